@@ -64,7 +64,16 @@ public:
      * that failure throws ZolClException 1000801). ullBlockNumber receives
      * the number of the block that holds the chunk. */
     void* allocate(uint64_t ullSize, uint64_t& ullBlockNumber) {
-        return allocate(m_pclCurrentBlock, getAlignedSizeFor(ullSize), ullBlockNumber);
+        const uint64_t ullAligned = getAlignedSizeFor(ullSize);
+        ZolClMemoryPoolBlock* pclBlock = m_pclCurrentBlock;
+        if (pclBlock != nullptr && ullAligned <= pclBlock->getFreeSize()) {
+            void* pvChunk = pclBlock->m_pbFree;
+            pclBlock->m_pbFree += ullAligned;
+            ++pclBlock->m_lChunkCount;
+            ullBlockNumber = pclBlock->m_ullBlockNumber;
+            return pvChunk;
+        }
+        return allocate(pclBlock, ullAligned, ullBlockNumber);
     }
     void* allocate(uint64_t ullSize) {
         uint64_t ullBlockNumber = 0;
