@@ -123,8 +123,8 @@ public:
     bool setToPrevious() override;
 };
 
-/* Walks the elements of a usage text: switches, '/'-words, placeholders,
- * words and ellipses. The cursor stands on an element's first character
+/* Walks the elements of a usage text: switches, placeholders, words,
+ * ellipses, and '/name' and '-5' forms. The cursor stands on an element's first character
  * (on an ellipsis' last dot), or on the terminating NUL after the walk.
  * Depths and flags are collected along the walk and never reset, so each
  * walk uses a freshly constructed cursor. */
