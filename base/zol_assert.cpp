@@ -28,22 +28,35 @@ void zol__assert(const char* pszCondition, const char* pszModule, int iLine) {
 
 void zol__assert_msg(const char* pszCondition, const char* pszModule, int iLine, const char* pszFunction,
                      const char* pszMessage) {
-    unsigned long pid = GetCurrentProcessId();
     char report[4096];
-    int n = std::snprintf(report, sizeof report, "\n*** INTERNAL ERROR OCCURED ***\n");
-    auto append = [&](const char* fmt, auto... args) {
-        if (n >= 0 && static_cast<size_t>(n) < sizeof report)
-            n += std::snprintf(report + n, sizeof report - static_cast<size_t>(n), fmt, args...);
+    size_t n = 0;
+    auto add = [&](const char* text) {
+        for (; *text != '\0' && n + 1 < sizeof report; ++text) report[n++] = *text;
     };
+    char number[24];
+    add("\n*** INTERNAL ERROR OCCURED ***\n");
     if (pszMessage != nullptr) {
-        append("*** %s ***\n", pszMessage);
-        if (pszFunction != nullptr) append("***         FUNCTION: %s\n", pszFunction);
+        add("*** ");
+        add(pszMessage);
+        add(" ***\n");
+        if (pszFunction != nullptr) {
+            add("***         FUNCTION: ");
+            add(pszFunction);
+            add("\n");
+        }
     }
-    append("*** ASSERTION FAILED: %s", orEmpty(pszCondition));
-    append("\n***             LINE: %d", iLine);
-    append("\n***           MODULE: %s", orEmpty(pszModule));
-    append("\n***       PROCESS ID: %lu", pid);
-    append("\n\n");
+    add("*** ASSERTION FAILED: ");
+    add(orEmpty(pszCondition));
+    add("\n***             LINE: ");
+    std::snprintf(number, sizeof number, "%d", iLine);
+    add(number);
+    add("\n***           MODULE: ");
+    add(orEmpty(pszModule));
+    add("\n***       PROCESS ID: ");
+    std::snprintf(number, sizeof number, "%lu", static_cast<unsigned long>(GetCurrentProcessId()));
+    add(number);
+    add("\n\n");
+    report[n] = '\0';
 
     std::fputs(report, stderr);
     std::fputc('\n', stderr);

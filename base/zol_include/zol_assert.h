@@ -7,10 +7,10 @@
 
 #include "zol_export.h"
 
-ZOL_CAPI [[noreturn]] void zol__assert(const char* pszCondition, const char* pszModule, int iLine);
+ZOL_CAPI void zol__assert(const char* pszCondition, const char* pszModule, int iLine) __attribute__((noreturn));
 /* The message line appears only with a message; the function line only
  * with both a message and a function name. */
-ZOL_CAPI [[noreturn]] void zol__assert_msg(const char* pszCondition, const char* pszModule, int iLine,
-                                           const char* pszFunction, const char* pszMessage);
+ZOL_CAPI void zol__assert_msg(const char* pszCondition, const char* pszModule, int iLine, const char* pszFunction,
+                              const char* pszMessage) __attribute__((noreturn));
 
 #endif

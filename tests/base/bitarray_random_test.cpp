@@ -84,7 +84,8 @@ TEST(BitArray, EqualityCopiesAndAssignment) {
     ZolClBitArray other(3);
     other = a;
     EXPECT_TRUE(other == a);
-    other = other;
+    ZolClBitArray& alias = other;
+    other = alias;
     EXPECT_TRUE(other == a);
 }
 
