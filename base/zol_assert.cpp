@@ -61,6 +61,7 @@ void zol__assert_msg(const char* pszCondition, const char* pszModule, int iLine,
     std::fputs(report, stderr);
     std::fputc('\n', stderr);
     std::fflush(stderr);
-    if (popupWanted()) winMessageBox(report, "Internal error occured: Assertion failed!", WIN_MB_OK | WIN_MB_ICONERROR);
+    if (popupWanted())
+        winMessageBox(report, "Internal error occured: Assertion failed!", WIN_MB_OK | WIN_MB_ICONERROR);
     std::abort();
 }

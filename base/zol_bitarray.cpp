@@ -63,7 +63,8 @@ void ZolClBitArray::read(std::istream& in) {
         size_t more = static_cast<size_t>(need - have < kStep ? need - have : kStep);
         data.resize(have + more);
         in.read(reinterpret_cast<char*>(data.data() + have), static_cast<std::streamsize>(more));
-        if (in.gcount() != static_cast<std::streamsize>(more)) return;  // short: stream failed, keep old state
+        if (in.gcount() != static_cast<std::streamsize>(more))
+            return;  // short: stream failed, keep old state
     }
 
     if (storageSize(bits) != getStorageSize()) {

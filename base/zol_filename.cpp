@@ -59,7 +59,7 @@ void ZolClPathProperty::init(char* pszText) {
     determinePath();
     // A bare "\\server\share" has nothing behind its server part to decide.
     m_enStyle = m_pszPathStart != m_pszFullText && *m_pszPathStart == '\0' ? backslashStyle
-                                                                             : getStyle(m_pszPathStart);
+                                                                           : getStyle(m_pszPathStart);
 }
 
 void ZolClPathProperty::determinePath() {
@@ -245,7 +245,8 @@ void ZolClFilenameABase::extractBaseName(char* pszBuffer) const {
 }
 
 void ZolClFilenameABase::extractServer(char* pszBuffer) const {
-    size_t n = m_szName[0] == '\\' && m_szName[1] == '\\' ? static_cast<size_t>(m_pszPathStart - m_szName) : 0;
+    size_t n =
+        m_szName[0] == '\\' && m_szName[1] == '\\' ? static_cast<size_t>(m_pszPathStart - m_szName) : 0;
     std::memcpy(pszBuffer, m_szName, n);
     pszBuffer[n] = '\0';
 }
@@ -299,19 +300,21 @@ bool ZolClFilename::setNewBaseName(const char* pszBase) {
     std::strcpy(extension, m_pszExtension);
     ZolClFilename candidate(*this);
     ZolClLocation here(*this, false);
-    if (!candidate.init(here.getAsCString(), pszBase, nullptr) || !candidate.setNewExtension(extension)) return false;
+    if (!candidate.init(here.getAsCString(), pszBase, nullptr) || !candidate.setNewExtension(extension))
+        return false;
     *this = candidate;
     return true;
 }
 
 bool ZolClFilename::setNewExtension(const char* pszExtension) {
     const char* ext = pszExtension != nullptr ? pszExtension : "";
+    const bool append = *ext != '\0';  // "." alone still leaves the dot
     if (*ext == '.') ++ext;
     size_t at = static_cast<size_t>(m_pszExtension - m_szName);
     size_t e = std::strlen(ext);
-    size_t total = *ext != '\0' ? at + 1 + e : at;
+    size_t total = append ? at + 1 + e : at;
     if (total > MAX_NAME) return false;
-    if (*ext != '\0') {
+    if (append) {
         m_szName[at] = '.';
         std::memmove(m_szName + at + 1, ext, e);
     }
@@ -530,10 +533,14 @@ int32_t zolGetOperatingSystemId(void) {
     WinOsVersionInfo info;
     if (!winGetVersionEx(&info)) return 0;
     switch (info.ulPlatformId) {
-        case WIN_VER_PLATFORM_WIN32_NT: return 512;
-        case WIN_VER_PLATFORM_WIN32_WINDOWS: return 513;
-        case WIN_VER_PLATFORM_WIN32S: return 514;
-        default: return 0;
+        case WIN_VER_PLATFORM_WIN32_NT:
+            return 512;
+        case WIN_VER_PLATFORM_WIN32_WINDOWS:
+            return 513;
+        case WIN_VER_PLATFORM_WIN32S:
+            return 514;
+        default:
+            return 0;
     }
 }
 

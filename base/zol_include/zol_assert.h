@@ -7,10 +7,11 @@
 
 #include "zol_export.h"
 
-ZOL_CAPI void zol__assert(const char* pszCondition, const char* pszModule, int iLine) __attribute__((noreturn));
+ZOL_CAPI void zol__assert(const char* pszCondition, const char* pszModule, int iLine)
+    __attribute__((noreturn));
 /* The message line appears only with a message; the function line only
  * with both a message and a function name. */
-ZOL_CAPI void zol__assert_msg(const char* pszCondition, const char* pszModule, int iLine, const char* pszFunction,
-                              const char* pszMessage) __attribute__((noreturn));
+ZOL_CAPI void zol__assert_msg(const char* pszCondition, const char* pszModule, int iLine,
+                              const char* pszFunction, const char* pszMessage) __attribute__((noreturn));
 
 #endif

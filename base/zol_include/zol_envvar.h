@@ -49,7 +49,8 @@ public:
 class ZOL_EXPORT ZolClEnvironmentVariableQueryOnly : public ZolClEnvironmentVariableABase {
 public:
     ZolClEnvironmentVariableQueryOnly() : ZolClEnvironmentVariableABase("?") {}
-    explicit ZolClEnvironmentVariableQueryOnly(const char* pszName) : ZolClEnvironmentVariableABase(pszName) {}
+    explicit ZolClEnvironmentVariableQueryOnly(const char* pszName)
+        : ZolClEnvironmentVariableABase(pszName) {}
     explicit ZolClEnvironmentVariableQueryOnly(const ZolClEnvironmentVariableABase& other)
         : ZolClEnvironmentVariableABase(other.getName()) {}
 

@@ -99,7 +99,7 @@ public:
     bool init(const char* pszName);
     bool init(const char* pszPath, const char* pszBase, const char* pszExtension);
 
-    const char* getBaseName() const { return m_pszBase; }  /* with extension */
+    const char* getBaseName() const { return m_pszBase; } /* with extension */
     const char* getExtension() const { return m_pszExtension; }
     uint64_t getLength() const { return m_ullLength; }
 

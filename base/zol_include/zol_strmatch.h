@@ -27,7 +27,9 @@ protected:
 /* Stand-in for a regular-expression matcher: matches nothing. */
 class ZOL_EXPORT ZolClGrep : public ZolClStringMatchABase {
 public:
-    ZolClGrep(const char* pszPattern, bool bFlag) : ZolClStringMatchABase(pszPattern, bFlag) { init(pszPattern, 0); }
+    ZolClGrep(const char* pszPattern, bool bFlag) : ZolClStringMatchABase(pszPattern, bFlag) {
+        init(pszPattern, 0);
+    }
     ZolClGrep(int iUnused, const char* pszPattern) : ZolClStringMatchABase(pszPattern, false) {
         init(pszPattern, iUnused);
     }
@@ -62,7 +64,8 @@ private:
 /* Whole-text wildcard match ('*', '?'); the flag asks for exact case. */
 class ZOL_EXPORT ZolClStringMatchWildcards : public ZolClStringMatchABase {
 public:
-    ZolClStringMatchWildcards(const char* pszPattern, bool bCaseExact) : ZolClStringMatchABase(pszPattern, bCaseExact) {}
+    ZolClStringMatchWildcards(const char* pszPattern, bool bCaseExact)
+        : ZolClStringMatchABase(pszPattern, bCaseExact) {}
     ~ZolClStringMatchWildcards() override;
 
     /* The text itself when all of it matches, else null. */

@@ -12,7 +12,8 @@ namespace {
 
 uint32_t fakePid() { return 4321; }
 
-const std::string kTail = "\n***             LINE: 7\n***           MODULE: mod.cpp\n***       PROCESS ID: 4321\n\n\n";
+const std::string kTail =
+    "\n***             LINE: 7\n***           MODULE: mod.cpp\n***       PROCESS ID: 4321\n\n\n";
 const std::string kNotice = "Internal error occured: Assertion failed!: ";
 
 class AssertReport : public ::testing::Test {
@@ -34,18 +35,21 @@ TEST_F(AssertReport, PlainConditionAndAbnormalEnd) {
 }
 
 TEST_F(AssertReport, MessageAndFunctionLines) {
-    EXPECT_EXIT(zol__assert_msg("n < 3", "mod.cpp", 7, "f()", "bad count"), ::testing::KilledBySignal(SIGABRT),
-                ::testing::Eq("\n*** INTERNAL ERROR OCCURED ***\n*** bad count ***\n***         FUNCTION: f()\n"
-                              "*** ASSERTION FAILED: n < 3" + kTail));
+    EXPECT_EXIT(
+        zol__assert_msg("n < 3", "mod.cpp", 7, "f()", "bad count"), ::testing::KilledBySignal(SIGABRT),
+        ::testing::Eq("\n*** INTERNAL ERROR OCCURED ***\n*** bad count ***\n***         FUNCTION: f()\n"
+                      "*** ASSERTION FAILED: n < 3" +
+                      kTail));
     EXPECT_EXIT(zol__assert_msg("n < 3", "mod.cpp", 7, "f()", nullptr), ::testing::KilledBySignal(SIGABRT),
                 ::testing::Eq("\n*** INTERNAL ERROR OCCURED ***\n*** ASSERTION FAILED: n < 3" + kTail));
 }
 
 TEST_F(AssertReport, NoticeUnlessTheSwitchIsEnabled) {
     const std::string report = "\n*** INTERNAL ERROR OCCURED ***\n*** ASSERTION FAILED: c" + kTail;
-    const std::string notice = kNotice +
-                               "*** INTERNAL ERROR OCCURED *** *** ASSERTION FAILED: c ***             LINE: 7 "
-                               "***           MODULE: mod.cpp ***       PROCESS ID: 4321\n";
+    const std::string notice =
+        kNotice +
+        "*** INTERNAL ERROR OCCURED *** *** ASSERTION FAILED: c ***             LINE: 7 "
+        "***           MODULE: mod.cpp ***       PROCESS ID: 4321\n";
     const char* shown[] = {"0", "no", nullptr};
     for (const char* value : shown) {
         if (value != nullptr)

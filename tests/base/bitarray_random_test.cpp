@@ -27,7 +27,8 @@ TEST(BitArray, StorageAndStreamSizes) {
         std::string s = written(a);
         ASSERT_EQ(s.size(), 8 + c.storage) << c.bits;
         uint64_t count = 0;
-        for (int i = 0; i < 8; ++i) count |= static_cast<uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
+        for (int i = 0; i < 8; ++i)
+            count |= static_cast<uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i);
         EXPECT_EQ(count, c.bits);
         EXPECT_EQ(s.find_first_not_of('\0', 8), std::string::npos) << "fresh storage is clear";
     }

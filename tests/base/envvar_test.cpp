@@ -21,9 +21,9 @@ TEST_F(EnvVar, EnabledFollowsTheSwitchRule) {
         const char* value;
         bool enabled;
     } cases[] = {
-        {"on", true},  {"Yes", true}, {"TRUE", true},      {"1", true},  {"tRuE", true},
-        {"2", false},  {"Y", false},  {"enabled", false},  {" 1", false}, {"", false},
-        {"ON ", false}, {"0", false}, {"no", false},
+        {"on", true},   {"Yes", true}, {"TRUE", true},     {"1", true},   {"tRuE", true},
+        {"2", false},   {"Y", false},  {"enabled", false}, {" 1", false}, {"", false},
+        {"ON ", false}, {"0", false},  {"no", false},
     };
     ZolClEnvironmentVariableQueryOnly sw("ZOLT_SWITCH");
     EXPECT_FALSE(sw.hasValue());

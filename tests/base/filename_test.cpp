@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,8 +53,8 @@ TEST(Filename, SplittingRules) {
         {"", kSlash, "", "", "", "", "", false, false},
         // Drive and server forms keep their rules.
         {"C:\\dir\\sub\\file.txt", kBack, "", "C:\\dir\\sub\\", "C:\\dir\\sub", "file", ".txt", true, true},
-        {"\\\\srv\\share\\dir\\a.b.c", kBack, "\\\\srv\\share", "\\\\srv\\share\\dir\\", "\\\\srv\\share\\dir", "a.b",
-         ".c", true, false},
+        {"\\\\srv\\share\\dir\\a.b.c", kBack, "\\\\srv\\share", "\\\\srv\\share\\dir\\",
+         "\\\\srv\\share\\dir", "a.b", ".c", true, false},
         {"\\\\srv\\share", kBack, "\\\\srv\\share", "", "", "", "", true, false},
         {"C:file.txt", kBack, "", "", "", "C:file", ".txt", false, true},
         {"dir.d\\file", kBack, "", "dir.d\\", "dir.d", "file", "", false, false},
@@ -153,6 +152,9 @@ TEST(Filename, ChangingParts) {
     EXPECT_STREQ(unc.getAsCString(), "f.x");
     EXPECT_EQ(unc.getLength(), 3u);
     EXPECT_STREQ(unc.getExtension(), ".x");
+    ZolClFilename dotted("/d/n.");
+    EXPECT_TRUE(dotted.setNewBaseName("m"));
+    EXPECT_STREQ(dotted.getAsCString(), "/d/m.") << "the lone dot stays";
     ZolClFilename bare("name");
     EXPECT_TRUE(bare.setNewExtension("txt"));
     EXPECT_STREQ(bare.getAsCString(), "name.txt");
@@ -201,11 +203,12 @@ TEST(Filename, Comparisons) {
         const char* ext;
         bool match;
     } exts[] = {
-        {"/d/a.txt", "txt", true},    {"/d/a.txt", ".txt", true}, {"/d/a.txt", "TXT", false},
-        {"C:\\a.txt", "TXT", true},   {"/d/a", "", true},         {"/d/a", "txt", false},
-        {"/d/a.", "", true},          {"/d/a.txt", "", false},
+        {"/d/a.txt", "txt", true},  {"/d/a.txt", ".txt", true}, {"/d/a.txt", "TXT", false},
+        {"C:\\a.txt", "TXT", true}, {"/d/a", "", true},         {"/d/a", "txt", false},
+        {"/d/a.", "", true},        {"/d/a.txt", "", false},
     };
-    for (const auto& c : exts) EXPECT_EQ(ZolClFilename(c.name).matchesExtension(c.ext), c.match) << c.name << " " << c.ext;
+    for (const auto& c : exts)
+        EXPECT_EQ(ZolClFilename(c.name).matchesExtension(c.ext), c.match) << c.name << " " << c.ext;
 
     EXPECT_TRUE(ZolClFilename("/d/A.TXT").matchesWildcardPattern("?.TXT"));
     EXPECT_FALSE(ZolClFilename("/d/A.TXT").matchesWildcardPattern("*.txt"));
@@ -219,12 +222,24 @@ TEST(Filename, WildcardMatching) {
         bool caseSensitive;
         bool match;
     } cases[] = {
-        {"*.txt", "a.TXT", false, true}, {"*.txt", "a.TXT", true, false}, {"a?c", "abc", true, true},
-        {"a?c", "ac", true, false},      {"*", "", true, true},           {"", "x", true, false},
-        {"", "", true, true},            {"*?", "", true, false},         {"*?", "a", true, true},
-        {"*a*b", "xaxb", true, true},    {"*a*b", "xaxbx", true, false},  {"**a", "a", true, true},
-        {"a*", "a", true, true},         {"?", "", true, false},          {"*?*x", "abx", true, true},
-        {"*.*", "noext", true, false},   {"a*b*c", "abcbc", true, true},  {"ab", "abc", true, false},
+        {"*.txt", "a.TXT", false, true},
+        {"*.txt", "a.TXT", true, false},
+        {"a?c", "abc", true, true},
+        {"a?c", "ac", true, false},
+        {"*", "", true, true},
+        {"", "x", true, false},
+        {"", "", true, true},
+        {"*?", "", true, false},
+        {"*?", "a", true, true},
+        {"*a*b", "xaxb", true, true},
+        {"*a*b", "xaxbx", true, false},
+        {"**a", "a", true, true},
+        {"a*", "a", true, true},
+        {"?", "", true, false},
+        {"*?*x", "abx", true, true},
+        {"*.*", "noext", true, false},
+        {"a*b*c", "abcbc", true, true},
+        {"ab", "abc", true, false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(zolMatchesWildcardPattern(c.pattern, c.text, c.caseSensitive), c.match)
@@ -243,12 +258,18 @@ TEST(Filename, Locations) {
         Style style;
         bool root;
     } cases[] = {
-        {"/tmp", false, "/tmp/", kSlash, false},     {"/tmp/", false, "/tmp/", kSlash, false},
-        {"", false, "", kSlash, false},              {"dir", false, "dir/", kSlash, false},
-        {"/", false, "/", kSlash, true},             {"/tmp", true, "/tmp/", kSlash, false},
-        {"a\\b", true, "a/b/", kSlash, false},       {"C:\\tmp", false, "C:\\tmp\\", kBack, false},
-        {"C:\\", false, "C:\\", kBack, true},        {"\\\\srv\\share\\", false, "\\\\srv\\share\\", kBack, true},
-        {"\\\\srv\\share", false, "\\\\srv\\share\\", kBack, true}, {"\\", false, "\\", kBack, false},
+        {"/tmp", false, "/tmp/", kSlash, false},
+        {"/tmp/", false, "/tmp/", kSlash, false},
+        {"", false, "", kSlash, false},
+        {"dir", false, "dir/", kSlash, false},
+        {"/", false, "/", kSlash, true},
+        {"/tmp", true, "/tmp/", kSlash, false},
+        {"a\\b", true, "a/b/", kSlash, false},
+        {"C:\\tmp", false, "C:\\tmp\\", kBack, false},
+        {"C:\\", false, "C:\\", kBack, true},
+        {"\\\\srv\\share\\", false, "\\\\srv\\share\\", kBack, true},
+        {"\\\\srv\\share", false, "\\\\srv\\share\\", kBack, true},
+        {"\\", false, "\\", kBack, false},
     };
     for (const auto& c : cases) {
         ZolClLocation loc(c.text, c.normalize);
@@ -282,10 +303,16 @@ TEST(Filename, Fat83) {
         const char* name;
         bool fat;
     } cases[] = {
-        {"C:\\DOS\\EDIT.COM", true},      {"C:\\PROGRAMS\\X.TXT", true}, {"C:\\PROGRAMMS\\X.TXT", false},
-        {"C:\\DIR.X\\A.B", false},        {"C:\\A\\LONGNAME1.TXT", false}, {"A.HTML", false},
-        {"A\\B.HTML", false},             {"/DOS/EDIT.COM", false},  // slash style never fits      {"1:\\A.B", false},
-        {"C:\\A*B\\C.D", false},      {"C:\\A.TXT", true},
+        {"C:\\DOS\\EDIT.COM", true},
+        {"C:\\PROGRAMS\\X.TXT", true},
+        {"C:\\PROGRAMMS\\X.TXT", false},
+        {"C:\\DIR.X\\A.B", false},
+        {"C:\\A\\LONGNAME1.TXT", false},
+        {"A.HTML", false},
+        {"A\\B.HTML", false},
+        {"/DOS/EDIT.COM", false},  // slash style never fits      {"1:\\A.B", false},
+        {"C:\\A*B\\C.D", false},
+        {"C:\\A.TXT", true},
     };
     for (const auto& c : cases) EXPECT_EQ(ZolClFilename(c.name).isStyleFAT_8_3(), c.fat) << c.name;
 }
@@ -295,7 +322,7 @@ TEST(Filename, RelativePaths) {
         const char* text;
         bool relative;
     } rel[] = {
-        {"/a/../b", true}, {"/a/b", false}, {"a/b", true},           {"\\a", true},
+        {"/a/../b", true},      {"/a/b", false},     {"a/b", true},    {"\\a", true},
         {"C:\\a\\..\\b", true}, {"C:\\a\\b", false}, {"/a/./b", true},
     };
     for (const auto& c : rel) EXPECT_EQ(zolIsRelativePath(c.text), c.relative) << c.text;
@@ -304,10 +331,17 @@ TEST(Filename, RelativePaths) {
         const char* text;
         const char* result;  // empty: fails
     } abs[] = {
-        {"/a/../b/", "/b/"},        {"/a/./b/", "/a/b/"},          {"/../x/", ""},
-        {"/a/b/file.txt", "/a/b/"}, {"/a/b../c/", "/c/"},          {"/a/b./c/", "/a/c/"},
-        {"C:\\a\\..\\b\\", "C:\\b\\"}, {"C:\\a\\.\\b\\", "C:\\a\\b\\"}, {"C:\\..\\x\\", ""},
-        {"\\\\srv\\share\\a\\", "\\\\srv\\share\\a\\"}, {"/", "/"},
+        {"/a/../b/", "/b/"},
+        {"/a/./b/", "/a/b/"},
+        {"/../x/", ""},
+        {"/a/b/file.txt", "/a/b/"},
+        {"/a/b../c/", "/c/"},
+        {"/a/b./c/", "/a/c/"},
+        {"C:\\a\\..\\b\\", "C:\\b\\"},
+        {"C:\\a\\.\\b\\", "C:\\a\\b\\"},
+        {"C:\\..\\x\\", ""},
+        {"\\\\srv\\share\\a\\", "\\\\srv\\share\\a\\"},
+        {"/", "/"},
     };
     for (const auto& c : abs) {
         char buf[300];
@@ -379,7 +413,8 @@ protected:
         std::string b = base;
         ASSERT_EQ(b.size(), 8u) << f.getAsCString();
         EXPECT_EQ(b.substr(0, kept.size()), kept);
-        EXPECT_EQ(b.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ@#!%_", kept.size()), std::string::npos);
+        EXPECT_EQ(b.find_first_not_of("0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ@#!%_", kept.size()),
+                  std::string::npos);
         EXPECT_STREQ(f.getExtension(), ".432");
         char path[300];
         f.extractPath(path, false);

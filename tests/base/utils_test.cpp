@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <climits>
@@ -100,9 +99,8 @@ TEST(Utils, SystemErrorNames) {
         int code;
         const char* name;
     } cases[] = {
-        {0, "NO_ERROR"},   {1, "EPERM"},      {2, "ENOENT"},  {11, "EAGAIN"},
-        {35, "EDEADLK"},   {95, "EOPNOTSUPP"}, {133, "EHWPOISON"},
-        {41, nullptr},     {58, nullptr},     {134, nullptr}, {-1, nullptr}, {7000, nullptr},
+        {0, "NO_ERROR"},    {1, "EPERM"},  {2, "ENOENT"}, {11, "EAGAIN"}, {35, "EDEADLK"}, {95, "EOPNOTSUPP"},
+        {133, "EHWPOISON"}, {41, nullptr}, {58, nullptr}, {134, nullptr}, {-1, nullptr},   {7000, nullptr},
     };
     for (const auto& c : cases) {
         if (c.name == nullptr)
