@@ -420,7 +420,10 @@ ZolClCodePage2CodePageConverter::ZolClCodePage2CodePageConverter(const ZolClCCSI
     : ZolClCodePage2UnicodeConverter(clSource),
       m_clUnicode2CodePage(clTarget),
       m_pTmpBuffer(nullptr),
-      m_ulTmpBufferSize(0) {}
+      m_ulTmpBufferSize(0) {
+    // The record shows a failed ICU open of either part.
+    if (m_stError.ulErrorId == 0) m_stError = m_clUnicode2CodePage.getError();
+}
 
 ZolClCodePage2CodePageConverter::~ZolClCodePage2CodePageConverter() { ZolClMemoryManager::free(m_pTmpBuffer); }
 

@@ -200,6 +200,8 @@ extern "C" uint64_t zolConvertByAlgorithmIcuFromUnicode(ZolClConverterABase::_Zo
 }
 
 uint64_t zolIcuMaxBytesForUnits(const void* pHandle, uint64_t ulUnits) {
-    // ICU's own bound for a from-Unicode target (UCNV_GET_MAX_BYTES_FOR_STRING).
-    return (ulUnits + 10) * ucnv_getMaxCharSize(static_cast<const UConverter*>(pHandle));
+    // ICU's own bound for a from-Unicode target (UCNV_GET_MAX_BYTES_FOR_STRING);
+    // single-byte converters write at most one byte per unit.
+    const uint64_t perUnit = static_cast<uint64_t>(ucnv_getMaxCharSize(static_cast<const UConverter*>(pHandle)));
+    return perUnit <= 1 ? ulUnits : (ulUnits + 10) * perUnit;
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "win/win_codepage.h"
 #include "zol_ccsid.h"
@@ -114,6 +116,19 @@ TEST(CCSID, SystemAndConsoleCodePages) {
     EXPECT_EQ(first, second);
     EXPECT_EQ(g_oemAsks, 1);
     EXPECT_EQ(first, 850);
+}
+
+TEST(CCSID, SystemCodePageFollowsTheEnvironmentLocale) {
+    const char* saved = getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    EXPECT_EQ(ZolClCCSID::getSystemCCSID(), 1208);
+    setenv("LC_ALL", "C", 1);
+    EXPECT_EQ(ZolClCCSID::getSystemCCSID(), 367);
+    if (saved)
+        setenv("LC_ALL", keep.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 TEST(CCSID, LocaleCodeSetsMapToCCSIDs) {

@@ -214,6 +214,7 @@ TEST(MaximumSizes, PartRules) {
     EXPECT_EQ(ZolClUnicode2CodePageConverter(num(13488)).getMaximumSizeForSize(10), 10u);
     EXPECT_EQ(ZolClUnicode2CodePageConverter(num(1392)).getMaximumSizeForSize(10), 60u);
     EXPECT_EQ(ZolClCodePage2CodePageConverter(num(437), num(850)).getMaximumSizeForSize(10), 10u);
+    EXPECT_EQ(ZolClUnicode2CodePageConverter(num(1251)).getMaximumSizeForSize(10), 5u);  // through ICU
 }
 
 // For every multi-byte target, text made of its longest character fits in
@@ -283,6 +284,7 @@ TEST(Routes, IcuOnlyAndUnsupported) {
     }
     ZolClCodePage2CodePageConverter half(num(437), num(1040));
     EXPECT_FALSE(half.isSupported());
+    EXPECT_EQ(half.getError().ulErrorId, ZOL_ICU_FILE_ACCESS_ERROR);
     EXPECT_TRUE(half.requiresExternalICONVRoutine());
 }
 
