@@ -37,10 +37,11 @@ const Territory kTerritories[] = {
 constexpr int32_t kTerritoryCount = sizeof kTerritories / sizeof kTerritories[0];
 static_assert(kTerritoryCount == 242);
 
-// Binary search of rows 1.. by code, ignoring case; -1 when absent.
+// Binary search by code, ignoring case; -1 when absent. Row 0's "**" sorts
+// before every letter, so the whole table is searched.
 template <typename Row, int32_t N>
 int32_t findCode(const Row (&rows)[N], const char* text, size_t length) {
-    int32_t lo = 1, hi = N - 1;
+    int32_t lo = 0, hi = N - 1;
     while (lo <= hi) {
         const int32_t mid = (lo + hi) / 2;
         const size_t codeLength = std::strlen(rows[mid].code);

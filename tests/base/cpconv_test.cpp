@@ -126,6 +126,7 @@ TEST(Utf8Ucs2, RoundTrip) {
         int32_t n = 0;
         UBool err = false;
         U8_APPEND(reinterpret_cast<uint8_t*>(buf), n, 8, cp, err);
+        ASSERT_FALSE(err);
         text.append(buf, n);
     }
     ZolClCodePage2UnicodeConverter in(num(1208));

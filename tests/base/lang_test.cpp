@@ -48,6 +48,8 @@ TEST(Language, ParsesTexts) {
         {"d", 143, 0, "?\?-**", "??", "??", "??"},
         {"", 143, 0, "?\?-**", "??", "??", "??"},
         {"de-ch", 22, 41, "de-ch", "de-ch", "de-che", "de-ch"},
+        {"de-**", 22, 0, "de-**", "de", "de", "de"},  // what extractShortCode wrote reads back
+        {"de-", 22, 242, "de-?\?", "de", "de", "??"},
     };
     for (const Case& c : cases) {
         ZolClLanguage l(c.text);
