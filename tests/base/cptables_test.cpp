@@ -176,3 +176,52 @@ TEST(CodePageTables, Ucs2ToSingleByte) {
 }
 
 }  // namespace
+
+namespace {
+
+// A converter on a table of the test's own, for the route no code page of
+// this build uses (no ASCII double-byte table could be derived here).
+class TableConverter : public ZolClConverterABase {
+public:
+    TableConverter(const void* table, ZolPfuRoute route)
+        : ZolClConverterABase(ZolClCCSID(num(301)), ZolClCCSID(num(13488))) {
+        m_pRouteData = table;
+        m_pfuRoute = route;
+    }
+    ~TableConverter() override { m_pfuRoute = zolConvertError; }  // the table is not an ICU handle
+    uint64_t getMaximumSizeForLength(uint64_t n) const override { return 2 * n; }
+    uint64_t getMaximumSizeForSize(uint64_t n) const override { return 2 * n; }
+};
+
+TEST(CodePageTables, AsciiDoubleByteRoute) {
+    static uint16_t rowOf[256];
+    static uint16_t rows[3 * 256];
+    static uint8_t lead[256];
+    for (int i = 0; i < 256; ++i) {
+        rowOf[i] = 1;
+        rows[i] = 0xFFFD;
+        rows[256 + i] = i < 0x80 ? i : 0x001A;
+        rows[512 + i] = i >= 0x40 ? 0x4E00 + i : 0xFFFD;
+    }
+    rowOf[0x81] = 3;
+    lead[0x81] = lead[0x82] = 1;  // 0x82 has no characters: row 1
+    const _ZolStDBCSTable table = {301, 0, {0, 0, 0}, rowOf, 3, 0, rows, lead};
+    TableConverter conv(&table, zolConvertByTablesDBCS_ASCIItoUCS2);
+
+    Result r = run(conv, bytes({0x41, 0x81, 0x41, 0x82, 0x41, 0x90}));
+    EXPECT_EQ(r.out, units({0x41, 0x4E41, 0xFFFD, 0x001A}));
+    EXPECT_EQ(r.consumed, 6u);
+    EXPECT_EQ(r.error, 0u);
+
+    r = run(conv, bytes({0x81}));  // a lead byte alone is left for the next call
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.consumed, 0u);
+    EXPECT_EQ(r.error, ZOL_CPCONVERTER_INCOMPLETE);
+
+    r = run(conv, bytes({0x41, 0x81, 0x41}), 3);
+    EXPECT_EQ(r.out, units({0x41}));
+    EXPECT_EQ(r.consumed, 1u);
+    EXPECT_EQ(r.error, ZOL_CPCONVERTER_TOO_BIG);
+}
+
+}  // namespace
