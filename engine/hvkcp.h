@@ -190,8 +190,8 @@ void hvk_CpCharToCell(const HvkCpDesc* d, uint8_t* dest, uint8_t ch, const HvkSp
 int hvk_CpCellIsChar(const HvkCpDesc* d, const uint8_t* cell, uint8_t ch, const HvkSpecialAlpha* sa);
 int hvk_MaskCellIsWordChar(const HvkCpDesc* d, const uint8_t* cell);
 
-void hvk_CellSetMark(char type, uint8_t* cell, uint8_t mark, int cellSize);
-int hvk_CellTestMark(char type, const uint8_t* cell, uint8_t mark, int cellSize);
+void hvk_CellSetMark(uint8_t type, uint8_t* cell, uint8_t mark, int32_t cellSize);
+int32_t hvk_CellTestMark(uint8_t type, const uint8_t* cell, uint8_t mark, int32_t cellSize);
 
 int hvk_ItemLowCell(int cellSize, uint8_t* dest, int itemNo);
 int hvk_ItemHighCell(int cellSize, uint8_t* dest, int itemNo);

@@ -2,7 +2,8 @@
 //
 // The core routines here return the engine's return code and sub-code; the
 // exported word functions copy them into the caller's status record.
-#include "hvkcp.h"
+#include "hvknorm.h"
+#include "hvkstatus.h"
 
 HvkRc hvk_NormalizeCellsRc(const HvkCpDesc* d, const uint8_t* text, int32_t len, uint8_t* buf, int32_t bufSize,
                            int32_t* outLen, int mode, const HvkSpecialAlpha* sa) {
@@ -59,4 +60,40 @@ HvkRc hvk_UnnormalizeWordRc(int cp, const uint8_t* cells, int32_t len, uint8_t* 
     buf[(*outLen)++] = 0x0F;
   }
   return {0, 0};
+}
+
+// ---------------------------------------------------------------- status forms
+
+const HvkSpecialAlpha* hvk_SpecialAlphaOf(const HvkIndexInfo* part, HvkSpecialAlpha* out) {
+  if (!part) return nullptr;
+  out->digits_in_words = part->word_rule;
+  out->count = part->special_alpha_num > 16 ? 16 : part->special_alpha_num;
+  for (int i = 0; i < 16; ++i) out->chars[i] = part->special_alpha_list[i];
+  return out;
+}
+
+void hvk_NormalizeCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, uint8_t* buf, int32_t buf_size,
+                        int32_t* out_len, int mode, const HvkIndexInfo* part, HvkStatus* gsp) {
+  HvkSpecialAlpha sa;
+  HvkRc rc = hvk_NormalizeCellsRc(d, text, len, buf, buf_size, out_len, mode, hvk_SpecialAlphaOf(part, &sa));
+  hvk_StatusSet(gsp, rc.rc, rc.sub, nullptr, nullptr, 0);
+}
+
+void hvk_NormalizeTerm(int cp, const uint8_t* text, int32_t len, uint8_t* buf, int32_t buf_size,
+                       int32_t* out_len, int type, const HvkIndexInfo* part, HvkStatus* gsp) {
+  HvkSpecialAlpha sa;
+  HvkRc rc = hvk_NormalizeTermRc(cp, text, len, buf, buf_size, out_len, type, hvk_SpecialAlphaOf(part, &sa));
+  hvk_StatusSet(gsp, rc.rc, rc.sub, nullptr, nullptr, 0);
+}
+
+void HVKnormalizeWord(uint8_t cp, const uint8_t* text, int32_t text_len, uint8_t* buf, int32_t buf_size,
+                      int32_t* key_len, int32_t type, HvkStatus* gsp) {
+  HvkRc rc = hvk_NormalizeWordRc(cp, text, text_len, buf, buf_size, key_len, type);
+  hvk_StatusSet(gsp, rc.rc, rc.sub, nullptr, nullptr, 0);
+}
+
+void HVKunnormalizeWord(uint8_t cp, const uint8_t* cells, int32_t cells_len, uint8_t* buf, int32_t buf_size,
+                        int32_t* text_len, int32_t type, HvkStatus* gsp) {
+  HvkRc rc = hvk_UnnormalizeWordRc(cp, cells, cells_len, buf, buf_size, text_len, type);
+  hvk_StatusSet(gsp, rc.rc, rc.sub, nullptr, nullptr, 0);
 }

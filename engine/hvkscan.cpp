@@ -411,12 +411,12 @@ int hvk_MaskCellIsWordChar(const HvkCpDesc* d, const uint8_t* cell) {
   return (cls == 1 || cls == 2 || cls == 3 || cls == 6 || cls == 7) ? 1 : 0;
 }
 
-void hvk_CellSetMark(char type, uint8_t* cell, uint8_t mark, int cs) {
+void hvk_CellSetMark(uint8_t type, uint8_t* cell, uint8_t mark, int32_t cs) {
   if (type == 'B' || type == 'E' || type == 'S') cell[0] = mark;
   else cell[cs - 1] = mark;
 }
 
-int hvk_CellTestMark(char type, const uint8_t* cell, uint8_t mark, int cs) {
+int32_t hvk_CellTestMark(uint8_t type, const uint8_t* cell, uint8_t mark, int32_t cs) {
   uint8_t b = (type == 'B' || type == 'E' || type == 'S') ? cell[0] : cell[cs - 1];
   return b == mark ? 1 : 0;
 }

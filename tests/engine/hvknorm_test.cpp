@@ -1,6 +1,8 @@
 // Word normalisation and its reverse.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "tests/engine/hvktext.h"
 
 using namespace hvktest;
@@ -93,6 +95,53 @@ TEST(Unnormalize, ShiftInNeedsRoom) {
   EXPECT_EQ(t.rc.rc, 101);
   EXPECT_EQ(t.rc.sub, 2687);
   EXPECT_EQ(unnormalize(34, normalize(34, "abc", 1).key, 1, 2).rc.sub, 2687);
+}
+
+}  // namespace
+
+#include "engine/hvknorm.h"
+
+namespace {
+
+TEST(NormalizeExports, StatusRecordCarriesTheCodes) {
+  HvkStatus st;
+  std::memset(&st, 0x5A, sizeof st);
+  uint8_t buf[64];
+  int32_t len = -1;
+  HVKnormalizeWord(34, u("  ab "), 5, buf, sizeof buf, &len, 1, &st);
+  EXPECT_EQ(st.retcode, 0);
+  EXPECT_EQ(st.errcode, 0);
+  EXPECT_EQ(st.errfname1[0], 0);  // cleared
+  EXPECT_EQ(len, 6);
+  char text[16];
+  int32_t tlen = -1;
+  HVKunnormalizeWord(34, buf, len, reinterpret_cast<uint8_t*>(text), sizeof text, &tlen, 1, &st);
+  EXPECT_EQ(st.retcode, 0);
+  EXPECT_EQ(std::string(text, static_cast<size_t>(tlen)), "AB");
+  HVKnormalizeWord(34, u("ab"), 2, buf, sizeof buf, &len, 0, &st);
+  EXPECT_EQ(st.retcode, 2);
+  EXPECT_EQ(st.errcode, 2685);
+  HVKunnormalizeWord(34, buf, 6, reinterpret_cast<uint8_t*>(text), 1, &tlen, 2, &st);
+  EXPECT_EQ(st.retcode, 101);
+  EXPECT_EQ(st.errcode, 2687);
+}
+
+TEST(NormalizeExports, PartParametersGiveTheSpecialAlphabet) {
+  HvkIndexInfo part{};
+  part.special_alpha_num = 1;
+  part.special_alpha_list[0] = '-';
+  HvkStatus st;
+  uint8_t buf[64];
+  int32_t len = 0;
+  hvk_NormalizeTerm(34, u("a-b"), 3, buf, sizeof buf, &len, 1, &part, &st);
+  ASSERT_EQ(st.retcode, 0);
+  EXPECT_EQ(hex(Bytes(buf, buf + len)), "21 41 02 21 2D 01 21 42 02");
+  hvk_NormalizeTerm(34, u("a-b"), 3, buf, sizeof buf, &len, 1, nullptr, &st);
+  EXPECT_EQ(hex(Bytes(buf, buf + len)), "21 41 02 21 2D 04 21 42 02");
+  HvkCpDesc d = desc(34);
+  hvk_NormalizeCells(&d, u("abcdef"), 6, buf, 6, &len, 0xE0, nullptr, &st);
+  EXPECT_EQ(st.retcode, 101);
+  EXPECT_EQ(st.errcode, 1124);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "engine/hvkapi.h"
 #include "tests/engine/hvktext.h"
 
 using namespace hvktest;
@@ -225,6 +226,10 @@ TEST(Cells, LengthItemAndMarks) {
   EXPECT_EQ(hvk_ItemHighCell(3, c, 5), 3);
   EXPECT_EQ(hex(Bytes(c, c + 3)), "05 00 0B");
 
+  // The index-information record stores these routines.
+  HvkCellSetMarkFn setMark = &hvk_CellSetMark;
+  HvkCellTestMarkFn testMark = &hvk_CellTestMark;
+  ASSERT_TRUE(setMark && testMark);
   uint8_t cell[3] = {0x21, 0x41, 0x02};
   hvk_CellSetMark('S', cell, 0x99, 3);
   EXPECT_EQ(cell[0], 0x99);

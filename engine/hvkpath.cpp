@@ -1,0 +1,52 @@
+#include "hvkpath.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <mutex>
+#include <string>
+
+int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name)
+{
+    if (cap == 0) return -1;
+    size_t dl = dir ? strlen(dir) : 0;
+    size_t nl = strlen(name);
+    bool sep = dl > 0 && dir[dl - 1] != '/';
+    size_t total = dl + (sep ? 1 : 0) + nl;
+    if (total + 1 > cap) {
+        out[0] = '\0';
+        return -1;
+    }
+    // dir or name may alias out's tail only when they are out itself.
+    memmove(out + dl + (sep ? 1 : 0), name, nl + 1);
+    if (dl) memmove(out, dir, dl);
+    if (sep) out[dl] = '/';
+    return 0;
+}
+
+namespace {
+std::mutex g_cfgMutex;
+std::string g_cfgDir;
+bool g_cfgSet = false;
+}  // namespace
+
+void hvk_SetConfigDir(const char* dir)
+{
+    std::lock_guard<std::mutex> lock(g_cfgMutex);
+    g_cfgSet = dir != nullptr && *dir != '\0';
+    g_cfgDir = g_cfgSet ? dir : "";
+}
+
+int hvk_ConfigPath(char* out, size_t cap, const char* name)
+{
+    std::string dir;
+    {
+        std::lock_guard<std::mutex> lock(g_cfgMutex);
+        if (g_cfgSet) dir = g_cfgDir;
+    }
+    if (dir.empty()) {
+        const char* env = getenv("TVX_HVK_CONFIG_DIR");
+        if (env != nullptr) dir = env;
+    }
+    return hvk_PathJoin(out, cap, dir.c_str(), name);
+}

@@ -1,0 +1,19 @@
+/* Paths the engine builds: '/' separated, joined in one place. */
+#ifndef HVKPATH_H
+#define HVKPATH_H
+
+#include <stddef.h>
+
+/* Writes dir '/' name into out (cap bytes). An empty dir gives name alone;
+ * a dir that ends in '/' gets no second one. Returns 0, or -1 (out empty)
+ * when the result does not fit. */
+int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name);
+
+/* The directory in which the engine looks for its tuning file and its
+ * binary-trace switch: the one set by hvk_SetConfigDir, else the
+ * environment variable TVX_HVK_CONFIG_DIR, else "" (the current directory). */
+void hvk_SetConfigDir(const char* dir);  /* null or "" clears the setting */
+/* Joins name onto the configuration directory; same result as hvk_PathJoin. */
+int hvk_ConfigPath(char* out, size_t cap, const char* name);
+
+#endif

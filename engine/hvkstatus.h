@@ -1,0 +1,61 @@
+/* Engine-internal side of the status record: the builder, the name rule
+ * and the exception the index-structure classes throw.
+ *
+ * CHvkException is exactly one HvkStatus image (no base class, no virtual
+ * functions), so copying a caught exception into a caller's record is a
+ * plain record copy. Thrown by value, caught by reference. */
+#ifndef HVKSTATUS_H
+#define HVKSTATUS_H
+
+#include "hvkapi.h"
+
+/* Clears *status, stores the codes and the two names (name rule; null gives
+ * an empty field). Returns status. */
+HvkStatus* hvk_StatusSet(HvkStatus* status, int32_t retcode, int32_t errcode,
+                         const char* fname1, const char* fname2, int32_t errvalue);
+
+/* Copies a whole record; returns dst. */
+HvkStatus* hvk_StatusCopy(HvkStatus* dst, const HvkStatus* src);
+
+/* Stores name into a 512-byte name field by the name rule: whole when
+ * shorter than 512 bytes, else "..." and the end of the name, cut at a
+ * directory boundary within the last 507 bytes where one lies there. */
+void hvk_StatusName(char* field, const char* name);
+
+/* Fills retcode, errcode, errfname1 (name rule) and system_errno for a
+ * failed file operation; other fields are left as they are. */
+void hvk_StatusFile(HvkStatus* status, int32_t retcode, int32_t errcode,
+                    const char* fname, int32_t sys_errno);
+
+/* Stores a failure only while status holds none: the first failure wins. */
+void hvk_StatusKeepFirst(HvkStatus* dst, const HvkStatus* src);
+
+#ifdef __cplusplus
+class CHvkException {
+public:
+    CHvkException(int32_t retcode, int32_t errcode, const char* fname1 = nullptr,
+                  const char* fname2 = nullptr, int32_t errvalue = 0) {
+        hvk_StatusSet(&m_status, retcode, errcode, fname1, fname2, errvalue);
+    }
+    explicit CHvkException(const HvkStatus& st) : m_status(st) {}
+    const HvkStatus& status() const { return m_status; }
+    int32_t retcode() const { return m_status.retcode; }
+    int32_t errcode() const { return m_status.errcode; }
+
+private:
+    HvkStatus m_status;
+};
+static_assert(sizeof(CHvkException) == sizeof(HvkStatus), "exception is one status image");
+
+/* Copies a caught exception into a caller's record; returns dst. */
+inline HvkStatus* hvk_StatusCopy(HvkStatus* dst, const CHvkException& ex)
+{
+    return hvk_StatusCopy(dst, &ex.status());
+}
+
+/* Throws the record that hvk_StatusSet would build. */
+[[noreturn]] void hvk_Throw(int32_t retcode, int32_t errcode, const char* fname1 = nullptr,
+                            const char* fname2 = nullptr);
+#endif
+
+#endif
