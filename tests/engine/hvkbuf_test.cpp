@@ -184,6 +184,22 @@ TEST_F(BufFileTest, RefusedSizeFixesTheChunkSize)
     EXPECT_EQ(6000, f->chunksize);
     EXPECT_EQ(data, readN(f, data.size()));
     hvk_BufClose(f);
+
+    // A limit that shrinks later must not move the chunk size of a file
+    // that has one: the write stops short and the data stays where it was.
+    g_inj.limit = 4000;
+    f = hvk_BufOpen(p.c_str(), "rb+");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(0, hvk_BufSeek(f, 0, 2));
+    std::string more(5000, 'm');
+    hvk_BufWrite(more.data(), 1, static_cast<uint32_t>(more.size()), f);
+    EXPECT_NE(0, hvk_BufClose(f));
+    EXPECT_EQ(6000u, slurp(chunk(p, 1)).size());
+    g_inj.limit = -1;
+    f = hvk_BufOpen(p.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(data, readN(f, data.size()));
+    hvk_BufClose(f);
 }
 
 TEST_F(BufFileTest, SeekPastEndFillsTheGap)
