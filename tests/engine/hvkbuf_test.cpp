@@ -277,6 +277,27 @@ TEST_F(BufFileTest, MatchesAModelAcrossBuffersAndChunks)
     hvk_BufClose(f);
 }
 
+TEST_F(BufFileTest, NoChunkBeyondTheLastNumber)
+{
+    std::string p = path("full");
+    HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb+");
+    ASSERT_NE(nullptr, f);
+    // A file standing at the last chunk with one-byte chunks (the state is
+    // set directly: making 65535 chunks is not the point here).
+    f->chunksize = 1;
+    f->logsize = HVK_CHUNK_MAX;
+    f->logpos = HVK_CHUNK_MAX;
+    EXPECT_EQ(1, hvk_BufSysWrite(f, "xy", 2));
+    EXPECT_TRUE(exists(chunk(p, HVK_CHUNK_MAX)));
+    EXPECT_FALSE(exists(p + "/10000"));
+    EXPECT_EQ(-1, hvk_ChunkOpen(f, HVK_CHUNK_MAX + 1));
+    f->logpos = HVK_CHUNK_MAX;
+    char b[4];
+    EXPECT_EQ(1, hvk_BufSysRead(f, b, 4));
+    EXPECT_EQ('x', b[0]);
+    hvk_BufClose(f);
+}
+
 TEST_F(BufFileTest, InUseOpensAreRetriedWithWarnings)
 {
     std::string p = path("busy");
