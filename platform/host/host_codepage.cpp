@@ -94,6 +94,10 @@ int32_t hostGetCodePageConvert(uint32_t sourceCodePage, uint32_t targetCodePage,
                                size_t srcLength, char* pTarget, size_t* pSpaceLeft, uint32_t) {
     if (!pSpaceLeft || (!pSource && srcLength) || (!pTarget && *pSpaceLeft)) return HOST_RC_BAD_ARGUMENT;
     const size_t capacity = *pSpaceLeft;
+    int32_t processCp = 0;
+    if (sourceCodePage == 0 || targetCodePage == 0) hostGetCodePage(&processCp, nullptr);
+    if (sourceCodePage == 0) sourceCodePage = static_cast<uint32_t>(processCp);
+    if (targetCodePage == 0) targetCodePage = static_cast<uint32_t>(processCp);
     if (sourceCodePage == targetCodePage) {
         size_t n = srcLength < capacity ? srcLength : capacity;
         if (n) std::memcpy(pTarget, pSource, n);

@@ -104,3 +104,18 @@ TEST(HostTrace, CrashSignalDumpsTheFlightRecorder) {
     std::string t = readFile(inst.dir() + "/xdqflight." + std::to_string(pid) + ".dmp");
     EXPECT_NE(t.find("EXIT 0x1B00ABCD rc=0x0000000000000007"), std::string::npos);
 }
+
+TEST(HostTrace, MaskFollowsAnInstanceChangedBehindTheHostsBack) {
+    TempInstance a;
+    ASSERT_EQ(hostTraceSetMask(0x20001), 0);
+    std::string other = a.root() + "/OTHER";
+    ::mkdir(other.c_str(), 0700);
+    hosttest::writeFile(other + "/instance.cfg", "");
+    std::string ctl("XDQTRCTL\1\0\0\0\2\0\0\0", 16);
+    ctl.resize(64, '\0');
+    hosttest::writeFile(other + "/trace.ctl", ctl);
+    ::setenv("XDQINSTANCE", "OTHER", 1);  // as product code does, without the host
+    uint32_t mask = 0;
+    for (int i = 0; i < 40000 && mask != 2; ++i) mask = hostTraceMask();
+    EXPECT_EQ(mask, 2u);
+}
