@@ -94,13 +94,13 @@ TEST(HostTrace, CrashSignalDumpsTheFlightRecorder) {
     ASSERT_GE(pid, 0);
     if (pid == 0) {
         hostFlightRecord(0x1B00ABCD, 7, 1, 2);
-        ::raise(SIGSEGV);
+        ::raise(SIGABRT);
         ::_exit(0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFSIGNALED(status));
-    EXPECT_EQ(WTERMSIG(status), SIGSEGV);
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
     std::string t = readFile(inst.dir() + "/xdqflight." + std::to_string(pid) + ".dmp");
     EXPECT_NE(t.find("EXIT 0x1B00ABCD rc=0x0000000000000007"), std::string::npos);
 }
