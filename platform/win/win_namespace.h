@@ -87,9 +87,9 @@ private:
 // Filled by the creator while the namespace is locked: the header is mapped
 // (typeArea ready to initialise); dataSize bytes behind the header exist.
 struct CreateSpec {
-    NamedType type;
-    uint32_t mode;         // file mode: 0600 or 0660
-    uint64_t dataSize;     // bytes of data behind the header (mappings)
+    NamedType type = NamedType::Mapping;
+    uint32_t mode = 0600;   // file mode: 0600 or 0660
+    uint64_t dataSize = 0;  // bytes of data behind the header (mappings)
     std::string extra;     // type-specific text stored after the name
     std::function<uint32_t(NamedEntry&)> init;  // 0, or a Windows error code
 };
