@@ -434,10 +434,4 @@ NamedResult openNamed(const char* name, NamedType type, bool needWrite) {
     return r;
 }
 
-uint32_t withNamespaceLocked(const std::function<uint32_t()>& fn) {
-    NsLock lock(namespaceDirectory(), true);
-    if (lock.error()) return lock.error();
-    return fn();
-}
-
 }  // namespace tvxwin

@@ -109,10 +109,6 @@ NamedResult createNamed(const char* name, const CreateSpec& spec);
 // A read-only open is tried when write access is refused and not needed.
 NamedResult openNamed(const char* name, NamedType type, bool needWrite);
 
-// Runs fn with the namespace locked (for state changes that must not race a
-// create or release, such as growing a file behind a mapping).
-uint32_t withNamespaceLocked(const std::function<uint32_t()>& fn);
-
 // The escaped file name of an object name and the namespace directory of the
 // current instance (for tests and diagnostics). Empty when the name is
 // invalid or no instance is set.
