@@ -538,6 +538,15 @@ TEST_F(KernelObjects, FileBackedSegmentIsReopenedAfterAllProcessesEnded) {
     EXPECT_EQ(50000u, SetFilePointer(f, 50000, nullptr, FILE_BEGIN));
     EXPECT_FALSE(SetEndOfFile(f));
     EXPECT_EQ(ERROR_USER_MAPPED_FILE, GetLastError());
+    // Opened by name, it maps the same file.
+    HANDLE byName = hostOpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, name.c_str());
+    ASSERT_NE(nullptr, byName);
+    auto* q = static_cast<unsigned char*>(MapViewOfFile(byName, FILE_MAP_WRITE, 0, 65536, 0));
+    ASSERT_NE(nullptr, q);
+    q[0] = 0xEE;
+    EXPECT_EQ(0xEE, p[65536]);
+    UnmapViewOfFile(q);
+    CloseHandle(byName);
     // A file cut short behind the mapping's back is refused, not mapped.
     ASSERT_EQ(0, truncate(path.c_str(), 4096));
     EXPECT_EQ(nullptr, hostOpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
