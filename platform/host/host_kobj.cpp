@@ -38,8 +38,8 @@ extern "C" int32_t hostInitSecurityAttributes(int32_t rights, int32_t scope, SEC
     return 0;
 }
 
-extern "C" HANDLE hostCreateFileMapping(HANDLE file, SECURITY_ATTRIBUTES* sa, uint32_t protect, uint32_t sizeHigh,
-                                        uint32_t sizeLow, const char* name) {
+extern "C" HANDLE hostCreateFileMapping(HANDLE file, SECURITY_ATTRIBUTES* sa, uint32_t protect,
+                                        uint32_t sizeHigh, uint32_t sizeLow, const char* name) {
     return CreateFileMapping(file, sa, protect, sizeHigh, sizeLow, name);
 }
 
@@ -47,7 +47,8 @@ extern "C" HANDLE hostOpenFileMapping(uint32_t access, BOOL inherit, const char*
     return OpenFileMapping(access, inherit, name);
 }
 
-extern "C" HANDLE hostCreateEvent(SECURITY_ATTRIBUTES* sa, BOOL manualReset, BOOL initialState, const char* name) {
+extern "C" HANDLE hostCreateEvent(SECURITY_ATTRIBUTES* sa, BOOL manualReset, BOOL initialState,
+                                  const char* name) {
     return CreateEvent(sa, manualReset, initialState, name);
 }
 
@@ -70,7 +71,8 @@ extern "C" uint32_t hostLatchExchange(volatile void* latch) {
         if ((v & 0xFFu) != 0) return v & 0xFFu;
         // Only byte 0 decides; stale upper bytes (byte 0 cleared by a reset)
         // are overwritten.
-        if (__atomic_compare_exchange_n(w, &v, holderValue(), false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST)) return 0;
+        if (__atomic_compare_exchange_n(w, &v, holderValue(), false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST))
+            return 0;
     }
 }
 
@@ -95,7 +97,9 @@ extern "C" void hostLatchConflict(volatile void* latch) {
     }
 }
 
-extern "C" void hostLatchRelease(volatile void* latch) { __atomic_store_n(word(latch), 0u, __ATOMIC_SEQ_CST); }
+extern "C" void hostLatchRelease(volatile void* latch) {
+    __atomic_store_n(word(latch), 0u, __ATOMIC_SEQ_CST);
+}
 
 extern "C" int32_t hostLatchRecover(volatile void* latch) {
     uint32_t* w = word(latch);

@@ -68,10 +68,17 @@ extern "C" HANDLE CreateFile(const char* path, uint32_t desiredAccess, uint32_t 
     const bool wantWrite = (desiredAccess & GENERIC_WRITE) != 0;
     int flags = O_CLOEXEC | (wantWrite ? (wantRead ? O_RDWR : O_WRONLY) : O_RDONLY);
     switch (creationDisposition) {
-        case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-        case CREATE_ALWAYS: flags |= O_CREAT; break;
-        case OPEN_EXISTING: break;
-        case OPEN_ALWAYS: flags |= O_CREAT; break;
+        case CREATE_NEW:
+            flags |= O_CREAT | O_EXCL;
+            break;
+        case CREATE_ALWAYS:
+            flags |= O_CREAT;
+            break;
+        case OPEN_EXISTING:
+            break;
+        case OPEN_ALWAYS:
+            flags |= O_CREAT;
+            break;
         case TRUNCATE_EXISTING:
             if (!wantWrite) {
                 SetLastError(ERROR_INVALID_PARAMETER);
@@ -79,7 +86,9 @@ extern "C" HANDLE CreateFile(const char* path, uint32_t desiredAccess, uint32_t 
             }
             flags |= O_TRUNC;
             break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_HANDLE_VALUE;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_HANDLE_VALUE;
     }
     bool existed = false;
     if (creationDisposition == CREATE_ALWAYS || creationDisposition == OPEN_ALWAYS) {
@@ -90,7 +99,8 @@ extern "C" HANDLE CreateFile(const char* path, uint32_t desiredAccess, uint32_t 
     int fd = open(path, flags, mode);
     if (fd < 0) {
         uint32_t code = winErrorFromErrno(errno);
-        if (errno == ENOENT && creationDisposition != OPEN_EXISTING && creationDisposition != TRUNCATE_EXISTING)
+        if (errno == ENOENT && creationDisposition != OPEN_EXISTING &&
+            creationDisposition != TRUNCATE_EXISTING)
             code = ERROR_PATH_NOT_FOUND;
         SetLastError(code);
         return INVALID_HANDLE_VALUE;
@@ -113,19 +123,29 @@ extern "C" HANDLE CreateFile(const char* path, uint32_t desiredAccess, uint32_t 
     return h;
 }
 
-extern "C" uint32_t SetFilePointer(HANDLE file, int32_t distance, int32_t* distanceHigh, uint32_t moveMethod) {
+extern "C" uint32_t SetFilePointer(HANDLE file, int32_t distance, int32_t* distanceHigh,
+                                   uint32_t moveMethod) {
     auto f = fileOf(file);
     if (!f) return INVALID_SET_FILE_POINTER;
-    int64_t move = distanceHigh
-                       ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
-                                              static_cast<uint32_t>(distance))
-                       : distance;
+    int64_t move =
+        distanceHigh
+            ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
+                                   static_cast<uint32_t>(distance))
+            : distance;
     int whence;
     switch (moveMethod) {
-        case FILE_BEGIN: whence = SEEK_SET; break;
-        case FILE_CURRENT: whence = SEEK_CUR; break;
-        case FILE_END: whence = SEEK_END; break;
-        default: SetLastError(ERROR_INVALID_PARAMETER); return INVALID_SET_FILE_POINTER;
+        case FILE_BEGIN:
+            whence = SEEK_SET;
+            break;
+        case FILE_CURRENT:
+            whence = SEEK_CUR;
+            break;
+        case FILE_END:
+            whence = SEEK_END;
+            break;
+        default:
+            SetLastError(ERROR_INVALID_PARAMETER);
+            return INVALID_SET_FILE_POINTER;
     }
     off_t pos = lseek(f->fd_, static_cast<off_t>(move), whence);
     if (pos < 0) {

@@ -80,7 +80,7 @@ public:
     bool ownsFd = true;
     uint64_t dataOffset = 0;  // where the data starts in fd
     uint64_t size = 0;
-    bool writable = true;     // PAGE_READWRITE
+    bool writable = true;  // PAGE_READWRITE
     dev_t dev = 0;
     ino_t ino = 0;
 };
@@ -240,7 +240,8 @@ extern "C" HANDLE CreateFileMapping(HANDLE file, SECURITY_ATTRIBUTES* security, 
         object->fd = memfd_create("tvx-mapping", MFD_CLOEXEC);
         if (object->fd < 0) return fail(winErrorFromErrno(errno));
         if (ftruncate(object->fd, static_cast<off_t>(size)) != 0)
-            return fail(errno == EFBIG || errno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY : winErrorFromErrno(errno));
+            return fail(errno == EFBIG || errno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY
+                                                          : winErrorFromErrno(errno));
         object->size = size;
     }
     HANDLE h = insertHandle(object, FILE_MAP_ALL_ACCESS, inherit);
@@ -263,8 +264,8 @@ extern "C" HANDLE OpenFileMapping(uint32_t desiredAccess, BOOL inheritHandle, co
     return h;
 }
 
-extern "C" void* MapViewOfFile(HANDLE mapping, uint32_t desiredAccess, uint32_t offsetHigh, uint32_t offsetLow,
-                               size_t bytes) {
+extern "C" void* MapViewOfFile(HANDLE mapping, uint32_t desiredAccess, uint32_t offsetHigh,
+                               uint32_t offsetLow, size_t bytes) {
     uint32_t access = 0;
     auto m = lookupHandleAs<MappingObject>(mapping, ObjectKind::Mapping, &access);
     if (!m) return nullptr;

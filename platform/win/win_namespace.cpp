@@ -22,7 +22,7 @@ namespace {
 constexpr uint32_t kMagic = 0x4B585654;  // "TVXK"
 constexpr uint16_t kVersion = 1;
 constexpr const char* kRoot = "/dev/shm";
-constexpr size_t kMaxLeaf = 200;        // escaped names longer than this are hashed
+constexpr size_t kMaxLeaf = 200;  // escaped names longer than this are hashed
 constexpr size_t kMaxName = 32767;
 constexpr uint32_t kPage = 4096;
 
@@ -34,8 +34,8 @@ std::string escape(const std::string& s) {
     std::string out;
     out.reserve(s.size());
     for (unsigned char c : s) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-            c == '.') {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+            c == '-' || c == '.') {
             out.push_back(static_cast<char>(c));
         } else {
             out.push_back('%');
@@ -49,7 +49,8 @@ std::string escape(const std::string& s) {
 // FNV-1a, 128 bits. A long name's file also stores the full name, which every
 // open compares, so a collision fails instead of joining two objects.
 std::string hash128(const std::string& s) {
-    unsigned __int128 h = (static_cast<unsigned __int128>(0x6c62272e07bb0142ULL) << 64) | 0x62b821756295c58dULL;
+    unsigned __int128 h =
+        (static_cast<unsigned __int128>(0x6c62272e07bb0142ULL) << 64) | 0x62b821756295c58dULL;
     const unsigned __int128 prime = (static_cast<unsigned __int128>(1) << 88) | 0x13B;
     for (unsigned char c : s) {
         h ^= c;
@@ -130,7 +131,8 @@ public:
             return;
         }
         lockfd_ = openat(dirfd_, ".lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-        if (lockfd_ < 0 && errno == EACCES) lockfd_ = openat(dirfd_, ".lock", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (lockfd_ < 0 && errno == EACCES)
+            lockfd_ = openat(dirfd_, ".lock", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (lockfd_ < 0) {
             error_ = lastErrno();
             return;

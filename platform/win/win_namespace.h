@@ -88,16 +88,16 @@ private:
 // (typeArea ready to initialise); dataSize bytes behind the header exist.
 struct CreateSpec {
     NamedType type = NamedType::Mapping;
-    uint32_t mode = 0600;   // file mode: 0600 or 0660
-    uint64_t dataSize = 0;  // bytes of data behind the header (mappings)
-    std::string extra;     // type-specific text stored after the name
+    uint32_t mode = 0600;                       // file mode: 0600 or 0660
+    uint64_t dataSize = 0;                      // bytes of data behind the header (mappings)
+    std::string extra;                          // type-specific text stored after the name
     std::function<uint32_t(NamedEntry&)> init;  // 0, or a Windows error code
 };
 
 struct NamedResult {
     std::shared_ptr<NamedEntry> entry;  // null on failure
     bool existed = false;
-    uint32_t error = 0;                 // Windows error code on failure
+    uint32_t error = 0;  // Windows error code on failure
 };
 
 // Creates the named object or, when a live one of that name exists, opens it

@@ -42,7 +42,8 @@ struct MutexArea {
     uint32_t ownerPid;
     uint32_t recursion;
 };
-static_assert(sizeof(EventArea) <= kTypeAreaSize && sizeof(MutexArea) <= kTypeAreaSize, "areas fit the header");
+static_assert(sizeof(EventArea) <= kTypeAreaSize && sizeof(MutexArea) <= kTypeAreaSize,
+              "areas fit the header");
 
 timespec toTimespec(int64_t ns) {
     timespec ts{};
@@ -60,7 +61,9 @@ int futexWait(uint32_t* word, uint32_t expected, int64_t deadlineNs) {
     return rc == 0 ? 0 : errno;
 }
 
-void futexWake(uint32_t* word, int count) { syscall(SYS_futex, word, FUTEX_WAKE, count, nullptr, nullptr, 0); }
+void futexWake(uint32_t* word, int count) {
+    syscall(SYS_futex, word, FUTEX_WAKE, count, nullptr, nullptr, 0);
+}
 
 int64_t monotonicNs() {
     timespec ts{};
@@ -147,7 +150,8 @@ public:
     ~MutexObject() override {
         // A mutex still owned here is on the owning thread's robust list:
         // its memory must stay mapped.
-        const bool ownedHere = std::atomic_ref<uint32_t>(area_->ownerPid).load() == static_cast<uint32_t>(getpid());
+        const bool ownedHere =
+            std::atomic_ref<uint32_t>(area_->ownerPid).load() == static_cast<uint32_t>(getpid());
         if (ownedHere) {
             if (entry_) entry_->keepMappedAfterRelease();
             return;  // an unnamed one is left allocated
@@ -250,7 +254,8 @@ HANDLE publish(std::shared_ptr<KernelObject> object, uint32_t access, bool inher
 
 using namespace tvxwin;
 
-extern "C" HANDLE CreateEvent(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState, const char* name) {
+extern "C" HANDLE CreateEvent(SECURITY_ATTRIBUTES* security, BOOL manualReset, BOOL initialState,
+                              const char* name) {
     const bool inherit = security && security->bInheritHandle;
     if (!name || !*name) {
         auto* area = new (std::nothrow) EventArea{manualReset ? 1u : 0u, initialState ? kSignalled : 0u};

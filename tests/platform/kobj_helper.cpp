@@ -84,7 +84,9 @@ int main(int argc, char** argv) {
         HANDLE e = hostOpenEvent(EVENT_ALL_ACCESS, FALSE, name);
         if (!e) return fail("open");
         say("ready");
-        const uint32_t ms = strcmp(argv[3], "INFINITE") == 0 ? INFINITE : static_cast<uint32_t>(strtoul(argv[3], nullptr, 10));
+        const uint32_t ms = strcmp(argv[3], "INFINITE") == 0
+                                ? INFINITE
+                                : static_cast<uint32_t>(strtoul(argv[3], nullptr, 10));
         say("result " + std::to_string(WaitForSingleObject(e, ms)));
         return 0;
     }

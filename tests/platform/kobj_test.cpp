@@ -2,6 +2,7 @@
 // mutexes, latches, atomic words and file-backed shared memory.
 #include <dirent.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -14,8 +15,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "host/host_kobj.h"
 #include "win/win_file.h"
@@ -85,7 +84,8 @@ std::vector<std::string> namespaceFiles() {
     std::vector<std::string> names;
     if (DIR* d = opendir(tvxwin::namespaceDirectory().c_str())) {
         while (dirent* e = readdir(d))
-            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 && strcmp(e->d_name, ".lock") != 0)
+            if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0 &&
+                strcmp(e->d_name, ".lock") != 0)
                 names.push_back(e->d_name);
         closedir(d);
     }
@@ -123,8 +123,8 @@ TEST_F(KernelObjects, NamesMapInjectivelyAndPrefixesSelectTheNamespace) {
     EXPECT_EQ("n-a%2Fb", tvxwin::namedObjectLeaf("Global\\a/b"));
     EXPECT_EQ("n-C%3A%2Fx.y", tvxwin::namedObjectLeaf("C:/x.y"));
     // Names whose escaped forms could meet if the escape were not injective.
-    const char* names[] = {"Global\\a/b", "Global\\a%2Fb", "Global\\a:b", "Global\\a.b", "Global\\a\\b",
-                           "Global\\..", "Global\\A/B"};
+    const char* names[] = {"Global\\a/b",  "Global\\a%2Fb", "Global\\a:b", "Global\\a.b",
+                           "Global\\a\\b", "Global\\..",    "Global\\A/B"};
     std::vector<HANDLE> handles;
     for (const char* n : names) {
         HANDLE h = hostCreateEvent(&sa_, TRUE, FALSE, n);
@@ -454,8 +454,10 @@ TEST_F(KernelObjects, LatchesAndCompareAndExchangeUnderContention) {
     constexpr int kRounds = 20000;
     std::vector<std::unique_ptr<Child>> children;
     for (int i = 0; i < kProcesses; ++i) {
-        children.push_back(std::make_unique<Child>(std::vector<std::string>{"latch", "Global\\table", std::to_string(kRounds)}));
-        children.push_back(std::make_unique<Child>(std::vector<std::string>{"cas", "Global\\table", std::to_string(kRounds)}));
+        children.push_back(std::make_unique<Child>(
+            std::vector<std::string>{"latch", "Global\\table", std::to_string(kRounds)}));
+        children.push_back(std::make_unique<Child>(
+            std::vector<std::string>{"cas", "Global\\table", std::to_string(kRounds)}));
     }
     for (auto& c : children) ASSERT_EQ("ready", c->line());
     SetEvent(go);
@@ -514,8 +516,8 @@ TEST_F(KernelObjects, FileBackedSegmentIsReopenedAfterAllProcessesEnded) {
     // No process holds the mapping: it is gone, the file stays.
     EXPECT_EQ(nullptr, hostOpenFileMapping(FILE_MAP_ALL_ACCESS, FALSE, name.c_str()));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
-    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 3, nullptr, CREATE_NEW,
-                                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_EQ(INVALID_HANDLE_VALUE, CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 3, nullptr,
+                                               CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     EXPECT_EQ(ERROR_FILE_EXISTS, GetLastError());
     // Reopen as the cache does: open the file, take its size, map it whole.
     HANDLE f = CreateFile(path.c_str(), GENERIC_READ | GENERIC_WRITE, 3, nullptr, OPEN_EXISTING,
