@@ -12,7 +12,7 @@
 #include <mutex>
 #include <new>
 
-#include "win/win_file.h"
+#include "win/win_filehandle.h"
 #include "win/win_handle_table.h"
 #include "win/win_namespace.h"
 

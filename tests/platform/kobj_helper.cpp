@@ -10,7 +10,7 @@
 #include <string>
 
 #include "host/host_kobj.h"
-#include "win/win_file.h"
+#include "win/win_filehandle.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "host/host_kobj.h"
-#include "win/win_file.h"
+#include "win/win_filehandle.h"
 #include "win/win_handle_table.h"
 #include "win/win_namespace.h"
 

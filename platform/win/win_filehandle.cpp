@@ -1,5 +1,5 @@
 // Files behind file mappings, on POSIX descriptors.
-#include "win/win_file.h"
+#include "win/win_filehandle.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,8 +1,8 @@
 /* The Windows file calls that shared memory backed by a file needs, on
  * POSIX. Paths are POSIX paths. Share modes are accepted but not enforced
  * (POSIX has no mandatory sharing). */
-#ifndef PLATFORM_WIN_FILE_H
-#define PLATFORM_WIN_FILE_H
+#ifndef PLATFORM_WIN_FILEHANDLE_H
+#define PLATFORM_WIN_FILEHANDLE_H
 
 #include <stdint.h>
 
