@@ -53,7 +53,9 @@ ZolClOSSDirectoryWalker::ZolClOSSDirectoryWalker(const ZolClLocation& location, 
     : m_pszNamePart(m_szName), m_bValid(false), m_pstError(pstError), m_hSearch(nullptr), m_stFindData{} {
     m_szName[0] = '\0';
     size_t n = location.getLength();
-    if (n + 3 >= NAME_SIZE) {
+    // An empty location (a refused text, a directory whose expansion
+    // failed) would search the current directory.
+    if (n == 0 || n + 3 >= NAME_SIZE) {
         fail(ZOL_DIRWALK_COULD_NOT_INIT);
         return;
     }

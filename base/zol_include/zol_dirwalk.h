@@ -3,7 +3,8 @@
  * while isValid; setToNext moves on and answers false at the end (without
  * error) or on a failure (DIRWALK_NO_CONTINUATION in getError). A walk
  * whose directory cannot be read is not valid (DIRWALK_COULD_NOT_INIT).
- * The location is used as given: no normalising, no expansion.
+ * The location is used as given: no normalising, no expansion; an empty
+ * one (a refused text, a directory whose expansion failed) is not walked.
  *
  * Entry texts are at most 263 characters with the location's text; the
  * walk stops with DIRWALK_NO_CONTINUATION at an entry that does not fit

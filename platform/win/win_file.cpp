@@ -83,7 +83,9 @@ int copyToTemporary(const char* source, const char* target, std::string& tmpName
         return err;
     }
     std::string dir = directoryOf(target);
-    tmpName = dir + (dir == "/" ? "" : "/") + "." + baseNameOf(target) + ".XXXXXX";
+    // A short name of its own: the target's name may already be as long as
+    // the file system allows.
+    tmpName = dir + (dir == "/" ? "" : "/") + ".zolcopy.XXXXXX";
     int out = mkostemp(tmpName.data(), O_CLOEXEC);
     if (out < 0) {
         int err = errno;

@@ -70,6 +70,9 @@ TEST_F(Directories, FailedExpansionRefusesEverything) {
         ZolClDirectory copy(bad);
         EXPECT_STREQ(copy.getAsCString(), "") << "a copy does not become the current directory";
         EXPECT_FALSE(copy.removeAll(true));
+        ZolClDirectoryWalk walk(bad);
+        EXPECT_FALSE(walk.isValid()) << "the current directory is not walked";
+        EXPECT_EQ(walk.getError().ulErrorId, static_cast<uint32_t>(ZOL_DIRWALK_COULD_NOT_INIT));
     }
     EXPECT_TRUE(exists("a.txt"));
     EXPECT_TRUE(exists("sub/deeper/c"));

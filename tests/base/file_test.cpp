@@ -147,6 +147,11 @@ TEST_F(Files, CopyReplacesAndControlsReadOnly) {
     EXPECT_TRUE(file("kept").isReadOnly());
     EXPECT_EQ(read("kept"), "frozen");
 
+    // A read-only target is not replaced.
+    EXPECT_FALSE(a.copyTo(ZolClFilename(path("ro.txt").c_str())));
+    expectError(a, ZOL_FILE_COULD_NOT_COPY, ZOL_EC_IO_PROBLEM);
+    EXPECT_EQ(read("ro.txt"), "frozen");
+
     // Into a location: the same base name and extension there.
     ZolClLocation sub(path("sub").c_str());
     EXPECT_TRUE(a.copyTo(sub));

@@ -1,0 +1,54 @@
+/* Process creation, wait, exit code and termination, on POSIX.
+ * Errors are errno values; 0 is success.
+ *
+ * A command line is one text split by Windows' rules: words are separated
+ * by blanks and tabs; a double quote starts or ends a quoted part; 2n
+ * backslashes before a quote give n backslashes (the quote still counts),
+ * 2n+1 give n and a literal quote; other backslashes are literal. The
+ * first word is the program: a full name, or a bare name found by
+ * winSearchPath (never in the current directory). The program is started
+ * with posix_spawn and the words as its argument vector, never through a
+ * shell; it gets the caller's environment and directory, a clean signal
+ * state, and no descriptors but the standard three.
+ *
+ * Process handles stay inside this layer: a started process is known by
+ * its id until it is waited for, or, once its handle is closed, until it
+ * has ended and been reaped here. */
+#ifndef PLATFORM_WIN_PROCESS_H
+#define PLATFORM_WIN_PROCESS_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+enum {
+    WIN_DETACHED_PROCESS = 0x00000008,      /* no console: standard streams on /dev/null, own session */
+    WIN_NORMAL_PRIORITY_CLASS = 0x00000020, /* accepted; the priority is the caller's */
+    WIN_CREATE_DEFAULT_ERROR_MODE = 0x04000000 /* accepted; nothing to do here */
+};
+
+/* Splits a command line; the vector (argc words and a null) is freed with
+ * winFreeArgv. Null for a null text. */
+char** winCommandLineToArgv(const char* pszCommandLine, int* pArgc);
+void winFreeArgv(char** argv);
+
+/* Starts the command line; the new process's id in *pulProcessId. */
+int winCreateProcess(const char* pszCommandLine, uint32_t ulFlags, uint32_t* pulProcessId);
+/* Waits without a time limit for a process started here and releases it.
+ * The exit code, or 128 and the signal number when a signal ended it. */
+int winWaitForProcess(uint32_t ulProcessId, uint32_t* pulExitCode);
+/* Lets a process started here run on; it is reaped once it has ended. */
+void winCloseProcess(uint32_t ulProcessId);
+/* Ends a process by its id: 0 once it has been ended, ESRCH when no such
+ * process exists (ids 0 and above the largest process id among them),
+ * EPERM when it may not be ended. The exit code is not passed on: the
+ * process is killed. */
+int winTerminateProcess(uint32_t ulProcessId, uint32_t ulExitCode);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
