@@ -223,6 +223,7 @@ int dbcsToCells(int cp, const uint8_t* s, const uint8_t* e, HvkCont* cont, int c
       if (b >= 0xA1 && b <= 0xDF) {
         const uint8_t* k = hvk_kana_sjis + (b - 0xA0) * 2;
         uint8_t c0 = k[0], c1 = k[1];
+        if (!c0) { c0 = b; c1 = HVK_CLS_NONE; }  // no full-width form
         ++p;
         uint8_t m;
         bool fromCont;
