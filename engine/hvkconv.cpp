@@ -698,14 +698,8 @@ uint8_t searchTable(const uint8_t* tab, int first, int count, uint8_t c0, uint8_
 // Reverse search of a single-byte EBCDIC cell table: letters outside A..Z are
 // never found; a class 2 is looked up as 1.
 uint8_t ebcSingleReverse(int cp, uint8_t c0, uint8_t c1) {
-  const uint8_t* tab = ebcdicSingleTable(cp);
   if (c1 == HVK_CLS_LOWER) c1 = HVK_CLS_UPPER;
-  for (int i = 0; i < 192; ++i) {
-    uint8_t t0 = tab[i * 2], t1 = tab[i * 2 + 1];
-    if ((t1 == HVK_CLS_UPPER || t1 == HVK_CLS_LOWER) && !isAsciiUpper(t0)) t1 = HVK_CLS_BLANK;
-    if (t0 == c0 && t1 == c1) return static_cast<uint8_t>(0x40 + i);
-  }
-  return 0;
+  return searchTable(hvk_ebc_single_rev + (cp == 15 ? 0 : cp - 24) * 384, 0x40, 192, c0, c1);
 }
 
 int ebcdicToText(int cp, const uint8_t* cs, const uint8_t* ce, int raw, Text& t, uint8_t* shift) {

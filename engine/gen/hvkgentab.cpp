@@ -478,8 +478,9 @@ Bytes ebcdicMixedTable(const char* name) {
   return t;
 }
 
-// Cell table (bytes 0x40..0xFF) of a single-byte EBCDIC code page.
-Bytes ebcdicSingleTable(const char* name) {
+// Cell table (bytes 0x40..0xFF) of a single-byte EBCDIC code page, and its
+// reverse table: the same cells, with class 5 for the letters outside A..Z.
+Bytes ebcdicSingleTable(const char* name, Bytes* rev) {
   Cnv cnv(name);
   Bytes t;
   for (unsigned b = 0x40; b <= 0xFF; ++b) {
@@ -501,7 +502,14 @@ Bytes ebcdicSingleTable(const char* name) {
       }
       if (cls == 6) cls = 4;
       c1 = static_cast<unsigned char>(cls);
+      rev->push_back(c0);
+      rev->push_back(cls == 1 || cls == 2 ? 5 : c1);
+      t.push_back(c0);
+      t.push_back(c1);
+      continue;
     }
+    rev->push_back(c0);
+    rev->push_back(c1);
     t.push_back(c0);
     t.push_back(c1);
   }
@@ -524,11 +532,13 @@ void ebcdicTables() {
                             "ibm-424_P100-1995", "ibm-280_P100-1995", "ibm-284_P100-1995",
                             "ibm-278_P100-1995"};
   all.clear();
+  Bytes rev;
   for (const char* s : single) {
-    Bytes t = ebcdicSingleTable(s);
+    Bytes t = ebcdicSingleTable(s, &rev);
     all.insert(all.end(), t.begin(), t.end());
   }
   emit("hvk_ebc_single", all);
+  emit("hvk_ebc_single_rev", rev);
 }
 
 // ---------------------------------------------------------------- single-byte
