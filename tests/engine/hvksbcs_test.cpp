@@ -163,8 +163,8 @@ TEST(EbcdicSingle, EveryCodePageHasItsTable) {
   for (int cp : {15, 25, 26, 27, 28, 29, 30, 31, 32, 33}) {
     EXPECT_EQ(hex(toCells(cp, "\x40")), "20 05") << cp;
     EXPECT_EQ(hex(toCells(cp, "\xF5")), "35 06") << cp;
-    EXPECT_EQ(toCells(cp, "\xC1")[1], cp == 29 || cp == 30 || cp == 27 ? toCells(cp, "\xC1")[1] : 1) << cp;
   }
+  for (int cp : {15, 25, 26, 28, 31, 32, 33}) EXPECT_EQ(hex(toCells(cp, "\xC1\x81")), "41 01 41 02") << cp;
   // Cyrillic, Greek and Hebrew tables differ from the Latin ones.
   EXPECT_NE(hex(toCells(27, "\x59")), hex(toCells(15, "\x59")));
   EXPECT_NE(hex(toCells(29, "\x41")), hex(toCells(15, "\x41")));
