@@ -1,0 +1,439 @@
+// Named kernel objects in a per-instance directory of POSIX shared memory.
+#include "win/win_namespace.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "win/win_handle.h"
+
+namespace tvxwin {
+
+namespace {
+
+constexpr uint32_t kMagic = 0x4B585654;  // "TVXK"
+constexpr uint16_t kVersion = 1;
+constexpr const char* kRoot = "/dev/shm";
+constexpr size_t kMaxLeaf = 200;  // escaped names longer than this are hashed
+constexpr size_t kMaxName = 32767;
+constexpr uint32_t kPage = 4096;
+
+uint32_t lastErrno() { return winErrorFromErrno(errno); }
+
+// Injective: the characters kept as they are never include '%'.
+std::string escape(const std::string& s) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(s.size());
+    for (unsigned char c : s) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+            c == '-' || c == '.') {
+            out.push_back(static_cast<char>(c));
+        } else {
+            out.push_back('%');
+            out.push_back(hex[c >> 4]);
+            out.push_back(hex[c & 15]);
+        }
+    }
+    return out;
+}
+
+// FNV-1a, 128 bits. A long name's file also stores the full name, which every
+// open compares, so a collision fails instead of joining two objects.
+std::string hash128(const std::string& s) {
+    unsigned __int128 h =
+        (static_cast<unsigned __int128>(0x6c62272e07bb0142ULL) << 64) | 0x62b821756295c58dULL;
+    const unsigned __int128 prime = (static_cast<unsigned __int128>(1) << 88) | 0x13B;
+    for (unsigned char c : s) {
+        h ^= c;
+        h *= prime;
+    }
+    static const char* hex = "0123456789abcdef";
+    std::string out(32, '0');
+    for (int i = 31; i >= 0; --i) {
+        out[static_cast<size_t>(i)] = hex[static_cast<unsigned>(h & 15)];
+        h >>= 4;
+    }
+    return out;
+}
+
+// The name inside the namespace: the session prefixes select the namespace
+// and are not part of the name.
+bool objectName(const char* name, std::string* out) {
+    if (!name) return false;
+    std::string s(name);
+    if (s.rfind("Global\\", 0) == 0)
+        s.erase(0, 7);
+    else if (s.rfind("Local\\", 0) == 0)
+        s.erase(0, 6);
+    if (s.empty() || s.size() > kMaxName) return false;
+    *out = std::move(s);
+    return true;
+}
+
+std::string leafOf(const std::string& objName) {
+    std::string e = escape(objName);
+    if (e.size() <= kMaxLeaf) return "n-" + e;
+    return "h-" + hash128(e);
+}
+
+std::mutex& internLock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::unordered_map<std::string, std::weak_ptr<NamedEntry>>& interned() {
+    static auto* m = new std::unordered_map<std::string, std::weak_ptr<NamedEntry>>;
+    return *m;
+}
+
+thread_local int t_lockDepth = 0;
+
+// The namespace directory open and its lock file locked exclusively. A
+// thread that already holds the lock (a release run from inside a create)
+// does not lock again.
+class NsLock {
+public:
+    NsLock(const std::string& dir, bool create) {
+        if (dir.empty()) {
+            error_ = ERROR_PATH_NOT_FOUND;
+            return;
+        }
+        if (create) {
+            if (mkdir(dir.c_str(), 02770) == 0) {
+                chmod(dir.c_str(), 02770);  // the umask must not narrow the instance group's access
+            } else if (errno != EEXIST) {
+                error_ = lastErrno();
+                return;
+            }
+        }
+        dirfd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dirfd_ < 0) {
+            error_ = errno == ENOENT ? ERROR_FILE_NOT_FOUND : lastErrno();
+            return;
+        }
+        struct stat st {};
+        if (fstat(dirfd_, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWOTH) != 0) {
+            // Someone else's world-writable directory must not hold our objects.
+            error_ = ERROR_ACCESS_DENIED;
+            return;
+        }
+        if (t_lockDepth > 0) {
+            ++t_lockDepth;
+            nested_ = true;
+            return;
+        }
+        lockfd_ = openat(dirfd_, ".lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+        if (lockfd_ < 0 && errno == EACCES)
+            lockfd_ = openat(dirfd_, ".lock", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (lockfd_ < 0) {
+            error_ = lastErrno();
+            return;
+        }
+        while (flock(lockfd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error_ = lastErrno();
+                return;
+            }
+        }
+        ++t_lockDepth;
+        locked_ = true;
+    }
+    ~NsLock() {
+        if (locked_ || nested_) --t_lockDepth;
+        if (lockfd_ >= 0) close(lockfd_);  // drops the flock
+        if (dirfd_ >= 0) close(dirfd_);
+    }
+    NsLock(const NsLock&) = delete;
+    NsLock& operator=(const NsLock&) = delete;
+    uint32_t error() const { return error_; }
+    int dirfd() const { return dirfd_; }
+
+private:
+    int dirfd_ = -1;
+    int lockfd_ = -1;
+    bool locked_ = false;
+    bool nested_ = false;
+    uint32_t error_ = 0;
+};
+
+}  // namespace
+
+struct NamespaceAccess {
+    // Maps the header of an object file whose shared flock this process
+    // holds, checks it and builds the entry. Takes ownership of fd.
+    static NamedResult attach(int fd, bool writable, NamedType type, const std::string& objName,
+                              const std::string& dir, const std::string& leaf) {
+        NamedResult r;
+        auto fail = [&](uint32_t code) {
+            if (fd >= 0) close(fd);
+            r.error = code;
+            return r;
+        };
+        struct stat st {};
+        if (fstat(fd, &st) != 0) return fail(lastErrno());
+        if (st.st_size < static_cast<off_t>(kPage)) return fail(ERROR_INVALID_HANDLE);
+        const int prot = writable ? PROT_READ | PROT_WRITE : PROT_READ;
+        void* head = mmap(nullptr, kPage, PROT_READ, MAP_SHARED, fd, 0);
+        if (head == MAP_FAILED) return fail(lastErrno());
+        EntryHeader h;
+        memcpy(&h, head, sizeof h);
+        munmap(head, kPage);
+        if (h.magic != kMagic || h.version != kVersion || h.ready != 1 || h.headerSize < kPage ||
+            h.headerSize % kPage != 0 || static_cast<off_t>(h.headerSize) > st.st_size ||
+            h.nameOffset < kTextOffset || static_cast<uint64_t>(h.nameOffset) + h.nameLength > h.headerSize ||
+            static_cast<uint64_t>(h.extraOffset) + h.extraLength > h.headerSize)
+            return fail(ERROR_INVALID_HANDLE);
+        void* base = mmap(nullptr, h.headerSize, prot, MAP_SHARED, fd, 0);
+        if (base == MAP_FAILED) return fail(lastErrno());
+        const char* storedName = static_cast<const char*>(base) + h.nameOffset;
+        if (h.nameLength != objName.size() || memcmp(storedName, objName.data(), objName.size()) != 0) {
+            munmap(base, h.headerSize);
+            return fail(ERROR_INVALID_NAME);  // two long names with one hash
+        }
+        if (h.type != static_cast<uint16_t>(type)) {
+            munmap(base, h.headerSize);
+            return fail(ERROR_INVALID_HANDLE);
+        }
+        std::shared_ptr<NamedEntry> e(new (std::nothrow) NamedEntry);
+        if (!e) {
+            munmap(base, h.headerSize);
+            return fail(ERROR_NOT_ENOUGH_MEMORY);
+        }
+        e->type_ = type;
+        e->name_ = objName;
+        e->dirPath_ = dir;
+        e->leaf_ = leaf;
+        e->fd_ = fd;
+        e->dev_ = st.st_dev;
+        e->ino_ = st.st_ino;
+        e->base_ = base;
+        e->baseSize_ = h.headerSize;
+        e->writable_ = writable;
+        r.entry = std::move(e);
+        return r;
+    }
+
+    static NamedResult fromIntern(const std::string& key, NamedType type, bool needWrite) {
+        NamedResult r;
+        std::lock_guard<std::mutex> g(internLock());
+        auto it = interned().find(key);
+        if (it == interned().end()) return r;
+        auto e = it->second.lock();
+        if (!e) return r;
+        if (e->type() != type) {
+            r.error = ERROR_INVALID_HANDLE;
+            return r;
+        }
+        if (needWrite && !e->writable()) {
+            r.error = ERROR_ACCESS_DENIED;
+            return r;
+        }
+        r.entry = std::move(e);
+        r.existed = true;
+        return r;
+    }
+
+    static void intern(const std::string& key, const std::shared_ptr<NamedEntry>& e) {
+        std::lock_guard<std::mutex> g(internLock());
+        interned()[key] = e;
+    }
+
+    // Opens the file of a live object with a shared flock, or removes a dead
+    // one. fd < 0 with *error 0: no live object of that name.
+    static int openLive(int dirfd, const std::string& leaf, bool needWrite, bool* writable, uint32_t* error) {
+        *writable = true;
+        int fd = openat(dirfd, leaf.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES && !needWrite) {
+            fd = openat(dirfd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            *writable = false;
+        }
+        if (fd < 0) {
+            *error = errno == ENOENT ? 0 : lastErrno();
+            return -1;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            // Nobody holds it: its last holder ended without releasing it.
+            unlinkat(dirfd, leaf.c_str(), 0);
+            close(fd);
+            *error = 0;
+            return -1;
+        }
+        if (errno != EWOULDBLOCK) {
+            *error = lastErrno();
+            close(fd);
+            return -1;
+        }
+        while (flock(fd, LOCK_SH) != 0) {
+            if (errno != EINTR) {
+                *error = lastErrno();
+                close(fd);
+                return -1;
+            }
+        }
+        return fd;
+    }
+};
+
+NamedEntry::~NamedEntry() {
+    NsLock lock(dirPath_, false);
+    {
+        std::lock_guard<std::mutex> g(internLock());
+        auto it = interned().find(dirPath_ + "/" + leaf_);
+        if (it != interned().end() && it->second.expired()) interned().erase(it);
+    }
+    if (base_ && !keepMapped_) munmap(base_, baseSize_);
+    if (fd_ >= 0) close(fd_);
+    if (lock.error() != 0) return;
+    int f = openat(lock.dirfd(), leaf_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (f < 0) return;
+    struct stat st {};
+    if (fstat(f, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_ && flock(f, LOCK_EX | LOCK_NB) == 0)
+        unlinkat(lock.dirfd(), leaf_.c_str(), 0);
+    close(f);
+}
+
+std::string NamedEntry::extraText() const {
+    const EntryHeader* h = header();
+    return std::string(static_cast<const char*>(base_) + h->extraOffset, h->extraLength);
+}
+
+std::string namespaceDirectory() {
+    const char* inst = getenv("XDQINSTANCE");
+    if (!inst || !*inst) return std::string();
+    return std::string(kRoot) + "/tvx-" + escape(inst);
+}
+
+std::string namedObjectLeaf(const char* name) {
+    std::string objName;
+    if (!objectName(name, &objName)) return std::string();
+    return leafOf(objName);
+}
+
+NamedResult createNamed(const char* name, const CreateSpec& spec) {
+    NamedResult r;
+    std::string objName;
+    if (!objectName(name, &objName)) {
+        r.error = ERROR_INVALID_NAME;
+        return r;
+    }
+    const std::string dir = namespaceDirectory();
+    const std::string leaf = leafOf(objName);
+    NsLock lock(dir, true);
+    if (lock.error()) {
+        r.error = lock.error();
+        return r;
+    }
+    const std::string key = dir + "/" + leaf;
+    r = NamespaceAccess::fromIntern(key, spec.type, true);
+    if (r.entry || r.error) return r;
+
+    bool writable = true;
+    uint32_t error = 0;
+    int fd = NamespaceAccess::openLive(lock.dirfd(), leaf, true, &writable, &error);
+    if (fd >= 0) {
+        r = NamespaceAccess::attach(fd, true, spec.type, objName, dir, leaf);
+        if (r.entry) {
+            r.existed = true;
+            NamespaceAccess::intern(key, r.entry);
+        }
+        return r;
+    }
+    if (error) {
+        r.error = error;
+        return r;
+    }
+
+    const uint32_t mode = spec.mode & 0660;  // never world-accessible
+    fd = openat(lock.dirfd(), leaf.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0) {
+        r.error = lastErrno();
+        return r;
+    }
+    auto undo = [&](uint32_t code) {
+        unlinkat(lock.dirfd(), leaf.c_str(), 0);
+        if (fd >= 0) close(fd);
+        r.entry.reset();
+        r.error = code;
+        return r;
+    };
+    if (fchmod(fd, mode) != 0 || flock(fd, LOCK_SH) != 0) return undo(lastErrno());
+    const uint64_t textEnd = uint64_t{kTextOffset} + objName.size() + 1 + spec.extra.size() + 1;
+    const uint64_t headerSize = (textEnd + kPage - 1) / kPage * kPage;
+    if (spec.dataSize > (uint64_t{1} << 46)) return undo(ERROR_NOT_ENOUGH_MEMORY);
+    if (ftruncate(fd, static_cast<off_t>(headerSize + spec.dataSize)) != 0)
+        return undo(errno == EFBIG || errno == EINVAL ? ERROR_NOT_ENOUGH_MEMORY : lastErrno());
+    void* base = mmap(nullptr, headerSize, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (base == MAP_FAILED) return undo(lastErrno());
+    auto* h = static_cast<EntryHeader*>(base);
+    h->magic = kMagic;
+    h->version = kVersion;
+    h->type = static_cast<uint16_t>(spec.type);
+    h->headerSize = static_cast<uint32_t>(headerSize);
+    h->nameOffset = kTextOffset;
+    h->nameLength = static_cast<uint32_t>(objName.size());
+    memcpy(static_cast<char*>(base) + kTextOffset, objName.data(), objName.size());
+    h->extraOffset = kTextOffset + static_cast<uint32_t>(objName.size()) + 1;
+    h->extraLength = static_cast<uint32_t>(spec.extra.size());
+    memcpy(static_cast<char*>(base) + h->extraOffset, spec.extra.data(), spec.extra.size());
+    h->ready = 1;  // nobody sees the file before the namespace lock is released
+    munmap(base, headerSize);
+    r = NamespaceAccess::attach(fd, true, spec.type, objName, dir, leaf);
+    fd = -1;  // attach owns it now
+    if (!r.entry) return undo(r.error);
+    if (spec.init) {
+        uint32_t code = spec.init(*r.entry);
+        if (code) {
+            // The entry's release removes the file: nobody else has seen it.
+            r.entry.reset();
+            r.error = code;
+            return r;
+        }
+    }
+    NamespaceAccess::intern(key, r.entry);
+    return r;
+}
+
+NamedResult openNamed(const char* name, NamedType type, bool needWrite) {
+    NamedResult r;
+    std::string objName;
+    if (!objectName(name, &objName)) {
+        r.error = name && *name ? ERROR_INVALID_NAME : ERROR_INVALID_PARAMETER;
+        return r;
+    }
+    const std::string dir = namespaceDirectory();
+    const std::string leaf = leafOf(objName);
+    NsLock lock(dir, false);
+    if (lock.error()) {
+        r.error = lock.error();
+        return r;
+    }
+    const std::string key = dir + "/" + leaf;
+    r = NamespaceAccess::fromIntern(key, type, needWrite);
+    if (r.entry || r.error) {
+        r.existed = r.entry != nullptr;
+        return r;
+    }
+    bool writable = true;
+    uint32_t error = 0;
+    int fd = NamespaceAccess::openLive(lock.dirfd(), leaf, needWrite, &writable, &error);
+    if (fd < 0) {
+        r.error = error ? error : ERROR_FILE_NOT_FOUND;
+        return r;
+    }
+    r = NamespaceAccess::attach(fd, writable, type, objName, dir, leaf);
+    if (r.entry) {
+        r.existed = true;
+        NamespaceAccess::intern(key, r.entry);
+    }
+    return r;
+}
+
+}  // namespace tvxwin

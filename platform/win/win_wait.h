@@ -1,0 +1,41 @@
+/* Waiting on kernel objects (events, mutexes), on POSIX. */
+#ifndef PLATFORM_WIN_WAIT_H
+#define PLATFORM_WIN_WAIT_H
+
+#include <stdint.h>
+
+#include "win/win_handle.h"
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define INFINITE 0xFFFFFFFFu
+#define WAIT_OBJECT_0 0x00000000u
+#define WAIT_ABANDONED 0x00000080u
+#define WAIT_TIMEOUT 0x00000102u
+#define WAIT_FAILED 0xFFFFFFFFu
+
+/* Waits until the object is signalled, at most `milliseconds` (0 polls,
+ * INFINITE waits without limit). WAIT_OBJECT_0; WAIT_ABANDONED for a mutex
+ * whose owner ended without releasing it (the caller owns it now);
+ * WAIT_TIMEOUT (last error ERROR_TIMEOUT); WAIT_FAILED with the last error. */
+uint32_t WaitForSingleObject(HANDLE h, uint32_t milliseconds);
+
+/* Test seam for the clock of finite waits. With a clock set, a finite wait
+ * polls the object, asks sleepMs for the rest of its time and polls again,
+ * until the object is signalled or nowMs has advanced by the time-out; a
+ * fake clock thus runs time-outs without real sleeping. Null restores the
+ * real clock. Zero and infinite waits never use it. */
+typedef struct WinWaitClock {
+    uint64_t (*nowMs)(void* context);
+    void (*sleepMs)(void* context, uint32_t milliseconds);
+    void* context;
+} WinWaitClock;
+void winSetWaitClock(const WinWaitClock* clock);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
