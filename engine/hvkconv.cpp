@@ -8,7 +8,9 @@
 // Korean joining (code pages 3, 13, 34, 37, to-cells table only): blanks
 // between two Hangul syllables are dropped and the second syllable takes its
 // joined form, so that spaced and unspaced Korean text give one key.
+#include <array>
 #include <cstring>
+#include <utility>
 
 #include "hvkcpint.h"
 #include "hvkcptab.h"
@@ -204,7 +206,8 @@ bool trailOk(int cp, uint8_t t) {
 }
 
 // Code pages 1, 2, 3, 4, 9, 35, 36.
-int dbcsToCells(int cp, const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o,
+template <int cp>
+int dbcsToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o,
                 const HvkSpecialAlpha* sa, bool join) {
   const uint8_t* asc = dbcsAsciiTable(cp);
   Join j{join && cp == 3};
@@ -223,6 +226,7 @@ int dbcsToCells(int cp, const uint8_t* s, const uint8_t* e, HvkCont* cont, int c
       if (b >= 0xA1 && b <= 0xDF) {
         const uint8_t* k = hvk_kana_sjis + (b - 0xA0) * 2;
         uint8_t c0 = k[0], c1 = k[1];
+        if (!c0) { c0 = b; c1 = HVK_CLS_NONE; }  // no full-width form
         ++p;
         uint8_t m;
         bool fromCont;
@@ -362,7 +366,8 @@ uint8_t ebcKoreanJoinLead(uint8_t l) {
 }
 
 // Code pages 10..14 (mixed) and 15, 25..33 (single-byte).
-int ebcdicToCells(int cp, const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o,
+template <int cp>
+int ebcdicToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o,
                   uint8_t* shift, bool join) {
   bool mixed = cp >= 10 && cp <= 14;
   const uint8_t* tab = mixed ? ebcdicMixedTable(cp) : ebcdicSingleTable(cp);
@@ -449,7 +454,8 @@ int pcToCells(const uint8_t* s, const uint8_t* e, int ctl, Out& o) {
   return 0;
 }
 
-int rangeToCells(int cp, const uint8_t* s, const uint8_t* e, int ctl, Out& o) {
+template <int cp>
+int rangeToCells(const uint8_t* s, const uint8_t* e, int ctl, Out& o) {
   const uint8_t* cls = rangeClass(cp);
   const uint8_t* fold = rangeFold(cp);
   for (const uint8_t* p = s; p < e && !o.full; ++p) {
@@ -474,7 +480,8 @@ void turkishFold(uint8_t* from, uint8_t* to) {
   }
 }
 
-int utf8ToCells(int cp, const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o,
+template <int cp>
+int utf8ToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o,
                 const HvkSpecialAlpha* sa, bool join) {
   Join j{join};
   uint8_t* first = o.p;
@@ -500,30 +507,37 @@ int utf8ToCells(int cp, const uint8_t* s, const uint8_t* e, HvkCont* cont, int c
   return 0;
 }
 
-int toCells(const HvkCpDesc* d, const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl,
-            uint8_t* out, int32_t* len, HvkPosMaps* maps, const HvkSpecialAlpha* sa, uint8_t* shift,
-            bool joined) {
-  Out o{out, out, out + (*len > 0 ? *len : 0), maps};
-  int cp = d->codepage;
-  bool korean = cp == 3 || cp == 13 || cp == 34 || cp == 37;
-  if (!joined && korean) o.maps = nullptr;
-  switch (cp) {
-    case 1: case 2: case 3: case 4: case 9: case 35: case 36:
-      dbcsToCells(cp, s, e, cont, ctl, o, sa, joined);
-      break;
-    case 5: pcToCells(s, e, ctl, o); break;
-    case 6: case 7: case 8: case 16: case 17: case 18: case 19: case 20: case 21: case 22: case 23: case 24:
-      rangeToCells(cp, s, e, ctl, o);
-      break;
-    case 34: case 37:
-      utf8ToCells(cp, s, e, cont, ctl, o, sa, joined);
-      break;
-    default:
-      if (cp >= 10 && cp <= 33) ebcdicToCells(cp, s, e, cont, ctl, o, shift, joined);
-      break;
-  }
+constexpr bool isDbcs(int cp) { return (cp >= 1 && cp <= 4) || cp == 9 || cp == 35 || cp == 36; }
+constexpr bool isRange(int cp) { return (cp >= 6 && cp <= 8) || (cp >= 16 && cp <= 24); }
+constexpr bool isEbcdic(int cp) { return (cp >= 10 && cp <= 15) || (cp >= 25 && cp <= 33); }
+constexpr bool isKorean(int cp) { return cp == 3 || cp == 13 || cp == 34 || cp == 37; }
+
+// The to-cells routine of one code page (joined: the first routine table,
+// else the second).
+template <int cp, bool joined>
+int toCellsT(const HvkCpDesc*, const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, uint8_t* out,
+             int32_t* len, HvkPosMaps* maps, const HvkSpecialAlpha* sa, uint8_t* shift) {
+  Out o{out, out, out + (*len > 0 ? *len : 0), (!joined && isKorean(cp)) ? nullptr : maps};
+  if constexpr (isDbcs(cp)) dbcsToCells<cp>(s, e, cont, ctl, o, sa, joined);
+  else if constexpr (cp == 5) pcToCells(s, e, ctl, o);
+  else if constexpr (isRange(cp)) rangeToCells<cp>(s, e, ctl, o);
+  else if constexpr (cp == 34 || cp == 37) utf8ToCells<cp>(s, e, cont, ctl, o, sa, joined);
+  else if constexpr (isEbcdic(cp)) ebcdicToCells<cp>(s, e, cont, ctl, o, shift, joined);
   return finish(o, len);
 }
+
+using ToCellsFn = int (*)(const HvkCpDesc*, const uint8_t*, const uint8_t*, HvkCont*, int, uint8_t*, int32_t*,
+                          HvkPosMaps*, const HvkSpecialAlpha*, uint8_t*);
+
+template <bool joined, size_t... I>
+constexpr std::array<ToCellsFn, 37> makeToCells(std::index_sequence<I...>) {
+  return {&toCellsT<static_cast<int>(I) + 1, joined>...};
+}
+
+constexpr std::array<ToCellsFn, 37> kToCells = makeToCells<true>(std::make_index_sequence<37>{});
+constexpr std::array<ToCellsFn, 37> kToCellsUnjoined = makeToCells<false>(std::make_index_sequence<37>{});
+
+inline bool cpValid(int cp) { return cp >= 1 && cp <= 37; }
 
 }  // namespace
 
@@ -663,12 +677,14 @@ void u8Cell(const uint8_t* p, const uint8_t* e, HvkCont* cont, int ctl, const Hv
 
 int hvk_CpToCells(const HvkCpDesc* d, const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctlBlank,
                   uint8_t* out, int32_t* len, HvkPosMaps* maps, const HvkSpecialAlpha* sa, uint8_t* shift) {
-  return toCells(d, s, e, cont, ctlBlank, out, len, maps, sa, shift, true);
+  if (!cpValid(d->codepage)) { *len = 0; return HVK_CONV_OK; }
+  return kToCells[d->codepage - 1](d, s, e, cont, ctlBlank, out, len, maps, sa, shift);
 }
 
 int hvk_CpToCellsUnjoined(const HvkCpDesc* d, const uint8_t* s, const uint8_t* e, HvkCont* cont,
                           int ctlBlank, uint8_t* out, int32_t* len, HvkPosMaps* maps, uint8_t* shift) {
-  return toCells(d, s, e, cont, ctlBlank, out, len, maps, nullptr, shift, false);
+  if (!cpValid(d->codepage)) { *len = 0; return HVK_CONV_OK; }
+  return kToCellsUnjoined[d->codepage - 1](d, s, e, cont, ctlBlank, out, len, maps, nullptr, shift);
 }
 
 // ---------------------------------------------------------------- cells to text
@@ -697,14 +713,8 @@ uint8_t searchTable(const uint8_t* tab, int first, int count, uint8_t c0, uint8_
 // Reverse search of a single-byte EBCDIC cell table: letters outside A..Z are
 // never found; a class 2 is looked up as 1.
 uint8_t ebcSingleReverse(int cp, uint8_t c0, uint8_t c1) {
-  const uint8_t* tab = ebcdicSingleTable(cp);
   if (c1 == HVK_CLS_LOWER) c1 = HVK_CLS_UPPER;
-  for (int i = 0; i < 192; ++i) {
-    uint8_t t0 = tab[i * 2], t1 = tab[i * 2 + 1];
-    if ((t1 == HVK_CLS_UPPER || t1 == HVK_CLS_LOWER) && !isAsciiUpper(t0)) t1 = HVK_CLS_BLANK;
-    if (t0 == c0 && t1 == c1) return static_cast<uint8_t>(0x40 + i);
-  }
-  return 0;
+  return searchTable(hvk_ebc_single_rev + (cp == 15 ? 0 : cp - 24) * 384, 0x40, 192, c0, c1);
 }
 
 int ebcdicToText(int cp, const uint8_t* cs, const uint8_t* ce, int raw, Text& t, uint8_t* shift) {
@@ -776,52 +786,77 @@ int utf8ToText(const uint8_t* cs, const uint8_t* ce, int raw, Text& t) {
 
 }  // namespace
 
+namespace {
+
+// Generic pair (1, 2, 4, 6..9, 16..24) and the forms of 3, 5, 35 and 36.
+template <int cp>
+int pairsToText(const uint8_t* cs, const uint8_t* ce, int raw, Text& t) {
+  for (const uint8_t* c = cs; c + 2 <= ce && !t.full; c += 2) {
+    uint8_t c0 = c[0], c1 = c[1];
+    uint8_t b[4];
+    int n = 0;
+    if constexpr (cp == 5) {
+      b[n++] = c0 < 0x20 ? c1 : c0;
+      t.put(b, n);
+      continue;
+    }
+    if constexpr (cp == 3) {
+      if (!raw && c0 >= 0x50 && c0 <= 0x69 && c1 >= 0x41 && c1 <= 0xFE) {
+        // A joined syllable: the blank that the join removed, then the plain form.
+        const uint8_t x[3] = {0x20, static_cast<uint8_t>(c0 + 0x60), c1};
+        t.put(x, 3);
+        continue;
+      }
+    }
+    if constexpr (cp == 35) {
+      if (c0 >= 0x41 && c0 <= 0x9E && c1 >= 0xA1 && c1 <= 0xFE) {
+        const uint8_t x[3] = {0x8F, static_cast<uint8_t>(c0 + 0x60), c1};
+        t.put(x, 3);
+        continue;
+      }
+    }
+    if constexpr (cp == 36) {
+      bool lo0 = c0 >= 0x41 && c0 <= 0x9E, lo1 = c1 >= 0x41 && c1 <= 0x9E;
+      bool hi0 = c0 >= 0xA1 && c0 <= 0xFE, hi1 = c1 >= 0xA1 && c1 <= 0xFE;
+      if ((lo0 && hi1) || (hi0 && lo1) || (lo0 && lo1)) {
+        // Plane 2, else plane 12 or 13 by the parity the cell keeps.
+        uint8_t plane = lo0 && hi1 ? 0xA2 : hi0 ? 0xAC : 0xAD;
+        const uint8_t x[4] = {0x8E, plane, static_cast<uint8_t>(lo0 ? c0 + 0x60 : c0),
+                              static_cast<uint8_t>(lo1 ? c1 + 0x60 : c1)};
+        t.put(x, 4);
+        continue;
+      }
+    }
+    b[n++] = c0;
+    if (c1 >= 0x20 && c1 != 0xFF) b[n++] = c1;
+    t.put(b, n);
+  }
+  return t.full ? HVK_CONV_FULL : HVK_CONV_OK;
+}
+
+// The from-cells routine of one code page (the eighth routine table).
+template <int cp>
+int cellsToTextT(const uint8_t* cs, const uint8_t* ce, int raw, Text& t, uint8_t* shift) {
+  if constexpr (cp == 34 || cp == 37) return utf8ToText(cs, ce, raw, t);
+  else if constexpr (isEbcdic(cp)) return ebcdicToText(cp, cs, ce, raw, t, shift);
+  else return pairsToText<cp>(cs, ce, raw, t);
+}
+
+using CellsToTextFn = int (*)(const uint8_t*, const uint8_t*, int, Text&, uint8_t*);
+
+template <size_t... I>
+constexpr std::array<CellsToTextFn, 37> makeCellsToText(std::index_sequence<I...>) {
+  return {&cellsToTextT<static_cast<int>(I) + 1>...};
+}
+
+constexpr std::array<CellsToTextFn, 37> kCellsToText = makeCellsToText(std::make_index_sequence<37>{});
+
+}  // namespace
+
 int hvk_CpCellsToText(const HvkCpDesc* d, const uint8_t* cs, const uint8_t* ce, int raw, uint8_t* out,
                       int32_t cap, int32_t* outLen, uint8_t* shift) {
   Text t{out, out + (cap > 0 ? cap : 0)};
-  int cp = d->codepage;
-  int rc = HVK_CONV_OK;
-  if (cp == 34 || cp == 37) {
-    rc = utf8ToText(cs, ce, raw, t);
-  } else if (cp >= 10 && cp <= 15) {
-    rc = ebcdicToText(cp, cs, ce, raw, t, shift);
-  } else if (cp >= 25 && cp <= 33) {
-    rc = ebcdicToText(cp, cs, ce, raw, t, shift);
-  } else {
-    for (const uint8_t* c = cs; c + 2 <= ce && !t.full; c += 2) {
-      uint8_t c0 = c[0], c1 = c[1];
-      uint8_t b[3];
-      int n = 0;
-      if (cp == 5) {
-        b[n++] = c0 < 0x20 ? c1 : c0;
-      } else if (cp == 3 && !raw && c0 >= 0x50 && c0 <= 0x69 && c1 >= 0x41 && c1 <= 0xFE) {
-        b[n++] = 0x20;
-        b[n++] = static_cast<uint8_t>(c0 + 0x60);
-        b[n++] = c1;
-      } else if (cp == 35 && c0 >= 0x41 && c0 <= 0x9E && c1 >= 0xA1 && c1 <= 0xFE) {
-        b[n++] = 0x8F;
-        b[n++] = static_cast<uint8_t>(c0 + 0x60);
-        b[n++] = c1;
-      } else if (cp == 36 && c0 >= 0x41 && c0 <= 0x9E && c1 >= 0xA1 && c1 <= 0xFE) {
-        const uint8_t x[4] = {0x8E, 0xA2, static_cast<uint8_t>(c0 + 0x60), c1};
-        t.put(x, 4);
-        continue;
-      } else if (cp == 36 && c0 >= 0xA1 && c0 <= 0xFE && c1 >= 0x41 && c1 <= 0x9E) {
-        const uint8_t x[4] = {0x8E, 0xAC, c0, static_cast<uint8_t>(c1 + 0x60)};
-        t.put(x, 4);
-        continue;
-      } else if (cp == 36 && c0 >= 0x41 && c0 <= 0x9E && c1 >= 0x41 && c1 <= 0x9E) {
-        const uint8_t x[4] = {0x8E, 0xAD, static_cast<uint8_t>(c0 + 0x60), static_cast<uint8_t>(c1 + 0x60)};
-        t.put(x, 4);
-        continue;
-      } else {
-        b[n++] = c0;
-        if (c1 >= 0x20 && c1 != 0xFF) b[n++] = c1;
-      }
-      t.put(b, n);
-    }
-    rc = t.full ? HVK_CONV_FULL : HVK_CONV_OK;
-  }
+  int rc = cpValid(d->codepage) ? kCellsToText[d->codepage - 1](cs, ce, raw, t, shift) : HVK_CONV_OK;
   *outLen = static_cast<int32_t>(t.p - out);
   return rc;
 }

@@ -5,8 +5,10 @@
 // 'A' word character, 'N' digit, 'B' blank, 'S' shift code, 'O' anything
 // else. It never fails and always moves forward (a character cut off by the
 // end of the text ends there).
+#include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "hvkcpint.h"
 #include "hvkcptab.h"
@@ -85,7 +87,8 @@ bool korHangulAt(const uint8_t* q, const uint8_t* e) {
   return e - q >= 2 && q[0] >= 0xB0 && q[0] <= 0xC9 && q[1] >= 0x41 && q[1] <= 0xFE;
 }
 
-int classDbcs(int cp, const uint8_t* p, const uint8_t** next, const uint8_t* e, HvkCont* cont, int ctl,
+template <int cp>
+int classDbcs(const uint8_t* p, const uint8_t** next, const uint8_t* e, HvkCont* cont, int ctl,
               const HvkSpecialAlpha* sa) {
   uint8_t b = *p;
   ptrdiff_t left = e - p;
@@ -169,7 +172,8 @@ bool ebcSemiVoiceable(int cp, uint8_t b) {
   return b >= 0x9B && b <= 0x9F;
 }
 
-int classEbcdicMixed(int cp, const uint8_t* p, const uint8_t** next, const uint8_t* e, HvkCont* cont, int ctl,
+template <int cp>
+int classEbcdicMixed(const uint8_t* p, const uint8_t** next, const uint8_t* e, HvkCont* cont, int ctl,
                      uint8_t* shift) {
   uint8_t b = *p;
   *next = p + 1;
@@ -257,34 +261,54 @@ int classUtf8(const uint8_t* p, const uint8_t** next, const uint8_t* e, HvkCont*
   return 'O';
 }
 
+// The classification routine of one code page (the fourth routine table).
+template <int cp>
+int classT(const uint8_t* p, const uint8_t** next, const uint8_t* end, HvkCont* cont, int ctl,
+           const HvkSpecialAlpha* sa, uint8_t* shift) {
+  uint8_t b = *p;
+  if constexpr ((cp >= 1 && cp <= 4) || cp == 9 || cp == 35 || cp == 36) {
+    return classDbcs<cp>(p, next, end, cont, ctl, sa);
+  } else if constexpr (cp == 34 || cp == 37) {
+    return classUtf8(p, next, end, cont, ctl, sa);
+  } else if constexpr (cp == 5) {
+    *next = p + 1;
+    return b < 0x80 ? asciiClass(b, ctl, nullptr) : 'O';
+  } else if constexpr (cp >= 10 && cp <= 14) {
+    return classEbcdicMixed<cp>(p, next, end, cont, ctl, shift);
+  } else if constexpr (cp == 15 || (cp >= 25 && cp <= 33)) {
+    *next = p + 1;
+    if (b == 0x40) return 'B';
+    if (b < 0x40 || b == 0xFF) return ctl ? 'B' : 'O';
+    uint8_t cls = ebcdicSingleTable(cp)[(b - 0x40) * 2 + 1];
+    return (cls == 1 || cls == 2) ? 'A' : cls == HVK_CLS_DIGIT ? 'N' : 'O';
+  } else {  // range tables: 6, 7, 8, 16..24
+    *next = p + 1;
+    if (b == 0x20) return 'B';
+    uint8_t cls = rangeClass(cp)[b];
+    if (cls) return (cls == 1 || cls == 2) ? 'A' : cls == HVK_CLS_DIGIT ? 'N' : 'O';
+    return (b < 0x20 && ctl) ? 'B' : 'O';
+  }
+}
+
+using ClassFn = int (*)(const uint8_t*, const uint8_t**, const uint8_t*, HvkCont*, int, const HvkSpecialAlpha*,
+                        uint8_t*);
+
+template <size_t... I>
+constexpr std::array<ClassFn, 37> makeClass(std::index_sequence<I...>) {
+  return {&classT<static_cast<int>(I) + 1>...};
+}
+
+constexpr std::array<ClassFn, 37> kClass = makeClass(std::make_index_sequence<37>{});
+
 }  // namespace
 
 int hvk_CpNextCharClass(int cp, const uint8_t* p, const uint8_t** next, const uint8_t* end, HvkCont* cont,
                         int ctlBlank, const HvkSpecialAlpha* sa, uint8_t* shift) {
-  if (p >= end) { *next = end; return 'O'; }
-  uint8_t b = *p;
-  switch (cp) {
-    case 1: case 2: case 3: case 4: case 9: case 35: case 36:
-      return classDbcs(cp, p, next, end, cont, ctlBlank, sa);
-    case 34: case 37:
-      return classUtf8(p, next, end, cont, ctlBlank, sa);
-    case 5:
-      *next = p + 1;
-      return b < 0x80 ? asciiClass(b, ctlBlank, nullptr) : 'O';
+  if (p >= end || cp < 1 || cp > 37) {
+    *next = p >= end ? end : p + 1;
+    return 'O';
   }
-  if (cp >= 10 && cp <= 14) return classEbcdicMixed(cp, p, next, end, cont, ctlBlank, shift);
-  *next = p + 1;
-  if (cp == 15 || (cp >= 25 && cp <= 33)) {
-    if (b == 0x40) return 'B';
-    if (b < 0x40 || b == 0xFF) return ctlBlank ? 'B' : 'O';
-    uint8_t cls = ebcdicSingleTable(cp)[(b - 0x40) * 2 + 1];
-    return (cls == 1 || cls == 2) ? 'A' : cls == HVK_CLS_DIGIT ? 'N' : 'O';
-  }
-  // Range tables: 6, 7, 8, 16..24.
-  if (b == 0x20) return 'B';
-  uint8_t cls = rangeClass(cp)[b];
-  if (cls) return (cls == 1 || cls == 2) ? 'A' : cls == HVK_CLS_DIGIT ? 'N' : 'O';
-  return (b < 0x20 && ctlBlank) ? 'B' : 'O';
+  return kClass[cp - 1](p, next, end, cont, ctlBlank, sa, shift);
 }
 
 // ---------------------------------------------------------------- marks

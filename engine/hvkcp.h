@@ -200,6 +200,13 @@ int hvk_ItemKeyNum(const uint8_t* value, int itemNo, int unitSize, uint8_t* buf)
 int hvk_LengthCell(uint8_t* dest, int32_t length, int cellSize);
 void hvk_SkipToUnitEnd(const HvkCpDesc* d, const uint8_t* cells, int32_t* offset, int32_t len);
 
+// A decimal number of a numeric item term: optional sign, digits with at
+// most one decimal point '.', optional exponent 'E' or 'e' with optional sign
+// and digits, at least one digit, at most 31 characters. Converted without
+// regard to the process locale. False for any other text and for values
+// outside the range of a double.
+bool hvk_ParseItemNumber(const char* s, size_t len, double* out);
+
 // ---------------------------------------------------------------- normalisation
 
 // Trims and converts a word into key cells (mode: 0x80 trim leading, 0x20

@@ -28,6 +28,8 @@ extern const unsigned char hvk_kana_eucjp[69 * 2];
 // double-byte code pages 10..14, single-byte code pages 15, 25..33.
 extern const unsigned char hvk_ebc_mixed[5 * 192 * 2];
 extern const unsigned char hvk_ebc_single[10 * 192 * 2];
+// Reverse tables of 15, 25..33: letters outside A..Z have class 5 there.
+extern const unsigned char hvk_ebc_single_rev[10 * 192 * 2];
 
 // Range tables of code pages 6, 7, 8, 16..24: per code page 256 class bytes
 // (0 outside every range) and 256 fold bytes (0: the byte keeps itself).

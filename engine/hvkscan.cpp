@@ -6,7 +6,9 @@
 // a word is at most 128 cells or characters (longer runs continue as the
 // next piece). A blank cell is (0x20, 5) or (0x20, 0x20, 5); other class-5
 // cells are not blanks here.
+#include <charconv>
 #include <cstring>
+#include <system_error>
 
 #include "hvkcpint.h"
 
@@ -495,4 +497,37 @@ void hvk_SkipToUnitEnd(const HvkCpDesc* d, const uint8_t* cells, int32_t* offset
     if (cs == 3 && c[0] >= 0xFA && c[0] <= 0xFE) break;
   }
   *offset = off + cs <= len ? off : len;
+}
+
+// ---------------------------------------------------------------- item numbers
+
+bool hvk_ParseItemNumber(const char* s, size_t len, double* out) {
+  if (len == 0 || len > 31) return false;
+  size_t i = 0;
+  bool minus = false;
+  if (s[i] == '+' || s[i] == '-') minus = s[i++] == '-';
+  size_t body = i;
+  int digits = 0;
+  bool point = false;
+  for (; i < len; ++i) {
+    if (s[i] >= '0' && s[i] <= '9') ++digits;
+    else if (s[i] == '.' && !point) point = true;
+    else break;
+  }
+  if (digits == 0) return false;
+  if (i < len && (s[i] == 'E' || s[i] == 'e')) {
+    ++i;
+    if (i < len && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t expStart = i;
+    while (i < len && s[i] >= '0' && s[i] <= '9') ++i;
+    if (i == expStart) return false;
+  }
+  if (i != len) return false;
+  // from_chars reads the C locale's form whatever the process locale is; it
+  // takes no leading '+', so the sign is applied here.
+  double v = 0;
+  auto r = std::from_chars(s + body, s + len, v, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != s + len) return false;
+  *out = minus ? -v : v;
+  return true;
 }

@@ -100,6 +100,22 @@ struct Cnv {
     if (b.size() == 2) return b;
     return {};
   }
+  // The pair ICU gives a code point through its fallback mappings.
+  Bytes encodePairFallback(UChar32 cp) {
+    ucnv_reset(c);
+    ucnv_setFallback(c, true);
+    UChar u[2];
+    int32_t n = 0;
+    UBool err = false;
+    U16_APPEND(u, n, 2, cp, err);
+    (void)err;
+    char buf[16];
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t m = ucnv_fromUChars(c, buf, sizeof buf, u, n, &e);
+    ucnv_setFallback(c, false);
+    if (U_FAILURE(e) || m != 2) return {};
+    return Bytes(buf, buf + 2);
+  }
 };
 
 // ---------------------------------------------------------------- characters
@@ -130,6 +146,30 @@ UChar32 nfkcSingle(UChar32 cp) {
   return i == m ? r : -1;
 }
 
+// One-level decomposition mapping of a code point when it is one code point.
+UChar32 rawDecompositionSingle(UChar32 cp) {
+  UChar dst[8];
+  UErrorCode e = U_ZERO_ERROR;
+  int32_t m = unorm2_getRawDecomposition(nfkc(), cp, dst, 8, &e);
+  if (U_FAILURE(e) || m <= 0) return -1;
+  UChar32 r;
+  int32_t i = 0;
+  U16_NEXT(dst, i, m, r);
+  return i == m ? r : -1;
+}
+
+// Spacing form of a combining mark in the CJK symbol and kana blocks: the
+// character whose NFKC is a space and the mark (U+309B for U+3099).
+UChar32 spacingFormOf(UChar32 mark) {
+  for (UChar32 c = 0x3000; c <= 0x30FF; ++c) {
+    UChar src[2] = {static_cast<UChar>(c), 0}, dst[8];
+    UErrorCode e = U_ZERO_ERROR;
+    int32_t m = unorm2_normalize(nfkc(), src, 1, dst, 8, &e);
+    if (U_SUCCESS(e) && m == 2 && dst[0] == 0x20 && dst[1] == mark) return c;
+  }
+  return -1;
+}
+
 // Full-width (or wide) form of a character: the code point of the
 // half-width-and-full-width block whose NFKC is the character.
 UChar32 fullWidthOf(UChar32 cp) {
@@ -137,7 +177,10 @@ UChar32 fullWidthOf(UChar32 cp) {
     std::map<UChar32, UChar32> m;
     for (UChar32 c = 0xFF01; c <= 0xFFEE; ++c) {
       if (c >= 0xFF61 && c <= 0xFFDC) continue;  // half-width forms
-      UChar32 r = nfkcSingle(c);
+      // The one-level <wide> mapping first (U+FFE3 is the wide macron, whose
+      // full NFKC is a space and a combining mark), then NFKC.
+      UChar32 r = rawDecompositionSingle(c);
+      if (r < 0) r = nfkcSingle(c);
       if (r >= 0 && r != c && !m.count(r)) m[r] = c;
     }
     return m;
@@ -361,6 +404,8 @@ Bytes asciiTable(Cnv& cnv, bool korean) {
       Bytes p;
       if (w >= 0) p = cnv.encodePair(w);
       if (p.empty()) p = cnv.encodePair(fullWidthOf(static_cast<UChar32>(b)));
+      if (p.empty() && w >= 0) p = cnv.encodePairFallback(w);
+      if (p.empty()) p = cnv.encodePairFallback(fullWidthOf(static_cast<UChar32>(b)));
       if (p.size() == 2) { c0 = p[0]; c1 = p[1]; }
       else { c1 = 0xFF; }
     }
@@ -378,9 +423,11 @@ Bytes kanaTable(Cnv& cnv, const Bytes& prefix, unsigned first, unsigned last) {
     Bytes src = prefix;
     src.push_back(static_cast<unsigned char>(b));
     UChar32 u = cnv.decode(src);
-    UChar32 w = u >= 0 ? nfkcSingle(u) : -1;
+    UChar32 w = u >= 0 ? rawDecompositionSingle(u) : -1;
     Bytes p;
     if (w >= 0 && w != u) p = cnv.encodePair(w);
+    if (p.size() != 2 && w >= 0 && w != u) p = cnv.encodePairFallback(w);
+    if (p.size() != 2 && w >= 0 && u_charType(w) == U_NON_SPACING_MARK) p = cnv.encodePair(spacingFormOf(w));
     if (p.size() != 2) p = Bytes{0, 0};
     t.insert(t.end(), p.begin(), p.end());
   }
@@ -420,7 +467,7 @@ Bytes ebcdicMixedTable(const char* name) {
     else if (u >= '0' && u <= '9') { c0 = static_cast<unsigned char>(u); c1 = 6; }
     else if (u > 0x20 && u_charType(u) != U_CONTROL_CHAR) {
       Bytes p;
-      UChar32 cand[3] = {fullWidthOf(u), nfkcSingle(u), u};
+      UChar32 cand[4] = {fullWidthOf(u), rawDecompositionSingle(u), nfkcSingle(u), u};
       for (UChar32 w : cand)
         if (w >= 0 && p.empty()) p = cnv.encodePairEbcdic(w);
       if (p.size() == 2) { c0 = p[0]; c1 = p[1]; }
@@ -431,8 +478,9 @@ Bytes ebcdicMixedTable(const char* name) {
   return t;
 }
 
-// Cell table (bytes 0x40..0xFF) of a single-byte EBCDIC code page.
-Bytes ebcdicSingleTable(const char* name) {
+// Cell table (bytes 0x40..0xFF) of a single-byte EBCDIC code page, and its
+// reverse table: the same cells, with class 5 for the letters outside A..Z.
+Bytes ebcdicSingleTable(const char* name, Bytes* rev) {
   Cnv cnv(name);
   Bytes t;
   for (unsigned b = 0x40; b <= 0xFF; ++b) {
@@ -454,7 +502,14 @@ Bytes ebcdicSingleTable(const char* name) {
       }
       if (cls == 6) cls = 4;
       c1 = static_cast<unsigned char>(cls);
+      rev->push_back(c0);
+      rev->push_back(cls == 1 || cls == 2 ? 5 : c1);
+      t.push_back(c0);
+      t.push_back(c1);
+      continue;
     }
+    rev->push_back(c0);
+    rev->push_back(c1);
     t.push_back(c0);
     t.push_back(c1);
   }
@@ -477,11 +532,13 @@ void ebcdicTables() {
                             "ibm-424_P100-1995", "ibm-280_P100-1995", "ibm-284_P100-1995",
                             "ibm-278_P100-1995"};
   all.clear();
+  Bytes rev;
   for (const char* s : single) {
-    Bytes t = ebcdicSingleTable(s);
+    Bytes t = ebcdicSingleTable(s, &rev);
     all.insert(all.end(), t.begin(), t.end());
   }
   emit("hvk_ebc_single", all);
+  emit("hvk_ebc_single_rev", rev);
 }
 
 // ---------------------------------------------------------------- single-byte

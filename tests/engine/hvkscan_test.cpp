@@ -1,6 +1,7 @@
 // Scanners, trimming and the small cell routines.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstring>
 
 #include "engine/hvkapi.h"
@@ -326,6 +327,34 @@ TEST(Units, SkipToUnitEnd) {
   off = 0;
   hvk_SkipToUnitEnd(&e, cells.data(), &off, static_cast<int32_t>(cells.size()));
   EXPECT_EQ(off, 2);
+}
+
+TEST(ItemNumbers, ParsedWithoutTheProcessLocale) {
+  // A locale with a decimal comma must not change how "1.5" reads.
+  const char* old = std::setlocale(LC_NUMERIC, nullptr);
+  std::string saved = old ? old : "C";
+  bool comma = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") || std::setlocale(LC_NUMERIC, "fr_FR.UTF-8");
+  struct Case {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"1.5", true, 1.5},       {"-2", true, -2},         {"+.25", true, 0.25},  {"3.", true, 3},
+      {"1e3", true, 1000},      {"1.5E-2", true, 0.015},  {"-0", true, -0.0},    {"", false, 0},
+      {".", false, 0},          {"1.2.3", false, 0},      {"1,5", false, 0},     {"1e", false, 0},
+      {"e5", false, 0},         {"--1", false, 0},        {" 1", false, 0},      {"1e999", false, 0},
+      {"1234567890123456789012345678901", true, 1234567890123456789012345678901.0},
+      {"12345678901234567890123456789012", false, 0},
+  };
+  for (const auto& c : cases) {
+    double v = 99;
+    EXPECT_EQ(hvk_ParseItemNumber(c.text, std::strlen(c.text), &v), c.ok) << c.text;
+    if (c.ok) {
+      EXPECT_DOUBLE_EQ(v, c.value) << c.text;
+    }
+  }
+  std::setlocale(LC_NUMERIC, saved.c_str());
+  if (!comma) GTEST_LOG_(INFO) << "no decimal-comma locale installed; checked in the C locale only";
 }
 
 }  // namespace
