@@ -185,7 +185,7 @@ typedef struct HvkSysParm {
 } HvkSysParm;
 
 /* Cell routines referenced by HvkIndexInfo (defined with the text routines). */
-typedef void (*HvkCellMarkFn)(uint8_t* cells, int32_t count);
+typedef int32_t (*HvkCellMarkFn)(uint8_t* cells, int32_t len, int32_t cellsize);
 typedef void (*HvkCellSetMarkFn)(uint8_t type, uint8_t* cell, uint8_t mark, int32_t cellsize);
 typedef int32_t (*HvkCellTestMarkFn)(uint8_t type, const uint8_t* cell, uint8_t mark,
                                      int32_t cellsize);

@@ -313,7 +313,7 @@ int hvk_CpNextCharClass(int cp, const uint8_t* p, const uint8_t** next, const ui
 
 // ---------------------------------------------------------------- marks
 
-int hvk_MarkWordChars(uint8_t* cells, int32_t len, int cs) {
+int32_t hvk_MarkWordChars(uint8_t* cells, int32_t len, int32_t cs) {
   if (cs <= 0) return 4;
   bool latinExt = false;
   if (cs == 3)
@@ -335,7 +335,7 @@ int hvk_MarkWordChars(uint8_t* cells, int32_t len, int cs) {
   return rc;
 }
 
-int hvk_MarkMultiByteCells(uint8_t* cells, int32_t len, int cs) {
+int32_t hvk_MarkMultiByteCells(uint8_t* cells, int32_t len, int32_t cs) {
   if (cs <= 0) return 4;
   int rc = 4;
   for (int32_t i = 0; i + cs <= len; i += cs) {

@@ -97,9 +97,9 @@ int hvk_CharCellSize(const HvkCpDesc* d);
 int hvk_CpNextCharClass(int cp, const uint8_t* p, const uint8_t** next, const uint8_t* end,
                         HvkCont* cont, int ctlBlank, const HvkSpecialAlpha* sa, uint8_t* shift);
 
-using HvkMarkRoutine = int (*)(uint8_t* cells, int32_t len, int cellSize);
-int hvk_MarkWordChars(uint8_t* cells, int32_t len, int cellSize);
-int hvk_MarkMultiByteCells(uint8_t* cells, int32_t len, int cellSize);
+using HvkMarkRoutine = int32_t (*)(uint8_t* cells, int32_t len, int32_t cellSize);
+int32_t hvk_MarkWordChars(uint8_t* cells, int32_t len, int32_t cellSize);
+int32_t hvk_MarkMultiByteCells(uint8_t* cells, int32_t len, int32_t cellSize);
 HvkMarkRoutine hvk_MarkRoutineFor(int cp);
 
 bool hvk_CpIsFullStop(const HvkCpDesc* d, const uint8_t* cell);
