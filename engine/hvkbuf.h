@@ -1,0 +1,110 @@
+/* The engine's buffered files.
+ *
+ * Every engine file goes through this layer. A path that is a directory is
+ * a chunked file: numbered chunk files "<dir>/0000", "<dir>/0001", ... seen
+ * as one byte stream; a file created through hvk_BufOpen is always created
+ * as such a directory. Logical byte p lies in chunk p / chunk size at offset
+ * p % chunk size; all chunks but the last are exactly the chunk size long.
+ * The chunk size is unknown (HVK_POS_MAX) while only chunk 0 exists and is
+ * learnt from the file system: a write refused with EFBIG fixes it at the
+ * chunk's length at that moment. Once known it never changes.
+ *
+ * Failures are result values plus errno; an error, once saved in the
+ * record, makes it refuse every transfer until it is closed.
+ * Open, remove and rename retry while the file is in use (errno EBUSY;
+ * ETXTBSY and EAGAIN are reported as EBUSY), with a numbered warning on
+ * standard error before each retry; permission and not-found errors are
+ * never retried. Files are created with mode 0660 (the process umask
+ * applies; it is never changed here). */
+#ifndef HVKBUF_H
+#define HVKBUF_H
+
+#include <stddef.h>
+#include <stdint.h>
+#include <sys/types.h>
+
+#include "hvkapi.h"
+
+#define HVK_BUF_SIZE 4096
+#define HVK_POS_MAX INT64_C(0x7ffffffffffffffe)
+#define HVK_CHUNK_MAX 0xffff
+#define HVK_FILE_PERM 0660
+
+/* Open flags, with the values the engine's records and traces use. */
+enum {
+    HVK_O_RDONLY = 0,
+    HVK_O_WRONLY = 1,
+    HVK_O_RDWR = 2,
+    HVK_O_APPEND = 8,
+    HVK_O_CREAT = 0x100,
+    HVK_O_TRUNC = 0x200
+};
+
+struct HvkBufFile {
+    int32_t fd;              /* plain file, or the current chunk; -1 none */
+    uint32_t capacity;
+    uint8_t* buf;
+    uint8_t* cursor;
+    uint32_t avail;          /* mode 'R': bytes not yet delivered */
+    char mode;               /* 'R', 'W' or 0 */
+    int64_t filepos;
+    int32_t error;           /* errno of the first failure; -13 short write, -14 wrong mode */
+    uint8_t eof;
+    char* chunkdir;          /* null for a plain file */
+    uint32_t flags;
+    uint32_t perm;
+    int64_t logpos;
+    int64_t logsize;
+    int64_t chunksize;
+    int32_t curchunk;
+    int64_t chunkoff;
+    uint8_t own[HVK_BUF_SIZE];
+};
+
+HvkBufFile* hvk_BufOpen(const char* path, const char* mode);
+HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode);
+/* One attempt; chunking 0 opens path as a plain file with permission perm. */
+HvkBufFile* hvk_BufOpenOnce(const char* path, const char* mode, int chunking,
+                            uint32_t perm = HVK_FILE_PERM);
+uint32_t hvk_BufRead(void* dst, uint32_t size, uint32_t count, HvkBufFile* f);
+uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile* f);
+int hvk_BufSeek(HvkBufFile* f, int64_t offset, int whence);
+int64_t hvk_BufTell(HvkBufFile* f);
+int hvk_BufFlush(HvkBufFile* f);
+int hvk_BufEof(HvkBufFile* f);
+int hvk_BufClose(HvkBufFile* f);
+void hvk_BufCloseChecked(HvkBufFile* f, const char* name, int32_t errcode, HvkStatus* status);
+int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size);
+
+/* Low level. */
+int hvk_SysOpen(const char* path, uint32_t flags, uint32_t perm);
+int64_t hvk_BufSysRead(HvkBufFile* f, void* buf, int64_t n);
+int64_t hvk_BufSysWrite(HvkBufFile* f, const void* data, int64_t n);
+int64_t hvk_BufSysSeek(HvkBufFile* f, int64_t offset, int origin);
+/* "<path>/<n as %04x>", malloc'd (the caller frees it); null on failure. */
+char* hvk_ChunkName(const char* path, int32_t n);
+int hvk_ChunkOpen(HvkBufFile* f, int32_t n);
+int hvk_ChunkFillGap(HvkBufFile* f);
+/* Logical size of an open file (plain: its length). */
+int64_t hvk_BufSize(HvkBufFile* f);
+
+/* File-system helpers. */
+int hvk_RemoveFile(const char* path);
+int hvk_RemoveOnce(const char* path);
+int hvk_RenameFile(const char* from, const char* to);
+int hvk_MakeDirs(const char* path);
+int hvk_Access(const char* path, int mode);
+
+/* Test seams: the system calls behind the layer, the retry count and the
+ * sleep between retries. Null fields keep the real call. */
+struct HvkFsHooks {
+    int (*open)(const char* path, int oflags, mode_t mode);
+    ssize_t (*write)(int fd, const void* data, size_t n);
+    int (*unlink)(const char* path);
+    int (*rename)(const char* from, const char* to);
+    void (*sleep_ms)(uint32_t ms);
+};
+void hvk_FsSetHooks(const HvkFsHooks* hooks);
+void hvk_FsSetRetry(int32_t count, uint32_t delay_ms);  /* defaults 360, 5000 */
+
+#endif
