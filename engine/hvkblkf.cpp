@@ -279,14 +279,12 @@ void CHvkNamedPageFile::closeAndDelete(CHvkNamedPageFile* f)
         if (!failed) first = e;
         failed = true;
     };
-    if (f->m_pinsOut > 0) {
-        keep(CHvkException(HVK_RC_UNEXPECTED, 3083, f->m_path));
-    } else {
-        try {
-            f->writeDirty();
-        } catch (const CHvkException& e) {
-            keep(e);
-        }
+    // Pins still out are reported first; the file is written and closed all the same.
+    if (f->m_pinsOut > 0) keep(CHvkException(HVK_RC_UNEXPECTED, 3083, f->m_path));
+    try {
+        f->writeDirty();
+    } catch (const CHvkException& e) {
+        keep(e);
     }
     try {
         f->CHvkFile::close();

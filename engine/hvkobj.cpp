@@ -60,7 +60,8 @@ int CHvkFile::flush() { return m_file != nullptr ? hvk_BufFlush(m_file) : 0; }
 
 int64_t CHvkFile::size()
 {
-    if (m_file == nullptr || hvk_BufFlush(m_file) != 0) fail(HVK_RC_TELL, 3356);
+    // Pending output counts; read-ahead stays where it is.
+    if (m_file == nullptr || (m_file->mode == 'W' && hvk_BufFlush(m_file) != 0)) fail(HVK_RC_TELL, 3356);
     int64_t n = hvk_BufSize(m_file);
     if (n < 0) fail(HVK_RC_TELL, 3356);
     return n;

@@ -7,11 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "engine/hvkcoder.h"
+#include "tests/engine/blockfile_fixture.h"
 #include "tests/engine/posting_model.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
 
 Bytes header(uint32_t gap, uint32_t len)
 {
@@ -23,17 +22,6 @@ Bytes pos(uint32_t v)
 {
     uint8_t b[5];
     return Bytes(b, hvk_PutPos(b, v));
-}
-
-void expectThrows(int32_t rc, int32_t ec, const std::function<void()>& f)
-{
-    try {
-        f();
-        ADD_FAILURE() << "no exception, expected " << rc << "/" << ec;
-    } catch (const CHvkException& e) {
-        EXPECT_EQ(e.retcode(), rc);
-        EXPECT_EQ(e.errcode(), ec);
-    }
 }
 
 TEST(HvkCoderHeader, GoldenBytes)
