@@ -194,6 +194,10 @@ void CHvkSbFile::beginUpdate()
 {
     if (m_map == nullptr) fail(HVK_RC_UNEXPECTED, 3153);
     if (m_update) fail(HVK_RC_UNEXPECTED, 3058);
+    // Blocks cached before the update hold committed lists: they go to disk
+    // now, since a cancel drops what the caches hold.
+    flushCaches(false);
+    m_file->flushPages();
     CHvkSlotMapFile* shadow = new (std::nothrow) CHvkSlotMapFile;
     if (shadow == nullptr) fail(HVK_RC_MEMORY, 3153);
     CHvkReleaseMap* deferred = nullptr;
