@@ -256,7 +256,7 @@ TEST_F(HvkPostListTest, RandomMergesAgainstModel)
         std::vector<PostModel> ins(k);
         std::vector<std::set<int32_t>> dels(k);
         for (int i = 0; i < k; ++i) {
-            int docs = seqOut ? 1 + (int)(rng() % 3000) : 1 + (int)(rng() % 60);
+            int docs = seqOut ? 1 + (int)(rng() % 3000) : round % 4 == 0 ? 1 + (int)(rng() % 700) : 1 + (int)(rng() % 60);
             PostModel m = randomModel(rng, docs, 4, (int32_t)(rng() % 50));
             // Shared documents take positions in a range of their own per input.
             for (auto& [d, ps] : m)
@@ -323,29 +323,35 @@ TEST_F(HvkPostListTest, RandomMergesAgainstModel)
             EXPECT_EQ(readList(wback), want);
             rf.close();
         } else {
-            CHvkSmallList out(&sb);
+            bool medium = round % 4 == 0;
+            std::unique_ptr<CHvkSmallList> outp(medium ? new CHvkMediumList(&sb) : new CHvkSmallList(&sb));
+            CHvkSmallList& out = *outp;
             out.merge(ptrs.data(), k);
             HvkListDesc d{};
-            if (encodeEntries(want).size() > HVK_SLOT_MAX) {
+            if (encodeEntries(want).size() + 2 + 6 * (want.size() / 100) > HVK_SLOT_MAX) {
                 for (auto& f : rfs) f.close();
                 continue;
             }
             out.finish(d);
             EXPECT_EQ(d.docCount, (int32_t)want.size());
-            CHvkSmallList back(&sb);
-            back.open(d);
+            std::unique_ptr<CHvkSmallList> backp(medium ? new CHvkMediumList(&sb) : new CHvkSmallList(&sb));
+            CHvkSmallList& back = *backp;
+            HvkListDesc rd = d;
+            back.open(rd);
             EXPECT_EQ(readList(back), want);
             // Deleting some of the stored list's documents afterwards.
             std::vector<int32_t> later;
             for (const auto& [doc, ps] : want)
                 if (rng() % 3 == 0) later.push_back(doc);
-            back.open(d);
+            rd = d;
+            back.open(rd);
             if (!later.empty()) back.setDeletions(later.data(), (int32_t)later.size());
             CHvkPostList* self[] = {&back};
             back.merge(self, 1);
             back.finish(d);
             for (int32_t doc : later) want.erase(doc);
-            back.open(d);
+            rd = d;
+            back.open(rd);
             EXPECT_EQ(readList(back), want);
             back.release(d);
         }

@@ -255,7 +255,7 @@ TEST_F(HvkSbFileTest, UpdateKeepsCommittedSlotsUntilItEnds)
         s.writeSlot(d, v1.data());
         s.close();
     }
-    Bytes mapBefore = readAll(map);
+    Bytes mapBefore = readAll(map), dataBefore = readAll(data);
     const HvkListDesc committed = d;
     {
         CHvkSbFile s;
@@ -272,6 +272,7 @@ TEST_F(HvkSbFileTest, UpdateKeepsCommittedSlotsUntilItEnds)
         s.close();
     }
     EXPECT_EQ(readAll(map), mapBefore);
+    EXPECT_EQ(readAll(data), dataBefore);
     {
         CHvkSbFile s;
         openRW(s);
@@ -396,7 +397,9 @@ TEST_F(HvkBTreeFileTest, RandomAgainstModel)
                 int32_t b = it->second.first;
                 uint8_t v = (uint8_t)rng();
                 fill(*t, &b, v);
-                if (b != it->second.first) ASSERT_FALSE(inUse(b)) << "step " << step;
+                if (b != it->second.first) {
+                    ASSERT_FALSE(inUse(b)) << "step " << step;
+                }
                 it->second = {b, v};
             } else if (op < 65) {
                 auto it = std::next(work.begin(), (long)(rng() % work.size()));
