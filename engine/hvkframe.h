@@ -12,9 +12,8 @@
 #include <string.h>
 
 #include "hvkapi.h"
+#include "hvkbtrc.h"
 #include "hvktrace.h"
-
-char hvk_BtrcEnabled();
 
 class HvkFrame {
 public:

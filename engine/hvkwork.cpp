@@ -362,6 +362,8 @@ char* hvk_StrTok(char* text, const char* delims, char** cursor)
 
 void hvk_SetClock(time_t (*c)(void)) { g_clock.store(c); }
 
+int64_t hvk_Now() { return now(); }
+
 void hvk_SetRandomSource(uint32_t (*src)(void)) { g_random.store(src); }
 
 int64_t hvk_ShowProgress(HvkTiming* t, const char* message, int16_t new_phase, char stamp, char display)

@@ -92,6 +92,8 @@ void hvk_ShowTimed(const char* message, char display);
 void hvk_PrintTiming(const HvkTiming* t, char display);
 /* Test seam for the calendar clock (null restores time()). */
 void hvk_SetClock(time_t (*now)(void));
+/* Calendar seconds from that clock. */
+int64_t hvk_Now();
 /* Test seam for the random draw of temporary names (null restores it). */
 void hvk_SetRandomSource(uint32_t (*src)(void));
 

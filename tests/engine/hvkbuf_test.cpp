@@ -184,6 +184,22 @@ TEST_F(BufFileTest, RefusedSizeFixesTheChunkSize)
     EXPECT_EQ(6000, f->chunksize);
     EXPECT_EQ(data, readN(f, data.size()));
     hvk_BufClose(f);
+
+    // A limit that shrinks later must not move the chunk size of a file
+    // that has one: the write stops short and the data stays where it was.
+    g_inj.limit = 4000;
+    f = hvk_BufOpen(p.c_str(), "rb+");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(0, hvk_BufSeek(f, 0, 2));
+    std::string more(5000, 'm');
+    hvk_BufWrite(more.data(), 1, static_cast<uint32_t>(more.size()), f);
+    EXPECT_NE(0, hvk_BufClose(f));
+    EXPECT_EQ(6000u, slurp(chunk(p, 1)).size());
+    g_inj.limit = -1;
+    f = hvk_BufOpen(p.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(data, readN(f, data.size()));
+    hvk_BufClose(f);
 }
 
 TEST_F(BufFileTest, SeekPastEndFillsTheGap)
@@ -258,6 +274,27 @@ TEST_F(BufFileTest, MatchesAModelAcrossBuffersAndChunks)
     ASSERT_NE(nullptr, f);
     EXPECT_EQ(static_cast<int64_t>(model.size()), hvk_BufSize(f));
     EXPECT_EQ(model, readN(f, model.size() + 10));
+    hvk_BufClose(f);
+}
+
+TEST_F(BufFileTest, NoChunkBeyondTheLastNumber)
+{
+    std::string p = path("full");
+    HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb+");
+    ASSERT_NE(nullptr, f);
+    // A file standing at the last chunk with one-byte chunks (the state is
+    // set directly: making 65535 chunks is not the point here).
+    f->chunksize = 1;
+    f->logsize = HVK_CHUNK_MAX;
+    f->logpos = HVK_CHUNK_MAX;
+    EXPECT_EQ(1, hvk_BufSysWrite(f, "xy", 2));
+    EXPECT_TRUE(exists(chunk(p, HVK_CHUNK_MAX)));
+    EXPECT_FALSE(exists(p + "/10000"));
+    EXPECT_EQ(-1, hvk_ChunkOpen(f, HVK_CHUNK_MAX + 1));
+    f->logpos = HVK_CHUNK_MAX;
+    char b[4];
+    EXPECT_EQ(1, hvk_BufSysRead(f, b, 4));
+    EXPECT_EQ('x', b[0]);
     hvk_BufClose(f);
 }
 

@@ -81,20 +81,18 @@ TEST_F(WorkTest, DrawnNamesSkipExistingOnesAndLeaveThemAlone)
     EXPECT_EQ("someone else's", slurp(taken + "/0000"));
     hvk_BufClose(f);
 
-    // A prefix that is taken already: the drawn name uses its first 4
-    // characters and the prefix gets the drawn part.
+    // The fixed name of a prefix cannot be opened: that is an error of its
+    // own (not a reason to draw another name), with the errno as sub-code.
     char prefix[32] = "longindex";
-    spit(path("longindex.K02"), "");
-    ASSERT_EQ(0, chmod(path("longindex.K02").c_str(), 0));  // not in use: still opened by the owner
-    script({77});
+    std::string fixedName = path("longindex.K02");
+    ASSERT_EQ(0, mkdir(fixedName.c_str(), 0700));
+    ASSERT_EQ(0, mkdir((fixedName + "/0000").c_str(), 0700));  // a chunk that is no file
     hvk_TempFileOpen(p, prefix, "K02", dir.c_str(), &f, &st);
-    ASSERT_NE(nullptr, f);
-    hvk_BufClose(f);
-    if (geteuid() != 0) {
-        // The fixed name could not be opened (access refused): an error, not a retry.
-        EXPECT_EQ(HVK_RC_OPEN, st.retcode);
-        EXPECT_EQ(EACCES, st.errcode);
-    }
+    EXPECT_EQ(nullptr, f);
+    EXPECT_EQ(HVK_RC_OPEN, st.retcode);
+    EXPECT_NE(0, st.errcode);
+    EXPECT_EQ(fixedName, st.errfname1);
+    EXPECT_STREQ("longindex", prefix);
 }
 
 TEST_F(WorkTest, TempFileGivesUpAfterAHundredNames)
