@@ -230,7 +230,8 @@ void CHvkSbFile::endUpdate()
 
 void CHvkSbFile::cancelUpdate()
 {
-    flushCaches(true);
+    // Outside an update the cached blocks hold committed lists: they are kept.
+    flushCaches(m_update != 0);
     delete m_shadow;
     delete m_deferred;
     m_shadow = nullptr;

@@ -231,6 +231,7 @@ TEST_F(HvkSbFileTest, SlotSizesAndPersistence)
         HvkListDesc past = small;
         past.blkOffset = kSb - 4;
         expectThrows(17, 3155, [&] { readBack(s, past); });
+        s.cancelUpdate();  // no update runs: the cached lists are committed and stay
         s.close();
     }
     CHvkSbFile r;
