@@ -1,0 +1,62 @@
+/* A fresh temporary directory per test, with a small tree:
+ *   a.txt ("alpha"), ro.txt (read only, "frozen"), .hidden, sub/b.idx,
+ *   sub/deeper/c, link -> a.txt, dirlink -> sub
+ * Removed again after the test, whatever the test left behind. */
+#ifndef TESTS_BASE_FS_FIXTURE_H
+#define TESTS_BASE_FS_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+class TempTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zolfs.XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_root = pattern;
+        write("a.txt", "alpha");
+        write("ro.txt", "frozen");
+        chmod(path("ro.txt").c_str(), 0444);
+        write(".hidden", "h");
+        std::filesystem::create_directories(path("sub/deeper"));
+        write("sub/b.idx", "b");
+        write("sub/deeper/c", "c");
+        std::filesystem::create_symlink(path("a.txt"), path("link"));
+        std::filesystem::create_directory_symlink(path("sub"), path("dirlink"));
+    }
+
+    void TearDown() override {
+        // Read-only entries must not keep the tree alive.
+        std::error_code ec;
+        for (auto it = std::filesystem::recursive_directory_iterator(m_root, ec);
+             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+            if (!it->is_symlink()) chmod(it->path().c_str(), 0755);
+        std::filesystem::remove_all(m_root, ec);
+    }
+
+    std::string path(const std::string& relative) const { return m_root + "/" + relative; }
+
+    void write(const std::string& relative, const std::string& content) const {
+        std::ofstream(path(relative), std::ios::binary) << content;
+    }
+
+    std::string read(const std::string& relative) const {
+        std::ifstream in(path(relative), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+
+    bool exists(const std::string& relative) const {
+        struct stat st {};
+        return lstat(path(relative).c_str(), &st) == 0;
+    }
+
+    std::string m_root;
+};
+
+#endif
