@@ -2,9 +2,17 @@
 
 #include "zol_inisave.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -55,8 +63,40 @@ void ZolClIniFileSave::openOnce(std::ofstream& out) {
 }
 
 bool ZolClIniFileSave::save() {
-    openOnce(m_ofsOut);
-    return save(m_ofsOut);
+    if (m_fOpened) return save(m_ofsOut);
+    m_fOpened = true;
+    if (m_ofsOut.is_open()) {
+        m_ofsOut.setstate(std::ios::failbit);
+        return false;
+    }
+    // The first copy is written beside the file and moved into place, so a
+    // failed write never loses the old file. Later copies are appended to
+    // the file, which the stream then names.
+    std::string target = getAsCString();
+    char resolved[PATH_MAX];
+    if (realpath(target.c_str(), resolved) != nullptr) target = resolved;
+    struct stat st;
+    bool fExists = stat(target.c_str(), &st) == 0;
+    std::string temp;
+    int fd = -1;
+    for (unsigned attempt = 0; fd < 0 && attempt < 100; ++attempt) {
+        temp = target + ".new" + std::to_string(getpid()) + "_" + std::to_string(attempt);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        m_ofsOut.setstate(std::ios::failbit);
+        return false;
+    }
+    if (fExists) (void)fchmod(fd, st.st_mode & 07777);
+    close(fd);
+    m_ofsOut.open(temp, std::ios::in | std::ios::out | std::ios::trunc | std::ios::binary);
+    bool fOk = save(m_ofsOut) && rename(temp.c_str(), target.c_str()) == 0;
+    if (!fOk) {
+        unlink(temp.c_str());
+        m_ofsOut.setstate(std::ios::badbit);
+    }
+    return fOk;
 }
 
 bool ZolClIniFileSave::save(std::ofstream& out) {

@@ -30,8 +30,9 @@ public:
     /* Flushes and closes the stream that save() opened. */
     ~ZolClIniFileSave() override;
 
-    /* Writes the model to the writer's own stream, opened on the first call;
-     * a second call appends another copy. */
+    /* Writes the model to the writer's own stream. The first call writes
+     * beside the file and moves the result into place (the old file stays
+     * whole when the write fails); a second call appends another copy. */
     bool save();
     /* Writes the model to the caller's stream and flushes it. */
     bool save(std::ofstream& out);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -57,6 +58,31 @@ TEST_F(IniSave, SecondSaveAppendsAnotherCopy) {
         EXPECT_TRUE(ini.save());
     }
     EXPECT_EQ(contents(), "\r\n[S]\r\nk\t= v\r\n\r\n[S]\r\nk\t= v\r\n");
+}
+
+TEST_F(IniSave, SaveReplacesTheFileWholeAndKeepsItsMode) {
+    { std::ofstream(m_path) << "old contents that are longer than the new ones\n"; }
+    chmod(m_path.c_str(), 0640);
+    {
+        ZolClIniFileSave ini(name());
+        ini.addSection("S");
+        EXPECT_TRUE(ini.save());
+    }
+    EXPECT_EQ(contents(), "\r\n[S]\r\n");
+    struct stat st;
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+
+    // Where nothing can be written beside it, the old file stays as it was.
+    if (geteuid() != 0) {
+        chmod(m_dir.c_str(), 0555);
+        ZolClIniFileSave ini(name());
+        ini.addSection("T");
+        EXPECT_FALSE(ini.save());
+        EXPECT_FALSE(ini.save());
+        chmod(m_dir.c_str(), 0755);
+        EXPECT_EQ(contents(), "\r\n[S]\r\n");
+    }
 }
 
 TEST_F(IniSave, StreamWriterForms) {
