@@ -111,7 +111,8 @@ TEST_F(TableCatalog, InlineTextUpTo80AndTheRestInABlock) {
         out = ZolClMessage(m_catalog, 1);
         EXPECT_STREQ(out.getText(), "First");
         EXPECT_TRUE(out.isTextInline());
-        in = in;
+        ZolClMessage& same = in;
+        in = same;
         EXPECT_EQ(in.getText(), kBlock81);
     }
     zolSetNewMemoryManager(std::malloc, std::realloc, std::free);
