@@ -186,6 +186,9 @@ bool isItemOperand(const HvkPostfixElem& e) {
 }
 
 int partsOf(const HvkPostfixElem* postfix, int32_t count) {
+  // The one-operand OR that completes a lone operand is no element of the
+  // query's own: a single item term needs the item part only.
+  if (count == 2 && postfix[1].type == HVK_TK_OR && postfix[1].opnd_count == 1) count = 1;
   bool items = false, others = false;
   for (int32_t i = 0; i < count; ++i) {
     if (isItemOperand(postfix[i])) items = true;

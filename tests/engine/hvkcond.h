@@ -21,7 +21,8 @@ inline std::string cellsText(const char* p, int len, int cs) {
   for (int i = 0; i + cs <= len; i += cs) {
     uint8_t ch = cs == 3 ? c[i + 1] : c[i];
     uint8_t cls = c[i + cs - 1];
-    if (cs == 3 && c[i] != '!') ch = '?';
+    if (cs == 3 && c[i] == 0x20) ch = ' ';
+    else if (cs == 3 && c[i] != '!') ch = '?';
     s += (cls == 2 || cls == 3) && std::isupper(ch) ? static_cast<char>(std::tolower(ch)) : static_cast<char>(ch);
   }
   return s;
