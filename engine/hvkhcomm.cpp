@@ -660,6 +660,11 @@ void hvk_BuildCondNodes(HvkPostfixElem* postfix, int32_t count, int32_t disconCo
         HvkPostfixElem& op = postfix[en.idx];
         op.winfoX.word_number = op.word_number;
         we[wordsMade] = op.winfoX;
+        if (we[wordsMade].wi.type == 'F') {
+          // Numeric keys point into the info that holds them.
+          we[wordsMade].low_key = we[wordsMade].low_buf;
+          we[wordsMade].high_key = we[wordsMade].high_buf;
+        }
         node.opnd[k] = wordsMade++;
       }
     }

@@ -144,6 +144,7 @@ bool itemOperand(const HvkCpDesc& d, const HvkItemCond* item, int32_t index, Hvk
   el->winfoX.item = *item;
   switch (item->item_type) {
     case 'C':
+      if (!item->char_ptr && item->char_len > 0) return hvk_Fail(st, HVK_RC_PARAM, index);
       hvk_ItemCharWordInfo(d, item, index, &el->winfoX, st);
       break;
     case 'N':

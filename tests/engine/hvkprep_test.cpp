@@ -372,6 +372,7 @@ TEST(PrepItems, Errors) {
       {[](HvkItemCond& x) { x.item_type = 'B'; }, "107/1"},
       {[](HvkItemCond& x) { x.item_type = 'B'; x.bref_fname = "/tmp/r"; x.bref_fname_len = 6; }, "107/1"},
       {[](HvkItemCond& x) { x.rsv3[17] = 1; }, "128/1710"},
+      {[](HvkItemCond& x) { x = charItem(3, "a"); x.char_ptr = nullptr; }, "2/1"},
   };
   for (const Bad& b : cases) {
     HvkItemCond v[2] = {charItem(1, "a"), numItem(2, 0, 1)};
@@ -461,6 +462,8 @@ TEST(PrepQueryWithItems, ReachesWordEntries) {
   const HvkWordInfo* f = c.ofType('F');
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->low_buf[0], 2);
+  EXPECT_EQ(f->low_key, f->low_buf);
+  EXPECT_EQ(f->high_key, f->high_buf);
 
   hvkcond::Query u;
   hvkcond::prepQuery(u, "`T1=\"ab`", true);
