@@ -259,8 +259,9 @@ bool isOutput(int code) {
   }
 }
 
+// A group's range option owns its list as a word's does.
 void freeOwnedRanges(HvkPostfixElem* e) {
-  if (e->owns_ranges && e->type == HVK_TK_OPERAND && static_cast<int32_t>(e->winfoX.wi.rangenum) > 0) {
+  if (e->owns_ranges && static_cast<int32_t>(e->winfoX.wi.rangenum) > 0) {
     std::free(e->winfoX.wi.range);
   }
   e->owns_ranges = 0;

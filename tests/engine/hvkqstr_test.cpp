@@ -267,6 +267,17 @@ TEST(QueryString, GroupOptions) {
   EXPECT_EQ(grp.winfoX.wi.fld_number, 1);
   EXPECT_EQ(grp.winfoX.wi.pFieldRange[0].fld_end_num, 2);
   EXPECT_EQ(grp.winfoX.wi.weight, 3);
+  // Range lists of groups, and of tokens that fail after them, are freed.
+  Query rg;
+  hvkcond::prepQuery(rg, "(a)@3_1-2 + b%1@2_5");
+  EXPECT_EQ(rg.str(), "a GROUP(1) b OR");
+  Query late;
+  hvkcond::prepQuery(late, "b@2_5#X");
+  EXPECT_EQ(late.str(), "106/1157");
+  // An option out of order is part of the value before it.
+  Query order;
+  hvkcond::prepQuery(order, "b@2_5%1");
+  EXPECT_EQ(order.str(), "27/1153");
   Query bad;
   hvkcond::prepQuery(bad, "(a)@F0");
   EXPECT_EQ(bad.str(), "120/0");
