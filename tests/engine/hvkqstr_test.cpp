@@ -416,3 +416,56 @@ TEST(QueryString, ThreeByteCells) {
 }
 
 }  // namespace
+
+namespace {
+
+// Arbitrary texts over the syntax characters: every parse either fails with
+// a status or yields a form that compiles, and nothing reads outside its
+// buffers (the sanitizer build checks that).
+TEST(QueryString, ArbitraryTextsFailCleanlyOrCompile) {
+  static const char kAlphabet[] = "ab1 *+-#!()\"'`%@<>$/_=,[]FTNSPC.e";
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) & 0x7fff;
+  };
+  int compiled = 0;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    int len = 1 + static_cast<int>(next() % 14);
+    for (int k = 0; k < len; ++k) text += kAlphabet[next() % (sizeof kAlphabet - 1)];
+    for (int cp : {8, 34}) {
+      Query q;
+      hvkcond::prepQuery(q, text.c_str(), (i & 1) != 0, cp);
+      if (q.st.retcode) continue;
+      ASSERT_GT(q.n, 0) << text;
+      HvkStatus st{};
+      hvk_OptimizePostfix(q.pf, q.n, nullptr, &st);
+      if (st.retcode) continue;
+      HvkCondNode* nodes = nullptr;
+      HvkWordInfo* words = nullptr;
+      int32_t nw = 0, nn = 0;
+      hvk_BuildCondNodes(q.pf, q.n, 0, &nw, &words, &nn, &nodes, nullptr, &st);
+      EXPECT_EQ(st.retcode, 0) << text;
+      if (st.retcode == 0) {
+        EXPECT_GE(nn, 1) << text;
+        // Every operand index names a word entry or an earlier node.
+        for (int32_t k = 0; k < nn; ++k)
+          for (int32_t j = 0; j < nodes[k].opnd_count; ++j) EXPECT_LT(nodes[k].opnd[j], nodes[k].own_index) << text;
+        ++compiled;
+      }
+      hvk_FreeCondNodes(nodes);
+    }
+  }
+  EXPECT_GT(compiled, 100);
+}
+
+TEST(QueryString, BackReferenceAfterMultiByteText) {
+  Query q;
+  hvkcond::prepQuery(q, "\xC3\xA9t\xC3\xA9 + 'r\xC3\xA9s'", false, 34);
+  ASSERT_EQ(q.st.retcode, 0) << hvkcond::rcText(q.st);
+  const HvkWordCond& w = q.operand(1)->winfoX.wi;
+  EXPECT_EQ(std::string(w.wordp, w.wordlen), "r\xC3\xA9s");
+}
+
+}  // namespace
