@@ -221,8 +221,13 @@ SQLRETURN SQLConnect(SQLHDBC h, SQLCHAR* aliasText, SQLSMALLINT aliasLen, SQLCHA
     return SQL_ERROR;
   }
   // The password goes to the driver only; it is kept nowhere.
+  // Host authorization ids are folded to upper case; their roles are the
+  // case-swapped names.
+  std::string role = user;
+  for (char& c : role)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   const SQLRETURN rc = ::SQLConnect(dbc->drv, reinterpret_cast<SQLCHAR*>(const_cast<char*>(dsn->c_str())), SQL_NTS,
-                                    userText, userLen, pwdText, pwdLen);
+                                    reinterpret_cast<SQLCHAR*>(role.data()), SQL_NTS, pwdText, pwdLen);
   if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
     collectDriverDiagnostics(SQL_HANDLE_DBC, dbc->drv, dbc->diag);
     return SQL_ERROR;
@@ -254,7 +259,7 @@ SQLRETURN SQLConnect(SQLHDBC h, SQLCHAR* aliasText, SQLSMALLINT aliasLen, SQLCHA
     return SQL_ERROR;
   }
   dbc->alias = alias;
-  dbc->user = user.empty() ? hostName(sessionUser) : user;
+  dbc->user = hostName(sessionUser);
   return SQL_SUCCESS;
 }
 

@@ -1,29 +1,29 @@
-// Connect by alias: the database directory of the instance names the DSN.
+// Connect by alias: the instance's database directory names the DSN.
 #include "host/hostcli_handles.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <string>
+
+#include "host/host_config.h"
 
 namespace host::cli::detail {
 
 std::optional<std::string> dsnForAlias(const std::string& alias, std::string& error) {
-  const char* root = std::getenv("XDQ_ROOT");
-  const char* instance = std::getenv("XDQINSTANCE");
-  if (root == nullptr || *root == '\0' || instance == nullptr || *instance == '\0') {
-    error = "no instance: XDQ_ROOT and XDQINSTANCE must name the instance directory";
+  HostDbDirEntry entry{};
+  HostSqlca sqlca{};
+  if (hostFindDatabase(alias.c_str(), &entry, &sqlca) != 0) {
+    error = sqlca.sqlcode == HOST_SQLCODE_DB_NOT_FOUND
+                ? "database alias " + alias + " is not in the database directory"
+                : "the instance's database directory cannot be read";
     return std::nullopt;
   }
-  std::ifstream in(std::string(root) + "/" + instance + "/dbdir");
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.empty() || line[0] == '#') continue;
-    std::istringstream fields(line);
-    std::string a, dbname, dsn;
-    if (fields >> a >> dbname >> dsn && a == alias) return dsn;
+  std::string dsn(entry.dsn, sizeof entry.dsn);
+  dsn.erase(dsn.find_last_not_of(' ') + 1);
+  if (const auto nul = dsn.find('\0'); nul != std::string::npos) dsn.erase(nul);
+  if (dsn.empty()) {
+    error = "database alias " + alias + " has no data source";
+    return std::nullopt;
   }
-  error = "database alias " + alias + " is not in the database directory";
-  return std::nullopt;
+  return dsn;
 }
 
 }  // namespace host::cli::detail

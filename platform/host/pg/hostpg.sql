@@ -13,3 +13,9 @@ SET client_min_messages TO warning;
 \ir hostpg_compat.sql
 \ir hostpg_syscat.sql
 \ir hostpg_sysproc.sql
+-- The instance this database belongs to, when the installer names it
+-- (psql -v instance=NAME -v owner=ROLE).
+\if :{?instance}
+INSERT INTO xdqhost.instance (one, name, owner) VALUES (true, :'instance', xdqhost.host_name(:'owner'))
+  ON CONFLICT (one) DO UPDATE SET name = excluded.name, owner = excluded.owner;
+\endif
