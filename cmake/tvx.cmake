@@ -1,10 +1,11 @@
 # Project helpers.
 
-# tvx_add_gtest(<target> LABEL <label> SOURCES <files...> [LIBS <libs...>])
+# tvx_add_gtest(<target> LABEL <label> SOURCES <files...> [LIBS <libs...>]
+#               [PROPERTIES <name value>...])
 # One GoogleTest executable; every test in it is registered with CTest and
-# carries the label of its area.
+# carries the label of its area (and the further test properties given).
 function(tvx_add_gtest target)
-  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "LABEL" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   if(NOT ARG_LABEL)
     message(FATAL_ERROR "tvx_add_gtest(${target}): LABEL is required")
   endif()
@@ -13,6 +14,6 @@ function(tvx_add_gtest target)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES LABELS ${ARG_LABEL}
+    PROPERTIES LABELS ${ARG_LABEL} ${ARG_PROPERTIES}
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endfunction()

@@ -84,6 +84,7 @@ struct DriverColumn {
   SQLULEN size = 0;
   SQLSMALLINT digits = 0;
   SQLSMALLINT nullable = 0;
+  SQLSMALLINT hostType = 0;
 };
 
 bool describeDriver(Stmt& st, SQLUSMALLINT col, DriverColumn& out) {
@@ -96,7 +97,34 @@ bool describeDriver(Stmt& st, SQLUSMALLINT col, DriverColumn& out) {
     return false;
   }
   out.name = reinterpret_cast<char*>(name);
+  // Text, bytea and xml are told apart by the server's type name, as the
+  // driver may describe all three as (long) varying types.
+  char typeName[64] = {0};
+  SQLSMALLINT tl = 0;
+  if (SQL_SUCCEEDED(::SQLColAttribute(st.drv, col, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &tl, nullptr))) {
+    const std::string t = typeName;
+    if (t == "text") out.hostType = host::cli::SQL_CLOB;
+    else if (t == "bytea") out.hostType = host::cli::SQL_BLOB;
+    else if (t == "xml") out.hostType = host::cli::SQL_XML;
+  }
+  if (out.hostType == 0) out.hostType = hostSqlType(out.type);
   return true;
+}
+
+// Length in bytes of a value of a fixed-size host type.
+SQLINTEGER fixedOctets(SQLSMALLINT hostType) {
+  switch (hostType) {
+    case SQL_SMALLINT: return 2;
+    case SQL_INTEGER:
+    case SQL_REAL: return 4;
+    case SQL_BIGINT:
+    case SQL_DOUBLE:
+    case SQL_FLOAT: return 8;
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME: return 6;
+    case SQL_TYPE_TIMESTAMP: return 16;
+    default: return -1;
+  }
 }
 
 std::string driverTextAttribute(Stmt& st, SQLUSMALLINT col, SQLUSMALLINT field) {
@@ -403,7 +431,7 @@ SQLRETURN SQLDescribeCol(SQLHSTMT h, SQLUSMALLINT column, SQLCHAR* name, SQLSMAL
   if (!describeDriver(*st, column, d)) return SQL_ERROR;
   // An expression without a name of its own is reported by its number.
   const std::string hostColumn = d.name == "?column?" || d.name.empty() ? std::to_string(column) : hostName(d.name);
-  if (dataType) *dataType = hostSqlType(d.type);
+  if (dataType) *dataType = d.hostType;
   if (columnSize) *columnSize = d.size > UINT32_MAX ? UINT32_MAX : static_cast<SQLUINTEGER>(d.size);
   if (decimalDigits) *decimalDigits = d.digits;
   if (nullable) *nullable = d.nullable;
@@ -425,12 +453,14 @@ SQLRETURN SQLColAttribute(SQLHSTMT h, SQLUSMALLINT column, SQLUSMALLINT field, S
     // column of n characters has n bytes, a graphic one 2n.
     DriverColumn d;
     if (!describeDriver(*st, column, d)) return SQL_ERROR;
-    const SQLSMALLINT t = hostSqlType(d.type);
+    const SQLSMALLINT t = d.hostType;
     SQLLEN octets = 0;
     if (isCharacter(t)) {
       octets = static_cast<SQLLEN>(d.size);
     } else if (isGraphic(t)) {
       octets = static_cast<SQLLEN>(d.size) * 2;
+    } else if (fixedOctets(t) > 0) {
+      octets = fixedOctets(t);
     } else {
       const SQLRETURN rc = ::SQLColAttribute(st->drv, column, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets);
       if (rc != SQL_SUCCESS) return fromDriver(*st, rc);
