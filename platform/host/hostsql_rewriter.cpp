@@ -208,6 +208,11 @@ class Rules {
     if (u == "CURRENT_TIMESTAMP") { tok.text = "(statement_timestamp()::timestamp)"; return true; }
     if (u == "CURRENT_DATE") { tok.text = "(statement_timestamp()::date)"; return true; }
     if (u == "CURRENT_TIME") { tok.text = "(statement_timestamp()::time(0))"; return true; }
+    if ((u == "USER" || u == "SESSION_USER" || u == "CURRENT_USER") && !qualified && next != TokenKind::LParen &&
+        next != TokenKind::Dot) {
+      tok.text = u == "CURRENT_USER" ? "xdqhost.host_name(current_user)" : "xdqhost.host_name(session_user)";
+      return true;
+    }
 
     if (const auto unit = durationUnit(u); !unit.empty() && s > 0) {
       const TokenKind prev = st_.kind(s - 1);
@@ -289,6 +294,9 @@ class Rules {
     else if (reg == "TIME") pg = "(statement_timestamp()::time(0))";
     else if (reg == "TIMEZONE") pg = "xdqhost.current_timezone()";
     else if (reg == "NODE" || reg == "DBPARTITIONNUM") pg = "xdqhost.current_node()";
+    else if (reg == "USER") pg = "xdqhost.host_name(current_user)";
+    else if (reg == "SCHEMA") pg = "xdqhost.host_name(current_schema())";
+    else if (reg == "SERVER") pg = "upper(current_database())";
     else if (reg == "ROW") return true;  // window frames: ... AND CURRENT ROW
     else if (reg == "OF") return refuse("positioned statements (WHERE CURRENT OF) are not supported by this host yet");
     else return refuse("unknown special register CURRENT " + reg);

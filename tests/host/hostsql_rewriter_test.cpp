@@ -40,6 +40,8 @@ const Case kRules[] = {
     {"TimezoneAndNode", "SELECT CURRENT TIMEZONE, CURRENT NODE FROM T",
      "SELECT xdqhost.current_timezone(), xdqhost.current_node() FROM T"},
     {"ValuesRegister", "values current dbpartitionnum", "values (xdqhost.current_node())"},
+    {"UserRegisters", "VALUES (USER, CURRENT USER, CURRENT SCHEMA)",
+     "VALUES (xdqhost.host_name(session_user), xdqhost.host_name(current_user), xdqhost.host_name(current_schema()))"},
     {"ValuesFunction", "VALUES SYSPROC.AUTH_GET_INSTANCE_AUTHID()", "VALUES (SYSPROC.AUTH_GET_INSTANCE_AUTHID())"},
     {"ValuesRowsKept", "SELECT * FROM (VALUES (1,'a'),(2,'b')) AS X(A,B)",
      "SELECT * FROM (VALUES (1,'a'),(2,'b')) AS X(A,B)"},

@@ -201,14 +201,15 @@ BEGIN
   END IF;
 END $$;
 
-CREATE OR REPLACE FUNCTION xdqhost.grant_tabauth(s name, n name, grantee varchar, authority varchar, grantable boolean)
+DROP FUNCTION IF EXISTS xdqhost.grant_tabauth(name, name, varchar, varchar, boolean);
+CREATE FUNCTION xdqhost.grant_tabauth(s name, n name, who varchar, auth varchar, withgrant boolean)
   RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
                   WHERE ns.nspname = s AND c.relname = n AND pg_has_role(session_user, c.relowner, 'USAGE')) THEN
     RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
   END IF;
-  INSERT INTO xdqhost.tabauth VALUES (s, n, grantee, upper(authority), grantable)
+  INSERT INTO xdqhost.tabauth AS t VALUES (s, n, who, upper(auth), withgrant)
     ON CONFLICT (relschema, relname, grantee, authority) DO UPDATE SET grantable = excluded.grantable;
 END $$;
 
