@@ -31,8 +31,10 @@ UConverter* openConverter(uint32_t cp) {
     else if (cp == 819) c = ucnv_open("ISO-8859-1", &err);
     else if (cp == 367) c = ucnv_open("US-ASCII", &err);
     else if (cp != 0) {
-        const std::string names[] = {"ibm-" + std::to_string(cp), "windows-" + std::to_string(cp),
-                                     "cp" + std::to_string(cp)};
+        // The Windows code pages keep their Windows mappings (0x80 is the euro).
+        const bool windows = cp >= 1250 && cp <= 1258;
+        const std::string names[] = {(windows ? "windows-" : "ibm-") + std::to_string(cp),
+                                     (windows ? "ibm-" : "windows-") + std::to_string(cp), "cp" + std::to_string(cp)};
         for (const auto& n : names) {
             err = U_ZERO_ERROR;
             c = ucnv_open(n.c_str(), &err);
@@ -92,6 +94,10 @@ int32_t hostGetCodePageConvert(uint32_t sourceCodePage, uint32_t targetCodePage,
                                size_t srcLength, char* pTarget, size_t* pSpaceLeft, uint32_t) {
     if (!pSpaceLeft || (!pSource && srcLength) || (!pTarget && *pSpaceLeft)) return HOST_RC_BAD_ARGUMENT;
     const size_t capacity = *pSpaceLeft;
+    int32_t processCp = 0;
+    if (sourceCodePage == 0 || targetCodePage == 0) hostGetCodePage(&processCp, nullptr);
+    if (sourceCodePage == 0) sourceCodePage = static_cast<uint32_t>(processCp);
+    if (targetCodePage == 0) targetCodePage = static_cast<uint32_t>(processCp);
     if (sourceCodePage == targetCodePage) {
         size_t n = srcLength < capacity ? srcLength : capacity;
         if (n) std::memcpy(pTarget, pSource, n);
@@ -122,19 +128,48 @@ int32_t hostGetCodePageConvert(uint32_t sourceCodePage, uint32_t targetCodePage,
         },
         &ctx, nullptr, nullptr, &err);
 
-    char* t = pTarget;
-    const char* s = pSource;
-    UChar pivot[1024];
-    UChar* ps = pivot;
-    UChar* pt = pivot;
+    // To UTF-16 first, then one character at a time, so that a full target
+    // area ends on a character boundary.
+    std::vector<UChar> u(srcLength * 2 + 2);
     err = U_ZERO_ERROR;
-    ucnv_convertEx(to, from, &t, pTarget + capacity, &s, pSource + srcLength, pivot, &ps, &pt,
-                   pivot + 1024, true, true, &err);
+    int32_t ulen = ucnv_toUChars(from, u.data(), static_cast<int32_t>(u.size()), pSource,
+                                 static_cast<int32_t>(srcLength), &err);
     ucnv_close(from);
+    if (U_FAILURE(err)) {
+        ucnv_close(to);
+        *pSpaceLeft = capacity;
+        return HOST_RC_CP_INVALID;
+    }
+    size_t used = 0;
+    int32_t rc = 0;
+    int32_t i = 0;
+    char piece[32];
+    while (i <= ulen) {
+        const UChar* src = u.data() + i;
+        int32_t next = i;
+        const bool flush = i == ulen;
+        if (!flush) U16_FWD_1(u.data(), next, ulen);
+        const UChar* srcEnd = u.data() + next;
+        char* t = piece;
+        err = U_ZERO_ERROR;
+        ucnv_fromUnicode(to, &t, piece + sizeof piece, &src, srcEnd, nullptr, flush, &err);
+        if (U_FAILURE(err)) {
+            rc = HOST_RC_CP_INVALID;
+            break;
+        }
+        size_t n = static_cast<size_t>(t - piece);
+        if (used + n > capacity) {
+            rc = HOST_RC_CP_OVERFLOW;
+            break;
+        }
+        std::memcpy(pTarget + used, piece, n);
+        used += n;
+        if (flush) break;
+        i = next;
+    }
     ucnv_close(to);
-    *pSpaceLeft = capacity - static_cast<size_t>(t - pTarget);
-    if (err == U_BUFFER_OVERFLOW_ERROR) return HOST_RC_CP_OVERFLOW;
-    if (U_FAILURE(err)) return HOST_RC_CP_INVALID;
+    *pSpaceLeft = capacity - used;
+    if (rc) return rc;
     return substituted ? HOST_RC_CP_SUBSTITUTED : 0;
 }
 

@@ -21,8 +21,9 @@ int32_t hostGetCodePage(int32_t* pCodePage, int32_t* pCountry);
  * unused on return. Results: 0; HOST_RC_CP_SUBSTITUTED (converted with
  * substitution characters); HOST_RC_CP_NO_CONVERSION (no conversion between
  * these code pages; nothing written); HOST_RC_CP_OVERFLOW (area too small;
- * the area holds what fitted); HOST_RC_CP_INVALID (invalid source bytes). The
- * target is not zero-terminated. */
+ * the area holds the whole characters that fitted); HOST_RC_CP_INVALID (invalid
+ * source bytes). Code page 0 is the process's. The target is not
+ * zero-terminated. */
 int32_t hostGetCodePageConvert(uint32_t sourceCodePage, uint32_t targetCodePage, const char* pSource,
                                size_t srcLength, char* pTarget, size_t* pSpaceLeft, uint32_t options);
 

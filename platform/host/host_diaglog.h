@@ -22,7 +22,8 @@ extern "C" {
 
 /* Writes one record: component (1 for the product), function id, reserved
  * (0), probe (the reason within the function), level, item count, then for
- * each item its type (uint32_t), length (size_t) and address (const void*).
+ * each item its type (uint32_t), length (size_t: cast literal lengths) and
+ * address (const void*).
  * Returns 0 (also when DIAGLEVEL filters the record) or a host code. */
 int32_t hostLogError(uint32_t component, uint32_t functionId, uint32_t reserved, uint32_t probe,
                      uint32_t level, uint32_t itemCount, ...);

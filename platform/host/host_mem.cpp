@@ -48,6 +48,8 @@ void* hostGetMemoryBlock(size_t size, const char*, uint32_t) { return allocate(s
 
 void hostMemFree(void* p) {
     if (!p) return;
+    // Catches a block of another allocator or a block freed twice as long
+    // as its header is still readable; it is no substitute for the sanitizers.
     Header* h = static_cast<Header*>(p) - 1;
     if (h->magic != kLive) {
         std::fprintf(stderr, "hostMemFree: %p is not a live host block (%s)\n", p,

@@ -73,13 +73,21 @@ std::atomic<uint32_t>* mapControl(bool create, int32_t* rc) {
     return reinterpret_cast<std::atomic<uint32_t>*>(bytes + 12);
 }
 
-void refreshMask() {
+std::string g_mappedDir;  // instance directory of the current mapping
+
+// Maps the control file of the current instance when the instance changed
+// (or, with force, when its directory differs from the mapped one: product
+// code may set XDQINSTANCE without telling the host).
+void refreshMask(bool force) {
     std::lock_guard<std::mutex> g(g_mapLock);
     uint32_t gen = hostint::instanceGeneration();
-    if (g_maskGeneration.load(std::memory_order_relaxed) == gen) return;
+    std::string dir;
+    hostint::instanceDirectory(dir);
+    if (g_maskGeneration.load(std::memory_order_relaxed) == gen && (!force || dir == g_mappedDir)) return;
     int32_t rc;
     std::atomic<uint32_t>* m = mapControl(false, &rc);
     g_mask.store(m ? m : &g_noMask, std::memory_order_release);
+    g_mappedDir = m ? dir : std::string();
     g_maskGeneration.store(gen, std::memory_order_release);
 }
 
@@ -233,7 +241,9 @@ void installCrashHandlers() {
 extern "C" {
 
 uint32_t hostTraceMask(void) {
-    if (g_maskGeneration.load(std::memory_order_acquire) != hostint::instanceGeneration()) refreshMask();
+    static thread_local uint32_t calls = 0;
+    if (g_maskGeneration.load(std::memory_order_acquire) != hostint::instanceGeneration()) refreshMask(false);
+    else if ((++calls & 0x3FFF) == 0) refreshMask(true);
     return g_mask.load(std::memory_order_acquire)->load(std::memory_order_relaxed);
 }
 
@@ -245,6 +255,7 @@ int32_t hostTraceSetMask(uint32_t mask) {
         m = mapControl(true, &rc);
         if (!m) return rc;
         g_mask.store(m, std::memory_order_release);
+        hostint::instanceDirectory(g_mappedDir);
         g_maskGeneration.store(hostint::instanceGeneration(), std::memory_order_release);
     }
     m->store(mask, std::memory_order_release);

@@ -1,5 +1,5 @@
-// A kit test instance for tests that talk to the host database through the
-// call-level interface. CTest creates the instance before these tests (and
+// The kit's test instance for tests that talk to the host database through
+// the call-level interface. CTest creates the instance before the tests (and
 // removes it after them); a test binary run on its own creates it on first
 // use. Every test works in a schema of its own, dropped at its end.
 #pragma once
@@ -16,15 +16,16 @@
 #include <vector>
 
 #include "host/hostcli_api.h"
+#include "tests/host/host_test_util.h"
 
 namespace hosttest {
 
 using namespace host::cli;
 
-inline constexpr const char* kInstance = "HOSTT";
+inline constexpr const char* kInstance = TVX_TEST_INSTANCE;
 inline constexpr const char* kAlias = "TVXDB";
 
-inline std::string kitRoot() { return TVX_HOST_KIT_ROOT; }
+inline std::string kitRoot() { return TVX_TEST_ROOT; }
 inline std::string socketDir() { return kitRoot() + "/" + kInstance + "/pg/run"; }
 
 inline int run(const std::string& command) { return std::system(command.c_str()); }
@@ -33,7 +34,7 @@ inline int run(const std::string& command) { return std::system(command.c_str())
 // start in parallel) and points this process at it.
 inline bool useTestInstance() {
   static const bool ready = [] {
-    const std::string kit = std::string("bash ") + TVX_HOST_KIT;
+    const std::string kit = std::string("bash ") + TVX_TEST_KIT;
     const std::string lockPath = kitRoot() + ".lock";
     const int fd = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return false;
@@ -43,10 +44,10 @@ inline bool useTestInstance() {
     ::flock(fd, LOCK_UN);
     ::close(fd);
     const std::string inst = kitRoot() + "/" + kInstance;
-    ok = ok && ::setenv("XDQ_ROOT", kitRoot().c_str(), 1) == 0 && ::setenv("XDQINSTANCE", kInstance, 1) == 0 &&
-         ::setenv("ODBCINI", (inst + "/odbc.ini").c_str(), 1) == 0 &&
-         ::setenv("ODBCSYSINI", inst.c_str(), 1) == 0;
-    return ok;
+    putEnv("XDQ_ROOT", kitRoot());
+    putEnv("XDQINSTANCE", std::string(kInstance));
+    return ok && ::setenv("ODBCINI", (inst + "/odbc.ini").c_str(), 1) == 0 &&
+           ::setenv("ODBCSYSINI", inst.c_str(), 1) == 0;
   }();
   return ready;
 }

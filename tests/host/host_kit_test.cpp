@@ -1,0 +1,106 @@
+// The test instance made by the kit: its files, its database through
+// unixODBC with the generated DSN, and the kit's own status command.
+#include "tests/host/host_test_util.h"
+
+#include <gtest/gtest.h>
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sys/stat.h>
+
+namespace {
+
+std::string diag(SQLSMALLINT type, SQLHANDLE h) {
+    SQLCHAR state[6] = {0}, text[512] = {0};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLGetDiagRec(type, h, 1, state, &native, text, sizeof text, &len);
+    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(text);
+}
+
+uint32_t runKit(const std::string& args) {
+    std::string line = args + " " TVX_TEST_ROOT " --instance " TVX_TEST_INSTANCE;
+    HostProcessParam p{HOST_INTERFACE_VERSION, reinterpret_cast<uint64_t>(TVX_TEST_KIT),
+                       reinterpret_cast<uint64_t>(line.c_str()), HOST_PROCESS_ARGS_LINE, HOST_PROCESS_WAIT};
+    HostProcess proc;
+    HostProcessStatus st{};
+    uint32_t pid = 0;
+    EXPECT_EQ(proc.create(&p, &pid, &st), 0);
+    EXPECT_NE(pid, 0u);
+    return st.exitCode;
+}
+
+}  // namespace
+
+TEST(HostKit, InstanceDirectoryIsPrivateAndComplete) {
+    char dir[1024];
+    ASSERT_EQ(hostInstancePath(-1, dir, sizeof dir), 0);
+    EXPECT_EQ(std::string(dir), std::string(TVX_TEST_ROOT) + "/" + TVX_TEST_INSTANCE);
+    struct stat st;
+    ASSERT_EQ(::stat(dir, &st), 0);
+    EXPECT_EQ(st.st_mode & 0007, 0u) << "no access for others";
+    for (const char* f : {"instance.cfg", "xdqnodes.cfg", "dbdir", "odbc.ini", "trace.ctl", "xdqdiag.log"}) {
+        std::string p = std::string(dir) + "/" + f;
+        ASSERT_EQ(::stat(p.c_str(), &st), 0) << f;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
+    }
+    ASSERT_EQ(::stat((std::string(dir) + "/xdqext").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    EXPECT_EQ(hosttest::readFile(std::string(dir) + "/odbc.ini").find("assword"), std::string::npos);
+
+    // The kit's database is catalogued and configured.
+    HostDbDirEntry e;
+    HostSqlca ca;
+    ASSERT_EQ(hostFindDatabase("TVXDB", &e, &ca), 0);
+    EXPECT_EQ(std::string(e.dsn, 5), "TVXDB");
+    int16_t cp = 0;
+    HostConfigItem items[] = {{HOST_TOKEN_CODEPAGE, {}, &cp}};
+    ASSERT_EQ(hostGetDatabaseConfig("TVXDB", 1, items, &ca), 0);
+    EXPECT_EQ(cp, 1208);
+    char install[1024];
+    ASSERT_EQ(hostInstallPath(-1, install, sizeof install), 0);
+    EXPECT_STREQ(install, TVX_TEST_INSTALL);
+}
+
+TEST(HostKit, ConnectsThroughTheGeneratedDsnByProcessIdentity) {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT stmt = SQL_NULL_HSTMT;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)));
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc)));
+    SQLRETURN rc = SQLConnect(dbc, reinterpret_cast<SQLCHAR*>(const_cast<char*>("TVXDB")), SQL_NTS,
+                              reinterpret_cast<SQLCHAR*>(const_cast<char*>("")), SQL_NTS,
+                              reinterpret_cast<SQLCHAR*>(const_cast<char*>("")), SQL_NTS);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << diag(SQL_HANDLE_DBC, dbc);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)));
+    const char* q =
+        "SELECT current_user = session_user, pg_encoding_to_char(encoding), datcollate, current_setting('TimeZone'), "
+        "current_setting('xdqhost.partition'), 'b' > 'B' FROM pg_database WHERE datname = current_database()";
+    rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS);
+    ASSERT_TRUE(SQL_SUCCEEDED(rc)) << diag(SQL_HANDLE_STMT, stmt);
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLFetch(stmt)));
+    std::string cols[6];
+    for (int i = 0; i < 6; ++i) {
+        char buf[64] = {0};
+        SQLLEN ind = 0;
+        ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buf, sizeof buf, &ind)));
+        cols[i] = buf;
+    }
+    EXPECT_EQ(cols[0], "1");
+    EXPECT_EQ(cols[1], "UTF8");
+    EXPECT_EQ(cols[2], "C");
+    EXPECT_EQ(cols[3], "UTC");
+    EXPECT_EQ(cols[4], "0");
+    EXPECT_EQ(cols[5], "1");  // binary order: lower case after upper case
+    SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+TEST(HostKit, KitReportsTheRunningServerAndRefusesBadInput) {
+    EXPECT_EQ(runKit("status"), 0u);
+    EXPECT_EQ(runKit("bogus"), 1u);
+    EXPECT_EQ(runKit("create --database lower"), 1u);
+}

@@ -1,0 +1,73 @@
+// Test helpers: a private instance directory for one test, and file reading.
+#ifndef TESTS_HOST_TEST_UTIL_H
+#define TESTS_HOST_TEST_UTIL_H
+
+#include "host/host.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace hosttest {
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void writeFile(const std::string& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+inline std::optional<std::string> getEnv(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::optional<std::string>(v) : std::nullopt;
+}
+
+inline void putEnv(const char* name, const std::optional<std::string>& v) {
+    if (HostEnvVariable* var = hostGetEnv(name); var && v) {
+        hostEnvPut(var, v->c_str());
+        return;
+    }
+    if (v) ::setenv(name, v->c_str(), 1);
+    else ::unsetenv(name);
+    hostSetInstanceName(nullptr);  // lets the services see the change
+}
+
+// A fresh instance "TINST" under a temporary root, made current for the
+// test; the previous environment comes back at the end.
+class TempInstance {
+public:
+    explicit TempInstance(const std::string& instanceCfg = "DIAGLEVEL = 3\n") {
+        char tmpl[] = "/tmp/tvxhost-unit-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        dir_ = root_ + "/TINST";
+        ::mkdir(dir_.c_str(), 0700);
+        writeFile(dir_ + "/instance.cfg", instanceCfg);
+        oldRoot_ = getEnv("XDQ_ROOT");
+        oldInstance_ = getEnv("XDQINSTANCE");
+        putEnv("XDQ_ROOT", root_);
+        putEnv("XDQINSTANCE", std::string("TINST"));
+    }
+    ~TempInstance() {
+        putEnv("XDQ_ROOT", oldRoot_);
+        putEnv("XDQINSTANCE", oldInstance_);
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    const std::string& dir() const { return dir_; }
+    const std::string& root() const { return root_; }
+
+private:
+    std::string root_, dir_;
+    std::optional<std::string> oldRoot_, oldInstance_;
+};
+
+}  // namespace hosttest
+
+#endif
