@@ -78,6 +78,7 @@ struct Stmt : Handle {
   bool prepared = false;
   sql::StatementKind stmtKind = sql::StatementKind::Query;
   std::string pgText;
+  std::string lockTarget;
   bool deferredPrepare = true;  // the host's default
   bool cursorHold = false;
   bool locatorBind = false;

@@ -191,6 +191,31 @@ bool isGraphic(SQLSMALLINT hostType) {
          hostType == host::cli::SQL_LONGVARGRAPHIC || hostType == host::cli::SQL_DBCLOB;
 }
 
+// Whether a table named as PostgreSQL reads it exists; the name is bound,
+// not written into the query.
+bool tableExists(Stmt& st, const std::string& name) {
+  SQLHSTMT h = nullptr;
+  if (::SQLAllocHandle(SQL_HANDLE_STMT, st.dbc->drv, &h) != SQL_SUCCESS) {
+    collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
+    return false;
+  }
+  SQLLEN nts = SQL_NTS;
+  static const char* q = "SELECT to_regclass(?) IS NOT NULL";
+  bool ok = ::SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 512, 0,
+                               const_cast<char*>(name.c_str()), 0, &nts) == SQL_SUCCESS &&
+            ::SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS) == SQL_SUCCESS &&
+            ::SQLFetch(h) == SQL_SUCCESS;
+  char found[8] = {0};
+  SQLLEN ind = 0;
+  ok = ok && ::SQLGetData(h, 1, SQL_C_CHAR, found, sizeof found, &ind) == SQL_SUCCESS;
+  if (!ok) collectDriverDiagnostics(SQL_HANDLE_STMT, h, st.diag);
+  ::SQLFreeHandle(SQL_HANDLE_STMT, h);
+  if (!ok) return false;
+  if (found[0] == '1' || found[0] == 't') return true;
+  st.diag.add("42704", "table " + name + " is not defined");
+  return false;
+}
+
 SQLRETURN prepare(Stmt& st, SQLCHAR* textIn, SQLINTEGER len) {
   st.prepared = false;
   st.distinctTypes.clear();
@@ -220,6 +245,8 @@ SQLRETURN prepare(Stmt& st, SQLCHAR* textIn, SQLINTEGER len) {
     SQLSMALLINT n = 0;
     rc = ::SQLNumResultCols(st.drv, &n);
     if (rc != SQL_SUCCESS) return fromDriver(st, rc);
+    // A utility statement is not analysed by the parse: look its table up.
+    if (st.stmtKind == sql::StatementKind::Lock && !tableExists(st, r.lockTarget)) return SQL_ERROR;
   }
   st.prepared = true;
   return SQL_SUCCESS;

@@ -468,6 +468,8 @@ Rewrite rewrite(std::string_view hostText) {
   if (first == "SELECT" || first == "VALUES" || first == "WITH" || st.kind(0) == TokenKind::LParen) {
     r.kind = StatementKind::Query;
   } else if (first == "INSERT" || first == "UPDATE" || first == "DELETE") {
+    if (first == "DELETE" && st.word(1, "FROM") && st.kind(2) == TokenKind::LParen)
+      return refusedWith(kSyntax, "DELETE from a fullselect is not supported by this host yet");
     r.kind = StatementKind::Change;
   } else if (first == "LOCK" && st.word(1, "TABLE")) {
     r.kind = StatementKind::Lock;
@@ -495,6 +497,9 @@ Rewrite rewrite(std::string_view hostText) {
   if (!rules.run()) return refusedWith(rules.refusal.sqlstate, rules.refusal.message);
   r.ok = true;
   r.text = st.text();
+  if (r.kind == StatementKind::Lock) {
+    for (size_t s = 2; s < st.size() && !st.word(s, "IN"); ++s) r.lockTarget += st.at(s).text;
+  }
   return r;
 }
 

@@ -25,6 +25,7 @@ struct Rewrite {
   bool ok = false;
   StatementKind kind = StatementKind::Query;
   std::string text;      // the PostgreSQL text when ok
+  std::string lockTarget;  // LOCK TABLE: the table's name as PostgreSQL reads it
   std::string sqlstate;  // the host SQLSTATE when refused
   std::string message;   // why it was refused
 };

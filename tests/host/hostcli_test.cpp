@@ -116,6 +116,7 @@ TEST_F(Prepare, ParametersKeepLiteralsAndCommitStatementsWork) {
   SQLINTEGER count = 0;
   ASSERT_EQ(SQLRowCount(ins, &count), SQL_SUCCESS);
   EXPECT_EQ(count, 1);
+  ASSERT_EQ(exec("LOCK TABLE " + schema_ + ".T IN EXCLUSIVE MODE"), SQL_SUCCESS);
   ASSERT_EQ(exec("COMMIT"), SQL_SUCCESS);
   EXPECT_EQ(query("SELECT K, S FROM " + schema_ + ".T ORDER BY K"),
             (std::vector<std::vector<std::string>>{{"1", "it's; 'x'"}, {"2", "-"}}));

@@ -111,6 +111,7 @@ const Refusal kRefusals[] = {
     {"DdlLater", "CREATE TABLE T (A INT)", "42601"},
     {"GrantLater", "GRANT SELECT ON T TO USER D", "42601"},
     {"CallLater", "CALL P(?,?)", "42601"},
+    {"DeleteFromFullselectLater", "DELETE FROM (SELECT A FROM T) WHERE A = 1", "42601"},
     {"PartitionFunctionLater", "SELECT NODENUMBER(A) FROM T", "42601"},
     {"Passthru", "SET PASSTHRU S", "0A000"},
     {"NameTooLong", "SELECT \"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\" FROM T", "42622"},
@@ -129,6 +130,7 @@ TEST(RewriteKinds, TellQueriesChangesAndClientStatements) {
   EXPECT_TRUE(free.ok);
   EXPECT_EQ(free.kind, StatementKind::FreeLocator);
   EXPECT_FALSE(rewrite("COMMIT AND CHAIN").ok);
+  EXPECT_EQ(rewrite("LOCK TABLE \"XDQEXT\".\"TLOCKS\" IN EXCLUSIVE MODE").lockTarget, "\"xdqext\".\"tlocks\"");
 }
 
 TEST(Lexer, JoinsBackToTheSameBytes) {
