@@ -171,6 +171,8 @@ TEST_F(Catalog, ObjectChecks) {
   EXPECT_EQ(query(kColumn, {schema_, "DOCS", "BODY"}), kOneRow);
   EXPECT_EQ(query(kColumn, {schema_, "A2", "NOPE"}), (Rows{{"0"}}));
   EXPECT_EQ(query(kColumn, {schema_, "V", "BODY"}), kOneRow);
+  EXPECT_EQ(query("SELECT UNIQUERULE, COLCOUNT FROM SYSCAT.INDEXES WHERE TABSCHEMA=? AND TABNAME='DOCS'", {schema_}),
+            (Rows{{"P", "3"}}));
 }
 
 TEST_F(Catalog, RoutinesAndReturnTypes) {

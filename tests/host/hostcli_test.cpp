@@ -70,6 +70,14 @@ TEST_F(Connect, InvalidHandlesAreRefused) {
   EXPECT_EQ(SQLExecute(dbc_), SQL_INVALID_HANDLE);  // a connection is no statement
 }
 
+TEST_F(Connect, NoticesDoNotTurnSuccessIntoInformation) {
+  ASSERT_TRUE(admin("CREATE FUNCTION " + pg_ + ".noisy() RETURNS int LANGUAGE plpgsql AS $$ BEGIN "
+                    "RAISE NOTICE 'chatter'; RETURN 1; END $$;"));
+  SQLHSTMT h = prepare("VALUES " + schema_ + ".NOISY()");
+  EXPECT_EQ(SQLExecute(h), SQL_SUCCESS);
+  EXPECT_EQ(SQLFetch(h), SQL_SUCCESS);
+}
+
 using Prepare = HostDb;
 
 TEST_F(Prepare, MissingObjectFailsAtPrepareWhenNotDeferred) {
@@ -211,6 +219,20 @@ TEST_F(BlockFetch, GetDataGivesTheTotalLengthThenTheValue) {
   EXPECT_EQ(SQLGetData(h, 1, SQL_C_BINARY, nullptr, 0, &len), SQL_SUCCESS);
   EXPECT_EQ(len, SQL_NULL_DATA);
   EXPECT_EQ(SQLFetch(h), SQL_NO_DATA);
+}
+
+TEST_F(BlockFetch, CursorNameFitsTheHostBuffer) {
+  SQLHSTMT h = prepare("SELECT 1 FROM SYSCAT.SCHEMATA FOR READ ONLY");
+  ASSERT_EQ(SQLExecute(h), SQL_SUCCESS);
+  ASSERT_EQ(SQLFetch(h), SQL_SUCCESS);
+  char name[32] = {0};
+  SQLSMALLINT len = 0;
+  ASSERT_EQ(SQLGetCursorName(h, reinterpret_cast<SQLCHAR*>(name), 31, &len), SQL_SUCCESS);
+  EXPECT_GT(len, 0);
+  EXPECT_LE(len, 30);
+  EXPECT_EQ(std::strlen(name), static_cast<size_t>(len));
+  char tiny[4] = {0};
+  EXPECT_EQ(SQLGetCursorName(h, reinterpret_cast<SQLCHAR*>(tiny), sizeof tiny, &len), SQL_SUCCESS_WITH_INFO);
 }
 
 using Describe = HostDb;

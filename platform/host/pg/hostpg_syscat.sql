@@ -125,6 +125,32 @@ CREATE OR REPLACE VIEW syscat.columns AS
     LEFT JOIN LATERAL (SELECT array_position(con.conkey, a.attnum) AS seq FROM pg_constraint con
                         WHERE con.conrelid = r.oid AND con.contype = 'p') pk ON true;
 
+-- Indexes: P for a primary key, U unique, D duplicates allowed.
+CREATE OR REPLACE VIEW syscat.indexes AS
+  SELECT xdqhost.host_name(ni.nspname)::varchar(128) AS indschema,
+         xdqhost.host_name(ic.relname)::varchar(128) AS indname,
+         xdqhost.host_name(r.nspname)::varchar(128) AS tabschema,
+         xdqhost.host_name(r.relname)::varchar(128) AS tabname,
+         (CASE WHEN i.indisprimary THEN 'P' WHEN i.indisunique THEN 'U' ELSE 'D' END)::char(1) AS uniquerule,
+         i.indnkeyatts::smallint AS colcount
+    FROM xdqhost.relations r
+    JOIN pg_index i ON i.indrelid = r.oid
+    JOIN pg_class ic ON ic.oid = i.indexrelid
+    JOIN pg_namespace ni ON ni.oid = ic.relnamespace;
+
+CREATE OR REPLACE VIEW syscat.indexcoluse AS
+  SELECT xdqhost.host_name(ni.nspname)::varchar(128) AS indschema,
+         xdqhost.host_name(ic.relname)::varchar(128) AS indname,
+         xdqhost.host_name(a.attname)::varchar(128) AS colname,
+         k.seq::smallint AS colseq,
+         (CASE WHEN (i.indoption[k.seq - 1] & 1) = 1 THEN 'D' ELSE 'A' END)::char(1) AS colorder
+    FROM xdqhost.relations r
+    JOIN pg_index i ON i.indrelid = r.oid
+    JOIN pg_class ic ON ic.oid = i.indexrelid
+    JOIN pg_namespace ni ON ni.oid = ic.relnamespace
+    JOIN LATERAL unnest(i.indkey::smallint[]) WITH ORDINALITY k(attnum, seq) ON k.seq <= i.indnkeyatts
+    JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum = k.attnum;
+
 -- One row per data partition: a table that PostgreSQL does not partition
 -- has one partition with empty bounds; a partitioned table has its leaf
 -- partitions with the bounds of their FOR VALUES clauses.
