@@ -156,6 +156,10 @@ TEST_F(Catalog, KeysAndPartitioningKeys) {
   EXPECT_EQ(query(kKeyInfo, {schema_, "PT"}), (Rows{{"ID", "1"}}));
   EXPECT_EQ(query(kKeyInfo, {schema_, "NOPK"}), kNoRow);
   EXPECT_EQ(query(kKeyInfo, {schema_, "V"}), kNoRow);
+  // A dropped table takes its recorded distribution key with it.
+  ASSERT_TRUE(admin("DROP TABLE " + pg_ + ".docs CASCADE; CREATE TABLE " + pg_ +
+                    ".docs (k1 int, k2 varchar(10), k3 int, PRIMARY KEY (k1, k2, k3));"));
+  EXPECT_EQ(query(kKeyInfo, {schema_, "DOCS"}), (Rows{{"K1", "1"}, {"K2", "2"}, {"K3", "3"}}));
 }
 
 TEST_F(Catalog, ObjectChecks) {

@@ -118,6 +118,9 @@ TEST_F(Prepare, ParametersKeepLiteralsAndCommitStatementsWork) {
   k = 1;
   std::strcpy(s, "it's; 'x'");
   ASSERT_EQ(SQLExecute(ins), SQL_SUCCESS) << diag(SQL_HANDLE_STMT, ins).message;
+  k = 3;
+  std::strcpy(s, "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac");  // UTF-8 bytes pass unchanged
+  ASSERT_EQ(SQLExecute(ins), SQL_SUCCESS) << diag(SQL_HANDLE_STMT, ins).message;
   k = 2;
   sInd = SQL_NULL_DATA;
   ASSERT_EQ(SQLExecute(ins), SQL_SUCCESS);
@@ -127,7 +130,27 @@ TEST_F(Prepare, ParametersKeepLiteralsAndCommitStatementsWork) {
   ASSERT_EQ(exec("LOCK TABLE " + schema_ + ".T IN EXCLUSIVE MODE"), SQL_SUCCESS);
   ASSERT_EQ(exec("COMMIT"), SQL_SUCCESS);
   EXPECT_EQ(query("SELECT K, S FROM " + schema_ + ".T ORDER BY K"),
-            (std::vector<std::vector<std::string>>{{"1", "it's; 'x'"}, {"2", "-"}}));
+            (std::vector<std::vector<std::string>>{
+                {"1", "it's; 'x'"}, {"2", "-"}, {"3", "Gr\xc3\xbc\xc3\x9f" "e \xe2\x82\xac"}}));
+  EXPECT_EQ(query("SELECT LENGTH(S) FROM " + schema_ + ".T WHERE K = 3"), (std::vector<std::vector<std::string>>{{"7"}}));
+}
+
+TEST_F(Prepare, BinaryColumnComparedWithAOneByteCharacterParameter) {
+  ASSERT_TRUE(admin("CREATE TABLE " + pg_ + ".tc (c varchar(10), p bytea);"
+                    "INSERT INTO " + pg_ + ".tc VALUES ('A', '\\x00ff'), ('B', '\\x02ff'), ('C', '\\x01ff');"));
+  SQLHSTMT h = prepare("SELECT COUNT(*) FROM " + schema_ + ".\"TC\" TC WHERE TC.\"C\" <> ?  AND SUBSTR(\"P\",1,1) > ? "
+                       "FOR READ ONLY");
+  char c[2] = "Z";
+  char one[2] = {'\x01', 0};
+  SQLINTEGER cInd = SQL_NTS, oneInd = 1;
+  ASSERT_EQ(SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 10, 0, c, sizeof c, &cInd), SQL_SUCCESS);
+  ASSERT_EQ(SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CHAR, 1, 0, one, sizeof one, &oneInd),
+            SQL_SUCCESS);
+  SQLINTEGER count = -1, countInd = 0;
+  ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &count, 4, &countInd), SQL_SUCCESS);
+  ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << diag(SQL_HANDLE_STMT, h).message;
+  ASSERT_EQ(SQLFetch(h), SQL_SUCCESS);
+  EXPECT_EQ(count, 1);  // only the row whose first byte is above X'01'
 }
 
 using BlockFetch = HostDb;

@@ -222,3 +222,22 @@ CREATE OR REPLACE FUNCTION xdqhost.current_node() RETURNS integer
 CREATE OR REPLACE FUNCTION xdqhost.current_timezone() RETURNS interval
   LANGUAGE sql STABLE
   AS $$ SELECT extract(timezone FROM statement_timestamp())::integer * interval '1 second' $$;
+
+-- Registry rows go with their objects (an alias stays when its target goes,
+-- as on the host; DROP ALIAS removes it).
+CREATE OR REPLACE FUNCTION xdqhost.on_sql_drop() RETURNS event_trigger
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  o record;
+BEGIN
+  FOR o IN SELECT * FROM pg_event_trigger_dropped_objects() LOOP
+    IF o.object_type IN ('table', 'view', 'foreign table', 'materialized view') THEN
+      DELETE FROM xdqhost.tables WHERE relschema = o.schema_name AND relname = o.object_name;
+      DELETE FROM xdqhost.tabauth WHERE relschema = o.schema_name AND relname = o.object_name;
+    ELSIF o.object_type IN ('function', 'procedure', 'aggregate') THEN
+      DELETE FROM xdqhost.routines WHERE routine = o.objid;
+    END IF;
+  END LOOP;
+END $$;
+DROP EVENT TRIGGER IF EXISTS xdqhost_sql_drop;
+CREATE EVENT TRIGGER xdqhost_sql_drop ON sql_drop EXECUTE FUNCTION xdqhost.on_sql_drop();
