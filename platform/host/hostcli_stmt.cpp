@@ -2,6 +2,7 @@
 // rewriter, 32-bit binds and indicators over the driver's 64-bit ones, block
 // fetch, describe with the host's type codes, SQLGetData.
 #include "host/hostcli_handles.h"
+#include "host/hostsql_lexer.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -456,8 +457,12 @@ SQLRETURN SQLDescribeCol(SQLHSTMT h, SQLUSMALLINT column, SQLCHAR* name, SQLSMAL
   st->diag.clear();
   DriverColumn d;
   if (!describeDriver(*st, column, d)) return SQL_ERROR;
-  // An expression without a name of its own is reported by its number.
-  const std::string hostColumn = d.name == "?column?" || d.name.empty() ? std::to_string(column) : hostName(d.name);
+  // A column without a name of its own is reported by its number (the
+  // rewriter names select-list expressions so; VALUES rows come as columnN).
+  const bool valuesColumn = st->pgText.size() > 6 && sql::upperWordPrefix(st->pgText) == "VALUES" &&
+                            d.name == "column" + std::to_string(column);
+  const std::string hostColumn =
+      d.name == "?column?" || d.name.empty() || valuesColumn ? std::to_string(column) : hostName(d.name);
   if (dataType) *dataType = d.hostType;
   if (columnSize) *columnSize = d.size > UINT32_MAX ? UINT32_MAX : static_cast<SQLUINTEGER>(d.size);
   if (decimalDigits) *decimalDigits = d.digits;

@@ -127,6 +127,15 @@ std::string upperWord(std::string_view word) {
   return s;
 }
 
+std::string upperWordPrefix(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && isSpace(static_cast<unsigned char>(text[i]))) ++i;
+  const size_t start = i;
+  if (i < text.size() && isWordStart(static_cast<unsigned char>(text[i])))
+    while (i < text.size() && isWordPart(static_cast<unsigned char>(text[i]))) ++i;
+  return upperWord(text.substr(start, i - start));
+}
+
 std::string delimitedName(std::string_view t) {
   std::string s;
   if (t.size() < 2) return s;

@@ -44,6 +44,9 @@ LexResult tokenize(std::string_view text);
 // Upper-case copy of an ordinary word (ASCII only, as identifier folding is).
 std::string upperWord(std::string_view word);
 
+// The first word of a text in upper case (empty when it starts otherwise).
+std::string upperWordPrefix(std::string_view text);
+
 // The name inside a delimited identifier, with "" undone.
 std::string delimitedName(std::string_view tokenText);
 

@@ -154,6 +154,7 @@ class Rules {
       if (!step(s)) return false;
     }
     stripCteQualifiers();
+    nameResultColumns();
     return names();
   }
 
@@ -383,6 +384,70 @@ class Rules {
       p = q + 1;
     }
     return true;
+  }
+
+  // The host reports a result column without a name of its own by its
+  // position; PostgreSQL would invent one ("?column?", "rtrim"). Such
+  // columns of the outermost select list get their position as name.
+  void nameResultColumns() {
+    size_t s = 0;
+    while (s < st_.size() && !st_.word(s, "SELECT")) {
+      if (st_.kind(s) == TokenKind::LParen) s = static_cast<size_t>(st_.match(s));
+      ++s;
+    }
+    if (s >= st_.size()) return;
+    size_t p = s + 1;
+    if (st_.word(p, "DISTINCT") || st_.word(p, "ALL")) ++p;
+    static constexpr std::array<std::string_view, 10> ends{
+        {"FROM", "INTO", "UNION", "EXCEPT", "INTERSECT", "ORDER", "FETCH", "FOR", "WITH", "OPTIMIZE"}};
+    int position = 0;
+    while (p < st_.size()) {
+      const size_t first = p;
+      size_t last = p;
+      while (p < st_.size() && st_.kind(p) != TokenKind::Comma && st_.kind(p) != TokenKind::RParen &&
+             std::find(ends.begin(), ends.end(), st_.upper(p)) == ends.end()) {
+        if (st_.kind(p) == TokenKind::LParen) p = static_cast<size_t>(st_.match(p));
+        last = p;
+        ++p;
+      }
+      if (p == first) return;
+      ++position;
+      if (!namesItself(first, last)) st_.suffix(last, " AS \"" + std::to_string(position) + "\"");
+      if (st_.kind(p) != TokenKind::Comma) return;
+      ++p;
+    }
+  }
+
+  bool plainName(size_t s) const {
+    const Token& t = st_.at(s);
+    if (t.kind == TokenKind::Delimited) return true;
+    if (t.kind != TokenKind::Word || t.text.empty()) return false;
+    if (t.text.front() == '"') return true;  // a word the rules delimited
+    return std::all_of(t.text.begin(), t.text.end(),
+                       [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#'; });
+  }
+
+  // A column reference (a.b.c, a.*, *) or an item with its own name.
+  bool namesItself(size_t first, size_t last) const {
+    std::vector<size_t> item;  // tokens the rules left in place
+    for (size_t i = first; i <= last; ++i)
+      if (!st_.at(i).text.empty()) item.push_back(i);
+    if (item.empty()) return false;
+    bool reference = item.size() % 2 == 1;
+    for (size_t k = 0; k < item.size() && reference; ++k) {
+      const size_t i = item[k];
+      reference = k % 2 == 0 ? (plainName(i) || (st_.kind(i) == TokenKind::Operator && st_.at(i).text == "*" &&
+                                                 k + 1 == item.size()))
+                             : st_.kind(i) == TokenKind::Dot;
+    }
+    if (reference) return true;
+    const size_t end = item.back();
+    if (item.size() < 2 || !plainName(end)) return false;
+    const std::string u = st_.upper(end);
+    if (u == "END" || u == "NULL" || u == "TRUE" || u == "FALSE") return false;
+    const TokenKind before = st_.kind(item[item.size() - 2]);
+    return before != TokenKind::Dot && before != TokenKind::Operator && before != TokenKind::LParen &&
+           before != TokenKind::Comma;
   }
 
   void stripCteQualifiers() {

@@ -322,6 +322,27 @@ TEST_F(Describe, HostTypeCodesSizesAndDistinctTypes) {
   }
 }
 
+TEST_F(Describe, ColumnsWithoutANameOfTheirOwnAreNumbered) {
+  ASSERT_TRUE(admin("CREATE TABLE " + pg_ + ".n (x int);"));
+  const auto names = [&](const std::string& text) {
+    SQLHSTMT h = prepare(text);
+    SQLSMALLINT cols = 0;
+    EXPECT_EQ(SQLNumResultCols(h, &cols), SQL_SUCCESS);
+    std::vector<std::string> out;
+    for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(cols); ++c) {
+      char name[128] = {0};
+      EXPECT_EQ(SQLDescribeCol(h, c, reinterpret_cast<SQLCHAR*>(name), sizeof name, nullptr, nullptr, nullptr, nullptr,
+                               nullptr),
+                SQL_SUCCESS);
+      out.push_back(name);
+    }
+    return out;
+  };
+  EXPECT_EQ(names("SELECT RTRIM(CHAR(X)), X, X AS \"Column1\", COUNT(*) AS COUNT FROM " + schema_ + ".N GROUP BY X"),
+            (std::vector<std::string>{"1", "X", "Column1", "COUNT"}));
+  EXPECT_EQ(names("VALUES (1, 'a')"), (std::vector<std::string>{"1", "2"}));
+}
+
 TEST_F(Describe, HostIntegerAggregatesAndCompatFunctions) {
   ASSERT_TRUE(admin("CREATE TABLE " + pg_ + ".n (x int); INSERT INTO " + pg_ + ".n VALUES (1), (2), (4);"));
   SQLHSTMT h = prepare("SELECT AVG(X) AS COUNT, COUNT(*), CHAR(MAX(X)), INT(7.9) FROM " + schema_ + ".N");
