@@ -313,7 +313,12 @@ class Rules {
     const std::string iso = st_.upper(s + 1);
     if ((iso == "UR" || iso == "CS" || iso == "RS" || iso == "RR") && !st_.word(s + 2, "AS") &&
         st_.kind(s + 2) != TokenKind::LParen) {
-      st_.erase(s, s + 1);
+      size_t end = s + 1;
+      const std::string mode = st_.upper(s + 5);
+      if (st_.word(s + 2, "USE") && st_.word(s + 3, "AND") && st_.word(s + 4, "KEEP") &&
+          (mode == "SHARE" || mode == "UPDATE" || mode == "EXCLUSIVE") && st_.word(s + 6, "LOCKS"))
+        end = s + 6;
+      st_.erase(s, end);
       return true;
     }
     size_t p = s + 1;

@@ -49,6 +49,7 @@ const Case kRules[] = {
     {"ValuesScalarSubquery", "VALUES (SELECT COUNT(*) FROM T) + 1", "VALUES ((SELECT COUNT(*) FROM T) + 1)"},
     {"IsolationDropped", "SELECT A FROM T WITH UR", "SELECT A FROM T"},
     {"IsolationCsAfterReadOnly", "SELECT A FROM T FOR READ ONLY WITH CS", "SELECT A FROM T FOR READ ONLY"},
+    {"IsolationWithLockRequestDropped", "SELECT A FROM T WITH RS USE AND KEEP UPDATE LOCKS", "SELECT A FROM T"},
     {"FetchOnlyAndOptimizeDropped", "SELECT A FROM T OPTIMIZE FOR 10 ROWS FOR FETCH ONLY", "SELECT A FROM T"},
     {"WithBecomesRecursive", "WITH B(X) AS (SELECT 1 FROM T)SELECT X FROM B",
      "WITH RECURSIVE B(X) AS (SELECT 1 FROM T)SELECT X FROM B"},
