@@ -35,8 +35,8 @@ inline int run(const std::string& command) { return std::system(command.c_str())
 inline bool useTestInstance() {
   static const bool ready = [] {
     const std::string kit = std::string("bash ") + TVX_TEST_KIT;
-    const std::string lockPath = kitRoot() + ".lock";
-    const int fd = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0600);
+    // The kit script itself is the lock: nothing is left behind.
+    const int fd = ::open(TVX_TEST_KIT, O_RDONLY);
     if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return false;
     const std::string args = " " + kitRoot() + " --instance " + kInstance;
     bool ok = run(kit + " status" + args + " >/dev/null 2>&1") == 0 ||
