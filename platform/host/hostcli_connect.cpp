@@ -2,6 +2,8 @@
 // call-level interface.
 #include "host/hostcli_handles.h"
 
+#include "host/host_paths.h"
+
 #include <sql.h>
 #include <sqlext.h>
 
@@ -248,8 +250,8 @@ SQLRETURN SQLConnect(SQLHDBC h, SQLCHAR* aliasText, SQLSMALLINT aliasLen, SQLCHA
     } else {
       dbc->diag.clear();  // a database without the server package: the process's instance
       if (!dbc->autocommit) endDriverTran(*dbc, SQL_ROLLBACK);
-      const char* env = std::getenv("XDQINSTANCE");
-      dbc->instance = env ? env : "";
+      char name[64] = {0};
+      dbc->instance = hostInstanceName(name, sizeof name) == 0 ? name : "";
     }
   }
   if (ok && !dbc->autocommit) ok = endDriverTran(*dbc, SQL_COMMIT);
