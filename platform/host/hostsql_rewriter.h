@@ -1,0 +1,38 @@
+// The host SQL dialect on PostgreSQL: rewrites one host statement text into
+// the text PostgreSQL runs with the same meaning.
+//
+// Pure and token based (hostsql_lexer.h): literals and the blanks in them are
+// kept, rules only look at significant tokens. A statement the rewriter does
+// not understand is refused with SQLSTATE 42601; it never passes through
+// unchanged. The server package (pg/) supplies the functions the rewritten
+// texts call (xdqcompat, xdqhost) and the catalog views they read (syscat).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace host::sql {
+
+enum class StatementKind {
+  Query,        // SELECT, VALUES, WITH ...: has a result set
+  Change,       // INSERT, UPDATE, DELETE
+  Lock,         // LOCK TABLE
+  Transaction,  // COMMIT, ROLLBACK
+  FreeLocator,  // FREE LOCATOR ?: handled by the call-level interface alone
+};
+
+struct Rewrite {
+  bool ok = false;
+  StatementKind kind = StatementKind::Query;
+  std::string text;      // the PostgreSQL text when ok
+  std::string lockTarget;  // LOCK TABLE: the table's name as PostgreSQL reads it
+  std::string sqlstate;  // the host SQLSTATE when refused
+  std::string message;   // why it was refused
+};
+
+Rewrite rewrite(std::string_view hostText);
+
+// Longest name PostgreSQL keeps; longer host names are refused with 42622.
+inline constexpr size_t kMaxNameBytes = 63;
+
+}  // namespace host::sql

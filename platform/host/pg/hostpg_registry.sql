@@ -1,0 +1,243 @@
+-- Schemas, the name mapping and the registries: what the host keeps in its
+-- catalog and PostgreSQL does not (aliases, table spaces, partition groups,
+-- distribution keys, host-only authorities, the instance owner).
+CREATE SCHEMA IF NOT EXISTS xdqhost;
+CREATE SCHEMA IF NOT EXISTS xdqcompat;
+CREATE SCHEMA IF NOT EXISTS syscat;
+CREATE SCHEMA IF NOT EXISTS sysproc;
+CREATE SCHEMA IF NOT EXISTS systarq;
+GRANT USAGE ON SCHEMA xdqhost, xdqcompat, syscat, sysproc, systarq TO PUBLIC;
+
+-- Host rewriting needs xdqcompat ahead of pg_catalog (integer AVG, COUNT(*)).
+DO $$
+BEGIN
+  EXECUTE format('ALTER DATABASE %I SET search_path = "$user", xdqcompat, pg_catalog, public', current_database());
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.host_name(n text) RETURNS varchar
+  LANGUAGE sql IMMUTABLE STRICT PARALLEL SAFE
+  AS $$ SELECT translate(n, 'ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz',
+                            'abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ')::varchar $$;
+
+-- The host name of a role; role 0 (ACL "public") is PUBLIC.
+CREATE OR REPLACE FUNCTION xdqhost.authid_of(r oid) RETURNS varchar
+  LANGUAGE sql STABLE STRICT
+  AS $$ SELECT CASE WHEN r = 0 THEN 'PUBLIC'::varchar
+                    ELSE (SELECT xdqhost.host_name(rolname) FROM pg_roles WHERE oid = r) END $$;
+
+-- One row: the instance this database belongs to.
+CREATE TABLE IF NOT EXISTS xdqhost.instance (
+  one      boolean PRIMARY KEY DEFAULT true CHECK (one),
+  name     varchar(8) NOT NULL,
+  owner    varchar(128) NOT NULL          -- host form (upper case)
+);
+
+-- Authorization ids that are not plain users: groups (G) and host roles (R).
+-- A role missing here is a user when it can log in and a group otherwise.
+CREATE TABLE IF NOT EXISTS xdqhost.authids (
+  rolname  name PRIMARY KEY,
+  idtype   char(1) NOT NULL CHECK (idtype IN ('U', 'G', 'R'))
+);
+
+-- Database partitions (loaded from xdqnodes.cfg) and partition groups; a
+-- group with null members spans every partition.
+CREATE TABLE IF NOT EXISTS xdqhost.nodes (
+  nodenum  integer PRIMARY KEY,
+  hostname text NOT NULL DEFAULT 'localhost'
+);
+INSERT INTO xdqhost.nodes VALUES (0, 'localhost') ON CONFLICT DO NOTHING;
+
+CREATE TABLE IF NOT EXISTS xdqhost.nodegroups (
+  ngname   varchar(128) PRIMARY KEY,
+  members  integer[]
+);
+INSERT INTO xdqhost.nodegroups VALUES ('CATGROUP', ARRAY[0]), ('DEFAULTGROUP', NULL), ('TEMPGROUP', NULL)
+  ON CONFLICT DO NOTHING;
+
+-- Table spaces: a name, an id, a data type (A any, L large, T temporary) and
+-- a partition group. Data is stored in PostgreSQL's own space regardless.
+CREATE TABLE IF NOT EXISTS xdqhost.tablespaces (
+  tbspace   varchar(128) PRIMARY KEY,
+  tbspaceid integer NOT NULL UNIQUE,
+  datatype  char(1) NOT NULL CHECK (datatype IN ('A', 'L', 'T', 'U')),
+  ngname    varchar(128) NOT NULL REFERENCES xdqhost.nodegroups
+);
+INSERT INTO xdqhost.tablespaces VALUES
+  ('CATSPACE', 0, 'A', 'CATGROUP'), ('TEMPSPACE', 1, 'T', 'TEMPGROUP'), ('USERSPACE', 2, 'A', 'DEFAULTGROUP')
+  ON CONFLICT DO NOTHING;
+
+-- What a host CREATE TABLE says beyond PostgreSQL: its table space and its
+-- distribution key (column names in PostgreSQL form, in key order).
+CREATE TABLE IF NOT EXISTS xdqhost.tables (
+  relschema   name NOT NULL,
+  relname     name NOT NULL,
+  tbspace     varchar(128) NOT NULL DEFAULT 'USERSPACE' REFERENCES xdqhost.tablespaces,
+  partkey     name[],
+  create_time timestamp NOT NULL DEFAULT statement_timestamp(),
+  PRIMARY KEY (relschema, relname)
+);
+
+-- Aliases: a view over the target (when the target exists) plus this row,
+-- which stays when the target goes, as the host's alias does.
+CREATE TABLE IF NOT EXISTS xdqhost.aliases (
+  relschema   name NOT NULL,
+  relname     name NOT NULL,
+  baseschema  name NOT NULL,
+  basename    name NOT NULL,
+  definer     name NOT NULL DEFAULT session_user,
+  create_time timestamp NOT NULL DEFAULT statement_timestamp(),
+  PRIMARY KEY (relschema, relname)
+);
+
+-- Table authorities PostgreSQL has no privilege for (CONTROL, INDEX beyond
+-- the owner's).
+CREATE TABLE IF NOT EXISTS xdqhost.tabauth (
+  relschema  name NOT NULL,
+  relname    name NOT NULL,
+  grantee    varchar(128) NOT NULL,      -- host form, or PUBLIC
+  authority  varchar(10) NOT NULL CHECK (authority IN ('CONTROL', 'INDEX')),
+  grantable  boolean NOT NULL DEFAULT false,
+  PRIMARY KEY (relschema, relname, grantee, authority)
+);
+
+-- Database authorities (DBADM, DATAACCESS, ACCESSCTRL, IMPLICIT_SCHEMA, ...).
+CREATE TABLE IF NOT EXISTS xdqhost.dbauth (
+  grantee   varchar(128) NOT NULL,       -- host form, or PUBLIC
+  authority varchar(30) NOT NULL,
+  PRIMARY KEY (grantee, authority)
+);
+INSERT INTO xdqhost.dbauth VALUES ('PUBLIC', 'IMPLICIT_SCHEMA'), ('PUBLIC', 'CONNECT'), ('PUBLIC', 'CREATETAB')
+  ON CONFLICT DO NOTHING;
+
+-- Routines: what a host CREATE FUNCTION/PROCEDURE declares beyond
+-- PostgreSQL (its specific name and options).
+CREATE TABLE IF NOT EXISTS xdqhost.routines (
+  routine      oid PRIMARY KEY,             -- pg_proc oid
+  specificname varchar(128) NOT NULL,
+  fenced       char(1) NOT NULL DEFAULT 'Y',
+  threadsafe   char(1) NOT NULL DEFAULT 'N',
+  create_time  timestamp NOT NULL DEFAULT statement_timestamp()
+);
+
+GRANT SELECT ON ALL TABLES IN SCHEMA xdqhost TO PUBLIC;
+
+-- Registry writers, for the statements the client rewrites into calls.
+-- They run as the package owner, so each checks the caller's own right first.
+CREATE OR REPLACE FUNCTION xdqhost.register_table(s name, n name, ts varchar, pk name[])
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  rel oid;
+BEGIN
+  SELECT c.oid INTO rel FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+   WHERE ns.nspname = s AND c.relname = n AND c.relkind IN ('r', 'p');
+  IF rel IS NULL THEN
+    RAISE EXCEPTION 'table %.% not found', s, n USING ERRCODE = '42704';
+  END IF;
+  IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = rel), 'USAGE') THEN
+    RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM xdqhost.tablespaces WHERE tbspace = ts) THEN
+    RAISE EXCEPTION 'table space % not found', ts USING ERRCODE = '42704';
+  END IF;
+  INSERT INTO xdqhost.tables (relschema, relname, tbspace, partkey) VALUES (s, n, ts, pk)
+    ON CONFLICT (relschema, relname) DO UPDATE SET tbspace = excluded.tbspace, partkey = excluded.partkey;
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.register_alias(s name, n name, bs name, bn name)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM xdqhost.aliases WHERE relschema = s AND relname = n)
+     OR EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+                 WHERE ns.nspname = s AND c.relname = n AND c.relkind <> 'v') THEN
+    RAISE EXCEPTION 'name %.% already in use', s, n USING ERRCODE = '42710';
+  END IF;
+  IF NOT has_schema_privilege(session_user, s, 'CREATE') THEN
+    RAISE EXCEPTION 'no CREATEIN on schema %', s USING ERRCODE = '42501';
+  END IF;
+  INSERT INTO xdqhost.aliases (relschema, relname, baseschema, basename, definer)
+    VALUES (s, n, bs, bn, session_user);
+END $$;
+
+-- CREATE ALIAS: the registry row, and a view when the target exists (the
+-- view runs as the caller, so the caller's rights on the target count).
+CREATE OR REPLACE FUNCTION xdqhost.create_alias(s name, n name, bs name, bn name)
+  RETURNS void LANGUAGE plpgsql AS $$
+BEGIN
+  PERFORM xdqhost.register_alias(s, n, bs, bn);
+  IF EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+              WHERE ns.nspname = bs AND c.relname = bn) THEN
+    EXECUTE format('CREATE VIEW %I.%I AS SELECT * FROM %I.%I', s, n, bs, bn);
+  END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.unregister_alias(s name, n name)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM xdqhost.aliases WHERE relschema = s AND relname = n) THEN
+    RAISE EXCEPTION 'alias %.% not found', s, n USING ERRCODE = '42704';
+  END IF;
+  IF NOT (pg_has_role(session_user, (SELECT definer FROM xdqhost.aliases WHERE relschema = s AND relname = n), 'USAGE')
+          OR has_schema_privilege(session_user, s, 'CREATE')) THEN
+    RAISE EXCEPTION 'no right to drop alias %.%', s, n USING ERRCODE = '42501';
+  END IF;
+  DELETE FROM xdqhost.aliases WHERE relschema = s AND relname = n;
+END $$;
+
+-- GRANT DBADM/DATAACCESS/ACCESSCTRL ON DATABASE: only a holder of DBADM (or
+-- ACCESSCTRL, or the database owner) may grant; DBADM brings the other two.
+CREATE OR REPLACE FUNCTION xdqhost.grant_dbauth(authority varchar, grantee varchar)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  me varchar := xdqhost.host_name(session_user);
+  a  varchar := upper(authority);
+BEGIN
+  IF NOT (pg_has_role(session_user, (SELECT datdba FROM pg_database WHERE datname = current_database()), 'USAGE')
+          OR EXISTS (SELECT 1 FROM xdqhost.dbauth d WHERE d.grantee = me AND d.authority IN ('DBADM', 'ACCESSCTRL'))) THEN
+    RAISE EXCEPTION 'user % may not grant %', me, a USING ERRCODE = '42501';
+  END IF;
+  INSERT INTO xdqhost.dbauth VALUES (grantee, a) ON CONFLICT DO NOTHING;
+  IF a = 'DBADM' THEN
+    INSERT INTO xdqhost.dbauth VALUES (grantee, 'DATAACCESS'), (grantee, 'ACCESSCTRL') ON CONFLICT DO NOTHING;
+  END IF;
+END $$;
+
+DROP FUNCTION IF EXISTS xdqhost.grant_tabauth(name, name, varchar, varchar, boolean);
+CREATE FUNCTION xdqhost.grant_tabauth(s name, n name, who varchar, auth varchar, withgrant boolean)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+                  WHERE ns.nspname = s AND c.relname = n AND pg_has_role(session_user, c.relowner, 'USAGE')) THEN
+    RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
+  END IF;
+  INSERT INTO xdqhost.tabauth AS t VALUES (s, n, who, upper(auth), withgrant)
+    ON CONFLICT (relschema, relname, grantee, authority) DO UPDATE SET grantable = excluded.grantable;
+END $$;
+
+-- Partition of this connection (connection attribute 1290 sets it).
+CREATE OR REPLACE FUNCTION xdqhost.current_node() RETURNS integer
+  LANGUAGE sql STABLE
+  AS $$ SELECT coalesce(nullif(current_setting('xdqhost.partition', true), ''), '0')::integer $$;
+
+-- CURRENT TIMEZONE: the offset of the session's time zone from UTC.
+CREATE OR REPLACE FUNCTION xdqhost.current_timezone() RETURNS interval
+  LANGUAGE sql STABLE
+  AS $$ SELECT extract(timezone FROM statement_timestamp())::integer * interval '1 second' $$;
+
+-- Registry rows go with their objects (an alias stays when its target goes,
+-- as on the host; DROP ALIAS removes it).
+CREATE OR REPLACE FUNCTION xdqhost.on_sql_drop() RETURNS event_trigger
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  o record;
+BEGIN
+  FOR o IN SELECT * FROM pg_event_trigger_dropped_objects() LOOP
+    IF o.object_type IN ('table', 'view', 'foreign table', 'materialized view') THEN
+      DELETE FROM xdqhost.tables WHERE relschema = o.schema_name AND relname = o.object_name;
+      DELETE FROM xdqhost.tabauth WHERE relschema = o.schema_name AND relname = o.object_name;
+    ELSIF o.object_type IN ('function', 'procedure', 'aggregate') THEN
+      DELETE FROM xdqhost.routines WHERE routine = o.objid;
+    END IF;
+  END LOOP;
+END $$;
+DROP EVENT TRIGGER IF EXISTS xdqhost_sql_drop;
+CREATE EVENT TRIGGER xdqhost_sql_drop ON sql_drop EXECUTE FUNCTION xdqhost.on_sql_drop();

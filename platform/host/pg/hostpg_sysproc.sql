@@ -1,0 +1,57 @@
+-- The host's system routines the product calls.
+
+-- Owner of the instance, in host form.
+CREATE OR REPLACE FUNCTION sysproc.auth_get_instance_authid() RETURNS varchar
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog
+  AS $$ SELECT coalesce((SELECT i.owner FROM xdqhost.instance i), xdqhost.authid_of(10))::varchar $$;
+
+-- Whether grantee (host form) holds a database-level authority directly.
+CREATE OR REPLACE FUNCTION xdqhost.holds(grantee varchar, authority varchar) RETURNS boolean
+  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  SELECT EXISTS (SELECT 1 FROM xdqhost.dbauth d WHERE d.grantee = holds.grantee AND d.authority = holds.authority)
+      OR (authority IN ('DBADM', 'DATAACCESS', 'ACCESSCTRL', 'SECADM', 'CONNECT', 'CREATETAB', 'IMPLICIT_SCHEMA', 'LOAD')
+          AND grantee = (SELECT xdqhost.authid_of(db.datdba) FROM pg_database db WHERE db.datname = current_database()))
+      OR (authority IN ('SYSADM', 'SYSCTRL', 'SYSMAINT', 'SYSMON')
+          AND (grantee = sysproc.auth_get_instance_authid()
+               OR EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = xdqhost.host_name(grantee) AND r.rolsuper))) $$;
+
+-- The authorities of an authorization id and how it holds each: directly
+-- (D_USER, D_GROUP through a group it belongs to, D_PUBLIC), or through a
+-- host role granted to it, to one of its groups or to PUBLIC. Y / N, and *
+-- where a column does not apply to the id's type.
+CREATE OR REPLACE FUNCTION sysproc.auth_list_authorities_for_authid(authid varchar, authidtype varchar)
+  RETURNS TABLE (authority varchar, d_user char(1), d_group char(1), d_public char(1),
+                 role_user char(1), role_group char(1), role_public char(1), d_role char(1))
+  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  WITH me AS (SELECT r.oid FROM pg_roles r WHERE r.rolname = xdqhost.host_name(authid)),
+  -- roles the id belongs to, directly (groups, roles) and through roles
+  member_of AS (
+    WITH RECURSIVE up(roleid, via_group) AS (
+      SELECT m.roleid, xdqhost.authid_type(xdqhost.authid_of(m.roleid)) = 'G'
+        FROM pg_auth_members m, me WHERE m.member = me.oid
+      UNION
+      SELECT m.roleid, up.via_group OR xdqhost.authid_type(xdqhost.authid_of(m.roleid)) = 'G'
+        FROM pg_auth_members m JOIN up ON m.member = up.roleid)
+    SELECT xdqhost.authid_of(up.roleid) AS id, xdqhost.authid_type(xdqhost.authid_of(up.roleid)) AS idtype,
+           up.via_group FROM up),
+  auths(authority) AS (
+    VALUES ('ACCESSCTRL'), ('BINDADD'), ('CONNECT'), ('CREATETAB'), ('CREATE_EXTERNAL_ROUTINE'),
+           ('CREATE_NOT_FENCED_ROUTINE'), ('DATAACCESS'), ('DBADM'), ('EXPLAIN'), ('IMPLICIT_SCHEMA'), ('LOAD'),
+           ('QUIESCE_CONNECT'), ('SECADM'), ('SQLADM'), ('SYSADM'), ('SYSCTRL'), ('SYSMAINT'), ('SYSMON'),
+           ('WLMADM'))
+  SELECT a.authority::varchar,
+         CASE WHEN upper(authidtype) <> 'U' THEN '*' WHEN xdqhost.holds(authid, a.authority) THEN 'Y' ELSE 'N' END,
+         CASE WHEN upper(authidtype) = 'R' THEN '*'
+              WHEN upper(authidtype) = 'G' THEN CASE WHEN xdqhost.holds(authid, a.authority) THEN 'Y' ELSE 'N' END
+              WHEN EXISTS (SELECT 1 FROM member_of m WHERE m.idtype = 'G' AND xdqhost.holds(m.id, a.authority)) THEN 'Y'
+              ELSE 'N' END,
+         CASE WHEN xdqhost.holds('PUBLIC', a.authority) THEN 'Y' ELSE 'N' END,
+         CASE WHEN upper(authidtype) <> 'U' THEN '*'
+              WHEN EXISTS (SELECT 1 FROM member_of m WHERE m.idtype = 'R' AND NOT m.via_group
+                                                       AND xdqhost.holds(m.id, a.authority)) THEN 'Y' ELSE 'N' END,
+         CASE WHEN upper(authidtype) = 'R' THEN '*'
+              WHEN EXISTS (SELECT 1 FROM member_of m WHERE m.idtype = 'R' AND m.via_group
+                                                       AND xdqhost.holds(m.id, a.authority)) THEN 'Y' ELSE 'N' END,
+         'N',
+         CASE WHEN upper(authidtype) <> 'R' THEN '*' WHEN xdqhost.holds(authid, a.authority) THEN 'Y' ELSE 'N' END
+    FROM auths a $$;
