@@ -5,42 +5,13 @@
 #include <vector>
 
 #include "win/win_codepage.h"
+#include "cpconv_helpers.h"
 #include "zol_cpconv.h"
 
 namespace {
 
-using E = ZolClCCSID::ZolEnCCSID;
-E num(int32_t n) { return static_cast<E>(n); }
-
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
-
-std::string units(std::initializer_list<uint16_t> values) {
-    std::string s;
-    for (uint16_t v : values) {
-        s.push_back(static_cast<char>(v & 0xFF));
-        s.push_back(static_cast<char>(v >> 8));
-    }
-    return s;
-}
-
-struct Result {
-    std::string out;
-    uint64_t consumed;
-    uint32_t error;
-    ZolEnErrorClass cls;
-};
-
-Result run(const ZolClConverterABase& conv, const std::string& in, uint64_t targetSize) {
-    std::vector<char> target(targetSize + 1);
-    const char* p = in.data();
-    const uint64_t n = conv.convertBytes(target.data(), targetSize, p, in.size());
-    return {std::string(target.data(), n), static_cast<uint64_t>(p - in.data()), conv.getError().ulErrorId,
-            conv.getError().enErrorClass};
-}
+using namespace cpconv_test;
+using cpconv_test::run;
 
 Result run(const ZolClConverterABase& conv, const std::string& in) {
     return run(conv, in, conv.getMaximumSizeForSize(in.size()));

@@ -3,41 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "cpconv_helpers.h"
 #include "zol_cpconv.h"
 #include "zol_cptables.h"
 
 namespace {
 
-using E = ZolClCCSID::ZolEnCCSID;
-E num(int32_t n) { return static_cast<E>(n); }
+using namespace cpconv_test;
+using cpconv_test::run;
 
-std::string bytes(std::initializer_list<int> values) {
-    std::string s;
-    for (int v : values) s.push_back(static_cast<char>(v));
-    return s;
-}
-
-std::string units(std::initializer_list<uint16_t> values) {
-    std::string s;
-    for (uint16_t v : values) {
-        s.push_back(static_cast<char>(v & 0xFF));
-        s.push_back(static_cast<char>(v >> 8));
-    }
-    return s;
-}
-
-struct Result {
-    std::string out;
-    uint64_t consumed;
-    uint32_t error;
-};
-
-Result run(const ZolClConverterABase& conv, const std::string& in, uint64_t targetSize = 64) {
-    std::vector<char> target(targetSize + 1);
-    const char* p = in.data();
-    const uint64_t n = conv.convertBytes(target.data(), targetSize, p, in.size());
-    return {std::string(target.data(), n), static_cast<uint64_t>(p - in.data()), conv.getError().ulErrorId};
-}
+Result run(const ZolClConverterABase& conv, const std::string& in) { return cpconv_test::run(conv, in, 64); }
 
 // Exactly these code pages have tables in this build: the rest are provided
 // by neither ICU nor iconv here.
