@@ -4,10 +4,12 @@
 #include <cstring>
 #include <fstream>
 #include <ios>
+#include <new>
 #include <ostream>
 
 #include "zol_error.h"
 #include "zol_memmgr.h"
+#include "zol_msgcat.h"
 #include "zol_strep.h"
 
 namespace {
@@ -83,10 +85,27 @@ ZolClTraceFormatter::ZolClTraceFormatter(const ZolClTraceEnvironment& env, const
 
 ZolClTraceFormatter::~ZolClTraceFormatter() {
     m_pclCatalog = nullptr;
+    if (m_pclMessage != nullptr) {
+        m_pclMessage->~ZolClMessage();
+        ZolClMemoryManager::free(m_pclMessage);
+        m_pclMessage = nullptr;
+    }
     m_pOut = nullptr;
 }
 
+void ZolClTraceFormatter::attachZolMessageCatalog(ZolClMessageCatalog& catalog) {
+    m_pclCatalog = &catalog;
+    if (m_pclMessage == nullptr) {
+        void* p = ZolClMemoryManager::allocate(sizeof(ZolClMessage));
+        m_pclMessage = new (p) ZolClMessage(catalog, 189);
+    }
+}
+
 const char* ZolClTraceFormatter::getMessage(uint32_t ulId) const {
+    if (m_pclCatalog != nullptr && m_pclMessage != nullptr) {
+        if (m_pclMessage->getMessageId() != ulId) m_pclMessage->setNewMessageId(ulId);
+        return m_pclMessage->getText();
+    }
     switch (ulId) {
     case 189: return "Bytes";
     case 190: return " *** Clipped ***";

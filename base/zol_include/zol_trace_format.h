@@ -24,6 +24,8 @@ public:
     /* Neither text is copied. */
     void setFormatString(const char* pszFormat) { m_pszFormat = pszFormat; }
     void setDisplayIndentation(const char* pszIndent) { m_pszIndent = pszIndent; }
+    /* Texts 189 to 192 from the catalog from now on; the catalog is not owned. */
+    void attachZolMessageCatalog(ZolClMessageCatalog& catalog);
 
     mutable uint64_t iv_ullEntryCount;
     bool iv_bNesting;
