@@ -21,7 +21,8 @@ typedef enum ZolEnTraceDetail {
     ZOL_TRACE_DETAIL_OFF = 0,
     ZOL_TRACE_DETAIL_LOW = 1,
     ZOL_TRACE_DETAIL_MED = 2,
-    ZOL_TRACE_DETAIL_HIGH = 3
+    ZOL_TRACE_DETAIL_HIGH = 3,
+    ZOL_TRACE_DETAIL_FORCE32 = 0x7fffffff
 } ZolEnTraceDetail;
 
 typedef enum ZolEnTraceDataType {
@@ -46,7 +47,8 @@ typedef enum ZolEnTraceDataType {
     ZOL_TRACE_W64 = 18,
     ZOL_TRACE_FLOAT = 19,
     ZOL_TRACE_DOUBLE = 20,
-    ZOL_TRACE_LONG_DOUBLE = 21
+    ZOL_TRACE_LONG_DOUBLE = 21,
+    ZOL_TRACE_TYPE_FORCE32 = 0x7fffffff
 } ZolEnTraceDataType;
 
 /* What the ring buffer hands to its overflow handler: up to two pieces
