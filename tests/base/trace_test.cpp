@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "zol_error.h"
@@ -573,4 +574,47 @@ TEST(TracePrintf, PrefixAndNewline) {
     EXPECT_EQ(zol_tprintf("a.cpp", 3, "v=%d", 4), 0);
     zol_tprintf("b.cpp", 5, "x\ny");
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[a.cpp:3] v=4\n[b.cpp:5] x\ny");
+}
+
+TEST_F(Trace, ThreadsNeverInterleaveRecords) {
+    set("TVX_TRACE_ACTIVE", "1");
+    set("TVX_TRACE_FILE", m_file.c_str());
+    set("TVX_TRACE_BUFSIZE", "4");  // a small ring: many hand-overs
+    ZolClTraceInstance* p = ZolClTraceInstance::createInstance("tvx", nullptr);
+    ASSERT_TRUE(zolTraceIsEnabled());
+    constexpr int kThreads = 4, kRecords = 300;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t] {
+            const std::string label = "thread" + std::string(1, static_cast<char>('A' + t));
+            for (int i = 0; i < kRecords; ++i) {
+                zolTraceDump(ZOL_TRACE_DETAIL_LOW, 1, ZOL_TRACE_FUNCTION_ENTRY, "f", nullptr, nullptr, 0);
+                zolTraceDump(ZOL_TRACE_DETAIL_LOW, 1, ZOL_TRACE_CSTRING, "f", label.c_str(), label.c_str(), label.size());
+                zolTraceDump(ZOL_TRACE_DETAIL_LOW, 1, ZOL_TRACE_FUNCTION_EXIT, "f", nullptr, nullptr, 0);
+            }
+        });
+    for (auto& th : threads) th.join();
+    zolTraceFlush();
+
+    std::ifstream in(m_file, std::ios::binary);
+    ZolClTraceFileEntry e(*p->getEnvironment());
+    int strings = 0, functions = 0;
+    while (e.read(in)) {
+        const size_t n = e.getSizeOfDumpData();
+        std::string data(n, '\0');
+        in.read(data.data(), static_cast<std::streamsize>(n));
+        if (e.getType() == ZOL_TRACE_CSTRING) {
+            ++strings;
+            EXPECT_EQ(data, e.getMessage());
+        } else {
+            ++functions;
+            ASSERT_EQ(n, 4u);
+            int32_t depth;
+            memcpy(&depth, data.data(), 4);
+            // Nesting is counted per thread: entries give 1, exits 0.
+            EXPECT_EQ(depth, e.getType() == ZOL_TRACE_FUNCTION_ENTRY ? 1 : 0);
+        }
+    }
+    EXPECT_EQ(strings, kThreads * kRecords);
+    EXPECT_EQ(functions, 2 * kThreads * kRecords);
 }
