@@ -262,6 +262,16 @@ TEST(ConsoleUsage, TitleHelpAndTaggedLines) {
               "              [-a] -b <x>\n              ");
 }
 
+TEST(ConsoleUsage, TitlesByMessageId) {
+    const char* argv[] = {"C:\\bin\\mytool.exe"};
+    testing::internal::CaptureStdout();
+    { ZolClConsoleUI ui(1, argv, 0u, 150u); }
+    { ZolClConsoleUI ui(1, argv, 150u, 0u); }
+    { ZolClConsoleUI ui(1, argv, 150u, 17u); }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nMYTOOL - Trace Controller\n\nMYTOOL - Trace Controller   Usage\n");
+}
+
 TEST(ConsoleProgress, SpinnerTurns) {
     Console c;
     c.ui.progressStart();
