@@ -27,10 +27,20 @@ void zolTraceSaveBuffer(ZolStTraceOverflow* pstOverflow) {
         }
         return;
     }
+    // Never append trace data to a file that another user planted under
+    // the name (the default lives in the shared temporary directory).
+    struct stat st;
+    if (fstat(fd, &st) != 0 || st.st_uid != geteuid()) {
+        if (bVerbose) {
+            printf("[ZOL: TRACE: could not open: %s (errno: %d)]\n", pszName, EPERM);
+            fflush(stdout);
+        }
+        close(fd);
+        return;
+    }
     if (bVerbose) {
         printf("[ZOL: TRACE: writing file: %s]\n", pszName);
-        struct stat st;
-        if (fstat(fd, &st) == 0 && st.st_size != 0)
+        if (st.st_size != 0)
             printf("[ZOL: TRACE: file exists with size: %lld]\n", static_cast<long long>(st.st_size));
     }
 
