@@ -9,7 +9,7 @@
 namespace {
 const char* const kUsage =
     "[(-name <name>)] [(-n <num>)] [-v] [-ask]\n"
-    "[-need] [-stop]\n"
+    "[-need] [-stop] [-pause]\n"
     "!-secret";
 const char* const kHelp =
     "-name <name>   a name to show\n"
@@ -40,6 +40,7 @@ int main(int argc, const char** argv) {
         ui.format("Count", ui.promptNumval("Count", 1, 10, 5));
         ui.formatBool("Sure", ui.promptYesNo("Sure", true));
     }
+    if (ui.hasArgSwitch("pause")) ui.promptForKey();
     if (ui.hasArgSwitch("stop")) ui.fatal(8, "Stopping", "now");
     ui.processExit(0);
 }

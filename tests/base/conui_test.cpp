@@ -280,6 +280,31 @@ TEST(ConsoleProgress, SpinnerTurns) {
     EXPECT_EQ(c.take(), "\r | \r / \r - \r \\ \r | done \r" + std::string(80, ' ') + "\r");
 }
 
+TEST(ConsoleArgs, NumericAndStringValues) {
+    struct {
+        const char* value;
+        long expected;
+    } cases[] = {{"-5", -5}, {"12abc", 12}, {"'7", 7}, {"-x", 0}, {"70000", 70000}};
+    for (const auto& c : cases) {
+        const char* argv[] = {"prog", "-n", c.value};
+        ZolClConsoleUI ui(3, argv);
+        long l = 99;
+        EXPECT_TRUE(ui.hasArgNumval('n', l));
+        EXPECT_EQ(l, c.expected) << c.value;
+    }
+    const char* argv[] = {"prog", "-n", "70000", "-key", "value"};
+    ZolClConsoleUI ui(5, argv);
+    short s = 0;
+    EXPECT_TRUE(ui.hasArgNumval("n", s));
+    EXPECT_EQ(s, 4464);
+    const char* v = "unchanged";
+    EXPECT_FALSE(ui.hasArgString("absent", v));
+    EXPECT_STREQ(v, "unchanged");
+    EXPECT_TRUE(ui.hasArgString("-key", v));
+    EXPECT_STREQ(v, "value");
+    EXPECT_TRUE(ui.hasArgSwitch(153u));  // "key" by message id
+}
+
 TEST(ConsoleCursors, FromConsole) {
     const char* argv[] = {"prog", "-key", "v", "free"};
     ZolClConsoleUI ui(4, argv);
@@ -460,6 +485,10 @@ TEST(ConsoleProgram, PromptsReadScriptedInput) {
     EXPECT_TRUE(has(r.out, "  Count...............................: 7\n"));
     EXPECT_TRUE(has(r.out, "  Invalid value specified: Please use: Y/N\n"));
     EXPECT_TRUE(has(r.out, "  Sure................................: NO\n"));
+
+    r = runProgram({"-pause"}, "x");
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(has(r.out, " === Press any key to continue ===\n"));
 
     // End of input: every prompt takes its default.
     r = runProgram({"-ask"}, "");
