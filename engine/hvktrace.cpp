@@ -1,10 +1,28 @@
 #include "hvktrace.h"
 
 #include <atomic>
+#include <mutex>
+
+#include "zol_trace.h"
 
 namespace {
 std::atomic<const HvkTraceSink*> g_sink{nullptr};
+
+// Without an installed sink the engine traces into the process's trace
+// instance under the key "tvx" (switched on by TVX_TRACE_ACTIVE).
+std::once_flag g_instanceOnce;
+
+void ensureInstance()
+{
+    std::call_once(g_instanceOnce, [] {
+        try {
+            zolTraceCreateInstance("tvx", nullptr);
+        } catch (...) {
+            // No memory for the instance: tracing stays off.
+        }
+    });
 }
+}  // namespace
 
 const HvkTraceSink* hvk_TraceSetSink(const HvkTraceSink* sink)
 {
@@ -13,19 +31,31 @@ const HvkTraceSink* hvk_TraceSetSink(const HvkTraceSink* sink)
 
 bool hvk_TraceOn()
 {
-    return g_sink.load(std::memory_order_acquire) != nullptr;
+    if (g_sink.load(std::memory_order_acquire) != nullptr) return true;
+    ensureInstance();
+    return gs_pclZolTraceInstance.load(std::memory_order_acquire) != nullptr;
 }
 
 void hvk_TraceDump(int32_t level, int32_t type, const char* location, const char* label,
                    const void* data, uint32_t length)
 {
     const HvkTraceSink* s = g_sink.load(std::memory_order_acquire);
-    if (s != nullptr && s->dump != nullptr)
-        s->dump(s->ctx, level, HVK_TRC_COMPONENT, type, location, label, data, length);
+    if (s != nullptr) {
+        if (s->dump != nullptr)
+            s->dump(s->ctx, level, HVK_TRC_COMPONENT, type, location, label, data, length);
+        return;
+    }
+    if (gs_pclZolTraceInstance.load(std::memory_order_acquire) != nullptr)
+        zolTraceDump(static_cast<ZolEnTraceDetail>(level), HVK_TRC_COMPONENT,
+                     static_cast<ZolEnTraceDataType>(type), location, label, data, length);
 }
 
 void hvk_TraceFlush()
 {
     const HvkTraceSink* s = g_sink.load(std::memory_order_acquire);
-    if (s != nullptr && s->flush != nullptr) s->flush(s->ctx);
+    if (s != nullptr) {
+        if (s->flush != nullptr) s->flush(s->ctx);
+        return;
+    }
+    if (gs_pclZolTraceInstance.load(std::memory_order_acquire) != nullptr) zolTraceFlush();
 }

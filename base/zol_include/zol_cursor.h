@@ -32,6 +32,8 @@
 
 #ifdef __cplusplus
 
+class ZolClConsoleUI;
+
 class ZOL_EXPORT ZolClUniDirCursorABase {
 public:
     virtual ~ZolClUniDirCursorABase();
@@ -50,6 +52,8 @@ public:
 class ZOL_EXPORT ZolClArgvCursor : public ZolClBiDirCursorABase {
 public:
     ZolClArgvCursor(int iArgc, const char** ppszArgv);
+    /* The console program's argument count and vector. */
+    explicit ZolClArgvCursor(const ZolClConsoleUI& ui);
     ZolClArgvCursor(const ZolClArgvCursor&) = default;
     ZolClArgvCursor& operator=(const ZolClArgvCursor&) = default;
     ~ZolClArgvCursor() override;
@@ -85,6 +89,8 @@ protected:
 class ZOL_EXPORT ZolClArgvCheckCursor : public ZolClArgvCursor {
 public:
     ZolClArgvCheckCursor(int iArgc, const char** ppszArgv, const char* pszUsage);
+    /* The console program's arguments and its usage text. */
+    explicit ZolClArgvCheckCursor(const ZolClConsoleUI& ui);
     ZolClArgvCheckCursor(const ZolClArgvCheckCursor&) = default;
     ZolClArgvCheckCursor& operator=(const ZolClArgvCheckCursor&) = default;
     ~ZolClArgvCheckCursor() override;
