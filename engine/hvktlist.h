@@ -1,0 +1,58 @@
+/* The B-tree posting list: a list too large for one SB slot, kept as a
+ * B+-tree keyed by (document, position) whose root record is the list
+ * descriptor (kind 4: the root is a leaf, 8: a branch). */
+#ifndef HVKTLIST_H
+#define HVKTLIST_H
+
+#include <stdint.h>
+
+#include "hvknode.h"
+#include "hvkpostd.h"
+
+class CHvkTreeList : public CHvkPostList {
+public:
+    /* 11/6114 when the leaf reader cannot be made. */
+    CHvkTreeList(CHvkBTreeFile* nd, CHvkBTreeFile* lf, CHvkSbFile* sb);
+    ~CHvkTreeList() override;
+
+    int64_t reset() override { return 0; }
+    int64_t open(HvkListDesc* desc) override;
+    void finish(HvkListDesc* desc) override;
+    void merge(CHvkPostList** inputs, int32_t count) override
+    {
+        (void)inputs;
+        (void)count;
+    }
+    void appendChunk(HvkChunk* chunk) override;
+    void appendChunkAlt(HvkChunk* chunk) override { (void)chunk; }
+    void setDeletions(const int32_t* docs, int32_t count) override;
+    int32_t nextDoc(int32_t target, int32_t* doc) override;
+    int32_t nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
+    int32_t kind() override { return 8; }
+    void release(HvkListDesc* desc) override { (void)desc; }
+
+    CHvkNode* root() const { return m_root; }
+    int32_t state() const { return m_state; }
+    int32_t leafCapacity() const { return m_leafCap; }
+    int32_t branchCapacity() const;
+
+private:
+    CHvkBranch* newBranch();
+    CHvkLeaf* newLeaf();
+    void growRoot(HvkNodeSplit& split);
+    void collapseRoot();
+
+    CHvkBTreeFile* m_nd;
+    CHvkBTreeFile* m_lf;
+    CHvkSbFile* m_sb;
+    CHvkLeafCursor* m_cursor = nullptr;
+    int32_t m_leafCap;
+    CHvkNode* m_root = nullptr;
+    CHvkLeafReader* m_reader = nullptr;
+    int32_t m_lastTarget = 0;
+    HvkListDesc* m_desc = nullptr;
+    int32_t m_state = 5;
+    int32_t m_ended = 0;
+};
+
+#endif
