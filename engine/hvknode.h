@@ -162,6 +162,13 @@ public:
     void setContinues(bool on) { m_continue = on ? 1 : 0; }
     const uint8_t* entries() const { return m_entries; }
     int32_t capacity() const { return m_leafCap; }
+    /* For the next InsertDocs that merges a neighbour leaf in: whether that
+     * leaf's first entry is a later piece, and the positions before it. */
+    void setMergeSource(uint8_t continued, int32_t prior)
+    {
+        m_srcContinued = continued;
+        m_srcPrior = prior;
+    }
 
 private:
     friend class CHvkBranch;
@@ -186,6 +193,8 @@ private:
     int32_t m_firstPiecePos = 0;
     uint8_t m_continued = 0;
     uint8_t m_continue = 0;
+    uint8_t m_srcContinued = 0;
+    int32_t m_srcPrior = 0;
 };
 
 class CHvkBranch : public CHvkNode {

@@ -68,6 +68,10 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
     (void)key;
     const uint8_t rcContinued = m_continued, rcContinue = m_continue;
     const int32_t rcPrior = m_prior;
+    const uint8_t srcContinued = m_srcContinued;
+    const int32_t srcPrior = m_srcPrior;
+    m_srcContinued = 0;
+    m_srcPrior = 0;
     const int32_t cap = m_leafCap;
     const int32_t limitBound = bound == -1 ? INT32_MAX : bound;
     MakeWritable();
@@ -79,9 +83,10 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
     Target lt, st;
     lt.leaf = this;
     Target* T = &lt;
-    bool didSplit = false, restStart = false;
+    bool didSplit = false, restStart = false, needSplit = false;
     int32_t oldLen = 0, oldFirstEnd = 0;
     CHvkLeafCursor* old = nullptr;
+    const uint32_t inputLen = input->bytesLeft();
 
     auto cleanup = [&]() {
         input->setBudget(cap, &s_noBytes);
@@ -101,6 +106,7 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
     auto takeRun = [&](CHvkLeafCursor* c, int32_t limit, int32_t extra, int32_t* num) {
         int32_t prevBefore = c->doc();
         bool oldAtStart = c == old && old->bytesLeft() == (uint32_t)oldLen;
+        bool inAtStart = c == input && srcContinued && input->bytesLeft() == inputLen;
         int32_t lastDoc;
         uint32_t lastLen;
         *num = 0;
@@ -111,7 +117,10 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
             uint32_t gap, len;
             int h = hvk_GetHeader(rs, n, &gap, &len);
             if (h == 0) fail(HVK_RC_UNEXPECTED, 6210);
-            T->noteHead(oldAtStart ? rcContinued : 0, oldAtStart ? rcPrior : 0);
+            if (inAtStart)
+                T->noteHead(1, srcPrior);
+            else
+                T->noteHead(oldAtStart ? rcContinued : 0, oldAtStart ? rcPrior : 0);
             T->putHeader((int32_t)((int64_t)prevBefore + gap), len);
             T->putBytes(rs + h, n - (uint32_t)h);
             T->prev = c->doc();
@@ -129,9 +138,12 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
         int32_t ordBefore = c->ordinal();
         bool oldAtStart = c == old && old->bytesLeft() == (uint32_t)oldLen;
         bool inOldFirst = c == old && (int32_t)(oldLen - old->bytesLeft()) < oldFirstEnd;
+        bool inAtStart = c == input && srcContinued && input->bytesLeft() == inputLen;
         int32_t r = c->takePositions();
         if (r == HVK_TAKE_EXHAUSTED) return r;
-        if (mid)
+        if (inAtStart)
+            T->noteHead(1, srcPrior);
+        else if (mid)
             T->noteHead(1, ordBefore + (inOldFirst && rcContinued ? rcPrior : 0));
         else
             T->noteHead(oldAtStart ? rcContinued : 0, oldAtStart ? rcPrior : 0);
@@ -201,6 +213,11 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                 bool oLeft = oDoc != -1;
                 bool nLeft = nDoc != -1 && docBelow(nDoc, limitBound);
                 if (!oLeft && !nLeft) break;
+                // A full leaf splits only when something is left to go on with.
+                if (needSplit) {
+                    needSplit = false;
+                    startSibling();
+                }
                 bool inSib = T == &st;
                 int32_t r;
                 if (oLeft && nLeft && oDoc == nDoc) {
@@ -275,7 +292,10 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                 }
                 if (r == HVK_TAKE_SPLIT || r == HVK_TAKE_FULL) {
                     if (!inSib) {
-                        startSibling();
+                        if (r == HVK_TAKE_SPLIT)
+                            startSibling();
+                        else
+                            needSplit = true;
                         continue;
                     }
                     if (!oldDone()) continue;
@@ -486,6 +506,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
                     int32_t mst = 0;
                     HvkNodeKey nk;
                     try {
+                        s->setMergeSource(next->continued() ? 1 : 0, next->priorPositions());
                         s->InsertDocs(cs.key, &nk, -1, c, &ms, 0, &mst);
                     } catch (...) {
                         delete c;
@@ -497,7 +518,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
                         fail(HVK_RC_UNEXPECTED, 6329);
                     }
                 }
-                s->setContinues(next->continues());
+                if (next->poslen() > 0) s->setContinues(next->continues());
             } catch (...) {
                 delete sib;
                 throw;
@@ -683,6 +704,7 @@ int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t*
                 HvkNodeKey nk, ak;
                 a->FirstKey(&ak.doc, &ak.pos);
                 try {
+                    a->setMergeSource(b->continued() ? 1 : 0, b->priorPositions());
                     a->InsertDocs(ak, &nk, -1, c, &ms, 0, &mst);
                 } catch (...) {
                     delete c;
@@ -694,7 +716,7 @@ int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t*
                     fail(HVK_RC_UNEXPECTED, 6326);
                 }
             }
-            a->setContinues(b->continues());
+            if (b->poslen() > 0) a->setContinues(b->continues());
             removeChild(e + 1);
             removed = true;
             used = e + 1;

@@ -89,7 +89,9 @@ protected:
             int32_t p, ord, r;
             while ((r = l->nextPos(0, &p, &ord)) == 0) {
                 pos.push_back(p);
-                if (ord != (int32_t)pos.size()) rb.ordinalsOk = false;
+                if (ord != (int32_t)pos.size()) {
+                    rb.ordinalsOk = false;
+                }
             }
             EXPECT_EQ(r, 97);
             target = d + 1;
@@ -100,6 +102,7 @@ protected:
     void expectEqual(const HvkListDesc& desc, const PostModel& model)
     {
         ReadBack rb = read(desc);
+        checkShape(desc);
         EXPECT_TRUE(rb.ordinalsOk);
         ASSERT_EQ(rb.model.size(), model.size());
         EXPECT_TRUE(rb.model == model);
@@ -107,6 +110,63 @@ protected:
         if (model.empty()) {
             EXPECT_EQ(desc.address, HVK_NO_ADDRESS);
         }
+    }
+
+    /* Walks the stored tree: keys ascend, every leaf's documents lie between
+     * its key and the next one, pieces of a cut document chain up through
+     * the flags, and branches keep their fill. */
+    void checkShape(const HvkListDesc& desc)
+    {
+        if (desc.address == HVK_NO_ADDRESS) return;
+        int32_t lastDoc = -1;
+        bool pendingCut = false;
+        walk(desc, desc.kind == HVK_LIST_TREE, true, {-1, 0}, lastDoc, pendingCut, true);
+        EXPECT_FALSE(pendingCut);
+    }
+    Bytes image(const HvkListDesc& loc, bool branch)
+    {
+        if (loc.size) return sbImage(loc);
+        return blockImage(branch ? "ND" : "LF", branch ? m_ndBlock : m_lfBlock, loc.address);
+    }
+    void walk(const HvkListDesc& loc, bool branch, bool isRoot, HvkNodeKey key, int32_t& lastDoc, bool& pendingCut,
+              bool rightmost)
+    {
+        Bytes img = image(loc, branch);
+        ASSERT_FALSE(img.empty());
+        if (branch) {
+            ASSERT_EQ(img[0], 1);
+            uint32_t n = hvk_GetBE32(&img[2]);
+            int32_t cap = hvk_BranchCapacity(m_ndBlock);
+            ASSERT_GE(n, isRoot ? 2u : 1u);
+            ASSERT_LE(n, (uint32_t)cap);
+            for (uint32_t i = 0; i < n; ++i) {
+                const uint8_t* e = &img[16 + 16 * i];
+                HvkListDesc c{};
+                c.size = (uint32_t)(int16_t)hvk_GetBE16(e);
+                c.blkOffset = hvk_GetBE16(e + 2);
+                c.address = hvk_GetBE32(e + 12);
+                HvkNodeKey k = {(int32_t)hvk_GetBE32(e + 4), (int32_t)hvk_GetBE32(e + 8)};
+                if (i == 0) k = key;
+                bool last = i + 1 == n;
+                if (last && rightmost && img[1] == 2) EXPECT_NE(c.size, 0u) << "rightmost leaf is compact";
+                walk(c, img[1] == 1, false, k, lastDoc, pendingCut, rightmost && last);
+                if (HasFatalFailure()) return;
+            }
+            return;
+        }
+        ASSERT_EQ(img[0], 2);
+        uint32_t poslen = hvk_GetBE32(&img[16]);
+        int32_t first, last;
+        hvk_WalkEntries(&img[280], poslen, -1, &first, &last);
+        if (poslen == 0) return;
+        EXPECT_EQ(img[2] != 0, pendingCut) << "doc " << first;
+        if (pendingCut)
+            EXPECT_EQ(first, lastDoc);
+        else
+            EXPECT_GT(first, lastDoc);
+        if (key.doc >= 0) EXPECT_EQ(first, key.doc);
+        pendingCut = img[3] != 0;
+        lastDoc = last;
     }
 
     /* Raw images as stored: compact ones from the SB file, others from their block. */
@@ -199,7 +259,8 @@ TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
         PostModel model;
         HvkListDesc desc = emptyDesc();
         bool sawBranch = false, sawCollapse = false;
-        for (int step = 0; step < 60; ++step) {
+        size_t most = 0;
+        for (int step = 0; step < 80; ++step) {
             bool inUpdate = rng() % 3 == 0;
             if (inUpdate) {
                 m_sb->beginUpdate();
@@ -210,7 +271,7 @@ TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
             if (op < 6 || model.empty()) {
                 // New documents: after the end, or into gaps between existing ones.
                 PostModel add;
-                int n = 1 + (int)(rng() % 40);
+                int n = 1 + (int)(rng() % 150);
                 int32_t base = model.empty() ? 0 : model.rbegin()->first + 1;
                 for (int i = 0; i < n; ++i) {
                     int32_t doc = rng() % 2 ? base + (int32_t)(rng() % 3000) : (int32_t)(rng() % (uint32_t)(base + 1));
@@ -228,9 +289,9 @@ TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
             } else {
                 std::vector<int32_t> del;
                 for (const auto& [doc, pos] : model)
-                    if (rng() % 3 == 0) del.push_back(doc);
+                    if (rng() % 5 == 0) del.push_back(doc);
                 if (rng() % 4 == 0) del.push_back(model.rbegin()->first + 5);  // not in the list
-                if (rng() % 8 == 0) {
+                if (rng() % 25 == 0) {
                     del.clear();
                     for (const auto& kv : model) del.push_back(kv.first);
                 }
@@ -238,7 +299,7 @@ TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
                 for (int32_t d : del) model.erase(d);
             }
             if (inUpdate) {
-                if (rng() % 4 == 0) {
+                if (rng() % 10 == 0) {
                     // Cancelling restores the committed state; the model steps back too.
                     m_sb->cancelUpdate();
                     m_nd->cancelUpdate();
@@ -255,6 +316,7 @@ TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
             }
             if (desc.kind == HVK_LIST_TREE) sawBranch = true;
             if (sawBranch && desc.kind == HVK_LIST_TREE_LEAF && !model.empty()) sawCollapse = true;
+            most = std::max(most, model.size());
             expectEqual(desc, model);
             if (HasFailure()) return;
             if (step % 10 == 9) {
@@ -267,7 +329,8 @@ TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
             }
         }
         EXPECT_TRUE(sawBranch);
-        fprintf(stderr, "DBG seed %u docs %zu kind %d collapse %d\n", seed, model.size(), desc.kind, (int)sawCollapse);
+        EXPECT_GT(most, 600u);
+        (void)sawCollapse;
         closeFiles();
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directory(m_dir);
