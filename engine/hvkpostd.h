@@ -40,8 +40,8 @@ inline void hvk_DescSetOffset(HvkListDesc& d, uint64_t off)
     d.blkOffset = (uint16_t)(off >> 32);
 }
 
-/* A run of entries handed to a B-tree list: its first gap counts from
- * prevDoc. */
+/* A run of entries handed to a B-tree list (appendChunk): its first gap
+ * counts from prevDoc. */
 class CHvkLeafCursor;
 struct HvkChunk {
     int32_t prevDoc;
@@ -50,32 +50,5 @@ struct HvkChunk {
     CHvkLeafCursor* cursor;
     int32_t lastDoc;
 };
-
-#ifdef __cplusplus
-#include "hvkobj.h"
-
-/* The abstract posting list: one key's list at a time, opened on (or reset
- * to) a descriptor and finished back into it. */
-class CHvkPostList : public CHvkObject {
-public:
-    /* Starts a new empty list; the sequential form returns the bytes just written. */
-    virtual int64_t reset() { return 0; }
-    virtual int64_t open(HvkListDesc* desc) = 0;
-    virtual void finish(HvkListDesc* desc) = 0;
-    virtual void merge(CHvkPostList** inputs, int32_t count)
-    {
-        (void)inputs;
-        (void)count;
-    }
-    virtual void appendChunk(HvkChunk* chunk) = 0;
-    virtual void appendChunkAlt(HvkChunk* chunk) = 0;
-    virtual void setDeletions(const int32_t* docs, int32_t count) = 0;
-    /* 0 with *doc, non-zero at the end of the list. */
-    virtual int32_t nextDoc(int32_t target, int32_t* doc) = 0;
-    virtual int32_t nextPos(int32_t target, int32_t* pos, int32_t* ordinal) = 0;
-    virtual int32_t kind() = 0;
-    virtual void release(HvkListDesc* desc) = 0;
-};
-#endif
 
 #endif

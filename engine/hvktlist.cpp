@@ -46,8 +46,9 @@ CHvkLeaf* CHvkTreeList::newLeaf()
     return l;
 }
 
-int64_t CHvkTreeList::open(HvkListDesc* desc)
+uint64_t CHvkTreeList::open(HvkListDesc& descRef)
 {
+    HvkListDesc* desc = &descRef;
     if (m_root != nullptr) {
         CHvkNode* r = m_root;
         m_root = nullptr;
@@ -125,8 +126,9 @@ void CHvkTreeList::growRoot(HvkNodeSplit& split)
     m_desc->kind = HVK_LIST_TREE;
 }
 
-void CHvkTreeList::appendChunk(HvkChunk* chunk)
+void CHvkTreeList::appendChunk(const void* chunkArg)
 {
+    const HvkChunk* chunk = static_cast<const HvkChunk*>(chunkArg);
     if (m_root == nullptr) fail(HVK_RC_UNEXPECTED, 6135);
     m_root->setRightmost(true);
     if (chunk->length < 0) fail(HVK_RC_UNEXPECTED, 6369);
@@ -204,8 +206,9 @@ void CHvkTreeList::setDeletions(const int32_t* docs, int32_t count)
     m_state = 6;
 }
 
-void CHvkTreeList::finish(HvkListDesc* desc)
+void CHvkTreeList::finish(HvkListDesc& descRef)
 {
+    HvkListDesc* desc = &descRef;
     HvkListDesc* d = m_desc != nullptr ? m_desc : desc;
     if (m_root == nullptr) {
         if (desc != d) *desc = *d;
@@ -239,7 +242,7 @@ void CHvkTreeList::finish(HvkListDesc* desc)
     if (desc != d) *desc = *d;
 }
 
-int32_t CHvkTreeList::nextDoc(int32_t target, int32_t* doc)
+int CHvkTreeList::nextDoc(int32_t target, int32_t* doc)
 {
     if (m_ended || m_root == nullptr) {
         *doc = HVK_DOC_END;
@@ -269,7 +272,7 @@ int32_t CHvkTreeList::nextDoc(int32_t target, int32_t* doc)
     return HVK_LEAF_LIST_END;
 }
 
-int32_t CHvkTreeList::nextPos(int32_t target, int32_t* pos, int32_t* ordinal)
+int CHvkTreeList::nextPos(int32_t target, int32_t* pos, int32_t* ordinal)
 {
     *pos = -1;
     *ordinal = -1;

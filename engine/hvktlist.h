@@ -7,7 +7,7 @@
 #include <stdint.h>
 
 #include "hvknode.h"
-#include "hvkpostd.h"
+#include "hvkpost.h"
 
 class CHvkTreeList : public CHvkPostList {
 public:
@@ -15,21 +15,24 @@ public:
     CHvkTreeList(CHvkBTreeFile* nd, CHvkBTreeFile* lf, CHvkSbFile* sb);
     ~CHvkTreeList() override;
 
-    int64_t reset() override { return 0; }
-    int64_t open(HvkListDesc* desc) override;
-    void finish(HvkListDesc* desc) override;
+    uint64_t reset() override { return 0; }
+    uint64_t open(HvkListDesc& desc) override;
+    void finish(HvkListDesc& desc) override;
     void merge(CHvkPostList** inputs, int32_t count) override
     {
         (void)inputs;
         (void)count;
     }
-    void appendChunk(HvkChunk* chunk) override;
-    void appendChunkAlt(HvkChunk* chunk) override { (void)chunk; }
+    /* chunk: an HvkChunk. */
+    void appendChunk(const void* chunk) override;
+    void appendChunkAlt(const void* chunk) override { (void)chunk; }
     void setDeletions(const int32_t* docs, int32_t count) override;
-    int32_t nextDoc(int32_t target, int32_t* doc) override;
-    int32_t nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
-    int32_t kind() override { return 8; }
-    void release(HvkListDesc* desc) override { (void)desc; }
+    /* 0 with the document; 99 at the end of the list. */
+    int nextDoc(int32_t target, int32_t* doc) override;
+    /* 0 with the position and its ordinal; 97 at the end of the document, 99 of the list. */
+    int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
+    int32_t kind() const override { return 8; }
+    void release(const HvkListDesc& desc) override { (void)desc; }
 
     CHvkNode* root() const { return m_root; }
     int32_t state() const { return m_state; }

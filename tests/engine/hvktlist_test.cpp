@@ -64,24 +64,24 @@ protected:
     void append(HvkListDesc& desc, const PostModel& add, int32_t prev = -1)
     {
         auto l = list();
-        l->open(&desc);
+        l->open(desc);
         std::vector<uint8_t> bytes = encodeEntries(add, prev);
         HvkChunk c{prev, (int32_t)bytes.size(), bytes.data(), nullptr, add.empty() ? -1 : add.rbegin()->first};
         l->appendChunk(&c);
-        l->finish(&desc);
+        l->finish(desc);
     }
     void remove(HvkListDesc& desc, const std::vector<int32_t>& docs)
     {
         auto l = list();
-        l->open(&desc);
+        l->open(desc);
         l->setDeletions(docs.data(), (int32_t)docs.size());
-        l->finish(&desc);
+        l->finish(desc);
     }
     ReadBack read(HvkListDesc desc)
     {
         ReadBack rb;
         auto l = list();
-        l->open(&desc);
+        l->open(desc);
         int32_t d;
         int32_t target = 0;
         while (l->nextDoc(target, &d) == 0) {
@@ -96,7 +96,7 @@ protected:
             EXPECT_EQ(r, 97);
             target = d + 1;
         }
-        l->finish(&desc);
+        l->finish(desc);
         return rb;
     }
     void expectEqual(const HvkListDesc& desc, const PostModel& model)
@@ -214,10 +214,10 @@ TEST_F(TreeListTest, EmptyListReadsAsEmptyAndFinishesWithoutStorage)
     openFiles();
     HvkListDesc desc = emptyDesc();
     auto l = list();
-    l->open(&desc);
+    l->open(desc);
     int32_t d;
     EXPECT_EQ(l->nextDoc(0, &d), 99);
-    l->finish(&desc);
+    l->finish(desc);
     EXPECT_EQ(desc.address, HVK_NO_ADDRESS);
     EXPECT_EQ(desc.size, 0u);
     EXPECT_EQ(desc.lastDoc, -1);
@@ -346,7 +346,7 @@ TEST_F(TreeListTest, SeekingReadsWithFarTargets)
     append(desc, model);
     ASSERT_EQ(desc.kind, HVK_LIST_TREE);
     auto l = list();
-    l->open(&desc);
+    l->open(desc);
     auto it = model.begin();
     int32_t d;
     while (it != model.end()) {
@@ -361,7 +361,7 @@ TEST_F(TreeListTest, SeekingReadsWithFarTargets)
         std::advance(it, std::min<long>(1 + (long)(rng() % 200), std::distance(it, model.end())));
     }
     EXPECT_EQ(l->nextDoc(model.rbegin()->first + 1, &d), 99);
-    l->finish(&desc);
+    l->finish(desc);
 }
 
 TEST_F(TreeListTest, LongDocumentIsCutAcrossLeaves)
@@ -440,7 +440,7 @@ TEST_F(TreeListTest, ChunkMustEndAtItsLength)
     openFiles();
     HvkListDesc desc = emptyDesc();
     auto l = list();
-    l->open(&desc);
+    l->open(desc);
     std::vector<uint8_t> bytes = encodeEntries(docWithPositions(5, 3));
     HvkChunk c{-1, (int32_t)bytes.size() - 1, bytes.data(), nullptr, 5};
     expectThrows(HVK_RC_UNEXPECTED, 6369, [&] { l->appendChunk(&c); });
@@ -526,19 +526,19 @@ TEST_F(TreeListTest, ListObjectServesOneKeyAfterAnother)
     std::vector<uint8_t> bb = encodeEntries(docWithPositions(2, 2));
     HvkChunk ca{-1, (int32_t)ba.size(), ba.data(), nullptr, 1};
     HvkChunk cb{-1, (int32_t)bb.size(), bb.data(), nullptr, 2};
-    l->open(&a);
+    l->open(a);
     l->appendChunk(&ca);
-    l->finish(&a);
-    l->open(&b);
+    l->finish(a);
+    l->open(b);
     l->appendChunk(&cb);
-    l->finish(&b);
+    l->finish(b);
     // Read both with the same object: nothing of the first list's reading is left over.
     for (HvkListDesc* d : {&a, &b}) {
-        l->open(d);
+        l->open(*d);
         int32_t doc;
         ASSERT_EQ(l->nextDoc(0, &doc), 0);
         EXPECT_EQ(doc, d == &a ? 1 : 2);
-        l->finish(d);
+        l->finish(*d);
     }
     expectEqual(a, docWithPositions(1, 4));
     expectEqual(b, docWithPositions(2, 2));
