@@ -34,6 +34,12 @@ public:
     int32_t kind() const override { return 8; }
     void release(const HvkListDesc& desc) override { (void)desc; }
 
+    /* Opens on a descriptor the list keeps itself (readers that outlive the store's). */
+    uint64_t openOwn(const HvkListDesc& desc)
+    {
+        m_own = desc;
+        return open(m_own);
+    }
     CHvkNode* root() const { return m_root; }
     int32_t state() const { return m_state; }
     int32_t leafCapacity() const { return m_leafCap; }
@@ -56,6 +62,7 @@ private:
     HvkListDesc* m_desc = nullptr;
     int32_t m_state = 5;
     int32_t m_ended = 0;
+    HvkListDesc m_own{};
 };
 
 #endif

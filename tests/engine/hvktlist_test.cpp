@@ -148,7 +148,9 @@ protected:
                 HvkNodeKey k = {(int32_t)hvk_GetBE32(e + 4), (int32_t)hvk_GetBE32(e + 8)};
                 if (i == 0) k = key;
                 bool last = i + 1 == n;
-                if (last && rightmost && img[1] == 2) EXPECT_NE(c.size, 0u) << "rightmost leaf is compact";
+                if (last && rightmost && img[1] == 2) {
+                    EXPECT_NE(c.size, 0u) << "rightmost leaf is compact";
+                }
                 walk(c, img[1] == 1, false, k, lastDoc, pendingCut, rightmost && last);
                 if (HasFatalFailure()) return;
             }
@@ -164,7 +166,9 @@ protected:
             EXPECT_EQ(first, lastDoc);
         else
             EXPECT_GT(first, lastDoc);
-        if (key.doc >= 0) EXPECT_EQ(first, key.doc);
+        if (key.doc >= 0) {
+            EXPECT_EQ(first, key.doc);
+        }
         pendingCut = img[3] != 0;
         lastDoc = last;
     }
