@@ -354,6 +354,155 @@ void CHvkXIndexStore::cancelUpdate()
     m_lf->cancelUpdate();
 }
 
+/* ---- CHvkSeqStore ---- */
+
+CHvkSeqStore::CHvkSeqStore(int32_t ownsFile)
+{
+    if (ownsFile) {
+        m_file = new (std::nothrow) CHvkFile;
+        if (m_file == nullptr) fail(HVK_RC_MEMORY, 3503);
+    }
+}
+
+CHvkSeqStore::~CHvkSeqStore()
+{
+    delete m_list;
+    // A shared store has let go of a file it does not own before this runs.
+    if (m_file != nullptr) {
+        if (m_file->isOpen()) {
+            try {
+                m_file->close();
+            } catch (const CHvkException&) {
+            }
+        }
+        delete m_file;
+    }
+}
+
+void CHvkSeqStore::open(const char* path, const char* mode, uint32_t windowSize, uint8_t* window)
+{
+    m_file->open(path, mode);
+    m_list = new (std::nothrow) CHvkWindowSeqList(m_file);
+    if (m_list == nullptr) fail(HVK_RC_MEMORY, 3512);
+    m_list->setFile(m_file);
+    m_list->setRemaining(size());
+    m_list->setWindow(windowSize, window);
+}
+
+void CHvkSeqStore::close()
+{
+    delete m_list;
+    m_list = nullptr;
+    m_current = nullptr;
+    if (m_file != nullptr) m_file->close();
+}
+
+CHvkPostList* CHvkSeqStore::selectList(const uint8_t* key)
+{
+    CHvkWindowSeqList* l = activeList();
+    hvk_KeyToDesc(key, &m_listDesc);
+    l->openAt(m_listDesc);
+    m_current = l;
+    m_listCount = 0;
+    return l;
+}
+
+CHvkPostList* CHvkSeqStore::newList()
+{
+    CHvkWindowSeqList* l = activeList();
+    m_current = l;
+    memset(&m_listDesc, 0, sizeof m_listDesc);
+    l->reset();
+    m_listDesc.address = HVK_NO_ADDRESS;
+    m_listCount = 0;
+    return l;
+}
+
+CHvkPostList* CHvkSeqStore::openListReader(const uint8_t* key)
+{
+    CHvkSeqList* l = new (std::nothrow) CHvkSeqList(m_file);
+    if (l == nullptr) fail(HVK_RC_MEMORY, 3513);
+    HvkListDesc d;
+    hvk_KeyToDesc(key, &d);
+    try {
+        l->open(d);
+    } catch (...) {
+        delete l;
+        throw;
+    }
+    return l;
+}
+
+void CHvkSeqStore::writeListInto(CHvkWindowSeqList* list, uint8_t* key)
+{
+    list->merge(m_lists, (int32_t)m_listCount);
+    list->finish(m_listDesc);
+    hvk_DescToKey(m_listDesc, key, false, true);
+}
+
+void CHvkSeqStore::writeList(uint8_t* key) { writeListInto(m_list, key); }
+
+uint64_t CHvkSeqStore::size()
+{
+    m_file->seek(0, 2);
+    int64_t n = m_file->tell();
+    m_file->seek(0, 0);
+    return n < 0 ? 0 : (uint64_t)n;
+}
+
+CHvkSharedSeqStore* CHvkSeqStore::clone()
+{
+    CHvkSharedSeqStore* s = new (std::nothrow) CHvkSharedSeqStore;
+    if (s == nullptr) fail(HVK_RC_MEMORY, 3510);
+    s->m_file = m_file;
+    s->m_ownsFile = 0;
+    return s;
+}
+
+CHvkSharedSeqStore::~CHvkSharedSeqStore()
+{
+    delete m_shared;
+    m_shared = nullptr;
+    if (m_ownsFile && m_file != nullptr) {
+        if (m_file->isOpen()) {
+            try {
+                m_file->close();
+            } catch (const CHvkException&) {
+            }
+        }
+        delete m_file;
+    }
+    m_file = nullptr;
+}
+
+void CHvkSharedSeqStore::openShared(const char* path, const char* mode, uint64_t dataLength, uint32_t windowSize,
+                                    uint8_t* window)
+{
+    if (m_file == nullptr) {
+        m_file = new (std::nothrow) CHvkFile;
+        if (m_file == nullptr) fail(HVK_RC_MEMORY, 3509);
+        m_ownsFile = 1;
+        m_file->open(path, mode);
+    }
+    m_shared = new (std::nothrow) CHvkWindowSeqList(m_file);
+    if (m_shared == nullptr) fail(HVK_RC_MEMORY, 3514);
+    m_shared->setFile(m_file);
+    m_shared->setRemaining(dataLength);
+    m_shared->setWindow(windowSize, window);
+}
+
+void CHvkSharedSeqStore::close()
+{
+    delete m_shared;
+    m_shared = nullptr;
+    m_current = nullptr;
+    if (m_ownsFile && m_file != nullptr) m_file->close();
+}
+
+CHvkPostList* CHvkSharedSeqStore::selectList(const uint8_t* key) { return CHvkSeqStore::selectList(key); }
+CHvkPostList* CHvkSharedSeqStore::newList() { return CHvkSeqStore::newList(); }
+void CHvkSharedSeqStore::writeList(uint8_t* key) { writeListInto(m_shared, key); }
+
 /* ---- merge of one key ---- */
 
 void hvk_MergeKeyPostings(HvkSectionCursor* target, HvkSectionCursor* inputs, int32_t count, uint8_t* key,

@@ -122,6 +122,61 @@ private:
     CHvkPostBuffer* m_mOut = nullptr;
 };
 
+/* The sequential store: lists one after another in one plain file (the
+ * section files of creation and merge). */
+class CHvkSharedSeqStore;
+class CHvkSeqStore : public CHvkPostStore {
+public:
+    /* ownsFile 1: the store makes its own file object (11/3503). */
+    explicit CHvkSeqStore(int32_t ownsFile);
+    ~CHvkSeqStore() override;
+
+    /* The list reads through a window of windowSize bytes at window (none: 0, null). */
+    virtual void open(const char* path, const char* mode, uint32_t windowSize, uint8_t* window);
+    void close() override;
+    CHvkPostList* selectList(const uint8_t* key) override;
+    CHvkPostList* newList() override;
+    CHvkPostList* openListReader(const uint8_t* key) override;
+    void writeList(uint8_t* key) override;
+    uint64_t size() override;
+
+    virtual int read(void* buf, uint32_t len) { return m_file->read(buf, len); }
+    virtual void write(const void* data, uint32_t len) { m_file->write(data, len); }
+    virtual void seek(int64_t offset, int origin) { m_file->seek(offset, origin); }
+    virtual int64_t tell() { return m_file->tell(); }
+
+    /* A shared store over this store's file (11/3510). */
+    CHvkSharedSeqStore* clone();
+    CHvkFile* file() const { return m_file; }
+
+protected:
+    virtual CHvkWindowSeqList* activeList() const { return m_list; }
+    void writeListInto(CHvkWindowSeqList* list, uint8_t* key);
+
+    CHvkWindowSeqList* m_list = nullptr;
+    CHvkFile* m_file = nullptr;
+};
+
+/* A sequential store that reads the file of another one (or its own). */
+class CHvkSharedSeqStore : public CHvkSeqStore {
+public:
+    CHvkSharedSeqStore() : CHvkSeqStore(0) {}
+    ~CHvkSharedSeqStore() override;
+
+    /* With a file from clone, path and mode are not used; dataLength is the readable length. */
+    void openShared(const char* path, const char* mode, uint64_t dataLength, uint32_t windowSize, uint8_t* window);
+    void close() override;
+    CHvkPostList* selectList(const uint8_t* key) override;
+    CHvkPostList* newList() override;
+    void writeList(uint8_t* key) override;
+
+private:
+    friend class CHvkSeqStore;
+    CHvkWindowSeqList* activeList() const override { return m_shared; }
+    CHvkWindowSeqList* m_shared = nullptr;
+    uint8_t m_ownsFile = 0;
+};
+
 /* One input section of a section merge. */
 struct HvkSectionCursor {
     CHvkPostStore* store;

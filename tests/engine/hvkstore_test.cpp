@@ -324,3 +324,67 @@ TEST_F(StoreTest, ReadOnlyStoreIgnoresUpdates)
     s.cancelUpdate();
     s.close();
 }
+
+TEST_F(StoreTest, SequentialStoreWritesListsOneAfterAnother)
+{
+    try {
+    CHvkXIndexStore* in = makeStore("I");
+    std::mt19937 rng(9);
+    PostModel m1 = randomModel(rng, 400, 4, 0), m2a = randomModel(rng, 300, 3, 10), m2b;
+    for (const auto& kv : m2a)
+        if (!m2a.count(kv.first + 1)) m2b[kv.first + 1] = kv.second;  // interleaves with m2a
+    PostModel m2 = m2a;
+    for (const auto& kv : m2b) m2[kv.first] = kv.second;
+    uint8_t k1[HVK_KEY_RECORD], k2a[HVK_KEY_RECORD], k2b[HVK_KEY_RECORD];
+    storeKey(in, m1, HVK_LIST_MEDIUM, k1);
+    storeKey(in, m2a, HVK_LIST_MEDIUM, k2a);
+    storeKey(in, m2b, HVK_LIST_MEDIUM, k2b);
+    auto inputList = [&](const uint8_t* key) {
+        HvkListDesc d;
+        hvk_KeyToDesc(key, &d);
+        auto l = std::make_unique<CHvkMediumList>(in->sbFile());
+        l->open(d);
+        return l;
+    };
+    uint8_t out1[HVK_KEY_RECORD] = {}, out2[HVK_KEY_RECORD] = {};
+    out1[8] = out2[8] = 0x55;  // the kind byte is the caller's
+    {
+        CHvkSeqStore w(1);
+        w.open(path("SEQ").c_str(), "wb", 0, nullptr);
+        auto l1 = inputList(k1);
+        w.newList();
+        w.addList(l1.get());
+        w.writeList(out1);
+        auto l2a = inputList(k2a), l2b = inputList(k2b);
+        w.newList();
+        w.addList(l2a.get());
+        w.addList(l2b.get());
+        w.writeList(out2);
+        w.close();
+    }
+    EXPECT_EQ(out1[8], 0x55);
+    HvkListDesc d1, d2;
+    hvk_KeyToDesc(out1, &d1);
+    hvk_KeyToDesc(out2, &d2);
+    EXPECT_EQ(hvk_DescOffset(d1), 0u);
+    EXPECT_EQ(hvk_DescOffset(d2), hvk_DescSize(d1));
+    EXPECT_EQ(d2.docCount, (int32_t)m2.size());
+    CHvkSeqStore r(1);
+    r.open(path("SEQ").c_str(), "rb", 0, nullptr);
+    EXPECT_EQ(r.size(), hvk_DescSize(d1) + hvk_DescSize(d2));
+    for (auto [key, want] : {std::pair<const uint8_t*, const PostModel*>{out2, &m2}, {out1, &m1}}) {
+        std::unique_ptr<CHvkPostList> l(r.openListReader(key));
+        PostModel got;
+        int32_t d, target = 0;
+        while (l->nextDoc(target, &d) == 0) {
+            int32_t p, ord;
+            while (l->nextPos(0, &p, &ord) == 0) got[d].push_back(p);
+            target = d + 1;
+        }
+        EXPECT_TRUE(got == *want);
+    }
+    r.close();
+    } catch (const CHvkException& e) {
+        ADD_FAILURE() << e.retcode() << "/" << e.errcode();
+    }
+}
