@@ -4,7 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
 #include <new>
+
+#include <sys/stat.h>
 
 namespace {
 [[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
@@ -502,6 +505,57 @@ void CHvkSharedSeqStore::close()
 CHvkPostList* CHvkSharedSeqStore::selectList(const uint8_t* key) { return CHvkSeqStore::selectList(key); }
 CHvkPostList* CHvkSharedSeqStore::newList() { return CHvkSeqStore::newList(); }
 void CHvkSharedSeqStore::writeList(uint8_t* key) { writeListInto(m_shared, key); }
+
+/* ---- X-index files ---- */
+
+namespace {
+bool exists(const char* p)
+{
+    struct stat st;
+    return p != nullptr && ::stat(p, &st) == 0;
+}
+
+void transfer(const HvkXIndexFiles& from, const HvkXIndexFiles& to, bool move)
+{
+    const char* src[3] = {from.sb, from.nd, from.lf};
+    const char* dst[3] = {to.sb, to.nd, to.lf};
+    const char* maps[3] = {from.sbMapIn, from.ndMapIn, from.lfMapIn};
+    uint32_t sizes[3] = {(uint32_t)from.sbKB * 1024, (uint32_t)from.ndKB * 1024, (uint32_t)from.lfKB * 1024};
+    for (int i = 0; i < 3; ++i) {
+        if (!exists(src[i])) continue;
+        // A data file whose map is damaged is not carried anywhere.
+        if (i == 0) {
+            CHvkSlotMapFile m;
+            m.load(maps[i]);
+        } else {
+            CHvkFreeListFile l;
+            l.open(maps[i], sizes[i]);
+        }
+        if (move)
+            hvk_BlockFileReplace(src[i], dst[i]);
+        else
+            hvk_BlockFileCopy(src[i], dst[i]);
+    }
+}
+}  // namespace
+
+void hvk_XIndexCreateFiles(const HvkXIndexFiles& f)
+{
+    CHvkSbFile sb;
+    sb.create(f.sb, f.sbMapOut, (uint32_t)f.sbKB * 1024);
+    CHvkBTreeFile nd, lf;
+    nd.create(f.nd, f.ndMapOut, (uint32_t)f.ndKB * 1024, true);
+    lf.create(f.lf, f.lfMapOut, (uint32_t)f.lfKB * 1024, true);
+}
+
+void hvk_XIndexMoveFiles(const HvkXIndexFiles& from, const HvkXIndexFiles& to) { transfer(from, to, true); }
+void hvk_XIndexCopyFiles(const HvkXIndexFiles& from, const HvkXIndexFiles& to) { transfer(from, to, false); }
+
+void hvk_XIndexDeleteFiles(const HvkXIndexFiles& f)
+{
+    for (const char* p : {f.sb, f.nd, f.lf})
+        if (exists(p)) hvk_BlockFileDelete(p);
+}
 
 /* ---- merge of one key ---- */
 

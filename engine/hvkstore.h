@@ -177,6 +177,16 @@ private:
     uint8_t m_ownsFile = 0;
 };
 
+/* X-index file operations (they throw CHvkException). Create: empty data
+ * files with empty maps at the map-out paths. Move and copy: for each data
+ * file that exists its map (map-in path) must load, then the data file
+ * replaces the target's; maps are not moved. Delete: the data files that
+ * exist. */
+void hvk_XIndexCreateFiles(const HvkXIndexFiles& files);
+void hvk_XIndexMoveFiles(const HvkXIndexFiles& from, const HvkXIndexFiles& to);
+void hvk_XIndexCopyFiles(const HvkXIndexFiles& from, const HvkXIndexFiles& to);
+void hvk_XIndexDeleteFiles(const HvkXIndexFiles& files);
+
 /* One input section of a section merge. */
 struct HvkSectionCursor {
     CHvkPostStore* store;

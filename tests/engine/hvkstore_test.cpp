@@ -388,3 +388,33 @@ TEST_F(StoreTest, SequentialStoreWritesListsOneAfterAnother)
         ADD_FAILURE() << e.retcode() << "/" << e.errcode();
     }
 }
+
+TEST_F(StoreTest, XIndexFilesCreateCopyMoveDelete)
+{
+    auto files = [&](const std::string& n, std::vector<std::string>& keep) {
+        keep = {path((n + ".SB").c_str()), path((n + ".ND").c_str()), path((n + ".LF").c_str()),
+                path((n + ".SC").c_str()), path((n + ".NC").c_str()), path((n + ".LC").c_str())};
+        return HvkXIndexFiles{keep[0].c_str(), keep[1].c_str(), keep[2].c_str(), keep[3].c_str(),
+                              keep[4].c_str(), keep[5].c_str(), keep[3].c_str(), keep[4].c_str(),
+                              keep[5].c_str(), 16, 1, 4};
+    };
+    std::vector<std::string> ka, kb, kc;
+    HvkXIndexFiles a = files("A", ka), b = files("B", kb), c = files("C", kc);
+    hvk_XIndexCreateFiles(a);
+    for (const char* p : {a.sb, a.nd, a.lf, a.sbMapOut, a.ndMapOut, a.lfMapOut})
+        EXPECT_TRUE(std::filesystem::exists(p)) << p;
+    hvk_XIndexCopyFiles(a, b);
+    for (const char* p : {a.sb, b.sb, b.nd, b.lf}) EXPECT_TRUE(std::filesystem::exists(p)) << p;
+    // Maps are not carried: the moved data files need their own.
+    hvk_XIndexMoveFiles(a, c);
+    EXPECT_FALSE(std::filesystem::exists(a.sb));
+    EXPECT_TRUE(std::filesystem::exists(c.lf));
+    EXPECT_FALSE(std::filesystem::exists(c.sbMapIn));
+    // A data file whose map cannot be loaded is not moved.
+    std::filesystem::remove_all(b.sbMapIn);
+    EXPECT_THROW(hvk_XIndexMoveFiles(b, a), CHvkException);
+    EXPECT_TRUE(std::filesystem::exists(b.sb));
+    hvk_XIndexDeleteFiles(b);
+    hvk_XIndexDeleteFiles(c);
+    for (const char* p : {b.sb, b.nd, b.lf, c.sb, c.nd, c.lf}) EXPECT_FALSE(std::filesystem::exists(p)) << p;
+}
