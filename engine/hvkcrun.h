@@ -61,6 +61,9 @@ struct HvkWorkArea {
     uint8_t special_num;
     uint8_t special[16];
 
+    /* the run's create parameters, as HVK_createIndexInfo returns them */
+    HvkIndexInfo cparm;
+
     /* settings */
     uint8_t operation;                 /* 'N' or 'A' */
     char display;                      /* 'D' or 'N' */

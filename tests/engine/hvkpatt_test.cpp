@@ -6,49 +6,9 @@
 
 #include "engine/hvkpatt.h"
 #include "engine/hvkstatus.h"
+#include "tests/engine/section_recorder.h"
 
 namespace {
-
-struct Doc {
-    int32_t docno, delta;
-    std::vector<int32_t> pos;
-    bool operator==(const Doc& o) const { return docno == o.docno && delta == o.delta && pos == o.pos; }
-};
-struct Key {
-    uint8_t kind, type, stop;
-    std::string bytes;
-    std::vector<Doc> docs;
-    int32_t ndocs = -1;
-};
-struct Section {
-    HvkSectionInfo info;
-    std::vector<Key> keys;
-};
-
-class Recorder : public HvkSectionSink {
-public:
-    std::vector<Section> sections;
-    int fail_at_key = -1;
-    void sectionBegin(HvkWorkArea*, const HvkSectionInfo& info, HvkStatus*) override
-    {
-        sections.push_back({info, {}});
-    }
-    void keyBegin(const HvkSectionKey& k, HvkStatus* st) override
-    {
-        if (fail_at_key >= 0 && int(sections.back().keys.size()) == fail_at_key) {
-            hvk_StatusSet(st, HVK_RC_WRITE, 9999, nullptr, nullptr, 0);
-            return;
-        }
-        sections.back().keys.push_back(
-            {k.kind, k.type, k.stopword, std::string(reinterpret_cast<const char*>(k.bytes), k.length), {}});
-    }
-    void docEntry(int32_t d, int32_t delta, const int32_t* p, uint32_t n, HvkStatus*) override
-    {
-        sections.back().keys.back().docs.push_back({d, delta, std::vector<int32_t>(p, p + n)});
-    }
-    void keyEnd(int32_t docs, HvkStatus*) override { sections.back().keys.back().ndocs = docs; }
-    void sectionEnd(HvkWorkArea*, HvkStatus*) override {}
-};
 
 struct PattRun {
     HvkWorkArea* wa = hvk_WorkAreaNew(HVK_CREATE_TAG);
