@@ -60,6 +60,11 @@ CHvkPageFile::~CHvkPageFile()
 void CHvkPageFile::readBlock(void* frame)
 {
     Frame* f = static_cast<Frame*>(frame);
+    if (f->page >= m_diskPages) {
+        // Appended and never written (its changes were dropped): still all zero.
+        memset(f->buf, 0, (size_t)m_pageSize);
+        return;
+    }
     seek((int64_t)f->page * m_pageSize, 0);
     read(f->buf, (uint32_t)m_pageSize);
 }
@@ -69,6 +74,7 @@ void CHvkPageFile::writeBlock(void* frame)
     Frame* f = static_cast<Frame*>(frame);
     seek((int64_t)f->page * m_pageSize, 0);
     write(f->buf, (uint32_t)m_pageSize);
+    if (f->page >= m_diskPages) m_diskPages = f->page + 1;
 }
 
 void CHvkPageFile::growCache()
@@ -212,6 +218,7 @@ CHvkNamedPageFile* CHvkNamedPageFile::openFile(const char* path, int32_t pageSiz
         int64_t size = f->tell();
         if (size / pageSize > INT32_MAX) thr(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, path);
         f->m_pageCount = (int32_t)(size / pageSize);
+        f->m_diskPages = f->m_pageCount;
     } catch (...) {
         try {
             f->CHvkFile::close();

@@ -83,6 +83,7 @@ protected:
 
     int32_t m_pageSize = 0;
     int32_t m_pageCount = 0;
+    int32_t m_diskPages = 0;  /* pages the file holds; appended pages above are zero until written */
     Frame* m_frames = nullptr;
     int32_t m_frameCount = 0;
     int32_t m_unpinned = 0;

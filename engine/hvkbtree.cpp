@@ -186,6 +186,9 @@ void CHvkBTreeFile::freeBlock(int32_t block)
 void CHvkBTreeFile::beginUpdate()
 {
     if (m_update) fail(HVK_RC_UNEXPECTED, 3058);
+    // Committed pages still waiting in the cache go to disk first: a page that
+    // moves during the update drops its cached copy.
+    if (m_file != nullptr) m_file->flushPages();
     CHvkFreeListFile* shadow = newList(3056);
     CHvkFreeListFile* deferred = nullptr;
     try {

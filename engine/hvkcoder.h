@@ -130,6 +130,18 @@ public:
     int32_t ordinal() const { return m_ordinal; }
     bool hasDeletions() const { return m_delCount > 0; }
     uint16_t skipCount() const { return m_skipCount; }
+    /* Marks every byte held as decoded. */
+    void consumeAll()
+    {
+        m_cursor = m_end;
+        m_posLeft = 0;
+    }
+    /* Forgets the bytes held (written out); documents and counts stay. */
+    void dropBytes()
+    {
+        m_cursor = m_end = m_bytes;
+        m_posLeft = 0;
+    }
     /* Moves the cursor to the block's start, as a run begins (previous -1). */
     void rewind();
 

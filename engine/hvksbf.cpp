@@ -194,6 +194,10 @@ void CHvkSbFile::beginUpdate()
 {
     if (m_map == nullptr) fail(HVK_RC_UNEXPECTED, 3153);
     if (m_update) fail(HVK_RC_UNEXPECTED, 3058);
+    // Blocks cached before the update hold committed lists: they go to disk
+    // now, since a cancel drops what the caches hold.
+    flushCaches(false);
+    m_file->flushPages();
     CHvkSlotMapFile* shadow = new (std::nothrow) CHvkSlotMapFile;
     if (shadow == nullptr) fail(HVK_RC_MEMORY, 3153);
     CHvkReleaseMap* deferred = nullptr;
@@ -226,7 +230,8 @@ void CHvkSbFile::endUpdate()
 
 void CHvkSbFile::cancelUpdate()
 {
-    flushCaches(true);
+    // Outside an update the cached blocks hold committed lists: they are kept.
+    flushCaches(m_update != 0);
     delete m_shadow;
     delete m_deferred;
     m_shadow = nullptr;

@@ -1,5 +1,7 @@
 #include <string.h>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "engine/hvkblkf.h"
@@ -382,6 +384,41 @@ TEST_F(HvkBlockFiles, FileUtilities)
         EXPECT_EQ(e.errcode(), 228);
         EXPECT_STREQ(e.status().errfname2, b.c_str());
     }
+}
+
+}  // namespace
+
+namespace {
+
+class HvkBlockFilesDamage : public ScratchDir {};
+
+TEST_F(HvkBlockFilesDamage, RandomlyDamagedSlotMapsFailCleanly)
+{
+    CHvkSlotMapFile m;
+    m.init(32768);
+    std::mt19937 rng(4);
+    for (int i = 0; i < 40; ++i) m.linkBlock((int32_t)(rng() % HVK_SIZE_CLASSES), rng() % 2 == 0);
+    std::string p = path("x.SC");
+    m.save(p.c_str());
+    Bytes good = readAll(p);
+    int loaded = 0;
+    for (int round = 0; round < 300; ++round) {
+        Bytes bad = good;
+        for (int k = 0; k < 1 + (int)(rng() % 3); ++k) bad[128 + rng() % (bad.size() - 128)] = (uint8_t)rng();
+        writeAll(p, bad);
+        CHvkSlotMapFile back;
+        try {
+            back.load(p.c_str());
+            ++loaded;
+            uint32_t off;
+            for (int c = 0; c < HVK_SIZE_CLASSES; ++c)
+                if (back.allocate(c, true, &off) < 0) back.newBlockWithSlot(c, &off);
+            back.free((int32_t)(rng() % back.blockCount()), 0);
+        } catch (const CHvkException& e) {
+            EXPECT_TRUE(e.retcode() == 16 || e.retcode() == 17) << e.retcode() << "/" << e.errcode();
+        }
+    }
+    EXPECT_LT(loaded, 300);
 }
 
 }  // namespace

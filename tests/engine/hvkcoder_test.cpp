@@ -438,3 +438,38 @@ TEST(HvkLeafCursor, DamagedChunk)
 }
 
 }  // namespace
+
+namespace {
+
+/* Damaged entries and skip tables: decoding stops with an engine error or
+ * reads what the bytes say, never past them (the sanitizer build watches). */
+TEST(HvkPostBuffer, RandomDamageStaysInBounds)
+{
+    std::mt19937 rng(99);
+    int errors = 0;
+    for (int round = 0; round < 400; ++round) {
+        PostModel m = randomModel(rng, 1 + (int)(rng() % 300), 5);
+        Bytes e = encodeEntries(m);
+        for (int k = 0; k < 1 + (int)(rng() % 4); ++k) e[rng() % e.size()] = (uint8_t)rng();
+        e.resize(e.size() - rng() % std::min<size_t>(e.size(), 8));
+        CHvkPostBuffer b;
+        b.appendRaw(e.data(), (uint32_t)e.size());
+        Bytes table(2 + 6 * 3);
+        for (uint8_t& x : table) x = (uint8_t)rng();
+        if (round % 2) b.loadSkipTable(3, table.data() + 2);
+        try {
+            int32_t target = 0;
+            for (int32_t d = b.nextDoc(0); d != HVK_DOC_END && !b.needsMore();
+                 d = b.nextDoc(target = d + 1 + (int32_t)(rng() % 1000))) {
+                uint8_t end = 0;
+                for (int i = 0; i < 50 && !end; ++i) b.nextPos(0, &end);
+            }
+        } catch (const CHvkException& ex) {
+            ++errors;
+            EXPECT_TRUE(ex.retcode() == 16 || ex.retcode() == 17) << ex.retcode() << "/" << ex.errcode();
+        }
+    }
+    EXPECT_GT(errors, 0);
+}
+
+}  // namespace
