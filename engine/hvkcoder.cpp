@@ -1,0 +1,908 @@
+/* Posting entry coders; the format is described in hvkcoder.h. */
+#include "hvkcoder.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int32_t kInitialBlock = 8160;
+constexpr int32_t kGrowStep = 4096;
+constexpr uint32_t kCombineStep = 30;
+
+[[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
+
+/* realloc that leaves the old block in place when it fails */
+template <class T>
+T* regrow(T* p, size_t n, int32_t ec)
+{
+    void* q = realloc(p, n * sizeof(T) > 0 ? n * sizeof(T) : 1);
+    if (q == nullptr) fail(HVK_RC_MEMORY, ec);
+    return static_cast<T*>(q);
+}
+
+}  // namespace
+
+uint32_t toBigEndian32(uint32_t v)
+{
+    return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
+}
+
+int32_t toBigEndian16(int32_t v)
+{
+    uint16_t u = (uint16_t)v;
+    return (int16_t)(uint16_t)((u >> 8) | (u << 8));
+}
+
+int hvk_GapPrefixSize(uint32_t s)
+{
+    if (s == 0) return 4;
+    if (s < 16) return 0;
+    if (s < 256) return 1;
+    if (s < 4096) return 2;
+    if (s < 65536) return 3;
+    return 6;
+}
+
+static int lenSuffixSize(uint32_t c)
+{
+    if (c < 16) return 0;
+    if (c < 256) return 1;
+    if (c < 4096) return 2;
+    if (c < 65536) return 3;
+    return 5;
+}
+
+int hvk_HeaderSize(uint32_t gap, uint32_t len) { return hvk_GapPrefixSize(gap) + 1 + lenSuffixSize(len); }
+
+uint8_t* hvk_PutHeader(uint8_t* p, uint32_t s, uint32_t c)
+{
+    if (s == 0) {
+        memset(p, 0, 4);
+        p += 4;
+    } else if (s < 16) {
+    } else if (s < 256) {
+        *p++ = (uint8_t)(s >> 4);
+    } else if (s < 4096) {
+        *p++ = 0;
+        *p++ = (uint8_t)(s >> 4);
+    } else if (s < 65536) {
+        *p++ = 0;
+        *p++ = (uint8_t)(s >> 12);
+        *p++ = (uint8_t)(s >> 4);
+    } else {
+        *p++ = 0;
+        *p++ = 0;
+        *p++ = (uint8_t)(s >> 28);
+        *p++ = (uint8_t)(s >> 20);
+        *p++ = (uint8_t)(s >> 12);
+        *p++ = (uint8_t)(s >> 4);
+    }
+    uint8_t x = (uint8_t)((s & 15) << 4);
+    if (c < 16) {
+        *p++ = (uint8_t)(x | c);
+    } else if (c < 256) {
+        *p++ = x;
+        *p++ = (uint8_t)c;
+    } else if (c < 4096) {
+        *p++ = x;
+        *p++ = (uint8_t)(c >> 8);
+        *p++ = (uint8_t)c;
+    } else if (c < 65536) {
+        *p++ = x;
+        *p++ = 0;
+        *p++ = (uint8_t)(c >> 8);
+        *p++ = (uint8_t)c;
+    } else {
+        *p++ = x;
+        *p++ = 0;
+        *p++ = (uint8_t)(c >> 24);
+        *p++ = (uint8_t)(c >> 16);
+        *p++ = (uint8_t)(c >> 8);
+        *p++ = (uint8_t)c;
+    }
+    return p;
+}
+
+int hvk_GetHeader(const uint8_t* p, size_t avail, uint32_t* gap, uint32_t* len, int* prefix)
+{
+    if (avail < 1) return 0;
+    int pre;
+    uint32_t s;
+    if (p[0] >= 16) {
+        pre = 0;
+        s = 0;
+    } else if (p[0] != 0) {
+        pre = 1;
+        s = (uint32_t)p[0] << 4;
+    } else {
+        if (avail < 2) return 0;
+        if (p[1] >= 16) {
+            pre = 2;
+            s = (uint32_t)p[1] << 4;
+        } else if (p[1] != 0) {
+            if (avail < 3) return 0;
+            pre = 3;
+            s = (uint32_t)p[1] << 12 | (uint32_t)p[2] << 4;
+        } else {
+            if (avail < 5) return 0;
+            if (p[2] == 0 && p[3] == 0 && p[4] < 16) {
+                pre = 4;
+                s = 0;
+            } else {
+                if (avail < 6) return 0;
+                pre = 6;
+                s = (uint32_t)p[2] << 28 | (uint32_t)p[3] << 20 | (uint32_t)p[4] << 12 | (uint32_t)p[5] << 4;
+            }
+        }
+    }
+    const uint8_t* q = p + pre;
+    size_t left = avail - pre;
+    if (left < 1) return 0;
+    uint8_t x = q[0];
+    s |= x >> 4;
+    uint32_t c = x & 15;
+    int suf = 0;
+    if (c == 0) {
+        if (left < 2) return 0;
+        if (q[1] >= 16) {
+            c = q[1];
+            suf = 1;
+        } else if (q[1] != 0) {
+            if (left < 3) return 0;
+            c = (uint32_t)q[1] << 8 | q[2];
+            suf = 2;
+        } else {
+            if (left < 3) return 0;
+            if (q[2] >= 16) {
+                if (left < 4) return 0;
+                c = (uint32_t)q[2] << 8 | q[3];
+                suf = 3;
+            } else {
+                if (left < 6) return 0;
+                c = (uint32_t)q[2] << 24 | (uint32_t)q[3] << 16 | (uint32_t)q[4] << 8 | q[5];
+                suf = 5;
+            }
+        }
+    }
+    *gap = s;
+    *len = c;
+    if (prefix != nullptr) *prefix = pre;
+    return pre + 1 + suf;
+}
+
+int hvk_PosCodeSize(uint32_t v)
+{
+    if (v < 64) return 1;
+    if (v < 0x4000) return 2;
+    if (v < 0x400000) return 3;
+    if (v < 0x10000000) return 4;
+    return 5;
+}
+
+uint8_t* hvk_PutPos(uint8_t* p, uint32_t v)
+{
+    if (v < 64) {
+        *p++ = (uint8_t)(0xC0 + v);
+    } else if (v < 0x4000) {
+        *p++ = (uint8_t)(0x80 + (v >> 8));
+        *p++ = (uint8_t)v;
+    } else if (v < 0x400000) {
+        *p++ = (uint8_t)(0x40 + (v >> 16));
+        *p++ = (uint8_t)(v >> 8);
+        *p++ = (uint8_t)v;
+    } else if (v < 0x10000000) {
+        hvk_PutBE32(p, v);
+        p += 4;
+    } else {
+        *p++ = 0x10;
+        hvk_PutBE32(p, v);
+        p += 4;
+    }
+    return p;
+}
+
+int hvk_PosCodeLen(uint8_t b)
+{
+    if (b >= 0xC0) return 1;
+    if (b >= 0x80) return 2;
+    if (b >= 0x40) return 3;
+    if (b >= 0x10) return 5;
+    return 4;
+}
+
+uint32_t hvk_GetPos(const uint8_t* p, int len)
+{
+    switch (len) {
+    case 1: return p[0] - 0xC0u;
+    case 2: return (uint32_t)(p[0] - 0x80) << 8 | p[1];
+    case 3: return (uint32_t)(p[0] - 0x40) << 16 | (uint32_t)p[1] << 8 | p[2];
+    case 4: return hvk_GetBE32(p);
+    default: return hvk_GetBE32(p + 1);
+    }
+}
+
+/* ---- CHvkPostBuffer ---- */
+
+CHvkPostBuffer::CHvkPostBuffer()
+{
+    m_bytes = static_cast<uint8_t*>(malloc(kInitialBlock));
+    if (m_bytes == nullptr) fail(HVK_RC_MEMORY, 3301);
+    m_capacity = kInitialBlock;
+    m_cursor = m_end = m_bytes;
+}
+
+CHvkPostBuffer::~CHvkPostBuffer()
+{
+    free(m_combFirst);
+    free(m_combDiff);
+    free(m_combAt);
+    free(m_skipDocs);
+    free(m_skipOffs);
+    free(m_skipOut);
+    free(m_bytes);
+}
+
+void CHvkPostBuffer::reset()
+{
+    m_cursor = m_end = m_bytes;
+    m_prev = -1;
+    m_count = 0;
+    m_last = 0;
+    m_needsMore = m_deletedFound = m_moreInput = 0;
+    m_curPos = 0;
+    m_posLeft = 0;
+    m_ordinal = 0;
+    m_del = nullptr;
+    m_delCount = 0;
+    m_skipCount = 0;
+}
+
+void CHvkPostBuffer::rewind()
+{
+    m_cursor = m_bytes;
+    m_prev = -1;
+    m_curPos = 0;
+    m_posLeft = 0;
+    m_ordinal = 0;
+}
+
+void CHvkPostBuffer::grow(uint32_t minCapacity)
+{
+    int64_t want = std::max<int64_t>((int64_t)minCapacity + 1, (int64_t)m_capacity + kGrowStep);
+    if (want > INT32_MAX) fail(HVK_RC_MEMORY, 3302);
+    ptrdiff_t cur = m_cursor - m_bytes, end = m_end - m_bytes;
+    m_bytes = regrow(m_bytes, (size_t)want, 3302);
+    m_capacity = (int32_t)want;
+    m_cursor = m_bytes + cur;
+    m_end = m_bytes + end;
+}
+
+uint8_t* CHvkPostBuffer::makeRoom(uint32_t n)
+{
+    uint32_t keep = unread();
+    if (m_cursor != m_bytes) {
+        memmove(m_bytes, m_cursor, keep);
+        m_cursor = m_bytes;
+        m_end = m_bytes + keep;
+    }
+    if ((uint64_t)keep + n > (uint64_t)m_capacity) grow(keep + n);
+    uint8_t* at = m_end;
+    m_end += n;
+    return at;
+}
+
+void CHvkPostBuffer::appendRaw(const uint8_t* data, uint32_t len)
+{
+    if (len == 0) return;
+    if ((uint64_t)held() + len > (uint64_t)m_capacity) grow(held() + len);
+    memcpy(m_end, data, len);
+    m_end += len;
+}
+
+bool CHvkPostBuffer::inDeletions(int32_t doc)
+{
+    // Drop the deleted numbers below doc; the rest of the array is ahead of us.
+    const int32_t* first = std::lower_bound(m_del, m_del + m_delCount, doc);
+    m_delCount -= (int32_t)(first - m_del);
+    m_del = first;
+    return m_delCount > 0 && m_del[0] == doc;
+}
+
+void CHvkPostBuffer::skipEntry(uint32_t hdr, uint32_t len, int32_t doc)
+{
+    m_cursor += hdr + len;
+    m_prev = doc;
+}
+
+int32_t CHvkPostBuffer::nextDoc(int32_t target)
+{
+    m_needsMore = 0;
+    m_deletedFound = 0;
+    if (m_posLeft > 0) {
+        m_cursor += m_posLeft;  // the entry's header was decoded: m_prev is its document
+        m_posLeft = 0;
+    }
+    if (m_skipCount > 0 && target != 0 && m_delCount == 0) {
+        uint32_t* hit = std::lower_bound(m_skipDocs, m_skipDocs + m_skipCount, (uint32_t)target);
+        if (hit != m_skipDocs) {
+            size_t k = (size_t)(hit - m_skipDocs) - 1;
+            if ((int32_t)m_skipDocs[k] > m_prev) {
+                if (m_skipOffs[k] > held() || m_skipDocs[k] > (uint32_t)HVK_DOC_MAX)
+                    fail(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
+                m_prev = (int32_t)m_skipDocs[k];
+                m_cursor = m_bytes + m_skipOffs[k];
+            }
+        }
+    }
+    bool keptPassed = false;
+    while (m_cursor < m_end) {
+        size_t avail = (size_t)(m_end - m_cursor);
+        if (m_moreInput && avail < HVK_HEADER_AHEAD) {
+            m_needsMore = 1;
+            return HVK_DOC_END;
+        }
+        uint32_t gap, len;
+        int hdr = hvk_GetHeader(m_cursor, avail, &gap, &len);
+        if (hdr == 0 || (uint64_t)hdr + len > avail) {
+            m_needsMore = 1;
+            return HVK_DOC_END;
+        }
+        int64_t doc = (int64_t)m_prev + gap;
+        if (doc > HVK_DOC_MAX || doc < 0) fail(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
+        int32_t d = (int32_t)doc;
+        if (m_delCount > 0) {
+            if (!inDeletions(d)) {
+                if (d >= target) return d;
+                keptPassed = true;
+            } else if (keptPassed) {
+                m_deletedFound = 1;
+                return d;
+            } else {
+                --m_count;
+            }
+        } else if (d >= target) {
+            return d;
+        }
+        skipEntry((uint32_t)hdr, len, d);
+    }
+    m_needsMore = m_moreInput;
+    if (!m_moreInput) {
+        m_del = nullptr;
+        m_delCount = 0;
+    }
+    return HVK_DOC_END;
+}
+
+void CHvkPostBuffer::startEntry(int32_t errcode)
+{
+    uint32_t gap, len;
+    size_t avail = (size_t)(m_end - m_cursor);
+    int hdr = hvk_GetHeader(m_cursor, avail, &gap, &len);
+    if (hdr == 0 || (uint64_t)hdr + len > avail) fail(HVK_RC_UNEXPECTED, errcode);
+    int64_t doc = (int64_t)m_prev + gap;
+    if (doc > HVK_DOC_MAX || doc < 0) fail(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
+    m_prev = (int32_t)doc;
+    m_cursor += hdr;
+    m_posLeft = len;
+    m_curPos = 0;
+    m_ordinal = 0;
+}
+
+void CHvkPostBuffer::consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at)
+{
+    int n = hvk_PosCodeLen(*m_cursor);
+    if ((uint32_t)n > m_posLeft) fail(HVK_RC_UNEXPECTED, errcode);
+    if (at != nullptr) *at = m_cursor;
+    *value = hvk_GetPos(m_cursor, n);
+    m_cursor += n;
+    m_posLeft -= (uint32_t)n;
+}
+
+int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag)
+{
+    if (m_posLeft == 0) startEntry(3313);
+    while (m_posLeft > 0) {
+        uint32_t v;
+        consumeCode(3313, &v);
+        int64_t p = (int64_t)m_curPos + v;
+        m_curPos = p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
+        ++m_ordinal;
+        if (m_posLeft == 0 && endFlag != nullptr) *endFlag = 1;
+        if (p >= target) {
+            if (m_posLeft == 0 && m_cursor >= m_end) m_needsMore = m_moreInput;
+            return p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
+        }
+    }
+    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+    if (endFlag != nullptr) *endFlag = 1;
+    return HVK_POS_END;
+}
+
+int32_t CHvkPostBuffer::peekPos(int32_t target)
+{
+    if (m_posLeft == 0) startEntry(3306);
+    while (m_posLeft > 0) {
+        int n = hvk_PosCodeLen(*m_cursor);
+        if ((uint32_t)n > m_posLeft) fail(HVK_RC_UNEXPECTED, 3306);
+        int64_t p = (int64_t)m_curPos + hvk_GetPos(m_cursor, n);
+        if (p >= target && target < HVK_POS_END) return p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
+        m_cursor += n;
+        m_posLeft -= (uint32_t)n;
+        m_curPos = p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
+        ++m_ordinal;
+    }
+    return HVK_POS_END;
+}
+
+void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc)
+{
+    if (len == 0) return;
+    uint32_t gap, elen;
+    int hdr = hvk_GetHeader(run, len, &gap, &elen);
+    if (hdr == 0 || (uint64_t)hdr + elen > len) fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+    if (firstDoc < m_prev) fail(HVK_RC_INTEGRITY, HVK_EC_RUN_ORDER);
+    uint32_t need = len + HVK_HEADER_AHEAD;
+    if ((uint64_t)held() + need > (uint64_t)m_capacity) grow(held() + need);
+    m_end = hvk_PutHeader(m_end, (uint32_t)(firstDoc - m_prev), elen);
+    memcpy(m_end, run + hdr, len - (uint32_t)hdr);
+    m_end += len - (uint32_t)hdr;
+    m_prev = lastDoc;
+}
+
+void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc, int32_t* order)
+{
+    if (count <= 0) return;
+    if ((uint32_t)count > m_combCap) {
+        uint32_t cap = ((uint32_t)count + kCombineStep - 1) / kCombineStep * kCombineStep;
+        m_combFirst = regrow(m_combFirst, cap, 3308);
+        m_combDiff = regrow(m_combDiff, cap, 3309);
+        m_combAt = regrow(m_combAt, cap, 3310);
+        m_combCap = cap;
+    }
+    auto in = [&](int32_t i) { return inputs[order != nullptr ? order[i] : i]; };
+    uint64_t outLen = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        CHvkPostBuffer* b = in(i);
+        if (b->m_posLeft != 0) fail(HVK_RC_UNEXPECTED, 3311);
+        m_combFirst[i] = b->peekPos(0);
+        if (b->m_posLeft == 0) fail(HVK_RC_UNEXPECTED, 3311);
+        outLen += b->m_posLeft;
+    }
+    if (order != nullptr) {
+        // Few inputs meet at one document: an insertion sort keeps the
+        // order and the first positions in step.
+        for (int32_t i = 1; i < count; ++i) {
+            int32_t o = order[i], f = m_combFirst[i], j = i;
+            for (; j > 0 && m_combFirst[j - 1] > f; --j) {
+                order[j] = order[j - 1];
+                m_combFirst[j] = m_combFirst[j - 1];
+            }
+            order[j] = o;
+            m_combFirst[j] = f;
+        }
+    }
+    m_combAt[0] = in(0)->m_cursor;
+    for (int32_t i = 1; i < count; ++i) {
+        CHvkPostBuffer* prev = in(i - 1);
+        if (prev->m_posLeft > 0) prev->peekPos(HVK_POS_END);
+        int64_t diff = (int64_t)m_combFirst[i] - prev->m_curPos;
+        if (diff < 0) fail(HVK_RC_UNEXPECTED, 3303);
+        m_combDiff[i] = (int32_t)diff;
+        CHvkPostBuffer* b = in(i);
+        uint32_t v;
+        const uint8_t* at;
+        b->consumeCode(3312, &v, &at);
+        b->m_curPos = m_combFirst[i];
+        b->m_ordinal = 1;
+        outLen = outLen + (uint64_t)hvk_PosCodeSize((uint32_t)diff) - (uint64_t)(b->m_cursor - at);
+        m_combAt[i] = b->m_cursor;
+        --b->m_count;
+    }
+    if (in(count - 1)->m_posLeft > 0) in(count - 1)->peekPos(HVK_POS_END);
+    if (outLen == 0 || outLen > HVK_ENTRY_LEN_MAX) fail(HVK_RC_UNEXPECTED, 3311);
+    if (doc < m_prev) fail(HVK_RC_INTEGRITY, HVK_EC_RUN_ORDER);
+    uint64_t need = outLen + HVK_HEADER_MAX;
+    if (held() + need > (uint64_t)m_capacity) {
+        if (held() + need > INT32_MAX) fail(HVK_RC_MEMORY, 3302);
+        grow((uint32_t)(held() + need));
+    }
+    m_end = hvk_PutHeader(m_end, (uint32_t)(doc - m_prev), (uint32_t)outLen);
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) m_end = hvk_PutPos(m_end, (uint32_t)m_combDiff[i]);
+        size_t n = (size_t)(in(i)->m_cursor - m_combAt[i]);
+        memcpy(m_end, m_combAt[i], n);
+        m_end += n;
+    }
+    m_prev = doc;
+}
+
+void CHvkPostBuffer::copyFrom(const CHvkPostBuffer& o)
+{
+    uint32_t n = o.held();
+    if (n > (uint32_t)m_capacity) grow(n);
+    memcpy(m_bytes, o.m_bytes, n);
+    m_end = m_bytes + n;
+    m_cursor = m_bytes + (o.m_cursor - o.m_bytes);
+    m_prev = o.m_prev;
+    m_count = o.m_count;
+    m_last = o.m_last;
+    m_posLeft = o.m_posLeft;
+    m_curPos = o.m_curPos;
+    m_ordinal = o.m_ordinal;
+    m_moreInput = o.m_moreInput;
+    m_needsMore = 0;
+}
+
+const uint8_t* CHvkPostBuffer::buildSkipTable(uint32_t* outSize)
+{
+    uint32_t n = m_count > 0 ? (uint32_t)(m_count - 1) / 100 : 0;
+    uint32_t size = 6 * n + 2;
+    if (size > 0xffff) fail(HVK_RC_UNEXPECTED, 3305);
+    if (size > m_skipOutCap || m_skipOut == nullptr) {
+        uint32_t cap = std::max<uint32_t>(size, 256);
+        m_skipOut = regrow(m_skipOut, cap, 3305);
+        m_skipOutCap = (uint16_t)std::min<uint32_t>(cap, 0xffff);
+    }
+    hvk_PutBE16(m_skipOut, n);
+    const uint8_t* p = m_bytes;
+    int32_t prev = -1;
+    uint32_t docs = 0, done = 0;
+    while (p < m_end && done < n) {
+        uint32_t gap, len;
+        size_t avail = (size_t)(m_end - p);
+        int hdr = hvk_GetHeader(p, avail, &gap, &len);
+        if (hdr == 0 || (uint64_t)hdr + len > avail) fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+        p += hdr + len;
+        prev = (int32_t)((int64_t)prev + gap);
+        if (++docs % 100 == 0) {
+            uint32_t off = (uint32_t)(p - m_bytes);
+            if (off > 0xffff) fail(HVK_RC_UNEXPECTED, 3305);
+            hvk_PutBE32(m_skipOut + 2 + 6 * done, (uint32_t)prev);
+            hvk_PutBE16(m_skipOut + 6 + 6 * done, off);
+            ++done;
+        }
+    }
+    if (done < n) {  // fewer entries than the count says: the table holds what exists
+        n = done;
+        hvk_PutBE16(m_skipOut, n);
+        size = 6 * n + 2;
+    }
+    rewind();
+    m_skipCount = 0;
+    *outSize = size;
+    return m_skipOut;
+}
+
+void CHvkPostBuffer::loadSkipTable(uint32_t n, const uint8_t* stored)
+{
+    if (n > 0xffff) fail(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
+    if (n > m_skipCap) {
+        uint32_t old = m_skipCap;
+        uint32_t cap = n + std::max<uint32_t>(64, std::min<uint32_t>(old + 256, 2 * old));
+        cap = std::min<uint32_t>(cap, 0xffff);
+        m_skipDocs = regrow(m_skipDocs, cap, 3304);
+        m_skipOffs = regrow(m_skipOffs, cap, 3307);
+        m_skipCap = (uint16_t)cap;
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        m_skipDocs[i] = hvk_GetBE32(stored + 6 * i);
+        m_skipOffs[i] = hvk_GetBE16(stored + 6 * i + 4);
+    }
+    m_skipCount = (uint16_t)n;
+}
+
+uint8_t* CHvkPostBuffer::entryShortfall(uint32_t* outCount)
+{
+    *outCount = 0;
+    uint32_t gap, len;
+    size_t avail = unread();
+    int hdr = hvk_GetHeader(m_cursor, avail, &gap, &len);
+    if (hdr == 0) return nullptr;
+    uint64_t total = (uint64_t)hdr + len;
+    if (total <= avail) return nullptr;
+    uint32_t missing = (uint32_t)(total - avail);
+    uint32_t h = held();
+    if ((uint64_t)h + missing > (uint64_t)m_capacity) {
+        if ((uint64_t)h + missing > INT32_MAX) fail(HVK_RC_MEMORY, 3302);
+        grow(h + missing);
+    }
+    uint8_t* at = m_end;
+    m_end += missing;
+    *outCount = missing;
+    return at;
+}
+
+/* ---- CHvkLeafReader ---- */
+
+void CHvkLeafReader::init()
+{
+    m_pinpoints = nullptr;
+    m_pinIndex = m_numPinpoints = 0;
+    m_poslen = 0;
+    m_entries = m_cursor = nullptr;
+    m_prev = m_doc = -1;
+    m_curPos = 0;
+    m_entryEnd = 0;
+    m_continued = 0;
+    m_continuesDoc = -1;
+    m_ordinal = 0;
+    m_state = HVK_LEAF_NEED;
+}
+
+void CHvkLeafReader::attachLeaf(const HvkLeafView& leaf, int32_t continuesDoc, bool walking)
+{
+    if (leaf.poslen < 0 || leaf.numPinpoints > 32 || leaf.priorPositions < 0)
+        fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+    m_pinpoints = leaf.pinpoints;
+    m_numPinpoints = leaf.numPinpoints;
+    m_pinIndex = 0;
+    m_entries = m_cursor = leaf.entries;
+    m_poslen = leaf.poslen;
+    m_prev = m_doc = -1;
+    m_curPos = 0;
+    m_entryEnd = 0;
+    m_ordinal = leaf.priorPositions;
+    m_continued = leaf.priorPositions != 0;
+    m_continuesDoc = continuesDoc;
+    m_state = walking ? 1 : HVK_LEAF_NEED;
+}
+
+int32_t CHvkLeafReader::nextEntry(int32_t* doc, uint32_t* len)
+{
+    if (m_entryEnd >= m_poslen) return HVK_LEAF_NEED;
+    uint32_t gap, elen;
+    size_t avail = (size_t)(m_poslen - m_entryEnd);
+    const uint8_t* p = m_entries + m_entryEnd;
+    int hdr = hvk_GetHeader(p, avail, &gap, &elen);
+    if (hdr == 0 || (uint64_t)hdr + elen > avail) fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+    int64_t d = (int64_t)m_prev + gap;
+    if (d < 0 || d > HVK_DOC_MAX) fail(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
+    m_doc = m_prev = (int32_t)d;
+    m_cursor = p + hdr;
+    m_entryEnd += hdr + (int32_t)elen;
+    m_curPos = 0;
+    if (m_continued)
+        m_continued = 0;
+    else
+        m_ordinal = 0;
+    *doc = m_doc;
+    *len = elen;
+    return 0;
+}
+
+int32_t CHvkLeafReader::nextPos(int32_t target, int32_t* pos, int32_t* ordinal)
+{
+    const uint8_t* end = m_entries + m_entryEnd;
+    while (m_cursor < end) {
+        int n = hvk_PosCodeLen(*m_cursor);
+        if (n > end - m_cursor) fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+        int64_t p = (int64_t)m_curPos + hvk_GetPos(m_cursor, n);
+        m_cursor += n;
+        m_curPos = p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
+        ++m_ordinal;
+        if (p >= target) {
+            *pos = m_curPos;
+            *ordinal = m_ordinal;
+            return 0;
+        }
+    }
+    *pos = -1;
+    *ordinal = -1;
+    return m_doc == m_continuesDoc ? HVK_LEAF_NEED : HVK_LEAF_DOC_END;
+}
+
+bool CHvkLeafReader::skip(int32_t target)
+{
+    bool moved = false;
+    while (m_pinIndex < m_numPinpoints) {
+        const uint8_t* pin = m_pinpoints + 8 * m_pinIndex;
+        int32_t d = (int32_t)hvk_GetBE32(pin);
+        if (d >= target) break;
+        uint32_t off = hvk_GetBE32(pin + 4);
+        if (off > (uint32_t)m_poslen || d < m_prev) fail(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
+        if ((int32_t)off >= m_entryEnd) {
+            m_prev = d;
+            m_entryEnd = (int32_t)off;
+            m_cursor = m_entries + off;
+            m_continued = 0;
+            moved = true;
+        }
+        ++m_pinIndex;
+    }
+    return moved;
+}
+
+/* ---- CHvkLeafCursor ---- */
+
+CHvkLeafCursor::CHvkLeafCursor(const uint8_t* bytes, uint32_t len, int32_t prevDoc, bool midEntry,
+                               int32_t spaceLimit, const int32_t* usedBytes, uint32_t midEntryPosBytes)
+    : m_len(len), m_limit(spaceLimit), m_used(usedBytes), m_bytes(bytes), m_cursor(bytes), m_doc(prevDoc),
+      m_left(len), m_atStart(!midEntry)
+{
+    if (midEntry) {
+        if (midEntryPosBytes > len) fail(HVK_RC_UNEXPECTED, 6220);
+        m_posLeft = midEntryPosBytes;
+        if (m_posLeft == 0) m_atStart = true;
+    }
+}
+
+int32_t CHvkLeafCursor::countEntries() const
+{
+    const uint8_t* p = m_cursor + (m_atStart ? 0 : m_posLeft);
+    const uint8_t* end = m_bytes + m_len;
+    int32_t n = 0;
+    while (p < end) {
+        uint32_t gap, len;
+        int hdr = hvk_GetHeader(p, (size_t)(end - p), &gap, &len);
+        if (hdr == 0 || (uint64_t)hdr + len > (uint64_t)(end - p)) fail(HVK_RC_UNEXPECTED, 6210);
+        p += hdr + len;
+        ++n;
+    }
+    return n;
+}
+
+int32_t CHvkLeafCursor::buildPinpoints(int32_t step, uint8_t* table) const
+{
+    if (step <= 0) return 0;
+    const uint8_t* p = m_cursor + (m_atStart ? 0 : m_posLeft);
+    const uint8_t* end = m_bytes + m_len;
+    int32_t prev = m_doc, k = 0, written = 0;
+    while (p < end && written < 32) {
+        uint32_t gap, len;
+        int hdr = hvk_GetHeader(p, (size_t)(end - p), &gap, &len);
+        if (hdr == 0 || (uint64_t)hdr + len > (uint64_t)(end - p)) fail(HVK_RC_UNEXPECTED, 6210);
+        if (k % step == 1) {
+            hvk_PutBE32(table + 8 * written, (uint32_t)prev);
+            hvk_PutBE32(table + 8 * written + 4, (uint32_t)(p - m_bytes));
+            ++written;
+        }
+        prev = (int32_t)((int64_t)prev + gap);
+        p += hdr + len;
+        ++k;
+    }
+    return written;
+}
+
+int32_t CHvkLeafCursor::peek(uint32_t* len) const
+{
+    if (!m_atStart) {
+        *len = m_posLeft;
+        return m_doc;
+    }
+    if (m_left == 0) {
+        *len = 0;
+        return -1;
+    }
+    uint32_t gap, elen;
+    int hdr = hvk_GetHeader(m_cursor, m_left, &gap, &elen);
+    if (hdr == 0) fail(HVK_RC_UNEXPECTED, 6210);
+    *len = elen;
+    return (int32_t)((int64_t)m_doc + gap);
+}
+
+int32_t CHvkLeafCursor::takePositions()
+{
+    m_stepBytes = 0;
+    m_runStart = m_runEnd = m_cursor;
+    if (m_atStart) {
+        if (m_left == 0) return HVK_TAKE_EXHAUSTED;
+        uint32_t gap, elen;
+        int hdr = hvk_GetHeader(m_cursor, m_left, &gap, &elen);
+        if (hdr == 0) fail(HVK_RC_UNEXPECTED, 6210);
+        if (elen > m_left - (uint32_t)hdr) fail(HVK_RC_UNEXPECTED, 6220);
+        m_entryOff = (uint32_t)(m_cursor - m_bytes);
+        m_nextOff = m_entryOff + (uint32_t)hdr + elen;
+        m_doc = (int32_t)((int64_t)m_doc + gap);
+        m_cursor += hdr;
+        m_left -= (uint32_t)hdr;
+        m_posLeft = elen;
+        m_pos = 0;
+        m_ordinal = 0;
+        m_atStart = false;
+    }
+    bool first = true;
+    int32_t counted = 0, after = 0;
+    while (m_posLeft > 0) {
+        int n = hvk_PosCodeLen(*m_cursor);
+        if ((uint32_t)n > m_posLeft || (uint32_t)n > m_left) fail(HVK_RC_UNEXPECTED, 6220);
+        if (!first && after >= 1 && space() - counted - n < 26) {
+            m_runEnd = m_cursor;
+            m_stepBytes = counted;
+            return HVK_TAKE_SPLIT;
+        }
+        int64_t p = (int64_t)m_pos + hvk_GetPos(m_cursor, n);
+        m_pos = p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
+        ++m_ordinal;
+        m_cursor += n;
+        m_posLeft -= (uint32_t)n;
+        m_left -= (uint32_t)n;
+        if (first) {
+            first = false;
+            m_runFirstPos = m_pos;
+            m_runFirstOrdinal = m_ordinal;
+            m_runStart = m_cursor;
+        } else {
+            counted += n;
+            ++after;
+        }
+    }
+    m_atStart = true;
+    m_runEnd = m_cursor;
+    m_stepBytes = counted;
+    return space() - counted < 80 ? HVK_TAKE_FULL : HVK_TAKE_DOC_DONE;
+}
+
+int32_t CHvkLeafCursor::takeEntries(int32_t limitDoc, int32_t extraBytes, int32_t* lastDoc, uint32_t* lastLen,
+                                    int32_t* numTaken)
+{
+    if (!m_atStart) fail(HVK_RC_UNEXPECTED, 6221);
+    m_runStart = m_cursor;
+    int32_t taken = 0, num = 0, result;
+    for (;;) {
+        if (m_left == 0) {
+            result = HVK_TAKE_EXHAUSTED;
+            break;
+        }
+        uint32_t gap, elen;
+        int hdr = hvk_GetHeader(m_cursor, m_left, &gap, &elen);
+        if (hdr == 0) fail(HVK_RC_UNEXPECTED, 6210);
+        if (elen > m_left - (uint32_t)hdr) fail(HVK_RC_UNEXPECTED, 6220);
+        int64_t d = (int64_t)m_doc + gap;
+        int64_t size = hdr + (int64_t)elen;
+        if (d >= limitDoc) {
+            result = HVK_TAKE_DOC_DONE;
+            break;
+        }
+        if ((int64_t)space() - size - extraBytes - taken - 26 < 0) {
+            result = HVK_TAKE_FULL;
+            break;
+        }
+        m_doc = (int32_t)d;
+        m_entryOff = (uint32_t)(m_cursor - m_bytes);
+        m_cursor += size;
+        m_left -= (uint32_t)size;
+        taken += (int32_t)size;
+        ++num;
+        *lastDoc = m_doc;
+        *lastLen = elen;
+    }
+    m_runEnd = m_cursor;
+    m_stepBytes = taken;
+    *numTaken = num;
+    return num == 0 ? HVK_TAKE_NOTHING : result;
+}
+
+int32_t CHvkLeafCursor::takeFirstEntry(const uint8_t** start, uint32_t* len, int32_t* firstPos, int32_t* lastPos)
+{
+    if (!m_atStart) fail(HVK_RC_UNEXPECTED, 6221);
+    if (m_left == 0) return HVK_TAKE_EXHAUSTED;
+    uint32_t gap, elen;
+    int hdr = hvk_GetHeader(m_cursor, m_left, &gap, &elen);
+    if (hdr == 0) fail(HVK_RC_UNEXPECTED, 6210);
+    if (elen == 0 || elen > m_left - (uint32_t)hdr) fail(HVK_RC_UNEXPECTED, 6220);
+    m_doc = (int32_t)((int64_t)m_doc + gap);
+    const uint8_t* p = m_cursor + hdr;
+    const uint8_t* end = p + elen;
+    int64_t pos = 0;
+    bool first = true;
+    while (p < end) {
+        int n = hvk_PosCodeLen(*p);
+        if (n > end - p) fail(HVK_RC_UNEXPECTED, 6220);
+        pos += hvk_GetPos(p, n);
+        p += n;
+        if (first) {
+            first = false;
+            *firstPos = (int32_t)std::min<int64_t>(pos, HVK_POS_END - 1);
+            *start = p;
+            *len = (uint32_t)(end - p);
+        }
+    }
+    *lastPos = (int32_t)std::min<int64_t>(pos, HVK_POS_END - 1);
+    m_pos = *lastPos;
+    m_cursor = end;
+    m_left -= (uint32_t)(hdr + elen);
+    return HVK_TAKE_DOC_DONE;
+}

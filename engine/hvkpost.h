@@ -1,0 +1,185 @@
+/* Posting lists: the small and medium lists in SB slots and the sequential
+ * lists of a plain engine file, read, filtered, merged and written through
+ * their posting buffer (entry format in hvkcoder.h).
+ *
+ * Medium list stored bytes: a 2-byte big-endian count n = (documents - 1) / 100,
+ * n skip entries of 6 bytes (4-byte document passed last, 2-byte offset from
+ * the entries' start of the entry after it), then the entries. It lives in
+ * one SB slot, so it is at most 16384 bytes.
+ * Sequential list: the entries alone, in a region of the store's file that
+ * starts at a 48-bit offset and has a 40-bit size; lists follow each other.
+ *
+ * One list object serves one key at a time: open (or reset), nextDoc /
+ * nextPos, setDeletions, merge, then finish, which gives the descriptor. */
+#ifndef HVKPOST_H
+#define HVKPOST_H
+
+#include <stdint.h>
+
+#include "hvkcoder.h"
+#include "hvkobj.h"
+#include "hvkpostd.h"
+#include "hvksbf.h"
+
+/* Integrity failures of damaged lists (return code 16). */
+enum {
+    HVK_EC_LIST_DAMAGED = 3280,   /* a stored size or skip table that cannot be */
+    HVK_EC_SEQ_ENTRY = 3281,      /* a sequential entry longer than what is left of its list */
+    HVK_EC_DESC_DAMAGED = 3282    /* a descriptor size beyond its form's limit */
+};
+
+#define HVK_SEQ_SIZE_MAX UINT64_C(0xffffffffff)
+#define HVK_MEDIUM_AREA 32768
+
+class CHvkPostList : public CHvkObject {
+public:
+    /* Starts a new empty list; sequential: returns the size of the list just written. */
+    virtual uint64_t reset() { return 0; }
+    /* Returns the stored size. */
+    virtual uint64_t open(HvkListDesc& d) = 0;
+    virtual void finish(HvkListDesc& d) = 0;
+    virtual void merge(CHvkPostList** inputs, int32_t count) { (void)inputs, (void)count; }
+    virtual void appendChunk(const void* chunk) = 0;
+    virtual void appendChunkAlt(const void* chunk) { appendChunk(chunk); }
+    virtual void setDeletions(const int32_t* docs, int32_t count) = 0;
+    /* 0 with the first document not below target; -1 with 0x7fffffff at the end. */
+    virtual int nextDoc(int32_t target, int32_t* doc) = 0;
+    /* 0 with the first position not below target and its ordinal; -1 with 0x40000000. */
+    virtual int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) = 0;
+    virtual int32_t kind() const = 0;
+    virtual void release(const HvkListDesc& d) = 0;
+};
+
+class CHvkBufferedList : public CHvkPostList {
+public:
+    CHvkBufferedList() = default;
+    ~CHvkBufferedList() override;
+
+    void merge(CHvkPostList** inputs, int32_t count) override;
+    void appendChunk(const void* chunk) override;
+    void setDeletions(const int32_t* docs, int32_t count) override;
+    int nextDoc(int32_t target, int32_t* doc) override;
+    int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
+
+    virtual CHvkPostBuffer* buffer() { return m_buf; }
+    virtual bool hasMore() { return false; }
+    virtual void readMore(bool raw) { (void)raw; }
+    virtual void writeBuffer(CHvkPostBuffer* b) { (void)b; }
+    virtual uint64_t storedSize() { return m_storedSize; }
+    virtual bool changed() { return m_changed; }
+
+    /* Takes over the other list's entries and its installed deletions. */
+    void copyFrom(CHvkBufferedList& other);
+
+protected:
+    void clearDeletions()
+    {
+        m_del = nullptr;
+        m_delCount = 0;
+    }
+    /* Next document of an input at an entry header, reading on while it runs dry. */
+    static int32_t advance(CHvkBufferedList* list, CHvkPostBuffer* b, int32_t errcode);
+    void growMerge(int32_t n);
+    void swapOutput();
+    bool filterOwnBuffer();
+
+    const int32_t* m_del = nullptr;
+    int32_t m_delCount = 0;
+    CHvkPostBuffer* m_buf = &m_own;
+    CHvkPostBuffer* m_out = nullptr;
+    CHvkPostBuffer m_own;
+    CHvkPostBuffer* m_spare = nullptr;
+    uint64_t m_storedSize = 0;
+    bool m_posDone = false;
+    bool m_changed = false;
+    CHvkPostBuffer** m_inBufs = nullptr;
+    int32_t* m_inDocs = nullptr;
+    int32_t* m_order = nullptr;
+    CHvkBufferedList** m_inLists = nullptr;
+    int32_t m_mergeCap = 0;
+};
+
+class CHvkSmallList : public CHvkBufferedList {
+public:
+    explicit CHvkSmallList(CHvkSbFile* sb) : m_sb(sb) { reset(); }
+    uint64_t reset() override;
+    uint64_t open(HvkListDesc& d) override;
+    void finish(HvkListDesc& d) override;
+    int32_t kind() const override { return HVK_LIST_SMALL; }
+    void release(const HvkListDesc& d) override;
+
+protected:
+    /* Stores the bytes in a new slot, giving the old one up. */
+    void store(HvkListDesc& d, const uint8_t* bytes, uint32_t size);
+
+    CHvkSbFile* m_sb;
+    HvkListDesc m_desc{};
+};
+
+class CHvkMediumList : public CHvkSmallList {
+public:
+    explicit CHvkMediumList(CHvkSbFile* sb);
+    ~CHvkMediumList() override;
+    uint64_t reset() override;
+    uint64_t open(HvkListDesc& d) override;
+    void finish(HvkListDesc& d) override;
+    int32_t kind() const override { return HVK_LIST_MEDIUM; }
+
+private:
+    uint8_t* m_area;
+};
+
+class CHvkSeqList : public CHvkBufferedList {
+public:
+    explicit CHvkSeqList(CHvkFile* file) : m_file(file) {}
+    uint64_t reset() override;
+    uint64_t open(HvkListDesc& d) override;
+    void finish(HvkListDesc& d) override;
+    int32_t kind() const override { return HVK_LIST_SEQ; }
+    void release(const HvkListDesc& d) override { (void)d; }
+    bool hasMore() override { return m_toRead > 0; }
+    void readMore(bool raw) override;
+    void writeBuffer(CHvkPostBuffer* b) override;
+    virtual void openAt(const HvkListDesc& d);
+    virtual void setFile(CHvkFile* file) { m_file = file; }
+
+    uint64_t startOffset() const { return m_start; }
+    uint64_t bytesWritten() const { return m_written; }
+
+protected:
+    /* Reads n bytes of the list into dst. */
+    virtual void pull(uint8_t* dst, uint32_t n);
+    virtual uint32_t pieceSize() const { return 8192; }
+
+    CHvkFile* m_file;
+    uint64_t m_toRead = 0;
+    uint64_t m_written = 0;
+    uint64_t m_start = 0;
+    bool m_seek = false;
+    uint64_t m_readPos = 0;
+    bool m_readOnly = false;
+    bool m_hasReadPos = false;
+};
+
+/* Reads the file through a memory window instead of piece by piece. */
+class CHvkWindowSeqList : public CHvkSeqList {
+public:
+    explicit CHvkWindowSeqList(CHvkFile* file) : CHvkSeqList(file) {}
+    void openAt(const HvkListDesc& d) override;
+    void setFile(CHvkFile* file) override;
+    virtual void setRemaining(uint64_t n) { m_beyond = n; }
+    virtual void setWindow(uint32_t size, uint8_t* window);
+
+protected:
+    void pull(uint8_t* dst, uint32_t n) override;
+    uint32_t pieceSize() const override { return 32768; }
+
+private:
+    uint8_t* m_win = nullptr;
+    uint32_t m_winSize = 0;
+    uint32_t m_winOff = 0;
+    uint32_t m_winValid = 0;
+    uint64_t m_beyond = 0;
+};
+
+#endif
