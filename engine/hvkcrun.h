@@ -12,6 +12,9 @@
 #include <stdint.h>
 
 #include "hvkapi.h"
+#include "hvkbinf.h"
+#include "hvkidesc.h"
+#include "hvksect.h"
 #include "hvkwork.h"
 
 #define HVK_MERGE_TAG "MERGEWRK"
@@ -19,6 +22,7 @@
 #define HVK_NO_DOC INT32_C(0x7fffffff)
 
 struct HvkStopList;
+struct HvkMergeLevel;
 class HvkSectionSink;
 
 /* One key occurrence of a creation run (layout in hvkpatt.h). */
@@ -91,8 +95,27 @@ struct HvkWorkArea {
     int32_t run_high;                  /* -1 at start */
     int32_t run_docs;
 
-    /* where flushed sections go */
+    /* index files of the run: descriptors 0..4 (main, supplementary, '#'
+     * main, '#' supplementary, work-file set) and 5..9 the same for the
+     * vocabulary sub-part; the target; the basic-information image */
+    HvkIndexDesc desc[10];
+    HvkIndexDesc* target;
+    HvkBasicInfo binfo;
+    char workdir[HVK_IDX_PATH];
+    char finish_mark;                  /* 'D', 'N', 'R' or 'T' */
+
+    /* section writing and the merge tree */
+    HvkPostEncoder enc;
+    uint8_t* block;                    /* HVK_DOC_BLOCK bytes */
+    int32_t block_fill;
+    HvkMergeLevel* levels;
+    int16_t levels_used;
+    int16_t levels_alloc;
+
+    /* where flushed sections go: the run's own section writer unless a
+     * test replaces it */
     HvkSectionSink* sink;
+    HvkSectionSink* own_sink;
     char target_xindex;                /* 'Y': the target is an X-index */
 };
 
@@ -123,3 +146,18 @@ void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t po
                        HvkStatus* status);
 
 #endif
+
+/* Begins a run of one index kind. Extending an existing index ('A' over a
+ * present main part) is refused with 2/4; 'A' without a main part runs as
+ * 'N'. */
+void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
+                         const char* partname, const char* wrkdir, uint8_t operation, uint8_t batchonline,
+                         const HvkIndexInfo* cparm, const HvkSysParm* sysp, int32_t* currmaxdoc,
+                         HvkStatus* gsp);
+void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp);
+/* 'G' commits, 'C' cancels, anything else 2/11; the work area is freed on
+ * every path. */
+void HVK_createIndexTerm(HvkWorkArea* cwp, uint8_t proc, HvkStatus* gsp);
+void hvk_ReleaseAll(HvkWorkArea* wa, HvkStatus* gsp);
+void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status);
+const char* hvk_GetEngineMarker();
