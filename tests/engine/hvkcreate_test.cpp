@@ -425,3 +425,21 @@ TEST_F(Creation, ItemIndexBuildsBesideTheTextIndex)
     HVK_deleteIndex(3, "books", out.c_str(), &st);
     EXPECT_EQ(HVK_PART_FULL | HVK_PART_ITEM, st.processed_index);
 }
+
+TEST_F(Creation, NumberReusedAfterAFlushIsFoundByTheMerge)
+{
+    auto docs = corpus(40);
+    sys.poolsize = 8192;
+    HvkStatus st{};
+    void* h = init(&st);
+    ASSERT_EQ(0, st.retcode);
+    for (int i = 0; i < 40 && st.retcode == 0; ++i) doc(h, i, docs[static_cast<size_t>(i)], &st);
+    doc(h, 3, "three again", &st);  // its first use is in a section already
+    ASSERT_EQ(0, st.retcode);
+    HVKcreateIndexLast(h, &st);
+    EXPECT_EQ(HVK_RC_DOCNO_USED, st.retcode);
+    EXPECT_EQ(2109, st.errcode);
+    EXPECT_EQ(3, st.errvalue);
+    EXPECT_TRUE(entries(out).empty());
+    EXPECT_TRUE(entries(wrk).empty());
+}
