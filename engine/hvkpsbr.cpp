@@ -8,7 +8,9 @@
 #include <initializer_list>
 
 #include <new>
+#include <vector>
 
+#include "hvkcoder.h"
 #include "hvkfset.h"
 #include "hvkidesc.h"
 #include "hvkobj.h"
@@ -261,4 +263,103 @@ void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
     } catch (const CHvkException& e) {
         hvk_StatusCopy(status, e);
     }
+}
+
+namespace {
+
+struct DelList {
+    uint8_t header[32];
+    std::vector<uint32_t> docs;
+};
+
+DelList* del(CHvkDelList* l) { return reinterpret_cast<DelList*>(l); }
+
+void loadDelList(DelList* l, const char* path)
+{
+    if (hvk_Access(path, 0) != 0) return;
+    CHvkFile f;
+    f.open(path, "rb");
+    try {
+        f.read(l->header, sizeof l->header);
+        uint32_t n = hvk_GetBE32(l->header);
+        l->docs.resize(n);
+        if (n) f.read(l->docs.data(), n * 4);
+        for (uint32_t& v : l->docs) v = hvk_GetBE32(reinterpret_cast<const uint8_t*>(&v));
+    } catch (...) {
+        try {
+            f.close();
+        } catch (...) {
+        }
+        throw;
+    }
+    f.close();
+}
+
+}  // namespace
+
+CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status)
+{
+    DelList* l = new (std::nothrow) DelList{};
+    if (l == nullptr) {
+        hvk_StatusSet(status, HVK_RC_MEMORY, 3410, nullptr, nullptr, 0);
+        return nullptr;
+    }
+    if (d == nullptr) return reinterpret_cast<CHvkDelList*>(l);
+    try {
+        char path[HVK_IDX_PATH];
+        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DEL);
+        loadDelList(l, path);
+    } catch (const CHvkException& e) {
+        hvk_StatusCopy(status, e);
+        delete l;
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        hvk_StatusSet(status, HVK_RC_MEMORY, 3451, nullptr, nullptr, 0);
+        delete l;
+        return nullptr;
+    }
+    if (create == 0 && l->docs.empty()) {
+        delete l;
+        return nullptr;
+    }
+    return reinterpret_cast<CHvkDelList*>(l);
+}
+
+void hvk_DelListSave(CHvkDelList* list, HvkIndexDesc* d, HvkStatus* status)
+{
+    if (list == nullptr) return;
+    DelList* l = del(list);
+    HvkStatus scratch{};
+    if (d != nullptr && !l->docs.empty() && hvk_IndexCheckExists(d, nullptr, &scratch) == 'E') {
+        char path[HVK_IDX_PATH];
+        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DELDIR | HVK_K_MARK_NEW);
+        hvk_MakeDirs(path);
+        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DEL | HVK_K_MARK_NEW);
+        CHvkFile f;
+        try {
+            f.open(path, "wb");
+            hvk_PutBE32(l->header, (uint32_t)l->docs.size());
+            f.write(l->header, sizeof l->header);
+            for (uint32_t& v : l->docs) hvk_PutBE32(reinterpret_cast<uint8_t*>(&v), v);
+            f.write(l->docs.data(), (uint32_t)(l->docs.size() * 4));
+            f.close();
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+            try {
+                f.close();
+            } catch (...) {
+            }
+        }
+    }
+    delete l;
+}
+
+const uint32_t* hvk_DelListGetDocs(CHvkDelList* list)
+{
+    return list != nullptr && !del(list)->docs.empty() ? del(list)->docs.data() : nullptr;
+}
+
+uint32_t hvk_DelListGetCount(CHvkDelList* list)
+{
+    return list != nullptr ? (uint32_t)del(list)->docs.size() : 0;
 }

@@ -20,6 +20,7 @@ struct HvkIndexDesc;
 struct HvkListReader;
 class CHvkPostStore;
 class CHvkPostList;
+class CHvkDelList;
 
 /* The new, open store of the descriptor, or null with the status set. */
 CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus* status);
@@ -45,5 +46,13 @@ void hvk_IndexFilesCopy(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
 void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
 void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
 void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status);
+
+/* Deletion lists of a sub-part: loaded from path kind 8; with create 0 an
+ * empty list gives null. Save with a descriptor writes the "#" generation's
+ * list; the list is deleted in every case. */
+CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status);
+void hvk_DelListSave(CHvkDelList* list, HvkIndexDesc* d, HvkStatus* status);
+const uint32_t* hvk_DelListGetDocs(CHvkDelList* list);
+uint32_t hvk_DelListGetCount(CHvkDelList* list);
 
 #endif
