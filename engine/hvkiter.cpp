@@ -142,7 +142,7 @@ int32_t hvk_GetKeyInfo(HvkOpenIndex* oi, const uint8_t* cells, int32_t len, HvkW
         uint8_t *s = nullptr, *we = nullptr, *next = nullptr;
         int kind = scanner(p, end, textCell, &s, &we, &next);
         if (s == nullptr || we == nullptr || we <= s) break;
-        bool word = kind == 0;
+        bool word = kind != 0;  // the cell scanners answer 1 for a word
         HvkOpenPart& first = word ? k.docs[0] : k.vocab[0];
         int16_t indexCell = first.info.cellSize > 0 ? first.info.cellSize : 2;
         int32_t keyBytes = first.fixedLen;
@@ -290,7 +290,7 @@ int32_t hvk_KeyIteratorSearchKeyString(HvkKeyIterator* it, const uint8_t* text, 
         piece.resize((size_t)m);
     }
     int32_t low, high;
-    if (kind == 0) {
+    if (kind != 0) {  // a word
         low = b.charKeys;
         high = b.fixedRecords;
     } else {
@@ -302,7 +302,9 @@ int32_t hvk_KeyIteratorSearchKeyString(HvkKeyIterator* it, const uint8_t* text, 
         visit(it, low + (high - low) / 2, status);
         if (status->retcode != 0) return it->currentKey;
         int32_t key = it->currentKey;
-        if (key <= low) {
+        // A visit that stepped back onto the head of a long key below low
+        // moves on; a key at low itself is compared like any other.
+        if (key < low) {
             hvk_KeyIteratorGetNextKey(it, status);
             if (status->retcode != 0 || it->currentKey == key) break;
             low = it->currentKey;
