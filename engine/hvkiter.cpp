@@ -221,7 +221,7 @@ void hvk_KeyIteratorInit(HvkKeyIterator** mainIt, HvkKeyIterator** suppIt, HvkOp
         it->firstKey = it->nextKey = firstKey;
         it->currentKey = firstKey;
         int32_t last = part->info.fixedRecords + part->info.varRecords - 1;
-        it->lastKey = (uint32_t)(lastKey + 41) < (uint32_t)(last + 41) ? lastKey : last;
+        it->lastKey = (uint32_t)lastKey + 41u < (uint32_t)last + 41u ? lastKey : last;
         return it;
     };
     *mainIt = make(&k.docs[0]);
