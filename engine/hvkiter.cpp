@@ -226,11 +226,14 @@ void hvk_KeyIteratorInit(HvkKeyIterator** mainIt, HvkKeyIterator** suppIt, HvkOp
     };
     *mainIt = make(&k.docs[0]);
     if (suppIt != nullptr) *suppIt = oi->partPresent[1] ? make(&k.docs[1]) : nullptr;
+    // One termination, with the main iterator, releases both.
+    if (*mainIt != nullptr && suppIt != nullptr) (*mainIt)->sibling = *suppIt;
 }
 
 void hvk_KeyIteratorTerm(HvkKeyIterator* it, HvkOpenIndex** oi)
 {
     if (oi != nullptr) *oi = it != nullptr ? it->openIndex : nullptr;
+    if (it != nullptr) free(it->sibling);
     free(it);
 }
 
