@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hvknorm.h"
+#include "hvkdel.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 

@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "hvkdel.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hvkdel.h"
 #include "engine/hvkiter.h"
 #include "engine/hvknorm.h"
 #include "engine/hvkopen.h"
