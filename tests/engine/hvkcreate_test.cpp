@@ -16,6 +16,7 @@
 #include "engine/hvkstop.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/recording_sink.h"
 
 namespace {
 
@@ -479,4 +480,26 @@ TEST_F(Creation, KeyAndPositionIteratorsReadTheNewIndex)
     using V = std::vector<std::pair<uint32_t, uint32_t>>;
     EXPECT_EQ((V{{30, 1}}), got["river"]);
     EXPECT_EQ((V{{30, 6}, {31, 1}}), got["stone"]);
+}
+
+TEST_F(Creation, DocumentTextIsTracedOnlyAtTheDataLevelAndCut)
+{
+    HvkStatus st{};
+    void* h = init(&st);
+    ASSERT_EQ(0, st.retcode);
+    std::string text(1000, 'w');
+    {
+        RecordingSink sink;
+        doc(h, 1, text, &st);
+        ASSERT_EQ(0, st.retcode);
+        int found = 0;
+        for (const auto& r : sink.recs)
+            if (r.label == "docmp") {
+                ++found;
+                EXPECT_EQ(HVK_TRC_HIGH, r.level);
+                EXPECT_EQ(800u, r.data.size());
+            }
+        EXPECT_EQ(1, found);
+    }
+    HVKcreateIndexTerm(h, 'C', &st);
 }
