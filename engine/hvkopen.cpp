@@ -81,9 +81,15 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
         if (status->retcode != 0) {
             HvkStatus scratch{};
             hvk_IndexCloseFiles(&docs.desc, &scratch);
+            // Whether the part exists, in either storage form: the open may
+            // have failed before it learnt the part's format.
             HvkIndexDesc probe = docs.desc;
             probe.formatFlags = 0;
             char answer = hvk_IndexCheckExists(&probe, nullptr, &scratch);
+            if (answer == 'N') {
+                probe.formatFlags = HVK_FMT_BLOCK;
+                answer = hvk_IndexCheckExists(&probe, nullptr, &scratch);
+            }
             if (answer == 'N' && j == 0) {
                 hvk_StatusSet(status, HVK_RC_NOINDEX, 264, nullptr, nullptr, 0);
                 failed = true;

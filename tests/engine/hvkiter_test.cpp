@@ -130,6 +130,20 @@ TEST_F(Retrieval, OpenAnswersWhatIsThere)
     hvk_IndexFreeForSearch(&other, &st);
 }
 
+TEST_F(Retrieval, UnreadablePartKeepsItsOwnFailure)
+{
+    ASSERT_EQ(0, hvk_MakeDirs(path("idx/Fullmain").c_str()));
+    spit(path("idx/Fullmain/hvk.KEY"), "short");
+    spit(path("idx/Fullmain/hvk.POS"), "");
+    open();
+    EXPECT_EQ(4, st.retcode);
+    EXPECT_EQ(202, st.errcode);
+    // Only the main file and no postings of either form: the part is absent.
+    ASSERT_EQ(0, hvk_RemoveFile(path("idx/Fullmain/hvk.POS").c_str()));
+    open();
+    EXPECT_EQ(20, st.retcode);
+}
+
 TEST_F(Retrieval, ReopenTakesOverUnchangedBlockIndexes)
 {
     writeIndex(true);
