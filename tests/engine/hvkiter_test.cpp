@@ -144,6 +144,39 @@ TEST_F(Retrieval, UnreadablePartKeepsItsOwnFailure)
     EXPECT_EQ(20, st.retcode);
 }
 
+TEST_F(Retrieval, LongKeysStayWithinTheIteratorsBounds)
+{
+    std::string longKey(6 + 22 * 39, 'q');  // 40 records; the iterator holds 36
+    {
+        PartWriter w(dir, "idx");
+        w.key({'F', cells("abc"), {{1, {1}}}});
+        w.key({'V', longKey, {{1, {2}}}});
+        w.key({'V', "after", {{2, {3}}}});
+        w.finish(2);
+        PartWriter v(dir, "idx", HVK_GEN_MAIN, 1);
+        v.finish(0);
+    }
+    HvkKeyIterator* it = nullptr;
+    HVKkeyIteratorInit("idx", dir.c_str(), 1, &it, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    HVKkeyIterator_GetNextKey(it, &st);
+    EXPECT_EQ(1, HVKkeyIterator_GetNextKey(it, &st));
+    uint8_t item[HVK_ITEM_STRING_BYTES + 16];
+    memset(item, 0xEE, sizeof item);
+    int32_t len = 0;
+    HVKkeyIterator_GetItemString(it, item, &len, &st);
+    EXPECT_EQ(HVK_ITEM_STRING_BYTES, len);
+    EXPECT_EQ(0xEE, item[HVK_ITEM_STRING_BYTES]);
+    uint8_t small[10];
+    hvk_KeyIteratorGetItemString(it, small, sizeof small, &len);
+    EXPECT_EQ(10, len);
+    EXPECT_EQ(41, HVKkeyIterator_GetNextKey(it, &st));  // the key after all 40 records
+    hvk_KeyIteratorGetItemString(it, small, sizeof small, &len);
+    EXPECT_EQ(6, len);
+    HVKkeyIteratorTerm(it, &st);
+    EXPECT_EQ(0, st.retcode);
+}
+
 TEST_F(Retrieval, ReopenTakesOverUnchangedBlockIndexes)
 {
     writeIndex(true);
