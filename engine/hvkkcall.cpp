@@ -24,8 +24,10 @@ void closeIndex(HvkOpenIndex** oi, HvkStatus* gsp) {
     hvk_StatusKeepFirst(gsp, &own);
 }
 
+// Argument failures of the iterator exports touch the two codes alone.
 void param(HvkStatus* gsp, int32_t errcode) {
-    hvk_StatusSet(gsp, HVK_RC_PARAM, errcode, nullptr, nullptr, 0);
+    gsp->retcode = HVK_RC_PARAM;
+    gsp->errcode = errcode;
 }
 
 }  // namespace
