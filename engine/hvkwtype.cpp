@@ -1,5 +1,6 @@
 #include "hvkwtype.h"
 
+#include <stdlib.h>
 #include <string.h>
 
 #include "hvkstatus.h"
@@ -19,6 +20,101 @@ void unsupported(HvkWordResult* w, HvkStatus* status)
     status->retcode = HVK_RC_UNSUPPORTED;
     status->errcode = 391;
     hvk_EndOfHits(w);
+}
+
+struct KeySetPiecesState {
+    HvkWordPiece* pieces;
+    int32_t count;
+    int32_t chars;
+};
+
+void keySetPiecesRelease(HvkWordResult* w, HvkStatus* status)
+{
+    auto* s = static_cast<KeySetPiecesState*>(w->state);
+    if (s != nullptr) {
+        for (int32_t i = 0; i < s->count; ++i) {
+            HvkStatus scratch = {};
+            hvk_KeySetClose(&s->pieces[i], &scratch);
+            hvk_StatusKeepFirst(status, &scratch);
+        }
+        free(s->pieces);
+        free(s);
+        w->state = nullptr;
+    }
+    hvk_EndOfHits(w);
+}
+
+// Every piece reports the word's end: one position shared by all of them.
+void keySetPiecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P,
+                      HvkStatus* status)
+{
+    auto* s = static_cast<KeySetPiecesState*>(w->state);
+    if (s == nullptr || D == HVK_DOC_END) {
+        keySetPiecesRelease(w, status);
+        return;
+    }
+    if (D < 0) {
+        D = w->resume_doc < 0 ? 0 : w->resume_doc;
+        P = w->resume_pos;
+    } else if (w->cur_doc >= 0 && (w->cur_doc > D || (w->cur_doc == D && w->cur_pos >= P))) {
+        return;
+    }
+    const int32_t n = s->count;
+    for (;;) {
+        int32_t high = D;
+        bool raised;
+        do {
+            raised = false;
+            for (int32_t i = 0; i < n; ++i) {
+                HvkKeySetCursor* c = &s->pieces[i].cur;
+                if (c->doc < high) {
+                    hvk_KeySetNextDoc(c, high, part, status);
+                    if (status->retcode == 0 && c->docEnd != 'Y') hvk_KeySetFirstPos(c, 1, part, status);
+                }
+                if (status->retcode != 0 || c->docEnd == 'Y') {
+                    keySetPiecesRelease(w, status);
+                    return;
+                }
+                if (c->doc > high) {
+                    high = c->doc;
+                    raised = true;
+                }
+            }
+        } while (raised);
+        if (high != D) {
+            D = high;
+            P = 1;
+        }
+        int32_t t = (P < 1 ? 1 : P) + s->chars;
+        bool nextDoc = false;
+        for (;;) {
+            int32_t top = t;
+            for (int32_t i = 0; i < n && !nextDoc; ++i) {
+                HvkKeySetCursor* c = &s->pieces[i].cur;
+                if (c->pos < top) hvk_KeySetNextPos(c, top, part, status);
+                if (status->retcode != 0) {
+                    keySetPiecesRelease(w, status);
+                    return;
+                }
+                if (c->posEnd == 'Y') nextDoc = true;
+                else if (c->pos > top) top = c->pos;
+            }
+            if (nextDoc) break;
+            bool aligned = true;
+            for (int32_t i = 0; i < n; ++i) aligned = aligned && s->pieces[i].cur.pos == top;
+            if (aligned) {
+                w->cur_doc = D;
+                w->cur_pos = top - s->chars;
+                w->cur_val = HvkHitValues{static_cast<uint16_t>(s->chars), 100, 0, {}};
+                w->resume_doc = D;
+                w->resume_pos = w->cur_pos + 1;
+                return;
+            }
+            t = top;
+        }
+        D += 1;
+        P = 1;
+    }
 }
 
 void release(HvkWordResult* w, HvkOpenPart* part, HvkStatus* status)
@@ -64,7 +160,8 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
         if (shorter) {
             w->doc_count = -1;
         } else if (keySet) {
-            unsupported(w, status);
+            hvk_KeySetPiecesOpen(word, w, part0, ctx, status, 1);
+            release(w, part0, status);
         } else {
             hvk_PiecesEstimateOpen(&plain, w, part0, ctx, status);
             release(w, part0, status);
@@ -73,14 +170,85 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
     }
     if (shorter) {
         hvk_PrefixWordOpen(&plain, w, part0, ctx, status, 0, 0, nullptr);
-    } else if (keySet || word->precision < 100) {
-        unsupported(w, status);
+    } else if (word->precision < 100 && ex->len > part0->fixedLen) {
+        unsupported(w, status);  // approximate windows
+    } else if (keySet) {
+        hvk_KeySetPiecesOpen(word, w, part0, ctx, status, 0);
     } else {
         hvk_PiecesOpen(&plain, w, part0, ctx, status, 0, nullptr);
     }
 }
 
 }  // namespace
+
+void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut*,
+                          HvkStatus* status, int estimate)
+{
+    hvk_EndOfHits(w);
+    const HvkExactWord* ex = &word->ex;
+    const int32_t cw = part->info.cellSize;
+    const int32_t K = part->info.keyChars;
+    const int32_t chars = cw > 0 ? ex->len / cw : 0;
+    if (chars < 1 || K < 1) return;
+    const bool start = ex->start_option == 'S' && (ex->start_test == nullptr || ex->start_test(ex->text) != 'N');
+    auto* s = static_cast<KeySetPiecesState*>(calloc(1, sizeof(KeySetPiecesState)));
+    if (s == nullptr) {
+        status->retcode = status->retcode ? status->retcode : HVK_RC_MEMORY;
+        if (status->errcode == 0) status->errcode = 824;
+        return;
+    }
+    w->state = s;
+    s->chars = chars;
+    int32_t n = (chars + K - 1) / K + (start ? 1 : 0);
+    s->pieces = static_cast<HvkWordPiece*>(calloc(static_cast<size_t>(n), sizeof(HvkWordPiece)));
+    if (s->pieces == nullptr) {
+        if (status->retcode == 0) {
+            status->retcode = HVK_RC_MEMORY;
+            status->errcode = 132;
+        }
+        keySetPiecesRelease(w, status);
+        return;
+    }
+    HvkPieceWord pw{ex->text, ex->alts, ex->set_mark};
+    int32_t k = 0;
+    if (start) {
+        HvkWordPiece& p = s->pieces[k++];
+        p.kind = 'N';
+        p.text = ex->text;
+        p.len = cw;
+        p.pos_offset = static_cast<int16_t>(chars);
+        hvk_PieceKeySetOpen(&pw, &p, 0, part, 'B', status, estimate);
+        s->count = k;
+        if (status->retcode != 0 || p.cur.count == 0) {
+            keySetPiecesRelease(w, status);
+            return;
+        }
+    }
+    for (int32_t i = 0; i * K < chars; ++i) {
+        int32_t first = i * K;
+        if (first + K > chars) first = chars - K > 0 ? chars - K : 0;
+        HvkWordPiece& p = s->pieces[k++];
+        p.kind = 'N';
+        p.text = ex->text + first * cw;
+        p.len = (chars - first < K ? chars - first : K) * cw;
+        p.pos_offset = static_cast<int16_t>(chars - first);
+        hvk_PieceKeySetOpen(&pw, &p, first, part, 'A', status, estimate);
+        s->count = k;
+        if (status->retcode != 0 || p.cur.count == 0) {
+            keySetPiecesRelease(w, status);
+            return;
+        }
+    }
+    w->doc_count = hvk_WordCountMax(s->pieces, s->count);
+    w->next = &keySetPiecesNext;
+    w->part = part;
+    w->cur_doc = -1;
+    w->resume_doc = -1;
+    w->resume_pos = 1;
+    w->end_flag = 'N';
+}
+
+void hvk_KeySetPiecesStateFree(HvkWordResult* w, HvkStatus* status) { keySetPiecesRelease(w, status); }
 
 int hvk_WordNeedsFuzzy(const HvkSearchWord* word, int32_t w, HvkStatus*)
 {

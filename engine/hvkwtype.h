@@ -26,6 +26,13 @@ int hvk_WordNeedsFuzzy(const HvkSearchWord* word, int32_t width, HvkStatus* stat
 int32_t hvk_WordCountMax(const HvkWordPiece* pieces, int32_t count);
 int32_t hvk_WordCountSum(const HvkWordPiece* pieces, int32_t count);
 
+/* Exact key-set pieces: a word with per-character alternatives or the
+ * start option, cut as exact pieces, each piece a key set. */
+void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx,
+                          HvkStatus* status, int estimate);
+/* The state an estimate left. */
+void hvk_KeySetPiecesStateFree(HvkWordResult* w, HvkStatus* status);
+
 void hvk_SearchWords(HvkOpenPart* full0, HvkOpenPart* full1, HvkOpenPart* item0, HvkOpenPart* item1,
                      int32_t count, const HvkSearchWord* words, HvkWordResult* results, HvkResultOut* ctx,
                      HvkStatus* status, int estimate);

@@ -7,6 +7,7 @@
 
 #include "engine/hvkapi.h"
 #include "engine/hvkcp.h"
+#include "engine/hvkkset.h"
 #include "engine/hvkwtype.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
@@ -162,6 +163,32 @@ TEST_F(WordTypes, NumericSetsAndBackrefErrorsInEstimates)
     run(1);  // the file is still opened and checked
     EXPECT_EQ(107, st.retcode);
     EXPECT_EQ(810, st.errcode);
+}
+
+TEST_F(WordTypes, AlternativesMakeKeySetPieces)
+{
+    // #%% with $ allowed for its middle character finds #$%.
+    HvkCharAlt alts[3] = {};
+    alts[1].count = 1;
+    alts[1].alt[0].ch[0] = '$';
+    alts[1].alt[0].ch[1] = 4;
+    alts[1].alt[0].sim = 80;
+    add('W', "#%%");
+    add('W', "#%%");
+    words[0].ex.alts = alts;
+    run(0);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ(0, firstDoc(0));
+    EXPECT_EQ(1, res[0].cur_pos);
+    EXPECT_EQ(3, res[0].cur_val.len);
+    EXPECT_EQ(1, firstDoc(0));
+    EXPECT_EQ(2, res[0].cur_pos);
+    EXPECT_EQ(HVK_DOC_END, firstDoc(0));
+    EXPECT_EQ(HVK_DOC_END, firstDoc(1));  // without the alternative: nothing
+    run(1);
+    ASSERT_EQ(0, st.retcode);
+    EXPECT_EQ(2, res[0].doc_count);
+    EXPECT_EQ(nullptr, res[0].state);
 }
 
 TEST(WordNeedsFuzzy, PrecisionAndMasks)
