@@ -171,7 +171,10 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
     if (shorter) {
         hvk_PrefixWordOpen(&plain, w, part0, ctx, status, 0, 0, nullptr);
     } else if (word->precision < 100 && ex->len > part0->fixedLen) {
-        unsupported(w, status);  // approximate windows
+        if (keySet)
+            unsupported(w, status);  // approximate windows over key sets
+        else
+            hvk_WindowsOpen(&plain, word->precision, w, part0, ctx, status);
     } else if (keySet) {
         hvk_KeySetPiecesOpen(word, w, part0, ctx, status, 0);
     } else {
