@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "hvkkeyf.h"
+#include "hvkweval.h"
 #include "hvkpcur.h"
 #include "hvkplrd.h"
 #include "hvkpsbr.h"
@@ -561,4 +562,35 @@ void hvk_FuzzyLoopX(int32_t threshold, const HvkFuzzyGroupKey* groups, int32_t n
     hvk_ListReaderClose(&endReader.r, &scratch);
     hvk_StatusKeepFirst(status, &scratch);
     hvk_FuzzyLatticeFree(&lat);
+}
+
+void hvk_FuzzyShortLookup(const uint8_t* text, int32_t len, HvkOpenPart* xpart, HvkFuzzyCandList* list,
+                          const HvkFuzzyCand* tmpl, HvkCellSetMarkFn set_mark, HvkStatus* status)
+{
+    const int32_t w = xpart->info.cellSize;
+    if (w < 1 || len < 0 || len > 768) return;
+    std::vector<uint8_t> key(static_cast<size_t>(len + 2 * w));
+    set_mark('S', key.data(), xpart->info.format[0], w);
+    memcpy(key.data() + w, text, static_cast<size_t>(len));
+    set_mark('E', key.data() + w + len, xpart->info.format[1], w);
+    HvkResultOut tmp;
+    HvkStatus local = {};
+    hvk_ResultOutOpen(&tmp, nullptr, 0, nullptr, 0, nullptr, &local);
+    HvkEvalWord word{key.data(), static_cast<int32_t>(key.size()), static_cast<int16_t>(w)};
+    HvkWordResult wr;
+    hvk_WordResultClear(&wr);
+    if (static_cast<int32_t>(key.size()) < xpart->fixedLen)
+        hvk_PrefixWordOpen(&word, &wr, xpart, nullptr, status, 1, 0, &tmp);
+    else
+        hvk_PiecesOpen(&word, &wr, xpart, nullptr, status, 1, &tmp);
+    if (wr.next != nullptr) wr.next(&wr, xpart, nullptr, nullptr, HVK_DOC_END, 0, status);
+    for (int32_t i = 0; i < tmp.in_memory && status->retcode == 0; ++i) {
+        const HvkResultEntry* e = hvk_ResultEntryAt(&tmp, i);
+        if (e->pos != 1) continue;  // the start marker opens the entry
+        HvkFuzzyCand c = *tmpl;
+        c.entry = e->doc;
+        if (hvk_FuzzyCandAdd(list, &c, 171, status) != 0) break;
+    }
+    hvk_ResultOutClose(&tmp, &local);
+    hvk_ResultOutFree(&tmp);
 }

@@ -121,6 +121,11 @@ struct HvkOpenPart;
 void hvk_FuzzyLoopX(int32_t threshold, const HvkFuzzyGroupKey* groups, int32_t ngroups, HvkOpenPart* xpart,
                     const HvkFuzzyLimits* limits, HvkFuzzyCandList* list, HvkStatus* status);
 
+/* One candidate, copied from the template with the entry filled in, per
+ * X-index entry that holds text (cells, len bytes) as a whole word. */
+void hvk_FuzzyShortLookup(const uint8_t* text, int32_t len, HvkOpenPart* xpart, HvkFuzzyCandList* list,
+                          const HvkFuzzyCand* tmpl, HvkCellSetMarkFn set_mark, HvkStatus* status);
+
 /* Appends one candidate; 0, or 11/errcode. */
 int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t errcode,
                          HvkStatus* status);

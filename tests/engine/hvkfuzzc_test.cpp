@@ -269,6 +269,32 @@ TEST_F(FuzzyLoop, CandidatesOfASegment)
     hvk_FuzzyCandListFree(&list);
 }
 
+void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t)
+{
+    cell[0] = mark;
+    cell[1] = 0;
+}
+
+TEST_F(FuzzyLoop, ShortSegmentsAreLookedUpAsWholeWords)
+{
+    std::string t = std::string{'Z', 2} + std::string{'Z', 2} + std::string{'Z', 2};
+    HvkFuzzyCand tmpl = {};
+    tmpl.kind = 0;
+    tmpl.score = 300;
+    tmpl.anchor = -1;
+    HvkFuzzyCandList list = {};
+    HvkStatus st{};
+    hvk_FuzzyShortLookup(reinterpret_cast<const uint8_t*>(t.data()), 6, &xpart, &list, &tmpl, &setMark, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    ASSERT_EQ(1, list.count);
+    EXPECT_EQ(8, list.cand[0].entry);
+    EXPECT_EQ(300, list.cand[0].score);
+    hvk_FuzzyCandListFree(&list);
+    // Part of a vocabulary word is no whole word.
+    hvk_FuzzyShortLookup(reinterpret_cast<const uint8_t*>(t.data()), 4, &xpart, &list, &tmpl, &setMark, &st);
+    EXPECT_EQ(0, list.count);
+}
+
 TEST_F(FuzzyLoop, TranspositionThroughTheSwappedGroup)
 {
     std::string t;
