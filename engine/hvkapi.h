@@ -525,6 +525,20 @@ typedef struct HvkOccurrence {
     uint8_t rtv_data[4];       /* retrieval's, carried unchanged */
 } HvkOccurrence;
 
+/* ---- Maintenance records ------------------------------------------------ */
+
+/* Document information of a verification ("docip"): main files, then the
+ * supplementary files (-1, -1, 0 when there are none). */
+typedef struct HvkVerifyInfo {
+    int32_t main_first;
+    int32_t main_last;
+    int32_t main_count;
+    int32_t supp_first;
+    int32_t supp_last;
+    int32_t supp_count;
+    uint8_t rsv[32];
+} HvkVerifyInfo;
+
 /* ---- Layout checks ------------------------------------------------------- */
 
 #define HVK_CHECK_SIZE(t, n) HVK_STATIC_ASSERT(sizeof(t) == (n), #t " size")
@@ -620,6 +634,7 @@ HVK_CHECK_OFF(HvkResult, res_handle_memory, 2112);
 HVK_CHECK_OFF(HvkResult, res_docfreq, 2128);
 HVK_CHECK_OFF(HvkResult, rsv4, 2136);
 HVK_CHECK_SIZE(HvkOccurrence, 16);
+HVK_CHECK_SIZE(HvkVerifyInfo, 56);
 HVK_CHECK_OFF(HvkOccurrence, word_type, 11);
 
 /* ---- Exported functions ------------------------------------------------ */
@@ -635,5 +650,15 @@ HVK_CAPI void HVKtermThread(HvkStatus* gsp);
  * information. */
 #define HVK_MESSAGE_MAX 1105
 HVK_CAPI int32_t HVKgetMessage(uint8_t cp, const HvkStatus* gsp, char* msgbuf, void* rsv);
+
+/* Index maintenance. function 'C' copies the index into the directory
+ * targetname, 'R' renames it to targetname in its directory, 'M' moves it
+ * into the directory targetname. */
+HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxdir, const char* targetname,
+                            HvkStatus* gsp);
+/* The highest document number of the chosen part (*gip 1 or null full text,
+ * 2 item), -1 on failure; hparmp and docnum (two int32) may be null. */
+HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCreateParm* hparmp,
+                                 int32_t* docnum, const uint8_t* gip, HvkStatus* gsp);
 
 #endif
