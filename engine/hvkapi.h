@@ -661,4 +661,9 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
 HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCreateParm* hparmp,
                                  int32_t* docnum, const uint8_t* gip, HvkStatus* gsp);
 
+/* Verifies one part of an index (options 0x40 full text, else item; 0x08
+ * no progress display) and writes the document numbers to outfn. */
+HVK_CAPI void HVKverifyIndex(const char* idxname, const char* idxdir, const char* outfn, uint32_t options,
+                             HvkVerifyInfo* docip, HvkStatus* gsp);
+
 #endif
