@@ -97,7 +97,7 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
             copyIndex(idxname, idxdir, newname, newdir, true, gsp);
             if (!failed(gsp)) {
                 HvkStatus del{};
-                deleteBothKinds(idxname, idxdir, &del);
+                HVK_deleteIndex(3, idxname, idxdir, &del);
             }
         }
     }
