@@ -16,14 +16,12 @@
 
 namespace {
 /* Engine files may be chunked: a directory of numbered chunks. */
-bool fileExists(const char* path)
-{
+bool fileExists(const char* path) {
     struct stat st;
     return path != nullptr && ::stat(path, &st) == 0;
 }
 
-bool dirExists(const std::string& path)
-{
+bool dirExists(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -33,8 +31,7 @@ std::string join(const char* dir, const char* name) { return std::string(dir) + 
 
 CHvkDelList::CHvkDelList() { memset(m_header, 0, sizeof m_header); }
 
-CHvkDelList::~CHvkDelList()
-{
+CHvkDelList::~CHvkDelList() {
     free(m_docs);
     if (isOpen()) {
         try {
@@ -44,8 +41,7 @@ CHvkDelList::~CHvkDelList()
     }
 }
 
-void CHvkDelList::load(const char* path)
-{
+void CHvkDelList::load(const char* path) {
     if (!fileExists(path)) return;
     open(path, "rb");
     bool failed = false;
@@ -62,7 +58,8 @@ void CHvkDelList::load(const char* path)
         free(m_docs);
         m_docs = docs;
         read(m_docs, n * 4);
-        for (uint32_t i = 0; i < n; ++i) m_docs[i] = hvk_GetBE32(reinterpret_cast<const uint8_t*>(m_docs + i));
+        for (uint32_t i = 0; i < n; ++i)
+            m_docs[i] = hvk_GetBE32(reinterpret_cast<const uint8_t*>(m_docs + i));
     } catch (const CHvkException& e) {
         first = e;
         failed = true;
@@ -76,8 +73,7 @@ void CHvkDelList::load(const char* path)
     if (failed) throw first;
 }
 
-void CHvkDelList::save(const char* path)
-{
+void CHvkDelList::save(const char* path) {
     if (m_count == 0) return;
     open(path, "wb");
     bool failed = false;
@@ -92,7 +88,8 @@ void CHvkDelList::save(const char* path)
         failed = true;
     }
     // Back to host order, so the list stays usable after saving.
-    for (uint32_t i = 0; i < m_count; ++i) m_docs[i] = hvk_GetBE32(reinterpret_cast<const uint8_t*>(m_docs + i));
+    for (uint32_t i = 0; i < m_count; ++i)
+        m_docs[i] = hvk_GetBE32(reinterpret_cast<const uint8_t*>(m_docs + i));
     try {
         close();
     } catch (const CHvkException& e) {
@@ -102,8 +99,7 @@ void CHvkDelList::save(const char* path)
     if (failed) throw first;
 }
 
-void CHvkDelList::addDocs(const uint32_t* docs, uint32_t n)
-{
+void CHvkDelList::addDocs(const uint32_t* docs, uint32_t n) {
     if (n == 0) return;
     if ((uint64_t)m_capacity < (uint64_t)m_count + n) {
         uint64_t cap = (uint64_t)m_capacity + std::max<uint32_t>(n, 256);
@@ -149,8 +145,7 @@ void CHvkDelList::addDocs(const uint32_t* docs, uint32_t n)
 
 /* ---- plain functions ---- */
 
-CHvkDelList* hvk_DelListOpenPath(const char* path, int32_t create, HvkStatus* status)
-{
+CHvkDelList* hvk_DelListOpenPath(const char* path, int32_t create, HvkStatus* status) {
     CHvkDelList* l = new (std::nothrow) CHvkDelList;
     if (l == nullptr) {
         hvk_StatusSet(status, HVK_RC_MEMORY, 3410, nullptr, nullptr, 0);
@@ -170,8 +165,7 @@ CHvkDelList* hvk_DelListOpenPath(const char* path, int32_t create, HvkStatus* st
     return l;
 }
 
-void hvk_DelListSavePath(CHvkDelList* list, const char* dir, const char* path, HvkStatus* status)
-{
+void hvk_DelListSavePath(CHvkDelList* list, const char* dir, const char* path, HvkStatus* status) {
     if (list == nullptr) return;
     try {
         if (dir != nullptr && hvk_MakeDirs(dir) != 0) throw CHvkException(HVK_RC_OPEN, 3351, dir);
@@ -185,8 +179,7 @@ void hvk_DelListSavePath(CHvkDelList* list, const char* dir, const char* path, H
 const uint32_t* hvk_DelListGetDocs(const CHvkDelList* list) { return list ? list->docs() : nullptr; }
 uint32_t hvk_DelListGetCount(const CHvkDelList* list) { return list ? list->count() : 0; }
 
-void hvk_DelDirsSwitch(const HvkDelSwitch* parts, int32_t count, char letter, HvkStatus* status)
-{
+void hvk_DelDirsSwitch(const HvkDelSwitch* parts, int32_t count, char letter, HvkStatus* status) {
     if (parts == nullptr || count <= 0) return;
     std::error_code ec;
     if (letter == 'C') {

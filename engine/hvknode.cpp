@@ -15,15 +15,13 @@ namespace {
 const CHvkNode::Codes CHvkLeaf::s_codes = {6315, 6377, 6378, 6376, 6318, 6316, 6302, 6372};
 const CHvkNode::Codes CHvkBranch::s_codes = {6313, 6374, 6375, 6373, 6312, 6317, 6301, 6371};
 
-int32_t hvk_BranchCapacity(uint32_t ndBlockSize)
-{
+int32_t hvk_BranchCapacity(uint32_t ndBlockSize) {
     if (ndBlockSize < HVK_BRANCH_HEADER + 32) return 2;
     uint32_t c = (ndBlockSize - HVK_BRANCH_HEADER) / 16;
     return (int32_t)(c > HVK_BRANCH_MAX ? HVK_BRANCH_MAX : c);
 }
 
-int32_t hvk_WalkEntries(const uint8_t* bytes, uint32_t len, int32_t prevDoc, int32_t* first, int32_t* last)
-{
+int32_t hvk_WalkEntries(const uint8_t* bytes, uint32_t len, int32_t prevDoc, int32_t* first, int32_t* last) {
     uint32_t off = 0;
     int32_t n = 0;
     int64_t prev = prevDoc;
@@ -31,7 +29,8 @@ int32_t hvk_WalkEntries(const uint8_t* bytes, uint32_t len, int32_t prevDoc, int
     while (off < len) {
         uint32_t gap, elen;
         int hdr = hvk_GetHeader(bytes + off, len - off, &gap, &elen);
-        if (hdr == 0 || elen == 0 || (uint64_t)hdr + elen > (uint64_t)(len - off)) fail(HVK_RC_UNEXPECTED, 6369);
+        if (hdr == 0 || elen == 0 || (uint64_t)hdr + elen > (uint64_t)(len - off))
+            fail(HVK_RC_UNEXPECTED, 6369);
         prev += gap;
         if (prev < 0 || prev > HVK_DOC_MAX || (n > 0 && gap == 0)) fail(HVK_RC_UNEXPECTED, 6369);
         if (n == 0) *first = (int32_t)prev;
@@ -46,12 +45,9 @@ int32_t hvk_WalkEntries(const uint8_t* bytes, uint32_t len, int32_t prevDoc, int
 
 CHvkNode::CHvkNode(int32_t kind, CHvkBTreeFile* lf, CHvkBTreeFile* nd, CHvkSbFile* sb, HvkListDesc* root,
                    int32_t leafCap)
-    : m_lf(lf), m_nd(nd), m_sb(sb), m_nodekind(kind), m_root(root), m_leafCap(leafCap)
-{
-}
+    : m_lf(lf), m_nd(nd), m_sb(sb), m_nodekind(kind), m_root(root), m_leafCap(leafCap) {}
 
-CHvkNode::~CHvkNode()
-{
+CHvkNode::~CHvkNode() {
     if (m_private) free(m_image);
     if (m_pinned) {
         m_handle.dirty = 0;
@@ -62,8 +58,7 @@ CHvkNode::~CHvkNode()
     }
 }
 
-void CHvkNode::acquire(const Codes& c)
-{
+void CHvkNode::acquire(const Codes& c) {
     if (m_blockID >= 0) {
         if (m_pinned) fail(HVK_RC_UNEXPECTED, c.acqPinned);
         file()->readNode(m_blockID, &m_handle);
@@ -77,8 +72,7 @@ void CHvkNode::acquire(const Codes& c)
     m_private = 1;
 }
 
-void CHvkNode::release(const Codes& c)
-{
+void CHvkNode::release(const Codes& c) {
     if (m_blockID < 0) {
         if (!m_private) fail(HVK_RC_UNEXPECTED, c.relNone);
         free(m_image);
@@ -93,8 +87,7 @@ void CHvkNode::release(const Codes& c)
     file()->writeNode(&m_handle, &m_blockID);
 }
 
-void CHvkNode::dropImage()
-{
+void CHvkNode::dropImage() {
     if (m_blockID < 0) {
         if (m_private) free(m_image);
         m_private = 0;
@@ -106,8 +99,7 @@ void CHvkNode::dropImage()
     m_image = nullptr;
 }
 
-void CHvkNode::freeStorage(const Codes& c)
-{
+void CHvkNode::freeStorage(const Codes& c) {
     if (m_fromBlock) {
         if (m_blockID < 0) {
             if (m_private) fail(HVK_RC_UNEXPECTED, c.freeBad);
@@ -120,8 +112,7 @@ void CHvkNode::freeStorage(const Codes& c)
     memset(&m_attrs, 0, sizeof m_attrs);
 }
 
-bool CHvkNode::makeWritable(const Codes& c)
-{
+bool CHvkNode::makeWritable(const Codes& c) {
     if (m_state == 2 || m_state == 3) return false;
     bool moved = false;
     if (m_fromBlock && m_blockID >= 0) {
@@ -149,8 +140,7 @@ bool CHvkNode::makeWritable(const Codes& c)
     return moved;
 }
 
-void CHvkNode::storeImage(const Codes& c, int32_t isRoot, uint32_t compactLen)
-{
+void CHvkNode::storeImage(const Codes& c, int32_t isRoot, uint32_t compactLen) {
     if (m_state == 0) {
         release(c);
         return;
@@ -206,39 +196,32 @@ void CHvkNode::storeImage(const Codes& c, int32_t isRoot, uint32_t compactLen)
 /* ---- CHvkLeaf ---- */
 
 CHvkLeaf::CHvkLeaf(CHvkBTreeFile* lf, CHvkBTreeFile* nd, CHvkSbFile* sb, HvkListDesc* root, int32_t leafCap)
-    : CHvkNode(2, lf, nd, sb, root, leafCap)
-{
-}
+    : CHvkNode(2, lf, nd, sb, root, leafCap) {}
 
-CHvkLeaf::~CHvkLeaf()
-{
+CHvkLeaf::~CHvkLeaf() {
     free(m_copy);
     delete m_oldCursor;
     delete m_sibling;
 }
 
-void CHvkLeaf::AcquireBuffer()
-{
+void CHvkLeaf::AcquireBuffer() {
     acquire(s_codes);
     m_entries = m_image + HVK_LEAF_HEADER;
 }
 
-void CHvkLeaf::ReleaseBuffer()
-{
+void CHvkLeaf::ReleaseBuffer() {
     release(s_codes);
     m_entries = nullptr;
 }
 
 void CHvkLeaf::FreeNode() { freeStorage(s_codes); }
 
-void CHvkLeaf::MakeWritable()
-{
+void CHvkLeaf::MakeWritable() {
     makeWritable(s_codes);
     m_entries = m_image + HVK_LEAF_HEADER;
 }
 
-void CHvkLeaf::InitNew(int32_t compact)
-{
+void CHvkLeaf::InitNew(int32_t compact) {
     if (compact) {
         m_blockID = -1;
         m_fromBlock = 0;
@@ -260,8 +243,7 @@ void CHvkLeaf::InitNew(int32_t compact)
     m_prior = 0;
 }
 
-void CHvkLeaf::diagnose(const char* title, int32_t kind)
-{
+void CHvkLeaf::diagnose(const char* title, int32_t kind) {
     printf("%s", title);
     printf("\n nodekind=%d", kind);
     printf("\n pos_block.numPinpoints=%d", m_numPin);
@@ -271,8 +253,7 @@ void CHvkLeaf::diagnose(const char* title, int32_t kind)
     fflush(stdout);
 }
 
-void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot)
-{
+void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
     m_attrs = desc;
     uint32_t limit = blockSize();
     if (flgRoot || desc.size != 0) {
@@ -306,8 +287,9 @@ void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot)
     m_last = (int32_t)hvk_GetBE32(img + 12);
     m_poslen = (int32_t)hvk_GetBE32(img + 16);
     m_prior = (int32_t)hvk_GetBE32(img + 20);
-    bool valid = kind == 2 && m_numPin <= HVK_PINPOINTS && m_continued <= 1 && m_continue <= 1 && m_poslen >= 0 &&
-                 m_poslen <= m_leafCap && (uint32_t)m_poslen + HVK_LEAF_HEADER <= limit && m_prior >= 0;
+    bool valid = kind == 2 && m_numPin <= HVK_PINPOINTS && m_continued <= 1 && m_continue <= 1 &&
+                 m_poslen >= 0 && m_poslen <= m_leafCap && (uint32_t)m_poslen + HVK_LEAF_HEADER <= limit &&
+                 m_prior >= 0;
     if (!valid) {
         diagnose("\n ==================================BTREE error!! Leaf::InternalizeNode::", kind);
         fail(HVK_RC_UNEXPECTED, 6366);
@@ -328,8 +310,7 @@ void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot)
     }
 }
 
-void CHvkLeaf::rebuildInfo()
-{
+void CHvkLeaf::rebuildInfo() {
     int32_t first, last;
     int32_t n = hvk_WalkEntries(m_entries, (uint32_t)m_poslen, -1, &first, &last);
     m_first = first;
@@ -351,8 +332,7 @@ void CHvkLeaf::rebuildInfo()
     if (!m_continued) m_prior = 0;
 }
 
-void CHvkLeaf::serialize()
-{
+void CHvkLeaf::serialize() {
     uint8_t* img = m_image;
     img[0] = 2;
     img[1] = m_numPin;
@@ -367,8 +347,7 @@ void CHvkLeaf::serialize()
     memset(m_entries + m_poslen, 0, blockSize() - HVK_LEAF_HEADER - (size_t)m_poslen);
 }
 
-int32_t CHvkLeaf::ExternalizeNode(int32_t isRoot)
-{
+int32_t CHvkLeaf::ExternalizeNode(int32_t isRoot) {
     if (m_state == 2 || m_state == 3) {
         if (m_pinned) m_lf->markDirty(&m_handle);
         bool valid = m_numPin <= HVK_PINPOINTS && m_continued <= 1 && m_continue <= 1 && m_poslen >= 0 &&
@@ -385,31 +364,27 @@ int32_t CHvkLeaf::ExternalizeNode(int32_t isRoot)
     return m_blockID;
 }
 
-int32_t CHvkLeaf::CloseNode(int32_t isRoot)
-{
+int32_t CHvkLeaf::CloseNode(int32_t isRoot) {
     dropImage();
     m_entries = nullptr;
     if (isRoot) m_root->address = (uint32_t)m_blockID;
     return m_blockID;
 }
 
-int32_t CHvkLeaf::LastLeafFirstDoc()
-{
+int32_t CHvkLeaf::LastLeafFirstDoc() {
     int32_t first, last;
     hvk_WalkEntries(m_entries, (uint32_t)m_poslen, -1, &first, &last);
     return first;
 }
 
-int32_t CHvkLeaf::FirstKey(int32_t* doc, int32_t* pos)
-{
+int32_t CHvkLeaf::FirstKey(int32_t* doc, int32_t* pos) {
     *doc = m_first;
     *pos = m_continued ? m_firstPiecePos : 0;
     if (*pos < 0) fail(HVK_RC_UNEXPECTED, 6370);
     return m_first;
 }
 
-int32_t CHvkLeaf::OpenReader(HvkNodeKey key, CHvkLeafReader* reader)
-{
+int32_t CHvkLeaf::OpenReader(HvkNodeKey key, CHvkLeafReader* reader) {
     (void)key;
     HvkLeafView v;
     v.pinpoints = m_image + 24;
@@ -421,8 +396,7 @@ int32_t CHvkLeaf::OpenReader(HvkNodeKey key, CHvkLeafReader* reader)
     return 1;
 }
 
-int32_t CHvkLeaf::CountEntries()
-{
+int32_t CHvkLeaf::CountEntries() {
     CHvkLeafReader* r = new (std::nothrow) CHvkLeafReader;
     if (r == nullptr) fail(HVK_RC_MEMORY, 6330);
     int32_t n = 0;
@@ -441,8 +415,7 @@ int32_t CHvkLeaf::CountEntries()
     return n;
 }
 
-CHvkLeaf* CHvkLeaf::newSibling()
-{
+CHvkLeaf* CHvkLeaf::newSibling() {
     CHvkLeaf* s = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_root, m_leafCap);
     if (s == nullptr) fail(HVK_RC_MEMORY, 6310);
     try {
@@ -460,14 +433,11 @@ CHvkLeaf* CHvkLeaf::newSibling()
 
 /* ---- CHvkBranch ---- */
 
-CHvkBranch::CHvkBranch(CHvkBTreeFile* lf, CHvkBTreeFile* nd, CHvkSbFile* sb, HvkListDesc* root, int32_t leafCap,
-                       int32_t capacity, int32_t minFill)
-    : CHvkNode(1, lf, nd, sb, root, leafCap), m_capacity(capacity), m_minFill(minFill)
-{
-}
+CHvkBranch::CHvkBranch(CHvkBTreeFile* lf, CHvkBTreeFile* nd, CHvkSbFile* sb, HvkListDesc* root,
+                       int32_t leafCap, int32_t capacity, int32_t minFill)
+    : CHvkNode(1, lf, nd, sb, root, leafCap), m_capacity(capacity), m_minFill(minFill) {}
 
-CHvkBranch::~CHvkBranch()
-{
+CHvkBranch::~CHvkBranch() {
     delete m_sibling;
     for (CHvkNode*& c : m_children) {
         delete c;
@@ -480,8 +450,7 @@ void CHvkBranch::ReleaseBuffer() { release(s_codes); }
 void CHvkBranch::FreeNode() { freeStorage(s_codes); }
 void CHvkBranch::MakeWritable() { makeWritable(s_codes); }
 
-void CHvkBranch::InitNew(int32_t compact)
-{
+void CHvkBranch::InitNew(int32_t compact) {
     if (compact) {
         m_blockID = -1;
         m_fromBlock = 0;
@@ -501,8 +470,7 @@ void CHvkBranch::InitNew(int32_t compact)
     m_nchilds = 0;
 }
 
-void CHvkBranch::diagnose(const char* title, int32_t flgRoot)
-{
+void CHvkBranch::diagnose(const char* title, int32_t flgRoot) {
     printf("%s", title);
     printf("\n    nodekind=%d", m_image ? m_image[0] : m_nodekind);
     printf("\n    nodekind_childlayer=%d", m_childlayer);
@@ -520,8 +488,7 @@ void CHvkBranch::diagnose(const char* title, int32_t flgRoot)
     fflush(stdout);
 }
 
-void CHvkBranch::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot)
-{
+void CHvkBranch::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
     m_attrs = desc;
     m_nchilds = 0;
     uint32_t limit = blockSize();
@@ -560,8 +527,7 @@ void CHvkBranch::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot)
     for (CHvkNode*& c : m_children) c = nullptr;
 }
 
-void CHvkBranch::serialize()
-{
+void CHvkBranch::serialize() {
     memset(m_image, 0, HVK_BRANCH_HEADER);
     m_image[0] = 1;
     m_image[1] = (uint8_t)m_childlayer;
@@ -569,14 +535,12 @@ void CHvkBranch::serialize()
     memset(entry(m_nchilds), 0, 16 * (size_t)(m_capacity - m_nchilds));
 }
 
-HvkNodeKey CHvkBranch::childKey(int32_t i) const
-{
+HvkNodeKey CHvkBranch::childKey(int32_t i) const {
     const uint8_t* e = entry(i);
     return {(int32_t)hvk_GetBE32(e + 4), (int32_t)hvk_GetBE32(e + 8)};
 }
 
-HvkListDesc CHvkBranch::entryLocation(int32_t i) const
-{
+HvkListDesc CHvkBranch::entryLocation(int32_t i) const {
     const uint8_t* e = entry(i);
     HvkListDesc d{};
     int16_t len = (int16_t)hvk_GetBE16(e);
@@ -586,8 +550,7 @@ HvkListDesc CHvkBranch::entryLocation(int32_t i) const
     return d;
 }
 
-void CHvkBranch::setEntry(int32_t i, const HvkListDesc& loc, HvkNodeKey key)
-{
+void CHvkBranch::setEntry(int32_t i, const HvkListDesc& loc, HvkNodeKey key) {
     uint8_t* e = entry(i);
     hvk_PutBE16(e, loc.size);
     hvk_PutBE16(e + 2, loc.blkOffset);
@@ -596,15 +559,13 @@ void CHvkBranch::setEntry(int32_t i, const HvkListDesc& loc, HvkNodeKey key)
     hvk_PutBE32(e + 12, loc.address);
 }
 
-void CHvkBranch::setEntryKey(int32_t i, HvkNodeKey key)
-{
+void CHvkBranch::setEntryKey(int32_t i, HvkNodeKey key) {
     uint8_t* e = entry(i);
     hvk_PutBE32(e + 4, (uint32_t)key.doc);
     hvk_PutBE32(e + 8, (uint32_t)key.pos);
 }
 
-int32_t CHvkBranch::findChild(HvkNodeKey key) const
-{
+int32_t CHvkBranch::findChild(HvkNodeKey key) const {
     for (int32_t i = m_nchilds - 1; i >= 1; --i) {
         HvkNodeKey k = childKey(i);
         if ((uint32_t)k.doc < (uint32_t)key.doc || (k.doc == key.doc && key.pos >= k.pos)) return i;
@@ -612,8 +573,7 @@ int32_t CHvkBranch::findChild(HvkNodeKey key) const
     return 0;
 }
 
-CHvkNode* CHvkBranch::makeChild()
-{
+CHvkNode* CHvkBranch::makeChild() {
     CHvkNode* c;
     if (m_childlayer == 2) {
         c = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_root, m_leafCap);
@@ -627,8 +587,7 @@ CHvkNode* CHvkBranch::makeChild()
     return c;
 }
 
-CHvkNode* CHvkBranch::loadChild(int32_t i)
-{
+CHvkNode* CHvkBranch::loadChild(int32_t i) {
     if (i < 0 || i >= m_nchilds) fail(HVK_RC_UNEXPECTED, 6328);
     if (m_children[i] != nullptr) return m_children[i];
     HvkListDesc loc = entryLocation(i);
@@ -644,8 +603,7 @@ CHvkNode* CHvkBranch::loadChild(int32_t i)
     return c;
 }
 
-void CHvkBranch::storeChild(int32_t i)
-{
+void CHvkBranch::storeChild(int32_t i) {
     CHvkNode* c = m_children[i];
     if (c == nullptr) return;
     c->setRightmost(i == m_nchilds - 1 && m_rightmost);
@@ -656,17 +614,15 @@ void CHvkBranch::storeChild(int32_t i)
     m_children[i] = nullptr;
 }
 
-void CHvkBranch::storeChildrenBelow(int32_t n)
-{
+void CHvkBranch::storeChildrenBelow(int32_t n) {
     for (int32_t i = 0; i < n && i < m_nchilds; ++i) storeChild(i);
 }
 
-int32_t CHvkBranch::ExternalizeNode(int32_t isRoot)
-{
+int32_t CHvkBranch::ExternalizeNode(int32_t isRoot) {
     for (int32_t i = 0; i < m_nchilds; ++i) storeChild(i);
     if (m_state == 2 || m_state == 3) {
-        bool valid = m_childlayer >= 1 && m_childlayer <= 2 && m_nchilds >= 1 && m_nchilds <= HVK_BRANCH_MAX &&
-                     m_nchilds <= m_capacity;
+        bool valid = m_childlayer >= 1 && m_childlayer <= 2 && m_nchilds >= 1 &&
+                     m_nchilds <= HVK_BRANCH_MAX && m_nchilds <= m_capacity;
         if (!valid) {
             diagnose("\n BTREE error!! CHvkBranch::ExternalizeNode:: ", -1);
             fail(HVK_RC_UNEXPECTED, 6327);
@@ -677,8 +633,7 @@ int32_t CHvkBranch::ExternalizeNode(int32_t isRoot)
     return m_blockID;
 }
 
-int32_t CHvkBranch::CloseNode(int32_t isRoot)
-{
+int32_t CHvkBranch::CloseNode(int32_t isRoot) {
     (void)isRoot;
     for (int32_t i = 0; i < m_nchilds; ++i) {
         CHvkNode* c = m_children[i];
@@ -692,15 +647,13 @@ int32_t CHvkBranch::CloseNode(int32_t isRoot)
     return m_blockID;
 }
 
-int32_t CHvkBranch::LastLeafFirstDoc()
-{
+int32_t CHvkBranch::LastLeafFirstDoc() {
     if (!m_rightmost) fail(HVK_RC_UNEXPECTED, 6381);
     if (m_nchilds == 0) return -1;
     return loadChild(m_nchilds - 1)->LastLeafFirstDoc();
 }
 
-int32_t CHvkBranch::FirstKey(int32_t* doc, int32_t* pos)
-{
+int32_t CHvkBranch::FirstKey(int32_t* doc, int32_t* pos) {
     if (m_nchilds == 0) {
         *doc = -1;
         *pos = 0;
@@ -709,27 +662,23 @@ int32_t CHvkBranch::FirstKey(int32_t* doc, int32_t* pos)
     return loadChild(0)->FirstKey(doc, pos);
 }
 
-int32_t CHvkBranch::LastDoc()
-{
+int32_t CHvkBranch::LastDoc() {
     if (m_nchilds == 0) return -1;
     return loadChild(m_nchilds - 1)->LastDoc();
 }
 
-int32_t CHvkBranch::CountEntries()
-{
+int32_t CHvkBranch::CountEntries() {
     int32_t sum = 0;
     for (int32_t i = 0; i < m_nchilds; ++i) sum += loadChild(i)->CountEntries();
     return sum;
 }
 
-int32_t CHvkBranch::OpenReader(HvkNodeKey key, CHvkLeafReader* reader)
-{
+int32_t CHvkBranch::OpenReader(HvkNodeKey key, CHvkLeafReader* reader) {
     if (m_nchilds == 0) return 9;
     return loadChild(findChild(key))->OpenReader(key, reader);
 }
 
-int32_t CHvkBranch::NextLeaf(HvkNodeKey key, CHvkLeafReader* reader)
-{
+int32_t CHvkBranch::NextLeaf(HvkNodeKey key, CHvkLeafReader* reader) {
     int32_t i = -1;
     for (int32_t k = m_nchilds - 1; k >= 0; --k)
         if (m_children[k] != nullptr) {
@@ -756,16 +705,14 @@ int32_t CHvkBranch::NextLeaf(HvkNodeKey key, CHvkLeafReader* reader)
     }
 }
 
-void CHvkBranch::appendChild(const HvkListDesc& loc, HvkNodeKey key, CHvkNode* loaded)
-{
+void CHvkBranch::appendChild(const HvkListDesc& loc, HvkNodeKey key, CHvkNode* loaded) {
     if (m_nchilds >= m_capacity) fail(HVK_RC_UNEXPECTED, 6327);
     setEntry(m_nchilds, loc, key);
     m_children[m_nchilds] = loaded;
     ++m_nchilds;
 }
 
-CHvkNode* CHvkBranch::takeOnlyChild()
-{
+CHvkNode* CHvkBranch::takeOnlyChild() {
     CHvkNode* c = loadChild(0);
     m_children[0] = nullptr;
     return c;

@@ -164,8 +164,7 @@ public:
     int32_t capacity() const { return m_leafCap; }
     /* For the next InsertDocs that merges a neighbour leaf in: whether that
      * leaf's first entry is a later piece, and the positions before it. */
-    void setMergeSource(uint8_t continued, int32_t prior)
-    {
+    void setMergeSource(uint8_t continued, int32_t prior) {
         m_srcContinued = continued;
         m_srcPrior = prior;
     }

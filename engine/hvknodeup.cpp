@@ -31,8 +31,7 @@ struct CHvkLeaf::Target {
     bool tailOldLast = false;
     bool tookNew = false;
 
-    void putHeader(int32_t doc, uint32_t len)
-    {
+    void putHeader(int32_t doc, uint32_t len) {
         int64_t g = (int64_t)doc - prev;
         if (g < 0 || g > UINT32_MAX) fail(HVK_RC_UNEXPECTED, 6345);
         uint32_t gap = (uint32_t)g;
@@ -41,20 +40,17 @@ struct CHvkLeaf::Target {
         hvk_PutHeader(leaf->m_entries + leaf->m_poslen, gap, len);
         leaf->m_poslen += h;
     }
-    void putBytes(const uint8_t* p, uint32_t n)
-    {
+    void putBytes(const uint8_t* p, uint32_t n) {
         if ((int64_t)leaf->m_poslen + n > leaf->m_leafCap) fail(HVK_RC_UNEXPECTED, 6350);
         if (n) memmove(leaf->m_entries + leaf->m_poslen, p, n);
         leaf->m_poslen += (int32_t)n;
     }
-    void putPos(uint32_t v)
-    {
+    void putPos(uint32_t v) {
         uint8_t tmp[5];
         uint8_t* e = hvk_PutPos(tmp, v);
         putBytes(tmp, (uint32_t)(e - tmp));
     }
-    void noteHead(uint8_t continued, int32_t prior)
-    {
+    void noteHead(uint8_t continued, int32_t prior) {
         if (headSet) return;
         headSet = true;
         headContinued = continued;
@@ -63,8 +59,7 @@ struct CHvkLeaf::Target {
 };
 
 int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound, CHvkLeafCursor* input,
-                             HvkNodeSplit* split, int32_t countNew, int32_t* status)
-{
+                             HvkNodeSplit* split, int32_t countNew, int32_t* status) {
     (void)key;
     const uint8_t rcContinued = m_continued, rcContinue = m_continue;
     const int32_t rcPrior = m_prior;
@@ -221,7 +216,8 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                 bool inSib = T == &st;
                 int32_t r;
                 if (oLeft && nLeft && oDoc == nDoc) {
-                    if (inSib || !old->atEntryStart() || !input->atEntryStart()) fail(HVK_RC_UNEXPECTED, 6341);
+                    if (inSib || !old->atEntryStart() || !input->atEntryStart())
+                        fail(HVK_RC_UNEXPECTED, 6341);
                     if (countNew) fail(HVK_RC_UNEXPECTED, 6338);
                     // One entry: the old positions, then the new ones.
                     bool oldAtStart = old->bytesLeft() == (uint32_t)oldLen;
@@ -232,8 +228,8 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                     input->takeFirstEntry(&ns, &nl, &nf, &nL);
                     if (nf < oL) fail(HVK_RC_UNEXPECTED, 3303);
                     uint32_t diff = (uint32_t)(nf - oL);
-                    uint32_t len = (uint32_t)hvk_PosCodeSize((uint32_t)of) + ol +
-                                   (uint32_t)hvk_PosCodeSize(diff) + nl;
+                    uint32_t len =
+                        (uint32_t)hvk_PosCodeSize((uint32_t)of) + ol + (uint32_t)hvk_PosCodeSize(diff) + nl;
                     T->noteHead(oldAtStart ? rcContinued : 0, oldAtStart ? rcPrior : 0);
                     T->putHeader(oDoc, len);
                     T->putPos((uint32_t)of);
@@ -348,8 +344,8 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
     return 1;
 }
 
-int32_t CHvkLeaf::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t** docs, int32_t* count, int32_t* fill)
-{
+int32_t CHvkLeaf::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t** docs, int32_t* count,
+                             int32_t* fill) {
     *fill = 0;
     int32_t result = 7;
     bool consumed = false, changed = false;
@@ -457,8 +453,7 @@ int32_t CHvkLeaf::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t** 
 
 /* ---- branch ---- */
 
-void CHvkBranch::removeChild(int32_t i)
-{
+void CHvkBranch::removeChild(int32_t i) {
     CHvkNode* c = loadChild(i);
     c->ReleaseBuffer();
     c->FreeNode();
@@ -479,8 +474,7 @@ void CHvkBranch::removeChild(int32_t i)
 }
 
 int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound, CHvkLeafCursor* input,
-                               HvkNodeSplit* split, int32_t countNew, int32_t* status)
-{
+                               HvkNodeSplit* split, int32_t countNew, int32_t* status) {
     int32_t d = findChild(key);
     CHvkNode* child = loadChild(d);
     int32_t cb = d + 1 < m_nchilds ? childKey(d + 1).doc : bound;
@@ -499,8 +493,8 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
         if (s->poslen() + next->poslen() < m_leafCap - 80) {
             try {
                 if (next->poslen() > 0) {
-                    CHvkLeafCursor* c = new (std::nothrow)
-                        CHvkLeafCursor(next->entries(), (uint32_t)next->poslen(), -1, false, m_leafCap, &s_noBytes);
+                    CHvkLeafCursor* c = new (std::nothrow) CHvkLeafCursor(
+                        next->entries(), (uint32_t)next->poslen(), -1, false, m_leafCap, &s_noBytes);
                     if (c == nullptr) fail(HVK_RC_MEMORY, 6321);
                     HvkNodeSplit ms;
                     int32_t mst = 0;
@@ -551,8 +545,8 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
         return 1;
     }
     // Split: the first m entries stay, the others and the new one go right.
-    CHvkBranch* right = new (std::nothrow)
-        CHvkBranch(m_lf, m_nd, m_sb, m_root, m_leafCap, m_capacity, m_minFill);
+    CHvkBranch* right =
+        new (std::nothrow) CHvkBranch(m_lf, m_nd, m_sb, m_root, m_leafCap, m_capacity, m_minFill);
     if (right == nullptr) {
         delete sib;
         fail(HVK_RC_MEMORY, 6320);
@@ -613,8 +607,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
 }
 
 int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t** docs, int32_t* count,
-                               int32_t* fill)
-{
+                               int32_t* fill) {
     *fill = 0;
     if (m_nchilds == 0) {
         *docs += *count;
@@ -627,8 +620,8 @@ int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t*
     int32_t cfill = 0;
     int32_t r = child->DeleteDocs(key, cb, docs, count, &cfill);
     MakeWritable();
-    bool childEmpty = cfill == HVK_FILL_EMPTY ||
-                      (!child->isLeaf() && static_cast<CHvkBranch*>(child)->childCount() == 0);
+    bool childEmpty =
+        cfill == HVK_FILL_EMPTY || (!child->isLeaf() && static_cast<CHvkBranch*>(child)->childCount() == 0);
     HvkNodeKey ek = childKey(d);
     if (!childEmpty && !(ek.doc == 0 && ek.pos == 0)) {
         HvkNodeKey fk;
@@ -686,7 +679,8 @@ int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t*
             }
             setEntryKey(e + 1, b->childKey(0));
             a->setRightmost(false);
-            if (a->m_children[a->m_nchilds - 1] != nullptr) a->m_children[a->m_nchilds - 1]->setRightmost(false);
+            if (a->m_children[a->m_nchilds - 1] != nullptr)
+                a->m_children[a->m_nchilds - 1]->setRightmost(false);
             if (b->m_children[b->m_nchilds - 1] != nullptr)
                 b->m_children[b->m_nchilds - 1]->setRightmost(b->rightmost());
         }
@@ -720,13 +714,11 @@ int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t*
             removeChild(e + 1);
             removed = true;
             used = e + 1;
-            if (e + 1 < m_nchilds || true) {
-                HvkNodeKey k = childKey(e);
-                if (!(k.doc == 0 && k.pos == 0)) {
-                    HvkNodeKey fk;
-                    a->FirstKey(&fk.doc, &fk.pos);
-                    setEntryKey(e, fk);
-                }
+            HvkNodeKey k = childKey(e);
+            if (!(k.doc == 0 && k.pos == 0)) {
+                HvkNodeKey fk;
+                a->FirstKey(&fk.doc, &fk.pos);
+                setEntryKey(e, fk);
             }
         }
     }

@@ -3,18 +3,16 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <initializer_list>
 #include <new>
-
-#include <sys/stat.h>
 
 namespace {
 [[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
 
 template <typename T>
-T* regrow(T* p, size_t n, int32_t ec)
-{
+T* regrow(T* p, size_t n, int32_t ec) {
     void* q = realloc(p, n * sizeof(T));
     if (q == nullptr) fail(HVK_RC_MEMORY, ec);
     return static_cast<T*>(q);
@@ -23,8 +21,7 @@ T* regrow(T* p, size_t n, int32_t ec)
 bool isTreeKind(int32_t k) { return k == HVK_LIST_TREE_LEAF || k == HVK_LIST_TREE; }
 
 /* The next document of an input standing at an entry header, reading on while it runs dry. */
-int32_t advance(CHvkBufferedList* list, CHvkPostBuffer* b, int32_t errcode)
-{
+int32_t advance(CHvkBufferedList* list, CHvkPostBuffer* b, int32_t errcode) {
     for (;;) {
         int32_t d = b->nextDoc(0);
         if (!b->needsMore()) return d;
@@ -36,8 +33,7 @@ int32_t advance(CHvkBufferedList* list, CHvkPostBuffer* b, int32_t errcode)
 const uint32_t kChunkFlush = 256 * 1024;
 }  // namespace
 
-void hvk_KeyToDesc(const uint8_t* key, HvkListDesc* d)
-{
+void hvk_KeyToDesc(const uint8_t* key, HvkListDesc* d) {
     memset(d, 0, sizeof *d);
     d->kind = key[8];
     d->sizeHigh = key[9];
@@ -48,8 +44,7 @@ void hvk_KeyToDesc(const uint8_t* key, HvkListDesc* d)
     memcpy(&d->docCount, key + 24, 4);
 }
 
-void hvk_DescToKey(const HvkListDesc& d, uint8_t* key, bool kind, bool sizeHigh)
-{
+void hvk_DescToKey(const HvkListDesc& d, uint8_t* key, bool kind, bool sizeHigh) {
     if (kind) key[8] = d.kind;
     if (sizeHigh) key[9] = d.sizeHigh;
     memcpy(key + 10, &d.blkOffset, 2);
@@ -63,8 +58,7 @@ void hvk_DescToKey(const HvkListDesc& d, uint8_t* key, bool kind, bool sizeHigh)
 
 CHvkPostStore::~CHvkPostStore() { free(m_lists); }
 
-void CHvkPostStore::addList(CHvkPostList* list)
-{
+void CHvkPostStore::addList(CHvkPostList* list) {
     if (m_listCount == m_listCapacity) {
         m_lists = regrow(m_lists, (size_t)m_listCapacity + 30, 3504);
         m_listCapacity += 30;
@@ -76,8 +70,7 @@ void CHvkPostStore::addList(CHvkPostList* list)
 
 CHvkXIndexStore::CHvkXIndexStore() = default;
 
-CHvkXIndexStore::~CHvkXIndexStore()
-{
+CHvkXIndexStore::~CHvkXIndexStore() {
     deleteLists();
     delete m_lf;
     delete m_nd;
@@ -90,8 +83,7 @@ CHvkXIndexStore::~CHvkXIndexStore()
     delete m_mOut;
 }
 
-void CHvkXIndexStore::deleteLists()
-{
+void CHvkXIndexStore::deleteLists() {
     delete m_small;
     delete m_medium;
     delete m_tree;
@@ -101,8 +93,7 @@ void CHvkXIndexStore::deleteLists()
     m_current = nullptr;
 }
 
-void CHvkXIndexStore::open(const HvkXIndexFiles& f, const char* mode)
-{
+void CHvkXIndexStore::open(const HvkXIndexFiles& f, const char* mode) {
     m_readOnly = mode != nullptr && (strcmp(mode, "rb") == 0 || strcmp(mode, "r") == 0);
     if (m_sb == nullptr) m_sb = new (std::nothrow) CHvkSbFile;
     if (m_nd == nullptr) m_nd = new (std::nothrow) CHvkBTreeFile;
@@ -134,8 +125,7 @@ void CHvkXIndexStore::open(const HvkXIndexFiles& f, const char* mode)
     }
 }
 
-void CHvkXIndexStore::close()
-{
+void CHvkXIndexStore::close() {
     deleteLists();
     bool failed = false;
     CHvkException first(0, 0);
@@ -154,23 +144,21 @@ void CHvkXIndexStore::close()
     if (failed) throw first;
 }
 
-CHvkPostList* CHvkXIndexStore::listOfKind(int32_t kind)
-{
+CHvkPostList* CHvkXIndexStore::listOfKind(int32_t kind) {
     switch (kind) {
-    case HVK_LIST_SMALL:
-        return m_small;
-    case HVK_LIST_MEDIUM:
-        return m_medium;
-    case HVK_LIST_TREE_LEAF:
-    case HVK_LIST_TREE:
-        return m_tree;
-    default:
-        return nullptr;
+        case HVK_LIST_SMALL:
+            return m_small;
+        case HVK_LIST_MEDIUM:
+            return m_medium;
+        case HVK_LIST_TREE_LEAF:
+        case HVK_LIST_TREE:
+            return m_tree;
+        default:
+            return nullptr;
     }
 }
 
-CHvkPostList* CHvkXIndexStore::selectList(const uint8_t* key)
-{
+CHvkPostList* CHvkXIndexStore::selectList(const uint8_t* key) {
     CHvkPostList* l = listOfKind(key[8]);
     if (l != nullptr) m_current = l;
     if (m_current == nullptr) m_current = m_small;
@@ -181,8 +169,7 @@ CHvkPostList* CHvkXIndexStore::selectList(const uint8_t* key)
     return m_current;
 }
 
-CHvkPostList* CHvkXIndexStore::newList()
-{
+CHvkPostList* CHvkXIndexStore::newList() {
     m_current = m_small;
     memset(&m_listDesc, 0, sizeof m_listDesc);
     m_small->reset();
@@ -191,8 +178,7 @@ CHvkPostList* CHvkXIndexStore::newList()
     return m_current;
 }
 
-CHvkPostList* CHvkXIndexStore::openListReader(const uint8_t* key)
-{
+CHvkPostList* CHvkXIndexStore::openListReader(const uint8_t* key) {
     // The reader belongs to the caller: it keeps its own descriptor and does
     // not become the store's current list.
     HvkListDesc d;
@@ -223,8 +209,7 @@ CHvkPostList* CHvkXIndexStore::openListReader(const uint8_t* key)
     return l;
 }
 
-void CHvkXIndexStore::writeList(uint8_t* key)
-{
+void CHvkXIndexStore::writeList(uint8_t* key) {
     if (m_current == nullptr) newList();
     if (!isTreeKind(m_current->kind())) {
         uint64_t sum = 0;
@@ -233,7 +218,9 @@ void CHvkXIndexStore::writeList(uint8_t* key)
             if (b == nullptr) fail(HVK_RC_UNEXPECTED, 3506);
             sum += b->storedSize();
         }
-        int32_t want = sum < 2048 ? HVK_LIST_SMALL : sum < m_kindThreshold ? HVK_LIST_MEDIUM : HVK_LIST_TREE_LEAF;
+        int32_t want = sum < 2048              ? HVK_LIST_SMALL
+                       : sum < m_kindThreshold ? HVK_LIST_MEDIUM
+                                               : HVK_LIST_TREE_LEAF;
         int32_t have = m_current->kind();
         if (want != have) {
             CHvkPostList* to = nullptr;
@@ -268,8 +255,7 @@ void CHvkXIndexStore::writeList(uint8_t* key)
     hvk_DescToKey(m_listDesc, key, true, false);
 }
 
-void CHvkXIndexStore::mergeTreeList(CHvkPostList** lists, int32_t count)
-{
+void CHvkXIndexStore::mergeTreeList(CHvkPostList** lists, int32_t count) {
     if (count <= 0) return;
     if (count > m_mCap) {
         int32_t cap = (count + 29) / 30 * 30;
@@ -324,8 +310,7 @@ void CHvkXIndexStore::mergeTreeList(CHvkPostList** lists, int32_t count)
     flush();
 }
 
-void CHvkXIndexStore::beginUpdate()
-{
+void CHvkXIndexStore::beginUpdate() {
     if (m_readOnly) return;
     m_sb->beginUpdate();
     m_nd->beginUpdate();
@@ -333,8 +318,7 @@ void CHvkXIndexStore::beginUpdate()
     m_updating = 1;
 }
 
-void CHvkXIndexStore::endUpdate()
-{
+void CHvkXIndexStore::endUpdate() {
     if (m_readOnly || !m_updating) {
         m_updating = 0;
         return;
@@ -345,8 +329,7 @@ void CHvkXIndexStore::endUpdate()
     m_lf->endUpdate();
 }
 
-void CHvkXIndexStore::cancelUpdate()
-{
+void CHvkXIndexStore::cancelUpdate() {
     if (m_readOnly || !m_updating) {
         m_updating = 0;
         return;
@@ -359,16 +342,14 @@ void CHvkXIndexStore::cancelUpdate()
 
 /* ---- CHvkSeqStore ---- */
 
-CHvkSeqStore::CHvkSeqStore(int32_t ownsFile)
-{
+CHvkSeqStore::CHvkSeqStore(int32_t ownsFile) {
     if (ownsFile) {
         m_file = new (std::nothrow) CHvkFile;
         if (m_file == nullptr) fail(HVK_RC_MEMORY, 3503);
     }
 }
 
-CHvkSeqStore::~CHvkSeqStore()
-{
+CHvkSeqStore::~CHvkSeqStore() {
     delete m_list;
     // A shared store has let go of a file it does not own before this runs.
     if (m_file != nullptr) {
@@ -382,8 +363,7 @@ CHvkSeqStore::~CHvkSeqStore()
     }
 }
 
-void CHvkSeqStore::open(const char* path, const char* mode, uint32_t windowSize, uint8_t* window)
-{
+void CHvkSeqStore::open(const char* path, const char* mode, uint32_t windowSize, uint8_t* window) {
     m_file->open(path, mode);
     m_list = new (std::nothrow) CHvkWindowSeqList(m_file);
     if (m_list == nullptr) fail(HVK_RC_MEMORY, 3512);
@@ -392,16 +372,14 @@ void CHvkSeqStore::open(const char* path, const char* mode, uint32_t windowSize,
     m_list->setWindow(windowSize, window);
 }
 
-void CHvkSeqStore::close()
-{
+void CHvkSeqStore::close() {
     delete m_list;
     m_list = nullptr;
     m_current = nullptr;
     if (m_file != nullptr) m_file->close();
 }
 
-CHvkPostList* CHvkSeqStore::selectList(const uint8_t* key)
-{
+CHvkPostList* CHvkSeqStore::selectList(const uint8_t* key) {
     CHvkWindowSeqList* l = activeList();
     hvk_KeyToDesc(key, &m_listDesc);
     l->openAt(m_listDesc);
@@ -410,8 +388,7 @@ CHvkPostList* CHvkSeqStore::selectList(const uint8_t* key)
     return l;
 }
 
-CHvkPostList* CHvkSeqStore::newList()
-{
+CHvkPostList* CHvkSeqStore::newList() {
     CHvkWindowSeqList* l = activeList();
     m_current = l;
     memset(&m_listDesc, 0, sizeof m_listDesc);
@@ -421,8 +398,7 @@ CHvkPostList* CHvkSeqStore::newList()
     return l;
 }
 
-CHvkPostList* CHvkSeqStore::openListReader(const uint8_t* key)
-{
+CHvkPostList* CHvkSeqStore::openListReader(const uint8_t* key) {
     CHvkSeqList* l = new (std::nothrow) CHvkSeqList(m_file);
     if (l == nullptr) fail(HVK_RC_MEMORY, 3513);
     HvkListDesc d;
@@ -436,8 +412,7 @@ CHvkPostList* CHvkSeqStore::openListReader(const uint8_t* key)
     return l;
 }
 
-void CHvkSeqStore::writeListInto(CHvkWindowSeqList* list, uint8_t* key)
-{
+void CHvkSeqStore::writeListInto(CHvkWindowSeqList* list, uint8_t* key) {
     list->merge(m_lists, (int32_t)m_listCount);
     list->finish(m_listDesc);
     hvk_DescToKey(m_listDesc, key, false, true);
@@ -445,16 +420,14 @@ void CHvkSeqStore::writeListInto(CHvkWindowSeqList* list, uint8_t* key)
 
 void CHvkSeqStore::writeList(uint8_t* key) { writeListInto(m_list, key); }
 
-uint64_t CHvkSeqStore::size()
-{
+uint64_t CHvkSeqStore::size() {
     m_file->seek(0, 2);
     int64_t n = m_file->tell();
     m_file->seek(0, 0);
     return n < 0 ? 0 : (uint64_t)n;
 }
 
-CHvkSharedSeqStore* CHvkSeqStore::clone()
-{
+CHvkSharedSeqStore* CHvkSeqStore::clone() {
     CHvkSharedSeqStore* s = new (std::nothrow) CHvkSharedSeqStore;
     if (s == nullptr) fail(HVK_RC_MEMORY, 3510);
     s->m_file = m_file;
@@ -462,8 +435,7 @@ CHvkSharedSeqStore* CHvkSeqStore::clone()
     return s;
 }
 
-CHvkSharedSeqStore::~CHvkSharedSeqStore()
-{
+CHvkSharedSeqStore::~CHvkSharedSeqStore() {
     delete m_shared;
     m_shared = nullptr;
     if (m_ownsFile && m_file != nullptr) {
@@ -478,9 +450,8 @@ CHvkSharedSeqStore::~CHvkSharedSeqStore()
     m_file = nullptr;
 }
 
-void CHvkSharedSeqStore::openShared(const char* path, const char* mode, uint64_t dataLength, uint32_t windowSize,
-                                    uint8_t* window)
-{
+void CHvkSharedSeqStore::openShared(const char* path, const char* mode, uint64_t dataLength,
+                                    uint32_t windowSize, uint8_t* window) {
     if (m_file == nullptr) {
         m_file = new (std::nothrow) CHvkFile;
         if (m_file == nullptr) fail(HVK_RC_MEMORY, 3509);
@@ -494,8 +465,7 @@ void CHvkSharedSeqStore::openShared(const char* path, const char* mode, uint64_t
     m_shared->setWindow(windowSize, window);
 }
 
-void CHvkSharedSeqStore::close()
-{
+void CHvkSharedSeqStore::close() {
     delete m_shared;
     m_shared = nullptr;
     m_current = nullptr;
@@ -509,14 +479,12 @@ void CHvkSharedSeqStore::writeList(uint8_t* key) { writeListInto(m_shared, key);
 /* ---- X-index files ---- */
 
 namespace {
-bool exists(const char* p)
-{
+bool exists(const char* p) {
     struct stat st;
     return p != nullptr && ::stat(p, &st) == 0;
 }
 
-void transfer(const HvkXIndexFiles& from, const HvkXIndexFiles& to, bool move)
-{
+void transfer(const HvkXIndexFiles& from, const HvkXIndexFiles& to, bool move) {
     const char* src[3] = {from.sb, from.nd, from.lf};
     const char* dst[3] = {to.sb, to.nd, to.lf};
     const char* maps[3] = {from.sbMapIn, from.ndMapIn, from.lfMapIn};
@@ -539,8 +507,7 @@ void transfer(const HvkXIndexFiles& from, const HvkXIndexFiles& to, bool move)
 }
 }  // namespace
 
-void hvk_XIndexCreateFiles(const HvkXIndexFiles& f)
-{
+void hvk_XIndexCreateFiles(const HvkXIndexFiles& f) {
     CHvkSbFile sb;
     sb.create(f.sb, f.sbMapOut, (uint32_t)f.sbKB * 1024);
     CHvkBTreeFile nd, lf;
@@ -551,8 +518,7 @@ void hvk_XIndexCreateFiles(const HvkXIndexFiles& f)
 void hvk_XIndexMoveFiles(const HvkXIndexFiles& from, const HvkXIndexFiles& to) { transfer(from, to, true); }
 void hvk_XIndexCopyFiles(const HvkXIndexFiles& from, const HvkXIndexFiles& to) { transfer(from, to, false); }
 
-void hvk_XIndexDeleteFiles(const HvkXIndexFiles& f)
-{
+void hvk_XIndexDeleteFiles(const HvkXIndexFiles& f) {
     for (const char* p : {f.sb, f.nd, f.lf})
         if (exists(p)) hvk_BlockFileDelete(p);
 }
@@ -560,8 +526,7 @@ void hvk_XIndexDeleteFiles(const HvkXIndexFiles& f)
 /* ---- merge of one key ---- */
 
 void hvk_MergeKeyPostings(HvkSectionCursor* target, HvkSectionCursor* inputs, int32_t count, uint8_t* key,
-                          int32_t* counter, HvkStatus* status)
-{
+                          int32_t* counter, HvkStatus* status) {
     try {
         bool noList = target->holds == 'Y' && target->key[8] == HVK_KIND_NO_LIST;
         for (int32_t i = 0; i < count && !noList; ++i)

@@ -164,7 +164,8 @@ public:
     ~CHvkSharedSeqStore() override;
 
     /* With a file from clone, path and mode are not used; dataLength is the readable length. */
-    void openShared(const char* path, const char* mode, uint64_t dataLength, uint32_t windowSize, uint8_t* window);
+    void openShared(const char* path, const char* mode, uint64_t dataLength, uint32_t windowSize,
+                    uint8_t* window);
     void close() override;
     CHvkPostList* selectList(const uint8_t* key) override;
     CHvkPostList* newList() override;
@@ -190,10 +191,10 @@ void hvk_XIndexDeleteFiles(const HvkXIndexFiles& files);
 /* One input section of a section merge. */
 struct HvkSectionCursor {
     CHvkPostStore* store;
-    CHvkDelList* deletions;  /* may be null */
+    CHvkDelList* deletions; /* may be null */
     uint8_t key[HVK_KEY_RECORD];
     int32_t docCount;
-    char holds;  /* 'Y' when the section holds the key being merged */
+    char holds; /* 'Y' when the section holds the key being merged */
 };
 
 /* Merges one key's postings of the inputs into the target's list and fills

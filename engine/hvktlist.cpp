@@ -9,15 +9,14 @@ const int32_t s_noBytes = 0;
 inline bool docBelow(int32_t a, int32_t b) { return (uint32_t)a < (uint32_t)b; }
 }  // namespace
 
-CHvkTreeList::CHvkTreeList(CHvkBTreeFile* nd, CHvkBTreeFile* lf, CHvkSbFile* sb) : m_nd(nd), m_lf(lf), m_sb(sb)
-{
+CHvkTreeList::CHvkTreeList(CHvkBTreeFile* nd, CHvkBTreeFile* lf, CHvkSbFile* sb)
+    : m_nd(nd), m_lf(lf), m_sb(sb) {
     m_reader = new (std::nothrow) CHvkLeafReader;
     if (m_reader == nullptr) fail(HVK_RC_MEMORY, 6114);
     m_leafCap = (int32_t)m_lf->blockSize() - HVK_LEAF_HEADER;
 }
 
-CHvkTreeList::~CHvkTreeList()
-{
+CHvkTreeList::~CHvkTreeList() {
     delete m_reader;
     delete m_cursor;
     if (m_root != nullptr) {
@@ -31,23 +30,20 @@ CHvkTreeList::~CHvkTreeList()
 
 int32_t CHvkTreeList::branchCapacity() const { return hvk_BranchCapacity(m_nd->blockSize()); }
 
-CHvkBranch* CHvkTreeList::newBranch()
-{
+CHvkBranch* CHvkTreeList::newBranch() {
     int32_t cap = branchCapacity();
     CHvkBranch* b = new (std::nothrow) CHvkBranch(m_lf, m_nd, m_sb, m_desc, m_leafCap, cap, (cap + 1) / 2);
     if (b == nullptr) fail(HVK_RC_MEMORY, 6120);
     return b;
 }
 
-CHvkLeaf* CHvkTreeList::newLeaf()
-{
+CHvkLeaf* CHvkTreeList::newLeaf() {
     CHvkLeaf* l = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_desc, m_leafCap);
     if (l == nullptr) fail(HVK_RC_MEMORY, 6115);
     return l;
 }
 
-uint64_t CHvkTreeList::open(HvkListDesc& descRef)
-{
+uint64_t CHvkTreeList::open(HvkListDesc& descRef) {
     HvkListDesc* desc = &descRef;
     if (m_root != nullptr) {
         CHvkNode* r = m_root;
@@ -96,8 +92,7 @@ uint64_t CHvkTreeList::open(HvkListDesc& descRef)
     return 0;
 }
 
-void CHvkTreeList::growRoot(HvkNodeSplit& split)
-{
+void CHvkTreeList::growRoot(HvkNodeSplit& split) {
     CHvkBranch* nr;
     try {
         nr = newBranch();
@@ -126,8 +121,7 @@ void CHvkTreeList::growRoot(HvkNodeSplit& split)
     m_desc->kind = HVK_LIST_TREE;
 }
 
-void CHvkTreeList::appendChunk(const void* chunkArg)
-{
+void CHvkTreeList::appendChunk(const void* chunkArg) {
     const HvkChunk* chunk = static_cast<const HvkChunk*>(chunkArg);
     if (m_root == nullptr) fail(HVK_RC_UNEXPECTED, 6135);
     m_root->setRightmost(true);
@@ -153,8 +147,7 @@ void CHvkTreeList::appendChunk(const void* chunkArg)
     m_state = 6;
 }
 
-void CHvkTreeList::collapseRoot()
-{
+void CHvkTreeList::collapseRoot() {
     CHvkBranch* b = static_cast<CHvkBranch*>(m_root);
     CHvkNode* c;
     if (b->childCount() == 0) {
@@ -181,8 +174,7 @@ void CHvkTreeList::collapseRoot()
     delete b;
 }
 
-void CHvkTreeList::setDeletions(const int32_t* docs, int32_t count)
-{
+void CHvkTreeList::setDeletions(const int32_t* docs, int32_t count) {
     if (m_root == nullptr) fail(HVK_RC_UNEXPECTED, 6135);
     m_root->setRightmost(true);
     const int32_t* p = docs;
@@ -206,8 +198,7 @@ void CHvkTreeList::setDeletions(const int32_t* docs, int32_t count)
     m_state = 6;
 }
 
-void CHvkTreeList::finish(HvkListDesc& descRef)
-{
+void CHvkTreeList::finish(HvkListDesc& descRef) {
     HvkListDesc* desc = &descRef;
     HvkListDesc* d = m_desc != nullptr ? m_desc : desc;
     if (m_root == nullptr) {
@@ -242,8 +233,7 @@ void CHvkTreeList::finish(HvkListDesc& descRef)
     if (desc != d) *desc = *d;
 }
 
-int CHvkTreeList::nextDoc(int32_t target, int32_t* doc)
-{
+int CHvkTreeList::nextDoc(int32_t target, int32_t* doc) {
     if (m_ended || m_root == nullptr) {
         *doc = HVK_DOC_END;
         return HVK_LEAF_LIST_END;
@@ -272,8 +262,7 @@ int CHvkTreeList::nextDoc(int32_t target, int32_t* doc)
     return HVK_LEAF_LIST_END;
 }
 
-int CHvkTreeList::nextPos(int32_t target, int32_t* pos, int32_t* ordinal)
-{
+int CHvkTreeList::nextPos(int32_t target, int32_t* pos, int32_t* ordinal) {
     *pos = -1;
     *ordinal = -1;
     if (m_ended || m_root == nullptr) return HVK_LEAF_LIST_END;

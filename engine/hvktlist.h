@@ -18,8 +18,7 @@ public:
     uint64_t reset() override { return 0; }
     uint64_t open(HvkListDesc& desc) override;
     void finish(HvkListDesc& desc) override;
-    void merge(CHvkPostList** inputs, int32_t count) override
-    {
+    void merge(CHvkPostList** inputs, int32_t count) override {
         (void)inputs;
         (void)count;
     }
@@ -35,8 +34,7 @@ public:
     void release(const HvkListDesc& desc) override { (void)desc; }
 
     /* Opens on a descriptor the list keeps itself (readers that outlive the store's). */
-    uint64_t openOwn(const HvkListDesc& desc)
-    {
+    uint64_t openOwn(const HvkListDesc& desc) {
         m_own = desc;
         return open(m_own);
     }

@@ -1,7 +1,10 @@
 /* Deletion lists: file format round trips, adding numbers against a model,
  * and the generation switch of a deletion run. */
+#include "engine/hvkdel.h"
+
 #include <errno.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -11,23 +14,18 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "blockfile_fixture.h"
 #include "engine/hvkcoder.h"
-#include "engine/hvkdel.h"
 
 namespace {
 
 class DelListTest : public ScratchDir {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         hvk_FsSetHooks(nullptr);
         ScratchDir::TearDown();
     }
-    static Bytes listFile(const std::vector<uint32_t>& docs, uint8_t fill = 0)
-    {
+    static Bytes listFile(const std::vector<uint32_t>& docs, uint8_t fill = 0) {
         Bytes b(32, fill);
         hvk_PutBE32(b.data(), (uint32_t)docs.size());
         for (uint32_t d : docs) {
@@ -37,12 +35,10 @@ protected:
         }
         return b;
     }
-    static std::vector<uint32_t> docsOf(const CHvkDelList* l)
-    {
+    static std::vector<uint32_t> docsOf(const CHvkDelList* l) {
         return std::vector<uint32_t>(l->docs(), l->docs() + l->count());
     }
-    std::vector<uint32_t> load(const std::string& p)
-    {
+    std::vector<uint32_t> load(const std::string& p) {
         CHvkDelList l;
         l.load(p.c_str());
         return docsOf(&l);
@@ -51,8 +47,7 @@ protected:
 
 }  // namespace
 
-TEST_F(DelListTest, RoundTripKeepsTheHeaderAndWritesNoEmptyFile)
-{
+TEST_F(DelListTest, RoundTripKeepsTheHeaderAndWritesNoEmptyFile) {
     // Header bytes after the count come from the loaded file and survive a save.
     Bytes in = listFile({3, 9, 200}, 0);
     for (int i = 4; i < 32; ++i) in[i] = (uint8_t)(0xA0 + i);
@@ -78,8 +73,7 @@ TEST_F(DelListTest, RoundTripKeepsTheHeaderAndWritesNoEmptyFile)
     EXPECT_FALSE(std::filesystem::exists(path("empty.DEL")));
 }
 
-TEST_F(DelListTest, AddDocsMatchesASetModel)
-{
+TEST_F(DelListTest, AddDocsMatchesASetModel) {
     std::mt19937 rng(5);
     CHvkDelList l;
     std::set<uint32_t> model;
@@ -94,8 +88,7 @@ TEST_F(DelListTest, AddDocsMatchesASetModel)
     }
 }
 
-TEST_F(DelListTest, NumbersFromTheEndMarkerOnAreRefused)
-{
+TEST_F(DelListTest, NumbersFromTheEndMarkerOnAreRefused) {
     CHvkDelList l;
     uint32_t ok[] = {0x7ffffffe, 4};
     l.addDocs(ok, 2);
@@ -112,8 +105,7 @@ TEST_F(DelListTest, NumbersFromTheEndMarkerOnAreRefused)
     }
 }
 
-TEST_F(DelListTest, CapacityGrowsByAtLeast256)
-{
+TEST_F(DelListTest, CapacityGrowsByAtLeast256) {
     std::vector<uint32_t> ten;
     for (uint32_t i = 0; i < 10; ++i) ten.push_back(i * 2);
     writeAll(path("a.DEL"), listFile(ten));
@@ -126,8 +118,7 @@ TEST_F(DelListTest, CapacityGrowsByAtLeast256)
     EXPECT_EQ(l.count(), 11u);
 }
 
-TEST_F(DelListTest, OpenByPath)
-{
+TEST_F(DelListTest, OpenByPath) {
     HvkStatus st{};
     EXPECT_EQ(hvk_DelListOpenPath(path("none.DEL").c_str(), 0, &st), nullptr);
     EXPECT_EQ(st.retcode, 0);
@@ -154,8 +145,7 @@ TEST_F(DelListTest, OpenByPath)
 namespace {
 int g_renames = 0;
 int g_failAt = -1;
-int countingRename(const char* from, const char* to)
-{
+int countingRename(const char* from, const char* to) {
     if (g_renames++ == g_failAt) {
         errno = EACCES;
         return -1;
@@ -166,8 +156,7 @@ int countingRename(const char* from, const char* to)
 
 class DelSwitchTest : public DelListTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         DelListTest::SetUp();
         m_cur[0] = path("P0/del");
         m_cur[1] = path("S0/del");
@@ -182,8 +171,7 @@ protected:
             m_parts[i] = {m_cur[i].c_str(), m_new[i].c_str(), m_old[i].c_str(), i ? "Supp.DEL" : "Main.DEL"};
         }
     }
-    void saveList(const std::string& dir, const char* name, std::vector<uint32_t> docs)
-    {
+    void saveList(const std::string& dir, const char* name, std::vector<uint32_t> docs) {
         std::filesystem::create_directories(dir);
         writeAll(dir + "/" + name, listFile(docs));
     }
@@ -191,8 +179,7 @@ protected:
     HvkDelSwitch m_parts[2];
 };
 
-TEST_F(DelSwitchTest, NewListsBecomeCurrentAndMissingOnesAreCarriedOver)
-{
+TEST_F(DelSwitchTest, NewListsBecomeCurrentAndMissingOnesAreCarriedOver) {
     saveList(m_cur[0], "Main.DEL", {1, 2});
     saveList(m_cur[1], "Supp.DEL", {7});
     saveList(m_new[0], "Main.DEL", {1, 2, 3});
@@ -208,8 +195,7 @@ TEST_F(DelSwitchTest, NewListsBecomeCurrentAndMissingOnesAreCarriedOver)
     }
 }
 
-TEST_F(DelSwitchTest, APassThatSavesNothingKeepsEarlierDeletions)
-{
+TEST_F(DelSwitchTest, APassThatSavesNothingKeepsEarlierDeletions) {
     saveList(m_cur[0], "Main.DEL", {4, 5});
     saveList(m_cur[1], "Supp.DEL", {9});
     // A run whose lists stayed empty: the '#' directories exist without files.
@@ -226,8 +212,7 @@ TEST_F(DelSwitchTest, APassThatSavesNothingKeepsEarlierDeletions)
     EXPECT_EQ(load(m_cur[1] + "/Supp.DEL"), std::vector<uint32_t>{9});
 }
 
-TEST_F(DelSwitchTest, AFailedMoveMovesBack)
-{
+TEST_F(DelSwitchTest, AFailedMoveMovesBack) {
     HvkFsHooks hooks{};
     hooks.rename = countingRename;
     hvk_FsSetHooks(&hooks);
@@ -256,8 +241,7 @@ TEST_F(DelSwitchTest, AFailedMoveMovesBack)
     hvk_FsSetRetry(360, 5000);
 }
 
-TEST_F(DelSwitchTest, CancelRemovesTheNewGeneration)
-{
+TEST_F(DelSwitchTest, CancelRemovesTheNewGeneration) {
     saveList(m_cur[0], "Main.DEL", {1});
     saveList(m_new[0], "Main.DEL", {1, 2});
     HvkStatus st{};

@@ -1,6 +1,9 @@
 /* X-index posting store: the choice of list kind by size, the tree-list
  * merge over any number of inputs, and the per-key merge over sections
  * with deletion filters. */
+#include "engine/hvkstore.h"
+
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <memory>
@@ -8,18 +11,14 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "blockfile_fixture.h"
-#include "engine/hvkstore.h"
 #include "posting_model.h"
 
 namespace {
 
 class StoreTest : public ScratchDir {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         for (auto& s : m_stores)
             if (s) {
                 try {
@@ -32,8 +31,7 @@ protected:
     }
 
     /* A new X-index (LF blocks of 4 KB: threshold 3964) and its open store. */
-    CHvkXIndexStore* makeStore(const std::string& name, const char* mode = "rb+")
-    {
+    CHvkXIndexStore* makeStore(const std::string& name, const char* mode = "rb+") {
         std::string sb = path((name + ".SB").c_str()), nd = path((name + ".ND").c_str()),
                     lf = path((name + ".LF").c_str());
         std::string sc = sb + "M", nc = nd + "M", lc = lf + "M";
@@ -46,8 +44,18 @@ protected:
         }
         m_paths.push_back({sb, nd, lf, sc, nc, lc});
         const auto& p = m_paths.back();
-        HvkXIndexFiles files{p[0].c_str(), p[1].c_str(), p[2].c_str(), p[3].c_str(), p[4].c_str(),
-                             p[5].c_str(), p[3].c_str(), p[4].c_str(), p[5].c_str(), 16, 1, 4};
+        HvkXIndexFiles files{p[0].c_str(),
+                             p[1].c_str(),
+                             p[2].c_str(),
+                             p[3].c_str(),
+                             p[4].c_str(),
+                             p[5].c_str(),
+                             p[3].c_str(),
+                             p[4].c_str(),
+                             p[5].c_str(),
+                             16,
+                             1,
+                             4};
         auto s = std::make_unique<CHvkXIndexStore>();
         s->open(files, mode);
         m_stores.push_back(std::move(s));
@@ -55,8 +63,7 @@ protected:
     }
 
     /* Writes a model straight into a slot of the store's SB file: a key record of kind 1 or 2. */
-    static void storeKey(CHvkXIndexStore* s, const PostModel& m, int kind, uint8_t* key)
-    {
+    static void storeKey(CHvkXIndexStore* s, const PostModel& m, int kind, uint8_t* key) {
         std::vector<uint8_t> bytes = encodeEntries(m);
         if (kind == HVK_LIST_MEDIUM) {
             CHvkPostBuffer b;
@@ -75,8 +82,7 @@ protected:
         hvk_DescToKey(d, key, true, true);
     }
 
-    static PostModel readKey(CHvkXIndexStore* s, const uint8_t* key)
-    {
+    static PostModel readKey(CHvkXIndexStore* s, const uint8_t* key) {
         std::unique_ptr<CHvkPostList> l(s->openListReader(key));
         PostModel m;
         int32_t d, target = 0;
@@ -89,8 +95,7 @@ protected:
     }
 
     /* One document with n one-byte position codes: n + header bytes. */
-    static PostModel sized(uint32_t bytes, int32_t doc = 0)
-    {
+    static PostModel sized(uint32_t bytes, int32_t doc = 0) {
         uint32_t hdr = bytes - 1 <= 15 ? 1 : bytes - 2 <= 255 ? 2 : 3;
         PostModel m;
         for (uint32_t i = 0; i < bytes - hdr; ++i) m[doc].push_back((int32_t)i);
@@ -102,8 +107,7 @@ protected:
     std::vector<std::vector<std::string>> m_paths;
 };
 
-HvkSectionCursor section(CHvkPostStore* s, const uint8_t* key, int32_t docs, CHvkDelList* del = nullptr)
-{
+HvkSectionCursor section(CHvkPostStore* s, const uint8_t* key, int32_t docs, CHvkDelList* del = nullptr) {
     HvkSectionCursor c{};
     c.store = s;
     c.deletions = del;
@@ -115,8 +119,7 @@ HvkSectionCursor section(CHvkPostStore* s, const uint8_t* key, int32_t docs, CHv
 
 }  // namespace
 
-TEST_F(StoreTest, KindFollowsTheCombinedSize)
-{
+TEST_F(StoreTest, KindFollowsTheCombinedSize) {
     CHvkXIndexStore* t = makeStore("T");
     CHvkXIndexStore* in = makeStore("I");
     EXPECT_EQ(t->kindThreshold(), 3964u);
@@ -126,9 +129,11 @@ TEST_F(StoreTest, KindFollowsTheCombinedSize)
         bool targetMedium;
         int want;
     } cases[] = {
-        {2047, 1, false, HVK_LIST_SMALL},   {2048, 1, false, HVK_LIST_MEDIUM},
-        {3963, 1, false, HVK_LIST_MEDIUM},  {3964, 1, false, HVK_LIST_MEDIUM},  // small at the threshold: medium
-        {3965, 1, false, HVK_LIST_TREE},  // a tree list; this one document is cut over two leaves
+        {2047, 1, false, HVK_LIST_SMALL},
+        {2048, 1, false, HVK_LIST_MEDIUM},
+        {3963, 1, false, HVK_LIST_MEDIUM},
+        {3964, 1, false, HVK_LIST_MEDIUM},  // small at the threshold: medium
+        {3965, 1, false, HVK_LIST_TREE},    // a tree list; this one document is cut over two leaves
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -184,8 +189,7 @@ TEST_F(StoreTest, KindFollowsTheCombinedSize)
     EXPECT_TRUE(readKey(t, key) == left);
 }
 
-TEST_F(StoreTest, MergeOverSectionsWithDeletionFilters)
-{
+TEST_F(StoreTest, MergeOverSectionsWithDeletionFilters) {
     CHvkXIndexStore* t = makeStore("T");
     std::mt19937 rng(3);
     PostModel base = randomModel(rng, 1500, 5, 0);
@@ -206,7 +210,8 @@ TEST_F(StoreTest, MergeOverSectionsWithDeletionFilters)
     // Two inputs interleaving with each other, beyond the target's documents, and one without documents.
     PostModel a, b;
     for (int32_t d = top + 1; d < top + 3000; d += 3) a[d] = {1, 5};
-    for (int32_t d = top + 2; d < top + 3000; d += 7) b[d] = {7};  // after a's positions where both hold a document
+    for (int32_t d = top + 2; d < top + 3000; d += 7)
+        b[d] = {7};        // after a's positions where both hold a document
     b[top + 4] = {9, 11};  // also in a: positions combined
     a[top + 4] = {1, 5};
     CHvkXIndexStore* ia = makeStore("A");
@@ -249,8 +254,7 @@ TEST_F(StoreTest, MergeOverSectionsWithDeletionFilters)
     EXPECT_TRUE(readKey(t, key) == want);
 }
 
-TEST_F(StoreTest, TreeMergeTakesAnyNumberOfInputs)
-{
+TEST_F(StoreTest, TreeMergeTakesAnyNumberOfInputs) {
     CHvkXIndexStore* t = makeStore("T");
     CHvkXIndexStore* in = makeStore("I");
     std::vector<std::unique_ptr<CHvkSmallList>> lists;
@@ -274,8 +278,7 @@ TEST_F(StoreTest, TreeMergeTakesAnyNumberOfInputs)
     EXPECT_TRUE(readKey(t, key) == want);
 }
 
-TEST_F(StoreTest, KeyWithoutListAndOtherKinds)
-{
+TEST_F(StoreTest, KeyWithoutListAndOtherKinds) {
     CHvkXIndexStore* t = makeStore("T");
     CHvkXIndexStore* in = makeStore("I");
     uint8_t ik[HVK_KEY_RECORD];
@@ -307,8 +310,7 @@ TEST_F(StoreTest, KeyWithoutListAndOtherKinds)
     EXPECT_EQ(t->size(), 0u);
 }
 
-TEST_F(StoreTest, ReadOnlyStoreIgnoresUpdates)
-{
+TEST_F(StoreTest, ReadOnlyStoreIgnoresUpdates) {
     makeStore("W")->close();
     m_stores.clear();
     CHvkXIndexStore s;
@@ -325,78 +327,85 @@ TEST_F(StoreTest, ReadOnlyStoreIgnoresUpdates)
     s.close();
 }
 
-TEST_F(StoreTest, SequentialStoreWritesListsOneAfterAnother)
-{
+TEST_F(StoreTest, SequentialStoreWritesListsOneAfterAnother) {
     try {
-    CHvkXIndexStore* in = makeStore("I");
-    std::mt19937 rng(9);
-    PostModel m1 = randomModel(rng, 400, 4, 0), m2a = randomModel(rng, 300, 3, 10), m2b;
-    for (const auto& kv : m2a)
-        if (!m2a.count(kv.first + 1)) m2b[kv.first + 1] = kv.second;  // interleaves with m2a
-    PostModel m2 = m2a;
-    for (const auto& kv : m2b) m2[kv.first] = kv.second;
-    uint8_t k1[HVK_KEY_RECORD], k2a[HVK_KEY_RECORD], k2b[HVK_KEY_RECORD];
-    storeKey(in, m1, HVK_LIST_MEDIUM, k1);
-    storeKey(in, m2a, HVK_LIST_MEDIUM, k2a);
-    storeKey(in, m2b, HVK_LIST_MEDIUM, k2b);
-    auto inputList = [&](const uint8_t* key) {
-        HvkListDesc d;
-        hvk_KeyToDesc(key, &d);
-        auto l = std::make_unique<CHvkMediumList>(in->sbFile());
-        l->open(d);
-        return l;
-    };
-    uint8_t out1[HVK_KEY_RECORD] = {}, out2[HVK_KEY_RECORD] = {};
-    out1[8] = out2[8] = 0x55;  // the kind byte is the caller's
-    {
-        CHvkSeqStore w(1);
-        w.open(path("SEQ").c_str(), "wb", 0, nullptr);
-        auto l1 = inputList(k1);
-        w.newList();
-        w.addList(l1.get());
-        w.writeList(out1);
-        auto l2a = inputList(k2a), l2b = inputList(k2b);
-        w.newList();
-        w.addList(l2a.get());
-        w.addList(l2b.get());
-        w.writeList(out2);
-        w.close();
-    }
-    EXPECT_EQ(out1[8], 0x55);
-    HvkListDesc d1, d2;
-    hvk_KeyToDesc(out1, &d1);
-    hvk_KeyToDesc(out2, &d2);
-    EXPECT_EQ(hvk_DescOffset(d1), 0u);
-    EXPECT_EQ(hvk_DescOffset(d2), hvk_DescSize(d1));
-    EXPECT_EQ(d2.docCount, (int32_t)m2.size());
-    CHvkSeqStore r(1);
-    r.open(path("SEQ").c_str(), "rb", 0, nullptr);
-    EXPECT_EQ(r.size(), hvk_DescSize(d1) + hvk_DescSize(d2));
-    for (auto [key, want] : {std::pair<const uint8_t*, const PostModel*>{out2, &m2}, {out1, &m1}}) {
-        std::unique_ptr<CHvkPostList> l(r.openListReader(key));
-        PostModel got;
-        int32_t d, target = 0;
-        while (l->nextDoc(target, &d) == 0) {
-            int32_t p, ord;
-            while (l->nextPos(0, &p, &ord) == 0) got[d].push_back(p);
-            target = d + 1;
+        CHvkXIndexStore* in = makeStore("I");
+        std::mt19937 rng(9);
+        PostModel m1 = randomModel(rng, 400, 4, 0), m2a = randomModel(rng, 300, 3, 10), m2b;
+        for (const auto& kv : m2a)
+            if (!m2a.count(kv.first + 1)) m2b[kv.first + 1] = kv.second;  // interleaves with m2a
+        PostModel m2 = m2a;
+        for (const auto& kv : m2b) m2[kv.first] = kv.second;
+        uint8_t k1[HVK_KEY_RECORD], k2a[HVK_KEY_RECORD], k2b[HVK_KEY_RECORD];
+        storeKey(in, m1, HVK_LIST_MEDIUM, k1);
+        storeKey(in, m2a, HVK_LIST_MEDIUM, k2a);
+        storeKey(in, m2b, HVK_LIST_MEDIUM, k2b);
+        auto inputList = [&](const uint8_t* key) {
+            HvkListDesc d;
+            hvk_KeyToDesc(key, &d);
+            auto l = std::make_unique<CHvkMediumList>(in->sbFile());
+            l->open(d);
+            return l;
+        };
+        uint8_t out1[HVK_KEY_RECORD] = {}, out2[HVK_KEY_RECORD] = {};
+        out1[8] = out2[8] = 0x55;  // the kind byte is the caller's
+        {
+            CHvkSeqStore w(1);
+            w.open(path("SEQ").c_str(), "wb", 0, nullptr);
+            auto l1 = inputList(k1);
+            w.newList();
+            w.addList(l1.get());
+            w.writeList(out1);
+            auto l2a = inputList(k2a), l2b = inputList(k2b);
+            w.newList();
+            w.addList(l2a.get());
+            w.addList(l2b.get());
+            w.writeList(out2);
+            w.close();
         }
-        EXPECT_TRUE(got == *want);
-    }
-    r.close();
+        EXPECT_EQ(out1[8], 0x55);
+        HvkListDesc d1, d2;
+        hvk_KeyToDesc(out1, &d1);
+        hvk_KeyToDesc(out2, &d2);
+        EXPECT_EQ(hvk_DescOffset(d1), 0u);
+        EXPECT_EQ(hvk_DescOffset(d2), hvk_DescSize(d1));
+        EXPECT_EQ(d2.docCount, (int32_t)m2.size());
+        CHvkSeqStore r(1);
+        r.open(path("SEQ").c_str(), "rb", 0, nullptr);
+        EXPECT_EQ(r.size(), hvk_DescSize(d1) + hvk_DescSize(d2));
+        for (auto [key, want] : {std::pair<const uint8_t*, const PostModel*>{out2, &m2}, {out1, &m1}}) {
+            std::unique_ptr<CHvkPostList> l(r.openListReader(key));
+            PostModel got;
+            int32_t d, target = 0;
+            while (l->nextDoc(target, &d) == 0) {
+                int32_t p, ord;
+                while (l->nextPos(0, &p, &ord) == 0) got[d].push_back(p);
+                target = d + 1;
+            }
+            EXPECT_TRUE(got == *want);
+        }
+        r.close();
     } catch (const CHvkException& e) {
         ADD_FAILURE() << e.retcode() << "/" << e.errcode();
     }
 }
 
-TEST_F(StoreTest, XIndexFilesCreateCopyMoveDelete)
-{
+TEST_F(StoreTest, XIndexFilesCreateCopyMoveDelete) {
     auto files = [&](const std::string& n, std::vector<std::string>& keep) {
         keep = {path((n + ".SB").c_str()), path((n + ".ND").c_str()), path((n + ".LF").c_str()),
                 path((n + ".SC").c_str()), path((n + ".NC").c_str()), path((n + ".LC").c_str())};
-        return HvkXIndexFiles{keep[0].c_str(), keep[1].c_str(), keep[2].c_str(), keep[3].c_str(),
-                              keep[4].c_str(), keep[5].c_str(), keep[3].c_str(), keep[4].c_str(),
-                              keep[5].c_str(), 16, 1, 4};
+        return HvkXIndexFiles{keep[0].c_str(),
+                              keep[1].c_str(),
+                              keep[2].c_str(),
+                              keep[3].c_str(),
+                              keep[4].c_str(),
+                              keep[5].c_str(),
+                              keep[3].c_str(),
+                              keep[4].c_str(),
+                              keep[5].c_str(),
+                              16,
+                              1,
+                              4};
     };
     std::vector<std::string> ka, kb, kc;
     HvkXIndexFiles a = files("A", ka), b = files("B", kb), c = files("C", kc);

@@ -1,6 +1,9 @@
 /* B-tree nodes and the B-tree posting list: random inserts and deletes
  * against a plain model, read back through fresh lists; the node images on
  * disk; splits, cuts, merges, root growth and collapse; node errors. */
+#include "engine/hvktlist.h"
+
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <algorithm>
@@ -10,10 +13,7 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "blockfile_fixture.h"
-#include "engine/hvktlist.h"
 #include "posting_model.h"
 
 namespace {
@@ -25,14 +25,12 @@ struct ReadBack {
 
 class TreeListTest : public ScratchDir {
 protected:
-    void TearDown() override
-    {
+    void TearDown() override {
         closeFiles();
         ScratchDir::TearDown();
     }
 
-    void openFiles(uint32_t lfBlock = 1024, uint32_t ndBlock = 128)
-    {
+    void openFiles(uint32_t lfBlock = 1024, uint32_t ndBlock = 128) {
         m_lfBlock = lfBlock;
         m_ndBlock = ndBlock;
         m_sb = std::make_unique<CHvkSbFile>();
@@ -43,14 +41,12 @@ protected:
         m_lf->create(path("LF").c_str(), path("LC").c_str(), lfBlock, true);
         reopen();
     }
-    void reopen()
-    {
+    void reopen() {
         m_sb->open(path("SB").c_str(), 16384, path("SC").c_str(), path("SC").c_str());
         m_nd->open(path("ND").c_str(), m_ndBlock, path("NC").c_str(), path("NC").c_str());
         m_lf->open(path("LF").c_str(), m_lfBlock, path("LC").c_str(), path("LC").c_str());
     }
-    void closeFiles()
-    {
+    void closeFiles() {
         if (!m_sb) return;
         m_sb->close();
         m_nd->close();
@@ -59,26 +55,26 @@ protected:
         m_nd.reset();
         m_lf.reset();
     }
-    std::unique_ptr<CHvkTreeList> list() { return std::make_unique<CHvkTreeList>(m_nd.get(), m_lf.get(), m_sb.get()); }
+    std::unique_ptr<CHvkTreeList> list() {
+        return std::make_unique<CHvkTreeList>(m_nd.get(), m_lf.get(), m_sb.get());
+    }
 
-    void append(HvkListDesc& desc, const PostModel& add, int32_t prev = -1)
-    {
+    void append(HvkListDesc& desc, const PostModel& add, int32_t prev = -1) {
         auto l = list();
         l->open(desc);
         std::vector<uint8_t> bytes = encodeEntries(add, prev);
-        HvkChunk c{prev, (int32_t)bytes.size(), bytes.data(), nullptr, add.empty() ? -1 : add.rbegin()->first};
+        HvkChunk c{prev, (int32_t)bytes.size(), bytes.data(), nullptr,
+                   add.empty() ? -1 : add.rbegin()->first};
         l->appendChunk(&c);
         l->finish(desc);
     }
-    void remove(HvkListDesc& desc, const std::vector<int32_t>& docs)
-    {
+    void remove(HvkListDesc& desc, const std::vector<int32_t>& docs) {
         auto l = list();
         l->open(desc);
         l->setDeletions(docs.data(), (int32_t)docs.size());
         l->finish(desc);
     }
-    ReadBack read(HvkListDesc desc)
-    {
+    ReadBack read(HvkListDesc desc) {
         ReadBack rb;
         auto l = list();
         l->open(desc);
@@ -99,8 +95,7 @@ protected:
         l->finish(desc);
         return rb;
     }
-    void expectEqual(const HvkListDesc& desc, const PostModel& model)
-    {
+    void expectEqual(const HvkListDesc& desc, const PostModel& model) {
         ReadBack rb = read(desc);
         checkShape(desc);
         EXPECT_TRUE(rb.ordinalsOk);
@@ -115,22 +110,19 @@ protected:
     /* Walks the stored tree: keys ascend, every leaf's documents lie between
      * its key and the next one, pieces of a cut document chain up through
      * the flags, and branches keep their fill. */
-    void checkShape(const HvkListDesc& desc)
-    {
+    void checkShape(const HvkListDesc& desc) {
         if (desc.address == HVK_NO_ADDRESS) return;
         int32_t lastDoc = -1;
         bool pendingCut = false;
         walk(desc, desc.kind == HVK_LIST_TREE, true, {-1, 0}, lastDoc, pendingCut, true);
         EXPECT_FALSE(pendingCut);
     }
-    Bytes image(const HvkListDesc& loc, bool branch)
-    {
+    Bytes image(const HvkListDesc& loc, bool branch) {
         if (loc.size) return sbImage(loc);
         return blockImage(branch ? "ND" : "LF", branch ? m_ndBlock : m_lfBlock, loc.address);
     }
-    void walk(const HvkListDesc& loc, bool branch, bool isRoot, HvkNodeKey key, int32_t& lastDoc, bool& pendingCut,
-              bool rightmost)
-    {
+    void walk(const HvkListDesc& loc, bool branch, bool isRoot, HvkNodeKey key, int32_t& lastDoc,
+              bool& pendingCut, bool rightmost) {
         Bytes img = image(loc, branch);
         ASSERT_FALSE(img.empty());
         if (branch) {
@@ -174,14 +166,12 @@ protected:
     }
 
     /* Raw images as stored: compact ones from the SB file, others from their block. */
-    Bytes sbImage(const HvkListDesc& loc)
-    {
+    Bytes sbImage(const HvkListDesc& loc) {
         Bytes b(loc.size);
         m_sb->readSlot(loc, b.data());
         return b;
     }
-    Bytes blockImage(const char* file, uint32_t blockSize, uint32_t block)
-    {
+    Bytes blockImage(const char* file, uint32_t blockSize, uint32_t block) {
         CHvkBTreeFile* f = file[0] == 'L' ? m_lf.get() : m_nd.get();
         if (f->blockSize() != blockSize) return {};
         HvkPageHandle h;
@@ -196,16 +186,14 @@ protected:
     std::unique_ptr<CHvkBTreeFile> m_nd, m_lf;
 };
 
-HvkListDesc emptyDesc()
-{
+HvkListDesc emptyDesc() {
     HvkListDesc d{};
     d.address = HVK_NO_ADDRESS;
     d.kind = HVK_LIST_TREE_LEAF;
     return d;
 }
 
-PostModel docWithPositions(int32_t doc, int n, int32_t step = 3)
-{
+PostModel docWithPositions(int32_t doc, int n, int32_t step = 3) {
     PostModel m;
     for (int i = 0; i < n; ++i) m[doc].push_back(i * step);
     return m;
@@ -213,8 +201,7 @@ PostModel docWithPositions(int32_t doc, int n, int32_t step = 3)
 
 }  // namespace
 
-TEST_F(TreeListTest, EmptyListReadsAsEmptyAndFinishesWithoutStorage)
-{
+TEST_F(TreeListTest, EmptyListReadsAsEmptyAndFinishesWithoutStorage) {
     openFiles();
     HvkListDesc desc = emptyDesc();
     auto l = list();
@@ -230,8 +217,7 @@ TEST_F(TreeListTest, EmptyListReadsAsEmptyAndFinishesWithoutStorage)
     EXPECT_EQ(m_lf->allocBlock(), 0);
 }
 
-TEST_F(TreeListTest, OneLeafTreeIsStoredCompactly)
-{
+TEST_F(TreeListTest, OneLeafTreeIsStoredCompactly) {
     openFiles();
     HvkListDesc desc = emptyDesc();
     PostModel m = docWithPositions(7, 5);
@@ -254,8 +240,7 @@ TEST_F(TreeListTest, OneLeafTreeIsStoredCompactly)
     expectEqual(desc, m);
 }
 
-TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
-{
+TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
         SCOPED_TRACE(seed);
         openFiles(seed % 2 ? 1024 : 2048, seed < 3 ? 128 : 4096);
@@ -278,7 +263,8 @@ TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
                 int n = 1 + (int)(rng() % 150);
                 int32_t base = model.empty() ? 0 : model.rbegin()->first + 1;
                 for (int i = 0; i < n; ++i) {
-                    int32_t doc = rng() % 2 ? base + (int32_t)(rng() % 3000) : (int32_t)(rng() % (uint32_t)(base + 1));
+                    int32_t doc =
+                        rng() % 2 ? base + (int32_t)(rng() % 3000) : (int32_t)(rng() % (uint32_t)(base + 1));
                     if (model.count(doc) || add.count(doc)) continue;
                     int np = rng() % 12 == 0 ? 100 + (int)(rng() % 900) : 1 + (int)(rng() % 8);
                     int32_t p = (int32_t)(rng() % 5);
@@ -341,8 +327,7 @@ TEST_F(TreeListTest, RandomInsertsAndDeletesMatchTheModel)
     }
 }
 
-TEST_F(TreeListTest, SeekingReadsWithFarTargets)
-{
+TEST_F(TreeListTest, SeekingReadsWithFarTargets) {
     openFiles(1024, 128);
     std::mt19937 rng(7);
     PostModel model = randomModel(rng, 3000, 4);
@@ -368,8 +353,7 @@ TEST_F(TreeListTest, SeekingReadsWithFarTargets)
     l->finish(desc);
 }
 
-TEST_F(TreeListTest, LongDocumentIsCutAcrossLeaves)
-{
+TEST_F(TreeListTest, LongDocumentIsCutAcrossLeaves) {
     openFiles(1024, 128);
     HvkListDesc desc = emptyDesc();
     PostModel m = docWithPositions(3, 1500, 70);  // two-byte codes: about 3000 bytes
@@ -395,8 +379,8 @@ TEST_F(TreeListTest, LongDocumentIsCutAcrossLeaves)
         loc.size = (uint32_t)len;
         Bytes leaf = len ? sbImage(loc) : blockImage("LF", 1024, loc.address);
         ASSERT_FALSE(leaf.empty());
-        EXPECT_EQ(leaf[2], i > 0 ? 1 : 0) << i;                        // continued
-        EXPECT_EQ(leaf[3], i + 1 < n ? 1 : 0) << i;                    // continues
+        EXPECT_EQ(leaf[2], i > 0 ? 1 : 0) << i;                          // continued
+        EXPECT_EQ(leaf[3], i + 1 < n ? 1 : 0) << i;                      // continues
         EXPECT_EQ((int32_t)hvk_GetBE32(&leaf[20]), i > 0 ? stored : 0);  // prior positions
         uint32_t poslen = hvk_GetBE32(&leaf[16]);
         EXPECT_LE(poslen, 1024u - 280);
@@ -417,7 +401,7 @@ TEST_F(TreeListTest, LongDocumentIsCutAcrossLeaves)
         if (i > 0) {
             EXPECT_EQ((int32_t)hvk_GetBE32(e + 4), 3);
             EXPECT_EQ((int32_t)hvk_GetBE32(e + 8), firstPos);  // key: first position of the piece
-            EXPECT_EQ(firstPos, stored * 70);                   // a piece starts with an absolute value
+            EXPECT_EQ(firstPos, stored * 70);                  // a piece starts with an absolute value
         }
         stored += count;
     }
@@ -431,16 +415,14 @@ TEST_F(TreeListTest, LongDocumentIsCutAcrossLeaves)
     EXPECT_EQ(desc.kind, HVK_LIST_TREE_LEAF);
 }
 
-TEST_F(TreeListTest, NewDocumentAlreadyInTheLeafFails)
-{
+TEST_F(TreeListTest, NewDocumentAlreadyInTheLeafFails) {
     openFiles();
     HvkListDesc desc = emptyDesc();
     append(desc, docWithPositions(5, 3));
     expectThrows(HVK_RC_UNEXPECTED, 6338, [&] { append(desc, docWithPositions(5, 1)); });
 }
 
-TEST_F(TreeListTest, ChunkMustEndAtItsLength)
-{
+TEST_F(TreeListTest, ChunkMustEndAtItsLength) {
     openFiles();
     HvkListDesc desc = emptyDesc();
     auto l = list();
@@ -450,8 +432,7 @@ TEST_F(TreeListTest, ChunkMustEndAtItsLength)
     expectThrows(HVK_RC_UNEXPECTED, 6369, [&] { l->appendChunk(&c); });
 }
 
-TEST_F(TreeListTest, BranchOfCapacity255SplitsInHalves)
-{
+TEST_F(TreeListTest, BranchOfCapacity255SplitsInHalves) {
     openFiles(512, 16 + 255 * 16);
     HvkListDesc desc = emptyDesc();
     // Appending document by document until the root is a branch of branches.
@@ -486,8 +467,7 @@ TEST_F(TreeListTest, BranchOfCapacity255SplitsInHalves)
     EXPECT_GE(hvk_GetBE32(&right[2]), 128u);
 }
 
-TEST_F(TreeListTest, DeletingDownCollapsesTheRoot)
-{
+TEST_F(TreeListTest, DeletingDownCollapsesTheRoot) {
     openFiles(1024, 128);
     std::mt19937 rng(11);
     PostModel model = randomModel(rng, 2000, 5);
@@ -521,8 +501,7 @@ TEST_F(TreeListTest, DeletingDownCollapsesTheRoot)
     EXPECT_EQ(desc.lastDoc, -1);
 }
 
-TEST_F(TreeListTest, ListObjectServesOneKeyAfterAnother)
-{
+TEST_F(TreeListTest, ListObjectServesOneKeyAfterAnother) {
     openFiles();
     auto l = list();
     HvkListDesc a = emptyDesc(), b = emptyDesc();
@@ -550,8 +529,7 @@ TEST_F(TreeListTest, ListObjectServesOneKeyAfterAnother)
 
 /* ---- nodes ---- */
 
-TEST_F(TreeListTest, BranchCapacityNeverPassesTheChildTable)
-{
+TEST_F(TreeListTest, BranchCapacityNeverPassesTheChildTable) {
     EXPECT_EQ(hvk_BranchCapacity(1024), 63);
     EXPECT_EQ(hvk_BranchCapacity(4096), 255);
     EXPECT_EQ(hvk_BranchCapacity(4112), 256);
@@ -559,8 +537,7 @@ TEST_F(TreeListTest, BranchCapacityNeverPassesTheChildTable)
     EXPECT_EQ(hvk_BranchCapacity(16384), 256);
 }
 
-TEST_F(TreeListTest, PinpointTablesFollowTheEntryCount)
-{
+TEST_F(TreeListTest, PinpointTablesFollowTheEntryCount) {
     openFiles(4096, 128);
     struct Case {
         int entries;
@@ -585,8 +562,7 @@ TEST_F(TreeListTest, PinpointTablesFollowTheEntryCount)
     }
 }
 
-TEST_F(TreeListTest, BranchSearchTakesTheLastKeyNotAboveTheKey)
-{
+TEST_F(TreeListTest, BranchSearchTakesTheLastKeyNotAboveTheKey) {
     openFiles(1024, 128);
     HvkListDesc root = emptyDesc();
     CHvkBranch b(m_lf.get(), m_nd.get(), m_sb.get(), &root, 1024 - 280, 7, 4);
@@ -603,8 +579,7 @@ TEST_F(TreeListTest, BranchSearchTakesTheLastKeyNotAboveTheKey)
     b.CloseNode(0);
 }
 
-TEST_F(TreeListTest, DamagedImagesFailToLoad)
-{
+TEST_F(TreeListTest, DamagedImagesFailToLoad) {
     openFiles(1024, 128);
     auto storeSlot = [&](const Bytes& img) {
         HvkListDesc d{};
@@ -654,8 +629,7 @@ TEST_F(TreeListTest, DamagedImagesFailToLoad)
     }
 }
 
-TEST_F(TreeListTest, ChangingALoadedNodeMovesItOnce)
-{
+TEST_F(TreeListTest, ChangingALoadedNodeMovesItOnce) {
     openFiles(1024, 128);
     HvkListDesc root = emptyDesc();
     // A leaf stored in a block (not rightmost, not root).
