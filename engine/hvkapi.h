@@ -745,4 +745,14 @@ HVK_CAPI void HVKposIterator_GetNextPos(HvkPosIterator* pit, HvkStatus* gsp);
 HVK_CAPI uint32_t HVKposIterator_GetDocumentNumber(HvkPosIterator* pit, HvkStatus* gsp);
 HVK_CAPI uint32_t HVKposIterator_GetDocumentPosition(HvkPosIterator* pit, HvkStatus* gsp);
 
+/* Document deletion: HVKdeleteDoc writes new deletion lists beside the
+ * current ones and hands back a handle; HVKdeleteDocFinish 'G' switches them
+ * in, 'C' drops them (anything else is refused with 2/30 and drops them);
+ * the finish frees the handle. HVKdeleteDocs marks documents in a creation
+ * or deletion handle; after a failure that handle's run is ended. */
+HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir,
+                           const int32_t* docNO, int32_t numdoc, const HvkSysParm* sysp, HvkStatus* gsp);
+HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO, void* rsv, HvkStatus* gsp);
+HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* gsp);
+
 #endif

@@ -1,9 +1,12 @@
 /* Exported index maintenance entry points: move (copy, rename, move) and
  * the index information. */
+#include <stdlib.h>
 #include <string.h>
 
 #include "hvkapi.h"
 #include "hvkbtrc.h"
+#include "hvkcrun.h"
+#include "hvkddoc.h"
 #include "hvkframe.h"
 #include "hvkidesc.h"
 #include "hvkimnt.h"
@@ -163,4 +166,140 @@ HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCre
     }
     f.endStatus(LOC);
     return result;
+}
+
+/* ---- Document deletion ------------------------------------------------- */
+
+namespace {
+
+bool deletionHandle(const HvkCreateHandle* h)
+{
+    return h != nullptr && memcmp(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG) == 0;
+}
+
+/* Ends a deletion handle: drops or switches in the new lists and frees. */
+void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp)
+{
+    auto* full = static_cast<HvkWorkArea*>(h->full_work);
+    auto* item = static_cast<HvkWorkArea*>(h->item_work);
+    if (letter == 'G') {
+        hvk_DelDocFinishFiles(full, item, 'G', gsp);
+        if (failed(gsp)) {
+            HvkStatus s{};
+            hvk_DelDocFinishFiles(full, item, 'C', &s);
+        }
+    } else {
+        HvkStatus s{};
+        hvk_DelDocFinishFiles(full, item, 'C', &s);
+        hvk_StatusKeepFirst(gsp, &s);
+    }
+    hvk_DelDocFree(full);
+    hvk_DelDocFree(item);
+    memset(h->tag, 0, sizeof h->tag);
+    free(h);
+}
+
+}  // namespace
+
+HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* gsp)
+{
+    HvkFrame f("HVKdeleteDocFinish start", "HVKdeleteDocFinish end", gsp);
+    f.start(LOC);
+    HvkFrame::argPtr(LOC, "pvoidcwh", pvoidcwh);
+    HvkFrame::argU8(LOC, "go_or_cancel", static_cast<uint8_t>(go_or_cancel));
+    f.started();
+    if (f.btrc() == 'Y') hvk_BtrcDeleteDocFinish(pvoidcwh, static_cast<uint8_t>(go_or_cancel), gsp);
+    f.clearStatus();
+    auto* h = static_cast<HvkCreateHandle*>(pvoidcwh);
+    if (!deletionHandle(h)) {
+        hvk_StatusSet(gsp, HVK_RC_HANDLE, 2670, nullptr, nullptr, 0);
+    } else if (go_or_cancel != 'G' && go_or_cancel != 'C') {
+        // Only 'G' commits; anything else is refused and cancels.
+        hvk_StatusSet(gsp, HVK_RC_PARAM, 30, nullptr, nullptr, 0);
+        deleteDocEnd(h, 'C', gsp);
+    } else {
+        deleteDocEnd(h, go_or_cancel, gsp);
+    }
+    if (f.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+    f.end(LOC);
+    f.endStatus(LOC);
+}
+
+HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO, void* rsv, HvkStatus* gsp)
+{
+    HvkFrame f("HVKdeleteDocs", "HVKdeleteDocs", gsp);
+    if (f.btrc() == 'Y') hvk_BtrcDeleteDocs(pvoidcwh, numdoc, docNO, rsv, gsp);
+    memset(gsp, 0, sizeof *gsp);
+    auto* h = static_cast<HvkCreateHandle*>(pvoidcwh);
+    if (rsv != nullptr || !deletionHandle(h)) {
+        hvk_StatusSet(gsp, HVK_RC_PARAM, 2518, nullptr, nullptr, 0);
+    } else {
+        hvk_DelDocMark(static_cast<HvkWorkArea*>(h->full_work), h->full_work ? numdoc : 0, docNO, gsp);
+        if (!failed(gsp) && h->item_work != nullptr)
+            hvk_DelDocMark(static_cast<HvkWorkArea*>(h->item_work), numdoc, docNO, gsp);
+    }
+    if (failed(gsp) && deletionHandle(h)) {
+        // The handle's run ends: a deletion handle (operation 0) is dropped,
+        // a creation run cancelled.
+        HvkStatus s{};
+        if (h->operation == 0) deleteDocEnd(h, 'C', &s);
+        else HVKcreateIndexTerm(h, 'C', &s);
+    }
+    if (f.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+}
+
+HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir,
+                           const int32_t* docNO, int32_t numdoc, const HvkSysParm* sysp, HvkStatus* gsp)
+{
+    HvkFrame f("HVKdeleteDoc start", "HVKdeleteDoc end", gsp);
+    f.start(LOC);
+    HvkFrame::argPtr(LOC, "cwp", cwp);
+    HvkFrame::argText(LOC, "idxname", idxname);
+    HvkFrame::argText(LOC, "idxdir", idxdir);
+    HvkFrame::argText(LOC, "wrkdir", wrkdir);
+    HvkFrame::argI32(LOC, "numdoc", numdoc);
+    for (int32_t i = 0; docNO != nullptr && i < numdoc; ++i) HvkFrame::argI32(LOC, "docNO[ix]", docNO[i]);
+    HvkFrame::argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
+    f.started();
+    if (f.btrc() == 'Y') hvk_BtrcDeleteDoc(cwp, idxname, idxdir, wrkdir, numdoc, docNO, sysp, gsp);
+    f.clearStatus();
+    if (cwp != nullptr) *cwp = nullptr;
+
+    auto* h = static_cast<HvkCreateHandle*>(calloc(1, sizeof(HvkCreateHandle)));
+    if (h == nullptr) {
+        hvk_StatusSet(gsp, HVK_RC_MEMORY, 2666, nullptr, nullptr, 0);
+    } else {
+        memcpy(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG);
+        bool ended = false;
+        if (cwp == nullptr || idxname == nullptr || idxdir == nullptr || wrkdir == nullptr) {
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 2667, nullptr, nullptr, 0);
+        } else if (strlen(idxname) + strlen(idxdir) > 2046 || idxname[0] == '\0') {
+            hvk_StatusSet(gsp, HVK_RC_INDEXNAME, 2668, nullptr, nullptr, 0);
+        } else if (strlen(wrkdir) > 2047) {
+            hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2669, nullptr, nullptr, 0);
+        } else {
+            HvkWorkArea* wa = nullptr;
+            hvk_DelDocOpen(&wa, idxname, idxdir, hvk_KindLetters[0], hvk_PartNames[0], gsp);
+            h->full_work = wa;
+            if (!failed(gsp)) {
+                hvk_DelDocOpen(&wa, idxname, idxdir, hvk_KindLetters[1], hvk_PartNames[1], gsp);
+                h->item_work = wa;
+            }
+            if (!failed(gsp)) {
+                HVKdeleteDocs(h, numdoc, docNO, nullptr, gsp);
+                ended = failed(gsp);  // it has ended and freed the handle
+            }
+            if (!failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->full_work), gsp);
+            if (!failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->item_work), gsp);
+        }
+        if (!failed(gsp)) {
+            *cwp = h;
+        } else if (!ended) {
+            HvkStatus s{};
+            HVKdeleteDocFinish(h, 'C', &s);
+        }
+    }
+    if (f.btrc() == 'Y') hvk_BtrcStatus(cwp ? *cwp : nullptr, 0, gsp);
+    f.end(LOC);
+    f.endStatus(LOC);
 }

@@ -12,6 +12,7 @@
 #include "fs_fixture.h"
 #include "hvkapi.h"
 #include "hvkbuf.h"
+#include "hvkdel.h"
 #include "hvkimnt.h"
 #include "index_set_fixture.h"
 
@@ -22,6 +23,7 @@ namespace {
 std::atomic<int> g_openCountdown{-1};
 std::string g_openBelow, g_unlinkBelow;
 bool g_renameCrossesVolumes = false;
+std::string g_renameFailing;  // a rename whose source contains this fails
 
 int hookOpen(const char* path, int oflags, mode_t mode)
 {
@@ -42,6 +44,10 @@ int hookUnlink(const char* path)
 }
 int hookRename(const char* from, const char* to)
 {
+    if (!g_renameFailing.empty() && strstr(from, g_renameFailing.c_str()) != nullptr) {
+        errno = EIO;
+        return -1;
+    }
     if (g_renameCrossesVolumes) {
         errno = EXDEV;
         return -1;
@@ -67,6 +73,7 @@ protected:
         g_openBelow.clear();
         g_unlinkBelow.clear();
         g_renameCrossesVolumes = false;
+        g_renameFailing.clear();
         ScratchDir::TearDown();
     }
     void writeIndex(const std::string& dir, const std::string& name, bool item = true) {
@@ -333,6 +340,120 @@ TEST_F(IndexMaint, MoveWithAFailureAtEachStepLosesNothing)
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(orig, snapshot(back + "/ix"));
     EXPECT_EQ(orig, snapshot(dst + "/ix"));
+}
+
+// The numbers of a deletion list file; empty when there is none.
+std::vector<uint32_t> listed(const std::string& p)
+{
+    HvkStatus st{};
+    CHvkDelList* l = hvk_DelListOpenPath(p.c_str(), 1, &st);
+    std::vector<uint32_t> v;
+    if (l != nullptr) v.assign(l->docs(), l->docs() + l->count());
+    delete l;
+    return v;
+}
+
+TEST_F(IndexMaint, DocumentDeletionCommitAndCancel)
+{
+    writeIndex(src, "ix");  // full text with a supplementary part, item without
+    std::string wrk = path("wrk");
+    const std::string fm = src + "/ix/Fulldel/Main.DEL", fs = src + "/ix/Fulldel/Supp.DEL",
+                      im = src + "/ix/Itemdel/Main.DEL", is = src + "/ix/Itemdel/Supp.DEL";
+    const int32_t first[] = {9, 7};
+    void* h = nullptr;
+    HvkStatus st;
+    HVKdeleteDoc(&h, "ix", src.c_str(), wrk.c_str(), first, 2, nullptr, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    ASSERT_NE(nullptr, h);
+    EXPECT_TRUE(listed(fm).empty());  // nothing changes before the finish
+    EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(src + "/ix/Full#del/Main.DEL"));
+    HVKdeleteDocFinish(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(fm));
+    EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(fs));
+    EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(im));
+    EXPECT_FALSE(exists(is));  // the item kind has no supplementary part
+    EXPECT_FALSE(exists(src + "/ix/Full#del"));
+    EXPECT_FALSE(exists(src + "/ix/Full%del"));
+
+    // Cancel, and a finish code that is neither 'G' nor 'C', change nothing.
+    const int32_t more[] = {3};
+    for (char code : {'C', 'X', 'g'}) {
+        HVKdeleteDoc(&h, "ix", src.c_str(), wrk.c_str(), more, 1, nullptr, &st);
+        ASSERT_EQ(0, st.retcode);
+        HVKdeleteDocFinish(h, code, &st);
+        EXPECT_EQ(code == 'C' ? 0 : 2, st.retcode) << code;
+        EXPECT_EQ(code == 'C' ? 0 : 30, st.errcode) << code;
+        EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(fm)) << code;
+        EXPECT_FALSE(exists(src + "/ix/Full#del")) << code;
+    }
+    HVKdeleteDoc(&h, "ix", src.c_str(), wrk.c_str(), more, 1, nullptr, &st);
+    HVKdeleteDocFinish(h, 'G', &st);
+    EXPECT_EQ((std::vector<uint32_t>{3, 7, 9}), listed(fs));
+    EXPECT_EQ((std::vector<uint32_t>{3, 7, 9}), listed(im));
+}
+
+TEST_F(IndexMaint, DocumentDeletionFailedSwitchKeepsEveryCurrentList)
+{
+    writeIndex(src, "ix");
+    std::string wrk = path("wrk");
+    const int32_t first[] = {4}, second[] = {5, 6};
+    void* h = nullptr;
+    HvkStatus st;
+    HVKdeleteDoc(&h, "ix", src.c_str(), wrk.c_str(), first, 1, nullptr, &st);
+    HVKdeleteDocFinish(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode);
+    auto before = snapshot(src + "/ix");
+
+    // The full-text lists switch, the item lists fail: both stay as they were.
+    HVKdeleteDoc(&h, "ix", src.c_str(), wrk.c_str(), second, 2, nullptr, &st);
+    ASSERT_EQ(0, st.retcode);
+    g_renameFailing = "Item#del";
+    HVKdeleteDocFinish(h, 'G', &st);
+    EXPECT_EQ(9, st.retcode);
+    EXPECT_EQ(1807, st.errcode);
+    g_renameFailing.clear();
+    EXPECT_EQ(before, snapshot(src + "/ix"));
+}
+
+TEST_F(IndexMaint, DocumentDeletionArguments)
+{
+    writeIndex(src, "ix");
+    std::string wrk = path("wrk"), longWrk(2048, 'w');
+    const int32_t docs[] = {1};
+    struct Case {
+        const char *name, *dir, *wrk;
+        int32_t rc, ec;
+    } cases[] = {
+        {nullptr, src.c_str(), wrk.c_str(), 2, 2667},
+        {"ix", src.c_str(), nullptr, 2, 2667},
+        {"", src.c_str(), wrk.c_str(), 29, 2668},
+        {"ix", src.c_str(), longWrk.c_str(), 35, 2669},
+    };
+    for (const Case& c : cases) {
+        void* h = reinterpret_cast<void*>(1);
+        HvkStatus st;
+        HVKdeleteDoc(&h, c.name, c.dir, c.wrk, docs, 1, nullptr, &st);
+        EXPECT_EQ(c.rc, st.retcode);
+        EXPECT_EQ(c.ec, st.errcode);
+        EXPECT_EQ(nullptr, h);
+    }
+    HvkStatus st;
+    HVKdeleteDocFinish(nullptr, 'G', &st);
+    EXPECT_EQ(1, st.retcode);
+    EXPECT_EQ(2670, st.errcode);
+
+    // A reserved pointer ends the run: the new lists are gone with the handle.
+    void* h = nullptr;
+    HVKdeleteDoc(&h, "ix", src.c_str(), wrk.c_str(), docs, 1, nullptr, &st);
+    ASSERT_EQ(0, st.retcode);
+    int rsv = 0;
+    HVKdeleteDocs(h, 1, docs, &rsv, &st);
+    EXPECT_EQ(2, st.retcode);
+    EXPECT_EQ(2518, st.errcode);
+    EXPECT_FALSE(exists(src + "/ix/Full#del"));
+    HVKdeleteDocs(nullptr, 1, docs, nullptr, &st);
+    EXPECT_EQ(2518, st.errcode);
 }
 
 }  // namespace
