@@ -755,4 +755,12 @@ HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, 
 HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO, void* rsv, HvkStatus* gsp);
 HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* gsp);
 
+/* Index merge in two steps: HVK_mergeIndex merges each kind's supplementary
+ * part and deletions into a new main part beside the live one and hands back
+ * a handle; HVK_mergeIndexFinish 'G' puts it in place, 'C' drops it, and
+ * frees the handle. */
+HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* idxdir, const char* wrkdir,
+                             const HvkSysParm* sysp, HvkStatus* gsp);
+HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* gsp);
+
 #endif

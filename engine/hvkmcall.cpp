@@ -10,6 +10,8 @@
 #include "hvkframe.h"
 #include "hvkidesc.h"
 #include "hvkimnt.h"
+#include "hvkmerge.h"
+#include "hvkcp.h"
 #include "hvkstatus.h"
 
 #define LOC HVK_LOC("hvkmcall.cpp")
@@ -300,6 +302,84 @@ HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, 
         }
     }
     if (f.btrc() == 'Y') hvk_BtrcStatus(cwp ? *cwp : nullptr, 0, gsp);
+    f.end(LOC);
+    f.endStatus(LOC);
+}
+
+/* ---- Index merge ------------------------------------------------------- */
+
+HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* idxdir, const char* wrkdir,
+                             const HvkSysParm* sysp, HvkStatus* gsp)
+{
+    HvkFrame f("HVKmergeIndex start", "HVKmergeIndex end", gsp);
+    f.start(LOC);
+    HvkFrame::argPtr(LOC, "voidmwpp", voidmwpp);
+    HvkFrame::argText(LOC, "idxname", idxname);
+    HvkFrame::argText(LOC, "idxdir", idxdir);
+    HvkFrame::argText(LOC, "wrkdir", wrkdir);
+    HvkFrame::argPtr(LOC, "sysp", sysp);
+    HvkFrame::argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
+    f.started();
+    if (f.btrc() == 'Y') hvk_BtrcMergeIndex(voidmwpp, idxname, idxdir, wrkdir, sysp, gsp);
+    f.clearStatus();
+    HvkMergeHandle* h = nullptr;
+    if (voidmwpp == nullptr || idxname == nullptr || idxdir == nullptr || wrkdir == nullptr) {
+        hvk_StatusSet(gsp, HVK_RC_PARAM, 2662, nullptr, nullptr, 0);
+    } else if ((h = static_cast<HvkMergeHandle*>(calloc(1, sizeof(HvkMergeHandle)))) == nullptr) {
+        hvk_StatusSet(gsp, HVK_RC_MEMORY, 2663, nullptr, nullptr, 0);
+    } else {
+        for (int k = 0; k < 2; ++k) {
+            HvkWorkArea* wa = nullptr;
+            HvkStatus s{};
+            hvk_DoMergeIndex(&wa, idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], wrkdir, sysp,
+                             hvk_CellSetMark, hvk_CellTestMark, 1, nullptr, &s);
+            if (s.retcode == HVK_RC_NOINDEX) continue;
+            if (failed(&s)) {
+                uint8_t bits = gsp->processed_index;
+                hvk_StatusCopy(gsp, &s);
+                gsp->processed_index = bits;
+                break;
+            }
+            (k == 0 ? h->full : h->item) = wa;
+            (k == 0 ? h->fullStarted : h->itemStarted) = 1;
+            gsp->processed_index |= hvk_ProcessedBits[k];
+        }
+        if (failed(gsp)) {
+            HvkStatus s{};
+            if (h->fullStarted || h->itemStarted)
+                hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, 'C', &s);
+            free(h);
+            h = nullptr;
+            gsp->processed_index = 0;
+        }
+    }
+    if (voidmwpp != nullptr) *voidmwpp = h;
+    if (f.btrc() == 'Y') hvk_BtrcStatus(h, 0, gsp);
+    f.end(LOC);
+    HvkFrame::argPtr(LOC, "*voidmwpp", h);
+    f.endStatus(LOC);
+}
+
+HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* gsp)
+{
+    HvkFrame f("HVKmergeIndexFinish start", "HVKmergeIndexFinish end", gsp);
+    f.start(LOC);
+    HvkFrame::argPtr(LOC, "voidmwp", voidmwp);
+    HvkFrame::argU8(LOC, "go_or_cancel", static_cast<uint8_t>(go_or_cancel));
+    f.started();
+    if (f.btrc() == 'Y') hvk_BtrcMergeIndexFinish(voidmwp, static_cast<uint8_t>(go_or_cancel), gsp);
+    f.clearStatus();
+    auto* h = static_cast<HvkMergeHandle*>(voidmwp);
+    if (h == nullptr) {
+        hvk_StatusSet(gsp, HVK_RC_HANDLE, 2665, nullptr, nullptr, 0);
+    } else {
+        HvkStatus s{};
+        hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, go_or_cancel, &s);
+        if (failed(&s)) hvk_StatusCopy(gsp, &s);
+        else gsp->processed_index = HVK_PART_FULL | HVK_PART_ITEM;
+        free(h);
+    }
+    if (f.btrc() == 'Y') hvk_BtrcStatus(voidmwp, 0, gsp);
     f.end(LOC);
     f.endStatus(LOC);
 }

@@ -30,3 +30,11 @@ void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t starte
                             HvkStatus* gsp);
 
 #endif
+
+/* Starts and performs the merge of one index kind up to the new '#' main
+ * generation. *cwpp receives the work area (null after a failure and for a
+ * kind without a main part, which answers 20). A kind with nothing to merge
+ * keeps its area with no inputs. */
+void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
+                      const char* partName, const char* wrkdir, const HvkSysParm* sysp, HvkCellSetMarkFn setMark,
+                      HvkCellTestMarkFn testMark, int32_t cStatus, HvkWorkArea* reuse, HvkStatus* gsp);
