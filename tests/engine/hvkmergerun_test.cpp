@@ -26,6 +26,12 @@ using Postings = std::map<int32_t, std::vector<int32_t>>;
 
 class MergeRun : public ScratchDir {
 protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        memset(&quiet, 0, sizeof quiet);
+        quiet.displaylog = 'N';
+    }
+    HvkSysParm quiet;
     void writePart(int32_t gen, const Postings& all, const std::vector<TestKey>& keys) {
         PartWriter w(dir, "ix", gen);
         w.special(HVK_SPECIAL_ALL_DOCS, all);
@@ -98,7 +104,7 @@ TEST_F(MergeRun, MainSupplementaryAndDeletionsBecomeOneMainPart)
 
     void* h = nullptr;
     HvkStatus st;
-    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), nullptr, &st);
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
     ASSERT_NE(nullptr, h);
     EXPECT_EQ(0x80, st.processed_index);  // no item part
@@ -129,7 +135,7 @@ TEST_F(MergeRun, KeysWhoseDocumentsAreAllDeletedGo)
     deleteDocs({2});
     void* h = nullptr;
     HvkStatus st;
-    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), nullptr, &st);
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     ASSERT_EQ(0, st.retcode) << st.errcode;
     HVK_mergeIndexFinish(h, 'G', &st);
     ASSERT_EQ(0, st.retcode) << st.errcode;
@@ -148,7 +154,7 @@ TEST_F(MergeRun, NewVariableKeysGetAVocabularyIndex)
     writePart(HVK_GEN_SUPP, {{5, {1}}}, {{'V', "another variable key", {{5, {4}}}}});
     void* h = nullptr;
     HvkStatus st;
-    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), nullptr, &st);
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
     EXPECT_TRUE(exists(path("ix/Full#main/hvk.LEY")));
     HVK_mergeIndexFinish(h, 'G', &st);
@@ -163,7 +169,7 @@ TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex)
 {
     void* h = reinterpret_cast<void*>(1);
     HvkStatus st;
-    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), nullptr, &st);
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     EXPECT_EQ(0, st.retcode);  // neither kind exists
     EXPECT_EQ(0, st.processed_index);
     ASSERT_NE(nullptr, h);
@@ -173,7 +179,7 @@ TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex)
 
     writePart(HVK_GEN_MAIN, {{1, {1}}}, {{'F', "aaaaaa", {{1, {1}}}}});
     auto before = snapshot(path("ix"));
-    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), nullptr, &st);
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     ASSERT_EQ(0, st.retcode);
     HVK_mergeIndexFinish(h, 'G', &st);  // only a main part and no deletions
     EXPECT_EQ(0, st.retcode);
@@ -181,14 +187,14 @@ TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex)
 
     writePart(HVK_GEN_SUPP, {{5, {1}}}, {{'F', "aaaaaa", {{5, {1}}}}});
     before = snapshot(path("ix"));
-    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), nullptr, &st);
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     ASSERT_EQ(0, st.retcode);
     EXPECT_TRUE(exists(path("ix/Full#main")));
     HVK_mergeIndexFinish(h, 'C', &st);
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(before, snapshot(path("ix")));
 
-    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), nullptr, &st);
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     HVK_mergeIndexFinish(h, 'X', &st);
     EXPECT_EQ(2, st.retcode);
     EXPECT_EQ(30, st.errcode);
@@ -196,7 +202,7 @@ TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex)
 
     HVK_mergeIndexFinish(nullptr, 'G', &st);
     EXPECT_EQ(2665, st.errcode);
-    HVK_mergeIndex(&h, nullptr, dir.c_str(), path("wrk").c_str(), nullptr, &st);
+    HVK_mergeIndex(&h, nullptr, dir.c_str(), path("wrk").c_str(), &quiet, &st);
     EXPECT_EQ(2662, st.errcode);
     EXPECT_EQ(nullptr, h);
 }
