@@ -525,6 +525,20 @@ typedef struct HvkOccurrence {
     uint8_t rtv_data[4];       /* retrieval's, carried unchanged */
 } HvkOccurrence;
 
+/* ---- Maintenance records ------------------------------------------------ */
+
+/* Document information of a verification ("docip"): main files, then the
+ * supplementary files (-1, -1, 0 when there are none). */
+typedef struct HvkVerifyInfo {
+    int32_t main_first;
+    int32_t main_last;
+    int32_t main_count;
+    int32_t supp_first;
+    int32_t supp_last;
+    int32_t supp_count;
+    uint8_t rsv[32];
+} HvkVerifyInfo;
+
 /* ---- Layout checks ------------------------------------------------------- */
 
 #define HVK_CHECK_SIZE(t, n) HVK_STATIC_ASSERT(sizeof(t) == (n), #t " size")
@@ -620,6 +634,7 @@ HVK_CHECK_OFF(HvkResult, res_handle_memory, 2112);
 HVK_CHECK_OFF(HvkResult, res_docfreq, 2128);
 HVK_CHECK_OFF(HvkResult, rsv4, 2136);
 HVK_CHECK_SIZE(HvkOccurrence, 16);
+HVK_CHECK_SIZE(HvkVerifyInfo, 56);
 HVK_CHECK_OFF(HvkOccurrence, word_type, 11);
 
 /* ---- Key information and iterators ---------------------------------------- */
@@ -678,6 +693,20 @@ HVK_CAPI void HVKcreateIndexTermMerge(void* a, void* b, void* c, HvkStatus* gsp)
 /* function: bit 0 the full-text part, bit 1 the item part. */
 HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp);
 
+/* Index maintenance. function 'C' copies the index into the directory
+ * targetname, 'R' renames it to targetname in its directory, 'M' moves it
+ * into the directory targetname. */
+HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxdir, const char* targetname,
+                            HvkStatus* gsp);
+/* The highest document number of the chosen part (*gip 1 or null full text,
+ * 2 item), -1 on failure; hparmp and docnum (two int32) may be null. */
+HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCreateParm* hparmp,
+                                 int32_t* docnum, const uint8_t* gip, HvkStatus* gsp);
+
+/* Verifies one part of an index (options 0x40 full text, else item; 0x08
+ * no progress display) and writes the document numbers to outfn. */
+HVK_CAPI void HVKverifyIndex(const char* idxname, const char* idxdir, const char* outfn, uint32_t options,
+                             HvkVerifyInfo* docip, HvkStatus* gsp);
 /* How many documents of the main and the supplementary part of the
  * full-text index can hold the word. */
 HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo* kinfp,
@@ -715,5 +744,23 @@ HVK_CAPI int32_t HVKposIterator_HasMorePoss(HvkPosIterator* pit, HvkStatus* gsp)
 HVK_CAPI void HVKposIterator_GetNextPos(HvkPosIterator* pit, HvkStatus* gsp);
 HVK_CAPI uint32_t HVKposIterator_GetDocumentNumber(HvkPosIterator* pit, HvkStatus* gsp);
 HVK_CAPI uint32_t HVKposIterator_GetDocumentPosition(HvkPosIterator* pit, HvkStatus* gsp);
+
+/* Document deletion: HVKdeleteDoc writes new deletion lists beside the
+ * current ones and hands back a handle; HVKdeleteDocFinish 'G' switches them
+ * in, 'C' drops them (anything else is refused with 2/30 and drops them);
+ * the finish frees the handle. HVKdeleteDocs marks documents in a creation
+ * or deletion handle; after a failure that handle's run is ended. */
+HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir,
+                           const int32_t* docNO, int32_t numdoc, const HvkSysParm* sysp, HvkStatus* gsp);
+HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO, void* rsv, HvkStatus* gsp);
+HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* gsp);
+
+/* Index merge in two steps: HVK_mergeIndex merges each kind's supplementary
+ * part and deletions into a new main part beside the live one and hands back
+ * a handle; HVK_mergeIndexFinish 'G' puts it in place, 'C' drops it, and
+ * frees the handle. */
+HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* idxdir, const char* wrkdir,
+                             const HvkSysParm* sysp, HvkStatus* gsp);
+HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* gsp);
 
 #endif

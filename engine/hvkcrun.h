@@ -117,6 +117,7 @@ struct HvkWorkArea {
     HvkSectionSink* sink;
     HvkSectionSink* own_sink;
     char target_xindex;                /* 'Y': the target is an X-index */
+    int32_t merge_inputs;              /* a merge's inputs: 0 nothing to merge, 1 or 2 */
 };
 
 /* Allocates a zeroed work area with the tag and the run defaults (no

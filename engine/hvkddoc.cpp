@@ -1,0 +1,121 @@
+/* Document deletion runs. */
+#include "hvkddoc.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "hvkcrun.h"
+#include "hvkdel.h"
+#include "hvkidesc.h"
+#include "hvkpsbr.h"
+#include "hvkstatus.h"
+
+namespace {
+
+bool failed(const HvkStatus* st) { return st->retcode != 0; }
+void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
+
+std::string pathOf(const HvkIndexDesc& d, uint8_t code)
+{
+    char p[HVK_IDX_PATH];
+    hvk_MakeIndexPath(p, sizeof p, &d, code);
+    return p;
+}
+
+}  // namespace
+
+void hvk_DelDocOpen(HvkWorkArea** cwpp, const char* idxname, const char* idxdir, const char* letters,
+                    const char* partName, HvkStatus* gsp)
+{
+    *cwpp = nullptr;
+    HvkWorkArea* wa = hvk_WorkAreaNew("");
+    if (wa == nullptr) {
+        fail(gsp, HVK_RC_MEMORY, 1810);
+        return;
+    }
+    wa->part_name = partName;
+    for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) {
+        hvk_IndexDescSet(&wa->desc[i], idxname, idxdir, 0, static_cast<uint8_t>(i / 5), letters, partName, gsp);
+        wa->desc[i].generation = i % 5;
+        if (failed(gsp)) break;
+    }
+    if (!failed(gsp)) hvk_WorkLeftoversRemove(wa, gsp);
+    *cwpp = wa;
+}
+
+void hvk_DelDocMark(HvkWorkArea* wa, int32_t n, const int32_t* docs, HvkStatus* gsp)
+{
+    if (n == 0) return;
+    if (wa == nullptr) return fail(gsp, HVK_RC_HANDLE, 3402);
+    if (docs == nullptr) return fail(gsp, HVK_RC_PARAM, 3403);
+    std::vector<uint32_t> numbers(docs, docs + (n < 0 ? 0 : n));
+    for (int i = 0; i < 2; ++i) {
+        HvkIndexDesc& d = wa->desc[i];
+        if (d.delList == nullptr) {
+            HvkStatus s{};
+            d.delList = hvk_DelListOpen(&d, 1, &s);
+            if (failed(&s) || d.delList == nullptr) {
+                if (d.delList != nullptr) hvk_DelListSave(d.delList, nullptr, &s);
+                d.delList = nullptr;
+                hvk_StatusCopy(gsp, &s);
+                if (!failed(gsp)) fail(gsp, HVK_RC_MEMORY, 3410);
+                return;
+            }
+        }
+        try {
+            d.delList->addDocs(numbers.data(), static_cast<uint32_t>(numbers.size()));
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(gsp, e);
+            return;
+        }
+    }
+}
+
+void hvk_DelDocSaveLists(HvkWorkArea* wa, HvkStatus* gsp)
+{
+    if (wa == nullptr) return;
+    for (int i = 0; i < 2; ++i) {
+        HvkIndexDesc& d = wa->desc[i];
+        if (d.delList == nullptr) continue;
+        d.formatFlags |= HVK_FMT_TAKE_INFO;
+        CHvkDelList* list = d.delList;
+        d.delList = nullptr;
+        hvk_DelListSave(list, &d, gsp);
+        if (failed(gsp)) return;
+    }
+}
+
+void hvk_DelDocFinishFiles(HvkWorkArea* full, HvkWorkArea* item, char letter, HvkStatus* gsp)
+{
+    std::vector<std::string> paths;
+    paths.reserve(16);
+    std::vector<HvkDelSwitch> parts;
+    for (HvkWorkArea* wa : {full, item}) {
+        if (wa == nullptr) continue;
+        HvkIndexDesc old = wa->desc[0];
+        old.generation = HVK_GEN_OLD_MAIN;
+        // Main and supplementary lists of a kind share their directories.
+        paths.push_back(pathOf(wa->desc[0], HVK_K_DELDIR));
+        paths.push_back(pathOf(wa->desc[2], HVK_K_DELDIR));
+        paths.push_back(pathOf(old, HVK_K_DELDIR));
+        size_t b = paths.size() - 3;
+        parts.push_back({paths[b].c_str(), paths[b + 1].c_str(), paths[b + 2].c_str(), "Main.DEL"});
+        parts.push_back({paths[b].c_str(), paths[b + 1].c_str(), paths[b + 2].c_str(), "Supp.DEL"});
+    }
+    // The strings were reserved, so the pointers above stay valid.
+    hvk_DelDirsSwitch(parts.data(), static_cast<int32_t>(parts.size()), letter == 'C' ? 'C' : 'G', gsp);
+}
+
+void hvk_DelDocFree(HvkWorkArea* wa)
+{
+    if (wa == nullptr) return;
+    HvkStatus scratch{};
+    for (int i = 0; i < 4; ++i) {
+        hvk_DelListSave(wa->desc[i].delList, nullptr, &scratch);
+        wa->desc[i].delList = nullptr;
+    }
+    hvk_WorkAreaFree(wa);
+}

@@ -1,0 +1,210 @@
+// Index merge end to end: main part, supplementary part and deletions
+// merged into one main part that verifies and holds the right postings.
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "fs_fixture.h"
+#include "hvkcp.h"
+#include "hvkdel.h"
+#include "hvkimnt.h"
+#include "hvkkeyf.h"
+#include "hvkplrd.h"
+#include "hvkmerge.h"
+#include "hvkpsbr.h"
+#include "hvkverify.h"
+#include "index_part_fixture.h"
+#include "index_set_fixture.h"
+
+namespace {
+
+using Postings = std::map<int32_t, std::vector<int32_t>>;
+
+class MergeRun : public ScratchDir {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        memset(&quiet, 0, sizeof quiet);
+        quiet.displaylog = 'N';
+    }
+    HvkSysParm quiet;
+    void writePart(int32_t gen, const Postings& all, const std::vector<TestKey>& keys) {
+        PartWriter w(dir, "ix", gen);
+        w.special(HVK_SPECIAL_ALL_DOCS, all);
+        for (const TestKey& k : keys) w.key(k);
+        w.b.maxPostDoc = w.maxDoc;
+        w.finish((int32_t)all.size());
+    }
+    void deleteDocs(std::vector<uint32_t> docs) {
+        HvkStatus st{};
+        std::string p = path("ix/Fulldel/Main.DEL");
+        CHvkDelList* l = hvk_DelListOpenPath(p.c_str(), 1, &st);
+        l->addDocs(docs.data(), (uint32_t)docs.size());
+        hvk_DelListSavePath(l, path("ix/Fulldel").c_str(), p.c_str(), &st);
+        ASSERT_EQ(0, st.retcode);
+    }
+    // Every key of the main part with its postings.
+    std::map<std::string, Postings> mainKeys() {
+        std::map<std::string, Postings> out;
+        HvkIndexDesc d;
+        HvkStatus st{};
+        hvk_IndexDescSet(&d, "ix", dir.c_str(), 0, 0, "KPLQ", "Full", &st);
+        hvk_IndexOpenFiles(&d, "rb", &st);
+        EXPECT_EQ(0, st.retcode);
+        HvkBasicInfo b;
+        hvk_BasicInfoRead(&d, &b, nullptr, &st);
+        std::vector<HvkKeyRec> buf(255);
+        int32_t rec = 0;
+        for (int32_t n = 0; n < b.fixedKeys + b.varKeys; ++n) {
+            hvk_KeyRead(&d, buf.data(), rec, &st);
+            EXPECT_EQ(0, st.retcode);
+            rec += buf[0].kind == 'V' && buf[0].records > 1 ? buf[0].records : 1;
+            std::string name(reinterpret_cast<char*>(buf[0].head), 6);
+            HvkListReader r;
+            memset(&r, 0, sizeof r);
+            hvk_ListReaderInit(&r, &buf[0], 0);
+            for (;;) {
+                hvk_ListReaderNextDoc(&d, &r, r.doc < 0 ? 0 : r.doc + 1, &st);
+                if (st.retcode || r.docEnd == 'Y') break;
+                int32_t doc = r.doc;
+                for (;;) {
+                    hvk_ListReaderNextPos(&d, &r, 1, &st);
+                    if (st.retcode || r.posEnd == 'Y') break;
+                    out[name][doc].push_back(r.pos);
+                }
+            }
+            hvk_ListReaderClose(&r, &st);
+        }
+        hvk_IndexCloseFiles(&d, &st);
+        return out;
+    }
+    HvkStatus verify(std::vector<int32_t>* docs) {
+        std::string out = path("docs.out");
+        HvkVerifyResult r;
+        HvkStatus st;
+        HVKcheckDocno("ix", dir.c_str(), "KPLQ", "Full", out.c_str(), 'N', &r, hvk_CellTestMark, &st);
+        std::string data = slurp(out);
+        docs->assign(data.size() / 4, 0);
+        memcpy(docs->data(), data.data(), data.size() / 4 * 4);
+        return st;
+    }
+};
+
+TEST_F(MergeRun, MainSupplementaryAndDeletionsBecomeOneMainPart)
+{
+    writePart(HVK_GEN_MAIN, {{1, {1}}, {4, {1}}, {7, {1}}},
+              {{'F', "aaaaaa", {{1, {1, 5}}, {4, {2}}}}, {'F', "bbbbbb", {{4, {3}}, {7, {1, 2}}}}});
+    writePart(HVK_GEN_SUPP, {{10, {1}}, {11, {1}}},
+              {{'F', "aaaaaa", {{10, {4}}, {11, {1}}}}, {'F', "cccccc", {{11, {2}}}}});
+    deleteDocs({4});
+
+    void* h = nullptr;
+    HvkStatus st;
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(0x80, st.processed_index);  // no item part
+    HVK_mergeIndexFinish(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    EXPECT_EQ(0xC0, st.processed_index);
+
+    EXPECT_FALSE(exists(path("ix/Fullsupp")));
+    EXPECT_FALSE(exists(path("ix/Fulldel/Main.DEL")));
+    auto keys = mainKeys();
+    EXPECT_EQ((Postings{{1, {1, 5}}, {10, {4}}, {11, {1}}}), keys["aaaaaa"]);
+    EXPECT_EQ((Postings{{7, {1, 2}}}), keys["bbbbbb"]);
+    EXPECT_EQ((Postings{{11, {2}}}), keys["cccccc"]);
+    std::vector<int32_t> docs;
+    st = verify(&docs);
+    EXPECT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ((std::vector<int32_t>{1, 7, 10, 11}), docs);
+    HvkStatus g;
+    int32_t counts[2];
+    EXPECT_EQ(11, HVK_getIndexBasicInfo("ix", dir.c_str(), "KPLQ", "Full", nullptr, counts, &g));
+    EXPECT_EQ(4, counts[0]);
+}
+
+TEST_F(MergeRun, KeysWhoseDocumentsAreAllDeletedGo)
+{
+    writePart(HVK_GEN_MAIN, {{1, {1}}, {2, {1}}},
+              {{'F', "aaaaaa", {{1, {1}}}}, {'F', "bbbbbb", {{2, {1}}}}});
+    deleteDocs({2});
+    void* h = nullptr;
+    HvkStatus st;
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    HVK_mergeIndexFinish(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    auto keys = mainKeys();
+    EXPECT_EQ(1u, keys.size());
+    EXPECT_EQ((Postings{{1, {1}}}), keys["aaaaaa"]);
+    std::vector<int32_t> docs;
+    EXPECT_EQ(0, verify(&docs).retcode);
+    EXPECT_EQ((std::vector<int32_t>{1}), docs);
+}
+
+TEST_F(MergeRun, NewVariableKeysGetAVocabularyIndex)
+{
+    writePart(HVK_GEN_MAIN, {{1, {1}}, {2, {1}}},
+              {{'F', "aaaaaa", {{1, {1}}}}, {'V', "a long variable key", {{1, {2}}, {2, {3}}}}});
+    writePart(HVK_GEN_SUPP, {{5, {1}}}, {{'V', "another variable key", {{5, {4}}}}});
+    void* h = nullptr;
+    HvkStatus st;
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    EXPECT_TRUE(exists(path("ix/Full#main/hvk.LEY")));
+    HVK_mergeIndexFinish(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    std::vector<int32_t> docs;
+    st = verify(&docs);
+    EXPECT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ((std::vector<int32_t>{1, 2, 5}), docs);
+}
+
+TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex)
+{
+    void* h = reinterpret_cast<void*>(1);
+    HvkStatus st;
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+    EXPECT_EQ(0, st.retcode);  // neither kind exists
+    EXPECT_EQ(0, st.processed_index);
+    ASSERT_NE(nullptr, h);
+    HVK_mergeIndexFinish(h, 'G', &st);
+    EXPECT_EQ(1, st.retcode);
+    EXPECT_EQ(29, st.errcode);
+
+    writePart(HVK_GEN_MAIN, {{1, {1}}}, {{'F', "aaaaaa", {{1, {1}}}}});
+    auto before = snapshot(path("ix"));
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+    ASSERT_EQ(0, st.retcode);
+    HVK_mergeIndexFinish(h, 'G', &st);  // only a main part and no deletions
+    EXPECT_EQ(0, st.retcode);
+    EXPECT_EQ(before, snapshot(path("ix")));
+
+    writePart(HVK_GEN_SUPP, {{5, {1}}}, {{'F', "aaaaaa", {{5, {1}}}}});
+    before = snapshot(path("ix"));
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+    ASSERT_EQ(0, st.retcode);
+    EXPECT_TRUE(exists(path("ix/Full#main")));
+    HVK_mergeIndexFinish(h, 'C', &st);
+    EXPECT_EQ(0, st.retcode);
+    EXPECT_EQ(before, snapshot(path("ix")));
+
+    HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+    HVK_mergeIndexFinish(h, 'X', &st);
+    EXPECT_EQ(2, st.retcode);
+    EXPECT_EQ(30, st.errcode);
+    EXPECT_EQ(before, snapshot(path("ix")));
+
+    HVK_mergeIndexFinish(nullptr, 'G', &st);
+    EXPECT_EQ(2665, st.errcode);
+    HVK_mergeIndex(&h, nullptr, dir.c_str(), path("wrk").c_str(), &quiet, &st);
+    EXPECT_EQ(2662, st.errcode);
+    EXPECT_EQ(nullptr, h);
+}
+
+}  // namespace
