@@ -525,6 +525,12 @@ typedef struct HvkOccurrence {
     uint8_t rtv_data[4];       /* retrieval's, carried unchanged */
 } HvkOccurrence;
 
+/* Byte range of one occurrence in a document text; -1 while not found. */
+typedef struct HvkHitinfo {
+    int32_t start;             /* first byte of the occurrence's first character */
+    int32_t end;               /* byte just behind its last character */
+} HvkHitinfo;
+
 /* ---- Layout checks ------------------------------------------------------- */
 
 #define HVK_CHECK_SIZE(t, n) HVK_STATIC_ASSERT(sizeof(t) == (n), #t " size")
@@ -621,6 +627,7 @@ HVK_CHECK_OFF(HvkResult, res_docfreq, 2128);
 HVK_CHECK_OFF(HvkResult, rsv4, 2136);
 HVK_CHECK_SIZE(HvkOccurrence, 16);
 HVK_CHECK_OFF(HvkOccurrence, word_type, 11);
+HVK_CHECK_SIZE(HvkHitinfo, 8);
 
 /* ---- Exported functions ------------------------------------------------ */
 
@@ -635,5 +642,17 @@ HVK_CAPI void HVKtermThread(HvkStatus* gsp);
  * information. */
 #define HVK_MESSAGE_MAX 1105
 HVK_CAPI int32_t HVKgetMessage(uint8_t cp, const HvkStatus* gsp, char* msgbuf, void* rsv);
+
+/* Hit information: the byte ranges that occs (ascending, one document)
+ * cover in the document text docmp of doclen bytes; startpos is the position
+ * that precedes the text (0 for a whole document). */
+HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum,
+                            const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
+                            uint8_t codepage, HvkStatus* gsp);
+/* The same with the index's create parameters (code page and special
+ * alphabet); a null hcparmp means code page 1 and none. */
+HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum,
+                               const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
+                               const HvkCreateParm* hcparmp, HvkStatus* gsp);
 
 #endif
