@@ -655,4 +655,20 @@ HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum
                                const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
                                const HvkCreateParm* hcparmp, HvkStatus* gsp);
 
+/* Result cursor over the result set of a memory result (res_handle). */
+HVK_CAPI void HVKsearchIndex_OpenResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
+/* Copies up to occnum entries from occ_offset (-1: the current offset);
+ * returns the current offset after the call, -1 on an argument failure. */
+HVK_CAPI int32_t HVKsearchIndex_GetResult(void* result_handle, int32_t occ_offset, int32_t occnum,
+                                          HvkOccurrence* occ, void* rsv_ptr1, void* rsv_ptr2,
+                                          HvkStatus* gsp);
+/* All entries of document doc_offset (-1: the next); returns the document
+ * offset after the call, -1 on an argument failure. *occ stays valid until
+ * the next cursor call. */
+HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_offset,
+                                               HvkOccurrence** occ, int32_t* occnum, float* score,
+                                               void* rsv_ptr1, HvkStatus* gsp);
+HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
+HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp);
+
 #endif
