@@ -1,0 +1,362 @@
+#include "hvkfuzzc.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+namespace {
+
+constexpr int32_t kPerChar = 4;      // points per matched character
+constexpr int32_t kPerSkipped = 2;   // per extra entry character
+constexpr int32_t kMaxSkipped = 2;   // entry characters a path may skip
+constexpr int32_t kGrow = 128;
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec)
+{
+    if (st->retcode != 0) return;
+    st->retcode = rc;
+    st->errcode = ec;
+}
+
+template <typename T>
+bool grow(T** arr, int32_t* cap, int32_t need)
+{
+    if (need <= *cap) return true;
+    int32_t nc = *cap + kGrow;
+    if (nc < need) nc = need;
+    T* p = static_cast<T*>(realloc(*arr, sizeof(T) * static_cast<size_t>(nc)));
+    if (p == nullptr) return false;
+    *arr = p;
+    *cap = nc;
+    return true;
+}
+
+bool nodeLess(const HvkFuzzyNode& a, const HvkFuzzyNode& b)
+{
+    return a.pos != b.pos ? a.pos < b.pos : a.group < b.group;
+}
+
+// Insertion sort: the nodes of one entry are few and nearly in order.
+void sortNodes(HvkFuzzyNode* n, int32_t count)
+{
+    for (int32_t i = 1; i < count; ++i) {
+        HvkFuzzyNode v = n[i];
+        int32_t j = i;
+        while (j > 0 && nodeLess(v, n[j - 1])) {
+            n[j] = n[j - 1];
+            --j;
+        }
+        n[j] = v;
+    }
+}
+
+int32_t addEdge(HvkFuzzyLattice* lat, int32_t from, int32_t to, int32_t score, int32_t penalty,
+                int32_t* last, HvkStatus* st)
+{
+    if (!grow(&lat->edges, &lat->cedges, lat->nedges + 1)) {
+        fail(st, HVK_RC_MEMORY, 552);
+        return -1;
+    }
+    int32_t e = lat->nedges++;
+    lat->edges[e] = HvkFuzzyEdge{from, to, score, penalty, 0, -1, 1, 0};
+    if (*last < 0)
+        lat->nodes[from].first_edge = e;
+    else
+        lat->edges[*last].next = e;
+    *last = e;
+    return e;
+}
+
+template <typename T, typename Less>
+void quickSort(T* a, int32_t n, Less less)
+{
+    struct Range {
+        int32_t lo, hi;
+    };
+    if (n < 2) return;
+    Range stack[64];
+    int top = 0;
+    stack[top++] = {0, n - 1};
+    while (top > 0) {
+        Range r = stack[--top];
+        while (r.lo < r.hi) {
+            T pivot = a[(r.lo + r.hi) / 2];
+            int32_t i = r.lo, j = r.hi;
+            while (i <= j) {
+                while (less(a[i], pivot)) ++i;
+                while (less(pivot, a[j])) --j;
+                if (i <= j) {
+                    T t = a[i];
+                    a[i] = a[j];
+                    a[j] = t;
+                    ++i;
+                    --j;
+                }
+            }
+            // The smaller part first keeps the stack within log2(n).
+            if (j - r.lo < r.hi - i) {
+                if (i < r.hi) stack[top++] = {i, r.hi};
+                r.hi = j;
+            } else {
+                if (r.lo < j) stack[top++] = {r.lo, j};
+                r.lo = i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void hvk_FuzzyLatticeInit(HvkFuzzyLattice* lat) { memset(lat, 0, sizeof *lat); }
+
+void hvk_FuzzyLatticeFree(HvkFuzzyLattice* lat)
+{
+    free(lat->nodes);
+    free(lat->edges);
+    free(lat->stack);
+    memset(lat, 0, sizeof *lat);
+}
+
+int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t errcode,
+                         HvkStatus* status)
+{
+    if (list->count >= list->capacity) {
+        int32_t nc = list->capacity + 1024;
+        auto* p = static_cast<HvkFuzzyCand*>(realloc(list->cand, sizeof(HvkFuzzyCand) * static_cast<size_t>(nc)));
+        if (p == nullptr) {
+            fail(status, HVK_RC_MEMORY, errcode);
+            return HVK_RC_MEMORY;
+        }
+        list->cand = p;
+        list->capacity = nc;
+    }
+    list->cand[list->count++] = *c;
+    return 0;
+}
+
+void hvk_FuzzyCandListFree(HvkFuzzyCandList* list)
+{
+    free(list->cand);
+    memset(list, 0, sizeof *list);
+}
+
+int32_t hvk_FuzzySegmentThreshold(int32_t p, int32_t s, int32_t l)
+{
+    int32_t low = p < 50 ? p : 50;
+    if (s <= 0) return low;
+    int32_t t = (100 * s - 100 * l + p * l) / s;
+    return t > low ? t : low;
+}
+
+void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* g, int32_t ngroups, int32_t key_len,
+                         HvkFuzzySwapFn swap, void* swap_ctx, int32_t entry, int32_t end_pos,
+                         const HvkFuzzyLimits* lim, HvkFuzzyLattice* lat, HvkFuzzyCandList* list,
+                         HvkStatus* status)
+{
+    if (ngroups <= 0) return;
+    const int32_t h = g[0].start;
+    const int32_t m = g[ngroups - 1].end;
+    const int32_t S = m - h;
+    const bool anchored = lim->anchor == -1;
+    const int32_t startLimit = 2 + (lim->before > lim->before_kind2 ? lim->before : lim->before_kind2);
+
+    // Nodes: one per position of every group present, with the running count
+    // of word characters skipped between consecutive present groups.
+    lat->nnodes = 0;
+    lat->nedges = 0;
+    int32_t skip = 0;
+    int32_t prevEnd = -1;
+    bool anyStart = false;
+    for (int32_t gi = 0; gi < ngroups; ++gi) {
+        if (g[gi].npos <= 0) continue;
+        if (prevEnd >= 0 && g[gi].start > prevEnd) skip += g[gi].start - prevEnd;
+        prevEnd = g[gi].end;
+        for (int32_t k = 0; k < g[gi].npos; ++k) {
+            if (!grow(&lat->nodes, &lat->cnodes, lat->nnodes + 1)) {
+                fail(status, HVK_RC_MEMORY, 551);
+                return;
+            }
+            HvkFuzzyNode& n = lat->nodes[lat->nnodes++];
+            n.group = gi;
+            n.pos = g[gi].pos[k];
+            n.start = n.pos <= startLimit && (!anchored || g[gi].start == h) ? 1 : 0;
+            n.skip = skip;
+            n.first_edge = -1;
+            n.pad = 0;
+            if (n.start) anyStart = true;
+        }
+    }
+    if (!anyStart) return;
+    sortNodes(lat->nodes, lat->nnodes);
+
+    // Edges to the nearest later groups.
+    for (int32_t p = 0; p < lat->nnodes; ++p) {
+        const HvkFuzzyNode P = lat->nodes[p];
+        const HvkFuzzyGroup& C = g[P.group];
+        int32_t last = -1;
+        for (int32_t q = p + 1; q < lat->nnodes; ++q) {
+            const HvkFuzzyNode Q = lat->nodes[q];
+            if (Q.pos <= P.pos || Q.group <= P.group) continue;
+            const HvkFuzzyGroup& H = g[Q.group];
+            int32_t N = P.pos + C.len - Q.pos;
+            if (N < -kMaxSkipped) break;
+            int32_t O = (Q.skip - P.skip) + C.end - H.start;
+            if (O < -kMaxSkipped) continue;
+            bool nearer = false;
+            for (int32_t e = lat->nodes[p].first_edge; e >= 0; e = lat->edges[e].next) {
+                const HvkFuzzyNode& T = lat->nodes[lat->edges[e].to];
+                if (T.pos < Q.pos && T.group < Q.group) {
+                    nearer = true;
+                    break;
+                }
+            }
+            if (nearer) continue;
+            int32_t score = 0, penalty = 0;
+            if (N < 1) {
+                bool swapped = N == -2 && H.start == C.end + 2 && swap != nullptr &&
+                               swap(swap_ctx, C.start + 2, P.pos + C.len - key_len + 2);
+                if (swapped)
+                    score += kPerChar;
+                else
+                    penalty += kPerSkipped * -N;
+                if (O < 1) {
+                    score += kPerChar * H.len;
+                } else {
+                    penalty += O;
+                    score += kPerChar * (H.len - O);
+                }
+            } else {
+                score += kPerChar * (H.len - N);
+            }
+            if (addEdge(lat, p, q, score, penalty, &last, status) < 0) return;
+            if (Q.group == P.group + 1 && Q.pos == P.pos + 1) break;
+        }
+        if (last < 0 && addEdge(lat, p, -1, 0, 0, &last, status) < 0) return;
+    }
+    for (int32_t e = 0; e < lat->nedges; ++e) {
+        HvkFuzzyEdge& E = lat->edges[e];
+        if (lat->nodes[E.from].start) {
+            E.start = 1;
+            E.score += kPerChar * g[lat->nodes[E.from].group].len;
+        } else if (E.to < 0) {
+            E.alive = 0;
+        }
+    }
+
+    // Paths, depth first: the stack holds the edge taken at each depth.
+    for (int32_t s0 = 0; s0 < lat->nedges; ++s0) {
+        if (!lat->edges[s0].start || !lat->edges[s0].alive) continue;
+        int32_t depth = 0;
+        if (!grow(&lat->stack, &lat->cstack, 1)) {
+            fail(status, HVK_RC_MEMORY, 553);
+            return;
+        }
+        lat->stack[0] = s0;
+        while (depth >= 0) {
+            int32_t e = lat->stack[depth];
+            const HvkFuzzyEdge& E = lat->edges[e];
+            // The first live edge of the edge's target continues the path.
+            int32_t cont = -1;
+            if (E.to >= 0)
+                for (int32_t x = lat->nodes[E.to].first_edge; x >= 0; x = lat->edges[x].next)
+                    if (lat->edges[x].alive) {
+                        cont = x;
+                        break;
+                    }
+            if (cont >= 0) {
+                if (!grow(&lat->stack, &lat->cstack, depth + 2)) {
+                    fail(status, HVK_RC_MEMORY, 554);
+                    return;
+                }
+                lat->stack[++depth] = cont;
+                continue;
+            }
+            // A complete path: evaluate it.
+            int32_t score = 0, penalty = 0;
+            for (int32_t d = 0; d <= depth; ++d) {
+                score += lat->edges[lat->stack[d]].score;
+                penalty += lat->edges[lat->stack[d]].penalty;
+            }
+            const HvkFuzzyNode& first = lat->nodes[lat->edges[lat->stack[0]].from];
+            const HvkFuzzyNode& lastN = lat->nodes[E.to >= 0 ? E.to : E.from];
+            const HvkFuzzyGroup& fg = g[first.group];
+            const HvkFuzzyGroup& lg = g[lastN.group];
+            int16_t sim = static_cast<int16_t>(S > 0 ? (score - penalty) * 100 / (kPerChar * S) : 0);
+            uint8_t kind = fg.start != h ? 2 : (sim >= threshold ? 0 : 1);
+            int32_t before = first.pos - 2;
+            int32_t matchEnd = lastN.pos + lg.len - 2;
+            int32_t after = end_pos - 2 - matchEnd;
+            bool skipPath = (anchored && sim < threshold) || (fg.start != h && lg.end != m) ||
+                            before > (kind == 2 ? lim->before_kind2 : lim->before) ||
+                            after > (kind == 1 ? lim->after_kind1 : lim->after);
+            if (!skipPath) {
+                HvkFuzzyCand c = {};
+                c.dropped = 'N';
+                c.kind = kind;
+                c.entry = entry;
+                c.before = static_cast<int16_t>(before);
+                c.match_end = static_cast<int16_t>(matchEnd);
+                c.span_start = fg.start;
+                c.span_end = lg.end;
+                c.after = static_cast<int16_t>(after);
+                c.score = static_cast<int16_t>((score - penalty) * 25);
+                c.word_len = static_cast<int16_t>(end_pos - 2);
+                c.anchor = lim->anchor;
+                if (hvk_FuzzyCandAdd(list, &c, 175, status) != 0) return;
+                if (sim == 100) return;
+            }
+            // Back up to the deepest edge with a live sibling.
+            for (;;) {
+                int32_t x = lat->edges[lat->stack[depth]].next;
+                while (x >= 0 && !lat->edges[x].alive) x = lat->edges[x].next;
+                if (depth > 0 && x >= 0) {
+                    lat->stack[depth] = x;
+                    break;
+                }
+                if (--depth < 0) break;
+            }
+        }
+    }
+}
+
+void hvk_FuzzyCandSortByEntry(HvkFuzzyCand* c, int32_t n)
+{
+    quickSort(c, n, [](const HvkFuzzyCand& a, const HvkFuzzyCand& b) {
+        if (a.entry != b.entry) return a.entry < b.entry;
+        if (a.span_start != b.span_start) return a.span_start < b.span_start;
+        return a.span_end > b.span_end;
+    });
+}
+
+void hvk_FuzzyCandSortBySpan(HvkFuzzyCand* c, int32_t n)
+{
+    quickSort(c, n, [](const HvkFuzzyCand& a, const HvkFuzzyCand& b) {
+        if (a.span_start != b.span_start) return a.span_start < b.span_start;
+        if (a.span_end != b.span_end) return a.span_end < b.span_end;
+        if (a.kind != b.kind) return a.kind < b.kind;
+        if (a.entry != b.entry) return a.entry < b.entry;
+        return a.anchor < b.anchor;
+    });
+}
+
+int32_t hvk_FuzzyCandDropCovered(HvkFuzzyCand* c, int32_t n)
+{
+    hvk_FuzzyCandSortByEntry(c, n);
+    for (int32_t i = 0; i < n;) {
+        int32_t j = i;
+        while (j < n && c[j].entry == c[i].entry) ++j;
+        for (int32_t a = i; a < j; ++a) {
+            c[a].dropped = 'N';
+            for (int32_t b = i; b < a; ++b)
+                if (c[b].dropped != 'Y' && c[b].span_start <= c[a].span_start &&
+                    c[b].span_end >= c[a].span_end && c[b].score >= c[a].score) {
+                    c[a].dropped = 'Y';
+                    break;
+                }
+        }
+        i = j;
+    }
+    int32_t k = 0;
+    for (int32_t i = 0; i < n; ++i)
+        if (c[i].dropped != 'Y') c[k++] = c[i];
+    return k;
+}
