@@ -89,8 +89,12 @@ struct Doc {
         recs[size_t(own)].wfreq = 0;
         return own;
     }
-    int eval(int32_t* kept = nullptr) {
+    HvkOpNode* linked() {
         for (size_t i = 0; i < nodes.size(); ++i) nodes[i].opnd = opnds[i].data();
+        return nodes.data();
+    }
+    int eval(int32_t* kept = nullptr) {
+        linked();
         int32_t n = int32_t(hits.size());
         int32_t target = -1;
         int r = hvk_EvalDoc(nodes.data(), int32_t(nodes.size()), hits.data(), hs.data(), &n, recs.data(), words,
@@ -99,7 +103,7 @@ struct Doc {
         return r;
     }
     float score() {
-        hvk_RankScore(nodes.data(), int32_t(nodes.size()), recs.data(), words, &req, 0, 0);
+        hvk_RankScore(linked(), int32_t(nodes.size()), recs.data(), words, &req, 0, 0);
         return recs[size_t(nodes.back().own)].score;
     }
 };
@@ -215,22 +219,23 @@ TEST(Ranking, WordScores) {
     d.recs[0].part_docs = 3;
     hvk_WordWeightsSet(d.recs.data(), 1, 3, &d.req);
     EXPECT_EQ(0.5f, d.recs[0].weight);
-    hvk_RankScore(d.nodes.data(), 1, d.recs.data(), 1, &d.req, 0, 0);
-    EXPECT_EQ(0.675f, d.recs[0].score);
+    hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
+    EXPECT_EQ(0.35f + (1.0f - 0.35f) * 0.5f, d.recs[0].score);
+    EXPECT_NEAR(0.675, d.recs[0].score, 1e-6);
     d.recs[0].weight = 1.0f;
-    hvk_RankScore(d.nodes.data(), 1, d.recs.data(), 1, &d.req, 0, 0);
+    hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
     EXPECT_EQ(1.0f, d.recs[0].score);
 
     // Length normalisation: tf 100 and p + l = 0 give the length term 0.3.
     d.req.flags = 0x10;
-    hvk_RankScore(d.nodes.data(), 1, d.recs.data(), 1, &d.req, 0, 0);
+    hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
     float L = 1024.0f * 0.3f / 1024.0f;
     EXPECT_EQ(0.35f + (1.0f - 0.35f) * (0.3f + ((1.0f - 0.3f) * 100.0f / 100.0f) / (100.0f / 100.0f + L)) * 1.0f,
               d.recs[0].score);
     EXPECT_NEAR(0.35 + 0.65 * (0.3 + 0.7 / 1.3), d.recs[0].score, 1e-6);
 
     d.recs[0].type = 'D';
-    hvk_RankScore(d.nodes.data(), 1, d.recs.data(), 1, &d.req, 0, 0);
+    hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
     EXPECT_EQ(1.0f, d.recs[0].score);
 }
 
