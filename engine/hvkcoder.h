@@ -249,6 +249,14 @@ public:
                         int32_t* numTaken);
     int32_t takeFirstEntry(const uint8_t** start, uint32_t* len, int32_t* firstPos, int32_t* lastPos);
 
+    /* Points the cursor at the leaf it fills next: its capacity and the
+     * byte counter it shares with the other cursor of the same leaf. */
+    void setBudget(int32_t spaceLimit, const int32_t* usedBytes)
+    {
+        m_limit = spaceLimit;
+        m_used = usedBytes;
+    }
+
     /* What the last step took: [runStart, runEnd) of the chunk. */
     const uint8_t* runStart() const { return m_runStart; }
     const uint8_t* runEnd() const { return m_runEnd; }

@@ -40,4 +40,15 @@ inline void hvk_DescSetOffset(HvkListDesc& d, uint64_t off)
     d.blkOffset = (uint16_t)(off >> 32);
 }
 
+/* A run of entries handed to a B-tree list (appendChunk): its first gap
+ * counts from prevDoc. */
+class CHvkLeafCursor;
+struct HvkChunk {
+    int32_t prevDoc;
+    int32_t length;
+    const uint8_t* bytes;
+    CHvkLeafCursor* cursor;
+    int32_t lastDoc;
+};
+
 #endif
