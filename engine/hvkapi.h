@@ -629,6 +629,23 @@ HVK_CHECK_SIZE(HvkOccurrence, 16);
 HVK_CHECK_OFF(HvkOccurrence, word_type, 11);
 HVK_CHECK_SIZE(HvkHitinfo, 8);
 
+/* ---- Key information and iterators ---------------------------------------- */
+
+/* Key information of a word ("kinfp"). */
+typedef struct HvkKeyInfo {
+    const char* pszWord;       /* NUL-terminated, in the code page below */
+    int32_t lNumKeyRec;        /* out: key windows looked up */
+    uint8_t ucCodepage;        /* engine code page of the word */
+    uint8_t rsv[23];           /* must be 0 */
+    uint8_t pad[4];
+} HvkKeyInfo;
+HVK_CHECK_SIZE(HvkKeyInfo, 40);
+HVK_CHECK_OFF(HvkKeyInfo, ucCodepage, 12);
+
+/* Opaque iterator handles. */
+typedef struct HvkKeyIterator HvkKeyIterator;
+typedef struct HvkPosIterator HvkPosIterator;
+
 /* ---- Exported functions ------------------------------------------------ */
 
 /* Life calls: frame only; the engine keeps no process or thread state. */
@@ -670,5 +687,42 @@ HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_
                                                void* rsv_ptr1, HvkStatus* gsp);
 HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
 HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp);
+/* How many documents of the main and the supplementary part of the
+ * full-text index can hold the word. */
+HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo* kinfp,
+                            uint32_t* number_of_documents, HvkStatus* gsp);
+/* Key iterators over the main part (and the supplementary part, when
+ * suppIt is given and the index has one; else *suppIt is null) of the
+ * full-text kind (kind other than 2) or the item kind (2). Terminated once,
+ * with the main iterator. */
+HVK_CAPI void HVKkeyIteratorInitEx(const char* idxname, const char* idxdir, int32_t kind,
+                                   HvkKeyIterator** it, HvkKeyIterator** suppIt, int32_t firstKey,
+                                   int32_t lastKey, HvkStatus* gsp);
+HVK_CAPI void HVKkeyIteratorInit(const char* idxname, const char* idxdir, int32_t kind,
+                                 HvkKeyIterator** it, HvkStatus* gsp);
+HVK_CAPI void HVKkeyIteratorTerm(HvkKeyIterator* it, HvkStatus* gsp);
+HVK_CAPI int32_t HVKkeyIterator_HasMoreKeys(HvkKeyIterator* it, HvkStatus* gsp);
+HVK_CAPI int32_t HVKkeyIterator_GetNextKey(HvkKeyIterator* it, HvkStatus* gsp);
+HVK_CAPI int32_t HVKkeyIterator_SearchKeyString(HvkKeyIterator* it, const uint8_t* text, int32_t len,
+                                                HvkStatus* gsp);
+HVK_CAPI void HVKkeyIterator_GetKeyString(HvkKeyIterator* it, uint8_t* buf, int32_t bufLen, int32_t* outLen,
+                                          HvkStatus* gsp);
+HVK_CAPI int32_t HVKkeyIterator_GetDocumentCount(HvkKeyIterator* it, HvkStatus* gsp);
+HVK_CAPI int32_t HVKkeyIterator_GetHitCount(HvkKeyIterator* it, HvkStatus* gsp);
+HVK_CAPI uint8_t HVKkeyIterator_GetKeyType(HvkKeyIterator* it, HvkStatus* gsp);
+HVK_CAPI int32_t HVKkeyIterator_GetDocumentCountEx(HvkKeyIterator* it, HvkStatus* gsp);
+/* buf holds HVK_ITEM_STRING_BYTES; no more is ever written. */
+#define HVK_ITEM_STRING_BYTES 768
+HVK_CAPI void HVKkeyIterator_GetItemString(HvkKeyIterator* it, uint8_t* buf, int32_t* outLen, HvkStatus* gsp);
+HVK_CAPI void HVKkeyIterator_GetItem(HvkKeyIterator* it, uint8_t* itemType, int32_t* itemNo, uint8_t* buf,
+                                     int32_t bufLen, int32_t* outLen, double* value, HvkStatus* gsp);
+HVK_CAPI void HVKposIteratorInitEx(HvkPosIterator** pit, HvkKeyIterator* it, uint32_t firstDoc,
+                                   uint32_t lastDoc, HvkStatus* gsp);
+HVK_CAPI void HVKposIteratorInit(HvkPosIterator** pit, HvkKeyIterator* it, HvkStatus* gsp);
+HVK_CAPI void HVKposIteratorTerm(HvkPosIterator* pit, HvkStatus* gsp);
+HVK_CAPI int32_t HVKposIterator_HasMorePoss(HvkPosIterator* pit, HvkStatus* gsp);
+HVK_CAPI void HVKposIterator_GetNextPos(HvkPosIterator* pit, HvkStatus* gsp);
+HVK_CAPI uint32_t HVKposIterator_GetDocumentNumber(HvkPosIterator* pit, HvkStatus* gsp);
+HVK_CAPI uint32_t HVKposIterator_GetDocumentPosition(HvkPosIterator* pit, HvkStatus* gsp);
 
 #endif

@@ -767,7 +767,11 @@ int hvk_MakeDirs(const char* path)
     return 0;
 }
 
-int hvk_Access(const char* path, int mode) { return ::access(path, mode); }
+int hvk_Access(const char* path, int mode)
+{
+    const HvkFsHooks* h = g_hooks.load();
+    return h && h->access ? h->access(path, mode) : ::access(path, mode);
+}
 
 int hvk_RemoveOnce(const char* path)
 {

@@ -103,6 +103,7 @@ struct HvkFsHooks {
     int (*unlink)(const char* path);
     int (*rename)(const char* from, const char* to);
     void (*sleep_ms)(uint32_t ms);
+    int (*access)(const char* path, int mode);
 };
 void hvk_FsSetHooks(const HvkFsHooks* hooks);
 void hvk_FsSetRetry(int32_t count, uint32_t delay_ms);  /* defaults 360, 5000 */

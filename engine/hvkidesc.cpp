@@ -1,0 +1,370 @@
+#include "hvkidesc.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <string.h>
+
+#include <initializer_list>
+
+#include "hvkbinf.h"
+#include "hvkpath.h"
+#include "hvkpsbr.h"
+#include "hvkstatus.h"
+#include "hvkwork.h"
+
+const char* const hvk_PartNames[2] = {"Full", "Item"};
+const char* const hvk_KindLetters[2] = {"KPLQ", "MRNS"};
+const uint8_t hvk_ProcessedBits[2] = {HVK_PART_FULL, HVK_PART_ITEM};
+
+namespace {
+
+const char* const kSuffix[8] = {"EY", "OS", "SB", "ND", "LF", "SC", "NC", "LC"};
+
+// Longest tail any kind code puts behind D/N: "/Item#main/hvk.MSC" or
+// "/Item#del/Main.DEL" with a part name of up to four characters.
+constexpr size_t kLongestTail = 18;
+
+bool fits(const char* dir, const char* name)
+{
+    return strlen(dir) + 1 + strlen(name) + kLongestTail < HVK_IDX_PATH;
+}
+
+void setFail(HvkStatus* st, int32_t rc, int32_t ec)
+{
+    hvk_StatusFile(st, rc, ec, nullptr, 0);
+}
+
+}  // namespace
+
+int32_t hvk_IndexNameCheck(const char* name)
+{
+    if (name == nullptr || name[0] == '\0') return HVK_RC_INDEXNAME;
+    if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return HVK_RC_INDEXNAME;
+    for (const unsigned char* p = (const unsigned char*)name; *p; ++p)
+        if (*p == '/' || *p < 0x20 || *p == 0x7f) return HVK_RC_INDEXNAME;
+    return 0;
+}
+
+void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8_t supp,
+                      uint8_t subPart, const char* letters, const char* partName, HvkStatus* status)
+{
+    memset(d, 0, sizeof *d);
+    const char* tab = strchr(dirs, '\t');
+    size_t dirLen = tab ? (size_t)(tab - dirs) : strlen(dirs);
+    if (dirLen >= HVK_IDX_TEXT) {
+        setFail(status, HVK_RC_NAME_LENGTH, 238);
+        return;
+    }
+    if (hvk_IndexNameCheck(name) != 0) {
+        setFail(status, HVK_RC_INDEXNAME, 241);
+        return;
+    }
+    size_t nameLen = strlen(name);
+    if (nameLen >= HVK_IDX_TEXT) {
+        setFail(status, HVK_RC_NAME_LENGTH, 238);
+        return;
+    }
+    memcpy(d->indexName, name, nameLen + 1);
+    memcpy(d->indexDir, dirs, dirLen);
+    d->indexDir[dirLen] = '\0';
+    if (!fits(d->indexDir, name)) {
+        setFail(status, HVK_RC_NAME_LENGTH, 238);
+        return;
+    }
+    d->generation = supp ? HVK_GEN_SUPP : HVK_GEN_MAIN;
+    d->subPart = subPart;
+    memcpy(d->letters, letters, 4);
+    snprintf(d->partName, sizeof d->partName, "%s", partName ? partName : "");
+    if (tab != nullptr) {
+        const char* alt = tab + 1;
+        if (strlen(alt) >= HVK_IDX_TEXT || !fits(alt, name)) {
+            setFail(status, HVK_RC_NAME_LENGTH, 239);
+            return;
+        }
+        strcpy(d->altDir, alt);
+    }
+}
+
+int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code)
+{
+    int k = code & 7;
+    const char* dir = d->indexDir;
+    if (d->altDir[0] != '\0' && d->altFlags[k == 0 ? 0 : 1] == 'Y') dir = d->altDir;
+
+    int32_t gen = d->generation;
+    if (gen == HVK_GEN_NEW_MAIN || gen == HVK_GEN_NEW_SUPP) code |= HVK_K_MARK_NEW;
+    if (gen == HVK_GEN_OLD_MAIN || gen == HVK_GEN_OLD_SUPP) code |= HVK_K_MARK_OLD;
+    const char* mark = (code & HVK_K_MARK_NEW) ? "#" : (code & HVK_K_MARK_OLD) ? "%" : "";
+    const char* half = (gen % 2 == 0) ? "main" : "supp";
+    char c = d->letters[2 * d->subPart + (k == 0 ? 0 : 1)];
+
+    char base[HVK_IDX_PATH];  // D/N
+    if (hvk_PathJoin(base, sizeof base, dir, d->indexName) != 0) {
+        if (cap) out[0] = '\0';
+        return -1;
+    }
+    int n;
+    if (k == 7)
+        n = snprintf(out, cap, "%s/hvk.STP", base);
+    else if ((code & HVK_K_DEL) && (code & HVK_K_DIR))
+        n = snprintf(out, cap, "%s/%s%sdel", base, d->partName, mark);
+    else if (code & HVK_K_DEL)
+        n = snprintf(out, cap, "%s/%s%sdel/%s", base, d->partName, mark,
+                     gen % 2 == 0 ? "Main.DEL" : "Supp.DEL");
+    else if (gen == HVK_GEN_WORK)
+        n = snprintf(out, cap, "%s.%c%c%c", base, c, c, c);
+    else if (gen >= HVK_GEN_SECTION)
+        n = snprintf(out, cap, "%s.%c%02ld", base, c, (long)(gen - HVK_GEN_SECTION));
+    else if (k >= 2 && !(code & HVK_K_UPD) && (code & HVK_K_DIR))
+        n = snprintf(out, cap, "%s", base);
+    else if (k >= 2 && !(code & HVK_K_UPD))
+        n = snprintf(out, cap, "%s/hvk.%c%s", base, c, kSuffix[k]);
+    else if (code & HVK_K_DIR)
+        n = snprintf(out, cap, "%s/%s%s%s", base, d->partName, mark, half);
+    else
+        n = snprintf(out, cap, "%s/%s%s%s/hvk.%c%s", base, d->partName, mark, half, c,
+                     kSuffix[(code & HVK_K_UPD) ? k + 3 : k]);
+    if (n < 0 || (size_t)n >= cap) {
+        if (cap) out[0] = '\0';
+        return -1;
+    }
+    return n;
+}
+
+int32_t hvk_IndexCheckUpdateFiles(HvkIndexDesc* d, int16_t kind)
+{
+    char path[HVK_IDX_PATH];
+    if (kind == 1 && (d->formatFlags & HVK_FMT_BLOCK)) {
+        for (uint8_t k : {HVK_K_SB, HVK_K_ND, HVK_K_LF}) {
+            hvk_MakeIndexPath(path, sizeof path, d, k);
+            int32_t rc = hvk_Access(path, 0);
+            if (rc != 0) return rc;
+        }
+        return 0;
+    }
+    hvk_MakeIndexPath(path, sizeof path, d, (uint8_t)kind);
+    return hvk_Access(path, 0);
+}
+
+namespace {
+
+// Tests the file group of kind i where the descriptor names it: 0 found,
+// else the errno of the failed test.
+int testGroup(HvkIndexDesc* d, int i)
+{
+    auto test = [&]() -> int {
+        char path[HVK_IDX_PATH];
+        if (i == 1 && (d->formatFlags & HVK_FMT_BLOCK)) {
+            for (uint8_t k : {HVK_K_SB, HVK_K_ND, HVK_K_LF}) {
+                hvk_MakeIndexPath(path, sizeof path, d, k);
+                if (hvk_Access(path, 0) != 0) return errno ? errno : ENOENT;
+            }
+            return 0;
+        }
+        hvk_MakeIndexPath(path, sizeof path, d, (uint8_t)i);
+        return hvk_Access(path, 0) == 0 ? 0 : (errno ? errno : ENOENT);
+    };
+    if (d->altDir[0] != '\0') {
+        d->altFlags[i] = 'Y';
+        if (test() == 0) return 0;
+        d->altFlags[i] = 'N';
+    }
+    return test();
+}
+
+}  // namespace
+
+char hvk_IndexCheckExists(HvkIndexDesc* d, void* info, HvkStatus* status)
+{
+    if (info != nullptr) memset(info, 0, HVK_BINF_SIZE);
+    for (int i = 0; i < 2; ++i) {
+        int err = testGroup(d, i);
+        if (err != 0) {
+            if (err != EACCES) return 'N';
+            // Access denied says nothing about absence: report it as the
+            // failure it is, so that no caller removes or replaces the part.
+            if (status->retcode == 0) {
+                char path[HVK_IDX_PATH];
+                hvk_MakeIndexPath(path, sizeof path, d, (uint8_t)i);
+                hvk_StatusFile(status, HVK_RC_OPEN, 2302, path, EACCES);
+            }
+            return 'A';
+        }
+        if (i == 0 && (d->formatFlags & HVK_FMT_TAKE_INFO)) {
+            hvk_IndexOpenMainFile(d, "rb", status);
+            if (status->retcode != 0) {
+                if (info != nullptr) {
+                    HvkStatus scratch{};
+                    hvk_IndexCloseMainFile(d, &scratch);
+                }
+                return 'E';
+            }
+            hvk_IndexCloseMainFile(d, status);
+            if (status->retcode != 0) return 'E';
+        }
+    }
+    if (info != nullptr) {
+        hvk_IndexOpenMainFile(d, "rb", status);
+        if (status->retcode == 0)
+            hvk_BasicInfoRead(d, static_cast<HvkBasicInfo*>(info), nullptr, status);
+        HvkStatus scratch{};
+        hvk_IndexCloseMainFile(d, &scratch);
+    }
+    return 'E';
+}
+
+namespace {
+
+// Format flags and block geometry from the basic information, as an open
+// takes them. A failed read closes the main file.
+void takeInfo(HvkIndexDesc* d, HvkStatus* status)
+{
+    bool wantFlags = (d->formatFlags & HVK_FMT_TAKE_INFO) != 0;
+    bool wantGeometry = (d->formatFlags & HVK_FMT_BLOCK) && d->blockGeometry[0] == 0 &&
+                        d->blockGeometry[1] == 0 && d->blockGeometry[2] == 0;
+    if (!wantFlags && !wantGeometry) return;
+    HvkBasicInfo b;
+    hvk_BasicInfoRead(d, &b, nullptr, status);
+    if (status->retcode != 0) {
+        if (d->mainFile != nullptr && d->shareSource == nullptr) hvk_BufClose(d->mainFile);
+        d->mainFile = nullptr;
+        return;
+    }
+    if (wantFlags) {
+        d->formatFlags = (uint8_t)((d->formatFlags | b.formatFlags) & ~HVK_FMT_TAKE_INFO);
+        if (!(d->formatFlags & HVK_FMT_BLOCK)) return;
+        d->formatFlags &= (uint8_t)~HVK_FMT_NEW_BLOCK;
+    }
+    d->blockGeometry[0] = (uint16_t)b.blockLength;
+    d->blockGeometry[1] = (uint16_t)b.blockParam2;
+    d->blockGeometry[2] = (uint16_t)b.blockSize;
+}
+
+}  // namespace
+
+void hvk_IndexOpenMainFile(HvkIndexDesc* d, const char* mode, HvkStatus* status)
+{
+    d->mainFile = nullptr;
+    d->secondFile = nullptr;
+    char path[HVK_IDX_PATH];
+    if (d->altDir[0] != '\0') {
+        d->altFlags[0] = 'Y';
+        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
+        d->mainFile = hvk_BufOpen(path, mode);
+        if (d->mainFile == nullptr) {
+            d->altFlags[0] = 'N';
+            hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
+            d->mainFile = hvk_BufOpen(path, mode);
+            if (d->mainFile == nullptr) {
+                hvk_StatusFile(status, HVK_RC_OPEN, 2303, path, errno);
+                return;
+            }
+        }
+        d->mainPos = 0;
+        return;
+    }
+    hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
+    d->mainFile = hvk_BufOpen(path, mode);
+    if (d->mainFile == nullptr) {
+        hvk_StatusFile(status, HVK_RC_OPEN, 2302, path, errno);
+        return;
+    }
+    d->mainPos = 0;
+    takeInfo(d, status);
+}
+
+void hvk_IndexCloseMainFile(HvkIndexDesc* d, HvkStatus* status)
+{
+    if (d == nullptr) return;
+    if (d->mainFile != nullptr) {
+        char path[HVK_IDX_PATH];
+        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
+        hvk_BufCloseChecked(d->mainFile, path, 225, status);
+    }
+    d->mainFile = nullptr;
+    d->altFlags[0] = 0;
+}
+
+void hvk_IndexOpenFiles(HvkIndexDesc* d, const char* mode, HvkStatus* status)
+{
+    d->store = nullptr;
+    d->mainFile = nullptr;
+    d->secondFile = nullptr;
+    char path[HVK_IDX_PATH];
+    if (d->altDir[0] != '\0') {
+        for (int k = 0; k < 2; ++k) {
+            d->altFlags[k] = 'Y';
+            hvk_MakeIndexPath(path, sizeof path, d, (uint8_t)k);
+            HvkBufFile* f = hvk_BufOpen(path, mode);
+            if (f == nullptr) {
+                d->altFlags[k] = 'N';
+                hvk_MakeIndexPath(path, sizeof path, d, (uint8_t)k);
+                f = hvk_BufOpen(path, mode);
+            }
+            if (f == nullptr) {
+                hvk_StatusFile(status, HVK_RC_OPEN, 240, path, errno);
+                d->openPending = 0;
+                return;
+            }
+            (k == 0 ? d->mainFile : d->secondFile) = f;
+        }
+        d->openPending = 0;
+        return;
+    }
+    if (d->shareSource == nullptr) {
+        if (d->tempFile) {
+            char prefix[HVK_IDX_TEXT + 8];
+            char ext[16];
+            snprintf(prefix, sizeof prefix, "%s", d->indexName);
+            snprintf(ext, sizeof ext, "%c%02ld", d->letters[2 * d->subPart],
+                     (long)(d->generation - HVK_GEN_SECTION));
+            char tmp[HVK_WORKPATH];
+            d->tempFile = 0;
+            hvk_TempFileOpen(tmp, prefix, ext, d->indexDir, &d->mainFile, status);
+            if (status->retcode != 0) {
+                d->mainFile = nullptr;
+                d->openPending = 0;
+                return;
+            }
+        } else {
+            hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
+            d->mainFile = hvk_BufOpen(path, mode);
+            if (d->mainFile == nullptr) {
+                hvk_StatusFile(status, HVK_RC_OPEN, 223, path, errno);
+                d->openPending = 0;
+                return;
+            }
+        }
+        d->mainPos = 0;
+    }
+    takeInfo(d, status);
+    if (status->retcode == 0) d->store = hvk_PostStoreCreate(d, mode, status);
+    d->openPending = 0;
+}
+
+void hvk_IndexCloseFiles(HvkIndexDesc* d, HvkStatus* status)
+{
+    if (d == nullptr) return;
+    if (d->mainFile != nullptr && d->shareSource == nullptr) {
+        char path[HVK_IDX_PATH];
+        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
+        hvk_BufCloseChecked(d->mainFile, path, 224, status);
+    }
+    d->mainFile = nullptr;
+    d->altFlags[0] = 0;
+    if (d->secondFile != nullptr) hvk_BufClose(d->secondFile);
+    d->secondFile = nullptr;
+    HvkStatus scratch{};
+    hvk_PostStoreRelease(d->store, status != nullptr ? status : &scratch);
+    d->store = nullptr;
+}
+
+void hvk_PartDirsMake(HvkIndexDesc* d, HvkStatus* status)
+{
+    (void)status;
+    char path[HVK_IDX_PATH];
+    hvk_MakeIndexPath(path, sizeof path, d, HVK_K_INDEXDIR);
+    if (hvk_Access(path, 0) != 0) hvk_MakeDirs(path);
+    hvk_MakeIndexPath(path, sizeof path, d, HVK_K_PARTDIR);
+    hvk_MakeDirs(path);
+}

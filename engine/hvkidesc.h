@@ -1,0 +1,142 @@
+/* The index descriptor and the naming of every engine index file.
+ *
+ * An index N in directory D is the directory D/N. It holds up to two index
+ * kinds, full text ("Full", letters "KPLQ") and item ("Item", "MRNS"); each
+ * kind has a main part (<part>main) and a supplementary part (<part>supp),
+ * each part two sub-parts: 0 the documents' index (the first two letters),
+ * 1 the vocabulary index of sub-part 0's keys (the last two letters).
+ *
+ * hvk_MakeIndexPath is the only builder of engine file paths. Its kind code:
+ * bits 0..2 the file kind k, 0x08 the deletion list, 0x10 the pending update
+ * file, 0x20 the directory rather than the file, 0x40/0x80 the generation
+ * mark ("#", "%"). Generations: 0 main, 1 supplementary, 2/3 "#", 4/5 "%",
+ * 6 the work-file set of a run (D/N.ccc), 7+n section file n (D/N.cNN).
+ *
+ * Names are checked where a descriptor is filled: an index name that is
+ * empty, ".", "..", or holds '/' or a control character is refused (29), and
+ * so is a directory and name too long for the path buffers (35), so every
+ * path built later fits HVK_IDX_PATH bytes. */
+#ifndef HVKIDESC_H
+#define HVKIDESC_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "hvkapi.h"
+#include "hvkbuf.h"
+
+#define HVK_IDX_TEXT 2075  /* directory and name fields, NUL included */
+#define HVK_IDX_PATH 2080  /* every path buffer of an index file */
+#define HVK_IDX_PART_NAME 16
+
+/* Kind codes. */
+enum {
+    HVK_K_MAIN = 0,
+    HVK_K_SECOND = 1,
+    HVK_K_SB = 2,
+    HVK_K_ND = 3,
+    HVK_K_LF = 4,
+    HVK_K_STOP = 7,
+    HVK_K_DEL = 8,
+    HVK_K_UPD = 0x10,
+    HVK_K_DIR = 0x20,
+    HVK_K_MARK_NEW = 0x40,
+    HVK_K_MARK_OLD = 0x80,
+    HVK_K_SC = 18,
+    HVK_K_NC = 19,
+    HVK_K_LC = 20,
+    HVK_K_PARTDIR = 32,
+    HVK_K_INDEXDIR = 34,
+    HVK_K_DELDIR = 40
+};
+
+/* Generations. */
+enum {
+    HVK_GEN_MAIN = 0,
+    HVK_GEN_SUPP = 1,
+    HVK_GEN_NEW_MAIN = 2,
+    HVK_GEN_NEW_SUPP = 3,
+    HVK_GEN_OLD_MAIN = 4,
+    HVK_GEN_OLD_SUPP = 5,
+    HVK_GEN_WORK = 6,
+    HVK_GEN_SECTION = 7
+};
+
+/* Format flags. */
+enum {
+    HVK_FMT_BLOCK = 0x01,
+    HVK_FMT_NEW_BLOCK = 0x10,
+    HVK_FMT_APPLY_UPD = 0x20,
+    HVK_FMT_SECTION = 0x40,
+    HVK_FMT_TAKE_INFO = 0x80
+};
+
+class CHvkPostStore;  /* the part's posting store (index structures) */
+class CHvkDelList;    /* a deletion list (index structures) */
+
+struct HvkIndexDesc {
+    char indexDir[HVK_IDX_TEXT];
+    char altDir[HVK_IDX_TEXT];
+    char indexName[HVK_IDX_TEXT];
+    uint8_t subPart;
+    int32_t generation;
+    HvkBufFile* mainFile;
+    HvkBufFile* secondFile;      /* only when opened from an alternative directory */
+    int64_t mainPos;             /* kept by the section writer */
+    int64_t storePos;            /* kept by the store bridges */
+    HvkIndexDesc* shareSource;   /* use this descriptor's open main file */
+    int32_t shareStore;          /* 1: a store sharing shareSource's store file */
+    int32_t tempFile;            /* next open creates the main file as a temporary file */
+    int32_t openPending;
+    char altFlags[2];            /* [0] main file, [1] other files: 'Y', 'N' or 0 */
+    char letters[4];
+    int64_t baseOffset;          /* basic information within the main file */
+    char partName[HVK_IDX_PART_NAME];
+    CHvkPostStore* store;
+    uint8_t formatFlags;
+    uint8_t storeOption;         /* 0: prepare a block-format store after opening */
+    uint16_t blockGeometry[3];
+    /* Index-structure fields beside the file layer's. */
+    CHvkDelList* delList;
+    uint8_t directWrite;
+    int64_t sharedDataLength;
+    int32_t windowSize;
+    uint8_t* windowMemory;
+};
+
+/* Constant tables indexed by index kind 0 (full text) and 1 (item). */
+extern const char* const hvk_PartNames[2];    /* "Full", "Item" */
+extern const char* const hvk_KindLetters[2];  /* "KPLQ", "MRNS" */
+extern const uint8_t hvk_ProcessedBits[2];    /* 0x80, 0x40 */
+
+/* Checks an index name as the engine boundary takes it: 0, or 29 (empty,
+ * ".", "..", '/' or a control character). */
+int32_t hvk_IndexNameCheck(const char* name);
+
+/* Fills a cleared descriptor. dirs is the index directory, optionally a TAB
+ * and the alternative directory. Failures overwrite the status: 35/238 (index
+ * directory, or directory and name too long), 35/239 (alternative directory),
+ * 29/241 (index name refused by hvk_IndexNameCheck). */
+void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8_t supp,
+                      uint8_t subPart, const char* letters, const char* partName, HvkStatus* status);
+
+/* Writes the path of kind code for d into out (cap bytes). Returns the length,
+ * or -1 (out empty) when it does not fit. Reads d only. */
+int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code);
+
+/* 0 when the file of the kind exists, else the access test's failure value. */
+int32_t hvk_IndexCheckUpdateFiles(HvkIndexDesc* d, int16_t kind);
+
+/* 'E' exists, 'N' does not, 'A' a test failed with access denied. With info
+ * (HVK_BINF_SIZE bytes) the part's basic information is read into it. An 'E'
+ * with a failure in the status: the part exists but could not be read. 'A' is
+ * a failure: never a licence to remove or replace the part. */
+char hvk_IndexCheckExists(HvkIndexDesc* d, void* info, HvkStatus* status);
+
+void hvk_IndexOpenMainFile(HvkIndexDesc* d, const char* mode, HvkStatus* status);
+void hvk_IndexCloseMainFile(HvkIndexDesc* d, HvkStatus* status);
+void hvk_IndexOpenFiles(HvkIndexDesc* d, const char* mode, HvkStatus* status);
+void hvk_IndexCloseFiles(HvkIndexDesc* d, HvkStatus* status);
+void hvk_PartDirsMake(HvkIndexDesc* d, HvkStatus* status);
+
+#endif

@@ -1,0 +1,246 @@
+#include "hvkopen.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <initializer_list>
+#include <new>
+
+#include "hvkpsbr.h"
+#include "hvkstatus.h"
+
+namespace {
+
+bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
+
+void releaseDelList(HvkOpenPart& p)
+{
+    HvkStatus scratch{};
+    hvk_DelListSave(p.desc.delList, nullptr, &scratch);
+    p.desc.delList = nullptr;
+}
+
+void closeSubPart(HvkOpenPart& p, HvkKeyBlockEntry* saved)
+{
+    HvkStatus scratch{};
+    hvk_IndexCloseFiles(&p.desc, &scratch);
+    if (p.blockIndex != saved) free(p.blockIndex);
+    p.blockIndex = nullptr;
+}
+
+// Basic information, version and key block index of an opened sub-part;
+// the saved block index is taken over when the record was reused and the
+// basic information has not changed.
+void readSubPart(HvkOpenPart& p, bool reuse, const HvkBasicInfo& saved, HvkKeyBlockEntry*& savedBlocks,
+                 HvkStatus* status)
+{
+    HvkBasicInfo b;
+    hvk_BasicInfoRead(&p.desc, &b, nullptr, status);
+    if (status->retcode != 0) return;
+    if (hvk_CheckVersion(&p, &b, status) < 0) return;
+    if (reuse && savedBlocks != nullptr && memcmp(&saved, &b, sizeof b) == 0) {
+        p.blockIndex = savedBlocks;
+        savedBlocks = nullptr;
+        return;
+    }
+    hvk_KeyBlockIndexRead(&p.desc, &p.info, &p.blockIndex, status);
+}
+
+}  // namespace
+
+int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir, const char* letters,
+                            const char* partName, HvkOpenKind* kind, HvkStatus* status, int32_t keyOnly)
+{
+    bool reuse = sameText(name, oi->lastName) && sameText(dir, oi->lastDir) &&
+                 memcmp(letters, oi->lastLetters, 4) == 0;
+    snprintf(oi->indexName, sizeof oi->indexName, "%s", name);
+    snprintf(oi->indexDir, sizeof oi->indexDir, "%s", dir);
+    memcpy(oi->letters, letters, 4);
+    memset(kind->docs, 0, sizeof kind->docs);
+    memset(kind->vocab, 0, sizeof kind->vocab);
+    oi->partPresent[0] = oi->partPresent[1] = 0;
+
+    bool failed = false;
+    for (int j = 0; j < 2 && !failed; ++j) {
+        HvkOpenPart& docs = kind->docs[j];
+        HvkOpenPart& vocab = kind->vocab[j];
+        hvk_IndexDescSet(&docs.desc, name, dir, (uint8_t)j, 0, letters, partName, status);
+        if (status->retcode == 0) hvk_IndexDescSet(&vocab.desc, name, dir, (uint8_t)j, 1, letters, partName, status);
+        if (status->retcode != 0) {
+            failed = true;
+            break;
+        }
+        docs.desc.formatFlags |= HVK_FMT_TAKE_INFO;
+        vocab.desc.formatFlags |= HVK_FMT_TAKE_INFO;
+        if (keyOnly)
+            hvk_IndexOpenMainFile(&docs.desc, "rb", status);
+        else
+            hvk_IndexOpenFiles(&docs.desc, "rb", status);
+        if (status->retcode != 0) {
+            HvkStatus scratch{};
+            hvk_IndexCloseFiles(&docs.desc, &scratch);
+            HvkIndexDesc probe = docs.desc;
+            probe.formatFlags = 0;
+            char answer = hvk_IndexCheckExists(&probe, nullptr, &scratch);
+            if (answer == 'N' && j == 0) {
+                hvk_StatusSet(status, HVK_RC_NOINDEX, 264, nullptr, nullptr, 0);
+                failed = true;
+            } else if (answer == 'N') {
+                memset(status, 0, sizeof *status);
+            } else {
+                failed = true;
+            }
+            break;
+        }
+        oi->partPresent[j] = 1;
+        readSubPart(docs, reuse, kind->docsSaved[j], kind->docsBlocksSaved[j], status);
+        if (status->retcode != 0) {
+            failed = true;
+            break;
+        }
+        if (!keyOnly && hvk_IndexCheckUpdateFiles(&docs.desc, HVK_K_DEL) == 0) {
+            docs.desc.delList = hvk_DelListOpen(&docs.desc, 0, status);
+            if (status->retcode != 0) {
+                failed = true;
+                break;
+            }
+        }
+        if (docs.info.varKeys > docs.info.classKeys) {
+            hvk_IndexOpenFiles(&vocab.desc, "rb", status);
+            if (status->retcode == 0)
+                readSubPart(vocab, reuse, kind->vocabSaved[j], kind->vocabBlocksSaved[j], status);
+            if (status->retcode != 0) failed = true;
+        }
+    }
+
+    if (failed) {
+        for (int j = 0; j < 2; ++j) {
+            // Arrays read by this open are dropped; saved ones go below.
+            closeSubPart(kind->docs[j], kind->docsBlocksSaved[j]);
+            closeSubPart(kind->vocab[j], kind->vocabBlocksSaved[j]);
+            if (!keyOnly) releaseDelList(kind->docs[j]);
+        }
+    }
+    oi->lastName[0] = oi->lastDir[0] = '\0';
+    memset(oi->lastLetters, 0, 4);
+    for (int j = 0; j < 2; ++j) {
+        if (kind->docsBlocksSaved[j] != kind->docs[j].blockIndex) free(kind->docsBlocksSaved[j]);
+        if (kind->vocabBlocksSaved[j] != kind->vocab[j].blockIndex) free(kind->vocabBlocksSaved[j]);
+        kind->docsBlocksSaved[j] = kind->vocabBlocksSaved[j] = nullptr;
+    }
+    if (failed) return status->retcode;
+    for (int j = 0; j < 2; ++j) {
+        kind->docsSaved[j] = kind->docs[j].info;
+        kind->vocabSaved[j] = kind->vocab[j].info;
+        kind->docsBlocksSaved[j] = kind->docs[j].blockIndex;
+        kind->vocabBlocksSaved[j] = kind->vocab[j].blockIndex;
+    }
+    snprintf(oi->lastName, sizeof oi->lastName, "%s", name);
+    snprintf(oi->lastDir, sizeof oi->lastDir, "%s", dir);
+    memcpy(oi->lastLetters, letters, 4);
+    return 0;
+}
+
+void hvk_SearchIndexClose(HvkOpenIndex* oi, int32_t keep)
+{
+    for (int k = 0; k < 2; ++k) {
+        if (!(oi->openParts & (k == 0 ? HVK_PART_FULL : HVK_PART_ITEM))) continue;
+        HvkOpenKind& kind = k == 0 ? oi->full : oi->item;
+        for (int j = 0; j < 2; ++j) {
+            closeSubPart(kind.docs[j], kind.docsBlocksSaved[j]);
+            if (k == 1 || !keep) releaseDelList(kind.docs[j]);
+            closeSubPart(kind.vocab[j], kind.vocabBlocksSaved[j]);
+        }
+    }
+}
+
+namespace {
+
+void fillInfo(HvkIndexInfo* out, const HvkBasicInfo& b, bool specials)
+{
+    if (out == nullptr) return;
+    memset(out, 0, sizeof *out);
+    out->ngram_len = b.keyChars;
+    out->aux_len = b.headUnits;
+    out->cell_size = b.cellSize;
+    memcpy(out->format, b.format, 4);
+    out->codepage = b.codepage;
+    out->purpose = b.purpose;
+    out->disable = b.disable;
+    out->word_rule = b.wordRule;
+    out->zero1 = b.parmInt;
+    out->vvglength = b.groupSize;
+    if (specials) {
+        out->special_alpha_num = b.specialNum;
+        memcpy(out->special_alpha_list, b.special, sizeof out->special_alpha_list);
+    }
+}
+
+}  // namespace
+
+void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir, const char* fullLetters,
+                            const char* itemLetters, const char* fullPart, const char* itemPart,
+                            const char* workDir, HvkIndexInfo* fullInfo, HvkIndexInfo* itemInfo,
+                            int32_t partFlags, HvkStatus* status, int32_t keyOnly)
+{
+    memset(status, 0, sizeof *status);
+    if (fullInfo != nullptr) memset(fullInfo, 0, sizeof *fullInfo);
+    if (itemInfo != nullptr) memset(itemInfo, 0, sizeof *itemInfo);
+    HvkOpenIndex* oi = *pp;
+    if (oi == nullptr) {
+        oi = static_cast<HvkOpenIndex*>(calloc(1, sizeof(HvkOpenIndex)));
+        if (oi == nullptr) {
+            hvk_StatusSet(status, HVK_RC_MEMORY, 1401, nullptr, nullptr, 0);
+            *pp = nullptr;
+            return;
+        }
+    }
+    *pp = oi;
+    size_t nameLen = name != nullptr ? strlen(name) : 0;
+    if (nameLen == 0 || nameLen > 2047) {
+        hvk_StatusSet(status, HVK_RC_INDEXNAME, 1402, nullptr, nullptr, 0);
+        return;
+    }
+    if (workDir != nullptr && strlen(workDir) > 2047) {
+        hvk_StatusSet(status, HVK_RC_NAME_LENGTH, 1403, nullptr, nullptr, 0);
+        return;
+    }
+    snprintf(oi->workDir, sizeof oi->workDir, "%s", workDir != nullptr ? workDir : "");
+    oi->openParts = 0;
+    bool fullHadNoSupp = false;
+    if (partFlags & 1) {
+        hvk_SearchIndexOpen(oi, name, dir, fullLetters, fullPart, &oi->full, status, keyOnly);
+        if (status->retcode != 0) return;
+        fillInfo(fullInfo, oi->full.docs[0].info, true);
+        oi->openParts |= HVK_PART_FULL;
+        fullHadNoSupp = oi->partPresent[1] == 0;
+    }
+    if (partFlags & 2) {
+        hvk_SearchIndexOpen(oi, name, dir, itemLetters, itemPart, &oi->item, status, keyOnly);
+        if (status->retcode != 0) return;
+        fillInfo(itemInfo, oi->item.docs[0].info, false);
+        oi->openParts |= HVK_PART_ITEM;
+        if ((partFlags & 1) && fullHadNoSupp) oi->partPresent[1] = 0;
+    }
+}
+
+void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep)
+{
+    memset(status, 0, sizeof *status);
+    if (pp != nullptr && *pp != nullptr) hvk_SearchIndexClose(*pp, keep);
+}
+
+void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status)
+{
+    memset(status, 0, sizeof *status);
+    if (pp == nullptr || *pp == nullptr) return;
+    HvkOpenIndex* oi = *pp;
+    for (HvkOpenKind* k : {&oi->full, &oi->item})
+        for (int j = 0; j < 2; ++j) {
+            free(k->docsBlocksSaved[j]);
+            free(k->vocabBlocksSaved[j]);
+        }
+    free(oi);
+    *pp = nullptr;
+}

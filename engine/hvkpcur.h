@@ -1,0 +1,89 @@
+/* Posting cursors.
+ *
+ * The key-set cursor merges the list readers of the keys that stand for one
+ * piece of a search word into one stream: the documents any of them holds,
+ * and within the current document the union of their positions. Its order
+ * array (two int32 per reader: the order, then a scratch half) keeps reader
+ * indexes by current document; the readers on the current document stand
+ * at its front, by current position except for an unsorted front that a
+ * position step leaves and merges back once it reaches 20 entries.
+ *
+ * The document cursor translates a posting (document, position) into the
+ * document a search reports. Parts written by this engine carry no
+ * boundary list: each posting document is its own reported document. */
+#ifndef HVKPCUR_H
+#define HVKPCUR_H
+
+#include <stdint.h>
+
+#include "hvkkeyf.h"
+#include "hvkplrd.h"
+
+#define HVK_CURSOR_END INT32_C(0x7fffffff)
+#define HVK_ANY_POS INT32_C(0x3fffffff)
+#define HVK_UNSORTED_LIMIT 20
+
+struct HvkPostCursor {
+    int32_t doc;
+    int32_t segStart;
+    int32_t segEnd;
+    int32_t segNo;
+    int32_t relPos;
+    uint8_t fromWord;
+};
+
+/* A part whose basic information asks for a boundary list (block grouping
+ * 1 or more) is refused with 50/260. */
+void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy,
+                        HvkPostCursor* cur, HvkStatus* status);
+void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy,
+                        HvkPostCursor* cur, HvkStatus* status);
+/* Returns the position relative to the reported document's start. */
+int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
+                           int32_t pos, HvkPostCursor* cur, HvkStatus* status);
+void hvk_PostCursorClose(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy);
+
+struct HvkKeySetCursor {
+    int32_t doc;
+    int32_t pos;
+    char docEnd;
+    char posEnd;
+    int32_t onDoc;       /* readers on the current document, at the order's front */
+    int32_t current;     /* reader holding the current position */
+    int32_t live;
+    int32_t kept;
+    int32_t count;       /* readers */
+    HvkListReader* readers;
+    int32_t* order;      /* 2 x count: order, then scratch */
+    int32_t unsorted;
+    int32_t* scratch;
+    int32_t postingBytes;
+    int32_t highMark;
+    int32_t longestKey;
+    char masked;
+    int32_t allStopWords;
+    int32_t longestDropped;
+    HvkListReader* allReaders;
+    int32_t allCount;
+    int32_t* keptIndex;
+    int32_t* aux;
+    /* pair variant */
+    int32_t second;
+    int32_t secondPos;
+    int32_t counter;
+};
+
+void hvk_KeySetOpen(HvkKeySetCursor* c, HvkOpenPart* part, int32_t* order, HvkStatus* status);
+void hvk_KeySetNextDoc(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status);
+void hvk_KeySetFirstPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status);
+void hvk_KeySetFirstPosPair(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status);
+void hvk_KeySetNextPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status);
+void hvk_KeySetFree(HvkKeySetCursor* c, int32_t ownsOrder);
+
+void hvk_ReadersSortByDoc(const HvkListReader* readers, int32_t* order, int32_t count);
+void hvk_ReadersSortByPos(const HvkListReader* readers, int32_t* order, int32_t count);
+/* order[k..live-1] are in document order, order[0..k-1] moved forward;
+ * exhausted readers go behind the live area, whose new size is *live. */
+void hvk_PostCursorsReorder(int32_t* live, int32_t k, int32_t* order, const HvkListReader* readers);
+
+#endif

@@ -1,0 +1,58 @@
+/* The posting-store bridges the file layer calls: store creation and
+ * release, the store's size, and the seek, read, write and tell of a
+ * sequential store on behalf of a descriptor (each keeps the descriptor's
+ * store position), plus the block-file set operations.
+ *
+ * The index-structure layer owns these. Until its posting stores are in
+ * this tree, hvkpsbr.cpp supplies the sequential store over the part's
+ * second file (kind 1) with the sequential lists, and the block-file set
+ * operations; a block-format
+ * part is refused there with 50/3407. When the store classes arrive,
+ * hvkpsbr.cpp goes and these declarations stay. */
+#ifndef HVKPSBR_H
+#define HVKPSBR_H
+
+#include <stdint.h>
+
+#include "hvkapi.h"
+
+struct HvkIndexDesc;
+struct HvkListReader;
+class CHvkPostStore;
+class CHvkPostList;
+class CHvkDelList;
+
+/* The new, open store of the descriptor, or null with the status set. */
+CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus* status);
+/* End of update, close, delete; the first failure goes into status. Null: nothing. */
+void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status);
+/* Size of the store's data; 0 for null or after a failure. */
+int64_t hvk_FileGetSize(CHvkPostStore* store, HvkStatus* status);
+/* Offset -1: to the end, recording that end as the store position. */
+void hvk_FileSeek(HvkIndexDesc* d, int64_t offset, HvkStatus* status);
+void hvk_FileRead(void* buf, int32_t len, HvkIndexDesc* d, HvkStatus* status);
+/* Returns len also after a failure: callers test the status. */
+int32_t hvk_FileWrite(const void* data, int32_t len, HvkIndexDesc* d, HvkStatus* status);
+int64_t hvk_FileTell(HvkIndexDesc* d, HvkStatus* status);
+
+/* The block files SB, ND and LF of a descriptor. */
+void hvk_IndexFilesDelete(HvkIndexDesc* d, HvkStatus* status);
+void hvk_IndexFilesRename(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status);
+void hvk_IndexFilesCopy(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status);
+
+/* Document and position steps of a list reader through the store's list
+ * objects (made on the first document step), and the release of that
+ * object. */
+void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
+void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
+void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status);
+
+/* Deletion lists of a sub-part: loaded from path kind 8; with create 0 an
+ * empty list gives null. Save with a descriptor writes the "#" generation's
+ * list; the list is deleted in every case. */
+CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status);
+void hvk_DelListSave(CHvkDelList* list, HvkIndexDesc* d, HvkStatus* status);
+const uint32_t* hvk_DelListGetDocs(CHvkDelList* list);
+uint32_t hvk_DelListGetCount(CHvkDelList* list);
+
+#endif

@@ -1,0 +1,361 @@
+#include "hvksect.h"
+
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "hvkcoder.h"
+#include "hvkkeyf.h"
+#include "hvkpsbr.h"
+#include "hvkstatus.h"
+#include "hvkwork.h"
+
+namespace {
+
+void mainPath(HvkIndexDesc* d, char* path) { hvk_MakeIndexPath(path, HVK_IDX_PATH, d, HVK_K_MAIN); }
+
+void failFile(HvkIndexDesc* d, HvkStatus* st, int32_t rc, int32_t ec)
+{
+    char path[HVK_IDX_PATH];
+    mainPath(d, path);
+    hvk_StatusFile(st, rc, ec, path, errno);
+}
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusFile(st, rc, ec, nullptr, 0); }
+
+constexpr int64_t kMB = 0x100000;
+
+}  // namespace
+
+// ---- posting encoder and document entries ---------------------------------
+
+void hvk_EncoderInit(HvkPostEncoder* enc, HvkStatus* status)
+{
+    memset(enc, 0, sizeof *enc);
+    enc->base = static_cast<uint8_t*>(malloc(HVK_ENCODER_STEP));
+    if (enc->base == nullptr) {
+        fail(status, HVK_RC_MEMORY, 222);
+        return;
+    }
+    enc->end = enc->base + HVK_ENCODER_STEP;
+    enc->cursor = enc->base;
+}
+
+void hvk_EncoderFree(HvkPostEncoder* enc)
+{
+    free(enc->base);
+    memset(enc, 0, sizeof *enc);
+}
+
+void hvk_EncoderReset(HvkPostEncoder* enc)
+{
+    enc->cursor = enc->base;
+    enc->lastPos = 0;
+}
+
+void hvk_EncodePosition(HvkPostEncoder* enc, int32_t position, HvkStatus* status)
+{
+    if (enc->end - enc->cursor < 7) {
+        int32_t size = (int32_t)(enc->end - enc->base) + HVK_ENCODER_STEP;
+        if (hvk_WorkBufGrow(size, &enc->base, &enc->end, &enc->cursor, 0, status) != 0) return;
+    }
+    enc->cursor = hvk_PutPos(enc->cursor, (uint32_t)(position - enc->lastPos));
+    enc->lastPos = position;
+}
+
+void hvk_DocBlockFlush(HvkIndexDesc* d, uint8_t* block, int32_t* fill, HvkStatus* status)
+{
+    if (*fill <= 0) return;
+    d->storePos -= *fill;  // counted when the bytes entered the block
+    hvk_FileWrite(block, *fill, d, status);
+    *fill = 0;
+}
+
+void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint8_t* block,
+                      int32_t* fill, HvkStatus* status)
+{
+    uint32_t len = (uint32_t)(enc->cursor - enc->base);
+    if (len == 0) return;
+    uint8_t header[HVK_HEADER_MAX];
+    int32_t hs = (int32_t)(hvk_PutHeader(header, delta, len) - header);
+    int64_t whole = (int64_t)hs + len;
+    if (*fill > 0 && whole + *fill > HVK_DOC_BLOCK - 1) {
+        hvk_DocBlockFlush(d, block, fill, status);
+        if (status->retcode != 0) return;
+    }
+    if (whole < HVK_DOC_BLOCK) {
+        memcpy(block + *fill, header, (size_t)hs);
+        memcpy(block + *fill + hs, enc->base, len);
+        *fill += (int32_t)whole;
+        d->storePos += whole;
+        return;
+    }
+    hvk_FileWrite(header, hs, d, status);
+    if (status->retcode == 0) hvk_FileWrite(enc->base, (int32_t)len, d, status);
+}
+
+// ---- key records and the basic information ----------------------------------
+
+void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_t type,
+                  HvkStatus* status)
+{
+    if (type < ')') {
+        b->specialKeys[type] = *rec;
+        return;
+    }
+    int n = 1;
+    switch (rec->kind) {
+    case 'D':
+    case 'F':
+        if (b->fixedRecords == 0x7fffffff) return fail(status, HVK_RC_VOCABULARY, 526);
+        ++b->fixedKeys;
+        ++b->fixedRecords;
+        if (rec->kind == 'D') ++b->charKeys;
+        break;
+    case 'V':
+        if (b->varRecords == 0x7fffffff) return fail(status, HVK_RC_VOCABULARY, 527);
+        ++b->varKeys;
+        ++b->varRecords;
+        n = rec->records > 1 ? rec->records : 1;
+        break;
+    default:
+        return fail(status, HVK_RC_UNEXPECTED, 501);
+    }
+    HvkKeyRec out = *rec;
+    hvk_KeyRecSwap(&out);
+    if (hvk_BufWrite(&out, HVK_KEYREC, 1, d->mainFile) != 1) return failFile(d, status, HVK_RC_WRITE, 502);
+    d->mainPos += HVK_KEYREC;
+    if (n > 1) {
+        HvkKeyRec cont[HVK_KEY_MAX_RECORDS];
+        for (int i = 1; i < n; ++i) {
+            if (rec[i].kind != 'C') return fail(status, HVK_RC_UNEXPECTED, 503);
+            cont[i - 1] = rec[i];
+        }
+        uint8_t* c = reinterpret_cast<uint8_t*>(&cont[0]);
+        uint16_t total;
+        memcpy(&total, c + 4, 2);
+        total = hvk_Be16(total);
+        memcpy(c + 4, &total, 2);
+        if (hvk_BufWrite(cont, HVK_KEYREC, (uint32_t)(n - 1), d->mainFile) != (uint32_t)(n - 1))
+            return failFile(d, status, HVK_RC_WRITE, 504);
+        d->mainPos += (int64_t)HVK_KEYREC * (n - 1);
+        b->varRecords += n - 1;
+    }
+    if (rec->lastDoc > b->maxPostDoc) b->maxPostDoc = rec->lastDoc;
+}
+
+void hvk_BasicInfoWrite(HvkIndexDesc* d, const HvkBasicInfo* src, HvkStatus* status)
+{
+    HvkBasicInfo b = *src;
+    memcpy(b.version, HVK_VERSION_TAG, 4);
+    b.writeTime = (int32_t)(uint32_t)hvk_Now();
+    b.maxDoc = b.maxPostDoc;
+    if (d->subPart != 0) b.docCount = 0;
+    b.keyUnit = 0;
+    for (int t = 0; t < HVK_SPECIAL_KEYS; ++t) {
+        HvkKeyRec& k = b.specialKeys[t];
+        k.records = 0;
+        k.head[0] = (uint8_t)t;
+        memset(k.head + 1, 0, 5);
+        if (k.length == 0 && k.form == 0) {
+            k.lastDoc = -1;
+            k.offLow = 0;
+        }
+    }
+    hvk_BasicInfoSwap(&b);
+    if (d->mainFile == nullptr || hvk_BufSeek(d->mainFile, d->baseOffset, 0) != 0)
+        return failFile(d, status, HVK_RC_SEEK, 505);
+    if (hvk_BufWrite(&b, HVK_BINF_SIZE, 1, d->mainFile) != 1) return failFile(d, status, HVK_RC_WRITE, 506);
+    d->mainPos = d->baseOffset + HVK_BINF_SIZE;
+}
+
+namespace {
+int64_t keyRegionEnd(const HvkIndexDesc* d, const HvkBasicInfo* b)
+{
+    return d->baseOffset + HVK_BINF_SIZE + (int64_t)HVK_KEYREC * ((int64_t)b->fixedRecords + b->varRecords);
+}
+}  // namespace
+
+void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status)
+{
+    // A section that recorded no posting size of its own is measured in its
+    // store; the recorded size is otherwise authoritative (shared stores).
+    int64_t bytes = d->sharedDataLength;
+    if (bytes == 0) bytes = hvk_FileGetSize(d->store, status);
+    if (status->retcode != 0) return;
+    b->postingMB = (int32_t)(bytes / kMB + 1);
+    if (d->mainFile == nullptr || hvk_BufSeek(d->mainFile, 0, 2) != 0)
+        return failFile(d, status, HVK_RC_SEEK, 516);
+    int64_t expect = keyRegionEnd(d, b) + 16 * (int64_t)b->blockEntries + 24 * (int64_t)b->table24;
+    if (hvk_BufTell(d->mainFile) != expect) fail(status, HVK_RC_INTEGRITY, 517);
+}
+
+namespace {
+
+// Quicksort of an index array by ascending sum: Hoare partition around the
+// middle entry, the smaller part first.
+void sortBySum(int32_t* idx, int32_t n, const std::vector<HvkKeyBlockEntry>& e)
+{
+    struct Range { int32_t lo, hi; };
+    std::vector<Range> stack;
+    stack.push_back({0, n - 1});
+    while (!stack.empty()) {
+        Range r = stack.back();
+        stack.pop_back();
+        while (r.lo < r.hi) {
+            int32_t pivot = e[idx[(r.lo + r.hi) / 2]].postingBytes;
+            int32_t i = r.lo, j = r.hi;
+            while (i <= j) {
+                while (e[idx[i]].postingBytes < pivot) ++i;
+                while (e[idx[j]].postingBytes > pivot) --j;
+                if (i <= j) {
+                    int32_t t = idx[i];
+                    idx[i] = idx[j];
+                    idx[j] = t;
+                    ++i;
+                    --j;
+                }
+            }
+            if (j - r.lo < r.hi - i) {
+                stack.push_back({i, r.hi});
+                r.hi = j;
+            } else {
+                stack.push_back({r.lo, j});
+                r.lo = i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status)
+{
+    d->formatFlags &= (uint8_t)~HVK_FMT_TAKE_INFO;
+    hvk_IndexOpenMainFile(d, "rb+", status);
+    if (status->retcode != 0) return;
+    HvkBasicInfo b;
+    hvk_BasicInfoRead(d, &b, nullptr, status);
+    auto finish = [&]() {
+        HvkStatus scratch{};
+        hvk_IndexCloseMainFile(d, status->retcode == 0 ? status : &scratch);
+    };
+    if (status->retcode != 0) return finish();
+    if (b.fixedKeys <= b.charKeys || b.cellSize > 3 || b.blockEntries > 0) {
+        hvk_BasicInfoWrite(d, &b, status);
+        return finish();
+    }
+    int64_t at = d->baseOffset + HVK_BINF_SIZE + (int64_t)HVK_KEYREC * b.charKeys;
+    if (hvk_BufSeek(d->mainFile, at, 0) != 0) {
+        failFile(d, status, HVK_RC_SEEK, 507);
+        return finish();
+    }
+    std::vector<HvkKeyBlockEntry> entries;
+    size_t cell = (size_t)b.cellSize;
+    HvkKeyRec key[HVK_KEY_MAX_RECORDS];
+    for (int32_t n = b.charKeys; n < b.fixedRecords; ++n) {
+        hvk_KeyRead(d, key, -1, status);
+        if (status->retcode != 0) return finish();
+        if (entries.empty() || memcmp(entries.back().prefix, key[0].head, cell) != 0) {
+            try {
+                if (entries.size() == entries.capacity())
+                    entries.reserve(entries.empty() ? 2048 : entries.capacity() + 1024);
+            } catch (const std::bad_alloc&) {
+                fail(status, HVK_RC_MEMORY, entries.empty() ? 508 : 509);
+                return finish();
+            }
+            HvkKeyBlockEntry e{};
+            memcpy(e.prefix, key[0].head, cell);
+            e.firstRecord = n;
+            entries.push_back(e);
+        }
+        entries.back().postingBytes += key[0].length;
+    }
+    int32_t count = (int32_t)entries.size();
+    std::vector<int32_t> idx;
+    try {
+        idx.resize((size_t)count);
+    } catch (const std::bad_alloc&) {
+        fail(status, HVK_RC_MEMORY, 510);
+        return finish();
+    }
+    for (int32_t i = 0; i < count; ++i) idx[(size_t)i] = i;
+    if (count > 1) sortBySum(idx.data(), count, entries);
+    for (int32_t r = 0; r < count; ++r) entries[(size_t)idx[(size_t)r]].rank = r;
+    for (HvkKeyBlockEntry& e : entries) {
+        e.firstRecord = (int32_t)hvk_Be32((uint32_t)e.firstRecord);
+        e.postingBytes = (int32_t)hvk_Be32((uint32_t)e.postingBytes);
+        e.rank = (int32_t)hvk_Be32((uint32_t)e.rank);
+    }
+    if (hvk_BufSeek(d->mainFile, 0, 2) != 0) {
+        failFile(d, status, HVK_RC_SEEK, 511);
+        return finish();
+    }
+    if (hvk_BufTell(d->mainFile) != keyRegionEnd(d, &b)) {
+        fail(status, HVK_RC_INTEGRITY, 512);
+        return finish();
+    }
+    if (count > 0 &&
+        hvk_BufWrite(entries.data(), (uint32_t)(sizeof(HvkKeyBlockEntry) * (size_t)count), 1, d->mainFile) != 1) {
+        failFile(d, status, HVK_RC_WRITE, 513);
+        return finish();
+    }
+    b.blockEntries = count;
+    hvk_BasicInfoWrite(d, &b, status);
+    finish();
+}
+
+void hvk_SectionAppend(HvkIndexDesc* target, HvkIndexDesc* source, HvkStatus* status)
+{
+    int64_t h = target->storePos;
+    hvk_IndexOpenFiles(source, "rb", status);
+    auto finish = [&]() {
+        HvkStatus scratch{};
+        hvk_IndexCloseFiles(source, status->retcode == 0 ? status : &scratch);
+    };
+    if (status->retcode != 0) return finish();
+    HvkBasicInfo b;
+    hvk_BasicInfoRead(source, &b, nullptr, status);
+    if (status->retcode != 0) return finish();
+    for (HvkKeyRec& k : b.specialKeys) hvk_KeySetOffset(k, hvk_KeyOffset(k) + h);
+    hvk_BasicInfoWrite(target, &b, status);
+    if (status->retcode != 0) return finish();
+
+    if (hvk_BufSeek(source->mainFile, source->baseOffset + HVK_BINF_SIZE, 0) != 0) {
+        failFile(source, status, HVK_RC_READ, 2117);
+        return finish();
+    }
+    int64_t records = (int64_t)b.fixedRecords + b.varRecords;
+    for (int64_t i = 0; i < records; ++i) {
+        HvkKeyRec k;
+        if (hvk_BufRead(&k, HVK_KEYREC, 1, source->mainFile) != 1) {
+            failFile(source, status, HVK_RC_READ, 2117);
+            return finish();
+        }
+        if (k.kind != 'C') {
+            hvk_KeyRecSwap(&k);
+            hvk_KeySetOffset(k, hvk_KeyOffset(k) + h);
+            hvk_KeyRecSwap(&k);
+        }
+        if (hvk_BufWrite(&k, HVK_KEYREC, 1, target->mainFile) != 1) {
+            failFile(target, status, HVK_RC_WRITE, 2118);
+            return finish();
+        }
+        target->mainPos += HVK_KEYREC;
+    }
+
+    int64_t size = hvk_FileGetSize(source->store, status);
+    if (status->retcode != 0) return finish();
+    hvk_FileSeek(source, 0, status);
+    uint8_t piece[8192];
+    for (int64_t done = 0; done < size && status->retcode == 0;) {
+        int32_t n = (int32_t)(size - done < (int64_t)sizeof piece ? size - done : (int64_t)sizeof piece);
+        hvk_FileRead(piece, n, source, status);
+        if (status->retcode != 0) break;
+        hvk_FileWrite(piece, n, target, status);
+        done += n;
+    }
+    finish();
+}
