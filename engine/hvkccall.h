@@ -1,0 +1,30 @@
+/* Internal side of the creation and deletion entry points: the commit that
+ * moves a newly built index into place, its recovery, and test seams. */
+#ifndef HVKCCALL_H
+#define HVKCCALL_H
+
+#include "hvkapi.h"
+
+/* The steps of moving a new index D/T into place as D/N:
+ *   1 the journal D/N%commit names T
+ *   2 D/N, when present, is renamed aside to D/N%old
+ *   3 D/T is renamed to D/N
+ *   4 D/N%old is removed
+ *   5 the journal is removed
+ * Any failure restores D/N from D/N%old and removes only D/T. */
+enum { HVK_COMMIT_JOURNAL = 1, HVK_COMMIT_ASIDE, HVK_COMMIT_MOVE_IN, HVK_COMMIT_DROP_OLD, HVK_COMMIT_DONE };
+
+void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxname, HvkStatus* status);
+/* Finishes or undoes a commit that a crash interrupted, by its journal:
+ * exactly one complete index of the name remains. */
+void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status);
+
+/* Test seam: called before each commit step with its number; a non-zero
+ * answer fails the step as an error of the file system would. */
+void hvk_CommitSetStepHook(int (*hook)(int step));
+
+/* Builds the per-part record from the caller's create parameters (null:
+ * defaults), checking the fields in the order of the entry point. */
+void hvk_IndexInfoBuild(HvkCreateParm* hcparmp, HvkIndexInfo* info, HvkStatus* status);
+
+#endif

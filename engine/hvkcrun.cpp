@@ -1,0 +1,478 @@
+#include "hvkcrun.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <stdio.h>
+
+#include <initializer_list>
+
+#include "hvkfset.h"
+#include "hvklmrg.h"
+#include "hvkpatt.h"
+#include "hvkstatus.h"
+#include "hvkstop.h"
+#include "hvksys.h"
+#include "hvktrace.h"
+
+namespace {
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
+
+bool listRoom(HvkWorkArea* wa, int32_t need, int32_t grow, int32_t ec, HvkStatus* status)
+{
+    if (need <= wa->doclist_cap) return true;
+    int32_t cap = need + grow;
+    auto* l = static_cast<int32_t*>(realloc(wa->doclist, sizeof(int32_t) * static_cast<size_t>(cap)));
+    if (l == nullptr) {
+        fail(status, HVK_RC_MEMORY, ec);
+        return false;
+    }
+    wa->doclist = l;
+    wa->doclist_cap = cap;
+    return true;
+}
+
+void insertAt(HvkWorkArea* wa, int32_t at, int32_t docno)
+{
+    int32_t n = wa->doc_ends;
+    if (at < n) memmove(wa->doclist + at + 1, wa->doclist + at, sizeof(int32_t) * static_cast<size_t>(n - at));
+    wa->doclist[at] = docno;
+}
+
+void charKeyRecord(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status)
+{
+    if (docno < 0 || docno > HVK_DOCNO_MAX) {
+        fail(status, HVK_RC_DOCNO_RANGE, docno);
+        return;
+    }
+    if (pos < 1 || pos > HVK_DOCLEN_MAX) {
+        fail(status, HVK_RC_DOC_TOO_LARGE, pos);
+        return;
+    }
+    if ((wa->patt_limit - wa->patt_fill) < HVK_PATT_SIZE && hvk_PattMakeRoom(wa, docno, 1, 'D', status) != 0)
+        return;
+    auto* rec = reinterpret_cast<HvkPattern*>(wa->patt_fill);
+    memset(rec, 0, sizeof *rec);
+    rec->b[0] = 'D';
+    rec->b[1] = static_cast<uint8_t>(number >> 8);
+    rec->b[2] = 14;
+    rec->b[3] = static_cast<uint8_t>(number);
+    rec->b[4] = 14;
+    rec->b[7] = ')';
+    memcpy(rec->b + 8, &docno, 4);
+    memcpy(rec->b + 12, &pos, 4);
+    rec->b[16] = 1;
+    wa->patt_fill += HVK_PATT_SIZE;
+    if (docno < wa->buf_high) wa->out_of_order = 1;
+    if (docno > wa->buf_high) wa->buf_high = docno;
+    if (docno < wa->buf_low) wa->buf_low = docno;
+}
+
+}  // namespace
+
+HvkWorkArea* hvk_WorkAreaNew(const char* tag)
+{
+    auto* wa = static_cast<HvkWorkArea*>(calloc(1, sizeof(HvkWorkArea)));
+    if (wa == nullptr) return nullptr;
+    if (tag) strncpy(wa->tag, tag, sizeof wa->tag - 1);
+    wa->buf_high = -1;
+    wa->buf_low = HVK_NO_DOC;
+    wa->doc_open = -1;
+    wa->prev_flush_doc = -1;
+    wa->plain_kind = 'D';
+    wa->run_low = HVK_NO_DOC;
+    wa->run_high = -1;
+    wa->display = 'N';
+    wa->cell_size = 2;
+    wa->unit_size = 2;
+    wa->key_chars = 2;
+    wa->head_units = 3;
+    wa->fixed_len = 4;
+    return wa;
+}
+
+void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStatus* status)
+{
+    int32_t size = pool / HVK_PATT_SIZE * HVK_PATT_SIZE;
+    if (size < HVK_PATT_SIZE) size = HVK_PATT_SIZE;
+    wa->patt_start = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
+    if (wa->patt_start == nullptr) {
+        fail(status, HVK_RC_MEMORY, 519);
+        return;
+    }
+    wa->patt_limit = wa->patt_start + size;
+    wa->patt_fill = wa->patt_start;
+    wa->patt_size = size;
+    wa->patt_step = step > 0 ? step / HVK_PATT_SIZE * HVK_PATT_SIZE : 0;
+    wa->buf_high = -1;
+    wa->buf_low = HVK_NO_DOC;
+    wa->doclist_built = 0;
+    wa->out_of_order = 0;
+    wa->doc_open = -1;
+}
+
+void hvk_WorkBuffersFree(HvkWorkArea* wa)
+{
+    if (wa == nullptr) return;
+    free(wa->patt_start);
+    wa->patt_start = wa->patt_limit = wa->patt_fill = nullptr;
+    free(wa->sort);
+    wa->sort = nullptr;
+    wa->sort_cap = 0;
+    free(wa->doclist);
+    wa->doclist = nullptr;
+    wa->doclist_cap = 0;
+    hvk_StopListsFree(wa);
+}
+
+void hvk_WorkAreaFree(HvkWorkArea* wa)
+{
+    if (wa == nullptr) return;
+    hvk_WorkBuffersFree(wa);
+    hvk_MergeLevelsFree(wa);
+    free(wa);
+}
+
+void hvk_DocStateSet(HvkWorkArea* wa, int32_t docno, int32_t lastpos, int32_t words)
+{
+    wa->doc_open = docno;
+    wa->doc_lastpos = lastpos;
+    wa->doc_words = words;
+}
+
+void hvk_DocStateGet(const HvkWorkArea* wa, int32_t* docno, int32_t* lastpos, int32_t* words)
+{
+    if (docno) *docno = wa->doc_open;
+    if (lastpos) *lastpos = wa->doc_lastpos;
+    if (words) *words = wa->doc_words;
+}
+
+int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status)
+{
+    if (docno < wa->run_low) {
+        if (wa->doclist_built) {
+            if (!listRoom(wa, wa->doc_ends + 1, 100, 2105, status)) return 0;
+            insertAt(wa, 0, docno);
+        }
+        wa->run_low = docno;
+        if (docno > wa->run_high) wa->run_high = docno;
+        return 0;
+    }
+    if (docno > wa->run_high) {
+        if (wa->doclist_built) {
+            if (!listRoom(wa, wa->doc_ends + 1, 100, 2105, status)) return 0;
+            insertAt(wa, wa->doc_ends, docno);
+        }
+        wa->run_high = docno;
+        return 0;
+    }
+    if (!wa->out_of_order && (docno < wa->buf_low || docno > wa->buf_high)) return 0;
+    if (!wa->doclist_built) {
+        if (wa->doclist == nullptr || wa->doclist_cap < wa->doc_ends + 1) {
+            free(wa->doclist);
+            wa->doclist_cap = 0;
+            wa->doclist = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(wa->doc_ends + 100)));
+            if (wa->doclist == nullptr) {
+                fail(status, HVK_RC_MEMORY, 2106);
+                return 0;
+            }
+            wa->doclist_cap = wa->doc_ends + 100;
+        }
+        int32_t n = 0;
+        auto* p = reinterpret_cast<const HvkPattern*>(wa->patt_start);
+        auto* end = reinterpret_cast<const HvkPattern*>(wa->patt_fill);
+        while (p < end && n < wa->doc_ends) {
+            uint32_t recs = p->b[0] == 'V' && p->b[7] > 0 ? p->b[7] : 1;
+            if (p->b[0] != 'V' && p->b[0] != 'C' && p->b[7] == HVK_PATT_DOCEND) {
+                int32_t d;
+                memcpy(&d, p->b + 8, 4);
+                wa->doclist[n++] = d;
+            }
+            p += recs;
+        }
+        wa->doc_ends = n;
+        hvk_SortInts(wa->doclist, n);
+        wa->doclist_built = 1;
+    }
+    int32_t lo = 0, hi = wa->doc_ends;
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (wa->doclist[mid] < docno)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    if (lo < wa->doc_ends && wa->doclist[lo] == docno) return 1;
+    if (!listRoom(wa, wa->doc_ends + 1, 100, 2105, status)) return 0;
+    insertAt(wa, lo, docno);
+    return 0;
+}
+
+void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos, HvkStatus* status)
+{
+    charKeyRecord(wa, static_cast<uint16_t>(dlmno), docno, pos, status);
+}
+
+void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t pos, HvkStatus* status)
+{
+    charKeyRecord(wa, static_cast<uint16_t>(fldno), docno, pos, status);
+}
+
+namespace {
+
+void show(HvkWorkArea* wa, const char* what)
+{
+    char msg[64];
+    snprintf(msg, sizeof msg, "%s", wa->part_name ? wa->part_name : "");
+    hvk_ShowProgress(&wa->timing, msg, 1, 'T', wa->display);
+    hvk_ShowProgress(&wa->timing, what, 1, 'N', wa->display);
+}
+
+/* Copy of descriptor n with another generation (its '%' form). */
+HvkIndexDesc aside(const HvkWorkArea* wa, int n, int32_t gen)
+{
+    HvkIndexDesc d = wa->desc[n];
+    d.generation = gen;
+    return d;
+}
+
+void removeQuiet(HvkIndexDesc* d)
+{
+    HvkStatus scratch{};
+    hvk_PartRemoveFiles(d, &scratch);
+}
+
+}  // namespace
+
+const char* hvk_GetEngineMarker() { return "DUV_ENGINE_HVK_ONLY"; }
+
+void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status)
+{
+    HvkIndexDesc old[4] = {aside(wa, 0, HVK_GEN_OLD_MAIN), aside(wa, 1, HVK_GEN_OLD_SUPP),
+                           aside(wa, 5, HVK_GEN_OLD_MAIN), aside(wa, 6, HVK_GEN_OLD_SUPP)};
+    for (HvkIndexDesc& d : old)
+        if (hvk_PartRemoveFiles(&d, status) != 0) return;
+    for (int n : {2, 3, 7, 8})
+        if (hvk_PartRemoveFiles(&wa->desc[n], status) != 0) return;
+    hvk_DelListsRemove(&old[0], &old[1], status);
+    if (status->retcode) return;
+    hvk_DelListsRemove(&wa->desc[2], &wa->desc[3], status);
+}
+
+void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
+                         const char* partname, const char* wrkdir, uint8_t operation, uint8_t batchonline,
+                         const HvkIndexInfo* cparm, const HvkSysParm* sysp, int32_t* currmaxdoc,
+                         HvkStatus* gsp)
+{
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "HVK_createIndexInit start", "", 0);
+        hvk_TraceFlush();
+    }
+    memset(gsp, 0, sizeof *gsp);
+    *cwpp = nullptr;
+    HvkWorkArea* wa = hvk_WorkAreaNew(HVK_CREATE_TAG);
+    if (wa == nullptr) return fail(gsp, HVK_RC_MEMORY, 2101);
+    auto failEnd = [&](int32_t rc, int32_t ec) {
+        if (rc) fail(gsp, rc, ec);
+        HvkStatus scratch{};
+        hvk_ReleaseAll(wa, &scratch);
+        *cwpp = nullptr;
+        if (hvk_TraceOn()) {
+            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexInit error end", gsp, 12);
+            hvk_TraceFlush();
+        }
+    };
+    wa->part_name = partname;
+    if (operation != 'N' && operation != 'A') return failEnd(HVK_RC_PARAM, 4);
+    if (batchonline != 'B' && batchonline != 'O') return failEnd(HVK_RC_PARAM, 5);
+    int16_t fixed = static_cast<int16_t>(cparm->ngram_len * cparm->cell_size);
+    if (fixed < 1 || fixed > 6) return failEnd(HVK_RC_PARAM, 6);
+    int16_t heads = cparm->aux_len == 0 ? 3 : cparm->aux_len;
+    if (heads < 1 || heads * cparm->unit_size > 6) return failEnd(HVK_RC_PARAM, 39);
+
+    HvkSysSettings set{};
+    int32_t group = 0;
+    hvk_SysFileRead(static_cast<char>(batchonline), sysp, &set, cparm->vvglength, &group);
+    wa->operation = operation;
+    wa->display = set.display == 'D' ? 'D' : 'N';
+    wa->line6 = static_cast<char>(set.sysswitch);
+    wa->batchonline = static_cast<char>(batchonline);
+    wa->cparm = *cparm;
+
+    HvkBasicInfo& b = wa->binfo;
+    memset(&b, 0, sizeof b);
+    memcpy(b.version, HVK_VERSION_TAG, 4);
+    b.keyChars = cparm->ngram_len;
+    b.headUnits = heads;
+    b.cellSize = cparm->cell_size;
+    b.keyUnit = cparm->unit_size;
+    memcpy(b.format, cparm->format, 4);
+    b.codepage = cparm->codepage;
+    b.purpose = cparm->purpose;
+    b.disable = cparm->disable;
+    b.wordRule = cparm->word_rule;
+    b.parmInt = cparm->zero1;
+    int16_t thr = cparm->block_threshold == -1 ? 1500 : cparm->block_threshold;
+    if (thr < -1) return failEnd(HVK_RC_PARAM, 2103);
+    b.blockThreshold = thr;
+    if (thr != 0) {
+        b.blockParam2 = cparm->block_rsv2 == -1 ? 4 : cparm->block_rsv2;
+        int16_t bs = cparm->block_size == -1 ? 4 : cparm->block_size;
+        if (bs != 4 && bs != 8 && bs != 16) return failEnd(HVK_RC_PARAM, 2104);
+        b.blockSize = bs;
+        b.blockLength = bs < 16 ? 32 : 64;
+    }
+    b.stopList = cparm->stopword;
+    b.specialNum = cparm->special_alpha_num;
+    if (b.specialNum > 0) memcpy(b.special, cparm->special_alpha_list, 16);
+    b.maxPostDoc = -1;
+    wa->key_chars = cparm->ngram_len;
+    wa->head_units = heads;
+    wa->cell_size = cparm->cell_size;
+    wa->unit_size = cparm->unit_size;
+    wa->fixed_len = fixed;
+    show(wa, " Start...");
+
+    int32_t pool = set.poolsize;
+    switch (cparm->parts) {
+    case 1: pool = pool / 42 * 28; break;
+    case 2: pool = static_cast<int32_t>(static_cast<float>(pool) * 0.6440678f); break;
+    case 4: pool = static_cast<int32_t>(static_cast<float>(pool) * 0.03389831f); break;
+    default: break;
+    }
+    hvk_CreateBuffersAlloc(wa, pool, set.growth, gsp);
+    if (gsp->retcode) return failEnd(0, 0);
+    hvk_MergeLevelsAlloc(wa, gsp);
+    if (gsp->retcode) return failEnd(0, 0);
+
+    snprintf(wa->workdir, sizeof wa->workdir, "%s", wrkdir ? wrkdir : "");
+    static const int32_t gens[5] = {HVK_GEN_MAIN, HVK_GEN_SUPP, HVK_GEN_NEW_MAIN, HVK_GEN_NEW_SUPP, HVK_GEN_WORK};
+    for (int n = 0; n < 10; ++n) {
+        HvkIndexDesc& d = wa->desc[n];
+        memset(&d, 0, sizeof d);
+        hvk_IndexDescSet(&d, idxname, n % 5 == 4 ? wa->workdir : outdir, 0, static_cast<uint8_t>(n / 5), letters,
+                         partname, gsp);
+        if (gsp->retcode) return failEnd(0, 0);
+        d.generation = gens[n % 5];
+    }
+    hvk_WorkLeftoversRemove(wa, gsp);
+    if (gsp->retcode) return failEnd(0, 0);
+
+    if (operation == 'A') {
+        char e = hvk_IndexCheckExists(&wa->desc[0], nullptr, gsp);
+        if (gsp->retcode) return failEnd(0, 0);
+        // Extending an existing index is not available yet.
+        if (e == 'E') return failEnd(HVK_RC_PARAM, 4);
+        wa->operation = 'N';
+    }
+    wa->plain_kind = 'D';
+    *currmaxdoc = -1;
+    wa->target = &wa->desc[3];
+    wa->run_low = HVK_NO_DOC;
+    wa->run_high = -1;
+    wa->doc_open = -1;
+    wa->prev_flush_doc = -1;
+    hvk_PartRemoveFiles(wa->target, gsp);
+    if (gsp->retcode) return failEnd(0, 0);
+    memset(gsp, 0, sizeof *gsp);
+    hvk_PartDirsMake(wa->target, gsp);
+    if (gsp->retcode) return failEnd(0, 0);
+    *cwpp = wa;
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexInit end", cwpp, sizeof *cwpp);
+        hvk_TraceFlush();
+    }
+}
+
+void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp)
+{
+    if (cwp == nullptr || strcmp(cwp->tag, HVK_CREATE_TAG) != 0) return fail(gsp, HVK_RC_HANDLE, 12);
+    memset(cparmp, 0, sizeof *cparmp);
+    const HvkIndexInfo& c = cwp->cparm;
+    cparmp->ngram_len = cwp->binfo.keyChars;
+    cparmp->aux_len = cwp->binfo.headUnits;
+    cparmp->cell_size = cwp->binfo.cellSize;
+    cparmp->unit_size = cwp->unit_size;
+    memcpy(cparmp->format, cwp->binfo.format, 4);
+    cparmp->codepage = cwp->binfo.codepage;
+    cparmp->purpose = cwp->binfo.purpose;
+    cparmp->disable = cwp->binfo.disable;
+    cparmp->word_rule = cwp->binfo.wordRule;
+    cparmp->zero1 = cwp->binfo.parmInt;
+    cparmp->vvglength = cwp->binfo.groupSize;
+    cparmp->cell_mark = c.cell_mark;
+    cparmp->set_mark = c.set_mark;
+    cparmp->test_mark = c.test_mark;
+    cparmp->special_alpha_num = cwp->binfo.specialNum;
+    memcpy(cparmp->special_alpha_list, cwp->binfo.special, 16);
+}
+
+void hvk_ReleaseAll(HvkWorkArea* wa, HvkStatus* gsp)
+{
+    if (wa == nullptr) return;
+    hvk_WorkBuffersFree(wa);
+    hvk_MergeLevelsFree(wa);
+    for (int n : {2, 3, 7, 8})
+        if (wa->desc[n].indexName[0]) removeQuiet(&wa->desc[n]);
+    show(wa, " End");
+    hvk_PrintTiming(&wa->timing, wa->display);
+    free(wa);
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "RELEASE ALL", gsp, 12);
+        hvk_TraceFlush();
+    }
+}
+
+void HVK_createIndexTerm(HvkWorkArea* wa, uint8_t proc, HvkStatus* gsp)
+{
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "HVK_createIndexTerm", "", 0);
+        hvk_TraceFlush();
+    }
+    memset(gsp, 0, sizeof *gsp);
+    if (wa == nullptr) return fail(gsp, HVK_RC_HANDLE, 12);
+    HvkIndexDesc M = aside(wa, 0, HVK_GEN_OLD_MAIN), S = aside(wa, 1, HVK_GEN_OLD_SUPP);
+    HvkIndexDesc M1 = aside(wa, 5, HVK_GEN_OLD_MAIN), S1 = aside(wa, 6, HVK_GEN_OLD_SUPP);
+    if (proc == 'C') {
+        for (int n : {2, 3, 7, 8}) removeQuiet(&wa->desc[n]);
+        hvk_DelListsRemove(&wa->desc[2], &wa->desc[3], gsp);
+        show(wa, "Canceled");
+    } else if (proc != 'G') {
+        fail(gsp, HVK_RC_PARAM, 11);
+    } else if (wa->sections_written != 'Y') {
+        // Nothing of this index kind remains.
+        for (int n : {0, 1, 5, 6})
+            if (hvk_PartRemoveFiles(&wa->desc[n], gsp) != 0) break;
+        if (gsp->retcode == 0) hvk_DelListsRemove(&wa->desc[0], &wa->desc[1], gsp);
+    } else {
+        do {
+            if (hvk_PartRemoveFiles(&wa->desc[4], gsp) != 0) break;
+            if (hvk_PartRemoveFiles(&wa->desc[9], gsp) != 0) break;
+            hvk_PartDirMove(&wa->desc[1], &S, gsp);
+            if (gsp->retcode) break;
+            if (wa->finish_mark == 'N' && hvk_PartCopyFiles(&wa->desc[5], &wa->desc[8], gsp) != 0) break;
+            hvk_PartDirMove(&wa->desc[0], &M, gsp);
+            if (gsp->retcode) break;
+            hvk_DelListMove(&wa->desc[0], &M, gsp);
+            if (gsp->retcode) break;
+            hvk_PartDirMove(&wa->desc[3], &wa->desc[0], gsp);
+            if (gsp->retcode) break;
+            hvk_DelListMove(&wa->desc[3], &wa->desc[0], gsp);
+            if (gsp->retcode) break;
+            if (hvk_PartRemoveFiles(&M, gsp) != 0) break;
+            if (hvk_PartRemoveFiles(&M1, gsp) != 0) break;
+            hvk_DelListsRemove(&M, &S, gsp);
+            if (gsp->retcode) break;
+            if (hvk_PartRemoveFiles(&S, gsp) != 0) break;
+            if (hvk_PartRemoveFiles(&S1, gsp) != 0) break;
+            hvk_DelListsRemove(&M, &S, gsp);
+        } while (false);
+    }
+    HvkStatus scratch{};
+    hvk_ReleaseAll(wa, &scratch);
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexTerm end", gsp, 12);
+        hvk_TraceFlush();
+    }
+}

@@ -1,0 +1,163 @@
+/* The work area of a creation, merge or deletion run and the run's own
+ * bookkeeping: document state, the run's document numbers, delimiter and
+ * field-mark records.
+ *
+ * One zero-filled allocation per run, owned by the run. The fields that the
+ * index files (descriptors, basic information, merge levels) add to it come
+ * with the section writers; what is here is what the pattern buffer, the
+ * stop lists and the document intake need. */
+#ifndef HVKCRUN_H
+#define HVKCRUN_H
+
+#include <stdint.h>
+
+#include "hvkapi.h"
+#include "hvkbinf.h"
+#include "hvkidesc.h"
+#include "hvksect.h"
+#include "hvkwork.h"
+
+#define HVK_MERGE_TAG "MERGEWRK"
+#define HVK_PATT_SIZE 24
+#define HVK_NO_DOC INT32_C(0x7fffffff)
+
+struct HvkStopList;
+struct HvkMergeLevel;
+class HvkSectionSink;
+
+/* One key occurrence of a creation run (layout in hvkpatt.h). */
+struct HvkPattern {
+    uint8_t b[HVK_PATT_SIZE];
+};
+static_assert(sizeof(HvkPattern) == HVK_PATT_SIZE, "pattern record size");
+
+struct HvkWorkArea {
+    char tag[16];
+    uint8_t sections_written;          /* 'Y' once a flush wrote a section */
+
+    /* pattern buffer */
+    uint8_t* patt_start;
+    uint8_t* patt_limit;
+    uint8_t* patt_fill;
+    HvkPattern** sort;
+    int32_t sort_cap;
+    int32_t patt_size;                 /* bytes, multiple of 24 */
+    int32_t patt_step;                 /* growth step in bytes, multiple of 24 */
+    int32_t buf_high;                  /* -1 when empty */
+    int32_t buf_low;                   /* 0x7fffffff when empty */
+    int32_t doc_ends;                  /* '&' records in the buffer */
+    int32_t doclist_cap;
+    int32_t* doclist;                  /* sorted document numbers */
+    uint8_t doclist_built;
+    uint8_t out_of_order;
+
+    /* key shape (copied from the create parameters) */
+    int16_t key_chars;                 /* characters per fixed key */
+    int16_t head_units;
+    int16_t cell_size;                 /* f */
+    int16_t unit_size;                 /* e */
+    int16_t fixed_len;                 /* key_chars * cell_size */
+    uint8_t format[4];
+    uint8_t codepage;
+    uint8_t purpose;
+    uint8_t disable;
+    uint8_t word_rule;
+    uint8_t special_num;
+    uint8_t special[16];
+
+    /* the run's create parameters, as HVK_createIndexInfo returns them */
+    HvkIndexInfo cparm;
+
+    /* settings */
+    uint8_t operation;                 /* 'N' or 'A' */
+    char display;                      /* 'D' or 'N' */
+    char line6;
+    char batchonline;
+    const char* part_name;
+    HvkTiming timing;
+
+    /* document state */
+    int32_t doc_open;                  /* -1 when none */
+    int32_t doc_lastpos;
+    int32_t doc_words;
+
+    /* flush bookkeeping */
+    int32_t prev_flush_doc;            /* -1 at start */
+    uint8_t plain_kind;                /* 'D' for a new index */
+
+    /* stop lists */
+    uint8_t stop_count;
+    uint8_t stop_pending;              /* 1 after hvk_StopListsSort */
+    HvkStopList* stop_lists;
+
+    /* run totals */
+    int32_t run_low;                   /* 0x7fffffff at start */
+    int32_t run_high;                  /* -1 at start */
+    int32_t run_docs;
+
+    /* index files of the run: descriptors 0..4 (main, supplementary, '#'
+     * main, '#' supplementary, work-file set) and 5..9 the same for the
+     * vocabulary sub-part; the target; the basic-information image */
+    HvkIndexDesc desc[10];
+    HvkIndexDesc* target;
+    HvkBasicInfo binfo;
+    char workdir[HVK_IDX_PATH];
+    char finish_mark;                  /* 'D', 'N', 'R' or 'T' */
+
+    /* section writing and the merge tree */
+    HvkPostEncoder enc;
+    uint8_t* block;                    /* HVK_DOC_BLOCK bytes */
+    int32_t block_fill;
+    HvkMergeLevel* levels;
+    int16_t levels_used;
+    int16_t levels_alloc;
+
+    /* where flushed sections go: the run's own section writer unless a
+     * test replaces it */
+    HvkSectionSink* sink;
+    HvkSectionSink* own_sink;
+    char target_xindex;                /* 'Y': the target is an X-index */
+};
+
+/* Allocates a zeroed work area with the tag and the run defaults (no
+ * buffers). Null when memory runs out. */
+HvkWorkArea* hvk_WorkAreaNew(const char* tag);
+
+/* Pattern buffer (pool rounded down to 24 bytes, at least one record), sort
+ * array and document state. 11/519 when memory runs out. */
+void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStatus* status);
+/* Frees the buffers and the stop lists; the work area itself stays. */
+void hvk_WorkBuffersFree(HvkWorkArea* wa);
+/* Frees everything, the work area too; null is ignored. */
+void hvk_WorkAreaFree(HvkWorkArea* wa);
+
+void hvk_DocStateSet(HvkWorkArea* wa, int32_t docno, int32_t lastpos, int32_t words);
+void hvk_DocStateGet(const HvkWorkArea* wa, int32_t* docno, int32_t* lastpos, int32_t* words);
+
+/* Records the number of a new document of the run; 1 when the run already
+ * holds it in its pattern buffer, else 0. */
+int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status);
+
+/* Delimiter (1..32) and field-mark records: a 'D' record whose key is the
+ * number as a character key. */
+void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos,
+                       HvkStatus* status);
+void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t pos,
+                       HvkStatus* status);
+
+#endif
+
+/* Begins a run of one index kind. Extending an existing index ('A' over a
+ * present main part) is refused with 2/4; 'A' without a main part runs as
+ * 'N'. */
+void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
+                         const char* partname, const char* wrkdir, uint8_t operation, uint8_t batchonline,
+                         const HvkIndexInfo* cparm, const HvkSysParm* sysp, int32_t* currmaxdoc,
+                         HvkStatus* gsp);
+void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp);
+/* 'G' commits, 'C' cancels, anything else 2/11; the work area is freed on
+ * every path. */
+void HVK_createIndexTerm(HvkWorkArea* cwp, uint8_t proc, HvkStatus* gsp);
+void hvk_ReleaseAll(HvkWorkArea* wa, HvkStatus* gsp);
+void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status);
+const char* hvk_GetEngineMarker();

@@ -1,0 +1,604 @@
+#include "hvkdocin.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "hvknorm.h"
+#include "hvkpatt.h"
+#include "hvkstatus.h"
+#include "hvkstop.h"
+
+namespace {
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
+
+bool allZero(const uint8_t* p, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (p[i]) return false;
+    return true;
+}
+
+bool grow(HvkCellBuf* b, int64_t need)
+{
+    if (need <= b->cap) return true;
+    if (need > INT32_MAX) return false;
+    auto* c = static_cast<uint8_t*>(realloc(b->cells, static_cast<size_t>(need)));
+    if (c == nullptr) return false;
+    b->cells = c;
+    b->cap = static_cast<int32_t>(need);
+    return true;
+}
+
+void foldWord(uint8_t* buf, uint16_t bytes, int16_t unit) { hvk_MarkWordChars(buf, bytes, unit); }
+void foldMulti(uint8_t* buf, uint16_t bytes, int16_t unit) { hvk_MarkMultiByteCells(buf, bytes, unit); }
+
+HvkStopNormFn folderFor(int cp) { return cp == 34 || cp == 37 ? foldMulti : foldWord; }
+
+void cpDesc(const HvkWorkArea* wa, HvkCpDesc* d)
+{
+    memset(d, 0, sizeof *d);
+    hvk_CpDescDefaults(d);
+    d->cp_number = wa->cparm.codepage;
+    d->codepage = wa->cparm.codepage;
+}
+
+struct FieldEvent {
+    const uint8_t* ptr;
+    uint16_t fld;
+    uint8_t kind;  // 0 start, 1 end of an empty field, 2 start of an empty field, 3 end
+};
+
+/* Patterns of one non-word piece or item term gap: n-gram prefixes (when
+ * the piece does not start the text) and one n-gram per cell. */
+void ngrams(HvkWorkArea* wa, const uint8_t* a, int32_t k, bool atStart, int32_t docno, int32_t p,
+            HvkStatus* st)
+{
+    int32_t n = wa->key_chars > 0 ? wa->key_chars : 2;
+    int32_t cs = wa->cell_size;
+    uint8_t key[18];
+    if (!atStart && n > 1) {
+        for (int32_t i = 1; i < n && k > i && st->retcode == 0; ++i) {
+            memset(key, 0, sizeof key);
+            memcpy(key, a, static_cast<size_t>(i * cs));
+            hvk_PattAdd(wa, HVK_PATT_KEY, key, docno, p, 0, st);
+        }
+    }
+    for (int32_t j = 0; j < k && st->retcode == 0; ++j) {
+        memset(key, 0, sizeof key);
+        int32_t take = k - j < n ? k - j : n;
+        memcpy(key, a + static_cast<size_t>(j) * cs, static_cast<size_t>(take * cs));
+        hvk_PattAdd(wa, HVK_PATT_KEY, key, docno, p + j, 0, st);
+    }
+}
+
+void markedCell(HvkWorkArea* wa, const uint8_t* cell, int32_t docno, int32_t pos, HvkStatus* st)
+{
+    uint8_t key[18] = {};
+    key[0] = 8;
+    memcpy(key + wa->cell_size, cell, static_cast<size_t>(wa->cell_size));
+    hvk_PattAdd(wa, HVK_PATT_KEY, key, docno, pos, 0, st);
+}
+
+}  // namespace
+
+void hvk_CellBufFree(HvkCellBuf* b)
+{
+    free(b->cells);
+    b->cells = nullptr;
+    b->cap = b->len = 0;
+}
+
+void hvk_FoldCells(const HvkWorkArea* wa, uint8_t* cells, int32_t bytes)
+{
+    folderFor(wa->cparm.codepage)(cells, static_cast<uint16_t>(bytes), wa->cell_size);
+}
+
+int32_t hvk_DocnoIsUsed(HvkWorkArea*, int32_t, HvkStatus*) { return 0; }
+
+void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const HvkSpecialAlpha* sa,
+                    int32_t, HvkPosMaps* maps, HvkCellBuf* out, HvkStatus* status)
+{
+    int cs = hvk_CharCellSize(d);
+    out->len = 0;
+    if (!grow(out, int64_t(len > 0 ? len : 0) * cs + 16)) {
+        fail(status, HVK_RC_MEMORY, 1123);
+        return;
+    }
+    const uint8_t* end = text + (len > 0 ? len : 0);
+    uint8_t shift = 0;
+    const uint8_t* first = nullptr;
+    const uint8_t* last = nullptr;
+    if (text != nullptr && len > 0) hvk_TrimText(text, end, d->codepage, 0x80, &first, &last, &shift);
+    uint8_t blank[3] = {}, stop[3] = {};
+    hvk_CpCharToCell(d, blank, d->blank_char, sa);
+    hvk_CpCharToCell(d, stop, d->stop_char, sa);
+    const uint8_t* prevFirst = nullptr;
+    const uint8_t* prevLast = nullptr;
+    const uint8_t* p = first;
+    while (p != nullptr && p < end) {
+        const uint8_t* q = static_cast<const uint8_t*>(memchr(p, d->delim_char, static_cast<size_t>(end - p)));
+        if (q == nullptr) q = end;
+        const uint8_t* pf = nullptr;
+        const uint8_t* pl = nullptr;
+        uint8_t pshift = shift;
+        hvk_TrimText(p, q, d->codepage, 0x60, &pf, &pl, &pshift);
+        if (pf != nullptr && pf < pl) {
+            uint8_t* cells = out->cells;
+            if (out->len > 0) {
+                const uint8_t* nx;
+                uint8_t s1 = shift, s2 = shift;
+                bool join = hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pl, 1, sa, &s1) ||
+                            hvk_CellsEndWithWordChar(d, prevFirst, prevLast, &nx, cells + out->len - cs, cs, 1, sa,
+                                                     &s2);
+                if (join) {
+                    memcpy(cells + out->len, blank, static_cast<size_t>(cs));
+                    out->len += cs;
+                }
+                uint8_t* lc = cells + out->len - cs;
+                if (memcmp(lc, stop, static_cast<size_t>(cs)) == 0) lc[cs - 1] = HVK_CLS_STOP;
+            }
+            int32_t room = out->cap - out->len;
+            int rc = hvk_CpToCells(d, pf, pl, nullptr, 1, cells + out->len, &room, maps, sa, &pshift);
+            if (rc != HVK_CONV_OK) {
+                fail(status, 101, 1124);
+                return;
+            }
+            out->len += room;
+            // The last character of the piece for the next join test.
+            prevLast = pl;
+            prevFirst = pl - 1;
+            if (cs == 3)
+                while (prevFirst > pf && (*prevFirst & 0xC0) == 0x80) --prevFirst;
+        }
+        shift = pshift;
+        if (q >= end) break;
+        const uint8_t* nf = nullptr;
+        const uint8_t* nl = nullptr;
+        hvk_TrimText(q + 1, end, d->codepage, 0x80, &nf, &nl, &shift);
+        p = nf;
+    }
+    if (maps != nullptr)
+        for (HvkPosMap& m : maps->map)
+            while (m.next < m.count) m.out[m.next++] = out->cells + out->len;
+}
+
+void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int32_t* startpos,
+                    const HvkBoundaryInfo* beip, const HvkDocInfo* di, HvkStatus* status)
+{
+    if (beip != nullptr) {
+        if (!allZero(beip->rsv1, sizeof beip->rsv1) || !allZero(beip->rsv2, sizeof beip->rsv2)) {
+            fail(status, HVK_RC_RSV_FIELD, 1705);
+            return;
+        }
+        for (int32_t i = 0; i < beip->fld_boundary_num && beip->fld_boundary; ++i) {
+            const HvkFieldBoundary& f = beip->fld_boundary[i];
+            if (!allZero(f.rsv1, sizeof f.rsv1) || !allZero(f.rsv2, sizeof f.rsv2)) {
+                fail(status, HVK_RC_RSV_FIELD, 1706);
+                return;
+            }
+        }
+    }
+    if (di == nullptr) {
+        fail(status, HVK_RC_PARAM, 2520);
+        return;
+    }
+    if (!allZero(di->rsv, sizeof di->rsv)) {
+        fail(status, HVK_RC_RSV_FIELD, 1753);
+        return;
+    }
+    if (docno < 0 || docno > HVK_DOCNO_MAX) {
+        fail(status, HVK_RC_DOCNO_RANGE, docno);
+        return;
+    }
+    if (di->usDocType == 1 && hvk_DocnoIsUsed(wa, docno, status)) {
+        hvk_StatusSet(status, HVK_RC_DOCNO_USED, 1821, nullptr, nullptr, docno);
+        return;
+    }
+    if (wa->cparm.purpose != 1) {
+        fail(status, HVK_RC_CALLSEQ, 2521);
+        return;
+    }
+    if (startpos == nullptr) {
+        fail(status, HVK_RC_PARAM, 2501);
+        return;
+    }
+    if (text == nullptr) len = 0;
+    int32_t open, lastpos, count;
+    hvk_DocStateGet(wa, &open, &lastpos, &count);
+    int64_t firstPos = int64_t(*startpos) + 1;
+    if (firstPos < 1 || firstPos > HVK_DOCLEN_MAX) {
+        fail(status, HVK_RC_START_POS, 2522);
+        return;
+    }
+    if (docno == open) {
+        if (*startpos < lastpos) {
+            fail(status, HVK_RC_START_POS, 2522);
+            return;
+        }
+    } else {
+        if (open >= 0) {
+            hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, open, count, 0, status);
+            if (status->retcode) return;
+            count = 0;
+            hvk_DocStateSet(wa, -1, 0, 0);
+        }
+        if (hvk_DocnoAdd(wa, docno, status) == 1) {
+            hvk_StatusSet(status, HVK_RC_DOCNO_USED, 1823, nullptr, nullptr, docno);
+            return;
+        }
+        if (status->retcode) return;
+    }
+    HvkCpDesc d;
+    cpDesc(wa, &d);
+    const int32_t cs = wa->cell_size;
+    HvkSpecialAlpha sab;
+    const HvkSpecialAlpha* sa = hvk_SpecialAlphaOf(&wa->cparm, &sab);
+
+    // Delimiters and field events, checked, then mapped to cells.
+    int32_t ndlm = beip && beip->delimiter_num > 0 ? beip->delimiter_num : 0;
+    int32_t nfld = beip && beip->fld_boundary_num > 0 ? beip->fld_boundary_num : 0;
+    std::vector<uint8_t*> dlmCell;
+    std::vector<FieldEvent> events;
+    std::vector<const uint8_t*> evSrc;
+    std::vector<uint8_t*> evCell;
+    const uint8_t* tend = text + len;
+    try {
+        if (ndlm > 0) {
+            bool korean = hvk_CpIsKoreanCapable(&d);
+            if (beip->unit_marks_given > 1 || (!korean && beip->unit_marks_given != 0)) {
+                fail(status, HVK_RC_PARAM, 2524);
+                return;
+            }
+            if (beip->boundary_ptr == nullptr || beip->delimiter_NO == nullptr) {
+                fail(status, HVK_RC_PARAM, 2525);
+                return;
+            }
+            const uint8_t* prev = nullptr;
+            for (int32_t i = 0; i < ndlm; ++i) {
+                auto* bp = reinterpret_cast<const uint8_t*>(beip->boundary_ptr[i]);
+                if (bp < text || bp > tend) {
+                    fail(status, HVK_RC_PARAM, 2525);
+                    return;
+                }
+                if (prev && bp < prev) {
+                    fail(status, HVK_RC_BOUNDARY, 2526);
+                    return;
+                }
+                prev = bp;
+                int16_t no = beip->delimiter_NO[i];
+                if (!((no >= 1 && no <= 32) || (no == 39 && beip->unit_marks_given == 1))) {
+                    fail(status, HVK_RC_DLMNO, 2527);
+                    return;
+                }
+            }
+            dlmCell.assign(static_cast<size_t>(ndlm), nullptr);
+        }
+        if (nfld > 0) {
+            if (beip->fld_boundary == nullptr) {
+                fail(status, HVK_RC_FIELD, docno);
+                return;
+            }
+            bool overlap = false;
+            const uint8_t* prevEnd = nullptr;
+            for (int32_t i = 0; i < nfld; ++i) {
+                const HvkFieldBoundary& f = beip->fld_boundary[i];
+                auto* s = reinterpret_cast<const uint8_t*>(f.fld_start_ptr);
+                auto* e = reinterpret_cast<const uint8_t*>(f.fld_end_ptr);
+                if (s < text || e > tend || s > e || f.fld_number == 0) {
+                    fail(status, HVK_RC_FIELD, docno);
+                    return;
+                }
+                if (prevEnd && s < prevEnd) overlap = true;
+                prevEnd = e;
+                uint16_t no = static_cast<uint16_t>(f.fld_number);
+                events.push_back({s, no, static_cast<uint8_t>(s == e ? 2 : 0)});
+                events.push_back({e, no, static_cast<uint8_t>(s == e ? 1 : 3)});
+            }
+            if (overlap) {
+                std::stable_sort(events.begin(), events.end(), [](const FieldEvent& x, const FieldEvent& y) {
+                    if (x.fld != y.fld) return x.fld < y.fld;
+                    if (x.ptr != y.ptr) return x.ptr < y.ptr;
+                    return x.kind > y.kind;
+                });
+                for (size_t i = 0; i + 1 < events.size(); i += 2) {
+                    const FieldEvent& x = events[i];
+                    const FieldEvent& y = events[i + 1];
+                    bool empties = (x.kind == 1 || x.kind == 2) && (y.kind == 1 || y.kind == 2);
+                    bool pair = (x.kind == 0 || x.kind == 2) && (y.kind == 1 || y.kind == 3);
+                    if (!(empties || pair) || x.fld != y.fld) {
+                        fail(status, HVK_RC_FIELD, docno);
+                        return;
+                    }
+                }
+                std::stable_sort(events.begin(), events.end(),
+                                 [](const FieldEvent& x, const FieldEvent& y) { return x.ptr < y.ptr; });
+            }
+            for (const auto& ev : events) evSrc.push_back(ev.ptr);
+            evCell.assign(events.size(), nullptr);
+        }
+    } catch (...) {
+        fail(status, HVK_RC_MEMORY, ndlm > 0 && dlmCell.empty() ? 2523 : 2714);
+        return;
+    }
+
+    HvkPosMaps maps = {};
+    maps.map[0] = {ndlm, ndlm ? reinterpret_cast<const uint8_t* const*>(beip->boundary_ptr) : nullptr,
+                   ndlm ? dlmCell.data() : nullptr, 0};
+    maps.map[1] = {static_cast<int32_t>(events.size()), events.empty() ? nullptr : evSrc.data(),
+                   events.empty() ? nullptr : evCell.data(), 0};
+    HvkCellBuf buf = {};
+    hvk_DocToCells(&d, text, len, sa, wa->cparm.word_rule, &maps, &buf, status);
+    if (status->retcode) {
+        hvk_CellBufFree(&buf);
+        return;
+    }
+
+    uint8_t* cells = buf.cells;
+    uint8_t* cend = buf.cells + buf.len;
+    uint8_t quest[3] = {}, excl[3] = {}, stop[3] = {}, blank[3] = {};
+    if (d.quest_char) hvk_CpCharToCell(&d, quest, d.quest_char, sa);
+    if (d.excl_char) hvk_CpCharToCell(&d, excl, d.excl_char, sa);
+    hvk_CpCharToCell(&d, stop, d.stop_char, sa);
+    hvk_CpCharToCell(&d, blank, d.blank_char, sa);
+    auto same = [cs](const uint8_t* c, const uint8_t* ref) { return memcmp(c, ref, static_cast<size_t>(cs)) == 0; };
+    bool sentences = (wa->cparm.disable & 2) == 0;
+    bool foldFirst = (wa->cparm.disable & 1) != 0;
+    HvkStopNormFn folder = folderFor(wa->cparm.codepage);
+    HvkWordCellScanner scan = hvk_WordCellScanners[wa->cparm.word_rule ? 1 : 0];
+    HvkKoreanMarkRoutine kmark =
+        hvk_CpIsKoreanCapable(&d) && !(beip && beip->unit_marks_given == 1) ? hvk_CpKoreanMarkRoutine(&d) : nullptr;
+
+    int32_t p = static_cast<int32_t>(firstPos);
+    size_t di_ = 0, fi = 0;
+    uint8_t* cur = cells;
+    while (cur < cend && status->retcode == 0) {
+        uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
+        int isWord = scan(cur, cend, cs, &a, &z, &next);
+        if (a == nullptr || z == nullptr || a >= z) {
+            if (next == nullptr || next <= cur) break;
+            cur = next;
+            continue;
+        }
+        int32_t k = static_cast<int32_t>((z - a) / cs);
+        int32_t pf = p;
+        if (static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
+            fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
+            break;
+        }
+        if (isWord) {
+            if (foldFirst) folder(a, static_cast<uint16_t>(k * cs), static_cast<int16_t>(cs));
+            int32_t r = wa->stop_lists ? hvk_StopWordCheck(wa, 0, a, static_cast<uint32_t>(k), foldFirst ? nullptr : folder, status)
+                                       : 1;
+            if (r == 0) break;
+            if (r == 1)
+                hvk_PattAdd(wa, HVK_PATT_KEY, a, docno, p, k, status);
+            else if (r == 2)
+                hvk_PattAdd(wa, HVK_PATT_STOP, a, foldFirst ? 0 : docno, foldFirst ? 1 : p, k, status);
+            p += k;
+        } else {
+            for (int32_t j = 0; j < k && status->retcode == 0; ++j) {
+                uint8_t* c = a + static_cast<size_t>(j) * cs;
+                bool end = false;
+                if ((d.quest_char && same(c, quest)) || (d.excl_char && same(c, excl))) {
+                    end = true;
+                } else if (same(c, stop)) {
+                    end = (j + 1 < k && same(c + cs, blank)) || (j + 1 == k && z < cend && same(z, blank));
+                } else if (hvk_CpIsFullStop(&d, c)) {
+                    end = true;
+                } else if (c[cs - 1] == HVK_CLS_STOP) {
+                    memcpy(c, stop, static_cast<size_t>(cs));
+                    end = true;
+                }
+                if (end && sentences) hvk_PattAdd(wa, 0, nullptr, docno, p + j + 1, 0, status);
+            }
+            ngrams(wa, a, k, a == cells && firstPos == 1, docno, p, status);
+            if (kmark != nullptr)
+                for (int32_t j = 0; j < k && status->retcode == 0; ++j) {
+                    uint8_t* c = a + static_cast<size_t>(j) * cs;
+                    if (kmark(&d, a, c) == 'M') markedCell(wa, c, docno, p + j, status);
+                }
+            p += k;
+        }
+        for (; di_ < dlmCell.size() && dlmCell[di_] <= z && status->retcode == 0; ++di_) {
+            int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);
+            int16_t no = beip->delimiter_NO[di_];
+            if (no == 39) {
+                if (dlmCell[di_] + cs <= cend) markedCell(wa, dlmCell[di_], docno, pos, status);
+            } else {
+                hvk_PattAdd(wa, static_cast<uint8_t>(no), nullptr, docno, pos, 0, status);
+            }
+        }
+        for (; fi < evCell.size() && evCell[fi] <= z && status->retcode == 0; ++fi) {
+            int32_t pos = pf + (evCell[fi] > a ? static_cast<int32_t>((evCell[fi] - a) / cs) : 0);
+            hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, pos, status);
+        }
+        if (next == nullptr || next <= cur) break;
+        cur = next;
+    }
+    for (; fi < evCell.size() && status->retcode == 0; ++fi)
+        hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, p, status);
+    hvk_CellBufFree(&buf);
+    if (status->retcode) return;
+    int32_t used = p - static_cast<int32_t>(firstPos);
+    hvk_DocStateSet(wa, docno, p - 1, count + used);
+    *startpos = p - 1;
+}
+
+void hvk_ItemKeyChar(int16_t itemno, const uint8_t* text, int32_t len, const HvkCpDesc* d, uint8_t* buf,
+                     int32_t bufsize, int32_t* keylen, int32_t docno, HvkStatus* status)
+{
+    int cs = hvk_CharCellSize(d);
+    *keylen = 0;
+    const uint8_t* first = nullptr;
+    const uint8_t* last = nullptr;
+    uint8_t shift = 0;
+    hvk_TrimText(text, text + len, d->codepage, 0xA0, &first, &last, &shift);
+    int32_t n = hvk_ItemLowCell(cs, buf, itemno);
+    if (first != nullptr) {
+        int32_t room = bufsize - n - cs;
+        if (room < 0 || hvk_CpToCellsUnjoined(d, first, last, nullptr, 1, buf + n, &room, nullptr, &shift) !=
+                            HVK_CONV_OK) {
+            fail(status, 101, 1124);
+            return;
+        }
+        n += room;
+    }
+    n += hvk_ItemHighCell(cs, buf + n, itemno);
+    if (n / cs > HVK_ITEM_SLOT) {
+        fail(status, HVK_RC_ITEM_TOO_LONG, docno);
+        return;
+    }
+    *keylen = n;
+}
+
+void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItemValue* items,
+                    const HvkDocInfo* di, HvkStatus* status)
+{
+    if (di == nullptr || !allZero(di->rsv, sizeof di->rsv)) {
+        fail(status, HVK_RC_RSV_FIELD, 1753);
+        return;
+    }
+    if (docno < 0 || docno > HVK_DOCNO_MAX) {
+        fail(status, HVK_RC_DOCNO_RANGE, docno);
+        return;
+    }
+    if (wa->cparm.purpose != 2) {
+        fail(status, HVK_RC_CALLSEQ, 2529);
+        return;
+    }
+    if (di->usDocType == 1 && hvk_DocnoIsUsed(wa, docno, status)) {
+        hvk_StatusSet(status, HVK_RC_DOCNO_USED, 1822, nullptr, nullptr, docno);
+        return;
+    }
+    HvkCpDesc d;
+    cpDesc(wa, &d);
+    if (hvk_CharCellSize(&d) != wa->cell_size) {
+        fail(status, HVK_RC_UNEXPECTED, 2530);
+        return;
+    }
+    if (count > 0 && items == nullptr) {
+        fail(status, HVK_RC_ITEM, docno);
+        return;
+    }
+    int32_t longest = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const HvkItemValue& it = items[i];
+        if (!allZero(it.rsv1, sizeof it.rsv1) || !allZero(it.rsv2, sizeof it.rsv2) ||
+            !allZero(it.rsv3, sizeof it.rsv3)) {
+            fail(status, HVK_RC_RSV_FIELD, 1708);
+            return;
+        }
+        if (it.item_type == 'C') {
+            if (it.item_number < 1 || it.item_number > 254) {
+                fail(status, HVK_RC_ITEMNO, docno);
+                return;
+            }
+            if (it.char_len > longest) longest = it.char_len;
+        } else if (it.item_type == 'N') {
+            if (it.item_number < 1) {
+                fail(status, HVK_RC_ITEMNO, docno);
+                return;
+            }
+        } else {
+            fail(status, HVK_RC_ITEM_TYPE, docno);
+            return;
+        }
+    }
+    const int32_t cs = wa->cell_size;
+    // A 'C' value converts to at most one cell per byte; the bounds add two.
+    int32_t kcap = (longest + 2) * cs + 1;
+    std::vector<uint8_t> key;
+    struct Entry {
+        int32_t index, occ;
+    };
+    std::vector<Entry> table;
+    try {
+        key.resize(static_cast<size_t>(kcap < 64 ? 64 : kcap));
+        for (int32_t i = 0; i < count; ++i)
+            if (items[i].item_type == 'C' && items[i].char_ptr != nullptr && items[i].char_len > 0)
+                table.push_back({i, 0});
+    } catch (...) {
+        fail(status, HVK_RC_MEMORY, key.empty() ? 2531 : 2532);
+        return;
+    }
+    std::stable_sort(table.begin(), table.end(), [items](const Entry& x, const Entry& y) {
+        return items[x.index].item_number < items[y.index].item_number;
+    });
+    bool repeats = false;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (i > 0 && items[table[i].index].item_number == items[table[i - 1].index].item_number) {
+            table[i].occ = table[i - 1].occ + 1;
+            repeats = true;
+        }
+        if (table[i].occ > 1023) {
+            fail(status, HVK_RC_ITEM_TOO_MANY, docno);
+            return;
+        }
+    }
+    if (repeats)
+        std::stable_sort(table.begin(), table.end(), [items](const Entry& x, const Entry& y) {
+            if (x.occ != y.occ) return x.occ < y.occ;
+            return items[x.index].item_number < items[y.index].item_number;
+        });
+    int32_t highest = 0;
+    int32_t npos = 0;
+    for (int32_t i = 0; i < count && status->retcode == 0; ++i) {
+        const HvkItemValue& it = items[i];
+        if (it.item_type != 'N') continue;
+        uint8_t v[8], kb[24];
+        double val = it.num_value;
+        uint64_t bits;
+        memcpy(&bits, &val, 8);
+        if (val == 0.0) bits = 0;  // negative zero keys like zero
+        for (int b = 0; b < 8; ++b) v[b] = static_cast<uint8_t>(bits >> (56 - 8 * b));
+        int n = hvk_ItemKeyNum(v, it.item_number, wa->unit_size, kb);
+        ++npos;
+        hvk_PattAdd(wa, HVK_PATT_RAW, kb, docno, npos, n / 2, status);
+        if (npos > highest) highest = npos;
+    }
+    bool fold = (wa->cparm.disable & 1) != 0;
+    HvkStopNormFn folder = folderFor(wa->cparm.codepage);
+    for (size_t t = 0; t < table.size() && status->retcode == 0; ++t) {
+        const HvkItemValue& it = items[table[t].index];
+        int32_t klen = 0;
+        hvk_ItemKeyChar(it.item_number, reinterpret_cast<const uint8_t*>(it.char_ptr), it.char_len, &d, key.data(),
+                        static_cast<int32_t>(key.size()), &klen, docno, status);
+        if (status->retcode) break;
+        int32_t pos = table[t].occ * HVK_ITEM_OCC_STRIDE + it.item_number * HVK_ITEM_SLOT - (HVK_ITEM_SLOT - 1);
+        uint8_t* kc = key.data();
+        uint8_t* kend = kc + klen;
+        uint8_t* cur = kc;
+        while (cur < kend && status->retcode == 0) {
+            uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
+            int isTerm = hvk_NextTermCells(cur, kend, cs, &a, &z, &next);
+            if (a == nullptr || z == nullptr || a >= z) {
+                if (next == nullptr || next <= cur) break;
+                cur = next;
+                continue;
+            }
+            int32_t k = static_cast<int32_t>((z - a) / cs);
+            if (isTerm) {
+                if (fold) folder(a, static_cast<uint16_t>(k * cs), static_cast<int16_t>(cs));
+                hvk_PattAdd(wa, HVK_PATT_KEY, a, docno, pos, k, status);
+            } else {
+                ngrams(wa, a, k, a == kc, docno, pos, status);
+            }
+            pos += k;
+            if (next == nullptr || next <= cur) break;
+            cur = next;
+        }
+        if (pos - 1 > highest) highest = pos - 1;
+    }
+    if (status->retcode) return;
+    if (hvk_DocnoAdd(wa, docno, status) == 1) {
+        hvk_StatusSet(status, HVK_RC_DOCNO_USED, 1824, nullptr, nullptr, docno);
+        return;
+    }
+    if (status->retcode) return;
+    hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, docno, highest, 0, status);
+    hvk_DocStateSet(wa, -1, 0, 0);
+}

@@ -1,0 +1,725 @@
+#include "hvklmrg.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+#include <vector>
+
+#include "hvkcoder.h"
+#include "hvkfset.h"
+#include "hvkkeyf.h"
+#include "hvkpatt.h"
+#include "hvkpsbr.h"
+#include "hvkstatus.h"
+#include "hvktrace.h"
+#include "hvkxidx.h"
+
+namespace {
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
+
+void keepFirst(HvkStatus* status, const HvkStatus& scratch)
+{
+    if (status->retcode == 0 && scratch.retcode != 0) *status = scratch;
+}
+
+void resetSpecials(HvkBasicInfo* b, uint8_t kind)
+{
+    for (HvkKeyRec& k : b->specialKeys) {
+        memset(&k, 0, sizeof k);
+        k.kind = kind;
+        k.lastDoc = -1;
+    }
+}
+
+void clearCounters(HvkBasicInfo* b)
+{
+    b->fixedKeys = b->fixedRecords = b->varKeys = b->varRecords = 0;
+    b->blockEntries = b->classKeys = b->charKeys = b->table24 = 0;
+}
+
+/* The continuation records of a variable key from its bytes: record i holds
+ * bytes 6 + 22 (i - 1) on at its byte 6; the first also the total length. */
+void buildKey(const HvkSectionKey& k, HvkKeyRec* recs)
+{
+    memset(recs, 0, sizeof(HvkKeyRec) * k.records);
+    recs[0].kind = k.kind;
+    memcpy(recs[0].head, k.bytes, k.length < 6 ? k.length : 6);
+    if (k.kind != 'V') return;
+    recs[0].records = k.records;
+    for (uint32_t i = 1; i < k.records; ++i) {
+        auto* b = reinterpret_cast<uint8_t*>(&recs[i]);
+        b[0] = 'C';
+        b[1] = k.records;
+        b[2] = static_cast<uint8_t>(i);
+        uint32_t from = 6 + 22 * (i - 1);
+        uint32_t len = k.length - from < 22 ? k.length - from : 22;
+        memcpy(b + 6, k.bytes + from, len);
+        if (i == 1) {
+            uint16_t total = static_cast<uint16_t>(k.length);
+            memcpy(b + 4, &total, 2);
+        }
+    }
+}
+
+/* One input list of a key during a merge. */
+struct ListIn {
+    HvkIndexDesc* desc;
+    HvkKeyRec key;
+};
+
+/* One decoded document entry. */
+struct Entry {
+    int32_t doc;
+    const uint8_t* pos;
+    uint32_t len;
+};
+
+bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out)
+{
+    const uint8_t* p = bytes.data();
+    const uint8_t* e = p + bytes.size();
+    int64_t doc = -1;
+    while (p < e) {
+        uint32_t gap = 0, len = 0;
+        int h = hvk_GetHeader(p, static_cast<size_t>(e - p), &gap, &len);
+        if (h <= 0 || static_cast<int64_t>(len) > e - p - h) return false;
+        doc += gap;
+        out.push_back({static_cast<int32_t>(doc), p + h, len});
+        p += h + len;
+    }
+    return true;
+}
+
+bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status)
+{
+    bytes.resize(static_cast<size_t>(in.key.length));
+    hvk_FileSeek(in.desc, hvk_KeyOffset(in.key), status);
+    if (status->retcode == 0 && in.key.length > 0) hvk_FileRead(bytes.data(), in.key.length, in.desc, status);
+    return status->retcode == 0;
+}
+
+/* Combines the lists of one key into the output store: documents ascend
+ * across the inputs; a document that a full buffer split over two sections
+ * gets one entry with the positions of both pieces in input order. */
+void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>& ins, HvkKeyRec* rec,
+                  HvkStatus* status)
+{
+    size_t k = ins.size();
+    std::vector<std::vector<uint8_t>> bytes(k);
+    std::vector<std::vector<Entry>> ents(k);
+    for (size_t i = 0; i < k; ++i) {
+        if (!readList(ins[i], bytes[i], status)) return;
+        if (!decodeList(bytes[i], ents[i])) {
+            fail(status, HVK_RC_UNEXPECTED, 1291);
+            return;
+        }
+    }
+    int64_t start = out->storePos;
+    std::vector<size_t> at(k, 0);
+    int32_t prev = -1, docs = 0;
+    HvkPostEncoder* enc = &wa->enc;
+    for (;;) {
+        int32_t best = HVK_NO_DOC;
+        for (size_t i = 0; i < k; ++i)
+            if (at[i] < ents[i].size() && ents[i][at[i]].doc < best) best = ents[i][at[i]].doc;
+        if (best == HVK_NO_DOC) break;
+        hvk_EncoderReset(enc);
+        int pieces = 0;
+        for (size_t i = 0; i < k; ++i) {
+            if (at[i] >= ents[i].size() || ents[i][at[i]].doc != best) continue;
+            const Entry& e = ents[i][at[i]++];
+            if (pieces++ == 0) {
+                int64_t need = e.len + 8;
+                if (enc->end - enc->base < need &&
+                    hvk_WorkBufGrow(static_cast<int32_t>(need), &enc->base, &enc->end, &enc->cursor, 0, status) != 0)
+                    return;
+                memcpy(enc->base, e.pos, e.len);
+                enc->cursor = enc->base + e.len;
+                // The last position of the copied bytes, for a joined piece.
+                int32_t last = 0;
+                for (const uint8_t* q = e.pos; q < e.pos + e.len;) {
+                    int n = hvk_PosCodeLen(*q);
+                    last += static_cast<int32_t>(hvk_GetPos(q, n));
+                    q += n;
+                }
+                enc->lastPos = last;
+            } else {
+                int32_t p = 0;
+                for (const uint8_t* q = e.pos; q < e.pos + e.len && status->retcode == 0;) {
+                    int n = hvk_PosCodeLen(*q);
+                    p += static_cast<int32_t>(hvk_GetPos(q, n));
+                    q += n;
+                    if (p > enc->lastPos) hvk_EncodePosition(enc, p, status);
+                }
+            }
+        }
+        hvk_DocEntryEmit(out, enc, static_cast<uint32_t>(best - prev), wa->block, &wa->block_fill, status);
+        if (status->retcode) return;
+        prev = best;
+        ++docs;
+    }
+    rec->form = 0;
+    hvk_KeySetOffset(*rec, start);
+    rec->length = static_cast<int32_t>(out->storePos - start);
+    rec->lastDoc = prev;
+    rec->docCount = docs;
+}
+
+/* The run's section writer: each flush becomes one section of level 0. */
+class SectionWriter : public HvkSectionSink {
+public:
+    void sectionBegin(HvkWorkArea* wa, const HvkSectionInfo& info, HvkStatus* st) override
+    {
+        HvkMergeLevel& lv = wa->levels[0];
+        if (hvk_LevelSectionOpen(wa, 0, wa->target, st) < 0) return;
+        m_slot = &lv.slots[lv.count - 1];
+        m_desc = &lv.desc;
+        m_b = wa->binfo;
+        clearCounters(&m_b);
+        resetSpecials(&m_b, wa->plain_kind);
+        m_b.maxPostDoc = info.high_doc;
+        m_b.docCount = info.docs;
+        m_b.groupSize = 0;
+        m_first = info.first_doc;
+        hvk_BasicInfoWrite(m_desc, &m_b, st);
+        m_slot->postStart = m_desc->storePos;
+        wa->block_fill = 0;
+        m_wa = wa;
+    }
+    void keyBegin(const HvkSectionKey& k, HvkStatus*) override
+    {
+        m_type = k.kind == 'V' ? ')' : k.type;
+        buildKey(k, m_rec);
+        m_stop = k.stopword;
+        m_start = m_desc->storePos;
+        m_last = -1;
+    }
+    void docEntry(int32_t docno, int32_t delta, const int32_t* pos, uint32_t n, HvkStatus* st) override
+    {
+        hvk_EncoderReset(&m_wa->enc);
+        for (uint32_t i = 0; i < n && st->retcode == 0; ++i) hvk_EncodePosition(&m_wa->enc, pos[i], st);
+        if (st->retcode) return;
+        hvk_DocEntryEmit(m_desc, &m_wa->enc, static_cast<uint32_t>(delta), m_wa->block, &m_wa->block_fill, st);
+        m_last = docno;
+    }
+    void keyEnd(int32_t docs, HvkStatus* st) override
+    {
+        HvkKeyRec& h = m_rec[0];
+        if (m_stop) {
+            h.form = HVK_FORM_NO_POSTINGS;
+            h.length = 0;
+            h.docCount = 0;
+            h.lastDoc = -1;
+            h.offHigh = 0;
+            h.offLow = 0xFFFFFFFF;
+        } else {
+            hvk_KeySetOffset(h, m_start);
+            h.length = static_cast<int32_t>(m_desc->storePos - m_start);
+            h.docCount = docs;
+            h.lastDoc = m_last;
+        }
+        hvk_KeyWrite(m_desc, &m_b, m_rec, m_type, st);
+    }
+    void sectionEnd(HvkWorkArea* wa, HvkStatus* st) override
+    {
+        hvk_DocBlockFlush(m_desc, wa->block, &wa->block_fill, st);
+        if (st->retcode) return;
+        m_slot->postBytes = m_desc->storePos - m_slot->postStart;
+        m_desc->sharedDataLength = m_slot->postBytes > 0 ? m_slot->postBytes : 1;
+        hvk_MainFileCheckSize(m_desc, &m_b, st);
+        m_desc->sharedDataLength = 0;
+        if (st->retcode) return;
+        for (const HvkKeyRec& k : m_b.specialKeys)
+            if (k.lastDoc > m_b.maxPostDoc) m_b.maxPostDoc = k.lastDoc;
+        hvk_BasicInfoWrite(m_desc, &m_b, st);
+        if (st->retcode) return;
+        m_slot->info = m_b;
+        m_slot->firstDoc = m_first;
+        HvkMergeLevel& lv = wa->levels[0];
+        if (m_first < lv.low) lv.low = m_first;
+        if (m_b.maxPostDoc > lv.high) lv.high = m_b.maxPostDoc;
+        if (lv.count >= lv.limit) hvk_MergeTree(wa, wa->target, 0, false, st);
+    }
+
+private:
+    HvkWorkArea* m_wa = nullptr;
+    HvkSectionSlot* m_slot = nullptr;
+    HvkIndexDesc* m_desc = nullptr;
+    HvkBasicInfo m_b{};
+    HvkKeyRec m_rec[HVK_KEY_MAX_RECORDS];
+    uint8_t m_type = 0;
+    uint8_t m_stop = 0;
+    int64_t m_start = 0;
+    int32_t m_last = -1;
+    int32_t m_first = 0;
+};
+
+bool levelInit(HvkMergeLevel* lv, int16_t limit, int16_t number)
+{
+    memset(lv, 0, sizeof *lv);
+    lv->limit = limit;
+    lv->levelNo = number;
+    lv->low = HVK_NO_DOC;
+    lv->high = -1;
+    lv->slots = static_cast<HvkSectionSlot*>(calloc(static_cast<size_t>(limit), sizeof(HvkSectionSlot)));
+    return lv->slots != nullptr;
+}
+
+void levelClose(HvkMergeLevel* lv, HvkStatus* status)
+{
+    if (lv->fileOpen) {
+        hvk_IndexCloseFiles(&lv->desc, status);
+        lv->fileOpen = 0;
+    }
+}
+
+/* One section of a level opened for reading, with its key cursor. */
+struct Input {
+    HvkIndexDesc desc;
+    HvkBasicInfo info;
+    int32_t next;       /* next record number */
+    int32_t fixedEnd;   /* records of the fixed region */
+    int32_t end;        /* records of both regions */
+    bool has;           /* a current key */
+    HvkKeyRec key[HVK_KEY_MAX_RECORDS];
+};
+
+void readNext(Input& in, HvkStatus* status)
+{
+    in.has = false;
+    if (in.next >= in.end) return;
+    hvk_KeyRead(&in.desc, in.key, in.next, status);
+    if (status->retcode) return;
+    in.next += in.key[0].kind == 'V' && in.key[0].records > 1 ? in.key[0].records : 1;
+    in.has = true;
+}
+
+int fixedCompare(const HvkKeyRec& a, const HvkKeyRec& b)
+{
+    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
+    return memcmp(a.head, b.head, 6);
+}
+
+}  // namespace
+
+void hvk_PartInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status)
+{
+    hvk_IndexOpenMainFile(d, "rb", status);
+    if (status->retcode) return;
+    hvk_BasicInfoRead(d, b, nullptr, status);
+    HvkStatus s2{};
+    hvk_IndexCloseMainFile(d, &s2);
+    keepFirst(status, s2);
+}
+
+void hvk_MergeLevelsAlloc(HvkWorkArea* wa, HvkStatus* status)
+{
+    wa->levels = static_cast<HvkMergeLevel*>(calloc(1, sizeof(HvkMergeLevel)));
+    if (wa->levels == nullptr) return fail(status, HVK_RC_MEMORY, 525);
+    if (!levelInit(&wa->levels[0], HVK_LEVEL_LIMIT, 0)) return fail(status, HVK_RC_MEMORY, 520);
+    wa->levels_used = wa->levels_alloc = 1;
+    hvk_EncoderInit(&wa->enc, status);
+    if (status->retcode) return fail(status, HVK_RC_MEMORY, 521);
+    wa->block = static_cast<uint8_t*>(malloc(HVK_DOC_BLOCK));
+    if (wa->block == nullptr) return fail(status, HVK_RC_MEMORY, 7002);
+    wa->own_sink = new (std::nothrow) SectionWriter();
+    if (wa->own_sink == nullptr) return fail(status, HVK_RC_MEMORY, 521);
+    wa->sink = wa->own_sink;
+}
+
+void hvk_MergeLevelsFree(HvkWorkArea* wa)
+{
+    HvkStatus scratch{};
+    for (int16_t i = 0; wa->levels && i < wa->levels_alloc; ++i) {
+        HvkMergeLevel& lv = wa->levels[i];
+        levelClose(&lv, &scratch);
+        if (lv.count > 0 || lv.desc.indexName[0]) hvk_PartRemoveFiles(&lv.desc, &scratch);
+        free(lv.slots);
+    }
+    free(wa->levels);
+    wa->levels = nullptr;
+    wa->levels_used = wa->levels_alloc = 0;
+    hvk_EncoderFree(&wa->enc);
+    free(wa->block);
+    wa->block = nullptr;
+    delete wa->own_sink;
+    if (wa->sink == wa->own_sink) wa->sink = nullptr;
+    wa->own_sink = nullptr;
+}
+
+int32_t hvk_LevelSectionOpen(HvkWorkArea* wa, int16_t level, const HvkIndexDesc* part, HvkStatus* status)
+{
+    HvkMergeLevel& lv = wa->levels[level];
+    HvkIndexDesc& d = lv.desc;
+    if (lv.count > 0) {
+        if (!lv.fileOpen) {
+            hvk_IndexOpenFiles(&d, "rb+", status);
+            if (status->retcode) return -1;
+            lv.fileOpen = 1;
+        }
+        if (hvk_BufSeek(d.mainFile, 0, 2) != 0) {
+            char path[HVK_IDX_PATH];
+            hvk_MakeIndexPath(path, sizeof path, &d, HVK_K_MAIN);
+            hvk_StatusFile(status, HVK_RC_SEEK, 2298, path, errno);
+            return -1;
+        }
+        d.baseOffset = hvk_BufTell(d.mainFile);
+        hvk_FileSeek(&d, -1, status);
+        if (status->retcode) return -1;
+    } else {
+        memset(&d, 0, sizeof d);
+        hvk_IndexDescSet(&d, part->indexName, wa->workdir, 0, part->subPart, part->letters, part->partName, status);
+        if (status->retcode) return -1;
+        d.generation = HVK_GEN_SECTION + level;
+        d.formatFlags = HVK_FMT_SECTION;
+        hvk_IndexOpenFiles(&d, "wb+", status);
+        if (status->retcode) return -1;
+        lv.fileOpen = 1;
+        d.baseOffset = 0;
+        d.storePos = 0;
+    }
+    HvkSectionSlot& s = lv.slots[lv.count];
+    memset(&s, 0, sizeof s);
+    s.base = d.baseOffset;
+    return ++lv.count;
+}
+
+void hvk_MergeDocnoCheck(HvkWorkArea* wa, int16_t level, HvkStatus* status)
+{
+    HvkMergeLevel& lv = wa->levels[level];
+    if (lv.count < 2) return;
+    bool overlap = false;
+    for (uint16_t i = 0; i + 1 < lv.count; ++i)
+        if (lv.slots[i].info.maxPostDoc >= lv.slots[i + 1].firstDoc) overlap = true;
+    if (!overlap) return;
+    bool opened = !lv.fileOpen;
+    if (opened) {
+        hvk_IndexOpenFiles(&lv.desc, "rb", status);
+        if (status->retcode) return;
+    }
+    // Every document-end list once; a number in two of them is used twice.
+    std::vector<int32_t> all;
+    std::vector<uint8_t> bytes;
+    for (uint16_t i = 0; i < lv.count && status->retcode == 0; ++i) {
+        ListIn in{&lv.desc, lv.slots[i].info.specialKeys[HVK_SPECIAL_ALL_DOCS]};
+        if (in.key.length <= 0) continue;
+        std::vector<Entry> ents;
+        if (!readList(in, bytes, status)) break;
+        if (!decodeList(bytes, ents)) {
+            fail(status, HVK_RC_UNEXPECTED, 1291);
+            break;
+        }
+        for (const Entry& e : ents) all.push_back(e.doc);
+    }
+    if (status->retcode == 0) {
+        hvk_SortInts(all.data(), static_cast<int32_t>(all.size()));
+        for (size_t i = 1; i < all.size(); ++i)
+            if (all[i] == all[i - 1]) {
+                hvk_StatusSet(status, HVK_RC_DOCNO_USED, 2109, nullptr, nullptr, all[i]);
+                break;
+            }
+    }
+    if (opened) {
+        HvkStatus scratch{};
+        hvk_IndexCloseFiles(&lv.desc, &scratch);
+        keepFirst(status, scratch);
+    }
+}
+
+void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, HvkStatus* status)
+{
+    HvkMergeLevel& lv = wa->levels[level];
+    uint16_t n = lv.count;
+    if (n == 0) return;
+    HvkStatus scratch{};
+    levelClose(&lv, &scratch);
+    keepFirst(status, scratch);
+    if (status->retcode) return;
+    bool toSection = (target->formatFlags & HVK_FMT_SECTION) != 0;
+
+    // One section alone in its file: renamed into place.
+    if (n == 1 && !toSection && lv.slots[0].base == 0) {
+        HvkIndexDesc src = lv.desc;
+        src.formatFlags = 0;
+        hvk_PartDirsMake(target, status);
+        hvk_PartRenameFiles(&src, target, status);
+        if (status->retcode) return;
+        hvk_KeyBlockIndexBuild(target, status);
+        if (status->retcode == 0) wa->binfo = lv.slots[0].info;
+        lv.count = 0;
+        lv.low = HVK_NO_DOC;
+        lv.high = -1;
+        return;
+    }
+    char msg[96];
+    snprintf(msg, sizeof msg, "%s", wa->part_name ? wa->part_name : "");
+    hvk_ShowProgress(&wa->timing, msg, 5, 'T', wa->display);
+    snprintf(msg, sizeof msg, " Level %d Merge start %3d sections ... \n", level + 1, n);
+    hvk_ShowProgress(&wa->timing, msg, 5, 'N', wa->display);
+
+    std::vector<Input*> ins;
+    auto closeInputs = [&]() {
+        for (Input* in : ins) {
+            HvkStatus s2{};
+            hvk_IndexCloseFiles(&in->desc, &s2);
+            keepFirst(status, s2);
+            delete in;
+        }
+        ins.clear();
+    };
+    for (uint16_t i = 0; i < n; ++i) {
+        Input* in = new (std::nothrow) Input();
+        if (in == nullptr) {
+            fail(status, HVK_RC_MEMORY, 2235);
+            return closeInputs();
+        }
+        ins.push_back(in);
+        in->desc = lv.desc;
+        in->desc.baseOffset = lv.slots[i].base;
+        in->desc.formatFlags = 0;
+        hvk_IndexOpenFiles(&in->desc, "rb", status);
+        if (status->retcode) return closeInputs();
+        hvk_BasicInfoRead(&in->desc, &in->info, nullptr, status);
+        if (status->retcode) return closeInputs();
+        if (i > 0) {
+            hvk_BasicInfoCompare(&ins[0]->info, &in->info, status);
+            if (status->retcode) return closeInputs();
+        }
+        in->fixedEnd = in->info.fixedRecords;
+        in->end = in->info.fixedRecords + in->info.varRecords;
+    }
+    // The output.
+    if (!toSection) {
+        hvk_PartDirsMake(target, status);
+        target->baseOffset = 0;
+        target->storePos = 0;
+        hvk_IndexOpenFiles(target, "wb+", status);
+        if (status->retcode) return closeInputs();
+    }
+    int64_t storeStart = target->storePos;
+    HvkBasicInfo out = ins[0]->info;
+    clearCounters(&out);
+    out.maxPostDoc = -1;
+    out.docCount = 0;
+    uint8_t kind = out.specialKeys[0].kind;
+    resetSpecials(&out, kind ? kind : wa->plain_kind);
+    auto finishOut = [&]() {
+        if (!toSection) {
+            HvkStatus s2{};
+            hvk_IndexCloseFiles(target, &s2);
+            keepFirst(status, s2);
+        }
+    };
+    hvk_BasicInfoWrite(target, &out, status);
+    wa->block_fill = 0;
+    std::vector<ListIn> lists;
+    // Special keys.
+    for (int t = 0; t < HVK_SPECIAL_KEYS && status->retcode == 0; ++t) {
+        lists.clear();
+        for (Input* in : ins)
+            if (in->info.specialKeys[t].length > 0) lists.push_back({&in->desc, in->info.specialKeys[t]});
+        if (lists.empty()) continue;
+        HvkKeyRec rec = out.specialKeys[t];
+        combineLists(wa, target, lists, &rec, status);
+        if (status->retcode) break;
+        out.specialKeys[t] = rec;
+        if (rec.docCount > out.docCount) out.docCount = rec.docCount;
+        if (rec.lastDoc > out.maxPostDoc) out.maxPostDoc = rec.lastDoc;
+    }
+    int64_t total = 0;
+    for (Input* in : ins) total += static_cast<int64_t>(in->info.fixedKeys) + in->info.varKeys;
+    if (total < 1) total = 1;
+    int64_t done = 0;
+    int32_t shown = -1;
+    for (int region = 0; region < 2 && status->retcode == 0; ++region) {
+        for (Input* in : ins) {
+            if (region == 0) {
+                in->next = 0;
+                int32_t keep = in->end;
+                in->end = in->fixedEnd;
+                readNext(*in, status);
+                in->end = keep;
+            } else {
+                in->next = in->fixedEnd;
+                readNext(*in, status);
+            }
+        }
+        for (;;) {
+            if (status->retcode) break;
+            Input* best = nullptr;
+            for (Input* in : ins) {
+                if (!in->has) continue;
+                if (best == nullptr ||
+                    (region == 0 ? fixedCompare(in->key[0], best->key[0]) : hvk_KeyCompare(in->key, best->key)) < 0)
+                    best = in;
+            }
+            if (best == nullptr) break;
+            HvkKeyRec recs[HVK_KEY_MAX_RECORDS];
+            int nrec = region == 1 && best->key[0].records > 1 ? best->key[0].records : 1;
+            memcpy(recs, best->key, sizeof(HvkKeyRec) * static_cast<size_t>(nrec));
+            lists.clear();
+            bool anyStop = false;
+            std::vector<Input*> taking;
+            for (Input* in : ins) {
+                if (!in->has) continue;
+                int c = region == 0 ? fixedCompare(in->key[0], best->key[0]) : hvk_KeyCompare(in->key, best->key);
+                if (c != 0) continue;
+                taking.push_back(in);
+                ++done;
+                if (in->key[0].form == HVK_FORM_NO_POSTINGS || in->key[0].length == 0)
+                    anyStop = true;
+                else
+                    lists.push_back({&in->desc, in->key[0]});
+            }
+            if (!lists.empty()) {
+                combineLists(wa, target, lists, &recs[0], status);
+                if (status->retcode) break;
+            } else if (anyStop) {
+                recs[0].form = HVK_FORM_NO_POSTINGS;
+                recs[0].length = 0;
+                recs[0].docCount = 0;
+                recs[0].lastDoc = -1;
+                recs[0].offHigh = 0;
+                recs[0].offLow = 0xFFFFFFFF;
+            }
+            hvk_KeyWrite(target, &out, recs, ')', status);
+            for (Input* in : taking) {
+                if (region == 0) {
+                    int32_t keep = in->end;
+                    in->end = in->fixedEnd;
+                    readNext(*in, status);
+                    in->end = keep;
+                } else {
+                    readNext(*in, status);
+                }
+            }
+            if (wa->display == 'D') {
+                int32_t pct = static_cast<int32_t>(done * 100 / total);
+                if (pct != shown) {
+                    printf("          %3ld%% \r", static_cast<long>(pct));
+                    fflush(stdout);
+                    shown = pct;
+                }
+            }
+        }
+    }
+    if (status->retcode == 0) {
+        if (wa->display == 'D') {
+            printf("          100%s", "%");
+            fflush(stdout);
+        }
+        hvk_DocBlockFlush(target, wa->block, &wa->block_fill, status);
+    }
+    int64_t postBytes = target->storePos - storeStart;
+    if (status->retcode == 0) {
+        target->sharedDataLength = toSection ? (postBytes > 0 ? postBytes : 1) : 0;
+        hvk_MainFileCheckSize(target, &out, status);
+        target->sharedDataLength = 0;
+    }
+    if (status->retcode == 0) hvk_BasicInfoWrite(target, &out, status);
+    closeInputs();
+    finishOut();
+    if (status->retcode) return;
+    wa->binfo = out;
+    HvkStatus s3{};
+    hvk_PartRemoveFiles(&lv.desc, &s3);
+    keepFirst(status, s3);
+    lv.count = 0;
+    lv.low = HVK_NO_DOC;
+    lv.high = -1;
+    if (!toSection) hvk_KeyBlockIndexBuild(target, status);
+}
+
+void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool final, HvkStatus* status)
+{
+    for (;;) {
+        int16_t b = static_cast<int16_t>(level + 1);
+        bool top = final && b >= wa->levels_used;
+        if (!top && b == wa->levels_used) {
+            if (b == wa->levels_alloc) {
+                auto* grown = static_cast<HvkMergeLevel*>(
+                    realloc(wa->levels, sizeof(HvkMergeLevel) * static_cast<size_t>(wa->levels_alloc + 1)));
+                if (grown == nullptr) return fail(status, HVK_RC_MEMORY, 2231);
+                wa->levels = grown;
+                if (!levelInit(&wa->levels[b], wa->levels[level].limit, b)) {
+                    memset(&wa->levels[b], 0, sizeof(HvkMergeLevel));
+                    return fail(status, HVK_RC_MEMORY, 2232);
+                }
+                ++wa->levels_alloc;
+            }
+            ++wa->levels_used;
+        }
+        HvkMergeLevel* lv = &wa->levels[level];
+        levelClose(lv, status);
+        if (status->retcode) return;
+        hvk_MergeDocnoCheck(wa, level, status);
+        if (status->retcode) return;
+        if (top) {
+            hvk_SectionsMerge(wa, target, level, status);
+            lv->count = 0;
+            return;
+        }
+        if (lv->count > 0) {
+            int32_t low = lv->low;
+            HvkMergeLevel* up = &wa->levels[b];
+            if (hvk_LevelSectionOpen(wa, b, target, status) < 0) return;
+            HvkSectionSlot* slot = &up->slots[up->count - 1];
+            slot->postStart = up->desc.storePos;
+            hvk_SectionsMerge(wa, &up->desc, level, status);
+            HvkStatus s2{};
+            levelClose(up, &s2);
+            keepFirst(status, s2);
+            if (status->retcode) return;
+            slot->info = wa->binfo;
+            slot->firstDoc = low;
+            slot->postBytes = up->desc.storePos - slot->postStart;
+            if (low < up->low) up->low = low;
+            if (wa->binfo.maxPostDoc > up->high) up->high = wa->binfo.maxPostDoc;
+            lv->count = 0;
+            if (up->count < up->limit && !final) return;
+        } else if (!final) {
+            return;
+        }
+        level = b;
+    }
+}
+
+void HVK_createIndexLast(HvkWorkArea* wa, HvkStatus* status)
+{
+    memset(status, 0, sizeof *status);
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "HVK_createIndexLast", "", 0);
+        hvk_TraceFlush();
+    }
+    if (wa->doc_open >= 0) {
+        hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, wa->doc_open, wa->doc_words, 0, status);
+        if (status->retcode) return;
+        hvk_DocStateSet(wa, -1, 0, 0);
+    }
+    hvk_PattFlush(wa, status);
+    if (status->retcode) return;
+    wa->finish_mark = 'D';
+    if (wa->sections_written == 'Y') {
+        hvk_MergeTree(wa, wa->target, 0, true, status);
+        if (status->retcode) return;
+        HvkBasicInfo back;
+        hvk_PartInfoRead(wa->target, &back, status);
+        if (status->retcode) return;
+        {
+            wa->binfo = back;
+            if (back.varKeys > back.classKeys) {
+                hvk_XIndexCreate(wa->target, wa, &wa->desc[8], status);
+                if (status->retcode) return;
+                wa->finish_mark = 'R';
+            }
+        }
+    }
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexLast end", status, 12);
+        hvk_TraceFlush();
+    }
+}

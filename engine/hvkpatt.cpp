@@ -1,0 +1,550 @@
+#include "hvkpatt.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "hvkstatus.h"
+#include "hvktrace.h"
+
+namespace {
+
+constexpr int32_t kLimit = HVK_WORKBUF_LIMIT;
+
+inline int32_t docOf(const HvkPattern* p)
+{
+    int32_t v;
+    memcpy(&v, p->b + 8, 4);
+    return v;
+}
+inline int32_t posOf(const HvkPattern* p)
+{
+    int32_t v;
+    memcpy(&v, p->b + 12, 4);
+    return v;
+}
+inline uint32_t recsOf(const HvkPattern* p) { return p->b[0] == 'V' && p->b[7] > 0 ? p->b[7] : 1; }
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
+
+int32_t freeRecords(const HvkWorkArea* wa)
+{
+    return static_cast<int32_t>((wa->patt_limit - wa->patt_fill) / HVK_PATT_SIZE);
+}
+
+/* Key bytes of a 'V' record: the six head bytes, then the bytes of its
+ * continuation records; every continuation but the last holds 22. */
+inline uint32_t vKeyLen(const HvkPattern* p)
+{
+    uint32_t h = recsOf(p);
+    if (h == 1) return 6;
+    return 6 + 22 * (h - 2) + p[h - 1].b[1];
+}
+inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d)
+{
+    if (d < 6) return p->b[1 + d];
+    d -= 6;
+    return p[1 + d / 22].b[2 + d % 22];
+}
+
+/* One stable least-significant-digit pass by pointer; a pass whose digit is
+ * the same for every entry is skipped. */
+template <typename Digit>
+void radixPass(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts, uint32_t buckets,
+               Digit digit)
+{
+    if (n < 2) return;
+    uint32_t first = digit(a[0]);
+    bool uniform = true;
+    for (int32_t i = 1; i < n && uniform; ++i) uniform = digit(a[i]) == first;
+    if (uniform) return;
+    memset(counts, 0, sizeof(uint32_t) * buckets);
+    for (int32_t i = 0; i < n; ++i) ++counts[digit(a[i])];
+    uint32_t sum = 0;
+    for (uint32_t b = 0; b < buckets; ++b) {
+        uint32_t c = counts[b];
+        counts[b] = sum;
+        sum += c;
+    }
+    for (int32_t i = 0; i < n; ++i) tmp[counts[digit(a[i])]++] = a[i];
+    memcpy(a, tmp, sizeof(HvkPattern*) * static_cast<size_t>(n));
+}
+
+void sortByDoc(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts)
+{
+    radixPass(a, tmp, n, counts, 65536, [](const HvkPattern* p) { return uint32_t(docOf(p)) & 0xFFFF; });
+    radixPass(a, tmp, n, counts, 65536, [](const HvkPattern* p) { return uint32_t(docOf(p)) >> 16; });
+}
+
+void sortBySixBytes(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts)
+{
+    for (int k = 5; k >= 1; k -= 2)
+        radixPass(a, tmp, n, counts, 65536,
+                  [k](const HvkPattern* p) { return (uint32_t(p->b[k]) << 8) | p->b[k + 1]; });
+}
+
+/* Most-significant-digit radix sort of variable keys by their whole key
+ * bytes; a key that ends sorts before every key that goes on (digit 0).
+ * Stable, so equal keys keep the order of the passes before. */
+void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n)
+{
+    struct Range {
+        int32_t lo, hi;
+        uint32_t depth;
+    };
+    std::vector<Range> stack;
+    stack.push_back({0, n, 0});
+    uint32_t counts[258];
+    while (!stack.empty()) {
+        Range r = stack.back();
+        stack.pop_back();
+        int32_t m = r.hi - r.lo;
+        if (m < 2) continue;
+        auto digit = [&](const HvkPattern* p) -> uint32_t {
+            return r.depth < vKeyLen(p) ? 1u + vKeyByte(p, r.depth) : 0u;
+        };
+        if (m <= 16) {
+            // Stable insertion by the remaining bytes gives the order the
+            // buckets would.
+            for (int32_t i = r.lo + 1; i < r.hi; ++i) {
+                HvkPattern* x = a[i];
+                int32_t j = i;
+                while (j > r.lo) {
+                    const HvkPattern* y = a[j - 1];
+                    uint32_t lx = vKeyLen(x), ly = vKeyLen(y);
+                    uint32_t d = r.depth;
+                    int c = 0;
+                    for (; d < lx && d < ly; ++d) {
+                        uint8_t bx = vKeyByte(x, d), by = vKeyByte(y, d);
+                        if (bx != by) {
+                            c = bx < by ? -1 : 1;
+                            break;
+                        }
+                    }
+                    if (c == 0) c = lx < ly ? -1 : (lx > ly ? 1 : 0);
+                    if (c >= 0) break;
+                    a[j] = a[j - 1];
+                    --j;
+                }
+                a[j] = x;
+            }
+            continue;
+        }
+        memset(counts, 0, sizeof counts);
+        for (int32_t i = r.lo; i < r.hi; ++i) ++counts[digit(a[i]) + 1];
+        for (int b = 1; b < 258; ++b) counts[b] += counts[b - 1];
+        uint32_t starts[257];
+        memcpy(starts, counts, sizeof starts);
+        for (int32_t i = r.lo; i < r.hi; ++i) tmp[counts[digit(a[i])]++] = a[i];
+        memcpy(a + r.lo, tmp, sizeof(HvkPattern*) * static_cast<size_t>(m));
+        // Bucket 0 holds keys that ended here: they are equal and done.
+        for (int b = 1; b < 257; ++b) {
+            int32_t lo = r.lo + static_cast<int32_t>(starts[b]);
+            int32_t hi = r.lo + (b < 256 ? static_cast<int32_t>(starts[b + 1]) : m);
+            if (hi - lo > 1) stack.push_back({lo, hi, r.depth + 1});
+        }
+    }
+}
+
+void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex)
+{
+    if (wa->display != 'D') return;
+    char msg[96];
+    const char* part = wa->part_name ? wa->part_name : "";
+    snprintf(msg, sizeof msg, "%s", part);
+    hvk_ShowProgress(&wa->timing, msg, 1, 'T', wa->display);
+    if (xindex)
+        snprintf(msg, sizeof msg, " Flush <PART:%6ld><%2ldM>", static_cast<long>(last_doc), static_cast<long>(used_mb));
+    else
+        snprintf(msg, sizeof msg, " Flush <DOC :%6ld><%2ldM>", static_cast<long>(wa->run_docs), static_cast<long>(used_mb));
+    hvk_ShowProgress(&wa->timing, msg, 1, 'N', wa->display);
+}
+
+void emptyBuffer(HvkWorkArea* wa)
+{
+    wa->patt_fill = wa->patt_start;
+    wa->buf_high = -1;
+    wa->buf_low = HVK_NO_DOC;
+    wa->doc_ends = 0;
+    wa->doclist_built = 0;
+    wa->out_of_order = 0;
+}
+
+}  // namespace
+
+int hvk_PattCompare(const HvkPattern* a, const HvkPattern* b)
+{
+    int c = memcmp(a->b + 1, b->b + 1, 6);
+    if (c != 0) return c;
+    uint32_t ha = recsOf(a), hb = recsOf(b);
+    for (uint32_t j = 1; j < ha && j < hb; ++j) {
+        uint32_t la = a[j].b[1], lb = b[j].b[1];
+        c = memcmp(a[j].b + 2, b[j].b + 2, la < lb ? la : lb);
+        if (c != 0) return c;
+        if (la != lb) return la < lb ? -1 : 1;
+    }
+    return ha == hb ? 0 : (ha < hb ? -1 : 1);
+}
+
+int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype,
+                         HvkStatus* status)
+{
+    while (freeRecords(wa) < need) {
+        auto* start = reinterpret_cast<HvkPattern*>(wa->patt_start);
+        auto* fill = reinterpret_cast<HvkPattern*>(wa->patt_fill);
+        HvkPattern* found = nullptr;
+        for (HvkPattern* p = fill; p > start;) {
+            --p;
+            if (p->b[0] == 'C' || docOf(p) == docno) continue;
+            found = p;
+            break;
+        }
+        if (found != nullptr) {
+            // Flush the earlier documents, keep the current one.
+            HvkPattern* split = found + recsOf(found);
+            size_t kept = static_cast<size_t>(fill - split);
+            wa->patt_fill = reinterpret_cast<uint8_t*>(split);
+            hvk_PattFlush(wa, status);
+            if (status->retcode != 0) {
+                wa->patt_fill = reinterpret_cast<uint8_t*>(fill);
+                return status->retcode;
+            }
+            memmove(wa->patt_start, split, kept * HVK_PATT_SIZE);
+            wa->patt_fill = wa->patt_start + kept * HVK_PATT_SIZE;
+            wa->buf_high = docno;
+            wa->buf_low = docno;
+            int32_t ends = 0;
+            for (auto* p = start; p < start + kept; p += recsOf(p))
+                if (p->b[0] != 'V' && p->b[7] == HVK_PATT_DOCEND) ++ends;
+            wa->doc_ends = ends + (newtype == HVK_PATT_DOCEND ? 1 : 0);
+            continue;
+        }
+        int64_t size = wa->patt_size, step = wa->patt_step;
+        if (step > 0 && 2 * size < kLimit && step < kLimit && 2 * size + step < kLimit) {
+            int32_t rc = hvk_WorkBufGrow(static_cast<int32_t>(size + step), &wa->patt_start, &wa->patt_limit,
+                                         &wa->patt_fill, 0, status);
+            if (rc != 0) return rc;
+            wa->patt_size = static_cast<int32_t>(size + step);
+            continue;
+        }
+        if (wa->patt_fill == wa->patt_start) {  // one pattern larger than the whole buffer
+            fail(status, HVK_RC_WORK_DATA, 296);
+            return status->retcode;
+        }
+        // The document goes on in the next section.
+        hvk_PattFlush(wa, status);
+        if (status->retcode != 0) return status->retcode;
+        wa->doc_ends = newtype == HVK_PATT_DOCEND ? 1 : 0;
+    }
+    return 0;
+}
+
+void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docno, int32_t pos,
+                 int32_t length, HvkStatus* status)
+{
+    bool keyed = type == HVK_PATT_KEY || type == HVK_PATT_RAW || type == HVK_PATT_STOP;
+    if (!(type <= 32 || type == HVK_PATT_DOCEND || keyed)) {
+        fail(status, HVK_RC_PARAM, 14);
+        return;
+    }
+    int32_t f = wa->cell_size > 0 ? wa->cell_size : 2;
+    int32_t e = wa->unit_size > 0 ? wa->unit_size : 2;
+    if (type == HVK_PATT_RAW) f = e;
+    if (docno < 0 || docno > HVK_DOCNO_MAX) {
+        fail(status, HVK_RC_DOCNO_RANGE, docno);
+        return;
+    }
+    if ((pos <= 0 && type != HVK_PATT_DOCEND) || pos > HVK_DOCLEN_MAX) {
+        fail(status, HVK_RC_DOC_TOO_LARGE, pos);
+        return;
+    }
+    int64_t g = keyed && pos > 0 && length > 0 ? int64_t(length) * f : 0;
+    int64_t keybytes = g * e / f;
+    // The vocabulary index frames every key in a buffer of this size.
+    if (keybytes > HVK_KEY_MAX) {
+        fail(status, HVK_RC_PARAM, 40);
+        return;
+    }
+    int32_t h = g <= 6 ? 1 : static_cast<int32_t>((keybytes + 15) / 22 + 1);
+    if (type == HVK_PATT_DOCEND) {
+        ++wa->doc_ends;
+        ++wa->run_docs;
+    }
+    if (freeRecords(wa) < h && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
+
+    auto* rec = reinterpret_cast<HvkPattern*>(wa->patt_fill);
+    memset(rec, 0, sizeof(HvkPattern) * static_cast<size_t>(h));
+    rec->b[16] = type == HVK_PATT_STOP ? 2 : 1;
+    memcpy(rec->b + 8, &docno, 4);
+    memcpy(rec->b + 12, &pos, 4);
+    if (g == 0) {
+        rec->b[7] = type;
+        if (type == HVK_PATT_KEY) {
+            rec->b[0] = 'F';
+            if (key) memcpy(rec->b + 1, key, wa->fixed_len > 0 && wa->fixed_len <= 6 ? wa->fixed_len : 6);
+        } else if (type == HVK_PATT_RAW) {
+            rec->b[0] = 'D';
+            rec->b[7] = HVK_PATT_KEY;
+            if (key) memcpy(rec->b + 1, key, 6);
+        } else {
+            rec->b[0] = wa->plain_kind ? wa->plain_kind : 'D';
+        }
+    } else if (e == f) {
+        rec->b[0] = 'V';
+        rec->b[7] = static_cast<uint8_t>(h);
+        size_t n = static_cast<size_t>(g);
+        size_t head = n < 6 ? n : 6;
+        memcpy(rec->b + 1, key, head);
+        const uint8_t* src = key + head;
+        n -= head;
+        for (int32_t j = 1; j < h; ++j) {
+            size_t part = n < 22 ? n : 22;
+            rec[j].b[0] = 'C';
+            rec[j].b[1] = static_cast<uint8_t>(part);
+            memcpy(rec[j].b + 2, src, part);
+            src += part;
+            n -= part;
+        }
+    } else {
+        // Cells of f bytes become key units of e (2) bytes.
+        rec->b[0] = 'V';
+        rec->b[7] = static_cast<uint8_t>(h);
+        auto unitAt = [&](int32_t c, uint8_t* out) {
+            const uint8_t* cell = key + static_cast<size_t>(c) * f;
+            out[0] = cell[0];
+            out[1] = static_cast<uint8_t>((cell[1] & 0x3F) | ((cell[2] % 6) << 6));
+        };
+        int32_t c = 0;
+        int32_t headc = length < 6 / e ? length : 6 / e;
+        for (int32_t i = 0; i < headc; ++i) unitAt(c++, rec->b + 1 + i * e);
+        for (int32_t j = 1; j < h; ++j) {
+            int32_t left = length - c;
+            int32_t take = left < 22 / e ? left : 22 / e;
+            rec[j].b[0] = 'C';
+            rec[j].b[1] = static_cast<uint8_t>(take * e);
+            for (int32_t i = 0; i < take; ++i) unitAt(c++, rec[j].b + 2 + i * e);
+        }
+    }
+    wa->patt_fill += static_cast<size_t>(h) * HVK_PATT_SIZE;
+    if (docno < wa->buf_high) wa->out_of_order = 1;
+    if (docno > wa->buf_high) wa->buf_high = docno;
+    if (docno < wa->buf_low) wa->buf_low = docno;
+}
+
+void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status)
+{
+    memset(status, 0, sizeof *status);
+    if (wa == nullptr || strcmp(wa->tag, HVK_CREATE_TAG) != 0) {
+        fail(status, HVK_RC_HANDLE, 16);
+        return;
+    }
+    if (wa->patt_fill == wa->patt_start) return;
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "hvk_PattFlush start", "", 0);
+        hvk_TraceFlush();
+    }
+    auto* start = reinterpret_cast<HvkPattern*>(wa->patt_start);
+    auto* fill = reinterpret_cast<HvkPattern*>(wa->patt_fill);
+    wa->sections_written = 'Y';
+
+    HvkSectionInfo info = {};
+    info.xindex = wa->target_xindex == 'Y' ? 'Y' : 'N';
+    int32_t heads = 0;
+    int32_t prev = wa->prev_flush_doc;
+    int32_t docs = 0;
+    HvkPattern* lastHead = nullptr;
+    for (HvkPattern* p = start; p < fill; p += recsOf(p)) {
+        if (heads == 0) info.first_doc = docOf(p);
+        ++heads;
+        lastHead = p;
+        if (docOf(p) != prev) {
+            ++docs;
+            prev = docOf(p);
+        }
+    }
+    info.high_doc = lastHead ? docOf(lastHead) : -1;
+    info.docs = docs;
+    info.heads = heads;
+    int64_t used = wa->patt_fill - wa->patt_start;
+    showFlush(wa, static_cast<int32_t>((used + 0xFFFFF) / 0x100000), info.high_doc,
+              info.xindex == 'Y');
+
+    if (heads >= wa->sort_cap) {
+        free(wa->sort);
+        wa->sort = static_cast<HvkPattern**>(malloc(sizeof(HvkPattern*) * static_cast<size_t>(heads + 1)));
+        if (wa->sort == nullptr) {
+            wa->sort_cap = 0;
+            fail(status, HVK_RC_MEMORY, 19);
+            return;
+        }
+        wa->sort_cap = heads + 1;
+    }
+    HvkPattern** a = wa->sort;
+    int32_t front = 0;
+    for (HvkPattern* p = start; p < fill; p += recsOf(p)) {
+        uint8_t kind = p->b[0];
+        if (kind == 'V' || kind == 'F') continue;
+        if (p->b[7] < HVK_PATT_SPECIAL_LIMIT || kind == 'D') {
+            a[front++] = p;
+            continue;
+        }
+        fail(status, HVK_RC_UNEXPECTED, 20);
+        return;
+    }
+    hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
+    auto* tmp = static_cast<HvkPattern**>(malloc(sizeof(HvkPattern*) * static_cast<size_t>(heads + 1)));
+    auto* counts = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 65536));
+    if (tmp == nullptr || counts == nullptr) {
+        free(tmp);
+        free(counts);
+        fail(status, HVK_RC_MEMORY, 101);
+        return;
+    }
+    bool ooo = wa->out_of_order != 0;
+    if (ooo) sortByDoc(a, tmp, front, counts);
+    radixPass(a, tmp, front, counts, 256, [](const HvkPattern* p) { return uint32_t(p->b[7]); });
+    int32_t dstart = 0;
+    while (dstart < front && a[dstart]->b[7] < HVK_PATT_SPECIAL_LIMIT) ++dstart;
+    if (ooo) sortByDoc(a + dstart, tmp, front - dstart, counts);
+    sortBySixBytes(a + dstart, tmp, front - dstart, counts);
+
+    int32_t fstart = front, fend = front;
+    int32_t vback = heads;
+    for (HvkPattern* p = start; p < fill; p += recsOf(p)) {
+        if (p->b[0] == 'F') {
+            if (fend >= vback) break;
+            a[fend++] = p;
+        } else if (p->b[0] == 'V') {
+            if (vback <= fend) break;
+            a[--vback] = p;
+        }
+    }
+    if (fend != vback) {
+        free(tmp);
+        free(counts);
+        fail(status, HVK_RC_UNEXPECTED, 21);
+        return;
+    }
+    for (int32_t i = vback, j = heads - 1; i < j; ++i, --j) {
+        HvkPattern* t = a[i];
+        a[i] = a[j];
+        a[j] = t;
+    }
+    if (ooo) sortByDoc(a + fstart, tmp, fend - fstart, counts);
+    sortBySixBytes(a + fstart, tmp, fend - fstart, counts);
+    hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
+    if (ooo) sortByDoc(a + vback, tmp, heads - vback, counts);
+    free(counts);
+    sortVarKeys(a + vback, tmp, heads - vback);
+    free(tmp);
+    hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
+
+    HvkSectionSink* sink = wa->sink;
+    if (sink == nullptr) {
+        fail(status, HVK_RC_UNEXPECTED, 34);
+        return;
+    }
+    sink->sectionBegin(wa, info, status);
+    std::vector<int32_t> positions;
+    std::vector<uint8_t> keybytes;
+    int32_t keyDocs = 0, curDoc = -1, lastPos = 0;
+    const HvkPattern* prevRec = nullptr;
+    int group = -1;
+    auto groupOf = [&](int32_t i) { return i < dstart ? 0 : (i < front ? 1 : (i < fend ? 2 : 3)); };
+    // docEntry carries the delta of the document it closes.
+    int32_t pendingDelta = 0;
+    for (int32_t i = 0; i < heads && status->retcode == 0; ++i) {
+        const HvkPattern* p = a[i];
+        int g = groupOf(i);
+        bool newKey;
+        if (prevRec == nullptr || g != group) {
+            newKey = true;
+        } else if (g < 3) {
+            newKey = p->b[7] != prevRec->b[7] ||
+                     (p->b[7] >= HVK_PATT_SPECIAL_LIMIT && memcmp(p->b + 1, prevRec->b + 1, 6) != 0);
+        } else {
+            newKey = p->b[7] != prevRec->b[7] || hvk_PattCompare(p, prevRec) != 0;
+        }
+        if (newKey) {
+            if (prevRec != nullptr) {
+                if (prevRec->b[16] != 2 && curDoc >= 0)
+                    sink->docEntry(curDoc, pendingDelta, positions.data(),
+                                   static_cast<uint32_t>(positions.size()), status);
+                if (status->retcode == 0) sink->keyEnd(prevRec->b[16] == 2 ? 0 : keyDocs, status);
+                if (status->retcode != 0) break;
+            }
+            group = g;
+            HvkSectionKey k = {};
+            k.kind = p->b[0];
+            k.type = g == 3 ? HVK_PATT_KEY : p->b[7];
+            k.records = static_cast<uint8_t>(recsOf(p));
+            k.stopword = p->b[16] == 2 ? 1 : 0;
+            keybytes.clear();
+            if (g == 3) {
+                uint32_t len = vKeyLen(p);
+                for (uint32_t d = 0; d < len; ++d) keybytes.push_back(vKeyByte(p, d));
+            } else if (g > 0) {
+                keybytes.assign(p->b + 1, p->b + 7);
+            }
+            k.bytes = keybytes.data();
+            k.length = static_cast<uint32_t>(keybytes.size());
+            sink->keyBegin(k, status);
+            if (status->retcode != 0) break;
+            keyDocs = 0;
+            curDoc = -1;
+            positions.clear();
+            lastPos = 0;
+        }
+        int32_t d = docOf(p);
+        if (d != curDoc) {
+            if (curDoc >= 0 && prevRec->b[16] != 2) {
+                sink->docEntry(curDoc, pendingDelta, positions.data(), static_cast<uint32_t>(positions.size()),
+                               status);
+                if (status->retcode != 0) break;
+            }
+            if (d <= curDoc) {
+                fail(status, HVK_RC_UNEXPECTED, 22);
+                break;
+            }
+            pendingDelta = d - curDoc;  // first document of a key: d + 1
+            curDoc = d;
+            positions.clear();
+            lastPos = 0;
+            ++keyDocs;
+        }
+        int32_t ps = posOf(p);
+        if (ps < lastPos) {
+            fail(status, HVK_RC_UNEXPECTED, 23);
+            break;
+        }
+        bool skip = p->b[16] == 2 || (p->b[0] == 'F' && ps == lastPos);
+        if (!skip) {
+            positions.push_back(ps);
+            lastPos = ps;
+        }
+        prevRec = p;
+    }
+    if (status->retcode == 0 && prevRec != nullptr) {
+        if (prevRec->b[16] != 2 && curDoc >= 0)
+            sink->docEntry(curDoc, pendingDelta, positions.data(), static_cast<uint32_t>(positions.size()),
+                           status);
+        if (status->retcode == 0) sink->keyEnd(prevRec->b[16] == 2 ? 0 : keyDocs, status);
+    }
+    if (status->retcode == 0) sink->sectionEnd(wa, status);
+    if (status->retcode != 0) {
+        if (hvk_TraceOn()) {
+            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush error end", status, 12);
+            hvk_TraceFlush();
+        }
+        return;
+    }
+    wa->prev_flush_doc = prev;
+    emptyBuffer(wa);
+    hvk_ShowProgress(&wa->timing, " . ", 1, 'N', wa->display);
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush end", status, 12);
+        hvk_TraceFlush();
+    }
+}
