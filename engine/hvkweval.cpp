@@ -1,0 +1,398 @@
+#include "hvkweval.h"
+
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "hvkpath.h"
+#include "hvkstatus.h"
+#include "hvkwork.h"
+
+namespace {
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec)
+{
+    if (st->retcode != 0) return;
+    st->retcode = rc;
+    st->errcode = ec;
+}
+
+struct BackrefState {
+    HvkWorkFile wf;
+    uint8_t* buf;
+    int32_t entsize;
+    int32_t cap;        // entries the buffer holds
+    int32_t next;       // next unread entry in the buffer
+    int32_t inbuf;      // entries in the buffer
+    int32_t left;       // entries not yet read from the file
+    uint8_t sorted;
+    int32_t low, high;  // document range of the part
+    bool havePrev;
+    HvkResultEntry prev;
+};
+
+HvkResultEntry entryAt(const BackrefState* s, int32_t i)
+{
+    HvkResultEntry e = {};
+    if (s->entsize == 16) {
+        memcpy(&e, s->buf + 16 * i, 16);
+    } else {
+        memcpy(&e.doc, s->buf + 4 * i, 4);
+        e.pos = 1;
+        e.len = 0;
+        e.weight = 100;
+    }
+    return e;
+}
+
+bool below(const HvkResultEntry& e, int32_t doc, int32_t pos, int32_t entsize)
+{
+    if (e.doc != doc) return e.doc < doc;
+    return entsize == 16 && e.pos < pos;
+}
+
+void backrefRelease(HvkWordResult* w, HvkStatus* status)
+{
+    auto* s = static_cast<BackrefState*>(w->state);
+    if (s != nullptr) {
+        HvkStatus scratch = {};
+        if (hvk_WorkFileIsOpen(&s->wf))
+            hvk_WorkFileClose(&s->wf, s->entsize == 16 ? 815 : 819, &scratch);
+        hvk_StatusKeepFirst(status, &scratch);
+        free(s->buf);
+        free(s);
+        w->state = nullptr;
+    }
+    hvk_EndOfHits(w);
+}
+
+// Reads the next entries of the file into the buffer, keeping those in the
+// part's document range and checking them. False at the end or on failure.
+bool backrefFill(BackrefState* s, HvkStatus* status)
+{
+    s->next = 0;
+    s->inbuf = 0;
+    const int32_t ec = s->entsize == 16 ? 813 : 816;
+    while (s->inbuf == 0 && s->left > 0) {
+        // A sorted file is read a buffer at a time, any other whole.
+        int32_t want = s->sorted ? (s->left < s->cap ? s->left : s->cap) : s->left;
+        if (want > s->cap) {
+            auto* nb = static_cast<uint8_t*>(realloc(s->buf, static_cast<size_t>(want) * s->entsize));
+            if (nb == nullptr) {
+                fail(status, HVK_RC_MEMORY, s->entsize == 16 ? 157 : 822);
+                return false;
+            }
+            s->buf = nb;
+            s->cap = want;
+        }
+        if (hvk_WorkFileReadAt(&s->wf, -1, s->buf, want * s->entsize, ec, status) < 0) return false;
+        s->left -= want;
+        bool unordered = false;
+        for (int32_t i = 0; i < want; ++i) {
+            HvkResultEntry e = entryAt(s, i);
+            if (e.doc < s->low || e.doc > s->high) continue;
+            if (s->entsize == 16) {
+                if (e.doc < 0 || e.doc == HVK_DOC_END || e.pos < 1 || e.pos > HVK_POS_ANY) {
+                    fail(status, HVK_RC_BACKREF_CONTENT, 153);
+                    return false;
+                }
+                if (s->havePrev && e.doc == s->prev.doc &&
+                    (e.pos < s->prev.pos || (e.pos == s->prev.pos && e.len < s->prev.len))) {
+                    fail(status, HVK_RC_BACKREF_CONTENT, 154);
+                    return false;
+                }
+            } else if (e.doc < 0 || e.doc == HVK_DOC_END) {
+                fail(status, HVK_RC_BACKREF_CONTENT, 817);
+                return false;
+            }
+            if (s->havePrev && e.doc < s->prev.doc) {
+                if (s->sorted) {
+                    fail(status, HVK_RC_BACKREF_NAME, s->entsize == 16 ? 814 : 818);
+                    return false;
+                }
+                unordered = true;
+            }
+            s->prev = e;
+            s->havePrev = true;
+            memmove(s->buf + static_cast<size_t>(s->inbuf) * s->entsize,
+                    s->buf + static_cast<size_t>(i) * s->entsize, static_cast<size_t>(s->entsize));
+            ++s->inbuf;
+        }
+        if (unordered) {
+            if (s->entsize == 16) {
+                hvk_BackrefSort16(reinterpret_cast<HvkResultEntry*>(s->buf), s->inbuf, status);
+            } else {
+                hvk_SortInts(reinterpret_cast<int32_t*>(s->buf), s->inbuf);
+            }
+        }
+    }
+    return s->inbuf > 0;
+}
+
+void backrefNext(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out, int32_t doc,
+                 int32_t pos, HvkStatus* status)
+{
+    auto* s = static_cast<BackrefState*>(w->state);
+    if (s == nullptr || doc == HVK_DOC_END) {
+        backrefRelease(w, status);
+        return;
+    }
+    bool after = doc < 0;
+    if (!after && w->cur_doc >= 0 &&
+        (w->cur_doc > doc || (w->cur_doc == doc && (s->entsize == 4 || w->cur_pos >= pos))))
+        return;
+    for (;;) {
+        if (s->next >= s->inbuf && !backrefFill(s, status)) {
+            backrefRelease(w, status);
+            return;
+        }
+        HvkResultEntry e = entryAt(s, s->next);
+        if (!after && below(e, doc, pos, s->entsize)) {
+            ++s->next;
+            continue;
+        }
+        ++s->next;
+        w->cur_doc = e.doc;
+        w->cur_pos = e.pos;
+        w->cur_val.len = e.len;
+        w->cur_val.sim = e.weight;
+        w->cur_val.tag = e.kind;
+        memcpy(w->cur_val.spare, &e.word, 4);
+        w->resume_doc = e.doc;
+        w->resume_pos = e.pos;
+        return;
+    }
+}
+
+// Only bare names: the file must lie in the engine's own directory.
+bool bareName(const char* name, int32_t len)
+{
+    if (len < 1 || len >= HVK_WORKPATH) return false;
+    if (memchr(name, '\0', static_cast<size_t>(len)) != nullptr) return false;
+    if (memchr(name, '/', static_cast<size_t>(len)) != nullptr) return false;
+    for (int32_t i = 0; i + 1 < len; ++i)
+        if (name[i] == '.' && name[i + 1] == '.') return false;
+    return !(len == 1 && name[0] == '.');
+}
+
+template <typename T, typename Less>
+void quickSort(T* a, int32_t n, Less less)
+{
+    struct Range {
+        int32_t lo, hi;
+    };
+    if (a == nullptr || n < 2) return;
+    Range stack[64];
+    int top = 0;
+    stack[top++] = {0, n - 1};
+    while (top > 0) {
+        Range r = stack[--top];
+        while (r.lo < r.hi) {
+            T pivot = a[(r.lo + r.hi) / 2];
+            int32_t i = r.lo, j = r.hi;
+            while (i <= j) {
+                while (less(a[i], pivot)) ++i;
+                while (less(pivot, a[j])) --j;
+                if (i <= j) {
+                    T t = a[i];
+                    a[i] = a[j];
+                    a[j] = t;
+                    ++i;
+                    --j;
+                }
+            }
+            if (j - r.lo < r.hi - i) {
+                if (i < r.hi) stack[top++] = {i, r.hi};
+                r.hi = j;
+            } else {
+                if (r.lo < j) stack[top++] = {r.lo, j};
+                r.lo = i;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void hvk_WordResultClear(HvkWordResult* w)
+{
+    memset(w, 0, sizeof *w);
+    w->cur_doc = -1;
+    w->cur_pos = 1;
+    w->resume_doc = -1;
+    w->resume_pos = 1;
+    w->factor = 1.0f;
+}
+
+void hvk_EndOfHits(HvkWordResult* w)
+{
+    w->cur_doc = HVK_DOC_END;
+    w->view_doc = HVK_DOC_END;
+    w->view_pos = 0;
+    memset(&w->view_val, 0, sizeof w->view_val);
+    w->end_flag = 'Y';
+    w->next = &hvk_EndOfHitsNext;
+}
+
+void hvk_EndOfHitsNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t, int32_t, HvkStatus*)
+{
+    hvk_EndOfHits(w);
+}
+
+void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkResultOut* ctx,
+                     HvkStatus* status)
+{
+    hvk_EndOfHits(w);
+    w->cur_doc = -1;
+    if (!bareName(name, name_len) || ctx == nullptr || ctx->workdir[0] == '\0') {
+        fail(status, HVK_RC_BACKREF_NAME, 804);
+        hvk_EndOfHits(w);
+        return;
+    }
+    char bare[HVK_WORKPATH];
+    memcpy(bare, name, static_cast<size_t>(name_len));
+    bare[name_len] = '\0';
+    auto* s = static_cast<BackrefState*>(calloc(1, sizeof(BackrefState)));
+    if (s == nullptr) {
+        fail(status, HVK_RC_MEMORY, 802);
+        hvk_EndOfHits(w);
+        return;
+    }
+    w->state = s;
+    s->low = ctx->low_doc;
+    s->high = ctx->high_doc;
+    if (hvk_PathJoin(s->wf.path, sizeof s->wf.path, ctx->workdir, bare) != 0) {
+        fail(status, HVK_RC_NAME_LENGTH, 804);
+        backrefRelease(w, status);
+        return;
+    }
+    HvkStatus local = {};
+    if (hvk_WorkFileOpen(&s->wf, "rb", 804, &local) != 0) {
+        hvk_StatusKeepFirst(status, &local);
+        backrefRelease(w, status);
+        return;
+    }
+    int32_t size = hvk_WorkFileReadAt(&s->wf, HVK_WORK_END, nullptr, 0, 826, &local);
+    if (size < 0) {
+        hvk_StatusKeepFirst(status, &local);
+        backrefRelease(w, status);
+        return;
+    }
+    if (size == 0) {
+        backrefRelease(w, status);
+        return;
+    }
+    int32_t marker = 0;
+    int32_t start = 0;
+    bool ok = size >= 4 && hvk_WorkFileReadAt(&s->wf, 0, &marker, 4, 805, &local) >= 0;
+    if (ok && marker == -1) {
+        uint8_t hdr[HVK_RES_HEADER - 4];
+        ok = size >= HVK_RES_HEADER && hvk_WorkFileReadAt(&s->wf, -1, hdr, sizeof hdr, 806, &local) >= 0;
+        if (ok) size = hvk_WorkFileReadAt(&s->wf, HVK_WORK_END, nullptr, 0, 807, &local);
+        ok = ok && size >= 0;
+        if (ok) {
+            s->sorted = (hdr[8] & HVK_RES_HDR_SORTED) ? 1 : 0;
+            s->entsize = (hdr[8] & HVK_RES_HDR_DOCONLY) ? 4 : 16;
+            if ((size - HVK_RES_HEADER) % s->entsize != 0) {
+                fail(status, HVK_RC_BACKREF_NAME, s->entsize == 4 ? 808 : 809);
+                backrefRelease(w, status);
+                return;
+            }
+            start = HVK_RES_HEADER;
+            ok = hvk_WorkFileReadAt(&s->wf, start, nullptr, 0, 189, &local) >= 0;
+        }
+    } else if (ok) {
+        s->entsize = 16;
+        if (size % 16 != 0) {
+            fail(status, HVK_RC_BACKREF_NAME, 810);
+            backrefRelease(w, status);
+            return;
+        }
+        ok = hvk_WorkFileReadAt(&s->wf, 0, nullptr, 0, 821, &local) >= 0;
+    } else if (local.retcode == 0) {
+        fail(status, HVK_RC_BACKREF_NAME, 810);  // shorter than one entry
+        backrefRelease(w, status);
+        return;
+    }
+    if (!ok) {
+        hvk_StatusKeepFirst(status, &local);
+        backrefRelease(w, status);
+        return;
+    }
+    s->left = (size - start) / s->entsize;
+    int32_t bytes = size - start < 4096 ? size - start : 4096;
+    s->cap = bytes / s->entsize;
+    if (s->cap < 1) s->cap = 1;
+    s->buf = static_cast<uint8_t*>(malloc(static_cast<size_t>(s->cap) * s->entsize));
+    if (s->buf == nullptr) {
+        fail(status, HVK_RC_MEMORY, s->entsize == 4 ? 811 : 812);
+        backrefRelease(w, status);
+        return;
+    }
+    if (s->left == 0) {
+        backrefRelease(w, status);
+        return;
+    }
+    w->cur_doc = -1;
+    w->end_flag = 'N';
+    w->next = &backrefNext;
+}
+
+void hvk_SortDocPos(HvkDocPos* pairs, int32_t count, HvkStatus*)
+{
+    quickSort(pairs, count, [](const HvkDocPos& a, const HvkDocPos& b) {
+        return a.doc != b.doc ? a.doc < b.doc : a.pos < b.pos;
+    });
+}
+
+void hvk_BackrefSort16(HvkResultEntry* e, int32_t count, HvkStatus*)
+{
+    quickSort(e, count, [](const HvkResultEntry& a, const HvkResultEntry& b) {
+        if (a.doc != b.doc) return a.doc < b.doc;
+        if (a.pos != b.pos) return a.pos < b.pos;
+        return a.len < b.len;
+    });
+}
+
+int32_t hvk_WindowRequired(int32_t n, int32_t p) { return (n * p + 99) / 100; }
+
+int32_t hvk_WindowChain(const HvkWindowHit* w, int32_t count, int32_t* from, int32_t n, int32_t k,
+                        int32_t tolerance, int32_t* first_pos, int32_t* span)
+{
+    auto credit = [&](const HvkWindowHit& h, int32_t fromChar) {
+        int32_t c = 0;
+        for (int32_t i = fromChar < 0 ? 0 : fromChar; i < k; ++i) c += h.credit ? h.credit[i] : 100;
+        return c;
+    };
+    int32_t i = *from;
+    while (i < count && w[i].offset > tolerance) ++i;
+    if (i >= count || n <= 0) {
+        *from = count;
+        return -1;
+    }
+    *from = i + 1;
+    // Everything is kept 100 times larger: credits in percent.
+    int64_t s = 6LL * credit(w[i], 0);
+    int64_t g = 0;
+    const HvkWindowHit* prev = &w[i];
+    for (int32_t j = i + 1; j < count; ++j) {
+        if (w[j].offset <= prev->offset) continue;
+        int32_t o = prev->pos + k - w[j].pos;
+        if (-o > 3) break;
+        int32_t from_char;
+        if (o < 1) {
+            g += 200LL * -o;
+            int32_t r = prev->offset + k - w[j].offset;
+            if (r > 0) g += 100LL * r;
+            from_char = r > 0 ? r : 0;
+        } else {
+            from_char = o;
+        }
+        s += 6LL * credit(w[j], from_char);
+        prev = &w[j];
+    }
+    *first_pos = w[i].pos;
+    *span = prev->pos + k - w[i].pos;
+    return static_cast<int32_t>((s - g) * 100 / (600LL * n));
+}

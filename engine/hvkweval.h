@@ -1,0 +1,125 @@
+/* Word evaluation: the evaluation record of one word in one index part,
+ * its next-hit protocol, and the paths that stand on their own: BACKREF
+ * files (earlier result files used as words), the approximate scoring of
+ * windows, and the sorts of hit pairs and entries.
+ *
+ * A next-hit operation moves the word to its first hit whose (document,
+ * position) is not below the target and stores it in the record; a
+ * negative target document asks for the hit after the current one; target
+ * document 0x7fffffff releases the word's state. With no hit left, or on a
+ * failure, it releases the state, sets the current document to 0x7fffffff
+ * and installs hvk_EndOfHits. */
+#ifndef HVKWEVAL_H
+#define HVKWEVAL_H
+
+#include <stdint.h>
+
+#include "hvkapi.h"
+#include "hvkdelim.h"
+#include "hvkrout.h"
+
+#define HVK_DOC_END INT32_C(0x7fffffff)
+#define HVK_POS_ANY INT32_C(0x3fffffff)
+
+struct HvkWordResult;
+struct HvkOpenPart;
+struct HvkListReader;
+
+typedef void (*HvkNextHitFn)(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out,
+                             int32_t doc, int32_t pos, HvkStatus* status);
+
+/* The hit values as the list builder sees them (8 bytes). */
+struct HvkHitValues {
+    uint16_t len;
+    uint8_t sim;
+    uint8_t tag;
+    uint8_t spare[4];
+};
+
+struct HvkWordResult {
+    int32_t cand_share;           /* entries this word added to the candidate counter */
+    int32_t view_doc;             /* list view of the current hit */
+    int32_t view_pos;
+    HvkHitValues view_val;
+    char end_flag;                /* 'Y' after the last hit */
+    int32_t rangenum;
+    const HvkRange* range;
+    int16_t range_dlmno;
+    uint8_t type;
+    uint8_t tag;
+    int32_t cond_index;
+    int32_t doc_hits;
+    int32_t doc_count;            /* -1 in estimate mode when the path cannot count */
+    int32_t gap;
+    HvkFieldWeights fw;           /* field number, ranges, weights and their lists */
+    int32_t lowest_range;
+    int32_t highest_range;
+    float hit_factor;             /* current hit factor */
+    float weighted_sum;
+    int32_t counter_start;
+    int32_t counter_end;
+    int32_t check_doc;            /* check target */
+    int32_t check_pos;
+    HvkListReader* own_boundary;  /* type 'B' in a part with a boundary list */
+    int32_t over_doc;             /* overflow pair */
+    int32_t over_pos;
+    int32_t tr_doc;               /* translated hit */
+    int32_t tr_pos;
+    HvkHitValues tr_val;
+    int32_t entry_cursor;
+    HvkResultEntry* buf_start;    /* the word's share of the context's read buffer */
+    int32_t buf_entries;
+    int32_t buf_count1;
+    int32_t buf_count2;
+    int32_t cur_doc;              /* -1 before the first hit, 0x7fffffff after the last */
+    int32_t cur_pos;
+    HvkHitValues cur_val;         /* hit length, similarity, tag */
+    HvkNextHitFn next;
+    int32_t resume_doc;
+    int32_t resume_pos;
+    HvkOpenPart* part;
+    void* arg2;
+    void* state;
+    uint8_t void_flag;
+    float factor;
+};
+
+void hvk_WordResultClear(HvkWordResult* w);
+/* The end-of-hits operation. */
+void hvk_EndOfHits(HvkWordResult* w);
+void hvk_EndOfHitsNext(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out, int32_t doc,
+                       int32_t pos, HvkStatus* status);
+
+/* BACKREF words. name is the word's text: the bare name of a result file
+ * in the engine's work directory (the context's); any other name is
+ * refused with 107. The context's document range [low_doc, high_doc]
+ * selects the entries of the part being searched. */
+void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkResultOut* ctx,
+                     HvkStatus* status);
+
+/* Pairs and entries. */
+struct HvkDocPos {
+    int32_t doc;
+    int32_t pos;
+};
+void hvk_SortDocPos(HvkDocPos* pairs, int32_t count, HvkStatus* status);
+void hvk_BackrefSort16(HvkResultEntry* entries, int32_t count, HvkStatus* status);
+
+/* Approximate scoring of windows on one document. Windows are ordered by
+ * (position, character offset); credit is in percent of a character per
+ * window character (100 for plain windows). Starting at window *from, finds
+ * the next chain: returns its similarity (in percent) and fills first
+ * position and span, or returns -1 when no chain can start; *from moves
+ * behind the chain's first window. */
+struct HvkWindowHit {
+    int32_t pos;
+    int32_t offset;      /* character offset of the window in the word */
+    const int32_t* credit;  /* per window character, percent; null: 100 each */
+};
+int32_t hvk_WindowChain(const HvkWindowHit* w, int32_t count, int32_t* from, int32_t n, int32_t key_len,
+                        int32_t tolerance, int32_t* first_pos, int32_t* span);
+
+/* The word's required coverage and tolerance: ceil(n p / 100) and n less it. */
+int32_t hvk_WindowRequired(int32_t n, int32_t p);
+
+#endif
