@@ -749,4 +749,15 @@ HVK_CAPI void HVKcreateIndexTermMerge(void* a, void* b, void* c, HvkStatus* gsp)
 /* function: bit 0 the full-text part, bit 1 the item part. */
 HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp);
 
+/* Condition conversion: a simple (1), query (2) or struct-word (3)
+ * condition into a struct-word condition; the _Mix form a query with item
+ * terms (6) or a mixed condition (5) into a mixed condition. The result's
+ * arrays live in the handle at *hdlpp until the next conversion through it
+ * or its release. */
+HVK_CAPI void HVKconvertSearchCond(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr,
+                                   HvkStatus* gsp);
+HVK_CAPI void HVKconvertSearchCond_Mix(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr,
+                                       HvkStatus* gsp);
+HVK_CAPI void HVKconvertSearchCond_Release(void** hdlpp);
+
 #endif
