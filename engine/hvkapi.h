@@ -694,7 +694,7 @@ HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo*
 /* Key iterators over the main part (and the supplementary part, when
  * suppIt is given and the index has one; else *suppIt is null) of the
  * full-text kind (kind other than 2) or the item kind (2). Terminated once,
- * with the main iterator. */
+ * with the main iterator, which releases the supplementary one too. */
 HVK_CAPI void HVKkeyIteratorInitEx(const char* idxname, const char* idxdir, int32_t kind,
                                    HvkKeyIterator** it, HvkKeyIterator** suppIt, int32_t firstKey,
                                    int32_t lastKey, HvkStatus* gsp);

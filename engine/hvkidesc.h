@@ -98,7 +98,6 @@ struct HvkIndexDesc {
     uint16_t blockGeometry[3];
     /* Index-structure fields beside the file layer's. */
     CHvkDelList* delList;
-    uint8_t directWrite;
     int64_t sharedDataLength;
     int32_t windowSize;
     uint8_t* windowMemory;

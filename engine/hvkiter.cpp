@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "hvknorm.h"
+#include "hvkdel.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
@@ -221,16 +222,19 @@ void hvk_KeyIteratorInit(HvkKeyIterator** mainIt, HvkKeyIterator** suppIt, HvkOp
         it->firstKey = it->nextKey = firstKey;
         it->currentKey = firstKey;
         int32_t last = part->info.fixedRecords + part->info.varRecords - 1;
-        it->lastKey = (uint32_t)(lastKey + 41) < (uint32_t)(last + 41) ? lastKey : last;
+        it->lastKey = (uint32_t)lastKey + 41u < (uint32_t)last + 41u ? lastKey : last;
         return it;
     };
     *mainIt = make(&k.docs[0]);
     if (suppIt != nullptr) *suppIt = oi->partPresent[1] ? make(&k.docs[1]) : nullptr;
+    // One termination, with the main iterator, releases both.
+    if (*mainIt != nullptr && suppIt != nullptr) (*mainIt)->sibling = *suppIt;
 }
 
 void hvk_KeyIteratorTerm(HvkKeyIterator* it, HvkOpenIndex** oi)
 {
     if (oi != nullptr) *oi = it != nullptr ? it->openIndex : nullptr;
+    if (it != nullptr) free(it->sibling);
     free(it);
 }
 

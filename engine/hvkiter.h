@@ -32,6 +32,7 @@ struct HvkKeyIterator {
     int32_t firstKey;
     int32_t lastKey;
     HvkKeyRec records[HVK_ITER_RECORDS];
+    HvkKeyIterator* sibling;  /* main iterator: the supplementary one it releases */
 };
 
 struct HvkPosIterator {
@@ -54,6 +55,7 @@ int32_t hvk_GetKeyInfo(HvkOpenIndex* oi, const uint8_t* cells, int32_t len, HvkW
 
 void hvk_KeyIteratorInit(HvkKeyIterator** mainIt, HvkKeyIterator** suppIt, HvkOpenIndex* oi,
                          const HvkIndexInfo* parm, int32_t kind, int32_t firstKey, int32_t lastKey);
+/* Frees the iterator (and the supplementary iterator made with it). */
 void hvk_KeyIteratorTerm(HvkKeyIterator* it, HvkOpenIndex** oi);
 int32_t hvk_KeyIteratorHasMoreKeys(const HvkKeyIterator* it);
 int32_t hvk_KeyIteratorGetNextKey(HvkKeyIterator* it, HvkStatus* status);

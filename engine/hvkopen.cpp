@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "hvkdel.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
@@ -207,6 +208,8 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
         return;
     }
     snprintf(oi->workDir, sizeof oi->workDir, "%s", workDir != nullptr ? workDir : "");
+    // A record reopened without a close in between would lose its open files.
+    if (oi->openParts != 0) hvk_SearchIndexClose(oi, 0);
     oi->openParts = 0;
     bool fullHadNoSupp = false;
     if (partFlags & 1) {

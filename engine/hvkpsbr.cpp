@@ -1,199 +1,220 @@
-/* Interim posting-store bridges: the sequential store over the part's second
- * file, and the block-file set operations (see hvkpsbr.h). */
+/* Descriptor forms of the posting stores and deletion lists. */
 #include "hvkpsbr.h"
 
 #include <errno.h>
 #include <string.h>
 
-#include <initializer_list>
-
 #include <new>
-#include <vector>
 
-#include "hvkcoder.h"
-#include "hvkfset.h"
+#include "hvkdel.h"
 #include "hvkidesc.h"
-#include "hvkobj.h"
 #include "hvkplrd.h"
-#include "hvkpost.h"
+#include "hvkstore.h"
 
 namespace {
 
-struct SeqStore {
-    CHvkFile* file;
-    bool ownsFile;
+struct XPaths {
+    char sb[HVK_IDX_PATH], nd[HVK_IDX_PATH], lf[HVK_IDX_PATH];
+    char inSb[HVK_IDX_PATH], inNd[HVK_IDX_PATH], inLf[HVK_IDX_PATH];
+    char outSb[HVK_IDX_PATH], outNd[HVK_IDX_PATH], outLf[HVK_IDX_PATH];
+    HvkXIndexFiles files{};
+
+    XPaths(const HvkIndexDesc* d, bool readOnly)
+    {
+        hvk_MakeIndexPath(sb, sizeof sb, d, HVK_K_SB);
+        hvk_MakeIndexPath(nd, sizeof nd, d, HVK_K_ND);
+        hvk_MakeIndexPath(lf, sizeof lf, d, HVK_K_LF);
+        uint8_t mark = (d->formatFlags & HVK_FMT_APPLY_UPD) ? HVK_K_MARK_NEW : 0;
+        hvk_MakeIndexPath(inSb, sizeof inSb, d, (uint8_t)(HVK_K_SC | mark));
+        hvk_MakeIndexPath(inNd, sizeof inNd, d, (uint8_t)(HVK_K_NC | mark));
+        hvk_MakeIndexPath(inLf, sizeof inLf, d, (uint8_t)(HVK_K_LC | mark));
+        hvk_MakeIndexPath(outSb, sizeof outSb, d, HVK_K_SC | HVK_K_MARK_NEW);
+        hvk_MakeIndexPath(outNd, sizeof outNd, d, HVK_K_NC | HVK_K_MARK_NEW);
+        hvk_MakeIndexPath(outLf, sizeof outLf, d, HVK_K_LC | HVK_K_MARK_NEW);
+        files = HvkXIndexFiles{sb, nd, lf, inSb, inNd, inLf, readOnly ? nullptr : outSb,
+                               readOnly ? nullptr : outNd, readOnly ? nullptr : outLf,
+                               d->blockGeometry[0], d->blockGeometry[1], d->blockGeometry[2]};
+    }
 };
 
-SeqStore* seq(CHvkPostStore* s) { return reinterpret_cast<SeqStore*>(s); }
-
-SeqStore* storeOf(HvkIndexDesc* d, HvkStatus* status)
+CHvkSeqStore* seqStore(HvkIndexDesc* d, HvkStatus* status)
 {
-    if (d->store == nullptr) {
-        if (status->retcode == 0) hvk_StatusFile(status, HVK_RC_HANDLE, 3406, d->indexName, 0);
-        return nullptr;
+    auto* s = dynamic_cast<CHvkSeqStore*>(d->store);
+    if (s == nullptr && status->retcode == 0) {
+        char path[HVK_IDX_PATH];
+        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_SECOND);
+        hvk_StatusSet(status, HVK_RC_HANDLE, 3406, path, nullptr, 0);
     }
-    return seq(d->store);
+    return s;
+}
+
+template <class F>
+void bridge(HvkStatus* status, F f)
+{
+    try {
+        f();
+    } catch (const CHvkException& e) {
+        hvk_StatusCopy(status, e);
+    }
 }
 
 }  // namespace
 
 CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus* status)
 {
-    if (d->formatFlags & HVK_FMT_BLOCK) {
-        hvk_StatusSet(status, HVK_RC_UNSUPPORTED, 3407, nullptr, nullptr, 0);
-        return nullptr;
-    }
-    SeqStore* s = new (std::nothrow) SeqStore{nullptr, true};
-    if (s == nullptr) {
-        hvk_StatusSet(status, HVK_RC_MEMORY, 3409, nullptr, nullptr, 0);
-        return nullptr;
-    }
-    if (d->shareStore == 1 && d->shareSource != nullptr && d->shareSource->store != nullptr) {
-        s->file = seq(d->shareSource->store)->file;
-        s->ownsFile = false;
-        return reinterpret_cast<CHvkPostStore*>(s);
-    }
-    s->file = new (std::nothrow) CHvkFile();
-    if (s->file == nullptr) {
-        delete s;
-        hvk_StatusSet(status, HVK_RC_MEMORY, 3503, nullptr, nullptr, 0);
-        return nullptr;
-    }
+    bool readOnly = strcmp(mode, "rb") == 0 || strcmp(mode, "r") == 0;
     char path[HVK_IDX_PATH];
     hvk_MakeIndexPath(path, sizeof path, d, HVK_K_SECOND);
+    CHvkPostStore* store = nullptr;
     try {
-        s->file->open(path, mode);
+        if (d->formatFlags & HVK_FMT_BLOCK) {
+            auto* x = new (std::nothrow) CHvkXIndexStore;
+            if (x == nullptr) {
+                hvk_StatusSet(status, HVK_RC_MEMORY, 3407, nullptr, nullptr, 0);
+                return nullptr;
+            }
+            store = x;
+            XPaths p(d, readOnly);
+            x->open(p.files, mode);
+            if (d->storeOption == 0) x->beginUpdate();
+        } else if (d->shareStore == 1) {
+            CHvkSharedSeqStore* s = nullptr;
+            auto* src = d->shareSource != nullptr ? dynamic_cast<CHvkSeqStore*>(d->shareSource->store) : nullptr;
+            if (src != nullptr) {
+                s = src->clone();
+            } else {
+                s = new (std::nothrow) CHvkSharedSeqStore;
+                if (s == nullptr) {
+                    hvk_StatusSet(status, HVK_RC_MEMORY, 3408, nullptr, nullptr, 0);
+                    return nullptr;
+                }
+            }
+            store = s;
+            s->openShared(path, mode, (uint64_t)d->sharedDataLength, (uint32_t)d->windowSize, d->windowMemory);
+        } else {
+            auto* s = new (std::nothrow) CHvkSeqStore(1);
+            if (s == nullptr) {
+                hvk_StatusSet(status, HVK_RC_MEMORY, 3409, nullptr, nullptr, 0);
+                return nullptr;
+            }
+            store = s;
+            s->open(path, mode, (uint32_t)d->windowSize, d->windowMemory);
+        }
     } catch (const CHvkException& e) {
         hvk_StatusCopy(status, e);
-        status->system_errno = errno;
-        hvk_Delete(s->file);
-        delete s;
+        if (status->system_errno == 0) status->system_errno = errno;
+        delete store;
+        return nullptr;
+    } catch (const std::bad_alloc&) {
+        hvk_StatusSet(status, HVK_RC_MEMORY, 3406, nullptr, nullptr, 0);
+        delete store;
         return nullptr;
     }
-    return reinterpret_cast<CHvkPostStore*>(s);
+    return store;
 }
 
 void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status)
 {
     if (store == nullptr) return;
-    SeqStore* s = seq(store);
-    if (s->ownsFile) hvk_FileRelease(s->file, status);
-    delete s;
+    bool failed = false;
+    try {
+        store->endUpdate();
+    } catch (const CHvkException& e) {
+        failed = true;
+        hvk_StatusCopy(status, e);
+    }
+    try {
+        store->close();
+    } catch (const CHvkException& e) {
+        if (!failed) hvk_StatusCopy(status, e);
+    }
+    delete store;
 }
 
 int64_t hvk_FileGetSize(CHvkPostStore* store, HvkStatus* status)
 {
     if (store == nullptr) return 0;
-    try {
-        return seq(store)->file->size();
-    } catch (const CHvkException& e) {
-        hvk_StatusCopy(status, e);
-        return 0;
-    }
+    int64_t n = 0;
+    bridge(status, [&] { n = (int64_t)store->size(); });
+    return n;
 }
 
 void hvk_FileSeek(HvkIndexDesc* d, int64_t offset, HvkStatus* status)
 {
-    SeqStore* s = storeOf(d, status);
+    CHvkSeqStore* s = seqStore(d, status);
     if (s == nullptr) return;
-    try {
+    bridge(status, [&] {
         if (offset == -1) {
-            s->file->seek(0, 2);
-            d->storePos = s->file->tell();
+            s->seek(0, 2);
+            d->storePos = s->tell();
         } else {
-            s->file->seek(offset, 0);
+            s->seek(offset, 0);
             d->storePos = offset;
         }
-    } catch (const CHvkException& e) {
-        hvk_StatusCopy(status, e);
-    }
+    });
 }
 
 void hvk_FileRead(void* buf, int32_t len, HvkIndexDesc* d, HvkStatus* status)
 {
-    SeqStore* s = storeOf(d, status);
+    CHvkSeqStore* s = seqStore(d, status);
     if (s == nullptr) return;
-    try {
-        s->file->read(buf, (uint32_t)len);
+    bridge(status, [&] {
+        s->read(buf, (uint32_t)len);
         d->storePos += len;
-    } catch (const CHvkException& e) {
-        hvk_StatusCopy(status, e);
-    }
+    });
 }
 
 int32_t hvk_FileWrite(const void* data, int32_t len, HvkIndexDesc* d, HvkStatus* status)
 {
-    SeqStore* s = storeOf(d, status);
+    CHvkSeqStore* s = seqStore(d, status);
     if (s == nullptr) return len;
-    try {
-        s->file->write(data, (uint32_t)len);
+    bridge(status, [&] {
+        s->write(data, (uint32_t)len);
         d->storePos += len;
-    } catch (const CHvkException& e) {
-        hvk_StatusCopy(status, e);
-    }
+    });
     return len;
 }
 
 int64_t hvk_FileTell(HvkIndexDesc* d, HvkStatus* status)
 {
-    SeqStore* s = storeOf(d, status);
+    CHvkSeqStore* s = seqStore(d, status);
     if (s == nullptr) return 0;
-    try {
-        return s->file->tell();
-    } catch (const CHvkException& e) {
-        hvk_StatusCopy(status, e);
-        return 0;
-    }
-}
-
-namespace {
-const uint8_t kBlockKinds[3] = {HVK_K_SB, HVK_K_ND, HVK_K_LF};
+    int64_t n = 0;
+    bridge(status, [&] { n = s->tell(); });
+    return n;
 }
 
 void hvk_IndexFilesDelete(HvkIndexDesc* d, HvkStatus* status)
 {
-    char path[HVK_IDX_PATH];
-    for (uint8_t k : kBlockKinds) {
-        hvk_MakeIndexPath(path, sizeof path, d, k);
-        if (hvk_Access(path, 0) != 0) continue;
-        if (hvk_RemoveFile(path) != 0) {
-            hvk_StatusFile(status, HVK_RC_DELETE, 3520, path, errno);
-            return;
-        }
-    }
+    XPaths p(d, true);
+    bridge(status, [&] { hvk_XIndexDeleteFiles(p.files); });
 }
 
 void hvk_IndexFilesRename(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
 {
-    char src[HVK_IDX_PATH], dst[HVK_IDX_PATH];
-    for (uint8_t k : kBlockKinds) {
-        hvk_MakeIndexPath(src, sizeof src, from, k);
-        hvk_MakeIndexPath(dst, sizeof dst, to, k);
-        if (hvk_Access(src, 0) != 0) continue;
-        if (hvk_RenameFile(src, dst) == 0) continue;
-        hvk_CopyFile(src, dst, status);
-        if (status->retcode != 0) return;
-        if (hvk_RemoveFile(src) != 0) {
-            hvk_StatusFile(status, HVK_RC_DELETE, 3521, src, errno);
-            return;
-        }
-    }
+    XPaths a(from, true), b(to, true);
+    // The block files lie beside the generations: two generations of one
+    // index name the same files, which stay where they are.
+    if (strcmp(a.sb, b.sb) == 0) return;
+    bridge(status, [&] { hvk_XIndexMoveFiles(a.files, b.files); });
 }
 
 void hvk_IndexFilesCopy(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
 {
-    char src[HVK_IDX_PATH], dst[HVK_IDX_PATH];
-    for (uint8_t k : kBlockKinds) {
-        hvk_MakeIndexPath(src, sizeof src, from, k);
-        hvk_MakeIndexPath(dst, sizeof dst, to, k);
-        hvk_CopyFile(src, dst, status);
-        if (status->retcode != 0) return;
-    }
+    XPaths a(from, true), b(to, true);
+    if (strcmp(a.sb, b.sb) == 0) return;  // never a copy onto itself
+    bridge(status, [&] { hvk_XIndexCopyFiles(a.files, b.files); });
 }
 
 void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status)
 {
-    (void)status;
+    if (list == nullptr) return;
+    try {
+        HvkListDesc d{};
+        list->finish(d);
+    } catch (const CHvkException& e) {
+        hvk_StatusCopy(status, e);
+    }
     hvk_Delete(list);
 }
 
@@ -207,27 +228,12 @@ void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
                 r->doc = 0x7fffffff;
                 return;
             }
-            SeqStore* s = storeOf(d, status);
-            if (s == nullptr) return;
-            auto* list = new (std::nothrow) CHvkSeqList(s->file);
-            if (list == nullptr) {
-                hvk_StatusSet(status, HVK_RC_MEMORY, 3513, nullptr, nullptr, 0);
-                return;
+            if (d->store == nullptr) {
+                char path[HVK_IDX_PATH];
+                hvk_MakeIndexPath(path, sizeof path, d, HVK_K_SECOND);
+                throw CHvkException(HVK_RC_HANDLE, 3406, path);
             }
-            HvkListDesc desc{};
-            desc.kind = HVK_LIST_SEQ;
-            desc.blkOffset = r->key.offHigh;
-            desc.address = r->key.offLow;
-            desc.size = (uint32_t)r->key.length;
-            desc.lastDoc = r->key.lastDoc;
-            desc.docCount = r->key.docCount;
-            try {
-                list->open(desc);
-            } catch (...) {
-                hvk_Delete(list);
-                throw;
-            }
-            r->blockReader = list;
+            r->blockReader = d->store->openListReader(reinterpret_cast<const uint8_t*>(&r->key));
         }
         int32_t doc = 0;
         if (r->blockReader->nextDoc(target < 0 ? 0 : target, &doc) == 0) {
@@ -265,101 +271,24 @@ void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
     }
 }
 
-namespace {
-
-struct DelList {
-    uint8_t header[32];
-    std::vector<uint32_t> docs;
-};
-
-DelList* del(CHvkDelList* l) { return reinterpret_cast<DelList*>(l); }
-
-void loadDelList(DelList* l, const char* path)
-{
-    if (hvk_Access(path, 0) != 0) return;
-    CHvkFile f;
-    f.open(path, "rb");
-    try {
-        f.read(l->header, sizeof l->header);
-        uint32_t n = hvk_GetBE32(l->header);
-        l->docs.resize(n);
-        if (n) f.read(l->docs.data(), n * 4);
-        for (uint32_t& v : l->docs) v = hvk_GetBE32(reinterpret_cast<const uint8_t*>(&v));
-    } catch (...) {
-        try {
-            f.close();
-        } catch (...) {
-        }
-        throw;
-    }
-    f.close();
-}
-
-}  // namespace
-
 CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status)
 {
-    DelList* l = new (std::nothrow) DelList{};
-    if (l == nullptr) {
-        hvk_StatusSet(status, HVK_RC_MEMORY, 3410, nullptr, nullptr, 0);
-        return nullptr;
-    }
-    if (d == nullptr) return reinterpret_cast<CHvkDelList*>(l);
-    try {
-        char path[HVK_IDX_PATH];
-        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DEL);
-        loadDelList(l, path);
-    } catch (const CHvkException& e) {
-        hvk_StatusCopy(status, e);
-        delete l;
-        return nullptr;
-    } catch (const std::bad_alloc&) {
-        hvk_StatusSet(status, HVK_RC_MEMORY, 3451, nullptr, nullptr, 0);
-        delete l;
-        return nullptr;
-    }
-    if (create == 0 && l->docs.empty()) {
-        delete l;
-        return nullptr;
-    }
-    return reinterpret_cast<CHvkDelList*>(l);
+    if (d == nullptr) return hvk_DelListOpenPath(nullptr, create, status);
+    char path[HVK_IDX_PATH];
+    hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DEL);
+    return hvk_DelListOpenPath(path, create, status);
 }
 
 void hvk_DelListSave(CHvkDelList* list, HvkIndexDesc* d, HvkStatus* status)
 {
     if (list == nullptr) return;
-    DelList* l = del(list);
     HvkStatus scratch{};
-    if (d != nullptr && !l->docs.empty() && hvk_IndexCheckExists(d, nullptr, &scratch) == 'E') {
-        char path[HVK_IDX_PATH];
-        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DELDIR | HVK_K_MARK_NEW);
-        hvk_MakeDirs(path);
-        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DEL | HVK_K_MARK_NEW);
-        CHvkFile f;
-        try {
-            f.open(path, "wb");
-            hvk_PutBE32(l->header, (uint32_t)l->docs.size());
-            f.write(l->header, sizeof l->header);
-            for (uint32_t& v : l->docs) hvk_PutBE32(reinterpret_cast<uint8_t*>(&v), v);
-            f.write(l->docs.data(), (uint32_t)(l->docs.size() * 4));
-            f.close();
-        } catch (const CHvkException& e) {
-            hvk_StatusCopy(status, e);
-            try {
-                f.close();
-            } catch (...) {
-            }
-        }
+    if (d == nullptr || hvk_IndexCheckExists(d, nullptr, &scratch) != 'E') {
+        hvk_DelListSavePath(list, nullptr, nullptr, status);
+        return;
     }
-    delete l;
-}
-
-const uint32_t* hvk_DelListGetDocs(CHvkDelList* list)
-{
-    return list != nullptr && !del(list)->docs.empty() ? del(list)->docs.data() : nullptr;
-}
-
-uint32_t hvk_DelListGetCount(CHvkDelList* list)
-{
-    return list != nullptr ? (uint32_t)del(list)->docs.size() : 0;
+    char dir[HVK_IDX_PATH], path[HVK_IDX_PATH];
+    hvk_MakeIndexPath(dir, sizeof dir, d, HVK_K_DELDIR | HVK_K_MARK_NEW);
+    hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DEL | HVK_K_MARK_NEW);
+    hvk_DelListSavePath(list, dir, path, status);
 }

@@ -1,14 +1,9 @@
-/* The posting-store bridges the file layer calls: store creation and
- * release, the store's size, and the seek, read, write and tell of a
- * sequential store on behalf of a descriptor (each keeps the descriptor's
- * store position), plus the block-file set operations.
- *
- * The index-structure layer owns these. Until its posting stores are in
- * this tree, hvkpsbr.cpp supplies the sequential store over the part's
- * second file (kind 1) with the sequential lists, and the block-file set
- * operations; a block-format
- * part is refused there with 50/3407. When the store classes arrive,
- * hvkpsbr.cpp goes and these declarations stay. */
+/* Descriptor forms of the index structures' posting stores and deletion
+ * lists, as the file layer calls them: the store factory and release, the
+ * store's size, the seek, read, write and tell of a sequential store on
+ * behalf of a descriptor (each keeps the descriptor's store position), the
+ * list-reader steps, the block-file set operations, and the deletion lists
+ * of a sub-part. Engine exceptions become the caller's status. */
 #ifndef HVKPSBR_H
 #define HVKPSBR_H
 
@@ -50,9 +45,8 @@ void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status);
 /* Deletion lists of a sub-part: loaded from path kind 8; with create 0 an
  * empty list gives null. Save with a descriptor writes the "#" generation's
  * list; the list is deleted in every case. */
+/* hvk_DelListGetDocs and hvk_DelListGetCount: hvkdel.h. */
 CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status);
 void hvk_DelListSave(CHvkDelList* list, HvkIndexDesc* d, HvkStatus* status);
-const uint32_t* hvk_DelListGetDocs(CHvkDelList* list);
-uint32_t hvk_DelListGetCount(CHvkDelList* list);
 
 #endif

@@ -183,7 +183,18 @@ void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status)
     // A section that recorded no posting size of its own is measured in its
     // store; the recorded size is otherwise authoritative (shared stores).
     int64_t bytes = d->sharedDataLength;
-    if (bytes == 0) bytes = hvk_FileGetSize(d->store, status);
+    if (bytes == 0) {
+        // Measuring moves the store's file; it goes back where the
+        // descriptor says it is, so that later writes land behind the data.
+        bool seq = d->store != nullptr && !(d->formatFlags & HVK_FMT_BLOCK);
+        int64_t at = seq ? hvk_FileTell(d, status) : 0;
+        int64_t kept = d->storePos;
+        if (status->retcode == 0) bytes = hvk_FileGetSize(d->store, status);
+        if (status->retcode == 0 && seq) {
+            hvk_FileSeek(d, at, status);
+            d->storePos = kept;
+        }
+    }
     if (status->retcode != 0) return;
     b->postingMB = (int32_t)(bytes / kMB + 1);
     if (d->mainFile == nullptr || hvk_BufSeek(d->mainFile, 0, 2) != 0)

@@ -5,6 +5,7 @@
 
 #include "engine/hvkfset.h"
 #include "engine/hvkpsbr.h"
+#include "engine/hvkstore.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 
@@ -28,6 +29,25 @@ protected:
         PartWriter w(dir, name, gen, sub);
         w.key({'F', std::string("abcdef"), {{1, {1}}}});
         w.finish(1);
+    }
+    // Empty block files of the descriptor's index, with their maps at the
+    // "#" generation's update files (format flag 0x20 reads them there).
+    void makeBlockFiles(HvkIndexDesc& d) {
+        d.formatFlags |= HVK_FMT_BLOCK | HVK_FMT_APPLY_UPD;
+        d.blockGeometry[0] = 32;
+        d.blockGeometry[1] = 4;
+        d.blockGeometry[2] = 4;
+        char p[9][HVK_IDX_PATH];
+        const uint8_t kinds[9] = {2, 3, 4, 82, 83, 84, 82, 83, 84};
+        for (int i = 0; i < 9; ++i) hvk_MakeIndexPath(p[i], HVK_IDX_PATH, &d, kinds[i]);
+        hvk_PartDirsMake(&d, nullptr);
+        HvkIndexDesc gen = d;
+        gen.generation = HVK_GEN_NEW_MAIN;
+        char dirp[HVK_IDX_PATH];
+        hvk_MakeIndexPath(dirp, sizeof dirp, &gen, HVK_K_PARTDIR);
+        hvk_MakeDirs(dirp);
+        HvkXIndexFiles f{p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7], p[8], 32, 4, 4};
+        hvk_XIndexCreateFiles(f);
     }
     void writeDelList(HvkIndexDesc& d) {
         char p[HVK_IDX_PATH];
@@ -139,11 +159,12 @@ TEST_F(FileSet, FailedFallbackCopyKeepsTheSourceAndLeavesNoTarget)
     // A block-format part (no second file) without its pending update files.
     writePart("idx", HVK_GEN_NEW_MAIN);
     ASSERT_EQ(0, hvk_RemoveFile(path("idx/Full#main/hvk.POS").c_str()));
-    for (const char* f : {"idx/hvk.PSB", "idx/hvk.PND", "idx/hvk.PLF"}) spit(path(f), "blocks");
+    HvkIndexDesc from = desc("idx", HVK_GEN_NEW_MAIN), to = desc("idx", HVK_GEN_MAIN);
+    makeBlockFiles(from);
+    ASSERT_EQ(0, hvk_RemoveFile(path("idx/Full#main/hvk.PSC").c_str()));
     HvkFsHooks hooks{};
     hooks.rename = crossDevice;
     hvk_FsSetHooks(&hooks);
-    HvkIndexDesc from = desc("idx", HVK_GEN_NEW_MAIN), to = desc("idx", HVK_GEN_MAIN);
     HvkStatus st{};
     EXPECT_EQ(3, hvk_PartRenameFiles(&from, &to, &st));
     EXPECT_EQ(228, st.errcode);
@@ -156,15 +177,16 @@ TEST_F(FileSet, CopyBlockFormatPartNeedsItsUpdateFiles)
 {
     writePart("idx", HVK_GEN_MAIN);
     ASSERT_EQ(0, hvk_RemoveFile(path("idx/Fullmain/hvk.POS").c_str()));
-    for (const char* f : {"idx/hvk.PSB", "idx/hvk.PND", "idx/hvk.PLF"}) spit(path(f), "blocks");
     ASSERT_EQ(0, hvk_MakeDirs(path("copy").c_str()));
     HvkIndexDesc from = desc("idx", 0), to = desc("idx", 0, 0, path("copy"));
+    makeBlockFiles(from);
     HvkStatus st{};
     hvk_PartDirsMake(&to, &st);
     EXPECT_EQ(3, hvk_PartCopyFiles(&from, &to, &st));
     EXPECT_EQ(228, st.errcode);
+    EXPECT_NE(nullptr, strstr(st.errfname1, "Fullmain/hvk.PSC"));
     EXPECT_TRUE(exists(path("copy/idx/Fullmain/hvk.KEY")));
-    EXPECT_EQ("blocks", slurp(path("copy/idx/hvk.PLF/0000")));
+    EXPECT_TRUE(exists(path("copy/idx/hvk.PLF")));
     for (const char* f : {"idx/Fullmain/hvk.PSC", "idx/Fullmain/hvk.PNC", "idx/Fullmain/hvk.PLC"}) spit(path(f), "u");
     st = HvkStatus{};
     EXPECT_EQ(0, hvk_PartCopyFiles(&from, &to, &st));

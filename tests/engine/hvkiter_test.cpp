@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/hvkdel.h"
 #include "engine/hvkiter.h"
 #include "engine/hvknorm.h"
 #include "engine/hvkopen.h"
@@ -240,8 +241,7 @@ TEST_F(Retrieval, SearchAndPositionsSkipDeletedDocuments)
     }
     EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{10, 1}, {11, 2}}), got);
     HVKposIteratorTerm(pit, &st);
-    free(supp);
-    HVKkeyIteratorTerm(it, &st);
+    HVKkeyIteratorTerm(it, &st);  // releases the supplementary iterator too
     EXPECT_EQ(0, st.retcode);
 }
 

@@ -101,7 +101,11 @@ TEST_F(Sections, MainFileLengthCheck)
         w.key({'F', "aaaaaa", {{1, {1}}}});
         w.key({'V', std::string(30, 'v'), {{2, {2}}}});
         HvkStatus st{};
+        hvk_DocBlockFlush(&w.d, w.block, &w.fill, &st);
+        int64_t at = w.d.storePos;
         hvk_MainFileCheckSize(&w.d, &w.b, &st);
+        EXPECT_EQ(at, w.d.storePos);
+        EXPECT_EQ(at, hvk_FileTell(&w.d, &st));  // measuring left the store where it was
         EXPECT_EQ(0, st.retcode) << st.errcode;
         EXPECT_EQ(1, w.b.postingMB);
         w.b.varRecords += 1;  // counts that do not match the file
