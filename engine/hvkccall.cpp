@@ -217,14 +217,13 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
     char live[HVK_IDX_PATH], old[HVK_IDX_PATH + 8], journal[HVK_IDX_PATH + 8], temp[HVK_IDX_PATH];
     paths(outdir, idxname, live, old, journal);
     hvk_PathJoin(temp, sizeof temp, outdir, tempname);
-    if (!step(HVK_COMMIT_JOURNAL)) return fileFail(status, HVK_RC_OPEN, 2213, journal, nullptr);
     FILE* j = fopen(journal, "wb");
     if (j == nullptr) return fileFail(status, HVK_RC_OPEN, 2213, journal, nullptr);
     bool ok = fprintf(j, "%s\n", tempname) > 0;
     ok = (fflush(j) == 0) && ok;
     ok = (fsync(fileno(j)) == 0) && ok;
     ok = (fclose(j) == 0) && ok;
-    if (!ok) {
+    if (!ok || !step(HVK_COMMIT_JOURNAL)) {
         unlink(journal);
         return fileFail(status, HVK_RC_WRITE, 2214, journal, nullptr);
     }
@@ -243,19 +242,13 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
         return;
     }
     if (hadOld) {
+        // The new index is in place: a copy aside that cannot go now is
+        // removed by the next run.
         HvkStatus st{};
         if (step(HVK_COMMIT_DROP_OLD)) {
             char oldname[HVK_IDX_TEXT + 8];
             snprintf(oldname, sizeof oldname, "%s%%old", idxname);
             deleteWhole(outdir, oldname, &st);
-        } else {
-            fail(&st, HVK_RC_DELETE, 2304);
-        }
-        // The new index is in place; a copy aside that could not go is
-        // removed by the next run.
-        if (st.retcode) {
-            *status = st;
-            return;
         }
     }
     if (step(HVK_COMMIT_DONE)) unlink(journal);

@@ -185,6 +185,7 @@ public:
         m_b.docCount = info.docs;
         m_b.groupSize = 0;
         m_first = info.first_doc;
+        m_low = info.low_doc;
         hvk_BasicInfoWrite(m_desc, &m_b, st);
         m_slot->postStart = m_desc->storePos;
         wa->block_fill = 0;
@@ -239,6 +240,7 @@ public:
         if (st->retcode) return;
         m_slot->info = m_b;
         m_slot->firstDoc = m_first;
+        m_slot->lowDoc = m_low;
         HvkMergeLevel& lv = wa->levels[0];
         if (m_first < lv.low) lv.low = m_first;
         if (m_b.maxPostDoc > lv.high) lv.high = m_b.maxPostDoc;
@@ -256,6 +258,7 @@ private:
     int64_t m_start = 0;
     int32_t m_last = -1;
     int32_t m_first = 0;
+    int32_t m_low = 0;
 };
 
 bool levelInit(HvkMergeLevel* lv, int16_t limit, int16_t number)
@@ -392,9 +395,15 @@ void hvk_MergeDocnoCheck(HvkWorkArea* wa, int16_t level, HvkStatus* status)
 {
     HvkMergeLevel& lv = wa->levels[level];
     if (lv.count < 2) return;
+    // Documents that arrived out of order make a section's first document
+    // number no bound: the ranges [lowest, highest] are compared instead.
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    for (uint16_t i = 0; i < lv.count; ++i) ranges.push_back({lv.slots[i].lowDoc, lv.slots[i].info.maxPostDoc});
+    for (size_t i = 1; i < ranges.size(); ++i)
+        for (size_t j = i; j > 0 && ranges[j].first < ranges[j - 1].first; --j) std::swap(ranges[j], ranges[j - 1]);
     bool overlap = false;
-    for (uint16_t i = 0; i + 1 < lv.count; ++i)
-        if (lv.slots[i].info.maxPostDoc >= lv.slots[i + 1].firstDoc) overlap = true;
+    for (size_t i = 0; i + 1 < ranges.size(); ++i)
+        if (ranges[i].second >= ranges[i + 1].first) overlap = true;
     if (!overlap) return;
     bool opened = !lv.fileOpen;
     if (opened) {
@@ -665,6 +674,9 @@ void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool fi
         }
         if (lv->count > 0) {
             int32_t low = lv->low;
+            int32_t lowest = HVK_NO_DOC;
+            for (uint16_t i = 0; i < lv->count; ++i)
+                if (lv->slots[i].lowDoc < lowest) lowest = lv->slots[i].lowDoc;
             HvkMergeLevel* up = &wa->levels[b];
             if (hvk_LevelSectionOpen(wa, b, target, status) < 0) return;
             HvkSectionSlot* slot = &up->slots[up->count - 1];
@@ -676,6 +688,7 @@ void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool fi
             if (status->retcode) return;
             slot->info = wa->binfo;
             slot->firstDoc = low;
+            slot->lowDoc = lowest;
             slot->postBytes = up->desc.storePos - slot->postStart;
             if (low < up->low) up->low = low;
             if (wa->binfo.maxPostDoc > up->high) up->high = wa->binfo.maxPostDoc;

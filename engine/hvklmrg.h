@@ -19,6 +19,7 @@ struct HvkSectionSlot {
     int64_t postStart;                 /* first posting byte in the level store */
     int64_t postBytes;
     int32_t firstDoc;                  /* document of the first pattern of its buffer */
+    int32_t lowDoc;                    /* lowest document of the section */
     HvkBasicInfo info;                 /* host order */
 };
 

@@ -365,6 +365,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status)
         }
     }
     info.high_doc = lastHead ? docOf(lastHead) : -1;
+    info.low_doc = wa->buf_low;
     info.docs = docs;
     info.heads = heads;
     int64_t used = wa->patt_fill - wa->patt_start;

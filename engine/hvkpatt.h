@@ -31,6 +31,7 @@
 struct HvkSectionInfo {
     int32_t high_doc;                  /* document number of the last head record */
     int32_t first_doc;                 /* document number of the first head record */
+    int32_t low_doc;                   /* lowest document number of the section */
     int32_t docs;                      /* documents of the section */
     int32_t heads;                     /* head records */
     char xindex;                       /* 'Y': documents are key numbers */
