@@ -5,7 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkkeyf.h"
 #include "hvkpath.h"
+#include "hvkplrd.h"
+#include "hvkpsbr.h"
 #include "hvkstatus.h"
 #include "hvkwork.h"
 
@@ -395,4 +398,431 @@ int32_t hvk_WindowChain(const HvkWindowHit* w, int32_t count, int32_t* from, int
     *first_pos = w[i].pos;
     *span = prev->pos + k - w[i].pos;
     return static_cast<int32_t>((s - g) * 100 / (600LL * n));
+}
+
+// ---- key paths ---------------------------------------------------------------------
+
+namespace {
+
+struct PiecesState {
+    HvkListReader* readers;
+    int32_t count;
+    int32_t word_chars;
+    uint8_t collect;
+    HvkResultOut* out;
+};
+
+struct PrefixState {
+    HvkDocPos* pairs;
+    int32_t count;
+    int32_t next;
+    int16_t len;
+};
+
+struct WholeDocState {
+    HvkListReader reader;
+};
+
+void piecesRelease(HvkWordResult* w, HvkStatus* status)
+{
+    auto* s = static_cast<PiecesState*>(w->state);
+    if (s != nullptr) {
+        for (int32_t i = 0; i < s->count; ++i) {
+            HvkStatus scratch = {};
+            hvk_ListReaderClose(&s->readers[i], &scratch);
+            hvk_StatusKeepFirst(status, &scratch);
+        }
+        free(s->readers);
+        free(s);
+        w->state = nullptr;
+    }
+    hvk_EndOfHits(w);
+}
+
+// One aligned occurrence at or after (doc, pos); false at the end.
+bool piecesFind(PiecesState* s, HvkOpenPart* part, int32_t doc, int32_t pos, HvkStatus* status,
+                int32_t* hitDoc, int32_t* hitPos)
+{
+    HvkIndexDesc* d = &part->desc;
+    const int32_t n = s->count;
+    if (pos < 1) pos = 1;
+    for (;;) {
+        // Documents: every reader on the highest document any of them holds.
+        int32_t high = doc;
+        bool raised;
+        do {
+            raised = false;
+            for (int32_t i = 0; i < n; ++i) {
+                HvkListReader* r = &s->readers[i];
+                if (r->doc < high) {
+                    hvk_ListReaderNextDoc(d, r, high, status);
+                    if (status->retcode != 0 || r->docEnd == 'Y') return false;
+                }
+                if (r->doc > high) {
+                    high = r->doc;
+                    raised = true;
+                }
+            }
+        } while (raised);
+        if (high != doc) {
+            doc = high;
+            pos = 1;
+        }
+        // Positions: every piece reports the word's end.
+        int32_t t = pos + s->word_chars;
+        bool nextDoc = false;
+        for (;;) {
+            int32_t top = t;
+            for (int32_t i = 0; i < n && !nextDoc; ++i) {
+                HvkListReader* r = &s->readers[i];
+                if (r->pos < top || r->pos == 0) {
+                    hvk_ListReaderNextPos(d, r, top, status);
+                    if (status->retcode != 0) return false;
+                    if (r->posEnd == 'Y') nextDoc = true;
+                }
+                if (!nextDoc && r->pos > top) top = r->pos;
+            }
+            if (nextDoc) break;
+            bool aligned = true;
+            for (int32_t i = 0; i < n; ++i) aligned = aligned && s->readers[i].pos == top;
+            if (aligned) {
+                *hitDoc = doc;
+                *hitPos = top - s->word_chars;
+                return true;
+            }
+            t = top;
+        }
+        doc += 1;
+        pos = 1;
+    }
+}
+
+void piecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t pos,
+                HvkStatus* status)
+{
+    auto* s = static_cast<PiecesState*>(w->state);
+    if (s == nullptr || doc == HVK_DOC_END) {
+        piecesRelease(w, status);
+        return;
+    }
+    if (doc < 0) {
+        doc = w->resume_doc < 0 ? 0 : w->resume_doc;
+        pos = w->resume_pos;
+    } else if (w->cur_doc >= 0 && (w->cur_doc > doc || (w->cur_doc == doc && w->cur_pos >= pos))) {
+        return;
+    }
+    for (;;) {
+        int32_t hd = 0, hp = 0;
+        if (!piecesFind(s, part, doc, pos, status, &hd, &hp)) {
+            piecesRelease(w, status);
+            return;
+        }
+        w->cur_doc = hd;
+        w->cur_pos = hp;
+        w->cur_val = HvkHitValues{static_cast<uint16_t>(s->word_chars), 100, 0, {}};
+        w->resume_doc = hd;
+        w->resume_pos = hp + 1;
+        if (!s->collect) return;
+        HvkResultEntry e = {hd, hp, static_cast<uint16_t>(s->word_chars), 100, 0, 0, 0};
+        hvk_ResultAppend(&e, 1, s->out, status);
+        if (status->retcode != 0) {
+            piecesRelease(w, status);
+            return;
+        }
+        doc = hd;
+        pos = hp + 1;
+    }
+}
+
+// Readers of the word's pieces; false when a piece's key is missing or on
+// failure (the state is then released).
+bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkStatus* status, int32_t ecReaders,
+                 int32_t ecState)
+{
+    const int32_t pw = part->info.cellSize;
+    const int32_t ww = word->width > 0 ? word->width : pw;
+    const int32_t chars = word->len / ww;
+    const int32_t keyChars = part->fixedLen / pw;
+    auto* s = static_cast<PiecesState*>(calloc(1, sizeof(PiecesState)));
+    if (s == nullptr) {
+        fail(status, HVK_RC_MEMORY, ecState);
+        return false;
+    }
+    w->state = s;
+    s->word_chars = chars;
+    int32_t n = keyChars > 0 ? (chars + keyChars - 1) / keyChars : 0;
+    s->readers = static_cast<HvkListReader*>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(HvkListReader)));
+    if (s->readers == nullptr) {
+        fail(status, HVK_RC_MEMORY, ecReaders);
+        piecesRelease(w, status);
+        return false;
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        int32_t start = i * keyChars;
+        if (start + keyChars > chars) start = chars - keyChars;
+        uint8_t key[6] = {};
+        hvk_PieceKeyText(word->text + start * ww, keyChars * ww, ww, pw, key);
+        HvkKeyRec rec = {};
+        int32_t number = -1;
+        int32_t found = hvk_KeySeek(key, part, &rec, &number, status);
+        if (status->retcode != 0 || found < 0 || memcmp(rec.head, key, 6) != 0) {
+            piecesRelease(w, status);
+            return false;
+        }
+        hvk_ListReaderInit(&s->readers[i], &rec, chars - start);
+        s->readers[i].keyLength = static_cast<int16_t>(keyChars);
+        s->count = i + 1;
+    }
+    return n > 0;
+}
+
+void prefixRelease(HvkWordResult* w, HvkStatus*)
+{
+    auto* s = static_cast<PrefixState*>(w->state);
+    if (s != nullptr) {
+        free(s->pairs);
+        free(s);
+        w->state = nullptr;
+    }
+    hvk_EndOfHits(w);
+}
+
+void prefixNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t doc, int32_t pos, HvkStatus* status)
+{
+    auto* s = static_cast<PrefixState*>(w->state);
+    if (s == nullptr || doc == HVK_DOC_END) {
+        prefixRelease(w, status);
+        return;
+    }
+    if (doc < 0) {
+        doc = w->resume_doc;
+        pos = w->resume_pos;
+    } else if (w->cur_doc >= 0 && (w->cur_doc > doc || (w->cur_doc == doc && w->cur_pos >= pos))) {
+        return;
+    }
+    while (s->next < s->count) {
+        const HvkDocPos& p = s->pairs[s->next++];
+        if (p.doc < doc || (p.doc == doc && p.pos < pos)) continue;
+        if (p.doc == w->cur_doc && p.pos == w->cur_pos) continue;  // collected twice
+        w->cur_doc = p.doc;
+        w->cur_pos = p.pos;
+        w->cur_val = HvkHitValues{static_cast<uint16_t>(s->len), 100, 0, {}};
+        w->resume_doc = p.doc;
+        w->resume_pos = p.pos + 1;
+        return;
+    }
+    prefixRelease(w, status);
+}
+
+void wholeDocRelease(HvkWordResult* w, HvkStatus* status)
+{
+    auto* s = static_cast<WholeDocState*>(w->state);
+    if (s != nullptr) {
+        HvkStatus scratch = {};
+        hvk_ListReaderClose(&s->reader, &scratch);
+        hvk_StatusKeepFirst(status, &scratch);
+        free(s);
+        w->state = nullptr;
+    }
+    hvk_EndOfHits(w);
+}
+
+void wholeDocNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t,
+                  HvkStatus* status)
+{
+    auto* s = static_cast<WholeDocState*>(w->state);
+    if (s == nullptr || doc == HVK_DOC_END) {
+        wholeDocRelease(w, status);
+        return;
+    }
+    if (doc < 0) doc = w->resume_doc < 0 ? 0 : w->resume_doc;
+    if (w->cur_doc >= doc) return;
+    if (s->reader.doc < doc) hvk_ListReaderNextDoc(&part->desc, &s->reader, doc, status);
+    if (status->retcode != 0 || s->reader.docEnd == 'Y') {
+        wholeDocRelease(w, status);
+        return;
+    }
+    w->cur_doc = s->reader.doc;
+    w->cur_pos = 1;
+    w->cur_val = HvkHitValues{0, 100, 0, {}};
+    w->resume_doc = s->reader.doc + 1;
+    w->resume_pos = 1;
+}
+
+}  // namespace
+
+int32_t hvk_PieceKeyText(const uint8_t* piece, int32_t len, int32_t ww, int32_t pw, uint8_t* key)
+{
+    if (ww == pw || ww != 3 || pw != 2) {
+        memcpy(key, piece, static_cast<size_t>(len));
+        return len;
+    }
+    int32_t n = 0;
+    for (int32_t i = 0; i + 3 <= len; i += 3) {
+        key[n++] = piece[i];
+        key[n++] = static_cast<uint8_t>((piece[i + 1] & 0x3f) + 64 * (piece[i + 2] % 6));
+    }
+    return n;
+}
+
+void hvk_PiecesOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx,
+                    HvkStatus* status, int collect, HvkResultOut* out)
+{
+    hvk_EndOfHits(w);
+    if (!piecesBuild(word, w, part, status, 128, 800)) return;
+    auto* s = static_cast<PiecesState*>(w->state);
+    s->collect = collect ? 1 : 0;
+    s->out = out;
+    for (int32_t i = 0; i < s->count; ++i) {
+        hvk_ListReaderNextDoc(&part->desc, &s->readers[i], 0, status);
+        if (status->retcode != 0 || s->readers[i].docEnd == 'Y') {
+            piecesRelease(w, status);
+            return;
+        }
+    }
+    w->doc_count = hvk_WordCountMin(s->readers, s->count);
+    w->part = part;
+    w->cur_doc = -1;
+    w->resume_doc = -1;
+    w->resume_pos = 1;
+    w->end_flag = 'N';
+    w->next = &piecesNext;
+    (void)ctx;
+    if (collect) piecesNext(w, part, nullptr, out, -1, -1, status);
+}
+
+void hvk_PiecesEstimateOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part,
+                            HvkResultOut*, HvkStatus* status)
+{
+    hvk_EndOfHits(w);
+    w->doc_count = 0;
+    if (!piecesBuild(word, w, part, status, 127, 827)) return;
+    auto* s = static_cast<PiecesState*>(w->state);
+    w->doc_count = hvk_WordCountMin(s->readers, s->count);
+    w->next = &piecesNext;
+}
+
+void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut*,
+                        HvkStatus* status, int collect, int count_only, HvkResultOut* out)
+{
+    hvk_EndOfHits(w);
+    const int32_t pw = part->info.cellSize;
+    const int32_t ww = word->width > 0 ? word->width : pw;
+    const int32_t chars = word->len / ww;
+    auto* s = static_cast<PrefixState*>(calloc(1, sizeof(PrefixState)));
+    if (s == nullptr) {
+        fail(status, HVK_RC_MEMORY, 820);
+        return;
+    }
+    w->state = s;
+    s->len = static_cast<int16_t>(chars);
+    uint8_t key[6] = {};
+    int32_t klen = hvk_PieceKeyText(word->text, chars * ww, ww, pw, key);
+    HvkKeyRec rec = {};
+    int32_t number = -1;
+    int32_t found = hvk_KeySeek(key, part, &rec, &number, status);
+    int32_t cap = 0;
+    int32_t keys = 0;
+    int32_t docs = 0;
+    HvkKeyRec buf[HVK_KEY_MAX_RECORDS];
+    for (int32_t n = number; status->retcode == 0 && found >= 0 && n >= 0 && n < part->info.fixedRecords; ++n) {
+        hvk_KeyRead(&part->desc, buf, n, status);
+        if (status->retcode != 0) break;
+        if (memcmp(buf[0].head, key, static_cast<size_t>(klen)) != 0) break;
+        if (buf[0].form == HVK_FORM_NO_POSTINGS || buf[0].length <= 0) continue;
+        ++keys;
+        HvkListReader r;
+        memset(&r, 0, sizeof r);
+        hvk_ListReaderInit(&r, &buf[0], 0);
+        for (;;) {
+            hvk_ListReaderNextDoc(&part->desc, &r, r.doc < 0 ? 0 : r.doc + 1, status);
+            if (status->retcode != 0 || r.docEnd == 'Y') break;
+            ++docs;
+            if (count_only) continue;
+            for (;;) {
+                hvk_ListReaderNextPos(&part->desc, &r, r.pos + 1, status);
+                if (status->retcode != 0 || r.posEnd == 'Y') break;
+                if (s->count >= cap) {
+                    int32_t nc = cap + 400000 / 8;
+                    if (static_cast<int64_t>(nc) * 8 >= HVK_WORKBUF_LIMIT) {
+                        fail(status, 130, 299);
+                        break;
+                    }
+                    auto* np = static_cast<HvkDocPos*>(realloc(s->pairs, sizeof(HvkDocPos) * static_cast<size_t>(nc)));
+                    if (np == nullptr) {
+                        fail(status, HVK_RC_MEMORY, 222);
+                        break;
+                    }
+                    s->pairs = np;
+                    cap = nc;
+                }
+                s->pairs[s->count++] = HvkDocPos{r.doc, r.pos};
+            }
+            if (status->retcode != 0) break;
+        }
+        HvkStatus scratch = {};
+        hvk_ListReaderClose(&r, &scratch);
+        hvk_StatusKeepFirst(status, &scratch);
+    }
+    if (status->retcode != 0) {
+        prefixRelease(w, status);
+        return;
+    }
+    if (keys > 1) hvk_SortDocPos(s->pairs, s->count, status);
+    // Documents among the pairs.
+    int32_t distinct = 0;
+    for (int32_t i = 0; i < s->count; ++i)
+        if (i == 0 || s->pairs[i].doc != s->pairs[i - 1].doc) ++distinct;
+    w->doc_count = count_only ? docs : distinct;
+    if (count_only || s->count == 0) {
+        prefixRelease(w, status);
+        return;
+    }
+    w->part = part;
+    w->cur_doc = -1;
+    w->resume_doc = 0;
+    w->resume_pos = 0;
+    w->end_flag = 'N';
+    w->next = &prefixNext;
+    if (collect) {
+        for (;;) {
+            prefixNext(w, part, nullptr, out, -1, 0, status);
+            if (w->cur_doc == HVK_DOC_END) break;
+            HvkResultEntry e = {w->cur_doc, w->cur_pos, static_cast<uint16_t>(chars), 100, 0, 0, 0};
+            hvk_ResultAppend(&e, 1, out, status);
+            if (status->retcode != 0) {
+                prefixRelease(w, status);
+                break;
+            }
+        }
+    }
+}
+
+void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut*, HvkStatus* status)
+{
+    hvk_EndOfHits(w);
+    auto* s = static_cast<WholeDocState*>(calloc(1, sizeof(WholeDocState)));
+    if (s == nullptr) {
+        fail(status, HVK_RC_MEMORY, 801);
+        return;
+    }
+    // Parts written by this engine carry no boundary list: the document
+    // list serves every part.
+    hvk_ListReaderInit(&s->reader, &part->info.specialKeys[HVK_SPECIAL_ALL_DOCS], 0);
+    w->state = s;
+    w->part = part;
+    w->doc_count = part->info.specialKeys[HVK_SPECIAL_ALL_DOCS].docCount;
+    w->cur_doc = -1;
+    w->resume_doc = 0;
+    w->end_flag = 'N';
+    w->next = &wholeDocNext;
+}
+
+int32_t hvk_WordCountMin(const HvkListReader* readers, int32_t count)
+{
+    if (count <= 0) return 0;
+    int32_t m = readers[0].key.docCount;
+    for (int32_t i = 1; i < count; ++i)
+        if (readers[i].key.docCount < m) m = readers[i].key.docCount;
+    return m;
 }

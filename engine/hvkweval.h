@@ -122,4 +122,34 @@ int32_t hvk_WindowChain(const HvkWindowHit* w, int32_t count, int32_t* from, int
 /* The word's required coverage and tolerance: ceil(n p / 100) and n less it. */
 int32_t hvk_WindowRequired(int32_t n, int32_t p);
 
+/* What the key paths read of a compiled word. */
+struct HvkEvalWord {
+    const uint8_t* text;     /* cells of the word */
+    int32_t len;             /* bytes */
+    int16_t width;           /* bytes per character of the text */
+};
+
+/* Key text of a piece in the part's cell size (three-byte cells packed
+ * into two); returns its length in bytes. */
+int32_t hvk_PieceKeyText(const uint8_t* piece, int32_t len, int32_t word_width, int32_t part_width,
+                         uint8_t* key);
+
+/* Exact pieces: the word cut into pieces of the fixed-key length, the last
+ * one ending at the word's end. collect: every hit goes to out and the
+ * word runs to its end. */
+void hvk_PiecesOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx,
+                    HvkStatus* status, int collect, HvkResultOut* out);
+/* The same readers, not moved (estimates); released by the next-hit
+ * operation with target 0x7fffffff. */
+void hvk_PiecesEstimateOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part,
+                            HvkResultOut* ctx, HvkStatus* status);
+/* A word shorter than the fixed-key length: every key that begins with it. */
+void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx,
+                        HvkStatus* status, int collect, int count_only, HvkResultOut* out);
+/* Every document of the part once (position 1, length 0). */
+void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx, HvkStatus* status);
+
+/* Document counts of the readers of a path: the smallest count. */
+int32_t hvk_WordCountMin(const HvkListReader* readers, int32_t count);
+
 #endif

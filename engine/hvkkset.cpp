@@ -1,0 +1,210 @@
+#include "hvkkset.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "hvkplrd.h"
+#include "hvkstatus.h"
+
+namespace {
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec)
+{
+    if (st->retcode != 0) return;
+    st->retcode = rc;
+    st->errcode = ec;
+}
+
+void freeArrays(HvkKeySetCursor* c)
+{
+    free(c->readers);
+    free(c->allReaders);
+    free(c->keptIndex);
+    c->readers = c->allReaders = nullptr;
+    c->keptIndex = nullptr;
+    c->count = c->live = c->kept = c->allCount = 0;
+}
+
+// Copies the kept readers back so that each is released once, then closes
+// every reader.
+void closeReaders(HvkKeySetCursor* c, HvkStatus* status)
+{
+    if (c->allReaders == nullptr) return;
+    for (int32_t i = 0; i < c->kept && c->readers != nullptr; ++i)
+        c->allReaders[c->keptIndex[i]] = c->readers[i];
+    for (int32_t i = 0; i < c->allCount; ++i) {
+        HvkStatus scratch = {};
+        hvk_ListReaderClose(&c->allReaders[i], &scratch);
+        hvk_StatusKeepFirst(status, &scratch);
+    }
+    free(c->allReaders);
+    c->allReaders = nullptr;
+}
+
+}  // namespace
+
+void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t offset, HvkOpenPart* part,
+                         char mode, HvkStatus* status, int estimate)
+{
+    HvkKeySetCursor* c = &piece->cur;
+    const int32_t w = part->info.cellSize;
+    const int32_t chars = mode == 'B' ? 1 : (w > 0 ? piece->len / w : 0);
+    int64_t n = 1;
+    bool badTable = false;
+    for (int32_t i = 0; word->alts != nullptr && i < chars; ++i) {
+        int32_t k = word->alts[offset + i].count;
+        if (k < 0 || k > 16) badTable = true;
+        else n *= 1 + k;
+    }
+    // A key holds at most 6 bytes; a table entry at most 16 alternatives.
+    if (chars < 1 || (mode == 'B' ? 2 : chars) * w > 6 || badTable) {
+        fail(status, HVK_RC_UNEXPECTED, 253);
+        return;
+    }
+    auto* slots = static_cast<HvkListReader*>(calloc(static_cast<size_t>(n), sizeof(HvkListReader)));
+    if (slots == nullptr) {
+        fail(status, HVK_RC_MEMORY, 253);
+        return;
+    }
+    int32_t counter[6] = {};
+    int32_t made = 0;
+    for (;;) {
+        uint8_t key[6] = {};
+        int32_t weights[6] = {};
+        int32_t mark = 0;
+        uint8_t* at = key;
+        if (mode == 'B') {
+            word->set_mark('B', key, part->info.format[2], w);
+            at = key + w;
+        }
+        for (int32_t i = 0; i < chars; ++i) {
+            int32_t weight = 100;
+            if (counter[i] == 0) {
+                memcpy(at + i * w, word->text + (offset + i) * w, static_cast<size_t>(w));
+            } else {
+                const auto& alt = word->alts[offset + i].alt[counter[i] - 1];
+                memcpy(at + i * w, alt.ch, static_cast<size_t>(w));
+                if (i > 0) weight = alt.sim;
+            }
+            weights[i] = weight;
+            mark += weight;
+        }
+        HvkKeyRec rec = {};
+        int32_t number = -1;
+        int32_t found = hvk_KeySeek(key, part, &rec, &number, status);
+        if (status->retcode != 0) {
+            free(slots);
+            return;
+        }
+        // The key search clears the head of a key without postings: such a
+        // record is read again to tell a stop word from a different key.
+        if (found >= 0 && rec.length == 0 && number >= 0 && number < part->info.fixedRecords) {
+            HvkKeyRec raw[HVK_KEY_MAX_RECORDS];
+            hvk_KeyRead(&part->desc, raw, number, status);
+            if (status->retcode != 0) {
+                free(slots);
+                return;
+            }
+            if (memcmp(raw[0].head, key, 6) == 0) rec = raw[0];
+        }
+        if (found >= 0 && memcmp(rec.head, key, 6) == 0) {
+            HvkListReader* r = &slots[made++];
+            hvk_ListReaderInit(r, &rec, piece->pos_offset);
+            r->keyLength = static_cast<int16_t>(chars);
+            memcpy(r->posWeight, weights, sizeof weights);
+            r->mark = mark;
+        }
+        // The odometer: the first position turns fastest.
+        int32_t i = 0;
+        while (word->alts != nullptr && i < chars) {
+            if (counter[i] < word->alts[offset + i].count) {
+                ++counter[i];
+                break;
+            }
+            counter[i] = 0;
+            ++i;
+        }
+        if (word->alts == nullptr || i >= chars) break;
+    }
+
+    c->count = c->live = c->kept = 0;
+    c->readers = nullptr;
+    if (made == 0) {
+        free(slots);
+        return;
+    }
+    auto* kept = static_cast<HvkListReader*>(malloc(sizeof(HvkListReader) * static_cast<size_t>(made)));
+    auto* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(made)));
+    if (kept == nullptr || index == nullptr) {
+        free(kept);
+        free(index);
+        free(slots);
+        fail(status, HVK_RC_MEMORY, 291);
+        return;
+    }
+    int32_t k = 0;
+    for (int32_t j = 0; j < made; ++j) {
+        if (slots[j].key.form == HVK_FORM_NO_POSTINGS) {
+            // A stop word: its characters stay a gap, not a miss.
+            status->retrieve_status |= 0x02;
+            if (slots[j].keyLength > c->longestDropped) c->longestDropped = slots[j].keyLength;
+            continue;
+        }
+        kept[k] = slots[j];
+        index[k++] = j;
+    }
+    if (k == 0) c->allStopWords = 1;
+    c->readers = kept;
+    c->count = c->live = c->kept = k;
+    c->allReaders = slots;
+    c->allCount = made;
+    c->keptIndex = index;
+    if (k == 0) {
+        freeArrays(c);
+        return;
+    }
+    if (estimate) return;
+    hvk_KeySetOpen(c, part, nullptr, status);
+    if (status->retcode != 0) {
+        HvkStatus scratch = {};
+        closeReaders(c, &scratch);
+        free(c->order);
+        c->order = c->scratch = nullptr;
+        freeArrays(c);
+    }
+}
+
+HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status)
+{
+    HvkKeySetCursor* c = &piece->cur;
+    closeReaders(c, status);
+    free(c->keptIndex);
+    free(c->readers);
+    free(c->order);
+    free(c->aux);
+    c->keptIndex = nullptr;
+    c->readers = nullptr;
+    c->order = c->scratch = nullptr;
+    c->aux = nullptr;
+    c->count = c->live = c->kept = c->allCount = 0;
+    return status;
+}
+
+void hvk_KeySetCloseWordClass(HvkWordPiece* piece, HvkStatus* status)
+{
+    HvkKeySetCursor* c = &piece->cur;
+    closeReaders(c, status);
+    free(c->keptIndex);
+    c->keptIndex = nullptr;
+    if (c->readers != nullptr) {
+        free(c->readers[0].buf);
+        c->readers[0].bufSize = 0;
+        free(c->readers);
+        c->readers = nullptr;
+    }
+    free(c->order);
+    free(c->aux);
+    c->order = c->scratch = nullptr;
+    c->aux = nullptr;
+    c->count = c->live = c->kept = c->allCount = 0;
+}
