@@ -376,12 +376,12 @@ TEST(PostCursorsReorder, MovedEntriesGoInFrontOfEqualDocuments)
     EXPECT_EQ((std::vector<int32_t>{1, 0, 2, 3, 4}), std::vector<int32_t>(order2, order2 + 5));
 }
 
-class KeySet : public ScratchDir {};
+class KeySetCursor : public ScratchDir {};
 
 // Many keys on the same documents: the union of their documents and, per
 // document, of their positions in ascending order, across the merge back of
 // the unsorted front.
-TEST_F(KeySet, UnionOfDocumentsAndPositions)
+TEST_F(KeySetCursor, UnionOfDocumentsAndPositions)
 {
     const int kKeys = 30;
     {
