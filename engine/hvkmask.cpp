@@ -1,0 +1,303 @@
+#include "hvkmask.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <new>
+#include <vector>
+
+#include "hvkpcur.h"
+#include "hvkplrd.h"
+#include "hvkstatus.h"
+
+namespace {
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec)
+{
+    if (st->retcode != 0) return;
+    st->retcode = rc;
+    st->errcode = ec;
+}
+
+struct Piece {
+    HvkKeySetCursor cur;
+    int32_t start;     // first character in the pattern
+    int32_t len;       // characters
+    int32_t least;     // distance from the previous piece's start
+    int32_t greatest;
+};
+
+bool emptyMask(const uint8_t* m, int32_t w)
+{
+    for (int32_t i = 0; i < w; ++i)
+        if (m[i] != 0) return false;
+    return true;
+}
+
+void closePieces(std::vector<Piece>& pieces, HvkStatus* status)
+{
+    for (Piece& p : pieces) {
+        for (int32_t i = 0; i < p.cur.count; ++i) {
+            HvkStatus scratch = {};
+            hvk_ListReaderClose(&p.cur.readers[i], &scratch);
+            hvk_StatusKeepFirst(status, &scratch);
+        }
+        free(p.cur.readers);
+        free(p.cur.order);
+        free(p.cur.aux);
+        p.cur.readers = nullptr;
+        p.cur.order = p.cur.scratch = nullptr;
+        p.cur.aux = nullptr;
+        p.cur.count = 0;
+    }
+}
+
+}  // namespace
+
+void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, HvkOpenPart* xpart,
+                         const uint8_t* any_mask, const uint8_t* one_mask, HvkResultOut* out,
+                         HvkCellTestMarkFn test_mark, HvkStatus* status)
+{
+    const int32_t w = xpart->info.cellSize;
+    const int32_t K = xpart->info.keyChars;
+    if (w < 1 || K < 1 || width < 1) return;
+    const int32_t n = len / width;
+
+    // The pattern in the X-index's character width.
+    std::vector<uint8_t> text;
+    try {
+        text.resize(static_cast<size_t>(n) * static_cast<size_t>(w));
+    } catch (const std::bad_alloc&) {
+        fail(status, HVK_RC_MEMORY, 148);
+        return;
+    }
+    auto sameMask = [&](const uint8_t* c, const uint8_t* m) { return !emptyMask(m, w) && memcmp(c, m, static_cast<size_t>(w)) == 0; };
+    for (int32_t i = 0; i < n; ++i) {
+        const uint8_t* c = pattern + static_cast<size_t>(i) * width;
+        uint8_t* d = text.data() + static_cast<size_t>(i) * w;
+        if (width == w || sameMask(c, any_mask) || sameMask(c, one_mask)) {
+            memcpy(d, c, static_cast<size_t>(w));
+        } else {
+            d[0] = c[0];
+            d[1] = static_cast<uint8_t>((c[1] & 0x3f) | ((c[2] % 6) << 6));
+        }
+    }
+    auto at = [&](int32_t i) { return text.data() + static_cast<size_t>(i) * w; };
+    auto isAny = [&](int32_t i) { return sameMask(at(i), any_mask); };
+    auto isOne = [&](int32_t i) { return sameMask(at(i), one_mask); };
+    auto isMask = [&](int32_t i) { return isAny(i) || isOne(i); };
+
+    // Scan window: an any-string mask behind the start marker frees the
+    // match from the entry's start; one before the end marker from its end.
+    int32_t s = n >= 2 && isAny(1) ? 1 : 0;
+    int32_t e = n;
+    if (e - s >= 2 && isAny(e - 2) && (e - s < 3 || !isMask(e - 3))) e -= 1;
+
+    // Runs, pieces and their distances.
+    std::vector<Piece> pieces;
+    int32_t i = s;
+    int32_t gapLeast = 0, gapGreatest = 0;
+    auto readGap = [&](int32_t from, int32_t* to) {
+        int32_t ones = 0;
+        bool any = false;
+        int32_t k = from;
+        while (k < e && isMask(k)) {
+            if (isAny(k)) any = true;
+            else ++ones;
+            ++k;
+        }
+        gapLeast = ones;
+        gapGreatest = any ? HVK_MASK_SPAN : ones;
+        *to = k;
+    };
+    readGap(i, &i);
+    bool firstRun = true;
+    while (i < e) {
+        int32_t a = i, b = i;
+        while (b < e && !isMask(b)) ++b;
+        for (int32_t p = a;; p += K) {
+            Piece pc;
+            memset(&pc, 0, sizeof pc);
+            pc.start = p;
+            if (pc.start + K > b) pc.start = b - K > a ? b - K : a;
+            pc.len = b - pc.start < K ? b - pc.start : K;
+            if (p == a) {
+                int32_t prevLen = pieces.empty() ? 0 : pieces.back().len;
+                pc.least = (firstRun ? 0 : prevLen) + gapLeast;
+                pc.greatest = (firstRun ? 0 : prevLen) + gapGreatest;
+            } else {
+                pc.least = pc.greatest = pc.start - pieces.back().start;
+            }
+            pieces.push_back(pc);
+            if (pc.start + pc.len >= b) break;
+        }
+        firstRun = false;
+        int32_t q = b;
+        readGap(b, &q);
+        if (q >= e) break;
+        i = q;
+    }
+    if (pieces.empty()) return;
+
+    // Keys of each piece.
+    const uint8_t endMark = xpart->info.format[1];
+    const uint8_t startMark = xpart->info.format[0];
+    HvkKeyRec buf[HVK_KEY_MAX_RECORDS];
+    for (Piece& pc : pieces) {
+        const uint8_t* pt = at(pc.start);
+        std::vector<HvkKeyRec> keys;
+        if (test_mark != nullptr && test_mark('E', pt, endMark, w)) {
+            keys.push_back(xpart->info.specialKeys[0]);
+        } else {
+            uint8_t key[6] = {};
+            memcpy(key, pt, static_cast<size_t>(pc.len * w));
+            HvkKeyRec rec = {};
+            int32_t number = -1;
+            int32_t found = hvk_KeySeek(key, xpart, &rec, &number, status);
+            if (status->retcode != 0) {
+                closePieces(pieces, status);
+                return;
+            }
+            if (pc.len == K) {
+                if (found >= 0 && memcmp(rec.head, key, 6) == 0) keys.push_back(rec);
+            } else {
+                // Every key that begins with the piece.
+                for (int32_t r = number; found >= 0 && r >= 0 && r < xpart->info.fixedRecords; ++r) {
+                    hvk_KeyRead(&xpart->desc, buf, r, status);
+                    if (status->retcode != 0) {
+                        closePieces(pieces, status);
+                        return;
+                    }
+                    int c = memcmp(buf[0].head, key, static_cast<size_t>(pc.len * w));
+                    if (c < 0) continue;
+                    if (c > 0) break;
+                    keys.push_back(buf[0]);
+                }
+            }
+        }
+        if (keys.empty()) {
+            closePieces(pieces, status);
+            return;  // a piece without keys: no entry fits
+        }
+        pc.cur.readers = static_cast<HvkListReader*>(calloc(keys.size(), sizeof(HvkListReader)));
+        if (pc.cur.readers == nullptr) {
+            fail(status, HVK_RC_MEMORY, 141);
+            closePieces(pieces, status);
+            return;
+        }
+        for (size_t k = 0; k < keys.size(); ++k) {
+            hvk_ListReaderInit(&pc.cur.readers[k], &keys[k], 0);
+            pc.cur.readers[k].keyLength = static_cast<int16_t>(pc.len);
+        }
+        pc.cur.count = static_cast<int32_t>(keys.size());
+    }
+
+    // Cursors, and the first piece's allowed positions.
+    for (Piece& pc : pieces) {
+        hvk_KeySetOpen(&pc.cur, xpart, nullptr, status);
+        if (status->retcode != 0 || pc.cur.docEnd == 'Y') {
+            closePieces(pieces, status);
+            return;
+        }
+    }
+    const int32_t base = test_mark != nullptr && test_mark('S', at(pieces[0].start), startMark, w) ? 1 : 2;
+    const int32_t lo = pieces[0].least + base;
+    const int32_t hi = pieces[0].greatest + base;
+    const size_t np = pieces.size();
+    std::vector<std::vector<int32_t>> pos(np);
+    std::vector<size_t> choice(np, 0);
+
+    int32_t T = 0;
+    for (;;) {
+        // Every piece on one entry.
+        int32_t E = T;
+        bool raised, ended = false;
+        do {
+            raised = false;
+            for (Piece& pc : pieces) {
+                if (pc.cur.doc < E) hvk_KeySetNextDoc(&pc.cur, E, xpart, status);
+                if (status->retcode != 0 || pc.cur.docEnd == 'Y') {
+                    ended = true;
+                    break;
+                }
+                if (pc.cur.doc > E) {
+                    E = pc.cur.doc;
+                    raised = true;
+                }
+            }
+        } while (raised && !ended);
+        if (ended) break;
+        T = E + 1;
+
+        // Their positions in the entry.
+        bool missing = false;
+        for (size_t j = 0; j < np && !missing; ++j) {
+            HvkKeySetCursor* c = &pieces[j].cur;
+            pos[j].clear();
+            hvk_KeySetFirstPos(c, lo, xpart, status);
+            while (status->retcode == 0 && c->posEnd != 'Y') {
+                pos[j].push_back(c->pos);
+                hvk_KeySetNextPos(c, c->pos + 1, xpart, status);
+            }
+            if (status->retcode != 0) break;
+            missing = pos[j].empty();
+        }
+        if (status->retcode != 0) break;
+        if (missing) continue;
+
+        // The earliest chain of positions the distances allow.
+        size_t c0 = 0;
+        while (c0 < pos[0].size() && pos[0][c0] < lo) ++c0;
+        if (c0 >= pos[0].size() || pos[0][c0] > hi) continue;
+        choice[0] = c0;
+        bool fits = false;
+        size_t j = 1;
+        for (;;) {
+            if (j >= np) {
+                fits = true;
+                break;
+            }
+            int32_t prev = pos[j - 1][choice[j - 1]];
+            int64_t lower = static_cast<int64_t>(prev) + pieces[j].least;
+            int64_t upper = static_cast<int64_t>(prev) + pieces[j].greatest;
+            size_t k = 0;
+            while (k < pos[j].size() && pos[j][k] < lower) ++k;
+            if (k < pos[j].size() && pos[j][k] <= upper) {
+                choice[j++] = k;
+                continue;
+            }
+            // Back: the piece before moves on within its own bounds.
+            bool resumed = false;
+            while (!resumed) {
+                --j;
+                size_t nk = choice[j] + 1;
+                if (j == 0) {
+                    if (nk < pos[0].size() && pos[0][nk] <= hi) {
+                        choice[0] = nk;
+                        j = 1;
+                        resumed = true;
+                    } else {
+                        break;
+                    }
+                } else {
+                    int32_t pp = pos[j - 1][choice[j - 1]];
+                    if (nk < pos[j].size() && pos[j][nk] <= static_cast<int64_t>(pp) + pieces[j].greatest) {
+                        choice[j] = nk;
+                        ++j;
+                        resumed = true;
+                    }
+                }
+            }
+            if (!resumed) break;
+        }
+        if (!fits) continue;
+        HvkResultEntry hit = {E, 0, 0, 0, 0, 0, 0};
+        hvk_ResultAppend(&hit, 1, out, status);
+        if (status->retcode != 0) break;
+        if (out->hits >= out->hit_limit) {
+            out->stop = 'Y';
+            break;
+        }
+    }
+    closePieces(pieces, status);
+}

@@ -1,0 +1,41 @@
+/* Word cursors: every word of a condition as a cursor over its hits in
+ * (document, position) order while the list builder runs: preparation,
+ * the steps the builder needs, the builder's order of cursors and the
+ * release of their shared resources. */
+#ifndef HVKWCUR_H
+#define HVKWCUR_H
+
+#include <stdint.h>
+
+#include "hvkpcur.h"
+#include "hvkweval.h"
+
+#define HVK_SEG_END INT32_C(0x3ffffffe)
+
+enum {
+    HVK_STEP_NEXT = 1,       /* the hit after the current one */
+    HVK_STEP_DOC_START = 2,  /* to the start of the cursor's reported document */
+    HVK_STEP_DOC_PAST = 3,   /* past it */
+    HVK_STEP_CHECK = 4       /* to the check target */
+};
+
+/* Shares a read buffer among the words whose entries spilled into the
+ * context's temporary file (11/262; the file opened "rb", 3/263) and
+ * resets every word's list view. */
+void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* ctx, HvkOpenPart* part0,
+                            HvkStatus* status);
+void hvk_WordCursorsClose(HvkWordResult* words, int32_t count, HvkResultOut* ctx);
+
+/* Moves a word and refreshes its list view. cursor: the list builder's
+ * document cursor (steps 2 and 3). */
+void hvk_WordStep(HvkWordResult* w, int32_t step, const HvkPostCursor* cursor, HvkOpenPart* part0,
+                  HvkOpenPart* part1, HvkStatus* status);
+
+/* Order of the live words by (document, position, overflow pair, hit
+ * length). */
+void hvk_WordCursorsSort(const HvkWordResult* words, int32_t* order, int32_t count);
+/* Restores the order after its first `moved` entries stepped forward;
+ * ended words go behind the live ones and lower *live. */
+void hvk_WordCursorsReorder(int32_t* live, int32_t moved, int32_t* order, const HvkWordResult* words);
+
+#endif
