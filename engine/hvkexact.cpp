@@ -1,0 +1,515 @@
+#include "hvkexact.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "hvkbinf.h"
+#include "hvkmask.h"
+#include "hvkplrd.h"
+#include "hvkstatus.h"
+
+namespace {
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec)
+{
+    if (st->retcode != 0) return;
+    st->retcode = rc;
+    st->errcode = ec;
+}
+
+bool emptyChar(const uint8_t* m, int32_t w)
+{
+    for (int32_t i = 0; i < w; ++i)
+        if (m[i] != 0) return false;
+    return true;
+}
+
+struct Seg {
+    const uint8_t* start;
+    int32_t len;  // bytes
+    char kind;    // 'Y' word-class, 'N'
+    char masked;
+};
+
+void closePiece(HvkWordPiece* p, HvkStatus* status)
+{
+    if (p->kind == 'Y')
+        hvk_KeySetCloseWordClass(p, status);
+    else
+        hvk_KeySetClose(p, status);
+}
+
+void stateRelease(HvkWordResult* w, HvkStatus* status)
+{
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    if (s != nullptr) {
+        for (int32_t i = 0; i < s->kept_count; ++i) s->all[s->kept_index[i]] = s->kept[i];
+        for (int32_t i = 0; i < s->all_count; ++i) {
+            HvkStatus scratch = {};
+            closePiece(&s->all[i], &scratch);
+            hvk_StatusKeepFirst(status, &scratch);
+        }
+        free(s->kept);
+        free(s->all);
+        free(s->kept_index);
+        free(s);
+        w->state = nullptr;
+    }
+    hvk_EndOfHits(w);
+}
+
+int32_t readerChars(const HvkKeySetCursor* c) { return c->readers[c->current].keyLength; }
+
+void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P,
+               HvkStatus* status)
+{
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    if (s == nullptr || D == HVK_DOC_END) {
+        stateRelease(w, status);
+        return;
+    }
+    if (D < 0) {
+        D = w->resume_doc;
+        P = w->resume_pos;
+    }
+    if (D < w->cur_doc) return;
+    const int32_t n = s->kept_count;
+    for (;;) {
+        // Documents.
+        int32_t high = D;
+        bool raised;
+        do {
+            raised = false;
+            for (int32_t i = 0; i < n; ++i) {
+                HvkKeySetCursor* c = &s->kept[i].cur;
+                if (c->doc < high) {
+                    hvk_KeySetNextDoc(c, high, part, status);
+                    if (status->retcode == 0 && c->docEnd != 'Y') hvk_KeySetFirstPos(c, 1, part, status);
+                }
+                if (status->retcode != 0 || c->docEnd == 'Y') {
+                    stateRelease(w, status);
+                    return;
+                }
+                if (c->doc > high) {
+                    high = c->doc;
+                    raised = true;
+                }
+            }
+        } while (raised);
+        if (high != D) {
+            D = high;
+            P = 0;
+        }
+        // Positions: each piece right behind the one before.
+        bool nextDoc = false;
+        for (;;) {
+            HvkKeySetCursor* c0 = &s->kept[0].cur;
+            if (c0->pos < P || c0->pos == 0) hvk_KeySetNextPos(c0, P < 1 ? 1 : P, part, status);
+            if (status->retcode != 0) {
+                stateRelease(w, status);
+                return;
+            }
+            if (c0->posEnd == 'Y') {
+                nextDoc = true;
+                break;
+            }
+            bool broken = false;
+            for (int32_t i = 1; i < n && !broken; ++i) {
+                HvkKeySetCursor* prev = &s->kept[i - 1].cur;
+                HvkKeySetCursor* c = &s->kept[i].cur;
+                int32_t expect = prev->pos + readerChars(prev) - s->kept[i].overlap;
+                if (c->pos < expect) hvk_KeySetNextPos(c, expect, part, status);
+                if (status->retcode != 0) {
+                    stateRelease(w, status);
+                    return;
+                }
+                if (c->posEnd == 'Y') {
+                    nextDoc = true;
+                    break;
+                }
+                if (c->pos != expect) broken = true;
+            }
+            if (nextDoc) break;
+            if (!broken) {
+                const HvkKeySetCursor* first = &s->kept[0].cur;
+                const HvkKeySetCursor* last = &s->kept[n - 1].cur;
+                int32_t pos = first->pos;
+                if (s->lead > 0) pos += first->readers[first->current].creator[0];
+                int32_t len = last->pos + readerChars(last) - pos;
+                if (s->trail > 0) len -= last->readers[last->current].creator[1];
+                w->cur_doc = D;
+                w->cur_pos = pos;
+                w->cur_val = HvkHitValues{static_cast<uint16_t>(len > 0 ? len : 0), 100, 0, {}};
+                w->resume_doc = D;
+                w->resume_pos = first->pos + 1;
+                return;
+            }
+            // Broken chain: skip what cannot start a chain any more.
+            int32_t sum = 0;
+            for (int32_t i = 0; i + 1 < n; ++i) sum += s->kept[i].cur.longestKey - s->kept[i].overlap;
+            int32_t np = s->kept[n - 1].cur.pos - sum + s->kept[n - 1].overlap;
+            P = c0->pos + 1 > np ? c0->pos + 1 : np;
+        }
+        if (nextDoc) {
+            D += 1;
+            P = 0;
+        }
+    }
+}
+
+}  // namespace
+
+void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* main, int32_t lead,
+                       int32_t trail, int filter, const HvkExactWord* accept, HvkStatus* status, int estimate)
+{
+    HvkKeySetCursor* c = &piece->cur;
+    const int32_t count = entries->in_memory;
+    if (count <= 0) return;
+    auto* all = static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
+    if (all == nullptr) {
+        fail(status, HVK_RC_MEMORY, 146);
+        return;
+    }
+    const int16_t unit = main->info.keyUnit > 0 ? main->info.keyUnit : main->info.cellSize;
+    int32_t made = 0;
+    int64_t bufTotal = 0;
+    for (int32_t i = 0; i < count; ++i) {
+        const HvkResultEntry* e = hvk_ResultEntryAt(entries, i);
+        HvkKeyRec rec = {};
+        int16_t keyLen = 0;
+        int32_t number = main->info.fixedRecords + e->doc;
+        hvk_KeyRecordLoad(&main->desc, &rec, unit, &keyLen, number, status);
+        if (status->retcode != 0) break;
+        int32_t chars = keyLen / unit;
+        int32_t before = e->pos - 2 > 0 ? e->pos - 2 : 0;
+        int32_t after = chars - e->len - e->pos + 2;
+        if (after < 0) after = 0;
+        if (filter && (before > lead || after > trail)) continue;
+        if (accept != nullptr) {
+            if (keyLen < 0 || keyLen > HVK_EXACT_SEGMENT_MAX) {
+                fail(status, HVK_RC_INTEGRITY, 556);
+                break;
+            }
+            HvkKeyRec recs[HVK_KEY_MAX_RECORDS];
+            hvk_KeyRead(&main->desc, recs, number, status);
+            if (status->retcode != 0) break;
+            uint8_t text[HVK_EXACT_SEGMENT_MAX + 6];
+            memcpy(text, recs[0].head, 6);
+            for (int32_t r = 1; r < recs[0].records && 6 + 22 * r <= HVK_EXACT_SEGMENT_MAX + 6; ++r)
+                memcpy(text + 6 + 22 * (r - 1), reinterpret_cast<uint8_t*>(&recs[r]) + 6, 22);
+            if (!accept->stem_accept(accept->stem_ctx, text, keyLen, unit != main->info.cellSize)) continue;
+        }
+        HvkListReader* r = &all[made++];
+        hvk_ListReaderInit(r, &rec, 0);
+        r->keyLength = static_cast<int16_t>(chars);
+        r->creator[0] = before;
+        r->creator[1] = after;
+        bufTotal += rec.length < 8192 ? rec.length : 8192;
+    }
+    (void)bufTotal;
+    if (status->retcode != 0 || made == 0) {
+        free(all);
+        return;
+    }
+    auto* kept = static_cast<HvkListReader*>(malloc(sizeof(HvkListReader) * static_cast<size_t>(made)));
+    auto* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(made)));
+    if (kept == nullptr || index == nullptr) {
+        free(kept);
+        free(index);
+        free(all);
+        fail(status, HVK_RC_MEMORY, 558);
+        return;
+    }
+    int32_t k = 0;
+    for (int32_t j = 0; j < made; ++j) {
+        if (all[j].key.form == HVK_FORM_NO_POSTINGS) {
+            status->retrieve_status |= 0x02;
+            if (all[j].keyLength > c->longestDropped) c->longestDropped = all[j].keyLength;
+            continue;
+        }
+        kept[k] = all[j];
+        index[k++] = j;
+    }
+    if (k == 0) c->allStopWords = 1;
+    c->readers = kept;
+    c->count = c->live = c->kept = k;
+    c->allReaders = all;
+    c->allCount = made;
+    c->keptIndex = index;
+    if (k > 0 && !estimate) hvk_KeySetOpen(c, main, nullptr, status);
+}
+
+void hvk_ExactMixStateFree(HvkWordResult* w, HvkStatus* status)
+{
+    stateRelease(w, status);
+}
+
+void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,
+                  HvkResultOut* ctx, HvkStatus* status, int estimate)
+{
+    hvk_EndOfHits(w);
+    const int32_t cw = main->info.cellSize;
+    const int32_t K = main->info.keyChars;
+    if (cw < 1 || K < 1 || word->len < cw) return;
+    if (main->info.varKeys <= 0) return;
+    const int32_t chars = word->len / cw;
+    if (chars > 128) fprintf(stderr, "\n HVK Warning!! Search query is longer than 128 chars");
+    const bool startFlag =
+        word->start_option == 'S' && (word->start_test == nullptr || word->start_test(word->text) != 'N');
+    const uint8_t* text = word->text;
+    const uint8_t* end = text + chars * cw;
+    auto isMask = [&](const uint8_t* p) {
+        return (!emptyChar(word->mask_any, cw) && memcmp(p, word->mask_any, static_cast<size_t>(cw)) == 0) ||
+               (!emptyChar(word->mask_one, cw) && memcmp(p, word->mask_one, static_cast<size_t>(cw)) == 0);
+    };
+
+    // Segments.
+    std::vector<Seg> segs;
+    for (uint8_t* p = const_cast<uint8_t*>(text); p < end;) {
+        uint8_t *s = nullptr, *e = nullptr, *next = nullptr;
+        int flag = word->segmenter(p, end, cw, &s, &e, &next);
+        if (s != nullptr && e != nullptr && e > s) {
+            int32_t len = static_cast<int32_t>(e - s);
+            if (len > HVK_EXACT_SEGMENT_MAX) len = HVK_EXACT_SEGMENT_MAX;
+            segs.push_back(Seg{s, len, flag ? 'Y' : 'N', 'N'});
+        }
+        if (next == nullptr || next <= p) break;
+        p = next;
+    }
+    if (segs.empty()) return;
+
+    // Word-class segments take in the masks that touch them.
+    for (size_t i = 0; i < segs.size(); ++i) {
+        if (segs[i].kind != 'Y') continue;
+        Seg& m = segs[i];
+        if (i > 0 && segs[i - 1].kind == 'N' && segs[i - 1].start + segs[i - 1].len == m.start) {
+            Seg& n = segs[i - 1];
+            while (n.len > 0 && isMask(n.start + n.len - cw)) {
+                n.len -= cw;
+                m.start -= cw;
+                m.len += cw;
+                m.masked = 'Y';
+            }
+        }
+        for (;;) {
+            if (i + 1 < segs.size() && segs[i + 1].kind == 'N' && segs[i + 1].start == m.start + m.len) {
+                Seg& n = segs[i + 1];
+                while (n.len > 0 && isMask(n.start)) {
+                    n.start += cw;
+                    n.len -= cw;
+                    m.len += cw;
+                    m.masked = 'Y';
+                }
+                if (n.len == 0) segs.erase(segs.begin() + static_cast<long>(i) + 1);
+            }
+            if (i + 1 < segs.size() && segs[i + 1].kind == 'Y' && segs[i + 1].start == m.start + m.len) {
+                m.len += segs[i + 1].len;
+                if (segs[i + 1].masked == 'Y') m.masked = 'Y';
+                segs.erase(segs.begin() + static_cast<long>(i) + 1);
+                continue;
+            }
+            break;
+        }
+    }
+
+    // Pieces.
+    std::vector<HvkWordPiece> pieces;
+    const int32_t kb = K * cw;
+    bool firstSeg = true;
+    for (const Seg& g : segs) {
+        if (g.len <= 0) continue;
+        if (g.kind == 'Y') {
+            HvkWordPiece p = {};
+            p.kind = 'Y';
+            p.text = g.start;
+            p.len = g.len;
+            p.masked = g.masked;
+            pieces.push_back(p);
+            firstSeg = false;
+            continue;
+        }
+        uint8_t *s = nullptr, *e = nullptr, *next = nullptr;
+        uint8_t* gs = const_cast<uint8_t*>(g.start);
+        word->segmenter(gs, g.start + g.len, cw, &s, &e, &next);
+        if (s == nullptr || e == nullptr || e <= s) {
+            firstSeg = false;
+            continue;
+        }
+        if (firstSeg && startFlag && g.start == text) {
+            HvkWordPiece p = {};
+            p.kind = 'N';
+            p.text = s;
+            p.len = -1;
+            pieces.push_back(p);
+            s += cw;
+        }
+        firstSeg = false;
+        const uint8_t* prevEnd = nullptr;
+        for (const uint8_t* q = s; q < e;) {
+            HvkWordPiece p = {};
+            p.kind = 'N';
+            const uint8_t* st = q;
+            if (st + kb > e) st = e - kb > s ? e - kb : s;
+            p.text = st;
+            p.len = static_cast<int32_t>(e - st < kb ? e - st : kb);
+            if (prevEnd != nullptr && st < prevEnd) p.overlap = static_cast<int32_t>((prevEnd - st) / cw);
+            pieces.push_back(p);
+            prevEnd = st + p.len;
+            if (prevEnd >= e) break;
+            q += kb;
+        }
+    }
+    if (pieces.empty()) return;
+    if ((word->lead > 0 && pieces.front().kind == 'Y' && pieces.front().masked == 'Y') ||
+        (word->trail > 0 && pieces.back().kind == 'Y' && pieces.back().masked == 'Y')) {
+        fail(status, HVK_RC_UNEXPECTED, 139);
+        return;
+    }
+
+    bool noHits = false;
+    size_t opened = 0;
+    HvkPieceWord pw{text, word->alts, word->set_mark};
+    for (; opened < pieces.size() && !noHits && status->retcode == 0; ++opened) {
+        HvkWordPiece& p = pieces[opened];
+        if (p.kind == 'N') {
+            int32_t offset = static_cast<int32_t>((p.text - text) / cw);
+            char mode = 'A';
+            if (p.len == -1) {
+                p.len = cw;
+                mode = 'B';
+            }
+            hvk_PieceKeySetOpen(&pw, &p, offset, main, mode, status, estimate);
+            if (status->retcode == 0 && p.cur.count == 0) noHits = true;
+            continue;
+        }
+        // A word-class piece: its vocabulary words from the X-index.
+        if (xpart == nullptr) {
+            noHits = true;
+            continue;
+        }
+        const int32_t xw = xpart->info.cellSize;
+        uint8_t key[HVK_EXACT_KEYTEXT];
+        int32_t kl = 0;
+        bool atStart = p.text == text;
+        bool atEnd = p.text + p.len >= end;
+        int32_t leadUsed = word->lead > 0 && atStart ? word->lead : 0;
+        int32_t trailUsed = word->trail > 0 && atEnd ? word->trail : 0;
+        if (leadUsed == 0) {
+            word->set_mark('S', key, xpart->info.format[0], cw);
+            kl += cw;
+        }
+        memcpy(key + kl, p.text, static_cast<size_t>(p.len));
+        kl += p.len;
+        if (trailUsed == 0) {
+            word->set_mark('E', key + kl, xpart->info.format[1], cw);
+            kl += cw;
+        }
+        HvkResultOut tmp;
+        HvkStatus local = {};
+        hvk_ResultOutOpen(&tmp, nullptr, p.masked == 'Y' ? ctx->hit_limit : 0, nullptr, 0, nullptr, &local);
+        const HvkExactWord* accept = nullptr;
+        bool filter = true;
+        if (p.masked == 'Y') {
+            hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark, status);
+            if (tmp.stop == 'Y') ctx->stop = 'Y';
+            filter = false;
+        } else if (!estimate && word->stem_len != nullptr && p.len / cw >= 3) {
+            int32_t stem = word->stem_len(word->stem_ctx, p.text, p.len);
+            int32_t cut = (leadUsed == 0 ? cw : 0) + (stem > 0 ? stem : 0);
+            if (cut + 2 * cw > HVK_EXACT_KEYTEXT) cut = HVK_EXACT_KEYTEXT - 2 * cw;
+            uint8_t anyCell[6];
+            memset(anyCell, 0x2a, sizeof anyCell);
+            uint8_t zero[6] = {};
+            memcpy(key + cut, anyCell, static_cast<size_t>(cw));
+            word->set_mark('E', key + cut + cw, xpart->info.format[1], cw);
+            hvk_XIndexMaskMatch(key, cut + 2 * cw, cw, xpart, anyCell, zero, &tmp, word->test_mark, status);
+            accept = word;
+            filter = false;
+        } else {
+            HvkEvalWord plain{key, kl, static_cast<int16_t>(cw)};
+            HvkWordResult pwr;
+            hvk_WordResultClear(&pwr);
+            if (kl < cw * xpart->info.keyChars)
+                hvk_PrefixWordOpen(&plain, &pwr, xpart, ctx, status, 1, 0, &tmp);
+            else
+                hvk_PiecesOpen(&plain, &pwr, xpart, ctx, status, 1, &tmp);
+            if (pwr.next != nullptr) pwr.next(&pwr, xpart, nullptr, nullptr, HVK_DOC_END, 0, status);
+        }
+        (void)xw;
+        if (status->retcode == 0 && tmp.in_memory > 0)
+            hvk_EntryKeysOpen(&p, &tmp, main, leadUsed, trailUsed, filter, accept, status, estimate);
+        if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
+        hvk_ResultOutClose(&tmp, &local);
+        hvk_ResultOutFree(&tmp);
+    }
+
+    auto closeAll = [&](size_t upto) {
+        for (size_t i = 0; i < upto; ++i) {
+            HvkStatus scratch = {};
+            closePiece(&pieces[i], &scratch);
+            hvk_StatusKeepFirst(status, &scratch);
+        }
+    };
+    if (status->retcode != 0 || noHits) {
+        closeAll(opened);
+        hvk_EndOfHits(w);
+        return;
+    }
+
+    // The kept cursors: pieces whose keys are not all stop words.
+    auto* s = static_cast<HvkExactMixState*>(calloc(1, sizeof(HvkExactMixState)));
+    const size_t np = pieces.size();
+    HvkWordPiece* all = static_cast<HvkWordPiece*>(malloc(sizeof(HvkWordPiece) * np));
+    HvkWordPiece* kept = static_cast<HvkWordPiece*>(malloc(sizeof(HvkWordPiece) * np));
+    int32_t* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * np));
+    if (s == nullptr || all == nullptr || kept == nullptr || index == nullptr) {
+        free(s);
+        free(all);
+        free(kept);
+        free(index);
+        fail(status, HVK_RC_MEMORY, s == nullptr ? 180 : 557);
+        closeAll(np);
+        return;
+    }
+    int32_t k = 0;
+    int32_t dropped = 0;
+    for (size_t i = 0; i < np; ++i) {
+        all[i] = pieces[i];
+        if (pieces[i].cur.allStopWords) {
+            if (k > 0) dropped += pieces[i].cur.longestDropped;
+            continue;
+        }
+        kept[k] = pieces[i];
+        if (k > 0) kept[k].overlap -= dropped;
+        dropped = 0;
+        index[k++] = static_cast<int32_t>(i);
+    }
+    s->all = all;
+    s->all_count = static_cast<int32_t>(np);
+    s->kept = kept;
+    s->kept_count = k;
+    s->kept_index = index;
+    s->lead = word->lead;
+    s->trail = word->trail;
+    w->state = s;
+    if (k == 0) {
+        // Every piece a stop word: the word is void and stands for every document.
+        stateRelease(w, status);
+        w->void_flag = 1;
+        hvk_WholeDocOpen(w, main, ctx, status);
+        return;
+    }
+    w->next = &exactNext;
+    w->end_flag = 'N';
+    w->cur_doc = -1;
+    w->resume_doc = -1;
+    w->resume_pos = 0;
+    w->part = main;
+    w->arg2 = xpart;
+    if (!estimate)
+        for (int32_t i = 0; i < k && status->retcode == 0; ++i) hvk_KeySetFirstPos(&kept[i].cur, 1, main, status);
+    if (status->retcode != 0) stateRelease(w, status);
+}

@@ -1,0 +1,63 @@
+/* Exact matching of a segmented word: word-class segments are looked up
+ * in the X-index (exactly, by masks or by stem) and stand for the variable
+ * keys found there; other segments are cut into key-length pieces looked
+ * up in the main sub-part. A hit is a place where all pieces follow each
+ * other without gap. */
+#ifndef HVKEXACT_H
+#define HVKEXACT_H
+
+#include <stdint.h>
+
+#include "hvkcp.h"
+#include "hvkkset.h"
+#include "hvkweval.h"
+
+#define HVK_EXACT_SEGMENT_MAX 768
+#define HVK_EXACT_KEYTEXT 780
+
+/* What exact matching reads of a compiled word. */
+struct HvkExactWord {
+    const uint8_t* text;          /* cells */
+    int32_t len;                  /* bytes */
+    int16_t width;                /* bytes per character */
+    uint8_t start_option;         /* 'S': the word stands at the start of a text */
+    uint8_t mask_any[6];          /* any run of characters; all zero: none */
+    uint8_t mask_one[6];          /* exactly one character */
+    int32_t lead;                 /* leading mask allowance */
+    int32_t trail;                /* trailing mask allowance */
+    HvkWordCellScanner segmenter;
+    int (*start_test)(const uint8_t* text);  /* 'N': cannot stand at a start */
+    HvkCellSetMarkFn set_mark;
+    HvkCellTestMarkFn test_mark;
+    const HvkCharAlt* alts;       /* per character, or null */
+    /* Stemming: the stem length in bytes of a text, and whether a key text
+     * (with the key-form flag) matches the stem. Null: no stemmer. */
+    int32_t (*stem_len)(void* ctx, const uint8_t* text, int32_t len);
+    int (*stem_accept)(void* ctx, const uint8_t* key, int32_t len, int key_form);
+    void* stem_ctx;
+};
+
+struct HvkExactMixState {
+    HvkWordPiece* kept;
+    int32_t lead;
+    int32_t trail;
+    int32_t kept_count;
+    HvkWordPiece* all;
+    int32_t all_count;
+    int32_t* kept_index;
+};
+
+void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,
+                  HvkResultOut* ctx, HvkStatus* status, int estimate);
+/* The state an estimate left; frees it and clears the word's state. */
+void hvk_ExactMixStateFree(HvkWordResult* w, HvkStatus* status);
+
+/* Readers of the variable keys of collected X-index entries (entry number
+ * in doc, match position and length). filter: only entries with at most
+ * lead characters before and trail after the match. accept: an optional
+ * test of the key's text. */
+void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* main, int32_t lead,
+                       int32_t trail, int filter, const HvkExactWord* accept, HvkStatus* status,
+                       int estimate);
+
+#endif

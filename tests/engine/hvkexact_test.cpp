@@ -1,0 +1,182 @@
+// Exact matching of segmented words over an index made by the creation
+// road with its vocabulary index: whole vocabulary words, masks, pieces of
+// other characters with their overlap, mixed words, stop-word gaps, void
+// words and the refused masked first piece.
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/hvkapi.h"
+#include "engine/hvkcp.h"
+#include "engine/hvkexact.h"
+#include "engine/hvkstop.h"
+#include "tests/engine/fs_fixture.h"
+#include "tests/engine/index_part_fixture.h"
+
+namespace {
+
+using Hits = std::vector<std::pair<int32_t, int32_t>>;
+
+int testMark(uint8_t, const uint8_t* cell, uint8_t mark, int32_t) { return cell[0] == mark ? 1 : 0; }
+void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t) { cell[0] = mark; cell[1] = 0; }
+
+// Query cells as the index stores them: letters upper case with class 2,
+// blanks, other characters with class 4.
+std::string cells(const std::string& s)
+{
+    std::string out;
+    for (char c : s) {
+        if (c >= 'a' && c <= 'z') out += std::string{static_cast<char>(c - 32), 2};
+        else if (c == ' ') out += std::string{' ', static_cast<char>(HVK_CLS_BLANK)};
+        else out += std::string{c, 4};
+    }
+    return out;
+}
+
+class Exact : public ScratchDir {
+protected:
+    void SetUp() override
+    {
+        ScratchDir::SetUp();
+        std::string out = path("idx"), wrk = path("wrk");
+        std::filesystem::create_directories(out);
+        std::filesystem::create_directories(wrk);
+        spit(path("stop.txt"), "the\n");
+        std::string sp = path("stop.txt");
+        HvkStopWordList lists[1] = {};
+        lists[0].pszStopWordList = sp.c_str();
+        HvkCreateParm parm{};
+        parm.index_type = 3;
+        parm.codepage = 5;
+        parm.index_purpose = 1;
+        parm.aux_length = 3;
+        parm.block_threshold = 0;
+        parm.block_size = -1;
+        parm.stop_word_list_num = 1;
+        parm.paStopWordList = lists;
+        HvkSysParm sys{};
+        sys.displaylog = 'N';
+        sys.sysswitch = 'N';
+        sys.poolsize = 1 << 20;
+        HvkStatus st{};
+        void* h = nullptr;
+        int32_t cur = 0;
+        HVKcreateIndexInit(&h, "b", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        const char* docs[] = {"abxcd abcd", "abxxcd zabxcd", "abycde", "x #$%&() y", "q ab#$% z", "pre the post",
+                              "the"};
+        for (int i = 0; i < 7; ++i) {
+            int32_t spos = 0;
+            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), i, &spos, nullptr, &st);
+        }
+        HVKcreateIndexLast(h, &st);
+        HVKcreateIndexTerm(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        openPart(main, out, "b", HVK_GEN_MAIN, 0);
+        openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
+        hvk_ResultOutOpen(&ctx, nullptr, 0, nullptr, 0, nullptr, &st);
+        hvk_WordResultClear(&w);
+    }
+    void TearDown() override
+    {
+        if (w.next != nullptr) w.next(&w, &main, nullptr, nullptr, HVK_DOC_END, 0, &st);
+        hvk_ResultOutFree(&ctx);
+        closePart(main);
+        closePart(xpart);
+        ScratchDir::TearDown();
+    }
+    void open(const std::string& text, int32_t lead = 0, int32_t trail = 0)
+    {
+        wtext = cells(text);
+        HvkExactWord ew{};
+        ew.text = reinterpret_cast<const uint8_t*>(wtext.data());
+        ew.len = static_cast<int32_t>(wtext.size());
+        ew.width = 2;
+        ew.mask_any[0] = '*';
+        ew.mask_any[1] = 4;
+        ew.mask_one[0] = '?';
+        ew.mask_one[1] = 4;
+        ew.lead = lead;
+        ew.trail = trail;
+        ew.segmenter = &hvk_NextWordCells;
+        ew.set_mark = &setMark;
+        ew.test_mark = &testMark;
+        hvk_WordResultClear(&w);
+        st = {};
+        hvk_ExactMix(&ew, &w, &main, &xpart, &ctx, &st, 0);
+    }
+    Hits all(std::vector<int>* lens = nullptr)
+    {
+        Hits v;
+        for (int i = 0; i < 100 && w.next != nullptr; ++i) {
+            w.next(&w, &main, nullptr, nullptr, -1, 0, &st);
+            if (st.retcode != 0 || w.cur_doc == HVK_DOC_END) break;
+            v.emplace_back(w.cur_doc, w.cur_pos);
+            if (lens) lens->push_back(w.cur_val.len);
+        }
+        return v;
+    }
+    HvkOpenPart main{}, xpart{};
+    HvkResultOut ctx{};
+    HvkWordResult w;
+    HvkStatus st{};
+    std::string wtext;
+};
+
+TEST_F(Exact, WholeVocabularyWord)
+{
+    open("abcd");
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    std::vector<int> lens;
+    EXPECT_EQ((Hits{{0, 6}}), all(&lens));
+    EXPECT_EQ((std::vector<int>{4}), lens);
+    open("abc");  // not a vocabulary word of its own
+    EXPECT_EQ(0, st.retcode);
+    EXPECT_EQ(Hits{}, all());
+}
+
+TEST_F(Exact, MaskedWords)
+{
+    open("ab*");
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ((Hits{{0, 1}, {0, 6}, {1, 1}, {2, 1}, {4, 2}}), all());  // ab itself too
+    open("ab?cd");
+    EXPECT_EQ((Hits{{0, 1}}), all());
+}
+
+TEST_F(Exact, OtherCharactersInOverlappingPieces)
+{
+    open("#$%&");  // #$% and $%& overlapping by two characters
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    std::vector<int> lens;
+    EXPECT_EQ((Hits{{3, 2}}), all(&lens));
+    EXPECT_EQ((std::vector<int>{4}), lens);
+    open("ab#$%");  // a vocabulary word followed directly by other characters
+    EXPECT_EQ((Hits{{4, 2}}), all(&lens));
+}
+
+TEST_F(Exact, StopWordsLeaveTheirGap)
+{
+    open("pre the post");
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    std::vector<int> lens;
+    EXPECT_EQ((Hits{{5, 1}}), all(&lens));
+    EXPECT_EQ((std::vector<int>{10}), lens);
+    EXPECT_EQ(0x02, st.retrieve_status & 0x02);
+    // Only stop words: the word is void and stands for every document.
+    open("the");
+    ASSERT_EQ(0, st.retcode);
+    EXPECT_EQ(1, w.void_flag);
+    EXPECT_EQ(7u, all().size());
+}
+
+TEST_F(Exact, MaskedFirstPieceWithLeadingAllowanceIsRefused)
+{
+    open("*ab", 3, 0);
+    EXPECT_EQ(17, st.retcode);
+    EXPECT_EQ(139, st.errcode);
+    EXPECT_EQ(HVK_DOC_END, w.cur_doc);
+}
+
+}  // namespace
