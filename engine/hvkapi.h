@@ -760,4 +760,8 @@ HVK_CAPI void HVKconvertSearchCond_Mix(void** hdlpp, HvkSearchCond cond, HvkSear
                                        HvkStatus* gsp);
 HVK_CAPI void HVKconvertSearchCond_Release(void** hdlpp);
 
+/* Frees the open-index record a search handle keeps and sets the handle to
+ * null; a null pointer only clears the status record. */
+HVK_CAPI void HVKsearchIndex_Release(void** search_handle_ptr, HvkStatus* gsp);
+
 #endif
