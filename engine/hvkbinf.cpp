@@ -17,15 +17,11 @@ namespace {
 void swap16(int16_t& v) { v = (int16_t)hvk_Swap16((uint16_t)v); }
 void swap32(int32_t& v) { v = (int32_t)hvk_Swap32((uint32_t)v); }
 
-void mainPath(HvkIndexDesc* d, char* path)
-{
-    hvk_MakeIndexPath(path, HVK_IDX_PATH, d, HVK_K_MAIN);
-}
+void mainPath(HvkIndexDesc* d, char* path) { hvk_MakeIndexPath(path, HVK_IDX_PATH, d, HVK_K_MAIN); }
 
 }  // namespace
 
-void hvk_KeyRecSwap(HvkKeyRec* k)
-{
+void hvk_KeyRecSwap(HvkKeyRec* k) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     k->offHigh = hvk_Swap16(k->offHigh);
     k->offLow = hvk_Swap32(k->offLow);
@@ -37,8 +33,7 @@ void hvk_KeyRecSwap(HvkKeyRec* k)
 #endif
 }
 
-void hvk_BasicInfoSwap(HvkBasicInfo* b)
-{
+void hvk_BasicInfoSwap(HvkBasicInfo* b) {
 #if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     for (int16_t* p : {&b->keyChars, &b->cellSize, &b->headUnits, &b->blockLength, &b->blockParam2,
                        &b->blockSize, &b->blockThreshold, &b->keyUnit})
@@ -52,9 +47,7 @@ void hvk_BasicInfoSwap(HvkBasicInfo* b)
 
 const char* hvk_GetVersion() { return HVK_VERSION_TAG; }
 
-void hvk_BasicInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkKeyBlockEntry** blockIndex,
-                       HvkStatus* status)
-{
+void hvk_BasicInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkKeyBlockEntry** blockIndex, HvkStatus* status) {
     HvkBufFile* f = d->shareSource != nullptr ? d->shareSource->mainFile : d->mainFile;
     char path[HVK_IDX_PATH];
     mainPath(d->shareSource != nullptr ? d->shareSource : d, path);
@@ -71,8 +64,7 @@ void hvk_BasicInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkKeyBlockEntry** bloc
     if (blockIndex != nullptr && b->blockEntries != 0) hvk_KeyBlockIndexRead(d, b, blockIndex, status);
 }
 
-int32_t hvk_CheckVersion(HvkOpenPart* part, const HvkBasicInfo* b, HvkStatus* status)
-{
+int32_t hvk_CheckVersion(HvkOpenPart* part, const HvkBasicInfo* b, HvkStatus* status) {
     if (memcmp(b->version, HVK_VERSION_TAG, 4) != 0) {
         hvk_StatusFile(status, HVK_RC_VERSION, 232, nullptr, 0);
         return -1;
@@ -82,8 +74,7 @@ int32_t hvk_CheckVersion(HvkOpenPart* part, const HvkBasicInfo* b, HvkStatus* st
     return b->keyChars;
 }
 
-void hvk_BasicInfoCompare(const HvkBasicInfo* a, const HvkBasicInfo* e, HvkStatus* status)
-{
+void hvk_BasicInfoCompare(const HvkBasicInfo* a, const HvkBasicInfo* e, HvkStatus* status) {
     auto fail = [&](int32_t rc, int32_t ec) { hvk_StatusFile(status, rc, ec, nullptr, 0); };
     if (memcmp(e->version, HVK_VERSION_TAG, 4) != 0) return fail(HVK_RC_VERSION, 233);
     auto units = [](int16_t v) { return v == 0 ? 3 : v; };
@@ -92,8 +83,7 @@ void hvk_BasicInfoCompare(const HvkBasicInfo* a, const HvkBasicInfo* e, HvkStatu
         return fail(HVK_RC_BASICINFO, 234);
     if (a->groupSize != e->groupSize) return fail(HVK_RC_BASICINFO, 235);
     if (a->blockThreshold != e->blockThreshold) return fail(HVK_RC_BASICINFO, 297);
-    if (a->blockLength != e->blockLength || a->blockParam2 != e->blockParam2 ||
-        a->blockSize != e->blockSize)
+    if (a->blockLength != e->blockLength || a->blockParam2 != e->blockParam2 || a->blockSize != e->blockSize)
         return fail(HVK_RC_BASICINFO, 298);
     if (memcmp(&a->codepage, &e->codepage, 8) != 0) return fail(HVK_RC_BASICINFO, 236);
     if (memcmp(a->format, e->format, 4) != 0) return fail(HVK_RC_BASICINFO, 237);
@@ -102,8 +92,7 @@ void hvk_BasicInfoCompare(const HvkBasicInfo* a, const HvkBasicInfo* e, HvkStatu
 }
 
 void hvk_KeyBlockIndexRead(HvkIndexDesc* d, const HvkBasicInfo* b, HvkKeyBlockEntry** out,
-                           HvkStatus* status)
-{
+                           HvkStatus* status) {
     *out = nullptr;
     if (b->blockEntries <= 0) return;
     size_t n = (size_t)b->blockEntries;
@@ -134,8 +123,7 @@ void hvk_KeyBlockIndexRead(HvkIndexDesc* d, const HvkBasicInfo* b, HvkKeyBlockEn
 }
 
 void hvk_KeyRecordLoad(HvkIndexDesc* d, HvkKeyRec* rec, int16_t keyUnit, int16_t* keyLen, int32_t n,
-                       HvkStatus* status)
-{
+                       HvkStatus* status) {
     if (n < 0) {
         hvk_StatusFile(status, HVK_RC_UNEXPECTED, 210, nullptr, 0);
         return;

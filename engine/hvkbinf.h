@@ -29,16 +29,16 @@ struct HvkIndexDesc;
 #define HVK_BINF_SIZE 1296
 #define HVK_KEYREC 28
 #define HVK_SPECIAL_KEYS 41
-#define HVK_SPECIAL_ALL_DOCS 38  /* '&': every document of the part */
-#define HVK_SPECIAL_BOUNDARY 40  /* '(': the boundary list */
+#define HVK_SPECIAL_ALL_DOCS 38 /* '&': every document of the part */
+#define HVK_SPECIAL_BOUNDARY 40 /* '(': the boundary list */
 #define HVK_FORM_NO_POSTINGS 16
 
 /* Head record of a key (continuation records share the 28 bytes). */
 struct HvkKeyRec {
-    uint8_t kind;       /* 'D' character, 'F' fixed, 'V' variable, 'C' continuation */
-    uint8_t records;    /* 'V': records of the key, 1..255 */
+    uint8_t kind;    /* 'D' character, 'F' fixed, 'V' variable, 'C' continuation */
+    uint8_t records; /* 'V': records of the key, 1..255 */
     uint8_t head[6];
-    uint8_t form;       /* storage form; 16 no postings */
+    uint8_t form; /* storage form; 16 no postings */
     uint8_t rsv;
     uint16_t offHigh;
     uint32_t offLow;
@@ -52,8 +52,7 @@ static_assert(offsetof(HvkKeyRec, offHigh) == 10 && offsetof(HvkKeyRec, offLow) 
               "HvkKeyRec layout");
 
 inline int64_t hvk_KeyOffset(const HvkKeyRec& k) { return (int64_t)k.offHigh << 32 | k.offLow; }
-inline void hvk_KeySetOffset(HvkKeyRec& k, int64_t off)
-{
+inline void hvk_KeySetOffset(HvkKeyRec& k, int64_t off) {
     k.offHigh = (uint16_t)((uint64_t)off >> 32);
     k.offLow = (uint32_t)off;
 }
@@ -74,35 +73,35 @@ struct HvkBasicInfo {
     uint8_t purpose;
     uint8_t disable;
     uint8_t wordRule;
-    int32_t parmInt;        /* unconverted */
+    int32_t parmInt; /* unconverted */
     uint8_t format[4];
     uint8_t rsv1[10];
     int16_t headUnits;
-    int32_t maxPostDoc;     /* 32 */
-    int32_t maxDoc;         /* 36 */
-    int32_t groupFill;      /* 40 */
-    int32_t groupSize;      /* 44 */
-    int32_t fixedKeys;      /* 48 */
-    int32_t fixedRecords;   /* 52 */
-    int32_t varKeys;        /* 56 */
-    int32_t varRecords;     /* 60 */
-    int32_t blockEntries;   /* 64 */
-    int32_t postingMB;      /* 68 */
-    int32_t docCount;       /* 72 */
-    int32_t classKeys;      /* 76 */
-    int32_t charKeys;       /* 80 */
-    int32_t table24;        /* 84 */
-    int32_t writeTime;      /* 88 */
-    int16_t keyUnit;        /* 92 */
-    int16_t blockLength;    /* 94 */
-    int16_t blockParam2;    /* 96 */
-    int16_t blockSize;      /* 98 */
-    int16_t blockThreshold; /* 100 */
-    uint8_t formatFlags;    /* 102 */
-    uint8_t stopList;       /* 103 */
-    uint8_t specialNum;     /* 104 */
-    uint8_t special[16];    /* 105 */
-    uint8_t rsv2[27];       /* 121 */
+    int32_t maxPostDoc;                      /* 32 */
+    int32_t maxDoc;                          /* 36 */
+    int32_t groupFill;                       /* 40 */
+    int32_t groupSize;                       /* 44 */
+    int32_t fixedKeys;                       /* 48 */
+    int32_t fixedRecords;                    /* 52 */
+    int32_t varKeys;                         /* 56 */
+    int32_t varRecords;                      /* 60 */
+    int32_t blockEntries;                    /* 64 */
+    int32_t postingMB;                       /* 68 */
+    int32_t docCount;                        /* 72 */
+    int32_t classKeys;                       /* 76 */
+    int32_t charKeys;                        /* 80 */
+    int32_t table24;                         /* 84 */
+    int32_t writeTime;                       /* 88 */
+    int16_t keyUnit;                         /* 92 */
+    int16_t blockLength;                     /* 94 */
+    int16_t blockParam2;                     /* 96 */
+    int16_t blockSize;                       /* 98 */
+    int16_t blockThreshold;                  /* 100 */
+    uint8_t formatFlags;                     /* 102 */
+    uint8_t stopList;                        /* 103 */
+    uint8_t specialNum;                      /* 104 */
+    uint8_t special[16];                     /* 105 */
+    uint8_t rsv2[27];                        /* 121 */
     HvkKeyRec specialKeys[HVK_SPECIAL_KEYS]; /* 148 */
 };
 static_assert(sizeof(HvkBasicInfo) == HVK_BINF_SIZE, "HvkBasicInfo size");
@@ -136,14 +135,12 @@ const char* hvk_GetVersion();
 /* Reads the record at the descriptor's base offset (through the shared
  * source's main file when there is one) and converts it; key unit set to 2.
  * With blockIndex, a non-empty key block index is read into *blockIndex. */
-void hvk_BasicInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkKeyBlockEntry** blockIndex,
-                       HvkStatus* status);
+void hvk_BasicInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkKeyBlockEntry** blockIndex, HvkStatus* status);
 /* Key characters, or -1 with 23/232 (part image untouched). */
 int32_t hvk_CheckVersion(HvkOpenPart* part, const HvkBasicInfo* b, HvkStatus* status);
 void hvk_BasicInfoCompare(const HvkBasicInfo* fresh, const HvkBasicInfo* existing, HvkStatus* status);
 /* The array is the caller's (free()); null when empty or after a failure. */
-void hvk_KeyBlockIndexRead(HvkIndexDesc* d, const HvkBasicInfo* b, HvkKeyBlockEntry** out,
-                           HvkStatus* status);
+void hvk_KeyBlockIndexRead(HvkIndexDesc* d, const HvkBasicInfo* b, HvkKeyBlockEntry** out, HvkStatus* status);
 /* Key record n (host order) and its key length in bytes. */
 void hvk_KeyRecordLoad(HvkIndexDesc* d, HvkKeyRec* rec, int16_t keyUnit, int16_t* keyLen, int32_t n,
                        HvkStatus* status);

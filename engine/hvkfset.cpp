@@ -2,9 +2,9 @@
 
 #include <errno.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <initializer_list>
-#include <unistd.h>
 
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
@@ -18,8 +18,7 @@ struct Path {
 };
 
 // Removes a file that exists; false (status set) when that fails.
-bool removeIfThere(const HvkIndexDesc* d, uint8_t code, int32_t errcode, HvkStatus* status)
-{
+bool removeIfThere(const HvkIndexDesc* d, uint8_t code, int32_t errcode, HvkStatus* status) {
     Path path(d, code);
     if (!path.exists()) return true;
     if (hvk_RemoveFile(path.p) == 0) return true;
@@ -27,16 +26,14 @@ bool removeIfThere(const HvkIndexDesc* d, uint8_t code, int32_t errcode, HvkStat
     return false;
 }
 
-void removeDirIfThere(const HvkIndexDesc* d, uint8_t code)
-{
+void removeDirIfThere(const HvkIndexDesc* d, uint8_t code) {
     Path path(d, code);
     if (path.exists()) (void)rmdir(path.p);
 }
 
 bool isPartGeneration(const HvkIndexDesc* d) { return d->generation >= 0 && d->generation <= 5; }
 
-int32_t moveDir(HvkIndexDesc* from, HvkIndexDesc* to, uint8_t code, int32_t errcode, HvkStatus* status)
-{
+int32_t moveDir(HvkIndexDesc* from, HvkIndexDesc* to, uint8_t code, int32_t errcode, HvkStatus* status) {
     Path src(from, code), dst(to, code);
     int32_t rc = hvk_Access(src.p, 0);
     if (rc != 0) return rc;
@@ -52,8 +49,7 @@ int32_t moveDir(HvkIndexDesc* from, HvkIndexDesc* to, uint8_t code, int32_t errc
 
 // Moves one file beside the index (work and section files): rename, else
 // copy and remove the source once the copy is whole.
-void moveFile(HvkIndexDesc* from, HvkIndexDesc* to, uint8_t code, HvkStatus* status)
-{
+void moveFile(HvkIndexDesc* from, HvkIndexDesc* to, uint8_t code, HvkStatus* status) {
     Path src(from, code), dst(to, code);
     if (dst.exists()) (void)hvk_RemoveFile(dst.p);
     if (hvk_RenameFile(src.p, dst.p) == 0) return;
@@ -63,10 +59,12 @@ void moveFile(HvkIndexDesc* from, HvkIndexDesc* to, uint8_t code, HvkStatus* sta
 
 }  // namespace
 
-int32_t hvk_PartRemoveFiles(HvkIndexDesc* d, HvkStatus* status)
-{
+int32_t hvk_PartRemoveFiles(HvkIndexDesc* d, HvkStatus* status) {
     if (d->indexName[0] == '\0') return 0;
-    static const struct { uint8_t code; int32_t err; } kFiles[] = {
+    static const struct {
+        uint8_t code;
+        int32_t err;
+    } kFiles[] = {
         {HVK_K_SECOND, 2305}, {HVK_K_SC, 2306}, {HVK_K_NC, 2307}, {HVK_K_LC, 2331}, {HVK_K_MAIN, 2304}};
     for (const auto& f : kFiles)
         if (!removeIfThere(d, f.code, f.err, status)) return status->retcode;
@@ -74,8 +72,7 @@ int32_t hvk_PartRemoveFiles(HvkIndexDesc* d, HvkStatus* status)
     return 0;
 }
 
-void hvk_IndexDeleteFiles(HvkIndexDesc* d0, HvkIndexDesc* d1, HvkStatus* status)
-{
+void hvk_IndexDeleteFiles(HvkIndexDesc* d0, HvkIndexDesc* d1, HvkStatus* status) {
     if (hvk_PartRemoveFiles(d0, status) != 0) return;
     if (hvk_PartRemoveFiles(d1, status) != 0) return;
     if (d0->generation == HVK_GEN_MAIN) {
@@ -88,26 +85,22 @@ void hvk_IndexDeleteFiles(HvkIndexDesc* d0, HvkIndexDesc* d1, HvkStatus* status)
     removeDirIfThere(d0, HVK_K_INDEXDIR);
 }
 
-void hvk_DelListsRemove(HvkIndexDesc* first, HvkIndexDesc* second, HvkStatus* status)
-{
+void hvk_DelListsRemove(HvkIndexDesc* first, HvkIndexDesc* second, HvkStatus* status) {
     if (!removeIfThere(first, HVK_K_DEL, 1808, status)) return;
     if (!removeIfThere(second, HVK_K_DEL, 1808, status)) return;
     Path dir(first, HVK_K_DELDIR);
     if (dir.exists() && rmdir(dir.p) != 0) hvk_StatusFile(status, HVK_RC_RMDIR, 1809, dir.p, errno);
 }
 
-int32_t hvk_PartDirMove(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
-{
+int32_t hvk_PartDirMove(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status) {
     return moveDir(from, to, HVK_K_PARTDIR, 1806, status);
 }
 
-int32_t hvk_DelListMove(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
-{
+int32_t hvk_DelListMove(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status) {
     return moveDir(from, to, HVK_K_DELDIR, 1807, status);
 }
 
-int32_t hvk_PartRenameFiles(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
-{
+int32_t hvk_PartRenameFiles(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status) {
     if (status->retcode != 0) return status->retcode;
     if (isPartGeneration(from)) {
         Path src(from, HVK_K_PARTDIR), dst(to, HVK_K_PARTDIR);
@@ -139,8 +132,7 @@ int32_t hvk_PartRenameFiles(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* sta
     return status->retcode;
 }
 
-int32_t hvk_PartCopyFiles(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
-{
+int32_t hvk_PartCopyFiles(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status) {
     if (status->retcode != 0) return status->retcode;
     auto copy = [&](uint8_t code) {
         Path src(from, code), dst(to, code);
@@ -164,8 +156,7 @@ int32_t hvk_PartCopyFiles(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* statu
     return 0;
 }
 
-void hvk_CopyFile(const char* from, const char* to, HvkStatus* status)
-{
+void hvk_CopyFile(const char* from, const char* to, HvkStatus* status) {
     HvkBufFile* src = hvk_BufOpen(from, "rb");
     if (src == nullptr) {
         int e = errno;

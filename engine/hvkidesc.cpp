@@ -24,20 +24,15 @@ const char* const kSuffix[8] = {"EY", "OS", "SB", "ND", "LF", "SC", "NC", "LC"};
 // "/Item#del/Main.DEL" with a part name of up to four characters.
 constexpr size_t kLongestTail = 18;
 
-bool fits(const char* dir, const char* name)
-{
+bool fits(const char* dir, const char* name) {
     return strlen(dir) + 1 + strlen(name) + kLongestTail < HVK_IDX_PATH;
 }
 
-void setFail(HvkStatus* st, int32_t rc, int32_t ec)
-{
-    hvk_StatusFile(st, rc, ec, nullptr, 0);
-}
+void setFail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusFile(st, rc, ec, nullptr, 0); }
 
 }  // namespace
 
-int32_t hvk_IndexNameCheck(const char* name)
-{
+int32_t hvk_IndexNameCheck(const char* name) {
     if (name == nullptr || name[0] == '\0') return HVK_RC_INDEXNAME;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return HVK_RC_INDEXNAME;
     for (const unsigned char* p = (const unsigned char*)name; *p; ++p)
@@ -45,9 +40,8 @@ int32_t hvk_IndexNameCheck(const char* name)
     return 0;
 }
 
-void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8_t supp,
-                      uint8_t subPart, const char* letters, const char* partName, HvkStatus* status)
-{
+void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8_t supp, uint8_t subPart,
+                      const char* letters, const char* partName, HvkStatus* status) {
     memset(d, 0, sizeof *d);
     const char* tab = strchr(dirs, '\t');
     size_t dirLen = tab ? (size_t)(tab - dirs) : strlen(dirs);
@@ -85,8 +79,7 @@ void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8
     }
 }
 
-int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code)
-{
+int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code) {
     int k = code & 7;
     const char* dir = d->indexDir;
     if (d->altDir[0] != '\0' && d->altFlags[k == 0 ? 0 : 1] == 'Y') dir = d->altDir;
@@ -131,8 +124,7 @@ int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t 
     return n;
 }
 
-int32_t hvk_IndexCheckUpdateFiles(HvkIndexDesc* d, int16_t kind)
-{
+int32_t hvk_IndexCheckUpdateFiles(HvkIndexDesc* d, int16_t kind) {
     char path[HVK_IDX_PATH];
     if (kind == 1 && (d->formatFlags & HVK_FMT_BLOCK)) {
         for (uint8_t k : {HVK_K_SB, HVK_K_ND, HVK_K_LF}) {
@@ -150,8 +142,7 @@ namespace {
 
 // Tests the file group of kind i where the descriptor names it: 0 found,
 // else the errno of the failed test.
-int testGroup(HvkIndexDesc* d, int i)
-{
+int testGroup(HvkIndexDesc* d, int i) {
     auto test = [&]() -> int {
         char path[HVK_IDX_PATH];
         if (i == 1 && (d->formatFlags & HVK_FMT_BLOCK)) {
@@ -174,8 +165,7 @@ int testGroup(HvkIndexDesc* d, int i)
 
 }  // namespace
 
-char hvk_IndexCheckExists(HvkIndexDesc* d, void* info, HvkStatus* status)
-{
+char hvk_IndexCheckExists(HvkIndexDesc* d, void* info, HvkStatus* status) {
     if (info != nullptr) memset(info, 0, HVK_BINF_SIZE);
     for (int i = 0; i < 2; ++i) {
         int err = testGroup(d, i);
@@ -205,8 +195,7 @@ char hvk_IndexCheckExists(HvkIndexDesc* d, void* info, HvkStatus* status)
     }
     if (info != nullptr) {
         hvk_IndexOpenMainFile(d, "rb", status);
-        if (status->retcode == 0)
-            hvk_BasicInfoRead(d, static_cast<HvkBasicInfo*>(info), nullptr, status);
+        if (status->retcode == 0) hvk_BasicInfoRead(d, static_cast<HvkBasicInfo*>(info), nullptr, status);
         HvkStatus scratch{};
         hvk_IndexCloseMainFile(d, &scratch);
     }
@@ -217,8 +206,7 @@ namespace {
 
 // Format flags and block geometry from the basic information, as an open
 // takes them. A failed read closes the main file.
-void takeInfo(HvkIndexDesc* d, HvkStatus* status)
-{
+void takeInfo(HvkIndexDesc* d, HvkStatus* status) {
     bool wantFlags = (d->formatFlags & HVK_FMT_TAKE_INFO) != 0;
     bool wantGeometry = (d->formatFlags & HVK_FMT_BLOCK) && d->blockGeometry[0] == 0 &&
                         d->blockGeometry[1] == 0 && d->blockGeometry[2] == 0;
@@ -242,8 +230,7 @@ void takeInfo(HvkIndexDesc* d, HvkStatus* status)
 
 }  // namespace
 
-void hvk_IndexOpenMainFile(HvkIndexDesc* d, const char* mode, HvkStatus* status)
-{
+void hvk_IndexOpenMainFile(HvkIndexDesc* d, const char* mode, HvkStatus* status) {
     d->mainFile = nullptr;
     d->secondFile = nullptr;
     char path[HVK_IDX_PATH];
@@ -273,8 +260,7 @@ void hvk_IndexOpenMainFile(HvkIndexDesc* d, const char* mode, HvkStatus* status)
     takeInfo(d, status);
 }
 
-void hvk_IndexCloseMainFile(HvkIndexDesc* d, HvkStatus* status)
-{
+void hvk_IndexCloseMainFile(HvkIndexDesc* d, HvkStatus* status) {
     if (d == nullptr) return;
     if (d->mainFile != nullptr) {
         char path[HVK_IDX_PATH];
@@ -285,8 +271,7 @@ void hvk_IndexCloseMainFile(HvkIndexDesc* d, HvkStatus* status)
     d->altFlags[0] = 0;
 }
 
-void hvk_IndexOpenFiles(HvkIndexDesc* d, const char* mode, HvkStatus* status)
-{
+void hvk_IndexOpenFiles(HvkIndexDesc* d, const char* mode, HvkStatus* status) {
     d->store = nullptr;
     d->mainFile = nullptr;
     d->secondFile = nullptr;
@@ -342,8 +327,7 @@ void hvk_IndexOpenFiles(HvkIndexDesc* d, const char* mode, HvkStatus* status)
     d->openPending = 0;
 }
 
-void hvk_IndexCloseFiles(HvkIndexDesc* d, HvkStatus* status)
-{
+void hvk_IndexCloseFiles(HvkIndexDesc* d, HvkStatus* status) {
     if (d == nullptr) return;
     if (d->mainFile != nullptr && d->shareSource == nullptr) {
         char path[HVK_IDX_PATH];
@@ -359,8 +343,7 @@ void hvk_IndexCloseFiles(HvkIndexDesc* d, HvkStatus* status)
     d->store = nullptr;
 }
 
-void hvk_PartDirsMake(HvkIndexDesc* d, HvkStatus* status)
-{
+void hvk_PartDirsMake(HvkIndexDesc* d, HvkStatus* status) {
     (void)status;
     char path[HVK_IDX_PATH];
     hvk_MakeIndexPath(path, sizeof path, d, HVK_K_INDEXDIR);

@@ -25,8 +25,8 @@
 #include "hvkapi.h"
 #include "hvkbuf.h"
 
-#define HVK_IDX_TEXT 2075  /* directory and name fields, NUL included */
-#define HVK_IDX_PATH 2080  /* every path buffer of an index file */
+#define HVK_IDX_TEXT 2075 /* directory and name fields, NUL included */
+#define HVK_IDX_PATH 2080 /* every path buffer of an index file */
 #define HVK_IDX_PART_NAME 16
 
 /* Kind codes. */
@@ -71,8 +71,8 @@ enum {
     HVK_FMT_TAKE_INFO = 0x80
 };
 
-class CHvkPostStore;  /* the part's posting store (index structures) */
-class CHvkDelList;    /* a deletion list (index structures) */
+class CHvkPostStore; /* the part's posting store (index structures) */
+class CHvkDelList;   /* a deletion list (index structures) */
 
 struct HvkIndexDesc {
     char indexDir[HVK_IDX_TEXT];
@@ -81,20 +81,20 @@ struct HvkIndexDesc {
     uint8_t subPart;
     int32_t generation;
     HvkBufFile* mainFile;
-    HvkBufFile* secondFile;      /* only when opened from an alternative directory */
-    int64_t mainPos;             /* kept by the section writer */
-    int64_t storePos;            /* kept by the store bridges */
-    HvkIndexDesc* shareSource;   /* use this descriptor's open main file */
-    int32_t shareStore;          /* 1: a store sharing shareSource's store file */
-    int32_t tempFile;            /* next open creates the main file as a temporary file */
+    HvkBufFile* secondFile;    /* only when opened from an alternative directory */
+    int64_t mainPos;           /* kept by the section writer */
+    int64_t storePos;          /* kept by the store bridges */
+    HvkIndexDesc* shareSource; /* use this descriptor's open main file */
+    int32_t shareStore;        /* 1: a store sharing shareSource's store file */
+    int32_t tempFile;          /* next open creates the main file as a temporary file */
     int32_t openPending;
-    char altFlags[2];            /* [0] main file, [1] other files: 'Y', 'N' or 0 */
+    char altFlags[2]; /* [0] main file, [1] other files: 'Y', 'N' or 0 */
     char letters[4];
-    int64_t baseOffset;          /* basic information within the main file */
+    int64_t baseOffset; /* basic information within the main file */
     char partName[HVK_IDX_PART_NAME];
     CHvkPostStore* store;
     uint8_t formatFlags;
-    uint8_t storeOption;         /* 0: prepare a block-format store after opening */
+    uint8_t storeOption; /* 0: prepare a block-format store after opening */
     uint16_t blockGeometry[3];
     /* Index-structure fields beside the file layer's. */
     CHvkDelList* delList;
@@ -104,9 +104,9 @@ struct HvkIndexDesc {
 };
 
 /* Constant tables indexed by index kind 0 (full text) and 1 (item). */
-extern const char* const hvk_PartNames[2];    /* "Full", "Item" */
-extern const char* const hvk_KindLetters[2];  /* "KPLQ", "MRNS" */
-extern const uint8_t hvk_ProcessedBits[2];    /* 0x80, 0x40 */
+extern const char* const hvk_PartNames[2];   /* "Full", "Item" */
+extern const char* const hvk_KindLetters[2]; /* "KPLQ", "MRNS" */
+extern const uint8_t hvk_ProcessedBits[2];   /* 0x80, 0x40 */
 
 /* Checks an index name as the engine boundary takes it: 0, or 29 (empty,
  * ".", "..", '/' or a control character). */
@@ -116,8 +116,8 @@ int32_t hvk_IndexNameCheck(const char* name);
  * and the alternative directory. Failures overwrite the status: 35/238 (index
  * directory, or directory and name too long), 35/239 (alternative directory),
  * 29/241 (index name refused by hvk_IndexNameCheck). */
-void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8_t supp,
-                      uint8_t subPart, const char* letters, const char* partName, HvkStatus* status);
+void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8_t supp, uint8_t subPart,
+                      const char* letters, const char* partName, HvkStatus* status);
 
 /* Writes the path of kind code for d into out (cap bytes). Returns the length,
  * or -1 (out empty) when it does not fit. Reads d only. */

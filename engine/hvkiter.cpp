@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "hvknorm.h"
 #include "hvkdel.h"
+#include "hvknorm.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
@@ -17,8 +17,7 @@ namespace {
 
 constexpr int32_t kSpecialBase = -HVK_SPECIAL_KEYS;
 
-int16_t textCellOf(uint8_t cp)
-{
+int16_t textCellOf(uint8_t cp) {
     HvkCpDesc d{};
     d.cp_number = cp;
     d.codepage = cp;
@@ -28,8 +27,7 @@ int16_t textCellOf(uint8_t cp)
 const HvkBasicInfo& infoOf(const HvkKeyIterator* it) { return it->subPart->info; }
 
 // Total key length in bytes of the current key's records.
-int32_t keyLength(const HvkKeyRec* recs)
-{
+int32_t keyLength(const HvkKeyRec* recs) {
     if (recs[0].kind != 'V' || recs[0].records < 2) return 6;
     const uint8_t* c = reinterpret_cast<const uint8_t*>(&recs[1]);
     uint16_t total;
@@ -39,8 +37,7 @@ int32_t keyLength(const HvkKeyRec* recs)
 }
 
 // The stored bytes of the current key, at most cap.
-int32_t storedBytes(const HvkKeyRec* recs, uint8_t* out, int32_t cap)
-{
+int32_t storedBytes(const HvkKeyRec* recs, uint8_t* out, int32_t cap) {
     int32_t total = keyLength(recs);
     int32_t n = 0;
     for (int32_t i = 0; i < 6 && n < cap && n < total; ++i) out[n++] = recs[0].head[i];
@@ -51,14 +48,12 @@ int32_t storedBytes(const HvkKeyRec* recs, uint8_t* out, int32_t cap)
     return n;
 }
 
-bool isDeleted(const uint32_t* docs, uint32_t count, uint32_t doc)
-{
+bool isDeleted(const uint32_t* docs, uint32_t count, uint32_t doc) {
     return docs != nullptr && std::binary_search(docs, docs + count, doc);
 }
 
 // Three-byte text cells to the two-byte cells of the keys.
-void compactCells(const uint8_t* in, int32_t n, uint8_t* out, int32_t* outLen)
-{
+void compactCells(const uint8_t* in, int32_t n, uint8_t* out, int32_t* outLen) {
     int32_t o = 0;
     for (int32_t i = 0; i + 3 <= n; i += 3) {
         out[o++] = in[i];
@@ -71,8 +66,7 @@ void compactCells(const uint8_t* in, int32_t n, uint8_t* out, int32_t* outLen)
 
 // ---- key cells to text ---------------------------------------------------------
 
-void hvk_ExpandKeyCells(const uint8_t* cells, int32_t n, uint8_t* buf, int32_t bufLen, int32_t* outLen)
-{
+void hvk_ExpandKeyCells(const uint8_t* cells, int32_t n, uint8_t* buf, int32_t bufLen, int32_t* outLen) {
     int32_t o = 0;
     for (int32_t i = 0; i + 2 <= n; i += 2) {
         uint8_t b0 = cells[i], b1 = cells[i + 1];
@@ -93,9 +87,8 @@ void hvk_ExpandKeyCells(const uint8_t* cells, int32_t n, uint8_t* buf, int32_t b
     *outLen = o;
 }
 
-void hvk_KeyCellsToText(const uint8_t* key, int32_t n, int cp, int16_t keyCell, int16_t textCell, uint8_t* buf,
-                        int32_t bufLen, int32_t* outLen, HvkStatus* status)
-{
+void hvk_KeyCellsToText(const uint8_t* key, int32_t n, int cp, int16_t keyCell, int16_t textCell,
+                        uint8_t* buf, int32_t bufLen, int32_t* outLen, HvkStatus* status) {
     *outLen = 0;
     std::vector<uint8_t> expanded;
     const uint8_t* cells = key;
@@ -130,8 +123,7 @@ void hvk_KeyCellsToText(const uint8_t* key, int32_t n, int cp, int16_t keyCell, 
 // ---- key information -------------------------------------------------------------
 
 int32_t hvk_GetKeyInfo(HvkOpenIndex* oi, const uint8_t* cells, int32_t len, HvkWordCellScanner scanner,
-                       int16_t textCell, uint32_t counts[2], HvkStatus* status)
-{
+                       int16_t textCell, uint32_t counts[2], HvkStatus* status) {
     HvkOpenKind& k = oi->full;
     counts[0] = (uint32_t)k.docs[0].info.docCount;
     counts[1] = oi->partPresent[1] ? (uint32_t)k.docs[1].info.docCount : 0;
@@ -178,7 +170,8 @@ int32_t hvk_GetKeyInfo(HvkOpenIndex* oi, const uint8_t* cells, int32_t len, HvkW
                 } else {
                     HvkListReader r{};
                     hvk_ListReaderInit(&r, &rec, 0);
-                    for (hvk_ListReaderNextDoc(&part.desc, &r, 0, status); r.docEnd != 'Y' && status->retcode == 0;
+                    for (hvk_ListReaderNextDoc(&part.desc, &r, 0, status);
+                         r.docEnd != 'Y' && status->retcode == 0;
                          hvk_ListReaderNextDoc(&part.desc, &r, r.doc + 1, status))
                         for (hvk_ListReaderNextPos(&part.desc, &r, 0, status);
                              r.posEnd != 'Y' && status->retcode == 0;
@@ -206,8 +199,7 @@ int32_t hvk_GetKeyInfo(HvkOpenIndex* oi, const uint8_t* cells, int32_t len, HvkW
 // ---- key iterator ------------------------------------------------------------------
 
 void hvk_KeyIteratorInit(HvkKeyIterator** mainIt, HvkKeyIterator** suppIt, HvkOpenIndex* oi,
-                         const HvkIndexInfo* parm, int32_t kind, int32_t firstKey, int32_t lastKey)
-{
+                         const HvkIndexInfo* parm, int32_t kind, int32_t firstKey, int32_t lastKey) {
     HvkOpenKind& k = kind == 2 ? oi->item : oi->full;
     auto make = [&](HvkOpenPart* part) {
         auto* it = static_cast<HvkKeyIterator*>(calloc(1, sizeof(HvkKeyIterator)));
@@ -231,8 +223,7 @@ void hvk_KeyIteratorInit(HvkKeyIterator** mainIt, HvkKeyIterator** suppIt, HvkOp
     if (*mainIt != nullptr && suppIt != nullptr) (*mainIt)->sibling = *suppIt;
 }
 
-void hvk_KeyIteratorTerm(HvkKeyIterator* it, HvkOpenIndex** oi)
-{
+void hvk_KeyIteratorTerm(HvkKeyIterator* it, HvkOpenIndex** oi) {
     if (oi != nullptr) *oi = it != nullptr ? it->openIndex : nullptr;
     if (it != nullptr) free(it->sibling);
     free(it);
@@ -240,8 +231,7 @@ void hvk_KeyIteratorTerm(HvkKeyIterator* it, HvkOpenIndex** oi)
 
 int32_t hvk_KeyIteratorHasMoreKeys(const HvkKeyIterator* it) { return it->nextKey <= it->lastKey ? 1 : 0; }
 
-int32_t hvk_KeyIteratorGetNextKey(HvkKeyIterator* it, HvkStatus* status)
-{
+int32_t hvk_KeyIteratorGetNextKey(HvkKeyIterator* it, HvkStatus* status) {
     if (it->nextKey > it->lastKey) return it->currentKey;
     int32_t n = it->nextKey;
     if (n < 0) {
@@ -251,7 +241,9 @@ int32_t hvk_KeyIteratorGetNextKey(HvkKeyIterator* it, HvkStatus* status)
         hvk_KeyRead(&it->subPart->desc, recs, n, status);
         if (status->retcode != 0) return it->currentKey;
         // A key of this iterator takes at most 36 records, whatever the file says.
-        int32_t count = recs[0].kind == 'V' ? std::min<int32_t>(std::max<int32_t>(recs[0].records, 1), HVK_ITER_RECORDS) : 1;
+        int32_t count = recs[0].kind == 'V'
+                            ? std::min<int32_t>(std::max<int32_t>(recs[0].records, 1), HVK_ITER_RECORDS)
+                            : 1;
         memcpy(it->records, recs, sizeof(HvkKeyRec) * (size_t)count);
     }
     it->currentKey = n;
@@ -262,8 +254,7 @@ int32_t hvk_KeyIteratorGetNextKey(HvkKeyIterator* it, HvkStatus* status)
 
 namespace {
 
-void visit(HvkKeyIterator* it, int32_t n, HvkStatus* status)
-{
+void visit(HvkKeyIterator* it, int32_t n, HvkStatus* status) {
     it->nextKey = std::min(std::max(n, it->firstKey), it->lastKey);
     hvk_KeyIteratorGetNextKey(it, status);
     while (status->retcode == 0 && it->records[0].kind == 'C' && it->currentKey > it->firstKey) {
@@ -274,8 +265,8 @@ void visit(HvkKeyIterator* it, int32_t n, HvkStatus* status)
 
 }  // namespace
 
-int32_t hvk_KeyIteratorSearchKeyString(HvkKeyIterator* it, const uint8_t* text, int32_t len, HvkStatus* status)
-{
+int32_t hvk_KeyIteratorSearchKeyString(HvkKeyIterator* it, const uint8_t* text, int32_t len,
+                                       HvkStatus* status) {
     const HvkBasicInfo& b = infoOf(it);
     std::vector<uint8_t> cells((size_t)len * (size_t)it->cellSize + 1);
     int32_t n = 0;
@@ -329,8 +320,7 @@ int32_t hvk_KeyIteratorSearchKeyString(HvkKeyIterator* it, const uint8_t* text, 
 }
 
 void hvk_KeyIteratorGetKeyString(HvkKeyIterator* it, uint8_t* buf, int32_t bufLen, int32_t* outLen,
-                                 HvkStatus* status)
-{
+                                 HvkStatus* status) {
     const HvkBasicInfo& b = infoOf(it);
     *outLen = 0;
     int32_t n = it->currentKey;
@@ -350,7 +340,8 @@ void hvk_KeyIteratorGetKeyString(HvkKeyIterator* it, uint8_t* buf, int32_t bufLe
     uint8_t stored[HVK_ITEM_STRING_MAX];
     int32_t total = storedBytes(it->records, stored, sizeof stored);
     // A short key is zero-padded in its head: the padding is no text.
-    while (total >= keyCell && memcmp(stored + total - keyCell, "\0\0\0", (size_t)keyCell) == 0) total -= keyCell;
+    while (total >= keyCell && memcmp(stored + total - keyCell, "\0\0\0", (size_t)keyCell) == 0)
+        total -= keyCell;
     hvk_KeyCellsToText(stored, total, it->codePage, keyCell, it->cellSize, buf, bufLen, outLen, status);
 }
 
@@ -362,8 +353,7 @@ namespace {
 
 // Walks the current key's postings with a posting cursor of its own; hits
 // counts postings, otherwise changes of the reported document.
-int32_t countPostings(HvkKeyIterator* it, bool hits, HvkStatus* status)
-{
+int32_t countPostings(HvkKeyIterator* it, bool hits, HvkStatus* status) {
     HvkOpenPart* part = it->subPart;
     HvkListReader cursorReader{};
     HvkIndexDesc cursorDesc{};
@@ -400,20 +390,19 @@ int32_t countPostings(HvkKeyIterator* it, bool hits, HvkStatus* status)
 
 }  // namespace
 
-int32_t hvk_KeyIteratorGetDocumentCountEx(HvkKeyIterator* it, HvkStatus* status)
-{
+int32_t hvk_KeyIteratorGetDocumentCountEx(HvkKeyIterator* it, HvkStatus* status) {
     return countPostings(it, false, status);
 }
 
-int32_t hvk_KeyIteratorGetHitCount(HvkKeyIterator* it, HvkStatus* status) { return countPostings(it, true, status); }
+int32_t hvk_KeyIteratorGetHitCount(HvkKeyIterator* it, HvkStatus* status) {
+    return countPostings(it, true, status);
+}
 
-void hvk_KeyIteratorGetItemString(const HvkKeyIterator* it, uint8_t* buf, int32_t bufLen, int32_t* outLen)
-{
+void hvk_KeyIteratorGetItemString(const HvkKeyIterator* it, uint8_t* buf, int32_t bufLen, int32_t* outLen) {
     *outLen = storedBytes(it->records, buf, bufLen > 0 ? bufLen : 0);
 }
 
-void hvk_DecodeNumItemKey(const uint8_t* key, int32_t len, int32_t* itemNo, double* value)
-{
+void hvk_DecodeNumItemKey(const uint8_t* key, int32_t len, int32_t* itemNo, double* value) {
     int32_t at;
     if (key[0] & 0x80) {
         *itemNo = ((key[0] << 8) & 0x7FFF) | (len > 2 ? key[2] : 0);
@@ -434,8 +423,7 @@ void hvk_DecodeNumItemKey(const uint8_t* key, int32_t len, int32_t* itemNo, doub
 }
 
 void hvk_KeyIteratorGetItem(HvkKeyIterator* it, uint8_t* itemType, int32_t* itemNo, uint8_t* buf,
-                            int32_t bufLen, int32_t* outLen, double* value, HvkStatus* status)
-{
+                            int32_t bufLen, int32_t* outLen, double* value, HvkStatus* status) {
     const HvkBasicInfo& b = infoOf(it);
     if (bufLen > 0) memset(buf, 0, (size_t)bufLen);
     uint8_t stored[HVK_ITEM_STRING_MAX];
@@ -468,15 +456,15 @@ void hvk_KeyIteratorGetItem(HvkKeyIterator* it, uint8_t* itemType, int32_t* item
         }
     }
     if (to < from) to = from;
-    hvk_KeyCellsToText(stored + from, to - from, it->codePage, unit, it->cellSize, buf, bufLen, outLen, status);
+    hvk_KeyCellsToText(stored + from, to - from, it->codePage, unit, it->cellSize, buf, bufLen, outLen,
+                       status);
 }
 
 // ---- position iterator -----------------------------------------------------------------
 
 namespace {
 
-void advance(HvkPosIterator* pit, HvkStatus* status)
-{
+void advance(HvkPosIterator* pit, HvkStatus* status) {
     pit->hasEntry = 0;
     HvkOpenPart* part = pit->keyIterator->subPart;
     HvkListReader& r = pit->reader;
@@ -489,8 +477,8 @@ void advance(HvkPosIterator* pit, HvkStatus* status)
             continue;
         }
         pit->hasEntry = 1;
-        hvk_PostCursorSeek(part, &pit->cursorReader, &pit->cursorDesc, r.doc, r.pos - r.posOffset, &pit->cursor,
-                           status);
+        hvk_PostCursorSeek(part, &pit->cursorReader, &pit->cursorDesc, r.doc, r.pos - r.posOffset,
+                           &pit->cursor, status);
         if (status->retcode != 0) return;
         if (!isDeleted(pit->deleted, pit->deletedCount, (uint32_t)pit->cursor.segNo)) return;
         pit->hasEntry = 0;
@@ -500,8 +488,7 @@ void advance(HvkPosIterator* pit, HvkStatus* status)
 }  // namespace
 
 void hvk_PosIteratorInit(HvkPosIterator** place, HvkKeyIterator* it, uint32_t firstDoc, uint32_t lastDoc,
-                         HvkStatus* status)
-{
+                         HvkStatus* status) {
     HvkOpenPart* part = it->subPart;
     HvkPosIterator* pit = *place;
     bool fresh = pit == nullptr;
@@ -524,7 +511,8 @@ void hvk_PosIteratorInit(HvkPosIterator** place, HvkKeyIterator* it, uint32_t fi
             hvk_PostCursorInit(part, &pit->cursorReader, &pit->cursorDesc, &pit->cursor, status);
     }
     pit->hasEntry = 0;
-    if (status->retcode == 0) hvk_ListReaderNextDoc(&part->desc, &pit->reader, (int32_t)pit->firstDoc, status);
+    if (status->retcode == 0)
+        hvk_ListReaderNextDoc(&part->desc, &pit->reader, (int32_t)pit->firstDoc, status);
     if (status->retcode != 0) {
         HvkStatus scratch{};
         hvk_ListReaderClose(&pit->reader, &scratch);
@@ -535,15 +523,13 @@ void hvk_PosIteratorInit(HvkPosIterator** place, HvkKeyIterator* it, uint32_t fi
     *place = pit;
 }
 
-void hvk_PosIteratorTerm(HvkPosIterator* pit, HvkStatus* status)
-{
+void hvk_PosIteratorTerm(HvkPosIterator* pit, HvkStatus* status) {
     hvk_ListReaderClose(&pit->reader, status);
     hvk_PostCursorClose(pit->keyIterator->subPart, &pit->cursorReader, &pit->cursorDesc);
     free(pit);
 }
 
-int32_t hvk_PosIteratorHasMorePoss(HvkPosIterator* pit, HvkStatus* status)
-{
+int32_t hvk_PosIteratorHasMorePoss(HvkPosIterator* pit, HvkStatus* status) {
     if (!pit->hasEntry) {
         advance(pit, status);
         if (status->retcode != 0) return 1;
@@ -552,12 +538,13 @@ int32_t hvk_PosIteratorHasMorePoss(HvkPosIterator* pit, HvkStatus* status)
     return (uint32_t)pit->cursor.segNo + 1 > pit->lastDoc + 1 ? 0 : 1;
 }
 
-void hvk_PosIteratorGetNextPos(HvkPosIterator* pit, HvkStatus* status)
-{
+void hvk_PosIteratorGetNextPos(HvkPosIterator* pit, HvkStatus* status) {
     if (!pit->hasEntry) advance(pit, status);
     pit->hasEntry = 0;
 }
 
 uint32_t hvk_PosIteratorGetDocumentNumber(const HvkPosIterator* pit) { return (uint32_t)pit->cursor.segNo; }
 
-uint32_t hvk_PosIteratorGetDocumentPosition(const HvkPosIterator* pit) { return (uint32_t)pit->cursor.relPos; }
+uint32_t hvk_PosIteratorGetDocumentPosition(const HvkPosIterator* pit) {
+    return (uint32_t)pit->cursor.relPos;
+}

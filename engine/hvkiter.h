@@ -26,20 +26,20 @@ struct HvkKeyIterator {
     uint8_t codePage;
     uint8_t partPurpose;
     HvkWordCellScanner scanner;
-    int16_t cellSize;    /* text cell size of the code page */
+    int16_t cellSize; /* text cell size of the code page */
     int32_t currentKey;
     int32_t nextKey;
     int32_t firstKey;
     int32_t lastKey;
     HvkKeyRec records[HVK_ITER_RECORDS];
-    HvkKeyIterator* sibling;  /* main iterator: the supplementary one it releases */
+    HvkKeyIterator* sibling; /* main iterator: the supplementary one it releases */
 };
 
 struct HvkPosIterator {
     HvkKeyIterator* keyIterator;
     HvkListReader cursorReader;
     HvkIndexDesc cursorDesc;
-    HvkPostCursor cursor;      /* segNo and relPos: the posting as the caller sees it */
+    HvkPostCursor cursor; /* segNo and relPos: the posting as the caller sees it */
     HvkListReader reader;
     int32_t hasEntry;
     const uint32_t* deleted;
@@ -59,7 +59,8 @@ void hvk_KeyIteratorInit(HvkKeyIterator** mainIt, HvkKeyIterator** suppIt, HvkOp
 void hvk_KeyIteratorTerm(HvkKeyIterator* it, HvkOpenIndex** oi);
 int32_t hvk_KeyIteratorHasMoreKeys(const HvkKeyIterator* it);
 int32_t hvk_KeyIteratorGetNextKey(HvkKeyIterator* it, HvkStatus* status);
-int32_t hvk_KeyIteratorSearchKeyString(HvkKeyIterator* it, const uint8_t* text, int32_t len, HvkStatus* status);
+int32_t hvk_KeyIteratorSearchKeyString(HvkKeyIterator* it, const uint8_t* text, int32_t len,
+                                       HvkStatus* status);
 void hvk_KeyIteratorGetKeyString(HvkKeyIterator* it, uint8_t* buf, int32_t bufLen, int32_t* outLen,
                                  HvkStatus* status);
 uint8_t hvk_KeyIteratorGetKeyType(const HvkKeyIterator* it);
@@ -71,8 +72,8 @@ void hvk_KeyIteratorGetItemString(const HvkKeyIterator* it, uint8_t* buf, int32_
 void hvk_KeyIteratorGetItem(HvkKeyIterator* it, uint8_t* itemType, int32_t* itemNo, uint8_t* buf,
                             int32_t bufLen, int32_t* outLen, double* value, HvkStatus* status);
 
-void hvk_KeyCellsToText(const uint8_t* key, int32_t n, int cp, int16_t keyCell, int16_t textCell, uint8_t* buf,
-                        int32_t bufLen, int32_t* outLen, HvkStatus* status);
+void hvk_KeyCellsToText(const uint8_t* key, int32_t n, int cp, int16_t keyCell, int16_t textCell,
+                        uint8_t* buf, int32_t bufLen, int32_t* outLen, HvkStatus* status);
 void hvk_ExpandKeyCells(const uint8_t* cells, int32_t n, uint8_t* buf, int32_t bufLen, int32_t* outLen);
 void hvk_DecodeNumItemKey(const uint8_t* key, int32_t len, int32_t* itemNo, double* value);
 

@@ -14,13 +14,9 @@
 
 namespace {
 
-bool badName(const char* name)
-{
-    return hvk_IndexNameCheck(name) != 0 || strlen(name) >= 2048;
-}
+bool badName(const char* name) { return hvk_IndexNameCheck(name) != 0 || strlen(name) >= 2048; }
 
-void closeIndex(HvkOpenIndex** oi, HvkStatus* gsp)
-{
+void closeIndex(HvkOpenIndex** oi, HvkStatus* gsp) {
     HvkStatus own{};
     hvk_IndexCloseForSearch(oi, &own, 0);
     hvk_StatusKeepFirst(gsp, &own);
@@ -28,13 +24,16 @@ void closeIndex(HvkOpenIndex** oi, HvkStatus* gsp)
     hvk_StatusKeepFirst(gsp, &own);
 }
 
-void param(HvkStatus* gsp, int32_t errcode) { hvk_StatusSet(gsp, HVK_RC_PARAM, errcode, nullptr, nullptr, 0); }
+// Argument failures of the iterator exports touch the two codes alone.
+void param(HvkStatus* gsp, int32_t errcode) {
+    gsp->retcode = HVK_RC_PARAM;
+    gsp->errcode = errcode;
+}
 
 }  // namespace
 
 HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo* kinfp,
-                            uint32_t* number_of_documents, HvkStatus* gsp)
-{
+                            uint32_t* number_of_documents, HvkStatus* gsp) {
     HvkFrame f("HVKgetKeyInfo start", "HVKgetKeyInfo end", gsp);
     f.start(LOC);
     HvkFrame::argText(LOC, "(const char *)idxname", idxname);
@@ -57,8 +56,8 @@ HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo*
         if (badName(idxname)) return (void)hvk_StatusSet(gsp, HVK_RC_INDEXNAME, 2690, nullptr, nullptr, 0);
         HvkOpenIndex* oi = nullptr;
         HvkIndexInfo info;
-        hvk_IndexOpenForSearch(&oi, idxname, idxdir, "KPLQ", "MRNS", "Full", "Item", nullptr, &info, nullptr, 1,
-                               gsp, 0);
+        hvk_IndexOpenForSearch(&oi, idxname, idxdir, "KPLQ", "MRNS", "Full", "Item", nullptr, &info, nullptr,
+                               1, gsp, 0);
         if (gsp->retcode == 0 && info.codepage != kinfp->ucCodepage)
             hvk_StatusSet(gsp, HVK_RC_CODEPAGE, 2691, nullptr, nullptr, 0);
         if (gsp->retcode == 0) {
@@ -68,11 +67,12 @@ HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo*
             int32_t len = (int32_t)strlen(kinfp->pszWord);
             std::vector<uint8_t> cells((size_t)len * (size_t)textCell + 1);
             int32_t n = 0;
-            hvk_NormalizeTerm(info.codepage, reinterpret_cast<const uint8_t*>(kinfp->pszWord), len, cells.data(),
-                              (int32_t)cells.size(), &n, info.purpose, &info, gsp);
+            hvk_NormalizeTerm(info.codepage, reinterpret_cast<const uint8_t*>(kinfp->pszWord), len,
+                              cells.data(), (int32_t)cells.size(), &n, info.purpose, &info, gsp);
             if (gsp->retcode == 0)
-                kinfp->lNumKeyRec = hvk_GetKeyInfo(oi, cells.data(), n, hvk_WordCellScanners[info.word_rule ? 1 : 0],
-                                                   textCell, number_of_documents, gsp);
+                kinfp->lNumKeyRec =
+                    hvk_GetKeyInfo(oi, cells.data(), n, hvk_WordCellScanners[info.word_rule ? 1 : 0],
+                                   textCell, number_of_documents, gsp);
         }
         closeIndex(&oi, gsp);
     }();
@@ -86,8 +86,8 @@ HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo*
 }
 
 HVK_CAPI void HVKkeyIteratorInitEx(const char* idxname, const char* idxdir, int32_t kind, HvkKeyIterator** it,
-                                   HvkKeyIterator** suppIt, int32_t firstKey, int32_t lastKey, HvkStatus* gsp)
-{
+                                   HvkKeyIterator** suppIt, int32_t firstKey, int32_t lastKey,
+                                   HvkStatus* gsp) {
     if (idxname == nullptr || idxdir == nullptr || it == nullptr) return param(gsp, 2699);
     gsp->retcode = 0;
     if (badName(idxname)) return (void)hvk_StatusSet(gsp, HVK_RC_INDEXNAME, 2700, nullptr, nullptr, 0);
@@ -95,8 +95,8 @@ HVK_CAPI void HVKkeyIteratorInitEx(const char* idxname, const char* idxdir, int3
     HvkOpenIndex* oi = nullptr;
     HvkIndexInfo info;
     bool item = kind == 2;
-    hvk_IndexOpenForSearch(&oi, idxname, idxdir, "KPLQ", "MRNS", "Full", "Item", nullptr, item ? nullptr : &info,
-                           item ? &info : nullptr, item ? 2 : 1, gsp, 0);
+    hvk_IndexOpenForSearch(&oi, idxname, idxdir, "KPLQ", "MRNS", "Full", "Item", nullptr,
+                           item ? nullptr : &info, item ? &info : nullptr, item ? 2 : 1, gsp, 0);
     if (gsp->retcode != 0) {
         closeIndex(&oi, gsp);
         return;
@@ -113,13 +113,11 @@ HVK_CAPI void HVKkeyIteratorInitEx(const char* idxname, const char* idxdir, int3
 }
 
 HVK_CAPI void HVKkeyIteratorInit(const char* idxname, const char* idxdir, int32_t kind, HvkKeyIterator** it,
-                                 HvkStatus* gsp)
-{
+                                 HvkStatus* gsp) {
     HVKkeyIteratorInitEx(idxname, idxdir, kind, it, nullptr, 0, 0x7FFFFFFF, gsp);
 }
 
-HVK_CAPI void HVKkeyIteratorTerm(HvkKeyIterator* it, HvkStatus* gsp)
-{
+HVK_CAPI void HVKkeyIteratorTerm(HvkKeyIterator* it, HvkStatus* gsp) {
     if (it == nullptr) return param(gsp, 2692);
     gsp->retcode = 0;
     HvkOpenIndex* oi = nullptr;
@@ -136,111 +134,96 @@ HVK_CAPI void HVKkeyIteratorTerm(HvkKeyIterator* it, HvkStatus* gsp)
         gsp->retcode = 0;               \
     } while (0)
 
-HVK_CAPI int32_t HVKkeyIterator_HasMoreKeys(HvkKeyIterator* it, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKkeyIterator_HasMoreKeys(HvkKeyIterator* it, HvkStatus* gsp) {
     HVK_ITER_CHECK(it, 2693, 0);
     return hvk_KeyIteratorHasMoreKeys(it);
 }
 
-HVK_CAPI int32_t HVKkeyIterator_GetNextKey(HvkKeyIterator* it, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKkeyIterator_GetNextKey(HvkKeyIterator* it, HvkStatus* gsp) {
     HVK_ITER_CHECK(it, 2694, 0);
     return hvk_KeyIteratorGetNextKey(it, gsp);
 }
 
 HVK_CAPI int32_t HVKkeyIterator_SearchKeyString(HvkKeyIterator* it, const uint8_t* text, int32_t len,
-                                                HvkStatus* gsp)
-{
+                                                HvkStatus* gsp) {
     HVK_ITER_CHECK(it != nullptr ? text : nullptr, 2695, 0);
     return hvk_KeyIteratorSearchKeyString(it, text, len, gsp);
 }
 
 HVK_CAPI void HVKkeyIterator_GetKeyString(HvkKeyIterator* it, uint8_t* buf, int32_t bufLen, int32_t* outLen,
-                                          HvkStatus* gsp)
-{
+                                          HvkStatus* gsp) {
     HVK_ITER_CHECK(it != nullptr && outLen != nullptr ? buf : nullptr, 2696, );
     hvk_KeyIteratorGetKeyString(it, buf, bufLen, outLen, gsp);
 }
 
-HVK_CAPI int32_t HVKkeyIterator_GetDocumentCount(HvkKeyIterator* it, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKkeyIterator_GetDocumentCount(HvkKeyIterator* it, HvkStatus* gsp) {
     HVK_ITER_CHECK(it, 2697, 0);
     return hvk_KeyIteratorGetDocumentCount(it);
 }
 
-HVK_CAPI int32_t HVKkeyIterator_GetHitCount(HvkKeyIterator* it, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKkeyIterator_GetHitCount(HvkKeyIterator* it, HvkStatus* gsp) {
     HVK_ITER_CHECK(it, 2698, 0);
     return hvk_KeyIteratorGetHitCount(it, gsp);
 }
 
-HVK_CAPI uint8_t HVKkeyIterator_GetKeyType(HvkKeyIterator* it, HvkStatus* gsp)
-{
+HVK_CAPI uint8_t HVKkeyIterator_GetKeyType(HvkKeyIterator* it, HvkStatus* gsp) {
     HVK_ITER_CHECK(it, 2702, 0);
     return hvk_KeyIteratorGetKeyType(it);
 }
 
-HVK_CAPI int32_t HVKkeyIterator_GetDocumentCountEx(HvkKeyIterator* it, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKkeyIterator_GetDocumentCountEx(HvkKeyIterator* it, HvkStatus* gsp) {
     HVK_ITER_CHECK(it, 2703, 0);
     return hvk_KeyIteratorGetDocumentCountEx(it, gsp);
 }
 
-HVK_CAPI void HVKkeyIterator_GetItemString(HvkKeyIterator* it, uint8_t* buf, int32_t* outLen, HvkStatus* gsp)
-{
+HVK_CAPI void HVKkeyIterator_GetItemString(HvkKeyIterator* it, uint8_t* buf, int32_t* outLen,
+                                           HvkStatus* gsp) {
     HVK_ITER_CHECK(it != nullptr && outLen != nullptr ? buf : nullptr, 2704, );
     hvk_KeyIteratorGetItemString(it, buf, HVK_ITEM_STRING_BYTES, outLen);
 }
 
 HVK_CAPI void HVKkeyIterator_GetItem(HvkKeyIterator* it, uint8_t* itemType, int32_t* itemNo, uint8_t* buf,
-                                     int32_t bufLen, int32_t* outLen, double* value, HvkStatus* gsp)
-{
-    bool ok = it != nullptr && itemType != nullptr && itemNo != nullptr && outLen != nullptr && value != nullptr;
+                                     int32_t bufLen, int32_t* outLen, double* value, HvkStatus* gsp) {
+    bool ok =
+        it != nullptr && itemType != nullptr && itemNo != nullptr && outLen != nullptr && value != nullptr;
     HVK_ITER_CHECK(ok ? buf : nullptr, 2705, );
     hvk_KeyIteratorGetItem(it, itemType, itemNo, buf, bufLen, outLen, value, gsp);
 }
 
-HVK_CAPI void HVKposIteratorInitEx(HvkPosIterator** pit, HvkKeyIterator* it, uint32_t firstDoc, uint32_t lastDoc,
-                                   HvkStatus* gsp)
-{
+HVK_CAPI void HVKposIteratorInitEx(HvkPosIterator** pit, HvkKeyIterator* it, uint32_t firstDoc,
+                                   uint32_t lastDoc, HvkStatus* gsp) {
     if (it == nullptr || pit == nullptr) return param(gsp, 2711);
     if (lastDoc < firstDoc || lastDoc >= 0x7FFFFFFFu) return param(gsp, 2712);
     gsp->retcode = 0;
     hvk_PosIteratorInit(pit, it, firstDoc, lastDoc, gsp);
 }
 
-HVK_CAPI void HVKposIteratorInit(HvkPosIterator** pit, HvkKeyIterator* it, HvkStatus* gsp)
-{
+HVK_CAPI void HVKposIteratorInit(HvkPosIterator** pit, HvkKeyIterator* it, HvkStatus* gsp) {
     if (pit != nullptr) *pit = nullptr;
     HVKposIteratorInitEx(pit, it, 0, 0x7FFFFFFE, gsp);
 }
 
-HVK_CAPI void HVKposIteratorTerm(HvkPosIterator* pit, HvkStatus* gsp)
-{
+HVK_CAPI void HVKposIteratorTerm(HvkPosIterator* pit, HvkStatus* gsp) {
     HVK_ITER_CHECK(pit, 2706, );
     hvk_PosIteratorTerm(pit, gsp);
 }
 
-HVK_CAPI int32_t HVKposIterator_HasMorePoss(HvkPosIterator* pit, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKposIterator_HasMorePoss(HvkPosIterator* pit, HvkStatus* gsp) {
     HVK_ITER_CHECK(pit, 2707, 0);
     return hvk_PosIteratorHasMorePoss(pit, gsp);
 }
 
-HVK_CAPI void HVKposIterator_GetNextPos(HvkPosIterator* pit, HvkStatus* gsp)
-{
+HVK_CAPI void HVKposIterator_GetNextPos(HvkPosIterator* pit, HvkStatus* gsp) {
     HVK_ITER_CHECK(pit, 2708, );
     hvk_PosIteratorGetNextPos(pit, gsp);
 }
 
-HVK_CAPI uint32_t HVKposIterator_GetDocumentNumber(HvkPosIterator* pit, HvkStatus* gsp)
-{
+HVK_CAPI uint32_t HVKposIterator_GetDocumentNumber(HvkPosIterator* pit, HvkStatus* gsp) {
     HVK_ITER_CHECK(pit, 2709, 0xFFFFFFFFu);
     return hvk_PosIteratorGetDocumentNumber(pit);
 }
 
-HVK_CAPI uint32_t HVKposIterator_GetDocumentPosition(HvkPosIterator* pit, HvkStatus* gsp)
-{
+HVK_CAPI uint32_t HVKposIterator_GetDocumentPosition(HvkPosIterator* pit, HvkStatus* gsp) {
     HVK_ITER_CHECK(pit, 2710, 0xFFFFFFFFu);
     return hvk_PosIteratorGetDocumentPosition(pit);
 }

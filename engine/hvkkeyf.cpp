@@ -12,22 +12,19 @@ namespace {
 
 void mainPath(HvkIndexDesc* d, char* path) { hvk_MakeIndexPath(path, HVK_IDX_PATH, d, HVK_K_MAIN); }
 
-int64_t recordAt(const HvkIndexDesc* d, int32_t n)
-{
+int64_t recordAt(const HvkIndexDesc* d, int32_t n) {
     return d->baseOffset + HVK_BINF_SIZE + (int64_t)HVK_KEYREC * n;
 }
 
 // The run buffer of the searches: called thousands of times per search, so
 // each thread allocates it once and keeps it.
-HvkKeyRec* runBuffer()
-{
+HvkKeyRec* runBuffer() {
     thread_local std::unique_ptr<HvkKeyRec[]> buf;
     if (!buf) buf.reset(new (std::nothrow) HvkKeyRec[HVK_KEY_RUN_BUFFER / HVK_KEYREC]);
     return buf.get();
 }
 
-void pastEnd(HvkKeyRec* rec)
-{
+void pastEnd(HvkKeyRec* rec) {
     memset(rec, 0, sizeof *rec);
     memset(rec->head, 0xFF, sizeof rec->head);
 }
@@ -36,8 +33,7 @@ int cmpHead(const uint8_t* key, const HvkKeyRec& r, int len) { return memcmp(key
 
 }  // namespace
 
-int32_t hvk_KeyBlockFind(const uint8_t* key, const HvkOpenPart* part, int32_t* entry)
-{
+int32_t hvk_KeyBlockFind(const uint8_t* key, const HvkOpenPart* part, int32_t* entry) {
     int32_t lo = 0, hi = part->info.blockEntries - 1;
     size_t cell = (size_t)part->info.cellSize;
     while (lo <= hi) {
@@ -56,9 +52,8 @@ int32_t hvk_KeyBlockFind(const uint8_t* key, const HvkOpenPart* part, int32_t* e
     return -1;
 }
 
-int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKeyRec* rec,
-                    int32_t* number, HvkStatus* status)
-{
+int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKeyRec* rec, int32_t* number,
+                    HvkStatus* status) {
     const HvkBasicInfo& b = part->info;
     int32_t F = b.fixedRecords;
     if (F == 0) {
@@ -156,21 +151,18 @@ int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKe
 }
 
 int32_t hvk_KeySeek(const uint8_t* key, HvkOpenPart* part, HvkKeyRec* rec, int32_t* number,
-                    HvkStatus* status)
-{
+                    HvkStatus* status) {
     return hvk_KeyFind(0, key, part, rec, number, status);
 }
 
-int32_t hvk_KeyLookupChar(uint16_t code, uint8_t* key6, HvkOpenPart* part, HvkKeyRec* rec,
-                          int32_t* number, HvkStatus* status)
-{
+int32_t hvk_KeyLookupChar(uint16_t code, uint8_t* key6, HvkOpenPart* part, HvkKeyRec* rec, int32_t* number,
+                          HvkStatus* status) {
     memset(key6, 0, 6);
     hvk_MakeCharKey(key6, code);
     return hvk_KeyFind(1, key6, part, rec, number, status);
 }
 
-void hvk_KeyRead(HvkIndexDesc* d, HvkKeyRec* buf, int32_t n, HvkStatus* status)
-{
+void hvk_KeyRead(HvkIndexDesc* d, HvkKeyRec* buf, int32_t n, HvkStatus* status) {
     char path[HVK_IDX_PATH];
     HvkBufFile* f = d->mainFile;
     if (n >= 0 && (f == nullptr || hvk_BufSeek(f, recordAt(d, n), 0) != 0)) {
@@ -203,8 +195,7 @@ void hvk_KeyRead(HvkIndexDesc* d, HvkKeyRec* buf, int32_t n, HvkStatus* status)
 }
 
 void hvk_KeyReadRun(HvkIndexDesc* d, HvkKeyRec* buf, int32_t first, int32_t count, uint8_t convert,
-                    HvkStatus* status)
-{
+                    HvkStatus* status) {
     char path[HVK_IDX_PATH];
     HvkBufFile* f = d->mainFile;
     if (first >= 0 && (f == nullptr || hvk_BufSeek(f, recordAt(d, first), 0) != 0)) {
@@ -227,20 +218,19 @@ void hvk_KeyReadRun(HvkIndexDesc* d, HvkKeyRec* buf, int32_t first, int32_t coun
             if (buf[i].kind != 'C') hvk_KeyRecSwap(&buf[i]);
 }
 
-int hvk_KeyCompare(const HvkKeyRec* a, const HvkKeyRec* b)
-{
+int hvk_KeyCompare(const HvkKeyRec* a, const HvkKeyRec* b) {
     int c = memcmp(a->head, b->head, 6);
     if (c != 0) return c;
     int common = a->records < b->records ? a->records : b->records;
     for (int i = 1; i < common; ++i) {
-        c = memcmp(reinterpret_cast<const uint8_t*>(a + i) + 6, reinterpret_cast<const uint8_t*>(b + i) + 6, 22);
+        c = memcmp(reinterpret_cast<const uint8_t*>(a + i) + 6, reinterpret_cast<const uint8_t*>(b + i) + 6,
+                   22);
         if (c != 0) return c;
     }
     return (int)a->records - (int)b->records;
 }
 
-int hvk_MakeCharKey(uint8_t* buf, uint16_t code)
-{
+int hvk_MakeCharKey(uint8_t* buf, uint16_t code) {
     buf[0] = (uint8_t)(code >> 8);
     buf[1] = 14;
     buf[2] = (uint8_t)(code & 0xFF);

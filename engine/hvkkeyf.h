@@ -36,10 +36,10 @@ struct HvkOpenPart {
 int32_t hvk_KeySeek(const uint8_t* key, HvkOpenPart* part, HvkKeyRec* rec, int32_t* number,
                     HvkStatus* status);
 /* region 1: the character-key region; otherwise hvk_KeySeek. */
-int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKeyRec* rec,
-                    int32_t* number, HvkStatus* status);
-int32_t hvk_KeyLookupChar(uint16_t code, uint8_t* key6, HvkOpenPart* part, HvkKeyRec* rec,
-                          int32_t* number, HvkStatus* status);
+int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKeyRec* rec, int32_t* number,
+                    HvkStatus* status);
+int32_t hvk_KeyLookupChar(uint16_t code, uint8_t* key6, HvkOpenPart* part, HvkKeyRec* rec, int32_t* number,
+                          HvkStatus* status);
 /* 0 and the entry with exactly the key's first cell; -1 and the number of
  * entries with a smaller prefix. */
 int32_t hvk_KeyBlockFind(const uint8_t* key, const HvkOpenPart* part, int32_t* entry);

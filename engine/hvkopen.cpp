@@ -15,15 +15,13 @@ namespace {
 
 bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
-void releaseDelList(HvkOpenPart& p)
-{
+void releaseDelList(HvkOpenPart& p) {
     HvkStatus scratch{};
     hvk_DelListSave(p.desc.delList, nullptr, &scratch);
     p.desc.delList = nullptr;
 }
 
-void closeSubPart(HvkOpenPart& p, HvkKeyBlockEntry* saved)
-{
+void closeSubPart(HvkOpenPart& p, HvkKeyBlockEntry* saved) {
     HvkStatus scratch{};
     hvk_IndexCloseFiles(&p.desc, &scratch);
     if (p.blockIndex != saved) free(p.blockIndex);
@@ -34,8 +32,7 @@ void closeSubPart(HvkOpenPart& p, HvkKeyBlockEntry* saved)
 // the saved block index is taken over when the record was reused and the
 // basic information has not changed.
 void readSubPart(HvkOpenPart& p, bool reuse, const HvkBasicInfo& saved, HvkKeyBlockEntry*& savedBlocks,
-                 HvkStatus* status)
-{
+                 HvkStatus* status) {
     HvkBasicInfo b;
     hvk_BasicInfoRead(&p.desc, &b, nullptr, status);
     if (status->retcode != 0) return;
@@ -51,8 +48,7 @@ void readSubPart(HvkOpenPart& p, bool reuse, const HvkBasicInfo& saved, HvkKeyBl
 }  // namespace
 
 int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir, const char* letters,
-                            const char* partName, HvkOpenKind* kind, HvkStatus* status, int32_t keyOnly)
-{
+                            const char* partName, HvkOpenKind* kind, HvkStatus* status, int32_t keyOnly) {
     bool reuse = sameText(name, oi->lastName) && sameText(dir, oi->lastDir) &&
                  memcmp(letters, oi->lastLetters, 4) == 0;
     snprintf(oi->indexName, sizeof oi->indexName, "%s", name);
@@ -67,7 +63,8 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
         HvkOpenPart& docs = kind->docs[j];
         HvkOpenPart& vocab = kind->vocab[j];
         hvk_IndexDescSet(&docs.desc, name, dir, (uint8_t)j, 0, letters, partName, status);
-        if (status->retcode == 0) hvk_IndexDescSet(&vocab.desc, name, dir, (uint8_t)j, 1, letters, partName, status);
+        if (status->retcode == 0)
+            hvk_IndexDescSet(&vocab.desc, name, dir, (uint8_t)j, 1, letters, partName, status);
         if (status->retcode != 0) {
             failed = true;
             break;
@@ -81,9 +78,15 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
         if (status->retcode != 0) {
             HvkStatus scratch{};
             hvk_IndexCloseFiles(&docs.desc, &scratch);
+            // Whether the part exists, in either storage form: the open may
+            // have failed before it learnt the part's format.
             HvkIndexDesc probe = docs.desc;
             probe.formatFlags = 0;
             char answer = hvk_IndexCheckExists(&probe, nullptr, &scratch);
+            if (answer == 'N') {
+                probe.formatFlags = HVK_FMT_BLOCK;
+                answer = hvk_IndexCheckExists(&probe, nullptr, &scratch);
+            }
             if (answer == 'N' && j == 0) {
                 hvk_StatusSet(status, HVK_RC_NOINDEX, 264, nullptr, nullptr, 0);
                 failed = true;
@@ -143,8 +146,7 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
     return 0;
 }
 
-void hvk_SearchIndexClose(HvkOpenIndex* oi, int32_t keep)
-{
+void hvk_SearchIndexClose(HvkOpenIndex* oi, int32_t keep) {
     for (int k = 0; k < 2; ++k) {
         if (!(oi->openParts & (k == 0 ? HVK_PART_FULL : HVK_PART_ITEM))) continue;
         HvkOpenKind& kind = k == 0 ? oi->full : oi->item;
@@ -158,8 +160,7 @@ void hvk_SearchIndexClose(HvkOpenIndex* oi, int32_t keep)
 
 namespace {
 
-void fillInfo(HvkIndexInfo* out, const HvkBasicInfo& b, bool specials)
-{
+void fillInfo(HvkIndexInfo* out, const HvkBasicInfo& b, bool specials) {
     if (out == nullptr) return;
     memset(out, 0, sizeof *out);
     out->ngram_len = b.keyChars;
@@ -183,8 +184,7 @@ void fillInfo(HvkIndexInfo* out, const HvkBasicInfo& b, bool specials)
 void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir, const char* fullLetters,
                             const char* itemLetters, const char* fullPart, const char* itemPart,
                             const char* workDir, HvkIndexInfo* fullInfo, HvkIndexInfo* itemInfo,
-                            int32_t partFlags, HvkStatus* status, int32_t keyOnly)
-{
+                            int32_t partFlags, HvkStatus* status, int32_t keyOnly) {
     memset(status, 0, sizeof *status);
     if (fullInfo != nullptr) memset(fullInfo, 0, sizeof *fullInfo);
     if (itemInfo != nullptr) memset(itemInfo, 0, sizeof *itemInfo);
@@ -228,14 +228,12 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     }
 }
 
-void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep)
-{
+void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep) {
     memset(status, 0, sizeof *status);
     if (pp != nullptr && *pp != nullptr) hvk_SearchIndexClose(*pp, keep);
 }
 
-void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status)
-{
+void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (pp == nullptr || *pp == nullptr) return;
     HvkOpenIndex* oi = *pp;

@@ -18,8 +18,8 @@
 
 /* One index kind of the record. */
 struct HvkOpenKind {
-    HvkOpenPart docs[2];                    /* sub-part 0 of parts 0 and 1 */
-    HvkOpenPart vocab[2];                   /* sub-part 1 of parts 0 and 1 */
+    HvkOpenPart docs[2];  /* sub-part 0 of parts 0 and 1 */
+    HvkOpenPart vocab[2]; /* sub-part 1 of parts 0 and 1 */
     HvkBasicInfo docsSaved[2];
     HvkBasicInfo vocabSaved[2];
     HvkKeyBlockEntry* docsBlocksSaved[2];
@@ -37,7 +37,7 @@ struct HvkOpenIndex {
     char lastDir[HVK_IDX_TEXT];
     char lastLetters[4];
     HvkOpenKind item;
-    uint8_t openParts;  /* 0x80 full text, 0x40 item */
+    uint8_t openParts; /* 0x80 full text, 0x40 item */
 };
 
 /* Opens (or reopens) both parts of one kind; the status tells failure. */

@@ -14,8 +14,7 @@ namespace {
 
 bool hasBoundaryList(const HvkOpenPart* part) { return part->info.groupSize >= 1; }
 
-void plainStart(HvkPostCursor* cur)
-{
+void plainStart(HvkPostCursor* cur) {
     cur->doc = -1;
     cur->segNo = -1;
     cur->segStart = 0;
@@ -24,9 +23,8 @@ void plainStart(HvkPostCursor* cur)
 
 }  // namespace
 
-void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy,
-                        HvkPostCursor* cur, HvkStatus* status)
-{
+void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
+                        HvkStatus* status) {
     (void)reader;
     (void)descCopy;
     memset(cur, 0, sizeof *cur);
@@ -37,15 +35,13 @@ void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* 
     plainStart(cur);
 }
 
-void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy,
-                        HvkPostCursor* cur, HvkStatus* status)
-{
+void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
+                        HvkStatus* status) {
     hvk_PostCursorOpen(part, reader, descCopy, cur, status);
 }
 
 int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
-                           int32_t pos, HvkPostCursor* cur, HvkStatus* status)
-{
+                           int32_t pos, HvkPostCursor* cur, HvkStatus* status) {
     (void)part;
     (void)reader;
     (void)descCopy;
@@ -59,8 +55,7 @@ int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDes
     return pos;
 }
 
-void hvk_PostCursorClose(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy)
-{
+void hvk_PostCursorClose(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy) {
     (void)part;
     (void)reader;
     (void)descCopy;
@@ -73,10 +68,11 @@ namespace {
 // Quicksort of the order array by a reader key: explicit stack of ranges,
 // pivot in the middle, partition from both ends, smaller part first.
 template <class Key>
-void sortOrder(int32_t* order, int32_t count, Key key)
-{
+void sortOrder(int32_t* order, int32_t count, Key key) {
     if (count < 2) return;
-    struct Range { int32_t lo, hi; };
+    struct Range {
+        int32_t lo, hi;
+    };
     std::vector<Range> stack;
     stack.push_back({0, count - 1});
     while (!stack.empty()) {
@@ -109,18 +105,15 @@ void sortOrder(int32_t* order, int32_t count, Key key)
 
 }  // namespace
 
-void hvk_ReadersSortByDoc(const HvkListReader* readers, int32_t* order, int32_t count)
-{
+void hvk_ReadersSortByDoc(const HvkListReader* readers, int32_t* order, int32_t count) {
     sortOrder(order, count, [readers](int32_t e) { return readers[e].doc; });
 }
 
-void hvk_ReadersSortByPos(const HvkListReader* readers, int32_t* order, int32_t count)
-{
+void hvk_ReadersSortByPos(const HvkListReader* readers, int32_t* order, int32_t count) {
     sortOrder(order, count, [readers](int32_t e) { return readers[e].pos; });
 }
 
-void hvk_PostCursorsReorder(int32_t* live, int32_t k, int32_t* order, const HvkListReader* readers)
-{
+void hvk_PostCursorsReorder(int32_t* live, int32_t k, int32_t* order, const HvkListReader* readers) {
     int32_t L = *live;
     for (int32_t m = k - 1; m >= 0; --m) {
         int32_t e = order[m];
@@ -159,8 +152,7 @@ void hvk_PostCursorsReorder(int32_t* live, int32_t k, int32_t* order, const HvkL
 
 namespace {
 
-void onDocument(HvkKeySetCursor* c)
-{
+void onDocument(HvkKeySetCursor* c) {
     const HvkListReader& first = c->readers[c->order[0]];
     c->current = c->order[0];
     c->doc = first.doc;
@@ -178,8 +170,7 @@ void onDocument(HvkKeySetCursor* c)
 
 }  // namespace
 
-void hvk_KeySetOpen(HvkKeySetCursor* c, HvkOpenPart* part, int32_t* order, HvkStatus* status)
-{
+void hvk_KeySetOpen(HvkKeySetCursor* c, HvkOpenPart* part, int32_t* order, HvkStatus* status) {
     if (c->count <= 0) {
         c->docEnd = 'Y';
         return;
@@ -213,8 +204,7 @@ void hvk_KeySetOpen(HvkKeySetCursor* c, HvkOpenPart* part, int32_t* order, HvkSt
     if (c->readers[order[0]].docEnd == 'Y') c->docEnd = 'Y';
 }
 
-void hvk_KeySetNextDoc(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status)
-{
+void hvk_KeySetNextDoc(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status) {
     if (c->live <= 0) {
         c->docEnd = 'Y';
     } else if (c->live == 1) {
@@ -262,8 +252,7 @@ void hvk_KeySetNextDoc(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, Hv
     c->posEnd = 'N';
 }
 
-void hvk_KeySetFirstPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status)
-{
+void hvk_KeySetFirstPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status) {
     int32_t n = c->onDoc;
     for (int32_t i = 0; i < n; ++i) {
         hvk_ListReaderNextPos(&part->desc, &c->readers[c->order[i]], target, status);
@@ -288,8 +277,7 @@ void hvk_KeySetFirstPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, H
     c->unsorted = 0;
 }
 
-void hvk_KeySetFirstPosPair(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status)
-{
+void hvk_KeySetFirstPosPair(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status) {
     for (int32_t i = 0; i < c->onDoc; ++i) {
         HvkListReader& r = c->readers[c->order[i]];
         if (target == 0 || r.pos <= target) {
@@ -310,8 +298,7 @@ void hvk_KeySetFirstPosPair(HvkKeySetCursor* c, int32_t target, HvkOpenPart* par
     c->unsorted = 0;
 }
 
-void hvk_KeySetNextPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status)
-{
+void hvk_KeySetNextPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status) {
     if (c->onDoc == 1) {
         int32_t e = c->order[0];
         HvkListReader& r = c->readers[e];
@@ -405,8 +392,7 @@ void hvk_KeySetNextPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, Hv
     c->unsorted = 0;
 }
 
-void hvk_KeySetFree(HvkKeySetCursor* c, int32_t ownsOrder)
-{
+void hvk_KeySetFree(HvkKeySetCursor* c, int32_t ownsOrder) {
     if (ownsOrder) free(c->order);
     free(c->aux);
     c->order = nullptr;

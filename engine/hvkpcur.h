@@ -34,10 +34,10 @@ struct HvkPostCursor {
 
 /* A part whose basic information asks for a boundary list (block grouping
  * 1 or more) is refused with 50/260. */
-void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy,
-                        HvkPostCursor* cur, HvkStatus* status);
-void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy,
-                        HvkPostCursor* cur, HvkStatus* status);
+void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
+                        HvkStatus* status);
+void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
+                        HvkStatus* status);
 /* Returns the position relative to the reported document's start. */
 int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
                            int32_t pos, HvkPostCursor* cur, HvkStatus* status);
@@ -48,13 +48,13 @@ struct HvkKeySetCursor {
     int32_t pos;
     char docEnd;
     char posEnd;
-    int32_t onDoc;       /* readers on the current document, at the order's front */
-    int32_t current;     /* reader holding the current position */
+    int32_t onDoc;   /* readers on the current document, at the order's front */
+    int32_t current; /* reader holding the current position */
     int32_t live;
     int32_t kept;
-    int32_t count;       /* readers */
+    int32_t count; /* readers */
     HvkListReader* readers;
-    int32_t* order;      /* 2 x count: order, then scratch */
+    int32_t* order; /* 2 x count: order, then scratch */
     int32_t unsorted;
     int32_t* scratch;
     int32_t postingBytes;

@@ -7,8 +7,7 @@
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
-void hvk_ListReaderInit(HvkListReader* r, const HvkKeyRec* key, int32_t posOffset)
-{
+void hvk_ListReaderInit(HvkListReader* r, const HvkKeyRec* key, int32_t posOffset) {
     uint8_t* buf = r->buf;
     int32_t bufSize = r->bufSize;
     memset(r, 0, sizeof *r);
@@ -29,8 +28,7 @@ void hvk_ListReaderInit(HvkListReader* r, const HvkKeyRec* key, int32_t posOffse
     r->keyKind = key->kind;
 }
 
-void hvk_ListReaderClose(HvkListReader* r, HvkStatus* status)
-{
+void hvk_ListReaderClose(HvkListReader* r, HvkStatus* status) {
     if (r->ownBuf == 'Y') {
         free(r->buf);
         r->buf = nullptr;
@@ -43,8 +41,7 @@ void hvk_ListReaderClose(HvkListReader* r, HvkStatus* status)
     }
 }
 
-int32_t hvk_ListReaderReset(HvkListReader* r, const HvkKeyRec* key, int32_t posOffset, HvkStatus* status)
-{
+int32_t hvk_ListReaderReset(HvkListReader* r, const HvkKeyRec* key, int32_t posOffset, HvkStatus* status) {
     int32_t before = status->retcode;
     hvk_ListReaderClose(r, status);
     if (status->retcode != 0 && before == 0) return status->retcode;
@@ -52,8 +49,7 @@ int32_t hvk_ListReaderReset(HvkListReader* r, const HvkKeyRec* key, int32_t posO
     return 0;
 }
 
-int32_t hvk_ListReaderFreeAux(HvkListReader* r)
-{
+int32_t hvk_ListReaderFreeAux(HvkListReader* r) {
     free(r->aux);
     r->aux = nullptr;
     r->auxLen = 0;
@@ -65,8 +61,7 @@ int32_t hvk_ListReaderFreeAux(HvkListReader* r)
 namespace {
 
 // Decodes one value at p within the filled bytes; 0 when its code runs past them.
-int decode(const uint8_t* p, const uint8_t* end, uint32_t* v)
-{
+int decode(const uint8_t* p, const uint8_t* end, uint32_t* v) {
     if (p >= end) return 0;
     int n = hvk_PosCodeLen(*p);
     if (end - p < n) return 0;
@@ -77,8 +72,7 @@ int decode(const uint8_t* p, const uint8_t* end, uint32_t* v)
 }  // namespace
 
 void hvk_PairCursorStep(HvkIndexDesc* d, HvkListReader* r, int32_t firstTarget, int32_t secondTarget,
-                        HvkStatus* status)
-{
+                        HvkStatus* status) {
     while (r->decPos < r->decEnd) {
         int32_t avail = r->filled - r->decPos;
         if (avail < 0) {

@@ -10,8 +10,8 @@
  * (the first byte tells the length): 11xxxxxx 1 byte (0..63), 10xxxxxx 2
  * (..16383), 01xxxxxx 3 (..4194303), 0000xxxx 4 (..268435455), any other
  * first byte 5 (the next four bytes). The cursor decodes only while 14
- * bytes or more lie ahead (the code is the position code of hvkcoder.h), or no bytes are left to read, so a pair (at most
- * 10 bytes) is never cut. */
+ * bytes or more lie ahead (the code is the position code of hvkcoder.h), or no bytes are left to read, so a
+ * pair (at most 10 bytes) is never cut. */
 #ifndef HVKPLRD_H
 #define HVKPLRD_H
 
@@ -20,33 +20,33 @@
 #include "hvkbinf.h"
 #include "hvkidesc.h"
 
-class CHvkPostList;  /* the store's list object over this list (index structures) */
+class CHvkPostList; /* the store's list object over this list (index structures) */
 
 struct HvkListReader {
     uint8_t keyHead[6];
-    int16_t keyLength;        /* characters; the creator's */
-    int32_t doc;              /* -1 initially; 0x7fffffff at the end */
-    int32_t pos;              /* 0 after every document step; pair decoding: second value */
-    int32_t first;            /* pair decoding: first running value */
+    int16_t keyLength; /* characters; the creator's */
+    int32_t doc;       /* -1 initially; 0x7fffffff at the end */
+    int32_t pos;       /* 0 after every document step; pair decoding: second value */
+    int32_t first;     /* pair decoding: first running value */
     int32_t posOffset;
-    int32_t creator[4];       /* among them the characters before and after the match */
-    char docEnd;              /* 'N' / 'Y' */
-    char posEnd;              /* 'Y' initially, 'N' after every document step */
-    int32_t toRead;           /* list bytes not yet in the buffer */
-    int64_t fileOffset;       /* next byte of the list in the store */
+    int32_t creator[4]; /* among them the characters before and after the match */
+    char docEnd;        /* 'N' / 'Y' */
+    char posEnd;        /* 'Y' initially, 'N' after every document step */
+    int32_t toRead;     /* list bytes not yet in the buffer */
+    int64_t fileOffset; /* next byte of the list in the store */
     uint8_t* buf;
     int32_t bufSize;
-    char ownBuf;              /* 'Y': freed on release */
+    char ownBuf; /* 'Y': freed on release */
     int32_t mark1;
-    int32_t decEnd;           /* end of the decodable data */
-    int32_t cursor;           /* start of the last decoded pair */
-    int32_t decPos;           /* next byte to decode */
+    int32_t decEnd; /* end of the decodable data */
+    int32_t cursor; /* start of the last decoded pair */
+    int32_t decPos; /* next byte to decode */
     int32_t mark2;
-    int32_t filled;           /* valid bytes in the buffer */
+    int32_t filled; /* valid bytes in the buffer */
     int32_t prevPos;
     int32_t rsv;
     int32_t prevFirst;
-    int32_t pairs;            /* pairs decoded */
+    int32_t pairs; /* pairs decoded */
     int32_t user[2];
     int32_t posWeight[6];
     int32_t mark;
@@ -56,7 +56,7 @@ struct HvkListReader {
     int32_t auxLen;
     int64_t aux1;
     int64_t aux2;
-    HvkKeyRec key;            /* host order */
+    HvkKeyRec key; /* host order */
     CHvkPostList* blockReader;
 };
 

@@ -19,8 +19,7 @@ struct XPaths {
     char outSb[HVK_IDX_PATH], outNd[HVK_IDX_PATH], outLf[HVK_IDX_PATH];
     HvkXIndexFiles files{};
 
-    XPaths(const HvkIndexDesc* d, bool readOnly)
-    {
+    XPaths(const HvkIndexDesc* d, bool readOnly) {
         hvk_MakeIndexPath(sb, sizeof sb, d, HVK_K_SB);
         hvk_MakeIndexPath(nd, sizeof nd, d, HVK_K_ND);
         hvk_MakeIndexPath(lf, sizeof lf, d, HVK_K_LF);
@@ -31,14 +30,22 @@ struct XPaths {
         hvk_MakeIndexPath(outSb, sizeof outSb, d, HVK_K_SC | HVK_K_MARK_NEW);
         hvk_MakeIndexPath(outNd, sizeof outNd, d, HVK_K_NC | HVK_K_MARK_NEW);
         hvk_MakeIndexPath(outLf, sizeof outLf, d, HVK_K_LC | HVK_K_MARK_NEW);
-        files = HvkXIndexFiles{sb, nd, lf, inSb, inNd, inLf, readOnly ? nullptr : outSb,
-                               readOnly ? nullptr : outNd, readOnly ? nullptr : outLf,
-                               d->blockGeometry[0], d->blockGeometry[1], d->blockGeometry[2]};
+        files = HvkXIndexFiles{sb,
+                               nd,
+                               lf,
+                               inSb,
+                               inNd,
+                               inLf,
+                               readOnly ? nullptr : outSb,
+                               readOnly ? nullptr : outNd,
+                               readOnly ? nullptr : outLf,
+                               d->blockGeometry[0],
+                               d->blockGeometry[1],
+                               d->blockGeometry[2]};
     }
 };
 
-CHvkSeqStore* seqStore(HvkIndexDesc* d, HvkStatus* status)
-{
+CHvkSeqStore* seqStore(HvkIndexDesc* d, HvkStatus* status) {
     auto* s = dynamic_cast<CHvkSeqStore*>(d->store);
     if (s == nullptr && status->retcode == 0) {
         char path[HVK_IDX_PATH];
@@ -49,8 +56,7 @@ CHvkSeqStore* seqStore(HvkIndexDesc* d, HvkStatus* status)
 }
 
 template <class F>
-void bridge(HvkStatus* status, F f)
-{
+void bridge(HvkStatus* status, F f) {
     try {
         f();
     } catch (const CHvkException& e) {
@@ -60,8 +66,7 @@ void bridge(HvkStatus* status, F f)
 
 }  // namespace
 
-CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus* status)
-{
+CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus* status) {
     bool readOnly = strcmp(mode, "rb") == 0 || strcmp(mode, "r") == 0;
     char path[HVK_IDX_PATH];
     hvk_MakeIndexPath(path, sizeof path, d, HVK_K_SECOND);
@@ -79,7 +84,8 @@ CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus*
             if (d->storeOption == 0) x->beginUpdate();
         } else if (d->shareStore == 1) {
             CHvkSharedSeqStore* s = nullptr;
-            auto* src = d->shareSource != nullptr ? dynamic_cast<CHvkSeqStore*>(d->shareSource->store) : nullptr;
+            auto* src =
+                d->shareSource != nullptr ? dynamic_cast<CHvkSeqStore*>(d->shareSource->store) : nullptr;
             if (src != nullptr) {
                 s = src->clone();
             } else {
@@ -90,7 +96,8 @@ CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus*
                 }
             }
             store = s;
-            s->openShared(path, mode, (uint64_t)d->sharedDataLength, (uint32_t)d->windowSize, d->windowMemory);
+            s->openShared(path, mode, (uint64_t)d->sharedDataLength, (uint32_t)d->windowSize,
+                          d->windowMemory);
         } else {
             auto* s = new (std::nothrow) CHvkSeqStore(1);
             if (s == nullptr) {
@@ -113,8 +120,7 @@ CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus*
     return store;
 }
 
-void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status)
-{
+void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status) {
     if (store == nullptr) return;
     bool failed = false;
     try {
@@ -131,16 +137,14 @@ void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status)
     delete store;
 }
 
-int64_t hvk_FileGetSize(CHvkPostStore* store, HvkStatus* status)
-{
+int64_t hvk_FileGetSize(CHvkPostStore* store, HvkStatus* status) {
     if (store == nullptr) return 0;
     int64_t n = 0;
     bridge(status, [&] { n = (int64_t)store->size(); });
     return n;
 }
 
-void hvk_FileSeek(HvkIndexDesc* d, int64_t offset, HvkStatus* status)
-{
+void hvk_FileSeek(HvkIndexDesc* d, int64_t offset, HvkStatus* status) {
     CHvkSeqStore* s = seqStore(d, status);
     if (s == nullptr) return;
     bridge(status, [&] {
@@ -154,8 +158,7 @@ void hvk_FileSeek(HvkIndexDesc* d, int64_t offset, HvkStatus* status)
     });
 }
 
-void hvk_FileRead(void* buf, int32_t len, HvkIndexDesc* d, HvkStatus* status)
-{
+void hvk_FileRead(void* buf, int32_t len, HvkIndexDesc* d, HvkStatus* status) {
     CHvkSeqStore* s = seqStore(d, status);
     if (s == nullptr) return;
     bridge(status, [&] {
@@ -164,8 +167,7 @@ void hvk_FileRead(void* buf, int32_t len, HvkIndexDesc* d, HvkStatus* status)
     });
 }
 
-int32_t hvk_FileWrite(const void* data, int32_t len, HvkIndexDesc* d, HvkStatus* status)
-{
+int32_t hvk_FileWrite(const void* data, int32_t len, HvkIndexDesc* d, HvkStatus* status) {
     CHvkSeqStore* s = seqStore(d, status);
     if (s == nullptr) return len;
     bridge(status, [&] {
@@ -175,8 +177,7 @@ int32_t hvk_FileWrite(const void* data, int32_t len, HvkIndexDesc* d, HvkStatus*
     return len;
 }
 
-int64_t hvk_FileTell(HvkIndexDesc* d, HvkStatus* status)
-{
+int64_t hvk_FileTell(HvkIndexDesc* d, HvkStatus* status) {
     CHvkSeqStore* s = seqStore(d, status);
     if (s == nullptr) return 0;
     int64_t n = 0;
@@ -184,14 +185,12 @@ int64_t hvk_FileTell(HvkIndexDesc* d, HvkStatus* status)
     return n;
 }
 
-void hvk_IndexFilesDelete(HvkIndexDesc* d, HvkStatus* status)
-{
+void hvk_IndexFilesDelete(HvkIndexDesc* d, HvkStatus* status) {
     XPaths p(d, true);
     bridge(status, [&] { hvk_XIndexDeleteFiles(p.files); });
 }
 
-void hvk_IndexFilesRename(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
-{
+void hvk_IndexFilesRename(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status) {
     XPaths a(from, true), b(to, true);
     // The block files lie beside the generations: two generations of one
     // index name the same files, which stay where they are.
@@ -199,15 +198,13 @@ void hvk_IndexFilesRename(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* statu
     bridge(status, [&] { hvk_XIndexMoveFiles(a.files, b.files); });
 }
 
-void hvk_IndexFilesCopy(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
-{
+void hvk_IndexFilesCopy(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status) {
     XPaths a(from, true), b(to, true);
     if (strcmp(a.sb, b.sb) == 0) return;  // never a copy onto itself
     bridge(status, [&] { hvk_XIndexCopyFiles(a.files, b.files); });
 }
 
-void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status)
-{
+void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status) {
     if (list == nullptr) return;
     try {
         HvkListDesc d{};
@@ -218,8 +215,7 @@ void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status)
     hvk_Delete(list);
 }
 
-void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status)
-{
+void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status) {
     if (r->docEnd == 'Y') return;
     try {
         if (r->blockReader == nullptr) {
@@ -251,8 +247,7 @@ void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
     r->pos = 0;
 }
 
-void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status)
-{
+void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status) {
     (void)d;
     if (r->blockReader == nullptr) {
         r->posEnd = 'Y';
@@ -271,16 +266,14 @@ void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
     }
 }
 
-CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status)
-{
+CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status) {
     if (d == nullptr) return hvk_DelListOpenPath(nullptr, create, status);
     char path[HVK_IDX_PATH];
     hvk_MakeIndexPath(path, sizeof path, d, HVK_K_DEL);
     return hvk_DelListOpenPath(path, create, status);
 }
 
-void hvk_DelListSave(CHvkDelList* list, HvkIndexDesc* d, HvkStatus* status)
-{
+void hvk_DelListSave(CHvkDelList* list, HvkIndexDesc* d, HvkStatus* status) {
     if (list == nullptr) return;
     HvkStatus scratch{};
     if (d == nullptr || hvk_IndexCheckExists(d, nullptr, &scratch) != 'E') {

@@ -16,8 +16,7 @@ namespace {
 
 void mainPath(HvkIndexDesc* d, char* path) { hvk_MakeIndexPath(path, HVK_IDX_PATH, d, HVK_K_MAIN); }
 
-void failFile(HvkIndexDesc* d, HvkStatus* st, int32_t rc, int32_t ec)
-{
+void failFile(HvkIndexDesc* d, HvkStatus* st, int32_t rc, int32_t ec) {
     char path[HVK_IDX_PATH];
     mainPath(d, path);
     hvk_StatusFile(st, rc, ec, path, errno);
@@ -31,8 +30,7 @@ constexpr int64_t kMB = 0x100000;
 
 // ---- posting encoder and document entries ---------------------------------
 
-void hvk_EncoderInit(HvkPostEncoder* enc, HvkStatus* status)
-{
+void hvk_EncoderInit(HvkPostEncoder* enc, HvkStatus* status) {
     memset(enc, 0, sizeof *enc);
     enc->base = static_cast<uint8_t*>(malloc(HVK_ENCODER_STEP));
     if (enc->base == nullptr) {
@@ -43,20 +41,17 @@ void hvk_EncoderInit(HvkPostEncoder* enc, HvkStatus* status)
     enc->cursor = enc->base;
 }
 
-void hvk_EncoderFree(HvkPostEncoder* enc)
-{
+void hvk_EncoderFree(HvkPostEncoder* enc) {
     free(enc->base);
     memset(enc, 0, sizeof *enc);
 }
 
-void hvk_EncoderReset(HvkPostEncoder* enc)
-{
+void hvk_EncoderReset(HvkPostEncoder* enc) {
     enc->cursor = enc->base;
     enc->lastPos = 0;
 }
 
-void hvk_EncodePosition(HvkPostEncoder* enc, int32_t position, HvkStatus* status)
-{
+void hvk_EncodePosition(HvkPostEncoder* enc, int32_t position, HvkStatus* status) {
     if (enc->end - enc->cursor < 7) {
         int32_t size = (int32_t)(enc->end - enc->base) + HVK_ENCODER_STEP;
         if (hvk_WorkBufGrow(size, &enc->base, &enc->end, &enc->cursor, 0, status) != 0) return;
@@ -65,17 +60,15 @@ void hvk_EncodePosition(HvkPostEncoder* enc, int32_t position, HvkStatus* status
     enc->lastPos = position;
 }
 
-void hvk_DocBlockFlush(HvkIndexDesc* d, uint8_t* block, int32_t* fill, HvkStatus* status)
-{
+void hvk_DocBlockFlush(HvkIndexDesc* d, uint8_t* block, int32_t* fill, HvkStatus* status) {
     if (*fill <= 0) return;
     d->storePos -= *fill;  // counted when the bytes entered the block
     hvk_FileWrite(block, *fill, d, status);
     *fill = 0;
 }
 
-void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint8_t* block,
-                      int32_t* fill, HvkStatus* status)
-{
+void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint8_t* block, int32_t* fill,
+                      HvkStatus* status) {
     uint32_t len = (uint32_t)(enc->cursor - enc->base);
     if (len == 0) return;
     uint8_t header[HVK_HEADER_MAX];
@@ -98,30 +91,28 @@ void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint
 
 // ---- key records and the basic information ----------------------------------
 
-void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_t type,
-                  HvkStatus* status)
-{
+void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_t type, HvkStatus* status) {
     if (type < ')') {
         b->specialKeys[type] = *rec;
         return;
     }
     int n = 1;
     switch (rec->kind) {
-    case 'D':
-    case 'F':
-        if (b->fixedRecords == 0x7fffffff) return fail(status, HVK_RC_VOCABULARY, 526);
-        ++b->fixedKeys;
-        ++b->fixedRecords;
-        if (rec->kind == 'D') ++b->charKeys;
-        break;
-    case 'V':
-        if (b->varRecords == 0x7fffffff) return fail(status, HVK_RC_VOCABULARY, 527);
-        ++b->varKeys;
-        ++b->varRecords;
-        n = rec->records > 1 ? rec->records : 1;
-        break;
-    default:
-        return fail(status, HVK_RC_UNEXPECTED, 501);
+        case 'D':
+        case 'F':
+            if (b->fixedRecords == 0x7fffffff) return fail(status, HVK_RC_VOCABULARY, 526);
+            ++b->fixedKeys;
+            ++b->fixedRecords;
+            if (rec->kind == 'D') ++b->charKeys;
+            break;
+        case 'V':
+            if (b->varRecords == 0x7fffffff) return fail(status, HVK_RC_VOCABULARY, 527);
+            ++b->varKeys;
+            ++b->varRecords;
+            n = rec->records > 1 ? rec->records : 1;
+            break;
+        default:
+            return fail(status, HVK_RC_UNEXPECTED, 501);
     }
     HvkKeyRec out = *rec;
     hvk_KeyRecSwap(&out);
@@ -146,8 +137,7 @@ void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_
     if (rec->lastDoc > b->maxPostDoc) b->maxPostDoc = rec->lastDoc;
 }
 
-void hvk_BasicInfoWrite(HvkIndexDesc* d, const HvkBasicInfo* src, HvkStatus* status)
-{
+void hvk_BasicInfoWrite(HvkIndexDesc* d, const HvkBasicInfo* src, HvkStatus* status) {
     HvkBasicInfo b = *src;
     memcpy(b.version, HVK_VERSION_TAG, 4);
     b.writeTime = (int32_t)(uint32_t)hvk_Now();
@@ -172,14 +162,12 @@ void hvk_BasicInfoWrite(HvkIndexDesc* d, const HvkBasicInfo* src, HvkStatus* sta
 }
 
 namespace {
-int64_t keyRegionEnd(const HvkIndexDesc* d, const HvkBasicInfo* b)
-{
+int64_t keyRegionEnd(const HvkIndexDesc* d, const HvkBasicInfo* b) {
     return d->baseOffset + HVK_BINF_SIZE + (int64_t)HVK_KEYREC * ((int64_t)b->fixedRecords + b->varRecords);
 }
 }  // namespace
 
-void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status)
-{
+void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status) {
     // A section that recorded no posting size of its own is measured in its
     // store; the recorded size is otherwise authoritative (shared stores).
     int64_t bytes = d->sharedDataLength;
@@ -207,9 +195,10 @@ namespace {
 
 // Quicksort of an index array by ascending sum: Hoare partition around the
 // middle entry, the smaller part first.
-void sortBySum(int32_t* idx, int32_t n, const std::vector<HvkKeyBlockEntry>& e)
-{
-    struct Range { int32_t lo, hi; };
+void sortBySum(int32_t* idx, int32_t n, const std::vector<HvkKeyBlockEntry>& e) {
+    struct Range {
+        int32_t lo, hi;
+    };
     std::vector<Range> stack;
     stack.push_back({0, n - 1});
     while (!stack.empty()) {
@@ -242,8 +231,7 @@ void sortBySum(int32_t* idx, int32_t n, const std::vector<HvkKeyBlockEntry>& e)
 
 }  // namespace
 
-void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status)
-{
+void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status) {
     d->formatFlags &= (uint8_t)~HVK_FMT_TAKE_INFO;
     hvk_IndexOpenMainFile(d, "rb+", status);
     if (status->retcode != 0) return;
@@ -308,8 +296,8 @@ void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status)
         fail(status, HVK_RC_INTEGRITY, 512);
         return finish();
     }
-    if (count > 0 &&
-        hvk_BufWrite(entries.data(), (uint32_t)(sizeof(HvkKeyBlockEntry) * (size_t)count), 1, d->mainFile) != 1) {
+    if (count > 0 && hvk_BufWrite(entries.data(), (uint32_t)(sizeof(HvkKeyBlockEntry) * (size_t)count), 1,
+                                  d->mainFile) != 1) {
         failFile(d, status, HVK_RC_WRITE, 513);
         return finish();
     }
@@ -318,8 +306,7 @@ void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status)
     finish();
 }
 
-void hvk_SectionAppend(HvkIndexDesc* target, HvkIndexDesc* source, HvkStatus* status)
-{
+void hvk_SectionAppend(HvkIndexDesc* target, HvkIndexDesc* source, HvkStatus* status) {
     int64_t h = target->storePos;
     hvk_IndexOpenFiles(source, "rb", status);
     auto finish = [&]() {

@@ -38,15 +38,14 @@ void hvk_EncoderReset(HvkPostEncoder* enc);
 /* Appends the difference to the last position (growth: 129/296, 11/222). */
 void hvk_EncodePosition(HvkPostEncoder* enc, int32_t position, HvkStatus* status);
 /* One document entry with the encoder's bytes; nothing for an empty encoder. */
-void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint8_t* block,
-                      int32_t* fill, HvkStatus* status);
+void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint8_t* block, int32_t* fill,
+                      HvkStatus* status);
 /* Writes what the block holds (the section's end). */
 void hvk_DocBlockFlush(HvkIndexDesc* d, uint8_t* block, int32_t* fill, HvkStatus* status);
 
 /* Writes one key at the main file's position (rec: head then, for 'V', its
  * continuations, host order) or files it in the special-key table. */
-void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_t type,
-                  HvkStatus* status);
+void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_t type, HvkStatus* status);
 /* Writes b (converted, stamped) at the base offset; position left behind it. */
 void hvk_BasicInfoWrite(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* status);
 void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status);

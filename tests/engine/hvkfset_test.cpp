@@ -1,9 +1,10 @@
+#include "engine/hvkfset.h"
+
 #include <errno.h>
 #include <string.h>
 
 #include <string>
 
-#include "engine/hvkfset.h"
 #include "engine/hvkpsbr.h"
 #include "engine/hvkstore.h"
 #include "tests/engine/fs_fixture.h"
@@ -58,8 +59,7 @@ protected:
     }
 };
 
-TEST_F(FileSet, DeletingMainThenSupplementaryLeavesNothing)
-{
+TEST_F(FileSet, DeletingMainThenSupplementaryLeavesNothing) {
     writePart("idx", HVK_GEN_MAIN);
     writePart("idx", HVK_GEN_MAIN, 1);
     writePart("idx", HVK_GEN_SUPP);
@@ -81,8 +81,7 @@ TEST_F(FileSet, DeletingMainThenSupplementaryLeavesNothing)
     EXPECT_FALSE(exists(path("idx")));
 }
 
-TEST_F(FileSet, RemovalSkipsWhatIsMissingAndKeepsForeignFiles)
-{
+TEST_F(FileSet, RemovalSkipsWhatIsMissingAndKeepsForeignFiles) {
     writePart("idx", HVK_GEN_MAIN);
     spit(path("idx/Fullmain/other"), "x");
     HvkIndexDesc d = desc("idx", 0);
@@ -95,8 +94,7 @@ TEST_F(FileSet, RemovalSkipsWhatIsMissingAndKeepsForeignFiles)
     EXPECT_EQ(0, hvk_PartRemoveFiles(&empty, &st));
 }
 
-TEST_F(FileSet, DirectoryMovesAndDeletionListRemoval)
-{
+TEST_F(FileSet, DirectoryMovesAndDeletionListRemoval) {
     HvkIndexDesc from = desc("idx", HVK_GEN_NEW_SUPP), to = desc("idx", HVK_GEN_SUPP);
     HvkStatus st{};
     EXPECT_NE(0, hvk_PartDirMove(&from, &to, &st));  // no source: nothing changes
@@ -123,15 +121,13 @@ TEST_F(FileSet, DirectoryMovesAndDeletionListRemoval)
 }
 
 int g_renameCalls = 0;
-int crossDevice(const char*, const char*)
-{
+int crossDevice(const char*, const char*) {
     ++g_renameCalls;
     errno = EXDEV;
     return -1;
 }
 
-TEST_F(FileSet, PartRenameFallsBackToCopyAndRemove)
-{
+TEST_F(FileSet, PartRenameFallsBackToCopyAndRemove) {
     writePart("idx", HVK_GEN_NEW_MAIN);
     HvkIndexDesc from = desc("idx", HVK_GEN_NEW_MAIN);
     writeDelList(from);
@@ -154,8 +150,7 @@ TEST_F(FileSet, PartRenameFallsBackToCopyAndRemove)
     EXPECT_EQ(9, hvk_PartDirMove(&f2, &t2, &st));
 }
 
-TEST_F(FileSet, FailedFallbackCopyKeepsTheSourceAndLeavesNoTarget)
-{
+TEST_F(FileSet, FailedFallbackCopyKeepsTheSourceAndLeavesNoTarget) {
     // A block-format part (no second file) without its pending update files.
     writePart("idx", HVK_GEN_NEW_MAIN);
     ASSERT_EQ(0, hvk_RemoveFile(path("idx/Full#main/hvk.POS").c_str()));
@@ -173,8 +168,7 @@ TEST_F(FileSet, FailedFallbackCopyKeepsTheSourceAndLeavesNoTarget)
     EXPECT_FALSE(exists(path("idx/Fullmain/hvk.KEY")));
 }
 
-TEST_F(FileSet, CopyBlockFormatPartNeedsItsUpdateFiles)
-{
+TEST_F(FileSet, CopyBlockFormatPartNeedsItsUpdateFiles) {
     writePart("idx", HVK_GEN_MAIN);
     ASSERT_EQ(0, hvk_RemoveFile(path("idx/Fullmain/hvk.POS").c_str()));
     ASSERT_EQ(0, hvk_MakeDirs(path("copy").c_str()));
@@ -187,14 +181,14 @@ TEST_F(FileSet, CopyBlockFormatPartNeedsItsUpdateFiles)
     EXPECT_NE(nullptr, strstr(st.errfname1, "Fullmain/hvk.PSC"));
     EXPECT_TRUE(exists(path("copy/idx/Fullmain/hvk.KEY")));
     EXPECT_TRUE(exists(path("copy/idx/hvk.PLF")));
-    for (const char* f : {"idx/Fullmain/hvk.PSC", "idx/Fullmain/hvk.PNC", "idx/Fullmain/hvk.PLC"}) spit(path(f), "u");
+    for (const char* f : {"idx/Fullmain/hvk.PSC", "idx/Fullmain/hvk.PNC", "idx/Fullmain/hvk.PLC"})
+        spit(path(f), "u");
     st = HvkStatus{};
     EXPECT_EQ(0, hvk_PartCopyFiles(&from, &to, &st));
     EXPECT_TRUE(exists(path("copy/idx/Fullmain/hvk.PLC")));
 }
 
-TEST_F(FileSet, CopyFileSizesAndFailures)
-{
+TEST_F(FileSet, CopyFileSizesAndFailures) {
     for (size_t n : {size_t(0), size_t(8192), size_t(20000)}) {
         std::string data(n, 'q');
         for (size_t i = 0; i < n; ++i) data[i] = (char)(i * 7);

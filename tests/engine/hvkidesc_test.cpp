@@ -1,18 +1,18 @@
+#include "engine/hvkidesc.h"
+
 #include <errno.h>
 #include <string.h>
 
 #include <string>
 
 #include "engine/hvkbinf.h"
-#include "engine/hvkidesc.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 
 namespace {
 
-HvkIndexDesc desc(const char* dirs, const char* letters = "KPLQ", const char* part = "Full",
-                  uint8_t sub = 0, int32_t gen = 0)
-{
+HvkIndexDesc desc(const char* dirs, const char* letters = "KPLQ", const char* part = "Full", uint8_t sub = 0,
+                  int32_t gen = 0) {
     HvkIndexDesc d;
     HvkStatus st{};
     hvk_IndexDescSet(&d, "N", dirs, 0, sub, letters, part, &st);
@@ -21,32 +21,41 @@ HvkIndexDesc desc(const char* dirs, const char* letters = "KPLQ", const char* pa
     return d;
 }
 
-std::string path(const HvkIndexDesc& d, uint8_t code)
-{
+std::string path(const HvkIndexDesc& d, uint8_t code) {
     char buf[HVK_IDX_PATH];
     EXPECT_LT(0, hvk_MakeIndexPath(buf, sizeof buf, &d, code));
     return buf;
 }
 
-TEST(IndexPath, EveryKindCodeOfTheFullTextMainPart)
-{
+TEST(IndexPath, EveryKindCodeOfTheFullTextMainPart) {
     HvkIndexDesc d = desc("/D");
-    const struct { uint8_t code; const char* path; } cases[] = {
-        {0, "/D/N/Fullmain/hvk.KEY"},    {1, "/D/N/Fullmain/hvk.POS"},
-        {2, "/D/N/hvk.PSB"},             {3, "/D/N/hvk.PND"},
-        {4, "/D/N/hvk.PLF"},             {7, "/D/N/hvk.STP"},
-        {8, "/D/N/Fulldel/Main.DEL"},    {18, "/D/N/Fullmain/hvk.PSC"},
-        {19, "/D/N/Fullmain/hvk.PNC"},   {20, "/D/N/Fullmain/hvk.PLC"},
-        {32, "/D/N/Fullmain"},           {34, "/D/N"},
-        {40, "/D/N/Fulldel"},            {72, "/D/N/Full#del/Main.DEL"},
-        {104, "/D/N/Full#del"},          {82, "/D/N/Full#main/hvk.PSC"},
-        {83, "/D/N/Full#main/hvk.PNC"},  {84, "/D/N/Full#main/hvk.PLC"},
+    const struct {
+        uint8_t code;
+        const char* path;
+    } cases[] = {
+        {0, "/D/N/Fullmain/hvk.KEY"},
+        {1, "/D/N/Fullmain/hvk.POS"},
+        {2, "/D/N/hvk.PSB"},
+        {3, "/D/N/hvk.PND"},
+        {4, "/D/N/hvk.PLF"},
+        {7, "/D/N/hvk.STP"},
+        {8, "/D/N/Fulldel/Main.DEL"},
+        {18, "/D/N/Fullmain/hvk.PSC"},
+        {19, "/D/N/Fullmain/hvk.PNC"},
+        {20, "/D/N/Fullmain/hvk.PLC"},
+        {32, "/D/N/Fullmain"},
+        {34, "/D/N"},
+        {40, "/D/N/Fulldel"},
+        {72, "/D/N/Full#del/Main.DEL"},
+        {104, "/D/N/Full#del"},
+        {82, "/D/N/Full#main/hvk.PSC"},
+        {83, "/D/N/Full#main/hvk.PNC"},
+        {84, "/D/N/Full#main/hvk.PLC"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.path, path(d, c.code)) << int(c.code);
 }
 
-TEST(IndexPath, SubPartsKindsAndGenerations)
-{
+TEST(IndexPath, SubPartsKindsAndGenerations) {
     EXPECT_EQ("/D/N/Fullmain/hvk.LEY", path(desc("/D", "KPLQ", "Full", 1), 0));
     EXPECT_EQ("/D/N/Fullmain/hvk.QOS", path(desc("/D", "KPLQ", "Full", 1), 1));
     EXPECT_EQ("/D/N/hvk.QSB", path(desc("/D", "KPLQ", "Full", 1), 2));
@@ -68,8 +77,7 @@ TEST(IndexPath, SubPartsKindsAndGenerations)
     EXPECT_EQ("/N/Fullmain/hvk.KEY", path(desc("/"), 0));
 }
 
-TEST(IndexPath, AlternativeDirectoryPerFileGroup)
-{
+TEST(IndexPath, AlternativeDirectoryPerFileGroup) {
     HvkIndexDesc d = desc("/a\t/b");
     EXPECT_STREQ("/a", d.indexDir);
     EXPECT_STREQ("/b", d.altDir);
@@ -83,9 +91,12 @@ TEST(IndexPath, AlternativeDirectoryPerFileGroup)
     EXPECT_EQ("/a/N/Fullmain/hvk.KEY", path(plain, 0));
 }
 
-TEST(IndexDesc, RefusesUnsafeNamesAndOverlongPaths)
-{
-    const struct { std::string name; std::string dirs; int32_t rc, ec; } cases[] = {
+TEST(IndexDesc, RefusesUnsafeNamesAndOverlongPaths) {
+    const struct {
+        std::string name;
+        std::string dirs;
+        int32_t rc, ec;
+    } cases[] = {
         {"", "/d", 29, 241},
         {".", "/d", 29, 241},
         {"..", "/d", 29, 241},
@@ -113,7 +124,8 @@ TEST(IndexDesc, RefusesUnsafeNamesAndOverlongPaths)
     ASSERT_EQ(0, st.retcode);
     d.generation = 5;
     char buf[HVK_IDX_PATH];
-    for (uint8_t code : {0, 1, 8, 18, 32, 40, 72, 82, 104}) EXPECT_LT(0, hvk_MakeIndexPath(buf, sizeof buf, &d, code));
+    for (uint8_t code : {0, 1, 8, 18, 32, 40, 72, 82, 104})
+        EXPECT_LT(0, hvk_MakeIndexPath(buf, sizeof buf, &d, code));
     EXPECT_EQ(-1, hvk_MakeIndexPath(buf, 100, &d, 0));
     EXPECT_STREQ("", buf);
 }
@@ -126,11 +138,13 @@ protected:
     }
 };
 
-TEST_F(IndexDescFs, WrittenPartHasTheDirectoryTreeAndExists)
-{
+TEST_F(IndexDescFs, WrittenPartHasTheDirectoryTreeAndExists) {
     {
         PartWriter w(dir, "idx");
-        w.key({'F', "ab\x0e" "cd\x0e", {{3, {1, 5}}}});
+        w.key({'F',
+               "ab\x0e"
+               "cd\x0e",
+               {{3, {1, 5}}}});
         w.finish(1);
     }
     EXPECT_TRUE(isDir(path("idx")));
@@ -162,8 +176,7 @@ TEST_F(IndexDescFs, WrittenPartHasTheDirectoryTreeAndExists)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(IndexDescFs, MainFileWithoutSecondFileIsAbsentAndAlternativeFlagsFollowTheFiles)
-{
+TEST_F(IndexDescFs, MainFileWithoutSecondFileIsAbsentAndAlternativeFlagsFollowTheFiles) {
     ASSERT_EQ(0, hvk_MakeDirs(path("alt/idx/Fullmain").c_str()));
     ASSERT_EQ(0, hvk_MakeDirs(path("main/idx/Fullmain").c_str()));
     spit(path("alt/idx/Fullmain/hvk.KEY"), std::string(HVK_BINF_SIZE, '\0'));
@@ -178,14 +191,12 @@ TEST_F(IndexDescFs, MainFileWithoutSecondFileIsAbsentAndAlternativeFlagsFollowTh
     EXPECT_EQ('N', d.altFlags[1]);
 }
 
-int deniedAccess(const char* p, int)
-{
+int deniedAccess(const char* p, int) {
     errno = strstr(p, "hvk.POS") ? EACCES : 0;
     return strstr(p, "hvk.POS") ? -1 : 0;
 }
 
-TEST_F(IndexDescFs, AccessDeniedIsAFailureNotAbsence)
-{
+TEST_F(IndexDescFs, AccessDeniedIsAFailureNotAbsence) {
     HvkFsHooks hooks{};
     hooks.access = deniedAccess;
     hvk_FsSetHooks(&hooks);
@@ -198,8 +209,7 @@ TEST_F(IndexDescFs, AccessDeniedIsAFailureNotAbsence)
     EXPECT_NE(nullptr, strstr(st.errfname1, "hvk.POS"));
 }
 
-TEST_F(IndexDescFs, UnreadableMainFileExistsWithTheOpenFailure)
-{
+TEST_F(IndexDescFs, UnreadableMainFileExistsWithTheOpenFailure) {
     ASSERT_EQ(0, hvk_MakeDirs(path("idx/Fullmain").c_str()));
     spit(path("idx/Fullmain/hvk.KEY"), "short");
     spit(path("idx/Fullmain/hvk.POS"), "");

@@ -1,5 +1,7 @@
 /* Index open for retrieval, posting cursors, key and position iterators and
  * their exports, over a small index written through the section writers. */
+#include "engine/hvkiter.h"
+
 #include <string.h>
 
 #include <set>
@@ -7,7 +9,6 @@
 #include <vector>
 
 #include "engine/hvkdel.h"
-#include "engine/hvkiter.h"
 #include "engine/hvknorm.h"
 #include "engine/hvkopen.h"
 #include "engine/hvkpsbr.h"
@@ -16,26 +17,23 @@
 
 namespace {
 
-std::string cells(const char* word)
-{
+std::string cells(const char* word) {
     uint8_t buf[256];
     int32_t n = 0;
     HvkStatus st{};
-    hvk_NormalizeTerm(2, reinterpret_cast<const uint8_t*>(word), (int32_t)strlen(word), buf, sizeof buf, &n, 1,
-                      nullptr, &st);
+    hvk_NormalizeTerm(2, reinterpret_cast<const uint8_t*>(word), (int32_t)strlen(word), buf, sizeof buf, &n,
+                      1, nullptr, &st);
     EXPECT_EQ(0, st.retcode);
     return std::string(reinterpret_cast<char*>(buf), (size_t)n);
 }
 
-std::string charKey(uint16_t code)
-{
+std::string charKey(uint16_t code) {
     uint8_t k[6] = {};
     hvk_MakeCharKey(k, code);
     return std::string(reinterpret_cast<char*>(k), 6);
 }
 
-void writeDelList(const std::string& path, const std::vector<uint32_t>& docs)
-{
+void writeDelList(const std::string& path, const std::vector<uint32_t>& docs) {
     std::string f(32, '\0');
     auto be = [](uint32_t v) {
         return std::string{(char)(v >> 24), (char)(v >> 16), (char)(v >> 8), (char)v};
@@ -80,8 +78,8 @@ protected:
     }
     void open(int32_t flags = 1) {
         HvkIndexInfo full{}, item{};
-        hvk_IndexOpenForSearch(&oi, "idx", dir.c_str(), "KPLQ", "MRNS", "Full", "Item", nullptr, &full, &item, flags,
-                               &st, 0);
+        hvk_IndexOpenForSearch(&oi, "idx", dir.c_str(), "KPLQ", "MRNS", "Full", "Item", nullptr, &full, &item,
+                               flags, &st, 0);
     }
     void TearDown() override {
         HvkStatus s{};
@@ -94,8 +92,7 @@ protected:
     HvkStatus st{};
 };
 
-TEST_F(Retrieval, OpenAnswersWhatIsThere)
-{
+TEST_F(Retrieval, OpenAnswersWhatIsThere) {
     open();
     EXPECT_EQ(20, st.retcode);
     EXPECT_EQ(264, st.errcode);
@@ -114,24 +111,68 @@ TEST_F(Retrieval, OpenAnswersWhatIsThere)
     // Names at the boundary.
     HvkOpenIndex* other = nullptr;
     std::string longName(2048, 'n');
-    hvk_IndexOpenForSearch(&other, longName.c_str(), dir.c_str(), "KPLQ", "MRNS", "Full", "Item", nullptr, nullptr,
-                           nullptr, 1, &st, 0);
+    hvk_IndexOpenForSearch(&other, longName.c_str(), dir.c_str(), "KPLQ", "MRNS", "Full", "Item", nullptr,
+                           nullptr, nullptr, 1, &st, 0);
     EXPECT_EQ(29, st.retcode);
     EXPECT_EQ(1402, st.errcode);
     std::string longDir(2048, 'd');
-    hvk_IndexOpenForSearch(&other, "idx", dir.c_str(), "KPLQ", "MRNS", "Full", "Item", longDir.c_str(), nullptr,
-                           nullptr, 1, &st, 0);
+    hvk_IndexOpenForSearch(&other, "idx", dir.c_str(), "KPLQ", "MRNS", "Full", "Item", longDir.c_str(),
+                           nullptr, nullptr, 1, &st, 0);
     EXPECT_EQ(35, st.retcode);
-    hvk_IndexOpenForSearch(&other, "idx", dir.c_str(), "KPLQ", "MRNS", "Full", "Item", nullptr, nullptr, nullptr, 0,
-                           &st, 0);
+    hvk_IndexOpenForSearch(&other, "idx", dir.c_str(), "KPLQ", "MRNS", "Full", "Item", nullptr, nullptr,
+                           nullptr, 0, &st, 0);
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(0, other->openParts);
     hvk_IndexCloseForSearch(&other, &st, 0);
     hvk_IndexFreeForSearch(&other, &st);
 }
 
-TEST_F(Retrieval, ReopenTakesOverUnchangedBlockIndexes)
-{
+TEST_F(Retrieval, UnreadablePartKeepsItsOwnFailure) {
+    ASSERT_EQ(0, hvk_MakeDirs(path("idx/Fullmain").c_str()));
+    spit(path("idx/Fullmain/hvk.KEY"), "short");
+    spit(path("idx/Fullmain/hvk.POS"), "");
+    open();
+    EXPECT_EQ(4, st.retcode);
+    EXPECT_EQ(202, st.errcode);
+    // Only the main file and no postings of either form: the part is absent.
+    ASSERT_EQ(0, hvk_RemoveFile(path("idx/Fullmain/hvk.POS").c_str()));
+    open();
+    EXPECT_EQ(20, st.retcode);
+}
+
+TEST_F(Retrieval, LongKeysStayWithinTheIteratorsBounds) {
+    std::string longKey(6 + 22 * 39, 'q');  // 40 records; the iterator holds 36
+    {
+        PartWriter w(dir, "idx");
+        w.key({'F', cells("abc"), {{1, {1}}}});
+        w.key({'V', longKey, {{1, {2}}}});
+        w.key({'V', "after", {{2, {3}}}});
+        w.finish(2);
+        PartWriter v(dir, "idx", HVK_GEN_MAIN, 1);
+        v.finish(0);
+    }
+    HvkKeyIterator* it = nullptr;
+    HVKkeyIteratorInit("idx", dir.c_str(), 1, &it, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    HVKkeyIterator_GetNextKey(it, &st);
+    EXPECT_EQ(1, HVKkeyIterator_GetNextKey(it, &st));
+    uint8_t item[HVK_ITEM_STRING_BYTES + 16];
+    memset(item, 0xEE, sizeof item);
+    int32_t len = 0;
+    HVKkeyIterator_GetItemString(it, item, &len, &st);
+    EXPECT_EQ(HVK_ITEM_STRING_BYTES, len);
+    EXPECT_EQ(0xEE, item[HVK_ITEM_STRING_BYTES]);
+    uint8_t small[10];
+    hvk_KeyIteratorGetItemString(it, small, sizeof small, &len);
+    EXPECT_EQ(10, len);
+    EXPECT_EQ(41, HVKkeyIterator_GetNextKey(it, &st));  // the key after all 40 records
+    hvk_KeyIteratorGetItemString(it, small, sizeof small, &len);
+    EXPECT_EQ(6, len);
+    HVKkeyIteratorTerm(it, &st);
+    EXPECT_EQ(0, st.retcode);
+}
+
+TEST_F(Retrieval, ReopenTakesOverUnchangedBlockIndexes) {
     writeIndex(true);
     open();
     ASSERT_EQ(0, st.retcode);
@@ -157,8 +198,7 @@ TEST_F(Retrieval, ReopenTakesOverUnchangedBlockIndexes)
     EXPECT_EQ(1, oi->full.docs[0].info.fixedKeys);
 }
 
-TEST_F(Retrieval, KeyIteratorWalksEveryKeyNumber)
-{
+TEST_F(Retrieval, KeyIteratorWalksEveryKeyNumber) {
     writeIndex(false);
     HvkKeyIterator *it = nullptr, *supp = reinterpret_cast<HvkKeyIterator*>(1);
     HVKkeyIteratorInitEx("idx", dir.c_str(), 1, &it, &supp, -41, 0x7FFFFFFF, &st);
@@ -197,8 +237,7 @@ TEST_F(Retrieval, KeyIteratorWalksEveryKeyNumber)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(Retrieval, SearchAndPositionsSkipDeletedDocuments)
-{
+TEST_F(Retrieval, SearchAndPositionsSkipDeletedDocuments) {
     writeIndex(true);
     HvkKeyIterator *it = nullptr, *supp = nullptr;
     HVKkeyIteratorInitEx("idx", dir.c_str(), 1, &it, &supp, 0, 0x7FFFFFFF, &st);
@@ -207,7 +246,8 @@ TEST_F(Retrieval, SearchAndPositionsSkipDeletedDocuments)
     EXPECT_EQ(1, HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("abc"), 3, &st));
     EXPECT_EQ(2, HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("abd"), 3, &st));
     EXPECT_EQ(3, HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("xyz"), 3, &st));
-    EXPECT_EQ(3, HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("   "), 3, &st));  // empty piece
+    EXPECT_EQ(3, HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("   "), 3,
+                                                &st));  // empty piece
     EXPECT_EQ(1, HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("abc"), 3, &st));
     EXPECT_EQ(3, HVKkeyIterator_GetHitCount(it, &st));  // document 4's posting left out
     EXPECT_EQ(2, HVKkeyIterator_GetDocumentCountEx(it, &st));
@@ -218,7 +258,8 @@ TEST_F(Retrieval, SearchAndPositionsSkipDeletedDocuments)
     std::vector<std::pair<uint32_t, uint32_t>> got;
     while (HVKposIterator_HasMorePoss(pit, &st)) {
         HVKposIterator_GetNextPos(pit, &st);
-        got.emplace_back(HVKposIterator_GetDocumentNumber(pit, &st), HVKposIterator_GetDocumentPosition(pit, &st));
+        got.emplace_back(HVKposIterator_GetDocumentNumber(pit, &st),
+                         HVKposIterator_GetDocumentPosition(pit, &st));
     }
     EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{1, 1}, {1, 5}, {7, 3}}), got);
     HVKposIteratorTerm(pit, &st);
@@ -237,7 +278,8 @@ TEST_F(Retrieval, SearchAndPositionsSkipDeletedDocuments)
     got.clear();
     while (HVKposIterator_HasMorePoss(pit, &st)) {
         HVKposIterator_GetNextPos(pit, &st);
-        got.emplace_back(HVKposIterator_GetDocumentNumber(pit, &st), HVKposIterator_GetDocumentPosition(pit, &st));
+        got.emplace_back(HVKposIterator_GetDocumentNumber(pit, &st),
+                         HVKposIterator_GetDocumentPosition(pit, &st));
     }
     EXPECT_EQ((std::vector<std::pair<uint32_t, uint32_t>>{{10, 1}, {11, 2}}), got);
     HVKposIteratorTerm(pit, &st);
@@ -245,8 +287,7 @@ TEST_F(Retrieval, SearchAndPositionsSkipDeletedDocuments)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(Retrieval, KeyInfoCountsDocumentsOfBothParts)
-{
+TEST_F(Retrieval, KeyInfoCountsDocumentsOfBothParts) {
     writeIndex(true);
     std::string word = "abc";
     HvkKeyInfo ki{};
@@ -279,8 +320,7 @@ TEST_F(Retrieval, KeyInfoCountsDocumentsOfBothParts)
     EXPECT_EQ(2689, st.errcode);
 }
 
-TEST_F(Retrieval, ExportArgumentChecks)
-{
+TEST_F(Retrieval, ExportArgumentChecks) {
     writeIndex(false);
     HvkKeyIterator* it = nullptr;
     HVKkeyIteratorInitEx("idx", dir.c_str(), 1, &it, nullptr, -42, 5, &st);
@@ -307,7 +347,10 @@ TEST_F(Retrieval, ExportArgumentChecks)
     HVKkeyIteratorTerm(it, &st);
 
     HvkStatus s{};
-    const struct { int32_t code; int32_t got; } nulls[] = {
+    const struct {
+        int32_t code;
+        int32_t got;
+    } nulls[] = {
         {2693, (HVKkeyIterator_HasMoreKeys(nullptr, &s), s.errcode)},
         {2694, (HVKkeyIterator_GetNextKey(nullptr, &s), s.errcode)},
         {2695, (HVKkeyIterator_SearchKeyString(nullptr, nullptr, 0, &s), s.errcode)},
@@ -328,8 +371,7 @@ TEST_F(Retrieval, ExportArgumentChecks)
     EXPECT_EQ(2710, s.errcode);
 }
 
-TEST(NumericItemKey, DecodesNumberAndValue)
-{
+TEST(NumericItemKey, DecodesNumberAndValue) {
     const uint8_t key300[] = {0x81, 0x1F, 0x2C, 0x80, 0, 0, 0, 0, 0, 0, 0};
     int32_t no = 0;
     double v = 1;
@@ -348,15 +390,14 @@ TEST(NumericItemKey, DecodesNumberAndValue)
     EXPECT_EQ(2.5, v);
     x = -2.5;
     memcpy(&bits, &x, 8);
-    for (int i = 0; i < 8; ++i) pos[2 + i] = (uint8_t)~(bits >> (56 - 8 * i));
+    for (int i = 0; i < 8; ++i) pos[2 + i] = (uint8_t) ~(bits >> (56 - 8 * i));
     hvk_DecodeNumItemKey(pos, sizeof pos, &no, &v);
     EXPECT_EQ(-2.5, v);
 }
 
 // ---- posting cursors ------------------------------------------------------------
 
-TEST(PostCursorsReorder, MovedEntriesGoInFrontOfEqualDocuments)
-{
+TEST(PostCursorsReorder, MovedEntriesGoInFrontOfEqualDocuments) {
     std::vector<HvkListReader> r(6);
     const int32_t docs[] = {9, 4, 5, 5, 7, 0x7fffffff};
     for (int i = 0; i < 6; ++i) {
@@ -383,6 +424,7 @@ class KeySetCursor : public ScratchDir {};
 // the unsorted front.
 TEST_F(KeySetCursor, UnionOfDocumentsAndPositions)
 {
+TEST_F(KeySet, UnionOfDocumentsAndPositions) {
     const int kKeys = 30;
     {
         PartWriter w(dir, "idx");
@@ -412,7 +454,8 @@ TEST_F(KeySetCursor, UnionOfDocumentsAndPositions)
     EXPECT_EQ(1, c.doc);
     EXPECT_EQ(kKeys, c.onDoc);
     std::vector<int32_t> positions;
-    for (hvk_KeySetFirstPos(&c, 0, &part, &st); c.posEnd != 'Y'; hvk_KeySetNextPos(&c, c.pos + 1, &part, &st)) {
+    for (hvk_KeySetFirstPos(&c, 0, &part, &st); c.posEnd != 'Y';
+         hvk_KeySetNextPos(&c, c.pos + 1, &part, &st)) {
         ASSERT_EQ(0, st.retcode);
         positions.push_back(c.pos);
         ASSERT_LE(positions.size(), 3u * kKeys);
@@ -421,7 +464,8 @@ TEST_F(KeySetCursor, UnionOfDocumentsAndPositions)
     for (int i = 1; i <= 3 * kKeys; ++i) want.push_back(i);
     EXPECT_EQ(want, positions);
     std::vector<int32_t> docs;
-    for (hvk_KeySetNextDoc(&c, 2, &part, &st); c.docEnd != 'Y'; hvk_KeySetNextDoc(&c, c.doc + 1, &part, &st)) {
+    for (hvk_KeySetNextDoc(&c, 2, &part, &st); c.docEnd != 'Y';
+         hvk_KeySetNextDoc(&c, c.doc + 1, &part, &st)) {
         ASSERT_EQ(0, st.retcode);
         EXPECT_EQ(0, c.pos);
         EXPECT_EQ('N', c.posEnd);
@@ -437,8 +481,7 @@ TEST_F(KeySetCursor, UnionOfDocumentsAndPositions)
     EXPECT_EQ('Y', none.docEnd);
 }
 
-TEST(PostCursor, PlainPartReportsPostingsAsTheyAre)
-{
+TEST(PostCursor, PlainPartReportsPostingsAsTheyAre) {
     HvkOpenPart part{};
     HvkListReader r{};
     HvkIndexDesc d{};

@@ -13,13 +13,11 @@
 
 namespace {
 
-std::string fixedKey(uint8_t a, uint8_t b, uint8_t c)
-{
+std::string fixedKey(uint8_t a, uint8_t b, uint8_t c) {
     return std::string{(char)a, 14, (char)b, 14, (char)c, 14};
 }
 
-std::string charKey(uint16_t code)
-{
+std::string charKey(uint16_t code) {
     uint8_t k[6] = {};
     hvk_MakeCharKey(k, code);
     return std::string(reinterpret_cast<char*>(k), 6);
@@ -59,8 +57,7 @@ protected:
     HvkOpenPart part{};
 };
 
-TEST_F(KeyFile, WrittenPartReadsBack)
-{
+TEST_F(KeyFile, WrittenPartReadsBack) {
     writeSmall();
     openPart(part, dir, "idx");
     const HvkBasicInfo& b = part.info;
@@ -117,8 +114,7 @@ TEST_F(KeyFile, WrittenPartReadsBack)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(KeyFile, SeekBoundaries)
-{
+TEST_F(KeyFile, SeekBoundaries) {
     writeSmall();
     openPart(part, dir, "idx");
     int32_t n;
@@ -161,8 +157,7 @@ TEST_F(KeyFile, SeekBoundaries)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(KeyFile, PartWithoutFixedKeys)
-{
+TEST_F(KeyFile, PartWithoutFixedKeys) {
     {
         PartWriter w(dir, "idx");
         w.key({'V', "onlyvariable", {{1, {1}}}});
@@ -186,14 +181,12 @@ TEST_F(KeyFile, PartWithoutFixedKeys)
 
 // Thousands of keys under one first cell: the search narrows by single reads
 // before reading one run, and finds every key and every gap.
-TEST_F(KeyFile, LargeRangesNarrowByReadsThenOneRun)
-{
+TEST_F(KeyFile, LargeRangesNarrowByReadsThenOneRun) {
     const int kKeys = 5000;
     {
         PartWriter w(dir, "idx");
         for (int i = 0; i < kKeys; ++i)
-            w.key({'F', fixedKey('m', (uint8_t)(0x20 + i / 64), (uint8_t)(0x40 + 2 * (i % 64))),
-                   {{i, {1}}}});
+            w.key({'F', fixedKey('m', (uint8_t)(0x20 + i / 64), (uint8_t)(0x40 + 2 * (i % 64))), {{i, {1}}}});
         w.finish(kKeys);
         HvkStatus st{};
         hvk_KeyBlockIndexBuild(&w.d, &st);
@@ -217,14 +210,16 @@ TEST_F(KeyFile, LargeRangesNarrowByReadsThenOneRun)
     EXPECT_EQ(4000, n);
 }
 
-TEST(KeyCompare, HeadsThenTailsThenRecordCount)
-{
+TEST(KeyCompare, HeadsThenTailsThenRecordCount) {
     auto recs = [](const std::string& s) { return keyRecords({'V', s, {}}); };
-    const struct { std::string a, b; int sign; } cases[] = {
+    const struct {
+        std::string a, b;
+        int sign;
+    } cases[] = {
         {"abcdef", "abcdeg", -1},
         {"abcdefXXXX", "abcdefXXXX", 0},
         {"abcdefXXXX", "abcdefXXXY", -1},
-        {"abcdef", "abcdefX", -1},                                   // fewer records first
+        {"abcdef", "abcdefX", -1},  // fewer records first
         {"abcdef" + std::string(22, 'q'), "abcdef" + std::string(22, 'q') + "r", -1},
         {"abcdeh", "abcdefZZZZ", 1},
     };
@@ -235,16 +230,24 @@ TEST(KeyCompare, HeadsThenTailsThenRecordCount)
     }
 }
 
-TEST(BasicInfoCompare, FirstDisagreementDecides)
-{
+TEST(BasicInfoCompare, FirstDisagreementDecides) {
     HvkBasicInfo base{};
     memcpy(base.version, "V4_0", 4);
     base.keyChars = 3;
     base.cellSize = 2;
     base.headUnits = 3;
     base.blockThreshold = 1500;
-    const struct { void (*change)(HvkBasicInfo&); int32_t rc, ec; } cases[] = {
-        {[](HvkBasicInfo& b) { b.docCount = 7; b.maxDoc = 9; b.writeTime = 1; b.special[0] = 'x'; }, 0, 0},
+    const struct {
+        void (*change)(HvkBasicInfo&);
+        int32_t rc, ec;
+    } cases[] = {
+        {[](HvkBasicInfo& b) {
+             b.docCount = 7;
+             b.maxDoc = 9;
+             b.writeTime = 1;
+             b.special[0] = 'x';
+         },
+         0, 0},
         {[](HvkBasicInfo& b) { b.headUnits = 0; }, 0, 0},
         {[](HvkBasicInfo& b) { b.cellSize = 3; }, 18, 234},
         {[](HvkBasicInfo& b) { b.groupSize = 1; }, 18, 235},
@@ -275,8 +278,7 @@ TEST(BasicInfoCompare, FirstDisagreementDecides)
     EXPECT_EQ(0, part.info.keyChars);
 }
 
-TEST_F(KeyFile, ShortMainFileAndMissingContinuation)
-{
+TEST_F(KeyFile, ShortMainFileAndMissingContinuation) {
     ASSERT_EQ(0, hvk_MakeDirs(path("idx/Fullmain").c_str()));
     spit(path("idx/Fullmain/hvk.KEY"), std::string(100, '\0'));
     HvkIndexDesc d;
@@ -318,8 +320,7 @@ TEST_F(KeyFile, ShortMainFileAndMissingContinuation)
 
 // Postings written through the encoder and document entries read back
 // through the list reader's document and position steps.
-TEST_F(KeyFile, PostingsReadBackThroughTheListReader)
-{
+TEST_F(KeyFile, PostingsReadBackThroughTheListReader) {
     std::map<int32_t, std::vector<int32_t>> big;
     for (int i = 0; i < 3000; ++i) big[7].push_back(1 + 100 * i);  // one entry past 4095 bytes
     big[8] = {1};
@@ -368,8 +369,7 @@ TEST_F(KeyFile, PostingsReadBackThroughTheListReader)
     EXPECT_EQ(1u, len);
 }
 
-TEST_F(KeyFile, KeyWithoutPostingsEndsTheReaderAtOnce)
-{
+TEST_F(KeyFile, KeyWithoutPostingsEndsTheReaderAtOnce) {
     HvkKeyRec k{};
     k.kind = 'F';
     k.form = HVK_FORM_NO_POSTINGS;
@@ -385,8 +385,7 @@ TEST_F(KeyFile, KeyWithoutPostingsEndsTheReaderAtOnce)
 
 // Pairs of every code length, decoded through a buffer small enough that
 // every pair needs a refill.
-TEST_F(KeyFile, PairCursorDecodesEveryCodeLength)
-{
+TEST_F(KeyFile, PairCursorDecodesEveryCodeLength) {
     const uint32_t values[] = {63, 64, 16383, 16384, 4194303, 4194304, 268435455, 268435456, 0, 1};
     std::vector<uint8_t> bytes;
     for (uint32_t v : values) {
@@ -433,8 +432,7 @@ TEST_F(KeyFile, PairCursorDecodesEveryCodeLength)
     EXPECT_EQ('Y', r.posEnd);
 }
 
-TEST_F(KeyFile, EmptyListNeverReadsTheStore)
-{
+TEST_F(KeyFile, EmptyListNeverReadsTheStore) {
     HvkKeyRec k{};
     HvkListReader r{};
     hvk_ListReaderInit(&r, &k, 0);

@@ -13,8 +13,7 @@ namespace {
 
 using Postings = std::map<int32_t, std::vector<int32_t>>;
 
-Postings readList(HvkIndexDesc* d, const HvkKeyRec& rec)
-{
+Postings readList(HvkIndexDesc* d, const HvkKeyRec& rec) {
     HvkStatus st{};
     HvkListReader r{};
     hvk_ListReaderInit(&r, &rec, 0);
@@ -31,8 +30,7 @@ Postings readList(HvkIndexDesc* d, const HvkKeyRec& rec)
 
 class Sections : public ScratchDir {};
 
-TEST_F(Sections, AppendedSectionShiftsItsPostingOffsets)
-{
+TEST_F(Sections, AppendedSectionShiftsItsPostingOffsets) {
     const Postings a = {{1, {1, 2}}, {2, {9}}}, b = {{5, {3}}}, b2 = {{6, {4, 5}}};
     {
         PartWriter w(dir, "idx", HVK_GEN_SECTION);
@@ -94,8 +92,7 @@ TEST_F(Sections, AppendedSectionShiftsItsPostingOffsets)
     hvk_IndexCloseFiles(&part.desc, &st);
 }
 
-TEST_F(Sections, MainFileLengthCheck)
-{
+TEST_F(Sections, MainFileLengthCheck) {
     {
         PartWriter w(dir, "idx");
         w.key({'F', "aaaaaa", {{1, {1}}}});
@@ -117,8 +114,7 @@ TEST_F(Sections, MainFileLengthCheck)
     }
 }
 
-TEST_F(Sections, KeyWriteRefusesOtherKindsAndBrokenContinuations)
-{
+TEST_F(Sections, KeyWriteRefusesOtherKindsAndBrokenContinuations) {
     PartWriter w(dir, "idx");
     HvkKeyRec bad{};
     bad.kind = 'X';

@@ -3,13 +3,12 @@
 #ifndef TESTS_ENGINE_INDEX_PART_FIXTURE_H
 #define TESTS_ENGINE_INDEX_PART_FIXTURE_H
 
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/hvkbinf.h"
 #include "engine/hvkidesc.h"
@@ -25,8 +24,7 @@ struct TestKey {
 };
 
 /* Head and continuation records of a key, host order. */
-inline std::vector<HvkKeyRec> keyRecords(const TestKey& k)
-{
+inline std::vector<HvkKeyRec> keyRecords(const TestKey& k) {
     std::vector<HvkKeyRec> recs(1);
     HvkKeyRec& h = recs[0];
     memset(&h, 0, sizeof h);
@@ -153,8 +151,7 @@ public:
 
 /* Opens a written part for reading as retrieval does. */
 inline void openPart(HvkOpenPart& part, const std::string& dir, const std::string& name,
-                     int32_t generation = HVK_GEN_MAIN, uint8_t subPart = 0)
-{
+                     int32_t generation = HVK_GEN_MAIN, uint8_t subPart = 0) {
     memset(&part, 0, sizeof part);
     HvkStatus st{};
     hvk_IndexDescSet(&part.desc, name.c_str(), dir.c_str(), 0, subPart, "KPLQ", "Full", &st);
@@ -169,8 +166,7 @@ inline void openPart(HvkOpenPart& part, const std::string& dir, const std::strin
     ASSERT_EQ(0, st.retcode);
 }
 
-inline void closePart(HvkOpenPart& part)
-{
+inline void closePart(HvkOpenPart& part) {
     HvkStatus st{};
     hvk_IndexCloseFiles(&part.desc, &st);
     free(part.blockIndex);
