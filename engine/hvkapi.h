@@ -687,6 +687,31 @@ HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_
                                                void* rsv_ptr1, HvkStatus* gsp);
 HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
 HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp);
+/* Index creation: one run per call sequence Init, documents, Last, Term. */
+HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
+                                 uint8_t operation, uint8_t batchonline, HvkCreateParm* hcparmp,
+                                 const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp);
+HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, int32_t docno, int32_t* startpos,
+                                   const HvkBoundaryInfo* beip, HvkStatus* gsp);
+HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len, int32_t docno,
+                                      int32_t* startpos, const HvkBoundaryInfo* beip,
+                                      const HvkDocInfo* pHVKDocInfo, HvkStatus* gsp);
+HVK_CAPI void HVKcreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num, const HvkItemValue* item,
+                                       HvkStatus* gsp);
+HVK_CAPI void HVKcreateItemIndexOneDocExt(void* voidcwp, int32_t docno, int32_t item_num,
+                                          const HvkItemValue* item, const HvkDocInfo* pHVKDocInfo,
+                                          HvkStatus* gsp);
+HVK_CAPI void HVKcreateIndexLast(void* pvoidcwh, HvkStatus* gsp);
+/* go_or_cancel: 'G' commits, 'C' cancels; anything else is refused (2/30)
+ * and cancels. The handle is freed in every case. */
+HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus* gsp);
+HVK_CAPI int32_t HVKcreateIndexPluralDoc(void* a, void* b, void* c, void* d, HvkStatus* gsp);
+HVK_CAPI int32_t HVKcreateItemIndexPluralDoc(void* a, void* b, void* c, void* d, HvkStatus* gsp);
+HVK_CAPI void HVKcreateIndexLastMerge(void* a, void* b, void* c, HvkStatus* gsp);
+HVK_CAPI void HVKcreateIndexTermMerge(void* a, void* b, void* c, HvkStatus* gsp);
+/* function: bit 0 the full-text part, bit 1 the item part. */
+HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp);
+
 /* How many documents of the main and the supplementary part of the
  * full-text index can hold the word. */
 HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo* kinfp,

@@ -134,6 +134,12 @@ void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n)
         }
         memset(counts, 0, sizeof counts);
         for (int32_t i = r.lo; i < r.hi; ++i) ++counts[digit(a[i]) + 1];
+        // Equal keys share every digit: go deeper without moving them.
+        uint32_t d0 = digit(a[r.lo]);
+        if (counts[d0 + 1] == static_cast<uint32_t>(m)) {
+            if (d0 != 0) stack.push_back({r.lo, r.hi, r.depth + 1});
+            continue;
+        }
         for (int b = 1; b < 258; ++b) counts[b] += counts[b - 1];
         uint32_t starts[257];
         memcpy(starts, counts, sizeof starts);

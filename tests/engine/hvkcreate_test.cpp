@@ -16,6 +16,7 @@
 #include "engine/hvkstop.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/recording_sink.h"
 
 namespace {
 
@@ -442,4 +443,63 @@ TEST_F(Creation, NumberReusedAfterAFlushIsFoundByTheMerge)
     EXPECT_EQ(3, st.errvalue);
     EXPECT_TRUE(entries(out).empty());
     EXPECT_TRUE(entries(wrk).empty());
+}
+
+TEST_F(Creation, KeyAndPositionIteratorsReadTheNewIndex)
+{
+    sys.poolsize = 8192;  // several sections, so the merge wrote the lists
+    std::vector<std::string> docs = corpus(30);
+    docs.push_back("river stone");
+    docs.push_back("stone");
+    ASSERT_EQ(0, build(docs).retcode);
+    HvkStatus st{};
+    HvkKeyIterator* it = nullptr;
+    HVKkeyIteratorInit("books", out.c_str(), 1, &it, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    std::map<std::string, std::vector<std::pair<uint32_t, uint32_t>>> got;
+    while (HVKkeyIterator_HasMoreKeys(it, &st)) {
+        int32_t n = HVKkeyIterator_GetNextKey(it, &st);
+        ASSERT_EQ(0, st.retcode);
+        if (n < 0) continue;
+        uint8_t buf[256];
+        int32_t len = 0;
+        HVKkeyIterator_GetKeyString(it, buf, sizeof buf, &len, &st);
+        std::string key(reinterpret_cast<char*>(buf), static_cast<size_t>(len));
+        if (key != "river" && key != "stone") continue;
+        HvkPosIterator* pit = nullptr;
+        HVKposIteratorInit(&pit, it, &st);
+        while (HVKposIterator_HasMorePoss(pit, &st)) {
+            HVKposIterator_GetNextPos(pit, &st);
+            uint32_t d = HVKposIterator_GetDocumentNumber(pit, &st);
+            if (d >= 30) got[key].emplace_back(d, HVKposIterator_GetDocumentPosition(pit, &st));
+        }
+        HVKposIteratorTerm(pit, &st);
+    }
+    HVKkeyIteratorTerm(it, &st);
+    EXPECT_EQ(0, st.retcode);
+    using V = std::vector<std::pair<uint32_t, uint32_t>>;
+    EXPECT_EQ((V{{30, 1}}), got["river"]);
+    EXPECT_EQ((V{{30, 6}, {31, 1}}), got["stone"]);
+}
+
+TEST_F(Creation, DocumentTextIsTracedOnlyAtTheDataLevelAndCut)
+{
+    HvkStatus st{};
+    void* h = init(&st);
+    ASSERT_EQ(0, st.retcode);
+    std::string text(1000, 'w');
+    {
+        RecordingSink sink;
+        doc(h, 1, text, &st);
+        ASSERT_EQ(0, st.retcode);
+        int found = 0;
+        for (const auto& r : sink.recs)
+            if (r.label == "docmp") {
+                ++found;
+                EXPECT_EQ(HVK_TRC_HIGH, r.level);
+                EXPECT_EQ(800u, r.data.size());
+            }
+        EXPECT_EQ(1, found);
+    }
+    HVKcreateIndexTerm(h, 'C', &st);
 }
