@@ -149,6 +149,12 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
 /* Every document of the part once (position 1, length 0). */
 void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx, HvkStatus* status);
 
+/* Approximate words: windows of the key length, one starting at every
+ * character; hits carry the similarity of their chain (at least the word's
+ * precision). */
+void hvk_WindowsOpen(const HvkEvalWord* word, int16_t precision, HvkWordResult* w, HvkOpenPart* part,
+                     HvkResultOut* ctx, HvkStatus* status);
+
 /* Document counts of the readers of a path: the smallest count. */
 int32_t hvk_WordCountMin(const HvkListReader* readers, int32_t count);
 

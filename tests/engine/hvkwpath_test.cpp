@@ -171,4 +171,23 @@ TEST_F(WordPaths, WholeDocumentWordYieldsEveryDocumentOnce)
     EXPECT_EQ(0, w.cur_val.len);
 }
 
+TEST_F(WordPaths, ApproximateWindows)
+{
+    // #$%&] against #$%&(): three of four windows, chained: similarity 80.
+    HvkEvalWord ww = word("#$%&]");
+    hvk_WindowsOpen(&ww, 80, &w, &part, &ctx, &st);
+    ASSERT_EQ(0, st.retcode);
+    w.next(&w, &part, nullptr, nullptr, -1, 0, &st);
+    EXPECT_EQ(0, w.cur_doc);
+    EXPECT_EQ(1, w.cur_pos);
+    EXPECT_EQ(80, w.cur_val.sim);
+    EXPECT_EQ(4, w.cur_val.len);
+    // Documents covering fewer than 4 of its characters are passed over.
+    EXPECT_EQ(Hits{}, all());
+
+    hvk_WordResultClear(&w);
+    hvk_WindowsOpen(&ww, 90, &w, &part, &ctx, &st);
+    EXPECT_EQ(Hits{}, all());
+}
+
 }  // namespace
