@@ -660,58 +660,6 @@ HVK_CAPI void HVKtermThread(HvkStatus* gsp);
 #define HVK_MESSAGE_MAX 1105
 HVK_CAPI int32_t HVKgetMessage(uint8_t cp, const HvkStatus* gsp, char* msgbuf, void* rsv);
 
-/* Hit information: the byte ranges that occs (ascending, one document)
- * cover in the document text docmp of doclen bytes; startpos is the position
- * that precedes the text (0 for a whole document). */
-HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum,
-                            const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
-                            uint8_t codepage, HvkStatus* gsp);
-/* The same with the index's create parameters (code page and special
- * alphabet); a null hcparmp means code page 1 and none. */
-HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum,
-                               const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
-                               const HvkCreateParm* hcparmp, HvkStatus* gsp);
-
-/* Result cursor over the result set of a memory result (res_handle). */
-HVK_CAPI void HVKsearchIndex_OpenResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
-/* Copies up to occnum entries from occ_offset (-1: the current offset);
- * returns the current offset after the call, -1 on an argument failure. */
-HVK_CAPI int32_t HVKsearchIndex_GetResult(void* result_handle, int32_t occ_offset, int32_t occnum,
-                                          HvkOccurrence* occ, void* rsv_ptr1, void* rsv_ptr2,
-                                          HvkStatus* gsp);
-/* All entries of document doc_offset (-1: the next); returns the document
- * offset after the call, -1 on an argument failure. *occ stays valid until
- * the next cursor call. */
-HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_offset,
-                                               HvkOccurrence** occ, int32_t* occnum, float* score,
-                                               void* rsv_ptr1, HvkStatus* gsp);
-HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
-HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp);
-/* Index creation: one run per call sequence Init, documents, Last, Term. */
-HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
-                                 uint8_t operation, uint8_t batchonline, HvkCreateParm* hcparmp,
-                                 const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp);
-HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, int32_t docno, int32_t* startpos,
-                                   const HvkBoundaryInfo* beip, HvkStatus* gsp);
-HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len, int32_t docno,
-                                      int32_t* startpos, const HvkBoundaryInfo* beip,
-                                      const HvkDocInfo* pHVKDocInfo, HvkStatus* gsp);
-HVK_CAPI void HVKcreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num, const HvkItemValue* item,
-                                       HvkStatus* gsp);
-HVK_CAPI void HVKcreateItemIndexOneDocExt(void* voidcwp, int32_t docno, int32_t item_num,
-                                          const HvkItemValue* item, const HvkDocInfo* pHVKDocInfo,
-                                          HvkStatus* gsp);
-HVK_CAPI void HVKcreateIndexLast(void* pvoidcwh, HvkStatus* gsp);
-/* go_or_cancel: 'G' commits, 'C' cancels; anything else is refused (2/30)
- * and cancels. The handle is freed in every case. */
-HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus* gsp);
-HVK_CAPI int32_t HVKcreateIndexPluralDoc(void* a, void* b, void* c, void* d, HvkStatus* gsp);
-HVK_CAPI int32_t HVKcreateItemIndexPluralDoc(void* a, void* b, void* c, void* d, HvkStatus* gsp);
-HVK_CAPI void HVKcreateIndexLastMerge(void* a, void* b, void* c, HvkStatus* gsp);
-HVK_CAPI void HVKcreateIndexTermMerge(void* a, void* b, void* c, HvkStatus* gsp);
-/* function: bit 0 the full-text part, bit 1 the item part. */
-HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp);
-
 /* How many documents of the main and the supplementary part of the
  * full-text index can hold the word. */
 HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo* kinfp,
@@ -773,6 +721,34 @@ HVK_CAPI void HVKcreateIndexLastMerge(void* a, void* b, void* c, HvkStatus* gsp)
 HVK_CAPI void HVKcreateIndexTermMerge(void* a, void* b, void* c, HvkStatus* gsp);
 /* function: bit 0 the full-text part, bit 1 the item part. */
 HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp);
+
+/* Hit information: the byte ranges that occs (ascending, one document)
+ * cover in the document text docmp of doclen bytes; startpos is the position
+ * that precedes the text (0 for a whole document). */
+HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum,
+                            const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
+                            uint8_t codepage, HvkStatus* gsp);
+/* The same with the index's create parameters (code page and special
+ * alphabet); a null hcparmp means code page 1 and none. */
+HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum,
+                               const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
+                               const HvkCreateParm* hcparmp, HvkStatus* gsp);
+
+/* Result cursor over the result set of a memory result (res_handle). */
+HVK_CAPI void HVKsearchIndex_OpenResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
+/* Copies up to occnum entries from occ_offset (-1: the current offset);
+ * returns the current offset after the call, -1 on an argument failure. */
+HVK_CAPI int32_t HVKsearchIndex_GetResult(void* result_handle, int32_t occ_offset, int32_t occnum,
+                                          HvkOccurrence* occ, void* rsv_ptr1, void* rsv_ptr2,
+                                          HvkStatus* gsp);
+/* All entries of document doc_offset (-1: the next); returns the document
+ * offset after the call, -1 on an argument failure. *occ stays valid until
+ * the next cursor call. */
+HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_offset,
+                                               HvkOccurrence** occ, int32_t* occnum, float* score,
+                                               void* rsv_ptr1, HvkStatus* gsp);
+HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
+HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp);
 
 /* Condition conversion: a simple (1), query (2) or struct-word (3)
  * condition into a struct-word condition; the _Mix form a query with item

@@ -422,9 +422,7 @@ class KeySetCursor : public ScratchDir {};
 // Many keys on the same documents: the union of their documents and, per
 // document, of their positions in ascending order, across the merge back of
 // the unsorted front.
-TEST_F(KeySetCursor, UnionOfDocumentsAndPositions)
-{
-TEST_F(KeySet, UnionOfDocumentsAndPositions) {
+TEST_F(KeySetCursor, UnionOfDocumentsAndPositions) {
     const int kKeys = 30;
     {
         PartWriter w(dir, "idx");
