@@ -212,6 +212,12 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
         cached = doc_offset >= set->win_first_doc && doc_offset < set->win_end_doc;
         f = doc_offset / 16;
     }
+    if (!cached && (set->doc_starts == nullptr || f < 0 || f >= set->doc_start_count)) {
+        // Several entries per document but no start for the block: the
+        // entries and the document count disagree.
+        fail(status, HVK_RC_UNEXPECTED, 1443);
+        return set->cur_doc;
+    }
     if (!cached) {
         int32_t first = docStart(set, f);
         int32_t end = blockEnd(set, f);

@@ -265,6 +265,24 @@ TEST_F(ResultHandle, ExportedCursorProtocol)
     EXPECT_EQ(0, st.retcode);
 }
 
+TEST_F(ResultHandle, InconsistentSetIsAnError)
+{
+    // Fewer documents than entries but no document starts.
+    auto* set = static_cast<HvkResultSet*>(calloc(1, sizeof(HvkResultSet)));
+    hvk_PagedArrayReserve(&set->entries, 2, sizeof(HvkResultEntry));
+    set->in_memory = set->total = 3;
+    set->documents = 2;
+    set->largest_doc = 2;
+    hvk_ResultOpen(set, &st);
+    ASSERT_EQ(0, st.retcode);
+    HvkResultEntry* e = nullptr;
+    int32_t n = 0;
+    hvk_ResultLookDoc(set, 0, &e, &n, nullptr, &st);
+    EXPECT_EQ(17, st.retcode);
+    EXPECT_EQ(1443, st.errcode);
+    hvk_ResultRelease(set, &st);
+}
+
 TEST_F(ResultHandle, MissingTemporaryFile)
 {
     HvkResultSet* set = build(200, 4096);
