@@ -3,6 +3,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <vector>
+
+#include "hvkkeyf.h"
+#include "hvkweval.h"
+#include "hvkpcur.h"
+#include "hvkplrd.h"
+#include "hvkpsbr.h"
+#include "hvkstatus.h"
+
 namespace {
 
 constexpr int32_t kPerChar = 4;      // points per matched character
@@ -359,4 +368,229 @@ int32_t hvk_FuzzyCandDropCovered(HvkFuzzyCand* c, int32_t n)
     for (int32_t i = 0; i < n; ++i)
         if (c[i].dropped != 'Y') c[k++] = c[i];
     return k;
+}
+
+namespace {
+
+struct LoopReader {
+    HvkListReader r;
+    bool live = false;
+    std::vector<int32_t> pos;  // positions in the current entry
+    int32_t posDoc = -1;
+};
+
+bool openReader(LoopReader* lr, const uint8_t* text, int32_t bytes, HvkOpenPart* xpart, HvkStatus* status)
+{
+    uint8_t key[6] = {};
+    memcpy(key, text, static_cast<size_t>(bytes > 6 ? 6 : bytes));
+    HvkKeyRec rec = {};
+    int32_t number = -1;
+    int32_t found = hvk_KeySeek(key, xpart, &rec, &number, status);
+    if (status->retcode != 0 || found < 0 || memcmp(rec.head, key, 6) != 0) return false;
+    memset(&lr->r, 0, sizeof lr->r);
+    hvk_ListReaderInit(&lr->r, &rec, 0);
+    hvk_ListReaderNextDoc(&xpart->desc, &lr->r, 0, status);
+    lr->live = status->retcode == 0 && lr->r.docEnd != 'Y';
+    return true;
+}
+
+void gather(LoopReader* lr, int32_t entry, HvkOpenPart* xpart, HvkStatus* status)
+{
+    if (lr->posDoc == entry) return;
+    lr->pos.clear();
+    lr->posDoc = entry;
+    if (!lr->live) return;
+    if (lr->r.doc < entry) hvk_ListReaderNextDoc(&xpart->desc, &lr->r, entry, status);
+    if (status->retcode != 0 || lr->r.docEnd == 'Y') {
+        lr->live = false;
+        return;
+    }
+    if (lr->r.doc != entry) return;
+    for (;;) {
+        hvk_ListReaderNextPos(&xpart->desc, &lr->r, lr->r.pos + 1, status);
+        if (status->retcode != 0 || lr->r.posEnd == 'Y') break;
+        lr->pos.push_back(lr->r.pos);
+    }
+}
+
+struct SwapCtx {
+    std::vector<LoopReader>* swaps;  // by start character
+    std::vector<int32_t>* swapAt;    // index into swaps, -1 none
+    int32_t entry;
+    HvkOpenPart* xpart;
+    HvkStatus* status;
+};
+
+int swapTest(void* ctx, int32_t startChar, int32_t pos)
+{
+    auto* c = static_cast<SwapCtx*>(ctx);
+    if (startChar < 0 || startChar >= static_cast<int32_t>(c->swapAt->size())) return 0;
+    int32_t k = (*c->swapAt)[static_cast<size_t>(startChar)];
+    if (k < 0) return 0;
+    LoopReader* lr = &(*c->swaps)[static_cast<size_t>(k)];
+    gather(lr, c->entry, c->xpart, c->status);
+    for (int32_t p : lr->pos)
+        if (p == pos) return 1;
+    return 0;
+}
+
+}  // namespace
+
+void hvk_FuzzyLoopX(int32_t threshold, const HvkFuzzyGroupKey* groups, int32_t ngroups, HvkOpenPart* xpart,
+                    const HvkFuzzyLimits* limits, HvkFuzzyCandList* list, HvkStatus* status)
+{
+    if (ngroups <= 0) return;
+    const int32_t w = xpart->info.cellSize;
+    const int32_t K = xpart->info.keyChars;
+    std::vector<LoopReader> rd(static_cast<size_t>(ngroups));
+    std::vector<LoopReader> swaps;
+    swaps.reserve(static_cast<size_t>(ngroups));
+    int32_t maxStart = 0;
+    for (int32_t i = 0; i < ngroups; ++i) maxStart = groups[i].start > maxStart ? groups[i].start : maxStart;
+    std::vector<int32_t> swapAt(static_cast<size_t>(maxStart + 1), -1);
+    LoopReader endReader;
+    HvkFuzzyLattice lat;
+    hvk_FuzzyLatticeInit(&lat);
+    std::vector<HvkFuzzyGroup> view(static_cast<size_t>(ngroups));
+
+    for (int32_t i = 0; i < ngroups && status->retcode == 0; ++i) {
+        openReader(&rd[static_cast<size_t>(i)], groups[i].text, groups[i].len * w, xpart, status);
+        // The group with its last two characters exchanged, once per start.
+        if (K >= 2 && groups[i].len == K && swapAt[static_cast<size_t>(groups[i].start)] < 0) {
+            uint8_t t[6] = {};
+            memcpy(t, groups[i].text, static_cast<size_t>(K * w));
+            uint8_t tmp[3];
+            memcpy(tmp, t + (K - 1) * w, static_cast<size_t>(w));
+            memmove(t + (K - 1) * w, t + (K - 2) * w, static_cast<size_t>(w));
+            memcpy(t + (K - 2) * w, tmp, static_cast<size_t>(w));
+            if (memcmp(t, groups[i].text, static_cast<size_t>(K * w)) != 0) {
+                swaps.emplace_back();
+                if (openReader(&swaps.back(), t, K * w, xpart, status))
+                    swapAt[static_cast<size_t>(groups[i].start)] = static_cast<int32_t>(swaps.size() - 1);
+                else
+                    swaps.pop_back();
+            }
+        }
+    }
+    memset(&endReader.r, 0, sizeof endReader.r);
+    hvk_ListReaderInit(&endReader.r, &xpart->info.specialKeys[0], 0);
+    endReader.live = true;
+
+    const int32_t h = groups[0].start;
+    const int32_t m = groups[ngroups - 1].end;
+    const int32_t S = m - h;
+    const int32_t E = S - (threshold * S + 99) / 100;
+    const bool anchored = limits->anchor == -1;
+    int32_t T = 0;
+    while (status->retcode == 0) {
+        for (auto& g : rd)
+            if (g.live && g.r.doc < T) {
+                hvk_ListReaderNextDoc(&xpart->desc, &g.r, T, status);
+                if (g.r.docEnd == 'Y') g.live = false;
+            }
+        if (status->retcode != 0) break;
+        int32_t cand = HVK_CURSOR_END;
+        if (anchored) {
+            int32_t F = HVK_CURSOR_END, G = HVK_CURSOR_END;
+            for (int32_t i = 0; i < ngroups; ++i) {
+                const LoopReader& g = rd[static_cast<size_t>(i)];
+                if (!g.live) continue;
+                if (groups[i].start <= h + E && g.r.doc < F) F = g.r.doc;
+                if (groups[i].end >= m - E && g.r.doc < G) G = g.r.doc;
+            }
+            if (F == HVK_CURSOR_END || G == HVK_CURSOR_END) break;
+            if (F != G) {
+                T = F > G ? F : G;
+                continue;
+            }
+            cand = F;
+        } else {
+            for (const auto& g : rd)
+                if (g.live && g.r.doc < cand) cand = g.r.doc;
+            if (cand == HVK_CURSOR_END) break;
+        }
+        const LoopReader& first = rd.front();
+        const LoopReader& last = rd.back();
+        bool onFirst = first.live && first.r.doc == cand;
+        bool onLast = last.live && last.r.doc == cand;
+        if (!onFirst && !onLast) {
+            if (!first.live && !last.live) break;
+            int32_t a = first.live ? first.r.doc : HVK_CURSOR_END;
+            int32_t b = last.live ? last.r.doc : HVK_CURSOR_END;
+            T = a < b ? a : b;
+            if (T <= cand) T = cand + 1;
+            continue;
+        }
+        for (int32_t i = 0; i < ngroups; ++i) {
+            LoopReader& g = rd[static_cast<size_t>(i)];
+            if (g.live && g.r.doc == cand) {
+                gather(&g, cand, xpart, status);
+            } else {
+                g.pos.clear();
+                g.posDoc = cand;
+            }
+            view[static_cast<size_t>(i)] = HvkFuzzyGroup{groups[i].start, groups[i].end, groups[i].len,
+                                                         g.pos.data(), static_cast<int32_t>(g.pos.size())};
+        }
+        // Where the entry ends: its first end position not below 2.
+        if (endReader.r.doc < cand) hvk_ListReaderNextDoc(&xpart->desc, &endReader.r, cand, status);
+        if (status->retcode != 0) break;
+        if (endReader.r.docEnd == 'Y' || endReader.r.doc != cand) {
+            if (status->retcode == 0) {
+                status->retcode = HVK_RC_INTEGRITY;
+                status->errcode = 174;
+            }
+            break;
+        }
+        hvk_ListReaderNextPos(&xpart->desc, &endReader.r, 2, status);
+        if (status->retcode != 0) break;
+        if (endReader.r.posEnd == 'Y') {
+            status->retcode = HVK_RC_INTEGRITY;
+            status->errcode = 174;
+            break;
+        }
+        int32_t endPos = endReader.r.pos;
+        SwapCtx sc{&swaps, &swapAt, cand, xpart, status};
+        hvk_FuzzyEntryScore(threshold, view.data(), ngroups, K, &swapTest, &sc, cand, endPos, limits, &lat, list,
+                            status);
+        T = cand + 1;
+    }
+
+    HvkStatus scratch = {};
+    for (auto& g : rd) hvk_ListReaderClose(&g.r, &scratch);
+    for (auto& g : swaps) hvk_ListReaderClose(&g.r, &scratch);
+    hvk_ListReaderClose(&endReader.r, &scratch);
+    hvk_StatusKeepFirst(status, &scratch);
+    hvk_FuzzyLatticeFree(&lat);
+}
+
+void hvk_FuzzyShortLookup(const uint8_t* text, int32_t len, HvkOpenPart* xpart, HvkFuzzyCandList* list,
+                          const HvkFuzzyCand* tmpl, HvkCellSetMarkFn set_mark, HvkStatus* status)
+{
+    const int32_t w = xpart->info.cellSize;
+    if (w < 1 || len < 0 || len > 768) return;
+    std::vector<uint8_t> key(static_cast<size_t>(len + 2 * w));
+    set_mark('S', key.data(), xpart->info.format[0], w);
+    memcpy(key.data() + w, text, static_cast<size_t>(len));
+    set_mark('E', key.data() + w + len, xpart->info.format[1], w);
+    HvkResultOut tmp;
+    HvkStatus local = {};
+    hvk_ResultOutOpen(&tmp, nullptr, 0, nullptr, 0, nullptr, &local);
+    HvkEvalWord word{key.data(), static_cast<int32_t>(key.size()), static_cast<int16_t>(w)};
+    HvkWordResult wr;
+    hvk_WordResultClear(&wr);
+    if (static_cast<int32_t>(key.size()) < xpart->fixedLen)
+        hvk_PrefixWordOpen(&word, &wr, xpart, nullptr, status, 1, 0, &tmp);
+    else
+        hvk_PiecesOpen(&word, &wr, xpart, nullptr, status, 1, &tmp);
+    if (wr.next != nullptr) wr.next(&wr, xpart, nullptr, nullptr, HVK_DOC_END, 0, status);
+    for (int32_t i = 0; i < tmp.in_memory && status->retcode == 0; ++i) {
+        const HvkResultEntry* e = hvk_ResultEntryAt(&tmp, i);
+        if (e->pos != 1) continue;  // the start marker opens the entry
+        HvkFuzzyCand c = *tmpl;
+        c.entry = e->doc;
+        if (hvk_FuzzyCandAdd(list, &c, 171, status) != 0) break;
+    }
+    hvk_ResultOutClose(&tmp, &local);
+    hvk_ResultOutFree(&tmp);
 }

@@ -103,6 +103,29 @@ void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* groups, int32_t
                          int32_t end_pos, const HvkFuzzyLimits* limits, HvkFuzzyLattice* lat,
                          HvkFuzzyCandList* list, HvkStatus* status);
 
+/* One full-length X-index group of a segment: its text in the X-index's
+ * cells and its span in the word. */
+struct HvkFuzzyGroupKey {
+    const uint8_t* text;
+    int16_t start;
+    int16_t end;
+    int16_t len;
+};
+
+struct HvkOpenPart;
+
+/* Finds the X-index entries that share groups with the segment and scores
+ * each (hvk_FuzzyEntryScore), with the swapped groups of every full-length
+ * group (their last two characters exchanged) as transpositions. An entry
+ * the end-position list lacks is an integrity failure (16/174). */
+void hvk_FuzzyLoopX(int32_t threshold, const HvkFuzzyGroupKey* groups, int32_t ngroups, HvkOpenPart* xpart,
+                    const HvkFuzzyLimits* limits, HvkFuzzyCandList* list, HvkStatus* status);
+
+/* One candidate, copied from the template with the entry filled in, per
+ * X-index entry that holds text (cells, len bytes) as a whole word. */
+void hvk_FuzzyShortLookup(const uint8_t* text, int32_t len, HvkOpenPart* xpart, HvkFuzzyCandList* list,
+                          const HvkFuzzyCand* tmpl, HvkCellSetMarkFn set_mark, HvkStatus* status);
+
 /* Appends one candidate; 0, or 11/errcode. */
 int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t errcode,
                          HvkStatus* status);

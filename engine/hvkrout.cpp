@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkpath.h"
 #include "hvkstatus.h"
 
 namespace {
@@ -89,7 +90,17 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
         out->form = 'M';
     } else if (resp->res_type == HVK_RES_FILE || resp->res_type == HVK_RES_FILE_HEADER) {
         out->form = 'F';
-        copyPath(out->path, resp->res_fname);
+        // A bare name is a result of the engine's own, in its work
+        // directory, where BACKREF words find it again.
+        if (out->workdir[0] != '\0' && strchr(resp->res_fname, '/') == nullptr && resp->res_fname[0] != '\0') {
+            if (hvk_PathJoin(out->path, sizeof out->path, out->workdir, resp->res_fname) != 0) {
+                errno = ENAMETOOLONG;
+                failFile(status, HVK_RC_OPEN, 277, resp->res_fname);
+                return;
+            }
+        } else {
+            copyPath(out->path, resp->res_fname);
+        }
         out->file = hvk_BufOpenOnce(out->path, "wb+", 0, 0600);
         if (out->file == nullptr) {
             failFile(status, HVK_RC_OPEN, 277, out->path);

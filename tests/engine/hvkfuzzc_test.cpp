@@ -193,3 +193,131 @@ TEST(FuzzyCandDrop, CoveredCandidatesOfOneEntryAreDropped)
 }
 
 }  // namespace
+
+// ---- over the vocabulary index of an index made by the creation road ----
+
+#include <filesystem>
+
+#include "engine/hvkapi.h"
+#include "tests/engine/fs_fixture.h"
+#include "tests/engine/index_part_fixture.h"
+
+namespace {
+
+class FuzzyLoop : public ScratchDir {
+protected:
+    void SetUp() override
+    {
+        ScratchDir::SetUp();
+        std::string out = path("idx"), wrk = path("wrk");
+        std::filesystem::create_directories(out);
+        std::filesystem::create_directories(wrk);
+        HvkCreateParm parm{};
+        parm.index_type = 3;
+        parm.codepage = 5;
+        parm.index_purpose = 1;
+        parm.aux_length = 3;
+        parm.block_threshold = 0;
+        parm.block_size = -1;
+        HvkSysParm sys{};
+        sys.displaylog = 'N';
+        sys.sysswitch = 'N';
+        sys.poolsize = 1 << 20;
+        HvkStatus st{};
+        void* h = nullptr;
+        int32_t cur = 0;
+        HVKcreateIndexInit(&h, "b", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        // Vocabulary records: ABCDE 0, ABCDEX 2, ABCEDFGH 4, ABCXDE 6, ZZZ 8.
+        const char* docs[] = {"abcde abcxde", "abcdex zzz", "abcedfgh"};
+        for (int i = 0; i < 3; ++i) {
+            int32_t spos = 0;
+            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), i, &spos, nullptr, &st);
+        }
+        HVKcreateIndexLast(h, &st);
+        HVKcreateIndexTerm(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
+    }
+    void TearDown() override
+    {
+        closePart(xpart);
+        ScratchDir::TearDown();
+    }
+    HvkOpenPart xpart{};
+};
+
+TEST_F(FuzzyLoop, CandidatesOfASegment)
+{
+    std::string t;
+    for (char c : std::string("ABCDE")) t += std::string{c, 2};
+    std::vector<HvkFuzzyGroupKey> g;
+    for (int16_t i = 0; i + 3 <= 5; ++i)
+        g.push_back({reinterpret_cast<const uint8_t*>(t.data()) + 2 * i, i, static_cast<int16_t>(i + 3), 3});
+    HvkFuzzyLimits lim = {-1, 0, 4, 0, 1};
+    HvkFuzzyCandList list = {};
+    HvkStatus st{};
+    hvk_FuzzyLoopX(80, g.data(), static_cast<int32_t>(g.size()), &xpart, &lim, &list, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    ASSERT_EQ(2, list.count);
+    EXPECT_EQ(0, list.cand[0].entry);  // the equal word
+    EXPECT_EQ(500, list.cand[0].score);
+    EXPECT_EQ(0, list.cand[0].after);
+    EXPECT_EQ(2, list.cand[1].entry);  // one character more at its end
+    EXPECT_EQ(1, list.cand[1].after);
+    EXPECT_EQ(6, list.cand[1].word_len);
+    hvk_FuzzyCandListFree(&list);
+}
+
+void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t)
+{
+    cell[0] = mark;
+    cell[1] = 0;
+}
+
+TEST_F(FuzzyLoop, ShortSegmentsAreLookedUpAsWholeWords)
+{
+    std::string t = std::string{'Z', 2} + std::string{'Z', 2} + std::string{'Z', 2};
+    HvkFuzzyCand tmpl = {};
+    tmpl.kind = 0;
+    tmpl.score = 300;
+    tmpl.anchor = -1;
+    HvkFuzzyCandList list = {};
+    HvkStatus st{};
+    hvk_FuzzyShortLookup(reinterpret_cast<const uint8_t*>(t.data()), 6, &xpart, &list, &tmpl, &setMark, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    ASSERT_EQ(1, list.count);
+    EXPECT_EQ(8, list.cand[0].entry);
+    EXPECT_EQ(300, list.cand[0].score);
+    hvk_FuzzyCandListFree(&list);
+    // Part of a vocabulary word is no whole word.
+    hvk_FuzzyShortLookup(reinterpret_cast<const uint8_t*>(t.data()), 4, &xpart, &list, &tmpl, &setMark, &st);
+    EXPECT_EQ(0, list.count);
+}
+
+TEST_F(FuzzyLoop, TranspositionThroughTheSwappedGroup)
+{
+    std::string t;
+    for (char c : std::string("ABCDEFGH")) t += std::string{c, 2};
+    std::vector<HvkFuzzyGroupKey> g;
+    for (int16_t i = 0; i + 3 <= 8; ++i)
+        g.push_back({reinterpret_cast<const uint8_t*>(t.data()) + 2 * i, i, static_cast<int16_t>(i + 3), 3});
+    HvkFuzzyLimits lim = {-1, 0, 4, 0, 1};
+    HvkFuzzyCandList list = {};
+    HvkStatus st{};
+    hvk_FuzzyLoopX(50, g.data(), static_cast<int32_t>(g.size()), &xpart, &lim, &list, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    // Shorter vocabulary words that share the head qualify at 50 too; the
+    // transposed one scores (12 + 12 + 4) x 25.
+    int found = 0;
+    for (int32_t i = 0; i < list.count; ++i)
+        if (list.cand[i].entry == 4) {
+            ++found;
+            EXPECT_EQ(700, list.cand[i].score);  // CED stands where CDE's swap would
+            EXPECT_EQ(8, list.cand[i].span_end);
+        }
+    EXPECT_EQ(1, found);
+    hvk_FuzzyCandListFree(&list);
+}
+
+}  // namespace

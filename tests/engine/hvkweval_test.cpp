@@ -98,6 +98,27 @@ TEST_F(Backref, ReadsEveryFormTheResultOutputWrites)
     EXPECT_EQ((Hits{{9, 1}}), all());
 }
 
+TEST_F(Backref, ResultOfAnEarlierSearchByItsBareName)
+{
+    // A result file named without a directory lies in the work directory.
+    HvkResult res = {};
+    res.res_type = HVK_RES_FILE_HEADER;
+    res.res_dataform = 1;
+    strcpy(res.res_fname, "earlier.res");
+    HvkResultOut out = {};
+    hvk_ResultOutOpen(&out, dir.c_str(), 0, &res, 0, nullptr, &st);
+    HvkResultEntry e[2] = {{3, 4, 1, 100, 0, 0, 0}, {7, 1, 1, 100, 0, 0, 0}};
+    hvk_ResultAppend(&e[0], 1, &out, &st);
+    hvk_ResultAppend(&e[1], 1, &out, &st);
+    hvk_ResultOutClose(&out, &st);
+    hvk_ResultOutDetach(&out, &res, nullptr, &st);
+    hvk_ResultOutFree(&out);
+    ASSERT_EQ(0, st.retcode);
+    ASSERT_TRUE(exists(path("earlier.res")));
+    open("earlier.res");
+    EXPECT_EQ((Hits{{3, 4}, {7, 1}}), all());
+}
+
 TEST_F(Backref, UnsortedFileIsReadWholeAndSorted)
 {
     spit(path("u"), header(3, 3, 0) + entries16({{8, 1}, {2, 5}, {2, 9}}));
