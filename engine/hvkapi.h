@@ -539,6 +539,12 @@ typedef struct HvkVerifyInfo {
     uint8_t rsv[32];
 } HvkVerifyInfo;
 
+/* Byte range of one occurrence in a document text; -1 while not found. */
+typedef struct HvkHitinfo {
+    int32_t start;             /* first byte of the occurrence's first character */
+    int32_t end;               /* byte just behind its last character */
+} HvkHitinfo;
+
 /* ---- Layout checks ------------------------------------------------------- */
 
 #define HVK_CHECK_SIZE(t, n) HVK_STATIC_ASSERT(sizeof(t) == (n), #t " size")
@@ -636,6 +642,7 @@ HVK_CHECK_OFF(HvkResult, rsv4, 2136);
 HVK_CHECK_SIZE(HvkOccurrence, 16);
 HVK_CHECK_SIZE(HvkVerifyInfo, 56);
 HVK_CHECK_OFF(HvkOccurrence, word_type, 11);
+HVK_CHECK_SIZE(HvkHitinfo, 8);
 
 /* ---- Key information and iterators ---------------------------------------- */
 
@@ -762,5 +769,48 @@ HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* g
 HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* idxdir, const char* wrkdir,
                              const HvkSysParm* sysp, HvkStatus* gsp);
 HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* gsp);
+
+/* Hit information: the byte ranges that occs (ascending, one document)
+ * cover in the document text docmp of doclen bytes; startpos is the position
+ * that precedes the text (0 for a whole document). */
+HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum,
+                            const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
+                            uint8_t codepage, HvkStatus* gsp);
+/* The same with the index's create parameters (code page and special
+ * alphabet); a null hcparmp means code page 1 and none. */
+HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum,
+                               const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
+                               const HvkCreateParm* hcparmp, HvkStatus* gsp);
+
+/* Result cursor over the result set of a memory result (res_handle). */
+HVK_CAPI void HVKsearchIndex_OpenResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
+/* Copies up to occnum entries from occ_offset (-1: the current offset);
+ * returns the current offset after the call, -1 on an argument failure. */
+HVK_CAPI int32_t HVKsearchIndex_GetResult(void* result_handle, int32_t occ_offset, int32_t occnum,
+                                          HvkOccurrence* occ, void* rsv_ptr1, void* rsv_ptr2,
+                                          HvkStatus* gsp);
+/* All entries of document doc_offset (-1: the next); returns the document
+ * offset after the call, -1 on an argument failure. *occ stays valid until
+ * the next cursor call. */
+HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_offset,
+                                               HvkOccurrence** occ, int32_t* occnum, float* score,
+                                               void* rsv_ptr1, HvkStatus* gsp);
+HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
+HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp);
+
+/* Condition conversion: a simple (1), query (2) or struct-word (3)
+ * condition into a struct-word condition; the _Mix form a query with item
+ * terms (6) or a mixed condition (5) into a mixed condition. The result's
+ * arrays live in the handle at *hdlpp until the next conversion through it
+ * or its release. */
+HVK_CAPI void HVKconvertSearchCond(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr,
+                                   HvkStatus* gsp);
+HVK_CAPI void HVKconvertSearchCond_Mix(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr,
+                                       HvkStatus* gsp);
+HVK_CAPI void HVKconvertSearchCond_Release(void** hdlpp);
+
+/* Frees the open-index record a search handle keeps and sets the handle to
+ * null; a null pointer only clears the status record. */
+HVK_CAPI void HVKsearchIndex_Release(void** search_handle_ptr, HvkStatus* gsp);
 
 #endif

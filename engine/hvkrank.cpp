@@ -1,0 +1,589 @@
+/* Ranking and proximity (see hvkrank.h). */
+#include "hvkrank.h"
+
+#include <string.h>
+
+#include <vector>
+
+namespace {
+
+// The constants of the score, in this order: length scale, word score
+// floor, length-normalisation floor, minimum share of AND and NOT, maximum
+// share of OR.
+const float kScore[5] = {0.3f, 0.35f, 0.3f, 0.01f, 0.99f};
+
+const int32_t kAnyPos = 0x3fffffff;
+
+bool fuzzySuffix(uint8_t s) { return s == 'F' || s == 'P'; }
+
+bool lower(int32_t d1, int32_t p1, int32_t d2, int32_t p2)
+{
+    return d1 != d2 ? d1 < d2 : p1 < p2;
+}
+
+// The operand slot of record index r in node, or -1.
+int32_t operandSlot(const HvkOpNode* node, int32_t r)
+{
+    for (int32_t k = 0; k < node->count; ++k) {
+        if (node->opnd[k] == r) return k;
+    }
+    return -1;
+}
+
+void recomputeFreq(HvkEvalRec* recs, int32_t word_count, const HvkResultEntry* hits, const HvkHitState* hs,
+                   int32_t count, bool activeOnly)
+{
+    for (int32_t w = 0; w < word_count; ++w) recs[w].wfreq = 0.0f;
+    for (int32_t k = 0; k < count; ++k) {
+        if (activeOnly && !hs[k].active) continue;
+        int32_t w = hits[k].word;
+        if (w >= 0 && w < word_count) recs[w].wfreq += static_cast<float>(hits[k].weight);
+    }
+}
+
+// ---------------------------------------------------------------- proximity
+
+struct Prox {
+    const HvkEvalRec* recs;
+    const HvkResultEntry* hits;
+    const HvkHitState* hs;
+    int32_t count;
+    const HvkOpNode* node;
+    float penalty;        // first proximity weight
+    int32_t c;
+    float best;
+    std::vector<int32_t> chosen;  // per operand: hit index, -1 none
+    std::vector<int32_t> win;     // hit indexes in position order
+    std::vector<int32_t> gaps;
+    int32_t m = 0;
+
+    bool qualifies(int32_t k, int32_t op) const {
+        return hits[k].len != 0 && hs[k].active && hs[k].owner == node->opnd[op];
+    }
+    int32_t endOf(int32_t k) const { return hits[k].pos + hits[k].len; }
+
+    // Where hit k would go in the window, or -1 when it overlaps.
+    int32_t fitAt(int32_t k) const {
+        int32_t at = 0;
+        while (at < m && hits[win[at]].pos <= hits[k].pos) ++at;
+        if (at > 0 && endOf(win[at - 1]) > hits[k].pos) return -1;
+        if (at < m && endOf(k) > hits[win[at]].pos) return -1;
+        return at;
+    }
+    void push(int32_t op, int32_t k, int32_t at) {
+        memmove(win.data() + at + 1, win.data() + at, sizeof(int32_t) * static_cast<size_t>(m - at));
+        win[at] = k;
+        ++m;
+        chosen[op] = k;
+    }
+    void pop(int32_t op, int32_t at) {
+        memmove(win.data() + at, win.data() + at + 1, sizeof(int32_t) * static_cast<size_t>(m - at - 1));
+        --m;
+        chosen[op] = -1;
+    }
+
+    void value() {
+        if (m < 2) return;
+        // Gap of each neighbouring pair: the gap field of the k-th operand
+        // with a hit plus those of the operands without one up to the next.
+        int32_t pairs = 0;
+        int32_t acc = 0;
+        bool started = false;
+        for (int32_t op = 0; op < c; ++op) {
+            if (chosen[op] >= 0) {
+                if (started) gaps[pairs++] = acc;
+                started = true;
+                acc = recs[node->opnd[op]].gap;
+            } else if (started) {
+                acc += recs[node->opnd[op]].gap;
+            }
+        }
+        int64_t G = 0;
+        float b = 1.0f;
+        for (int32_t i = 1; i < m; ++i) {
+            const HvkResultEntry& e = hits[win[i - 1]];
+            const HvkResultEntry& l = hits[win[i]];
+            int64_t d = static_cast<int64_t>(l.pos) - e.pos - e.len - (i - 1 < pairs ? gaps[i - 1] : 0);
+            G += d < 0 ? -d : d;
+            if (l.word < e.word) b -= penalty / static_cast<float>(c - 1);
+        }
+        float v = b * (100.0f / (static_cast<float>(G) + 100.0f)) * static_cast<float>(m) / static_cast<float>(c);
+        if (v > best) best = v;
+    }
+
+    // Leaving operands out stops as soon as it cannot beat the best value.
+    void search(int32_t op, int32_t r) {
+        if (op >= c) {
+            value();
+            return;
+        }
+        const bool present = recs[node->opnd[op]].wfreq != 0.0f;
+        if (present) {
+            if (m == 0) {
+                for (int32_t k = 0; k < count; ++k) {
+                    if (!qualifies(k, op)) continue;
+                    push(op, k, 0);
+                    search(op + 1, r);
+                    pop(op, 0);
+                }
+            } else {
+                int32_t P = -1;
+                for (int32_t q = op - 1; q >= 0 && P < 0; --q) P = chosen[q];
+                int32_t after = -1, before = -1;
+                for (int32_t k = 0; k < count; ++k) {
+                    if (!qualifies(k, op)) continue;
+                    if (hits[k].pos > hits[P].pos) {
+                        if (after < 0) after = k;
+                    } else if (hits[k].pos < hits[P].pos) {
+                        before = k;  // the last one before P
+                    }
+                }
+                if (after >= 0 && static_cast<int64_t>(hits[after].pos) > static_cast<int64_t>(endOf(P)) + 1000)
+                    after = -1;
+                if (before >= 0 && static_cast<int64_t>(endOf(before)) < static_cast<int64_t>(hits[P].pos) - 1000)
+                    before = -1;
+                if (node->op == 'D') {
+                    if (after >= 0 && hs[after].unit != hs[P].unit) after = -1;
+                    if (before >= 0 && hs[before].unit != hs[P].unit) before = -1;
+                }
+                for (int32_t cand : {after, before}) {
+                    if (cand < 0) continue;
+                    int32_t at = fitAt(cand);
+                    if (at < 0) continue;
+                    push(op, cand, at);
+                    search(op + 1, r);
+                    pop(op, at);
+                }
+            }
+        }
+        // Leaving the operand out.
+        if (r < 3) return;
+        int32_t r2 = r - 1;
+        if (!(static_cast<float>(r2) / static_cast<float>(c) > best)) return;
+        search(op + 1, r2);
+    }
+};
+
+}  // namespace
+
+int hvk_HitOwnedByNode(const HvkOpNode* node, const HvkHitState* hs)
+{
+    return operandSlot(node, hs->owner) >= 0 ? 1 : 0;
+}
+
+void hvk_NotDeactivate(const HvkOpNode* node, HvkHitState* hs, int32_t count)
+{
+    for (int32_t k = 0; k < count; ++k) {
+        if (operandSlot(node, hs[k].owner) > 0) hs[k].active = 0;
+    }
+}
+
+float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs,
+                    int32_t count, const HvkOpNode* node, const HvkRankRequest* req, float start)
+{
+    const int32_t c = node->count;
+    if (c < 2) return start;
+    Prox px{recs, hits, hs, count, node, req != nullptr && req->prox != nullptr ? req->prox[0] : 0.2f,
+            c, start, std::vector<int32_t>(static_cast<size_t>(c), -1), std::vector<int32_t>(static_cast<size_t>(c) + 1),
+            std::vector<int32_t>(static_cast<size_t>(c) + 1)};
+    if (recs[node->opnd[0]].wfreq != 0.0f) {
+        for (int32_t k = 0; k < count; ++k) {
+            if (!px.qualifies(k, 0)) continue;
+            px.push(0, k, 0);
+            px.search(1, c);
+            px.pop(0, 0);
+        }
+    }
+    if (c > 2 && px.best < static_cast<float>(c - 1) / static_cast<float>(c)) px.search(1, c - 1);
+    return px.best;
+}
+
+int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState* hs, int32_t count,
+                       HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status)
+{
+    const int32_t c = node->count;
+    const bool strict = !fuzzySuffix(node->suffix);
+    node->found = 0;
+    if (env->from_word) return 0;
+    int32_t present = 0;
+    for (int32_t k = 0; k < c; ++k) {
+        HvkEvalRec& r = recs[node->opnd[k]];
+        if (r.wfreq != 0.0f && r.overflow == 0) ++present;
+    }
+    for (int32_t k = 0; k < c; ++k) recs[node->opnd[k]].wfreq = 0.0f;
+    if (strict && present < c) {
+        for (int32_t k = 0; k < count; ++k) {
+            if (hvk_HitOwnedByNode(node, &hs[k]) && !hs[k].pending) hs[k].active = 0;
+        }
+        return 0;
+    }
+    if (!strict && present == 0) return 0;
+
+    for (int32_t k = 0; k < count; ++k) hs[k].unit = -1;
+    auto opens = [&](int32_t k) {
+        return hits[k].len != 0 && hs[k].active && hvk_HitOwnedByNode(node, &hs[k]) &&
+               recs[hs[k].owner].overflow == 0;
+    };
+    int32_t unitNo = 0;
+    int32_t k = 0;
+    while (k < count) {
+        if (!opens(k)) {
+            ++k;
+            continue;
+        }
+        HvkDelimUnit u{};
+        env->unit_at(env->unit_ctx, node, env->doc, hits[k].pos + env->seg_start, &u, status);
+        if (status->retcode != 0) return 0;
+        int64_t ustart = static_cast<int64_t>(u.start) - env->seg_start;
+        int64_t uend = u.end >= kAnyPos ? INT64_MAX : static_cast<int64_t>(u.end) - env->seg_start;
+        if (uend < static_cast<int64_t>(hits[k].pos) + hits[k].len) {
+            ++k;
+            continue;
+        }
+        for (int32_t i = 0; i < c; ++i) recs[node->opnd[i]].unit_weight = 0.0f;
+        int32_t found = 0;
+        int32_t m = k;
+        for (; m < count; ++m) {
+            hs[m].in_unit = 0;
+            if (hits[m].pos < ustart) continue;
+            if (static_cast<int64_t>(hits[m].pos) + hits[m].len > uend) break;
+            if (opens(m)) {
+                hs[m].unit = unitNo;
+                HvkEvalRec& r = recs[hs[m].owner];
+                if (r.unit_weight == 0.0f) ++found;
+                r.unit_weight += static_cast<float>(hits[m].weight);
+                hs[m].in_unit = 1;
+            }
+        }
+        const float share = static_cast<float>(found) / static_cast<float>(c);
+        if (strict) {
+            if (found == c) {
+                for (int32_t i = 0; i < c; ++i) recs[node->opnd[i]].wfreq += recs[node->opnd[i]].unit_weight;
+            } else {
+                for (int32_t i = k; i < m; ++i) {
+                    if (hs[i].in_unit) {
+                        hs[i].in_unit = 0;
+                        hs[i].surviving = 0;
+                    }
+                }
+            }
+        } else {
+            for (int32_t i = 0; i < c; ++i) {
+                HvkEvalRec& r = recs[node->opnd[i]];
+                r.wfreq += r.unit_weight * static_cast<float>(found) / static_cast<float>(c);
+            }
+            for (int32_t i = k; i < m; ++i) {
+                if (!hs[i].in_unit) continue;
+                hs[i].unit_factor = hs[i].unit_factor == 0.0f ? share : hs[i].unit_factor * share;
+            }
+        }
+        if (found > node->found) node->found = found;
+        ++unitNo;
+        k = m;
+    }
+    return strict ? (node->found == c ? 1 : 0) : 1;
+}
+
+int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkHitState* hs,
+                int32_t* count, HvkEvalRec* recs, int32_t word_count, int32_t* target,
+                const HvkEvalEnv* env, HvkStatus* status)
+{
+    const int32_t n = *count;
+    const bool weighted = env->req != nullptr && (env->req->flags & 0x01) != 0;
+    uint16_t curField = 0;
+    bool delimTookPart = false;
+
+    for (int32_t ni = 0; ni < node_count; ++ni) {
+        HvkOpNode& N = nodes[ni];
+        HvkEvalRec& own = recs[N.own];
+        own.prox = 0.0f;
+        const HvkFieldWeights* ft = own.fields;
+        const int32_t fieldPasses = ft != nullptr ? ft->count : 0;
+        const bool defaultPass = ft == nullptr || ft->default_pass != 0;
+        const int32_t passes = fieldPasses + (defaultPass ? 1 : 0);
+        if (passes == 0) continue;
+        if (N.op == 'D') delimTookPart = true;
+        bool anyTrue = false;
+        float truth = own.wfreq;
+
+        for (int16_t i = 0; i < passes; ++i) {
+            const bool isDefault = i >= fieldPasses;
+            const bool last = i == passes - 1;
+            // Field selection.
+            if (!isDefault && ft->list[i].field != curField) {
+                uint16_t u = ft->list[i].field;
+                for (int32_t k = 0; k < n; ++k) hs[k].active = env->in_field(env->field_ctx, u, &hits[k]) ? 1 : 0;
+                curField = u;
+                recomputeFreq(recs, word_count, hits, hs, n, true);
+            } else if (isDefault && curField != 0) {
+                for (int32_t k = 0; k < n; ++k) hs[k].active = 1;
+                recomputeFreq(recs, word_count, hits, hs, n, false);
+                curField = 0;
+            }
+
+            auto owned = [&](int32_t k) {
+                return hvk_HitOwnedByNode(&N, &hs[k]) || (N.op == 'D' && hs[k].in_unit);
+            };
+            auto lowestOperand = [&](int32_t d0, int32_t p0) {
+                int32_t d = d0, p = p0;
+                for (int32_t k = 0; k < N.count; ++k) {
+                    const HvkEvalRec& r = recs[N.opnd[k]];
+                    if (lower(r.doc, r.pos, d, p)) {
+                        d = r.doc;
+                        p = r.pos;
+                    }
+                }
+                own.doc = d;
+                own.pos = p;
+            };
+            auto highestDoc = [&]() {
+                int32_t d = recs[N.opnd[0]].doc;
+                for (int32_t k = 1; k < N.count; ++k) {
+                    if (recs[N.opnd[k]].doc > d) d = recs[N.opnd[k]].doc;
+                }
+                own.doc = d;
+            };
+
+            float t = truth;
+            switch (N.op) {
+            case 'A':
+                if (fuzzySuffix(N.suffix)) {
+                    t = 0.0f;
+                    for (int32_t k = 0; k < N.count; ++k) {
+                        if (recs[N.opnd[k]].wfreq != 0.0f) t = 1.0f;
+                    }
+                    lowestOperand(recs[N.opnd[0]].doc, recs[N.opnd[0]].pos);
+                } else {
+                    t = 1.0f;
+                    for (int32_t k = 0; k < N.count; ++k) {
+                        if (recs[N.opnd[k]].wfreq == 0.0f) t = 0.0f;
+                    }
+                    highestDoc();
+                }
+                break;
+            case 'O':
+                t = 0.0f;
+                for (int32_t k = 0; k < N.count; ++k) {
+                    if (recs[N.opnd[k]].wfreq != 0.0f) t = 1.0f;
+                }
+                lowestOperand(0x7ffffffe, kAnyPos);
+                break;
+            case 'D': {
+                t = static_cast<float>(hvk_EvalDelimUnits(&N, hits, hs, n, recs, env, status));
+                if (status->retcode != 0) return 0;
+                if (fuzzySuffix(N.suffix)) {
+                    lowestOperand(recs[N.opnd[0]].doc, recs[N.opnd[0]].pos);
+                    for (int32_t k = 0; k < n; ++k) {
+                        if (hs[k].active && owned(k)) hs[k].carried = hs[k].unit_factor;
+                    }
+                } else {
+                    highestDoc();
+                }
+                if (last) {
+                    for (int32_t k = 0; k < n; ++k) {
+                        if (owned(k) && !hs[k].active && !hs[k].pending) hs[k].surviving = 0;
+                    }
+                }
+                break;
+            }
+            case 'N': {
+                const HvkEvalRec& first = recs[N.opnd[0]];
+                own.doc = first.doc;
+                own.pos = first.pos;
+                if (first.wfreq <= 0.0f) {
+                    t = 0.0f;
+                } else {
+                    t = 1.0f;
+                    if (!fuzzySuffix(N.suffix) || first.type == 'D') {
+                        for (int32_t k = 1; k < N.count; ++k) {
+                            if (recs[N.opnd[k]].wfreq > 0.0f) t = 0.0f;
+                        }
+                    }
+                    hvk_NotDeactivate(&N, hs, n);
+                }
+                break;
+            }
+            default:
+                break;
+            }
+
+            if (t == 1.0f) {
+                anyTrue = true;
+                if (!weighted && N.suffix != 'P') {
+                    for (int32_t k = 0; k < n; ++k) {
+                        if (!last) {
+                            if (hs[k].active && owned(k)) hs[k].pending = 1;
+                        } else if (hs[k].pending || (hs[k].active && owned(k))) {
+                            hs[k].owner = static_cast<int16_t>(N.own);
+                            hs[k].pending = 0;
+                        }
+                    }
+                } else {
+                    float H = 1.0f;
+                    if (weighted) H = isDefault ? (ft != nullptr ? ft->default_w : 1.0f) : ft->list[i].norm;
+                    if (N.suffix == 'P' && own.prox < H && H > 0.0f) {
+                        float v = hvk_ProxScore(recs, hits, hs, n, &N, env->req, own.prox / H);
+                        float vh = v * H;
+                        own.prox = vh > own.prox ? vh : own.prox;
+                    }
+                    if (!last) {
+                        for (int32_t k = 0; k < n; ++k) {
+                            if (hs[k].active && owned(k)) {
+                                if (H > hs[k].weight) hs[k].weight = H;
+                                hs[k].pending = 1;
+                            }
+                        }
+                    } else {
+                        float sum = 0.0f;
+                        int32_t claimed = 0;
+                        for (int32_t k = 0; k < n; ++k) {
+                            if (!owned(k)) continue;
+                            float f;
+                            if (isDefault) {
+                                if (hs[k].active) f = hs[k].pending ? hs[k].weight : H;
+                                else if (hs[k].pending) f = hs[k].weight;
+                                else continue;
+                            } else {
+                                if (!hs[k].active && !hs[k].pending) continue;
+                                f = H > hs[k].weight ? H : hs[k].weight;
+                            }
+                            sum += f;
+                            ++claimed;
+                            hs[k].owner = static_cast<int16_t>(N.own);
+                        }
+                        // A node that holds but claims no hit keeps the neutral factor.
+                        own.avg_factor = claimed > 0 ? sum / static_cast<float>(claimed) : 1.0f;
+                        for (int32_t k = 0; k < n; ++k) hs[k].pending = 0;
+                    }
+                }
+            } else if (last) {
+                if (anyTrue) {
+                    float sum = 0.0f;
+                    int32_t claimed = 0;
+                    for (int32_t k = 0; k < n; ++k) {
+                        if (!hs[k].pending) continue;
+                        hs[k].owner = static_cast<int16_t>(N.own);
+                        hs[k].pending = 0;
+                        sum += hs[k].weight;
+                        ++claimed;
+                    }
+                    t = 1.0f;
+                    if (weighted) own.avg_factor = claimed > 0 ? sum / static_cast<float>(claimed) : 1.0f;
+                } else if (weighted) {
+                    own.avg_factor = 1.0f;
+                }
+            }
+            truth = t;
+        }
+        own.wfreq = truth;
+    }
+
+    const HvkOpNode& root = nodes[node_count - 1];
+    *target = recs[root.own].doc;
+    if (recs[root.own].wfreq == 0.0f) return 0;
+
+    for (int32_t w = 0; w < word_count; ++w) recs[w].wfreq = 0.0f;
+    int32_t kept = 0;
+    for (int32_t k = 0; k < n; ++k) {
+        int32_t w = hits[k].word;
+        if (w >= 0 && w < word_count) {
+            if (!delimTookPart) {
+                recs[w].wfreq += static_cast<float>(hits[k].weight);
+            } else if (hs[k].surviving) {
+                float f = hs[k].carried > 0.0f ? hs[k].carried : 1.0f;
+                recs[w].wfreq += static_cast<float>(hits[k].weight) * f;
+            }
+        }
+    }
+    for (int32_t k = 0; k < n; ++k) {
+        if (hs[k].owner != root.own) continue;
+        if (kept != k) {
+            hits[kept] = hits[k];
+            hs[kept] = hs[k];
+        }
+        ++kept;
+    }
+    *count = kept;
+    return kept > 0 ? 1 : 0;
+}
+
+void hvk_WordWeightsSet(HvkEvalRec* recs, int32_t word_count, int32_t part_docs, const HvkRankRequest* req)
+{
+    const bool byFreq = req != nullptr && (req->flags & 0x20) != 0;
+    for (int32_t w = 0; w < word_count; ++w) {
+        HvkEvalRec& r = recs[w];
+        if (byFreq && r.part_docs > 0 && r.type != 'B') {
+            double D = part_docs;
+            r.weight = static_cast<float>(D / (D + r.part_docs));
+        } else {
+            r.weight = 1.0f;
+        }
+        r.score = 0.0f;
+    }
+}
+
+void hvk_RankScore(const HvkOpNode* nodes, int32_t node_count, HvkEvalRec* recs, int32_t word_count,
+                   const HvkRankRequest* req, int32_t last_pos, int32_t last_len)
+{
+    const uint8_t flags = req != nullptr ? req->flags : 0;
+    for (int32_t w = 0; w < word_count; ++w) {
+        HvkEvalRec& r = recs[w];
+        const float tf = r.wfreq;
+        const float W = r.weight;
+        if (tf == 0.0f) {
+            r.score = 0.0f;
+        } else if (r.type == 'D' || r.type == 'E' || r.type == 'F' || (r.type == 'B' && r.longest == 0)) {
+            r.score = 1.0f;
+        } else if ((flags & 0x10) == 0) {
+            r.score = kScore[1] + (1.0f - kScore[1]) * W;
+        } else {
+            float L = static_cast<float>(static_cast<int64_t>(last_pos) + last_len + 1024) * kScore[0] / 1024.0f;
+            r.score = kScore[1] +
+                      (1.0f - kScore[1]) * (kScore[2] + ((1.0f - kScore[2]) * tf / 100.0f) / (tf / 100.0f + L)) * W;
+        }
+    }
+    const float w2 = req != nullptr && req->prox != nullptr ? req->prox[1] : 0.5f;
+    for (int32_t ni = 0; ni < node_count; ++ni) {
+        const HvkOpNode& N = nodes[ni];
+        HvkEvalRec& own = recs[N.own];
+        own.score = 0.0f;
+        float S = 0.0f, m = 0.0f, M = 0.0f;
+        for (int32_t k = 0; k < N.count; ++k) {
+            HvkEvalRec& r = recs[N.opnd[k]];
+            if (flags & 0x01) r.score = r.score * r.avg_factor;
+            float s = (N.op == 'N' && k >= 1) ? 1.0f - r.score : r.score;
+            S += s;
+            if (k == 0 || s < m) m = s;
+            if (k == 0 || s > M) M = s;
+        }
+        const float mean = S / N.weight_sum;
+        float score = own.score;
+        switch (N.op) {
+        case 'A':
+        case 'N':
+            score = (1.0f - kScore[3]) * mean + kScore[3] * m;
+            break;
+        case 'O':
+            score = (1.0f - kScore[4]) * mean + kScore[4] * M;
+            break;
+        case 'D':
+            score = mean;
+            if (N.found != N.count) {
+                score = (static_cast<float>(N.found) * mean / static_cast<float>(N.count) + mean) * 0.5f;
+            }
+            break;
+        default:
+            break;
+        }
+        if (N.suffix == 'P') {
+            float share = w2 * own.prox;
+            score = static_cast<float>((1.0 - static_cast<double>(w2)) * static_cast<double>(score) +
+                                       static_cast<double>(share));
+        }
+        own.score = score;
+    }
+    if ((flags & 0x01) && node_count > 0) {
+        HvkEvalRec& last = recs[nodes[node_count - 1].own];
+        last.score = last.score * last.avg_factor;
+    }
+}

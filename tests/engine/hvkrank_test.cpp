@@ -1,0 +1,265 @@
+// Ranking and proximity: full evaluation of hand-made documents, the
+// delimiter-unit evaluation, proximity windows and the exact scores.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/hvkrank.h"
+
+namespace {
+
+struct Hit {
+    int16_t word;
+    int32_t pos;
+    uint16_t len = 1;
+    uint8_t weight = 100;
+};
+
+// One document of hand-made hits over words 0 .. words-1 and nodes after them.
+struct Doc {
+    int32_t words;
+    std::vector<HvkResultEntry> hits;
+    std::vector<HvkHitState> hs;
+    std::vector<HvkEvalRec> recs;
+    std::vector<HvkOpNode> nodes;
+    std::vector<std::vector<int32_t>> opnds;
+    std::vector<int32_t> units;  // delimiter positions of the document
+    HvkRankRequest req{};
+    float prox[2] = {0.2f, 0.5f};
+    HvkEvalEnv env{};
+    HvkStatus st{};
+
+    Doc(int32_t w, std::vector<Hit> in) : words(w) {
+        recs.resize(static_cast<size_t>(w) + 4);
+        for (auto& r : recs) {
+            r.type = 'W';
+            r.weight = 1.0f;
+            r.avg_factor = 1.0f;
+            r.doc = 9;
+            r.pos = 0x3fffffff;
+        }
+        for (const Hit& h : in) {
+            hits.push_back(HvkResultEntry{9, h.pos, h.len, h.weight, 0, h.word, 0});
+            HvkHitState s{};
+            s.unit = -1;
+            s.owner = h.word;
+            s.active = 1;
+            s.surviving = 1;
+            hs.push_back(s);
+            HvkEvalRec& r = recs[size_t(h.word)];
+            r.wfreq += h.weight;
+            if (h.pos < r.pos) r.pos = h.pos;
+        }
+        for (int32_t k = 0; k < w; ++k) {
+            if (recs[size_t(k)].wfreq == 0) recs[size_t(k)].doc = 0x7fffffff;
+        }
+        req.prox = prox;
+        req.way = 'S';
+        env.req = nullptr;
+        env.doc = 9;
+        env.unit_ctx = this;
+        env.unit_at = [](void* ctx, const HvkOpNode*, int32_t, int32_t pos, HvkDelimUnit* u, HvkStatus*) {
+            auto* d = static_cast<Doc*>(ctx);
+            u->start = 1;
+            u->end = 0x3fffffff;
+            u->unit = 1;
+            for (int32_t b : d->units) {
+                if (b <= pos) {
+                    u->start = b;
+                    ++u->unit;
+                } else {
+                    u->end = b;
+                    break;
+                }
+            }
+        };
+    }
+    // A node over operand records; returns its own index.
+    int32_t node(uint8_t op, std::vector<int32_t> ops, uint8_t suffix = 'S') {
+        int32_t own = words + int32_t(nodes.size());
+        opnds.push_back(ops);
+        HvkOpNode n{};
+        n.op = op;
+        n.suffix = suffix;
+        n.count = int32_t(ops.size());
+        n.own = own;
+        n.weight_sum = float(ops.size());
+        nodes.push_back(n);
+        recs[size_t(own)].type = 0;
+        recs[size_t(own)].wfreq = 0;
+        return own;
+    }
+    HvkOpNode* linked() {
+        for (size_t i = 0; i < nodes.size(); ++i) nodes[i].opnd = opnds[i].data();
+        return nodes.data();
+    }
+    int eval(int32_t* kept = nullptr) {
+        linked();
+        int32_t n = int32_t(hits.size());
+        int32_t target = -1;
+        int r = hvk_EvalDoc(nodes.data(), int32_t(nodes.size()), hits.data(), hs.data(), &n, recs.data(), words,
+                            &target, &env, &st);
+        if (kept) *kept = n;
+        return r;
+    }
+    float score() {
+        hvk_RankScore(linked(), int32_t(nodes.size()), recs.data(), words, &req, 0, 0);
+        return recs[size_t(nodes.back().own)].score;
+    }
+};
+
+TEST(Ranking, AndStrictNeedsEveryWordFuzzyDoesNot) {
+    Doc strict(2, {{0, 3}, {0, 7}});
+    strict.node('A', {0, 1}, 'S');
+    EXPECT_EQ(0, strict.eval());
+
+    Doc fuzzy(2, {{0, 3}, {0, 7}});
+    fuzzy.node('A', {0, 1}, 'F');
+    fuzzy.req.flags = 0x01;
+    fuzzy.env.req = &fuzzy.req;
+    int32_t kept = 0;
+    EXPECT_EQ(1, fuzzy.eval(&kept));
+    EXPECT_EQ(2, kept);
+    // word 0 scores 1 (weight 1), the missing word 0: 0.99 x mean + 0.01 x min.
+    EXPECT_EQ((1.0f - 0.01f) * (1.0f / 2.0f) + 0.01f * 0.0f, fuzzy.score());
+}
+
+TEST(Ranking, NotStrictAndFuzzy) {
+    Doc strict(2, {{0, 3}, {1, 5}});
+    strict.node('N', {0, 1}, 'S');
+    EXPECT_EQ(0, strict.eval());
+
+    Doc fuzzy(2, {{0, 3}, {1, 5}});
+    fuzzy.node('N', {0, 1}, 'F');
+    fuzzy.req.flags = 0x01;
+    fuzzy.env.req = &fuzzy.req;
+    int32_t kept = 0;
+    EXPECT_EQ(1, fuzzy.eval(&kept));
+    EXPECT_EQ(1, kept);  // the negated word's hits do not stay
+    EXPECT_EQ(0, fuzzy.hits[0].word);
+    // b's hits still count in its frequency: it scores 1 and enters as 1 - 1.
+    float s = fuzzy.score();
+    EXPECT_EQ((1.0f - 0.01f) * ((1.0f + (1.0f - 1.0f)) / 2.0f) + 0.01f * 0.0f, s);
+}
+
+TEST(Ranking, OrKeepsTheHitsOfEveryWordAndTargetsTheLowestDocument) {
+    Doc d(2, {{0, 3}, {1, 5}});
+    d.node('O', {0, 1});
+    int32_t kept = 0;
+    EXPECT_EQ(1, d.eval(&kept));
+    EXPECT_EQ(2, kept);
+    EXPECT_EQ(200.0f, d.recs[0].wfreq + d.recs[1].wfreq);
+}
+
+TEST(Ranking, DelimiterUnitsStrict) {
+    // Units: [1,10) [10,20) [20,...). a and b apart: no match.
+    Doc apart(2, {{0, 3}, {1, 12}});
+    apart.units = {10, 20};
+    apart.node('D', {0, 1});
+    EXPECT_EQ(0, apart.eval());
+
+    // Unit 2 holds both; unit 1 holds only a, whose hit is dropped.
+    Doc d(2, {{0, 3}, {0, 11}, {1, 14}});
+    d.units = {10, 20};
+    d.node('D', {0, 1});
+    int32_t kept = 0;
+    EXPECT_EQ(1, d.eval(&kept));
+    EXPECT_EQ(3, kept);
+    EXPECT_EQ(0, d.hs[0].surviving);
+    EXPECT_EQ(1, d.hs[1].surviving);
+    EXPECT_EQ(1, d.hs[2].surviving);
+    EXPECT_EQ(100.0f, d.recs[0].wfreq);  // only surviving hits count
+    EXPECT_EQ(100.0f, d.recs[1].wfreq);
+    EXPECT_EQ(2, d.nodes[0].found);
+}
+
+TEST(Ranking, DelimiterUnitsFuzzyShares) {
+    Doc d(2, {{0, 3}, {0, 11}, {1, 14}});
+    d.units = {10, 20};
+    d.node('D', {0, 1}, 'F');
+    int32_t kept = 0;
+    EXPECT_EQ(1, d.eval(&kept));
+    EXPECT_EQ(0.5f, d.hs[0].carried);  // one of two operands in its unit
+    EXPECT_EQ(1.0f, d.hs[1].carried);
+    EXPECT_EQ(150.0f, d.recs[0].wfreq);
+}
+
+float proximity(std::vector<Hit> hits, std::vector<int32_t> gaps = {}) {
+    Doc d(2, hits);
+    for (size_t i = 0; i < gaps.size(); ++i) d.recs[i].gap = gaps[i];
+    int32_t own = d.node('A', {0, 1}, 'P');
+    (void)own;
+    d.nodes[0].opnd = d.opnds[0].data();
+    return hvk_ProxScore(d.recs.data(), d.hits.data(), d.hs.data(), int32_t(d.hits.size()), &d.nodes[0], &d.req, 0.0f);
+}
+
+TEST(Ranking, ProximityWindows) {
+    EXPECT_EQ(1.0f, proximity({{0, 10}, {1, 11}}));
+    EXPECT_EQ(0.8f, proximity({{1, 10}, {0, 11}}));
+    EXPECT_EQ(100.0f / 102.0f * 2.0f / 2.0f, proximity({{0, 10}, {1, 13}}));
+    EXPECT_EQ(1.0f, proximity({{0, 10}, {1, 13}}, {2}));  // a dropped word of 2 fills the gap
+    EXPECT_EQ(0.0f, proximity({{0, 10}, {1, 1012}}));     // more than 1000 positions apart
+    // The nearest hit on each side of the first word's: 1011 (far) and 5
+    // (before it, out of condition order).
+    EXPECT_EQ(0.8f * (100.0f / 104.0f) * 2.0f / 2.0f, proximity({{1, 5}, {0, 10}, {1, 1011}}));
+}
+
+TEST(Ranking, ProximityLeavesOutAnOperandOfThree) {
+    Doc d(3, {{0, 10}, {1, 11}, {2, 5000}});
+    d.node('A', {0, 1, 2}, 'P');
+    d.nodes[0].opnd = d.opnds[0].data();
+    float v = hvk_ProxScore(d.recs.data(), d.hits.data(), d.hs.data(), 3, &d.nodes[0], &d.req, 0.0f);
+    EXPECT_EQ(1.0f * (100.0f / 100.0f) * 2.0f / 3.0f, v);
+}
+
+TEST(Ranking, WordScores) {
+    Doc d(1, {{0, 3}});
+    d.node('O', {0});
+    d.req.flags = 0x20;
+    d.recs[0].part_docs = 3;
+    hvk_WordWeightsSet(d.recs.data(), 1, 3, &d.req);
+    EXPECT_EQ(0.5f, d.recs[0].weight);
+    hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
+    EXPECT_EQ(0.35f + (1.0f - 0.35f) * 0.5f, d.recs[0].score);
+    EXPECT_NEAR(0.675, d.recs[0].score, 1e-6);
+    d.recs[0].weight = 1.0f;
+    hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
+    EXPECT_EQ(1.0f, d.recs[0].score);
+
+    // Length normalisation: tf 100 and p + l = 0 give the length term 0.3.
+    d.req.flags = 0x10;
+    hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
+    float L = 1024.0f * 0.3f / 1024.0f;
+    EXPECT_EQ(0.35f + (1.0f - 0.35f) * (0.3f + ((1.0f - 0.3f) * 100.0f / 100.0f) / (100.0f / 100.0f + L)) * 1.0f,
+              d.recs[0].score);
+    EXPECT_NEAR(0.35 + 0.65 * (0.3 + 0.7 / 1.3), d.recs[0].score, 1e-6);
+
+    d.recs[0].type = 'D';
+    hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
+    EXPECT_EQ(1.0f, d.recs[0].score);
+}
+
+TEST(Ranking, NodeScoresWithHitFactorsAndProximity) {
+    // Flag 0x01: word scores 1.0 weighted by their hit factors 0.2 and 0.8.
+    Doc d(2, {{0, 3}, {1, 9}});
+    d.node('O', {0, 1});
+    d.req.flags = 0x01;
+    d.recs[0].avg_factor = 0.2f;
+    d.recs[1].avg_factor = 0.8f;
+    d.recs[2].avg_factor = 1.0f;
+    float mean = (0.2f + 0.8f) / 2.0f;
+    EXPECT_EQ((1.0f - 0.99f) * mean + 0.99f * 0.8f, d.score());
+
+    // Suffix 'P': the proximity share is mixed in double precision.
+    Doc p(2, {{0, 10}, {1, 11}});
+    p.node('A', {0, 1}, 'P');
+    p.req.flags = 0x01;
+    p.env.req = &p.req;
+    ASSERT_EQ(1, p.eval());
+    EXPECT_EQ(1.0f, p.recs[2].prox);
+    float a = (1.0f - 0.01f) * 1.0f + 0.01f * 1.0f;
+    float want = static_cast<float>((1.0 - 0.5) * a + static_cast<double>(0.5f * 1.0f));
+    EXPECT_EQ(want, p.score());
+}
+
+}  // namespace
