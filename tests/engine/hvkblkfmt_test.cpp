@@ -161,6 +161,11 @@ TEST_F(BlockFormat, ListsPastTheThresholdGoToTheBlockFilesAndReadBack)
         EXPECT_EQ(c.block ? 0x01 : 0x00, openedFormat() & 0x01);
         EXPECT_TRUE(seq == dump());
         EXPECT_TRUE(std::filesystem::is_empty(wrk));
+        // Deleting the index takes the block files with it.
+        HvkStatus del{};
+        HVK_deleteIndex(3, "books", out.c_str(), &del);
+        EXPECT_EQ(0, del.retcode) << del.errcode;
+        EXPECT_TRUE(std::filesystem::is_empty(out));
         std::filesystem::remove_all(idx);
     }
 }
