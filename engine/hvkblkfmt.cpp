@@ -16,8 +16,7 @@ namespace {
 
 constexpr int32_t kChunk = 4096; /* key records read and rewritten at a time */
 
-void mainFail(HvkIndexDesc* d, HvkStatus* status, int32_t rc, int32_t ec)
-{
+void mainFail(HvkIndexDesc* d, HvkStatus* status, int32_t rc, int32_t ec) {
     if (status->retcode) return;
     char path[HVK_IDX_PATH];
     hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
@@ -31,23 +30,31 @@ struct BlockPaths {
     char sc[HVK_IDX_PATH], nc[HVK_IDX_PATH], lc[HVK_IDX_PATH];
     HvkXIndexFiles files{};
 
-    explicit BlockPaths(const HvkIndexDesc* d)
-    {
+    explicit BlockPaths(const HvkIndexDesc* d) {
         hvk_MakeIndexPath(sb, sizeof sb, d, HVK_K_SB);
         hvk_MakeIndexPath(nd, sizeof nd, d, HVK_K_ND);
         hvk_MakeIndexPath(lf, sizeof lf, d, HVK_K_LF);
         hvk_MakeIndexPath(sc, sizeof sc, d, HVK_K_SC | HVK_K_MARK_NEW);
         hvk_MakeIndexPath(nc, sizeof nc, d, HVK_K_NC | HVK_K_MARK_NEW);
         hvk_MakeIndexPath(lc, sizeof lc, d, HVK_K_LC | HVK_K_MARK_NEW);
-        files = HvkXIndexFiles{sb, nd, lf, sc, nc, lc, sc, nc, lc,
-                               d->blockGeometry[0], d->blockGeometry[1], d->blockGeometry[2]};
+        files = HvkXIndexFiles{sb,
+                               nd,
+                               lf,
+                               sc,
+                               nc,
+                               lc,
+                               sc,
+                               nc,
+                               lc,
+                               d->blockGeometry[0],
+                               d->blockGeometry[1],
+                               d->blockGeometry[2]};
     }
 };
 
 /* One key's list from the sequential store into the block store; the key's
  * list fields take the new list's. Keys without a list stay as they are. */
-void moveList(CHvkPostStore* from, CHvkPostStore* to, HvkKeyRec* rec, HvkStatus* status)
-{
+void moveList(CHvkPostStore* from, CHvkPostStore* to, HvkKeyRec* rec, HvkStatus* status) {
     if (rec->form == HVK_FORM_NO_POSTINGS || rec->length <= 0 || rec->docCount <= 0) return;
     HvkSectionCursor in{};
     in.store = from;
@@ -65,8 +72,7 @@ void moveList(CHvkPostStore* from, CHvkPostStore* to, HvkKeyRec* rec, HvkStatus*
 }
 
 /* Every record of the key regions: heads get their new list fields. */
-void moveKeys(HvkIndexDesc* src, CHvkPostStore* to, const HvkBasicInfo& b, HvkStatus* status)
-{
+void moveKeys(HvkIndexDesc* src, CHvkPostStore* to, const HvkBasicInfo& b, HvkStatus* status) {
     int64_t records = static_cast<int64_t>(b.fixedRecords) + b.varRecords;
     int64_t at = src->baseOffset + HVK_BINF_SIZE;
     std::vector<HvkKeyRec> buf(kChunk);
@@ -74,7 +80,8 @@ void moveKeys(HvkIndexDesc* src, CHvkPostStore* to, const HvkBasicInfo& b, HvkSt
         int32_t n = records - done < kChunk ? static_cast<int32_t>(records - done) : kChunk;
         int64_t pos = at + done * HVK_KEYREC;
         if (hvk_BufSeek(src->mainFile, pos, 0) != 0) return mainFail(src, status, HVK_RC_SEEK, 2237);
-        if (hvk_BufRead(buf.data(), HVK_KEYREC, static_cast<uint32_t>(n), src->mainFile) != static_cast<uint32_t>(n))
+        if (hvk_BufRead(buf.data(), HVK_KEYREC, static_cast<uint32_t>(n), src->mainFile) !=
+            static_cast<uint32_t>(n))
             return mainFail(src, status, HVK_RC_READ, 2239);
         // A variable key's continuation records follow its head; only heads
         // carry a list.
@@ -87,7 +94,8 @@ void moveKeys(HvkIndexDesc* src, CHvkPostStore* to, const HvkBasicInfo& b, HvkSt
         }
         if (status->retcode) return;
         if (hvk_BufSeek(src->mainFile, pos, 0) != 0) return mainFail(src, status, HVK_RC_SEEK, 2237);
-        if (hvk_BufWrite(buf.data(), HVK_KEYREC, static_cast<uint32_t>(n), src->mainFile) != static_cast<uint32_t>(n))
+        if (hvk_BufWrite(buf.data(), HVK_KEYREC, static_cast<uint32_t>(n), src->mainFile) !=
+            static_cast<uint32_t>(n))
             return mainFail(src, status, HVK_RC_WRITE, 2118);
         done += n;
     }
@@ -95,9 +103,9 @@ void moveKeys(HvkIndexDesc* src, CHvkPostStore* to, const HvkBasicInfo& b, HvkSt
 
 }  // namespace
 
-bool hvk_BlockFormatChoose(HvkIndexDesc* target, const HvkSectionSlot* slots, uint16_t n)
-{
-    if (!(target->formatFlags & HVK_FMT_NEW_BLOCK) || n == 0) return (target->formatFlags & HVK_FMT_BLOCK) != 0;
+bool hvk_BlockFormatChoose(HvkIndexDesc* target, const HvkSectionSlot* slots, uint16_t n) {
+    if (!(target->formatFlags & HVK_FMT_NEW_BLOCK) || n == 0)
+        return (target->formatFlags & HVK_FMT_BLOCK) != 0;
     target->formatFlags &= static_cast<uint8_t>(~HVK_FMT_NEW_BLOCK);
     const HvkBasicInfo& first = slots[0].info;
     if (first.formatFlags & HVK_FMT_BLOCK) return true;
@@ -107,8 +115,7 @@ bool hvk_BlockFormatChoose(HvkIndexDesc* target, const HvkSectionSlot* slots, ui
     return mb >= first.blockThreshold - 1;
 }
 
-void hvk_PartBlockFormatWrite(HvkIndexDesc* target, HvkStatus* status)
-{
+void hvk_PartBlockFormatWrite(HvkIndexDesc* target, HvkStatus* status) {
     if (status->retcode) return;
     HvkIndexDesc src = *target;
     src.formatFlags = 0;

@@ -4,8 +4,7 @@
 
 #include "hvkkeyf.h"
 
-void hvk_KeyContBuild(HvkKeyRec* rec, const HvkPattern* patt)
-{
+void hvk_KeyContBuild(HvkKeyRec* rec, const HvkPattern* patt) {
     uint8_t n = patt[0].b[7];
     rec[0].kind = 'V';
     rec[0].records = n;

@@ -1,8 +1,8 @@
+#include <gtest/gtest.h>
+
 #include <map>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "engine/hvkapi.h"
 #include "engine/hvkbinf.h"
@@ -16,8 +16,7 @@ using Dump = std::map<std::string, Hits>;
 
 class BlockFormat : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         out = path("idx");
         wrk = path("wrk");
@@ -33,25 +32,24 @@ protected:
         sys.poolsize = 1 << 22;
     }
 
-    HvkStatus build(const std::vector<std::string>& docs)
-    {
+    HvkStatus build(const std::vector<std::string>& docs) {
         HvkStatus st{};
         void* h = nullptr;
         int32_t cur = 0;
         HVKcreateIndexInit(&h, "books", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
         for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) {
             int32_t sp = 0;
-            HVKcreateIndexOneDoc(h, docs[i].data(), static_cast<int32_t>(docs[i].size()), static_cast<int32_t>(i),
-                                 &sp, nullptr, &st);
+            HVKcreateIndexOneDoc(h, docs[i].data(), static_cast<int32_t>(docs[i].size()),
+                                 static_cast<int32_t>(i), &sp, nullptr, &st);
         }
         if (st.retcode == 0) HVKcreateIndexLast(h, &st);
         if (st.retcode == 0) HVKcreateIndexTerm(h, 'G', &st);
         return st;
     }
 
-    static std::vector<std::string> corpus(int n)
-    {
-        static const char* words[] = {"river", "stone", "light", "music", "paper", "garden", "silver", "window"};
+    static std::vector<std::string> corpus(int n) {
+        static const char* words[] = {"river", "stone",  "light",  "music",
+                                      "paper", "garden", "silver", "window"};
         std::vector<std::string> docs;
         uint32_t x = 11;
         for (int d = 0; d < n; ++d) {
@@ -68,8 +66,7 @@ protected:
 
     /* Every key of the full-text index with its documents and positions,
      * read through the key and position iterators. */
-    Dump dump()
-    {
+    Dump dump() {
         Dump got;
         HvkStatus st{};
         HvkKeyIterator* it = nullptr;
@@ -102,8 +99,7 @@ protected:
     }
 
     /* The format flags of the committed main part as a search open finds them. */
-    uint8_t openedFormat()
-    {
+    uint8_t openedFormat() {
         HvkOpenIndex* oi = nullptr;
         HvkStatus st{};
         HvkIndexInfo info{};
@@ -125,8 +121,7 @@ protected:
 
 }  // namespace
 
-TEST_F(BlockFormat, ListsPastTheThresholdGoToTheBlockFilesAndReadBack)
-{
+TEST_F(BlockFormat, ListsPastTheThresholdGoToTheBlockFilesAndReadBack) {
     // Threshold 0 keeps the sequential form: the reference.
     std::vector<std::string> docs = corpus(1500);
     parm.block_threshold = 0;
@@ -142,9 +137,9 @@ TEST_F(BlockFormat, ListsPastTheThresholdGoToTheBlockFilesAndReadBack)
         int16_t blockSize;
         bool block;
     } cases[] = {
-        {3, 1 << 22, -1, false}, // one section of one megabyte: below the threshold
-        {3, 1 << 16, -1, true},  // several sections reach it in the final merge
-        {2, 1 << 22, 8, true},   // a single section reaches it: renamed, then written as blocks
+        {3, 1 << 22, -1, false},  // one section of one megabyte: below the threshold
+        {3, 1 << 16, -1, true},   // several sections reach it in the final merge
+        {2, 1 << 22, 8, true},    // a single section reaches it: renamed, then written as blocks
         {3, 1 << 16, 16, true},
     };
     for (const Case& c : cases) {

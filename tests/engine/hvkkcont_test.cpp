@@ -1,19 +1,18 @@
+#include "engine/hvkkcont.h"
+
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "engine/hvkkcont.h"
 #include "engine/hvkkeyf.h"
 
 namespace {
 
 /* The patterns of a variable key as the pattern buffer holds them: a head
  * with six bytes and the record count, then 'C' records of up to 22 bytes. */
-std::vector<HvkPattern> patterns(const std::string& key)
-{
+std::vector<HvkPattern> patterns(const std::string& key) {
     size_t rest = key.size() > 6 ? key.size() - 6 : 0;
     size_t n = 1 + (rest + 21) / 22;
     std::vector<HvkPattern> p(n);
@@ -34,8 +33,7 @@ std::vector<HvkPattern> patterns(const std::string& key)
 
 }  // namespace
 
-TEST(KeyContBuild, ContinuationRecordsCarryTheKeyBytesAndTheTotalLength)
-{
+TEST(KeyContBuild, ContinuationRecordsCarryTheKeyBytesAndTheTotalLength) {
     for (size_t len : {4u, 6u, 7u, 28u, 29u, 50u, 760u}) {
         SCOPED_TRACE(len);
         std::string key;
@@ -60,7 +58,8 @@ TEST(KeyContBuild, ContinuationRecordsCarryTheKeyBytesAndTheTotalLength)
             EXPECT_EQ(i == 1 ? (len > 6 ? len : 6) : 0u, total);
             back.append(reinterpret_cast<const char*>(r + 6), 22);
         }
-        EXPECT_EQ(0x7e, reinterpret_cast<const uint8_t*>(&rec[p.size()])[0]);  // nothing written beyond the key
+        EXPECT_EQ(0x7e,
+                  reinterpret_cast<const uint8_t*>(&rec[p.size()])[0]);  // nothing written beyond the key
         key.resize(back.size(), '\0');
         EXPECT_EQ(key, back);
     }
