@@ -59,6 +59,9 @@ int32_t deleteKind(const char* name, const char* dir, int kind, HvkStatus* statu
                          hvk_KindLetters[kind], hvk_PartNames[kind], status);
         if (status->retcode) return status->retcode;
     }
+    // The main file tells the storage form: a block-format part has block
+    // files where others have a second file.
+    d[0].formatFlags |= HVK_FMT_TAKE_INFO;
     char e = hvk_IndexCheckExists(&d[0], nullptr, status);
     if (status->retcode) return status->retcode;
     if (e != 'E') {

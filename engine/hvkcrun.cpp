@@ -369,6 +369,7 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
     wa->plain_kind = 'D';
     *currmaxdoc = -1;
     wa->target = &wa->desc[3];
+    if (wa->binfo.blockThreshold != 0) wa->target->formatFlags |= HVK_FMT_NEW_BLOCK;
     wa->run_low = HVK_NO_DOC;
     wa->run_high = -1;
     wa->doc_open = -1;

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "hvkblkfmt.h"
 #include "hvkcoder.h"
 #include "hvkfset.h"
 #include "hvkkeyf.h"
@@ -449,6 +450,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     keepFirst(status, scratch);
     if (status->retcode) return;
     bool toSection = (target->formatFlags & HVK_FMT_SECTION) != 0;
+    bool toBlock = !toSection && hvk_BlockFormatChoose(target, lv.slots, n);
 
     // One section alone in its file: renamed into place.
     if (n == 1 && !toSection && lv.slots[0].base == 0) {
@@ -456,9 +458,11 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         src.formatFlags = 0;
         hvk_PartDirsMake(target, status);
         hvk_PartRenameFiles(&src, target, status);
+        if (toBlock) hvk_PartBlockFormatWrite(target, status);
         if (status->retcode) return;
         hvk_KeyBlockIndexBuild(target, status);
         if (status->retcode == 0) wa->binfo = lv.slots[0].info;
+        if (toBlock) wa->binfo.formatFlags |= HVK_FMT_BLOCK;
         lv.count = 0;
         lv.low = HVK_NO_DOC;
         lv.high = -1;
@@ -640,6 +644,10 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     lv.count = 0;
     lv.low = HVK_NO_DOC;
     lv.high = -1;
+    if (toBlock) {
+        hvk_PartBlockFormatWrite(target, status);
+        wa->binfo.formatFlags |= HVK_FMT_BLOCK;
+    }
     if (!toSection) hvk_KeyBlockIndexBuild(target, status);
 }
 
