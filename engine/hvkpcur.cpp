@@ -7,6 +7,7 @@
 
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
+#include "hvkweval.h"
 
 // ---- document cursor ---------------------------------------------------------
 
@@ -42,16 +43,39 @@ void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* 
 
 int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
                            int32_t pos, HvkPostCursor* cur, HvkStatus* status) {
-    (void)part;
+    return hvk_PostCursorSeek(part, reader, descCopy, doc, pos, nullptr, cur, status);
+}
+
+int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
+                           int32_t pos, const HvkWordResult* word, HvkPostCursor* cur, HvkStatus* status) {
     (void)reader;
     (void)descCopy;
-    (void)status;
-    if (doc != cur->doc) {
-        cur->doc = doc;
-        cur->segNo = doc;
+    if (!hasBoundaryList(part)) {
+        if (doc != cur->doc) {
+            cur->doc = doc;
+            cur->segNo = doc;
+        }
+        cur->fromWord = 0;
+        cur->relPos = pos;
+        return pos;
+    }
+    if (word != nullptr && (word->over_doc != 0 || word->over_pos != 0)) {
+        // The word's reported document has no segment here (or its position
+        // ran past the segment): the word itself says where the hit stands.
+        if (word->tr_doc != cur->segNo) {
+            cur->segNo = word->tr_doc;
+            cur->doc = word->view_doc;
+            cur->segStart = word->view_pos;
+            cur->segEnd = word->view_pos + 1;
+        }
+        cur->fromWord = 1;
+        cur->relPos = word->tr_pos;
+        return cur->relPos;
     }
     cur->fromWord = 0;
-    cur->relPos = pos;
+    // Reading the boundary list itself is refused at open; a cursor that got
+    // here without one cannot place the posting.
+    hvk_StatusSet(status, HVK_RC_UNSUPPORTED, 260, nullptr, nullptr, 0);
     return pos;
 }
 

@@ -41,6 +41,14 @@ void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* 
 /* Returns the position relative to the reported document's start. */
 int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
                            int32_t pos, HvkPostCursor* cur, HvkStatus* status);
+/* The same for a word's hit (word may be null). In a part with a boundary
+ * list, a hit the word carries beyond the end of its own reported document
+ * (its overflow pair is set) takes its segment from the word and is not
+ * read; a word translating through a boundary reader of its own gives its
+ * translated position as the relative position. */
+struct HvkWordResult;
+int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
+                           int32_t pos, const HvkWordResult* word, HvkPostCursor* cur, HvkStatus* status);
 void hvk_PostCursorClose(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy);
 
 struct HvkKeySetCursor {
