@@ -196,12 +196,11 @@ void hvk_KeySetCloseWordClass(HvkWordPiece* piece, HvkStatus* status)
     closeReaders(c, status);
     free(c->keptIndex);
     c->keptIndex = nullptr;
-    if (c->readers != nullptr) {
-        free(c->readers[0].buf);
-        c->readers[0].bufSize = 0;
-        free(c->readers);
-        c->readers = nullptr;
-    }
+    // The readers own their buffers and closeReaders has released them; the
+    // kept array holds stale copies (and nothing at all when every key was
+    // a stop word), so only the array itself is freed here.
+    free(c->readers);
+    c->readers = nullptr;
     free(c->order);
     free(c->aux);
     c->order = c->scratch = nullptr;
