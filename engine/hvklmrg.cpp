@@ -47,7 +47,7 @@ void buildKey(const HvkSectionKey& k, HvkKeyRec* recs)
 {
     memset(recs, 0, sizeof(HvkKeyRec) * k.records);
     recs[0].kind = k.kind;
-    memcpy(recs[0].head, k.bytes, k.length < 6 ? k.length : 6);
+    if (k.length > 0) memcpy(recs[0].head, k.bytes, k.length < 6 ? k.length : 6);
     if (k.kind != 'V') return;
     recs[0].records = k.records;
     for (uint32_t i = 1; i < k.records; ++i) {
