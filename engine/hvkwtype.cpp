@@ -341,11 +341,18 @@ void hvk_SearchWords(HvkOpenPart* full0, HvkOpenPart* full1, HvkOpenPart* item0,
             }
             break;
         case 'E':
-        case 'F':
             if (estimate)
                 w->doc_count = -1;
             else
                 unsupported(w, status);
+            break;
+        case 'F':
+            if (estimate)
+                w->doc_count = -1;
+            else if (item0 != nullptr)
+                hvk_ItemRangeOpen(&word->range, w, item0, ctx, status);
+            else
+                hvk_EndOfHits(w);
             break;
         default:
             if (part0 != nullptr) searchWord(word, w, part0, part1, ctx, status, estimate);

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "hvkexact.h"
+#include "hvknitem.h"
 
 /* A compiled word as the paths read it. */
 struct HvkSearchWord {
@@ -16,6 +17,7 @@ struct HvkSearchWord {
     uint32_t search_flag;   /* bit 0: the mask characters are active */
     int32_t cond_index;
     HvkExactWord ex;        /* text, width, options and code-page routines */
+    HvkItemRange range;     /* 'F': the bounds as numeric item keys */
 };
 
 /* 1 when a segmented word goes to fuzzy matching, 0 for exact matching. */
