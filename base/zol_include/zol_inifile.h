@@ -188,7 +188,7 @@ private:
 typedef bool (*ZolPfuIniFileErrorHandler)(const _ZolStError& stError, unsigned int uiLine,
                                           void* pUserData);
 
-/* The Parts' 32-bit long and unsigned long are int32_t and uint32_t here,
+/* Longs are 32-bit (int32_t and uint32_t) throughout the product,
  * so the int and long getters are one set of overloads. */
 class ZOL_EXPORT ZolClIniFile : public ZolClFile {
 public:
