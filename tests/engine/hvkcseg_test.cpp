@@ -12,6 +12,7 @@
 #include "engine/hvkweval.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_index.h"
 
 namespace {
 
@@ -28,31 +29,8 @@ protected:
     {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        HvkCreateParm parm{};
-        parm.index_type = 3;
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        HvkStatus st{};
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "p", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        const char* docs[] = {"#$%&()", "#$% &()", "&()#$%", "&()#$%&()"};
-        for (int i = 0; i < 4; ++i) {
-            int32_t spos = 0;
-            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), i, &spos, nullptr, &st);
-        }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
+        HvkStatus st = buildSmallIndex(out, wrk, "p", smallIndexParm(),
+                                       {"#$%&()", "#$% &()", "&()#$%", "&()#$%&()"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(main, out, "p", HVK_GEN_MAIN, 0);
     }

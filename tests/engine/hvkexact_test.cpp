@@ -13,26 +13,11 @@
 #include "engine/hvkstop.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_index.h"
 
 namespace {
 
 using Hits = std::vector<std::pair<int32_t, int32_t>>;
-
-int testMark(uint8_t, const uint8_t* cell, uint8_t mark, int32_t) { return cell[0] == mark ? 1 : 0; }
-void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t) { cell[0] = mark; cell[1] = 0; }
-
-// Query cells as the index stores them: letters upper case with class 2,
-// blanks, other characters with class 4.
-std::string cells(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c >= 'a' && c <= 'z') out += std::string{static_cast<char>(c - 32), 2};
-        else if (c == ' ') out += std::string{' ', static_cast<char>(HVK_CLS_BLANK)};
-        else out += std::string{c, 4};
-    }
-    return out;
-}
 
 class Exact : public ScratchDir {
 protected:
@@ -40,38 +25,16 @@ protected:
     {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
         spit(path("stop.txt"), "the\n");
         std::string sp = path("stop.txt");
         HvkStopWordList lists[1] = {};
         lists[0].pszStopWordList = sp.c_str();
-        HvkCreateParm parm{};
-        parm.index_type = 3;
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
+        HvkCreateParm parm = smallIndexParm();
         parm.stop_word_list_num = 1;
         parm.paStopWordList = lists;
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        HvkStatus st{};
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "b", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        const char* docs[] = {"abxcd abcd", "abxxcd zabxcd", "abycde", "x #$%&() y", "q ab#$% z", "pre the post",
-                              "the"};
-        for (int i = 0; i < 7; ++i) {
-            int32_t spos = 0;
-            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), i, &spos, nullptr, &st);
-        }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
+        HvkStatus st = buildSmallIndex(out, wrk, "b", parm,
+                                       {"abxcd abcd", "abxxcd zabxcd", "abycde", "x #$%&() y", "q ab#$% z",
+                                        "pre the post", "the"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(main, out, "b", HVK_GEN_MAIN, 0);
         openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
@@ -88,7 +51,7 @@ protected:
     }
     void open(const std::string& text, int32_t lead = 0, int32_t trail = 0)
     {
-        wtext = cells(text);
+        wtext = letterCells(text);
         HvkExactWord ew{};
         ew.text = reinterpret_cast<const uint8_t*>(wtext.data());
         ew.len = static_cast<int32_t>(wtext.size());

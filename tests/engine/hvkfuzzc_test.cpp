@@ -201,6 +201,7 @@ TEST(FuzzyCandDrop, CoveredCandidatesOfOneEntryAreDropped)
 #include "engine/hvkapi.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_index.h"
 
 namespace {
 
@@ -210,32 +211,9 @@ protected:
     {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        HvkCreateParm parm{};
-        parm.index_type = 3;
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        HvkStatus st{};
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "b", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
         // Vocabulary records: ABCDE 0, ABCDEX 2, ABCEDFGH 4, ABCXDE 6, ZZZ 8.
-        const char* docs[] = {"abcde abcxde", "abcdex zzz", "abcedfgh"};
-        for (int i = 0; i < 3; ++i) {
-            int32_t spos = 0;
-            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), i, &spos, nullptr, &st);
-        }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
+        HvkStatus st = buildSmallIndex(out, wrk, "b", smallIndexParm(),
+                                       {"abcde abcxde", "abcdex zzz", "abcedfgh"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
     }
@@ -267,12 +245,6 @@ TEST_F(FuzzyLoop, CandidatesOfASegment)
     EXPECT_EQ(1, list.cand[1].after);
     EXPECT_EQ(6, list.cand[1].word_len);
     hvk_FuzzyCandListFree(&list);
-}
-
-void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t)
-{
-    cell[0] = mark;
-    cell[1] = 0;
 }
 
 TEST_F(FuzzyLoop, ShortSegmentsAreLookedUpAsWholeWords)

@@ -9,10 +9,9 @@
 #include "engine/hvkmask.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_index.h"
 
 namespace {
-
-int testMark(uint8_t, const uint8_t* cell, uint8_t mark, int32_t) { return cell[0] == mark ? 1 : 0; }
 
 const uint8_t kAny[2] = {'*', 4};
 const uint8_t kOne[2] = {'?', 4};
@@ -23,33 +22,10 @@ protected:
     {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        HvkCreateParm parm{};
-        parm.index_type = 3;  // with the vocabulary index
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        HvkStatus st{};
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "b", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
         // Vocabulary entries are the variable-key records, two per word here:
         // ABCD 0, ABXCD 2, ABXXCD 4, ABYCDE 6, ZABXCD 8.
-        const char* docs[] = {"abxcd abcd", "abxxcd zabxcd", "abycde"};
-        for (int i = 0; i < 3; ++i) {
-            int32_t sp = 0;
-            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), i, &sp, nullptr, &st);
-        }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
+        HvkStatus st = buildSmallIndex(out, wrk, "b", smallIndexParm(),  // with the vocabulary index
+                                       {"abxcd abcd", "abxxcd zabxcd", "abycde"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
     }

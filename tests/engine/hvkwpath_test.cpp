@@ -10,6 +10,7 @@
 #include "engine/hvkweval.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_index.h"
 
 namespace {
 
@@ -32,31 +33,8 @@ protected:
     {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        HvkCreateParm parm{};
-        parm.index_type = 2;  // keys of two characters
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        HvkStatus st{};
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "b", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        const char* docs[] = {"#$%&()", "x #$% y", "%%#$%", "12345"};
-        for (int i = 0; i < 4; ++i) {
-            int32_t sp = 0;
-            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), i, &sp, nullptr, &st);
-        }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
+        HvkStatus st = buildSmallIndex(out, wrk, "b", smallIndexParm(2),  // keys of two characters
+                                       {"#$%&()", "x #$% y", "%%#$%", "12345"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(part, out, "b");
         hvk_ResultOutOpen(&ctx, nullptr, 0, nullptr, 0, nullptr, &st);

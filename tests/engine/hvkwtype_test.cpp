@@ -11,22 +11,9 @@
 #include "engine/hvkwtype.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_index.h"
 
 namespace {
-
-int testMark(uint8_t, const uint8_t* cell, uint8_t mark, int32_t) { return cell[0] == mark ? 1 : 0; }
-void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t) { cell[0] = mark; cell[1] = 0; }
-
-std::string cells(const std::string& s)
-{
-    std::string out;
-    for (char c : s) {
-        if (c >= 'a' && c <= 'z') out += std::string{static_cast<char>(c - 32), 2};
-        else if (c == ' ') out += std::string{' ', static_cast<char>(HVK_CLS_BLANK)};
-        else out += std::string{c, 4};
-    }
-    return out;
-}
 
 class WordTypes : public ScratchDir {
 protected:
@@ -34,31 +21,8 @@ protected:
     {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        HvkCreateParm parm{};
-        parm.index_type = 3;
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        HvkStatus st{};
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "b", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        const char* docs[] = {"#$%&() abcd", "x #$% y", "abcd abcd", "zz"};
-        for (int i = 0; i < 4; ++i) {
-            int32_t spos = 0;
-            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), i, &spos, nullptr, &st);
-        }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
+        HvkStatus st = buildSmallIndex(out, wrk, "b", smallIndexParm(),
+                                       {"#$%&() abcd", "x #$% y", "abcd abcd", "zz"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(main, out, "b", HVK_GEN_MAIN, 0);
         openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
@@ -75,7 +39,7 @@ protected:
     }
     void add(uint8_t type, const std::string& text, int16_t precision = 100)
     {
-        texts.push_back(type == 'B' ? text : cells(text));
+        texts.push_back(type == 'B' ? text : letterCells(text));
         HvkSearchWord w{};
         w.type = type;
         w.precision = precision;
@@ -193,7 +157,7 @@ TEST_F(WordTypes, AlternativesMakeKeySetPieces)
 
 TEST(WordNeedsFuzzy, PrecisionAndMasks)
 {
-    std::string t = cells("ab*");
+    std::string t = letterCells("ab*");
     HvkSearchWord w{};
     w.precision = 100;
     w.ex.text = reinterpret_cast<const uint8_t*>(t.data());
@@ -207,7 +171,7 @@ TEST(WordNeedsFuzzy, PrecisionAndMasks)
     EXPECT_EQ(1, hvk_WordNeedsFuzzy(&w, 2, &st));  // masks not active
     w.search_flag = 1;
     EXPECT_EQ(0, hvk_WordNeedsFuzzy(&w, 2, &st));  // a mask right at a segment's end
-    std::string plain = cells("abc");
+    std::string plain = letterCells("abc");
     w.ex.text = reinterpret_cast<const uint8_t*>(plain.data());
     w.ex.len = static_cast<int32_t>(plain.size());
     EXPECT_EQ(1, hvk_WordNeedsFuzzy(&w, 2, &st));
