@@ -175,7 +175,6 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* 
     }
     const int16_t unit = main->info.keyUnit > 0 ? main->info.keyUnit : main->info.cellSize;
     int32_t made = 0;
-    int64_t bufTotal = 0;
     for (int32_t i = 0; i < count; ++i) {
         const HvkResultEntry* e = hvk_ResultEntryAt(entries, i);
         HvkKeyRec rec = {};
@@ -207,39 +206,13 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* 
         r->keyLength = static_cast<int16_t>(chars);
         r->creator[0] = before;
         r->creator[1] = after;
-        bufTotal += rec.length < 8192 ? rec.length : 8192;
     }
-    (void)bufTotal;
     if (status->retcode != 0 || made == 0) {
         free(all);
         return;
     }
-    auto* kept = static_cast<HvkListReader*>(malloc(sizeof(HvkListReader) * static_cast<size_t>(made)));
-    auto* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(made)));
-    if (kept == nullptr || index == nullptr) {
-        free(kept);
-        free(index);
-        free(all);
-        fail(status, HVK_RC_MEMORY, 558);
-        return;
-    }
-    int32_t k = 0;
-    for (int32_t j = 0; j < made; ++j) {
-        if (all[j].key.form == HVK_FORM_NO_POSTINGS) {
-            status->retrieve_status |= 0x02;
-            if (all[j].keyLength > c->longestDropped) c->longestDropped = all[j].keyLength;
-            continue;
-        }
-        kept[k] = all[j];
-        index[k++] = j;
-    }
-    if (k == 0) c->allStopWords = 1;
-    c->readers = kept;
-    c->count = c->live = c->kept = k;
-    c->allReaders = all;
-    c->allCount = made;
-    c->keptIndex = index;
-    if (k > 0 && !estimate) hvk_KeySetOpen(c, main, nullptr, status);
+    if (!hvk_KeySetAdoptReaders(c, all, made, 558, status)) return;
+    if (c->kept > 0 && !estimate) hvk_KeySetOpen(c, main, nullptr, status);
 }
 
 void hvk_ExactMixStateFree(HvkWordResult* w, HvkStatus* status)

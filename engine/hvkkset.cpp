@@ -133,32 +133,8 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
         free(slots);
         return;
     }
-    auto* kept = static_cast<HvkListReader*>(malloc(sizeof(HvkListReader) * static_cast<size_t>(made)));
-    auto* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(made)));
-    if (kept == nullptr || index == nullptr) {
-        free(kept);
-        free(index);
-        free(slots);
-        fail(status, HVK_RC_MEMORY, 291);
-        return;
-    }
-    int32_t k = 0;
-    for (int32_t j = 0; j < made; ++j) {
-        if (slots[j].key.form == HVK_FORM_NO_POSTINGS) {
-            // A stop word: its characters stay a gap, not a miss.
-            status->retrieve_status |= 0x02;
-            if (slots[j].keyLength > c->longestDropped) c->longestDropped = slots[j].keyLength;
-            continue;
-        }
-        kept[k] = slots[j];
-        index[k++] = j;
-    }
-    if (k == 0) c->allStopWords = 1;
-    c->readers = kept;
-    c->count = c->live = c->kept = k;
-    c->allReaders = slots;
-    c->allCount = made;
-    c->keptIndex = index;
+    if (!hvk_KeySetAdoptReaders(c, slots, made, 291, status)) return;
+    const int32_t k = c->kept;
     if (k == 0) {
         freeArrays(c);
         return;
@@ -172,6 +148,38 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
         c->order = c->scratch = nullptr;
         freeArrays(c);
     }
+}
+
+bool hvk_KeySetAdoptReaders(HvkKeySetCursor* c, HvkListReader* all, int32_t made, int32_t memSub,
+                            HvkStatus* status)
+{
+    auto* kept = static_cast<HvkListReader*>(malloc(sizeof(HvkListReader) * static_cast<size_t>(made)));
+    auto* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(made)));
+    if (kept == nullptr || index == nullptr) {
+        free(kept);
+        free(index);
+        free(all);
+        fail(status, HVK_RC_MEMORY, memSub);
+        return false;
+    }
+    int32_t k = 0;
+    for (int32_t j = 0; j < made; ++j) {
+        if (all[j].key.form == HVK_FORM_NO_POSTINGS) {
+            // A stop word: its characters stay a gap, not a miss.
+            status->retrieve_status |= 0x02;
+            if (all[j].keyLength > c->longestDropped) c->longestDropped = all[j].keyLength;
+            continue;
+        }
+        kept[k] = all[j];
+        index[k++] = j;
+    }
+    if (k == 0) c->allStopWords = 1;
+    c->readers = kept;
+    c->count = c->live = c->kept = k;
+    c->allReaders = all;
+    c->allCount = made;
+    c->keptIndex = index;
+    return true;
 }
 
 HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status)

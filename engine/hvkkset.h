@@ -47,6 +47,12 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
                          char mode, HvkStatus* status, int estimate);
 /* Closes and frees what the open gave the piece; returns status. */
 HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status);
+/* Gives the cursor the readers of all `made` keys (taking `all`) and the
+ * kept array without the stop-word keys, which only mark retrieve_status
+ * 0x02 and the longest dropped key. On a memory failure `all` is freed and
+ * the status gets 11/memSub; returns false then. */
+bool hvk_KeySetAdoptReaders(HvkKeySetCursor* c, HvkListReader* all, int32_t made, int32_t memSub,
+                            HvkStatus* status);
 /* The same for a word-class piece, whose readers share one buffer. */
 void hvk_KeySetCloseWordClass(HvkWordPiece* piece, HvkStatus* status);
 
