@@ -1,4 +1,5 @@
 #include "hvkfuzzc.h"
+#include "hvkqsort.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -75,43 +76,6 @@ int32_t addEdge(HvkFuzzyLattice* lat, int32_t from, int32_t to, int32_t score, i
     return e;
 }
 
-template <typename T, typename Less>
-void quickSort(T* a, int32_t n, Less less)
-{
-    struct Range {
-        int32_t lo, hi;
-    };
-    if (n < 2) return;
-    Range stack[64];
-    int top = 0;
-    stack[top++] = {0, n - 1};
-    while (top > 0) {
-        Range r = stack[--top];
-        while (r.lo < r.hi) {
-            T pivot = a[(r.lo + r.hi) / 2];
-            int32_t i = r.lo, j = r.hi;
-            while (i <= j) {
-                while (less(a[i], pivot)) ++i;
-                while (less(pivot, a[j])) --j;
-                if (i <= j) {
-                    T t = a[i];
-                    a[i] = a[j];
-                    a[j] = t;
-                    ++i;
-                    --j;
-                }
-            }
-            // The smaller part first keeps the stack within log2(n).
-            if (j - r.lo < r.hi - i) {
-                if (i < r.hi) stack[top++] = {i, r.hi};
-                r.hi = j;
-            } else {
-                if (r.lo < j) stack[top++] = {r.lo, j};
-                r.lo = i;
-            }
-        }
-    }
-}
 
 }  // namespace
 
@@ -329,7 +293,7 @@ void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* g, int32_t ngro
 
 void hvk_FuzzyCandSortByEntry(HvkFuzzyCand* c, int32_t n)
 {
-    quickSort(c, n, [](const HvkFuzzyCand& a, const HvkFuzzyCand& b) {
+    hvk_QuickSort(c, n, [](const HvkFuzzyCand& a, const HvkFuzzyCand& b) {
         if (a.entry != b.entry) return a.entry < b.entry;
         if (a.span_start != b.span_start) return a.span_start < b.span_start;
         return a.span_end > b.span_end;
@@ -338,7 +302,7 @@ void hvk_FuzzyCandSortByEntry(HvkFuzzyCand* c, int32_t n)
 
 void hvk_FuzzyCandSortBySpan(HvkFuzzyCand* c, int32_t n)
 {
-    quickSort(c, n, [](const HvkFuzzyCand& a, const HvkFuzzyCand& b) {
+    hvk_QuickSort(c, n, [](const HvkFuzzyCand& a, const HvkFuzzyCand& b) {
         if (a.span_start != b.span_start) return a.span_start < b.span_start;
         if (a.span_end != b.span_end) return a.span_end < b.span_end;
         if (a.kind != b.kind) return a.kind < b.kind;

@@ -1,4 +1,5 @@
 #include "hvkstop.h"
+#include "hvkqsort.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -75,45 +76,9 @@ bool findLong(uint8_t* const* words, int32_t count, const uint8_t* word, uint32_
 
 void hvk_SortStrings(uint8_t** a, int32_t count)
 {
-    if (a == nullptr || count < 2) return;
-    struct Range {
-        int32_t lo, hi;
-    };
-    Range stack[64];
-    int top = 0;
-    int32_t lo = 0, hi = count - 1;
-    auto less = [](const uint8_t* x, const uint8_t* y) {
+    hvk_QuickSort(a, count, [](const uint8_t* x, const uint8_t* y) {
         return lenThenBytes(x, wordLen(x), y, wordLen(y)) < 0;
-    };
-    for (;;) {
-        while (lo < hi) {
-            uint8_t* pivot = a[lo + (hi - lo) / 2];
-            int32_t i = lo, j = hi;
-            while (i <= j) {
-                while (less(a[i], pivot)) ++i;
-                while (less(pivot, a[j])) --j;
-                if (i <= j) {
-                    uint8_t* t = a[i];
-                    a[i] = a[j];
-                    a[j] = t;
-                    ++i;
-                    --j;
-                }
-            }
-            // The smaller part first keeps the stack within log2(count).
-            if (j - lo > hi - i) {
-                if (lo < j) stack[top++] = {lo, j};
-                lo = i;
-            } else {
-                if (i < hi) stack[top++] = {i, hi};
-                hi = j;
-            }
-        }
-        if (top == 0) break;
-        --top;
-        lo = stack[top].lo;
-        hi = stack[top].hi;
-    }
+    });
 }
 
 void hvk_StopListsAlloc(HvkWorkArea* wa, uint8_t count, HvkStatus* status)

@@ -1,4 +1,5 @@
 #include "hvkwcur.h"
+#include "hvkqsort.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -149,38 +150,7 @@ void hvk_WordStep(HvkWordResult* w, int32_t step, const HvkPostCursor* cursor, H
 
 void hvk_WordCursorsSort(const HvkWordResult* words, int32_t* order, int32_t count)
 {
-    struct Range {
-        int32_t lo, hi;
-    };
-    if (count < 2) return;
-    Range stack[64];
-    int top = 0;
-    stack[top++] = {0, count - 1};
-    while (top > 0) {
-        Range r = stack[--top];
-        while (r.lo < r.hi) {
-            int32_t pivot = order[(r.lo + r.hi) / 2];
-            int32_t i = r.lo, j = r.hi;
-            while (i <= j) {
-                while (cmpWords(words[order[i]], words[pivot]) < 0) ++i;
-                while (cmpWords(words[pivot], words[order[j]]) < 0) --j;
-                if (i <= j) {
-                    int32_t t = order[i];
-                    order[i] = order[j];
-                    order[j] = t;
-                    ++i;
-                    --j;
-                }
-            }
-            if (j - r.lo < r.hi - i) {
-                if (i < r.hi) stack[top++] = {i, r.hi};
-                r.hi = j;
-            } else {
-                if (r.lo < j) stack[top++] = {r.lo, j};
-                r.lo = i;
-            }
-        }
-    }
+    hvk_QuickSort(order, count, [words](int32_t x, int32_t y) { return cmpWords(words[x], words[y]) < 0; });
 }
 
 void hvk_WordCursorsReorder(int32_t* live, int32_t moved, int32_t* order, const HvkWordResult* words)

@@ -1,4 +1,5 @@
 #include "hvkweval.h"
+#include "hvkqsort.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -183,42 +184,6 @@ bool bareName(const char* name, int32_t len)
     return !(len == 1 && name[0] == '.');
 }
 
-template <typename T, typename Less>
-void quickSort(T* a, int32_t n, Less less)
-{
-    struct Range {
-        int32_t lo, hi;
-    };
-    if (a == nullptr || n < 2) return;
-    Range stack[64];
-    int top = 0;
-    stack[top++] = {0, n - 1};
-    while (top > 0) {
-        Range r = stack[--top];
-        while (r.lo < r.hi) {
-            T pivot = a[(r.lo + r.hi) / 2];
-            int32_t i = r.lo, j = r.hi;
-            while (i <= j) {
-                while (less(a[i], pivot)) ++i;
-                while (less(pivot, a[j])) --j;
-                if (i <= j) {
-                    T t = a[i];
-                    a[i] = a[j];
-                    a[j] = t;
-                    ++i;
-                    --j;
-                }
-            }
-            if (j - r.lo < r.hi - i) {
-                if (i < r.hi) stack[top++] = {i, r.hi};
-                r.hi = j;
-            } else {
-                if (r.lo < j) stack[top++] = {r.lo, j};
-                r.lo = i;
-            }
-        }
-    }
-}
 
 }  // namespace
 
@@ -348,14 +313,14 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
 
 void hvk_SortDocPos(HvkDocPos* pairs, int32_t count, HvkStatus*)
 {
-    quickSort(pairs, count, [](const HvkDocPos& a, const HvkDocPos& b) {
+    hvk_QuickSort(pairs, count, [](const HvkDocPos& a, const HvkDocPos& b) {
         return a.doc != b.doc ? a.doc < b.doc : a.pos < b.pos;
     });
 }
 
 void hvk_BackrefSort16(HvkResultEntry* e, int32_t count, HvkStatus*)
 {
-    quickSort(e, count, [](const HvkResultEntry& a, const HvkResultEntry& b) {
+    hvk_QuickSort(e, count, [](const HvkResultEntry& a, const HvkResultEntry& b) {
         if (a.doc != b.doc) return a.doc < b.doc;
         if (a.pos != b.pos) return a.pos < b.pos;
         return a.len < b.len;

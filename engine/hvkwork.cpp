@@ -1,4 +1,5 @@
 #include "hvkwork.h"
+#include "hvkqsort.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -71,46 +72,6 @@ void timeText(char* out, size_t cap)
     snprintf(out, cap, "%s", buf);
 }
 
-template <typename T>
-void quickSort(T* a, int32_t count)
-{
-    if (a == nullptr || count < 2) return;
-    struct Range {
-        int32_t lo, hi;
-    };
-    Range stack[64];
-    int top = 0;
-    int32_t lo = 0, hi = count - 1;
-    for (;;) {
-        while (lo < hi) {
-            T pivot = a[lo + (hi - lo) / 2];
-            int32_t i = lo, j = hi;
-            while (i <= j) {
-                while (a[i] < pivot) ++i;
-                while (pivot < a[j]) --j;
-                if (i <= j) {
-                    T t = a[i];
-                    a[i] = a[j];
-                    a[j] = t;
-                    ++i;
-                    --j;
-                }
-            }
-            // Keep the larger part for later, go on with the smaller one.
-            if (j - lo > hi - i) {
-                if (lo < j) stack[top++] = {lo, j};
-                lo = i;
-            } else {
-                if (i < hi) stack[top++] = {i, hi};
-                hi = j;
-            }
-        }
-        if (top == 0) break;
-        --top;
-        lo = stack[top].lo;
-        hi = stack[top].hi;
-    }
-}
 
 }  // namespace
 
@@ -407,6 +368,12 @@ void hvk_PrintTiming(const HvkTiming* t, char display)
     fflush(stdout);
 }
 
-void hvk_SortInts(int32_t* values, int32_t count) { quickSort(values, count); }
+void hvk_SortInts(int32_t* values, int32_t count)
+{
+    hvk_QuickSort(values, count, [](int32_t x, int32_t y) { return x < y; });
+}
 
-void hvk_SortUInts(uint32_t* values, int32_t count, int32_t) { quickSort(values, count); }
+void hvk_SortUInts(uint32_t* values, int32_t count, int32_t)
+{
+    hvk_QuickSort(values, count, [](uint32_t x, uint32_t y) { return x < y; });
+}
