@@ -122,19 +122,26 @@ SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out) {
   }
 }
 
+// Frees the driver's handle first: a refusal keeps our wrapper (and its
+// diagnostics) alive for the caller to read.
+template <class T>
+SQLRETURN freeWrapped(T* w, SQLSMALLINT type) {
+  if (::SQLFreeHandle(type, w->drv) != SQL_SUCCESS) {
+    collectDriverDiagnostics(type, w->drv, w->diag);
+    return SQL_ERROR;
+  }
+  w->kind = Kind{0};
+  delete w;
+  return SQL_SUCCESS;
+}
+
 SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE h) {
   switch (type) {
     case SQL_HANDLE_ENV: {
       Env* env = as<Env>(h, Kind::Env);
       if (env == nullptr) return SQL_INVALID_HANDLE;
       env->diag.clear();
-      if (::SQLFreeHandle(SQL_HANDLE_ENV, env->drv) != SQL_SUCCESS) {
-        collectDriverDiagnostics(SQL_HANDLE_ENV, env->drv, env->diag);
-        return SQL_ERROR;
-      }
-      env->kind = Kind{0};
-      delete env;
-      return SQL_SUCCESS;
+      return freeWrapped(env, SQL_HANDLE_ENV);
     }
     case SQL_HANDLE_DBC: {
       Dbc* dbc = as<Dbc>(h, Kind::Dbc);
@@ -144,25 +151,13 @@ SQLRETURN SQLFreeHandle(SQLSMALLINT type, SQLHANDLE h) {
         dbc->diag.add("HY010", "function sequence error: the connection is still open");
         return SQL_ERROR;
       }
-      if (::SQLFreeHandle(SQL_HANDLE_DBC, dbc->drv) != SQL_SUCCESS) {
-        collectDriverDiagnostics(SQL_HANDLE_DBC, dbc->drv, dbc->diag);
-        return SQL_ERROR;
-      }
-      dbc->kind = Kind{0};
-      delete dbc;
-      return SQL_SUCCESS;
+      return freeWrapped(dbc, SQL_HANDLE_DBC);
     }
     case SQL_HANDLE_STMT: {
       Stmt* st = as<Stmt>(h, Kind::Stmt);
       if (st == nullptr) return SQL_INVALID_HANDLE;
       st->diag.clear();
-      if (::SQLFreeHandle(SQL_HANDLE_STMT, st->drv) != SQL_SUCCESS) {
-        collectDriverDiagnostics(SQL_HANDLE_STMT, st->drv, st->diag);
-        return SQL_ERROR;
-      }
-      st->kind = Kind{0};
-      delete st;
-      return SQL_SUCCESS;
+      return freeWrapped(st, SQL_HANDLE_STMT);
     }
     default:
       return SQL_ERROR;
