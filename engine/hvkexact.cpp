@@ -79,26 +79,11 @@ void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_
     const int32_t n = s->kept_count;
     for (;;) {
         // Documents.
-        int32_t high = D;
-        bool raised;
-        do {
-            raised = false;
-            for (int32_t i = 0; i < n; ++i) {
-                HvkKeySetCursor* c = &s->kept[i].cur;
-                if (c->doc < high) {
-                    hvk_KeySetNextDoc(c, high, part, status);
-                    if (status->retcode == 0 && c->docEnd != 'Y') hvk_KeySetFirstPos(c, 1, part, status);
-                }
-                if (status->retcode != 0 || c->docEnd == 'Y') {
-                    stateRelease(w, status);
-                    return;
-                }
-                if (c->doc > high) {
-                    high = c->doc;
-                    raised = true;
-                }
-            }
-        } while (raised);
+        const int32_t high = hvk_KeySetsCommonDoc(s->kept, n, D, part, status);
+        if (high < 0) {
+            stateRelease(w, status);
+            return;
+        }
         if (high != D) {
             D = high;
             P = 0;

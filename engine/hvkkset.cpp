@@ -182,6 +182,29 @@ bool hvk_KeySetAdoptReaders(HvkKeySetCursor* c, HvkListReader* all, int32_t made
     return true;
 }
 
+int32_t hvk_KeySetsCommonDoc(HvkWordPiece* pieces, int32_t n, int32_t from, HvkOpenPart* part,
+                             HvkStatus* status)
+{
+    int32_t high = from;
+    bool raised;
+    do {
+        raised = false;
+        for (int32_t i = 0; i < n; ++i) {
+            HvkKeySetCursor* c = &pieces[i].cur;
+            if (c->doc < high) {
+                hvk_KeySetNextDoc(c, high, part, status);
+                if (status->retcode == 0 && c->docEnd != 'Y') hvk_KeySetFirstPos(c, 1, part, status);
+            }
+            if (status->retcode != 0 || c->docEnd == 'Y') return -1;
+            if (c->doc > high) {
+                high = c->doc;
+                raised = true;
+            }
+        }
+    } while (raised);
+    return high;
+}
+
 HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status)
 {
     HvkKeySetCursor* c = &piece->cur;

@@ -53,6 +53,11 @@ HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status);
  * the status gets 11/memSub; returns false then. */
 bool hvk_KeySetAdoptReaders(HvkKeySetCursor* c, HvkListReader* all, int32_t made, int32_t memSub,
                             HvkStatus* status);
+/* Moves the cursors of n pieces to the first document at or after `from`
+ * that all of them hold, each on its first position there; -1 when one of
+ * them ended or failed (see status). */
+int32_t hvk_KeySetsCommonDoc(HvkWordPiece* pieces, int32_t n, int32_t from, HvkOpenPart* part,
+                             HvkStatus* status);
 /* The same for a word-class piece, whose readers share one buffer. */
 void hvk_KeySetCloseWordClass(HvkWordPiece* piece, HvkStatus* status);
 

@@ -61,26 +61,11 @@ void keySetPiecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*,
     }
     const int32_t n = s->count;
     for (;;) {
-        int32_t high = D;
-        bool raised;
-        do {
-            raised = false;
-            for (int32_t i = 0; i < n; ++i) {
-                HvkKeySetCursor* c = &s->pieces[i].cur;
-                if (c->doc < high) {
-                    hvk_KeySetNextDoc(c, high, part, status);
-                    if (status->retcode == 0 && c->docEnd != 'Y') hvk_KeySetFirstPos(c, 1, part, status);
-                }
-                if (status->retcode != 0 || c->docEnd == 'Y') {
-                    keySetPiecesRelease(w, status);
-                    return;
-                }
-                if (c->doc > high) {
-                    high = c->doc;
-                    raised = true;
-                }
-            }
-        } while (raised);
+        const int32_t high = hvk_KeySetsCommonDoc(s->pieces, n, D, part, status);
+        if (high < 0) {
+            keySetPiecesRelease(w, status);
+            return;
+        }
         if (high != D) {
             D = high;
             P = 1;
