@@ -1,4 +1,5 @@
 #include "hvkpcur.h"
+#include "hvkqsort.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -89,42 +90,10 @@ void hvk_PostCursorClose(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc*
 
 namespace {
 
-// Quicksort of the order array by a reader key: explicit stack of ranges,
-// pivot in the middle, partition from both ends, smaller part first.
+// The order array sorted by a reader key.
 template <class Key>
 void sortOrder(int32_t* order, int32_t count, Key key) {
-    if (count < 2) return;
-    struct Range {
-        int32_t lo, hi;
-    };
-    std::vector<Range> stack;
-    stack.push_back({0, count - 1});
-    while (!stack.empty()) {
-        Range r = stack.back();
-        stack.pop_back();
-        while (r.lo < r.hi) {
-            int32_t pivot = key(order[(r.lo + r.hi) / 2]);
-            int32_t i = r.lo, j = r.hi;
-            while (i <= j) {
-                while (key(order[i]) < pivot) ++i;
-                while (key(order[j]) > pivot) --j;
-                if (i <= j) {
-                    int32_t t = order[i];
-                    order[i] = order[j];
-                    order[j] = t;
-                    ++i;
-                    --j;
-                }
-            }
-            if (j - r.lo < r.hi - i) {
-                stack.push_back({i, r.hi});
-                r.hi = j;
-            } else {
-                stack.push_back({r.lo, j});
-                r.lo = i;
-            }
-        }
-    }
+    hvk_QuickSort(order, count, [key](int32_t a, int32_t b) { return key(a) < key(b); });
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 /* Result list building pieces (see hvkrlist.h). */
 #include "hvkrlist.h"
+#include "hvkqsort.h"
 
 #include <string.h>
 
@@ -262,28 +263,7 @@ int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkSta
 
 void hvk_RankedDocsSort(HvkRankedDoc* docs, int32_t count)
 {
-    // Quicksort with the middle element as pivot; ranges on an explicit stack.
-    std::vector<std::pair<int32_t, int32_t>> stack;
-    if (count > 1) stack.push_back({0, count - 1});
-    while (!stack.empty()) {
-        auto [lo, hi] = stack.back();
-        stack.pop_back();
-        HvkRankedDoc pivot = docs[lo + (hi - lo) / 2];
-        int32_t i = lo, j = hi;
-        while (i <= j) {
-            while (stronger(docs[i], pivot)) ++i;
-            while (stronger(pivot, docs[j])) --j;
-            if (i <= j) {
-                HvkRankedDoc t = docs[i];
-                docs[i] = docs[j];
-                docs[j] = t;
-                ++i;
-                --j;
-            }
-        }
-        if (lo < j) stack.push_back({lo, j});
-        if (i < hi) stack.push_back({i, hi});
-    }
+    hvk_QuickSort(docs, count, [](const HvkRankedDoc& a, const HvkRankedDoc& b) { return stronger(a, b); });
 }
 
 void hvk_RankHeapFinish(const HvkRankRequest* req, HvkResultOut* out, int32_t* docnum, HvkStatus* status)

@@ -1,4 +1,5 @@
 #include "hvksect.h"
+#include "hvkqsort.h"
 
 #include <errno.h>
 #include <stdlib.h>
@@ -193,40 +194,9 @@ void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status) 
 
 namespace {
 
-// Quicksort of an index array by ascending sum: Hoare partition around the
-// middle entry, the smaller part first.
+// An index array sorted by ascending sum.
 void sortBySum(int32_t* idx, int32_t n, const std::vector<HvkKeyBlockEntry>& e) {
-    struct Range {
-        int32_t lo, hi;
-    };
-    std::vector<Range> stack;
-    stack.push_back({0, n - 1});
-    while (!stack.empty()) {
-        Range r = stack.back();
-        stack.pop_back();
-        while (r.lo < r.hi) {
-            int32_t pivot = e[idx[(r.lo + r.hi) / 2]].postingBytes;
-            int32_t i = r.lo, j = r.hi;
-            while (i <= j) {
-                while (e[idx[i]].postingBytes < pivot) ++i;
-                while (e[idx[j]].postingBytes > pivot) --j;
-                if (i <= j) {
-                    int32_t t = idx[i];
-                    idx[i] = idx[j];
-                    idx[j] = t;
-                    ++i;
-                    --j;
-                }
-            }
-            if (j - r.lo < r.hi - i) {
-                stack.push_back({i, r.hi});
-                r.hi = j;
-            } else {
-                stack.push_back({r.lo, j});
-                r.lo = i;
-            }
-        }
-    }
+    hvk_QuickSort(idx, n, [&e](int32_t a, int32_t b) { return e[a].postingBytes < e[b].postingBytes; });
 }
 
 }  // namespace

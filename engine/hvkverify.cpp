@@ -1,5 +1,6 @@
 /* Index verification. */
 #include "hvkverify.h"
+#include "hvkqsort.h"
 
 #include <errno.h>
 #include <stdio.h>
@@ -105,34 +106,7 @@ const HvkDocEntry* findDoc(const HvkDocEntry* t, int32_t n, int32_t doc)
 
 void hvk_SortDocTable(HvkDocEntry* t, int32_t count)
 {
-    if (t == nullptr || count < 2) return;
-    std::vector<std::pair<int32_t, int32_t>> stack{{0, count - 1}};
-    while (!stack.empty()) {
-        auto [lo, hi] = stack.back();
-        stack.pop_back();
-        while (lo < hi) {
-            HvkDocEntry pivot = t[(lo + hi) / 2];
-            int32_t i = lo, j = hi;
-            while (i <= j) {
-                while (docCmp(t[i], pivot) < 0) ++i;
-                while (docCmp(t[j], pivot) > 0) --j;
-                if (i <= j) {
-                    HvkDocEntry x = t[i];
-                    t[i] = t[j];
-                    t[j] = x;
-                    ++i;
-                    --j;
-                }
-            }
-            if (j - lo < hi - i) {
-                if (i < hi) stack.push_back({i, hi});
-                hi = j;
-            } else {
-                if (lo < j) stack.push_back({lo, j});
-                lo = i;
-            }
-        }
-    }
+    hvk_QuickSort(t, count, [](const HvkDocEntry& a, const HvkDocEntry& b) { return docCmp(a, b) < 0; });
 }
 
 void hvk_VerifyEntryTable(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp)
