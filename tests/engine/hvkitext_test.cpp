@@ -17,6 +17,7 @@
 #include "engine/hvkwtype.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_item_index.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ namespace {
 using Hit = std::tuple<int32_t, int32_t, int32_t>;
 using Hits = std::vector<Hit>;
 
-// Character item values of one document: (item, value), in order.
-using Values = std::vector<std::pair<int16_t, const char*>>;
-
-const std::map<int32_t, Values> kDocs = {
+const std::map<int32_t, SmallItemValues> kDocs = {
     {0, {{1, "abc"}}},
     {1, {{1, "abcdef"}}},
     {2, {{2, "abc"}}},
@@ -49,40 +47,11 @@ protected:
         ScratchDir::SetUp();
         hvk_CpDescDefaults(&cp);
         cp.cp_number = cp.codepage = 5;
-        std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        HvkCreateParm parm{};
-        parm.index_type = 3;
-        parm.codepage = 5;
-        parm.index_purpose = 2;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "c", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+        std::string out = path("idx");
+        st = buildSmallItemIndex(out, path("wrk"), "c", kDocs);
         ASSERT_EQ(0, st.retcode) << st.errcode;
-        for (const auto& [doc, values] : kDocs) {
-            std::vector<HvkItemValue> items(values.size());
-            for (size_t i = 0; i < values.size(); ++i) {
-                items[i].item_number = values[i].first;
-                items[i].item_type = 'C';
-                items[i].char_ptr = values[i].second;
-                items[i].char_len = static_cast<int16_t>(strlen(values[i].second));
-            }
-            HVKcreateItemIndexOneDoc(h, doc, static_cast<int32_t>(items.size()), items.data(), &st);
-            ASSERT_EQ(0, st.retcode) << st.errcode;
-        }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        openItemPart(main, out, 0);
-        openItemPart(vocab, out, 1);
+        openItemPart(main, out, "c", 0);
+        openItemPart(vocab, out, "c", 1);
         ASSERT_GT(main.info.varKeys, main.info.classKeys);  // the vocabulary exists
         hvk_ResultOutOpen(&ctx, dir.c_str(), 0, nullptr, 0, nullptr, &st);
     }
@@ -92,17 +61,6 @@ protected:
         closePart(main);
         closePart(vocab);
         ScratchDir::TearDown();
-    }
-    void openItemPart(HvkOpenPart& part, const std::string& out, uint8_t sub) {
-        memset(&part, 0, sizeof part);
-        hvk_IndexDescSet(&part.desc, "c", out.c_str(), 0, sub, "MRNS", "Item", &st);
-        hvk_IndexOpenFiles(&part.desc, "rb", &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        HvkBasicInfo b;
-        hvk_BasicInfoRead(&part.desc, &b, nullptr, &st);
-        ASSERT_EQ(b.keyChars, hvk_CheckVersion(&part, &b, &st));
-        hvk_KeyBlockIndexRead(&part.desc, &part.info, &part.blockIndex, &st);
-        ASSERT_EQ(0, st.retcode);
     }
     // Query text as the compiler hands it: the code page's cells.
     std::string cells(const std::string& text) {
