@@ -40,47 +40,36 @@ class DelimIndex : public ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
-        std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        HvkCreateParm parm = smallIndexParm(2);
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "d", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
-        ASSERT_EQ(0, st.retcode);
+        std::vector<const char*> texts;
+        std::vector<std::vector<const char*>> ptrs(kDocs.size());
+        std::vector<std::vector<int16_t>> nos(kDocs.size());
+        std::vector<std::vector<HvkFieldBoundary>> fb(kDocs.size());
+        std::vector<HvkBoundaryInfo> bi(kDocs.size());
+        std::vector<const HvkBoundaryInfo*> beips;
         for (size_t i = 0; i < kDocs.size(); ++i) {
             const DocSpec& d = kDocs[i];
-            std::vector<const char*> ptrs;
-            std::vector<int16_t> nos;
+            texts.push_back(d.text.c_str());
             for (auto [at, no] : d.delims) {
-                ptrs.push_back(d.text.data() + at);
-                nos.push_back(no);
+                ptrs[i].push_back(d.text.data() + at);
+                nos[i].push_back(no);
             }
-            std::vector<HvkFieldBoundary> fb(d.fields.size());
-            for (size_t k = 0; k < d.fields.size(); ++k) {
-                fb[k].fld_number = static_cast<int16_t>(d.fields[k][0]);
-                fb[k].fld_start_ptr = d.text.data() + d.fields[k][1];
-                fb[k].fld_end_ptr = d.text.data() + d.fields[k][2];
+            for (const auto& f : d.fields) {
+                HvkFieldBoundary b{};
+                b.fld_number = static_cast<int16_t>(f[0]);
+                b.fld_start_ptr = d.text.data() + f[1];
+                b.fld_end_ptr = d.text.data() + f[2];
+                fb[i].push_back(b);
             }
-            HvkBoundaryInfo b{};
-            b.delimiter_num = static_cast<int32_t>(ptrs.size());
-            b.delimiter_NO = nos.data();
-            b.boundary_ptr = ptrs.data();
-            b.fld_boundary_num = static_cast<int32_t>(fb.size());
-            b.fld_boundary = fb.data();
-            int32_t spos = 0;
-            HVKcreateIndexOneDoc(h, d.text.data(), static_cast<int32_t>(d.text.size()),
-                                 static_cast<int32_t>(i), &spos, &b, &st);
-            ASSERT_EQ(0, st.retcode) << st.errcode;
+            bi[i].delimiter_num = static_cast<int32_t>(ptrs[i].size());
+            bi[i].delimiter_NO = nos[i].data();
+            bi[i].boundary_ptr = ptrs[i].data();
+            bi[i].fld_boundary_num = static_cast<int32_t>(fb[i].size());
+            bi[i].fld_boundary = fb[i].data();
+            beips.push_back(&bi[i]);
         }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
+        st = buildSmallIndex(path("idx"), path("wrk"), "d", smallIndexParm(2), texts, beips);
         ASSERT_EQ(0, st.retcode) << st.errcode;
-        openPart(part, out, "d");
+        openPart(part, path("idx"), "d");
     }
     void TearDown() override {
         HvkStatus scratch{};
