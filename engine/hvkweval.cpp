@@ -596,15 +596,21 @@ void wholeDocRelease(HvkWordResult* w, HvkStatus* status)
     hvk_EndOfHits(w);
 }
 
+// The word's state, or null once the word has ended (target 0x7fffffff
+// ends it).
+WholeDocState* wholeDocGoingOn(HvkWordResult* w, int32_t doc, HvkStatus* status) {
+    auto* s = static_cast<WholeDocState*>(w->state);
+    if (s != nullptr && doc != HVK_DOC_END) return s;
+    wholeDocRelease(w, status);
+    return nullptr;
+}
+
 // Hits (document, 1). A target position above 1 asks for a later document:
 // the hit of the target's document lies before it.
 void wholeDocNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t pos,
                   HvkStatus* status) {
-    auto* s = static_cast<WholeDocState*>(w->state);
-    if (s == nullptr || doc == HVK_DOC_END) {
-        wholeDocRelease(w, status);
-        return;
-    }
+    WholeDocState* s = wholeDocGoingOn(w, doc, status);
+    if (s == nullptr) return;
     if (doc < 0) {
         doc = w->resume_doc < 0 ? 0 : w->resume_doc;
     } else if (pos > 1) {
@@ -628,11 +634,8 @@ void wholeDocNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int
 // entry, so that segments that start at one position each give a hit.
 void wholeDocBoundaryNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t pos,
                           HvkStatus* status) {
-    auto* s = static_cast<WholeDocState*>(w->state);
-    if (s == nullptr || doc == HVK_DOC_END) {
-        wholeDocRelease(w, status);
-        return;
-    }
+    WholeDocState* s = wholeDocGoingOn(w, doc, status);
+    if (s == nullptr) return;
     HvkIndexDesc* d = &part->desc;
     HvkListReader* r = &s->reader;
     // The entry wanted has a position (the hit's less 1) not below minPos

@@ -11,6 +11,7 @@
 #include "engine/hvkpost.h"
 #include "engine/hvkweval.h"
 #include "tests/engine/boundary_part.h"
+#include "tests/engine/word_hits.h"
 
 namespace {
 
@@ -134,16 +135,6 @@ TEST_F(PostCursorBoundary, WordHits) {
 
 using Hits = std::vector<std::pair<int32_t, int32_t>>;
 
-Hits nextHits(HvkWordResult& w, HvkOpenPart& part, HvkStatus& st) {
-    Hits v;
-    for (int i = 0; i < 100 && w.next != nullptr; ++i) {
-        w.next(&w, &part, nullptr, nullptr, -1, 0, &st);
-        if (st.retcode != 0 || w.cur_doc == HVK_DOC_END) break;
-        v.emplace_back(w.cur_doc, w.cur_pos);
-    }
-    return v;
-}
-
 class WholeDocBoundary : public BoundaryPart {
 protected:
     void SetUp() override {
@@ -165,7 +156,7 @@ protected:
 TEST_F(WholeDocBoundary, EverySegmentOnce) {
     EXPECT_EQ(9, w.doc_count);
     EXPECT_EQ((Hits{{0, 1}, {0, 5}, {0, 10}, {3, 1}, {3, 3}, {4, 4}, {9, 1}, {9, 100001}}),
-              nextHits(w, part, st));
+              nextHitsOf(w, part, st));
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(HVK_DOC_END, w.cur_doc);
 }
