@@ -306,7 +306,8 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
         bool anyTrue = false;
         float truth = own.wfreq;
 
-        for (int16_t i = 0; i < passes; ++i) {
+        // 32 bits: a table of more than 32767 fields must not loop for ever.
+        for (int32_t i = 0; i < passes; ++i) {
             const bool isDefault = i >= fieldPasses;
             const bool last = i == passes - 1;
             // Field selection.
@@ -498,6 +499,9 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
     }
     for (int32_t k = 0; k < n; ++k) {
         if (hs[k].owner != root.own) continue;
+        // A hit a strict 'D' node dropped (its unit lacked an operand) is
+        // not part of the match, though its word claimed it.
+        if (delimTookPart && !hs[k].surviving) continue;
         if (kept != k) {
             hits[kept] = hits[k];
             hs[kept] = hs[k];

@@ -352,9 +352,13 @@ TEST_F(KeyFile, PostingsReadBackThroughTheListReader) {
         hvk_ListReaderClose(&r, &st);
         hvk_ListReaderClose(&r, &st);  // twice is harmless
         EXPECT_EQ(0, st.retcode);
-        if (k == 0) EXPECT_EQ((std::map<int32_t, std::vector<int32_t>>{{0, {1, 2, 64}}, {5, {0x4000}}}), got);
-        if (k == 1) EXPECT_EQ(big, got);
-        if (k == 2) EXPECT_EQ((std::map<int32_t, std::vector<int32_t>>{{3, {1}}}), got);
+        if (k == 0) {
+            EXPECT_EQ((std::map<int32_t, std::vector<int32_t>>{{0, {1, 2, 64}}, {5, {0x4000}}}), got);
+        } else if (k == 1) {
+            EXPECT_EQ(big, got);
+        } else {
+            EXPECT_EQ((std::map<int32_t, std::vector<int32_t>>{{3, {1}}}), got);
+        }
     }
     // A single-document list's first entry carries document + 1.
     HvkKeyRec recs[HVK_KEY_MAX_RECORDS];

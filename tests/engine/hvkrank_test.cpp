@@ -1,10 +1,10 @@
 // Ranking and proximity: full evaluation of hand-made documents, the
 // delimiter-unit evaluation, proximity windows and the exact scores.
+#include "engine/hvkrank.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
-
-#include "engine/hvkrank.h"
 
 namespace {
 
@@ -97,8 +97,8 @@ struct Doc {
         linked();
         int32_t n = int32_t(hits.size());
         int32_t target = -1;
-        int r = hvk_EvalDoc(nodes.data(), int32_t(nodes.size()), hits.data(), hs.data(), &n, recs.data(), words,
-                            &target, &env, &st);
+        int r = hvk_EvalDoc(nodes.data(), int32_t(nodes.size()), hits.data(), hs.data(), &n, recs.data(),
+                            words, &target, &env, &st);
         if (kept) *kept = n;
         return r;
     }
@@ -164,10 +164,11 @@ TEST(Ranking, DelimiterUnitsStrict) {
     d.node('D', {0, 1});
     int32_t kept = 0;
     EXPECT_EQ(1, d.eval(&kept));
-    EXPECT_EQ(3, kept);
-    EXPECT_EQ(0, d.hs[0].surviving);
+    ASSERT_EQ(2, kept);
+    EXPECT_EQ(11, d.hits[0].pos);
+    EXPECT_EQ(14, d.hits[1].pos);
+    EXPECT_EQ(1, d.hs[0].surviving);
     EXPECT_EQ(1, d.hs[1].surviving);
-    EXPECT_EQ(1, d.hs[2].surviving);
     EXPECT_EQ(100.0f, d.recs[0].wfreq);  // only surviving hits count
     EXPECT_EQ(100.0f, d.recs[1].wfreq);
     EXPECT_EQ(2, d.nodes[0].found);
@@ -190,7 +191,8 @@ float proximity(std::vector<Hit> hits, std::vector<int32_t> gaps = {}) {
     int32_t own = d.node('A', {0, 1}, 'P');
     (void)own;
     d.nodes[0].opnd = d.opnds[0].data();
-    return hvk_ProxScore(d.recs.data(), d.hits.data(), d.hs.data(), int32_t(d.hits.size()), &d.nodes[0], &d.req, 0.0f);
+    return hvk_ProxScore(d.recs.data(), d.hits.data(), d.hs.data(), int32_t(d.hits.size()), &d.nodes[0],
+                         &d.req, 0.0f);
 }
 
 TEST(Ranking, ProximityWindows) {
@@ -230,8 +232,9 @@ TEST(Ranking, WordScores) {
     d.req.flags = 0x10;
     hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
     float L = 1024.0f * 0.3f / 1024.0f;
-    EXPECT_EQ(0.35f + (1.0f - 0.35f) * (0.3f + ((1.0f - 0.3f) * 100.0f / 100.0f) / (100.0f / 100.0f + L)) * 1.0f,
-              d.recs[0].score);
+    EXPECT_EQ(
+        0.35f + (1.0f - 0.35f) * (0.3f + ((1.0f - 0.3f) * 100.0f / 100.0f) / (100.0f / 100.0f + L)) * 1.0f,
+        d.recs[0].score);
     EXPECT_NEAR(0.35 + 0.65 * (0.3 + 0.7 / 1.3), d.recs[0].score, 1e-6);
 
     d.recs[0].type = 'D';
@@ -263,3 +266,24 @@ TEST(Ranking, NodeScoresWithHitFactorsAndProximity) {
 }
 
 }  // namespace
+
+// A node whose field table holds more passes than a 16-bit counter reaches
+// still ends; the hit lies in the last field only.
+TEST(Ranking, FieldPassesBeyondSixteenBitsEnd) {
+    Doc d(1, {{0, 3}});
+    d.node('A', {0});
+    std::vector<HvkFieldWeightEntry> list(40000);
+    for (size_t i = 0; i < list.size(); ++i) list[i] = {uint16_t(i + 1), 100, 1.0f};
+    HvkFieldWeights fw{};
+    fw.list = list.data();
+    fw.count = int32_t(list.size());
+    d.recs[size_t(d.nodes[0].own)].fields = &fw;
+    d.env.field_ctx = nullptr;
+    d.env.mark_field = [](void*, const HvkOpNode*, uint16_t u, const HvkResultEntry*, HvkHitState* hs,
+                          int32_t count, HvkStatus*) {
+        for (int32_t k = 0; k < count; ++k) hs[k].active = u == 40000 ? 1 : 0;
+    };
+    int32_t kept = 0;
+    EXPECT_EQ(1, d.eval(&kept));
+    EXPECT_EQ(1, kept);
+}
