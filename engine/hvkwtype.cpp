@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkkwin.h"
 #include "hvkstatus.h"
 
 namespace {
@@ -157,7 +158,7 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
         hvk_PrefixWordOpen(&plain, w, part0, ctx, status, 0, 0, nullptr);
     } else if (word->precision < 100 && ex->len > part0->fixedLen) {
         if (keySet)
-            unsupported(w, status);  // approximate windows over key sets
+            hvk_KeySetWindowsOpen(word, w, part0, ctx, status);
         else
             hvk_WindowsOpen(&plain, word->precision, w, part0, ctx, status);
     } else if (keySet) {
