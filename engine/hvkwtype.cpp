@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkfmix.h"
 #include "hvkkwin.h"
 #include "hvkstatus.h"
 
@@ -131,7 +132,8 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
             return;
         }
         if (hvk_WordNeedsFuzzy(word, cw, status)) {
-            unsupported(w, status);
+            hvk_FuzzyMix(word, w, part0, part1, ctx, status);
+            if (w->void_flag == 0) w->doc_count = hvk_FuzzyDocCount(w);
             return;
         }
         hvk_ExactMix(ex, w, part0, part1, ctx, status, 0);
