@@ -898,8 +898,13 @@ void hvk_FuzzyMixStart(const HvkSearchWord* word, HvkFuzzyPieces* pieces, HvkOpe
 int32_t hvk_FuzzyDocCount(const HvkWordResult* w) {
     const auto* s = static_cast<const HvkFuzzyState*>(w->state);
     if (w->next != &hvk_FuzzyMixNext || s == nullptr) return 0;
-    if (s->p.kept_count > 0) return hvk_WordCountMax(s->p.kept, s->p.kept_count);
-    return s->p.built_whole ? hvk_WordCountMax(&s->p.whole, 1) : 0;
+    // Groups missing from the part, and halves of split words without their
+    // partner, have no readers; they never stand anywhere and do not count.
+    std::vector<HvkWordPiece> found;
+    for (int32_t i = 0; i < s->p.kept_count; ++i)
+        if (s->p.kept[i].cur.kept > 0) found.push_back(s->p.kept[i]);
+    if (!found.empty()) return hvk_WordCountMax(found.data(), static_cast<int32_t>(found.size()));
+    return s->p.has_whole ? hvk_WordCountMax(&s->p.whole, 1) : 0;
 }
 
 void hvk_FuzzyMix(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,

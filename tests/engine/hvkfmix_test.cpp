@@ -152,6 +152,26 @@ TEST_F(FuzzyVocabulary, CountedAndWiredThroughTheWordTypes) {
     r.next(&r, &main, nullptr, nullptr, HVK_DOC_END, 0, &st);
 }
 
+class FuzzySplit : public FuzzyWord {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        build({"ab cdefgh", "abcdef gh", "ab xx cdefgh", "ab xxxxxxx cdefgh"});
+    }
+};
+
+TEST_F(FuzzySplit, HeadOrTailShorterThanAGroupIsLookedUpAsAWord) {
+    // CDEFGH and ABCDEF score 75 against ABCDEFGH; the two characters left
+    // over are looked up as the words AB and GH, and each pair chains: 99.
+    // Two positions between the halves cost 2 x 600: 97. Seven are too
+    // many for a head word's partner.
+    open("abcdefgh", 80);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ((Hits{{0, 1, 8, 99}, {1, 1, 8, 99}, {2, 1, 10, 97}}), all());
+    open("abcdefgh", 80, 'N');
+    EXPECT_EQ(Hits{}, all());
+}
+
 class FuzzyGroups : public FuzzyWord {
 protected:
     void SetUp() override {
@@ -180,6 +200,14 @@ TEST_F(FuzzyGroups, ChainsOfGroupsOfTheFirstKind) {
         (Hits{
             {0, 1, 10, 100}, {1, 1, 11, 96}, {2, 8, 7, 70}, {3, 1, 5, 50}, {4, 2, 10, 100}, {6, 1, 11, 96}}),
         all());
+}
+
+TEST_F(FuzzyGroups, DocumentCountOverThePiecesFound) {
+    // 78@ is no key of the part; of the others 123, 234, 345 and 456 stand
+    // in four documents each.
+    open("012345678@", 80);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ(4, hvk_FuzzyDocCount(&w));
 }
 
 TEST_F(FuzzyGroups, GroupsAndAVocabularyWord) {
