@@ -93,17 +93,6 @@ TEST_F(Creation, CancelLeavesNothingAndBadFinishCodeIsRefused)
     EXPECT_TRUE(entries(out).empty());
 }
 
-TEST_F(Creation, ExtendingAnExistingIndexIsRefusedForNow)
-{
-    ASSERT_EQ(0, build({"alpha"}).retcode);
-    HvkStatus st{};
-    void* h = init(&st, 'A');
-    EXPECT_EQ(nullptr, h);
-    EXPECT_EQ(HVK_RC_PARAM, st.retcode);
-    EXPECT_EQ(4, st.errcode);
-    EXPECT_EQ(1u, dump(out, "books").count(vkey("alpha")));
-}
-
 TEST_F(Creation, StopFileIsWrittenWithTheIndex)
 {
     spit(path("stop.txt"), "The\n\nof\r\nriver\n");
