@@ -286,6 +286,15 @@ TEST_F(Extension, NumbersAtOrBelowTheHighestAreRefused) {
     };
     ASSERT_EQ(0, both(0, 2, 'N'));
     ASSERT_EQ(0, both(3, 4, 'A'));
+    for (uint32_t kind : {0x40u, 0u}) {  // both kinds were extended
+        HvkVerifyInfo vi{};
+        HvkStatus st{};
+        HVKverifyIndex("books", out.c_str(), path("verify.out").c_str(), kind | 0x08, &vi, &st);
+        ASSERT_EQ(0, st.retcode) << kind << " " << st.errcode;
+        EXPECT_EQ(3, vi.main_count);
+        EXPECT_EQ(3, vi.supp_first);
+        EXPECT_EQ(2, vi.supp_count);
+    }
     {  // number 1 deleted: free, but at or below the highest
         HvkStatus st{};
         void* h = nullptr;
