@@ -55,12 +55,7 @@ void keySetPiecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*,
         keySetPiecesRelease(w, status);
         return;
     }
-    if (D < 0) {
-        D = w->resume_doc < 0 ? 0 : w->resume_doc;
-        P = w->resume_pos;
-    } else if (w->cur_doc >= 0 && (w->cur_doc > D || (w->cur_doc == D && w->cur_pos >= P))) {
-        return;
-    }
+    if (!hvk_WordTarget(w, &D, &P)) return;
     const int32_t n = s->count;
     for (;;) {
         const int32_t high = hvk_KeySetsCommonDoc(s->pieces, n, D, part, status);
