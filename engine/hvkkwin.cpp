@@ -36,16 +36,8 @@ struct KeySetWindowsState {
 void release(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<KeySetWindowsState*>(w->state);
     if (s != nullptr) {
-        for (int32_t i = 0; i < s->scan.count; ++i) {
-            HvkStatus scratch = {};
-            hvk_KeySetClose(&s->win[i], &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
-        }
-        for (int32_t i = 0; s->start != nullptr && i < s->start_count; ++i) {
-            HvkStatus scratch = {};
-            hvk_KeySetClose(&s->start[i], &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
-        }
+        hvk_PiecesClose(s->win, s->scan.count, status);
+        if (s->start != nullptr) hvk_PiecesClose(s->start, s->start_count, status);
         free(s->win);
         free(s->offset);
         free(s->start);

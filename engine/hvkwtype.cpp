@@ -34,11 +34,7 @@ void keySetPiecesRelease(HvkWordResult* w, HvkStatus* status)
 {
     auto* s = static_cast<KeySetPiecesState*>(w->state);
     if (s != nullptr) {
-        for (int32_t i = 0; i < s->count; ++i) {
-            HvkStatus scratch = {};
-            hvk_KeySetClose(&s->pieces[i], &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
-        }
+        hvk_PiecesClose(s->pieces, s->count, status);
         free(s->pieces);
         free(s);
         w->state = nullptr;
