@@ -34,24 +34,12 @@ struct Seg {
     char masked;
 };
 
-void closePiece(HvkWordPiece* p, HvkStatus* status)
-{
-    if (p->kind == 'Y')
-        hvk_KeySetCloseWordClass(p, status);
-    else
-        hvk_KeySetClose(p, status);
-}
-
 void stateRelease(HvkWordResult* w, HvkStatus* status)
 {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s != nullptr) {
         for (int32_t i = 0; i < s->kept_count; ++i) s->all[s->kept_index[i]] = s->kept[i];
-        for (int32_t i = 0; i < s->all_count; ++i) {
-            HvkStatus scratch = {};
-            closePiece(&s->all[i], &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
-        }
+        hvk_PiecesClose(s->all, s->all_count, status);
         free(s->kept);
         free(s->all);
         free(s->kept_index);
@@ -203,6 +191,21 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* 
 void hvk_ExactMixStateFree(HvkWordResult* w, HvkStatus* status)
 {
     stateRelease(w, status);
+}
+
+void hvk_PieceClose(HvkWordPiece* piece, HvkStatus* status) {
+    if (piece->kind == 'Y')
+        hvk_KeySetCloseWordClass(piece, status);
+    else
+        hvk_KeySetClose(piece, status);
+}
+
+void hvk_PiecesClose(HvkWordPiece* pieces, int32_t count, HvkStatus* status) {
+    for (int32_t i = 0; i < count; ++i) {
+        HvkStatus scratch = {};
+        hvk_PieceClose(&pieces[i], &scratch);
+        hvk_StatusKeepFirst(status, &scratch);
+    }
 }
 
 void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,
@@ -404,15 +407,8 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         hvk_ResultOutFree(&tmp);
     }
 
-    auto closeAll = [&](size_t upto) {
-        for (size_t i = 0; i < upto; ++i) {
-            HvkStatus scratch = {};
-            closePiece(&pieces[i], &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
-        }
-    };
     if (status->retcode != 0 || noHits) {
-        closeAll(opened);
+        hvk_PiecesClose(pieces.data(), static_cast<int32_t>(opened), status);
         hvk_EndOfHits(w);
         return;
     }
@@ -429,7 +425,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         free(kept);
         free(index);
         fail(status, HVK_RC_MEMORY, s == nullptr ? 180 : 557);
-        closeAll(np);
+        hvk_PiecesClose(pieces.data(), static_cast<int32_t>(np), status);
         return;
     }
     int32_t k = 0;

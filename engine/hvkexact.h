@@ -52,6 +52,12 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
 /* The state an estimate left; frees it and clears the word's state. */
 void hvk_ExactMixStateFree(HvkWordResult* w, HvkStatus* status);
 
+/* Closes a piece by its kind. */
+void hvk_PieceClose(HvkWordPiece* piece, HvkStatus* status);
+/* Closes count pieces, each whatever became of the others; status keeps the
+ * first failure. */
+void hvk_PiecesClose(HvkWordPiece* pieces, int32_t count, HvkStatus* status);
+
 /* Readers of the variable keys of collected X-index entries (entry number
  * in doc, match position and length). filter: only entries with at most
  * lead characters before and trail after the match. accept: an optional

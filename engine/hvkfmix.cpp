@@ -82,17 +82,11 @@ struct Builder {
     ~Builder() { hvk_FuzzyCandListFree(&cands); }
 
     void closeAll() {
-        for (HvkWordPiece& p : pieces) {
-            HvkStatus scratch = {};
-            hvk_FuzzyPieceClose(&p, &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
-        }
+        hvk_PiecesClose(pieces.data(), static_cast<int32_t>(pieces.size()), status);
         pieces.clear();
         info.clear();
         if (builtWhole) {
-            HvkStatus scratch = {};
-            hvk_FuzzyPieceClose(&whole, &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
+            hvk_PiecesClose(&whole, 1, status);
             builtWhole = false;
         }
     }
@@ -355,12 +349,8 @@ bool keep(Builder& b, HvkFuzzyPieces* out) {
 void release(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<HvkFuzzyState*>(w->state);
     if (s != nullptr) {
-        for (int32_t i = 0; s->begin != nullptr && i < s->p.kept_count; ++i) {
-            if (!s->has_begin[i]) continue;
-            HvkStatus scratch = {};
-            hvk_KeySetClose(&s->begin[i], &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
-        }
+        for (int32_t i = 0; s->begin != nullptr && i < s->p.kept_count; ++i)
+            if (s->has_begin[i]) hvk_PiecesClose(&s->begin[i], 1, status);
         free(s->begin);
         free(s->has_begin);
         free(s->coverage);
@@ -700,26 +690,11 @@ bool nextHit(HvkFuzzyState* s, HvkOpenPart* part, int32_t tD, int32_t tQ, HvkFuz
 
 // ---- interfaces -------------------------------------------------------------------------
 
-void hvk_FuzzyPieceClose(HvkWordPiece* piece, HvkStatus* status) {
-    if (piece->kind == 'Y')
-        hvk_KeySetCloseWordClass(piece, status);
-    else
-        hvk_KeySetClose(piece, status);
-}
-
 void hvk_FuzzyPiecesFree(HvkFuzzyPieces* p, HvkStatus* status) {
     for (int32_t i = 0; p->kept != nullptr && p->all != nullptr && i < p->kept_count; ++i)
         p->all[p->kept_index[i]] = p->kept[i];
-    for (int32_t i = 0; p->all != nullptr && i < p->all_count; ++i) {
-        HvkStatus scratch = {};
-        hvk_FuzzyPieceClose(&p->all[i], &scratch);
-        hvk_StatusKeepFirst(status, &scratch);
-    }
-    if (p->built_whole) {
-        HvkStatus scratch = {};
-        hvk_FuzzyPieceClose(&p->whole, &scratch);
-        hvk_StatusKeepFirst(status, &scratch);
-    }
+    if (p->all != nullptr) hvk_PiecesClose(p->all, p->all_count, status);
+    if (p->built_whole) hvk_PiecesClose(&p->whole, 1, status);
     free(p->all);
     free(p->all_info);
     free(p->kept);

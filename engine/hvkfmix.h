@@ -118,8 +118,6 @@ void hvk_FuzzyCandKeys(HvkFuzzyCandList* list, HvkOpenPart* main, HvkStatus* sta
  * words split off, the cursor opened. */
 void hvk_FuzzyCandReadersOpen(HvkWordPiece* piece, const HvkFuzzyCand* cand, int32_t count, HvkOpenPart* main,
                               HvkStatus* status);
-/* Closes a piece by its kind. */
-void hvk_FuzzyPieceClose(HvkWordPiece* piece, HvkStatus* status);
 /* Releases everything the pieces hold (kept copies written back first). */
 void hvk_FuzzyPiecesFree(HvkFuzzyPieces* pieces, HvkStatus* status);
 /* The whole-word cursor's next hit at or after (doc, pos) (doc < 0: no

@@ -15,6 +15,7 @@
 #include "hvkplrd.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
+#include "hvkwin.h"
 #include "hvkwork.h"
 
 namespace {
@@ -212,6 +213,15 @@ void hvk_EndOfHitsNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int
     hvk_EndOfHits(w);
 }
 
+bool hvk_WordTarget(const HvkWordResult* w, int32_t* doc, int32_t* pos) {
+    if (*doc < 0) {
+        *doc = w->resume_doc < 0 ? 0 : w->resume_doc;
+        *pos = w->resume_pos;
+        return true;
+    }
+    return !(w->cur_doc >= 0 && (w->cur_doc > *doc || (w->cur_doc == *doc && w->cur_pos >= *pos)));
+}
+
 void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkResultOut* ctx,
                      HvkStatus* status)
 {
@@ -369,6 +379,44 @@ int32_t hvk_WindowChain(const HvkWindowHit* w, int32_t count, int32_t* from, int
     return static_cast<int32_t>((s - g) * 100 / (600LL * n));
 }
 
+void hvk_WindowScanInit(HvkWindowScan* s, int32_t n, int32_t k, int32_t precision) {
+    s->n = n;
+    s->k = k;
+    s->precision = precision;
+    s->required = hvk_WindowRequired(n, precision);
+    s->tolerance = n - s->required;
+    s->elem_doc = -2;
+    s->last_doc = -1;
+    s->last_sim = -1;
+}
+
+void hvk_WindowScanFree(HvkWindowScan* s) {
+    free(s->ended);
+    free(s->dup);
+    delete s->elems;
+    delete s->credits;
+    s->ended = s->dup = nullptr;
+    s->elems = nullptr;
+    s->credits = nullptr;
+}
+
+void hvk_WindowHitsOrder(HvkWindowScan* s) {
+    auto& v = *s->elems;
+    if (s->credits != nullptr)
+        for (size_t j = 0; j < v.size(); ++j)
+            v[j].credit = s->credits->data() + j * static_cast<size_t>(s->k);
+    std::sort(v.begin(), v.end(), [](const HvkWindowHit& a, const HvkWindowHit& b) {
+        return a.pos != b.pos ? a.pos < b.pos : a.offset < b.offset;
+    });
+    size_t kept = 0;
+    for (size_t j = 0; j < v.size(); ++j) {
+        if (kept > 0 && v[kept - 1].pos == v[j].pos && s->dup[v[j].offset] && s->dup[v[kept - 1].offset])
+            continue;
+        v[kept++] = v[j];
+    }
+    v.resize(kept);
+}
+
 // ---- key paths ---------------------------------------------------------------------
 
 namespace {
@@ -474,12 +522,7 @@ void piecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32
         piecesRelease(w, status);
         return;
     }
-    if (doc < 0) {
-        doc = w->resume_doc < 0 ? 0 : w->resume_doc;
-        pos = w->resume_pos;
-    } else if (w->cur_doc >= 0 && (w->cur_doc > doc || (w->cur_doc == doc && w->cur_pos >= pos))) {
-        return;
-    }
+    if (!hvk_WordTarget(w, &doc, &pos)) return;
     for (;;) {
         int32_t hd = 0, hp = 0;
         if (!piecesFind(s, part, doc, pos, status, &hd, &hp)) {
@@ -563,12 +606,7 @@ void prefixNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t do
         prefixRelease(w, status);
         return;
     }
-    if (doc < 0) {
-        doc = w->resume_doc;
-        pos = w->resume_pos;
-    } else if (w->cur_doc >= 0 && (w->cur_doc > doc || (w->cur_doc == doc && w->cur_pos >= pos))) {
-        return;
-    }
+    if (!hvk_WordTarget(w, &doc, &pos)) return;
     while (s->next < s->count) {
         const HvkDocPos& p = s->pairs[s->next++];
         if (p.doc < doc || (p.doc == doc && p.pos < pos)) continue;
@@ -854,64 +892,48 @@ int32_t hvk_WordCountMin(const HvkListReader* readers, int32_t count)
 namespace {
 
 struct WindowsState {
+    HvkWindowScan scan;  // windows: n - K + 1, ended 2 for one that never had a key
     HvkListReader* readers;
-    uint8_t* ended;
-    uint8_t* dup;
-    int32_t count;      // windows: n - K + 1
-    int32_t n, k, precision, required, tolerance;
-    std::vector<HvkWindowHit>* elems;  // the current document's window positions
-    int32_t elemDoc;
-    int32_t lastDoc, lastPos, lastEnd, lastSim;
 };
 
 void windowsRelease(HvkWordResult* w, HvkStatus* status)
 {
     auto* s = static_cast<WindowsState*>(w->state);
     if (s != nullptr) {
-        for (int32_t i = 0; i < s->count; ++i) {
-            if (s->ended[i] == 2) continue;  // never had a key
+        // A failed allocation leaves no reader open.
+        for (int32_t i = 0; s->readers != nullptr && s->scan.ended != nullptr && i < s->scan.count; ++i) {
+            if (s->scan.ended[i] == 2) continue;
             HvkStatus scratch = {};
             hvk_ListReaderClose(&s->readers[i], &scratch);
             hvk_StatusKeepFirst(status, &scratch);
         }
         free(s->readers);
-        free(s->ended);
-        free(s->dup);
-        delete s->elems;
+        hvk_WindowScanFree(&s->scan);
         free(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
 }
 
-// The window positions of document doc, ordered by (position, offset);
-// of duplicate windows at one position only the first is kept.
-bool windowsLoad(WindowsState* s, HvkOpenPart* part, int32_t doc, HvkStatus* status)
-{
-    s->elems->clear();
-    s->elemDoc = doc;
-    for (int32_t i = 0; i < s->count; ++i) {
+struct ReaderWindows {
+    static constexpr bool kStartTest = false;
+    WindowsState* s;
+    HvkOpenPart* part;
+    HvkStatus* status;
+
+    HvkListReader* cursor(int32_t i) { return &s->readers[i]; }
+    void nextDoc(HvkListReader* r, int32_t doc) { hvk_ListReaderNextDoc(&part->desc, r, doc, status); }
+    int32_t offset(int32_t i) const { return i; }
+    bool collect(int32_t i, std::vector<HvkWindowHit>& v) {
         HvkListReader* r = &s->readers[i];
-        if (s->ended[i] || r->doc != doc) continue;
         for (;;) {
             hvk_ListReaderNextPos(&part->desc, r, r->pos + 1, status);
             if (status->retcode != 0) return false;
-            if (r->posEnd == 'Y') break;
-            s->elems->push_back(HvkWindowHit{r->pos, i, nullptr});
+            if (r->posEnd == 'Y') return true;
+            v.push_back(HvkWindowHit{r->pos, i, nullptr});
         }
     }
-    auto& v = *s->elems;
-    std::sort(v.begin(), v.end(), [](const HvkWindowHit& a, const HvkWindowHit& b) {
-        return a.pos != b.pos ? a.pos < b.pos : a.offset < b.offset;
-    });
-    size_t k = 0;
-    for (size_t i = 0; i < v.size(); ++i) {
-        if (k > 0 && s->dup[v[i].offset] && v[k - 1].pos == v[i].pos && s->dup[v[k - 1].offset]) continue;
-        v[k++] = v[i];
-    }
-    v.resize(k);
-    return true;
-}
+};
 
 void windowsNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P, HvkStatus* status)
 {
@@ -920,77 +942,9 @@ void windowsNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int3
         windowsRelease(w, status);
         return;
     }
-    if (D < 0) {
-        D = w->resume_doc < 0 ? 0 : w->resume_doc;
-        P = w->resume_pos;
-    } else if (w->cur_doc >= 0 && (w->cur_doc > D || (w->cur_doc == D && w->cur_pos >= P))) {
-        return;
-    }
-    std::vector<uint8_t> covered(static_cast<size_t>(s->n), 0);
-    for (;;) {
-        if (s->elemDoc != D) {
-            // The lowest document of any window, if it covers enough.
-            int32_t cand = HVK_DOC_END;
-            for (int32_t i = 0; i < s->count; ++i) {
-                if (s->ended[i]) continue;
-                HvkListReader* r = &s->readers[i];
-                if (r->doc < D) hvk_ListReaderNextDoc(&part->desc, r, D, status);
-                if (status->retcode != 0) {
-                    windowsRelease(w, status);
-                    return;
-                }
-                if (r->docEnd == 'Y') {
-                    s->ended[i] = 1;
-                    continue;
-                }
-                if (r->doc < cand) cand = r->doc;
-            }
-            if (cand == HVK_DOC_END) {
-                windowsRelease(w, status);
-                return;
-            }
-            std::fill(covered.begin(), covered.end(), 0);
-            for (int32_t i = 0; i < s->count; ++i)
-                if (!s->ended[i] && s->readers[i].doc == cand)
-                    for (int32_t c = i; c < i + s->k && c < s->n; ++c) covered[static_cast<size_t>(c)] = 1;
-            int32_t got = 0;
-            for (uint8_t v : covered) got += v;
-            if (cand != D) P = 1;
-            D = cand;
-            if (got < s->required) {
-                D = cand + 1;
-                continue;
-            }
-            if (!windowsLoad(s, part, cand, status)) {
-                windowsRelease(w, status);
-                return;
-            }
-        }
-        auto& v = *s->elems;
-        int32_t from = 0;
-        while (from < static_cast<int32_t>(v.size()) && v[static_cast<size_t>(from)].pos < P) ++from;
-        for (;;) {
-            int32_t first = 0, span = 0;
-            int32_t sim = hvk_WindowChain(v.data(), static_cast<int32_t>(v.size()), &from, s->n, s->k, s->tolerance,
-                                          &first, &span);
-            if (sim < 0) break;
-            if (sim < s->precision) continue;
-            int32_t endPos = first + span;
-            if (sim <= s->lastSim && D == s->lastDoc && first >= s->lastPos && endPos <= s->lastEnd) continue;
-            s->lastDoc = D;
-            s->lastPos = first;
-            s->lastEnd = endPos;
-            s->lastSim = sim;
-            w->cur_doc = D;
-            w->cur_pos = first;
-            w->cur_val = HvkHitValues{static_cast<uint16_t>(span), static_cast<uint8_t>(sim), 0, {}};
-            w->resume_doc = D;
-            w->resume_pos = first + 1;
-            return;
-        }
-        D += 1;
-        P = 1;
-    }
+    if (!hvk_WordTarget(w, &D, &P)) return;
+    ReaderWindows ws{s, part, status};
+    if (!hvk_WindowsNext(ws, &s->scan, w, D, P, status)) windowsRelease(w, status);
 }
 
 }  // namespace
@@ -1010,31 +964,26 @@ void hvk_WindowsOpen(const HvkEvalWord* word, int16_t precision, HvkWordResult* 
         return;
     }
     w->state = s;
-    s->count = n - k + 1;
-    s->n = n;
-    s->k = k;
-    s->precision = precision;
-    s->required = hvk_WindowRequired(n, precision);
-    s->tolerance = n - s->required;
-    s->elemDoc = -2;
-    s->lastDoc = -1;
-    s->lastSim = -1;
-    s->readers = static_cast<HvkListReader*>(calloc(static_cast<size_t>(s->count), sizeof(HvkListReader)));
-    s->ended = static_cast<uint8_t*>(calloc(static_cast<size_t>(s->count), 1));
-    s->dup = static_cast<uint8_t*>(calloc(static_cast<size_t>(s->count), 1));
-    s->elems = new (std::nothrow) std::vector<HvkWindowHit>();
-    if (s->readers == nullptr || s->ended == nullptr || s->dup == nullptr || s->elems == nullptr) {
+    HvkWindowScan& scan = s->scan;
+    hvk_WindowScanInit(&scan, n, k, precision);
+    scan.count = n - k + 1;
+    s->readers = static_cast<HvkListReader*>(calloc(static_cast<size_t>(scan.count), sizeof(HvkListReader)));
+    scan.ended = static_cast<uint8_t*>(calloc(static_cast<size_t>(scan.count), 1));
+    scan.dup = static_cast<uint8_t*>(calloc(static_cast<size_t>(scan.count), 1));
+    scan.elems = new (std::nothrow) std::vector<HvkWindowHit>();
+    if (s->readers == nullptr || scan.ended == nullptr || scan.dup == nullptr || scan.elems == nullptr) {
         fail(status, HVK_RC_MEMORY, 129);
         windowsRelease(w, status);
         return;
     }
     int32_t live = 0;
     int32_t minDocs = 0x7fffffff;
-    for (int32_t i = 0; i < s->count; ++i) {
+    for (int32_t i = 0; i < scan.count; ++i) {
         uint8_t key[6] = {};
         hvk_PieceKeyText(word->text + i * ww, k * ww, ww, pw, key);
         for (int32_t j = 0; j < i; ++j)
-            if (memcmp(word->text + j * ww, word->text + i * ww, static_cast<size_t>(k * ww)) == 0) s->dup[i] = s->dup[j] = 1;
+            if (memcmp(word->text + j * ww, word->text + i * ww, static_cast<size_t>(k * ww)) == 0)
+                scan.dup[i] = scan.dup[j] = 1;
         HvkKeyRec rec = {};
         int32_t number = -1;
         int32_t found = hvk_KeySeek(key, part, &rec, &number, status);
@@ -1043,7 +992,7 @@ void hvk_WindowsOpen(const HvkEvalWord* word, int16_t precision, HvkWordResult* 
             return;
         }
         if (found < 0 || memcmp(rec.head, key, 6) != 0) {
-            s->ended[i] = 2;
+            scan.ended[i] = 2;
             continue;
         }
         hvk_ListReaderInit(&s->readers[i], &rec, 0);

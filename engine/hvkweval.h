@@ -89,6 +89,10 @@ void hvk_WordResultClear(HvkWordResult* w);
 void hvk_EndOfHits(HvkWordResult* w);
 void hvk_EndOfHitsNext(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out, int32_t doc,
                        int32_t pos, HvkStatus* status);
+/* The target of a next-hit call: a negative document resumes behind the
+ * current hit. False when the current hit is not below the target: the word
+ * stays on it. */
+bool hvk_WordTarget(const HvkWordResult* w, int32_t* doc, int32_t* pos);
 
 /* BACKREF words. name is the word's text: the bare name of a result file
  * in the engine's work directory (the context's); any other name is

@@ -34,11 +34,7 @@ void keySetPiecesRelease(HvkWordResult* w, HvkStatus* status)
 {
     auto* s = static_cast<KeySetPiecesState*>(w->state);
     if (s != nullptr) {
-        for (int32_t i = 0; i < s->count; ++i) {
-            HvkStatus scratch = {};
-            hvk_KeySetClose(&s->pieces[i], &scratch);
-            hvk_StatusKeepFirst(status, &scratch);
-        }
+        hvk_PiecesClose(s->pieces, s->count, status);
         free(s->pieces);
         free(s);
         w->state = nullptr;
@@ -55,12 +51,7 @@ void keySetPiecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*,
         keySetPiecesRelease(w, status);
         return;
     }
-    if (D < 0) {
-        D = w->resume_doc < 0 ? 0 : w->resume_doc;
-        P = w->resume_pos;
-    } else if (w->cur_doc >= 0 && (w->cur_doc > D || (w->cur_doc == D && w->cur_pos >= P))) {
-        return;
-    }
+    if (!hvk_WordTarget(w, &D, &P)) return;
     const int32_t n = s->count;
     for (;;) {
         const int32_t high = hvk_KeySetsCommonDoc(s->pieces, n, D, part, status);

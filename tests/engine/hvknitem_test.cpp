@@ -3,7 +3,6 @@
 // order, targets, and positions of every hit.
 #include <string.h>
 
-#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "engine/hvkwtype.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_item_index.h"
 
 namespace {
 
@@ -40,23 +40,11 @@ protected:
     void SetUp() override
     {
         ScratchDir::SetUp();
-        std::string out = path("idx"), wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        HvkCreateParm parm{};
-        parm.index_type = 3;
-        parm.codepage = 5;
+        std::string out = path("idx");
+        HvkCreateParm parm = smallIndexParm();
         parm.index_purpose = 3;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        HvkSysParm sys{};
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
         void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "n", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+        st = startSmallIndex(out, path("wrk"), "n", parm, &h);
         ASSERT_EQ(0, st.retcode) << st.errcode;
         // (document, item, value): 20 lies in two documents, the others in one.
         const struct { int32_t doc; int32_t item; double value; } vals[] = {
@@ -75,15 +63,7 @@ protected:
         HVKcreateIndexLast(h, &st);
         HVKcreateIndexTerm(h, 'G', &st);
         ASSERT_EQ(0, st.retcode) << st.errcode;
-        memset(&item, 0, sizeof item);
-        hvk_IndexDescSet(&item.desc, "n", out.c_str(), 0, 0, "MRNS", "Item", &st);
-        hvk_IndexOpenFiles(&item.desc, "rb", &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        HvkBasicInfo b;
-        hvk_BasicInfoRead(&item.desc, &b, nullptr, &st);
-        ASSERT_EQ(b.keyChars, hvk_CheckVersion(&item, &b, &st));
-        hvk_KeyBlockIndexRead(&item.desc, &item.info, &item.blockIndex, &st);
-        ASSERT_EQ(0, st.retcode);
+        ASSERT_NO_FATAL_FAILURE(openItemPart(item, out, "n", 0));
         hvk_ResultOutOpen(&ctx, dir.c_str(), 0, nullptr, 0, nullptr, &st);
     }
     void TearDown() override

@@ -26,13 +26,10 @@ inline HvkCreateParm smallIndexParm(uint8_t indexType = 3)
     return parm;
 }
 
-// Creates index `name` in `out` (work files in `wrk`; both made if missing)
-// from `docs`, numbered from 0, each with its delimiters and fields from
-// `beips` when given. Only the status after the last step counts, unless
-// the start already failed.
-inline HvkStatus buildSmallIndex(const std::string& out, const std::string& wrk, const char* name,
-                                 HvkCreateParm parm, const std::vector<const char*>& docs,
-                                 const std::vector<const HvkBoundaryInfo*>& beips = {}) {
+// Starts creating index `name` in `out` (work files in `wrk`; both made if
+// missing) with a small pool; *h is then the creation handle.
+inline HvkStatus startSmallIndex(const std::string& out, const std::string& wrk, const char* name,
+                                 HvkCreateParm& parm, void** h) {
     std::filesystem::create_directories(out);
     std::filesystem::create_directories(wrk);
     HvkSysParm sys{};
@@ -40,9 +37,20 @@ inline HvkStatus buildSmallIndex(const std::string& out, const std::string& wrk,
     sys.sysswitch = 'N';
     sys.poolsize = 1 << 20;
     HvkStatus st{};
-    void* h = nullptr;
     int32_t cur = 0;
-    HVKcreateIndexInit(&h, name, out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+    HVKcreateIndexInit(h, name, out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+    return st;
+}
+
+// Creates index `name` in `out` (work files in `wrk`; both made if missing)
+// from `docs`, numbered from 0, each with its delimiters and fields from
+// `beips` when given. Only the status after the last step counts, unless
+// the start already failed.
+inline HvkStatus buildSmallIndex(const std::string& out, const std::string& wrk, const char* name,
+                                 HvkCreateParm parm, const std::vector<const char*>& docs,
+                                 const std::vector<const HvkBoundaryInfo*>& beips = {}) {
+    void* h = nullptr;
+    HvkStatus st = startSmallIndex(out, wrk, name, parm, &h);
     if (st.retcode != 0) return st;
     for (size_t i = 0; i < docs.size(); ++i) {
         int32_t spos = 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 #include <utility>
@@ -23,18 +22,10 @@ using SmallItemValues = std::vector<std::pair<int16_t, const char*>>;
 // item values of code page 5, with the vocabulary index.
 inline HvkStatus buildSmallItemIndex(const std::string& out, const std::string& wrk, const char* name,
                                      const std::map<int32_t, SmallItemValues>& docs) {
-    std::filesystem::create_directories(out);
-    std::filesystem::create_directories(wrk);
     HvkCreateParm parm = smallIndexParm();
     parm.index_purpose = 2;
-    HvkSysParm sys{};
-    sys.displaylog = 'N';
-    sys.sysswitch = 'N';
-    sys.poolsize = 1 << 20;
-    HvkStatus st{};
     void* h = nullptr;
-    int32_t cur = 0;
-    HVKcreateIndexInit(&h, name, out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+    HvkStatus st = startSmallIndex(out, wrk, name, parm, &h);
     if (st.retcode != 0) return st;
     for (const auto& [doc, values] : docs) {
         std::vector<HvkItemValue> items(values.size());
