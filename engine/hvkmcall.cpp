@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <initializer_list>
+
 #include "hvkapi.h"
 #include "hvkbtrc.h"
 #include "hvkcrun.h"
@@ -179,6 +181,16 @@ bool deletionHandle(const HvkCreateHandle* h)
     return h != nullptr && memcmp(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG) == 0;
 }
 
+/* Whether HVKcreateIndexLast has finished a kind of the creation run. */
+bool creationFinished(const HvkCreateHandle* h)
+{
+    for (void* w : {h->full_work, h->item_work}) {
+        const auto* wa = static_cast<const HvkWorkArea*>(w);
+        if (wa != nullptr && wa->finish_mark != 0) return true;
+    }
+    return false;
+}
+
 /* Ends a deletion handle: drops or switches in the new lists and frees. */
 void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp)
 {
@@ -235,6 +247,10 @@ HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO
     auto* h = static_cast<HvkCreateHandle*>(pvoidcwh);
     if (rsv != nullptr || !deletionHandle(h)) {
         hvk_StatusSet(gsp, HVK_RC_PARAM, 2518, nullptr, nullptr, 0);
+    } else if (h->operation != 0 && creationFinished(h)) {
+        // The finish has written the run's deletion lists: marks made now
+        // would never reach the index.
+        hvk_StatusSet(gsp, HVK_RC_CALLSEQ, 2125, nullptr, nullptr, 0);
     } else {
         hvk_DelDocMark(static_cast<HvkWorkArea*>(h->full_work), h->full_work ? numdoc : 0, docNO, gsp);
         if (!failed(gsp) && h->item_work != nullptr)

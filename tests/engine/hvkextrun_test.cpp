@@ -255,6 +255,25 @@ TEST_F(Extension, DeletionsOfARunWithoutDocumentsAndTheirMergeLater) {
     EXPECT_EQ((Postings{{1, {6}}}), dump(out, "books")[vkey("stone")]);
 }
 
+// Deletions after the finish would never reach the index: refused, and the
+// run ends without touching the index.
+TEST_F(Extension, DeletionsAfterTheFinishAreRefused) {
+    ASSERT_EQ(0, run({{0, "river"}, {1, "river stone"}}, 'N').retcode);
+    Dump before = whole();
+    HvkStatus st{};
+    void* h = init(&st, 'A');
+    ASSERT_EQ(0, st.retcode);
+    doc(h, 2, "river", &st);
+    HVKcreateIndexLast(h, &st);
+    ASSERT_EQ(0, st.retcode);
+    const int32_t gone = 1;
+    HVKdeleteDocs(h, 1, &gone, nullptr, &st);
+    EXPECT_EQ(HVK_RC_CALLSEQ, st.retcode);
+    EXPECT_EQ(2125, st.errcode);
+    expectClean();
+    EXPECT_TRUE(whole() == before);
+}
+
 TEST_F(Extension, NumbersAtOrBelowTheHighestAreRefused) {
     parm.index_purpose = 3;
     auto item = [](int32_t no, const char* text, int16_t type, void* h, HvkStatus* st) {
