@@ -1,0 +1,89 @@
+/* Searches over indexes made by the creation road: a scratch index, query
+ * conditions and the documents a search found, read back through the
+ * exported result cursor. */
+#ifndef TESTS_ENGINE_SEARCH_FIXTURE_H
+#define TESTS_ENGINE_SEARCH_FIXTURE_H
+
+#include <stdio.h>
+#include <string.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "engine/hvkapi.h"
+#include "tests/engine/fs_fixture.h"
+#include "tests/engine/small_index.h"
+
+// One search's outcome: the documents in result order with their hits.
+struct Found {
+    HvkStatus st{};
+    int32_t docnum = 0;
+    int32_t occnum = 0;
+    uint8_t flags = 0;
+    std::vector<int32_t> docs;
+    std::vector<std::vector<HvkOccurrence>> hits;
+    std::vector<float> scores;
+};
+
+class SearchIndex : public ScratchDir {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        idx = path("idx");
+        wrk = path("wrk");
+        std::filesystem::create_directories(wrk);
+    }
+    void TearDown() override {
+        HvkStatus st{};
+        HVKsearchIndex_Release(&handle, &st);
+        ScratchDir::TearDown();
+    }
+    void build(const std::vector<const char*>& docs, HvkCreateParm parm = smallIndexParm()) {
+        HvkStatus st = buildSmallIndex(idx, wrk, "ix", parm, docs);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    static HvkSearchCond query(const char* q) {
+        HvkSearchCond c{};
+        c.codepage = 5;
+        c.kind = HVK_COND_QUERY;
+        c.query = q;
+        return c;
+    }
+    // A memory search, its documents read back through the result cursor.
+    Found search(HvkSearchCond c, HvkRankInfo* rank = nullptr, int32_t hitLimit = 0) {
+        Found f;
+        HvkResult r{};
+        r.res_type = HVK_RES_MEMORY;
+        r.res_dataform = 1;
+        c.discon_count = hitLimit;
+        HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), c, rank, nullptr, nullptr, &r, &f.st);
+        f.docnum = r.result_docnum;
+        f.occnum = r.result_occnum;
+        f.flags = r.res_flags;
+        if (r.res_handle == nullptr) return f;
+        HvkStatus st{};
+        HVKsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+        EXPECT_EQ(0, st.retcode);
+        for (;;) {
+            HvkOccurrence* occ = nullptr;
+            int32_t n = 0;
+            float score = 0;
+            HVKsearchIndex_LookResult_Doc(r.res_handle, -1, &occ, &n, &score, nullptr, &st);
+            if (st.retcode != 0) break;
+            f.docs.push_back(occ[0].docno);
+            f.hits.emplace_back(occ, occ + n);
+            f.scores.push_back(score);
+        }
+        EXPECT_EQ(HVK_RC_END_OF_RESULT, st.retcode);
+        HVKsearchIndex_CloseResult(r.res_handle, nullptr, &st);
+        HVKsearchIndex_ReleaseResult(r.res_handle, &st);
+        return f;
+    }
+    std::vector<int32_t> docsOf(const char* q) { return search(query(q)).docs; }
+
+    std::string idx, wrk;
+    void* handle = nullptr;
+};
+
+#endif
