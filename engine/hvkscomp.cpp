@@ -3,9 +3,8 @@
 
 #include <string.h>
 
+#include "hvkidesc.h"
 #include "hvkstatus.h"
-
-const char hvk_SearchLetters[9] = "KPLQMRNS";
 
 HvkCpDesc hvk_CondDesc(uint8_t codepage) {
     HvkCpDesc d{};
@@ -135,4 +134,23 @@ void hvk_CondRelease(HvkCompiledCond* c) {
     }
     hvk_ReleaseCondBuffers(&c->reg);
     memset(c, 0, sizeof *c);
+}
+
+void hvk_CondIndexOpen(HvkOpenIndex** oi, const char* idxname, const char* idxdir, const char* workDir,
+                       int mask, HvkIndexInfo* full, HvkIndexInfo* item, int32_t keyOnly, HvkStatus* st) {
+    hvk_IndexOpenForSearch(oi, idxname, idxdir, hvk_KindLetters[0], hvk_KindLetters[1], hvk_PartNames[0],
+                           hvk_PartNames[1], workDir, full, item, mask, st, keyOnly);
+}
+
+void hvk_CondIndexDone(HvkOpenIndex** oi, void** handle, int32_t keep, HvkStatus* st) {
+    if (*oi == nullptr) return;
+    HvkStatus own{};
+    hvk_IndexCloseForSearch(oi, &own, keep);
+    hvk_StatusKeepFirst(st, &own);
+    if (handle != nullptr) {
+        *handle = *oi;
+    } else {
+        hvk_IndexFreeForSearch(oi, &own);
+        hvk_StatusKeepFirst(st, &own);
+    }
 }

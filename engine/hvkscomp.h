@@ -7,6 +7,7 @@
 #define HVKSCOMP_H
 
 #include "hvkhcomm.h"
+#include "hvkopen.h"
 #include "hvkprep.h"
 
 struct HvkCompiledCond {
@@ -22,9 +23,6 @@ struct HvkCompiledCond {
     int32_t nodeCount;
     HvkCondNode* nodes;
 };
-
-/* Fixed letters and names of the two index kinds: "KPLQMRNS". */
-extern const char hvk_SearchLetters[9];
 
 /* Code page descriptor of a condition's code page number. */
 HvkCpDesc hvk_CondDesc(uint8_t codepage);
@@ -55,5 +53,12 @@ void hvk_CondPartCheck(int mask, uint8_t codepage, const HvkIndexInfo* full, con
 void hvk_CondDocfreqBack(const HvkCompiledCond* c, const HvkSearchCond* cond);
 
 void hvk_CondRelease(HvkCompiledCond* c);
+
+/* Opens the kinds in mask for retrieval (keyOnly: for counting). */
+void hvk_CondIndexOpen(HvkOpenIndex** oi, const char* idxname, const char* idxdir, const char* workDir,
+                       int mask, HvkIndexInfo* full, HvkIndexInfo* item, int32_t keyOnly, HvkStatus* st);
+/* Closes the index files and keeps the record in the handle, or frees it;
+ * failures reach st only when it holds none. */
+void hvk_CondIndexDone(HvkOpenIndex** oi, void** handle, int32_t keep, HvkStatus* st);
 
 #endif

@@ -105,8 +105,7 @@ HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, cons
         HvkCpDesc d = hvk_CondDesc(cond.codepage);
         int mask = hvk_CondPartsMask(d, &cond, rinfp);
         HvkIndexInfo full{}, item{};
-        hvk_IndexOpenForSearch(&oi, idxname, idxdir, hvk_SearchLetters, hvk_SearchLetters + 4, "Full", "Item",
-                               outdir, &full, &item, mask, gsp, 0);
+        hvk_CondIndexOpen(&oi, idxname, idxdir, outdir, mask, &full, &item, 0, gsp);
         opened = oi != nullptr;
         if (gsp->retcode == HVK_RC_NOINDEX) {
             HvkStatus own{};
@@ -134,17 +133,7 @@ HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, cons
             }
         }
     }
-    if (opened) {
-        HvkStatus own{};
-        hvk_IndexCloseForSearch(&oi, &own, 0);
-        hvk_StatusKeepFirst(gsp, &own);
-        if (search_handle_ptr != nullptr) {
-            *search_handle_ptr = oi;
-        } else {
-            hvk_IndexFreeForSearch(&oi, &own);
-            hvk_StatusKeepFirst(gsp, &own);
-        }
-    }
+    if (opened) hvk_CondIndexDone(&oi, search_handle_ptr, 0, gsp);
     free(defaults);
     gsp->processed_index = HVK_PART_FULL;
     if (cond.kind == HVK_COND_ITEMS) gsp->processed_index = HVK_PART_ITEM;

@@ -8,17 +8,19 @@ namespace {
 
 using Docs = std::vector<int32_t>;
 
+const std::vector<const char*> kDocs = {
+    "the quick brown fox jumps",        // 0
+    "a lazy dog sleeps",                // 1
+    "the brown dog and the quick cat",  // 2
+    "foxes and dogs",                   // 3
+    "nothing here at all",              // 4
+};
+
 class Search : public SearchIndex {
 protected:
     void SetUp() override {
         SearchIndex::SetUp();
-        build({
-            "the quick brown fox jumps",        // 0
-            "a lazy dog sleeps",                // 1
-            "the brown dog and the quick cat",  // 2
-            "foxes and dogs",                   // 3
-            "nothing here at all",              // 4
-        });
+        build(kDocs);
     }
 };
 
@@ -27,18 +29,307 @@ TEST_F(Search, QueriesFindTheirDocuments) {
         const char* q;
         Docs want;
     } cases[] = {
-        {"quick", {0, 2}},      {"brown * quick", {0, 2}},
-        {"dog * quick", {2}},   {"fox + lazy", {0, 1}},  // words are whole words: "foxes" is another
-        {"brown - dog", {0}},   {"zebra", {}},
-        {"zebra * dog", {}},    {"zebra + dog", {1, 2}},
-        {"\"brown fox\"", {0}}, {"\"quick brown\"", {0}},
+        {"quick", {0, 2}},      {"brown * quick", {0, 2}}, {"dog * quick", {2}},
+        {"fox + lazy", {0, 1}},  // words are whole words: "foxes" is another
+        {"brown - dog", {0}},   {"! dog", {0, 3, 4}},      {"(brown + lazy) * dog", {1, 2}},
+        {"zebra", {}},          {"zebra * dog", {}},       {"zebra + dog", {1, 2}},
+        {"\"brown fox\"", {0}}, {"\"quick brown\"", {0}},  {"\"brown quick\"", {}},
     };
     for (const Case& c : cases) {
         Found f = search(query(c.q));
         EXPECT_EQ(0, f.st.retcode) << c.q << " " << f.st.errcode;
         EXPECT_EQ(c.want, f.docs) << c.q;
         EXPECT_EQ(static_cast<int32_t>(c.want.size()), f.docnum) << c.q;
+        EXPECT_EQ(0x80, f.flags) << c.q;  // documents in ascending order
+        EXPECT_EQ(0, f.st.retrieve_status) << c.q;
     }
+}
+
+TEST_F(Search, HitsCarryPositionsAndMapBackToTheirText) {
+    Found f = search(query("brown * quick"));
+    ASSERT_EQ((Docs{0, 2}), f.docs);
+    EXPECT_EQ(4, f.occnum);
+    // Positions count characters from 1, blanks left out.
+    struct Hit {
+        int32_t pos;
+        uint16_t len;
+    };
+    const std::vector<std::vector<Hit>> want = {{{4, 5}, {9, 5}}, {{4, 5}, {18, 5}}};
+    const std::vector<std::vector<HvkHitinfo>> ranges = {{{4, 9}, {10, 15}}, {{4, 9}, {22, 27}}};
+    for (size_t d = 0; d < 2; ++d) {
+        ASSERT_EQ(want[d].size(), f.hits[d].size());
+        for (size_t k = 0; k < want[d].size(); ++k) {
+            EXPECT_EQ(want[d][k].pos, f.hits[d][k].pos);
+            EXPECT_EQ(want[d][k].len, f.hits[d][k].len);
+            EXPECT_EQ(100, f.hits[d][k].rtv_flag);
+        }
+        const char* text = kDocs[static_cast<size_t>(f.docs[d])];
+        std::vector<HvkHitinfo> hi(f.hits[d].size());
+        HvkStatus st{};
+        HVKgetHitinfo(text, static_cast<int32_t>(strlen(text)), static_cast<int32_t>(hi.size()),
+                      f.hits[d].data(), 0, hi.data(), 5, &st);
+        ASSERT_EQ(0, st.retcode);
+        for (size_t k = 0; k < hi.size(); ++k) {
+            EXPECT_EQ(ranges[d][k].start, hi[k].start);
+            EXPECT_EQ(ranges[d][k].end, hi[k].end);
+        }
+    }
+    // A phrase is one hit over both words; a whole-document word is a
+    // document-level hit.
+    f = search(query("\"brown fox\""));
+    ASSERT_EQ(1u, f.hits.size());
+    EXPECT_EQ(9, f.hits[0][0].pos);
+    EXPECT_EQ(8, f.hits[0][0].len);
+    f = search(query("! dog"));
+    ASSERT_EQ(3u, f.hits.size());
+    EXPECT_EQ(1, f.hits[0][0].pos);
+    EXPECT_EQ(0, f.hits[0][0].len);
+}
+
+TEST_F(Search, OneEntryPerDocumentAndCountsOnly) {
+    dataform = 2;
+    Found f = search(query("brown * quick"));
+    EXPECT_EQ((Docs{0, 2}), f.docs);
+    EXPECT_EQ(2, f.occnum);
+    for (const auto& h : f.hits) EXPECT_EQ(1u, h.size());
+
+    HvkResult r{};
+    r.res_type = HVK_RES_NONE;
+    r.res_dataform = 1;
+    HvkStatus st{};
+    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), query("quick + dog"), nullptr, nullptr, nullptr,
+                   &r, &st);
+    EXPECT_EQ(0, st.retcode);
+    EXPECT_EQ(3, r.result_docnum);
+    EXPECT_EQ(4, r.result_occnum);
+    EXPECT_EQ(nullptr, r.res_handle);
+}
+
+TEST_F(Search, DocumentCountsPerWord) {
+    // The words of the result in the order the condition consumes them.
+    docfreq.assign(3, -1);
+    Found f = search(query("quick * brown + lazy"));
+    EXPECT_EQ((Docs{0, 1, 2}), f.docs);
+    EXPECT_EQ((std::vector<int32_t>{2, 2, 1}), docfreq);
+    EXPECT_EQ(3, docfreqNum);
+    docfreq.assign(1, -1);  // room for the first word only
+    search(query("quick * brown + lazy"));
+    EXPECT_EQ((std::vector<int32_t>{2}), docfreq);
+    EXPECT_EQ(1, docfreqNum);
+}
+
+TEST_F(Search, ResultCursorReadsEntriesAcrossDocuments) {
+    HvkResult r{};
+    r.res_type = HVK_RES_MEMORY;
+    r.res_dataform = 1;
+    HvkStatus st{};
+    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), query("brown * quick"), nullptr, nullptr, nullptr,
+                   &r, &st);
+    ASSERT_EQ(0, st.retcode);
+    ASSERT_NE(nullptr, r.res_handle);
+    HVKsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+    HvkOccurrence occ[8] = {};
+    EXPECT_EQ(3, HVKsearchIndex_GetResult(r.res_handle, 1, 2, occ, nullptr, nullptr, &st));
+    EXPECT_EQ(0, st.retcode);
+    EXPECT_EQ(0, occ[0].docno);
+    EXPECT_EQ(9, occ[0].pos);
+    EXPECT_EQ(2, occ[1].docno);
+    EXPECT_EQ(4, occ[1].pos);
+    EXPECT_EQ(4, HVKsearchIndex_GetResult(r.res_handle, -1, 5, occ, nullptr, nullptr, &st));
+    EXPECT_EQ(HVK_RC_END_OF_RESULT, st.retcode);
+    EXPECT_EQ(18, occ[0].pos);
+    HvkOccurrence* d = nullptr;
+    int32_t n = 0;
+    EXPECT_EQ(2, HVKsearchIndex_LookResult_Doc(r.res_handle, 1, &d, &n, nullptr, nullptr, &st));
+    EXPECT_EQ(2, n);
+    EXPECT_EQ(2, d[0].docno);
+    HVKsearchIndex_CloseResult(r.res_handle, nullptr, &st);
+    HVKsearchIndex_ReleaseResult(r.res_handle, &st);
+    EXPECT_EQ(0, st.retcode);
+}
+
+TEST_F(Search, FileResultsInTheWorkDirectory) {
+    HvkResult r{};
+    r.res_type = HVK_RES_FILE_HEADER;
+    r.res_dataform = 1;
+    strcpy(r.res_fname, "hits.res");
+    HvkStatus st{};
+    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
+                   &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    std::string file = slurp(wrk + "/hits.res");
+    ASSERT_EQ(128u + 2 * 16, file.size());
+    int32_t head[3];
+    memcpy(head, file.data(), sizeof head);
+    EXPECT_EQ(-1, head[0]);
+    EXPECT_EQ(2, head[1]);
+    EXPECT_EQ(2, head[2]);
+    EXPECT_EQ(0x80, static_cast<uint8_t>(file[12]));
+    HvkOccurrence e[2];
+    memcpy(e, file.data() + 128, sizeof e);
+    EXPECT_EQ(0, e[0].docno);
+    EXPECT_EQ(2, e[1].docno);
+    EXPECT_EQ(18, e[1].pos);
+
+    // The result file names a later search's BACKREF word.
+    EXPECT_EQ((Docs{2}), docsOf("'hits.res' * dog"));
+
+    // Names are bare names, and a file needs the work directory.
+    strcpy(r.res_fname, "../hits.res");
+    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
+                   &st);
+    EXPECT_EQ(HVK_RC_PARAM, st.retcode);
+    EXPECT_EQ(1406, st.errcode);
+    strcpy(r.res_fname, "hits.res");
+    HVKsearchIndex(&handle, "ix", idx.c_str(), nullptr, query("quick"), nullptr, nullptr, nullptr, &r, &st);
+    EXPECT_EQ(1406, st.errcode);
+    EXPECT_FALSE(exists("hits.res"));
+}
+
+TEST_F(Search, MissingIndexGivesAnEmptyResult) {
+    HvkResult r{};
+    r.res_type = HVK_RES_MEMORY;
+    r.res_dataform = 1;
+    HvkStatus st{};
+    void* h = nullptr;
+    HVKsearchIndex(&h, "nothere", idx.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
+                   &st);
+    EXPECT_EQ(HVK_RC_NOINDEX, st.retcode);
+    EXPECT_EQ(0, r.result_docnum);
+    EXPECT_EQ(nullptr, r.res_handle);
+    EXPECT_NE(nullptr, h);  // the handle keeps its record
+    EXPECT_EQ(HVK_PART_FULL, st.processed_index);
+
+    r.res_type = HVK_RES_FILE;
+    strcpy(r.res_fname, "empty.res");
+    HVKsearchIndex(&h, "nothere", idx.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
+                   &st);
+    EXPECT_EQ(HVK_RC_NOINDEX, st.retcode);
+    EXPECT_TRUE(exists(wrk + "/empty.res"));
+    EXPECT_EQ("", slurp(wrk + "/empty.res"));
+    HVKsearchIndex_Release(&h, &st);
+    EXPECT_EQ(nullptr, h);
+}
+
+TEST_F(Search, OneHandleServesSeveralIndexes) {
+    std::string other = path("other");
+    build({"zebra crossing", "quick zebra"}, "iy", 0, other);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    void* kept = handle;
+    HvkResult r{};
+    r.res_type = HVK_RES_MEMORY;
+    r.res_dataform = 1;
+    HvkStatus st{};
+    HVKsearchIndex(&handle, "iy", other.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
+                   &st);
+    EXPECT_EQ(0, st.retcode);
+    EXPECT_EQ(1, r.result_docnum);
+    EXPECT_EQ(kept, handle);
+    HVKsearchIndex_ReleaseResult(r.res_handle, &st);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));  // and back
+    EXPECT_EQ(kept, handle);
+}
+
+TEST_F(Search, DeletedDocumentsAreNotFound) {
+    deleteDocs({0, 3});
+    EXPECT_EQ((Docs{2}), docsOf("quick"));
+    EXPECT_EQ((Docs{1, 2}), docsOf("dog + fox"));
+    EXPECT_EQ((Docs{4}), docsOf("! dog"));
+}
+
+TEST_F(Search, SkipCallbackJumpsAndDrops) {
+    struct Skip {
+        std::vector<int32_t> asked;
+        static int32_t fn(HvkSkipRequest* rq, void* data) {
+            auto* s = static_cast<Skip*>(data);
+            s->asked.push_back(rq->docno);
+            EXPECT_EQ(1, rq->one);
+            EXPECT_EQ(rq->docno + 1, rq->next_docno);
+            EXPECT_EQ(1, rq->accept);
+            if (rq->docno == 0) rq->next_docno = 3;  // 1 and 2 are passed over
+            if (rq->docno == 3) rq->accept = 0;
+            return rq->docno == 99 ? 7 : 0;
+        }
+    } s;
+    HvkSkipCallback cb{};
+    cb.cb_func = &Skip::fn;
+    cb.cb_flags = 1;
+    cb.cb_data = &s;
+    HvkSearchCond c = query("! nothing");
+    c.skip_callback = &cb;
+    Found f = search(c);
+    EXPECT_EQ(0, f.st.retcode);
+    EXPECT_EQ((Docs{0}), f.docs);
+    EXPECT_EQ((Docs{0, 3}), s.asked);
+
+    cb.cb_flags = 0;  // inactive
+    EXPECT_EQ((Docs{0, 1, 2, 3}), search(c).docs);
+
+    cb.cb_flags = 1;
+    cb.cb_func = [](HvkSkipRequest*, void*) -> int32_t { return 7; };
+    f = search(c);
+    EXPECT_EQ(HVK_RC_SKIP_CALLBACK, f.st.retcode);
+    EXPECT_EQ(7, f.st.errcode);
+}
+
+TEST_F(Search, ConvertedConditionsSearchTheSame) {
+    for (const char* q :
+         {"brown * quick + lazy", "\"brown fox\" + dog", "(brown + lazy) * dog", "brown - dog"}) {
+        void* h = nullptr;
+        HvkSearchCond out{};
+        HvkStatus st{};
+        HVKconvertSearchCond(&h, query(q), &out, &st);
+        ASSERT_EQ(0, st.retcode) << q;
+        ASSERT_EQ(HVK_COND_STRUCT, out.kind);
+        EXPECT_EQ(docsOf(q), search(out).docs) << q << " as " << out.struct_order;
+        HVKconvertSearchCond_Release(&h);
+    }
+}
+
+// Documents with many hits of one word, for the limits.
+class SearchLimits : public SearchIndex {
+protected:
+    void SetUp() override {
+        SearchIndex::SetUp();
+        build({"ab ab ab ab ab ab", "ab ab ab ab ab ab", "ab ab ab ab ab ab", "ab ab ab ab ab ab",
+               "ab ab ab ab ab ab"});
+    }
+    Found limited(int32_t discon) {
+        HvkSearchCond c = query("ab");
+        c.discon_count = discon;
+        return search(c);
+    }
+};
+
+TEST_F(SearchLimits, DocumentAndHitLimits) {
+    struct Case {
+        int32_t discon;
+        int32_t docs, hits;
+        uint8_t cut;
+    } cases[] = {
+        {-3, 3, 18, 1},                  // three documents of five
+        {-5, 5, 30, 0},                  // exactly the limit is no cut
+        {-6, 5, 30, 0}, {10, 2, 12, 1},  // hits: tested before a document is taken
+        {30, 5, 30, 0}, {0, 5, 30, 0},
+    };
+    for (const Case& c : cases) {
+        Found f = limited(c.discon);
+        EXPECT_EQ(0, f.st.retcode) << c.discon;
+        EXPECT_EQ(c.docs, f.docnum) << c.discon;
+        EXPECT_EQ(c.hits, f.occnum) << c.discon;
+        EXPECT_EQ(c.cut, f.st.retrieve_status & HVK_RETRIEVE_CUT) << c.discon;
+        EXPECT_EQ(c.cut ? HVK_DETAIL_RESULT_LIMIT : 0, f.st.retrieve_detail) << c.discon;
+    }
+}
+
+TEST_F(SearchLimits, DocumentsFilteredOutDoNotCountAsCut) {
+    deleteDocs({3, 4});
+    Found f = limited(-3);
+    EXPECT_EQ((Docs{0, 1, 2}), f.docs);
+    EXPECT_EQ(0, f.st.retrieve_status);
+    f = limited(-2);
+    EXPECT_EQ((Docs{0, 1}), f.docs);
+    EXPECT_EQ(HVK_RETRIEVE_CUT, f.st.retrieve_status);
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <stdio.h>
 #include <string.h>
 
-#include <map>
 #include <string>
 #include <vector>
 
@@ -33,14 +32,42 @@ protected:
         idx = path("idx");
         wrk = path("wrk");
         std::filesystem::create_directories(wrk);
+        quiet.displaylog = 'N';
+        quiet.sysswitch = 'N';
+        quiet.poolsize = 1 << 20;
     }
     void TearDown() override {
         HvkStatus st{};
         HVKsearchIndex_Release(&handle, &st);
         ScratchDir::TearDown();
     }
-    void build(const std::vector<const char*>& docs, HvkCreateParm parm = smallIndexParm()) {
-        HvkStatus st = buildSmallIndex(idx, wrk, "ix", parm, docs);
+    // Index `name` in dir (default: idx) of docs numbered from `first`.
+    void build(const std::vector<const char*>& docs, const char* name = "ix", int32_t first = 0,
+               const std::string& dir = "") {
+        const std::string out = dir.empty() ? idx : dir;
+        std::filesystem::create_directories(out);
+        HvkCreateParm parm = smallIndexParm();
+        HvkStatus st{};
+        void* h = nullptr;
+        int32_t cur = 0;
+        HVKcreateIndexInit(&h, name, out.c_str(), wrk.c_str(), 'N', 'B', &parm, &quiet, &cur, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        for (size_t i = 0; i < docs.size(); ++i) {
+            int32_t spos = 0;
+            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])),
+                                 first + static_cast<int32_t>(i), &spos, nullptr, &st);
+        }
+        HVKcreateIndexLast(h, &st);
+        HVKcreateIndexTerm(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    void deleteDocs(std::vector<int32_t> docs, const char* name = "ix") {
+        HvkStatus st{};
+        void* h = nullptr;
+        HVKdeleteDoc(&h, name, idx.c_str(), wrk.c_str(), docs.data(), static_cast<int32_t>(docs.size()),
+                     &quiet, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        HVKdeleteDocFinish(h, 'G', &st);
         ASSERT_EQ(0, st.retcode) << st.errcode;
     }
     static HvkSearchCond query(const char* q) {
@@ -51,16 +78,18 @@ protected:
         return c;
     }
     // A memory search, its documents read back through the result cursor.
-    Found search(HvkSearchCond c, HvkRankInfo* rank = nullptr, int32_t hitLimit = 0) {
+    Found search(HvkSearchCond c, HvkRankInfo* rank = nullptr, const char* name = "ix") {
         Found f;
         HvkResult r{};
         r.res_type = HVK_RES_MEMORY;
-        r.res_dataform = 1;
-        c.discon_count = hitLimit;
-        HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), c, rank, nullptr, nullptr, &r, &f.st);
+        r.res_dataform = dataform;
+        r.res_docfreq_max = static_cast<int32_t>(docfreq.size());
+        r.res_docfreq = docfreq.empty() ? nullptr : docfreq.data();
+        HVKsearchIndex(&handle, name, idx.c_str(), wrk.c_str(), c, rank, nullptr, nullptr, &r, &f.st);
         f.docnum = r.result_docnum;
         f.occnum = r.result_occnum;
         f.flags = r.res_flags;
+        docfreqNum = r.res_docfreq_num;
         if (r.res_handle == nullptr) return f;
         HvkStatus st{};
         HVKsearchIndex_OpenResult(r.res_handle, nullptr, &st);
@@ -83,7 +112,11 @@ protected:
     std::vector<int32_t> docsOf(const char* q) { return search(query(q)).docs; }
 
     std::string idx, wrk;
+    HvkSysParm quiet{};
     void* handle = nullptr;
+    uint8_t dataform = 1;
+    std::vector<int32_t> docfreq;
+    int32_t docfreqNum = 0;
 };
 
 #endif
