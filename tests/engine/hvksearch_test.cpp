@@ -333,3 +333,58 @@ TEST_F(SearchLimits, DocumentsFilteredOutDoNotCountAsCut) {
 }
 
 }  // namespace
+
+namespace {
+
+// A supplementary part next to the main part (made as an index of its own
+// and put in the supplementary part's place), deletions in both, and the
+// merge that makes them one main part again.
+class SearchParts : public Search {
+protected:
+    void SetUp() override {
+        Search::SetUp();
+        std::string other = path("supp");
+        build({"quick zebra", "lazy zebra and a quick one"}, "ix", 5, other);
+        std::filesystem::rename(other + "/ix/Fullmain", idx + "/ix/Fullsupp");
+        deleteDocs({2, 5});
+    }
+    // Words as written (case kept), then every document but those with one.
+    void expectFound() {
+        EXPECT_EQ((Docs{0, 6}), docsOf("quick#C"));
+        EXPECT_EQ((Docs{6}), docsOf("zebra#C"));
+        EXPECT_EQ((Docs{1, 6}), docsOf("lazy#C"));
+        EXPECT_EQ((Docs{6}), docsOf("zebra#C * lazy#C"));
+        EXPECT_EQ((Docs{0, 1, 3, 4}), docsOf("! zebra#C"));
+    }
+};
+
+TEST_F(SearchParts, MainSupplementaryAndDeletionsBeforeAndAfterAMerge) {
+    expectFound();
+    EXPECT_EQ((Docs{0, 6}), docsOf("quick"));
+    EXPECT_EQ((Docs{6}), docsOf("zebra * lazy"));
+    void* h = nullptr;
+    HvkStatus st{};
+    HVK_mergeIndex(&h, "ix", idx.c_str(), wrk.c_str(), &quiet, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    HVK_mergeIndexFinish(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_FALSE(exists(idx + "/ix/Fullsupp"));
+    expectFound();
+}
+
+TEST_F(SearchParts, RankingRunsOverBothParts) {
+    // Keys: document 0 30, document 6 20, everything else 10. A heap that
+    // was sorted after the main part would keep 0 and 1 here.
+    HvkRankCallback cb{};
+    cb.cb_func = [](int32_t doc, void*, int32_t*) -> int32_t { return doc == 0 ? 30 : doc == 6 ? 20 : 10; };
+    HvkRankInfo r{};
+    r.rankcount = 2;
+    r.weight_option = 0x20;
+    r.rank_callback = &cb;
+    Found f = search(query("quick + lazy"), &r);
+    ASSERT_EQ(0, f.st.retcode);
+    EXPECT_EQ((Docs{0, 6}), f.docs);
+    EXPECT_EQ(2, f.docnum);
+}
+
+}  // namespace
