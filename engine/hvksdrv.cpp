@@ -301,6 +301,10 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     }
 
     const int32_t mainHigh = kind.docs[0].info.maxDoc;
+    // The word paths set the context's stop flag afresh for every part: a
+    // part that stopped must still count when the next one did not.
+    bool wordsStopped = false;
+    resp->res_docfreq_num = 0;
     for (int j = 0; j < 2 && status->retcode == 0; ++j) {
         if (!oi->partPresent[j]) break;
         HvkWordResult* r = recs[j];
@@ -313,6 +317,7 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
         }
         Parts p = partsOf(oi, j);
         hvk_SearchWords(p.full0, p.full1, p.item0, p.item1, word_count, set.words, r, &ctx, status, estimate);
+        if (ctx.stop == 'Y') wordsStopped = true;
         if (status->retcode != 0) {
             HvkStatus scratch{};
             hvk_WordResultsClose(r, word_count, &scratch);
@@ -344,9 +349,9 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     }
 
     if (ctxOpen || outOpen) {
-        if (ctx.stop == 'Y' || out.stop == 'Y') {
+        if (wordsStopped || out.stop == 'Y') {
             status->retrieve_status |= HVK_RETRIEVE_CUT;
-            status->retrieve_detail = static_cast<uint8_t>((ctx.stop == 'Y' ? HVK_DETAIL_WORD_LIMIT : 0) |
+            status->retrieve_detail = static_cast<uint8_t>((wordsStopped ? HVK_DETAIL_WORD_LIMIT : 0) |
                                                            (out.stop == 'Y' ? HVK_DETAIL_RESULT_LIMIT : 0));
         } else {
             status->retrieve_detail = 0;

@@ -388,3 +388,22 @@ TEST_F(SearchParts, RankingRunsOverBothParts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(SearchParts, AWordCutInTheMainPartCutsTheSearch) {
+    // "*x*" finds two words in the main part's vocabulary and none in the
+    // supplementary part's; with a candidate limit of 1 the main part stops.
+    HvkSearchCond c = query("*x*<*?>");
+    Found f = search(c);
+    EXPECT_EQ(0, f.st.retcode) << f.st.errcode;
+    EXPECT_EQ((Docs{0, 3}), f.docs);
+    EXPECT_EQ(0, f.st.retrieve_status);
+    c.retrieve_limit = 1;
+    f = search(c);
+    EXPECT_EQ(0, f.st.retcode);
+    EXPECT_EQ(HVK_RETRIEVE_CUT, f.st.retrieve_status & HVK_RETRIEVE_CUT);
+    EXPECT_EQ(HVK_DETAIL_WORD_LIMIT, f.st.retrieve_detail);
+}
+
+}  // namespace
