@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "hvkframe.h"
 #include "hvkkset.h"
 #include "hvkpath.h"
 #include "hvkqeval.h"
@@ -118,30 +119,6 @@ bool bareName(const char* name) {
            strcmp(name, "..") != 0;
 }
 
-void traceEnd(const HvkResult* resp, const HvkStatus* g) {
-    if (!hvk_TraceOn()) return;
-    hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "HVK_Search end", "HVK_Search end", 0);
-    if (resp != nullptr) {
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "resp->result_docnum", &resp->result_docnum, 4);
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "resp->result_occnum", &resp->result_occnum, 4);
-    }
-    auto raw = [&](const char* label, const void* p, uint32_t n) {
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, label, p, n);
-    };
-    auto str = [&](const char* label, const char* s) {
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, LOC, label, s,
-                      static_cast<uint32_t>(strnlen(s, HVK_FNAME_FIELD)));
-    };
-    raw("(gsp)->retcode", &g->retcode, 4);
-    raw("(gsp)->errcode", &g->errcode, 4);
-    str("(gsp)->errfname1", g->errfname1);
-    str("(gsp)->errfname2", g->errfname2);
-    raw("(gsp)->retrieve_status", &g->retrieve_status, 1);
-    raw("(gsp)->processed_index", &g->processed_index, 1);
-    raw("(gsp)->system_errno", &g->system_errno, 4);
-    hvk_TraceFlush();
-}
-
 }  // namespace
 
 void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepage, HvkSearchWordSet* set,
@@ -242,7 +219,17 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
                 const char* freq_file, const HvkSkipCallback* skip, const int32_t* part_docs,
                 int32_t* part_est, HvkStatus* status, int32_t estimate) {
     (void)passon;
-    const bool traced = hvk_TraceOn();
+    // No entry trace of its own: the exported callers trace the arguments.
+    HvkFrame frame("", "HVK_Search end", status);
+    frame.started();
+    auto traceEnd = [&] {
+        frame.end(LOC);
+        if (resp != nullptr) {
+            HvkFrame::argI32(LOC, "resp->result_docnum", resp->result_docnum, HVK_TRC_LOW);
+            HvkFrame::argI32(LOC, "resp->result_occnum", resp->result_occnum, HVK_TRC_LOW);
+        }
+        frame.endStatus(LOC);
+    };
     memset(status, 0, sizeof *status);
     if (resp != nullptr) {
         resp->result_docnum = 0;
@@ -262,13 +249,13 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     if (status->retcode == 0 && scope != nullptr && scope->result_docnum != 0)
         fail(status, HVK_RC_UNSUPPORTED, 391);
     if (status->retcode != 0) {
-        if (traced) traceEnd(resp, status);
+        traceEnd();
         return;
     }
     resp->res_flags = 0;
     if (scope != nullptr && scope->result_docnum == 0) {
         hvk_ResultMakeEmpty(oi, resp, status);
-        if (traced) traceEnd(resp, status);
+        traceEnd();
         return;
     }
 
@@ -380,5 +367,5 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     hvk_SearchWordsFree(&set);
     free(recs[0]);
     free(recs[1]);
-    if (traced) traceEnd(resp, status);
+    traceEnd();
 }

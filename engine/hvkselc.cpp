@@ -82,10 +82,7 @@ HVK_CAPI void HVKgetSelectivity(void** sel_handle_ptr, const char* idxname, cons
     }
     HvkFrame f("HVKgetSelectivity start", "HVKgetSelectivity", gsp);
     f.start(LOC);
-    HvkFrame::argPtr(LOC, "sel_handle_ptr", sel_handle_ptr);
-    if (sel_handle_ptr != nullptr) HvkFrame::argPtr(LOC, "*sel_handle_ptr", *sel_handle_ptr);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxdir", idxdir);
+    hvk_TraceIndexArgs(LOC, "sel_handle_ptr", "*sel_handle_ptr", sel_handle_ptr, idxname, idxdir);
     hvk_TraceCondDump(LOC, cond);
     HvkFrame::argPtr(LOC, "rsv_ptr1", rsv_ptr1);
     HvkFrame::argPtr(LOC, "gsp", gsp);

@@ -70,10 +70,7 @@ HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, cons
                              void* rsv_ptr2, HvkResult* resp, HvkStatus* gsp) {
     HvkFrame f("HVKsearchIndex start", "HVKsearchIndex end", gsp);
     f.start(LOC);
-    HvkFrame::argPtr(LOC, "search_handle_ptr", search_handle_ptr);
-    if (search_handle_ptr != nullptr) HvkFrame::argPtr(LOC, "*search_handle_ptr", *search_handle_ptr);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxdir", idxdir);
+    hvk_TraceIndexArgs(LOC, "search_handle_ptr", "*search_handle_ptr", search_handle_ptr, idxname, idxdir);
     HvkFrame::argPtr(LOC, "outdir", outdir);
     HvkFrame::argText(LOC, "outdir", outdir);
     hvk_TraceCondDump(LOC, &cond);

@@ -92,6 +92,15 @@ void itemDump(const char* loc, const HvkItemCond& it) {
 
 }  // namespace
 
+void hvk_TraceIndexArgs(const char* loc, const char* label, const char* deref, void** handle_ptr,
+                        const char* idxname, const char* idxdir) {
+    if (!hvk_TraceOn()) return;
+    raw(loc, label, &handle_ptr, sizeof handle_ptr);
+    if (handle_ptr != nullptr) raw(loc, deref, handle_ptr, sizeof *handle_ptr);
+    text(loc, "idxname", idxname);
+    text(loc, "idxdir", idxdir);
+}
+
 void hvk_TraceCondDump(const char* loc, const HvkSearchCond* cond) {
     if (!hvk_TraceOn() || cond == nullptr) return;
     raw(loc, "cond", cond, sizeof *cond);

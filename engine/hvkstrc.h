@@ -7,6 +7,10 @@
 
 #include "hvkapi.h"
 
+/* The handle pointer (label) and the handle it holds ("*" label), then the
+ * index name and directory. */
+void hvk_TraceIndexArgs(const char* loc, const char* label, const char* deref, void** handle_ptr,
+                        const char* idxname, const char* idxdir);
 void hvk_TraceCondDump(const char* loc, const HvkSearchCond* cond);
 void hvk_TraceRankDump(const char* loc, const HvkRankInfo* rinfp);
 void hvk_TraceResultDump(const char* loc, const HvkResult* resp);

@@ -2,25 +2,20 @@
 // again through HVKsearchIndex and read back through the result cursor.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "tests/engine/recording_sink.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {
 
 using Docs = std::vector<int32_t>;
 
-const std::vector<const char*> kDocs = {
-    "the quick brown fox jumps",        // 0
-    "a lazy dog sleeps",                // 1
-    "the brown dog and the quick cat",  // 2
-    "foxes and dogs",                   // 3
-    "nothing here at all",              // 4
-};
-
 class Search : public SearchIndex {
 protected:
     void SetUp() override {
         SearchIndex::SetUp();
-        build(kDocs);
+        build(sampleDocs());
     }
 };
 
@@ -63,7 +58,7 @@ TEST_F(Search, HitsCarryPositionsAndMapBackToTheirText) {
             EXPECT_EQ(want[d][k].len, f.hits[d][k].len);
             EXPECT_EQ(100, f.hits[d][k].rtv_flag);
         }
-        const char* text = kDocs[static_cast<size_t>(f.docs[d])];
+        const char* text = sampleDocs()[static_cast<size_t>(f.docs[d])];
         std::vector<HvkHitinfo> hi(f.hits[d].size());
         HvkStatus st{};
         HVKgetHitinfo(text, static_cast<int32_t>(strlen(text)), static_cast<int32_t>(hi.size()),
@@ -284,6 +279,24 @@ TEST_F(Search, ConvertedConditionsSearchTheSame) {
         EXPECT_EQ(docsOf(q), search(out).docs) << q << " as " << out.struct_order;
         HVKconvertSearchCond_Release(&h);
     }
+}
+
+TEST_F(Search, TracesTheSearchAndItsEnd) {
+    RecordingSink sink;
+    Found f = search(query("quick"));
+    ASSERT_EQ(0, f.st.retcode);
+    std::vector<std::string> labels;
+    for (const TraceRec& r : sink.recs)
+        if (!r.flush) labels.push_back(r.label);
+    auto at = [&](const std::string& l) {
+        return std::find(labels.begin(), labels.end(), l) - labels.begin();
+    };
+    ASSERT_LT(at("HVKsearchIndex start"), at("(char *)cond.query"));
+    EXPECT_LT(at("(char *)cond.query"), at("HVK_Search end"));
+    EXPECT_EQ(at("HVK_Search end") + 1, at("resp->result_docnum"));
+    EXPECT_LT(at("HVK_Search end"), at("HVKsearchIndex end"));
+    EXPECT_LT(at("HVKsearchIndex end"), static_cast<std::ptrdiff_t>(labels.size()));
+    EXPECT_EQ("quick", sink.recs[static_cast<size_t>(at("(char *)cond.query"))].data);
 }
 
 // Documents with many hits of one word, for the limits.

@@ -14,13 +14,7 @@ class RankedSearch : public SearchIndex {
 protected:
     void SetUp() override {
         SearchIndex::SetUp();
-        build({
-            "the quick brown fox jumps",        // 0
-            "a lazy dog sleeps",                // 1
-            "the brown dog and the quick cat",  // 2
-            "foxes and dogs",                   // 3
-            "nothing here at all",              // 4
-        });
+        build(sampleDocs());
     }
     Found ranked(const char* q, uint8_t options, int32_t count = 0, HvkRankDoc* docs = nullptr) {
         HvkRankInfo r{};

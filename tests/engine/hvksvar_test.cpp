@@ -15,12 +15,7 @@ class Variants : public SearchIndex {
 protected:
     void SetUp() override {
         SearchIndex::SetUp();
-        build({
-            "the quick brown fox jumps",        // 0
-            "a lazy dog sleeps",                // 1
-            "the brown dog and the quick cat",  // 2
-            "foxes and dogs",                   // 3
-        });
+        build(sampleDocs());
     }
     // Documents of a result file of 16-byte entries, one per entry.
     std::vector<HvkOccurrence> entries(const std::string& name) {

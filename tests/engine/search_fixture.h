@@ -25,6 +25,18 @@ struct Found {
     std::vector<float> scores;
 };
 
+// Five short documents most search tests use.
+inline const std::vector<const char*>& sampleDocs() {
+    static const std::vector<const char*> docs = {
+        "the quick brown fox jumps",        // 0
+        "a lazy dog sleeps",                // 1
+        "the brown dog and the quick cat",  // 2
+        "foxes and dogs",                   // 3
+        "nothing here at all",              // 4
+    };
+    return docs;
+}
+
 class SearchIndex : public ScratchDir {
 protected:
     void SetUp() override {
