@@ -148,11 +148,9 @@ void hvk_FieldListBuild(HvkFieldWeights* r, int weighted, HvkStatus* status)
     r->largest = r->weight > largest ? r->weight : largest;
 }
 
-void hvk_FieldWeightsSet(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32_t node_count,
-                         int weighted, HvkFieldPresentFn present, void* ctx, HvkStatus* status)
-{
+void hvk_FieldListsBuild(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32_t node_count, int weighted,
+                         HvkStatus* status) {
     if (node_count <= 0) return;
-    // 1. Lists, the nodes' largest operand values and their factors.
     for (int32_t n = 0; n < node_count; ++n) {
         float best = 0;
         for (int32_t i = 0; i < nodes[n].count; ++i) {
@@ -165,26 +163,21 @@ void hvk_FieldWeightsSet(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32
         recs[nodes[n].own].max_operand = best;
         recs[nodes[n].own].factor = best / 100.0f;
     }
-    HvkFieldWeights& root = recs[nodes[node_count - 1].own];
-    hvk_FieldListBuild(&root, weighted, status);
-    if (status->retcode != 0) return;
+    hvk_FieldListBuild(&recs[nodes[node_count - 1].own], weighted, status);
+}
 
-    // 2. Lists reduced to the fields present in the part.
-    if (present != nullptr) {
-        auto reduce = [&](HvkFieldWeights& r) {
-            if (r.list == nullptr) return;
-            int32_t k = 0;
-            for (int32_t i = 0; i < r.count; ++i)
-                if (present(ctx, r.list[i].field)) r.list[k++] = r.list[i];
-            r.count = k;
-            if (k == 0 && r.weight == 0) r.cannot_match = 1;
-        };
-        for (int32_t n = 0; n < node_count; ++n)
-            for (int32_t i = 0; i < nodes[n].count; ++i) reduce(recs[nodes[n].opnd[i]]);
-        reduce(root);
-    }
+void hvk_FieldListReduce(HvkFieldWeights* r, HvkFieldPresentFn present, void* ctx) {
+    if (r->list == nullptr) return;
+    int32_t k = 0;
+    for (int32_t i = 0; i < r->count; ++i)
+        if (present(ctx, r->list[i].field)) r->list[k++] = r->list[i];
+    r->count = k;
+    if (k == 0 && r->weight == 0) r->cannot_match = 1;
+}
 
-    // 3. Normalisation from the root back.
+void hvk_FieldWeightsNormalise(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32_t node_count,
+                               int weighted) {
+    if (node_count <= 0) return;
     auto normalise = [&](HvkFieldWeights& r, float scale, float ref) {
         if (!weighted) {
             r.default_w = 1.0f;
@@ -200,12 +193,27 @@ void hvk_FieldWeightsSet(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32
             if (r.list[i].norm > r.weight_factor) r.weight_factor = r.list[i].norm;
         }
     };
+    HvkFieldWeights& root = recs[nodes[node_count - 1].own];
     normalise(root, 1.0f, root.largest * root.factor);
     for (int32_t n = node_count - 1; n >= 0; --n) {
         const HvkFieldWeights& own = recs[nodes[n].own];
         for (int32_t i = 0; i < nodes[n].count; ++i)
             normalise(recs[nodes[n].opnd[i]], own.weight_factor, own.max_operand);
     }
+}
+
+void hvk_FieldWeightsSet(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32_t node_count, int weighted,
+                         HvkFieldPresentFn present, void* ctx, HvkStatus* status) {
+    if (node_count <= 0) return;
+    hvk_FieldListsBuild(recs, nodes, node_count, weighted, status);
+    if (status->retcode != 0) return;
+    if (present != nullptr) {
+        for (int32_t n = 0; n < node_count; ++n)
+            for (int32_t i = 0; i < nodes[n].count; ++i)
+                hvk_FieldListReduce(&recs[nodes[n].opnd[i]], present, ctx);
+        hvk_FieldListReduce(&recs[nodes[node_count - 1].own], present, ctx);
+    }
+    hvk_FieldWeightsNormalise(recs, nodes, node_count, weighted);
 }
 
 int32_t hvk_HitFieldDecide(const HvkFieldWeights* r, int weighted, HvkFieldInsideFn inside, void* ctx,

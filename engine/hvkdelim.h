@@ -83,6 +83,17 @@ void hvk_FieldListBuild(HvkFieldWeights* r, int weighted, HvkStatus* status);
 /* Whether a field has postings in the part being searched. */
 typedef int (*HvkFieldPresentFn)(void* ctx, uint16_t field);
 
+/* The three steps of hvk_FieldWeightsSet, for callers that open the
+ * part's field tables between them: the lists of every operand of every
+ * node and of the last node's own result with the nodes' largest operand
+ * values and factors; one list reduced to the fields present (marking a
+ * record that cannot match); the normalised weights from the root back. */
+void hvk_FieldListsBuild(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32_t node_count, int weighted,
+                         HvkStatus* status);
+void hvk_FieldListReduce(HvkFieldWeights* r, HvkFieldPresentFn present, void* ctx);
+void hvk_FieldWeightsNormalise(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32_t node_count,
+                               int weighted);
+
 /* Lists for every operand of every node and the last node's own result,
  * the nodes' largest operand values and factors, the reduction of each
  * list to the fields present (present null: all are), and the normalised

@@ -312,7 +312,8 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
             // Field selection.
             if (!isDefault && ft->list[i].field != curField) {
                 uint16_t u = ft->list[i].field;
-                for (int32_t k = 0; k < n; ++k) hs[k].active = env->in_field(env->field_ctx, u, &hits[k]) ? 1 : 0;
+                env->mark_field(env->field_ctx, &N, u, hits, hs, n, status);
+                if (status->retcode != 0) return 0;
                 curField = u;
                 recomputeFreq(recs, word_count, hits, hs, n, true);
             } else if (isDefault && curField != 0) {

@@ -83,8 +83,10 @@ struct HvkEvalEnv {
     int32_t doc;                  /* the document cursor's reported document */
     int32_t seg_start;            /* segment start of the document */
     int32_t from_word;            /* the cursor's from-word flag */
-    /* 1 when the hit lies inside field u. */
-    int (*in_field)(void* ctx, uint16_t u, const HvkResultEntry* hit);
+    /* A field pass of node for field u: every hit's active flag becomes 1
+     * when it lies inside field u, else 0; reader failures in status. */
+    void (*mark_field)(void* ctx, const HvkOpNode* node, uint16_t u, const HvkResultEntry* hits,
+                       HvkHitState* hs, int32_t count, HvkStatus* status);
     void* field_ctx;
     /* The unit of node's delimiter list around absolute position pos of
      * document doc (start and end absolute; end 0x3fffffff unbounded). */

@@ -27,11 +27,12 @@ inline HvkCreateParm smallIndexParm(uint8_t indexType = 3)
 }
 
 // Creates index `name` in `out` (work files in `wrk`; both made if missing)
-// from `docs`, numbered from 0. Only the status after the last step counts,
-// unless the start already failed.
+// from `docs`, numbered from 0, each with its delimiters and fields from
+// `beips` when given. Only the status after the last step counts, unless
+// the start already failed.
 inline HvkStatus buildSmallIndex(const std::string& out, const std::string& wrk, const char* name,
-                                 HvkCreateParm parm, const std::vector<const char*>& docs)
-{
+                                 HvkCreateParm parm, const std::vector<const char*>& docs,
+                                 const std::vector<const HvkBoundaryInfo*>& beips = {}) {
     std::filesystem::create_directories(out);
     std::filesystem::create_directories(wrk);
     HvkSysParm sys{};
@@ -45,8 +46,8 @@ inline HvkStatus buildSmallIndex(const std::string& out, const std::string& wrk,
     if (st.retcode != 0) return st;
     for (size_t i = 0; i < docs.size(); ++i) {
         int32_t spos = 0;
-        HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), static_cast<int32_t>(i), &spos,
-                             nullptr, &st);
+        HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), static_cast<int32_t>(i),
+                             &spos, i < beips.size() ? beips[i] : nullptr, &st);
     }
     HVKcreateIndexLast(h, &st);
     HVKcreateIndexTerm(h, 'G', &st);
