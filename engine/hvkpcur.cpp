@@ -23,23 +23,52 @@ void plainStart(HvkPostCursor* cur) {
     cur->segEnd = HVK_ANY_POS - 1;
 }
 
+void boundaryStart(HvkOpenPart* part, HvkListReader* reader, HvkPostCursor* cur) {
+    hvk_ListReaderInit(reader, &part->info.specialKeys[HVK_SPECIAL_BOUNDARY], -1);
+    cur->doc = -1;
+    cur->segNo = -1;
+}
+
 }  // namespace
 
 void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
                         HvkStatus* status) {
-    (void)reader;
-    (void)descCopy;
     memset(cur, 0, sizeof *cur);
-    if (hasBoundaryList(part)) {
-        hvk_StatusSet(status, HVK_RC_UNSUPPORTED, 260, nullptr, nullptr, 0);
+    if (!hasBoundaryList(part)) {
+        plainStart(cur);
         return;
     }
-    plainStart(cur);
+    memset(reader, 0, sizeof *reader);
+    boundaryStart(part, reader, cur);
+    // Files of its own, so that the cursor's reads never move the part's.
+    *descCopy = part->desc;
+    descCopy->mainFile = nullptr;
+    descCopy->secondFile = nullptr;
+    descCopy->store = nullptr;
+    descCopy->delList = nullptr;
+    descCopy->shareSource = nullptr;
+    descCopy->shareStore = 0;
+    descCopy->tempFile = 0;
+    descCopy->windowSize = 0;
+    descCopy->windowMemory = nullptr;
+    descCopy->storePos = 0;
+    hvk_IndexOpenFiles(descCopy, "rb", status);
+    if (status->retcode != 0) {
+        HvkStatus scratch{};
+        hvk_IndexCloseFiles(descCopy, &scratch);
+    }
 }
 
 void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
                         HvkStatus* status) {
-    hvk_PostCursorOpen(part, reader, descCopy, cur, status);
+    (void)descCopy;
+    memset(cur, 0, sizeof *cur);
+    if (!hasBoundaryList(part)) {
+        plainStart(cur);
+        return;
+    }
+    hvk_ListReaderClose(reader, status);
+    boundaryStart(part, reader, cur);
 }
 
 int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
@@ -49,8 +78,6 @@ int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDes
 
 int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
                            int32_t pos, const HvkWordResult* word, HvkPostCursor* cur, HvkStatus* status) {
-    (void)reader;
-    (void)descCopy;
     if (!hasBoundaryList(part)) {
         if (doc != cur->doc) {
             cur->doc = doc;
@@ -74,16 +101,46 @@ int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDes
         return cur->relPos;
     }
     cur->fromWord = 0;
-    // Reading the boundary list itself is refused at open; a cursor that got
-    // here without one cannot place the posting.
-    hvk_StatusSet(status, HVK_RC_UNSUPPORTED, 260, nullptr, nullptr, 0);
-    return pos;
+    if (reader->doc < doc) {
+        hvk_BoundaryNextDoc(descCopy, reader, doc, status);
+        if (status->retcode != 0) return pos;
+    }
+    if (reader->docEnd == 'Y' || reader->doc != doc) {
+        hvk_StatusSet(status, HVK_RC_INTEGRITY, 260, nullptr, nullptr, 0);
+        return pos;
+    }
+    bool ended = false;
+    if (reader->pos < pos && !hvk_BoundaryWalk(descCopy, reader, INT32_MIN, pos, status)) {
+        if (status->retcode != 0) return pos;
+        ended = true;
+    }
+    // Past the document's last entry the posting lies in its last segment;
+    // otherwise in the segment of the entry before the one not below it.
+    int32_t seg = ended ? reader->first : reader->prevFirst;
+    if (seg < 0) {
+        // Before the document's first entry, or a document without entries:
+        // the posting belongs to no reported document.
+        hvk_StatusSet(status, HVK_RC_INTEGRITY, 260, nullptr, nullptr, 0);
+        return pos;
+    }
+    // A segment's bounds are the same whichever seek reaches it; they are
+    // set every time, so that a segment a word opened (above) never keeps
+    // the word's bounds.
+    cur->doc = doc;
+    cur->segNo = seg;
+    cur->segStart = ended ? reader->pos : reader->prevPos;
+    cur->segEnd = ended ? HVK_ANY_POS : reader->pos;
+    cur->relPos = word != nullptr && word->own_boundary != nullptr ? word->tr_pos
+                                                                   : (int32_t)((int64_t)pos - cur->segStart);
+    return cur->relPos;
 }
 
 void hvk_PostCursorClose(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy) {
-    (void)part;
-    (void)reader;
-    (void)descCopy;
+    if (!hasBoundaryList(part)) return;
+    HvkStatus scratch{};
+    hvk_ListReaderClose(reader, &scratch);
+    HvkStatus scratch2{};
+    hvk_IndexCloseFiles(descCopy, &scratch2);
 }
 
 // ---- sorts and reorder ---------------------------------------------------------

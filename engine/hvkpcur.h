@@ -9,8 +9,12 @@
  * position step leaves and merges back once it reaches 20 entries.
  *
  * The document cursor translates a posting (document, position) into the
- * document a search reports. Parts written by this engine carry no
- * boundary list: each posting document is its own reported document. */
+ * document a search reports. A part with block grouping carries a boundary
+ * list (hvkplrd.h) that cuts each posting document into segments, one per
+ * reported document; the cursor finds a posting's segment, its number and
+ * bounds and the posting's position relative to the segment start. A part
+ * without one (every part this engine writes) reports each posting
+ * document as it is. Seeks go forward: postings in ascending order. */
 #ifndef HVKPCUR_H
 #define HVKPCUR_H
 
@@ -32,13 +36,19 @@ struct HvkPostCursor {
     uint8_t fromWord;
 };
 
-/* A part whose basic information asks for a boundary list (block grouping
- * 1 or more) is refused with 50/260. */
+/* With a boundary list the cursor reads it through reader and a copy of
+ * the part's descriptor with files of its own (the open's failures are the
+ * file opens'); close releases both. Without one the bounds are 0 and
+ * 0x3ffffffe and the segment is the posting document. */
 void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
                         HvkStatus* status);
 void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
                         HvkStatus* status);
-/* Returns the position relative to the reported document's start. */
+/* Returns the position relative to the reported document's start. The
+ * segment runs from the position of the entry that opens it to that of the
+ * entry that closes it (0x3fffffff after the document's last entry); a
+ * posting whose document the list lacks, or that lies before the document's
+ * first entry, is damage: 16/260. */
 int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
                            int32_t pos, HvkPostCursor* cur, HvkStatus* status);
 /* The same for a word's hit (word may be null). In a part with a boundary

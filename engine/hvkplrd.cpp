@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "hvkcoder.h"
+#include "hvkpost.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
@@ -110,10 +111,16 @@ void hvk_PairCursorStep(HvkIndexDesc* d, HvkListReader* r, int32_t firstTarget, 
             hvk_StatusFile(status, HVK_RC_UNEXPECTED, 220, nullptr, 0);
             return;
         }
+        int64_t first = (int64_t)r->first + a;
+        int64_t second = (int64_t)r->pos + b;
+        if (first > INT32_MAX || second > INT32_MAX) {
+            hvk_StatusFile(status, HVK_RC_UNEXPECTED, 220, nullptr, 0);
+            return;
+        }
         r->prevPos = r->pos;
         r->prevFirst = r->first;
-        r->first += (int32_t)a;
-        r->pos += (int32_t)b;
+        r->first = (int32_t)first;
+        r->pos = (int32_t)second;
         ++r->pairs;
         r->cursor = r->decPos;
         r->decPos += na + nb;
@@ -121,4 +128,103 @@ void hvk_PairCursorStep(HvkIndexDesc* d, HvkListReader* r, int32_t firstTarget, 
     }
     r->posEnd = 'Y';
     r->cursor = r->decPos;
+}
+
+// ---- boundary lists ----------------------------------------------------------
+
+namespace {
+
+// Room for n entry bytes in a buffer the reader owns; never writes into a
+// buffer its creator lent it.
+uint8_t* entryRoom(HvkListReader* r, uint32_t n, HvkStatus* status) {
+    if (r->ownBuf == 'Y' && r->buf != nullptr && (uint32_t)r->bufSize >= n) return r->buf;
+    uint32_t cap = n < 256 ? 256 : n;
+    if (r->ownBuf == 'Y' && cap < 2 * (uint32_t)r->bufSize && 2 * (uint64_t)r->bufSize <= INT32_MAX)
+        cap = 2 * (uint32_t)r->bufSize;
+    uint8_t* b = static_cast<uint8_t*>(malloc(cap));
+    if (b == nullptr) {
+        hvk_StatusSet(status, HVK_RC_MEMORY, 275, nullptr, nullptr, 0);
+        return nullptr;
+    }
+    if (r->ownBuf == 'Y') {
+        memcpy(b, r->buf, (size_t)r->filled);
+        free(r->buf);
+    }
+    r->buf = b;
+    r->bufSize = (int32_t)cap;
+    r->ownBuf = 'Y';
+    return b;
+}
+
+// The current document's entry bytes into the reader's buffer; the number
+// of bytes, or -1 on a failure. A buffered list stands on the document's
+// first position code after a document step, with its whole entry held;
+// other lists (trees) give their values only as running sums through the
+// position step, from which the increments are taken back.
+int32_t takeEntries(HvkListReader* r, HvkStatus* status) {
+    r->filled = 0;
+    if (auto* list = dynamic_cast<CHvkBufferedList*>(r->blockReader)) {
+        const CHvkPostBuffer* b = list->buffer();
+        uint32_t n = b->posLeft();
+        if (n > b->unread()) {
+            hvk_StatusSet(status, HVK_RC_INTEGRITY, 260, nullptr, nullptr, 0);
+            return -1;
+        }
+        uint8_t* dst = entryRoom(r, n, status);
+        if (dst == nullptr) return -1;
+        memcpy(dst, b->cursor(), n);
+        return (int32_t)n;
+    }
+    int32_t used = 0, last = 0;
+    try {
+        int32_t p = 0, ordinal = 0;
+        while (r->blockReader->nextPos(0, &p, &ordinal) == 0) {
+            // A sum the step held at its ceiling has lost the increments.
+            if (p < last || p >= HVK_POS_END - 1) {
+                hvk_StatusSet(status, HVK_RC_INTEGRITY, 260, nullptr, nullptr, 0);
+                return -1;
+            }
+            uint8_t* dst = entryRoom(r, (uint32_t)used + 5, status);
+            if (dst == nullptr) return -1;
+            used = (int32_t)(hvk_PutPos(dst + used, (uint32_t)(p - last)) - dst);
+            r->filled = used;
+            last = p;
+        }
+    } catch (const CHvkException& e) {
+        hvk_StatusCopy(status, e);
+        return -1;
+    }
+    return used;
+}
+
+}  // namespace
+
+void hvk_BoundaryNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status) {
+    hvk_ListReaderNextDoc(d, r, target, status);
+    r->decPos = r->decEnd = r->filled = r->cursor = r->mark1 = r->mark2 = 0;
+    r->toRead = 0;  // the entries come whole from the block reader
+    r->first = r->prevFirst = -1;
+    r->pos = r->prevPos = r->posOffset;
+    if (status->retcode != 0 || r->docEnd == 'Y') {
+        r->posEnd = 'Y';
+        return;
+    }
+    int32_t n = takeEntries(r, status);
+    if (n < 0) {
+        r->filled = 0;
+        r->posEnd = 'Y';
+        return;
+    }
+    r->filled = r->decEnd = n;
+    r->posEnd = 'N';
+}
+
+bool hvk_BoundaryWalk(HvkIndexDesc* d, HvkListReader* r, int32_t seg, int32_t pos, HvkStatus* status) {
+    if (r->posEnd == 'Y') return false;
+    hvk_PairCursorStep(d, r, seg, pos, status);
+    if (status->retcode != 0) {
+        r->posEnd = 'Y';
+        return false;
+    }
+    return r->posEnd != 'Y';
 }

@@ -66,8 +66,30 @@ int32_t hvk_ListReaderReset(HvkListReader* r, const HvkKeyRec* key, int32_t posO
 void hvk_ListReaderClose(HvkListReader* r, HvkStatus* status);
 int32_t hvk_ListReaderFreeAux(HvkListReader* r);
 /* Decodes pairs until the first running value reaches firstTarget and the
- * second secondTarget, or the decodable data ends (position-end 'Y'). */
+ * second secondTarget, or the decodable data ends (position-end 'Y'). A
+ * running value that leaves the int32 range is damage: 17/220. */
 void hvk_PairCursorStep(HvkIndexDesc* d, HvkListReader* r, int32_t firstTarget, int32_t secondTarget,
                         HvkStatus* status);
+
+/* Boundary lists (special key '(' of a part with block grouping). Each
+ * posting document's position bytes are pairs of increments (segment
+ * number, position) in the position code; an entry (n, p) says that segment
+ * n, one reported document, begins after position p. The running values
+ * start afresh in every document, at segment -1 and position = the reader's
+ * position offset, so a document's entries read alone and a reader may skip
+ * documents. While a reader walks, `first` is the running segment number and
+ * `pos` the entry's position, `prevFirst` and `prevPos` those of the entry
+ * before. */
+
+/* Moves r to its first document not below target (hvk_ListReaderNextDoc)
+ * and takes that document's entries into r's own buffer, the running values
+ * at the document's start and position-end 'N'. 11/275: no memory for the
+ * entries; 16/260: a list whose position steps cannot carry its values. */
+void hvk_BoundaryNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
+/* Walks r's entries to the first whose segment number is not below seg and
+ * whose position is not below pos. Always decodes at least one entry. False
+ * when the document's entries end first (position-end 'Y', the running
+ * values those of the last entry) or on a failure. */
+bool hvk_BoundaryWalk(HvkIndexDesc* d, HvkListReader* r, int32_t seg, int32_t pos, HvkStatus* status);
 
 #endif

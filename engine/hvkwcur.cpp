@@ -31,9 +31,8 @@ int cmpWords(const HvkWordResult& a, const HvkWordResult& b)
 
 }  // namespace
 
-void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* ctx, HvkOpenPart*,
-                            HvkStatus* status)
-{
+void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* ctx, HvkOpenPart* part0,
+                            HvkStatus* status) {
     ctx->file = nullptr;
     ctx->word_buf = nullptr;
     int32_t inFile = ctx->hits - ctx->in_memory;
@@ -86,9 +85,20 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
         w.over_doc = 0;
         w.over_pos = 0;
         w.end_flag = 'N';
-        // Parts written by this engine have no boundary list, so no word
-        // needs a boundary reader of its own.
         w.own_boundary = nullptr;
+    }
+    // A BACKREF word reports reported documents; in a part with a boundary
+    // list it translates them into postings through a reader of its own.
+    if (part0 == nullptr || part0->info.groupSize < 1) return;
+    for (int32_t i = 0; i < count; ++i) {
+        if (words[i].type != 'B') continue;
+        auto* r = static_cast<HvkListReader*>(calloc(1, sizeof(HvkListReader)));
+        if (r == nullptr) {
+            fail(status, HVK_RC_MEMORY, 276);
+            return;
+        }
+        hvk_ListReaderInit(r, &part0->info.specialKeys[HVK_SPECIAL_BOUNDARY], -1);
+        words[i].own_boundary = r;
     }
 }
 
@@ -111,22 +121,24 @@ void hvk_WordCursorsClose(HvkWordResult* words, int32_t count, HvkResultOut* ctx
     }
 }
 
-void hvk_WordStep(HvkWordResult* w, int32_t step, const HvkPostCursor* cursor, HvkOpenPart*, HvkOpenPart*,
-                  HvkStatus* status)
-{
+void hvk_WordStep(HvkWordResult* w, int32_t step, const HvkPostCursor* cursor, HvkOpenPart* part0,
+                  HvkOpenPart*, HvkStatus* status) {
+    // A word with a boundary reader of its own is moved in reported
+    // documents, the coordinates of its own hits.
+    const bool own = w->own_boundary != nullptr;
     int32_t doc = -1, pos = 0;
     switch (step) {
     case HVK_STEP_DOC_START:
-        doc = cursor->doc;
-        pos = cursor->segStart;
+        doc = own ? cursor->segNo : cursor->doc;
+        pos = own ? 1 : cursor->segStart;
         break;
     case HVK_STEP_DOC_PAST:
-        doc = cursor->doc;
-        pos = cursor->segEnd;
+        doc = own ? (cursor->segNo < HVK_DOC_END ? cursor->segNo + 1 : HVK_DOC_END) : cursor->doc;
+        pos = own ? 1 : cursor->segEnd;
         break;
     case HVK_STEP_CHECK:
-        doc = w->check_doc;
-        pos = w->check_pos;
+        doc = own ? w->tr_doc : w->check_doc;
+        pos = own ? (w->tr_pos < INT32_MAX ? w->tr_pos + 1 : INT32_MAX) : w->check_pos;
         if (doc < w->cur_doc) {
             doc = -1;
             pos = 0;
@@ -143,9 +155,81 @@ void hvk_WordStep(HvkWordResult* w, int32_t step, const HvkPostCursor* cursor, H
         memset(&w->view_val, 0, sizeof w->view_val);
         return;
     }
-    w->view_doc = w->cur_doc;
-    w->view_pos = w->cur_pos;
-    w->view_val = w->cur_val;
+    if (!own) {
+        w->view_doc = w->cur_doc;
+        w->view_pos = w->cur_pos;
+        w->view_val = w->cur_val;
+        return;
+    }
+    w->tr_doc = w->cur_doc;
+    w->tr_pos = w->cur_pos;
+    w->tr_val = w->cur_val;
+    hvk_WordTranslate(w, part0, status);
+}
+
+namespace {
+
+// A translated position against the entry that closes its segment: at or
+// beyond it, the position stops there and the second overflow value
+// carries the excess + 1.
+void clampToEntry(HvkWordResult* w, int64_t p, int32_t closing) {
+    if (p >= closing) {
+        int64_t excess = p - closing + 1;
+        w->view_pos = closing;
+        w->over_pos = excess < INT32_MAX ? (int32_t)excess : INT32_MAX;
+    } else {
+        w->view_pos = (int32_t)p;
+    }
+}
+
+}  // namespace
+
+void hvk_WordTranslate(HvkWordResult* w, HvkOpenPart* part0, HvkStatus* status) {
+    const int32_t n = w->tr_doc, r = w->tr_pos;
+    w->over_doc = 0;
+    w->over_pos = 0;
+    w->view_doc = n;
+    w->view_pos = r;
+    w->view_val = w->tr_val;
+    HvkListReader* b = w->own_boundary;
+    if (b == nullptr) return;
+    HvkIndexDesc* d = &part0->desc;
+    while (b->first < n) {
+        if (b->posEnd != 'Y') {
+            hvk_BoundaryWalk(d, b, n, INT32_MIN, status);
+        } else {
+            if (b->docEnd != 'Y') hvk_BoundaryNextDoc(d, b, b->doc + 1, status);
+            if (status->retcode == 0 && b->docEnd == 'Y') {
+                // The list ends before the reported document: its hits have
+                // no posting. 0x7fffffff, no posting document, sorts them
+                // behind every real one.
+                w->over_doc = n + 1;
+                w->over_pos = r;
+                w->view_doc = HVK_DOC_END;
+                w->view_pos = 1;
+                return;
+            }
+        }
+        if (status->retcode != 0) return;
+    }
+    w->view_doc = b->doc;
+    if (b->first == n) {
+        // Segment n opens at the current entry; the next entry closes it.
+        int64_t p = (int64_t)b->pos + r;
+        if (hvk_BoundaryWalk(d, b, n < HVK_DOC_END ? n + 1 : n, INT32_MIN, status)) {
+            clampToEntry(w, p, b->pos);
+        } else if (status->retcode == 0) {
+            w->view_pos = p < HVK_POS_ANY ? (int32_t)p : HVK_POS_ANY;
+        }
+    } else if (b->prevFirst == n) {
+        clampToEntry(w, (int64_t)b->prevPos + r, b->pos);
+    } else {
+        // No segment n in the document: the hit stands at the entry that
+        // passed it, behind the hits of that posting.
+        w->over_doc = n + 1;
+        w->over_pos = r;
+        w->view_pos = b->pos;
+    }
 }
 
 void hvk_WordCursorsSort(const HvkWordResult* words, int32_t* order, int32_t count)

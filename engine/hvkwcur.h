@@ -27,9 +27,19 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
 void hvk_WordCursorsClose(HvkWordResult* words, int32_t count, HvkResultOut* ctx);
 
 /* Moves a word and refreshes its list view. cursor: the list builder's
- * document cursor (steps 2 and 3). */
+ * document cursor (steps 2 and 3). A word of type 'B' in a part with a
+ * boundary list (it got a reader of its own from the preparation, 11/276)
+ * is moved in reported documents and its hit translated. */
 void hvk_WordStep(HvkWordResult* w, int32_t step, const HvkPostCursor* cursor, HvkOpenPart* part0,
                   HvkOpenPart* part1, HvkStatus* status);
+
+/* Posting coordinates (list view) of a word's translated hit (reported
+ * document n, relative position r) through its own boundary reader, which
+ * only moves forward. The overflow pair becomes (n + 1, r) when the list
+ * has no segment n (the view then stands on the entry that passed it, or,
+ * when the list ends first, on document 0x7fffffff, position 1), or (0,
+ * the excess + 1) when r reaches past the end of segment n. */
+void hvk_WordTranslate(HvkWordResult* w, HvkOpenPart* part0, HvkStatus* status);
 
 /* Order of the live words by (document, position, overflow pair, hit
  * length). */

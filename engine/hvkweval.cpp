@@ -596,15 +596,26 @@ void wholeDocRelease(HvkWordResult* w, HvkStatus* status)
     hvk_EndOfHits(w);
 }
 
-void wholeDocNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t,
-                  HvkStatus* status)
-{
+// The word's state, or null once the word has ended (target 0x7fffffff
+// ends it).
+WholeDocState* wholeDocGoingOn(HvkWordResult* w, int32_t doc, HvkStatus* status) {
     auto* s = static_cast<WholeDocState*>(w->state);
-    if (s == nullptr || doc == HVK_DOC_END) {
-        wholeDocRelease(w, status);
-        return;
+    if (s != nullptr && doc != HVK_DOC_END) return s;
+    wholeDocRelease(w, status);
+    return nullptr;
+}
+
+// Hits (document, 1). A target position above 1 asks for a later document:
+// the hit of the target's document lies before it.
+void wholeDocNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t pos,
+                  HvkStatus* status) {
+    WholeDocState* s = wholeDocGoingOn(w, doc, status);
+    if (s == nullptr) return;
+    if (doc < 0) {
+        doc = w->resume_doc < 0 ? 0 : w->resume_doc;
+    } else if (pos > 1) {
+        ++doc;
     }
-    if (doc < 0) doc = w->resume_doc < 0 ? 0 : w->resume_doc;
     if (w->cur_doc >= doc) return;
     if (s->reader.doc < doc) hvk_ListReaderNextDoc(&part->desc, &s->reader, doc, status);
     if (status->retcode != 0 || s->reader.docEnd == 'Y') {
@@ -616,6 +627,43 @@ void wholeDocNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int
     w->cur_val = HvkHitValues{0, 100, 0, {}};
     w->resume_doc = s->reader.doc + 1;
     w->resume_pos = 1;
+}
+
+// With a boundary list: one hit per segment, (posting document, the
+// segment's first position), in posting order. The resume walks on entry by
+// entry, so that segments that start at one position each give a hit.
+void wholeDocBoundaryNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t pos,
+                          HvkStatus* status) {
+    WholeDocState* s = wholeDocGoingOn(w, doc, status);
+    if (s == nullptr) return;
+    HvkIndexDesc* d = &part->desc;
+    HvkListReader* r = &s->reader;
+    // The entry wanted has a position (the hit's less 1) not below minPos
+    // when it lies in the target's document; the reader's current entry is
+    // always one already reported, so every walk starts behind it.
+    int32_t minPos = INT32_MIN;
+    if (doc < 0) {
+        doc = w->cur_doc < 0 ? 0 : w->cur_doc;
+    } else {
+        if (w->cur_doc > doc || (w->cur_doc == doc && w->cur_pos >= pos)) return;
+        if (pos > INT32_MIN) minPos = pos - 1;
+    }
+    if (r->doc < doc) hvk_BoundaryNextDoc(d, r, doc, status);
+    if (r->doc != doc) minPos = INT32_MIN;
+    while (status->retcode == 0 && r->docEnd != 'Y' && !hvk_BoundaryWalk(d, r, INT32_MIN, minPos, status)) {
+        if (status->retcode != 0) break;
+        hvk_BoundaryNextDoc(d, r, r->doc + 1, status);
+        minPos = INT32_MIN;
+    }
+    if (status->retcode != 0 || r->docEnd == 'Y') {
+        wholeDocRelease(w, status);
+        return;
+    }
+    w->cur_doc = r->doc;
+    w->cur_pos = r->pos < HVK_POS_ANY ? r->pos + 1 : HVK_POS_ANY;
+    w->cur_val = HvkHitValues{0, 100, 0, {}};
+    w->resume_doc = r->doc;
+    w->resume_pos = w->cur_pos + 1;
 }
 
 }  // namespace
@@ -775,16 +823,21 @@ void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut*, HvkSta
         fail(status, HVK_RC_MEMORY, 801);
         return;
     }
-    // Parts written by this engine carry no boundary list: the document
-    // list serves every part.
-    hvk_ListReaderInit(&s->reader, &part->info.specialKeys[HVK_SPECIAL_ALL_DOCS], 0);
+    // With block grouping the document list gives posting documents, of
+    // which the boundary list names the reported ones.
+    bool grouped = part->info.groupSize >= 1;
+    if (grouped)
+        hvk_ListReaderInit(&s->reader, &part->info.specialKeys[HVK_SPECIAL_BOUNDARY], -1);
+    else
+        hvk_ListReaderInit(&s->reader, &part->info.specialKeys[HVK_SPECIAL_ALL_DOCS], 0);
     w->state = s;
     w->part = part;
-    w->doc_count = part->info.specialKeys[HVK_SPECIAL_ALL_DOCS].docCount;
+    // Grouped, the part's own count is that of its reported documents.
+    w->doc_count = grouped ? part->info.docCount : part->info.specialKeys[HVK_SPECIAL_ALL_DOCS].docCount;
     w->cur_doc = -1;
     w->resume_doc = 0;
     w->end_flag = 'N';
-    w->next = &wholeDocNext;
+    w->next = grouped ? &wholeDocBoundaryNext : &wholeDocNext;
 }
 
 int32_t hvk_WordCountMin(const HvkListReader* readers, int32_t count)

@@ -146,7 +146,9 @@ void hvk_PiecesEstimateOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPa
 /* A word shorter than the fixed-key length: every key that begins with it. */
 void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx,
                         HvkStatus* status, int collect, int count_only, HvkResultOut* out);
-/* Every document of the part once (position 1, length 0). */
+/* Every document of the part once: (document, 1), length 0. With block
+ * grouping every reported document once, read from the boundary list:
+ * (posting document, the segment's first position). */
 void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx, HvkStatus* status);
 
 /* Approximate words: windows of the key length, one starting at every

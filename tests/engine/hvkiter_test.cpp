@@ -492,9 +492,12 @@ TEST(PostCursor, PlainPartReportsPostingsAsTheyAre) {
     EXPECT_EQ(17, hvk_PostCursorSeek(&part, &r, &d, 5, 17, &c, &st));
     EXPECT_EQ(5, c.segNo);
     EXPECT_EQ(5, c.doc);
+    // A boundary list is read through files of the cursor's own: a part
+    // without files cannot give them.
     part.info.groupSize = 1;
     hvk_PostCursorOpen(&part, &r, &d, &c, &st);
-    EXPECT_EQ(50, st.retcode);
+    EXPECT_EQ(HVK_RC_OPEN, st.retcode);
+    hvk_PostCursorClose(&part, &r, &d);
 }
 
 }  // namespace

@@ -65,19 +65,19 @@ TEST(PostCursorWord, OverflowHitTakesTheWordsSegment) {
     }
 }
 
-// Without an overflow the boundary list would have to be read, which this
-// engine refuses (its parts carry none): the failure is reported, not a
-// made-up segment.
-TEST(PostCursorWord, BoundaryReadIsRefused) {
+// Without an overflow the boundary list is read: a cursor that was never
+// opened has no files to read it through, and says so rather than making
+// up a segment.
+TEST(PostCursorWord, BoundaryReadWithoutOpenFails) {
     SeekFixture f;
     f.part.info.groupSize = 1;
     f.cur.fromWord = 1;
     hvk_PostCursorSeek(&f.part, &f.reader, &f.desc, 4, 9, &f.w, &f.cur, &f.st);
-    EXPECT_EQ(50, f.st.retcode);
+    EXPECT_NE(0, f.st.retcode);
     EXPECT_EQ(0, f.cur.fromWord);
     HvkStatus st{};
     hvk_PostCursorSeek(&f.part, &f.reader, &f.desc, 4, 9, nullptr, &f.cur, &st);
-    EXPECT_EQ(50, st.retcode);
+    EXPECT_NE(0, st.retcode);
 }
 
 }  // namespace

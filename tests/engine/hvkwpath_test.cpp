@@ -11,6 +11,7 @@
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 #include "tests/engine/small_index.h"
+#include "tests/engine/word_hits.h"
 
 namespace {
 
@@ -52,16 +53,7 @@ protected:
         wtext = cells(text);
         return HvkEvalWord{reinterpret_cast<const uint8_t*>(wtext.data()), static_cast<int32_t>(wtext.size()), 2};
     }
-    Hits all()
-    {
-        Hits v;
-        for (int i = 0; i < 100 && w.next != nullptr; ++i) {
-            w.next(&w, &part, nullptr, nullptr, -1, 0, &st);
-            if (st.retcode != 0 || w.cur_doc == HVK_DOC_END) break;
-            v.emplace_back(w.cur_doc, w.cur_pos);
-        }
-        return v;
-    }
+    Hits all() { return nextHitsOf(w, part, st); }
     HvkOpenPart part{};
     HvkResultOut ctx{};
     HvkWordResult w;

@@ -1,0 +1,151 @@
+#include "hvkscope.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "hvkqsort.h"
+#include "hvkrhdl.h"
+#include "hvkstatus.h"
+
+namespace {
+
+struct DocIndex {
+    int32_t index;
+    int32_t doc;
+};
+
+// The result handle clears the status it is given: its failures reach the
+// caller's record only where that holds none yet.
+void keep(HvkStatus* status, const HvkStatus& st) {
+    if (st.retcode != 0) hvk_StatusKeepFirst(status, &st);
+}
+
+void closeCopy(HvkScope* sc, HvkStatus* status) {
+    HvkStatus st{};
+    hvk_ResultClose(sc->set, &st);
+    keep(status, st);
+}
+
+// The order array: the result's document indexes by ascending document
+// number (numbers are unique within a result). Documents the result ends
+// before n are left out.
+bool buildOrder(HvkScope* sc, int32_t n, HvkStatus* status) {
+    size_t want = n > 0 ? (size_t)n : 1;
+    auto* pairs = static_cast<DocIndex*>(malloc(sizeof(DocIndex) * want));
+    if (pairs == nullptr) {
+        hvk_StatusSet(status, HVK_RC_MEMORY, 289, nullptr, nullptr, 0);
+        return false;
+    }
+    int32_t got = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        HvkResultEntry* e = nullptr;
+        int32_t occ = 0;
+        HvkStatus st{};
+        hvk_ResultLookDoc(sc->set, i, &e, &occ, nullptr, &st);
+        if (st.retcode == HVK_RC_END_OF_RESULT) break;
+        if (st.retcode != 0) {
+            keep(status, st);
+            free(pairs);
+            return false;
+        }
+        pairs[got++] = DocIndex{i, e[0].doc};
+    }
+    hvk_QuickSort(pairs, got, [](const DocIndex& a, const DocIndex& b) { return a.doc < b.doc; });
+    sc->order = static_cast<int32_t*>(malloc(sizeof(int32_t) * want));
+    if (sc->order == nullptr) {
+        free(pairs);
+        hvk_StatusSet(status, HVK_RC_MEMORY, 290, nullptr, nullptr, 0);
+        return false;
+    }
+    for (int32_t i = 0; i < got; ++i) sc->order[i] = pairs[i].index;
+    sc->orderCount = got;
+    free(pairs);
+    return true;
+}
+
+}  // namespace
+
+void hvk_ScopeLoad(HvkResult* scope, HvkScope* sc, HvkStatus* status) {
+    memset(sc, 0, sizeof *sc);
+    sc->cur = -1;
+    auto* src = scope != nullptr ? static_cast<const HvkResultSet*>(scope->res_handle) : nullptr;
+    if (src == nullptr) {
+        sc->end = 'Y';
+        return;
+    }
+    sc->copy = *src;
+    // The caller's cursor (open file, buffers, positions) stays the caller's.
+    sc->copy.spill_file = nullptr;
+    sc->copy.cursor_buf = nullptr;
+    sc->copy.window = nullptr;
+    sc->copy.cur_hit = sc->copy.cur_doc = 0;
+    sc->copy.win_first_hit = sc->copy.win_end_hit = sc->copy.win_first_doc = sc->copy.win_end_doc = 0;
+    sc->set = &sc->copy;
+    HvkStatus st{};
+    hvk_ResultOpen(sc->set, &st);
+    if (st.retcode != 0) {
+        keep(status, st);
+        closeCopy(sc, status);
+        sc->set = nullptr;
+        sc->end = 'Y';
+        return;
+    }
+    if (scope->res_flags & 0x80) return;
+    if (!buildOrder(sc, scope->result_docnum, status)) {
+        closeCopy(sc, status);
+        sc->set = nullptr;
+        sc->end = 'Y';
+        return;
+    }
+    // Back to the start: the lookups moved the copy's cursor.
+    closeCopy(sc, status);
+    hvk_ResultOpen(sc->set, &st);
+    if (st.retcode != 0) {
+        keep(status, st);
+        free(sc->order);
+        sc->order = nullptr;
+        sc->orderCount = 0;
+        closeCopy(sc, status);
+        sc->set = nullptr;
+        sc->end = 'Y';
+    }
+}
+
+int32_t hvk_ScopeNext(HvkScope* sc, int32_t target, HvkStatus* status) {
+    if (sc->end == 'Y') return -1;
+    if (sc->cur >= target) return sc->cur;
+    for (;;) {
+        int32_t index = -1;  // without an order: the result's next document
+        if (sc->order != nullptr) {
+            if (sc->orderPos >= sc->orderCount) {
+                sc->end = 'Y';
+                return -1;
+            }
+            index = sc->order[sc->orderPos++];
+        }
+        HvkResultEntry* e = nullptr;
+        int32_t occ = 0;
+        HvkStatus st{};
+        hvk_ResultLookDoc(sc->set, index, &e, &occ, nullptr, &st);
+        if (st.retcode == HVK_RC_END_OF_RESULT) {
+            sc->end = 'Y';
+            return -1;
+        }
+        if (st.retcode != 0) {
+            keep(status, st);
+            return -1;
+        }
+        sc->cur = e[0].doc;
+        if (sc->cur >= target) return sc->cur;
+    }
+}
+
+void hvk_ScopeClose(HvkScope* sc, HvkStatus* status) {
+    if (sc == nullptr) return;
+    if (sc->set != nullptr) closeCopy(sc, status);
+    sc->set = nullptr;
+    free(sc->order);
+    sc->order = nullptr;
+    sc->orderCount = sc->orderPos = 0;
+    sc->end = 'Y';
+}
