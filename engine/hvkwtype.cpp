@@ -3,6 +3,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkfmix.h"
+#include "hvkkwin.h"
 #include "hvkstatus.h"
 
 namespace {
@@ -130,7 +132,8 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
             return;
         }
         if (hvk_WordNeedsFuzzy(word, cw, status)) {
-            unsupported(w, status);
+            hvk_FuzzyMix(word, w, part0, part1, ctx, status);
+            if (w->void_flag == 0) w->doc_count = hvk_FuzzyDocCount(w);
             return;
         }
         hvk_ExactMix(ex, w, part0, part1, ctx, status, 0);
@@ -157,7 +160,7 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
         hvk_PrefixWordOpen(&plain, w, part0, ctx, status, 0, 0, nullptr);
     } else if (word->precision < 100 && ex->len > part0->fixedLen) {
         if (keySet)
-            unsupported(w, status);  // approximate windows over key sets
+            hvk_KeySetWindowsOpen(word, w, part0, ctx, status);
         else
             hvk_WindowsOpen(&plain, word->precision, w, part0, ctx, status);
     } else if (keySet) {
