@@ -55,8 +55,7 @@ void hvk_ItemTextPrepare(const uint8_t* text, int32_t len, int32_t w, const uint
 
 int32_t hvk_ItemTextSegments(uint8_t* text, int32_t len, int32_t w, const uint8_t* any_mask,
                              const uint8_t* one_mask, int32_t key_bytes, HvkWordCellScanner segmenter,
-                             HvkItemSegment* segs, int32_t cap)
-{
+                             HvkItemSegment* segs, int32_t cap, int32_t slot) {
     Masks m{any_mask, one_mask, w};
     uint8_t* cur = text;
     uint8_t* const end = text + len;
@@ -78,7 +77,7 @@ int32_t hvk_ItemTextSegments(uint8_t* text, int32_t len, int32_t w, const uint8_
         if (n == 0 || !seen) return;
         pmin = ones;
         pmax = any ? HVK_ANY_DISTANCE : ones;
-        if (pmax > HVK_ITEM_SLOT) pmax = HVK_ITEM_SLOT;
+        if (pmax > slot) pmax = slot;
     };
     while (cur < end && n < cap) {
         uint8_t* p = cur;
@@ -172,18 +171,20 @@ int32_t hvk_ItemTextSegments(uint8_t* text, int32_t len, int32_t w, const uint8_
     return n;
 }
 
-void hvk_ItemSlotRange(int32_t p, int32_t r, int32_t e, int32_t item, int32_t* start, int32_t* end)
-{
-    int32_t s = (r - 1) / HVK_ITEM_SLOT;
+void hvk_ItemSlotRange(int32_t p, int32_t r, int32_t e, int32_t item, int32_t slot, int32_t row,
+                       int32_t* start, int32_t* end) {
+    int32_t s = (r - 1) / slot;
     int32_t b = p - r + 1;
-    int32_t inRow = s % HVK_ITEM_ROW + 1;
+    int32_t inRow = s % row + 1;
     if (inRow == item) {
-        *start = b + HVK_ITEM_SLOT * s;
-        *end = *start + HVK_ITEM_SLOT < e ? *start + HVK_ITEM_SLOT : e;
+        int64_t at = b + static_cast<int64_t>(slot) * s;
+        int64_t to = at + slot;
+        *start = at < e ? static_cast<int32_t>(at) : e;
+        *end = to < e ? static_cast<int32_t>(to) : e;
         return;
     }
-    int64_t t = item + static_cast<int64_t>(HVK_ITEM_ROW) * (s / HVK_ITEM_ROW + (item < inRow ? 1 : 0)) - 1;
-    int64_t at = b + HVK_ITEM_SLOT * t;
+    int64_t t = item + static_cast<int64_t>(row) * (s / row + (item < inRow ? 1 : 0)) - 1;
+    int64_t at = b + static_cast<int64_t>(slot) * t;
     int32_t v = at < e ? static_cast<int32_t>(at) : e;
     *start = v;
     *end = v;

@@ -40,16 +40,20 @@ void hvk_ItemTextPrepare(const uint8_t* text, int32_t len, int32_t w, const uint
                          uint8_t* out, int32_t* out_len, int16_t* start_flag, int16_t* end_flag);
 
 /* Cuts the prepared text into segments (at most cap; the text has at most
- * len / w + 2); key_bytes is the item part's fixed-key length. Returns the
- * count; 0 means the word has no hits. Distances and allowances are set. */
+ * len / w + 2); key_bytes is the item part's fixed-key length, slot the
+ * slot size (the longest gap an any-string mask opens after the first
+ * segment). Returns the count; 0 means the word has no hits. Distances and
+ * allowances are set. */
 int32_t hvk_ItemTextSegments(uint8_t* text, int32_t len, int32_t w, const uint8_t* any_mask,
                              const uint8_t* one_mask, int32_t key_bytes, HvkWordCellScanner segmenter,
-                             HvkItemSegment* segs, int32_t cap);
+                             HvkItemSegment* segs, int32_t cap, int32_t slot);
 
 /* The slot of item `item` around position p, whose position relative to
  * its reported document is r, in a document ending at e: [*start, *end),
- * empty at the next slot of the item when p lies in another item's slot. */
-void hvk_ItemSlotRange(int32_t p, int32_t r, int32_t e, int32_t item, int32_t* start, int32_t* end);
+ * empty at the next slot of the item when p lies in another item's slot.
+ * slot: positions per slot (> 0); row: slots per row of items (> 0). */
+void hvk_ItemSlotRange(int32_t p, int32_t r, int32_t e, int32_t item, int32_t slot, int32_t row,
+                       int32_t* start, int32_t* end);
 
 /* The marked text of a word-class segment: the X-index start marker when
  * lead is 0, the segment, the end marker when trail is 0. Returns the

@@ -331,8 +331,10 @@ void hvk_SearchWords(HvkOpenPart* full0, HvkOpenPart* full1, HvkOpenPart* item0,
         case 'E':
             if (estimate)
                 w->doc_count = -1;
+            else if (item0 != nullptr)
+                hvk_ItemTextOpen(&word->ex, &word->item, w, item0, item1, ctx, status);
             else
-                unsupported(w, status);
+                hvk_EndOfHits(w);
             break;
         case 'F':
             if (estimate)

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "hvkexact.h"
+#include "hvkitext.h"
 #include "hvknitem.h"
 
 /* A compiled word as the paths read it. */
@@ -18,6 +19,7 @@ struct HvkSearchWord {
     int32_t cond_index;
     HvkExactWord ex;        /* text, width, options and code-page routines */
     HvkItemRange range;     /* 'F': the bounds as numeric item keys */
+    HvkItemTextWord item;   /* 'E': the item's markers, number and slot layout */
 };
 
 /* 1 when a segmented word goes to fuzzy matching, 0 for exact matching. */

@@ -57,7 +57,7 @@ struct Prepared {
                             &len, &sflag, &eflag);
         segs.resize(t.size() / 2 + 2);
         n = hvk_ItemTextSegments(buf.data(), len, 2, kAny, kOne, 6, &segmenter, segs.data(),
-                                 static_cast<int32_t>(segs.size()));
+                                 static_cast<int32_t>(segs.size()), HVK_ITEM_SLOT);
     }
     std::string text() const
     {
@@ -135,16 +135,20 @@ TEST(ItemText, AnyStringMaskAllowsUpToOneSlot)
 TEST(ItemSlot, SlotOfTheWantedItemOrItsNext)
 {
     int32_t s, e;
-    hvk_ItemSlotRange(5, 5, 1000, 1, &s, &e);  // document starting at 1, item 1's slot 0
+    // document starting at 1, item 1's slot 0
+    hvk_ItemSlotRange(5, 5, 1000, 1, HVK_ITEM_SLOT, HVK_ITEM_ROW, &s, &e);
     EXPECT_EQ(1, s);
     EXPECT_EQ(131, e);
-    hvk_ItemSlotRange(5, 5, 1000, 2, &s, &e);  // in item 1's slot: item 2's comes next
+    // in item 1's slot: item 2's comes next
+    hvk_ItemSlotRange(5, 5, 1000, 2, HVK_ITEM_SLOT, HVK_ITEM_ROW, &s, &e);
     EXPECT_EQ(131, s);
     EXPECT_EQ(131, e);
-    hvk_ItemSlotRange(135, 135, 1000, 1, &s, &e);  // item 1's next slot lies past the end
+    // item 1's next slot lies past the end
+    hvk_ItemSlotRange(135, 135, 1000, 1, HVK_ITEM_SLOT, HVK_ITEM_ROW, &s, &e);
     EXPECT_EQ(1000, s);
     EXPECT_EQ(1000, e);
-    hvk_ItemSlotRange(140, 40, 5000, 1, &s, &e);  // a document starting at 101
+    // a document starting at 101
+    hvk_ItemSlotRange(140, 40, 5000, 1, HVK_ITEM_SLOT, HVK_ITEM_ROW, &s, &e);
     EXPECT_EQ(101, s);
     EXPECT_EQ(231, e);
 }
