@@ -14,11 +14,12 @@
 #include "hvkcp.h"
 #include "hvkcrun.h"
 #include "hvkdocin.h"
-#include "hvkfset.h"
 #include "hvkframe.h"
+#include "hvkfset.h"
 #include "hvklmrg.h"
 #include "hvknorm.h"
 #include "hvkpath.h"
+#include "hvksnap.h"
 #include "hvkstatus.h"
 #include "hvkstop.h"
 
@@ -87,6 +88,18 @@ void deleteWhole(const char* dir, const char* name, HvkStatus* status)
         rmdir(path);
     }
     if (status->retcode == 0 && st.retcode != 0) *status = st;
+}
+
+/* Removes the copy of an index that a commit set aside, or an unfinished
+ * new one: an extension's copy ('A') whole, as every file in it is a link
+ * into the live index or was replaced by the run; a new index's engine files
+ * and then its directory. */
+void dropCopy(const char* dir, const char* name, char op, HvkStatus* status) {
+    if (op != 'A') return deleteWhole(dir, name, status);
+    char path[HVK_IDX_PATH];
+    if (hvk_PathJoin(path, sizeof path, dir, name) != 0) return;
+    int e = hvk_TreeRemove(path);
+    if (e != 0 && status->retcode == 0) hvk_StatusFile(status, HVK_RC_DELETE, 2124, path, e);
 }
 
 bool step(int n)
@@ -179,9 +192,9 @@ void endParts(HvkCreateHandle* h, uint8_t proc)
 void cancelRun(HvkCreateHandle* h)
 {
     endParts(h, 'C');
-    if (h->operation == 'N' && h->temp_name[0]) {
+    if ((h->operation == 'N' || h->operation == 'A') && h->temp_name[0]) {
         HvkStatus st{};
-        deleteWhole(h->out_dir, h->temp_name, &st);
+        dropCopy(h->out_dir, h->temp_name, static_cast<char>(h->operation), &st);
     }
     memset(h->tag, 0, sizeof h->tag);
     free(h);
@@ -215,14 +228,14 @@ void carryOtherKind(const char* outdir, const char* from, const char* to, int ki
 
 void hvk_CommitSetStepHook(int (*hook)(int)) { g_stepHook.store(hook); }
 
-void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxname, HvkStatus* status)
-{
+void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxname, char op,
+                     HvkStatus* status) {
     char live[HVK_IDX_PATH], old[HVK_IDX_PATH + 8], journal[HVK_IDX_PATH + 8], temp[HVK_IDX_PATH];
     paths(outdir, idxname, live, old, journal);
     hvk_PathJoin(temp, sizeof temp, outdir, tempname);
     FILE* j = fopen(journal, "wb");
     if (j == nullptr) return fileFail(status, HVK_RC_OPEN, 2213, journal, nullptr);
-    bool ok = fprintf(j, "%s\n", tempname) > 0;
+    bool ok = fprintf(j, op == 'A' ? "%s\nA\n" : "%s\n", tempname) > 0;
     ok = (fflush(j) == 0) && ok;
     ok = (fsync(fileno(j)) == 0) && ok;
     ok = (fclose(j) == 0) && ok;
@@ -246,13 +259,14 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
     }
     if (hadOld) {
         // The new index is in place: a copy aside that cannot go now is
-        // removed by the next run.
+        // removed by the next run, which the journal tells how.
         HvkStatus st{};
         if (step(HVK_COMMIT_DROP_OLD)) {
             char oldname[HVK_IDX_TEXT + 8];
             snprintf(oldname, sizeof oldname, "%s%%old", idxname);
-            deleteWhole(outdir, oldname, &st);
+            dropCopy(outdir, oldname, op, &st);
         }
+        if (exists(old)) return;
     }
     if (step(HVK_COMMIT_DONE)) unlink(journal);
 }
@@ -267,23 +281,25 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
         if (exists(old) && exists(live)) deleteWhole(outdir, oldname, status);
         return;
     }
-    char tempname[HVK_IDX_TEXT] = "";
+    char tempname[HVK_IDX_TEXT] = "", kind[8] = "";
     if (FILE* j = fopen(journal, "rb")) {
         if (fgets(tempname, sizeof tempname, j) == nullptr) tempname[0] = '\0';
+        if (fgets(kind, sizeof kind, j) == nullptr) kind[0] = '\0';
         fclose(j);
         tempname[strcspn(tempname, "\r\n")] = '\0';
     }
+    const char op = kind[0] == 'A' ? 'A' : 'N';
     if (!exists(live) && exists(old) && hvk_RenameFile(old, live) != 0)
         return fileFail(status, HVK_RC_RENAME, 1806, old, live);
     // The index of the name is whole now: the copy aside and an unfinished
     // new index go.
-    if (exists(old)) deleteWhole(outdir, oldname, status);
+    if (exists(old)) dropCopy(outdir, oldname, op, status);
     if (tempname[0] && strchr(tempname, '/') == nullptr && strcmp(tempname, idxname) != 0) {
         char temp[HVK_IDX_PATH];
         if (hvk_PathJoin(temp, sizeof temp, outdir, tempname) == 0 && exists(temp))
-            deleteWhole(outdir, tempname, status);
+            dropCopy(outdir, tempname, op, status);
     }
-    if (status->retcode == 0) unlink(journal);
+    if (status->retcode == 0 && !exists(old)) unlink(journal);
 }
 
 void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status)
@@ -396,13 +412,26 @@ HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* o
     snprintf(h->index_name, sizeof h->index_name, "%s", idxname);
     snprintf(h->out_dir, sizeof h->out_dir, "%s", outdir);
     const char* name = idxname;
-    if (operation == 'N') {
+    if (operation == 'N' || operation == 'A') {
         hvk_TempDirMake(h->temp_name, outdir, idxname, gsp);
         if (gsp->retcode) {
             free(h);
             return done();
         }
         name = h->temp_name;
+    }
+    if (operation == 'A') {
+        // Documents are added to a linked copy of the index, which the
+        // commit puts in its place: the live index never changes before.
+        char live[HVK_IDX_PATH], temp[HVK_IDX_PATH];
+        hvk_PathJoin(live, sizeof live, outdir, idxname);
+        hvk_PathJoin(temp, sizeof temp, outdir, h->temp_name);
+        if (exists(live)) hvk_TreeLinkCopy(live, temp, gsp);
+        if (gsp->retcode) {
+            hvk_TreeRemove(temp);
+            free(h);
+            return done();
+        }
     }
     uint8_t purpose = info.purpose;
     bool both = purpose == 3;
@@ -587,7 +616,9 @@ HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus
                         carryOtherKind(h->out_dir, h->index_name, h->temp_name, k, gsp);
                 }
             }
-            if (gsp->retcode == 0) hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, gsp);
+            if (gsp->retcode == 0) hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'N', gsp);
+        } else if (gsp->retcode == 0 && h->operation == 'A') {
+            hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'A', gsp);
         }
         if (gsp->retcode != 0) {
             cancelRun(h);

@@ -6,15 +6,18 @@
 #include "hvkapi.h"
 
 /* The steps of moving a new index D/T into place as D/N:
- *   1 the journal D/N%commit names T
+ *   1 the journal D/N%commit names T (and 'A' for an extension)
  *   2 D/N, when present, is renamed aside to D/N%old
  *   3 D/T is renamed to D/N
  *   4 D/N%old is removed
- *   5 the journal is removed
- * Any failure restores D/N from D/N%old and removes only D/T. */
+ *   5 the journal is removed, once D/N%old is gone
+ * Any failure restores D/N from D/N%old and removes only D/T. op 'A': D/T is
+ * a linked copy of D/N extended by a run, and the copy set aside goes whole;
+ * otherwise D/T is a new index and only engine files are removed. */
 enum { HVK_COMMIT_JOURNAL = 1, HVK_COMMIT_ASIDE, HVK_COMMIT_MOVE_IN, HVK_COMMIT_DROP_OLD, HVK_COMMIT_DONE };
 
-void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxname, HvkStatus* status);
+void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxname, char op,
+                     HvkStatus* status);
 /* Finishes or undoes a commit that a crash interrupted, by its journal:
  * exactly one complete index of the name remains. */
 void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status);

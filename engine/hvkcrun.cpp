@@ -1,15 +1,17 @@
 #include "hvkcrun.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
-#include <stdio.h>
-
 #include <initializer_list>
 
+#include "hvkdel.h"
+#include "hvkextend.h"
 #include "hvkfset.h"
 #include "hvklmrg.h"
 #include "hvkpatt.h"
+#include "hvkpsbr.h"
 #include "hvkstatus.h"
 #include "hvkstop.h"
 #include "hvksys.h"
@@ -83,6 +85,9 @@ HvkWorkArea* hvk_WorkAreaNew(const char* tag)
     wa->plain_kind = 'D';
     wa->run_low = HVK_NO_DOC;
     wa->run_high = -1;
+    wa->main_exists = wa->supp_exists = 'N';
+    wa->curr_max = wa->main_max = -1;
+    wa->exist_post_max = -1;
     wa->display = 'N';
     wa->cell_size = 2;
     wa->unit_size = 2;
@@ -123,6 +128,12 @@ void hvk_WorkBuffersFree(HvkWorkArea* wa)
     free(wa->doclist);
     wa->doclist = nullptr;
     wa->doclist_cap = 0;
+    // Deletion lists the run did not save go unwritten.
+    HvkStatus scratch{};
+    for (int n = 0; n < 4; ++n) {
+        hvk_DelListSave(wa->desc[n].delList, nullptr, &scratch);
+        wa->desc[n].delList = nullptr;
+    }
     hvk_StopListsFree(wa);
 }
 
@@ -234,6 +245,9 @@ HvkIndexDesc aside(const HvkWorkArea* wa, int n, int32_t gen)
 {
     HvkIndexDesc d = wa->desc[n];
     d.generation = gen;
+    d.mainFile = d.secondFile = nullptr;
+    d.store = nullptr;
+    d.delList = nullptr;
     return d;
 }
 
@@ -241,6 +255,46 @@ void removeQuiet(HvkIndexDesc* d)
 {
     HvkStatus scratch{};
     hvk_PartRemoveFiles(d, &scratch);
+}
+
+/* Whether a live part of the index being extended is there, with its basic
+ * information; a part that cannot be accessed fails the run (3/2302): it is
+ * never taken for an absent one. */
+bool livePart(HvkIndexDesc* d, HvkBasicInfo* info, HvkStatus* gsp) {
+    d->formatFlags |= HVK_FMT_TAKE_INFO;
+    char e = hvk_IndexCheckExists(d, info, gsp);
+    if (e == 'A' && gsp->retcode == 0) fail(gsp, HVK_RC_OPEN, 2302);
+    return e == 'E' && gsp->retcode == 0;
+}
+
+/* The parts of the index kind being extended. The main part's key format
+ * binds the run; the highest numbers in use bound its new documents. */
+void existingParts(HvkWorkArea* wa, HvkStatus* gsp) {
+    HvkBasicInfo mi;
+    if (!livePart(&wa->desc[0], &mi, gsp)) return;
+    wa->main_exists = 'E';
+    wa->plain_kind = mi.specialKeys[0].kind;
+    for (int t = 0; t < HVK_SPECIAL_KEYS; ++t) wa->binfo.specialKeys[t].kind = mi.specialKeys[t].kind;
+    hvk_BasicInfoCompare(&wa->binfo, &mi, gsp);
+    if (gsp->retcode) return;
+    uint8_t n = mi.specialNum > 16 ? 16 : mi.specialNum;
+    wa->binfo.specialNum = n;
+    memset(wa->binfo.special, 0, sizeof wa->binfo.special);
+    memcpy(wa->binfo.special, mi.special, n);
+    wa->cparm.special_alpha_num = n;
+    memset(wa->cparm.special_alpha_list, 0, sizeof wa->cparm.special_alpha_list);
+    memcpy(wa->cparm.special_alpha_list, mi.special, n);
+    wa->curr_max = wa->main_max = mi.maxDoc;
+    wa->exist_post_max = mi.maxPostDoc;
+    wa->exist_group_fill = mi.groupFill;
+
+    HvkBasicInfo si;
+    if (!livePart(&wa->desc[1], &si, gsp) || si.maxDoc < 0) return;
+    wa->supp_exists = 'E';
+    if (si.maxDoc > wa->curr_max) wa->curr_max = si.maxDoc;
+    wa->exist_post_max = si.maxPostDoc;
+    wa->exist_group_fill = si.groupFill;
+    wa->supp_var_keys = si.varKeys;
 }
 
 }  // namespace
@@ -358,18 +412,27 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
     }
     hvk_WorkLeftoversRemove(wa, gsp);
     if (gsp->retcode) return failEnd(0, 0);
+    for (int n : {0, 1}) {
+        wa->desc[n].delList = hvk_DelListOpen(&wa->desc[n], 0, gsp);
+        if (gsp->retcode) return failEnd(0, 0);
+    }
 
     if (operation == 'A') {
-        char e = hvk_IndexCheckExists(&wa->desc[0], nullptr, gsp);
+        existingParts(wa, gsp);
         if (gsp->retcode) return failEnd(0, 0);
-        // Extending an existing index is not available yet.
-        if (e == 'E') return failEnd(HVK_RC_PARAM, 4);
-        wa->operation = 'N';
     }
-    wa->plain_kind = 'D';
-    *currmaxdoc = -1;
-    wa->target = &wa->desc[3];
-    if (wa->binfo.blockThreshold != 0) wa->target->formatFlags |= HVK_FMT_NEW_BLOCK;
+    if (wa->main_exists != 'E') wa->operation = 'N';
+    *currmaxdoc = wa->curr_max;
+    if (wa->main_exists != 'E') {
+        wa->target = &wa->desc[3];
+        if (wa->binfo.blockThreshold != 0) wa->target->formatFlags |= HVK_FMT_NEW_BLOCK;
+    } else if (wa->supp_exists == 'E' && wa->batchonline == 'O' && wa->supp_var_keys > 0 &&
+               wa->binfo.format[3] == 0) {
+        wa->target = &wa->desc[4];
+    } else {
+        wa->target = &wa->desc[3];
+        if (wa->supp_exists == 'E') wa->live_supp = &wa->desc[1];
+    }
     wa->run_low = HVK_NO_DOC;
     wa->run_high = -1;
     wa->doc_open = -1;
@@ -379,6 +442,16 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
     memset(gsp, 0, sizeof *gsp);
     hvk_PartDirsMake(wa->target, gsp);
     if (gsp->retcode) return failEnd(0, 0);
+    if (wa->operation == 'A') {
+        HvkStatus st{};
+        HvkIndexInfo scratch;
+        memset(&scratch, 0, sizeof scratch);
+        hvk_ExistingDocsLoad(&wa->existing, idxname, outdir, letters, partname, &scratch, &st);
+        if (st.retcode != 0 && st.retcode != HVK_RC_NOINDEX) {
+            *gsp = st;
+            return failEnd(0, 0);
+        }
+    }
     *cwpp = wa;
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexInit end", cwpp, sizeof *cwpp);
@@ -412,9 +485,14 @@ void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp)
 void hvk_ReleaseAll(HvkWorkArea* wa, HvkStatus* gsp)
 {
     if (wa == nullptr) return;
+    HvkStatus scratch{};
+    hvk_ExistingDocsFree(wa->existing, &scratch);
+    wa->existing = nullptr;
     hvk_WorkBuffersFree(wa);
     hvk_MergeLevelsFree(wa);
-    for (int n : {2, 3, 7, 8})
+    // The work-file sets go too: nothing of the run stays in the work
+    // directory.
+    for (int n : {2, 3, 4, 7, 8, 9})
         if (wa->desc[n].indexName[0]) removeQuiet(&wa->desc[n]);
     show(wa, " End");
     hvk_PrintTiming(&wa->timing, wa->display);
@@ -433,36 +511,71 @@ void HVK_createIndexTerm(HvkWorkArea* wa, uint8_t proc, HvkStatus* gsp)
     }
     memset(gsp, 0, sizeof *gsp);
     if (wa == nullptr) return fail(gsp, HVK_RC_HANDLE, 12);
+    HvkStatus closing{};
+    hvk_ExistingDocsFree(wa->existing, &closing);
+    wa->existing = nullptr;
     HvkIndexDesc M = aside(wa, 0, HVK_GEN_OLD_MAIN), S = aside(wa, 1, HVK_GEN_OLD_SUPP);
     HvkIndexDesc M1 = aside(wa, 5, HVK_GEN_OLD_MAIN), S1 = aside(wa, 6, HVK_GEN_OLD_SUPP);
+    HvkIndexDesc* d = wa->desc;
+    const bool hasMain = wa->main_exists == 'E';
     if (proc == 'C') {
-        for (int n : {2, 3, 7, 8}) removeQuiet(&wa->desc[n]);
-        hvk_DelListsRemove(&wa->desc[2], &wa->desc[3], gsp);
+        for (int n : {2, 3, 7, 8}) removeQuiet(&d[n]);
+        hvk_DelListsRemove(&d[2], &d[3], gsp);
+        hvk_StatusKeepFirst(gsp, &closing);
         show(wa, "Canceled");
+    } else if (closing.retcode) {
+        *gsp = closing;  // no commit; what the run wrote goes with the release
     } else if (proc != 'G') {
         fail(gsp, HVK_RC_PARAM, 11);
+    } else if (wa->finish_mark == 0 && (wa->sections_written == 'Y' || hasMain)) {
+        // A run that was never finished: committing it would drop the live
+        // supplementary part without a successor, or the deletion lists
+        // that the finish writes.
+        fail(gsp, HVK_RC_CALLSEQ, 2122);
     } else if (wa->sections_written != 'Y') {
-        // Nothing of this index kind remains.
-        for (int n : {0, 1, 5, 6})
-            if (hvk_PartRemoveFiles(&wa->desc[n], gsp) != 0) break;
-        if (gsp->retcode == 0) hvk_DelListsRemove(&wa->desc[0], &wa->desc[1], gsp);
+        if (!hasMain) {
+            // Nothing of this index kind remains.
+            for (int n : {0, 1, 5, 6})
+                if (hvk_PartRemoveFiles(&d[n], gsp) != 0) break;
+            if (gsp->retcode == 0) hvk_DelListsRemove(&d[0], &d[1], gsp);
+        } else {
+            // Only the deletion lists change.
+            hvk_DelListMove(&d[0], &M, gsp);
+            if (gsp->retcode == 0) hvk_DelListMove(&d[2], &d[0], gsp);
+            if (gsp->retcode == 0) hvk_DelListsRemove(&M, &S, gsp);
+        }
     } else {
         do {
-            if (hvk_PartRemoveFiles(&wa->desc[4], gsp) != 0) break;
-            if (hvk_PartRemoveFiles(&wa->desc[9], gsp) != 0) break;
-            hvk_PartDirMove(&wa->desc[1], &S, gsp);
+            if (hvk_PartRemoveFiles(&d[4], gsp) != 0) break;
+            if (hvk_PartRemoveFiles(&d[9], gsp) != 0) break;
+            hvk_PartDirMove(&d[1], &S, gsp);
             if (gsp->retcode) break;
-            if (wa->finish_mark == 'N' && hvk_PartCopyFiles(&wa->desc[5], &wa->desc[8], gsp) != 0) break;
-            hvk_PartDirMove(&wa->desc[0], &M, gsp);
-            if (gsp->retcode) break;
-            hvk_DelListMove(&wa->desc[0], &M, gsp);
-            if (gsp->retcode) break;
-            hvk_PartDirMove(&wa->desc[3], &wa->desc[0], gsp);
-            if (gsp->retcode) break;
-            hvk_DelListMove(&wa->desc[3], &wa->desc[0], gsp);
-            if (gsp->retcode) break;
-            if (hvk_PartRemoveFiles(&M, gsp) != 0) break;
-            if (hvk_PartRemoveFiles(&M1, gsp) != 0) break;
+            if (!hasMain) {
+                if (wa->finish_mark == 'N' && hvk_PartCopyFiles(&d[5], &d[8], gsp) != 0) break;
+                hvk_PartDirMove(&d[0], &M, gsp);
+                if (gsp->retcode) break;
+                hvk_DelListMove(&d[0], &M, gsp);
+                if (gsp->retcode) break;
+                hvk_PartDirMove(&d[3], &d[0], gsp);
+                if (gsp->retcode) break;
+                hvk_DelListMove(&d[3], &d[0], gsp);
+                if (gsp->retcode) break;
+                if (hvk_PartRemoveFiles(&M, gsp) != 0) break;
+                if (hvk_PartRemoveFiles(&M1, gsp) != 0) break;
+            } else {
+                // The live supplementary part's vocabulary index serves the
+                // new one unchanged.
+                if (wa->finish_mark == 'N') {
+                    hvk_PartDirsMake(&d[8], gsp);
+                    if (hvk_PartCopyFiles(&S1, &d[8], gsp) != 0) break;
+                }
+                hvk_DelListMove(&d[1], &S, gsp);
+                if (gsp->retcode) break;
+                hvk_PartDirMove(&d[3], &d[1], gsp);
+                if (gsp->retcode) break;
+                hvk_DelListMove(&d[3], &d[1], gsp);
+                if (gsp->retcode) break;
+            }
             hvk_DelListsRemove(&M, &S, gsp);
             if (gsp->retcode) break;
             if (hvk_PartRemoveFiles(&S, gsp) != 0) break;

@@ -23,6 +23,7 @@
 
 struct HvkStopList;
 struct HvkMergeLevel;
+struct HvkExistingDocs;
 class HvkSectionSink;
 
 /* One key occurrence of a creation run (layout in hvkpatt.h). */
@@ -118,6 +119,17 @@ struct HvkWorkArea {
     HvkSectionSink* own_sink;
     char target_xindex;                /* 'Y': the target is an X-index */
     int32_t merge_inputs;              /* a merge's inputs: 0 nothing to merge, 1 or 2 */
+
+    /* the index being extended ('A' over a present main part) */
+    HvkExistingDocs* existing; /* its document numbers; null for a new index */
+    HvkIndexDesc* live_supp;   /* the live supplementary part the finish takes in, or null */
+    char main_exists;          /* 'E' present, else 'N' */
+    char supp_exists;
+    int32_t supp_var_keys;    /* variable keys of the live supplementary part */
+    int32_t curr_max;         /* highest document number in use, -1 for a new index */
+    int32_t main_max;         /* highest document number of the main part, -1 without one */
+    int32_t exist_post_max;   /* the extended part's highest posting document */
+    int32_t exist_group_fill; /* and its block grouping fill */
 };
 
 /* Allocates a zeroed work area with the tag and the run defaults (no
@@ -148,9 +160,10 @@ void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t po
 
 #endif
 
-/* Begins a run of one index kind. Extending an existing index ('A' over a
- * present main part) is refused with 2/4; 'A' without a main part runs as
- * 'N'. */
+/* Begins a run of one index kind: a new index ('N'), or documents added to
+ * an existing one ('A'), whose new part is written beside the live parts
+ * and takes the live supplementary part in at the finish. 'A' without a
+ * main part runs as 'N'; *currmaxdoc receives the highest number in use. */
 void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
                          const char* partname, const char* wrkdir, uint8_t operation, uint8_t batchonline,
                          const HvkIndexInfo* cparm, const HvkSysParm* sysp, int32_t* currmaxdoc,

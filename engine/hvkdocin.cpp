@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hvkextend.h"
 #include "hvknorm.h"
 #include "hvkpatt.h"
 #include "hvkstatus.h"
@@ -96,8 +97,6 @@ void hvk_FoldCells(const HvkWorkArea* wa, uint8_t* cells, int32_t bytes)
 {
     folderFor(wa->cparm.codepage)(cells, static_cast<uint16_t>(bytes), wa->cell_size);
 }
-
-int32_t hvk_DocnoIsUsed(HvkWorkArea*, int32_t, HvkStatus*) { return 0; }
 
 void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const HvkSpecialAlpha* sa,
                     int32_t, HvkPosMaps* maps, HvkCellBuf* out, HvkStatus* status)
@@ -194,10 +193,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         fail(status, HVK_RC_DOCNO_RANGE, docno);
         return;
     }
-    if (di->usDocType == 1 && hvk_DocnoIsUsed(wa, docno, status)) {
-        hvk_StatusSet(status, HVK_RC_DOCNO_USED, 1821, nullptr, nullptr, docno);
-        return;
-    }
+    if (hvk_DocnoCheckExtend(wa, docno, di->usDocType, 1821, status) != 0) return;
     if (wa->cparm.purpose != 1) {
         fail(status, HVK_RC_CALLSEQ, 2521);
         return;
@@ -426,6 +422,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     int32_t used = p - static_cast<int32_t>(firstPos);
     hvk_DocStateSet(wa, docno, p - 1, count + used);
     *startpos = p - 1;
+    if (di->usDocType == HVK_DOC_REPLACED) hvk_DocReplaceMark(wa, docno, status);
 }
 
 void hvk_ItemKeyChar(int16_t itemno, const uint8_t* text, int32_t len, const HvkCpDesc* d, uint8_t* buf,
@@ -470,10 +467,7 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
         fail(status, HVK_RC_CALLSEQ, 2529);
         return;
     }
-    if (di->usDocType == 1 && hvk_DocnoIsUsed(wa, docno, status)) {
-        hvk_StatusSet(status, HVK_RC_DOCNO_USED, 1822, nullptr, nullptr, docno);
-        return;
-    }
+    if (hvk_DocnoCheckExtend(wa, docno, di->usDocType, 1822, status) != 0) return;
     HvkCpDesc d;
     cpDesc(wa, &d);
     if (hvk_CharCellSize(&d) != wa->cell_size) {
@@ -601,4 +595,5 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
     if (status->retcode) return;
     hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, docno, highest, 0, status);
     hvk_DocStateSet(wa, -1, 0, 0);
+    if (status->retcode == 0 && di->usDocType == HVK_DOC_REPLACED) hvk_DocReplaceMark(wa, docno, status);
 }

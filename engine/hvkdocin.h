@@ -43,10 +43,6 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
 void hvk_ItemKeyChar(int16_t itemno, const uint8_t* text, int32_t len, const HvkCpDesc* d, uint8_t* buf,
                      int32_t bufsize, int32_t* keylen, int32_t docno, HvkStatus* status);
 
-/* Numbers of documents present in the index being extended: none while
- * extending is refused. */
-int32_t hvk_DocnoIsUsed(HvkWorkArea* wa, int32_t docno, HvkStatus* status);
-
 /* Case folding of a word's cells for the run's code page. */
 void hvk_FoldCells(const HvkWorkArea* wa, uint8_t* cells, int32_t bytes);
 

@@ -5,6 +5,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkcrun.h"
+#include "hvkddoc.h"
 #include "hvkdel.h"
 #include "hvkopen.h"
 #include "hvkpsbr.h"
@@ -115,4 +117,19 @@ int32_t hvk_DocnoIsUsed(HvkExistingDocs** rec, int32_t docno, HvkStatus* gsp)
             return 1;
     }
     return 0;
+}
+
+int32_t hvk_DocnoCheckExtend(HvkWorkArea* wa, int32_t docno, int16_t doctype, int32_t errcode,
+                             HvkStatus* gsp) {
+    // Above the highest number no document is in use: the cursors need not
+    // walk the document lists for the usual ascending new numbers.
+    if (wa->operation != 'A' || docno > (doctype == HVK_DOC_REPLACED ? wa->main_max : wa->curr_max)) return 0;
+    // A failing cursor step answers "used" and leaves its own failure.
+    if (doctype == HVK_DOC_NEW) hvk_DocnoIsUsed(&wa->existing, docno, gsp);
+    if (!failed(gsp)) hvk_StatusSet(gsp, HVK_RC_DOCNO_USED, errcode, nullptr, nullptr, docno);
+    return gsp->retcode;
+}
+
+void hvk_DocReplaceMark(HvkWorkArea* wa, int32_t docno, HvkStatus* gsp) {
+    if (wa->operation == 'A') hvk_DelDocMark(wa, 1, &docno, gsp);
 }

@@ -13,7 +13,12 @@
 
 struct HvkOpenIndex;
 struct HvkOpenPart;
+struct HvkWorkArea;
 class CHvkDelList;
+
+/* Document types of HvkDocInfo.usDocType. */
+#define HVK_DOC_NEW 1
+#define HVK_DOC_REPLACED 2
 
 struct HvkExistingPart {
     HvkOpenPart* part;           /* null when the part is absent */
@@ -46,5 +51,22 @@ void hvk_ExistingDocsFree(HvkExistingDocs* rec, HvkStatus* gsp);
  * failing cursor step frees the record (*rec null, later answers 0) and
  * answers 1 with the step's failure in gsp. */
 int32_t hvk_DocnoIsUsed(HvkExistingDocs** rec, int32_t docno, HvkStatus* gsp);
+
+/* The number check of a document call of a run (errcode 1821 for text,
+ * 1822 for item documents; the number in errvalue). A run that extends an
+ * index takes every document above the index's highest number in use, and a
+ * replaced one above the main part's highest: the supplementary part holds
+ * only numbers above the main part's, and a number at or below the highest
+ * could meet a document of the index that the forward test no longer sees.
+ * Any other number fails with 153/errcode, a new document's after the test
+ * of the numbers in use (whose read failure then stays). Returns the
+ * status's return code. */
+int32_t hvk_DocnoCheckExtend(HvkWorkArea* wa, int32_t docno, int16_t doctype, int32_t errcode,
+                             HvkStatus* gsp);
+
+/* A replaced document's number is marked deleted in the deletion lists of
+ * the live main and supplementary part (loaded on first use). Nothing for a
+ * new index. */
+void hvk_DocReplaceMark(HvkWorkArea* wa, int32_t docno, HvkStatus* gsp);
 
 #endif

@@ -5,11 +5,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 #include <vector>
 
 #include "hvkblkfmt.h"
 #include "hvkcoder.h"
+#include "hvkdel.h"
 #include "hvkfset.h"
 #include "hvkkeyf.h"
 #include "hvkpatt.h"
@@ -27,11 +29,13 @@ void keepFirst(HvkStatus* status, const HvkStatus& scratch)
     if (status->retcode == 0 && scratch.retcode != 0) *status = scratch;
 }
 
+/* Empty special keys; each keeps its kind byte, unset ones take kind. */
 void resetSpecials(HvkBasicInfo* b, uint8_t kind)
 {
     for (HvkKeyRec& k : b->specialKeys) {
+        uint8_t own = k.kind;
         memset(&k, 0, sizeof k);
-        k.kind = kind;
+        k.kind = own ? own : kind;
         k.lastDoc = -1;
     }
 }
@@ -66,10 +70,14 @@ void buildKey(const HvkSectionKey& k, HvkKeyRec* recs)
     }
 }
 
-/* One input list of a key during a merge. */
+/* One input list of a key during a merge; the documents of a live part's
+ * deletion list are dropped. */
 struct ListIn {
     HvkIndexDesc* desc;
     HvkKeyRec key;
+    const uint32_t* deleted = nullptr;
+    uint32_t deletedCount = 0;
+    bool live = false;
 };
 
 /* One decoded document entry. */
@@ -79,17 +87,22 @@ struct Entry {
     uint32_t len;
 };
 
-bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out)
-{
+bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out, const uint32_t* deleted = nullptr,
+                uint32_t deletedCount = 0) {
     const uint8_t* p = bytes.data();
     const uint8_t* e = p + bytes.size();
+    const uint32_t* dend = deleted + deletedCount;
     int64_t doc = -1;
     while (p < e) {
         uint32_t gap = 0, len = 0;
         int h = hvk_GetHeader(p, static_cast<size_t>(e - p), &gap, &len);
         if (h <= 0 || static_cast<int64_t>(len) > e - p - h) return false;
         doc += gap;
-        out.push_back({static_cast<int32_t>(doc), p + h, len});
+        // Documents ascend: the deletion list is searched from where the
+        // last one was found.
+        deleted = std::lower_bound(deleted, dend, static_cast<uint32_t>(doc));
+        if (deleted == dend || *deleted != static_cast<uint32_t>(doc))
+            out.push_back({static_cast<int32_t>(doc), p + h, len});
         p += h + len;
     }
     return true;
@@ -114,7 +127,7 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
     std::vector<std::vector<Entry>> ents(k);
     for (size_t i = 0; i < k; ++i) {
         if (!readList(ins[i], bytes[i], status)) return;
-        if (!decodeList(bytes[i], ents[i])) {
+        if (!decodeList(bytes[i], ents[i], ins[i].deleted, ins[i].deletedCount)) {
             fail(status, HVK_RC_UNEXPECTED, 1291);
             return;
         }
@@ -130,9 +143,17 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
         if (best == HVK_NO_DOC) break;
         hvk_EncoderReset(enc);
         int pieces = 0;
+        bool live = false;
         for (size_t i = 0; i < k; ++i) {
             if (at[i] >= ents[i].size() || ents[i][at[i]].doc != best) continue;
             const Entry& e = ents[i][at[i]++];
+            // Only a document that a full buffer split comes in pieces; one
+            // of a live part is whole.
+            if (pieces > 0 && (live || ins[i].live)) {
+                hvk_StatusSet(status, HVK_RC_DOCNO_USED, 2109, nullptr, nullptr, best);
+                return;
+            }
+            live = live || ins[i].live;
             if (pieces++ == 0) {
                 int64_t need = e.len + 8;
                 if (enc->end - enc->base < need &&
@@ -245,7 +266,7 @@ public:
         HvkMergeLevel& lv = wa->levels[0];
         if (m_first < lv.low) lv.low = m_first;
         if (m_b.maxPostDoc > lv.high) lv.high = m_b.maxPostDoc;
-        if (lv.count >= lv.limit) hvk_MergeTree(wa, wa->target, 0, false, st);
+        if (lv.count >= lv.limit) hvk_MergeTree(wa, wa->target, 0, false, nullptr, st);
     }
 
 private:
@@ -281,10 +302,22 @@ void levelClose(HvkMergeLevel* lv, HvkStatus* status)
     }
 }
 
+/* Notes where input record rel went: a run of keys with one shift is one
+ * pair, its last record number. */
+void keyMapNote(HvkKeyMap* map, int32_t rel, int32_t shift, HvkStatus* status) {
+    if (map->count > 0 && map->pairs[map->count - 1][1] == shift) {
+        map->pairs[map->count - 1][0] = rel;
+        return;
+    }
+    hvk_KeyMapAdd(map, rel, shift, status);
+}
+
 /* One section of a level opened for reading, with its key cursor. */
 struct Input {
     HvkIndexDesc desc;
     HvkBasicInfo info;
+    const HvkSectionSlot* slot;
+    int32_t cur;        /* record number of the current key */
     int32_t next;       /* next record number */
     int32_t fixedEnd;   /* records of the fixed region */
     int32_t end;        /* records of both regions */
@@ -295,6 +328,7 @@ struct Input {
 void readNext(Input& in, HvkStatus* status)
 {
     in.has = false;
+    in.cur = in.next;
     if (in.next >= in.end) return;
     hvk_KeyRead(&in.desc, in.key, in.next, status);
     if (status->retcode) return;
@@ -306,6 +340,34 @@ int fixedCompare(const HvkKeyRec& a, const HvkKeyRec& b)
 {
     if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
     return memcmp(a.head, b.head, 6);
+}
+
+/* Fills slot with a live part: its own files, kept, its deletion list. */
+void liveSlotSet(HvkSectionSlot* slot, HvkIndexDesc* part, HvkStatus* status) {
+    memset(slot, 0, sizeof *slot);
+    slot->part = part;
+    slot->keep = 'N';
+    slot->deleted = hvk_DelListGetDocs(part->delList);
+    slot->deletedCount = hvk_DelListGetCount(part->delList);
+    HvkIndexDesc d = *part;
+    d.mainFile = d.secondFile = nullptr;
+    hvk_PartInfoRead(&d, &slot->info, status);
+    slot->firstDoc = slot->lowDoc = 0;
+}
+
+/* The live part in front of the level's sections; a full level grows by
+ * one slot. */
+void liveSlotInsert(HvkMergeLevel* lv, HvkIndexDesc* live, HvkStatus* status) {
+    if (lv->count >= lv->limit) {
+        auto* grown = static_cast<HvkSectionSlot*>(
+            realloc(lv->slots, sizeof(HvkSectionSlot) * static_cast<size_t>(lv->limit + 1)));
+        if (grown == nullptr) return fail(status, HVK_RC_MEMORY, 2233);
+        lv->slots = grown;
+        ++lv->limit;
+    }
+    memmove(lv->slots + 1, lv->slots, sizeof(HvkSectionSlot) * lv->count);
+    ++lv->count;
+    liveSlotSet(&lv->slots[0], live, status);
 }
 
 }  // namespace
@@ -440,11 +502,15 @@ void hvk_MergeDocnoCheck(HvkWorkArea* wa, int16_t level, HvkStatus* status)
     }
 }
 
-void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, HvkStatus* status)
-{
+void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, HvkKeyMap* maps,
+                       HvkStatus* status) {
     HvkMergeLevel& lv = wa->levels[level];
     uint16_t n = lv.count;
     if (n == 0) return;
+    if (maps != nullptr) {
+        if (n != 2) return fail(status, HVK_RC_UNEXPECTED, 34);
+        for (int i = 0; i < 2; ++i) maps[i].count = 0;
+    }
     HvkStatus scratch{};
     levelClose(&lv, &scratch);
     keepFirst(status, scratch);
@@ -453,7 +519,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     bool toBlock = !toSection && hvk_BlockFormatChoose(target, lv.slots, n);
 
     // One section alone in its file: renamed into place.
-    if (n == 1 && !toSection && lv.slots[0].base == 0) {
+    if (n == 1 && !toSection && lv.slots[0].base == 0 && lv.slots[0].part == nullptr) {
         HvkIndexDesc src = lv.desc;
         src.formatFlags = 0;
         hvk_PartDirsMake(target, status);
@@ -491,11 +557,22 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
             return closeInputs();
         }
         ins.push_back(in);
-        in->desc = lv.desc;
-        in->desc.baseOffset = lv.slots[i].base;
-        in->desc.formatFlags = 0;
+        const HvkSectionSlot& slot = lv.slots[i];
+        in->slot = &slot;
+        in->desc = slot.part != nullptr ? *slot.part : lv.desc;
+        in->desc.mainFile = in->desc.secondFile = nullptr;
+        in->desc.store = nullptr;
+        in->desc.delList = nullptr;
+        in->desc.baseOffset = slot.base;
+        in->desc.formatFlags = slot.part != nullptr ? HVK_FMT_TAKE_INFO : 0;
         hvk_IndexOpenFiles(&in->desc, "rb", status);
         if (status->retcode) return closeInputs();
+        // Lists are read by their byte offsets: a part of the block format
+        // never takes part (a run's live parts are supplementary ones).
+        if (in->desc.formatFlags & HVK_FMT_BLOCK) {
+            fail(status, HVK_RC_UNEXPECTED, 2123);
+            return closeInputs();
+        }
         hvk_BasicInfoRead(&in->desc, &in->info, nullptr, status);
         if (status->retcode) return closeInputs();
         if (i > 0) {
@@ -518,8 +595,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     clearCounters(&out);
     out.maxPostDoc = -1;
     out.docCount = 0;
-    uint8_t kind = out.specialKeys[0].kind;
-    resetSpecials(&out, kind ? kind : wa->plain_kind);
+    resetSpecials(&out, wa->plain_kind);
     auto finishOut = [&]() {
         if (!toSection) {
             HvkStatus s2{};
@@ -530,11 +606,18 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     hvk_BasicInfoWrite(target, &out, status);
     wa->block_fill = 0;
     std::vector<ListIn> lists;
+    auto listOf = [](Input* in, const HvkKeyRec& key) {
+        ListIn l{&in->desc, key};
+        l.deleted = in->slot->deleted;
+        l.deletedCount = in->slot->deletedCount;
+        l.live = in->slot->keep == 'N';
+        return l;
+    };
     // Special keys.
     for (int t = 0; t < HVK_SPECIAL_KEYS && status->retcode == 0; ++t) {
         lists.clear();
         for (Input* in : ins)
-            if (in->info.specialKeys[t].length > 0) lists.push_back({&in->desc, in->info.specialKeys[t]});
+            if (in->info.specialKeys[t].length > 0) lists.push_back(listOf(in, in->info.specialKeys[t]));
         if (lists.empty()) continue;
         HvkKeyRec rec = out.specialKeys[t];
         combineLists(wa, target, lists, &rec, status);
@@ -548,6 +631,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     if (total < 1) total = 1;
     int64_t done = 0;
     int32_t shown = -1;
+    int32_t outVar = 0;  // records of the output's variable-key region so far
     for (int region = 0; region < 2 && status->retcode == 0; ++region) {
         for (Input* in : ins) {
             if (region == 0) {
@@ -586,7 +670,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
                 if (in->key[0].form == HVK_FORM_NO_POSTINGS || in->key[0].length == 0)
                     anyStop = true;
                 else
-                    lists.push_back({&in->desc, in->key[0]});
+                    lists.push_back(listOf(in, in->key[0]));
             }
             if (!lists.empty()) {
                 combineLists(wa, target, lists, &recs[0], status);
@@ -600,6 +684,13 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
                 recs[0].offLow = 0xFFFFFFFF;
             }
             hvk_KeyWrite(target, &out, recs, ')', status);
+            if (region == 1 && maps != nullptr) {
+                for (Input* in : taking) {
+                    int32_t rel = in->cur - in->fixedEnd;
+                    keyMapNote(&maps[in == ins[0] ? 0 : 1], rel, outVar - rel, status);
+                }
+            }
+            if (region == 1) outVar += nrec;
             for (Input* in : taking) {
                 if (region == 0) {
                     int32_t keep = in->end;
@@ -639,7 +730,9 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     if (status->retcode) return;
     wa->binfo = out;
     HvkStatus s3{};
-    hvk_PartRemoveFiles(&lv.desc, &s3);
+    bool sections = false;
+    for (uint16_t i = 0; i < n; ++i) sections = sections || lv.slots[i].part == nullptr;
+    if (sections) hvk_PartRemoveFiles(&lv.desc, &s3);
     keepFirst(status, s3);
     lv.count = 0;
     lv.low = HVK_NO_DOC;
@@ -651,8 +744,8 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     if (!toSection) hvk_KeyBlockIndexBuild(target, status);
 }
 
-void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool final, HvkStatus* status)
-{
+void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool final, HvkIndexDesc* live,
+                   HvkStatus* status) {
     for (;;) {
         int16_t b = static_cast<int16_t>(level + 1);
         bool top = final && b >= wa->levels_used;
@@ -676,7 +769,11 @@ void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool fi
         hvk_MergeDocnoCheck(wa, level, status);
         if (status->retcode) return;
         if (top) {
-            hvk_SectionsMerge(wa, target, level, status);
+            if (live != nullptr) {
+                liveSlotInsert(lv, live, status);
+                if (status->retcode) return;
+            }
+            hvk_SectionsMerge(wa, target, level, nullptr, status);
             lv->count = 0;
             return;
         }
@@ -689,7 +786,7 @@ void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool fi
             if (hvk_LevelSectionOpen(wa, b, target, status) < 0) return;
             HvkSectionSlot* slot = &up->slots[up->count - 1];
             slot->postStart = up->desc.storePos;
-            hvk_SectionsMerge(wa, &up->desc, level, status);
+            hvk_SectionsMerge(wa, &up->desc, level, nullptr, status);
             HvkStatus s2{};
             levelClose(up, &s2);
             keepFirst(status, s2);
@@ -709,6 +806,79 @@ void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool fi
     }
 }
 
+namespace {
+
+bool partExists(const HvkIndexDesc& d) {
+    HvkIndexDesc probe = d;
+    HvkStatus scratch{};
+    return hvk_IndexCheckExists(&probe, nullptr, &scratch) == 'E' && scratch.retcode == 0;
+}
+
+/* The live supplementary part and the run's documents (the work-file set)
+ * into the '#' supplementary part, with the maps of both inputs' variable
+ * keys. */
+void supplementMerge(HvkWorkArea* wa, HvkKeyMap* maps, HvkStatus* status) {
+    HvkMergeLevel& lv = wa->levels[0];
+    liveSlotSet(&lv.slots[0], &wa->desc[1], status);
+    if (status->retcode == 0) liveSlotSet(&lv.slots[1], &wa->desc[4], status);
+    if (status->retcode) return;
+    lv.count = 2;
+    wa->levels_used = 1;
+    hvk_SectionsMerge(wa, &wa->desc[3], 0, maps, status);
+    lv.count = 0;
+}
+
+/* The vocabulary index of the new part, by the basic information read back:
+ * none ('D'), the live supplementary part's unchanged ('N'), or built ('R'):
+ * from the new part, or, where the live part had variable keys, from the
+ * run's documents alone, merged with the live part's through the key maps. */
+void vocabularyFinish(HvkWorkArea* wa, const HvkBasicInfo& back, HvkKeyMap* maps, HvkStatus* status) {
+    HvkIndexDesc* d = wa->desc;
+    if (back.varKeys == back.classKeys) {
+        wa->finish_mark = 'D';
+        return;
+    }
+    if (back.varKeys == wa->supp_var_keys) {
+        wa->finish_mark = 'N';
+        return;
+    }
+    if (wa->supp_var_keys == 0) {
+        hvk_XIndexCreate(wa->target, wa, &d[8], status);
+        if (status->retcode == 0) wa->finish_mark = 'R';
+        return;
+    }
+    HvkBasicInfo work;
+    hvk_PartInfoRead(&d[4], &work, status);
+    if (status->retcode) return;
+    if (work.varKeys == 0) {
+        wa->finish_mark = 'N';
+        return;
+    }
+    hvk_XIndexCreate(&d[4], wa, &d[9], status);
+    if (status->retcode) return;
+    hvk_XIndexMerge(partExists(d[6]) ? &d[6] : nullptr, partExists(d[9]) ? &d[9] : nullptr, maps, &d[8],
+                    wa->display, wa->cparm.test_mark, status);
+    if (status->retcode == 0) wa->finish_mark = 'R';
+}
+
+/* The main part's deletion list goes to its '#' generation; the live
+ * supplementary part's is written only when the part stays as it is (no
+ * section), else the finish merged it away. */
+void deletionListsSave(HvkWorkArea* wa, HvkStatus* status) {
+    HvkStatus s{};
+    HvkIndexDesc& m = wa->desc[0];
+    m.formatFlags |= HVK_FMT_TAKE_INFO;
+    CHvkDelList* list = m.delList;
+    m.delList = nullptr;
+    hvk_DelListSave(list, &m, &s);
+    list = wa->desc[1].delList;
+    wa->desc[1].delList = nullptr;
+    hvk_DelListSave(list, wa->sections_written == 'Y' ? nullptr : &wa->desc[1], &s);
+    keepFirst(status, s);
+}
+
+}  // namespace
+
 void HVK_createIndexLast(HvkWorkArea* wa, HvkStatus* status)
 {
     memset(status, 0, sizeof *status);
@@ -716,31 +886,43 @@ void HVK_createIndexLast(HvkWorkArea* wa, HvkStatus* status)
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "HVK_createIndexLast", "", 0);
         hvk_TraceFlush();
     }
+    HvkKeyMap maps[2] = {};
+    auto end = [&]() {
+        for (HvkKeyMap& m : maps) hvk_KeyMapFree(&m);
+        if (hvk_TraceOn()) {
+            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexLast end", status,
+                          12);
+            hvk_TraceFlush();
+        }
+    };
     if (wa->doc_open >= 0) {
         hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, wa->doc_open, wa->doc_words, 0, status);
-        if (status->retcode) return;
+        if (status->retcode) return end();
         hvk_DocStateSet(wa, -1, 0, 0);
     }
     hvk_PattFlush(wa, status);
-    if (status->retcode) return;
+    if (status->retcode) return end();
     wa->finish_mark = 'D';
     if (wa->sections_written == 'Y') {
-        hvk_MergeTree(wa, wa->target, 0, true, status);
-        if (status->retcode) return;
-        HvkBasicInfo back;
-        hvk_PartInfoRead(wa->target, &back, status);
-        if (status->retcode) return;
-        {
-            wa->binfo = back;
-            if (back.varKeys > back.classKeys) {
-                hvk_XIndexCreate(wa->target, wa, &wa->desc[8], status);
-                if (status->retcode) return;
-                wa->finish_mark = 'R';
-            }
+        HvkIndexDesc* written = wa->target;
+        if (wa->supp_var_keys == 0) {
+            hvk_MergeTree(wa, wa->target, 0, true, wa->live_supp, status);
+        } else {
+            // The live part's variable keys are renumbered by the merge: the
+            // run's documents are merged apart first, so that the maps tell
+            // how both vocabulary indexes join.
+            hvk_MergeTree(wa, &wa->desc[4], 0, true, nullptr, status);
+            if (status->retcode == 0) supplementMerge(wa, maps, status);
+            written = &wa->desc[3];
         }
+        if (status->retcode) return end();
+        HvkBasicInfo back;
+        hvk_PartInfoRead(written, &back, status);
+        if (status->retcode) return end();
+        wa->binfo = back;
+        vocabularyFinish(wa, back, maps, status);
+        if (status->retcode) return end();
     }
-    if (hvk_TraceOn()) {
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexLast end", status, 12);
-        hvk_TraceFlush();
-    }
+    deletionListsSave(wa, status);
+    end();
 }

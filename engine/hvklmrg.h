@@ -14,7 +14,13 @@
 
 #define HVK_LEVEL_LIMIT 60
 
+struct HvkKeyMap;
+
 struct HvkSectionSlot {
+    HvkIndexDesc* part;      /* a part with files of its own, else null: the level's pair */
+    char keep;               /* 'N': a live part, never renamed or removed */
+    const uint32_t* deleted; /* its deletion list, ascending: documents the merge drops */
+    uint32_t deletedCount;
     int64_t base;                      /* basic information in the level file */
     int64_t postStart;                 /* first posting byte in the level store */
     int64_t postBytes;
@@ -42,9 +48,17 @@ void hvk_MergeLevelsFree(HvkWorkArea* wa);
 
 /* Adds a section to the level; returns the new count, -1 after a failure. */
 int32_t hvk_LevelSectionOpen(HvkWorkArea* wa, int16_t level, const HvkIndexDesc* part, HvkStatus* status);
-void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool final, HvkStatus* status);
+/* Merges the level upwards; a final merge ends in target, taking the live
+ * part (null: none) in as the top level's first input. */
+void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool final, HvkIndexDesc* live,
+                   HvkStatus* status);
 void hvk_MergeDocnoCheck(HvkWorkArea* wa, int16_t level, HvkStatus* status);
-void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, HvkStatus* status);
+/* Merges the level's sections into target. With maps (two, the level then
+ * holds exactly two inputs, else 17/34) each input's variable keys are
+ * mapped to their record numbers in the output. A document of a live part
+ * met again in another input is 153/2109. */
+void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, HvkKeyMap* maps,
+                       HvkStatus* status);
 
 /* Reads a part's basic information (host order). */
 void hvk_PartInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status);

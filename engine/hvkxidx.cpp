@@ -141,7 +141,8 @@ void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc
     hvk_IndexCloseMainFile(&src, &s2);
     if (status->retcode == 0) {
         hvk_PattFlush(wa, status);
-        if (status->retcode == 0 && wa->sections_written == 'Y') hvk_MergeTree(wa, xdesc, 0, true, status);
+        if (status->retcode == 0 && wa->sections_written == 'Y')
+            hvk_MergeTree(wa, xdesc, 0, true, nullptr, status);
     }
     wa->binfo = savedInfo;
     wa->target = savedTarget;

@@ -1,3 +1,4 @@
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,179 +8,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "engine/hvkapi.h"
-#include "engine/hvkccall.h"
-#include "engine/hvkcoder.h"
-#include "engine/hvkpsbr.h"
 #include "engine/hvkstop.h"
-#include "tests/engine/fs_fixture.h"
-#include "tests/engine/index_part_fixture.h"
+#include "tests/engine/creation_fixture.h"
 #include "tests/engine/recording_sink.h"
-
-namespace {
-
-using Postings = std::map<int32_t, std::vector<int32_t>>;
-using Dump = std::map<std::string, Postings>;
-
-Postings decode(HvkIndexDesc* d, const HvkKeyRec& k)
-{
-    Postings out;
-    if (k.form == HVK_FORM_NO_POSTINGS || k.length <= 0) return out;
-    std::vector<uint8_t> bytes(static_cast<size_t>(k.length));
-    HvkStatus st{};
-    hvk_FileSeek(d, hvk_KeyOffset(k), &st);
-    hvk_FileRead(bytes.data(), k.length, d, &st);
-    EXPECT_EQ(0, st.retcode);
-    const uint8_t* p = bytes.data();
-    const uint8_t* e = p + bytes.size();
-    int64_t doc = -1;
-    while (p < e) {
-        uint32_t gap = 0, len = 0;
-        int h = hvk_GetHeader(p, static_cast<size_t>(e - p), &gap, &len);
-        if (h <= 0) {
-            ADD_FAILURE() << "bad entry";
-            break;
-        }
-        doc += gap;
-        std::vector<int32_t>& pos = out[static_cast<int32_t>(doc)];
-        int32_t at = 0;
-        for (const uint8_t* q = p + h; q < p + h + len;) {
-            int n = hvk_PosCodeLen(*q);
-            at += static_cast<int32_t>(hvk_GetPos(q, n));
-            pos.push_back(at);
-            q += n;
-        }
-        p += h + len;
-    }
-    return out;
-}
-
-/* Every key of a committed part with its postings; special keys as "S<n>",
- * stop keys with the postings {-1: {}}. */
-Dump dump(const std::string& dir, const std::string& name, uint8_t subPart = 0)
-{
-    Dump out;
-    HvkOpenPart part;
-    openPart(part, dir, name, HVK_GEN_MAIN, subPart);
-    if (::testing::Test::HasFatalFailure()) return out;
-    for (int t = 0; t < HVK_SPECIAL_KEYS; ++t)
-        if (part.info.specialKeys[t].length > 0) out["S" + std::to_string(t)] = decode(&part.desc, part.info.specialKeys[t]);
-    int32_t end = part.info.fixedRecords + part.info.varRecords;
-    HvkKeyRec buf[HVK_KEY_MAX_RECORDS];
-    for (int32_t n = 0; n < end;) {
-        HvkStatus st{};
-        hvk_KeyRead(&part.desc, buf, n, &st);
-        EXPECT_EQ(0, st.retcode);
-        if (st.retcode) break;
-        int recs = buf[0].kind == 'V' && buf[0].records > 1 ? buf[0].records : 1;
-        std::string key(1, static_cast<char>(buf[0].kind));
-        key.append(reinterpret_cast<const char*>(buf[0].head), 6);
-        for (int i = 1; i < recs; ++i) key.append(reinterpret_cast<const char*>(&buf[i]) + 6, 22);
-        Postings p = decode(&part.desc, buf[0]);
-        if (buf[0].form == HVK_FORM_NO_POSTINGS) p[-1] = {};
-        out[key] = p;
-        n += recs;
-    }
-    closePart(part);
-    return out;
-}
-
-std::string vkey(const std::string& w)
-{
-    std::string s = "V";
-    for (char c : w) {
-        s += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        s += static_cast<char>(c >= 'a' && c <= 'z' ? 2 : 1);
-    }
-    size_t n = s.size() - 1;
-    size_t padded = n <= 6 ? 6 : 6 + ((n - 6 + 21) / 22) * 22;
-    s.resize(1 + padded, '\0');
-    return s;
-}
-
-class Creation : public ScratchDir {
-protected:
-    void SetUp() override
-    {
-        ScratchDir::SetUp();
-        out = path("idx");
-        wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        parm.index_type = 2;
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        sys.poolsizedelta = 0;
-    }
-    void TearDown() override
-    {
-        hvk_CommitSetStepHook(nullptr);
-        ScratchDir::TearDown();
-    }
-    void* init(HvkStatus* st, uint8_t op = 'N')
-    {
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "books", out.c_str(), wrk.c_str(), op, 'B', &parm, &sys, &cur, st);
-        return h;
-    }
-    void doc(void* h, int32_t no, const std::string& text, HvkStatus* st)
-    {
-        int32_t sp = 0;
-        HVKcreateIndexOneDoc(h, text.data(), static_cast<int32_t>(text.size()), no, &sp, nullptr, st);
-    }
-    /* A whole run over the documents; 'G' or 'C' at the end. */
-    HvkStatus build(const std::vector<std::string>& docs, uint8_t end = 'G')
-    {
-        HvkStatus st{};
-        void* h = init(&st);
-        if (st.retcode) return st;
-        for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) doc(h, static_cast<int32_t>(i), docs[i], &st);
-        if (st.retcode) return st;
-        HVKcreateIndexLast(h, &st);
-        if (st.retcode) return st;
-        HVKcreateIndexTerm(h, end, &st);
-        return st;
-    }
-    std::vector<std::string> entries(const std::string& d) const
-    {
-        std::vector<std::string> v;
-        for (const auto& e : std::filesystem::directory_iterator(d)) v.push_back(e.path().filename().string());
-        std::sort(v.begin(), v.end());
-        return v;
-    }
-    std::vector<std::string> corpus(int n) const
-    {
-        static const char* words[] = {"river", "stone", "light", "music", "paper", "garden", "silver", "window",
-                                      "forest", "bridge", "cloud", "ember", "harbor", "meadow", "lantern", "thread"};
-        std::vector<std::string> docs;
-        uint32_t x = 7;
-        for (int d = 0; d < n; ++d) {
-            std::string t;
-            for (int w = 0; w < 40; ++w) {
-                x = x * 1103515245u + 12345u;
-                t += words[(x >> 16) % 16];
-                t += (w % 9 == 8) ? ". " : " ";
-            }
-            docs.push_back(t);
-        }
-        return docs;
-    }
-
-    std::string out, wrk;
-    HvkCreateParm parm{};
-    HvkSysParm sys{};
-};
-
-}  // namespace
 
 TEST_F(Creation, CommittedIndexReadsBackKeysDocumentsAndPositions)
 {
@@ -260,17 +91,6 @@ TEST_F(Creation, CancelLeavesNothingAndBadFinishCodeIsRefused)
     doc(h, 1, "one again", &st);
     EXPECT_EQ(HVK_RC_DOCNO_USED, st.retcode);
     EXPECT_TRUE(entries(out).empty());
-}
-
-TEST_F(Creation, ExtendingAnExistingIndexIsRefusedForNow)
-{
-    ASSERT_EQ(0, build({"alpha"}).retcode);
-    HvkStatus st{};
-    void* h = init(&st, 'A');
-    EXPECT_EQ(nullptr, h);
-    EXPECT_EQ(HVK_RC_PARAM, st.retcode);
-    EXPECT_EQ(4, st.errcode);
-    EXPECT_EQ(1u, dump(out, "books").count(vkey("alpha")));
 }
 
 TEST_F(Creation, StopFileIsWrittenWithTheIndex)
@@ -354,21 +174,8 @@ TEST_F(Creation, KilledMidCommitIsCleanedUpByTheNextRun)
 {
     for (int killAt = HVK_COMMIT_JOURNAL; killAt <= HVK_COMMIT_DONE; ++killAt) {
         ASSERT_EQ(0, build({"old words"}).retcode);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            static int s_kill;
-            s_kill = killAt;
-            hvk_CommitSetStepHook([](int step) {
-                if (step == s_kill) raise(SIGKILL);
-                return 0;
-            });
-            build({"new words"});
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(pid, waitpid(pid, &status, 0));
-        ASSERT_TRUE(WIFSIGNALED(status)) << killAt;
+        killedAt(killAt, [this] { build({"new words"}); });
+        if (HasFatalFailure()) return;
         // The next run finds the interrupted commit and settles it.
         HvkStatus st{};
         void* h = init(&st);

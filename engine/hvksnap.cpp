@@ -1,0 +1,64 @@
+#include "hvksnap.h"
+
+#include <errno.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "hvkstatus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool copyTree(const fs::path& from, const fs::path& to, HvkStatus* status) {
+    std::error_code ec;
+    fs::directory_iterator it(from, ec);
+    if (ec) {
+        hvk_StatusFile(status, HVK_RC_OPEN, 2119, from.c_str(), ec.value());
+        return false;
+    }
+    for (const fs::directory_entry& e : it) {
+        const fs::path dst = to / e.path().filename();
+        fs::file_status st = e.symlink_status(ec);
+        if (ec) {
+            hvk_StatusFile(status, HVK_RC_OPEN, 2119, e.path().c_str(), ec.value());
+            return false;
+        }
+        if (fs::is_directory(st)) {
+            if (::mkdir(dst.c_str(), 0700) != 0) {
+                hvk_StatusFile(status, HVK_RC_MKDIR, 2120, dst.c_str(), errno);
+                return false;
+            }
+            if (!copyTree(e.path(), dst, status)) return false;
+            continue;
+        }
+        if (fs::is_symlink(st)) {
+            fs::copy_symlink(e.path(), dst, ec);
+        } else {
+            fs::create_hard_link(e.path(), dst, ec);
+            // A file system without links gets a copy of its own.
+            if (ec) fs::copy_file(e.path(), dst, ec);
+        }
+        if (ec) {
+            hvk_StatusFile(status, HVK_RC_WRITE, 2121, dst.c_str(), ec.value());
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void hvk_TreeLinkCopy(const char* from, const char* to, HvkStatus* status) {
+    if (status->retcode != 0) return;
+    copyTree(fs::path(from), fs::path(to), status);
+}
+
+int hvk_TreeRemove(const char* path) {
+    std::error_code ec;
+    fs::remove_all(fs::path(path), ec);
+    return ec ? ec.value() : 0;
+}

@@ -1,0 +1,29 @@
+/* Linked copies of an index directory.
+ *
+ * A run that extends an existing index works on a linked copy of the index
+ * directory and commits the copy whole (the journalled commit of the
+ * creation entry points), so that the live index stays as it was until the
+ * copy replaces it in one rename. The copy has the same directories, every
+ * file a hard link to the live one (a plain copy where the file system
+ * refuses links), so it costs a few directory entries, not the index size.
+ *
+ * This holds only because the engine never writes into a file of a part it
+ * did not create: a creating open removes the old chunk files first and
+ * writes new ones, and every other change is a rename or a removal, which
+ * touches the copy's own directory entries only. */
+#ifndef HVKSNAP_H
+#define HVKSNAP_H
+
+#include "hvkapi.h"
+
+/* Fills the existing, empty directory to with a linked copy of the tree
+ * from. Failures: 3/2119 (a directory cannot be read), 140/2120 (a
+ * directory cannot be made), 5/2121 (a file can be neither linked nor
+ * copied), each with the path and errno; what was made stays for the
+ * caller to remove. */
+void hvk_TreeLinkCopy(const char* from, const char* to, HvkStatus* status);
+
+/* Removes the tree at path; a missing path is no failure. 0, else errno. */
+int hvk_TreeRemove(const char* path);
+
+#endif
