@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "hvkdlrd.h"
 #include "hvkkeyf.h"
 #include "hvkstatus.h"
 #include "hvkwcur.h"
@@ -154,19 +155,6 @@ void fillNode(HvkWordResult& r, const HvkCondNode& c) {
     r.factor = 1.0f;
 }
 
-// Field-weight lists of the words and nodes and their normalised weights.
-void fieldWeights(HvkWordResult* recs, int32_t rec_count, const HvkEvalNodes& en, const HvkRankRequest* req,
-                  HvkStatus* status) {
-    std::vector<HvkFieldWeights> fw(static_cast<size_t>(rec_count));
-    for (int32_t i = 0; i < rec_count; ++i) fw[static_cast<size_t>(i)] = recs[i].fw;
-    std::vector<HvkFieldNode> fn(static_cast<size_t>(en.count));
-    for (int32_t i = 0; i < en.count; ++i)
-        fn[static_cast<size_t>(i)] = HvkFieldNode{en.nodes[i].count, en.nodes[i].opnd, en.nodes[i].own};
-    const int weighted = req != nullptr && (req->flags & 0x01) != 0;
-    hvk_FieldWeightsSet(fw.data(), fn.data(), en.count, weighted, nullptr, nullptr, status);
-    for (int32_t i = 0; i < rec_count; ++i) recs[i].fw = fw[static_cast<size_t>(i)];
-}
-
 }  // namespace
 
 void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t word_count,
@@ -192,6 +180,8 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
     int32_t recCount = records;
     int32_t wc = word_count;
     bool prepared = false;
+    bool readersOpen = false;
+    HvkEvalReaders readers{};
     hvk_QueryPrune(nodes, node_count, copy, map, &recCount, wcopy, &wc, &en, part->part0->info.cellSize, ctx,
                    status);
     if (status->retcode == 0 && wc > 0) {
@@ -200,7 +190,10 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
             fillNode(copy[en.nodes[i].own], nodes[map[en.nodes[i].own] - word_count]);
         hvk_WordCursorsPrepare(copy, wc, ctx, part->part0, status);
         prepared = true;
-        if (status->retcode == 0) fieldWeights(copy, recCount, en, req, status);
+        if (status->retcode == 0) {
+            hvk_DelimReadersOpen(part->part0, copy, wc, en.nodes, en.count, &readers, req, status);
+            readersOpen = true;
+        }
         if (status->retcode == 0) {
             for (int32_t i = 0; i < en.count; ++i) {
                 HvkOpNode& n = en.nodes[i];
@@ -208,20 +201,22 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
                 for (int32_t k = 0; k < n.count; ++k)
                     n.weight_sum += n.opnd[k] < wc ? copy[n.opnd[k]].fw.weight_factor : 1.0f;
             }
+            HvkBuildPart bp = *part;
+            bp.readers = &readers;
             const HvkWordResult& own = copy[en.nodes[0].own];
             if (wc == 1 && en.count == 1 && own.fw.fld_range == nullptr && own.fw.fld_weight == nullptr)
-                hvk_ResultListBuildOne(copy, req, &en.nodes[0], part, out, docnum, occnum, skip, status);
+                hvk_ResultListBuildOne(copy, req, &en.nodes[0], &bp, out, docnum, occnum, skip, status);
             else
-                hvk_ResultListBuild(copy, wc, req, en.nodes, en.count, part, out, docnum, occnum, skip,
+                hvk_ResultListBuild(copy, wc, req, en.nodes, en.count, &bp, out, docnum, occnum, skip,
                                     status);
         }
     }
     if (prepared) hvk_WordCursorsClose(copy, wc, ctx);
     releaseWords(copy, wc, ctx, status);
-    for (int32_t i = 0; i < recCount; ++i) {
-        free(copy[i].fw.list);
-        copy[i].fw.list = nullptr;
-        copy[i].fw.count = 0;
+    if (readersOpen) {
+        HvkStatus scratch{};
+        hvk_EvalRelease(copy, wc, en.nodes, en.count, &readers, &scratch);
+        hvk_StatusKeepFirst(status, &scratch);
     }
     if (status->retcode == 0)
         for (int32_t i = 0; i < recCount; ++i) recs[map[i]] = copy[i];

@@ -8,9 +8,11 @@
 #include <vector>
 
 #include "hvkdel.h"
+#include "hvkdlrd.h"
 #include "hvkfreq.h"
 #include "hvkpcur.h"
 #include "hvkrlist.h"
+#include "hvkscope.h"
 #include "hvkstatus.h"
 #include "hvkwcur.h"
 
@@ -80,6 +82,8 @@ private:
     bool m_skipActive = false;
     bool m_freqOn = false;
     bool m_cursorOpen = false;
+    bool m_nodesOpen = false;
+    int32_t m_scopeAnswer = -1;
     bool m_ended = false;  // a limit or a failure ended the build
     HvkListReader m_curReader{};
     HvkIndexDesc m_curDesc{};
@@ -119,14 +123,9 @@ bool Build::setUp() {
         // field options it has the one default pass.
         if (i >= m_wc && (w.fw.fld_range != nullptr || w.fw.fld_weight != nullptr)) e.fields = &m_recs[i].fw;
     }
-    for (int32_t i = 0; i < m_nc; ++i) {
-        // The ranking's proximity and delimiter units need the node's own
-        // record as their evaluation view.
-        if (m_nodes[i].op == 'D') {
-            fail(m_st, HVK_RC_UNSUPPORTED, 391);
-            return false;
-        }
-    }
+    m_nodesOpen = true;
+    hvk_DelimNodesOpen(p0, m_nodes, m_nc, m_st);
+    if (failed()) return false;
     m_simple = hvk_OpFlagsGet(m_nodes, m_nc, m_ev.data(), &m_flags, m_st) != 0;
     if (failed()) return false;
     hvk_PostCursorOpen(p0, &m_curReader, &m_curDesc, &m_cur, m_st);
@@ -164,6 +163,8 @@ void Build::cleanUp() {
     m_hs = nullptr;
     if (m_cursorOpen) hvk_PostCursorClose(m_part->part0, &m_curReader, &m_curDesc);
     m_cursorOpen = false;
+    if (m_nodesOpen) hvk_DelimNodesClose(m_nodes, m_nc);
+    m_nodesOpen = false;
 }
 
 bool Build::stands(const HvkWordResult& w) const {
@@ -185,13 +186,8 @@ bool Build::step(int32_t w, int32_t how) {
 }
 
 int32_t Build::hitCheck(HvkWordResult& w) {
-    // Ranges and fields need the part's delimiter and field readers.
-    if (w.rangenum != 0 || w.fw.count > 0) {
-        fail(m_st, HVK_RC_UNSUPPORTED, 391);
-        return HVK_HIT_FAIL;
-    }
-    w.hit_factor = w.fw.default_w > 0.0f ? w.fw.default_w : 1.0f;
-    return HVK_HIT_ACCEPT;
+    HvkEvalReaders* rd = m_part->readers;
+    return hvk_HitCheck(m_part->part0, &w, rd->delim, &rd->fields, &m_cur, m_st);
 }
 
 bool Build::collect(int32_t w) {
@@ -280,11 +276,33 @@ bool Build::passOver() {
     return true;
 }
 
-// The ranking key of the document; *passed when the document is passed over.
+// The scope and the ranking key of the document: *passed when the
+// document is passed over; false on a failure or when the scope ended.
 bool Build::scopeAndKey(bool* passed) {
     *passed = false;
     m_key = 0;
     m_cbvalue = 0;
+    if (m_part->scope != nullptr) {
+        if (m_cur.segNo > m_scopeAnswer) {
+            m_scopeAnswer = hvk_ScopeNext(m_part->scope, m_cur.segNo, m_st);
+            if (m_scopeAnswer < 0) return false;
+        }
+        if (m_scopeAnswer != m_cur.segNo) {
+            *passed = true;
+            // Without a boundary list posting documents are reported
+            // documents: nothing before the scope's next one can be taken.
+            if (m_part->part0->info.groupSize < 1) {
+                if (m_single) {
+                    HvkWordResult& w = m_recs[0];
+                    w.check_doc = m_scopeAnswer;
+                    w.check_pos = 0;
+                    return step(0, HVK_STEP_CHECK);
+                }
+                if (m_target < m_scopeAnswer) m_target = m_scopeAnswer;
+            }
+            return passOver();
+        }
+    }
     if (m_req != nullptr && m_req->callback != nullptr) {
         m_key = hvk_RankKeyGet(m_cur.segNo, m_req, &m_cbvalue);
         if (m_key < static_cast<uint32_t>(m_out->rank_threshold)) {
@@ -403,7 +421,7 @@ void Build::runGeneral() {
     hvk_WordCursorsSort(m_recs, m_order.data(), m_live);
 
     HvkEvalEnv env{};
-    env.req = m_req;
+    hvk_EvalEnvSet(&env, m_part->readers, m_part->part0, m_nodes, &m_cur, m_req);
     m_target = 0;
     while (!m_ended) {
         if (m_live < needed) break;
@@ -448,9 +466,7 @@ void Build::runGeneral() {
                 matched =
                     hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
             } else {
-                env.doc = m_cur.segNo;
-                env.seg_start = m_cur.segStart;
-                env.from_word = m_cur.fromWord;
+                hvk_EvalEnvDoc(&env, &m_cur);
                 matched = hvk_EvalDoc(m_nodes, m_nc, m_hits, m_hs, &m_nhits, m_ev.data(), m_wc, &m_target,
                                       &env, m_st);
             }

@@ -24,11 +24,15 @@
 #include "hvkweval.h"
 
 struct HvkOpenPart;
+struct HvkEvalReaders;
+struct HvkScope;
 
 /* What a build reads of the part beyond its words. */
 struct HvkBuildPart {
-    HvkOpenPart* part0; /* the documents' sub-part */
-    HvkOpenPart* part1; /* the vocabulary sub-part, or null */
+    HvkOpenPart* part0;      /* the documents' sub-part */
+    HvkOpenPart* part1;      /* the vocabulary sub-part, or null */
+    HvkEvalReaders* readers; /* the words' delimiter readers and field tables */
+    HvkScope* scope;         /* the scope reader, or null */
 };
 
 /* The general builder over any condition. */

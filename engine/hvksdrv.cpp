@@ -11,6 +11,7 @@
 #include "hvkpath.h"
 #include "hvkqeval.h"
 #include "hvkrlist.h"
+#include "hvkscope.h"
 #include "hvksrch.h"
 #include "hvkstatus.h"
 #include "hvkstem.h"
@@ -246,8 +247,6 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
 
     hvk_SearchArgsCheck(word_count, words, node_count, nodes, req, resp, freq_file, scope, skip, status);
     if (status->retcode == 0 && oi == nullptr) fail(status, HVK_RC_HANDLE, 1405);
-    if (status->retcode == 0 && scope != nullptr && scope->result_docnum != 0)
-        fail(status, HVK_RC_UNSUPPORTED, 391);
     if (status->retcode != 0) {
         traceEnd();
         return;
@@ -318,13 +317,26 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
             if (part_est != nullptr) part_est[j] = est;
             HvkStatus scratch{};
             hvk_WordResultsClose(r, word_count, &scratch);
-            continue;
         }
         if (r[0].next == nullptr) continue;
-        HvkBuildPart bp{p.full0 != nullptr ? p.full0 : p.item0, p.full0 != nullptr ? p.full1 : p.item1};
-        hvk_EvalQuery(&bp, req, word_count, r, words, node_count, nodes, &ctx, &out, &resp->result_docnum,
-                      &resp->result_occnum, skip, status);
+        HvkScope sc{};
+        if (scope != nullptr) {
+            hvk_ScopeLoad(scope, &sc, status);
+            if (status->retcode != 0) break;
+        }
+        if (!estimate) {
+            HvkBuildPart bp{p.full0 != nullptr ? p.full0 : p.item0, p.full0 != nullptr ? p.full1 : p.item1,
+                            nullptr, scope != nullptr ? &sc : nullptr};
+            hvk_EvalQuery(&bp, req, word_count, r, words, node_count, nodes, &ctx, &out, &resp->result_docnum,
+                          &resp->result_occnum, skip, status);
+        }
+        if (scope != nullptr) {
+            HvkStatus own{};
+            hvk_ScopeClose(&sc, &own);
+            hvk_StatusKeepFirst(status, &own);
+        }
         if (status->retcode != 0) break;
+        if (estimate) continue;
         for (int32_t w = 0; w < word_count; ++w) words[w].wi.docfreq += r[w].doc_hits;
         resp->res_docfreq_num = 0;
         for (int32_t w = 0; w < word_count; ++w) {

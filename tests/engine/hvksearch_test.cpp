@@ -420,3 +420,106 @@ TEST_F(SearchParts, AWordCutInTheMainPartCutsTheSearch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A memory result kept for use as the scope of later searches.
+struct Kept {
+    HvkResult r{};
+    ~Kept() {
+        HvkStatus st{};
+        HVKsearchIndex_ReleaseResult(r.res_handle, &st);
+    }
+};
+
+void keep(void** handle, const std::string& idx, const std::string& wrk, HvkSearchCond c, HvkRankInfo* rank,
+          Kept* k) {
+    k->r.res_type = HVK_RES_MEMORY;
+    k->r.res_dataform = 1;
+    HvkStatus st{};
+    HVKsearchIndex(handle, "ix", idx.c_str(), wrk.c_str(), c, rank, nullptr, nullptr, &k->r, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+}
+
+TEST_F(Search, ScopeBoundsTheDocuments) {
+    Kept brown;
+    keep(&handle, idx, wrk, query("brown"), nullptr, &brown);
+    ASSERT_EQ(2, brown.r.result_docnum);
+    HvkSearchCond c = query("quick + lazy");
+    c.scope = &brown.r;
+    Found f0 = search(c);
+    EXPECT_EQ(0, f0.st.retcode) << f0.st.errcode;
+    EXPECT_EQ((Docs{0, 2}), f0.docs);
+    c = query("lazy");
+    c.scope = &brown.r;
+    EXPECT_EQ((Docs{}), search(c).docs);
+    c = query("! nothing");
+    c.scope = &brown.r;
+    EXPECT_EQ((Docs{0, 2}), search(c).docs);
+
+    // A scope in rank order, not ascending: the same documents.
+    HvkRankCallback cb{};
+    cb.cb_func = [](int32_t doc, void*, int32_t*) -> int32_t { return doc; };
+    HvkRankInfo rank{};
+    rank.rank_callback = &cb;
+    Kept ranked;
+    keep(&handle, idx, wrk, query("brown"), &rank, &ranked);
+    EXPECT_EQ(0, ranked.r.res_flags & 0x80);
+    c = query("quick * dog + fox");
+    c.scope = &ranked.r;
+    EXPECT_EQ((Docs{0, 2}), search(c).docs);
+
+    // The caller's cursor on the scope result stays where it is.
+    HvkStatus st{};
+    HVKsearchIndex_OpenResult(brown.r.res_handle, nullptr, &st);
+    HvkOccurrence* occ = nullptr;
+    int32_t n = 0;
+    HVKsearchIndex_LookResult_Doc(brown.r.res_handle, -1, &occ, &n, nullptr, nullptr, &st);
+    EXPECT_EQ(0, occ[0].docno);
+    c = query("quick");
+    c.scope = &brown.r;
+    EXPECT_EQ((Docs{0, 2}), search(c).docs);
+    HVKsearchIndex_LookResult_Doc(brown.r.res_handle, -1, &occ, &n, nullptr, nullptr, &st);
+    EXPECT_EQ(2, occ[0].docno);
+    HVKsearchIndex_CloseResult(brown.r.res_handle, nullptr, &st);
+}
+
+TEST_F(Search, AnEmptyScopeGivesAnEmptyResultWithoutReading) {
+    Kept none;
+    keep(&handle, idx, wrk, query("zebra"), nullptr, &none);
+    ASSERT_EQ(0, none.r.result_docnum);
+    HvkSearchCond c = query("quick");
+    c.scope = &none.r;
+    HvkResult r{};
+    r.res_type = HVK_RES_FILE_HEADER;
+    r.res_dataform = 1;
+    strcpy(r.res_fname, "scoped.res");
+    HvkStatus st{};
+    // Not even the index is read: one that does not exist answers the same.
+    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), c, nullptr, nullptr, nullptr, &r, &st);
+    EXPECT_EQ(0, st.retcode);
+    EXPECT_EQ(0, r.result_docnum);
+    EXPECT_EQ(128u, slurp(wrk + "/scoped.res").size());
+
+    HvkResult bad{};
+    bad.res_type = HVK_RES_FILE;
+    bad.result_docnum = 3;
+    c.scope = &bad;
+    Found f = search(c);
+    EXPECT_EQ(HVK_RC_SCOPE, f.st.retcode);
+    EXPECT_EQ(1427, f.st.errcode);
+}
+
+TEST_F(SearchParts, ScopeOverBothParts) {
+    Kept quick;
+    keep(&handle, idx, wrk, query("quick"), nullptr, &quick);
+    ASSERT_EQ(2, quick.r.result_docnum);
+    HvkSearchCond c = query("zebra + lazy + fox");
+    c.scope = &quick.r;
+    EXPECT_EQ((Docs{0, 6}), search(c).docs);
+    c = query("lazy");
+    c.scope = &quick.r;
+    EXPECT_EQ((Docs{6}), search(c).docs);
+}
+
+}  // namespace

@@ -53,9 +53,10 @@ protected:
         HVKsearchIndex_Release(&handle, &st);
         ScratchDir::TearDown();
     }
-    // Index `name` in dir (default: idx) of docs numbered from `first`.
+    // Index `name` in dir (default: idx) of docs numbered from `first`,
+    // each with its delimiters and fields from beips when given.
     void build(const std::vector<const char*>& docs, const char* name = "ix", int32_t first = 0,
-               const std::string& dir = "") {
+               const std::string& dir = "", const std::vector<const HvkBoundaryInfo*>& beips = {}) {
         const std::string out = dir.empty() ? idx : dir;
         std::filesystem::create_directories(out);
         HvkCreateParm parm = smallIndexParm();
@@ -67,7 +68,8 @@ protected:
         for (size_t i = 0; i < docs.size(); ++i) {
             int32_t spos = 0;
             HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])),
-                                 first + static_cast<int32_t>(i), &spos, nullptr, &st);
+                                 first + static_cast<int32_t>(i), &spos,
+                                 i < beips.size() ? beips[i] : nullptr, &st);
         }
         HVKcreateIndexLast(h, &st);
         HVKcreateIndexTerm(h, 'G', &st);
