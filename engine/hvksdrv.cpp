@@ -185,6 +185,14 @@ void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepa
             ex.stem_ctx = stem;
             ++stem;
         }
+        if (s.type == 'E') {
+            memcpy(s.item.start_marker, w.item_low, sizeof w.item_low);
+            memcpy(s.item.end_marker, w.item_high, sizeof w.item_high);
+            s.item.item_form = w.item_c1;
+            s.item.slot_size = w.item_c130;
+            s.item.slots_per_row = w.item_c254;
+            s.item.item_no = w.item_no;
+        }
         if (s.type == 'F') {
             s.range.low_key = w.low_key;
             s.range.low_len = w.low_len;

@@ -349,16 +349,14 @@ TEST_F(SearchLimits, DocumentsFilteredOutDoNotCountAsCut) {
 
 namespace {
 
-// A supplementary part next to the main part (made as an index of its own
-// and put in the supplementary part's place), deletions in both, and the
-// merge that makes them one main part again.
+// Documents added to the index go to its supplementary part; deletions in
+// both parts, and the merge that makes them one main part again.
 class SearchParts : public Search {
 protected:
     void SetUp() override {
         Search::SetUp();
-        std::string other = path("supp");
-        build({"quick zebra", "lazy zebra and a quick one"}, "ix", 5, other);
-        std::filesystem::rename(other + "/ix/Fullmain", idx + "/ix/Fullsupp");
+        build({"quick zebra", "lazy zebra and a quick one"}, "ix", 5, "", {}, 'A');
+        ASSERT_TRUE(exists(idx + "/ix/Fullsupp"));
         deleteDocs({2, 5});
     }
     // Words as written (case kept), then every document but those with one.

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "tests/engine/search_fixture.h"
+#include "tests/engine/small_item_index.h"
 
 namespace {
 
@@ -205,6 +206,39 @@ TEST_F(Variants, ItemSearchBuildsAnItemCondition) {
     c.num_max_equal = 'Q';
     HVKitemSearch(1, &c, "1", nullptr, "ix", idx.c_str(), "i.res", wrk.c_str(), 5, 0, &docs, &st);
     EXPECT_EQ(HVK_RC_NOINDEX, st.retcode);  // the index is opened before the condition is prepared
+}
+
+TEST_F(Variants, ItemSearchOverCharacterItems) {
+    std::string items = path("items");
+    HvkStatus st = buildSmallItemIndex(
+        items, wrk, "it", {{0, {{1, "red apple"}}}, {1, {{1, "green"}}}, {2, {{2, "red"}, {1, "red"}}}});
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    struct Case {
+        int16_t item;
+        const char* value;
+        Docs want;
+    } cases[] = {
+        {1, "green", {1}},  {1, "red", {2}},      // the whole value
+        {2, "red", {2}},    {1, "red*", {0, 2}},  // an open end
+        {1, "*apple", {0}}, {3, "red", {}},
+    };
+    for (const Case& k : cases) {
+        HvkItemCond c{};
+        c.item_number = k.item;
+        c.item_type = 'C';
+        c.char_ptr = k.value;
+        c.char_len = static_cast<uint16_t>(strlen(k.value));
+        c.char_precision = 100;
+        c.char_casesens = 'N';
+        c.char_mask[0] = '*';
+        c.char_mask[1] = '?';
+        int32_t docs = -1;
+        HVKitemSearch(1, &c, "1", nullptr, "it", items.c_str(), "i.res", wrk.c_str(), 5, 0, &docs, &st);
+        ASSERT_EQ(0, st.retcode) << k.value << " " << st.errcode << " " << st.errfname1;
+        EXPECT_EQ(k.want, docsIn(entries("i.res"))) << k.item << " " << k.value;
+        EXPECT_EQ(static_cast<int32_t>(k.want.size()), docs);
+        EXPECT_EQ(HVK_PART_ITEM, st.processed_index);
+    }
 }
 
 // 100 documents: "aa" in 30, "bb" in 10, "cc" in 80, "dd" in 70.

@@ -54,16 +54,18 @@ protected:
         ScratchDir::TearDown();
     }
     // Index `name` in dir (default: idx) of docs numbered from `first`,
-    // each with its delimiters and fields from beips when given.
+    // each with its delimiters and fields from beips when given; operation
+    // 'A' adds them to the existing index.
     void build(const std::vector<const char*>& docs, const char* name = "ix", int32_t first = 0,
-               const std::string& dir = "", const std::vector<const HvkBoundaryInfo*>& beips = {}) {
+               const std::string& dir = "", const std::vector<const HvkBoundaryInfo*>& beips = {},
+               uint8_t operation = 'N') {
         const std::string out = dir.empty() ? idx : dir;
         std::filesystem::create_directories(out);
         HvkCreateParm parm = smallIndexParm();
         HvkStatus st{};
         void* h = nullptr;
         int32_t cur = 0;
-        HVKcreateIndexInit(&h, name, out.c_str(), wrk.c_str(), 'N', 'B', &parm, &quiet, &cur, &st);
+        HVKcreateIndexInit(&h, name, out.c_str(), wrk.c_str(), operation, 'B', &parm, &quiet, &cur, &st);
         ASSERT_EQ(0, st.retcode) << st.errcode;
         for (size_t i = 0; i < docs.size(); ++i) {
             int32_t spos = 0;
