@@ -11,11 +11,25 @@ namespace {
 
 using Docs = std::vector<int32_t>;
 
+// A memory result kept for use as the scope of later searches.
+struct Kept {
+    HvkResult r{};
+    ~Kept() {
+        HvkStatus st{};
+        HVKsearchIndex_ReleaseResult(r.res_handle, &st);
+    }
+};
+
 class Search : public SearchIndex {
 protected:
     void SetUp() override {
         SearchIndex::SetUp();
         build(sampleDocs());
+    }
+    void keep(Kept* k, HvkSearchCond c, HvkRankInfo* rank = nullptr) {
+        k->r = resultRecord(HVK_RES_MEMORY);
+        HvkStatus st = searchInto(&k->r, c, rank);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
     }
 };
 
@@ -88,12 +102,8 @@ TEST_F(Search, OneEntryPerDocumentAndCountsOnly) {
     EXPECT_EQ(2, f.occnum);
     for (const auto& h : f.hits) EXPECT_EQ(1u, h.size());
 
-    HvkResult r{};
-    r.res_type = HVK_RES_NONE;
-    r.res_dataform = 1;
-    HvkStatus st{};
-    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), query("quick + dog"), nullptr, nullptr, nullptr,
-                   &r, &st);
+    HvkResult r = resultRecord(HVK_RES_NONE);
+    HvkStatus st = searchInto(&r, query("quick + dog"));
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(3, r.result_docnum);
     EXPECT_EQ(4, r.result_occnum);
@@ -114,12 +124,8 @@ TEST_F(Search, DocumentCountsPerWord) {
 }
 
 TEST_F(Search, ResultCursorReadsEntriesAcrossDocuments) {
-    HvkResult r{};
-    r.res_type = HVK_RES_MEMORY;
-    r.res_dataform = 1;
-    HvkStatus st{};
-    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), query("brown * quick"), nullptr, nullptr, nullptr,
-                   &r, &st);
+    HvkResult r = resultRecord(HVK_RES_MEMORY);
+    HvkStatus st = searchInto(&r, query("brown * quick"));
     ASSERT_EQ(0, st.retcode);
     ASSERT_NE(nullptr, r.res_handle);
     HVKsearchIndex_OpenResult(r.res_handle, nullptr, &st);
@@ -144,13 +150,8 @@ TEST_F(Search, ResultCursorReadsEntriesAcrossDocuments) {
 }
 
 TEST_F(Search, FileResultsInTheWorkDirectory) {
-    HvkResult r{};
-    r.res_type = HVK_RES_FILE_HEADER;
-    r.res_dataform = 1;
-    strcpy(r.res_fname, "hits.res");
-    HvkStatus st{};
-    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
-                   &st);
+    HvkResult r = resultRecord(HVK_RES_FILE_HEADER, "hits.res");
+    HvkStatus st = searchInto(&r, query("quick"));
     ASSERT_EQ(0, st.retcode) << st.errcode;
     std::string file = slurp(wrk + "/hits.res");
     ASSERT_EQ(128u + 2 * 16, file.size());
@@ -171,8 +172,7 @@ TEST_F(Search, FileResultsInTheWorkDirectory) {
 
     // Names are bare names, and a file needs the work directory.
     strcpy(r.res_fname, "../hits.res");
-    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
-                   &st);
+    st = searchInto(&r, query("quick"));
     EXPECT_EQ(HVK_RC_PARAM, st.retcode);
     EXPECT_EQ(1406, st.errcode);
     strcpy(r.res_fname, "hits.res");
@@ -182,9 +182,7 @@ TEST_F(Search, FileResultsInTheWorkDirectory) {
 }
 
 TEST_F(Search, MissingIndexGivesAnEmptyResult) {
-    HvkResult r{};
-    r.res_type = HVK_RES_MEMORY;
-    r.res_dataform = 1;
+    HvkResult r = resultRecord(HVK_RES_MEMORY);
     HvkStatus st{};
     void* h = nullptr;
     HVKsearchIndex(&h, "nothere", idx.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
@@ -211,12 +209,8 @@ TEST_F(Search, OneHandleServesSeveralIndexes) {
     build({"zebra crossing", "quick zebra"}, "iy", 0, other);
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     void* kept = handle;
-    HvkResult r{};
-    r.res_type = HVK_RES_MEMORY;
-    r.res_dataform = 1;
-    HvkStatus st{};
-    HVKsearchIndex(&handle, "iy", other.c_str(), wrk.c_str(), query("quick"), nullptr, nullptr, nullptr, &r,
-                   &st);
+    HvkResult r = resultRecord(HVK_RES_MEMORY);
+    HvkStatus st = searchInto(&r, query("quick"), nullptr, "iy", other);
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(1, r.result_docnum);
     EXPECT_EQ(kept, handle);
@@ -421,27 +415,9 @@ TEST_F(SearchParts, AWordCutInTheMainPartCutsTheSearch) {
 
 namespace {
 
-// A memory result kept for use as the scope of later searches.
-struct Kept {
-    HvkResult r{};
-    ~Kept() {
-        HvkStatus st{};
-        HVKsearchIndex_ReleaseResult(r.res_handle, &st);
-    }
-};
-
-void keep(void** handle, const std::string& idx, const std::string& wrk, HvkSearchCond c, HvkRankInfo* rank,
-          Kept* k) {
-    k->r.res_type = HVK_RES_MEMORY;
-    k->r.res_dataform = 1;
-    HvkStatus st{};
-    HVKsearchIndex(handle, "ix", idx.c_str(), wrk.c_str(), c, rank, nullptr, nullptr, &k->r, &st);
-    ASSERT_EQ(0, st.retcode) << st.errcode;
-}
-
 TEST_F(Search, ScopeBoundsTheDocuments) {
     Kept brown;
-    keep(&handle, idx, wrk, query("brown"), nullptr, &brown);
+    keep(&brown, query("brown"));
     ASSERT_EQ(2, brown.r.result_docnum);
     HvkSearchCond c = query("quick + lazy");
     c.scope = &brown.r;
@@ -461,7 +437,7 @@ TEST_F(Search, ScopeBoundsTheDocuments) {
     HvkRankInfo rank{};
     rank.rank_callback = &cb;
     Kept ranked;
-    keep(&handle, idx, wrk, query("brown"), &rank, &ranked);
+    keep(&ranked, query("brown"), &rank);
     EXPECT_EQ(0, ranked.r.res_flags & 0x80);
     c = query("quick * dog + fox");
     c.scope = &ranked.r;
@@ -484,17 +460,12 @@ TEST_F(Search, ScopeBoundsTheDocuments) {
 
 TEST_F(Search, AnEmptyScopeGivesAnEmptyResultWithoutReading) {
     Kept none;
-    keep(&handle, idx, wrk, query("zebra"), nullptr, &none);
+    keep(&none, query("zebra"));
     ASSERT_EQ(0, none.r.result_docnum);
     HvkSearchCond c = query("quick");
     c.scope = &none.r;
-    HvkResult r{};
-    r.res_type = HVK_RES_FILE_HEADER;
-    r.res_dataform = 1;
-    strcpy(r.res_fname, "scoped.res");
-    HvkStatus st{};
-    // Not even the index is read: one that does not exist answers the same.
-    HVKsearchIndex(&handle, "ix", idx.c_str(), wrk.c_str(), c, nullptr, nullptr, nullptr, &r, &st);
+    HvkResult r = resultRecord(HVK_RES_FILE_HEADER, "scoped.res");
+    HvkStatus st = searchInto(&r, c);
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(0, r.result_docnum);
     EXPECT_EQ(128u, slurp(wrk + "/scoped.res").size());
@@ -510,7 +481,7 @@ TEST_F(Search, AnEmptyScopeGivesAnEmptyResultWithoutReading) {
 
 TEST_F(SearchParts, ScopeOverBothParts) {
     Kept quick;
-    keep(&handle, idx, wrk, query("quick"), nullptr, &quick);
+    keep(&quick, query("quick"));
     ASSERT_EQ(2, quick.r.result_docnum);
     HvkSearchCond c = query("zebra + lazy + fox");
     c.scope = &quick.r;

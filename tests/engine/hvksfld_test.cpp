@@ -3,19 +3,12 @@
 // the scores.
 #include <gtest/gtest.h>
 
+#include "tests/engine/boundary_docs.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {
 
 using Docs = std::vector<int32_t>;
-
-// One document: its text, delimiters (byte offset, number) and fields
-// (number, start offset, end offset).
-struct DocSpec {
-    std::string text;
-    std::vector<std::pair<int32_t, int16_t>> delims;
-    std::vector<std::vector<int32_t>> fields;
-};
 
 //   0: units of list 1: "red green" | "blue black" | "white"; field 2 around
 //      "green blue", field 5 around "white".
@@ -31,39 +24,9 @@ class FieldSearch : public SearchIndex {
 protected:
     void SetUp() override {
         SearchIndex::SetUp();
-        std::vector<const char*> texts;
-        ptrs.resize(kDocs.size());
-        nos.resize(kDocs.size());
-        fb.resize(kDocs.size());
-        bi.resize(kDocs.size());
-        std::vector<const HvkBoundaryInfo*> beips;
-        for (size_t i = 0; i < kDocs.size(); ++i) {
-            const DocSpec& d = kDocs[i];
-            texts.push_back(d.text.c_str());
-            for (auto [at, no] : d.delims) {
-                ptrs[i].push_back(d.text.data() + at);
-                nos[i].push_back(no);
-            }
-            for (const auto& f : d.fields) {
-                HvkFieldBoundary b{};
-                b.fld_number = static_cast<int16_t>(f[0]);
-                b.fld_start_ptr = d.text.data() + f[1];
-                b.fld_end_ptr = d.text.data() + f[2];
-                fb[i].push_back(b);
-            }
-            bi[i].delimiter_num = static_cast<int32_t>(ptrs[i].size());
-            bi[i].delimiter_NO = nos[i].data();
-            bi[i].boundary_ptr = ptrs[i].data();
-            bi[i].fld_boundary_num = static_cast<int32_t>(fb[i].size());
-            bi[i].fld_boundary = fb[i].data();
-            beips.push_back(&bi[i]);
-        }
-        build(texts, "ix", 0, "", beips);
+        BoundaryDocs docs(kDocs);
+        build(docs.texts, "ix", 0, "", docs.beips);
     }
-    std::vector<std::vector<const char*>> ptrs;
-    std::vector<std::vector<int16_t>> nos;
-    std::vector<std::vector<HvkFieldBoundary>> fb;
-    std::vector<HvkBoundaryInfo> bi;
 };
 
 TEST_F(FieldSearch, FieldsRangesAndUnits) {

@@ -93,15 +93,31 @@ protected:
         c.query = q;
         return c;
     }
+    // A result record of form type (a bare file name for the file forms).
+    static HvkResult resultRecord(uint8_t type, const char* fname = "") {
+        HvkResult r{};
+        r.res_type = type;
+        r.res_dataform = 1;
+        snprintf(r.res_fname, sizeof r.res_fname, "%s", fname);
+        return r;
+    }
+    // One search of index name in dir (default: idx) into r, through the
+    // fixture's handle and work directory.
+    HvkStatus searchInto(HvkResult* r, HvkSearchCond c, HvkRankInfo* rank = nullptr, const char* name = "ix",
+                         const std::string& dir = "") {
+        HvkStatus st{};
+        HVKsearchIndex(&handle, name, dir.empty() ? idx.c_str() : dir.c_str(), wrk.c_str(), c, rank, nullptr,
+                       nullptr, r, &st);
+        return st;
+    }
     // A memory search, its documents read back through the result cursor.
     Found search(HvkSearchCond c, HvkRankInfo* rank = nullptr, const char* name = "ix") {
         Found f;
-        HvkResult r{};
-        r.res_type = HVK_RES_MEMORY;
+        HvkResult r = resultRecord(HVK_RES_MEMORY);
         r.res_dataform = dataform;
         r.res_docfreq_max = static_cast<int32_t>(docfreq.size());
         r.res_docfreq = docfreq.empty() ? nullptr : docfreq.data();
-        HVKsearchIndex(&handle, name, idx.c_str(), wrk.c_str(), c, rank, nullptr, nullptr, &r, &f.st);
+        f.st = searchInto(&r, c, rank, name);
         f.docnum = r.result_docnum;
         f.occnum = r.result_occnum;
         f.flags = r.res_flags;
