@@ -22,7 +22,7 @@ protected:
     std::vector<HvkOccurrence> entries(const std::string& name) {
         std::string data = slurp(wrk + "/" + name);
         std::vector<HvkOccurrence> v(data.size() / sizeof(HvkOccurrence));
-        memcpy(v.data(), data.data(), v.size() * sizeof(HvkOccurrence));
+        if (!v.empty()) memcpy(v.data(), data.data(), v.size() * sizeof(HvkOccurrence));
         EXPECT_EQ(0u, data.size() % sizeof(HvkOccurrence));
         return v;
     }
