@@ -813,4 +813,42 @@ HVK_CAPI void HVKconvertSearchCond_Release(void** hdlpp);
  * null; a null pointer only clears the status record. */
 HVK_CAPI void HVKsearchIndex_Release(void** search_handle_ptr, HvkStatus* gsp);
 
+/* One search of one index. search_handle_ptr (or null) keeps the opened
+ * index from call to call; outdir is the work directory, where result and
+ * frequency files (bare names) are created and memory results spill. */
+HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, const char* idxdir,
+                             const char* outdir, HvkSearchCond cond, HvkRankInfo* rinfp, void* rsv_ptr1,
+                             void* rsv_ptr2, HvkResult* resp, HvkStatus* gsp);
+
+/* Searches that write their result to the file outfn in the directory
+ * outpath (also their work directory). */
+HVK_CAPI void HVKitemSearch(int32_t item_num, HvkItemCond* item, const char* order, void* rsvptr,
+                            const char* idxname, const char* idxpath, const char* outfn, const char* outpath,
+                            uint8_t codepage, int32_t discon_count, int32_t* ansdocnum, HvkStatus* gsp);
+HVK_CAPI void HVKsearchQuery(const char* query, const char* idxname, const char* idxpath, const char* outfn,
+                             const char* outpath, uint8_t codepage, HvkRankInfo* rinfp, int32_t discon_count,
+                             int32_t* ansdocnum, int32_t* ansoccnum, HvkStatus* gsp);
+HVK_CAPI void HVKsimpleSearch(const char* query, const HvkSimpleOption* options, const char* idxname,
+                              const char* idxpath, const char* outfn, const char* outpath, uint8_t codepage,
+                              HvkRankInfo* rinfp, int32_t* ansdocnum, int32_t* ansoccnum, HvkStatus* gsp);
+/* frqfn (or null): the frequency file, also in outpath. */
+HVK_CAPI void HVKsearch(int32_t wordnum, HvkWordCond* orgword, const char* order, const char* idxname,
+                        const char* idxpath, const char* outfn, const char* frqfn, const char* outpath,
+                        uint8_t codepage, HvkRankInfo* rinfp, int32_t discon_count, void* rsvptr,
+                        int32_t* ansdocnum, int32_t* ansoccnum, HvkStatus* gsp);
+
+/* The answer of a selectivity estimate. */
+typedef struct HvkSelectivity {
+    uint8_t caller[32]; /* the caller's; not read or written */
+    int32_t sel_hitnum; /* estimated matching documents */
+    int32_t sel_docnum; /* documents of the index part */
+} HvkSelectivity;
+HVK_CHECK_SIZE(HvkSelectivity, 40);
+
+/* How many documents cond would find, from the words' document counts;
+ * sel_handle_ptr (or null) keeps the opened index. */
+HVK_CAPI void HVKgetSelectivity(void** sel_handle_ptr, const char* idxname, const char* idxdir,
+                                void* rsv_ptr1, HvkSearchCond* cond, HvkSelectivity* selp, HvkStatus* gsp);
+HVK_CAPI void HVKreleaseSelectivity(void** sel_handle_ptr, HvkStatus* gsp);
+
 #endif

@@ -1,6 +1,8 @@
 /* The frame every working HVK export runs in: start trace with the
- * arguments, binary-trace switch taken once, status record cleared, end
- * trace with the status fields.
+ * arguments, binary-trace switch taken once when the export first asks for
+ * it (only index-changing exports do: a file test on every result-cursor
+ * call would cost more than the call), status record cleared, end trace
+ * with the status fields.
  *
  * Each record tests the trace sink on its own, so tracing may be switched
  * on or off between two records of one call; end records are written only
@@ -18,9 +20,12 @@
 class HvkFrame {
 public:
     HvkFrame(const char* start_label, const char* end_label, HvkStatus* gsp)
-        : m_start(start_label), m_end(end_label), m_gsp(gsp), m_btrc(hvk_BtrcEnabled()) {}
+        : m_start(start_label), m_end(end_label), m_gsp(gsp) {}
 
-    char btrc() const { return m_btrc; }
+    char btrc() const {
+        if (m_btrc == 0) m_btrc = hvk_BtrcEnabled();
+        return m_btrc;
+    }
     bool traced() const { return m_traced == 'Y'; }
 
     void start(const char* loc) const {
@@ -76,7 +81,7 @@ private:
     const char* m_start;
     const char* m_end;
     HvkStatus* m_gsp;
-    char m_btrc;
+    mutable char m_btrc = 0;
     char m_traced = 'N';
 };
 

@@ -6,7 +6,10 @@
 
 #include <vector>
 
+#include "hvkdlrd.h"
+#include "hvkkeyf.h"
 #include "hvkstatus.h"
+#include "hvkwcur.h"
 
 namespace {
 
@@ -102,4 +105,123 @@ void hvk_EvalNodesFree(HvkEvalNodes* nodes)
     free(nodes->nodes);
     nodes->nodes = nullptr;
     nodes->count = 0;
+}
+
+namespace {
+
+// Every word path of recs[0 .. count) is released. A pruning that failed
+// halfway may leave a moved record in two places: each state goes once.
+void releaseWords(HvkWordResult* recs, int32_t count, HvkResultOut* ctx, HvkStatus* status) {
+    HvkStatus scratch{};
+    std::vector<void*> states(static_cast<size_t>(count > 0 ? count : 0));
+    for (int32_t i = 0; i < count; ++i) states[static_cast<size_t>(i)] = recs[i].state;
+    for (int32_t i = 0; i < count; ++i) {
+        HvkWordResult& w = recs[i];
+        bool seen = false;
+        for (int32_t k = 0; k < i && w.state != nullptr && !seen; ++k)
+            seen = states[static_cast<size_t>(k)] == w.state;
+        if (seen) continue;
+        if (w.next != nullptr) w.next(&w, w.part, w.arg2, ctx, HVK_DOC_END, 0x40000000, &scratch);
+    }
+    hvk_StatusKeepFirst(status, &scratch);
+}
+
+void fillWord(HvkWordResult& r, const HvkWordInfo& wi) {
+    r.rangenum = static_cast<int32_t>(wi.wi.rangenum);
+    if (r.rangenum != 0) {
+        r.range = wi.wi.range;
+        r.range_dlmno = static_cast<int16_t>(wi.wi.range_dlmno);
+    }
+    r.fw.fld_number = wi.wi.fld_number;
+    r.fw.fld_range = wi.wi.pFieldRange;
+    r.fw.weight = wi.wi.weight;
+    r.fw.fld_weight = wi.wi.pFieldWeight;
+    r.fw.factor = 1.0f;
+    r.type = wi.wi.type;
+    r.tag = wi.flag;
+    r.cond_index = wi.word_number;
+    r.doc_hits = 0;
+    r.factor = 1.0f;
+}
+
+void fillNode(HvkWordResult& r, const HvkCondNode& c) {
+    r.fw.fld_number = c.fld_range_count;
+    r.fw.fld_range = c.fld_range;
+    r.fw.fld_weight = c.fld_weight;
+    // With a field-weight table the weight field carries its entry count.
+    r.fw.weight =
+        c.fld_weight != nullptr && c.fld_weight_count >= 1 ? static_cast<int16_t>(c.fld_weight_count) : 100;
+    r.fw.factor = 1.0f;
+    r.factor = 1.0f;
+}
+
+}  // namespace
+
+void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t word_count,
+                   HvkWordResult* recs, const HvkWordInfo* words, int32_t node_count,
+                   const HvkCondNode* nodes, HvkResultOut* ctx, HvkResultOut* out, int32_t* docnum,
+                   int32_t* occnum, const HvkSkipCallback* skip, HvkStatus* status) {
+    const int32_t records = word_count + node_count;
+    auto* copy = static_cast<HvkWordResult*>(malloc(sizeof(HvkWordResult) * static_cast<size_t>(records)));
+    auto* wcopy = static_cast<HvkWordInfo*>(malloc(sizeof(HvkWordInfo) * static_cast<size_t>(word_count)));
+    auto* map = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(records)));
+    if (copy == nullptr || wcopy == nullptr || map == nullptr) {
+        free(copy);
+        free(wcopy);
+        free(map);
+        fail(status, HVK_RC_MEMORY, 1429);
+        releaseWords(recs, word_count, ctx, status);
+        return;
+    }
+    memcpy(copy, recs, sizeof(HvkWordResult) * static_cast<size_t>(records));
+    memcpy(wcopy, words, sizeof(HvkWordInfo) * static_cast<size_t>(word_count));
+
+    HvkEvalNodes en{};
+    int32_t recCount = records;
+    int32_t wc = word_count;
+    bool prepared = false;
+    bool readersOpen = false;
+    HvkEvalReaders readers{};
+    hvk_QueryPrune(nodes, node_count, copy, map, &recCount, wcopy, &wc, &en, part->part0->info.cellSize, ctx,
+                   status);
+    if (status->retcode == 0 && wc > 0) {
+        for (int32_t i = 0; i < wc; ++i) fillWord(copy[i], wcopy[i]);
+        for (int32_t i = 0; i < en.count; ++i)
+            fillNode(copy[en.nodes[i].own], nodes[map[en.nodes[i].own] - word_count]);
+        hvk_WordCursorsPrepare(copy, wc, ctx, part->part0, status);
+        prepared = true;
+        if (status->retcode == 0) {
+            hvk_DelimReadersOpen(part->part0, copy, wc, en.nodes, en.count, &readers, req, status);
+            readersOpen = true;
+        }
+        if (status->retcode == 0) {
+            for (int32_t i = 0; i < en.count; ++i) {
+                HvkOpNode& n = en.nodes[i];
+                n.weight_sum = 0.0f;
+                for (int32_t k = 0; k < n.count; ++k)
+                    n.weight_sum += n.opnd[k] < wc ? copy[n.opnd[k]].fw.weight_factor : 1.0f;
+            }
+            HvkBuildPart bp = *part;
+            bp.readers = &readers;
+            const HvkWordResult& own = copy[en.nodes[0].own];
+            if (wc == 1 && en.count == 1 && own.fw.fld_range == nullptr && own.fw.fld_weight == nullptr)
+                hvk_ResultListBuildOne(copy, req, &en.nodes[0], &bp, out, docnum, occnum, skip, status);
+            else
+                hvk_ResultListBuild(copy, wc, req, en.nodes, en.count, &bp, out, docnum, occnum, skip,
+                                    status);
+        }
+    }
+    if (prepared) hvk_WordCursorsClose(copy, wc, ctx);
+    releaseWords(copy, wc, ctx, status);
+    if (readersOpen) {
+        HvkStatus scratch{};
+        hvk_EvalRelease(copy, wc, en.nodes, en.count, &readers, &scratch);
+        hvk_StatusKeepFirst(status, &scratch);
+    }
+    if (status->retcode == 0)
+        for (int32_t i = 0; i < recCount; ++i) recs[map[i]] = copy[i];
+    hvk_EvalNodesFree(&en);
+    free(copy);
+    free(wcopy);
+    free(map);
 }

@@ -10,6 +10,7 @@
 
 #include "hvkhcomm.h"
 #include "hvkrank.h"
+#include "hvkrbld.h"
 #include "hvkweval.h"
 
 /* Evaluation nodes and their operand slots, in one block. */
@@ -28,5 +29,17 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
                     int32_t* rec_count, HvkWordInfo* words, int32_t* word_count, HvkEvalNodes* out,
                     int32_t cell_width, HvkResultOut* ctx, HvkStatus* status);
 void hvk_EvalNodesFree(HvkEvalNodes* nodes);
+
+/* Evaluates the condition over one part after its words were evaluated:
+ * prunes void operands, fills the word and node records from the compiled
+ * condition, prepares the word cursors and field weights and runs the list
+ * builder that fits. Works on copies; without failure every surviving
+ * record is copied back to its place in recs (words then nodes). ctx is the
+ * word-evaluation context, out the search's result output; docnum and
+ * occnum run on across parts. Every word path is released on return. */
+void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t word_count,
+                   HvkWordResult* recs, const HvkWordInfo* words, int32_t node_count,
+                   const HvkCondNode* nodes, HvkResultOut* ctx, HvkResultOut* out, int32_t* docnum,
+                   int32_t* occnum, const HvkSkipCallback* skip, HvkStatus* status);
 
 #endif

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include "hvksel.h"
 #include "hvkstatus.h"
 
 namespace {
@@ -147,41 +148,6 @@ void hvk_ResultMakeEmpty(HvkOpenIndex* oi, HvkResult* resp, HvkStatus* status)
 int32_t hvk_EstimateNodes(int32_t* counts, int32_t word_count, const HvkWordInfo* words,
                           const HvkCondNode* nodes, int32_t node_count, int32_t part_docs)
 {
-    for (int32_t w = 0; w < word_count; ++w) {
-        if (counts[w] == -1 || counts[w] > part_docs) counts[w] = part_docs;
-    }
-    for (int32_t i = 0; i < node_count; ++i) {
-        const HvkCondNode& n = nodes[i];
-        int32_t& own = counts[n.own_index];
-        switch (n.Operator.op) {
-        case 'A':
-        case 'D': {
-            int32_t m = n.opnd_count > 0 ? counts[n.opnd[0]] : 0;
-            for (int32_t k = 1; k < n.opnd_count; ++k) {
-                if (counts[n.opnd[k]] < m) m = counts[n.opnd[k]];
-            }
-            own = m;
-            break;
-        }
-        case 'O': {
-            int64_t s = 0;
-            for (int32_t k = 0; k < n.opnd_count; ++k) {
-                s += counts[n.opnd[k]];
-                if (s > part_docs) s = part_docs;
-            }
-            own = static_cast<int32_t>(s);
-            break;
-        }
-        case 'N':
-            if (i == 0 && word_count > 0 && words[0].wi.type == 'D' && n.opnd_count >= 2) {
-                own = part_docs - counts[n.opnd[1]];
-            } else {
-                own = n.opnd_count > 0 ? counts[n.opnd[0]] : 0;
-            }
-            break;
-        default:
-            break;
-        }
-    }
-    return node_count > 0 ? counts[nodes[node_count - 1].own_index] : 0;
+    // Node n's own record lies at word_count + n.
+    return hvk_SelEstimatePart(counts, word_count, words, nodes, node_count, part_docs, counts + word_count);
 }

@@ -1,12 +1,12 @@
+#include "engine/hvksbf.h"
+
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <map>
 #include <random>
 
-#include <gtest/gtest.h>
-
 #include "engine/hvkbtree.h"
-#include "engine/hvksbf.h"
 #include "tests/engine/blockfile_fixture.h"
 
 namespace {
@@ -15,8 +15,7 @@ constexpr uint32_t kBlk = 4096;
 
 class HvkBTreeFileTest : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         data = path("x.LF");
         map = path("x.LC");
@@ -24,16 +23,14 @@ protected:
         t.create(data.c_str(), map.c_str(), kBlk, true);
     }
     void openRW(CHvkBTreeFile& t) { t.open(data.c_str(), kBlk, map.c_str(), map.c_str()); }
-    static void fill(CHvkBTreeFile& t, int32_t* block, uint8_t v)
-    {
+    static void fill(CHvkBTreeFile& t, int32_t* block, uint8_t v) {
         HvkPageHandle h;
         t.readNode(*block, &h);
         memset(h.data, v, kBlk);
         t.markDirty(&h);
         t.writeNode(&h, block);
     }
-    static uint8_t first(CHvkBTreeFile& t, int32_t block)
-    {
+    static uint8_t first(CHvkBTreeFile& t, int32_t block) {
         HvkPageHandle h;
         t.readNode(block, &h);
         uint8_t v = h.data[0];
@@ -43,8 +40,7 @@ protected:
     std::string data, map;
 };
 
-TEST_F(HvkBTreeFileTest, SecondBeginUpdateFailsAndKeepsTheRunningOne)
-{
+TEST_F(HvkBTreeFileTest, SecondBeginUpdateFailsAndKeepsTheRunningOne) {
     CHvkBTreeFile t;
     openRW(t);
     int32_t b = t.allocBlock();
@@ -61,8 +57,7 @@ TEST_F(HvkBTreeFileTest, SecondBeginUpdateFailsAndKeepsTheRunningOne)
     t.close();
 }
 
-TEST_F(HvkBTreeFileTest, CancelLeavesCommittedBytesAndEndCommits)
-{
+TEST_F(HvkBTreeFileTest, CancelLeavesCommittedBytesAndEndCommits) {
     int32_t b;
     {
         CHvkBTreeFile t;
@@ -86,7 +81,7 @@ TEST_F(HvkBTreeFileTest, CancelLeavesCommittedBytesAndEndCommits)
         EXPECT_EQ(t.writeNode(&h, &nb), 1);  // committed: moved once
         int32_t again = nb;
         fill(t, &again, 0x44);
-        EXPECT_EQ(again, nb);  // written again in its new place
+        EXPECT_EQ(again, nb);          // written again in its new place
         EXPECT_EQ(first(t, b), 0x11);  // the committed block is read from disk again
         t.cancelUpdate();
         t.close();
@@ -119,8 +114,7 @@ TEST_F(HvkBTreeFileTest, CancelLeavesCommittedBytesAndEndCommits)
     EXPECT_GE(l.find((uint32_t)b + 1), 0);
 }
 
-TEST_F(HvkBTreeFileTest, OrphansOfACancelledUpdateAreRecovered)
-{
+TEST_F(HvkBTreeFileTest, OrphansOfACancelledUpdateAreRecovered) {
     CHvkBTreeFile t;
     openRW(t);
     t.beginUpdate();
@@ -143,8 +137,7 @@ TEST_F(HvkBTreeFileTest, OrphansOfACancelledUpdateAreRecovered)
     t.close();
 }
 
-TEST_F(HvkBTreeFileTest, ReadOnlyNeverWritesItsMapAndBadBlocksFail)
-{
+TEST_F(HvkBTreeFileTest, ReadOnlyNeverWritesItsMapAndBadBlocksFail) {
     {
         CHvkBTreeFile t;
         openRW(t);
@@ -171,8 +164,7 @@ TEST_F(HvkBTreeFileTest, ReadOnlyNeverWritesItsMapAndBadBlocksFail)
 
 class HvkSbFileTest : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         data = path("x.SB");
         map = path("x.SC");
@@ -180,21 +172,18 @@ protected:
         s.create(data.c_str(), map.c_str(), kSb);
     }
     void openRW(CHvkSbFile& s) { s.open(data.c_str(), kSb, map.c_str(), map.c_str()); }
-    static HvkListDesc desc(uint32_t size)
-    {
+    static HvkListDesc desc(uint32_t size) {
         HvkListDesc d{};
         d.address = HVK_NO_ADDRESS;
         d.size = size;
         return d;
     }
-    static Bytes content(uint32_t size, uint8_t seed)
-    {
+    static Bytes content(uint32_t size, uint8_t seed) {
         Bytes b(size);
         for (uint32_t i = 0; i < size; ++i) b[i] = (uint8_t)(seed + i * 7);
         return b;
     }
-    static Bytes readBack(CHvkSbFile& s, const HvkListDesc& d)
-    {
+    static Bytes readBack(CHvkSbFile& s, const HvkListDesc& d) {
         Bytes b(d.size);
         s.readSlot(d, b.data());
         return b;
@@ -203,16 +192,14 @@ protected:
     std::string data, map;
 };
 
-TEST_F(HvkSbFileTest, BlockSizeMustHoldTheLargestSlot)
-{
+TEST_F(HvkSbFileTest, BlockSizeMustHoldTheLargestSlot) {
     CHvkSbFile s;
     expectThrows(2, 3150, [&] { s.create(path("y.SB").c_str(), path("y.SC").c_str(), 8192); });
     expectThrows(2, 3150, [&] { s.create(path("y.SB").c_str(), path("y.SC").c_str(), 131072); });
     s.create(path("y.SB").c_str(), path("y.SC").c_str(), 16384);
 }
 
-TEST_F(HvkSbFileTest, SlotSizesAndPersistence)
-{
+TEST_F(HvkSbFileTest, SlotSizesAndPersistence) {
     HvkListDesc small = desc(9), big = desc(16384), two = desc(9);
     Bytes a = content(9, 1), b = content(16384, 2), c = content(9, 3);
     {
@@ -246,8 +233,7 @@ TEST_F(HvkSbFileTest, SlotSizesAndPersistence)
     EXPECT_EQ(m.isFree((int32_t)small.address, small.blkOffset + 32), 1);
 }
 
-TEST_F(HvkSbFileTest, UpdateKeepsCommittedSlotsUntilItEnds)
-{
+TEST_F(HvkSbFileTest, UpdateKeepsCommittedSlotsUntilItEnds) {
     HvkListDesc d = desc(100);
     Bytes v1 = content(100, 1), v2 = content(100, 2), v3 = content(100, 3);
     {
@@ -291,87 +277,85 @@ TEST_F(HvkSbFileTest, UpdateKeepsCommittedSlotsUntilItEnds)
 
 /* Random writes, rewrites and frees in and out of updates, with cancels and
  * reopens, against a map of what each list should read back. */
-TEST_F(HvkSbFileTest, RandomAgainstModel)
-{
-  for (unsigned seed : {21u, 5u, 77u}) {
-    SCOPED_TRACE(seed);
-    {
-        CHvkSbFile fresh;
-        fresh.create(data.c_str(), map.c_str(), kSb);
-    }
-    std::mt19937 rng(seed);
-    struct List {
-        HvkListDesc d;
-        Bytes bytes;
-    };
-    std::map<int, List> committed, work;
-    int next = 0;
-    auto randSize = [&] {
-        int k = (int)(rng() % 10);
-        return (uint32_t)(k < 6 ? 1 + rng() % 120 : k < 9 ? 1 + rng() % 3000 : 1 + rng() % 16384);
-    };
-    CHvkSbFile* s = new CHvkSbFile;
-    openRW(*s);
-    bool update = false;
-    for (int step = 0; step < 3000; ++step) {
-        int op = (int)(rng() % 100);
-        try {
-        if (op < 35 || work.empty()) {
-            List l{desc(randSize()), {}};
-            l.bytes = content(l.d.size, (uint8_t)rng());
-            s->writeSlot(l.d, l.bytes.data());
-            work[next++] = l;
-        } else if (op < 60) {
-            auto it = std::next(work.begin(), (long)(rng() % work.size()));
-            it->second.d.size = randSize();
-            it->second.bytes = content(it->second.d.size, (uint8_t)rng());
-            s->rewriteSlot(it->second.d, it->second.bytes.data());
-        } else if (op < 75) {
-            auto it = std::next(work.begin(), (long)(rng() % work.size()));
-            s->freeSlot(it->second.d);
-            work.erase(it);
-        } else if (op < 85) {
-            auto it = std::next(work.begin(), (long)(rng() % work.size()));
-            ASSERT_EQ(readBack(*s, it->second.d), it->second.bytes) << "step " << step;
-        } else if (op < 92) {
-            if (!update) {
-                s->beginUpdate();
-                update = true;
-            } else if (rng() % 2) {
-                s->endUpdate();
-                committed = work;
-                update = false;
-            } else {
-                s->cancelUpdate();
-                work = committed;
-                update = false;
+TEST_F(HvkSbFileTest, RandomAgainstModel) {
+    for (unsigned seed : {21u, 5u, 77u}) {
+        SCOPED_TRACE(seed);
+        {
+            CHvkSbFile fresh;
+            fresh.create(data.c_str(), map.c_str(), kSb);
+        }
+        std::mt19937 rng(seed);
+        struct List {
+            HvkListDesc d;
+            Bytes bytes;
+        };
+        std::map<int, List> committed, work;
+        int next = 0;
+        auto randSize = [&] {
+            int k = (int)(rng() % 10);
+            return (uint32_t)(k < 6 ? 1 + rng() % 120 : k < 9 ? 1 + rng() % 3000 : 1 + rng() % 16384);
+        };
+        CHvkSbFile* s = new CHvkSbFile;
+        openRW(*s);
+        bool update = false;
+        for (int step = 0; step < 3000; ++step) {
+            int op = (int)(rng() % 100);
+            try {
+                if (op < 35 || work.empty()) {
+                    List l{desc(randSize()), {}};
+                    l.bytes = content(l.d.size, (uint8_t)rng());
+                    s->writeSlot(l.d, l.bytes.data());
+                    work[next++] = l;
+                } else if (op < 60) {
+                    auto it = std::next(work.begin(), (long)(rng() % work.size()));
+                    it->second.d.size = randSize();
+                    it->second.bytes = content(it->second.d.size, (uint8_t)rng());
+                    s->rewriteSlot(it->second.d, it->second.bytes.data());
+                } else if (op < 75) {
+                    auto it = std::next(work.begin(), (long)(rng() % work.size()));
+                    s->freeSlot(it->second.d);
+                    work.erase(it);
+                } else if (op < 85) {
+                    auto it = std::next(work.begin(), (long)(rng() % work.size()));
+                    ASSERT_EQ(readBack(*s, it->second.d), it->second.bytes) << "step " << step;
+                } else if (op < 92) {
+                    if (!update) {
+                        s->beginUpdate();
+                        update = true;
+                    } else if (rng() % 2) {
+                        s->endUpdate();
+                        committed = work;
+                        update = false;
+                    } else {
+                        s->cancelUpdate();
+                        work = committed;
+                        update = false;
+                    }
+                } else if (op < 94 && !update) {
+                    s->close();
+                    delete s;
+                    s = new CHvkSbFile;
+                    openRW(*s);
+                }
+                if (!update) committed = work;
+            } catch (const CHvkException& e) {
+                FAIL() << "step " << step << " op " << op << ": " << e.retcode() << "/" << e.errcode();
             }
-        } else if (op < 94 && !update) {
-            s->close();
-            delete s;
-            s = new CHvkSbFile;
-            openRW(*s);
         }
-        if (!update) committed = work;
-        } catch (const CHvkException& e) {
-            FAIL() << "step " << step << " op " << op << ": " << e.retcode() << "/" << e.errcode();
-        }
+        for (const auto& [id, l] : work) ASSERT_EQ(readBack(*s, l.d), l.bytes) << id;
+        if (update) s->cancelUpdate();
+        s->close();
+        delete s;
+        CHvkSbFile r;
+        r.open(data.c_str(), kSb, nullptr, nullptr);
+        for (const auto& [id, l] : committed) ASSERT_EQ(readBack(r, l.d), l.bytes) << id;
+        r.close();
     }
-    for (const auto& [id, l] : work) ASSERT_EQ(readBack(*s, l.d), l.bytes) << id;
-    if (update) s->cancelUpdate();
-    s->close();
-    delete s;
-    CHvkSbFile r;
-    r.open(data.c_str(), kSb, nullptr, nullptr);
-    for (const auto& [id, l] : committed) ASSERT_EQ(readBack(r, l.d), l.bytes) << id;
-    r.close();
-  }
 }
 
 /* Nodes written, moved, freed and read in and out of updates against a
  * model; no block may be handed out while a live or committed node holds it. */
-TEST_F(HvkBTreeFileTest, RandomAgainstModel)
-{
+TEST_F(HvkBTreeFileTest, RandomAgainstModel) {
     std::mt19937 rng(9);
     std::map<int, std::pair<int32_t, uint8_t>> committed, work;  // id -> block, fill byte
     int next = 0;

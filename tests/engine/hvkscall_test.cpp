@@ -1,10 +1,10 @@
 // Search entry points: the ranking request and the search handle release.
-#include <gtest/gtest.h>
+#include "engine/hvkscall.h"
 
+#include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "engine/hvkopen.h"
-#include "engine/hvkscall.h"
 
 namespace {
 

@@ -1,11 +1,12 @@
 // Search request checks, the empty result and the estimate combination.
+#include "engine/hvksrch.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "engine/hvksrch.h"
 #include "fs_fixture.h"
 
 namespace {
@@ -62,35 +63,104 @@ TEST(SearchArgs, ChecksInOrder) {
         {"file without name", [](Request& r) { r.res.res_type = HVK_RES_FILE; }, 35, 1406},
         {"unknown result type", [](Request& r) { r.res.res_type = 3; }, 2, 1407},
         {"bad data form", [](Request& r) { r.res.res_dataform = 3; }, 2, 1408},
-        {"counts only skip the data form", [](Request& r) { r.res.res_type = 255; r.res.res_dataform = 9; }, 0, 0},
+        {"counts only skip the data form",
+         [](Request& r) {
+             r.res.res_type = 255;
+             r.res.res_dataform = 9;
+         },
+         0, 0},
         {"empty frequency name", [](Request& r) { r.freq = ""; }, 35, 1409},
         {"long frequency name", [&](Request& r) { r.freq = longName.c_str(); }, 35, 1409},
-        {"no words before no nodes", [](Request& r) { r.words.clear(); r.nodes.clear(); }, 25, 1410},
+        {"no words before no nodes",
+         [](Request& r) {
+             r.words.clear();
+             r.nodes.clear();
+         },
+         25, 1410},
         {"no nodes", [](Request& r) { r.nodes.clear(); }, 28, 1411},
-        {"distance 32", [](Request& r) { r.nodes[0].Operator.op = 'D'; r.nodes[0].Operator.op_dlmno = 32; }, 0, 0},
-        {"distance 33", [](Request& r) { r.nodes[0].Operator.op = 'D'; r.nodes[0].Operator.op_dlmno = 33; }, 28, 1413},
+        {"distance 32",
+         [](Request& r) {
+             r.nodes[0].Operator.op = 'D';
+             r.nodes[0].Operator.op_dlmno = 32;
+         },
+         0, 0},
+        {"distance 33",
+         [](Request& r) {
+             r.nodes[0].Operator.op = 'D';
+             r.nodes[0].Operator.op_dlmno = 33;
+         },
+         28, 1413},
         {"unknown operator", [](Request& r) { r.nodes[0].Operator.op = 'X'; }, 28, 1412},
         {"unknown word type", [](Request& r) { r.words[1].wi.type = 'Q'; }, 2, 1414},
         {"search flag bits", [](Request& r) { r.words[0].wi.search_flag = 2; }, 2, 1415},
         {"word without text", [](Request& r) { r.words[0].wi.wordlen = 0; }, 2, 1416},
-        {"long back-reference", [](Request& r) { r.words[0].wi.type = 'B'; r.words[0].wi.wordlen = 2048; }, 35, 1417},
+        {"long back-reference",
+         [](Request& r) {
+             r.words[0].wi.type = 'B';
+             r.words[0].wi.wordlen = 2048;
+         },
+         35, 1417},
         {"precision 0", [](Request& r) { r.words[0].wi.precision = 0; }, 26, 1418},
         {"precision 101", [](Request& r) { r.words[0].wi.precision = 101; }, 26, 1418},
         {"rangenum -2", [](Request& r) { r.words[0].wi.rangenum = uint32_t(-2); }, 27, 1419},
-        {"range list 33", [](Request& r) { r.words[0].wi.rangenum = 1; r.words[0].wi.range_dlmno = 33; }, 27, 1419},
+        {"range list 33",
+         [](Request& r) {
+             r.words[0].wi.rangenum = 1;
+             r.words[0].wi.range_dlmno = 33;
+         },
+         27, 1419},
         {"start option S", [](Request& r) { r.words[0].wi.start_option = 'S'; }, 0, 0},
         {"start option X", [](Request& r) { r.words[0].wi.start_option = 'X'; }, 32, 1420},
         {"field with rangenum -1",
-         [](Request& r) { r.words[1].wi.fld_number = 3; r.words[1].wi.rangenum = uint32_t(-1); }, 120, 1},
-        {"option needs a callback", [](Request& r) { r.ranked = true; r.req.flags = 0x02; }, 2, 1421},
-        {"way of operating", [](Request& r) { r.ranked = true; r.req.way = 'Q'; }, 2, 1422},
-        {"ranked with frequencies", [](Request& r) { r.ranked = true; r.freq = "f"; }, 2, 1423},
-        {"rank count 0", [](Request& r) { r.ranked = true; r.req.rankcount = 0; }, 2, 1424},
-        {"empty scope not in memory", [](Request& r) { r.scoped = true; r.scopeRec.res_type = 1; }, 127, 1425},
+         [](Request& r) {
+             r.words[1].wi.fld_number = 3;
+             r.words[1].wi.rangenum = uint32_t(-1);
+         },
+         120, 1},
+        {"option needs a callback",
+         [](Request& r) {
+             r.ranked = true;
+             r.req.flags = 0x02;
+         },
+         2, 1421},
+        {"way of operating",
+         [](Request& r) {
+             r.ranked = true;
+             r.req.way = 'Q';
+         },
+         2, 1422},
+        {"ranked with frequencies",
+         [](Request& r) {
+             r.ranked = true;
+             r.freq = "f";
+         },
+         2, 1423},
+        {"rank count 0",
+         [](Request& r) {
+             r.ranked = true;
+             r.req.rankcount = 0;
+         },
+         2, 1424},
+        {"empty scope not in memory",
+         [](Request& r) {
+             r.scoped = true;
+             r.scopeRec.res_type = 1;
+         },
+         127, 1425},
         {"scope not in memory",
-         [](Request& r) { r.scoped = true; r.scopeRec.res_type = 1; r.scopeRec.result_docnum = 3; }, 127, 1427},
+         [](Request& r) {
+             r.scoped = true;
+             r.scopeRec.res_type = 1;
+             r.scopeRec.result_docnum = 3;
+         },
+         127, 1427},
         {"scope without result set",
-         [](Request& r) { r.scoped = true; r.scopeRec.res_type = 2; r.scopeRec.result_docnum = 3; }, 127, 1426},
+         [](Request& r) {
+             r.scoped = true;
+             r.scopeRec.res_type = 2;
+             r.scopeRec.result_docnum = 3;
+         },
+         127, 1426},
         {"skip callback without function", [](Request& r) { r.skipping = true; }, 2, 1428},
     };
     for (const Case& c : cases) {
@@ -152,8 +222,8 @@ TEST(Estimate, NodesCombineWordCounts) {
         uint8_t firstType;
         int32_t a, b, want;
     } cases[] = {
-        {'O', 'W', 60, 70, 100},   // never above the part's documents
-        {'O', 'W', -1, 5, 100},    // an uncountable word counts as the whole part
+        {'O', 'W', 60, 70, 100},  // never above the part's documents
+        {'O', 'W', -1, 5, 100},   // an uncountable word counts as the whole part
         {'A', 'W', 60, 70, 60},  {'D', 'W', 60, 170, 60},
         {'N', 'W', 60, 20, 60},  {'N', 'D', 100, 20, 80},  // leading NOT of a word
     };

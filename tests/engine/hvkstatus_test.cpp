@@ -1,23 +1,20 @@
+#include "engine/hvkstatus.h"
+
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <string>
 
-#include <gtest/gtest.h>
-
-#include "engine/hvkstatus.h"
-
 namespace {
 
-bool allZero(const void* p, size_t n)
-{
+bool allZero(const void* p, size_t n) {
     const unsigned char* b = static_cast<const unsigned char*>(p);
     for (size_t i = 0; i < n; ++i)
         if (b[i] != 0) return false;
     return true;
 }
 
-std::string nameWithSlashAt(size_t len, std::initializer_list<size_t> slashes)
-{
+std::string nameWithSlashAt(size_t len, std::initializer_list<size_t> slashes) {
     std::string s(len, 'a');
     for (size_t i = 0; i < len; ++i) s[i] = static_cast<char>('a' + i % 26);
     for (size_t p : slashes) s[p] = '/';
@@ -30,8 +27,7 @@ struct NameCase {
     std::string stored;
 };
 
-TEST(HvkStatusName, RuleTable)
-{
+TEST(HvkStatusName, RuleTable) {
     std::string n511 = nameWithSlashAt(511, {});
     std::string n512 = nameWithSlashAt(512, {});
     std::string s550 = nameWithSlashAt(600, {550});
@@ -67,8 +63,7 @@ TEST(HvkStatusName, RuleTable)
     EXPECT_EQ(size_t{HVK_FNAME_MAX}, strlen(field));
 }
 
-TEST(HvkStatusSet, FillsOnlyCodesNamesAndValue)
-{
+TEST(HvkStatusSet, FillsOnlyCodesNamesAndValue) {
     HvkStatus st;
     memset(&st, 0xAB, sizeof st);
     HvkStatus* r = hvk_StatusSet(&st, 9, 3101, "/from/a", "/to/b", 77);
@@ -92,8 +87,7 @@ TEST(HvkStatusSet, FillsOnlyCodesNamesAndValue)
     EXPECT_EQ('\0', st.errfname2[0]);
 }
 
-TEST(HvkException, CaughtCopyIsTheThrownRecord)
-{
+TEST(HvkException, CaughtCopyIsTheThrownRecord) {
     std::string longName = nameWithSlashAt(700, {650});
     HvkStatus built;
     hvk_StatusSet(&built, 4, 3017, longName.c_str(), nullptr, 0);
@@ -109,8 +103,7 @@ TEST(HvkException, CaughtCopyIsTheThrownRecord)
     EXPECT_EQ(0, memcmp(&built, &caller, sizeof built));
 }
 
-TEST(HvkStatusKeepFirst, FirstFailureWins)
-{
+TEST(HvkStatusKeepFirst, FirstFailureWins) {
     HvkStatus gsp{}, later{};
     hvk_StatusSet(&later, 5, 100, "x", nullptr, 0);
     hvk_StatusKeepFirst(&gsp, &later);

@@ -1,15 +1,15 @@
+#include "engine/hvkstop.h"
+
 #include <string>
 #include <vector>
 
 #include "engine/hvkstatus.h"
-#include "engine/hvkstop.h"
 #include "tests/engine/fs_fixture.h"
 
 namespace {
 
 // Words as 2-byte cells: each character followed by class byte 'A'.
-std::string cells(const std::string& w)
-{
+std::string cells(const std::string& w) {
     std::string s;
     for (char c : w) {
         s += c;
@@ -24,8 +24,7 @@ struct Area {
     ~Area() { hvk_WorkAreaFree(wa); }
 };
 
-void fill(HvkWorkArea* wa, const std::vector<std::vector<std::string>>& lists)
-{
+void fill(HvkWorkArea* wa, const std::vector<std::vector<std::string>>& lists) {
     HvkStatus st = {};
     hvk_StopListsAlloc(wa, static_cast<uint8_t>(lists.size()), &st);
     for (size_t l = 0; l < lists.size(); ++l)
@@ -37,45 +36,41 @@ void fill(HvkWorkArea* wa, const std::vector<std::vector<std::string>>& lists)
     ASSERT_EQ(0, st.retcode);
 }
 
-int32_t find(HvkWorkArea* wa, uint8_t list, const std::string& w, HvkStopNormFn norm = nullptr)
-{
+int32_t find(HvkWorkArea* wa, uint8_t list, const std::string& w, HvkStopNormFn norm = nullptr) {
     std::string c = cells(w);
     return hvk_StopWordFind(wa, list, u8(c), static_cast<uint32_t>(w.size()), norm);
 }
 
-void lower(uint8_t* buf, uint16_t bytes, int16_t unit)
-{
+void lower(uint8_t* buf, uint16_t bytes, int16_t unit) {
     for (uint16_t i = 0; i < bytes; i += static_cast<uint16_t>(unit))
         if (buf[i] >= 'A' && buf[i] <= 'Z') buf[i] = static_cast<uint8_t>(buf[i] - 'A' + 'a');
 }
 
-const std::vector<std::string> kWords = {"a",  "the", "of",  "and", "to",   "in",
-                                         "is", "it",  "for", "extraordinarily",
-                                         "internationalisation", "be", "the"};
+const std::vector<std::string> kWords = {
+    "a",  "the", "of", "and", "to", "in", "is", "it", "for", "extraordinarily", "internationalisation",
+    "be", "the"};
 
 }  // namespace
 
-TEST(StopWords, LookupFormFindsEveryWordOnceAndNothingElse)
-{
+TEST(StopWords, LookupFormFindsEveryWordOnceAndNothingElse) {
     Area a;
     fill(a.wa, {kWords});
     const HvkStopList& l = a.wa->stop_lists[0];
-    EXPECT_EQ(1, l.counts[0]);   // "a"
-    EXPECT_EQ(6, l.counts[1]);   // of to in is it be
-    EXPECT_EQ(3, l.counts[2]);   // the (once), and, for
+    EXPECT_EQ(1, l.counts[0]);  // "a"
+    EXPECT_EQ(6, l.counts[1]);  // of to in is it be
+    EXPECT_EQ(3, l.counts[2]);  // the (once), and, for
     EXPECT_EQ(2, l.long_count);
     EXPECT_EQ(20, l.longest);
     for (const auto& w : kWords) EXPECT_EQ(1, find(a.wa, 0, w)) << w;
-    for (const char* w : {"", "an", "thee", "b", "extraordinarilz", "internationalisatio", "zz",
-                          "internationalisations"})
+    for (const char* w :
+         {"", "an", "thee", "b", "extraordinarilz", "internationalisatio", "zz", "internationalisations"})
         EXPECT_EQ(0, find(a.wa, 0, w)) << w;
     EXPECT_EQ(0, find(a.wa, 0, "THE"));
     EXPECT_EQ(1, find(a.wa, 0, "THE", lower));
     EXPECT_EQ(1, find(a.wa, 0, "Extraordinarily", lower));
 }
 
-TEST(StopWords, ListOfOnlyLongWordsUsesTheLongArray)
-{
+TEST(StopWords, ListOfOnlyLongWordsUsesTheLongArray) {
     Area a;
     fill(a.wa, {{"supercalifragilistic", "antidisestablish", "incomprehensibilities"}});
     const HvkStopList& l = a.wa->stop_lists[0];
@@ -86,8 +81,7 @@ TEST(StopWords, ListOfOnlyLongWordsUsesTheLongArray)
     EXPECT_EQ(0, find(a.wa, 0, "the"));
 }
 
-TEST(StopWords, CheckGivesOneTwoThenFour)
-{
+TEST(StopWords, CheckGivesOneTwoThenFour) {
     Area a;
     fill(a.wa, {kWords});
     HvkStatus st = {};
@@ -119,21 +113,20 @@ TEST(StopWords, CheckGivesOneTwoThenFour)
     }
 }
 
-TEST(StopWords, SortStringsOrdersByLengthThenBytes)
-{
+TEST(StopWords, SortStringsOrdersByLengthThenBytes) {
     std::vector<std::string> w = {"pear", "fig", "apple", "kiwi", "b", "date", "a", "banana", "fig"};
     std::vector<uint8_t*> p;
     for (auto& s : w) p.push_back(reinterpret_cast<uint8_t*>(s.data()));
     hvk_SortStrings(p.data(), static_cast<int32_t>(p.size()));
     std::vector<std::string> got;
     for (auto* q : p) got.emplace_back(reinterpret_cast<char*>(q));
-    EXPECT_EQ((std::vector<std::string>{"a", "b", "fig", "fig", "date", "kiwi", "pear", "apple", "banana"}), got);
+    EXPECT_EQ((std::vector<std::string>{"a", "b", "fig", "fig", "date", "kiwi", "pear", "apple", "banana"}),
+              got);
 }
 
 class StopFile : public ScratchDir {};
 
-TEST_F(StopFile, RoundTripsTwoListsWithLongWords)
-{
+TEST_F(StopFile, RoundTripsTwoListsWithLongWords) {
     Area a;
     fill(a.wa, {kWords, {"onlyone", "counterrevolutionaries", "electroencephalograph"}});
     std::string p = path("hvk.STP");
@@ -173,15 +166,14 @@ TEST_F(StopFile, RoundTripsTwoListsWithLongWords)
     ASSERT_EQ(1u, hvk_BufRead(head, sizeof head, 1, f));
     hvk_BufClose(f);
     EXPECT_EQ(2, head[0]);
-    EXPECT_EQ(3, head[64 + 11]);   // words of 3 characters, big-endian
-    EXPECT_EQ(2, head[64 + 43]);   // long words
-    EXPECT_EQ(20, head[64 + 47]);  // longest
+    EXPECT_EQ(3, head[64 + 11]);        // words of 3 characters, big-endian
+    EXPECT_EQ(2, head[64 + 43]);        // long words
+    EXPECT_EQ(20, head[64 + 47]);       // longest
     EXPECT_EQ(31 + 41, head[64 + 51]);  // long-word bytes with their zero bytes
-    EXPECT_EQ(2, head[64 + 53]);   // unit
+    EXPECT_EQ(2, head[64 + 53]);        // unit
 }
 
-TEST_F(StopFile, ListsReadBackAreNotWrittenAgain)
-{
+TEST_F(StopFile, ListsReadBackAreNotWrittenAgain) {
     Area a;
     fill(a.wa, {kWords});
     HvkStatus st = {};
@@ -194,8 +186,7 @@ TEST_F(StopFile, ListsReadBackAreNotWrittenAgain)
     EXPECT_FALSE(exists(path("again.STP")));
 }
 
-TEST_F(StopFile, FailuresCarryCodeAndPath)
-{
+TEST_F(StopFile, FailuresCarryCodeAndPath) {
     Area a;
     HvkStatus st = {};
     std::string missing = path("none.STP");

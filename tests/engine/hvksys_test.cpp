@@ -1,5 +1,6 @@
-#include "engine/hvkpath.h"
 #include "engine/hvksys.h"
+
+#include "engine/hvkpath.h"
 #include "tests/engine/fs_fixture.h"
 
 namespace {
@@ -30,8 +31,7 @@ struct TuneCase {
     char display, sw;
 };
 
-HvkSysParm sp(int32_t pool, int32_t delta, uint8_t display, uint8_t sw, uint8_t unit)
-{
+HvkSysParm sp(int32_t pool, int32_t delta, uint8_t display, uint8_t sw, uint8_t unit) {
     HvkSysParm p{};
     p.poolsize = pool;
     p.poolsizedelta = delta;
@@ -41,8 +41,7 @@ HvkSysParm sp(int32_t pool, int32_t delta, uint8_t display, uint8_t sw, uint8_t 
     return p;
 }
 
-TEST_F(TuningTest, PrecedenceOfDefaultsFileAndCaller)
-{
+TEST_F(TuningTest, PrecedenceOfDefaultsFileAndCaller) {
     const TuneCase cases[] = {
         {"defaults, batch", nullptr, 'B', false, {}, 8388608, 1048576, 'D', 'N'},
         {"defaults, online", nullptr, 'O', false, {}, 1048576, 1048576, 'D', 'N'},
@@ -50,15 +49,23 @@ TEST_F(TuningTest, PrecedenceOfDefaultsFileAndCaller)
         {"second column; line 6 has none", "twocol", 'O', false, {}, 20000000, 3000000, 'D', 'N'},
         {"0 and 500 become the defaults", "short", 'B', false, {}, 8388608, 1048576, 'D', 'N'},
         {"megabytes: 16 taken, 3000 refused", "megabytes", 'B', false, {}, 16777216, 1048576, 'D', 'N'},
-        {"file values capped at the work-buffer limit", "oversized", 'B', false, {}, 0x2400000, 9000, 'D', 'N'},
+        {"file values capped at the work-buffer limit",
+         "oversized",
+         'B',
+         false,
+         {},
+         0x2400000,
+         9000,
+         'D',
+         'N'},
         {"caller's bytes below range leave the file", "megabytes", 'B', true, sp(4096, 0, 0, 0, 0), 16777216,
          1048576, 'D', 'N'},
         {"caller's megabyte 0 restores the default", "megabytes", 'B', true, sp(0, 2, 0, 0, 'M'), 8388608,
          2097152, 'D', 'N'},
         {"caller's bytes override", "twocol", 'B', true, sp(50000000, 9000, 'D', 'N', 0), 50000000, 9000, 'D',
          'N'},
-        {"caller's invalid letters leave the file", "twocol", 'B', true, sp(0, 0, 'X', 'Q', 0), 8388608, 2000000,
-         'N', 'Y'},
+        {"caller's invalid letters leave the file", "twocol", 'B', true, sp(0, 0, 'X', 'Q', 0), 8388608,
+         2000000, 'N', 'Y'},
     };
     for (const TuneCase& c : cases) {
         ::unlink(path("HVKSYS").c_str());
@@ -77,8 +84,7 @@ TEST_F(TuningTest, PrecedenceOfDefaultsFileAndCaller)
     }
 }
 
-TEST_F(TuningTest, LooksInTheConfiguredDirectoryOnly)
-{
+TEST_F(TuningTest, LooksInTheConfiguredDirectoryOnly) {
     useFixture("twocol");
     hvk_SetConfigDir(path("elsewhere").c_str());
     HvkSysSettings s;

@@ -1,0 +1,115 @@
+// The benchmarks' text and index: a folder of text files read once (HTML
+// with its markup stripped), and an index built from it by the creation
+// road.
+//
+// HVK_BENCH_DOCS names the folder (default: the Python documentation's HTML,
+// installed by bench/setup); HVK_BENCH_LIMIT caps the number of files
+// (default 2000).
+#ifndef BENCH_HVKBENCH_CORPUS_H
+#define BENCH_HVKBENCH_CORPUS_H
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "engine/hvkapi.h"
+
+namespace hvkbench {
+
+inline std::string stripMarkup(const std::string& html) {
+    std::string out;
+    out.reserve(html.size() / 2);
+    bool tag = false;
+    for (size_t i = 0; i < html.size(); ++i) {
+        char c = html[i];
+        if (tag) {
+            if (c == '>') {
+                tag = false;
+                out += ' ';
+            }
+        } else if (c == '<') {
+            tag = true;
+        } else if (c == '&') {
+            size_t semi = html.find(';', i);
+            if (semi != std::string::npos && semi - i <= 8) {
+                out += ' ';
+                i = semi;
+            } else {
+                out += c;
+            }
+        } else {
+            out += static_cast<unsigned char>(c) < 0x80 ? c : ' ';
+        }
+    }
+    return out;
+}
+
+inline const std::vector<std::string>& corpus() {
+    namespace fs = std::filesystem;
+    static std::vector<std::string> docs = [] {
+        std::vector<std::string> v;
+        const char* dir = getenv("HVK_BENCH_DOCS");
+        std::string root = dir ? dir : "/usr/share/doc/python3.11/html";
+        size_t limit = getenv("HVK_BENCH_LIMIT") ? strtoul(getenv("HVK_BENCH_LIMIT"), nullptr, 10) : 2000;
+        std::error_code ec;
+        std::vector<fs::path> files;
+        for (auto it = fs::recursive_directory_iterator(root, ec);
+             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+            if (it->is_regular_file(ec) && it->file_size(ec) > 0) files.push_back(it->path());
+        std::sort(files.begin(), files.end());
+        for (const auto& p : files) {
+            if (v.size() >= limit) break;
+            std::ifstream in(p, std::ios::binary);
+            std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::string ext = p.extension().string();
+            if (ext == ".html" || ext == ".htm") s = stripMarkup(s);
+            if (!s.empty()) v.push_back(std::move(s));
+        }
+        return v;
+    }();
+    return docs;
+}
+
+// Code page 5, two-character keys, the vocabulary index, no block format.
+inline HvkCreateParm createParm() {
+    HvkCreateParm parm{};
+    parm.index_type = 2;
+    parm.codepage = 5;
+    parm.index_purpose = 1;
+    parm.aux_length = 3;
+    parm.block_threshold = 0;
+    parm.block_size = -1;
+    return parm;
+}
+
+// Builds index `name` in out from docs (numbered from 0) with a sorting
+// pool of poolMB megabytes; the status of the first failure.
+inline HvkStatus createIndex(const std::vector<std::string>& docs, const char* name, const std::string& out,
+                             const std::string& wrk, int32_t poolMB) {
+    HvkCreateParm parm = createParm();
+    HvkSysParm sys{};
+    sys.displaylog = 'N';
+    sys.sysswitch = 'N';
+    sys.poolsize = poolMB << 20;
+    HvkStatus st{};
+    void* h = nullptr;
+    int32_t cur = 0;
+    HVKcreateIndexInit(&h, name, out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+    for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) {
+        int32_t sp = 0;
+        HVKcreateIndexOneDoc(h, docs[i].data(), static_cast<int32_t>(docs[i].size()), static_cast<int32_t>(i),
+                             &sp, nullptr, &st);
+    }
+    if (st.retcode == 0) HVKcreateIndexLast(h, &st);
+    if (st.retcode == 0) HVKcreateIndexTerm(h, 'G', &st);
+    return st;
+}
+
+}  // namespace hvkbench
+
+#endif

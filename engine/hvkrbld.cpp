@@ -1,0 +1,529 @@
+/* Result list building: the main loops (see hvkrbld.h). */
+#include "hvkrbld.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "hvkdel.h"
+#include "hvkdlrd.h"
+#include "hvkfreq.h"
+#include "hvkpcur.h"
+#include "hvkrlist.h"
+#include "hvkscope.h"
+#include "hvkstatus.h"
+#include "hvkwcur.h"
+
+namespace {
+
+constexpr int32_t kHitGrowth = 4096;
+constexpr int32_t kReleasePos = 0x40000000;
+
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
+    if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
+}
+
+// One build over one part: the state both loops share.
+class Build {
+public:
+    Build(HvkWordResult* recs, int32_t wc, const HvkRankRequest* req, HvkOpNode* nodes, int32_t nc,
+          const HvkBuildPart* part, HvkResultOut* out, int32_t* docnum, int32_t* occnum,
+          const HvkSkipCallback* skip, HvkStatus* st, bool single)
+        : m_recs(recs),
+          m_wc(wc),
+          m_req(req),
+          m_nodes(nodes),
+          m_nc(nc),
+          m_part(part),
+          m_out(out),
+          m_docnum(docnum),
+          m_occnum(occnum),
+          m_skip(skip),
+          m_st(st),
+          m_single(single) {}
+    ~Build() { cleanUp(); }
+
+    void runGeneral();
+    void runSingle();
+
+private:
+    bool setUp();
+    void cleanUp();
+    bool stands(const HvkWordResult& w) const;
+    bool step(int32_t w, int32_t how);
+    bool collect(int32_t w);
+    bool resetSums();
+    bool passOver();
+    bool scopeAndKey(bool* passed);
+    void take();
+    void freqWrite();
+    bool seekPending();
+    int32_t hitCheck(HvkWordResult& w);
+    bool failed() const { return m_st->retcode != 0; }
+
+    HvkWordResult* m_recs;
+    int32_t m_wc;
+    const HvkRankRequest* m_req;
+    HvkOpNode* m_nodes;
+    int32_t m_nc;
+    const HvkBuildPart* m_part;
+    HvkResultOut* m_out;
+    int32_t* m_docnum;
+    int32_t* m_occnum;
+    const HvkSkipCallback* m_skip;
+    HvkStatus* m_st;
+    bool m_single;
+
+    bool m_simple = false;
+    uint8_t m_flags = 0;
+    bool m_scoring = false;
+    bool m_skipActive = false;
+    bool m_freqOn = false;
+    bool m_cursorOpen = false;
+    bool m_nodesOpen = false;
+    int32_t m_scopeAnswer = -1;
+    bool m_ended = false;  // a limit or a failure ended the build
+    HvkListReader m_curReader{};
+    HvkIndexDesc m_curDesc{};
+    HvkPostCursor m_cur{};
+    HvkFreqReader m_freq{};
+    std::vector<HvkEvalRec> m_ev;
+    std::vector<int32_t> m_order;
+    std::vector<int32_t> m_docs;  // per word: documents whose hits it gave
+    int32_t m_live = 0;
+    HvkResultEntry* m_hits = nullptr;
+    HvkHitState* m_hs = nullptr;
+    int32_t m_nhits = 0;
+    int32_t m_cap = 0;
+    int32_t m_accepted = 0;
+    const uint32_t* m_del = nullptr;
+    uint32_t m_delLeft = 0;
+    int32_t m_target = 0;
+    uint32_t m_key = 0;
+    int32_t m_cbvalue = 0;
+    int32_t m_seekTo = -1;  // skip callback: the document to go on with
+};
+
+bool Build::setUp() {
+    HvkOpenPart* p0 = m_part->part0;
+    const int32_t records = m_wc + m_nc;
+    m_ev.assign(static_cast<size_t>(records), HvkEvalRec{});
+    m_docs.assign(static_cast<size_t>(m_wc), 0);
+    for (int32_t i = 0; i < records; ++i) {
+        HvkEvalRec& e = m_ev[static_cast<size_t>(i)];
+        const HvkWordResult& w = m_recs[i];
+        e.type = i < m_wc ? w.type : 0;
+        e.gap = w.gap;
+        e.avg_factor = 1.0f;
+        e.weight = 1.0f;
+        e.part_docs = w.doc_count;
+        // A node reads its field passes from its own result's list; without
+        // field options it has the one default pass.
+        if (i >= m_wc && (w.fw.fld_range != nullptr || w.fw.fld_weight != nullptr)) e.fields = &m_recs[i].fw;
+    }
+    m_nodesOpen = true;
+    hvk_DelimNodesOpen(p0, m_nodes, m_nc, m_st);
+    if (failed()) return false;
+    m_simple = hvk_OpFlagsGet(m_nodes, m_nc, m_ev.data(), &m_flags, m_st) != 0;
+    if (failed()) return false;
+    hvk_PostCursorOpen(p0, &m_curReader, &m_curDesc, &m_cur, m_st);
+    if (failed()) return false;
+    m_cursorOpen = true;
+    m_scoring = m_req != nullptr && (m_req->flags & HVK_RANK_SCORING) != 0;
+    if (m_req != nullptr) {
+        hvk_WordWeightsSet(m_ev.data(), m_wc, p0->info.docCount, m_req);
+    } else if (m_out->freq_file != nullptr) {
+        hvk_FreqSetup(&m_freq, m_recs, m_wc, p0, m_st);
+        if (failed()) return false;
+        m_freqOn = true;
+    }
+    if (p0->desc.delList != nullptr) {
+        m_del = hvk_DelListGetDocs(p0->desc.delList);
+        m_delLeft = hvk_DelListGetCount(p0->desc.delList);
+    }
+    m_skipActive = m_skip != nullptr && (m_skip->cb_flags & 1) != 0 && m_skip->cb_func != nullptr;
+    return true;
+}
+
+void Build::cleanUp() {
+    HvkStatus scratch{};
+    for (int32_t i = 0; i < m_wc; ++i) {
+        HvkWordResult& w = m_recs[i];
+        if (w.next != nullptr) w.next(&w, w.part, w.arg2, nullptr, HVK_DOC_END, kReleasePos, &scratch);
+        if (i < static_cast<int32_t>(m_docs.size())) w.doc_hits = m_docs[static_cast<size_t>(i)];
+    }
+    hvk_StatusKeepFirst(m_st, &scratch);
+    if (m_freqOn) hvk_FreqReaderRelease(&m_freq);
+    m_freqOn = false;
+    free(m_hits);
+    free(m_hs);
+    m_hits = nullptr;
+    m_hs = nullptr;
+    if (m_cursorOpen) hvk_PostCursorClose(m_part->part0, &m_curReader, &m_curDesc);
+    m_cursorOpen = false;
+    if (m_nodesOpen) hvk_DelimNodesClose(m_nodes, m_nc);
+    m_nodesOpen = false;
+}
+
+bool Build::stands(const HvkWordResult& w) const {
+    if (w.end_flag == 'Y') return false;
+    if (w.own_boundary != nullptr) return w.tr_doc == m_cur.segNo;
+    return w.view_doc == m_cur.doc && w.view_pos >= m_cur.segStart && w.view_pos < m_cur.segEnd;
+}
+
+bool Build::step(int32_t w, int32_t how) {
+    HvkWordResult& W = m_recs[w];
+    if (how == HVK_STEP_CHECK) {
+        // A check target that does not lie beyond the current hit would
+        // leave the word where it is.
+        if (W.check_doc < W.view_doc || (W.check_doc == W.view_doc && W.check_pos <= W.view_pos))
+            how = HVK_STEP_NEXT;
+    }
+    hvk_WordStep(&W, how, &m_cur, m_part->part0, m_part->part1, m_st);
+    return !failed();
+}
+
+int32_t Build::hitCheck(HvkWordResult& w) {
+    HvkEvalReaders* rd = m_part->readers;
+    return hvk_HitCheck(m_part->part0, &w, rd->delim, &rd->fields, &m_cur, m_st);
+}
+
+bool Build::collect(int32_t w) {
+    HvkWordResult& W = m_recs[w];
+    if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
+    ++W.doc_hits;
+    const int32_t answer = hitCheck(W);
+    if (answer == HVK_HIT_FAIL) return false;
+    if (answer != HVK_HIT_ACCEPT) {
+        int32_t how = answer == HVK_HIT_SKIP_DOC ? HVK_STEP_DOC_PAST
+                      : m_freqOn                 ? HVK_STEP_NEXT
+                                                 : HVK_STEP_CHECK;
+        return step(w, how);
+    }
+    HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
+    e.wfreq += static_cast<float>(W.view_val.sim);
+    if (W.view_val.len > e.longest) e.longest = W.view_val.len;
+    if (m_nhits >= m_cap) {
+        const int32_t cap = m_cap + kHitGrowth;
+        auto* h =
+            static_cast<HvkResultEntry*>(realloc(m_hits, sizeof(HvkResultEntry) * static_cast<size_t>(cap)));
+        if (h == nullptr) {
+            fail(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
+            return false;
+        }
+        m_hits = h;
+        auto* s = static_cast<HvkHitState*>(realloc(m_hs, sizeof(HvkHitState) * static_cast<size_t>(cap)));
+        if (s == nullptr) {
+            fail(m_st, HVK_RC_MEMORY, m_single ? 702 : 707);
+            return false;
+        }
+        m_hs = s;
+        m_cap = cap;
+    }
+    HvkResultEntry& h = m_hits[m_nhits];
+    if (W.own_boundary != nullptr) {
+        h.doc = W.tr_doc;
+        h.pos = W.tr_pos;
+    } else {
+        h.doc = m_cur.segNo;
+        h.pos = W.view_pos - m_cur.segStart;
+    }
+    h.len = W.view_val.len;
+    if (W.type != 'W' && W.type != 'B') {
+        h.pos = 1;
+        h.len = 0;
+    }
+    h.weight = W.view_val.sim;
+    h.kind = W.type == 'B' ? W.view_val.tag : W.tag;
+    h.word = static_cast<int16_t>(m_single ? 0 : w);
+    h.spare = 0;
+    HvkHitState& s = m_hs[m_nhits];
+    memset(&s, 0, sizeof s);
+    s.unit = -1;
+    s.owner = static_cast<int16_t>(w);
+    s.active = 1;
+    s.surviving = 1;
+    ++m_nhits;
+    ++m_accepted;
+    W.weighted_sum += static_cast<float>(W.view_val.sim) * W.hit_factor;
+    return step(w, HVK_STEP_NEXT);
+}
+
+bool Build::resetSums() {
+    for (int32_t i = 0; i < m_wc; ++i) {
+        HvkEvalRec& e = m_ev[static_cast<size_t>(i)];
+        e.wfreq = 0.0f;
+        e.longest = 0;
+        m_recs[i].weighted_sum = 0.0f;
+        m_recs[i].doc_hits = 0;
+    }
+    m_nhits = 0;
+    m_accepted = 0;
+    return true;
+}
+
+// Every word standing in the current document moves past it.
+bool Build::passOver() {
+    if (m_single) return step(0, HVK_STEP_DOC_PAST);
+    int32_t k = 0;
+    while (k < m_live && stands(m_recs[m_order[static_cast<size_t>(k)]])) {
+        if (!step(m_order[static_cast<size_t>(k)], HVK_STEP_DOC_PAST)) return false;
+        ++k;
+    }
+    if (k > 0) hvk_WordCursorsReorder(&m_live, k, m_order.data(), m_recs);
+    return true;
+}
+
+// The scope and the ranking key of the document: *passed when the
+// document is passed over; false on a failure or when the scope ended.
+bool Build::scopeAndKey(bool* passed) {
+    *passed = false;
+    m_key = 0;
+    m_cbvalue = 0;
+    if (m_part->scope != nullptr) {
+        if (m_cur.segNo > m_scopeAnswer) {
+            m_scopeAnswer = hvk_ScopeNext(m_part->scope, m_cur.segNo, m_st);
+            if (m_scopeAnswer < 0) return false;
+        }
+        if (m_scopeAnswer != m_cur.segNo) {
+            *passed = true;
+            // Without a boundary list posting documents are reported
+            // documents: nothing before the scope's next one can be taken.
+            if (m_part->part0->info.groupSize < 1) {
+                if (m_single) {
+                    HvkWordResult& w = m_recs[0];
+                    w.check_doc = m_scopeAnswer;
+                    w.check_pos = 0;
+                    return step(0, HVK_STEP_CHECK);
+                }
+                if (m_target < m_scopeAnswer) m_target = m_scopeAnswer;
+            }
+            return passOver();
+        }
+    }
+    if (m_req != nullptr && m_req->callback != nullptr) {
+        m_key = hvk_RankKeyGet(m_cur.segNo, m_req, &m_cbvalue);
+        if (m_key < static_cast<uint32_t>(m_out->rank_threshold)) {
+            *passed = true;
+            return passOver();
+        }
+    }
+    return true;
+}
+
+void Build::freqWrite() {
+    if (m_freqOn && m_out->freq_file != nullptr)
+        hvk_FreqWrite(&m_freq, m_recs, m_wc, m_part->part0, &m_cur, m_out->freq_file, m_st);
+}
+
+// A matching document, its hits in m_hits[0 .. m_nhits).
+void Build::take() {
+    const int32_t doc = m_hits[0].doc;
+    // Deleted documents: documents only ascend, so the front moves on.
+    const uint32_t* at = std::lower_bound(m_del, m_del + m_delLeft, static_cast<uint32_t>(doc));
+    const bool deleted = at != m_del + m_delLeft && *at == static_cast<uint32_t>(doc);
+    m_delLeft -= static_cast<uint32_t>(at - m_del);
+    m_del = at;
+    if (deleted) return;
+
+    if (m_skipActive) {
+        HvkSkipRequest rq{};
+        rq.docno = doc;
+        rq.one = 1;
+        rq.next_docno = doc + 1;
+        rq.accept = 1;
+        int32_t rc = m_skip->cb_func(&rq, m_skip->cb_data);
+        if (rc != 0) {
+            fail(m_st, HVK_RC_SKIP_CALLBACK, rc);
+            return;
+        }
+        if (rq.next_docno > doc + 1) m_seekTo = rq.next_docno;
+        if (rq.accept == 0) return;
+    }
+
+    if (*m_docnum >= m_out->doc_limit || *m_occnum >= m_out->hit_limit) {
+        m_out->stop = 'Y';
+        m_ended = true;
+        return;
+    }
+
+    float score = 0.0f;
+    if (m_scoring) {
+        const HvkResultEntry& last = m_hits[m_nhits - 1];
+        hvk_RankScore(m_nodes, m_nc, m_ev.data(), m_wc, m_req, last.pos, last.len);
+        score = m_ev[static_cast<size_t>(m_nodes[m_nc - 1].own)].score;
+    }
+    int32_t n = m_nhits;
+    hvk_HitsCompact(m_hits, &n);
+    if (m_out->dataform == 2) n = 1;
+
+    if (m_req == nullptr) {
+        hvk_ResultAppend(m_hits, n, m_out, m_st);
+        if (failed()) return;
+        *m_docnum += 1;
+        *m_occnum += n;
+        return;
+    }
+    HvkRankedDoc x{m_cur.segNo, m_cbvalue, score, m_out->hits, n, m_key};
+    if (hvk_RankHeapInsert(&x, m_req->rankcount, m_out, m_st) != 0 || failed()) return;
+    if (x.first >= m_out->hits) {
+        hvk_ResultAppend(m_hits, n, m_out, m_st);
+        if (failed()) return;
+        *m_docnum += 1;
+        *m_occnum += n;
+    } else {
+        hvk_ResultStoreAt(m_hits, n, x.first, m_out, m_st);
+    }
+}
+
+// The skip callback's next document: the cursor goes there and every word
+// below it follows to its start.
+bool Build::seekPending() {
+    if (m_seekTo < 0) return true;
+    const int32_t to = m_seekTo;
+    m_seekTo = -1;
+    hvk_PostCursorSeek(m_part->part0, &m_curReader, &m_curDesc, to, 1, &m_cur, m_st);
+    if (failed()) return false;
+    if (m_single) {
+        if (m_recs[0].end_flag != 'Y' && m_recs[0].view_doc < m_cur.doc) return step(0, HVK_STEP_DOC_START);
+        return true;
+    }
+    int32_t k = 0;
+    while (k < m_live && m_recs[m_order[static_cast<size_t>(k)]].view_doc < m_cur.doc) {
+        if (!step(m_order[static_cast<size_t>(k)], HVK_STEP_DOC_START)) return false;
+        ++k;
+    }
+    if (k > 0) hvk_WordCursorsReorder(&m_live, k, m_order.data(), m_recs);
+    return true;
+}
+
+void Build::runGeneral() {
+    if (!setUp()) return;
+    try {
+        m_order.resize(static_cast<size_t>(m_wc));
+    } catch (...) {
+        fail(m_st, HVK_RC_MEMORY, 700);
+        return;
+    }
+    m_live = 0;
+    for (int32_t i = 0; i < m_wc; ++i) {
+        HvkWordResult& w = m_recs[i];
+        w.check_doc = -1;
+        w.check_pos = 0;
+        w.doc_hits = 0;
+        if (!step(i, HVK_STEP_NEXT)) return;
+        if (w.end_flag != 'Y') m_order[static_cast<size_t>(m_live++)] = i;
+    }
+    const int32_t needed = (m_flags & (0x40 | 0x10 | 0x08 | 0x04)) != 0 ? 1 : m_wc;
+    if (m_live < needed) return;
+    hvk_WordCursorsSort(m_recs, m_order.data(), m_live);
+
+    HvkEvalEnv env{};
+    hvk_EvalEnvSet(&env, m_part->readers, m_part->part0, m_nodes, &m_cur, m_req);
+    m_target = 0;
+    while (!m_ended) {
+        if (m_live < needed) break;
+        int32_t i = 0;
+        while (i < m_live && m_recs[m_order[static_cast<size_t>(i)]].view_doc < m_target) ++i;
+        if (i == m_live) break;
+        HvkWordResult& f = m_recs[m_order[static_cast<size_t>(i)]];
+        hvk_PostCursorSeek(m_part->part0, &m_curReader, &m_curDesc, f.view_doc, f.view_pos, &f, &m_cur, m_st);
+        if (failed()) break;
+        if (i > 0) {
+            for (int32_t k = 0; k < i; ++k)
+                if (!step(m_order[static_cast<size_t>(k)], HVK_STEP_DOC_START)) return;
+            hvk_WordCursorsReorder(&m_live, i, m_order.data(), m_recs);
+            if (m_live == 0) break;
+        }
+        bool passed = false;
+        if (!scopeAndKey(&passed)) return;
+        if (passed) continue;
+
+        resetSums();
+        if (!stands(m_recs[m_order[0]])) {
+            // A posting the cursor cannot place inside its document: past it.
+            if (!step(m_order[0], HVK_STEP_NEXT)) return;
+            hvk_WordCursorsReorder(&m_live, 1, m_order.data(), m_recs);
+            continue;
+        }
+        while (m_live > 0 && stands(m_recs[m_order[0]])) {
+            if (!collect(m_order[0])) return;
+            hvk_WordCursorsReorder(&m_live, 1, m_order.data(), m_recs);
+        }
+        if (m_nhits > 0) {
+            for (int32_t w = 0; w < m_wc; ++w) {
+                HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
+                const HvkWordResult& W = m_recs[w];
+                if (e.wfreq > 0.0f) e.avg_factor = W.weighted_sum / e.wfreq;
+                e.doc = W.view_doc;
+                e.pos = W.view_pos;
+                e.overflow = W.over_pos;
+            }
+            int matched;
+            if (m_simple) {
+                matched =
+                    hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
+            } else {
+                hvk_EvalEnvDoc(&env, &m_cur);
+                matched = hvk_EvalDoc(m_nodes, m_nc, m_hits, m_hs, &m_nhits, m_ev.data(), m_wc, &m_target,
+                                      &env, m_st);
+            }
+            if (failed()) return;
+            if (matched) take();
+            if (failed() || m_ended) return;
+        }
+        freqWrite();
+        if (failed() || !seekPending()) return;
+    }
+}
+
+void Build::runSingle() {
+    if (!setUp()) return;
+    HvkWordResult& w = m_recs[0];
+    HvkEvalRec& own = m_ev[static_cast<size_t>(m_nodes[0].own)];
+    own.avg_factor = 1.0f;
+    w.check_doc = -1;
+    w.check_pos = 0;
+    w.doc_hits = 0;
+    if (!step(0, HVK_STEP_NEXT)) return;
+    while (!m_ended && w.end_flag != 'Y') {
+        hvk_PostCursorSeek(m_part->part0, &m_curReader, &m_curDesc, w.view_doc, w.view_pos, &w, &m_cur, m_st);
+        if (failed()) return;
+        bool passed = false;
+        if (!scopeAndKey(&passed)) return;
+        if (passed) continue;
+        resetSums();
+        if (!stands(w)) {
+            if (!step(0, HVK_STEP_NEXT)) return;
+            continue;
+        }
+        while (stands(w))
+            if (!collect(0)) return;
+        if (m_accepted > 0) {
+            HvkEvalRec& e = m_ev[0];
+            if (m_scoring && e.wfreq > 0.0f) e.avg_factor = w.weighted_sum / e.wfreq;
+            take();
+            if (failed() || m_ended) return;
+        }
+        freqWrite();
+        if (failed() || !seekPending()) return;
+    }
+}
+
+}  // namespace
+
+void hvk_ResultListBuild(HvkWordResult* recs, int32_t word_count, const HvkRankRequest* req, HvkOpNode* nodes,
+                         int32_t node_count, const HvkBuildPart* part, HvkResultOut* out, int32_t* docnum,
+                         int32_t* occnum, const HvkSkipCallback* skip, HvkStatus* status) {
+    Build b(recs, word_count, req, nodes, node_count, part, out, docnum, occnum, skip, status, false);
+    b.runGeneral();
+}
+
+void hvk_ResultListBuildOne(HvkWordResult* recs, const HvkRankRequest* req, HvkOpNode* node,
+                            const HvkBuildPart* part, HvkResultOut* out, int32_t* docnum, int32_t* occnum,
+                            const HvkSkipCallback* skip, HvkStatus* status) {
+    Build b(recs, 1, req, node, 1, part, out, docnum, occnum, skip, status, true);
+    b.runSingle();
+}

@@ -1,0 +1,140 @@
+// Ranked searches end to end: the scores the ranking gives (computed here
+// step by step in single precision, as the ranking states them), rank
+// order and its ties, rank counts, the caller's ranked documents, ranking
+// keys of a callback and proximity.
+#include <gtest/gtest.h>
+
+#include "tests/engine/search_fixture.h"
+
+namespace {
+
+using Docs = std::vector<int32_t>;
+
+class RankedSearch : public SearchIndex {
+protected:
+    void SetUp() override {
+        SearchIndex::SetUp();
+        build(sampleDocs());
+    }
+    Found ranked(const char* q, uint8_t options, int32_t count = 0, HvkRankDoc* docs = nullptr) {
+        HvkRankInfo r{};
+        r.rankcount = count;
+        r.rankdoc = docs;
+        r.weight_option = options;
+        r.rank_callback = callback;
+        return search(query(q), &r);
+    }
+    HvkRankCallback* callback = nullptr;
+};
+
+// A word found in n of the part's 5 documents, weighted by document
+// frequency, without length normalisation.
+float wordScore(int32_t n) {
+    const float W = static_cast<float>(5.0 / (5.0 + n));
+    return 0.35f + (1.0f - 0.35f) * W;
+}
+
+float orOfOne(float s) { return (1.0f - 0.99f) * (s / 1.0f) + 0.99f * s; }
+
+TEST_F(RankedSearch, OneWordByDocumentFrequency) {
+    Found f = ranked("quick", 0x20);
+    ASSERT_EQ(0, f.st.retcode) << f.st.errcode;
+    EXPECT_EQ((Docs{0, 2}), f.docs);  // equal scores: the lower document first
+    const float want = orOfOne(wordScore(2));
+    EXPECT_EQ(want, f.scores[0]);
+    EXPECT_EQ(want, f.scores[1]);
+    EXPECT_EQ(2, f.docnum);
+    EXPECT_EQ(2, f.occnum);
+}
+
+TEST_F(RankedSearch, LengthNormalisationOrdersByPosition) {
+    HvkRankDoc rd[1] = {};
+    Found f = ranked("quick", 0x30, 1, rd);
+    ASSERT_EQ(0, f.st.retcode) << f.st.errcode;
+    // The hit at 4 (length 5) of document 0 beats the one at 18 of document 2.
+    const float W = static_cast<float>(5.0 / 7.0);
+    const float tf = 100.0f;
+    const float L = static_cast<float>(4 + 5 + 1024) * 0.3f / 1024.0f;
+    const float s = 0.35f + (1.0f - 0.35f) * (0.3f + ((1.0f - 0.3f) * tf / 100.0f) / (tf / 100.0f + L)) * W;
+    EXPECT_EQ((Docs{0}), f.docs);
+    EXPECT_EQ(1, f.docnum);
+    EXPECT_EQ(orOfOne(s), f.scores[0]);
+    EXPECT_EQ(0, rd[0].rd_docno);
+    EXPECT_EQ(static_cast<double>(orOfOne(s)), rd[0].rd_score);
+    EXPECT_EQ(1, rd[0].rd_count);
+    EXPECT_GT(f.scores[0], ranked("quick", 0x30).scores[1]);
+}
+
+TEST_F(RankedSearch, AndOfTwoWords) {
+    Found f = ranked("brown * quick", 0x20);
+    ASSERT_EQ(0, f.st.retcode);
+    const float s = wordScore(2);
+    const float want = (1.0f - 0.01f) * ((s + s) / 2.0f) + 0.01f * s;
+    EXPECT_EQ((Docs{0, 2}), f.docs);
+    EXPECT_EQ(want, f.scores[0]);
+    EXPECT_EQ(4, f.occnum);  // both hits of each document, in rank order
+}
+
+TEST_F(RankedSearch, ProximityOfTwoWords) {
+    Found f = ranked("quick *P brown", 0x20);
+    ASSERT_EQ(0, f.st.retcode) << f.st.errcode;
+    const float s = wordScore(2);
+    const float base = (1.0f - 0.01f) * ((s + s) / 2.0f) + 0.01f * s;
+    auto withProx = [&](float prox) {
+        return static_cast<float>((1.0 - static_cast<double>(0.5f)) * base +
+                                  static_cast<double>(0.5f * prox));
+    };
+    // Document 0: quick at 4, brown right behind it at 9. Document 2: brown
+    // at 4 before quick at 18, against the condition's order.
+    const float near = 1.0f * (100.0f / (0.0f + 100.0f)) * 2.0f / 2.0f;
+    const float far = (1.0f - 0.2f / 1.0f) * (100.0f / (9.0f + 100.0f)) * 2.0f / 2.0f;
+    EXPECT_EQ((Docs{0, 2}), f.docs);
+    EXPECT_EQ(withProx(near), f.scores[0]);
+    EXPECT_EQ(withProx(far), f.scores[1]);
+}
+
+TEST_F(RankedSearch, TiesKeepTheLowerDocumentsAndScoresWithoutFlagsAreZero) {
+    // Every document but the one with "nothing" scores 1.
+    Found f = ranked("! nothing", 0x20, 2);
+    EXPECT_EQ((Docs{0, 1}), f.docs);
+    EXPECT_EQ(2, f.docnum);
+    EXPECT_EQ(1.0f, f.scores[0]);
+    f = ranked("! nothing", 0, 3);
+    EXPECT_EQ((Docs{0, 1, 2}), f.docs);
+    EXPECT_EQ(0.0f, f.scores[2]);
+    EXPECT_EQ(1.0f, search(query("quick")).scores[0]);  // unranked
+}
+
+TEST_F(RankedSearch, CallbackKeysComeFirst) {
+    auto fn = [](int32_t doc, void*, int32_t* value) -> int32_t {
+        *value = doc + 100;
+        return doc * 10;
+    };
+    HvkRankCallback cb{};
+    cb.cb_func = fn;
+    callback = &cb;
+    HvkRankDoc rd[4] = {};
+    Found f = ranked("! nothing", 0x20, 4, rd);
+    EXPECT_EQ((Docs{3, 2, 1, 0}), f.docs);
+    EXPECT_EQ(103, rd[0].rd_cbvalue);
+    EXPECT_EQ(3, rd[0].rd_docno);
+    cb.cb_flags = 0x80;  // lower answers rank first
+    EXPECT_EQ((Docs{0, 1}), ranked("! nothing", 0x20, 2).docs);
+    cb.cb_flags = 0;
+    EXPECT_EQ((Docs{3, 2}), ranked("! nothing", 0x20, 2).docs);
+}
+
+TEST_F(RankedSearch, RequestChecks) {
+    HvkRankInfo r{};
+    r.weight_option = 0x02;  // needs a callback
+    Found f = search(query("quick"), &r);
+    EXPECT_EQ(HVK_RC_PARAM, f.st.retcode);
+    EXPECT_EQ(1105, f.st.errcode);
+    r = HvkRankInfo{};
+    r.rsv1[0] = 1;
+    f = search(query("quick"), &r);
+    EXPECT_EQ(HVK_RC_RSV_FIELD, f.st.retcode);
+    EXPECT_EQ(1702, f.st.errcode);
+}
+
+}  // namespace

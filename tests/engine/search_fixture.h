@@ -1,0 +1,154 @@
+/* Searches over indexes made by the creation road: a scratch index, query
+ * conditions and the documents a search found, read back through the
+ * exported result cursor. */
+#ifndef TESTS_ENGINE_SEARCH_FIXTURE_H
+#define TESTS_ENGINE_SEARCH_FIXTURE_H
+
+#include <stdio.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/hvkapi.h"
+#include "tests/engine/fs_fixture.h"
+#include "tests/engine/small_index.h"
+
+// One search's outcome: the documents in result order with their hits.
+struct Found {
+    HvkStatus st{};
+    int32_t docnum = 0;
+    int32_t occnum = 0;
+    uint8_t flags = 0;
+    std::vector<int32_t> docs;
+    std::vector<std::vector<HvkOccurrence>> hits;
+    std::vector<float> scores;
+};
+
+// Five short documents most search tests use.
+inline const std::vector<const char*>& sampleDocs() {
+    static const std::vector<const char*> docs = {
+        "the quick brown fox jumps",        // 0
+        "a lazy dog sleeps",                // 1
+        "the brown dog and the quick cat",  // 2
+        "foxes and dogs",                   // 3
+        "nothing here at all",              // 4
+    };
+    return docs;
+}
+
+class SearchIndex : public ScratchDir {
+protected:
+    void SetUp() override {
+        ScratchDir::SetUp();
+        idx = path("idx");
+        wrk = path("wrk");
+        std::filesystem::create_directories(wrk);
+        quiet.displaylog = 'N';
+        quiet.sysswitch = 'N';
+        quiet.poolsize = 1 << 20;
+    }
+    void TearDown() override {
+        HvkStatus st{};
+        HVKsearchIndex_Release(&handle, &st);
+        ScratchDir::TearDown();
+    }
+    // Index `name` in dir (default: idx) of docs numbered from `first`,
+    // each with its delimiters and fields from beips when given; operation
+    // 'A' adds them to the existing index.
+    void build(const std::vector<const char*>& docs, const char* name = "ix", int32_t first = 0,
+               const std::string& dir = "", const std::vector<const HvkBoundaryInfo*>& beips = {},
+               uint8_t operation = 'N') {
+        const std::string out = dir.empty() ? idx : dir;
+        std::filesystem::create_directories(out);
+        HvkCreateParm parm = smallIndexParm();
+        HvkStatus st{};
+        void* h = nullptr;
+        int32_t cur = 0;
+        HVKcreateIndexInit(&h, name, out.c_str(), wrk.c_str(), operation, 'B', &parm, &quiet, &cur, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        for (size_t i = 0; i < docs.size(); ++i) {
+            int32_t spos = 0;
+            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])),
+                                 first + static_cast<int32_t>(i), &spos,
+                                 i < beips.size() ? beips[i] : nullptr, &st);
+        }
+        HVKcreateIndexLast(h, &st);
+        HVKcreateIndexTerm(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    void deleteDocs(std::vector<int32_t> docs, const char* name = "ix") {
+        HvkStatus st{};
+        void* h = nullptr;
+        HVKdeleteDoc(&h, name, idx.c_str(), wrk.c_str(), docs.data(), static_cast<int32_t>(docs.size()),
+                     &quiet, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        HVKdeleteDocFinish(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    static HvkSearchCond query(const char* q) {
+        HvkSearchCond c{};
+        c.codepage = 5;
+        c.kind = HVK_COND_QUERY;
+        c.query = q;
+        return c;
+    }
+    // A result record of form type (a bare file name for the file forms).
+    static HvkResult resultRecord(uint8_t type, const char* fname = "") {
+        HvkResult r{};
+        r.res_type = type;
+        r.res_dataform = 1;
+        snprintf(r.res_fname, sizeof r.res_fname, "%s", fname);
+        return r;
+    }
+    // One search of index name in dir (default: idx) into r, through the
+    // fixture's handle and work directory.
+    HvkStatus searchInto(HvkResult* r, HvkSearchCond c, HvkRankInfo* rank = nullptr, const char* name = "ix",
+                         const std::string& dir = "") {
+        HvkStatus st{};
+        HVKsearchIndex(&handle, name, dir.empty() ? idx.c_str() : dir.c_str(), wrk.c_str(), c, rank, nullptr,
+                       nullptr, r, &st);
+        return st;
+    }
+    // A memory search, its documents read back through the result cursor.
+    Found search(HvkSearchCond c, HvkRankInfo* rank = nullptr, const char* name = "ix") {
+        Found f;
+        HvkResult r = resultRecord(HVK_RES_MEMORY);
+        r.res_dataform = dataform;
+        r.res_docfreq_max = static_cast<int32_t>(docfreq.size());
+        r.res_docfreq = docfreq.empty() ? nullptr : docfreq.data();
+        f.st = searchInto(&r, c, rank, name);
+        f.docnum = r.result_docnum;
+        f.occnum = r.result_occnum;
+        f.flags = r.res_flags;
+        docfreqNum = r.res_docfreq_num;
+        if (r.res_handle == nullptr) return f;
+        HvkStatus st{};
+        HVKsearchIndex_OpenResult(r.res_handle, nullptr, &st);
+        EXPECT_EQ(0, st.retcode);
+        for (;;) {
+            HvkOccurrence* occ = nullptr;
+            int32_t n = 0;
+            float score = 0;
+            HVKsearchIndex_LookResult_Doc(r.res_handle, -1, &occ, &n, &score, nullptr, &st);
+            if (st.retcode != 0) break;
+            f.docs.push_back(occ[0].docno);
+            f.hits.emplace_back(occ, occ + n);
+            f.scores.push_back(score);
+        }
+        EXPECT_EQ(HVK_RC_END_OF_RESULT, st.retcode);
+        HVKsearchIndex_CloseResult(r.res_handle, nullptr, &st);
+        HVKsearchIndex_ReleaseResult(r.res_handle, &st);
+        return f;
+    }
+    std::vector<int32_t> docsOf(const char* q) { return search(query(q)).docs; }
+
+    std::string idx, wrk;
+    HvkSysParm quiet{};
+    void* handle = nullptr;
+    uint8_t dataform = 1;
+    std::vector<int32_t> docfreq;
+    int32_t docfreqNum = 0;
+};
+
+#endif
