@@ -55,7 +55,7 @@ int injectedOpen(const char* path, int oflags, mode_t mode)
 
 void countSleep(uint32_t) { ++g_inj.sleeps; }
 
-const HvkFsHooks kHooks = {injectedOpen, limitedWrite, nullptr, nullptr, countSleep};
+const HvkFsHooks kHooks = {injectedOpen, limitedWrite, nullptr, nullptr, countSleep, nullptr};
 
 class BufFileTest : public ScratchDir {
 protected:
