@@ -81,7 +81,11 @@ void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc
     hvk_PartRemoveFiles(xdesc, status);
 
     const int32_t fl = wa->fixed_len;
-    uint8_t sm = sb.format[0], em = sb.format[1], cls = sb.format[3];
+    uint8_t sm = sb.format[0], em = sb.format[1];
+    // Not the part's class byte (31 in an item part, the class of numeric
+    // keys): creation counts no variable key as passing the class test, so
+    // the open expects every one of them here, numeric keys included.
+    const uint8_t cls = 0;
     HvkKeyRec key[HVK_KEY_MAX_RECORDS];
     int32_t first = sb.fixedRecords, end = sb.fixedRecords + sb.varRecords;
     int32_t docno = 0;
