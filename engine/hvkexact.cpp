@@ -352,7 +352,8 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             continue;
         }
         const int32_t xw = xpart->info.cellSize;
-        uint8_t key[HVK_EXACT_KEYTEXT];
+        // Marker writers set only a cell's marker byte: the rest must be clear.
+        uint8_t key[HVK_EXACT_KEYTEXT] = {};
         int32_t kl = 0;
         bool atStart = p.text == text;
         bool atEnd = p.text + p.len >= end;

@@ -490,6 +490,8 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
         in[i].deletedCount = hvk_DelListGetCount(wa->desc[i].delList);
         in[i].info.keyUnit = 2;
     }
+    // The rebuilt vocabulary folds its words as the part's creation did.
+    wa->cparm.cell_mark = hvk_XIndexFolderFor(&in[0].info);
     wa->key_chars = in[0].info.keyChars;
     wa->cell_size = in[0].info.cellSize;
     wa->head_units = in[0].info.headUnits == 0 ? 3 : in[0].info.headUnits;

@@ -79,14 +79,6 @@ int (*startTestFor(uint8_t cp))(const uint8_t*) {
     }
 }
 
-// A marker cell of a key is the marker character with its other bytes
-// zero, as the vocabulary index stores it; the word paths assemble keys in
-// buffers they do not clear.
-void markerWriter(uint8_t type, uint8_t* cell, uint8_t mark, int32_t cs) {
-    if (type == 'B' || type == 'E' || type == 'S') memset(cell, 0, static_cast<size_t>(cs));
-    hvk_CellSetMark(type, cell, mark, cs);
-}
-
 // ---------------------------------------------------------------- parts
 
 struct Parts {
@@ -163,7 +155,7 @@ void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepa
         memcpy(ex.mask_one, w.mask_cell[1], static_cast<size_t>(cs < 3 ? cs : 3));
         ex.segmenter = w.match;
         ex.start_test = startTestFor(codepage);
-        ex.set_mark = w.set_mark == &hvk_CellSetMark ? &markerWriter : w.set_mark;
+        ex.set_mark = w.set_mark;
         ex.test_mark = w.test_mark;
         if (w.units != nullptr) {
             // A syllable's other spacing form is its one alternative.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "hvkcoder.h"
+#include "hvkcp.h"
 #include "hvkpsbr.h"
 #include "hvksect.h"
 
@@ -33,6 +34,10 @@ void hvk_BasicInfoShapeCopy(const HvkBasicInfo* src, HvkBasicInfo* dst)
     dst->keyUnit = 2;
     dst->groupSize = 0;
     dst->maxPostDoc = -1;
+}
+
+HvkCellMarkFn hvk_XIndexFolderFor(const HvkBasicInfo* info) {
+    return (info->disable & 1) ? nullptr : hvk_MarkRoutineFor(info->codepage);
 }
 
 void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc, HvkStatus* status)

@@ -29,6 +29,10 @@ void hvk_XIndexMerge(HvkIndexDesc* a, HvkIndexDesc* b, HvkKeyMap* maps, HvkIndex
                      HvkCellTestMarkFn classTest, HvkStatus* status);
 
 void hvk_BasicInfoShapeCopy(const HvkBasicInfo* src, HvkBasicInfo* dst);
+/* The character normalizer of a part's vocabulary as its creation chose it
+ * from the code page and disable flags the part records; null when the
+ * disable flags turn folding off. */
+HvkCellMarkFn hvk_XIndexFolderFor(const HvkBasicInfo* info);
 void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc, HvkStatus* status);
 
 #endif

@@ -11,6 +11,7 @@
 #include "engine/hvkcp.h"
 #include "engine/hvkexact.h"
 #include "engine/hvkstop.h"
+#include "tests/engine/dirty_stack.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 #include "tests/engine/small_index.h"
@@ -63,10 +64,11 @@ protected:
         ew.lead = lead;
         ew.trail = trail;
         ew.segmenter = &hvk_NextWordCells;
-        ew.set_mark = &setMark;
+        ew.set_mark = marker;
         ew.test_mark = &testMark;
         hvk_WordResultClear(&w);
         st = {};
+        if (marker == &hvk_CellSetMark) dirtyStack();
         hvk_ExactMix(&ew, &w, &main, &xpart, &ctx, &st, 0);
     }
     Hits all(std::vector<int>* lens = nullptr)
@@ -85,6 +87,7 @@ protected:
     HvkWordResult w;
     HvkStatus st{};
     std::string wtext;
+    HvkCellSetMarkFn marker = &setMark;
 };
 
 TEST_F(Exact, WholeVocabularyWord)
@@ -132,6 +135,23 @@ TEST_F(Exact, StopWordsLeaveTheirGap)
     ASSERT_EQ(0, st.retcode);
     EXPECT_EQ(1, w.void_flag);
     EXPECT_EQ(7u, all().size());
+}
+
+// The engine's marker writer sets only a marker cell's first byte: the key
+// around it must already be clear, whatever the stack held before.
+TEST_F(Exact, VocabularyKeysWithTheEngineMarkerWriter) {
+    marker = &hvk_CellSetMark;
+    const std::pair<const char*, Hits> cases[] = {
+        {"abcd", {{0, 6}}},
+        {"ab*", {{0, 1}, {0, 6}, {1, 1}, {2, 1}, {4, 2}}},
+        {"ab?cd", {{0, 1}}},
+        {"ab#$%", {{4, 2}}},
+    };
+    for (const auto& [word, want] : cases) {
+        open(word);
+        ASSERT_EQ(0, st.retcode) << word << " " << st.errcode;
+        EXPECT_EQ(want, all()) << word;
+    }
 }
 
 TEST_F(Exact, MaskedFirstPieceWithLeadingAllowanceIsRefused)

@@ -9,6 +9,7 @@
 #include "engine/hvkapi.h"
 #include "engine/hvkcp.h"
 #include "engine/hvkexact.h"
+#include "tests/engine/dirty_stack.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 #include "tests/engine/small_index.h"
@@ -57,7 +58,7 @@ protected:
         ew.len = static_cast<int32_t>(wtext.size());
         ew.width = 2;
         ew.segmenter = &hvk_NextWordCells;
-        ew.set_mark = &setMark;
+        ew.set_mark = &hvk_CellSetMark;  // the engine's: it sets only the marker byte
         ew.test_mark = &testMark;
         ew.stem_len = &stemLen;
         ew.stem_accept = &acceptForm;
@@ -65,6 +66,7 @@ protected:
         hvk_WordResultClear(&w);
         st = {};
         seen.clear();
+        dirtyStack();  // a key buffer left unclear then shows
         hvk_ExactMix(&ew, &w, &main, &xpart, &ctx, &st, estimate);
         EXPECT_EQ(0, st.retcode) << st.errcode;
         return estimate ? Hits{} : wordHits(w, &main, st);

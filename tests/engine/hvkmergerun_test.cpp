@@ -19,6 +19,7 @@
 #include "hvkverify.h"
 #include "index_part_fixture.h"
 #include "index_set_fixture.h"
+#include "small_index.h"
 
 namespace {
 
@@ -47,12 +48,13 @@ protected:
         hvk_DelListSavePath(l, path("ix/Fulldel").c_str(), p.c_str(), &st);
         ASSERT_EQ(0, st.retcode);
     }
-    // Every key of the main part with its postings.
-    std::map<std::string, Postings> mainKeys() {
+    // Every key of the main (or supplementary) part's sub-part of index name
+    // with its postings; a variable key is named by all its records' bytes.
+    std::map<std::string, Postings> mainKeys(const char* name = "ix", uint8_t subPart = 0, uint8_t supp = 0) {
         std::map<std::string, Postings> out;
         HvkIndexDesc d;
         HvkStatus st{};
-        hvk_IndexDescSet(&d, "ix", dir.c_str(), 0, 0, "KPLQ", "Full", &st);
+        hvk_IndexDescSet(&d, name, dir.c_str(), supp, subPart, "KPLQ", "Full", &st);
         hvk_IndexOpenFiles(&d, "rb", &st);
         EXPECT_EQ(0, st.retcode);
         HvkBasicInfo b;
@@ -62,8 +64,10 @@ protected:
         for (int32_t n = 0; n < b.fixedKeys + b.varKeys; ++n) {
             hvk_KeyRead(&d, buf.data(), rec, &st);
             EXPECT_EQ(0, st.retcode);
-            rec += buf[0].kind == 'V' && buf[0].records > 1 ? buf[0].records : 1;
+            int32_t recs = buf[0].kind == 'V' && buf[0].records > 1 ? buf[0].records : 1;
+            rec += recs;
             std::string name(reinterpret_cast<char*>(buf[0].head), 6);
+            for (int32_t i = 1; i < recs; ++i) name.append(reinterpret_cast<char*>(&buf[i]) + 6, 22);
             HvkListReader r;
             memset(&r, 0, sizeof r);
             hvk_ListReaderInit(&r, &buf[0], 0);
@@ -163,6 +167,79 @@ TEST_F(MergeRun, NewVariableKeysGetAVocabularyIndex)
     st = verify(&docs);
     EXPECT_EQ(0, st.retcode) << st.errcode;
     EXPECT_EQ((std::vector<int32_t>{1, 2, 5}), docs);
+}
+
+// Indexes made by the creation road: documents (number, text) created into
+// index name ('N') or added to it ('A').
+class MergeCreated : public MergeRun {
+protected:
+    using NumberedDocs = std::vector<std::pair<int32_t, const char*>>;
+    void create(const char* name, uint8_t operation, const NumberedDocs& docs) {
+        HvkSysParm sys = quiet;
+        sys.sysswitch = 'N';
+        sys.poolsize = 1 << 20;
+        std::filesystem::create_directories(path("wrk"));
+        HvkStatus st{};
+        void* h = nullptr;
+        int32_t cur = 0;
+        HVKcreateIndexInit(&h, name, dir.c_str(), path("wrk").c_str(), operation, 'B', &parm, &sys, &cur,
+                           &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        for (const auto& [no, text] : docs) {
+            int32_t spos = 0;
+            HVKcreateIndexOneDoc(h, text, static_cast<int32_t>(strlen(text)), no, &spos, nullptr, &st);
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+        }
+        HVKcreateIndexLast(h, &st);
+        HVKcreateIndexTerm(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    HvkCreateParm parm = smallIndexParm();
+};
+
+// The vocabulary index a merge rebuilds is the one creation makes of the
+// same documents: folded groups included where the index folds words.
+TEST_F(MergeCreated, MergedVocabularyIsThatOfAFreshIndex) {
+    for (uint8_t disable : {0, 1}) {
+        SCOPED_TRACE(disable);
+        std::filesystem::remove_all(path("ix"));
+        std::filesystem::remove_all(path("fresh"));
+        parm.disable = disable;
+        create("ix", 'N', {{0, "The quick Brown fox"}, {1, "a lazy DOG"}, {2, "only here"}});
+        create("ix", 'A', {{5, "Zebras and Foxes"}, {6, "a quick zebra"}});
+        void* h = nullptr;
+        HvkStatus st{};
+        HVKdeleteDoc(&h, "ix", dir.c_str(), path("wrk").c_str(), std::vector<int32_t>{2}.data(), 1, &quiet,
+                     &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        HVKdeleteDocFinish(h, 'G', &st);
+        HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+        HVK_mergeIndexFinish(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        create(
+            "fresh", 'N',
+            {{0, "The quick Brown fox"}, {1, "a lazy DOG"}, {5, "Zebras and Foxes"}, {6, "a quick zebra"}});
+
+        EXPECT_EQ(mainKeys("fresh"), mainKeys("ix"));
+        auto vocab = mainKeys("ix", 1);
+        EXPECT_FALSE(vocab.empty());
+        EXPECT_EQ(mainKeys("fresh", 1), vocab);
+    }
+}
+
+// The extension road builds the supplementary part's vocabulary index from
+// scratch, then by merging it with the run's: both as creation makes it.
+TEST_F(MergeCreated, ExtendedVocabularyIsThatOfAFreshIndex) {
+    create("ix", 'N', {{0, "The quick Brown fox"}});
+    create("ix", 'A', {{1, "a lazy DOG"}, {2, "Zebras and Foxes"}});
+    create("fresh", 'N', {{1, "a lazy DOG"}, {2, "Zebras and Foxes"}});
+    EXPECT_EQ(mainKeys("fresh", 1), mainKeys("ix", 1, 1));
+    create("ix", 'A', {{3, "a quick zebra"}, {4, "Dogs and CATS"}});
+    create("fresh2", 'N',
+           {{1, "a lazy DOG"}, {2, "Zebras and Foxes"}, {3, "a quick zebra"}, {4, "Dogs and CATS"}});
+    EXPECT_EQ(mainKeys("fresh2"), mainKeys("ix", 0, 1));
+    EXPECT_EQ(mainKeys("fresh2", 1), mainKeys("ix", 1, 1));
 }
 
 TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex)

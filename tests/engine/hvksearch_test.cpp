@@ -361,12 +361,18 @@ protected:
         EXPECT_EQ((Docs{6}), docsOf("zebra#C * lazy#C"));
         EXPECT_EQ((Docs{0, 1, 3, 4}), docsOf("! zebra#C"));
     }
+    // Words in any case, found through the case-folded vocabulary.
+    void expectFoundFolded() {
+        EXPECT_EQ((Docs{0, 6}), docsOf("quick"));
+        EXPECT_EQ((Docs{0, 6}), docsOf("Quick"));
+        EXPECT_EQ((Docs{6}), docsOf("ZEBRA"));
+        EXPECT_EQ((Docs{6}), docsOf("zebra * lazy"));
+    }
 };
 
 TEST_F(SearchParts, MainSupplementaryAndDeletionsBeforeAndAfterAMerge) {
     expectFound();
-    EXPECT_EQ((Docs{0, 6}), docsOf("quick"));
-    EXPECT_EQ((Docs{6}), docsOf("zebra * lazy"));
+    expectFoundFolded();
     void* h = nullptr;
     HvkStatus st{};
     HVK_mergeIndex(&h, "ix", idx.c_str(), wrk.c_str(), &quiet, &st);
@@ -375,6 +381,7 @@ TEST_F(SearchParts, MainSupplementaryAndDeletionsBeforeAndAfterAMerge) {
     ASSERT_EQ(0, st.retcode) << st.errcode;
     EXPECT_FALSE(exists(idx + "/ix/Fullsupp"));
     expectFound();
+    expectFoundFolded();
 }
 
 TEST_F(SearchParts, RankingRunsOverBothParts) {
