@@ -114,12 +114,6 @@ Parts partsOf(HvkOpenIndex* oi, int j) {
     return p;
 }
 
-// A bare file name: no directory part, not "." or "..".
-bool bareName(const char* name) {
-    return name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 &&
-           strcmp(name, "..") != 0;
-}
-
 }  // namespace
 
 void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepage, HvkSearchWordSet* set,
@@ -268,7 +262,7 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
 
     char freqPath[HVK_WORKPATH];
     const char* freq = freq_file;
-    if (freq_file != nullptr && oi->workDir[0] != '\0' && bareName(freq_file)) {
+    if (freq_file != nullptr && oi->workDir[0] != '\0' && hvk_PathIsBareName(freq_file)) {
         if (hvk_PathJoin(freqPath, sizeof freqPath, oi->workDir, freq_file) != 0)
             fail(status, HVK_RC_NAME_LENGTH, 1409);
         freq = freqPath;
