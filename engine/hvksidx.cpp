@@ -111,10 +111,7 @@ HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, cons
             if (!failed(gsp) && rinfp != nullptr) hvk_RankRequestMake(rinfp, &req, &defaults, gsp);
             if (!failed(gsp)) hvk_CondCompile(&cc, rinfp, 0, cond.discon_count, gsp);
             static const int32_t kParts[4] = {2560, 2561, 2562, 2563};
-            if (!failed(gsp)) hvk_CondPartCheck(mask, cond.codepage, &full, &item, kParts, gsp);
-            if (!failed(gsp))
-                hvk_SetupWordEntries(cc.words, cc.wordCount, d, (mask & HVK_PARTS_FULL) ? &full : nullptr,
-                                     (mask & HVK_PARTS_ITEM) ? &item : nullptr, gsp);
+            if (!failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond.codepage, &full, &item, kParts, gsp);
             if (!failed(gsp)) {
                 int32_t counts[2] = {0, 0}, est[2] = {0, 0};
                 HVK_Search(&oi, resp, cc.wordCount, cc.words, cc.nodeCount, cc.nodes,
