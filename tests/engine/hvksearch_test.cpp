@@ -20,12 +20,8 @@ struct Kept {
     }
 };
 
-class Search : public SearchIndex {
+class Search : public SampleSearch {
 protected:
-    void SetUp() override {
-        SearchIndex::SetUp();
-        build(sampleDocs());
-    }
     void keep(Kept* k, HvkSearchCond c, HvkRankInfo* rank = nullptr) {
         k->r = resultRecord(HVK_RES_MEMORY);
         HvkStatus st = searchInto(&k->r, c, rank);
