@@ -11,6 +11,7 @@
 #include "hvkpath.h"
 #include "hvkqeval.h"
 #include "hvkrlist.h"
+#include "hvkscomp.h"
 #include "hvkscope.h"
 #include "hvksrch.h"
 #include "hvkstatus.h"
@@ -55,12 +56,7 @@ int stemAccept(void* ctx, const uint8_t* key, int32_t len, int keyForm) {
 // The start tests of the code pages whose words keep the start option.
 template <uint8_t CP>
 int startTest(const uint8_t* text) {
-    static const HvkCpDesc d = [] {
-        HvkCpDesc x{};
-        hvk_CpDescDefaults(&x);
-        x.cp_number = x.codepage = CP;
-        return x;
-    }();
+    static const HvkCpDesc d = hvk_CondDesc(CP);
     return hvk_CpKoreanMark(&d, text, text);
 }
 
