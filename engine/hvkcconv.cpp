@@ -22,6 +22,7 @@
 
 #include "hvkframe.h"
 #include "hvkprep.h"
+#include "hvkscomp.h"
 #include "hvkstatus.h"
 
 #define LOC HVK_LOC("hvkcconv.cpp")
@@ -138,28 +139,6 @@ void hvk_WordCellsToText(const HvkCpDesc& d, const uint8_t* cells, int32_t len, 
 
 namespace {
 
-struct Prepared {
-    uint8_t* text = nullptr;
-    uint8_t* conv = nullptr;
-    char* orderCopy = nullptr;
-    HvkPostfixElem* postfix = nullptr;
-    int32_t count = 0;
-    uint8_t kind = 0;
-};
-
-void releasePrepared(Prepared& p)
-{
-    switch (p.kind) {
-    case HVK_COND_SIMPLE: hvk_ReleaseSimpleQuery(p.text, p.postfix); break;
-    case HVK_COND_QUERY: hvk_ReleaseQuery(p.text, p.postfix, p.count); break;
-    case HVK_COND_STRUCT: hvk_ReleaseStructWords(p.orderCopy, p.conv, p.postfix, p.count); break;
-    case HVK_COND_MIXED: hvk_ReleaseMix(p.orderCopy, p.conv, p.postfix, p.count); break;
-    case HVK_COND_QUERY_ITEMS: hvk_ReleaseQueryWithItems(p.text, p.conv, p.postfix, p.count); break;
-    default: break;
-    }
-    p = Prepared{};
-}
-
 struct Codes {
     int32_t noHandle, noOut, noMem, cp, kind, empty, snot, buf, type;
 };
@@ -190,41 +169,28 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
     }
     if (hvk_CheckCondReserved(&cond, gsp)) return;
     if (cond.codepage < 1 || cond.codepage > 37) return fail(gsp, HVK_RC_CODEPAGE, C.cp);
-    HvkCpDesc d{};
-    hvk_CpDescDefaults(&d);
-    d.cp_number = d.codepage = cond.codepage;
+    const HvkCpDesc d = hvk_CondDesc(cond.codepage);
 
-    Prepared p;
     const uint8_t outKind = mix ? HVK_COND_MIXED : HVK_COND_STRUCT;
-    int32_t L = 0;
-    if (!mix && cond.kind == HVK_COND_SIMPLE) {
-        p.kind = cond.kind;
-        hvk_PrepSimpleQuery(d, cond.simple_query, &cond.simple_option, &p.text, &p.postfix, &p.count, nullptr,
-                            nullptr, gsp);
-    } else if (!mix && cond.kind == HVK_COND_QUERY) {
-        p.kind = cond.kind;
-        hvk_PrepQuery(d, cond.query, &p.text, &p.postfix, &p.count, nullptr, nullptr, &h->registry, gsp);
-        L = cond.query != nullptr ? static_cast<int32_t>(strlen(cond.query)) : 0;
-    } else if (!mix && cond.kind == HVK_COND_STRUCT) {
-        p.kind = cond.kind;
-        hvk_PrepStructWords(d, cond.struct_num, cond.struct_word, cond.struct_order, &p.orderCopy, &p.conv,
-                            &p.postfix, &p.count, nullptr, nullptr, gsp);
-    } else if (mix && cond.kind == HVK_COND_QUERY_ITEMS) {
-        p.kind = cond.kind;
-        hvk_PrepQueryWithItems(d, cond.query, &p.text, &p.conv, &p.postfix, &p.count, nullptr, nullptr,
-                               &h->registry, gsp);
-        L = cond.query != nullptr ? static_cast<int32_t>(strlen(cond.query)) : 0;
-    } else if (mix && cond.kind == HVK_COND_MIXED) {
-        p.kind = cond.kind;
-        hvk_PrepMix(d, cond.mix_num, cond.mix, cond.mix_order, &p.orderCopy, &p.conv, &p.postfix, &p.count,
-                    nullptr, nullptr, gsp);
-        L = cond.mix_order != nullptr ? static_cast<int32_t>(strlen(cond.mix_order)) : 0;
-    } else {
-        return fail(gsp, HVK_RC_PARAM, C.kind);
-    }
+    const bool accepted =
+        mix ? cond.kind == HVK_COND_QUERY_ITEMS || cond.kind == HVK_COND_MIXED
+            : cond.kind == HVK_COND_SIMPLE || cond.kind == HVK_COND_QUERY || cond.kind == HVK_COND_STRUCT;
+    if (!accepted) return fail(gsp, HVK_RC_PARAM, C.kind);
+    // The order string's room counts the text it is written from.
+    const char* source = cond.kind == HVK_COND_MIXED                                        ? cond.mix_order
+                         : cond.kind == HVK_COND_QUERY || cond.kind == HVK_COND_QUERY_ITEMS ? cond.query
+                                                                                            : nullptr;
+    const int32_t L = source != nullptr ? static_cast<int32_t>(strlen(source)) : 0;
+    // The field lists stay with the handle: the converted words point into them.
+    HvkCompiledCond p{};
+    p.reg = h->registry;
+    int mask = HVK_PARTS_FULL;
+    hvk_CondPrepare(d, &cond, nullptr, nullptr, &mask, nullptr, C.kind, &p, gsp);
+    h->registry = p.reg;
+    p.reg = HvkCondBuffers{};
     struct Guard {
-        Prepared& p;
-        ~Guard() { releasePrepared(p); }
+        HvkCompiledCond& p;
+        ~Guard() { hvk_CondRelease(&p); }
     } guard{p};
     if (gsp->retcode != 0) return;
     if (p.count < 1) return fail(gsp, HVK_RC_NOQUERY, C.empty);

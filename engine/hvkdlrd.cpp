@@ -191,9 +191,7 @@ void hvk_EvalRelease(HvkWordResult* recs, int32_t word_count, const HvkOpNode* n
 
 void hvk_NodesRelease(HvkWordResult* recs, int32_t word_count, const HvkOpNode* nodes, int32_t node_count,
                       HvkEvalReaders* rd, HvkStatus* status) {
-    int32_t records = word_count;
-    for (int32_t n = 0; n < node_count; ++n)
-        if (nodes[n].own + 1 > records) records = nodes[n].own + 1;
+    const int32_t records = hvk_FieldRecordCount(nodes, node_count, word_count);
     for (int32_t i = 0; i < records; ++i) {
         free(recs[i].fw.list);
         recs[i].fw.list = nullptr;

@@ -207,6 +207,13 @@ int32_t hvk_HitFieldCheck(HvkOpenPart* part, const HvkFieldTable* t, HvkWordResu
     return answer;
 }
 
+int32_t hvk_FieldRecordCount(const HvkOpNode* nodes, int32_t node_count, int32_t word_count) {
+    int32_t records = word_count;
+    for (int32_t n = 0; n < node_count; ++n)
+        if (nodes[n].own + 1 > records) records = nodes[n].own + 1;
+    return records;
+}
+
 void hvk_FieldWeightsSet(HvkOpenPart* part, const HvkOpNode* nodes, int32_t node_count, HvkWordResult* recs,
                          int32_t word_count, HvkFieldTable* words_table, HvkFieldTable* node_tables,
                          const HvkRankRequest* req, HvkStatus* status) {
@@ -216,9 +223,7 @@ void hvk_FieldWeightsSet(HvkOpenPart* part, const HvkOpNode* nodes, int32_t node
     if (node_count <= 0) return;
 
     // The pure steps work on one array of field records.
-    int32_t records = word_count;
-    for (int32_t n = 0; n < node_count; ++n)
-        if (nodes[n].own + 1 > records) records = nodes[n].own + 1;
+    const int32_t records = hvk_FieldRecordCount(nodes, node_count, word_count);
     std::vector<HvkFieldWeights> fw;
     std::vector<HvkFieldNode> fn;
     try {

@@ -65,6 +65,10 @@ int32_t hvk_HitFieldFind(HvkOpenPart* part, const HvkFieldTable* t, const HvkFie
 /* The same for w's current hit; an accepted hit sets w's current hit factor. */
 int32_t hvk_HitFieldCheck(HvkOpenPart* part, const HvkFieldTable* t, HvkWordResult* w, HvkStatus* status);
 
+/* The records of a search's results: the words, then the nodes' own
+ * results up to the highest own index. */
+int32_t hvk_FieldRecordCount(const HvkOpNode* nodes, int32_t node_count, int32_t word_count);
+
 /* The field weights of a search in one part. recs: the word results, then
  * the node results at the nodes' own indexes, with the five inputs of
  * their fw filled. Builds every list, fills and opens the words' table

@@ -24,6 +24,11 @@ int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name)
     return 0;
 }
 
+bool hvk_PathIsBareName(const char* name) {
+    return name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 &&
+           strcmp(name, "..") != 0;
+}
+
 namespace {
 std::mutex g_cfgMutex;
 std::string g_cfgDir;

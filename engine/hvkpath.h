@@ -9,6 +9,9 @@
  * when the result does not fit. */
 int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name);
 
+/* A bare file name: not empty, no directory part, not "." or "..". */
+bool hvk_PathIsBareName(const char* name);
+
 /* The directory in which the engine looks for its tuning file and its
  * binary-trace switch: the one set by hvk_SetConfigDir, else the
  * environment variable TVX_HVK_CONFIG_DIR, else "" (the current directory). */

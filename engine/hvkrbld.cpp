@@ -25,6 +25,17 @@ void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
 }
 
+template <class T>
+bool growTo(T** p, int32_t cap, int32_t ec, HvkStatus* st) {
+    auto* grown = static_cast<T*>(realloc(*p, sizeof(T) * static_cast<size_t>(cap)));
+    if (grown == nullptr) {
+        fail(st, HVK_RC_MEMORY, ec);
+        return false;
+    }
+    *p = grown;
+    return true;
+}
+
 // One build over one part: the state both loops share.
 class Build {
 public:
@@ -53,13 +64,20 @@ private:
     void cleanUp();
     bool stands(const HvkWordResult& w) const;
     bool step(int32_t w, int32_t how);
+    bool startWord(int32_t w);
+    template <class Pred>
+    bool stepFront(int32_t how, Pred pred);
+    bool seekTo(HvkWordResult& w);
+    bool hitRoom();
     bool collect(int32_t w);
     bool resetSums();
     bool passOver();
     bool scopeAndKey(bool* passed);
     void take();
+    void append(int32_t n);
     void freqWrite();
     bool seekPending();
+    bool docDone();
     int32_t hitCheck(HvkWordResult& w);
     bool failed() const { return m_st->retcode != 0; }
 
@@ -185,9 +203,47 @@ bool Build::step(int32_t w, int32_t how) {
     return !failed();
 }
 
+// A word's first hit, with no check target.
+bool Build::startWord(int32_t w) {
+    HvkWordResult& W = m_recs[w];
+    W.check_doc = -1;
+    W.check_pos = 0;
+    W.doc_hits = 0;
+    return step(w, HVK_STEP_NEXT);
+}
+
+// Each word at the front of the order while pred holds for it steps with
+// how; the order is then restored.
+template <class Pred>
+bool Build::stepFront(int32_t how, Pred pred) {
+    int32_t k = 0;
+    while (k < m_live && pred(m_recs[m_order[static_cast<size_t>(k)]])) {
+        if (!step(m_order[static_cast<size_t>(k)], how)) return false;
+        ++k;
+    }
+    if (k > 0) hvk_WordCursorsReorder(&m_live, k, m_order.data(), m_recs);
+    return true;
+}
+
+// The cursor to the document of w's current hit.
+bool Build::seekTo(HvkWordResult& w) {
+    hvk_PostCursorSeek(m_part->part0, &m_curReader, &m_curDesc, w.view_doc, w.view_pos, &w, &m_cur, m_st);
+    return !failed();
+}
+
 int32_t Build::hitCheck(HvkWordResult& w) {
     HvkEvalReaders* rd = m_part->readers;
     return hvk_HitCheck(m_part->part0, &w, rd->delim, &rd->fields, &m_cur, m_st);
+}
+
+// Room for one more hit in both hit arrays.
+bool Build::hitRoom() {
+    if (m_nhits < m_cap) return true;
+    const int32_t cap = m_cap + kHitGrowth;
+    if (!growTo(&m_hits, cap, m_single ? 702 : 701, m_st) || !growTo(&m_hs, cap, m_single ? 702 : 707, m_st))
+        return false;
+    m_cap = cap;
+    return true;
 }
 
 bool Build::collect(int32_t w) {
@@ -205,23 +261,7 @@ bool Build::collect(int32_t w) {
     HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
     e.wfreq += static_cast<float>(W.view_val.sim);
     if (W.view_val.len > e.longest) e.longest = W.view_val.len;
-    if (m_nhits >= m_cap) {
-        const int32_t cap = m_cap + kHitGrowth;
-        auto* h =
-            static_cast<HvkResultEntry*>(realloc(m_hits, sizeof(HvkResultEntry) * static_cast<size_t>(cap)));
-        if (h == nullptr) {
-            fail(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
-            return false;
-        }
-        m_hits = h;
-        auto* s = static_cast<HvkHitState*>(realloc(m_hs, sizeof(HvkHitState) * static_cast<size_t>(cap)));
-        if (s == nullptr) {
-            fail(m_st, HVK_RC_MEMORY, m_single ? 702 : 707);
-            return false;
-        }
-        m_hs = s;
-        m_cap = cap;
-    }
+    if (!hitRoom()) return false;
     HvkResultEntry& h = m_hits[m_nhits];
     if (W.own_boundary != nullptr) {
         h.doc = W.tr_doc;
@@ -267,13 +307,7 @@ bool Build::resetSums() {
 // Every word standing in the current document moves past it.
 bool Build::passOver() {
     if (m_single) return step(0, HVK_STEP_DOC_PAST);
-    int32_t k = 0;
-    while (k < m_live && stands(m_recs[m_order[static_cast<size_t>(k)]])) {
-        if (!step(m_order[static_cast<size_t>(k)], HVK_STEP_DOC_PAST)) return false;
-        ++k;
-    }
-    if (k > 0) hvk_WordCursorsReorder(&m_live, k, m_order.data(), m_recs);
-    return true;
+    return stepFront(HVK_STEP_DOC_PAST, [this](const HvkWordResult& w) { return stands(w); });
 }
 
 // The scope and the ranking key of the document: *passed when the
@@ -359,23 +393,21 @@ void Build::take() {
     hvk_HitsCompact(m_hits, &n);
     if (m_out->dataform == 2) n = 1;
 
-    if (m_req == nullptr) {
-        hvk_ResultAppend(m_hits, n, m_out, m_st);
-        if (failed()) return;
-        *m_docnum += 1;
-        *m_occnum += n;
-        return;
-    }
+    if (m_req == nullptr) return append(n);
     HvkRankedDoc x{m_cur.segNo, m_cbvalue, score, m_out->hits, n, m_key};
     if (hvk_RankHeapInsert(&x, m_req->rankcount, m_out, m_st) != 0 || failed()) return;
-    if (x.first >= m_out->hits) {
-        hvk_ResultAppend(m_hits, n, m_out, m_st);
-        if (failed()) return;
-        *m_docnum += 1;
-        *m_occnum += n;
-    } else {
+    if (x.first >= m_out->hits)
+        append(n);
+    else
         hvk_ResultStoreAt(m_hits, n, x.first, m_out, m_st);
-    }
+}
+
+// The first n hits at the end of the result, counted.
+void Build::append(int32_t n) {
+    hvk_ResultAppend(m_hits, n, m_out, m_st);
+    if (failed()) return;
+    *m_docnum += 1;
+    *m_occnum += n;
 }
 
 // The skip callback's next document: the cursor goes there and every word
@@ -390,13 +422,14 @@ bool Build::seekPending() {
         if (m_recs[0].end_flag != 'Y' && m_recs[0].view_doc < m_cur.doc) return step(0, HVK_STEP_DOC_START);
         return true;
     }
-    int32_t k = 0;
-    while (k < m_live && m_recs[m_order[static_cast<size_t>(k)]].view_doc < m_cur.doc) {
-        if (!step(m_order[static_cast<size_t>(k)], HVK_STEP_DOC_START)) return false;
-        ++k;
-    }
-    if (k > 0) hvk_WordCursorsReorder(&m_live, k, m_order.data(), m_recs);
-    return true;
+    return stepFront(HVK_STEP_DOC_START, [this](const HvkWordResult& w) { return w.view_doc < m_cur.doc; });
+}
+
+// The end of a document's turn: its frequencies, then the skip callback's
+// next document.
+bool Build::docDone() {
+    freqWrite();
+    return !failed() && seekPending();
 }
 
 void Build::runGeneral() {
@@ -409,12 +442,8 @@ void Build::runGeneral() {
     }
     m_live = 0;
     for (int32_t i = 0; i < m_wc; ++i) {
-        HvkWordResult& w = m_recs[i];
-        w.check_doc = -1;
-        w.check_pos = 0;
-        w.doc_hits = 0;
-        if (!step(i, HVK_STEP_NEXT)) return;
-        if (w.end_flag != 'Y') m_order[static_cast<size_t>(m_live++)] = i;
+        if (!startWord(i)) return;
+        if (m_recs[i].end_flag != 'Y') m_order[static_cast<size_t>(m_live++)] = i;
     }
     const int32_t needed = (m_flags & (0x40 | 0x10 | 0x08 | 0x04)) != 0 ? 1 : m_wc;
     if (m_live < needed) return;
@@ -428,9 +457,7 @@ void Build::runGeneral() {
         int32_t i = 0;
         while (i < m_live && m_recs[m_order[static_cast<size_t>(i)]].view_doc < m_target) ++i;
         if (i == m_live) break;
-        HvkWordResult& f = m_recs[m_order[static_cast<size_t>(i)]];
-        hvk_PostCursorSeek(m_part->part0, &m_curReader, &m_curDesc, f.view_doc, f.view_pos, &f, &m_cur, m_st);
-        if (failed()) break;
+        if (!seekTo(m_recs[m_order[static_cast<size_t>(i)]])) break;
         if (i > 0) {
             for (int32_t k = 0; k < i; ++k)
                 if (!step(m_order[static_cast<size_t>(k)], HVK_STEP_DOC_START)) return;
@@ -474,8 +501,7 @@ void Build::runGeneral() {
             if (matched) take();
             if (failed() || m_ended) return;
         }
-        freqWrite();
-        if (failed() || !seekPending()) return;
+        if (!docDone()) return;
     }
 }
 
@@ -484,13 +510,9 @@ void Build::runSingle() {
     HvkWordResult& w = m_recs[0];
     HvkEvalRec& own = m_ev[static_cast<size_t>(m_nodes[0].own)];
     own.avg_factor = 1.0f;
-    w.check_doc = -1;
-    w.check_pos = 0;
-    w.doc_hits = 0;
-    if (!step(0, HVK_STEP_NEXT)) return;
+    if (!startWord(0)) return;
     while (!m_ended && w.end_flag != 'Y') {
-        hvk_PostCursorSeek(m_part->part0, &m_curReader, &m_curDesc, w.view_doc, w.view_pos, &w, &m_cur, m_st);
-        if (failed()) return;
+        if (!seekTo(w)) return;
         bool passed = false;
         if (!scopeAndKey(&passed)) return;
         if (passed) continue;
@@ -507,8 +529,7 @@ void Build::runSingle() {
             take();
             if (failed() || m_ended) return;
         }
-        freqWrite();
-        if (failed() || !seekPending()) return;
+        if (!docDone()) return;
     }
 }
 

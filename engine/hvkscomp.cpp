@@ -98,6 +98,15 @@ void hvk_CondPartCheck(int mask, uint8_t codepage, const HvkIndexInfo* full, con
     }
 }
 
+void hvk_CondWordsSetUp(HvkCompiledCond* c, const HvkCpDesc& d, int mask, uint8_t codepage,
+                        const HvkIndexInfo* full, const HvkIndexInfo* item, const int32_t subs[4],
+                        HvkStatus* st) {
+    hvk_CondPartCheck(mask, codepage, full, item, subs, st);
+    if (st->retcode != 0) return;
+    hvk_SetupWordEntries(c->words, c->wordCount, d, (mask & HVK_PARTS_FULL) ? full : nullptr,
+                         (mask & HVK_PARTS_ITEM) ? item : nullptr, st);
+}
+
 void hvk_CondDocfreqBack(const HvkCompiledCond* c, const HvkSearchCond* cond) {
     if (cond->kind != HVK_COND_STRUCT || cond->freq_fname == nullptr || cond->struct_word == nullptr) return;
     for (int32_t i = 0; i < c->wordCount; ++i) {

@@ -48,6 +48,11 @@ void hvk_CondCompile(HvkCompiledCond* c, const HvkRankInfo* rinfp, int estimate,
 void hvk_CondPartCheck(int mask, uint8_t codepage, const HvkIndexInfo* full, const HvkIndexInfo* item,
                        const int32_t subs[4], HvkStatus* st);
 
+/* The part check, then the word entries set up against the parts in mask. */
+void hvk_CondWordsSetUp(HvkCompiledCond* c, const HvkCpDesc& d, int mask, uint8_t codepage,
+                        const HvkIndexInfo* full, const HvkIndexInfo* item, const int32_t subs[4],
+                        HvkStatus* st);
+
 /* After retrieval of a struct-word condition: each word's document
  * frequency into docfreq of the caller's word record it came from. */
 void hvk_CondDocfreqBack(const HvkCompiledCond* c, const HvkSearchCond* cond);

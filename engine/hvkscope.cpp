@@ -26,6 +26,22 @@ void closeCopy(HvkScope* sc, HvkStatus* status) {
     keep(status, st);
 }
 
+// The document at index of the result (-1: its next one) into *doc: 1, or
+// 0 at the result's end, -1 on a failure (kept in status).
+int docAt(HvkScope* sc, int32_t index, int32_t* doc, HvkStatus* status) {
+    HvkResultEntry* e = nullptr;
+    int32_t occ = 0;
+    HvkStatus st{};
+    hvk_ResultLookDoc(sc->set, index, &e, &occ, nullptr, &st);
+    if (st.retcode == HVK_RC_END_OF_RESULT) return 0;
+    if (st.retcode != 0) {
+        keep(status, st);
+        return -1;
+    }
+    *doc = e[0].doc;
+    return 1;
+}
+
 // The order array: the result's document indexes by ascending document
 // number (numbers are unique within a result). Documents the result ends
 // before n are left out.
@@ -38,17 +54,14 @@ bool buildOrder(HvkScope* sc, int32_t n, HvkStatus* status) {
     }
     int32_t got = 0;
     for (int32_t i = 0; i < n; ++i) {
-        HvkResultEntry* e = nullptr;
-        int32_t occ = 0;
-        HvkStatus st{};
-        hvk_ResultLookDoc(sc->set, i, &e, &occ, nullptr, &st);
-        if (st.retcode == HVK_RC_END_OF_RESULT) break;
-        if (st.retcode != 0) {
-            keep(status, st);
+        int32_t doc = 0;
+        const int r = docAt(sc, i, &doc, status);
+        if (r == 0) break;
+        if (r < 0) {
             free(pairs);
             return false;
         }
-        pairs[got++] = DocIndex{i, e[0].doc};
+        pairs[got++] = DocIndex{i, doc};
     }
     hvk_QuickSort(pairs, got, [](const DocIndex& a, const DocIndex& b) { return a.doc < b.doc; });
     sc->order = static_cast<int32_t*>(malloc(sizeof(int32_t) * want));
@@ -85,29 +98,16 @@ void hvk_ScopeLoad(HvkResult* scope, HvkScope* sc, HvkStatus* status) {
     hvk_ResultOpen(sc->set, &st);
     if (st.retcode != 0) {
         keep(status, st);
-        closeCopy(sc, status);
-        sc->set = nullptr;
-        sc->end = 'Y';
-        return;
+        return hvk_ScopeClose(sc, status);
     }
     if (scope->res_flags & 0x80) return;
-    if (!buildOrder(sc, scope->result_docnum, status)) {
-        closeCopy(sc, status);
-        sc->set = nullptr;
-        sc->end = 'Y';
-        return;
-    }
+    if (!buildOrder(sc, scope->result_docnum, status)) return hvk_ScopeClose(sc, status);
     // Back to the start: the lookups moved the copy's cursor.
     closeCopy(sc, status);
     hvk_ResultOpen(sc->set, &st);
     if (st.retcode != 0) {
         keep(status, st);
-        free(sc->order);
-        sc->order = nullptr;
-        sc->orderCount = 0;
-        closeCopy(sc, status);
-        sc->set = nullptr;
-        sc->end = 'Y';
+        hvk_ScopeClose(sc, status);
     }
 }
 
@@ -123,19 +123,9 @@ int32_t hvk_ScopeNext(HvkScope* sc, int32_t target, HvkStatus* status) {
             }
             index = sc->order[sc->orderPos++];
         }
-        HvkResultEntry* e = nullptr;
-        int32_t occ = 0;
-        HvkStatus st{};
-        hvk_ResultLookDoc(sc->set, index, &e, &occ, nullptr, &st);
-        if (st.retcode == HVK_RC_END_OF_RESULT) {
-            sc->end = 'Y';
-            return -1;
-        }
-        if (st.retcode != 0) {
-            keep(status, st);
-            return -1;
-        }
-        sc->cur = e[0].doc;
+        const int r = docAt(sc, index, &sc->cur, status);
+        if (r == 0) sc->end = 'Y';
+        if (r <= 0) return -1;
         if (sc->cur >= target) return sc->cur;
     }
 }

@@ -11,6 +11,7 @@
 #include "hvkpath.h"
 #include "hvkqeval.h"
 #include "hvkrlist.h"
+#include "hvkscomp.h"
 #include "hvkscope.h"
 #include "hvksrch.h"
 #include "hvkstatus.h"
@@ -55,12 +56,7 @@ int stemAccept(void* ctx, const uint8_t* key, int32_t len, int keyForm) {
 // The start tests of the code pages whose words keep the start option.
 template <uint8_t CP>
 int startTest(const uint8_t* text) {
-    static const HvkCpDesc d = [] {
-        HvkCpDesc x{};
-        hvk_CpDescDefaults(&x);
-        x.cp_number = x.codepage = CP;
-        return x;
-    }();
+    static const HvkCpDesc d = hvk_CondDesc(CP);
     return hvk_CpKoreanMark(&d, text, text);
 }
 
@@ -104,12 +100,6 @@ Parts partsOf(HvkOpenIndex* oi, int j) {
         p.item1 = vocab(oi->item.vocab[j]);
     }
     return p;
-}
-
-// A bare file name: no directory part, not "." or "..".
-bool bareName(const char* name) {
-    return name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 &&
-           strcmp(name, "..") != 0;
 }
 
 }  // namespace
@@ -260,7 +250,7 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
 
     char freqPath[HVK_WORKPATH];
     const char* freq = freq_file;
-    if (freq_file != nullptr && oi->workDir[0] != '\0' && bareName(freq_file)) {
+    if (freq_file != nullptr && oi->workDir[0] != '\0' && hvk_PathIsBareName(freq_file)) {
         if (hvk_PathJoin(freqPath, sizeof freqPath, oi->workDir, freq_file) != 0)
             fail(status, HVK_RC_NAME_LENGTH, 1409);
         freq = freqPath;

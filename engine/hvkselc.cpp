@@ -40,10 +40,7 @@ void estimate(void** sel_handle_ptr, const char* idxname, const char* idxdir, vo
         hvk_CondPrepare(d, cond, &full, &item, &mask, nullptr, 2723, &cc, gsp);
         if (!failed(gsp)) hvk_CondCompile(&cc, nullptr, 1, cond->discon_count, gsp);
         static const int32_t kParts[4] = {2724, 2725, 2726, 2727};
-        if (!failed(gsp)) hvk_CondPartCheck(mask, cond->codepage, &full, &item, kParts, gsp);
-        if (!failed(gsp))
-            hvk_SetupWordEntries(cc.words, cc.wordCount, d, (mask & HVK_PARTS_FULL) ? &full : nullptr,
-                                 (mask & HVK_PARTS_ITEM) ? &item : nullptr, gsp);
+        if (!failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, kParts, gsp);
         int32_t docnum[2] = {0, 0}, est[2] = {0, 0};
         if (!failed(gsp)) {
             const uint8_t selector = cond->kind == HVK_COND_ITEMS ? 2 : 1;

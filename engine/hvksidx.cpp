@@ -9,6 +9,7 @@
 #include <string.h>
 
 #include "hvkframe.h"
+#include "hvkpath.h"
 #include "hvkscall.h"
 #include "hvkscomp.h"
 #include "hvksdrv.h"
@@ -24,11 +25,6 @@ bool allZero(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (p[i] != 0) return false;
     return true;
-}
-
-bool bare(const char* name) {
-    return name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 &&
-           strcmp(name, "..") != 0;
 }
 
 bool failed(const HvkStatus* st) { return st->retcode != 0; }
@@ -56,10 +52,10 @@ void checkArgs(const char* idxname, const char* idxdir, const char* outdir, cons
     if (cond.codepage == 0 || cond.codepage > 37) return (void)hvk_Fail(gsp, HVK_RC_CODEPAGE, 2558);
     const bool workDir = outdir != nullptr && outdir[0] != '\0';
     if ((resp->res_type == HVK_RES_FILE || resp->res_type == HVK_RES_FILE_HEADER) &&
-        resp->res_fname[0] != '\0' && (!workDir || !bare(resp->res_fname)))
+        resp->res_fname[0] != '\0' && (!workDir || !hvk_PathIsBareName(resp->res_fname)))
         return (void)hvk_Fail(gsp, HVK_RC_PARAM, 1406);
     if (cond.kind == HVK_COND_STRUCT && cond.freq_fname != nullptr && cond.freq_fname[0] != '\0' &&
-        (!workDir || !bare(cond.freq_fname)))
+        (!workDir || !hvk_PathIsBareName(cond.freq_fname)))
         return (void)hvk_Fail(gsp, HVK_RC_PARAM, 1409);
 }
 
@@ -115,10 +111,7 @@ HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, cons
             if (!failed(gsp) && rinfp != nullptr) hvk_RankRequestMake(rinfp, &req, &defaults, gsp);
             if (!failed(gsp)) hvk_CondCompile(&cc, rinfp, 0, cond.discon_count, gsp);
             static const int32_t kParts[4] = {2560, 2561, 2562, 2563};
-            if (!failed(gsp)) hvk_CondPartCheck(mask, cond.codepage, &full, &item, kParts, gsp);
-            if (!failed(gsp))
-                hvk_SetupWordEntries(cc.words, cc.wordCount, d, (mask & HVK_PARTS_FULL) ? &full : nullptr,
-                                     (mask & HVK_PARTS_ITEM) ? &item : nullptr, gsp);
+            if (!failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond.codepage, &full, &item, kParts, gsp);
             if (!failed(gsp)) {
                 int32_t counts[2] = {0, 0}, est[2] = {0, 0};
                 HVK_Search(&oi, resp, cc.wordCount, cc.words, cc.nodeCount, cc.nodes,

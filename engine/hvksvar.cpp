@@ -12,15 +12,21 @@
 
 namespace {
 
-// The variant's own sub-codes: a missing name, a name too long.
+// The variant's own sub-codes: a reserved pointer given, a missing name, a
+// name too long.
 struct Codes {
-    int32_t missing, tooLong;
+    int32_t rsv, missing, tooLong;
 };
 
-// Steps 3 to 6 shared by the four: names checked, result record filled.
-// False (status set) when the variant returns at once.
-bool prepare(const char* outfn, const char* outpath, const char* frqfn, const Codes& c, HvkResult* res,
-             HvkSearchCond* cond, HvkStatus* gsp) {
+// The checks and set-up shared by the four: the reserved pointer, the
+// names, the result record. False (status set) when the variant returns at
+// once.
+bool prepare(const void* rsvptr, const char* outfn, const char* outpath, const char* frqfn, const Codes& c,
+             HvkResult* res, HvkSearchCond* cond, HvkStatus* gsp) {
+    if (rsvptr != nullptr) {
+        hvk_StatusSet(gsp, HVK_RC_RSV_PARM, c.rsv, nullptr, nullptr, 0);
+        return false;
+    }
     if (outpath == nullptr || outfn == nullptr) {
         hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, c.missing, nullptr, nullptr, 0);
         return false;
@@ -38,18 +44,22 @@ bool prepare(const char* outfn, const char* outpath, const char* frqfn, const Co
     return true;
 }
 
-void run(const char* idxname, const char* idxpath, const char* outpath, const HvkSearchCond& cond,
-         HvkRankInfo* rinfp, HvkResult* res, int32_t* ansdocnum, int32_t* ansoccnum, HvkStatus* gsp) {
+// The search, its counts handed back and traced.
+void run(const HvkFrame& f, const char* idxname, const char* idxpath, const char* outpath,
+         const HvkSearchCond& cond, HvkRankInfo* rinfp, HvkResult* res, int32_t* ansdocnum,
+         int32_t* ansoccnum, HvkStatus* gsp) {
     HVKsearchIndex(nullptr, idxname, idxpath, outpath, cond, rinfp, nullptr, nullptr, res, gsp);
     if (ansdocnum != nullptr) *ansdocnum = res->result_docnum;
     if (ansoccnum != nullptr) *ansoccnum = res->result_occnum;
-}
-
-void traceCounts(const HvkFrame& f, const int32_t* ansdocnum, const int32_t* ansoccnum) {
     f.end(LOC);
     if (ansdocnum != nullptr) HvkFrame::argI32(LOC, "*ansdocnum", *ansdocnum);
     if (ansoccnum != nullptr) HvkFrame::argI32(LOC, "*ansoccnum", *ansoccnum);
     f.endStatus(LOC);
+}
+
+void traceRank(const HvkRankInfo* rinfp) {
+    HvkFrame::argPtr(LOC, "rinfp", rinfp);
+    HvkFrame::argRecord(LOC, "rinfp", rinfp, sizeof *rinfp);
 }
 
 }  // namespace
@@ -74,19 +84,14 @@ HVK_CAPI void HVKitemSearch(int32_t item_num, HvkItemCond* item, const char* ord
     f.started();
     HvkSearchCond cond{};
     HvkResult res{};
-    if (rsvptr != nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_RSV_PARM, 2564, nullptr, nullptr, 0);
-        return;
-    }
-    if (!prepare(outfn, outpath, nullptr, Codes{2565, 2566}, &res, &cond, gsp)) return;
+    if (!prepare(rsvptr, outfn, outpath, nullptr, Codes{2564, 2565, 2566}, &res, &cond, gsp)) return;
     cond.kind = HVK_COND_ITEMS;
     cond.item_num = item_num;
     cond.item = item;
     cond.item_order = order;
     cond.discon_count = discon_count;
     cond.codepage = codepage;
-    run(idxname, idxpath, outpath, cond, nullptr, &res, ansdocnum, nullptr, gsp);
-    traceCounts(f, ansdocnum, nullptr);
+    run(f, idxname, idxpath, outpath, cond, nullptr, &res, ansdocnum, nullptr, gsp);
 }
 
 HVK_CAPI void HVKsearchQuery(const char* query, const char* idxname, const char* idxpath, const char* outfn,
@@ -100,8 +105,7 @@ HVK_CAPI void HVKsearchQuery(const char* query, const char* idxname, const char*
     HvkFrame::argText(LOC, "outpath", outpath);
     HvkFrame::argText(LOC, "outfn", outfn);
     HvkFrame::argU8(LOC, "codepage", codepage);
-    HvkFrame::argPtr(LOC, "rinfp", rinfp);
-    HvkFrame::argRecord(LOC, "rinfp", rinfp, sizeof *rinfp);
+    traceRank(rinfp);
     HvkFrame::argI32(LOC, "discon_count", discon_count);
     HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
     HvkFrame::argPtr(LOC, "ansoccnum", ansoccnum);
@@ -109,13 +113,12 @@ HVK_CAPI void HVKsearchQuery(const char* query, const char* idxname, const char*
     f.started();
     HvkSearchCond cond{};
     HvkResult res{};
-    if (!prepare(outfn, outpath, nullptr, Codes{2567, 2568}, &res, &cond, gsp)) return;
+    if (!prepare(nullptr, outfn, outpath, nullptr, Codes{0, 2567, 2568}, &res, &cond, gsp)) return;
     cond.kind = HVK_COND_QUERY;
     cond.query = query;
     cond.discon_count = discon_count;
     cond.codepage = codepage;
-    run(idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
-    traceCounts(f, ansdocnum, ansoccnum);
+    run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
 }
 
 HVK_CAPI void HVKsimpleSearch(const char* query, const HvkSimpleOption* options, const char* idxname,
@@ -129,8 +132,7 @@ HVK_CAPI void HVKsimpleSearch(const char* query, const HvkSimpleOption* options,
     HvkFrame::argText(LOC, "idxpath", idxpath);
     HvkFrame::argText(LOC, "outfn", outfn);
     HvkFrame::argText(LOC, "outpath", outpath);
-    HvkFrame::argPtr(LOC, "rinfp", rinfp);
-    HvkFrame::argRecord(LOC, "rinfp", rinfp, sizeof *rinfp);
+    traceRank(rinfp);
     HvkFrame::argU8(LOC, "codepage", codepage);
     HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
     HvkFrame::argPtr(LOC, "ansoccnum", ansoccnum);
@@ -138,7 +140,7 @@ HVK_CAPI void HVKsimpleSearch(const char* query, const HvkSimpleOption* options,
     f.started();
     HvkSearchCond cond{};
     HvkResult res{};
-    if (!prepare(outfn, outpath, nullptr, Codes{2569, 2570}, &res, &cond, gsp)) return;
+    if (!prepare(nullptr, outfn, outpath, nullptr, Codes{0, 2569, 2570}, &res, &cond, gsp)) return;
     cond.kind = HVK_COND_SIMPLE;
     cond.simple_query = query;
     // Without options the preparation refuses the case setting.
@@ -147,8 +149,7 @@ HVK_CAPI void HVKsimpleSearch(const char* query, const HvkSimpleOption* options,
         cond.discon_count = options->Operator.op_discon;
     }
     cond.codepage = codepage;
-    run(idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
-    traceCounts(f, ansdocnum, ansoccnum);
+    run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
 }
 
 HVK_CAPI void HVKsearch(int32_t wordnum, HvkWordCond* orgword, const char* order, const char* idxname,
@@ -168,8 +169,7 @@ HVK_CAPI void HVKsearch(int32_t wordnum, HvkWordCond* orgword, const char* order
     HvkFrame::argText(LOC, "frqfn", frqfn);
     HvkFrame::argText(LOC, "outpath", outpath);
     HvkFrame::argU8(LOC, "codepage", codepage);
-    HvkFrame::argPtr(LOC, "rinfp", rinfp);
-    HvkFrame::argRecord(LOC, "rinfp", rinfp, sizeof *rinfp);
+    traceRank(rinfp);
     HvkFrame::argPtr(LOC, "rsvptr", rsvptr);
     HvkFrame::argI32(LOC, "discon_count", discon_count);
     HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
@@ -178,17 +178,12 @@ HVK_CAPI void HVKsearch(int32_t wordnum, HvkWordCond* orgword, const char* order
     f.started();
     HvkSearchCond cond{};
     HvkResult res{};
-    if (rsvptr != nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_RSV_PARM, 2571, nullptr, nullptr, 0);
-        return;
-    }
-    if (!prepare(outfn, outpath, frqfn, Codes{2572, 2573}, &res, &cond, gsp)) return;
+    if (!prepare(rsvptr, outfn, outpath, frqfn, Codes{2571, 2572, 2573}, &res, &cond, gsp)) return;
     cond.kind = HVK_COND_STRUCT;
     cond.struct_num = wordnum;
     cond.struct_word = orgword;
     cond.struct_order = order;
     cond.discon_count = discon_count;
     cond.codepage = codepage;
-    run(idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
-    traceCounts(f, ansdocnum, ansoccnum);
+    run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
 }

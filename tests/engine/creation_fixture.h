@@ -20,6 +20,7 @@
 #include "engine/hvkpsbr.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
+#include "tests/engine/small_index.h"
 
 using Postings = std::map<int32_t, std::vector<int32_t>>;
 using Dump = std::map<std::string, Postings>;
@@ -107,16 +108,8 @@ protected:
         wrk = path("wrk");
         std::filesystem::create_directories(out);
         std::filesystem::create_directories(wrk);
-        parm.index_type = 2;
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_threshold = 0;
-        parm.block_size = -1;
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        sys.poolsizedelta = 0;
+        parm = smallIndexParm(2);
+        sys = quietSysParm();
     }
     void TearDown() override {
         hvk_CommitSetStepHook(nullptr);

@@ -7,44 +7,19 @@
 #include "engine/hvkapi.h"
 #include "engine/hvkbinf.h"
 #include "engine/hvkopen.h"
+#include "tests/engine/creation_fixture.h"
 #include "tests/engine/fs_fixture.h"
 
 namespace {
 
 using Hits = std::vector<std::pair<uint32_t, uint32_t>>;
-using Dump = std::map<std::string, Hits>;
+using KeyHits = std::map<std::string, Hits>;
 
-class BlockFormat : public ScratchDir {
+class BlockFormat : public Creation {
 protected:
     void SetUp() override {
-        ScratchDir::SetUp();
-        out = path("idx");
-        wrk = path("wrk");
-        std::filesystem::create_directories(out);
-        std::filesystem::create_directories(wrk);
-        parm.index_type = 2;
-        parm.codepage = 5;
-        parm.index_purpose = 1;
-        parm.aux_length = 3;
-        parm.block_size = -1;
-        sys.displaylog = 'N';
-        sys.sysswitch = 'N';
+        Creation::SetUp();
         sys.poolsize = 1 << 22;
-    }
-
-    HvkStatus build(const std::vector<std::string>& docs) {
-        HvkStatus st{};
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, "books", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
-        for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) {
-            int32_t sp = 0;
-            HVKcreateIndexOneDoc(h, docs[i].data(), static_cast<int32_t>(docs[i].size()),
-                                 static_cast<int32_t>(i), &sp, nullptr, &st);
-        }
-        if (st.retcode == 0) HVKcreateIndexLast(h, &st);
-        if (st.retcode == 0) HVKcreateIndexTerm(h, 'G', &st);
-        return st;
     }
 
     static std::vector<std::string> corpus(int n) {
@@ -66,8 +41,8 @@ protected:
 
     /* Every key of the full-text index with its documents and positions,
      * read through the key and position iterators. */
-    Dump dump() {
-        Dump got;
+    KeyHits dump() {
+        KeyHits got;
         HvkStatus st{};
         HvkKeyIterator* it = nullptr;
         HVKkeyIteratorInit("books", out.c_str(), 1, &it, &st);
@@ -113,10 +88,6 @@ protected:
         hvk_IndexFreeForSearch(&oi, &s2);
         return flags;
     }
-
-    std::string out, wrk;
-    HvkCreateParm parm{};
-    HvkSysParm sys{};
 };
 
 }  // namespace
@@ -126,7 +97,7 @@ TEST_F(BlockFormat, ListsPastTheThresholdGoToTheBlockFilesAndReadBack) {
     std::vector<std::string> docs = corpus(1500);
     parm.block_threshold = 0;
     ASSERT_EQ(0, build(docs).retcode);
-    Dump seq = dump();
+    KeyHits seq = dump();
     ASSERT_FALSE(seq.empty());
     EXPECT_EQ(0, openedFormat() & 0x01);
     std::filesystem::remove_all(out + "/books");

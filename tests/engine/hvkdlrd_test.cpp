@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/boundary_docs.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 #include "tests/engine/small_index.h"
@@ -16,14 +17,6 @@
 namespace {
 
 const int32_t kAny = 0x3fffffff;
-
-// One document: its text, delimiters (offset, number) and fields (number,
-// start offset, end offset).
-struct DocSpec {
-    std::string text;
-    std::vector<std::pair<int32_t, int16_t>> delims;
-    std::vector<std::vector<int32_t>> fields;
-};
 
 // Positions of the words: "aa" 1, "bb" 3, "cc" 5, "dd" 7, "ee" 9.
 //   0: delimiter 1 before bb, cc, dd and ee, delimiter 2 before cc; field 2
@@ -40,34 +33,8 @@ class DelimIndex : public ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
-        std::vector<const char*> texts;
-        std::vector<std::vector<const char*>> ptrs(kDocs.size());
-        std::vector<std::vector<int16_t>> nos(kDocs.size());
-        std::vector<std::vector<HvkFieldBoundary>> fb(kDocs.size());
-        std::vector<HvkBoundaryInfo> bi(kDocs.size());
-        std::vector<const HvkBoundaryInfo*> beips;
-        for (size_t i = 0; i < kDocs.size(); ++i) {
-            const DocSpec& d = kDocs[i];
-            texts.push_back(d.text.c_str());
-            for (auto [at, no] : d.delims) {
-                ptrs[i].push_back(d.text.data() + at);
-                nos[i].push_back(no);
-            }
-            for (const auto& f : d.fields) {
-                HvkFieldBoundary b{};
-                b.fld_number = static_cast<int16_t>(f[0]);
-                b.fld_start_ptr = d.text.data() + f[1];
-                b.fld_end_ptr = d.text.data() + f[2];
-                fb[i].push_back(b);
-            }
-            bi[i].delimiter_num = static_cast<int32_t>(ptrs[i].size());
-            bi[i].delimiter_NO = nos[i].data();
-            bi[i].boundary_ptr = ptrs[i].data();
-            bi[i].fld_boundary_num = static_cast<int32_t>(fb[i].size());
-            bi[i].fld_boundary = fb[i].data();
-            beips.push_back(&bi[i]);
-        }
-        st = buildSmallIndex(path("idx"), path("wrk"), "d", smallIndexParm(2), texts, beips);
+        const BoundaryDocs docs(kDocs);
+        st = buildSmallIndex(path("idx"), path("wrk"), "d", smallIndexParm(2), docs.texts, docs.beips);
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(part, path("idx"), "d");
     }

@@ -20,16 +20,17 @@ struct Kept {
     }
 };
 
-class Search : public SearchIndex {
+class Search : public SampleSearch {
 protected:
-    void SetUp() override {
-        SearchIndex::SetUp();
-        build(sampleDocs());
-    }
     void keep(Kept* k, HvkSearchCond c, HvkRankInfo* rank = nullptr) {
         k->r = resultRecord(HVK_RES_MEMORY);
         HvkStatus st = searchInto(&k->r, c, rank);
         ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    static HvkSearchCond scoped(const char* q, HvkResult* scope) {
+        HvkSearchCond c = query(q);
+        c.scope = scope;
+        return c;
     }
 };
 
@@ -426,17 +427,11 @@ TEST_F(Search, ScopeBoundsTheDocuments) {
     Kept brown;
     keep(&brown, query("brown"));
     ASSERT_EQ(2, brown.r.result_docnum);
-    HvkSearchCond c = query("quick + lazy");
-    c.scope = &brown.r;
-    Found f0 = search(c);
+    Found f0 = search(scoped("quick + lazy", &brown.r));
     EXPECT_EQ(0, f0.st.retcode) << f0.st.errcode;
     EXPECT_EQ((Docs{0, 2}), f0.docs);
-    c = query("lazy");
-    c.scope = &brown.r;
-    EXPECT_EQ((Docs{}), search(c).docs);
-    c = query("! nothing");
-    c.scope = &brown.r;
-    EXPECT_EQ((Docs{0, 2}), search(c).docs);
+    EXPECT_EQ((Docs{}), search(scoped("lazy", &brown.r)).docs);
+    EXPECT_EQ((Docs{0, 2}), search(scoped("! nothing", &brown.r)).docs);
 
     // A scope in rank order, not ascending: the same documents.
     HvkRankCallback cb{};
@@ -446,9 +441,7 @@ TEST_F(Search, ScopeBoundsTheDocuments) {
     Kept ranked;
     keep(&ranked, query("brown"), &rank);
     EXPECT_EQ(0, ranked.r.res_flags & 0x80);
-    c = query("quick * dog + fox");
-    c.scope = &ranked.r;
-    EXPECT_EQ((Docs{0, 2}), search(c).docs);
+    EXPECT_EQ((Docs{0, 2}), search(scoped("quick * dog + fox", &ranked.r)).docs);
 
     // The caller's cursor on the scope result stays where it is.
     HvkStatus st{};
@@ -457,9 +450,7 @@ TEST_F(Search, ScopeBoundsTheDocuments) {
     int32_t n = 0;
     HVKsearchIndex_LookResult_Doc(brown.r.res_handle, -1, &occ, &n, nullptr, nullptr, &st);
     EXPECT_EQ(0, occ[0].docno);
-    c = query("quick");
-    c.scope = &brown.r;
-    EXPECT_EQ((Docs{0, 2}), search(c).docs);
+    EXPECT_EQ((Docs{0, 2}), search(scoped("quick", &brown.r)).docs);
     HVKsearchIndex_LookResult_Doc(brown.r.res_handle, -1, &occ, &n, nullptr, nullptr, &st);
     EXPECT_EQ(2, occ[0].docno);
     HVKsearchIndex_CloseResult(brown.r.res_handle, nullptr, &st);
@@ -469,8 +460,7 @@ TEST_F(Search, AnEmptyScopeGivesAnEmptyResultWithoutReading) {
     Kept none;
     keep(&none, query("zebra"));
     ASSERT_EQ(0, none.r.result_docnum);
-    HvkSearchCond c = query("quick");
-    c.scope = &none.r;
+    HvkSearchCond c = scoped("quick", &none.r);
     HvkResult r = resultRecord(HVK_RES_FILE_HEADER, "scoped.res");
     HvkStatus st = searchInto(&r, c);
     EXPECT_EQ(0, st.retcode);
@@ -490,12 +480,8 @@ TEST_F(SearchParts, ScopeOverBothParts) {
     Kept quick;
     keep(&quick, query("quick"));
     ASSERT_EQ(2, quick.r.result_docnum);
-    HvkSearchCond c = query("zebra + lazy + fox");
-    c.scope = &quick.r;
-    EXPECT_EQ((Docs{0, 6}), search(c).docs);
-    c = query("lazy");
-    c.scope = &quick.r;
-    EXPECT_EQ((Docs{6}), search(c).docs);
+    EXPECT_EQ((Docs{0, 6}), search(scoped("zebra + lazy + fox", &quick.r)).docs);
+    EXPECT_EQ((Docs{6}), search(scoped("lazy", &quick.r)).docs);
 }
 
 }  // namespace

@@ -10,12 +10,8 @@ namespace {
 
 using Docs = std::vector<int32_t>;
 
-class RankedSearch : public SearchIndex {
+class RankedSearch : public SampleSearch {
 protected:
-    void SetUp() override {
-        SearchIndex::SetUp();
-        build(sampleDocs());
-    }
     Found ranked(const char* q, uint8_t options, int32_t count = 0, HvkRankDoc* docs = nullptr) {
         HvkRankInfo r{};
         r.rankcount = count;

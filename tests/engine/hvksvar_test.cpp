@@ -12,12 +12,8 @@ namespace {
 
 using Docs = std::vector<int32_t>;
 
-class Variants : public SearchIndex {
+class Variants : public SampleSearch {
 protected:
-    void SetUp() override {
-        SearchIndex::SetUp();
-        build(sampleDocs());
-    }
     // Documents of a result file of 16-byte entries, one per entry.
     std::vector<HvkOccurrence> entries(const std::string& name) {
         std::string data = slurp(wrk + "/" + name);

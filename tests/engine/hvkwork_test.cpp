@@ -193,6 +193,12 @@ TEST(HvkPathJoin, Table)
     EXPECT_EQ('\0', small[0]);
 }
 
+TEST(HvkPathBareName, Table) {
+    for (const char* bare : {"hits.res", "..x", "a.", "x..y"}) EXPECT_TRUE(hvk_PathIsBareName(bare)) << bare;
+    for (const char* not_bare : {"", ".", "..", "a/b", "/x", "d/"})
+        EXPECT_FALSE(hvk_PathIsBareName(not_bare)) << not_bare;
+}
+
 TEST_F(WorkTest, WorkFileReadWriteAndPositions)
 {
     HvkWorkFile w{};

@@ -44,9 +44,7 @@ protected:
         idx = path("idx");
         wrk = path("wrk");
         std::filesystem::create_directories(wrk);
-        quiet.displaylog = 'N';
-        quiet.sysswitch = 'N';
-        quiet.poolsize = 1 << 20;
+        quiet = quietSysParm();
     }
     void TearDown() override {
         HvkStatus st{};
@@ -59,22 +57,8 @@ protected:
     void build(const std::vector<const char*>& docs, const char* name = "ix", int32_t first = 0,
                const std::string& dir = "", const std::vector<const HvkBoundaryInfo*>& beips = {},
                uint8_t operation = 'N') {
-        const std::string out = dir.empty() ? idx : dir;
-        std::filesystem::create_directories(out);
-        HvkCreateParm parm = smallIndexParm();
-        HvkStatus st{};
-        void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, name, out.c_str(), wrk.c_str(), operation, 'B', &parm, &quiet, &cur, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        for (size_t i = 0; i < docs.size(); ++i) {
-            int32_t spos = 0;
-            HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])),
-                                 first + static_cast<int32_t>(i), &spos,
-                                 i < beips.size() ? beips[i] : nullptr, &st);
-        }
-        HVKcreateIndexLast(h, &st);
-        HVKcreateIndexTerm(h, 'G', &st);
+        HvkStatus st = buildSmallIndex(dir.empty() ? idx : dir, wrk, name, smallIndexParm(), docs, beips,
+                                       first, operation);
         ASSERT_EQ(0, st.retcode) << st.errcode;
     }
     void deleteDocs(std::vector<int32_t> docs, const char* name = "ix") {
@@ -149,6 +133,15 @@ protected:
     uint8_t dataform = 1;
     std::vector<int32_t> docfreq;
     int32_t docfreqNum = 0;
+};
+
+// A search index over the sample documents.
+class SampleSearch : public SearchIndex {
+protected:
+    void SetUp() override {
+        SearchIndex::SetUp();
+        build(sampleDocs());
+    }
 };
 
 #endif

@@ -26,36 +26,46 @@ inline HvkCreateParm smallIndexParm(uint8_t indexType = 3)
     return parm;
 }
 
-// Starts creating index `name` in `out` (work files in `wrk`; both made if
-// missing) with a small pool; *h is then the creation handle.
-inline HvkStatus startSmallIndex(const std::string& out, const std::string& wrk, const char* name,
-                                 HvkCreateParm& parm, void** h) {
-    std::filesystem::create_directories(out);
-    std::filesystem::create_directories(wrk);
+// System parameters of a quiet run (no progress display) with a sorting
+// pool of `pool` bytes.
+inline HvkSysParm quietSysParm(int32_t pool = 1 << 20) {
     HvkSysParm sys{};
     sys.displaylog = 'N';
     sys.sysswitch = 'N';
-    sys.poolsize = 1 << 20;
+    sys.poolsize = pool;
+    return sys;
+}
+
+// Starts creating index `name` in `out` (work files in `wrk`; both made if
+// missing) with a small pool; *h is then the creation handle. Operation
+// 'A' adds to the existing index.
+inline HvkStatus startSmallIndex(const std::string& out, const std::string& wrk, const char* name,
+                                 HvkCreateParm& parm, void** h, uint8_t operation = 'N') {
+    std::filesystem::create_directories(out);
+    std::filesystem::create_directories(wrk);
+    HvkSysParm sys = quietSysParm();
     HvkStatus st{};
     int32_t cur = 0;
-    HVKcreateIndexInit(h, name, out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, &st);
+    HVKcreateIndexInit(h, name, out.c_str(), wrk.c_str(), operation, 'B', &parm, &sys, &cur, &st);
     return st;
 }
 
 // Creates index `name` in `out` (work files in `wrk`; both made if missing)
-// from `docs`, numbered from 0, each with its delimiters and fields from
-// `beips` when given. Only the status after the last step counts, unless
-// the start already failed.
+// from `docs`, numbered from `first`, each with its delimiters and fields
+// from `beips` when given. Only the status after the last step counts,
+// unless the start already failed.
 inline HvkStatus buildSmallIndex(const std::string& out, const std::string& wrk, const char* name,
                                  HvkCreateParm parm, const std::vector<const char*>& docs,
-                                 const std::vector<const HvkBoundaryInfo*>& beips = {}) {
+                                 const std::vector<const HvkBoundaryInfo*>& beips = {}, int32_t first = 0,
+                                 uint8_t operation = 'N') {
     void* h = nullptr;
-    HvkStatus st = startSmallIndex(out, wrk, name, parm, &h);
+    HvkStatus st = startSmallIndex(out, wrk, name, parm, &h, operation);
     if (st.retcode != 0) return st;
     for (size_t i = 0; i < docs.size(); ++i) {
         int32_t spos = 0;
-        HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])), static_cast<int32_t>(i),
-                             &spos, i < beips.size() ? beips[i] : nullptr, &st);
+        HVKcreateIndexOneDoc(h, docs[i], static_cast<int32_t>(strlen(docs[i])),
+                             first + static_cast<int32_t>(i), &spos, i < beips.size() ? beips[i] : nullptr,
+                             &st);
     }
     HVKcreateIndexLast(h, &st);
     HVKcreateIndexTerm(h, 'G', &st);
