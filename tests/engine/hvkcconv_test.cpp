@@ -160,3 +160,30 @@ TEST(Conversion, MixedConditionFromAQueryWithItems) {
 }
 
 }  // namespace
+
+namespace {
+
+// The converted words point into field lists the handle keeps until it is
+// released, also when the handle serves a second conversion.
+TEST(Conversion, FieldListsLiveWithTheHandle) {
+    Converted r;
+    HVKconvertSearchCond(&r.h, query("alpha@F2 + beta@F7"), &r.out, &r.st);
+    ASSERT_EQ(0, r.st.retcode) << r.st.errcode;
+    ASSERT_EQ(2, r.out.struct_num);
+    for (int i = 0; i < 2; ++i) {
+        const HvkWordCond& w = r.out.struct_word[i];
+        ASSERT_EQ(1, w.fld_number);
+        ASSERT_NE(nullptr, w.pFieldRange);
+        EXPECT_EQ(i == 0 ? 2 : 7, w.pFieldRange[0].fld_start_num);
+        EXPECT_EQ(i == 0 ? 2 : 7, w.pFieldRange[0].fld_end_num);
+    }
+    HvkSearchCond again{};
+    HVKconvertSearchCond(&r.h, query("gamma@F3"), &again, &r.st);
+    ASSERT_EQ(0, r.st.retcode) << r.st.errcode;
+    ASSERT_EQ(1, again.struct_num);
+    ASSERT_NE(nullptr, again.struct_word[0].pFieldRange);
+    EXPECT_EQ(3, again.struct_word[0].pFieldRange[0].fld_start_num);
+    EXPECT_EQ("GAMMA", std::string(again.struct_word[0].wordp, again.struct_word[0].wordlen));
+}
+
+}  // namespace
