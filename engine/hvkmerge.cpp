@@ -367,9 +367,9 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
                 if (write && !had[i]) varFrom[i] = false;
             }
             if (!write) varFrom[0] = varFrom[1] = false;
-            if (write && out.b.format[3] != 0 && wa->cparm.test_mark != nullptr &&
-                wa->cparm.test_mark('X', head.head, out.b.format[3], in[0].info.keyUnit) != 0)
-                ++out.b.classKeys;
+            // No key counts as passing the class test, as in creation: the
+            // vocabulary index holds every variable key, numeric item keys
+            // included, and the open looks for it whenever there are any.
         }
         if (write) hvk_KeyWrite(target, &out.b, key.data(), ')', st);
     }
