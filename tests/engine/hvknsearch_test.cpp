@@ -332,4 +332,21 @@ TEST_F(NumericSearch, VerificationJudgesTheClassKeyCount) {
     }
 }
 
+// A numeric part as earlier engines merged it: every key counted as passing
+// the class test and no vocabulary index. It verifies, is searched, and a
+// merge that keeps its keys builds the vocabulary index it lacks.
+TEST_F(NumericSearch, PartMergedByAnEarlierEngine) {
+    ASSERT_NO_FATAL_FAILURE(setMainCount(76, mainCount(56)));
+    std::filesystem::remove_all(idx + "/ix/Itemmain/hvk.NEY");
+    std::filesystem::remove_all(idx + "/ix/Itemmain/hvk.SOS");
+    expectVerified("as stored");
+    expectAll({{range(1, 10, 'I', 20, 'I'), {0, 1, 2}}});
+    ASSERT_NO_FATAL_FAILURE(create({{7, {{1, 10}}}}, 'A'));  // a key of the main part
+    ASSERT_NO_FATAL_FAILURE(merge());
+    EXPECT_EQ(0, mainCount(76));
+    EXPECT_TRUE(exists(idx + "/ix/Itemmain/hvk.NEY/0000"));
+    expectVerified("merged");
+    expectAll({{range(1, 10, 'I', 20, 'I'), {0, 1, 2, 7}}, {range(1, -5.5, 'I', -5.5, 'I'), {1}}});
+}
+
 }  // namespace
