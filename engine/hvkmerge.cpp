@@ -294,7 +294,8 @@ struct Output {
 
 /* Merges the inputs into the target part, dropping deleted documents.
  * sameAs receives 0 when the merged variable keys are those of input 0, 1
- * when those of input 1, else -1. */
+ * when those of input 1, else -1; only for an input with a vocabulary
+ * index. */
 void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* sameAs, HvkStatus* st)
 {
     for (int i = 0; i < nIn && !failed(st); ++i) {
@@ -367,9 +368,9 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
                 if (write && !had[i]) varFrom[i] = false;
             }
             if (!write) varFrom[0] = varFrom[1] = false;
-            if (write && out.b.format[3] != 0 && wa->cparm.test_mark != nullptr &&
-                wa->cparm.test_mark('X', head.head, out.b.format[3], in[0].info.keyUnit) != 0)
-                ++out.b.classKeys;
+            // No key counts as passing the class test, as in creation: the
+            // vocabulary index holds every variable key, numeric item keys
+            // included, and the open looks for it whenever there are any.
         }
         if (write) hvk_KeyWrite(target, &out.b, key.data(), ')', st);
     }
@@ -385,8 +386,13 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
     hvk_StatusKeepFirst(st, &s);
     if (!failed(st)) hvk_KeyBlockIndexBuild(target, st);
     *sameAs = -1;
+    // Only an input with a vocabulary index can hand it on: a part merged
+    // by an earlier engine may count all its keys as passing the class test
+    // and have none.
     for (int i = 0; i < nIn; ++i)
-        if (varFrom[i] && varSeen[i] == (size_t)in[i].info.varKeys) *sameAs = i;
+        if (varFrom[i] && varSeen[i] == (size_t)in[i].info.varKeys &&
+            in[i].info.varKeys > in[i].info.classKeys)
+            *sameAs = i;
 }
 
 }  // namespace

@@ -215,7 +215,11 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
         hvk_SortDocTable(table.data(), tableCount);
     }
 
-    int32_t fixedSeen = 0, varSeen = 0, classSeen = 0, charSeen = 0;
+    // Creation and merge count no variable key as passing the class test
+    // (the create parameters name no test class), so the count is 0. Parts
+    // merged by earlier engines counted the keys whose first unit carries
+    // the part's class byte (numeric item keys): that count stays valid.
+    int32_t fixedSeen = 0, varSeen = 0, classByteSeen = 0, charSeen = 0;
     int32_t partMaxDoc = -1, maxGroupPos = -1;
     const int64_t total = (int64_t)HVK_SPECIAL_KEYS + b->fixedKeys + b->varKeys;
     Percent pct{disp};
@@ -276,7 +280,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
                 ++varSeen;
                 if (b->format[3] != 0 && classTest != nullptr &&
                     classTest('X', k.head, b->format[3], b->keyUnit) != 0)
-                    ++classSeen;
+                    ++classByteSeen;
             }
             havePrevFile = true;
             memcpy(prevImage, image, HVK_KEYREC);
@@ -362,8 +366,8 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             fail(gsp, HVK_RC_INTEGRITY, 449);
         } else if (tableCount != b->docCount) {
             fail(gsp, HVK_RC_INTEGRITY, 450);
-        } else if (fixedSeen != b->fixedKeys || varSeen != b->varKeys || classSeen != b->classKeys ||
-                   charSeen != b->charKeys) {
+        } else if (fixedSeen != b->fixedKeys || varSeen != b->varKeys ||
+                   (b->classKeys != 0 && b->classKeys != classByteSeen) || charSeen != b->charKeys) {
             fail(gsp, HVK_RC_INTEGRITY, 458);
         }
     }

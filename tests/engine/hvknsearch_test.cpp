@@ -115,6 +115,34 @@ protected:
         ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
         ASSERT_FALSE(exists(idx + "/ix/Itemsupp"));
     }
+    // The engine's own verification of the item index, both parts.
+    HvkStatus verify() {
+        HvkStatus st{};
+        HvkVerifyInfo info{};
+        HVKverifyIndex("ix", idx.c_str(), nullptr, 0x08, &info, &st);
+        return st;
+    }
+    void expectVerified(const char* state) {
+        HvkStatus st = verify();
+        EXPECT_EQ(0, st.retcode) << state << ": " << st.errcode << " " << st.errfname1;
+    }
+    std::string mainFile() const { return idx + "/ix/Itemmain/hvk.MEY/0000"; }
+    // A big-endian count of the main part's basic information.
+    int32_t mainCount(size_t off) {
+        std::string b = slurp(mainFile());
+        EXPECT_GE(b.size(), off + 4);
+        if (b.size() < off + 4) return -1;
+        const auto* u = reinterpret_cast<const uint8_t*>(b.data() + off);
+        return static_cast<int32_t>(uint32_t(u[0]) << 24 | uint32_t(u[1]) << 16 | uint32_t(u[2]) << 8 | u[3]);
+    }
+    void setMainCount(size_t off, int32_t v) {
+        std::string b = slurp(mainFile());
+        ASSERT_GE(b.size(), off + 4);
+        const uint32_t u = static_cast<uint32_t>(v);
+        const char be[4] = {char(u >> 24), char(u >> 16), char(u >> 8), char(u)};
+        b.replace(off, 4, be, 4);
+        spit(mainFile(), b);
+    }
     // The searches that every state of the index must answer alike.
     struct Expect {
         HvkItemCond c;
@@ -204,6 +232,7 @@ TEST_F(NumericSearch, SupplementaryPartAndMerge) {
     ASSERT_NO_FATAL_FAILURE(create(
         {{7, {{1, 15}}}, {8, {{1, -5.5}, {2, 8}}}, {9, {{4, 1}, {1, 0, "red"}, {3, 0, "blue"}}}}, 'A'));
     ASSERT_TRUE(exists(idx + "/ix/Itemsupp"));
+    expectVerified("extended by numeric and character values");
     const std::vector<Expect> cases = {
         {range(1, 10, 'I', 20, 'I'), {0, 1, 2, 7}},
         {range(1, -5.5, 'I', -5.5, 'I'), {1, 8}},  // one key in both parts
@@ -228,6 +257,7 @@ TEST_F(NumericSearch, SupplementaryPartAndMerge) {
     HVKreleaseSelectivity(&sel, &st);
 
     ASSERT_NO_FATAL_FAILURE(merge());
+    expectVerified("merged");
     expectAll(cases);
     HvkItemCond blue = text(3, "blue");
     blue.char_casesens = 'C';  // stored forms: case folding after a merge is not covered here
@@ -241,6 +271,7 @@ TEST_F(NumericSearch, SupplementaryPartAndMerge) {
     ASSERT_NO_FATAL_FAILURE(create({{10, {{1, 12}}}}, 'A'));
     expectAll({{range(1, 10, 'X', 15, 'X'), {10}}});
     ASSERT_NO_FATAL_FAILURE(merge());
+    expectVerified("merged again");
     expectAll({{range(1, 10, 'X', 15, 'X'), {10}}, {range(1, 10, 'I', 20, 'I'), {0, 1, 2, 7, 10}}});
 }
 
@@ -256,11 +287,66 @@ TEST_F(NumericSearch, MergeDropsDeletedDocuments) {
         {range(1, -5.5, 'I', -5.5, 'I'), {}},
     };
     expectAll(cases);
+    expectVerified("with deleted documents");
     ASSERT_NO_FATAL_FAILURE(merge());
+    expectVerified("merged without the deleted documents");
     expectAll(cases);
     // A new part beside the merged one, which holds numeric keys only.
     ASSERT_NO_FATAL_FAILURE(create({{11, {{1, -5.5}}}}, 'A'));
     expectAll({{range(1, -100, 'I', 100, 'I'), {0, 2, 3, 11}}, {range(1, -5.5, 'I', -5.5, 'I'), {11}}});
+    expectVerified("extended by numeric values");
+}
+
+// A merge of numeric keys alone counts none of them as passing the class
+// test, as creation does: the merged part has a vocabulary index, which
+// the open of the part expects and the verification checks.
+TEST_F(NumericSearch, MergedNumericPartKeepsItsVocabularyIndex) {
+    expectVerified("created");
+    ASSERT_NO_FATAL_FAILURE(create({{7, {{1, 15}}}, {8, {{3, 2}}}}, 'A'));
+    ASSERT_NO_FATAL_FAILURE(merge());
+    EXPECT_GT(mainCount(56), 0);
+    EXPECT_EQ(0, mainCount(76));
+    EXPECT_TRUE(exists(idx + "/ix/Itemmain/hvk.NEY/0000"));
+    expectVerified("merged");
+    expectAll({
+        {range(1, 10, 'I', 20, 'I'), {0, 1, 2, 7}},
+        {range(1, 15, 'I', 15, 'I'), {7}},
+        {range(3, 2, 'I', 2, 'I'), {8}},
+        {range(200, 3, 'I', 3, 'I'), {3}},
+    });
+}
+
+// The count at offset 76 as the verification judges it.
+TEST_F(NumericSearch, VerificationJudgesTheClassKeyCount) {
+    const int32_t vars = mainCount(56);
+    ASSERT_GT(vars, 2);
+    const struct {
+        int32_t count;
+        int32_t ec;
+    } cases[] = {{1, 458}, {vars - 1, 458}, {vars + 1, 458}, {-1, 458}, {0, 0}};
+    for (const auto& c : cases) {
+        ASSERT_NO_FATAL_FAILURE(setMainCount(76, c.count));
+        HvkStatus st = verify();
+        EXPECT_EQ(c.ec ? 16 : 0, st.retcode) << c.count;
+        EXPECT_EQ(c.ec, st.errcode) << c.count;
+    }
+}
+
+// A numeric part as earlier engines merged it: every key counted as passing
+// the class test and no vocabulary index. It verifies, is searched, and a
+// merge that keeps its keys builds the vocabulary index it lacks.
+TEST_F(NumericSearch, PartMergedByAnEarlierEngine) {
+    ASSERT_NO_FATAL_FAILURE(setMainCount(76, mainCount(56)));
+    std::filesystem::remove_all(idx + "/ix/Itemmain/hvk.NEY");
+    std::filesystem::remove_all(idx + "/ix/Itemmain/hvk.SOS");
+    expectVerified("as stored");
+    expectAll({{range(1, 10, 'I', 20, 'I'), {0, 1, 2}}});
+    ASSERT_NO_FATAL_FAILURE(create({{7, {{1, 10}}}}, 'A'));  // a key of the main part
+    ASSERT_NO_FATAL_FAILURE(merge());
+    EXPECT_EQ(0, mainCount(76));
+    EXPECT_TRUE(exists(idx + "/ix/Itemmain/hvk.NEY/0000"));
+    expectVerified("merged");
+    expectAll({{range(1, 10, 'I', 20, 'I'), {0, 1, 2, 7}}, {range(1, -5.5, 'I', -5.5, 'I'), {1}}});
 }
 
 }  // namespace

@@ -124,6 +124,7 @@ TEST_F(Verify, DamagedIndexes)
         {"document count", [](PartWriter& w) { w.b.docCount = 4; }, nullptr, 16, 450},
         {"highest document", [](PartWriter& w) { w.b.maxPostDoc = 9; }, nullptr, 16, 447},
         {"one key record short", [](PartWriter& w) { w.b.fixedKeys += 1; }, nullptr, 16, 442},
+        {"keys passing the class test", [](PartWriter& w) { w.b.classKeys = 1; }, nullptr, 16, 458},
         {"swapped fixed keys", nullptr,
          [=, this]() {
              std::string data = slurp(path("ix/Fullmain/hvk.KEY/0000"));
