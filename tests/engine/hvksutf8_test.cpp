@@ -1,8 +1,11 @@
 // End-to-end searches over UTF-8 indexes (code pages 34 and 37, three-byte
-// cells): creation, additions and deletions, each step verified, and hits
-// mapped back to the bytes of their text.
+// cells): creation, additions, deletions and a merge, each step verified,
+// and hits mapped back to the bytes of their text.
 #include <gtest/gtest.h>
 
+#include "engine/hvkbinf.h"
+#include "engine/hvkidesc.h"
+#include "engine/hvklmrg.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {
@@ -56,6 +59,25 @@ protected:
         HvkVerifyInfo info{};
         HVKverifyIndex("ix", idx.c_str(), nullptr, 0x48, &info, &st);
         EXPECT_EQ(0, st.retcode) << step << ": " << st.errcode << " " << st.errfname1;
+    }
+    void merge() {
+        void* h = nullptr;
+        HvkStatus st{};
+        HVK_mergeIndex(&h, "ix", idx.c_str(), wrk.c_str(), &quiet, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+        HVK_mergeIndexFinish(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+        ASSERT_FALSE(exists(idx + "/ix/Fullsupp"));
+    }
+    // The basic information of the full-text main part.
+    HvkBasicInfo mainInfo() {
+        HvkIndexDesc d{};
+        HvkStatus st{};
+        hvk_IndexDescSet(&d, "ix", idx.c_str(), 0, 0, "KPLQ", "Full", &st);
+        HvkBasicInfo b{};
+        hvk_PartInfoRead(&d, &b, &st);
+        EXPECT_EQ(0, st.retcode) << st.errcode;
+        return b;
     }
     // The text each hit of `word` in document `doc` covers.
     std::vector<std::string> hitTexts(const char* word, int32_t doc, const char* text) {
@@ -131,7 +153,7 @@ const std::vector<Case>& createdCases() {
     return cases;
 }
 
-TEST_F(Utf8Search, WordsStayFoundAcrossAdditionsAndDeletions) {
+TEST_F(Utf8Search, WordsStayFoundAcrossAdditionsDeletionsAndAMerge) {
     buildCp(utf8Docs());
     expectVerified("created");
     expectDocs(createdCases(), "created");
@@ -151,6 +173,22 @@ TEST_F(Utf8Search, WordsStayFoundAcrossAdditionsAndDeletions) {
         {"café", {10}}, {"crème", {}}, {"日本", {3}}, {"καλημέρα", {0, 10}}, {"caf*", {10}}, {"ΚΌΣΜΕ", {0}},
     };
     expectDocs(deleted, "deleted");
+
+    const HvkBasicInfo before = mainInfo();
+    merge();
+    expectVerified("merged");
+    expectDocs(deleted, "merged");
+    const HvkBasicInfo after = mainInfo();
+    EXPECT_EQ(3, after.cellSize);
+    EXPECT_EQ(before.cellSize, after.cellSize);
+    EXPECT_EQ(before.keyChars, after.keyChars);
+    EXPECT_EQ(before.headUnits, after.headUnits);
+    EXPECT_EQ(34, after.codepage);
+
+    // The merged index takes more documents and keeps finding them.
+    buildCp({"Grüße café"}, 20, 'A');
+    expectVerified("added after the merge");
+    expectDocs({{"café", {10, 20}}, {"grüße", {4, 20}}}, "added after the merge");
 }
 
 TEST_F(Utf8Search, HitsMapBackToTheBytesOfTheirText) {
@@ -266,6 +304,52 @@ TEST_F(Utf8Search, ItemValuesOfThreeByteCells) {
         Found f = search(sc);
         EXPECT_EQ(0, f.st.retcode) << r.value << " " << f.st.errcode;
         EXPECT_EQ(r.want, f.docs) << r.value << " " << r.casesens;
+    }
+}
+
+// The merged main part keeps the create parameters of the index: an
+// extension after the merge is accepted and finds its words.
+TEST_F(Utf8Search, AMergeKeepsTheCreateParameters) {
+    struct Row {
+        const char* name;
+        uint8_t cp, type, aux, special;
+        int16_t threshold;
+    } rows[] = {
+        {"p34", 34, 2, 3, 0, 0},  {"p34one", 34, 1, 2, '-', 0}, {"p5two", 5, 2, 3, 0, 0},
+        {"p5aux", 5, 3, 1, 0, 0}, {"p5dash", 5, 3, 3, '-', 0},  {"p5thr", 5, 3, 3, 0, 1500},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        cp = r.cp;
+        HvkCreateParm p = parm(r.type);
+        p.aux_length = r.aux;
+        p.block_threshold = r.threshold;
+        p.special_alpha_num = r.special ? 1 : 0;
+        p.special_alpha_list[0] = static_cast<char>(r.special);
+        HvkStatus st = buildSmallIndex(idx, wrk, r.name, p, {"e-mail coffee", "plain text"});
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        st = buildSmallIndex(idx, wrk, r.name, p, {"more e-mail"}, {}, 5, 'A');
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        HvkCreateParm before{}, after{};
+        HVKgetIndexInfo(r.name, idx.c_str(), &before, nullptr, nullptr, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        void* h = nullptr;
+        HVK_mergeIndex(&h, r.name, idx.c_str(), wrk.c_str(), &quiet, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        HVK_mergeIndexFinish(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        HVKgetIndexInfo(r.name, idx.c_str(), &after, nullptr, nullptr, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(0, memcmp(&before, &after, sizeof before));
+        EXPECT_EQ(r.type, after.index_type);
+        EXPECT_EQ(r.aux, after.aux_length);
+        EXPECT_EQ(r.threshold, after.block_threshold);
+        EXPECT_EQ(r.special ? 1 : 0, after.special_alpha_num);
+
+        st = buildSmallIndex(idx, wrk, r.name, p, {"last e-mail"}, {}, 9, 'A');
+        EXPECT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ((Docs{0, 5, 9}), search(q("e-mail"), nullptr, r.name).docs);
+        EXPECT_EQ((Docs{0}), search(q("cof*"), nullptr, r.name).docs);
     }
 }
 
