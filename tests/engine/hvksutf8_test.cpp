@@ -203,6 +203,8 @@ TEST_F(Utf8Search, HitsMapBackToTheBytesOfTheirText) {
     EXPECT_EQ((S{"語のテ"}), hitTexts("語のテ", 3, d[3]));
     EXPECT_EQ((S{"\xF0\xA0\x80\x8B"}), hitTexts("\xF0\xA0\x80\x8B", 4, d[4]));
     EXPECT_EQ((S{"Köln"}), hitTexts("köln", 4, d[4]));
+    EXPECT_EQ((S{"world"}), hitTexts("world", 5, d[5]));
+    EXPECT_EQ((S{"😀"}), hitTexts("😀", 5, d[5]));
 }
 
 // Turkish dotted and dotless i: one letter each with its own capital in
