@@ -230,7 +230,12 @@ int classUtf8(const uint8_t* p, const uint8_t** next, const uint8_t* e, HvkCont*
   if (b < 0xC2 || b > 0xF0) return 'O';
   if (b == 0xF0) {
     if (left < 4) { *next = e; return 'O'; }
-    *next = (isCont(p[2]) && isCont(p[3])) ? p + 4 : p + 2;
+    // Stepped as the conversion cuts it, so that characters counted here are
+    // the cells that index positions count: only a plane-2 character is one
+    // cell; any other four-byte form is a cell of two bytes and one of each
+    // byte left.
+    bool plane2 = isCont(p[1]) && p[1] >= 0xA0 && p[1] <= 0xAF;
+    *next = (plane2 && isCont(p[2]) && isCont(p[3])) ? p + 4 : p + 2;
     return 'O';
   }
   int need = b <= 0xDF ? 2 : 3;

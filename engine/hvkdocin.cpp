@@ -34,10 +34,10 @@ bool grow(HvkCellBuf* b, int64_t need)
     return true;
 }
 
+// Cells of every code page fold by their class bytes; the three-byte cell
+// routine is for the two-byte units of variable keys, where it would leave
+// a word's letters as they are.
 void foldWord(uint8_t* buf, uint16_t bytes, int16_t unit) { hvk_MarkWordChars(buf, bytes, unit); }
-void foldMulti(uint8_t* buf, uint16_t bytes, int16_t unit) { hvk_MarkMultiByteCells(buf, bytes, unit); }
-
-HvkStopNormFn folderFor(int cp) { return cp == 34 || cp == 37 ? foldMulti : foldWord; }
 
 void cpDesc(const HvkWorkArea* wa, HvkCpDesc* d)
 {
@@ -95,7 +95,7 @@ void hvk_CellBufFree(HvkCellBuf* b)
 
 void hvk_FoldCells(const HvkWorkArea* wa, uint8_t* cells, int32_t bytes)
 {
-    folderFor(wa->cparm.codepage)(cells, static_cast<uint16_t>(bytes), wa->cell_size);
+    foldWord(cells, static_cast<uint16_t>(bytes), wa->cell_size);
 }
 
 void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const HvkSpecialAlpha* sa,
@@ -343,7 +343,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     auto same = [cs](const uint8_t* c, const uint8_t* ref) { return memcmp(c, ref, static_cast<size_t>(cs)) == 0; };
     bool sentences = (wa->cparm.disable & 2) == 0;
     bool foldFirst = (wa->cparm.disable & 1) != 0;
-    HvkStopNormFn folder = folderFor(wa->cparm.codepage);
+    HvkStopNormFn folder = foldWord;
     HvkWordCellScanner scan = hvk_WordCellScanners[wa->cparm.word_rule ? 1 : 0];
     HvkKoreanMarkRoutine kmark =
         hvk_CpIsKoreanCapable(&d) && !(beip && beip->unit_marks_given == 1) ? hvk_CpKoreanMarkRoutine(&d) : nullptr;
@@ -555,7 +555,7 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
         if (npos > highest) highest = npos;
     }
     bool fold = (wa->cparm.disable & 1) != 0;
-    HvkStopNormFn folder = folderFor(wa->cparm.codepage);
+    HvkStopNormFn folder = foldWord;
     for (size_t t = 0; t < table.size() && status->retcode == 0; ++t) {
         const HvkItemValue& it = items[table[t].index];
         int32_t klen = 0;

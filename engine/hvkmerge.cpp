@@ -292,6 +292,24 @@ struct Output {
     }
 };
 
+/* The new main part keeps main's key format and create parameters (key
+ * characters, cell size, head units, block settings, special characters),
+ * which later runs on the index check and rely on; its counts, document
+ * numbers and special keys are the merge's own, and it is written in the
+ * plain format. */
+void mergedInfoShape(const HvkBasicInfo& src, HvkBasicInfo* b) {
+    *b = src;
+    memset(b->rsv1, 0, sizeof b->rsv1);
+    memset(b->rsv2, 0, sizeof b->rsv2);
+    b->maxPostDoc = b->maxDoc = -1;
+    b->groupFill = b->groupSize = 0;
+    b->fixedKeys = b->fixedRecords = b->varKeys = b->varRecords = 0;
+    b->blockEntries = b->postingMB = b->docCount = b->classKeys = b->charKeys = b->table24 = 0;
+    b->writeTime = 0;
+    b->keyUnit = 2;
+    b->formatFlags = 0;
+}
+
 /* Merges the inputs into the target part, dropping deleted documents.
  * sameAs receives 0 when the merged variable keys are those of input 0, 1
  * when those of input 1, else -1; only for an input with a vocabulary
@@ -311,8 +329,7 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
     if (!failed(st)) hvk_EncoderInit(&out.enc, st);
     if (!failed(st)) {
         HvkBasicInfo& b = out.b;
-        hvk_BasicInfoShapeCopy(&in[0].info, &b);
-        b.maxPostDoc = -1;
+        mergedInfoShape(in[0].info, &b);
         for (HvkKeyRec& k : b.specialKeys) {
             memset(&k, 0, sizeof k);
             k.kind = 'D';

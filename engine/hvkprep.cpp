@@ -826,7 +826,7 @@ void hvk_SetupWordEntries(HvkWordInfo* words, int32_t count, const HvkCpDesc& d,
     if (t == 'W' || t == 'E') {
       auto* cells = reinterpret_cast<uint8_t*>(const_cast<char*>(w.wi.wordp));
       if (cells && w.wi.wordlen > 0 && ((info->disable & 1) || w.wi.casesens == 'N'))
-        hvk_MarkRoutineFor(cp)(cells, w.wi.wordlen, cs);
+        hvk_MarkWordChars(cells, w.wi.wordlen, cs);
       if (w.wi.mask[0] && w.wi.mask[0] == w.wi.mask[1]) {
         hvk_Fail(st, HVK_RC_MASK, 1109);
         return;

@@ -192,6 +192,7 @@ TEST(Utf8Class, Letters) {
       {"\xF0\xA0\x80\x80", 0, nullptr, 'O', 4},
       {"\xF0\xA0\x80", 0, nullptr, 'O', 3},
       {"\xF0\xA0\x41\x41", 0, nullptr, 'O', 2},
+      {"\xF0\x9F\x98\x80", 0, nullptr, 'O', 2},  // as the conversion: a cell of two bytes, then one per byte
   };
   for (const auto& c : cases) {
     for (int cp : {34, 37}) {
