@@ -16,19 +16,11 @@
 #include "engine/hvkcrun.h"
 #include "engine/hvkextend.h"
 #include "tests/engine/creation_fixture.h"
+#include "tests/engine/rename_fault.h"
 
 namespace {
 
 using Hits = std::vector<std::pair<uint32_t, uint32_t>>;
-
-const char* g_failRenameOf = nullptr;
-int failingRename(const char* from, const char* to) {
-    if (g_failRenameOf != nullptr && strstr(from, g_failRenameOf) != nullptr) {
-        errno = EIO;
-        return -1;
-    }
-    return ::rename(from, to);
-}
 
 struct Doc {
     int32_t no;
@@ -511,8 +503,7 @@ TEST_F(Extension, FailedRenameOfTheRunsOwnCommitKeepsTheOldIndex) {
     ASSERT_EQ(0, run({{0, "river"}}, 'N').retcode);
     ASSERT_EQ(0, run({{1, "stone"}}).retcode);
     Dump before = whole();
-    static const HvkFsHooks hooks = {nullptr, nullptr, nullptr, failingRename, nullptr, nullptr};
-    hvk_FsSetHooks(&hooks);
+    hvk_FsSetHooks(&kFailingRenameHooks);
     hvk_FsSetRetry(0, 0);
     for (const char* what : {"Fullsupp", "Full#supp", "Full#del"}) {
         SCOPED_TRACE(what);
@@ -522,7 +513,7 @@ TEST_F(Extension, FailedRenameOfTheRunsOwnCommitKeepsTheOldIndex) {
         expectClean();
         EXPECT_TRUE(whole() == before);
     }
-    g_failRenameOf = nullptr;
+    g_failRenameOf.clear();
     hvk_FsSetHooks(nullptr);
     hvk_FsSetRetry(360, 5000);
 }

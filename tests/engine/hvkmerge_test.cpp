@@ -15,25 +15,17 @@
 #include "hvkimnt.h"
 #include "hvkmerge.h"
 #include "index_set_fixture.h"
+#include "rename_fault.h"
 
 namespace {
 
-std::string g_failRenameOf;
-int failingRename(const char* from, const char* to)
-{
-    if (!g_failRenameOf.empty() && strstr(from, g_failRenameOf.c_str()) != nullptr) {
-        errno = EIO;
-        return -1;
-    }
-    return ::rename(from, to);
-}
-const HvkFsHooks kHooks = {nullptr, nullptr, nullptr, failingRename, nullptr, nullptr};
+
 
 class MergeFinish : public ScratchDir {
 protected:
     void SetUp() override {
         ScratchDir::SetUp();
-        hvk_FsSetHooks(&kHooks);
+        hvk_FsSetHooks(&kFailingRenameHooks);
         hvk_FsSetRetry(0, 0);
         // Live main and supplementary parts, and the merged '#' main part.
         writeTestKind(dir, "ix", 0, true);

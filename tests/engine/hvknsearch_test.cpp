@@ -107,12 +107,7 @@ protected:
         return s;
     }
     void merge() {
-        void* h = nullptr;
-        HvkStatus st{};
-        HVK_mergeIndex(&h, "ix", idx.c_str(), wrk.c_str(), &quiet, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
-        HVK_mergeIndexFinish(h, 'G', &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+        ASSERT_NO_FATAL_FAILURE(mergeIndex());
         ASSERT_FALSE(exists(idx + "/ix/Itemsupp"));
     }
     // The engine's own verification of the item index, both parts.

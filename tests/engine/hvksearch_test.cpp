@@ -374,12 +374,7 @@ protected:
 TEST_F(SearchParts, MainSupplementaryAndDeletionsBeforeAndAfterAMerge) {
     expectFound();
     expectFoundFolded();
-    void* h = nullptr;
-    HvkStatus st{};
-    HVK_mergeIndex(&h, "ix", idx.c_str(), wrk.c_str(), &quiet, &st);
-    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
-    HVK_mergeIndexFinish(h, 'G', &st);
-    ASSERT_EQ(0, st.retcode) << st.errcode;
+    ASSERT_NO_FATAL_FAILURE(mergeIndex());
     EXPECT_FALSE(exists(idx + "/ix/Fullsupp"));
     expectFound();
     expectFoundFolded();

@@ -8,22 +8,14 @@
 #include <gtest/gtest.h>
 
 #include "engine/hvkbuf.h"
+#include "tests/engine/rename_fault.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {
 
 using Docs = std::vector<int32_t>;
 
-std::string g_failRenameOf;
-int failingRename(const char* from, const char* to)
-{
-    if (!g_failRenameOf.empty() && strstr(from, g_failRenameOf.c_str()) != nullptr) {
-        errno = EIO;
-        return -1;
-    }
-    return ::rename(from, to);
-}
-const HvkFsHooks kHooks = {nullptr, nullptr, nullptr, failingRename, nullptr, nullptr};
+
 
 class MergeRollback : public SearchIndex {
 protected:
@@ -49,7 +41,7 @@ protected:
 
 TEST_F(MergeRollback, AFailedRenameOrACancelKeepsEveryDocumentFound) {
     expectFound();
-    hvk_FsSetHooks(&kHooks);
+    hvk_FsSetHooks(&kFailingRenameHooks);
     hvk_FsSetRetry(0, 0);
     for (const char* which : {"Full#main", "Fullsupp", "Fulldel", ""}) {
         SCOPED_TRACE(which);

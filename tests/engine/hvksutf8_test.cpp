@@ -61,12 +61,7 @@ protected:
         EXPECT_EQ(0, st.retcode) << step << ": " << st.errcode << " " << st.errfname1;
     }
     void merge() {
-        void* h = nullptr;
-        HvkStatus st{};
-        HVK_mergeIndex(&h, "ix", idx.c_str(), wrk.c_str(), &quiet, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
-        HVK_mergeIndexFinish(h, 'G', &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+        ASSERT_NO_FATAL_FAILURE(mergeIndex());
         ASSERT_FALSE(exists(idx + "/ix/Fullsupp"));
     }
     // The basic information of the full-text main part.
@@ -335,11 +330,7 @@ TEST_F(Utf8Search, AMergeKeepsTheCreateParameters) {
         HvkCreateParm before{}, after{};
         HVKgetIndexInfo(r.name, idx.c_str(), &before, nullptr, nullptr, &st);
         ASSERT_EQ(0, st.retcode) << st.errcode;
-        void* h = nullptr;
-        HVK_mergeIndex(&h, r.name, idx.c_str(), wrk.c_str(), &quiet, &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        HVK_mergeIndexFinish(h, 'G', &st);
-        ASSERT_EQ(0, st.retcode) << st.errcode;
+        ASSERT_NO_FATAL_FAILURE(mergeIndex(r.name));
         HVKgetIndexInfo(r.name, idx.c_str(), &after, nullptr, nullptr, &st);
         ASSERT_EQ(0, st.retcode) << st.errcode;
         EXPECT_EQ(0, memcmp(&before, &after, sizeof before));

@@ -70,6 +70,16 @@ protected:
         HVKdeleteDocFinish(h, 'G', &st);
         ASSERT_EQ(0, st.retcode) << st.errcode;
     }
+    // Merges the index's supplementary parts and deletions into its main
+    // parts.
+    void mergeIndex(const char* name = "ix") {
+        void* h = nullptr;
+        HvkStatus st{};
+        HVK_mergeIndex(&h, name, idx.c_str(), wrk.c_str(), &quiet, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+        HVK_mergeIndexFinish(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    }
     static HvkSearchCond query(const char* q) {
         HvkSearchCond c{};
         c.codepage = 5;
