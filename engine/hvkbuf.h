@@ -9,6 +9,8 @@
  * learnt from the file system: a write refused with EFBIG fixes it at the
  * chunk's length at that moment. Once known it never changes.
  *
+ * A seek back into bytes still in the read buffer is served from it.
+ *
  * Failures are result values plus errno; an error, once saved in the
  * record, makes it refuse every transfer until it is closed.
  * Open, remove and rename retry while the file is in use (errno EBUSY;
@@ -57,7 +59,7 @@ struct HvkBufFile {
     int64_t logsize;
     int64_t chunksize;
     int32_t curchunk;
-    int64_t chunkoff;
+    int64_t chunkoff; /* the chunk descriptor's offset, -1 unknown; reads never move it */
     uint8_t own[HVK_BUF_SIZE];
 };
 

@@ -277,6 +277,81 @@ TEST_F(BufFileTest, MatchesAModelAcrossBuffersAndChunks)
     hvk_BufClose(f);
 }
 
+// Reading modes open an existing chunk directory through its chunk 0; what
+// that open cannot settle goes the way of the full open.
+TEST_F(BufFileTest, ExistingChunkDirectoriesOpen) {
+    std::string p = path("ex");
+    ASSERT_EQ(0, mkdir(p.c_str(), 0700));
+    spit(chunk(p, 0), "abc");
+    HvkBufFile* f = hvk_BufOpen(p.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(3, hvk_BufSize(f));
+    EXPECT_EQ(HVK_POS_MAX, f->chunksize);
+    EXPECT_EQ("abc", readN(f, 10));
+    hvk_BufClose(f);
+
+    f = hvk_BufOpen(p.c_str(), "ab");
+    ASSERT_NE(nullptr, f);
+    writeAll(f, "de");
+    EXPECT_EQ(0, hvk_BufClose(f));
+    EXPECT_EQ("abcde", slurp(chunk(p, 0)));
+
+    // In use: retried.
+    g_inj.busyOpens = 2;
+    ::testing::internal::CaptureStderr();
+    f = hvk_BufOpen(p.c_str(), "rb+");
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("... (2)"));
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(5, hvk_BufSize(f));
+    hvk_BufClose(f);
+
+    // An empty chunk 0 with followers cannot be mapped.
+    std::string q = path("ex0");
+    ASSERT_EQ(0, mkdir(q.c_str(), 0700));
+    spit(chunk(q, 0), "");
+    spit(chunk(q, 1), "z");
+    errno = 0;
+    EXPECT_EQ(nullptr, hvk_BufOpen(q.c_str(), "rb"));
+    EXPECT_EQ(EINVAL, errno);
+
+    // A chunk 0 that is a directory cannot be opened.
+    std::string r = path("exd");
+    ASSERT_EQ(0, mkdir(r.c_str(), 0700));
+    ASSERT_EQ(0, mkdir(chunk(r, 0).c_str(), 0700));
+    errno = 0;
+    EXPECT_EQ(nullptr, hvk_BufOpen(r.c_str(), "rb"));
+    EXPECT_EQ(EISDIR, errno);
+}
+
+// A seek back into what the read buffer holds reads the same bytes, also
+// across a chunk boundary and after a write moved the file on.
+TEST_F(BufFileTest, SeeksBackInsideTheReadBuffer) {
+    std::string p = path("back");
+    ASSERT_EQ(0, mkdir(p.c_str(), 0700));
+    std::string all;
+    for (int i = 0; i < 3000; ++i) all += static_cast<char>('A' + (i * 11) % 26);
+    spit(chunk(p, 0), all.substr(0, 2000));
+    spit(chunk(p, 1), all.substr(2000));
+    HvkBufFile* f = hvk_BufOpen(p.c_str(), "rb+");
+    ASSERT_NE(nullptr, f);
+    for (int64_t from : {0, 1990}) {
+        ASSERT_EQ(0, hvk_BufSeek(f, from, 0));
+        EXPECT_EQ(all.substr(static_cast<size_t>(from), 30), readN(f, 30));
+        ASSERT_EQ(0, hvk_BufSeek(f, from + 5, 0));
+        EXPECT_EQ(all.substr(static_cast<size_t>(from) + 5, 20), readN(f, 20));
+        ASSERT_EQ(0, hvk_BufSeek(f, -25, 1));
+        EXPECT_EQ(from, hvk_BufTell(f));
+        EXPECT_EQ(all.substr(static_cast<size_t>(from), 10), readN(f, 10));
+    }
+    // A write at the read position, then a seek back before it.
+    ASSERT_EQ(0, hvk_BufSeek(f, 100, 0));
+    EXPECT_EQ(all.substr(100, 10), readN(f, 10));
+    writeAll(f, "0123");
+    ASSERT_EQ(0, hvk_BufSeek(f, 100, 0));
+    EXPECT_EQ(all.substr(100, 10) + "0123" + all.substr(114, 6), readN(f, 20));
+    EXPECT_EQ(0, hvk_BufClose(f));
+}
+
 TEST_F(BufFileTest, NoChunkBeyondTheLastNumber)
 {
     std::string p = path("full");
