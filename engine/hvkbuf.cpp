@@ -133,6 +133,10 @@ HvkBufFile* newRecord(uint32_t flags)
     f->capacity = HVK_BUF_SIZE;
     f->buf = f->own;
     f->cursor = f->own;
+    f->rbuf = f->own;
+    f->rcap = HVK_BUF_SIZE;
+    f->wbuf = nullptr;
+    f->wcap = 0;
     f->flags = flags;
     f->perm = HVK_FILE_PERM;
     f->chunksize = HVK_POS_MAX;
@@ -144,17 +148,39 @@ void freeRecord(HvkBufFile* f)
 {
     if (f == nullptr) return;
     free(f->chunkdir);
+    free(f->wbuf);
     free(f);
 }
 
 bool isChunked(const HvkBufFile* f) { return f->chunkdir != nullptr; }
 
-void emptyBuffer(HvkBufFile* f)
-{
+// Back to the read buffer, with nothing in it.
+void useReadBuffer(HvkBufFile* f) {
     f->mode = 0;
+    f->buf = f->rbuf;
+    f->capacity = f->rcap;
     f->cursor = f->buf;
+}
+
+void emptyBuffer(HvkBufFile* f) {
+    useReadBuffer(f);
     f->avail = 0;
     f->eof = 0;
+}
+
+// Output that fills the read buffer moves to the larger write buffer when
+// the file has one. False when it has none, or no memory for it: the read
+// buffer serves on.
+bool growOutput(HvkBufFile* f) {
+    if (f->buf != f->rbuf || f->wcap <= f->rcap) return false;
+    if (f->wbuf == nullptr) f->wbuf = static_cast<uint8_t*>(malloc(f->wcap));
+    if (f->wbuf == nullptr) return false;
+    size_t used = static_cast<size_t>(f->cursor - f->buf);
+    memcpy(f->wbuf, f->buf, used);
+    f->buf = f->wbuf;
+    f->capacity = f->wcap;
+    f->cursor = f->buf + used;
+    return true;
 }
 
 // Deletes the chunk files of path from the highest number down; stops at
@@ -628,10 +654,14 @@ void hvk_BufCloseChecked(HvkBufFile* f, const char* name, int32_t errcode, HvkSt
 
 int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size)
 {
-    f->buf = buffer;
-    f->capacity = size;
+    f->rbuf = buffer;
+    f->rcap = size;
     emptyBuffer(f);
     return 0;
+}
+
+void hvk_BufLargeOutput(HvkBufFile* f) {
+    if (f->wbuf == nullptr) f->wcap = HVK_WBUF_SIZE;
 }
 
 // ---- buffered transfer -----------------------------------------------------------
@@ -729,6 +759,7 @@ uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile
             left -= k;
             continue;
         }
+        if (growOutput(f)) continue;
         int64_t w = hvk_BufSysWrite(f, f->buf, static_cast<int64_t>(used));
         if (w > 0) f->filepos += w;
         if (w != static_cast<int64_t>(used)) {
@@ -742,7 +773,7 @@ uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile
             f->mode = 'W';
             left = 0;
         } else {
-            f->mode = 0;
+            useReadBuffer(f);
             int64_t d = hvk_BufSysWrite(f, in, static_cast<int64_t>(left));
             if (d < 0) {
                 f->error = errno;

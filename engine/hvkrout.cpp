@@ -106,6 +106,7 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
             failFile(status, HVK_RC_OPEN, 277, out->path);
             return;
         }
+        hvk_BufLargeOutput(out->file);
         if (resp->res_type == HVK_RES_FILE_HEADER) {
             uint8_t hdr[HVK_RES_HEADER] = {};
             int32_t marker = -1;
@@ -152,6 +153,7 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
         if (out->mem_limit < n + out->capacity) {
             hvk_TempFileOpen(out->path, nullptr, "hvk", out->workdir, &out->file, status);
             if (out->file == nullptr) return;
+            hvk_BufLargeOutput(out->file);
             out->form = 'F';
             toFile = true;
         } else {
