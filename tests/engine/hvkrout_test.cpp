@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fs_fixture.h"
+#include "hvkwork.h"
 
 namespace {
 
@@ -224,6 +225,29 @@ TEST_F(ResultOut, FailedWritesOfResultAndSpillFilesAreReported) {
         EXPECT_EQ(c.errcode, st.errcode);
         EXPECT_EQ(ENOSPC, st.system_errno);
         hvk_ResultOutFree(&out);
+    }
+}
+
+// Batches of one document's hits that run across pages of the memory list,
+// appended and stored at an index, land whole and in order.
+TEST_F(ResultOut, BatchesAcrossMemoryPages) {
+    hvk_ResultOutOpen(&out, nullptr, 0, nullptr, 0, nullptr, &st);
+    const int32_t perPage = HVK_PAGE_BYTES / static_cast<int32_t>(sizeof(HvkResultEntry));
+    std::vector<HvkResultEntry> batch(7);
+    int32_t total = 0;
+    for (int32_t d = 0; total + 7 <= 2 * perPage + 20; ++d, total += 7) {
+        for (int32_t k = 0; k < 7; ++k) batch[static_cast<size_t>(k)] = hit(d, total + k + 1);
+        hvk_ResultAppend(batch.data(), 7, &out, &st);
+        ASSERT_EQ(0, st.retcode);
+    }
+    for (int32_t k = 0; k < 7; ++k) batch[static_cast<size_t>(k)] = hit(99999, k + 1);
+    hvk_ResultStoreAt(batch.data(), 7, perPage - 3, &out, &st);
+    ASSERT_EQ(0, st.retcode);
+    for (int32_t i = 0; i < total; ++i) {
+        const HvkResultEntry* e = hvk_ResultEntryAt(&out, i);
+        const bool stored = i >= perPage - 3 && i < perPage + 4;
+        ASSERT_EQ(stored ? 99999 : i / 7, e->doc) << i;
+        ASSERT_EQ(stored ? i - (perPage - 3) + 1 : i + 1, e->pos) << i;
     }
 }
 
