@@ -137,6 +137,7 @@ HvkBufFile* newRecord(uint32_t flags)
     f->rcap = HVK_BUF_SIZE;
     f->wbuf = nullptr;
     f->wcap = 0;
+    f->rheap = nullptr;
     f->flags = flags;
     f->perm = HVK_FILE_PERM;
     f->chunksize = HVK_POS_MAX;
@@ -149,6 +150,7 @@ void freeRecord(HvkBufFile* f)
     if (f == nullptr) return;
     free(f->chunkdir);
     free(f->wbuf);
+    free(f->rheap);
     free(f);
 }
 
@@ -662,6 +664,12 @@ int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size)
 
 void hvk_BufLargeOutput(HvkBufFile* f) {
     if (f->wbuf == nullptr) f->wcap = HVK_WBUF_SIZE;
+}
+
+void hvk_BufLargeInput(HvkBufFile* f) {
+    if (f->rheap != nullptr || f->mode != 0) return;
+    f->rheap = static_cast<uint8_t*>(malloc(HVK_WBUF_SIZE));
+    if (f->rheap != nullptr) hvk_BufReaderInit(f, f->rheap, HVK_WBUF_SIZE);
 }
 
 // ---- buffered transfer -----------------------------------------------------------

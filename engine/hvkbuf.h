@@ -64,11 +64,12 @@ struct HvkBufFile {
     int64_t logsize;
     int64_t chunksize;
     int32_t curchunk;
-    int64_t chunkoff; /* the chunk descriptor's offset, -1 unknown; reads never move it */
-    uint8_t* rbuf;    /* the read buffer (own or the caller's) and its size */
-    uint32_t rcap;
-    uint8_t* wbuf; /* the write buffer once output outgrew the read buffer; or null */
-    uint32_t wcap; /* its size; 0: output uses the read buffer */
+    int64_t chunkoff; /* chunk descriptor's offset, -1 unknown; reads keep it */
+    uint8_t* rbuf;    /* the read buffer (own or the caller's) */
+    uint32_t rcap;    /* its size */
+    uint8_t* wbuf;    /* the write buffer, once output outgrew rbuf; or null */
+    uint32_t wcap;    /* its size; 0: output stays in rbuf */
+    uint8_t* rheap;   /* hvk_BufLargeInput's read buffer, or null */
     uint8_t own[HVK_BUF_SIZE];
 };
 
@@ -90,6 +91,10 @@ int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size);
  * HVK_WBUF_SIZE bytes: one write per HVK_WBUF_SIZE bytes of appends, and a
  * write failure shows at a later call or at the close. */
 void hvk_BufLargeOutput(HvkBufFile* f);
+/* Reads go through a buffer of HVK_WBUF_SIZE bytes of the file's own: for
+ * files read front to back in small pieces. Without memory for it the
+ * file keeps its buffer. Call before the first transfer. */
+void hvk_BufLargeInput(HvkBufFile* f);
 
 /* Low level. */
 int hvk_SysOpen(const char* path, uint32_t flags, uint32_t perm);

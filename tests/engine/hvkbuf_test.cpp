@@ -241,16 +241,18 @@ TEST_F(BufFileTest, SeekPastEndFillsTheGap)
 
 // Random writes, seeks and reads against a model, over small chunks so that
 // both the buffer and the chunk boundaries are crossed in every way; with
-// the read buffer for output, and with the large output buffer.
+// the read buffer for output, with the large output buffer, and with both
+// large buffers.
 TEST_F(BufFileTest, MatchesAModelAcrossBuffersAndChunks)
 {
-    for (bool large : {false, true}) {
-        SCOPED_TRACE(large ? "large output" : "read buffer");
+    for (int buffers : {0, 1, 2}) {
+        SCOPED_TRACE(buffers == 0 ? "read buffer" : buffers == 1 ? "large output" : "large input and output");
         g_inj.limit = 5000;
-        std::string p = path(large ? "model-large" : "model");
+        std::string p = path("model" + std::to_string(buffers));
         HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb+");
         ASSERT_NE(nullptr, f);
-        if (large) hvk_BufLargeOutput(f);
+        if (buffers >= 1) hvk_BufLargeOutput(f);
+        if (buffers == 2) hvk_BufLargeInput(f);
         std::string model;
         int64_t pos = 0;
         std::mt19937 rng(42);
