@@ -7,15 +7,21 @@
 //
 // The index is built once per run with the creation road (folder and
 // number of files: see hvkbench_corpus.h). Every search keeps its search
-// handle, asks for a memory result (16 MB of hits kept in memory) and reads
-// it through the result cursor.
+// handle, asks for a memory result (16 MB of hits kept in memory, unless the
+// benchmark says less: the rest spills to the work directory) or a result
+// file, and reads it back (the cursor, or the file's bytes). The label ends
+// in a digest of what was read (hits, and scores of ranked results): a
+// change that must leave results alone must leave the digests alone.
 #include <benchmark/benchmark.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -59,9 +65,24 @@ double percentile(std::vector<double>& v, double p) {
     return v[k];
 }
 
+// FNV-1a, 64 bits.
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void add(const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    std::string hex() const {
+        char b[20];
+        snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+        return b;
+    }
+};
+
 // One query: arg 0 unranked, 1 ranked by document frequency (all
-// documents), 2 ranked with the best 10 only.
-void runQuery(benchmark::State& state, const char* q) {
+// documents), 2 ranked with the best 10 only. memory: the memory result's
+// size; 0 asks for a result file instead.
+void runQuery(benchmark::State& state, const char* q, int32_t memory = 16 << 20) {
     if (hvkbench::corpus().empty()) {
         state.SkipWithError("no documents: run bench/setup or set HVK_BENCH_DOCS");
         return;
@@ -84,12 +105,23 @@ void runQuery(benchmark::State& state, const char* q) {
     void* handle = nullptr;
     std::vector<double> micros;
     int64_t docs = 0, hits = 0;
+    Digest digest;
+    bool digested = false;
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         HvkResult r{};
-        r.res_type = HVK_RES_MEMORY;
         r.res_dataform = 1;
-        r.res_handle_memory = 16 << 20;  // hits beyond it would spill to the work directory
+        if (memory > 0) {
+            r.res_type = HVK_RES_MEMORY;
+            r.res_handle_memory = memory;  // hits beyond it spill to the work directory
+        } else {
+            r.res_type = HVK_RES_FILE;
+            snprintf(r.res_fname, sizeof r.res_fname, "bench.res");  // in the work directory
+        }
+        // The digest of the first search only: every search gives the same.
+        const bool first = !digested;
+        digested = true;
+        Digest d;
         HvkStatus st{};
         HVKsearchIndex(&handle, "bench", ix.dir.c_str(), ix.wrk.c_str(), cond, rinfp, nullptr, nullptr, &r,
                        &st);
@@ -103,13 +135,23 @@ void runQuery(benchmark::State& state, const char* q) {
             for (;;) {
                 HvkOccurrence* occ = nullptr;
                 int32_t n = 0;
-                HVKsearchIndex_LookResult_Doc(r.res_handle, -1, &occ, &n, nullptr, nullptr, &st);
+                float score = 0;
+                HVKsearchIndex_LookResult_Doc(r.res_handle, -1, &occ, &n, rinfp ? &score : nullptr, nullptr,
+                                              &st);
                 if (st.retcode != 0) break;
                 benchmark::DoNotOptimize(occ);
+                if (!first) continue;
+                d.add(occ, sizeof *occ * static_cast<size_t>(n));
+                d.add(&score, sizeof score);
             }
             HVKsearchIndex_CloseResult(r.res_handle, nullptr, &st);
             HVKsearchIndex_ReleaseResult(r.res_handle, &st);
+        } else if (memory == 0 && first) {
+            std::ifstream in(ix.wrk + "/bench.res", std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            d.add(bytes.data(), bytes.size());
         }
+        if (first) digest = d;
         docs = r.result_docnum;
         hits = r.result_occnum;
         micros.push_back(
@@ -124,12 +166,13 @@ void runQuery(benchmark::State& state, const char* q) {
     state.counters["p99_us"] = percentile(micros, 0.99);
     state.counters["docs"] = static_cast<double>(docs);
     state.counters["hits"] = static_cast<double>(hits);
-    state.SetLabel(q);
+    state.SetLabel(std::string(q) + " #" + digest.hex());
 }
 
-#define HVK_QUERY_BENCH(NAME, QUERY)                               \
-    void NAME(benchmark::State& state) { runQuery(state, QUERY); } \
+#define HVK_QUERY_BENCH_MEM(NAME, QUERY, MEMORY)                           \
+    void NAME(benchmark::State& state) { runQuery(state, QUERY, MEMORY); } \
     BENCHMARK(NAME)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime()
+#define HVK_QUERY_BENCH(NAME, QUERY) HVK_QUERY_BENCH_MEM(NAME, QUERY, 16 << 20)
 
 HVK_QUERY_BENCH(BM_WordCommon, "python");
 HVK_QUERY_BENCH(BM_WordRare, "coroutine");
@@ -138,6 +181,12 @@ HVK_QUERY_BENCH(BM_And4, "string * list * dictionary * tuple");
 HVK_QUERY_BENCH(BM_Or2, "import + export");
 HVK_QUERY_BENCH(BM_Phrase, "\"regular expression\"");
 HVK_QUERY_BENCH(BM_Proximity, "file *P object");
+// Many hits of every operand in one document.
+HVK_QUERY_BENCH(BM_ProximityDense, "the *P to");
+HVK_QUERY_BENCH(BM_Proximity3, "the *P a *P is");
+// 64 KB of memory: 4096 hits, the rest spills to the work directory.
+HVK_QUERY_BENCH_MEM(BM_WordCommonSpill, "python", 64 << 10);
+HVK_QUERY_BENCH_MEM(BM_WordCommonFile, "python", 0);
 
 }  // namespace
 

@@ -133,6 +133,11 @@ HvkBufFile* newRecord(uint32_t flags)
     f->capacity = HVK_BUF_SIZE;
     f->buf = f->own;
     f->cursor = f->own;
+    f->rbuf = f->own;
+    f->rcap = HVK_BUF_SIZE;
+    f->wbuf = nullptr;
+    f->wcap = 0;
+    f->rheap = nullptr;
     f->flags = flags;
     f->perm = HVK_FILE_PERM;
     f->chunksize = HVK_POS_MAX;
@@ -144,17 +149,40 @@ void freeRecord(HvkBufFile* f)
 {
     if (f == nullptr) return;
     free(f->chunkdir);
+    free(f->wbuf);
+    free(f->rheap);
     free(f);
 }
 
 bool isChunked(const HvkBufFile* f) { return f->chunkdir != nullptr; }
 
-void emptyBuffer(HvkBufFile* f)
-{
+// Back to the read buffer, with nothing in it.
+void useReadBuffer(HvkBufFile* f) {
     f->mode = 0;
+    f->buf = f->rbuf;
+    f->capacity = f->rcap;
     f->cursor = f->buf;
+}
+
+void emptyBuffer(HvkBufFile* f) {
+    useReadBuffer(f);
     f->avail = 0;
     f->eof = 0;
+}
+
+// Output that fills the read buffer moves to the larger write buffer when
+// the file has one. False when it has none, or no memory for it: the read
+// buffer serves on.
+bool growOutput(HvkBufFile* f) {
+    if (f->buf != f->rbuf || f->wcap <= f->rcap) return false;
+    if (f->wbuf == nullptr) f->wbuf = static_cast<uint8_t*>(malloc(f->wcap));
+    if (f->wbuf == nullptr) return false;
+    size_t used = static_cast<size_t>(f->cursor - f->buf);
+    memcpy(f->wbuf, f->buf, used);
+    f->buf = f->wbuf;
+    f->capacity = f->wcap;
+    f->cursor = f->buf + used;
+    return true;
 }
 
 // Deletes the chunk files of path from the highest number down; stops at
@@ -199,6 +227,66 @@ void makeDirs(const char* path, std::vector<std::string>* created)
 }
 
 int64_t chunkOffsetOf(const HvkBufFile* f, int64_t pos) { return pos % f->chunksize; }
+
+// Adds the sizes of chunk files from, from + 1, ... of path up to the first
+// missing one to the logical size; chunk0 is chunk 0's size when from is 1.
+// With two chunks or more the chunk size is chunk 0's. 0, or the errno of a
+// test that failed for another reason than a missing file.
+int scanChunks(HvkBufFile* f, const char* path, int32_t from, int64_t chunk0) {
+    for (int32_t i = from; i <= HVK_CHUNK_MAX; ++i) {
+        char* name = hvk_ChunkName(path, i);
+        if (name == nullptr) return ENOMEM;
+        struct stat cs;
+        int r = ::stat(name, &cs);
+        int e = errno;
+        free(name);
+        if (r != 0) return e != ENOENT ? e : 0;
+        if (i == 0) chunk0 = cs.st_size;
+        if (i == 1) f->chunksize = chunk0;
+        f->logsize += cs.st_size;
+    }
+    return 0;
+}
+
+// An existing chunk directory opened through its chunk 0: the open and an
+// fstat stand for the tests of the directory and of the chunk by name. 1
+// opened; 0 not such a directory (the full open decides); -1 a failure,
+// errno set.
+int openExistingChunks(HvkBufFile* f, const char* path) {
+    char* name = hvk_ChunkName(path, 0);
+    if (name == nullptr) return 0;
+    const uint32_t access = f->flags & 3;
+    const int oflags = O_CLOEXEC | (access == HVK_O_WRONLY ? O_WRONLY
+                                    : access == HVK_O_RDWR ? O_RDWR
+                                                           : O_RDONLY);
+    int fd = sysOpen(name, oflags, 0);
+    int e = errno;
+    free(name);
+    if (fd < 0) {
+        if (!inUse(e)) return 0;
+        errno = EBUSY;
+        return -1;
+    }
+    struct stat cs;
+    if (::fstat(fd, &cs) != 0 || S_ISDIR(cs.st_mode)) {
+        ::close(fd);
+        return 0;
+    }
+    f->fd = fd;
+    f->curchunk = 0;
+    f->chunkoff = 0;
+    f->chunkdir = strdup(path);
+    int err = f->chunkdir == nullptr ? ENOMEM : 0;
+    if (err == 0) {
+        f->logsize = cs.st_size;
+        err = scanChunks(f, path, 1, cs.st_size);
+    }
+    // A chunk file 0 of length 0 with followers cannot be mapped.
+    if (err == 0 && f->chunksize == 0) err = EINVAL;
+    if (err == 0) return 1;
+    errno = err;
+    return -1;
+}
 
 int seekChunk(HvkBufFile* f, int64_t off)
 {
@@ -316,12 +404,13 @@ int64_t hvk_BufSysRead(HvkBufFile* f, void* buf, int64_t n)
         if (c > HVK_CHUNK_MAX) break;
         if (hvk_ChunkOpen(f, static_cast<int32_t>(c)) < 0) { failed = true; break; }
         int64_t off = chunkOffsetOf(f, f->logpos);
-        if (seekChunk(f, off) != 0) { failed = true; break; }
         int64_t want = n - done;
         if (want > f->chunksize - off) want = f->chunksize - off;
         if (want > f->logsize - f->logpos) want = f->logsize - f->logpos;
+        // Positioned: no seek call, and the descriptor's offset, which the
+        // writes rely on, stays where it was.
         ssize_t r;
-        do r = ::read(f->fd, out + done, static_cast<size_t>(want));
+        do r = ::pread(f->fd, out + done, static_cast<size_t>(want), static_cast<off_t>(off));
         while (r < 0 && errno == EINTR);
         if (r <= 0) {
             failed = r < 0;
@@ -329,7 +418,6 @@ int64_t hvk_BufSysRead(HvkBufFile* f, void* buf, int64_t n)
         }
         done += r;
         f->logpos += r;
-        f->chunkoff = off + r;
     }
     return (done == 0 && failed) ? -1 : done;
 }
@@ -461,6 +549,14 @@ HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode)
     bool ok = false;
     int err = 0;
     do {
+        if (!(flags & (HVK_O_TRUNC | HVK_O_CREAT))) {
+            int r = openExistingChunks(f, path);
+            if (r > 0) return f;
+            if (r < 0) {
+                err = errno;
+                break;
+            }
+        }
         if ((flags & HVK_O_TRUNC) && deleteChunks(path) != 0) {
             err = errno;
             break;
@@ -477,23 +573,7 @@ HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode)
                 err = ENOMEM;
                 break;
             }
-            int64_t chunk0 = 0;
-            int32_t i = 0;
-            for (; i <= HVK_CHUNK_MAX; ++i) {
-                char* name = hvk_ChunkName(path, i);
-                if (name == nullptr) break;
-                struct stat cs;
-                int r = ::stat(name, &cs);
-                int e = errno;
-                free(name);
-                if (r != 0) {
-                    if (e != ENOENT) err = e;
-                    break;
-                }
-                if (i == 0) chunk0 = cs.st_size;
-                if (i == 1) f->chunksize = chunk0;
-                f->logsize += cs.st_size;
-            }
+            err = scanChunks(f, path, 0, 0);
             if (err != 0) break;
             if (f->chunksize == 0) {
                 // A chunk file 0 of length 0 with followers cannot be mapped.
@@ -576,10 +656,20 @@ void hvk_BufCloseChecked(HvkBufFile* f, const char* name, int32_t errcode, HvkSt
 
 int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size)
 {
-    f->buf = buffer;
-    f->capacity = size;
+    f->rbuf = buffer;
+    f->rcap = size;
     emptyBuffer(f);
     return 0;
+}
+
+void hvk_BufLargeOutput(HvkBufFile* f) {
+    if (f->wbuf == nullptr) f->wcap = HVK_WBUF_SIZE;
+}
+
+void hvk_BufLargeInput(HvkBufFile* f) {
+    if (f->rheap != nullptr || f->mode != 0) return;
+    f->rheap = static_cast<uint8_t*>(malloc(HVK_WBUF_SIZE));
+    if (f->rheap != nullptr) hvk_BufReaderInit(f, f->rheap, HVK_WBUF_SIZE);
 }
 
 // ---- buffered transfer -----------------------------------------------------------
@@ -677,6 +767,7 @@ uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile
             left -= k;
             continue;
         }
+        if (growOutput(f)) continue;
         int64_t w = hvk_BufSysWrite(f, f->buf, static_cast<int64_t>(used));
         if (w > 0) f->filepos += w;
         if (w != static_cast<int64_t>(used)) {
@@ -690,7 +781,7 @@ uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile
             f->mode = 'W';
             left = 0;
         } else {
-            f->mode = 0;
+            useReadBuffer(f);
             int64_t d = hvk_BufSysWrite(f, in, static_cast<int64_t>(left));
             if (d < 0) {
                 f->error = errno;
@@ -724,12 +815,15 @@ int hvk_BufSeek(HvkBufFile* f, int64_t offset, int whence)
     }
     int64_t target = offset;
     if (whence == 1) target += hvk_BufTell(f);
-    if (f->mode == 'R' && target >= f->filepos - f->avail && target <= f->filepos) {
-        int64_t first = f->filepos - f->avail;
-        f->cursor += target - first;
-        f->avail = static_cast<uint32_t>(f->filepos - target);
-        f->eof = 0;
-        return 0;
+    if (f->mode == 'R') {
+        // Every byte the buffer holds, delivered or not.
+        int64_t first = f->filepos - f->avail - (f->cursor - f->buf);
+        if (target >= first && target <= f->filepos) {
+            f->cursor = f->buf + (target - first);
+            f->avail = static_cast<uint32_t>(f->filepos - target);
+            f->eof = 0;
+            return 0;
+        }
     }
     emptyBuffer(f);
     if (target == f->filepos) return 0;

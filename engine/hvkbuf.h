@@ -9,6 +9,12 @@
  * learnt from the file system: a write refused with EFBIG fixes it at the
  * chunk's length at that moment. Once known it never changes.
  *
+ * Output is buffered: it reaches the file when the buffer fills, at a
+ * flush, seek or read, and at the close, and a failure to write it is
+ * reported by that call. The buffer is the read buffer unless
+ * hvk_BufLargeOutput asked for more. A seek back into bytes still in the
+ * read buffer is served from it.
+ *
  * Failures are result values plus errno; an error, once saved in the
  * record, makes it refuse every transfer until it is closed.
  * Open, remove and rename retry while the file is in use (errno EBUSY;
@@ -26,6 +32,7 @@
 #include "hvkapi.h"
 
 #define HVK_BUF_SIZE 4096
+#define HVK_WBUF_SIZE 65536 /* see hvk_BufLargeOutput */
 #define HVK_POS_MAX INT64_C(0x7ffffffffffffffe)
 #define HVK_CHUNK_MAX 0xffff
 #define HVK_FILE_PERM 0660
@@ -57,7 +64,12 @@ struct HvkBufFile {
     int64_t logsize;
     int64_t chunksize;
     int32_t curchunk;
-    int64_t chunkoff;
+    int64_t chunkoff; /* chunk descriptor's offset, -1 unknown; reads keep it */
+    uint8_t* rbuf;    /* the read buffer (own or the caller's) */
+    uint32_t rcap;    /* its size */
+    uint8_t* wbuf;    /* the write buffer, once output outgrew rbuf; or null */
+    uint32_t wcap;    /* its size; 0: output stays in rbuf */
+    uint8_t* rheap;   /* hvk_BufLargeInput's read buffer, or null */
     uint8_t own[HVK_BUF_SIZE];
 };
 
@@ -75,6 +87,14 @@ int hvk_BufEof(HvkBufFile* f);
 int hvk_BufClose(HvkBufFile* f);
 void hvk_BufCloseChecked(HvkBufFile* f, const char* name, int32_t errcode, HvkStatus* status);
 int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size);
+/* Output that outgrows the read buffer collects in a buffer of
+ * HVK_WBUF_SIZE bytes: one write per HVK_WBUF_SIZE bytes of appends, and a
+ * write failure shows at a later call or at the close. */
+void hvk_BufLargeOutput(HvkBufFile* f);
+/* Reads go through a buffer of HVK_WBUF_SIZE bytes of the file's own: for
+ * files read front to back in small pieces. Without memory for it the
+ * file keeps its buffer. Call before the first transfer. */
+void hvk_BufLargeInput(HvkBufFile* f);
 
 /* Low level. */
 int hvk_SysOpen(const char* path, uint32_t flags, uint32_t perm);

@@ -1,5 +1,6 @@
 #include "hvkopen.h"
 
+#include <errno.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -26,6 +27,15 @@ void closeSubPart(HvkOpenPart& p, HvkKeyBlockEntry* saved) {
     hvk_IndexCloseFiles(&p.desc, &scratch);
     if (p.blockIndex != saved) free(p.blockIndex);
     p.blockIndex = nullptr;
+}
+
+// An open that failed on a missing main file answers whether the part
+// exists: both storage forms test that file first.
+bool mainFileMissing(const HvkIndexDesc& d, const HvkStatus* st) {
+    if (d.altDir[0] != '\0' || st->retcode != HVK_RC_OPEN || st->system_errno != ENOENT) return false;
+    if (st->errcode != 223 && st->errcode != 2302) return false;
+    char path[HVK_IDX_PATH];
+    return hvk_MakeIndexPath(path, sizeof path, &d, HVK_K_MAIN) >= 0 && strcmp(path, st->errfname1) == 0;
 }
 
 // Basic information, version and key block index of an opened sub-part;
@@ -80,12 +90,15 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
             hvk_IndexCloseFiles(&docs.desc, &scratch);
             // Whether the part exists, in either storage form: the open may
             // have failed before it learnt the part's format.
-            HvkIndexDesc probe = docs.desc;
-            probe.formatFlags = 0;
-            char answer = hvk_IndexCheckExists(&probe, nullptr, &scratch);
-            if (answer == 'N') {
-                probe.formatFlags = HVK_FMT_BLOCK;
+            char answer = 'N';
+            if (!mainFileMissing(docs.desc, status)) {
+                HvkIndexDesc probe = docs.desc;
+                probe.formatFlags = 0;
                 answer = hvk_IndexCheckExists(&probe, nullptr, &scratch);
+                if (answer == 'N') {
+                    probe.formatFlags = HVK_FMT_BLOCK;
+                    answer = hvk_IndexCheckExists(&probe, nullptr, &scratch);
+                }
             }
             if (answer == 'N' && j == 0) {
                 hvk_StatusSet(status, HVK_RC_NOINDEX, 264, nullptr, nullptr, 0);

@@ -3,6 +3,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -52,9 +53,13 @@ struct Prox {
     float penalty;        // first proximity weight
     int32_t c;
     float best;
-    std::vector<int32_t> chosen;  // per operand: hit index, -1 none
-    std::vector<int32_t> win;     // hit indexes in position order
-    std::vector<int32_t> gaps;
+    int32_t* chosen = nullptr;  // per operand: hit index, -1 none
+    int32_t* win = nullptr;     // hit indexes in position order
+    int32_t* gaps = nullptr;
+    int32_t* first = nullptr;    // per operand: its qualifying hits are list[first[op] .. first[op + 1])
+    uint8_t* ordered = nullptr;  // per operand: its qualifying hits ascend in position
+    int32_t* list = nullptr;     // qualifying hit indexes, by operand, each in hit order
+    int32_t* lpos = nullptr;     // their positions
     int32_t m = 0;
 
     bool qualifies(int32_t k, int32_t op) const {
@@ -71,15 +76,38 @@ struct Prox {
         return at;
     }
     void push(int32_t op, int32_t k, int32_t at) {
-        memmove(win.data() + at + 1, win.data() + at, sizeof(int32_t) * static_cast<size_t>(m - at));
+        memmove(win + at + 1, win + at, sizeof(int32_t) * static_cast<size_t>(m - at));
         win[at] = k;
         ++m;
         chosen[op] = k;
     }
     void pop(int32_t op, int32_t at) {
-        memmove(win.data() + at, win.data() + at + 1, sizeof(int32_t) * static_cast<size_t>(m - at - 1));
+        memmove(win + at, win + at + 1, sizeof(int32_t) * static_cast<size_t>(m - at - 1));
         --m;
         chosen[op] = -1;
+    }
+
+    // Of operand op's qualifying hits, the first one (in hit order) that
+    // lies after position p and the last one that lies before it; -1 none.
+    // Hits usually ascend in position, and then two bisections find them.
+    void around(int32_t op, int32_t p, int32_t* after, int32_t* before) const {
+        const int32_t* lo = lpos + first[op];
+        const int32_t* hi = lpos + first[op + 1];
+        *after = *before = -1;
+        if (ordered[op]) {
+            const int32_t* a = std::upper_bound(lo, hi, p);
+            const int32_t* b = std::lower_bound(lo, a, p);
+            if (a != hi) *after = list[a - lpos];
+            if (b != lo) *before = list[b - 1 - lpos];
+            return;
+        }
+        for (const int32_t* q = lo; q != hi; ++q) {
+            if (*q > p) {
+                if (*after < 0) *after = list[q - lpos];
+            } else if (*q < p) {
+                *before = list[q - lpos];
+            }
+        }
     }
 
     void value() {
@@ -120,24 +148,16 @@ struct Prox {
         const bool present = recs[node->opnd[op]].wfreq != 0.0f;
         if (present) {
             if (m == 0) {
-                for (int32_t k = 0; k < count; ++k) {
-                    if (!qualifies(k, op)) continue;
-                    push(op, k, 0);
+                for (int32_t i = first[op]; i < first[op + 1]; ++i) {
+                    push(op, list[i], 0);
                     search(op + 1, r);
                     pop(op, 0);
                 }
             } else {
                 int32_t P = -1;
                 for (int32_t q = op - 1; q >= 0 && P < 0; --q) P = chosen[q];
-                int32_t after = -1, before = -1;
-                for (int32_t k = 0; k < count; ++k) {
-                    if (!qualifies(k, op)) continue;
-                    if (hits[k].pos > hits[P].pos) {
-                        if (after < 0) after = k;
-                    } else if (hits[k].pos < hits[P].pos) {
-                        before = k;  // the last one before P
-                    }
-                }
+                int32_t after, before;
+                around(op, hits[P].pos, &after, &before);
                 if (after >= 0 && static_cast<int64_t>(hits[after].pos) > static_cast<int64_t>(endOf(P)) + 1000)
                     after = -1;
                 if (before >= 0 && static_cast<int64_t>(endOf(before)) < static_cast<int64_t>(hits[P].pos) - 1000)
@@ -183,13 +203,45 @@ float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const Hv
 {
     const int32_t c = node->count;
     if (c < 2) return start;
-    Prox px{recs, hits, hs, count, node, req != nullptr && req->prox != nullptr ? req->prox[0] : 0.2f,
-            c, start, std::vector<int32_t>(static_cast<size_t>(c), -1), std::vector<int32_t>(static_cast<size_t>(c) + 1),
-            std::vector<int32_t>(static_cast<size_t>(c) + 1)};
+    const float penalty = req != nullptr && req->prox != nullptr ? req->prox[0] : 0.2f;
+    Prox px{recs, hits, hs, count, node, penalty, c, start};
+    // One scratch area per thread, kept: the score is asked for in every
+    // document and pass. Layout: chosen, win, gaps, first, next, list, lpos.
+    thread_local std::vector<int32_t> scratch;
+    thread_local std::vector<uint8_t> ordered;
+    const size_t cs = static_cast<size_t>(c);
+    const size_t head = cs + 2 * (cs + 1) + (cs + 1) + cs;
+    scratch.assign(head, 0);
+    int32_t* first = scratch.data() + cs + 2 * (cs + 1);
+    for (int32_t k = 0; k < count; ++k) {
+        for (int32_t op = 0; op < c; ++op)
+            if (px.qualifies(k, op)) ++first[op + 1];
+    }
+    for (int32_t op = 0; op < c; ++op) first[op + 1] += first[op];
+    scratch.resize(head + 2 * static_cast<size_t>(first[c]));
+    ordered.assign(cs, 1);
+    px.chosen = scratch.data();
+    px.win = px.chosen + cs;
+    px.gaps = px.win + cs + 1;
+    px.first = px.gaps + cs + 1;
+    int32_t* next = px.first + cs + 1;
+    px.list = next + cs;
+    px.lpos = px.list + px.first[c];
+    px.ordered = ordered.data();
+    std::fill(px.chosen, px.chosen + cs, -1);
+    std::copy(px.first, px.first + cs, next);
+    for (int32_t k = 0; k < count; ++k) {
+        for (int32_t op = 0; op < c; ++op) {
+            if (!px.qualifies(k, op)) continue;
+            const int32_t at = next[op]++;
+            if (at > px.first[op] && px.lpos[at - 1] > hits[k].pos) px.ordered[op] = 0;
+            px.list[at] = k;
+            px.lpos[at] = hits[k].pos;
+        }
+    }
     if (recs[node->opnd[0]].wfreq != 0.0f) {
-        for (int32_t k = 0; k < count; ++k) {
-            if (!px.qualifies(k, 0)) continue;
-            px.push(0, k, 0);
+        for (int32_t i = px.first[0]; i < px.first[1]; ++i) {
+            px.push(0, px.list[i], 0);
             px.search(1, c);
             px.pop(0, 0);
         }

@@ -83,6 +83,8 @@ void hvk_ResultOpen(HvkResultSet* set, HvkStatus* status)
     if (set->in_memory < set->total) {
         set->spill_file = hvk_BufOpen(set->spill_path, "rb");
         if (set->spill_file == nullptr) return failFile(status, HVK_RC_OPEN, 143, set->spill_path, errno);
+        // Cursors mostly read the entries front to back, a few at a time.
+        hvk_BufLargeInput(set->spill_file);
     }
     int32_t largest = 0;
     for (int32_t f = 0; f < set->doc_start_count; ++f) {

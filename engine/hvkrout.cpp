@@ -46,10 +46,17 @@ bool reserve(HvkPagedArray** arr, int64_t cap, uint64_t elem)
     return hvk_PagedArrayReserve(arr, static_cast<uint64_t>(cap - 1), elem) == 0;
 }
 
+// Pages never move: one copy per run of entries inside one page.
 void copyIn(HvkPagedArray* arr, int64_t at, const HvkResultEntry* e, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
-        memcpy(hvk_PagedArrayAt(arr, static_cast<uint64_t>(at + i)), &e[i], sizeof *e);
+    int32_t done = 0;
+    while (done < n) {
+        const uint64_t i = static_cast<uint64_t>(at + done);
+        const uint64_t room = arr->per_page - i % arr->per_page;
+        const int32_t take = static_cast<uint64_t>(n - done) < room ? n - done : static_cast<int32_t>(room);
+        memcpy(hvk_PagedArrayAt(arr, i), e + done, sizeof *e * static_cast<size_t>(take));
+        done += take;
+    }
 }
 
 }  // namespace
@@ -106,6 +113,7 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
             failFile(status, HVK_RC_OPEN, 277, out->path);
             return;
         }
+        hvk_BufLargeOutput(out->file);
         if (resp->res_type == HVK_RES_FILE_HEADER) {
             uint8_t hdr[HVK_RES_HEADER] = {};
             int32_t marker = -1;
@@ -152,6 +160,7 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
         if (out->mem_limit < n + out->capacity) {
             hvk_TempFileOpen(out->path, nullptr, "hvk", out->workdir, &out->file, status);
             if (out->file == nullptr) return;
+            hvk_BufLargeOutput(out->file);
             out->form = 'F';
             toFile = true;
         } else {

@@ -21,11 +21,18 @@ struct Injection {
     int failOpenErrno = 0;
     std::string failOpenSuffix;
     int sleeps = 0;
+    int writes = 0;      // write calls that reached the hook
+    int failWrites = 0;  // errno of every write, 0 none
 };
 Injection g_inj;
 
 ssize_t limitedWrite(int fd, const void* data, size_t n)
 {
+    ++g_inj.writes;
+    if (g_inj.failWrites) {
+        errno = g_inj.failWrites;
+        return -1;
+    }
     if (g_inj.limit >= 0) {
         off_t at = lseek(fd, 0, SEEK_CUR);
         if (at >= g_inj.limit) {
@@ -233,48 +240,183 @@ TEST_F(BufFileTest, SeekPastEndFillsTheGap)
 }
 
 // Random writes, seeks and reads against a model, over small chunks so that
-// both the buffer and the chunk boundaries are crossed in every way.
+// both the buffer and the chunk boundaries are crossed in every way; with
+// the read buffer for output, with the large output buffer, and with both
+// large buffers.
 TEST_F(BufFileTest, MatchesAModelAcrossBuffersAndChunks)
 {
-    g_inj.limit = 5000;
-    std::string p = path("model");
-    HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb+");
-    ASSERT_NE(nullptr, f);
-    std::string model;
-    int64_t pos = 0;
-    std::mt19937 rng(42);
-    for (int step = 0; step < 400; ++step) {
-        int op = static_cast<int>(rng() % 3);
-        uint32_t len = rng() % 3 == 0 ? rng() % 9000 : rng() % 300;
-        if (op == 0) {
-            std::string d(len, '\0');
-            for (auto& c : d) c = static_cast<char>(rng());
-            ASSERT_EQ(len, hvk_BufWrite(d.data(), 1, len, f));
-            if (static_cast<size_t>(pos) > model.size()) model.resize(static_cast<size_t>(pos), '\0');
-            if (model.size() < static_cast<size_t>(pos) + len) model.resize(static_cast<size_t>(pos) + len);
-            model.replace(static_cast<size_t>(pos), len, d);
-            pos += len;
-        } else if (op == 1) {
-            int64_t target = static_cast<int64_t>(rng() % (model.size() + 200));
-            ASSERT_EQ(0, hvk_BufSeek(f, target, 0));
-            pos = target;
-        } else {
-            std::string got = readN(f, len);
-            std::string want = static_cast<size_t>(pos) < model.size() ? model.substr(static_cast<size_t>(pos), len) : "";
-            ASSERT_EQ(want, got) << "step " << step;
-            pos += static_cast<int64_t>(got.size());
-            if (got.size() < len) {
-                ASSERT_EQ(0, hvk_BufSeek(f, pos, 0));  // leaves the end state
+    for (int buffers : {0, 1, 2}) {
+        SCOPED_TRACE(buffers == 0 ? "read buffer" : buffers == 1 ? "large output" : "large input and output");
+        g_inj.limit = 5000;
+        std::string p = path("model" + std::to_string(buffers));
+        HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb+");
+        ASSERT_NE(nullptr, f);
+        if (buffers >= 1) hvk_BufLargeOutput(f);
+        if (buffers == 2) hvk_BufLargeInput(f);
+        std::string model;
+        int64_t pos = 0;
+        std::mt19937 rng(42);
+        for (int step = 0; step < 400; ++step) {
+            int op = static_cast<int>(rng() % 3);
+            uint32_t len = rng() % 3 == 0 ? rng() % 9000 : rng() % 300;
+            if (op == 0) {
+                std::string d(len, '\0');
+                for (auto& c : d) c = static_cast<char>(rng());
+                ASSERT_EQ(len, hvk_BufWrite(d.data(), 1, len, f));
+                if (static_cast<size_t>(pos) > model.size()) model.resize(static_cast<size_t>(pos), '\0');
+                if (model.size() < static_cast<size_t>(pos) + len)
+                    model.resize(static_cast<size_t>(pos) + len);
+                model.replace(static_cast<size_t>(pos), len, d);
+                pos += len;
+            } else if (op == 1) {
+                int64_t target = static_cast<int64_t>(rng() % (model.size() + 200));
+                ASSERT_EQ(0, hvk_BufSeek(f, target, 0));
+                pos = target;
+            } else {
+                std::string got = readN(f, len);
+                std::string want = static_cast<size_t>(pos) < model.size()
+                                       ? model.substr(static_cast<size_t>(pos), len)
+                                       : "";
+                ASSERT_EQ(want, got) << "step " << step;
+                pos += static_cast<int64_t>(got.size());
+                if (got.size() < len) {
+                    ASSERT_EQ(0, hvk_BufSeek(f, pos, 0));  // leaves the end state
+                }
             }
+            ASSERT_EQ(pos, hvk_BufTell(f)) << "step " << step;
         }
-        ASSERT_EQ(pos, hvk_BufTell(f)) << "step " << step;
+        ASSERT_EQ(0, hvk_BufClose(f));
+        f = hvk_BufOpen(p.c_str(), "rb");
+        ASSERT_NE(nullptr, f);
+        EXPECT_EQ(static_cast<int64_t>(model.size()), hvk_BufSize(f));
+        EXPECT_EQ(model, readN(f, model.size() + 10));
+        hvk_BufClose(f);
     }
-    ASSERT_EQ(0, hvk_BufClose(f));
-    f = hvk_BufOpen(p.c_str(), "rb");
+}
+
+// Output that collects in the read buffer is written each time the buffer
+// fills; with the large output buffer nothing is written before it fills or
+// the file is flushed. A failed write shows at the call that filled the
+// buffer, else at the flush, and the file refuses every transfer after it.
+TEST_F(BufFileTest, LargeOutputReachesTheFileWhenFullOrFlushed) {
+    struct Case {
+        bool large;
+        size_t bytes;
+        int writesBeforeFlush;
+    } cases[] = {{false, 10000, 2}, {true, 10000, 0}, {true, 200000, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + (c.large ? " large" : ""));
+        std::string p = path("out" + std::to_string(c.bytes) + (c.large ? "L" : ""));
+        HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb");
+        ASSERT_NE(nullptr, f);
+        if (c.large) hvk_BufLargeOutput(f);
+        g_inj.writes = 0;
+        std::string data;
+        for (size_t i = 0; i < c.bytes; ++i) data += static_cast<char>('a' + i % 23);
+        for (size_t at = 0; at < data.size(); at += 100) writeAll(f, data.substr(at, 100));
+        EXPECT_EQ(c.writesBeforeFlush, g_inj.writes);
+        EXPECT_EQ(static_cast<int64_t>(c.bytes), hvk_BufTell(f));
+        ASSERT_EQ(0, hvk_BufFlush(f));
+        EXPECT_EQ(data, slurp(chunk(p, 0)));
+        EXPECT_EQ(0, hvk_BufClose(f));
+    }
+
+    std::string p = path("outfail");
+    HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb");
     ASSERT_NE(nullptr, f);
-    EXPECT_EQ(static_cast<int64_t>(model.size()), hvk_BufSize(f));
-    EXPECT_EQ(model, readN(f, model.size() + 10));
+    hvk_BufLargeOutput(f);
+    g_inj.failWrites = ENOSPC;
+    std::string part(1000, 'x');
+    for (int i = 0; i < 10; ++i) writeAll(f, part);  // all in the buffer
+    EXPECT_EQ(-1, hvk_BufFlush(f));
+    EXPECT_EQ(ENOSPC, f->error);
+    EXPECT_EQ(0u, hvk_BufWrite(part.data(), 1, 1000, f));
+    EXPECT_NE(0, hvk_BufClose(f));
+
+    f = hvk_BufOpen(path("outfail2").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    hvk_BufLargeOutput(f);
+    std::string big(HVK_WBUF_SIZE + 100, 'y');
+    EXPECT_EQ(static_cast<uint32_t>(HVK_WBUF_SIZE),
+              hvk_BufWrite(big.data(), 1, static_cast<uint32_t>(big.size()), f));
+    EXPECT_EQ(ENOSPC, f->error);
+    EXPECT_NE(0, hvk_BufClose(f));
+    g_inj.failWrites = 0;
+}
+
+// Reading modes open an existing chunk directory through its chunk 0; what
+// that open cannot settle goes the way of the full open.
+TEST_F(BufFileTest, ExistingChunkDirectoriesOpen) {
+    std::string p = path("ex");
+    ASSERT_EQ(0, mkdir(p.c_str(), 0700));
+    spit(chunk(p, 0), "abc");
+    HvkBufFile* f = hvk_BufOpen(p.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(3, hvk_BufSize(f));
+    EXPECT_EQ(HVK_POS_MAX, f->chunksize);
+    EXPECT_EQ("abc", readN(f, 10));
     hvk_BufClose(f);
+
+    f = hvk_BufOpen(p.c_str(), "ab");
+    ASSERT_NE(nullptr, f);
+    writeAll(f, "de");
+    EXPECT_EQ(0, hvk_BufClose(f));
+    EXPECT_EQ("abcde", slurp(chunk(p, 0)));
+
+    // In use: retried.
+    g_inj.busyOpens = 2;
+    ::testing::internal::CaptureStderr();
+    f = hvk_BufOpen(p.c_str(), "rb+");
+    EXPECT_NE(std::string::npos, ::testing::internal::GetCapturedStderr().find("... (2)"));
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(5, hvk_BufSize(f));
+    hvk_BufClose(f);
+
+    // An empty chunk 0 with followers cannot be mapped.
+    std::string q = path("ex0");
+    ASSERT_EQ(0, mkdir(q.c_str(), 0700));
+    spit(chunk(q, 0), "");
+    spit(chunk(q, 1), "z");
+    errno = 0;
+    EXPECT_EQ(nullptr, hvk_BufOpen(q.c_str(), "rb"));
+    EXPECT_EQ(EINVAL, errno);
+
+    // A chunk 0 that is a directory cannot be opened.
+    std::string r = path("exd");
+    ASSERT_EQ(0, mkdir(r.c_str(), 0700));
+    ASSERT_EQ(0, mkdir(chunk(r, 0).c_str(), 0700));
+    errno = 0;
+    EXPECT_EQ(nullptr, hvk_BufOpen(r.c_str(), "rb"));
+    EXPECT_EQ(EISDIR, errno);
+}
+
+// A seek back into what the read buffer holds reads the same bytes, also
+// across a chunk boundary and after a write moved the file on.
+TEST_F(BufFileTest, SeeksBackInsideTheReadBuffer) {
+    std::string p = path("back");
+    ASSERT_EQ(0, mkdir(p.c_str(), 0700));
+    std::string all;
+    for (int i = 0; i < 3000; ++i) all += static_cast<char>('A' + (i * 11) % 26);
+    spit(chunk(p, 0), all.substr(0, 2000));
+    spit(chunk(p, 1), all.substr(2000));
+    HvkBufFile* f = hvk_BufOpen(p.c_str(), "rb+");
+    ASSERT_NE(nullptr, f);
+    for (int64_t from : {0, 1990}) {
+        ASSERT_EQ(0, hvk_BufSeek(f, from, 0));
+        EXPECT_EQ(all.substr(static_cast<size_t>(from), 30), readN(f, 30));
+        ASSERT_EQ(0, hvk_BufSeek(f, from + 5, 0));
+        EXPECT_EQ(all.substr(static_cast<size_t>(from) + 5, 20), readN(f, 20));
+        ASSERT_EQ(0, hvk_BufSeek(f, -25, 1));
+        EXPECT_EQ(from, hvk_BufTell(f));
+        EXPECT_EQ(all.substr(static_cast<size_t>(from), 10), readN(f, 10));
+    }
+    // A write at the read position, then a seek back before it.
+    ASSERT_EQ(0, hvk_BufSeek(f, 100, 0));
+    EXPECT_EQ(all.substr(100, 10), readN(f, 10));
+    writeAll(f, "0123");
+    ASSERT_EQ(0, hvk_BufSeek(f, 100, 0));
+    EXPECT_EQ(all.substr(100, 10) + "0123" + all.substr(114, 6), readN(f, 20));
+    EXPECT_EQ(0, hvk_BufClose(f));
 }
 
 TEST_F(BufFileTest, NoChunkBeyondTheLastNumber)

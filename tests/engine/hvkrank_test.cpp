@@ -214,6 +214,183 @@ TEST(Ranking, ProximityLeavesOutAnOperandOfThree) {
     EXPECT_EQ(1.0f * (100.0f / 100.0f) * 2.0f / 3.0f, v);
 }
 
+// The proximity value by the full scan of every hit for every candidate:
+// the oracle of the faster candidate search.
+struct ScanProx {
+    const HvkEvalRec* recs;
+    const HvkResultEntry* hits;
+    const HvkHitState* hs;
+    int32_t count;
+    const HvkOpNode* node;
+    float penalty;
+    int32_t c;
+    float best;
+    std::vector<int32_t> chosen, win, gaps;
+    int32_t m = 0;
+
+    bool qualifies(int32_t k, int32_t op) const {
+        return hits[k].len != 0 && hs[k].active && hs[k].owner == node->opnd[op];
+    }
+    int32_t endOf(int32_t k) const { return hits[k].pos + hits[k].len; }
+    int32_t fitAt(int32_t k) const {
+        int32_t at = 0;
+        while (at < m && hits[win[size_t(at)]].pos <= hits[k].pos) ++at;
+        if (at > 0 && endOf(win[size_t(at - 1)]) > hits[k].pos) return -1;
+        if (at < m && endOf(k) > hits[win[size_t(at)]].pos) return -1;
+        return at;
+    }
+    void push(int32_t op, int32_t k, int32_t at) {
+        win.insert(win.begin() + at, k);
+        win.pop_back();
+        ++m;
+        chosen[size_t(op)] = k;
+    }
+    void pop(int32_t op, int32_t at) {
+        win.erase(win.begin() + at);
+        win.push_back(0);
+        --m;
+        chosen[size_t(op)] = -1;
+    }
+    void value() {
+        if (m < 2) return;
+        int32_t pairs = 0, acc = 0;
+        bool started = false;
+        for (int32_t op = 0; op < c; ++op) {
+            if (chosen[size_t(op)] >= 0) {
+                if (started) gaps[size_t(pairs++)] = acc;
+                started = true;
+                acc = recs[node->opnd[op]].gap;
+            } else if (started) {
+                acc += recs[node->opnd[op]].gap;
+            }
+        }
+        int64_t G = 0;
+        float b = 1.0f;
+        for (int32_t i = 1; i < m; ++i) {
+            const HvkResultEntry& e = hits[win[size_t(i - 1)]];
+            const HvkResultEntry& l = hits[win[size_t(i)]];
+            int64_t d = int64_t(l.pos) - e.pos - e.len - (i - 1 < pairs ? gaps[size_t(i - 1)] : 0);
+            G += d < 0 ? -d : d;
+            if (l.word < e.word) b -= penalty / float(c - 1);
+        }
+        float v = b * (100.0f / (float(G) + 100.0f)) * float(m) / float(c);
+        if (v > best) best = v;
+    }
+    void search(int32_t op, int32_t r) {
+        if (op >= c) return value();
+        if (recs[node->opnd[op]].wfreq != 0.0f) {
+            if (m == 0) {
+                for (int32_t k = 0; k < count; ++k) {
+                    if (!qualifies(k, op)) continue;
+                    push(op, k, 0);
+                    search(op + 1, r);
+                    pop(op, 0);
+                }
+            } else {
+                int32_t P = -1;
+                for (int32_t q = op - 1; q >= 0 && P < 0; --q) P = chosen[size_t(q)];
+                int32_t after = -1, before = -1;
+                for (int32_t k = 0; k < count; ++k) {
+                    if (!qualifies(k, op)) continue;
+                    if (hits[k].pos > hits[P].pos) {
+                        if (after < 0) after = k;
+                    } else if (hits[k].pos < hits[P].pos) {
+                        before = k;
+                    }
+                }
+                if (after >= 0 && int64_t(hits[after].pos) > int64_t(endOf(P)) + 1000) after = -1;
+                if (before >= 0 && int64_t(endOf(before)) < int64_t(hits[P].pos) - 1000) before = -1;
+                if (node->op == 'D') {
+                    if (after >= 0 && hs[after].unit != hs[P].unit) after = -1;
+                    if (before >= 0 && hs[before].unit != hs[P].unit) before = -1;
+                }
+                for (int32_t cand : {after, before}) {
+                    if (cand < 0) continue;
+                    int32_t at = fitAt(cand);
+                    if (at < 0) continue;
+                    push(op, cand, at);
+                    search(op + 1, r);
+                    pop(op, at);
+                }
+            }
+        }
+        if (r < 3) return;
+        if (!(float(r - 1) / float(c) > best)) return;
+        search(op + 1, r - 1);
+    }
+    float run(float start) {
+        if (c < 2) return start;
+        best = start;
+        chosen.assign(size_t(c), -1);
+        win.assign(size_t(c) + 1, 0);
+        gaps.assign(size_t(c) + 1, 0);
+        if (recs[node->opnd[0]].wfreq != 0.0f) {
+            for (int32_t k = 0; k < count; ++k) {
+                if (!qualifies(k, 0)) continue;
+                push(0, k, 0);
+                search(1, c);
+                pop(0, 0);
+            }
+        }
+        if (c > 2 && best < float(c - 1) / float(c)) search(1, c - 1);
+        return best;
+    }
+};
+
+// Random documents: hits mostly in position order (ties included), some
+// out of order, inactive, of length 0, owned by a node, in delimiter units;
+// operands absent, gaps of dropped words, 2 to 5 operands, 'A' and 'D'.
+TEST(Ranking, ProximityCandidatesMatchAFullScan) {
+    uint32_t seed = 12345;
+    auto rnd = [&](uint32_t n) {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) % n;
+    };
+    int32_t checked = 0;
+    for (int trial = 0; trial < 3000; ++trial) {
+        const int32_t c = 2 + int32_t(rnd(4));
+        const int32_t n = int32_t(rnd(trial % 10 == 0 ? 400 : 40));
+        const int32_t spread = trial % 3 == 0 ? 30 : trial % 3 == 1 ? 600 : 4000;
+        std::vector<HvkResultEntry> hits;
+        std::vector<HvkHitState> hs;
+        int32_t pos = 1 + int32_t(rnd(20));
+        for (int32_t k = 0; k < n; ++k) {
+            pos += int32_t(rnd(uint32_t(spread / 10 + 2))) - (rnd(8) == 0 ? 1 : 0);
+            int32_t p = trial % 4 == 3 && rnd(6) == 0 ? 1 + int32_t(rnd(uint32_t(pos + 1))) : pos;
+            int16_t w = int16_t(rnd(uint32_t(c + 1)));
+            uint16_t len = uint16_t(rnd(10) == 0 ? 0 : 1 + rnd(4));
+            hits.push_back(HvkResultEntry{9, p, len, 100, 0, w, 0});
+            HvkHitState s{};
+            s.owner = w;  // word c stands for a hit some node claimed
+            s.active = rnd(7) != 0;
+            s.unit = int32_t(p / 500);
+            hs.push_back(s);
+        }
+        std::vector<HvkEvalRec> recs(static_cast<size_t>(c) + 1);
+        for (int32_t w = 0; w < c; ++w) {
+            recs[size_t(w)].wfreq = rnd(8) == 0 ? 0.0f : 100.0f;
+            recs[size_t(w)].gap = rnd(4) == 0 ? int32_t(rnd(3)) : 0;
+        }
+        std::vector<int32_t> opnd(static_cast<size_t>(c));
+        for (int32_t w = 0; w < c; ++w) opnd[size_t(w)] = w;
+        HvkOpNode node{};
+        node.op = rnd(3) == 0 ? 'D' : 'A';
+        node.suffix = 'P';
+        node.count = c;
+        node.opnd = opnd.data();
+        float pr[2] = {0.2f, 0.5f};
+        HvkRankRequest req{};
+        req.prox = pr;
+        const float start = rnd(5) == 0 ? 0.3f : 0.0f;
+        ScanProx scan{recs.data(), hits.data(), hs.data(), n, &node, 0.2f, c, 0.0f, {}, {}, {}};
+        const float want = scan.run(start);
+        const float got = hvk_ProxScore(recs.data(), hits.data(), hs.data(), n, &node, &req, start);
+        ASSERT_EQ(want, got) << "trial " << trial;
+        if (want > start) ++checked;
+    }
+    EXPECT_GT(checked, 1000);  // most documents have a window at all
+}
+
 TEST(Ranking, WordScores) {
     Doc d(1, {{0, 3}});
     d.node('O', {0});

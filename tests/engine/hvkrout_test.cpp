@@ -1,15 +1,18 @@
 // Result output: limits, document counting, file forms with their header,
 // the memory list spilling into a temporary file, document starts, the
 // ranked write and detach failures.
+#include "hvkrout.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
 #include <string.h>
 
 #include <filesystem>
+#include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "fs_fixture.h"
-#include "hvkrout.h"
+#include "hvkwork.h"
 
 namespace {
 
@@ -183,6 +186,69 @@ TEST_F(ResultOut, MemoryResultSpillsIntoATemporaryFile)
     EXPECT_EQ(32, *static_cast<int32_t*>(hvk_PagedArrayAt(set->doc_starts, 1)));
     EXPECT_EQ(576, *static_cast<int32_t*>(hvk_PagedArrayAt(set->doc_starts, 18)));
     hvk_RemoveFile(set->spill_path);
+}
+
+// Result and spill files collect 64 KB before they are written: a write
+// that fails shows at the append that filled the buffer, else at the close.
+TEST_F(ResultOut, FailedWritesOfResultAndSpillFilesAreReported) {
+    struct Case {
+        uint8_t type;
+        int32_t hits;
+        int32_t retcode, errcode;
+    } cases[] = {{HVK_RES_FILE, 100, HVK_RC_CLOSE, 278},
+                 {HVK_RES_FILE, 5000, HVK_RC_WRITE, 269},
+                 {HVK_RES_MEMORY, 5000, HVK_RC_WRITE, 272}};
+    HvkFsHooks hooks{};
+    hooks.write = [](int, const void*, size_t) -> ssize_t {
+        errno = ENOSPC;
+        return -1;
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(n);
+        res = HvkResult{};
+        st = HvkStatus{};
+        res.res_type = c.type;
+        res.res_dataform = 1;
+        res.res_handle_memory = 4096;
+        strcpy(res.res_fname, path("f" + std::to_string(n++)).c_str());
+        hvk_ResultOutOpen(&out, dir.c_str(), 0, &res, 0, nullptr, &st);
+        ASSERT_EQ(0, st.retcode);
+        hvk_FsSetHooks(&hooks);
+        for (int32_t i = 0; i < c.hits && st.retcode == 0; ++i) {
+            HvkResultEntry e = hit(i, 1);
+            hvk_ResultAppend(&e, 1, &out, &st);
+        }
+        hvk_ResultOutClose(&out, &st);
+        hvk_FsSetHooks(nullptr);
+        EXPECT_EQ(c.retcode, st.retcode);
+        EXPECT_EQ(c.errcode, st.errcode);
+        EXPECT_EQ(ENOSPC, st.system_errno);
+        hvk_ResultOutFree(&out);
+    }
+}
+
+// Batches of one document's hits that run across pages of the memory list,
+// appended and stored at an index, land whole and in order.
+TEST_F(ResultOut, BatchesAcrossMemoryPages) {
+    hvk_ResultOutOpen(&out, nullptr, 0, nullptr, 0, nullptr, &st);
+    const int32_t perPage = HVK_PAGE_BYTES / static_cast<int32_t>(sizeof(HvkResultEntry));
+    std::vector<HvkResultEntry> batch(7);
+    int32_t total = 0;
+    for (int32_t d = 0; total + 7 <= 2 * perPage + 20; ++d, total += 7) {
+        for (int32_t k = 0; k < 7; ++k) batch[static_cast<size_t>(k)] = hit(d, total + k + 1);
+        hvk_ResultAppend(batch.data(), 7, &out, &st);
+        ASSERT_EQ(0, st.retcode);
+    }
+    for (int32_t k = 0; k < 7; ++k) batch[static_cast<size_t>(k)] = hit(99999, k + 1);
+    hvk_ResultStoreAt(batch.data(), 7, perPage - 3, &out, &st);
+    ASSERT_EQ(0, st.retcode);
+    for (int32_t i = 0; i < total; ++i) {
+        const HvkResultEntry* e = hvk_ResultEntryAt(&out, i);
+        const bool stored = i >= perPage - 3 && i < perPage + 4;
+        ASSERT_EQ(stored ? 99999 : i / 7, e->doc) << i;
+        ASSERT_EQ(stored ? i - (perPage - 3) + 1 : i + 1, e->pos) << i;
+    }
 }
 
 TEST_F(ResultOut, DocumentStartsOnlyWhereDocumentsHaveSeveralHits)
