@@ -74,6 +74,19 @@ int32_t hvk_CheckVersion(HvkOpenPart* part, const HvkBasicInfo* b, HvkStatus* st
     return b->keyChars;
 }
 
+void hvk_IndexInfoFromBasic(const HvkBasicInfo* b, HvkIndexInfo* out) {
+    out->ngram_len = b->keyChars;
+    out->aux_len = b->headUnits;
+    out->cell_size = b->cellSize;
+    memcpy(out->format, b->format, 4);
+    out->codepage = b->codepage;
+    out->purpose = b->purpose;
+    out->disable = b->disable;
+    out->word_rule = b->wordRule;
+    out->zero1 = b->parmInt;
+    out->vvglength = b->groupSize;
+}
+
 void hvk_BasicInfoCompare(const HvkBasicInfo* a, const HvkBasicInfo* e, HvkStatus* status) {
     auto fail = [&](int32_t rc, int32_t ec) { hvk_StatusFile(status, rc, ec, nullptr, 0); };
     if (memcmp(e->version, HVK_VERSION_TAG, 4) != 0) return fail(HVK_RC_VERSION, 233);

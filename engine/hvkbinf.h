@@ -139,6 +139,10 @@ void hvk_BasicInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkKeyBlockEntry** bloc
 /* Key characters, or -1 with 23/232 (part image untouched). */
 int32_t hvk_CheckVersion(HvkOpenPart* part, const HvkBasicInfo* b, HvkStatus* status);
 void hvk_BasicInfoCompare(const HvkBasicInfo* fresh, const HvkBasicInfo* existing, HvkStatus* status);
+/* The create parameters a part records in its basic information (key and
+ * cell sizes, format, code page, purpose, flags, word rule, grouping); the
+ * other fields of *out are left as they are. */
+void hvk_IndexInfoFromBasic(const HvkBasicInfo* b, HvkIndexInfo* out);
 /* The array is the caller's (free()); null when empty or after a failure. */
 void hvk_KeyBlockIndexRead(HvkIndexDesc* d, const HvkBasicInfo* b, HvkKeyBlockEntry** out, HvkStatus* status);
 /* Key record n (host order) and its key length in bytes. */

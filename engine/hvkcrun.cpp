@@ -240,17 +240,6 @@ void show(HvkWorkArea* wa, const char* what)
     hvk_ShowProgress(&wa->timing, what, 1, 'N', wa->display);
 }
 
-/* Copy of descriptor n with another generation (its '%' form). */
-HvkIndexDesc aside(const HvkWorkArea* wa, int n, int32_t gen)
-{
-    HvkIndexDesc d = wa->desc[n];
-    d.generation = gen;
-    d.mainFile = d.secondFile = nullptr;
-    d.store = nullptr;
-    d.delList = nullptr;
-    return d;
-}
-
 void removeQuiet(HvkIndexDesc* d)
 {
     HvkStatus scratch{};
@@ -303,15 +292,9 @@ const char* hvk_GetEngineMarker() { return "DUV_ENGINE_HVK_ONLY"; }
 
 void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status)
 {
-    HvkIndexDesc old[4] = {aside(wa, 0, HVK_GEN_OLD_MAIN), aside(wa, 1, HVK_GEN_OLD_SUPP),
-                           aside(wa, 5, HVK_GEN_OLD_MAIN), aside(wa, 6, HVK_GEN_OLD_SUPP)};
-    for (HvkIndexDesc& d : old)
-        if (hvk_PartRemoveFiles(&d, status) != 0) return;
-    for (int n : {2, 3, 7, 8})
-        if (hvk_PartRemoveFiles(&wa->desc[n], status) != 0) return;
-    hvk_DelListsRemove(&old[0], &old[1], status);
-    if (status->retcode) return;
-    hvk_DelListsRemove(&wa->desc[2], &wa->desc[3], status);
+    HvkIndexDesc* const live[4] = {&wa->desc[0], &wa->desc[1], &wa->desc[5], &wa->desc[6]};
+    HvkIndexDesc* const fresh[4] = {&wa->desc[2], &wa->desc[3], &wa->desc[7], &wa->desc[8]};
+    hvk_PartLeftoversRemove(live, fresh, status);
 }
 
 void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
@@ -464,17 +447,8 @@ void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp)
     if (cwp == nullptr || strcmp(cwp->tag, HVK_CREATE_TAG) != 0) return fail(gsp, HVK_RC_HANDLE, 12);
     memset(cparmp, 0, sizeof *cparmp);
     const HvkIndexInfo& c = cwp->cparm;
-    cparmp->ngram_len = cwp->binfo.keyChars;
-    cparmp->aux_len = cwp->binfo.headUnits;
-    cparmp->cell_size = cwp->binfo.cellSize;
+    hvk_IndexInfoFromBasic(&cwp->binfo, cparmp);
     cparmp->unit_size = cwp->unit_size;
-    memcpy(cparmp->format, cwp->binfo.format, 4);
-    cparmp->codepage = cwp->binfo.codepage;
-    cparmp->purpose = cwp->binfo.purpose;
-    cparmp->disable = cwp->binfo.disable;
-    cparmp->word_rule = cwp->binfo.wordRule;
-    cparmp->zero1 = cwp->binfo.parmInt;
-    cparmp->vvglength = cwp->binfo.groupSize;
     cparmp->cell_mark = c.cell_mark;
     cparmp->set_mark = c.set_mark;
     cparmp->test_mark = c.test_mark;
@@ -514,8 +488,10 @@ void HVK_createIndexTerm(HvkWorkArea* wa, uint8_t proc, HvkStatus* gsp)
     HvkStatus closing{};
     hvk_ExistingDocsFree(wa->existing, &closing);
     wa->existing = nullptr;
-    HvkIndexDesc M = aside(wa, 0, HVK_GEN_OLD_MAIN), S = aside(wa, 1, HVK_GEN_OLD_SUPP);
-    HvkIndexDesc M1 = aside(wa, 5, HVK_GEN_OLD_MAIN), S1 = aside(wa, 6, HVK_GEN_OLD_SUPP);
+    HvkIndexDesc M = hvk_IndexDescAside(&wa->desc[0], HVK_GEN_OLD_MAIN);
+    HvkIndexDesc S = hvk_IndexDescAside(&wa->desc[1], HVK_GEN_OLD_SUPP);
+    HvkIndexDesc M1 = hvk_IndexDescAside(&wa->desc[5], HVK_GEN_OLD_MAIN);
+    HvkIndexDesc S1 = hvk_IndexDescAside(&wa->desc[6], HVK_GEN_OLD_SUPP);
     HvkIndexDesc* d = wa->desc;
     const bool hasMain = wa->main_exists == 'E';
     if (proc == 'C') {

@@ -92,6 +92,19 @@ void hvk_DelListsRemove(HvkIndexDesc* first, HvkIndexDesc* second, HvkStatus* st
     if (dir.exists() && rmdir(dir.p) != 0) hvk_StatusFile(status, HVK_RC_RMDIR, 1809, dir.p, errno);
 }
 
+void hvk_PartLeftoversRemove(HvkIndexDesc* const live[4], HvkIndexDesc* const fresh[4], HvkStatus* status) {
+    HvkIndexDesc old[4];
+    for (int i = 0; i < 4; ++i) old[i] = hvk_IndexDescAside(live[i], i % 2 == 0 ? HVK_GEN_OLD_MAIN : HVK_GEN_OLD_SUPP);
+    for (HvkIndexDesc& o : old)
+        if (hvk_PartRemoveFiles(&o, status) != 0 || status->retcode != 0) return;
+    if (fresh != nullptr)
+        for (int i = 0; i < 4; ++i)
+            if (hvk_PartRemoveFiles(fresh[i], status) != 0 || status->retcode != 0) return;
+    hvk_DelListsRemove(&old[0], &old[1], status);
+    if (status->retcode != 0 || fresh == nullptr) return;
+    hvk_DelListsRemove(fresh[0], fresh[1], status);
+}
+
 int32_t hvk_PartDirMove(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status) {
     return moveDir(from, to, HVK_K_PARTDIR, 1806, status);
 }

@@ -17,6 +17,11 @@
 int32_t hvk_PartRemoveFiles(HvkIndexDesc* d, HvkStatus* status);
 void hvk_IndexDeleteFiles(HvkIndexDesc* d0, HvkIndexDesc* d1, HvkStatus* status);
 void hvk_DelListsRemove(HvkIndexDesc* first, HvkIndexDesc* second, HvkStatus* status);
+/* What an interrupted run or merge left beside the live parts live[0..3]
+ * (main and supplementary part of sub-part 0, then of sub-part 1): their
+ * set-aside ('%') copies, the new parts fresh[0..3] when fresh is given, and
+ * the deletion lists of both. Stops at the first failure. */
+void hvk_PartLeftoversRemove(HvkIndexDesc* const live[4], HvkIndexDesc* const fresh[4], HvkStatus* status);
 /* 0, the access test's failure value (source missing, nothing changed), or 9. */
 int32_t hvk_PartDirMove(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status);
 int32_t hvk_DelListMove(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status);

@@ -79,6 +79,15 @@ void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8
     }
 }
 
+HvkIndexDesc hvk_IndexDescAside(const HvkIndexDesc* d, int32_t generation) {
+    HvkIndexDesc a = *d;
+    a.generation = generation;
+    a.mainFile = a.secondFile = nullptr;
+    a.store = nullptr;
+    a.delList = nullptr;
+    return a;
+}
+
 int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code) {
     int k = code & 7;
     const char* dir = d->indexDir;

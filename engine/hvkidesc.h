@@ -119,6 +119,10 @@ int32_t hvk_IndexNameCheck(const char* name);
 void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8_t supp, uint8_t subPart,
                       const char* letters, const char* partName, HvkStatus* status);
 
+/* A copy of d in another generation (a set-aside or new form of the same
+ * part), holding none of d's open files, store or deletion list. */
+HvkIndexDesc hvk_IndexDescAside(const HvkIndexDesc* d, int32_t generation);
+
 /* Writes the path of kind code for d into out (cap bytes). Returns the length,
  * or -1 (out empty) when it does not fit. Reads d only. */
 int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code);

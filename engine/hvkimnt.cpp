@@ -37,26 +37,16 @@ char partExists(HvkIndexDesc* d, void* info, HvkStatus* st)
     return hvk_IndexCheckExists(d, info, st);
 }
 
+bool nameGiven(const char* n) { return n != nullptr && n[0] != '\0' && strlen(n) <= HVK_NAME_LIMIT; }
+
 void pathOf(char* out, const HvkIndexDesc* d, uint8_t code) { hvk_MakeIndexPath(out, HVK_IDX_PATH, d, code); }
 
-/* What interrupted runs left: the "%" and "#" generations of both
- * sub-parts and their deletion lists. d[0..3] sub-part 0 generations 0..3,
- * d[4..7] the same for sub-part 1. */
+/* d[0..3] sub-part 0 generations 0..3, d[4..7] the same for sub-part 1. */
 void leftoversRemove(HvkIndexDesc d[8], HvkStatus* st)
 {
-    HvkIndexDesc old[4] = {d[0], d[1], d[4], d[5]};
-    old[0].generation = HVK_GEN_OLD_MAIN;
-    old[1].generation = HVK_GEN_OLD_SUPP;
-    old[2].generation = HVK_GEN_OLD_MAIN;
-    old[3].generation = HVK_GEN_OLD_SUPP;
-    for (HvkIndexDesc& o : old)
-        if (hvk_PartRemoveFiles(&o, st) != 0 || failed(st)) return;
-    HvkIndexDesc* fresh[4] = {&d[2], &d[3], &d[6], &d[7]};
-    for (HvkIndexDesc* f : fresh)
-        if (hvk_PartRemoveFiles(f, st) != 0 || failed(st)) return;
-    hvk_DelListsRemove(&old[0], &old[1], st);
-    if (failed(st)) return;
-    hvk_DelListsRemove(&d[2], &d[3], st);
+    HvkIndexDesc* const live[4] = {&d[0], &d[1], &d[4], &d[5]};
+    HvkIndexDesc* const fresh[4] = {&d[2], &d[3], &d[6], &d[7]};
+    hvk_PartLeftoversRemove(live, fresh, st);
 }
 
 void traceEnd(HvkFrame& f) { f.end(LOC); f.endStatus(LOC); }
@@ -136,8 +126,7 @@ void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const 
     f.started();
     f.clearStatus();
 
-    auto nameOk = [](const char* n) { return n != nullptr && n[0] != '\0' && strlen(n) <= HVK_NAME_LIMIT; };
-    if (!nameOk(idxname) || !nameOk(newname) || idxdir == nullptr || hvk_IndexNameCheck(newname) != 0 ||
+    if (!nameGiven(idxname) || !nameGiven(newname) || idxdir == nullptr || hvk_IndexNameCheck(newname) != 0 ||
         (which == 3 && newdir == nullptr)) {
         fail(gsp, HVK_RC_INDEXNAME, 423);
     } else if (strlen(idxdir) > HVK_NAME_LIMIT) {
@@ -224,8 +213,7 @@ void HVK_copyIndex(const char* idxname, const char* idxdir, const char* letters,
     f.started();
     f.clearStatus();
 
-    auto nameOk = [](const char* n) { return n != nullptr && n[0] != '\0' && strlen(n) <= HVK_NAME_LIMIT; };
-    if (!nameOk(idxname) || !nameOk(newname) || idxdir == nullptr || newdir == nullptr) {
+    if (!nameGiven(idxname) || !nameGiven(newname) || idxdir == nullptr || newdir == nullptr) {
         fail(gsp, HVK_RC_INDEXNAME, 2315);
     } else if (strlen(idxdir) > HVK_NAME_LIMIT) {
         fail(gsp, HVK_RC_NAME_LENGTH, 2316);
@@ -317,16 +305,8 @@ int32_t HVK_getIndexBasicInfo(const char* idxname, const char* idxdir, const cha
         return end();
     }
     if (cparmp != nullptr) {
-        cparmp->ngram_len = mainInfo->keyChars;
-        cparmp->aux_len = mainInfo->headUnits == 0 ? 3 : mainInfo->headUnits;
-        cparmp->cell_size = mainInfo->cellSize;
-        memcpy(cparmp->format, mainInfo->format, 4);
-        cparmp->codepage = mainInfo->codepage;
-        cparmp->purpose = mainInfo->purpose;
-        cparmp->disable = mainInfo->disable;
-        cparmp->word_rule = mainInfo->wordRule;
-        cparmp->zero1 = mainInfo->parmInt;
-        cparmp->vvglength = mainInfo->groupSize;
+        hvk_IndexInfoFromBasic(mainInfo, cparmp);
+        if (mainInfo->headUnits == 0) cparmp->aux_len = 3;
         cparmp->block_threshold = mainInfo->blockThreshold;
         cparmp->block_rsv1 = mainInfo->blockLength;
         cparmp->block_rsv2 = mainInfo->blockParam2;

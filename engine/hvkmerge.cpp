@@ -4,15 +4,24 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "hvkbinf.h"
 #include "hvkcrun.h"
-#include "hvkfset.h"
-#include "hvkpsbr.h"
+#include "hvkdel.h"
 #include "hvkframe.h"
+#include "hvkfset.h"
 #include "hvkidesc.h"
+#include "hvkkeyf.h"
+#include "hvklmrg.h"
+#include "hvkplrd.h"
+#include "hvkpsbr.h"
+#include "hvksect.h"
 #include "hvkstatus.h"
+#include "hvksys.h"
 #include "hvkwork.h"
+#include "hvkxidx.h"
 
 #define LOC HVK_LOC("hvk_xcre")
 
@@ -27,16 +36,6 @@ void show(HvkWorkArea* wa, const char* what)
 {
     hvk_ShowProgress(&wa->timing, wa->part_name ? wa->part_name : "", 5, 'T', wa->display);
     hvk_ShowProgress(&wa->timing, what, 5, 'N', wa->display);
-}
-
-HvkIndexDesc aside(const HvkWorkArea* wa, int n, int32_t gen)
-{
-    HvkIndexDesc d = wa->desc[n];
-    d.generation = gen;
-    d.mainFile = d.secondFile = nullptr;
-    d.store = nullptr;
-    d.delList = nullptr;
-    return d;
 }
 
 /* One completed step of a commit, to be undone in reverse. */
@@ -73,7 +72,8 @@ void undo(std::vector<Done>& done)
 bool commitKind(HvkWorkArea* wa, std::vector<Done>& done, HvkStatus* st)
 {
     HvkIndexDesc* d = wa->desc;
-    HvkIndexDesc m = aside(wa, 0, HVK_GEN_OLD_MAIN), s = aside(wa, 1, HVK_GEN_OLD_SUPP);
+    HvkIndexDesc m = hvk_IndexDescAside(&wa->desc[0], HVK_GEN_OLD_MAIN);
+    HvkIndexDesc s = hvk_IndexDescAside(&wa->desc[1], HVK_GEN_OLD_SUPP);
     if (wa->finish_mark == 'N') {
         // The new part's keys are those of main: its vocabulary index stays.
         hvk_PartCopyFiles(&d[5], &d[7], st);
@@ -88,11 +88,8 @@ bool commitKind(HvkWorkArea* wa, std::vector<Done>& done, HvkStatus* st)
 
 void removeAside(HvkWorkArea* wa, HvkStatus* st)
 {
-    HvkIndexDesc old[4] = {aside(wa, 0, HVK_GEN_OLD_MAIN), aside(wa, 1, HVK_GEN_OLD_SUPP),
-                           aside(wa, 5, HVK_GEN_OLD_MAIN), aside(wa, 6, HVK_GEN_OLD_SUPP)};
-    for (HvkIndexDesc& o : old)
-        if (hvk_PartRemoveFiles(&o, st) != 0 || failed(st)) return;
-    hvk_DelListsRemove(&old[0], &old[1], st);
+    HvkIndexDesc* const live[4] = {&wa->desc[0], &wa->desc[1], &wa->desc[5], &wa->desc[6]};
+    hvk_PartLeftoversRemove(live, nullptr, st);
 }
 
 void removeNew(HvkWorkArea* wa)
@@ -182,17 +179,6 @@ void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t starte
 
 /* ---- Merging one index kind -------------------------------------------- */
 
-#include <algorithm>
-
-#include "hvkbinf.h"
-#include "hvkdel.h"
-#include "hvkkeyf.h"
-#include "hvklmrg.h"
-#include "hvkplrd.h"
-#include "hvkpsbr.h"
-#include "hvksect.h"
-#include "hvksys.h"
-#include "hvkxidx.h"
 
 namespace {
 

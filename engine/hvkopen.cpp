@@ -176,16 +176,7 @@ namespace {
 void fillInfo(HvkIndexInfo* out, const HvkBasicInfo& b, bool specials) {
     if (out == nullptr) return;
     memset(out, 0, sizeof *out);
-    out->ngram_len = b.keyChars;
-    out->aux_len = b.headUnits;
-    out->cell_size = b.cellSize;
-    memcpy(out->format, b.format, 4);
-    out->codepage = b.codepage;
-    out->purpose = b.purpose;
-    out->disable = b.disable;
-    out->word_rule = b.wordRule;
-    out->zero1 = b.parmInt;
-    out->vvglength = b.groupSize;
+    hvk_IndexInfoFromBasic(&b, out);
     if (specials) {
         out->special_alpha_num = b.specialNum;
         memcpy(out->special_alpha_list, b.special, sizeof out->special_alpha_list);
