@@ -251,9 +251,7 @@ void removeQuiet(HvkIndexDesc* d)
  * never taken for an absent one. */
 bool livePart(HvkIndexDesc* d, HvkBasicInfo* info, HvkStatus* gsp) {
     d->formatFlags |= HVK_FMT_TAKE_INFO;
-    char e = hvk_IndexCheckExists(d, info, gsp);
-    if (e == 'A' && gsp->retcode == 0) fail(gsp, HVK_RC_OPEN, 2302);
-    return e == 'E' && gsp->retcode == 0;
+    return hvk_IndexCheckExists(d, info, gsp) == 'E' && gsp->retcode == 0;
 }
 
 /* The parts of the index kind being extended. The main part's key format

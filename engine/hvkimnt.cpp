@@ -290,16 +290,13 @@ int32_t HVK_getIndexBasicInfo(const char* idxname, const char* idxdir, const cha
     }
     hvk_IndexDescSet(d, idxname, idxdir, 0, 0, letters, partName, gsp);
     if (failed(gsp)) return end();
-    char a = partExists(d, mainInfo, gsp);
-    if (a == 'A') {
-        if (!failed(gsp)) fail(gsp, HVK_RC_OPEN, 479);
-        return end();
-    }
-    if (a != 'E') {
-        if (!failed(gsp)) fail(gsp, HVK_RC_NOINDEX, 477);
-        return end();
-    }
+    // Access denied (3/2302) and a part that cannot be read end here too.
+    const char a = partExists(d, mainInfo, gsp);
     if (failed(gsp)) return end();
+    if (a != 'E') {
+        fail(gsp, HVK_RC_NOINDEX, 477);
+        return end();
+    }
     if (memcmp(mainInfo->version, HVK_VERSION_TAG, 4) != 0) {
         fail(gsp, HVK_RC_VERSION, 474);
         return end();

@@ -467,12 +467,8 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     HvkIndexDesc probe = wa->desc[0];
     probe.formatFlags |= HVK_FMT_TAKE_INFO;
     char e = hvk_IndexCheckExists(&probe, &in[0].info, gsp);
+    // A part that cannot be accessed is a failure (3/2302), never an absent part.
     if (failed(gsp)) return failEnd();
-    if (e == 'A') {
-        // A part that cannot be read is a failure, never an absent part.
-        hvk_StatusSet(gsp, HVK_RC_OPEN, 479, nullptr, nullptr, 0);
-        return failEnd();
-    }
     if (e != 'E') {
         wa->merge_inputs = 0;
         failEnd();
@@ -483,10 +479,6 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     probe.formatFlags |= HVK_FMT_TAKE_INFO;
     char es = hvk_IndexCheckExists(&probe, &in[1].info, gsp);
     if (failed(gsp)) return failEnd();
-    if (es == 'A') {
-        hvk_StatusSet(gsp, HVK_RC_OPEN, 479, nullptr, nullptr, 0);
-        return failEnd();
-    }
     int nIn = es == 'E' ? 2 : 1;
     if (nIn == 1 && hvk_DelListGetCount(wa->desc[0].delList) == 0) {
         wa->merge_inputs = 0;
