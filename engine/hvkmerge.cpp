@@ -160,13 +160,10 @@ void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t starte
             }
         }
     }
+    // The release drops the deletion lists unwritten.
     for (HvkWorkArea* a : areas) {
         if (a == nullptr) continue;
         HvkStatus s{};
-        for (int i = 0; i < 4; ++i) {
-            hvk_DelListSave(a->desc[i].delList, nullptr, &s);
-            a->desc[i].delList = nullptr;
-        }
         hvk_ReleaseAll(a, &s);
     }
     if (hvk_TraceOn()) {
@@ -426,11 +423,6 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     wa->cparm.test_mark = testMark;
     wa->part_name = partName;
     auto failEnd = [&] {
-        for (int i : {0, 1}) {
-            HvkStatus s{};
-            hvk_DelListSave(wa->desc[i].delList, nullptr, &s);
-            wa->desc[i].delList = nullptr;
-        }
         HvkStatus s{};
         hvk_ReleaseAll(wa, &s);
         *cwpp = nullptr;
