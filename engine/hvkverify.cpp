@@ -368,7 +368,8 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             fail(gsp, HVK_RC_INTEGRITY, 445);
             break;
         }
-        hvk_SortDocTable(table.data(), tableCount);
+        // Only a key that added documents leaves the table unsorted.
+        if (tableCount > sortedCount) hvk_SortDocTable(table.data(), tableCount);
         pct.show(j, total);
     }
     if (!failed(gsp)) {
