@@ -22,6 +22,14 @@ namespace {
 
 bool failed(const HvkStatus* st) { return st->retcode != 0; }
 
+/* A kind's failure becomes the call's; the kinds done before stay marked. */
+void kindFailed(HvkStatus* gsp, const HvkStatus* s)
+{
+    uint8_t bits = gsp->processed_index;
+    hvk_StatusCopy(gsp, s);
+    gsp->processed_index = bits;
+}
+
 /* Removes both kinds of an index, each into its own status; the first
  * failure other than a missing kind lands in *st. */
 void deleteBothKinds(const char* name, const char* dir, HvkStatus* st)
@@ -51,9 +59,7 @@ void copyIndex(const char* idxname, const char* idxdir, const char* newname, con
         HVK_copyIndex(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], newname, newdir, &s);
         if (s.retcode == HVK_RC_NOINDEX) continue;
         if (failed(&s)) {
-            uint8_t bits = gsp->processed_index;
-            hvk_StatusCopy(gsp, &s);
-            gsp->processed_index = bits;
+            kindFailed(gsp, &s);
             break;
         }
         copied = true;
@@ -351,9 +357,7 @@ HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* i
                              hvk_CellSetMark, hvk_CellTestMark, 1, nullptr, &s);
             if (s.retcode == HVK_RC_NOINDEX) continue;
             if (failed(&s)) {
-                uint8_t bits = gsp->processed_index;
-                hvk_StatusCopy(gsp, &s);
-                gsp->processed_index = bits;
+                kindFailed(gsp, &s);
                 break;
             }
             (k == 0 ? h->full : h->item) = wa;

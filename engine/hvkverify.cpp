@@ -27,7 +27,7 @@
 namespace {
 
 constexpr int32_t kBoundaryKey = HVK_SPECIAL_BOUNDARY;
-constexpr int kMaxRecs = 255;
+constexpr int kMaxRecs = HVK_KEY_MAX_RECORDS;
 
 bool failed(const HvkStatus* st) { return st->retcode != 0; }
 void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
@@ -41,6 +41,31 @@ void diskImage(const HvkKeyRec& k, uint8_t out[HVK_KEYREC])
 }
 
 bool hasOffset(const HvkKeyRec& k) { return k.offLow != 0xFFFFFFFFu; }
+
+/* A foreign version tag in the basic information is failure ec. */
+void checkVersion(const HvkBasicInfo* b, int32_t ec, HvkStatus* st)
+{
+    if (!failed(st) && memcmp(b->version, HVK_VERSION_TAG, 4) != 0) {
+        char tag[5] = {};
+        memcpy(tag, b->version, 4);
+        hvk_StatusSet(st, HVK_RC_VERSION, ec, tag, nullptr, 0);
+    }
+}
+
+/* Key j of a part's walk into cur: a special key from the basic
+ * information, else the next key record with its continuations (*recNo
+ * moves past them). Running out of records is integrity failure eofEc. */
+void loadKey(HvkIndexDesc* d, const HvkBasicInfo* b, int64_t j, HvkKeyRec* cur, int32_t* recNo, int32_t eofEc,
+             HvkStatus* st)
+{
+    if (j < HVK_SPECIAL_KEYS) {
+        cur[0] = b->specialKeys[j];
+        return;
+    }
+    hvk_KeyRead(d, cur, *recNo, st);
+    if (st->retcode == HVK_RC_EOF) fail(st, HVK_RC_INTEGRITY, eofEc);
+    if (!failed(st)) *recNo += cur[0].kind == 'V' && cur[0].records > 1 ? cur[0].records : 1;
+}
 
 /* Prints the percentage when it changed. */
 struct Percent {
@@ -177,11 +202,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
         out = hvk_BufOpenOnce(outfn, mode, 0, 0600);
         if (out == nullptr) hvk_StatusFile(gsp, HVK_RC_OPEN, 438, outfn, errno);
     }
-    if (!failed(gsp) && memcmp(b->version, HVK_VERSION_TAG, 4) != 0) {
-        char tag[5] = {};
-        memcpy(tag, b->version, 4);
-        hvk_StatusSet(gsp, HVK_RC_VERSION, 421, tag, nullptr, 0);
-    }
+    checkVersion(b, 421, gsp);
     const int32_t capacity = b->docCount < 0 ? 0 : b->docCount;
     if (!failed(gsp)) table.resize((size_t)capacity + 1);
     const bool grouped = b->groupSize > 0;
@@ -231,8 +252,9 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
         const bool special = j < HVK_SPECIAL_KEYS;
         if (j == kBoundaryKey) continue;
         uint8_t image[HVK_KEYREC];
+        loadKey(d, b, j, cur.data(), &recNo, 442, gsp);
+        if (failed(gsp)) break;
         if (special) {
-            cur[0] = b->specialKeys[j];
             diskImage(cur[0], image);
             if (havePrevSpecial && memcmp(image, prevImage, HVK_KEYREC) < 0) {
                 fail(gsp, HVK_RC_INTEGRITY, 482);
@@ -240,11 +262,6 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             }
             havePrevSpecial = true;
             memcpy(prevImage, image, HVK_KEYREC);
-        } else {
-            hvk_KeyRead(d, cur.data(), recNo, gsp);
-            if (gsp->retcode == HVK_RC_EOF) fail(gsp, HVK_RC_INTEGRITY, 442);
-            if (failed(gsp)) break;
-            recNo += cur[0].kind == 'V' && cur[0].records > 1 ? cur[0].records : 1;
         }
         HvkKeyRec& k = cur[0];
         if (hasOffset(k) && k.length == 0 && k.form >= 4) {
@@ -351,7 +368,8 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             fail(gsp, HVK_RC_INTEGRITY, 445);
             break;
         }
-        hvk_SortDocTable(table.data(), tableCount);
+        // Only a key that added documents leaves the table unsorted.
+        if (tableCount > sortedCount) hvk_SortDocTable(table.data(), tableCount);
         pct.show(j, total);
     }
     if (!failed(gsp)) {
@@ -423,11 +441,7 @@ void hvk_VerifyXIndex(HvkIndexDesc* d, char disp, HvkStatus* gsp)
     memset(&reader, 0, sizeof reader);
     hvk_IndexOpenFiles(d, "rb", gsp);
     if (!failed(gsp)) hvk_BasicInfoRead(d, b, nullptr, gsp);
-    if (!failed(gsp) && memcmp(b->version, HVK_VERSION_TAG, 4) != 0) {
-        char tag[5] = {};
-        memcpy(tag, b->version, 4);
-        hvk_StatusSet(gsp, HVK_RC_VERSION, 422, tag, nullptr, 0);
-    }
+    checkVersion(b, 422, gsp);
     if (!failed(gsp) && (b->varKeys != 0 || b->groupSize != 0)) fail(gsp, HVK_RC_INTEGRITY, 453);
     const int64_t total = (int64_t)HVK_SPECIAL_KEYS + b->fixedKeys + b->varKeys;
     Percent pct{disp};
@@ -435,14 +449,8 @@ void hvk_VerifyXIndex(HvkIndexDesc* d, char disp, HvkStatus* gsp)
     int32_t recNo = 0, maxDoc = -1;
     for (int64_t j = 0; j < total && !failed(gsp); ++j) {
         if (j == kBoundaryKey) continue;
-        if (j < HVK_SPECIAL_KEYS) {
-            cur[0] = b->specialKeys[j];
-        } else {
-            hvk_KeyRead(d, cur.data(), recNo, gsp);
-            if (gsp->retcode == HVK_RC_EOF) fail(gsp, HVK_RC_INTEGRITY, 454);
-            if (failed(gsp)) break;
-            recNo += cur[0].kind == 'V' && cur[0].records > 1 ? cur[0].records : 1;
-        }
+        loadKey(d, b, j, cur.data(), &recNo, 454, gsp);
+        if (failed(gsp)) break;
         const HvkKeyRec& k = cur[0];
         if (!hasOffset(k) && k.length == 0) continue;
         if (hasOffset(k) && k.length == 0) {

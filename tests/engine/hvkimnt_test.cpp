@@ -15,15 +15,16 @@
 #include "hvkdel.h"
 #include "hvkimnt.h"
 #include "index_set_fixture.h"
+#include "rename_fault.h"
 
 namespace {
 
 // Injected file-system failures: a rename that crosses volumes, the n-th
-// open below a path, every removal below a path.
+// open below a path, every removal below a path, and (rename_fault.h) a
+// rename by its source.
 std::atomic<int> g_openCountdown{-1};
 std::string g_openBelow, g_unlinkBelow;
 bool g_renameCrossesVolumes = false;
-std::string g_renameFailing;  // a rename whose source contains this fails
 
 int hookOpen(const char* path, int oflags, mode_t mode)
 {
@@ -44,15 +45,11 @@ int hookUnlink(const char* path)
 }
 int hookRename(const char* from, const char* to)
 {
-    if (!g_renameFailing.empty() && strstr(from, g_renameFailing.c_str()) != nullptr) {
-        errno = EIO;
-        return -1;
-    }
     if (g_renameCrossesVolumes) {
         errno = EXDEV;
         return -1;
     }
-    return ::rename(from, to);
+    return failingRename(from, to);
 }
 const HvkFsHooks kHooks = {hookOpen, nullptr, hookUnlink, hookRename, nullptr, nullptr};
 
@@ -73,7 +70,7 @@ protected:
         g_openBelow.clear();
         g_unlinkBelow.clear();
         g_renameCrossesVolumes = false;
-        g_renameFailing.clear();
+        g_failRenameOf.clear();
         ScratchDir::TearDown();
     }
     void writeIndex(const std::string& dir, const std::string& name, bool item = true) {
@@ -408,11 +405,11 @@ TEST_F(IndexMaint, DocumentDeletionFailedSwitchKeepsEveryCurrentList)
     // The full-text lists switch, the item lists fail: both stay as they were.
     HVKdeleteDoc(&h, "ix", src.c_str(), wrk.c_str(), second, 2, nullptr, &st);
     ASSERT_EQ(0, st.retcode);
-    g_renameFailing = "Item#del";
+    g_failRenameOf = "Item#del";
     HVKdeleteDocFinish(h, 'G', &st);
     EXPECT_EQ(9, st.retcode);
     EXPECT_EQ(1807, st.errcode);
-    g_renameFailing.clear();
+    g_failRenameOf.clear();
     EXPECT_EQ(before, snapshot(src + "/ix"));
 }
 

@@ -175,15 +175,8 @@ class MergeCreated : public MergeRun {
 protected:
     using NumberedDocs = std::vector<std::pair<int32_t, const char*>>;
     void create(const char* name, uint8_t operation, const NumberedDocs& docs) {
-        HvkSysParm sys = quiet;
-        sys.sysswitch = 'N';
-        sys.poolsize = 1 << 20;
-        std::filesystem::create_directories(path("wrk"));
-        HvkStatus st{};
         void* h = nullptr;
-        int32_t cur = 0;
-        HVKcreateIndexInit(&h, name, dir.c_str(), path("wrk").c_str(), operation, 'B', &parm, &sys, &cur,
-                           &st);
+        HvkStatus st = startSmallIndex(dir, path("wrk"), name, parm, &h, operation);
         ASSERT_EQ(0, st.retcode) << st.errcode;
         for (const auto& [no, text] : docs) {
             int32_t spos = 0;
