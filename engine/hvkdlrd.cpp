@@ -12,8 +12,6 @@ void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
 }
 
-bool hasBoundaryList(const HvkOpenPart* part) { return part->info.groupSize >= 1; }
-
 // A new reader on delimiter list dlmno, or null with the status set.
 HvkDelimReader* newReader(HvkOpenPart* part, int32_t dlmno, HvkStatus* status) {
     if (dlmno < 0 || dlmno > HVK_DELIM_MAX) {
@@ -73,7 +71,7 @@ void hvk_DelimUnitAt(HvkOpenPart* part, HvkDelimReader* r, int32_t doc, int32_t 
                      HvkDelimUnit* unit, HvkStatus* status) {
     HvkMarkList& m = r->list;
     HvkDelimUnit u{};
-    const bool boundary = hasBoundaryList(part);
+    const bool boundary = hvk_PartHasBoundaryList(part);
     if (!boundary || m.reader.keyKind == 'D') {
         // Documents as the list holds them; with a boundary list the
         // reported document, positions relative to its segment.
@@ -137,7 +135,7 @@ int32_t hvk_HitCheck(HvkOpenPart* part, HvkWordResult* w, HvkDelimReader* const*
         hvk_DelimUnitAt(part, r, w->view_doc, w->view_pos, cur, nullptr, status);
         if (status->retcode != 0) return HVK_HIT_FAIL;
     }
-    return rangeAnswer(w, &r->unit, hasBoundaryList(part) ? cur->segEnd : 0);
+    return rangeAnswer(w, &r->unit, hvk_PartHasBoundaryList(part) ? cur->segEnd : 0);
 }
 
 void hvk_DelimReadersOpen(HvkOpenPart* part, HvkWordResult* recs, int32_t word_count, const HvkOpNode* nodes,

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "hvkpsbr.h"
-#include "hvkqsort.h"
 #include "hvkstatus.h"
 
 namespace {
@@ -94,13 +93,9 @@ void hvk_FieldTableAdd(HvkFieldTable* t, uint16_t field, HvkStatus* status) {
         t->entries = grown;
         t->cap = cap;
     }
-    t->entries[t->count++] = HvkFieldEntry{field, nullptr};
-    if (t->count > 1 && field < t->entries[t->count - 2].field) hvk_FieldEntriesSort(t->entries, t->count);
-}
-
-void hvk_FieldEntriesSort(HvkFieldEntry* entries, int32_t count) {
-    hvk_QuickSort(entries, count,
-                  [](const HvkFieldEntry& a, const HvkFieldEntry& b) { return a.field < b.field; });
+    memmove(&t->entries[at + 1], &t->entries[at], sizeof(HvkFieldEntry) * static_cast<size_t>(t->count - at));
+    t->entries[at] = HvkFieldEntry{field, nullptr};
+    ++t->count;
 }
 
 int hvk_FieldTablePresent(const HvkFieldTable* t, uint16_t field, int32_t* next) {

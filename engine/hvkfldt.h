@@ -47,7 +47,6 @@ int hvk_FieldTablePresent(const HvkFieldTable* t, uint16_t field, int32_t* next)
  * has postings. Otherwise 0 and *next is the next field of the part (the
  * code of the next key of kind 'D'), or -1. */
 int hvk_FieldReaderOpen(HvkMarkList* r, HvkOpenPart* part, uint16_t field, int32_t* next, HvkStatus* status);
-void hvk_FieldEntriesSort(HvkFieldEntry* entries, int32_t count);
 /* Readers closed (the first failure kept), arrays freed, table emptied. */
 void hvk_FieldTableRelease(HvkFieldTable* t, HvkStatus* status);
 

@@ -840,20 +840,13 @@ void hvk_FuzzyMixStart(const HvkSearchWord* word, HvkFuzzyPieces* pieces, HvkOpe
             release(w, status);
             return;
         }
-        HvkPieceWord pw{ex->text, ex->alts, ex->set_mark};
-        const int32_t cw = main->info.cellSize;
         for (int32_t i = 0; i < p.kept_count; ++i) {
             const HvkFuzzyPieceInfo& in = p.info[i];
             // Only a head group can start a chain.
             if (in.cand_kind >= 0 || in.span_start > p.misses) continue;
-            const uint8_t* ch = ex->text + in.text_offset * cw;
-            if (ex->start_test != nullptr && ex->start_test(ch) == 'N') continue;
             HvkWordPiece& b = s->begin[i];
-            b.kind = 'N';
-            b.text = ch;
-            b.len = cw;
+            if (!hvk_StartKeySetOpen(ex, in.text_offset, main, &b, status)) continue;
             s->has_begin[i] = 1;
-            hvk_PieceKeySetOpen(&pw, &b, in.text_offset, main, 'B', status, 0);
             if (status->retcode != 0) {
                 release(w, status);
                 return;

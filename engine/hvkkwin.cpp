@@ -109,6 +109,18 @@ bool hvk_KeySetStandsAt(HvkKeySetCursor* c, int32_t doc, int32_t pos, HvkOpenPar
     return hvk_KeySetSeek(c, doc, pos, part, status) && c->doc == doc && c->pos == pos;
 }
 
+bool hvk_StartKeySetOpen(const HvkExactWord* ex, int32_t offset, HvkOpenPart* part, HvkWordPiece* p,
+                         HvkStatus* status) {
+    const uint8_t* ch = ex->text + offset * part->info.cellSize;
+    if (ex->start_test != nullptr && ex->start_test(ch) == 'N') return false;
+    HvkPieceWord pw{ex->text, ex->alts, ex->set_mark};
+    p->kind = 'N';
+    p->text = ch;
+    p->len = part->info.cellSize;
+    hvk_PieceKeySetOpen(&pw, p, offset, part, 'B', status, 0);
+    return true;
+}
+
 void hvk_KeySetWindowsNextHit(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P,
                               HvkStatus* status) {
     auto* s = static_cast<KeySetWindowsState*>(w->state);
@@ -197,13 +209,8 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
             return;
         }
         for (int32_t o = 0; o < s->start_count; ++o) {
-            const uint8_t* ch = ex->text + o * cw;
-            if (ex->start_test != nullptr && ex->start_test(ch) == 'N') continue;  // kStartFree
             HvkWordPiece& p = s->start[o];
-            p.kind = 'N';
-            p.text = ch;
-            p.len = cw;
-            hvk_PieceKeySetOpen(&pw, &p, o, part, 'B', status, 0);
+            if (!hvk_StartKeySetOpen(ex, o, part, &p, status)) continue;  // kStartFree
             if (status->retcode != 0) {
                 release(w, status);
                 return;

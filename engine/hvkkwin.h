@@ -31,4 +31,11 @@ bool hvk_KeySetSeek(HvkKeySetCursor* c, int32_t doc, int32_t pos, HvkOpenPart* p
 /* 1 when the cursor has a posting exactly at (doc, pos), moving it there. */
 bool hvk_KeySetStandsAt(HvkKeySetCursor* c, int32_t doc, int32_t pos, HvkOpenPart* part, HvkStatus* status);
 
+/* With the start option: p becomes the begin-marker key set of the word's
+ * character at offset (see status; a count of 0 when no such key exists).
+ * False, with p untouched, when the word's start test refuses the
+ * character: a chain may start there unmarked. */
+bool hvk_StartKeySetOpen(const HvkExactWord* ex, int32_t offset, HvkOpenPart* part, HvkWordPiece* p,
+                         HvkStatus* status);
+
 #endif

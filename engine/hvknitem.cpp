@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "hvkkeyf.h"
+#include "hvkpcur.h"
 #include "hvkplrd.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
@@ -346,7 +347,7 @@ void hvk_ItemRangeOpen(const HvkItemRange* range, HvkWordResult* w, HvkOpenPart*
         hvk_EndOfHits(w);
         return;
     }
-    s->boundary = part->info.groupSize > 0;
+    s->boundary = hvk_PartHasBoundaryList(part);
     scanRange(range, s, part, status);
     if (status->retcode != 0) {
         freeState(s, status);

@@ -14,8 +14,6 @@
 
 namespace {
 
-bool hasBoundaryList(const HvkOpenPart* part) { return part->info.groupSize >= 1; }
-
 void plainStart(HvkPostCursor* cur) {
     cur->doc = -1;
     cur->segNo = -1;
@@ -34,7 +32,7 @@ void boundaryStart(HvkOpenPart* part, HvkListReader* reader, HvkPostCursor* cur)
 void hvk_PostCursorOpen(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, HvkPostCursor* cur,
                         HvkStatus* status) {
     memset(cur, 0, sizeof *cur);
-    if (!hasBoundaryList(part)) {
+    if (!hvk_PartHasBoundaryList(part)) {
         plainStart(cur);
         return;
     }
@@ -63,7 +61,7 @@ void hvk_PostCursorInit(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* 
                         HvkStatus* status) {
     (void)descCopy;
     memset(cur, 0, sizeof *cur);
-    if (!hasBoundaryList(part)) {
+    if (!hvk_PartHasBoundaryList(part)) {
         plainStart(cur);
         return;
     }
@@ -78,7 +76,7 @@ int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDes
 
 int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy, int32_t doc,
                            int32_t pos, const HvkWordResult* word, HvkPostCursor* cur, HvkStatus* status) {
-    if (!hasBoundaryList(part)) {
+    if (!hvk_PartHasBoundaryList(part)) {
         if (doc != cur->doc) {
             cur->doc = doc;
             cur->segNo = doc;
@@ -136,7 +134,7 @@ int32_t hvk_PostCursorSeek(HvkOpenPart* part, HvkListReader* reader, HvkIndexDes
 }
 
 void hvk_PostCursorClose(HvkOpenPart* part, HvkListReader* reader, HvkIndexDesc* descCopy) {
-    if (!hasBoundaryList(part)) return;
+    if (!hvk_PartHasBoundaryList(part)) return;
     HvkStatus scratch{};
     hvk_ListReaderClose(reader, &scratch);
     HvkStatus scratch2{};

@@ -27,6 +27,9 @@
 #define HVK_ANY_POS INT32_C(0x3fffffff)
 #define HVK_UNSORTED_LIMIT 20
 
+/* Block grouping (1 or more) is what gives a part its boundary list. */
+inline bool hvk_PartHasBoundaryList(const HvkOpenPart* part) { return part->info.groupSize >= 1; }
+
 struct HvkPostCursor {
     int32_t doc;
     int32_t segStart;

@@ -89,7 +89,7 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
     }
     // A BACKREF word reports reported documents; in a part with a boundary
     // list it translates them into postings through a reader of its own.
-    if (part0 == nullptr || part0->info.groupSize < 1) return;
+    if (part0 == nullptr || !hvk_PartHasBoundaryList(part0)) return;
     for (int32_t i = 0; i < count; ++i) {
         if (words[i].type != 'B') continue;
         auto* r = static_cast<HvkListReader*>(calloc(1, sizeof(HvkListReader)));

@@ -12,6 +12,7 @@
 
 #include "hvkkeyf.h"
 #include "hvkpath.h"
+#include "hvkpcur.h"
 #include "hvkplrd.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
@@ -863,7 +864,7 @@ void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut*, HvkSta
     }
     // With block grouping the document list gives posting documents, of
     // which the boundary list names the reported ones.
-    bool grouped = part->info.groupSize >= 1;
+    bool grouped = hvk_PartHasBoundaryList(part);
     if (grouped)
         hvk_ListReaderInit(&s->reader, &part->info.specialKeys[HVK_SPECIAL_BOUNDARY], -1);
     else
