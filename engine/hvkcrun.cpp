@@ -288,6 +288,16 @@ void existingParts(HvkWorkArea* wa, HvkStatus* gsp) {
 
 const char* hvk_GetEngineMarker() { return "DUV_ENGINE_HVK_ONLY"; }
 
+void hvk_WorkPartDescsSet(HvkWorkArea* wa, const char* idxname, const char* dir, const char* letters,
+                          const char* partName, HvkStatus* status)
+{
+    for (int n : {0, 1, 2, 3, 5, 6, 7, 8}) {
+        hvk_IndexDescSet(&wa->desc[n], idxname, dir, 0, static_cast<uint8_t>(n / 5), letters, partName, status);
+        wa->desc[n].generation = n % 5;
+        if (status->retcode != 0) return;
+    }
+}
+
 void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status)
 {
     HvkIndexDesc* const live[4] = {&wa->desc[0], &wa->desc[1], &wa->desc[5], &wa->desc[6]};

@@ -174,4 +174,8 @@ void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp)
 void HVK_createIndexTerm(HvkWorkArea* cwp, uint8_t proc, HvkStatus* gsp);
 void hvk_ReleaseAll(HvkWorkArea* wa, HvkStatus* gsp);
 void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status);
+/* Names the live and new parts of both sub-parts (descriptors 0-3 and 5-8,
+ * generation n % 5) in dir; stops at the first failure. */
+void hvk_WorkPartDescsSet(HvkWorkArea* wa, const char* idxname, const char* dir, const char* letters,
+                          const char* partName, HvkStatus* status);
 const char* hvk_GetEngineMarker();

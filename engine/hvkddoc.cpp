@@ -37,11 +37,7 @@ void hvk_DelDocOpen(HvkWorkArea** cwpp, const char* idxname, const char* idxdir,
         return;
     }
     wa->part_name = partName;
-    for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) {
-        hvk_IndexDescSet(&wa->desc[i], idxname, idxdir, 0, static_cast<uint8_t>(i / 5), letters, partName, gsp);
-        wa->desc[i].generation = i % 5;
-        if (failed(gsp)) break;
-    }
+    hvk_WorkPartDescsSet(wa, idxname, idxdir, letters, partName, gsp);
     if (!failed(gsp)) hvk_WorkLeftoversRemove(wa, gsp);
     *cwpp = wa;
 }
@@ -112,10 +108,5 @@ void hvk_DelDocFinishFiles(HvkWorkArea* full, HvkWorkArea* item, char letter, Hv
 void hvk_DelDocFree(HvkWorkArea* wa)
 {
     if (wa == nullptr) return;
-    HvkStatus scratch{};
-    for (int i = 0; i < 4; ++i) {
-        hvk_DelListSave(wa->desc[i].delList, nullptr, &scratch);
-        wa->desc[i].delList = nullptr;
-    }
-    hvk_WorkAreaFree(wa);
+    hvk_WorkAreaFree(wa);  // drops the deletion lists unwritten
 }

@@ -46,6 +46,11 @@ int32_t hvk_KeyBlockFind(const uint8_t* key, const HvkOpenPart* part, int32_t* e
 /* Record n (n < 0: at the current position) with the continuations of a
  * variable key; buf holds 255 records. */
 void hvk_KeyRead(HvkIndexDesc* d, HvkKeyRec* buf, int32_t n, HvkStatus* status);
+/* Records the key headed by head takes in the key file: a variable key's
+ * head and its continuations, one for any other key. */
+static inline int32_t hvk_KeyRecordCount(const HvkKeyRec* head) {
+    return head->kind == 'V' && head->records > 1 ? head->records : 1;
+}
 void hvk_KeyReadRun(HvkIndexDesc* d, HvkKeyRec* buf, int32_t first, int32_t count, uint8_t convert,
                     HvkStatus* status);
 int hvk_KeyCompare(const HvkKeyRec* a, const HvkKeyRec* b);

@@ -332,7 +332,7 @@ void readNext(Input& in, HvkStatus* status)
     if (in.next >= in.end) return;
     hvk_KeyRead(&in.desc, in.key, in.next, status);
     if (status->retcode) return;
-    in.next += in.key[0].kind == 'V' && in.key[0].records > 1 ? in.key[0].records : 1;
+    in.next += hvk_KeyRecordCount(&in.key[0]);
     in.has = true;
 }
 

@@ -209,7 +209,7 @@ void readKeys(Input& in, HvkStatus* st)
     for (int32_t n = 0; n < total && !failed(st); ++n) {
         hvk_KeyRead(in.desc, buf.data(), rec, st);
         if (failed(st)) return;
-        int32_t r = buf[0].kind == 'V' && buf[0].records > 1 ? buf[0].records : 1;
+        int32_t r = hvk_KeyRecordCount(&buf[0]);
         in.keys.emplace_back(buf.begin(), buf.begin() + r);
         rec += r;
     }
@@ -444,11 +444,8 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     wa->line6 = 'N';
     show(wa, " Start...");
     snprintf(wa->workdir, sizeof wa->workdir, "%s", wrkdir);
-    for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) {
-        hvk_IndexDescSet(&wa->desc[i], idxname, outdir, 0, static_cast<uint8_t>(i / 5), letters, partName, gsp);
-        wa->desc[i].generation = i % 5;
-        if (failed(gsp)) return failEnd();
-    }
+    hvk_WorkPartDescsSet(wa, idxname, outdir, letters, partName, gsp);
+    if (failed(gsp)) return failEnd();
     hvk_WorkLeftoversRemove(wa, gsp);
     if (failed(gsp)) return failEnd();
     for (int i : {0, 1}) {

@@ -64,7 +64,7 @@ void loadKey(HvkIndexDesc* d, const HvkBasicInfo* b, int64_t j, HvkKeyRec* cur, 
     }
     hvk_KeyRead(d, cur, *recNo, st);
     if (st->retcode == HVK_RC_EOF) fail(st, HVK_RC_INTEGRITY, eofEc);
-    if (!failed(st)) *recNo += cur[0].kind == 'V' && cur[0].records > 1 ? cur[0].records : 1;
+    if (!failed(st)) *recNo += hvk_KeyRecordCount(&cur[0]);
 }
 
 /* Prints the percentage when it changed. */

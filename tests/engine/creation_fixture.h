@@ -17,6 +17,7 @@
 #include "engine/hvkapi.h"
 #include "engine/hvkccall.h"
 #include "engine/hvkcoder.h"
+#include "engine/hvkkeyf.h"
 #include "engine/hvkpsbr.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
@@ -75,7 +76,7 @@ inline Dump dump(const std::string& dir, const std::string& name, uint8_t subPar
         hvk_KeyRead(&part.desc, buf, n, &st);
         EXPECT_EQ(0, st.retcode);
         if (st.retcode) break;
-        int recs = buf[0].kind == 'V' && buf[0].records > 1 ? buf[0].records : 1;
+        int recs = hvk_KeyRecordCount(&buf[0]);
         std::string key(1, static_cast<char>(buf[0].kind));
         key.append(reinterpret_cast<const char*>(buf[0].head), 6);
         for (int i = 1; i < recs; ++i) key.append(reinterpret_cast<const char*>(&buf[i]) + 6, 22);

@@ -43,11 +43,7 @@ protected:
         HvkWorkArea* wa = hvk_WorkAreaNew(HVK_MERGE_TAG);
         wa->part_name = hvk_PartNames[kind];
         HvkStatus st{};
-        for (int i : {0, 1, 2, 3, 5, 6, 7, 8}) {
-            hvk_IndexDescSet(&wa->desc[i], "ix", dir.c_str(), 0, (uint8_t)(i / 5), hvk_KindLetters[kind],
-                             hvk_PartNames[kind], &st);
-            wa->desc[i].generation = i % 5;
-        }
+        hvk_WorkPartDescsSet(wa, "ix", dir.c_str(), hvk_KindLetters[kind], hvk_PartNames[kind], &st);
         wa->merge_inputs = inputs;
         wa->finish_mark = mark;
         wa->line6 = line6;

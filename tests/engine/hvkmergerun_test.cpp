@@ -64,7 +64,7 @@ protected:
         for (int32_t n = 0; n < b.fixedKeys + b.varKeys; ++n) {
             hvk_KeyRead(&d, buf.data(), rec, &st);
             EXPECT_EQ(0, st.retcode);
-            int32_t recs = buf[0].kind == 'V' && buf[0].records > 1 ? buf[0].records : 1;
+            int32_t recs = hvk_KeyRecordCount(&buf[0]);
             rec += recs;
             std::string name(reinterpret_cast<char*>(buf[0].head), 6);
             for (int32_t i = 1; i < recs; ++i) name.append(reinterpret_cast<char*>(&buf[i]) + 6, 22);
