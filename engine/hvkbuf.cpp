@@ -92,6 +92,16 @@ void sysSleep(uint32_t ms)
 
 bool inUse(int e) { return e == EBUSY || e == ETXTBSY || e == EAGAIN || e == EWOULDBLOCK; }
 
+// The open(2) access mode of the record's open flags.
+int accessFlags(uint32_t flags)
+{
+    switch (flags & 3) {
+    case HVK_O_WRONLY: return O_CLOEXEC | O_WRONLY;
+    case HVK_O_RDWR: return O_CLOEXEC | O_RDWR;
+    default: return O_CLOEXEC | O_RDONLY;
+    }
+}
+
 // Runs attempt() and retries it while it fails because the file is in use.
 template <typename Attempt, typename Warn>
 int withRetry(Attempt attempt, Warn warn)
@@ -230,8 +240,9 @@ int64_t chunkOffsetOf(const HvkBufFile* f, int64_t pos) { return pos % f->chunks
 
 // Adds the sizes of chunk files from, from + 1, ... of path up to the first
 // missing one to the logical size; chunk0 is chunk 0's size when from is 1.
-// With two chunks or more the chunk size is chunk 0's. 0, or the errno of a
-// test that failed for another reason than a missing file.
+// With two chunks or more the chunk size is chunk 0's. 0, the errno of a
+// test that failed for another reason than a missing file, or EINVAL for a
+// chunk file 0 of length 0 with followers (it cannot be mapped).
 int scanChunks(HvkBufFile* f, const char* path, int32_t from, int64_t chunk0) {
     for (int32_t i = from; i <= HVK_CHUNK_MAX; ++i) {
         char* name = hvk_ChunkName(path, i);
@@ -240,12 +251,15 @@ int scanChunks(HvkBufFile* f, const char* path, int32_t from, int64_t chunk0) {
         int r = ::stat(name, &cs);
         int e = errno;
         free(name);
-        if (r != 0) return e != ENOENT ? e : 0;
+        if (r != 0) {
+            if (e != ENOENT) return e;
+            break;
+        }
         if (i == 0) chunk0 = cs.st_size;
         if (i == 1) f->chunksize = chunk0;
         f->logsize += cs.st_size;
     }
-    return 0;
+    return f->chunksize == 0 ? EINVAL : 0;
 }
 
 // An existing chunk directory opened through its chunk 0: the open and an
@@ -255,11 +269,7 @@ int scanChunks(HvkBufFile* f, const char* path, int32_t from, int64_t chunk0) {
 int openExistingChunks(HvkBufFile* f, const char* path) {
     char* name = hvk_ChunkName(path, 0);
     if (name == nullptr) return 0;
-    const uint32_t access = f->flags & 3;
-    const int oflags = O_CLOEXEC | (access == HVK_O_WRONLY ? O_WRONLY
-                                    : access == HVK_O_RDWR ? O_RDWR
-                                                           : O_RDONLY);
-    int fd = sysOpen(name, oflags, 0);
+    int fd = sysOpen(name, accessFlags(f->flags), 0);
     int e = errno;
     free(name);
     if (fd < 0) {
@@ -281,8 +291,6 @@ int openExistingChunks(HvkBufFile* f, const char* path) {
         f->logsize = cs.st_size;
         err = scanChunks(f, path, 1, cs.st_size);
     }
-    // A chunk file 0 of length 0 with followers cannot be mapped.
-    if (err == 0 && f->chunksize == 0) err = EINVAL;
     if (err == 0) return 1;
     errno = err;
     return -1;
@@ -328,12 +336,7 @@ void hvk_FsSetRetry(int32_t count, uint32_t delay_ms)
 
 int hvk_SysOpen(const char* path, uint32_t flags, uint32_t perm)
 {
-    int oflags = O_CLOEXEC;
-    switch (flags & 3) {
-    case HVK_O_WRONLY: oflags |= O_WRONLY; break;
-    case HVK_O_RDWR: oflags |= O_RDWR; break;
-    default: oflags |= O_RDONLY; break;
-    }
+    int oflags = accessFlags(flags);
     if (flags & HVK_O_APPEND) oflags |= O_APPEND;
     // Truncating opens create or truncate; all others open, creating an
     // empty file when it is missing.
@@ -575,11 +578,6 @@ HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode)
             }
             err = scanChunks(f, path, 0, 0);
             if (err != 0) break;
-            if (f->chunksize == 0) {
-                // A chunk file 0 of length 0 with followers cannot be mapped.
-                err = EINVAL;
-                break;
-            }
             if (hvk_ChunkOpen(f, 0) < 0) {
                 err = errno;
                 break;

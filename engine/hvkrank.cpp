@@ -15,8 +15,6 @@ const float kScore[5] = {0.3f, 0.35f, 0.3f, 0.01f, 0.99f};
 
 const int32_t kAnyPos = 0x3fffffff;
 
-bool fuzzySuffix(uint8_t s) { return s == 'F' || s == 'P'; }
-
 bool lower(int32_t d1, int32_t p1, int32_t d2, int32_t p2)
 {
     return d1 != d2 ? d1 < d2 : p1 < p2;
@@ -254,7 +252,7 @@ int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState*
                        HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status)
 {
     const int32_t c = node->count;
-    const bool strict = !fuzzySuffix(node->suffix);
+    const bool strict = !hvk_FuzzySuffix(node->suffix);
     node->found = 0;
     if (env->from_word) return 0;
     int32_t present = 0;
@@ -401,7 +399,7 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
             float t = truth;
             switch (N.op) {
             case 'A':
-                if (fuzzySuffix(N.suffix)) {
+                if (hvk_FuzzySuffix(N.suffix)) {
                     t = 0.0f;
                     for (int32_t k = 0; k < N.count; ++k) {
                         if (recs[N.opnd[k]].wfreq != 0.0f) t = 1.0f;
@@ -425,7 +423,7 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
             case 'D': {
                 t = static_cast<float>(hvk_EvalDelimUnits(&N, hits, hs, n, recs, env, status));
                 if (status->retcode != 0) return 0;
-                if (fuzzySuffix(N.suffix)) {
+                if (hvk_FuzzySuffix(N.suffix)) {
                     lowestOperand(recs[N.opnd[0]].doc, recs[N.opnd[0]].pos);
                     for (int32_t k = 0; k < n; ++k) {
                         if (hs[k].active && owned(k)) hs[k].carried = hs[k].unit_factor;
@@ -448,7 +446,7 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
                     t = 0.0f;
                 } else {
                     t = 1.0f;
-                    if (!fuzzySuffix(N.suffix) || first.type == 'D') {
+                    if (!hvk_FuzzySuffix(N.suffix) || first.type == 'D') {
                         for (int32_t k = 1; k < N.count; ++k) {
                             if (recs[N.opnd[k]].wfreq > 0.0f) t = 0.0f;
                         }

@@ -32,6 +32,9 @@ struct HvkRankRequest {
 
 #define HVK_RANK_SCORING 0x31
 
+/* A node suffix that lets the node hold with operands missing. */
+inline bool hvk_FuzzySuffix(uint8_t s) { return s == 'F' || s == 'P'; }
+
 /* State of one collected hit, beside the hit list. */
 struct HvkHitState {
     int32_t unit;          /* delimiter unit a 'D' node put the hit in; -1 none */

@@ -60,8 +60,6 @@ void unlink(HvkResultOut* out, int32_t i)
     }
 }
 
-bool fuzzySuffix(uint8_t s) { return s == 'F' || s == 'P'; }
-
 }  // namespace
 
 int hvk_OpFlagsGet(const HvkOpNode* nodes, int32_t node_count, const HvkEvalRec* recs, uint8_t* flags,
@@ -95,7 +93,7 @@ int hvk_EvalSimple(HvkOpNode* nodes, int32_t node_count, const HvkResultEntry* h
         HvkOpNode& N = nodes[ni];
         HvkEvalRec& own = recs[N.own];
         own.wfreq = 0.0f;
-        bool lowestForm = N.op == 'O' || fuzzySuffix(N.suffix);
+        bool lowestForm = N.op == 'O' || hvk_FuzzySuffix(N.suffix);
         if (!lowestForm) {
             if (N.op != 'A' && N.op != 'D') {
                 fail(status, HVK_RC_UNEXPECTED, 703);

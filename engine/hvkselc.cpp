@@ -14,8 +14,6 @@
 
 namespace {
 
-bool failed(const HvkStatus* st) { return st->retcode != 0; }
-
 void estimate(void** sel_handle_ptr, const char* idxname, const char* idxdir, void* rsv_ptr1,
               HvkSearchCond* cond, HvkSelectivity* selp, HvkStatus* gsp) {
     if (hvk_CheckCondReserved(cond, gsp) || hvk_CheckResultReserved(cond->scope, gsp) ||
@@ -36,19 +34,19 @@ void estimate(void** sel_handle_ptr, const char* idxname, const char* idxdir, vo
     if (gsp->retcode == HVK_RC_NOINDEX) {
         selp->sel_hitnum = 0;
         selp->sel_docnum = 0;
-    } else if (!failed(gsp)) {
+    } else if (!hvk_Failed(gsp)) {
         hvk_CondPrepare(d, cond, &full, &item, &mask, nullptr, 2723, &cc, gsp);
-        if (!failed(gsp)) hvk_CondCompile(&cc, nullptr, 1, cond->discon_count, gsp);
+        if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, nullptr, 1, cond->discon_count, gsp);
         static const int32_t kParts[4] = {2724, 2725, 2726, 2727};
-        if (!failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, kParts, gsp);
+        if (!hvk_Failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, kParts, gsp);
         int32_t docnum[2] = {0, 0}, est[2] = {0, 0};
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) {
             const uint8_t selector = cond->kind == HVK_COND_ITEMS ? 2 : 1;
             HvkStatus own{};
             HVKgetIndexInfo(idxname, idxdir, nullptr, docnum, &selector, &own);
             hvk_StatusKeepFirst(gsp, &own);
         }
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) {
             // An estimate writes no file: the frequency file of a struct-word
             // condition is not made, its counts are zero.
             HvkResult res{};
@@ -58,7 +56,7 @@ void estimate(void** sel_handle_ptr, const char* idxname, const char* idxdir, vo
                        cond->discon_count, cond->retrieve_limit, cond->passon_value, 0, nullptr,
                        cond->skip_callback, docnum, est, gsp, 1);
         }
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) {
             hvk_CondDocfreqBack(&cc, cond);
             selp->sel_docnum = docnum[0] + docnum[1];
             selp->sel_hitnum = est[0] + est[1];

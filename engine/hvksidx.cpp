@@ -27,8 +27,6 @@ bool allZero(const uint8_t* p, size_t n) {
     return true;
 }
 
-bool failed(const HvkStatus* st) { return st->retcode != 0; }
-
 // Steps 5 to 12: the argument checks before anything is opened.
 void checkArgs(const char* idxname, const char* idxdir, const char* outdir, const HvkSearchCond& cond,
                const HvkRankInfo* rinfp, void* rsv1, void* rsv2, const HvkResult* resp, HvkStatus* gsp) {
@@ -94,7 +92,7 @@ HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, cons
     HvkRankRequest req{};
     float* defaults = nullptr;
     bool opened = false;
-    if (!failed(gsp)) {
+    if (!hvk_Failed(gsp)) {
         HvkCpDesc d = hvk_CondDesc(cond.codepage);
         int mask = hvk_CondPartsMask(d, &cond, rinfp);
         HvkIndexInfo full{}, item{};
@@ -103,23 +101,23 @@ HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, cons
         if (gsp->retcode == HVK_RC_NOINDEX) {
             HvkStatus own{};
             hvk_ResultMakeEmpty(oi, resp, &own);
-        } else if (!failed(gsp)) {
+        } else if (!hvk_Failed(gsp)) {
             if ((mask & HVK_PARTS_FULL) && full.codepage != cond.codepage && full.codepage == 37 &&
                 cond.codepage == 34)
                 d = hvk_CondDesc(cond.codepage = 37);
             hvk_CondPrepare(d, &cond, &full, &item, &mask, rinfp, 2559, &cc, gsp);
-            if (!failed(gsp) && rinfp != nullptr) hvk_RankRequestMake(rinfp, &req, &defaults, gsp);
-            if (!failed(gsp)) hvk_CondCompile(&cc, rinfp, 0, cond.discon_count, gsp);
+            if (!hvk_Failed(gsp) && rinfp != nullptr) hvk_RankRequestMake(rinfp, &req, &defaults, gsp);
+            if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, rinfp, 0, cond.discon_count, gsp);
             static const int32_t kParts[4] = {2560, 2561, 2562, 2563};
-            if (!failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond.codepage, &full, &item, kParts, gsp);
-            if (!failed(gsp)) {
+            if (!hvk_Failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond.codepage, &full, &item, kParts, gsp);
+            if (!hvk_Failed(gsp)) {
                 int32_t counts[2] = {0, 0}, est[2] = {0, 0};
                 HVK_Search(&oi, resp, cc.wordCount, cc.words, cc.nodeCount, cc.nodes,
                            rinfp != nullptr ? &req : nullptr, cond.scope, cond.discon_count,
                            cond.retrieve_limit, cond.passon_value, resp->res_docfreq_max,
                            cond.kind == HVK_COND_STRUCT ? cond.freq_fname : nullptr, cond.skip_callback,
                            counts, est, gsp, 0);
-                if (!failed(gsp)) hvk_CondDocfreqBack(&cc, &cond);
+                if (!hvk_Failed(gsp)) hvk_CondDocfreqBack(&cc, &cond);
             }
         }
     }

@@ -136,7 +136,6 @@ void hvk_TraceCondDump(const char* loc, const HvkSearchCond* cond) {
                 snprintf(label, sizeof label, "cond.struct_word[%d]", i);
                 raw(loc, label, &w, sizeof w);
                 wordDump(loc, w);
-                snprintf(label, sizeof label, "cond.struct_word[%d]", i);
                 rangeDump(loc, label, w.range, w.rangenum);
             }
             break;
