@@ -178,12 +178,12 @@ void hvk_DefaultWindow(const HvkRankInfo* rank, HvkPostfixElem* el);
 void hvk_ParseCondition(HvkParseCtx* ctx, HvkTokenFn fn, HvkPostfixElem** postfix, int32_t* count,
                         HvkStatus* st);
 
-// Step 2; maxOpnd (may be null) receives the largest operand count (at
+// Optimises the array; maxOpnd (may be null) receives the largest operand count (at
 // least 2). Traces the array, failed or not.
 void hvk_OptimizePostfix(HvkPostfixElem* postfix, int32_t count, int32_t* maxOpnd, HvkStatus* st);
 void hvk_TracePostfix(const HvkPostfixElem* postfix, int32_t count);
 
-// Step 3. The word entries lie inside the evaluation form: free only the
+// Builds the evaluation form. The word entries lie inside the evaluation form: free only the
 // form, with hvk_FreeCondNodes.
 void hvk_BuildCondNodes(HvkPostfixElem* postfix, int32_t count, int32_t disconCount, int32_t* wordCount,
                         HvkWordInfo** words, int32_t* nodeCount, HvkCondNode** nodes, HvkCondBuffers* reg,

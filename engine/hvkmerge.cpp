@@ -68,7 +68,8 @@ void undo(std::vector<Done>& done)
     done.clear();
 }
 
-/* Steps 1 and 2 of one kind's commit. */
+/* One kind's commit: the vocabulary index in place, the live parts set
+ * aside, the new main part and its deletion list moved in. */
 bool commitKind(HvkWorkArea* wa, std::vector<Done>& done, HvkStatus* st)
 {
     HvkIndexDesc* d = wa->desc;

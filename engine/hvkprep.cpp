@@ -241,6 +241,13 @@ int hvk_CheckCondExtReserved(const HvkSkipCallback* cb, HvkStatus* st) {
   return 0;
 }
 
+int hvk_CheckRankReserved(const HvkRankInfo* r, HvkStatus* st) {
+  if (!r) return 0;
+  if (!zero(r->rsv1) || !zero(r->rsv2)) return failRc(st, HVK_RC_RSV_FIELD, 1702);
+  if (r->rank_callback && !zero(r->rank_callback->rsv)) return failRc(st, HVK_RC_RSV_FIELD, 1752);
+  return 0;
+}
+
 int hvk_CheckFieldRangeEntry(const HvkFieldRange* e, HvkStatus* st) {
   if (!e) return 0;
   if (!zero(e->rsv)) return failRc(st, HVK_RC_RSV_FIELD, 1755);

@@ -26,6 +26,7 @@ int hvk_CheckCondReserved(const HvkSearchCond* cond, HvkStatus* st);          //
 int hvk_CheckSimpleOptionReserved(const HvkSimpleOption* opt, HvkStatus* st); // 128/1701
 int hvk_CheckResultReserved(const HvkResult* res, HvkStatus* st);             // 128/1703
 int hvk_CheckCondExtReserved(const HvkSkipCallback* cb, HvkStatus* st);       // 128/1751
+int hvk_CheckRankReserved(const HvkRankInfo* r, HvkStatus* st);             // 128/1702, 128/1752
 int hvk_CheckFieldRangeEntry(const HvkFieldRange* e, HvkStatus* st);          // 128/1755, 120/1772
 int hvk_CheckFieldWeightEntry(const HvkFieldWeight* e, HvkStatus* st);        // 128/1756, 112/1773
 int hvk_CheckWordCond(const HvkWordCond* w, HvkStatus* st);                   // lists, then 128/1709

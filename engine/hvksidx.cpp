@@ -21,26 +21,14 @@
 
 namespace {
 
-bool allZero(const uint8_t* p, size_t n) {
-    for (size_t i = 0; i < n; ++i)
-        if (p[i] != 0) return false;
-    return true;
-}
-
-// Steps 5 to 12: the argument checks before anything is opened.
+// The argument checks before anything is opened.
 void checkArgs(const char* idxname, const char* idxdir, const char* outdir, const HvkSearchCond& cond,
                const HvkRankInfo* rinfp, void* rsv1, void* rsv2, const HvkResult* resp, HvkStatus* gsp) {
     if (hvk_CheckCondReserved(&cond, gsp) || hvk_CheckResultReserved(cond.scope, gsp) ||
         hvk_CheckCondExtReserved(cond.skip_callback, gsp))
         return;
     if (cond.kind == HVK_COND_ITEMS && rinfp != nullptr) return (void)hvk_Fail(gsp, HVK_RC_PARAM, 2553);
-    if (rinfp != nullptr) {
-        if (!allZero(rinfp->rsv1, sizeof rinfp->rsv1) || !allZero(rinfp->rsv2, sizeof rinfp->rsv2))
-            return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1702);
-        if (rinfp->rank_callback != nullptr &&
-            !allZero(rinfp->rank_callback->rsv, sizeof rinfp->rank_callback->rsv))
-            return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1752);
-    }
+    if (hvk_CheckRankReserved(rinfp, gsp)) return;
     if (hvk_CheckResultReserved(resp, gsp)) return;
     if (rsv1 != nullptr || rsv2 != nullptr) return (void)hvk_Fail(gsp, HVK_RC_RSV_PARM, 2554);
     if (idxname == nullptr || idxdir == nullptr) return (void)hvk_Fail(gsp, HVK_RC_PARAM, 2555);

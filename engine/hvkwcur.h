@@ -27,7 +27,7 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
 void hvk_WordCursorsClose(HvkWordResult* words, int32_t count, HvkResultOut* ctx);
 
 /* Moves a word and refreshes its list view. cursor: the list builder's
- * document cursor (steps 2 and 3). A word of type 'B' in a part with a
+ * document cursor. A word of type 'B' in a part with a
  * boundary list (it got a reader of its own from the preparation, 11/276)
  * is moved in reported documents and its hit translated. */
 void hvk_WordStep(HvkWordResult* w, int32_t step, const HvkPostCursor* cursor, HvkOpenPart* part0,

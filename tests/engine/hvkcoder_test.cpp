@@ -353,7 +353,7 @@ TEST(HvkLeafReader, EntriesPositionsAndPinpoints)
     CHvkLeafCursor cur(e.data(), (uint32_t)e.size(), -1, false, 4000, &used);
     EXPECT_EQ(cur.countEntries(), 100);
     uint8_t pins[256] = {};
-    int32_t n = cur.buildPinpoints(100 / 32, pins);  // step 3
+    int32_t n = cur.buildPinpoints(100 / 32, pins);
     EXPECT_EQ(n, 32);
     EXPECT_EQ(hvk_GetBE32(pins), 0u);        // entry 1: previous document 0
     EXPECT_EQ(hvk_GetBE32(pins + 8), 9u);    // entry 4: previous document 9
