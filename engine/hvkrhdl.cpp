@@ -46,16 +46,9 @@ int32_t readEntries(HvkResultSet* set, int32_t i, int32_t n, HvkResultEntry* dst
                     HvkStatus* status)
 {
     int32_t done = 0;
-    while (done < n && i + done < set->in_memory) {
-        // Pages never move: copy page runs.
-        const HvkPagedArray* a = set->entries;
-        uint64_t at = static_cast<uint64_t>(i + done);
-        int32_t inPage = static_cast<int32_t>(a->per_page - at % a->per_page);
-        int32_t take = n - done;
-        if (take > set->in_memory - (i + done)) take = set->in_memory - (i + done);
-        if (take > inPage) take = inPage;
-        memcpy(dst + done, hvk_PagedArrayAt(a, at), sizeof(HvkResultEntry) * static_cast<size_t>(take));
-        done += take;
+    if (n > 0 && i < set->in_memory) {
+        done = n < set->in_memory - i ? n : set->in_memory - i;
+        hvk_PagedArrayCopyOut(set->entries, static_cast<uint64_t>(i), dst, static_cast<uint64_t>(done));
     }
     if (done == n) return done;
     int64_t off = static_cast<int64_t>(i + done - set->in_memory) * static_cast<int64_t>(sizeof(HvkResultEntry));

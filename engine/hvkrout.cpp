@@ -46,19 +46,6 @@ bool reserve(HvkPagedArray** arr, int64_t cap, uint64_t elem)
     return hvk_PagedArrayReserve(arr, static_cast<uint64_t>(cap - 1), elem) == 0;
 }
 
-// Pages never move: one copy per run of entries inside one page.
-void copyIn(HvkPagedArray* arr, int64_t at, const HvkResultEntry* e, int32_t n)
-{
-    int32_t done = 0;
-    while (done < n) {
-        const uint64_t i = static_cast<uint64_t>(at + done);
-        const uint64_t room = arr->per_page - i % arr->per_page;
-        const int32_t take = static_cast<uint64_t>(n - done) < room ? n - done : static_cast<int32_t>(room);
-        memcpy(hvk_PagedArrayAt(arr, i), e + done, sizeof *e * static_cast<size_t>(take));
-        done += take;
-    }
-}
-
 }  // namespace
 
 HvkResultEntry* hvk_ResultEntryAt(const HvkResultOut* out, int32_t i)
@@ -202,7 +189,7 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
             }
             out->capacity = static_cast<int32_t>(cap);
         }
-        copyIn(out->entries, out->in_memory, e, n);
+        hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(out->in_memory), e, static_cast<uint64_t>(n));
         out->in_memory += n;
     }
 
@@ -252,7 +239,7 @@ void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut
         }
         out->capacity = static_cast<int32_t>(cap);
     }
-    copyIn(out->entries, index, e, n);
+    hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(index), e, static_cast<uint64_t>(n));
     out->out_of_order = 1;
 }
 

@@ -293,6 +293,41 @@ void* hvk_PagedArrayAt(const HvkPagedArray* a, uint64_t index)
     return a->pages[index / a->per_page] + (index % a->per_page) * a->elem_size;
 }
 
+namespace {
+
+// Elements from index up to the end of their page, at most n.
+uint64_t pageRun(const HvkPagedArray* a, uint64_t index, uint64_t n)
+{
+    const uint64_t room = a->per_page - index % a->per_page;
+    return n < room ? n : room;
+}
+
+}  // namespace
+
+void hvk_PagedArrayCopyIn(HvkPagedArray* a, uint64_t index, const void* src, uint64_t n)
+{
+    const uint8_t* from = static_cast<const uint8_t*>(src);
+    while (n > 0) {
+        const uint64_t take = pageRun(a, index, n);
+        memcpy(hvk_PagedArrayAt(a, index), from, take * a->elem_size);
+        from += take * a->elem_size;
+        index += take;
+        n -= take;
+    }
+}
+
+void hvk_PagedArrayCopyOut(const HvkPagedArray* a, uint64_t index, void* dst, uint64_t n)
+{
+    uint8_t* to = static_cast<uint8_t*>(dst);
+    while (n > 0) {
+        const uint64_t take = pageRun(a, index, n);
+        memcpy(to, hvk_PagedArrayAt(a, index), take * a->elem_size);
+        to += take * a->elem_size;
+        index += take;
+        n -= take;
+    }
+}
+
 void hvk_PagedArrayFree(HvkPagedArray** arr)
 {
     HvkPagedArray* a = *arr;

@@ -75,6 +75,10 @@ struct HvkPagedArray {
  * *arr null); pages beyond the needed ones are freed. 0, or 11. */
 int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem_size);
 void* hvk_PagedArrayAt(const HvkPagedArray* arr, uint64_t index);
+/* Copies n elements from or into the array at index, a page run at a time
+ * (the elements must be addressable). */
+void hvk_PagedArrayCopyIn(HvkPagedArray* arr, uint64_t index, const void* src, uint64_t n);
+void hvk_PagedArrayCopyOut(const HvkPagedArray* arr, uint64_t index, void* dst, uint64_t n);
 void hvk_PagedArrayFree(HvkPagedArray** arr);
 
 char* hvk_StrTok(char* text, const char* delims, char** cursor);
