@@ -218,6 +218,27 @@ void hvk_KeyReadRun(HvkIndexDesc* d, HvkKeyRec* buf, int32_t first, int32_t coun
             if (buf[i].kind != 'C') hvk_KeyRecSwap(&buf[i]);
 }
 
+void hvk_VarKeyRecordsBuild(const uint8_t* bytes, int32_t len, int32_t records, HvkKeyRec* out) {
+    memset(out, 0, sizeof(HvkKeyRec) * static_cast<size_t>(records > 0 ? records : 0));
+    out[0].kind = 'V';
+    out[0].records = static_cast<uint8_t>(records);
+    if (len > 0) memcpy(out[0].head, bytes, static_cast<size_t>(len < 6 ? len : 6));
+    for (int32_t i = 1; i < records; ++i) {
+        auto* b = reinterpret_cast<uint8_t*>(&out[i]);
+        b[0] = 'C';
+        b[1] = static_cast<uint8_t>(records);
+        b[2] = static_cast<uint8_t>(i);
+        const int32_t from = 6 + 22 * (i - 1);
+        const int32_t part = len - from < 22 ? len - from : 22;
+        if (part > 0) memcpy(b + 6, bytes + from, static_cast<size_t>(part));
+        if (i == 1) {
+            // The whole key's length goes into the first continuation only.
+            const uint16_t total = static_cast<uint16_t>(len);
+            memcpy(b + 4, &total, 2);
+        }
+    }
+}
+
 int hvk_KeyCompare(const HvkKeyRec* a, const HvkKeyRec* b) {
     int c = memcmp(a->head, b->head, 6);
     if (c != 0) return c;

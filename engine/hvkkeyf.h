@@ -54,6 +54,9 @@ static inline int32_t hvk_KeyRecordCount(const HvkKeyRec* head) {
 void hvk_KeyReadRun(HvkIndexDesc* d, HvkKeyRec* buf, int32_t first, int32_t count, uint8_t convert,
                     HvkStatus* status);
 int hvk_KeyCompare(const HvkKeyRec* a, const HvkKeyRec* b);
+/* The head and continuation records (host order, list fields zero) of a
+ * variable key of len bytes spread over records records. */
+void hvk_VarKeyRecordsBuild(const uint8_t* bytes, int32_t len, int32_t records, HvkKeyRec* out);
 int hvk_MakeCharKey(uint8_t* buf, uint16_t code);
 int hvk_GetCode16(const uint8_t* head);
 

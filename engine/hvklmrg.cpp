@@ -50,24 +50,10 @@ void clearCounters(HvkBasicInfo* b)
  * bytes 6 + 22 (i - 1) on at its byte 6; the first also the total length. */
 void buildKey(const HvkSectionKey& k, HvkKeyRec* recs)
 {
+    if (k.kind == 'V') return hvk_VarKeyRecordsBuild(k.bytes, static_cast<int32_t>(k.length), k.records, recs);
     memset(recs, 0, sizeof(HvkKeyRec) * k.records);
     recs[0].kind = k.kind;
     if (k.length > 0) memcpy(recs[0].head, k.bytes, k.length < 6 ? k.length : 6);
-    if (k.kind != 'V') return;
-    recs[0].records = k.records;
-    for (uint32_t i = 1; i < k.records; ++i) {
-        auto* b = reinterpret_cast<uint8_t*>(&recs[i]);
-        b[0] = 'C';
-        b[1] = k.records;
-        b[2] = static_cast<uint8_t>(i);
-        uint32_t from = 6 + 22 * (i - 1);
-        uint32_t len = k.length - from < 22 ? k.length - from : 22;
-        memcpy(b + 6, k.bytes + from, len);
-        if (i == 1) {
-            uint16_t total = static_cast<uint16_t>(k.length);
-            memcpy(b + 4, &total, 2);
-        }
-    }
 }
 
 /* One input list of a key during a merge; the documents of a live part's

@@ -171,24 +171,8 @@ void release(HvkWordResult* w, HvkStatus* st)
 // bytes, then 'C' records of 22 bytes each.
 int32_t boundRecords(const uint8_t* key, int32_t len, HvkKeyRec* out)
 {
-    int32_t n = len <= 6 ? 1 : (len + 15) / 22 + 1;
-    memset(out, 0, sizeof(HvkKeyRec) * static_cast<size_t>(n));
-    out[0].kind = 'V';
-    out[0].records = static_cast<uint8_t>(n);
-    memcpy(out[0].head, key, static_cast<size_t>(len < 6 ? len : 6));
-    for (int32_t i = 1; i < n; ++i) {
-        uint8_t* b = reinterpret_cast<uint8_t*>(&out[i]);
-        b[0] = 'C';
-        b[1] = static_cast<uint8_t>(n);
-        b[2] = static_cast<uint8_t>(i);
-        int32_t from = 6 + 22 * (i - 1);
-        int32_t part = len - from < 22 ? len - from : 22;
-        memcpy(b + 6, key + from, static_cast<size_t>(part));
-        if (i == 1) {
-            uint16_t total = static_cast<uint16_t>(len);
-            memcpy(b + 4, &total, 2);
-        }
-    }
+    const int32_t n = len <= 6 ? 1 : (len + 15) / 22 + 1;
+    hvk_VarKeyRecordsBuild(key, len, n, out);
     return n;
 }
 
