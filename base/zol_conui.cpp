@@ -7,14 +7,14 @@
 
 #include <cctype>
 #include <cerrno>
-#include <limits>
-#include <string>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <limits>
 #include <new>
+#include <string>
 
 #include "zol_cursor.h"
 #include "zol_envvar.h"
@@ -28,11 +28,35 @@ namespace {
 
 // Entries of the built-in table (offsets from the message id base).
 enum : uint32_t {
-    kYes = 3, kNo = 4, kYesNo = 5, kMin = 6, kMax = 7, kHelpLetters = 8, kCopyright = 9, kQuiet = 10,
-    kDefault = 11, kFatal = 13, kUsage = 17, kHelp = 18, kPressKey = 19, kSpecifyHelp = 21,
-    kNoHelp = 22, kUnknownArg = 23, kNotAllowed = 24, kRepetition = 25, kMissingSwitch = 26,
-    kNoValue = 27, kNoNumeric = 28, kNonNumeric = 29, kInvalidValue = 30, kEnterNumeric = 31,
-    kWithinLimits = 32, kPleaseUse = 33, kCopyrightTitle = 34, kLevel = 35, kQrnsLevel = 36,
+    kYes = 3,
+    kNo = 4,
+    kYesNo = 5,
+    kMin = 6,
+    kMax = 7,
+    kHelpLetters = 8,
+    kCopyright = 9,
+    kQuiet = 10,
+    kDefault = 11,
+    kFatal = 13,
+    kUsage = 17,
+    kHelp = 18,
+    kPressKey = 19,
+    kSpecifyHelp = 21,
+    kNoHelp = 22,
+    kUnknownArg = 23,
+    kNotAllowed = 24,
+    kRepetition = 25,
+    kMissingSwitch = 26,
+    kNoValue = 27,
+    kNoNumeric = 28,
+    kNonNumeric = 29,
+    kInvalidValue = 30,
+    kEnterNumeric = 31,
+    kWithinLimits = 32,
+    kPleaseUse = 33,
+    kCopyrightTitle = 34,
+    kLevel = 35,
+    kQrnsLevel = 36,
     kCompileDate = 38
 };
 
@@ -59,7 +83,7 @@ char* copyText(const char* psz) {
 // terminal.
 void readKey() {
     if (!isatty(STDIN_FILENO)) return;
-    termios old {};
+    termios old{};
     if (tcgetattr(STDIN_FILENO, &old) != 0) return;
     termios raw = old;
     raw.c_lflag &= static_cast<tcflag_t>(~(ICANON | ECHO));
@@ -105,7 +129,8 @@ ZolClConsoleUIParams::ZolClConsoleUIParams(const char* pszProgramPath)
     for (; psz[n] != 0 && n < NAME_SIZE - 1; ++n) m_szProcessName[n] = psz[n];
     m_szProcessName[n] = 0;
     if (char* pDot = strchr(m_szProcessName, '.')) *pDot = 0;
-    for (char* p = m_szProcessName; *p != 0; ++p) *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
+    for (char* p = m_szProcessName; *p != 0; ++p)
+        *p = static_cast<char>(toupper(static_cast<unsigned char>(*p)));
     m_lProcessNameLength = static_cast<int32_t>(strlen(m_szProcessName));
 }
 
@@ -158,7 +183,8 @@ void ZolClConsoleUI::init(const char* pszTitle, const char* pszSubTitle, const c
                           const char* pszCompileDate) {
     void* p = ZolClMemoryManager::allocate(sizeof(ZolClConsoleUIParams));
     m_pclParams = new (p) ZolClConsoleUIParams(m_iArgc > 0 && m_ppszArgv != nullptr ? m_ppszArgv[0] : "");
-    if (m_clCatalog.isDefaultCatalog()) m_clCatalog.useStringTable(gs_apszZolMessageTable, ZOL_MSGTAB_ENTRIES);
+    if (m_clCatalog.isDefaultCatalog())
+        m_clCatalog.useStringTable(gs_apszZolMessageTable, ZOL_MSGTAB_ENTRIES);
     handleBuiltInSwitches(pszTitle, pszSubTitle, pszLevel, pszCompileDate);
 }
 
@@ -169,10 +195,12 @@ void ZolClConsoleUI::init(uint32_t ulTitleId, uint32_t ulSubTitleId, const char*
         return;
     }
     // The table must be in place before the titles are fetched.
-    if (m_clCatalog.isDefaultCatalog()) m_clCatalog.useStringTable(gs_apszZolMessageTable, ZOL_MSGTAB_ENTRIES);
+    if (m_clCatalog.isDefaultCatalog())
+        m_clCatalog.useStringTable(gs_apszZolMessageTable, ZOL_MSGTAB_ENTRIES);
     ZolClMessage title(m_clCatalog, ulTitleId);
     ZolClMessage sub(m_clCatalog, ZolClMessageCatalog::isValidMessageId(ulSubTitleId) ? ulSubTitleId : 0);
-    const char* pszSub = ZolClMessageCatalog::isValidMessageId(ulSubTitleId) && sub.isFound() ? sub.getText() : nullptr;
+    const char* pszSub =
+        ZolClMessageCatalog::isValidMessageId(ulSubTitleId) && sub.isFound() ? sub.getText() : nullptr;
     init(title.isFound() ? title.getText() : nullptr, pszSub, pszLevel, pszCompileDate);
 }
 
@@ -201,8 +229,8 @@ void ZolClConsoleUI::privateProcessExit(uint32_t ulCode) const {
 
 // ---------------------------------------------------------------- built-in switches, usage, help
 
-void ZolClConsoleUI::handleBuiltInSwitches(const char* pszTitle, const char* pszSubTitle, const char* pszLevel,
-                                           const char* pszCompileDate) {
+void ZolClConsoleUI::handleBuiltInSwitches(const char* pszTitle, const char* pszSubTitle,
+                                           const char* pszLevel, const char* pszCompileDate) {
     bool bCopyright = false;
     if (canDeliverTexts()) {
         ZolClArgvCursor cursor(m_iArgc, m_ppszArgv);
@@ -300,7 +328,8 @@ void ZolClConsoleUI::displayUsage(bool bExit) const {
         }
         os << "|-" << copyright.getText() << "] [-" << quiet.getText() << "]\n";
     }
-    const unsigned int w = static_cast<unsigned int>(strlen(usage.getText()) + m_pclParams->m_lProcessNameLength + 3);
+    const unsigned int w =
+        static_cast<unsigned int>(strlen(usage.getText()) + m_pclParams->m_lProcessNameLength + 3);
     indent(os, w, ' ');
     display(os, getUsage(), w, true);
     if (bExit) {
@@ -342,7 +371,8 @@ void ZolClConsoleUI::displayCopyright(const char* pszLevel, const char* pszCompi
     formatHeader(m_ulMsgIdBase + kCopyrightTitle);
     char szNotice[8 * 62 + 1];
     size_t n = 0;
-    for (const char* pszLine : kNoticeLines) n += static_cast<size_t>(snprintf(szNotice + n, sizeof szNotice - n, "%-60s\n", pszLine));
+    for (const char* pszLine : kNoticeLines)
+        n += static_cast<size_t>(snprintf(szNotice + n, sizeof szNotice - n, "%-60s\n", pszLine));
     os << "  ";
     display(os, szNotice, 2, false);
     formatHeader(m_ulMsgIdBase + kLevel);
@@ -648,6 +678,4 @@ void ZolClConsoleUI::progressStep(const char* pszText) const {
     ++pos;
 }
 
-void ZolClConsoleUI::progressStop() const {
-    *m_pclParams->m_pOutput << '\r' << std::string(80, ' ') << '\r';
-}
+void ZolClConsoleUI::progressStop() const { *m_pclParams->m_pOutput << '\r' << std::string(80, ' ') << '\r'; }

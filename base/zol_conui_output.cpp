@@ -14,8 +14,19 @@ static_assert(sizeof("----------------------------------------------------------
 
 namespace {
 enum : uint32_t {
-    kYes = 3, kNo = 4, kException = 12, kFatal = 13, kError = 14, kWarning = 15,
-    kErrorId = 39, kErrorClass = 40, kSeverity = 41, kAction = 42, kCause = 43, kModule = 44, kLine = 46
+    kYes = 3,
+    kNo = 4,
+    kException = 12,
+    kFatal = 13,
+    kError = 14,
+    kWarning = 15,
+    kErrorId = 39,
+    kErrorClass = 40,
+    kSeverity = 41,
+    kAction = 42,
+    kCause = 43,
+    kModule = 44,
+    kLine = 46
 };
 }  // namespace
 
@@ -43,23 +54,23 @@ void ZolClConsoleUI::format(const char* pszLabel) const {
     const uint32_t m = len < w ? static_cast<uint32_t>(len) : w;
     os << "  ";
     switch (m_pclParams->m_enFormatStyle) {
-    case ZolFormatStyleLeft:
-        os << pszLabel;
-        indent(os, w - m, m_pclParams->m_cFillChar);
-        break;
-    case ZolFormatStyleRight:
-        indent(os, w - m, ' ');
-        os << pszLabel;
-        break;
-    case ZolFormatStyleCentered: {
-        const uint32_t l = w / 2 - m / 2;
-        indent(os, l, ' ');
-        os << pszLabel;
-        indent(os, w - m - l, ' ');
-        break;
-    }
-    default:
-        break;
+        case ZolFormatStyleLeft:
+            os << pszLabel;
+            indent(os, w - m, m_pclParams->m_cFillChar);
+            break;
+        case ZolFormatStyleRight:
+            indent(os, w - m, ' ');
+            os << pszLabel;
+            break;
+        case ZolFormatStyleCentered: {
+            const uint32_t l = w / 2 - m / 2;
+            indent(os, l, ' ');
+            os << pszLabel;
+            indent(os, w - m - l, ' ');
+            break;
+        }
+        default:
+            break;
     }
     os << ": ";
 }
@@ -150,10 +161,10 @@ void ZolClConsoleUI::formatBool(const char* pszLabel, bool bValue) const {
     *m_pclParams->m_pOutput << text.getText() << std::endl;
 }
 
-#define ZOL_CONUI_ID_FORM(TYPE)                                       \
+#define ZOL_CONUI_ID_FORM(TYPE)                                         \
     void ZolClConsoleUI::format(uint32_t ulLabelId, TYPE value) const { \
-        ZolClMessage label(m_clCatalog, ulLabelId);                   \
-        format(label.getText(), value);                               \
+        ZolClMessage label(m_clCatalog, ulLabelId);                     \
+        format(label.getText(), value);                                 \
     }
 ZOL_CONUI_ID_FORM(const char*)
 ZOL_CONUI_ID_FORM(char)
@@ -252,9 +263,13 @@ void ZolClConsoleUI::header(std::ostream& os, uint32_t ulTitleId, bool bMore) co
     header(os, title.getText(), bMore);
 }
 
-void ZolClConsoleUI::header(const char* pszTitle, bool bMore) const { header(*m_pclParams->m_pOutput, pszTitle, bMore); }
+void ZolClConsoleUI::header(const char* pszTitle, bool bMore) const {
+    header(*m_pclParams->m_pOutput, pszTitle, bMore);
+}
 
-void ZolClConsoleUI::header(uint32_t ulTitleId, bool bMore) const { header(*m_pclParams->m_pOutput, ulTitleId, bMore); }
+void ZolClConsoleUI::header(uint32_t ulTitleId, bool bMore) const {
+    header(*m_pclParams->m_pOutput, ulTitleId, bMore);
+}
 
 void ZolClConsoleUI::formatHeader(const char* pszTitle) const {
     std::ostream& os = *m_pclParams->m_pOutput;
@@ -271,7 +286,8 @@ void ZolClConsoleUI::horizontalBar() const { *m_pclParams->m_pOutput << gs_cpszL
 void ZolClConsoleUI::newline() const { *m_pclParams->m_pOutput << std::endl; }
 void ZolClConsoleUI::beep() const { *m_pclParams->m_pOutput << '\a'; }
 
-void ZolClConsoleUI::display(std::ostream& os, const char* pszText, unsigned int uiIndent, bool bUsage) const {
+void ZolClConsoleUI::display(std::ostream& os, const char* pszText, unsigned int uiIndent,
+                             bool bUsage) const {
     const bool bHideTagged = m_pclParams->m_bTaggedLinesHidden || m_pclParams->m_bTaggedLinesDisabled;
     int c = 1;
     const char* p = pszText;
@@ -336,15 +352,15 @@ void ZolClConsoleUI::msg(std::ostream& os, const char* pszText, const char* pszI
     os << std::endl;
 }
 
-void ZolClConsoleUI::info(const char* pszHeading, const char* pszText, const char* pszIns1, const char* pszIns2,
-                          const char* pszIns3) const {
+void ZolClConsoleUI::info(const char* pszHeading, const char* pszText, const char* pszIns1,
+                          const char* pszIns2, const char* pszIns3) const {
     std::ostream& os = *m_pclParams->m_pOutput;
     header(os, pszHeading, pszText != nullptr);
     if (pszText != nullptr) msg(os, pszText, pszIns1, pszIns2, pszIns3, nullptr);
 }
 
-void ZolClConsoleUI::warning(const char* pszText, const char* pszIns1, const char* pszIns2, const char* pszIns3,
-                             const char* pszIns4) const {
+void ZolClConsoleUI::warning(const char* pszText, const char* pszIns1, const char* pszIns2,
+                             const char* pszIns3, const char* pszIns4) const {
     std::ostream& os = *m_pclParams->m_pError;
     header(os, m_ulMsgIdBase + kWarning, true);
     msg(os, pszText, pszIns1, pszIns2, pszIns3, pszIns4);
@@ -357,7 +373,8 @@ void ZolClConsoleUI::error(const char* pszText, const char* pszIns1, const char*
     msg(os, pszText, pszIns1, pszIns2, pszIns3, pszIns4);
 }
 
-void ZolClConsoleUI::error(std::ostream& os, const char* pszText, const char* pszIns1, const char* pszIns2) const {
+void ZolClConsoleUI::error(std::ostream& os, const char* pszText, const char* pszIns1,
+                           const char* pszIns2) const {
     header(os, m_ulMsgIdBase + kError, true);
     msg(os, pszText, pszIns1, pszIns2, nullptr, nullptr);
 }

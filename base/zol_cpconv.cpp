@@ -219,7 +219,8 @@ const ZolClCCSID& ZolClConverterABase::getTargetCCSID() const { return m_clTarge
 bool ZolClConverterABase::isSupported() const { return m_pfuRoute != zolConvertError; }
 bool ZolClConverterABase::requiresExternalICONVRoutine() const { return m_pfuRoute == zolConvertError; }
 bool ZolClConverterABase::requiresExternalICUData() const {
-    return m_pfuRoute == zolConvertByAlgorithmIcuToUnicode || m_pfuRoute == zolConvertByAlgorithmIcuFromUnicode;
+    return m_pfuRoute == zolConvertByAlgorithmIcuToUnicode ||
+           m_pfuRoute == zolConvertByAlgorithmIcuFromUnicode;
 }
 
 uint64_t ZolClConverterABase::runRoute(char* pTarget, uint64_t ulTargetSize, const char*& rpSource,
@@ -241,7 +242,8 @@ uint64_t ZolClConverterABase::convertBytes(char* pTarget, uint64_t ulTargetSize,
 }
 
 uint64_t ZolClConverterABase::icuBoundForUnits(uint64_t ulUnits) const {
-    if (m_pfuRoute == zolConvertByAlgorithmIcuFromUnicode) return zolIcuMaxBytesForUnits(m_pRouteData, ulUnits);
+    if (m_pfuRoute == zolConvertByAlgorithmIcuFromUnicode)
+        return zolIcuMaxBytesForUnits(m_pRouteData, ulUnits);
     if (m_pfuRoute == zolConvertByWindowsCallUCS2ToWinCP) return 4 * ulUnits;
     return 0;
 }
@@ -261,18 +263,32 @@ void ZolClConverterABase::initCodePage2Unicode() {
         return;
     }
     switch (n) {
-        case 936: n = 1386; break;
-        case 938: n = 948; break;
-        case 954: n = 33722; break;
-        case 5026: n = 930; break;
-        case 5035: n = 939; break;
+        case 936:
+            n = 1386;
+            break;
+        case 938:
+            n = 948;
+            break;
+        case 954:
+            n = 33722;
+            break;
+        case 5026:
+            n = 930;
+            break;
+        case 5035:
+            n = 939;
+            break;
         case 5488:
-        case 18030: n = 1392; break;
-        default: break;
+        case 18030:
+            n = 1392;
+            break;
+        default:
+            break;
     }
     if (const uint16_t* table = zolGetSBCStoUCS2Table(n)) {
         m_pRouteData = table;
-        m_pfuRoute = m_clSourceCCSID.isEBCDIC() ? zolConvertByTablesSBCS_EBCDICtoUCS2 : zolConvertByTablesSBCS_ASCIItoUCS2;
+        m_pfuRoute = m_clSourceCCSID.isEBCDIC() ? zolConvertByTablesSBCS_EBCDICtoUCS2
+                                                : zolConvertByTablesSBCS_ASCIItoUCS2;
         return;
     }
     bool ebcdic = false;
@@ -349,10 +365,16 @@ bool ZolClConverterABase::isUCS2LittleEndianId(const char* pszText) {
 }
 
 uint32_t ZolClConverterABase::convertUtf8CharToUtf32(const char* pszText) {
-    static const uint32_t kOffsets[] = {0x00000000, 0x00003080, 0x000E2080, 0x03C82080, 0xFA082080, 0x82082080};
+    static const uint32_t kOffsets[] = {0x00000000, 0x00003080, 0x000E2080,
+                                        0x03C82080, 0xFA082080, 0x82082080};
     const auto* s = reinterpret_cast<const unsigned char*>(pszText);
     const unsigned char lead = s[0];
-    const int follow = lead < 0xC0 ? 0 : lead < 0xE0 ? 1 : lead < 0xF0 ? 2 : lead < 0xF8 ? 3 : lead < 0xFC ? 4 : 5;
+    const int follow = lead < 0xC0   ? 0
+                       : lead < 0xE0 ? 1
+                       : lead < 0xF0 ? 2
+                       : lead < 0xF8 ? 3
+                       : lead < 0xFC ? 4
+                                     : 5;
     uint32_t value = 0;
     for (int k = 0; k <= follow; ++k) value = (value << 6) + s[k];
     return value - kOffsets[follow];
@@ -425,7 +447,9 @@ ZolClCodePage2CodePageConverter::ZolClCodePage2CodePageConverter(const ZolClCCSI
     if (m_stError.ulErrorId == 0) m_stError = m_clUnicode2CodePage.getError();
 }
 
-ZolClCodePage2CodePageConverter::~ZolClCodePage2CodePageConverter() { ZolClMemoryManager::free(m_pTmpBuffer); }
+ZolClCodePage2CodePageConverter::~ZolClCodePage2CodePageConverter() {
+    ZolClMemoryManager::free(m_pTmpBuffer);
+}
 
 const ZolClCCSID& ZolClCodePage2CodePageConverter::getTargetCCSID() const {
     return m_clUnicode2CodePage.getTargetCCSID();
@@ -436,7 +460,8 @@ bool ZolClCodePage2CodePageConverter::isSupported() const {
 }
 
 bool ZolClCodePage2CodePageConverter::requiresExternalICONVRoutine() const {
-    return ZolClConverterABase::requiresExternalICONVRoutine() || m_clUnicode2CodePage.requiresExternalICONVRoutine();
+    return ZolClConverterABase::requiresExternalICONVRoutine() ||
+           m_clUnicode2CodePage.requiresExternalICONVRoutine();
 }
 
 bool ZolClCodePage2CodePageConverter::requiresExternalICUData() const {
@@ -456,14 +481,14 @@ uint64_t ZolClCodePage2CodePageConverter::getMaximumSizeForSize(uint64_t n) cons
     return std::min(t, m_clUnicode2CodePage.getMaximumSizeForLength(n));
 }
 
-uint64_t ZolClCodePage2CodePageConverter::convertBytes(char* pTarget, uint64_t ulTargetSize, const void* pSource,
-                                                       uint64_t ulSourceSize) const {
+uint64_t ZolClCodePage2CodePageConverter::convertBytes(char* pTarget, uint64_t ulTargetSize,
+                                                       const void* pSource, uint64_t ulSourceSize) const {
     const char* p = static_cast<const char*>(pSource);
     return convertBytes(pTarget, ulTargetSize, p, ulSourceSize);
 }
 
-uint64_t ZolClCodePage2CodePageConverter::convertBytes(char* pTarget, uint64_t ulTargetSize, const char*& rpSource,
-                                                       uint64_t ulSourceSize) const {
+uint64_t ZolClCodePage2CodePageConverter::convertBytes(char* pTarget, uint64_t ulTargetSize,
+                                                       const char*& rpSource, uint64_t ulSourceSize) const {
     clearError();
     if (m_clSourceCCSID == getTargetCCSID()) {
         const uint64_t n = std::min(ulSourceSize, ulTargetSize);
@@ -472,12 +497,14 @@ uint64_t ZolClCodePage2CodePageConverter::convertBytes(char* pTarget, uint64_t u
         return n;
     }
     if (m_clSourceCCSID.isUCS2() && m_clSourceCCSID.isUCS2HostEndian()) {
-        const uint64_t written = m_clUnicode2CodePage.convertBytes(pTarget, ulTargetSize, rpSource, ulSourceSize);
+        const uint64_t written =
+            m_clUnicode2CodePage.convertBytes(pTarget, ulTargetSize, rpSource, ulSourceSize);
         m_stError = m_clUnicode2CodePage.getError();
         return written;
     }
     const ZolClCCSID& target = getTargetCCSID();
-    if (target.isUCS2() && target.isUCS2HostEndian()) return runRoute(pTarget, ulTargetSize, rpSource, ulSourceSize);
+    if (target.isUCS2() && target.isUCS2HostEndian())
+        return runRoute(pTarget, ulTargetSize, rpSource, ulSourceSize);
 
     const uint64_t needed = ZolClCodePage2UnicodeConverter::getMaximumSizeForSize(ulSourceSize);
     if (needed + 1 > m_ulTmpBufferSize) {

@@ -150,13 +150,15 @@ bool ZolClDirectory::create() {
         if (winAccess(text, 0) != 0) {
             int err = winCreateDirectory(text);
             // Another process may have made it meanwhile.
-            if (err != 0 && !(err == EEXIST && (winGetFileAttributes(text) & WIN_FILE_ATTRIBUTE_DIRECTORY) != 0))
+            if (err != 0 &&
+                !(err == EEXIST && (winGetFileAttributes(text) & WIN_FILE_ATTRIBUTE_DIRECTORY) != 0))
                 return false;
         }
         text[i] = '/';
     }
     uint32_t attributes = winGetFileAttributes(text);
-    if (attributes == WIN_INVALID_FILE_ATTRIBUTES || (attributes & WIN_FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    if (attributes == WIN_INVALID_FILE_ATTRIBUTES || (attributes & WIN_FILE_ATTRIBUTE_DIRECTORY) == 0)
+        return false;
     setError(0, ZOL_EC_UNKNOWN);
     return true;
 }

@@ -159,9 +159,11 @@ bool ZolClFile::remove() {
     // what it points to is not ours to do.
     if ((winGetFileAttributes(name) & (WIN_FILE_ATTRIBUTE_REPARSE_POINT | WIN_FILE_ATTRIBUTE_DIRECTORY)) == 0)
         winSetReadOnly(name, 0);
-    int err = withRetry([&] { return winRemoveFile(name); }, [&](int e) {
-        setError(ZOL_FILE_COULD_NOT_REMOVE, e == ENOENT ? ZOL_EC_IO_NOT_EXISTENT : ZOL_EC_IO_PERMISSION_DENIED);
-    });
+    int err = withRetry([&] { return winRemoveFile(name); },
+                        [&](int e) {
+                            setError(ZOL_FILE_COULD_NOT_REMOVE,
+                                     e == ENOENT ? ZOL_EC_IO_NOT_EXISTENT : ZOL_EC_IO_PERMISSION_DENIED);
+                        });
     if (err != 0) return false;
     setError(0, ZOL_EC_UNKNOWN);
     return true;
@@ -172,8 +174,9 @@ bool ZolClFile::renameAs(const ZolClFilenameABase& target) {
     int err = withRetry([&] { return winMoveFile(m_clName.getAsCString(), to); },
                         [&](int) { m_stError.ulErrorId = ZOL_FILE_COULD_NOT_RENAME; });
     if (err != 0) {
-        setError(ZOL_FILE_COULD_NOT_RENAME,
-                 winAccess(to, 0) == 0 || err == EEXIST ? ZOL_EC_IO_ALREADY_IN_USE : ZOL_EC_IO_PERMISSION_DENIED);
+        setError(ZOL_FILE_COULD_NOT_RENAME, winAccess(to, 0) == 0 || err == EEXIST
+                                                ? ZOL_EC_IO_ALREADY_IN_USE
+                                                : ZOL_EC_IO_PERMISSION_DENIED);
         return false;
     }
     m_clName = target;

@@ -48,7 +48,8 @@ const Row kMap[] = {
 };
 static_assert(sizeof kMap / sizeof kMap[0] == 22);
 
-const Row kUnexpected = {code(-1), ZOL_ICU_UNEXPECTED_ICU_ERROR, ZOL_EC_UNKNOWN, ZOL_EA_ABORT, ZOL_ES_INTERNAL};
+const Row kUnexpected = {code(-1), ZOL_ICU_UNEXPECTED_ICU_ERROR, ZOL_EC_UNKNOWN, ZOL_EA_ABORT,
+                         ZOL_ES_INTERNAL};
 
 const Row* findRow(UErrorCode enCode) {
     for (const Row& row : kMap)
@@ -98,8 +99,8 @@ void ZolClIcuInterface::handleIcuErrorCode(UErrorCode enCode) {
     if (enCode <= U_ZERO_ERROR) return;
     const Row* row = findRow(enCode);
     if (row == nullptr) {
-        ZolClException exc(kUnexpected.ulErrorId, kUnexpected.enClass, kUnexpected.enSeverity, kUnexpected.enAction,
-                           "Unexpected ICU error");
+        ZolClException exc(kUnexpected.ulErrorId, kUnexpected.enClass, kUnexpected.enSeverity,
+                           kUnexpected.enAction, "Unexpected ICU error");
         exc.setLocation("zol_icu_interface.cpp:252", 252);
         throw exc;
     }
@@ -150,8 +151,8 @@ void reportIcu(const ZolClConverterABase::_ZolStConverter& c, UErrorCode rc) {
 }
 }  // namespace
 
-uint64_t zolIcuSourceBytesForUnits(const void* pHandle, const char* pSource, uint64_t ulSourceSize, uint64_t ulUnits,
-                                   char16_t* pScratch) {
+uint64_t zolIcuSourceBytesForUnits(const void* pHandle, const char* pSource, uint64_t ulSourceSize,
+                                   uint64_t ulUnits, char16_t* pScratch) {
     auto* cnv = static_cast<UConverter*>(const_cast<void*>(pHandle));
     auto* offsets = static_cast<int32_t*>(ZolClMemoryManager::allocate((ulUnits + 2) * sizeof(int32_t)));
     ucnv_resetToUnicode(cnv);
@@ -162,7 +163,7 @@ uint64_t zolIcuSourceBytesForUnits(const void* pHandle, const char* pSource, uin
     ucnv_toUnicode(cnv, &t, target + ulUnits + 2, &s, pSource + ulSourceSize, offsets, true, &rc);
     uint64_t written = static_cast<uint64_t>(t - target);
     uint64_t consumed = written > ulUnits && offsets[ulUnits] >= 0 ? static_cast<uint64_t>(offsets[ulUnits])
-                                                                    : static_cast<uint64_t>(s - pSource);
+                                                                   : static_cast<uint64_t>(s - pSource);
     ZolClMemoryManager::free(offsets);
     ucnv_resetToUnicode(cnv);
     return consumed;
@@ -190,7 +191,8 @@ extern "C" uint64_t zolConvertByAlgorithmIcuFromUnicode(ZolClConverterABase::_Zo
     const auto* source = reinterpret_cast<const UChar*>(c.rpSource);
     const UChar* s = source;
     UErrorCode rc = U_ZERO_ERROR;
-    ucnv_fromUnicode(cnv, &t, c.pTarget + c.ulTargetSize, &s, source + c.ulSourceSize / 2, nullptr, true, &rc);
+    ucnv_fromUnicode(cnv, &t, c.pTarget + c.ulTargetSize, &s, source + c.ulSourceSize / 2, nullptr, true,
+                     &rc);
     c.rpSource = reinterpret_cast<const char*>(s);
     if (U_SUCCESS(rc) && c.ulSourceSize % 2 != 0)
         c.pclConverter->setError(ZOL_CPCONVERTER_INCOMPLETE, ZOL_EC_USER_DATA_ERROR);
@@ -202,6 +204,7 @@ extern "C" uint64_t zolConvertByAlgorithmIcuFromUnicode(ZolClConverterABase::_Zo
 uint64_t zolIcuMaxBytesForUnits(const void* pHandle, uint64_t ulUnits) {
     // ICU's own bound for a from-Unicode target (UCNV_GET_MAX_BYTES_FOR_STRING);
     // single-byte converters write at most one byte per unit.
-    const uint64_t perUnit = static_cast<uint64_t>(ucnv_getMaxCharSize(static_cast<const UConverter*>(pHandle)));
+    const uint64_t perUnit =
+        static_cast<uint64_t>(ucnv_getMaxCharSize(static_cast<const UConverter*>(pHandle)));
     return perUnit <= 1 ? ulUnits : (ulUnits + 10) * perUnit;
 }

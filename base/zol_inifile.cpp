@@ -54,8 +54,7 @@ uint32_t toULong(const char* s) {
         if (mag > UINT32_MAX) overflow = true, mag = UINT32_MAX;
     }
     if (overflow) return UINT32_MAX;
-    return neg ? static_cast<uint32_t>(0u - static_cast<uint32_t>(mag))
-               : static_cast<uint32_t>(mag);
+    return neg ? static_cast<uint32_t>(0u - static_cast<uint32_t>(mag)) : static_cast<uint32_t>(mag);
 }
 
 /* The value's character; a lone single quote (what the reader makes of a
@@ -95,22 +94,37 @@ size_t copyCut(char* pszTarget, const char* pszSource, size_t ulMax) {
 char zolIniFileGetEscCharacter(const char*& p) {
     char c = *p;
     switch (c) {
-    case '\0': return '\0';
-    case 'a': ++p; return '\a';
-    case 'b': ++p; return '\b';
-    case 'f': ++p; return '\f';
-    case 'n': ++p; return '\n';
-    case 'r': ++p; return '\r';
-    case 't': ++p; return '\t';
-    case 'v': ++p; return '\v';
-    case 'x': {
-        ++p;
-        unsigned v = 0;
-        for (int d; (d = hexDigit(*p)) >= 0; ++p) v = (v << 4 | static_cast<unsigned>(d)) & 0xFFu;
-        return static_cast<char>(v);
-    }
-    default:
-        break;
+        case '\0':
+            return '\0';
+        case 'a':
+            ++p;
+            return '\a';
+        case 'b':
+            ++p;
+            return '\b';
+        case 'f':
+            ++p;
+            return '\f';
+        case 'n':
+            ++p;
+            return '\n';
+        case 'r':
+            ++p;
+            return '\r';
+        case 't':
+            ++p;
+            return '\t';
+        case 'v':
+            ++p;
+            return '\v';
+        case 'x': {
+            ++p;
+            unsigned v = 0;
+            for (int d; (d = hexDigit(*p)) >= 0; ++p) v = (v << 4 | static_cast<unsigned>(d)) & 0xFFu;
+            return static_cast<char>(v);
+        }
+        default:
+            break;
     }
     if (c >= '0' && c <= '9') {
         unsigned v = 0;
@@ -247,8 +261,7 @@ void ZolClIniFileOption::appendOptionValue(const char* pszText) {
     processValue(pszText, m_pszValue + strlen(m_pszValue));
 }
 
-void ZolClIniFileOption::rebuild(const char* pszName, const char* pszValue,
-                                 const char* pszComment) {
+void ZolClIniFileOption::rebuild(const char* pszName, const char* pszValue, const char* pszComment) {
     // The arguments may lie in the area itself.
     char tmp[TEXT_SIZE];
     size_t n = copyCut(tmp, pszName, VALUE_LIMIT - 2);
@@ -446,7 +459,7 @@ bool ZolClIniFile::load(bool fContinuationLines) {
     setError(ZOL_NO_ERROR, ZOL_EC_UNKNOWN);
     FILE* f = fopen(getAsCString(), "rb");
     if (f == nullptr) {
-        setError(ZOL_NO_ERROR, errno == ENOENT ? ZOL_EC_IO_NOT_EXISTENT
+        setError(ZOL_NO_ERROR, errno == ENOENT   ? ZOL_EC_IO_NOT_EXISTENT
                                : errno == EACCES ? ZOL_EC_IO_PERMISSION_DENIED
                                                  : ZOL_EC_IO_READ_PROBLEM);
         return false;
@@ -472,9 +485,8 @@ bool ZolClIniFile::loadFromBuffer(const char* pszText, size_t ulLength, char cDe
     return parse(pszText, ulLength, cDelimiter, false, fNewSectionPerHeader, fContinuationLines);
 }
 
-bool ZolClIniFile::parse(const char* pchText, size_t ulLength, char cDelimiter,
-                         bool fStripCarriageReturn, bool fNewSectionPerHeader,
-                         bool fContinuationLines) {
+bool ZolClIniFile::parse(const char* pchText, size_t ulLength, char cDelimiter, bool fStripCarriageReturn,
+                         bool fNewSectionPerHeader, bool fContinuationLines) {
     bool fResult = true;
     ZolClIniFileOption* pclLast = nullptr;
     char line[ZolClIniFileOption::LINE_MAX_LEN + 1];
@@ -549,8 +561,7 @@ bool ZolClIniFile::error(uint32_t ulErrorId) {
     return m_pfuErrorHandler(st, m_ulLineCount, m_pErrorHandlerData);
 }
 
-ZolClIniFileSection* ZolClIniFile::getExistingSection(const char* pchBegin,
-                                                      const char* pchEnd) const {
+ZolClIniFileSection* ZolClIniFile::getExistingSection(const char* pchBegin, const char* pchEnd) const {
     size_t n = static_cast<size_t>(pchEnd - pchBegin);
     if (n > ZolClIniFileSection::NAME_MAX_LEN) n = ZolClIniFileSection::NAME_MAX_LEN;
     for (ZolClIniFileSection* s = m_pclFirstSection; s != nullptr; s = s->getNext())
@@ -577,8 +588,7 @@ bool ZolClIniFile::getOption(const char* pszName, const char*& pszValue) const {
     return true;
 }
 
-bool ZolClIniFile::getOption(const char* pszName, const char*& pszValue,
-                             const char*& pszComment) const {
+bool ZolClIniFile::getOption(const char* pszName, const char*& pszValue, const char*& pszComment) const {
     ZolClIniFileOption* o = findOption(pszName);
     if (o == nullptr) return false;
     pszValue = o->getValue();
@@ -608,8 +618,7 @@ bool ZolClIniFile::getOption(const char* pszName, uint32_t& ulValue) const {
     return true;
 }
 
-bool ZolClIniFile::getOption(const char* pszName, uint32_t& ulValue,
-                             const char*& pszComment) const {
+bool ZolClIniFile::getOption(const char* pszName, uint32_t& ulValue, const char*& pszComment) const {
     ZolClIniFileOption* o = findOption(pszName);
     if (o == nullptr) return false;
     ulValue = toULong(o->getValue());
@@ -641,8 +650,7 @@ bool ZolClIniFile::getOptionBool(const char* pszName, bool& fValue) const {
     return true;
 }
 
-bool ZolClIniFile::getOptionBool(const char* pszName, bool& fValue,
-                                 const char*& pszComment) const {
+bool ZolClIniFile::getOptionBool(const char* pszName, bool& fValue, const char*& pszComment) const {
     ZolClIniFileOption* o = findOption(pszName);
     if (o == nullptr) return false;
     fValue = toBool(o->getValue());
@@ -687,8 +695,7 @@ bool ZolClIniFile::addOption(const ZolClIniFileSectionCursor& section, const cha
     return true;
 }
 
-bool ZolClIniFile::setNewValue(const char* pszSection, const char* pszOption,
-                               const char* pszValue) {
+bool ZolClIniFile::setNewValue(const char* pszSection, const char* pszOption, const char* pszValue) {
     ZolClIniFileSectionCursor c(*this);
     c.setTo(pszSection);
     return setNewValue(c, pszOption, pszValue);

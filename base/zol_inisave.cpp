@@ -37,15 +37,22 @@ bool needsQuotes(const char* v) {
  * digits, or null. */
 bool isHexEscaped(char c) {
     switch (c) {
-    case '\a': case '\b': case '\f': case '\n': case '\r': case '\t': case '\v': return false;
-    default: return isCntrl(c);
+        case '\a':
+        case '\b':
+        case '\f':
+        case '\n':
+        case '\r':
+        case '\t':
+        case '\v':
+            return false;
+        default:
+            return isCntrl(c);
     }
 }
 
 }  // namespace
 
-ZolClIniFileSave::ZolClIniFileSave(const ZolClFilenameABase& name)
-    : ZolClIniFile(name), m_fOpened(false) {}
+ZolClIniFileSave::ZolClIniFileSave(const ZolClFilenameABase& name) : ZolClIniFile(name), m_fOpened(false) {}
 
 ZolClIniFileSave::~ZolClIniFileSave() {
     if (m_ofsOut.good()) m_ofsOut.flush();
@@ -111,8 +118,7 @@ bool ZolClIniFileSave::save(std::ofstream& out) {
     return isGood(out);
 }
 
-bool ZolClIniFileSave::saveSection(std::ofstream& out, const char* pszName,
-                                   const char* pszComment) {
+bool ZolClIniFileSave::saveSection(std::ofstream& out, const char* pszName, const char* pszComment) {
     openOnce(out);
     out << kLineEnd << '[' << (pszName ? pszName : "") << ']';
     saveComment(out, pszComment);
@@ -197,15 +203,32 @@ void ZolClIniFileSave::saveComment(std::ofstream& out, const char* pszComment) c
 
 void ZolClIniFileSave::saveChar(std::ofstream& out, char c) const {
     switch (c) {
-    case '\a': out << "\\a"; return;
-    case '\b': out << "\\b"; return;
-    case '\f': out << "\\f"; return;
-    case '\n': out << "\\n"; return;
-    case '\r': out << "\\r"; return;
-    case '\t': out << "\\t"; return;
-    case '\v': out << "\\v"; return;
-    case '\\': out << "\\\\"; return;
-    default: break;
+        case '\a':
+            out << "\\a";
+            return;
+        case '\b':
+            out << "\\b";
+            return;
+        case '\f':
+            out << "\\f";
+            return;
+        case '\n':
+            out << "\\n";
+            return;
+        case '\r':
+            out << "\\r";
+            return;
+        case '\t':
+            out << "\\t";
+            return;
+        case '\v':
+            out << "\\v";
+            return;
+        case '\\':
+            out << "\\\\";
+            return;
+        default:
+            break;
     }
     if (isCntrl(c)) {
         char buf[8];

@@ -2,10 +2,10 @@
 // codes and numbers come from the generated zol_lang_data.cpp.
 #include "zol_lang.h"
 
+#include <strings.h>
 #include <algorithm>
 #include <cstring>
 #include <ostream>
-#include <strings.h>
 
 #include "zol_cptables_data.h"
 
@@ -68,7 +68,8 @@ void compose(char* buffer, const char* language, const char* territory) {
 
 const char* const ZolClLanguage::cv_cpszCombiningCharString = "-";
 
-ZolClLanguage::ZolClLanguage(const char* pszText) : m_enLanguage(LANGUAGE_UNKNOWN), m_enTerritory(TERRITORY_UNKNOWN) {
+ZolClLanguage::ZolClLanguage(const char* pszText)
+    : m_enLanguage(LANGUAGE_UNKNOWN), m_enTerritory(TERRITORY_UNKNOWN) {
     init(pszText);
 }
 
@@ -100,7 +101,8 @@ void ZolClLanguage::init(const char* pszText) {
 }
 
 uint32_t ZolClLanguage::asNumber() const {
-    return (static_cast<uint32_t>(m_enLanguage) & 0xFFFF) * 65536u + (static_cast<uint32_t>(m_enTerritory) & 0xFFFF);
+    return (static_cast<uint32_t>(m_enLanguage) & 0xFFFF) * 65536u +
+           (static_cast<uint32_t>(m_enTerritory) & 0xFFFF);
 }
 
 void ZolClLanguage::extractShortCode(char* pszBuffer) const {
@@ -137,7 +139,8 @@ const char* ZolClLanguage::getTerritoryCodeShort(ZolEnTerritory enTerritory) {
 }
 
 const char* ZolClLanguage::getTerritoryCodeLong(ZolEnTerritory enTerritory) {
-    return enTerritory >= 0 && enTerritory < kTerritoryCount && static_cast<size_t>(enTerritory) < g_zolTerritoryDataCount
+    return enTerritory >= 0 && enTerritory < kTerritoryCount &&
+                   static_cast<size_t>(enTerritory) < g_zolTerritoryDataCount
                ? g_zolTerritoryLongCodes[enTerritory]
                : "??";
 }
@@ -147,16 +150,19 @@ const char* ZolClLanguage::getTerritoryName(ZolEnTerritory enTerritory) {
 }
 
 int32_t ZolClLanguage::getTerritoryIdNumber(ZolEnTerritory enTerritory) {
-    return enTerritory >= 0 && enTerritory < kTerritoryCount && static_cast<size_t>(enTerritory) < g_zolTerritoryDataCount
+    return enTerritory >= 0 && enTerritory < kTerritoryCount &&
+                   static_cast<size_t>(enTerritory) < g_zolTerritoryDataCount
                ? g_zolTerritoryNumbers[enTerritory]
                : -1;
 }
 
 std::ostream& operator<<(std::ostream& os, const ZolClLanguage& clLanguage) {
     const int32_t language = clLanguage.getLanguage(), territory = clLanguage.getTerritory();
-    if (language < 0 || language >= kLanguageCount || territory < 0 || territory >= kTerritoryCount) return os << "??";
+    if (language < 0 || language >= kLanguageCount || territory < 0 || territory >= kTerritoryCount)
+        return os << "??";
     os << ZolClLanguage::getLanguageCode(clLanguage.getLanguage());
     if (clLanguage.getTerritory() != ZolClLanguage::TERRITORY_UNSPECIFIED)
-        os << ZolClLanguage::cv_cpszCombiningCharString << ZolClLanguage::getTerritoryCodeShort(clLanguage.getTerritory());
+        os << ZolClLanguage::cv_cpszCombiningCharString
+           << ZolClLanguage::getTerritoryCodeShort(clLanguage.getTerritory());
     return os;
 }

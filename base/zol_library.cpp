@@ -26,7 +26,8 @@ ZolClFilename libraryName(const ZolClFilename& name) {
 
 // ---------------------------------------------------------------- programs
 
-ZolClExeFile::ZolClExeFile(const ZolClFilename& name) : ZolClFile(name, nullptr), m_bFoundInSystemPath(false) {
+ZolClExeFile::ZolClExeFile(const ZolClFilename& name)
+    : ZolClFile(name, nullptr), m_bFoundInSystemPath(false) {
     if (!hasPathPart(m_clName)) {
         determinePath(false, getSystemPathEnvironmentVariable());
     } else if (!m_clName.isExistent() && m_clName.getAsCString()[0] != '/' &&
@@ -48,8 +49,8 @@ bool ZolClExeFile::isFoundInSystemPath() const { return m_bFoundInSystemPath; }
 
 bool ZolClExeFile::determinePath(bool bLibrary, const char*) {
     char found[ZolClFilenameABase::MAX_NAME + 1];
-    size_t n = winSearchPath(m_clName.getAsCString(), bLibrary ? WIN_SEARCH_LIBRARY : WIN_SEARCH_PROGRAM, found,
-                             sizeof found);
+    size_t n = winSearchPath(m_clName.getAsCString(), bLibrary ? WIN_SEARCH_LIBRARY : WIN_SEARCH_PROGRAM,
+                             found, sizeof found);
     m_bFoundInSystemPath = n != 0 && m_clName.init(found);
     return m_bFoundInSystemPath;
 }

@@ -28,7 +28,8 @@ void ZolClMemoryManager::outOfMemory(const char* pszModule, int line, size_t siz
 
 void* ZolClMemoryManager::realloc(void* block, size_t size) {
     if (cv_pfuReallocatorCallback == nullptr) {
-        ZolClExceptionFatal exc(ZOL_MEMMGR_NO_USER_REALLOC_FUNC, ZOL_EC_FUNCTION_NOT_SUPPORTED, ZOL_EA_ABORT, "");
+        ZolClExceptionFatal exc(ZOL_MEMMGR_NO_USER_REALLOC_FUNC, ZOL_EC_FUNCTION_NOT_SUPPORTED, ZOL_EA_ABORT,
+                                "");
         exc.setLocation("zol_memmgr.cpp:267", 267);
         throw exc;
     }
@@ -55,7 +56,8 @@ void* zolMalloc(size_t size) { return ZolClMemoryManager::allocate(size); }
 void* zolCalloc(size_t count, size_t size) {
     size_t bytes = 0;
     // An overflowing product can never be satisfied: report it as out of memory.
-    if (__builtin_mul_overflow(count, size, &bytes)) ZolClMemoryManager::outOfMemory("zol_memmgr.cpp:96", 96, SIZE_MAX);
+    if (__builtin_mul_overflow(count, size, &bytes))
+        ZolClMemoryManager::outOfMemory("zol_memmgr.cpp:96", 96, SIZE_MAX);
     void* p = ZolClMemoryManager::allocate(bytes);
     std::memset(p, 0, bytes);
     return p;
@@ -65,6 +67,7 @@ void* zolRealloc(void* block, size_t size) { return ZolClMemoryManager::realloc(
 
 void zolFree(void* block) { ZolClMemoryManager::free(block); }
 
-void zolSetNewMemoryManager(ZolPfuAllocator pfuAlloc, ZolPfuReallocator pfuRealloc, ZolPfuDeallocator pfuFree) {
+void zolSetNewMemoryManager(ZolPfuAllocator pfuAlloc, ZolPfuReallocator pfuRealloc,
+                            ZolPfuDeallocator pfuFree) {
     ZolClMemoryManager::setNewMemoryManager(pfuAlloc, pfuRealloc, pfuFree);
 }

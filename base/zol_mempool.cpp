@@ -151,8 +151,8 @@ ZolClMemoryPoolBlock* ZolClMemoryPool::grow(uint64_t ullSize) {
         }
         pbBlock = static_cast<char*>(ZolClMemoryManager::allocate(ullNewSize));
     } catch (const ZolClException& e) {
-        ZolClException clGrow(ZOL_MEMORYPOOL_COULD_NOT_GROW, e.getErrorClass(), e.getSeverity(), e.getAction(),
-                              e.getCause());
+        ZolClException clGrow(ZOL_MEMORYPOOL_COULD_NOT_GROW, e.getErrorClass(), e.getSeverity(),
+                              e.getAction(), e.getCause());
         if (m_pfuErrorHandler != nullptr) {
             const _ZolStError stError = {clGrow.getErrorId(), clGrow.getErrorClass()};
             m_pfuErrorHandler(stError, m_pvErrorHandlerUser);
@@ -239,7 +239,8 @@ void ZolClMemoryPool::deleteAll() {
 
 void ZolClMemoryPool::deleteAt(void* pvMark) {
     char* pbMark = static_cast<char*>(pvMark);
-    for (ZolClMemoryPoolBlock* pclBlock = m_pclFirstBlock; pclBlock != nullptr; pclBlock = pclBlock->m_pclNext) {
+    for (ZolClMemoryPoolBlock* pclBlock = m_pclFirstBlock; pclBlock != nullptr;
+         pclBlock = pclBlock->m_pclNext) {
         if (pbMark >= pclBlock->m_pbStart && pbMark <= pclBlock->m_pbEnd + 1) {
             reset(pclBlock->m_pclNext);
             pclBlock->reset(pbMark);

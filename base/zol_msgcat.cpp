@@ -88,11 +88,10 @@ void ZolClMessageCatalog::load() {
     m_fLanguageConfirmed = false;
 }
 
-long ZolClMessageCatalog::formatFromModule(uint32_t ulId, const char* const* ppszInserts,
-                                           char* pszBuffer, size_t ulSize) const {
-    return winFormatMessageFromModule(m_hModule, ulId, static_cast<uint16_t>(m_ulLanguage),
-                                      ppszInserts, ppszInserts ? ZolClMessage::INSERTS : 0,
-                                      pszBuffer, ulSize);
+long ZolClMessageCatalog::formatFromModule(uint32_t ulId, const char* const* ppszInserts, char* pszBuffer,
+                                           size_t ulSize) const {
+    return winFormatMessageFromModule(m_hModule, ulId, static_cast<uint16_t>(m_ulLanguage), ppszInserts,
+                                      ppszInserts ? ZolClMessage::INSERTS : 0, pszBuffer, ulSize);
 }
 
 /* ---- messages ---- */
@@ -103,18 +102,16 @@ ZolClMessage::ZolClMessage(ZolClMessageCatalog& catalog, uint32_t ulId)
     loadMessage(nullptr);
 }
 
-ZolClMessage::ZolClMessage(ZolClMessageCatalog& catalog, uint32_t ulId, const char* i1,
-                           const char* i2, const char* i3, const char* i4, const char* i5,
-                           const char* i6, const char* i7, const char* i8, const char* i9,
-                           const char* i10)
+ZolClMessage::ZolClMessage(ZolClMessageCatalog& catalog, uint32_t ulId, const char* i1, const char* i2,
+                           const char* i3, const char* i4, const char* i5, const char* i6, const char* i7,
+                           const char* i8, const char* i9, const char* i10)
     : m_rclCatalog(catalog), m_pszText(m_szBuffer), m_ulMessageId(ulId), m_fFound(false) {
     m_szBuffer[0] = '\0';
     const char* const inserts[INSERTS] = {i1, i2, i3, i4, i5, i6, i7, i8, i9, i10};
     loadMessage(inserts);
 }
 
-ZolClMessage::ZolClMessage(ZolClMessageCatalog& catalog, uint32_t ulId,
-                           const char* const* ppszInserts)
+ZolClMessage::ZolClMessage(ZolClMessageCatalog& catalog, uint32_t ulId, const char* const* ppszInserts)
     : m_rclCatalog(catalog), m_pszText(m_szBuffer), m_ulMessageId(ulId), m_fFound(false) {
     m_szBuffer[0] = '\0';
     loadMessage(ppszInserts);
@@ -158,10 +155,9 @@ const char* ZolClMessage::setNewMessageId(uint32_t ulId) {
     return loadMessage(nullptr);
 }
 
-const char* ZolClMessage::setNewMessageId(uint32_t ulId, const char* i1, const char* i2,
-                                          const char* i3, const char* i4, const char* i5,
-                                          const char* i6, const char* i7, const char* i8,
-                                          const char* i9, const char* i10) {
+const char* ZolClMessage::setNewMessageId(uint32_t ulId, const char* i1, const char* i2, const char* i3,
+                                          const char* i4, const char* i5, const char* i6, const char* i7,
+                                          const char* i8, const char* i9, const char* i10) {
     m_ulMessageId = ulId;
     const char* const inserts[INSERTS] = {i1, i2, i3, i4, i5, i6, i7, i8, i9, i10};
     return loadMessage(inserts);
@@ -195,8 +191,8 @@ const char* ZolClMessage::loadMessage(const char* const* ppszInserts) {
         char id[12];
         snprintf(id, sizeof id, "%u", m_ulMessageId);
         const char* const idInsert[1] = {id};
-        length = replaceVars(text, ZolClMessageCatalog::MAX_TEXT,
-                             fCatalogThere ? kNoMessage : kNoCatalog, idInsert, 1);
+        length = replaceVars(text, ZolClMessageCatalog::MAX_TEXT, fCatalogThere ? kNoMessage : kNoCatalog,
+                             idInsert, 1);
         size_t room = ZolClMessageCatalog::MAX_TEXT - length;
         size_t n = strnlen(cat.getAsCString(), room);
         memcpy(text + length, cat.getAsCString(), n);
@@ -288,8 +284,8 @@ ZolClMessageCatalogProxy::ZolClMessageCatalogProxy(const ZolClFilename& name)
     m_szText[0] = '\0';
 }
 
-ZolClMessageCatalogProxy::ZolClMessageCatalogProxy(const ZolClFilename& name,
-                                                   const char* const* ppszTable, uint32_t ulCount)
+ZolClMessageCatalogProxy::ZolClMessageCatalogProxy(const ZolClFilename& name, const char* const* ppszTable,
+                                                   uint32_t ulCount)
     : ZolClMessageCatalogProxy(name) {
     if (!m_pclCatalog->isLoaded()) m_pclCatalog->useStringTable(ppszTable, ulCount);
 }
@@ -337,8 +333,8 @@ ZolMsgCatHandle zolMsgCatOpenAttach(ZolMsgCatCatalog* pclCatalog) {
     return newProxy(pclCatalog);
 }
 
-ZolMsgCatHandle zolMsgCatOpenOrUseStringTable(const char* pszFilename,
-                                              const char* const* ppszTable, uint32_t ulCount) {
+ZolMsgCatHandle zolMsgCatOpenOrUseStringTable(const char* pszFilename, const char* const* ppszTable,
+                                              uint32_t ulCount) {
     return newProxy(ZolClFilename(pszFilename ? pszFilename : ""), ppszTable, ulCount);
 }
 

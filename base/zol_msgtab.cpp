@@ -154,7 +154,10 @@ extern "C" const char* const gs_apszZolMessageTable[ZOL_MSGTAB_ENTRIES] = {
     /* 148 */ "ABORT",
     /* 149 */ "PANIC",
     /* 150 */ "Trace Controller",
-    /* 151 */ "(-key <key>) [(-instance <instance>)] [(-file <filename>)]\n[-display]\n[(-format <string>)] [(-findent <string>)]\n[-fnest] [-fnofhd] [-fssfhd] [-fhex] [-fbin]\n[(-fdetail <detail>)] [(-fcompids <compids>)]\n[(-fpid <pid>)] [(-ftid <tid>)]\n[-verbose]",
+    /* 151 */
+    "(-key <key>) [(-instance <instance>)] [(-file <filename>)]\n[-display]\n[(-format <string>)] [(-findent "
+    "<string>)]\n[-fnest] [-fnofhd] [-fssfhd] [-fhex] [-fbin]\n[(-fdetail <detail>)] [(-fcompids "
+    "<compids>)]\n[(-fpid <pid>)] [(-ftid <tid>)]\n[-verbose]",
     /* 152 */
     "-key <key>               Specify a key for the trace facility\n"
     "[-instance <instance>]   Specify an optional instance key\n"

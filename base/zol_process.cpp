@@ -96,7 +96,8 @@ void ZolClNewProcessABase::prepareLaunch() {
 bool ZolClNewSyncProcess::launch() {
     prepareLaunch();
     uint32_t pid = 0;
-    int err = winCreateProcess(getCommandLine(), WIN_CREATE_DEFAULT_ERROR_MODE | WIN_NORMAL_PRIORITY_CLASS, &pid);
+    int err =
+        winCreateProcess(getCommandLine(), WIN_CREATE_DEFAULT_ERROR_MODE | WIN_NORMAL_PRIORITY_CLASS, &pid);
     if (err == 0) err = winWaitForProcess(pid, &m_ulResult);
     if (err != 0) {
         m_ulResult = static_cast<uint32_t>(err);
@@ -109,8 +110,9 @@ bool ZolClNewSyncProcess::launch() {
 bool ZolClNewAsyncProcess::launch() {
     prepareLaunch();
     uint32_t pid = 0;
-    int err = winCreateProcess(getCommandLine(),
-                               WIN_CREATE_DEFAULT_ERROR_MODE | WIN_NORMAL_PRIORITY_CLASS | WIN_DETACHED_PROCESS, &pid);
+    int err = winCreateProcess(
+        getCommandLine(), WIN_CREATE_DEFAULT_ERROR_MODE | WIN_NORMAL_PRIORITY_CLASS | WIN_DETACHED_PROCESS,
+        &pid);
     if (err != 0) {
         m_ulResult = static_cast<uint32_t>(err);
         return false;

@@ -19,7 +19,8 @@ namespace {
 // writes nothing (the behaviour of a failed bounded stream).
 class BoundedWriter {
 public:
-    BoundedWriter(char* text, size_t capacity) : m_text(text), m_capacity(capacity), m_pos(std::strlen(text)) {}
+    BoundedWriter(char* text, size_t capacity)
+        : m_text(text), m_capacity(capacity), m_pos(std::strlen(text)) {}
     ~BoundedWriter() {
         if (m_pos < m_capacity) m_text[m_pos] = '\0';
     }
@@ -136,7 +137,9 @@ ZolClStrepHexDump::ZolClStrepHexDump(const void* pData, uint64_t ullLength) {
 }
 
 void ZolClStrepHexDump::addAddress(uint64_t ullAddress) { writeAddress(m_szText, 80, ullAddress); }
-void ZolClStrepHexDump::addData(const char* pData, uint64_t ullLength) { writeHexData(m_szText, pData, ullLength); }
+void ZolClStrepHexDump::addData(const char* pData, uint64_t ullLength) {
+    writeHexData(m_szText, pData, ullLength);
+}
 
 ZolClStrepBinDump::ZolClStrepBinDump(uint64_t ullAddress, const void* pData, uint64_t ullLength) {
     std::memset(m_szText, 0, sizeof m_szText);
@@ -150,7 +153,9 @@ ZolClStrepBinDump::ZolClStrepBinDump(const void* pData, uint64_t ullLength) {
 }
 
 void ZolClStrepBinDump::addAddress(uint64_t ullAddress) { writeAddress(m_szText, 96, ullAddress); }
-void ZolClStrepBinDump::addData(const char* pData, uint64_t ullLength) { writeBinData(m_szText, pData, ullLength); }
+void ZolClStrepBinDump::addData(const char* pData, uint64_t ullLength) {
+    writeBinData(m_szText, pData, ullLength);
+}
 
 ZolClStrepAddress::ZolClStrepAddress(const void* pAddress) {
     auto v = reinterpret_cast<uintptr_t>(pAddress);
@@ -158,29 +163,59 @@ ZolClStrepAddress::ZolClStrepAddress(const void* pAddress) {
     m_szText[16] = '\0';
 }
 
-void zolDumpHex(std::ostream& os, const unsigned char* pData, uint64_t ullLength) { hexBytes(os, pData, ullLength); }
-void zolDumpHex(std::ostream& os, const unsigned short* pData, uint64_t ullCount) { hexBytes(os, pData, ullCount * 2); }
-void zolDumpHex(std::ostream& os, const unsigned int* pData, uint64_t ullCount) { hexBytes(os, pData, ullCount * 4); }
-void zolDumpHex(std::ostream& os, const uint64_t* pData, uint64_t ullCount) { hexBytes(os, pData, ullCount * 8); }
+void zolDumpHex(std::ostream& os, const unsigned char* pData, uint64_t ullLength) {
+    hexBytes(os, pData, ullLength);
+}
+void zolDumpHex(std::ostream& os, const unsigned short* pData, uint64_t ullCount) {
+    hexBytes(os, pData, ullCount * 2);
+}
+void zolDumpHex(std::ostream& os, const unsigned int* pData, uint64_t ullCount) {
+    hexBytes(os, pData, ullCount * 4);
+}
+void zolDumpHex(std::ostream& os, const uint64_t* pData, uint64_t ullCount) {
+    hexBytes(os, pData, ullCount * 8);
+}
 void zolDumpHex(const unsigned short* pData, uint64_t ullCount) { hexBytes(std::cout, pData, ullCount * 2); }
 void zolDumpHex(const unsigned int* pData, uint64_t ullCount) { hexBytes(std::cout, pData, ullCount * 4); }
 void zolDumpHex(const uint64_t* pData, uint64_t ullCount) { hexBytes(std::cout, pData, ullCount * 8); }
-extern "C" void zolDumpHex(const unsigned char* pData, uint64_t ullLength) { hexBytes(std::cout, pData, ullLength); }
+extern "C" void zolDumpHex(const unsigned char* pData, uint64_t ullLength) {
+    hexBytes(std::cout, pData, ullLength);
+}
 
-void zolDumpBin(std::ostream& os, const unsigned char* pData, uint64_t ullLength) { binBytes(os, pData, ullLength); }
-void zolDumpBin(std::ostream& os, const unsigned short* pData, uint64_t ullCount) { binBytes(os, pData, ullCount * 2); }
-void zolDumpBin(std::ostream& os, const unsigned int* pData, uint64_t ullCount) { binBytes(os, pData, ullCount * 4); }
-void zolDumpBin(std::ostream& os, const uint64_t* pData, uint64_t ullCount) { binBytes(os, pData, ullCount * 8); }
+void zolDumpBin(std::ostream& os, const unsigned char* pData, uint64_t ullLength) {
+    binBytes(os, pData, ullLength);
+}
+void zolDumpBin(std::ostream& os, const unsigned short* pData, uint64_t ullCount) {
+    binBytes(os, pData, ullCount * 2);
+}
+void zolDumpBin(std::ostream& os, const unsigned int* pData, uint64_t ullCount) {
+    binBytes(os, pData, ullCount * 4);
+}
+void zolDumpBin(std::ostream& os, const uint64_t* pData, uint64_t ullCount) {
+    binBytes(os, pData, ullCount * 8);
+}
 void zolDumpBin(const unsigned short* pData, uint64_t ullCount) { binBytes(std::cout, pData, ullCount * 2); }
 void zolDumpBin(const unsigned int* pData, uint64_t ullCount) { binBytes(std::cout, pData, ullCount * 4); }
 void zolDumpBin(const uint64_t* pData, uint64_t ullCount) { binBytes(std::cout, pData, ullCount * 8); }
-extern "C" void zolDumpBin(const unsigned char* pData, uint64_t ullLength) { binBytes(std::cout, pData, ullLength); }
+extern "C" void zolDumpBin(const unsigned char* pData, uint64_t ullLength) {
+    binBytes(std::cout, pData, ullLength);
+}
 
-void zolDump(std::ostream& os, const unsigned char* pData, uint64_t ullLength) { hexBytes(os, pData, ullLength); }
-void zolDump(std::ostream& os, const unsigned short* pData, uint64_t ullCount) { hexBytes(os, pData, ullCount * 2); }
-void zolDump(std::ostream& os, const unsigned int* pData, uint64_t ullCount) { hexBytes(os, pData, ullCount * 4); }
-void zolDump(std::ostream& os, const uint64_t* pData, uint64_t ullCount) { hexBytes(os, pData, ullCount * 8); }
+void zolDump(std::ostream& os, const unsigned char* pData, uint64_t ullLength) {
+    hexBytes(os, pData, ullLength);
+}
+void zolDump(std::ostream& os, const unsigned short* pData, uint64_t ullCount) {
+    hexBytes(os, pData, ullCount * 2);
+}
+void zolDump(std::ostream& os, const unsigned int* pData, uint64_t ullCount) {
+    hexBytes(os, pData, ullCount * 4);
+}
+void zolDump(std::ostream& os, const uint64_t* pData, uint64_t ullCount) {
+    hexBytes(os, pData, ullCount * 8);
+}
 void zolDump(const unsigned short* pData, uint64_t ullCount) { hexBytes(std::cout, pData, ullCount * 2); }
 void zolDump(const unsigned int* pData, uint64_t ullCount) { hexBytes(std::cout, pData, ullCount * 4); }
 void zolDump(const uint64_t* pData, uint64_t ullCount) { hexBytes(std::cout, pData, ullCount * 8); }
-extern "C" void zolDump(const unsigned char* pData, uint64_t ullLength) { hexBytes(std::cout, pData, ullLength); }
+extern "C" void zolDump(const unsigned char* pData, uint64_t ullLength) {
+    hexBytes(std::cout, pData, ullLength);
+}

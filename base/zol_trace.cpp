@@ -16,7 +16,8 @@ struct CodeTable {
     signed char code[256];
     constexpr CodeTable() : code() {
         for (int i = 0; i < 256; ++i) code[i] = -1;
-        for (int i = 0; i < 63; ++i) code[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
+        for (int i = 0; i < 63; ++i)
+            code[static_cast<unsigned char>(kAlphabet[i])] = static_cast<signed char>(i);
     }
 };
 constexpr CodeTable kCodes;
@@ -56,9 +57,8 @@ ZolClTraceEntry::ZolClTraceEntry(const ZolClTraceEnvironment& env)
     : m_rEnv(env), m_achRecord(), m_ullRecordLength(0), m_pvData(nullptr) {}
 
 ZolClTraceEntry::ZolClTraceEntry(const ZolClTraceEnvironment& env, ZolEnTraceDetail enDetail,
-                                 uint16_t usComponentId, ZolEnTraceDataType enType,
-                                 const char* pszOrigin, const char* pszMessage, const void* pvData,
-                                 size_t ulLength)
+                                 uint16_t usComponentId, ZolEnTraceDataType enType, const char* pszOrigin,
+                                 const char* pszMessage, const void* pvData, size_t ulLength)
     : m_rEnv(env), m_ullRecordLength(0), m_pvData(pvData) {
     const uint32_t ulThread = ZolClThreadProperty().getId();
     size_t ulData = pvData != nullptr ? ulLength : 0;

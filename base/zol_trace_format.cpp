@@ -74,8 +74,9 @@ ZolClTraceFormatter::ZolClTraceFormatter(const ZolClTraceEnvironment& env, const
       iv_bHex(false),
       iv_bBinary(false),
       m_rEnv(env),
-      m_pFilter(pFilter != nullptr ? pFilter
-                                   : (env.getSettings() != nullptr ? &env.getSettings()->getFilter() : nullptr)),
+      m_pFilter(pFilter != nullptr
+                    ? pFilter
+                    : (env.getSettings() != nullptr ? &env.getSettings()->getFilter() : nullptr)),
       m_pclCatalog(nullptr),
       m_pclMessage(nullptr),
       m_pOut(nullptr),
@@ -107,11 +108,16 @@ const char* ZolClTraceFormatter::getMessage(uint32_t ulId) const {
         return m_pclMessage->getText();
     }
     switch (ulId) {
-    case 189: return "Bytes";
-    case 190: return " *** Clipped ***";
-    case 191: return "*** Illegal NULL pointer ***";
-    case 192: return "Nesting level: ";
-    default: return nullptr;
+        case 189:
+            return "Bytes";
+        case 190:
+            return " *** Clipped ***";
+        case 191:
+            return "*** Illegal NULL pointer ***";
+        case 192:
+            return "Nesting level: ";
+        default:
+            return nullptr;
     }
 }
 
@@ -195,20 +201,20 @@ void ZolClTraceFormatter::formatData(std::istream& is, ZolEnTraceDataType enType
     if (is.eof()) raiseEof("zol_trace_format:342", 342);
     std::ostream& os = *m_pOut;
     switch (enType) {
-    case ZOL_TRACE_DATA:
-    case ZOL_TRACE_DATA_CLIPPED:
-    case ZOL_TRACE_UNICODE:
-        formatHexDump(is, ullLength);
-        return;
-    case ZOL_TRACE_ADDRESS:
-        if (ullLength != 8) raiseCorrupt("zol_trace_format:364", 364);
-        formatAdrs(is);
-        return;
-    case ZOL_TRACE_CSTRING:
-        formatCString(is, ullLength);
-        return;
-    default:
-        break;
+        case ZOL_TRACE_DATA:
+        case ZOL_TRACE_DATA_CLIPPED:
+        case ZOL_TRACE_UNICODE:
+            formatHexDump(is, ullLength);
+            return;
+        case ZOL_TRACE_ADDRESS:
+            if (ullLength != 8) raiseCorrupt("zol_trace_format:364", 364);
+            formatAdrs(is);
+            return;
+        case ZOL_TRACE_CSTRING:
+            formatCString(is, ullLength);
+            return;
+        default:
+            break;
     }
     if (ullLength > 127) raiseCorrupt("zol_trace_format:377", 377);
     // Room for the widest value, zero-filled where a record is shorter.
@@ -216,64 +222,66 @@ void ZolClTraceFormatter::formatData(std::istream& is, ZolEnTraceDataType enType
     is.read(reinterpret_cast<char*>(b), static_cast<std::streamsize>(ullLength));
     if (static_cast<uint64_t>(is.gcount()) != ullLength) raiseEof("zol_trace_format:377", 377);
     switch (enType) {
-    case ZOL_TRACE_FUNCTION_ENTRY:
-    case ZOL_TRACE_FUNCTION_EXIT:
-        if (ullLength != 4)
-            raiseCorrupt(enType == ZOL_TRACE_FUNCTION_ENTRY ? "zol_trace_format:398" : "zol_trace_format:416",
-                         enType == ZOL_TRACE_FUNCTION_ENTRY ? 398 : 416);
-        m_lDepth = static_cast<int32_t>(littleEndian(b, 4));
-        if (iv_bNesting)
-            os << (enType == ZOL_TRACE_FUNCTION_ENTRY ? getMessage(192) : "Nesting level: ") << std::dec << m_lDepth;
-        return;
-    case ZOL_TRACE_NO_DATA:
-        if (ullLength != 0) raiseCorrupt("zol_trace_format:433", 433);
-        return;
-    case ZOL_TRACE_DATA_NULL:
-        os << getMessage(191);
-        return;
-    case ZOL_TRACE_BOOL:
-        os << (b[0] != 0 ? "TRUE" : "FALSE");
-        break;
-    case ZOL_TRACE_I8:
-    case ZOL_TRACE_W8:
-        os << std::uppercase << "0x" << std::hex << static_cast<unsigned>(b[0]) << "/" << std::dec
-           << static_cast<unsigned>(b[0]);
-        if (isprint(b[0])) os << "/'" << static_cast<char>(b[0]) << "'";
-        break;
-    case ZOL_TRACE_I16:
-        os << std::dec << static_cast<int16_t>(littleEndian(b, 2));
-        break;
-    case ZOL_TRACE_W16:
-        os << std::dec << static_cast<uint16_t>(littleEndian(b, 2));
-        break;
-    case ZOL_TRACE_I32:
-        os << std::dec << static_cast<int32_t>(littleEndian(b, 4));
-        break;
-    case ZOL_TRACE_W32:
-        os << std::dec << static_cast<uint32_t>(littleEndian(b, 4));
-        break;
-    case ZOL_TRACE_I64:
-        os << std::dec << static_cast<int64_t>(littleEndian(b, 8));
-        break;
-    case ZOL_TRACE_W64:
-        os << std::dec << littleEndian(b, 8);
-        break;
-    case ZOL_TRACE_FLOAT: {
-        float f;
-        memcpy(&f, b, sizeof f);
-        os << f;
-        break;
-    }
-    case ZOL_TRACE_DOUBLE:
-    case ZOL_TRACE_LONG_DOUBLE: {
-        // A long double is recorded in 8 bytes.
-        double d;
-        memcpy(&d, b, sizeof d);
-        os << d;
-        break;
-    }
-    default:
-        raise(ZOL_TRACEFORMAT_FILE_CORRUPTED, ZOL_EC_INVALID_DATA, "zol_trace_format:541", 541);
+        case ZOL_TRACE_FUNCTION_ENTRY:
+        case ZOL_TRACE_FUNCTION_EXIT:
+            if (ullLength != 4)
+                raiseCorrupt(
+                    enType == ZOL_TRACE_FUNCTION_ENTRY ? "zol_trace_format:398" : "zol_trace_format:416",
+                    enType == ZOL_TRACE_FUNCTION_ENTRY ? 398 : 416);
+            m_lDepth = static_cast<int32_t>(littleEndian(b, 4));
+            if (iv_bNesting)
+                os << (enType == ZOL_TRACE_FUNCTION_ENTRY ? getMessage(192) : "Nesting level: ") << std::dec
+                   << m_lDepth;
+            return;
+        case ZOL_TRACE_NO_DATA:
+            if (ullLength != 0) raiseCorrupt("zol_trace_format:433", 433);
+            return;
+        case ZOL_TRACE_DATA_NULL:
+            os << getMessage(191);
+            return;
+        case ZOL_TRACE_BOOL:
+            os << (b[0] != 0 ? "TRUE" : "FALSE");
+            break;
+        case ZOL_TRACE_I8:
+        case ZOL_TRACE_W8:
+            os << std::uppercase << "0x" << std::hex << static_cast<unsigned>(b[0]) << "/" << std::dec
+               << static_cast<unsigned>(b[0]);
+            if (isprint(b[0])) os << "/'" << static_cast<char>(b[0]) << "'";
+            break;
+        case ZOL_TRACE_I16:
+            os << std::dec << static_cast<int16_t>(littleEndian(b, 2));
+            break;
+        case ZOL_TRACE_W16:
+            os << std::dec << static_cast<uint16_t>(littleEndian(b, 2));
+            break;
+        case ZOL_TRACE_I32:
+            os << std::dec << static_cast<int32_t>(littleEndian(b, 4));
+            break;
+        case ZOL_TRACE_W32:
+            os << std::dec << static_cast<uint32_t>(littleEndian(b, 4));
+            break;
+        case ZOL_TRACE_I64:
+            os << std::dec << static_cast<int64_t>(littleEndian(b, 8));
+            break;
+        case ZOL_TRACE_W64:
+            os << std::dec << littleEndian(b, 8);
+            break;
+        case ZOL_TRACE_FLOAT: {
+            float f;
+            memcpy(&f, b, sizeof f);
+            os << f;
+            break;
+        }
+        case ZOL_TRACE_DOUBLE:
+        case ZOL_TRACE_LONG_DOUBLE: {
+            // A long double is recorded in 8 bytes.
+            double d;
+            memcpy(&d, b, sizeof d);
+            os << d;
+            break;
+        }
+        default:
+            raise(ZOL_TRACEFORMAT_FILE_CORRUPTED, ZOL_EC_INVALID_DATA, "zol_trace_format:541", 541);
     }
     if (iv_bHex) {
         newLine();
@@ -292,7 +300,8 @@ bool ZolClTraceFormatter::formatEntry(std::istream& is, const char* pszFormat, c
     }
     if (m_pFilter != nullptr &&
         (!m_pFilter->matchesDetail(entry.getDetail()) || !m_pFilter->matchesCompId(entry.getComponentId()) ||
-         !m_pFilter->matchesProcessId(entry.getProcessId()) || !m_pFilter->matchesThreadId(entry.getThreadId()))) {
+         !m_pFilter->matchesProcessId(entry.getProcessId()) ||
+         !m_pFilter->matchesThreadId(entry.getThreadId()))) {
         skipEntry(is, ullLength);
         return true;
     }
@@ -315,35 +324,51 @@ bool ZolClTraceFormatter::formatEntry(std::istream& is, const char* pszFormat, c
             const char c = *++p;
             if (c == 0) break;
             switch (c) {
-            case '%': os << '%'; break;
-            case 'x':
-            case 'X':
-                os << (c == 'x' ? getTypeAsShortCString(enType) : getTypeAsLongCString(enType));
-                if (enType == ZOL_TRACE_DATA || enType == ZOL_TRACE_DATA_CLIPPED) {
-                    os << " (" << std::dec << ullLength << ' ' << getMessage(189) << ')';
-                    if (enType == ZOL_TRACE_DATA_CLIPPED) os << getMessage(190);
+                case '%':
+                    os << '%';
+                    break;
+                case 'x':
+                case 'X':
+                    os << (c == 'x' ? getTypeAsShortCString(enType) : getTypeAsLongCString(enType));
+                    if (enType == ZOL_TRACE_DATA || enType == ZOL_TRACE_DATA_CLIPPED) {
+                        os << " (" << std::dec << ullLength << ' ' << getMessage(189) << ')';
+                        if (enType == ZOL_TRACE_DATA_CLIPPED) os << getMessage(190);
+                    }
+                    break;
+                case 'c':
+                    os << std::dec << entry.getComponentId();
+                    break;
+                case 'p':
+                    os << std::dec << entry.getProcessId();
+                    break;
+                case 's':
+                    os << entry.getTimeStamp();
+                    break;
+                case 't':
+                    os << entry.getThreadId();
+                    break;
+                case 'l': {
+                    const char* d = ZolClTraceFilter::getDetailAsCString(entry.getDetail());
+                    os << (d != nullptr ? d : "");
+                    break;
                 }
-                break;
-            case 'c': os << std::dec << entry.getComponentId(); break;
-            case 'p': os << std::dec << entry.getProcessId(); break;
-            case 's': os << entry.getTimeStamp(); break;
-            case 't': os << entry.getThreadId(); break;
-            case 'l': {
-                const char* d = ZolClTraceFilter::getDetailAsCString(entry.getDetail());
-                os << (d != nullptr ? d : "");
-                break;
-            }
-            case 'f':
-                if (bShowOrigin) displayBuffer(entry.getOrigin(), ullOrigin);
-                break;
-            case 'm': displayBuffer(entry.getMessage(), entry.getMessageLength()); break;
-            case 'd':
-                // A second %d has nothing left to show.
-                if (!bDataDone) formatData(is, enType, ullLength);
-                bDataDone = true;
-                break;
-            case 'n': newLine(); break;
-            default: os << '%'; break;
+                case 'f':
+                    if (bShowOrigin) displayBuffer(entry.getOrigin(), ullOrigin);
+                    break;
+                case 'm':
+                    displayBuffer(entry.getMessage(), entry.getMessageLength());
+                    break;
+                case 'd':
+                    // A second %d has nothing left to show.
+                    if (!bDataDone) formatData(is, enType, ullLength);
+                    bDataDone = true;
+                    break;
+                case 'n':
+                    newLine();
+                    break;
+                default:
+                    os << '%';
+                    break;
             }
         } else if (*p == '\\') {
             const char c = *++p;

@@ -71,11 +71,15 @@ void ZolClTraceFilter::setThreadId(const char* pszId) {
 }
 
 void ZolClTraceFilter::enableComponentId(uint16_t usId) {
-    if (usId < 256) m_achComponents[usId / 8] = static_cast<unsigned char>(m_achComponents[usId / 8] | (1u << (usId % 8)));
+    if (usId < 256)
+        m_achComponents[usId / 8] =
+            static_cast<unsigned char>(m_achComponents[usId / 8] | (1u << (usId % 8)));
 }
 
 void ZolClTraceFilter::disableComponentId(uint16_t usId) {
-    if (usId < 256) m_achComponents[usId / 8] = static_cast<unsigned char>(m_achComponents[usId / 8] & ~(1u << (usId % 8)));
+    if (usId < 256)
+        m_achComponents[usId / 8] =
+            static_cast<unsigned char>(m_achComponents[usId / 8] & ~(1u << (usId % 8)));
 }
 
 void ZolClTraceFilter::enableAllComponentIds() { memset(m_achComponents, 0xFF, sizeof m_achComponents); }
@@ -85,7 +89,9 @@ void ZolClTraceFilter::setComponentIdSet(uint16_t usFrom, uint16_t usTo, bool bE
     if (usFrom == 0) return;
     if (usTo == 0) usTo = usFrom;
     if (usTo > 255) usTo = 255;
-    for (uint32_t id = usFrom; id <= usTo; ++id) bEnable ? enableComponentId(static_cast<uint16_t>(id)) : disableComponentId(static_cast<uint16_t>(id));
+    for (uint32_t id = usFrom; id <= usTo; ++id)
+        bEnable ? enableComponentId(static_cast<uint16_t>(id))
+                : disableComponentId(static_cast<uint16_t>(id));
 }
 
 void ZolClTraceFilter::enableComponentIds(const char* pszSet) {
@@ -186,7 +192,8 @@ ZolClTraceEnvironment::ZolClTraceEnvironment(const char* pszKey, const char* psz
 ZolClTraceEnvironment::~ZolClTraceEnvironment() {
     if (m_pclBuffer != nullptr) {
         m_pclBuffer->flush();
-        if (m_pclSettings != nullptr && m_pclSettings->isAutosave()) m_pclBuffer->setOverflowHandler(nullptr, nullptr);
+        if (m_pclSettings != nullptr && m_pclSettings->isAutosave())
+            m_pclBuffer->setOverflowHandler(nullptr, nullptr);
         m_pclBuffer->~ZolClTraceBufferManager();
         ZolClMemoryManager::free(m_pclBuffer);
     }
@@ -200,7 +207,8 @@ ZolClTraceEnvironment::~ZolClTraceEnvironment() {
 void ZolClTraceEnvironment::determineSettingsFromEnvVars(const char* pszKey) {
     char szKey[kMaxKey + 1];
     size_t n = 0;
-    for (; pszKey[n] != 0 && n < kMaxKey; ++n) szKey[n] = static_cast<char>(toupper(static_cast<unsigned char>(pszKey[n])));
+    for (; pszKey[n] != 0 && n < kMaxKey; ++n)
+        szKey[n] = static_cast<char>(toupper(static_cast<unsigned char>(pszKey[n])));
     szKey[n] = 0;
     char szName[kMaxKey + 32];
     auto var = [&](const char* suffix) {
@@ -244,7 +252,8 @@ void ZolClTraceEnvironment::determineSettingsFromEnvVars(const char* pszKey) {
             const char* pszTmp = zolGetTmpDirectory();
             char szFull[2 * ZolClFilenameABase::MAX_NAME];
             const size_t lt = strlen(pszTmp);
-            snprintf(szFull, sizeof szFull, "%s%s%s", pszTmp, lt > 0 && pszTmp[lt - 1] == '/' ? "" : "/", szBase);
+            snprintf(szFull, sizeof szFull, "%s%s%s", pszTmp, lt > 0 && pszTmp[lt - 1] == '/' ? "" : "/",
+                     szBase);
             m_clFilename.init(szFull);
         }
     }
@@ -254,8 +263,12 @@ void ZolClTraceEnvironment::determineSettingsFromEnvVars(const char* pszKey) {
     }
     if (var("_TRACE_VERBOSE").hasValueEnabled()) {
         s.enableVerbose(true);
-        auto line = [](const char* label, const char* value) { printf("[ZOL: TRACE: %s%s]\n", label, value); };
-        auto num = [](const char* label, unsigned long long value) { printf("[ZOL: TRACE: %s%llu]\n", label, value); };
+        auto line = [](const char* label, const char* value) {
+            printf("[ZOL: TRACE: %s%s]\n", label, value);
+        };
+        auto num = [](const char* label, unsigned long long value) {
+            printf("[ZOL: TRACE: %s%llu]\n", label, value);
+        };
         line("key: ", pszKey);
         num("active: ", m_bActive);
         line("resource key: ", getKey());
@@ -299,7 +312,8 @@ void ZolClTraceEnvironment::activate() {
 }
 
 size_t ZolClTraceEnvironment::getBufferSize() const {
-    return m_ulBufferSize > sizeof(ZolStTraceBufferHeader) ? m_ulBufferSize - sizeof(ZolStTraceBufferHeader) : 0;
+    return m_ulBufferSize > sizeof(ZolStTraceBufferHeader) ? m_ulBufferSize - sizeof(ZolStTraceBufferHeader)
+                                                           : 0;
 }
 
 void ZolClTraceEnvironment::setFormatString(const char* pszFormat) {
@@ -341,7 +355,8 @@ ZolClTraceInstance::~ZolClTraceInstance() {
     }
 }
 
-ZolClTraceInstance* ZolClTraceInstance::create(const char* pszKey, const char* pszInstance, bool bController) {
+ZolClTraceInstance* ZolClTraceInstance::create(const char* pszKey, const char* pszInstance,
+                                               bool bController) {
     std::lock_guard<std::mutex> lock(instanceLock());
     if (cv_pclSingletonInstance == nullptr) {
         void* p = ZolClMemoryManager::allocate(sizeof(ZolClTraceInstance));
@@ -359,7 +374,8 @@ ZolClTraceInstance* ZolClTraceInstance::createInstance(const char* pszKey, const
     return create(pszKey, pszInstance, false);
 }
 
-ZolClTraceInstance* ZolClTraceInstance::createControllerInstance(const char* pszKey, const char* pszInstance) {
+ZolClTraceInstance* ZolClTraceInstance::createControllerInstance(const char* pszKey,
+                                                                 const char* pszInstance) {
     return create(pszKey, pszInstance, true);
 }
 
@@ -430,7 +446,8 @@ void zolTraceDump(ZolEnTraceDetail enDetail, uint16_t usComponentId, ZolEnTraceD
     if (enType == ZOL_TRACE_FUNCTION_ENTRY || enType == ZOL_TRACE_FUNCTION_EXIT)
         p->dumpFunction(enDetail, usComponentId, enType, pszOrigin);
     else
-        p->m_pfuDump(p->m_pvUserData, enDetail, usComponentId, enType, pszOrigin, pszMessage, pvData, ulLength);
+        p->m_pfuDump(p->m_pvUserData, enDetail, usComponentId, enType, pszOrigin, pszMessage, pvData,
+                     ulLength);
 }
 
 void zolTraceFlush(void) {

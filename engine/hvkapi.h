@@ -30,20 +30,20 @@
  * The engine's only failure channel; the last argument of every engine
  * call. All zero means success. */
 
-#define HVK_FNAME_FIELD 512  /* size of errfname1 / errfname2 */
-#define HVK_FNAME_MAX 510    /* longest name stored in them */
+#define HVK_FNAME_FIELD 512 /* size of errfname1 / errfname2 */
+#define HVK_FNAME_MAX 510   /* longest name stored in them */
 
 typedef struct HvkStatus {
-    int32_t retcode;          /* return code; 0 success */
-    int32_t errcode;          /* sub-code naming the failing site */
-    uint8_t retrieve_status;  /* 1: search cut at a result limit */
-    uint8_t processed_index;  /* 0x80 full-text part, 0x40 item part */
+    int32_t retcode;         /* return code; 0 success */
+    int32_t errcode;         /* sub-code naming the failing site */
+    uint8_t retrieve_status; /* 1: search cut at a result limit */
+    uint8_t processed_index; /* 0x80 full-text part, 0x40 item part */
     uint8_t rsv1;
-    uint8_t retrieve_detail;  /* which limit cut the search */
+    uint8_t retrieve_detail; /* which limit cut the search */
     char errfname1[HVK_FNAME_FIELD];
     char errfname2[HVK_FNAME_FIELD];
     int32_t system_errno;
-    int32_t errvalue;         /* stop-file line, UBM code or document number */
+    int32_t errvalue; /* stop-file line, UBM code or document number */
     uint8_t rsv2[20];
 } HvkStatus;
 
@@ -149,23 +149,23 @@ enum {
 
 /* One stop-word list descriptor of HvkCreateParm. */
 typedef struct HvkStopWordList {
-    const char* pszStopWordList;  /* path of the stop-word file */
+    const char* pszStopWordList; /* path of the stop-word file */
     uint8_t rsv[32];
 } HvkStopWordList;
 
 /* Create parameters ("hcparmp"); a null pointer means the defaults. */
 typedef struct HvkCreateParm {
-    uint8_t index_type;        /* n-gram length 1..3 */
-    uint8_t codepage;          /* engine code page 1..37 */
-    uint8_t index_purpose;     /* 1 full-text, 2 item, 3 both */
-    uint8_t disable;           /* 1 fold case of words, 2 no sentence ends */
+    uint8_t index_type;    /* n-gram length 1..3 */
+    uint8_t codepage;      /* engine code page 1..37 */
+    uint8_t index_purpose; /* 1 full-text, 2 item, 3 both */
+    uint8_t disable;       /* 1 fold case of words, 2 no sentence ends */
     int32_t vvglength;
-    uint8_t word_rule;         /* 0 letters, 1 letters and digits */
-    uint8_t aux_length;        /* 1..3 */
+    uint8_t word_rule;  /* 0 letters, 1 letters and digits */
+    uint8_t aux_length; /* 1..3 */
     int16_t block_threshold;
     int16_t block_size;
-    uint8_t special_alpha_num; /* 0..16 */
-    uint8_t stop_word_list_num;/* 0 or 1 (255 taken as 0) */
+    uint8_t special_alpha_num;  /* 0..16 */
+    uint8_t stop_word_list_num; /* 0 or 1 (255 taken as 0) */
     HvkStopWordList* paStopWordList;
     uint8_t special_alpha_list[16];
     uint8_t rsv[4];
@@ -176,41 +176,40 @@ typedef struct HvkCreateParm {
 typedef struct HvkSysParm {
     int32_t poolsize;
     int32_t poolsizedelta;
-    int32_t filemax;           /* not used */
-    uint8_t displaylog;        /* 'D' progress to standard output, 'N' none */
-    uint8_t sysswitch;         /* 'Y' or 'N', handed to the creation code */
+    int32_t filemax;    /* not used */
+    uint8_t displaylog; /* 'D' progress to standard output, 'N' none */
+    uint8_t sysswitch;  /* 'Y' or 'N', handed to the creation code */
     uint8_t unexamined;
-    uint8_t unit;              /* 'M': pool values in megabytes */
+    uint8_t unit; /* 'M': pool values in megabytes */
     uint8_t rsv[32];
 } HvkSysParm;
 
 /* Cell routines referenced by HvkIndexInfo (defined with the text routines). */
 typedef int32_t (*HvkCellMarkFn)(uint8_t* cells, int32_t len, int32_t cellsize);
 typedef void (*HvkCellSetMarkFn)(uint8_t type, uint8_t* cell, uint8_t mark, int32_t cellsize);
-typedef int32_t (*HvkCellTestMarkFn)(uint8_t type, const uint8_t* cell, uint8_t mark,
-                                     int32_t cellsize);
+typedef int32_t (*HvkCellTestMarkFn)(uint8_t type, const uint8_t* cell, uint8_t mark, int32_t cellsize);
 
 /* Per-part record of an engine index ("cparm"). */
 typedef struct HvkIndexInfo {
     int16_t ngram_len;
     int16_t aux_len;
-    int16_t cell_size;         /* 3 for code pages 34 and 37, else 2 */
-    int16_t unit_size;         /* 2 */
-    uint8_t format[4];         /* 17, 18, 8, then 0 full-text / 31 item */
+    int16_t cell_size; /* 3 for code pages 34 and 37, else 2 */
+    int16_t unit_size; /* 2 */
+    uint8_t format[4]; /* 17, 18, 8, then 0 full-text / 31 item */
     uint8_t codepage;
-    uint8_t purpose;           /* 1 full-text part, 2 item part */
+    uint8_t purpose; /* 1 full-text part, 2 item part */
     uint8_t disable;
     uint8_t word_rule;
     int32_t zero1;
     int32_t vvglength;
-    HvkCellMarkFn cell_mark;   /* null when disable has bit value 1 */
+    HvkCellMarkFn cell_mark; /* null when disable has bit value 1 */
     HvkCellSetMarkFn set_mark;
     HvkCellTestMarkFn test_mark;
     int16_t block_threshold;
-    int16_t block_rsv1;        /* -1 */
-    int16_t block_rsv2;        /* -1 */
+    int16_t block_rsv1; /* -1 */
+    int16_t block_rsv2; /* -1 */
     int16_t block_size;
-    uint8_t stopword;          /* 1 when one stop-word list is given */
+    uint8_t stopword; /* 1 when one stop-word list is given */
     uint8_t parts;
     uint8_t special_alpha_num;
     uint8_t special_alpha_list[16];
@@ -222,9 +221,9 @@ typedef struct HvkIndexInfo {
 
 /* Handle of a creation run ("cwpp" / "pvoidcwh"). */
 typedef struct HvkCreateHandle {
-    void* full_work;           /* full-text part's work area, or null */
-    void* item_work;           /* item part's work area, or null */
-    char tag[9];               /* "CREATWRK" */
+    void* full_work; /* full-text part's work area, or null */
+    void* item_work; /* item part's work area, or null */
+    char tag[9];     /* "CREATWRK" */
     char temp_name[HVK_CREATE_NAME];
     char index_name[HVK_CREATE_NAME];
     char out_dir[HVK_CREATE_NAME];
@@ -234,7 +233,7 @@ typedef struct HvkCreateHandle {
 /* ---- Document intake records -------------------------------------------- */
 
 typedef struct HvkFieldBoundary {
-    int16_t fld_number;        /* not 0 */
+    int16_t fld_number; /* not 0 */
     uint8_t rsv1[2];
     uint8_t pad1[4];
     const char* fld_start_ptr;
@@ -259,14 +258,14 @@ typedef struct HvkBoundaryInfo {
 
 /* Document information ("pHVKDocInfo"). */
 typedef struct HvkDocInfo {
-    int16_t usDocType;         /* 1 new, 2 replaces the same number */
+    int16_t usDocType; /* 1 new, 2 replaces the same number */
     uint8_t rsv[30];
 } HvkDocInfo;
 
 /* One item of an item document ("item"). */
 typedef struct HvkItemValue {
     int16_t item_number;
-    uint8_t item_type;         /* 'C' character, 'N' numeric */
+    uint8_t item_type; /* 'C' character, 'N' numeric */
     uint8_t rsv1[17];
     uint8_t pad1[4];
     const char* char_ptr;
@@ -301,9 +300,9 @@ typedef struct HvkFieldWeight {
 /* The request record the search hands to a skip callback. */
 typedef struct HvkSkipRequest {
     int32_t docno;
-    int32_t one;               /* always 1 */
-    int32_t next_docno;        /* preset to docno + 1 */
-    uint8_t accept;            /* preset to 1; 0 drops the document */
+    int32_t one;        /* always 1 */
+    int32_t next_docno; /* preset to docno + 1 */
+    uint8_t accept;     /* preset to 1; 0 drops the document */
     uint8_t rsv[19];
 } HvkSkipRequest;
 
@@ -311,7 +310,7 @@ typedef int32_t (*HvkSkipFn)(HvkSkipRequest* request, void* cb_data);
 
 typedef struct HvkSkipCallback {
     HvkSkipFn cb_func;
-    uint32_t cb_flags;         /* bit 0: the callback is called */
+    uint32_t cb_flags; /* bit 0: the callback is called */
     uint8_t pad1[4];
     void* cb_data;
     uint8_t rsv[20];
@@ -319,17 +318,17 @@ typedef struct HvkSkipCallback {
 } HvkSkipCallback;
 
 typedef struct HvkOperator {
-    uint8_t op;                /* 'A' AND, 'D' proximity, 'N' NOT, else OR */
+    uint8_t op; /* 'A' AND, 'D' proximity, 'N' NOT, else OR */
     uint8_t rsv1;
     uint16_t op_dlmno;
-    int32_t op_discon;         /* HVKsimpleSearch's discon_count */
+    int32_t op_discon; /* HVKsimpleSearch's discon_count */
     uint8_t rsv2[28];
 } HvkOperator;
 
 /* Options of a simple condition. */
 typedef struct HvkSimpleOption {
     HvkOperator Operator;
-    uint8_t casesens;          /* 'C' or 'N' */
+    uint8_t casesens; /* 'C' or 'N' */
     uint8_t rsv1;
     uint16_t precision;
     uint32_t rangenum;
@@ -347,13 +346,13 @@ typedef struct HvkSimpleOption {
 
 /* One structured word (also the word element of HvkMixCond). */
 typedef struct HvkWordCond {
-    uint8_t type;              /* 'W' word, 'B' back-reference, 'D' document, ... */
+    uint8_t type; /* 'W' word, 'B' back-reference, 'D' document, ... */
     uint8_t start_option;
     uint8_t casesens;
-    uint8_t stemming;          /* 1 on */
+    uint8_t stemming; /* 1 on */
     uint8_t pad1[4];
     const char* wordp;
-    uint16_t wordlen;          /* bytes */
+    uint16_t wordlen; /* bytes */
     uint16_t precision;
     uint32_t rangenum;
     HvkRange* range;
@@ -375,30 +374,30 @@ typedef struct HvkWordCond {
 /* One item condition (also the item element of HvkMixCond). */
 typedef struct HvkItemCond {
     int16_t item_number;
-    uint8_t item_type;         /* 'C', 'N', 'B' back-reference, 'S' numeric set */
+    uint8_t item_type; /* 'C', 'N', 'B' back-reference, 'S' numeric set */
     uint8_t rsv1[9];
     uint8_t pad1[4];
     const char* char_ptr;
     uint16_t char_len;
     uint8_t char_mask[2];
-    uint16_t char_precision;   /* 1..100 */
-    uint8_t char_casesens;     /* 'C' or 'N' */
+    uint16_t char_precision; /* 1..100 */
+    uint8_t char_casesens;   /* 'C' or 'N' */
     uint8_t rsv2[17];
     double num_min_value;
     double num_max_value;
-    uint8_t num_min_equal;     /* 'I' inclusive, 'X' exclusive */
+    uint8_t num_min_equal; /* 'I' inclusive, 'X' exclusive */
     uint8_t num_max_equal;
     uint8_t rsv3[18];
     uint8_t pad2[4];
     const char* bref_fname;
-    uint16_t bref_fname_len;   /* 1..2048 */
+    uint16_t bref_fname_len; /* 1..2048 */
     uint8_t rsv4[10];
     int32_t numset_num;
     double* numset_value;
 } HvkItemCond;
 
 typedef struct HvkMixCond {
-    uint8_t mix_type;          /* 1 word element, else item element */
+    uint8_t mix_type; /* 1 word element, else item element */
     uint8_t rsv1[3];
     uint8_t pad1[4];
     union {
@@ -419,12 +418,12 @@ enum {
 };
 
 typedef struct HvkSearchCond {
-    struct HvkResult* scope;   /* result set restricting this search, or null */
+    struct HvkResult* scope; /* result set restricting this search, or null */
     int32_t discon_count;
-    int32_t retrieve_limit;    /* -1 or more */
+    int32_t retrieve_limit; /* -1 or more */
     HvkSkipCallback* skip_callback;
-    uint8_t codepage;          /* 1..37 */
-    uint8_t kind;              /* HVK_COND_... */
+    uint8_t codepage; /* 1..37 */
+    uint8_t kind;     /* HVK_COND_... */
     uint8_t rsv1[10];
     uint8_t pad1[4];
     const char* simple_query;
@@ -442,7 +441,7 @@ typedef struct HvkSearchCond {
     uint8_t pad3[4];
     HvkItemCond* item;
     const char* item_order;
-    int32_t passon_value;      /* handed on, never interpreted */
+    int32_t passon_value; /* handed on, never interpreted */
     int32_t mix_num;
     HvkMixCond* mix;
     const char* mix_order;
@@ -456,7 +455,7 @@ typedef int32_t (*HvkRankFn)(int32_t docno, void* cb_data, int32_t* value);
 typedef struct HvkRankCallback {
     HvkRankFn cb_func;
     void* cb_data;
-    uint8_t cb_flags;          /* bit 7 inverts the answer */
+    uint8_t cb_flags; /* bit 7 inverts the answer */
     uint8_t rsv[23];
 } HvkRankCallback;
 
@@ -464,22 +463,22 @@ typedef struct HvkRankCallback {
 #pragma pack(push, 4)
 typedef struct HvkRankDoc {
     int32_t rd_docno;
-    int32_t rd_cbvalue;        /* the ranking callback's value */
+    int32_t rd_cbvalue; /* the ranking callback's value */
     double rd_score;
     int32_t rd_count;
 } HvkRankDoc;
 #pragma pack(pop)
 
 typedef struct HvkRankInfo {
-    int32_t rankcount;         /* 0 all (rankdoc null) */
+    int32_t rankcount; /* 0 all (rankdoc null) */
     uint8_t pad1[4];
     HvkRankDoc* rankdoc;
     uint8_t weight_option;
-    uint8_t howto_operate;     /* 'S', 'F', 'P'; 0 means 'S' */
+    uint8_t howto_operate; /* 'S', 'F', 'P'; 0 means 'S' */
     uint8_t rsv1[2];
     uint8_t pad2[4];
     HvkRankCallback* rank_callback;
-    float* rank_param;         /* two values; null gives 0.2 and 0.5 */
+    float* rank_param; /* two values; null gives 0.2 and 0.5 */
     uint8_t rsv2[12];
     uint8_t pad3[4];
 } HvkRankInfo;
@@ -487,25 +486,20 @@ typedef struct HvkRankInfo {
 #define HVK_RES_FNAME 2048
 
 /* result forms */
-enum {
-    HVK_RES_FILE = 1,
-    HVK_RES_MEMORY = 2,
-    HVK_RES_FILE_HEADER = 4,
-    HVK_RES_NONE = 255
-};
+enum { HVK_RES_FILE = 1, HVK_RES_MEMORY = 2, HVK_RES_FILE_HEADER = 4, HVK_RES_NONE = 255 };
 
 typedef struct HvkResult {
     uint8_t res_type;
-    uint8_t res_dataform;      /* 1 every hit, 2 one entry per document */
+    uint8_t res_dataform; /* 1 every hit, 2 one entry per document */
     uint8_t rsv1[13];
-    uint8_t res_flags;         /* 0x80: entries in ascending document order */
+    uint8_t res_flags; /* 0x80: entries in ascending document order */
     int32_t result_docnum;
     int32_t result_occnum;
     uint8_t rsv2[20];
     char res_fname[HVK_RES_FNAME];
     uint8_t rsv3[8];
     uint8_t pad1[4];
-    void* res_handle;          /* HvkResultSet for res_type 2 */
+    void* res_handle; /* HvkResultSet for res_type 2 */
     int32_t res_handle_memory;
     int32_t res_docfreq_max;
     int32_t res_docfreq_num;
@@ -520,9 +514,9 @@ typedef struct HvkOccurrence {
     int32_t docno;
     int32_t pos;
     uint16_t len;
-    uint8_t rtv_flag;          /* retrieval's, carried unchanged */
-    uint8_t word_type;         /* word_rule the word was cut under */
-    uint8_t rtv_data[4];       /* retrieval's, carried unchanged */
+    uint8_t rtv_flag;    /* retrieval's, carried unchanged */
+    uint8_t word_type;   /* word_rule the word was cut under */
+    uint8_t rtv_data[4]; /* retrieval's, carried unchanged */
 } HvkOccurrence;
 
 /* ---- Maintenance records ------------------------------------------------ */
@@ -541,8 +535,8 @@ typedef struct HvkVerifyInfo {
 
 /* Byte range of one occurrence in a document text; -1 while not found. */
 typedef struct HvkHitinfo {
-    int32_t start;             /* first byte of the occurrence's first character */
-    int32_t end;               /* byte just behind its last character */
+    int32_t start; /* first byte of the occurrence's first character */
+    int32_t end;   /* byte just behind its last character */
 } HvkHitinfo;
 
 /* ---- Layout checks ------------------------------------------------------- */
@@ -648,10 +642,10 @@ HVK_CHECK_SIZE(HvkHitinfo, 8);
 
 /* Key information of a word ("kinfp"). */
 typedef struct HvkKeyInfo {
-    const char* pszWord;       /* NUL-terminated, in the code page below */
-    int32_t lNumKeyRec;        /* out: key windows looked up */
-    uint8_t ucCodepage;        /* engine code page of the word */
-    uint8_t rsv[23];           /* must be 0 */
+    const char* pszWord; /* NUL-terminated, in the code page below */
+    int32_t lNumKeyRec;  /* out: key windows looked up */
+    uint8_t ucCodepage;  /* engine code page of the word */
+    uint8_t rsv[23];     /* must be 0 */
     uint8_t pad[4];
 } HvkKeyInfo;
 HVK_CHECK_SIZE(HvkKeyInfo, 40);
@@ -679,13 +673,13 @@ HVK_CAPI int32_t HVKgetMessage(uint8_t cp, const HvkStatus* gsp, char* msgbuf, v
 HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
                                  uint8_t operation, uint8_t batchonline, HvkCreateParm* hcparmp,
                                  const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp);
-HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, int32_t docno, int32_t* startpos,
-                                   const HvkBoundaryInfo* beip, HvkStatus* gsp);
+HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, int32_t docno,
+                                   int32_t* startpos, const HvkBoundaryInfo* beip, HvkStatus* gsp);
 HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len, int32_t docno,
                                       int32_t* startpos, const HvkBoundaryInfo* beip,
                                       const HvkDocInfo* pHVKDocInfo, HvkStatus* gsp);
-HVK_CAPI void HVKcreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num, const HvkItemValue* item,
-                                       HvkStatus* gsp);
+HVK_CAPI void HVKcreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num,
+                                       const HvkItemValue* item, HvkStatus* gsp);
 HVK_CAPI void HVKcreateItemIndexOneDocExt(void* voidcwp, int32_t docno, int32_t item_num,
                                           const HvkItemValue* item, const HvkDocInfo* pHVKDocInfo,
                                           HvkStatus* gsp);
@@ -722,11 +716,11 @@ HVK_CAPI void HVKgetKeyInfo(const char* idxname, const char* idxdir, HvkKeyInfo*
  * suppIt is given and the index has one; else *suppIt is null) of the
  * full-text kind (kind other than 2) or the item kind (2). Terminated once,
  * with the main iterator, which releases the supplementary one too. */
-HVK_CAPI void HVKkeyIteratorInitEx(const char* idxname, const char* idxdir, int32_t kind,
-                                   HvkKeyIterator** it, HvkKeyIterator** suppIt, int32_t firstKey,
-                                   int32_t lastKey, HvkStatus* gsp);
-HVK_CAPI void HVKkeyIteratorInit(const char* idxname, const char* idxdir, int32_t kind,
-                                 HvkKeyIterator** it, HvkStatus* gsp);
+HVK_CAPI void HVKkeyIteratorInitEx(const char* idxname, const char* idxdir, int32_t kind, HvkKeyIterator** it,
+                                   HvkKeyIterator** suppIt, int32_t firstKey, int32_t lastKey,
+                                   HvkStatus* gsp);
+HVK_CAPI void HVKkeyIteratorInit(const char* idxname, const char* idxdir, int32_t kind, HvkKeyIterator** it,
+                                 HvkStatus* gsp);
 HVK_CAPI void HVKkeyIteratorTerm(HvkKeyIterator* it, HvkStatus* gsp);
 HVK_CAPI int32_t HVKkeyIterator_HasMoreKeys(HvkKeyIterator* it, HvkStatus* gsp);
 HVK_CAPI int32_t HVKkeyIterator_GetNextKey(HvkKeyIterator* it, HvkStatus* gsp);
@@ -773,28 +767,25 @@ HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* 
 /* Hit information: the byte ranges that occs (ascending, one document)
  * cover in the document text docmp of doclen bytes; startpos is the position
  * that precedes the text (0 for a whole document). */
-HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum,
-                            const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
-                            uint8_t codepage, HvkStatus* gsp);
+HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
+                            int32_t startpos, HvkHitinfo* hitinfo, uint8_t codepage, HvkStatus* gsp);
 /* The same with the index's create parameters (code page and special
  * alphabet); a null hcparmp means code page 1 and none. */
-HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum,
-                               const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
-                               const HvkCreateParm* hcparmp, HvkStatus* gsp);
+HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
+                               int32_t startpos, HvkHitinfo* hitinfo, const HvkCreateParm* hcparmp,
+                               HvkStatus* gsp);
 
 /* Result cursor over the result set of a memory result (res_handle). */
 HVK_CAPI void HVKsearchIndex_OpenResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
 /* Copies up to occnum entries from occ_offset (-1: the current offset);
  * returns the current offset after the call, -1 on an argument failure. */
 HVK_CAPI int32_t HVKsearchIndex_GetResult(void* result_handle, int32_t occ_offset, int32_t occnum,
-                                          HvkOccurrence* occ, void* rsv_ptr1, void* rsv_ptr2,
-                                          HvkStatus* gsp);
+                                          HvkOccurrence* occ, void* rsv_ptr1, void* rsv_ptr2, HvkStatus* gsp);
 /* All entries of document doc_offset (-1: the next); returns the document
  * offset after the call, -1 on an argument failure. *occ stays valid until
  * the next cursor call. */
-HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_offset,
-                                               HvkOccurrence** occ, int32_t* occnum, float* score,
-                                               void* rsv_ptr1, HvkStatus* gsp);
+HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_offset, HvkOccurrence** occ,
+                                               int32_t* occnum, float* score, void* rsv_ptr1, HvkStatus* gsp);
 HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp);
 HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp);
 

@@ -12,11 +12,12 @@
 
 namespace {
 
-[[noreturn]] void thr(int32_t rc, int32_t ec, const char* name = nullptr) { throw CHvkException(rc, ec, name); }
+[[noreturn]] void thr(int32_t rc, int32_t ec, const char* name = nullptr) {
+    throw CHvkException(rc, ec, name);
+}
 
 template <class T>
-T* regrow(T* p, size_t n, int32_t ec)
-{
+T* regrow(T* p, size_t n, int32_t ec) {
     void* q = realloc(p, std::max<size_t>(n * sizeof(T), 1));
     if (q == nullptr) thr(HVK_RC_MEMORY, ec);
     return static_cast<T*>(q);
@@ -31,18 +32,16 @@ int highestBit(uint32_t v) { return 31 - __builtin_clz(v); }
 }  // namespace
 
 const uint16_t hvk_SizeClassSize[HVK_SIZE_CLASSES] = {
-    8,    16,   32,   40,   52,   64,   78,   104,  130,  168,  210,  256,  312,  381,  489,   585,
-    728,  910,  1092, 1365, 1638, 2048, 2520, 3276, 4096, 4681, 5461, 6553, 8192, 10922, 16384};
+    8,   16,  32,   40,   52,   64,   78,   104,  130,  168,  210,  256,  312,  381,   489,  585,
+    728, 910, 1092, 1365, 1638, 2048, 2520, 3276, 4096, 4681, 5461, 6553, 8192, 10922, 16384};
 
-int32_t hvk_SizeClass(uint32_t len)
-{
+int32_t hvk_SizeClass(uint32_t len) {
     if (len > HVK_SLOT_MAX) thr(HVK_RC_UNEXPECTED, 3103);
     const uint16_t* p = std::lower_bound(hvk_SizeClassSize, hvk_SizeClassSize + HVK_SIZE_CLASSES, len);
     return (int32_t)(p - hvk_SizeClassSize);
 }
 
-HvkPageHandle* hvk_PageHandleNew()
-{
+HvkPageHandle* hvk_PageHandleNew() {
     HvkPageHandle* h = new (std::nothrow) HvkPageHandle;
     if (h == nullptr) thr(HVK_RC_MEMORY, 3070);
     return h;
@@ -50,15 +49,13 @@ HvkPageHandle* hvk_PageHandleNew()
 
 /* ---- page file ---- */
 
-CHvkPageFile::~CHvkPageFile()
-{
+CHvkPageFile::~CHvkPageFile() {
     for (int32_t i = 0; i < m_chunkCount; ++i) ::free(m_chunks[i]);
     ::free(m_chunks);
     ::free(m_frames);
 }
 
-void CHvkPageFile::readBlock(void* frame)
-{
+void CHvkPageFile::readBlock(void* frame) {
     Frame* f = static_cast<Frame*>(frame);
     if (f->page >= m_diskPages) {
         // Appended and never written (its changes were dropped): still all zero.
@@ -69,16 +66,14 @@ void CHvkPageFile::readBlock(void* frame)
     read(f->buf, (uint32_t)m_pageSize);
 }
 
-void CHvkPageFile::writeBlock(void* frame)
-{
+void CHvkPageFile::writeBlock(void* frame) {
     Frame* f = static_cast<Frame*>(frame);
     seek((int64_t)f->page * m_pageSize, 0);
     write(f->buf, (uint32_t)m_pageSize);
     if (f->page >= m_diskPages) m_diskPages = f->page + 1;
 }
 
-void CHvkPageFile::growCache()
-{
+void CHvkPageFile::growCache() {
     int32_t add = m_frameCount == 0 ? 48 : m_frameCount / 5;
     if (add < 1) add = 1;
     Frame* frames = regrow(m_frames, (size_t)(m_frameCount + add), 3053);
@@ -100,8 +95,7 @@ void CHvkPageFile::growCache()
     m_unpinned += add;
 }
 
-int32_t CHvkPageFile::lookup(int32_t p) const
-{
+int32_t CHvkPageFile::lookup(int32_t p) const {
     if (m_frameCount == 0) return -1;
     int32_t start = m_hand < 0 ? 0 : m_hand;
     for (int32_t k = 0; k < m_frameCount; ++k) {
@@ -111,8 +105,7 @@ int32_t CHvkPageFile::lookup(int32_t p) const
     return -1;
 }
 
-void CHvkPageFile::writeDirty()
-{
+void CHvkPageFile::writeDirty() {
     bool failed = false;
     CHvkException first(0, 0);
     for (int32_t i = 0; i < m_frameCount; ++i) {
@@ -129,8 +122,7 @@ void CHvkPageFile::writeDirty()
     if (failed) throw first;
 }
 
-bool CHvkPageFile::fetchFrame(int32_t p, bool read, HvkPageHandle* h)
-{
+bool CHvkPageFile::fetchFrame(int32_t p, bool read, HvkPageHandle* h) {
     int32_t f = -1;
     if (m_unpinned > 8) {
         if (m_lookup) f = lookup(p);
@@ -183,8 +175,7 @@ bool CHvkPageFile::fetchFrame(int32_t p, bool read, HvkPageHandle* h)
     return found;
 }
 
-void CHvkPageFile::unpin(HvkPageHandle* h, bool dirty, bool discard)
-{
+void CHvkPageFile::unpin(HvkPageHandle* h, bool dirty, bool discard) {
     if (h->frame < 0 || h->frame >= m_frameCount || m_frames[h->frame].pins == 0 ||
         m_frames[h->frame].page != h->page)
         thr(HVK_RC_UNEXPECTED, 3083, m_path);
@@ -206,8 +197,8 @@ void CHvkPageFile::unpin(HvkPageHandle* h, bool dirty, bool discard)
     }
 }
 
-CHvkNamedPageFile* CHvkNamedPageFile::openFile(const char* path, int32_t pageSize, bool create, bool writable)
-{
+CHvkNamedPageFile* CHvkNamedPageFile::openFile(const char* path, int32_t pageSize, bool create,
+                                               bool writable) {
     if (pageSize <= 0) thr(HVK_RC_UNEXPECTED, 3098, path);
     CHvkNamedPageFile* f = new (std::nothrow) CHvkNamedPageFile;
     if (f == nullptr) thr(HVK_RC_MEMORY, 3098);
@@ -230,16 +221,14 @@ CHvkNamedPageFile* CHvkNamedPageFile::openFile(const char* path, int32_t pageSiz
     return f;
 }
 
-bool CHvkNamedPageFile::fetch(int32_t page, HvkPageHandle* h, bool read)
-{
+bool CHvkNamedPageFile::fetch(int32_t page, HvkPageHandle* h, bool read) {
     if (page < 0 || page >= m_pageCount) thr(HVK_RC_EOF, 3093, m_path);
     bool hit = fetchFrame(page, read, h);
     ++m_pinsOut;
     return hit;
 }
 
-int32_t CHvkNamedPageFile::newPage()
-{
+int32_t CHvkNamedPageFile::newPage() {
     int32_t p = m_pageCount;
     if (p == INT32_MAX) thr(HVK_RC_UNEXPECTED, 3099, m_path);
     HvkPageHandle h;
@@ -253,22 +242,19 @@ int32_t CHvkNamedPageFile::newPage()
     return p;
 }
 
-void CHvkNamedPageFile::release(HvkPageHandle* h, bool dirty)
-{
+void CHvkNamedPageFile::release(HvkPageHandle* h, bool dirty) {
     unpin(h, dirty);
     --m_pinsOut;
 }
 
-void CHvkNamedPageFile::discard(HvkPageHandle* h)
-{
+void CHvkNamedPageFile::discard(HvkPageHandle* h) {
     unpin(h, false, true);
     --m_pinsOut;
 }
 
 void CHvkNamedPageFile::flushPages() { writeDirty(); }
 
-int CHvkNamedPageFile::flush()
-{
+int CHvkNamedPageFile::flush() {
     try {
         writeDirty();
     } catch (const CHvkException&) {
@@ -277,8 +263,7 @@ int CHvkNamedPageFile::flush()
     return CHvkFile::flush();
 }
 
-void CHvkNamedPageFile::closeAndDelete(CHvkNamedPageFile* f)
-{
+void CHvkNamedPageFile::closeAndDelete(CHvkNamedPageFile* f) {
     if (f == nullptr) return;
     bool failed = false;
     CHvkException first(0, 0);
@@ -307,28 +292,24 @@ void CHvkNamedPageFile::closeAndDelete(CHvkNamedPageFile* f)
 
 CHvkSlotMapFile::CHvkSlotMapFile() = default;
 
-CHvkSlotMapFile::~CHvkSlotMapFile()
-{
+CHvkSlotMapFile::~CHvkSlotMapFile() {
     ::free(m_entries);
     ::free(m_bitmap);
 }
 
-void CHvkSlotMapFile::setBlockSize(uint32_t blockSize)
-{
+void CHvkSlotMapFile::setBlockSize(uint32_t blockSize) {
     m_blockSize = blockSize;
     m_classLimit = blockSize == 32768 ? 18 : 21;
 }
 
-void CHvkSlotMapFile::init(uint32_t blockSize)
-{
+void CHvkSlotMapFile::init(uint32_t blockSize) {
     setBlockSize(blockSize);
     m_n = 0;
     m_b = 0;
     for (int i = 0; i < HVK_SIZE_CLASSES; ++i) m_state[i] = HvkClassState();
 }
 
-void CHvkSlotMapFile::growEntries(int32_t ec)
-{
+void CHvkSlotMapFile::growEntries(int32_t ec) {
     if (m_n < m_cap) return;
     int64_t cap = std::max<int64_t>(64, std::min<int64_t>(2 * (int64_t)m_cap, (int64_t)m_cap + 4096));
     if (cap > INT32_MAX / 2) thr(HVK_RC_MEMORY, ec);
@@ -337,10 +318,10 @@ void CHvkSlotMapFile::growEntries(int32_t ec)
     m_cap = (int32_t)cap;
 }
 
-void CHvkSlotMapFile::growBitmap(uint32_t need, int32_t ec)
-{
+void CHvkSlotMapFile::growBitmap(uint32_t need, int32_t ec) {
     if ((uint64_t)m_b + need <= m_bitmapCap) return;
-    uint64_t cap = std::min<uint64_t>(2 * (uint64_t)m_bitmapCap + need, (uint64_t)m_bitmapCap + need + 262144);
+    uint64_t cap =
+        std::min<uint64_t>(2 * (uint64_t)m_bitmapCap + need, (uint64_t)m_bitmapCap + need + 262144);
     cap = std::max<uint64_t>(cap, 256);
     cap = std::max<uint64_t>(cap, (uint64_t)m_b + need);
     if (cap > UINT32_MAX) thr(HVK_RC_MEMORY, ec);
@@ -348,8 +329,7 @@ void CHvkSlotMapFile::growBitmap(uint32_t need, int32_t ec)
     m_bitmapCap = (uint32_t)cap;
 }
 
-int32_t CHvkSlotMapFile::addBlock(int32_t cls, bool withFree, bool takeFirst)
-{
+int32_t CHvkSlotMapFile::addBlock(int32_t cls, bool withFree, bool takeFirst) {
     if (m_n == INT32_MAX) thr(HVK_RC_MEMORY, 3102);
     growEntries(3102);
     uint32_t slots = slotsPerBlock(cls);
@@ -379,8 +359,7 @@ int32_t CHvkSlotMapFile::addBlock(int32_t cls, bool withFree, bool takeFirst)
     return m_n++;
 }
 
-int32_t CHvkSlotMapFile::linkBlock(int32_t cls, bool takeFirst)
-{
+int32_t CHvkSlotMapFile::linkBlock(int32_t cls, bool takeFirst) {
     int32_t b = addBlock(cls, true, takeFirst);
     HvkClassState& st = m_state[cls];
     if (m_entries[b].free > 0 && (st.lowest < 0 || b < st.lowest)) st.lowest = b;
@@ -390,42 +369,39 @@ int32_t CHvkSlotMapFile::linkBlock(int32_t cls, bool takeFirst)
     return b;
 }
 
-uint32_t CHvkSlotMapFile::slotIndex(int32_t block, uint32_t offset) const
-{
+uint32_t CHvkSlotMapFile::slotIndex(int32_t block, uint32_t offset) const {
     if (block < 0 || block >= m_n) thr(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
     const Entry& e = m_entries[block];
     uint32_t size = hvk_SizeClassSize[e.cls];
-    if (offset % size != 0 || offset / size >= slotsPerBlock(e.cls)) thr(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
+    if (offset % size != 0 || offset / size >= slotsPerBlock(e.cls))
+        thr(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
     return offset / size;
 }
 
-bool CHvkSlotMapFile::testBit(const Entry& e, uint32_t slot) const
-{
+bool CHvkSlotMapFile::testBit(const Entry& e, uint32_t slot) const {
     if (inlineClass(e.cls)) return (e.bitmap >> (31 - slot)) & 1;
     return (m_bitmap[e.bitmap + slot / 8] >> (7 - slot % 8)) & 1;
 }
 
-void CHvkSlotMapFile::setBit(Entry& e, uint32_t slot)
-{
+void CHvkSlotMapFile::setBit(Entry& e, uint32_t slot) {
     if (inlineClass(e.cls))
         e.bitmap |= 1u << (31 - slot);
     else
         m_bitmap[e.bitmap + slot / 8] |= (uint8_t)(0x80 >> (slot % 8));
 }
 
-uint32_t CHvkSlotMapFile::countBits(const Entry& e) const
-{
+uint32_t CHvkSlotMapFile::countBits(const Entry& e) const {
     if (inlineClass(e.cls)) return (uint32_t)__builtin_popcount(e.bitmap);
     uint32_t n = 0, bytes = (slotsPerBlock(e.cls) + 7) / 8;
     for (uint32_t i = 0; i < bytes; ++i) n += (uint32_t)__builtin_popcount(m_bitmap[e.bitmap + i]);
     return n;
 }
 
-int32_t CHvkSlotMapFile::allocate(int32_t cls, bool take, uint32_t* offset)
-{
+int32_t CHvkSlotMapFile::allocate(int32_t cls, bool take, uint32_t* offset) {
     HvkClassState& st = m_state[cls];
     int32_t block = -1;
-    if (st.current >= 0 && st.current < m_n && m_entries[st.current].cls == cls && m_entries[st.current].free > 0) {
+    if (st.current >= 0 && st.current < m_n && m_entries[st.current].cls == cls &&
+        m_entries[st.current].free > 0) {
         block = st.current;
     } else {
         uint32_t threshold = (m_blockSize / 2) / hvk_SizeClassSize[cls];
@@ -466,7 +442,7 @@ int32_t CHvkSlotMapFile::allocate(int32_t cls, bool take, uint32_t* offset)
         slot = (uint32_t)at * 8 + (uint32_t)(7 - bit);
         if (slot >= slots) thr(HVK_RC_UNEXPECTED, 3104);
         if (take) {
-            bm[at] &= (uint8_t)~(1u << bit);
+            bm[at] &= (uint8_t) ~(1u << bit);
             e.hint = (uint16_t)at;
         }
     }
@@ -475,14 +451,12 @@ int32_t CHvkSlotMapFile::allocate(int32_t cls, bool take, uint32_t* offset)
     return block;
 }
 
-int32_t CHvkSlotMapFile::newBlockWithSlot(int32_t cls, uint32_t* offset)
-{
+int32_t CHvkSlotMapFile::newBlockWithSlot(int32_t cls, uint32_t* offset) {
     *offset = 0;
     return linkBlock(cls, true);
 }
 
-void CHvkSlotMapFile::free(int32_t block, uint32_t offset)
-{
+void CHvkSlotMapFile::free(int32_t block, uint32_t offset) {
     uint32_t slot = slotIndex(block, offset);
     Entry& e = m_entries[block];
     if (testBit(e, slot)) return;  // already free: the count stays true to the bits
@@ -492,8 +466,7 @@ void CHvkSlotMapFile::free(int32_t block, uint32_t offset)
     if (st.lowest < 0 || block < st.lowest) st.lowest = block;
 }
 
-int CHvkSlotMapFile::isFree(int32_t block, uint32_t offset) const
-{
+int CHvkSlotMapFile::isFree(int32_t block, uint32_t offset) const {
     if (block >= m_n) return 1;
     uint32_t slot = slotIndex(block, offset);
     const Entry& e = m_entries[block];
@@ -501,8 +474,7 @@ int CHvkSlotMapFile::isFree(int32_t block, uint32_t offset) const
     return testBit(e, slot) ? 1 : 0;
 }
 
-void CHvkSlotMapFile::extend(int32_t block)
-{
+void CHvkSlotMapFile::extend(int32_t block) {
     if (block < m_n) thr(HVK_RC_UNEXPECTED, 3114);
     int32_t cls = 0;
     while (m_n <= block) {
@@ -511,8 +483,7 @@ void CHvkSlotMapFile::extend(int32_t block)
     }
 }
 
-void CHvkSlotMapFile::copy(const CHvkSlotMapFile& o)
-{
+void CHvkSlotMapFile::copy(const CHvkSlotMapFile& o) {
     Entry* e = static_cast<Entry*>(malloc(std::max<size_t>((size_t)std::max(o.m_n, 64) * sizeof(Entry), 1)));
     if (e == nullptr) thr(HVK_RC_MEMORY, 3111);
     uint8_t* bm = static_cast<uint8_t*>(malloc(std::max<uint32_t>(o.m_b, 256)));
@@ -535,8 +506,7 @@ void CHvkSlotMapFile::copy(const CHvkSlotMapFile& o)
     m_state = o.m_state;
 }
 
-void CHvkSlotMapFile::recomputeClassState()
-{
+void CHvkSlotMapFile::recomputeClassState() {
     for (int i = 0; i < HVK_SIZE_CLASSES; ++i) {
         m_state[i].lowest = -1;
         m_state[i].last = -1;
@@ -549,8 +519,7 @@ void CHvkSlotMapFile::recomputeClassState()
     }
 }
 
-void CHvkSlotMapFile::load(const char* path)
-{
+void CHvkSlotMapFile::load(const char* path) {
     CHvkFile::open(path, "rb");
     try {
         uint8_t h[kMapHeader];
@@ -586,7 +555,8 @@ void CHvkSlotMapFile::load(const char* path)
             x.hint = hvk_GetBE16(p + 12);
             x.cls = p[14];
             x.rsv = 0;
-            bool ok = x.cls < HVK_SIZE_CLASSES && (x.next == -1 || (x.next > (int32_t)i && x.next < (int32_t)n));
+            bool ok =
+                x.cls < HVK_SIZE_CLASSES && (x.next == -1 || (x.next > (int32_t)i && x.next < (int32_t)n));
             if (ok) {
                 uint32_t slots = slotsPerBlock(x.cls);
                 ok = slots > 0 && x.free <= slots;
@@ -612,8 +582,7 @@ void CHvkSlotMapFile::load(const char* path)
     CHvkFile::close();
 }
 
-void CHvkSlotMapFile::save(const char* path)
-{
+void CHvkSlotMapFile::save(const char* path) {
     std::vector<uint8_t> out(kMapHeader + 16 * (size_t)m_n + m_b, 0);
     out[0] = 2;
     hvk_PutBE32(&out[4], m_blockSize);
@@ -643,8 +612,7 @@ void CHvkSlotMapFile::save(const char* path)
     CHvkFile::close();
 }
 
-void CHvkSlotMapFile::create(const char* path, uint32_t blockSize)
-{
+void CHvkSlotMapFile::create(const char* path, uint32_t blockSize) {
     init(blockSize);
     save(path);
 }
@@ -653,19 +621,17 @@ void CHvkSlotMapFile::create(const char* path, uint32_t blockSize)
 
 CHvkReleaseMap::~CHvkReleaseMap() { ::free(m_sorted); }
 
-void CHvkReleaseMap::serve(const CHvkSlotMapFile& map)
-{
+void CHvkReleaseMap::serve(const CHvkSlotMapFile& map) {
     m_blockSize = map.blockSize();
     m_classLimit = map.classLimit();
     m_n = 0;
     m_b = 0;
 }
 
-void CHvkReleaseMap::noteRelease(int32_t block, uint32_t offset, int32_t cls)
-{
+void CHvkReleaseMap::noteRelease(int32_t block, uint32_t offset, int32_t cls) {
     int32_t* end = m_sorted + m_n;
-    int32_t* at = std::lower_bound(m_sorted, end, block,
-                                   [&](int32_t idx, int32_t blk) { return (int32_t)m_entries[idx].free < blk; });
+    int32_t* at = std::lower_bound(
+        m_sorted, end, block, [&](int32_t idx, int32_t blk) { return (int32_t)m_entries[idx].free < blk; });
     int32_t idx;
     if (at != end && (int32_t)m_entries[*at].free == block) {
         idx = *at;
@@ -683,12 +649,12 @@ void CHvkReleaseMap::noteRelease(int32_t block, uint32_t offset, int32_t cls)
     }
     Entry& e = m_entries[idx];
     uint32_t size = hvk_SizeClassSize[e.cls];
-    if (offset % size != 0 || offset / size >= slotsPerBlock(e.cls)) thr(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
+    if (offset % size != 0 || offset / size >= slotsPerBlock(e.cls))
+        thr(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
     setBit(e, offset / size);
 }
 
-void CHvkReleaseMap::mergeInto(CHvkSlotMapFile& map) const
-{
+void CHvkReleaseMap::mergeInto(CHvkSlotMapFile& map) const {
     for (int32_t i = 0; i < m_n; ++i) {
         const Entry& r = m_entries[i];
         int32_t block = (int32_t)r.free;
@@ -711,8 +677,7 @@ void CHvkReleaseMap::mergeInto(CHvkSlotMapFile& map) const
 
 CHvkFreeListFile::~CHvkFreeListFile() { ::free(m_numbers); }
 
-void CHvkFreeListFile::init(uint32_t blockSize)
-{
+void CHvkFreeListFile::init(uint32_t blockSize) {
     m_format = 1;
     m_blockSize = blockSize;
     m_known = 0;
@@ -721,15 +686,13 @@ void CHvkFreeListFile::init(uint32_t blockSize)
     m_enabled = true;
 }
 
-void CHvkFreeListFile::reserve(uint32_t need, uint32_t cap, int32_t ec)
-{
+void CHvkFreeListFile::reserve(uint32_t need, uint32_t cap, int32_t ec) {
     if (need <= m_cap && m_numbers != nullptr) return;
     m_numbers = regrow(m_numbers, std::max(cap, need), ec);
     m_cap = std::max(cap, need);
 }
 
-void CHvkFreeListFile::open(const char* path, uint32_t blockSize)
-{
+void CHvkFreeListFile::open(const char* path, uint32_t blockSize) {
     CHvkFile::open(path, "rb");
     try {
         uint8_t h[kListHeader];
@@ -770,22 +733,19 @@ void CHvkFreeListFile::open(const char* path, uint32_t blockSize)
     CHvkFile::close();
 }
 
-void CHvkFreeListFile::sortIfNeeded()
-{
+void CHvkFreeListFile::sortIfNeeded() {
     if (!m_sorted) {
         std::sort(m_numbers, m_numbers + m_n);
         m_sorted = true;
     }
 }
 
-void CHvkFreeListFile::eraseAt(uint32_t i)
-{
+void CHvkFreeListFile::eraseAt(uint32_t i) {
     memmove(m_numbers + i, m_numbers + i + 1, (size_t)(m_n - i - 1) * sizeof(uint32_t));
     --m_n;
 }
 
-int32_t CHvkFreeListFile::take(int32_t near, bool remove)
-{
+int32_t CHvkFreeListFile::take(int32_t near, bool remove) {
     if (m_n == 0) return -1;
     uint32_t i;
     if (near == -1) {
@@ -800,10 +760,10 @@ int32_t CHvkFreeListFile::take(int32_t near, bool remove)
     return (int32_t)v;
 }
 
-void CHvkFreeListFile::add(uint32_t number)
-{
+void CHvkFreeListFile::add(uint32_t number) {
     if (m_n >= m_cap || m_numbers == nullptr) {
-        uint64_t cap = std::max<uint64_t>(64, std::min<uint64_t>(2 * (uint64_t)m_cap, (uint64_t)m_cap + 1024));
+        uint64_t cap =
+            std::max<uint64_t>(64, std::min<uint64_t>(2 * (uint64_t)m_cap, (uint64_t)m_cap + 1024));
         if (cap > UINT32_MAX / 4) thr(HVK_RC_MEMORY, 3003);
         reserve(m_n + 1, (uint32_t)cap, 3003);
     }
@@ -811,30 +771,26 @@ void CHvkFreeListFile::add(uint32_t number)
     m_numbers[m_n++] = number;
 }
 
-int32_t CHvkFreeListFile::find(uint32_t number)
-{
+int32_t CHvkFreeListFile::find(uint32_t number) {
     sortIfNeeded();
     uint32_t* p = std::lower_bound(m_numbers, m_numbers + m_n, number);
     return p != m_numbers + m_n && *p == number ? (int32_t)(p - m_numbers) : -1;
 }
 
-void CHvkFreeListFile::remove(uint32_t number)
-{
+void CHvkFreeListFile::remove(uint32_t number) {
     if (!m_enabled) return;
     int32_t i = find(number);
     if (i < 0) thr(HVK_RC_UNEXPECTED, 3004);
     eraseAt((uint32_t)i);
 }
 
-int CHvkFreeListFile::isFree(uint32_t number)
-{
+int CHvkFreeListFile::isFree(uint32_t number) {
     if (!m_enabled) return 0;
     if (number >= m_known) return 1;
     return find(number) >= 0 ? 1 : 0;
 }
 
-void CHvkFreeListFile::copy(const CHvkFreeListFile& o)
-{
+void CHvkFreeListFile::copy(const CHvkFreeListFile& o) {
     reserve(o.m_n, std::max<uint32_t>(64, o.m_n), 3005);
     if (o.m_n) memcpy(m_numbers, o.m_numbers, o.m_n * sizeof(uint32_t));
     m_n = o.m_n;
@@ -845,8 +801,7 @@ void CHvkFreeListFile::copy(const CHvkFreeListFile& o)
     m_enabled = o.m_enabled;
 }
 
-void CHvkFreeListFile::append(const CHvkFreeListFile& o)
-{
+void CHvkFreeListFile::append(const CHvkFreeListFile& o) {
     if (o.m_n == 0) return;
     bool sorted = m_sorted && o.m_sorted && (m_n == 0 || m_numbers[m_n - 1] < o.m_numbers[0]);
     reserve(m_n + o.m_n, m_n + o.m_n, 3006);
@@ -855,8 +810,7 @@ void CHvkFreeListFile::append(const CHvkFreeListFile& o)
     m_sorted = sorted;
 }
 
-void CHvkFreeListFile::save(const char* path)
-{
+void CHvkFreeListFile::save(const char* path) {
     if (m_format != 1) return;
     sortIfNeeded();
     std::vector<uint8_t> out(kListHeader + 4 * (size_t)m_n, 0);
@@ -878,21 +832,18 @@ void CHvkFreeListFile::save(const char* path)
     CHvkFile::close();
 }
 
-void CHvkFreeListFile::create(const char* path, uint32_t blockSize)
-{
+void CHvkFreeListFile::create(const char* path, uint32_t blockSize) {
     init(blockSize);
     save(path);
 }
 
 /* ---- file utilities ---- */
 
-void hvk_BlockFileDelete(const char* path)
-{
+void hvk_BlockFileDelete(const char* path) {
     if (hvk_RemoveFile(path) != 0) thr(HVK_RC_DELETE, 3091, path);
 }
 
-void hvk_BlockFileCopy(const char* from, const char* to)
-{
+void hvk_BlockFileCopy(const char* from, const char* to) {
     auto failBoth = [&](int32_t rc, int32_t ec) { throw CHvkException(rc, ec, from, to); };
     HvkBufFile* in = hvk_BufOpen(from, "rb");
     if (in == nullptr) failBoth(HVK_RC_OPEN, 228);
@@ -919,8 +870,7 @@ void hvk_BlockFileCopy(const char* from, const char* to)
     if (rc != 0) failBoth(rc, ec);
 }
 
-void hvk_BlockFileReplace(const char* from, const char* to)
-{
+void hvk_BlockFileReplace(const char* from, const char* to) {
     (void)hvk_RemoveFile(to);
     if (hvk_RenameFile(from, to) == 0) return;
     hvk_BlockFileCopy(from, to);

@@ -31,10 +31,10 @@
 
 /* Integrity failures of damaged maps (return code 16). */
 enum {
-    HVK_EC_SLOTMAP_DAMAGED = 3120,  /* header counts disagree with the file */
-    HVK_EC_SLOTMAP_ENTRY = 3121,    /* an entry's class, bitmap or chain is out of range */
-    HVK_EC_SLOT_ADDRESS = 3122,     /* a slot address outside the map */
-    HVK_EC_FREELIST_DAMAGED = 3010  /* count or numbers of a free list disagree with the file */
+    HVK_EC_SLOTMAP_DAMAGED = 3120, /* header counts disagree with the file */
+    HVK_EC_SLOTMAP_ENTRY = 3121,   /* an entry's class, bitmap or chain is out of range */
+    HVK_EC_SLOT_ADDRESS = 3122,    /* a slot address outside the map */
+    HVK_EC_FREELIST_DAMAGED = 3010 /* count or numbers of a free list disagree with the file */
 };
 
 extern const uint16_t hvk_SizeClassSize[HVK_SIZE_CLASSES];
@@ -64,8 +64,8 @@ public:
     };
 
     ~CHvkPageFile() override;
-    void readBlock(void* frame) override;   /* Frame* */
-    void writeBlock(void* frame) override;  /* Frame* */
+    void readBlock(void* frame) override;  /* Frame* */
+    void writeBlock(void* frame) override; /* Frame* */
 
     int32_t pageSize() const { return m_pageSize; }
     int32_t pageCount() const { return m_pageCount; }
@@ -83,14 +83,14 @@ protected:
 
     int32_t m_pageSize = 0;
     int32_t m_pageCount = 0;
-    int32_t m_diskPages = 0;  /* pages the file holds; appended pages above are zero until written */
+    int32_t m_diskPages = 0; /* pages the file holds; appended pages above are zero until written */
     Frame* m_frames = nullptr;
     int32_t m_frameCount = 0;
     int32_t m_unpinned = 0;
     int32_t m_hand = -1;
     bool m_lookup = true;
     bool m_closed = false;
-    uint8_t** m_chunks = nullptr;  /* frame buffer blocks */
+    uint8_t** m_chunks = nullptr; /* frame buffer blocks */
     int32_t m_chunkCount = 0;
 
 private:
@@ -125,9 +125,9 @@ private:
 
 /* Per-class block numbers that the SB holder keeps and the map reads and writes. */
 struct HvkClassState {
-    int32_t current = -1;  /* block new slots are taken from first */
-    int32_t lowest = -1;   /* lowest block of the class that may have free slots */
-    int32_t last = -1;     /* last block of the class's chain */
+    int32_t current = -1; /* block new slots are taken from first */
+    int32_t lowest = -1;  /* lowest block of the class that may have free slots */
+    int32_t last = -1;    /* last block of the class's chain */
 };
 
 class CHvkBlockFile : public CHvkFile {};
@@ -209,7 +209,7 @@ public:
     void mergeInto(CHvkSlotMapFile& map) const;
 
 private:
-    int32_t* m_sorted = nullptr;  /* entry indices by SB block */
+    int32_t* m_sorted = nullptr; /* entry indices by SB block */
     int32_t m_sortedCap = 0;
 };
 
@@ -221,7 +221,7 @@ public:
     void open(const char* path, uint32_t blockSize);
     void save(const char* path);
     void create(const char* path, uint32_t blockSize);
-    void init(uint32_t blockSize);  /* enabled and empty, in memory */
+    void init(uint32_t blockSize); /* enabled and empty, in memory */
 
     int32_t take(int32_t near, bool remove);
     void add(uint32_t number);
@@ -254,8 +254,8 @@ private:
 };
 
 /* ---- file utilities ---- */
-void hvk_BlockFileDelete(const char* path);                 /* 8/3091 */
-void hvk_BlockFileCopy(const char* from, const char* to);   /* codes of the file copy, both names */
+void hvk_BlockFileDelete(const char* path);               /* 8/3091 */
+void hvk_BlockFileCopy(const char* from, const char* to); /* codes of the file copy, both names */
 void hvk_BlockFileReplace(const char* from, const char* to);
 
 #endif

@@ -70,21 +70,18 @@ private:
     bool m_ok;
 };
 
-void putBe16At(uint8_t* p, uint16_t v)
-{
+void putBe16At(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v >> 8);
     p[1] = static_cast<uint8_t>(v);
 }
 
-void putBe32At(uint8_t* p, uint32_t v)
-{
+void putBe32At(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
 // The size of a file and its content in pieces; a file that cannot be
 // opened is recorded with size 0.
-int putFile(HvkBufFile* f, const char* path)
-{
+int putFile(HvkBufFile* f, const char* path) {
     Rec r(f);
     int fd = path ? ::open(path, O_RDONLY | O_CLOEXEC) : -1;
     struct stat st;
@@ -111,8 +108,7 @@ int putFile(HvkBufFile* f, const char* path)
     return r.ok() ? 0 : 1;
 }
 
-void tracePath(char* out, size_t cap)
-{
+void tracePath(char* out, size_t cap) {
     char name[32];
     snprintf(name, sizeof name, "HVKbtrc%.6x%.6x", GetCurrentProcessId(), 0u);
     if (hvk_ConfigPath(out, cap, name) != 0) out[0] = '\0';
@@ -120,15 +116,13 @@ void tracePath(char* out, size_t cap)
 
 }  // namespace
 
-char hvk_BtrcEnabled()
-{
+char hvk_BtrcEnabled() {
     char path[4096];
     if (hvk_ConfigPath(path, sizeof path, "HVKbtrc") != 0) return 'N';
     return hvk_Access(path, F_OK) == 0 ? 'Y' : 'N';
 }
 
-HvkBufFile* hvk_BtrcOpen(const char* mode)
-{
+HvkBufFile* hvk_BtrcOpen(const char* mode) {
     if (hvk_BtrcEnabled() != 'Y') return nullptr;
     char path[4096];
     tracePath(path, sizeof path);
@@ -148,13 +142,9 @@ HvkBufFile* hvk_BtrcOpen(const char* mode)
     return f;
 }
 
-void hvk_BtrcClose(HvkBufFile* f)
-{
-    hvk_BufClose(f);
-}
+void hvk_BtrcClose(HvkBufFile* f) { hvk_BufClose(f); }
 
-int hvk_BtrcPutStatus(HvkBufFile* f, const HvkStatus* gsp)
-{
+int hvk_BtrcPutStatus(HvkBufFile* f, const HvkStatus* gsp) {
     if (gsp == nullptr) return 0;
     HvkStatus s = *gsp;
     uint8_t* b = reinterpret_cast<uint8_t*>(&s);
@@ -167,8 +157,7 @@ int hvk_BtrcPutStatus(HvkBufFile* f, const HvkStatus* gsp)
     return r.ok() ? 0 : 1;
 }
 
-int hvk_BtrcPutCreateParm(HvkBufFile* f, const HvkCreateParm* p)
-{
+int hvk_BtrcPutCreateParm(HvkBufFile* f, const HvkCreateParm* p) {
     if (p == nullptr) return 0;
     HvkCreateParm c = *p;
     uint8_t* b = reinterpret_cast<uint8_t*>(&c);
@@ -181,8 +170,7 @@ int hvk_BtrcPutCreateParm(HvkBufFile* f, const HvkCreateParm* p)
     return hvk_BtrcPutStopFiles(f, p);
 }
 
-int hvk_BtrcPutStopFiles(HvkBufFile* f, const HvkCreateParm* p)
-{
+int hvk_BtrcPutStopFiles(HvkBufFile* f, const HvkCreateParm* p) {
     // Only a count the creation accepts (one list) is followed: any other
     // count would read past the caller's array.
     if (p == nullptr || p->stop_word_list_num != 1 || p->paStopWordList == nullptr) return 0;
@@ -195,8 +183,7 @@ int hvk_BtrcPutStopFiles(HvkBufFile* f, const HvkCreateParm* p)
     return putFile(f, name);
 }
 
-int hvk_BtrcAppendSysFile(HvkBufFile* f, const HvkSysParm* sysp)
-{
+int hvk_BtrcAppendSysFile(HvkBufFile* f, const HvkSysParm* sysp) {
     Rec r(f);
     if (sysp != nullptr) {
         HvkSysParm c = *sysp;
@@ -212,8 +199,7 @@ int hvk_BtrcAppendSysFile(HvkBufFile* f, const HvkSysParm* sysp)
     return putFile(f, path[0] ? path : nullptr);
 }
 
-int hvk_BtrcPutDocInfo(HvkBufFile* f, const HvkDocInfo* d)
-{
+int hvk_BtrcPutDocInfo(HvkBufFile* f, const HvkDocInfo* d) {
     if (d == nullptr) return 0;
     HvkDocInfo c = *d;
     putBe16At(reinterpret_cast<uint8_t*>(&c), static_cast<uint16_t>(d->usDocType));
@@ -222,8 +208,7 @@ int hvk_BtrcPutDocInfo(HvkBufFile* f, const HvkDocInfo* d)
     return r.ok() ? 0 : 1;
 }
 
-int hvk_BtrcPutFields(HvkBufFile* f, const HvkBoundaryInfo* b, const char* text)
-{
+int hvk_BtrcPutFields(HvkBufFile* f, const HvkBoundaryInfo* b, const char* text) {
     if (b == nullptr) return 0;
     Rec r(f);
     auto offset = [&](const char* p) { return static_cast<uint32_t>(p - text); };
@@ -245,8 +230,7 @@ int hvk_BtrcPutFields(HvkBufFile* f, const HvkBoundaryInfo* b, const char* text)
     return r.ok() ? 0 : 1;
 }
 
-int hvk_BtrcPutItems(HvkBufFile* f, int32_t n, const HvkItemValue* items)
-{
+int hvk_BtrcPutItems(HvkBufFile* f, int32_t n, const HvkItemValue* items) {
     if (items == nullptr) return 0;
     Rec r(f);
     for (int32_t i = 0; i < n && r.ok(); ++i) {
@@ -256,7 +240,8 @@ int hvk_BtrcPutItems(HvkBufFile* f, int32_t n, const HvkItemValue* items)
         putBe16At(b + offsetof(HvkItemValue, char_len), static_cast<uint16_t>(items[i].char_len));
         uint64_t bits;
         memcpy(&bits, &items[i].num_value, 8);
-        for (int k = 0; k < 8; ++k) b[offsetof(HvkItemValue, num_value) + k] = static_cast<uint8_t>(bits >> (56 - 8 * k));
+        for (int k = 0; k < 8; ++k)
+            b[offsetof(HvkItemValue, num_value) + k] = static_cast<uint8_t>(bits >> (56 - 8 * k));
         r.put(&c, sizeof c);
         if (items[i].char_len > 0 && items[i].char_ptr != nullptr)
             r.put(items[i].char_ptr, static_cast<size_t>(items[i].char_len));
@@ -267,15 +252,13 @@ int hvk_BtrcPutItems(HvkBufFile* f, int32_t n, const HvkItemValue* items)
 namespace {
 
 // Opens a record: head and operation code.
-Rec begin(uint16_t code)
-{
+Rec begin(uint16_t code) {
     Rec r(hvk_BtrcOpen("ab"));
     r.be16(code);
     return r;
 }
 
-void finish(Rec& r, const HvkStatus* gsp)
-{
+void finish(Rec& r, const HvkStatus* gsp) {
     r.addr(gsp);
     if (r.ok()) r.piece(hvk_BtrcPutStatus(r.file(), gsp));
     r.end();
@@ -286,8 +269,7 @@ void finish(Rec& r, const HvkStatus* gsp)
 
 void hvk_BtrcCreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
                              uint8_t operation, uint8_t batchonline, const HvkCreateParm* hcparmp,
-                             const HvkSysParm* sysp, const int32_t* currmaxdoc, const HvkStatus* gsp)
-{
+                             const HvkSysParm* sysp, const int32_t* currmaxdoc, const HvkStatus* gsp) {
     Rec r = begin(1);
     if (r.file() == nullptr) return;
     r.addr(cwpp);
@@ -303,9 +285,8 @@ void hvk_BtrcCreateIndexInit(void** cwpp, const char* idxname, const char* outdi
 }
 
 void hvk_BtrcCreateIndexOneDoc(void* cwh, const char* text, int32_t len, int32_t docno,
-                               const int32_t* startpos, const HvkBoundaryInfo* beip, const HvkDocInfo* docinfo,
-                               const HvkStatus* gsp)
-{
+                               const int32_t* startpos, const HvkBoundaryInfo* beip,
+                               const HvkDocInfo* docinfo, const HvkStatus* gsp) {
     Rec r = begin(2);
     if (r.file() == nullptr) return;
     r.addr(cwh);
@@ -321,8 +302,7 @@ void hvk_BtrcCreateIndexOneDoc(void* cwh, const char* text, int32_t len, int32_t
 }
 
 void hvk_BtrcCreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num, const HvkItemValue* item,
-                                   const HvkDocInfo* docinfo, const HvkStatus* gsp)
-{
+                                   const HvkDocInfo* docinfo, const HvkStatus* gsp) {
     Rec r = begin(3);
     if (r.file() == nullptr) return;
     r.addr(voidcwp);
@@ -335,16 +315,14 @@ void hvk_BtrcCreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_nu
     finish(r, gsp);
 }
 
-void hvk_BtrcCreateIndexLast(void* cwh, const HvkStatus* gsp)
-{
+void hvk_BtrcCreateIndexLast(void* cwh, const HvkStatus* gsp) {
     Rec r = begin(4);
     if (r.file() == nullptr) return;
     r.addr(cwh);
     finish(r, gsp);
 }
 
-void hvk_BtrcSimple(void* addr, uint8_t value, const HvkStatus* gsp, uint16_t code)
-{
+void hvk_BtrcSimple(void* addr, uint8_t value, const HvkStatus* gsp, uint16_t code) {
     Rec r = begin(code);
     if (r.file() == nullptr) return;
     r.addr(addr);
@@ -352,13 +330,11 @@ void hvk_BtrcSimple(void* addr, uint8_t value, const HvkStatus* gsp, uint16_t co
     finish(r, gsp);
 }
 
-void hvk_BtrcCreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, const HvkStatus* gsp)
-{
+void hvk_BtrcCreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, const HvkStatus* gsp) {
     hvk_BtrcSimple(pvoidcwh, go_or_cancel, gsp, 5);
 }
 
-void hvk_BtrcDeleteDocs(void* cwh, int32_t n, const int32_t* docs, const void* rsv, const HvkStatus* gsp)
-{
+void hvk_BtrcDeleteDocs(void* cwh, int32_t n, const int32_t* docs, const void* rsv, const HvkStatus* gsp) {
     Rec r = begin(6);
     if (r.file() == nullptr) return;
     r.addr(cwh);
@@ -370,8 +346,7 @@ void hvk_BtrcDeleteDocs(void* cwh, int32_t n, const int32_t* docs, const void* r
 }
 
 void hvk_BtrcMergeIndex(void** voidmwpp, const char* idxname, const char* idxdir, const char* wrkdir,
-                        const HvkSysParm* sysp, const HvkStatus* gsp)
-{
+                        const HvkSysParm* sysp, const HvkStatus* gsp) {
     Rec r = begin(7);
     if (r.file() == nullptr) return;
     r.addr(voidmwpp);
@@ -381,14 +356,12 @@ void hvk_BtrcMergeIndex(void** voidmwpp, const char* idxname, const char* idxdir
     finish(r, gsp);
 }
 
-void hvk_BtrcMergeIndexFinish(void* voidmwp, uint8_t go_or_cancel, const HvkStatus* gsp)
-{
+void hvk_BtrcMergeIndexFinish(void* voidmwp, uint8_t go_or_cancel, const HvkStatus* gsp) {
     hvk_BtrcSimple(voidmwp, go_or_cancel, gsp, 8);
 }
 
-void hvk_BtrcDeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir, int32_t numdoc,
-                       const int32_t* docNO, const HvkSysParm* sysp, const HvkStatus* gsp)
-{
+void hvk_BtrcDeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir,
+                       int32_t numdoc, const int32_t* docNO, const HvkSysParm* sysp, const HvkStatus* gsp) {
     Rec r = begin(9);
     if (r.file() == nullptr) return;
     r.addr(cwp);
@@ -401,14 +374,12 @@ void hvk_BtrcDeleteDoc(void** cwp, const char* idxname, const char* idxdir, cons
     finish(r, gsp);
 }
 
-void hvk_BtrcDeleteDocFinish(void* cwp, uint8_t go_or_cancel, const HvkStatus* gsp)
-{
+void hvk_BtrcDeleteDocFinish(void* cwp, uint8_t go_or_cancel, const HvkStatus* gsp) {
     hvk_BtrcSimple(cwp, go_or_cancel, gsp, 10);
 }
 
 void hvk_BtrcVerifyIndex(const char* idxname, const char* idxdir, const char* outfn, uint32_t flags,
-                         const void* docip, const HvkStatus* gsp)
-{
+                         const void* docip, const HvkStatus* gsp) {
     Rec r = begin(11);
     if (r.file() == nullptr) return;
     r.texts({idxname, idxdir, outfn});
@@ -418,8 +389,7 @@ void hvk_BtrcVerifyIndex(const char* idxname, const char* idxdir, const char* ou
 }
 
 void hvk_BtrcMoveIndex(uint8_t function, const char* idxname, const char* idxdir, const char* targetname,
-                       const HvkStatus* gsp)
-{
+                       const HvkStatus* gsp) {
     Rec r = begin(12);
     if (r.file() == nullptr) return;
     r.u8(function);
@@ -427,8 +397,7 @@ void hvk_BtrcMoveIndex(uint8_t function, const char* idxname, const char* idxdir
     finish(r, gsp);
 }
 
-void hvk_BtrcDeleteIndex(uint8_t function, const char* idxname, const char* idxdir, const HvkStatus* gsp)
-{
+void hvk_BtrcDeleteIndex(uint8_t function, const char* idxname, const char* idxdir, const HvkStatus* gsp) {
     Rec r = begin(13);
     if (r.file() == nullptr) return;
     r.u8(function);
@@ -436,8 +405,7 @@ void hvk_BtrcDeleteIndex(uint8_t function, const char* idxname, const char* idxd
     finish(r, gsp);
 }
 
-void hvk_BtrcStatus(const void* handle, int32_t value, const HvkStatus* gsp)
-{
+void hvk_BtrcStatus(const void* handle, int32_t value, const HvkStatus* gsp) {
     Rec r = begin(14);
     if (r.file() == nullptr) return;
     r.addr(handle);
@@ -445,15 +413,13 @@ void hvk_BtrcStatus(const void* handle, int32_t value, const HvkStatus* gsp)
     finish(r, gsp);
 }
 
-void hvk_HexNibbles(char* out, uint8_t byte)
-{
+void hvk_HexNibbles(char* out, uint8_t byte) {
     static const char hex[] = "0123456789ABCDEF";
     out[0] = hex[byte >> 4];
     out[1] = hex[byte & 15];
 }
 
-void hvk_HexDump(FILE* out, const char* label, const void* bytes, int32_t len)
-{
+void hvk_HexDump(FILE* out, const char* label, const void* bytes, int32_t len) {
     const uint8_t* b = static_cast<const uint8_t*>(bytes);
     for (int32_t off = 0; off < len; off += 16) {
         // label(10) ' ' offset(8) " : " 4 x (8 hex + ' ') ' ' '|' 16 chars '|' pad, newline: 81
@@ -462,8 +428,10 @@ void hvk_HexDump(FILE* out, const char* label, const void* bytes, int32_t len)
         snprintf(line, sizeof line, "%-10.10s %08X : ", label ? label : "", static_cast<unsigned>(off));
         size_t p = 22;
         for (int i = 0; i < 16; ++i) {
-            if (off + i < len) hvk_HexNibbles(line + p, b[off + i]);
-            else line[p] = line[p + 1] = ' ';
+            if (off + i < len)
+                hvk_HexNibbles(line + p, b[off + i]);
+            else
+                line[p] = line[p + 1] = ' ';
             p += 2;
             if (i % 4 == 3) line[p++] = ' ';
         }

@@ -39,8 +39,8 @@ void hvk_BtrcCreateIndexInit(void** cwpp, const char* idxname, const char* outdi
                              uint8_t operation, uint8_t batchonline, const HvkCreateParm* hcparmp,
                              const HvkSysParm* sysp, const int32_t* currmaxdoc, const HvkStatus* gsp);
 void hvk_BtrcCreateIndexOneDoc(void* cwh, const char* text, int32_t len, int32_t docno,
-                               const int32_t* startpos, const HvkBoundaryInfo* beip, const HvkDocInfo* docinfo,
-                               const HvkStatus* gsp);
+                               const int32_t* startpos, const HvkBoundaryInfo* beip,
+                               const HvkDocInfo* docinfo, const HvkStatus* gsp);
 void hvk_BtrcCreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num, const HvkItemValue* item,
                                    const HvkDocInfo* docinfo, const HvkStatus* gsp);
 void hvk_BtrcCreateIndexLast(void* cwh, const HvkStatus* gsp);
@@ -50,8 +50,8 @@ void hvk_BtrcDeleteDocs(void* cwh, int32_t n, const int32_t* docs, const void* r
 void hvk_BtrcMergeIndex(void** voidmwpp, const char* idxname, const char* idxdir, const char* wrkdir,
                         const HvkSysParm* sysp, const HvkStatus* gsp);
 void hvk_BtrcMergeIndexFinish(void* voidmwp, uint8_t go_or_cancel, const HvkStatus* gsp);
-void hvk_BtrcDeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir, int32_t numdoc,
-                       const int32_t* docNO, const HvkSysParm* sysp, const HvkStatus* gsp);
+void hvk_BtrcDeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir,
+                       int32_t numdoc, const int32_t* docNO, const HvkSysParm* sysp, const HvkStatus* gsp);
 void hvk_BtrcDeleteDocFinish(void* cwp, uint8_t go_or_cancel, const HvkStatus* gsp);
 void hvk_BtrcVerifyIndex(const char* idxname, const char* idxdir, const char* outfn, uint32_t flags,
                          const void* docip, const HvkStatus* gsp);

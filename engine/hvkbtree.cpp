@@ -8,10 +8,11 @@
 #include <new>
 
 namespace {
-[[noreturn]] void fail(int32_t rc, int32_t ec, const char* name = nullptr) { throw CHvkException(rc, ec, name); }
+[[noreturn]] void fail(int32_t rc, int32_t ec, const char* name = nullptr) {
+    throw CHvkException(rc, ec, name);
+}
 
-CHvkFreeListFile* newList(int32_t ec)
-{
+CHvkFreeListFile* newList(int32_t ec) {
     CHvkFreeListFile* l = new (std::nothrow) CHvkFreeListFile;
     if (l == nullptr) fail(HVK_RC_MEMORY, ec);
     return l;
@@ -22,8 +23,7 @@ CHvkFreeListFile* newList(int32_t ec)
 
 CHvkByteBuffer::~CHvkByteBuffer() { free(m_bytes); }
 
-void CHvkByteBuffer::append(const void* data, uint32_t n)
-{
+void CHvkByteBuffer::append(const void* data, uint32_t n) {
     if ((uint64_t)m_len + n > m_cap) {
         uint64_t want = (uint64_t)m_cap + n;
         uint64_t cap = std::max<uint64_t>(std::min<uint64_t>(2 * want, want + 65536), 256);
@@ -38,8 +38,7 @@ void CHvkByteBuffer::append(const void* data, uint32_t n)
     m_len += n;
 }
 
-void CHvkByteBuffer::setString(const char* s)
-{
+void CHvkByteBuffer::setString(const char* s) {
     m_len = 0;
     if (s == nullptr || *s == '\0') return;
     append(s, (uint32_t)strlen(s) + 1);
@@ -49,8 +48,7 @@ void CHvkByteBuffer::setString(const char* s)
 
 CHvkBTreeFile::CHvkBTreeFile() { m_base = newList(3051); }
 
-CHvkBTreeFile::~CHvkBTreeFile()
-{
+CHvkBTreeFile::~CHvkBTreeFile() {
     delete m_base;
     delete m_shadow;
     delete m_deferred;
@@ -64,8 +62,7 @@ CHvkBTreeFile::~CHvkBTreeFile()
     }
 }
 
-void CHvkBTreeFile::create(const char* dataPath, const char* mapPath, uint32_t blockSize, bool withMap)
-{
+void CHvkBTreeFile::create(const char* dataPath, const char* mapPath, uint32_t blockSize, bool withMap) {
     if (blockSize == 0) fail(HVK_RC_PARAM, 3150, dataPath);
     if (withMap) {
         CHvkFreeListFile list;
@@ -74,8 +71,7 @@ void CHvkBTreeFile::create(const char* dataPath, const char* mapPath, uint32_t b
     CHvkNamedPageFile::closeAndDelete(CHvkNamedPageFile::openFile(dataPath, (int32_t)blockSize, true, true));
 }
 
-void CHvkBTreeFile::open(const char* dataPath, uint32_t blockSize, const char* mapIn, const char* mapOut)
-{
+void CHvkBTreeFile::open(const char* dataPath, uint32_t blockSize, const char* mapIn, const char* mapOut) {
     if (blockSize == 0) fail(HVK_RC_PARAM, 3150, dataPath);
     m_blockSize = blockSize;
     m_dataPath.setString(dataPath);
@@ -92,8 +88,7 @@ void CHvkBTreeFile::open(const char* dataPath, uint32_t blockSize, const char* m
     }
 }
 
-void CHvkBTreeFile::ensureOpen()
-{
+void CHvkBTreeFile::ensureOpen() {
     if (m_file != nullptr) return;
     m_file = CHvkNamedPageFile::openFile(m_dataPath.str(), (int32_t)m_blockSize, false, m_writable != 0);
     // Without a loaded map every block already in the file is committed data:
@@ -102,8 +97,7 @@ void CHvkBTreeFile::ensureOpen()
         m_base->setKnownCount((uint32_t)m_file->pageCount());
 }
 
-void CHvkBTreeFile::readNode(int32_t block, HvkPageHandle* h)
-{
+void CHvkBTreeFile::readNode(int32_t block, HvkPageHandle* h) {
     ensureOpen();
     bool fresh = block == m_lastAlloc;
     m_file->fetch(block, h, !fresh);
@@ -112,8 +106,7 @@ void CHvkBTreeFile::readNode(int32_t block, HvkPageHandle* h)
     m_lastAlloc = -1;
 }
 
-int CHvkBTreeFile::writeNode(HvkPageHandle* h, int32_t* block)
-{
+int CHvkBTreeFile::writeNode(HvkPageHandle* h, int32_t* block) {
     ensureOpen();
     if (!h->dirty) {
         m_file->release(h, false);
@@ -150,8 +143,7 @@ int CHvkBTreeFile::writeNode(HvkPageHandle* h, int32_t* block)
     return 0;
 }
 
-int32_t CHvkBTreeFile::alloc(int32_t hint)
-{
+int32_t CHvkBTreeFile::alloc(int32_t hint) {
     ensureOpen();
     CHvkFreeListFile* list = m_update ? m_shadow : m_base;
     int32_t b = list->take(hint, true);
@@ -169,8 +161,7 @@ int32_t CHvkBTreeFile::allocBlock() { return alloc(-1); }
 
 int32_t CHvkBTreeFile::allocBlockNear(int32_t hint) { return alloc(hint < 0 ? 0 : hint); }
 
-void CHvkBTreeFile::freeBlock(int32_t block)
-{
+void CHvkBTreeFile::freeBlock(int32_t block) {
     ensureOpen();
     if (block < 0 || block >= m_file->pageCount()) fail(HVK_RC_INTEGRITY, 3060, m_dataPath.str());
     uint32_t b = (uint32_t)block;
@@ -183,8 +174,7 @@ void CHvkBTreeFile::freeBlock(int32_t block)
     list->add(b);
 }
 
-void CHvkBTreeFile::beginUpdate()
-{
+void CHvkBTreeFile::beginUpdate() {
     if (m_update) fail(HVK_RC_UNEXPECTED, 3058);
     // Committed pages still waiting in the cache go to disk first: a page that
     // moves during the update drops its cached copy.
@@ -206,8 +196,7 @@ void CHvkBTreeFile::beginUpdate()
     m_update = 1;
 }
 
-void CHvkBTreeFile::endUpdate()
-{
+void CHvkBTreeFile::endUpdate() {
     if (!m_update) return;
     m_shadow->append(*m_deferred);
     delete m_base;
@@ -217,16 +206,14 @@ void CHvkBTreeFile::endUpdate()
     m_update = 0;
 }
 
-void CHvkBTreeFile::cancelUpdate()
-{
+void CHvkBTreeFile::cancelUpdate() {
     delete m_shadow;
     delete m_deferred;
     m_shadow = m_deferred = nullptr;
     m_update = 0;
 }
 
-void CHvkBTreeFile::close()
-{
+void CHvkBTreeFile::close() {
     bool failed = false;
     CHvkException first(0, 0);
     if (!m_mapOut.empty()) {

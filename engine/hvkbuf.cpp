@@ -25,8 +25,7 @@ std::atomic<const HvkFsHooks*> g_hooks{nullptr};
 std::atomic<int32_t> g_retryCount{360};
 std::atomic<uint32_t> g_retryDelay{5000};
 
-int sysOpen(const char* path, int oflags, mode_t mode)
-{
+int sysOpen(const char* path, int oflags, mode_t mode) {
     const HvkFsHooks* h = g_hooks.load();
     if (h && h->open) return h->open(path, oflags, mode);
     int fd;
@@ -38,8 +37,7 @@ int sysOpen(const char* path, int oflags, mode_t mode)
 // A write that reports a file-size limit as EFBIG instead of letting
 // SIGXFSZ end the process: the signal is blocked for this thread during the
 // call and a pending one is consumed before it is unblocked.
-ssize_t rawWrite(int fd, const void* data, size_t n)
-{
+ssize_t rawWrite(int fd, const void* data, size_t n) {
     sigset_t xfsz, old;
     sigemptyset(&xfsz);
     sigaddset(&xfsz, SIGXFSZ);
@@ -58,28 +56,24 @@ ssize_t rawWrite(int fd, const void* data, size_t n)
     return w;
 }
 
-ssize_t sysWrite(int fd, const void* data, size_t n)
-{
+ssize_t sysWrite(int fd, const void* data, size_t n) {
     const HvkFsHooks* h = g_hooks.load();
     if (h && h->write) return h->write(fd, data, n);
     return rawWrite(fd, data, n);
 }
 
-int sysUnlink(const char* path)
-{
+int sysUnlink(const char* path) {
     const HvkFsHooks* h = g_hooks.load();
     return (h && h->unlink) ? h->unlink(path) : ::unlink(path);
 }
 
-int sysRename(const char* from, const char* to)
-{
+int sysRename(const char* from, const char* to) {
     const HvkFsHooks* h = g_hooks.load();
     if (h && h->rename) return h->rename(from, to);
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 
-void sysSleep(uint32_t ms)
-{
+void sysSleep(uint32_t ms) {
     const HvkFsHooks* h = g_hooks.load();
     if (h && h->sleep_ms) {
         h->sleep_ms(ms);
@@ -93,19 +87,20 @@ void sysSleep(uint32_t ms)
 bool inUse(int e) { return e == EBUSY || e == ETXTBSY || e == EAGAIN || e == EWOULDBLOCK; }
 
 // The open(2) access mode of the record's open flags.
-int accessFlags(uint32_t flags)
-{
+int accessFlags(uint32_t flags) {
     switch (flags & 3) {
-    case HVK_O_WRONLY: return O_CLOEXEC | O_WRONLY;
-    case HVK_O_RDWR: return O_CLOEXEC | O_RDWR;
-    default: return O_CLOEXEC | O_RDONLY;
+        case HVK_O_WRONLY:
+            return O_CLOEXEC | O_WRONLY;
+        case HVK_O_RDWR:
+            return O_CLOEXEC | O_RDWR;
+        default:
+            return O_CLOEXEC | O_RDONLY;
     }
 }
 
 // Runs attempt() and retries it while it fails because the file is in use.
 template <typename Attempt, typename Warn>
-int withRetry(Attempt attempt, Warn warn)
-{
+int withRetry(Attempt attempt, Warn warn) {
     int r = attempt();
     int32_t count = g_retryCount.load();
     for (int32_t i = 1; r != 0 && errno == EBUSY && i <= count; ++i) {
@@ -119,20 +114,24 @@ int withRetry(Attempt attempt, Warn warn)
 
 // ---- helpers ------------------------------------------------------------------
 
-bool translateMode(const char* mode, uint32_t* flags)
-{
+bool translateMode(const char* mode, uint32_t* flags) {
     if (mode == nullptr) return false;
-    if (strcmp(mode, "rb") == 0) *flags = HVK_O_RDONLY;
-    else if (strcmp(mode, "wb") == 0) *flags = HVK_O_CREAT | HVK_O_TRUNC | HVK_O_WRONLY;
-    else if (strcmp(mode, "rb+") == 0) *flags = HVK_O_RDWR;
-    else if (strcmp(mode, "wb+") == 0) *flags = HVK_O_CREAT | HVK_O_TRUNC | HVK_O_RDWR;
-    else if (strcmp(mode, "ab") == 0) *flags = HVK_O_APPEND | HVK_O_WRONLY;
-    else return false;
+    if (strcmp(mode, "rb") == 0)
+        *flags = HVK_O_RDONLY;
+    else if (strcmp(mode, "wb") == 0)
+        *flags = HVK_O_CREAT | HVK_O_TRUNC | HVK_O_WRONLY;
+    else if (strcmp(mode, "rb+") == 0)
+        *flags = HVK_O_RDWR;
+    else if (strcmp(mode, "wb+") == 0)
+        *flags = HVK_O_CREAT | HVK_O_TRUNC | HVK_O_RDWR;
+    else if (strcmp(mode, "ab") == 0)
+        *flags = HVK_O_APPEND | HVK_O_WRONLY;
+    else
+        return false;
     return true;
 }
 
-HvkBufFile* newRecord(uint32_t flags)
-{
+HvkBufFile* newRecord(uint32_t flags) {
     HvkBufFile* f = static_cast<HvkBufFile*>(malloc(sizeof(HvkBufFile)));
     if (f == nullptr) {
         errno = ENOMEM;
@@ -155,8 +154,7 @@ HvkBufFile* newRecord(uint32_t flags)
     return f;
 }
 
-void freeRecord(HvkBufFile* f)
-{
+void freeRecord(HvkBufFile* f) {
     if (f == nullptr) return;
     free(f->chunkdir);
     free(f->wbuf);
@@ -197,8 +195,7 @@ bool growOutput(HvkBufFile* f) {
 
 // Deletes the chunk files of path from the highest number down; stops at
 // the first deletion that fails (errno set, -1).
-int deleteChunks(const char* path)
-{
+int deleteChunks(const char* path) {
     int32_t found = 0;
     for (; found <= HVK_CHUNK_MAX; ++found) {
         char* name = hvk_ChunkName(path, found);
@@ -224,8 +221,7 @@ int deleteChunks(const char* path)
 
 // hvk_MakeDirs that also tells which directories it created, outermost
 // first.
-void makeDirs(const char* path, std::vector<std::string>* created)
-{
+void makeDirs(const char* path, std::vector<std::string>* created) {
     std::string p(path);
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     if (p.empty()) return;
@@ -296,8 +292,7 @@ int openExistingChunks(HvkBufFile* f, const char* path) {
     return -1;
 }
 
-int seekChunk(HvkBufFile* f, int64_t off)
-{
+int seekChunk(HvkBufFile* f, int64_t off) {
     if (f->chunkoff == off) return 0;
     if (::lseek(f->fd, off, SEEK_SET) < 0) return -1;
     f->chunkoff = off;
@@ -306,8 +301,7 @@ int seekChunk(HvkBufFile* f, int64_t off)
 
 // One zero byte at offset at of the current chunk: 0, 1 refused (the limit
 // lies at or below at), -1 another failure.
-int probeByte(HvkBufFile* f, int64_t at)
-{
+int probeByte(HvkBufFile* f, int64_t at) {
     if (::lseek(f->fd, at, SEEK_SET) < 0) {
         f->chunkoff = -1;
         return errno == EINVAL ? 1 : -1;
@@ -328,14 +322,12 @@ int probeByte(HvkBufFile* f, int64_t at)
 
 void hvk_FsSetHooks(const HvkFsHooks* hooks) { g_hooks.store(hooks); }
 
-void hvk_FsSetRetry(int32_t count, uint32_t delay_ms)
-{
+void hvk_FsSetRetry(int32_t count, uint32_t delay_ms) {
     g_retryCount.store(count < 0 ? 0 : count);
     g_retryDelay.store(delay_ms);
 }
 
-int hvk_SysOpen(const char* path, uint32_t flags, uint32_t perm)
-{
+int hvk_SysOpen(const char* path, uint32_t flags, uint32_t perm) {
     int oflags = accessFlags(flags);
     if (flags & HVK_O_APPEND) oflags |= O_APPEND;
     // Truncating opens create or truncate; all others open, creating an
@@ -347,8 +339,7 @@ int hvk_SysOpen(const char* path, uint32_t flags, uint32_t perm)
     return fd;
 }
 
-char* hvk_ChunkName(const char* path, int32_t n)
-{
+char* hvk_ChunkName(const char* path, int32_t n) {
     char num[8];
     snprintf(num, sizeof num, "%04x", static_cast<unsigned>(n) & 0xffffu);
     size_t cap = strlen(path) + sizeof num + 2;
@@ -361,8 +352,7 @@ char* hvk_ChunkName(const char* path, int32_t n)
     return name;
 }
 
-int hvk_ChunkOpen(HvkBufFile* f, int32_t n)
-{
+int hvk_ChunkOpen(HvkBufFile* f, int32_t n) {
     if (n == f->curchunk && f->fd >= 0) return f->fd;
     if (n < 0 || n > HVK_CHUNK_MAX) {
         errno = EFBIG;
@@ -387,8 +377,7 @@ int hvk_ChunkOpen(HvkBufFile* f, int32_t n)
     return fd;
 }
 
-int64_t hvk_BufSysRead(HvkBufFile* f, void* buf, int64_t n)
-{
+int64_t hvk_BufSysRead(HvkBufFile* f, void* buf, int64_t n) {
     uint8_t* out = static_cast<uint8_t*>(buf);
     if (!isChunked(f)) {
         ssize_t r;
@@ -405,7 +394,10 @@ int64_t hvk_BufSysRead(HvkBufFile* f, void* buf, int64_t n)
     while (done < n && f->logpos < f->logsize) {
         int64_t c = f->logpos / f->chunksize;
         if (c > HVK_CHUNK_MAX) break;
-        if (hvk_ChunkOpen(f, static_cast<int32_t>(c)) < 0) { failed = true; break; }
+        if (hvk_ChunkOpen(f, static_cast<int32_t>(c)) < 0) {
+            failed = true;
+            break;
+        }
         int64_t off = chunkOffsetOf(f, f->logpos);
         int64_t want = n - done;
         if (want > f->chunksize - off) want = f->chunksize - off;
@@ -425,8 +417,7 @@ int64_t hvk_BufSysRead(HvkBufFile* f, void* buf, int64_t n)
     return (done == 0 && failed) ? -1 : done;
 }
 
-int hvk_ChunkFillGap(HvkBufFile* f)
-{
+int hvk_ChunkFillGap(HvkBufFile* f) {
     int64_t gap = f->logpos - f->logsize;
     if (gap <= 0) return 0;
     if (gap > HVK_POS_MAX - f->logpos) return -1;
@@ -443,8 +434,10 @@ int hvk_ChunkFillGap(HvkBufFile* f)
         while (cand > lo) {
             int r = probeByte(f, cand - 1);
             if (r < 0) return -1;
-            if (r == 0) lo = cand;
-            else hi = cand;
+            if (r == 0)
+                lo = cand;
+            else
+                hi = cand;
             if (hi - lo <= 1) break;
             cand = lo + (hi - lo) / 2;
         }
@@ -462,8 +455,7 @@ int hvk_ChunkFillGap(HvkBufFile* f)
     return 0;
 }
 
-int64_t hvk_BufSysWrite(HvkBufFile* f, const void* data, int64_t n)
-{
+int64_t hvk_BufSysWrite(HvkBufFile* f, const void* data, int64_t n) {
     const uint8_t* in = static_cast<const uint8_t*>(data);
     if (!isChunked(f)) {
         int64_t done = 0;
@@ -485,9 +477,15 @@ int64_t hvk_BufSysWrite(HvkBufFile* f, const void* data, int64_t n)
     while (done < n) {
         int64_t c = f->logpos / f->chunksize;
         if (c > HVK_CHUNK_MAX) break;
-        if (hvk_ChunkOpen(f, static_cast<int32_t>(c)) < 0) { failed = true; break; }
+        if (hvk_ChunkOpen(f, static_cast<int32_t>(c)) < 0) {
+            failed = true;
+            break;
+        }
         int64_t off = chunkOffsetOf(f, f->logpos);
-        if (seekChunk(f, off) != 0) { failed = true; break; }
+        if (seekChunk(f, off) != 0) {
+            failed = true;
+            break;
+        }
         int64_t want = n - done;
         if (want > f->chunksize - off) want = f->chunksize - off;
         ssize_t w = sysWrite(f->fd, in + done, static_cast<size_t>(want));
@@ -509,18 +507,25 @@ int64_t hvk_BufSysWrite(HvkBufFile* f, const void* data, int64_t n)
     return (done == 0 && failed) ? -1 : done;
 }
 
-int64_t hvk_BufSysSeek(HvkBufFile* f, int64_t offset, int origin)
-{
+int64_t hvk_BufSysSeek(HvkBufFile* f, int64_t offset, int origin) {
     if (!isChunked(f)) {
         int wh = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
         return ::lseek(f->fd, offset, wh);
     }
     int64_t base;
     switch (origin) {
-    case 0: base = 0; break;
-    case 1: base = f->logpos; break;
-    case 2: base = f->logsize; break;
-    default: errno = EINVAL; return -1;
+        case 0:
+            base = 0;
+            break;
+        case 1:
+            base = f->logpos;
+            break;
+        case 2:
+            base = f->logsize;
+            break;
+        default:
+            errno = EINVAL;
+            return -1;
     }
     if ((offset > 0 && base > HVK_POS_MAX - offset) || base + offset < 0) {
         errno = EINVAL;
@@ -530,8 +535,7 @@ int64_t hvk_BufSysSeek(HvkBufFile* f, int64_t offset, int origin)
     return f->logpos;
 }
 
-int64_t hvk_BufSize(HvkBufFile* f)
-{
+int64_t hvk_BufSize(HvkBufFile* f) {
     if (isChunked(f)) return f->logsize;
     struct stat st;
     return ::fstat(f->fd, &st) == 0 ? st.st_size : -1;
@@ -539,8 +543,7 @@ int64_t hvk_BufSize(HvkBufFile* f)
 
 // ---- open and close ------------------------------------------------------------
 
-HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode)
-{
+HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode) {
     uint32_t flags;
     if (path == nullptr || !translateMode(mode, &flags)) {
         errno = EINVAL;
@@ -600,8 +603,7 @@ HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode)
     return nullptr;
 }
 
-HvkBufFile* hvk_BufOpen(const char* path, const char* mode)
-{
+HvkBufFile* hvk_BufOpen(const char* path, const char* mode) {
     HvkBufFile* f = nullptr;
     withRetry(
         [&] {
@@ -612,8 +614,7 @@ HvkBufFile* hvk_BufOpen(const char* path, const char* mode)
     return f;
 }
 
-HvkBufFile* hvk_BufOpenOnce(const char* path, const char* mode, int chunking, uint32_t perm)
-{
+HvkBufFile* hvk_BufOpenOnce(const char* path, const char* mode, int chunking, uint32_t perm) {
     if (chunking) return hvk_BufOpenTry(path, mode);
     uint32_t flags;
     if (path == nullptr || !translateMode(mode, &flags)) {
@@ -633,8 +634,7 @@ HvkBufFile* hvk_BufOpenOnce(const char* path, const char* mode, int chunking, ui
     return f;
 }
 
-int hvk_BufClose(HvkBufFile* f)
-{
+int hvk_BufClose(HvkBufFile* f) {
     if (f == nullptr) return 0;
     int r = 0;
     if (f->fd >= 0) {
@@ -645,15 +645,13 @@ int hvk_BufClose(HvkBufFile* f)
     return r;
 }
 
-void hvk_BufCloseChecked(HvkBufFile* f, const char* name, int32_t errcode, HvkStatus* status)
-{
+void hvk_BufCloseChecked(HvkBufFile* f, const char* name, int32_t errcode, HvkStatus* status) {
     if (f == nullptr) return;
     if (hvk_BufClose(f) != 0 && status != nullptr && status->retcode == 0)
         hvk_StatusFile(status, HVK_RC_CLOSE, errcode, name, errno);
 }
 
-int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size)
-{
+int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size) {
     f->rbuf = buffer;
     f->rcap = size;
     emptyBuffer(f);
@@ -672,8 +670,7 @@ void hvk_BufLargeInput(HvkBufFile* f) {
 
 // ---- buffered transfer -----------------------------------------------------------
 
-int hvk_BufFlush(HvkBufFile* f)
-{
+int hvk_BufFlush(HvkBufFile* f) {
     if (f->error != 0) return -1;
     if (f->mode == 'W') {
         int64_t n = f->cursor - f->buf;
@@ -688,8 +685,7 @@ int hvk_BufFlush(HvkBufFile* f)
     return 0;
 }
 
-uint32_t hvk_BufRead(void* dst, uint32_t size, uint32_t count, HvkBufFile* f)
-{
+uint32_t hvk_BufRead(void* dst, uint32_t size, uint32_t count, HvkBufFile* f) {
     uint64_t n = static_cast<uint64_t>(size) * count;
     if (n == 0 || f->error != 0) return 0;
     if (f->mode == 'W' && hvk_BufFlush(f) != 0) return 0;
@@ -738,8 +734,7 @@ uint32_t hvk_BufRead(void* dst, uint32_t size, uint32_t count, HvkBufFile* f)
     return static_cast<uint32_t>(got / size);
 }
 
-uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile* f)
-{
+uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile* f) {
     uint64_t n = static_cast<uint64_t>(size) * count;
     if (n == 0 || f->error != 0) return 0;
     if (f->mode == 'R') {
@@ -797,8 +792,7 @@ uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile
     return static_cast<uint32_t>((n - left) / size);
 }
 
-int hvk_BufSeek(HvkBufFile* f, int64_t offset, int whence)
-{
+int hvk_BufSeek(HvkBufFile* f, int64_t offset, int whence) {
     if (f->error != 0) return -1;
     if (f->mode == 'W' && hvk_BufFlush(f) != 0) return -1;
     if (whence == 2) {
@@ -838,35 +832,30 @@ int hvk_BufSeek(HvkBufFile* f, int64_t offset, int whence)
     return 0;
 }
 
-int64_t hvk_BufTell(HvkBufFile* f)
-{
+int64_t hvk_BufTell(HvkBufFile* f) {
     if (f->error != 0) return -1;
     if (f->mode == 'R') return f->filepos - f->avail;
     return f->filepos + (f->cursor - f->buf);
 }
 
-int hvk_BufEof(HvkBufFile* f)
-{
+int hvk_BufEof(HvkBufFile* f) {
     bool drained = f->mode == 'R' ? f->avail == 0 : f->cursor == f->buf;
     return drained ? f->eof : 0;
 }
 
 // ---- file-system helpers ----------------------------------------------------------
 
-int hvk_MakeDirs(const char* path)
-{
+int hvk_MakeDirs(const char* path) {
     makeDirs(path, nullptr);
     return 0;
 }
 
-int hvk_Access(const char* path, int mode)
-{
+int hvk_Access(const char* path, int mode) {
     const HvkFsHooks* h = g_hooks.load();
     return h && h->access ? h->access(path, mode) : ::access(path, mode);
 }
 
-int hvk_RemoveOnce(const char* path)
-{
+int hvk_RemoveOnce(const char* path) {
     int r = sysUnlink(path);
     if (r == 0) return 0;
     int e = errno;
@@ -882,14 +871,12 @@ int hvk_RemoveOnce(const char* path)
     return r;
 }
 
-int hvk_RemoveFile(const char* path)
-{
+int hvk_RemoveFile(const char* path) {
     return withRetry([&] { return hvk_RemoveOnce(path) == 0 ? 0 : -1; },
                      [&](int i) { fprintf(stderr, "\n HVK Warning!! removing file %s ... (%d)", path, i); });
 }
 
-int hvk_RenameFile(const char* from, const char* to)
-{
+int hvk_RenameFile(const char* from, const char* to) {
     return withRetry(
         [&] {
             if (sysRename(from, to) == 0) return 0;

@@ -48,16 +48,16 @@ enum {
 };
 
 struct HvkBufFile {
-    int32_t fd;              /* plain file, or the current chunk; -1 none */
+    int32_t fd; /* plain file, or the current chunk; -1 none */
     uint32_t capacity;
     uint8_t* buf;
     uint8_t* cursor;
-    uint32_t avail;          /* mode 'R': bytes not yet delivered */
-    char mode;               /* 'R', 'W' or 0 */
+    uint32_t avail; /* mode 'R': bytes not yet delivered */
+    char mode;      /* 'R', 'W' or 0 */
     int64_t filepos;
-    int32_t error;           /* errno of the first failure; -13 short write, -14 wrong mode */
+    int32_t error; /* errno of the first failure; -13 short write, -14 wrong mode */
     uint8_t eof;
-    char* chunkdir;          /* null for a plain file */
+    char* chunkdir; /* null for a plain file */
     uint32_t flags;
     uint32_t perm;
     int64_t logpos;
@@ -76,8 +76,7 @@ struct HvkBufFile {
 HvkBufFile* hvk_BufOpen(const char* path, const char* mode);
 HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode);
 /* One attempt; chunking 0 opens path as a plain file with permission perm. */
-HvkBufFile* hvk_BufOpenOnce(const char* path, const char* mode, int chunking,
-                            uint32_t perm = HVK_FILE_PERM);
+HvkBufFile* hvk_BufOpenOnce(const char* path, const char* mode, int chunking, uint32_t perm = HVK_FILE_PERM);
 uint32_t hvk_BufRead(void* dst, uint32_t size, uint32_t count, HvkBufFile* f);
 uint32_t hvk_BufWrite(const void* src, uint32_t size, uint32_t count, HvkBufFile* f);
 int hvk_BufSeek(HvkBufFile* f, int64_t offset, int whence);
@@ -126,6 +125,6 @@ struct HvkFsHooks {
     int (*access)(const char* path, int mode);
 };
 void hvk_FsSetHooks(const HvkFsHooks* hooks);
-void hvk_FsSetRetry(int32_t count, uint32_t delay_ms);  /* defaults 360, 5000 */
+void hvk_FsSetRetry(int32_t count, uint32_t delay_ms); /* defaults 360, 5000 */
 
 #endif

@@ -31,15 +31,13 @@ std::atomic<int (*)(int)> g_stepHook{nullptr};
 
 void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
 
-bool allZero(const uint8_t* p, size_t n)
-{
+bool allZero(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (p[i]) return false;
     return true;
 }
 
-HvkCreateHandle* handleOf(void* h)
-{
+HvkCreateHandle* handleOf(void* h) {
     auto* c = static_cast<HvkCreateHandle*>(h);
     if (c == nullptr || strncmp(c->tag, HVK_CREATE_TAG, sizeof c->tag) != 0) return nullptr;
     return c;
@@ -51,8 +49,7 @@ bool exists(const char* path) { return access(path, F_OK) == 0; }
 
 /* Removes the engine files of both kinds of index name in dir: main and
  * supplementary, documents and vocabulary. 20 when no part is there. */
-int32_t deleteKind(const char* name, const char* dir, int kind, HvkStatus* status)
-{
+int32_t deleteKind(const char* name, const char* dir, int kind, HvkStatus* status) {
     HvkIndexDesc d[4];
     for (int i = 0; i < 4; ++i) {
         memset(&d[i], 0, sizeof d[i]);
@@ -76,8 +73,7 @@ int32_t deleteKind(const char* name, const char* dir, int kind, HvkStatus* statu
 
 /* Removes a whole engine index directory: its engine files, then the
  * directory when nothing else is left in it. */
-void deleteWhole(const char* dir, const char* name, HvkStatus* status)
-{
+void deleteWhole(const char* dir, const char* name, HvkStatus* status) {
     HvkStatus st{};
     HVK_deleteIndex(3, name, dir, &st);
     char path[HVK_IDX_PATH];
@@ -102,29 +98,25 @@ void dropCopy(const char* dir, const char* name, char op, HvkStatus* status) {
     if (e != 0 && status->retcode == 0) hvk_StatusFile(status, HVK_RC_DELETE, 2124, path, e);
 }
 
-bool step(int n)
-{
+bool step(int n) {
     int (*h)(int) = g_stepHook.load();
     return h == nullptr || h(n) == 0;
 }
 
-void paths(const char* outdir, const char* name, char* live, char* old, char* journal)
-{
+void paths(const char* outdir, const char* name, char* live, char* old, char* journal) {
     hvk_PathJoin(live, HVK_IDX_PATH, outdir, name);
     snprintf(old, HVK_IDX_PATH + 8, "%s%%old", live);
     snprintf(journal, HVK_IDX_PATH + 8, "%s%%commit", live);
 }
 
-void fileFail(HvkStatus* st, int32_t rc, int32_t ec, const char* a, const char* b)
-{
+void fileFail(HvkStatus* st, int32_t rc, int32_t ec, const char* a, const char* b) {
     int e = errno;
     hvk_StatusSet(st, rc, ec, a, b, 0);
     st->system_errno = e;
 }
 
 /* Loads the caller's stop-word file into list 0 of the full-text run. */
-void loadStopWords(HvkWorkArea* wa, const HvkCreateParm* p, HvkStatus* status)
-{
+void loadStopWords(HvkWorkArea* wa, const HvkCreateParm* p, HvkStatus* status) {
     if (p->stop_word_list_num == 0) return;
     if (p->paStopWordList == nullptr || p->paStopWordList[0].pszStopWordList == nullptr)
         return fail(status, HVK_RC_PARAM, 2548);
@@ -178,8 +170,7 @@ void loadStopWords(HvkWorkArea* wa, const HvkCreateParm* p, HvkStatus* status)
 }
 
 /* Ends every open part of the handle with proc, into scratch records. */
-void endParts(HvkCreateHandle* h, uint8_t proc)
-{
+void endParts(HvkCreateHandle* h, uint8_t proc) {
     for (void** w : {&h->full_work, &h->item_work}) {
         if (*w == nullptr) continue;
         HvkStatus st{};
@@ -189,8 +180,7 @@ void endParts(HvkCreateHandle* h, uint8_t proc)
 }
 
 /* The cancel path: nothing of the run remains; the handle is freed. */
-void cancelRun(HvkCreateHandle* h)
-{
+void cancelRun(HvkCreateHandle* h) {
     endParts(h, 'C');
     if ((h->operation == 'N' || h->operation == 'A') && h->temp_name[0]) {
         HvkStatus st{};
@@ -200,15 +190,13 @@ void cancelRun(HvkCreateHandle* h)
     free(h);
 }
 
-void stopFilePath(HvkWorkArea* wa, char* path)
-{
+void stopFilePath(HvkWorkArea* wa, char* path) {
     hvk_MakeIndexPath(path, HVK_IDX_PATH, &wa->desc[0], HVK_K_STOP);
 }
 
 /* Copies the part of kind that this run did not build from the live index
  * into the new one, so that the commit keeps it. */
-void carryOtherKind(const char* outdir, const char* from, const char* to, int kind, HvkStatus* status)
-{
+void carryOtherKind(const char* outdir, const char* from, const char* to, int kind, HvkStatus* status) {
     for (int i = 0; i < 4 && status->retcode == 0; ++i) {
         HvkIndexDesc s, t;
         memset(&s, 0, sizeof s);
@@ -271,8 +259,7 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
     if (step(HVK_COMMIT_DONE)) unlink(journal);
 }
 
-void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status)
-{
+void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status) {
     char live[HVK_IDX_PATH], old[HVK_IDX_PATH + 8], journal[HVK_IDX_PATH + 8];
     paths(outdir, idxname, live, old, journal);
     char oldname[HVK_IDX_TEXT + 8];
@@ -302,8 +289,7 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
     if (status->retcode == 0 && !exists(old)) unlink(journal);
 }
 
-void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status)
-{
+void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status) {
     memset(info, 0, sizeof *info);
     HvkCreateParm def{};
     def.index_type = 2;
@@ -356,8 +342,7 @@ void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status)
 
 HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
                                  uint8_t operation, uint8_t batchonline, HvkCreateParm* hcparmp,
-                                 const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp)
-{
+                                 const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp) {
     HvkFrame fr("HVKcreateIndexInit start", "HVKcreateIndexInit end", gsp);
     fr.start(LOC);
     fr.argText(LOC, "idxname", idxname);
@@ -369,15 +354,16 @@ HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* o
     fr.argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
     fr.started();
     if (fr.btrc() == 'Y')
-        hvk_BtrcCreateIndexInit(cwpp, idxname, outdir, wrkdir, operation, batchonline, hcparmp, sysp, currmaxdoc,
-                                gsp);
+        hvk_BtrcCreateIndexInit(cwpp, idxname, outdir, wrkdir, operation, batchonline, hcparmp, sysp,
+                                currmaxdoc, gsp);
     fr.clearStatus();
     auto done = [&]() {
         if (fr.btrc() == 'Y') hvk_BtrcStatus(cwpp ? *cwpp : nullptr, currmaxdoc ? *currmaxdoc : 0, gsp);
         fr.end(LOC);
         fr.endStatus(LOC);
     };
-    if (cwpp == nullptr || idxname == nullptr || outdir == nullptr || wrkdir == nullptr || currmaxdoc == nullptr) {
+    if (cwpp == nullptr || idxname == nullptr || outdir == nullptr || wrkdir == nullptr ||
+        currmaxdoc == nullptr) {
         fail(gsp, HVK_RC_PARAM, 2501);
         return done();
     }
@@ -470,8 +456,7 @@ HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* o
 
 HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len, int32_t docno,
                                       int32_t* startpos, const HvkBoundaryInfo* beip,
-                                      const HvkDocInfo* pHVKDocInfo, HvkStatus* gsp)
-{
+                                      const HvkDocInfo* pHVKDocInfo, HvkStatus* gsp) {
     HvkFrame fr("HVKcreateIndexOneDoc start", "HVKcreateIndexOneDoc end", gsp);
     fr.start(LOC);
     fr.argPtr(LOC, "cwh", cwh);
@@ -491,8 +476,8 @@ HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len,
     } else if (h->full_work == nullptr) {
         fail(gsp, HVK_RC_CALLSEQ, 2521);
     } else {
-        hvk_TextDocAdd(work(h->full_work), reinterpret_cast<const uint8_t*>(docmp), len, docno, startpos, beip,
-                       pHVKDocInfo, gsp);
+        hvk_TextDocAdd(work(h->full_work), reinterpret_cast<const uint8_t*>(docmp), len, docno, startpos,
+                       beip, pHVKDocInfo, gsp);
     }
     if (h != nullptr && gsp->retcode != 0) cancelRun(h);
     if (fr.btrc() == 'Y') hvk_BtrcStatus(cwh, startpos ? *startpos : 0, gsp);
@@ -501,9 +486,8 @@ HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len,
     fr.endStatus(LOC);
 }
 
-HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, int32_t docno, int32_t* startpos,
-                                   const HvkBoundaryInfo* beip, HvkStatus* gsp)
-{
+HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, int32_t docno,
+                                   int32_t* startpos, const HvkBoundaryInfo* beip, HvkStatus* gsp) {
     HvkDocInfo di{};
     di.usDocType = 1;
     HVKcreateIndexOneDocExt(cwh, docmp, len, docno, startpos, beip, &di, gsp);
@@ -511,14 +495,14 @@ HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, in
 
 HVK_CAPI void HVKcreateItemIndexOneDocExt(void* voidcwp, int32_t docno, int32_t item_num,
                                           const HvkItemValue* item, const HvkDocInfo* pHVKDocInfo,
-                                          HvkStatus* gsp)
-{
+                                          HvkStatus* gsp) {
     HvkFrame fr("HVKcreateItemIndexOneDoc start", "HVKcreateItemIndexOneDoc end", gsp);
     fr.start(LOC);
     fr.argPtr(LOC, "voidcwp", voidcwp);
     fr.argI32(LOC, "docno", docno);
     fr.argI32(LOC, "item_num", item_num);
-    for (int32_t i = 0; item != nullptr && i < item_num && i < 1024; ++i) fr.argRecord(LOC, "item[ix]", &item[i], sizeof *item);
+    for (int32_t i = 0; item != nullptr && i < item_num && i < 1024; ++i)
+        fr.argRecord(LOC, "item[ix]", &item[i], sizeof *item);
     fr.started();
     if (fr.btrc() == 'Y') hvk_BtrcCreateItemIndexOneDoc(voidcwp, docno, item_num, item, pHVKDocInfo, gsp);
     fr.clearStatus();
@@ -536,16 +520,14 @@ HVK_CAPI void HVKcreateItemIndexOneDocExt(void* voidcwp, int32_t docno, int32_t 
     fr.endStatus(LOC);
 }
 
-HVK_CAPI void HVKcreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num, const HvkItemValue* item,
-                                       HvkStatus* gsp)
-{
+HVK_CAPI void HVKcreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num,
+                                       const HvkItemValue* item, HvkStatus* gsp) {
     HvkDocInfo di{};
     di.usDocType = 1;
     HVKcreateItemIndexOneDocExt(voidcwp, docno, item_num, item, &di, gsp);
 }
 
-HVK_CAPI void HVKcreateIndexLast(void* pvoidcwh, HvkStatus* gsp)
-{
+HVK_CAPI void HVKcreateIndexLast(void* pvoidcwh, HvkStatus* gsp) {
     HvkFrame fr("HVKcreateIndexLast", "HVKcreateIndexLast end", gsp);
     fr.start(LOC);
     fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
@@ -566,8 +548,7 @@ HVK_CAPI void HVKcreateIndexLast(void* pvoidcwh, HvkStatus* gsp)
     if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
 }
 
-HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus* gsp)
-{
+HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus* gsp) {
     HvkFrame fr("HVKcreateIndexTerm", "HVKcreateIndexTerm end", gsp);
     fr.start(LOC);
     fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
@@ -607,8 +588,8 @@ HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus
                 HvkIndexDesc probe[2];
                 for (int k = 0; k < 2; ++k) {
                     memset(&probe[k], 0, sizeof probe[k]);
-                    hvk_IndexDescSet(&probe[k], h->temp_name, h->out_dir, 0, 0, hvk_KindLetters[k], hvk_PartNames[k],
-                                     &st);
+                    hvk_IndexDescSet(&probe[k], h->temp_name, h->out_dir, 0, 0, hvk_KindLetters[k],
+                                     hvk_PartNames[k], &st);
                 }
                 for (int k = 0; k < 2 && gsp->retcode == 0; ++k) {
                     HvkStatus s2{};
@@ -630,25 +611,26 @@ HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus
     if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
 }
 
-HVK_CAPI int32_t HVKcreateIndexPluralDoc(void*, void*, void*, void*, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKcreateIndexPluralDoc(void*, void*, void*, void*, HvkStatus* gsp) {
     gsp->retcode = HVK_RC_UNSUPPORTED;
     gsp->errcode = 2534;
     return -1;
 }
 
-HVK_CAPI int32_t HVKcreateItemIndexPluralDoc(void*, void*, void*, void*, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKcreateItemIndexPluralDoc(void*, void*, void*, void*, HvkStatus* gsp) {
     gsp->retcode = HVK_RC_UNSUPPORTED;
     gsp->errcode = 2542;
     return -1;
 }
 
-HVK_CAPI void HVKcreateIndexLastMerge(void*, void*, void*, HvkStatus* gsp) { fail(gsp, HVK_RC_UNSUPPORTED, 1227); }
-HVK_CAPI void HVKcreateIndexTermMerge(void*, void*, void*, HvkStatus* gsp) { fail(gsp, HVK_RC_UNSUPPORTED, 1228); }
+HVK_CAPI void HVKcreateIndexLastMerge(void*, void*, void*, HvkStatus* gsp) {
+    fail(gsp, HVK_RC_UNSUPPORTED, 1227);
+}
+HVK_CAPI void HVKcreateIndexTermMerge(void*, void*, void*, HvkStatus* gsp) {
+    fail(gsp, HVK_RC_UNSUPPORTED, 1228);
+}
 
-HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp)
-{
+HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp) {
     HvkFrame fr("HVKdeleteIndex start", "HVKdeleteIndex end", gsp);
     fr.start(LOC);
     fr.argU8(LOC, "function", function);

@@ -29,18 +29,15 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
 }
 
-bool isWholeDoc(const HvkPostfixElem& e)
-{
+bool isWholeDoc(const HvkPostfixElem& e) {
     return e.type == HVK_TK_OPERAND && (e.whole_doc == 'Y' || e.winfoX.wi.type == 'D');
 }
 
-int32_t digitsOf(int32_t v)
-{
+int32_t digitsOf(int32_t v) {
     int32_t d = 1;
     while (v >= 10) {
         v /= 10;
@@ -49,20 +46,22 @@ int32_t digitsOf(int32_t v)
     return d;
 }
 
-std::string suffixOf(uint8_t window)
-{
+std::string suffixOf(uint8_t window) {
     switch (window) {
-    case 'F': return "F ";
-    case 'P': return "P ";
-    case 'S': return "S ";
-    default: return " ";
+        case 'F':
+            return "F ";
+        case 'P':
+            return "P ";
+        case 'S':
+            return "S ";
+        default:
+            return " ";
     }
 }
 
 }  // namespace
 
-void hvk_PostfixToOrder(HvkPostfixElem* postfix, int32_t count, char* out, int32_t room, HvkStatus* status)
-{
+void hvk_PostfixToOrder(HvkPostfixElem* postfix, int32_t count, char* out, int32_t room, HvkStatus* status) {
     hvk_OptimizePostfix(postfix, count, nullptr, status);
     if (status->retcode != 0) return;
     if (count < 1) return fail(status, HVK_RC_UNEXPECTED, 2631);
@@ -98,15 +97,27 @@ void hvk_PostfixToOrder(HvkPostfixElem* postfix, int32_t count, char* out, int32
         } else {
             std::string sign;
             switch (e.type) {
-            case HVK_TK_OR: sign = "+"; break;
-            case HVK_TK_AND: sign = "*"; break;
-            case HVK_TK_ANDP:
-                sign = e.Operator.op == 'D' ? "*" + std::to_string(e.Operator.op_dlmno) : "*";
-                break;
-            case HVK_TK_PROX: sign = "*" + std::to_string(e.Operator.op_dlmno); break;
-            case HVK_TK_NOT: sign = "-"; break;
-            case HVK_TK_SNOT: sign = "#"; break;
-            default: sign = "?"; break;
+                case HVK_TK_OR:
+                    sign = "+";
+                    break;
+                case HVK_TK_AND:
+                    sign = "*";
+                    break;
+                case HVK_TK_ANDP:
+                    sign = e.Operator.op == 'D' ? "*" + std::to_string(e.Operator.op_dlmno) : "*";
+                    break;
+                case HVK_TK_PROX:
+                    sign = "*" + std::to_string(e.Operator.op_dlmno);
+                    break;
+                case HVK_TK_NOT:
+                    sign = "-";
+                    break;
+                case HVK_TK_SNOT:
+                    sign = "#";
+                    break;
+                default:
+                    sign = "?";
+                    break;
             }
             sign += suffixOf(e.window);
             for (int32_t k = 0; k < n; ++k) {
@@ -124,8 +135,7 @@ void hvk_PostfixToOrder(HvkPostfixElem* postfix, int32_t count, char* out, int32
 }
 
 void hvk_WordCellsToText(const HvkCpDesc& d, const uint8_t* cells, int32_t len, uint8_t* out, int32_t room,
-                         int32_t* outLen, int options, HvkStatus* status)
-{
+                         int32_t* outLen, int options, HvkStatus* status) {
     uint8_t shift = 0;
     int32_t written = 0;
     int rc = hvk_CpCellsToText(&d, cells, cells + len, (options & 0x10) ? 1 : 0, out, room, &written, &shift);
@@ -145,14 +155,12 @@ struct Codes {
 const Codes kPlain{2619, 2620, 2621, 2622, 2623, 2624, 2625, 2626, 2627};
 const Codes kMix{2633, 2634, 2635, 2636, 2637, 2638, 2639, 2640, 2641};
 
-bool isItem(const HvkPostfixElem& e)
-{
+bool isItem(const HvkPostfixElem& e) {
     uint8_t t = e.winfoX.wi.type;
     return t == 'E' || t == 'F' || t == 'S';
 }
 
-void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, HvkStatus* gsp, bool mix)
-{
+void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, HvkStatus* gsp, bool mix) {
     const Codes& C = mix ? kMix : kPlain;
     if (hdlpp == nullptr) return fail(gsp, HVK_RC_HANDLE, C.noHandle);
     if (outCond == nullptr) return fail(gsp, HVK_RC_PARAM, C.noOut);
@@ -237,15 +245,16 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
         ++words;
         if (!isItem(e)) {
             textLen += e.winfoX.wi.wordlen;
-            if (e.winfoX.wi.rangenum >= 1 && e.winfoX.wi.range != nullptr) ranges += static_cast<int32_t>(e.winfoX.wi.rangenum);
+            if (e.winfoX.wi.rangenum >= 1 && e.winfoX.wi.range != nullptr)
+                ranges += static_cast<int32_t>(e.winfoX.wi.rangenum);
         }
     }
     const size_t elemSize = mix ? sizeof(HvkMixCond) : sizeof(HvkWordCond);
     const int64_t E = p.count;
     const int64_t textRoom = (2 * static_cast<int64_t>(textLen) + 7) / 8 * 8;
     const int64_t orderRoom = L + E * (digitsOf(p.count) + 16) + 1;
-    const int64_t total = static_cast<int64_t>(elemSize) * words + static_cast<int64_t>(sizeof(HvkRange)) * ranges +
-                          textRoom + orderRoom;
+    const int64_t total = static_cast<int64_t>(elemSize) * words +
+                          static_cast<int64_t>(sizeof(HvkRange)) * ranges + textRoom + orderRoom;
     if (total > 0x7fffffff) return fail(gsp, HVK_RC_MEMORY, C.buf);
     h->buffer = static_cast<uint8_t*>(calloc(1, static_cast<size_t>(total)));
     if (h->buffer == nullptr) return fail(gsp, HVK_RC_MEMORY, C.buf);
@@ -302,10 +311,18 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
         if (last.type == HVK_TK_OPERAND) return fail(gsp, HVK_RC_UNEXPECTED, 2628);
         std::string join;
         switch (last.Operator.op) {
-        case 'A': join = " * "; break;
-        case 'N': join = " - "; break;
-        case 'D': join = " *" + std::to_string(last.Operator.op_dlmno) + " "; break;
-        default: join = " + "; break;  // the simple options' OR
+            case 'A':
+                join = " * ";
+                break;
+            case 'N':
+                join = " - ";
+                break;
+            case 'D':
+                join = " *" + std::to_string(last.Operator.op_dlmno) + " ";
+                break;
+            default:
+                join = " + ";
+                break;  // the simple options' OR
         }
         std::string s;
         for (int32_t k = 1; k <= words; ++k) {
@@ -315,7 +332,8 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
         if (static_cast<int64_t>(s.size()) >= orderRoom) return fail(gsp, HVK_RC_UNEXPECTED, 2632);
         memcpy(orderArea, s.c_str(), s.size() + 1);
     } else {
-        hvk_PostfixToOrder(el.data(), static_cast<int32_t>(el.size()), orderArea, static_cast<int32_t>(orderRoom), gsp);
+        hvk_PostfixToOrder(el.data(), static_cast<int32_t>(el.size()), orderArea,
+                           static_cast<int32_t>(orderRoom), gsp);
         if (gsp->retcode != 0) return;
     }
 
@@ -335,8 +353,7 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
     }
 }
 
-void run(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* out, HvkStatus* gsp, bool mix)
-{
+void run(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* out, HvkStatus* gsp, bool mix) {
     HvkFrame f("HVKconvertSearchCond start", "HVKconvertSearchCond end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "hdlpp", hdlpp);
@@ -356,21 +373,20 @@ void run(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* out, HvkStatus*
 
 }  // namespace
 
-HVK_CAPI void HVKconvertSearchCond(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr, HvkStatus* gsp)
-{
+HVK_CAPI void HVKconvertSearchCond(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr,
+                                   HvkStatus* gsp) {
     run(hdlpp, cond, new_cond_ptr, gsp, false);
 }
 
 HVK_CAPI void HVKconvertSearchCond_Mix(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr,
-                                       HvkStatus* gsp)
-{
+                                       HvkStatus* gsp) {
     run(hdlpp, cond, new_cond_ptr, gsp, true);
 }
 
-HVK_CAPI void HVKconvertSearchCond_Release(void** hdlpp)
-{
-    if (hvk_TraceOn()) hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "HVKconvertSearchCond_Release",
-                                     "HVKconvertSearchCond_Release", 0);
+HVK_CAPI void HVKconvertSearchCond_Release(void** hdlpp) {
+    if (hvk_TraceOn())
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "HVKconvertSearchCond_Release",
+                      "HVKconvertSearchCond_Release", 0);
     HvkFrame::argPtr(LOC, "hdlpp", hdlpp);
     if (hdlpp == nullptr || *hdlpp == nullptr) return;
     auto* h = static_cast<HvkCondHandle*>(*hdlpp);

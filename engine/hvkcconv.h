@@ -7,9 +7,9 @@
 
 /* The condition handle of the conversions. */
 struct HvkCondHandle {
-    uint8_t* buffer;          /* everything the converted condition points to */
+    uint8_t* buffer; /* everything the converted condition points to */
     int32_t size;
-    HvkCondBuffers registry;  /* field lists of query-string conversions */
+    HvkCondBuffers registry; /* field lists of query-string conversions */
 };
 
 /* Writes the operator structure of postfix (which it optimises first) as an

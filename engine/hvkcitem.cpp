@@ -4,13 +4,9 @@
 
 namespace {
 
-bool same(const uint8_t* a, const uint8_t* b, int32_t w)
-{
-    return memcmp(a, b, static_cast<size_t>(w)) == 0;
-}
+bool same(const uint8_t* a, const uint8_t* b, int32_t w) { return memcmp(a, b, static_cast<size_t>(w)) == 0; }
 
-bool isEmptyMask(const uint8_t* m, int32_t w)
-{
+bool isEmptyMask(const uint8_t* m, int32_t w) {
     for (int32_t i = 0; i < w; ++i)
         if (m[i] != 0) return false;
     return true;
@@ -31,8 +27,7 @@ int32_t addDist(int32_t d, int32_t l) { return d >= HVK_ANY_DISTANCE ? HVK_ANY_D
 
 void hvk_ItemTextPrepare(const uint8_t* text, int32_t len, int32_t w, const uint8_t* any_mask,
                          const uint8_t* one_mask, const uint8_t* start_marker, const uint8_t* end_marker,
-                         uint8_t* out, int32_t* out_len, int16_t* start_flag, int16_t* end_flag)
-{
+                         uint8_t* out, int32_t* out_len, int16_t* start_flag, int16_t* end_flag) {
     Masks m{any_mask, one_mask, w};
     int32_t n = 0;
     *start_flag = 0;
@@ -192,8 +187,7 @@ void hvk_ItemSlotRange(int32_t p, int32_t r, int32_t e, int32_t item, int32_t sl
 
 int32_t hvk_ItemMarkedText(uint8_t* out, int32_t cap, const uint8_t* seg, int32_t seg_len, int32_t w,
                            const uint8_t* start_marker, const uint8_t* end_marker, int32_t lead,
-                           int32_t trail)
-{
+                           int32_t trail) {
     int32_t need = seg_len + (lead == 0 ? w : 0) + (trail == 0 ? w : 0);
     if (seg_len < 0 || need > cap) return -1;
     int32_t n = 0;

@@ -22,14 +22,14 @@
 enum { HVK_ISEG_WORD = 0, HVK_ISEG_PIECES = 1, HVK_ISEG_PREFIX = 2 };
 
 struct HvkItemSegment {
-    const uint8_t* start;     /* in the prepared text */
-    int32_t len;              /* bytes */
-    int32_t min_dist;         /* positions from the previous segment's (first: from 0) */
-    int32_t max_dist;         /* HVK_ANY_DISTANCE when an any-string mask lies between */
-    char fixed;               /* 'Y' when every segment before it, from the second on, is fixed */
-    int32_t lead;             /* word-class: characters allowed before the match */
-    int32_t trail;            /* word-class: characters allowed after it */
-    int32_t kind;             /* HVK_ISEG_... */
+    const uint8_t* start; /* in the prepared text */
+    int32_t len;          /* bytes */
+    int32_t min_dist;     /* positions from the previous segment's (first: from 0) */
+    int32_t max_dist;     /* HVK_ANY_DISTANCE when an any-string mask lies between */
+    char fixed;           /* 'Y' when every segment before it, from the second on, is fixed */
+    int32_t lead;         /* word-class: characters allowed before the match */
+    int32_t trail;        /* word-class: characters allowed after it */
+    int32_t kind;         /* HVK_ISEG_... */
 };
 
 /* The item text with the item's markers: a start marker unless the text

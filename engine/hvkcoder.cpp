@@ -16,8 +16,7 @@ constexpr uint32_t kCombineStep = 30;
 
 /* realloc that leaves the old block in place when it fails */
 template <class T>
-T* regrow(T* p, size_t n, int32_t ec)
-{
+T* regrow(T* p, size_t n, int32_t ec) {
     void* q = realloc(p, n * sizeof(T) > 0 ? n * sizeof(T) : 1);
     if (q == nullptr) fail(HVK_RC_MEMORY, ec);
     return static_cast<T*>(q);
@@ -25,19 +24,16 @@ T* regrow(T* p, size_t n, int32_t ec)
 
 }  // namespace
 
-uint32_t toBigEndian32(uint32_t v)
-{
+uint32_t toBigEndian32(uint32_t v) {
     return (v >> 24) | ((v >> 8) & 0xff00u) | ((v << 8) & 0xff0000u) | (v << 24);
 }
 
-int32_t toBigEndian16(int32_t v)
-{
+int32_t toBigEndian16(int32_t v) {
     uint16_t u = (uint16_t)v;
     return (int16_t)(uint16_t)((u >> 8) | (u << 8));
 }
 
-int hvk_GapPrefixSize(uint32_t s)
-{
+int hvk_GapPrefixSize(uint32_t s) {
     if (s == 0) return 4;
     if (s < 16) return 0;
     if (s < 256) return 1;
@@ -46,8 +42,7 @@ int hvk_GapPrefixSize(uint32_t s)
     return 6;
 }
 
-static int lenSuffixSize(uint32_t c)
-{
+static int lenSuffixSize(uint32_t c) {
     if (c < 16) return 0;
     if (c < 256) return 1;
     if (c < 4096) return 2;
@@ -57,8 +52,7 @@ static int lenSuffixSize(uint32_t c)
 
 int hvk_HeaderSize(uint32_t gap, uint32_t len) { return hvk_GapPrefixSize(gap) + 1 + lenSuffixSize(len); }
 
-uint8_t* hvk_PutHeader(uint8_t* p, uint32_t s, uint32_t c)
-{
+uint8_t* hvk_PutHeader(uint8_t* p, uint32_t s, uint32_t c) {
     if (s == 0) {
         memset(p, 0, 4);
         p += 4;
@@ -106,8 +100,7 @@ uint8_t* hvk_PutHeader(uint8_t* p, uint32_t s, uint32_t c)
     return p;
 }
 
-int hvk_GetHeader(const uint8_t* p, size_t avail, uint32_t* gap, uint32_t* len, int* prefix)
-{
+int hvk_GetHeader(const uint8_t* p, size_t avail, uint32_t* gap, uint32_t* len, int* prefix) {
     if (avail < 1) return 0;
     int pre;
     uint32_t s;
@@ -173,8 +166,7 @@ int hvk_GetHeader(const uint8_t* p, size_t avail, uint32_t* gap, uint32_t* len, 
     return pre + 1 + suf;
 }
 
-int hvk_PosCodeSize(uint32_t v)
-{
+int hvk_PosCodeSize(uint32_t v) {
     if (v < 64) return 1;
     if (v < 0x4000) return 2;
     if (v < 0x400000) return 3;
@@ -182,8 +174,7 @@ int hvk_PosCodeSize(uint32_t v)
     return 5;
 }
 
-uint8_t* hvk_PutPos(uint8_t* p, uint32_t v)
-{
+uint8_t* hvk_PutPos(uint8_t* p, uint32_t v) {
     if (v < 64) {
         *p++ = (uint8_t)(0xC0 + v);
     } else if (v < 0x4000) {
@@ -204,8 +195,7 @@ uint8_t* hvk_PutPos(uint8_t* p, uint32_t v)
     return p;
 }
 
-int hvk_PosCodeLen(uint8_t b)
-{
+int hvk_PosCodeLen(uint8_t b) {
     if (b >= 0xC0) return 1;
     if (b >= 0x80) return 2;
     if (b >= 0x40) return 3;
@@ -213,29 +203,31 @@ int hvk_PosCodeLen(uint8_t b)
     return 4;
 }
 
-uint32_t hvk_GetPos(const uint8_t* p, int len)
-{
+uint32_t hvk_GetPos(const uint8_t* p, int len) {
     switch (len) {
-    case 1: return p[0] - 0xC0u;
-    case 2: return (uint32_t)(p[0] - 0x80) << 8 | p[1];
-    case 3: return (uint32_t)(p[0] - 0x40) << 16 | (uint32_t)p[1] << 8 | p[2];
-    case 4: return hvk_GetBE32(p);
-    default: return hvk_GetBE32(p + 1);
+        case 1:
+            return p[0] - 0xC0u;
+        case 2:
+            return (uint32_t)(p[0] - 0x80) << 8 | p[1];
+        case 3:
+            return (uint32_t)(p[0] - 0x40) << 16 | (uint32_t)p[1] << 8 | p[2];
+        case 4:
+            return hvk_GetBE32(p);
+        default:
+            return hvk_GetBE32(p + 1);
     }
 }
 
 /* ---- CHvkPostBuffer ---- */
 
-CHvkPostBuffer::CHvkPostBuffer()
-{
+CHvkPostBuffer::CHvkPostBuffer() {
     m_bytes = static_cast<uint8_t*>(malloc(kInitialBlock));
     if (m_bytes == nullptr) fail(HVK_RC_MEMORY, 3301);
     m_capacity = kInitialBlock;
     m_cursor = m_end = m_bytes;
 }
 
-CHvkPostBuffer::~CHvkPostBuffer()
-{
+CHvkPostBuffer::~CHvkPostBuffer() {
     free(m_combFirst);
     free(m_combDiff);
     free(m_combAt);
@@ -245,8 +237,7 @@ CHvkPostBuffer::~CHvkPostBuffer()
     free(m_bytes);
 }
 
-void CHvkPostBuffer::reset()
-{
+void CHvkPostBuffer::reset() {
     m_cursor = m_end = m_bytes;
     m_prev = -1;
     m_count = 0;
@@ -260,8 +251,7 @@ void CHvkPostBuffer::reset()
     m_skipCount = 0;
 }
 
-void CHvkPostBuffer::rewind()
-{
+void CHvkPostBuffer::rewind() {
     m_cursor = m_bytes;
     m_prev = -1;
     m_curPos = 0;
@@ -269,8 +259,7 @@ void CHvkPostBuffer::rewind()
     m_ordinal = 0;
 }
 
-void CHvkPostBuffer::grow(uint32_t minCapacity)
-{
+void CHvkPostBuffer::grow(uint32_t minCapacity) {
     int64_t want = std::max<int64_t>((int64_t)minCapacity + 1, (int64_t)m_capacity + kGrowStep);
     if (want > INT32_MAX) fail(HVK_RC_MEMORY, 3302);
     ptrdiff_t cur = m_cursor - m_bytes, end = m_end - m_bytes;
@@ -280,8 +269,7 @@ void CHvkPostBuffer::grow(uint32_t minCapacity)
     m_end = m_bytes + end;
 }
 
-uint8_t* CHvkPostBuffer::makeRoom(uint32_t n)
-{
+uint8_t* CHvkPostBuffer::makeRoom(uint32_t n) {
     uint32_t keep = unread();
     if (m_cursor != m_bytes) {
         memmove(m_bytes, m_cursor, keep);
@@ -294,16 +282,14 @@ uint8_t* CHvkPostBuffer::makeRoom(uint32_t n)
     return at;
 }
 
-void CHvkPostBuffer::appendRaw(const uint8_t* data, uint32_t len)
-{
+void CHvkPostBuffer::appendRaw(const uint8_t* data, uint32_t len) {
     if (len == 0) return;
     if ((uint64_t)held() + len > (uint64_t)m_capacity) grow(held() + len);
     memcpy(m_end, data, len);
     m_end += len;
 }
 
-bool CHvkPostBuffer::inDeletions(int32_t doc)
-{
+bool CHvkPostBuffer::inDeletions(int32_t doc) {
     // Drop the deleted numbers below doc; the rest of the array is ahead of us.
     const int32_t* first = std::lower_bound(m_del, m_del + m_delCount, doc);
     m_delCount -= (int32_t)(first - m_del);
@@ -311,14 +297,12 @@ bool CHvkPostBuffer::inDeletions(int32_t doc)
     return m_delCount > 0 && m_del[0] == doc;
 }
 
-void CHvkPostBuffer::skipEntry(uint32_t hdr, uint32_t len, int32_t doc)
-{
+void CHvkPostBuffer::skipEntry(uint32_t hdr, uint32_t len, int32_t doc) {
     m_cursor += hdr + len;
     m_prev = doc;
 }
 
-int32_t CHvkPostBuffer::nextDoc(int32_t target)
-{
+int32_t CHvkPostBuffer::nextDoc(int32_t target) {
     m_needsMore = 0;
     m_deletedFound = 0;
     if (m_posLeft > 0) {
@@ -376,8 +360,7 @@ int32_t CHvkPostBuffer::nextDoc(int32_t target)
     return HVK_DOC_END;
 }
 
-void CHvkPostBuffer::startEntry(int32_t errcode)
-{
+void CHvkPostBuffer::startEntry(int32_t errcode) {
     uint32_t gap, len;
     size_t avail = (size_t)(m_end - m_cursor);
     int hdr = hvk_GetHeader(m_cursor, avail, &gap, &len);
@@ -391,8 +374,7 @@ void CHvkPostBuffer::startEntry(int32_t errcode)
     m_ordinal = 0;
 }
 
-void CHvkPostBuffer::consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at)
-{
+void CHvkPostBuffer::consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at) {
     int n = hvk_PosCodeLen(*m_cursor);
     if ((uint32_t)n > m_posLeft) fail(HVK_RC_UNEXPECTED, errcode);
     if (at != nullptr) *at = m_cursor;
@@ -401,8 +383,7 @@ void CHvkPostBuffer::consumeCode(int32_t errcode, uint32_t* value, const uint8_t
     m_posLeft -= (uint32_t)n;
 }
 
-int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag)
-{
+int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     if (m_posLeft == 0) startEntry(3313);
     while (m_posLeft > 0) {
         uint32_t v;
@@ -421,8 +402,7 @@ int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag)
     return HVK_POS_END;
 }
 
-int32_t CHvkPostBuffer::peekPos(int32_t target)
-{
+int32_t CHvkPostBuffer::peekPos(int32_t target) {
     if (m_posLeft == 0) startEntry(3306);
     while (m_posLeft > 0) {
         int n = hvk_PosCodeLen(*m_cursor);
@@ -437,8 +417,7 @@ int32_t CHvkPostBuffer::peekPos(int32_t target)
     return HVK_POS_END;
 }
 
-void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc)
-{
+void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc) {
     if (len == 0) return;
     uint32_t gap, elen;
     int hdr = hvk_GetHeader(run, len, &gap, &elen);
@@ -452,8 +431,7 @@ void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDo
     m_prev = lastDoc;
 }
 
-void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc, int32_t* order)
-{
+void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc, int32_t* order) {
     if (count <= 0) return;
     if ((uint32_t)count > m_combCap) {
         uint32_t cap = ((uint32_t)count + kCombineStep - 1) / kCombineStep * kCombineStep;
@@ -519,8 +497,7 @@ void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc
     m_prev = doc;
 }
 
-void CHvkPostBuffer::copyFrom(const CHvkPostBuffer& o)
-{
+void CHvkPostBuffer::copyFrom(const CHvkPostBuffer& o) {
     uint32_t n = o.held();
     if (n > (uint32_t)m_capacity) grow(n);
     memcpy(m_bytes, o.m_bytes, n);
@@ -536,8 +513,7 @@ void CHvkPostBuffer::copyFrom(const CHvkPostBuffer& o)
     m_needsMore = 0;
 }
 
-const uint8_t* CHvkPostBuffer::buildSkipTable(uint32_t* outSize)
-{
+const uint8_t* CHvkPostBuffer::buildSkipTable(uint32_t* outSize) {
     uint32_t n = m_count > 0 ? (uint32_t)(m_count - 1) / 100 : 0;
     uint32_t size = 6 * n + 2;
     if (size > 0xffff) fail(HVK_RC_UNEXPECTED, 3305);
@@ -576,8 +552,7 @@ const uint8_t* CHvkPostBuffer::buildSkipTable(uint32_t* outSize)
     return m_skipOut;
 }
 
-void CHvkPostBuffer::loadSkipTable(uint32_t n, const uint8_t* stored)
-{
+void CHvkPostBuffer::loadSkipTable(uint32_t n, const uint8_t* stored) {
     if (n > 0xffff) fail(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
     if (n > m_skipCap) {
         uint32_t old = m_skipCap;
@@ -594,8 +569,7 @@ void CHvkPostBuffer::loadSkipTable(uint32_t n, const uint8_t* stored)
     m_skipCount = (uint16_t)n;
 }
 
-uint8_t* CHvkPostBuffer::entryShortfall(uint32_t* outCount)
-{
+uint8_t* CHvkPostBuffer::entryShortfall(uint32_t* outCount) {
     *outCount = 0;
     uint32_t gap, len;
     size_t avail = unread();
@@ -617,8 +591,7 @@ uint8_t* CHvkPostBuffer::entryShortfall(uint32_t* outCount)
 
 /* ---- CHvkLeafReader ---- */
 
-void CHvkLeafReader::init()
-{
+void CHvkLeafReader::init() {
     m_pinpoints = nullptr;
     m_pinIndex = m_numPinpoints = 0;
     m_poslen = 0;
@@ -632,8 +605,7 @@ void CHvkLeafReader::init()
     m_state = HVK_LEAF_NEED;
 }
 
-void CHvkLeafReader::attachLeaf(const HvkLeafView& leaf, int32_t continuesDoc, bool walking)
-{
+void CHvkLeafReader::attachLeaf(const HvkLeafView& leaf, int32_t continuesDoc, bool walking) {
     if (leaf.poslen < 0 || leaf.numPinpoints > 32 || leaf.priorPositions < 0)
         fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
     m_pinpoints = leaf.pinpoints;
@@ -650,8 +622,7 @@ void CHvkLeafReader::attachLeaf(const HvkLeafView& leaf, int32_t continuesDoc, b
     m_state = walking ? 1 : HVK_LEAF_NEED;
 }
 
-int32_t CHvkLeafReader::nextEntry(int32_t* doc, uint32_t* len)
-{
+int32_t CHvkLeafReader::nextEntry(int32_t* doc, uint32_t* len) {
     if (m_entryEnd >= m_poslen) return HVK_LEAF_NEED;
     uint32_t gap, elen;
     size_t avail = (size_t)(m_poslen - m_entryEnd);
@@ -673,8 +644,7 @@ int32_t CHvkLeafReader::nextEntry(int32_t* doc, uint32_t* len)
     return 0;
 }
 
-int32_t CHvkLeafReader::nextPos(int32_t target, int32_t* pos, int32_t* ordinal)
-{
+int32_t CHvkLeafReader::nextPos(int32_t target, int32_t* pos, int32_t* ordinal) {
     const uint8_t* end = m_entries + m_entryEnd;
     while (m_cursor < end) {
         int n = hvk_PosCodeLen(*m_cursor);
@@ -694,8 +664,7 @@ int32_t CHvkLeafReader::nextPos(int32_t target, int32_t* pos, int32_t* ordinal)
     return m_doc == m_continuesDoc ? HVK_LEAF_NEED : HVK_LEAF_DOC_END;
 }
 
-bool CHvkLeafReader::skip(int32_t target)
-{
+bool CHvkLeafReader::skip(int32_t target) {
     bool moved = false;
     while (m_pinIndex < m_numPinpoints) {
         const uint8_t* pin = m_pinpoints + 8 * m_pinIndex;
@@ -719,9 +688,14 @@ bool CHvkLeafReader::skip(int32_t target)
 
 CHvkLeafCursor::CHvkLeafCursor(const uint8_t* bytes, uint32_t len, int32_t prevDoc, bool midEntry,
                                int32_t spaceLimit, const int32_t* usedBytes, uint32_t midEntryPosBytes)
-    : m_len(len), m_limit(spaceLimit), m_used(usedBytes), m_bytes(bytes), m_cursor(bytes), m_doc(prevDoc),
-      m_left(len), m_atStart(!midEntry)
-{
+    : m_len(len),
+      m_limit(spaceLimit),
+      m_used(usedBytes),
+      m_bytes(bytes),
+      m_cursor(bytes),
+      m_doc(prevDoc),
+      m_left(len),
+      m_atStart(!midEntry) {
     if (midEntry) {
         if (midEntryPosBytes > len) fail(HVK_RC_UNEXPECTED, 6220);
         m_posLeft = midEntryPosBytes;
@@ -729,8 +703,7 @@ CHvkLeafCursor::CHvkLeafCursor(const uint8_t* bytes, uint32_t len, int32_t prevD
     }
 }
 
-int32_t CHvkLeafCursor::countEntries() const
-{
+int32_t CHvkLeafCursor::countEntries() const {
     const uint8_t* p = m_cursor + (m_atStart ? 0 : m_posLeft);
     const uint8_t* end = m_bytes + m_len;
     int32_t n = 0;
@@ -744,8 +717,7 @@ int32_t CHvkLeafCursor::countEntries() const
     return n;
 }
 
-int32_t CHvkLeafCursor::buildPinpoints(int32_t step, uint8_t* table) const
-{
+int32_t CHvkLeafCursor::buildPinpoints(int32_t step, uint8_t* table) const {
     if (step <= 0) return 0;
     const uint8_t* p = m_cursor + (m_atStart ? 0 : m_posLeft);
     const uint8_t* end = m_bytes + m_len;
@@ -766,8 +738,7 @@ int32_t CHvkLeafCursor::buildPinpoints(int32_t step, uint8_t* table) const
     return written;
 }
 
-int32_t CHvkLeafCursor::peek(uint32_t* len) const
-{
+int32_t CHvkLeafCursor::peek(uint32_t* len) const {
     if (!m_atStart) {
         *len = m_posLeft;
         return m_doc;
@@ -783,8 +754,7 @@ int32_t CHvkLeafCursor::peek(uint32_t* len) const
     return (int32_t)((int64_t)m_doc + gap);
 }
 
-int32_t CHvkLeafCursor::takePositions()
-{
+int32_t CHvkLeafCursor::takePositions() {
     m_stepBytes = 0;
     m_runStart = m_runEnd = m_cursor;
     if (m_atStart) {
@@ -836,8 +806,7 @@ int32_t CHvkLeafCursor::takePositions()
 }
 
 int32_t CHvkLeafCursor::takeEntries(int32_t limitDoc, int32_t extraBytes, int32_t* lastDoc, uint32_t* lastLen,
-                                    int32_t* numTaken)
-{
+                                    int32_t* numTaken) {
     if (!m_atStart) fail(HVK_RC_UNEXPECTED, 6221);
     m_runStart = m_cursor;
     int32_t taken = 0, num = 0, result;
@@ -875,8 +844,8 @@ int32_t CHvkLeafCursor::takeEntries(int32_t limitDoc, int32_t extraBytes, int32_
     return num == 0 ? HVK_TAKE_NOTHING : result;
 }
 
-int32_t CHvkLeafCursor::takeFirstEntry(const uint8_t** start, uint32_t* len, int32_t* firstPos, int32_t* lastPos)
-{
+int32_t CHvkLeafCursor::takeFirstEntry(const uint8_t** start, uint32_t* len, int32_t* firstPos,
+                                       int32_t* lastPos) {
     if (!m_atStart) fail(HVK_RC_UNEXPECTED, 6221);
     if (m_left == 0) return HVK_TAKE_EXHAUSTED;
     uint32_t gap, elen;

@@ -44,20 +44,17 @@ enum {
 uint32_t toBigEndian32(uint32_t v);
 int32_t toBigEndian16(int32_t v); /* low 16 bits reversed, sign-extended */
 
-inline uint32_t hvk_GetBE32(const uint8_t* p)
-{
+inline uint32_t hvk_GetBE32(const uint8_t* p) {
     return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
 }
 inline uint16_t hvk_GetBE16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
-inline void hvk_PutBE32(uint8_t* p, uint32_t v)
-{
+inline void hvk_PutBE32(uint8_t* p, uint32_t v) {
     p[0] = (uint8_t)(v >> 24);
     p[1] = (uint8_t)(v >> 16);
     p[2] = (uint8_t)(v >> 8);
     p[3] = (uint8_t)v;
 }
-inline void hvk_PutBE16(uint8_t* p, uint32_t v)
-{
+inline void hvk_PutBE16(uint8_t* p, uint32_t v) {
     p[0] = (uint8_t)(v >> 8);
     p[1] = (uint8_t)v;
 }
@@ -99,8 +96,7 @@ public:
     uint8_t* entryShortfall(uint32_t* outCount);
 
     /* Installs the part of a sorted deletion array not yet passed; count 0 clears. */
-    void setDeletions(const int32_t* docs, int32_t count)
-    {
+    void setDeletions(const int32_t* docs, int32_t count) {
         m_del = count > 0 ? docs : nullptr;
         m_delCount = count > 0 ? count : 0;
     }
@@ -131,14 +127,12 @@ public:
     bool hasDeletions() const { return m_delCount > 0; }
     uint16_t skipCount() const { return m_skipCount; }
     /* Marks every byte held as decoded. */
-    void consumeAll()
-    {
+    void consumeAll() {
         m_cursor = m_end;
         m_posLeft = 0;
     }
     /* Forgets the bytes held (written out); documents and counts stay. */
-    void dropBytes()
-    {
+    void dropBytes() {
         m_cursor = m_end = m_bytes;
         m_posLeft = 0;
     }
@@ -182,19 +176,14 @@ private:
 /* ---- leaf reader ---- */
 /* What the reader needs of one B-tree leaf. */
 struct HvkLeafView {
-    const uint8_t* pinpoints;   /* 8 bytes each */
+    const uint8_t* pinpoints; /* 8 bytes each */
     uint8_t numPinpoints;
     const uint8_t* entries;
     int32_t poslen;
     int32_t priorPositions;
 };
 
-enum {
-    HVK_LEAF_NEED = 98,
-    HVK_LEAF_READING = 0,
-    HVK_LEAF_DOC_END = 97,
-    HVK_LEAF_LIST_END = 99
-};
+enum { HVK_LEAF_NEED = 98, HVK_LEAF_READING = 0, HVK_LEAF_DOC_END = 97, HVK_LEAF_LIST_END = 99 };
 
 class CHvkLeafReader : public CHvkObject {
 public:
@@ -239,8 +228,8 @@ enum {
 class CHvkLeafCursor : public CHvkObject {
 public:
     /* usedBytes: the leaf's count of bytes already used (read on every step). */
-    CHvkLeafCursor(const uint8_t* bytes, uint32_t len, int32_t prevDoc, bool midEntry,
-                   int32_t spaceLimit, const int32_t* usedBytes, uint32_t midEntryPosBytes = 0);
+    CHvkLeafCursor(const uint8_t* bytes, uint32_t len, int32_t prevDoc, bool midEntry, int32_t spaceLimit,
+                   const int32_t* usedBytes, uint32_t midEntryPosBytes = 0);
     int32_t countEntries() const;
     int32_t buildPinpoints(int32_t step, uint8_t* table) const;
     int32_t peek(uint32_t* len) const;
@@ -251,8 +240,7 @@ public:
 
     /* Points the cursor at the leaf it fills next: its capacity and the
      * byte counter it shares with the other cursor of the same leaf. */
-    void setBudget(int32_t spaceLimit, const int32_t* usedBytes)
-    {
+    void setBudget(int32_t spaceLimit, const int32_t* usedBytes) {
         m_limit = spaceLimit;
         m_used = usedBytes;
     }

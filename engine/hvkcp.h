@@ -22,59 +22,59 @@
 
 // Code page descriptor, carried by value or pointer into every text routine.
 struct HvkCpDesc {
-  uint8_t cp_number;   // read by the Korean-capability test
-  uint8_t codepage;    // read by every dispatcher and the cell size
-  uint8_t quest_char;  // sentence ends in document intake
-  uint8_t excl_char;
-  uint8_t stop_char;
-  uint8_t blank_char;  // joins converted text pieces
-  uint8_t delim_char;  // splits a document text into pieces
+    uint8_t cp_number;   // read by the Korean-capability test
+    uint8_t codepage;    // read by every dispatcher and the cell size
+    uint8_t quest_char;  // sentence ends in document intake
+    uint8_t excl_char;
+    uint8_t stop_char;
+    uint8_t blank_char;  // joins converted text pieces
+    uint8_t delim_char;  // splits a document text into pieces
 };
 static_assert(sizeof(HvkCpDesc) == 7);
 
 enum : uint8_t {
-  HVK_CLS_UPPER = 1,
-  HVK_CLS_LOWER = 2,
-  HVK_CLS_NOCASE = 3,
-  HVK_CLS_SYMBOL = 4,
-  HVK_CLS_BLANK = 5,
-  HVK_CLS_DIGIT = 6,
-  HVK_CLS_TURKISH_I = 7,
-  HVK_CLS_STOP = 9,
-  HVK_CLS_ITEM_LOW = 10,
-  HVK_CLS_ITEM_HIGH = 11,
-  HVK_CLS_LENGTH = 0x1F,
-  HVK_CLS_NONE = 0xFF,
+    HVK_CLS_UPPER = 1,
+    HVK_CLS_LOWER = 2,
+    HVK_CLS_NOCASE = 3,
+    HVK_CLS_SYMBOL = 4,
+    HVK_CLS_BLANK = 5,
+    HVK_CLS_DIGIT = 6,
+    HVK_CLS_TURKISH_I = 7,
+    HVK_CLS_STOP = 9,
+    HVK_CLS_ITEM_LOW = 10,
+    HVK_CLS_ITEM_HIGH = 11,
+    HVK_CLS_LENGTH = 0x1F,
+    HVK_CLS_NONE = 0xFF,
 };
 
 // The part of an index's information that the text routines read: the
 // digits-in-words flag (word rule), then the special alphabet (up to 16
 // printable ASCII punctuation characters that count as letters).
 struct HvkSpecialAlpha {
-  uint8_t digits_in_words;
-  uint8_t count;
-  uint8_t chars[16];
+    uint8_t digits_in_words;
+    uint8_t count;
+    uint8_t chars[16];
 };
 
 // A position map of a to-cells call: for each source position (ascending),
 // the conversion fills the output position where the character that starts
 // at or after it begins.
 struct HvkPosMap {
-  int32_t count;
-  const uint8_t* const* src;
-  uint8_t** out;
-  int32_t next;  // next entry to fill
+    int32_t count;
+    const uint8_t* const* src;
+    uint8_t** out;
+    int32_t next;  // next entry to fill
 };
 struct HvkPosMaps {
-  HvkPosMap map[2];
+    HvkPosMap map[2];
 };
 
 // The text that follows the current piece, for a voiced mark that completes
 // a half-width katakana at the very end of the piece. Routines that use the
 // mark advance pos past it; they never read at or beyond end.
 struct HvkCont {
-  const uint8_t* pos;
-  const uint8_t* end;
+    const uint8_t* pos;
+    const uint8_t* end;
 };
 
 // Return values of the conversions.
@@ -82,8 +82,8 @@ enum : int { HVK_CONV_OK = 0, HVK_CONV_FULL = 8 };
 
 // A return code and sub-code of the engine's vocabulary.
 struct HvkRc {
-  int32_t rc;
-  int32_t sub;
+    int32_t rc;
+    int32_t sub;
 };
 
 // ---------------------------------------------------------------- code pages
@@ -94,8 +94,8 @@ int hvk_CharCellSize(const HvkCpDesc* d);
 // Class letter ('A', 'N', 'B', 'S', 'O') of the character at p; *next gets
 // the byte after it (the end when it is cut off, or a position in the
 // continuation when a voiced mark was taken from there).
-int hvk_CpNextCharClass(int cp, const uint8_t* p, const uint8_t** next, const uint8_t* end,
-                        HvkCont* cont, int ctlBlank, const HvkSpecialAlpha* sa, uint8_t* shift);
+int hvk_CpNextCharClass(int cp, const uint8_t* p, const uint8_t** next, const uint8_t* end, HvkCont* cont,
+                        int ctlBlank, const HvkSpecialAlpha* sa, uint8_t* shift);
 
 using HvkMarkRoutine = int32_t (*)(uint8_t* cells, int32_t len, int32_t cellSize);
 int32_t hvk_MarkWordChars(uint8_t* cells, int32_t len, int32_t cellSize);
@@ -107,11 +107,11 @@ bool hvk_CpIsKoreanCapable(const HvkCpDesc* d);
 
 // One syllable-unit record of a Korean word.
 struct HvkKoreanUnit {
-  int32_t used;
-  uint8_t cell[3];  // the syllable in its other spacing form
-  uint8_t pad;
-  uint16_t weight;  // 100 for the first cell, 80 for the others
-  uint8_t rest[122];
+    int32_t used;
+    uint8_t cell[3];  // the syllable in its other spacing form
+    uint8_t pad;
+    uint16_t weight;  // 100 for the first cell, 80 for the others
+    uint8_t rest[122];
 };
 static_assert(sizeof(HvkKoreanUnit) == 132);
 
@@ -119,8 +119,8 @@ static_assert(sizeof(HvkKoreanUnit) == 132);
 // *units is cleared first and stays null when no cell is a syllable (or for
 // other code pages and types). Allocation failure: 11 with sub-code 1997
 // (code page 3), 1998 (13) or 1999 (34, 37).
-HvkRc hvk_CpKoreanUnits(const HvkCpDesc* d, char type, const uint8_t* cells, int32_t len,
-                        int precision, HvkKoreanUnit** units);
+HvkRc hvk_CpKoreanUnits(const HvkCpDesc* d, char type, const uint8_t* cells, int32_t len, int precision,
+                        HvkKoreanUnit** units);
 void hvk_KoreanUnitsFree(HvkKoreanUnit** units);
 
 using HvkKoreanMarkRoutine = int (*)(const HvkCpDesc* d, const uint8_t* wordStart, const uint8_t* cell);
@@ -131,17 +131,15 @@ HvkKoreanMarkRoutine hvk_CpKoreanMarkRoutine(const HvkCpDesc* d);
 
 // Text to cells. *len is the output capacity on entry and the bytes written
 // on return; 0 when all text was converted, 8 when the output filled first.
-int hvk_CpToCells(const HvkCpDesc* d, const uint8_t* s, const uint8_t* e, HvkCont* cont,
-                  int ctlBlank, uint8_t* out, int32_t* len, HvkPosMaps* maps,
-                  const HvkSpecialAlpha* sa, uint8_t* shift);
+int hvk_CpToCells(const HvkCpDesc* d, const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctlBlank,
+                  uint8_t* out, int32_t* len, HvkPosMaps* maps, const HvkSpecialAlpha* sa, uint8_t* shift);
 // The same without Korean joining, position maps (3, 13, 34, 37) and special
 // alphabet (34, 37): for values that keep their blanks.
-int hvk_CpToCellsUnjoined(const HvkCpDesc* d, const uint8_t* s, const uint8_t* e, HvkCont* cont,
-                          int ctlBlank, uint8_t* out, int32_t* len, HvkPosMaps* maps,
-                          uint8_t* shift);
+int hvk_CpToCellsUnjoined(const HvkCpDesc* d, const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctlBlank,
+                          uint8_t* out, int32_t* len, HvkPosMaps* maps, uint8_t* shift);
 // Cells back to text; raw leaves joined Korean syllables joined.
-int hvk_CpCellsToText(const HvkCpDesc* d, const uint8_t* cs, const uint8_t* ce, int raw,
-                      uint8_t* out, int32_t cap, int32_t* outLen, uint8_t* shift);
+int hvk_CpCellsToText(const HvkCpDesc* d, const uint8_t* cs, const uint8_t* ce, int raw, uint8_t* out,
+                      int32_t cap, int32_t* outLen, uint8_t* shift);
 // Single-byte character whose cell this is, 0 when none. For code pages 15
 // and 25..33 a class byte 2 of the cell is changed to 1 in place.
 uint8_t hvk_CpCellToByte(const HvkCpDesc* d, uint8_t* cell);
@@ -158,8 +156,8 @@ using HvkWordCellScanner = int (*)(uint8_t* cells, const uint8_t* end, int cellS
                                    uint8_t** wend, uint8_t** next);
 int hvk_NextWordCells(uint8_t* cells, const uint8_t* end, int cellSize, uint8_t** start, uint8_t** wend,
                       uint8_t** next);
-int hvk_NextWordCellsDigits(uint8_t* cells, const uint8_t* end, int cellSize, uint8_t** start,
-                            uint8_t** wend, uint8_t** next);
+int hvk_NextWordCellsDigits(uint8_t* cells, const uint8_t* end, int cellSize, uint8_t** start, uint8_t** wend,
+                            uint8_t** next);
 int hvk_NextTermCells(uint8_t* cells, const uint8_t* end, int cellSize, uint8_t** start, uint8_t** wend,
                       uint8_t** next);
 // Indexed by the digits-in-words setting.
@@ -167,15 +165,14 @@ extern const HvkWordCellScanner hvk_WordCellScanners[2];
 
 using HvkWordCharScanner = int32_t (*)(const uint8_t* text, const uint8_t* end, HvkCont* cont, int cp,
                                        int ctlBlank, const uint8_t** start, const uint8_t** wend,
-                                       const uint8_t** next, const HvkSpecialAlpha* sa,
-                                       uint8_t* shift, uint8_t* outShift);
+                                       const uint8_t** next, const HvkSpecialAlpha* sa, uint8_t* shift,
+                                       uint8_t* outShift);
 int32_t hvk_NextWordChars(const uint8_t* text, const uint8_t* end, HvkCont* cont, int cp, int ctlBlank,
                           const uint8_t** start, const uint8_t** wend, const uint8_t** next,
                           const HvkSpecialAlpha* sa, uint8_t* shift, uint8_t* outShift);
-int32_t hvk_NextWordCharsDigits(const uint8_t* text, const uint8_t* end, HvkCont* cont, int cp,
-                                int ctlBlank, const uint8_t** start, const uint8_t** wend,
-                                const uint8_t** next, const HvkSpecialAlpha* sa, uint8_t* shift,
-                                uint8_t* outShift);
+int32_t hvk_NextWordCharsDigits(const uint8_t* text, const uint8_t* end, HvkCont* cont, int cp, int ctlBlank,
+                                const uint8_t** start, const uint8_t** wend, const uint8_t** next,
+                                const HvkSpecialAlpha* sa, uint8_t* shift, uint8_t* outShift);
 extern const HvkWordCharScanner hvk_WordCharScanners[2];
 
 int hvk_TextStartsWithWordChar(int cp, const uint8_t* p, const uint8_t** next, const uint8_t* end,

@@ -7,11 +7,11 @@
 namespace hvkcp {
 
 inline bool saHas(const HvkSpecialAlpha* sa, uint8_t ch) {
-  if (!sa) return false;
-  int n = sa->count > 16 ? 16 : sa->count;
-  for (int i = 0; i < n; ++i)
-    if (sa->chars[i] == ch) return true;
-  return false;
+    if (!sa) return false;
+    int n = sa->count > 16 ? 16 : sa->count;
+    for (int i = 0; i < n; ++i)
+        if (sa->chars[i] == ch) return true;
+    return false;
 }
 
 inline bool isAsciiUpper(uint8_t b) { return b >= 'A' && b <= 'Z'; }
@@ -22,22 +22,33 @@ inline bool isCont(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 // Cell (folded byte, class) of a byte of the ASCII range 0x20..0x7F that all
 // single-byte range tables and UTF-8 share.
 inline void asciiRangeCell(uint8_t b, uint8_t* fold, uint8_t* cls) {
-  if (b == 0x20) { *fold = b; *cls = HVK_CLS_BLANK; }
-  else if (isAsciiUpper(b)) { *fold = b; *cls = HVK_CLS_UPPER; }
-  else if (isAsciiLower(b)) { *fold = static_cast<uint8_t>(b - 32); *cls = HVK_CLS_LOWER; }
-  else if (isAsciiDigit(b)) { *fold = b; *cls = HVK_CLS_DIGIT; }
-  else { *fold = b; *cls = HVK_CLS_SYMBOL; }
+    if (b == 0x20) {
+        *fold = b;
+        *cls = HVK_CLS_BLANK;
+    } else if (isAsciiUpper(b)) {
+        *fold = b;
+        *cls = HVK_CLS_UPPER;
+    } else if (isAsciiLower(b)) {
+        *fold = static_cast<uint8_t>(b - 32);
+        *cls = HVK_CLS_LOWER;
+    } else if (isAsciiDigit(b)) {
+        *fold = b;
+        *cls = HVK_CLS_DIGIT;
+    } else {
+        *fold = b;
+        *cls = HVK_CLS_SYMBOL;
+    }
 }
 
 // Classification shared by the ASCII-compatible code pages below their
 // double-byte range ('A', 'N', 'B', 'O').
 inline int asciiClass(uint8_t b, int ctlBlank, const HvkSpecialAlpha* sa) {
-  if (b == 0x20) return 'B';
-  if (isAsciiDigit(b)) return 'N';
-  if (isAsciiUpper(b) || isAsciiLower(b)) return 'A';
-  if (b < 0x20) return ctlBlank ? 'B' : 'O';
-  if (b < 0x7F && saHas(sa, b)) return 'A';
-  return 'O';
+    if (b == 0x20) return 'B';
+    if (isAsciiDigit(b)) return 'N';
+    if (isAsciiUpper(b) || isAsciiLower(b)) return 'A';
+    if (b < 0x20) return ctlBlank ? 'B' : 'O';
+    if (b < 0x7F && saHas(sa, b)) return 'A';
+    return 'O';
 }
 
 // UTF-8 character kinds that the cell routine reports.
@@ -47,8 +58,8 @@ enum U8Kind { U8_OTHER = 0, U8_BLANK = 1, U8_JOINABLE = 2 };
 // after it (which may lie in the continuation when a voiced mark was taken
 // from there; cont->pos then moves) and its kind. applySa: the special
 // alphabet turns ASCII cells of listed characters into class 1.
-void u8Cell(const uint8_t* p, const uint8_t* e, HvkCont* cont, int ctlBlank,
-            const HvkSpecialAlpha* sa, uint8_t cell[3], const uint8_t** next, int* kind);
+void u8Cell(const uint8_t* p, const uint8_t* e, HvkCont* cont, int ctlBlank, const HvkSpecialAlpha* sa,
+            uint8_t cell[3], const uint8_t** next, int* kind);
 
 // True for the Hangul and private-use characters that join across blanks
 // (leads 0xEA..0xED except the Yi blocks, 0xEE 0x80..0x9F); p has 3 bytes.

@@ -21,8 +21,7 @@ namespace {
 
 void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
 
-bool listRoom(HvkWorkArea* wa, int32_t need, int32_t grow, int32_t ec, HvkStatus* status)
-{
+bool listRoom(HvkWorkArea* wa, int32_t need, int32_t grow, int32_t ec, HvkStatus* status) {
     if (need <= wa->doclist_cap) return true;
     int32_t cap = need + grow;
     auto* l = static_cast<int32_t*>(realloc(wa->doclist, sizeof(int32_t) * static_cast<size_t>(cap)));
@@ -35,15 +34,14 @@ bool listRoom(HvkWorkArea* wa, int32_t need, int32_t grow, int32_t ec, HvkStatus
     return true;
 }
 
-void insertAt(HvkWorkArea* wa, int32_t at, int32_t docno)
-{
+void insertAt(HvkWorkArea* wa, int32_t at, int32_t docno) {
     int32_t n = wa->doc_ends;
-    if (at < n) memmove(wa->doclist + at + 1, wa->doclist + at, sizeof(int32_t) * static_cast<size_t>(n - at));
+    if (at < n)
+        memmove(wa->doclist + at + 1, wa->doclist + at, sizeof(int32_t) * static_cast<size_t>(n - at));
     wa->doclist[at] = docno;
 }
 
-void charKeyRecord(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status)
-{
+void charKeyRecord(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status) {
     if (docno < 0 || docno > HVK_DOCNO_MAX) {
         fail(status, HVK_RC_DOCNO_RANGE, docno);
         return;
@@ -73,8 +71,7 @@ void charKeyRecord(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos,
 
 }  // namespace
 
-HvkWorkArea* hvk_WorkAreaNew(const char* tag)
-{
+HvkWorkArea* hvk_WorkAreaNew(const char* tag) {
     auto* wa = static_cast<HvkWorkArea*>(calloc(1, sizeof(HvkWorkArea)));
     if (wa == nullptr) return nullptr;
     if (tag) strncpy(wa->tag, tag, sizeof wa->tag - 1);
@@ -97,8 +94,7 @@ HvkWorkArea* hvk_WorkAreaNew(const char* tag)
     return wa;
 }
 
-void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStatus* status)
-{
+void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStatus* status) {
     int32_t size = pool / HVK_PATT_SIZE * HVK_PATT_SIZE;
     if (size < HVK_PATT_SIZE) size = HVK_PATT_SIZE;
     wa->patt_start = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
@@ -117,8 +113,7 @@ void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStat
     wa->doc_open = -1;
 }
 
-void hvk_WorkBuffersFree(HvkWorkArea* wa)
-{
+void hvk_WorkBuffersFree(HvkWorkArea* wa) {
     if (wa == nullptr) return;
     free(wa->patt_start);
     wa->patt_start = wa->patt_limit = wa->patt_fill = nullptr;
@@ -137,30 +132,26 @@ void hvk_WorkBuffersFree(HvkWorkArea* wa)
     hvk_StopListsFree(wa);
 }
 
-void hvk_WorkAreaFree(HvkWorkArea* wa)
-{
+void hvk_WorkAreaFree(HvkWorkArea* wa) {
     if (wa == nullptr) return;
     hvk_WorkBuffersFree(wa);
     hvk_MergeLevelsFree(wa);
     free(wa);
 }
 
-void hvk_DocStateSet(HvkWorkArea* wa, int32_t docno, int32_t lastpos, int32_t words)
-{
+void hvk_DocStateSet(HvkWorkArea* wa, int32_t docno, int32_t lastpos, int32_t words) {
     wa->doc_open = docno;
     wa->doc_lastpos = lastpos;
     wa->doc_words = words;
 }
 
-void hvk_DocStateGet(const HvkWorkArea* wa, int32_t* docno, int32_t* lastpos, int32_t* words)
-{
+void hvk_DocStateGet(const HvkWorkArea* wa, int32_t* docno, int32_t* lastpos, int32_t* words) {
     if (docno) *docno = wa->doc_open;
     if (lastpos) *lastpos = wa->doc_lastpos;
     if (words) *words = wa->doc_words;
 }
 
-int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status)
-{
+int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
     if (docno < wa->run_low) {
         if (wa->doclist_built) {
             if (!listRoom(wa, wa->doc_ends + 1, 100, 2105, status)) return 0;
@@ -183,7 +174,8 @@ int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status)
         if (wa->doclist == nullptr || wa->doclist_cap < wa->doc_ends + 1) {
             free(wa->doclist);
             wa->doclist_cap = 0;
-            wa->doclist = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(wa->doc_ends + 100)));
+            wa->doclist =
+                static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(wa->doc_ends + 100)));
             if (wa->doclist == nullptr) {
                 fail(status, HVK_RC_MEMORY, 2106);
                 return 0;
@@ -220,28 +212,24 @@ int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status)
     return 0;
 }
 
-void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos, HvkStatus* status)
-{
+void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos, HvkStatus* status) {
     charKeyRecord(wa, static_cast<uint16_t>(dlmno), docno, pos, status);
 }
 
-void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t pos, HvkStatus* status)
-{
+void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t pos, HvkStatus* status) {
     charKeyRecord(wa, static_cast<uint16_t>(fldno), docno, pos, status);
 }
 
 namespace {
 
-void show(HvkWorkArea* wa, const char* what)
-{
+void show(HvkWorkArea* wa, const char* what) {
     char msg[64];
     snprintf(msg, sizeof msg, "%s", wa->part_name ? wa->part_name : "");
     hvk_ShowProgress(&wa->timing, msg, 1, 'T', wa->display);
     hvk_ShowProgress(&wa->timing, what, 1, 'N', wa->display);
 }
 
-void removeQuiet(HvkIndexDesc* d)
-{
+void removeQuiet(HvkIndexDesc* d) {
     HvkStatus scratch{};
     hvk_PartRemoveFiles(d, &scratch);
 }
@@ -289,17 +277,16 @@ void existingParts(HvkWorkArea* wa, HvkStatus* gsp) {
 const char* hvk_GetEngineMarker() { return "DUV_ENGINE_HVK_ONLY"; }
 
 void hvk_WorkPartDescsSet(HvkWorkArea* wa, const char* idxname, const char* dir, const char* letters,
-                          const char* partName, HvkStatus* status)
-{
+                          const char* partName, HvkStatus* status) {
     for (int n : {0, 1, 2, 3, 5, 6, 7, 8}) {
-        hvk_IndexDescSet(&wa->desc[n], idxname, dir, 0, static_cast<uint8_t>(n / 5), letters, partName, status);
+        hvk_IndexDescSet(&wa->desc[n], idxname, dir, 0, static_cast<uint8_t>(n / 5), letters, partName,
+                         status);
         wa->desc[n].generation = n % 5;
         if (status->retcode != 0) return;
     }
 }
 
-void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status)
-{
+void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status) {
     HvkIndexDesc* const live[4] = {&wa->desc[0], &wa->desc[1], &wa->desc[5], &wa->desc[6]};
     HvkIndexDesc* const fresh[4] = {&wa->desc[2], &wa->desc[3], &wa->desc[7], &wa->desc[8]};
     hvk_PartLeftoversRemove(live, fresh, status);
@@ -308,8 +295,7 @@ void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status)
 void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
                          const char* partname, const char* wrkdir, uint8_t operation, uint8_t batchonline,
                          const HvkIndexInfo* cparm, const HvkSysParm* sysp, int32_t* currmaxdoc,
-                         HvkStatus* gsp)
-{
+                         HvkStatus* gsp) {
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "HVK_createIndexInit start", "", 0);
         hvk_TraceFlush();
@@ -324,7 +310,8 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
         hvk_ReleaseAll(wa, &scratch);
         *cwpp = nullptr;
         if (hvk_TraceOn()) {
-            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexInit error end", gsp, 12);
+            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexInit error end", gsp,
+                          12);
             hvk_TraceFlush();
         }
     };
@@ -381,10 +368,17 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
 
     int32_t pool = set.poolsize;
     switch (cparm->parts) {
-    case 1: pool = pool / 42 * 28; break;
-    case 2: pool = static_cast<int32_t>(static_cast<float>(pool) * 0.6440678f); break;
-    case 4: pool = static_cast<int32_t>(static_cast<float>(pool) * 0.03389831f); break;
-    default: break;
+        case 1:
+            pool = pool / 42 * 28;
+            break;
+        case 2:
+            pool = static_cast<int32_t>(static_cast<float>(pool) * 0.6440678f);
+            break;
+        case 4:
+            pool = static_cast<int32_t>(static_cast<float>(pool) * 0.03389831f);
+            break;
+        default:
+            break;
     }
     hvk_CreateBuffersAlloc(wa, pool, set.growth, gsp);
     if (gsp->retcode) return failEnd(0, 0);
@@ -392,12 +386,13 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
     if (gsp->retcode) return failEnd(0, 0);
 
     snprintf(wa->workdir, sizeof wa->workdir, "%s", wrkdir ? wrkdir : "");
-    static const int32_t gens[5] = {HVK_GEN_MAIN, HVK_GEN_SUPP, HVK_GEN_NEW_MAIN, HVK_GEN_NEW_SUPP, HVK_GEN_WORK};
+    static const int32_t gens[5] = {HVK_GEN_MAIN, HVK_GEN_SUPP, HVK_GEN_NEW_MAIN, HVK_GEN_NEW_SUPP,
+                                    HVK_GEN_WORK};
     for (int n = 0; n < 10; ++n) {
         HvkIndexDesc& d = wa->desc[n];
         memset(&d, 0, sizeof d);
-        hvk_IndexDescSet(&d, idxname, n % 5 == 4 ? wa->workdir : outdir, 0, static_cast<uint8_t>(n / 5), letters,
-                         partname, gsp);
+        hvk_IndexDescSet(&d, idxname, n % 5 == 4 ? wa->workdir : outdir, 0, static_cast<uint8_t>(n / 5),
+                         letters, partname, gsp);
         if (gsp->retcode) return failEnd(0, 0);
         d.generation = gens[n % 5];
     }
@@ -445,13 +440,13 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
     }
     *cwpp = wa;
     if (hvk_TraceOn()) {
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexInit end", cwpp, sizeof *cwpp);
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "HVK_createIndexInit end", cwpp,
+                      sizeof *cwpp);
         hvk_TraceFlush();
     }
 }
 
-void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp)
-{
+void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp) {
     if (cwp == nullptr || strcmp(cwp->tag, HVK_CREATE_TAG) != 0) return fail(gsp, HVK_RC_HANDLE, 12);
     memset(cparmp, 0, sizeof *cparmp);
     const HvkIndexInfo& c = cwp->cparm;
@@ -464,8 +459,7 @@ void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp)
     memcpy(cparmp->special_alpha_list, cwp->binfo.special, 16);
 }
 
-void hvk_ReleaseAll(HvkWorkArea* wa, HvkStatus* gsp)
-{
+void hvk_ReleaseAll(HvkWorkArea* wa, HvkStatus* gsp) {
     if (wa == nullptr) return;
     HvkStatus scratch{};
     hvk_ExistingDocsFree(wa->existing, &scratch);
@@ -485,8 +479,7 @@ void hvk_ReleaseAll(HvkWorkArea* wa, HvkStatus* gsp)
     }
 }
 
-void HVK_createIndexTerm(HvkWorkArea* wa, uint8_t proc, HvkStatus* gsp)
-{
+void HVK_createIndexTerm(HvkWorkArea* wa, uint8_t proc, HvkStatus* gsp) {
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "HVK_createIndexTerm", "", 0);
         hvk_TraceFlush();

@@ -34,7 +34,7 @@ static_assert(sizeof(HvkPattern) == HVK_PATT_SIZE, "pattern record size");
 
 struct HvkWorkArea {
     char tag[16];
-    uint8_t sections_written;          /* 'Y' once a flush wrote a section */
+    uint8_t sections_written; /* 'Y' once a flush wrote a section */
 
     /* pattern buffer */
     uint8_t* patt_start;
@@ -42,22 +42,22 @@ struct HvkWorkArea {
     uint8_t* patt_fill;
     HvkPattern** sort;
     int32_t sort_cap;
-    int32_t patt_size;                 /* bytes, multiple of 24 */
-    int32_t patt_step;                 /* growth step in bytes, multiple of 24 */
-    int32_t buf_high;                  /* -1 when empty */
-    int32_t buf_low;                   /* 0x7fffffff when empty */
-    int32_t doc_ends;                  /* '&' records in the buffer */
+    int32_t patt_size; /* bytes, multiple of 24 */
+    int32_t patt_step; /* growth step in bytes, multiple of 24 */
+    int32_t buf_high;  /* -1 when empty */
+    int32_t buf_low;   /* 0x7fffffff when empty */
+    int32_t doc_ends;  /* '&' records in the buffer */
     int32_t doclist_cap;
-    int32_t* doclist;                  /* sorted document numbers */
+    int32_t* doclist; /* sorted document numbers */
     uint8_t doclist_built;
     uint8_t out_of_order;
 
     /* key shape (copied from the create parameters) */
-    int16_t key_chars;                 /* characters per fixed key */
+    int16_t key_chars; /* characters per fixed key */
     int16_t head_units;
-    int16_t cell_size;                 /* f */
-    int16_t unit_size;                 /* e */
-    int16_t fixed_len;                 /* key_chars * cell_size */
+    int16_t cell_size; /* f */
+    int16_t unit_size; /* e */
+    int16_t fixed_len; /* key_chars * cell_size */
     uint8_t format[4];
     uint8_t codepage;
     uint8_t purpose;
@@ -70,30 +70,30 @@ struct HvkWorkArea {
     HvkIndexInfo cparm;
 
     /* settings */
-    uint8_t operation;                 /* 'N' or 'A' */
-    char display;                      /* 'D' or 'N' */
+    uint8_t operation; /* 'N' or 'A' */
+    char display;      /* 'D' or 'N' */
     char line6;
     char batchonline;
     const char* part_name;
     HvkTiming timing;
 
     /* document state */
-    int32_t doc_open;                  /* -1 when none */
+    int32_t doc_open; /* -1 when none */
     int32_t doc_lastpos;
     int32_t doc_words;
 
     /* flush bookkeeping */
-    int32_t prev_flush_doc;            /* -1 at start */
-    uint8_t plain_kind;                /* 'D' for a new index */
+    int32_t prev_flush_doc; /* -1 at start */
+    uint8_t plain_kind;     /* 'D' for a new index */
 
     /* stop lists */
     uint8_t stop_count;
-    uint8_t stop_pending;              /* 1 after hvk_StopListsSort */
+    uint8_t stop_pending; /* 1 after hvk_StopListsSort */
     HvkStopList* stop_lists;
 
     /* run totals */
-    int32_t run_low;                   /* 0x7fffffff at start */
-    int32_t run_high;                  /* -1 at start */
+    int32_t run_low;  /* 0x7fffffff at start */
+    int32_t run_high; /* -1 at start */
     int32_t run_docs;
 
     /* index files of the run: descriptors 0..4 (main, supplementary, '#'
@@ -103,11 +103,11 @@ struct HvkWorkArea {
     HvkIndexDesc* target;
     HvkBasicInfo binfo;
     char workdir[HVK_IDX_PATH];
-    char finish_mark;                  /* 'D', 'N', 'R' or 'T' */
+    char finish_mark; /* 'D', 'N', 'R' or 'T' */
 
     /* section writing and the merge tree */
     HvkPostEncoder enc;
-    uint8_t* block;                    /* HVK_DOC_BLOCK bytes */
+    uint8_t* block; /* HVK_DOC_BLOCK bytes */
     int32_t block_fill;
     HvkMergeLevel* levels;
     int16_t levels_used;
@@ -117,8 +117,8 @@ struct HvkWorkArea {
      * test replaces it */
     HvkSectionSink* sink;
     HvkSectionSink* own_sink;
-    char target_xindex;                /* 'Y': the target is an X-index */
-    int32_t merge_inputs;              /* a merge's inputs: 0 nothing to merge, 1 or 2 */
+    char target_xindex;   /* 'Y': the target is an X-index */
+    int32_t merge_inputs; /* a merge's inputs: 0 nothing to merge, 1 or 2 */
 
     /* the index being extended ('A' over a present main part) */
     HvkExistingDocs* existing; /* its document numbers; null for a new index */
@@ -153,10 +153,8 @@ int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status);
 
 /* Delimiter (1..32) and field-mark records: a 'D' record whose key is the
  * number as a character key. */
-void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos,
-                       HvkStatus* status);
-void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t pos,
-                       HvkStatus* status);
+void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos, HvkStatus* status);
+void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t pos, HvkStatus* status);
 
 #endif
 

@@ -18,8 +18,7 @@ namespace {
 bool failed(const HvkStatus* st) { return st->retcode != 0; }
 void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
 
-std::string pathOf(const HvkIndexDesc& d, uint8_t code)
-{
+std::string pathOf(const HvkIndexDesc& d, uint8_t code) {
     char p[HVK_IDX_PATH];
     hvk_MakeIndexPath(p, sizeof p, &d, code);
     return p;
@@ -28,8 +27,7 @@ std::string pathOf(const HvkIndexDesc& d, uint8_t code)
 }  // namespace
 
 void hvk_DelDocOpen(HvkWorkArea** cwpp, const char* idxname, const char* idxdir, const char* letters,
-                    const char* partName, HvkStatus* gsp)
-{
+                    const char* partName, HvkStatus* gsp) {
     *cwpp = nullptr;
     HvkWorkArea* wa = hvk_WorkAreaNew("");
     if (wa == nullptr) {
@@ -42,8 +40,7 @@ void hvk_DelDocOpen(HvkWorkArea** cwpp, const char* idxname, const char* idxdir,
     *cwpp = wa;
 }
 
-void hvk_DelDocMark(HvkWorkArea* wa, int32_t n, const int32_t* docs, HvkStatus* gsp)
-{
+void hvk_DelDocMark(HvkWorkArea* wa, int32_t n, const int32_t* docs, HvkStatus* gsp) {
     if (n == 0) return;
     if (wa == nullptr) return fail(gsp, HVK_RC_HANDLE, 3402);
     if (docs == nullptr) return fail(gsp, HVK_RC_PARAM, 3403);
@@ -70,8 +67,7 @@ void hvk_DelDocMark(HvkWorkArea* wa, int32_t n, const int32_t* docs, HvkStatus* 
     }
 }
 
-void hvk_DelDocSaveLists(HvkWorkArea* wa, HvkStatus* gsp)
-{
+void hvk_DelDocSaveLists(HvkWorkArea* wa, HvkStatus* gsp) {
     if (wa == nullptr) return;
     for (int i = 0; i < 2; ++i) {
         HvkIndexDesc& d = wa->desc[i];
@@ -84,8 +80,7 @@ void hvk_DelDocSaveLists(HvkWorkArea* wa, HvkStatus* gsp)
     }
 }
 
-void hvk_DelDocFinishFiles(HvkWorkArea* full, HvkWorkArea* item, char letter, HvkStatus* gsp)
-{
+void hvk_DelDocFinishFiles(HvkWorkArea* full, HvkWorkArea* item, char letter, HvkStatus* gsp) {
     std::vector<std::string> paths;
     paths.reserve(16);
     std::vector<HvkDelSwitch> parts;
@@ -105,8 +100,7 @@ void hvk_DelDocFinishFiles(HvkWorkArea* full, HvkWorkArea* item, char letter, Hv
     hvk_DelDirsSwitch(parts.data(), static_cast<int32_t>(parts.size()), letter == 'C' ? 'C' : 'G', gsp);
 }
 
-void hvk_DelDocFree(HvkWorkArea* wa)
-{
+void hvk_DelDocFree(HvkWorkArea* wa) {
     if (wa == nullptr) return;
     hvk_WorkAreaFree(wa);  // drops the deletion lists unwritten
 }

@@ -7,21 +7,18 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode != 0) return;
     st->retcode = rc;
     st->errcode = ec;
 }
 
-bool endsInside(int32_t pos, int32_t len, const HvkDelimUnit* u)
-{
+bool endsInside(int32_t pos, int32_t len, const HvkDelimUnit* u) {
     return static_cast<int64_t>(pos) + len - 1 < u->end;
 }
 
 // Weight of the last pFieldWeight range containing field f, or fallback.
-int16_t weightOf(const HvkFieldWeight* fw, int32_t n, uint32_t f, int16_t fallback)
-{
+int16_t weightOf(const HvkFieldWeight* fw, int32_t n, uint32_t f, int16_t fallback) {
     int16_t w = fallback;
     for (int32_t i = 0; i < n; ++i) {
         uint32_t first = fw[i].fld_start_num == 0 ? 1 : fw[i].fld_start_num;
@@ -32,8 +29,7 @@ int16_t weightOf(const HvkFieldWeight* fw, int32_t n, uint32_t f, int16_t fallba
 
 }  // namespace
 
-void hvk_RangeBounds(int32_t rangenum, const HvkRange* range, int32_t* lowest, int32_t* highest)
-{
+void hvk_RangeBounds(int32_t rangenum, const HvkRange* range, int32_t* lowest, int32_t* highest) {
     *lowest = 0x7ffffffe;
     *highest = 1;
     for (int32_t i = 0; i < rangenum; ++i) {
@@ -45,8 +41,7 @@ void hvk_RangeBounds(int32_t rangenum, const HvkRange* range, int32_t* lowest, i
 
 int32_t hvk_RangeCheck(int32_t rangenum, const HvkRange* range, int32_t lowest, int32_t highest,
                        const HvkDelimUnit* u, int32_t doc, int32_t pos, int32_t len, int32_t seg_end,
-                       int32_t* target_doc, int32_t* target_pos)
-{
+                       int32_t* target_doc, int32_t* target_pos) {
     if (rangenum == 0) return HVK_HIT_ACCEPT;
     if (rangenum < 0) {
         if (u->unit % 2 != 0) {
@@ -82,8 +77,7 @@ int32_t hvk_RangeCheck(int32_t rangenum, const HvkRange* range, int32_t lowest, 
     return endsInside(pos, len, u) ? HVK_HIT_ACCEPT : HVK_HIT_SKIP;
 }
 
-void hvk_FieldListBuild(HvkFieldWeights* r, int weighted, HvkStatus* status)
-{
+void hvk_FieldListBuild(HvkFieldWeights* r, int weighted, HvkStatus* status) {
     free(r->list);
     r->list = nullptr;
     r->count = 0;
@@ -130,7 +124,8 @@ void hvk_FieldListBuild(HvkFieldWeights* r, int weighted, HvkStatus* status)
     for (uint32_t f = 1; f <= HVK_FIELD_MAX; ++f)
         if (w[f] >= 0) ++n;
     if (n > 0) {
-        r->list = static_cast<HvkFieldWeightEntry*>(malloc(sizeof(HvkFieldWeightEntry) * static_cast<size_t>(n)));
+        r->list =
+            static_cast<HvkFieldWeightEntry*>(malloc(sizeof(HvkFieldWeightEntry) * static_cast<size_t>(n)));
         if (r->list == nullptr) {
             fail(status, HVK_RC_MEMORY, 862);
             return;
@@ -217,8 +212,7 @@ void hvk_FieldWeightsSet(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32
 }
 
 int32_t hvk_HitFieldDecide(const HvkFieldWeights* r, int weighted, HvkFieldInsideFn inside, void* ctx,
-                           float* factor, uint16_t* found)
-{
+                           float* factor, uint16_t* found) {
     *found = 0;
     bool anyLater = false;
     float best = -1;
@@ -248,8 +242,7 @@ int32_t hvk_HitFieldDecide(const HvkFieldWeights* r, int weighted, HvkFieldInsid
     return anyLater ? HVK_HIT_SKIP : HVK_HIT_SKIP_DOC;
 }
 
-void hvk_FieldWeightsRelease(HvkFieldWeights* recs, int32_t count)
-{
+void hvk_FieldWeightsRelease(HvkFieldWeights* recs, int32_t count) {
     for (int32_t i = 0; i < count; ++i) {
         free(recs[i].list);
         recs[i].list = nullptr;

@@ -16,16 +16,16 @@
 /* Answers of the hit checks. */
 enum {
     HVK_HIT_ACCEPT = 0,
-    HVK_HIT_SKIP = 4,       /* to the check target, or the next hit */
+    HVK_HIT_SKIP = 4, /* to the check target, or the next hit */
     HVK_HIT_FAIL = 8,
-    HVK_HIT_SKIP_DOC = 16   /* past the document */
+    HVK_HIT_SKIP_DOC = 16 /* past the document */
 };
 
 /* The unit around a position. */
 struct HvkDelimUnit {
     int32_t unit;
     int32_t start;
-    int32_t end;            /* 0x3fffffff: to the end of the document */
+    int32_t end; /* 0x3fffffff: to the end of the document */
 };
 
 /* Lowest range start and highest range end over the ranges whose end is
@@ -45,28 +45,28 @@ int32_t hvk_RangeCheck(int32_t rangenum, const HvkRange* range, int32_t lowest, 
 /* One entry of a field-weight list: 8 bytes. */
 struct HvkFieldWeightEntry {
     uint16_t field;
-    int16_t weight;        /* 0..100 */
-    float norm;            /* normalised weight */
+    int16_t weight; /* 0..100 */
+    float norm;     /* normalised weight */
 };
 
 /* The field restriction and weights of one word or operator result. The
  * first five fields are the inputs (copied from the word or node); the rest
  * is built. */
 struct HvkFieldWeights {
-    uint16_t fld_number;            /* 0, a field, or the pFieldRange count */
+    uint16_t fld_number; /* 0, a field, or the pFieldRange count */
     const HvkFieldRange* fld_range;
-    const HvkFieldWeight* fld_weight;  /* entry count: weight */
-    int16_t weight;                 /* plain weight, or the pFieldWeight count;
-                                       replaced by the built default weight */
-    float factor;                   /* 1.0 */
-    HvkFieldWeightEntry* list;      /* sorted by field */
+    const HvkFieldWeight* fld_weight; /* entry count: weight */
+    int16_t weight;                   /* plain weight, or the pFieldWeight count;
+                                         replaced by the built default weight */
+    float factor;                     /* 1.0 */
+    HvkFieldWeightEntry* list;        /* sorted by field */
     int32_t count;
     int32_t default_pass;
     int16_t largest;
-    float default_w;                /* normalised default weight */
+    float default_w; /* normalised default weight */
     float weight_factor;
-    float max_operand;              /* operator results: largest (largest x factor) of the operands */
-    uint8_t cannot_match;           /* no field of its list in the part and no default weight */
+    float max_operand;    /* operator results: largest (largest x factor) of the operands */
+    uint8_t cannot_match; /* no field of its list in the part and no default weight */
 };
 
 /* An operator node as the field weights see it: operand indexes into the
@@ -98,8 +98,8 @@ void hvk_FieldWeightsNormalise(HvkFieldWeights* recs, const HvkFieldNode* nodes,
  * the nodes' largest operand values and factors, the reduction of each
  * list to the fields present (present null: all are), and the normalised
  * weights from the root back. weighted: the ranking request's flag 0x01. */
-void hvk_FieldWeightsSet(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32_t node_count,
-                         int weighted, HvkFieldPresentFn present, void* ctx, HvkStatus* status);
+void hvk_FieldWeightsSet(HvkFieldWeights* recs, const HvkFieldNode* nodes, int32_t node_count, int weighted,
+                         HvkFieldPresentFn present, void* ctx, HvkStatus* status);
 
 /* Whether the hit lies inside an occurrence of the field; later: whether
  * the field occurs after the hit in the document. */

@@ -16,15 +16,13 @@ namespace {
 
 void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
 
-bool allZero(const uint8_t* p, size_t n)
-{
+bool allZero(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (p[i]) return false;
     return true;
 }
 
-bool grow(HvkCellBuf* b, int64_t need)
-{
+bool grow(HvkCellBuf* b, int64_t need) {
     if (need <= b->cap) return true;
     if (need > INT32_MAX) return false;
     auto* c = static_cast<uint8_t*>(realloc(b->cells, static_cast<size_t>(need)));
@@ -39,8 +37,7 @@ bool grow(HvkCellBuf* b, int64_t need)
 // a word's letters as they are.
 void foldWord(uint8_t* buf, uint16_t bytes, int16_t unit) { hvk_MarkWordChars(buf, bytes, unit); }
 
-void cpDesc(const HvkWorkArea* wa, HvkCpDesc* d)
-{
+void cpDesc(const HvkWorkArea* wa, HvkCpDesc* d) {
     memset(d, 0, sizeof *d);
     hvk_CpDescDefaults(d);
     d->cp_number = wa->cparm.codepage;
@@ -56,8 +53,7 @@ struct FieldEvent {
 /* Patterns of one non-word piece or item term gap: n-gram prefixes (when
  * the piece does not start the text) and one n-gram per cell. */
 void ngrams(HvkWorkArea* wa, const uint8_t* a, int32_t k, bool atStart, int32_t docno, int32_t p,
-            HvkStatus* st)
-{
+            HvkStatus* st) {
     int32_t n = wa->key_chars > 0 ? wa->key_chars : 2;
     int32_t cs = wa->cell_size;
     uint8_t key[18];
@@ -76,8 +72,7 @@ void ngrams(HvkWorkArea* wa, const uint8_t* a, int32_t k, bool atStart, int32_t 
     }
 }
 
-void markedCell(HvkWorkArea* wa, const uint8_t* cell, int32_t docno, int32_t pos, HvkStatus* st)
-{
+void markedCell(HvkWorkArea* wa, const uint8_t* cell, int32_t docno, int32_t pos, HvkStatus* st) {
     uint8_t key[18] = {};
     key[0] = 8;
     memcpy(key + wa->cell_size, cell, static_cast<size_t>(wa->cell_size));
@@ -86,21 +81,18 @@ void markedCell(HvkWorkArea* wa, const uint8_t* cell, int32_t docno, int32_t pos
 
 }  // namespace
 
-void hvk_CellBufFree(HvkCellBuf* b)
-{
+void hvk_CellBufFree(HvkCellBuf* b) {
     free(b->cells);
     b->cells = nullptr;
     b->cap = b->len = 0;
 }
 
-void hvk_FoldCells(const HvkWorkArea* wa, uint8_t* cells, int32_t bytes)
-{
+void hvk_FoldCells(const HvkWorkArea* wa, uint8_t* cells, int32_t bytes) {
     foldWord(cells, static_cast<uint16_t>(bytes), wa->cell_size);
 }
 
-void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const HvkSpecialAlpha* sa,
-                    int32_t, HvkPosMaps* maps, HvkCellBuf* out, HvkStatus* status)
-{
+void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const HvkSpecialAlpha* sa, int32_t,
+                    HvkPosMaps* maps, HvkCellBuf* out, HvkStatus* status) {
     int cs = hvk_CharCellSize(d);
     out->len = 0;
     if (!grow(out, int64_t(len > 0 ? len : 0) * cs + 16)) {
@@ -119,7 +111,8 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
     const uint8_t* prevLast = nullptr;
     const uint8_t* p = first;
     while (p != nullptr && p < end) {
-        const uint8_t* q = static_cast<const uint8_t*>(memchr(p, d->delim_char, static_cast<size_t>(end - p)));
+        const uint8_t* q =
+            static_cast<const uint8_t*>(memchr(p, d->delim_char, static_cast<size_t>(end - p)));
         if (q == nullptr) q = end;
         const uint8_t* pf = nullptr;
         const uint8_t* pl = nullptr;
@@ -131,8 +124,8 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
                 const uint8_t* nx;
                 uint8_t s1 = shift, s2 = shift;
                 bool join = hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pl, 1, sa, &s1) ||
-                            hvk_CellsEndWithWordChar(d, prevFirst, prevLast, &nx, cells + out->len - cs, cs, 1, sa,
-                                                     &s2);
+                            hvk_CellsEndWithWordChar(d, prevFirst, prevLast, &nx, cells + out->len - cs, cs,
+                                                     1, sa, &s2);
                 if (join) {
                     memcpy(cells + out->len, blank, static_cast<size_t>(cs));
                     out->len += cs;
@@ -166,8 +159,7 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
 }
 
 void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int32_t* startpos,
-                    const HvkBoundaryInfo* beip, const HvkDocInfo* di, HvkStatus* status)
-{
+                    const HvkBoundaryInfo* beip, const HvkDocInfo* di, HvkStatus* status) {
     if (beip != nullptr) {
         if (!allZero(beip->rsv1, sizeof beip->rsv1) || !allZero(beip->rsv2, sizeof beip->rsv2)) {
             fail(status, HVK_RC_RSV_FIELD, 1705);
@@ -340,13 +332,16 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     if (d.excl_char) hvk_CpCharToCell(&d, excl, d.excl_char, sa);
     hvk_CpCharToCell(&d, stop, d.stop_char, sa);
     hvk_CpCharToCell(&d, blank, d.blank_char, sa);
-    auto same = [cs](const uint8_t* c, const uint8_t* ref) { return memcmp(c, ref, static_cast<size_t>(cs)) == 0; };
+    auto same = [cs](const uint8_t* c, const uint8_t* ref) {
+        return memcmp(c, ref, static_cast<size_t>(cs)) == 0;
+    };
     bool sentences = (wa->cparm.disable & 2) == 0;
     bool foldFirst = (wa->cparm.disable & 1) != 0;
     HvkStopNormFn folder = foldWord;
     HvkWordCellScanner scan = hvk_WordCellScanners[wa->cparm.word_rule ? 1 : 0];
-    HvkKoreanMarkRoutine kmark =
-        hvk_CpIsKoreanCapable(&d) && !(beip && beip->unit_marks_given == 1) ? hvk_CpKoreanMarkRoutine(&d) : nullptr;
+    HvkKoreanMarkRoutine kmark = hvk_CpIsKoreanCapable(&d) && !(beip && beip->unit_marks_given == 1)
+                                     ? hvk_CpKoreanMarkRoutine(&d)
+                                     : nullptr;
 
     int32_t p = static_cast<int32_t>(firstPos);
     size_t di_ = 0, fi = 0;
@@ -367,7 +362,8 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         }
         if (isWord) {
             if (foldFirst) folder(a, static_cast<uint16_t>(k * cs), static_cast<int16_t>(cs));
-            int32_t r = wa->stop_lists ? hvk_StopWordCheck(wa, 0, a, static_cast<uint32_t>(k), foldFirst ? nullptr : folder, status)
+            int32_t r = wa->stop_lists ? hvk_StopWordCheck(wa, 0, a, static_cast<uint32_t>(k),
+                                                           foldFirst ? nullptr : folder, status)
                                        : 1;
             if (r == 0) break;
             if (r == 1)
@@ -426,8 +422,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
 }
 
 void hvk_ItemKeyChar(int16_t itemno, const uint8_t* text, int32_t len, const HvkCpDesc* d, uint8_t* buf,
-                     int32_t bufsize, int32_t* keylen, int32_t docno, HvkStatus* status)
-{
+                     int32_t bufsize, int32_t* keylen, int32_t docno, HvkStatus* status) {
     int cs = hvk_CharCellSize(d);
     *keylen = 0;
     const uint8_t* first = nullptr;
@@ -453,8 +448,7 @@ void hvk_ItemKeyChar(int16_t itemno, const uint8_t* text, int32_t len, const Hvk
 }
 
 void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItemValue* items,
-                    const HvkDocInfo* di, HvkStatus* status)
-{
+                    const HvkDocInfo* di, HvkStatus* status) {
     if (di == nullptr || !allZero(di->rsv, sizeof di->rsv)) {
         fail(status, HVK_RC_RSV_FIELD, 1753);
         return;
@@ -559,10 +553,11 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
     for (size_t t = 0; t < table.size() && status->retcode == 0; ++t) {
         const HvkItemValue& it = items[table[t].index];
         int32_t klen = 0;
-        hvk_ItemKeyChar(it.item_number, reinterpret_cast<const uint8_t*>(it.char_ptr), it.char_len, &d, key.data(),
-                        static_cast<int32_t>(key.size()), &klen, docno, status);
+        hvk_ItemKeyChar(it.item_number, reinterpret_cast<const uint8_t*>(it.char_ptr), it.char_len, &d,
+                        key.data(), static_cast<int32_t>(key.size()), &klen, docno, status);
         if (status->retcode) break;
-        int32_t pos = table[t].occ * HVK_ITEM_OCC_STRIDE + it.item_number * HVK_ITEM_SLOT - (HVK_ITEM_SLOT - 1);
+        int32_t pos =
+            table[t].occ * HVK_ITEM_OCC_STRIDE + it.item_number * HVK_ITEM_SLOT - (HVK_ITEM_SLOT - 1);
         uint8_t* kc = key.data();
         uint8_t* kend = kc + klen;
         uint8_t* cur = kc;

@@ -13,15 +13,13 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode != 0) return;
     st->retcode = rc;
     st->errcode = ec;
 }
 
-bool emptyChar(const uint8_t* m, int32_t w)
-{
+bool emptyChar(const uint8_t* m, int32_t w) {
     for (int32_t i = 0; i < w; ++i)
         if (m[i] != 0) return false;
     return true;
@@ -34,8 +32,7 @@ struct Seg {
     char masked;
 };
 
-void stateRelease(HvkWordResult* w, HvkStatus* status)
-{
+void stateRelease(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s != nullptr) {
         for (int32_t i = 0; i < s->kept_count; ++i) s->all[s->kept_index[i]] = s->kept[i];
@@ -52,8 +49,7 @@ void stateRelease(HvkWordResult* w, HvkStatus* status)
 int32_t readerChars(const HvkKeySetCursor* c) { return c->readers[c->current].keyLength; }
 
 void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P,
-               HvkStatus* status)
-{
+               HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s == nullptr || D == HVK_DOC_END) {
         stateRelease(w, status);
@@ -136,8 +132,8 @@ void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_
 }  // namespace
 
 void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* main, int32_t lead,
-                       int32_t trail, int filter, const HvkExactWord* accept, HvkStatus* status, int estimate)
-{
+                       int32_t trail, int filter, const HvkExactWord* accept, HvkStatus* status,
+                       int estimate) {
     HvkKeySetCursor* c = &piece->cur;
     const int32_t count = entries->in_memory;
     if (count <= 0) return;
@@ -188,10 +184,7 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* 
     if (c->kept > 0 && !estimate) hvk_KeySetOpen(c, main, nullptr, status);
 }
 
-void hvk_ExactMixStateFree(HvkWordResult* w, HvkStatus* status)
-{
-    stateRelease(w, status);
-}
+void hvk_ExactMixStateFree(HvkWordResult* w, HvkStatus* status) { stateRelease(w, status); }
 
 void hvk_PieceClose(HvkWordPiece* piece, HvkStatus* status) {
     if (piece->kind == 'Y')
@@ -209,8 +202,7 @@ void hvk_PiecesClose(HvkWordPiece* pieces, int32_t count, HvkStatus* status) {
 }
 
 void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,
-                  HvkResultOut* ctx, HvkStatus* status, int estimate)
-{
+                  HvkResultOut* ctx, HvkStatus* status, int estimate) {
     hvk_EndOfHits(w);
     const int32_t cw = main->info.cellSize;
     const int32_t K = main->info.keyChars;
@@ -375,7 +367,8 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         const HvkExactWord* accept = nullptr;
         bool filter = true;
         if (p.masked == 'Y') {
-            hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark, status);
+            hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark,
+                                status);
             if (tmp.stop == 'Y') ctx->stop = 'Y';
             filter = false;
         } else if (!estimate && word->stem_len != nullptr && p.len / cw >= 3) {
@@ -465,6 +458,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     w->part = main;
     w->arg2 = xpart;
     if (!estimate)
-        for (int32_t i = 0; i < k && status->retcode == 0; ++i) hvk_KeySetFirstPos(&kept[i].cur, 1, main, status);
+        for (int32_t i = 0; i < k && status->retcode == 0; ++i)
+            hvk_KeySetFirstPos(&kept[i].cur, 1, main, status);
     if (status->retcode != 0) stateRelease(w, status);
 }

@@ -17,19 +17,19 @@
 
 /* What exact matching reads of a compiled word. */
 struct HvkExactWord {
-    const uint8_t* text;          /* cells */
-    int32_t len;                  /* bytes */
-    int16_t width;                /* bytes per character */
-    uint8_t start_option;         /* 'S': the word stands at the start of a text */
-    uint8_t mask_any[6];          /* any run of characters; all zero: none */
-    uint8_t mask_one[6];          /* exactly one character */
-    int32_t lead;                 /* leading mask allowance */
-    int32_t trail;                /* trailing mask allowance */
+    const uint8_t* text;  /* cells */
+    int32_t len;          /* bytes */
+    int16_t width;        /* bytes per character */
+    uint8_t start_option; /* 'S': the word stands at the start of a text */
+    uint8_t mask_any[6];  /* any run of characters; all zero: none */
+    uint8_t mask_one[6];  /* exactly one character */
+    int32_t lead;         /* leading mask allowance */
+    int32_t trail;        /* trailing mask allowance */
     HvkWordCellScanner segmenter;
-    int (*start_test)(const uint8_t* text);  /* 'N': cannot stand at a start */
+    int (*start_test)(const uint8_t* text); /* 'N': cannot stand at a start */
     HvkCellSetMarkFn set_mark;
     HvkCellTestMarkFn test_mark;
-    const HvkCharAlt* alts;       /* per character, or null */
+    const HvkCharAlt* alts; /* per character, or null */
     /* Stemming: the stem length in bytes of a text, and whether a key text
      * (with the key-form flag) matches the stem. Null: no stemmer. */
     int32_t (*stem_len)(void* ctx, const uint8_t* text, int32_t len);

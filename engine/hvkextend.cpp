@@ -17,8 +17,7 @@ namespace {
 bool failed(const HvkStatus* st) { return st->retcode != 0; }
 constexpr int32_t kCursorEnd = 0x7fffffff;
 
-void cursorsEnd(HvkExistingDocs* rec, HvkStatus* st)
-{
+void cursorsEnd(HvkExistingDocs* rec, HvkStatus* st) {
     for (HvkExistingPart& p : rec->parts) {
         if (p.part == nullptr) continue;
         HvkStatus s{};
@@ -34,14 +33,13 @@ void cursorsEnd(HvkExistingDocs* rec, HvkStatus* st)
 }  // namespace
 
 void hvk_ExistingDocsLoad(HvkExistingDocs** rec, const char* idxname, const char* idxdir, const char* letters,
-                          const char* partName, HvkIndexInfo* cparm, HvkStatus* gsp)
-{
+                          const char* partName, HvkIndexInfo* cparm, HvkStatus* gsp) {
     *rec = nullptr;
     const bool full = memcmp(letters, "KPLQ", 4) == 0;
     HvkOpenIndex* oi = nullptr;
     hvk_IndexOpenForSearch(&oi, idxname, idxdir, full ? letters : "KPLQ", full ? "MRNS" : letters,
-                           full ? partName : "Full", full ? "Item" : partName, nullptr, full ? cparm : nullptr,
-                           full ? nullptr : cparm, full ? 1 : 2, gsp, 0);
+                           full ? partName : "Full", full ? "Item" : partName, nullptr,
+                           full ? cparm : nullptr, full ? nullptr : cparm, full ? 1 : 2, gsp, 0);
     auto* r = failed(gsp) ? nullptr : static_cast<HvkExistingDocs*>(calloc(1, sizeof(HvkExistingDocs)));
     if (!failed(gsp) && r == nullptr) hvk_StatusSet(gsp, HVK_RC_MEMORY, 2225, nullptr, nullptr, 0);
     if (r != nullptr) {
@@ -58,7 +56,8 @@ void hvk_ExistingDocsLoad(HvkExistingDocs** rec, const char* idxname, const char
             e.part = &kind.docs[p];
             const HvkBasicInfo& b = e.part->info;
             // Under block grouping the boundary list holds the documents.
-            const HvkKeyRec& list = b.specialKeys[b.groupSize > 0 ? HVK_SPECIAL_BOUNDARY : HVK_SPECIAL_ALL_DOCS];
+            const HvkKeyRec& list =
+                b.specialKeys[b.groupSize > 0 ? HVK_SPECIAL_BOUNDARY : HVK_SPECIAL_ALL_DOCS];
             hvk_ListReaderInit(&e.cursor, &list, 0);
             CHvkDelList* del = e.part->desc.delList;
             if (del == nullptr) del = e.ownList = hvk_DelListOpen(&e.part->desc, 0, gsp);
@@ -79,8 +78,7 @@ void hvk_ExistingDocsLoad(HvkExistingDocs** rec, const char* idxname, const char
     hvk_IndexFreeForSearch(&oi, &s);
 }
 
-void hvk_ExistingDocsFree(HvkExistingDocs* rec, HvkStatus* gsp)
-{
+void hvk_ExistingDocsFree(HvkExistingDocs* rec, HvkStatus* gsp) {
     if (rec == nullptr) return;
     HvkStatus s{};
     cursorsEnd(rec, &s);
@@ -95,8 +93,7 @@ void hvk_ExistingDocsFree(HvkExistingDocs* rec, HvkStatus* gsp)
     hvk_StatusKeepFirst(gsp, &s);
 }
 
-int32_t hvk_DocnoIsUsed(HvkExistingDocs** rec, int32_t docno, HvkStatus* gsp)
-{
+int32_t hvk_DocnoIsUsed(HvkExistingDocs** rec, int32_t docno, HvkStatus* gsp) {
     if (rec == nullptr || *rec == nullptr) return 0;
     for (HvkExistingPart& p : (*rec)->parts) {
         if (p.part == nullptr) continue;
@@ -113,7 +110,8 @@ int32_t hvk_DocnoIsUsed(HvkExistingDocs** rec, int32_t docno, HvkStatus* gsp)
             ++p.deleted;
             --p.deletedLeft;
         }
-        if (p.cursor.docEnd != 'Y' && p.cursor.doc == docno && (p.deletedLeft == 0 || *p.deleted != (uint32_t)docno))
+        if (p.cursor.docEnd != 'Y' && p.cursor.doc == docno &&
+            (p.deletedLeft == 0 || *p.deleted != (uint32_t)docno))
             return 1;
     }
     return 0;

@@ -21,16 +21,16 @@ class CHvkDelList;
 #define HVK_DOC_REPLACED 2
 
 struct HvkExistingPart {
-    HvkOpenPart* part;           /* null when the part is absent */
-    HvkListReader cursor;        /* over the part's document list */
-    const uint32_t* deleted;     /* ascending */
-    uint32_t deletedLeft;        /* entries not yet passed */
-    CHvkDelList* ownList;        /* a list loaded here, when the open kept none */
+    HvkOpenPart* part;       /* null when the part is absent */
+    HvkListReader cursor;    /* over the part's document list */
+    const uint32_t* deleted; /* ascending */
+    uint32_t deletedLeft;    /* entries not yet passed */
+    CHvkDelList* ownList;    /* a list loaded here, when the open kept none */
 };
 
 struct HvkExistingDocs {
     HvkOpenIndex* index;
-    HvkExistingPart parts[2];    /* main, supplementary */
+    HvkExistingPart parts[2]; /* main, supplementary */
     char indexName[2075];
     char indexDir[2075];
     char letters[4];

@@ -1,7 +1,6 @@
 #include "hvkframe.h"
 
-void HvkFrame::endStatus(const char* loc) const
-{
+void HvkFrame::endStatus(const char* loc) const {
     if (!traced() || m_gsp == nullptr) return;
     const HvkStatus* g = m_gsp;
     auto raw = [&](const char* label, const void* p, uint32_t n) {

@@ -9,8 +9,7 @@
 #include "hvkstatus.h"
 
 void hvk_FreqSetup(HvkFreqReader* fr, const HvkWordResult* words, int32_t count, HvkOpenPart* part0,
-                   HvkStatus* status)
-{
+                   HvkStatus* status) {
     memset(fr, 0, sizeof *fr);
     hvk_ListReaderInit(&fr->lengths, &part0->info.specialKeys[HVK_DOCLEN_KEY], 0);
     fr->buf = static_cast<uint8_t*>(calloc(static_cast<size_t>(count > 0 ? count : 1), 12));
@@ -34,8 +33,8 @@ void hvk_FreqSetup(HvkFreqReader* fr, const HvkWordResult* words, int32_t count,
     }
 }
 
-int32_t hvk_DocLengthGet(HvkFreqReader* fr, const HvkPostCursor* cursor, HvkOpenPart* part0, HvkStatus* status)
-{
+int32_t hvk_DocLengthGet(HvkFreqReader* fr, const HvkPostCursor* cursor, HvkOpenPart* part0,
+                         HvkStatus* status) {
     // Parts of this engine carry no boundary list: the reported document is
     // the posting document.
     HvkListReader* r = &fr->lengths;
@@ -52,8 +51,7 @@ int32_t hvk_DocLengthGet(HvkFreqReader* fr, const HvkPostCursor* cursor, HvkOpen
 }
 
 void hvk_FreqWrite(HvkFreqReader* fr, const HvkWordResult* words, int32_t count, HvkOpenPart* part0,
-                   const HvkPostCursor* cursor, HvkBufFile* file, HvkStatus* status)
-{
+                   const HvkPostCursor* cursor, HvkBufFile* file, HvkStatus* status) {
     (void)count;
     int32_t n = 0;
     for (int32_t k = 0; k < fr->counted; ++k) {
@@ -83,8 +81,7 @@ void hvk_FreqWrite(HvkFreqReader* fr, const HvkWordResult* words, int32_t count,
     }
 }
 
-void hvk_FreqReaderRelease(HvkFreqReader* fr)
-{
+void hvk_FreqReaderRelease(HvkFreqReader* fr) {
     HvkStatus scratch{};
     hvk_ListReaderClose(&fr->lengths, &scratch);
     free(fr->buf);

@@ -18,8 +18,8 @@
 #define HVK_DOCLEN_KEY 38
 
 struct HvkFreqReader {
-    HvkListReader lengths;  /* the document-length list of sub-part 0 */
-    uint8_t* buf;           /* 8 bytes of pair, then 4 of order, per word */
+    HvkListReader lengths; /* the document-length list of sub-part 0 */
+    uint8_t* buf;          /* 8 bytes of pair, then 4 of order, per word */
     int32_t counted;
     int32_t* order;
 };
@@ -28,7 +28,8 @@ void hvk_FreqSetup(HvkFreqReader* fr, const HvkWordResult* words, int32_t count,
                    HvkStatus* status);
 void hvk_FreqWrite(HvkFreqReader* fr, const HvkWordResult* words, int32_t count, HvkOpenPart* part0,
                    const HvkPostCursor* cursor, HvkBufFile* file, HvkStatus* status);
-int32_t hvk_DocLengthGet(HvkFreqReader* fr, const HvkPostCursor* cursor, HvkOpenPart* part0, HvkStatus* status);
+int32_t hvk_DocLengthGet(HvkFreqReader* fr, const HvkPostCursor* cursor, HvkOpenPart* part0,
+                         HvkStatus* status);
 void hvk_FreqReaderRelease(HvkFreqReader* fr);
 
 #endif

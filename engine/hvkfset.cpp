@@ -94,7 +94,8 @@ void hvk_DelListsRemove(HvkIndexDesc* first, HvkIndexDesc* second, HvkStatus* st
 
 void hvk_PartLeftoversRemove(HvkIndexDesc* const live[4], HvkIndexDesc* const fresh[4], HvkStatus* status) {
     HvkIndexDesc old[4];
-    for (int i = 0; i < 4; ++i) old[i] = hvk_IndexDescAside(live[i], i % 2 == 0 ? HVK_GEN_OLD_MAIN : HVK_GEN_OLD_SUPP);
+    for (int i = 0; i < 4; ++i)
+        old[i] = hvk_IndexDescAside(live[i], i % 2 == 0 ? HVK_GEN_OLD_MAIN : HVK_GEN_OLD_SUPP);
     for (HvkIndexDesc& o : old)
         if (hvk_PartRemoveFiles(&o, status) != 0 || status->retcode != 0) return;
     if (fresh != nullptr)

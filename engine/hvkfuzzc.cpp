@@ -7,29 +7,27 @@
 #include <vector>
 
 #include "hvkkeyf.h"
-#include "hvkweval.h"
 #include "hvkpcur.h"
 #include "hvkplrd.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
+#include "hvkweval.h"
 
 namespace {
 
-constexpr int32_t kPerChar = 4;      // points per matched character
-constexpr int32_t kPerSkipped = 2;   // per extra entry character
-constexpr int32_t kMaxSkipped = 2;   // entry characters a path may skip
+constexpr int32_t kPerChar = 4;     // points per matched character
+constexpr int32_t kPerSkipped = 2;  // per extra entry character
+constexpr int32_t kMaxSkipped = 2;  // entry characters a path may skip
 constexpr int32_t kGrow = 128;
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode != 0) return;
     st->retcode = rc;
     st->errcode = ec;
 }
 
 template <typename T>
-bool grow(T** arr, int32_t* cap, int32_t need)
-{
+bool grow(T** arr, int32_t* cap, int32_t need) {
     if (need <= *cap) return true;
     int32_t nc = *cap + kGrow;
     if (nc < need) nc = need;
@@ -40,14 +38,12 @@ bool grow(T** arr, int32_t* cap, int32_t need)
     return true;
 }
 
-bool nodeLess(const HvkFuzzyNode& a, const HvkFuzzyNode& b)
-{
+bool nodeLess(const HvkFuzzyNode& a, const HvkFuzzyNode& b) {
     return a.pos != b.pos ? a.pos < b.pos : a.group < b.group;
 }
 
 // Insertion sort: the nodes of one entry are few and nearly in order.
-void sortNodes(HvkFuzzyNode* n, int32_t count)
-{
+void sortNodes(HvkFuzzyNode* n, int32_t count) {
     for (int32_t i = 1; i < count; ++i) {
         HvkFuzzyNode v = n[i];
         int32_t j = i;
@@ -59,9 +55,8 @@ void sortNodes(HvkFuzzyNode* n, int32_t count)
     }
 }
 
-int32_t addEdge(HvkFuzzyLattice* lat, int32_t from, int32_t to, int32_t score, int32_t penalty,
-                int32_t* last, HvkStatus* st)
-{
+int32_t addEdge(HvkFuzzyLattice* lat, int32_t from, int32_t to, int32_t score, int32_t penalty, int32_t* last,
+                HvkStatus* st) {
     if (!grow(&lat->edges, &lat->cedges, lat->nedges + 1)) {
         fail(st, HVK_RC_MEMORY, 552);
         return -1;
@@ -76,25 +71,22 @@ int32_t addEdge(HvkFuzzyLattice* lat, int32_t from, int32_t to, int32_t score, i
     return e;
 }
 
-
 }  // namespace
 
 void hvk_FuzzyLatticeInit(HvkFuzzyLattice* lat) { memset(lat, 0, sizeof *lat); }
 
-void hvk_FuzzyLatticeFree(HvkFuzzyLattice* lat)
-{
+void hvk_FuzzyLatticeFree(HvkFuzzyLattice* lat) {
     free(lat->nodes);
     free(lat->edges);
     free(lat->stack);
     memset(lat, 0, sizeof *lat);
 }
 
-int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t errcode,
-                         HvkStatus* status)
-{
+int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t errcode, HvkStatus* status) {
     if (list->count >= list->capacity) {
         int32_t nc = list->capacity + 1024;
-        auto* p = static_cast<HvkFuzzyCand*>(realloc(list->cand, sizeof(HvkFuzzyCand) * static_cast<size_t>(nc)));
+        auto* p =
+            static_cast<HvkFuzzyCand*>(realloc(list->cand, sizeof(HvkFuzzyCand) * static_cast<size_t>(nc)));
         if (p == nullptr) {
             fail(status, HVK_RC_MEMORY, errcode);
             return HVK_RC_MEMORY;
@@ -106,14 +98,12 @@ int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t 
     return 0;
 }
 
-void hvk_FuzzyCandListFree(HvkFuzzyCandList* list)
-{
+void hvk_FuzzyCandListFree(HvkFuzzyCandList* list) {
     free(list->cand);
     memset(list, 0, sizeof *list);
 }
 
-int32_t hvk_FuzzySegmentThreshold(int32_t p, int32_t s, int32_t l)
-{
+int32_t hvk_FuzzySegmentThreshold(int32_t p, int32_t s, int32_t l) {
     int32_t low = p < 50 ? p : 50;
     if (s <= 0) return low;
     int32_t t = (100 * s - 100 * l + p * l) / s;
@@ -123,8 +113,7 @@ int32_t hvk_FuzzySegmentThreshold(int32_t p, int32_t s, int32_t l)
 void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* g, int32_t ngroups, int32_t key_len,
                          HvkFuzzySwapFn swap, void* swap_ctx, int32_t entry, int32_t end_pos,
                          const HvkFuzzyLimits* lim, HvkFuzzyLattice* lat, HvkFuzzyCandList* list,
-                         HvkStatus* status)
-{
+                         HvkStatus* status) {
     if (ngroups <= 0) return;
     const int32_t h = g[0].start;
     const int32_t m = g[ngroups - 1].end;
@@ -291,8 +280,7 @@ void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* g, int32_t ngro
     }
 }
 
-void hvk_FuzzyCandSortByEntry(HvkFuzzyCand* c, int32_t n)
-{
+void hvk_FuzzyCandSortByEntry(HvkFuzzyCand* c, int32_t n) {
     hvk_QuickSort(c, n, [](const HvkFuzzyCand& a, const HvkFuzzyCand& b) {
         if (a.entry != b.entry) return a.entry < b.entry;
         if (a.span_start != b.span_start) return a.span_start < b.span_start;
@@ -300,8 +288,7 @@ void hvk_FuzzyCandSortByEntry(HvkFuzzyCand* c, int32_t n)
     });
 }
 
-void hvk_FuzzyCandSortBySpan(HvkFuzzyCand* c, int32_t n)
-{
+void hvk_FuzzyCandSortBySpan(HvkFuzzyCand* c, int32_t n) {
     hvk_QuickSort(c, n, [](const HvkFuzzyCand& a, const HvkFuzzyCand& b) {
         if (a.span_start != b.span_start) return a.span_start < b.span_start;
         if (a.span_end != b.span_end) return a.span_end < b.span_end;
@@ -311,8 +298,7 @@ void hvk_FuzzyCandSortBySpan(HvkFuzzyCand* c, int32_t n)
     });
 }
 
-int32_t hvk_FuzzyCandDropCovered(HvkFuzzyCand* c, int32_t n)
-{
+int32_t hvk_FuzzyCandDropCovered(HvkFuzzyCand* c, int32_t n) {
     hvk_FuzzyCandSortByEntry(c, n);
     for (int32_t i = 0; i < n;) {
         int32_t j = i;
@@ -343,8 +329,7 @@ struct LoopReader {
     int32_t posDoc = -1;
 };
 
-bool openReader(LoopReader* lr, const uint8_t* text, int32_t bytes, HvkOpenPart* xpart, HvkStatus* status)
-{
+bool openReader(LoopReader* lr, const uint8_t* text, int32_t bytes, HvkOpenPart* xpart, HvkStatus* status) {
     uint8_t key[6] = {};
     memcpy(key, text, static_cast<size_t>(bytes > 6 ? 6 : bytes));
     HvkKeyRec rec = {};
@@ -358,8 +343,7 @@ bool openReader(LoopReader* lr, const uint8_t* text, int32_t bytes, HvkOpenPart*
     return true;
 }
 
-void gather(LoopReader* lr, int32_t entry, HvkOpenPart* xpart, HvkStatus* status)
-{
+void gather(LoopReader* lr, int32_t entry, HvkOpenPart* xpart, HvkStatus* status) {
     if (lr->posDoc == entry) return;
     lr->pos.clear();
     lr->posDoc = entry;
@@ -385,8 +369,7 @@ struct SwapCtx {
     HvkStatus* status;
 };
 
-int swapTest(void* ctx, int32_t startChar, int32_t pos)
-{
+int swapTest(void* ctx, int32_t startChar, int32_t pos) {
     auto* c = static_cast<SwapCtx*>(ctx);
     if (startChar < 0 || startChar >= static_cast<int32_t>(c->swapAt->size())) return 0;
     int32_t k = (*c->swapAt)[static_cast<size_t>(startChar)];
@@ -401,8 +384,7 @@ int swapTest(void* ctx, int32_t startChar, int32_t pos)
 }  // namespace
 
 void hvk_FuzzyLoopX(int32_t threshold, const HvkFuzzyGroupKey* groups, int32_t ngroups, HvkOpenPart* xpart,
-                    const HvkFuzzyLimits* limits, HvkFuzzyCandList* list, HvkStatus* status)
-{
+                    const HvkFuzzyLimits* limits, HvkFuzzyCandList* list, HvkStatus* status) {
     if (ngroups <= 0) return;
     const int32_t w = xpart->info.cellSize;
     const int32_t K = xpart->info.keyChars;
@@ -515,8 +497,8 @@ void hvk_FuzzyLoopX(int32_t threshold, const HvkFuzzyGroupKey* groups, int32_t n
         }
         int32_t endPos = endReader.r.pos;
         SwapCtx sc{&swaps, &swapAt, cand, xpart, status};
-        hvk_FuzzyEntryScore(threshold, view.data(), ngroups, K, &swapTest, &sc, cand, endPos, limits, &lat, list,
-                            status);
+        hvk_FuzzyEntryScore(threshold, view.data(), ngroups, K, &swapTest, &sc, cand, endPos, limits, &lat,
+                            list, status);
         T = cand + 1;
     }
 
@@ -529,8 +511,7 @@ void hvk_FuzzyLoopX(int32_t threshold, const HvkFuzzyGroupKey* groups, int32_t n
 }
 
 void hvk_FuzzyShortLookup(const uint8_t* text, int32_t len, HvkOpenPart* xpart, HvkFuzzyCandList* list,
-                          const HvkFuzzyCand* tmpl, HvkCellSetMarkFn set_mark, HvkStatus* status)
-{
+                          const HvkFuzzyCand* tmpl, HvkCellSetMarkFn set_mark, HvkStatus* status) {
     const int32_t w = xpart->info.cellSize;
     if (w < 1 || len < 0 || len > 768) return;
     std::vector<uint8_t> key(static_cast<size_t>(len + 2 * w));

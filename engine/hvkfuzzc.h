@@ -17,10 +17,10 @@
 /* One X-index character group of the segment, with its positions in the
  * entry being scored (none when the group is not in the entry). */
 struct HvkFuzzyGroup {
-    int16_t start;        /* first word character covered */
-    int16_t end;          /* character after the last one */
-    int16_t len;          /* characters in the group */
-    const int32_t* pos;   /* ascending positions in the entry (start marker at 1) */
+    int16_t start;      /* first word character covered */
+    int16_t end;        /* character after the last one */
+    int16_t len;        /* characters in the group */
+    const int32_t* pos; /* ascending positions in the entry (start marker at 1) */
     int32_t npos;
 };
 
@@ -34,8 +34,8 @@ struct HvkFuzzyLimits {
 
 /* 56 bytes. */
 struct HvkFuzzyCand {
-    char dropped;         /* 'Y' when covered by a better candidate of the entry */
-    uint8_t kind;         /* 0 full start, reaches threshold; 1 below it; 2 inner start */
+    char dropped; /* 'Y' when covered by a better candidate of the entry */
+    uint8_t kind; /* 0 full start, reaches threshold; 1 below it; 2 inner start */
     uint8_t pad[2];
     int32_t entry;
     int16_t before;
@@ -43,17 +43,17 @@ struct HvkFuzzyCand {
     int16_t span_start;
     int16_t span_end;
     int16_t after;
-    int16_t score;        /* similarity times segment length */
+    int16_t score; /* similarity times segment length */
     int16_t word_len;
     uint8_t pad2[2];
     int32_t anchor;
-    uint8_t keyrec[28];   /* main sub-part key record of the entry, filled later */
+    uint8_t keyrec[28]; /* main sub-part key record of the entry, filled later */
 };
 static_assert(sizeof(HvkFuzzyCand) == 56, "HvkFuzzyCand is 56 bytes");
 
 struct HvkFuzzyCandList {
     int32_t count;
-    int32_t capacity;     /* grows by 1024 */
+    int32_t capacity; /* grows by 1024 */
     HvkFuzzyCand* cand;
 };
 
@@ -61,18 +61,18 @@ struct HvkFuzzyCandList {
 struct HvkFuzzyNode {
     int32_t group;
     int32_t pos;
-    int32_t start;        /* 1: a start node */
-    int32_t skip;         /* word characters skipped before this group */
+    int32_t start; /* 1: a start node */
+    int32_t skip;  /* word characters skipped before this group */
     int32_t first_edge;
     int32_t pad;
 };
 struct HvkFuzzyEdge {
     int32_t from;
-    int32_t to;           /* -1: no successor */
+    int32_t to; /* -1: no successor */
     int32_t score;
     int32_t penalty;
     int32_t start;
-    int32_t next;         /* next edge of the same node, -1 none */
+    int32_t next; /* next edge of the same node, -1 none */
     int32_t alive;
     int32_t pad;
 };
@@ -98,10 +98,10 @@ typedef int (*HvkFuzzySwapFn)(void* ctx, int32_t start_char, int32_t pos);
  * key_len is the X-index key length in characters; end_pos is the entry's
  * end position (the end marker's position). Appends candidates (11/175
  * when the list cannot grow; lattice arrays 11/551..555). */
-void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* groups, int32_t ngroups,
-                         int32_t key_len, HvkFuzzySwapFn swap, void* swap_ctx, int32_t entry,
-                         int32_t end_pos, const HvkFuzzyLimits* limits, HvkFuzzyLattice* lat,
-                         HvkFuzzyCandList* list, HvkStatus* status);
+void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* groups, int32_t ngroups, int32_t key_len,
+                         HvkFuzzySwapFn swap, void* swap_ctx, int32_t entry, int32_t end_pos,
+                         const HvkFuzzyLimits* limits, HvkFuzzyLattice* lat, HvkFuzzyCandList* list,
+                         HvkStatus* status);
 
 /* One full-length X-index group of a segment: its text in the X-index's
  * cells and its span in the word. */
@@ -127,8 +127,7 @@ void hvk_FuzzyShortLookup(const uint8_t* text, int32_t len, HvkOpenPart* xpart, 
                           const HvkFuzzyCand* tmpl, HvkCellSetMarkFn set_mark, HvkStatus* status);
 
 /* Appends one candidate; 0, or 11/errcode. */
-int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t errcode,
-                         HvkStatus* status);
+int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t errcode, HvkStatus* status);
 void hvk_FuzzyCandListFree(HvkFuzzyCandList* list);
 
 /* Threshold of a segment of s characters in a word of l characters with

@@ -6,8 +6,7 @@
 
 namespace {
 
-int32_t weightsFrom(const HvkFuzzyLink* l, int32_t from)
-{
+int32_t weightsFrom(const HvkFuzzyLink* l, int32_t from) {
     if (l->weights == nullptr) {
         // Without per-character weights every character weighs 100.
         int32_t n = l->key_len - (from > 0 ? from : 0);
@@ -21,8 +20,7 @@ int32_t weightsFrom(const HvkFuzzyLink* l, int32_t from)
 }  // namespace
 
 int hvk_FuzzyLinkAdd(const HvkFuzzyLink* prev, const HvkFuzzyLink* next, int32_t g, int32_t* cost,
-                     int32_t* coverage, int* bound)
-{
+                     int32_t* coverage, int* bound) {
     const int32_t d = next->pos - prev->pos;
     const int32_t k1 = prev->key_len;
     int32_t addCost = 0;
@@ -59,16 +57,14 @@ int hvk_FuzzyLinkAdd(const HvkFuzzyLink* prev, const HvkFuzzyLink* next, int32_t
     return 0;
 }
 
-int32_t hvk_FuzzyChainSimilarity(int32_t cost, int32_t coverage, int32_t l)
-{
+int32_t hvk_FuzzyChainSimilarity(int32_t cost, int32_t coverage, int32_t l) {
     if (l <= 0) return 0;
     int64_t num = -100LL * cost + static_cast<int64_t>(HVK_FZ_COVERAGE_WEIGHT) * 100 * coverage;
     return static_cast<int32_t>(num / (static_cast<int64_t>(l) * 5400));
 }
 
 int hvk_FuzzyCoverageEnough(const int32_t* span_start, const int32_t* span_end, int32_t count, int32_t l,
-                            int32_t p, int32_t stop_coverage, int32_t* coverage)
-{
+                            int32_t p, int32_t stop_coverage, int32_t* coverage) {
     std::vector<uint8_t> covered(l > 0 ? static_cast<size_t>(l) : 0, 0);
     for (int32_t i = 0; i < count; ++i)
         for (int32_t c = span_start[i] < 0 ? 0 : span_start[i]; c < span_end[i] && c < l; ++c) covered[c] = 1;

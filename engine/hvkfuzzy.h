@@ -10,21 +10,21 @@
 
 #include <stdint.h>
 
-#define HVK_FZ_GAP_GROUP 3         /* largest gap after a group of the first kind */
-#define HVK_FZ_GAP_WORDCLASS 9     /* largest gap between word-class pieces */
-#define HVK_FZ_COST_GROUP 18       /* per gap character after a group */
-#define HVK_FZ_COST_WORDCLASS 6    /* per gap character between word-class pieces */
-#define HVK_FZ_COST_OVERLAP 9      /* per unexpected overlap character */
+#define HVK_FZ_GAP_GROUP 3      /* largest gap after a group of the first kind */
+#define HVK_FZ_GAP_WORDCLASS 9  /* largest gap between word-class pieces */
+#define HVK_FZ_COST_GROUP 18    /* per gap character after a group */
+#define HVK_FZ_COST_WORDCLASS 6 /* per gap character between word-class pieces */
+#define HVK_FZ_COST_OVERLAP 9   /* per unexpected overlap character */
 #define HVK_FZ_COVERAGE_WEIGHT 54
 
 /* One piece's current reader in a chain. */
 struct HvkFuzzyLink {
-    int32_t pos;          /* position in the document */
-    int32_t start;        /* first word character of the piece */
-    int32_t key_len;      /* key length of the current reader, in characters */
-    int32_t before;       /* vocabulary characters before the match (word-class) */
-    int32_t after;        /* vocabulary characters after it (word-class) */
-    int32_t mark;         /* the reader's mark: sum of its character weights */
+    int32_t pos;            /* position in the document */
+    int32_t start;          /* first word character of the piece */
+    int32_t key_len;        /* key length of the current reader, in characters */
+    int32_t before;         /* vocabulary characters before the match (word-class) */
+    int32_t after;          /* vocabulary characters after it (word-class) */
+    int32_t mark;           /* the reader's mark: sum of its character weights */
     const int32_t* weights; /* per-character weights (first kind), or null */
     uint8_t word_class;
 };

@@ -8,8 +8,7 @@ namespace {
 
 // The life calls are the frame alone: the engine keeps no process or thread
 // state, so any order and any number of calls succeed.
-void lifeCall(const char* start, const char* end, HvkStatus* gsp)
-{
+void lifeCall(const char* start, const char* end, HvkStatus* gsp) {
     HvkFrame f(start, end, gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "gsp", gsp);
@@ -21,22 +20,10 @@ void lifeCall(const char* start, const char* end, HvkStatus* gsp)
 
 }  // namespace
 
-HVK_CAPI void HVKinit(HvkStatus* gsp)
-{
-    lifeCall("HVKinit start", "HVKinit end", gsp);
-}
+HVK_CAPI void HVKinit(HvkStatus* gsp) { lifeCall("HVKinit start", "HVKinit end", gsp); }
 
-HVK_CAPI void HVKterm(HvkStatus* gsp)
-{
-    lifeCall("HVKterm start", "HVKterm end", gsp);
-}
+HVK_CAPI void HVKterm(HvkStatus* gsp) { lifeCall("HVKterm start", "HVKterm end", gsp); }
 
-HVK_CAPI void HVKinitThread(HvkStatus* gsp)
-{
-    lifeCall("HVKinitThread start", "HVKinitThread end", gsp);
-}
+HVK_CAPI void HVKinitThread(HvkStatus* gsp) { lifeCall("HVKinitThread start", "HVKinitThread end", gsp); }
 
-HVK_CAPI void HVKtermThread(HvkStatus* gsp)
-{
-    lifeCall("HVKtermThread start", "HVKtermThread end", gsp);
-}
+HVK_CAPI void HVKtermThread(HvkStatus* gsp) { lifeCall("HVKtermThread start", "HVKtermThread end", gsp); }

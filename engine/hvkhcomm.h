@@ -22,22 +22,22 @@
 // ---------------------------------------------------------------- codes
 
 enum : int16_t {
-  HVK_TK_START = 0,
-  HVK_TK_OR = 1,
-  HVK_TK_CODE2 = 2,  // has a place in the grammar; no token makes it
-  HVK_TK_AND = 3,
-  HVK_TK_PROX = 4,
-  HVK_TK_NOT = 5,
-  HVK_TK_SNOT = 6,
-  HVK_TK_LPAREN = 7,
-  HVK_TK_RPAREN = 8,
-  HVK_TK_OPERAND = 9,
-  HVK_TK_END = 10,
-  HVK_TK_ANDP = 11,   // AND or proximity with window 'P' while parsing
-  HVK_TK_GROUP = 12,  // ")" with group options
-  HVK_TK_SCRATCH25 = 25,
-  HVK_TK_SCRATCH30 = 30,
-  HVK_TK_REMOVED = 50,
+    HVK_TK_START = 0,
+    HVK_TK_OR = 1,
+    HVK_TK_CODE2 = 2,  // has a place in the grammar; no token makes it
+    HVK_TK_AND = 3,
+    HVK_TK_PROX = 4,
+    HVK_TK_NOT = 5,
+    HVK_TK_SNOT = 6,
+    HVK_TK_LPAREN = 7,
+    HVK_TK_RPAREN = 8,
+    HVK_TK_OPERAND = 9,
+    HVK_TK_END = 10,
+    HVK_TK_ANDP = 11,   // AND or proximity with window 'P' while parsing
+    HVK_TK_GROUP = 12,  // ")" with group options
+    HVK_TK_SCRATCH25 = 25,
+    HVK_TK_SCRATCH30 = 30,
+    HVK_TK_REMOVED = 50,
 };
 
 // Largest proximity distance an order string may name (op_dlmno is 16-bit).
@@ -54,8 +54,8 @@ using HvkStemFn = int32_t (*)(HvkStemWork* work, int32_t cellSize, int32_t* stem
 
 // One value of a numeric-set item: key length and numeric item key.
 struct HvkNumSetKey {
-  int32_t len;
-  uint8_t key[16];
+    int32_t len;
+    uint8_t key[16];
 };
 static_assert(sizeof(HvkNumSetKey) == 20);
 
@@ -63,75 +63,75 @@ constexpr int HVK_ITEM_KEY_BUF = 16;
 
 // Everything retrieval needs about one operand.
 struct HvkWordInfo {
-  uint8_t head[8];
-  HvkWordCond wi;                 // type, options, text (wordp/wordlen)
-  uint8_t mask_cell[2][3];        // cells of the two mask characters
-  int16_t cond_index;             // condition record the operand came from, -1 none
-  HvkKoreanUnit* units;           // attached by the code page's word preparation
-  HvkWordCellScanner match;       // word scanner (words) or term scanner (items)
-  uint8_t flag;                   // 0 from item set-up, then the index's word rule
-  HvkKoreanMarkRoutine match2;    // the code page's second matching routine
-  HvkStemFn stem;                 // set when stemming is on
-  HvkCellTestMarkFn test_mark;    // key-type test
-  HvkCellSetMarkFn set_mark;      // key-type set
-  uint8_t item_low[3];            // bound cells of a character item's number
-  uint8_t item_high[3];
-  int32_t item_c1;                // constants 1, 130, 254 of character items
-  int32_t item_c130;
-  int32_t item_c254;
-  int32_t item_no;
-  HvkNumSetKey* numset;           // 'S' items: one key per value
-  int32_t numset_count;
-  uint8_t* low_key;               // 'F' items: both bounds as numeric item keys
-  int32_t low_len;
-  uint8_t low_equal;              // 'I' inclusive, 'X' exclusive
-  uint8_t* high_key;
-  int32_t high_len;
-  uint8_t high_equal;
-  uint8_t low_buf[HVK_ITEM_KEY_BUF];
-  uint8_t high_buf[HVK_ITEM_KEY_BUF];
-  int16_t cell_size;
-  int16_t word_number;
-  HvkItemCond item;               // copy of an item term's condition
+    uint8_t head[8];
+    HvkWordCond wi;               // type, options, text (wordp/wordlen)
+    uint8_t mask_cell[2][3];      // cells of the two mask characters
+    int16_t cond_index;           // condition record the operand came from, -1 none
+    HvkKoreanUnit* units;         // attached by the code page's word preparation
+    HvkWordCellScanner match;     // word scanner (words) or term scanner (items)
+    uint8_t flag;                 // 0 from item set-up, then the index's word rule
+    HvkKoreanMarkRoutine match2;  // the code page's second matching routine
+    HvkStemFn stem;               // set when stemming is on
+    HvkCellTestMarkFn test_mark;  // key-type test
+    HvkCellSetMarkFn set_mark;    // key-type set
+    uint8_t item_low[3];          // bound cells of a character item's number
+    uint8_t item_high[3];
+    int32_t item_c1;  // constants 1, 130, 254 of character items
+    int32_t item_c130;
+    int32_t item_c254;
+    int32_t item_no;
+    HvkNumSetKey* numset;  // 'S' items: one key per value
+    int32_t numset_count;
+    uint8_t* low_key;  // 'F' items: both bounds as numeric item keys
+    int32_t low_len;
+    uint8_t low_equal;  // 'I' inclusive, 'X' exclusive
+    uint8_t* high_key;
+    int32_t high_len;
+    uint8_t high_equal;
+    uint8_t low_buf[HVK_ITEM_KEY_BUF];
+    uint8_t high_buf[HVK_ITEM_KEY_BUF];
+    int16_t cell_size;
+    int16_t word_number;
+    HvkItemCond item;  // copy of an item term's condition
 };
 
 struct HvkPostfixElem {
-  int16_t type;           // HVK_TK_...
-  HvkOperator Operator;   // op letter, op_dlmno; compared whole when merging
-  uint8_t window;         // 'S', 'F', 'P' or 0
-  HvkWordInfo winfoX;     // operands; code 12 keeps its group options here
-  int32_t itemNo;         // order-string operand n gives n - 1; -1 operators
-  uint8_t whole_doc;      // 'Y': whole-document operand of an order string
-  int16_t opnd_count;
-  int16_t scratch_index;
-  int32_t scratch_node;
-  uint8_t owns_ranges;    // range list belongs to this element
-  int16_t word_number;    // among operands that are not whole-document, -1 for those
+    int16_t type;          // HVK_TK_...
+    HvkOperator Operator;  // op letter, op_dlmno; compared whole when merging
+    uint8_t window;        // 'S', 'F', 'P' or 0
+    HvkWordInfo winfoX;    // operands; code 12 keeps its group options here
+    int32_t itemNo;        // order-string operand n gives n - 1; -1 operators
+    uint8_t whole_doc;     // 'Y': whole-document operand of an order string
+    int16_t opnd_count;
+    int16_t scratch_index;
+    int32_t scratch_node;
+    uint8_t owns_ranges;  // range list belongs to this element
+    int16_t word_number;  // among operands that are not whole-document, -1 for those
 };
 
 // Buffers that a compilation allocates for field lists; freed by
 // hvk_ReleaseCondBuffers when the search or conversion ends.
 struct HvkBufferList {
-  uint16_t count;
-  uint16_t capacity;  // grows by 8
-  void** ptrs;
+    uint16_t count;
+    uint16_t capacity;  // grows by 8
+    void** ptrs;
 };
 struct HvkCondBuffers {
-  HvkBufferList range;
-  HvkBufferList weight;
+    HvkBufferList range;
+    HvkBufferList weight;
 };
 
 // Operator node of the evaluation form.
 struct HvkCondNode {
-  HvkOperator Operator;    // op, op_dlmno; op_discon holds discon_count
-  int32_t opnd_count;
-  int32_t* opnd;           // below the word-entry count: word entries; else nodes
-  int32_t own_index;       // word-entry count + node position
-  uint8_t window;
-  uint16_t fld_range_count;
-  uint16_t fld_weight_count;
-  HvkFieldRange* fld_range;
-  HvkFieldWeight* fld_weight;
+    HvkOperator Operator;  // op, op_dlmno; op_discon holds discon_count
+    int32_t opnd_count;
+    int32_t* opnd;      // below the word-entry count: word entries; else nodes
+    int32_t own_index;  // word-entry count + node position
+    uint8_t window;
+    uint16_t fld_range_count;
+    uint16_t fld_weight_count;
+    HvkFieldRange* fld_range;
+    HvkFieldWeight* fld_weight;
 };
 
 // ---------------------------------------------------------------- parsing
@@ -140,16 +140,16 @@ struct HvkCondNode {
 // from start to end, the caller's unconverted text, the ranking request and
 // the buffer registry. Cells of single characters are cached here.
 struct HvkParseCtx {
-  HvkCpDesc desc;
-  uint8_t* start = nullptr;
-  uint8_t* end = nullptr;
-  const char* raw = nullptr;   // unconverted query text (query strings)
-  int32_t rawLen = 0;
-  const HvkRankInfo* rank = nullptr;
-  HvkCondBuffers* reg = nullptr;
-  // per character: produced length (0 unknown, -1 none) and cell
-  int8_t cellLen[256] = {};
-  uint8_t cell[256][3] = {};
+    HvkCpDesc desc;
+    uint8_t* start = nullptr;
+    uint8_t* end = nullptr;
+    const char* raw = nullptr;  // unconverted query text (query strings)
+    int32_t rawLen = 0;
+    const HvkRankInfo* rank = nullptr;
+    HvkCondBuffers* reg = nullptr;
+    // per character: produced length (0 unknown, -1 none) and cell
+    int8_t cellLen[256] = {};
+    uint8_t cell[256][3] = {};
 };
 
 void hvk_ParseCtxInit(HvkParseCtx* ctx, const HvkCpDesc& desc, uint8_t* start, uint8_t* end, const char* raw,
@@ -163,7 +163,8 @@ int hvk_CtxCellDigit(HvkParseCtx* ctx, const uint8_t* cell);
 void hvk_CtxCharCell(HvkParseCtx* ctx, uint8_t ch, uint8_t* dest);
 
 // Reads one token at pos: clears *el, fills it and sets *next.
-using HvkTokenFn = void (*)(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next, HvkStatus* st);
+using HvkTokenFn = void (*)(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next,
+                            HvkStatus* st);
 
 // Order strings of struct-word, item and mixed conditions.
 void hvk_NextOrderToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next, HvkStatus* st);

@@ -56,9 +56,7 @@ struct Locator {
 }  // namespace
 
 void hvk_LocateHits(const uint8_t* text, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
-                    int32_t startpos, HvkHitinfo* hits, int cp, int word_type,
-                    const HvkSpecialAlpha* sa)
-{
+                    int32_t startpos, HvkHitinfo* hits, int cp, int word_type, const HvkSpecialAlpha* sa) {
     if (occnum <= 0 || doclen <= 0 || text == nullptr) {
         // nothing to scan: only the final repair below applies (all open)
     } else {
@@ -112,8 +110,10 @@ void hvk_LocateHits(const uint8_t* text, int32_t doclen, int32_t occnum, const H
         }
     }
     for (int32_t k = 0; k < occnum; ++k) {
-        if (hits[k].start == -1 && hits[k].end != -1) hits[k].start = 0;
-        else if (hits[k].start != -1 && hits[k].end == -1) hits[k].end = doclen;
+        if (hits[k].start == -1 && hits[k].end != -1)
+            hits[k].start = 0;
+        else if (hits[k].start != -1 && hits[k].end == -1)
+            hits[k].end = doclen;
     }
 }
 
@@ -121,9 +121,8 @@ namespace {
 
 /* Checks 3 to 7 shared by both exports; fills hitinfo on success. */
 void locateChecked(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
-                   int32_t startpos, HvkHitinfo* hitinfo, int cp, int32_t cpErr,
-                   const HvkSpecialAlpha* sa, HvkStatus* gsp)
-{
+                   int32_t startpos, HvkHitinfo* hitinfo, int cp, int32_t cpErr, const HvkSpecialAlpha* sa,
+                   HvkStatus* gsp) {
     if (startpos < 0 || startpos > 0x3FFFFFFE) {
         hvk_StatusSet(gsp, HVK_RC_START_POS, 2657, nullptr, nullptr, 0);
         return;
@@ -135,9 +134,7 @@ void locateChecked(const char* docmp, int32_t doclen, int32_t occnum, const HvkO
     for (int32_t k = 1; k < occnum; ++k) {
         const HvkOccurrence& a = occs[k - 1];
         const HvkOccurrence& b = occs[k];
-        bool desc = a.docno != b.docno ? a.docno > b.docno
-                    : a.pos != b.pos   ? a.pos > b.pos
-                                       : a.len > b.len;
+        bool desc = a.docno != b.docno ? a.docno > b.docno : a.pos != b.pos ? a.pos > b.pos : a.len > b.len;
         if (desc) {
             hvk_StatusSet(gsp, HVK_RC_OCC_ORDER, 2659, nullptr, nullptr, 0);
             return;
@@ -159,9 +156,8 @@ void locateChecked(const char* docmp, int32_t doclen, int32_t occnum, const HvkO
                    word_type, sa);
 }
 
-void traceArgs(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
-               int32_t startpos, const HvkHitinfo* hitinfo)
-{
+void traceArgs(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs, int32_t startpos,
+               const HvkHitinfo* hitinfo) {
     if (docmp != nullptr && doclen > 0) HvkFrame::argText(LOC, "docmp", docmp, static_cast<uint32_t>(doclen));
     HvkFrame::argI32(LOC, "doclen", doclen);
     HvkFrame::argI32(LOC, "occnum", occnum);
@@ -172,8 +168,7 @@ void traceArgs(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccur
     HvkFrame::argPtr(LOC, "hitinfo", hitinfo);
 }
 
-void traceEnd(const HvkFrame& f, const HvkStatus* gsp, int32_t occnum, const HvkHitinfo* hitinfo)
-{
+void traceEnd(const HvkFrame& f, const HvkStatus* gsp, int32_t occnum, const HvkHitinfo* hitinfo) {
     f.end(LOC);
     if (f.traced() && gsp->retcode == 0 && hitinfo != nullptr) {
         for (int32_t k = 0; k < occnum; ++k) {
@@ -186,18 +181,15 @@ void traceEnd(const HvkFrame& f, const HvkStatus* gsp, int32_t occnum, const Hvk
 // Negative counts and a missing text are caller errors: parameter errors with
 // the null-argument sub-code.
 bool badArgs(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
-             const HvkHitinfo* hitinfo)
-{
+             const HvkHitinfo* hitinfo) {
     return occs == nullptr || hitinfo == nullptr || occnum < 0 || doclen < 0 ||
            (docmp == nullptr && doclen > 0);
 }
 
 }  // namespace
 
-HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum,
-                            const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
-                            uint8_t codepage, HvkStatus* gsp)
-{
+HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
+                            int32_t startpos, HvkHitinfo* hitinfo, uint8_t codepage, HvkStatus* gsp) {
     HvkFrame f("HVKgetHitinfo", "HVKgetHitinfo end", gsp);
     f.start(LOC);
     traceArgs(docmp, doclen, occnum, occs, startpos, hitinfo);
@@ -215,10 +207,9 @@ HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum,
     traceEnd(f, gsp, occnum, hitinfo);
 }
 
-HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum,
-                               const HvkOccurrence* occs, int32_t startpos, HvkHitinfo* hitinfo,
-                               const HvkCreateParm* hcparmp, HvkStatus* gsp)
-{
+HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
+                               int32_t startpos, HvkHitinfo* hitinfo, const HvkCreateParm* hcparmp,
+                               HvkStatus* gsp) {
     HvkFrame f("HVKgetHitinfoExt", "HVKgetHitinfoExt end", gsp);
     f.start(LOC);
     traceArgs(docmp, doclen, occnum, occs, startpos, hitinfo);
@@ -241,7 +232,7 @@ HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum
         }
         for (int k = 0; ok && k < hcparmp->special_alpha_num; ++k) {
             uint8_t c = hcparmp->special_alpha_list[k];
-            int32_t sub = c <= 32                 ? 2649
+            int32_t sub = c <= 32                  ? 2649
                           : (c >= '0' && c <= '9') ? 2650
                           : (c >= 'A' && c <= 'Z') ? 2651
                           : (c >= 'a' && c <= 'z') ? 2652

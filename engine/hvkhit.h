@@ -11,7 +11,6 @@
 /* Fills hits (already set to -1, -1) for the occurrences; sa may be null.
  * Never fails. */
 void hvk_LocateHits(const uint8_t* text, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
-                    int32_t startpos, HvkHitinfo* hits, int cp, int word_type,
-                    const HvkSpecialAlpha* sa);
+                    int32_t startpos, HvkHitinfo* hits, int cp, int word_type, const HvkSpecialAlpha* sa);
 
 #endif

@@ -6,8 +6,8 @@
 
 #include "hvkbinf.h"
 #include "hvkbuf.h"
-#include "hvkfset.h"
 #include "hvkframe.h"
+#include "hvkfset.h"
 #include "hvkidesc.h"
 #include "hvkstatus.h"
 
@@ -23,16 +23,14 @@ void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nul
 
 /* A descriptor of one part; the status tells whether the names were taken. */
 void descSet(HvkIndexDesc* d, const char* name, const char* dir, int32_t generation, uint8_t subPart,
-             const char* letters, const char* partName, HvkStatus* st)
-{
+             const char* letters, const char* partName, HvkStatus* st) {
     hvk_IndexDescSet(d, name, dir, 0, subPart, letters, partName, st);
     d->generation = generation;
 }
 
 /* 'E', 'N' or 'A'; the basic information is taken with the format flags. A
  * failure reading an existing part lands in *st. */
-char partExists(HvkIndexDesc* d, void* info, HvkStatus* st)
-{
+char partExists(HvkIndexDesc* d, void* info, HvkStatus* st) {
     d->formatFlags |= HVK_FMT_TAKE_INFO;
     return hvk_IndexCheckExists(d, info, st);
 }
@@ -42,20 +40,21 @@ bool nameGiven(const char* n) { return n != nullptr && n[0] != '\0' && strlen(n)
 void pathOf(char* out, const HvkIndexDesc* d, uint8_t code) { hvk_MakeIndexPath(out, HVK_IDX_PATH, d, code); }
 
 /* d[0..3] sub-part 0 generations 0..3, d[4..7] the same for sub-part 1. */
-void leftoversRemove(HvkIndexDesc d[8], HvkStatus* st)
-{
+void leftoversRemove(HvkIndexDesc d[8], HvkStatus* st) {
     HvkIndexDesc* const live[4] = {&d[0], &d[1], &d[4], &d[5]};
     HvkIndexDesc* const fresh[4] = {&d[2], &d[3], &d[6], &d[7]};
     hvk_PartLeftoversRemove(live, fresh, st);
 }
 
-void traceEnd(HvkFrame& f) { f.end(LOC); f.endStatus(LOC); }
+void traceEnd(HvkFrame& f) {
+    f.end(LOC);
+    f.endStatus(LOC);
+}
 
 }  // namespace
 
 int32_t hvk_DoDeleteIndex(uint8_t func, const char* idxname, const char* idxdir, const char* letters,
-                          const char* partName, HvkStatus* gsp)
-{
+                          const char* partName, HvkStatus* gsp) {
     HvkFrame f("HVK_deleteIndex start", "HVK_deleteIndex end", gsp);
     f.start(LOC);
     HvkFrame::argU8(LOC, "func", func);
@@ -77,7 +76,9 @@ int32_t hvk_DoDeleteIndex(uint8_t func, const char* idxname, const char* idxdir,
             HvkIndexDesc sp = d[1];
             if (partExists(&sp, nullptr, &s2) != 'E') fail(gsp, HVK_RC_NOINDEX, 0);
         }
-        struct { int a, b; } parts[2] = {{0, 4}, {1, 5}};
+        struct {
+            int a, b;
+        } parts[2] = {{0, 4}, {1, 5}};
         for (int p = func != 0 ? 1 : 0; p < 2; ++p) {
             HvkStatus s{};
             hvk_IndexDeleteFiles(&d[parts[p].a], &d[parts[p].b], &s);
@@ -92,8 +93,7 @@ int32_t hvk_DoDeleteIndex(uint8_t func, const char* idxname, const char* idxdir,
     return gsp->retcode;
 }
 
-int32_t hvk_IndexDirMake(const char* idxname, const char* idxdir, HvkStatus* gsp)
-{
+int32_t hvk_IndexDirMake(const char* idxname, const char* idxdir, HvkStatus* gsp) {
     HvkIndexDesc* d = new HvkIndexDesc;
     descSet(d, idxname, idxdir, HVK_GEN_MAIN, 0, "\0\0\0\0", "", gsp);
     int32_t rc = -1;
@@ -102,8 +102,10 @@ int32_t hvk_IndexDirMake(const char* idxname, const char* idxdir, HvkStatus* gsp
         pathOf(path, d, HVK_K_INDEXDIR);
         if (hvk_Access(path, 0) != 0) {
             hvk_MakeDirs(path);
-            if (hvk_Access(path, 0) == 0) rc = 0;
-            else hvk_StatusFile(gsp, HVK_RC_MKDIR, 2319, path, errno);
+            if (hvk_Access(path, 0) == 0)
+                rc = 0;
+            else
+                hvk_StatusFile(gsp, HVK_RC_MKDIR, 2319, path, errno);
         } else {
             // A copy never goes into an existing index directory.
             hvk_StatusFile(gsp, HVK_RC_MKDIR, 2319, path, EEXIST);
@@ -115,8 +117,7 @@ int32_t hvk_IndexDirMake(const char* idxname, const char* idxdir, HvkStatus* gsp
 
 void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const letters[2],
                      const char* const parts[2], const char* newname, const char* newdir, uint8_t which,
-                     HvkStatus* gsp)
-{
+                     HvkStatus* gsp) {
     HvkFrame f("HVK_renameIndex start", "HVK_renameIndex end", gsp);
     f.start(LOC);
     HvkFrame::argText(LOC, "idxname", idxname);
@@ -163,13 +164,16 @@ void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const 
     } else if (which == 1 || which == 2) {
         const int k = which - 1;
         // Order: sub-part 0 main, sub-part 1 main, sub-part 0 supp, sub-part 1 supp.
-        static const struct { int32_t gen; uint8_t sub; } order[4] = {
-            {HVK_GEN_MAIN, 0}, {HVK_GEN_MAIN, 1}, {HVK_GEN_SUPP, 0}, {HVK_GEN_SUPP, 1}};
+        static const struct {
+            int32_t gen;
+            uint8_t sub;
+        } order[4] = {{HVK_GEN_MAIN, 0}, {HVK_GEN_MAIN, 1}, {HVK_GEN_SUPP, 0}, {HVK_GEN_SUPP, 1}};
         HvkIndexDesc* from = new HvkIndexDesc[4];
         HvkIndexDesc* to = new HvkIndexDesc[4];
         for (int i = 0; i < 4 && !failed(gsp); ++i) {
             descSet(&from[i], idxname, idxdir, order[i].gen, order[i].sub, letters[k], parts[k], gsp);
-            if (!failed(gsp)) descSet(&to[i], newname, idxdir, order[i].gen, order[i].sub, letters[k], parts[k], gsp);
+            if (!failed(gsp))
+                descSet(&to[i], newname, idxdir, order[i].gen, order[i].sub, letters[k], parts[k], gsp);
         }
         bool exists[4] = {};
         if (!failed(gsp)) {
@@ -202,8 +206,7 @@ void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const 
 }
 
 void HVK_copyIndex(const char* idxname, const char* idxdir, const char* letters, const char* partName,
-                   const char* newname, const char* newdir, HvkStatus* gsp)
-{
+                   const char* newname, const char* newdir, HvkStatus* gsp) {
     HvkFrame f("HVK_copyIndex start", "HVK_copyIndex end", gsp);
     f.start(LOC);
     HvkFrame::argText(LOC, "idxname", idxname);
@@ -220,13 +223,16 @@ void HVK_copyIndex(const char* idxname, const char* idxdir, const char* letters,
     } else if (strlen(newdir) > HVK_NAME_LIMIT) {
         fail(gsp, HVK_RC_NAME_LENGTH, 2317);
     } else {
-        static const struct { int32_t gen; uint8_t sub; } order[4] = {
-            {HVK_GEN_MAIN, 0}, {HVK_GEN_MAIN, 1}, {HVK_GEN_SUPP, 0}, {HVK_GEN_SUPP, 1}};
+        static const struct {
+            int32_t gen;
+            uint8_t sub;
+        } order[4] = {{HVK_GEN_MAIN, 0}, {HVK_GEN_MAIN, 1}, {HVK_GEN_SUPP, 0}, {HVK_GEN_SUPP, 1}};
         HvkIndexDesc* from = new HvkIndexDesc[4];
         HvkIndexDesc* to = new HvkIndexDesc[4];
         for (int i = 0; i < 4 && !failed(gsp); ++i) {
             descSet(&from[i], idxname, idxdir, order[i].gen, order[i].sub, letters, partName, gsp);
-            if (!failed(gsp)) descSet(&to[i], newname, newdir, order[i].gen, order[i].sub, letters, partName, gsp);
+            if (!failed(gsp))
+                descSet(&to[i], newname, newdir, order[i].gen, order[i].sub, letters, partName, gsp);
         }
         if (!failed(gsp)) {
             HvkStatus scratch{};
@@ -252,8 +258,7 @@ void HVK_copyIndex(const char* idxname, const char* idxdir, const char* letters,
 }
 
 int32_t HVK_getIndexBasicInfo(const char* idxname, const char* idxdir, const char* letters,
-                              const char* partName, HvkIndexInfo* cparmp, int32_t* docnum, HvkStatus* gsp)
-{
+                              const char* partName, HvkIndexInfo* cparmp, int32_t* docnum, HvkStatus* gsp) {
     HvkFrame f("HVK_getIndexBasicInfo start", "HVKgetIndexBasicInfo end", gsp);
     f.start(LOC);
     HvkFrame::argText(LOC, "idxname", idxname);

@@ -8,15 +8,13 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode != 0) return;
     st->retcode = rc;
     st->errcode = ec;
 }
 
-void freeArrays(HvkKeySetCursor* c)
-{
+void freeArrays(HvkKeySetCursor* c) {
     free(c->readers);
     free(c->allReaders);
     free(c->keptIndex);
@@ -27,8 +25,7 @@ void freeArrays(HvkKeySetCursor* c)
 
 // Copies the kept readers back so that each is released once, then closes
 // every reader.
-void closeReaders(HvkKeySetCursor* c, HvkStatus* status)
-{
+void closeReaders(HvkKeySetCursor* c, HvkStatus* status) {
     if (c->allReaders == nullptr) return;
     for (int32_t i = 0; i < c->kept && c->readers != nullptr; ++i)
         c->allReaders[c->keptIndex[i]] = c->readers[i];
@@ -44,8 +41,7 @@ void closeReaders(HvkKeySetCursor* c, HvkStatus* status)
 }  // namespace
 
 void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t offset, HvkOpenPart* part,
-                         char mode, HvkStatus* status, int estimate)
-{
+                         char mode, HvkStatus* status, int estimate) {
     HvkKeySetCursor* c = &piece->cur;
     const int32_t w = part->info.cellSize;
     const int32_t chars = mode == 'B' ? 1 : (w > 0 ? piece->len / w : 0);
@@ -53,8 +49,10 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
     bool badTable = false;
     for (int32_t i = 0; word->alts != nullptr && i < chars; ++i) {
         int32_t k = word->alts[offset + i].count;
-        if (k < 0 || k > 16) badTable = true;
-        else n *= 1 + k;
+        if (k < 0 || k > 16)
+            badTable = true;
+        else
+            n *= 1 + k;
     }
     // A key holds at most 6 bytes; a table entry at most 16 alternatives.
     if (chars < 1 || (mode == 'B' ? 2 : chars) * w > 6 || badTable) {
@@ -151,8 +149,7 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
 }
 
 bool hvk_KeySetAdoptReaders(HvkKeySetCursor* c, HvkListReader* all, int32_t made, int32_t memSub,
-                            HvkStatus* status)
-{
+                            HvkStatus* status) {
     auto* kept = static_cast<HvkListReader*>(malloc(sizeof(HvkListReader) * static_cast<size_t>(made)));
     auto* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(made)));
     if (kept == nullptr || index == nullptr) {
@@ -183,8 +180,7 @@ bool hvk_KeySetAdoptReaders(HvkKeySetCursor* c, HvkListReader* all, int32_t made
 }
 
 int32_t hvk_KeySetsCommonDoc(HvkWordPiece* pieces, int32_t n, int32_t from, HvkOpenPart* part,
-                             HvkStatus* status)
-{
+                             HvkStatus* status) {
     int32_t high = from;
     bool raised;
     do {
@@ -205,8 +201,7 @@ int32_t hvk_KeySetsCommonDoc(HvkWordPiece* pieces, int32_t n, int32_t from, HvkO
     return high;
 }
 
-HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status)
-{
+HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status) {
     HvkKeySetCursor* c = &piece->cur;
     closeReaders(c, status);
     free(c->keptIndex);
@@ -221,8 +216,7 @@ HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status)
     return status;
 }
 
-void hvk_KeySetCloseWordClass(HvkWordPiece* piece, HvkStatus* status)
-{
+void hvk_KeySetCloseWordClass(HvkWordPiece* piece, HvkStatus* status) {
     HvkKeySetCursor* c = &piece->cur;
     closeReaders(c, status);
     free(c->keptIndex);

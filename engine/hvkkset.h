@@ -13,10 +13,10 @@
 
 /* Alternatives of one character position of a word: 132 bytes. */
 struct HvkCharAlt {
-    int32_t count;          /* 0..16 */
+    int32_t count; /* 0..16 */
     struct {
-        uint8_t ch[6];      /* the first character-width bytes count */
-        int16_t sim;        /* percent */
+        uint8_t ch[6]; /* the first character-width bytes count */
+        int16_t sim;   /* percent */
     } alt[16];
 };
 static_assert(sizeof(HvkCharAlt) == 132, "HvkCharAlt is 132 bytes");
@@ -24,12 +24,12 @@ static_assert(sizeof(HvkCharAlt) == 132, "HvkCharAlt is 132 bytes");
 /* A piece of a word: its cursor and where it stands in the word. */
 struct HvkWordPiece {
     HvkKeySetCursor cur;
-    const uint8_t* text;    /* the piece's first character in the word's text */
-    int32_t len;            /* bytes; -1 marks a start piece until it is opened */
-    int16_t pos_offset;     /* handed to every reader */
-    char kind;              /* 'Y' word-class piece, 'N' otherwise */
+    const uint8_t* text; /* the piece's first character in the word's text */
+    int32_t len;         /* bytes; -1 marks a start piece until it is opened */
+    int16_t pos_offset;  /* handed to every reader */
+    char kind;           /* 'Y' word-class piece, 'N' otherwise */
     char masked;
-    int32_t overlap;        /* characters shared with the previous piece */
+    int32_t overlap; /* characters shared with the previous piece */
 };
 
 /* The word as a key set needs it. */

@@ -24,14 +24,12 @@ namespace {
 
 void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
 
-void keepFirst(HvkStatus* status, const HvkStatus& scratch)
-{
+void keepFirst(HvkStatus* status, const HvkStatus& scratch) {
     if (status->retcode == 0 && scratch.retcode != 0) *status = scratch;
 }
 
 /* Empty special keys; each keeps its kind byte, unset ones take kind. */
-void resetSpecials(HvkBasicInfo* b, uint8_t kind)
-{
+void resetSpecials(HvkBasicInfo* b, uint8_t kind) {
     for (HvkKeyRec& k : b->specialKeys) {
         uint8_t own = k.kind;
         memset(&k, 0, sizeof k);
@@ -40,17 +38,16 @@ void resetSpecials(HvkBasicInfo* b, uint8_t kind)
     }
 }
 
-void clearCounters(HvkBasicInfo* b)
-{
+void clearCounters(HvkBasicInfo* b) {
     b->fixedKeys = b->fixedRecords = b->varKeys = b->varRecords = 0;
     b->blockEntries = b->classKeys = b->charKeys = b->table24 = 0;
 }
 
 /* The continuation records of a variable key from its bytes: record i holds
  * bytes 6 + 22 (i - 1) on at its byte 6; the first also the total length. */
-void buildKey(const HvkSectionKey& k, HvkKeyRec* recs)
-{
-    if (k.kind == 'V') return hvk_VarKeyRecordsBuild(k.bytes, static_cast<int32_t>(k.length), k.records, recs);
+void buildKey(const HvkSectionKey& k, HvkKeyRec* recs) {
+    if (k.kind == 'V')
+        return hvk_VarKeyRecordsBuild(k.bytes, static_cast<int32_t>(k.length), k.records, recs);
     memset(recs, 0, sizeof(HvkKeyRec) * k.records);
     recs[0].kind = k.kind;
     if (k.length > 0) memcpy(recs[0].head, k.bytes, k.length < 6 ? k.length : 6);
@@ -94,8 +91,7 @@ bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out, cons
     return true;
 }
 
-bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status)
-{
+bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status) {
     bytes.resize(static_cast<size_t>(in.key.length));
     hvk_FileSeek(in.desc, hvk_KeyOffset(in.key), status);
     if (status->retcode == 0 && in.key.length > 0) hvk_FileRead(bytes.data(), in.key.length, in.desc, status);
@@ -106,8 +102,7 @@ bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status)
  * across the inputs; a document that a full buffer split over two sections
  * gets one entry with the positions of both pieces in input order. */
 void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>& ins, HvkKeyRec* rec,
-                  HvkStatus* status)
-{
+                  HvkStatus* status) {
     size_t k = ins.size();
     std::vector<std::vector<uint8_t>> bytes(k);
     std::vector<std::vector<Entry>> ents(k);
@@ -142,8 +137,8 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
             live = live || ins[i].live;
             if (pieces++ == 0) {
                 int64_t need = e.len + 8;
-                if (enc->end - enc->base < need &&
-                    hvk_WorkBufGrow(static_cast<int32_t>(need), &enc->base, &enc->end, &enc->cursor, 0, status) != 0)
+                if (enc->end - enc->base < need && hvk_WorkBufGrow(static_cast<int32_t>(need), &enc->base,
+                                                                   &enc->end, &enc->cursor, 0, status) != 0)
                     return;
                 memcpy(enc->base, e.pos, e.len);
                 enc->cursor = enc->base + e.len;
@@ -180,8 +175,7 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
 /* The run's section writer: each flush becomes one section of level 0. */
 class SectionWriter : public HvkSectionSink {
 public:
-    void sectionBegin(HvkWorkArea* wa, const HvkSectionInfo& info, HvkStatus* st) override
-    {
+    void sectionBegin(HvkWorkArea* wa, const HvkSectionInfo& info, HvkStatus* st) override {
         HvkMergeLevel& lv = wa->levels[0];
         if (hvk_LevelSectionOpen(wa, 0, wa->target, st) < 0) return;
         m_slot = &lv.slots[lv.count - 1];
@@ -199,24 +193,22 @@ public:
         wa->block_fill = 0;
         m_wa = wa;
     }
-    void keyBegin(const HvkSectionKey& k, HvkStatus*) override
-    {
+    void keyBegin(const HvkSectionKey& k, HvkStatus*) override {
         m_type = k.kind == 'V' ? ')' : k.type;
         buildKey(k, m_rec);
         m_stop = k.stopword;
         m_start = m_desc->storePos;
         m_last = -1;
     }
-    void docEntry(int32_t docno, int32_t delta, const int32_t* pos, uint32_t n, HvkStatus* st) override
-    {
+    void docEntry(int32_t docno, int32_t delta, const int32_t* pos, uint32_t n, HvkStatus* st) override {
         hvk_EncoderReset(&m_wa->enc);
         for (uint32_t i = 0; i < n && st->retcode == 0; ++i) hvk_EncodePosition(&m_wa->enc, pos[i], st);
         if (st->retcode) return;
-        hvk_DocEntryEmit(m_desc, &m_wa->enc, static_cast<uint32_t>(delta), m_wa->block, &m_wa->block_fill, st);
+        hvk_DocEntryEmit(m_desc, &m_wa->enc, static_cast<uint32_t>(delta), m_wa->block, &m_wa->block_fill,
+                         st);
         m_last = docno;
     }
-    void keyEnd(int32_t docs, HvkStatus* st) override
-    {
+    void keyEnd(int32_t docs, HvkStatus* st) override {
         HvkKeyRec& h = m_rec[0];
         if (m_stop) {
             h.form = HVK_FORM_NO_POSTINGS;
@@ -233,8 +225,7 @@ public:
         }
         hvk_KeyWrite(m_desc, &m_b, m_rec, m_type, st);
     }
-    void sectionEnd(HvkWorkArea* wa, HvkStatus* st) override
-    {
+    void sectionEnd(HvkWorkArea* wa, HvkStatus* st) override {
         hvk_DocBlockFlush(m_desc, wa->block, &wa->block_fill, st);
         if (st->retcode) return;
         m_slot->postBytes = m_desc->storePos - m_slot->postStart;
@@ -269,8 +260,7 @@ private:
     int32_t m_low = 0;
 };
 
-bool levelInit(HvkMergeLevel* lv, int16_t limit, int16_t number)
-{
+bool levelInit(HvkMergeLevel* lv, int16_t limit, int16_t number) {
     memset(lv, 0, sizeof *lv);
     lv->limit = limit;
     lv->levelNo = number;
@@ -280,8 +270,7 @@ bool levelInit(HvkMergeLevel* lv, int16_t limit, int16_t number)
     return lv->slots != nullptr;
 }
 
-void levelClose(HvkMergeLevel* lv, HvkStatus* status)
-{
+void levelClose(HvkMergeLevel* lv, HvkStatus* status) {
     if (lv->fileOpen) {
         hvk_IndexCloseFiles(&lv->desc, status);
         lv->fileOpen = 0;
@@ -303,16 +292,15 @@ struct Input {
     HvkIndexDesc desc;
     HvkBasicInfo info;
     const HvkSectionSlot* slot;
-    int32_t cur;        /* record number of the current key */
-    int32_t next;       /* next record number */
-    int32_t fixedEnd;   /* records of the fixed region */
-    int32_t end;        /* records of both regions */
-    bool has;           /* a current key */
+    int32_t cur;      /* record number of the current key */
+    int32_t next;     /* next record number */
+    int32_t fixedEnd; /* records of the fixed region */
+    int32_t end;      /* records of both regions */
+    bool has;         /* a current key */
     HvkKeyRec key[HVK_KEY_MAX_RECORDS];
 };
 
-void readNext(Input& in, HvkStatus* status)
-{
+void readNext(Input& in, HvkStatus* status) {
     in.has = false;
     in.cur = in.next;
     if (in.next >= in.end) return;
@@ -322,8 +310,7 @@ void readNext(Input& in, HvkStatus* status)
     in.has = true;
 }
 
-int fixedCompare(const HvkKeyRec& a, const HvkKeyRec& b)
-{
+int fixedCompare(const HvkKeyRec& a, const HvkKeyRec& b) {
     if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
     return memcmp(a.head, b.head, 6);
 }
@@ -358,8 +345,7 @@ void liveSlotInsert(HvkMergeLevel* lv, HvkIndexDesc* live, HvkStatus* status) {
 
 }  // namespace
 
-void hvk_PartInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status)
-{
+void hvk_PartInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status) {
     hvk_IndexOpenMainFile(d, "rb", status);
     if (status->retcode) return;
     hvk_BasicInfoRead(d, b, nullptr, status);
@@ -368,8 +354,7 @@ void hvk_PartInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status)
     keepFirst(status, s2);
 }
 
-void hvk_MergeLevelsAlloc(HvkWorkArea* wa, HvkStatus* status)
-{
+void hvk_MergeLevelsAlloc(HvkWorkArea* wa, HvkStatus* status) {
     wa->levels = static_cast<HvkMergeLevel*>(calloc(1, sizeof(HvkMergeLevel)));
     if (wa->levels == nullptr) return fail(status, HVK_RC_MEMORY, 525);
     if (!levelInit(&wa->levels[0], HVK_LEVEL_LIMIT, 0)) return fail(status, HVK_RC_MEMORY, 520);
@@ -383,8 +368,7 @@ void hvk_MergeLevelsAlloc(HvkWorkArea* wa, HvkStatus* status)
     wa->sink = wa->own_sink;
 }
 
-void hvk_MergeLevelsFree(HvkWorkArea* wa)
-{
+void hvk_MergeLevelsFree(HvkWorkArea* wa) {
     HvkStatus scratch{};
     for (int16_t i = 0; wa->levels && i < wa->levels_alloc; ++i) {
         HvkMergeLevel& lv = wa->levels[i];
@@ -403,8 +387,7 @@ void hvk_MergeLevelsFree(HvkWorkArea* wa)
     wa->own_sink = nullptr;
 }
 
-int32_t hvk_LevelSectionOpen(HvkWorkArea* wa, int16_t level, const HvkIndexDesc* part, HvkStatus* status)
-{
+int32_t hvk_LevelSectionOpen(HvkWorkArea* wa, int16_t level, const HvkIndexDesc* part, HvkStatus* status) {
     HvkMergeLevel& lv = wa->levels[level];
     HvkIndexDesc& d = lv.desc;
     if (lv.count > 0) {
@@ -424,7 +407,8 @@ int32_t hvk_LevelSectionOpen(HvkWorkArea* wa, int16_t level, const HvkIndexDesc*
         if (status->retcode) return -1;
     } else {
         memset(&d, 0, sizeof d);
-        hvk_IndexDescSet(&d, part->indexName, wa->workdir, 0, part->subPart, part->letters, part->partName, status);
+        hvk_IndexDescSet(&d, part->indexName, wa->workdir, 0, part->subPart, part->letters, part->partName,
+                         status);
         if (status->retcode) return -1;
         d.generation = HVK_GEN_SECTION + level;
         d.formatFlags = HVK_FMT_SECTION;
@@ -440,16 +424,17 @@ int32_t hvk_LevelSectionOpen(HvkWorkArea* wa, int16_t level, const HvkIndexDesc*
     return ++lv.count;
 }
 
-void hvk_MergeDocnoCheck(HvkWorkArea* wa, int16_t level, HvkStatus* status)
-{
+void hvk_MergeDocnoCheck(HvkWorkArea* wa, int16_t level, HvkStatus* status) {
     HvkMergeLevel& lv = wa->levels[level];
     if (lv.count < 2) return;
     // Documents that arrived out of order make a section's first document
     // number no bound: the ranges [lowest, highest] are compared instead.
     std::vector<std::pair<int32_t, int32_t>> ranges;
-    for (uint16_t i = 0; i < lv.count; ++i) ranges.push_back({lv.slots[i].lowDoc, lv.slots[i].info.maxPostDoc});
+    for (uint16_t i = 0; i < lv.count; ++i)
+        ranges.push_back({lv.slots[i].lowDoc, lv.slots[i].info.maxPostDoc});
     for (size_t i = 1; i < ranges.size(); ++i)
-        for (size_t j = i; j > 0 && ranges[j].first < ranges[j - 1].first; --j) std::swap(ranges[j], ranges[j - 1]);
+        for (size_t j = i; j > 0 && ranges[j].first < ranges[j - 1].first; --j)
+            std::swap(ranges[j], ranges[j - 1]);
     bool overlap = false;
     for (size_t i = 0; i + 1 < ranges.size(); ++i)
         if (ranges[i].second >= ranges[i + 1].first) overlap = true;
@@ -636,8 +621,8 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
             Input* best = nullptr;
             for (Input* in : ins) {
                 if (!in->has) continue;
-                if (best == nullptr ||
-                    (region == 0 ? fixedCompare(in->key[0], best->key[0]) : hvk_KeyCompare(in->key, best->key)) < 0)
+                if (best == nullptr || (region == 0 ? fixedCompare(in->key[0], best->key[0])
+                                                    : hvk_KeyCompare(in->key, best->key)) < 0)
                     best = in;
             }
             if (best == nullptr) break;
@@ -649,7 +634,8 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
             std::vector<Input*> taking;
             for (Input* in : ins) {
                 if (!in->has) continue;
-                int c = region == 0 ? fixedCompare(in->key[0], best->key[0]) : hvk_KeyCompare(in->key, best->key);
+                int c =
+                    region == 0 ? fixedCompare(in->key[0], best->key[0]) : hvk_KeyCompare(in->key, best->key);
                 if (c != 0) continue;
                 taking.push_back(in);
                 ++done;
@@ -865,8 +851,7 @@ void deletionListsSave(HvkWorkArea* wa, HvkStatus* status) {
 
 }  // namespace
 
-void HVK_createIndexLast(HvkWorkArea* wa, HvkStatus* status)
-{
+void HVK_createIndexLast(HvkWorkArea* wa, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "HVK_createIndexLast", "", 0);

@@ -21,12 +21,12 @@ struct HvkSectionSlot {
     char keep;               /* 'N': a live part, never renamed or removed */
     const uint32_t* deleted; /* its deletion list, ascending: documents the merge drops */
     uint32_t deletedCount;
-    int64_t base;                      /* basic information in the level file */
-    int64_t postStart;                 /* first posting byte in the level store */
+    int64_t base;      /* basic information in the level file */
+    int64_t postStart; /* first posting byte in the level store */
     int64_t postBytes;
-    int32_t firstDoc;                  /* document of the first pattern of its buffer */
-    int32_t lowDoc;                    /* lowest document of the section */
-    HvkBasicInfo info;                 /* host order */
+    int32_t firstDoc;  /* document of the first pattern of its buffer */
+    int32_t lowDoc;    /* lowest document of the section */
+    HvkBasicInfo info; /* host order */
 };
 
 struct HvkMergeLevel {
@@ -34,10 +34,10 @@ struct HvkMergeLevel {
     HvkSectionSlot* slots;
     uint16_t count;
     int16_t levelNo;
-    int32_t fileOpen;                  /* 1 while desc's files are open */
-    int32_t low;                       /* 0x7fffffff when empty */
-    int32_t high;                      /* -1 when empty */
-    HvkIndexDesc desc;                 /* the level's section file pair */
+    int32_t fileOpen;  /* 1 while desc's files are open */
+    int32_t low;       /* 0x7fffffff when empty */
+    int32_t high;      /* -1 when empty */
+    HvkIndexDesc desc; /* the level's section file pair */
 };
 
 /* Level 0, the encoder, the output block and the run's section writer.

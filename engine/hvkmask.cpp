@@ -12,8 +12,7 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode != 0) return;
     st->retcode = rc;
     st->errcode = ec;
@@ -21,21 +20,19 @@ void fail(HvkStatus* st, int32_t rc, int32_t ec)
 
 struct Piece {
     HvkKeySetCursor cur;
-    int32_t start;     // first character in the pattern
-    int32_t len;       // characters
-    int32_t least;     // distance from the previous piece's start
+    int32_t start;  // first character in the pattern
+    int32_t len;    // characters
+    int32_t least;  // distance from the previous piece's start
     int32_t greatest;
 };
 
-bool emptyMask(const uint8_t* m, int32_t w)
-{
+bool emptyMask(const uint8_t* m, int32_t w) {
     for (int32_t i = 0; i < w; ++i)
         if (m[i] != 0) return false;
     return true;
 }
 
-void closePieces(std::vector<Piece>& pieces, HvkStatus* status)
-{
+void closePieces(std::vector<Piece>& pieces, HvkStatus* status) {
     for (Piece& p : pieces) {
         for (int32_t i = 0; i < p.cur.count; ++i) {
             HvkStatus scratch = {};
@@ -56,8 +53,7 @@ void closePieces(std::vector<Piece>& pieces, HvkStatus* status)
 
 void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, HvkOpenPart* xpart,
                          const uint8_t* any_mask, const uint8_t* one_mask, HvkResultOut* out,
-                         HvkCellTestMarkFn test_mark, HvkStatus* status)
-{
+                         HvkCellTestMarkFn test_mark, HvkStatus* status) {
     const int32_t w = xpart->info.cellSize;
     const int32_t K = xpart->info.keyChars;
     if (w < 1 || K < 1 || width < 1) return;
@@ -71,7 +67,9 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
         fail(status, HVK_RC_MEMORY, 148);
         return;
     }
-    auto sameMask = [&](const uint8_t* c, const uint8_t* m) { return !emptyMask(m, w) && memcmp(c, m, static_cast<size_t>(w)) == 0; };
+    auto sameMask = [&](const uint8_t* c, const uint8_t* m) {
+        return !emptyMask(m, w) && memcmp(c, m, static_cast<size_t>(w)) == 0;
+    };
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* c = pattern + static_cast<size_t>(i) * width;
         uint8_t* d = text.data() + static_cast<size_t>(i) * w;
@@ -102,8 +100,10 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
         bool any = false;
         int32_t k = from;
         while (k < e && isMask(k)) {
-            if (isAny(k)) any = true;
-            else ++ones;
+            if (isAny(k))
+                any = true;
+            else
+                ++ones;
             ++k;
         }
         gapLeast = ones;

@@ -7,13 +7,13 @@
 
 #include "hvkapi.h"
 #include "hvkbtrc.h"
+#include "hvkcp.h"
 #include "hvkcrun.h"
 #include "hvkddoc.h"
 #include "hvkframe.h"
 #include "hvkidesc.h"
 #include "hvkimnt.h"
 #include "hvkmerge.h"
-#include "hvkcp.h"
 #include "hvkstatus.h"
 
 #define LOC HVK_LOC("hvkmcall.cpp")
@@ -23,8 +23,7 @@ namespace {
 bool failed(const HvkStatus* st) { return st->retcode != 0; }
 
 /* A kind's failure becomes the call's; the kinds done before stay marked. */
-void kindFailed(HvkStatus* gsp, const HvkStatus* s)
-{
+void kindFailed(HvkStatus* gsp, const HvkStatus* s) {
     uint8_t bits = gsp->processed_index;
     hvk_StatusCopy(gsp, s);
     gsp->processed_index = bits;
@@ -32,8 +31,7 @@ void kindFailed(HvkStatus* gsp, const HvkStatus* s)
 
 /* Removes both kinds of an index, each into its own status; the first
  * failure other than a missing kind lands in *st. */
-void deleteBothKinds(const char* name, const char* dir, HvkStatus* st)
-{
+void deleteBothKinds(const char* name, const char* dir, HvkStatus* st) {
     for (int k = 0; k < 2; ++k) {
         HvkStatus s{};
         int32_t rc = hvk_DoDeleteIndex(0, name, dir, hvk_KindLetters[k], hvk_PartNames[k], &s);
@@ -50,8 +48,7 @@ void deleteBothKinds(const char* name, const char* dir, HvkStatus* st)
  * directory and dropPartial is set, the partial copy is removed again, so
  * that the source stays the only index. */
 void copyIndex(const char* idxname, const char* idxdir, const char* newname, const char* newdir,
-               bool dropPartial, HvkStatus* gsp)
-{
+               bool dropPartial, HvkStatus* gsp) {
     if (hvk_IndexDirMake(newname, newdir, gsp) != 0) return;
     bool copied = false;
     for (int k = 0; k < 2; ++k) {
@@ -75,8 +72,7 @@ void copyIndex(const char* idxname, const char* idxdir, const char* newname, con
 }  // namespace
 
 HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxdir, const char* targetname,
-                            HvkStatus* gsp)
-{
+                            HvkStatus* gsp) {
     HvkFrame f("HVKmoveIndex start", "HVKmoveIndex end", gsp);
     f.start(LOC);
     HvkFrame::argU8(LOC, "function", static_cast<uint8_t>(function));
@@ -121,8 +117,7 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
 }
 
 HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCreateParm* hparmp,
-                                 int32_t* docnum, const uint8_t* gip, HvkStatus* gsp)
-{
+                                 int32_t* docnum, const uint8_t* gip, HvkStatus* gsp) {
     HvkFrame f("HVKgetIndexInfo start", "HVKgetIndexInfo end", gsp);
     f.start(LOC);
     HvkFrame::argText(LOC, "idxname", idxname);
@@ -142,8 +137,8 @@ HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCre
     } else {
         HvkIndexInfo info;
         int32_t counts[2] = {0, 0};
-        result = HVK_getIndexBasicInfo(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], &info, counts,
-                                       gsp);
+        result =
+            HVK_getIndexBasicInfo(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], &info, counts, gsp);
         gsp->processed_index |= hvk_ProcessedBits[k];
         if (!failed(gsp)) {
             if (hparmp != nullptr) {
@@ -159,7 +154,8 @@ HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCre
                 hparmp->stop_word_list_num = info.stopword;
                 hparmp->special_alpha_num = info.special_alpha_num;
                 if (info.special_alpha_num != 0)
-                    memcpy(hparmp->special_alpha_list, info.special_alpha_list, sizeof hparmp->special_alpha_list);
+                    memcpy(hparmp->special_alpha_list, info.special_alpha_list,
+                           sizeof hparmp->special_alpha_list);
             }
             if (docnum != nullptr) {
                 docnum[0] = counts[0];
@@ -182,14 +178,12 @@ HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCre
 
 namespace {
 
-bool deletionHandle(const HvkCreateHandle* h)
-{
+bool deletionHandle(const HvkCreateHandle* h) {
     return h != nullptr && memcmp(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG) == 0;
 }
 
 /* Whether HVKcreateIndexLast has finished a kind of the creation run. */
-bool creationFinished(const HvkCreateHandle* h)
-{
+bool creationFinished(const HvkCreateHandle* h) {
     for (void* w : {h->full_work, h->item_work}) {
         const auto* wa = static_cast<const HvkWorkArea*>(w);
         if (wa != nullptr && wa->finish_mark != 0) return true;
@@ -198,8 +192,7 @@ bool creationFinished(const HvkCreateHandle* h)
 }
 
 /* Ends a deletion handle: drops or switches in the new lists and frees. */
-void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp)
-{
+void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp) {
     auto* full = static_cast<HvkWorkArea*>(h->full_work);
     auto* item = static_cast<HvkWorkArea*>(h->item_work);
     if (letter == 'G') {
@@ -221,8 +214,7 @@ void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp)
 
 }  // namespace
 
-HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* gsp)
-{
+HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* gsp) {
     HvkFrame f("HVKdeleteDocFinish start", "HVKdeleteDocFinish end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "pvoidcwh", pvoidcwh);
@@ -245,8 +237,7 @@ HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* g
     f.endStatus(LOC);
 }
 
-HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO, void* rsv, HvkStatus* gsp)
-{
+HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO, void* rsv, HvkStatus* gsp) {
     HvkFrame f("HVKdeleteDocs", "HVKdeleteDocs", gsp);
     if (f.btrc() == 'Y') hvk_BtrcDeleteDocs(pvoidcwh, numdoc, docNO, rsv, gsp);
     memset(gsp, 0, sizeof *gsp);
@@ -266,15 +257,16 @@ HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO
         // The handle's run ends: a deletion handle (operation 0) is dropped,
         // a creation run cancelled.
         HvkStatus s{};
-        if (h->operation == 0) deleteDocEnd(h, 'C', &s);
-        else HVKcreateIndexTerm(h, 'C', &s);
+        if (h->operation == 0)
+            deleteDocEnd(h, 'C', &s);
+        else
+            HVKcreateIndexTerm(h, 'C', &s);
     }
     if (f.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
 }
 
 HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir,
-                           const int32_t* docNO, int32_t numdoc, const HvkSysParm* sysp, HvkStatus* gsp)
-{
+                           const int32_t* docNO, int32_t numdoc, const HvkSysParm* sysp, HvkStatus* gsp) {
     HvkFrame f("HVKdeleteDoc start", "HVKdeleteDoc end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "cwp", cwp);
@@ -331,8 +323,7 @@ HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, 
 /* ---- Index merge ------------------------------------------------------- */
 
 HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* idxdir, const char* wrkdir,
-                             const HvkSysParm* sysp, HvkStatus* gsp)
-{
+                             const HvkSysParm* sysp, HvkStatus* gsp) {
     HvkFrame f("HVKmergeIndex start", "HVKmergeIndex end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "voidmwpp", voidmwpp);
@@ -380,8 +371,7 @@ HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* i
     f.endStatus(LOC);
 }
 
-HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* gsp)
-{
+HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* gsp) {
     HvkFrame f("HVKmergeIndexFinish start", "HVKmergeIndexFinish end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "voidmwp", voidmwp);
@@ -395,8 +385,10 @@ HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* 
     } else {
         HvkStatus s{};
         hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, go_or_cancel, &s);
-        if (failed(&s)) hvk_StatusCopy(gsp, &s);
-        else gsp->processed_index = HVK_PART_FULL | HVK_PART_ITEM;
+        if (failed(&s))
+            hvk_StatusCopy(gsp, &s);
+        else
+            gsp->processed_index = HVK_PART_FULL | HVK_PART_ITEM;
         free(h);
     }
     if (f.btrc() == 'Y') hvk_BtrcStatus(voidmwp, 0, gsp);

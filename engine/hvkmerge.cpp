@@ -32,8 +32,7 @@ void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nul
 
 bool merging(const HvkWorkArea* wa) { return wa != nullptr && strcmp(wa->tag, HVK_MERGE_TAG) == 0; }
 
-void show(HvkWorkArea* wa, const char* what)
-{
+void show(HvkWorkArea* wa, const char* what) {
     hvk_ShowProgress(&wa->timing, wa->part_name ? wa->part_name : "", 5, 'T', wa->display);
     hvk_ShowProgress(&wa->timing, what, 5, 'N', wa->display);
 }
@@ -45,10 +44,10 @@ struct Done {
 };
 
 /* Runs one move; a missing source changes nothing and is no step. */
-bool move(Done::Kind kind, const HvkIndexDesc& from, const HvkIndexDesc& to, std::vector<Done>& done, HvkStatus* st)
-{
+bool move(Done::Kind kind, const HvkIndexDesc& from, const HvkIndexDesc& to, std::vector<Done>& done,
+          HvkStatus* st) {
     HvkIndexDesc f = from, t = to;
-    int32_t r = kind == Done::DIR ? hvk_PartDirMove(&f, &t, st)
+    int32_t r = kind == Done::DIR   ? hvk_PartDirMove(&f, &t, st)
                 : kind == Done::DEL ? hvk_DelListMove(&f, &t, st)
                                     : hvk_PartRenameFiles(&f, &t, st);
     if (failed(st)) return false;
@@ -56,22 +55,23 @@ bool move(Done::Kind kind, const HvkIndexDesc& from, const HvkIndexDesc& to, std
     return true;
 }
 
-void undo(std::vector<Done>& done)
-{
+void undo(std::vector<Done>& done) {
     for (auto it = done.rbegin(); it != done.rend(); ++it) {
         HvkStatus s{};
         HvkIndexDesc f = it->to, t = it->from;
-        if (it->kind == Done::DIR) hvk_PartDirMove(&f, &t, &s);
-        else if (it->kind == Done::DEL) hvk_DelListMove(&f, &t, &s);
-        else hvk_PartRenameFiles(&f, &t, &s);
+        if (it->kind == Done::DIR)
+            hvk_PartDirMove(&f, &t, &s);
+        else if (it->kind == Done::DEL)
+            hvk_DelListMove(&f, &t, &s);
+        else
+            hvk_PartRenameFiles(&f, &t, &s);
     }
     done.clear();
 }
 
 /* One kind's commit: the vocabulary index in place, the live parts set
  * aside, the new main part and its deletion list moved in. */
-bool commitKind(HvkWorkArea* wa, std::vector<Done>& done, HvkStatus* st)
-{
+bool commitKind(HvkWorkArea* wa, std::vector<Done>& done, HvkStatus* st) {
     HvkIndexDesc* d = wa->desc;
     HvkIndexDesc m = hvk_IndexDescAside(&wa->desc[0], HVK_GEN_OLD_MAIN);
     HvkIndexDesc s = hvk_IndexDescAside(&wa->desc[1], HVK_GEN_OLD_SUPP);
@@ -87,14 +87,12 @@ bool commitKind(HvkWorkArea* wa, std::vector<Done>& done, HvkStatus* st)
            move(Done::DEL, d[2], d[0], done, st);
 }
 
-void removeAside(HvkWorkArea* wa, HvkStatus* st)
-{
+void removeAside(HvkWorkArea* wa, HvkStatus* st) {
     HvkIndexDesc* const live[4] = {&wa->desc[0], &wa->desc[1], &wa->desc[5], &wa->desc[6]};
     hvk_PartLeftoversRemove(live, nullptr, st);
 }
 
-void removeNew(HvkWorkArea* wa)
-{
+void removeNew(HvkWorkArea* wa) {
     for (int n : {2, 3, 7, 8}) {
         HvkStatus s{};
         hvk_PartRemoveFiles(&wa->desc[n], &s);
@@ -105,9 +103,8 @@ void removeNew(HvkWorkArea* wa)
 
 }  // namespace
 
-void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t started1, int32_t started2, char proc,
-                            HvkStatus* gsp)
-{
+void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t started1, int32_t started2,
+                            char proc, HvkStatus* gsp) {
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "HVK_mergeIndexFinish start", "", 0);
         HvkFrame::argPtr(LOC, "cwp1", cwp1);
@@ -118,7 +115,8 @@ void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t starte
     memset(gsp, 0, sizeof *gsp);
     HvkWorkArea* areas[2] = {started1 ? cwp1 : nullptr, started2 ? cwp2 : nullptr};
 
-    bool ok = (merging(cwp1) || merging(cwp2)) && (!areas[0] || merging(areas[0])) && (!areas[1] || merging(areas[1]));
+    bool ok = (merging(cwp1) || merging(cwp2)) && (!areas[0] || merging(areas[0])) &&
+              (!areas[1] || merging(areas[1]));
     if (!ok) {
         fail(gsp, HVK_RC_HANDLE, 29);
         for (HvkWorkArea*& a : areas)
@@ -177,7 +175,6 @@ void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t starte
 
 /* ---- Merging one index kind -------------------------------------------- */
 
-
 namespace {
 
 /* One input part: its keys (head and continuations) in file order. */
@@ -194,16 +191,14 @@ struct Input {
 
 int region(const HvkKeyRec& k) { return k.kind == 'D' ? 0 : k.kind == 'F' ? 1 : 2; }
 
-int keyOrder(const std::vector<HvkKeyRec>& a, const std::vector<HvkKeyRec>& b)
-{
+int keyOrder(const std::vector<HvkKeyRec>& a, const std::vector<HvkKeyRec>& b) {
     int ra = region(a[0]), rb = region(b[0]);
     if (ra != rb) return ra < rb ? -1 : 1;
     if (ra < 2) return memcmp(a[0].head, b[0].head, 6);
     return hvk_KeyCompare(a.data(), b.data());
 }
 
-void readKeys(Input& in, HvkStatus* st)
-{
+void readKeys(Input& in, HvkStatus* st) {
     std::vector<HvkKeyRec> buf(255);
     int32_t rec = 0;
     const int32_t total = in.info.fixedKeys + in.info.varKeys;
@@ -227,7 +222,8 @@ struct Output {
 
     /* The postings of one key from each contributing input, main first:
      * documents of the supplementary part lie above those of main. */
-    int32_t postings(HvkKeyRec& out, const std::vector<std::pair<Input*, const HvkKeyRec*>>& from, HvkStatus* st) {
+    int32_t postings(HvkKeyRec& out, const std::vector<std::pair<Input*, const HvkKeyRec*>>& from,
+                     HvkStatus* st) {
         int64_t start = d->storePos;
         int32_t prev = -1, count = 0;
         for (const auto& [in, key] : from) {
@@ -298,8 +294,7 @@ void mergedInfoShape(const HvkBasicInfo& src, HvkBasicInfo* b) {
  * sameAs receives 0 when the merged variable keys are those of input 0, 1
  * when those of input 1, else -1; only for an input with a vocabulary
  * index. */
-void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* sameAs, HvkStatus* st)
-{
+void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* sameAs, HvkStatus* st) {
     for (int i = 0; i < nIn && !failed(st); ++i) {
         hvk_IndexOpenFiles(in[i].desc, "rb", st);
         if (!failed(st)) readKeys(in[i], st);
@@ -399,9 +394,9 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
 }  // namespace
 
 void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
-                      const char* partName, const char* wrkdir, const HvkSysParm* sysp, HvkCellSetMarkFn setMark,
-                      HvkCellTestMarkFn testMark, int32_t cStatus, HvkWorkArea* reuse, HvkStatus* gsp)
-{
+                      const char* partName, const char* wrkdir, const HvkSysParm* sysp,
+                      HvkCellSetMarkFn setMark, HvkCellTestMarkFn testMark, int32_t cStatus,
+                      HvkWorkArea* reuse, HvkStatus* gsp) {
     (void)reuse;
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "HVK_mergeIndex start", "", 0);

@@ -26,8 +26,8 @@ struct HvkMergeHandle {
  * written directly (line-6 switch 'Y') cannot be cancelled: a cancel
  * commits it and answers 2/2023 ("Cancel denied"), so that the live index
  * is never left half merged. */
-void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t started1, int32_t started2, char proc,
-                            HvkStatus* gsp);
+void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t started1, int32_t started2,
+                            char proc, HvkStatus* gsp);
 
 #endif
 
@@ -36,5 +36,6 @@ void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t starte
  * kind without a main part, which answers 20). A kind with nothing to merge
  * keeps its area with no inputs. */
 void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdir, const char* letters,
-                      const char* partName, const char* wrkdir, const HvkSysParm* sysp, HvkCellSetMarkFn setMark,
-                      HvkCellTestMarkFn testMark, int32_t cStatus, HvkWorkArea* reuse, HvkStatus* gsp);
+                      const char* partName, const char* wrkdir, const HvkSysParm* sysp,
+                      HvkCellSetMarkFn setMark, HvkCellTestMarkFn testMark, int32_t cStatus,
+                      HvkWorkArea* reuse, HvkStatus* gsp);

@@ -29,11 +29,11 @@ struct Slot {
 };
 
 struct RangeState {
-    Slot** heap;        // ordered by hit, smallest first
+    Slot** heap;  // ordered by hit, smallest first
     int32_t slots;
     int32_t slotCap;
     int64_t readerBytes;
-    HvkDocPos* singles; // hits of keys found in one document, sorted
+    HvkDocPos* singles;  // hits of keys found in one document, sorted
     int32_t singleCount;
     int32_t singleCap;
     int32_t cursor;
@@ -44,8 +44,7 @@ void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nul
 
 // The largest number of single hits: thirteen chunks doubling from 1024
 // pairs, none above 0x240000.
-int64_t singleLimit()
-{
+int64_t singleLimit() {
     int64_t total = 0, c = HVK_RANGE_CHUNK_FIRST;
     for (int i = 0; i < HVK_RANGE_CHUNKS; ++i) {
         total += c;
@@ -56,8 +55,7 @@ int64_t singleLimit()
 
 // The first hit of r not before (doc, pos): without a boundary list a
 // document's one hit is its position 1.
-Hit seek(RangeState* s, HvkOpenPart* part, HvkListReader* r, int32_t doc, int32_t pos, HvkStatus* st)
-{
+Hit seek(RangeState* s, HvkOpenPart* part, HvkListReader* r, int32_t doc, int32_t pos, HvkStatus* st) {
     if (pos < 1) pos = 1;
     for (;;) {
         hvk_ListReaderNextDoc(&part->desc, r, doc, st);
@@ -76,8 +74,7 @@ Hit seek(RangeState* s, HvkOpenPart* part, HvkListReader* r, int32_t doc, int32_
     }
 }
 
-void siftDown(RangeState* s, int32_t i)
-{
+void siftDown(RangeState* s, int32_t i) {
     for (;;) {
         int32_t l = 2 * i + 1, m = i;
         if (l < s->slots && before(s->heap[l]->hit, s->heap[m]->hit)) m = l;
@@ -88,8 +85,7 @@ void siftDown(RangeState* s, int32_t i)
     }
 }
 
-void siftUp(RangeState* s, int32_t i)
-{
+void siftUp(RangeState* s, int32_t i) {
     while (i > 0) {
         int32_t p = (i - 1) / 2;
         if (!before(s->heap[i]->hit, s->heap[p]->hit)) return;
@@ -99,8 +95,7 @@ void siftUp(RangeState* s, int32_t i)
 }
 
 // The top slot's hit is gone: a slot that has ended leaves the heap.
-void settleTop(RangeState* s, HvkStatus* st)
-{
+void settleTop(RangeState* s, HvkStatus* st) {
     Slot* top = s->heap[0];
     if (top->hit.doc == HVK_DOC_END) {
         HvkStatus scratch = {};
@@ -113,8 +108,7 @@ void settleTop(RangeState* s, HvkStatus* st)
 }
 
 // The slot's next hit: its look-ahead, and the reader one document on.
-void stepSlot(RangeState* s, HvkOpenPart* part, Slot* slot, HvkStatus* st)
-{
+void stepSlot(RangeState* s, HvkOpenPart* part, Slot* slot, HvkStatus* st) {
     slot->hit = slot->ahead;
     if (slot->hit.doc != HVK_DOC_END && slot->hit.doc < HVK_DOC_END - 1)
         slot->ahead = seek(s, part, &slot->r, slot->hit.doc + 1, 1, st);
@@ -123,8 +117,7 @@ void stepSlot(RangeState* s, HvkOpenPart* part, Slot* slot, HvkStatus* st)
 }
 
 // The slot's first hit not before t.
-void advanceSlot(RangeState* s, HvkOpenPart* part, Slot* slot, Hit t, HvkStatus* st)
-{
+void advanceSlot(RangeState* s, HvkOpenPart* part, Slot* slot, Hit t, HvkStatus* st) {
     if (!before(slot->ahead, t)) {
         stepSlot(s, part, slot, st);
         return;
@@ -136,7 +129,8 @@ void advanceSlot(RangeState* s, HvkOpenPart* part, Slot* slot, Hit t, HvkStatus*
         if (st->retcode == 0 && slot->r.posEnd != 'Y' && slot->r.pos <= 0x3fffffff)
             h = {slot->r.doc, slot->r.pos};
         else
-            h = st->retcode == 0 && t.doc < HVK_DOC_END - 1 ? seek(s, part, &slot->r, t.doc + 1, 1, st) : kEnd;
+            h = st->retcode == 0 && t.doc < HVK_DOC_END - 1 ? seek(s, part, &slot->r, t.doc + 1, 1, st)
+                                                            : kEnd;
     } else if (slot->ahead.doc == t.doc) {
         h = t.doc < HVK_DOC_END - 1 ? seek(s, part, &slot->r, t.doc + 1, 1, st) : kEnd;
     } else {
@@ -146,8 +140,7 @@ void advanceSlot(RangeState* s, HvkOpenPart* part, Slot* slot, Hit t, HvkStatus*
     stepSlot(s, part, slot, st);
 }
 
-void freeState(RangeState* s, HvkStatus* st)
-{
+void freeState(RangeState* s, HvkStatus* st) {
     if (s == nullptr) return;
     for (int32_t i = 0; i < s->slots; ++i) {
         HvkStatus scratch = {};
@@ -160,8 +153,7 @@ void freeState(RangeState* s, HvkStatus* st)
     free(s);
 }
 
-void release(HvkWordResult* w, HvkStatus* st)
-{
+void release(HvkWordResult* w, HvkStatus* st) {
     freeState(static_cast<RangeState*>(w->state), st);
     w->state = nullptr;
     hvk_EndOfHits(w);
@@ -169,16 +161,14 @@ void release(HvkWordResult* w, HvkStatus* st)
 
 // A bound key as variable-key records: a 'V' head with the first six
 // bytes, then 'C' records of 22 bytes each.
-int32_t boundRecords(const uint8_t* key, int32_t len, HvkKeyRec* out)
-{
+int32_t boundRecords(const uint8_t* key, int32_t len, HvkKeyRec* out) {
     const int32_t n = len <= 6 ? 1 : (len + 15) / 22 + 1;
     hvk_VarKeyRecordsBuild(key, len, n, out);
     return n;
 }
 
 // Reads the variable key whose records include n; its head's number.
-int32_t keyAt(HvkOpenPart* part, int32_t n, HvkKeyRec* buf, HvkStatus* st)
-{
+int32_t keyAt(HvkOpenPart* part, int32_t n, HvkKeyRec* buf, HvkStatus* st) {
     hvk_KeyRead(&part->desc, buf, n, st);
     if (st->retcode != 0) return -1;
     if (buf->kind == 'C') {
@@ -193,8 +183,7 @@ int32_t keyAt(HvkOpenPart* part, int32_t n, HvkKeyRec* buf, HvkStatus* st)
     return n;
 }
 
-bool addSingle(RangeState* s, Hit h, HvkStatus* st)
-{
+bool addSingle(RangeState* s, Hit h, HvkStatus* st) {
     if (s->singleCount == s->singleCap) {
         static const int64_t limit = singleLimit();
         if (s->singleCap >= limit) {
@@ -215,8 +204,7 @@ bool addSingle(RangeState* s, Hit h, HvkStatus* st)
     return true;
 }
 
-bool addSlot(RangeState* s, Slot* slot, HvkStatus* st)
-{
+bool addSlot(RangeState* s, Slot* slot, HvkStatus* st) {
     if (s->slots == s->slotCap) {
         int32_t cap = s->slotCap == 0 ? 64 : s->slotCap * 2;
         auto* p = static_cast<Slot**>(realloc(s->heap, sizeof(Slot*) * static_cast<size_t>(cap)));
@@ -233,8 +221,7 @@ bool addSlot(RangeState* s, Slot* slot, HvkStatus* st)
 }
 
 // One key of the range: a reader slot, or a single hit.
-bool addKey(RangeState* s, HvkOpenPart* part, const HvkKeyRec* key, HvkStatus* st)
-{
+bool addKey(RangeState* s, HvkOpenPart* part, const HvkKeyRec* key, HvkStatus* st) {
     int64_t bytes = static_cast<int64_t>(sizeof(Slot)) + (key->length < 4096 ? key->length : 4096);
     if (s->readerBytes + bytes > HVK_RANGE_READER_BYTES) {
         fail(st, HVK_RC_WORK_HITS, 387);
@@ -270,11 +257,11 @@ bool addKey(RangeState* s, HvkOpenPart* part, const HvkKeyRec* key, HvkStatus* s
     return true;
 }
 
-void scanRange(const HvkItemRange* range, RangeState* s, HvkOpenPart* part, HvkStatus* st)
-{
+void scanRange(const HvkItemRange* range, RangeState* s, HvkOpenPart* part, HvkStatus* st) {
     int32_t lowN = range->low_len <= 6 ? 1 : (range->low_len + 15) / 22 + 1;
     int32_t highN = range->high_len <= 6 ? 1 : (range->high_len + 15) / 22 + 1;
-    if (range->low_len < 0 || range->high_len < 0 || lowN > HVK_KEY_MAX_RECORDS || highN > HVK_KEY_MAX_RECORDS) {
+    if (range->low_len < 0 || range->high_len < 0 || lowN > HVK_KEY_MAX_RECORDS ||
+        highN > HVK_KEY_MAX_RECORDS) {
         fail(st, HVK_RC_PARAM, 385);
         return;
     }
@@ -323,8 +310,7 @@ void scanRange(const HvkItemRange* range, RangeState* s, HvkOpenPart* part, HvkS
 }  // namespace
 
 void hvk_ItemRangeOpen(const HvkItemRange* range, HvkWordResult* w, HvkOpenPart* part, HvkResultOut*,
-                       HvkStatus* status)
-{
+                       HvkStatus* status) {
     auto* s = static_cast<RangeState*>(calloc(1, sizeof(RangeState)));
     if (s == nullptr) {
         fail(status, HVK_RC_MEMORY, 386);
@@ -348,8 +334,7 @@ void hvk_ItemRangeOpen(const HvkItemRange* range, HvkWordResult* w, HvkOpenPart*
 }
 
 void hvk_ItemRangeNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t pos,
-                       HvkStatus* status)
-{
+                       HvkStatus* status) {
     auto* s = static_cast<RangeState*>(w->state);
     Hit t = {doc, pos};
     if (doc >= 0 && w->cur_doc >= 0 && !before({w->cur_doc, w->cur_pos}, t)) return;
@@ -366,9 +351,9 @@ void hvk_ItemRangeNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*
         if (status->retcode != 0) return;
         if (s->cursor < s->singleCount) {
             HvkDocPos* from = s->singles + s->cursor;
-            HvkDocPos* at = std::lower_bound(from, s->singles + s->singleCount, t, [](const HvkDocPos& a, Hit b) {
-                return a.doc < b.doc || (a.doc == b.doc && a.pos < b.pos);
-            });
+            HvkDocPos* at = std::lower_bound(
+                from, s->singles + s->singleCount, t,
+                [](const HvkDocPos& a, Hit b) { return a.doc < b.doc || (a.doc == b.doc && a.pos < b.pos); });
             s->cursor = static_cast<int32_t>(at - s->singles);
         }
     }

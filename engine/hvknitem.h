@@ -15,7 +15,7 @@
 struct HvkItemRange {
     const uint8_t* low_key; /* numeric item key of the lower bound */
     int32_t low_len;
-    uint8_t low_mode;       /* 'I' inclusive, 'X' exclusive */
+    uint8_t low_mode; /* 'I' inclusive, 'X' exclusive */
     const uint8_t* high_key;
     int32_t high_len;
     uint8_t high_mode;

@@ -6,8 +6,7 @@
 #include <mutex>
 #include <string>
 
-int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name)
-{
+int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name) {
     if (cap == 0) return -1;
     size_t dl = dir ? strlen(dir) : 0;
     size_t nl = strlen(name);
@@ -35,15 +34,13 @@ std::string g_cfgDir;
 bool g_cfgSet = false;
 }  // namespace
 
-void hvk_SetConfigDir(const char* dir)
-{
+void hvk_SetConfigDir(const char* dir) {
     std::lock_guard<std::mutex> lock(g_cfgMutex);
     g_cfgSet = dir != nullptr && *dir != '\0';
     g_cfgDir = g_cfgSet ? dir : "";
 }
 
-int hvk_ConfigPath(char* out, size_t cap, const char* name)
-{
+int hvk_ConfigPath(char* out, size_t cap, const char* name) {
     std::string dir;
     {
         std::lock_guard<std::mutex> lock(g_cfgMutex);

@@ -15,7 +15,7 @@ bool hvk_PathIsBareName(const char* name);
 /* The directory in which the engine looks for its tuning file and its
  * binary-trace switch: the one set by hvk_SetConfigDir, else the
  * environment variable TVX_HVK_CONFIG_DIR, else "" (the current directory). */
-void hvk_SetConfigDir(const char* dir);  /* null or "" clears the setting */
+void hvk_SetConfigDir(const char* dir); /* null or "" clears the setting */
 /* Joins name onto the configuration directory; same result as hvk_PathJoin. */
 int hvk_ConfigPath(char* out, size_t cap, const char* name);
 

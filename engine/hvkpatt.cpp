@@ -13,14 +13,12 @@ namespace {
 
 constexpr int32_t kLimit = HVK_WORKBUF_LIMIT;
 
-inline int32_t docOf(const HvkPattern* p)
-{
+inline int32_t docOf(const HvkPattern* p) {
     int32_t v;
     memcpy(&v, p->b + 8, 4);
     return v;
 }
-inline int32_t posOf(const HvkPattern* p)
-{
+inline int32_t posOf(const HvkPattern* p) {
     int32_t v;
     memcpy(&v, p->b + 12, 4);
     return v;
@@ -29,21 +27,18 @@ inline uint32_t recsOf(const HvkPattern* p) { return p->b[0] == 'V' && p->b[7] >
 
 void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
 
-int32_t freeRecords(const HvkWorkArea* wa)
-{
+int32_t freeRecords(const HvkWorkArea* wa) {
     return static_cast<int32_t>((wa->patt_limit - wa->patt_fill) / HVK_PATT_SIZE);
 }
 
 /* Key bytes of a 'V' record: the six head bytes, then the bytes of its
  * continuation records; every continuation but the last holds 22. */
-inline uint32_t vKeyLen(const HvkPattern* p)
-{
+inline uint32_t vKeyLen(const HvkPattern* p) {
     uint32_t h = recsOf(p);
     if (h == 1) return 6;
     return 6 + 22 * (h - 2) + p[h - 1].b[1];
 }
-inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d)
-{
+inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
     if (d < 6) return p->b[1 + d];
     d -= 6;
     return p[1 + d / 22].b[2 + d % 22];
@@ -52,9 +47,7 @@ inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d)
 /* One stable least-significant-digit pass by pointer; a pass whose digit is
  * the same for every entry is skipped. */
 template <typename Digit>
-void radixPass(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts, uint32_t buckets,
-               Digit digit)
-{
+void radixPass(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts, uint32_t buckets, Digit digit) {
     if (n < 2) return;
     uint32_t first = digit(a[0]);
     bool uniform = true;
@@ -72,14 +65,12 @@ void radixPass(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts, ui
     memcpy(a, tmp, sizeof(HvkPattern*) * static_cast<size_t>(n));
 }
 
-void sortByDoc(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts)
-{
+void sortByDoc(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts) {
     radixPass(a, tmp, n, counts, 65536, [](const HvkPattern* p) { return uint32_t(docOf(p)) & 0xFFFF; });
     radixPass(a, tmp, n, counts, 65536, [](const HvkPattern* p) { return uint32_t(docOf(p)) >> 16; });
 }
 
-void sortBySixBytes(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts)
-{
+void sortBySixBytes(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts) {
     for (int k = 5; k >= 1; k -= 2)
         radixPass(a, tmp, n, counts, 65536,
                   [k](const HvkPattern* p) { return (uint32_t(p->b[k]) << 8) | p->b[k + 1]; });
@@ -88,8 +79,7 @@ void sortBySixBytes(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* count
 /* Most-significant-digit radix sort of variable keys by their whole key
  * bytes; a key that ends sorts before every key that goes on (digit 0).
  * Stable, so equal keys keep the order of the passes before. */
-void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n)
-{
+void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n) {
     struct Range {
         int32_t lo, hi;
         uint32_t depth;
@@ -154,22 +144,22 @@ void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n)
     }
 }
 
-void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex)
-{
+void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex) {
     if (wa->display != 'D') return;
     char msg[96];
     const char* part = wa->part_name ? wa->part_name : "";
     snprintf(msg, sizeof msg, "%s", part);
     hvk_ShowProgress(&wa->timing, msg, 1, 'T', wa->display);
     if (xindex)
-        snprintf(msg, sizeof msg, " Flush <PART:%6ld><%2ldM>", static_cast<long>(last_doc), static_cast<long>(used_mb));
+        snprintf(msg, sizeof msg, " Flush <PART:%6ld><%2ldM>", static_cast<long>(last_doc),
+                 static_cast<long>(used_mb));
     else
-        snprintf(msg, sizeof msg, " Flush <DOC :%6ld><%2ldM>", static_cast<long>(wa->run_docs), static_cast<long>(used_mb));
+        snprintf(msg, sizeof msg, " Flush <DOC :%6ld><%2ldM>", static_cast<long>(wa->run_docs),
+                 static_cast<long>(used_mb));
     hvk_ShowProgress(&wa->timing, msg, 1, 'N', wa->display);
 }
 
-void emptyBuffer(HvkWorkArea* wa)
-{
+void emptyBuffer(HvkWorkArea* wa) {
     wa->patt_fill = wa->patt_start;
     wa->buf_high = -1;
     wa->buf_low = HVK_NO_DOC;
@@ -180,8 +170,7 @@ void emptyBuffer(HvkWorkArea* wa)
 
 }  // namespace
 
-int hvk_PattCompare(const HvkPattern* a, const HvkPattern* b)
-{
+int hvk_PattCompare(const HvkPattern* a, const HvkPattern* b) {
     int c = memcmp(a->b + 1, b->b + 1, 6);
     if (c != 0) return c;
     uint32_t ha = recsOf(a), hb = recsOf(b);
@@ -194,9 +183,7 @@ int hvk_PattCompare(const HvkPattern* a, const HvkPattern* b)
     return ha == hb ? 0 : (ha < hb ? -1 : 1);
 }
 
-int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype,
-                         HvkStatus* status)
-{
+int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype, HvkStatus* status) {
     while (freeRecords(wa) < need) {
         auto* start = reinterpret_cast<HvkPattern*>(wa->patt_start);
         auto* fill = reinterpret_cast<HvkPattern*>(wa->patt_fill);
@@ -248,8 +235,7 @@ int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t n
 }
 
 void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docno, int32_t pos,
-                 int32_t length, HvkStatus* status)
-{
+                 int32_t length, HvkStatus* status) {
     bool keyed = type == HVK_PATT_KEY || type == HVK_PATT_RAW || type == HVK_PATT_STOP;
     if (!(type <= 32 || type == HVK_PATT_DOCEND || keyed)) {
         fail(status, HVK_RC_PARAM, 14);
@@ -339,8 +325,7 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
     if (docno < wa->buf_low) wa->buf_low = docno;
 }
 
-void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status)
-{
+void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (wa == nullptr || strcmp(wa->tag, HVK_CREATE_TAG) != 0) {
         fail(status, HVK_RC_HANDLE, 16);
@@ -375,8 +360,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status)
     info.docs = docs;
     info.heads = heads;
     int64_t used = wa->patt_fill - wa->patt_start;
-    showFlush(wa, static_cast<int32_t>((used + 0xFFFFF) / 0x100000), info.high_doc,
-              info.xindex == 'Y');
+    showFlush(wa, static_cast<int32_t>((used + 0xFFFFF) / 0x100000), info.high_doc, info.xindex == 'Y');
 
     if (heads >= wa->sort_cap) {
         free(wa->sort);
@@ -507,8 +491,8 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status)
         int32_t d = docOf(p);
         if (d != curDoc) {
             if (curDoc >= 0 && prevRec->b[16] != 2) {
-                sink->docEntry(curDoc, pendingDelta, positions.data(), static_cast<uint32_t>(positions.size()),
-                               status);
+                sink->docEntry(curDoc, pendingDelta, positions.data(),
+                               static_cast<uint32_t>(positions.size()), status);
                 if (status->retcode != 0) break;
             }
             if (d <= curDoc) {
@@ -542,7 +526,8 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status)
     if (status->retcode == 0) sink->sectionEnd(wa, status);
     if (status->retcode != 0) {
         if (hvk_TraceOn()) {
-            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush error end", status, 12);
+            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush error end", status,
+                          12);
             hvk_TraceFlush();
         }
         return;

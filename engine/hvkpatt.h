@@ -20,31 +20,31 @@
 
 #include "hvkcrun.h"
 
-#define HVK_PATT_SPECIAL_LIMIT 41      /* byte 7 below this: a special record */
+#define HVK_PATT_SPECIAL_LIMIT 41 /* byte 7 below this: a special record */
 #define HVK_PATT_DOCEND '&'
 #define HVK_PATT_KEY ')'
 #define HVK_PATT_RAW '*'
 #define HVK_PATT_STOP '+'
-#define HVK_KEY_MAX 768                /* longest key text the X-index can hold */
+#define HVK_KEY_MAX 768 /* longest key text the X-index can hold */
 
 /* One section as the sink sees it. */
 struct HvkSectionInfo {
-    int32_t high_doc;                  /* document number of the last head record */
-    int32_t first_doc;                 /* document number of the first head record */
-    int32_t low_doc;                   /* lowest document number of the section */
-    int32_t docs;                      /* documents of the section */
-    int32_t heads;                     /* head records */
-    char xindex;                       /* 'Y': documents are key numbers */
+    int32_t high_doc;  /* document number of the last head record */
+    int32_t first_doc; /* document number of the first head record */
+    int32_t low_doc;   /* lowest document number of the section */
+    int32_t docs;      /* documents of the section */
+    int32_t heads;     /* head records */
+    char xindex;       /* 'Y': documents are key numbers */
 };
 
 /* One key of a section. */
 struct HvkSectionKey {
-    uint8_t kind;                      /* 'V', 'F', 'D' or the plain key kind */
-    uint8_t type;                      /* ')' for keys, the type character for special keys */
-    uint8_t records;                   /* records of a 'V' key */
-    uint8_t stopword;                  /* 1: recorded without postings */
-    uint32_t length;                   /* key bytes */
-    const uint8_t* bytes;              /* head bytes then continuation bytes */
+    uint8_t kind;         /* 'V', 'F', 'D' or the plain key kind */
+    uint8_t type;         /* ')' for keys, the type character for special keys */
+    uint8_t records;      /* records of a 'V' key */
+    uint8_t stopword;     /* 1: recorded without postings */
+    uint32_t length;      /* key bytes */
+    const uint8_t* bytes; /* head bytes then continuation bytes */
 };
 
 /* Receives the sorted buffer. A failure is reported through the status; the
@@ -56,8 +56,7 @@ public:
     virtual void keyBegin(const HvkSectionKey& key, HvkStatus* st) = 0;
     /* One document of the current key: delta to the key's previous document
      * (document + 1 for the first), its positions in order. */
-    virtual void docEntry(int32_t docno, int32_t delta, const int32_t* pos, uint32_t npos,
-                          HvkStatus* st) = 0;
+    virtual void docEntry(int32_t docno, int32_t delta, const int32_t* pos, uint32_t npos, HvkStatus* st) = 0;
     virtual void keyEnd(int32_t docs, HvkStatus* st) = 0;
     virtual void sectionEnd(HvkWorkArea* wa, HvkStatus* st) = 0;
 };
@@ -71,7 +70,6 @@ int hvk_PattCompare(const HvkPattern* a, const HvkPattern* b);
 
 /* Makes room for need records (flushing earlier documents or growing the
  * buffer); 0, or the status's return code. */
-int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype,
-                         HvkStatus* status);
+int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype, HvkStatus* status);
 
 #endif

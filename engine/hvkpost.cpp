@@ -14,15 +14,13 @@ namespace {
 constexpr int32_t kMergeStep = 30;
 
 template <class T>
-T* regrow(T* p, size_t n, int32_t ec)
-{
+T* regrow(T* p, size_t n, int32_t ec) {
     void* q = realloc(p, std::max<size_t>(n * sizeof(T), 1));
     if (q == nullptr) fail(HVK_RC_MEMORY, ec);
     return static_cast<T*>(q);
 }
 
-CHvkPostBuffer* newBuffer(int32_t ec)
-{
+CHvkPostBuffer* newBuffer(int32_t ec) {
     CHvkPostBuffer* b = new (std::nothrow) CHvkPostBuffer;
     if (b == nullptr) fail(HVK_RC_MEMORY, ec);
     return b;
@@ -32,8 +30,7 @@ CHvkPostBuffer* newBuffer(int32_t ec)
 
 /* ---- CHvkBufferedList ---- */
 
-CHvkBufferedList::~CHvkBufferedList()
-{
+CHvkBufferedList::~CHvkBufferedList() {
     free(m_inBufs);
     free(m_inDocs);
     free(m_order);
@@ -43,29 +40,25 @@ CHvkBufferedList::~CHvkBufferedList()
     delete m_spare;
 }
 
-void CHvkBufferedList::appendChunk(const void* chunk)
-{
+void CHvkBufferedList::appendChunk(const void* chunk) {
     (void)chunk;
     fail(HVK_RC_UNEXPECTED, 3263);
 }
 
-void CHvkBufferedList::setDeletions(const int32_t* docs, int32_t count)
-{
+void CHvkBufferedList::setDeletions(const int32_t* docs, int32_t count) {
     m_del = count > 0 ? docs : nullptr;
     m_delCount = count > 0 ? count : 0;
     m_buf->setDeletions(m_del, m_delCount);
 }
 
-void CHvkBufferedList::copyFrom(CHvkBufferedList& other)
-{
+void CHvkBufferedList::copyFrom(CHvkBufferedList& other) {
     m_buf->copyFrom(*other.m_buf);
     m_del = other.m_del;
     m_delCount = other.m_delCount;
     m_buf->setDeletions(m_del, m_delCount);
 }
 
-int CHvkBufferedList::nextDoc(int32_t target, int32_t* doc)
-{
+int CHvkBufferedList::nextDoc(int32_t target, int32_t* doc) {
     int32_t d = m_buf->nextDoc(target);
     m_posDone = false;
     while (m_buf->needsMore()) {
@@ -82,8 +75,7 @@ int CHvkBufferedList::nextDoc(int32_t target, int32_t* doc)
     return 0;
 }
 
-int CHvkBufferedList::nextPos(int32_t target, int32_t* pos, int32_t* ordinal)
-{
+int CHvkBufferedList::nextPos(int32_t target, int32_t* pos, int32_t* ordinal) {
     if (m_posDone || m_buf->posLeft() == 0) {
         m_posDone = true;
         *pos = HVK_POS_END;
@@ -102,8 +94,7 @@ int CHvkBufferedList::nextPos(int32_t target, int32_t* pos, int32_t* ordinal)
     return -1;
 }
 
-int32_t CHvkBufferedList::advance(CHvkBufferedList* list, CHvkPostBuffer* b, int32_t errcode)
-{
+int32_t CHvkBufferedList::advance(CHvkBufferedList* list, CHvkPostBuffer* b, int32_t errcode) {
     for (;;) {
         int32_t d = b->nextDoc(0);
         if (!b->needsMore()) return d;
@@ -112,8 +103,7 @@ int32_t CHvkBufferedList::advance(CHvkBufferedList* list, CHvkPostBuffer* b, int
     }
 }
 
-void CHvkBufferedList::growMerge(int32_t n)
-{
+void CHvkBufferedList::growMerge(int32_t n) {
     if (n <= m_mergeCap) return;
     int32_t cap = (n + kMergeStep - 1) / kMergeStep * kMergeStep;
     m_inBufs = regrow(m_inBufs, (size_t)cap, 3264);
@@ -123,8 +113,7 @@ void CHvkBufferedList::growMerge(int32_t n)
     m_mergeCap = cap;
 }
 
-void CHvkBufferedList::swapOutput()
-{
+void CHvkBufferedList::swapOutput() {
     CHvkPostBuffer* old = m_buf;
     m_buf = m_out;
     m_out = old;
@@ -132,8 +121,7 @@ void CHvkBufferedList::swapOutput()
 
 /* A single fully held input that is this list's own buffer, with deletions:
  * the kept runs are copied to the output. Returns false when nothing was dropped. */
-bool CHvkBufferedList::filterOwnBuffer()
-{
+bool CHvkBufferedList::filterOwnBuffer() {
     CHvkPostBuffer* in = m_buf;
     CHvkPostBuffer* out = m_out;
     int32_t before = in->docCount();
@@ -163,8 +151,7 @@ bool CHvkBufferedList::filterOwnBuffer()
     return true;
 }
 
-void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count)
-{
+void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count) {
     growMerge(count + 1);
     if (count <= 0) return;
     int32_t n = count;
@@ -206,7 +193,8 @@ void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count)
         m_inDocs[i] = advance(m_inLists[i], m_inBufs[i], 3268);
         if (m_inDocs[i] != HVK_DOC_END) m_order[live++] = i;
     }
-    std::stable_sort(m_order, m_order + live, [&](int32_t a, int32_t b) { return m_inDocs[a] < m_inDocs[b]; });
+    std::stable_sort(m_order, m_order + live,
+                     [&](int32_t a, int32_t b) { return m_inDocs[a] < m_inDocs[b]; });
 
     CHvkPostBuffer* out = m_out;
     auto place = [&](int32_t i, int32_t from) {
@@ -263,7 +251,8 @@ void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count)
             for (;;) {
                 uint8_t* start = in->cursor();
                 (void)in->nextDoc(limit);
-                if (in->cursor() > start) out->appendRun(start, (uint32_t)(in->cursor() - start), first, in->prevDoc());
+                if (in->cursor() > start)
+                    out->appendRun(start, (uint32_t)(in->cursor() - start), first, in->prevDoc());
                 if (in->needsMore()) {
                     if (list == nullptr || !list->hasMore()) fail(HVK_RC_UNEXPECTED, 3270);
                     list->readMore(false);
@@ -302,8 +291,7 @@ void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count)
 
 /* ---- CHvkSmallList ---- */
 
-uint64_t CHvkSmallList::reset()
-{
+uint64_t CHvkSmallList::reset() {
     m_buf->reset();
     clearDeletions();
     m_desc = HvkListDesc{};
@@ -317,8 +305,7 @@ uint64_t CHvkSmallList::reset()
     return 0;
 }
 
-uint64_t CHvkSmallList::open(HvkListDesc& d)
-{
+uint64_t CHvkSmallList::open(HvkListDesc& d) {
     m_desc = d;
     m_buf->reset();
     clearDeletions();
@@ -336,8 +323,7 @@ uint64_t CHvkSmallList::open(HvkListDesc& d)
     return size;
 }
 
-void CHvkSmallList::store(HvkListDesc& d, const uint8_t* bytes, uint32_t size)
-{
+void CHvkSmallList::store(HvkListDesc& d, const uint8_t* bytes, uint32_t size) {
     d = m_desc;
     d.size = size;
     d.sizeHigh = 0;
@@ -347,8 +333,7 @@ void CHvkSmallList::store(HvkListDesc& d, const uint8_t* bytes, uint32_t size)
         m_sb->rewriteSlot(d, bytes);
 }
 
-void CHvkSmallList::finish(HvkListDesc& d)
-{
+void CHvkSmallList::finish(HvkListDesc& d) {
     if (!m_changed) {
         d = m_desc;
         return;
@@ -372,15 +357,13 @@ void CHvkSmallList::finish(HvkListDesc& d)
     m_changed = false;
 }
 
-void CHvkSmallList::release(const HvkListDesc& d)
-{
+void CHvkSmallList::release(const HvkListDesc& d) {
     if (d.address != HVK_NO_ADDRESS) m_sb->freeSlot(d);
 }
 
 /* ---- CHvkMediumList ---- */
 
-CHvkMediumList::CHvkMediumList(CHvkSbFile* sb) : CHvkSmallList(sb)
-{
+CHvkMediumList::CHvkMediumList(CHvkSbFile* sb) : CHvkSmallList(sb) {
     m_area = static_cast<uint8_t*>(malloc(HVK_MEDIUM_AREA));
     if (m_area == nullptr) fail(HVK_RC_MEMORY, 3255);
     reset();
@@ -388,15 +371,13 @@ CHvkMediumList::CHvkMediumList(CHvkSbFile* sb) : CHvkSmallList(sb)
 
 CHvkMediumList::~CHvkMediumList() { free(m_area); }
 
-uint64_t CHvkMediumList::reset()
-{
+uint64_t CHvkMediumList::reset() {
     CHvkSmallList::reset();
     m_desc.kind = HVK_LIST_MEDIUM;
     return 0;
 }
 
-uint64_t CHvkMediumList::open(HvkListDesc& d)
-{
+uint64_t CHvkMediumList::open(HvkListDesc& d) {
     m_desc = d;
     m_buf->reset();
     clearDeletions();
@@ -422,8 +403,7 @@ uint64_t CHvkMediumList::open(HvkListDesc& d)
     return entries;
 }
 
-void CHvkMediumList::finish(HvkListDesc& d)
-{
+void CHvkMediumList::finish(HvkListDesc& d) {
     if (!m_changed) {
         d = m_desc;
         return;
@@ -455,8 +435,7 @@ void CHvkMediumList::finish(HvkListDesc& d)
 
 /* ---- CHvkSeqList ---- */
 
-uint64_t CHvkSeqList::reset()
-{
+uint64_t CHvkSeqList::reset() {
     uint64_t written = m_written;
     m_start += m_written;
     m_written = 0;
@@ -471,8 +450,7 @@ uint64_t CHvkSeqList::reset()
     return written;
 }
 
-uint64_t CHvkSeqList::open(HvkListDesc& d)
-{
+uint64_t CHvkSeqList::open(HvkListDesc& d) {
     m_readPos = hvk_DescOffset(d);
     m_hasReadPos = true;
     m_seek = true;
@@ -481,8 +459,7 @@ uint64_t CHvkSeqList::open(HvkListDesc& d)
     return hvk_DescSize(d);
 }
 
-void CHvkSeqList::openAt(const HvkListDesc& d)
-{
+void CHvkSeqList::openAt(const HvkListDesc& d) {
     m_buf->reset();
     clearDeletions();
     m_written = 0;
@@ -501,16 +478,14 @@ void CHvkSeqList::openAt(const HvkListDesc& d)
     m_readOnly = false;
 }
 
-void CHvkSeqList::pull(uint8_t* dst, uint32_t n)
-{
+void CHvkSeqList::pull(uint8_t* dst, uint32_t n) {
     if (m_file == nullptr) fail(HVK_RC_READ, 3353);
     if (m_seek) m_file->seek((int64_t)m_readPos, 0);
     m_file->read(dst, n);
     m_readPos += n;
 }
 
-void CHvkSeqList::readMore(bool raw)
-{
+void CHvkSeqList::readMore(bool raw) {
     if (m_toRead == 0) return;
     uint32_t unread = m_buf->unread();
     uint32_t room = pieceSize() > unread ? pieceSize() - unread : pieceSize();
@@ -533,8 +508,7 @@ void CHvkSeqList::readMore(bool raw)
     if (m_toRead == 0) m_buf->setMoreInput(false);
 }
 
-void CHvkSeqList::writeBuffer(CHvkPostBuffer* b)
-{
+void CHvkSeqList::writeBuffer(CHvkPostBuffer* b) {
     uint32_t n = b->held();
     if (n == 0) return;
     if (m_written + n > HVK_SEQ_SIZE_MAX) fail(HVK_RC_KEY_PATTERNS, 3267);
@@ -544,8 +518,7 @@ void CHvkSeqList::writeBuffer(CHvkPostBuffer* b)
     b->dropBytes();
 }
 
-void CHvkSeqList::finish(HvkListDesc& d)
-{
+void CHvkSeqList::finish(HvkListDesc& d) {
     if (m_readOnly) return;
     int32_t count = m_buf->docCount();
     writeBuffer(m_buf);
@@ -561,15 +534,13 @@ void CHvkSeqList::finish(HvkListDesc& d)
 
 /* ---- CHvkWindowSeqList ---- */
 
-void CHvkWindowSeqList::setWindow(uint32_t size, uint8_t* window)
-{
+void CHvkWindowSeqList::setWindow(uint32_t size, uint8_t* window) {
     m_win = window;
     m_winSize = window != nullptr ? size : 0;
     m_winOff = m_winValid = 0;
 }
 
-void CHvkWindowSeqList::setFile(CHvkFile* file)
-{
+void CHvkWindowSeqList::setFile(CHvkFile* file) {
     m_file = file;
     if (m_file != nullptr) {
         m_file->seek(0, 2);
@@ -578,8 +549,7 @@ void CHvkWindowSeqList::setFile(CHvkFile* file)
     }
 }
 
-void CHvkWindowSeqList::openAt(const HvkListDesc& d)
-{
+void CHvkWindowSeqList::openAt(const HvkListDesc& d) {
     if (!m_hasReadPos) {
         m_readPos = hvk_DescOffset(d);
         m_hasReadPos = true;
@@ -587,8 +557,7 @@ void CHvkWindowSeqList::openAt(const HvkListDesc& d)
     CHvkSeqList::openAt(d);
 }
 
-void CHvkWindowSeqList::pull(uint8_t* dst, uint32_t n)
-{
+void CHvkWindowSeqList::pull(uint8_t* dst, uint32_t n) {
     if (m_win == nullptr || m_winSize == 0) {
         CHvkSeqList::pull(dst, n);
         return;

@@ -23,9 +23,9 @@
 
 /* Integrity failures of damaged lists (return code 16). */
 enum {
-    HVK_EC_LIST_DAMAGED = 3280,   /* a stored size or skip table that cannot be */
-    HVK_EC_SEQ_ENTRY = 3281,      /* a sequential entry longer than what is left of its list */
-    HVK_EC_DESC_DAMAGED = 3282    /* a descriptor size beyond its form's limit */
+    HVK_EC_LIST_DAMAGED = 3280, /* a stored size or skip table that cannot be */
+    HVK_EC_SEQ_ENTRY = 3281,    /* a sequential entry longer than what is left of its list */
+    HVK_EC_DESC_DAMAGED = 3282  /* a descriptor size beyond its form's limit */
 };
 
 #define HVK_SEQ_SIZE_MAX UINT64_C(0xffffffffff)
@@ -72,8 +72,7 @@ public:
     void copyFrom(CHvkBufferedList& other);
 
 protected:
-    void clearDeletions()
-    {
+    void clearDeletions() {
         m_del = nullptr;
         m_delCount = 0;
     }

@@ -9,14 +9,14 @@
  * For a sequential list address and blkOffset hold the 48-bit file offset
  * and size with sizeHigh the 40-bit byte size. */
 struct HvkListDesc {
-    uint32_t address;    /* SB block, or offset bits 0..31; 0xffffffff: no storage */
-    uint16_t blkOffset;  /* slot offset in the block, or offset bits 32..47 */
+    uint32_t address;   /* SB block, or offset bits 0..31; 0xffffffff: no storage */
+    uint16_t blkOffset; /* slot offset in the block, or offset bits 32..47 */
     uint8_t kind;
     uint8_t pad0;
-    uint32_t size;       /* stored bytes, bits 0..31 */
+    uint32_t size; /* stored bytes, bits 0..31 */
     int32_t docCount;
-    int32_t lastDoc;     /* -1 for an empty list */
-    uint8_t sizeHigh;    /* stored bytes, bits 32..39 */
+    int32_t lastDoc;  /* -1 for an empty list */
+    uint8_t sizeHigh; /* stored bytes, bits 32..39 */
     uint8_t pad1[3];
 };
 static_assert(sizeof(HvkListDesc) == 24, "HvkListDesc size");
@@ -28,14 +28,12 @@ static_assert(offsetof(HvkListDesc, blkOffset) == 4 && offsetof(HvkListDesc, siz
 enum { HVK_LIST_SEQ = 0, HVK_LIST_SMALL = 1, HVK_LIST_MEDIUM = 2, HVK_LIST_TREE_LEAF = 4, HVK_LIST_TREE = 8 };
 
 inline uint64_t hvk_DescSize(const HvkListDesc& d) { return (uint64_t)d.sizeHigh << 32 | d.size; }
-inline void hvk_DescSetSize(HvkListDesc& d, uint64_t n)
-{
+inline void hvk_DescSetSize(HvkListDesc& d, uint64_t n) {
     d.size = (uint32_t)n;
     d.sizeHigh = (uint8_t)(n >> 32);
 }
 inline uint64_t hvk_DescOffset(const HvkListDesc& d) { return (uint64_t)d.blkOffset << 32 | d.address; }
-inline void hvk_DescSetOffset(HvkListDesc& d, uint64_t off)
-{
+inline void hvk_DescSetOffset(HvkListDesc& d, uint64_t off) {
     d.address = (uint32_t)off;
     d.blkOffset = (uint16_t)(off >> 32);
 }

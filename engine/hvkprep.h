@@ -22,26 +22,26 @@ enum { HVK_PARTS_FULL = 1, HVK_PARTS_ITEM = 2, HVK_PARTS_BOTH = 3 };
 
 // ---------------------------------------------------------------- checks
 // Each returns nonzero (status set) on failure; a null record passes.
-int hvk_CheckCondReserved(const HvkSearchCond* cond, HvkStatus* st);          // 128/1700
-int hvk_CheckSimpleOptionReserved(const HvkSimpleOption* opt, HvkStatus* st); // 128/1701
-int hvk_CheckResultReserved(const HvkResult* res, HvkStatus* st);             // 128/1703
-int hvk_CheckCondExtReserved(const HvkSkipCallback* cb, HvkStatus* st);       // 128/1751
-int hvk_CheckRankReserved(const HvkRankInfo* r, HvkStatus* st);             // 128/1702, 128/1752
-int hvk_CheckFieldRangeEntry(const HvkFieldRange* e, HvkStatus* st);          // 128/1755, 120/1772
-int hvk_CheckFieldWeightEntry(const HvkFieldWeight* e, HvkStatus* st);        // 128/1756, 112/1773
-int hvk_CheckWordCond(const HvkWordCond* w, HvkStatus* st);                   // lists, then 128/1709
-int hvk_CheckItemCond(const HvkItemCond* item, HvkStatus* st);                // 128/1710
-int hvk_CheckMixCond(const HvkMixCond* mix, HvkStatus* st);                   // 128/1754
+int hvk_CheckCondReserved(const HvkSearchCond* cond, HvkStatus* st);           // 128/1700
+int hvk_CheckSimpleOptionReserved(const HvkSimpleOption* opt, HvkStatus* st);  // 128/1701
+int hvk_CheckResultReserved(const HvkResult* res, HvkStatus* st);              // 128/1703
+int hvk_CheckCondExtReserved(const HvkSkipCallback* cb, HvkStatus* st);        // 128/1751
+int hvk_CheckRankReserved(const HvkRankInfo* r, HvkStatus* st);                // 128/1702, 128/1752
+int hvk_CheckFieldRangeEntry(const HvkFieldRange* e, HvkStatus* st);           // 128/1755, 120/1772
+int hvk_CheckFieldWeightEntry(const HvkFieldWeight* e, HvkStatus* st);         // 128/1756, 112/1773
+int hvk_CheckWordCond(const HvkWordCond* w, HvkStatus* st);                    // lists, then 128/1709
+int hvk_CheckItemCond(const HvkItemCond* item, HvkStatus* st);                 // 128/1710
+int hvk_CheckMixCond(const HvkMixCond* mix, HvkStatus* st);                    // 128/1754
 
 // ---------------------------------------------------------------- parts
 int hvk_MixParts(int32_t mixNum, const HvkMixCond* mix, const char* mixOrder, HvkStatus* st);
-int hvk_QueryWithItemsParts(const HvkCpDesc& d, const char* query, const HvkRankInfo* rank, HvkCondBuffers* reg,
-                            HvkStatus* st);
+int hvk_QueryWithItemsParts(const HvkCpDesc& d, const char* query, const HvkRankInfo* rank,
+                            HvkCondBuffers* reg, HvkStatus* st);
 
 // ---------------------------------------------------------------- preparation
 // info: the index information of the opened part (may be null).
-void hvk_PrepSimpleQuery(const HvkCpDesc& d, const char* simpleQuery, const HvkSimpleOption* opt, uint8_t** text,
-                         HvkPostfixElem** postfix, int32_t* count, const HvkIndexInfo* info,
+void hvk_PrepSimpleQuery(const HvkCpDesc& d, const char* simpleQuery, const HvkSimpleOption* opt,
+                         uint8_t** text, HvkPostfixElem** postfix, int32_t* count, const HvkIndexInfo* info,
                          const HvkRankInfo* rank, HvkStatus* st);
 void hvk_PrepQuery(const HvkCpDesc& d, const char* query, uint8_t** text, HvkPostfixElem** postfix,
                    int32_t* count, const HvkIndexInfo* info, const HvkRankInfo* rank, HvkCondBuffers* reg,
@@ -51,9 +51,9 @@ void hvk_PrepStructWords(const HvkCpDesc& d, int32_t num, const HvkWordCond* wor
                          const HvkIndexInfo* info, const HvkRankInfo* rank, HvkStatus* st);
 void hvk_FillStructWords(HvkPostfixElem* postfix, int32_t count, const HvkWordCond* words, int32_t num,
                          const HvkCpDesc& d, uint8_t** conv, const HvkIndexInfo* info, HvkStatus* st);
-void hvk_PrepItems(const HvkCpDesc& d, int32_t num, const HvkItemCond* items, const char* order, char** orderCopy,
-                   uint8_t** conv, HvkPostfixElem** postfix, int32_t* count, const HvkIndexInfo* info,
-                   const HvkRankInfo* rank, HvkStatus* st);
+void hvk_PrepItems(const HvkCpDesc& d, int32_t num, const HvkItemCond* items, const char* order,
+                   char** orderCopy, uint8_t** conv, HvkPostfixElem** postfix, int32_t* count,
+                   const HvkIndexInfo* info, const HvkRankInfo* rank, HvkStatus* st);
 // Keys of a numeric-set item into wi; failures carry sub.
 void hvk_PrepNumSet(const HvkItemCond* item, int32_t sub, HvkWordInfo* wi, HvkStatus* st);
 int hvk_PrepMix(const HvkCpDesc& d, int32_t num, const HvkMixCond* mix, const char* order, char** orderCopy,

@@ -13,8 +13,7 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
 }
 
@@ -22,14 +21,14 @@ void fail(HvkStatus* st, int32_t rc, int32_t ec)
 
 void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult* recs, int32_t* map,
                     int32_t* rec_count, HvkWordInfo* words, int32_t* word_count, HvkEvalNodes* out,
-                    int32_t cell_width, HvkResultOut* ctx, HvkStatus* status)
-{
+                    int32_t cell_width, HvkResultOut* ctx, HvkStatus* status) {
     out->nodes = nullptr;
     out->count = 0;
     const int32_t wc = *word_count;
     int64_t slots = 0;
     for (int32_t i = 0; i < node_count; ++i) slots += cnodes[i].opnd_count > 0 ? cnodes[i].opnd_count : 0;
-    size_t bytes = sizeof(HvkOpNode) * static_cast<size_t>(node_count) + sizeof(int32_t) * static_cast<size_t>(slots);
+    size_t bytes =
+        sizeof(HvkOpNode) * static_cast<size_t>(node_count) + sizeof(int32_t) * static_cast<size_t>(slots);
     auto* block = static_cast<uint8_t*>(calloc(1, bytes > 0 ? bytes : 1));
     if (block == nullptr) return fail(status, HVK_RC_MEMORY, 1430);
     out->nodes = reinterpret_cast<HvkOpNode*>(block);
@@ -43,7 +42,8 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
             int32_t idx = c.opnd[k];
             bool isVoid = recs[idx].void_flag != 0;
             bool keep = !isVoid;
-            if (isVoid && c.Operator.op == 'N' && k + 1 < c.opnd_count && recs[c.opnd[k + 1]].void_flag == 0) keep = true;
+            if (isVoid && c.Operator.op == 'N' && k + 1 < c.opnd_count && recs[c.opnd[k + 1]].void_flag == 0)
+                keep = true;
             if (keep) {
                 kept[n++] = idx;
             } else if (idx < wc && n > 0 && cell_width > 0) {
@@ -70,7 +70,8 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
     std::vector<char> used(static_cast<size_t>(rc), 0);
     for (int32_t i = 0; i < out->count; ++i) {
         used[static_cast<size_t>(out->nodes[i].own)] = 1;
-        for (int32_t k = 0; k < out->nodes[i].count; ++k) used[static_cast<size_t>(out->nodes[i].opnd[k])] = 1;
+        for (int32_t k = 0; k < out->nodes[i].count; ++k)
+            used[static_cast<size_t>(out->nodes[i].opnd[k])] = 1;
     }
     std::vector<int32_t> renum(static_cast<size_t>(rc), -1);
     int32_t next = 0, words_left = 0;
@@ -100,8 +101,7 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
     }
 }
 
-void hvk_EvalNodesFree(HvkEvalNodes* nodes)
-{
+void hvk_EvalNodesFree(HvkEvalNodes* nodes) {
     free(nodes->nodes);
     nodes->nodes = nullptr;
     nodes->count = 0;

@@ -8,8 +8,7 @@
 #include <stdint.h>
 
 template <typename T, typename Less>
-void hvk_QuickSort(T* a, int32_t n, Less less)
-{
+void hvk_QuickSort(T* a, int32_t n, Less less) {
     struct Range {
         int32_t lo, hi;
     };

@@ -20,7 +20,8 @@ constexpr uint8_t HVK_BACKREF_QUOTE = 0x27;
 
 // Token functions for hvk_ParseCondition over a classified query text.
 void hvk_NextQueryToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next, HvkStatus* st);
-void hvk_NextQueryItemToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next, HvkStatus* st);
+void hvk_NextQueryItemToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next,
+                            HvkStatus* st);
 
 // Word info of a character ('E') or numeric ('F') item; failures carry sub.
 void hvk_ItemCharWordInfo(const HvkCpDesc& desc, const HvkItemCond* item, int32_t sub, HvkWordInfo* wi,

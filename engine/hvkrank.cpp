@@ -15,14 +15,10 @@ const float kScore[5] = {0.3f, 0.35f, 0.3f, 0.01f, 0.99f};
 
 const int32_t kAnyPos = 0x3fffffff;
 
-bool lower(int32_t d1, int32_t p1, int32_t d2, int32_t p2)
-{
-    return d1 != d2 ? d1 < d2 : p1 < p2;
-}
+bool lower(int32_t d1, int32_t p1, int32_t d2, int32_t p2) { return d1 != d2 ? d1 < d2 : p1 < p2; }
 
 // The operand slot of record index r in node, or -1.
-int32_t operandSlot(const HvkOpNode* node, int32_t r)
-{
+int32_t operandSlot(const HvkOpNode* node, int32_t r) {
     for (int32_t k = 0; k < node->count; ++k) {
         if (node->opnd[k] == r) return k;
     }
@@ -30,8 +26,7 @@ int32_t operandSlot(const HvkOpNode* node, int32_t r)
 }
 
 void recomputeFreq(HvkEvalRec* recs, int32_t word_count, const HvkResultEntry* hits, const HvkHitState* hs,
-                   int32_t count, bool activeOnly)
-{
+                   int32_t count, bool activeOnly) {
     for (int32_t w = 0; w < word_count; ++w) recs[w].wfreq = 0.0f;
     for (int32_t k = 0; k < count; ++k) {
         if (activeOnly && !hs[k].active) continue;
@@ -48,7 +43,7 @@ struct Prox {
     const HvkHitState* hs;
     int32_t count;
     const HvkOpNode* node;
-    float penalty;        // first proximity weight
+    float penalty;  // first proximity weight
     int32_t c;
     float best;
     int32_t* chosen = nullptr;  // per operand: hit index, -1 none
@@ -133,7 +128,8 @@ struct Prox {
             G += d < 0 ? -d : d;
             if (l.word < e.word) b -= penalty / static_cast<float>(c - 1);
         }
-        float v = b * (100.0f / (static_cast<float>(G) + 100.0f)) * static_cast<float>(m) / static_cast<float>(c);
+        float v =
+            b * (100.0f / (static_cast<float>(G) + 100.0f)) * static_cast<float>(m) / static_cast<float>(c);
         if (v > best) best = v;
     }
 
@@ -156,9 +152,11 @@ struct Prox {
                 for (int32_t q = op - 1; q >= 0 && P < 0; --q) P = chosen[q];
                 int32_t after, before;
                 around(op, hits[P].pos, &after, &before);
-                if (after >= 0 && static_cast<int64_t>(hits[after].pos) > static_cast<int64_t>(endOf(P)) + 1000)
+                if (after >= 0 &&
+                    static_cast<int64_t>(hits[after].pos) > static_cast<int64_t>(endOf(P)) + 1000)
                     after = -1;
-                if (before >= 0 && static_cast<int64_t>(endOf(before)) < static_cast<int64_t>(hits[P].pos) - 1000)
+                if (before >= 0 &&
+                    static_cast<int64_t>(endOf(before)) < static_cast<int64_t>(hits[P].pos) - 1000)
                     before = -1;
                 if (node->op == 'D') {
                     if (after >= 0 && hs[after].unit != hs[P].unit) after = -1;
@@ -184,21 +182,18 @@ struct Prox {
 
 }  // namespace
 
-int hvk_HitOwnedByNode(const HvkOpNode* node, const HvkHitState* hs)
-{
+int hvk_HitOwnedByNode(const HvkOpNode* node, const HvkHitState* hs) {
     return operandSlot(node, hs->owner) >= 0 ? 1 : 0;
 }
 
-void hvk_NotDeactivate(const HvkOpNode* node, HvkHitState* hs, int32_t count)
-{
+void hvk_NotDeactivate(const HvkOpNode* node, HvkHitState* hs, int32_t count) {
     for (int32_t k = 0; k < count; ++k) {
         if (operandSlot(node, hs[k].owner) > 0) hs[k].active = 0;
     }
 }
 
-float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs,
-                    int32_t count, const HvkOpNode* node, const HvkRankRequest* req, float start)
-{
+float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs, int32_t count,
+                    const HvkOpNode* node, const HvkRankRequest* req, float start) {
     const int32_t c = node->count;
     if (c < 2) return start;
     const float penalty = req != nullptr && req->prox != nullptr ? req->prox[0] : 0.2f;
@@ -249,8 +244,7 @@ float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const Hv
 }
 
 int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState* hs, int32_t count,
-                       HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status)
-{
+                       HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status) {
     const int32_t c = node->count;
     const bool strict = !hvk_FuzzySuffix(node->suffix);
     node->found = 0;
@@ -334,10 +328,9 @@ int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState*
     return strict ? (node->found == c ? 1 : 0) : 1;
 }
 
-int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkHitState* hs,
-                int32_t* count, HvkEvalRec* recs, int32_t word_count, int32_t* target,
-                const HvkEvalEnv* env, HvkStatus* status)
-{
+int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkHitState* hs, int32_t* count,
+                HvkEvalRec* recs, int32_t word_count, int32_t* target, const HvkEvalEnv* env,
+                HvkStatus* status) {
     const int32_t n = *count;
     const bool weighted = env->req != nullptr && (env->req->flags & 0x01) != 0;
     uint16_t curField = 0;
@@ -398,65 +391,65 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
 
             float t = truth;
             switch (N.op) {
-            case 'A':
-                if (hvk_FuzzySuffix(N.suffix)) {
+                case 'A':
+                    if (hvk_FuzzySuffix(N.suffix)) {
+                        t = 0.0f;
+                        for (int32_t k = 0; k < N.count; ++k) {
+                            if (recs[N.opnd[k]].wfreq != 0.0f) t = 1.0f;
+                        }
+                        lowestOperand(recs[N.opnd[0]].doc, recs[N.opnd[0]].pos);
+                    } else {
+                        t = 1.0f;
+                        for (int32_t k = 0; k < N.count; ++k) {
+                            if (recs[N.opnd[k]].wfreq == 0.0f) t = 0.0f;
+                        }
+                        highestDoc();
+                    }
+                    break;
+                case 'O':
                     t = 0.0f;
                     for (int32_t k = 0; k < N.count; ++k) {
                         if (recs[N.opnd[k]].wfreq != 0.0f) t = 1.0f;
                     }
-                    lowestOperand(recs[N.opnd[0]].doc, recs[N.opnd[0]].pos);
-                } else {
-                    t = 1.0f;
-                    for (int32_t k = 0; k < N.count; ++k) {
-                        if (recs[N.opnd[k]].wfreq == 0.0f) t = 0.0f;
+                    lowestOperand(0x7ffffffe, kAnyPos);
+                    break;
+                case 'D': {
+                    t = static_cast<float>(hvk_EvalDelimUnits(&N, hits, hs, n, recs, env, status));
+                    if (status->retcode != 0) return 0;
+                    if (hvk_FuzzySuffix(N.suffix)) {
+                        lowestOperand(recs[N.opnd[0]].doc, recs[N.opnd[0]].pos);
+                        for (int32_t k = 0; k < n; ++k) {
+                            if (hs[k].active && owned(k)) hs[k].carried = hs[k].unit_factor;
+                        }
+                    } else {
+                        highestDoc();
                     }
-                    highestDoc();
-                }
-                break;
-            case 'O':
-                t = 0.0f;
-                for (int32_t k = 0; k < N.count; ++k) {
-                    if (recs[N.opnd[k]].wfreq != 0.0f) t = 1.0f;
-                }
-                lowestOperand(0x7ffffffe, kAnyPos);
-                break;
-            case 'D': {
-                t = static_cast<float>(hvk_EvalDelimUnits(&N, hits, hs, n, recs, env, status));
-                if (status->retcode != 0) return 0;
-                if (hvk_FuzzySuffix(N.suffix)) {
-                    lowestOperand(recs[N.opnd[0]].doc, recs[N.opnd[0]].pos);
-                    for (int32_t k = 0; k < n; ++k) {
-                        if (hs[k].active && owned(k)) hs[k].carried = hs[k].unit_factor;
-                    }
-                } else {
-                    highestDoc();
-                }
-                if (last) {
-                    for (int32_t k = 0; k < n; ++k) {
-                        if (owned(k) && !hs[k].active && !hs[k].pending) hs[k].surviving = 0;
-                    }
-                }
-                break;
-            }
-            case 'N': {
-                const HvkEvalRec& first = recs[N.opnd[0]];
-                own.doc = first.doc;
-                own.pos = first.pos;
-                if (first.wfreq <= 0.0f) {
-                    t = 0.0f;
-                } else {
-                    t = 1.0f;
-                    if (!hvk_FuzzySuffix(N.suffix) || first.type == 'D') {
-                        for (int32_t k = 1; k < N.count; ++k) {
-                            if (recs[N.opnd[k]].wfreq > 0.0f) t = 0.0f;
+                    if (last) {
+                        for (int32_t k = 0; k < n; ++k) {
+                            if (owned(k) && !hs[k].active && !hs[k].pending) hs[k].surviving = 0;
                         }
                     }
-                    hvk_NotDeactivate(&N, hs, n);
+                    break;
                 }
-                break;
-            }
-            default:
-                break;
+                case 'N': {
+                    const HvkEvalRec& first = recs[N.opnd[0]];
+                    own.doc = first.doc;
+                    own.pos = first.pos;
+                    if (first.wfreq <= 0.0f) {
+                        t = 0.0f;
+                    } else {
+                        t = 1.0f;
+                        if (!hvk_FuzzySuffix(N.suffix) || first.type == 'D') {
+                            for (int32_t k = 1; k < N.count; ++k) {
+                                if (recs[N.opnd[k]].wfreq > 0.0f) t = 0.0f;
+                            }
+                        }
+                        hvk_NotDeactivate(&N, hs, n);
+                    }
+                    break;
+                }
+                default:
+                    break;
             }
 
             if (t == 1.0f) {
@@ -492,9 +485,12 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
                             if (!owned(k)) continue;
                             float f;
                             if (isDefault) {
-                                if (hs[k].active) f = hs[k].pending ? hs[k].weight : H;
-                                else if (hs[k].pending) f = hs[k].weight;
-                                else continue;
+                                if (hs[k].active)
+                                    f = hs[k].pending ? hs[k].weight : H;
+                                else if (hs[k].pending)
+                                    f = hs[k].weight;
+                                else
+                                    continue;
                             } else {
                                 if (!hs[k].active && !hs[k].pending) continue;
                                 f = H > hs[k].weight ? H : hs[k].weight;
@@ -562,8 +558,7 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
     return kept > 0 ? 1 : 0;
 }
 
-void hvk_WordWeightsSet(HvkEvalRec* recs, int32_t word_count, int32_t part_docs, const HvkRankRequest* req)
-{
+void hvk_WordWeightsSet(HvkEvalRec* recs, int32_t word_count, int32_t part_docs, const HvkRankRequest* req) {
     const bool byFreq = req != nullptr && (req->flags & 0x20) != 0;
     for (int32_t w = 0; w < word_count; ++w) {
         HvkEvalRec& r = recs[w];
@@ -578,8 +573,7 @@ void hvk_WordWeightsSet(HvkEvalRec* recs, int32_t word_count, int32_t part_docs,
 }
 
 void hvk_RankScore(const HvkOpNode* nodes, int32_t node_count, HvkEvalRec* recs, int32_t word_count,
-                   const HvkRankRequest* req, int32_t last_pos, int32_t last_len)
-{
+                   const HvkRankRequest* req, int32_t last_pos, int32_t last_len) {
     const uint8_t flags = req != nullptr ? req->flags : 0;
     for (int32_t w = 0; w < word_count; ++w) {
         HvkEvalRec& r = recs[w];
@@ -592,9 +586,11 @@ void hvk_RankScore(const HvkOpNode* nodes, int32_t node_count, HvkEvalRec* recs,
         } else if ((flags & 0x10) == 0) {
             r.score = kScore[1] + (1.0f - kScore[1]) * W;
         } else {
-            float L = static_cast<float>(static_cast<int64_t>(last_pos) + last_len + 1024) * kScore[0] / 1024.0f;
-            r.score = kScore[1] +
-                      (1.0f - kScore[1]) * (kScore[2] + ((1.0f - kScore[2]) * tf / 100.0f) / (tf / 100.0f + L)) * W;
+            float L =
+                static_cast<float>(static_cast<int64_t>(last_pos) + last_len + 1024) * kScore[0] / 1024.0f;
+            r.score = kScore[1] + (1.0f - kScore[1]) *
+                                      (kScore[2] + ((1.0f - kScore[2]) * tf / 100.0f) / (tf / 100.0f + L)) *
+                                      W;
         }
     }
     const float w2 = req != nullptr && req->prox != nullptr ? req->prox[1] : 0.5f;
@@ -614,21 +610,21 @@ void hvk_RankScore(const HvkOpNode* nodes, int32_t node_count, HvkEvalRec* recs,
         const float mean = S / N.weight_sum;
         float score = own.score;
         switch (N.op) {
-        case 'A':
-        case 'N':
-            score = (1.0f - kScore[3]) * mean + kScore[3] * m;
-            break;
-        case 'O':
-            score = (1.0f - kScore[4]) * mean + kScore[4] * M;
-            break;
-        case 'D':
-            score = mean;
-            if (N.found != N.count) {
-                score = (static_cast<float>(N.found) * mean / static_cast<float>(N.count) + mean) * 0.5f;
-            }
-            break;
-        default:
-            break;
+            case 'A':
+            case 'N':
+                score = (1.0f - kScore[3]) * mean + kScore[3] * m;
+                break;
+            case 'O':
+                score = (1.0f - kScore[4]) * mean + kScore[4] * M;
+                break;
+            case 'D':
+                score = mean;
+                if (N.found != N.count) {
+                    score = (static_cast<float>(N.found) * mean / static_cast<float>(N.count) + mean) * 0.5f;
+                }
+                break;
+            default:
+                break;
         }
         if (N.suffix == 'P') {
             float share = w2 * own.prox;

@@ -22,12 +22,12 @@
 
 /* The ranking request of a search, made from the caller's HvkRankInfo. */
 struct HvkRankRequest {
-    uint8_t flags;              /* 0x01 hit weights, 0x10 length norm, 0x20 document frequency */
-    uint8_t way;                /* 'S', 'F' or 'P' */
+    uint8_t flags; /* 0x01 hit weights, 0x10 length norm, 0x20 document frequency */
+    uint8_t way;   /* 'S', 'F' or 'P' */
     HvkRankDoc* rankdoc;
-    int32_t rankcount;          /* 0x7fffffff: all */
-    HvkRankCallback* callback;  /* or null */
-    const float* prox;          /* [0] order penalty, [1] proximity share */
+    int32_t rankcount;         /* 0x7fffffff: all */
+    HvkRankCallback* callback; /* or null */
+    const float* prox;         /* [0] order penalty, [1] proximity share */
 };
 
 #define HVK_RANK_SCORING 0x31
@@ -37,55 +37,55 @@ inline bool hvk_FuzzySuffix(uint8_t s) { return s == 'F' || s == 'P'; }
 
 /* State of one collected hit, beside the hit list. */
 struct HvkHitState {
-    int32_t unit;          /* delimiter unit a 'D' node put the hit in; -1 none */
-    int16_t owner;         /* record that owns the hit: its word, or the node that claimed it */
+    int32_t unit;  /* delimiter unit a 'D' node put the hit in; -1 none */
+    int16_t owner; /* record that owns the hit: its word, or the node that claimed it */
     int16_t spare;
     int32_t active;
     int32_t pending;
     int32_t in_unit;
     int32_t surviving;
-    float weight;          /* highest pass weight under which the hit was pending */
+    float weight; /* highest pass weight under which the hit was pending */
     float unit_factor;
     float carried;
 };
 
 /* The evaluation's view of one word or node result. */
 struct HvkEvalRec {
-    uint8_t type;          /* word type letter ('W', 'B', 'D', 'E', 'F', 'S'); 0 for nodes */
-    float wfreq;           /* weighted frequency; a node's truth (0 or 1) */
+    uint8_t type; /* word type letter ('W', 'B', 'D', 'E', 'F', 'S'); 0 for nodes */
+    float wfreq;  /* weighted frequency; a node's truth (0 or 1) */
     float unit_weight;
-    int32_t gap;           /* positions of dropped words that follow the word */
-    float weight;          /* document-frequency weight */
+    int32_t gap;  /* positions of dropped words that follow the word */
+    float weight; /* document-frequency weight */
     float score;
-    float avg_factor;      /* average hit factor */
-    int32_t longest;       /* longest hit length in the document */
+    float avg_factor; /* average hit factor */
+    int32_t longest;  /* longest hit length in the document */
     int32_t overflow;
-    int32_t part_docs;     /* documents of the part the word's hits fell in */
-    int32_t doc, pos;      /* nodes: the lowest or highest operand (document, position) */
-    const HvkFieldWeights* fields;  /* nodes: field table, or null for one default pass */
-    float prox;            /* nodes: proximity score */
+    int32_t part_docs;             /* documents of the part the word's hits fell in */
+    int32_t doc, pos;              /* nodes: the lowest or highest operand (document, position) */
+    const HvkFieldWeights* fields; /* nodes: field table, or null for one default pass */
+    float prox;                    /* nodes: proximity score */
 };
 
 /* One evaluation node (one surviving operator of the condition). */
 struct HvkOpNode {
-    uint8_t op;            /* 'A', 'O', 'N', 'D' */
-    uint8_t suffix;        /* 0 or 'S' strict, 'F', 'P' */
-    int16_t distance;      /* 'D': the delimiter list number */
-    int32_t count;         /* operands */
-    int32_t own;           /* index of the node's own record */
-    int32_t* opnd;         /* operand record indexes, ascending; 'N': the positive one first */
+    uint8_t op;       /* 'A', 'O', 'N', 'D' */
+    uint8_t suffix;   /* 0 or 'S' strict, 'F', 'P' */
+    int16_t distance; /* 'D': the delimiter list number */
+    int32_t count;    /* operands */
+    int32_t own;      /* index of the node's own record */
+    int32_t* opnd;    /* operand record indexes, ascending; 'N': the positive one first */
     float weight_sum;
-    int32_t found;         /* 'D': most operands found in one unit */
-    void* delim_reader;    /* 'D': reader of the node's delimiter list */
+    int32_t found;      /* 'D': most operands found in one unit */
+    void* delim_reader; /* 'D': reader of the node's delimiter list */
 };
 
 /* What the evaluation asks of the part: field membership of a hit and the
  * delimiter unit around a position. */
 struct HvkEvalEnv {
-    const HvkRankRequest* req;    /* or null */
-    int32_t doc;                  /* the document cursor's reported document */
-    int32_t seg_start;            /* segment start of the document */
-    int32_t from_word;            /* the cursor's from-word flag */
+    const HvkRankRequest* req; /* or null */
+    int32_t doc;               /* the document cursor's reported document */
+    int32_t seg_start;         /* segment start of the document */
+    int32_t from_word;         /* the cursor's from-word flag */
     /* A field pass of node for field u: every hit's active flag becomes 1
      * when it lies inside field u, else 0; reader failures in status. */
     void (*mark_field)(void* ctx, const HvkOpNode* node, uint16_t u, const HvkResultEntry* hits,
@@ -105,18 +105,17 @@ int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState*
                        HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status);
 
 /* Best proximity value of node's operands, at least start. */
-float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs,
-                    int32_t count, const HvkOpNode* node, const HvkRankRequest* req, float start);
+float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs, int32_t count,
+                    const HvkOpNode* node, const HvkRankRequest* req, float start);
 
 /* Full evaluation. *count is reduced to the kept hits, moved to the front.
  * Returns 1 when the document matches. */
-int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkHitState* hs,
-                int32_t* count, HvkEvalRec* recs, int32_t word_count, int32_t* target,
-                const HvkEvalEnv* env, HvkStatus* status);
+int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkHitState* hs, int32_t* count,
+                HvkEvalRec* recs, int32_t word_count, int32_t* target, const HvkEvalEnv* env,
+                HvkStatus* status);
 
 /* part_docs: documents of the part (basic information). */
-void hvk_WordWeightsSet(HvkEvalRec* recs, int32_t word_count, int32_t part_docs,
-                        const HvkRankRequest* req);
+void hvk_WordWeightsSet(HvkEvalRec* recs, int32_t word_count, int32_t part_docs, const HvkRankRequest* req);
 
 /* Word and node scores of a matching document; the document's score is
  * the last node's. last_pos, last_len: the last kept hit. */

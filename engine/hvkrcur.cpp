@@ -13,15 +13,11 @@ namespace {
 
 HvkResultSet* setOf(void* h) { return static_cast<HvkResultSet*>(h); }
 
-void rsvFail(HvkStatus* gsp, int32_t sub)
-{
-    hvk_StatusSet(gsp, HVK_RC_RSV_PARM, sub, nullptr, nullptr, 0);
-}
+void rsvFail(HvkStatus* gsp, int32_t sub) { hvk_StatusSet(gsp, HVK_RC_RSV_PARM, sub, nullptr, nullptr, 0); }
 
 }  // namespace
 
-HVK_CAPI void HVKsearchIndex_OpenResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp)
-{
+HVK_CAPI void HVKsearchIndex_OpenResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp) {
     HvkFrame f("HVKsearchIndex_OpenResult start", "HVKsearchIndex_OpenResult end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "result_handle", result_handle);
@@ -29,16 +25,17 @@ HVK_CAPI void HVKsearchIndex_OpenResult(void* result_handle, void* rsv_ptr, HvkS
     HvkFrame::argPtr(LOC, "gsp", gsp);
     f.started();
     f.clearStatus();
-    if (rsv_ptr != nullptr) rsvFail(gsp, 2642);
-    else hvk_ResultOpen(setOf(result_handle), gsp);
+    if (rsv_ptr != nullptr)
+        rsvFail(gsp, 2642);
+    else
+        hvk_ResultOpen(setOf(result_handle), gsp);
     f.end(LOC);
     f.endStatus(LOC);
 }
 
 HVK_CAPI int32_t HVKsearchIndex_GetResult(void* result_handle, int32_t occ_offset, int32_t occnum,
                                           HvkOccurrence* occ, void* rsv_ptr1, void* rsv_ptr2,
-                                          HvkStatus* gsp)
-{
+                                          HvkStatus* gsp) {
     HvkFrame f("HVKsearchIndex_GetResult start", "HVKsearchIndex_GetResult end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "result_handle", result_handle);
@@ -63,10 +60,9 @@ HVK_CAPI int32_t HVKsearchIndex_GetResult(void* result_handle, int32_t occ_offse
     return cur;
 }
 
-HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_offset,
-                                               HvkOccurrence** occ, int32_t* occnum, float* score,
-                                               void* rsv_ptr1, HvkStatus* gsp)
-{
+HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_offset, HvkOccurrence** occ,
+                                               int32_t* occnum, float* score, void* rsv_ptr1,
+                                               HvkStatus* gsp) {
     HvkFrame f("HVKsearchIndex_LookResult_Doc start", "HVKsearchIndex_LookResult_Doc end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "result_handle", result_handle);
@@ -82,8 +78,8 @@ HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_
     if (rsv_ptr1 != nullptr) {
         rsvFail(gsp, 2644);
     } else {
-        cur = hvk_ResultLookDoc(setOf(result_handle), doc_offset, reinterpret_cast<HvkResultEntry**>(occ), occnum,
-                                score, gsp);
+        cur = hvk_ResultLookDoc(setOf(result_handle), doc_offset, reinterpret_cast<HvkResultEntry**>(occ),
+                                occnum, score, gsp);
     }
     f.end(LOC);
     if (f.traced()) HvkFrame::argI32(LOC, "current_doc_offset", cur, HVK_TRC_LOW);
@@ -91,8 +87,7 @@ HVK_CAPI int32_t HVKsearchIndex_LookResult_Doc(void* result_handle, int32_t doc_
     return cur;
 }
 
-HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp)
-{
+HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, HvkStatus* gsp) {
     HvkFrame f("HVKsearchIndex_CloseResult start", "HVKsearchIndex_CloseResult end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "result_handle", result_handle);
@@ -100,14 +95,15 @@ HVK_CAPI void HVKsearchIndex_CloseResult(void* result_handle, void* rsv_ptr, Hvk
     HvkFrame::argPtr(LOC, "gsp", gsp);
     f.started();
     f.clearStatus();
-    if (rsv_ptr != nullptr) rsvFail(gsp, 2645);
-    else hvk_ResultClose(setOf(result_handle), gsp);
+    if (rsv_ptr != nullptr)
+        rsvFail(gsp, 2645);
+    else
+        hvk_ResultClose(setOf(result_handle), gsp);
     f.end(LOC);
     f.endStatus(LOC);
 }
 
-HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp)
-{
+HVK_CAPI void HVKsearchIndex_ReleaseResult(void* result_handle, HvkStatus* gsp) {
     HvkFrame f("HVKsearchIndex_ReleaseResult start", "HVKsearchIndex_ReleaseResult end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "result_handle", result_handle);

@@ -10,31 +10,24 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
-    hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-}
+void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
 
-void failFile(HvkStatus* st, int32_t rc, int32_t ec, const char* path, int e)
-{
+void failFile(HvkStatus* st, int32_t rc, int32_t ec, const char* path, int e) {
     hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
     hvk_StatusFile(st, rc, ec, path, e);
 }
 
-int32_t docStart(const HvkResultSet* set, int32_t f)
-{
+int32_t docStart(const HvkResultSet* set, int32_t f) {
     int32_t v;
     memcpy(&v, hvk_PagedArrayAt(set->doc_starts, static_cast<uint64_t>(f)), 4);
     return v;
 }
 
-int32_t blockEnd(const HvkResultSet* set, int32_t f)
-{
+int32_t blockEnd(const HvkResultSet* set, int32_t f) {
     return f + 1 < set->doc_start_count ? docStart(set, f + 1) : set->total;
 }
 
-int32_t docArea(const HvkResultSet* set)
-{
+int32_t docArea(const HvkResultSet* set) {
     int32_t n = set->largest_doc > set->largest_group ? set->largest_doc : set->largest_group;
     return n > 0 ? n : 1;
 }
@@ -43,15 +36,15 @@ int32_t docArea(const HvkResultSet* set)
  * in memory, the rest with one read from the temporary file. Returns the
  * number copied; a file failure is recorded with errcode. */
 int32_t readEntries(HvkResultSet* set, int32_t i, int32_t n, HvkResultEntry* dst, int32_t errcode,
-                    HvkStatus* status)
-{
+                    HvkStatus* status) {
     int32_t done = 0;
     if (n > 0 && i < set->in_memory) {
         done = n < set->in_memory - i ? n : set->in_memory - i;
         hvk_PagedArrayCopyOut(set->entries, static_cast<uint64_t>(i), dst, static_cast<uint64_t>(done));
     }
     if (done == n) return done;
-    int64_t off = static_cast<int64_t>(i + done - set->in_memory) * static_cast<int64_t>(sizeof(HvkResultEntry));
+    int64_t off =
+        static_cast<int64_t>(i + done - set->in_memory) * static_cast<int64_t>(sizeof(HvkResultEntry));
     if (set->spill_file == nullptr || hvk_BufSeek(set->spill_file, off, SEEK_SET) != 0) {
         failFile(status, HVK_RC_SEEK, errcode, set->spill_path, errno);
         return done;
@@ -65,13 +58,13 @@ int32_t readEntries(HvkResultSet* set, int32_t i, int32_t n, HvkResultEntry* dst
 
 }  // namespace
 
-void hvk_ResultOpen(HvkResultSet* set, HvkStatus* status)
-{
+void hvk_ResultOpen(HvkResultSet* set, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (set == nullptr) return fail(status, HVK_RC_HANDLE, 1432);
     set->cur_hit = 0;
     set->cur_doc = 0;
-    if (set->spill_file != nullptr || set->cursor_buf != nullptr) return fail(status, HVK_RC_HANDLE_OPEN, 1433);
+    if (set->spill_file != nullptr || set->cursor_buf != nullptr)
+        return fail(status, HVK_RC_HANDLE_OPEN, 1433);
     if (set->total <= 0) return;
     if (set->in_memory < set->total) {
         set->spill_file = hvk_BufOpen(set->spill_path, "rb");
@@ -86,14 +79,14 @@ void hvk_ResultOpen(HvkResultSet* set, HvkStatus* status)
     }
     set->largest_group = largest;
     int64_t room = static_cast<int64_t>(largest) + docArea(set);
-    set->cursor_buf = static_cast<HvkResultEntry*>(malloc(sizeof(HvkResultEntry) * static_cast<size_t>(room)));
+    set->cursor_buf =
+        static_cast<HvkResultEntry*>(malloc(sizeof(HvkResultEntry) * static_cast<size_t>(room)));
     if (set->cursor_buf == nullptr) return fail(status, HVK_RC_MEMORY, 1434);
     set->window = largest > 0 ? set->cursor_buf + docArea(set) : nullptr;
     set->win_first_hit = set->win_end_hit = set->win_first_doc = set->win_end_doc = 0;
 }
 
-void hvk_ResultClose(HvkResultSet* set, HvkStatus* status)
-{
+void hvk_ResultClose(HvkResultSet* set, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (set == nullptr) return fail(status, HVK_RC_HANDLE, 1435);
     set->cur_hit = 0;
@@ -104,8 +97,7 @@ void hvk_ResultClose(HvkResultSet* set, HvkStatus* status)
     set->window = nullptr;
 }
 
-void hvk_ResultRelease(HvkResultSet* set, HvkStatus* status)
-{
+void hvk_ResultRelease(HvkResultSet* set, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (set == nullptr) return;
     if (set->spill_file != nullptr) hvk_BufClose(set->spill_file);
@@ -117,8 +109,7 @@ void hvk_ResultRelease(HvkResultSet* set, HvkStatus* status)
 }
 
 int32_t hvk_ResultGet(HvkResultSet* set, int32_t occ_offset, int32_t occnum, HvkResultEntry* dst,
-                      HvkStatus* status)
-{
+                      HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (set == nullptr) {
         fail(status, HVK_RC_HANDLE, 1436);
@@ -148,9 +139,8 @@ int32_t hvk_ResultGet(HvkResultSet* set, int32_t occ_offset, int32_t occnum, Hvk
     return set->cur_hit;
 }
 
-int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry** entries,
-                          int32_t* occnum, float* score, HvkStatus* status)
-{
+int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry** entries, int32_t* occnum,
+                          float* score, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (set == nullptr) {
         fail(status, HVK_RC_HANDLE, 1439);
@@ -199,8 +189,10 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
         int32_t lo = 0, hi = set->doc_start_count - 1;
         while (!cached && lo < hi) {
             int32_t mid = lo + (hi - lo + 1) / 2;
-            if (docStart(set, mid) <= set->cur_hit) lo = mid;
-            else hi = mid - 1;
+            if (docStart(set, mid) <= set->cur_hit)
+                lo = mid;
+            else
+                hi = mid - 1;
         }
         f = lo;
     } else {
@@ -221,7 +213,8 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
             fail(status, HVK_RC_UNEXPECTED, 1443);
             return set->cur_doc;
         }
-        if (readEntries(set, first, end - first, set->window, 152, status) != end - first) return set->cur_doc;
+        if (readEntries(set, first, end - first, set->window, 152, status) != end - first)
+            return set->cur_doc;
         set->win_first_hit = first;
         set->win_end_hit = end;
         set->win_first_doc = 16 * f;
@@ -250,7 +243,8 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
                 fail(status, HVK_RC_UNEXPECTED, 1443);
                 return set->cur_doc;
             }
-            memcpy(set->cursor_buf, set->window + (h - set->win_first_hit), sizeof(HvkResultEntry) * static_cast<size_t>(n));
+            memcpy(set->cursor_buf, set->window + (h - set->win_first_hit),
+                   sizeof(HvkResultEntry) * static_cast<size_t>(n));
             set->cur_hit = h2;
             set->cur_doc = d + 1;
             if (score != nullptr && set->scores != nullptr) *score = set->scores[d];

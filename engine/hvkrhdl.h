@@ -22,7 +22,7 @@ int32_t hvk_ResultGet(HvkResultSet* set, int32_t occ_offset, int32_t occnum, Hvk
                       HvkStatus* status);
 /* Returns the document cursor after the call, or -1; *entries points into
  * the read buffer until the next call. */
-int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry** entries,
-                          int32_t* occnum, float* score, HvkStatus* status);
+int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry** entries, int32_t* occnum,
+                          float* score, HvkStatus* status);
 
 #endif

@@ -10,20 +10,17 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
 }
 
-bool stronger(const HvkRankedDoc& a, const HvkRankedDoc& b)
-{
+bool stronger(const HvkRankedDoc& a, const HvkRankedDoc& b) {
     if (a.key != b.key) return a.key > b.key;
     if (a.score != b.score) return a.score > b.score;
     return a.doc < b.doc;
 }
 
-HvkRankedDoc& heapAt(HvkResultOut* out, int32_t i)
-{
+HvkRankedDoc& heapAt(HvkResultOut* out, int32_t i) {
     return *static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(out->ranked, static_cast<uint64_t>(i)));
 }
 
@@ -31,20 +28,17 @@ struct FreeRange {
     int32_t prev, next, len;
 };
 
-FreeRange rangeAt(const HvkResultOut* out, int32_t i)
-{
+FreeRange rangeAt(const HvkResultOut* out, int32_t i) {
     FreeRange r;
     memcpy(&r, hvk_ResultEntryAt(out, i), sizeof r);
     return r;
 }
 
-void rangePut(HvkResultOut* out, int32_t i, const FreeRange& r)
-{
+void rangePut(HvkResultOut* out, int32_t i, const FreeRange& r) {
     memcpy(hvk_ResultEntryAt(out, i), &r, sizeof r);
 }
 
-void unlink(HvkResultOut* out, int32_t i)
-{
+void unlink(HvkResultOut* out, int32_t i) {
     FreeRange r = rangeAt(out, i);
     if (r.prev >= 0) {
         FreeRange p = rangeAt(out, r.prev);
@@ -63,20 +57,27 @@ void unlink(HvkResultOut* out, int32_t i)
 }  // namespace
 
 int hvk_OpFlagsGet(const HvkOpNode* nodes, int32_t node_count, const HvkEvalRec* recs, uint8_t* flags,
-                   HvkStatus* status)
-{
+                   HvkStatus* status) {
     uint8_t f = 0;
     bool fields = false;
     for (int32_t i = 0; i < node_count; ++i) {
         switch (nodes[i].op) {
-        case 'O': f |= 0x40; break;
-        case 'A': f |= 0x80; break;
-        case 'D': f |= 0x20; break;
-        case 'N': f |= 0x10; break;
-        default:
-            fail(status, HVK_RC_UNEXPECTED, 705);
-            *flags = f;
-            return 0;
+            case 'O':
+                f |= 0x40;
+                break;
+            case 'A':
+                f |= 0x80;
+                break;
+            case 'D':
+                f |= 0x20;
+                break;
+            case 'N':
+                f |= 0x10;
+                break;
+            default:
+                fail(status, HVK_RC_UNEXPECTED, 705);
+                *flags = f;
+                return 0;
         }
         f |= nodes[i].suffix == 'F' ? 8 : nodes[i].suffix == 'P' ? 4 : 2;
         if (recs[nodes[i].own].fields != nullptr) fields = true;
@@ -87,8 +88,7 @@ int hvk_OpFlagsGet(const HvkOpNode* nodes, int32_t node_count, const HvkEvalRec*
 
 int hvk_EvalSimple(HvkOpNode* nodes, int32_t node_count, const HvkResultEntry* hits, const HvkHitState* hs,
                    int32_t count, HvkEvalRec* recs, int32_t* target, const HvkRankRequest* req,
-                   HvkStatus* status)
-{
+                   HvkStatus* status) {
     for (int32_t ni = 0; ni < node_count; ++ni) {
         HvkOpNode& N = nodes[ni];
         HvkEvalRec& own = recs[N.own];
@@ -132,8 +132,7 @@ int hvk_EvalSimple(HvkOpNode* nodes, int32_t node_count, const HvkResultEntry* h
     return last.wfreq != 0.0f ? 1 : 0;
 }
 
-void hvk_HitsCompact(HvkResultEntry* hits, int32_t* count)
-{
+void hvk_HitsCompact(HvkResultEntry* hits, int32_t* count) {
     int32_t n = *count;
     if (n <= 0) return;
     for (int32_t k = 0; k < n; ++k) {
@@ -155,8 +154,7 @@ void hvk_HitsCompact(HvkResultEntry* hits, int32_t* count)
     *count = last + 1;
 }
 
-uint32_t hvk_RankKeyGet(int32_t doc, const HvkRankRequest* req, int32_t* cbvalue)
-{
+uint32_t hvk_RankKeyGet(int32_t doc, const HvkRankRequest* req, int32_t* cbvalue) {
     *cbvalue = 0;
     if (req == nullptr || req->callback == nullptr || req->callback->cb_func == nullptr) return 0;
     const HvkRankCallback* cb = req->callback;
@@ -169,8 +167,7 @@ uint32_t hvk_RankKeyGet(int32_t doc, const HvkRankRequest* req, int32_t* cbvalue
     return (cb->cb_flags & 0x80) ? ~key : key;
 }
 
-void hvk_HitRangeFree(HvkResultOut* out, int32_t first, int32_t count)
-{
+void hvk_HitRangeFree(HvkResultOut* out, int32_t first, int32_t count) {
     if (count <= 0) return;
     for (bool merged = true; merged;) {
         merged = false;
@@ -196,8 +193,7 @@ void hvk_HitRangeFree(HvkResultOut* out, int32_t first, int32_t count)
     out->free_hits = first;
 }
 
-int32_t hvk_HitRangeAlloc(HvkResultOut* out, int32_t count)
-{
+int32_t hvk_HitRangeAlloc(HvkResultOut* out, int32_t count) {
     for (int32_t r = out->free_hits; r >= 0;) {
         FreeRange fr = rangeAt(out, r);
         if (fr.len >= count) {
@@ -210,17 +206,17 @@ int32_t hvk_HitRangeAlloc(HvkResultOut* out, int32_t count)
     return -1;
 }
 
-int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkStatus* status)
-{
+int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkStatus* status) {
     if (out->ranked_count < limit) {
         if (out->ranked_count >= out->ranked_capacity) {
-            int64_t cap = out->ranked_capacity == 0
-                              ? HVK_HEAP_FIRST
-                              : out->ranked_capacity + (out->ranked_capacity < HVK_HEAP_STEP ? out->ranked_capacity
-                                                                                              : HVK_HEAP_STEP);
+            int64_t cap =
+                out->ranked_capacity == 0
+                    ? HVK_HEAP_FIRST
+                    : out->ranked_capacity +
+                          (out->ranked_capacity < HVK_HEAP_STEP ? out->ranked_capacity : HVK_HEAP_STEP);
             if (cap < out->ranked_count + 1) cap = out->ranked_count + 1;
-            if (cap > HVK_HEAP_MAX ||
-                hvk_PagedArrayReserve(&out->ranked, static_cast<uint64_t>(cap - 1), sizeof(HvkRankedDoc)) != 0) {
+            if (cap > HVK_HEAP_MAX || hvk_PagedArrayReserve(&out->ranked, static_cast<uint64_t>(cap - 1),
+                                                            sizeof(HvkRankedDoc)) != 0) {
                 fail(status, HVK_RC_MEMORY, 124);
                 return 1;
             }
@@ -259,13 +255,11 @@ int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkSta
     return 0;
 }
 
-void hvk_RankedDocsSort(HvkRankedDoc* docs, int32_t count)
-{
+void hvk_RankedDocsSort(HvkRankedDoc* docs, int32_t count) {
     hvk_QuickSort(docs, count, [](const HvkRankedDoc& a, const HvkRankedDoc& b) { return stronger(a, b); });
 }
 
-void hvk_RankHeapFinish(const HvkRankRequest* req, HvkResultOut* out, int32_t* docnum, HvkStatus* status)
-{
+void hvk_RankHeapFinish(const HvkRankRequest* req, HvkResultOut* out, int32_t* docnum, HvkStatus* status) {
     (void)status;
     const int32_t n = out->ranked_count;
     std::vector<HvkRankedDoc> docs(static_cast<size_t>(n));

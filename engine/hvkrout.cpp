@@ -11,22 +11,19 @@
 namespace {
 
 // The first failure stays.
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode != 0) return;
     st->retcode = rc;
     st->errcode = ec;
 }
 
-void failFile(HvkStatus* st, int32_t rc, int32_t ec, const char* path)
-{
+void failFile(HvkStatus* st, int32_t rc, int32_t ec, const char* path) {
     int e = errno;
     if (st->retcode != 0) return;
     hvk_StatusFile(st, rc, ec, path, e);
 }
 
-void copyPath(char* dst, const char* src)
-{
+void copyPath(char* dst, const char* src) {
     if (src == nullptr) {
         dst[0] = '\0';
         return;
@@ -37,8 +34,7 @@ void copyPath(char* dst, const char* src)
 bool isDocLevel(const HvkResultEntry& e) { return e.len == 0 && e.pos == 1; }
 
 // Makes the paged array hold cap elements; false when it cannot.
-bool reserve(HvkPagedArray** arr, int64_t cap, uint64_t elem)
-{
+bool reserve(HvkPagedArray** arr, int64_t cap, uint64_t elem) {
     if (cap <= 0) {
         hvk_PagedArrayFree(arr);
         return true;
@@ -48,14 +44,12 @@ bool reserve(HvkPagedArray** arr, int64_t cap, uint64_t elem)
 
 }  // namespace
 
-HvkResultEntry* hvk_ResultEntryAt(const HvkResultOut* out, int32_t i)
-{
+HvkResultEntry* hvk_ResultEntryAt(const HvkResultOut* out, int32_t i) {
     return static_cast<HvkResultEntry*>(hvk_PagedArrayAt(out->entries, static_cast<uint64_t>(i)));
 }
 
-void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit, HvkResult* resp,
-                       int ranked, const char* freq_path, HvkStatus* status)
-{
+void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit, HvkResult* resp, int ranked,
+                       const char* freq_path, HvkStatus* status) {
     memset(out, 0, sizeof *out);
     out->word_buf_size = HVK_WORD_BUFFER;
     copyPath(out->workdir, workdir);
@@ -86,7 +80,8 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
         out->form = 'F';
         // A bare name is a result of the engine's own, in its work
         // directory, where BACKREF words find it again.
-        if (out->workdir[0] != '\0' && strchr(resp->res_fname, '/') == nullptr && resp->res_fname[0] != '\0') {
+        if (out->workdir[0] != '\0' && strchr(resp->res_fname, '/') == nullptr &&
+            resp->res_fname[0] != '\0') {
             if (hvk_PathJoin(out->path, sizeof out->path, out->workdir, resp->res_fname) != 0) {
                 errno = ENAMETOOLONG;
                 failFile(status, HVK_RC_OPEN, 277, resp->res_fname);
@@ -127,8 +122,7 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
     }
 }
 
-void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus* status)
-{
+void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus* status) {
     if (n <= 0) return;
     out->hits += n;
     bool newDoc = e[0].doc != out->last_doc;
@@ -151,9 +145,8 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
             out->form = 'F';
             toFile = true;
         } else {
-            int64_t cap = out->capacity == 0
-                              ? out->first_capacity
-                              : out->capacity + (out->capacity < 4096 ? out->capacity : 4096);
+            int64_t cap = out->capacity == 0 ? out->first_capacity
+                                             : out->capacity + (out->capacity < 4096 ? out->capacity : 4096);
             if (cap > out->mem_limit) cap = out->mem_limit;
             if (cap < out->in_memory + n) cap = out->in_memory + n;
             if (cap > HVK_RES_CAP_MAX || !reserve(&out->entries, cap, sizeof(HvkResultEntry))) {
@@ -179,9 +172,8 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
         }
     } else {
         if (out->form == 'M' && out->in_memory + n >= out->capacity) {
-            int64_t cap = out->capacity == 0
-                              ? 1024
-                              : out->capacity + (out->capacity < 4096 ? out->capacity : 4096);
+            int64_t cap =
+                out->capacity == 0 ? 1024 : out->capacity + (out->capacity < 4096 ? out->capacity : 4096);
             if (cap < out->in_memory + n) cap = out->in_memory + n;
             if (cap > HVK_RES_CAP_MAX || !reserve(&out->entries, cap, sizeof(HvkResultEntry))) {
                 fail(status, HVK_RC_MEMORY, 270);
@@ -189,12 +181,12 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
             }
             out->capacity = static_cast<int32_t>(cap);
         }
-        hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(out->in_memory), e, static_cast<uint64_t>(n));
+        hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(out->in_memory), e,
+                             static_cast<uint64_t>(n));
         out->in_memory += n;
     }
 
-    if (out->res_type == HVK_RES_MEMORY && !out->is_ranked && newDoc &&
-        (out->documents - 1) % 16 == 0) {
+    if (out->res_type == HVK_RES_MEMORY && !out->is_ranked && newDoc && (out->documents - 1) % 16 == 0) {
         int32_t place = (out->documents - 1) / 16;
         if (place >= out->doc_start_capacity) {
             int64_t cap = static_cast<int64_t>(out->doc_start_capacity) + 4096;
@@ -222,16 +214,13 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
     out->last_appended = static_cast<uint32_t>(e[n - 1].doc);
 }
 
-void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out,
-                       HvkStatus* status)
-{
+void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out, HvkStatus* status) {
     if (n <= 0) return;
     if (isDocLevel(e[0])) e[0].kind = 0;
     if (n > out->largest_append) out->largest_append = n;
     if (static_cast<int64_t>(index) + n >= out->capacity) {
-        int64_t cap = out->capacity == 0
-                          ? 256
-                          : out->capacity + (out->capacity < 4096 ? out->capacity : 4096);
+        int64_t cap =
+            out->capacity == 0 ? 256 : out->capacity + (out->capacity < 4096 ? out->capacity : 4096);
         if (cap < static_cast<int64_t>(index) + n) cap = static_cast<int64_t>(index) + n;
         if (cap > HVK_RES_CAP_MAX || !reserve(&out->entries, cap, sizeof(HvkResultEntry))) {
             fail(status, HVK_RC_MEMORY, 273);
@@ -243,8 +232,7 @@ void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut
     out->out_of_order = 1;
 }
 
-void hvk_ResultOutClose(HvkResultOut* out, HvkStatus* status)
-{
+void hvk_ResultOutClose(HvkResultOut* out, HvkStatus* status) {
     if (out->file != nullptr && out->res_type == HVK_RES_FILE_HEADER) {
         uint8_t hdr[HVK_RES_HEADER];
         if (hvk_BufSeek(out->file, 0, SEEK_SET) != 0) {
@@ -271,8 +259,7 @@ void hvk_ResultOutClose(HvkResultOut* out, HvkStatus* status)
     }
 }
 
-void hvk_ResultSetFree(HvkResultSet* set)
-{
+void hvk_ResultSetFree(HvkResultSet* set) {
     if (set == nullptr) return;
     if (set->spill_file != nullptr) hvk_BufClose(set->spill_file);
     hvk_PagedArrayFree(&set->entries);
@@ -282,9 +269,7 @@ void hvk_ResultSetFree(HvkResultSet* set)
     free(set);
 }
 
-void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc* ranked,
-                         HvkStatus* status)
-{
+void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc* ranked, HvkStatus* status) {
     if (out->res_type == HVK_RES_FILE || out->res_type == HVK_RES_FILE_HEADER) {
         if (out->form != 'F' || out->in_memory != 0) {
             fail(status, HVK_RC_UNEXPECTED, 281);
@@ -295,8 +280,7 @@ void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc*
     }
     if (out->res_type != HVK_RES_MEMORY || out->hits < 1) return;
 
-    if (out->in_memory > HVK_RES_CAP_MAX ||
-        !reserve(&out->entries, out->in_memory, sizeof(HvkResultEntry))) {
+    if (out->in_memory > HVK_RES_CAP_MAX || !reserve(&out->entries, out->in_memory, sizeof(HvkResultEntry))) {
         fail(status, HVK_RC_MEMORY, 282);
         return;
     }
@@ -341,9 +325,8 @@ void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc*
     out->path[0] = '\0';
 }
 
-void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* resp,
-                           HvkRankDoc* rankdoc, int32_t* hits, HvkStatus* status)
-{
+void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* resp, HvkRankDoc* rankdoc,
+                           int32_t* hits, HvkStatus* status) {
     if (out->form != 'M' && out->form != '0') {
         fail(status, HVK_RC_UNEXPECTED, 279);
         return;
@@ -401,8 +384,7 @@ void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* re
     hvk_PagedArrayFree(&old);
 }
 
-void hvk_ResultOutFree(HvkResultOut* out)
-{
+void hvk_ResultOutFree(HvkResultOut* out) {
     if (out->path[0] != '\0') {
         hvk_RemoveFile(out->path);
         out->path[0] = '\0';

@@ -18,12 +18,12 @@
 /* One hit: the unit of the memory list, the temporary file and full-form
  * result files. */
 struct HvkResultEntry {
-    int32_t doc;       /* reported document number */
-    int32_t pos;       /* 1 for a document-level hit */
-    uint16_t len;      /* 0 for a document-level hit */
-    uint8_t weight;    /* 100 for an exact hit */
-    uint8_t kind;      /* hit tag of the word; 0 for document-level hits */
-    int16_t word;      /* word number while a document is evaluated; 0 stored */
+    int32_t doc;    /* reported document number */
+    int32_t pos;    /* 1 for a document-level hit */
+    uint16_t len;   /* 0 for a document-level hit */
+    uint8_t weight; /* 100 for an exact hit */
+    uint8_t kind;   /* hit tag of the word; 0 for document-level hits */
+    int16_t word;   /* word number while a document is evaluated; 0 stored */
     int16_t spare;
 };
 static_assert(sizeof(HvkResultEntry) == 16, "HvkResultEntry is 16 bytes");
@@ -33,9 +33,9 @@ struct HvkRankedDoc {
     int32_t doc;
     int32_t cbvalue;
     float score;
-    int32_t first;     /* first entry in the memory list, then in the result */
+    int32_t first; /* first entry in the memory list, then in the result */
     int32_t count;
-    uint32_t key;      /* primary ranking key */
+    uint32_t key; /* primary ranking key */
 };
 static_assert(sizeof(HvkRankedDoc) == 24, "HvkRankedDoc is 24 bytes");
 
@@ -49,10 +49,10 @@ static_assert(sizeof(HvkRankedDoc) == 24, "HvkRankedDoc is 24 bytes");
 #define HVK_WORD_BUFFER 4096
 
 struct HvkResultOut {
-    char form;               /* 'F' file, 'M' memory, 'N' memory then file, '0' counts */
+    char form; /* 'F' file, 'M' memory, 'N' memory then file, '0' counts */
     uint8_t res_type;
     uint8_t dataform;
-    char stop;               /* 'Y' once someone stopped at a limit */
+    char stop; /* 'Y' once someone stopped at a limit */
     int32_t hit_limit;
     int32_t doc_limit;
     int32_t hits;
@@ -69,7 +69,7 @@ struct HvkResultOut {
     int32_t doc_start_count;
     int32_t doc_start_capacity;
     char workdir[HVK_WORKPATH];
-    HvkPagedArray* ranked;   /* of HvkRankedDoc */
+    HvkPagedArray* ranked; /* of HvkRankedDoc */
     int32_t free_hits;
     int32_t rank_threshold;
     int32_t ranked_capacity;
@@ -83,7 +83,7 @@ struct HvkResultOut {
     int32_t high_doc;
     uint8_t out_of_order;
     uint32_t last_appended;
-    uint8_t is_ranked;       /* opened for a ranked search */
+    uint8_t is_ranked; /* opened for a ranked search */
     /* As the word-evaluation context, hits is the candidate counter and
      * hit_limit the candidate limit; file_pos is the word cursors' read
      * position in the temporary file. */
@@ -92,14 +92,14 @@ struct HvkResultOut {
 
 /* The memory result handed to the result handle. */
 struct HvkResultSet {
-    HvkPagedArray* entries;  /* of HvkResultEntry, result order */
+    HvkPagedArray* entries; /* of HvkResultEntry, result order */
     int32_t in_memory;
     int32_t total;
     int32_t documents;
-    int32_t largest_doc;     /* most entries of one document */
-    char spill_path[HVK_WORKPATH];  /* empty: no spill file */
+    int32_t largest_doc;           /* most entries of one document */
+    char spill_path[HVK_WORKPATH]; /* empty: no spill file */
     HvkBufFile* spill_file;
-    float* scores;           /* ranked results: one per document */
+    float* scores; /* ranked results: one per document */
     int32_t cur_hit;
     int32_t cur_doc;
     HvkResultEntry* cursor_buf;
@@ -108,22 +108,20 @@ struct HvkResultSet {
     int32_t win_end_hit;
     int32_t win_first_doc;
     int32_t win_end_doc;
-    HvkPagedArray* doc_starts;  /* of int32: first entry of documents 0, 16, 32 ... */
+    HvkPagedArray* doc_starts; /* of int32: first entry of documents 0, 16, 32 ... */
     int32_t doc_start_count;
     int32_t largest_group;
 };
 
-void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit, HvkResult* resp,
-                       int ranked, const char* freq_path, HvkStatus* status);
+void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit, HvkResult* resp, int ranked,
+                       const char* freq_path, HvkStatus* status);
 void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus* status);
-void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out,
-                       HvkStatus* status);
+void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out, HvkStatus* status);
 void hvk_ResultOutClose(HvkResultOut* out, HvkStatus* status);
-void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc* ranked,
-                         HvkStatus* status);
+void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc* ranked, HvkStatus* status);
 /* rankdoc: the caller's array of ranked documents, or null. */
-void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* resp,
-                           HvkRankDoc* rankdoc, int32_t* hits, HvkStatus* status);
+void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* resp, HvkRankDoc* rankdoc,
+                           int32_t* hits, HvkStatus* status);
 void hvk_ResultOutFree(HvkResultOut* out);
 
 /* The entry at index i of the memory list. */

@@ -6,16 +6,16 @@
 #include <new>
 
 namespace {
-[[noreturn]] void fail(int32_t rc, int32_t ec, const char* name = nullptr) { throw CHvkException(rc, ec, name); }
+[[noreturn]] void fail(int32_t rc, int32_t ec, const char* name = nullptr) {
+    throw CHvkException(rc, ec, name);
+}
 
-void checkBlockSize(uint32_t bs, const char* path)
-{
+void checkBlockSize(uint32_t bs, const char* path) {
     if (bs < HVK_SB_BLOCK_MIN || bs > HVK_SB_BLOCK_MAX) fail(HVK_RC_PARAM, 3150, path);
 }
 }  // namespace
 
-CHvkSbFile::CHvkSbFile()
-{
+CHvkSbFile::CHvkSbFile() {
     for (int i = 0; i < HVK_SIZE_CLASSES; ++i) {
         m_handles[i] = new (std::nothrow) HvkPageHandle;
         if (m_handles[i] == nullptr) {
@@ -25,8 +25,7 @@ CHvkSbFile::CHvkSbFile()
     }
 }
 
-CHvkSbFile::~CHvkSbFile()
-{
+CHvkSbFile::~CHvkSbFile() {
     if (m_file != nullptr) {
         try {
             flushCaches(true);
@@ -40,8 +39,7 @@ CHvkSbFile::~CHvkSbFile()
     for (HvkPageHandle* h : m_handles) delete h;
 }
 
-void CHvkSbFile::create(const char* dataPath, const char* mapPath, uint32_t blockSize)
-{
+void CHvkSbFile::create(const char* dataPath, const char* mapPath, uint32_t blockSize) {
     checkBlockSize(blockSize, dataPath);
     CHvkSlotMapFile map;
     map.create(mapPath, blockSize);
@@ -49,8 +47,7 @@ void CHvkSbFile::create(const char* dataPath, const char* mapPath, uint32_t bloc
     for (HvkClassState& st : m_state) st = HvkClassState();
 }
 
-void CHvkSbFile::open(const char* dataPath, uint32_t blockSize, const char* mapIn, const char* mapOut)
-{
+void CHvkSbFile::open(const char* dataPath, uint32_t blockSize, const char* mapIn, const char* mapOut) {
     checkBlockSize(blockSize, dataPath);
     m_blockSize = blockSize;
     for (HvkClassState& st : m_state) st = HvkClassState();
@@ -89,8 +86,7 @@ void CHvkSbFile::open(const char* dataPath, uint32_t blockSize, const char* mapI
     }
 }
 
-void CHvkSbFile::dropCache(int32_t cls, bool write)
-{
+void CHvkSbFile::dropCache(int32_t cls, bool write) {
     HvkClassState& st = m_state[cls];
     if (st.current < 0) return;
     st.current = -1;
@@ -102,8 +98,7 @@ void CHvkSbFile::dropCache(int32_t cls, bool write)
         m_file->discard(h);
 }
 
-void CHvkSbFile::flushCaches(bool discard)
-{
+void CHvkSbFile::flushCaches(bool discard) {
     bool failed = false;
     CHvkException first(0, 0);
     for (int32_t c = 0; c < HVK_SIZE_CLASSES; ++c) {
@@ -117,8 +112,7 @@ void CHvkSbFile::flushCaches(bool discard)
     if (failed) throw first;
 }
 
-void CHvkSbFile::readSlot(const HvkListDesc& d, void* dst)
-{
+void CHvkSbFile::readSlot(const HvkListDesc& d, void* dst) {
     if ((uint64_t)d.blkOffset + d.size > m_blockSize) fail(HVK_RC_UNEXPECTED, 3155);
     if (d.size == 0) return;
     int32_t cls = hvk_SizeClass(d.size);
@@ -135,8 +129,7 @@ void CHvkSbFile::readSlot(const HvkListDesc& d, void* dst)
     m_file->release(&h, false);
 }
 
-void CHvkSbFile::writeSlot(HvkListDesc& d, const void* src)
-{
+void CHvkSbFile::writeSlot(HvkListDesc& d, const void* src) {
     if (m_map == nullptr || m_file == nullptr) fail(HVK_RC_UNEXPECTED, 3156);
     int32_t cls = hvk_SizeClass(d.size);
     CHvkSlotMapFile* map = workMap();
@@ -165,8 +158,7 @@ void CHvkSbFile::writeSlot(HvkListDesc& d, const void* src)
     if (map->entry(blk).free == 0) dropCache(cls, true);
 }
 
-void CHvkSbFile::freeSlot(const HvkListDesc& d)
-{
+void CHvkSbFile::freeSlot(const HvkListDesc& d) {
     if (d.address == HVK_NO_ADDRESS || d.size == 0) return;
     if (m_map == nullptr) fail(HVK_RC_UNEXPECTED, 3156);
     if (d.address > (uint32_t)INT32_MAX) fail(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
@@ -183,15 +175,13 @@ void CHvkSbFile::freeSlot(const HvkListDesc& d)
     }
 }
 
-int CHvkSbFile::rewriteSlot(HvkListDesc& d, const void* src)
-{
+int CHvkSbFile::rewriteSlot(HvkListDesc& d, const void* src) {
     freeSlot(d);
     writeSlot(d, src);
     return 1;
 }
 
-void CHvkSbFile::beginUpdate()
-{
+void CHvkSbFile::beginUpdate() {
     if (m_map == nullptr) fail(HVK_RC_UNEXPECTED, 3153);
     if (m_update) fail(HVK_RC_UNEXPECTED, 3058);
     // Blocks cached before the update hold committed lists: they go to disk
@@ -215,8 +205,7 @@ void CHvkSbFile::beginUpdate()
     m_update = 1;
 }
 
-void CHvkSbFile::endUpdate()
-{
+void CHvkSbFile::endUpdate() {
     flushCaches(false);
     if (!m_update) return;
     m_deferred->mergeInto(*m_shadow);
@@ -228,8 +217,7 @@ void CHvkSbFile::endUpdate()
     m_update = 0;
 }
 
-void CHvkSbFile::cancelUpdate()
-{
+void CHvkSbFile::cancelUpdate() {
     // Outside an update the cached blocks hold committed lists: they are kept.
     flushCaches(m_update != 0);
     delete m_shadow;
@@ -242,8 +230,7 @@ void CHvkSbFile::cancelUpdate()
     if (m_map != nullptr) m_map->recomputeClassState();
 }
 
-void CHvkSbFile::close()
-{
+void CHvkSbFile::close() {
     bool failed = false;
     CHvkException first(0, 0);
     auto keep = [&](const CHvkException& e) {

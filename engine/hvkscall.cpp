@@ -10,8 +10,8 @@
 
 #define LOC HVK_LOC("hvkscall.cpp")
 
-int32_t hvk_RankRequestMake(const HvkRankInfo* rinfp, HvkRankRequest* req, float** defaults, HvkStatus* status)
-{
+int32_t hvk_RankRequestMake(const HvkRankInfo* rinfp, HvkRankRequest* req, float** defaults,
+                            HvkStatus* status) {
     memset(req, 0, sizeof *req);
     *defaults = nullptr;
     auto fail = [&](int32_t rc, int32_t ec) {
@@ -19,7 +19,8 @@ int32_t hvk_RankRequestMake(const HvkRankInfo* rinfp, HvkRankRequest* req, float
         return status->retcode;
     };
     if (rinfp->rankcount < 0) return fail(HVK_RC_PARAM, 1104);
-    if ((rinfp->weight_option & 0xce) != 0 && rinfp->rank_callback == nullptr) return fail(HVK_RC_PARAM, 1105);
+    if ((rinfp->weight_option & 0xce) != 0 && rinfp->rank_callback == nullptr)
+        return fail(HVK_RC_PARAM, 1105);
     uint8_t way = rinfp->howto_operate;
     if (way == 0) way = 'S';
     if (way != 'S' && way != 'F' && way != 'P') return fail(HVK_RC_PARAM, 1106);
@@ -46,8 +47,7 @@ int32_t hvk_RankRequestMake(const HvkRankInfo* rinfp, HvkRankRequest* req, float
     return 0;
 }
 
-HVK_CAPI void HVKsearchIndex_Release(void** search_handle_ptr, HvkStatus* gsp)
-{
+HVK_CAPI void HVKsearchIndex_Release(void** search_handle_ptr, HvkStatus* gsp) {
     HvkFrame f("HVKsearchIndex_Release start", "HVKsearchIndex_Release end", gsp);
     f.start(LOC);
     HvkFrame::argPtr(LOC, "search_handle_ptr", search_handle_ptr);

@@ -8,14 +8,12 @@
 
 namespace {
 
-bool fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+bool fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
     return true;
 }
 
-bool checkWord(const HvkWordInfo& w, int32_t index, HvkStatus* st)
-{
+bool checkWord(const HvkWordInfo& w, int32_t index, HvkStatus* st) {
     const HvkWordCond& c = w.wi;
     const uint8_t t = c.type;
     if (strchr("WBDEFS", t) == nullptr || t == 0) return fail(st, HVK_RC_PARAM, 1414);
@@ -23,7 +21,8 @@ bool checkWord(const HvkWordInfo& w, int32_t index, HvkStatus* st)
     if ((t == 'W' || t == 'B' || t == 'E') && (c.wordp == nullptr || c.wordlen == 0))
         return fail(st, HVK_RC_PARAM, 1416);
     if (t == 'B' && c.wordlen > 2047) return fail(st, HVK_RC_NAME_LENGTH, 1417);
-    if ((t == 'W' || t == 'E') && (c.precision < 1 || c.precision > 100)) return fail(st, HVK_RC_PRECISION, 1418);
+    if ((t == 'W' || t == 'E') && (c.precision < 1 || c.precision > 100))
+        return fail(st, HVK_RC_PRECISION, 1418);
     if (t == 'W') {
         const int32_t rangenum = static_cast<int32_t>(c.rangenum);
         if (rangenum < -1) return fail(st, HVK_RC_RANGE, 1419);
@@ -36,8 +35,7 @@ bool checkWord(const HvkWordInfo& w, int32_t index, HvkStatus* st)
 
 }  // namespace
 
-void hvk_ResultRecCheck(HvkResult* resp, HvkStatus* status)
-{
+void hvk_ResultRecCheck(HvkResult* resp, HvkStatus* status) {
     if (resp == nullptr) {
         fail(status, HVK_RC_PARAM, 1405);
         return;
@@ -45,16 +43,21 @@ void hvk_ResultRecCheck(HvkResult* resp, HvkStatus* status)
     resp->result_docnum = 0;
     resp->result_occnum = 0;
     switch (resp->res_type) {
-    case HVK_RES_FILE:
-    case HVK_RES_FILE_HEADER:
-        if (resp->res_fname[0] == '\0') {
-            fail(status, HVK_RC_NAME_LENGTH, 1406);
+        case HVK_RES_FILE:
+        case HVK_RES_FILE_HEADER:
+            if (resp->res_fname[0] == '\0') {
+                fail(status, HVK_RC_NAME_LENGTH, 1406);
+                return;
+            }
+            break;
+        case HVK_RES_MEMORY:
+            resp->res_handle = nullptr;
+            break;
+        case HVK_RES_NONE:
             return;
-        }
-        break;
-    case HVK_RES_MEMORY: resp->res_handle = nullptr; break;
-    case HVK_RES_NONE: return;
-    default: fail(status, HVK_RC_PARAM, 1407); return;
+        default:
+            fail(status, HVK_RC_PARAM, 1407);
+            return;
     }
     if (resp->res_dataform != 1 && resp->res_dataform != 2) fail(status, HVK_RC_PARAM, 1408);
 }
@@ -62,8 +65,7 @@ void hvk_ResultRecCheck(HvkResult* resp, HvkStatus* status)
 void hvk_SearchArgsCheck(int32_t word_count, const HvkWordInfo* words, int32_t node_count,
                          const HvkCondNode* nodes, const HvkRankRequest* req, HvkResult* resp,
                          const char* freq_file, const HvkResult* scope, const HvkSkipCallback* skip,
-                         HvkStatus* status)
-{
+                         HvkStatus* status) {
     hvk_ResultRecCheck(resp, status);
     if (status->retcode != 0) return;
     if (freq_file != nullptr) {
@@ -132,8 +134,7 @@ void hvk_SearchArgsCheck(int32_t word_count, const HvkWordInfo* words, int32_t n
     if (skip != nullptr && skip->cb_func == nullptr) fail(status, HVK_RC_PARAM, 1428);
 }
 
-void hvk_ResultMakeEmpty(HvkOpenIndex* oi, HvkResult* resp, HvkStatus* status)
-{
+void hvk_ResultMakeEmpty(HvkOpenIndex* oi, HvkResult* resp, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     hvk_ResultRecCheck(resp, status);
     if (status->retcode != 0) return;
@@ -146,8 +147,7 @@ void hvk_ResultMakeEmpty(HvkOpenIndex* oi, HvkResult* resp, HvkStatus* status)
 }
 
 int32_t hvk_EstimateNodes(int32_t* counts, int32_t word_count, const HvkWordInfo* words,
-                          const HvkCondNode* nodes, int32_t node_count, int32_t part_docs)
-{
+                          const HvkCondNode* nodes, int32_t node_count, int32_t part_docs) {
     // Node n's own record lies at word_count + n.
     return hvk_SelEstimatePart(counts, word_count, words, nodes, node_count, part_docs, counts + word_count);
 }

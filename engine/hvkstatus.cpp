@@ -3,12 +3,11 @@
 #include <string.h>
 
 namespace {
-constexpr size_t kWhole = 512;   // names shorter than this are stored whole
-constexpr size_t kTail = 507;    // bytes of the end kept after "..."
+constexpr size_t kWhole = 512;  // names shorter than this are stored whole
+constexpr size_t kTail = 507;   // bytes of the end kept after "..."
 }  // namespace
 
-void hvk_StatusName(char* field, const char* name)
-{
+void hvk_StatusName(char* field, const char* name) {
     if (name == nullptr) {
         field[0] = '\0';
         return;
@@ -31,9 +30,8 @@ void hvk_StatusName(char* field, const char* name)
     memcpy(field + 3, name + from, n - from + 1);
 }
 
-HvkStatus* hvk_StatusSet(HvkStatus* status, int32_t retcode, int32_t errcode,
-                         const char* fname1, const char* fname2, int32_t errvalue)
-{
+HvkStatus* hvk_StatusSet(HvkStatus* status, int32_t retcode, int32_t errcode, const char* fname1,
+                         const char* fname2, int32_t errvalue) {
     memset(status, 0, sizeof *status);
     status->retcode = retcode;
     status->errcode = errcode;
@@ -43,27 +41,23 @@ HvkStatus* hvk_StatusSet(HvkStatus* status, int32_t retcode, int32_t errcode,
     return status;
 }
 
-HvkStatus* hvk_StatusCopy(HvkStatus* dst, const HvkStatus* src)
-{
+HvkStatus* hvk_StatusCopy(HvkStatus* dst, const HvkStatus* src) {
     if (dst != src) memcpy(dst, src, sizeof *dst);
     return dst;
 }
 
-void hvk_StatusFile(HvkStatus* status, int32_t retcode, int32_t errcode,
-                    const char* fname, int32_t sys_errno)
-{
+void hvk_StatusFile(HvkStatus* status, int32_t retcode, int32_t errcode, const char* fname,
+                    int32_t sys_errno) {
     status->retcode = retcode;
     status->errcode = errcode;
     hvk_StatusName(status->errfname1, fname);
     status->system_errno = sys_errno;
 }
 
-void hvk_StatusKeepFirst(HvkStatus* dst, const HvkStatus* src)
-{
+void hvk_StatusKeepFirst(HvkStatus* dst, const HvkStatus* src) {
     if (dst->retcode == 0 && src->retcode != 0) hvk_StatusCopy(dst, src);
 }
 
-void hvk_Throw(int32_t retcode, int32_t errcode, const char* fname1, const char* fname2)
-{
+void hvk_Throw(int32_t retcode, int32_t errcode, const char* fname1, const char* fname2) {
     throw CHvkException(retcode, errcode, fname1, fname2);
 }

@@ -11,8 +11,8 @@
 
 /* Clears *status, stores the codes and the two names (name rule; null gives
  * an empty field). Returns status. */
-HvkStatus* hvk_StatusSet(HvkStatus* status, int32_t retcode, int32_t errcode,
-                         const char* fname1, const char* fname2, int32_t errvalue);
+HvkStatus* hvk_StatusSet(HvkStatus* status, int32_t retcode, int32_t errcode, const char* fname1,
+                         const char* fname2, int32_t errvalue);
 
 /* Copies a whole record; returns dst. */
 HvkStatus* hvk_StatusCopy(HvkStatus* dst, const HvkStatus* src);
@@ -24,8 +24,8 @@ void hvk_StatusName(char* field, const char* name);
 
 /* Fills retcode, errcode, errfname1 (name rule) and system_errno for a
  * failed file operation; other fields are left as they are. */
-void hvk_StatusFile(HvkStatus* status, int32_t retcode, int32_t errcode,
-                    const char* fname, int32_t sys_errno);
+void hvk_StatusFile(HvkStatus* status, int32_t retcode, int32_t errcode, const char* fname,
+                    int32_t sys_errno);
 
 /* Stores a failure only while status holds none: the first failure wins. */
 void hvk_StatusKeepFirst(HvkStatus* dst, const HvkStatus* src);
@@ -48,8 +48,7 @@ private:
 static_assert(sizeof(CHvkException) == sizeof(HvkStatus), "exception is one status image");
 
 /* Copies a caught exception into a caller's record; returns dst. */
-inline HvkStatus* hvk_StatusCopy(HvkStatus* dst, const CHvkException& ex)
-{
+inline HvkStatus* hvk_StatusCopy(HvkStatus* dst, const CHvkException& ex) {
     return hvk_StatusCopy(dst, &ex.status());
 }
 

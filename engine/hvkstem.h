@@ -16,11 +16,11 @@ constexpr int32_t HVK_STEM_MAX_CHARS = 384;
 // The search word's stemming record. Clear it whole, then set cells and
 // len before the set-up call.
 struct HvkStemWork {
-  const uint8_t* cells;                 // the word's classified cells
-  int32_t len;                          // their length in bytes, 1..768
-  uint8_t chars[HVK_STEM_MAX_CHARS];    // one plain character per cell
-  int32_t count;                        // number of characters
-  uint8_t marks[HVK_STEM_MAX_CHARS];    // marks[n-1]: prefix of n chars is 0, 'Y' or 'O'
+    const uint8_t* cells;               // the word's classified cells
+    int32_t len;                        // their length in bytes, 1..768
+    uint8_t chars[HVK_STEM_MAX_CHARS];  // one plain character per cell
+    int32_t count;                      // number of characters
+    uint8_t marks[HVK_STEM_MAX_CHARS];  // marks[n-1]: prefix of n chars is 0, 'Y' or 'O'
 };
 
 // Without a candidate (cand null): sets the word up and stores the byte

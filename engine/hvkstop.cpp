@@ -12,8 +12,7 @@ namespace {
 
 void memError(HvkStatus* st, int32_t ec) { hvk_StatusSet(st, HVK_RC_MEMORY, ec, nullptr, nullptr, 0); }
 
-void fileError(HvkStatus* st, int32_t rc, int32_t ec, const char* path, int err)
-{
+void fileError(HvkStatus* st, int32_t rc, int32_t ec, const char* path, int err) {
     hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
     hvk_StatusFile(st, rc, ec, path, err);
 }
@@ -21,29 +20,26 @@ void fileError(HvkStatus* st, int32_t rc, int32_t ec, const char* path, int err)
 uint32_t wordLen(const uint8_t* w) { return static_cast<uint32_t>(strlen(reinterpret_cast<const char*>(w))); }
 
 // Order of hvk_SortStrings: byte length first, then the bytes.
-int lenThenBytes(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb)
-{
+int lenThenBytes(const uint8_t* a, uint32_t la, const uint8_t* b, uint32_t lb) {
     if (la != lb) return la < lb ? -1 : 1;
     return memcmp(a, b, la);
 }
 
-void putBE32(uint8_t* p, int32_t v)
-{
+void putBE32(uint8_t* p, int32_t v) {
     uint32_t u = static_cast<uint32_t>(v);
     p[0] = static_cast<uint8_t>(u >> 24);
     p[1] = static_cast<uint8_t>(u >> 16);
     p[2] = static_cast<uint8_t>(u >> 8);
     p[3] = static_cast<uint8_t>(u);
 }
-int32_t getBE32(const uint8_t* p)
-{
-    return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3]);
+int32_t getBE32(const uint8_t* p) {
+    return static_cast<int32_t>((uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) |
+                                p[3]);
 }
 
 // Bisection over count fixed-size entries as the lookup form needs it: probe
 // halfway, keep low below the word, then compare the two ends.
-bool findFixed(const uint8_t* base, int32_t count, uint32_t size, const uint8_t* word)
-{
+bool findFixed(const uint8_t* base, int32_t count, uint32_t size, const uint8_t* word) {
     if (count <= 0) return false;
     int32_t lo = 0, hi = count - 1;
     while (hi - lo > 1) {
@@ -57,8 +53,7 @@ bool findFixed(const uint8_t* base, int32_t count, uint32_t size, const uint8_t*
            memcmp(base + static_cast<size_t>(hi) * size, word, size) == 0;
 }
 
-bool findLong(uint8_t* const* words, int32_t count, const uint8_t* word, uint32_t len)
-{
+bool findLong(uint8_t* const* words, int32_t count, const uint8_t* word, uint32_t len) {
     if (count <= 0 || words == nullptr) return false;
     int32_t lo = 0, hi = count - 1;
     while (hi - lo > 1) {
@@ -74,15 +69,13 @@ bool findLong(uint8_t* const* words, int32_t count, const uint8_t* word, uint32_
 
 }  // namespace
 
-void hvk_SortStrings(uint8_t** a, int32_t count)
-{
+void hvk_SortStrings(uint8_t** a, int32_t count) {
     hvk_QuickSort(a, count, [](const uint8_t* x, const uint8_t* y) {
         return lenThenBytes(x, wordLen(x), y, wordLen(y)) < 0;
     });
 }
 
-void hvk_StopListsAlloc(HvkWorkArea* wa, uint8_t count, HvkStatus* status)
-{
+void hvk_StopListsAlloc(HvkWorkArea* wa, uint8_t count, HvkStatus* status) {
     hvk_StopListsFree(wa);
     if (count == 0) return;
     wa->stop_lists = static_cast<HvkStopList*>(calloc(count, sizeof(HvkStopList)));
@@ -93,9 +86,7 @@ void hvk_StopListsAlloc(HvkWorkArea* wa, uint8_t count, HvkStatus* status)
     wa->stop_count = count;
 }
 
-void hvk_StopWordAdd(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uint32_t bytes,
-                     HvkStatus* status)
-{
+void hvk_StopWordAdd(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uint32_t bytes, HvkStatus* status) {
     if (list >= wa->stop_count || word == nullptr || bytes == 0) return;
     HvkStopList* l = &wa->stop_lists[list];
     for (int32_t i = 0; i < l->counts[0]; ++i)
@@ -120,8 +111,7 @@ void hvk_StopWordAdd(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uint32_
     l->long_words[l->counts[0]++] = copy;
 }
 
-void hvk_StopListsSort(HvkWorkArea* wa, int16_t unit, HvkStatus* status)
-{
+void hvk_StopListsSort(HvkWorkArea* wa, int16_t unit, HvkStatus* status) {
     if (unit <= 0) unit = 2;
     for (int li = 0; li < wa->stop_count; ++li) {
         HvkStopList* l = &wa->stop_lists[li];
@@ -190,8 +180,7 @@ void hvk_StopListsSort(HvkWorkArea* wa, int16_t unit, HvkStatus* status)
 }
 
 int32_t hvk_StopWordFind(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uint32_t chars,
-                         HvkStopNormFn norm)
-{
+                         HvkStopNormFn norm) {
     if (wa->stop_lists == nullptr || list >= wa->stop_count || word == nullptr) return 0;
     HvkStopList* l = &wa->stop_lists[list];
     if (chars == 0 || chars > static_cast<uint32_t>(l->longest)) return 0;
@@ -204,13 +193,13 @@ int32_t hvk_StopWordFind(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uin
         norm(l->scratch, static_cast<uint16_t>(bytes), l->unit);
         probe = l->scratch;
     }
-    if (chars <= HVK_STOP_BUCKETS) return findFixed(l->buckets[chars - 1], l->counts[chars - 1], bytes, probe);
+    if (chars <= HVK_STOP_BUCKETS)
+        return findFixed(l->buckets[chars - 1], l->counts[chars - 1], bytes, probe);
     return findLong(l->long_words, l->long_count, probe, bytes);
 }
 
 int32_t hvk_StopWordCheck(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uint32_t chars,
-                          HvkStopNormFn norm, HvkStatus* status)
-{
+                          HvkStopNormFn norm, HvkStatus* status) {
     if (!hvk_StopWordFind(wa, list, word, chars, norm)) return 1;
     HvkStopList* l0 = &wa->stop_lists[0];
     uint64_t len = static_cast<uint64_t>(chars) * static_cast<uint64_t>(wa->stop_lists[list].unit);
@@ -261,8 +250,7 @@ int32_t hvk_StopWordCheck(HvkWorkArea* wa, uint8_t list, const uint8_t* word, ui
     return 2;
 }
 
-void hvk_StopFileWrite(HvkWorkArea* wa, const char* path, HvkStatus* status)
-{
+void hvk_StopFileWrite(HvkWorkArea* wa, const char* path, HvkStatus* status) {
     if (wa->stop_lists == nullptr || wa->stop_count == 0 || wa->stop_pending == 0) return;
     if (status->retcode != 0) return;
     HvkBufFile* f = hvk_BufOpen(path, "wb");
@@ -281,7 +269,8 @@ void hvk_StopFileWrite(HvkWorkArea* wa, const char* path, HvkStatus* status)
         putBE32(lh + 40, l->long_count);
         putBE32(lh + 44, l->longest);
         int32_t total = 0;
-        for (int32_t k = 0; k < l->long_count; ++k) total += static_cast<int32_t>(wordLen(l->long_words[k]) + 1);
+        for (int32_t k = 0; k < l->long_count; ++k)
+            total += static_cast<int32_t>(wordLen(l->long_words[k]) + 1);
         putBE32(lh + 48, total);
         lh[52] = static_cast<uint8_t>(static_cast<uint16_t>(l->unit) >> 8);
         lh[53] = static_cast<uint8_t>(l->unit);
@@ -311,8 +300,7 @@ void hvk_StopFileWrite(HvkWorkArea* wa, const char* path, HvkStatus* status)
     if (hvk_BufClose(f) != 0 && status->retcode == 0) fileError(status, HVK_RC_CLOSE, 2246, path, errno);
 }
 
-void hvk_StopFileRead(HvkWorkArea* wa, const char* path, HvkStatus* status)
-{
+void hvk_StopFileRead(HvkWorkArea* wa, const char* path, HvkStatus* status) {
     if (status->retcode != 0) return;
     HvkBufFile* f = hvk_BufOpen(path, "rb");
     if (f == nullptr) {
@@ -381,7 +369,8 @@ void hvk_StopFileRead(HvkWorkArea* wa, const char* path, HvkStatus* status)
                 if (l->buckets[c - 1] == nullptr) {
                     memError(status, 2207);
                     ok = false;
-                } else if (n > UINT32_MAX || hvk_BufRead(l->buckets[c - 1], 1, static_cast<uint32_t>(n), f) != n) {
+                } else if (n > UINT32_MAX ||
+                           hvk_BufRead(l->buckets[c - 1], 1, static_cast<uint32_t>(n), f) != n) {
                     readErr(2208);
                     ok = false;
                 }
@@ -442,8 +431,7 @@ void hvk_StopFileRead(HvkWorkArea* wa, const char* path, HvkStatus* status)
     if (hvk_BufClose(f) != 0 && status->retcode == 0) fileError(status, HVK_RC_CLOSE, 2245, path, errno);
 }
 
-void hvk_StopListsFree(HvkWorkArea* wa)
-{
+void hvk_StopListsFree(HvkWorkArea* wa) {
     for (int li = 0; wa->stop_lists && li < wa->stop_count; ++li) {
         HvkStopList* l = &wa->stop_lists[li];
         for (auto*& b : l->buckets) free(b);

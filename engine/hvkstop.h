@@ -17,16 +17,16 @@
 
 struct HvkStopMet {
     uint8_t* word;
-    uint64_t len;                      /* bytes */
+    uint64_t len; /* bytes */
 };
 
 struct HvkStopList {
-    int32_t longest;                   /* characters */
-    int32_t counts[HVK_STOP_BUCKETS];  /* while filling: counts[0] = words added */
-    int32_t long_count;                /* while filling: capacity of long_words */
+    int32_t longest;                  /* characters */
+    int32_t counts[HVK_STOP_BUCKETS]; /* while filling: counts[0] = words added */
+    int32_t long_count;               /* while filling: capacity of long_words */
     int16_t unit;
     uint8_t* buckets[HVK_STOP_BUCKETS];
-    uint8_t** long_words;              /* NUL-terminated */
+    uint8_t** long_words; /* NUL-terminated */
     uint8_t* scratch;
     /* list 0: words met in the run */
     HvkStopMet* met;
@@ -39,8 +39,7 @@ struct HvkStopList {
 typedef void (*HvkStopNormFn)(uint8_t* buf, uint16_t bytes, int16_t unit);
 
 void hvk_StopListsAlloc(HvkWorkArea* wa, uint8_t count, HvkStatus* status);
-void hvk_StopWordAdd(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uint32_t bytes,
-                     HvkStatus* status);
+void hvk_StopWordAdd(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uint32_t bytes, HvkStatus* status);
 void hvk_StopListsSort(HvkWorkArea* wa, int16_t unit, HvkStatus* status);
 int32_t hvk_StopWordFind(HvkWorkArea* wa, uint8_t list, const uint8_t* word, uint32_t chars,
                          HvkStopNormFn norm);

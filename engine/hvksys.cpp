@@ -15,8 +15,7 @@ constexpr int64_t kMaxMb = 2047;
 constexpr int64_t kMb = 1048576;
 
 // Decimal value of the token's leading sign and digits; 0 when it has none.
-int64_t number(const char* tok)
-{
+int64_t number(const char* tok) {
     const char* p = tok;
     bool neg = false;
     if (*p == '+' || *p == '-') neg = *p++ == '-';
@@ -28,8 +27,7 @@ int64_t number(const char* tok)
     return neg ? -v : v;
 }
 
-int32_t checked(int64_t v, char unit, int32_t fallback)
-{
+int32_t checked(int64_t v, char unit, int32_t fallback) {
     if (unit == 'M') return (v >= 1 && v <= kMaxMb) ? static_cast<int32_t>(v * kMb) : fallback;
     return (v >= kMinBytes && v <= kMaxBytes) ? static_cast<int32_t>(v) : fallback;
 }
@@ -39,8 +37,7 @@ int32_t capped(int32_t v) { return v > HVK_WORKBUF_LIMIT ? HVK_WORKBUF_LIMIT : v
 }  // namespace
 
 void hvk_SysFileRead(char mode, const HvkSysParm* sysp, HvkSysSettings* out, int32_t vvglength,
-                     int32_t* blockgroup)
-{
+                     int32_t* blockgroup) {
     (void)vvglength;
     const bool online = mode == 'O';
     const int32_t defPool = online ? 1048576 : 8388608;
@@ -65,12 +62,23 @@ void hvk_SysFileRead(char mode, const HvkSysParm* sysp, HvkSysSettings* out, int
             if (online && tok != nullptr) tok = hvk_StrTok(nullptr, " \r\n", &cur);
             if (tok == nullptr) continue;
             switch (ln) {
-            case 1: pool = number(tok); break;
-            case 2: growth = number(tok); break;
-            case 4: if (*tok == 'D' || *tok == 'N') out->display = static_cast<uint8_t>(*tok); break;
-            case 6: if (*tok == 'Y' || *tok == 'N') out->sysswitch = static_cast<uint8_t>(*tok); break;
-            case 8: if (*tok == 'N' || *tok == 'M') out->unit = static_cast<uint8_t>(*tok); break;
-            default: break;
+                case 1:
+                    pool = number(tok);
+                    break;
+                case 2:
+                    growth = number(tok);
+                    break;
+                case 4:
+                    if (*tok == 'D' || *tok == 'N') out->display = static_cast<uint8_t>(*tok);
+                    break;
+                case 6:
+                    if (*tok == 'Y' || *tok == 'N') out->sysswitch = static_cast<uint8_t>(*tok);
+                    break;
+                case 8:
+                    if (*tok == 'N' || *tok == 'M') out->unit = static_cast<uint8_t>(*tok);
+                    break;
+                default:
+                    break;
             }
         }
         fclose(fp);

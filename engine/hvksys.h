@@ -22,7 +22,7 @@ struct HvkSysSettings {
     uint8_t display;   /* 'D' or 'N' */
     uint8_t sysswitch; /* 'Y' or 'N' */
     uint8_t zero2;
-    uint8_t unit;      /* always 'N' on return */
+    uint8_t unit; /* always 'N' on return */
 };
 
 /* mode 'B' batch (and anything but 'O'), 'O' online. */

@@ -12,8 +12,7 @@ std::atomic<const HvkTraceSink*> g_sink{nullptr};
 // instance under the key "tvx" (switched on by TVX_TRACE_ACTIVE).
 std::once_flag g_instanceOnce;
 
-void ensureInstance()
-{
+void ensureInstance() {
     std::call_once(g_instanceOnce, [] {
         try {
             zolTraceCreateInstance("tvx", nullptr);
@@ -24,21 +23,18 @@ void ensureInstance()
 }
 }  // namespace
 
-const HvkTraceSink* hvk_TraceSetSink(const HvkTraceSink* sink)
-{
+const HvkTraceSink* hvk_TraceSetSink(const HvkTraceSink* sink) {
     return g_sink.exchange(sink, std::memory_order_acq_rel);
 }
 
-bool hvk_TraceOn()
-{
+bool hvk_TraceOn() {
     if (g_sink.load(std::memory_order_acquire) != nullptr) return true;
     ensureInstance();
     return gs_pclZolTraceInstance.load(std::memory_order_acquire) != nullptr;
 }
 
-void hvk_TraceDump(int32_t level, int32_t type, const char* location, const char* label,
-                   const void* data, uint32_t length)
-{
+void hvk_TraceDump(int32_t level, int32_t type, const char* location, const char* label, const void* data,
+                   uint32_t length) {
     const HvkTraceSink* s = g_sink.load(std::memory_order_acquire);
     if (s != nullptr) {
         if (s->dump != nullptr)
@@ -50,8 +46,7 @@ void hvk_TraceDump(int32_t level, int32_t type, const char* location, const char
                      static_cast<ZolEnTraceDataType>(type), location, label, data, length);
 }
 
-void hvk_TraceFlush()
-{
+void hvk_TraceFlush() {
     const HvkTraceSink* s = g_sink.load(std::memory_order_acquire);
     if (s != nullptr) {
         if (s->flush != nullptr) s->flush(s->ctx);

@@ -28,8 +28,8 @@ struct HvkTraceSink {
 const HvkTraceSink* hvk_TraceSetSink(const HvkTraceSink* sink);
 
 bool hvk_TraceOn();
-void hvk_TraceDump(int32_t level, int32_t type, const char* location, const char* label,
-                   const void* data, uint32_t length);
+void hvk_TraceDump(int32_t level, int32_t type, const char* location, const char* label, const void* data,
+                   uint32_t length);
 void hvk_TraceFlush();
 
 #define HVK_STR2(x) #x

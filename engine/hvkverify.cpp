@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "hvkbinf.h"
+#include "hvkbtrc.h"
 #include "hvkbuf.h"
 #include "hvkcp.h"
-#include "hvkbtrc.h"
 #include "hvkdel.h"
 #include "hvkframe.h"
 #include "hvkidesc.h"
@@ -33,8 +33,7 @@ bool failed(const HvkStatus* st) { return st->retcode != 0; }
 void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
 
 /* Disk-order image of a key record for the byte-by-byte order tests. */
-void diskImage(const HvkKeyRec& k, uint8_t out[HVK_KEYREC])
-{
+void diskImage(const HvkKeyRec& k, uint8_t out[HVK_KEYREC]) {
     HvkKeyRec c = k;
     hvk_KeyRecSwap(&c);
     memcpy(out, &c, HVK_KEYREC);
@@ -43,8 +42,7 @@ void diskImage(const HvkKeyRec& k, uint8_t out[HVK_KEYREC])
 bool hasOffset(const HvkKeyRec& k) { return k.offLow != 0xFFFFFFFFu; }
 
 /* A foreign version tag in the basic information is failure ec. */
-void checkVersion(const HvkBasicInfo* b, int32_t ec, HvkStatus* st)
-{
+void checkVersion(const HvkBasicInfo* b, int32_t ec, HvkStatus* st) {
     if (!failed(st) && memcmp(b->version, HVK_VERSION_TAG, 4) != 0) {
         char tag[5] = {};
         memcpy(tag, b->version, 4);
@@ -56,8 +54,7 @@ void checkVersion(const HvkBasicInfo* b, int32_t ec, HvkStatus* st)
  * information, else the next key record with its continuations (*recNo
  * moves past them). Running out of records is integrity failure eofEc. */
 void loadKey(HvkIndexDesc* d, const HvkBasicInfo* b, int64_t j, HvkKeyRec* cur, int32_t* recNo, int32_t eofEc,
-             HvkStatus* st)
-{
+             HvkStatus* st) {
     if (j < HVK_SPECIAL_KEYS) {
         cur[0] = b->specialKeys[j];
         return;
@@ -88,8 +85,7 @@ struct Percent {
 
 /* The two integrity failures that share error code 448 with the close
  * failure of the output file are told apart on the display. */
-void note448(char disp, const char* what)
-{
+void note448(char disp, const char* what) {
     if (disp != 'D') return;
     printf("\n%s\n", what);
     fflush(stdout);
@@ -98,8 +94,7 @@ void note448(char disp, const char* what)
 /* Steps the reader through every document (and, with positions, every
  * position); fn(doc) before the positions, pos(p) per position. */
 template <class DocFn, class PosFn>
-void walkList(HvkIndexDesc* d, HvkListReader* r, bool positions, DocFn fn, PosFn pos, HvkStatus* st)
-{
+void walkList(HvkIndexDesc* d, HvkListReader* r, bool positions, DocFn fn, PosFn pos, HvkStatus* st) {
     for (;;) {
         hvk_ListReaderNextDoc(d, r, r->doc < 0 ? 0 : r->doc + 1, st);
         if (failed(st) || r->docEnd == 'Y' || r->doc == 0x7fffffff) return;
@@ -116,26 +111,25 @@ void walkList(HvkIndexDesc* d, HvkListReader* r, bool positions, DocFn fn, PosFn
 
 int docCmp(const HvkDocEntry& a, const HvkDocEntry& b) { return a.doc < b.doc ? -1 : a.doc > b.doc ? 1 : 0; }
 
-const HvkDocEntry* findDoc(const HvkDocEntry* t, int32_t n, int32_t doc)
-{
+const HvkDocEntry* findDoc(const HvkDocEntry* t, int32_t n, int32_t doc) {
     int32_t lo = 0, hi = n;
     while (lo < hi) {
         int32_t mid = (lo + hi) / 2;
-        if (t[mid].doc < doc) lo = mid + 1;
-        else hi = mid;
+        if (t[mid].doc < doc)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return lo < n && t[lo].doc == doc ? &t[lo] : nullptr;
 }
 
 }  // namespace
 
-void hvk_SortDocTable(HvkDocEntry* t, int32_t count)
-{
+void hvk_SortDocTable(HvkDocEntry* t, int32_t count) {
     hvk_QuickSort(t, count, [](const HvkDocEntry& a, const HvkDocEntry& b) { return docCmp(a, b) < 0; });
 }
 
-void hvk_VerifyEntryTable(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp)
-{
+void hvk_VerifyEntryTable(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp) {
     if (b->table24 != 0 && b->table24 != b->charKeys + HVK_SPECIAL_KEYS) {
         fail(gsp, HVK_RC_INTEGRITY, 997);
         return;
@@ -144,8 +138,7 @@ void hvk_VerifyEntryTable(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp
     for (int32_t n = 0; n < b->charKeys && !failed(gsp); ++n) hvk_KeyRead(d, buf.data(), n, gsp);
 }
 
-void hvk_VerifyBlockIndex(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp)
-{
+void hvk_VerifyBlockIndex(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp) {
     HvkKeyBlockEntry* e = nullptr;
     hvk_KeyBlockIndexRead(d, b, &e, gsp);
     if (failed(gsp) || e == nullptr) {
@@ -164,7 +157,8 @@ void hvk_VerifyBlockIndex(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp
     for (int32_t i = 0; i < n; ++i) {
         if (e[i].rank < 0 || e[i].rank >= n || byRank[e[i].rank] != nullptr) return done(467);
         byRank[e[i].rank] = &e[i];
-        if (i > 0 && (e[i].firstRecord <= e[i - 1].firstRecord || memcmp(e[i].prefix, e[i - 1].prefix, plen) < 0))
+        if (i > 0 &&
+            (e[i].firstRecord <= e[i - 1].firstRecord || memcmp(e[i].prefix, e[i - 1].prefix, plen) < 0))
             return done(467);
     }
     for (int32_t i = 0; i + 1 < n; ++i)
@@ -184,8 +178,7 @@ void hvk_VerifyBlockIndex(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp
 }
 
 void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char disp, HvkVerifyResult* result,
-                    HvkCellTestMarkFn classTest, HvkStatus* gsp)
-{
+                    HvkCellTestMarkFn classTest, HvkStatus* gsp) {
     HvkBufFile* out = nullptr;
     HvkBasicInfo* b = new HvkBasicInfo;
     HvkListReader reader;
@@ -293,7 +286,8 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
                     break;
                 }
                 havePrevVar = true;
-                memcpy(prevVar.data(), cur.data(), sizeof(HvkKeyRec) * (size_t)(k.records > 1 ? k.records : 1));
+                memcpy(prevVar.data(), cur.data(),
+                       sizeof(HvkKeyRec) * (size_t)(k.records > 1 ? k.records : 1));
                 ++varSeen;
                 if (b->format[3] != 0 && classTest != nullptr &&
                     classTest('X', k.head, b->format[3], b->keyUnit) != 0)
@@ -408,7 +402,8 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             if (doc > result->pHighest) result->pHighest = doc;
             ++result->pCount;
             if (out != nullptr) {
-                uint8_t le[4] = {(uint8_t)doc, (uint8_t)(doc >> 8), (uint8_t)(doc >> 16), (uint8_t)(doc >> 24)};
+                uint8_t le[4] = {(uint8_t)doc, (uint8_t)(doc >> 8), (uint8_t)(doc >> 16),
+                                 (uint8_t)(doc >> 24)};
                 if (hvk_BufWrite(le, 4, 1, out) != 1) hvk_StatusFile(gsp, HVK_RC_WRITE, 446, outPath, errno);
             }
         }
@@ -434,8 +429,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
     delete b;
 }
 
-void hvk_VerifyXIndex(HvkIndexDesc* d, char disp, HvkStatus* gsp)
-{
+void hvk_VerifyXIndex(HvkIndexDesc* d, char disp, HvkStatus* gsp) {
     HvkBasicInfo* b = new HvkBasicInfo;
     HvkListReader reader;
     memset(&reader, 0, sizeof reader);
@@ -489,8 +483,7 @@ void hvk_VerifyXIndex(HvkIndexDesc* d, char disp, HvkStatus* gsp)
 
 void HVKcheckDocno(const char* idxname, const char* idxdir, const char* letters, const char* partName,
                    const char* outfn, char disp, HvkVerifyResult* result, HvkCellTestMarkFn classTest,
-                   HvkStatus* gsp)
-{
+                   HvkStatus* gsp) {
     HvkFrame f("HVKcheckDocno start", "HVKcheckDocno end", gsp);
     f.start(LOC);
     HvkFrame::argText(LOC, "idxname", idxname);
@@ -515,7 +508,8 @@ void HVKcheckDocno(const char* idxname, const char* idxdir, const char* letters,
         fail(gsp, HVK_RC_PARAM, 429);
     } else {
         for (int i = 0; i < 4 && !failed(gsp); ++i) {
-            hvk_IndexDescSet(&d[i], idxname, idxdir, (uint8_t)(i % 2), (uint8_t)(i / 2), letters, partName, gsp);
+            hvk_IndexDescSet(&d[i], idxname, idxdir, (uint8_t)(i % 2), (uint8_t)(i / 2), letters, partName,
+                             gsp);
             d[i].formatFlags |= HVK_FMT_TAKE_INFO;
         }
         if (!failed(gsp) && hvk_IndexCheckExists(&d[0], &info[0], gsp) != 'E' && !failed(gsp))
@@ -560,8 +554,9 @@ void HVKcheckDocno(const char* idxname, const char* idxdir, const char* letters,
             memset(&second, 0, sizeof second);
             second.pLowest = second.pHighest = -1;
             hvk_VerifyPart(&d[1], outfn, "ab", disp, &second, classTest, gsp);
-            if (!failed(gsp) && (second.keyChars != result->keyChars || second.headUnits != result->headUnits ||
-                                 second.cellSize != result->cellSize))
+            if (!failed(gsp) &&
+                (second.keyChars != result->keyChars || second.headUnits != result->headUnits ||
+                 second.cellSize != result->cellSize))
                 fail(gsp, HVK_RC_BASICINFO, 433);
             result->sLowest = second.pLowest;
             result->sHighest = second.pHighest;
@@ -579,8 +574,7 @@ void HVKcheckDocno(const char* idxname, const char* idxdir, const char* letters,
 /* The verify export: one part, chosen by option 0x40 (full text, else
  * item); option 0x08 silences the progress display. */
 HVK_CAPI void HVKverifyIndex(const char* idxname, const char* idxdir, const char* outfn, uint32_t options,
-                             HvkVerifyInfo* docip, HvkStatus* gsp)
-{
+                             HvkVerifyInfo* docip, HvkStatus* gsp) {
     HvkFrame f("HVKverifyIndex start", "HVKverifyIndex end", gsp);
     f.start(LOC);
     HvkFrame::argText(LOC, "idxname", idxname);
@@ -593,8 +587,8 @@ HVK_CAPI void HVKverifyIndex(const char* idxname, const char* idxdir, const char
     if (docip != nullptr) memset(docip, 0, sizeof *docip);
     const int k = (options & 0x40) != 0 ? 0 : 1;
     HvkVerifyResult r;
-    HVKcheckDocno(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], outfn, (options & 0x08) ? 'N' : 'D', &r,
-                  hvk_CellTestMark, gsp);
+    HVKcheckDocno(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], outfn, (options & 0x08) ? 'N' : 'D',
+                  &r, hvk_CellTestMark, gsp);
     gsp->processed_index |= hvk_ProcessedBits[k];
     if (docip != nullptr) {
         docip->main_first = r.pLowest;

@@ -10,16 +10,14 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode != 0) return;
     st->retcode = rc;
     st->errcode = ec;
 }
 
 // -1, 0, 1 on the full key of the builder's order.
-int cmpWords(const HvkWordResult& a, const HvkWordResult& b)
-{
+int cmpWords(const HvkWordResult& a, const HvkWordResult& b) {
     auto c = [](int64_t x, int64_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
     int r = c(a.view_doc, b.view_doc);
     if (r == 0) r = c(a.view_pos, b.view_pos);
@@ -47,7 +45,8 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
             int32_t wordsLeft = count - first;
             int32_t size = inFile < 4096 ? inFile : 4096;
             if (wordsLeft > size) size = wordsLeft;
-            ctx->word_buf = static_cast<HvkResultEntry*>(malloc(sizeof(HvkResultEntry) * static_cast<size_t>(size)));
+            ctx->word_buf =
+                static_cast<HvkResultEntry*>(malloc(sizeof(HvkResultEntry) * static_cast<size_t>(size)));
             if (ctx->word_buf == nullptr) {
                 fail(status, HVK_RC_MEMORY, 262);
                 return;
@@ -102,8 +101,7 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
     }
 }
 
-void hvk_WordCursorsClose(HvkWordResult* words, int32_t count, HvkResultOut* ctx)
-{
+void hvk_WordCursorsClose(HvkWordResult* words, int32_t count, HvkResultOut* ctx) {
     free(ctx->word_buf);
     ctx->word_buf = nullptr;
     if (ctx->file != nullptr) hvk_BufClose(ctx->file);
@@ -128,24 +126,24 @@ void hvk_WordStep(HvkWordResult* w, int32_t step, const HvkPostCursor* cursor, H
     const bool own = w->own_boundary != nullptr;
     int32_t doc = -1, pos = 0;
     switch (step) {
-    case HVK_STEP_DOC_START:
-        doc = own ? cursor->segNo : cursor->doc;
-        pos = own ? 1 : cursor->segStart;
-        break;
-    case HVK_STEP_DOC_PAST:
-        doc = own ? (cursor->segNo < HVK_DOC_END ? cursor->segNo + 1 : HVK_DOC_END) : cursor->doc;
-        pos = own ? 1 : cursor->segEnd;
-        break;
-    case HVK_STEP_CHECK:
-        doc = own ? w->tr_doc : w->check_doc;
-        pos = own ? (w->tr_pos < INT32_MAX ? w->tr_pos + 1 : INT32_MAX) : w->check_pos;
-        if (doc < w->cur_doc) {
-            doc = -1;
-            pos = 0;
-        }
-        break;
-    default:
-        break;
+        case HVK_STEP_DOC_START:
+            doc = own ? cursor->segNo : cursor->doc;
+            pos = own ? 1 : cursor->segStart;
+            break;
+        case HVK_STEP_DOC_PAST:
+            doc = own ? (cursor->segNo < HVK_DOC_END ? cursor->segNo + 1 : HVK_DOC_END) : cursor->doc;
+            pos = own ? 1 : cursor->segEnd;
+            break;
+        case HVK_STEP_CHECK:
+            doc = own ? w->tr_doc : w->check_doc;
+            pos = own ? (w->tr_pos < INT32_MAX ? w->tr_pos + 1 : INT32_MAX) : w->check_pos;
+            if (doc < w->cur_doc) {
+                doc = -1;
+                pos = 0;
+            }
+            break;
+        default:
+            break;
     }
     if (w->next != nullptr) w->next(w, w->part, w->arg2, nullptr, doc, pos, status);
     if (w->cur_doc == HVK_DOC_END) {
@@ -232,13 +230,11 @@ void hvk_WordTranslate(HvkWordResult* w, HvkOpenPart* part0, HvkStatus* status) 
     }
 }
 
-void hvk_WordCursorsSort(const HvkWordResult* words, int32_t* order, int32_t count)
-{
+void hvk_WordCursorsSort(const HvkWordResult* words, int32_t* order, int32_t count) {
     hvk_QuickSort(order, count, [words](int32_t x, int32_t y) { return cmpWords(words[x], words[y]) < 0; });
 }
 
-void hvk_WordCursorsReorder(int32_t* live, int32_t moved, int32_t* order, const HvkWordResult* words)
-{
+void hvk_WordCursorsReorder(int32_t* live, int32_t moved, int32_t* order, const HvkWordResult* words) {
     for (int32_t k = moved - 1; k >= 0; --k) {
         int32_t e = order[k];
         int32_t n = *live;

@@ -13,10 +13,10 @@
 #define HVK_SEG_END INT32_C(0x3ffffffe)
 
 enum {
-    HVK_STEP_NEXT = 1,       /* the hit after the current one */
-    HVK_STEP_DOC_START = 2,  /* to the start of the cursor's reported document */
-    HVK_STEP_DOC_PAST = 3,   /* past it */
-    HVK_STEP_CHECK = 4       /* to the check target */
+    HVK_STEP_NEXT = 1,      /* the hit after the current one */
+    HVK_STEP_DOC_START = 2, /* to the start of the cursor's reported document */
+    HVK_STEP_DOC_PAST = 3,  /* past it */
+    HVK_STEP_CHECK = 4      /* to the check target */
 };
 
 /* Shares a read buffer among the words whose entries spilled into the

@@ -21,8 +21,7 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec)
-{
+void fail(HvkStatus* st, int32_t rc, int32_t ec) {
     if (st->retcode != 0) return;
     st->retcode = rc;
     st->errcode = ec;
@@ -32,18 +31,17 @@ struct BackrefState {
     HvkWorkFile wf;
     uint8_t* buf;
     int32_t entsize;
-    int32_t cap;        // entries the buffer holds
-    int32_t next;       // next unread entry in the buffer
-    int32_t inbuf;      // entries in the buffer
-    int32_t left;       // entries not yet read from the file
+    int32_t cap;    // entries the buffer holds
+    int32_t next;   // next unread entry in the buffer
+    int32_t inbuf;  // entries in the buffer
+    int32_t left;   // entries not yet read from the file
     uint8_t sorted;
     int32_t low, high;  // document range of the part
     bool havePrev;
     HvkResultEntry prev;
 };
 
-HvkResultEntry entryAt(const BackrefState* s, int32_t i)
-{
+HvkResultEntry entryAt(const BackrefState* s, int32_t i) {
     HvkResultEntry e = {};
     if (s->entsize == 16) {
         memcpy(&e, s->buf + 16 * i, 16);
@@ -56,19 +54,16 @@ HvkResultEntry entryAt(const BackrefState* s, int32_t i)
     return e;
 }
 
-bool below(const HvkResultEntry& e, int32_t doc, int32_t pos, int32_t entsize)
-{
+bool below(const HvkResultEntry& e, int32_t doc, int32_t pos, int32_t entsize) {
     if (e.doc != doc) return e.doc < doc;
     return entsize == 16 && e.pos < pos;
 }
 
-void backrefRelease(HvkWordResult* w, HvkStatus* status)
-{
+void backrefRelease(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<BackrefState*>(w->state);
     if (s != nullptr) {
         HvkStatus scratch = {};
-        if (hvk_WorkFileIsOpen(&s->wf))
-            hvk_WorkFileClose(&s->wf, s->entsize == 16 ? 815 : 819, &scratch);
+        if (hvk_WorkFileIsOpen(&s->wf)) hvk_WorkFileClose(&s->wf, s->entsize == 16 ? 815 : 819, &scratch);
         hvk_StatusKeepFirst(status, &scratch);
         free(s->buf);
         free(s);
@@ -79,8 +74,7 @@ void backrefRelease(HvkWordResult* w, HvkStatus* status)
 
 // Reads the next entries of the file into the buffer, keeping those in the
 // part's document range and checking them. False at the end or on failure.
-bool backrefFill(BackrefState* s, HvkStatus* status)
-{
+bool backrefFill(BackrefState* s, HvkStatus* status) {
     s->next = 0;
     s->inbuf = 0;
     const int32_t ec = s->entsize == 16 ? 813 : 816;
@@ -140,9 +134,8 @@ bool backrefFill(BackrefState* s, HvkStatus* status)
     return s->inbuf > 0;
 }
 
-void backrefNext(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out, int32_t doc,
-                 int32_t pos, HvkStatus* status)
-{
+void backrefNext(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out, int32_t doc, int32_t pos,
+                 HvkStatus* status) {
     auto* s = static_cast<BackrefState*>(w->state);
     if (s == nullptr || doc == HVK_DOC_END) {
         backrefRelease(w, status);
@@ -176,8 +169,7 @@ void backrefNext(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* 
 }
 
 // Only bare names: the file must lie in the engine's own directory.
-bool bareName(const char* name, int32_t len)
-{
+bool bareName(const char* name, int32_t len) {
     if (len < 1 || len >= HVK_WORKPATH) return false;
     if (memchr(name, '\0', static_cast<size_t>(len)) != nullptr) return false;
     if (memchr(name, '/', static_cast<size_t>(len)) != nullptr) return false;
@@ -186,11 +178,9 @@ bool bareName(const char* name, int32_t len)
     return !(len == 1 && name[0] == '.');
 }
 
-
 }  // namespace
 
-void hvk_WordResultClear(HvkWordResult* w)
-{
+void hvk_WordResultClear(HvkWordResult* w) {
     memset(w, 0, sizeof *w);
     w->cur_doc = -1;
     w->cur_pos = 1;
@@ -199,8 +189,7 @@ void hvk_WordResultClear(HvkWordResult* w)
     w->factor = 1.0f;
 }
 
-void hvk_EndOfHits(HvkWordResult* w)
-{
+void hvk_EndOfHits(HvkWordResult* w) {
     w->cur_doc = HVK_DOC_END;
     w->view_doc = HVK_DOC_END;
     w->view_pos = 0;
@@ -209,8 +198,7 @@ void hvk_EndOfHits(HvkWordResult* w)
     w->next = &hvk_EndOfHitsNext;
 }
 
-void hvk_EndOfHitsNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t, int32_t, HvkStatus*)
-{
+void hvk_EndOfHitsNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t, int32_t, HvkStatus*) {
     hvk_EndOfHits(w);
 }
 
@@ -224,8 +212,7 @@ bool hvk_WordTarget(const HvkWordResult* w, int32_t* doc, int32_t* pos) {
 }
 
 void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkResultOut* ctx,
-                     HvkStatus* status)
-{
+                     HvkStatus* status) {
     hvk_EndOfHits(w);
     w->cur_doc = -1;
     if (!bareName(name, name_len) || ctx == nullptr || ctx->workdir[0] == '\0') {
@@ -322,15 +309,13 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
     w->next = &backrefNext;
 }
 
-void hvk_SortDocPos(HvkDocPos* pairs, int32_t count, HvkStatus*)
-{
+void hvk_SortDocPos(HvkDocPos* pairs, int32_t count, HvkStatus*) {
     hvk_QuickSort(pairs, count, [](const HvkDocPos& a, const HvkDocPos& b) {
         return a.doc != b.doc ? a.doc < b.doc : a.pos < b.pos;
     });
 }
 
-void hvk_BackrefSort16(HvkResultEntry* e, int32_t count, HvkStatus*)
-{
+void hvk_BackrefSort16(HvkResultEntry* e, int32_t count, HvkStatus*) {
     hvk_QuickSort(e, count, [](const HvkResultEntry& a, const HvkResultEntry& b) {
         if (a.doc != b.doc) return a.doc < b.doc;
         if (a.pos != b.pos) return a.pos < b.pos;
@@ -341,8 +326,7 @@ void hvk_BackrefSort16(HvkResultEntry* e, int32_t count, HvkStatus*)
 int32_t hvk_WindowRequired(int32_t n, int32_t p) { return (n * p + 99) / 100; }
 
 int32_t hvk_WindowChain(const HvkWindowHit* w, int32_t count, int32_t* from, int32_t n, int32_t k,
-                        int32_t tolerance, int32_t* first_pos, int32_t* span)
-{
+                        int32_t tolerance, int32_t* first_pos, int32_t* span) {
     auto credit = [&](const HvkWindowHit& h, int32_t fromChar) {
         int32_t c = 0;
         for (int32_t i = fromChar < 0 ? 0 : fromChar; i < k; ++i) c += h.credit ? h.credit[i] : 100;
@@ -441,8 +425,7 @@ struct WholeDocState {
     HvkListReader reader;
 };
 
-void piecesRelease(HvkWordResult* w, HvkStatus* status)
-{
+void piecesRelease(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<PiecesState*>(w->state);
     if (s != nullptr) {
         for (int32_t i = 0; i < s->count; ++i) {
@@ -459,8 +442,7 @@ void piecesRelease(HvkWordResult* w, HvkStatus* status)
 
 // One aligned occurrence at or after (doc, pos); false at the end.
 bool piecesFind(PiecesState* s, HvkOpenPart* part, int32_t doc, int32_t pos, HvkStatus* status,
-                int32_t* hitDoc, int32_t* hitPos)
-{
+                int32_t* hitDoc, int32_t* hitPos) {
     HvkIndexDesc* d = &part->desc;
     const int32_t n = s->count;
     if (pos < 1) pos = 1;
@@ -516,8 +498,7 @@ bool piecesFind(PiecesState* s, HvkOpenPart* part, int32_t doc, int32_t pos, Hvk
 }
 
 void piecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t doc, int32_t pos,
-                HvkStatus* status)
-{
+                HvkStatus* status) {
     auto* s = static_cast<PiecesState*>(w->state);
     if (s == nullptr || doc == HVK_DOC_END) {
         piecesRelease(w, status);
@@ -549,9 +530,8 @@ void piecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32
 
 // Readers of the word's pieces; false when a piece's key is missing or on
 // failure (the state is then released).
-bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkStatus* status, int32_t ecReaders,
-                 int32_t ecState)
-{
+bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkStatus* status,
+                 int32_t ecReaders, int32_t ecState) {
     const int32_t pw = part->info.cellSize;
     const int32_t ww = word->width > 0 ? word->width : pw;
     const int32_t chars = word->len / ww;
@@ -564,7 +544,8 @@ bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, H
     w->state = s;
     s->word_chars = chars;
     int32_t n = keyChars > 0 ? (chars + keyChars - 1) / keyChars : 0;
-    s->readers = static_cast<HvkListReader*>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(HvkListReader)));
+    s->readers =
+        static_cast<HvkListReader*>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(HvkListReader)));
     if (s->readers == nullptr) {
         fail(status, HVK_RC_MEMORY, ecReaders);
         piecesRelease(w, status);
@@ -589,8 +570,7 @@ bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, H
     return n > 0;
 }
 
-void prefixRelease(HvkWordResult* w, HvkStatus*)
-{
+void prefixRelease(HvkWordResult* w, HvkStatus*) {
     auto* s = static_cast<PrefixState*>(w->state);
     if (s != nullptr) {
         free(s->pairs);
@@ -600,8 +580,8 @@ void prefixRelease(HvkWordResult* w, HvkStatus*)
     hvk_EndOfHits(w);
 }
 
-void prefixNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t doc, int32_t pos, HvkStatus* status)
-{
+void prefixNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t doc, int32_t pos,
+                HvkStatus* status) {
     auto* s = static_cast<PrefixState*>(w->state);
     if (s == nullptr || doc == HVK_DOC_END) {
         prefixRelease(w, status);
@@ -622,8 +602,7 @@ void prefixNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t do
     prefixRelease(w, status);
 }
 
-void wholeDocRelease(HvkWordResult* w, HvkStatus* status)
-{
+void wholeDocRelease(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<WholeDocState*>(w->state);
     if (s != nullptr) {
         HvkStatus scratch = {};
@@ -707,8 +686,7 @@ void wholeDocBoundaryNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultO
 
 }  // namespace
 
-int32_t hvk_PieceKeyText(const uint8_t* piece, int32_t len, int32_t ww, int32_t pw, uint8_t* key)
-{
+int32_t hvk_PieceKeyText(const uint8_t* piece, int32_t len, int32_t ww, int32_t pw, uint8_t* key) {
     if (ww == pw || ww != 3 || pw != 2) {
         memcpy(key, piece, static_cast<size_t>(len));
         return len;
@@ -722,8 +700,7 @@ int32_t hvk_PieceKeyText(const uint8_t* piece, int32_t len, int32_t ww, int32_t 
 }
 
 void hvk_PiecesOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx,
-                    HvkStatus* status, int collect, HvkResultOut* out)
-{
+                    HvkStatus* status, int collect, HvkResultOut* out) {
     hvk_EndOfHits(w);
     if (!piecesBuild(word, w, part, status, 128, 800)) return;
     auto* s = static_cast<PiecesState*>(w->state);
@@ -747,9 +724,8 @@ void hvk_PiecesOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part
     if (collect) piecesNext(w, part, nullptr, out, -1, -1, status);
 }
 
-void hvk_PiecesEstimateOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part,
-                            HvkResultOut*, HvkStatus* status)
-{
+void hvk_PiecesEstimateOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut*,
+                            HvkStatus* status) {
     hvk_EndOfHits(w);
     w->doc_count = 0;
     if (!piecesBuild(word, w, part, status, 127, 827)) return;
@@ -759,8 +735,7 @@ void hvk_PiecesEstimateOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPa
 }
 
 void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut*,
-                        HvkStatus* status, int collect, int count_only, HvkResultOut* out)
-{
+                        HvkStatus* status, int collect, int count_only, HvkResultOut* out) {
     hvk_EndOfHits(w);
     const int32_t pw = part->info.cellSize;
     const int32_t ww = word->width > 0 ? word->width : pw;
@@ -781,7 +756,8 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
     int32_t keys = 0;
     int32_t docs = 0;
     HvkKeyRec buf[HVK_KEY_MAX_RECORDS];
-    for (int32_t n = number; status->retcode == 0 && found >= 0 && n >= 0 && n < part->info.fixedRecords; ++n) {
+    for (int32_t n = number; status->retcode == 0 && found >= 0 && n >= 0 && n < part->info.fixedRecords;
+         ++n) {
         hvk_KeyRead(&part->desc, buf, n, status);
         if (status->retcode != 0) break;
         if (memcmp(buf[0].head, key, static_cast<size_t>(klen)) != 0) break;
@@ -804,7 +780,8 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
                         fail(status, 130, 299);
                         break;
                     }
-                    auto* np = static_cast<HvkDocPos*>(realloc(s->pairs, sizeof(HvkDocPos) * static_cast<size_t>(nc)));
+                    auto* np = static_cast<HvkDocPos*>(
+                        realloc(s->pairs, sizeof(HvkDocPos) * static_cast<size_t>(nc)));
                     if (np == nullptr) {
                         fail(status, HVK_RC_MEMORY, 222);
                         break;
@@ -854,8 +831,7 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
     }
 }
 
-void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut*, HvkStatus* status)
-{
+void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut*, HvkStatus* status) {
     hvk_EndOfHits(w);
     auto* s = static_cast<WholeDocState*>(calloc(1, sizeof(WholeDocState)));
     if (s == nullptr) {
@@ -879,8 +855,7 @@ void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut*, HvkSta
     w->next = grouped ? &wholeDocBoundaryNext : &wholeDocNext;
 }
 
-int32_t hvk_WordCountMin(const HvkListReader* readers, int32_t count)
-{
+int32_t hvk_WordCountMin(const HvkListReader* readers, int32_t count) {
     if (count <= 0) return 0;
     int32_t m = readers[0].key.docCount;
     for (int32_t i = 1; i < count; ++i)
@@ -897,8 +872,7 @@ struct WindowsState {
     HvkListReader* readers;
 };
 
-void windowsRelease(HvkWordResult* w, HvkStatus* status)
-{
+void windowsRelease(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<WindowsState*>(w->state);
     if (s != nullptr) {
         // A failed allocation leaves no reader open.
@@ -936,8 +910,8 @@ struct ReaderWindows {
     }
 };
 
-void windowsNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P, HvkStatus* status)
-{
+void windowsNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P,
+                 HvkStatus* status) {
     auto* s = static_cast<WindowsState*>(w->state);
     if (s == nullptr || D == HVK_DOC_END) {
         windowsRelease(w, status);
@@ -951,8 +925,7 @@ void windowsNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int3
 }  // namespace
 
 void hvk_WindowsOpen(const HvkEvalWord* word, int16_t precision, HvkWordResult* w, HvkOpenPart* part,
-                     HvkResultOut*, HvkStatus* status)
-{
+                     HvkResultOut*, HvkStatus* status) {
     hvk_EndOfHits(w);
     const int32_t pw = part->info.cellSize;
     const int32_t ww = word->width > 0 ? word->width : pw;

@@ -25,8 +25,8 @@ struct HvkWordResult;
 struct HvkOpenPart;
 struct HvkListReader;
 
-typedef void (*HvkNextHitFn)(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out,
-                             int32_t doc, int32_t pos, HvkStatus* status);
+typedef void (*HvkNextHitFn)(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out, int32_t doc,
+                             int32_t pos, HvkStatus* status);
 
 /* The hit values as the list builder sees them (8 bytes). */
 struct HvkHitValues {
@@ -37,11 +37,11 @@ struct HvkHitValues {
 };
 
 struct HvkWordResult {
-    int32_t cand_share;           /* entries this word added to the candidate counter */
-    int32_t view_doc;             /* list view of the current hit */
+    int32_t cand_share; /* entries this word added to the candidate counter */
+    int32_t view_doc;   /* list view of the current hit */
     int32_t view_pos;
     HvkHitValues view_val;
-    char end_flag;                /* 'Y' after the last hit */
+    char end_flag; /* 'Y' after the last hit */
     int32_t rangenum;
     const HvkRange* range;
     int16_t range_dlmno;
@@ -49,31 +49,31 @@ struct HvkWordResult {
     uint8_t tag;
     int32_t cond_index;
     int32_t doc_hits;
-    int32_t doc_count;            /* -1 in estimate mode when the path cannot count */
+    int32_t doc_count; /* -1 in estimate mode when the path cannot count */
     int32_t gap;
-    HvkFieldWeights fw;           /* field number, ranges, weights and their lists */
+    HvkFieldWeights fw; /* field number, ranges, weights and their lists */
     int32_t lowest_range;
     int32_t highest_range;
-    float hit_factor;             /* current hit factor */
+    float hit_factor; /* current hit factor */
     float weighted_sum;
     int32_t counter_start;
     int32_t counter_end;
-    int32_t check_doc;            /* check target */
+    int32_t check_doc; /* check target */
     int32_t check_pos;
-    HvkListReader* own_boundary;  /* type 'B' in a part with a boundary list */
-    int32_t over_doc;             /* overflow pair */
+    HvkListReader* own_boundary; /* type 'B' in a part with a boundary list */
+    int32_t over_doc;            /* overflow pair */
     int32_t over_pos;
-    int32_t tr_doc;               /* translated hit */
+    int32_t tr_doc; /* translated hit */
     int32_t tr_pos;
     HvkHitValues tr_val;
     int32_t entry_cursor;
-    HvkResultEntry* buf_start;    /* the word's share of the context's read buffer */
+    HvkResultEntry* buf_start; /* the word's share of the context's read buffer */
     int32_t buf_entries;
     int32_t buf_count1;
     int32_t buf_count2;
-    int32_t cur_doc;              /* -1 before the first hit, 0x7fffffff after the last */
+    int32_t cur_doc; /* -1 before the first hit, 0x7fffffff after the last */
     int32_t cur_pos;
-    HvkHitValues cur_val;         /* hit length, similarity, tag */
+    HvkHitValues cur_val; /* hit length, similarity, tag */
     HvkNextHitFn next;
     int32_t resume_doc;
     int32_t resume_pos;
@@ -117,8 +117,8 @@ void hvk_BackrefSort16(HvkResultEntry* entries, int32_t count, HvkStatus* status
  * behind the chain's first window. */
 struct HvkWindowHit {
     int32_t pos;
-    int32_t offset;      /* character offset of the window in the word */
-    const int32_t* credit;  /* per window character, percent; null: 100 each */
+    int32_t offset;        /* character offset of the window in the word */
+    const int32_t* credit; /* per window character, percent; null: 100 each */
 };
 int32_t hvk_WindowChain(const HvkWindowHit* w, int32_t count, int32_t* from, int32_t n, int32_t key_len,
                         int32_t tolerance, int32_t* first_pos, int32_t* span);
@@ -128,9 +128,9 @@ int32_t hvk_WindowRequired(int32_t n, int32_t p);
 
 /* What the key paths read of a compiled word. */
 struct HvkEvalWord {
-    const uint8_t* text;     /* cells of the word */
-    int32_t len;             /* bytes */
-    int16_t width;           /* bytes per character of the text */
+    const uint8_t* text; /* cells of the word */
+    int32_t len;         /* bytes */
+    int16_t width;       /* bytes per character of the text */
 };
 
 /* Key text of a piece in the part's cell size (three-byte cells packed
@@ -145,8 +145,8 @@ void hvk_PiecesOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part
                     HvkStatus* status, int collect, HvkResultOut* out);
 /* The same readers, not moved (estimates); released by the next-hit
  * operation with target 0x7fffffff. */
-void hvk_PiecesEstimateOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part,
-                            HvkResultOut* ctx, HvkStatus* status);
+void hvk_PiecesEstimateOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx,
+                            HvkStatus* status);
 /* A word shorter than the fixed-key length: every key that begins with it. */
 void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut* ctx,
                         HvkStatus* status, int collect, int count_only, HvkResultOut* out);

@@ -17,8 +17,7 @@ namespace {
 
 const char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
 
-void setStatus(HvkStatus* st, int32_t rc, int32_t ec, const char* name)
-{
+void setStatus(HvkStatus* st, int32_t rc, int32_t ec, const char* name) {
     int e = errno;
     hvk_StatusSet(st, rc, ec, name, nullptr, 0);
     st->system_errno = e;
@@ -26,8 +25,7 @@ void setStatus(HvkStatus* st, int32_t rc, int32_t ec, const char* name)
 
 std::atomic<uint32_t (*)(void)> g_random{nullptr};
 
-uint32_t randomValue()
-{
+uint32_t randomValue() {
     uint32_t (*src)(void) = g_random.load();
     if (src != nullptr) return src();
     uint32_t v = 0;
@@ -39,8 +37,7 @@ uint32_t randomValue()
     return v;
 }
 
-void randomPart(char* out, int n)
-{
+void randomPart(char* out, int n) {
     uint32_t v = randomValue();
     for (int i = 0; i < n; ++i) {
         out[i] = kDigits[v % 36];
@@ -51,15 +48,13 @@ void randomPart(char* out, int n)
 
 std::atomic<time_t (*)(void)> g_clock{nullptr};
 
-int64_t now()
-{
+int64_t now() {
     time_t (*c)(void) = g_clock.load();
     return c ? static_cast<int64_t>(c()) : static_cast<int64_t>(time(nullptr));
 }
 
 // Local time as the calendar text without its newline.
-void timeText(char* out, size_t cap)
-{
+void timeText(char* out, size_t cap) {
     time_t t = static_cast<time_t>(now());
     struct tm tmv;
     char buf[64];
@@ -72,14 +67,12 @@ void timeText(char* out, size_t cap)
     snprintf(out, cap, "%s", buf);
 }
 
-
 }  // namespace
 
 // ---- temporary files and directories ---------------------------------------------
 
 void hvk_TempFileOpen(char* path, char* prefix, const char* ext, const char* dir, HvkBufFile** file,
-                      HvkStatus* status)
-{
+                      HvkStatus* status) {
     path[0] = '\0';
     *file = nullptr;
     hvk_MakeDirs(dir);
@@ -130,8 +123,7 @@ void hvk_TempFileOpen(char* path, char* prefix, const char* ext, const char* dir
     setStatus(status, HVK_RC_OPEN, 252, "Temporary File");
 }
 
-void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status)
-{
+void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status) {
     size_t len = strlen(name);
     size_t keep = len > 4 ? len - 4 : len;
     hvk_MakeDirs(dir);
@@ -159,8 +151,7 @@ void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus
 
 // ---- work files ---------------------------------------------------------------------
 
-int32_t hvk_WorkFileOpen(HvkWorkFile* w, const char* mode, int32_t errcode, HvkStatus* status)
-{
+int32_t hvk_WorkFileOpen(HvkWorkFile* w, const char* mode, int32_t errcode, HvkStatus* status) {
     w->file = hvk_BufOpen(w->path, mode);
     w->position = 0;
     if (w->file == nullptr) {
@@ -173,9 +164,8 @@ int32_t hvk_WorkFileOpen(HvkWorkFile* w, const char* mode, int32_t errcode, HvkS
 
 int hvk_WorkFileIsOpen(const HvkWorkFile* w) { return w->file != nullptr ? 1 : 0; }
 
-int32_t hvk_WorkFileReadAt(HvkWorkFile* w, int32_t position, void* dst, int32_t length,
-                           int32_t errcode, HvkStatus* status)
-{
+int32_t hvk_WorkFileReadAt(HvkWorkFile* w, int32_t position, void* dst, int32_t length, int32_t errcode,
+                           HvkStatus* status) {
     HvkBufFile* f = w->file;
     if (position == HVK_WORK_END) {
         if (hvk_BufSeek(f, 0, 2) != 0) {
@@ -199,9 +189,7 @@ int32_t hvk_WorkFileReadAt(HvkWorkFile* w, int32_t position, void* dst, int32_t 
     return w->position;
 }
 
-void hvk_WorkFileWrite(HvkWorkFile* w, const void* data, int32_t length, int32_t errcode,
-                       HvkStatus* status)
-{
+void hvk_WorkFileWrite(HvkWorkFile* w, const void* data, int32_t length, int32_t errcode, HvkStatus* status) {
     if (data == nullptr || length < 1) return;
     if (hvk_BufWrite(data, static_cast<uint32_t>(length), 1, w->file) != 1) {
         setStatus(status, HVK_RC_WRITE, errcode, w->path);
@@ -210,25 +198,21 @@ void hvk_WorkFileWrite(HvkWorkFile* w, const void* data, int32_t length, int32_t
     w->position += length;
 }
 
-void hvk_WorkFileClose(HvkWorkFile* w, int32_t errcode, HvkStatus* status)
-{
+void hvk_WorkFileClose(HvkWorkFile* w, int32_t errcode, HvkStatus* status) {
     if (w->file != nullptr) hvk_BufCloseChecked(w->file, "", errcode, status);
     w->file = nullptr;
     w->position = 0;
 }
 
-void hvk_WorkFileRemove(HvkWorkFile* w, int32_t errcode, HvkStatus* status)
-{
+void hvk_WorkFileRemove(HvkWorkFile* w, int32_t errcode, HvkStatus* status) {
     if (w->path[0] == '\0') return;
-    if (hvk_RemoveFile(w->path) != 0 && status != nullptr)
-        setStatus(status, HVK_RC_DELETE, errcode, w->path);
+    if (hvk_RemoveFile(w->path) != 0 && status != nullptr) setStatus(status, HVK_RC_DELETE, errcode, w->path);
 }
 
 // ---- work buffer and paged array ----------------------------------------------------
 
-int32_t hvk_WorkBufGrow(int32_t newsize, uint8_t** base, uint8_t** end, uint8_t** cursor,
-                        int32_t kind, HvkStatus* status)
-{
+int32_t hvk_WorkBufGrow(int32_t newsize, uint8_t** base, uint8_t** end, uint8_t** cursor, int32_t kind,
+                        HvkStatus* status) {
     if (newsize >= HVK_WORKBUF_LIMIT) {
         if (kind == 0) {
             hvk_StatusSet(status, HVK_RC_WORK_DATA, 296, nullptr, nullptr, 0);
@@ -254,8 +238,7 @@ int32_t hvk_WorkBufGrow(int32_t newsize, uint8_t** base, uint8_t** end, uint8_t*
     return 0;
 }
 
-int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem_size)
-{
+int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem_size) {
     HvkPagedArray* a = *arr;
     if (a == nullptr) {
         if (elem_size == 0 || elem_size > HVK_PAGE_BYTES) return HVK_RC_MEMORY;
@@ -288,24 +271,21 @@ int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem
     return 0;
 }
 
-void* hvk_PagedArrayAt(const HvkPagedArray* a, uint64_t index)
-{
+void* hvk_PagedArrayAt(const HvkPagedArray* a, uint64_t index) {
     return a->pages[index / a->per_page] + (index % a->per_page) * a->elem_size;
 }
 
 namespace {
 
 // Elements from index up to the end of their page, at most n.
-uint64_t pageRun(const HvkPagedArray* a, uint64_t index, uint64_t n)
-{
+uint64_t pageRun(const HvkPagedArray* a, uint64_t index, uint64_t n) {
     const uint64_t room = a->per_page - index % a->per_page;
     return n < room ? n : room;
 }
 
 }  // namespace
 
-void hvk_PagedArrayCopyIn(HvkPagedArray* a, uint64_t index, const void* src, uint64_t n)
-{
+void hvk_PagedArrayCopyIn(HvkPagedArray* a, uint64_t index, const void* src, uint64_t n) {
     const uint8_t* from = static_cast<const uint8_t*>(src);
     while (n > 0) {
         const uint64_t take = pageRun(a, index, n);
@@ -316,8 +296,7 @@ void hvk_PagedArrayCopyIn(HvkPagedArray* a, uint64_t index, const void* src, uin
     }
 }
 
-void hvk_PagedArrayCopyOut(const HvkPagedArray* a, uint64_t index, void* dst, uint64_t n)
-{
+void hvk_PagedArrayCopyOut(const HvkPagedArray* a, uint64_t index, void* dst, uint64_t n) {
     uint8_t* to = static_cast<uint8_t*>(dst);
     while (n > 0) {
         const uint64_t take = pageRun(a, index, n);
@@ -328,8 +307,7 @@ void hvk_PagedArrayCopyOut(const HvkPagedArray* a, uint64_t index, void* dst, ui
     }
 }
 
-void hvk_PagedArrayFree(HvkPagedArray** arr)
-{
+void hvk_PagedArrayFree(HvkPagedArray** arr) {
     HvkPagedArray* a = *arr;
     if (a == nullptr) return;
     for (uint64_t i = 0; i < a->inuse; ++i) free(a->pages[i]);
@@ -340,8 +318,7 @@ void hvk_PagedArrayFree(HvkPagedArray** arr)
 
 // ---- tokens, progress, timing, sorts -------------------------------------------------
 
-char* hvk_StrTok(char* text, const char* delims, char** cursor)
-{
+char* hvk_StrTok(char* text, const char* delims, char** cursor) {
     char* p = text != nullptr ? text : *cursor;
     if (p == nullptr) return nullptr;
     p += strspn(p, delims);
@@ -362,8 +339,7 @@ int64_t hvk_Now() { return now(); }
 
 void hvk_SetRandomSource(uint32_t (*src)(void)) { g_random.store(src); }
 
-int64_t hvk_ShowProgress(HvkTiming* t, const char* message, int16_t new_phase, char stamp, char display)
-{
+int64_t hvk_ShowProgress(HvkTiming* t, const char* message, int16_t new_phase, char stamp, char display) {
     if (display != 'D') return t->start;
     int64_t n = now();
     if (t->current >= 1 && t->current <= 5) t->phase[t->current - 1] += n - t->last_change;
@@ -380,8 +356,7 @@ int64_t hvk_ShowProgress(HvkTiming* t, const char* message, int16_t new_phase, c
     return t->start;
 }
 
-void hvk_ShowTimed(const char* message, char display)
-{
+void hvk_ShowTimed(const char* message, char display) {
     if (display != 'D') return;
     char tt[64];
     timeText(tt, sizeof tt);
@@ -389,8 +364,7 @@ void hvk_ShowTimed(const char* message, char display)
     fflush(stdout);
 }
 
-void hvk_PrintTiming(const HvkTiming* t, char display)
-{
+void hvk_PrintTiming(const HvkTiming* t, char display) {
     if (display != 'D') return;
     printf("\n-----------------------------------------------------------------------\n");
     printf("Sort1                         %5lld (sec)\n", static_cast<long long>(t->phase[1]));
@@ -403,12 +377,10 @@ void hvk_PrintTiming(const HvkTiming* t, char display)
     fflush(stdout);
 }
 
-void hvk_SortInts(int32_t* values, int32_t count)
-{
+void hvk_SortInts(int32_t* values, int32_t count) {
     hvk_QuickSort(values, count, [](int32_t x, int32_t y) { return x < y; });
 }
 
-void hvk_SortUInts(uint32_t* values, int32_t count, int32_t)
-{
+void hvk_SortUInts(uint32_t* values, int32_t count, int32_t) {
     hvk_QuickSort(values, count, [](uint32_t x, uint32_t y) { return x < y; });
 }

@@ -45,10 +45,9 @@ int hvk_WorkFileIsOpen(const HvkWorkFile* w);
 /* Position HVK_WORK_END: the end of the file; another negative value: the
  * current position. With a null destination or length below 1 only
  * positions. Returns the position after the call, or -1. */
-int32_t hvk_WorkFileReadAt(HvkWorkFile* w, int32_t position, void* dst, int32_t length,
-                           int32_t errcode, HvkStatus* status);
-void hvk_WorkFileWrite(HvkWorkFile* w, const void* data, int32_t length, int32_t errcode,
-                       HvkStatus* status);
+int32_t hvk_WorkFileReadAt(HvkWorkFile* w, int32_t position, void* dst, int32_t length, int32_t errcode,
+                           HvkStatus* status);
+void hvk_WorkFileWrite(HvkWorkFile* w, const void* data, int32_t length, int32_t errcode, HvkStatus* status);
 void hvk_WorkFileClose(HvkWorkFile* w, int32_t errcode, HvkStatus* status);
 void hvk_WorkFileRemove(HvkWorkFile* w, int32_t errcode, HvkStatus* status);
 
@@ -57,8 +56,8 @@ void hvk_WorkFileRemove(HvkWorkFile* w, int32_t errcode, HvkStatus* status);
  * HVK_WORKBUF_LIMIT or more nothing is touched and kind 0 gives 129/296,
  * kind 1 130/299 (the return code is the result), any other kind sets
  * nothing and is returned. */
-int32_t hvk_WorkBufGrow(int32_t newsize, uint8_t** base, uint8_t** end, uint8_t** cursor,
-                        int32_t kind, HvkStatus* status);
+int32_t hvk_WorkBufGrow(int32_t newsize, uint8_t** base, uint8_t** end, uint8_t** cursor, int32_t kind,
+                        HvkStatus* status);
 
 /* A growable array of fixed-size elements in 64 KB pages; elements never
  * move. */
@@ -86,7 +85,7 @@ char* hvk_StrTok(char* text, const char* delims, char** cursor);
 /* Timing block of a run; times in calendar seconds. */
 struct HvkTiming {
     int64_t start;
-    int64_t phase[5];  /* phases 1..5: other, first sort, second sort, writing, merging */
+    int64_t phase[5]; /* phases 1..5: other, first sort, second sort, writing, merging */
     int64_t last_change;
     int16_t current;
 };

@@ -9,16 +9,14 @@
 
 namespace {
 
-bool emptyChar(const uint8_t* m, int32_t w)
-{
+bool emptyChar(const uint8_t* m, int32_t w) {
     for (int32_t i = 0; i < w; ++i)
         if (m[i] != 0) return false;
     return true;
 }
 
 // A path this engine does not offer for the word: refused plainly.
-void unsupported(HvkWordResult* w, HvkStatus* status)
-{
+void unsupported(HvkWordResult* w, HvkStatus* status) {
     status->retcode = HVK_RC_UNSUPPORTED;
     status->errcode = 391;
     hvk_EndOfHits(w);
@@ -30,8 +28,7 @@ struct KeySetPiecesState {
     int32_t chars;
 };
 
-void keySetPiecesRelease(HvkWordResult* w, HvkStatus* status)
-{
+void keySetPiecesRelease(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<KeySetPiecesState*>(w->state);
     if (s != nullptr) {
         hvk_PiecesClose(s->pieces, s->count, status);
@@ -44,8 +41,7 @@ void keySetPiecesRelease(HvkWordResult* w, HvkStatus* status)
 
 // Every piece reports the word's end: one position shared by all of them.
 void keySetPiecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P,
-                      HvkStatus* status)
-{
+                      HvkStatus* status) {
     auto* s = static_cast<KeySetPiecesState*>(w->state);
     if (s == nullptr || D == HVK_DOC_END) {
         keySetPiecesRelease(w, status);
@@ -74,8 +70,10 @@ void keySetPiecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*,
                     keySetPiecesRelease(w, status);
                     return;
                 }
-                if (c->posEnd == 'Y') nextDoc = true;
-                else if (c->pos > top) top = c->pos;
+                if (c->posEnd == 'Y')
+                    nextDoc = true;
+                else if (c->pos > top)
+                    top = c->pos;
             }
             if (nextDoc) break;
             bool aligned = true;
@@ -95,14 +93,12 @@ void keySetPiecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*,
     }
 }
 
-void release(HvkWordResult* w, HvkOpenPart* part, HvkStatus* status)
-{
+void release(HvkWordResult* w, HvkOpenPart* part, HvkStatus* status) {
     if (w->next != nullptr) w->next(w, part, w->arg2, nullptr, HVK_DOC_END, 0, status);
 }
 
 void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkOpenPart* part1,
-                HvkResultOut* ctx, HvkStatus* status, int estimate)
-{
+                HvkResultOut* ctx, HvkStatus* status, int estimate) {
     const HvkExactWord* ex = &word->ex;
     const int32_t cw = part0->info.cellSize;
     uint8_t* text = const_cast<uint8_t*>(ex->text);
@@ -164,15 +160,15 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
 }  // namespace
 
 void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut*,
-                          HvkStatus* status, int estimate)
-{
+                          HvkStatus* status, int estimate) {
     hvk_EndOfHits(w);
     const HvkExactWord* ex = &word->ex;
     const int32_t cw = part->info.cellSize;
     const int32_t K = part->info.keyChars;
     const int32_t chars = cw > 0 ? ex->len / cw : 0;
     if (chars < 1 || K < 1) return;
-    const bool start = ex->start_option == 'S' && (ex->start_test == nullptr || ex->start_test(ex->text) != 'N');
+    const bool start =
+        ex->start_option == 'S' && (ex->start_test == nullptr || ex->start_test(ex->text) != 'N');
     auto* s = static_cast<KeySetPiecesState*>(calloc(1, sizeof(KeySetPiecesState)));
     if (s == nullptr) {
         status->retcode = status->retcode ? status->retcode : HVK_RC_MEMORY;
@@ -232,11 +228,11 @@ void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPa
 
 void hvk_KeySetPiecesStateFree(HvkWordResult* w, HvkStatus* status) { keySetPiecesRelease(w, status); }
 
-int hvk_WordNeedsFuzzy(const HvkSearchWord* word, int32_t w, HvkStatus*)
-{
+int hvk_WordNeedsFuzzy(const HvkSearchWord* word, int32_t w, HvkStatus*) {
     if (word->precision >= 100) return 0;
     const HvkExactWord* ex = &word->ex;
-    if ((word->search_flag & 0x01) == 0 || (emptyChar(ex->mask_any, w) && emptyChar(ex->mask_one, w))) return 1;
+    if ((word->search_flag & 0x01) == 0 || (emptyChar(ex->mask_any, w) && emptyChar(ex->mask_one, w)))
+        return 1;
     auto isMask = [&](const uint8_t* p) {
         return (!emptyChar(ex->mask_any, w) && memcmp(p, ex->mask_any, static_cast<size_t>(w)) == 0) ||
                (!emptyChar(ex->mask_one, w) && memcmp(p, ex->mask_one, static_cast<size_t>(w)) == 0);
@@ -256,8 +252,7 @@ int hvk_WordNeedsFuzzy(const HvkSearchWord* word, int32_t w, HvkStatus*)
     return 1;
 }
 
-int32_t hvk_WordCountMax(const HvkWordPiece* pieces, int32_t count)
-{
+int32_t hvk_WordCountMax(const HvkWordPiece* pieces, int32_t count) {
     if (count <= 0) return 0;
     int32_t best = 0x7fffffff;
     for (int32_t i = 0; i < count; ++i) {
@@ -270,8 +265,7 @@ int32_t hvk_WordCountMax(const HvkWordPiece* pieces, int32_t count)
     return best;
 }
 
-int32_t hvk_WordCountSum(const HvkWordPiece* pieces, int32_t count)
-{
+int32_t hvk_WordCountSum(const HvkWordPiece* pieces, int32_t count) {
     if (count <= 0) return 0;
     int64_t best = 0x7fffffff;
     for (int32_t i = 0; i < count; ++i) {
@@ -286,8 +280,7 @@ int32_t hvk_WordCountSum(const HvkWordPiece* pieces, int32_t count)
 
 void hvk_SearchWords(HvkOpenPart* full0, HvkOpenPart* full1, HvkOpenPart* item0, HvkOpenPart* item1,
                      int32_t count, const HvkSearchWord* words, HvkWordResult* results, HvkResultOut* ctx,
-                     HvkStatus* status, int estimate)
-{
+                     HvkStatus* status, int estimate) {
     HvkOpenPart* part0 = full0 != nullptr ? full0 : item0;
     HvkOpenPart* part1 = full0 != nullptr ? full1 : item1;
     bool stopped = false;
@@ -299,45 +292,45 @@ void hvk_SearchWords(HvkOpenPart* full0, HvkOpenPart* full1, HvkOpenPart* item0,
         w->cond_index = word->cond_index;
         w->type = word->type;
         switch (word->type) {
-        case 'B':
-            hvk_BackrefOpen(reinterpret_cast<const char*>(word->ex.text), word->ex.len, w, ctx, status);
-            if (estimate) {
-                w->doc_count = -1;
-                release(w, part0, status);
-            }
-            break;
-        case 'D':
-            if (estimate)
-                w->doc_count = -1;
-            else if (part0 != nullptr)
-                hvk_WholeDocOpen(w, part0, ctx, status);
-            break;
-        case 'S':
-            if (estimate) {
-                w->doc_count = -1;
-            } else {
-                unsupported(w, status);
-            }
-            break;
-        case 'E':
-            if (estimate)
-                w->doc_count = -1;
-            else if (item0 != nullptr)
-                hvk_ItemTextOpen(&word->ex, &word->item, w, item0, item1, ctx, status);
-            else
-                hvk_EndOfHits(w);
-            break;
-        case 'F':
-            if (estimate)
-                w->doc_count = -1;
-            else if (item0 != nullptr)
-                hvk_ItemRangeOpen(&word->range, w, item0, ctx, status);
-            else
-                hvk_EndOfHits(w);
-            break;
-        default:
-            if (part0 != nullptr) searchWord(word, w, part0, part1, ctx, status, estimate);
-            break;
+            case 'B':
+                hvk_BackrefOpen(reinterpret_cast<const char*>(word->ex.text), word->ex.len, w, ctx, status);
+                if (estimate) {
+                    w->doc_count = -1;
+                    release(w, part0, status);
+                }
+                break;
+            case 'D':
+                if (estimate)
+                    w->doc_count = -1;
+                else if (part0 != nullptr)
+                    hvk_WholeDocOpen(w, part0, ctx, status);
+                break;
+            case 'S':
+                if (estimate) {
+                    w->doc_count = -1;
+                } else {
+                    unsupported(w, status);
+                }
+                break;
+            case 'E':
+                if (estimate)
+                    w->doc_count = -1;
+                else if (item0 != nullptr)
+                    hvk_ItemTextOpen(&word->ex, &word->item, w, item0, item1, ctx, status);
+                else
+                    hvk_EndOfHits(w);
+                break;
+            case 'F':
+                if (estimate)
+                    w->doc_count = -1;
+                else if (item0 != nullptr)
+                    hvk_ItemRangeOpen(&word->range, w, item0, ctx, status);
+                else
+                    hvk_EndOfHits(w);
+                break;
+            default:
+                if (part0 != nullptr) searchWord(word, w, part0, part1, ctx, status, estimate);
+                break;
         }
         w->cand_share = ctx->hits - w->counter_start;
         w->counter_end = ctx->hits;

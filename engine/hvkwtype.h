@@ -12,14 +12,14 @@
 
 /* A compiled word as the paths read it. */
 struct HvkSearchWord {
-    uint8_t first;          /* the condition element's kind: 'N' turns anchoring off */
-    uint8_t type;           /* 'W', 'B', 'D', 'E', 'F', 'S' */
-    int16_t precision;      /* 1..100 */
-    uint32_t search_flag;   /* bit 0: the mask characters are active */
+    uint8_t first;        /* the condition element's kind: 'N' turns anchoring off */
+    uint8_t type;         /* 'W', 'B', 'D', 'E', 'F', 'S' */
+    int16_t precision;    /* 1..100 */
+    uint32_t search_flag; /* bit 0: the mask characters are active */
     int32_t cond_index;
-    HvkExactWord ex;        /* text, width, options and code-page routines */
-    HvkItemRange range;     /* 'F': the bounds as numeric item keys */
-    HvkItemTextWord item;   /* 'E': the item's markers, number and slot layout */
+    HvkExactWord ex;      /* text, width, options and code-page routines */
+    HvkItemRange range;   /* 'F': the bounds as numeric item keys */
+    HvkItemTextWord item; /* 'E': the item's markers, number and slot layout */
 };
 
 /* 1 when a segmented word goes to fuzzy matching, 0 for exact matching. */

@@ -11,10 +11,10 @@
 namespace {
 
 struct MapKind {
-    uint8_t data;  /* path kind of the data file */
-    uint8_t map;   /* path kind of its live map */
-    int geometry;  /* index into the block geometry */
-    bool slotMap;  /* SC (slot map) or NC/LC (free list) */
+    uint8_t data; /* path kind of the data file */
+    uint8_t map;  /* path kind of its live map */
+    int geometry; /* index into the block geometry */
+    bool slotMap; /* SC (slot map) or NC/LC (free list) */
 };
 
 const MapKind kMaps[] = {
@@ -75,8 +75,8 @@ void hvk_XIndexApplyUpdateLogs(HvkIndexDesc* d) {
             rollMap(k, blockSize, live, pending);
         } else if (present(data) == 'E') {
             // Without any map every block of the file would count as free.
-            throw CHvkException(HVK_RC_INTEGRITY, k.slotMap ? HVK_EC_SLOTMAP_DAMAGED : HVK_EC_FREELIST_DAMAGED,
-                                live);
+            throw CHvkException(HVK_RC_INTEGRITY,
+                                k.slotMap ? HVK_EC_SLOTMAP_DAMAGED : HVK_EC_FREELIST_DAMAGED, live);
         }
     }
 }

@@ -17,8 +17,7 @@
 #include "hvkpatt.h"
 #include "hvkstatus.h"
 
-void hvk_BasicInfoShapeCopy(const HvkBasicInfo* src, HvkBasicInfo* dst)
-{
+void hvk_BasicInfoShapeCopy(const HvkBasicInfo* src, HvkBasicInfo* dst) {
     memset(dst, 0, sizeof *dst);
     memcpy(dst->version, src->version, 4);
     dst->codepage = src->codepage;
@@ -40,8 +39,7 @@ HvkCellMarkFn hvk_XIndexFolderFor(const HvkBasicInfo* info) {
     return (info->disable & 1) ? nullptr : hvk_MarkRoutineFor(info->codepage);
 }
 
-void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc, HvkStatus* status)
-{
+void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     HvkIndexDesc src = *source;
     hvk_IndexOpenMainFile(&src, "rb", status);
@@ -108,7 +106,8 @@ void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc
         int32_t recs = key[0].records > 1 ? key[0].records : 1;
         uint8_t kb[6 + 22 * HVK_KEY_MAX_RECORDS];
         memcpy(kb, key[0].head, 6);
-        for (int32_t i = 1; i < recs; ++i) memcpy(kb + 6 + 22 * (i - 1), reinterpret_cast<uint8_t*>(&key[i]) + 6, 22);
+        for (int32_t i = 1; i < recs; ++i)
+            memcpy(kb + 6 + 22 * (i - 1), reinterpret_cast<uint8_t*>(&key[i]) + 6, 22);
         int32_t klen;
         if (recs > 1) {
             uint16_t total;
@@ -165,10 +164,10 @@ void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc
 
 // ---- merging two vocabulary indexes ------------------------------------------
 
-void hvk_KeyMapAdd(HvkKeyMap* map, int32_t keyrec, int32_t shift, HvkStatus* status)
-{
+void hvk_KeyMapAdd(HvkKeyMap* map, int32_t keyrec, int32_t shift, HvkStatus* status) {
     if (map->count >= map->cap) {
-        auto* grown = static_cast<int32_t(*)[2]>(realloc(map->pairs, sizeof(int32_t[2]) * static_cast<size_t>(map->cap + 1024)));
+        auto* grown = static_cast<int32_t(*)[2]>(
+            realloc(map->pairs, sizeof(int32_t[2]) * static_cast<size_t>(map->cap + 1024)));
         if (grown == nullptr) {
             hvk_StatusSet(status, HVK_RC_MEMORY, 609, nullptr, nullptr, 0);
             return;
@@ -181,8 +180,7 @@ void hvk_KeyMapAdd(HvkKeyMap* map, int32_t keyrec, int32_t shift, HvkStatus* sta
     ++map->count;
 }
 
-void hvk_KeyMapFree(HvkKeyMap* map)
-{
+void hvk_KeyMapFree(HvkKeyMap* map) {
     free(map->pairs);
     map->pairs = nullptr;
     map->count = map->cap = 0;
@@ -197,12 +195,11 @@ struct XIn {
     HvkKeyRec key{};
     bool done = true;
     int32_t next = 0;
-    int32_t pair = 0;          /* the pair found for the previous entry */
-    std::vector<uint8_t> buf;  /* one list */
+    int32_t pair = 0;         /* the pair found for the previous entry */
+    std::vector<uint8_t> buf; /* one list */
 };
 
-int32_t mapDoc(XIn& in, int32_t doc, HvkStatus* status)
-{
+int32_t mapDoc(XIn& in, int32_t doc, HvkStatus* status) {
     HvkKeyMap* m = in.map;
     if (m == nullptr || m->count == 0) {
         hvk_StatusSet(status, HVK_RC_UNEXPECTED, 608, nullptr, nullptr, 0);
@@ -228,8 +225,7 @@ struct XEntry {
     uint32_t len;
 };
 
-bool entriesOf(XIn& in, const HvkKeyRec& k, std::vector<XEntry>& out, HvkStatus* status)
-{
+bool entriesOf(XIn& in, const HvkKeyRec& k, std::vector<XEntry>& out, HvkStatus* status) {
     if (k.length <= 0 || k.form == HVK_FORM_NO_POSTINGS) return true;
     try {
         in.buf.resize(static_cast<size_t>(k.length));
@@ -261,9 +257,8 @@ bool entriesOf(XIn& in, const HvkKeyRec& k, std::vector<XEntry>& out, HvkStatus*
 }
 
 /* Writes the combined list of the taking inputs; returns the documents. */
-int32_t mergeKey(XIn* ins[2], const bool take[2], const HvkKeyRec* keys[2], HvkIndexDesc* out, HvkPostEncoder* enc,
-                 uint8_t* block, int32_t* fill, int32_t* lastDoc, HvkStatus* status)
-{
+int32_t mergeKey(XIn* ins[2], const bool take[2], const HvkKeyRec* keys[2], HvkIndexDesc* out,
+                 HvkPostEncoder* enc, uint8_t* block, int32_t* fill, int32_t* lastDoc, HvkStatus* status) {
     std::vector<XEntry> e[2];
     for (int i = 0; i < 2; ++i)
         if (take[i] && !entriesOf(*ins[i], *keys[i], e[i], status)) return 0;
@@ -282,7 +277,8 @@ int32_t mergeKey(XIn* ins[2], const bool take[2], const HvkKeyRec* keys[2], HvkI
         if (pick == 0 && at[1] < e[1].size() && e[1][at[1]].doc == x.doc) ++at[1];
         if (x.doc <= prev) continue;
         if (enc->end - enc->base < static_cast<int64_t>(x.len) + 8 &&
-            hvk_WorkBufGrow(static_cast<int32_t>(x.len + 8), &enc->base, &enc->end, &enc->cursor, 0, status) != 0)
+            hvk_WorkBufGrow(static_cast<int32_t>(x.len + 8), &enc->base, &enc->end, &enc->cursor, 0,
+                            status) != 0)
             return docs;
         memcpy(enc->base, x.pos, x.len);
         enc->cursor = enc->base + x.len;
@@ -295,8 +291,7 @@ int32_t mergeKey(XIn* ins[2], const bool take[2], const HvkKeyRec* keys[2], HvkI
     return docs;
 }
 
-void readFixed(XIn& in, HvkStatus* status)
-{
+void readFixed(XIn& in, HvkStatus* status) {
     if (in.next >= in.info.fixedRecords) {
         in.done = true;
         return;
@@ -312,8 +307,7 @@ void readFixed(XIn& in, HvkStatus* status)
 }  // namespace
 
 void hvk_XIndexMerge(HvkIndexDesc* a, HvkIndexDesc* b, HvkKeyMap* maps, HvkIndexDesc* out, char display,
-                     HvkCellTestMarkFn, HvkStatus* status)
-{
+                     HvkCellTestMarkFn, HvkStatus* status) {
     std::vector<uint8_t> block;
     try {
         block.resize(HVK_DOC_BLOCK);

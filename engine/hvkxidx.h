@@ -14,7 +14,7 @@
  * key record number k becomes k + the shift of the first pair whose key
  * record number is at least k; the last pair serves beyond the end. */
 struct HvkKeyMap {
-    int32_t (*pairs)[2];               /* (last key record number, shift) */
+    int32_t (*pairs)[2]; /* (last key record number, shift) */
     int32_t count;
     int32_t cap;
 };

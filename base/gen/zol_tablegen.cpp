@@ -10,8 +10,8 @@
 // the UCS-2 to 500 and 850 tables. A code page neither provides gets no
 // table; the summary lists which did.
 #include <iconv.h>
-#include <unicode/uloc.h>
 #include <unicode/ucnv.h>
+#include <unicode/uloc.h>
 #include <unicode/uregion.h>
 
 #include <cstdio>
@@ -27,13 +27,14 @@ namespace {
 
 using Row = std::vector<uint16_t>;
 
-const int kSbcs[] = {37,  273, 274, 277, 278, 280, 284,  285,  290,  297,  420,  423,  424,  437,  500,  737,  819,
-                     833, 836, 838, 850, 852, 870, 871,  875,  891,  895,  924,  1025, 1026, 1027, 1040, 1041, 1043,
-                     1046, 1088, 1112, 1114, 1115, 1122, 1123, 1142, 1145, 1155, 1163, 1250, 1252, 9048, 13121};
+const int kSbcs[] = {37,   273,  274,  277,  278,  280,  284,  285,  290,  297,  420,  423,  424,
+                     437,  500,  737,  819,  833,  836,  838,  850,  852,  870,  871,  875,  891,
+                     895,  924,  1025, 1026, 1027, 1040, 1041, 1043, 1046, 1088, 1112, 1114, 1115,
+                     1122, 1123, 1142, 1145, 1155, 1163, 1250, 1252, 9048, 13121};
 const std::set<int> kPcRotation = {437, 737, 850, 852, 891, 1040, 1041, 1043, 1088, 1114, 1115, 9048};
-const std::set<int> kEbcdicSbcs = {37,   273,  274,  277,  278,  280,  284,  285,  290,  297,  420,  423, 424,
-                                   500,  833,  836,  838,  870,  871,  875,  924,  1025, 1026, 1027, 1112, 1122,
-                                   1123, 1142, 1145, 1155, 13121};
+const std::set<int> kEbcdicSbcs = {37,   273,  274,  277,  278,  280,  284,  285,  290,  297, 420,
+                                   423,  424,  500,  833,  836,  838,  870,  871,  875,  924, 1025,
+                                   1026, 1027, 1112, 1122, 1123, 1142, 1145, 1155, 13121};
 
 struct DbcsSpec {
     int ccsid;
@@ -42,11 +43,16 @@ struct DbcsSpec {
     std::vector<std::pair<int, int>> leadRanges;
 };
 const DbcsSpec kDbcs[] = {
-    {301, false, false, {{0x81, 0x9F}, {0xE0, 0xFC}}}, {927, false, false, {{0x81, 0xFC}}},
-    {930, true, true, {}},                             {939, true, true, {}},
-    {941, false, false, {{0x81, 0x9F}, {0xE0, 0xFC}}}, {948, false, true, {{0x81, 0xFC}}},
-    {1351, false, false, {{0x81, 0xFF}}},              {1394, false, true, {{0x81, 0xFF}}},
-    {4930, true, false, {}},                           {4933, true, false, {}},
+    {301, false, false, {{0x81, 0x9F}, {0xE0, 0xFC}}},
+    {927, false, false, {{0x81, 0xFC}}},
+    {930, true, true, {}},
+    {939, true, true, {}},
+    {941, false, false, {{0x81, 0x9F}, {0xE0, 0xFC}}},
+    {948, false, true, {{0x81, 0xFC}}},
+    {1351, false, false, {{0x81, 0xFF}}},
+    {1394, false, true, {{0x81, 0xFF}}},
+    {4930, true, false, {}},
+    {4933, true, false, {}},
     {5039, false, true, {{0x81, 0x9F}, {0xE0, 0xFC}}},
 };
 
@@ -78,7 +84,8 @@ struct Source {
         if (iconv(ic, nullptr, nullptr, &op, &ol) == static_cast<size_t>(-1)) return std::nullopt;
         std::u16string r;
         for (char* p = out; p + 1 < op; p += 2)
-            r.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) | (static_cast<unsigned char>(p[1]) << 8)));
+            r.push_back(static_cast<char16_t>(static_cast<unsigned char>(p[0]) |
+                                              (static_cast<unsigned char>(p[1]) << 8)));
         return r;
     }
     ~Source() {
@@ -287,7 +294,8 @@ bool writeLanguageData(const char* path) {
         rows.emplace_back(longCode, number);
     }
     fprintf(f, "const char g_zolTerritoryLongCodes[][4] = {");
-    for (size_t i = 0; i < rows.size(); ++i) fprintf(f, "%s\"%s\",", i % 12 == 0 ? "\n" : "", rows[i].first.c_str());
+    for (size_t i = 0; i < rows.size(); ++i)
+        fprintf(f, "%s\"%s\",", i % 12 == 0 ? "\n" : "", rows[i].first.c_str());
     fprintf(f, "\n};\nconst int32_t g_zolTerritoryNumbers[] = {");
     for (size_t i = 0; i < rows.size(); ++i) fprintf(f, "%s%d,", i % 16 == 0 ? "\n" : "", rows[i].second);
     fprintf(f, "\n};\nconst size_t g_zolTerritoryDataCount = %zu;\n", rows.size());
@@ -317,7 +325,8 @@ int main(int argc, char** argv) {
             continue;
         }
         fprintf(summary, "single-byte %d: %s\n", ccsid, from.c_str());
-        writeArray(f, "uint16_t", "kSbcs" + std::to_string(ccsid), std::vector<unsigned>(row->begin(), row->end()));
+        writeArray(f, "uint16_t", "kSbcs" + std::to_string(ccsid),
+                   std::vector<unsigned>(row->begin(), row->end()));
         sbcsDone.push_back(ccsid);
         sbcsRows[ccsid] = *row;
     }

@@ -27,7 +27,9 @@ ZOL_CAPI void zolEndianConvertW16HostToLittle(void* pBuffer, uint64_t ulLength);
 #ifdef __cplusplus
 
 /* The same for one 16-bit value. */
-inline uint16_t zolEndianSwapW16(uint16_t usValue) { return static_cast<uint16_t>((usValue >> 8) | (usValue << 8)); }
+inline uint16_t zolEndianSwapW16(uint16_t usValue) {
+    return static_cast<uint16_t>((usValue >> 8) | (usValue << 8));
+}
 inline uint16_t zolEndianConvertW16HostToBig(uint16_t usValue) { return zolEndianSwapW16(usValue); }
 inline uint16_t zolEndianConvertW16BigToHost(uint16_t usValue) { return zolEndianSwapW16(usValue); }
 inline uint16_t zolEndianConvertW16LittleToBig(uint16_t usValue) { return zolEndianSwapW16(usValue); }

@@ -180,7 +180,8 @@ public:
 private:
     friend class ZolClArgvCheckCursor;
 
-    void init(const char* pszTitle, const char* pszSubTitle, const char* pszLevel, const char* pszCompileDate);
+    void init(const char* pszTitle, const char* pszSubTitle, const char* pszLevel,
+              const char* pszCompileDate);
     void init(uint32_t ulTitleId, uint32_t ulSubTitleId, const char* pszLevel, const char* pszCompileDate);
     [[noreturn]] void privateProcessExit(uint32_t ulCode) const;
     void handleBuiltInSwitches(const char* pszTitle, const char* pszSubTitle, const char* pszLevel,

@@ -82,7 +82,8 @@ protected:
     void deinit();
     void setConverterError();
     void clearError() const { setError(0, ZOL_EC_UNKNOWN); }
-    uint64_t runRoute(char* pTarget, uint64_t ulTargetSize, const char*& rpSource, uint64_t ulSourceSize) const;
+    uint64_t runRoute(char* pTarget, uint64_t ulTargetSize, const char*& rpSource,
+                      uint64_t ulSourceSize) const;
     /* For ICU targets: the bytes ICU may write for ulUnits units. */
     uint64_t icuBoundForUnits(uint64_t ulUnits) const;
 
@@ -100,7 +101,9 @@ public:
     uint64_t getMaximumSizeForLength(uint64_t ulLength) const override;
     uint64_t getMaximumSizeForSize(uint64_t ulSize) const override;
     /* Keeps the object and the target; swaps source CCSID and route. */
-    void initNewCodePage2Unicode(const ZolClCCSID& clSource) { ZolClConverterABase::initNewCodePage2Unicode(clSource); }
+    void initNewCodePage2Unicode(const ZolClCCSID& clSource) {
+        ZolClConverterABase::initNewCodePage2Unicode(clSource);
+    }
 };
 
 class ZOL_EXPORT ZolClUnicode2CodePageConverter : public ZolClConverterABase {

@@ -22,19 +22,19 @@ typedef struct _ZolStDBCSTable {
     int32_t lCCSID;
     uint8_t bEBCDIC;
     uint8_t aucPadding[3];
-    const uint16_t* pusRowOfLeadByte;  /* 256 entries, 1-based */
+    const uint16_t* pusRowOfLeadByte; /* 256 entries, 1-based */
     uint32_t ulRowCount;
     uint32_t ulPadding;
-    const uint16_t* pusRows;           /* ulRowCount * 256 units; row r at (r - 1) * 256 */
-    const uint8_t* pucLeadByteSet;     /* 256 flags, ASCII tables only, else null */
+    const uint16_t* pusRows;       /* ulRowCount * 256 units; row r at (r - 1) * 256 */
+    const uint8_t* pucLeadByteSet; /* 256 flags, ASCII tables only, else null */
 } _ZolStDBCSTable;
 
 typedef struct _ZolStUCS2toSBCSTable {
     int32_t lCCSID;
     uint8_t ucSubstitution;
     uint8_t aucPadding[3];
-    const uint8_t* pucRowOfHighByte;   /* 256 entries, 0-based */
-    const uint8_t* pucRows;            /* rows of 256 bytes */
+    const uint8_t* pucRowOfHighByte; /* 256 entries, 0-based */
+    const uint8_t* pucRows;          /* rows of 256 bytes */
 } _ZolStUCS2toSBCSTable;
 
 ZOL_CAPI const uint16_t* zolGetSBCStoUCS2Table(int32_t lCCSID);

@@ -200,8 +200,8 @@ public:
           m_enSeverity(enSeverity),
           m_enAction(enAction) {}
     explicit ZolClException(const _ZolStUserError& stError, const char* pszCause = nullptr)
-        : ZolClException(stError.ulErrorId, stError.enErrorClass, stError.enSeverity,
-                         stError.enAction, pszCause) {}
+        : ZolClException(stError.ulErrorId, stError.enErrorClass, stError.enSeverity, stError.enAction,
+                         pszCause) {}
     ZolClException(const ZolClException&) = default;
     ZolClException& operator=(const ZolClException&) = default;
     ~ZolClException() override;
@@ -236,11 +236,11 @@ public:
 /* Throws after storing the raiser's location ("file:line"). */
 #define ZOL_STRINGIFY2(x) #x
 #define ZOL_STRINGIFY(x) ZOL_STRINGIFY2(x)
-#define ZOL_THROW(exc)                                                        \
-    do {                                                                      \
-        auto zol_exc_ = (exc);                                                \
+#define ZOL_THROW(exc)                                                             \
+    do {                                                                           \
+        auto zol_exc_ = (exc);                                                     \
         zol_exc_.setLocation(__FILE_NAME__ ":" ZOL_STRINGIFY(__LINE__), __LINE__); \
-        throw zol_exc_;                                                       \
+        throw zol_exc_;                                                            \
     } while (0)
 
 #endif /* __cplusplus */

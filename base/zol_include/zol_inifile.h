@@ -185,8 +185,7 @@ private:
     ZolClIniFileOption* m_pclCurrent;
 };
 
-typedef bool (*ZolPfuIniFileErrorHandler)(const _ZolStError& stError, unsigned int uiLine,
-                                          void* pUserData);
+typedef bool (*ZolPfuIniFileErrorHandler)(const _ZolStError& stError, unsigned int uiLine, void* pUserData);
 
 /* Longs are 32-bit (int32_t and uint32_t) throughout the product,
  * so the int and long getters are one set of overloads. */
@@ -206,8 +205,8 @@ public:
     /* Reads ulLength characters of the text (up to its NUL when 0); a null
      * text reads nothing. The line count goes on. With fNewSectionPerHeader
      * false, a header naming an existing section continues it. */
-    bool loadFromBuffer(const char* pszText, size_t ulLength, char cDelimiter,
-                        bool fNewSectionPerHeader, bool fContinuationLines);
+    bool loadFromBuffer(const char* pszText, size_t ulLength, char cDelimiter, bool fNewSectionPerHeader,
+                        bool fContinuationLines);
 
     /* Makes the first section of the name current, or none (false). */
     bool getSection(const char* pszName) const;
@@ -235,12 +234,10 @@ public:
     /* False when the section is absent or holds the option already. The
      * value is stored unchanged. */
     bool addOption(const char* pszSection, const char* pszName, const char* pszValue);
-    bool addOption(const ZolClIniFileSectionCursor& section, const char* pszName,
-                   const char* pszValue);
+    bool addOption(const ZolClIniFileSectionCursor& section, const char* pszName, const char* pszValue);
     /* Replaces an existing option's value; never adds. */
     bool setNewValue(const char* pszSection, const char* pszOption, const char* pszValue);
-    bool setNewValue(const ZolClIniFileSectionCursor& section, const char* pszOption,
-                     const char* pszValue);
+    bool setNewValue(const ZolClIniFileSectionCursor& section, const char* pszOption, const char* pszValue);
     bool setNewValue(const ZolClIniFileOptionCursor& option, const char* pszValue);
     /* Deleted elements keep their place with empty names; writers skip them. */
     bool deleteSection(const char* pszName);

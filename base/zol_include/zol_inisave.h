@@ -39,15 +39,11 @@ public:
 
     /* The stream writer: single elements, without a model. */
     bool saveSection(std::ofstream& out, const char* pszName, const char* pszComment);
-    bool saveOption(std::ofstream& out, const char* pszName, const char* pszValue,
-                    const char* pszComment);
-    bool saveOption(std::ofstream& out, const char* pszName, int32_t lValue,
-                    const char* pszComment);
-    bool saveOption(std::ofstream& out, const char* pszName, uint32_t ulValue,
-                    const char* pszComment);
+    bool saveOption(std::ofstream& out, const char* pszName, const char* pszValue, const char* pszComment);
+    bool saveOption(std::ofstream& out, const char* pszName, int32_t lValue, const char* pszComment);
+    bool saveOption(std::ofstream& out, const char* pszName, uint32_t ulValue, const char* pszComment);
     bool saveOption(std::ofstream& out, const char* pszName, char cValue, const char* pszComment);
-    bool saveOptionBool(std::ofstream& out, const char* pszName, bool fValue,
-                        const char* pszComment);
+    bool saveOptionBool(std::ofstream& out, const char* pszName, bool fValue, const char* pszComment);
 
     /* Pieces of an element: the name part "Name TAB = blank", the comment
      * part and one character by the escape rules. */

@@ -49,7 +49,8 @@ public:
 
 protected:
     /* A bare name is searched: as a library when bLibrary is set. */
-    ZolClExeFile(const ZolClFilename& name, const char* pszDefaultType, bool bLibrary, const char* pszPathVariable);
+    ZolClExeFile(const ZolClFilename& name, const char* pszDefaultType, bool bLibrary,
+                 const char* pszPathVariable);
     bool determinePath(bool bLibrary, const char* pszPathVariable);
 
     bool m_bFoundInSystemPath;

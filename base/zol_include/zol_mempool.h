@@ -34,9 +34,9 @@ class ZOL_EXPORT ZolClMemoryPoolBlock {
 public:
     void reset(void* pvAddress) { m_pbFree = static_cast<char*>(pvAddress); }
 
-    char* m_pbStart;   /* first usable byte */
-    char* m_pbEnd;     /* last usable byte (inclusive) */
-    char* m_pbFree;    /* next byte to hand out; end + 1 when full */
+    char* m_pbStart; /* first usable byte */
+    char* m_pbEnd;   /* last usable byte (inclusive) */
+    char* m_pbFree;  /* next byte to hand out; end + 1 when full */
     ZolClMemoryPoolBlock* m_pclNext;
     int32_t m_lChunkCount; /* chunks handed out since the last reset */
     uint64_t m_ullBlockNumber;

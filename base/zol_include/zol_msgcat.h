@@ -38,8 +38,7 @@ ZOL_CAPI ZolMsgCatHandle zolMsgCatOpen(const char* pszFilename);
 /* Uses the catalog without owning it; null when its library is not loaded. */
 ZOL_CAPI ZolMsgCatHandle zolMsgCatOpenAttach(ZolMsgCatCatalog* pclCatalog);
 /* Always a handle: without the library it answers from the table. */
-ZOL_CAPI ZolMsgCatHandle zolMsgCatOpenOrUseStringTable(const char* pszFilename,
-                                                       const char* const* ppszTable,
+ZOL_CAPI ZolMsgCatHandle zolMsgCatOpenOrUseStringTable(const char* pszFilename, const char* const* ppszTable,
                                                        uint32_t ulCount);
 ZOL_CAPI bool zolMsgCatIsValid(ZolMsgCatHandle hCatalog, uint32_t ulId);
 /* The text stays valid until the next fetch through the same handle. */
@@ -119,12 +118,11 @@ public:
     ZolClMessage& operator=(const ZolClMessage& other);
 
     const char* setNewMessageId(uint32_t ulId);
-    const char* setNewMessageId(uint32_t ulId, const char* pszInsert1,
-                                const char* pszInsert2 = nullptr, const char* pszInsert3 = nullptr,
-                                const char* pszInsert4 = nullptr, const char* pszInsert5 = nullptr,
-                                const char* pszInsert6 = nullptr, const char* pszInsert7 = nullptr,
-                                const char* pszInsert8 = nullptr, const char* pszInsert9 = nullptr,
-                                const char* pszInsert10 = nullptr);
+    const char* setNewMessageId(uint32_t ulId, const char* pszInsert1, const char* pszInsert2 = nullptr,
+                                const char* pszInsert3 = nullptr, const char* pszInsert4 = nullptr,
+                                const char* pszInsert5 = nullptr, const char* pszInsert6 = nullptr,
+                                const char* pszInsert7 = nullptr, const char* pszInsert8 = nullptr,
+                                const char* pszInsert9 = nullptr, const char* pszInsert10 = nullptr);
 
     const char* getText() const { return m_pszText; }
     uint32_t getMessageId() const { return m_ulMessageId; }
@@ -154,8 +152,7 @@ public:
 
     explicit ZolClMessageCatalogProxy(const ZolClFilename& name);
     /* Installs the table when the library does not load. */
-    ZolClMessageCatalogProxy(const ZolClFilename& name, const char* const* ppszTable,
-                             uint32_t ulCount);
+    ZolClMessageCatalogProxy(const ZolClFilename& name, const char* const* ppszTable, uint32_t ulCount);
     /* Uses the catalog without owning it. */
     explicit ZolClMessageCatalogProxy(ZolClMessageCatalog* pclCatalog);
     ~ZolClMessageCatalogProxy();

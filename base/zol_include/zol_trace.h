@@ -71,9 +71,9 @@ ZOL_CAPI void zolTraceSaveBuffer(ZolStTraceOverflow* pstOverflow);
  * a newline) a newline to standard output; returns the result of the flush. */
 ZOL_CAPI int zol_tprintf(const char* pszSource, int iLine, const char* pszFormat, ...);
 
-ZOL_CAPI void zolTraceDump(ZolEnTraceDetail enDetail, uint16_t usComponentId,
-                           ZolEnTraceDataType enType, const char* pszOrigin,
-                           const char* pszMessage, const void* pvData, size_t ulLength);
+ZOL_CAPI void zolTraceDump(ZolEnTraceDetail enDetail, uint16_t usComponentId, ZolEnTraceDataType enType,
+                           const char* pszOrigin, const char* pszMessage, const void* pvData,
+                           size_t ulLength);
 ZOL_CAPI void zolTraceFlush(void);
 ZOL_CAPI bool zolTraceIsEnabled(void);
 ZOL_CAPI void zolTraceDeleteInstance(void);
@@ -119,17 +119,13 @@ public:
         AREA_SIZE = HEADER_SIZE + 2 * MAX_TEXT + 1
     };
 
-    ZolClTraceEntry(const ZolClTraceEnvironment& env, ZolEnTraceDetail enDetail,
-                    uint16_t usComponentId, ZolEnTraceDataType enType, const char* pszOrigin,
-                    const char* pszMessage, const void* pvData, size_t ulLength);
+    ZolClTraceEntry(const ZolClTraceEnvironment& env, ZolEnTraceDetail enDetail, uint16_t usComponentId,
+                    ZolEnTraceDataType enType, const char* pszOrigin, const char* pszMessage,
+                    const void* pvData, size_t ulLength);
     virtual ~ZolClTraceEntry();
 
-    ZolEnTraceDetail getDetail() const {
-        return static_cast<ZolEnTraceDetail>((m_achRecord[0] >> 6) & 3);
-    }
-    ZolEnTraceDataType getType() const {
-        return static_cast<ZolEnTraceDataType>(m_achRecord[0] & 0x1F);
-    }
+    ZolEnTraceDetail getDetail() const { return static_cast<ZolEnTraceDetail>((m_achRecord[0] >> 6) & 3); }
+    ZolEnTraceDataType getType() const { return static_cast<ZolEnTraceDataType>(m_achRecord[0] & 0x1F); }
     uint64_t getSizeOfDumpData() const { return readW32(16); }
 
     /* Record area (header and stored texts), its length and the data. */
@@ -376,8 +372,8 @@ private:
 };
 
 typedef void (*ZolPfuTraceDump)(void* pvUserData, ZolEnTraceDetail enDetail, uint16_t usComponentId,
-                                ZolEnTraceDataType enType, const char* pszOrigin,
-                                const char* pszMessage, const void* pvData, size_t ulLength);
+                                ZolEnTraceDataType enType, const char* pszOrigin, const char* pszMessage,
+                                const void* pvData, size_t ulLength);
 
 class ZolClTraceInstance;
 /* The enabled instance, or null: every trace point tests it first. */

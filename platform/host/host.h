@@ -2,9 +2,9 @@
 #ifndef PLATFORM_HOST_HOST_H
 #define PLATFORM_HOST_HOST_H
 
-#include "host/host_defs.h"
 #include "host/host_codepage.h"
 #include "host/host_config.h"
+#include "host/host_defs.h"
 #include "host/host_diaglog.h"
 #include "host/host_file.h"
 #include "host/host_format.h"

@@ -2,11 +2,11 @@
 #include "host/host_codepage.h"
 #include "host/host_internal.h"
 
+#include <langinfo.h>
 #include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
-#include <langinfo.h>
 #include <string>
 #include <vector>
 
@@ -25,16 +25,22 @@ bool isUtf32(uint32_t cp) { return cp == 1232 || cp == 1234 || cp == 1236; }
 UConverter* openConverter(uint32_t cp) {
     UErrorCode err = U_ZERO_ERROR;
     UConverter* c = nullptr;
-    if (cp == 1208) c = ucnv_open("UTF-8", &err);
-    else if (isUtf16(cp)) c = ucnv_open("UTF16_PlatformEndian", &err);
-    else if (isUtf32(cp)) c = ucnv_open("UTF32_PlatformEndian", &err);
-    else if (cp == 819) c = ucnv_open("ISO-8859-1", &err);
-    else if (cp == 367) c = ucnv_open("US-ASCII", &err);
+    if (cp == 1208)
+        c = ucnv_open("UTF-8", &err);
+    else if (isUtf16(cp))
+        c = ucnv_open("UTF16_PlatformEndian", &err);
+    else if (isUtf32(cp))
+        c = ucnv_open("UTF32_PlatformEndian", &err);
+    else if (cp == 819)
+        c = ucnv_open("ISO-8859-1", &err);
+    else if (cp == 367)
+        c = ucnv_open("US-ASCII", &err);
     else if (cp != 0) {
         // The Windows code pages keep their Windows mappings (0x80 is the euro).
         const bool windows = cp >= 1250 && cp <= 1258;
         const std::string names[] = {(windows ? "windows-" : "ibm-") + std::to_string(cp),
-                                     (windows ? "ibm-" : "windows-") + std::to_string(cp), "cp" + std::to_string(cp)};
+                                     (windows ? "ibm-" : "windows-") + std::to_string(cp),
+                                     "cp" + std::to_string(cp)};
         for (const auto& n : names) {
             err = U_ZERO_ERROR;
             c = ucnv_open(n.c_str(), &err);
@@ -81,7 +87,8 @@ extern "C" {
 int32_t hostGetCodePage(int32_t* pCodePage, int32_t* pCountry) {
     if (!pCodePage) return HOST_RC_BAD_ARGUMENT;
     int32_t cp = 0;
-    if (!numberOf(std::getenv("XDQCODEPAGE"), cp) && !numberOf(hostint::instanceSetting("CODEPAGE").c_str(), cp))
+    if (!numberOf(std::getenv("XDQCODEPAGE"), cp) &&
+        !numberOf(hostint::instanceSetting("CODEPAGE").c_str(), cp))
         cp = localeCodePage();
     int32_t country = 1;
     numberOf(hostint::instanceSetting("COUNTRY").c_str(), country);
@@ -115,7 +122,9 @@ int32_t hostGetCodePageConvert(uint32_t sourceCodePage, uint32_t targetCodePage,
     UErrorCode err = U_ZERO_ERROR;
     ucnv_setToUCallBack(from, UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &err);
     bool substituted = false;
-    struct Ctx { bool* flag; };
+    struct Ctx {
+        bool* flag;
+    };
     Ctx ctx{&substituted};
     err = U_ZERO_ERROR;
     ucnv_setFromUCallBack(
@@ -188,10 +197,16 @@ int32_t hostCodePageEncoding(uint32_t codePage, int32_t query) {
     if (isUtf16(codePage)) return HOST_CP_SCHEME_UTF16;
     if (isUtf32(codePage)) return HOST_CP_SCHEME_UTF32;
     switch (type) {
-    case UCNV_SBCS: case UCNV_LATIN_1: case UCNV_US_ASCII: return HOST_CP_SCHEME_SBCS;
-    case UCNV_DBCS: return HOST_CP_SCHEME_DBCS;
-    case UCNV_EBCDIC_STATEFUL: return HOST_CP_SCHEME_EBCDIC_MIXED;
-    default: break;
+        case UCNV_SBCS:
+        case UCNV_LATIN_1:
+        case UCNV_US_ASCII:
+            return HOST_CP_SCHEME_SBCS;
+        case UCNV_DBCS:
+            return HOST_CP_SCHEME_DBCS;
+        case UCNV_EBCDIC_STATEFUL:
+            return HOST_CP_SCHEME_EBCDIC_MIXED;
+        default:
+            break;
     }
     if (minc == 2 && maxc == 2) return HOST_CP_SCHEME_DBCS;
     return maxc == 1 ? HOST_CP_SCHEME_SBCS : HOST_CP_SCHEME_MBCS;
@@ -233,7 +248,8 @@ int32_t hostToUpper(size_t length, uint32_t codePage, char* pBuffer, HostWorkAre
     }
     std::vector<char> out(length + 8);
     err = U_ZERO_ERROR;
-    int32_t olen = bad ? -1 : ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), up.data(), j, &err);
+    int32_t olen =
+        bad ? -1 : ucnv_fromUChars(c, out.data(), static_cast<int32_t>(out.size()), up.data(), j, &err);
     ucnv_close(c);
     if (bad || U_FAILURE(err) || static_cast<size_t>(olen) != length) return HOST_RC_CP_INVALID;
     std::memcpy(pBuffer, out.data(), length);

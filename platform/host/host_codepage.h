@@ -28,17 +28,17 @@ int32_t hostGetCodePageConvert(uint32_t sourceCodePage, uint32_t targetCodePage,
                                size_t srcLength, char* pTarget, size_t* pSpaceLeft, uint32_t options);
 
 /* Encoding-scheme queries. */
-#define HOST_CP_QUERY_MAX_CHAR 1   /* longest character in bytes */
-#define HOST_CP_QUERY_SCHEME   2   /* encoding scheme, below */
-#define HOST_CP_QUERY_MIN_CHAR 3   /* shortest character in bytes */
-#define HOST_CP_SCHEME_SBCS    1
-#define HOST_CP_SCHEME_DBCS    2   /* pure double-byte */
-#define HOST_CP_SCHEME_MBCS    3   /* mixed single and multi-byte */
-#define HOST_CP_SCHEME_UTF8    4
-#define HOST_CP_SCHEME_UTF16   5
-#define HOST_CP_SCHEME_UTF32   6
+#define HOST_CP_QUERY_MAX_CHAR 1 /* longest character in bytes */
+#define HOST_CP_QUERY_SCHEME 2   /* encoding scheme, below */
+#define HOST_CP_QUERY_MIN_CHAR 3 /* shortest character in bytes */
+#define HOST_CP_SCHEME_SBCS 1
+#define HOST_CP_SCHEME_DBCS 2 /* pure double-byte */
+#define HOST_CP_SCHEME_MBCS 3 /* mixed single and multi-byte */
+#define HOST_CP_SCHEME_UTF8 4
+#define HOST_CP_SCHEME_UTF16 5
+#define HOST_CP_SCHEME_UTF32 6
 #define HOST_CP_SCHEME_EBCDIC_MIXED 8
-#define HOST_CP_SCHEME_EBCDIC_DBCS  9 /* pure double-byte, host form */
+#define HOST_CP_SCHEME_EBCDIC_DBCS 9 /* pure double-byte, host form */
 /* The answer to the query, or -1 for an unknown code page or query. */
 int32_t hostCodePageEncoding(uint32_t codePage, int32_t query);
 
@@ -46,7 +46,7 @@ int32_t hostCodePageEncoding(uint32_t codePage, int32_t query);
 typedef struct HostWorkArea {
     uint32_t version;
     uint32_t state;
-    void*    reserved[4];
+    void* reserved[4];
 } HostWorkArea;
 int32_t hostInitWorkArea(HostWorkArea* pArea);
 /* Upper-cases length bytes of text in the code page in place. Characters whose
@@ -59,7 +59,8 @@ int32_t hostToUpper(size_t length, uint32_t codePage, char* pBuffer, HostWorkAre
 /* The conversion form under the common name. */
 inline int32_t hostGetCodePage(uint32_t sourceCodePage, uint32_t targetCodePage, const char* pSource,
                                size_t srcLength, char* pTarget, size_t* pSpaceLeft, uint32_t options) {
-    return hostGetCodePageConvert(sourceCodePage, targetCodePage, pSource, srcLength, pTarget, pSpaceLeft, options);
+    return hostGetCodePageConvert(sourceCodePage, targetCodePage, pSource, srcLength, pTarget, pSpaceLeft,
+                                  options);
 }
 #endif
 

@@ -6,9 +6,9 @@
 
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <map>
 #include <mutex>
 #include <string>
@@ -27,90 +27,170 @@ struct Param {
 };
 
 const Param kInstanceParams[] = {
-    {100, 1, 'N', "NODETYPE", "1"},          {101, 2, 'N', "RELEASE", "0x0c00"},
-    {45, 2, 'N', "MAXTOTFILOP", "16000"},    {42, 4, 'F', "CPUSPEED", "0.000004"},
-    {6, 2, 'N', "NUMDB", "8"},               {604, 2, 'N', "FEDERATED", "0"},
-    {66, 20, 'T', "TP_MON_NAME", ""},        {28, 26, 'T', "DFT_ACCOUNT_STR", ""},
-    {311, 256, 'T', "JDK_PATH", ""},         {64, 2, 'N', "DIAGLEVEL", "3"},
-    {605, 2, 'N', "NOTIFYLEVEL", "3"},       {65, 256, 'T', "DIAGPATH", ""},
-    {33, 2, 'N', "DFT_MON_BUFPOOL", "0"},    {34, 2, 'N', "DFT_MON_LOCK", "0"},
-    {35, 2, 'N', "DFT_MON_SORT", "0"},       {31, 2, 'N', "DFT_MON_STMT", "0"},
-    {32, 2, 'N', "DFT_MON_TABLE", "0"},      {36, 2, 'N', "DFT_MON_TIMESTAMP", "1"},
-    {30, 2, 'N', "DFT_MON_UOW", "0"},        {39, 9, 'T', "SYSADM_GROUP", ""},
-    {63, 9, 'T', "SYSCTRL_GROUP", ""},       {62, 9, 'T', "SYSMAINT_GROUP", ""},
-    {78, 2, 'N', "AUTHENTICATION", "0"},     {314, 2, 'N', "CATALOG_NOAUTH", "0"},
-    {301, 2, 'N', "TRUST_ALLCLNTS", "1"},    {302, 2, 'N', "TRUST_CLNTAUTH", "0"},
-    {27, 256, 'T', "DFTDBPATH", ""},         {79, 2, 'N', "MON_HEAP_SZ", "90"},
-    {69, 2, 'N', "UDF_MEM_SZ", "256"},       {310, 4, 'N', "JAVA_HEAP_SZ", "2048"},
-    {312, 2, 'N', "AUDIT_BUF_SZ", "0"},      {803, 2, 'N', "INSTANCE_MEMORY", "0"},
-    {18, 4, 'N', "BACKBUFSZ", "1024"},       {19, 4, 'N', "RESTBUFSZ", "1024"},
-    {61, 2, 'N', "AGENT_STACK_SZ", "16"},    {43, 2, 'N', "MIN_PRIV_MEM", "32"},
-    {44, 2, 'N', "PRIV_MEM_THRESH", "20000"}, {21, 4, 'N', "SHEAPTHRES", "0"},
-    {40, 2, 'N', "DIR_CACHE", "1"},          {15, 4, 'N', "ASLHEAPSZ", "15"},
-    {1, 2, 'N', "RQRIOBLK", "32767"},        {72, 2, 'N', "DOS_RQRIOBLK", "4096"},
-    {49, 4, 'N', "QUERY_HEAP_SZ", "1000"},   {41, 2, 'N', "DRDA_HEAP_SZ", "128"},
-    {26, 2, 'N', "AGENTPRI", "-1"},          {12, 4, 'N', "MAXAGENTS", "400"},
-    {502, 4, 'N', "NUM_POOLAGENTS", "100"},  {500, 2, 'N', "NUM_INITAGENTS", "0"},
-    {501, 2, 'N', "MAX_COORDAGENTS", "400"}, {13, 2, 'N', "MAXCAGENTS", "400"},
-    {802, 2, 'N', "MAX_CONNECTIONS", "400"}, {81, 2, 'N', "KEEPFENCED", "1"},
-    {80, 2, 'N', "FENCED_POOL", "-1"},       {602, 2, 'N', "INITFENCED_JVM", "0"},
-    {601, 2, 'N', "NUM_INITFENCED", "0"},    {20, 2, 'N', "INDEXREC", "2"},
-    {67, 9, 'T', "TM_DATABASE", "1ST_CONN"}, {68, 2, 'N', "RESYNC_INTERVAL", "180"},
-    {92, 9, 'T', "SPM_NAME", ""},            {90, 4, 'N', "SPM_LOG_FILE_SZ", "256"},
-    {91, 4, 'N', "SPM_MAX_RESYNC", "20"},    {313, 243, 'T', "SPM_LOG_PATH", ""},
-    {7, 4, 'T', "NNAME", ""},                {24, 15, 'T', "SVCENAME", ""},
-    {25, 65, 'T', "TPNAME", ""},             {47, 49, 'T', "FILESERVER", ""},
-    {48, 48, 'T', "OBJECTNAME", ""},         {71, 4, 'T', "IPX_SOCKET", ""},
-    {304, 2, 'N', "DISCOVER", "2"},          {305, 35, 'T', "DISCOVER_COMM", ""},
-    {308, 2, 'N', "DISCOVER_INST", "1"},     {73, 2, 'N', "DIR_TYPE", "0"},
-    {74, 255, 'T', "DIR_PATH_NAME", ""},     {75, 255, 'T', "DIR_OBJ_NAME", ""},
-    {76, 255, 'T', "ROUTE_OBJ_NAME", ""},    {77, 31, 'T', "DFT_CLIENT_COMM", ""},
-    {82, 2, 'N', "DFT_CLIENT_ADPT", "0"},    {303, 2, 'N', "MAX_QUERYDEGREE", "-1"},
-    {306, 2, 'N', "INTRA_PARALLEL", "0"},    {503, 4, 'N', "FCM_NUM_BUFFERS", "4096"},
-    {504, 4, 'N', "FCM_NUM_RQB", "2048"},    {505, 2, 'N', "FCM_NUM_CONNECT", "-1"},
+    {100, 1, 'N', "NODETYPE", "1"},
+    {101, 2, 'N', "RELEASE", "0x0c00"},
+    {45, 2, 'N', "MAXTOTFILOP", "16000"},
+    {42, 4, 'F', "CPUSPEED", "0.000004"},
+    {6, 2, 'N', "NUMDB", "8"},
+    {604, 2, 'N', "FEDERATED", "0"},
+    {66, 20, 'T', "TP_MON_NAME", ""},
+    {28, 26, 'T', "DFT_ACCOUNT_STR", ""},
+    {311, 256, 'T', "JDK_PATH", ""},
+    {64, 2, 'N', "DIAGLEVEL", "3"},
+    {605, 2, 'N', "NOTIFYLEVEL", "3"},
+    {65, 256, 'T', "DIAGPATH", ""},
+    {33, 2, 'N', "DFT_MON_BUFPOOL", "0"},
+    {34, 2, 'N', "DFT_MON_LOCK", "0"},
+    {35, 2, 'N', "DFT_MON_SORT", "0"},
+    {31, 2, 'N', "DFT_MON_STMT", "0"},
+    {32, 2, 'N', "DFT_MON_TABLE", "0"},
+    {36, 2, 'N', "DFT_MON_TIMESTAMP", "1"},
+    {30, 2, 'N', "DFT_MON_UOW", "0"},
+    {39, 9, 'T', "SYSADM_GROUP", ""},
+    {63, 9, 'T', "SYSCTRL_GROUP", ""},
+    {62, 9, 'T', "SYSMAINT_GROUP", ""},
+    {78, 2, 'N', "AUTHENTICATION", "0"},
+    {314, 2, 'N', "CATALOG_NOAUTH", "0"},
+    {301, 2, 'N', "TRUST_ALLCLNTS", "1"},
+    {302, 2, 'N', "TRUST_CLNTAUTH", "0"},
+    {27, 256, 'T', "DFTDBPATH", ""},
+    {79, 2, 'N', "MON_HEAP_SZ", "90"},
+    {69, 2, 'N', "UDF_MEM_SZ", "256"},
+    {310, 4, 'N', "JAVA_HEAP_SZ", "2048"},
+    {312, 2, 'N', "AUDIT_BUF_SZ", "0"},
+    {803, 2, 'N', "INSTANCE_MEMORY", "0"},
+    {18, 4, 'N', "BACKBUFSZ", "1024"},
+    {19, 4, 'N', "RESTBUFSZ", "1024"},
+    {61, 2, 'N', "AGENT_STACK_SZ", "16"},
+    {43, 2, 'N', "MIN_PRIV_MEM", "32"},
+    {44, 2, 'N', "PRIV_MEM_THRESH", "20000"},
+    {21, 4, 'N', "SHEAPTHRES", "0"},
+    {40, 2, 'N', "DIR_CACHE", "1"},
+    {15, 4, 'N', "ASLHEAPSZ", "15"},
+    {1, 2, 'N', "RQRIOBLK", "32767"},
+    {72, 2, 'N', "DOS_RQRIOBLK", "4096"},
+    {49, 4, 'N', "QUERY_HEAP_SZ", "1000"},
+    {41, 2, 'N', "DRDA_HEAP_SZ", "128"},
+    {26, 2, 'N', "AGENTPRI", "-1"},
+    {12, 4, 'N', "MAXAGENTS", "400"},
+    {502, 4, 'N', "NUM_POOLAGENTS", "100"},
+    {500, 2, 'N', "NUM_INITAGENTS", "0"},
+    {501, 2, 'N', "MAX_COORDAGENTS", "400"},
+    {13, 2, 'N', "MAXCAGENTS", "400"},
+    {802, 2, 'N', "MAX_CONNECTIONS", "400"},
+    {81, 2, 'N', "KEEPFENCED", "1"},
+    {80, 2, 'N', "FENCED_POOL", "-1"},
+    {602, 2, 'N', "INITFENCED_JVM", "0"},
+    {601, 2, 'N', "NUM_INITFENCED", "0"},
+    {20, 2, 'N', "INDEXREC", "2"},
+    {67, 9, 'T', "TM_DATABASE", "1ST_CONN"},
+    {68, 2, 'N', "RESYNC_INTERVAL", "180"},
+    {92, 9, 'T', "SPM_NAME", ""},
+    {90, 4, 'N', "SPM_LOG_FILE_SZ", "256"},
+    {91, 4, 'N', "SPM_MAX_RESYNC", "20"},
+    {313, 243, 'T', "SPM_LOG_PATH", ""},
+    {7, 4, 'T', "NNAME", ""},
+    {24, 15, 'T', "SVCENAME", ""},
+    {25, 65, 'T', "TPNAME", ""},
+    {47, 49, 'T', "FILESERVER", ""},
+    {48, 48, 'T', "OBJECTNAME", ""},
+    {71, 4, 'T', "IPX_SOCKET", ""},
+    {304, 2, 'N', "DISCOVER", "2"},
+    {305, 35, 'T', "DISCOVER_COMM", ""},
+    {308, 2, 'N', "DISCOVER_INST", "1"},
+    {73, 2, 'N', "DIR_TYPE", "0"},
+    {74, 255, 'T', "DIR_PATH_NAME", ""},
+    {75, 255, 'T', "DIR_OBJ_NAME", ""},
+    {76, 255, 'T', "ROUTE_OBJ_NAME", ""},
+    {77, 31, 'T', "DFT_CLIENT_COMM", ""},
+    {82, 2, 'N', "DFT_CLIENT_ADPT", "0"},
+    {303, 2, 'N', "MAX_QUERYDEGREE", "-1"},
+    {306, 2, 'N', "INTRA_PARALLEL", "0"},
+    {503, 4, 'N', "FCM_NUM_BUFFERS", "4096"},
+    {504, 4, 'N', "FCM_NUM_RQB", "2048"},
+    {505, 2, 'N', "FCM_NUM_CONNECT", "-1"},
     {506, 2, 'N', "FCM_NUM_ANCHORS", "-1"},
 };
 
 const Param kDatabaseParams[] = {
-    {102, 2, 'N', "RELEASE", "0x0c00"},      {124, 2, 'N', "DATABASE_LEVEL", "0x0c00"},
-    {121, 34, 'T', "TERRITORY", "US"},       {101, 2, 'N', "CODEPAGE", "1208"},
-    {120, 18, 'T', "CODESET", "UTF-8"},      {100, 2, 'N', "COUNTRY", "1"},
-    {604, 2, 'N', "DYN_QUERY_MGMT", "0"},    {46, 255, 'T', "DIR_OBJ_NAME", ""},
-    {308, 2, 'N', "DISCOVER", "1"},          {57, 2, 'N', "DFT_QUERYOPT", "5"},
-    {301, 4, 'N', "DFT_DEGREE", "1"},        {309, 2, 'N', "DFT_SQLMATHWARN", "0"},
-    {36, 2, 'N', "NUM_FREQVALUES", "10"},    {48, 2, 'N', "NUM_QUANTILES", "20"},
-    {112, 2, 'N', "BACKUP_PENDING", "0"},    {111, 2, 'N', "CONSISTENT", "1"},
-    {113, 2, 'N', "ROLLFWD_PENDING", "0"},   {503, 2, 'N', "RESTORE_PENDING", "0"},
-    {506, 2, 'N', "MULTIPAGE_ALLOC", "1"},   {114, 2, 'N', "LOG_RETAIN_STATUS", "0"},
-    {115, 2, 'N', "USER_EXIT_STATUS", "0"},  {350, 2, 'N', "QW_EXPINT", "0"},
-    {354, 2, 'N', "QW_WT_IEXPINT", "0"},     {351, 2, 'N', "QW_NUM_COPIES", "0"},
-    {353, 2, 'N', "QW_TIME_DROP", "0"},      {603, 2, 'N', "QW_UPPER", "0"},
-    {602, 10, 'T', "QW_TOKEN", ""},          {58, 2, 'N', "DB_HEAP", "1200"},
-    {803, 2, 'N', "DATABASE_MEMORY", "0"},   {56, 2, 'N', "CATALOGCACHE_SZ", "-1"},
-    {33, 2, 'N', "LOGBUFSZ", "256"},         {55, 2, 'N', "UTIL_HEAP_SZ", "5000"},
-    {90, 2, 'N', "BUFF_PAGE", "250"},        {303, 2, 'N', "ESTORE_SEG_SZ", "16000"},
-    {304, 2, 'N', "NUM_ESTORE_SEGS", "0"},   {704, 2, 'N', "LOCKLIST", "100"},
-    {800, 2, 'N', "APPGROUP_MEM_SZ", "30000"}, {801, 2, 'N', "GROUPHEAP_RATIO", "70"},
-    {500, 2, 'N', "APP_CTL_HEAP_SZ", "128"}, {802, 2, 'N', "SHEAPTHRES_SHR", "0"},
-    {52, 2, 'N', "SORT_HEAP", "256"},        {53, 2, 'N', "STMTHEAP", "2048"},
-    {51, 2, 'N', "APPLHEAPSZ", "256"},       {31, 2, 'N', "PCKCACHESZ", "-1"},
-    {45, 2, 'N', "STAT_HEAP_SZ", "4384"},    {9, 2, 'N', "DLCHKTIME", "10000"},
-    {15, 2, 'N', "MAXLOCKS", "10"},          {34, 2, 'N', "LOCKTIMEOUT", "-1"},
-    {38, 2, 'N', "CHNGPGS_THRESH", "60"},    {37, 2, 'N', "NUM_IOCLEANERS", "1"},
-    {39, 2, 'N', "NUM_IOSERVERS", "3"},      {35, 2, 'N', "INDEXSORT", "1"},
-    {41, 2, 'N', "SEQDETECT", "1"},          {40, 2, 'N', "DFT_PREFETCH_SZ", "32"},
-    {703, 2, 'N', "TRACKMOD", "0"},          {54, 2, 'N', "DFT_EXTENT_SZ", "32"},
-    {6, 2, 'N', "MAXAPPLS", "40"},           {47, 2, 'N', "AVG_APPLS", "1"},
-    {3, 2, 'N', "MAXFILOP", "64"},           {92, 2, 'N', "LOGFIL_SIZ", "1000"},
-    {16, 2, 'N', "LOGPRIMARY", "3"},         {17, 2, 'N', "LOGSECOND", "2"},
-    {20, 243, 'T', "NEWLOGPATH", ""},        {103, 243, 'T', "LOGPATH", ""},
-    {805, 243, 'T', "OVERFLOWLOGPATH", ""},  {806, 243, 'T', "MIRRORLOGPATH", ""},
-    {4, 13, 'T', "LOGFILE", ""},             {804, 2, 'N', "BLK_LOG_DSK_FUL", "0"},
-    {32, 2, 'N', "MINCOMMIT", "1"},          {5, 2, 'N', "SOFTMAX", "100"},
-    {23, 2, 'N', "LOG_RETAIN", "0"},         {24, 2, 'N', "USER_EXIT", "0"},
-    {25, 2, 'N', "AUTO_RESTART", "1"},       {30, 2, 'N', "INDEXREC", "3"},
-    {42, 2, 'N', "LOADREC_SES", "0"},        {601, 2, 'N', "NUM_DB_BACKUPS", "12"},
-    {43, 2, 'N', "REC_HIS_RETENTN", "366"},  {501, 129, 'S', "BKP_PASSWORD", ""},
+    {102, 2, 'N', "RELEASE", "0x0c00"},
+    {124, 2, 'N', "DATABASE_LEVEL", "0x0c00"},
+    {121, 34, 'T', "TERRITORY", "US"},
+    {101, 2, 'N', "CODEPAGE", "1208"},
+    {120, 18, 'T', "CODESET", "UTF-8"},
+    {100, 2, 'N', "COUNTRY", "1"},
+    {604, 2, 'N', "DYN_QUERY_MGMT", "0"},
+    {46, 255, 'T', "DIR_OBJ_NAME", ""},
+    {308, 2, 'N', "DISCOVER", "1"},
+    {57, 2, 'N', "DFT_QUERYOPT", "5"},
+    {301, 4, 'N', "DFT_DEGREE", "1"},
+    {309, 2, 'N', "DFT_SQLMATHWARN", "0"},
+    {36, 2, 'N', "NUM_FREQVALUES", "10"},
+    {48, 2, 'N', "NUM_QUANTILES", "20"},
+    {112, 2, 'N', "BACKUP_PENDING", "0"},
+    {111, 2, 'N', "CONSISTENT", "1"},
+    {113, 2, 'N', "ROLLFWD_PENDING", "0"},
+    {503, 2, 'N', "RESTORE_PENDING", "0"},
+    {506, 2, 'N', "MULTIPAGE_ALLOC", "1"},
+    {114, 2, 'N', "LOG_RETAIN_STATUS", "0"},
+    {115, 2, 'N', "USER_EXIT_STATUS", "0"},
+    {350, 2, 'N', "QW_EXPINT", "0"},
+    {354, 2, 'N', "QW_WT_IEXPINT", "0"},
+    {351, 2, 'N', "QW_NUM_COPIES", "0"},
+    {353, 2, 'N', "QW_TIME_DROP", "0"},
+    {603, 2, 'N', "QW_UPPER", "0"},
+    {602, 10, 'T', "QW_TOKEN", ""},
+    {58, 2, 'N', "DB_HEAP", "1200"},
+    {803, 2, 'N', "DATABASE_MEMORY", "0"},
+    {56, 2, 'N', "CATALOGCACHE_SZ", "-1"},
+    {33, 2, 'N', "LOGBUFSZ", "256"},
+    {55, 2, 'N', "UTIL_HEAP_SZ", "5000"},
+    {90, 2, 'N', "BUFF_PAGE", "250"},
+    {303, 2, 'N', "ESTORE_SEG_SZ", "16000"},
+    {304, 2, 'N', "NUM_ESTORE_SEGS", "0"},
+    {704, 2, 'N', "LOCKLIST", "100"},
+    {800, 2, 'N', "APPGROUP_MEM_SZ", "30000"},
+    {801, 2, 'N', "GROUPHEAP_RATIO", "70"},
+    {500, 2, 'N', "APP_CTL_HEAP_SZ", "128"},
+    {802, 2, 'N', "SHEAPTHRES_SHR", "0"},
+    {52, 2, 'N', "SORT_HEAP", "256"},
+    {53, 2, 'N', "STMTHEAP", "2048"},
+    {51, 2, 'N', "APPLHEAPSZ", "256"},
+    {31, 2, 'N', "PCKCACHESZ", "-1"},
+    {45, 2, 'N', "STAT_HEAP_SZ", "4384"},
+    {9, 2, 'N', "DLCHKTIME", "10000"},
+    {15, 2, 'N', "MAXLOCKS", "10"},
+    {34, 2, 'N', "LOCKTIMEOUT", "-1"},
+    {38, 2, 'N', "CHNGPGS_THRESH", "60"},
+    {37, 2, 'N', "NUM_IOCLEANERS", "1"},
+    {39, 2, 'N', "NUM_IOSERVERS", "3"},
+    {35, 2, 'N', "INDEXSORT", "1"},
+    {41, 2, 'N', "SEQDETECT", "1"},
+    {40, 2, 'N', "DFT_PREFETCH_SZ", "32"},
+    {703, 2, 'N', "TRACKMOD", "0"},
+    {54, 2, 'N', "DFT_EXTENT_SZ", "32"},
+    {6, 2, 'N', "MAXAPPLS", "40"},
+    {47, 2, 'N', "AVG_APPLS", "1"},
+    {3, 2, 'N', "MAXFILOP", "64"},
+    {92, 2, 'N', "LOGFIL_SIZ", "1000"},
+    {16, 2, 'N', "LOGPRIMARY", "3"},
+    {17, 2, 'N', "LOGSECOND", "2"},
+    {20, 243, 'T', "NEWLOGPATH", ""},
+    {103, 243, 'T', "LOGPATH", ""},
+    {805, 243, 'T', "OVERFLOWLOGPATH", ""},
+    {806, 243, 'T', "MIRRORLOGPATH", ""},
+    {4, 13, 'T', "LOGFILE", ""},
+    {804, 2, 'N', "BLK_LOG_DSK_FUL", "0"},
+    {32, 2, 'N', "MINCOMMIT", "1"},
+    {5, 2, 'N', "SOFTMAX", "100"},
+    {23, 2, 'N', "LOG_RETAIN", "0"},
+    {24, 2, 'N', "USER_EXIT", "0"},
+    {25, 2, 'N', "AUTO_RESTART", "1"},
+    {30, 2, 'N', "INDEXREC", "3"},
+    {42, 2, 'N', "LOADREC_SES", "0"},
+    {601, 2, 'N', "NUM_DB_BACKUPS", "12"},
+    {43, 2, 'N', "REC_HIS_RETENTN", "366"},
+    {501, 129, 'S', "BKP_PASSWORD", ""},
     {853, 2, 'N', "ENABLE_XMLCHAR", "1"},
 };
 
@@ -153,10 +233,24 @@ void storeValue(void* out, uint16_t size, char kind, const std::string& text) {
     int64_t v = 0;
     parseNumber(text, v);
     switch (size) {
-    case 1: { uint8_t x = static_cast<uint8_t>(v); std::memcpy(out, &x, 1); break; }
-    case 2: { int16_t x = static_cast<int16_t>(v); std::memcpy(out, &x, 2); break; }
-    case 4: { int32_t x = static_cast<int32_t>(v); std::memcpy(out, &x, 4); break; }
-    default: std::memcpy(out, &v, 8); break;
+        case 1: {
+            uint8_t x = static_cast<uint8_t>(v);
+            std::memcpy(out, &x, 1);
+            break;
+        }
+        case 2: {
+            int16_t x = static_cast<int16_t>(v);
+            std::memcpy(out, &x, 2);
+            break;
+        }
+        case 4: {
+            int32_t x = static_cast<int32_t>(v);
+            std::memcpy(out, &x, 4);
+            break;
+        }
+        default:
+            std::memcpy(out, &v, 8);
+            break;
     }
 }
 
@@ -178,10 +272,26 @@ void storeTyped(const HostConfigGetItem& item, char kind, const std::string& tex
     int64_t v = 0;
     if (kind != 'S') parseNumber(text, v);
     switch (item.valueType) {
-    case HOST_CFG_U8: { uint8_t x = static_cast<uint8_t>(v); std::memcpy(item.pValue, &x, 1); break; }
-    case HOST_CFG_I16: case HOST_CFG_U16: { uint16_t x = static_cast<uint16_t>(v); std::memcpy(item.pValue, &x, 2); break; }
-    case HOST_CFG_I32: case HOST_CFG_U32: { uint32_t x = static_cast<uint32_t>(v); std::memcpy(item.pValue, &x, 4); break; }
-    default: std::memcpy(item.pValue, &v, 8); break;
+        case HOST_CFG_U8: {
+            uint8_t x = static_cast<uint8_t>(v);
+            std::memcpy(item.pValue, &x, 1);
+            break;
+        }
+        case HOST_CFG_I16:
+        case HOST_CFG_U16: {
+            uint16_t x = static_cast<uint16_t>(v);
+            std::memcpy(item.pValue, &x, 2);
+            break;
+        }
+        case HOST_CFG_I32:
+        case HOST_CFG_U32: {
+            uint32_t x = static_cast<uint32_t>(v);
+            std::memcpy(item.pValue, &x, 4);
+            break;
+        }
+        default:
+            std::memcpy(item.pValue, &v, 8);
+            break;
     }
 }
 
@@ -332,7 +442,8 @@ int32_t hostGetDatabaseConfig(const char* pszDatabase, uint32_t itemCount, HostC
     hostSqlcaInit(pSqlca);
     std::string dbDir = pszDatabase ? hostint::databaseDirectory(pszDatabase) : std::string();
     if (dbDir.empty()) {
-        hostSqlcaSet(pSqlca, HOST_SQLCODE_DB_NOT_FOUND, "42705", pszDatabase ? pszDatabase : "", nullptr, nullptr);
+        hostSqlcaSet(pSqlca, HOST_SQLCODE_DB_NOT_FOUND, "42705", pszDatabase ? pszDatabase : "", nullptr,
+                     nullptr);
         return HOST_RC_NOT_FOUND;
     }
     std::map<std::string, std::string> s;
@@ -351,7 +462,8 @@ int32_t hostGetDatabaseConfig(const char* pszDatabase, uint32_t itemCount, HostC
     return 0;
 }
 
-int32_t hostConfigGet(uint32_t, HostConfigGetRequest* pRequest, const char* pszDatabaseAlias, HostSqlca* pSqlca) {
+int32_t hostConfigGet(uint32_t, HostConfigGetRequest* pRequest, const char* pszDatabaseAlias,
+                      HostSqlca* pSqlca) {
     if (!pSqlca) return HOST_RC_BAD_ARGUMENT;
     hostSqlcaInit(pSqlca);
     if (!pRequest || (pRequest->itemCount && !pRequest->pItems)) {
@@ -401,7 +513,8 @@ int32_t hostInitAppData(uint32_t value) {
     return 0;
 }
 
-int32_t hostOpenDatabaseDirectory(const char* pszPath, uint16_t* pHandle, uint16_t* pCount, HostSqlca* pSqlca) {
+int32_t hostOpenDatabaseDirectory(const char* pszPath, uint16_t* pHandle, uint16_t* pCount,
+                                  HostSqlca* pSqlca) {
     if (!pSqlca || !pHandle || !pCount) return HOST_RC_BAD_ARGUMENT;
     hostSqlcaInit(pSqlca);
     *pHandle = 0;
@@ -424,7 +537,8 @@ int32_t hostOpenDatabaseDirectory(const char* pszPath, uint16_t* pHandle, uint16
     uint16_t h = g_nextHandle++;
     if (g_nextHandle == 0) g_nextHandle = 1;
     *pCount = static_cast<uint16_t>(scan.entries.size() > 0xFFFF ? 0xFFFF : scan.entries.size());
-    if (scan.entries.empty()) hostSqlcaSet(pSqlca, HOST_SQLCODE_DIR_EMPTY, "01000", nullptr, nullptr, nullptr);
+    if (scan.entries.empty())
+        hostSqlcaSet(pSqlca, HOST_SQLCODE_DIR_EMPTY, "01000", nullptr, nullptr, nullptr);
     g_scans[h] = std::move(scan);
     *pHandle = h;
     return 0;

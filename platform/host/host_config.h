@@ -17,26 +17,26 @@ extern "C" {
 #endif
 
 /* Tokens the product reads by number. */
-#define HOST_TOKEN_NODETYPE  100 /* instance: node type; 4 = partitioned */
-#define HOST_TOKEN_DIAGLEVEL 64  /* instance: diagnostic level 0..4 */
-#define HOST_TOKEN_CODEPAGE  101 /* database: code page */
-#define HOST_TOKEN_LOCKLIST  704 /* database: lock list in 4 KB pages */
-#define HOST_TOKEN_MAXLOCKS  15  /* database: percent of the lock list per application */
+#define HOST_TOKEN_NODETYPE 100 /* instance: node type; 4 = partitioned */
+#define HOST_TOKEN_DIAGLEVEL 64 /* instance: diagnostic level 0..4 */
+#define HOST_TOKEN_CODEPAGE 101 /* database: code page */
+#define HOST_TOKEN_LOCKLIST 704 /* database: lock list in 4 KB pages */
+#define HOST_TOKEN_MAXLOCKS 15  /* database: percent of the lock list per application */
 
 /* SQLCODEs of configuration and directory calls. */
-#define HOST_SQLCODE_DB_NOT_FOUND   (-1013) /* alias not in the database directory */
+#define HOST_SQLCODE_DB_NOT_FOUND (-1013) /* alias not in the database directory */
 #define HOST_SQLCODE_NO_MORE_ENTRIES 1014
-#define HOST_SQLCODE_DIR_EMPTY       1057
-#define HOST_SQLCODE_NO_INSTANCE    (-1390) /* no instance, or its files cannot be read */
-#define HOST_SQLCODE_BAD_HANDLE     (-1029)
+#define HOST_SQLCODE_DIR_EMPTY 1057
+#define HOST_SQLCODE_NO_INSTANCE (-1390) /* no instance, or its files cannot be read */
+#define HOST_SQLCODE_BAD_HANDLE (-1029)
 
 /* Item of hostGetInstanceConfig/hostGetDatabaseConfig: 16 bytes. The host
  * writes the value in the width that the token has (2-byte numbers, 4-byte
  * numbers, texts of the token's size). Token 100 is written as one byte. */
 typedef struct HostConfigItem {
     uint16_t token;
-    char     reserved[6];
-    void*    pValue;
+    char reserved[6];
+    void* pValue;
 } HostConfigItem;
 
 int32_t hostGetInstanceConfig(uint32_t itemCount, HostConfigItem* pItems, HostSqlca* pSqlca);
@@ -45,22 +45,29 @@ int32_t hostGetDatabaseConfig(const char* pszDatabase, uint32_t itemCount, HostC
 
 /* Item of hostConfigGet: the caller names the value's type. */
 enum {
-    HOST_CFG_U8 = 1, HOST_CFG_I16 = 2, HOST_CFG_U16 = 3, HOST_CFG_I32 = 4, HOST_CFG_U32 = 5,
-    HOST_CFG_I64 = 6, HOST_CFG_U64 = 7, HOST_CFG_FLOAT = 8, HOST_CFG_TEXT = 9
+    HOST_CFG_U8 = 1,
+    HOST_CFG_I16 = 2,
+    HOST_CFG_U16 = 3,
+    HOST_CFG_I32 = 4,
+    HOST_CFG_U32 = 5,
+    HOST_CFG_I64 = 6,
+    HOST_CFG_U64 = 7,
+    HOST_CFG_FLOAT = 8,
+    HOST_CFG_TEXT = 9
 };
 typedef struct HostConfigGetItem {
     uint16_t token;
-    uint16_t valueType;   /* HOST_CFG_... */
-    uint32_t flags;       /* item flags, 0 */
-    void*    pValue;
+    uint16_t valueType; /* HOST_CFG_... */
+    uint32_t flags;     /* item flags, 0 */
+    void* pValue;
     uint32_t valueLength; /* buffer size for HOST_CFG_TEXT */
     uint32_t reserved;
 } HostConfigGetItem;
 
 #define HOST_CFG_DATABASE 1u /* request flag: the named database's configuration */
 typedef struct HostConfigGetRequest {
-    uint32_t           itemCount;
-    uint32_t           flags;
+    uint32_t itemCount;
+    uint32_t flags;
     HostConfigGetItem* pItems;
 } HostConfigGetRequest;
 
@@ -75,12 +82,12 @@ int32_t hostConfigGet(uint32_t version, HostConfigGetRequest* pRequest, const ch
  * has loaded the instance configuration into it. */
 typedef struct HostKernelBlock {
     uint32_t version;
-    int32_t  instanceConfigState;
-    int32_t  diagLevel;
-    int32_t  nodeType;
+    int32_t instanceConfigState;
+    int32_t diagLevel;
+    int32_t nodeType;
     uint32_t appData;
     uint32_t oneTimeInitDone;
-    char     instanceName[64];
+    char instanceName[64];
 } HostKernelBlock;
 HostKernelBlock* hostKernelBlock(void);
 /* One-time initialisation of the process's host data; idempotent, returns 0. */
@@ -92,14 +99,15 @@ int32_t hostInitAppData(uint32_t value);
 typedef struct HostDbDirEntry {
     char alias[8];
     char dbname[8];
-    char path[256];  /* blank for a remote database */
+    char path[256]; /* blank for a remote database */
     char dsn[32];
-    char type;       /* 'L' local, 'R' remote */
+    char type; /* 'L' local, 'R' remote */
     char reserved[7];
 } HostDbDirEntry;
 /* Opens a scan (path: null for the instance's directory). SQLCODE 1057 and
  * count 0 for an empty directory. */
-int32_t hostOpenDatabaseDirectory(const char* pszPath, uint16_t* pHandle, uint16_t* pCount, HostSqlca* pSqlca);
+int32_t hostOpenDatabaseDirectory(const char* pszPath, uint16_t* pHandle, uint16_t* pCount,
+                                  HostSqlca* pSqlca);
 /* Next entry (valid until the close), or SQLCODE 1014 past the end. */
 int32_t hostGetNextDatabaseEntry(uint16_t handle, const HostDbDirEntry** ppEntry, HostSqlca* pSqlca);
 int32_t hostCloseDatabaseDirectory(uint16_t handle, HostSqlca* pSqlca);

@@ -3,34 +3,61 @@
 #include "host/host_internal.h"
 #include "host/host_paths.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
 const char* levelName(uint32_t level) {
     switch (level) {
-    case 1: return "Severe";
-    case 2: return "Error";
-    case 3: return "Warning";
-    case 4: return "Info";
-    default: return "Event";
+        case 1:
+            return "Severe";
+        case 2:
+            return "Error";
+        case 3:
+            return "Warning";
+        case 4:
+            return "Info";
+        default:
+            return "Event";
     }
 }
 
 std::string numberText(size_t length, const void* p) {
     char buf[64];
     switch (length) {
-    case 1: { int8_t v; std::memcpy(&v, p, 1); std::snprintf(buf, sizeof buf, "%d", v); break; }
-    case 2: { int16_t v; std::memcpy(&v, p, 2); std::snprintf(buf, sizeof buf, "%d (0x%04X)", v, static_cast<uint16_t>(v)); break; }
-    case 4: { int32_t v; std::memcpy(&v, p, 4); std::snprintf(buf, sizeof buf, "%d (0x%08X)", v, static_cast<uint32_t>(v)); break; }
-    case 8: { int64_t v; std::memcpy(&v, p, 8); std::snprintf(buf, sizeof buf, "%lld (0x%016llX)", static_cast<long long>(v), static_cast<unsigned long long>(v)); break; }
-    default: return {};
+        case 1: {
+            int8_t v;
+            std::memcpy(&v, p, 1);
+            std::snprintf(buf, sizeof buf, "%d", v);
+            break;
+        }
+        case 2: {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            std::snprintf(buf, sizeof buf, "%d (0x%04X)", v, static_cast<uint16_t>(v));
+            break;
+        }
+        case 4: {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            std::snprintf(buf, sizeof buf, "%d (0x%08X)", v, static_cast<uint32_t>(v));
+            break;
+        }
+        case 8: {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            std::snprintf(buf, sizeof buf, "%lld (0x%016llX)", static_cast<long long>(v),
+                          static_cast<unsigned long long>(v));
+            break;
+        }
+        default:
+            return {};
     }
     return buf;
 }

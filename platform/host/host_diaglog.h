@@ -15,10 +15,10 @@ extern "C" {
 
 /* Item types: a label (text that names the next item), a text, a number of
  * 1, 2, 4 or 8 bytes (the length says which), raw bytes shown in hex. */
-#define HOST_LOG_LABEL  0x18000004u
-#define HOST_LOG_TEXT   0x08000004u
+#define HOST_LOG_LABEL 0x18000004u
+#define HOST_LOG_TEXT 0x08000004u
 #define HOST_LOG_NUMBER 0x00000004u
-#define HOST_LOG_HEX    0x00000000u
+#define HOST_LOG_HEX 0x00000000u
 
 /* Writes one record: component (1 for the product), function id, reserved
  * (0), probe (the reason within the function), level, item count, then for

@@ -1,21 +1,28 @@
 // File and path services.
 #include "host/host_file.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
-#include <string>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
+#include <string>
 
 namespace {
 int32_t fromErrno(int e) {
     switch (e) {
-    case ENOENT: case ENOTDIR: return HOST_RC_NOT_FOUND;
-    case EACCES: case EPERM: case EROFS: return HOST_RC_ACCESS_DENIED;
-    case ENOMEM: return HOST_RC_NO_MEMORY;
-    default: return HOST_RC_IO_ERROR;
+        case ENOENT:
+        case ENOTDIR:
+            return HOST_RC_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case EROFS:
+            return HOST_RC_ACCESS_DENIED;
+        case ENOMEM:
+            return HOST_RC_NO_MEMORY;
+        default:
+            return HOST_RC_IO_ERROR;
     }
 }
 }  // namespace
@@ -34,7 +41,9 @@ int32_t hostFileInfo(const HostFileInfoRequest* pRequest, HostFileInfo* pInfo) {
     std::memset(pInfo, 0, sizeof *pInfo);
     pInfo->size = static_cast<uint64_t>(st.st_size);
     pInfo->modified = static_cast<int64_t>(st.st_mtime);
-    pInfo->type = S_ISREG(st.st_mode) ? HOST_FILE_REGULAR : S_ISDIR(st.st_mode) ? HOST_FILE_DIRECTORY : HOST_FILE_OTHER;
+    pInfo->type = S_ISREG(st.st_mode)   ? HOST_FILE_REGULAR
+                  : S_ISDIR(st.st_mode) ? HOST_FILE_DIRECTORY
+                                        : HOST_FILE_OTHER;
     pInfo->mode = st.st_mode & 07777;
     pInfo->readOnly = (st.st_mode & 0222) == 0 ? 1 : 0;
     return 0;

@@ -12,19 +12,19 @@ extern "C" {
 int32_t hostPathExists(const char* pszPath);
 
 typedef struct HostFileInfoRequest {
-    uint32_t    version; /* HOST_INTERFACE_VERSION */
-    uint32_t    reserved;
+    uint32_t version; /* HOST_INTERFACE_VERSION */
+    uint32_t reserved;
     const char* pszPath;
 } HostFileInfoRequest;
-#define HOST_FILE_REGULAR   1
+#define HOST_FILE_REGULAR 1
 #define HOST_FILE_DIRECTORY 2
-#define HOST_FILE_OTHER     3
+#define HOST_FILE_OTHER 3
 typedef struct HostFileInfo {
-    uint64_t size;       /* bytes */
-    int64_t  modified;   /* seconds since 1970 */
-    uint32_t type;       /* HOST_FILE_... */
-    uint32_t mode;       /* permission bits */
-    uint32_t readOnly;   /* 1 when no write bit is set */
+    uint64_t size;     /* bytes */
+    int64_t modified;  /* seconds since 1970 */
+    uint32_t type;     /* HOST_FILE_... */
+    uint32_t mode;     /* permission bits */
+    uint32_t readOnly; /* 1 when no write bit is set */
     uint32_t reserved;
 } HostFileInfo;
 /* 0, HOST_RC_NOT_FOUND, HOST_RC_ACCESS_DENIED or HOST_RC_BAD_ARGUMENT. */
@@ -39,11 +39,11 @@ int32_t hostFileCopy(const char* pszSource, const char* pszTarget);
 int32_t hostFileDelete(const char* pszPath);
 
 typedef struct HostDiskInfoRequest {
-    uint32_t    version; /* HOST_INTERFACE_VERSION */
-    uint32_t    reserved;
+    uint32_t version; /* HOST_INTERFACE_VERSION */
+    uint32_t reserved;
     const char* pszPath;
-    int32_t     what;    /* 1 */
-    int32_t     partition; /* -1 */
+    int32_t what;      /* 1 */
+    int32_t partition; /* -1 */
 } HostDiskInfoRequest;
 typedef struct HostSysInfo {
     uint64_t value;
@@ -51,8 +51,8 @@ typedef struct HostSysInfo {
     uint32_t reserved;
 } HostSysInfo;
 typedef struct HostDiskInformation {
-    uint32_t    version;
-    uint32_t    reserved;
+    uint32_t version;
+    uint32_t reserved;
     HostSysInfo values[4]; /* total bytes, free bytes for the caller, block size, free files */
 } HostDiskInformation;
 /* Fills the record for the file system that holds the path. 0, or

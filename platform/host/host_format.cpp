@@ -43,12 +43,45 @@ bool readNumber(const HostNumber& n, long double& v, bool& integral) {
     if (!n.pData) return false;
     integral = true;
     switch (n.type) {
-    case HOST_NUM_INT16: { if (n.length != 2) return false; int16_t x; std::memcpy(&x, n.pData, 2); v = x; return true; }
-    case HOST_NUM_INT32: { if (n.length != 4) return false; int32_t x; std::memcpy(&x, n.pData, 4); v = x; return true; }
-    case HOST_NUM_INT64: { if (n.length != 8) return false; int64_t x; std::memcpy(&x, n.pData, 8); v = static_cast<long double>(x); return true; }
-    case HOST_NUM_DOUBLE: { if (n.length != 8) return false; double x; std::memcpy(&x, n.pData, 8); v = x; integral = false; return true; }
-    case HOST_NUM_FLOAT: { if (n.length != 4) return false; float x; std::memcpy(&x, n.pData, 4); v = x; integral = false; return true; }
-    default: return false;
+        case HOST_NUM_INT16: {
+            if (n.length != 2) return false;
+            int16_t x;
+            std::memcpy(&x, n.pData, 2);
+            v = x;
+            return true;
+        }
+        case HOST_NUM_INT32: {
+            if (n.length != 4) return false;
+            int32_t x;
+            std::memcpy(&x, n.pData, 4);
+            v = x;
+            return true;
+        }
+        case HOST_NUM_INT64: {
+            if (n.length != 8) return false;
+            int64_t x;
+            std::memcpy(&x, n.pData, 8);
+            v = static_cast<long double>(x);
+            return true;
+        }
+        case HOST_NUM_DOUBLE: {
+            if (n.length != 8) return false;
+            double x;
+            std::memcpy(&x, n.pData, 8);
+            v = x;
+            integral = false;
+            return true;
+        }
+        case HOST_NUM_FLOAT: {
+            if (n.length != 4) return false;
+            float x;
+            std::memcpy(&x, n.pData, 4);
+            v = x;
+            integral = false;
+            return true;
+        }
+        default:
+            return false;
     }
 }
 
@@ -68,7 +101,8 @@ int32_t hostFormatTimestamp(const unsigned char* pValue, int32_t format, char* p
         !validTime(d + 8))
         return HOST_RC_BAD_ARGUMENT;
     char out[27];
-    std::snprintf(out, sizeof out, "%.4s-%.2s-%.2s-%.2s.%.2s.%.2s.%.6s", d, d + 4, d + 6, d + 8, d + 10, d + 12, d + 14);
+    std::snprintf(out, sizeof out, "%.4s-%.2s-%.2s-%.2s.%.2s.%.2s.%.6s", d, d + 4, d + 6, d + 8, d + 10,
+                  d + 12, d + 14);
     std::memcpy(pResult, out, 26);
     return 0;
 }
@@ -78,21 +112,23 @@ int32_t hostFormatTime(const HostFormatOptions*, int32_t format, const unsigned 
     if (!pValue || !pResult || !unpack(pValue, 3, t) || !validTime(t)) return HOST_RC_BAD_ARGUMENT;
     char out[16];
     switch (format) {
-    case HOST_FMT_USA: {
-        int h = num(t, 2), m = num(t + 2, 2);
-        const char* ampm = (h >= 12 && h < 24) ? "PM" : "AM";
-        int h12 = h % 12 == 0 ? 12 : h % 12;
-        if (h == 0 || h == 24) h12 = 12;
-        std::snprintf(out, sizeof out, "%02d:%02d %s", h12, m, ampm);
-        break;
-    }
-    case HOST_FMT_EUR: case HOST_FMT_ISO:
-        std::snprintf(out, sizeof out, "%.2s.%.2s.%.2s", t, t + 2, t + 4);
-        break;
-    case HOST_FMT_JIS:
-        std::snprintf(out, sizeof out, "%.2s:%.2s:%.2s", t, t + 2, t + 4);
-        break;
-    default: return HOST_RC_BAD_ARGUMENT;
+        case HOST_FMT_USA: {
+            int h = num(t, 2), m = num(t + 2, 2);
+            const char* ampm = (h >= 12 && h < 24) ? "PM" : "AM";
+            int h12 = h % 12 == 0 ? 12 : h % 12;
+            if (h == 0 || h == 24) h12 = 12;
+            std::snprintf(out, sizeof out, "%02d:%02d %s", h12, m, ampm);
+            break;
+        }
+        case HOST_FMT_EUR:
+        case HOST_FMT_ISO:
+            std::snprintf(out, sizeof out, "%.2s.%.2s.%.2s", t, t + 2, t + 4);
+            break;
+        case HOST_FMT_JIS:
+            std::snprintf(out, sizeof out, "%.2s:%.2s:%.2s", t, t + 2, t + 4);
+            break;
+        default:
+            return HOST_RC_BAD_ARGUMENT;
     }
     std::memcpy(pResult, out, 8);
     return 0;
@@ -103,10 +139,18 @@ int32_t hostFormatDate(const HostFormatOptions*, int32_t format, const unsigned 
     if (!pValue || !pResult || !unpack(pValue, 4, d) || !validDate(d)) return HOST_RC_BAD_ARGUMENT;
     char out[16];
     switch (format) {
-    case HOST_FMT_USA: std::snprintf(out, sizeof out, "%.2s/%.2s/%.4s", d + 4, d + 6, d); break;
-    case HOST_FMT_EUR: std::snprintf(out, sizeof out, "%.2s.%.2s.%.4s", d + 6, d + 4, d); break;
-    case HOST_FMT_ISO: case HOST_FMT_JIS: std::snprintf(out, sizeof out, "%.4s-%.2s-%.2s", d, d + 4, d + 6); break;
-    default: return HOST_RC_BAD_ARGUMENT;
+        case HOST_FMT_USA:
+            std::snprintf(out, sizeof out, "%.2s/%.2s/%.4s", d + 4, d + 6, d);
+            break;
+        case HOST_FMT_EUR:
+            std::snprintf(out, sizeof out, "%.2s.%.2s.%.4s", d + 6, d + 4, d);
+            break;
+        case HOST_FMT_ISO:
+        case HOST_FMT_JIS:
+            std::snprintf(out, sizeof out, "%.4s-%.2s-%.2s", d, d + 4, d + 6);
+            break;
+        default:
+            return HOST_RC_BAD_ARGUMENT;
     }
     std::memcpy(pResult, out, 10);
     return 0;
@@ -120,33 +164,45 @@ int32_t hostConvertNumber(const HostNumber* pSource, HostNumber* pTarget, int32_
     // Integers from a floating value are truncated toward zero, as a cast.
     long double iv = std::trunc(v);
     switch (pTarget->type) {
-    case HOST_NUM_INT16: {
-        if (pTarget->length != 2 || !fitsInteger<int16_t>(iv)) return HOST_RC_BAD_ARGUMENT;
-        int16_t x = static_cast<int16_t>(iv); std::memcpy(pTarget->pData, &x, 2); return 0;
-    }
-    case HOST_NUM_INT32: {
-        if (pTarget->length != 4 || !fitsInteger<int32_t>(iv)) return HOST_RC_BAD_ARGUMENT;
-        int32_t x = static_cast<int32_t>(iv); std::memcpy(pTarget->pData, &x, 4); return 0;
-    }
-    case HOST_NUM_INT64: {
-        if (pTarget->length != 8) return HOST_RC_BAD_ARGUMENT;
-        int64_t x;
-        if (pSource->type == HOST_NUM_INT64) std::memcpy(&x, pSource->pData, 8);
-        else if (!fitsInteger<int64_t>(iv) || iv >= 9223372036854775808.0L) return HOST_RC_BAD_ARGUMENT;
-        else x = static_cast<int64_t>(iv);
-        std::memcpy(pTarget->pData, &x, 8);
-        return 0;
-    }
-    case HOST_NUM_DOUBLE: {
-        if (pTarget->length != 8) return HOST_RC_BAD_ARGUMENT;
-        double x = static_cast<double>(v); std::memcpy(pTarget->pData, &x, 8); return 0;
-    }
-    case HOST_NUM_FLOAT: {
-        if (pTarget->length != 4) return HOST_RC_BAD_ARGUMENT;
-        if (std::isfinite(v) && std::fabs(v) > FLT_MAX) return HOST_RC_BAD_ARGUMENT;
-        float x = static_cast<float>(v); std::memcpy(pTarget->pData, &x, 4); return 0;
-    }
-    default: return HOST_RC_BAD_ARGUMENT;
+        case HOST_NUM_INT16: {
+            if (pTarget->length != 2 || !fitsInteger<int16_t>(iv)) return HOST_RC_BAD_ARGUMENT;
+            int16_t x = static_cast<int16_t>(iv);
+            std::memcpy(pTarget->pData, &x, 2);
+            return 0;
+        }
+        case HOST_NUM_INT32: {
+            if (pTarget->length != 4 || !fitsInteger<int32_t>(iv)) return HOST_RC_BAD_ARGUMENT;
+            int32_t x = static_cast<int32_t>(iv);
+            std::memcpy(pTarget->pData, &x, 4);
+            return 0;
+        }
+        case HOST_NUM_INT64: {
+            if (pTarget->length != 8) return HOST_RC_BAD_ARGUMENT;
+            int64_t x;
+            if (pSource->type == HOST_NUM_INT64)
+                std::memcpy(&x, pSource->pData, 8);
+            else if (!fitsInteger<int64_t>(iv) || iv >= 9223372036854775808.0L)
+                return HOST_RC_BAD_ARGUMENT;
+            else
+                x = static_cast<int64_t>(iv);
+            std::memcpy(pTarget->pData, &x, 8);
+            return 0;
+        }
+        case HOST_NUM_DOUBLE: {
+            if (pTarget->length != 8) return HOST_RC_BAD_ARGUMENT;
+            double x = static_cast<double>(v);
+            std::memcpy(pTarget->pData, &x, 8);
+            return 0;
+        }
+        case HOST_NUM_FLOAT: {
+            if (pTarget->length != 4) return HOST_RC_BAD_ARGUMENT;
+            if (std::isfinite(v) && std::fabs(v) > FLT_MAX) return HOST_RC_BAD_ARGUMENT;
+            float x = static_cast<float>(v);
+            std::memcpy(pTarget->pData, &x, 4);
+            return 0;
+        }
+        default:
+            return HOST_RC_BAD_ARGUMENT;
     }
 }
 

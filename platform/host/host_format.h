@@ -15,10 +15,10 @@ extern "C" {
 #endif
 
 /* Format codes. */
-#define HOST_FMT_USA 1 /* date MM/DD/YYYY (10), time HH:MM AM (8) */
-#define HOST_FMT_EUR 2 /* date DD.MM.YYYY (10), time HH.MM.SS (8) */
-#define HOST_FMT_ISO 3 /* date YYYY-MM-DD (10), time HH.MM.SS (8) */
-#define HOST_FMT_JIS 4 /* date YYYY-MM-DD (10), time HH:MM:SS (8) */
+#define HOST_FMT_USA 1       /* date MM/DD/YYYY (10), time HH:MM AM (8) */
+#define HOST_FMT_EUR 2       /* date DD.MM.YYYY (10), time HH.MM.SS (8) */
+#define HOST_FMT_ISO 3       /* date YYYY-MM-DD (10), time HH.MM.SS (8) */
+#define HOST_FMT_JIS 4       /* date YYYY-MM-DD (10), time HH:MM:SS (8) */
 #define HOST_FMT_TIMESTAMP 6 /* YYYY-MM-DD-HH.MM.SS.ffffff (26) */
 
 typedef struct HostFormatOptions {
@@ -28,20 +28,22 @@ typedef struct HostFormatOptions {
 
 /* 0, or HOST_RC_BAD_ARGUMENT for an unknown format or an invalid value. */
 int32_t hostFormatTimestamp(const unsigned char* pValue, int32_t format, char* pResult);
-int32_t hostFormatTime(const HostFormatOptions* pOptions, int32_t format, const unsigned char* pValue, char* pResult);
-int32_t hostFormatDate(const HostFormatOptions* pOptions, int32_t format, const unsigned char* pValue, char* pResult);
+int32_t hostFormatTime(const HostFormatOptions* pOptions, int32_t format, const unsigned char* pValue,
+                       char* pResult);
+int32_t hostFormatDate(const HostFormatOptions* pOptions, int32_t format, const unsigned char* pValue,
+                       char* pResult);
 
 /* Number types of hostConvertNumber. */
-#define HOST_NUM_INT16  0
-#define HOST_NUM_INT32  1
+#define HOST_NUM_INT16 0
+#define HOST_NUM_INT32 1
 #define HOST_NUM_DOUBLE 3
-#define HOST_NUM_FLOAT  4
-#define HOST_NUM_INT64  5
+#define HOST_NUM_FLOAT 4
+#define HOST_NUM_INT64 5
 typedef struct HostNumber {
     uint16_t type;
     uint16_t length;
     uint32_t reserved;
-    void*    pData;
+    void* pData;
 } HostNumber;
 /* Converts a number between types; the two further values are accepted and
  * not needed. Non-zero when the value does not fit the target or a

@@ -2,16 +2,16 @@
 #include "host/host_internal.h"
 #include "host/host_paths.h"
 
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <sys/time.h>
+#include <unistd.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <fstream>
-#include <sys/syscall.h>
-#include <sys/time.h>
-#include <unistd.h>
 
 namespace hostint {
 

@@ -30,7 +30,8 @@ bool allowed() {
 
 void* allocate(size_t size, bool clear) {
     if (size > SIZE_MAX - sizeof(Header) || !allowed()) return nullptr;
-    auto* h = static_cast<Header*>(clear ? std::calloc(1, sizeof(Header) + size) : std::malloc(sizeof(Header) + size));
+    auto* h = static_cast<Header*>(clear ? std::calloc(1, sizeof(Header) + size)
+                                         : std::malloc(sizeof(Header) + size));
     if (!h) return nullptr;
     h->magic = kLive;
     h->size = size;

@@ -5,6 +5,8 @@
 #include "host/host_moformat.h"
 #include "host/host_paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -13,8 +15,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -50,7 +50,8 @@ std::string programDirectory() {
 std::string resolve(const std::string& file) {
     if (file.find('/') != std::string::npos) return fileExists(file) ? file : std::string();
     std::string candidates[3];
-    if (const char* env = std::getenv("XDQ_INSTALL"); env && *env) candidates[0] = std::string(env) + "/msg/" + file;
+    if (const char* env = std::getenv("XDQ_INSTALL"); env && *env)
+        candidates[0] = std::string(env) + "/msg/" + file;
     std::string inst = hostint::instanceSetting("INSTALLPATH");
     if (!inst.empty()) candidates[1] = inst + "/msg/" + file;
     std::string prog = programDirectory();
@@ -92,8 +93,10 @@ bool lookup(const Catalogue& c, int32_t number, std::string& text) {
             text = c.data.substr(get32(c.data, e + 4), get32(c.data, e + 8));
             return true;
         }
-        if (n < number) lo = mid + 1;
-        else hi = mid;
+        if (n < number)
+            lo = mid + 1;
+        else
+            hi = mid;
     }
     return false;
 }
@@ -191,7 +194,8 @@ const StateText kStates[] = {
     {"42710", "A duplicate object or constraint name was detected."},
     {"42711", "A duplicate column name was detected in the object definition."},
     {"42723", "A routine with the same signature already exists in the schema."},
-    {"42820", "A numeric constant is too long, or has a value that is not within the range of its data type."},
+    {"42820",
+     "A numeric constant is too long, or has a value that is not within the range of its data type."},
     {"42884", "No routine was found with the specified name and compatible arguments."},
     {"42893", "The object or constraint cannot be dropped because other objects depend on it."},
     {"42S01", "The table or view already exists."},
@@ -200,14 +204,26 @@ const StateText kStates[] = {
     {"58004", "A system error occurred."},
 };
 const StateText kClasses[] = {
-    {"00", "Successful completion."}, {"01", "Warning."}, {"02", "No data."},
-    {"08", "Connection exception."}, {"0A", "Feature not supported."}, {"21", "Cardinality violation."},
-    {"22", "Data exception."}, {"23", "Constraint violation."}, {"24", "Invalid cursor state."},
-    {"25", "Invalid transaction state."}, {"28", "Invalid authorization specification."},
-    {"34", "Invalid cursor name."}, {"38", "External function exception."}, {"40", "Transaction rollback."},
-    {"42", "Syntax error or access rule violation."}, {"51", "Invalid application state."},
-    {"54", "SQL or product limit exceeded."}, {"55", "Object not in prerequisite state."},
-    {"57", "Resource not available or operator intervention."}, {"58", "System error."},
+    {"00", "Successful completion."},
+    {"01", "Warning."},
+    {"02", "No data."},
+    {"08", "Connection exception."},
+    {"0A", "Feature not supported."},
+    {"21", "Cardinality violation."},
+    {"22", "Data exception."},
+    {"23", "Constraint violation."},
+    {"24", "Invalid cursor state."},
+    {"25", "Invalid transaction state."},
+    {"28", "Invalid authorization specification."},
+    {"34", "Invalid cursor name."},
+    {"38", "External function exception."},
+    {"40", "Transaction rollback."},
+    {"42", "Syntax error or access rule violation."},
+    {"51", "Invalid application state."},
+    {"54", "SQL or product limit exceeded."},
+    {"55", "Object not in prerequisite state."},
+    {"57", "Resource not available or operator intervention."},
+    {"58", "System error."},
 };
 
 }  // namespace
@@ -215,7 +231,8 @@ const StateText kClasses[] = {
 extern "C" {
 
 int32_t hostGetMessage(const char* pszFile, int32_t number, const char* const* ppInserts,
-                       const int32_t* pInsertLengths, char* pBuffer, uint32_t cbBuffer, int32_t targetCodePage) {
+                       const int32_t* pInsertLengths, char* pBuffer, uint32_t cbBuffer,
+                       int32_t targetCodePage) {
     if (!pBuffer || cbBuffer == 0) return HOST_RC_BAD_ARGUMENT;
     pBuffer[0] = '\0';
     std::string file = pszFile ? pszFile : "";
@@ -261,7 +278,8 @@ int32_t hostGetErrorMessage(char* pBuffer, uint32_t cbBuffer, uint32_t lineWidth
     std::string text;
     if (!lookup(*cat, pSqlca->sqlcode, text)) return HOST_RC_MSG_NOT_FOUND;
     // Tokens of the SQLCA, separated by 0xFF, are the inserts.
-    std::string tokens(pSqlca->sqlerrmc, pSqlca->sqlerrml > 0 && pSqlca->sqlerrml <= 70 ? pSqlca->sqlerrml : 0);
+    std::string tokens(pSqlca->sqlerrmc,
+                       pSqlca->sqlerrml > 0 && pSqlca->sqlerrml <= 70 ? pSqlca->sqlerrml : 0);
     std::string parts[HOST_MSG_INSERTS];
     const char* ins[HOST_MSG_INSERTS] = {};
     int n = 0;

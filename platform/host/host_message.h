@@ -27,7 +27,8 @@ extern "C" {
  * HOST_RC_MSG_NO_FILE with a text that begins with HOST_MSG_NOT_FOUND_PREFIX;
  * HOST_RC_CP_NO_CONVERSION with the unconverted text. */
 int32_t hostGetMessage(const char* pszFile, int32_t number, const char* const* ppInserts,
-                       const int32_t* pInsertLengths, char* pBuffer, uint32_t cbBuffer, int32_t targetCodePage);
+                       const int32_t* pInsertLengths, char* pBuffer, uint32_t cbBuffer,
+                       int32_t targetCodePage);
 
 /* The text of the SQLCA's SQLCODE from the SQL message file (e.g. "xdqsql.mo"),
  * its tokens as inserts, broken into lines of at most lineWidth characters

@@ -2,18 +2,18 @@
 #include "host/host_paths.h"
 #include "host/host_internal.h"
 
+#include <sys/stat.h>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
 std::mutex g_instanceLock;
-std::string g_instanceName;      // set by hostSetInstanceName
+std::string g_instanceName;  // set by hostSetInstanceName
 bool g_instanceNameSet = false;
 std::atomic<int32_t> g_partition{HOST_PARTITION_UNSET};
 std::atomic<uint32_t> g_instanceGeneration{1};
@@ -35,7 +35,6 @@ int32_t copyOut(const std::string& s, char* buf, uint32_t cb) {
     std::memcpy(buf, s.c_str(), s.size() + 1);
     return 0;
 }
-
 
 }  // namespace
 

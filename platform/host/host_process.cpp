@@ -1,14 +1,14 @@
 // Host process and thread objects.
 #include "host/host_process.h"
 
-#include <atomic>
-#include <cerrno>
-#include <cstring>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -16,11 +16,19 @@ namespace {
 
 int32_t fromErrno(int e) {
     switch (e) {
-    case ENOENT: case ENOTDIR: return HOST_RC_NOT_FOUND;
-    case EACCES: case EPERM: case ENOEXEC: return HOST_RC_ACCESS_DENIED;
-    case ENOMEM: return HOST_RC_NO_MEMORY;
-    case EAGAIN: return HOST_RC_NO_RESOURCE;
-    default: return HOST_RC_FAILED;
+        case ENOENT:
+        case ENOTDIR:
+            return HOST_RC_NOT_FOUND;
+        case EACCES:
+        case EPERM:
+        case ENOEXEC:
+            return HOST_RC_ACCESS_DENIED;
+        case ENOMEM:
+            return HOST_RC_NO_MEMORY;
+        case EAGAIN:
+            return HOST_RC_NO_RESOURCE;
+        default:
+            return HOST_RC_FAILED;
     }
 }
 
@@ -107,10 +115,12 @@ std::vector<std::string> hostSplitCommandLine(const std::string& line) {
 
 HostProcess::~HostProcess() { close(); }
 
-int32_t HostProcess::create(const HostProcessParam* pParam, uint32_t* pProcessId, HostProcessStatus* pStatus) {
+int32_t HostProcess::create(const HostProcessParam* pParam, uint32_t* pProcessId,
+                            HostProcessStatus* pStatus) {
     if (pProcessId) *pProcessId = 0;
     if (pStatus) *pStatus = {HOST_PROCESS_RUNNING, 0};
-    if (!pParam || pParam->version != HOST_INTERFACE_VERSION || !pParam->program || pid_ != 0) return HOST_RC_BAD_ARGUMENT;
+    if (!pParam || pParam->version != HOST_INTERFACE_VERSION || !pParam->program || pid_ != 0)
+        return HOST_RC_BAD_ARGUMENT;
     if (pParam->mode != HOST_PROCESS_NOWAIT && pParam->mode != HOST_PROCESS_WAIT) return HOST_RC_BAD_ARGUMENT;
     const char* program = reinterpret_cast<const char*>(pParam->program);
     const char* text = reinterpret_cast<const char*>(pParam->arguments);
@@ -178,7 +188,8 @@ void* threadMain(void* p) {
 
 HostThread::~HostThread() { close(); }
 
-int32_t HostThread::create(HostThreadBody body, void* argument, const HostThreadParam* pParam, uint64_t* pThreadId) {
+int32_t HostThread::create(HostThreadBody body, void* argument, const HostThreadParam* pParam,
+                           uint64_t* pThreadId) {
     if (pThreadId) *pThreadId = 0;
     if (!body || joinable_) return HOST_RC_BAD_ARGUMENT;
     start_ = new (std::nothrow) Start{body, argument, 0, {2}};

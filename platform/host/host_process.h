@@ -10,17 +10,17 @@
 #include "host/host_defs.h"
 
 #ifdef __cplusplus
+#include <sys/types.h>
 #include <string>
 #include <vector>
-#include <sys/types.h>
 
 /* Mode (fifth field). */
 #define HOST_PROCESS_NOWAIT 1 /* return at once */
-#define HOST_PROCESS_WAIT   2 /* return when the program has ended */
+#define HOST_PROCESS_WAIT 2   /* return when the program has ended */
 /* Argument form (fourth field). */
 #define HOST_PROCESS_ARGS_BY_MODE 0 /* command line for NOWAIT, block for WAIT */
-#define HOST_PROCESS_ARGS_LINE    1
-#define HOST_PROCESS_ARGS_BLOCK   2
+#define HOST_PROCESS_ARGS_LINE 1
+#define HOST_PROCESS_ARGS_BLOCK 2
 
 struct HostProcessParam {
     uint64_t version;      /* HOST_INTERFACE_VERSION */
@@ -31,8 +31,8 @@ struct HostProcessParam {
 };
 static_assert(sizeof(HostProcessParam) == 40, "five 64-bit fields");
 
-#define HOST_PROCESS_RUNNING  0
-#define HOST_PROCESS_EXITED   1
+#define HOST_PROCESS_RUNNING 0
+#define HOST_PROCESS_EXITED 1
 #define HOST_PROCESS_SIGNALED 2 /* exitCode is 128 + the signal */
 struct HostProcessStatus {
     uint32_t state;

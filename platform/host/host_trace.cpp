@@ -2,18 +2,18 @@
 #include "host/host_trace.h"
 #include "host/host_internal.h"
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <mutex>
 #include <string>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -144,7 +144,8 @@ std::string dumpItem(size_t length, const void* data) {
         out += hex[p[i] & 15];
     }
     out += " text=\"";
-    for (size_t i = 0; i < n; ++i) out += (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '"') ? static_cast<char>(p[i]) : '.';
+    for (size_t i = 0; i < n; ++i)
+        out += (p[i] >= 0x20 && p[i] < 0x7F && p[i] != '"') ? static_cast<char>(p[i]) : '.';
     out += '"';
     if (n < length) out += " (cut)";
     return out;
@@ -242,8 +243,10 @@ extern "C" {
 
 uint32_t hostTraceMask(void) {
     static thread_local uint32_t calls = 0;
-    if (g_maskGeneration.load(std::memory_order_acquire) != hostint::instanceGeneration()) refreshMask(false);
-    else if ((++calls & 0x3FFF) == 0) refreshMask(true);
+    if (g_maskGeneration.load(std::memory_order_acquire) != hostint::instanceGeneration())
+        refreshMask(false);
+    else if ((++calls & 0x3FFF) == 0)
+        refreshMask(true);
     return g_mask.load(std::memory_order_acquire)->load(std::memory_order_relaxed);
 }
 
@@ -271,8 +274,8 @@ int32_t hostTraceExit(uint64_t probe, uint64_t result) {
 int32_t hostTraceData(uint64_t probe, uint32_t point, uint32_t itemCount, size_t length1, const void* pData1,
                       size_t length2, const void* pData2) {
     if (itemCount < 1 || itemCount > 2) return HOST_RC_BAD_ARGUMENT;
-    std::string body = "DATA  " + probeText(probe) + " point=" + std::to_string(point) + " #1 " +
-                       dumpItem(length1, pData1);
+    std::string body =
+        "DATA  " + probeText(probe) + " point=" + std::to_string(point) + " #1 " + dumpItem(length1, pData1);
     if (itemCount == 2) body += " #2 " + dumpItem(length2, pData2);
     return writeRecord(body);
 }

@@ -17,9 +17,9 @@
 extern "C" {
 #endif
 
-#define HOST_TRACE_ENTRY  0x00020001u
-#define HOST_TRACE_EXIT   0x00020002u
-#define HOST_TRACE_STAMP  0x00020004u
+#define HOST_TRACE_ENTRY 0x00020001u
+#define HOST_TRACE_EXIT 0x00020002u
+#define HOST_TRACE_STAMP 0x00020004u
 #define HOST_TRACE_FLIGHT 0x00000080u
 #define HOST_FLIGHT_RECORDS 1024
 
@@ -32,8 +32,8 @@ int32_t hostTraceSetMask(uint32_t mask);
 int32_t hostTraceEntry(uint64_t probe);
 int32_t hostTraceExit(uint64_t probe, uint64_t result);
 /* A data point of a function: one or two items (itemCount 1 or 2). */
-int32_t hostTraceData(uint64_t probe, uint32_t point, uint32_t itemCount,
-                      size_t length1, const void* pData1, size_t length2, const void* pData2);
+int32_t hostTraceData(uint64_t probe, uint32_t point, uint32_t itemCount, size_t length1, const void* pData1,
+                      size_t length2, const void* pData2);
 
 int32_t hostFlightRecord(uint32_t probe, uint64_t result, uint64_t value1, uint64_t value2);
 /* Writes the ring, oldest first, to the file (null: "xdqflight.<pid>.dmp" in

@@ -39,23 +39,23 @@ using SQLHDBC = SQLHANDLE;
 using SQLHSTMT = SQLHANDLE;
 
 struct DATE_STRUCT {
-  SQLSMALLINT year;
-  SQLUSMALLINT month;
-  SQLUSMALLINT day;
+    SQLSMALLINT year;
+    SQLUSMALLINT month;
+    SQLUSMALLINT day;
 };
 struct TIME_STRUCT {
-  SQLUSMALLINT hour;
-  SQLUSMALLINT minute;
-  SQLUSMALLINT second;
+    SQLUSMALLINT hour;
+    SQLUSMALLINT minute;
+    SQLUSMALLINT second;
 };
 struct TIMESTAMP_STRUCT {
-  SQLSMALLINT year;
-  SQLUSMALLINT month;
-  SQLUSMALLINT day;
-  SQLUSMALLINT hour;
-  SQLUSMALLINT minute;
-  SQLUSMALLINT second;
-  SQLUINTEGER fraction;  // nanoseconds
+    SQLSMALLINT year;
+    SQLUSMALLINT month;
+    SQLUSMALLINT day;
+    SQLUSMALLINT hour;
+    SQLUSMALLINT minute;
+    SQLUSMALLINT second;
+    SQLUINTEGER fraction;  // nanoseconds
 };
 static_assert(sizeof(DATE_STRUCT) == 6 && sizeof(TIME_STRUCT) == 6 && sizeof(TIMESTAMP_STRUCT) == 16);
 
@@ -177,8 +177,8 @@ SQLRETURN SQLSetConnectAttr(SQLHDBC hdbc, SQLINTEGER attribute, SQLPOINTER value
 // Connects to a database alias of the instance's database directory. An
 // empty user and password connect as the process's own identity over the
 // instance's local socket.
-SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* alias, SQLSMALLINT aliasLength, SQLCHAR* user, SQLSMALLINT userLength,
-                     SQLCHAR* password, SQLSMALLINT passwordLength);
+SQLRETURN SQLConnect(SQLHDBC hdbc, SQLCHAR* alias, SQLSMALLINT aliasLength, SQLCHAR* user,
+                     SQLSMALLINT userLength, SQLCHAR* password, SQLSMALLINT passwordLength);
 SQLRETURN SQLDisconnect(SQLHDBC hdbc);
 SQLRETURN SQLGetInfo(SQLHDBC hdbc, SQLUSMALLINT infoType, SQLPOINTER value, SQLSMALLINT bufferLength,
                      SQLSMALLINT* stringLength);
@@ -190,8 +190,8 @@ SQLRETURN SQLExecute(SQLHSTMT hstmt);
 SQLRETURN SQLExecDirect(SQLHSTMT hstmt, SQLCHAR* text, SQLINTEGER textLength);
 SQLRETURN SQLFreeStmt(SQLHSTMT hstmt, SQLUSMALLINT option);
 SQLRETURN SQLBindParameter(SQLHSTMT hstmt, SQLUSMALLINT number, SQLSMALLINT ioType, SQLSMALLINT cType,
-                           SQLSMALLINT sqlType, SQLUINTEGER columnSize, SQLSMALLINT decimalDigits, SQLPOINTER value,
-                           SQLINTEGER bufferLength, SQLINTEGER* lengthOrIndicator);
+                           SQLSMALLINT sqlType, SQLUINTEGER columnSize, SQLSMALLINT decimalDigits,
+                           SQLPOINTER value, SQLINTEGER bufferLength, SQLINTEGER* lengthOrIndicator);
 SQLRETURN SQLBindCol(SQLHSTMT hstmt, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value,
                      SQLINTEGER bufferLength, SQLINTEGER* lengthOrIndicator);
 SQLRETURN SQLRowCount(SQLHSTMT hstmt, SQLINTEGER* rowCount);
@@ -200,8 +200,9 @@ SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT column, SQLCHAR* name, SQL
                          SQLSMALLINT* nameLength, SQLSMALLINT* dataType, SQLUINTEGER* columnSize,
                          SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable);
 // Numeric attributes are written as 32-bit integers.
-SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER characterAttribute,
-                          SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLPOINTER numericAttribute);
+SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLUSMALLINT column, SQLUSMALLINT field,
+                          SQLPOINTER characterAttribute, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength,
+                          SQLPOINTER numericAttribute);
 SQLRETURN SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength);
 SQLRETURN SQLFetch(SQLHSTMT hstmt);
 SQLRETURN SQLFetchScroll(SQLHSTMT hstmt, SQLSMALLINT orientation, SQLINTEGER offset);

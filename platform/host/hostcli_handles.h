@@ -17,86 +17,86 @@ namespace host::cli::detail {
 
 // One diagnostic record as the host reports it.
 struct DiagRecord {
-  std::string sqlstate;  // five characters
-  int32_t sqlcode = 0;   // the host SQL code, returned as the native error
-  std::string message;
+    std::string sqlstate;  // five characters
+    int32_t sqlcode = 0;   // the host SQL code, returned as the native error
+    std::string message;
 };
 
 // Diagnostics of one handle: replaced by every call on it.
 struct Diagnostics {
-  std::vector<DiagRecord> records;
-  void clear() { records.clear(); }
-  void add(std::string sqlstate, std::string message, std::optional<int32_t> sqlcode = std::nullopt);
+    std::vector<DiagRecord> records;
+    void clear() { records.clear(); }
+    void add(std::string sqlstate, std::string message, std::optional<int32_t> sqlcode = std::nullopt);
 };
 
 enum class Kind : uint32_t { Env = 0x454e5631, Dbc = 0x44424331, Stmt = 0x53544d31 };
 
 struct Handle {
-  explicit Handle(Kind k) : kind(k) {}
-  Kind kind;
-  Diagnostics diag;
+    explicit Handle(Kind k) : kind(k) {}
+    Kind kind;
+    Diagnostics diag;
 };
 
 struct Stmt;
 
 struct Env : Handle {
-  Env() : Handle(Kind::Env) {}
-  void* drv = nullptr;  // driver environment
+    Env() : Handle(Kind::Env) {}
+    void* drv = nullptr;  // driver environment
 };
 
 struct Dbc : Handle {
-  explicit Dbc(Env* e) : Handle(Kind::Dbc), env(e) {}
-  Env* env;
-  void* drv = nullptr;  // driver connection
-  bool connected = false;
-  bool autocommit = true;
-  std::optional<int32_t> partition;  // attribute 1290
-  uint32_t isolation = SQL_TXN_READ_COMMITTED;
-  std::string alias, user, instance;
+    explicit Dbc(Env* e) : Handle(Kind::Dbc), env(e) {}
+    Env* env;
+    void* drv = nullptr;  // driver connection
+    bool connected = false;
+    bool autocommit = true;
+    std::optional<int32_t> partition;  // attribute 1290
+    uint32_t isolation = SQL_TXN_READ_COMMITTED;
+    std::string alias, user, instance;
 };
 
 // A column bound by the caller: the driver writes 64-bit indicators into
 // `drvInd`, which are copied into the caller's 32-bit ones after each fetch.
 struct BoundColumn {
-  SQLSMALLINT cType = 0;
-  SQLPOINTER value = nullptr;
-  SQLINTEGER bufferLength = 0;
-  SQLINTEGER* hostInd = nullptr;
-  std::vector<int64_t> drvInd;
+    SQLSMALLINT cType = 0;
+    SQLPOINTER value = nullptr;
+    SQLINTEGER bufferLength = 0;
+    SQLINTEGER* hostInd = nullptr;
+    std::vector<int64_t> drvInd;
 };
 
 struct BoundParam {
-  SQLSMALLINT ioType = SQL_PARAM_INPUT;
-  SQLINTEGER* hostInd = nullptr;
-  int64_t drvInd = 0;
+    SQLSMALLINT ioType = SQL_PARAM_INPUT;
+    SQLINTEGER* hostInd = nullptr;
+    int64_t drvInd = 0;
 };
 
 struct Stmt : Handle {
-  explicit Stmt(Dbc* d) : Handle(Kind::Stmt), dbc(d) {}
-  Dbc* dbc;
-  void* drv = nullptr;  // driver statement
-  bool prepared = false;
-  sql::StatementKind stmtKind = sql::StatementKind::Query;
-  std::string pgText;
-  std::string lockTarget;
-  bool deferredPrepare = true;  // the host's default
-  bool cursorHold = false;
-  bool locatorBind = false;
-  uint32_t isolation = 0;
-  uint32_t rowArraySize = 1;
-  uint32_t* rowsFetchedHost = nullptr;
-  uint64_t rowsFetchedDrv = 0;
-  std::map<SQLUSMALLINT, BoundColumn> columns;
-  std::map<SQLUSMALLINT, BoundParam> params;
-  // Describe results per column: distinct type names found through the
-  // column's base table (psqlODBC describes a domain as its base type).
-  std::map<SQLUSMALLINT, std::string> distinctTypes;
+    explicit Stmt(Dbc* d) : Handle(Kind::Stmt), dbc(d) {}
+    Dbc* dbc;
+    void* drv = nullptr;  // driver statement
+    bool prepared = false;
+    sql::StatementKind stmtKind = sql::StatementKind::Query;
+    std::string pgText;
+    std::string lockTarget;
+    bool deferredPrepare = true;  // the host's default
+    bool cursorHold = false;
+    bool locatorBind = false;
+    uint32_t isolation = 0;
+    uint32_t rowArraySize = 1;
+    uint32_t* rowsFetchedHost = nullptr;
+    uint64_t rowsFetchedDrv = 0;
+    std::map<SQLUSMALLINT, BoundColumn> columns;
+    std::map<SQLUSMALLINT, BoundParam> params;
+    // Describe results per column: distinct type names found through the
+    // column's base table (psqlODBC describes a domain as its base type).
+    std::map<SQLUSMALLINT, std::string> distinctTypes;
 };
 
 template <class T>
 T* as(SQLHANDLE h, Kind k) {
-  auto* p = static_cast<Handle*>(h);
-  return (p != nullptr && p->kind == k) ? static_cast<T*>(p) : nullptr;
+    auto* p = static_cast<Handle*>(h);
+    return (p != nullptr && p->kind == k) ? static_cast<T*>(p) : nullptr;
 }
 
 // Diagnostics of a driver handle, mapped to host SQLSTATEs and SQL codes and

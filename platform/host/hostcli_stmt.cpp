@@ -20,538 +20,558 @@ static_assert(sizeof(int64_t) == sizeof(SQLLEN), "driver lengths are 64 bit");
 namespace {
 
 SQLINTEGER to32(SQLLEN v) {
-  if (v > INT32_MAX) return SQL_NO_TOTAL;
-  if (v < INT32_MIN) return SQL_NO_TOTAL;
-  return static_cast<SQLINTEGER>(v);
+    if (v > INT32_MAX) return SQL_NO_TOTAL;
+    if (v < INT32_MIN) return SQL_NO_TOTAL;
+    return static_cast<SQLINTEGER>(v);
 }
 
 SQLLEN* drvLen(int64_t* p) { return reinterpret_cast<SQLLEN*>(p); }
 
 SQLRETURN fromDriver(Stmt& st, SQLRETURN rc) {
-  if (rc == SQL_NO_DATA) {
-    st.diag.add("02000", "no row was found", 100);
-    return SQL_NO_DATA;
-  }
-  if (rc != SQL_SUCCESS) collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
-  if (rc == SQL_ERROR && st.diag.records.empty()) st.diag.add("HY000", "the driver reported an error");
-  return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO ? rc : SQL_ERROR;
+    if (rc == SQL_NO_DATA) {
+        st.diag.add("02000", "no row was found", 100);
+        return SQL_NO_DATA;
+    }
+    if (rc != SQL_SUCCESS) collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
+    if (rc == SQL_ERROR && st.diag.records.empty()) st.diag.add("HY000", "the driver reported an error");
+    return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO ? rc : SQL_ERROR;
 }
 
 std::string hostName(std::string s) {
-  for (char& c : s) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return s;
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
+    return s;
 }
 
-SQLRETURN copyText(Stmt& st, const std::string& value, SQLCHAR* buf, SQLSMALLINT bufLen, SQLSMALLINT* outLen) {
-  if (outLen) *outLen = static_cast<SQLSMALLINT>(value.size());
-  if (buf == nullptr || bufLen <= 0) return SQL_SUCCESS;
-  const size_t n = std::min(value.size(), static_cast<size_t>(bufLen - 1));
-  std::memcpy(buf, value.data(), n);
-  buf[n] = '\0';
-  if (n < value.size()) {
-    st.diag.add("01004", "string data, right truncated");
-    return SQL_SUCCESS_WITH_INFO;
-  }
-  return SQL_SUCCESS;
+SQLRETURN copyText(Stmt& st, const std::string& value, SQLCHAR* buf, SQLSMALLINT bufLen,
+                   SQLSMALLINT* outLen) {
+    if (outLen) *outLen = static_cast<SQLSMALLINT>(value.size());
+    if (buf == nullptr || bufLen <= 0) return SQL_SUCCESS;
+    const size_t n = std::min(value.size(), static_cast<size_t>(bufLen - 1));
+    std::memcpy(buf, value.data(), n);
+    buf[n] = '\0';
+    if (n < value.size()) {
+        st.diag.add("01004", "string data, right truncated");
+        return SQL_SUCCESS_WITH_INFO;
+    }
+    return SQL_SUCCESS;
 }
 
 bool bindDriverColumn(Stmt& st, SQLUSMALLINT col, BoundColumn& c) {
-  c.drvInd.assign(std::max<uint32_t>(st.rowArraySize, 1), 0);
-  const SQLRETURN rc = ::SQLBindCol(st.drv, col, driverCType(c.cType), c.value, c.bufferLength,
-                                    c.hostInd ? drvLen(c.drvInd.data()) : nullptr);
-  if (rc != SQL_SUCCESS) {
-    collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
-    return false;
-  }
-  return true;
+    c.drvInd.assign(std::max<uint32_t>(st.rowArraySize, 1), 0);
+    const SQLRETURN rc = ::SQLBindCol(st.drv, col, driverCType(c.cType), c.value, c.bufferLength,
+                                      c.hostInd ? drvLen(c.drvInd.data()) : nullptr);
+    if (rc != SQL_SUCCESS) {
+        collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
+        return false;
+    }
+    return true;
 }
 
 // The driver's indicators and row count into the caller's 32-bit ones.
 void copyFetched(Stmt& st, bool noData) {
-  const uint64_t rows = noData ? 0 : (st.rowArraySize > 1 ? st.rowsFetchedDrv : 1);
-  if (st.rowsFetchedHost) *st.rowsFetchedHost = static_cast<uint32_t>(rows);
-  for (auto& [col, c] : st.columns) {
-    if (c.hostInd == nullptr) continue;
-    for (uint64_t i = 0; i < rows && i < c.drvInd.size(); ++i) c.hostInd[i] = to32(static_cast<SQLLEN>(c.drvInd[i]));
-  }
+    const uint64_t rows = noData ? 0 : (st.rowArraySize > 1 ? st.rowsFetchedDrv : 1);
+    if (st.rowsFetchedHost) *st.rowsFetchedHost = static_cast<uint32_t>(rows);
+    for (auto& [col, c] : st.columns) {
+        if (c.hostInd == nullptr) continue;
+        for (uint64_t i = 0; i < rows && i < c.drvInd.size(); ++i)
+            c.hostInd[i] = to32(static_cast<SQLLEN>(c.drvInd[i]));
+    }
 }
 
 struct DriverColumn {
-  std::string name;
-  SQLSMALLINT type = 0;
-  SQLULEN size = 0;
-  SQLSMALLINT digits = 0;
-  SQLSMALLINT nullable = 0;
-  SQLSMALLINT hostType = 0;
+    std::string name;
+    SQLSMALLINT type = 0;
+    SQLULEN size = 0;
+    SQLSMALLINT digits = 0;
+    SQLSMALLINT nullable = 0;
+    SQLSMALLINT hostType = 0;
 };
 
 bool describeDriver(Stmt& st, SQLUSMALLINT col, DriverColumn& out) {
-  SQLCHAR name[1024] = {0};
-  SQLSMALLINT len = 0;
-  const SQLRETURN rc = ::SQLDescribeCol(st.drv, col, name, sizeof name, &len, &out.type, &out.size, &out.digits,
-                                        &out.nullable);
-  if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
-    fromDriver(st, rc);
-    return false;
-  }
-  out.name = reinterpret_cast<char*>(name);
-  // Text, bytea and xml are told apart by the server's type name, as the
-  // driver may describe all three as (long) varying types.
-  char typeName[64] = {0};
-  SQLSMALLINT tl = 0;
-  if (SQL_SUCCEEDED(::SQLColAttribute(st.drv, col, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &tl, nullptr))) {
-    const std::string t = typeName;
-    if (t == "text") out.hostType = host::cli::SQL_CLOB;
-    else if (t == "bytea") out.hostType = host::cli::SQL_BLOB;
-    else if (t == "xml") out.hostType = host::cli::SQL_XML;
-  }
-  if (out.hostType == 0) out.hostType = hostSqlType(out.type);
-  return true;
+    SQLCHAR name[1024] = {0};
+    SQLSMALLINT len = 0;
+    const SQLRETURN rc = ::SQLDescribeCol(st.drv, col, name, sizeof name, &len, &out.type, &out.size,
+                                          &out.digits, &out.nullable);
+    if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
+        fromDriver(st, rc);
+        return false;
+    }
+    out.name = reinterpret_cast<char*>(name);
+    // Text, bytea and xml are told apart by the server's type name, as the
+    // driver may describe all three as (long) varying types.
+    char typeName[64] = {0};
+    SQLSMALLINT tl = 0;
+    if (SQL_SUCCEEDED(
+            ::SQLColAttribute(st.drv, col, SQL_DESC_TYPE_NAME, typeName, sizeof typeName, &tl, nullptr))) {
+        const std::string t = typeName;
+        if (t == "text")
+            out.hostType = host::cli::SQL_CLOB;
+        else if (t == "bytea")
+            out.hostType = host::cli::SQL_BLOB;
+        else if (t == "xml")
+            out.hostType = host::cli::SQL_XML;
+    }
+    if (out.hostType == 0) out.hostType = hostSqlType(out.type);
+    return true;
 }
 
 // Length in bytes of a value of a fixed-size host type.
 SQLINTEGER fixedOctets(SQLSMALLINT hostType) {
-  switch (hostType) {
-    case SQL_SMALLINT: return 2;
-    case SQL_INTEGER:
-    case SQL_REAL: return 4;
-    case SQL_BIGINT:
-    case SQL_DOUBLE:
-    case SQL_FLOAT: return 8;
-    case SQL_TYPE_DATE:
-    case SQL_TYPE_TIME: return 6;
-    case SQL_TYPE_TIMESTAMP: return 16;
-    default: return -1;
-  }
+    switch (hostType) {
+        case SQL_SMALLINT:
+            return 2;
+        case SQL_INTEGER:
+        case SQL_REAL:
+            return 4;
+        case SQL_BIGINT:
+        case SQL_DOUBLE:
+        case SQL_FLOAT:
+            return 8;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIME:
+            return 6;
+        case SQL_TYPE_TIMESTAMP:
+            return 16;
+        default:
+            return -1;
+    }
 }
 
 std::string driverTextAttribute(Stmt& st, SQLUSMALLINT col, SQLUSMALLINT field) {
-  char buf[512] = {0};
-  SQLSMALLINT len = 0;
-  if (!SQL_SUCCEEDED(::SQLColAttribute(st.drv, col, field, buf, sizeof buf, &len, nullptr))) return {};
-  return buf;
+    char buf[512] = {0};
+    SQLSMALLINT len = 0;
+    if (!SQL_SUCCEEDED(::SQLColAttribute(st.drv, col, field, buf, sizeof buf, &len, nullptr))) return {};
+    return buf;
 }
 
 // The distinct type of a result column: psqlODBC describes a domain as its
 // base type, so the column's base table and column name are looked up.
 bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
-  if (const auto it = st.distinctTypes.find(col); it != st.distinctTypes.end()) {
-    out = it->second;
+    if (const auto it = st.distinctTypes.find(col); it != st.distinctTypes.end()) {
+        out = it->second;
+        return true;
+    }
+    out.clear();
+    std::string table = driverTextAttribute(st, col, SQL_DESC_BASE_TABLE_NAME);
+    std::string column = driverTextAttribute(st, col, SQL_DESC_BASE_COLUMN_NAME);
+    std::string schema = driverTextAttribute(st, col, SQL_DESC_SCHEMA_NAME);
+    if (!table.empty() && !column.empty()) {
+        SQLHSTMT h = nullptr;
+        if (::SQLAllocHandle(SQL_HANDLE_STMT, st.dbc->drv, &h) != SQL_SUCCESS) {
+            collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
+            return false;
+        }
+        static const char* q =
+            "SELECT ty.typname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
+            "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type ty ON ty.oid = a.atttypid "
+            "WHERE c.relname = ? AND a.attname = ? AND (? = '' OR n.nspname = ?) AND ty.typtype = 'd' "
+            "ORDER BY pg_table_is_visible(c.oid) DESC LIMIT 1";
+        SQLLEN nts = SQL_NTS;
+        const std::string* args[] = {&table, &column, &schema, &schema};
+        bool ok = true;
+        for (SQLUSMALLINT i = 0; i < 4 && ok; ++i)
+            ok = ::SQLBindParameter(h, i + 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128, 0,
+                                    const_cast<char*>(args[i]->c_str()), 0, &nts) == SQL_SUCCESS;
+        if (ok)
+            ok = ::SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS) == SQL_SUCCESS;
+        if (ok) {
+            const SQLRETURN rc = ::SQLFetch(h);
+            if (rc == SQL_SUCCESS) {
+                char buf[256] = {0};
+                SQLLEN ind = 0;
+                if (::SQLGetData(h, 1, SQL_C_CHAR, buf, sizeof buf, &ind) == SQL_SUCCESS && ind > 0)
+                    out = hostName(buf);
+            } else if (rc != SQL_NO_DATA) {
+                ok = false;
+            }
+        }
+        if (!ok) collectDriverDiagnostics(SQL_HANDLE_STMT, h, st.diag);
+        ::SQLFreeHandle(SQL_HANDLE_STMT, h);
+        if (!ok) return false;
+    }
+    st.distinctTypes[col] = out;
     return true;
-  }
-  out.clear();
-  std::string table = driverTextAttribute(st, col, SQL_DESC_BASE_TABLE_NAME);
-  std::string column = driverTextAttribute(st, col, SQL_DESC_BASE_COLUMN_NAME);
-  std::string schema = driverTextAttribute(st, col, SQL_DESC_SCHEMA_NAME);
-  if (!table.empty() && !column.empty()) {
-    SQLHSTMT h = nullptr;
-    if (::SQLAllocHandle(SQL_HANDLE_STMT, st.dbc->drv, &h) != SQL_SUCCESS) {
-      collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
-      return false;
-    }
-    static const char* q =
-        "SELECT ty.typname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-        "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type ty ON ty.oid = a.atttypid "
-        "WHERE c.relname = ? AND a.attname = ? AND (? = '' OR n.nspname = ?) AND ty.typtype = 'd' "
-        "ORDER BY pg_table_is_visible(c.oid) DESC LIMIT 1";
-    SQLLEN nts = SQL_NTS;
-    const std::string* args[] = {&table, &column, &schema, &schema};
-    bool ok = true;
-    for (SQLUSMALLINT i = 0; i < 4 && ok; ++i)
-      ok = ::SQLBindParameter(h, i + 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128, 0,
-                              const_cast<char*>(args[i]->c_str()), 0, &nts) == SQL_SUCCESS;
-    if (ok) ok = ::SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS) == SQL_SUCCESS;
-    if (ok) {
-      const SQLRETURN rc = ::SQLFetch(h);
-      if (rc == SQL_SUCCESS) {
-        char buf[256] = {0};
-        SQLLEN ind = 0;
-        if (::SQLGetData(h, 1, SQL_C_CHAR, buf, sizeof buf, &ind) == SQL_SUCCESS && ind > 0) out = hostName(buf);
-      } else if (rc != SQL_NO_DATA) {
-        ok = false;
-      }
-    }
-    if (!ok) collectDriverDiagnostics(SQL_HANDLE_STMT, h, st.diag);
-    ::SQLFreeHandle(SQL_HANDLE_STMT, h);
-    if (!ok) return false;
-  }
-  st.distinctTypes[col] = out;
-  return true;
 }
 
 bool isCharacter(SQLSMALLINT hostType) {
-  return hostType == SQL_CHAR || hostType == SQL_VARCHAR || hostType == SQL_LONGVARCHAR ||
-         hostType == host::cli::SQL_CLOB || hostType == host::cli::SQL_XML || hostType == SQL_BINARY ||
-         hostType == SQL_VARBINARY || hostType == SQL_LONGVARBINARY || hostType == host::cli::SQL_BLOB;
+    return hostType == SQL_CHAR || hostType == SQL_VARCHAR || hostType == SQL_LONGVARCHAR ||
+           hostType == host::cli::SQL_CLOB || hostType == host::cli::SQL_XML || hostType == SQL_BINARY ||
+           hostType == SQL_VARBINARY || hostType == SQL_LONGVARBINARY || hostType == host::cli::SQL_BLOB;
 }
 bool isGraphic(SQLSMALLINT hostType) {
-  return hostType == host::cli::SQL_GRAPHIC || hostType == host::cli::SQL_VARGRAPHIC ||
-         hostType == host::cli::SQL_LONGVARGRAPHIC || hostType == host::cli::SQL_DBCLOB;
+    return hostType == host::cli::SQL_GRAPHIC || hostType == host::cli::SQL_VARGRAPHIC ||
+           hostType == host::cli::SQL_LONGVARGRAPHIC || hostType == host::cli::SQL_DBCLOB;
 }
 
 // Whether a table named as PostgreSQL reads it exists; the name is bound,
 // not written into the query.
 bool tableExists(Stmt& st, const std::string& name) {
-  SQLHSTMT h = nullptr;
-  if (::SQLAllocHandle(SQL_HANDLE_STMT, st.dbc->drv, &h) != SQL_SUCCESS) {
-    collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
+    SQLHSTMT h = nullptr;
+    if (::SQLAllocHandle(SQL_HANDLE_STMT, st.dbc->drv, &h) != SQL_SUCCESS) {
+        collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
+        return false;
+    }
+    SQLLEN nts = SQL_NTS;
+    static const char* q = "SELECT to_regclass(?) IS NOT NULL";
+    bool ok = ::SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 512, 0,
+                                 const_cast<char*>(name.c_str()), 0, &nts) == SQL_SUCCESS &&
+              ::SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS) == SQL_SUCCESS &&
+              ::SQLFetch(h) == SQL_SUCCESS;
+    char found[8] = {0};
+    SQLLEN ind = 0;
+    ok = ok && ::SQLGetData(h, 1, SQL_C_CHAR, found, sizeof found, &ind) == SQL_SUCCESS;
+    if (!ok) collectDriverDiagnostics(SQL_HANDLE_STMT, h, st.diag);
+    ::SQLFreeHandle(SQL_HANDLE_STMT, h);
+    if (!ok) return false;
+    if (found[0] == '1' || found[0] == 't') return true;
+    st.diag.add("42704", "table " + name + " is not defined");
     return false;
-  }
-  SQLLEN nts = SQL_NTS;
-  static const char* q = "SELECT to_regclass(?) IS NOT NULL";
-  bool ok = ::SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 512, 0,
-                               const_cast<char*>(name.c_str()), 0, &nts) == SQL_SUCCESS &&
-            ::SQLExecDirect(h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS) == SQL_SUCCESS &&
-            ::SQLFetch(h) == SQL_SUCCESS;
-  char found[8] = {0};
-  SQLLEN ind = 0;
-  ok = ok && ::SQLGetData(h, 1, SQL_C_CHAR, found, sizeof found, &ind) == SQL_SUCCESS;
-  if (!ok) collectDriverDiagnostics(SQL_HANDLE_STMT, h, st.diag);
-  ::SQLFreeHandle(SQL_HANDLE_STMT, h);
-  if (!ok) return false;
-  if (found[0] == '1' || found[0] == 't') return true;
-  st.diag.add("42704", "table " + name + " is not defined");
-  return false;
 }
 
 SQLRETURN prepare(Stmt& st, SQLCHAR* textIn, SQLINTEGER len) {
-  st.prepared = false;
-  st.distinctTypes.clear();
-  if (textIn == nullptr) {
-    st.diag.add("HY009", "statement text is null");
-    return SQL_ERROR;
-  }
-  const std::string hostText = len == SQL_NTS || len < 0 ? std::string(reinterpret_cast<char*>(textIn))
-                                                        : std::string(reinterpret_cast<char*>(textIn), len);
-  const sql::Rewrite r = sql::rewrite(hostText);
-  if (!r.ok) {
-    st.diag.add(r.sqlstate, r.message);
-    return SQL_ERROR;
-  }
-  st.stmtKind = r.kind;
-  st.pgText = r.text;
-  if (r.kind == sql::StatementKind::Transaction || r.kind == sql::StatementKind::FreeLocator) {
+    st.prepared = false;
+    st.distinctTypes.clear();
+    if (textIn == nullptr) {
+        st.diag.add("HY009", "statement text is null");
+        return SQL_ERROR;
+    }
+    const std::string hostText = len == SQL_NTS || len < 0
+                                     ? std::string(reinterpret_cast<char*>(textIn))
+                                     : std::string(reinterpret_cast<char*>(textIn), len);
+    const sql::Rewrite r = sql::rewrite(hostText);
+    if (!r.ok) {
+        st.diag.add(r.sqlstate, r.message);
+        return SQL_ERROR;
+    }
+    st.stmtKind = r.kind;
+    st.pgText = r.text;
+    if (r.kind == sql::StatementKind::Transaction || r.kind == sql::StatementKind::FreeLocator) {
+        st.prepared = true;
+        return SQL_SUCCESS;
+    }
+    ::SQLFreeStmt(st.drv, SQL_CLOSE);
+    SQLRETURN rc = ::SQLPrepare(st.drv, reinterpret_cast<SQLCHAR*>(st.pgText.data()), SQL_NTS);
+    if (rc != SQL_SUCCESS) return fromDriver(st, rc);
+    if (!st.deferredPrepare) {
+        // The driver sends nothing at prepare; describing forces the parse, so
+        // a missing object fails here, as on the host.
+        SQLSMALLINT n = 0;
+        rc = ::SQLNumResultCols(st.drv, &n);
+        if (rc != SQL_SUCCESS) return fromDriver(st, rc);
+        // A utility statement is not analysed by the parse: look its table up.
+        if (st.stmtKind == sql::StatementKind::Lock && !tableExists(st, r.lockTarget)) return SQL_ERROR;
+    }
     st.prepared = true;
     return SQL_SUCCESS;
-  }
-  ::SQLFreeStmt(st.drv, SQL_CLOSE);
-  SQLRETURN rc = ::SQLPrepare(st.drv, reinterpret_cast<SQLCHAR*>(st.pgText.data()), SQL_NTS);
-  if (rc != SQL_SUCCESS) return fromDriver(st, rc);
-  if (!st.deferredPrepare) {
-    // The driver sends nothing at prepare; describing forces the parse, so
-    // a missing object fails here, as on the host.
-    SQLSMALLINT n = 0;
-    rc = ::SQLNumResultCols(st.drv, &n);
-    if (rc != SQL_SUCCESS) return fromDriver(st, rc);
-    // A utility statement is not analysed by the parse: look its table up.
-    if (st.stmtKind == sql::StatementKind::Lock && !tableExists(st, r.lockTarget)) return SQL_ERROR;
-  }
-  st.prepared = true;
-  return SQL_SUCCESS;
 }
 
 SQLRETURN execute(Stmt& st) {
-  if (!st.prepared) {
-    st.diag.add("HY010", "function sequence error: statement not prepared");
-    return SQL_ERROR;
-  }
-  if (st.stmtKind == sql::StatementKind::Transaction) {
-    const SQLSMALLINT completion = st.pgText == "COMMIT" ? SQL_COMMIT : SQL_ROLLBACK;
-    if (::SQLEndTran(SQL_HANDLE_DBC, st.dbc->drv, completion) != SQL_SUCCESS) {
-      collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
-      return SQL_ERROR;
+    if (!st.prepared) {
+        st.diag.add("HY010", "function sequence error: statement not prepared");
+        return SQL_ERROR;
     }
-    return SQL_SUCCESS;
-  }
-  if (st.stmtKind == sql::StatementKind::FreeLocator) return SQL_SUCCESS;  // locators live in this layer only
-  for (auto& [n, p] : st.params)
-    if (p.hostInd && p.ioType != SQL_PARAM_OUTPUT) p.drvInd = *p.hostInd;
-  const SQLRETURN rc = fromDriver(st, ::SQLExecute(st.drv));
-  if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+    if (st.stmtKind == sql::StatementKind::Transaction) {
+        const SQLSMALLINT completion = st.pgText == "COMMIT" ? SQL_COMMIT : SQL_ROLLBACK;
+        if (::SQLEndTran(SQL_HANDLE_DBC, st.dbc->drv, completion) != SQL_SUCCESS) {
+            collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
+            return SQL_ERROR;
+        }
+        return SQL_SUCCESS;
+    }
+    if (st.stmtKind == sql::StatementKind::FreeLocator)
+        return SQL_SUCCESS;  // locators live in this layer only
     for (auto& [n, p] : st.params)
-      if (p.hostInd && p.ioType != SQL_PARAM_INPUT) *p.hostInd = to32(static_cast<SQLLEN>(p.drvInd));
-  }
-  return rc;
+        if (p.hostInd && p.ioType != SQL_PARAM_OUTPUT) p.drvInd = *p.hostInd;
+    const SQLRETURN rc = fromDriver(st, ::SQLExecute(st.drv));
+    if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
+        for (auto& [n, p] : st.params)
+            if (p.hostInd && p.ioType != SQL_PARAM_INPUT) *p.hostInd = to32(static_cast<SQLLEN>(p.drvInd));
+    }
+    return rc;
 }
 
 }  // namespace
 
 SQLRETURN SQLSetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  const auto n = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value));
-  switch (attr) {
-    case host::cli::SQL_ATTR_CURSOR_HOLD:
-      // Cursors survive commits on this host either way (the driver declares
-      // them WITH HOLD or keeps the result on the client).
-      st->cursorHold = n != 0;
-      return SQL_SUCCESS;
-    case host::cli::SQL_ATTR_DEFERRED_PREPARE:
-      st->deferredPrepare = n != 0;
-      return SQL_SUCCESS;
-    case host::cli::SQL_ATTR_LOCATOR_BIND:
-      st->locatorBind = n != 0;
-      return SQL_SUCCESS;
-    case SQL_ATTR_TXN_ISOLATION:
-      if (n != 1 && n != 2 && n != 4 && n != 8) {
-        st->diag.add("HY024", "invalid isolation level");
-        return SQL_ERROR;
-      }
-      st->isolation = static_cast<uint32_t>(n);  // readers never block: nothing to change
-      return SQL_SUCCESS;
-    case SQL_ATTR_ROW_ARRAY_SIZE: {
-      if (n == 0 || n > 65535) {
-        st->diag.add("HY024", "invalid row array size");
-        return SQL_ERROR;
-      }
-      if (::SQLSetStmtAttr(st->drv, SQL_ATTR_ROW_ARRAY_SIZE, value, 0) != SQL_SUCCESS) {
-        collectDriverDiagnostics(SQL_HANDLE_STMT, st->drv, st->diag);
-        return SQL_ERROR;
-      }
-      st->rowArraySize = static_cast<uint32_t>(n);
-      for (auto& [col, c] : st->columns)
-        if (!bindDriverColumn(*st, col, c)) return SQL_ERROR;
-      return SQL_SUCCESS;
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    const auto n = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value));
+    switch (attr) {
+        case host::cli::SQL_ATTR_CURSOR_HOLD:
+            // Cursors survive commits on this host either way (the driver declares
+            // them WITH HOLD or keeps the result on the client).
+            st->cursorHold = n != 0;
+            return SQL_SUCCESS;
+        case host::cli::SQL_ATTR_DEFERRED_PREPARE:
+            st->deferredPrepare = n != 0;
+            return SQL_SUCCESS;
+        case host::cli::SQL_ATTR_LOCATOR_BIND:
+            st->locatorBind = n != 0;
+            return SQL_SUCCESS;
+        case SQL_ATTR_TXN_ISOLATION:
+            if (n != 1 && n != 2 && n != 4 && n != 8) {
+                st->diag.add("HY024", "invalid isolation level");
+                return SQL_ERROR;
+            }
+            st->isolation = static_cast<uint32_t>(n);  // readers never block: nothing to change
+            return SQL_SUCCESS;
+        case SQL_ATTR_ROW_ARRAY_SIZE: {
+            if (n == 0 || n > 65535) {
+                st->diag.add("HY024", "invalid row array size");
+                return SQL_ERROR;
+            }
+            if (::SQLSetStmtAttr(st->drv, SQL_ATTR_ROW_ARRAY_SIZE, value, 0) != SQL_SUCCESS) {
+                collectDriverDiagnostics(SQL_HANDLE_STMT, st->drv, st->diag);
+                return SQL_ERROR;
+            }
+            st->rowArraySize = static_cast<uint32_t>(n);
+            for (auto& [col, c] : st->columns)
+                if (!bindDriverColumn(*st, col, c)) return SQL_ERROR;
+            return SQL_SUCCESS;
+        }
+        case SQL_ATTR_ROW_BIND_TYPE:
+            if (n != SQL_BIND_BY_COLUMN) {
+                st->diag.add("HYC00", "only column-wise binding is supported");
+                return SQL_ERROR;
+            }
+            return SQL_SUCCESS;
+        case SQL_ATTR_ROWS_FETCHED_PTR:
+            st->rowsFetchedHost = static_cast<uint32_t*>(value);
+            return SQL_SUCCESS;
+        default:
+            st->diag.add("HY092", "statement attribute " + std::to_string(attr) + " not supported");
+            return SQL_ERROR;
     }
-    case SQL_ATTR_ROW_BIND_TYPE:
-      if (n != SQL_BIND_BY_COLUMN) {
-        st->diag.add("HYC00", "only column-wise binding is supported");
-        return SQL_ERROR;
-      }
-      return SQL_SUCCESS;
-    case SQL_ATTR_ROWS_FETCHED_PTR:
-      st->rowsFetchedHost = static_cast<uint32_t*>(value);
-      return SQL_SUCCESS;
-    default:
-      st->diag.add("HY092", "statement attribute " + std::to_string(attr) + " not supported");
-      return SQL_ERROR;
-  }
 }
 
 SQLRETURN SQLPrepare(SQLHSTMT h, SQLCHAR* textIn, SQLINTEGER len) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  return prepare(*st, textIn, len);
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    return prepare(*st, textIn, len);
 }
 
 SQLRETURN SQLExecute(SQLHSTMT h) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  return execute(*st);
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    return execute(*st);
 }
 
 SQLRETURN SQLExecDirect(SQLHSTMT h, SQLCHAR* textIn, SQLINTEGER len) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  const bool deferred = st->deferredPrepare;
-  st->deferredPrepare = true;  // the execution reports the errors anyway
-  const SQLRETURN rc = prepare(*st, textIn, len);
-  st->deferredPrepare = deferred;
-  if (rc != SQL_SUCCESS) return rc;
-  return execute(*st);
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    const bool deferred = st->deferredPrepare;
+    st->deferredPrepare = true;  // the execution reports the errors anyway
+    const SQLRETURN rc = prepare(*st, textIn, len);
+    st->deferredPrepare = deferred;
+    if (rc != SQL_SUCCESS) return rc;
+    return execute(*st);
 }
 
 SQLRETURN SQLFreeStmt(SQLHSTMT h, SQLUSMALLINT option) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  switch (option) {
-    case SQL_CLOSE:
-      return fromDriver(*st, ::SQLFreeStmt(st->drv, SQL_CLOSE));
-    case SQL_UNBIND:
-      st->columns.clear();
-      return fromDriver(*st, ::SQLFreeStmt(st->drv, SQL_UNBIND));
-    case SQL_RESET_PARAMS:
-      st->params.clear();
-      return fromDriver(*st, ::SQLFreeStmt(st->drv, SQL_RESET_PARAMS));
-    case SQL_DROP:
-      return SQLFreeHandle(SQL_HANDLE_STMT, h);
-    default:
-      st->diag.add("HY092", "invalid option");
-      return SQL_ERROR;
-  }
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    switch (option) {
+        case SQL_CLOSE:
+            return fromDriver(*st, ::SQLFreeStmt(st->drv, SQL_CLOSE));
+        case SQL_UNBIND:
+            st->columns.clear();
+            return fromDriver(*st, ::SQLFreeStmt(st->drv, SQL_UNBIND));
+        case SQL_RESET_PARAMS:
+            st->params.clear();
+            return fromDriver(*st, ::SQLFreeStmt(st->drv, SQL_RESET_PARAMS));
+        case SQL_DROP:
+            return SQLFreeHandle(SQL_HANDLE_STMT, h);
+        default:
+            st->diag.add("HY092", "invalid option");
+            return SQL_ERROR;
+    }
 }
 
 SQLRETURN SQLBindParameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT ioType, SQLSMALLINT cType,
                            SQLSMALLINT sqlType, SQLUINTEGER columnSize, SQLSMALLINT digits, SQLPOINTER value,
                            SQLINTEGER bufferLength, SQLINTEGER* ind) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  const SQLSMALLINT dc = driverCType(cType);
-  if (dc == 0) {
-    st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
-    return SQL_ERROR;
-  }
-  BoundParam& p = st->params[number];
-  p.ioType = ioType;
-  p.hostInd = ind;
-  p.drvInd = ind ? *ind : 0;
-  const SQLRETURN rc = ::SQLBindParameter(st->drv, number, ioType, dc, driverSqlType(sqlType), columnSize, digits,
-                                          value, bufferLength, ind ? drvLen(&p.drvInd) : nullptr);
-  if (rc != SQL_SUCCESS) {
-    st->params.erase(number);
-    return fromDriver(*st, rc);
-  }
-  return SQL_SUCCESS;
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    const SQLSMALLINT dc = driverCType(cType);
+    if (dc == 0) {
+        st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
+        return SQL_ERROR;
+    }
+    BoundParam& p = st->params[number];
+    p.ioType = ioType;
+    p.hostInd = ind;
+    p.drvInd = ind ? *ind : 0;
+    const SQLRETURN rc = ::SQLBindParameter(st->drv, number, ioType, dc, driverSqlType(sqlType), columnSize,
+                                            digits, value, bufferLength, ind ? drvLen(&p.drvInd) : nullptr);
+    if (rc != SQL_SUCCESS) {
+        st->params.erase(number);
+        return fromDriver(*st, rc);
+    }
+    return SQL_SUCCESS;
 }
 
-SQLRETURN SQLBindCol(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value, SQLINTEGER bufferLength,
-                     SQLINTEGER* ind) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  if (value == nullptr && ind == nullptr) {
-    st->columns.erase(column);
-    return fromDriver(*st, ::SQLBindCol(st->drv, column, SQL_C_DEFAULT, nullptr, 0, nullptr));
-  }
-  if (driverCType(cType) == 0) {
-    st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
-    return SQL_ERROR;
-  }
-  BoundColumn& c = st->columns[column];
-  c.cType = cType;
-  c.value = value;
-  c.bufferLength = bufferLength;
-  c.hostInd = ind;
-  if (!bindDriverColumn(*st, column, c)) {
-    st->columns.erase(column);
-    return SQL_ERROR;
-  }
-  return SQL_SUCCESS;
+SQLRETURN SQLBindCol(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value,
+                     SQLINTEGER bufferLength, SQLINTEGER* ind) {
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    if (value == nullptr && ind == nullptr) {
+        st->columns.erase(column);
+        return fromDriver(*st, ::SQLBindCol(st->drv, column, SQL_C_DEFAULT, nullptr, 0, nullptr));
+    }
+    if (driverCType(cType) == 0) {
+        st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
+        return SQL_ERROR;
+    }
+    BoundColumn& c = st->columns[column];
+    c.cType = cType;
+    c.value = value;
+    c.bufferLength = bufferLength;
+    c.hostInd = ind;
+    if (!bindDriverColumn(*st, column, c)) {
+        st->columns.erase(column);
+        return SQL_ERROR;
+    }
+    return SQL_SUCCESS;
 }
 
 SQLRETURN SQLRowCount(SQLHSTMT h, SQLINTEGER* count) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  SQLLEN n = 0;
-  const SQLRETURN rc = fromDriver(*st, ::SQLRowCount(st->drv, &n));
-  if (count && rc != SQL_ERROR) *count = to32(n);
-  return rc;
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    SQLLEN n = 0;
+    const SQLRETURN rc = fromDriver(*st, ::SQLRowCount(st->drv, &n));
+    if (count && rc != SQL_ERROR) *count = to32(n);
+    return rc;
 }
 
 SQLRETURN SQLNumResultCols(SQLHSTMT h, SQLSMALLINT* count) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  if (st->prepared && (st->stmtKind == sql::StatementKind::Transaction || st->stmtKind == sql::StatementKind::FreeLocator)) {
-    if (count) *count = 0;
-    return SQL_SUCCESS;
-  }
-  return fromDriver(*st, ::SQLNumResultCols(st->drv, count));
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    if (st->prepared && (st->stmtKind == sql::StatementKind::Transaction ||
+                         st->stmtKind == sql::StatementKind::FreeLocator)) {
+        if (count) *count = 0;
+        return SQL_SUCCESS;
+    }
+    return fromDriver(*st, ::SQLNumResultCols(st->drv, count));
 }
 
 SQLRETURN SQLDescribeCol(SQLHSTMT h, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT bufferLength,
                          SQLSMALLINT* nameLength, SQLSMALLINT* dataType, SQLUINTEGER* columnSize,
                          SQLSMALLINT* decimalDigits, SQLSMALLINT* nullable) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  DriverColumn d;
-  if (!describeDriver(*st, column, d)) return SQL_ERROR;
-  // A column without a name of its own is reported by its number (the
-  // rewriter names select-list expressions so; VALUES rows come as columnN).
-  const bool valuesColumn = st->pgText.size() > 6 && sql::upperWordPrefix(st->pgText) == "VALUES" &&
-                            d.name == "column" + std::to_string(column);
-  const std::string hostColumn =
-      d.name == "?column?" || d.name.empty() || valuesColumn ? std::to_string(column) : hostName(d.name);
-  if (dataType) *dataType = d.hostType;
-  if (columnSize) *columnSize = d.size > UINT32_MAX ? UINT32_MAX : static_cast<SQLUINTEGER>(d.size);
-  if (decimalDigits) *decimalDigits = d.digits;
-  if (nullable) *nullable = d.nullable;
-  return copyText(*st, hostColumn, name, bufferLength, nameLength);
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    DriverColumn d;
+    if (!describeDriver(*st, column, d)) return SQL_ERROR;
+    // A column without a name of its own is reported by its number (the
+    // rewriter names select-list expressions so; VALUES rows come as columnN).
+    const bool valuesColumn = st->pgText.size() > 6 && sql::upperWordPrefix(st->pgText) == "VALUES" &&
+                              d.name == "column" + std::to_string(column);
+    const std::string hostColumn =
+        d.name == "?column?" || d.name.empty() || valuesColumn ? std::to_string(column) : hostName(d.name);
+    if (dataType) *dataType = d.hostType;
+    if (columnSize) *columnSize = d.size > UINT32_MAX ? UINT32_MAX : static_cast<SQLUINTEGER>(d.size);
+    if (decimalDigits) *decimalDigits = d.digits;
+    if (nullable) *nullable = d.nullable;
+    return copyText(*st, hostColumn, name, bufferLength, nameLength);
 }
 
 SQLRETURN SQLColAttribute(SQLHSTMT h, SQLUSMALLINT column, SQLUSMALLINT field, SQLPOINTER charAttr,
                           SQLSMALLINT bufferLength, SQLSMALLINT* stringLength, SQLPOINTER numAttr) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  if (field == host::cli::SQL_DESC_DISTINCT_TYPE) {
-    std::string type;
-    if (!distinctTypeOf(*st, column, type)) return SQL_ERROR;
-    return copyText(*st, type, static_cast<SQLCHAR*>(charAttr), bufferLength, stringLength);
-  }
-  if (field == SQL_DESC_OCTET_LENGTH) {
-    // Host lengths count bytes in the database code page: a character
-    // column of n characters has n bytes, a graphic one 2n.
-    DriverColumn d;
-    if (!describeDriver(*st, column, d)) return SQL_ERROR;
-    const SQLSMALLINT t = d.hostType;
-    SQLLEN octets = 0;
-    if (isCharacter(t)) {
-      octets = static_cast<SQLLEN>(d.size);
-    } else if (isGraphic(t)) {
-      octets = static_cast<SQLLEN>(d.size) * 2;
-    } else if (fixedOctets(t) > 0) {
-      octets = fixedOctets(t);
-    } else {
-      const SQLRETURN rc = ::SQLColAttribute(st->drv, column, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets);
-      if (rc != SQL_SUCCESS) return fromDriver(*st, rc);
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    if (field == host::cli::SQL_DESC_DISTINCT_TYPE) {
+        std::string type;
+        if (!distinctTypeOf(*st, column, type)) return SQL_ERROR;
+        return copyText(*st, type, static_cast<SQLCHAR*>(charAttr), bufferLength, stringLength);
     }
-    if (numAttr) *static_cast<SQLINTEGER*>(numAttr) = to32(octets);
-    return SQL_SUCCESS;
-  }
-  SQLLEN n = 0;
-  const SQLRETURN rc = fromDriver(*st, ::SQLColAttribute(st->drv, column, field, charAttr, bufferLength,
-                                                          stringLength, &n));
-  if (rc != SQL_ERROR && numAttr) *static_cast<SQLINTEGER*>(numAttr) = to32(n);
-  return rc;
+    if (field == SQL_DESC_OCTET_LENGTH) {
+        // Host lengths count bytes in the database code page: a character
+        // column of n characters has n bytes, a graphic one 2n.
+        DriverColumn d;
+        if (!describeDriver(*st, column, d)) return SQL_ERROR;
+        const SQLSMALLINT t = d.hostType;
+        SQLLEN octets = 0;
+        if (isCharacter(t)) {
+            octets = static_cast<SQLLEN>(d.size);
+        } else if (isGraphic(t)) {
+            octets = static_cast<SQLLEN>(d.size) * 2;
+        } else if (fixedOctets(t) > 0) {
+            octets = fixedOctets(t);
+        } else {
+            const SQLRETURN rc =
+                ::SQLColAttribute(st->drv, column, SQL_DESC_OCTET_LENGTH, nullptr, 0, nullptr, &octets);
+            if (rc != SQL_SUCCESS) return fromDriver(*st, rc);
+        }
+        if (numAttr) *static_cast<SQLINTEGER*>(numAttr) = to32(octets);
+        return SQL_SUCCESS;
+    }
+    SQLLEN n = 0;
+    const SQLRETURN rc =
+        fromDriver(*st, ::SQLColAttribute(st->drv, column, field, charAttr, bufferLength, stringLength, &n));
+    if (rc != SQL_ERROR && numAttr) *static_cast<SQLINTEGER*>(numAttr) = to32(n);
+    return rc;
 }
 
 SQLRETURN SQLGetCursorName(SQLHSTMT h, SQLCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  return fromDriver(*st, ::SQLGetCursorName(st->drv, name, bufferLength, nameLength));
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    return fromDriver(*st, ::SQLGetCursorName(st->drv, name, bufferLength, nameLength));
 }
 
 SQLRETURN SQLFetch(SQLHSTMT h) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  st->rowsFetchedDrv = 0;
-  const SQLRETURN rc = fromDriver(*st, ::SQLFetch(st->drv));
-  if (rc != SQL_ERROR) copyFetched(*st, rc == SQL_NO_DATA);
-  return rc;
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    st->rowsFetchedDrv = 0;
+    const SQLRETURN rc = fromDriver(*st, ::SQLFetch(st->drv));
+    if (rc != SQL_ERROR) copyFetched(*st, rc == SQL_NO_DATA);
+    return rc;
 }
 
 SQLRETURN SQLFetchScroll(SQLHSTMT h, SQLSMALLINT orientation, SQLINTEGER offset) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  st->rowsFetchedDrv = 0;
-  const SQLRETURN rc = fromDriver(*st, ::SQLFetchScroll(st->drv, orientation, offset));
-  if (rc != SQL_ERROR) copyFetched(*st, rc == SQL_NO_DATA);
-  return rc;
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    st->rowsFetchedDrv = 0;
+    const SQLRETURN rc = fromDriver(*st, ::SQLFetchScroll(st->drv, orientation, offset));
+    if (rc != SQL_ERROR) copyFetched(*st, rc == SQL_NO_DATA);
+    return rc;
 }
 
-SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value, SQLINTEGER bufferLength,
-                     SQLINTEGER* ind) {
-  Stmt* st = as<Stmt>(h, Kind::Stmt);
-  if (st == nullptr) return SQL_INVALID_HANDLE;
-  st->diag.clear();
-  const SQLSMALLINT dc = driverCType(cType);
-  if (dc == 0) {
-    st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
-    return SQL_ERROR;
-  }
-  // The driver refuses a null buffer; a one-byte one with length 0 gives the
-  // total length without consuming the value.
-  char dummy[1];
-  SQLPOINTER target = value == nullptr && bufferLength == 0 ? static_cast<SQLPOINTER>(dummy) : value;
-  SQLLEN n = 0;
-  const SQLRETURN rc = fromDriver(*st, ::SQLGetData(st->drv, column, dc, target, bufferLength, &n));
-  if (ind && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)) *ind = to32(n);
-  return rc;
+SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value,
+                     SQLINTEGER bufferLength, SQLINTEGER* ind) {
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    const SQLSMALLINT dc = driverCType(cType);
+    if (dc == 0) {
+        st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
+        return SQL_ERROR;
+    }
+    // The driver refuses a null buffer; a one-byte one with length 0 gives the
+    // total length without consuming the value.
+    char dummy[1];
+    SQLPOINTER target = value == nullptr && bufferLength == 0 ? static_cast<SQLPOINTER>(dummy) : value;
+    SQLLEN n = 0;
+    const SQLRETURN rc = fromDriver(*st, ::SQLGetData(st->drv, column, dc, target, bufferLength, &n));
+    if (ind && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)) *ind = to32(n);
+    return rc;
 }
 
 }  // namespace host::cli

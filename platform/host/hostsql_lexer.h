@@ -13,30 +13,30 @@
 namespace host::sql {
 
 enum class TokenKind {
-  Space,      // blanks, tabs, line ends and "--" comments
-  Word,       // ordinary identifier or keyword
-  Delimited,  // "identifier" (text keeps the quotes; "" stands for one quote)
-  String,     // 'literal' (text keeps the quotes; '' stands for one quote)
-  Hex,        // X'0A1B'
-  Number,     // 12, 1.5, .5, 1E3
-  Param,      // ?
-  LParen,
-  RParen,
-  Comma,
-  Dot,
-  Semicolon,
-  Operator,   // = < > <= >= <> != + - * / || and the like
+    Space,      // blanks, tabs, line ends and "--" comments
+    Word,       // ordinary identifier or keyword
+    Delimited,  // "identifier" (text keeps the quotes; "" stands for one quote)
+    String,     // 'literal' (text keeps the quotes; '' stands for one quote)
+    Hex,        // X'0A1B'
+    Number,     // 12, 1.5, .5, 1E3
+    Param,      // ?
+    LParen,
+    RParen,
+    Comma,
+    Dot,
+    Semicolon,
+    Operator,  // = < > <= >= <> != + - * / || and the like
 };
 
 struct Token {
-  TokenKind kind;
-  std::string text;
+    TokenKind kind;
+    std::string text;
 };
 
 struct LexResult {
-  bool ok = true;
-  std::vector<Token> tokens;
-  std::string error;  // what is wrong, for the 42601 message
+    bool ok = true;
+    std::vector<Token> tokens;
+    std::string error;  // what is wrong, for the 42601 message
 };
 
 LexResult tokenize(std::string_view text);

@@ -14,20 +14,20 @@
 namespace host::sql {
 
 enum class StatementKind {
-  Query,        // SELECT, VALUES, WITH ...: has a result set
-  Change,       // INSERT, UPDATE, DELETE
-  Lock,         // LOCK TABLE
-  Transaction,  // COMMIT, ROLLBACK
-  FreeLocator,  // FREE LOCATOR ?: handled by the call-level interface alone
+    Query,        // SELECT, VALUES, WITH ...: has a result set
+    Change,       // INSERT, UPDATE, DELETE
+    Lock,         // LOCK TABLE
+    Transaction,  // COMMIT, ROLLBACK
+    FreeLocator,  // FREE LOCATOR ?: handled by the call-level interface alone
 };
 
 struct Rewrite {
-  bool ok = false;
-  StatementKind kind = StatementKind::Query;
-  std::string text;      // the PostgreSQL text when ok
-  std::string lockTarget;  // LOCK TABLE: the table's name as PostgreSQL reads it
-  std::string sqlstate;  // the host SQLSTATE when refused
-  std::string message;   // why it was refused
+    bool ok = false;
+    StatementKind kind = StatementKind::Query;
+    std::string text;        // the PostgreSQL text when ok
+    std::string lockTarget;  // LOCK TABLE: the table's name as PostgreSQL reads it
+    std::string sqlstate;    // the host SQLSTATE when refused
+    std::string message;     // why it was refused
 };
 
 Rewrite rewrite(std::string_view hostText);

@@ -97,4 +97,6 @@ extern "C" int WideCharToMultiByte(uint32_t nCodePage, uint32_t dwFlags, const c
 }
 
 extern "C" void winSetACPSource(uint32_t (*pfu)(void)) { g_acpSource.store(pfu, std::memory_order_release); }
-extern "C" void winSetOEMCPSource(uint32_t (*pfu)(void)) { g_oemcpSource.store(pfu, std::memory_order_release); }
+extern "C" void winSetOEMCPSource(uint32_t (*pfu)(void)) {
+    g_oemcpSource.store(pfu, std::memory_order_release);
+}

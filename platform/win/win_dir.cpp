@@ -35,7 +35,8 @@ int nextEntry(WinFindHandle* h, WinFindData* data) {
             continue;  // gone since it was listed
         bool link = S_ISLNK(stx.stx_mode);
         struct stat target {};
-        bool targetIsDir = link && fstatat(dirfd(h->dir), e->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
+        bool targetIsDir =
+            link && fstatat(dirfd(h->dir), e->d_name, &target, 0) == 0 && S_ISDIR(target.st_mode);
         data->ulAttributes = winAttributesOf(stx.stx_mode, link, targetIsDir, e->d_name);
         data->ullSize = stx.stx_size;
         data->llCreation = (stx.stx_mask & STATX_BTIME) != 0 ? stx.stx_btime.tv_sec : stx.stx_ctime.tv_sec;

@@ -124,7 +124,8 @@ int renameNoReplace(const char* source, const char* target) {
 
 }  // namespace
 
-extern "C" uint32_t winAttributesOf(uint32_t ulMode, int bLink, int bTargetIsDirectory, const char* pszBaseName) {
+extern "C" uint32_t winAttributesOf(uint32_t ulMode, int bLink, int bTargetIsDirectory,
+                                    const char* pszBaseName) {
     uint32_t attributes = 0;
     mode_t mode = static_cast<mode_t>(ulMode);
     if (bLink) attributes |= WIN_FILE_ATTRIBUTE_REPARSE_POINT;
@@ -163,7 +164,8 @@ extern "C" int winSetReadOnly(const char* pszName, int bReadOnly) {
 }
 
 extern "C" int winCopyFile(const char* pszSource, const char* pszTarget) {
-    if (pszSource == nullptr || pszTarget == nullptr || *pszSource == '\0' || *pszTarget == '\0') return EINVAL;
+    if (pszSource == nullptr || pszTarget == nullptr || *pszSource == '\0' || *pszTarget == '\0')
+        return EINVAL;
     if (int err = injected(WIN_FILE_OP_COPY, pszSource)) return err;
     struct stat st {};
     if (stat(pszTarget, &st) == 0) {
@@ -181,7 +183,8 @@ extern "C" int winCopyFile(const char* pszSource, const char* pszTarget) {
 }
 
 extern "C" int winMoveFile(const char* pszSource, const char* pszTarget) {
-    if (pszSource == nullptr || pszTarget == nullptr || *pszSource == '\0' || *pszTarget == '\0') return EINVAL;
+    if (pszSource == nullptr || pszTarget == nullptr || *pszSource == '\0' || *pszTarget == '\0')
+        return EINVAL;
     if (int err = injected(WIN_FILE_OP_MOVE, pszSource)) return err;
     int err = renameNoReplace(pszSource, pszTarget);
     if (err != EXDEV) return err;
@@ -230,7 +233,8 @@ extern "C" void winSleep(uint32_t ulMilliseconds) {
         fake(ulMilliseconds);
         return;
     }
-    timespec ts{static_cast<time_t>(ulMilliseconds / 1000), static_cast<long>(ulMilliseconds % 1000) * 1000000L};
+    timespec ts{static_cast<time_t>(ulMilliseconds / 1000),
+                static_cast<long>(ulMilliseconds % 1000) * 1000000L};
     while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
     }
 }

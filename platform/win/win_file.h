@@ -66,7 +66,11 @@ void winSleep(uint32_t ulMilliseconds);
 
 /* Test seams: null restores the real behaviour. The fault hook runs before
  * a copy, move or delete; a non-zero answer is that operation's error. */
-typedef enum WinFileOperation { WIN_FILE_OP_COPY = 1, WIN_FILE_OP_MOVE = 2, WIN_FILE_OP_REMOVE = 3 } WinFileOperation;
+typedef enum WinFileOperation {
+    WIN_FILE_OP_COPY = 1,
+    WIN_FILE_OP_MOVE = 2,
+    WIN_FILE_OP_REMOVE = 3
+} WinFileOperation;
 void winSetSleepFunction(void (*pfu)(uint32_t ulMilliseconds));
 void winSetFileFaultHook(int (*pfu)(WinFileOperation enOperation, const char* pszName));
 

@@ -16,7 +16,8 @@ extern "C" uint32_t GetTickCount(void) {
     if (auto* fake = g_tickSource.load(std::memory_order_acquire)) return fake();
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u + static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
+    return static_cast<uint32_t>(static_cast<uint64_t>(ts.tv_sec) * 1000u +
+                                 static_cast<uint64_t>(ts.tv_nsec) / 1000000u);
 }
 
 extern "C" int QueryPerformanceCounter(int64_t* pCount) {
@@ -38,5 +39,9 @@ extern "C" uint32_t GetCurrentProcessId(void) {
     return static_cast<uint32_t>(getpid());
 }
 
-extern "C" void winSetTickCountSource(uint32_t (*pfu)(void)) { g_tickSource.store(pfu, std::memory_order_release); }
-extern "C" void winSetProcessIdSource(uint32_t (*pfu)(void)) { g_pidSource.store(pfu, std::memory_order_release); }
+extern "C" void winSetTickCountSource(uint32_t (*pfu)(void)) {
+    g_tickSource.store(pfu, std::memory_order_release);
+}
+extern "C" void winSetProcessIdSource(uint32_t (*pfu)(void)) {
+    g_pidSource.store(pfu, std::memory_order_release);
+}

@@ -44,7 +44,8 @@ std::vector<std::string> searchOrder(WinSearchKind kind) {
     std::string program = programDirectory();
     if (!program.empty()) dirs.push_back(program);
     if (kind == WIN_SEARCH_LIBRARY) {
-        for (const char* d : {"/usr/local/lib", "/usr/lib/x86_64-linux-gnu", "/usr/lib", "/lib"}) dirs.push_back(d);
+        for (const char* d : {"/usr/local/lib", "/usr/lib/x86_64-linux-gnu", "/usr/lib", "/lib"})
+            dirs.push_back(d);
     } else {
         for (const char* d : {"/usr/local/bin", "/usr/bin", "/bin"}) dirs.push_back(d);
     }
@@ -64,7 +65,8 @@ std::vector<std::string> searchOrder(WinSearchKind kind) {
 }  // namespace
 
 extern "C" size_t winSearchPath(const char* pszName, WinSearchKind enKind, char* pszBuffer, size_t ulSize) {
-    if (pszName == nullptr || *pszName == '\0' || std::strchr(pszName, '/') != nullptr || pszBuffer == nullptr)
+    if (pszName == nullptr || *pszName == '\0' || std::strchr(pszName, '/') != nullptr ||
+        pszBuffer == nullptr)
         return 0;
     for (const std::string& dir : searchOrder(enKind)) {
         std::string candidate = dir + (dir.back() == '/' ? "" : "/") + pszName;

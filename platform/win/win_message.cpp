@@ -21,20 +21,18 @@ struct LanguageName {
 };
 
 const LanguageName kLanguages[] = {
-    {"en", "US", 0x0409}, {"en", "GB", 0x0809}, {"en", "AU", 0x0C09}, {"en", "CA", 0x1009},
-    {"en", nullptr, 0x0409}, {"de", "CH", 0x0807}, {"de", "AT", 0x0C07}, {"de", nullptr, 0x0407},
-    {"fr", "BE", 0x080C}, {"fr", "CA", 0x0C0C}, {"fr", "CH", 0x100C}, {"fr", nullptr, 0x040C},
-    {"es", "MX", 0x080A}, {"es", nullptr, 0x0C0A}, {"it", "CH", 0x0810}, {"it", nullptr, 0x0410},
-    {"pt", "PT", 0x0816}, {"pt", nullptr, 0x0416}, {"zh", "TW", 0x0404}, {"zh", "HK", 0x0C04},
-    {"zh", "SG", 0x1004}, {"zh", nullptr, 0x0804}, {"nl", "BE", 0x0813}, {"nl", nullptr, 0x0413},
-    {"ja", nullptr, 0x0411}, {"ko", nullptr, 0x0412}, {"sv", nullptr, 0x041D},
-    {"da", nullptr, 0x0406}, {"fi", nullptr, 0x040B}, {"nb", nullptr, 0x0414},
-    {"no", nullptr, 0x0414}, {"nn", nullptr, 0x0814}, {"pl", nullptr, 0x0415},
-    {"cs", nullptr, 0x0405}, {"hu", nullptr, 0x040E}, {"ru", nullptr, 0x0419},
-    {"tr", nullptr, 0x041F}, {"el", nullptr, 0x0408}, {"he", nullptr, 0x040D},
-    {"ar", nullptr, 0x0401}, {"th", nullptr, 0x041E}, {"sk", nullptr, 0x041B},
-    {"sl", nullptr, 0x0424}, {"hr", nullptr, 0x041A}, {"bg", nullptr, 0x0402},
-    {"ro", nullptr, 0x0418}, {"uk", nullptr, 0x0422}, {"ca", nullptr, 0x0403},
+    {"en", "US", 0x0409},    {"en", "GB", 0x0809},    {"en", "AU", 0x0C09},    {"en", "CA", 0x1009},
+    {"en", nullptr, 0x0409}, {"de", "CH", 0x0807},    {"de", "AT", 0x0C07},    {"de", nullptr, 0x0407},
+    {"fr", "BE", 0x080C},    {"fr", "CA", 0x0C0C},    {"fr", "CH", 0x100C},    {"fr", nullptr, 0x040C},
+    {"es", "MX", 0x080A},    {"es", nullptr, 0x0C0A}, {"it", "CH", 0x0810},    {"it", nullptr, 0x0410},
+    {"pt", "PT", 0x0816},    {"pt", nullptr, 0x0416}, {"zh", "TW", 0x0404},    {"zh", "HK", 0x0C04},
+    {"zh", "SG", 0x1004},    {"zh", nullptr, 0x0804}, {"nl", "BE", 0x0813},    {"nl", nullptr, 0x0413},
+    {"ja", nullptr, 0x0411}, {"ko", nullptr, 0x0412}, {"sv", nullptr, 0x041D}, {"da", nullptr, 0x0406},
+    {"fi", nullptr, 0x040B}, {"nb", nullptr, 0x0414}, {"no", nullptr, 0x0414}, {"nn", nullptr, 0x0814},
+    {"pl", nullptr, 0x0415}, {"cs", nullptr, 0x0405}, {"hu", nullptr, 0x040E}, {"ru", nullptr, 0x0419},
+    {"tr", nullptr, 0x041F}, {"el", nullptr, 0x0408}, {"he", nullptr, 0x040D}, {"ar", nullptr, 0x0401},
+    {"th", nullptr, 0x041E}, {"sk", nullptr, 0x041B}, {"sl", nullptr, 0x0424}, {"hr", nullptr, 0x041A},
+    {"bg", nullptr, 0x0402}, {"ro", nullptr, 0x0418}, {"uk", nullptr, 0x0422}, {"ca", nullptr, 0x0403},
 };
 
 constexpr uint16_t kEnglishUS = 0x0409;
@@ -83,7 +81,8 @@ extern "C" long winFormatMessageFromModule(void* hModule, uint32_t ulId, uint16_
         if (c >= '1' && c <= '9') {
             p += 1;
             unsigned n = 0;
-            for (int digits = 0; digits < 2 && *p >= '0' && *p <= '9'; ++digits) n = n * 10 + unsigned(*p++ - '0');
+            for (int digits = 0; digits < 2 && *p >= '0' && *p <= '9'; ++digits)
+                n = n * 10 + unsigned(*p++ - '0');
             if (*p == '!') {
                 const char* close = strchr(p + 1, '!');
                 if (close != nullptr) p = close + 1;
@@ -93,9 +92,12 @@ extern "C" long winFormatMessageFromModule(void* hModule, uint32_t ulId, uint16_
             continue;
         }
         const char* out = &p[1];
-        if (c == 'n') out = "\n";
-        else if (c == 't') out = "\t";
-        else if (c == 'r') out = "\r";
+        if (c == 'n')
+            out = "\n";
+        else if (c == 't')
+            out = "\t";
+        else if (c == 'r')
+            out = "\r";
         append(pszBuffer, ulSize, pos, out, 1);
         p += 2;
     }
@@ -107,13 +109,16 @@ extern "C" uint16_t winLangIDFromLocaleName(const char* pszLocale) {
     if (pszLocale == nullptr) return kEnglishUS;
     std::string language, territory;
     const char* p = pszLocale;
-    while (std::isalpha(static_cast<unsigned char>(*p))) language += char(std::tolower(static_cast<unsigned char>(*p++)));
+    while (std::isalpha(static_cast<unsigned char>(*p)))
+        language += char(std::tolower(static_cast<unsigned char>(*p++)));
     if (*p == '_' || *p == '-') {
         ++p;
-        while (std::isalpha(static_cast<unsigned char>(*p))) territory += char(std::toupper(static_cast<unsigned char>(*p++)));
+        while (std::isalpha(static_cast<unsigned char>(*p)))
+            territory += char(std::toupper(static_cast<unsigned char>(*p++)));
     }
     for (const LanguageName& l : kLanguages)
-        if (language == l.pszLanguage && l.pszTerritory != nullptr && territory == l.pszTerritory) return l.usId;
+        if (language == l.pszLanguage && l.pszTerritory != nullptr && territory == l.pszTerritory)
+            return l.usId;
     for (const LanguageName& l : kLanguages)
         if (language == l.pszLanguage && l.pszTerritory == nullptr) return l.usId;
     return kEnglishUS;

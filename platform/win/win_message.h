@@ -32,8 +32,8 @@ typedef struct WinMessageEntry {
  * beyond ulInsertCount or null gives nothing. Answers the characters
  * written, or -1 when the module has no table or no such message. */
 long winFormatMessageFromModule(void* hModule, uint32_t ulId, uint16_t usLanguage,
-                                const char* const* ppszInserts, size_t ulInsertCount,
-                                char* pszBuffer, size_t ulSize);
+                                const char* const* ppszInserts, size_t ulInsertCount, char* pszBuffer,
+                                size_t ulSize);
 
 /* Language identifiers: primary language in the low 10 bits, sublanguage
  * above. The user's comes from LC_ALL, LC_MESSAGES or LANG (the first that

@@ -24,8 +24,8 @@ extern "C" {
 #endif
 
 enum {
-    WIN_DETACHED_PROCESS = 0x00000008,      /* no console: standard streams on /dev/null, own session */
-    WIN_NORMAL_PRIORITY_CLASS = 0x00000020, /* accepted; the priority is the caller's */
+    WIN_DETACHED_PROCESS = 0x00000008,         /* no console: standard streams on /dev/null, own session */
+    WIN_NORMAL_PRIORITY_CLASS = 0x00000020,    /* accepted; the priority is the caller's */
     WIN_CREATE_DEFAULT_ERROR_MODE = 0x04000000 /* accepted; nothing to do here */
 };
 

@@ -21,11 +21,21 @@ TEST(CCSID, ParsesNumbersAndNames) {
         const char* name;
     };
     const Case cases[] = {
-        {"1208", 1208, true, "UTF-8"},     {"utf-8", 1208, true, "UTF-8"},   {"uTf-8", 1208, true, "UTF-8"},
-        {"ucs-2", 13488, true, "UCS-2"},   {"819", 819, true, "ISO8859-1"},  {"819abc", 819, true, "ISO8859-1"},
-        {"0819", 819, true, "ISO8859-1"},  {"GB-18030", 1392, true, "GB-18030"}, {"iso8859-7", 813, true, "ISO8859-7"},
-        {"IBM33722", 954, true, "IBM33722"}, {"", 0, false, "???"},          {"xx850", 850, false, "???"},
-        {"ab1252", 1252, false, "???"},    {"nodigits", 0, false, "???"},    {"037", 37, true, "37"},
+        {"1208", 1208, true, "UTF-8"},
+        {"utf-8", 1208, true, "UTF-8"},
+        {"uTf-8", 1208, true, "UTF-8"},
+        {"ucs-2", 13488, true, "UCS-2"},
+        {"819", 819, true, "ISO8859-1"},
+        {"819abc", 819, true, "ISO8859-1"},
+        {"0819", 819, true, "ISO8859-1"},
+        {"GB-18030", 1392, true, "GB-18030"},
+        {"iso8859-7", 813, true, "ISO8859-7"},
+        {"IBM33722", 954, true, "IBM33722"},
+        {"", 0, false, "???"},
+        {"xx850", 850, false, "???"},
+        {"ab1252", 1252, false, "???"},
+        {"nodigits", 0, false, "???"},
+        {"037", 37, true, "37"},
     };
     for (const Case& c : cases) {
         ZolClCCSID ccsid(c.text);
@@ -42,12 +52,18 @@ TEST(CCSID, FlagsFromTheTable) {
         const char* name;
     };
     const Case cases[] = {
-        {1208, true, false, false, false, false, "UTF-8"}, {4133, false, true, false, false, false, "037"},
-        {37, false, true, true, false, false, "37"},       {437, true, false, true, false, false, "437"},
-        {930, false, true, false, true, false, "930"},     {932, true, false, false, true, false, "932"},
-        {838, false, false, true, false, false, "838"},    {65500, false, false, false, false, true, "UCS-2B"},
-        {259, false, false, false, false, false, "259"},   {1234, false, false, false, false, false, "???"},
-        {61712, false, true, false, false, false, "500"},  {65501, false, false, false, false, true, "UCS-2L"},
+        {1208, true, false, false, false, false, "UTF-8"},
+        {4133, false, true, false, false, false, "037"},
+        {37, false, true, true, false, false, "37"},
+        {437, true, false, true, false, false, "437"},
+        {930, false, true, false, true, false, "930"},
+        {932, true, false, false, true, false, "932"},
+        {838, false, false, true, false, false, "838"},
+        {65500, false, false, false, false, true, "UCS-2B"},
+        {259, false, false, false, false, false, "259"},
+        {1234, false, false, false, false, false, "???"},
+        {61712, false, true, false, false, false, "500"},
+        {65501, false, false, false, false, true, "UCS-2L"},
     };
     for (const Case& c : cases) {
         ZolClCCSID ccsid(num(c.number));
@@ -71,7 +87,8 @@ TEST(CCSID, ByteOrderOfUCS2Numbers) {
     ZolClCCSID big(num(65500));
     EXPECT_TRUE(big.isUCS2() && big.isUCS2BigEndian());
     EXPECT_FALSE(big.isUCS2HostEndian());
-    for (int32_t n : {1200, 13488, 17584, 61955, 65501}) EXPECT_TRUE(ZolClCCSID(num(n)).isUCS2HostEndian()) << n;
+    for (int32_t n : {1200, 13488, 17584, 61955, 65501})
+        EXPECT_TRUE(ZolClCCSID(num(n)).isUCS2HostEndian()) << n;
 }
 
 TEST(CCSID, EqualityTreats65501As13488) {

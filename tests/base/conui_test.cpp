@@ -89,8 +89,9 @@ TEST(ConsoleTable, BuiltInMessages) {
 
     Console c;
     ZolClMessage m(c.ui.getMessageCatalog(), 2, "a", "b");
-    EXPECT_STREQ(m.getText(), "Percent:% Arg1:a Arg2:b Arg3:??? Arg4:??? Arg5:??? Arg6:??? Arg7:??? Arg8:??? "
-                              "Arg9:??? Arg10:???");
+    EXPECT_STREQ(m.getText(),
+                 "Percent:% Arg1:a Arg2:b Arg3:??? Arg4:??? Arg5:??? Arg6:??? Arg7:??? Arg8:??? "
+                 "Arg9:??? Arg10:???");
 }
 
 TEST(ConsoleOutput, LabelColumn) {
@@ -140,9 +141,10 @@ TEST(ConsoleOutput, Values) {
     c.ui.formatBool("b", false);
     c.ui.format("z", "", uint64_t{0});
     c.ui.format("n", std::string("a\0b", 3).c_str(), 3);
-    EXPECT_EQ(c.take(), "  s.: -1\n  h.: ffff\n  u.: 4000000000\n  w.: 18000000000000000000\n"
-                        "  f.: 1.5\n  d.: 0.333333\n  b.: NO\n  z.: \n  n.: a" +
-                            std::string(1, '\0') + "b\n");
+    EXPECT_EQ(c.take(),
+              "  s.: -1\n  h.: ffff\n  u.: 4000000000\n  w.: 18000000000000000000\n"
+              "  f.: 1.5\n  d.: 0.333333\n  b.: NO\n  z.: \n  n.: a" +
+                  std::string(1, '\0') + "b\n");
 
     setenv("ZOL_CONSOLEUI_QUOTE_STRINGS", "yes", 1);
     Console q;
@@ -361,10 +363,12 @@ std::string slurp(const std::string& path) {
 
 // Starts the test program as "conui_prog" with the arguments, the text as
 // standard input and CONUI_PROG_MODE set to the mode.
-ProgramRun runProgram(std::vector<std::string> args, const std::string& input = "", const char* mode = nullptr) {
+ProgramRun runProgram(std::vector<std::string> args, const std::string& input = "",
+                      const char* mode = nullptr) {
     char dir[] = "/tmp/zolcon.XXXXXX";
     EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out", err = std::string(dir) + "/err";
+    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out",
+                      err = std::string(dir) + "/err";
     std::ofstream(in, std::ios::binary) << input;
     std::vector<char*> argv;
     std::string name = "conui_prog";
@@ -378,8 +382,10 @@ ProgramRun runProgram(std::vector<std::string> args, const std::string& input = 
         dup2(fi, 0);
         dup2(fo, 1);
         dup2(fe, 2);
-        if (mode != nullptr) setenv("CONUI_PROG_MODE", mode, 1);
-        else unsetenv("CONUI_PROG_MODE");
+        if (mode != nullptr)
+            setenv("CONUI_PROG_MODE", mode, 1);
+        else
+            unsetenv("CONUI_PROG_MODE");
         execv(CONUI_PROG, argv.data());
         _exit(127);
     }
@@ -426,8 +432,9 @@ TEST(ConsoleProgram, NoticeEvenWhenQuiet) {
 TEST(ConsoleProgram, QuietAndNormalOutput) {
     ProgramRun r = runProgram({"-name", "abc", "-n", "'7"});
     EXPECT_EQ(r.code, 0);
-    EXPECT_EQ(r.out, "\nCONUI_PROG - Console Test   Subtitle\n  Name................................: abc\n"
-                     "  Number..............................: 7\n");
+    EXPECT_EQ(r.out,
+              "\nCONUI_PROG - Console Test   Subtitle\n  Name................................: abc\n"
+              "  Number..............................: 7\n");
     r = runProgram({"-quiet", "-name", "abc"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
@@ -460,7 +467,8 @@ TEST(ConsoleProgram, ExitCodes) {
     for (const auto& c : cases) {
         const ProgramRun r = runProgram(c.args, "", c.mode);
         EXPECT_EQ(r.code, c.code) << c.report;
-        EXPECT_TRUE(has(r.err, "A fatal error occurred:\n") || has(r.err, "An error occurred:\n")) << c.report;
+        EXPECT_TRUE(has(r.err, "A fatal error occurred:\n") || has(r.err, "An error occurred:\n"))
+            << c.report;
         EXPECT_TRUE(has(r.err, c.report)) << r.err;
         EXPECT_EQ(r.out.back(), '\a') << c.report;
     }
@@ -479,7 +487,9 @@ TEST(ConsoleProgram, PromptsReadScriptedInput) {
     EXPECT_TRUE(has(r.out, " Your name:\n (default: nobody):   Answer..............................: Bob\n"));
     EXPECT_TRUE(has(r.out, " Count (min.: 1, max.: 10):\n (default: 5): "));
     size_t limits = 0;
-    for (size_t at = 0; (at = r.out.find("Please enter a value within limits", at)) != std::string::npos; ++at) ++limits;
+    for (size_t at = 0; (at = r.out.find("Please enter a value within limits", at)) != std::string::npos;
+         ++at)
+        ++limits;
     EXPECT_EQ(limits, 2u);
     EXPECT_TRUE(has(r.out, "  Invalid value specified: Please enter a numeric value\n"));
     EXPECT_TRUE(has(r.out, "  Count...............................: 7\n"));

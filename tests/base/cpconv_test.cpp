@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "win/win_codepage.h"
 #include "cpconv_helpers.h"
+#include "win/win_codepage.h"
 #include "zol_cpconv.h"
 
 namespace {
@@ -192,14 +192,16 @@ TEST(MaximumSizes, PartRules) {
 // For every multi-byte target, text made of its longest character fits in
 // the maximum size, by size and by length.
 TEST(MaximumSizes, HoldTheLongestCharacterOfEveryTarget) {
-    for (int32_t target : {1392, 5488, 18030, 930, 939, 1390, 1399, 33722, 954, 964, 970, 943, 949, 950, 1386, 1208}) {
+    for (int32_t target :
+         {1392, 5488, 18030, 930, 939, 1390, 1399, 33722, 954, 964, 970, 943, 949, 950, 1386, 1208}) {
         ZolClUnicode2CodePageConverter conv(num(target));
         ASSERT_TRUE(conv.isSupported()) << target;
         // Find the BMP character with the longest encoding in this code page.
         UErrorCode rc = U_ZERO_ERROR;
         UConverter* icu = target == 1208 ? ucnv_open("UTF-8", &rc)
-                          : target == 1392 || target == 5488 || target == 18030 ? ucnv_open("gb18030", &rc)
-                                                                                : ucnv_openCCSID(target, UCNV_IBM, &rc);
+                          : target == 1392 || target == 5488 || target == 18030
+                              ? ucnv_open("gb18030", &rc)
+                              : ucnv_openCCSID(target, UCNV_IBM, &rc);
         ASSERT_TRUE(U_SUCCESS(rc)) << target;
         ucnv_setFromUCallBack(icu, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &rc);
         UChar longest = 0x41;

@@ -17,11 +17,11 @@ Result run(const ZolClConverterABase& conv, const std::string& in) { return cpco
 // Exactly these code pages have tables in this build: the rest are provided
 // by neither ICU nor iconv here.
 TEST(CodePageTables, WhichCodePagesHaveTables) {
-    const int32_t withTable[] = {37,   273,  274,  277,  278,  280,  284,  285,  290,  297,  420,  423,  424,
-                                 437,  500,  737,  819,  838,  850,  852,  870,  871,  875,  891,  1025, 1026,
-                                 1046, 1112, 1122, 1123, 1142, 1145, 1155, 1163, 1250, 1252};
-    const int32_t withoutTable[] = {833, 836, 895, 924, 1027, 1040, 1041, 1043, 1088, 1114, 1115, 9048, 13121,
-                                    1208, 1251, 0};
+    const int32_t withTable[] = {37,   273,  274,  277,  278,  280,  284,  285,  290,  297,  420,  423,
+                                 424,  437,  500,  737,  819,  838,  850,  852,  870,  871,  875,  891,
+                                 1025, 1026, 1046, 1112, 1122, 1123, 1142, 1145, 1155, 1163, 1250, 1252};
+    const int32_t withoutTable[] = {833,  836,  895,  924,  1027,  1040, 1041, 1043,
+                                    1088, 1114, 1115, 9048, 13121, 1208, 1251, 0};
     for (int32_t c : withTable) EXPECT_NE(zolGetSBCStoUCS2Table(c), nullptr) << c;
     for (int32_t c : withoutTable) EXPECT_EQ(zolGetSBCStoUCS2Table(c), nullptr) << c;
 
@@ -54,10 +54,11 @@ TEST(CodePageTables, SingleByteRows) {
         uint16_t unit;
     };
     const Case cases[] = {
-        {37, 0x15, 0x000A},  {37, 0x25, 0x000A},  {37, 0xC1, 0x0041},  {500, 0x4F, 0x0021}, {437, 0x15, 0x0015},
-        {437, 0x1A, 0x001C}, {437, 0x1C, 0x007F}, {437, 0x7F, 0x001A}, {891, 0x1A, 0x001C}, {891, 0xA0, 0x001A},
-        {1252, 0x80, 0x0080}, {1252, 0x8E, 0x008E}, {1252, 0xE9, 0x00E9}, {850, 0xD5, 0x0131}, {819, 0xFF, 0x00FF},
-        {274, 0xC1, 0x0041}, {1142, 0x5A, 0x20AC}, {838, 0x15, 0x0085},  // 838 is not EBCDIC-flagged
+        {37, 0x15, 0x000A},   {37, 0x25, 0x000A},  {37, 0xC1, 0x0041},   {500, 0x4F, 0x0021},
+        {437, 0x15, 0x0015},  {437, 0x1A, 0x001C}, {437, 0x1C, 0x007F},  {437, 0x7F, 0x001A},
+        {891, 0x1A, 0x001C},  {891, 0xA0, 0x001A}, {1252, 0x80, 0x0080}, {1252, 0x8E, 0x008E},
+        {1252, 0xE9, 0x00E9}, {850, 0xD5, 0x0131}, {819, 0xFF, 0x00FF},  {274, 0xC1, 0x0041},
+        {1142, 0x5A, 0x20AC}, {838, 0x15, 0x0085},  // 838 is not EBCDIC-flagged
     };
     for (const Case& c : cases) {
         ZolClCodePage2UnicodeConverter conv(num(c.ccsid));
@@ -122,10 +123,10 @@ TEST(CodePageTables, Ucs2ToSingleByte) {
         int byte;
     };
     const Case cases[] = {
-        {500, 0x4E00, 0x3F}, {500, 0x000A, 0x25}, {500, 0x0085, 0x15}, {500, 0x0041, 0xC1}, {500, 0xFF21, 0xC1},
-        {500, 0x203E, 0xBC}, {850, 0x20AC, 0x7F}, {850, 0x00E9, 0x82}, {850, 0x263A, 0x01}, {850, 0xFFED, 0xFE},
-        {850, 0x001C, 0x1A}, {850, 0x007F, 0x1C}, {850, 0x001A, 0x7F}, {850, 0x203E, 0xEE}, {850, 0x0131, 0xD5},
-        {850, 0xFF01, 0x21},
+        {500, 0x4E00, 0x3F}, {500, 0x000A, 0x25}, {500, 0x0085, 0x15}, {500, 0x0041, 0xC1},
+        {500, 0xFF21, 0xC1}, {500, 0x203E, 0xBC}, {850, 0x20AC, 0x7F}, {850, 0x00E9, 0x82},
+        {850, 0x263A, 0x01}, {850, 0xFFED, 0xFE}, {850, 0x001C, 0x1A}, {850, 0x007F, 0x1C},
+        {850, 0x001A, 0x7F}, {850, 0x203E, 0xEE}, {850, 0x0131, 0xD5}, {850, 0xFF01, 0x21},
     };
     for (const Case& c : cases) {
         ZolClUnicode2CodePageConverter conv(num(c.ccsid));

@@ -102,11 +102,13 @@ TEST(UsageCursor, TraceControllerTextYieldsItsElements) {
 
 TEST(UsageCursor, ReorgTextElementsGroupsAndTags) {
     const std::vector<Element> expected = {
-        {"-index", 1, false},   {"<index name>", 1, false}, {"-dir", 1, false},   {"<directory>", 1, false},
-        {"-quiet", 0, false},   {"-files", 1, false},       {"<file>", 1, false}, {"...", 1, false},
-        {"-v1.2", 0, false},    {"<config file>", 0, false}, {"...", 0, false},   {"-level", 1, false},
-        {"<n>", 1, false},      {"-x", 0, false},           {"-y", 0, false},     {"-debug", 0, true},
-        {"-dumpdir", 1, true},  {"<dir>", 1, true},         {"-nl", 0, false},    {"-last", 0, false},
+        {"-index", 1, false},        {"<index name>", 1, false}, {"-dir", 1, false},
+        {"<directory>", 1, false},   {"-quiet", 0, false},       {"-files", 1, false},
+        {"<file>", 1, false},        {"...", 1, false},          {"-v1.2", 0, false},
+        {"<config file>", 0, false}, {"...", 0, false},          {"-level", 1, false},
+        {"<n>", 1, false},           {"-x", 0, false},           {"-y", 0, false},
+        {"-debug", 0, true},         {"-dumpdir", 1, true},      {"<dir>", 1, true},
+        {"-nl", 0, false},           {"-last", 0, false},
     };
     const std::vector<Element> got = walk(kReorgUsage);
     ASSERT_EQ(got.size(), expected.size()) << joined(kReorgUsage);
@@ -136,17 +138,17 @@ TEST(UsageCursor, ScannerRules) {
         const char* usage;
         const char* elements;
     } cases[] = {
-        {"file1 file2", "file2"},                  // the first word is no element
-        {"x\nword y", "y"},                        // nor a word at a line start
-        {"(-a)<x>y", "-a <x>"},                    // nor a word glued to an element
-        {"a \"-x <y>\" -z", "-z"},                 // quoted text is never parsed
-        {"a \"-x <y> -z", ""},                     // an open quote ends the walk
-        {"-n -5 /opt <x>", "-n -5 /opt <x>"},      // '-digit' and '/' are passed
+        {"file1 file2", "file2"},              // the first word is no element
+        {"x\nword y", "y"},                    // nor a word at a line start
+        {"(-a)<x>y", "-a <x>"},                // nor a word glued to an element
+        {"a \"-x <y>\" -z", "-z"},             // quoted text is never parsed
+        {"a \"-x <y> -z", ""},                 // an open quote ends the walk
+        {"-n -5 /opt <x>", "-n -5 /opt <x>"},  // '-digit' and '/' are passed
         {"-a,-b{-c}", "-a -b -c"},
         {"<f> ... [<g>....]", "<f> ... <g> ..."},  // an ellipsis stands on its last dot
         {"<file name> <n>", "<file name> <n>"},
-        {"end.", ""},                              // a lone dot at the end stops there
-        {"x.-y .\"-q\" -z", "-y -z"},              // the character after a lone dot counts
+        {"end.", ""},                  // a lone dot at the end stops there
+        {"x.-y .\"-q\" -z", "-y -z"},  // the character after a lone dot counts
         {"", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(joined(c.usage), c.elements) << '"' << c.usage << '"';
@@ -163,10 +165,18 @@ TEST(UsageCursor, SwitchMatchingNeedsAnEndCharacter) {
         const char* argument;
         bool matches;
     } cases[] = {
-        {"[-verbose]", "-verbose", true},  {"[-verbose]", "verbose", true},   {"-verbose", "-verbose", true},
-        {"-verbose\n", "-verbose", false}, {"-verbose\t", "-verbose", false}, {"-verbose\"", "-verbose", false},
-        {"[-verbose]", "-verb", false},    {"[-verb]", "-verbose", false},    {"[-verbose]", "-Verbose", false},
-        {"-a|-b", "-a", true},             {"-a -b", "-a", true},             {"(-a)", "-a", true},
+        {"[-verbose]", "-verbose", true},
+        {"[-verbose]", "verbose", true},
+        {"-verbose", "-verbose", true},
+        {"-verbose\n", "-verbose", false},
+        {"-verbose\t", "-verbose", false},
+        {"-verbose\"", "-verbose", false},
+        {"[-verbose]", "-verb", false},
+        {"[-verb]", "-verbose", false},
+        {"[-verbose]", "-Verbose", false},
+        {"-a|-b", "-a", true},
+        {"-a -b", "-a", true},
+        {"(-a)", "-a", true},
     };
     for (const auto& c : cases) {
         ZolClUsageCursor u(c.usage);
@@ -184,8 +194,8 @@ TEST(UsageCursor, SwitchIndicator) {
     const struct {
         const char* text;
         bool isSwitch;
-    } cases[] = {{"-a", true}, {"-", true}, {"--", true}, {"-5", false}, {"-0x", false},
-                 {"a-b", false}, {"/a", false}, {"", false}, {nullptr, false}};
+    } cases[] = {{"-a", true},   {"-", true},   {"--", true}, {"-5", false},   {"-0x", false},
+                 {"a-b", false}, {"/a", false}, {"", false},  {nullptr, false}};
     for (const auto& c : cases)
         EXPECT_EQ(ZolClUsageCursor::isSwitchIndicator(c.text), c.isSwitch) << (c.text ? c.text : "(null)");
 }
@@ -221,9 +231,14 @@ TEST(ArgvCursor, MovesAndSwitchLookup) {
         const char* arg;
         const char* name;
         bool matches;
-    } cases[] = {{"-quiet", "quiet", true},  {"-quiet", "-quiet", true}, {"-Quiet", "quiet", false},
-                 {"-Quiet", "-quiet", false}, {"quiet", "quiet", false}, {"-quiet", "qui", false},
-                 {"-", "", true},             {"-", "-", true}};
+    } cases[] = {{"-quiet", "quiet", true},
+                 {"-quiet", "-quiet", true},
+                 {"-Quiet", "quiet", false},
+                 {"-Quiet", "-quiet", false},
+                 {"quiet", "quiet", false},
+                 {"-quiet", "qui", false},
+                 {"-", "", true},
+                 {"-", "-", true}};
     for (const auto& m : cases) {
         auto one = argv({m.arg});
         ZolClArgvCursor a(2, one.data());

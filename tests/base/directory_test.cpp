@@ -185,8 +185,9 @@ TEST_F(Directories, WalkListsEveryEntry) {
     std::map<std::string, Seen> seen;
     for (; walk.isValid(); walk.setToNext()) {
         EXPECT_EQ(std::string(walk.getNameWithPath()), m_root + "/" + walk.getNameWithoutPath());
-        seen[walk.getNameWithoutPath()] = {walk.isDirectory(), walk.isSubDirectory(), walk.isParentDirectory(),
-                                           walk.isCurrentDirectory(), walk.isHidden(), walk.isReadOnly()};
+        seen[walk.getNameWithoutPath()] = {walk.isDirectory(),       walk.isSubDirectory(),
+                                           walk.isParentDirectory(), walk.isCurrentDirectory(),
+                                           walk.isHidden(),          walk.isReadOnly()};
     }
     EXPECT_EQ(walk.getError().ulErrorId, 0u);
     const std::map<std::string, Seen> expected = {

@@ -21,12 +21,12 @@ uint32_t actMap(uint32_t v) { return zolErrorGetActionAsMessageId(static_cast<Zo
 
 TEST(ErrorModel, ValuesMapToTheirConsoleTableEntries) {
     const MapCase cases[] = {
-        {idMap, 0, 47},         {idMap, 201, 48},       {idMap, 1000001, 53},   {idMap, 1000500, 0},
-        {idMap, 1001118, 105},  {idMap, 1001119, 0},    {classMap, 0, 106},     {classMap, 101, 110},
-        {classMap, 903, 132},   {classMap, 102, 0},     {sevMap, 0, 133},       {sevMap, 6, 137},
-        {sevMap, 10, 140},      {sevMap, 3, 0},         {sevMap, 4, 0},         {sevMap, 9, 0},
-        {actMap, 0, 141},       {actMap, 3, 144},       {actMap, 4, 146},       {actMap, 5, 145},
-        {actMap, 6, 147},       {actMap, 10, 149},      {actMap, 7, 0},         {actMap, 9, 0},
+        {idMap, 0, 47},        {idMap, 201, 48},    {idMap, 1000001, 53}, {idMap, 1000500, 0},
+        {idMap, 1001118, 105}, {idMap, 1001119, 0}, {classMap, 0, 106},   {classMap, 101, 110},
+        {classMap, 903, 132},  {classMap, 102, 0},  {sevMap, 0, 133},     {sevMap, 6, 137},
+        {sevMap, 10, 140},     {sevMap, 3, 0},      {sevMap, 4, 0},       {sevMap, 9, 0},
+        {actMap, 0, 141},      {actMap, 3, 144},    {actMap, 4, 146},     {actMap, 5, 145},
+        {actMap, 6, 147},      {actMap, 10, 149},   {actMap, 7, 0},       {actMap, 9, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(c.fn(c.value), c.entry) << "value " << c.value;
 }

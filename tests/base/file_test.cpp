@@ -48,7 +48,9 @@ protected:
         g_faultsLeft = n;
         g_faultErrno = err;
     }
-    ZolClFile file(const std::string& relative) const { return ZolClFile(ZolClFilename(path(relative).c_str())); }
+    ZolClFile file(const std::string& relative) const {
+        return ZolClFile(ZolClFilename(path(relative).c_str()));
+    }
 };
 
 void expectError(const ZolClFile& f, uint32_t id, ZolEnErrorClass cls) {
@@ -63,9 +65,12 @@ TEST(File, DefaultTypeAndFileType) {
         const char* full;
         const char* fileType;
     } cases[] = {
-        {"/d/index", "ini", "/d/index.ini", "ini"},  {"/d/index", ".ini", "/d/index.ini", "ini"},
-        {"/d/index.dat", "ini", "/d/index.dat", "dat"}, {"/d/index", nullptr, "/d/index", ""},
-        {"a.txt", nullptr, "a.txt", "txt"},           {"a.", "ini", "a.", ""},
+        {"/d/index", "ini", "/d/index.ini", "ini"},
+        {"/d/index", ".ini", "/d/index.ini", "ini"},
+        {"/d/index.dat", "ini", "/d/index.dat", "dat"},
+        {"/d/index", nullptr, "/d/index", ""},
+        {"a.txt", nullptr, "a.txt", "txt"},
+        {"a.", "ini", "a.", ""},
     };
     for (const auto& c : cases) {
         ZolClFile f(ZolClFilename(c.name), c.type);

@@ -84,7 +84,7 @@ TEST(IcuConverters, OpenByNameOrNumber) {
     };
     // ICU reports the table behind a variant name, so the names are compared
     // up to the variant.
-    const Case cases[] = {{943, "ibm-943_"}, {932, "ibm-942_"}, {942, "ibm-942_"},
+    const Case cases[] = {{943, "ibm-943_"}, {932, "ibm-942_"},   {942, "ibm-942_"},
                           {1392, "gb18030"}, {1251, "ibm-1251_"}, {65502, "LMBCS-1"}};
     for (const Case& c : cases) {
         _ZolStError e{};

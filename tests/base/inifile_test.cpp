@@ -14,10 +14,10 @@ namespace {
 ZolClFilename nameOf(const char* psz) { return ZolClFilename(psz); }
 
 struct ReadCase {
-    const char* text;      // section "[S]" is put in front
+    const char* text;  // section "[S]" is put in front
     bool continuation;
     const char* option;
-    const char* value;     // null: the option must be absent
+    const char* value;  // null: the option must be absent
     const char* comment;
 };
 
@@ -33,7 +33,7 @@ const ReadCase kReadCases[] = {
     {"key = \"\\x41\\101\\q\"", false, "key", "AAq", ""},
     {"key = \"a\\\\b\\\"c\"", false, "key", "a\\b\"c", ""},
     {"key = \"\\t\\a\\b\\f\\r\\v\"", false, "key", "\t\a\b\f\r\v", ""},
-    {"key = \"ab\\xZ\"", false, "key", "ab", ""},   // \x without digits is NUL
+    {"key = \"ab\\xZ\"", false, "key", "ab", ""},  // \x without digits is NUL
     {"key = \"ab\\8\"", false, "key", "ab", ""},
     {"key = $(ZOL_INI_TEST_UNSET)/x", false, "key", "/x", ""},
     {"key = $(ZOL_INI_TEST_SET)/x", false, "key", "val /x", ""},
@@ -55,10 +55,10 @@ const ReadCase kReadCases[] = {
     {"key0 = abc\n  key = v", true, "key0", "abckey = v", ""},
     {"key = abc\n   def ; c2", true, "key", "abcdef", "c2"},
     {"key = abc ; c1\n   def", true, "key", "abcdef", ""},
-    {"key = abc\nbad\n   def", true, "key", "abcdef", ""},   // a rejected line keeps it
-    {"key = abc\n[S\n   def", true, "key", "abc", ""},     // a bad header ends it
+    {"key = abc\nbad\n   def", true, "key", "abcdef", ""},  // a rejected line keeps it
+    {"key = abc\n[S\n   def", true, "key", "abc", ""},      // a bad header ends it
     {"key = abc\n   def", false, "key", "abc", ""},
-    {"key = 1\r", false, "key", "1", ""},                  // CR counts as white space
+    {"key = 1\r", false, "key", "1", ""},  // CR counts as white space
 };
 
 class IniRead : public ::testing::TestWithParam<ReadCase> {
@@ -119,15 +119,13 @@ TEST(IniFile, ErrorsReachTheHandlerWithTheirLineAndAFalseAnswerStops) {
         s->errors.emplace_back(e.ulErrorId, line);
         return s->answer;
     };
-    const char* text =
-        "early = dropped\n[A]\n; comment\n\nkey\n[broken\n  indented\nafter = 1\n[B]\nb = 2\n";
+    const char* text = "early = dropped\n[A]\n; comment\n\nkey\n[broken\n  indented\nafter = 1\n[B]\nb = 2\n";
     {
         ZolClIniFile ini(nameOf("/tmp/none"));
         ini.setErrorHandler(handler, &seen);
         EXPECT_TRUE(ini.loadFromBuffer(text, 0, '\n', true, false));
-        std::vector<std::pair<uint32_t, unsigned>> want = {{ZOL_INIFILE_INVAL_OPTION, 5},
-                                                           {ZOL_INIFILE_INVAL_SECTION, 6},
-                                                           {ZOL_INIFILE_INVAL_WHITESPACE, 7}};
+        std::vector<std::pair<uint32_t, unsigned>> want = {
+            {ZOL_INIFILE_INVAL_OPTION, 5}, {ZOL_INIFILE_INVAL_SECTION, 6}, {ZOL_INIFILE_INVAL_WHITESPACE, 7}};
         EXPECT_EQ(seen.errors, want);
         EXPECT_EQ(ini.getError().ulErrorId, static_cast<uint32_t>(ZOL_INIFILE_INVAL_OPTION));
         // The line after a bad header goes to the section before it.
@@ -135,7 +133,7 @@ TEST(IniFile, ErrorsReachTheHandlerWithTheirLineAndAFalseAnswerStops) {
         int32_t n = 0;
         EXPECT_TRUE(ini.getOption("after", n));
         EXPECT_EQ(n, 1);
-        EXPECT_FALSE(ini.getSection("") );
+        EXPECT_FALSE(ini.getSection(""));
     }
     seen.errors.clear();
     seen.answer = false;
@@ -144,15 +142,15 @@ TEST(IniFile, ErrorsReachTheHandlerWithTheirLineAndAFalseAnswerStops) {
         ini.setErrorHandler(handler, &seen);
         EXPECT_FALSE(ini.loadFromBuffer(text, 0, '\n', true, false));
         EXPECT_EQ(seen.errors.size(), 1u);
-        EXPECT_TRUE(ini.getSection("A"));   // what came before stays
+        EXPECT_TRUE(ini.getSection("A"));  // what came before stays
         EXPECT_FALSE(ini.getSection("B"));
     }
 }
 
 TEST(IniFile, OverlongLineIsReportedAndReadingGoesOn) {
     ZolClIniFile ini(nameOf("/tmp/none"));
-    std::string exact = "a=" + std::string(1021, 'x');   // 1023 characters
-    std::string over = "b=" + std::string(1498, 'y');    // 1500 characters
+    std::string exact = "a=" + std::string(1021, 'x');  // 1023 characters
+    std::string over = "b=" + std::string(1498, 'y');   // 1500 characters
     std::string text = "[S]\n" + exact + "\n" + over + "\nc=3\n";
     std::vector<unsigned> lines;
     ini.setErrorHandler(
@@ -180,7 +178,7 @@ TEST(IniFile, RepeatedHeadersAndOptions) {
     ASSERT_TRUE(perHeader.getSection("A"));
     const char* v;
     ASSERT_TRUE(perHeader.getOption("x", v));
-    EXPECT_STREQ(v, "1");                    // the first of equal names
+    EXPECT_STREQ(v, "1");  // the first of equal names
     EXPECT_FALSE(perHeader.getOption("y", v));
 
     ZolClIniFile merged(nameOf("/tmp/none"));
@@ -206,9 +204,10 @@ TEST(IniFile, RepeatedHeadersAndOptions) {
 
 TEST(IniFile, Getters) {
     ZolClIniFile ini(nameOf("/tmp/none"));
-    ASSERT_TRUE(ini.loadFromBuffer("[S]\nn1=12abc\nn2=abc\nn3=-1\nn4= -7\nbig=99999999999\n"
-                                   "c1='\\t'\nc2=xyz\nc3=''' ; quote\n",
-                                   0, '\n', true, false));
+    ASSERT_TRUE(
+        ini.loadFromBuffer("[S]\nn1=12abc\nn2=abc\nn3=-1\nn4= -7\nbig=99999999999\n"
+                           "c1='\\t'\nc2=xyz\nc3=''' ; quote\n",
+                           0, '\n', true, false));
     ASSERT_TRUE(ini.getSection("S"));
     int32_t i = 5;
     EXPECT_TRUE(ini.getOption("n1", i));
@@ -248,9 +247,9 @@ TEST(IniFile, Getters) {
 
 TEST(IniFile, BooleansAreWholeWords) {
     const std::pair<const char*, bool> cases[] = {
-        {"ON", true},  {"on", true},   {"Yes", true},  {"1", true},    {"OK", true},
-        {"true", true}, {"N", false},  {"", false},    {"OFF", false}, {"0", false},
-        {"NO", false}, {"FALSE", false}, {"ONE", false}, {"|ON|", false}, {"T", false}};
+        {"ON", true},   {"on", true},     {"Yes", true},  {"1", true},     {"OK", true},
+        {"true", true}, {"N", false},     {"", false},    {"OFF", false},  {"0", false},
+        {"NO", false},  {"FALSE", false}, {"ONE", false}, {"|ON|", false}, {"T", false}};
     for (const auto& [value, expected] : cases) {
         ZolClIniFile ini(nameOf("/tmp/none"));
         ini.addSection("S");
@@ -264,8 +263,7 @@ TEST(IniFile, BooleansAreWholeWords) {
 
 TEST(IniFile, Editing) {
     ZolClIniFile ini(nameOf("/tmp/none"));
-    ASSERT_TRUE(ini.loadFromBuffer("[A]\nx = short ; keep me\ny = 1\n[B]\nz = 2\n", 0, '\n',
-                                   true, false));
+    ASSERT_TRUE(ini.loadFromBuffer("[A]\nx = short ; keep me\ny = 1\n[B]\nz = 2\n", 0, '\n', true, false));
     // A longer value never runs into the comment.
     std::string longer(600, 'L');
     ASSERT_TRUE(ini.setNewValue("a", "X", longer.c_str()));

@@ -37,9 +37,10 @@ protected:
 TEST_F(IniSave, ModelIsWrittenInOrderWithoutDeletedElements) {
     {
         ZolClIniFileSave ini(name());
-        ASSERT_TRUE(ini.loadFromBuffer("; dropped\n[IndexId]\nVersion = 4.6\n[Gone]\ng = 1\n"
-                                       "[A]\nkey = 1\nold = x\nc = v ; note\n",
-                                       0, '\n', true, false));
+        ASSERT_TRUE(
+            ini.loadFromBuffer("; dropped\n[IndexId]\nVersion = 4.6\n[Gone]\ng = 1\n"
+                               "[A]\nkey = 1\nold = x\nc = v ; note\n",
+                               0, '\n', true, false));
         ASSERT_TRUE(ini.deleteSection("Gone"));
         ASSERT_TRUE(ini.deleteOption("A", "old"));
         EXPECT_TRUE(ini.save());
@@ -149,10 +150,34 @@ TEST_F(IniSave, CallerStreamIsUsedAsOpened) {
 TEST_F(IniSave, ValuesRoundTrip) {
     setenv("ZOL_INISAVE_VAR", "expanded", 1);
     const char* texts[] = {
-        "plain", "", " lead", "trail ", "  ", "\t", "a;b", "say \"hi\"", "it's", "'x'",
-        "$(ZOL_INISAVE_VAR)", "cost $5 (or $(x", "C:\\dir\\sub", "back\\", "\\\"",
-        "a\001b", "\001f", "\002" "0", "\x7f" "A", "\x1b[0m", "line\r\nnext", "#x = y",
-        "tail ; ", "\xe4\xf6\xfc", "\"", "\"\"",
+        "plain",
+        "",
+        " lead",
+        "trail ",
+        "  ",
+        "\t",
+        "a;b",
+        "say \"hi\"",
+        "it's",
+        "'x'",
+        "$(ZOL_INISAVE_VAR)",
+        "cost $5 (or $(x",
+        "C:\\dir\\sub",
+        "back\\",
+        "\\\"",
+        "a\001b",
+        "\001f",
+        "\002"
+        "0",
+        "\x7f"
+        "A",
+        "\x1b[0m",
+        "line\r\nnext",
+        "#x = y",
+        "tail ; ",
+        "\xe4\xf6\xfc",
+        "\"",
+        "\"\"",
     };
     {
         ZolClIniFileSave ini(name());
@@ -163,8 +188,8 @@ TEST_F(IniSave, ValuesRoundTrip) {
             ASSERT_TRUE(ini.saveOption(out, ("t" + std::to_string(i++)).c_str(), t, "c"));
         ASSERT_TRUE(ini.saveSection(out, "C", nullptr));
         for (int c = 1; c < 256; ++c)
-            ASSERT_TRUE(ini.saveOption(out, ("c" + std::to_string(c)).c_str(),
-                                       static_cast<char>(c), nullptr));
+            ASSERT_TRUE(
+                ini.saveOption(out, ("c" + std::to_string(c)).c_str(), static_cast<char>(c), nullptr));
         ASSERT_TRUE(ini.saveOption(out, "min", INT32_MIN, nullptr));
         ASSERT_TRUE(ini.saveOption(out, "max", uint32_t(UINT32_MAX), nullptr));
         ASSERT_TRUE(ini.saveOptionBool(out, "on", true, nullptr));

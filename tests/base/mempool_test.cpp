@@ -31,10 +31,14 @@ protected:
         g_fail = false;
         ZolClMemoryManager::setNewMemoryManager(countingAlloc, nullptr, countingFree);
     }
-    void TearDown() override { ZolClMemoryManager::setNewMemoryManager(std::malloc, std::realloc, std::free); }
+    void TearDown() override {
+        ZolClMemoryManager::setNewMemoryManager(std::malloc, std::realloc, std::free);
+    }
 };
 
-uint64_t capacity(const ZolClMemoryPoolBlock* b) { return static_cast<uint64_t>(b->m_pbEnd - b->m_pbStart + 1); }
+uint64_t capacity(const ZolClMemoryPoolBlock* b) {
+    return static_cast<uint64_t>(b->m_pbEnd - b->m_pbStart + 1);
+}
 
 TEST_F(MemoryPool, ConstructorRoundsSizesAndClampsThreshold) {
     ZolClMemoryPool pool(100, 5000, 10);
@@ -52,7 +56,8 @@ TEST_F(MemoryPool, ConstructorRoundsSizesAndClampsThreshold) {
     const struct {
         uint64_t given, used;
     } thresholds[] = {{0, 256}, {256, 256}, {257, 257}, {65535, 65535}, {65536, 65536}, {100000, 65536}};
-    for (const auto& t : thresholds) EXPECT_EQ(ZolClMemoryPool(0, 0, t.given).getThreshold(), t.used) << t.given;
+    for (const auto& t : thresholds)
+        EXPECT_EQ(ZolClMemoryPool(0, 0, t.given).getThreshold(), t.used) << t.given;
 
     ZolClMemoryPool exact(8192, 4096, 300);
     EXPECT_EQ(exact.getCapacityForFirstBlock(), 8192 - kHead);

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <clocale>
-#include <optional>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,10 +33,12 @@ const char* const kTable[] = {
 const uint32_t kTableCount = 8;
 const char* const kLetters[10] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
 
-const char kAllLetters[] = "Percent:% Arg1:a Arg2:b Arg3:c Arg4:d Arg5:e Arg6:f Arg7:g Arg8:h "
-                           "Arg9:i Arg10:j";
-const char kNoInserts[] = "Percent:% Arg1:??? Arg2:??? Arg3:??? Arg4:??? Arg5:??? Arg6:??? "
-                          "Arg7:??? Arg8:??? Arg9:??? Arg10:???";
+const char kAllLetters[] =
+    "Percent:% Arg1:a Arg2:b Arg3:c Arg4:d Arg5:e Arg6:f Arg7:g Arg8:h "
+    "Arg9:i Arg10:j";
+const char kNoInserts[] =
+    "Percent:% Arg1:??? Arg2:??? Arg3:??? Arg4:??? Arg5:??? Arg6:??? "
+    "Arg7:??? Arg8:??? Arg9:??? Arg10:???";
 
 std::string testLibrary() { return std::string(ZOLT_MSGLIB_DIR) + "/zoltestmsg"; }
 std::string testLibraryFile() { return std::string(ZOLT_MSGLIB_DIR) + "/libzoltestmsg.so"; }
@@ -53,12 +55,16 @@ TEST_F(TableCatalog, Placeholders) {
     EXPECT_FALSE(m_catalog.isLoaded());
     EXPECT_FALSE(m_catalog.isDefaultCatalog());
     EXPECT_STREQ(ZolClMessage(m_catalog, 2, kLetters).getText(), kAllLetters);
-    EXPECT_STREQ(ZolClMessage(m_catalog, 2, "a", "b", "c", "d", "e", "f", "g", "h", "i", "j")
-                     .getText(),
+    EXPECT_STREQ(ZolClMessage(m_catalog, 2, "a", "b", "c", "d", "e", "f", "g", "h", "i", "j").getText(),
                  kAllLetters);
     EXPECT_STREQ(ZolClMessage(m_catalog, 2).getText(), kNoInserts);
     ZolClMessage m(m_catalog, 3, kLetters);
-    EXPECT_STREQ(m.getText(), "<???" "><???" "><???" "><???" "x><a>???");
+    EXPECT_STREQ(m.getText(),
+                 "<???"
+                 "><???"
+                 "><???"
+                 "><???"
+                 "x><a>???");
     EXPECT_TRUE(m.isFound());
     EXPECT_STREQ(m.setNewMessageId(1), "First");
     EXPECT_EQ(m.getMessageId(), 1u);
@@ -75,8 +81,8 @@ TEST_F(TableCatalog, SignatureAndMissingTexts) {
     for (uint32_t id : {kTableCount, 7u, 4000000000u}) {
         ZolClMessage m(m_catalog, id);
         EXPECT_FALSE(m.isFound());
-        EXPECT_EQ(std::string(m.getText()), "UNABLE TO LOAD MESSAGE #" + std::to_string(id) +
-                                                " FROM CATALOG: /nowhere/libtvxtest.so");
+        EXPECT_EQ(std::string(m.getText()),
+                  "UNABLE TO LOAD MESSAGE #" + std::to_string(id) + " FROM CATALOG: /nowhere/libtvxtest.so");
     }
     ZolClMessageCatalog bare(ZolClFilename("tvxnone"));
     ZolClMessage m(bare, 1);
@@ -170,8 +176,10 @@ protected:
         winSetSystemLocaleFile(nullptr);
         unlink(m_localeFile.c_str());
         for (auto& [name, value] : m_saved)
-            if (value) setenv(name.c_str(), value->c_str(), 1);
-            else unsetenv(name.c_str());
+            if (value)
+                setenv(name.c_str(), value->c_str(), 1);
+            else
+                unsetenv(name.c_str());
     }
     void systemLanguage(const char* lang) {
         std::ofstream(m_localeFile) << "# system\nLANG=" << lang << "\n";
@@ -190,8 +198,7 @@ TEST_F(LibraryCatalog, MessagesComeFromTheLibraryInTheUsersLanguage) {
     EXPECT_STREQ(ZolClMessage(catalog, 2, "x").getText(), "Prozent:% A1:x");
     ZolClMessage missing(catalog, 3);
     EXPECT_FALSE(missing.isFound());
-    EXPECT_EQ(std::string(missing.getText()),
-              "UNABLE TO LOAD MESSAGE #3 FROM CATALOG: " + testLibraryFile());
+    EXPECT_EQ(std::string(missing.getText()), "UNABLE TO LOAD MESSAGE #3 FROM CATALOG: " + testLibraryFile());
     // A table is used only while no library is loaded.
     catalog.useStringTable(kTable, kTableCount);
     EXPECT_STREQ(ZolClMessage(catalog, 1).getText(), "Testkatalog");
@@ -239,9 +246,9 @@ TEST_F(LibraryCatalog, PlainInterfaceOverTheLibrary) {
 
 TEST(LanguageIds, FromLocaleNames) {
     const std::pair<const char*, uint16_t> cases[] = {
-        {"de_DE.UTF-8", 0x0407}, {"de_CH", 0x0807}, {"en_GB.ISO-8859-1", 0x0809},
-        {"en", 0x0409},          {"C", 0x0409},     {"POSIX", 0x0409},
-        {"ja_JP.eucJP", 0x0411}, {"pt_BR", 0x0416}, {"xx_YY", 0x0409}, {"", 0x0409}};
+        {"de_DE.UTF-8", 0x0407}, {"de_CH", 0x0807}, {"en_GB.ISO-8859-1", 0x0809}, {"en", 0x0409},
+        {"C", 0x0409},           {"POSIX", 0x0409}, {"ja_JP.eucJP", 0x0411},      {"pt_BR", 0x0416},
+        {"xx_YY", 0x0409},       {"", 0x0409}};
     for (const auto& [name, id] : cases) EXPECT_EQ(winLangIDFromLocaleName(name), id) << name;
 }
 

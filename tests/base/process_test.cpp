@@ -63,7 +63,8 @@ TEST(CommandLine, QuotingAndNumbers) {
         one.addArgument(c.arg);
         EXPECT_EQ(std::string(one.getCommandLine()), std::string("\"/opt/Program Files/t/x\" ") + c.written);
         EXPECT_EQ(one.getArgumentCount(), 2);
-        EXPECT_EQ(splitBack(one.getCommandLine()), (std::vector<std::string>{"/opt/Program Files/t/x", c.arg}))
+        EXPECT_EQ(splitBack(one.getCommandLine()),
+                  (std::vector<std::string>{"/opt/Program Files/t/x", c.arg}))
             << c.arg;
     }
 
@@ -109,8 +110,8 @@ TEST(Processes, SyncLaunchGivesTheExitCode) {
 
 TEST(Processes, ArgumentsArriveIntact) {
     std::string dump = "/tmp/zolargs." + std::to_string(getpid());
-    const std::vector<std::string> args = {"a b", "say \"hi\" now", "", "C:\\my dir\\", "tab\there",
-                                           "back\\\\slash\\", "\\\"", "plain"};
+    const std::vector<std::string> args = {"a b",       "say \"hi\" now",  "",     "C:\\my dir\\",
+                                           "tab\there", "back\\\\slash\\", "\\\"", "plain"};
     ZolClExeFile helper{ZolClFilename("zoltesthelper")};
     ZolClNewSyncProcess p(helper);
     p.addArgument(static_cast<int32_t>(0));

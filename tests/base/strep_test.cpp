@@ -52,8 +52,9 @@ TEST(Strep, LongAddressesAreCutAtTheCapacity) {
 TEST(Strep, BinDumpLine) {
     const unsigned char bytes[] = {0x41, 0x42, 0x00, 0x7F, 0xFF};
     std::string line = ZolClStrepBinDump(0x10, bytes, 5).getAsCString();
-    EXPECT_EQ(line,
-              "00000010: 01000001 01000010 00000000 01111111  11111111 ________ ________ ________ | AB...___");
+    EXPECT_EQ(
+        line,
+        "00000010: 01000001 01000010 00000000 01111111  11111111 ________ ________ ________ | AB...___");
     EXPECT_EQ(line.size(), 93u);
     EXPECT_EQ(std::strlen(ZolClStrepBinDump(bytes, 5).getAsCString()), 83u);
 }
@@ -80,8 +81,9 @@ TEST(Strep, DumpFunctionsWriteOneLinePerChunk) {
     std::string text = bin.str();
     EXPECT_EQ(text.substr(0, 10), "00000000: ");
     auto second = text.find('\n') + 1;
-    EXPECT_EQ(text.substr(second),
-              "00000008: 00001000 ________ ________ ________  ________ ________ ________ ________ | ._______\n");
+    EXPECT_EQ(
+        text.substr(second),
+        "00000008: 00001000 ________ ________ ________  ________ ________ ________ ________ | ._______\n");
 
     std::ostringstream none;
     zolDumpHex(none, data, 0);

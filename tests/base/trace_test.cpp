@@ -21,8 +21,8 @@ namespace {
 
 using Entry = ZolClTraceEntry;
 
-const char* const kVars[] = {"ACTIVE", "DETAIL", "AUTOSAVE", "AUTOFLUSH", "AUTOCLEAR", "COMPRESS",
-                             "COMPSET", "BUFSIZE", "FILE", "FORMAT", "VERBOSE"};
+const char* const kVars[] = {"ACTIVE",  "DETAIL",  "AUTOSAVE", "AUTOFLUSH", "AUTOCLEAR", "COMPRESS",
+                             "COMPSET", "BUFSIZE", "FILE",     "FORMAT",    "VERBOSE"};
 
 // A private directory, the trace variables of the key "tst" and "tvx"
 // cleared, and no process instance left behind.
@@ -121,8 +121,8 @@ TEST(TraceCompression, LongTextStopsAtTheLimitWithoutTouchingBeyond) {
 
 TEST(TraceCompression, BitPacking) {
     unsigned char b[3] = {};
-    Entry::compressWriteBits(b, 0, 0x2A, 6);   // 101010
-    Entry::compressWriteBits(b, 6, 0x3F, 6);   // 111111
+    Entry::compressWriteBits(b, 0, 0x2A, 6);  // 101010
+    Entry::compressWriteBits(b, 6, 0x3F, 6);  // 111111
     EXPECT_EQ(b[0], 0xAB);
     EXPECT_EQ(b[1], 0xF0);
     EXPECT_EQ(Entry::deCompressReadBits(b, 6, 6), 0x3F);
@@ -229,7 +229,10 @@ TEST_F(Trace, SettingsFromEnvironment) {
         uint32_t bytes;
     } sizes[] = {{nullptr, 65535}, {"1", 4096}, {"64", 65536}, {"100000", 16777216}, {"abc", 4096}};
     for (const auto& c : sizes) {
-        if (c.bufsize) set("TST_TRACE_BUFSIZE", c.bufsize); else unsetenv("TST_TRACE_BUFSIZE");
+        if (c.bufsize)
+            set("TST_TRACE_BUFSIZE", c.bufsize);
+        else
+            unsetenv("TST_TRACE_BUFSIZE");
         ZolClTraceEnvironment env("tst", nullptr, true);
         EXPECT_EQ(env.getTotalBufferSize(), c.bytes) << (c.bufsize ? c.bufsize : "unset");
     }
@@ -370,10 +373,10 @@ TEST_F(Trace, EndToEndThroughEnvironmentVariables) {
         at += 5;
     }
     const std::string head = "   P: " + pid + ", T: #, D: ";
-    EXPECT_EQ(text, "hvkhcall.cpp:10\n" + head + "OFF, C: 1\n   Data:  (FE: \n)" +
-                        "hvkhcall.cpp:11\n" + head + "LOW, C: 1\n   Data: idxname (cpsz: \"IX1\"\n)" +
-                        "hvkhcall.cpp:13\n" + head + "MED, C: 2\n   Data: rc (i32: -42\n)" +
-                        "hvkhcall.cpp:14\n" + head + "OFF, C: 1\n   Data:  (FX: \n)");
+    EXPECT_EQ(text, "hvkhcall.cpp:10\n" + head + "OFF, C: 1\n   Data:  (FE: \n)" + "hvkhcall.cpp:11\n" +
+                        head + "LOW, C: 1\n   Data: idxname (cpsz: \"IX1\"\n)" + "hvkhcall.cpp:13\n" + head +
+                        "MED, C: 2\n   Data: rc (i32: -42\n)" + "hvkhcall.cpp:14\n" + head +
+                        "OFF, C: 1\n   Data:  (FX: \n)");
     EXPECT_GT(p->getEnvironment()->getCompressionRate(), 0.0f);
     EXPECT_LT(p->getEnvironment()->getCompressionRate(), 1.0f);
 }
@@ -408,7 +411,8 @@ TEST_F(Trace, FileReaderEdges) {
         EXPECT_EQ(e.getRecordLength(), 0u);
         for (int i = 0; i < 20; ++i) EXPECT_EQ(e.getRecord()[i], 0);
     }
-    const std::string full = record(8, 1, 1, "long message", "origin one", "abc") + record(3, 1, 1, "m", "o", "");
+    const std::string full =
+        record(8, 1, 1, "long message", "origin one", "abc") + record(3, 1, 1, "m", "o", "");
     writeFile(full + record(3, 1, 1, "abcdef", "xyz", "").substr(0, 24));
     std::ifstream in(m_file, std::ios::binary);
     ZolClTraceFileEntry e(env);
@@ -467,25 +471,29 @@ TEST_F(Trace, FormatterLayouts) {
                         ZolClStrepHexDump(16, bytes20.data() + 16, 4).getAsCString());
 
     // Same origin twice: shown once without subsequent headers.
-    writeFile(record(3, 1, 1, "a", "same", "") + record(3, 1, 1, "b", "same", "") + record(3, 1, 1, "c", "else", ""));
-    EXPECT_EQ(formatFile(env, "<%f:%m>", [](ZolClTraceFormatter& f) { f.iv_bSubsequentFunctionHeaders = false; }),
-              "<same:a><:b><else:c>");
+    writeFile(record(3, 1, 1, "a", "same", "") + record(3, 1, 1, "b", "same", "") +
+              record(3, 1, 1, "c", "else", ""));
+    EXPECT_EQ(
+        formatFile(env, "<%f:%m>", [](ZolClTraceFormatter& f) { f.iv_bSubsequentFunctionHeaders = false; }),
+        "<same:a><:b><else:c>");
 
     // Indentation follows nesting; without function headers it stays put.
     writeFile(record(1, 0, 1, "", "f", le32(1)) + record(10, 1, 1, "", "f", std::string(1, '\1')) +
               record(12, 1, 1, "", "f", "A") + record(2, 0, 1, "", "f", le32(0)));
     auto indent = [](ZolClTraceFormatter& f) { f.setDisplayIndentation(".."); };
     EXPECT_EQ(formatFile(env, "%d%n", indent), "\n..TRUE\n..0x41/65/'A'\n..\n");
-    EXPECT_EQ(formatFile(env, "%d%n", [](ZolClTraceFormatter& f) {
-                  f.setDisplayIndentation("..");
-                  f.iv_bFunctionHeaders = false;
-              }),
+    EXPECT_EQ(formatFile(env, "%d%n",
+                         [](ZolClTraceFormatter& f) {
+                             f.setDisplayIndentation("..");
+                             f.iv_bFunctionHeaders = false;
+                         }),
               "TRUE\n0x41/65/'A'\n");
 
     // Typed values and the hex line.
     const double dbl = 2.5;
     writeFile(record(20, 1, 1, "", "o", std::string(reinterpret_cast<const char*>(&dbl), 8)) +
-              record(6, 1, 1, "", "o", "") + record(7, 1, 1, "", "o", std::string("\x10\x32\x54\x76\0\0\0\0", 8)));
+              record(6, 1, 1, "", "o", "") +
+              record(7, 1, 1, "", "o", std::string("\x10\x32\x54\x76\0\0\0\0", 8)));
     EXPECT_EQ(formatFile(env, "%d;"), "2.5;*** Illegal NULL pointer ***;0000000076543210;");
     writeFile(record(14, 1, 1, "", "o", "\x01\x02"));
     EXPECT_EQ(formatFile(env, "%d", [](ZolClTraceFormatter& f) { f.iv_bHex = true; }),
@@ -495,7 +503,8 @@ TEST_F(Trace, FormatterLayouts) {
 TEST_F(Trace, FormatterFilterAndCorruptFiles) {
     set("TST_TRACE_FILE", m_file.c_str());
     ZolClTraceEnvironment env("tst", nullptr, true);
-    writeFile(record(3, 3, 1, "high", "o", "") + record(3, 1, 4, "comp4", "o", "") + record(3, 1, 1, "kept", "o", ""));
+    writeFile(record(3, 3, 1, "high", "o", "") + record(3, 1, 4, "comp4", "o", "") +
+              record(3, 1, 1, "kept", "o", ""));
     {
         ZolClTraceFilter filter;
         filter.setDetail("MED");
@@ -589,7 +598,8 @@ TEST_F(Trace, ThreadsNeverInterleaveRecords) {
             const std::string label = "thread" + std::string(1, static_cast<char>('A' + t));
             for (int i = 0; i < kRecords; ++i) {
                 zolTraceDump(ZOL_TRACE_DETAIL_LOW, 1, ZOL_TRACE_FUNCTION_ENTRY, "f", nullptr, nullptr, 0);
-                zolTraceDump(ZOL_TRACE_DETAIL_LOW, 1, ZOL_TRACE_CSTRING, "f", label.c_str(), label.c_str(), label.size());
+                zolTraceDump(ZOL_TRACE_DETAIL_LOW, 1, ZOL_TRACE_CSTRING, "f", label.c_str(), label.c_str(),
+                             label.size());
                 zolTraceDump(ZOL_TRACE_DETAIL_LOW, 1, ZOL_TRACE_FUNCTION_EXIT, "f", nullptr, nullptr, 0);
             }
         });

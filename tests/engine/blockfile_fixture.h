@@ -20,8 +20,7 @@ using Bytes = std::vector<uint8_t>;
 
 class ScratchDir : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         char tmpl[] = "/tmp/hvkblk_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_dir = tmpl;
@@ -29,8 +28,7 @@ protected:
     void TearDown() override { std::filesystem::remove_all(m_dir); }
     std::string path(const char* name) const { return m_dir + "/" + name; }
 
-    static Bytes readAll(const std::string& p)
-    {
+    static Bytes readAll(const std::string& p) {
         HvkBufFile* f = hvk_BufOpen(p.c_str(), "rb");
         if (f == nullptr) return {};
         Bytes b((size_t)hvk_BufSize(f));
@@ -40,8 +38,7 @@ protected:
         hvk_BufClose(f);
         return b;
     }
-    static void writeAll(const std::string& p, const Bytes& b)
-    {
+    static void writeAll(const std::string& p, const Bytes& b) {
         HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb");
         ASSERT_NE(f, nullptr);
         if (!b.empty()) {
@@ -53,8 +50,7 @@ protected:
     std::string m_dir;
 };
 
-inline void expectThrows(int32_t rc, int32_t ec, const std::function<void()>& f)
-{
+inline void expectThrows(int32_t rc, int32_t ec, const std::function<void()>& f) {
     try {
         f();
         ADD_FAILURE() << "no exception, expected " << rc << "/" << ec;

@@ -10,13 +10,12 @@
 
 namespace {
 
-TEST(HvkSizeClass, LengthsToClasses)
-{
+TEST(HvkSizeClass, LengthsToClasses) {
     struct {
         uint32_t len;
         int32_t cls;
-    } cases[] = {{0, 0}, {1, 0}, {8, 0}, {9, 1}, {16, 1}, {17, 2}, {1092, 18}, {1093, 19},
-                 {4096, 24}, {4097, 25}, {10923, 30}, {16384, 30}};
+    } cases[] = {{0, 0},     {1, 0},     {8, 0},     {9, 1},     {16, 1},     {17, 2},
+                 {1092, 18}, {1093, 19}, {4096, 24}, {4097, 25}, {10923, 30}, {16384, 30}};
     for (const auto& c : cases) EXPECT_EQ(hvk_SizeClass(c.len), c.cls) << c.len;
     expectThrows(17, 3103, [] { hvk_SizeClass(16385); });
     // The table ascends strictly and ends at the largest slot.
@@ -24,8 +23,7 @@ TEST(HvkSizeClass, LengthsToClasses)
     EXPECT_EQ(hvk_SizeClassSize[HVK_SIZE_CLASSES - 1], HVK_SLOT_MAX);
 }
 
-TEST(HvkSlotMap, BitmapAndInlineBlocks)
-{
+TEST(HvkSlotMap, BitmapAndInlineBlocks) {
     CHvkSlotMapFile m;
     m.init(32768);
     EXPECT_EQ(m.classLimit(), 18);
@@ -47,8 +45,7 @@ TEST(HvkSlotMap, BitmapAndInlineBlocks)
     EXPECT_EQ(other.classLimit(), 21);
 }
 
-TEST(HvkSlotMap, HalfFreeRuleAndCurrentBlock)
-{
+TEST(HvkSlotMap, HalfFreeRuleAndCurrentBlock) {
     CHvkSlotMapFile m;
     m.init(32768);
     HvkClassState* st = m.classState();
@@ -82,8 +79,7 @@ TEST(HvkSlotMap, HalfFreeRuleAndCurrentBlock)
     EXPECT_EQ(st[17].lowest, b);
 }
 
-TEST(HvkSlotMap, BitmapSearchStartsAtHintAndFreesLowerTheCandidate)
-{
+TEST(HvkSlotMap, BitmapSearchStartsAtHintAndFreesLowerTheCandidate) {
     CHvkSlotMapFile m;
     m.init(32768);
     uint32_t off;
@@ -101,8 +97,7 @@ TEST(HvkSlotMap, BitmapSearchStartsAtHintAndFreesLowerTheCandidate)
     expectThrows(16, HVK_EC_SLOT_ADDRESS, [&] { m.free(7, 0); });
 }
 
-TEST(HvkSlotMap, ExtendRotatesClasses)
-{
+TEST(HvkSlotMap, ExtendRotatesClasses) {
     CHvkSlotMapFile m;
     m.init(16384);
     m.linkBlock(5, false);
@@ -116,8 +111,7 @@ TEST(HvkSlotMap, ExtendRotatesClasses)
     EXPECT_EQ(m.entry(1).next, 32);
 }
 
-TEST(HvkSlotMap, ReleaseMapMerge)
-{
+TEST(HvkSlotMap, ReleaseMapMerge) {
     CHvkSlotMapFile m;
     m.init(32768);
     uint32_t off;
@@ -141,8 +135,7 @@ TEST(HvkSlotMap, ReleaseMapMerge)
 
 class HvkBlockFiles : public ScratchDir {};
 
-TEST_F(HvkBlockFiles, SlotMapGoldenBytesAndRoundTrip)
-{
+TEST_F(HvkBlockFiles, SlotMapGoldenBytesAndRoundTrip) {
     CHvkSlotMapFile m;
     m.init(32768);
     m.linkBlock(18, true);
@@ -169,8 +162,7 @@ TEST_F(HvkBlockFiles, SlotMapGoldenBytesAndRoundTrip)
     EXPECT_EQ(readAll(path("y.SC")), want);
 }
 
-TEST_F(HvkBlockFiles, DamagedSlotMapsAreIntegrityErrors)
-{
+TEST_F(HvkBlockFiles, DamagedSlotMapsAreIntegrityErrors) {
     CHvkSlotMapFile m;
     m.init(32768);
     m.linkBlock(17, false);
@@ -208,8 +200,7 @@ TEST_F(HvkBlockFiles, DamagedSlotMapsAreIntegrityErrors)
     expectThrows(4, 3353, [&] { back.load(p.c_str()); });
 }
 
-TEST_F(HvkBlockFiles, FreeListGoldenBytesAndRules)
-{
+TEST_F(HvkBlockFiles, FreeListGoldenBytesAndRules) {
     std::string p = path("x.NC");
     CHvkFreeListFile l;
     l.create(p.c_str(), 4096);
@@ -255,8 +246,7 @@ TEST_F(HvkBlockFiles, FreeListGoldenBytesAndRules)
     EXPECT_EQ(back.take(13, false), 15);
 }
 
-TEST_F(HvkBlockFiles, DamagedAndDisabledFreeLists)
-{
+TEST_F(HvkBlockFiles, DamagedAndDisabledFreeLists) {
     std::string p = path("x.LC");
     CHvkFreeListFile l;
     l.init(4096);
@@ -290,8 +280,7 @@ TEST_F(HvkBlockFiles, DamagedAndDisabledFreeLists)
     EXPECT_TRUE(readAll(q).empty());
 }
 
-TEST_F(HvkBlockFiles, PageFileFetchAndNewPage)
-{
+TEST_F(HvkBlockFiles, PageFileFetchAndNewPage) {
     std::string p = path("x.LF");
     CHvkNamedPageFile* f = CHvkNamedPageFile::openFile(p.c_str(), 512, true, true);
     HvkPageHandle h;
@@ -324,8 +313,7 @@ TEST_F(HvkBlockFiles, PageFileFetchAndNewPage)
     expectThrows(3, 3351, [&] { CHvkNamedPageFile::openFile(path("missing").c_str(), 512, false, false); });
 }
 
-TEST_F(HvkBlockFiles, PageCacheGrowthAndLookupSwitch)
-{
+TEST_F(HvkBlockFiles, PageCacheGrowthAndLookupSwitch) {
     std::string p = path("x.ND");
     CHvkNamedPageFile* f = CHvkNamedPageFile::openFile(p.c_str(), 256, true, true);
     for (int i = 0; i < 100; ++i) {
@@ -364,8 +352,7 @@ TEST_F(HvkBlockFiles, PageCacheGrowthAndLookupSwitch)
     EXPECT_EQ(readAll(p)[7 * 256 + 1], 0x5A);
 }
 
-TEST_F(HvkBlockFiles, FileUtilities)
-{
+TEST_F(HvkBlockFiles, FileUtilities) {
     std::string a = path("a"), b = path("b");
     writeAll(a, Bytes{1, 2, 3});
     writeAll(b, Bytes{9});
@@ -392,8 +379,7 @@ namespace {
 
 class HvkBlockFilesDamage : public ScratchDir {};
 
-TEST_F(HvkBlockFilesDamage, RandomlyDamagedSlotMapsFailCleanly)
-{
+TEST_F(HvkBlockFilesDamage, RandomlyDamagedSlotMapsFailCleanly) {
     CHvkSlotMapFile m;
     m.init(32768);
     std::mt19937 rng(4);

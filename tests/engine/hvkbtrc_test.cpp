@@ -56,8 +56,7 @@ protected:
     char m_oldCwd[4096];
 };
 
-TEST_F(BtrcTest, SwitchedOffWithoutTheSwitchFile)
-{
+TEST_F(BtrcTest, SwitchedOffWithoutTheSwitchFile) {
     HvkStatus st = sample();
     EXPECT_EQ('N', hvk_BtrcEnabled());
     hvk_BtrcStatus(nullptr, 1, &st);
@@ -65,8 +64,7 @@ TEST_F(BtrcTest, SwitchedOffWithoutTheSwitchFile)
     EXPECT_FALSE(exists(traceFile()));
 }
 
-TEST_F(BtrcTest, RecordBytesMatchTheGoldenFiles)
-{
+TEST_F(BtrcTest, RecordBytesMatchTheGoldenFiles) {
     spit(path("HVKbtrc"), "");
     EXPECT_EQ('Y', hvk_BtrcEnabled());
     HvkStatus st = sample();
@@ -86,8 +84,7 @@ TEST_F(BtrcTest, RecordBytesMatchTheGoldenFiles)
     EXPECT_EQ(0600u, sb.st_mode & 0777);
 }
 
-TEST_F(BtrcTest, CreateRecordCarriesParametersStopFileAndTuningFile)
-{
+TEST_F(BtrcTest, CreateRecordCarriesParametersStopFileAndTuningFile) {
     spit(path("HVKbtrc"), "");
     spit(path("HVKSYS"), "16\n");
     spit(path("stop.txt"), "stop\nword\n");
@@ -112,12 +109,10 @@ TEST_F(BtrcTest, CreateRecordCarriesParametersStopFileAndTuningFile)
     HvkStatus st = sample();
     hvk_BtrcCreateIndexInit(&handle, "ix", "/out", nullptr, 'N', 'B', &parm, nullptr, &currmax, &st);
     void** cwpp = &handle;
-    expectGolden("create_init.bin", slurp(traceFile()), {19, 43, 67, 145},
-                 {cwpp, &parm, &list, &st});
+    expectGolden("create_init.bin", slurp(traceFile()), {19, 43, 67, 145}, {cwpp, &parm, &list, &st});
 }
 
-TEST_F(BtrcTest, MissingFilesAreRecordedWithSizeZero)
-{
+TEST_F(BtrcTest, MissingFilesAreRecordedWithSizeZero) {
     spit(path("HVKbtrc"), "");
     HvkStopWordList list{};
     list.pszStopWordList = "nosuch.stw";
@@ -133,7 +128,8 @@ TEST_F(BtrcTest, MissingFilesAreRecordedWithSizeZero)
     // After the create parameters: the stop file's name and size 0.
     size_t parmAt = 17 + 2 + 8 + 6 + (3 + 2 + 2) + 1 + 1 + 8;
     std::string stopPart = rec.substr(parmAt + 48, 4 + 11 + 4);
-    EXPECT_EQ(std::string("\0\0\0\x0b", 4) + std::string("nosuch.stw\0", 11) + std::string(4, '\0'), stopPart);
+    EXPECT_EQ(std::string("\0\0\0\x0b", 4) + std::string("nosuch.stw\0", 11) + std::string(4, '\0'),
+              stopPart);
     // Then the system parameters (big-endian pool size) and a tuning file of size 0.
     size_t sysAt = parmAt + 48 + 19 + 8;
     EXPECT_EQ(std::string("\x11\x22\x33\x44", 4), rec.substr(sysAt, 4));
@@ -142,8 +138,7 @@ TEST_F(BtrcTest, MissingFilesAreRecordedWithSizeZero)
     EXPECT_EQ("\xee\xee", rec.substr(rec.size() - 2));
 }
 
-TEST_F(BtrcTest, DocumentRecordWithBoundariesAndItems)
-{
+TEST_F(BtrcTest, DocumentRecordWithBoundariesAndItems) {
     spit(path("HVKbtrc"), "");
     const char text[] = "hello world";
     int16_t nos[2] = {3, 32};
@@ -201,8 +196,7 @@ TEST_F(BtrcTest, DocumentRecordWithBoundariesAndItems)
     EXPECT_EQ(static_cast<size_t>(p + 80 + 8 + 8 + 2), rec.size());
 }
 
-TEST_F(BtrcTest, RemovingTheSwitchStopsTheTrace)
-{
+TEST_F(BtrcTest, RemovingTheSwitchStopsTheTrace) {
     spit(path("HVKbtrc"), "");
     hvk_BtrcStatus(nullptr, 0, nullptr);
     size_t one = slurp(traceFile()).size();
@@ -211,8 +205,7 @@ TEST_F(BtrcTest, RemovingTheSwitchStopsTheTrace)
     EXPECT_EQ(one, slurp(traceFile()).size());
 }
 
-TEST_F(BtrcTest, LifeCallsWriteNoRecord)
-{
+TEST_F(BtrcTest, LifeCallsWriteNoRecord) {
     spit(path("HVKbtrc"), "");
     HvkStatus st{};
     HVKinit(&st);
@@ -220,8 +213,7 @@ TEST_F(BtrcTest, LifeCallsWriteNoRecord)
     EXPECT_FALSE(exists(traceFile()));
 }
 
-TEST(HvkHexDump, LinesOf81Characters)
-{
+TEST(HvkHexDump, LinesOf81Characters) {
     char* buf = nullptr;
     size_t len = 0;
     FILE* out = open_memstream(&buf, &len);
@@ -232,7 +224,8 @@ TEST(HvkHexDump, LinesOf81Characters)
     std::string s(buf, len);
     free(buf);
     ASSERT_EQ(162u, s.size());
-    EXPECT_EQ("label      00000000 : 41424344 45464748 494A4B4C 4D4E4F50  |ABCDEFGHIJKLMNOP|   \n", s.substr(0, 81));
+    EXPECT_EQ("label      00000000 : 41424344 45464748 494A4B4C 4D4E4F50  |ABCDEFGHIJKLMNOP|   \n",
+              s.substr(0, 81));
     EXPECT_EQ("label      00000010 : 01FF", s.substr(81, 26));
     EXPECT_NE(std::string::npos, s.find("|..              |"));
 }

@@ -26,8 +26,7 @@ struct Injection {
 };
 Injection g_inj;
 
-ssize_t limitedWrite(int fd, const void* data, size_t n)
-{
+ssize_t limitedWrite(int fd, const void* data, size_t n) {
     ++g_inj.writes;
     if (g_inj.failWrites) {
         errno = g_inj.failWrites;
@@ -44,8 +43,7 @@ ssize_t limitedWrite(int fd, const void* data, size_t n)
     return ::write(fd, data, n);
 }
 
-int injectedOpen(const char* path, int oflags, mode_t mode)
-{
+int injectedOpen(const char* path, int oflags, mode_t mode) {
     if (g_inj.busyOpens > 0) {
         --g_inj.busyOpens;
         errno = ETXTBSY;
@@ -53,7 +51,8 @@ int injectedOpen(const char* path, int oflags, mode_t mode)
     }
     std::string p(path);
     const std::string& suf = g_inj.failOpenSuffix;
-    if (g_inj.failOpenErrno && p.size() >= suf.size() && p.compare(p.size() - suf.size(), suf.size(), suf) == 0) {
+    if (g_inj.failOpenErrno && p.size() >= suf.size() &&
+        p.compare(p.size() - suf.size(), suf.size(), suf) == 0) {
         errno = g_inj.failOpenErrno;
         return -1;
     }
@@ -93,8 +92,7 @@ protected:
     }
 };
 
-TEST_F(BufFileTest, OpenModesOnDisk)
-{
+TEST_F(BufFileTest, OpenModesOnDisk) {
     // "wb" on a missing path: directory (with parents) holding one empty chunk.
     std::string p = path("a/b/idx.K00");
     HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb");
@@ -148,8 +146,7 @@ TEST_F(BufFileTest, OpenModesOnDisk)
     EXPECT_EQ(0, hvk_BufClose(nullptr));
 }
 
-TEST_F(BufFileTest, ReadsAcrossChunkBoundaries)
-{
+TEST_F(BufFileTest, ReadsAcrossChunkBoundaries) {
     std::string p = path("c");
     ASSERT_EQ(0, mkdir(p.c_str(), 0700));
     std::string all;
@@ -172,8 +169,7 @@ TEST_F(BufFileTest, ReadsAcrossChunkBoundaries)
     hvk_BufClose(f);
 }
 
-TEST_F(BufFileTest, RefusedSizeFixesTheChunkSize)
-{
+TEST_F(BufFileTest, RefusedSizeFixesTheChunkSize) {
     g_inj.limit = 6000;
     std::string p = path("big");
     HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb");
@@ -209,8 +205,7 @@ TEST_F(BufFileTest, RefusedSizeFixesTheChunkSize)
     hvk_BufClose(f);
 }
 
-TEST_F(BufFileTest, SeekPastEndFillsTheGap)
-{
+TEST_F(BufFileTest, SeekPastEndFillsTheGap) {
     for (int gap : {1, 10}) {
         std::string p = path("gap" + std::to_string(gap));
         HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb+");
@@ -243,8 +238,7 @@ TEST_F(BufFileTest, SeekPastEndFillsTheGap)
 // both the buffer and the chunk boundaries are crossed in every way; with
 // the read buffer for output, with the large output buffer, and with both
 // large buffers.
-TEST_F(BufFileTest, MatchesAModelAcrossBuffersAndChunks)
-{
+TEST_F(BufFileTest, MatchesAModelAcrossBuffersAndChunks) {
     for (int buffers : {0, 1, 2}) {
         SCOPED_TRACE(buffers == 0 ? "read buffer" : buffers == 1 ? "large output" : "large input and output");
         g_inj.limit = 5000;
@@ -419,8 +413,7 @@ TEST_F(BufFileTest, SeeksBackInsideTheReadBuffer) {
     EXPECT_EQ(0, hvk_BufClose(f));
 }
 
-TEST_F(BufFileTest, NoChunkBeyondTheLastNumber)
-{
+TEST_F(BufFileTest, NoChunkBeyondTheLastNumber) {
     std::string p = path("full");
     HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb+");
     ASSERT_NE(nullptr, f);
@@ -440,8 +433,7 @@ TEST_F(BufFileTest, NoChunkBeyondTheLastNumber)
     hvk_BufClose(f);
 }
 
-TEST_F(BufFileTest, InUseOpensAreRetriedWithWarnings)
-{
+TEST_F(BufFileTest, InUseOpensAreRetriedWithWarnings) {
     std::string p = path("busy");
     g_inj.busyOpens = 2;
     ::testing::internal::CaptureStderr();
@@ -480,8 +472,7 @@ TEST_F(BufFileTest, InUseOpensAreRetriedWithWarnings)
     EXPECT_EQ(0, g_inj.sleeps);
 }
 
-TEST_F(BufFileTest, FailedCreateRemovesOnlyWhatItMade)
-{
+TEST_F(BufFileTest, FailedCreateRemovesOnlyWhatItMade) {
     // The path existed as a chunk directory with data: a failing "wb" leaves
     // the directory (its chunks were meant to go), never a parent.
     std::string p = path("keep/idx");
@@ -500,8 +491,7 @@ TEST_F(BufFileTest, FailedCreateRemovesOnlyWhatItMade)
     EXPECT_TRUE(isDir(path("keep")));
 }
 
-TEST_F(BufFileTest, RemoveAndRename)
-{
+TEST_F(BufFileTest, RemoveAndRename) {
     std::string p = path("r");
     HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb");
     ASSERT_NE(nullptr, f);
@@ -528,8 +518,7 @@ TEST_F(BufFileTest, RemoveAndRename)
     EXPECT_NE(0, hvk_RemoveFile(path("missing").c_str()));
 }
 
-TEST_F(BufFileTest, CloseCheckedReportsTheFirstFailureOnly)
-{
+TEST_F(BufFileTest, CloseCheckedReportsTheFirstFailureOnly) {
     HvkBufFile* f = hvk_BufOpenOnce(path("cc").c_str(), "wb", 0);
     ASSERT_NE(nullptr, f);
     writeAll(f, "abc");
@@ -549,8 +538,7 @@ TEST_F(BufFileTest, CloseCheckedReportsTheFirstFailureOnly)
 
 // A real file-size limit: the write reports EFBIG instead of SIGXFSZ ending
 // the process, and the data continues in the next chunk.
-TEST_F(BufFileTest, RealSizeLimitDoesNotKillTheProcess)
-{
+TEST_F(BufFileTest, RealSizeLimitDoesNotKillTheProcess) {
     hvk_FsSetHooks(nullptr);
     std::string p = path("rlimit");
     pid_t pid = fork();

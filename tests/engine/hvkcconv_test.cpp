@@ -13,7 +13,9 @@ struct Converted {
     HvkSearchCond out{};
     void* h = nullptr;
     ~Converted() { HVKconvertSearchCond_Release(&h); }
-    std::string order() const { return out.struct_order ? out.struct_order : (out.mix_order ? out.mix_order : ""); }
+    std::string order() const {
+        return out.struct_order ? out.struct_order : (out.mix_order ? out.mix_order : "");
+    }
     std::string word(int i) const {
         const HvkWordCond& w = out.struct_word[i];
         return std::string(w.wordp, w.wordlen);

@@ -14,8 +14,7 @@ namespace {
 
 // Two-byte test cells: the character, then 0. Letters are word-class; any
 // other run of characters is one segment.
-std::vector<uint8_t> cells(const std::string& s)
-{
+std::vector<uint8_t> cells(const std::string& s) {
     std::vector<uint8_t> v;
     for (char c : s) {
         v.push_back(static_cast<uint8_t>(c));
@@ -26,8 +25,7 @@ std::vector<uint8_t> cells(const std::string& s)
 
 bool letter(const uint8_t* p) { return p[0] >= 'a' && p[0] <= 'z'; }
 
-int segmenter(uint8_t* c, const uint8_t* end, int w, uint8_t** start, uint8_t** wend, uint8_t** next)
-{
+int segmenter(uint8_t* c, const uint8_t* end, int w, uint8_t** start, uint8_t** wend, uint8_t** next) {
     *start = c;
     bool word = letter(c);
     uint8_t* p = c;
@@ -49,8 +47,7 @@ struct Prepared {
     std::vector<HvkItemSegment> segs;
     int32_t n = 0;
 
-    explicit Prepared(const std::string& text)
-    {
+    explicit Prepared(const std::string& text) {
         std::vector<uint8_t> t = cells(text);
         buf.resize(t.size() + 4);
         hvk_ItemTextPrepare(t.data(), static_cast<int32_t>(t.size()), 2, kAny, kOne, kStart, kEnd, buf.data(),
@@ -59,22 +56,19 @@ struct Prepared {
         n = hvk_ItemTextSegments(buf.data(), len, 2, kAny, kOne, 6, &segmenter, segs.data(),
                                  static_cast<int32_t>(segs.size()), HVK_ITEM_SLOT);
     }
-    std::string text() const
-    {
+    std::string text() const {
         std::string s;
         for (int32_t i = 0; i < len; i += 2) s += static_cast<char>(buf[i]);
         return s;
     }
-    std::string seg(int i) const
-    {
+    std::string seg(int i) const {
         std::string s;
         for (int32_t k = 0; k < segs[i].len; k += 2) s += static_cast<char>(segs[i].start[k]);
         return s;
     }
 };
 
-TEST(ItemText, MarkersForWholeValuesAndMasks)
-{
+TEST(ItemText, MarkersForWholeValuesAndMasks) {
     struct Case {
         const char* text;
         const char* prepared;
@@ -83,8 +77,7 @@ TEST(ItemText, MarkersForWholeValuesAndMasks)
     EXPECT_EQ(0, Prepared("**").n);  // masks only: no segments, no hits
 }
 
-TEST(ItemText, WholeValueSegmentIsBoundToBothMarkers)
-{
+TEST(ItemText, WholeValueSegmentIsBoundToBothMarkers) {
     Prepared p("abc");
     ASSERT_EQ(3, p.n);
     EXPECT_EQ("^", p.seg(0));
@@ -99,8 +92,7 @@ TEST(ItemText, WholeValueSegmentIsBoundToBothMarkers)
     EXPECT_EQ(3, p.segs[2].min_dist);
 }
 
-TEST(ItemText, OneCharacterMaskFixesTheDistance)
-{
+TEST(ItemText, OneCharacterMaskFixesTheDistance) {
     Prepared p("ab?cd");
     ASSERT_EQ(4, p.n);
     EXPECT_EQ(3, p.segs[2].min_dist);
@@ -115,8 +107,7 @@ TEST(ItemText, OneCharacterMaskFixesTheDistance)
     EXPECT_EQ(0, p.segs[2].trail);
 }
 
-TEST(ItemText, AnyStringMaskAllowsUpToOneSlot)
-{
+TEST(ItemText, AnyStringMaskAllowsUpToOneSlot) {
     Prepared p("a*b");
     ASSERT_EQ(4, p.n);
     EXPECT_EQ(1, p.segs[2].min_dist);
@@ -132,8 +123,7 @@ TEST(ItemText, AnyStringMaskAllowsUpToOneSlot)
     EXPECT_EQ(0, head.segs[0].trail);
 }
 
-TEST(ItemSlot, SlotOfTheWantedItemOrItsNext)
-{
+TEST(ItemSlot, SlotOfTheWantedItemOrItsNext) {
     int32_t s, e;
     // document starting at 1, item 1's slot 0
     hvk_ItemSlotRange(5, 5, 1000, 1, HVK_ITEM_SLOT, HVK_ITEM_ROW, &s, &e);
@@ -153,8 +143,7 @@ TEST(ItemSlot, SlotOfTheWantedItemOrItsNext)
     EXPECT_EQ(231, e);
 }
 
-TEST(ItemMarkedText, BoundedBuffer)
-{
+TEST(ItemMarkedText, BoundedBuffer) {
     std::vector<uint8_t> seg(766, 'a');
     uint8_t out[HVK_MARKED_TEXT_MAX];
     EXPECT_EQ(-1, hvk_ItemMarkedText(out, sizeof out, seg.data(), 766, 2, kStart, kEnd, 0, 0));

@@ -12,25 +12,22 @@
 
 namespace {
 
-Bytes header(uint32_t gap, uint32_t len)
-{
+Bytes header(uint32_t gap, uint32_t len) {
     uint8_t b[HVK_HEADER_MAX];
     return Bytes(b, hvk_PutHeader(b, gap, len));
 }
 
-Bytes pos(uint32_t v)
-{
+Bytes pos(uint32_t v) {
     uint8_t b[5];
     return Bytes(b, hvk_PutPos(b, v));
 }
 
-TEST(HvkCoderHeader, GoldenBytes)
-{
+TEST(HvkCoderHeader, GoldenBytes) {
     struct {
         uint32_t gap, len;
         Bytes bytes;
     } cases[] = {
-        {6, 3, {0x63}},                                      // document 5 first in a run
+        {6, 3, {0x63}},  // document 5 first in a run
         {1, 1, {0x11}},
         {300, 16, {0x00, 0x12, 0xC0, 0x10}},
         {65536, 20, {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x00, 0x14}},
@@ -49,8 +46,7 @@ TEST(HvkCoderHeader, GoldenBytes)
     }
 }
 
-TEST(HvkCoderHeader, BoundaryRoundTripAndSizes)
-{
+TEST(HvkCoderHeader, BoundaryRoundTripAndSizes) {
     const uint32_t gaps[] = {0, 1, 15, 16, 255, 256, 4095, 4096, 65535, 65536, 0x0fffffff, 0x7fffffff};
     const int gapPrefix[] = {4, 0, 0, 1, 1, 2, 2, 3, 3, 6, 6, 6};
     const uint32_t lens[] = {1, 15, 16, 255, 256, 4095, 4096, 65535, 65536, 0x0fffffff};
@@ -71,15 +67,15 @@ TEST(HvkCoderHeader, BoundaryRoundTripAndSizes)
         }
 }
 
-TEST(HvkCoderPosition, GoldenAndBoundaries)
-{
+TEST(HvkCoderPosition, GoldenAndBoundaries) {
     EXPECT_EQ(pos(63), Bytes({0xFF}));
     EXPECT_EQ(pos(0), Bytes({0xC0}));
     EXPECT_EQ(pos(64), Bytes({0x80, 0x40}));
     EXPECT_EQ(pos(0x4000), Bytes({0x40, 0x40, 0x00}));
     EXPECT_EQ(pos(0x400000), Bytes({0x00, 0x40, 0x00, 0x00}));
     EXPECT_EQ(pos(0x10000000), Bytes({0x10, 0x10, 0x00, 0x00, 0x00}));
-    const uint32_t vals[] = {0, 63, 64, 0x3fff, 0x4000, 0x3fffff, 0x400000, 0x0fffffff, 0x10000000, 0x3fffffff};
+    const uint32_t vals[] = {0,        63,       64,         0x3fff,     0x4000,
+                             0x3fffff, 0x400000, 0x0fffffff, 0x10000000, 0x3fffffff};
     const int sizes[] = {1, 1, 2, 2, 3, 3, 4, 4, 5, 5};
     for (size_t i = 0; i < sizeof vals / sizeof *vals; ++i) {
         Bytes b = pos(vals[i]);
@@ -89,16 +85,14 @@ TEST(HvkCoderPosition, GoldenAndBoundaries)
     }
 }
 
-TEST(HvkCoderByteOrder, SelfInverse)
-{
+TEST(HvkCoderByteOrder, SelfInverse) {
     EXPECT_EQ(toBigEndian32(0x11223344u), 0x44332211u);
     EXPECT_EQ(toBigEndian32(toBigEndian32(0xdeadbeefu)), 0xdeadbeefu);
     EXPECT_EQ(toBigEndian16(0x0180), 0xffff8001);  // sign-extended
     EXPECT_EQ(toBigEndian16(toBigEndian16(0x1234)), 0x1234);
 }
 
-TEST(HvkPostBuffer, NextDocLeavesEntryUnconsumed)
-{
+TEST(HvkPostBuffer, NextDocLeavesEntryUnconsumed) {
     CHvkPostBuffer b;
     fillBuffer(b, {{0, {3}}});
     EXPECT_EQ(b.bytes()[0], 0x11);
@@ -109,8 +103,7 @@ TEST(HvkPostBuffer, NextDocLeavesEntryUnconsumed)
     EXPECT_FALSE(b.needsMore());
 }
 
-TEST(HvkPostBuffer, DeletionFilter)
-{
+TEST(HvkPostBuffer, DeletionFilter) {
     CHvkPostBuffer b;
     fillBuffer(b, {{1, {1}}, {3, {1}}, {5, {1}}});
     const int32_t del[] = {3};
@@ -130,8 +123,7 @@ TEST(HvkPostBuffer, DeletionFilter)
     EXPECT_EQ(b.docCount(), 1);
 }
 
-TEST(HvkPostBuffer, PositionsAndEndFlag)
-{
+TEST(HvkPostBuffer, PositionsAndEndFlag) {
     CHvkPostBuffer b;
     fillBuffer(b, {{7, {2, 2, 90, 70000}}, {9, {1}}});
     ASSERT_EQ(b.nextDoc(0), 7);
@@ -147,8 +139,7 @@ TEST(HvkPostBuffer, PositionsAndEndFlag)
     EXPECT_EQ(b.curPos(), 1);
 }
 
-TEST(HvkPostBuffer, PositionCodePastEntryFails)
-{
+TEST(HvkPostBuffer, PositionCodePastEntryFails) {
     // Entry of length 1 whose position code announces 2 bytes.
     const uint8_t bad[] = {0x11, 0x80, 0x40};
     CHvkPostBuffer b;
@@ -160,8 +151,7 @@ TEST(HvkPostBuffer, PositionCodePastEntryFails)
     expectThrows(17, 3306, [&] { b.peekPos(0); });
 }
 
-TEST(HvkPostBuffer, NeedsMoreWithFewerThan14BytesAhead)
-{
+TEST(HvkPostBuffer, NeedsMoreWithFewerThan14BytesAhead) {
     CHvkPostBuffer b;
     fillBuffer(b, {{0, {1}}, {4, {1}}});
     b.setMoreInput(true);
@@ -178,8 +168,7 @@ TEST(HvkPostBuffer, NeedsMoreWithFewerThan14BytesAhead)
     EXPECT_TRUE(b.needsMore());
 }
 
-TEST(HvkPostBuffer, DamagedGapBeyondLastDocumentIsIntegrityError)
-{
+TEST(HvkPostBuffer, DamagedGapBeyondLastDocumentIsIntegrityError) {
     CHvkPostBuffer b;
     Bytes e = encodeEntries({{0x7ffffff0, {1}}});
     Bytes e2 = header(0x20, 1);
@@ -189,8 +178,7 @@ TEST(HvkPostBuffer, DamagedGapBeyondLastDocumentIsIntegrityError)
     expectThrows(16, HVK_EC_DOC_RANGE, [&] { b.nextDoc(0x7ffffff1); });
 }
 
-TEST(HvkPostBuffer, CombineTwoInputs)
-{
+TEST(HvkPostBuffer, CombineTwoInputs) {
     CHvkPostBuffer a, c, out;
     fillBuffer(a, {{4, {1, 4}}});
     fillBuffer(c, {{4, {6, 9}}});
@@ -205,8 +193,7 @@ TEST(HvkPostBuffer, CombineTwoInputs)
     EXPECT_EQ(c.nextDoc(0), HVK_DOC_END);
 }
 
-TEST(HvkPostBuffer, CombineOrderAndOverlap)
-{
+TEST(HvkPostBuffer, CombineOrderAndOverlap) {
     CHvkPostBuffer a, c, out;
     CHvkPostBuffer* in[] = {&a, &c};
     fillBuffer(a, {{0, {5}}});
@@ -235,8 +222,7 @@ TEST(HvkPostBuffer, CombineOrderAndOverlap)
     expectThrows(17, 3303, [&] { out.combine(in, 2, 0, order2); });
 }
 
-TEST(HvkPostBuffer, AppendRunRecodesFirstGap)
-{
+TEST(HvkPostBuffer, AppendRunRecodesFirstGap) {
     Bytes run = encodeEntries({{10, {1}}, {12, {2}}});
     CHvkPostBuffer b;
     b.setPrevDoc(10);
@@ -253,8 +239,7 @@ TEST(HvkPostBuffer, AppendRunRecodesFirstGap)
     EXPECT_EQ(b.nextDoc(11), 12);
 }
 
-TEST(HvkPostBuffer, SkipTableSizes)
-{
+TEST(HvkPostBuffer, SkipTableSizes) {
     struct {
         int docs;
         uint32_t size;
@@ -278,8 +263,7 @@ TEST(HvkPostBuffer, SkipTableSizes)
     }
 }
 
-TEST(HvkPostBuffer, SkipTableJumpsMatchModel)
-{
+TEST(HvkPostBuffer, SkipTableJumpsMatchModel) {
     std::mt19937 rng(11);
     for (int round = 0; round < 20; ++round) {
         PostModel m = randomModel(rng, 50 + (int)(rng() % 900), 4);
@@ -305,8 +289,7 @@ TEST(HvkPostBuffer, SkipTableJumpsMatchModel)
     }
 }
 
-TEST(HvkPostBuffer, DamagedSkipOffsetIsIntegrityError)
-{
+TEST(HvkPostBuffer, DamagedSkipOffsetIsIntegrityError) {
     CHvkPostBuffer b;
     fillBuffer(b, {{0, {1}}, {500, {1}}});
     const uint8_t table[] = {0, 0, 0, 5, 0x7f, 0xff};  // offset far past the entries
@@ -314,8 +297,7 @@ TEST(HvkPostBuffer, DamagedSkipOffsetIsIntegrityError)
     expectThrows(16, HVK_EC_SKIP_DAMAGED, [&] { b.nextDoc(400); });
 }
 
-TEST(HvkPostBuffer, RandomRoundTrip)
-{
+TEST(HvkPostBuffer, RandomRoundTrip) {
     std::mt19937 rng(3);
     for (int round = 0; round < 50; ++round) {
         PostModel m = randomModel(rng, 1 + (int)(rng() % 400));
@@ -325,8 +307,7 @@ TEST(HvkPostBuffer, RandomRoundTrip)
     }
 }
 
-TEST(HvkPostBuffer, EntryShortfallAndCopy)
-{
+TEST(HvkPostBuffer, EntryShortfallAndCopy) {
     Bytes e = encodeEntries({{0, {1, 2, 3, 4}}});
     CHvkPostBuffer b;
     b.appendRaw(e.data(), 3);
@@ -344,8 +325,7 @@ TEST(HvkPostBuffer, EntryShortfallAndCopy)
     EXPECT_EQ(readBuffer(c), PostModel({{0, {1, 2, 3, 4}}}));
 }
 
-TEST(HvkLeafReader, EntriesPositionsAndPinpoints)
-{
+TEST(HvkLeafReader, EntriesPositionsAndPinpoints) {
     PostModel m;
     for (int32_t d = 0; d < 100; ++d) m[d * 3] = {d, d + 5};
     Bytes e = encodeEntries(m);
@@ -355,8 +335,8 @@ TEST(HvkLeafReader, EntriesPositionsAndPinpoints)
     uint8_t pins[256] = {};
     int32_t n = cur.buildPinpoints(100 / 32, pins);
     EXPECT_EQ(n, 32);
-    EXPECT_EQ(hvk_GetBE32(pins), 0u);        // entry 1: previous document 0
-    EXPECT_EQ(hvk_GetBE32(pins + 8), 9u);    // entry 4: previous document 9
+    EXPECT_EQ(hvk_GetBE32(pins), 0u);      // entry 1: previous document 0
+    EXPECT_EQ(hvk_GetBE32(pins + 8), 9u);  // entry 4: previous document 9
 
     CHvkLeafReader r;
     HvkLeafView v{pins, (uint8_t)n, e.data(), (int32_t)e.size(), 0};
@@ -381,8 +361,7 @@ TEST(HvkLeafReader, EntriesPositionsAndPinpoints)
     EXPECT_EQ(r.nextEntry(&doc, &len), HVK_LEAF_NEED);
 }
 
-TEST(HvkLeafCursor, Budgets)
-{
+TEST(HvkLeafCursor, Budgets) {
     // One document with 60 one-byte codes: takePositions splits it when the
     // space left would fall below 26 bytes, once a code after the first was taken.
     std::vector<int32_t> ps;
@@ -429,8 +408,7 @@ TEST(HvkLeafCursor, Budgets)
     });
 }
 
-TEST(HvkLeafCursor, DamagedChunk)
-{
+TEST(HvkLeafCursor, DamagedChunk) {
     const uint8_t cut[] = {0x13, 0xC1};  // says 3 position bytes, holds 1
     int32_t used = 0;
     CHvkLeafCursor c(cut, sizeof cut, -1, false, 1000, &used);
@@ -443,8 +421,7 @@ namespace {
 
 /* Damaged entries and skip tables: decoding stops with an engine error or
  * reads what the bytes say, never past them (the sanitizer build watches). */
-TEST(HvkPostBuffer, RandomDamageStaysInBounds)
-{
+TEST(HvkPostBuffer, RandomDamageStaysInBounds) {
     std::mt19937 rng(99);
     int errors = 0;
     for (int round = 0; round < 400; ++round) {

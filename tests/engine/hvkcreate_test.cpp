@@ -12,8 +12,7 @@
 #include "tests/engine/creation_fixture.h"
 #include "tests/engine/recording_sink.h"
 
-TEST_F(Creation, CommittedIndexReadsBackKeysDocumentsAndPositions)
-{
+TEST_F(Creation, CommittedIndexReadsBackKeysDocumentsAndPositions) {
     HvkStatus st = build({"The river runs.", "A stone in the river", "river river"});
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
     EXPECT_EQ((std::vector<std::string>{"books"}), entries(out));
@@ -28,8 +27,7 @@ TEST_F(Creation, CommittedIndexReadsBackKeysDocumentsAndPositions)
     EXPECT_EQ(0u, d.count("S0"));
 }
 
-TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex)
-{
+TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex) {
     auto docs = corpus(300);
     ASSERT_EQ(0, build(docs).retcode);
     Dump one = dump(out, "books");
@@ -41,7 +39,9 @@ TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex)
     std::string shown = testing::internal::GetCapturedStdout();
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
     size_t flushes = 0;
-    for (size_t at = shown.find(" Flush <DOC"); at != std::string::npos; at = shown.find(" Flush <DOC", at + 1)) ++flushes;
+    for (size_t at = shown.find(" Flush <DOC"); at != std::string::npos;
+         at = shown.find(" Flush <DOC", at + 1))
+        ++flushes;
     EXPECT_GT(flushes, 60u);
     EXPECT_NE(std::string::npos, shown.find(" Level 1 Merge start  60 sections"));
     EXPECT_NE(std::string::npos, shown.find(" Level 2 Merge start"));
@@ -51,8 +51,7 @@ TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex)
     EXPECT_TRUE(entries(wrk).empty());
 }
 
-TEST_F(Creation, SplitDocumentJoinsAcrossSections)
-{
+TEST_F(Creation, SplitDocumentJoinsAcrossSections) {
     std::string big;
     for (int i = 0; i < 1200; ++i) big += (i % 2 ? "stone " : "river ");
     ASSERT_EQ(0, build({"river", big, "stone"}).retcode);
@@ -65,8 +64,7 @@ TEST_F(Creation, SplitDocumentJoinsAcrossSections)
     EXPECT_EQ(600u, split[vkey("river")][1].size());
 }
 
-TEST_F(Creation, CancelLeavesNothingAndBadFinishCodeIsRefused)
-{
+TEST_F(Creation, CancelLeavesNothingAndBadFinishCodeIsRefused) {
     EXPECT_EQ(0, build({"alpha beta"}, 'C').retcode);
     EXPECT_TRUE(entries(out).empty());
     EXPECT_TRUE(entries(wrk).empty());
@@ -93,8 +91,7 @@ TEST_F(Creation, CancelLeavesNothingAndBadFinishCodeIsRefused)
     EXPECT_TRUE(entries(out).empty());
 }
 
-TEST_F(Creation, StopFileIsWrittenWithTheIndex)
-{
+TEST_F(Creation, StopFileIsWrittenWithTheIndex) {
     spit(path("stop.txt"), "The\n\nof\r\nriver\n");
     HvkStopWordList lists[1] = {};
     std::string sp = path("stop.txt");
@@ -126,8 +123,7 @@ TEST_F(Creation, StopFileIsWrittenWithTheIndex)
     EXPECT_EQ(2, st.errvalue);
 }
 
-TEST_F(Creation, VocabularyIndexOfAOneCharacterWord)
-{
+TEST_F(Creation, VocabularyIndexOfAOneCharacterWord) {
     parm.index_type = 3;
     ASSERT_EQ(0, build({"a"}).retcode);
     Dump x = dump(out, "books", 1);
@@ -142,8 +138,7 @@ TEST_F(Creation, VocabularyIndexOfAOneCharacterWord)
     EXPECT_EQ((Postings{{0, {1}}}), x[F(S + a3 + E)]);
 }
 
-TEST_F(Creation, CommitFailureAtEveryStepKeepsOneCompleteIndex)
-{
+TEST_F(Creation, CommitFailureAtEveryStepKeepsOneCompleteIndex) {
     ASSERT_EQ(0, build({"old words"}).retcode);
     for (int failAt = HVK_COMMIT_JOURNAL; failAt <= HVK_COMMIT_DROP_OLD; ++failAt) {
         static int s_fail;
@@ -170,8 +165,7 @@ TEST_F(Creation, CommitFailureAtEveryStepKeepsOneCompleteIndex)
     }
 }
 
-TEST_F(Creation, KilledMidCommitIsCleanedUpByTheNextRun)
-{
+TEST_F(Creation, KilledMidCommitIsCleanedUpByTheNextRun) {
     for (int killAt = HVK_COMMIT_JOURNAL; killAt <= HVK_COMMIT_DONE; ++killAt) {
         ASSERT_EQ(0, build({"old words"}).retcode);
         killedAt(killAt, [this] { build({"new words"}); });
@@ -185,16 +179,17 @@ TEST_F(Creation, KilledMidCommitIsCleanedUpByTheNextRun)
         Dump d = dump(out, "books");
         bool isOld = d.count(vkey("old")) == 1, isNew = d.count(vkey("new")) == 1;
         EXPECT_TRUE(isOld != isNew) << killAt;
-        if (killAt <= HVK_COMMIT_MOVE_IN) EXPECT_TRUE(isOld) << killAt;
-        else EXPECT_TRUE(isNew) << killAt;
+        if (killAt <= HVK_COMMIT_MOVE_IN)
+            EXPECT_TRUE(isOld) << killAt;
+        else
+            EXPECT_TRUE(isNew) << killAt;
         HVK_deleteIndex(3, "books", out.c_str(), &st);
         std::filesystem::remove_all(wrk);
         std::filesystem::create_directories(wrk);
     }
 }
 
-TEST_F(Creation, DeleteIndexByParts)
-{
+TEST_F(Creation, DeleteIndexByParts) {
     ASSERT_EQ(0, build({"alpha"}).retcode);
     HvkStatus st{};
     HVK_deleteIndex(0, "books", out.c_str(), &st);
@@ -212,8 +207,7 @@ TEST_F(Creation, DeleteIndexByParts)
     EXPECT_EQ(2671, st.errcode);
 }
 
-TEST_F(Creation, ItemIndexBuildsBesideTheTextIndex)
-{
+TEST_F(Creation, ItemIndexBuildsBesideTheTextIndex) {
     parm.index_purpose = 3;
     HvkStatus st{};
     void* h = init(&st);
@@ -234,8 +228,7 @@ TEST_F(Creation, ItemIndexBuildsBesideTheTextIndex)
     EXPECT_EQ(HVK_PART_FULL | HVK_PART_ITEM, st.processed_index);
 }
 
-TEST_F(Creation, NumberReusedAfterAFlushIsFoundByTheMerge)
-{
+TEST_F(Creation, NumberReusedAfterAFlushIsFoundByTheMerge) {
     auto docs = corpus(40);
     sys.poolsize = 8192;
     HvkStatus st{};
@@ -252,8 +245,7 @@ TEST_F(Creation, NumberReusedAfterAFlushIsFoundByTheMerge)
     EXPECT_TRUE(entries(wrk).empty());
 }
 
-TEST_F(Creation, KeyAndPositionIteratorsReadTheNewIndex)
-{
+TEST_F(Creation, KeyAndPositionIteratorsReadTheNewIndex) {
     sys.poolsize = 8192;  // several sections, so the merge wrote the lists
     std::vector<std::string> docs = corpus(30);
     docs.push_back("river stone");
@@ -289,8 +281,7 @@ TEST_F(Creation, KeyAndPositionIteratorsReadTheNewIndex)
     EXPECT_EQ((V{{30, 6}, {31, 1}}), got["stone"]);
 }
 
-TEST_F(Creation, DocumentTextIsTracedOnlyAtTheDataLevelAndCut)
-{
+TEST_F(Creation, DocumentTextIsTracedOnlyAtTheDataLevelAndCut) {
     HvkStatus st{};
     void* h = init(&st);
     ASSERT_EQ(0, st.retcode);

@@ -16,46 +16,43 @@
 
 namespace {
 
-std::string cells(const std::string& s)
-{
+std::string cells(const std::string& s) {
     std::string out;
-    for (char c : s) out += std::string{c, static_cast<char>(c == '(' || c == ')' ? 5 : 4)};  // brackets: their own class
+    for (char c : s)
+        out += std::string{c, static_cast<char>(c == '(' || c == ')' ? 5 : 4)};  // brackets: their own class
     return out;
 }
 
 class Pieces : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
-        HvkStatus st = buildSmallIndex(out, wrk, "p", smallIndexParm(),
-                                       {"#$%&()", "#$% &()", "&()#$%", "&()#$%&()"});
+        HvkStatus st =
+            buildSmallIndex(out, wrk, "p", smallIndexParm(), {"#$%&()", "#$% &()", "&()#$%", "&()#$%&()"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(main, out, "p", HVK_GEN_MAIN, 0);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         HvkStatus st{};
         for (auto& r : readers) hvk_ListReaderClose(&r, &st);
         closePart(main);
         ScratchDir::TearDown();
     }
     // Readers for the pieces of a segment of `chars` characters.
-    bool piece(const std::string& text, int32_t charOffset, int32_t chars)
-    {
+    bool piece(const std::string& text, int32_t charOffset, int32_t chars) {
         std::string key = cells(text);
         HvkKeyRec rec{};
         int32_t number = 0;
         HvkStatus st{};
-        if (hvk_KeySeek(reinterpret_cast<const uint8_t*>(key.data()), &main, &rec, &number, &st) < 0) return false;
+        if (hvk_KeySeek(reinterpret_cast<const uint8_t*>(key.data()), &main, &rec, &number, &st) < 0)
+            return false;
         if (memcmp(rec.head, key.data(), 6) != 0) return false;
         readers.emplace_back();
         hvk_ListReaderInit(&readers.back(), &rec, chars - charOffset);
         return true;
     }
-    HvkKeySetCursor cursor()
-    {
+    HvkKeySetCursor cursor() {
         HvkKeySetCursor c{};
         c.count = static_cast<int32_t>(readers.size());
         c.readers = readers.data();
@@ -67,8 +64,7 @@ protected:
     std::vector<HvkListReader> readers;
 };
 
-TEST_F(Pieces, ReadersAgreeOnDocumentAndPosition)
-{
+TEST_F(Pieces, ReadersAgreeOnDocumentAndPosition) {
     ASSERT_TRUE(piece("#$%", 0, 6));
     ASSERT_TRUE(piece("&()", 3, 6));
     HvkKeySetCursor c = cursor();
@@ -88,8 +84,7 @@ TEST_F(Pieces, ReadersAgreeOnDocumentAndPosition)
     EXPECT_EQ((std::vector<std::pair<int32_t, int32_t>>{{0, 1}, {3, 4}}), hits);
 }
 
-TEST_F(Pieces, TargetsAndEnds)
-{
+TEST_F(Pieces, TargetsAndEnds) {
     ASSERT_TRUE(piece("#$%", 0, 6));
     ASSERT_TRUE(piece("&()", 3, 6));
     HvkKeySetCursor c = cursor();

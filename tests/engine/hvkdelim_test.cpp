@@ -8,8 +8,7 @@
 
 namespace {
 
-TEST(DelimRange, RangesOneAndThreeToFour)
-{
+TEST(DelimRange, RangesOneAndThreeToFour) {
     HvkRange r[2] = {{1, 1}, {3, 4}};
     int32_t lo, hi;
     hvk_RangeBounds(2, r, &lo, &hi);
@@ -22,7 +21,7 @@ TEST(DelimRange, RangesOneAndThreeToFour)
         {2, 10, 20, 12, 1, HVK_HIT_SKIP, 7, 20},  // to the end of that unit
         {3, 20, 30, 22, 3, HVK_HIT_ACCEPT, -9, -9},
         {4, 30, 0x3fffffff, 40, 5, HVK_HIT_ACCEPT, -9, -9},
-        {5, 50, 60, 55, 1, HVK_HIT_SKIP, 8, 1},  // to the next document
+        {5, 50, 60, 55, 1, HVK_HIT_SKIP, 8, 1},    // to the next document
         {3, 20, 30, 28, 3, HVK_HIT_SKIP, -9, -9},  // ends past the next delimiter
     };
     for (const Case& c : cases) {
@@ -40,8 +39,7 @@ TEST(DelimRange, RangesOneAndThreeToFour)
     EXPECT_EQ(900, tp);
 }
 
-TEST(DelimRange, InsideDelimiterPairs)
-{
+TEST(DelimRange, InsideDelimiterPairs) {
     for (int32_t unit = 1; unit <= 4; ++unit) {
         HvkDelimUnit u = {unit, unit * 10, unit * 10 + 10};
         int32_t td = -9, tp = -9;
@@ -63,16 +61,14 @@ TEST(DelimRange, InsideDelimiterPairs)
 
 struct Fields {
     std::set<uint16_t> inside, later;
-    static int fn(void* ctx, uint16_t f, int* later)
-    {
+    static int fn(void* ctx, uint16_t f, int* later) {
         auto* s = static_cast<Fields*>(ctx);
         *later = s->later.count(f) ? 1 : 0;
         return s->inside.count(f) ? 1 : 0;
     }
 };
 
-TEST(FieldWeights, RangeFromFieldZeroGivesTheDefaultWeight)
-{
+TEST(FieldWeights, RangeFromFieldZeroGivesTheDefaultWeight) {
     HvkFieldWeight fw[2] = {{0, 0, 30, {}}, {2, 3, 100, {}}};
     HvkFieldWeights recs[2] = {};
     recs[0].fld_weight = fw;
@@ -110,8 +106,7 @@ TEST(FieldWeights, RangeFromFieldZeroGivesTheDefaultWeight)
     hvk_FieldWeightsRelease(recs, 2);
 }
 
-TEST(FieldWeights, FieldRestrictedWordsAndTheirMisses)
-{
+TEST(FieldWeights, FieldRestrictedWordsAndTheirMisses) {
     HvkFieldRange fr[2] = {{0, 2, {}}, {5, 5, {}}};
     HvkFieldWeights recs[2] = {};
     recs[0].fld_number = 2;
@@ -154,14 +149,14 @@ TEST(FieldWeights, FieldRestrictedWordsAndTheirMisses)
     again[0].factor = 1.0f;
     again[1].weight = 100;
     again[1].factor = 1.0f;
-    hvk_FieldWeightsSet(again, &node, 1, 0, [](void*, uint16_t) { return 0; }, nullptr, &st);
+    hvk_FieldWeightsSet(
+        again, &node, 1, 0, [](void*, uint16_t) { return 0; }, nullptr, &st);
     EXPECT_EQ(1, again[0].cannot_match);
     EXPECT_EQ(0, again[0].count);
     hvk_FieldWeightsRelease(again, 2);
 }
 
-TEST(FieldWeights, OperandsNormalisedAgainstTheStrongest)
-{
+TEST(FieldWeights, OperandsNormalisedAgainstTheStrongest) {
     HvkFieldWeights recs[3] = {};
     recs[0].weight = 100;
     recs[1].weight = 50;

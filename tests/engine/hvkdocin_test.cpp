@@ -15,8 +15,7 @@ struct Intake {
     Recorder rec;
     HvkStatus st = {};
     HvkDocInfo info = {};
-    Intake(uint8_t cp, uint8_t purpose = 1, int16_t n = 2, uint8_t disable = 0)
-    {
+    Intake(uint8_t cp, uint8_t purpose = 1, int16_t n = 2, uint8_t disable = 0) {
         int16_t cs = cp == 34 || cp == 37 ? 3 : 2;
         wa->cparm.ngram_len = n;
         wa->cparm.cell_size = cs;
@@ -33,14 +32,12 @@ struct Intake {
         info.usDocType = 1;
     }
     ~Intake() { hvk_WorkAreaFree(wa); }
-    int32_t text(const std::string& t, int32_t doc, int32_t start = 0, const HvkBoundaryInfo* b = nullptr)
-    {
-        hvk_TextDocAdd(wa, reinterpret_cast<const uint8_t*>(t.data()), static_cast<int32_t>(t.size()), doc, &start, b,
-                       &info, &st);
+    int32_t text(const std::string& t, int32_t doc, int32_t start = 0, const HvkBoundaryInfo* b = nullptr) {
+        hvk_TextDocAdd(wa, reinterpret_cast<const uint8_t*>(t.data()), static_cast<int32_t>(t.size()), doc,
+                       &start, b, &info, &st);
         return start;
     }
-    std::vector<Posting> flush()
-    {
+    std::vector<Posting> flush() {
         int32_t open, last, count;
         hvk_DocStateGet(wa, &open, &last, &count);
         if (open >= 0) hvk_PattAdd(wa, '&', nullptr, open, count, 0, &st);
@@ -51,19 +48,16 @@ struct Intake {
 
 std::string cell(char c, uint8_t cls) { return std::string{c, static_cast<char>(cls)}; }
 // Letters of code page 5 as cells: upper case, class 1 or 2 by the source.
-std::string word(const std::string& w)
-{
+std::string word(const std::string& w) {
     std::string s;
     for (char c : w) s += c >= 'a' && c <= 'z' ? cell(static_cast<char>(c - 32), 2) : cell(c, 1);
     return s;
 }
-std::string pad(std::string s, size_t n = 6)
-{
+std::string pad(std::string s, size_t n = 6) {
     s.resize(n, '\0');
     return s;
 }
-bool has(const std::vector<Posting>& ps, const Posting& p)
-{
+bool has(const std::vector<Posting>& ps, const Posting& p) {
     for (const auto& q : ps)
         if (q == p) return true;
     return false;
@@ -71,8 +65,7 @@ bool has(const std::vector<Posting>& ps, const Posting& p)
 
 }  // namespace
 
-TEST(TextIntake, IdeographsGiveNgramsAndPrefixes)
-{
+TEST(TextIntake, IdeographsGiveNgramsAndPrefixes) {
     Intake in(1);
     // "abcd" then three Shift-JIS ideographs.
     std::string t = "abcd\x93\xfa\x96\x7b\x8c\xea";
@@ -91,17 +84,15 @@ TEST(TextIntake, IdeographsGiveNgramsAndPrefixes)
     EXPECT_EQ(4, fixed);
 }
 
-TEST(TextIntake, SentenceEnds)
-{
+TEST(TextIntake, SentenceEnds) {
     struct Case {
         std::string text;
         std::vector<int32_t> ends;
     } cases[] = {
-        {"Why? Yes.", {5}},         // the final full stop makes none
-        {"One. Two", {5}},          // a full stop before a blank
-        {"End.\nNext", {5}},        // a full stop that ends a line
-        {"Wow! Ok", {5}},
-        {"a.b", {}},
+        {"Why? Yes.", {5}},   // the final full stop makes none
+        {"One. Two", {5}},    // a full stop before a blank
+        {"End.\nNext", {5}},  // a full stop that ends a line
+        {"Wow! Ok", {5}},    {"a.b", {}},
     };
     for (const auto& c : cases) {
         Intake in(5);
@@ -118,8 +109,7 @@ TEST(TextIntake, SentenceEnds)
     for (const auto& p : off.flush()) EXPECT_FALSE(p.kind == 'D' && p.type == 0);
 }
 
-TEST(TextIntake, PiecesContinueADocumentAndNumbersAreChecked)
-{
+TEST(TextIntake, PiecesContinueADocumentAndNumbersAreChecked) {
     Intake in(5);
     int32_t last = in.text("alpha beta", 4);
     EXPECT_EQ(9, last);
@@ -149,8 +139,7 @@ TEST(TextIntake, PiecesContinueADocumentAndNumbersAreChecked)
     EXPECT_EQ(2520, noinfo.st.errcode);
 }
 
-TEST(TextIntake, PositionsOfAWholeDocument)
-{
+TEST(TextIntake, PositionsOfAWholeDocument) {
     Intake in(5);
     in.text("hello, world", 2);
     auto ps = in.flush();
@@ -161,8 +150,7 @@ TEST(TextIntake, PositionsOfAWholeDocument)
     EXPECT_TRUE(has(ps, {'D', '&', "", 2, 11}));
 }
 
-TEST(TextIntake, DelimitersAndFields)
-{
+TEST(TextIntake, DelimitersAndFields) {
     Intake in(5);
     std::string t = "first part second";
     const char* tp = t.data();
@@ -231,8 +219,7 @@ TEST(TextIntake, DelimitersAndFields)
     EXPECT_EQ(9, ov.st.errcode);
 }
 
-TEST(TextIntake, StopWordsFirstMetOnce)
-{
+TEST(TextIntake, StopWordsFirstMetOnce) {
     Intake in(5);
     HvkStatus st = {};
     hvk_StopListsAlloc(in.wa, 1, &st);
@@ -250,12 +237,11 @@ TEST(TextIntake, StopWordsFirstMetOnce)
         if (p.kind == 'V' && p.doc >= 0 && p.key.compare(0, 4, word("th")) == 0) ++thes;
     }
     EXPECT_EQ(2, stops);  // "The" and "the": the table of met words is kept by bytes
-    EXPECT_EQ(0, thes);  // the stop word has no postings
+    EXPECT_EQ(0, thes);   // the stop word has no postings
     EXPECT_TRUE(has(ps, {'V', ')', pad(word("end"), 6), 1, 10}));
 }
 
-TEST(ItemIntake, KeysPositionsAndChecks)
-{
+TEST(ItemIntake, KeysPositionsAndChecks) {
     Intake in(5, 2);
     HvkItemValue it[5] = {};
     it[0].item_number = 3;
@@ -296,8 +282,11 @@ TEST(ItemIntake, KeysPositionsAndChecks)
         uint8_t type;
         int16_t len;
         int32_t rc;
-    } bad[] = {{255, 'C', 1, HVK_RC_ITEMNO}, {0, 'N', 0, HVK_RC_ITEMNO}, {1, 'X', 0, HVK_RC_ITEM_TYPE},
-               {1, 'C', 129, HVK_RC_ITEM_TOO_LONG}, {1, 'C', 128, 0}};
+    } bad[] = {{255, 'C', 1, HVK_RC_ITEMNO},
+               {0, 'N', 0, HVK_RC_ITEMNO},
+               {1, 'X', 0, HVK_RC_ITEM_TYPE},
+               {1, 'C', 129, HVK_RC_ITEM_TOO_LONG},
+               {1, 'C', 128, 0}};
     std::string longtext(129, 'q');
     for (const auto& c : bad) {
         Intake x(5, 2);

@@ -22,8 +22,7 @@ using Hits = std::vector<std::pair<int32_t, int32_t>>;
 
 class Exact : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
         spit(path("stop.txt"), "the\n");
@@ -33,25 +32,23 @@ protected:
         HvkCreateParm parm = smallIndexParm();
         parm.stop_word_list_num = 1;
         parm.paStopWordList = lists;
-        HvkStatus st = buildSmallIndex(out, wrk, "b", parm,
-                                       {"abxcd abcd", "abxxcd zabxcd", "abycde", "x #$%&() y", "q ab#$% z",
-                                        "pre the post", "the"});
+        HvkStatus st = buildSmallIndex(
+            out, wrk, "b", parm,
+            {"abxcd abcd", "abxxcd zabxcd", "abycde", "x #$%&() y", "q ab#$% z", "pre the post", "the"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(main, out, "b", HVK_GEN_MAIN, 0);
         openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
         hvk_ResultOutOpen(&ctx, nullptr, 0, nullptr, 0, nullptr, &st);
         hvk_WordResultClear(&w);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (w.next != nullptr) w.next(&w, &main, nullptr, nullptr, HVK_DOC_END, 0, &st);
         hvk_ResultOutFree(&ctx);
         closePart(main);
         closePart(xpart);
         ScratchDir::TearDown();
     }
-    void open(const std::string& text, int32_t lead = 0, int32_t trail = 0)
-    {
+    void open(const std::string& text, int32_t lead = 0, int32_t trail = 0) {
         wtext = letterCells(text);
         HvkExactWord ew{};
         ew.text = reinterpret_cast<const uint8_t*>(wtext.data());
@@ -71,8 +68,7 @@ protected:
         if (marker == &hvk_CellSetMark) dirtyStack();
         hvk_ExactMix(&ew, &w, &main, &xpart, &ctx, &st, 0);
     }
-    Hits all(std::vector<int>* lens = nullptr)
-    {
+    Hits all(std::vector<int>* lens = nullptr) {
         Hits v;
         for (int i = 0; i < 100 && w.next != nullptr; ++i) {
             w.next(&w, &main, nullptr, nullptr, -1, 0, &st);
@@ -90,8 +86,7 @@ protected:
     HvkCellSetMarkFn marker = &setMark;
 };
 
-TEST_F(Exact, WholeVocabularyWord)
-{
+TEST_F(Exact, WholeVocabularyWord) {
     open("abcd");
     ASSERT_EQ(0, st.retcode) << st.errcode;
     std::vector<int> lens;
@@ -102,8 +97,7 @@ TEST_F(Exact, WholeVocabularyWord)
     EXPECT_EQ(Hits{}, all());
 }
 
-TEST_F(Exact, MaskedWords)
-{
+TEST_F(Exact, MaskedWords) {
     open("ab*");
     ASSERT_EQ(0, st.retcode) << st.errcode;
     EXPECT_EQ((Hits{{0, 1}, {0, 6}, {1, 1}, {2, 1}, {4, 2}}), all());  // ab itself too
@@ -111,8 +105,7 @@ TEST_F(Exact, MaskedWords)
     EXPECT_EQ((Hits{{0, 1}}), all());
 }
 
-TEST_F(Exact, OtherCharactersInOverlappingPieces)
-{
+TEST_F(Exact, OtherCharactersInOverlappingPieces) {
     open("#$%&");  // #$% and $%& overlapping by two characters
     ASSERT_EQ(0, st.retcode) << st.errcode;
     std::vector<int> lens;
@@ -122,8 +115,7 @@ TEST_F(Exact, OtherCharactersInOverlappingPieces)
     EXPECT_EQ((Hits{{4, 2}}), all(&lens));
 }
 
-TEST_F(Exact, StopWordsLeaveTheirGap)
-{
+TEST_F(Exact, StopWordsLeaveTheirGap) {
     open("pre the post");
     ASSERT_EQ(0, st.retcode) << st.errcode;
     std::vector<int> lens;
@@ -154,8 +146,7 @@ TEST_F(Exact, VocabularyKeysWithTheEngineMarkerWriter) {
     }
 }
 
-TEST_F(Exact, MaskedFirstPieceWithLeadingAllowanceIsRefused)
-{
+TEST_F(Exact, MaskedFirstPieceWithLeadingAllowanceIsRefused) {
     open("*ab", 3, 0);
     EXPECT_EQ(17, st.retcode);
     EXPECT_EQ(139, st.errcode);

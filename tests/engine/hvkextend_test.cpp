@@ -34,8 +34,7 @@ protected:
     }
 };
 
-TEST_F(ExistingDocs, UsedNumbersOfBothPartsInAscendingOrder)
-{
+TEST_F(ExistingDocs, UsedNumbersOfBothPartsInAscendingOrder) {
     writePart(HVK_GEN_MAIN, {{1, {1}}, {4, {1}}, {7, {1}}});
     writePart(HVK_GEN_SUPP, {{10, {1}}, {11, {1}}});
     deleteDocs("Main.DEL", {4});
@@ -51,7 +50,8 @@ TEST_F(ExistingDocs, UsedNumbersOfBothPartsInAscendingOrder)
     EXPECT_EQ(3, info.ngram_len);  // the existing kind's parameters
     const struct {
         int32_t doc, used;
-    } asks[] = {{0, 0}, {1, 1}, {2, 0}, {4, 0}, {5, 0}, {7, 1}, {7, 1}, {9, 0}, {10, 1}, {11, 0}, {12, 0}, {99, 0}};
+    } asks[] = {{0, 0}, {1, 1}, {2, 0},  {4, 0},  {5, 0},  {7, 1},
+                {7, 1}, {9, 0}, {10, 1}, {11, 0}, {12, 0}, {99, 0}};
     for (const auto& a : asks) {
         EXPECT_EQ(a.used, hvk_DocnoIsUsed(&rec, a.doc, &st)) << a.doc;
         EXPECT_EQ(0, st.retcode);
@@ -62,8 +62,7 @@ TEST_F(ExistingDocs, UsedNumbersOfBothPartsInAscendingOrder)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(ExistingDocs, MissingIndexAndNoRecord)
-{
+TEST_F(ExistingDocs, MissingIndexAndNoRecord) {
     HvkExistingDocs* rec = reinterpret_cast<HvkExistingDocs*>(1);
     HvkStatus st{};
     hvk_ExistingDocsLoad(&rec, "ix", dir.c_str(), "KPLQ", "Full", nullptr, &st);

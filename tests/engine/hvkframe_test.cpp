@@ -20,21 +20,18 @@ const LifeCase kLife[] = {
     {HVKtermThread, "HVKtermThread start", "HVKtermThread end"},
 };
 
-HvkStatus dirty()
-{
+HvkStatus dirty() {
     HvkStatus st;
     memset(&st, 0x11, sizeof st);
     return st;
 }
 
-bool isZero(const HvkStatus& st)
-{
+bool isZero(const HvkStatus& st) {
     HvkStatus z{};
     return memcmp(&st, &z, sizeof st) == 0;
 }
 
-TEST(HvkLifeCalls, TraceOffStillClears)
-{
+TEST(HvkLifeCalls, TraceOffStillClears) {
     for (const LifeCase& c : kLife) {
         HvkStatus st = dirty();
         c.fn(&st);
@@ -42,16 +39,24 @@ TEST(HvkLifeCalls, TraceOffStillClears)
     }
 }
 
-TEST(HvkLifeCalls, TraceRecordsOfTheFrame)
-{
+TEST(HvkLifeCalls, TraceRecordsOfTheFrame) {
     for (const LifeCase& c : kLife) {
         RecordingSink sink;
         HvkStatus st = dirty();
         c.fn(&st);
         EXPECT_TRUE(isZero(st));
-        const char* labels[] = {c.start, "gsp", nullptr, c.end, "(gsp)->retcode", "(gsp)->errcode",
-                                "(gsp)->errfname1", "(gsp)->errfname2", "(gsp)->retrieve_status",
-                                "(gsp)->processed_index", "(gsp)->system_errno", nullptr};
+        const char* labels[] = {c.start,
+                                "gsp",
+                                nullptr,
+                                c.end,
+                                "(gsp)->retcode",
+                                "(gsp)->errcode",
+                                "(gsp)->errfname1",
+                                "(gsp)->errfname2",
+                                "(gsp)->retrieve_status",
+                                "(gsp)->processed_index",
+                                "(gsp)->system_errno",
+                                nullptr};
         const uint32_t sizes[] = {0, 8, 0, 0, 4, 4, 0, 0, 1, 1, 4, 0};
         const int32_t levels[] = {1, 2, 0, 1, 1, 1, 1, 1, 1, 1, 1, 0};
         ASSERT_EQ(12u, sink.recs.size()) << c.start;
@@ -76,8 +81,7 @@ TEST(HvkLifeCalls, TraceRecordsOfTheFrame)
     }
 }
 
-TEST(HvkLifeCalls, AnyOrderAnyNumberSucceeds)
-{
+TEST(HvkLifeCalls, AnyOrderAnyNumberSucceeds) {
     HvkStatus st = dirty();
     HVKtermThread(&st);
     HVKinitThread(&st);
@@ -87,8 +91,7 @@ TEST(HvkLifeCalls, AnyOrderAnyNumberSucceeds)
     EXPECT_TRUE(isZero(st));
 }
 
-TEST(HvkFrame, EndRecordsOnlyWhenStartWasTraced)
-{
+TEST(HvkFrame, EndRecordsOnlyWhenStartWasTraced) {
     RecordingSink sink;
     sink.off();
     HvkStatus st = dirty();
@@ -116,8 +119,7 @@ TEST(HvkFrame, EndRecordsOnlyWhenStartWasTraced)
     EXPECT_TRUE(sink.recs[1].flush);
 }
 
-TEST(HvkFrame, NullArgumentsTraceOnlyThePointer)
-{
+TEST(HvkFrame, NullArgumentsTraceOnlyThePointer) {
     RecordingSink sink;
     const char* text = nullptr;
     const HvkCreateParm* rec = nullptr;

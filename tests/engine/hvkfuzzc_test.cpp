@@ -20,8 +20,7 @@ struct Entry {
     bool swaps = true;
 
     Entry(const std::string& w, const std::string& vocab, int32_t keyLen)
-        : word(w), text("^" + vocab + "$"), k(keyLen)
-    {
+        : word(w), text("^" + vocab + "$"), k(keyLen) {
         for (int32_t s = 0; s + k <= static_cast<int32_t>(word.size()); ++s) {
             std::vector<int32_t> p;
             std::string gram = word.substr(s, k);
@@ -41,8 +40,7 @@ struct Entry {
     }
     int32_t endPos() const { return static_cast<int32_t>(text.size()); }
 
-    static int swapAt(void* ctx, int32_t start, int32_t p)
-    {
+    static int swapAt(void* ctx, int32_t start, int32_t p) {
         auto* e = static_cast<Entry*>(ctx);
         if (!e->swaps || start + e->k > static_cast<int32_t>(e->word.size())) return 0;
         std::string g = e->word.substr(start, e->k);
@@ -60,21 +58,18 @@ protected:
     HvkFuzzyLimits lim = {-1, 0, 4, 0, 1};
 
     void SetUp() override { hvk_FuzzyLatticeInit(&lat); }
-    void TearDown() override
-    {
+    void TearDown() override {
         hvk_FuzzyLatticeFree(&lat);
         hvk_FuzzyCandListFree(&list);
     }
-    void score(Entry& e, int32_t threshold, int32_t entry = 7)
-    {
+    void score(Entry& e, int32_t threshold, int32_t entry = 7) {
         hvk_FuzzyEntryScore(threshold, e.groups.data(), static_cast<int32_t>(e.groups.size()), e.k,
                             &Entry::swapAt, &e, entry, e.endPos(), &lim, &lat, &list, &st);
         ASSERT_EQ(0, st.retcode);
     }
 };
 
-TEST_F(FuzzyCand, EqualWordScoresOneHundred)
-{
+TEST_F(FuzzyCand, EqualWordScoresOneHundred) {
     Entry e("abcde", "abcde", 3);
     score(e, 80);
     ASSERT_EQ(1, list.count);
@@ -90,8 +85,7 @@ TEST_F(FuzzyCand, EqualWordScoresOneHundred)
     EXPECT_EQ(5, c.span_end);
 }
 
-TEST_F(FuzzyCand, TranspositionEarnsABonusWhenTheSwappedGroupExists)
-{
+TEST_F(FuzzyCand, TranspositionEarnsABonusWhenTheSwappedGroupExists) {
     Entry e("abcdefgh", "abcedfgh", 3);
     score(e, 50);
     ASSERT_EQ(1, list.count);
@@ -104,8 +98,7 @@ TEST_F(FuzzyCand, TranspositionEarnsABonusWhenTheSwappedGroupExists)
     EXPECT_EQ(500, list.cand[0].score);  // penalty 4 instead: sim 62
 }
 
-TEST_F(FuzzyCand, ExtraCharactersCostTwoPointsEachAndThreeBreakThePath)
-{
+TEST_F(FuzzyCand, ExtraCharactersCostTwoPointsEachAndThreeBreakThePath) {
     struct Case {
         const char* vocab;
         int32_t count;
@@ -123,8 +116,7 @@ TEST_F(FuzzyCand, ExtraCharactersCostTwoPointsEachAndThreeBreakThePath)
     }
 }
 
-TEST_F(FuzzyCand, LimitsOnCharactersAroundTheMatch)
-{
+TEST_F(FuzzyCand, LimitsOnCharactersAroundTheMatch) {
     // Two characters after the match pass the default limit of 4; a
     // character before it never does.
     Entry after("abcde", "abcdexy", 3);
@@ -143,8 +135,7 @@ TEST_F(FuzzyCand, LimitsOnCharactersAroundTheMatch)
     EXPECT_EQ(0, list.count);
 }
 
-TEST_F(FuzzyCand, EntryWithoutTheSegmentsFirstOrLastGroupIsNoCandidate)
-{
+TEST_F(FuzzyCand, EntryWithoutTheSegmentsFirstOrLastGroupIsNoCandidate) {
     Entry e("abcdefg", "bcdef", 3);
     score(e, 50);
     EXPECT_EQ(0, list.count);
@@ -153,8 +144,7 @@ TEST_F(FuzzyCand, EntryWithoutTheSegmentsFirstOrLastGroupIsNoCandidate)
     EXPECT_EQ(0, list.count);
 }
 
-TEST_F(FuzzyCand, UnanchoredPathBelowTheThresholdIsKindOne)
-{
+TEST_F(FuzzyCand, UnanchoredPathBelowTheThresholdIsKindOne) {
     // The word's head alone is in the vocabulary word: the path starts at
     // the segment's start but covers 4 of 8 characters.
     lim.anchor = 0;
@@ -166,16 +156,14 @@ TEST_F(FuzzyCand, UnanchoredPathBelowTheThresholdIsKindOne)
     EXPECT_EQ(4, list.cand[0].span_end);
 }
 
-TEST(FuzzyThreshold, SegmentThreshold)
-{
+TEST(FuzzyThreshold, SegmentThreshold) {
     EXPECT_EQ(80, hvk_FuzzySegmentThreshold(80, 10, 10));
     EXPECT_EQ(60, hvk_FuzzySegmentThreshold(80, 5, 10));
     EXPECT_EQ(50, hvk_FuzzySegmentThreshold(80, 2, 10));  // never below min(p, 50)
     EXPECT_EQ(30, hvk_FuzzySegmentThreshold(30, 2, 10));
 }
 
-TEST(FuzzyCandDrop, CoveredCandidatesOfOneEntryAreDropped)
-{
+TEST(FuzzyCandDrop, CoveredCandidatesOfOneEntryAreDropped) {
     auto cand = [](int32_t entry, int16_t s, int16_t e, int16_t score) {
         HvkFuzzyCand c = {};
         c.entry = entry;
@@ -207,26 +195,23 @@ namespace {
 
 class FuzzyLoop : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
         // Vocabulary records: ABCDE 0, ABCDEX 2, ABCEDFGH 4, ABCXDE 6, ZZZ 8.
-        HvkStatus st = buildSmallIndex(out, wrk, "b", smallIndexParm(),
-                                       {"abcde abcxde", "abcdex zzz", "abcedfgh"});
+        HvkStatus st =
+            buildSmallIndex(out, wrk, "b", smallIndexParm(), {"abcde abcxde", "abcdex zzz", "abcedfgh"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         closePart(xpart);
         ScratchDir::TearDown();
     }
     HvkOpenPart xpart{};
 };
 
-TEST_F(FuzzyLoop, CandidatesOfASegment)
-{
+TEST_F(FuzzyLoop, CandidatesOfASegment) {
     std::string t;
     for (char c : std::string("ABCDE")) t += std::string{c, 2};
     std::vector<HvkFuzzyGroupKey> g;
@@ -247,8 +232,7 @@ TEST_F(FuzzyLoop, CandidatesOfASegment)
     hvk_FuzzyCandListFree(&list);
 }
 
-TEST_F(FuzzyLoop, ShortSegmentsAreLookedUpAsWholeWords)
-{
+TEST_F(FuzzyLoop, ShortSegmentsAreLookedUpAsWholeWords) {
     std::string t = std::string{'Z', 2} + std::string{'Z', 2} + std::string{'Z', 2};
     HvkFuzzyCand tmpl = {};
     tmpl.kind = 0;
@@ -267,8 +251,7 @@ TEST_F(FuzzyLoop, ShortSegmentsAreLookedUpAsWholeWords)
     EXPECT_EQ(0, list.count);
 }
 
-TEST_F(FuzzyLoop, TranspositionThroughTheSwappedGroup)
-{
+TEST_F(FuzzyLoop, TranspositionThroughTheSwappedGroup) {
     std::string t;
     for (char c : std::string("ABCDEFGH")) t += std::string{c, 2};
     std::vector<HvkFuzzyGroupKey> g;

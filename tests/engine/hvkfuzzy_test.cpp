@@ -9,8 +9,7 @@
 namespace {
 
 // Two-character groups of the first kind, one per word character.
-HvkFuzzyLink group(int32_t pos, int32_t start)
-{
+HvkFuzzyLink group(int32_t pos, int32_t start) {
     HvkFuzzyLink l = {};
     l.pos = pos;
     l.start = start;
@@ -22,8 +21,7 @@ HvkFuzzyLink group(int32_t pos, int32_t start)
 struct Chain {
     int32_t cost = 0, coverage = 0;
     bool ended = false;
-    void run(const std::vector<HvkFuzzyLink>& links)
-    {
+    void run(const std::vector<HvkFuzzyLink>& links) {
         coverage = links[0].mark;
         for (size_t i = 1; i < links.size(); ++i) {
             int bound = 0;
@@ -35,8 +33,7 @@ struct Chain {
     }
 };
 
-TEST(FuzzyChain, ExactChainScoresOneHundred)
-{
+TEST(FuzzyChain, ExactChainScoresOneHundred) {
     // abcdefghij found as it stands: groups ab..ij at positions 1..9.
     std::vector<HvkFuzzyLink> links;
     for (int32_t i = 0; i < 9; ++i) links.push_back(group(1 + i, i));
@@ -47,8 +44,7 @@ TEST(FuzzyChain, ExactChainScoresOneHundred)
     EXPECT_EQ(100, hvk_FuzzyChainSimilarity(c.cost, c.coverage, 10));
 }
 
-TEST(FuzzyChain, OneCharacterGapGivesNinetySix)
-{
+TEST(FuzzyChain, OneCharacterGapGivesNinetySix) {
     // abcdeXfghij: ef is missing, fg stands one position later than expected.
     std::vector<HvkFuzzyLink> links = {group(1, 0), group(2, 1), group(3, 2), group(4, 3),
                                        group(7, 5), group(8, 6), group(9, 7), group(10, 8)};
@@ -60,8 +56,7 @@ TEST(FuzzyChain, OneCharacterGapGivesNinetySix)
     EXPECT_EQ(96, hvk_FuzzyChainSimilarity(c.cost, c.coverage, 10));
 }
 
-TEST(FuzzyChain, GapLimitsEndTheChain)
-{
+TEST(FuzzyChain, GapLimitsEndTheChain) {
     Chain near;
     near.run({group(1, 0), group(6, 1)});  // three positions missing
     EXPECT_FALSE(near.ended);
@@ -82,8 +77,7 @@ TEST(FuzzyChain, GapLimitsEndTheChain)
     EXPECT_EQ(1, hvk_FuzzyLinkAdd(&a, &b, 0, &cost, &cov, &bound));
 }
 
-TEST(FuzzyChain, UnexpectedOverlapCosts)
-{
+TEST(FuzzyChain, UnexpectedOverlapCosts) {
     // The next group follows the previous one in the text without overlap,
     // but overlaps it by one character in the word.
     int32_t w[2] = {100, 80};
@@ -98,8 +92,7 @@ TEST(FuzzyChain, UnexpectedOverlapCosts)
     EXPECT_EQ(1, bound);
 }
 
-TEST(FuzzyCoverage, DocumentNeedsThePrecisionsShare)
-{
+TEST(FuzzyCoverage, DocumentNeedsThePrecisionsShare) {
     int32_t s[2] = {0, 5}, e[2] = {3, 8};  // 6 of 10 characters
     int32_t cov = 0;
     EXPECT_FALSE(hvk_FuzzyCoverageEnough(s, e, 2, 10, 80, 0, &cov));

@@ -16,7 +16,9 @@ struct Range {
     int32_t start, end;
     bool operator==(const Range& o) const { return start == o.start && end == o.end; }
 };
-std::ostream& operator<<(std::ostream& os, const Range& r) { return os << "[" << r.start << "," << r.end << ")"; }
+std::ostream& operator<<(std::ostream& os, const Range& r) {
+    return os << "[" << r.start << "," << r.end << ")";
+}
 
 std::vector<HvkOccurrence> occsOf(const std::vector<Occ>& in, uint8_t word_type = 0) {
     std::vector<HvkOccurrence> v;
@@ -36,8 +38,8 @@ std::vector<Range> locate(const std::string& text, const std::vector<Occ>& in, i
     std::vector<HvkOccurrence> occs = occsOf(in, word_type);
     std::vector<HvkHitinfo> hi(occs.size(), HvkHitinfo{-5, -5});
     HvkStatus st{};
-    HVKgetHitinfo(text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(occs.size()), occs.data(),
-                  startpos, hi.data(), cp, &st);
+    HVKgetHitinfo(text.data(), static_cast<int32_t>(text.size()), static_cast<int32_t>(occs.size()),
+                  occs.data(), startpos, hi.data(), cp, &st);
     if (out) *out = st;
     EXPECT_EQ(st.retcode, 0);
     std::vector<Range> r;
@@ -164,9 +166,9 @@ TEST(HitInfoExt, CreateParametersAndSpecialAlphabet) {
         uint8_t codepage, num, ch;
         int32_t rc, sub;
     } cases[] = {
-        {0, 0, 0, 108, 2647}, {38, 0, 0, 108, 2647}, {7, 17, '_', 2, 2648}, {7, 1, ' ', 2, 2649},
-        {7, 1, '7', 2, 2650}, {7, 1, 'Q', 2, 2651}, {7, 1, 'a', 2, 2652},  {7, 1, 0xC4, 2, 2653},
-        {7, 1, '~', 0, 0},
+        {0, 0, 0, 108, 2647}, {38, 0, 0, 108, 2647}, {7, 17, '_', 2, 2648},
+        {7, 1, ' ', 2, 2649}, {7, 1, '7', 2, 2650},  {7, 1, 'Q', 2, 2651},
+        {7, 1, 'a', 2, 2652}, {7, 1, 0xC4, 2, 2653}, {7, 1, '~', 0, 0},
     };
     for (const Case& c : cases) {
         HvkCreateParm p{};

@@ -26,8 +26,7 @@ std::atomic<int> g_openCountdown{-1};
 std::string g_openBelow, g_unlinkBelow;
 bool g_renameCrossesVolumes = false;
 
-int hookOpen(const char* path, int oflags, mode_t mode)
-{
+int hookOpen(const char* path, int oflags, mode_t mode) {
     if (!g_openBelow.empty() && strncmp(path, g_openBelow.c_str(), g_openBelow.size()) == 0 &&
         g_openCountdown.load() >= 0 && g_openCountdown.fetch_sub(1) == 0) {
         errno = ENOSPC;
@@ -35,16 +34,14 @@ int hookOpen(const char* path, int oflags, mode_t mode)
     }
     return ::open(path, oflags, mode);
 }
-int hookUnlink(const char* path)
-{
+int hookUnlink(const char* path) {
     if (!g_unlinkBelow.empty() && strncmp(path, g_unlinkBelow.c_str(), g_unlinkBelow.size()) == 0) {
         errno = EIO;
         return -1;
     }
     return ::unlink(path);
 }
-int hookRename(const char* from, const char* to)
-{
+int hookRename(const char* from, const char* to) {
     if (g_renameCrossesVolumes) {
         errno = EXDEV;
         return -1;
@@ -80,8 +77,7 @@ protected:
     std::string src, dst;
 };
 
-TEST_F(IndexMaint, BasicInformationOfBothParts)
-{
+TEST_F(IndexMaint, BasicInformationOfBothParts) {
     writeIndex(src, "ix");
     HvkStatus st;
     int32_t docs[2] = {-5, -5};
@@ -107,8 +103,7 @@ TEST_F(IndexMaint, BasicInformationOfBothParts)
     EXPECT_EQ(477, st.errcode);
 }
 
-TEST_F(IndexMaint, IndexInformationExport)
-{
+TEST_F(IndexMaint, IndexInformationExport) {
     writeIndex(src, "ix");
     HvkStatus st;
     HvkCreateParm parm;
@@ -133,8 +128,7 @@ TEST_F(IndexMaint, IndexInformationExport)
     EXPECT_EQ(0x80, st.processed_index);
 }
 
-TEST_F(IndexMaint, DeleteRemovesEveryPartAndTheDirectory)
-{
+TEST_F(IndexMaint, DeleteRemovesEveryPartAndTheDirectory) {
     writeIndex(src, "ix");
     HvkStatus st{};
     EXPECT_EQ(0, hvk_DoDeleteIndex(0, "ix", src.c_str(), "KPLQ", "Full", &st));
@@ -149,8 +143,7 @@ TEST_F(IndexMaint, DeleteRemovesEveryPartAndTheDirectory)
     EXPECT_EQ(20, hvk_DoDeleteIndex(0, "never", src.c_str(), "KPLQ", "Full", &st));
 }
 
-TEST_F(IndexMaint, RenameOfTheWholeIndex)
-{
+TEST_F(IndexMaint, RenameOfTheWholeIndex) {
     writeIndex(src, "ix");
     writeIndex(src, "other");
     auto before = snapshot(src + "/ix");
@@ -177,8 +170,7 @@ TEST_F(IndexMaint, RenameOfTheWholeIndex)
     EXPECT_EQ(423, st.errcode);
 }
 
-TEST_F(IndexMaint, RenameOfOneKind)
-{
+TEST_F(IndexMaint, RenameOfOneKind) {
     writeIndex(src, "ix");
     writeTestPart(src, "taken", 0, HVK_GEN_SUPP, 1, 1, 0);
     auto before = snapshot(src);
@@ -200,8 +192,7 @@ TEST_F(IndexMaint, RenameOfOneKind)
     EXPECT_EQ(0, g.retcode);
 }
 
-TEST_F(IndexMaint, CopyOfOneKind)
-{
+TEST_F(IndexMaint, CopyOfOneKind) {
     writeIndex(src, "ix");
     HvkStatus st;
     HVK_copyIndex("none", src.c_str(), "KPLQ", "Full", "c", dst.c_str(), &st);
@@ -227,8 +218,7 @@ TEST_F(IndexMaint, CopyOfOneKind)
     EXPECT_EQ(2319, st.errcode);
 }
 
-TEST_F(IndexMaint, MoveArgumentsAreChecked)
-{
+TEST_F(IndexMaint, MoveArgumentsAreChecked) {
     writeIndex(src, "ix");
     std::string longName(2047 - src.size(), 'n');
     struct Case {
@@ -256,8 +246,7 @@ TEST_F(IndexMaint, MoveArgumentsAreChecked)
     EXPECT_EQ(before, snapshot(src));
 }
 
-TEST_F(IndexMaint, MoveCopyRenameAndMove)
-{
+TEST_F(IndexMaint, MoveCopyRenameAndMove) {
     writeIndex(src, "ix");
     auto orig = snapshot(src + "/ix");
     HvkStatus st;
@@ -284,8 +273,7 @@ TEST_F(IndexMaint, MoveCopyRenameAndMove)
     EXPECT_FALSE(exists(src + "/renamed"));
 }
 
-TEST_F(IndexMaint, MoveAcrossVolumesCopiesThenDeletes)
-{
+TEST_F(IndexMaint, MoveAcrossVolumesCopiesThenDeletes) {
     writeIndex(src, "ix");
     auto orig = snapshot(src + "/ix");
     g_renameCrossesVolumes = true;
@@ -297,8 +285,7 @@ TEST_F(IndexMaint, MoveAcrossVolumesCopiesThenDeletes)
     EXPECT_FALSE(exists(src + "/ix"));
 }
 
-TEST_F(IndexMaint, MoveWithAFailureAtEachStepLosesNothing)
-{
+TEST_F(IndexMaint, MoveWithAFailureAtEachStepLosesNothing) {
     writeIndex(src, "ix");
     auto orig = snapshot(src + "/ix");
     g_renameCrossesVolumes = true;
@@ -340,8 +327,7 @@ TEST_F(IndexMaint, MoveWithAFailureAtEachStepLosesNothing)
 }
 
 // The numbers of a deletion list file; empty when there is none.
-std::vector<uint32_t> listed(const std::string& p)
-{
+std::vector<uint32_t> listed(const std::string& p) {
     HvkStatus st{};
     CHvkDelList* l = hvk_DelListOpenPath(p.c_str(), 1, &st);
     std::vector<uint32_t> v;
@@ -350,8 +336,7 @@ std::vector<uint32_t> listed(const std::string& p)
     return v;
 }
 
-TEST_F(IndexMaint, DocumentDeletionCommitAndCancel)
-{
+TEST_F(IndexMaint, DocumentDeletionCommitAndCancel) {
     writeIndex(src, "ix");  // full text with a supplementary part, item without
     std::string wrk = path("wrk");
     const std::string fm = src + "/ix/Fulldel/Main.DEL", fs = src + "/ix/Fulldel/Supp.DEL",
@@ -390,8 +375,7 @@ TEST_F(IndexMaint, DocumentDeletionCommitAndCancel)
     EXPECT_EQ((std::vector<uint32_t>{3, 7, 9}), listed(im));
 }
 
-TEST_F(IndexMaint, DocumentDeletionFailedSwitchKeepsEveryCurrentList)
-{
+TEST_F(IndexMaint, DocumentDeletionFailedSwitchKeepsEveryCurrentList) {
     writeIndex(src, "ix");
     std::string wrk = path("wrk");
     const int32_t first[] = {4}, second[] = {5, 6};
@@ -413,8 +397,7 @@ TEST_F(IndexMaint, DocumentDeletionFailedSwitchKeepsEveryCurrentList)
     EXPECT_EQ(before, snapshot(src + "/ix"));
 }
 
-TEST_F(IndexMaint, DocumentDeletionArguments)
-{
+TEST_F(IndexMaint, DocumentDeletionArguments) {
     writeIndex(src, "ix");
     std::string wrk = path("wrk"), longWrk(2048, 'w');
     const int32_t docs[] = {1};

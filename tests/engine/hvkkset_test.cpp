@@ -12,8 +12,7 @@
 namespace {
 
 // Two-byte cells: the character, then class byte 14.
-std::string cells(const std::string& s)
-{
+std::string cells(const std::string& s) {
     std::string out;
     for (char c : s) {
         out += c;
@@ -22,16 +21,14 @@ std::string cells(const std::string& s)
     return out;
 }
 
-void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t)
-{
+void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t) {
     cell[0] = mark;
     cell[1] = 14;
 }
 
 class KeySet : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         PartWriter w(dir, "idx");
         w.b.format[2] = '#';  // begin marker
@@ -47,14 +44,12 @@ protected:
         ASSERT_EQ(0, st.retcode);
         openPart(part, dir, "idx");
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         hvk_KeySetClose(&piece, &st);
         closePart(part);
         ScratchDir::TearDown();
     }
-    void open(const std::string& word, const HvkCharAlt* alts, char mode = 'A', int estimate = 0)
-    {
+    void open(const std::string& word, const HvkCharAlt* alts, char mode = 'A', int estimate = 0) {
         text = cells(word);
         HvkPieceWord pw{reinterpret_cast<const uint8_t*>(text.data()), alts, &setMark};
         memset(&piece, 0, sizeof piece);
@@ -68,8 +63,7 @@ protected:
     std::string text;
 };
 
-HvkCharAlt alt(char c, int16_t sim)
-{
+HvkCharAlt alt(char c, int16_t sim) {
     HvkCharAlt a = {};
     a.count = 1;
     a.alt[0].ch[0] = static_cast<uint8_t>(c);
@@ -78,8 +72,7 @@ HvkCharAlt alt(char c, int16_t sim)
     return a;
 }
 
-TEST_F(KeySet, WordWithoutAlternativesMakesOneKey)
-{
+TEST_F(KeySet, WordWithoutAlternativesMakesOneKey) {
     open("abc", nullptr);
     ASSERT_EQ(0, st.retcode);
     ASSERT_EQ(1, piece.cur.count);
@@ -91,8 +84,7 @@ TEST_F(KeySet, WordWithoutAlternativesMakesOneKey)
     EXPECT_EQ(2, piece.cur.doc);
 }
 
-TEST_F(KeySet, AlternativesCombineAndWeighByPosition)
-{
+TEST_F(KeySet, AlternativesCombineAndWeighByPosition) {
     HvkCharAlt alts[3] = {alt('x', 50), alt('x', 80), alt('d', 70)};
     open("abc", alts);
     ASSERT_EQ(0, st.retcode);
@@ -109,8 +101,7 @@ TEST_F(KeySet, AlternativesCombineAndWeighByPosition)
     EXPECT_EQ(3, piece.cur.doc);
 }
 
-TEST_F(KeySet, StopWordsAndAbsentKeys)
-{
+TEST_F(KeySet, StopWordsAndAbsentKeys) {
     open("abs", nullptr);
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(0, piece.cur.count);
@@ -127,8 +118,7 @@ TEST_F(KeySet, StopWordsAndAbsentKeys)
     EXPECT_EQ(0, st.retrieve_status);
 }
 
-TEST_F(KeySet, StartPieceAndEstimate)
-{
+TEST_F(KeySet, StartPieceAndEstimate) {
     open("a", nullptr, 'B');
     ASSERT_EQ(0, st.retcode);
     ASSERT_EQ(1, piece.cur.count);

@@ -18,8 +18,7 @@ const uint8_t kOne[2] = {'?', 4};
 
 class MaskMatch : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
         // Vocabulary entries are the variable-key records, two per word here:
@@ -29,27 +28,29 @@ protected:
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         closePart(xpart);
         ScratchDir::TearDown();
     }
     // Pattern cells: '^' start marker, '$' end marker, '*' and '?' masks,
     // letters as the index stores them.
-    std::vector<int32_t> match(const std::string& p, int32_t limit = 0, char* stop = nullptr)
-    {
+    std::vector<int32_t> match(const std::string& p, int32_t limit = 0, char* stop = nullptr) {
         std::string cells;
         for (char c : p) {
-            if (c == '^') cells += std::string{static_cast<char>(xpart.info.format[0]), 0};
-            else if (c == '$') cells += std::string{static_cast<char>(xpart.info.format[1]), 0};
-            else if (c == '*' || c == '?') cells += std::string{c, 4};
-            else cells += std::string{static_cast<char>(c - 32), 2};
+            if (c == '^')
+                cells += std::string{static_cast<char>(xpart.info.format[0]), 0};
+            else if (c == '$')
+                cells += std::string{static_cast<char>(xpart.info.format[1]), 0};
+            else if (c == '*' || c == '?')
+                cells += std::string{c, 4};
+            else
+                cells += std::string{static_cast<char>(c - 32), 2};
         }
         HvkResultOut out{};
         HvkStatus st{};
         hvk_ResultOutOpen(&out, nullptr, limit, nullptr, 0, nullptr, &st);
-        hvk_XIndexMaskMatch(reinterpret_cast<const uint8_t*>(cells.data()), static_cast<int32_t>(cells.size()), 2,
-                            &xpart, kAny, kOne, &out, &testMark, &st);
+        hvk_XIndexMaskMatch(reinterpret_cast<const uint8_t*>(cells.data()),
+                            static_cast<int32_t>(cells.size()), 2, &xpart, kAny, kOne, &out, &testMark, &st);
         EXPECT_EQ(0, st.retcode) << st.errcode;
         std::vector<int32_t> v;
         for (int32_t i = 0; i < out.in_memory; ++i) v.push_back(hvk_ResultEntryAt(&out, i)->doc);
@@ -60,15 +61,13 @@ protected:
     HvkOpenPart xpart{};
 };
 
-TEST_F(MaskMatch, OneCharacterMasksFixTheDistance)
-{
+TEST_F(MaskMatch, OneCharacterMasksFixTheDistance) {
     EXPECT_EQ((std::vector<int32_t>{2}), match("^ab?cd$"));
     EXPECT_EQ((std::vector<int32_t>{4}), match("^ab??cd$"));
     EXPECT_EQ((std::vector<int32_t>{0}), match("^abcd$"));
 }
 
-TEST_F(MaskMatch, AnyStringMasksFreeEitherEnd)
-{
+TEST_F(MaskMatch, AnyStringMasksFreeEitherEnd) {
     EXPECT_EQ((std::vector<int32_t>{0, 2, 4, 6}), match("^ab*$"));  // begins with ab
     EXPECT_EQ((std::vector<int32_t>{0, 2, 4, 8}), match("^*cd$"));  // ends with cd
     EXPECT_EQ((std::vector<int32_t>{2, 4, 8}), match("^*bx*$"));    // holds bx
@@ -76,8 +75,7 @@ TEST_F(MaskMatch, AnyStringMasksFreeEitherEnd)
     EXPECT_EQ((std::vector<int32_t>{0, 2, 4}), match("^ab**cd$"));  // two in a row are one
 }
 
-TEST_F(MaskMatch, LimitAndMissingPieces)
-{
+TEST_F(MaskMatch, LimitAndMissingPieces) {
     char stop = 0;
     EXPECT_EQ((std::vector<int32_t>{0, 2}), match("^ab*$", 2, &stop));
     EXPECT_EQ('Y', stop);

@@ -19,8 +19,6 @@
 
 namespace {
 
-
-
 class MergeFinish : public ScratchDir {
 protected:
     void SetUp() override {
@@ -61,8 +59,7 @@ protected:
     }
 };
 
-TEST_F(MergeFinish, CommitPutsTheNewMainPartInPlace)
-{
+TEST_F(MergeFinish, CommitPutsTheNewMainPartInPlace) {
     HvkStatus st;
     hvk_DoMergeIndexFinish(area(0, 2, 'D'), area(1, 0, 'D'), 1, 1, 'G', &st);
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
@@ -76,8 +73,7 @@ TEST_F(MergeFinish, CommitPutsTheNewMainPartInPlace)
     EXPECT_TRUE(isDir(path("ix/Itemmain")));  // nothing to merge there
 }
 
-TEST_F(MergeFinish, VocabularyTakenFromTheSupplementaryPart)
-{
+TEST_F(MergeFinish, VocabularyTakenFromTheSupplementaryPart) {
     // The '#' part has no vocabulary sub-part of its own yet.
     std::filesystem::remove_all(path("ix/Full#main/hvk.LEY"));
     std::filesystem::remove_all(path("ix/Full#main/hvk.QOS"));
@@ -88,8 +84,7 @@ TEST_F(MergeFinish, VocabularyTakenFromTheSupplementaryPart)
     EXPECT_EQ(suppX, slurp(path("ix/Fullmain/hvk.LEY/0000")));
 }
 
-TEST_F(MergeFinish, FailingRenameRollsBack)
-{
+TEST_F(MergeFinish, FailingRenameRollsBack) {
     auto before = live();
     for (const char* which : {"Full#main", "Fullsupp", "Fulldel"}) {
         if (std::string(which) == "Fulldel") {
@@ -110,8 +105,7 @@ TEST_F(MergeFinish, FailingRenameRollsBack)
     }
 }
 
-TEST_F(MergeFinish, CancelRefusalsAndBadHandles)
-{
+TEST_F(MergeFinish, CancelRefusalsAndBadHandles) {
     auto before = live();
     HvkStatus st;
     hvk_DoMergeIndexFinish(area(0, 2, 'D'), nullptr, 1, 0, 'C', &st);

@@ -13,8 +13,8 @@
 #include "hvkdel.h"
 #include "hvkimnt.h"
 #include "hvkkeyf.h"
-#include "hvkplrd.h"
 #include "hvkmerge.h"
+#include "hvkplrd.h"
 #include "hvkpsbr.h"
 #include "hvkverify.h"
 #include "index_part_fixture.h"
@@ -98,8 +98,7 @@ protected:
     }
 };
 
-TEST_F(MergeRun, MainSupplementaryAndDeletionsBecomeOneMainPart)
-{
+TEST_F(MergeRun, MainSupplementaryAndDeletionsBecomeOneMainPart) {
     writePart(HVK_GEN_MAIN, {{1, {1}}, {4, {1}}, {7, {1}}},
               {{'F', "aaaaaa", {{1, {1, 5}}, {4, {2}}}}, {'F', "bbbbbb", {{4, {3}}, {7, {1, 2}}}}});
     writePart(HVK_GEN_SUPP, {{10, {1}}, {11, {1}}},
@@ -132,10 +131,8 @@ TEST_F(MergeRun, MainSupplementaryAndDeletionsBecomeOneMainPart)
     EXPECT_EQ(4, counts[0]);
 }
 
-TEST_F(MergeRun, KeysWhoseDocumentsAreAllDeletedGo)
-{
-    writePart(HVK_GEN_MAIN, {{1, {1}}, {2, {1}}},
-              {{'F', "aaaaaa", {{1, {1}}}}, {'F', "bbbbbb", {{2, {1}}}}});
+TEST_F(MergeRun, KeysWhoseDocumentsAreAllDeletedGo) {
+    writePart(HVK_GEN_MAIN, {{1, {1}}, {2, {1}}}, {{'F', "aaaaaa", {{1, {1}}}}, {'F', "bbbbbb", {{2, {1}}}}});
     deleteDocs({2});
     void* h = nullptr;
     HvkStatus st;
@@ -151,8 +148,7 @@ TEST_F(MergeRun, KeysWhoseDocumentsAreAllDeletedGo)
     EXPECT_EQ((std::vector<int32_t>{1}), docs);
 }
 
-TEST_F(MergeRun, NewVariableKeysGetAVocabularyIndex)
-{
+TEST_F(MergeRun, NewVariableKeysGetAVocabularyIndex) {
     writePart(HVK_GEN_MAIN, {{1, {1}}, {2, {1}}},
               {{'F', "aaaaaa", {{1, {1}}}}, {'V', "a long variable key", {{1, {2}}, {2, {3}}}}});
     writePart(HVK_GEN_SUPP, {{5, {1}}}, {{'V', "another variable key", {{5, {4}}}}});
@@ -235,8 +231,7 @@ TEST_F(MergeCreated, ExtendedVocabularyIsThatOfAFreshIndex) {
     EXPECT_EQ(mainKeys("fresh2", 1), mainKeys("ix", 1, 1));
 }
 
-TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex)
-{
+TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex) {
     void* h = reinterpret_cast<void*>(1);
     HvkStatus st;
     HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);

@@ -22,8 +22,7 @@ struct NumKey {
     int32_t len;
 };
 
-NumKey numKey(int item, double value)
-{
+NumKey numKey(int item, double value) {
     uint8_t v[8];
     uint64_t bits;
     memcpy(&bits, &value, 8);
@@ -37,8 +36,7 @@ using Hits = std::vector<std::pair<int32_t, int32_t>>;
 
 class ItemRanges : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         std::string out = path("idx");
         HvkCreateParm parm = smallIndexParm();
@@ -47,7 +45,11 @@ protected:
         st = startSmallIndex(out, path("wrk"), "n", parm, &h);
         ASSERT_EQ(0, st.retcode) << st.errcode;
         // (document, item, value): 20 lies in two documents, the others in one.
-        const struct { int32_t doc; int32_t item; double value; } vals[] = {
+        const struct {
+            int32_t doc;
+            int32_t item;
+            double value;
+        } vals[] = {
             {1, 5, 10}, {2, 5, 20}, {3, 5, 20}, {4, 5, 30}, {5, 6, 20}, {6, 5, -4}, {7, 5, 25},
         };
         for (const auto& v : vals) {
@@ -66,15 +68,13 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openItemPart(item, out, "n", 0));
         hvk_ResultOutOpen(&ctx, dir.c_str(), 0, nullptr, 0, nullptr, &st);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (w.next != nullptr) w.next(&w, &item, nullptr, nullptr, HVK_DOC_END, 0, &st);
         hvk_ResultOutFree(&ctx);
         closePart(item);
         ScratchDir::TearDown();
     }
-    void open(int itemNo, double lo, uint8_t loMode, double hi, uint8_t hiMode)
-    {
+    void open(int itemNo, double lo, uint8_t loMode, double hi, uint8_t hiMode) {
         low = numKey(itemNo, lo);
         high = numKey(itemNo, hi);
         HvkSearchWord word{};
@@ -84,8 +84,7 @@ protected:
         st = {};
         hvk_SearchWords(nullptr, nullptr, &item, nullptr, 1, &word, &w, &ctx, &st, 0);
     }
-    Hits all()
-    {
+    Hits all() {
         Hits h;
         for (int guard = 0; guard < 100; ++guard) {
             w.next(&w, &item, nullptr, nullptr, -1, 0, &st);
@@ -95,8 +94,7 @@ protected:
         }
         return h;
     }
-    static std::vector<int32_t> docs(const Hits& h)
-    {
+    static std::vector<int32_t> docs(const Hits& h) {
         std::vector<int32_t> d;
         for (const auto& p : h) d.push_back(p.first);
         return d;
@@ -108,9 +106,14 @@ protected:
     NumKey low{}, high{};
 };
 
-TEST_F(ItemRanges, BoundsSelectTheKeysOfTheItem)
-{
-    const struct { double lo; uint8_t lm; double hi; uint8_t hm; std::vector<int32_t> docs; } cases[] = {
+TEST_F(ItemRanges, BoundsSelectTheKeysOfTheItem) {
+    const struct {
+        double lo;
+        uint8_t lm;
+        double hi;
+        uint8_t hm;
+        std::vector<int32_t> docs;
+    } cases[] = {
         {20, 'I', 30, 'I', {2, 3, 4, 7}},
         {20, 'X', 30, 'I', {4, 7}},
         {10, 'X', 30, 'X', {2, 3, 7}},
@@ -134,8 +137,7 @@ TEST_F(ItemRanges, BoundsSelectTheKeysOfTheItem)
     }
 }
 
-TEST_F(ItemRanges, TargetsSkipAheadAndEndReleases)
-{
+TEST_F(ItemRanges, TargetsSkipAheadAndEndReleases) {
     open(5, -100, 'I', 100, 'I');
     ASSERT_EQ(0, st.retcode);
     w.next(&w, &item, nullptr, nullptr, 3, 0, &st);
@@ -155,8 +157,7 @@ TEST_F(ItemRanges, TargetsSkipAheadAndEndReleases)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(ItemRanges, OtherItemsAreNotInTheRange)
-{
+TEST_F(ItemRanges, OtherItemsAreNotInTheRange) {
     open(6, -100, 'I', 100, 'I');
     EXPECT_EQ((std::vector<int32_t>{5}), docs(all()));
 }

@@ -9,8 +9,7 @@ namespace {
 
 class HvkFileTest : public ScratchDir {};
 
-TEST_F(HvkFileTest, OpenReadWriteSeekTell)
-{
+TEST_F(HvkFileTest, OpenReadWriteSeekTell) {
     CHvkFile* f = new CHvkFile;
     std::string p = path("a.dat");
     try {
@@ -45,8 +44,7 @@ TEST_F(HvkFileTest, OpenReadWriteSeekTell)
     EXPECT_EQ(readAll(p), Bytes({'a', 'b', 'c', 'd', 'e', 'f'}));
 }
 
-TEST_F(HvkFileTest, FailedFlushIsTheFailureReleaseReports)
-{
+TEST_F(HvkFileTest, FailedFlushIsTheFailureReleaseReports) {
     std::string p = path("b.dat");
     writeAll(p, Bytes{1, 2, 3});
     CHvkFile* f = new CHvkFile;

@@ -14,23 +14,20 @@ struct PattRun {
     HvkWorkArea* wa = hvk_WorkAreaNew(HVK_CREATE_TAG);
     Recorder rec;
     HvkStatus st = {};
-    explicit PattRun(int32_t pool = 24 * 1000, int32_t step = 0, int16_t cell = 2)
-    {
+    explicit PattRun(int32_t pool = 24 * 1000, int32_t step = 0, int16_t cell = 2) {
         hvk_CreateBuffersAlloc(wa, pool, step, &st);
         wa->sink = &rec;
         wa->cell_size = cell;
         wa->fixed_len = static_cast<int16_t>(2 * cell);
     }
     ~PattRun() { hvk_WorkAreaFree(wa); }
-    void word(const std::string& w, int32_t doc, int32_t pos, uint8_t type = ')')
-    {
+    void word(const std::string& w, int32_t doc, int32_t pos, uint8_t type = ')') {
         std::string c;
         for (char ch : w) c += std::string{ch, 'A'};
         hvk_PattAdd(wa, type, reinterpret_cast<const uint8_t*>(c.data()), doc, pos,
                     static_cast<int32_t>(w.size()), &st);
     }
-    void gram(const std::string& two, int32_t doc, int32_t pos)
-    {
+    void gram(const std::string& two, int32_t doc, int32_t pos) {
         std::string c = {two[0], 'O', two[1], 'O'};
         hvk_PattAdd(wa, ')', reinterpret_cast<const uint8_t*>(c.data()), doc, pos, 0, &st);
     }
@@ -38,8 +35,7 @@ struct PattRun {
     void flush() { hvk_PattFlush(wa, &st); }
 };
 
-std::string vkey(const std::string& w)
-{
+std::string vkey(const std::string& w) {
     std::string s;
     for (char c : w) s += std::string{c, 'A'};
     if (s.size() < 6) s.resize(6, '\0');
@@ -48,8 +44,7 @@ std::string vkey(const std::string& w)
 
 }  // namespace
 
-TEST(PatternFlush, SectionOrderAndPostings)
-{
+TEST(PatternFlush, SectionOrderAndPostings) {
     PattRun r;
     r.word("beta", 3, 1);
     r.gram("xy", 3, 5);
@@ -73,10 +68,17 @@ TEST(PatternFlush, SectionOrderAndPostings)
     EXPECT_EQ(3, s.info.first_doc);
     EXPECT_EQ(2, s.info.docs);
     std::vector<std::pair<uint8_t, std::string>> order;
-    for (const auto& k : s.keys) order.push_back({k.kind, k.kind == 'V' ? k.bytes : std::string(1, char(k.type))});
-    std::vector<std::pair<uint8_t, std::string>> want = {
-        {'D', std::string(1, '\0')}, {'D', "&"}, {'D', ")"}, {'F', ")"}, {'F', ")"},
-        {'V', vkey("al")}, {'V', vkey("alpha")}, {'V', vkey("alphabetical")}, {'V', vkey("beta")}};
+    for (const auto& k : s.keys)
+        order.push_back({k.kind, k.kind == 'V' ? k.bytes : std::string(1, char(k.type))});
+    std::vector<std::pair<uint8_t, std::string>> want = {{'D', std::string(1, '\0')},
+                                                         {'D', "&"},
+                                                         {'D', ")"},
+                                                         {'F', ")"},
+                                                         {'F', ")"},
+                                                         {'V', vkey("al")},
+                                                         {'V', vkey("alpha")},
+                                                         {'V', vkey("alphabetical")},
+                                                         {'V', vkey("beta")}};
     ASSERT_EQ(want.size(), order.size());
     for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], order[i]) << i;
     // The delimiter's character key and the two fixed keys in byte order.
@@ -86,7 +88,7 @@ TEST(PatternFlush, SectionOrderAndPostings)
     EXPECT_EQ((std::vector<Doc>{{3, 4, {5}}, {5, 2, {1}}}), s.keys[4].docs);
     EXPECT_EQ(2, s.keys[4].ndocs);
     EXPECT_EQ((std::vector<Doc>{{3, 4, {12}}, {5, 2, {4}}}), s.keys[1].docs);  // document ends
-    EXPECT_EQ((std::vector<Doc>{{3, 4, {9}}, {5, 2, {2}}}), s.keys[6].docs);    // alpha
+    EXPECT_EQ((std::vector<Doc>{{3, 4, {9}}, {5, 2, {2}}}), s.keys[6].docs);   // alpha
     // The buffer is empty afterwards; an empty flush makes no section.
     r.flush();
     EXPECT_EQ(1u, r.rec.sections.size());
@@ -94,8 +96,7 @@ TEST(PatternFlush, SectionOrderAndPostings)
     EXPECT_EQ('Y', r.wa->sections_written);
 }
 
-TEST(PatternFlush, OutOfOrderDocumentsAscendWithinEachKey)
-{
+TEST(PatternFlush, OutOfOrderDocumentsAscendWithinEachKey) {
     PattRun r;
     for (int32_t d : {9, 2, 7, 0, 70000, 65536}) {
         r.word("same", d, 1);
@@ -117,12 +118,12 @@ TEST(PatternFlush, OutOfOrderDocumentsAscendWithinEachKey)
     EXPECT_EQ((std::vector<int32_t>{1, 3}), keys.back().docs[0].pos);
 }
 
-TEST(PatternFlush, VariableKeysPrefixFirstAcrossContinuationRecords)
-{
+TEST(PatternFlush, VariableKeysPrefixFirstAcrossContinuationRecords) {
     PattRun r;
     // Keys of 1 to 3 records; equal heads decided by continuation bytes.
-    std::vector<std::string> words = {"abcdefghijklmnopqrstuvwxyz", "abcdefghijk", "abc", "abcdefghij",
-                                      "abcdefghijklmnop", "abd", "abcdefghijklmnopqrstuvwxyy", "abcd"};
+    std::vector<std::string> words = {
+        "abcdefghijklmnopqrstuvwxyz", "abcdefghijk", "abc", "abcdefghij", "abcdefghijklmnop", "abd",
+        "abcdefghijklmnopqrstuvwxyy", "abcd"};
     int32_t pos = 1;
     for (const auto& w : words) r.word(w, 1, pos++);
     r.end(1, pos);
@@ -138,15 +139,15 @@ TEST(PatternFlush, VariableKeysPrefixFirstAcrossContinuationRecords)
     EXPECT_EQ(want, got);
 }
 
-TEST(PatternFlush, ManyKeysSortLikeAComparisonSort)
-{
+TEST(PatternFlush, ManyKeysSortLikeAComparisonSort) {
     PattRun r(24 * 20000);
     uint32_t x = 12345;
     std::vector<std::string> words;
     for (int i = 0; i < 3000; ++i) {
         x = x * 1103515245u + 12345u;
         std::string w;
-        for (uint32_t n = 1 + (x >> 28) % 12, y = x; n > 0; --n, y = y * 69069u + 1) w += char('a' + (y >> 24) % 4);
+        for (uint32_t n = 1 + (x >> 28) % 12, y = x; n > 0; --n, y = y * 69069u + 1)
+            w += char('a' + (y >> 24) % 4);
         words.push_back(w);
         r.word(w, i / 10, 1 + i % 10);
         if (i % 10 == 9) r.end(i / 10, 10);
@@ -163,8 +164,7 @@ TEST(PatternFlush, ManyKeysSortLikeAComparisonSort)
     EXPECT_EQ(want, got);
 }
 
-TEST(PatternFlush, StopWordKeyHasNoPostings)
-{
+TEST(PatternFlush, StopWordKeyHasNoPostings) {
     PattRun r;
     r.word("the", 4, 2, '+');
     r.word("cat", 4, 3);
@@ -179,8 +179,7 @@ TEST(PatternFlush, StopWordKeyHasNoPostings)
     EXPECT_EQ(1, keys[1].ndocs);
 }
 
-TEST(PatternFlush, ThreeByteCellsBecomeTwoByteUnits)
-{
+TEST(PatternFlush, ThreeByteCellsBecomeTwoByteUnits) {
     PattRun r(24 * 100, 0, 3);
     r.wa->fixed_len = 6;
     // Cells (char, b1, b2): unit = char, (b1 & 0x3f) | ((b2 % 6) << 6).
@@ -191,23 +190,24 @@ TEST(PatternFlush, ThreeByteCellsBecomeTwoByteUnits)
     ASSERT_EQ(0, r.st.retcode);
     const auto& k = r.rec.sections[0].keys.back();
     EXPECT_EQ('V', k.kind);
-    EXPECT_EQ(std::string("a\x41" "b\xbf" "c\x01" "d\x42", 8), k.bytes);
+    EXPECT_EQ(std::string("a\x41"
+                          "b\xbf"
+                          "c\x01"
+                          "d\x42",
+                          8),
+              k.bytes);
 }
 
-TEST(PatternAdd, RefusesBadInput)
-{
+TEST(PatternAdd, RefusesBadInput) {
     PattRun r;
     struct Case {
         uint8_t type;
         int32_t doc, pos, len;
         int32_t rc, ec;
     } cases[] = {
-        {'X', 1, 1, 0, HVK_RC_PARAM, 14},
-        {33, 1, 1, 0, HVK_RC_PARAM, 14},
-        {')', -1, 1, 0, HVK_RC_DOCNO_RANGE, -1},
-        {')', 0x7fffffff, 1, 0, HVK_RC_DOCNO_RANGE, 0x7fffffff},
-        {')', 1, 0, 0, HVK_RC_DOC_TOO_LARGE, 0},
-        {')', 1, 0x40000000, 0, HVK_RC_DOC_TOO_LARGE, 0x40000000},
+        {'X', 1, 1, 0, HVK_RC_PARAM, 14},        {33, 1, 1, 0, HVK_RC_PARAM, 14},
+        {')', -1, 1, 0, HVK_RC_DOCNO_RANGE, -1}, {')', 0x7fffffff, 1, 0, HVK_RC_DOCNO_RANGE, 0x7fffffff},
+        {')', 1, 0, 0, HVK_RC_DOC_TOO_LARGE, 0}, {')', 1, 0x40000000, 0, HVK_RC_DOC_TOO_LARGE, 0x40000000},
         {')', 1, 1, 385, HVK_RC_PARAM, 40},  // 770 key bytes: more than the vocabulary index holds
     };
     std::string big(2 * 400, 'k');
@@ -224,8 +224,7 @@ TEST(PatternAdd, RefusesBadInput)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST(PatternAdd, FullBufferFlushesEarlierDocumentsAndKeepsTheCurrentOne)
-{
+TEST(PatternAdd, FullBufferFlushesEarlierDocumentsAndKeepsTheCurrentOne) {
     PattRun r(24 * 8);
     r.word("one", 1, 1);
     r.word("two", 1, 2);
@@ -234,8 +233,8 @@ TEST(PatternAdd, FullBufferFlushesEarlierDocumentsAndKeepsTheCurrentOne)
     r.word("for", 2, 2);
     r.end(2, 2);
     r.word("fiv", 3, 1);
-    r.word("six", 3, 2);   // 8 records: full
-    r.word("sev", 3, 3);   // documents 1 and 2 go out, document 3 stays
+    r.word("six", 3, 2);  // 8 records: full
+    r.word("sev", 3, 3);  // documents 1 and 2 go out, document 3 stays
     ASSERT_EQ(0, r.st.retcode);
     ASSERT_EQ(1u, r.rec.sections.size());
     EXPECT_EQ(2, r.rec.sections[0].info.high_doc);
@@ -251,8 +250,7 @@ TEST(PatternAdd, FullBufferFlushesEarlierDocumentsAndKeepsTheCurrentOne)
     EXPECT_EQ(4u, r.rec.sections[1].keys.size());
 }
 
-TEST(PatternAdd, OneDocumentGrowsTheBufferThenSplits)
-{
+TEST(PatternAdd, OneDocumentGrowsTheBufferThenSplits) {
     PattRun grow(24 * 4, 24 * 4);
     for (int p = 1; p <= 10; ++p) grow.word("w" + std::to_string(p), 1, p);
     ASSERT_EQ(0, grow.st.retcode);
@@ -270,8 +268,7 @@ TEST(PatternAdd, OneDocumentGrowsTheBufferThenSplits)
     EXPECT_EQ(0, split.rec.sections[2].info.docs);
 }
 
-TEST(PatternFlush, FailedFlushKeepsTheBuffer)
-{
+TEST(PatternFlush, FailedFlushKeepsTheBuffer) {
     PattRun r;
     r.word("abc", 1, 1);
     r.word("abd", 1, 2);
@@ -286,8 +283,7 @@ TEST(PatternFlush, FailedFlushKeepsTheBuffer)
     EXPECT_EQ(3u, r.rec.sections.back().keys.size());
 }
 
-TEST(RunDocnos, DuplicatesFoundOnlyWhileBuffered)
-{
+TEST(RunDocnos, DuplicatesFoundOnlyWhileBuffered) {
     PattRun r;
     for (int32_t d : {10, 11, 12}) {
         EXPECT_EQ(0, hvk_DocnoAdd(r.wa, d, &r.st));

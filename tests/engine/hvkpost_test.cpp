@@ -28,8 +28,7 @@ public:
     void presetWritten(uint64_t n) { m_written = n; }
 };
 
-PostModel readList(CHvkPostList& l)
-{
+PostModel readList(CHvkPostList& l) {
     PostModel m;
     int32_t d;
     for (int rc = l.nextDoc(0, &d); rc == 0; rc = l.nextDoc(d + 1, &d)) {
@@ -46,15 +45,15 @@ PostModel readList(CHvkPostList& l)
 
 /* What merging gives: every input's kept documents; a document in several
  * inputs gets their positions in the order of their first positions. */
-PostModel mergeModel(const std::vector<PostModel>& ins, const std::vector<std::set<int32_t>>& dels)
-{
+PostModel mergeModel(const std::vector<PostModel>& ins, const std::vector<std::set<int32_t>>& dels) {
     std::map<int32_t, std::vector<std::vector<int32_t>>> parts;
     for (size_t i = 0; i < ins.size(); ++i)
         for (const auto& [d, ps] : ins[i])
             if (!dels[i].count(d)) parts[d].push_back(ps);
     PostModel out;
     for (auto& [d, lists] : parts) {
-        std::sort(lists.begin(), lists.end(), [](const auto& a, const auto& b) { return a.front() < b.front(); });
+        std::sort(lists.begin(), lists.end(),
+                  [](const auto& a, const auto& b) { return a.front() < b.front(); });
         for (const auto& ps : lists) out[d].insert(out[d].end(), ps.begin(), ps.end());
     }
     return out;
@@ -62,19 +61,16 @@ PostModel mergeModel(const std::vector<PostModel>& ins, const std::vector<std::s
 
 class HvkPostListTest : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         sb.create(path("x.SB").c_str(), path("x.SC").c_str(), 32768);
         sb.open(path("x.SB").c_str(), 32768, path("x.SC").c_str(), path("x.SC").c_str());
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         sb.close();
         ScratchDir::TearDown();
     }
-    HvkListDesc store(CHvkSmallList& l, const PostModel& m)
-    {
+    HvkListDesc store(CHvkSmallList& l, const PostModel& m) {
         ModelList in(m);
         CHvkPostList* ins[] = {&in};
         l.reset();
@@ -86,8 +82,7 @@ protected:
     CHvkSbFile sb;
 };
 
-TEST_F(HvkPostListTest, SmallListRoundTripAndDescriptor)
-{
+TEST_F(HvkPostListTest, SmallListRoundTripAndDescriptor) {
     PostModel m = {{0, {3}}, {5, {1, 2, 70000}}, {300, {9}}};
     CHvkSmallList l(&sb);
     EXPECT_EQ(l.kind(), 1);
@@ -118,8 +113,7 @@ TEST_F(HvkPostListTest, SmallListRoundTripAndDescriptor)
     expectThrows(17, 3263, [&] { r.appendChunkAlt(nullptr); });
 }
 
-TEST_F(HvkPostListTest, MergeIntoItselfChangesNothing)
-{
+TEST_F(HvkPostListTest, MergeIntoItselfChangesNothing) {
     CHvkSmallList l(&sb);
     HvkListDesc d = store(l, {{1, {1}}, {2, {2}}});
     CHvkSmallList r(&sb);
@@ -133,8 +127,7 @@ TEST_F(HvkPostListTest, MergeIntoItselfChangesNothing)
     EXPECT_EQ(memcmp(&out, &d, sizeof d), 0);
 }
 
-TEST_F(HvkPostListTest, DeletingEveryDocumentFreesTheSlot)
-{
+TEST_F(HvkPostListTest, DeletingEveryDocumentFreesTheSlot) {
     CHvkSmallList l(&sb);
     HvkListDesc d = store(l, {{1, {1}}, {4, {2}}});
     CHvkSmallList r(&sb);
@@ -166,8 +159,7 @@ TEST_F(HvkPostListTest, DeletingEveryDocumentFreesTheSlot)
     EXPECT_EQ(readList(r), PostModel({{1, {1}}, {6, {3}}}));
 }
 
-TEST_F(HvkPostListTest, SameDocumentInTwoInputs)
-{
+TEST_F(HvkPostListTest, SameDocumentInTwoInputs) {
     ModelList a(PostModel{{3, {1, 4}}, {8, {2}}}), b(PostModel{{3, {6, 9}}, {5, {1}}});
     CHvkSmallList l(&sb);
     CHvkPostList* ins[] = {&b, &a};
@@ -184,8 +176,7 @@ TEST_F(HvkPostListTest, SameDocumentInTwoInputs)
     EXPECT_EQ(readList(l).size(), 3u);  // a failed merge leaves the list as it was
 }
 
-TEST_F(HvkPostListTest, MediumListSkipTable)
-{
+TEST_F(HvkPostListTest, MediumListSkipTable) {
     std::mt19937 rng(5);
     for (int docs : {100, 101, 450}) {
         PostModel m = randomModel(rng, docs, 3);
@@ -219,8 +210,7 @@ TEST_F(HvkPostListTest, MediumListSkipTable)
     }
 }
 
-TEST_F(HvkPostListTest, DamagedMediumSkipCount)
-{
+TEST_F(HvkPostListTest, DamagedMediumSkipCount) {
     CHvkSmallList l(&sb);
     HvkListDesc d = store(l, {{0, {1}}, {2, {1}}});  // its first bytes read as a skip count of 0x11C1
     CHvkMediumList r(&sb);
@@ -230,8 +220,7 @@ TEST_F(HvkPostListTest, DamagedMediumSkipCount)
     expectThrows(16, HVK_EC_DESC_DAMAGED, [&] { r.open(big); });
 }
 
-TEST_F(HvkPostListTest, SequentialSizeLimit)
-{
+TEST_F(HvkPostListTest, SequentialSizeLimit) {
     CHvkFile f;
     f.open(path("seq").c_str(), "wb+");
     BigSeqList l(&f);
@@ -246,8 +235,7 @@ TEST_F(HvkPostListTest, SequentialSizeLimit)
 
 /* Random inputs with deletions merged into SB lists and sequential lists,
  * read back against the merged model. */
-TEST_F(HvkPostListTest, RandomMergesAgainstModel)
-{
+TEST_F(HvkPostListTest, RandomMergesAgainstModel) {
     std::mt19937 rng(17);
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE(round);
@@ -256,7 +244,9 @@ TEST_F(HvkPostListTest, RandomMergesAgainstModel)
         std::vector<PostModel> ins(k);
         std::vector<std::set<int32_t>> dels(k);
         for (int i = 0; i < k; ++i) {
-            int docs = seqOut ? 1 + (int)(rng() % 3000) : round % 4 == 0 ? 1 + (int)(rng() % 700) : 1 + (int)(rng() % 60);
+            int docs = seqOut           ? 1 + (int)(rng() % 3000)
+                       : round % 4 == 0 ? 1 + (int)(rng() % 700)
+                                        : 1 + (int)(rng() % 60);
             PostModel m = randomModel(rng, docs, 4, (int32_t)(rng() % 50));
             // Shared documents take positions in a range of their own per input.
             for (auto& [d, ps] : m)
@@ -295,7 +285,8 @@ TEST_F(HvkPostListTest, RandomMergesAgainstModel)
             readers.emplace_back(new CHvkSeqList(&rfs[i]));
             readers[i]->open(descs[i]);
             delArrays[i].assign(dels[i].begin(), dels[i].end());
-            if (!delArrays[i].empty()) readers[i]->setDeletions(delArrays[i].data(), (int32_t)delArrays[i].size());
+            if (!delArrays[i].empty())
+                readers[i]->setDeletions(delArrays[i].data(), (int32_t)delArrays[i].size());
             ptrs.push_back(readers[i].get());
         }
         if (seqOut) {

@@ -97,8 +97,8 @@ TEST(QueryPrune, NotKeepsAVoidPositiveOperandAndAllVoidYieldsNothing) {
 
 TEST(QueryPrune, VoidSubConditionDropsOutOfItsParent) {
     Cond c(3, {0, 1});
-    c.node('A', {0, 1});   // own 3, void
-    c.node('O', {3, 2});   // keeps word 2 only
+    c.node('A', {0, 1});  // own 3, void
+    c.node('O', {3, 2});  // keeps word 2 only
     c.prune();
     ASSERT_EQ(1, c.out.count);
     EXPECT_EQ('O', c.out.nodes[0].op);

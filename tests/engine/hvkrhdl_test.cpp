@@ -26,7 +26,8 @@ protected:
         hvk_ResultOutOpen(&out, dir.c_str(), 0, &res, 0, nullptr, &st);
         for (int32_t k = 0; k < docs; ++k) {
             std::vector<HvkResultEntry> e(static_cast<size_t>(hitsOf(k)));
-            for (size_t i = 0; i < e.size(); ++i) e[i] = HvkResultEntry{10 + k, int32_t(i) + 1, 1, 100, 0, 0, 0};
+            for (size_t i = 0; i < e.size(); ++i)
+                e[i] = HvkResultEntry{10 + k, int32_t(i) + 1, 1, 100, 0, 0, 0};
             hvk_ResultAppend(e.data(), int32_t(e.size()), &out, &st);
         }
         hvk_ResultOutClose(&out, &st);
@@ -46,8 +47,7 @@ protected:
     }
 };
 
-TEST_F(ResultHandle, GetAcrossTheMemoryBoundaryAndItsOffsets)
-{
+TEST_F(ResultHandle, GetAcrossTheMemoryBoundaryAndItsOffsets) {
     HvkResultSet* set = build(200, 4096);  // 256 entries in memory, the rest spilled
     ASSERT_NE(nullptr, set);
     ASSERT_LT(set->in_memory, set->total);
@@ -72,7 +72,7 @@ TEST_F(ResultHandle, GetAcrossTheMemoryBoundaryAndItsOffsets)
     hvk_ResultGet(set, 3, 0, e, &st);
     EXPECT_EQ(3, hvk_ResultGet(set, set->total + 1, 1, e, &st));  // refused, cursor stays
     EXPECT_EQ(123, st.retcode);
-    EXPECT_EQ(5, hvk_ResultGet(set, 5, 0, e, &st));                 // only positions
+    EXPECT_EQ(5, hvk_ResultGet(set, 5, 0, e, &st));  // only positions
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(257, hvk_ResultGet(set, 255, 2, e, &st));  // straddles the boundary
     EXPECT_EQ(all[255].doc, e[0].doc);
@@ -87,8 +87,7 @@ TEST_F(ResultHandle, GetAcrossTheMemoryBoundaryAndItsOffsets)
     EXPECT_FALSE(exists(spill));
 }
 
-TEST_F(ResultHandle, LookUpDocumentsByOffsetAndInSequence)
-{
+TEST_F(ResultHandle, LookUpDocumentsByOffsetAndInSequence) {
     HvkResultSet* set = build(200, 4096);
     ASSERT_NE(nullptr, set);
     hvk_ResultOpen(set, &st);
@@ -137,8 +136,7 @@ TEST_F(ResultHandle, LookUpDocumentsByOffsetAndInSequence)
     hvk_ResultRelease(set, &st);
 }
 
-TEST_F(ResultHandle, DocumentAppendedInPiecesFitsTheReadBuffer)
-{
+TEST_F(ResultHandle, DocumentAppendedInPiecesFitsTheReadBuffer) {
     // A ranked rewrite appends one document in several runs, so the largest
     // append can be smaller than the largest document.
     res.res_type = HVK_RES_MEMORY;
@@ -172,8 +170,7 @@ TEST_F(ResultHandle, DocumentAppendedInPiecesFitsTheReadBuffer)
     hvk_ResultRelease(set, &st);
 }
 
-TEST_F(ResultHandle, OneEntryPerDocumentAndEmptySets)
-{
+TEST_F(ResultHandle, OneEntryPerDocumentAndEmptySets) {
     HvkResultSet* set = nullptr;
     res = HvkResult{};
     res.res_type = HVK_RES_MEMORY;
@@ -213,8 +210,7 @@ TEST_F(ResultHandle, OneEntryPerDocumentAndEmptySets)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(ResultHandle, ExportedCursorProtocol)
-{
+TEST_F(ResultHandle, ExportedCursorProtocol) {
     HvkResultSet* set = build(50, 4096);
     ASSERT_NE(nullptr, set);
     HvkOccurrence occ[4];
@@ -265,8 +261,7 @@ TEST_F(ResultHandle, ExportedCursorProtocol)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(ResultHandle, InconsistentSetIsAnError)
-{
+TEST_F(ResultHandle, InconsistentSetIsAnError) {
     // Fewer documents than entries but no document starts.
     auto* set = static_cast<HvkResultSet*>(calloc(1, sizeof(HvkResultSet)));
     hvk_PagedArrayReserve(&set->entries, 2, sizeof(HvkResultEntry));
@@ -283,8 +278,7 @@ TEST_F(ResultHandle, InconsistentSetIsAnError)
     hvk_ResultRelease(set, &st);
 }
 
-TEST_F(ResultHandle, MissingTemporaryFile)
-{
+TEST_F(ResultHandle, MissingTemporaryFile) {
     HvkResultSet* set = build(200, 4096);
     ASSERT_NE(nullptr, set);
     std::filesystem::remove_all(set->spill_path);

@@ -30,15 +30,18 @@ protected:
         for (int32_t i = 0; i < hits; ++i) e[size_t(i)] = HvkResultEntry{doc, i + 1, 1, 100, 0, 0, 0};
         HvkRankedDoc x{doc, 0, score, out.hits, hits, key};
         if (hvk_RankHeapInsert(&x, limit, &out, &st) != 0) return;
-        if (x.first >= out.hits) hvk_ResultAppend(e.data(), hits, &out, &st);
-        else hvk_ResultStoreAt(e.data(), hits, x.first, &out, &st);
+        if (x.first >= out.hits)
+            hvk_ResultAppend(e.data(), hits, &out, &st);
+        else
+            hvk_ResultStoreAt(e.data(), hits, x.first, &out, &st);
     }
     std::vector<HvkRankedDoc> finish(int32_t rankcount) {
         req.rankcount = rankcount;
         int32_t docs = -1;
         hvk_RankHeapFinish(&req, &out, &docs, &st);
         std::vector<HvkRankedDoc> v;
-        for (int32_t i = 0; i < docs; ++i) v.push_back(*static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(out.ranked, uint64_t(i))));
+        for (int32_t i = 0; i < docs; ++i)
+            v.push_back(*static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(out.ranked, uint64_t(i))));
         return v;
     }
 };
@@ -118,12 +121,17 @@ TEST(HitsCompact, NeighbourDuplicatesAndDocumentLevelHits) {
         std::vector<HvkResultEntry> in;
         std::vector<std::pair<int32_t, uint8_t>> want;  // pos, kind
     } cases[] = {
-        {"identical neighbours once", {{1, 5, 2, 100, 0, 3, 0}, {1, 5, 2, 100, 0, 4, 0}, {1, 7, 1, 100, 0, 3, 0}},
+        {"identical neighbours once",
+         {{1, 5, 2, 100, 0, 3, 0}, {1, 5, 2, 100, 0, 4, 0}, {1, 7, 1, 100, 0, 3, 0}},
          {{5, 0}, {7, 0}}},
         {"document-level dropped beside positioned hits",
-         {{1, 1, 0, 100, 9, 0, 0}, {1, 4, 1, 100, 0, 0, 0}, {1, 1, 0, 100, 2, 0, 0}}, {{4, 0}}},
-        {"document-level only: one with the lower kind", {{1, 1, 0, 100, 9, 0, 0}, {1, 1, 0, 100, 2, 1, 0}}, {{1, 2}}},
-        {"duplicates apart stay", {{1, 5, 1, 100, 0, 0, 0}, {1, 6, 1, 100, 0, 0, 0}, {1, 5, 1, 100, 0, 0, 0}},
+         {{1, 1, 0, 100, 9, 0, 0}, {1, 4, 1, 100, 0, 0, 0}, {1, 1, 0, 100, 2, 0, 0}},
+         {{4, 0}}},
+        {"document-level only: one with the lower kind",
+         {{1, 1, 0, 100, 9, 0, 0}, {1, 1, 0, 100, 2, 1, 0}},
+         {{1, 2}}},
+        {"duplicates apart stay",
+         {{1, 5, 1, 100, 0, 0, 0}, {1, 6, 1, 100, 0, 0, 0}, {1, 5, 1, 100, 0, 0, 0}},
          {{5, 0}, {6, 0}, {5, 0}}},
         {"other weight stays", {{1, 5, 1, 100, 0, 0, 0}, {1, 5, 1, 90, 0, 0, 0}}, {{5, 0}, {5, 0}}},
     };

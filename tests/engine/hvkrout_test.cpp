@@ -16,8 +16,7 @@
 
 namespace {
 
-HvkResultEntry hit(int32_t doc, int32_t pos, uint16_t len = 1)
-{
+HvkResultEntry hit(int32_t doc, int32_t pos, uint16_t len = 1) {
     HvkResultEntry e = {};
     e.doc = doc;
     e.pos = pos;
@@ -33,21 +32,18 @@ protected:
     HvkResultOut out = {};
     HvkStatus st = {};
 
-    void TearDown() override
-    {
+    void TearDown() override {
         hvk_ResultOutFree(&out);
         if (res.res_handle != nullptr) hvk_ResultSetFree(static_cast<HvkResultSet*>(res.res_handle));
         ScratchDir::TearDown();
     }
-    void append(HvkResultEntry e)
-    {
+    void append(HvkResultEntry e) {
         hvk_ResultAppend(&e, 1, &out, &st);
         ASSERT_EQ(0, st.retcode) << st.errcode;
     }
 };
 
-TEST_F(ResultOut, LimitsFromTheHitLimit)
-{
+TEST_F(ResultOut, LimitsFromTheHitLimit) {
     struct Case {
         int32_t limit, hits, docs;
     } cases[] = {{0, 0x0ffffff6, 0x7ffffffd}, {-5, 0x0ffffff6, 5}, {7, 7, 0x7ffffffd}};
@@ -65,8 +61,7 @@ TEST_F(ResultOut, LimitsFromTheHitLimit)
     EXPECT_EQ(0x800, out.first_capacity);
 }
 
-TEST_F(ResultOut, BatchesOfOneDocumentCountOnceAndDocumentHitsLoseTheirKind)
-{
+TEST_F(ResultOut, BatchesOfOneDocumentCountOnceAndDocumentHitsLoseTheirKind) {
     hvk_ResultOutOpen(&out, nullptr, 0, nullptr, 0, nullptr, &st);
     HvkResultEntry a[2] = {hit(3, 1, 0), hit(3, 4)};
     hvk_ResultAppend(a, 2, &out, &st);
@@ -84,8 +79,7 @@ TEST_F(ResultOut, BatchesOfOneDocumentCountOnceAndDocumentHitsLoseTheirKind)
     EXPECT_EQ(0, out.out_of_order);
 }
 
-TEST_F(ResultOut, HeaderFileWithDocumentNumbersOnly)
-{
+TEST_F(ResultOut, HeaderFileWithDocumentNumbersOnly) {
     res.res_type = HVK_RES_FILE_HEADER;
     res.res_dataform = 2;
     std::string p = path("r.res");
@@ -112,8 +106,7 @@ TEST_F(ResultOut, HeaderFileWithDocumentNumbersOnly)
     EXPECT_EQ(9, docs[2]);
 }
 
-TEST_F(ResultOut, HeaderFileOutOfOrderHasNoSortedFlag)
-{
+TEST_F(ResultOut, HeaderFileOutOfOrderHasNoSortedFlag) {
     res.res_type = HVK_RES_FILE_HEADER;
     res.res_dataform = 1;
     std::string p = path("r.res");
@@ -131,8 +124,7 @@ TEST_F(ResultOut, HeaderFileOutOfOrderHasNoSortedFlag)
     EXPECT_EQ(4, e.doc);
 }
 
-TEST_F(ResultOut, ResultFileThatCannotBeCreated)
-{
+TEST_F(ResultOut, ResultFileThatCannotBeCreated) {
     res.res_type = HVK_RES_FILE;
     res.res_dataform = 1;
     std::string p = path("missing/r.res");
@@ -144,8 +136,7 @@ TEST_F(ResultOut, ResultFileThatCannotBeCreated)
     EXPECT_NE(0, st.system_errno);
 }
 
-TEST_F(ResultOut, MemoryResultSpillsIntoATemporaryFile)
-{
+TEST_F(ResultOut, MemoryResultSpillsIntoATemporaryFile) {
     res.res_type = HVK_RES_MEMORY;
     res.res_dataform = 1;
     res.res_handle_memory = 8192;
@@ -251,8 +242,7 @@ TEST_F(ResultOut, BatchesAcrossMemoryPages) {
     }
 }
 
-TEST_F(ResultOut, DocumentStartsOnlyWhereDocumentsHaveSeveralHits)
-{
+TEST_F(ResultOut, DocumentStartsOnlyWhereDocumentsHaveSeveralHits) {
     res.res_type = HVK_RES_MEMORY;
     res.res_dataform = 1;
     hvk_ResultOutOpen(&out, nullptr, 0, &res, 0, nullptr, &st);
@@ -267,8 +257,7 @@ TEST_F(ResultOut, DocumentStartsOnlyWhereDocumentsHaveSeveralHits)
     EXPECT_EQ('\0', set->spill_path[0]);
 }
 
-TEST_F(ResultOut, RankedWriteInRankOrder)
-{
+TEST_F(ResultOut, RankedWriteInRankOrder) {
     res.res_type = HVK_RES_MEMORY;
     res.res_dataform = 1;
     hvk_ResultOutOpen(&out, nullptr, 0, &res, 1, nullptr, &st);
@@ -304,8 +293,7 @@ TEST_F(ResultOut, RankedWriteInRankOrder)
     EXPECT_EQ(2, rankdoc[1].rd_count);
 }
 
-TEST_F(ResultOut, RankedWriteWithAnEmptyHeap)
-{
+TEST_F(ResultOut, RankedWriteWithAnEmptyHeap) {
     res.res_type = HVK_RES_MEMORY;
     res.res_dataform = 1;
     hvk_ResultOutOpen(&out, nullptr, 0, &res, 1, nullptr, &st);
@@ -316,8 +304,7 @@ TEST_F(ResultOut, RankedWriteWithAnEmptyHeap)
     EXPECT_EQ(nullptr, res.res_handle);
 }
 
-TEST_F(ResultOut, FileResultStillInMemoryCannotBeDetached)
-{
+TEST_F(ResultOut, FileResultStillInMemoryCannotBeDetached) {
     res.res_type = HVK_RES_FILE;
     res.res_dataform = 1;
     std::string p = path("r.res");
@@ -329,8 +316,7 @@ TEST_F(ResultOut, FileResultStillInMemoryCannotBeDetached)
     EXPECT_EQ(281, st.errcode);
 }
 
-TEST_F(ResultOut, CountsOnlyKeepNothing)
-{
+TEST_F(ResultOut, CountsOnlyKeepNothing) {
     res.res_type = HVK_RES_NONE;
     hvk_ResultOutOpen(&out, nullptr, 0, &res, 0, nullptr, &st);
     append(hit(1, 1));

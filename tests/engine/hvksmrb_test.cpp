@@ -15,8 +15,6 @@ namespace {
 
 using Docs = std::vector<int32_t>;
 
-
-
 class MergeRollback : public SearchIndex {
 protected:
     void SetUp() override {
@@ -52,8 +50,10 @@ TEST_F(MergeRollback, AFailedRenameOrACancelKeepsEveryDocumentFound) {
         g_failRenameOf = which;
         HVK_mergeIndexFinish(h, *which ? 'G' : 'C', &st);
         g_failRenameOf.clear();
-        if (*which) EXPECT_NE(0, st.retcode);
-        else EXPECT_EQ(0, st.retcode);
+        if (*which)
+            EXPECT_NE(0, st.retcode);
+        else
+            EXPECT_EQ(0, st.retcode);
         EXPECT_TRUE(std::filesystem::exists(idx + "/ix/Fullsupp"));
         expectFound();
     }

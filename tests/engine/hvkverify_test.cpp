@@ -59,8 +59,7 @@ protected:
     HvkVerifyResult r;
 };
 
-TEST_F(Verify, CleanIndexWithAndWithoutSupplementaryPart)
-{
+TEST_F(Verify, CleanIndexWithAndWithoutSupplementaryPart) {
     writeIndex(false);
     std::string out = path("docs.out");
     HvkStatus st = run(out.c_str());
@@ -84,8 +83,7 @@ TEST_F(Verify, CleanIndexWithAndWithoutSupplementaryPart)
     EXPECT_EQ((std::vector<int32_t>{1, 4, 7, 10, 11}), numbers(slurp(out)));
 }
 
-TEST_F(Verify, DeletedDocumentsAreLeftOut)
-{
+TEST_F(Verify, DeletedDocumentsAreLeftOut) {
     writeIndex(false);
     HvkStatus st{};
     CHvkDelList* list = hvk_DelListOpenPath(path("ix/Fulldel/Main.DEL").c_str(), 1, &st);
@@ -112,8 +110,7 @@ TEST_F(Verify, DeletedDocumentsAreLeftOut)
     EXPECT_EQ("", slurp(out));
 }
 
-TEST_F(Verify, DamagedIndexes)
-{
+TEST_F(Verify, DamagedIndexes) {
     const size_t rec0 = HVK_BINF_SIZE, rec1 = HVK_BINF_SIZE + HVK_KEYREC;
     struct Case {
         const char* what;
@@ -133,8 +130,8 @@ TEST_F(Verify, DamagedIndexes)
              patch(rec1, a);
          },
          16, 480},
-        {"last document of a key", nullptr, [=, this]() { patch(rec0 + 20, std::string("\0\0\0\5", 4)); },
-         16, 445},
+        {"last document of a key", nullptr, [=, this]() { patch(rec0 + 20, std::string("\0\0\0\5", 4)); }, 16,
+         445},
         {"document count of a key", nullptr, [=, this]() { patch(rec1 + 24, std::string("\0\0\0\7", 4)); },
          16, 465},
     };
@@ -148,8 +145,7 @@ TEST_F(Verify, DamagedIndexes)
     }
 }
 
-TEST_F(Verify, ArgumentsAndTheExport)
-{
+TEST_F(Verify, ArgumentsAndTheExport) {
     HvkStatus st = run(nullptr, 'X');
     EXPECT_EQ(2, st.retcode);
     EXPECT_EQ(429, st.errcode);

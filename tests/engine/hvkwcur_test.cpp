@@ -17,14 +17,15 @@ using Hits = std::vector<std::pair<int32_t, int32_t>>;
 struct ListWord {
     Hits hits;
     size_t at = 0;
-    static void next(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t doc, int32_t pos, HvkStatus*)
-    {
+    static void next(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int32_t doc, int32_t pos,
+                     HvkStatus*) {
         auto* s = static_cast<ListWord*>(w->state);
         if (doc == HVK_DOC_END) {
             hvk_EndOfHits(w);
             return;
         }
-        if (doc >= 0 && w->cur_doc >= 0 && std::make_pair(w->cur_doc, w->cur_pos) >= std::make_pair(doc, pos)) return;
+        if (doc >= 0 && w->cur_doc >= 0 && std::make_pair(w->cur_doc, w->cur_pos) >= std::make_pair(doc, pos))
+            return;
         while (s->at < s->hits.size() && doc >= 0 && s->hits[s->at] < std::make_pair(doc, pos)) ++s->at;
         if (s->at >= s->hits.size()) {
             hvk_EndOfHits(w);
@@ -37,15 +38,13 @@ struct ListWord {
     }
 };
 
-void attach(HvkWordResult& w, ListWord& l)
-{
+void attach(HvkWordResult& w, ListWord& l) {
     hvk_WordResultClear(&w);
     w.state = &l;
     w.next = &ListWord::next;
 }
 
-TEST(WordCursors, StepsOfTheListBuilder)
-{
+TEST(WordCursors, StepsOfTheListBuilder) {
     ListWord l{{{1, 3}, {5, 2}, {5, 9}, {8, 1}}};
     HvkWordResult w;
     attach(w, l);
@@ -78,8 +77,7 @@ TEST(WordCursors, StepsOfTheListBuilder)
     EXPECT_EQ(9, w.view_pos);
 }
 
-TEST(WordCursors, OrderAndReinsertion)
-{
+TEST(WordCursors, OrderAndReinsertion) {
     std::vector<ListWord> lists = {{{{4, 1}, {9, 1}}}, {{{2, 7}}}, {{{4, 1}, {4, 8}}}, {{{3, 3}, {6, 6}}}};
     std::vector<HvkWordResult> w(4);
     HvkStatus st{};
@@ -104,8 +102,7 @@ TEST(WordCursors, OrderAndReinsertion)
 
 class WordCursorBuffer : public ScratchDir {};
 
-TEST_F(WordCursorBuffer, SpilledEntriesShareOneBuffer)
-{
+TEST_F(WordCursorBuffer, SpilledEntriesShareOneBuffer) {
     HvkResultOut ctx{};
     HvkStatus st{};
     hvk_ResultOutOpen(&ctx, dir.c_str(), 0, nullptr, 0, nullptr, &st);

@@ -13,8 +13,7 @@
 
 namespace {
 
-std::string header(int32_t docs, int32_t hits, uint8_t flags)
-{
+std::string header(int32_t docs, int32_t hits, uint8_t flags) {
     std::string h(128, '\0');
     int32_t v[3] = {-1, docs, hits};
     memcpy(&h[0], v, 12);
@@ -22,8 +21,7 @@ std::string header(int32_t docs, int32_t hits, uint8_t flags)
     return h;
 }
 
-std::string entries16(const std::vector<std::pair<int32_t, int32_t>>& hits)
-{
+std::string entries16(const std::vector<std::pair<int32_t, int32_t>>& hits) {
     std::string s;
     for (auto [d, p] : hits) {
         HvkResultEntry e = {};
@@ -36,8 +34,7 @@ std::string entries16(const std::vector<std::pair<int32_t, int32_t>>& hits)
     return s;
 }
 
-std::string entries4(const std::vector<int32_t>& docs)
-{
+std::string entries4(const std::vector<int32_t>& docs) {
     return std::string(reinterpret_cast<const char*>(docs.data()), docs.size() * 4);
 }
 
@@ -47,24 +44,23 @@ protected:
     HvkWordResult w;
     HvkStatus st = {};
 
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         hvk_ResultOutOpen(&ctx, dir.c_str(), 0, nullptr, 0, nullptr, &st);
         ctx.low_doc = 0;
         ctx.high_doc = 0x7ffffffe;
         hvk_WordResultClear(&w);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (w.next != nullptr) w.next(&w, nullptr, nullptr, nullptr, HVK_DOC_END, 0, &st);
         hvk_ResultOutFree(&ctx);
         ScratchDir::TearDown();
     }
-    void open(const std::string& name) { hvk_BackrefOpen(name.data(), static_cast<int32_t>(name.size()), &w, &ctx, &st); }
+    void open(const std::string& name) {
+        hvk_BackrefOpen(name.data(), static_cast<int32_t>(name.size()), &w, &ctx, &st);
+    }
     // Every hit from the start: (doc, pos).
-    std::vector<std::pair<int32_t, int32_t>> all()
-    {
+    std::vector<std::pair<int32_t, int32_t>> all() {
         std::vector<std::pair<int32_t, int32_t>> v;
         for (int i = 0; i < 1000; ++i) {
             w.next(&w, nullptr, nullptr, nullptr, -1, 0, &st);
@@ -77,8 +73,7 @@ protected:
 
 using Hits = std::vector<std::pair<int32_t, int32_t>>;
 
-TEST_F(Backref, ReadsEveryFormTheResultOutputWrites)
-{
+TEST_F(Backref, ReadsEveryFormTheResultOutputWrites) {
     spit(path("plain"), entries16({{1, 3}, {1, 7}, {4, 2}}));
     open("plain");
     ASSERT_EQ(0, st.retcode) << st.errcode;
@@ -98,8 +93,7 @@ TEST_F(Backref, ReadsEveryFormTheResultOutputWrites)
     EXPECT_EQ((Hits{{9, 1}}), all());
 }
 
-TEST_F(Backref, ResultOfAnEarlierSearchByItsBareName)
-{
+TEST_F(Backref, ResultOfAnEarlierSearchByItsBareName) {
     // A result file named without a directory lies in the work directory.
     HvkResult res = {};
     res.res_type = HVK_RES_FILE_HEADER;
@@ -119,8 +113,7 @@ TEST_F(Backref, ResultOfAnEarlierSearchByItsBareName)
     EXPECT_EQ((Hits{{3, 4}, {7, 1}}), all());
 }
 
-TEST_F(Backref, UnsortedFileIsReadWholeAndSorted)
-{
+TEST_F(Backref, UnsortedFileIsReadWholeAndSorted) {
     spit(path("u"), header(3, 3, 0) + entries16({{8, 1}, {2, 5}, {2, 9}}));
     open("u");
     ASSERT_EQ(0, st.retcode);
@@ -128,8 +121,7 @@ TEST_F(Backref, UnsortedFileIsReadWholeAndSorted)
     EXPECT_EQ(0, st.retcode);
 }
 
-TEST_F(Backref, EntriesOutsideThePartAreSkipped)
-{
+TEST_F(Backref, EntriesOutsideThePartAreSkipped) {
     spit(path("r"), entries16({{1, 1}, {50, 1}, {120, 4}}));
     ctx.low_doc = 40;
     ctx.high_doc = 100;
@@ -137,8 +129,7 @@ TEST_F(Backref, EntriesOutsideThePartAreSkipped)
     EXPECT_EQ((Hits{{50, 1}}), all());
 }
 
-TEST_F(Backref, DamagedFiles)
-{
+TEST_F(Backref, DamagedFiles) {
     struct Case {
         const char* name;
         std::string data;
@@ -163,8 +154,7 @@ TEST_F(Backref, DamagedFiles)
     }
 }
 
-TEST_F(Backref, EmptyFileHasNoHitsAndOnlyBareNamesAreOpened)
-{
+TEST_F(Backref, EmptyFileHasNoHitsAndOnlyBareNamesAreOpened) {
     spit(path("empty"), "");
     open("empty");
     EXPECT_EQ(0, st.retcode);
@@ -184,8 +174,7 @@ TEST_F(Backref, EmptyFileHasNoHitsAndOnlyBareNamesAreOpened)
     EXPECT_EQ(804, st.errcode);
 }
 
-TEST(WordSorts, PairsAndEntries)
-{
+TEST(WordSorts, PairsAndEntries) {
     HvkDocPos p[] = {{3, 1}, {1, 9}, {1, 2}, {2, 5}};
     HvkStatus st = {};
     hvk_SortDocPos(p, 4, &st);
@@ -203,8 +192,7 @@ TEST(WordSorts, PairsAndEntries)
     EXPECT_EQ(3, e[2].len);
 }
 
-TEST(WindowScore, TenCharactersAtEightyPercent)
-{
+TEST(WindowScore, TenCharactersAtEightyPercent) {
     // abcdefghij, key length 2: nine windows; 8 characters needed, a chain
     // may start at any of the first 3.
     ASSERT_EQ(8, hvk_WindowRequired(10, 80));
@@ -221,7 +209,7 @@ TEST(WindowScore, TenCharactersAtEightyPercent)
     EXPECT_EQ(10, span);
 
     // abcde, three foreign characters, fghij: one chain across the gap.
-    std::vector<HvkWindowHit> gap3 = {{1, 0, nullptr}, {2, 1, nullptr}, {3, 2, nullptr}, {4, 3, nullptr},
+    std::vector<HvkWindowHit> gap3 = {{1, 0, nullptr}, {2, 1, nullptr},  {3, 2, nullptr},  {4, 3, nullptr},
                                       {9, 5, nullptr}, {10, 6, nullptr}, {11, 7, nullptr}, {12, 8, nullptr}};
     EXPECT_EQ(90, chain(gap3, &pos, &span));
     EXPECT_EQ(13, span);

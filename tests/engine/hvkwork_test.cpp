@@ -16,22 +16,19 @@ namespace {
 // A scripted random source: the values in order, then the last one again.
 std::vector<uint32_t> g_script;
 size_t g_next = 0;
-uint32_t scripted()
-{
+uint32_t scripted() {
     uint32_t v = g_script[g_next < g_script.size() ? g_next : g_script.size() - 1];
     ++g_next;
     return v;
 }
-void script(std::vector<uint32_t> v)
-{
+void script(std::vector<uint32_t> v) {
     g_script = std::move(v);
     g_next = 0;
     hvk_SetRandomSource(scripted);
 }
 
 // Base-36 digits of v, least significant first, as the names carry them.
-std::string digits(uint32_t v, int n)
-{
+std::string digits(uint32_t v, int n) {
     const char* d = "0123456789abcdefghijklmnopqrstuvwxyz";
     std::string s;
     for (int i = 0; i < n; ++i, v /= 36) s += d[v % 36];
@@ -47,8 +44,7 @@ protected:
     }
 };
 
-TEST_F(WorkTest, TempFileWithPrefixOpensTheFixedNameFirst)
-{
+TEST_F(WorkTest, TempFileWithPrefixOpensTheFixedNameFirst) {
     std::string fixed = path("idx.K01");
     spit(fixed, "stale");  // an existing file of that name is emptied
     char p[HVK_WORKPATH];
@@ -64,8 +60,7 @@ TEST_F(WorkTest, TempFileWithPrefixOpensTheFixedNameFirst)
     hvk_BufClose(f);
 }
 
-TEST_F(WorkTest, DrawnNamesSkipExistingOnesAndLeaveThemAlone)
-{
+TEST_F(WorkTest, DrawnNamesSkipExistingOnesAndLeaveThemAlone) {
     uint32_t a = 1000, b = 123456;
     std::string taken = path("!" + digits(a, 7) + ".hvk");
     ASSERT_EQ(0, mkdir(taken.c_str(), 0700));
@@ -95,8 +90,7 @@ TEST_F(WorkTest, DrawnNamesSkipExistingOnesAndLeaveThemAlone)
     EXPECT_STREQ("longindex", prefix);
 }
 
-TEST_F(WorkTest, TempFileGivesUpAfterAHundredNames)
-{
+TEST_F(WorkTest, TempFileGivesUpAfterAHundredNames) {
     uint32_t v = 42;
     ASSERT_EQ(0, mkdir(path("!" + digits(v, 7) + ".hvk").c_str(), 0700));
     script({v});
@@ -115,8 +109,7 @@ std::atomic<uint32_t> g_draws{0};
 // Few distinct names, drawn by all threads: collisions are the rule.
 uint32_t crowded() { return (g_draws.fetch_add(1) * 7u) % 400u; }
 
-TEST_F(WorkTest, ParallelTempFilesNeverCollide)
-{
+TEST_F(WorkTest, ParallelTempFilesNeverCollide) {
     hvk_SetRandomSource(crowded);
     const int threads = 8, each = 40;
     std::vector<std::vector<std::string>> got(threads);
@@ -147,8 +140,7 @@ TEST_F(WorkTest, ParallelTempFilesNeverCollide)
     for (const std::string& p : all) EXPECT_EQ(p, slurp(p + "/0000"));
 }
 
-TEST_F(WorkTest, TempDirNames)
-{
+TEST_F(WorkTest, TempDirNames) {
     struct Case {
         const char* name;
         const char* kept;
@@ -172,8 +164,7 @@ TEST_F(WorkTest, TempDirNames)
     EXPECT_STREQ("Temporary Directory", st.errfname1);
 }
 
-TEST(HvkPathJoin, Table)
-{
+TEST(HvkPathJoin, Table) {
     struct Case {
         const char* dir;
         const char* name;
@@ -199,8 +190,7 @@ TEST(HvkPathBareName, Table) {
         EXPECT_FALSE(hvk_PathIsBareName(not_bare)) << not_bare;
 }
 
-TEST_F(WorkTest, WorkFileReadWriteAndPositions)
-{
+TEST_F(WorkTest, WorkFileReadWriteAndPositions) {
     HvkWorkFile w{};
     snprintf(w.path, sizeof w.path, "%s", path("wf").c_str());
     HvkStatus st{};
@@ -237,8 +227,7 @@ TEST_F(WorkTest, WorkFileReadWriteAndPositions)
     EXPECT_EQ(HVK_RC_DELETE, st.retcode);
 }
 
-TEST(HvkWorkBuf, GrowthAndLimit)
-{
+TEST(HvkWorkBuf, GrowthAndLimit) {
     uint8_t* base = nullptr;
     uint8_t* end = nullptr;
     uint8_t* cur = nullptr;
@@ -263,8 +252,7 @@ TEST(HvkWorkBuf, GrowthAndLimit)
     free(base);
 }
 
-TEST(HvkPagedArray, PagesFollowTheIndex)
-{
+TEST(HvkPagedArray, PagesFollowTheIndex) {
     HvkPagedArray* a = nullptr;
     ASSERT_EQ(0, hvk_PagedArrayReserve(&a, 0, 24));
     EXPECT_EQ(2730u, a->per_page);
@@ -285,8 +273,7 @@ TEST(HvkPagedArray, PagesFollowTheIndex)
     EXPECT_EQ(nullptr, a);
 }
 
-TEST(HvkStrTok, SplitsInPlace)
-{
+TEST(HvkStrTok, SplitsInPlace) {
     char text[] = "  a  b ";
     char* cur = nullptr;
     EXPECT_STREQ("a", hvk_StrTok(text, " ", &cur));
@@ -301,8 +288,7 @@ TEST(HvkStrTok, SplitsInPlace)
 time_t g_now = 0;
 time_t fakeNow() { return g_now; }
 
-TEST_F(WorkTest, ProgressAndTimingReport)
-{
+TEST_F(WorkTest, ProgressAndTimingReport) {
     hvk_SetClock(fakeNow);
     HvkTiming t{};
     g_now = 1000;
@@ -333,8 +319,7 @@ TEST_F(WorkTest, ProgressAndTimingReport)
               testing::internal::GetCapturedStdout().find("Merge                             5 (sec)\n"));
 }
 
-TEST(HvkSort, MatchesStdSort)
-{
+TEST(HvkSort, MatchesStdSort) {
     std::mt19937 rng(7);
     for (int n : {0, 1, 2, 3, 17, 1000, 5000}) {
         for (int shape = 0; shape < 4; ++shape) {

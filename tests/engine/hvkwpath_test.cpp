@@ -18,8 +18,7 @@ namespace {
 using Hits = std::vector<std::pair<int32_t, int32_t>>;
 
 // Code page 5 cells of symbol characters (class byte 4).
-std::string cells(const std::string& s)
-{
+std::string cells(const std::string& s) {
     std::string out;
     for (char c : s) {
         out += c;
@@ -30,8 +29,7 @@ std::string cells(const std::string& s)
 
 class WordPaths : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
         HvkStatus st = buildSmallIndex(out, wrk, "b", smallIndexParm(2),  // keys of two characters
@@ -41,17 +39,16 @@ protected:
         hvk_ResultOutOpen(&ctx, nullptr, 0, nullptr, 0, nullptr, &st);
         hvk_WordResultClear(&w);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         if (w.next != nullptr) w.next(&w, &part, nullptr, nullptr, HVK_DOC_END, 0, &st);
         hvk_ResultOutFree(&ctx);
         closePart(part);
         ScratchDir::TearDown();
     }
-    HvkEvalWord word(const std::string& text)
-    {
+    HvkEvalWord word(const std::string& text) {
         wtext = cells(text);
-        return HvkEvalWord{reinterpret_cast<const uint8_t*>(wtext.data()), static_cast<int32_t>(wtext.size()), 2};
+        return HvkEvalWord{reinterpret_cast<const uint8_t*>(wtext.data()), static_cast<int32_t>(wtext.size()),
+                           2};
     }
     Hits all() { return nextHitsOf(w, part, st); }
     HvkOpenPart part{};
@@ -61,8 +58,7 @@ protected:
     std::string wtext;
 };
 
-TEST_F(WordPaths, ExactPieces)
-{
+TEST_F(WordPaths, ExactPieces) {
     struct Case {
         const char* text;
         Hits hits;
@@ -71,7 +67,7 @@ TEST_F(WordPaths, ExactPieces)
         {"#$", {{0, 1}, {1, 2}, {2, 3}}, 3},   // exactly one key
         {"#$%", {{0, 1}, {1, 2}, {2, 3}}, 3},  // two pieces overlapping by one character
         {"#$%&", {{0, 1}}, 1},
-        {"$#", {}, 0},                          // a key the part lacks: no hits, no failure
+        {"$#", {}, 0},  // a key the part lacks: no hits, no failure
     };
     for (const Case& c : cases) {
         hvk_WordResultClear(&w);
@@ -95,8 +91,7 @@ TEST_F(WordPaths, ExactPieces)
     EXPECT_EQ(100, w.cur_val.sim);
 }
 
-TEST_F(WordPaths, CollectedHitsGoToTheOutput)
-{
+TEST_F(WordPaths, CollectedHitsGoToTheOutput) {
     HvkResultOut out{};
     hvk_ResultOutOpen(&out, nullptr, 0, nullptr, 0, nullptr, &st);
     HvkEvalWord ww = word("$%");
@@ -111,8 +106,7 @@ TEST_F(WordPaths, CollectedHitsGoToTheOutput)
     hvk_ResultOutFree(&out);
 }
 
-TEST_F(WordPaths, PrefixWordCollectsEveryKeyBeginningWithIt)
-{
+TEST_F(WordPaths, PrefixWordCollectsEveryKeyBeginningWithIt) {
     HvkEvalWord ww = word("%");
     hvk_PrefixWordOpen(&ww, &w, &part, &ctx, &st, 0, 0, nullptr);
     ASSERT_EQ(0, st.retcode);
@@ -127,8 +121,7 @@ TEST_F(WordPaths, PrefixWordCollectsEveryKeyBeginningWithIt)
     EXPECT_EQ(HVK_DOC_END, w.cur_doc);
 }
 
-TEST_F(WordPaths, WholeDocumentWordYieldsEveryDocumentOnce)
-{
+TEST_F(WordPaths, WholeDocumentWordYieldsEveryDocumentOnce) {
     hvk_WholeDocOpen(&w, &part, &ctx, &st);
     ASSERT_EQ(0, st.retcode);
     EXPECT_EQ(4, w.doc_count);
@@ -141,8 +134,7 @@ TEST_F(WordPaths, WholeDocumentWordYieldsEveryDocumentOnce)
     EXPECT_EQ(0, w.cur_val.len);
 }
 
-TEST_F(WordPaths, ApproximateWindows)
-{
+TEST_F(WordPaths, ApproximateWindows) {
     // #$%&] against #$%&(): three of four windows, chained: similarity 80.
     HvkEvalWord ww = word("#$%&]");
     hvk_WindowsOpen(&ww, 80, &w, &part, &ctx, &st);

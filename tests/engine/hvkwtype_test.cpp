@@ -17,19 +17,17 @@ namespace {
 
 class WordTypes : public ScratchDir {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ScratchDir::SetUp();
         std::string out = path("idx"), wrk = path("wrk");
-        HvkStatus st = buildSmallIndex(out, wrk, "b", smallIndexParm(),
-                                       {"#$%&() abcd", "x #$% y", "abcd abcd", "zz"});
+        HvkStatus st =
+            buildSmallIndex(out, wrk, "b", smallIndexParm(), {"#$%&() abcd", "x #$% y", "abcd abcd", "zz"});
         ASSERT_EQ(0, st.retcode) << st.errcode;
         openPart(main, out, "b", HVK_GEN_MAIN, 0);
         openPart(xpart, out, "b", HVK_GEN_MAIN, 1);
         hvk_ResultOutOpen(&ctx, dir.c_str(), 0, nullptr, 0, nullptr, &st);
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         for (auto& r : res)
             if (r.next != nullptr) r.next(&r, &main, nullptr, nullptr, HVK_DOC_END, 0, &st);
         hvk_ResultOutFree(&ctx);
@@ -37,8 +35,7 @@ protected:
         closePart(xpart);
         ScratchDir::TearDown();
     }
-    void add(uint8_t type, const std::string& text, int16_t precision = 100)
-    {
+    void add(uint8_t type, const std::string& text, int16_t precision = 100) {
         texts.push_back(type == 'B' ? text : letterCells(text));
         HvkSearchWord w{};
         w.type = type;
@@ -50,19 +47,17 @@ protected:
         w.ex.test_mark = &testMark;
         words.push_back(w);
     }
-    void run(int estimate)
-    {
+    void run(int estimate) {
         for (size_t i = 0; i < words.size(); ++i) {
             words[i].ex.text = reinterpret_cast<const uint8_t*>(texts[i].data());
             words[i].ex.len = static_cast<int32_t>(texts[i].size());
         }
         res.assign(words.size(), HvkWordResult{});
         st = {};
-        hvk_SearchWords(&main, &xpart, nullptr, nullptr, static_cast<int32_t>(words.size()), words.data(), res.data(),
-                        &ctx, &st, estimate);
+        hvk_SearchWords(&main, &xpart, nullptr, nullptr, static_cast<int32_t>(words.size()), words.data(),
+                        res.data(), &ctx, &st, estimate);
     }
-    int32_t firstDoc(size_t i)
-    {
+    int32_t firstDoc(size_t i) {
         res[i].next(&res[i], &main, nullptr, nullptr, -1, 0, &st);
         return res[i].cur_doc;
     }
@@ -74,8 +69,7 @@ protected:
     HvkStatus st{};
 };
 
-TEST_F(WordTypes, PathsAndCountsInSearchMode)
-{
+TEST_F(WordTypes, PathsAndCountsInSearchMode) {
     add('W', "#$%");   // key-length pieces
     add('W', "#");     // shorter than a key
     add('W', "abcd");  // a word-class segment: exact matching
@@ -94,8 +88,7 @@ TEST_F(WordTypes, PathsAndCountsInSearchMode)
     EXPECT_EQ(2, res[2].cond_index);
 }
 
-TEST_F(WordTypes, EstimateModeOnlyCounts)
-{
+TEST_F(WordTypes, EstimateModeOnlyCounts) {
     add('W', "#$%");
     add('W', "#");
     add('W', "abcd");
@@ -113,8 +106,7 @@ TEST_F(WordTypes, EstimateModeOnlyCounts)
     for (const auto& r : res) EXPECT_EQ(nullptr, r.state);  // nothing left open
 }
 
-TEST_F(WordTypes, NumericSetsAndBackrefErrorsInEstimates)
-{
+TEST_F(WordTypes, NumericSetsAndBackrefErrorsInEstimates) {
     add('S', "");
     run(0);
     EXPECT_EQ(50, st.retcode);
@@ -129,8 +121,7 @@ TEST_F(WordTypes, NumericSetsAndBackrefErrorsInEstimates)
     EXPECT_EQ(810, st.errcode);
 }
 
-TEST_F(WordTypes, AlternativesMakeKeySetPieces)
-{
+TEST_F(WordTypes, AlternativesMakeKeySetPieces) {
     // #%% with $ allowed for its middle character finds #$%.
     HvkCharAlt alts[3] = {};
     alts[1].count = 1;
@@ -155,8 +146,7 @@ TEST_F(WordTypes, AlternativesMakeKeySetPieces)
     EXPECT_EQ(nullptr, res[0].state);
 }
 
-TEST(WordNeedsFuzzy, PrecisionAndMasks)
-{
+TEST(WordNeedsFuzzy, PrecisionAndMasks) {
     std::string t = letterCells("ab*");
     HvkSearchWord w{};
     w.precision = 100;

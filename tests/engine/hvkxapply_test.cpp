@@ -52,7 +52,7 @@ protected:
         hvk_MakeDirs(dirp);
         std::string sb = p(2), nd = p(3), lf = p(4), sc = p(82), nc = p(83), lc = p(84);
         HvkXIndexFiles f{sb.c_str(), nd.c_str(), lf.c_str(), sc.c_str(), nc.c_str(), lc.c_str(),
-                         sc.c_str(), nc.c_str(), lc.c_str(), 32, 4, 8};
+                         sc.c_str(), nc.c_str(), lc.c_str(), 32,         4,          8};
         hvk_XIndexCreateFiles(f);
     }
 };

@@ -15,8 +15,7 @@ namespace {
 using Postings = std::map<int32_t, std::vector<int32_t>>;
 
 /* Fixed keys of a vocabulary index with their postings. */
-std::map<std::string, Postings> fixedKeys(const std::string& dir, const std::string& name)
-{
+std::map<std::string, Postings> fixedKeys(const std::string& dir, const std::string& name) {
     std::map<std::string, Postings> out;
     HvkOpenPart part;
     openPart(part, dir, name, HVK_GEN_MAIN, 1);
@@ -50,8 +49,7 @@ std::map<std::string, Postings> fixedKeys(const std::string& dir, const std::str
     return out;
 }
 
-void writeX(const std::string& dir, const std::string& name, const std::vector<TestKey>& keys)
-{
+void writeX(const std::string& dir, const std::string& name, const std::vector<TestKey>& keys) {
     PartWriter w(dir, name, HVK_GEN_MAIN, 1);
     for (const auto& k : keys) w.key(k);
     w.finish(0);
@@ -59,15 +57,13 @@ void writeX(const std::string& dir, const std::string& name, const std::vector<T
 
 class XIndexMerge : public ScratchDir {
 protected:
-    HvkIndexDesc desc(const std::string& name)
-    {
+    HvkIndexDesc desc(const std::string& name) {
         HvkIndexDesc d{};
         HvkStatus st{};
         hvk_IndexDescSet(&d, name.c_str(), dir.c_str(), 0, 1, "KPLQ", "Full", &st);
         return d;
     }
-    HvkKeyMap map(std::vector<std::pair<int32_t, int32_t>> pairs)
-    {
+    HvkKeyMap map(std::vector<std::pair<int32_t, int32_t>> pairs) {
         HvkKeyMap m{};
         HvkStatus st{};
         for (auto [k, s] : pairs) hvk_KeyMapAdd(&m, k, s, &st);
@@ -77,8 +73,7 @@ protected:
 
 }  // namespace
 
-TEST_F(XIndexMerge, RenumbersBothInputsAndDropsTheSecondCopyOfAWord)
-{
+TEST_F(XIndexMerge, RenumbersBothInputsAndDropsTheSecondCopyOfAWord) {
     const std::string g1("\x11\0A\x02\x12\0", 6), g2("\x11\0B\x02\x12\0", 6), g3("C\x02\x12\0\0\0", 6);
     writeX(dir, "a", {{'F', g1, {{0, {1}}, {2, {1}}}}, {'F', g3, {{2, {2}}}}});
     writeX(dir, "b", {{'F', g1, {{0, {1}}, {1, {1}}}}, {'F', g2, {{1, {1}}}}});
@@ -112,8 +107,7 @@ TEST_F(XIndexMerge, RenumbersBothInputsAndDropsTheSecondCopyOfAWord)
     for (auto& m : maps) hvk_KeyMapFree(&m);
 }
 
-TEST_F(XIndexMerge, RefusesAPartWithVariableKeys)
-{
+TEST_F(XIndexMerge, RefusesAPartWithVariableKeys) {
     writeX(dir, "v", {{'V', "abcdefgh", {{0, {1}}}}});
     HvkIndexDesc v = desc("v"), out = desc("m");
     HvkStatus st{};

@@ -20,11 +20,11 @@
 
 /* Writes one part: kind 0 full text, 1 item. */
 inline void writeTestPart(const std::string& dir, const std::string& name, int kind, int32_t generation,
-                          uint8_t subPart, int32_t maxDoc, int32_t docCount, uint8_t codepage = 2)
-{
+                          uint8_t subPart, int32_t maxDoc, int32_t docCount, uint8_t codepage = 2) {
     HvkIndexDesc* d = new HvkIndexDesc;
     HvkStatus st{};
-    hvk_IndexDescSet(d, name.c_str(), dir.c_str(), 0, subPart, hvk_KindLetters[kind], hvk_PartNames[kind], &st);
+    hvk_IndexDescSet(d, name.c_str(), dir.c_str(), 0, subPart, hvk_KindLetters[kind], hvk_PartNames[kind],
+                     &st);
     ASSERT_EQ(0, st.retcode);
     d->generation = generation;
     hvk_PartDirsMake(d, &st);
@@ -61,8 +61,7 @@ inline void writeTestPart(const std::string& dir, const std::string& name, int k
 }
 
 /* Main and supplementary part of both sub-parts of one kind. */
-inline void writeTestKind(const std::string& dir, const std::string& name, int kind, bool supp)
-{
+inline void writeTestKind(const std::string& dir, const std::string& name, int kind, bool supp) {
     writeTestPart(dir, name, kind, HVK_GEN_MAIN, 0, 9, 5);
     writeTestPart(dir, name, kind, HVK_GEN_MAIN, 1, 3, 0);
     if (supp) {
@@ -72,8 +71,7 @@ inline void writeTestKind(const std::string& dir, const std::string& name, int k
 }
 
 /* Relative path -> contents of every regular file under root. */
-inline std::map<std::string, std::string> snapshot(const std::string& root)
-{
+inline std::map<std::string, std::string> snapshot(const std::string& root) {
     std::map<std::string, std::string> out;
     if (!std::filesystem::exists(root)) return out;
     for (const auto& e : std::filesystem::recursive_directory_iterator(root)) {

@@ -13,8 +13,7 @@
 
 using PostModel = std::map<int32_t, std::vector<int32_t>>;  // doc -> ascending positions
 
-inline std::vector<uint8_t> encodeEntries(const PostModel& m, int32_t prev = -1)
-{
+inline std::vector<uint8_t> encodeEntries(const PostModel& m, int32_t prev = -1) {
     std::vector<uint8_t> out;
     for (const auto& [doc, pos] : m) {
         std::vector<uint8_t> codes;
@@ -34,8 +33,7 @@ inline std::vector<uint8_t> encodeEntries(const PostModel& m, int32_t prev = -1)
     return out;
 }
 
-inline void fillBuffer(CHvkPostBuffer& b, const PostModel& m)
-{
+inline void fillBuffer(CHvkPostBuffer& b, const PostModel& m) {
     b.reset();
     std::vector<uint8_t> bytes = encodeEntries(m);
     b.appendRaw(bytes.data(), (uint32_t)bytes.size());
@@ -44,8 +42,7 @@ inline void fillBuffer(CHvkPostBuffer& b, const PostModel& m)
 }
 
 /* Reads a whole buffer back through nextDoc / nextPos. */
-inline PostModel readBuffer(CHvkPostBuffer& b)
-{
+inline PostModel readBuffer(CHvkPostBuffer& b) {
     PostModel m;
     for (int32_t d = b.nextDoc(0); d != HVK_DOC_END; d = b.nextDoc(d + 1)) {
         std::vector<int32_t>& pos = m[d];
@@ -60,14 +57,15 @@ inline PostModel readBuffer(CHvkPostBuffer& b)
 }
 
 /* Random list: docs ascending with mixed gaps, 1..maxPos positions each. */
-inline PostModel randomModel(std::mt19937& rng, int docs, int maxPos = 6, int32_t firstDoc = 0)
-{
+inline PostModel randomModel(std::mt19937& rng, int docs, int maxPos = 6, int32_t firstDoc = 0) {
     PostModel m;
     int32_t d = firstDoc;
     std::uniform_int_distribution<int> kind(0, 9);
     for (int i = 0; i < docs; ++i) {
         int k = kind(rng);
-        int32_t gap = k < 5 ? 1 + (int32_t)(rng() % 15) : k < 8 ? 16 + (int32_t)(rng() % 5000) : 65536 + (int32_t)(rng() % 300000);
+        int32_t gap = k < 5   ? 1 + (int32_t)(rng() % 15)
+                      : k < 8 ? 16 + (int32_t)(rng() % 5000)
+                              : 65536 + (int32_t)(rng() % 300000);
         if (i == 0) gap = 0;
         if ((int64_t)d + gap > HVK_DOC_MAX - 1) break;
         d += gap;
@@ -76,7 +74,9 @@ inline PostModel randomModel(std::mt19937& rng, int docs, int maxPos = 6, int32_
         int32_t p = (int32_t)(rng() % 3);
         for (int j = 0; j < n; ++j) {
             int c = kind(rng);
-            p += c < 6 ? (int32_t)(rng() % 64) : c < 9 ? (int32_t)(rng() % 20000) : (int32_t)(rng() % 5000000);
+            p += c < 6   ? (int32_t)(rng() % 64)
+                 : c < 9 ? (int32_t)(rng() % 20000)
+                         : (int32_t)(rng() % 5000000);
             if (p >= HVK_POS_END) p = HVK_POS_END - 1;
             pos.push_back(p);
         }

@@ -32,8 +32,7 @@ private:
     static void dump(void* ctx, int32_t level, int32_t component, int32_t type, const char* loc,
                      const char* label, const void* data, uint32_t length) {
         auto* self = static_cast<RecordingSink*>(ctx);
-        TraceRec r{level, component, type, loc, label,
-                   std::string(static_cast<const char*>(data), length)};
+        TraceRec r{level, component, type, loc, label, std::string(static_cast<const char*>(data), length)};
         self->recs.push_back(r);
     }
     static void flush(void* ctx) {

@@ -14,8 +14,7 @@
 // Renames whose source contains this text fail; empty: none do.
 inline std::string g_failRenameOf;
 
-inline int failingRename(const char* from, const char* to)
-{
+inline int failingRename(const char* from, const char* to) {
     if (!g_failRenameOf.empty() && strstr(from, g_failRenameOf.c_str()) != nullptr) {
         errno = EIO;
         return -1;

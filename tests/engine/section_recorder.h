@@ -29,12 +29,10 @@ class Recorder : public HvkSectionSink {
 public:
     std::vector<Section> sections;
     int fail_at_key = -1;
-    void sectionBegin(HvkWorkArea*, const HvkSectionInfo& info, HvkStatus*) override
-    {
+    void sectionBegin(HvkWorkArea*, const HvkSectionInfo& info, HvkStatus*) override {
         sections.push_back({info, {}});
     }
-    void keyBegin(const HvkSectionKey& k, HvkStatus* st) override
-    {
+    void keyBegin(const HvkSectionKey& k, HvkStatus* st) override {
         if (fail_at_key >= 0 && int(sections.back().keys.size()) == fail_at_key) {
             hvk_StatusSet(st, HVK_RC_WRITE, 9999, nullptr, nullptr, 0);
             return;
@@ -42,27 +40,23 @@ public:
         sections.back().keys.push_back(
             {k.kind, k.type, k.stopword, std::string(reinterpret_cast<const char*>(k.bytes), k.length), {}});
     }
-    void docEntry(int32_t d, int32_t delta, const int32_t* p, uint32_t n, HvkStatus*) override
-    {
+    void docEntry(int32_t d, int32_t delta, const int32_t* p, uint32_t n, HvkStatus*) override {
         sections.back().keys.back().docs.push_back({d, delta, std::vector<int32_t>(p, p + n)});
     }
     void keyEnd(int32_t docs, HvkStatus*) override { sections.back().keys.back().ndocs = docs; }
     void sectionEnd(HvkWorkArea*, HvkStatus*) override {}
 };
 
-
 /* Every (key, document, position) of the recorded sections, in section order. */
 struct Posting {
     uint8_t kind, type;
     std::string key;
     int32_t doc, pos;
-    bool operator==(const Posting& o) const
-    {
+    bool operator==(const Posting& o) const {
         return kind == o.kind && type == o.type && key == o.key && doc == o.doc && pos == o.pos;
     }
 };
-inline std::vector<Posting> postings(const Recorder& r)
-{
+inline std::vector<Posting> postings(const Recorder& r) {
     std::vector<Posting> out;
     for (const auto& s : r.sections)
         for (const auto& k : s.keys) {

@@ -14,8 +14,7 @@
 
 // Code page 5 full-text parameters with n-grams of `indexType` characters
 // (3 adds the vocabulary index), no blocks.
-inline HvkCreateParm smallIndexParm(uint8_t indexType = 3)
-{
+inline HvkCreateParm smallIndexParm(uint8_t indexType = 3) {
     HvkCreateParm parm{};
     parm.index_type = indexType;
     parm.codepage = 5;
@@ -74,21 +73,22 @@ inline HvkStatus buildSmallIndex(const std::string& out, const std::string& wrk,
 
 // Mark callbacks over two-byte cells: the mark sits in the first byte.
 inline int testMark(uint8_t, const uint8_t* cell, uint8_t mark, int32_t) { return cell[0] == mark ? 1 : 0; }
-inline void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t)
-{
+inline void setMark(uint8_t, uint8_t* cell, uint8_t mark, int32_t) {
     cell[0] = mark;
     cell[1] = 0;
 }
 
 // Query cells as the index stores them: letters upper case with class 2,
 // blanks, other characters with class 4.
-inline std::string letterCells(const std::string& s)
-{
+inline std::string letterCells(const std::string& s) {
     std::string out;
     for (char c : s) {
-        if (c >= 'a' && c <= 'z') out += std::string{static_cast<char>(c - 32), 2};
-        else if (c == ' ') out += std::string{' ', static_cast<char>(HVK_CLS_BLANK)};
-        else out += std::string{c, 4};
+        if (c >= 'a' && c <= 'z')
+            out += std::string{static_cast<char>(c - 32), 2};
+        else if (c == ' ')
+            out += std::string{' ', static_cast<char>(HVK_CLS_BLANK)};
+        else
+            out += std::string{c, 4};
     }
     return out;
 }

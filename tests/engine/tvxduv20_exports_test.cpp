@@ -5,8 +5,7 @@
 namespace {
 
 // The shared library shows the HVK functions and hides the engine's inside.
-TEST(Tvxduv20, ExportsOnlyTheHvkFunctions)
-{
+TEST(Tvxduv20, ExportsOnlyTheHvkFunctions) {
     void* h = dlopen(TVXDUV20_PATH, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(nullptr, h) << dlerror();
     for (const char* name : {"HVKinit", "HVKterm", "HVKinitThread", "HVKtermThread", "HVKgetMessage"})

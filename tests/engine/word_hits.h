@@ -30,7 +30,8 @@ inline WordHits wordHits(HvkWordResult& w, HvkOpenPart* part, HvkStatus& st) {
 }
 
 // (document, position) of each hit, at most 100.
-inline std::vector<std::pair<int32_t, int32_t>> nextHitsOf(HvkWordResult& w, HvkOpenPart& part, HvkStatus& st) {
+inline std::vector<std::pair<int32_t, int32_t>> nextHitsOf(HvkWordResult& w, HvkOpenPart& part,
+                                                           HvkStatus& st) {
     std::vector<std::pair<int32_t, int32_t>> v;
     for (const WordHit& h : wordHits(w, &part, st)) v.emplace_back(std::get<0>(h), std::get<1>(h));
     return v;

@@ -24,7 +24,7 @@ TEST(HostCodePage, ConvertsBetweenCodePages) {
         {1208, 819, "\xC3\xA4", "\xE4"},
         {1208, 1200, "Ab", std::string("A\0b\0", 4)},  // host byte order
         {1208, 1208, "same", "same"},
-        {1208, 37, "A", "\xC1"},                       // EBCDIC
+        {1208, 37, "A", "\xC1"},  // EBCDIC
     };
     for (const auto& c : cases) {
         int32_t rc;
@@ -73,7 +73,12 @@ TEST(HostCodePage, UpperCasesInPlaceKeepingTheLength) {
         int32_t rc;
     } cases[] = {
         {1208, "myindex \xC3\xA9", "MYINDEX \xC3\x89", 0},
-        {819, "stra\xDF" "e \xE9", "STRA\xDF" "E \xC9", 0},
+        {819,
+         "stra\xDF"
+         "e \xE9",
+         "STRA\xDF"
+         "E \xC9",
+         0},
         {1208, "\xC4\xB1", "\xC4\xB1", HOST_RC_CP_INVALID},  // dotless i: I is one byte shorter
         {99999, "abc", "abc", HOST_RC_CP_NO_CONVERSION},
     };

@@ -3,16 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <sys/stat.h>
+#include <cstring>
 
 using hosttest::TempInstance;
 using hosttest::writeFile;
 
 namespace {
-void catalog(const TempInstance& inst, const std::string& dbdir) {
-    writeFile(inst.dir() + "/dbdir", dbdir);
-}
+void catalog(const TempInstance& inst, const std::string& dbdir) { writeFile(inst.dir() + "/dbdir", dbdir); }
 }  // namespace
 
 TEST(HostPaths, InstanceAndInstallPathsAndTheirNoInstanceCodes) {
@@ -73,7 +71,8 @@ TEST(HostConfig, InstanceConfigurationByTokenWithDefaultsAndKernelBlock) {
     int16_t diag = 0, rel = 0;
     char svc[15];
     float cpu = 0;
-    HostConfigItem items[] = {{100, {}, &nodeType}, {64, {}, &diag}, {101, {}, &rel}, {24, {}, svc}, {42, {}, &cpu}};
+    HostConfigItem items[] = {
+        {100, {}, &nodeType}, {64, {}, &diag}, {101, {}, &rel}, {24, {}, svc}, {42, {}, &cpu}};
     HostSqlca ca;
     ASSERT_EQ(hostGetInstanceConfig(5, items, &ca), 0);
     EXPECT_EQ(ca.sqlcode, 0);

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-using hosttest::TempInstance;
 using hosttest::readFile;
+using hosttest::TempInstance;
 
 namespace {
 int32_t logReason(uint32_t level, uint32_t reason) {
@@ -45,11 +45,11 @@ TEST(HostDiagLog, DiagLevelFiltersRecords) {
         uint32_t level;
         bool written;
     } cases[] = {
-        {"", 3, true},             // default level 3
+        {"", 3, true},  // default level 3
         {"", 4, false},
         {"DIAGLEVEL = 1\n", 2, false},
         {"DIAGLEVEL = 1\n", 1, true},
-        {"64 = 4\n", 4, true},     // by token number
+        {"64 = 4\n", 4, true},  // by token number
         {"DIAGLEVEL = 0\n", 1, false},
     };
     for (const auto& c : cases) {

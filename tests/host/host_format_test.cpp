@@ -66,9 +66,15 @@ TEST(HostFormat, ConvertNumberRejectsValuesThatDoNotFit) {
         {HOST_NUM_DOUBLE, 0, -7.9, HOST_NUM_INT32, true, -7},
     };
     for (const auto& c : cases) {
-        HostNumber src{c.fromType, 8, 0, c.fromType == HOST_NUM_DOUBLE ? static_cast<void*>(const_cast<double*>(&c.d))
-                                                                     : static_cast<void*>(const_cast<int64_t*>(&c.i))};
-        union { int16_t s; int32_t i; float f; unsigned char raw[8]; } out;
+        HostNumber src{c.fromType, 8, 0,
+                       c.fromType == HOST_NUM_DOUBLE ? static_cast<void*>(const_cast<double*>(&c.d))
+                                                     : static_cast<void*>(const_cast<int64_t*>(&c.i))};
+        union {
+            int16_t s;
+            int32_t i;
+            float f;
+            unsigned char raw[8];
+        } out;
         std::memset(&out, 0x5A, sizeof out);
         uint16_t len = c.toType == HOST_NUM_INT16 ? 2 : 4;
         HostNumber tgt{c.toType, len, 0, &out};

@@ -75,7 +75,8 @@ TEST(HostKit, ConnectsThroughTheGeneratedDsnByProcessIdentity) {
     ASSERT_TRUE(SQL_SUCCEEDED(rc)) << diag(SQL_HANDLE_DBC, dbc);
     ASSERT_TRUE(SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)));
     const char* q =
-        "SELECT current_user = session_user, pg_encoding_to_char(encoding), datcollate, current_setting('TimeZone'), "
+        "SELECT current_user = session_user, pg_encoding_to_char(encoding), datcollate, "
+        "current_setting('TimeZone'), "
         "current_setting('xdqhost.partition'), 'b' > 'B' FROM pg_database WHERE datname = current_database()";
     rc = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(const_cast<char*>(q)), SQL_NTS);
     ASSERT_TRUE(SQL_SUCCEEDED(rc)) << diag(SQL_HANDLE_STMT, stmt);
@@ -84,7 +85,8 @@ TEST(HostKit, ConnectsThroughTheGeneratedDsnByProcessIdentity) {
     for (int i = 0; i < 6; ++i) {
         char buf[64] = {0};
         SQLLEN ind = 0;
-        ASSERT_TRUE(SQL_SUCCEEDED(SQLGetData(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buf, sizeof buf, &ind)));
+        ASSERT_TRUE(SQL_SUCCEEDED(
+            SQLGetData(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_C_CHAR, buf, sizeof buf, &ind)));
         cols[i] = buf;
     }
     EXPECT_EQ(cols[0], "1");

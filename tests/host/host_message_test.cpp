@@ -23,7 +23,8 @@ std::string message(int32_t number, std::vector<const char*> inserts, int32_t ta
 TEST(HostMessage, InsertsFillThePlaceholdersInOrder) {
     int32_t rc = 0;
     std::string t = message(244, {"sqlfxsys()", "-1", "-1013"}, HOST_MSG_NO_CONVERSION, &rc);
-    EXPECT_EQ(t, "TVX0244E The host database call \"sqlfxsys()\" failed with return code -1 and SQLCODE -1013.");
+    EXPECT_EQ(t,
+              "TVX0244E The host database call \"sqlfxsys()\" failed with return code -1 and SQLCODE -1013.");
     EXPECT_EQ(rc, static_cast<int32_t>(t.size()));
     // A missing insert is empty; insert lengths cut the text.
     const char* ins[HOST_MSG_INSERTS] = {"XDQINSTANCEXYZ"};
@@ -70,7 +71,8 @@ TEST(HostMessage, TruncationAndUnknownNumbers) {
 TEST(HostMessage, EveryCataloguedNumberHasAText) {
     // The numbers the product raises are all in the file; spot checks of
     // each range (product errors, events, tools, migration).
-    for (int32_t n : {1, 2, 3, 15, 103, 105, 134, 139, 152, 189, 190, 218, 220, 236, 240, 244, 305, 801, 903, 905, 938}) {
+    for (int32_t n :
+         {1, 2, 3, 15, 103, 105, 134, 139, 152, 189, 190, 218, 220, 236, 240, 244, 305, 801, 903, 905, 938}) {
         int32_t rc = 0;
         std::string t = message(n, {"a", "b", "c"}, HOST_MSG_NO_CONVERSION, &rc);
         EXPECT_GT(rc, 0) << n;
@@ -122,7 +124,8 @@ TEST(HostMessage, CompilerRefusesBadSources) {
         hosttest::writeFile(src, c.source);
         std::string args = src + " " + out;
         HostProcessParam p{HOST_INTERFACE_VERSION, reinterpret_cast<uint64_t>(TVX_TEST_MSGC),
-                           reinterpret_cast<uint64_t>(args.c_str()), HOST_PROCESS_ARGS_LINE, HOST_PROCESS_WAIT};
+                           reinterpret_cast<uint64_t>(args.c_str()), HOST_PROCESS_ARGS_LINE,
+                           HOST_PROCESS_WAIT};
         HostProcess proc;
         HostProcessStatus st{};
         uint32_t pid = 0;
@@ -130,7 +133,8 @@ TEST(HostMessage, CompilerRefusesBadSources) {
         EXPECT_EQ(st.exitCode, c.exitCode) << c.source;
         if (c.exitCode == 0) {
             char buf[64];
-            EXPECT_EQ(hostGetMessage(out.c_str(), 2, nullptr, nullptr, buf, sizeof buf, HOST_MSG_NO_CONVERSION), 3);
+            EXPECT_EQ(
+                hostGetMessage(out.c_str(), 2, nullptr, nullptr, buf, sizeof buf, HOST_MSG_NO_CONVERSION), 3);
             EXPECT_STREQ(buf, "two");
         }
     }

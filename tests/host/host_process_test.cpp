@@ -26,8 +26,8 @@ TEST(HostProcess, CommandLineSplitsByWindowsRules) {
 TEST(HostProcess, WaitsAndReturnsTheExitCode) {
     // Argument block: each argument zero-terminated, an empty one closes it.
     const char block[] = "-c\0exit 7\0";
-    HostProcessParam p{HOST_INTERFACE_VERSION, reinterpret_cast<uint64_t>("/bin/sh"), reinterpret_cast<uint64_t>(block),
-                       HOST_PROCESS_ARGS_BY_MODE, HOST_PROCESS_WAIT};
+    HostProcessParam p{HOST_INTERFACE_VERSION, reinterpret_cast<uint64_t>("/bin/sh"),
+                       reinterpret_cast<uint64_t>(block), HOST_PROCESS_ARGS_BY_MODE, HOST_PROCESS_WAIT};
     HostProcess proc;
     HostProcessStatus st{9, 9};
     uint32_t pid = 0;
@@ -41,8 +41,9 @@ TEST(HostProcess, StartsWithoutWaitingAndCanBeWaitedForLater) {
     hosttest::TempInstance inst;
     std::string out = inst.dir() + "/child.out";
     std::string line = "-c \"echo \\\"$0 $1\\\" > '" + out + "'\" prog \"a b\"";
-    HostProcessParam p{HOST_INTERFACE_VERSION, reinterpret_cast<uint64_t>("/bin/sh"), reinterpret_cast<uint64_t>(line.c_str()),
-                       HOST_PROCESS_ARGS_BY_MODE, HOST_PROCESS_NOWAIT};
+    HostProcessParam p{HOST_INTERFACE_VERSION, reinterpret_cast<uint64_t>("/bin/sh"),
+                       reinterpret_cast<uint64_t>(line.c_str()), HOST_PROCESS_ARGS_BY_MODE,
+                       HOST_PROCESS_NOWAIT};
     HostProcess proc;
     HostProcessStatus st{};
     uint32_t pid = 0;
@@ -66,7 +67,8 @@ TEST(HostProcess, FailuresAreReported) {
     HostProcessParam badVersion{1, reinterpret_cast<uint64_t>("/bin/true"), 0, 0, HOST_PROCESS_WAIT};
     EXPECT_EQ(proc.create(&badVersion, &pid, &st), HOST_RC_BAD_ARGUMENT);
     HostProcessParam killed{HOST_INTERFACE_VERSION, reinterpret_cast<uint64_t>("/bin/sh"),
-                            reinterpret_cast<uint64_t>("-c\0kill -9 $$\0"), HOST_PROCESS_ARGS_BLOCK, HOST_PROCESS_WAIT};
+                            reinterpret_cast<uint64_t>("-c\0kill -9 $$\0"), HOST_PROCESS_ARGS_BLOCK,
+                            HOST_PROCESS_WAIT};
     ASSERT_EQ(proc.create(&killed, &pid, &st), 0);
     EXPECT_EQ(st.state, static_cast<uint32_t>(HOST_PROCESS_SIGNALED));
     EXPECT_EQ(st.exitCode, 128u + 9u);
@@ -77,7 +79,13 @@ TEST(HostThread, RunsTheBodyAndReturnsItsResult) {
     HostThreadParam tp{HOST_INTERFACE_VERSION, 1, 0, 0};
     HostThread t;
     uint64_t id = 0;
-    ASSERT_EQ(t.create([](void* a) -> uint32_t { static_cast<std::atomic<int>*>(a)->store(1); return 42; }, &ran, &tp, &id), 0);
+    ASSERT_EQ(t.create(
+                  [](void* a) -> uint32_t {
+                      static_cast<std::atomic<int>*>(a)->store(1);
+                      return 42;
+                  },
+                  &ran, &tp, &id),
+              0);
     EXPECT_NE(id, 0u);
     uint32_t result = 0;
     ASSERT_EQ(t.wait(&result), 0);

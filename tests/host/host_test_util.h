@@ -4,14 +4,14 @@
 
 #include "host/host.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace hosttest {
 
@@ -34,8 +34,10 @@ inline void putEnv(const char* name, const std::optional<std::string>& v) {
         hostEnvPut(var, v->c_str());
         return;
     }
-    if (v) ::setenv(name, v->c_str(), 1);
-    else ::unsetenv(name);
+    if (v)
+        ::setenv(name, v->c_str(), 1);
+    else
+        ::unsetenv(name);
     hostSetInstanceName(nullptr);  // lets the services see the change
 }
 

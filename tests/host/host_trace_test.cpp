@@ -3,16 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <csignal>
 
-using hosttest::TempInstance;
 using hosttest::readFile;
+using hosttest::TempInstance;
 
 TEST(HostTrace, MaskIsZeroWithoutControlFileAndFollowsTheInstanceFile) {
     TempInstance inst;
@@ -59,7 +59,8 @@ TEST(HostTrace, EntryExitAndDataRecordsGoToTheProcessFile) {
     ASSERT_EQ(::stat(path, &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     std::string t = readFile(path);
-    size_t e = t.find("ENTRY 0x1B000403"), d = t.find("DATA  0x1B000403 point=35"), x = t.find("EXIT  0x1B000403 rc=1");
+    size_t e = t.find("ENTRY 0x1B000403"), d = t.find("DATA  0x1B000403 point=35"),
+           x = t.find("EXIT  0x1B000403 rc=1");
     ASSERT_NE(e, std::string::npos);
     ASSERT_NE(d, std::string::npos);
     ASSERT_NE(x, std::string::npos);

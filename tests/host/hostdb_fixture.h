@@ -33,142 +33,154 @@ inline int run(const std::string& command) { return std::system(command.c_str())
 // Creates the instance unless it runs already (under a lock: test processes
 // start in parallel) and points this process at it.
 inline bool useTestInstance() {
-  static const bool ready = [] {
-    const std::string kit = std::string("bash ") + TVX_TEST_KIT;
-    // The kit script itself is the lock: nothing is left behind.
-    const int fd = ::open(TVX_TEST_KIT, O_RDONLY);
-    if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return false;
-    const std::string args = " " + kitRoot() + " --instance " + kInstance;
-    bool ok = run(kit + " status" + args + " >/dev/null 2>&1") == 0 ||
-              run(kit + " create" + args + " --database " + kAlias + " >/dev/null") == 0;
-    ::flock(fd, LOCK_UN);
-    ::close(fd);
-    const std::string inst = kitRoot() + "/" + kInstance;
-    putEnv("XDQ_ROOT", kitRoot());
-    putEnv("XDQINSTANCE", std::string(kInstance));
-    return ok && ::setenv("ODBCINI", (inst + "/odbc.ini").c_str(), 1) == 0 &&
-           ::setenv("ODBCSYSINI", inst.c_str(), 1) == 0;
-  }();
-  return ready;
+    static const bool ready = [] {
+        const std::string kit = std::string("bash ") + TVX_TEST_KIT;
+        // The kit script itself is the lock: nothing is left behind.
+        const int fd = ::open(TVX_TEST_KIT, O_RDONLY);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return false;
+        const std::string args = " " + kitRoot() + " --instance " + kInstance;
+        bool ok = run(kit + " status" + args + " >/dev/null 2>&1") == 0 ||
+                  run(kit + " create" + args + " --database " + kAlias + " >/dev/null") == 0;
+        ::flock(fd, LOCK_UN);
+        ::close(fd);
+        const std::string inst = kitRoot() + "/" + kInstance;
+        putEnv("XDQ_ROOT", kitRoot());
+        putEnv("XDQINSTANCE", std::string(kInstance));
+        return ok && ::setenv("ODBCINI", (inst + "/odbc.ini").c_str(), 1) == 0 &&
+               ::setenv("ODBCSYSINI", inst.c_str(), 1) == 0;
+    }();
+    return ready;
 }
 
 // Runs SQL as a superuser of the cluster, outside the interface under test
 // (DDL of the fixtures, which the dialect does not take yet).
 inline bool admin(const std::string& sqlText) {
-  const std::string file = kitRoot() + "/admin." + std::to_string(::getpid()) + ".sql";
-  FILE* f = std::fopen(file.c_str(), "w");
-  if (f == nullptr) return false;
-  std::fputs(sqlText.c_str(), f);
-  std::fclose(f);
-  const int rc = run("/usr/lib/postgresql/15/bin/psql -X -q -v ON_ERROR_STOP=1 -h " + socketDir() +
-                     " -p 5432 -d tvxdb -f " + file + " >/dev/null");
-  std::remove(file.c_str());
-  return rc == 0;
+    const std::string file = kitRoot() + "/admin." + std::to_string(::getpid()) + ".sql";
+    FILE* f = std::fopen(file.c_str(), "w");
+    if (f == nullptr) return false;
+    std::fputs(sqlText.c_str(), f);
+    std::fclose(f);
+    const int rc = run("/usr/lib/postgresql/15/bin/psql -X -q -v ON_ERROR_STOP=1 -h " + socketDir() +
+                       " -p 5432 -d tvxdb -f " + file + " >/dev/null");
+    std::remove(file.c_str());
+    return rc == 0;
 }
 
 struct Diag {
-  std::string state;
-  int32_t code = 0;
-  std::string message;
+    std::string state;
+    int32_t code = 0;
+    std::string message;
 };
 
 inline Diag diag(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec = 1) {
-  Diag d;
-  SQLCHAR state[6] = {0};
-  SQLCHAR msg[1024] = {0};
-  SQLSMALLINT len = 0;
-  if (SQLGetDiagRec(type, h, rec, state, &d.code, msg, sizeof msg, &len) == SQL_SUCCESS) {
-    d.state = reinterpret_cast<char*>(state);
-    d.message = reinterpret_cast<char*>(msg);
-  }
-  return d;
+    Diag d;
+    SQLCHAR state[6] = {0};
+    SQLCHAR msg[1024] = {0};
+    SQLSMALLINT len = 0;
+    if (SQLGetDiagRec(type, h, rec, state, &d.code, msg, sizeof msg, &len) == SQL_SUCCESS) {
+        d.state = reinterpret_cast<char*>(state);
+        d.message = reinterpret_cast<char*>(msg);
+    }
+    return d;
 }
 
-inline SQLCHAR* sqlText(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
+inline SQLCHAR* sqlText(const std::string& s) {
+    return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
+}
 
 // A connection opened as the product opens it: autocommit off, isolation 1,
 // then connect by alias as the process's own identity.
 class HostDb : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(useTestInstance()) << "the test instance cannot be created";
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
-    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
-    ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_NTS),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLConnect(dbc_, sqlText(kAlias), SQL_NTS, sqlText(""), SQL_NTS, sqlText(""), SQL_NTS), SQL_SUCCESS)
-        << diag(SQL_HANDLE_DBC, dbc_).message;
-    ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(1), SQL_NTS), SQL_SUCCESS);
-    schema_ = "T" + std::to_string(::getpid());
-    pg_ = "t" + std::to_string(::getpid());
-    ASSERT_TRUE(admin("DROP SCHEMA IF EXISTS " + pg_ + " CASCADE; DELETE FROM xdqhost.aliases WHERE relschema = '" +
-                      pg_ + "'; CREATE SCHEMA " + pg_ + ";"));
-  }
-
-  void TearDown() override {
-    for (SQLHSTMT h : stmts_) SQLFreeHandle(SQL_HANDLE_STMT, h);
-    stmts_.clear();
-    if (dbc_) {
-      SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
-      SQLDisconnect(dbc_);
-      SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(useTestInstance()) << "the test instance cannot be created";
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_), SQL_SUCCESS);
+        ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT,
+                                    reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), SQL_NTS),
+                  SQL_SUCCESS);
+        ASSERT_EQ(SQLConnect(dbc_, sqlText(kAlias), SQL_NTS, sqlText(""), SQL_NTS, sqlText(""), SQL_NTS),
+                  SQL_SUCCESS)
+            << diag(SQL_HANDLE_DBC, dbc_).message;
+        ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_TXN_ISOLATION, reinterpret_cast<SQLPOINTER>(1), SQL_NTS),
+                  SQL_SUCCESS);
+        schema_ = "T" + std::to_string(::getpid());
+        pg_ = "t" + std::to_string(::getpid());
+        ASSERT_TRUE(admin("DROP SCHEMA IF EXISTS " + pg_ +
+                          " CASCADE; DELETE FROM xdqhost.aliases WHERE relschema = '" + pg_ +
+                          "'; CREATE SCHEMA " + pg_ + ";"));
     }
-    if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
-    if (!pg_.empty())
-      admin("DROP SCHEMA IF EXISTS " + pg_ + " CASCADE; DELETE FROM xdqhost.aliases WHERE relschema = '" + pg_ +
-            "'; DELETE FROM xdqhost.tables WHERE relschema = '" + pg_ + "';");
-  }
 
-  // A statement handle with the product's attributes, prepared with `text`.
-  SQLHSTMT prepare(const std::string& text, SQLRETURN expect = SQL_SUCCESS) {
-    SQLHSTMT h = nullptr;
-    EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
-    EXPECT_EQ(SQLSetStmtAttr(h, SQL_ATTR_DEFERRED_PREPARE, reinterpret_cast<SQLPOINTER>(0), SQL_NTS), SQL_SUCCESS);
-    EXPECT_EQ(SQLSetStmtAttr(h, SQL_ATTR_CURSOR_HOLD, reinterpret_cast<SQLPOINTER>(0), SQL_NTS), SQL_SUCCESS);
-    const SQLRETURN rc = SQLPrepare(h, sqlText(text), SQL_NTS);
-    EXPECT_EQ(rc, expect) << text << "\n" << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
-    stmts_.push_back(h);
-    return h;
-  }
-
-  // Runs a host statement with character parameters and returns the rows,
-  // each column as text ("-" for NULL).
-  std::vector<std::vector<std::string>> query(const std::string& text, const std::vector<std::string>& params = {}) {
-    std::vector<std::vector<std::string>> rows;
-    SQLHSTMT h = prepare(text);
-    std::vector<std::string> values(params);
-    std::vector<SQLINTEGER> inds(params.size(), SQL_NTS);
-    for (size_t i = 0; i < values.size(); ++i)
-      EXPECT_EQ(SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128,
-                                 0, values[i].data(), 0, &inds[i]),
-                SQL_SUCCESS);
-    const SQLRETURN rc = SQLExecute(h);
-    EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << text << "\n" << diag(SQL_HANDLE_STMT, h).message;
-    SQLSMALLINT cols = 0;
-    EXPECT_EQ(SQLNumResultCols(h, &cols), SQL_SUCCESS);
-    while (cols > 0 && SQLFetch(h) == SQL_SUCCESS) {
-      std::vector<std::string> row;
-      for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(cols); ++c) {
-        char buf[600] = {0};
-        SQLINTEGER ind = 0;
-        EXPECT_EQ(SQLGetData(h, c, SQL_C_CHAR, buf, sizeof buf, &ind), SQL_SUCCESS);
-        row.push_back(ind == SQL_NULL_DATA ? "-" : std::string(buf));
-      }
-      rows.push_back(row);
+    void TearDown() override {
+        for (SQLHSTMT h : stmts_) SQLFreeHandle(SQL_HANDLE_STMT, h);
+        stmts_.clear();
+        if (dbc_) {
+            SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+            SQLDisconnect(dbc_);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        }
+        if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        if (!pg_.empty())
+            admin("DROP SCHEMA IF EXISTS " + pg_ +
+                  " CASCADE; DELETE FROM xdqhost.aliases WHERE relschema = '" + pg_ +
+                  "'; DELETE FROM xdqhost.tables WHERE relschema = '" + pg_ + "';");
     }
-    return rows;
-  }
 
-  SQLRETURN exec(const std::string& text) {
-    SQLHSTMT h = prepare(text);
-    return SQLExecute(h);
-  }
+    // A statement handle with the product's attributes, prepared with `text`.
+    SQLHSTMT prepare(const std::string& text, SQLRETURN expect = SQL_SUCCESS) {
+        SQLHSTMT h = nullptr;
+        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+        EXPECT_EQ(SQLSetStmtAttr(h, SQL_ATTR_DEFERRED_PREPARE, reinterpret_cast<SQLPOINTER>(0), SQL_NTS),
+                  SQL_SUCCESS);
+        EXPECT_EQ(SQLSetStmtAttr(h, SQL_ATTR_CURSOR_HOLD, reinterpret_cast<SQLPOINTER>(0), SQL_NTS),
+                  SQL_SUCCESS);
+        const SQLRETURN rc = SQLPrepare(h, sqlText(text), SQL_NTS);
+        EXPECT_EQ(rc, expect) << text << "\n"
+                              << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
+        stmts_.push_back(h);
+        return h;
+    }
 
-  SQLHENV env_ = nullptr;
-  SQLHDBC dbc_ = nullptr;
-  std::vector<SQLHSTMT> stmts_;
-  std::string schema_;  // host name of the test's schema
-  std::string pg_;      // its PostgreSQL name
+    // Runs a host statement with character parameters and returns the rows,
+    // each column as text ("-" for NULL).
+    std::vector<std::vector<std::string>> query(const std::string& text,
+                                                const std::vector<std::string>& params = {}) {
+        std::vector<std::vector<std::string>> rows;
+        SQLHSTMT h = prepare(text);
+        std::vector<std::string> values(params);
+        std::vector<SQLINTEGER> inds(params.size(), SQL_NTS);
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_EQ(SQLBindParameter(h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, SQL_C_CHAR,
+                                       SQL_VARCHAR, 128, 0, values[i].data(), 0, &inds[i]),
+                      SQL_SUCCESS);
+        const SQLRETURN rc = SQLExecute(h);
+        EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA) << text << "\n"
+                                                            << diag(SQL_HANDLE_STMT, h).message;
+        SQLSMALLINT cols = 0;
+        EXPECT_EQ(SQLNumResultCols(h, &cols), SQL_SUCCESS);
+        while (cols > 0 && SQLFetch(h) == SQL_SUCCESS) {
+            std::vector<std::string> row;
+            for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(cols); ++c) {
+                char buf[600] = {0};
+                SQLINTEGER ind = 0;
+                EXPECT_EQ(SQLGetData(h, c, SQL_C_CHAR, buf, sizeof buf, &ind), SQL_SUCCESS);
+                row.push_back(ind == SQL_NULL_DATA ? "-" : std::string(buf));
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    SQLRETURN exec(const std::string& text) {
+        SQLHSTMT h = prepare(text);
+        return SQLExecute(h);
+    }
+
+    SQLHENV env_ = nullptr;
+    SQLHDBC dbc_ = nullptr;
+    std::vector<SQLHSTMT> stmts_;
+    std::string schema_;  // host name of the test's schema
+    std::string pg_;      // its PostgreSQL name
 };
 
 }  // namespace hosttest

@@ -10,22 +10,23 @@ namespace {
 using host::sql::rewrite;
 
 struct Case {
-  const char* name;
-  const char* host;
-  const char* pg;
+    const char* name;
+    const char* host;
+    const char* pg;
 };
 
 class RewriteRule : public ::testing::TestWithParam<Case> {};
 
 TEST_P(RewriteRule, GivesThePostgresText) {
-  const auto& c = GetParam();
-  const auto r = rewrite(c.host);
-  ASSERT_TRUE(r.ok) << r.sqlstate << " " << r.message;
-  EXPECT_EQ(r.text, c.pg);
+    const auto& c = GetParam();
+    const auto r = rewrite(c.host);
+    ASSERT_TRUE(r.ok) << r.sqlstate << " " << r.message;
+    EXPECT_EQ(r.text, c.pg);
 }
 
 const Case kRules[] = {
-    {"OrdinaryNamesAndBlanksKept", "SELECT 1  FROM SYSCAT.SCHEMATA WHERE SCHEMANAME=?  FETCH FIRST 1 ROWS ONLY FOR READ ONLY",
+    {"OrdinaryNamesAndBlanksKept",
+     "SELECT 1  FROM SYSCAT.SCHEMATA WHERE SCHEMANAME=?  FETCH FIRST 1 ROWS ONLY FOR READ ONLY",
      "SELECT 1 AS \"1\"  FROM SYSCAT.SCHEMATA WHERE SCHEMANAME=?  FETCH FIRST 1 ROWS ONLY FOR READ ONLY"},
     {"DelimitedNamesSwapCase", "SELECT \"Col\",\"KEY\" FROM \"S\".\"T\"WHERE 1=1",
      "SELECT \"cOL\",\"key\" FROM \"s\".\"t\"WHERE 1=1"},
@@ -41,21 +42,25 @@ const Case kRules[] = {
      "SELECT xdqhost.current_timezone() AS \"1\", xdqhost.current_node() AS \"2\" FROM T"},
     {"ValuesRegister", "values current dbpartitionnum", "values (xdqhost.current_node())"},
     {"UserRegisters", "VALUES (USER, CURRENT USER, CURRENT SCHEMA)",
-     "VALUES (xdqhost.host_name(session_user), xdqhost.host_name(current_user), xdqhost.host_name(current_schema()))"},
-    {"ValuesFunction", "VALUES SYSPROC.AUTH_GET_INSTANCE_AUTHID()", "VALUES (SYSPROC.AUTH_GET_INSTANCE_AUTHID())"},
+     "VALUES (xdqhost.host_name(session_user), xdqhost.host_name(current_user), "
+     "xdqhost.host_name(current_schema()))"},
+    {"ValuesFunction", "VALUES SYSPROC.AUTH_GET_INSTANCE_AUTHID()",
+     "VALUES (SYSPROC.AUTH_GET_INSTANCE_AUTHID())"},
     {"ValuesRowsKept", "SELECT * FROM (VALUES (1,'a'),(2,'b')) AS X(A,B)",
      "SELECT * FROM (VALUES (1,'a'),(2,'b')) AS X(A,B)"},
     {"ValuesBareRows", "VALUES 1, 2+3", "VALUES (1), (2+3)"},
     {"ValuesScalarSubquery", "VALUES (SELECT COUNT(*) FROM T) + 1", "VALUES ((SELECT COUNT(*) FROM T) + 1)"},
     {"IsolationDropped", "SELECT A FROM T WITH UR", "SELECT A FROM T"},
     {"IsolationCsAfterReadOnly", "SELECT A FROM T FOR READ ONLY WITH CS", "SELECT A FROM T FOR READ ONLY"},
-    {"IsolationWithLockRequestDropped", "SELECT A FROM T WITH RS USE AND KEEP UPDATE LOCKS", "SELECT A FROM T"},
+    {"IsolationWithLockRequestDropped", "SELECT A FROM T WITH RS USE AND KEEP UPDATE LOCKS",
+     "SELECT A FROM T"},
     {"FetchOnlyAndOptimizeDropped", "SELECT A FROM T OPTIMIZE FOR 10 ROWS FOR FETCH ONLY", "SELECT A FROM T"},
     {"WithBecomesRecursive", "WITH B(X) AS (SELECT 1 FROM T)SELECT X FROM B",
      "WITH RECURSIVE B(X) AS (SELECT 1 FROM T)SELECT X FROM B"},
     {"WithRecursiveKept", "WITH RECURSIVE B(X) AS (VALUES (1)) SELECT X FROM B",
      "WITH RECURSIVE B(X) AS (VALUES (1)) SELECT X FROM B"},
-    {"QualifiedCteName", "WITH XDQEXT.IX1_TEMP (K) AS (SELECT K FROM T) SELECT XDQEXT.IX1_TEMP.K FROM XDQEXT.IX1_TEMP",
+    {"QualifiedCteName",
+     "WITH XDQEXT.IX1_TEMP (K) AS (SELECT K FROM T) SELECT XDQEXT.IX1_TEMP.K FROM XDQEXT.IX1_TEMP",
      "WITH RECURSIVE IX1_TEMP (K) AS (SELECT K FROM T) SELECT IX1_TEMP.K FROM IX1_TEMP"},
     {"CteWithUnionAllValues", "WITH A(X) AS (SELECT 1 FROM T UNION ALL VALUES 2) SELECT X FROM A",
      "WITH RECURSIVE A(X) AS (SELECT 1 FROM T UNION ALL VALUES (2)) SELECT X FROM A"},
@@ -65,7 +70,8 @@ const Case kRules[] = {
      "SELECT COALESCE(RTRIM(xdqcompat.char_(MAX(xdqcompat.int_(MAP_ID)+1))), '0') AS \"1\" FROM T"},
     {"CastTypeIsNoFunction", "SELECT CAST(A AS CHAR(8)), TIMESTAMP (B) FROM T",
      "SELECT CAST(A AS CHAR(8)) AS \"1\", xdqcompat.timestamp_(B) AS \"2\" FROM T"},
-    {"TableFunction", "SELECT D_USER FROM TABLE(SYSPROC.AUTH_LIST_AUTHORITIES_FOR_AUTHID(?,'U')) AS T WHERE AUTHORITY=?",
+    {"TableFunction",
+     "SELECT D_USER FROM TABLE(SYSPROC.AUTH_LIST_AUTHORITIES_FOR_AUTHID(?,'U')) AS T WHERE AUTHORITY=?",
      "SELECT D_USER FROM SYSPROC.AUTH_LIST_AUTHORITIES_FOR_AUTHID(?,'U') AS T WHERE AUTHORITY=?"},
     {"AsTableColumns", "SELECT * FROM (VALUES (1,2)) AS TABLE (\"c1\",\"c2\")",
      "SELECT * FROM (VALUES (1,2)) AS \"table\" (\"C1\",\"C2\")"},
@@ -76,7 +82,8 @@ const Case kRules[] = {
     {"LockTable", "LOCK TABLE XDQEXT.TLOCK IN EXCLUSIVE MODE", "LOCK TABLE XDQEXT.TLOCK IN EXCLUSIVE MODE"},
     {"CountAlias", "SELECT AVG(X) AS COUNT  FROM T", "SELECT AVG(X) AS COUNT  FROM T"},
     {"UnnamedResultColumnsGetTheirPosition",
-     "SELECT A, T.B, T.*, C AS X, D Y, A+1, CASE WHEN A=1 THEN 2 END, COUNT(*), (SELECT MAX(E) FROM U) FROM T",
+     "SELECT A, T.B, T.*, C AS X, D Y, A+1, CASE WHEN A=1 THEN 2 END, COUNT(*), (SELECT MAX(E) FROM U) FROM "
+     "T",
      "SELECT A, T.B, T.*, C AS X, D Y, A+1 AS \"6\", CASE WHEN A=1 THEN 2 END AS \"7\", COUNT(*) AS \"8\", "
      "(SELECT MAX(E) FROM U) AS \"9\" FROM T"},
     {"CommentIsBlank", "SELECT A -- the key\nFROM T", "SELECT A -- the key\nFROM T"},
@@ -86,19 +93,19 @@ INSTANTIATE_TEST_SUITE_P(Dialect, RewriteRule, ::testing::ValuesIn(kRules),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Refusal {
-  const char* name;
-  const char* host;
-  const char* sqlstate;
+    const char* name;
+    const char* host;
+    const char* sqlstate;
 };
 
 class RewriteRefusal : public ::testing::TestWithParam<Refusal> {};
 
 TEST_P(RewriteRefusal, IsRefusedWithTheSqlstate) {
-  const auto& c = GetParam();
-  const auto r = rewrite(c.host);
-  EXPECT_FALSE(r.ok) << r.text;
-  EXPECT_EQ(r.sqlstate, c.sqlstate) << r.message;
-  EXPECT_FALSE(r.message.empty());
+    const auto& c = GetParam();
+    const auto r = rewrite(c.host);
+    EXPECT_FALSE(r.ok) << r.text;
+    EXPECT_EQ(r.sqlstate, c.sqlstate) << r.message;
+    EXPECT_FALSE(r.message.empty());
 }
 
 const Refusal kRefusals[] = {
@@ -119,7 +126,8 @@ const Refusal kRefusals[] = {
     {"DeleteFromFullselectLater", "DELETE FROM (SELECT A FROM T) WHERE A = 1", "42601"},
     {"PartitionFunctionLater", "SELECT NODENUMBER(A) FROM T", "42601"},
     {"Passthru", "SET PASSTHRU S", "0A000"},
-    {"NameTooLong", "SELECT \"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\" FROM T", "42622"},
+    {"NameTooLong", "SELECT \"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\" FROM T",
+     "42622"},
     {"BadCte", "WITH B SELECT 1 FROM T", "42601"},
 };
 
@@ -127,24 +135,25 @@ INSTANTIATE_TEST_SUITE_P(Dialect, RewriteRefusal, ::testing::ValuesIn(kRefusals)
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(RewriteKinds, TellQueriesChangesAndClientStatements) {
-  using host::sql::StatementKind;
-  EXPECT_EQ(rewrite("(SELECT 1 FROM T)").kind, StatementKind::Query);
-  EXPECT_EQ(rewrite("DELETE FROM T").kind, StatementKind::Change);
-  EXPECT_EQ(rewrite("commit work").kind, StatementKind::Transaction);
-  const auto free = rewrite("FREE LOCATOR ?");
-  EXPECT_TRUE(free.ok);
-  EXPECT_EQ(free.kind, StatementKind::FreeLocator);
-  EXPECT_FALSE(rewrite("COMMIT AND CHAIN").ok);
-  EXPECT_EQ(rewrite("LOCK TABLE \"XDQEXT\".\"TLOCKS\" IN EXCLUSIVE MODE").lockTarget, "\"xdqext\".\"tlocks\"");
+    using host::sql::StatementKind;
+    EXPECT_EQ(rewrite("(SELECT 1 FROM T)").kind, StatementKind::Query);
+    EXPECT_EQ(rewrite("DELETE FROM T").kind, StatementKind::Change);
+    EXPECT_EQ(rewrite("commit work").kind, StatementKind::Transaction);
+    const auto free = rewrite("FREE LOCATOR ?");
+    EXPECT_TRUE(free.ok);
+    EXPECT_EQ(free.kind, StatementKind::FreeLocator);
+    EXPECT_FALSE(rewrite("COMMIT AND CHAIN").ok);
+    EXPECT_EQ(rewrite("LOCK TABLE \"XDQEXT\".\"TLOCKS\" IN EXCLUSIVE MODE").lockTarget,
+              "\"xdqext\".\"tlocks\"");
 }
 
 TEST(Lexer, JoinsBackToTheSameBytes) {
-  const std::string text = "SELECT \"a\"\"b\",'x''y'  ,X'0A'--c\n FROM t WHERE a<>1 AND b>=.5E3 OR c||d=?";
-  const auto lex = host::sql::tokenize(text);
-  ASSERT_TRUE(lex.ok);
-  std::string joined;
-  for (const auto& t : lex.tokens) joined += t.text;
-  EXPECT_EQ(joined, text);
+    const std::string text = "SELECT \"a\"\"b\",'x''y'  ,X'0A'--c\n FROM t WHERE a<>1 AND b>=.5E3 OR c||d=?";
+    const auto lex = host::sql::tokenize(text);
+    ASSERT_TRUE(lex.ok);
+    std::string joined;
+    for (const auto& t : lex.tokens) joined += t.text;
+    EXPECT_EQ(joined, text);
 }
 
 }  // namespace
