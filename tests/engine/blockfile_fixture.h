@@ -13,8 +13,8 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/hvkbuf.h"
-#include "engine/hvkstatus.h"
+#include "engine/core/hvkbuf.h"
+#include "engine/core/hvkstatus.h"
 
 using Bytes = std::vector<uint8_t>;
 

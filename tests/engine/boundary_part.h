@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/hvkcoder.h"
+#include "engine/index/hvkcoder.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 

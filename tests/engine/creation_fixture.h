@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "engine/hvkapi.h"
-#include "engine/hvkccall.h"
-#include "engine/hvkcoder.h"
-#include "engine/hvkkeyf.h"
-#include "engine/hvkpsbr.h"
+#include "engine/build/hvkccall.h"
+#include "engine/index/hvkcoder.h"
+#include "engine/index/hvkkeyf.h"
+#include "engine/index/hvkpsbr.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 #include "tests/engine/small_index.h"

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/hvkhcomm.h"
-#include "engine/hvkprep.h"
-#include "engine/hvkqstr.h"
+#include "engine/query/hvkhcomm.h"
+#include "engine/query/hvkprep.h"
+#include "engine/query/hvkqstr.h"
 #include "tests/engine/hvktext.h"
 
 namespace hvkcond {

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/hvkcp.h"
+#include "engine/text/hvkcp.h"
 
 namespace hvktest {
 

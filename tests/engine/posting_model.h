@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "engine/hvkcoder.h"
+#include "engine/index/hvkcoder.h"
 
 using PostModel = std::map<int32_t, std::vector<int32_t>>;  // doc -> ascending positions
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/hvktrace.h"
+#include "engine/core/hvktrace.h"
 
 struct TraceRec {
     int32_t level, component, type;

@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "engine/hvkbuf.h"
+#include "engine/core/hvkbuf.h"
 
 // Renames whose source contains this text fail; empty: none do.
 inline std::string g_failRenameOf;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hvkpatt.h"
-#include "engine/hvkstatus.h"
+#include "engine/build/hvkpatt.h"
+#include "engine/core/hvkstatus.h"
 
 struct Doc {
     int32_t docno, delta;

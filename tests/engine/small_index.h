@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "engine/hvkapi.h"
-#include "engine/hvkcp.h"
+#include "engine/text/hvkcp.h"
 
 // Code page 5 full-text parameters with n-grams of `indexType` characters
 // (3 adds the vocabulary index), no blocks.

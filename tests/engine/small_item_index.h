@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "engine/hvkapi.h"
-#include "engine/hvkkeyf.h"
+#include "engine/index/hvkkeyf.h"
 #include "tests/engine/small_index.h"
 
 // Character item values of one document: (item, value), in order.

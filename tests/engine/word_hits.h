@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/hvkcp.h"
-#include "engine/hvkwtype.h"
+#include "engine/text/hvkcp.h"
+#include "engine/words/hvkwtype.h"
 #include "tests/engine/small_index.h"
 
 // document, position, length, similarity

@@ -1,0 +1,308 @@
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "engine/build/hvkpatt.h"
+#include "engine/core/hvkstatus.h"
+#include "tests/engine/section_recorder.h"
+
+namespace {
+
+struct PattRun {
+    HvkWorkArea* wa = hvk_WorkAreaNew(HVK_CREATE_TAG);
+    Recorder rec;
+    HvkStatus st = {};
+    explicit PattRun(int32_t pool = 24 * 1000, int32_t step = 0, int16_t cell = 2) {
+        hvk_CreateBuffersAlloc(wa, pool, step, &st);
+        wa->sink = &rec;
+        wa->cell_size = cell;
+        wa->fixed_len = static_cast<int16_t>(2 * cell);
+    }
+    ~PattRun() { hvk_WorkAreaFree(wa); }
+    void word(const std::string& w, int32_t doc, int32_t pos, uint8_t type = ')') {
+        std::string c;
+        for (char ch : w) c += std::string{ch, 'A'};
+        hvk_PattAdd(wa, type, reinterpret_cast<const uint8_t*>(c.data()), doc, pos,
+                    static_cast<int32_t>(w.size()), &st);
+    }
+    void gram(const std::string& two, int32_t doc, int32_t pos) {
+        std::string c = {two[0], 'O', two[1], 'O'};
+        hvk_PattAdd(wa, ')', reinterpret_cast<const uint8_t*>(c.data()), doc, pos, 0, &st);
+    }
+    void end(int32_t doc, int32_t words) { hvk_PattAdd(wa, '&', nullptr, doc, words, 0, &st); }
+    void flush() { hvk_PattFlush(wa, &st); }
+};
+
+std::string vkey(const std::string& w) {
+    std::string s;
+    for (char c : w) s += std::string{c, 'A'};
+    if (s.size() < 6) s.resize(6, '\0');
+    return s;
+}
+
+}  // namespace
+
+TEST(PatternFlush, SectionOrderAndPostings) {
+    PattRun r;
+    r.word("beta", 3, 1);
+    r.gram("xy", 3, 5);
+    hvk_PattDelimiter(r.wa, 2, 3, 4, &r.st);
+    r.word("alphabetical", 3, 7);
+    r.word("alpha", 3, 9);
+    r.word("al", 3, 11);
+    r.end(3, 12);
+    r.word("alpha", 5, 2);
+    r.gram("xy", 5, 1);
+    r.gram("xy", 5, 1);  // same fixed key, same position: encoded once
+    r.gram("ab", 5, 3);
+    hvk_PattAdd(r.wa, 0, nullptr, 5, 4, 0, &r.st);  // sentence end
+    r.end(5, 4);
+    ASSERT_EQ(0, r.st.retcode);
+    r.flush();
+    ASSERT_EQ(0, r.st.retcode);
+    ASSERT_EQ(1u, r.rec.sections.size());
+    const Section& s = r.rec.sections[0];
+    EXPECT_EQ(5, s.info.high_doc);
+    EXPECT_EQ(3, s.info.first_doc);
+    EXPECT_EQ(2, s.info.docs);
+    std::vector<std::pair<uint8_t, std::string>> order;
+    for (const auto& k : s.keys)
+        order.push_back({k.kind, k.kind == 'V' ? k.bytes : std::string(1, char(k.type))});
+    std::vector<std::pair<uint8_t, std::string>> want = {{'D', std::string(1, '\0')},
+                                                         {'D', "&"},
+                                                         {'D', ")"},
+                                                         {'F', ")"},
+                                                         {'F', ")"},
+                                                         {'V', vkey("al")},
+                                                         {'V', vkey("alpha")},
+                                                         {'V', vkey("alphabetical")},
+                                                         {'V', vkey("beta")}};
+    ASSERT_EQ(want.size(), order.size());
+    for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(want[i], order[i]) << i;
+    // The delimiter's character key and the two fixed keys in byte order.
+    EXPECT_EQ(std::string("\x00\x0e\x02\x0e\x00\x00", 6), s.keys[2].bytes);
+    EXPECT_EQ(std::string("aObO\0\0", 6), s.keys[3].bytes);
+    EXPECT_EQ(std::string("xOyO\0\0", 6), s.keys[4].bytes);
+    EXPECT_EQ((std::vector<Doc>{{3, 4, {5}}, {5, 2, {1}}}), s.keys[4].docs);
+    EXPECT_EQ(2, s.keys[4].ndocs);
+    EXPECT_EQ((std::vector<Doc>{{3, 4, {12}}, {5, 2, {4}}}), s.keys[1].docs);  // document ends
+    EXPECT_EQ((std::vector<Doc>{{3, 4, {9}}, {5, 2, {2}}}), s.keys[6].docs);   // alpha
+    // The buffer is empty afterwards; an empty flush makes no section.
+    r.flush();
+    EXPECT_EQ(1u, r.rec.sections.size());
+    EXPECT_EQ(-1, r.wa->buf_high);
+    EXPECT_EQ('Y', r.wa->sections_written);
+}
+
+TEST(PatternFlush, OutOfOrderDocumentsAscendWithinEachKey) {
+    PattRun r;
+    for (int32_t d : {9, 2, 7, 0, 70000, 65536}) {
+        r.word("same", d, 1);
+        r.word("same", d, 3);
+        r.gram("ng", d, 2);
+        r.end(d, 3);
+    }
+    EXPECT_EQ(1, r.wa->out_of_order);
+    r.flush();
+    ASSERT_EQ(0, r.st.retcode);
+    const auto& keys = r.rec.sections[0].keys;
+    for (const auto& k : keys) {
+        std::vector<int32_t> docs;
+        for (const auto& d : k.docs) docs.push_back(d.docno);
+        EXPECT_EQ((std::vector<int32_t>{0, 2, 7, 9, 65536, 70000}), docs);
+        EXPECT_EQ(1, k.docs[0].delta);  // first document: number + 1
+        EXPECT_EQ(65536 - 9, k.docs[4].delta);
+    }
+    EXPECT_EQ((std::vector<int32_t>{1, 3}), keys.back().docs[0].pos);
+}
+
+TEST(PatternFlush, VariableKeysPrefixFirstAcrossContinuationRecords) {
+    PattRun r;
+    // Keys of 1 to 3 records; equal heads decided by continuation bytes.
+    std::vector<std::string> words = {
+        "abcdefghijklmnopqrstuvwxyz", "abcdefghijk", "abc", "abcdefghij", "abcdefghijklmnop", "abd",
+        "abcdefghijklmnopqrstuvwxyy", "abcd"};
+    int32_t pos = 1;
+    for (const auto& w : words) r.word(w, 1, pos++);
+    r.end(1, pos);
+    r.flush();
+    ASSERT_EQ(0, r.st.retcode);
+    std::vector<std::string> got;
+    for (const auto& k : r.rec.sections[0].keys)
+        if (k.kind == 'V') got.push_back(k.bytes);
+    std::vector<std::string> want;
+    for (const char* w : {"abc", "abcd", "abcdefghij", "abcdefghijk", "abcdefghijklmnop",
+                          "abcdefghijklmnopqrstuvwxyy", "abcdefghijklmnopqrstuvwxyz", "abd"})
+        want.push_back(vkey(w));
+    EXPECT_EQ(want, got);
+}
+
+TEST(PatternFlush, ManyKeysSortLikeAComparisonSort) {
+    PattRun r(24 * 20000);
+    uint32_t x = 12345;
+    std::vector<std::string> words;
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1103515245u + 12345u;
+        std::string w;
+        for (uint32_t n = 1 + (x >> 28) % 12, y = x; n > 0; --n, y = y * 69069u + 1)
+            w += char('a' + (y >> 24) % 4);
+        words.push_back(w);
+        r.word(w, i / 10, 1 + i % 10);
+        if (i % 10 == 9) r.end(i / 10, 10);
+    }
+    r.flush();
+    ASSERT_EQ(0, r.st.retcode);
+    std::vector<std::string> got;
+    for (const auto& k : r.rec.sections[0].keys)
+        if (k.kind == 'V') got.push_back(k.bytes);
+    std::vector<std::string> want;
+    for (auto& w : words) want.push_back(vkey(w));
+    std::sort(want.begin(), want.end());
+    want.erase(std::unique(want.begin(), want.end()), want.end());
+    EXPECT_EQ(want, got);
+}
+
+TEST(PatternFlush, StopWordKeyHasNoPostings) {
+    PattRun r;
+    r.word("the", 4, 2, '+');
+    r.word("cat", 4, 3);
+    r.end(4, 3);
+    r.flush();
+    const auto& keys = r.rec.sections[0].keys;
+    ASSERT_EQ(3u, keys.size());
+    EXPECT_EQ(vkey("the"), keys[2].bytes);
+    EXPECT_EQ(1, keys[2].stop);
+    EXPECT_TRUE(keys[2].docs.empty());
+    EXPECT_EQ(0, keys[2].ndocs);
+    EXPECT_EQ(1, keys[1].ndocs);
+}
+
+TEST(PatternFlush, ThreeByteCellsBecomeTwoByteUnits) {
+    PattRun r(24 * 100, 0, 3);
+    r.wa->fixed_len = 6;
+    // Cells (char, b1, b2): unit = char, (b1 & 0x3f) | ((b2 % 6) << 6).
+    std::string cells = {'a', 0x41, 0x07, 'b', 0x7f, 0x02, 'c', 0x01, 0x00, 'd', 0x02, 0x05};
+    hvk_PattAdd(r.wa, ')', reinterpret_cast<const uint8_t*>(cells.data()), 1, 1, 4, &r.st);
+    r.end(1, 4);
+    r.flush();
+    ASSERT_EQ(0, r.st.retcode);
+    const auto& k = r.rec.sections[0].keys.back();
+    EXPECT_EQ('V', k.kind);
+    EXPECT_EQ(std::string("a\x41"
+                          "b\xbf"
+                          "c\x01"
+                          "d\x42",
+                          8),
+              k.bytes);
+}
+
+TEST(PatternAdd, RefusesBadInput) {
+    PattRun r;
+    struct Case {
+        uint8_t type;
+        int32_t doc, pos, len;
+        int32_t rc, ec;
+    } cases[] = {
+        {'X', 1, 1, 0, HVK_RC_PARAM, 14},        {33, 1, 1, 0, HVK_RC_PARAM, 14},
+        {')', -1, 1, 0, HVK_RC_DOCNO_RANGE, -1}, {')', 0x7fffffff, 1, 0, HVK_RC_DOCNO_RANGE, 0x7fffffff},
+        {')', 1, 0, 0, HVK_RC_DOC_TOO_LARGE, 0}, {')', 1, 0x40000000, 0, HVK_RC_DOC_TOO_LARGE, 0x40000000},
+        {')', 1, 1, 385, HVK_RC_PARAM, 40},  // 770 key bytes: more than the vocabulary index holds
+    };
+    std::string big(2 * 400, 'k');
+    for (const auto& c : cases) {
+        HvkStatus st = {};
+        hvk_PattAdd(r.wa, c.type, reinterpret_cast<const uint8_t*>(big.data()), c.doc, c.pos, c.len, &st);
+        EXPECT_EQ(c.rc, st.retcode) << int(c.type) << " " << c.doc << " " << c.pos;
+        EXPECT_EQ(c.ec, st.errcode);
+    }
+    EXPECT_EQ(r.wa->patt_start, r.wa->patt_fill);
+    HvkStatus st = {};
+    hvk_PattAdd(r.wa, '&', nullptr, 0, 0, 0, &st);  // a document with no words
+    hvk_PattAdd(r.wa, ')', reinterpret_cast<const uint8_t*>(big.data()), 1, 1, 384, &st);
+    EXPECT_EQ(0, st.retcode);
+}
+
+TEST(PatternAdd, FullBufferFlushesEarlierDocumentsAndKeepsTheCurrentOne) {
+    PattRun r(24 * 8);
+    r.word("one", 1, 1);
+    r.word("two", 1, 2);
+    r.end(1, 2);
+    r.word("tri", 2, 1);
+    r.word("for", 2, 2);
+    r.end(2, 2);
+    r.word("fiv", 3, 1);
+    r.word("six", 3, 2);  // 8 records: full
+    r.word("sev", 3, 3);  // documents 1 and 2 go out, document 3 stays
+    ASSERT_EQ(0, r.st.retcode);
+    ASSERT_EQ(1u, r.rec.sections.size());
+    EXPECT_EQ(2, r.rec.sections[0].info.high_doc);
+    EXPECT_EQ(2, r.rec.sections[0].info.docs);
+    EXPECT_EQ(3, r.wa->buf_high);
+    EXPECT_EQ(3, r.wa->buf_low);
+    EXPECT_EQ(0, r.wa->doc_ends);
+    EXPECT_EQ(3 * 24, r.wa->patt_fill - r.wa->patt_start);
+    r.end(3, 3);
+    r.flush();
+    ASSERT_EQ(2u, r.rec.sections.size());
+    EXPECT_EQ(1, r.rec.sections[1].info.docs);
+    EXPECT_EQ(4u, r.rec.sections[1].keys.size());
+}
+
+TEST(PatternAdd, OneDocumentGrowsTheBufferThenSplits) {
+    PattRun grow(24 * 4, 24 * 4);
+    for (int p = 1; p <= 10; ++p) grow.word("w" + std::to_string(p), 1, p);
+    ASSERT_EQ(0, grow.st.retcode);
+    EXPECT_TRUE(grow.rec.sections.empty());
+    EXPECT_GE(grow.wa->patt_size, 24 * 10);
+
+    PattRun split(24 * 4);  // no growth step: the document goes on in the next section
+    for (int p = 1; p <= 10; ++p) split.word("w" + std::to_string(p), 1, p);
+    split.end(1, 10);
+    split.flush();
+    ASSERT_EQ(0, split.st.retcode);
+    ASSERT_EQ(3u, split.rec.sections.size());
+    EXPECT_EQ(1, split.rec.sections[0].info.docs);
+    EXPECT_EQ(0, split.rec.sections[1].info.docs);  // same document as the previous flush
+    EXPECT_EQ(0, split.rec.sections[2].info.docs);
+}
+
+TEST(PatternFlush, FailedFlushKeepsTheBuffer) {
+    PattRun r;
+    r.word("abc", 1, 1);
+    r.word("abd", 1, 2);
+    r.end(1, 2);
+    r.rec.fail_at_key = 2;
+    r.flush();
+    EXPECT_EQ(HVK_RC_WRITE, r.st.retcode);
+    EXPECT_EQ(3 * 24, r.wa->patt_fill - r.wa->patt_start);
+    r.rec.fail_at_key = -1;
+    r.flush();
+    EXPECT_EQ(0, r.st.retcode);
+    EXPECT_EQ(3u, r.rec.sections.back().keys.size());
+}
+
+TEST(RunDocnos, DuplicatesFoundOnlyWhileBuffered) {
+    PattRun r;
+    for (int32_t d : {10, 11, 12}) {
+        EXPECT_EQ(0, hvk_DocnoAdd(r.wa, d, &r.st));
+        r.word("x", d, 1);
+        r.end(d, 1);
+    }
+    EXPECT_EQ(0, r.wa->doclist_built);  // ascending numbers never build the list
+    EXPECT_EQ(1, hvk_DocnoAdd(r.wa, 11, &r.st));
+    EXPECT_EQ(1, r.wa->doclist_built);
+    EXPECT_EQ(0, hvk_DocnoAdd(r.wa, 5, &r.st));  // below the run: placed in front
+    r.word("x", 5, 1);
+    r.end(5, 1);
+    EXPECT_EQ(1, hvk_DocnoAdd(r.wa, 5, &r.st));
+    EXPECT_EQ(1, hvk_DocnoAdd(r.wa, 12, &r.st));
+    EXPECT_EQ(0, hvk_DocnoAdd(r.wa, 7, &r.st));
+    r.word("x", 7, 1);
+    r.end(7, 1);
+    EXPECT_EQ(1, hvk_DocnoAdd(r.wa, 7, &r.st));
+    r.flush();
+    EXPECT_EQ(0, hvk_DocnoAdd(r.wa, 11, &r.st));  // flushed already: not seen here
+    EXPECT_EQ(0, r.st.retcode);
+}

@@ -1,0 +1,349 @@
+// End-to-end searches over UTF-8 indexes (code pages 34 and 37, three-byte
+// cells): creation, additions, deletions and a merge, each step verified,
+// and hits mapped back to the bytes of their text.
+#include <gtest/gtest.h>
+
+#include "engine/index/hvkbinf.h"
+#include "engine/index/hvkidesc.h"
+#include "engine/build/hvklmrg.h"
+#include "tests/engine/search_fixture.h"
+
+namespace {
+
+using Docs = std::vector<int32_t>;
+
+// Greek, Cyrillic and accented Latin words with case pairs, a CJK run, a
+// four-byte character of plane 2 and an emoji.
+const std::vector<const char*>& utf8Docs() {
+    static const std::vector<const char*> docs = {
+        "Καλημέρα κόσμε",                   // 0
+        "Привет мир",                       // 1
+        "café crème brûlée",                // 2
+        "日本語のテキスト",                 // 3
+        "Grüße \xF0\xA0\x80\x8B aus Köln",  // 4: U+2000B
+        "smile 😀 world",                    // 5
+    };
+    return docs;
+}
+
+struct Case {
+    const char* q;
+    Docs want;
+};
+
+class Utf8Search : public SearchIndex {
+protected:
+    HvkCreateParm parm(uint8_t indexType = 2) const {
+        HvkCreateParm p = smallIndexParm(indexType);
+        p.codepage = cp;
+        return p;
+    }
+    void buildCp(const std::vector<const char*>& docs, int32_t first = 0, uint8_t op = 'N') {
+        HvkStatus st = buildSmallIndex(idx, wrk, "ix", parm(), docs, {}, first, op);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    HvkSearchCond q(const char* text) const {
+        HvkSearchCond c = query(text);
+        c.codepage = cp;
+        return c;
+    }
+    void expectDocs(const std::vector<Case>& cases, const char* step) {
+        for (const Case& c : cases) {
+            Found f = search(q(c.q));
+            EXPECT_EQ(0, f.st.retcode) << step << " " << c.q << " " << f.st.errcode;
+            EXPECT_EQ(c.want, f.docs) << step << " " << c.q;
+        }
+    }
+    void expectVerified(const char* step) {
+        HvkStatus st{};
+        HvkVerifyInfo info{};
+        HVKverifyIndex("ix", idx.c_str(), nullptr, 0x48, &info, &st);
+        EXPECT_EQ(0, st.retcode) << step << ": " << st.errcode << " " << st.errfname1;
+    }
+    void merge() {
+        ASSERT_NO_FATAL_FAILURE(mergeIndex());
+        ASSERT_FALSE(exists(idx + "/ix/Fullsupp"));
+    }
+    // The basic information of the full-text main part.
+    HvkBasicInfo mainInfo() {
+        HvkIndexDesc d{};
+        HvkStatus st{};
+        hvk_IndexDescSet(&d, "ix", idx.c_str(), 0, 0, "KPLQ", "Full", &st);
+        HvkBasicInfo b{};
+        hvk_PartInfoRead(&d, &b, &st);
+        EXPECT_EQ(0, st.retcode) << st.errcode;
+        return b;
+    }
+    // The text each hit of `word` in document `doc` covers.
+    std::vector<std::string> hitTexts(const char* word, int32_t doc, const char* text) {
+        Found f = search(q(word));
+        std::vector<std::string> out;
+        for (size_t d = 0; d < f.docs.size(); ++d) {
+            if (f.docs[d] != doc) continue;
+            std::vector<HvkHitinfo> hi(f.hits[d].size());
+            HvkStatus st{};
+            HVKgetHitinfo(text, static_cast<int32_t>(strlen(text)), static_cast<int32_t>(hi.size()),
+                          f.hits[d].data(), 0, hi.data(), cp, &st);
+            EXPECT_EQ(0, st.retcode) << word << " " << st.errcode;
+            for (const HvkHitinfo& h : hi)
+                out.push_back(h.start < 0 || h.end < h.start ? "?"
+                                                             : std::string(text + h.start, text + h.end));
+        }
+        return out;
+    }
+    uint8_t cp = 34;
+};
+
+TEST_F(Utf8Search, KeysOfThreeCellsDoNotFitAThreeByteCellIndex) {
+    // Three characters of three bytes make a nine-byte key: beyond six.
+    struct Row {
+        uint8_t type;
+        int32_t rc, ec;
+    } rows[] = {{3, HVK_RC_PARAM, 6}, {2, 0, 0}, {1, 0, 0}};
+    for (const Row& r : rows) {
+        std::string out = idx + "/t" + std::to_string(r.type);
+        HvkStatus st = buildSmallIndex(out, wrk, "ix", parm(r.type), {"日本語 text"});
+        EXPECT_EQ(r.rc, st.retcode) << int(r.type);
+        EXPECT_EQ(r.ec, st.errcode) << int(r.type);
+    }
+}
+
+// Words of the first six documents, in any case unless '#C' says so.
+const std::vector<Case>& createdCases() {
+    static const std::vector<Case> cases = {
+        {"κόσμε", {0}},
+        {"ΚΌΣΜΕ", {0}},  // upper case, accent included
+        {"ΚΌΣΜΕ#C", {}},
+        {"Καλημέρα#C", {0}},
+        {"καλημέρα#C", {}},
+        {"ПРИВЕТ", {1}},
+        {"привет", {1}},
+        {"привет#C", {}},
+        {"CAFÉ", {2}},
+        {"café#C", {2}},
+        {"Café#C", {}},
+        {"café * crème", {2}},
+        {"café * привет", {}},
+        {"κόσμε + мир", {0, 1}},
+        {"café - brûlée", {}},
+        {"\"crème brûlée\"", {2}},
+        {"\"brûlée crème\"", {}},
+        {"caf*", {2}},
+        {"Καλη*", {0}},
+        {"*ÛLÉE", {2}},
+        {"k?ln", {4}},
+        {"k??ln", {}},
+        {"Καλημέραα%80", {0}},  // one letter too many
+        {"ΚΑΛΗΜΈΡΑΑ%80", {0}},
+        {"日本", {3}},
+        {"日本語", {3}},
+        {"テキスト", {3}},
+        {"語のテ", {3}},
+        {"本日", {}},
+        {"\xF0\xA0\x80\x8B", {4}},
+        {"😀", {5}},
+        {"grüße * köln", {4}},
+        {"world", {5}},
+    };
+    return cases;
+}
+
+TEST_F(Utf8Search, WordsStayFoundAcrossAdditionsDeletionsAndAMerge) {
+    buildCp(utf8Docs());
+    expectVerified("created");
+    expectDocs(createdCases(), "created");
+
+    buildCp({"καλημέρα café", "日本の夏"}, 10, 'A');
+    ASSERT_TRUE(exists(idx + "/ix/Fullsupp"));
+    expectVerified("added");
+    const std::vector<Case> added = {
+        {"καλημέρα", {0, 10}}, {"Καλημέρα#C", {0}}, {"καλημέρα#C", {10}},      {"café", {2, 10}},
+        {"日本", {3, 11}},     {"日本語", {3}},     {"καλημέρα * café", {10}}, {"Καλη*", {0, 10}},
+    };
+    expectDocs(added, "added");
+
+    deleteDocs({2, 11});
+    expectVerified("deleted");
+    const std::vector<Case> deleted = {
+        {"café", {10}}, {"crème", {}}, {"日本", {3}}, {"καλημέρα", {0, 10}}, {"caf*", {10}}, {"ΚΌΣΜΕ", {0}},
+    };
+    expectDocs(deleted, "deleted");
+
+    const HvkBasicInfo before = mainInfo();
+    merge();
+    expectVerified("merged");
+    expectDocs(deleted, "merged");
+    const HvkBasicInfo after = mainInfo();
+    EXPECT_EQ(3, after.cellSize);
+    EXPECT_EQ(before.cellSize, after.cellSize);
+    EXPECT_EQ(before.keyChars, after.keyChars);
+    EXPECT_EQ(before.headUnits, after.headUnits);
+    EXPECT_EQ(34, after.codepage);
+
+    // The merged index takes more documents and keeps finding them.
+    buildCp({"Grüße café"}, 20, 'A');
+    expectVerified("added after the merge");
+    expectDocs({{"café", {10, 20}}, {"grüße", {4, 20}}}, "added after the merge");
+}
+
+TEST_F(Utf8Search, HitsMapBackToTheBytesOfTheirText) {
+    buildCp(utf8Docs());
+    const auto& d = utf8Docs();
+    using S = std::vector<std::string>;
+    EXPECT_EQ((S{"κόσμε"}), hitTexts("ΚΌΣΜΕ", 0, d[0]));
+    EXPECT_EQ((S{"Καλημέρα"}), hitTexts("Καλη*", 0, d[0]));
+    EXPECT_EQ((S{"мир"}), hitTexts("мир", 1, d[1]));
+    EXPECT_EQ((S{"crème brûlée"}), hitTexts("\"crème brûlée\"", 2, d[2]));
+    EXPECT_EQ((S{"café", "brûlée"}), hitTexts("café * brûlée", 2, d[2]));
+    EXPECT_EQ((S{"語のテ"}), hitTexts("語のテ", 3, d[3]));
+    EXPECT_EQ((S{"\xF0\xA0\x80\x8B"}), hitTexts("\xF0\xA0\x80\x8B", 4, d[4]));
+    EXPECT_EQ((S{"Köln"}), hitTexts("köln", 4, d[4]));
+    EXPECT_EQ((S{"world"}), hitTexts("world", 5, d[5]));
+    EXPECT_EQ((S{"😀"}), hitTexts("😀", 5, d[5]));
+}
+
+// Turkish dotted and dotless i: one letter each with its own capital in
+// code page 37; in 34 'I' and 'i' are a pair, and a word with a letter of
+// the Latin Extended-A block takes the Turkish pairs.
+TEST_F(Utf8Search, TurkishLettersFoldByTheCodePage) {
+    const std::vector<const char*> docs = {"Istanbul", "İzmir", "ılık", "Şişli"};
+    struct Row {
+        const char* q;
+        Docs in34, in37;
+    } rows[] = {
+        {"istanbul", {0}, {}}, {"ıstanbul", {}, {0}}, {"ISTANBUL", {0}, {0}}, {"izmir", {}, {1}},
+        {"İZMİR", {1}, {1}},   {"ILIK", {}, {2}},     {"şişli", {3}, {3}},    {"ŞİŞLİ", {3}, {3}},
+    };
+    for (uint8_t page : {34, 37}) {
+        cp = page;
+        const std::string name = "tr" + std::to_string(page);
+        HvkStatus st = buildSmallIndex(idx, wrk, name.c_str(), parm(), docs);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        for (const Row& r : rows) {
+            Found f = search(q(r.q), nullptr, name.c_str());
+            EXPECT_EQ(0, f.st.retcode) << name << " " << r.q;
+            EXPECT_EQ(page == 34 ? r.in34 : r.in37, f.docs) << name << " " << r.q;
+        }
+    }
+}
+
+// Every word is found whether the index respects case or not.
+TEST_F(Utf8Search, AnIndexThatIgnoresCaseFindsItsWords) {
+    HvkCreateParm p = parm();
+    p.disable = 1;
+    HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, utf8Docs());
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    expectVerified("created");
+    expectDocs({{"café", {2}},
+                {"CAFÉ", {2}},
+                {"Café#C", {2}},
+                {"ΚΌΣΜΕ", {0}},
+                {"привет", {1}},
+                {"caf*", {2}},
+                {"world", {5}},
+                {"Καλημέραα%80", {0}},
+                {"日本", {3}},
+                {"\"crème brûlée\"", {2}}},
+               "created");
+}
+
+// Character item values in any case, masked and in CJK.
+TEST_F(Utf8Search, ItemValuesOfThreeByteCells) {
+    HvkCreateParm p = parm();
+    p.index_purpose = 2;
+    HvkStatus st{};
+    void* h = nullptr;
+    int32_t cur = 0;
+    HVKcreateIndexInit(&h, "ix", idx.c_str(), wrk.c_str(), 'N', 'B', &p, &quiet, &cur, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    const char* values[] = {"Café Noir", "日本語", "Κόσμε"};
+    for (int32_t d = 0; d < 3; ++d) {
+        HvkItemValue it{};
+        it.item_number = 1;
+        it.item_type = 'C';
+        it.char_ptr = values[d];
+        it.char_len = static_cast<int16_t>(strlen(values[d]));
+        HVKcreateItemIndexOneDoc(h, d, 1, &it, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    HVKcreateIndexLast(h, &st);
+    HVKcreateIndexTerm(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    HvkVerifyInfo info{};
+    HVKverifyIndex("ix", idx.c_str(), nullptr, 0x08, &info, &st);
+    EXPECT_EQ(0, st.retcode) << st.errcode;
+
+    struct Row {
+        const char* value;
+        uint8_t casesens;
+        Docs want;
+    } rows[] = {
+        {"Café Noir", 'C', {0}}, {"café noir", 'C', {}}, {"CAFÉ NOIR", 'N', {0}}, {"caf*", 'N', {0}},
+        {"日本語", 'N', {1}},    {"日本*", 'N', {1}},    {"κόσμε", 'N', {2}},     {"Κόσμε", 'C', {2}},
+    };
+    for (const Row& r : rows) {
+        std::vector<HvkItemCond> conds(1);
+        HvkItemCond& c = conds[0];
+        c.item_number = 1;
+        c.item_type = 'C';
+        c.char_ptr = r.value;
+        c.char_len = static_cast<uint16_t>(strlen(r.value));
+        c.char_precision = 100;
+        c.char_casesens = r.casesens;
+        c.char_mask[0] = '*';
+        c.char_mask[1] = '?';
+        HvkSearchCond sc{};
+        sc.codepage = cp;
+        sc.kind = HVK_COND_ITEMS;
+        sc.item_num = 1;
+        sc.item = conds.data();
+        sc.item_order = "1";
+        Found f = search(sc);
+        EXPECT_EQ(0, f.st.retcode) << r.value << " " << f.st.errcode;
+        EXPECT_EQ(r.want, f.docs) << r.value << " " << r.casesens;
+    }
+}
+
+// The merged main part keeps the create parameters of the index: an
+// extension after the merge is accepted and finds its words.
+TEST_F(Utf8Search, AMergeKeepsTheCreateParameters) {
+    struct Row {
+        const char* name;
+        uint8_t cp, type, aux, special;
+        int16_t threshold;
+    } rows[] = {
+        {"p34", 34, 2, 3, 0, 0},  {"p34one", 34, 1, 2, '-', 0}, {"p5two", 5, 2, 3, 0, 0},
+        {"p5aux", 5, 3, 1, 0, 0}, {"p5dash", 5, 3, 3, '-', 0},  {"p5thr", 5, 3, 3, 0, 1500},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        cp = r.cp;
+        HvkCreateParm p = parm(r.type);
+        p.aux_length = r.aux;
+        p.block_threshold = r.threshold;
+        p.special_alpha_num = r.special ? 1 : 0;
+        p.special_alpha_list[0] = static_cast<char>(r.special);
+        HvkStatus st = buildSmallIndex(idx, wrk, r.name, p, {"e-mail coffee", "plain text"});
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        st = buildSmallIndex(idx, wrk, r.name, p, {"more e-mail"}, {}, 5, 'A');
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        HvkCreateParm before{}, after{};
+        HVKgetIndexInfo(r.name, idx.c_str(), &before, nullptr, nullptr, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        ASSERT_NO_FATAL_FAILURE(mergeIndex(r.name));
+        HVKgetIndexInfo(r.name, idx.c_str(), &after, nullptr, nullptr, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(0, memcmp(&before, &after, sizeof before));
+        EXPECT_EQ(r.type, after.index_type);
+        EXPECT_EQ(r.aux, after.aux_length);
+        EXPECT_EQ(r.threshold, after.block_threshold);
+        EXPECT_EQ(r.special ? 1 : 0, after.special_alpha_num);
+
+        st = buildSmallIndex(idx, wrk, r.name, p, {"last e-mail"}, {}, 9, 'A');
+        EXPECT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ((Docs{0, 5, 9}), search(q("e-mail"), nullptr, r.name).docs);
+        EXPECT_EQ((Docs{0}), search(q("cof*"), nullptr, r.name).docs);
+    }
+}
+
+}  // namespace
