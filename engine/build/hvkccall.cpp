@@ -29,8 +29,6 @@ namespace {
 
 std::atomic<int (*)(int)> g_stepHook{nullptr};
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 bool allZero(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (p[i]) return false;
@@ -63,7 +61,7 @@ int32_t deleteKind(const char* name, const char* dir, int kind, HvkStatus* statu
     char e = hvk_IndexCheckExists(&d[0], nullptr, status);
     if (status->retcode) return status->retcode;
     if (e != 'E') {
-        fail(status, HVK_RC_NOINDEX, 476);
+        hvk_Fail(status, HVK_RC_NOINDEX, 476);
         return HVK_RC_NOINDEX;
     }
     hvk_IndexDeleteFiles(&d[2], &d[3], status);
@@ -119,7 +117,7 @@ void fileFail(HvkStatus* st, int32_t rc, int32_t ec, const char* a, const char* 
 void loadStopWords(HvkWorkArea* wa, const HvkCreateParm* p, HvkStatus* status) {
     if (p->stop_word_list_num == 0) return;
     if (p->paStopWordList == nullptr || p->paStopWordList[0].pszStopWordList == nullptr)
-        return fail(status, HVK_RC_PARAM, 2548);
+        return (void)hvk_Fail(status, HVK_RC_PARAM, 2548);
     const char* fname = p->paStopWordList[0].pszStopWordList;
     hvk_StopListsAlloc(wa, 1, status);
     if (status->retcode) return;
@@ -299,22 +297,22 @@ void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status)
     def.block_threshold = -1;
     def.block_size = -1;
     HvkCreateParm* c = p ? p : &def;
-    if (c->index_purpose < 1 || c->index_purpose > 3) return fail(status, HVK_RC_PARAM, 2514);
+    if (c->index_purpose < 1 || c->index_purpose > 3) return (void)hvk_Fail(status, HVK_RC_PARAM, 2514);
     uint8_t n = c->index_type >= 1 && c->index_type <= 3 ? c->index_type : 2;
     uint8_t aux = c->aux_length >= 1 && c->aux_length <= 3 ? c->aux_length : 3;
-    if (c->codepage < 1 || c->codepage > 37) return fail(status, HVK_RC_CODEPAGE, 2505);
-    if (c->disable & ~3) return fail(status, HVK_RC_PARAM, 2506);
-    if (c->word_rule > 1) return fail(status, HVK_RC_PARAM, 2507);
+    if (c->codepage < 1 || c->codepage > 37) return (void)hvk_Fail(status, HVK_RC_CODEPAGE, 2505);
+    if (c->disable & ~3) return (void)hvk_Fail(status, HVK_RC_PARAM, 2506);
+    if (c->word_rule > 1) return (void)hvk_Fail(status, HVK_RC_PARAM, 2507);
     if (c->stop_word_list_num == 255) c->stop_word_list_num = 0;
-    if (c->stop_word_list_num > 1) return fail(status, HVK_RC_PARAM, 2728);
-    if (c->special_alpha_num > 16) return fail(status, HVK_RC_PARAM, 2508);
+    if (c->stop_word_list_num > 1) return (void)hvk_Fail(status, HVK_RC_PARAM, 2728);
+    if (c->special_alpha_num > 16) return (void)hvk_Fail(status, HVK_RC_PARAM, 2508);
     for (int i = 0; i < c->special_alpha_num; ++i) {
         uint8_t ch = c->special_alpha_list[i];
-        if (ch < 0x21) return fail(status, HVK_RC_PARAM, 2509);
-        if (ch >= '0' && ch <= '9') return fail(status, HVK_RC_PARAM, 2510);
-        if (ch >= 'A' && ch <= 'Z') return fail(status, HVK_RC_PARAM, 2511);
-        if (ch >= 'a' && ch <= 'z') return fail(status, HVK_RC_PARAM, 2512);
-        if (ch >= 0x7F) return fail(status, HVK_RC_PARAM, 2513);
+        if (ch < 0x21) return (void)hvk_Fail(status, HVK_RC_PARAM, 2509);
+        if (ch >= '0' && ch <= '9') return (void)hvk_Fail(status, HVK_RC_PARAM, 2510);
+        if (ch >= 'A' && ch <= 'Z') return (void)hvk_Fail(status, HVK_RC_PARAM, 2511);
+        if (ch >= 'a' && ch <= 'z') return (void)hvk_Fail(status, HVK_RC_PARAM, 2512);
+        if (ch >= 0x7F) return (void)hvk_Fail(status, HVK_RC_PARAM, 2513);
     }
     info->ngram_len = n;
     info->aux_len = aux;
@@ -364,25 +362,26 @@ HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* o
     };
     if (cwpp == nullptr || idxname == nullptr || outdir == nullptr || wrkdir == nullptr ||
         currmaxdoc == nullptr) {
-        fail(gsp, HVK_RC_PARAM, 2501);
+        hvk_Fail(gsp, HVK_RC_PARAM, 2501);
         return done();
     }
     *cwpp = nullptr;
     if (strlen(idxname) + strlen(outdir) >= 2047 || idxname[0] == '\0') {
-        fail(gsp, HVK_RC_NAME_LENGTH, 2502);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2502);
         return done();
     }
     if (strlen(wrkdir) >= 2048) {
-        fail(gsp, HVK_RC_NAME_LENGTH, 2503);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2503);
         return done();
     }
-    if (hcparmp && (!allZero(hcparmp->rsv, sizeof hcparmp->rsv))) return fail(gsp, HVK_RC_RSV_FIELD, 1704);
-    if (sysp && !allZero(sysp->rsv, sizeof sysp->rsv)) return fail(gsp, HVK_RC_RSV_FIELD, 1707);
+    if (hcparmp && (!allZero(hcparmp->rsv, sizeof hcparmp->rsv)))
+        return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1704);
+    if (sysp && !allZero(sysp->rsv, sizeof sysp->rsv)) return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1707);
     HvkIndexInfo info;
     hvk_IndexInfoBuild(hcparmp, &info, gsp);
     if (gsp->retcode) return done();
     if (hvk_IndexNameCheck(idxname) != 0) {
-        fail(gsp, HVK_RC_INDEXNAME, 1402);
+        hvk_Fail(gsp, HVK_RC_INDEXNAME, 1402);
         return done();
     }
     // A commit that a crash interrupted is finished or undone first.
@@ -390,7 +389,7 @@ HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* o
     if (gsp->retcode) return done();
     auto* h = static_cast<HvkCreateHandle*>(calloc(1, sizeof(HvkCreateHandle)));
     if (h == nullptr) {
-        fail(gsp, HVK_RC_MEMORY, 2515);
+        hvk_Fail(gsp, HVK_RC_MEMORY, 2515);
         return done();
     }
     memcpy(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG);
@@ -472,9 +471,9 @@ HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len,
     fr.clearStatus();
     HvkCreateHandle* h = handleOf(cwh);
     if (h == nullptr) {
-        fail(gsp, HVK_RC_HANDLE, 2519);
+        hvk_Fail(gsp, HVK_RC_HANDLE, 2519);
     } else if (h->full_work == nullptr) {
-        fail(gsp, HVK_RC_CALLSEQ, 2521);
+        hvk_Fail(gsp, HVK_RC_CALLSEQ, 2521);
     } else {
         hvk_TextDocAdd(work(h->full_work), reinterpret_cast<const uint8_t*>(docmp), len, docno, startpos,
                        beip, pHVKDocInfo, gsp);
@@ -508,9 +507,9 @@ HVK_CAPI void HVKcreateItemIndexOneDocExt(void* voidcwp, int32_t docno, int32_t 
     fr.clearStatus();
     HvkCreateHandle* h = handleOf(voidcwp);
     if (h == nullptr) {
-        fail(gsp, HVK_RC_HANDLE, 2528);
+        hvk_Fail(gsp, HVK_RC_HANDLE, 2528);
     } else if (h->item_work == nullptr) {
-        fail(gsp, HVK_RC_CALLSEQ, 2529);
+        hvk_Fail(gsp, HVK_RC_CALLSEQ, 2529);
     } else {
         hvk_ItemDocAdd(work(h->item_work), docno, item_num, item, pHVKDocInfo, gsp);
     }
@@ -535,7 +534,7 @@ HVK_CAPI void HVKcreateIndexLast(void* pvoidcwh, HvkStatus* gsp) {
     if (fr.btrc() == 'Y') hvk_BtrcCreateIndexLast(pvoidcwh, gsp);
     HvkCreateHandle* h = handleOf(pvoidcwh);
     if (h == nullptr) {
-        fail(gsp, HVK_RC_HANDLE, 2516);
+        hvk_Fail(gsp, HVK_RC_HANDLE, 2516);
     } else {
         if (h->full_work) HVK_createIndexLast(work(h->full_work), gsp);
         if (gsp->retcode == 0 && h->item_work) HVK_createIndexLast(work(h->item_work), gsp);
@@ -557,9 +556,9 @@ HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus
     if (fr.btrc() == 'Y') hvk_BtrcCreateIndexTerm(pvoidcwh, go_or_cancel, gsp);
     HvkCreateHandle* h = handleOf(pvoidcwh);
     if (h == nullptr) {
-        fail(gsp, HVK_RC_HANDLE, 2517);
+        hvk_Fail(gsp, HVK_RC_HANDLE, 2517);
     } else if (go_or_cancel != 'G' && go_or_cancel != 'C') {
-        fail(gsp, HVK_RC_PARAM, 30);
+        hvk_Fail(gsp, HVK_RC_PARAM, 30);
         cancelRun(h);
     } else if (go_or_cancel == 'C') {
         cancelRun(h);
@@ -624,10 +623,10 @@ HVK_CAPI int32_t HVKcreateItemIndexPluralDoc(void*, void*, void*, void*, HvkStat
 }
 
 HVK_CAPI void HVKcreateIndexLastMerge(void*, void*, void*, HvkStatus* gsp) {
-    fail(gsp, HVK_RC_UNSUPPORTED, 1227);
+    hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1227);
 }
 HVK_CAPI void HVKcreateIndexTermMerge(void*, void*, void*, HvkStatus* gsp) {
-    fail(gsp, HVK_RC_UNSUPPORTED, 1228);
+    hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1228);
 }
 
 HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp) {
@@ -640,11 +639,11 @@ HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char*
     if (fr.btrc() == 'Y') hvk_BtrcDeleteIndex(function, idxname, idxdir, gsp);
     fr.clearStatus();
     if (idxname == nullptr || idxdir == nullptr) {
-        fail(gsp, HVK_RC_PARAM, 2671);
+        hvk_Fail(gsp, HVK_RC_PARAM, 2671);
     } else if (strlen(idxname) + strlen(idxdir) >= 2047) {
-        fail(gsp, HVK_RC_NAME_LENGTH, 2672);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2672);
     } else if (function < 1 || function > 3) {
-        fail(gsp, HVK_RC_PARAM, 2673);
+        hvk_Fail(gsp, HVK_RC_PARAM, 2673);
     } else {
         for (int k = 0; k < 2; ++k) {
             if (!(function & (1 << k))) continue;

@@ -19,14 +19,12 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 bool listRoom(HvkWorkArea* wa, int32_t need, int32_t grow, int32_t ec, HvkStatus* status) {
     if (need <= wa->doclist_cap) return true;
     int32_t cap = need + grow;
     auto* l = static_cast<int32_t*>(realloc(wa->doclist, sizeof(int32_t) * static_cast<size_t>(cap)));
     if (l == nullptr) {
-        fail(status, HVK_RC_MEMORY, ec);
+        hvk_Fail(status, HVK_RC_MEMORY, ec);
         return false;
     }
     wa->doclist = l;
@@ -43,11 +41,11 @@ void insertAt(HvkWorkArea* wa, int32_t at, int32_t docno) {
 
 void charKeyRecord(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status) {
     if (docno < 0 || docno > HVK_DOCNO_MAX) {
-        fail(status, HVK_RC_DOCNO_RANGE, docno);
+        hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
         return;
     }
     if (pos < 1 || pos > HVK_DOCLEN_MAX) {
-        fail(status, HVK_RC_DOC_TOO_LARGE, pos);
+        hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, pos);
         return;
     }
     if ((wa->patt_limit - wa->patt_fill) < HVK_PATT_SIZE && hvk_PattMakeRoom(wa, docno, 1, 'D', status) != 0)
@@ -99,7 +97,7 @@ void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStat
     if (size < HVK_PATT_SIZE) size = HVK_PATT_SIZE;
     wa->patt_start = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
     if (wa->patt_start == nullptr) {
-        fail(status, HVK_RC_MEMORY, 519);
+        hvk_Fail(status, HVK_RC_MEMORY, 519);
         return;
     }
     wa->patt_limit = wa->patt_start + size;
@@ -177,7 +175,7 @@ int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
             wa->doclist =
                 static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(wa->doc_ends + 100)));
             if (wa->doclist == nullptr) {
-                fail(status, HVK_RC_MEMORY, 2106);
+                hvk_Fail(status, HVK_RC_MEMORY, 2106);
                 return 0;
             }
             wa->doclist_cap = wa->doc_ends + 100;
@@ -303,9 +301,9 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
     memset(gsp, 0, sizeof *gsp);
     *cwpp = nullptr;
     HvkWorkArea* wa = hvk_WorkAreaNew(HVK_CREATE_TAG);
-    if (wa == nullptr) return fail(gsp, HVK_RC_MEMORY, 2101);
+    if (wa == nullptr) return (void)hvk_Fail(gsp, HVK_RC_MEMORY, 2101);
     auto failEnd = [&](int32_t rc, int32_t ec) {
-        if (rc) fail(gsp, rc, ec);
+        if (rc) hvk_Fail(gsp, rc, ec);
         HvkStatus scratch{};
         hvk_ReleaseAll(wa, &scratch);
         *cwpp = nullptr;
@@ -447,7 +445,8 @@ void HVK_createIndexInit(HvkWorkArea** cwpp, const char* idxname, const char* ou
 }
 
 void HVK_createIndexInfo(HvkWorkArea* cwp, HvkIndexInfo* cparmp, HvkStatus* gsp) {
-    if (cwp == nullptr || strcmp(cwp->tag, HVK_CREATE_TAG) != 0) return fail(gsp, HVK_RC_HANDLE, 12);
+    if (cwp == nullptr || strcmp(cwp->tag, HVK_CREATE_TAG) != 0)
+        return (void)hvk_Fail(gsp, HVK_RC_HANDLE, 12);
     memset(cparmp, 0, sizeof *cparmp);
     const HvkIndexInfo& c = cwp->cparm;
     hvk_IndexInfoFromBasic(&cwp->binfo, cparmp);
@@ -485,7 +484,7 @@ void HVK_createIndexTerm(HvkWorkArea* wa, uint8_t proc, HvkStatus* gsp) {
         hvk_TraceFlush();
     }
     memset(gsp, 0, sizeof *gsp);
-    if (wa == nullptr) return fail(gsp, HVK_RC_HANDLE, 12);
+    if (wa == nullptr) return (void)hvk_Fail(gsp, HVK_RC_HANDLE, 12);
     HvkStatus closing{};
     hvk_ExistingDocsFree(wa->existing, &closing);
     wa->existing = nullptr;
@@ -503,12 +502,12 @@ void HVK_createIndexTerm(HvkWorkArea* wa, uint8_t proc, HvkStatus* gsp) {
     } else if (closing.retcode) {
         *gsp = closing;  // no commit; what the run wrote goes with the release
     } else if (proc != 'G') {
-        fail(gsp, HVK_RC_PARAM, 11);
+        hvk_Fail(gsp, HVK_RC_PARAM, 11);
     } else if (wa->finish_mark == 0 && (wa->sections_written == 'Y' || hasMain)) {
         // A run that was never finished: committing it would drop the live
         // supplementary part without a successor, or the deletion lists
         // that the finish writes.
-        fail(gsp, HVK_RC_CALLSEQ, 2122);
+        hvk_Fail(gsp, HVK_RC_CALLSEQ, 2122);
     } else if (wa->sections_written != 'Y') {
         if (!hasMain) {
             // Nothing of this index kind remains.

@@ -15,9 +15,6 @@
 
 namespace {
 
-bool failed(const HvkStatus* st) { return st->retcode != 0; }
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 std::string pathOf(const HvkIndexDesc& d, uint8_t code) {
     char p[HVK_IDX_PATH];
     hvk_MakeIndexPath(p, sizeof p, &d, code);
@@ -31,30 +28,30 @@ void hvk_DelDocOpen(HvkWorkArea** cwpp, const char* idxname, const char* idxdir,
     *cwpp = nullptr;
     HvkWorkArea* wa = hvk_WorkAreaNew("");
     if (wa == nullptr) {
-        fail(gsp, HVK_RC_MEMORY, 1810);
+        hvk_Fail(gsp, HVK_RC_MEMORY, 1810);
         return;
     }
     wa->part_name = partName;
     hvk_WorkPartDescsSet(wa, idxname, idxdir, letters, partName, gsp);
-    if (!failed(gsp)) hvk_WorkLeftoversRemove(wa, gsp);
+    if (!hvk_Failed(gsp)) hvk_WorkLeftoversRemove(wa, gsp);
     *cwpp = wa;
 }
 
 void hvk_DelDocMark(HvkWorkArea* wa, int32_t n, const int32_t* docs, HvkStatus* gsp) {
     if (n == 0) return;
-    if (wa == nullptr) return fail(gsp, HVK_RC_HANDLE, 3402);
-    if (docs == nullptr) return fail(gsp, HVK_RC_PARAM, 3403);
+    if (wa == nullptr) return (void)hvk_Fail(gsp, HVK_RC_HANDLE, 3402);
+    if (docs == nullptr) return (void)hvk_Fail(gsp, HVK_RC_PARAM, 3403);
     std::vector<uint32_t> numbers(docs, docs + (n < 0 ? 0 : n));
     for (int i = 0; i < 2; ++i) {
         HvkIndexDesc& d = wa->desc[i];
         if (d.delList == nullptr) {
             HvkStatus s{};
             d.delList = hvk_DelListOpen(&d, 1, &s);
-            if (failed(&s) || d.delList == nullptr) {
+            if (hvk_Failed(&s) || d.delList == nullptr) {
                 if (d.delList != nullptr) hvk_DelListSave(d.delList, nullptr, &s);
                 d.delList = nullptr;
                 hvk_StatusCopy(gsp, &s);
-                if (!failed(gsp)) fail(gsp, HVK_RC_MEMORY, 3410);
+                if (!hvk_Failed(gsp)) hvk_Fail(gsp, HVK_RC_MEMORY, 3410);
                 return;
             }
         }
@@ -76,7 +73,7 @@ void hvk_DelDocSaveLists(HvkWorkArea* wa, HvkStatus* gsp) {
         CHvkDelList* list = d.delList;
         d.delList = nullptr;
         hvk_DelListSave(list, &d, gsp);
-        if (failed(gsp)) return;
+        if (hvk_Failed(gsp)) return;
     }
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 bool allZero(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (p[i]) return false;
@@ -96,7 +94,7 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
     int cs = hvk_CharCellSize(d);
     out->len = 0;
     if (!grow(out, int64_t(len > 0 ? len : 0) * cs + 16)) {
-        fail(status, HVK_RC_MEMORY, 1123);
+        hvk_Fail(status, HVK_RC_MEMORY, 1123);
         return;
     }
     const uint8_t* end = text + (len > 0 ? len : 0);
@@ -136,7 +134,7 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
             int32_t room = out->cap - out->len;
             int rc = hvk_CpToCells(d, pf, pl, nullptr, 1, cells + out->len, &room, maps, sa, &pshift);
             if (rc != HVK_CONV_OK) {
-                fail(status, 101, 1124);
+                hvk_Fail(status, 101, 1124);
                 return;
             }
             out->len += room;
@@ -162,36 +160,36 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                     const HvkBoundaryInfo* beip, const HvkDocInfo* di, HvkStatus* status) {
     if (beip != nullptr) {
         if (!allZero(beip->rsv1, sizeof beip->rsv1) || !allZero(beip->rsv2, sizeof beip->rsv2)) {
-            fail(status, HVK_RC_RSV_FIELD, 1705);
+            hvk_Fail(status, HVK_RC_RSV_FIELD, 1705);
             return;
         }
         for (int32_t i = 0; i < beip->fld_boundary_num && beip->fld_boundary; ++i) {
             const HvkFieldBoundary& f = beip->fld_boundary[i];
             if (!allZero(f.rsv1, sizeof f.rsv1) || !allZero(f.rsv2, sizeof f.rsv2)) {
-                fail(status, HVK_RC_RSV_FIELD, 1706);
+                hvk_Fail(status, HVK_RC_RSV_FIELD, 1706);
                 return;
             }
         }
     }
     if (di == nullptr) {
-        fail(status, HVK_RC_PARAM, 2520);
+        hvk_Fail(status, HVK_RC_PARAM, 2520);
         return;
     }
     if (!allZero(di->rsv, sizeof di->rsv)) {
-        fail(status, HVK_RC_RSV_FIELD, 1753);
+        hvk_Fail(status, HVK_RC_RSV_FIELD, 1753);
         return;
     }
     if (docno < 0 || docno > HVK_DOCNO_MAX) {
-        fail(status, HVK_RC_DOCNO_RANGE, docno);
+        hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
         return;
     }
     if (hvk_DocnoCheckExtend(wa, docno, di->usDocType, 1821, status) != 0) return;
     if (wa->cparm.purpose != 1) {
-        fail(status, HVK_RC_CALLSEQ, 2521);
+        hvk_Fail(status, HVK_RC_CALLSEQ, 2521);
         return;
     }
     if (startpos == nullptr) {
-        fail(status, HVK_RC_PARAM, 2501);
+        hvk_Fail(status, HVK_RC_PARAM, 2501);
         return;
     }
     if (text == nullptr) len = 0;
@@ -199,12 +197,12 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     hvk_DocStateGet(wa, &open, &lastpos, &count);
     int64_t firstPos = int64_t(*startpos) + 1;
     if (firstPos < 1 || firstPos > HVK_DOCLEN_MAX) {
-        fail(status, HVK_RC_START_POS, 2522);
+        hvk_Fail(status, HVK_RC_START_POS, 2522);
         return;
     }
     if (docno == open) {
         if (*startpos < lastpos) {
-            fail(status, HVK_RC_START_POS, 2522);
+            hvk_Fail(status, HVK_RC_START_POS, 2522);
             return;
         }
     } else {
@@ -238,28 +236,28 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         if (ndlm > 0) {
             bool korean = hvk_CpIsKoreanCapable(&d);
             if (beip->unit_marks_given > 1 || (!korean && beip->unit_marks_given != 0)) {
-                fail(status, HVK_RC_PARAM, 2524);
+                hvk_Fail(status, HVK_RC_PARAM, 2524);
                 return;
             }
             if (beip->boundary_ptr == nullptr || beip->delimiter_NO == nullptr) {
-                fail(status, HVK_RC_PARAM, 2525);
+                hvk_Fail(status, HVK_RC_PARAM, 2525);
                 return;
             }
             const uint8_t* prev = nullptr;
             for (int32_t i = 0; i < ndlm; ++i) {
                 auto* bp = reinterpret_cast<const uint8_t*>(beip->boundary_ptr[i]);
                 if (bp < text || bp > tend) {
-                    fail(status, HVK_RC_PARAM, 2525);
+                    hvk_Fail(status, HVK_RC_PARAM, 2525);
                     return;
                 }
                 if (prev && bp < prev) {
-                    fail(status, HVK_RC_BOUNDARY, 2526);
+                    hvk_Fail(status, HVK_RC_BOUNDARY, 2526);
                     return;
                 }
                 prev = bp;
                 int16_t no = beip->delimiter_NO[i];
                 if (!((no >= 1 && no <= 32) || (no == 39 && beip->unit_marks_given == 1))) {
-                    fail(status, HVK_RC_DLMNO, 2527);
+                    hvk_Fail(status, HVK_RC_DLMNO, 2527);
                     return;
                 }
             }
@@ -267,7 +265,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         }
         if (nfld > 0) {
             if (beip->fld_boundary == nullptr) {
-                fail(status, HVK_RC_FIELD, docno);
+                hvk_Fail(status, HVK_RC_FIELD, docno);
                 return;
             }
             bool overlap = false;
@@ -277,7 +275,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 auto* s = reinterpret_cast<const uint8_t*>(f.fld_start_ptr);
                 auto* e = reinterpret_cast<const uint8_t*>(f.fld_end_ptr);
                 if (s < text || e > tend || s > e || f.fld_number == 0) {
-                    fail(status, HVK_RC_FIELD, docno);
+                    hvk_Fail(status, HVK_RC_FIELD, docno);
                     return;
                 }
                 if (prevEnd && s < prevEnd) overlap = true;
@@ -298,7 +296,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                     bool empties = (x.kind == 1 || x.kind == 2) && (y.kind == 1 || y.kind == 2);
                     bool pair = (x.kind == 0 || x.kind == 2) && (y.kind == 1 || y.kind == 3);
                     if (!(empties || pair) || x.fld != y.fld) {
-                        fail(status, HVK_RC_FIELD, docno);
+                        hvk_Fail(status, HVK_RC_FIELD, docno);
                         return;
                     }
                 }
@@ -309,7 +307,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
             evCell.assign(events.size(), nullptr);
         }
     } catch (...) {
-        fail(status, HVK_RC_MEMORY, ndlm > 0 && dlmCell.empty() ? 2523 : 2714);
+        hvk_Fail(status, HVK_RC_MEMORY, ndlm > 0 && dlmCell.empty() ? 2523 : 2714);
         return;
     }
 
@@ -357,7 +355,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         int32_t k = static_cast<int32_t>((z - a) / cs);
         int32_t pf = p;
         if (static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
-            fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
+            hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
             break;
         }
         if (isWord) {
@@ -434,14 +432,14 @@ void hvk_ItemKeyChar(int16_t itemno, const uint8_t* text, int32_t len, const Hvk
         int32_t room = bufsize - n - cs;
         if (room < 0 || hvk_CpToCellsUnjoined(d, first, last, nullptr, 1, buf + n, &room, nullptr, &shift) !=
                             HVK_CONV_OK) {
-            fail(status, 101, 1124);
+            hvk_Fail(status, 101, 1124);
             return;
         }
         n += room;
     }
     n += hvk_ItemHighCell(cs, buf + n, itemno);
     if (n / cs > HVK_ITEM_SLOT) {
-        fail(status, HVK_RC_ITEM_TOO_LONG, docno);
+        hvk_Fail(status, HVK_RC_ITEM_TOO_LONG, docno);
         return;
     }
     *keylen = n;
@@ -450,26 +448,26 @@ void hvk_ItemKeyChar(int16_t itemno, const uint8_t* text, int32_t len, const Hvk
 void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItemValue* items,
                     const HvkDocInfo* di, HvkStatus* status) {
     if (di == nullptr || !allZero(di->rsv, sizeof di->rsv)) {
-        fail(status, HVK_RC_RSV_FIELD, 1753);
+        hvk_Fail(status, HVK_RC_RSV_FIELD, 1753);
         return;
     }
     if (docno < 0 || docno > HVK_DOCNO_MAX) {
-        fail(status, HVK_RC_DOCNO_RANGE, docno);
+        hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
         return;
     }
     if (wa->cparm.purpose != 2) {
-        fail(status, HVK_RC_CALLSEQ, 2529);
+        hvk_Fail(status, HVK_RC_CALLSEQ, 2529);
         return;
     }
     if (hvk_DocnoCheckExtend(wa, docno, di->usDocType, 1822, status) != 0) return;
     HvkCpDesc d;
     cpDesc(wa, &d);
     if (hvk_CharCellSize(&d) != wa->cell_size) {
-        fail(status, HVK_RC_UNEXPECTED, 2530);
+        hvk_Fail(status, HVK_RC_UNEXPECTED, 2530);
         return;
     }
     if (count > 0 && items == nullptr) {
-        fail(status, HVK_RC_ITEM, docno);
+        hvk_Fail(status, HVK_RC_ITEM, docno);
         return;
     }
     int32_t longest = 0;
@@ -477,22 +475,22 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
         const HvkItemValue& it = items[i];
         if (!allZero(it.rsv1, sizeof it.rsv1) || !allZero(it.rsv2, sizeof it.rsv2) ||
             !allZero(it.rsv3, sizeof it.rsv3)) {
-            fail(status, HVK_RC_RSV_FIELD, 1708);
+            hvk_Fail(status, HVK_RC_RSV_FIELD, 1708);
             return;
         }
         if (it.item_type == 'C') {
             if (it.item_number < 1 || it.item_number > 254) {
-                fail(status, HVK_RC_ITEMNO, docno);
+                hvk_Fail(status, HVK_RC_ITEMNO, docno);
                 return;
             }
             if (it.char_len > longest) longest = it.char_len;
         } else if (it.item_type == 'N') {
             if (it.item_number < 1) {
-                fail(status, HVK_RC_ITEMNO, docno);
+                hvk_Fail(status, HVK_RC_ITEMNO, docno);
                 return;
             }
         } else {
-            fail(status, HVK_RC_ITEM_TYPE, docno);
+            hvk_Fail(status, HVK_RC_ITEM_TYPE, docno);
             return;
         }
     }
@@ -510,7 +508,7 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
             if (items[i].item_type == 'C' && items[i].char_ptr != nullptr && items[i].char_len > 0)
                 table.push_back({i, 0});
     } catch (...) {
-        fail(status, HVK_RC_MEMORY, key.empty() ? 2531 : 2532);
+        hvk_Fail(status, HVK_RC_MEMORY, key.empty() ? 2531 : 2532);
         return;
     }
     std::stable_sort(table.begin(), table.end(), [items](const Entry& x, const Entry& y) {
@@ -523,7 +521,7 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
             repeats = true;
         }
         if (table[i].occ > 1023) {
-            fail(status, HVK_RC_ITEM_TOO_MANY, docno);
+            hvk_Fail(status, HVK_RC_ITEM_TOO_MANY, docno);
             return;
         }
     }

@@ -14,7 +14,6 @@
 
 namespace {
 
-bool failed(const HvkStatus* st) { return st->retcode != 0; }
 constexpr int32_t kCursorEnd = 0x7fffffff;
 
 void cursorsEnd(HvkExistingDocs* rec, HvkStatus* st) {
@@ -40,8 +39,8 @@ void hvk_ExistingDocsLoad(HvkExistingDocs** rec, const char* idxname, const char
     hvk_IndexOpenForSearch(&oi, idxname, idxdir, full ? letters : "KPLQ", full ? "MRNS" : letters,
                            full ? partName : "Full", full ? "Item" : partName, nullptr,
                            full ? cparm : nullptr, full ? nullptr : cparm, full ? 1 : 2, gsp, 0);
-    auto* r = failed(gsp) ? nullptr : static_cast<HvkExistingDocs*>(calloc(1, sizeof(HvkExistingDocs)));
-    if (!failed(gsp) && r == nullptr) hvk_StatusSet(gsp, HVK_RC_MEMORY, 2225, nullptr, nullptr, 0);
+    auto* r = hvk_Failed(gsp) ? nullptr : static_cast<HvkExistingDocs*>(calloc(1, sizeof(HvkExistingDocs)));
+    if (!hvk_Failed(gsp) && r == nullptr) hvk_StatusSet(gsp, HVK_RC_MEMORY, 2225, nullptr, nullptr, 0);
     if (r != nullptr) {
         r->index = oi;
         snprintf(r->indexName, sizeof r->indexName, "%s", idxname);
@@ -50,7 +49,7 @@ void hvk_ExistingDocsLoad(HvkExistingDocs** rec, const char* idxname, const char
         snprintf(r->partName, sizeof r->partName, "%s", partName);
         if (cparm != nullptr) r->cparm = *cparm;
         HvkOpenKind& kind = full ? oi->full : oi->item;
-        for (int p = 0; p < 2 && !failed(gsp); ++p) {
+        for (int p = 0; p < 2 && !hvk_Failed(gsp); ++p) {
             if (p == 1 && !oi->partPresent[1]) break;
             HvkExistingPart& e = r->parts[p];
             e.part = &kind.docs[p];
@@ -64,7 +63,7 @@ void hvk_ExistingDocsLoad(HvkExistingDocs** rec, const char* idxname, const char
             e.deleted = hvk_DelListGetDocs(del);
             e.deletedLeft = hvk_DelListGetCount(del);
         }
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) {
             *rec = r;
             return;
         }
@@ -99,7 +98,7 @@ int32_t hvk_DocnoIsUsed(HvkExistingDocs** rec, int32_t docno, HvkStatus* gsp) {
         if (p.part == nullptr) continue;
         if (docno > p.cursor.doc && p.cursor.docEnd != 'Y') {
             hvk_ListReaderNextDoc(&p.part->desc, &p.cursor, docno, gsp);
-            if (failed(gsp)) {
+            if (hvk_Failed(gsp)) {
                 HvkStatus ignored{};
                 hvk_ExistingDocsFree(*rec, &ignored);
                 *rec = nullptr;
@@ -124,7 +123,7 @@ int32_t hvk_DocnoCheckExtend(HvkWorkArea* wa, int32_t docno, int16_t doctype, in
     if (wa->operation != 'A' || docno > (doctype == HVK_DOC_REPLACED ? wa->main_max : wa->curr_max)) return 0;
     // A failing cursor step answers "used" and leaves its own failure.
     if (doctype == HVK_DOC_NEW) hvk_DocnoIsUsed(&wa->existing, docno, gsp);
-    if (!failed(gsp)) hvk_StatusSet(gsp, HVK_RC_DOCNO_USED, errcode, nullptr, nullptr, docno);
+    if (!hvk_Failed(gsp)) hvk_StatusSet(gsp, HVK_RC_DOCNO_USED, errcode, nullptr, nullptr, docno);
     return gsp->retcode;
 }
 

@@ -17,10 +17,6 @@ namespace {
 
 constexpr size_t HVK_NAME_LIMIT = 2047;
 
-bool failed(const HvkStatus* st) { return st->retcode != 0; }
-
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 /* A descriptor of one part; the status tells whether the names were taken. */
 void descSet(HvkIndexDesc* d, const char* name, const char* dir, int32_t generation, uint8_t subPart,
              const char* letters, const char* partName, HvkStatus* st) {
@@ -64,17 +60,17 @@ int32_t hvk_DoDeleteIndex(uint8_t func, const char* idxname, const char* idxdir,
     f.started();
 
     HvkIndexDesc* d = new HvkIndexDesc[8];
-    for (int i = 0; i < 8 && !failed(gsp); ++i)
+    for (int i = 0; i < 8 && !hvk_Failed(gsp); ++i)
         descSet(&d[i], idxname, idxdir, i % 4, static_cast<uint8_t>(i / 4), letters, partName, gsp);
-    if (!failed(gsp)) leftoversRemove(d, gsp);
-    if (!failed(gsp)) {
+    if (!hvk_Failed(gsp)) leftoversRemove(d, gsp);
+    if (!hvk_Failed(gsp)) {
         HvkStatus scratch{};
         HvkIndexDesc probe = d[0];
-        if (partExists(&probe, nullptr, &scratch) != 'E') fail(gsp, HVK_RC_NOINDEX, 0);
+        if (partExists(&probe, nullptr, &scratch) != 'E') hvk_Fail(gsp, HVK_RC_NOINDEX, 0);
         if (func != 0) {
             HvkStatus s2{};
             HvkIndexDesc sp = d[1];
-            if (partExists(&sp, nullptr, &s2) != 'E') fail(gsp, HVK_RC_NOINDEX, 0);
+            if (partExists(&sp, nullptr, &s2) != 'E') hvk_Fail(gsp, HVK_RC_NOINDEX, 0);
         }
         struct {
             int a, b;
@@ -82,7 +78,7 @@ int32_t hvk_DoDeleteIndex(uint8_t func, const char* idxname, const char* idxdir,
         for (int p = func != 0 ? 1 : 0; p < 2; ++p) {
             HvkStatus s{};
             hvk_IndexDeleteFiles(&d[parts[p].a], &d[parts[p].b], &s);
-            if (failed(&s)) {
+            if (hvk_Failed(&s)) {
                 hvk_StatusCopy(gsp, &s);
                 break;
             }
@@ -97,7 +93,7 @@ int32_t hvk_IndexDirMake(const char* idxname, const char* idxdir, HvkStatus* gsp
     HvkIndexDesc* d = new HvkIndexDesc;
     descSet(d, idxname, idxdir, HVK_GEN_MAIN, 0, "\0\0\0\0", "", gsp);
     int32_t rc = -1;
-    if (!failed(gsp)) {
+    if (!hvk_Failed(gsp)) {
         char path[HVK_IDX_PATH];
         pathOf(path, d, HVK_K_INDEXDIR);
         if (hvk_Access(path, 0) != 0) {
@@ -129,23 +125,23 @@ void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const 
 
     if (!nameGiven(idxname) || !nameGiven(newname) || idxdir == nullptr || hvk_IndexNameCheck(newname) != 0 ||
         (which == 3 && newdir == nullptr)) {
-        fail(gsp, HVK_RC_INDEXNAME, 423);
+        hvk_Fail(gsp, HVK_RC_INDEXNAME, 423);
     } else if (strlen(idxdir) > HVK_NAME_LIMIT) {
-        fail(gsp, HVK_RC_NAME_LENGTH, 424);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 424);
     } else if (newdir != nullptr && strlen(newdir) > HVK_NAME_LIMIT) {
-        fail(gsp, HVK_RC_NAME_LENGTH, 2311);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2311);
     } else if (which == 3) {
         uint8_t bits = 0;
         HvkIndexDesc* d = new HvkIndexDesc[2];
-        for (int k = 0; k < 2 && !failed(gsp); ++k) {
+        for (int k = 0; k < 2 && !hvk_Failed(gsp); ++k) {
             descSet(&d[0], idxname, idxdir, HVK_GEN_MAIN, 0, letters[k], parts[k], gsp);
             HvkStatus scratch{};
-            if (!failed(gsp) && partExists(&d[0], nullptr, &scratch) == 'E') bits |= hvk_ProcessedBits[k];
+            if (!hvk_Failed(gsp) && partExists(&d[0], nullptr, &scratch) == 'E') bits |= hvk_ProcessedBits[k];
         }
-        if (!failed(gsp)) descSet(&d[1], newname, newdir, HVK_GEN_MAIN, 0, letters[0], parts[0], gsp);
-        if (failed(gsp)) {
+        if (!hvk_Failed(gsp)) descSet(&d[1], newname, newdir, HVK_GEN_MAIN, 0, letters[0], parts[0], gsp);
+        if (hvk_Failed(gsp)) {
         } else if (bits == 0) {
-            fail(gsp, HVK_RC_NOINDEX, 2312);
+            hvk_Fail(gsp, HVK_RC_NOINDEX, 2312);
         } else {
             char from[HVK_IDX_PATH], to[HVK_IDX_PATH];
             pathOf(from, &d[0], HVK_K_INDEXDIR);
@@ -170,19 +166,19 @@ void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const 
         } order[4] = {{HVK_GEN_MAIN, 0}, {HVK_GEN_MAIN, 1}, {HVK_GEN_SUPP, 0}, {HVK_GEN_SUPP, 1}};
         HvkIndexDesc* from = new HvkIndexDesc[4];
         HvkIndexDesc* to = new HvkIndexDesc[4];
-        for (int i = 0; i < 4 && !failed(gsp); ++i) {
+        for (int i = 0; i < 4 && !hvk_Failed(gsp); ++i) {
             descSet(&from[i], idxname, idxdir, order[i].gen, order[i].sub, letters[k], parts[k], gsp);
-            if (!failed(gsp))
+            if (!hvk_Failed(gsp))
                 descSet(&to[i], newname, idxdir, order[i].gen, order[i].sub, letters[k], parts[k], gsp);
         }
         bool exists[4] = {};
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) {
             HvkStatus scratch{};
             HvkIndexDesc probe = from[0];
             if (partExists(&probe, nullptr, &scratch) != 'E') {
-                fail(gsp, HVK_RC_NOINDEX, 0);
+                hvk_Fail(gsp, HVK_RC_NOINDEX, 0);
             } else {
-                for (int i = 0; i < 4 && !failed(gsp); ++i) {
+                for (int i = 0; i < 4 && !hvk_Failed(gsp); ++i) {
                     HvkStatus s{};
                     exists[i] = partExists(&from[i], nullptr, &s) == 'E';
                     from[i].formatFlags &= static_cast<uint8_t>(~HVK_FMT_TAKE_INFO);
@@ -193,14 +189,14 @@ void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const 
                         hvk_StatusSet(gsp, HVK_RC_RENAME, 459, idxname, newname, 0);
                 }
                 if (!exists[2]) exists[3] = false;
-                for (int i = 0; i < 4 && !failed(gsp); ++i)
+                for (int i = 0; i < 4 && !hvk_Failed(gsp); ++i)
                     if (exists[i] && hvk_PartRenameFiles(&from[i], &to[i], gsp) != 0) break;
             }
         }
         delete[] from;
         delete[] to;
     } else {
-        fail(gsp, HVK_RC_PARAM, 423);
+        hvk_Fail(gsp, HVK_RC_PARAM, 423);
     }
     traceEnd(f);
 }
@@ -217,11 +213,11 @@ void HVK_copyIndex(const char* idxname, const char* idxdir, const char* letters,
     f.clearStatus();
 
     if (!nameGiven(idxname) || !nameGiven(newname) || idxdir == nullptr || newdir == nullptr) {
-        fail(gsp, HVK_RC_INDEXNAME, 2315);
+        hvk_Fail(gsp, HVK_RC_INDEXNAME, 2315);
     } else if (strlen(idxdir) > HVK_NAME_LIMIT) {
-        fail(gsp, HVK_RC_NAME_LENGTH, 2316);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2316);
     } else if (strlen(newdir) > HVK_NAME_LIMIT) {
-        fail(gsp, HVK_RC_NAME_LENGTH, 2317);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2317);
     } else {
         static const struct {
             int32_t gen;
@@ -229,27 +225,27 @@ void HVK_copyIndex(const char* idxname, const char* idxdir, const char* letters,
         } order[4] = {{HVK_GEN_MAIN, 0}, {HVK_GEN_MAIN, 1}, {HVK_GEN_SUPP, 0}, {HVK_GEN_SUPP, 1}};
         HvkIndexDesc* from = new HvkIndexDesc[4];
         HvkIndexDesc* to = new HvkIndexDesc[4];
-        for (int i = 0; i < 4 && !failed(gsp); ++i) {
+        for (int i = 0; i < 4 && !hvk_Failed(gsp); ++i) {
             descSet(&from[i], idxname, idxdir, order[i].gen, order[i].sub, letters, partName, gsp);
-            if (!failed(gsp))
+            if (!hvk_Failed(gsp))
                 descSet(&to[i], newname, newdir, order[i].gen, order[i].sub, letters, partName, gsp);
         }
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) {
             HvkStatus scratch{};
             HvkIndexDesc probe = from[0];
-            if (partExists(&probe, nullptr, &scratch) != 'E') fail(gsp, HVK_RC_NOINDEX, 2318);
+            if (partExists(&probe, nullptr, &scratch) != 'E') hvk_Fail(gsp, HVK_RC_NOINDEX, 2318);
         }
-        for (int i = 0; i < 4 && !failed(gsp); ++i) {
+        for (int i = 0; i < 4 && !hvk_Failed(gsp); ++i) {
             HvkStatus s{};
             if (partExists(&from[i], nullptr, &s) != 'E') continue;
-            if (failed(&s)) {
+            if (hvk_Failed(&s)) {
                 hvk_StatusCopy(gsp, &s);
                 break;
             }
             from[i].formatFlags &= static_cast<uint8_t>(~HVK_FMT_TAKE_INFO);
             to[i].formatFlags = from[i].formatFlags;
             if (order[i].sub == 0) hvk_PartDirsMake(&to[i], gsp);
-            if (!failed(gsp)) hvk_PartCopyFiles(&from[i], &to[i], gsp);
+            if (!hvk_Failed(gsp)) hvk_PartCopyFiles(&from[i], &to[i], gsp);
         }
         delete[] from;
         delete[] to;
@@ -290,20 +286,20 @@ int32_t HVK_getIndexBasicInfo(const char* idxname, const char* idxdir, const cha
     };
 
     if (idxname == nullptr || idxdir == nullptr || strlen(idxname) >= 2048) {
-        fail(gsp, HVK_RC_INDEXNAME, 473);
+        hvk_Fail(gsp, HVK_RC_INDEXNAME, 473);
         return end();
     }
     hvk_IndexDescSet(d, idxname, idxdir, 0, 0, letters, partName, gsp);
-    if (failed(gsp)) return end();
+    if (hvk_Failed(gsp)) return end();
     // Access denied (3/2302) and a part that cannot be read end here too.
     const char a = partExists(d, mainInfo, gsp);
-    if (failed(gsp)) return end();
+    if (hvk_Failed(gsp)) return end();
     if (a != 'E') {
-        fail(gsp, HVK_RC_NOINDEX, 477);
+        hvk_Fail(gsp, HVK_RC_NOINDEX, 477);
         return end();
     }
     if (memcmp(mainInfo->version, HVK_VERSION_TAG, 4) != 0) {
-        fail(gsp, HVK_RC_VERSION, 474);
+        hvk_Fail(gsp, HVK_RC_VERSION, 474);
         return end();
     }
     if (cparmp != nullptr) {
@@ -319,15 +315,15 @@ int32_t HVK_getIndexBasicInfo(const char* idxname, const char* idxdir, const cha
         memcpy(cparmp->special_alpha_list, mainInfo->special, n);
     }
     hvk_IndexDescSet(d, idxname, idxdir, 1, 0, letters, partName, gsp);
-    if (failed(gsp)) return end();
+    if (hvk_Failed(gsp)) return end();
     HvkStatus s{};
-    if (partExists(d, suppInfo, &s) == 'E' && !failed(&s)) {
+    if (partExists(d, suppInfo, &s) == 'E' && !hvk_Failed(&s)) {
         result = mainInfo->maxDoc > suppInfo->maxDoc ? mainInfo->maxDoc : suppInfo->maxDoc;
         if (docnum != nullptr) {
             docnum[0] = mainInfo->docCount;
             docnum[1] = suppInfo->docCount;
         }
-    } else if (failed(&s)) {
+    } else if (hvk_Failed(&s)) {
         hvk_StatusCopy(gsp, &s);
     } else {
         result = mainInfo->maxDoc;

@@ -22,8 +22,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 void keepFirst(HvkStatus* status, const HvkStatus& scratch) {
     if (status->retcode == 0 && scratch.retcode != 0) *status = scratch;
 }
@@ -109,7 +107,7 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
     for (size_t i = 0; i < k; ++i) {
         if (!readList(ins[i], bytes[i], status)) return;
         if (!decodeList(bytes[i], ents[i], ins[i].deleted, ins[i].deletedCount)) {
-            fail(status, HVK_RC_UNEXPECTED, 1291);
+            hvk_Fail(status, HVK_RC_UNEXPECTED, 1291);
             return;
         }
     }
@@ -334,7 +332,7 @@ void liveSlotInsert(HvkMergeLevel* lv, HvkIndexDesc* live, HvkStatus* status) {
     if (lv->count >= lv->limit) {
         auto* grown = static_cast<HvkSectionSlot*>(
             realloc(lv->slots, sizeof(HvkSectionSlot) * static_cast<size_t>(lv->limit + 1)));
-        if (grown == nullptr) return fail(status, HVK_RC_MEMORY, 2233);
+        if (grown == nullptr) return (void)hvk_Fail(status, HVK_RC_MEMORY, 2233);
         lv->slots = grown;
         ++lv->limit;
     }
@@ -356,15 +354,15 @@ void hvk_PartInfoRead(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status) {
 
 void hvk_MergeLevelsAlloc(HvkWorkArea* wa, HvkStatus* status) {
     wa->levels = static_cast<HvkMergeLevel*>(calloc(1, sizeof(HvkMergeLevel)));
-    if (wa->levels == nullptr) return fail(status, HVK_RC_MEMORY, 525);
-    if (!levelInit(&wa->levels[0], HVK_LEVEL_LIMIT, 0)) return fail(status, HVK_RC_MEMORY, 520);
+    if (wa->levels == nullptr) return (void)hvk_Fail(status, HVK_RC_MEMORY, 525);
+    if (!levelInit(&wa->levels[0], HVK_LEVEL_LIMIT, 0)) return (void)hvk_Fail(status, HVK_RC_MEMORY, 520);
     wa->levels_used = wa->levels_alloc = 1;
     hvk_EncoderInit(&wa->enc, status);
-    if (status->retcode) return fail(status, HVK_RC_MEMORY, 521);
+    if (status->retcode) return (void)hvk_Fail(status, HVK_RC_MEMORY, 521);
     wa->block = static_cast<uint8_t*>(malloc(HVK_DOC_BLOCK));
-    if (wa->block == nullptr) return fail(status, HVK_RC_MEMORY, 7002);
+    if (wa->block == nullptr) return (void)hvk_Fail(status, HVK_RC_MEMORY, 7002);
     wa->own_sink = new (std::nothrow) SectionWriter();
-    if (wa->own_sink == nullptr) return fail(status, HVK_RC_MEMORY, 521);
+    if (wa->own_sink == nullptr) return (void)hvk_Fail(status, HVK_RC_MEMORY, 521);
     wa->sink = wa->own_sink;
 }
 
@@ -453,7 +451,7 @@ void hvk_MergeDocnoCheck(HvkWorkArea* wa, int16_t level, HvkStatus* status) {
         std::vector<Entry> ents;
         if (!readList(in, bytes, status)) break;
         if (!decodeList(bytes, ents)) {
-            fail(status, HVK_RC_UNEXPECTED, 1291);
+            hvk_Fail(status, HVK_RC_UNEXPECTED, 1291);
             break;
         }
         for (const Entry& e : ents) all.push_back(e.doc);
@@ -479,7 +477,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     uint16_t n = lv.count;
     if (n == 0) return;
     if (maps != nullptr) {
-        if (n != 2) return fail(status, HVK_RC_UNEXPECTED, 34);
+        if (n != 2) return (void)hvk_Fail(status, HVK_RC_UNEXPECTED, 34);
         for (int i = 0; i < 2; ++i) maps[i].count = 0;
     }
     HvkStatus scratch{};
@@ -524,7 +522,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     for (uint16_t i = 0; i < n; ++i) {
         Input* in = new (std::nothrow) Input();
         if (in == nullptr) {
-            fail(status, HVK_RC_MEMORY, 2235);
+            hvk_Fail(status, HVK_RC_MEMORY, 2235);
             return closeInputs();
         }
         ins.push_back(in);
@@ -541,7 +539,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         // Lists are read by their byte offsets: a part of the block format
         // never takes part (a run's live parts are supplementary ones).
         if (in->desc.formatFlags & HVK_FMT_BLOCK) {
-            fail(status, HVK_RC_UNEXPECTED, 2123);
+            hvk_Fail(status, HVK_RC_UNEXPECTED, 2123);
             return closeInputs();
         }
         hvk_BasicInfoRead(&in->desc, &in->info, nullptr, status);
@@ -725,11 +723,11 @@ void hvk_MergeTree(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, bool fi
             if (b == wa->levels_alloc) {
                 auto* grown = static_cast<HvkMergeLevel*>(
                     realloc(wa->levels, sizeof(HvkMergeLevel) * static_cast<size_t>(wa->levels_alloc + 1)));
-                if (grown == nullptr) return fail(status, HVK_RC_MEMORY, 2231);
+                if (grown == nullptr) return (void)hvk_Fail(status, HVK_RC_MEMORY, 2231);
                 wa->levels = grown;
                 if (!levelInit(&wa->levels[b], wa->levels[level].limit, b)) {
                     memset(&wa->levels[b], 0, sizeof(HvkMergeLevel));
-                    return fail(status, HVK_RC_MEMORY, 2232);
+                    return (void)hvk_Fail(status, HVK_RC_MEMORY, 2232);
                 }
                 ++wa->levels_alloc;
             }

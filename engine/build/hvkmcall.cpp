@@ -20,8 +20,6 @@
 
 namespace {
 
-bool failed(const HvkStatus* st) { return st->retcode != 0; }
-
 /* A kind's failure becomes the call's; the kinds done before stay marked. */
 void kindFailed(HvkStatus* gsp, const HvkStatus* s) {
     uint8_t bits = gsp->processed_index;
@@ -36,7 +34,7 @@ void deleteBothKinds(const char* name, const char* dir, HvkStatus* st) {
         HvkStatus s{};
         int32_t rc = hvk_DoDeleteIndex(0, name, dir, hvk_KindLetters[k], hvk_PartNames[k], &s);
         if (rc != 0 && rc != HVK_RC_NOINDEX) {
-            if (!failed(st)) hvk_StatusCopy(st, &s);
+            if (!hvk_Failed(st)) hvk_StatusCopy(st, &s);
             return;
         }
         if (rc == 0) st->processed_index |= hvk_ProcessedBits[k];
@@ -55,15 +53,15 @@ void copyIndex(const char* idxname, const char* idxdir, const char* newname, con
         HvkStatus s{};
         HVK_copyIndex(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], newname, newdir, &s);
         if (s.retcode == HVK_RC_NOINDEX) continue;
-        if (failed(&s)) {
+        if (hvk_Failed(&s)) {
             kindFailed(gsp, &s);
             break;
         }
         copied = true;
         gsp->processed_index |= hvk_ProcessedBits[k];
     }
-    if (!copied && !failed(gsp)) hvk_StatusSet(gsp, HVK_RC_NOINDEX, 0, nullptr, nullptr, 0);
-    if (failed(gsp) && dropPartial) {
+    if (!copied && !hvk_Failed(gsp)) hvk_StatusSet(gsp, HVK_RC_NOINDEX, 0, nullptr, nullptr, 0);
+    if (hvk_Failed(gsp) && dropPartial) {
         HvkStatus s{};
         deleteBothKinds(newname, newdir, &s);
     }
@@ -104,7 +102,7 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
         } else {
             // Another volume: copy, and only a complete copy lets the source go.
             copyIndex(idxname, idxdir, newname, newdir, true, gsp);
-            if (!failed(gsp)) {
+            if (!hvk_Failed(gsp)) {
                 HvkStatus del{};
                 HVK_deleteIndex(3, idxname, idxdir, &del);
             }
@@ -140,7 +138,7 @@ HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCre
         result =
             HVK_getIndexBasicInfo(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], &info, counts, gsp);
         gsp->processed_index |= hvk_ProcessedBits[k];
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) {
             if (hparmp != nullptr) {
                 hparmp->index_type = static_cast<uint8_t>(info.ngram_len);
                 hparmp->codepage = info.codepage;
@@ -197,7 +195,7 @@ void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp) {
     auto* item = static_cast<HvkWorkArea*>(h->item_work);
     if (letter == 'G') {
         hvk_DelDocFinishFiles(full, item, 'G', gsp);
-        if (failed(gsp)) {
+        if (hvk_Failed(gsp)) {
             HvkStatus s{};
             hvk_DelDocFinishFiles(full, item, 'C', &s);
         }
@@ -250,10 +248,10 @@ HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO
         hvk_StatusSet(gsp, HVK_RC_CALLSEQ, 2125, nullptr, nullptr, 0);
     } else {
         hvk_DelDocMark(static_cast<HvkWorkArea*>(h->full_work), h->full_work ? numdoc : 0, docNO, gsp);
-        if (!failed(gsp) && h->item_work != nullptr)
+        if (!hvk_Failed(gsp) && h->item_work != nullptr)
             hvk_DelDocMark(static_cast<HvkWorkArea*>(h->item_work), numdoc, docNO, gsp);
     }
-    if (failed(gsp) && deletionHandle(h)) {
+    if (hvk_Failed(gsp) && deletionHandle(h)) {
         // The handle's run ends: a deletion handle (operation 0) is dropped,
         // a creation run cancelled.
         HvkStatus s{};
@@ -297,18 +295,18 @@ HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, 
             HvkWorkArea* wa = nullptr;
             hvk_DelDocOpen(&wa, idxname, idxdir, hvk_KindLetters[0], hvk_PartNames[0], gsp);
             h->full_work = wa;
-            if (!failed(gsp)) {
+            if (!hvk_Failed(gsp)) {
                 hvk_DelDocOpen(&wa, idxname, idxdir, hvk_KindLetters[1], hvk_PartNames[1], gsp);
                 h->item_work = wa;
             }
-            if (!failed(gsp)) {
+            if (!hvk_Failed(gsp)) {
                 HVKdeleteDocs(h, numdoc, docNO, nullptr, gsp);
-                ended = failed(gsp);  // it has ended and freed the handle
+                ended = hvk_Failed(gsp);  // it has ended and freed the handle
             }
-            if (!failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->full_work), gsp);
-            if (!failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->item_work), gsp);
+            if (!hvk_Failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->full_work), gsp);
+            if (!hvk_Failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->item_work), gsp);
         }
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) {
             *cwp = h;
         } else if (!ended) {
             HvkStatus s{};
@@ -347,7 +345,7 @@ HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* i
             hvk_DoMergeIndex(&wa, idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], wrkdir, sysp,
                              hvk_CellSetMark, hvk_CellTestMark, 1, nullptr, &s);
             if (s.retcode == HVK_RC_NOINDEX) continue;
-            if (failed(&s)) {
+            if (hvk_Failed(&s)) {
                 kindFailed(gsp, &s);
                 break;
             }
@@ -355,7 +353,7 @@ HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* i
             (k == 0 ? h->fullStarted : h->itemStarted) = 1;
             gsp->processed_index |= hvk_ProcessedBits[k];
         }
-        if (failed(gsp)) {
+        if (hvk_Failed(gsp)) {
             HvkStatus s{};
             if (h->fullStarted || h->itemStarted)
                 hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, 'C', &s);
@@ -385,7 +383,7 @@ HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* 
     } else {
         HvkStatus s{};
         hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, go_or_cancel, &s);
-        if (failed(&s))
+        if (hvk_Failed(&s))
             hvk_StatusCopy(gsp, &s);
         else
             gsp->processed_index = HVK_PART_FULL | HVK_PART_ITEM;

@@ -27,9 +27,6 @@
 
 namespace {
 
-bool failed(const HvkStatus* st) { return st->retcode != 0; }
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 bool merging(const HvkWorkArea* wa) { return wa != nullptr && strcmp(wa->tag, HVK_MERGE_TAG) == 0; }
 
 void show(HvkWorkArea* wa, const char* what) {
@@ -50,7 +47,7 @@ bool move(Done::Kind kind, const HvkIndexDesc& from, const HvkIndexDesc& to, std
     int32_t r = kind == Done::DIR   ? hvk_PartDirMove(&f, &t, st)
                 : kind == Done::DEL ? hvk_DelListMove(&f, &t, st)
                                     : hvk_PartRenameFiles(&f, &t, st);
-    if (failed(st)) return false;
+    if (hvk_Failed(st)) return false;
     if (r == 0) done.push_back({kind, from, to});
     return true;
 }
@@ -78,7 +75,7 @@ bool commitKind(HvkWorkArea* wa, std::vector<Done>& done, HvkStatus* st) {
     if (wa->finish_mark == 'N') {
         // The new part's keys are those of main: its vocabulary index stays.
         hvk_PartCopyFiles(&d[5], &d[7], st);
-        if (failed(st)) return false;
+        if (hvk_Failed(st)) return false;
     } else if (wa->finish_mark == 'T') {
         if (!move(Done::FILES, d[6], d[7], done, st)) return false;
     }
@@ -118,11 +115,11 @@ void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t starte
     bool ok = (merging(cwp1) || merging(cwp2)) && (!areas[0] || merging(areas[0])) &&
               (!areas[1] || merging(areas[1]));
     if (!ok) {
-        fail(gsp, HVK_RC_HANDLE, 29);
+        hvk_Fail(gsp, HVK_RC_HANDLE, 29);
         for (HvkWorkArea*& a : areas)
             if (!merging(a)) a = nullptr;  // an area of another kind is not ours to free
     } else if (proc != 'C' && proc != 'G') {
-        fail(gsp, HVK_RC_PARAM, 30);
+        hvk_Fail(gsp, HVK_RC_PARAM, 30);
         for (HvkWorkArea* a : areas)
             if (a) removeNew(a);
     } else {
@@ -146,14 +143,14 @@ void hvk_DoMergeIndexFinish(HvkWorkArea* cwp1, HvkWorkArea* cwp2, int32_t starte
                     break;
                 }
             }
-            if (!failed(gsp)) {
+            if (!hvk_Failed(gsp)) {
                 for (HvkWorkArea* a : areas)
-                    if (a && a->merge_inputs > 0 && !failed(gsp)) removeAside(a, gsp);
+                    if (a && a->merge_inputs > 0 && !hvk_Failed(gsp)) removeAside(a, gsp);
             }
-            if (!failed(gsp) && proc == 'C') {
+            if (!hvk_Failed(gsp) && proc == 'C') {
                 // The live block files were written directly: the merge can
                 // only be completed, never undone.
-                fail(gsp, HVK_RC_PARAM, 2023);
+                hvk_Fail(gsp, HVK_RC_PARAM, 2023);
                 for (HvkWorkArea* a : areas)
                     if (a) show(a, "Cancel denied");
             }
@@ -202,9 +199,9 @@ void readKeys(Input& in, HvkStatus* st) {
     std::vector<HvkKeyRec> buf(255);
     int32_t rec = 0;
     const int32_t total = in.info.fixedKeys + in.info.varKeys;
-    for (int32_t n = 0; n < total && !failed(st); ++n) {
+    for (int32_t n = 0; n < total && !hvk_Failed(st); ++n) {
         hvk_KeyRead(in.desc, buf.data(), rec, st);
-        if (failed(st)) return;
+        if (hvk_Failed(st)) return;
         int32_t r = hvk_KeyRecordCount(&buf[0]);
         in.keys.emplace_back(buf.begin(), buf.begin() + r);
         rec += r;
@@ -233,30 +230,30 @@ struct Output {
             hvk_ListReaderInit(&r, key, 0);
             for (;;) {
                 hvk_ListReaderNextDoc(in->desc, &r, r.doc < 0 ? 0 : r.doc + 1, st);
-                if (failed(st) || r.docEnd == 'Y') break;
+                if (hvk_Failed(st) || r.docEnd == 'Y') break;
                 const int32_t doc = r.doc;
                 if (doc <= prev) {
-                    fail(st, HVK_RC_DOCNO_ORDER, 2235);  // parts whose documents overlap
+                    hvk_Fail(st, HVK_RC_DOCNO_ORDER, 2235);  // parts whose documents overlap
                     break;
                 }
                 bool keep = !in->isDeleted(doc);
                 if (keep) hvk_EncoderReset(&enc);
                 for (;;) {
                     hvk_ListReaderNextPos(in->desc, &r, 1, st);
-                    if (failed(st) || r.posEnd == 'Y') break;
+                    if (hvk_Failed(st) || r.posEnd == 'Y') break;
                     if (keep) hvk_EncodePosition(&enc, r.pos, st);
                 }
-                if (failed(st)) break;
+                if (hvk_Failed(st)) break;
                 if (!keep) continue;
                 hvk_DocEntryEmit(d, &enc, (uint32_t)(doc - prev), block.data(), &fill, st);
-                if (failed(st)) break;
+                if (hvk_Failed(st)) break;
                 prev = doc;
                 ++count;
             }
             HvkStatus s{};
             hvk_ListReaderClose(&r, &s);
             hvk_StatusKeepFirst(st, &s);
-            if (failed(st)) return 0;
+            if (hvk_Failed(st)) return 0;
         }
         hvk_KeySetOffset(out, start);
         out.form = 0;
@@ -295,18 +292,18 @@ void mergedInfoShape(const HvkBasicInfo& src, HvkBasicInfo* b) {
  * when those of input 1, else -1; only for an input with a vocabulary
  * index. */
 void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* sameAs, HvkStatus* st) {
-    for (int i = 0; i < nIn && !failed(st); ++i) {
+    for (int i = 0; i < nIn && !hvk_Failed(st); ++i) {
         hvk_IndexOpenFiles(in[i].desc, "rb", st);
-        if (!failed(st)) readKeys(in[i], st);
+        if (!hvk_Failed(st)) readKeys(in[i], st);
     }
     Output out;
     out.d = target;
-    if (!failed(st)) {
+    if (!hvk_Failed(st)) {
         hvk_PartDirsMake(target, st);
         hvk_IndexOpenFiles(target, "wb+", st);
     }
-    if (!failed(st)) hvk_EncoderInit(&out.enc, st);
-    if (!failed(st)) {
+    if (!hvk_Failed(st)) hvk_EncoderInit(&out.enc, st);
+    if (!hvk_Failed(st)) {
         HvkBasicInfo& b = out.b;
         mergedInfoShape(in[0].info, &b);
         for (HvkKeyRec& k : b.specialKeys) {
@@ -317,7 +314,7 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
         hvk_BasicInfoWrite(target, &b, st);
     }
     // Special keys.
-    for (int t = 0; t < HVK_SPECIAL_KEYS && !failed(st); ++t) {
+    for (int t = 0; t < HVK_SPECIAL_KEYS && !hvk_Failed(st); ++t) {
         std::vector<std::pair<Input*, const HvkKeyRec*>> from;
         for (int i = 0; i < nIn; ++i) from.push_back({&in[i], &in[i].info.specialKeys[t]});
         HvkKeyRec k = in[0].info.specialKeys[t];
@@ -329,7 +326,7 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
     size_t pos[2] = {0, 0};
     bool varFrom[2] = {true, true};  // every merged variable key is one of input i's, and all of them
     size_t varSeen[2] = {0, 0};
-    while (!failed(st)) {
+    while (!hvk_Failed(st)) {
         const std::vector<HvkKeyRec>* next = nullptr;
         for (int i = 0; i < nIn; ++i)
             if (pos[i] < in[i].keys.size() && (next == nullptr || keyOrder(in[i].keys[pos[i]], *next) < 0))
@@ -357,7 +354,7 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
         } else {
             write = out.postings(head, from, st) > 0;
         }
-        if (failed(st)) break;
+        if (hvk_Failed(st)) break;
         if (region(head) == 2) {
             for (int i = 0; i < 2; ++i) {
                 if (had[i] && write) ++varSeen[i];
@@ -370,17 +367,17 @@ void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* 
         }
         if (write) hvk_KeyWrite(target, &out.b, key.data(), ')', st);
     }
-    if (!failed(st)) {
+    if (!hvk_Failed(st)) {
         hvk_DocBlockFlush(target, out.block.data(), &out.fill, st);
         out.b.maxPostDoc = out.maxDoc;
-        if (!failed(st)) hvk_BasicInfoWrite(target, &out.b, st);
+        if (!hvk_Failed(st)) hvk_BasicInfoWrite(target, &out.b, st);
     }
     hvk_EncoderFree(&out.enc);
     HvkStatus s{};
     hvk_IndexCloseFiles(target, &s);
     for (int i = 0; i < nIn; ++i) hvk_IndexCloseFiles(in[i].desc, &s);
     hvk_StatusKeepFirst(st, &s);
-    if (!failed(st)) hvk_KeyBlockIndexBuild(target, st);
+    if (!hvk_Failed(st)) hvk_KeyBlockIndexBuild(target, st);
     *sameAs = -1;
     // Only an input with a vocabulary index can hand it on: a part merged
     // by an earlier engine may count all its keys as passing the class test
@@ -409,10 +406,10 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     memset(gsp, 0, sizeof *gsp);
     *cwpp = nullptr;
     HvkWorkArea* wa = hvk_WorkAreaNew(HVK_MERGE_TAG);
-    if (wa == nullptr) return fail(gsp, HVK_RC_MEMORY, 24);
+    if (wa == nullptr) return (void)hvk_Fail(gsp, HVK_RC_MEMORY, 24);
     if (cStatus != 1) {
         hvk_WorkAreaFree(wa);
-        return fail(gsp, HVK_RC_PARAM, 2102);
+        return (void)hvk_Fail(gsp, HVK_RC_PARAM, 2102);
     }
     *cwpp = wa;
     wa->cparm.set_mark = setMark;
@@ -424,11 +421,11 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
         *cwpp = nullptr;
     };
     if (idxname == nullptr || outdir == nullptr || strlen(idxname) + strlen(outdir) > 2046) {
-        fail(gsp, HVK_RC_INDEXNAME, 25);
+        hvk_Fail(gsp, HVK_RC_INDEXNAME, 25);
         return failEnd();
     }
     if (wrkdir == nullptr || strlen(wrkdir) > 2047) {
-        fail(gsp, HVK_RC_NAME_LENGTH, 27);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 27);
         return failEnd();
     }
     HvkSysSettings set{};
@@ -441,19 +438,19 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     show(wa, " Start...");
     snprintf(wa->workdir, sizeof wa->workdir, "%s", wrkdir);
     hvk_WorkPartDescsSet(wa, idxname, outdir, letters, partName, gsp);
-    if (failed(gsp)) return failEnd();
+    if (hvk_Failed(gsp)) return failEnd();
     hvk_WorkLeftoversRemove(wa, gsp);
-    if (failed(gsp)) return failEnd();
+    if (hvk_Failed(gsp)) return failEnd();
     for (int i : {0, 1}) {
         wa->desc[i].delList = hvk_DelListOpen(&wa->desc[i], 0, gsp);
-        if (failed(gsp)) return failEnd();
+        if (hvk_Failed(gsp)) return failEnd();
     }
     Input in[2];
     HvkIndexDesc probe = wa->desc[0];
     probe.formatFlags |= HVK_FMT_TAKE_INFO;
     char e = hvk_IndexCheckExists(&probe, &in[0].info, gsp);
     // A part that cannot be accessed is a failure (3/2302), never an absent part.
-    if (failed(gsp)) return failEnd();
+    if (hvk_Failed(gsp)) return failEnd();
     if (e != 'E') {
         wa->merge_inputs = 0;
         failEnd();
@@ -463,7 +460,7 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     probe = wa->desc[1];
     probe.formatFlags |= HVK_FMT_TAKE_INFO;
     char es = hvk_IndexCheckExists(&probe, &in[1].info, gsp);
-    if (failed(gsp)) return failEnd();
+    if (hvk_Failed(gsp)) return failEnd();
     int nIn = es == 'E' ? 2 : 1;
     if (nIn == 1 && hvk_DelListGetCount(wa->desc[0].delList) == 0) {
         wa->merge_inputs = 0;
@@ -486,11 +483,11 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     wa->target = &wa->desc[2];
     int sameAs = -1;
     partsMerge(wa, in, nIn, wa->target, &sameAs, gsp);
-    if (failed(gsp)) return failEnd();
+    if (hvk_Failed(gsp)) return failEnd();
 
     HvkBasicInfo fresh;
     hvk_PartInfoRead(wa->target, &fresh, gsp);
-    if (failed(gsp)) return failEnd();
+    if (hvk_Failed(gsp)) return failEnd();
     wa->binfo = fresh;
     if (fresh.varKeys == fresh.classKeys) {
         wa->finish_mark = 'D';
@@ -501,15 +498,15 @@ void hvk_DoMergeIndex(HvkWorkArea** cwpp, const char* idxname, const char* outdi
     } else {
         wa->finish_mark = 'R';
         hvk_CreateBuffersAlloc(wa, 0x300000, 0, gsp);
-        if (!failed(gsp)) hvk_MergeLevelsAlloc(wa, gsp);
-        if (!failed(gsp)) {
+        if (!hvk_Failed(gsp)) hvk_MergeLevelsAlloc(wa, gsp);
+        if (!hvk_Failed(gsp)) {
             // The vocabulary build runs on the pattern buffer and merge tree
             // of a creation run; the area is one for that time.
             strcpy(wa->tag, HVK_CREATE_TAG);
             hvk_XIndexCreate(wa->target, wa, &wa->desc[7], gsp);
             strcpy(wa->tag, HVK_MERGE_TAG);
         }
-        if (failed(gsp)) return failEnd();
+        if (hvk_Failed(gsp)) return failEnd();
     }
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "HVK_mergeIndex end", cwpp, sizeof *cwpp);

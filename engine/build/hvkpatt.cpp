@@ -25,8 +25,6 @@ inline int32_t posOf(const HvkPattern* p) {
 }
 inline uint32_t recsOf(const HvkPattern* p) { return p->b[0] == 'V' && p->b[7] > 0 ? p->b[7] : 1; }
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 int32_t freeRecords(const HvkWorkArea* wa) {
     return static_cast<int32_t>((wa->patt_limit - wa->patt_fill) / HVK_PATT_SIZE);
 }
@@ -223,7 +221,7 @@ int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t n
             continue;
         }
         if (wa->patt_fill == wa->patt_start) {  // one pattern larger than the whole buffer
-            fail(status, HVK_RC_WORK_DATA, 296);
+            hvk_Fail(status, HVK_RC_WORK_DATA, 296);
             return status->retcode;
         }
         // The document goes on in the next section.
@@ -238,25 +236,25 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
                  int32_t length, HvkStatus* status) {
     bool keyed = type == HVK_PATT_KEY || type == HVK_PATT_RAW || type == HVK_PATT_STOP;
     if (!(type <= 32 || type == HVK_PATT_DOCEND || keyed)) {
-        fail(status, HVK_RC_PARAM, 14);
+        hvk_Fail(status, HVK_RC_PARAM, 14);
         return;
     }
     int32_t f = wa->cell_size > 0 ? wa->cell_size : 2;
     int32_t e = wa->unit_size > 0 ? wa->unit_size : 2;
     if (type == HVK_PATT_RAW) f = e;
     if (docno < 0 || docno > HVK_DOCNO_MAX) {
-        fail(status, HVK_RC_DOCNO_RANGE, docno);
+        hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
         return;
     }
     if ((pos <= 0 && type != HVK_PATT_DOCEND) || pos > HVK_DOCLEN_MAX) {
-        fail(status, HVK_RC_DOC_TOO_LARGE, pos);
+        hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, pos);
         return;
     }
     int64_t g = keyed && pos > 0 && length > 0 ? int64_t(length) * f : 0;
     int64_t keybytes = g * e / f;
     // The vocabulary index frames every key in a buffer of this size.
     if (keybytes > HVK_KEY_MAX) {
-        fail(status, HVK_RC_PARAM, 40);
+        hvk_Fail(status, HVK_RC_PARAM, 40);
         return;
     }
     int32_t h = g <= 6 ? 1 : static_cast<int32_t>((keybytes + 15) / 22 + 1);
@@ -328,7 +326,7 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
 void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (wa == nullptr || strcmp(wa->tag, HVK_CREATE_TAG) != 0) {
-        fail(status, HVK_RC_HANDLE, 16);
+        hvk_Fail(status, HVK_RC_HANDLE, 16);
         return;
     }
     if (wa->patt_fill == wa->patt_start) return;
@@ -367,7 +365,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         wa->sort = static_cast<HvkPattern**>(malloc(sizeof(HvkPattern*) * static_cast<size_t>(heads + 1)));
         if (wa->sort == nullptr) {
             wa->sort_cap = 0;
-            fail(status, HVK_RC_MEMORY, 19);
+            hvk_Fail(status, HVK_RC_MEMORY, 19);
             return;
         }
         wa->sort_cap = heads + 1;
@@ -381,7 +379,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
             a[front++] = p;
             continue;
         }
-        fail(status, HVK_RC_UNEXPECTED, 20);
+        hvk_Fail(status, HVK_RC_UNEXPECTED, 20);
         return;
     }
     hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
@@ -390,7 +388,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     if (tmp == nullptr || counts == nullptr) {
         free(tmp);
         free(counts);
-        fail(status, HVK_RC_MEMORY, 101);
+        hvk_Fail(status, HVK_RC_MEMORY, 101);
         return;
     }
     bool ooo = wa->out_of_order != 0;
@@ -415,7 +413,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     if (fend != vback) {
         free(tmp);
         free(counts);
-        fail(status, HVK_RC_UNEXPECTED, 21);
+        hvk_Fail(status, HVK_RC_UNEXPECTED, 21);
         return;
     }
     for (int32_t i = vback, j = heads - 1; i < j; ++i, --j) {
@@ -434,7 +432,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
 
     HvkSectionSink* sink = wa->sink;
     if (sink == nullptr) {
-        fail(status, HVK_RC_UNEXPECTED, 34);
+        hvk_Fail(status, HVK_RC_UNEXPECTED, 34);
         return;
     }
     sink->sectionBegin(wa, info, status);
@@ -496,7 +494,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
                 if (status->retcode != 0) break;
             }
             if (d <= curDoc) {
-                fail(status, HVK_RC_UNEXPECTED, 22);
+                hvk_Fail(status, HVK_RC_UNEXPECTED, 22);
                 break;
             }
             pendingDelta = d - curDoc;  // first document of a key: d + 1
@@ -507,7 +505,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         }
         int32_t ps = posOf(p);
         if (ps < lastPos) {
-            fail(status, HVK_RC_UNEXPECTED, 23);
+            hvk_Fail(status, HVK_RC_UNEXPECTED, 23);
             break;
         }
         bool skip = p->b[16] == 2 || (p->b[0] == 'F' && ps == lastPos);

@@ -23,8 +23,6 @@ void failFile(HvkIndexDesc* d, HvkStatus* st, int32_t rc, int32_t ec) {
     hvk_StatusFile(st, rc, ec, path, errno);
 }
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusFile(st, rc, ec, nullptr, 0); }
-
 constexpr int64_t kMB = 0x100000;
 
 }  // namespace
@@ -35,7 +33,7 @@ void hvk_EncoderInit(HvkPostEncoder* enc, HvkStatus* status) {
     memset(enc, 0, sizeof *enc);
     enc->base = static_cast<uint8_t*>(malloc(HVK_ENCODER_STEP));
     if (enc->base == nullptr) {
-        fail(status, HVK_RC_MEMORY, 222);
+        hvk_StatusFile(status, HVK_RC_MEMORY, 222, nullptr, 0);
         return;
     }
     enc->end = enc->base + HVK_ENCODER_STEP;
@@ -101,19 +99,21 @@ void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_
     switch (rec->kind) {
         case 'D':
         case 'F':
-            if (b->fixedRecords == 0x7fffffff) return fail(status, HVK_RC_VOCABULARY, 526);
+            if (b->fixedRecords == 0x7fffffff)
+                return hvk_StatusFile(status, HVK_RC_VOCABULARY, 526, nullptr, 0);
             ++b->fixedKeys;
             ++b->fixedRecords;
             if (rec->kind == 'D') ++b->charKeys;
             break;
         case 'V':
-            if (b->varRecords == 0x7fffffff) return fail(status, HVK_RC_VOCABULARY, 527);
+            if (b->varRecords == 0x7fffffff)
+                return hvk_StatusFile(status, HVK_RC_VOCABULARY, 527, nullptr, 0);
             ++b->varKeys;
             ++b->varRecords;
             n = rec->records > 1 ? rec->records : 1;
             break;
         default:
-            return fail(status, HVK_RC_UNEXPECTED, 501);
+            return hvk_StatusFile(status, HVK_RC_UNEXPECTED, 501, nullptr, 0);
     }
     HvkKeyRec out = *rec;
     hvk_KeyRecSwap(&out);
@@ -122,7 +122,7 @@ void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_
     if (n > 1) {
         HvkKeyRec cont[HVK_KEY_MAX_RECORDS];
         for (int i = 1; i < n; ++i) {
-            if (rec[i].kind != 'C') return fail(status, HVK_RC_UNEXPECTED, 503);
+            if (rec[i].kind != 'C') return hvk_StatusFile(status, HVK_RC_UNEXPECTED, 503, nullptr, 0);
             cont[i - 1] = rec[i];
         }
         uint8_t* c = reinterpret_cast<uint8_t*>(&cont[0]);
@@ -189,7 +189,7 @@ void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status) 
     if (d->mainFile == nullptr || hvk_BufSeek(d->mainFile, 0, 2) != 0)
         return failFile(d, status, HVK_RC_SEEK, 516);
     int64_t expect = keyRegionEnd(d, b) + 16 * (int64_t)b->blockEntries + 24 * (int64_t)b->table24;
-    if (hvk_BufTell(d->mainFile) != expect) fail(status, HVK_RC_INTEGRITY, 517);
+    if (hvk_BufTell(d->mainFile) != expect) hvk_StatusFile(status, HVK_RC_INTEGRITY, 517, nullptr, 0);
 }
 
 namespace {
@@ -232,7 +232,7 @@ void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status) {
                 if (entries.size() == entries.capacity())
                     entries.reserve(entries.empty() ? 2048 : entries.capacity() + 1024);
             } catch (const std::bad_alloc&) {
-                fail(status, HVK_RC_MEMORY, entries.empty() ? 508 : 509);
+                hvk_StatusFile(status, HVK_RC_MEMORY, entries.empty() ? 508 : 509, nullptr, 0);
                 return finish();
             }
             HvkKeyBlockEntry e{};
@@ -247,7 +247,7 @@ void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status) {
     try {
         idx.resize((size_t)count);
     } catch (const std::bad_alloc&) {
-        fail(status, HVK_RC_MEMORY, 510);
+        hvk_StatusFile(status, HVK_RC_MEMORY, 510, nullptr, 0);
         return finish();
     }
     for (int32_t i = 0; i < count; ++i) idx[(size_t)i] = i;
@@ -263,7 +263,7 @@ void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status) {
         return finish();
     }
     if (hvk_BufTell(d->mainFile) != keyRegionEnd(d, &b)) {
-        fail(status, HVK_RC_INTEGRITY, 512);
+        hvk_StatusFile(status, HVK_RC_INTEGRITY, 512, nullptr, 0);
         return finish();
     }
     if (count > 0 && hvk_BufWrite(entries.data(), (uint32_t)(sizeof(HvkKeyBlockEntry) * (size_t)count), 1,

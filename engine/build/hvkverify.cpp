@@ -29,9 +29,6 @@ namespace {
 constexpr int32_t kBoundaryKey = HVK_SPECIAL_BOUNDARY;
 constexpr int kMaxRecs = HVK_KEY_MAX_RECORDS;
 
-bool failed(const HvkStatus* st) { return st->retcode != 0; }
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 /* Disk-order image of a key record for the byte-by-byte order tests. */
 void diskImage(const HvkKeyRec& k, uint8_t out[HVK_KEYREC]) {
     HvkKeyRec c = k;
@@ -43,7 +40,7 @@ bool hasOffset(const HvkKeyRec& k) { return k.offLow != 0xFFFFFFFFu; }
 
 /* A foreign version tag in the basic information is failure ec. */
 void checkVersion(const HvkBasicInfo* b, int32_t ec, HvkStatus* st) {
-    if (!failed(st) && memcmp(b->version, HVK_VERSION_TAG, 4) != 0) {
+    if (!hvk_Failed(st) && memcmp(b->version, HVK_VERSION_TAG, 4) != 0) {
         char tag[5] = {};
         memcpy(tag, b->version, 4);
         hvk_StatusSet(st, HVK_RC_VERSION, ec, tag, nullptr, 0);
@@ -60,8 +57,8 @@ void loadKey(HvkIndexDesc* d, const HvkBasicInfo* b, int64_t j, HvkKeyRec* cur, 
         return;
     }
     hvk_KeyRead(d, cur, *recNo, st);
-    if (st->retcode == HVK_RC_EOF) fail(st, HVK_RC_INTEGRITY, eofEc);
-    if (!failed(st)) *recNo += hvk_KeyRecordCount(&cur[0]);
+    if (st->retcode == HVK_RC_EOF) hvk_Fail(st, HVK_RC_INTEGRITY, eofEc);
+    if (!hvk_Failed(st)) *recNo += hvk_KeyRecordCount(&cur[0]);
 }
 
 /* Prints the percentage when it changed. */
@@ -97,15 +94,15 @@ template <class DocFn, class PosFn>
 void walkList(HvkIndexDesc* d, HvkListReader* r, bool positions, DocFn fn, PosFn pos, HvkStatus* st) {
     for (;;) {
         hvk_ListReaderNextDoc(d, r, r->doc < 0 ? 0 : r->doc + 1, st);
-        if (failed(st) || r->docEnd == 'Y' || r->doc == 0x7fffffff) return;
+        if (hvk_Failed(st) || r->docEnd == 'Y' || r->doc == 0x7fffffff) return;
         if (!fn(r->doc)) return;
         if (!positions) continue;
         for (;;) {
             hvk_ListReaderNextPos(d, r, 1, st);
-            if (failed(st) || r->posEnd == 'Y') break;
+            if (hvk_Failed(st) || r->posEnd == 'Y') break;
             if (!pos(r->pos)) return;
         }
-        if (failed(st)) return;
+        if (hvk_Failed(st)) return;
     }
 }
 
@@ -131,24 +128,24 @@ void hvk_SortDocTable(HvkDocEntry* t, int32_t count) {
 
 void hvk_VerifyEntryTable(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp) {
     if (b->table24 != 0 && b->table24 != b->charKeys + HVK_SPECIAL_KEYS) {
-        fail(gsp, HVK_RC_INTEGRITY, 997);
+        hvk_Fail(gsp, HVK_RC_INTEGRITY, 997);
         return;
     }
     std::vector<HvkKeyRec> buf(kMaxRecs);
-    for (int32_t n = 0; n < b->charKeys && !failed(gsp); ++n) hvk_KeyRead(d, buf.data(), n, gsp);
+    for (int32_t n = 0; n < b->charKeys && !hvk_Failed(gsp); ++n) hvk_KeyRead(d, buf.data(), n, gsp);
 }
 
 void hvk_VerifyBlockIndex(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp) {
     HvkKeyBlockEntry* e = nullptr;
     hvk_KeyBlockIndexRead(d, b, &e, gsp);
-    if (failed(gsp) || e == nullptr) {
+    if (hvk_Failed(gsp) || e == nullptr) {
         free(e);
         return;
     }
     const int32_t n = b->blockEntries;
     const size_t plen = b->cellSize > 0 && b->cellSize <= 4 ? (size_t)b->cellSize : 4;
     auto done = [&](int32_t ec) {
-        if (ec != 0) fail(gsp, HVK_RC_INTEGRITY, ec);
+        if (ec != 0) hvk_Fail(gsp, HVK_RC_INTEGRITY, ec);
         free(e);
     };
     if ((e[0].firstRecord != 0 && e[0].firstRecord != b->charKeys) || e[n - 1].firstRecord >= b->fixedRecords)
@@ -166,14 +163,14 @@ void hvk_VerifyBlockIndex(HvkIndexDesc* d, const HvkBasicInfo* b, HvkStatus* gsp
     std::vector<HvkKeyRec> buf(kMaxRecs);
     auto headIs = [&](int32_t rec, const uint8_t* prefix) {
         hvk_KeyRead(d, buf.data(), rec, gsp);
-        return !failed(gsp) && memcmp(buf[0].head, prefix, plen) == 0;
+        return !hvk_Failed(gsp) && memcmp(buf[0].head, prefix, plen) == 0;
     };
-    if (!headIs(e[0].firstRecord, e[0].prefix)) return done(failed(gsp) ? 0 : 468);
+    if (!headIs(e[0].firstRecord, e[0].prefix)) return done(hvk_Failed(gsp) ? 0 : 468);
     for (int32_t i = 1; i < n; ++i) {
         if (!headIs(e[i].firstRecord - 1, e[i - 1].prefix) || !headIs(e[i].firstRecord, e[i].prefix))
-            return done(failed(gsp) ? 0 : 469);
+            return done(hvk_Failed(gsp) ? 0 : 469);
     }
-    if (!headIs(b->fixedRecords - 1, e[n - 1].prefix)) return done(failed(gsp) ? 0 : 470);
+    if (!headIs(b->fixedRecords - 1, e[n - 1].prefix)) return done(hvk_Failed(gsp) ? 0 : 470);
     done(0);
 }
 
@@ -189,20 +186,20 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
     char outPath[HVK_IDX_PATH] = "";
 
     hvk_IndexOpenFiles(d, "rb", gsp);
-    if (!failed(gsp)) hvk_BasicInfoRead(d, b, nullptr, gsp);
-    if (!failed(gsp) && outfn != nullptr && outfn[0] != '\0') {
+    if (!hvk_Failed(gsp)) hvk_BasicInfoRead(d, b, nullptr, gsp);
+    if (!hvk_Failed(gsp) && outfn != nullptr && outfn[0] != '\0') {
         snprintf(outPath, sizeof outPath, "%s", outfn);
         out = hvk_BufOpenOnce(outfn, mode, 0, 0600);
         if (out == nullptr) hvk_StatusFile(gsp, HVK_RC_OPEN, 438, outfn, errno);
     }
     checkVersion(b, 421, gsp);
     const int32_t capacity = b->docCount < 0 ? 0 : b->docCount;
-    if (!failed(gsp)) table.resize((size_t)capacity + 1);
+    if (!hvk_Failed(gsp)) table.resize((size_t)capacity + 1);
     const bool grouped = b->groupSize > 0;
 
     // Block grouping: the boundary list gives the segments of each posting
     // document, one table entry per segment.
-    if (!failed(gsp) && grouped) {
+    if (!hvk_Failed(gsp) && grouped) {
         const HvkKeyRec& k = b->specialKeys[kBoundaryKey];
         hvk_ListReaderInit(&reader, &k, 0);
         readerOpen = true;
@@ -215,7 +212,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             },
             [&](int32_t p) {
                 if (tableCount >= capacity) {
-                    fail(gsp, HVK_RC_INTEGRITY, 440);
+                    hvk_Fail(gsp, HVK_RC_INTEGRITY, 440);
                     return false;
                 }
                 table[(size_t)tableCount++] = {reader.doc, segStart, p};
@@ -225,7 +222,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             gsp);
         hvk_ListReaderClose(&reader, gsp);
         readerOpen = false;
-        if (!failed(gsp) && tableCount < capacity) fail(gsp, HVK_RC_INTEGRITY, 441);
+        if (!hvk_Failed(gsp) && tableCount < capacity) hvk_Fail(gsp, HVK_RC_INTEGRITY, 441);
         hvk_SortDocTable(table.data(), tableCount);
     }
 
@@ -241,16 +238,16 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
     uint8_t prevImage[HVK_KEYREC] = {};
     bool havePrevSpecial = false, havePrevFile = false, havePrevF = false, havePrevVar = false;
     int32_t recNo = 0;
-    for (int64_t j = 0; j < total && !failed(gsp); ++j) {
+    for (int64_t j = 0; j < total && !hvk_Failed(gsp); ++j) {
         const bool special = j < HVK_SPECIAL_KEYS;
         if (j == kBoundaryKey) continue;
         uint8_t image[HVK_KEYREC];
         loadKey(d, b, j, cur.data(), &recNo, 442, gsp);
-        if (failed(gsp)) break;
+        if (hvk_Failed(gsp)) break;
         if (special) {
             diskImage(cur[0], image);
             if (havePrevSpecial && memcmp(image, prevImage, HVK_KEYREC) < 0) {
-                fail(gsp, HVK_RC_INTEGRITY, 482);
+                hvk_Fail(gsp, HVK_RC_INTEGRITY, 482);
                 break;
             }
             havePrevSpecial = true;
@@ -258,7 +255,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
         }
         HvkKeyRec& k = cur[0];
         if (hasOffset(k) && k.length == 0 && k.form >= 4) {
-            fail(gsp, HVK_RC_INTEGRITY, 491);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 491);
             break;
         }
         bool dKey = special || k.kind == 'D';
@@ -267,7 +264,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             diskImage(k, image);
             if (f < b->charKeys) {
                 if (havePrevFile && memcmp(image, prevImage, HVK_KEYREC) < 0) {
-                    fail(gsp, HVK_RC_INTEGRITY, 464);
+                    hvk_Fail(gsp, HVK_RC_INTEGRITY, 464);
                     break;
                 }
                 ++charSeen;
@@ -275,14 +272,14 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
                 dKey = true;
             } else if (f < b->fixedKeys) {
                 if (havePrevF && memcmp(image, prevImage, HVK_KEYREC) < 0) {
-                    fail(gsp, HVK_RC_INTEGRITY, 480);
+                    hvk_Fail(gsp, HVK_RC_INTEGRITY, 480);
                     break;
                 }
                 havePrevF = true;
                 ++fixedSeen;
             } else {
                 if (havePrevVar && hvk_KeyCompare(cur.data(), prevVar.data()) < 0) {
-                    fail(gsp, HVK_RC_INTEGRITY, 481);
+                    hvk_Fail(gsp, HVK_RC_INTEGRITY, 481);
                     break;
                 }
                 havePrevVar = true;
@@ -318,7 +315,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
                             if (table[(size_t)i].doc == doc) appended = true;
                         if (!appended) {
                             if (tableCount >= capacity) {
-                                fail(gsp, HVK_RC_INTEGRITY, 451);
+                                hvk_Fail(gsp, HVK_RC_INTEGRITY, 451);
                                 return false;
                             }
                             table[(size_t)tableCount++] = {doc, doc, 1};
@@ -326,11 +323,11 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
                     }
                 } else {
                     if (doc <= lastDoc) {
-                        fail(gsp, HVK_RC_INTEGRITY, 478);
+                        hvk_Fail(gsp, HVK_RC_INTEGRITY, 478);
                         return false;
                     }
                     if (findDoc(table.data(), tableCount, doc) == nullptr) {
-                        fail(gsp, HVK_RC_INTEGRITY, 443);
+                        hvk_Fail(gsp, HVK_RC_INTEGRITY, 443);
                         return false;
                     }
                 }
@@ -344,7 +341,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
                 for (; e != nullptr && e < table.data() + tableCount && e->doc == reader.doc; ++e)
                     if (p >= e->a && p <= e->b) inside = true;
                 if (!inside) {
-                    fail(gsp, HVK_RC_INTEGRITY, 444);
+                    hvk_Fail(gsp, HVK_RC_INTEGRITY, 444);
                     return false;
                 }
                 if (reader.doc == b->maxPostDoc && p > maxGroupPos) maxGroupPos = p;
@@ -353,38 +350,38 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
             gsp);
         hvk_ListReaderClose(&reader, gsp);
         readerOpen = false;
-        if (failed(gsp)) break;
+        if (hvk_Failed(gsp)) break;
         if (!special && recNo > 1 && !(grouped && !dKey) && changes != k.docCount) {
-            fail(gsp, HVK_RC_INTEGRITY, 465);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 465);
             break;
         }
         if (listMax != k.lastDoc) {
-            fail(gsp, HVK_RC_INTEGRITY, 445);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 445);
             break;
         }
         // Only a key that added documents leaves the table unsorted.
         if (tableCount > sortedCount) hvk_SortDocTable(table.data(), tableCount);
         pct.show(j, total);
     }
-    if (!failed(gsp)) {
+    if (!hvk_Failed(gsp)) {
         pct.done();
         int32_t tableMax = tableCount > 0 ? table[(size_t)tableCount - 1].doc : -1;
         if (tableMax != b->maxDoc) {
-            fail(gsp, HVK_RC_INTEGRITY, 447);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 447);
         } else if (partMaxDoc > b->maxPostDoc) {
             note448(disp, "Highest document in the postings is above the recorded highest posting document");
-            fail(gsp, HVK_RC_INTEGRITY, 448);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 448);
         } else if (grouped && maxGroupPos + 32 > b->groupFill) {
-            fail(gsp, HVK_RC_INTEGRITY, 449);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 449);
         } else if (tableCount != b->docCount) {
-            fail(gsp, HVK_RC_INTEGRITY, 450);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 450);
         } else if (fixedSeen != b->fixedKeys || varSeen != b->varKeys ||
                    (b->classKeys != 0 && b->classKeys != classByteSeen) || charSeen != b->charKeys) {
-            fail(gsp, HVK_RC_INTEGRITY, 458);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 458);
         }
     }
 
-    if (!failed(gsp)) {
+    if (!hvk_Failed(gsp)) {
         char delPath[HVK_IDX_PATH];
         hvk_MakeIndexPath(delPath, sizeof delPath, d, HVK_K_DEL);
         CHvkDelList* del = hvk_Access(delPath, 0) == 0 ? hvk_DelListOpenPath(delPath, 0, gsp) : nullptr;
@@ -392,7 +389,7 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
         uint32_t goneCount = hvk_DelListGetCount(del), gi = 0;
         // Multiple entries of one document (segments) report it once.
         int32_t last = -1;
-        for (int32_t i = 0; i < tableCount && !failed(gsp); ++i) {
+        for (int32_t i = 0; i < tableCount && !hvk_Failed(gsp); ++i) {
             int32_t doc = table[(size_t)i].doc;
             if (i > 0 && doc == last) continue;
             last = doc;
@@ -415,11 +412,11 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
         result->headUnits = b->headUnits == 0 ? 3 : b->headUnits;
         result->cellSize = b->cellSize;
     }
-    if (!failed(gsp)) hvk_VerifyEntryTable(d, b, gsp);
-    if (!failed(gsp)) hvk_VerifyBlockIndex(d, b, gsp);
+    if (!hvk_Failed(gsp)) hvk_VerifyEntryTable(d, b, gsp);
+    if (!hvk_Failed(gsp)) hvk_VerifyBlockIndex(d, b, gsp);
 
     HvkStatus scratch{};
-    if (out != nullptr && hvk_BufClose(out) != 0 && !failed(gsp)) {
+    if (out != nullptr && hvk_BufClose(out) != 0 && !hvk_Failed(gsp)) {
         note448(disp, "The output file could not be closed");
         hvk_StatusFile(gsp, HVK_RC_CLOSE, 448, outPath, errno);
     }
@@ -434,22 +431,22 @@ void hvk_VerifyXIndex(HvkIndexDesc* d, char disp, HvkStatus* gsp) {
     HvkListReader reader;
     memset(&reader, 0, sizeof reader);
     hvk_IndexOpenFiles(d, "rb", gsp);
-    if (!failed(gsp)) hvk_BasicInfoRead(d, b, nullptr, gsp);
+    if (!hvk_Failed(gsp)) hvk_BasicInfoRead(d, b, nullptr, gsp);
     checkVersion(b, 422, gsp);
-    if (!failed(gsp) && (b->varKeys != 0 || b->groupSize != 0)) fail(gsp, HVK_RC_INTEGRITY, 453);
+    if (!hvk_Failed(gsp) && (b->varKeys != 0 || b->groupSize != 0)) hvk_Fail(gsp, HVK_RC_INTEGRITY, 453);
     const int64_t total = (int64_t)HVK_SPECIAL_KEYS + b->fixedKeys + b->varKeys;
     Percent pct{disp};
     std::vector<HvkKeyRec> cur(kMaxRecs);
     int32_t recNo = 0, maxDoc = -1;
-    for (int64_t j = 0; j < total && !failed(gsp); ++j) {
+    for (int64_t j = 0; j < total && !hvk_Failed(gsp); ++j) {
         if (j == kBoundaryKey) continue;
         loadKey(d, b, j, cur.data(), &recNo, 454, gsp);
-        if (failed(gsp)) break;
+        if (hvk_Failed(gsp)) break;
         const HvkKeyRec& k = cur[0];
         if (!hasOffset(k) && k.length == 0) continue;
         if (hasOffset(k) && k.length == 0) {
             if (k.form < 4) continue;
-            fail(gsp, HVK_RC_INTEGRITY, 492);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 492);
             break;
         }
         hvk_ListReaderInit(&reader, &k, 0);
@@ -462,19 +459,19 @@ void hvk_VerifyXIndex(HvkIndexDesc* d, char disp, HvkStatus* gsp) {
             },
             [](int32_t) { return true; }, gsp);
         hvk_ListReaderClose(&reader, gsp);
-        if (failed(gsp)) break;
+        if (hvk_Failed(gsp)) break;
         if (listMax != k.lastDoc) {
-            fail(gsp, HVK_RC_INTEGRITY, 471);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, 471);
             break;
         }
         if (listMax > maxDoc) maxDoc = listMax;
         pct.show(j, total);
     }
-    if (!failed(gsp)) {
+    if (!hvk_Failed(gsp)) {
         pct.done();
-        if (maxDoc != b->maxDoc || maxDoc != b->maxPostDoc) fail(gsp, HVK_RC_INTEGRITY, 472);
+        if (maxDoc != b->maxDoc || maxDoc != b->maxPostDoc) hvk_Fail(gsp, HVK_RC_INTEGRITY, 472);
     }
-    if (!failed(gsp)) hvk_VerifyEntryTable(d, b, gsp);
+    if (!hvk_Failed(gsp)) hvk_VerifyEntryTable(d, b, gsp);
     HvkStatus scratch{};
     hvk_IndexCloseFiles(d, &scratch);
     hvk_StatusKeepFirst(gsp, &scratch);
@@ -501,22 +498,22 @@ void HVKcheckDocno(const char* idxname, const char* idxdir, const char* letters,
     HvkBasicInfo* info = new HvkBasicInfo[4];
     bool started = false;
     if (idxname == nullptr || idxdir == nullptr || strlen(idxname) >= 2048) {
-        fail(gsp, HVK_RC_INDEXNAME, 426);
+        hvk_Fail(gsp, HVK_RC_INDEXNAME, 426);
     } else if (outfn != nullptr && strlen(outfn) > 2047) {
-        fail(gsp, HVK_RC_NAME_LENGTH, 428);
+        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 428);
     } else if (disp != 'D' && disp != 'N') {
-        fail(gsp, HVK_RC_PARAM, 429);
+        hvk_Fail(gsp, HVK_RC_PARAM, 429);
     } else {
-        for (int i = 0; i < 4 && !failed(gsp); ++i) {
+        for (int i = 0; i < 4 && !hvk_Failed(gsp); ++i) {
             hvk_IndexDescSet(&d[i], idxname, idxdir, (uint8_t)(i % 2), (uint8_t)(i / 2), letters, partName,
                              gsp);
             d[i].formatFlags |= HVK_FMT_TAKE_INFO;
         }
-        if (!failed(gsp) && hvk_IndexCheckExists(&d[0], &info[0], gsp) != 'E' && !failed(gsp))
-            fail(gsp, HVK_RC_NOINDEX, 476);
+        if (!hvk_Failed(gsp) && hvk_IndexCheckExists(&d[0], &info[0], gsp) != 'E' && !hvk_Failed(gsp))
+            hvk_Fail(gsp, HVK_RC_NOINDEX, 476);
         started = true;
     }
-    if (started && !failed(gsp)) {
+    if (started && !hvk_Failed(gsp)) {
         hvk_ShowTimed("Verify primary index...\n", disp);
         hvk_VerifyPart(&d[0], outfn, "wb", disp, result, classTest, gsp);
     }
@@ -526,26 +523,26 @@ void HVKcheckDocno(const char* idxname, const char* idxdir, const char* letters,
         const HvkBasicInfo& p = info[part];
         HvkBasicInfo& x = info[part + 2];
         if (hvk_IndexCheckExists(&d[part + 2], &x, &s) == 'E') {
-            if (failed(&s)) return (void)hvk_StatusCopy(gsp, &s);
+            if (hvk_Failed(&s)) return (void)hvk_StatusCopy(gsp, &s);
             if (memcmp(&x.codepage, &p.codepage, 8) != 0 || memcmp(x.format, p.format, 4) != 0)
-                return fail(gsp, HVK_RC_INTEGRITY, ecBytes);
+                return (void)hvk_Fail(gsp, HVK_RC_INTEGRITY, ecBytes);
             hvk_ShowTimed(text, disp);
             hvk_VerifyXIndex(&d[part + 2], disp, gsp);
-            if (!failed(gsp) && !(x.maxDoc < p.varRecords)) fail(gsp, HVK_RC_INTEGRITY, ecMax);
-        } else if (failed(&s)) {
+            if (!hvk_Failed(gsp) && !(x.maxDoc < p.varRecords)) hvk_Fail(gsp, HVK_RC_INTEGRITY, ecMax);
+        } else if (hvk_Failed(&s)) {
             hvk_StatusCopy(gsp, &s);
         } else if (p.classKeys != p.varKeys) {
-            fail(gsp, HVK_RC_INTEGRITY, ecNone);
+            hvk_Fail(gsp, HVK_RC_INTEGRITY, ecNone);
         }
     };
-    if (started && !failed(gsp)) xCheck(0, 431, "Verify primary X-index...\n", 432, 430);
-    if (started && !failed(gsp)) {
+    if (started && !hvk_Failed(gsp)) xCheck(0, 431, "Verify primary X-index...\n", 432, 430);
+    if (started && !hvk_Failed(gsp)) {
         HvkStatus s{};
         if (hvk_IndexCheckExists(&d[1], &info[1], &s) != 'E') {
-            if (failed(&s)) hvk_StatusCopy(gsp, &s);
+            if (hvk_Failed(&s)) hvk_StatusCopy(gsp, &s);
             result->sLowest = result->sHighest = -1;
             result->sCount = 0;
-        } else if (failed(&s)) {
+        } else if (hvk_Failed(&s)) {
             hvk_StatusCopy(gsp, &s);
         } else {
             if (hvk_TraceOn()) hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "DELTA CHECK", "DELTA CHECK", 0);
@@ -554,14 +551,14 @@ void HVKcheckDocno(const char* idxname, const char* idxdir, const char* letters,
             memset(&second, 0, sizeof second);
             second.pLowest = second.pHighest = -1;
             hvk_VerifyPart(&d[1], outfn, "ab", disp, &second, classTest, gsp);
-            if (!failed(gsp) &&
+            if (!hvk_Failed(gsp) &&
                 (second.keyChars != result->keyChars || second.headUnits != result->headUnits ||
                  second.cellSize != result->cellSize))
-                fail(gsp, HVK_RC_BASICINFO, 433);
+                hvk_Fail(gsp, HVK_RC_BASICINFO, 433);
             result->sLowest = second.pLowest;
             result->sHighest = second.pHighest;
             result->sCount = second.pCount;
-            if (!failed(gsp)) xCheck(1, 436, "Verify secondary X-index...\n", 437, 435);
+            if (!hvk_Failed(gsp)) xCheck(1, 436, "Verify secondary X-index...\n", 437, 435);
         }
     }
     if (started) hvk_ShowTimed("End\n", disp);

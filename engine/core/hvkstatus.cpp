@@ -58,6 +58,36 @@ void hvk_StatusKeepFirst(HvkStatus* dst, const HvkStatus* src) {
     if (dst->retcode == 0 && src->retcode != 0) hvk_StatusCopy(dst, src);
 }
 
+bool hvk_Fail(HvkStatus* st, int32_t retcode, int32_t errcode) {
+    hvk_StatusSet(st, retcode, errcode, nullptr, nullptr, 0);
+    return false;
+}
+
+bool hvk_FailFile(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname, int32_t sys_errno) {
+    hvk_StatusSet(st, retcode, errcode, nullptr, nullptr, 0);
+    hvk_StatusFile(st, retcode, errcode, fname, sys_errno);
+    return false;
+}
+
+bool hvk_FailFirst(HvkStatus* st, int32_t retcode, int32_t errcode) {
+    if (st->retcode == 0) hvk_StatusSet(st, retcode, errcode, nullptr, nullptr, 0);
+    return false;
+}
+
+bool hvk_FailFirstCodes(HvkStatus* st, int32_t retcode, int32_t errcode) {
+    if (st->retcode == 0) {
+        st->retcode = retcode;
+        st->errcode = errcode;
+    }
+    return false;
+}
+
+bool hvk_FailFirstFile(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname,
+                       int32_t sys_errno) {
+    if (st->retcode == 0) hvk_StatusFile(st, retcode, errcode, fname, sys_errno);
+    return false;
+}
+
 void hvk_Throw(int32_t retcode, int32_t errcode, const char* fname1, const char* fname2) {
     throw CHvkException(retcode, errcode, fname1, fname2);
 }

@@ -30,6 +30,23 @@ void hvk_StatusFile(HvkStatus* status, int32_t retcode, int32_t errcode, const c
 /* Stores a failure only while status holds none: the first failure wins. */
 void hvk_StatusKeepFirst(HvkStatus* dst, const HvkStatus* src);
 
+/* Recording a failure. Each returns false, so that a routine answering
+ * "done" can end with return hvk_Fail...(...).
+ *   hvk_Fail            overwrites: clears st and stores the codes;
+ *   hvk_FailFile        overwrites with a failed file operation's name and
+ *                       system error (hvk_StatusFile on a cleared record);
+ *   hvk_FailFirst       as hvk_Fail, only while st holds no failure;
+ *   hvk_FailFirstCodes  only while st holds no failure, and sets retcode and
+ *                       errcode alone: the other fields stay as they are;
+ *   hvk_FailFirstFile   hvk_StatusFile, only while st holds no failure. */
+bool hvk_Fail(HvkStatus* st, int32_t retcode, int32_t errcode);
+bool hvk_FailFile(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname, int32_t sys_errno);
+bool hvk_FailFirst(HvkStatus* st, int32_t retcode, int32_t errcode);
+bool hvk_FailFirstCodes(HvkStatus* st, int32_t retcode, int32_t errcode);
+bool hvk_FailFirstFile(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname, int32_t sys_errno);
+
+inline bool hvk_Failed(const HvkStatus* st) { return st->retcode != 0; }
+
 #ifdef __cplusplus
 class CHvkException {
 public:

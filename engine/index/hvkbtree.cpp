@@ -8,13 +8,10 @@
 #include <new>
 
 namespace {
-[[noreturn]] void fail(int32_t rc, int32_t ec, const char* name = nullptr) {
-    throw CHvkException(rc, ec, name);
-}
 
 CHvkFreeListFile* newList(int32_t ec) {
     CHvkFreeListFile* l = new (std::nothrow) CHvkFreeListFile;
-    if (l == nullptr) fail(HVK_RC_MEMORY, ec);
+    if (l == nullptr) hvk_Throw(HVK_RC_MEMORY, ec);
     return l;
 }
 }  // namespace
@@ -28,9 +25,9 @@ void CHvkByteBuffer::append(const void* data, uint32_t n) {
         uint64_t want = (uint64_t)m_cap + n;
         uint64_t cap = std::max<uint64_t>(std::min<uint64_t>(2 * want, want + 65536), 256);
         cap = std::max<uint64_t>(cap, (uint64_t)m_len + n);
-        if (cap > UINT32_MAX) fail(HVK_RC_MEMORY, m_errcode);
+        if (cap > UINT32_MAX) hvk_Throw(HVK_RC_MEMORY, m_errcode);
         void* q = realloc(m_bytes, (size_t)cap);
-        if (q == nullptr) fail(HVK_RC_MEMORY, m_errcode);
+        if (q == nullptr) hvk_Throw(HVK_RC_MEMORY, m_errcode);
         m_bytes = static_cast<uint8_t*>(q);
         m_cap = (uint32_t)cap;
     }
@@ -63,7 +60,7 @@ CHvkBTreeFile::~CHvkBTreeFile() {
 }
 
 void CHvkBTreeFile::create(const char* dataPath, const char* mapPath, uint32_t blockSize, bool withMap) {
-    if (blockSize == 0) fail(HVK_RC_PARAM, 3150, dataPath);
+    if (blockSize == 0) hvk_Throw(HVK_RC_PARAM, 3150, dataPath);
     if (withMap) {
         CHvkFreeListFile list;
         list.create(mapPath, blockSize);
@@ -72,7 +69,7 @@ void CHvkBTreeFile::create(const char* dataPath, const char* mapPath, uint32_t b
 }
 
 void CHvkBTreeFile::open(const char* dataPath, uint32_t blockSize, const char* mapIn, const char* mapOut) {
-    if (blockSize == 0) fail(HVK_RC_PARAM, 3150, dataPath);
+    if (blockSize == 0) hvk_Throw(HVK_RC_PARAM, 3150, dataPath);
     m_blockSize = blockSize;
     m_dataPath.setString(dataPath);
     m_mapOut.setString(mapOut);
@@ -147,7 +144,7 @@ int32_t CHvkBTreeFile::alloc(int32_t hint) {
     ensureOpen();
     CHvkFreeListFile* list = m_update ? m_shadow : m_base;
     int32_t b = list->take(hint, true);
-    if (b >= 0 && b >= m_file->pageCount()) fail(HVK_RC_INTEGRITY, 3060, m_dataPath.str());
+    if (b >= 0 && b >= m_file->pageCount()) hvk_Throw(HVK_RC_INTEGRITY, 3060, m_dataPath.str());
     if (b < 0) {
         b = m_file->newPage();
         for (uint32_t k = list->knownCount(); k < (uint32_t)b; ++k) list->add(k);
@@ -163,7 +160,7 @@ int32_t CHvkBTreeFile::allocBlockNear(int32_t hint) { return alloc(hint < 0 ? 0 
 
 void CHvkBTreeFile::freeBlock(int32_t block) {
     ensureOpen();
-    if (block < 0 || block >= m_file->pageCount()) fail(HVK_RC_INTEGRITY, 3060, m_dataPath.str());
+    if (block < 0 || block >= m_file->pageCount()) hvk_Throw(HVK_RC_INTEGRITY, 3060, m_dataPath.str());
     uint32_t b = (uint32_t)block;
     CHvkFreeListFile* list;
     if (!m_update)
@@ -175,7 +172,7 @@ void CHvkBTreeFile::freeBlock(int32_t block) {
 }
 
 void CHvkBTreeFile::beginUpdate() {
-    if (m_update) fail(HVK_RC_UNEXPECTED, 3058);
+    if (m_update) hvk_Throw(HVK_RC_UNEXPECTED, 3058);
     // Committed pages still waiting in the cache go to disk first: a page that
     // moves during the update drops its cached copy.
     if (m_file != nullptr) m_file->flushPages();

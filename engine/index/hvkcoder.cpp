@@ -12,13 +12,11 @@ constexpr int32_t kInitialBlock = 8160;
 constexpr int32_t kGrowStep = 4096;
 constexpr uint32_t kCombineStep = 30;
 
-[[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
-
 /* realloc that leaves the old block in place when it fails */
 template <class T>
 T* regrow(T* p, size_t n, int32_t ec) {
     void* q = realloc(p, n * sizeof(T) > 0 ? n * sizeof(T) : 1);
-    if (q == nullptr) fail(HVK_RC_MEMORY, ec);
+    if (q == nullptr) hvk_Throw(HVK_RC_MEMORY, ec);
     return static_cast<T*>(q);
 }
 
@@ -222,7 +220,7 @@ uint32_t hvk_GetPos(const uint8_t* p, int len) {
 
 CHvkPostBuffer::CHvkPostBuffer() {
     m_bytes = static_cast<uint8_t*>(malloc(kInitialBlock));
-    if (m_bytes == nullptr) fail(HVK_RC_MEMORY, 3301);
+    if (m_bytes == nullptr) hvk_Throw(HVK_RC_MEMORY, 3301);
     m_capacity = kInitialBlock;
     m_cursor = m_end = m_bytes;
 }
@@ -261,7 +259,7 @@ void CHvkPostBuffer::rewind() {
 
 void CHvkPostBuffer::grow(uint32_t minCapacity) {
     int64_t want = std::max<int64_t>((int64_t)minCapacity + 1, (int64_t)m_capacity + kGrowStep);
-    if (want > INT32_MAX) fail(HVK_RC_MEMORY, 3302);
+    if (want > INT32_MAX) hvk_Throw(HVK_RC_MEMORY, 3302);
     ptrdiff_t cur = m_cursor - m_bytes, end = m_end - m_bytes;
     m_bytes = regrow(m_bytes, (size_t)want, 3302);
     m_capacity = (int32_t)want;
@@ -315,7 +313,7 @@ int32_t CHvkPostBuffer::nextDoc(int32_t target) {
             size_t k = (size_t)(hit - m_skipDocs) - 1;
             if ((int32_t)m_skipDocs[k] > m_prev) {
                 if (m_skipOffs[k] > held() || m_skipDocs[k] > (uint32_t)HVK_DOC_MAX)
-                    fail(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
+                    hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
                 m_prev = (int32_t)m_skipDocs[k];
                 m_cursor = m_bytes + m_skipOffs[k];
             }
@@ -335,7 +333,7 @@ int32_t CHvkPostBuffer::nextDoc(int32_t target) {
             return HVK_DOC_END;
         }
         int64_t doc = (int64_t)m_prev + gap;
-        if (doc > HVK_DOC_MAX || doc < 0) fail(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
+        if (doc > HVK_DOC_MAX || doc < 0) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
         int32_t d = (int32_t)doc;
         if (m_delCount > 0) {
             if (!inDeletions(d)) {
@@ -364,9 +362,9 @@ void CHvkPostBuffer::startEntry(int32_t errcode) {
     uint32_t gap, len;
     size_t avail = (size_t)(m_end - m_cursor);
     int hdr = hvk_GetHeader(m_cursor, avail, &gap, &len);
-    if (hdr == 0 || (uint64_t)hdr + len > avail) fail(HVK_RC_UNEXPECTED, errcode);
+    if (hdr == 0 || (uint64_t)hdr + len > avail) hvk_Throw(HVK_RC_UNEXPECTED, errcode);
     int64_t doc = (int64_t)m_prev + gap;
-    if (doc > HVK_DOC_MAX || doc < 0) fail(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
+    if (doc > HVK_DOC_MAX || doc < 0) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
     m_prev = (int32_t)doc;
     m_cursor += hdr;
     m_posLeft = len;
@@ -376,7 +374,7 @@ void CHvkPostBuffer::startEntry(int32_t errcode) {
 
 void CHvkPostBuffer::consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at) {
     int n = hvk_PosCodeLen(*m_cursor);
-    if ((uint32_t)n > m_posLeft) fail(HVK_RC_UNEXPECTED, errcode);
+    if ((uint32_t)n > m_posLeft) hvk_Throw(HVK_RC_UNEXPECTED, errcode);
     if (at != nullptr) *at = m_cursor;
     *value = hvk_GetPos(m_cursor, n);
     m_cursor += n;
@@ -406,7 +404,7 @@ int32_t CHvkPostBuffer::peekPos(int32_t target) {
     if (m_posLeft == 0) startEntry(3306);
     while (m_posLeft > 0) {
         int n = hvk_PosCodeLen(*m_cursor);
-        if ((uint32_t)n > m_posLeft) fail(HVK_RC_UNEXPECTED, 3306);
+        if ((uint32_t)n > m_posLeft) hvk_Throw(HVK_RC_UNEXPECTED, 3306);
         int64_t p = (int64_t)m_curPos + hvk_GetPos(m_cursor, n);
         if (p >= target && target < HVK_POS_END) return p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
         m_cursor += n;
@@ -421,8 +419,8 @@ void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDo
     if (len == 0) return;
     uint32_t gap, elen;
     int hdr = hvk_GetHeader(run, len, &gap, &elen);
-    if (hdr == 0 || (uint64_t)hdr + elen > len) fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
-    if (firstDoc < m_prev) fail(HVK_RC_INTEGRITY, HVK_EC_RUN_ORDER);
+    if (hdr == 0 || (uint64_t)hdr + elen > len) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+    if (firstDoc < m_prev) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_RUN_ORDER);
     uint32_t need = len + HVK_HEADER_AHEAD;
     if ((uint64_t)held() + need > (uint64_t)m_capacity) grow(held() + need);
     m_end = hvk_PutHeader(m_end, (uint32_t)(firstDoc - m_prev), elen);
@@ -444,9 +442,9 @@ void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc
     uint64_t outLen = 0;
     for (int32_t i = 0; i < count; ++i) {
         CHvkPostBuffer* b = in(i);
-        if (b->m_posLeft != 0) fail(HVK_RC_UNEXPECTED, 3311);
+        if (b->m_posLeft != 0) hvk_Throw(HVK_RC_UNEXPECTED, 3311);
         m_combFirst[i] = b->peekPos(0);
-        if (b->m_posLeft == 0) fail(HVK_RC_UNEXPECTED, 3311);
+        if (b->m_posLeft == 0) hvk_Throw(HVK_RC_UNEXPECTED, 3311);
         outLen += b->m_posLeft;
     }
     if (order != nullptr) {
@@ -467,7 +465,7 @@ void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc
         CHvkPostBuffer* prev = in(i - 1);
         if (prev->m_posLeft > 0) prev->peekPos(HVK_POS_END);
         int64_t diff = (int64_t)m_combFirst[i] - prev->m_curPos;
-        if (diff < 0) fail(HVK_RC_UNEXPECTED, 3303);
+        if (diff < 0) hvk_Throw(HVK_RC_UNEXPECTED, 3303);
         m_combDiff[i] = (int32_t)diff;
         CHvkPostBuffer* b = in(i);
         uint32_t v;
@@ -480,11 +478,11 @@ void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc
         --b->m_count;
     }
     if (in(count - 1)->m_posLeft > 0) in(count - 1)->peekPos(HVK_POS_END);
-    if (outLen == 0 || outLen > HVK_ENTRY_LEN_MAX) fail(HVK_RC_UNEXPECTED, 3311);
-    if (doc < m_prev) fail(HVK_RC_INTEGRITY, HVK_EC_RUN_ORDER);
+    if (outLen == 0 || outLen > HVK_ENTRY_LEN_MAX) hvk_Throw(HVK_RC_UNEXPECTED, 3311);
+    if (doc < m_prev) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_RUN_ORDER);
     uint64_t need = outLen + HVK_HEADER_MAX;
     if (held() + need > (uint64_t)m_capacity) {
-        if (held() + need > INT32_MAX) fail(HVK_RC_MEMORY, 3302);
+        if (held() + need > INT32_MAX) hvk_Throw(HVK_RC_MEMORY, 3302);
         grow((uint32_t)(held() + need));
     }
     m_end = hvk_PutHeader(m_end, (uint32_t)(doc - m_prev), (uint32_t)outLen);
@@ -516,7 +514,7 @@ void CHvkPostBuffer::copyFrom(const CHvkPostBuffer& o) {
 const uint8_t* CHvkPostBuffer::buildSkipTable(uint32_t* outSize) {
     uint32_t n = m_count > 0 ? (uint32_t)(m_count - 1) / 100 : 0;
     uint32_t size = 6 * n + 2;
-    if (size > 0xffff) fail(HVK_RC_UNEXPECTED, 3305);
+    if (size > 0xffff) hvk_Throw(HVK_RC_UNEXPECTED, 3305);
     if (size > m_skipOutCap || m_skipOut == nullptr) {
         uint32_t cap = std::max<uint32_t>(size, 256);
         m_skipOut = regrow(m_skipOut, cap, 3305);
@@ -530,12 +528,12 @@ const uint8_t* CHvkPostBuffer::buildSkipTable(uint32_t* outSize) {
         uint32_t gap, len;
         size_t avail = (size_t)(m_end - p);
         int hdr = hvk_GetHeader(p, avail, &gap, &len);
-        if (hdr == 0 || (uint64_t)hdr + len > avail) fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+        if (hdr == 0 || (uint64_t)hdr + len > avail) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
         p += hdr + len;
         prev = (int32_t)((int64_t)prev + gap);
         if (++docs % 100 == 0) {
             uint32_t off = (uint32_t)(p - m_bytes);
-            if (off > 0xffff) fail(HVK_RC_UNEXPECTED, 3305);
+            if (off > 0xffff) hvk_Throw(HVK_RC_UNEXPECTED, 3305);
             hvk_PutBE32(m_skipOut + 2 + 6 * done, (uint32_t)prev);
             hvk_PutBE16(m_skipOut + 6 + 6 * done, off);
             ++done;
@@ -553,7 +551,7 @@ const uint8_t* CHvkPostBuffer::buildSkipTable(uint32_t* outSize) {
 }
 
 void CHvkPostBuffer::loadSkipTable(uint32_t n, const uint8_t* stored) {
-    if (n > 0xffff) fail(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
+    if (n > 0xffff) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
     if (n > m_skipCap) {
         uint32_t old = m_skipCap;
         uint32_t cap = n + std::max<uint32_t>(64, std::min<uint32_t>(old + 256, 2 * old));
@@ -580,7 +578,7 @@ uint8_t* CHvkPostBuffer::entryShortfall(uint32_t* outCount) {
     uint32_t missing = (uint32_t)(total - avail);
     uint32_t h = held();
     if ((uint64_t)h + missing > (uint64_t)m_capacity) {
-        if ((uint64_t)h + missing > INT32_MAX) fail(HVK_RC_MEMORY, 3302);
+        if ((uint64_t)h + missing > INT32_MAX) hvk_Throw(HVK_RC_MEMORY, 3302);
         grow(h + missing);
     }
     uint8_t* at = m_end;
@@ -607,7 +605,7 @@ void CHvkLeafReader::init() {
 
 void CHvkLeafReader::attachLeaf(const HvkLeafView& leaf, int32_t continuesDoc, bool walking) {
     if (leaf.poslen < 0 || leaf.numPinpoints > 32 || leaf.priorPositions < 0)
-        fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+        hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
     m_pinpoints = leaf.pinpoints;
     m_numPinpoints = leaf.numPinpoints;
     m_pinIndex = 0;
@@ -628,9 +626,9 @@ int32_t CHvkLeafReader::nextEntry(int32_t* doc, uint32_t* len) {
     size_t avail = (size_t)(m_poslen - m_entryEnd);
     const uint8_t* p = m_entries + m_entryEnd;
     int hdr = hvk_GetHeader(p, avail, &gap, &elen);
-    if (hdr == 0 || (uint64_t)hdr + elen > avail) fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+    if (hdr == 0 || (uint64_t)hdr + elen > avail) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
     int64_t d = (int64_t)m_prev + gap;
-    if (d < 0 || d > HVK_DOC_MAX) fail(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
+    if (d < 0 || d > HVK_DOC_MAX) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
     m_doc = m_prev = (int32_t)d;
     m_cursor = p + hdr;
     m_entryEnd += hdr + (int32_t)elen;
@@ -648,7 +646,7 @@ int32_t CHvkLeafReader::nextPos(int32_t target, int32_t* pos, int32_t* ordinal) 
     const uint8_t* end = m_entries + m_entryEnd;
     while (m_cursor < end) {
         int n = hvk_PosCodeLen(*m_cursor);
-        if (n > end - m_cursor) fail(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
+        if (n > end - m_cursor) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
         int64_t p = (int64_t)m_curPos + hvk_GetPos(m_cursor, n);
         m_cursor += n;
         m_curPos = p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
@@ -671,7 +669,7 @@ bool CHvkLeafReader::skip(int32_t target) {
         int32_t d = (int32_t)hvk_GetBE32(pin);
         if (d >= target) break;
         uint32_t off = hvk_GetBE32(pin + 4);
-        if (off > (uint32_t)m_poslen || d < m_prev) fail(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
+        if (off > (uint32_t)m_poslen || d < m_prev) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SKIP_DAMAGED);
         if ((int32_t)off >= m_entryEnd) {
             m_prev = d;
             m_entryEnd = (int32_t)off;
@@ -697,7 +695,7 @@ CHvkLeafCursor::CHvkLeafCursor(const uint8_t* bytes, uint32_t len, int32_t prevD
       m_left(len),
       m_atStart(!midEntry) {
     if (midEntry) {
-        if (midEntryPosBytes > len) fail(HVK_RC_UNEXPECTED, 6220);
+        if (midEntryPosBytes > len) hvk_Throw(HVK_RC_UNEXPECTED, 6220);
         m_posLeft = midEntryPosBytes;
         if (m_posLeft == 0) m_atStart = true;
     }
@@ -710,7 +708,7 @@ int32_t CHvkLeafCursor::countEntries() const {
     while (p < end) {
         uint32_t gap, len;
         int hdr = hvk_GetHeader(p, (size_t)(end - p), &gap, &len);
-        if (hdr == 0 || (uint64_t)hdr + len > (uint64_t)(end - p)) fail(HVK_RC_UNEXPECTED, 6210);
+        if (hdr == 0 || (uint64_t)hdr + len > (uint64_t)(end - p)) hvk_Throw(HVK_RC_UNEXPECTED, 6210);
         p += hdr + len;
         ++n;
     }
@@ -725,7 +723,7 @@ int32_t CHvkLeafCursor::buildPinpoints(int32_t step, uint8_t* table) const {
     while (p < end && written < 32) {
         uint32_t gap, len;
         int hdr = hvk_GetHeader(p, (size_t)(end - p), &gap, &len);
-        if (hdr == 0 || (uint64_t)hdr + len > (uint64_t)(end - p)) fail(HVK_RC_UNEXPECTED, 6210);
+        if (hdr == 0 || (uint64_t)hdr + len > (uint64_t)(end - p)) hvk_Throw(HVK_RC_UNEXPECTED, 6210);
         if (k % step == 1) {
             hvk_PutBE32(table + 8 * written, (uint32_t)prev);
             hvk_PutBE32(table + 8 * written + 4, (uint32_t)(p - m_bytes));
@@ -749,7 +747,7 @@ int32_t CHvkLeafCursor::peek(uint32_t* len) const {
     }
     uint32_t gap, elen;
     int hdr = hvk_GetHeader(m_cursor, m_left, &gap, &elen);
-    if (hdr == 0) fail(HVK_RC_UNEXPECTED, 6210);
+    if (hdr == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6210);
     *len = elen;
     return (int32_t)((int64_t)m_doc + gap);
 }
@@ -761,8 +759,8 @@ int32_t CHvkLeafCursor::takePositions() {
         if (m_left == 0) return HVK_TAKE_EXHAUSTED;
         uint32_t gap, elen;
         int hdr = hvk_GetHeader(m_cursor, m_left, &gap, &elen);
-        if (hdr == 0) fail(HVK_RC_UNEXPECTED, 6210);
-        if (elen > m_left - (uint32_t)hdr) fail(HVK_RC_UNEXPECTED, 6220);
+        if (hdr == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6210);
+        if (elen > m_left - (uint32_t)hdr) hvk_Throw(HVK_RC_UNEXPECTED, 6220);
         m_entryOff = (uint32_t)(m_cursor - m_bytes);
         m_nextOff = m_entryOff + (uint32_t)hdr + elen;
         m_doc = (int32_t)((int64_t)m_doc + gap);
@@ -777,7 +775,7 @@ int32_t CHvkLeafCursor::takePositions() {
     int32_t counted = 0, after = 0;
     while (m_posLeft > 0) {
         int n = hvk_PosCodeLen(*m_cursor);
-        if ((uint32_t)n > m_posLeft || (uint32_t)n > m_left) fail(HVK_RC_UNEXPECTED, 6220);
+        if ((uint32_t)n > m_posLeft || (uint32_t)n > m_left) hvk_Throw(HVK_RC_UNEXPECTED, 6220);
         if (!first && after >= 1 && space() - counted - n < 26) {
             m_runEnd = m_cursor;
             m_stepBytes = counted;
@@ -807,7 +805,7 @@ int32_t CHvkLeafCursor::takePositions() {
 
 int32_t CHvkLeafCursor::takeEntries(int32_t limitDoc, int32_t extraBytes, int32_t* lastDoc, uint32_t* lastLen,
                                     int32_t* numTaken) {
-    if (!m_atStart) fail(HVK_RC_UNEXPECTED, 6221);
+    if (!m_atStart) hvk_Throw(HVK_RC_UNEXPECTED, 6221);
     m_runStart = m_cursor;
     int32_t taken = 0, num = 0, result;
     for (;;) {
@@ -817,8 +815,8 @@ int32_t CHvkLeafCursor::takeEntries(int32_t limitDoc, int32_t extraBytes, int32_
         }
         uint32_t gap, elen;
         int hdr = hvk_GetHeader(m_cursor, m_left, &gap, &elen);
-        if (hdr == 0) fail(HVK_RC_UNEXPECTED, 6210);
-        if (elen > m_left - (uint32_t)hdr) fail(HVK_RC_UNEXPECTED, 6220);
+        if (hdr == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6210);
+        if (elen > m_left - (uint32_t)hdr) hvk_Throw(HVK_RC_UNEXPECTED, 6220);
         int64_t d = (int64_t)m_doc + gap;
         int64_t size = hdr + (int64_t)elen;
         if (d >= limitDoc) {
@@ -846,12 +844,12 @@ int32_t CHvkLeafCursor::takeEntries(int32_t limitDoc, int32_t extraBytes, int32_
 
 int32_t CHvkLeafCursor::takeFirstEntry(const uint8_t** start, uint32_t* len, int32_t* firstPos,
                                        int32_t* lastPos) {
-    if (!m_atStart) fail(HVK_RC_UNEXPECTED, 6221);
+    if (!m_atStart) hvk_Throw(HVK_RC_UNEXPECTED, 6221);
     if (m_left == 0) return HVK_TAKE_EXHAUSTED;
     uint32_t gap, elen;
     int hdr = hvk_GetHeader(m_cursor, m_left, &gap, &elen);
-    if (hdr == 0) fail(HVK_RC_UNEXPECTED, 6210);
-    if (elen == 0 || elen > m_left - (uint32_t)hdr) fail(HVK_RC_UNEXPECTED, 6220);
+    if (hdr == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6210);
+    if (elen == 0 || elen > m_left - (uint32_t)hdr) hvk_Throw(HVK_RC_UNEXPECTED, 6220);
     m_doc = (int32_t)((int64_t)m_doc + gap);
     const uint8_t* p = m_cursor + hdr;
     const uint8_t* end = p + elen;
@@ -859,7 +857,7 @@ int32_t CHvkLeafCursor::takeFirstEntry(const uint8_t** start, uint32_t* len, int
     bool first = true;
     while (p < end) {
         int n = hvk_PosCodeLen(*p);
-        if (n > end - p) fail(HVK_RC_UNEXPECTED, 6220);
+        if (n > end - p) hvk_Throw(HVK_RC_UNEXPECTED, 6220);
         pos += hvk_GetPos(p, n);
         p += n;
         if (first) {

@@ -28,8 +28,6 @@ bool fits(const char* dir, const char* name) {
     return strlen(dir) + 1 + strlen(name) + kLongestTail < HVK_IDX_PATH;
 }
 
-void setFail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusFile(st, rc, ec, nullptr, 0); }
-
 }  // namespace
 
 int32_t hvk_IndexNameCheck(const char* name) {
@@ -46,23 +44,23 @@ void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8
     const char* tab = strchr(dirs, '\t');
     size_t dirLen = tab ? (size_t)(tab - dirs) : strlen(dirs);
     if (dirLen >= HVK_IDX_TEXT) {
-        setFail(status, HVK_RC_NAME_LENGTH, 238);
+        hvk_StatusFile(status, HVK_RC_NAME_LENGTH, 238, nullptr, 0);
         return;
     }
     if (hvk_IndexNameCheck(name) != 0) {
-        setFail(status, HVK_RC_INDEXNAME, 241);
+        hvk_StatusFile(status, HVK_RC_INDEXNAME, 241, nullptr, 0);
         return;
     }
     size_t nameLen = strlen(name);
     if (nameLen >= HVK_IDX_TEXT) {
-        setFail(status, HVK_RC_NAME_LENGTH, 238);
+        hvk_StatusFile(status, HVK_RC_NAME_LENGTH, 238, nullptr, 0);
         return;
     }
     memcpy(d->indexName, name, nameLen + 1);
     memcpy(d->indexDir, dirs, dirLen);
     d->indexDir[dirLen] = '\0';
     if (!fits(d->indexDir, name)) {
-        setFail(status, HVK_RC_NAME_LENGTH, 238);
+        hvk_StatusFile(status, HVK_RC_NAME_LENGTH, 238, nullptr, 0);
         return;
     }
     d->generation = supp ? HVK_GEN_SUPP : HVK_GEN_MAIN;
@@ -72,7 +70,7 @@ void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8
     if (tab != nullptr) {
         const char* alt = tab + 1;
         if (strlen(alt) >= HVK_IDX_TEXT || !fits(alt, name)) {
-            setFail(status, HVK_RC_NAME_LENGTH, 239);
+            hvk_StatusFile(status, HVK_RC_NAME_LENGTH, 239, nullptr, 0);
             return;
         }
         strcpy(d->altDir, alt);

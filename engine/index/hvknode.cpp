@@ -8,10 +8,6 @@
 
 #include <new>
 
-namespace {
-[[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
-}  // namespace
-
 const CHvkNode::Codes CHvkLeaf::s_codes = {6315, 6377, 6378, 6376, 6318, 6316, 6302, 6372};
 const CHvkNode::Codes CHvkBranch::s_codes = {6313, 6374, 6375, 6373, 6312, 6317, 6301, 6371};
 
@@ -30,9 +26,9 @@ int32_t hvk_WalkEntries(const uint8_t* bytes, uint32_t len, int32_t prevDoc, int
         uint32_t gap, elen;
         int hdr = hvk_GetHeader(bytes + off, len - off, &gap, &elen);
         if (hdr == 0 || elen == 0 || (uint64_t)hdr + elen > (uint64_t)(len - off))
-            fail(HVK_RC_UNEXPECTED, 6369);
+            hvk_Throw(HVK_RC_UNEXPECTED, 6369);
         prev += gap;
-        if (prev < 0 || prev > HVK_DOC_MAX || (n > 0 && gap == 0)) fail(HVK_RC_UNEXPECTED, 6369);
+        if (prev < 0 || prev > HVK_DOC_MAX || (n > 0 && gap == 0)) hvk_Throw(HVK_RC_UNEXPECTED, 6369);
         if (n == 0) *first = (int32_t)prev;
         *last = (int32_t)prev;
         off += (uint32_t)hdr + elen;
@@ -60,27 +56,27 @@ CHvkNode::~CHvkNode() {
 
 void CHvkNode::acquire(const Codes& c) {
     if (m_blockID >= 0) {
-        if (m_pinned) fail(HVK_RC_UNEXPECTED, c.acqPinned);
+        if (m_pinned) hvk_Throw(HVK_RC_UNEXPECTED, c.acqPinned);
         file()->readNode(m_blockID, &m_handle);
         m_pinned = 1;
         m_image = m_handle.data;
         return;
     }
-    if (m_private) fail(HVK_RC_UNEXPECTED, c.acqPrivate);
+    if (m_private) hvk_Throw(HVK_RC_UNEXPECTED, c.acqPrivate);
     m_image = static_cast<uint8_t*>(calloc(1, blockSize()));
-    if (m_image == nullptr) fail(HVK_RC_MEMORY, c.acqNoMem);
+    if (m_image == nullptr) hvk_Throw(HVK_RC_MEMORY, c.acqNoMem);
     m_private = 1;
 }
 
 void CHvkNode::release(const Codes& c) {
     if (m_blockID < 0) {
-        if (!m_private) fail(HVK_RC_UNEXPECTED, c.relNone);
+        if (!m_private) hvk_Throw(HVK_RC_UNEXPECTED, c.relNone);
         free(m_image);
         m_image = nullptr;
         m_private = 0;
         return;
     }
-    if (!m_pinned) fail(HVK_RC_UNEXPECTED, c.relNotPinned);
+    if (!m_pinned) hvk_Throw(HVK_RC_UNEXPECTED, c.relNotPinned);
     if (m_nodekind == 1 && (m_state == 2 || m_state == 3)) file()->markDirty(&m_handle);
     m_pinned = 0;
     m_image = nullptr;
@@ -102,7 +98,7 @@ void CHvkNode::dropImage() {
 void CHvkNode::freeStorage(const Codes& c) {
     if (m_fromBlock) {
         if (m_blockID < 0) {
-            if (m_private) fail(HVK_RC_UNEXPECTED, c.freeBad);
+            if (m_private) hvk_Throw(HVK_RC_UNEXPECTED, c.freeBad);
             return;
         }
         file()->freeBlock(m_blockID);
@@ -116,7 +112,7 @@ bool CHvkNode::makeWritable(const Codes& c) {
     if (m_state == 2 || m_state == 3) return false;
     bool moved = false;
     if (m_fromBlock && m_blockID >= 0) {
-        if (!m_pinned) fail(HVK_RC_UNEXPECTED, c.writableNotPinned);
+        if (!m_pinned) hvk_Throw(HVK_RC_UNEXPECTED, c.writableNotPinned);
         int32_t nb = file()->allocBlock();
         HvkPageHandle h;
         file()->readNode(nb, &h);
@@ -170,7 +166,7 @@ void CHvkNode::storeImage(const Codes& c, int32_t isRoot, uint32_t compactLen) {
         return;
     }
     if (m_blockID < 0) {
-        if (m_pinned) fail(HVK_RC_UNEXPECTED, c.storePinned);
+        if (m_pinned) hvk_Throw(HVK_RC_UNEXPECTED, c.storePinned);
         int32_t nb = file()->allocBlock();
         HvkPageHandle h;
         file()->readNode(nb, &h);
@@ -262,7 +258,7 @@ void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
         if (desc.size < HVK_LEAF_HEADER || desc.size > blockSize()) {
             m_poslen = (int32_t)desc.size;
             diagnose("\n ==================================BTREE error!! Leaf::InternalizeNode::", -1);
-            fail(HVK_RC_UNEXPECTED, 6366);
+            hvk_Throw(HVK_RC_UNEXPECTED, 6366);
         }
         m_sb->readSlot(desc, m_image);
         memset(m_image + desc.size, 0, blockSize() - desc.size);
@@ -273,7 +269,7 @@ void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
         m_blockID = (int32_t)desc.address;
         m_attrs.blkOffset = 0;
         m_attrs.size = 0;
-        if (m_blockID < 0) fail(HVK_RC_UNEXPECTED, 6366);
+        if (m_blockID < 0) hvk_Throw(HVK_RC_UNEXPECTED, 6366);
         AcquireBuffer();
         m_fromBlock = 1;
     }
@@ -292,18 +288,18 @@ void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
                  m_prior >= 0;
     if (!valid) {
         diagnose("\n ==================================BTREE error!! Leaf::InternalizeNode::", kind);
-        fail(HVK_RC_UNEXPECTED, 6366);
+        hvk_Throw(HVK_RC_UNEXPECTED, 6366);
     }
     m_firstPiecePos = 0;
     if (m_poslen > 0) {
         uint32_t gap, len;
         int hdr = hvk_GetHeader(m_entries, (size_t)m_poslen, &gap, &len);
         if (hdr == 0 || len == 0 || (uint64_t)hdr + len > (uint64_t)m_poslen || gap == 0)
-            fail(HVK_RC_UNEXPECTED, 6366);
+            hvk_Throw(HVK_RC_UNEXPECTED, 6366);
         m_first = (int32_t)gap - 1;
         if (m_continued) {
             int n = hvk_PosCodeLen(m_entries[hdr]);
-            if ((uint32_t)n > len) fail(HVK_RC_UNEXPECTED, 6366);
+            if ((uint32_t)n > len) hvk_Throw(HVK_RC_UNEXPECTED, 6366);
             uint32_t v = hvk_GetPos(m_entries + hdr, n);
             m_firstPiecePos = v >= (uint32_t)HVK_POS_END ? HVK_POS_END - 1 : (int32_t)v;
         }
@@ -325,7 +321,7 @@ void CHvkLeaf::rebuildInfo() {
         uint32_t gap, len;
         int hdr = hvk_GetHeader(m_entries, (size_t)m_poslen, &gap, &len);
         int pn = hvk_PosCodeLen(m_entries[hdr]);
-        if ((uint32_t)pn > len) fail(HVK_RC_UNEXPECTED, 6369);
+        if ((uint32_t)pn > len) hvk_Throw(HVK_RC_UNEXPECTED, 6369);
         uint32_t v = hvk_GetPos(m_entries + hdr, pn);
         m_firstPiecePos = v >= (uint32_t)HVK_POS_END ? HVK_POS_END - 1 : (int32_t)v;
     }
@@ -354,7 +350,7 @@ int32_t CHvkLeaf::ExternalizeNode(int32_t isRoot) {
                      m_poslen <= m_leafCap;
         if (!valid) {
             diagnose("\n BTREE error!! Leaf::ExternalizeNode::", m_nodekind);
-            fail(HVK_RC_UNEXPECTED, 6361);
+            hvk_Throw(HVK_RC_UNEXPECTED, 6361);
         }
         serialize();
     }
@@ -380,7 +376,7 @@ int32_t CHvkLeaf::LastLeafFirstDoc() {
 int32_t CHvkLeaf::FirstKey(int32_t* doc, int32_t* pos) {
     *doc = m_first;
     *pos = m_continued ? m_firstPiecePos : 0;
-    if (*pos < 0) fail(HVK_RC_UNEXPECTED, 6370);
+    if (*pos < 0) hvk_Throw(HVK_RC_UNEXPECTED, 6370);
     return m_first;
 }
 
@@ -398,7 +394,7 @@ int32_t CHvkLeaf::OpenReader(HvkNodeKey key, CHvkLeafReader* reader) {
 
 int32_t CHvkLeaf::CountEntries() {
     CHvkLeafReader* r = new (std::nothrow) CHvkLeafReader;
-    if (r == nullptr) fail(HVK_RC_MEMORY, 6330);
+    if (r == nullptr) hvk_Throw(HVK_RC_MEMORY, 6330);
     int32_t n = 0;
     try {
         OpenReader({0, 0}, r);
@@ -417,7 +413,7 @@ int32_t CHvkLeaf::CountEntries() {
 
 CHvkLeaf* CHvkLeaf::newSibling() {
     CHvkLeaf* s = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_root, m_leafCap);
-    if (s == nullptr) fail(HVK_RC_MEMORY, 6310);
+    if (s == nullptr) hvk_Throw(HVK_RC_MEMORY, 6310);
     try {
         s->InitNew(0);
     } catch (...) {
@@ -497,7 +493,7 @@ void CHvkBranch::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
         if (m_image == nullptr) AcquireBuffer();
         if (desc.size < HVK_BRANCH_HEADER + 16 || desc.size > blockSize()) {
             diagnose("\n BTREE error!! CHvkBranch::InternalizeNode:: ", flgRoot);
-            fail(HVK_RC_UNEXPECTED, 6328);
+            hvk_Throw(HVK_RC_UNEXPECTED, 6328);
         }
         m_sb->readSlot(desc, m_image);
         memset(m_image + desc.size, 0, blockSize() - desc.size);
@@ -508,7 +504,7 @@ void CHvkBranch::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
         m_blockID = (int32_t)desc.address;
         m_attrs.blkOffset = 0;
         m_attrs.size = 0;
-        if (m_blockID < 0) fail(HVK_RC_UNEXPECTED, 6328);
+        if (m_blockID < 0) hvk_Throw(HVK_RC_UNEXPECTED, 6328);
         AcquireBuffer();
         m_fromBlock = 1;
     }
@@ -522,7 +518,7 @@ void CHvkBranch::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
     if (!valid) {
         diagnose("\n BTREE error!! CHvkBranch::InternalizeNode:: ", flgRoot);
         m_nchilds = 0;
-        fail(HVK_RC_UNEXPECTED, 6328);
+        hvk_Throw(HVK_RC_UNEXPECTED, 6328);
     }
     for (CHvkNode*& c : m_children) c = nullptr;
 }
@@ -577,18 +573,18 @@ CHvkNode* CHvkBranch::makeChild() {
     CHvkNode* c;
     if (m_childlayer == 2) {
         c = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_root, m_leafCap);
-        if (c == nullptr) fail(HVK_RC_MEMORY, 6310);
+        if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, 6310);
     } else if (m_childlayer == 1) {
         c = new (std::nothrow) CHvkBranch(m_lf, m_nd, m_sb, m_root, m_leafCap, m_capacity, m_minFill);
-        if (c == nullptr) fail(HVK_RC_MEMORY, 6320);
+        if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, 6320);
     } else {
-        fail(HVK_RC_UNEXPECTED, 6322);
+        hvk_Throw(HVK_RC_UNEXPECTED, 6322);
     }
     return c;
 }
 
 CHvkNode* CHvkBranch::loadChild(int32_t i) {
-    if (i < 0 || i >= m_nchilds) fail(HVK_RC_UNEXPECTED, 6328);
+    if (i < 0 || i >= m_nchilds) hvk_Throw(HVK_RC_UNEXPECTED, 6328);
     if (m_children[i] != nullptr) return m_children[i];
     HvkListDesc loc = entryLocation(i);
     CHvkNode* c = makeChild();
@@ -625,7 +621,7 @@ int32_t CHvkBranch::ExternalizeNode(int32_t isRoot) {
                      m_nchilds <= HVK_BRANCH_MAX && m_nchilds <= m_capacity;
         if (!valid) {
             diagnose("\n BTREE error!! CHvkBranch::ExternalizeNode:: ", -1);
-            fail(HVK_RC_UNEXPECTED, 6327);
+            hvk_Throw(HVK_RC_UNEXPECTED, 6327);
         }
         serialize();
     }
@@ -648,7 +644,7 @@ int32_t CHvkBranch::CloseNode(int32_t isRoot) {
 }
 
 int32_t CHvkBranch::LastLeafFirstDoc() {
-    if (!m_rightmost) fail(HVK_RC_UNEXPECTED, 6381);
+    if (!m_rightmost) hvk_Throw(HVK_RC_UNEXPECTED, 6381);
     if (m_nchilds == 0) return -1;
     return loadChild(m_nchilds - 1)->LastLeafFirstDoc();
 }
@@ -706,7 +702,7 @@ int32_t CHvkBranch::NextLeaf(HvkNodeKey key, CHvkLeafReader* reader) {
 }
 
 void CHvkBranch::appendChild(const HvkListDesc& loc, HvkNodeKey key, CHvkNode* loaded) {
-    if (m_nchilds >= m_capacity) fail(HVK_RC_UNEXPECTED, 6327);
+    if (m_nchilds >= m_capacity) hvk_Throw(HVK_RC_UNEXPECTED, 6327);
     setEntry(m_nchilds, loc, key);
     m_children[m_nchilds] = loaded;
     ++m_nchilds;

@@ -9,7 +9,6 @@
 #include "hvknode.h"
 
 namespace {
-[[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
 
 const int32_t s_noBytes = 0;
 
@@ -33,15 +32,15 @@ struct CHvkLeaf::Target {
 
     void putHeader(int32_t doc, uint32_t len) {
         int64_t g = (int64_t)doc - prev;
-        if (g < 0 || g > UINT32_MAX) fail(HVK_RC_UNEXPECTED, 6345);
+        if (g < 0 || g > UINT32_MAX) hvk_Throw(HVK_RC_UNEXPECTED, 6345);
         uint32_t gap = (uint32_t)g;
         int h = hvk_HeaderSize(gap, len);
-        if (leaf->m_poslen + h > leaf->m_leafCap) fail(HVK_RC_UNEXPECTED, 6345);
+        if (leaf->m_poslen + h > leaf->m_leafCap) hvk_Throw(HVK_RC_UNEXPECTED, 6345);
         hvk_PutHeader(leaf->m_entries + leaf->m_poslen, gap, len);
         leaf->m_poslen += h;
     }
     void putBytes(const uint8_t* p, uint32_t n) {
-        if ((int64_t)leaf->m_poslen + n > leaf->m_leafCap) fail(HVK_RC_UNEXPECTED, 6350);
+        if ((int64_t)leaf->m_poslen + n > leaf->m_leafCap) hvk_Throw(HVK_RC_UNEXPECTED, 6350);
         if (n) memmove(leaf->m_entries + leaf->m_poslen, p, n);
         leaf->m_poslen += (int32_t)n;
     }
@@ -72,7 +71,7 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
     MakeWritable();
     free(m_copy);
     m_copy = static_cast<uint8_t*>(malloc(blockSize()));
-    if (m_copy == nullptr) fail(HVK_RC_MEMORY, 6339);
+    if (m_copy == nullptr) hvk_Throw(HVK_RC_MEMORY, 6339);
 
     int32_t used = 0;
     Target lt, st;
@@ -111,7 +110,7 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
             uint32_t n = (uint32_t)(c->runEnd() - rs);
             uint32_t gap, len;
             int h = hvk_GetHeader(rs, n, &gap, &len);
-            if (h == 0) fail(HVK_RC_UNEXPECTED, 6210);
+            if (h == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6210);
             if (inAtStart)
                 T->noteHead(1, srcPrior);
             else
@@ -160,13 +159,13 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
     // Every remaining old entry into the current target, as they stand.
     auto moveAllOld = [&]() {
         if (oldDone()) return;
-        if (!old->atEntryStart()) fail(HVK_RC_UNEXPECTED, 6304);
+        if (!old->atEntryStart()) hvk_Throw(HVK_RC_UNEXPECTED, 6304);
         uint32_t off = (uint32_t)oldLen - old->bytesLeft();
         const uint8_t* p = m_copy + off;
         uint32_t n = old->bytesLeft();
         uint32_t gap, len;
         int h = hvk_GetHeader(p, n, &gap, &len);
-        if (h == 0) fail(HVK_RC_UNEXPECTED, 6210);
+        if (h == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6210);
         bool atStart = off == 0;
         T->noteHead(atStart ? rcContinued : 0, atStart ? rcPrior : 0);
         T->putHeader((int32_t)((int64_t)old->doc() + gap), len);
@@ -191,11 +190,11 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
             if (oldLen > 0) {
                 uint32_t gap, len;
                 int h = hvk_GetHeader(m_copy, (size_t)oldLen, &gap, &len);
-                if (h == 0) fail(HVK_RC_UNEXPECTED, 6369);
+                if (h == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6369);
                 oldFirstEnd = h + (int32_t)len;
             }
             m_oldCursor = new (std::nothrow) CHvkLeafCursor(m_copy, (uint32_t)oldLen, -1, false, cap, &used);
-            if (m_oldCursor == nullptr) fail(HVK_RC_MEMORY, 6337);
+            if (m_oldCursor == nullptr) hvk_Throw(HVK_RC_MEMORY, 6337);
             old = m_oldCursor;
             m_poslen = 0;
             m_first = 0;
@@ -217,8 +216,8 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                 int32_t r;
                 if (oLeft && nLeft && oDoc == nDoc) {
                     if (inSib || !old->atEntryStart() || !input->atEntryStart())
-                        fail(HVK_RC_UNEXPECTED, 6341);
-                    if (countNew) fail(HVK_RC_UNEXPECTED, 6338);
+                        hvk_Throw(HVK_RC_UNEXPECTED, 6341);
+                    if (countNew) hvk_Throw(HVK_RC_UNEXPECTED, 6338);
                     // One entry: the old positions, then the new ones.
                     bool oldAtStart = old->bytesLeft() == (uint32_t)oldLen;
                     const uint8_t *os, *ns;
@@ -226,7 +225,7 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                     int32_t of, oL, nf, nL;
                     old->takeFirstEntry(&os, &ol, &of, &oL);
                     input->takeFirstEntry(&ns, &nl, &nf, &nL);
-                    if (nf < oL) fail(HVK_RC_UNEXPECTED, 3303);
+                    if (nf < oL) hvk_Throw(HVK_RC_UNEXPECTED, 3303);
                     uint32_t diff = (uint32_t)(nf - oL);
                     uint32_t len =
                         (uint32_t)hvk_PosCodeSize((uint32_t)of) + ol + (uint32_t)hvk_PosCodeSize(diff) + nl;
@@ -251,7 +250,7 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                     if (old->atEntryStart()) r = takeRun(old, limit, 0, &num);
                     if (r == HVK_TAKE_NOTHING) r = takePiece(old);
                     if (inSib && (r == HVK_TAKE_SPLIT || r == HVK_TAKE_FULL) && !oldDone())
-                        fail(HVK_RC_UNEXPECTED, 6304);
+                        hvk_Throw(HVK_RC_UNEXPECTED, 6304);
                 } else {
                     if (oLeft) {
                         int64_t oRem = old->bytesLeft();
@@ -283,7 +282,7 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                             break;
                         }
                         r = takePiece(input);
-                        if (inSib && oLeft && r == HVK_TAKE_SPLIT) fail(HVK_RC_UNEXPECTED, 6303);
+                        if (inSib && oLeft && r == HVK_TAKE_SPLIT) hvk_Throw(HVK_RC_UNEXPECTED, 6303);
                     }
                 }
                 if (r == HVK_TAKE_SPLIT || r == HVK_TAKE_FULL) {
@@ -299,7 +298,7 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
                 }
             }
         }
-        if (!didSplit && !lt.tookNew) fail(HVK_RC_UNEXPECTED, 6344);
+        if (!didSplit && !lt.tookNew) hvk_Throw(HVK_RC_UNEXPECTED, 6344);
 
         if (restStart) {
             m_continue = 1;
@@ -373,7 +372,7 @@ int32_t CHvkLeaf::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t** 
         int32_t edoc = -1;
         while (off < m_poslen) {
             hdr = hvk_GetHeader(m_entries + off, (size_t)(m_poslen - off), &gap, &len);
-            if (hdr == 0 || (int64_t)off + hdr + len > m_poslen) fail(HVK_RC_UNEXPECTED, 6369);
+            if (hdr == 0 || (int64_t)off + hdr + len > m_poslen) hvk_Throw(HVK_RC_UNEXPECTED, 6369);
             edoc = (int32_t)((int64_t)prev + gap);
             if (!docBelow(edoc, d)) break;
             prev = edoc;
@@ -410,13 +409,13 @@ int32_t CHvkLeaf::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t** 
         }
         uint32_t gap2, len2;
         int hdr2 = hvk_GetHeader(m_entries + end, (size_t)(m_poslen - end), &gap2, &len2);
-        if (hdr2 == 0) fail(HVK_RC_UNEXPECTED, 6369);
+        if (hdr2 == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6369);
         int32_t nextDoc = (int32_t)((int64_t)d + gap2);
         uint32_t ngap = (uint32_t)((int64_t)nextDoc - prev);
         int h3 = hvk_HeaderSize(ngap, len2);
         int32_t src = end + hdr2, dst = off + h3;
         int32_t newLen = m_poslen - (src - dst);
-        if (newLen > m_leafCap) fail(HVK_RC_UNEXPECTED, 6345);
+        if (newLen > m_leafCap) hvk_Throw(HVK_RC_UNEXPECTED, 6345);
         memmove(m_entries + dst, m_entries + src, (size_t)(m_poslen - src));
         hvk_PutHeader(m_entries + off, ngap, len2);
         m_poslen = newLen;
@@ -495,7 +494,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
                 if (next->poslen() > 0) {
                     CHvkLeafCursor* c = new (std::nothrow) CHvkLeafCursor(
                         next->entries(), (uint32_t)next->poslen(), -1, false, m_leafCap, &s_noBytes);
-                    if (c == nullptr) fail(HVK_RC_MEMORY, 6321);
+                    if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, 6321);
                     HvkNodeSplit ms;
                     int32_t mst = 0;
                     HvkNodeKey nk;
@@ -509,7 +508,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
                     delete c;
                     if (mst == 5) {
                         delete ms.sibling;
-                        fail(HVK_RC_UNEXPECTED, 6329);
+                        hvk_Throw(HVK_RC_UNEXPECTED, 6329);
                     }
                 }
                 if (next->poslen() > 0) s->setContinues(next->continues());
@@ -549,7 +548,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
         new (std::nothrow) CHvkBranch(m_lf, m_nd, m_sb, m_root, m_leafCap, m_capacity, m_minFill);
     if (right == nullptr) {
         delete sib;
-        fail(HVK_RC_MEMORY, 6320);
+        hvk_Throw(HVK_RC_MEMORY, 6320);
     }
     try {
         right->InitNew(0);
@@ -567,7 +566,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
         free(kids);
         delete right;
         delete sib;
-        fail(HVK_RC_MEMORY, 6320);
+        hvk_Throw(HVK_RC_MEMORY, 6320);
     }
     for (int32_t k = 0, src = 0; k < total; ++k) {
         if (k == d + 1) {
@@ -692,7 +691,7 @@ int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t*
             if (b->poslen() > 0) {
                 CHvkLeafCursor* c = new (std::nothrow)
                     CHvkLeafCursor(b->entries(), (uint32_t)b->poslen(), -1, false, m_leafCap, &s_noBytes);
-                if (c == nullptr) fail(HVK_RC_MEMORY, 6325);
+                if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, 6325);
                 HvkNodeSplit ms;
                 int32_t mst = 0;
                 HvkNodeKey nk, ak;
@@ -707,7 +706,7 @@ int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t*
                 delete c;
                 if (mst == 5) {
                     delete ms.sibling;
-                    fail(HVK_RC_UNEXPECTED, 6326);
+                    hvk_Throw(HVK_RC_UNEXPECTED, 6326);
                 }
             }
             if (b->poslen() > 0) a->setContinues(b->continues());

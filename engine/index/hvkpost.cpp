@@ -9,20 +9,18 @@
 
 namespace {
 
-[[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
-
 constexpr int32_t kMergeStep = 30;
 
 template <class T>
 T* regrow(T* p, size_t n, int32_t ec) {
     void* q = realloc(p, std::max<size_t>(n * sizeof(T), 1));
-    if (q == nullptr) fail(HVK_RC_MEMORY, ec);
+    if (q == nullptr) hvk_Throw(HVK_RC_MEMORY, ec);
     return static_cast<T*>(q);
 }
 
 CHvkPostBuffer* newBuffer(int32_t ec) {
     CHvkPostBuffer* b = new (std::nothrow) CHvkPostBuffer;
-    if (b == nullptr) fail(HVK_RC_MEMORY, ec);
+    if (b == nullptr) hvk_Throw(HVK_RC_MEMORY, ec);
     return b;
 }
 
@@ -42,7 +40,7 @@ CHvkBufferedList::~CHvkBufferedList() {
 
 void CHvkBufferedList::appendChunk(const void* chunk) {
     (void)chunk;
-    fail(HVK_RC_UNEXPECTED, 3263);
+    hvk_Throw(HVK_RC_UNEXPECTED, 3263);
 }
 
 void CHvkBufferedList::setDeletions(const int32_t* docs, int32_t count) {
@@ -62,7 +60,7 @@ int CHvkBufferedList::nextDoc(int32_t target, int32_t* doc) {
     int32_t d = m_buf->nextDoc(target);
     m_posDone = false;
     while (m_buf->needsMore()) {
-        if (!hasMore()) fail(HVK_RC_UNEXPECTED, 3271);
+        if (!hasMore()) hvk_Throw(HVK_RC_UNEXPECTED, 3271);
         readMore(false);
         d = m_buf->nextDoc(target);
     }
@@ -98,7 +96,7 @@ int32_t CHvkBufferedList::advance(CHvkBufferedList* list, CHvkPostBuffer* b, int
     for (;;) {
         int32_t d = b->nextDoc(0);
         if (!b->needsMore()) return d;
-        if (list == nullptr || !list->hasMore()) fail(HVK_RC_UNEXPECTED, errcode);
+        if (list == nullptr || !list->hasMore()) hvk_Throw(HVK_RC_UNEXPECTED, errcode);
         list->readMore(false);
     }
 }
@@ -221,7 +219,7 @@ void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count) {
             out->combine(m_inBufs, k, d, m_order);
             int32_t taken[64];
             int32_t* adv = k <= 64 ? taken : static_cast<int32_t*>(malloc((size_t)k * sizeof(int32_t)));
-            if (adv == nullptr) fail(HVK_RC_MEMORY, 3272);
+            if (adv == nullptr) hvk_Throw(HVK_RC_MEMORY, 3272);
             memcpy(adv, m_order, (size_t)k * sizeof(int32_t));
             memmove(m_order, m_order + k, (size_t)(live - k) * sizeof(int32_t));
             live -= k;
@@ -254,7 +252,7 @@ void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count) {
                 if (in->cursor() > start)
                     out->appendRun(start, (uint32_t)(in->cursor() - start), first, in->prevDoc());
                 if (in->needsMore()) {
-                    if (list == nullptr || !list->hasMore()) fail(HVK_RC_UNEXPECTED, 3270);
+                    if (list == nullptr || !list->hasMore()) hvk_Throw(HVK_RC_UNEXPECTED, 3270);
                     list->readMore(false);
                     first = advance(list, in, 3270);
                     if (first == HVK_DOC_END || first >= limit) break;
@@ -311,7 +309,7 @@ uint64_t CHvkSmallList::open(HvkListDesc& d) {
     clearDeletions();
     m_posDone = false;
     uint64_t size = hvk_DescSize(d);
-    if (size > HVK_SLOT_MAX || d.docCount < 0) fail(HVK_RC_INTEGRITY, HVK_EC_DESC_DAMAGED);
+    if (size > HVK_SLOT_MAX || d.docCount < 0) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DESC_DAMAGED);
     if (size > 0) {
         uint8_t* at = m_buf->makeRoom((uint32_t)size);
         m_sb->readSlot(d, at);
@@ -365,7 +363,7 @@ void CHvkSmallList::release(const HvkListDesc& d) {
 
 CHvkMediumList::CHvkMediumList(CHvkSbFile* sb) : CHvkSmallList(sb) {
     m_area = static_cast<uint8_t*>(malloc(HVK_MEDIUM_AREA));
-    if (m_area == nullptr) fail(HVK_RC_MEMORY, 3255);
+    if (m_area == nullptr) hvk_Throw(HVK_RC_MEMORY, 3255);
     reset();
 }
 
@@ -384,13 +382,13 @@ uint64_t CHvkMediumList::open(HvkListDesc& d) {
     m_posDone = false;
     uint64_t size = hvk_DescSize(d);
     if (size > HVK_SLOT_MAX || (size > 0 && size < 2) || d.docCount < 0)
-        fail(HVK_RC_INTEGRITY, HVK_EC_DESC_DAMAGED);
+        hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DESC_DAMAGED);
     uint32_t entries = 0;
     if (size > 0) {
         m_sb->readSlot(d, m_area);
         uint32_t n = hvk_GetBE16(m_area);
         uint32_t table = 6 * n + 2;
-        if (table > size) fail(HVK_RC_INTEGRITY, HVK_EC_LIST_DAMAGED);
+        if (table > size) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_LIST_DAMAGED);
         m_buf->loadSkipTable(n, m_area + 2);
         entries = (uint32_t)size - table;
         if (entries) memcpy(m_buf->makeRoom(entries), m_area + table, entries);
@@ -413,7 +411,7 @@ void CHvkMediumList::finish(HvkListDesc& d) {
         uint32_t tsize;
         const uint8_t* table = m_buf->buildSkipTable(&tsize);
         uint64_t total = (uint64_t)tsize + m_buf->held();
-        if (total > HVK_SLOT_MAX) fail(HVK_RC_UNEXPECTED, 3103);
+        if (total > HVK_SLOT_MAX) hvk_Throw(HVK_RC_UNEXPECTED, 3103);
         memcpy(m_area, table, tsize);
         memcpy(m_area + tsize, m_buf->bytes(), m_buf->held());
         store(d, m_area, (uint32_t)total);
@@ -465,7 +463,7 @@ void CHvkSeqList::openAt(const HvkListDesc& d) {
     m_written = 0;
     m_posDone = false;
     m_toRead = 0;
-    if (d.docCount < 0) fail(HVK_RC_INTEGRITY, HVK_EC_DESC_DAMAGED);
+    if (d.docCount < 0) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DESC_DAMAGED);
     uint64_t size = hvk_DescSize(d);
     if (size > 0) {
         m_toRead = size;
@@ -479,7 +477,7 @@ void CHvkSeqList::openAt(const HvkListDesc& d) {
 }
 
 void CHvkSeqList::pull(uint8_t* dst, uint32_t n) {
-    if (m_file == nullptr) fail(HVK_RC_READ, 3353);
+    if (m_file == nullptr) hvk_Throw(HVK_RC_READ, 3353);
     if (m_seek) m_file->seek((int64_t)m_readPos, 0);
     m_file->read(dst, n);
     m_readPos += n;
@@ -499,7 +497,7 @@ void CHvkSeqList::readMore(bool raw) {
             uint32_t missing = 0;
             uint8_t* rest = m_buf->entryShortfall(&missing);
             if (rest != nullptr) {
-                if (missing > m_toRead) fail(HVK_RC_INTEGRITY, HVK_EC_SEQ_ENTRY);
+                if (missing > m_toRead) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SEQ_ENTRY);
                 pull(rest, missing);
                 m_toRead -= missing;
             }
@@ -511,8 +509,8 @@ void CHvkSeqList::readMore(bool raw) {
 void CHvkSeqList::writeBuffer(CHvkPostBuffer* b) {
     uint32_t n = b->held();
     if (n == 0) return;
-    if (m_written + n > HVK_SEQ_SIZE_MAX) fail(HVK_RC_KEY_PATTERNS, 3267);
-    if (m_file == nullptr) fail(HVK_RC_WRITE, 3354);
+    if (m_written + n > HVK_SEQ_SIZE_MAX) hvk_Throw(HVK_RC_KEY_PATTERNS, 3267);
+    if (m_file == nullptr) hvk_Throw(HVK_RC_WRITE, 3354);
     m_file->write(b->bytes(), n);
     m_written += n;
     b->dropBytes();
@@ -569,7 +567,7 @@ void CHvkWindowSeqList::pull(uint8_t* dst, uint32_t n) {
             memcpy(dst, m_win + m_winOff, have);
             m_winOff = m_winValid = 0;
             uint32_t direct = n - have;
-            if (direct > m_beyond) fail(HVK_RC_EOF, 3353);
+            if (direct > m_beyond) hvk_Throw(HVK_RC_EOF, 3353);
             m_file->read(dst + have, direct);
             m_beyond -= direct;
             m_readPos += n;
@@ -580,12 +578,12 @@ void CHvkWindowSeqList::pull(uint8_t* dst, uint32_t n) {
         m_winValid = have;
         uint32_t fill = (uint32_t)std::min<uint64_t>(m_winSize - have, m_beyond);
         if (fill > 0) {
-            if (m_file == nullptr) fail(HVK_RC_READ, 3353);
+            if (m_file == nullptr) hvk_Throw(HVK_RC_READ, 3353);
             m_file->read(m_win + have, fill);
             m_beyond -= fill;
             m_winValid += fill;
         }
-        if (m_winValid < n) fail(HVK_RC_EOF, 3353);
+        if (m_winValid < n) hvk_Throw(HVK_RC_EOF, 3353);
     }
     memcpy(dst, m_win + m_winOff, n);
     m_winOff += n;

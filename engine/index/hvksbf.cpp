@@ -6,12 +6,9 @@
 #include <new>
 
 namespace {
-[[noreturn]] void fail(int32_t rc, int32_t ec, const char* name = nullptr) {
-    throw CHvkException(rc, ec, name);
-}
 
 void checkBlockSize(uint32_t bs, const char* path) {
-    if (bs < HVK_SB_BLOCK_MIN || bs > HVK_SB_BLOCK_MAX) fail(HVK_RC_PARAM, 3150, path);
+    if (bs < HVK_SB_BLOCK_MIN || bs > HVK_SB_BLOCK_MAX) hvk_Throw(HVK_RC_PARAM, 3150, path);
 }
 }  // namespace
 
@@ -20,7 +17,7 @@ CHvkSbFile::CHvkSbFile() {
         m_handles[i] = new (std::nothrow) HvkPageHandle;
         if (m_handles[i] == nullptr) {
             for (int k = 0; k < i; ++k) delete m_handles[k];
-            fail(HVK_RC_MEMORY, 3070);
+            hvk_Throw(HVK_RC_MEMORY, 3070);
         }
     }
 }
@@ -54,19 +51,19 @@ void CHvkSbFile::open(const char* dataPath, uint32_t blockSize, const char* mapI
     bool writable = mapOut != nullptr && *mapOut != '\0';
     if (writable) {
         CHvkSlotMapFile* map = new (std::nothrow) CHvkSlotMapFile;
-        if (map == nullptr) fail(HVK_RC_MEMORY, 3152);
+        if (map == nullptr) hvk_Throw(HVK_RC_MEMORY, 3152);
         map->setClassState(m_state);
         try {
             if (mapIn != nullptr && *mapIn != '\0') {
                 map->load(mapIn);
-                if (map->blockSize() != blockSize) fail(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, mapIn);
+                if (map->blockSize() != blockSize) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, mapIn);
             } else {
                 map->init(blockSize);
             }
             m_file = CHvkNamedPageFile::openFile(dataPath, (int32_t)blockSize, false, true);
             // Without a map every slot of existing blocks would count as free.
             if (map->blockCount() < m_file->pageCount() && (mapIn == nullptr || *mapIn == '\0'))
-                fail(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, dataPath);
+                hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, dataPath);
             m_mapOut.setString(mapOut);
         } catch (...) {
             delete map;
@@ -113,7 +110,7 @@ void CHvkSbFile::flushCaches(bool discard) {
 }
 
 void CHvkSbFile::readSlot(const HvkListDesc& d, void* dst) {
-    if ((uint64_t)d.blkOffset + d.size > m_blockSize) fail(HVK_RC_UNEXPECTED, 3155);
+    if ((uint64_t)d.blkOffset + d.size > m_blockSize) hvk_Throw(HVK_RC_UNEXPECTED, 3155);
     if (d.size == 0) return;
     int32_t cls = hvk_SizeClass(d.size);
     const HvkClassState& st = m_state[cls];
@@ -121,8 +118,8 @@ void CHvkSbFile::readSlot(const HvkListDesc& d, void* dst) {
         memcpy(dst, m_handles[cls]->data + d.blkOffset, d.size);
         return;
     }
-    if (m_file == nullptr) fail(HVK_RC_UNEXPECTED, 3155);
-    if (d.address > (uint32_t)INT32_MAX) fail(HVK_RC_EOF, 3093, m_file->path());
+    if (m_file == nullptr) hvk_Throw(HVK_RC_UNEXPECTED, 3155);
+    if (d.address > (uint32_t)INT32_MAX) hvk_Throw(HVK_RC_EOF, 3093, m_file->path());
     HvkPageHandle h;
     m_file->fetch((int32_t)d.address, &h, true);
     memcpy(dst, h.data + d.blkOffset, d.size);
@@ -130,7 +127,7 @@ void CHvkSbFile::readSlot(const HvkListDesc& d, void* dst) {
 }
 
 void CHvkSbFile::writeSlot(HvkListDesc& d, const void* src) {
-    if (m_map == nullptr || m_file == nullptr) fail(HVK_RC_UNEXPECTED, 3156);
+    if (m_map == nullptr || m_file == nullptr) hvk_Throw(HVK_RC_UNEXPECTED, 3156);
     int32_t cls = hvk_SizeClass(d.size);
     CHvkSlotMapFile* map = workMap();
     uint32_t off = 0;
@@ -152,7 +149,7 @@ void CHvkSbFile::writeSlot(HvkListDesc& d, const void* src) {
         if (fresh) memset(h->data, 0, m_blockSize);
         st.current = blk;
     }
-    if ((uint64_t)off + d.size > m_blockSize) fail(HVK_RC_UNEXPECTED, 3156);
+    if ((uint64_t)off + d.size > m_blockSize) hvk_Throw(HVK_RC_UNEXPECTED, 3156);
     if (d.size) memcpy(h->data + off, src, d.size);
     h->dirty = 1;
     if (map->entry(blk).free == 0) dropCache(cls, true);
@@ -160,8 +157,8 @@ void CHvkSbFile::writeSlot(HvkListDesc& d, const void* src) {
 
 void CHvkSbFile::freeSlot(const HvkListDesc& d) {
     if (d.address == HVK_NO_ADDRESS || d.size == 0) return;
-    if (m_map == nullptr) fail(HVK_RC_UNEXPECTED, 3156);
-    if (d.address > (uint32_t)INT32_MAX) fail(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
+    if (m_map == nullptr) hvk_Throw(HVK_RC_UNEXPECTED, 3156);
+    if (d.address > (uint32_t)INT32_MAX) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
     int32_t blk = (int32_t)d.address;
     if (!m_update) {
         m_map->free(blk, d.blkOffset);
@@ -170,7 +167,7 @@ void CHvkSbFile::freeSlot(const HvkListDesc& d) {
     if (m_map->isFree(blk, d.blkOffset)) {
         m_shadow->free(blk, d.blkOffset);  // taken during this update
     } else {
-        if (blk >= m_shadow->blockCount()) fail(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
+        if (blk >= m_shadow->blockCount()) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SLOT_ADDRESS);
         m_deferred->noteRelease(blk, d.blkOffset, m_shadow->entry(blk).cls);
     }
 }
@@ -182,19 +179,19 @@ int CHvkSbFile::rewriteSlot(HvkListDesc& d, const void* src) {
 }
 
 void CHvkSbFile::beginUpdate() {
-    if (m_map == nullptr) fail(HVK_RC_UNEXPECTED, 3153);
-    if (m_update) fail(HVK_RC_UNEXPECTED, 3058);
+    if (m_map == nullptr) hvk_Throw(HVK_RC_UNEXPECTED, 3153);
+    if (m_update) hvk_Throw(HVK_RC_UNEXPECTED, 3058);
     // Blocks cached before the update hold committed lists: they go to disk
     // now, since a cancel drops what the caches hold.
     flushCaches(false);
     m_file->flushPages();
     CHvkSlotMapFile* shadow = new (std::nothrow) CHvkSlotMapFile;
-    if (shadow == nullptr) fail(HVK_RC_MEMORY, 3153);
+    if (shadow == nullptr) hvk_Throw(HVK_RC_MEMORY, 3153);
     CHvkReleaseMap* deferred = nullptr;
     try {
         shadow->copy(*m_map);
         deferred = new (std::nothrow) CHvkReleaseMap;
-        if (deferred == nullptr) fail(HVK_RC_MEMORY, 3154);
+        if (deferred == nullptr) hvk_Throw(HVK_RC_MEMORY, 3154);
         deferred->serve(*m_map);
     } catch (...) {
         delete shadow;

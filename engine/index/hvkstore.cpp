@@ -9,12 +9,11 @@
 #include <new>
 
 namespace {
-[[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
 
 template <typename T>
 T* regrow(T* p, size_t n, int32_t ec) {
     void* q = realloc(p, n * sizeof(T));
-    if (q == nullptr) fail(HVK_RC_MEMORY, ec);
+    if (q == nullptr) hvk_Throw(HVK_RC_MEMORY, ec);
     return static_cast<T*>(q);
 }
 
@@ -25,7 +24,7 @@ int32_t advance(CHvkBufferedList* list, CHvkPostBuffer* b, int32_t errcode) {
     for (;;) {
         int32_t d = b->nextDoc(0);
         if (!b->needsMore()) return d;
-        if (!list->hasMore()) fail(HVK_RC_UNEXPECTED, errcode);
+        if (!list->hasMore()) hvk_Throw(HVK_RC_UNEXPECTED, errcode);
         list->readMore(false);
     }
 }
@@ -98,7 +97,7 @@ void CHvkXIndexStore::open(const HvkXIndexFiles& f, const char* mode) {
     if (m_sb == nullptr) m_sb = new (std::nothrow) CHvkSbFile;
     if (m_nd == nullptr) m_nd = new (std::nothrow) CHvkBTreeFile;
     if (m_lf == nullptr) m_lf = new (std::nothrow) CHvkBTreeFile;
-    if (m_sb == nullptr || m_nd == nullptr || m_lf == nullptr) fail(HVK_RC_MEMORY, 3407);
+    if (m_sb == nullptr || m_nd == nullptr || m_lf == nullptr) hvk_Throw(HVK_RC_MEMORY, 3407);
     uint32_t sbB = (uint32_t)f.sbKB * 1024, ndB = (uint32_t)f.ndKB * 1024, lfB = (uint32_t)f.lfKB * 1024;
     if (m_readOnly) {
         m_sb->open(f.sb, sbB, nullptr, nullptr);
@@ -117,11 +116,11 @@ void CHvkXIndexStore::open(const HvkXIndexFiles& f, const char* mode) {
         m_tree = m_medium ? new (std::nothrow) CHvkTreeList(m_nd, m_lf, m_sb) : nullptr;
     } catch (const CHvkException&) {
         deleteLists();
-        fail(HVK_RC_MEMORY, 3515);
+        hvk_Throw(HVK_RC_MEMORY, 3515);
     }
     if (m_tree == nullptr) {
         deleteLists();
-        fail(HVK_RC_MEMORY, 3515);
+        hvk_Throw(HVK_RC_MEMORY, 3515);
     }
 }
 
@@ -186,7 +185,7 @@ CHvkPostList* CHvkXIndexStore::openListReader(const uint8_t* key) {
     CHvkPostList* l = nullptr;
     if (isTreeKind(key[8])) {
         CHvkTreeList* t = new (std::nothrow) CHvkTreeList(m_nd, m_lf, m_sb);
-        if (t == nullptr) fail(HVK_RC_MEMORY, 3511);
+        if (t == nullptr) hvk_Throw(HVK_RC_MEMORY, 3511);
         try {
             t->openOwn(d);
         } catch (...) {
@@ -199,7 +198,7 @@ CHvkPostList* CHvkXIndexStore::openListReader(const uint8_t* key) {
         l = new (std::nothrow) CHvkMediumList(m_sb);
     else
         l = new (std::nothrow) CHvkSmallList(m_sb);
-    if (l == nullptr) fail(HVK_RC_MEMORY, 3511);
+    if (l == nullptr) hvk_Throw(HVK_RC_MEMORY, 3511);
     try {
         l->open(d);
     } catch (...) {
@@ -215,7 +214,7 @@ void CHvkXIndexStore::writeList(uint8_t* key) {
         uint64_t sum = 0;
         for (uint32_t i = 0; i < m_listCount; ++i) {
             CHvkBufferedList* b = dynamic_cast<CHvkBufferedList*>(m_lists[i]);
-            if (b == nullptr) fail(HVK_RC_UNEXPECTED, 3506);
+            if (b == nullptr) hvk_Throw(HVK_RC_UNEXPECTED, 3506);
             sum += b->storedSize();
         }
         int32_t want = sum < 2048              ? HVK_LIST_SMALL
@@ -268,13 +267,13 @@ void CHvkXIndexStore::mergeTreeList(CHvkPostList** lists, int32_t count) {
     }
     if (m_mOut == nullptr) {
         m_mOut = new (std::nothrow) CHvkPostBuffer;
-        if (m_mOut == nullptr) fail(HVK_RC_MEMORY, 3505);
+        if (m_mOut == nullptr) hvk_Throw(HVK_RC_MEMORY, 3505);
     }
     CHvkPostBuffer* out = m_mOut;
     out->reset();
     for (int32_t i = 0; i < count; ++i) {
         m_mIn[i] = dynamic_cast<CHvkBufferedList*>(lists[i]);
-        if (m_mIn[i] == nullptr) fail(HVK_RC_UNEXPECTED, 3506);
+        if (m_mIn[i] == nullptr) hvk_Throw(HVK_RC_UNEXPECTED, 3506);
         m_mBuf[i] = m_mIn[i]->buffer();
         m_mDoc[i] = advance(m_mIn[i], m_mBuf[i], 3506);
     }
@@ -296,7 +295,7 @@ void CHvkXIndexStore::mergeTreeList(CHvkPostList** lists, int32_t count) {
             CHvkPostBuffer* b = m_mTake[0];
             uint32_t gap, len;
             int h = hvk_GetHeader(b->cursor(), b->unread(), &gap, &len);
-            if (h == 0 || (uint64_t)h + len > b->unread()) fail(HVK_RC_UNEXPECTED, 3507);
+            if (h == 0 || (uint64_t)h + len > b->unread()) hvk_Throw(HVK_RC_UNEXPECTED, 3507);
             out->appendRun(b->cursor(), (uint32_t)h + len, lo, lo);
             b->peekPos(HVK_POS_END);
         } else {
@@ -345,7 +344,7 @@ void CHvkXIndexStore::cancelUpdate() {
 CHvkSeqStore::CHvkSeqStore(int32_t ownsFile) {
     if (ownsFile) {
         m_file = new (std::nothrow) CHvkFile;
-        if (m_file == nullptr) fail(HVK_RC_MEMORY, 3503);
+        if (m_file == nullptr) hvk_Throw(HVK_RC_MEMORY, 3503);
     }
 }
 
@@ -366,7 +365,7 @@ CHvkSeqStore::~CHvkSeqStore() {
 void CHvkSeqStore::open(const char* path, const char* mode, uint32_t windowSize, uint8_t* window) {
     m_file->open(path, mode);
     m_list = new (std::nothrow) CHvkWindowSeqList(m_file);
-    if (m_list == nullptr) fail(HVK_RC_MEMORY, 3512);
+    if (m_list == nullptr) hvk_Throw(HVK_RC_MEMORY, 3512);
     m_list->setFile(m_file);
     m_list->setRemaining(size());
     m_list->setWindow(windowSize, window);
@@ -400,7 +399,7 @@ CHvkPostList* CHvkSeqStore::newList() {
 
 CHvkPostList* CHvkSeqStore::openListReader(const uint8_t* key) {
     CHvkSeqList* l = new (std::nothrow) CHvkSeqList(m_file);
-    if (l == nullptr) fail(HVK_RC_MEMORY, 3513);
+    if (l == nullptr) hvk_Throw(HVK_RC_MEMORY, 3513);
     HvkListDesc d;
     hvk_KeyToDesc(key, &d);
     try {
@@ -429,7 +428,7 @@ uint64_t CHvkSeqStore::size() {
 
 CHvkSharedSeqStore* CHvkSeqStore::clone() {
     CHvkSharedSeqStore* s = new (std::nothrow) CHvkSharedSeqStore;
-    if (s == nullptr) fail(HVK_RC_MEMORY, 3510);
+    if (s == nullptr) hvk_Throw(HVK_RC_MEMORY, 3510);
     s->m_file = m_file;
     s->m_ownsFile = 0;
     return s;
@@ -454,12 +453,12 @@ void CHvkSharedSeqStore::openShared(const char* path, const char* mode, uint64_t
                                     uint32_t windowSize, uint8_t* window) {
     if (m_file == nullptr) {
         m_file = new (std::nothrow) CHvkFile;
-        if (m_file == nullptr) fail(HVK_RC_MEMORY, 3509);
+        if (m_file == nullptr) hvk_Throw(HVK_RC_MEMORY, 3509);
         m_ownsFile = 1;
         m_file->open(path, mode);
     }
     m_shared = new (std::nothrow) CHvkWindowSeqList(m_file);
-    if (m_shared == nullptr) fail(HVK_RC_MEMORY, 3514);
+    if (m_shared == nullptr) hvk_Throw(HVK_RC_MEMORY, 3514);
     m_shared->setFile(m_file);
     m_shared->setRemaining(dataLength);
     m_shared->setWindow(windowSize, window);

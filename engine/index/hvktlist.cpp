@@ -4,7 +4,6 @@
 #include <new>
 
 namespace {
-[[noreturn]] void fail(int32_t rc, int32_t ec) { throw CHvkException(rc, ec); }
 const int32_t s_noBytes = 0;
 inline bool docBelow(int32_t a, int32_t b) { return (uint32_t)a < (uint32_t)b; }
 }  // namespace
@@ -12,7 +11,7 @@ inline bool docBelow(int32_t a, int32_t b) { return (uint32_t)a < (uint32_t)b; }
 CHvkTreeList::CHvkTreeList(CHvkBTreeFile* nd, CHvkBTreeFile* lf, CHvkSbFile* sb)
     : m_nd(nd), m_lf(lf), m_sb(sb) {
     m_reader = new (std::nothrow) CHvkLeafReader;
-    if (m_reader == nullptr) fail(HVK_RC_MEMORY, 6114);
+    if (m_reader == nullptr) hvk_Throw(HVK_RC_MEMORY, 6114);
     m_leafCap = (int32_t)m_lf->blockSize() - HVK_LEAF_HEADER;
 }
 
@@ -33,13 +32,13 @@ int32_t CHvkTreeList::branchCapacity() const { return hvk_BranchCapacity(m_nd->b
 CHvkBranch* CHvkTreeList::newBranch() {
     int32_t cap = branchCapacity();
     CHvkBranch* b = new (std::nothrow) CHvkBranch(m_lf, m_nd, m_sb, m_desc, m_leafCap, cap, (cap + 1) / 2);
-    if (b == nullptr) fail(HVK_RC_MEMORY, 6120);
+    if (b == nullptr) hvk_Throw(HVK_RC_MEMORY, 6120);
     return b;
 }
 
 CHvkLeaf* CHvkTreeList::newLeaf() {
     CHvkLeaf* l = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_desc, m_leafCap);
-    if (l == nullptr) fail(HVK_RC_MEMORY, 6115);
+    if (l == nullptr) hvk_Throw(HVK_RC_MEMORY, 6115);
     return l;
 }
 
@@ -123,16 +122,16 @@ void CHvkTreeList::growRoot(HvkNodeSplit& split) {
 
 void CHvkTreeList::appendChunk(const void* chunkArg) {
     const HvkChunk* chunk = static_cast<const HvkChunk*>(chunkArg);
-    if (m_root == nullptr) fail(HVK_RC_UNEXPECTED, 6135);
+    if (m_root == nullptr) hvk_Throw(HVK_RC_UNEXPECTED, 6135);
     m_root->setRightmost(true);
-    if (chunk->length < 0) fail(HVK_RC_UNEXPECTED, 6369);
+    if (chunk->length < 0) hvk_Throw(HVK_RC_UNEXPECTED, 6369);
     int32_t first, last;
     hvk_WalkEntries(chunk->bytes, (uint32_t)chunk->length, chunk->prevDoc, &first, &last);
     if (chunk->length == 0) return;
     delete m_cursor;
     m_cursor = new (std::nothrow)
         CHvkLeafCursor(chunk->bytes, (uint32_t)chunk->length, chunk->prevDoc, false, m_leafCap, &s_noBytes);
-    if (m_cursor == nullptr) fail(HVK_RC_MEMORY, 6135);
+    if (m_cursor == nullptr) hvk_Throw(HVK_RC_MEMORY, 6135);
     HvkNodeKey key = {first, 0};
     while (m_cursor->bytesLeft() > 0 || !m_cursor->atEntryStart()) {
         HvkNodeSplit split;
@@ -175,7 +174,7 @@ void CHvkTreeList::collapseRoot() {
 }
 
 void CHvkTreeList::setDeletions(const int32_t* docs, int32_t count) {
-    if (m_root == nullptr) fail(HVK_RC_UNEXPECTED, 6135);
+    if (m_root == nullptr) hvk_Throw(HVK_RC_UNEXPECTED, 6135);
     m_root->setRightmost(true);
     const int32_t* p = docs;
     int32_t n = count > 0 ? count : 0;
@@ -189,7 +188,7 @@ void CHvkTreeList::setDeletions(const int32_t* docs, int32_t count) {
         while (!m_root->isLeaf() && static_cast<CHvkBranch*>(m_root)->childCount() <= 1) collapseRoot();
         // A call that neither consumed a document nor moved on would repeat forever.
         if (p == before && key.doc == kb.doc && key.pos == kb.pos) {
-            if (++stalls > 2) fail(HVK_RC_UNEXPECTED, 6344);
+            if (++stalls > 2) hvk_Throw(HVK_RC_UNEXPECTED, 6344);
         } else {
             stalls = 0;
         }
@@ -215,7 +214,7 @@ void CHvkTreeList::finish(HvkListDesc& descRef) {
         d->blkOffset = loc.blkOffset;
         d->size = loc.size;
         d->sizeHigh = 0;
-        if (loc.size == 0) fail(HVK_RC_UNEXPECTED, 6109);
+        if (loc.size == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6109);
     } else {
         m_root->ReleaseBuffer();
         m_root->FreeNode();

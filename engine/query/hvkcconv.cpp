@@ -29,10 +29,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-}
-
 bool isWholeDoc(const HvkPostfixElem& e) {
     return e.type == HVK_TK_OPERAND && (e.whole_doc == 'Y' || e.winfoX.wi.type == 'D');
 }
@@ -64,7 +60,7 @@ std::string suffixOf(uint8_t window) {
 void hvk_PostfixToOrder(HvkPostfixElem* postfix, int32_t count, char* out, int32_t room, HvkStatus* status) {
     hvk_OptimizePostfix(postfix, count, nullptr, status);
     if (status->retcode != 0) return;
-    if (count < 1) return fail(status, HVK_RC_UNEXPECTED, 2631);
+    if (count < 1) return (void)hvk_FailFirst(status, HVK_RC_UNEXPECTED, 2631);
     struct Item {
         int32_t number;  // word number, or -1 for an operator's text
         std::string text;
@@ -84,7 +80,8 @@ void hvk_PostfixToOrder(HvkPostfixElem* postfix, int32_t count, char* out, int32
             continue;
         }
         int32_t n = e.opnd_count;
-        if (n < 1 || static_cast<int32_t>(stack.size()) < n) return fail(status, HVK_RC_UNEXPECTED, 2631);
+        if (n < 1 || static_cast<int32_t>(stack.size()) < n)
+            return (void)hvk_FailFirst(status, HVK_RC_UNEXPECTED, 2631);
         std::vector<Item> ops(stack.end() - n, stack.end());
         stack.resize(stack.size() - static_cast<size_t>(n));
         std::string text;
@@ -126,11 +123,14 @@ void hvk_PostfixToOrder(HvkPostfixElem* postfix, int32_t count, char* out, int32
             }
             if (i != lastIndex) text = "( " + text + ") ";
         }
-        if (static_cast<int64_t>(text.size()) >= room) return fail(status, HVK_RC_UNEXPECTED, 2632);
+        if (static_cast<int64_t>(text.size()) >= room)
+            return (void)hvk_FailFirst(status, HVK_RC_UNEXPECTED, 2632);
         stack.push_back({-1, text});
     }
-    if (stack.size() != 1 || stack[0].number >= 0) return fail(status, HVK_RC_UNEXPECTED, 2631);
-    if (static_cast<int64_t>(stack[0].text.size()) >= room) return fail(status, HVK_RC_UNEXPECTED, 2632);
+    if (stack.size() != 1 || stack[0].number >= 0)
+        return (void)hvk_FailFirst(status, HVK_RC_UNEXPECTED, 2631);
+    if (static_cast<int64_t>(stack[0].text.size()) >= room)
+        return (void)hvk_FailFirst(status, HVK_RC_UNEXPECTED, 2632);
     memcpy(out, stack[0].text.c_str(), stack[0].text.size() + 1);
 }
 
@@ -139,9 +139,9 @@ void hvk_WordCellsToText(const HvkCpDesc& d, const uint8_t* cells, int32_t len, 
     uint8_t shift = 0;
     int32_t written = 0;
     int rc = hvk_CpCellsToText(&d, cells, cells + len, (options & 0x10) ? 1 : 0, out, room, &written, &shift);
-    if (rc != 0) return fail(status, HVK_RC_NORMALIZE, 1125);
+    if (rc != 0) return (void)hvk_FailFirst(status, HVK_RC_NORMALIZE, 1125);
     if (shift != 0) {
-        if (written >= room) return fail(status, HVK_RC_NORMALIZE, 1125);
+        if (written >= room) return (void)hvk_FailFirst(status, HVK_RC_NORMALIZE, 1125);
         out[written++] = 0x0F;
     }
     *outLen = written;
@@ -162,8 +162,8 @@ bool isItem(const HvkPostfixElem& e) {
 
 void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, HvkStatus* gsp, bool mix) {
     const Codes& C = mix ? kMix : kPlain;
-    if (hdlpp == nullptr) return fail(gsp, HVK_RC_HANDLE, C.noHandle);
-    if (outCond == nullptr) return fail(gsp, HVK_RC_PARAM, C.noOut);
+    if (hdlpp == nullptr) return (void)hvk_FailFirst(gsp, HVK_RC_HANDLE, C.noHandle);
+    if (outCond == nullptr) return (void)hvk_FailFirst(gsp, HVK_RC_PARAM, C.noOut);
     memset(outCond, 0, sizeof *outCond);
     auto* h = static_cast<HvkCondHandle*>(*hdlpp);
     if (h != nullptr) {
@@ -172,18 +172,18 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
         h->size = 0;
     } else {
         h = static_cast<HvkCondHandle*>(calloc(1, sizeof(HvkCondHandle)));
-        if (h == nullptr) return fail(gsp, HVK_RC_MEMORY, C.noMem);
+        if (h == nullptr) return (void)hvk_FailFirst(gsp, HVK_RC_MEMORY, C.noMem);
         *hdlpp = h;
     }
     if (hvk_CheckCondReserved(&cond, gsp)) return;
-    if (cond.codepage < 1 || cond.codepage > 37) return fail(gsp, HVK_RC_CODEPAGE, C.cp);
+    if (cond.codepage < 1 || cond.codepage > 37) return (void)hvk_FailFirst(gsp, HVK_RC_CODEPAGE, C.cp);
     const HvkCpDesc d = hvk_CondDesc(cond.codepage);
 
     const uint8_t outKind = mix ? HVK_COND_MIXED : HVK_COND_STRUCT;
     const bool accepted =
         mix ? cond.kind == HVK_COND_QUERY_ITEMS || cond.kind == HVK_COND_MIXED
             : cond.kind == HVK_COND_SIMPLE || cond.kind == HVK_COND_QUERY || cond.kind == HVK_COND_STRUCT;
-    if (!accepted) return fail(gsp, HVK_RC_PARAM, C.kind);
+    if (!accepted) return (void)hvk_FailFirst(gsp, HVK_RC_PARAM, C.kind);
     // The order string's room counts the text it is written from.
     const char* source = cond.kind == HVK_COND_MIXED                                        ? cond.mix_order
                          : cond.kind == HVK_COND_QUERY || cond.kind == HVK_COND_QUERY_ITEMS ? cond.query
@@ -201,7 +201,7 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
         ~Guard() { hvk_CondRelease(&p); }
     } guard{p};
     if (gsp->retcode != 0) return;
-    if (p.count < 1) return fail(gsp, HVK_RC_NOQUERY, C.empty);
+    if (p.count < 1) return (void)hvk_FailFirst(gsp, HVK_RC_NOQUERY, C.empty);
     if (cond.kind == outKind) {
         *outCond = cond;
         return;
@@ -233,7 +233,7 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
         wholeStack.push_back(0);
         HvkPostfixElem c = e;
         if (e.type == HVK_TK_SNOT) {
-            if (e.opnd_count != 2) return fail(gsp, HVK_RC_UNEXPECTED, C.snot);
+            if (e.opnd_count != 2) return (void)hvk_FailFirst(gsp, HVK_RC_UNEXPECTED, C.snot);
             if (removed > 0) c.opnd_count = 1;
         }
         el.push_back(c);
@@ -255,9 +255,9 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
     const int64_t orderRoom = L + E * (digitsOf(p.count) + 16) + 1;
     const int64_t total = static_cast<int64_t>(elemSize) * words +
                           static_cast<int64_t>(sizeof(HvkRange)) * ranges + textRoom + orderRoom;
-    if (total > 0x7fffffff) return fail(gsp, HVK_RC_MEMORY, C.buf);
+    if (total > 0x7fffffff) return (void)hvk_FailFirst(gsp, HVK_RC_MEMORY, C.buf);
     h->buffer = static_cast<uint8_t*>(calloc(1, static_cast<size_t>(total)));
-    if (h->buffer == nullptr) return fail(gsp, HVK_RC_MEMORY, C.buf);
+    if (h->buffer == nullptr) return (void)hvk_FailFirst(gsp, HVK_RC_MEMORY, C.buf);
     h->size = static_cast<int32_t>(total);
     uint8_t* elems = h->buffer;
     auto* rangeArea = reinterpret_cast<HvkRange*>(elems + elemSize * static_cast<size_t>(words));
@@ -287,7 +287,7 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
             w.wordlen = static_cast<uint16_t>(n);
             ti += n;
         } else {
-            fail(gsp, HVK_RC_UNEXPECTED, C.type);
+            hvk_FailFirst(gsp, HVK_RC_UNEXPECTED, C.type);
             break;
         }
         w.wordp = reinterpret_cast<const char*>(dst);
@@ -308,7 +308,7 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
 
     if (cond.kind == HVK_COND_SIMPLE) {
         const HvkPostfixElem& last = p.postfix[p.count - 1];
-        if (last.type == HVK_TK_OPERAND) return fail(gsp, HVK_RC_UNEXPECTED, 2628);
+        if (last.type == HVK_TK_OPERAND) return (void)hvk_FailFirst(gsp, HVK_RC_UNEXPECTED, 2628);
         std::string join;
         switch (last.Operator.op) {
             case 'A':
@@ -329,7 +329,8 @@ void convert(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* outCond, Hv
             if (k > 1) s += join;
             s += std::to_string(k) + " ";
         }
-        if (static_cast<int64_t>(s.size()) >= orderRoom) return fail(gsp, HVK_RC_UNEXPECTED, 2632);
+        if (static_cast<int64_t>(s.size()) >= orderRoom)
+            return (void)hvk_FailFirst(gsp, HVK_RC_UNEXPECTED, 2632);
         memcpy(orderArea, s.c_str(), s.size() + 1);
     } else {
         hvk_PostfixToOrder(el.data(), static_cast<int32_t>(el.size()), orderArea,

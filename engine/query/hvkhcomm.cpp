@@ -11,11 +11,6 @@
 
 #define LOC HVK_LOC("hvkhcomm.cpp")
 
-bool hvk_Fail(HvkStatus* st, int32_t rc, int32_t sub) {
-    hvk_StatusSet(st, rc, sub, nullptr, nullptr, 0);
-    return false;
-}
-
 // ---------------------------------------------------------------- context
 
 void hvk_ParseCtxInit(HvkParseCtx* ctx, const HvkCpDesc& desc, uint8_t* start, uint8_t* end, const char* raw,

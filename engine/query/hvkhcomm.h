@@ -200,7 +200,3 @@ bool hvk_PostfixReserve(HvkPostfixElem** arr, int32_t* cap, int32_t need);
 bool hvk_RegisterFieldRange(HvkCondBuffers* reg, void* list);
 bool hvk_RegisterFieldWeight(HvkCondBuffers* reg, void* list);
 void hvk_ReleaseCondBuffers(HvkCondBuffers* reg);
-
-// Sets a failure in st (clears it first); returns false for chaining.
-bool hvk_Fail(HvkStatus* st, int32_t rc, int32_t sub);
-inline bool hvk_Failed(const HvkStatus* st) { return st->retcode != 0; }

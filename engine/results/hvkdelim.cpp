@@ -1,17 +1,13 @@
 #include "hvkdelim.h"
 
+#include "hvkstatus.h"
+
 #include <stdlib.h>
 #include <string.h>
 
 #include <vector>
 
 namespace {
-
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
 
 bool endsInside(int32_t pos, int32_t len, const HvkDelimUnit* u) {
     return static_cast<int64_t>(pos) + len - 1 < u->end;
@@ -95,7 +91,7 @@ void hvk_FieldListBuild(HvkFieldWeights* r, int weighted, HvkStatus* status) {
     try {
         w.assign(HVK_FIELD_MAX + 1, -1);
     } catch (...) {
-        fail(status, HVK_RC_MEMORY, 862);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 862);
         return;
     }
     int16_t deflt = hasWeights ? 100 : r->weight;
@@ -127,7 +123,7 @@ void hvk_FieldListBuild(HvkFieldWeights* r, int weighted, HvkStatus* status) {
         r->list =
             static_cast<HvkFieldWeightEntry*>(malloc(sizeof(HvkFieldWeightEntry) * static_cast<size_t>(n)));
         if (r->list == nullptr) {
-            fail(status, HVK_RC_MEMORY, 862);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 862);
             return;
         }
     }

@@ -10,13 +10,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
-void failFile(HvkStatus* st, int32_t rc, int32_t ec, const char* path, int e) {
-    hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-    hvk_StatusFile(st, rc, ec, path, e);
-}
-
 int32_t docStart(const HvkResultSet* set, int32_t f) {
     int32_t v;
     memcpy(&v, hvk_PagedArrayAt(set->doc_starts, static_cast<uint64_t>(f)), 4);
@@ -46,13 +39,13 @@ int32_t readEntries(HvkResultSet* set, int32_t i, int32_t n, HvkResultEntry* dst
     int64_t off =
         static_cast<int64_t>(i + done - set->in_memory) * static_cast<int64_t>(sizeof(HvkResultEntry));
     if (set->spill_file == nullptr || hvk_BufSeek(set->spill_file, off, SEEK_SET) != 0) {
-        failFile(status, HVK_RC_SEEK, errcode, set->spill_path, errno);
+        hvk_FailFile(status, HVK_RC_SEEK, errcode, set->spill_path, errno);
         return done;
     }
     uint32_t want = static_cast<uint32_t>(n - done);
     uint32_t got = hvk_BufRead(dst + done, sizeof(HvkResultEntry), want, set->spill_file);
     done += static_cast<int32_t>(got);
-    if (got != want) failFile(status, HVK_RC_READ, errcode, set->spill_path, errno);
+    if (got != want) hvk_FailFile(status, HVK_RC_READ, errcode, set->spill_path, errno);
     return done;
 }
 
@@ -60,15 +53,18 @@ int32_t readEntries(HvkResultSet* set, int32_t i, int32_t n, HvkResultEntry* dst
 
 void hvk_ResultOpen(HvkResultSet* set, HvkStatus* status) {
     memset(status, 0, sizeof *status);
-    if (set == nullptr) return fail(status, HVK_RC_HANDLE, 1432);
+    if (set == nullptr) return (void)hvk_Fail(status, HVK_RC_HANDLE, 1432);
     set->cur_hit = 0;
     set->cur_doc = 0;
     if (set->spill_file != nullptr || set->cursor_buf != nullptr)
-        return fail(status, HVK_RC_HANDLE_OPEN, 1433);
+        return (void)hvk_Fail(status, HVK_RC_HANDLE_OPEN, 1433);
     if (set->total <= 0) return;
     if (set->in_memory < set->total) {
         set->spill_file = hvk_BufOpen(set->spill_path, "rb");
-        if (set->spill_file == nullptr) return failFile(status, HVK_RC_OPEN, 143, set->spill_path, errno);
+        if (set->spill_file == nullptr) {
+            hvk_FailFile(status, HVK_RC_OPEN, 143, set->spill_path, errno);
+            return;
+        }
         // Cursors mostly read the entries front to back, a few at a time.
         hvk_BufLargeInput(set->spill_file);
     }
@@ -81,14 +77,14 @@ void hvk_ResultOpen(HvkResultSet* set, HvkStatus* status) {
     int64_t room = static_cast<int64_t>(largest) + docArea(set);
     set->cursor_buf =
         static_cast<HvkResultEntry*>(malloc(sizeof(HvkResultEntry) * static_cast<size_t>(room)));
-    if (set->cursor_buf == nullptr) return fail(status, HVK_RC_MEMORY, 1434);
+    if (set->cursor_buf == nullptr) return (void)hvk_Fail(status, HVK_RC_MEMORY, 1434);
     set->window = largest > 0 ? set->cursor_buf + docArea(set) : nullptr;
     set->win_first_hit = set->win_end_hit = set->win_first_doc = set->win_end_doc = 0;
 }
 
 void hvk_ResultClose(HvkResultSet* set, HvkStatus* status) {
     memset(status, 0, sizeof *status);
-    if (set == nullptr) return fail(status, HVK_RC_HANDLE, 1435);
+    if (set == nullptr) return (void)hvk_Fail(status, HVK_RC_HANDLE, 1435);
     set->cur_hit = 0;
     if (set->spill_file != nullptr) hvk_BufClose(set->spill_file);
     set->spill_file = nullptr;
@@ -103,7 +99,7 @@ void hvk_ResultRelease(HvkResultSet* set, HvkStatus* status) {
     if (set->spill_file != nullptr) hvk_BufClose(set->spill_file);
     set->spill_file = nullptr;
     if (set->spill_path[0] != '\0' && hvk_RemoveFile(set->spill_path) != 0) {
-        failFile(status, HVK_RC_DELETE, 146, set->spill_path, errno);
+        hvk_FailFile(status, HVK_RC_DELETE, 146, set->spill_path, errno);
     }
     hvk_ResultSetFree(set);
 }
@@ -112,20 +108,20 @@ int32_t hvk_ResultGet(HvkResultSet* set, int32_t occ_offset, int32_t occnum, Hvk
                       HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (set == nullptr) {
-        fail(status, HVK_RC_HANDLE, 1436);
+        hvk_Fail(status, HVK_RC_HANDLE, 1436);
         return -1;
     }
     if (set->total > 0 && set->cursor_buf == nullptr) {
-        fail(status, HVK_RC_HANDLE_NOT_OPEN, 1437);
+        hvk_Fail(status, HVK_RC_HANDLE_NOT_OPEN, 1437);
         return -1;
     }
     // A missing destination for a copy is a parameter error like a bad offset.
     if (occ_offset < -1 || (occnum >= 1 && dst == nullptr)) {
-        fail(status, HVK_RC_PARAM, 1438);
+        hvk_Fail(status, HVK_RC_PARAM, 1438);
         return -1;
     }
     if (occ_offset > set->total) {
-        fail(status, HVK_RC_END_OF_RESULT, 0);
+        hvk_Fail(status, HVK_RC_END_OF_RESULT, 0);
         return set->cur_hit;
     }
     if (occnum < 1 && (occ_offset == -1 || occ_offset == set->cur_hit)) return set->cur_hit;
@@ -135,7 +131,7 @@ int32_t hvk_ResultGet(HvkResultSet* set, int32_t occ_offset, int32_t occnum, Hvk
     int32_t left = set->total - set->cur_hit;
     int32_t n = occnum < left ? occnum : left;
     set->cur_hit += readEntries(set, set->cur_hit, n, dst, 149, status);
-    if (status->retcode == 0 && n < occnum) fail(status, HVK_RC_END_OF_RESULT, 0);
+    if (status->retcode == 0 && n < occnum) hvk_Fail(status, HVK_RC_END_OF_RESULT, 0);
     return set->cur_hit;
 }
 
@@ -143,31 +139,31 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
                           float* score, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (set == nullptr) {
-        fail(status, HVK_RC_HANDLE, 1439);
+        hvk_Fail(status, HVK_RC_HANDLE, 1439);
         return -1;
     }
     if (set->total > 0 && set->cursor_buf == nullptr) {
-        fail(status, HVK_RC_HANDLE_NOT_OPEN, 1440);
+        hvk_Fail(status, HVK_RC_HANDLE_NOT_OPEN, 1440);
         return -1;
     }
     if (entries == nullptr || occnum == nullptr) {
-        fail(status, HVK_RC_PARAM, 1441);
+        hvk_Fail(status, HVK_RC_PARAM, 1441);
         return -1;
     }
     if (doc_offset < -1) {
-        fail(status, HVK_RC_PARAM, 1442);
+        hvk_Fail(status, HVK_RC_PARAM, 1442);
         return -1;
     }
     *entries = nullptr;
     *occnum = 0;
     if (score != nullptr) *score = 1.0f;
     if (doc_offset >= set->documents) {
-        fail(status, HVK_RC_END_OF_RESULT, 0);
+        hvk_Fail(status, HVK_RC_END_OF_RESULT, 0);
         return set->cur_doc;
     }
     if (doc_offset == -1 && set->cur_hit >= set->total) {
         set->cur_doc = set->documents;
-        fail(status, HVK_RC_END_OF_RESULT, 0);
+        hvk_Fail(status, HVK_RC_END_OF_RESULT, 0);
         return set->cur_doc;
     }
 
@@ -202,7 +198,7 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
     if (!cached && (set->doc_starts == nullptr || f < 0 || f >= set->doc_start_count)) {
         // Several entries per document but no start for the block: the
         // entries and the document count disagree.
-        fail(status, HVK_RC_UNEXPECTED, 1443);
+        hvk_Fail(status, HVK_RC_UNEXPECTED, 1443);
         return set->cur_doc;
     }
     if (!cached) {
@@ -210,7 +206,7 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
         int32_t end = blockEnd(set, f);
         set->win_first_hit = set->win_end_hit = set->win_first_doc = set->win_end_doc = 0;
         if (end - first > set->largest_group) {
-            fail(status, HVK_RC_UNEXPECTED, 1443);
+            hvk_Fail(status, HVK_RC_UNEXPECTED, 1443);
             return set->cur_doc;
         }
         if (readEntries(set, first, end - first, set->window, 152, status) != end - first)
@@ -231,7 +227,7 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
     auto docOf = [set](int32_t k) { return set->window[k - set->win_first_hit].doc; };
     for (;;) {
         if (h >= set->win_end_hit) {
-            fail(status, HVK_RC_UNEXPECTED, 1443);
+            hvk_Fail(status, HVK_RC_UNEXPECTED, 1443);
             return set->cur_doc;
         }
         int32_t h2 = h + 1;
@@ -240,7 +236,7 @@ int32_t hvk_ResultLookDoc(HvkResultSet* set, int32_t doc_offset, HvkResultEntry*
         if (here) {
             int32_t n = h2 - h;
             if (n > docArea(set)) {
-                fail(status, HVK_RC_UNEXPECTED, 1443);
+                hvk_Fail(status, HVK_RC_UNEXPECTED, 1443);
                 return set->cur_doc;
             }
             memcpy(set->cursor_buf, set->window + (h - set->win_first_hit),

@@ -10,10 +10,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-}
-
 bool stronger(const HvkRankedDoc& a, const HvkRankedDoc& b) {
     if (a.key != b.key) return a.key > b.key;
     if (a.score != b.score) return a.score > b.score;
@@ -75,7 +71,7 @@ int hvk_OpFlagsGet(const HvkOpNode* nodes, int32_t node_count, const HvkEvalRec*
                 f |= 0x10;
                 break;
             default:
-                fail(status, HVK_RC_UNEXPECTED, 705);
+                hvk_FailFirst(status, HVK_RC_UNEXPECTED, 705);
                 *flags = f;
                 return 0;
         }
@@ -96,7 +92,7 @@ int hvk_EvalSimple(HvkOpNode* nodes, int32_t node_count, const HvkResultEntry* h
         bool lowestForm = N.op == 'O' || hvk_FuzzySuffix(N.suffix);
         if (!lowestForm) {
             if (N.op != 'A' && N.op != 'D') {
-                fail(status, HVK_RC_UNEXPECTED, 703);
+                hvk_FailFirst(status, HVK_RC_UNEXPECTED, 703);
                 return 0;
             }
             float t = 1.0f;
@@ -217,7 +213,7 @@ int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkSta
             if (cap < out->ranked_count + 1) cap = out->ranked_count + 1;
             if (cap > HVK_HEAP_MAX || hvk_PagedArrayReserve(&out->ranked, static_cast<uint64_t>(cap - 1),
                                                             sizeof(HvkRankedDoc)) != 0) {
-                fail(status, HVK_RC_MEMORY, 124);
+                hvk_FailFirst(status, HVK_RC_MEMORY, 124);
                 return 1;
             }
             out->ranked_capacity = static_cast<int32_t>(cap);

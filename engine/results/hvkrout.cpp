@@ -10,19 +10,6 @@
 
 namespace {
 
-// The first failure stays.
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
-void failFile(HvkStatus* st, int32_t rc, int32_t ec, const char* path) {
-    int e = errno;
-    if (st->retcode != 0) return;
-    hvk_StatusFile(st, rc, ec, path, e);
-}
-
 void copyPath(char* dst, const char* src) {
     if (src == nullptr) {
         dst[0] = '\0';
@@ -84,7 +71,7 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
             resp->res_fname[0] != '\0') {
             if (hvk_PathJoin(out->path, sizeof out->path, out->workdir, resp->res_fname) != 0) {
                 errno = ENAMETOOLONG;
-                failFile(status, HVK_RC_OPEN, 277, resp->res_fname);
+                hvk_FailFirstFile(status, HVK_RC_OPEN, 277, resp->res_fname, errno);
                 return;
             }
         } else {
@@ -92,7 +79,7 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
         }
         out->file = hvk_BufOpenOnce(out->path, "wb+", 0, 0600);
         if (out->file == nullptr) {
-            failFile(status, HVK_RC_OPEN, 277, out->path);
+            hvk_FailFirstFile(status, HVK_RC_OPEN, 277, out->path, errno);
             return;
         }
         hvk_BufLargeOutput(out->file);
@@ -102,7 +89,7 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
             memcpy(hdr, &marker, 4);
             if (resp->res_dataform == 2) hdr[12] = HVK_RES_HDR_DOCONLY;
             if (hvk_BufWrite(hdr, 1, sizeof hdr, out->file) != sizeof hdr) {
-                failFile(status, HVK_RC_WRITE, 261, out->path);
+                hvk_FailFirstFile(status, HVK_RC_WRITE, 261, out->path, errno);
                 return;
             }
         }
@@ -118,7 +105,7 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
     if (freq_path != nullptr) {
         copyPath(out->freq_path, freq_path);
         out->freq_file = hvk_BufOpenOnce(out->freq_path, "wb", 0, 0600);
-        if (out->freq_file == nullptr) failFile(status, HVK_RC_OPEN, 122, out->freq_path);
+        if (out->freq_file == nullptr) hvk_FailFirstFile(status, HVK_RC_OPEN, 122, out->freq_path, errno);
     }
 }
 
@@ -150,7 +137,7 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
             if (cap > out->mem_limit) cap = out->mem_limit;
             if (cap < out->in_memory + n) cap = out->in_memory + n;
             if (cap > HVK_RES_CAP_MAX || !reserve(&out->entries, cap, sizeof(HvkResultEntry))) {
-                fail(status, HVK_RC_MEMORY, 271);
+                hvk_FailFirstCodes(status, HVK_RC_MEMORY, 271);
                 return;
             }
             out->capacity = static_cast<int32_t>(cap);
@@ -162,12 +149,13 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
         // whatever the data form.
         if (out->res_type == HVK_RES_FILE_HEADER && out->dataform == 2) {
             if (hvk_BufWrite(&e[0].doc, 4, 1, out->file) != 1) {
-                failFile(status, HVK_RC_WRITE, 268, out->path);
+                hvk_FailFirstFile(status, HVK_RC_WRITE, 268, out->path, errno);
                 return;
             }
         } else if (hvk_BufWrite(e, sizeof *e, static_cast<uint32_t>(n), out->file) !=
                    static_cast<uint32_t>(n)) {
-            failFile(status, HVK_RC_WRITE, out->res_type == HVK_RES_MEMORY ? 272 : 269, out->path);
+            hvk_FailFirstFile(status, HVK_RC_WRITE, out->res_type == HVK_RES_MEMORY ? 272 : 269, out->path,
+                              errno);
             return;
         }
     } else {
@@ -176,7 +164,7 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
                 out->capacity == 0 ? 1024 : out->capacity + (out->capacity < 4096 ? out->capacity : 4096);
             if (cap < out->in_memory + n) cap = out->in_memory + n;
             if (cap > HVK_RES_CAP_MAX || !reserve(&out->entries, cap, sizeof(HvkResultEntry))) {
-                fail(status, HVK_RC_MEMORY, 270);
+                hvk_FailFirstCodes(status, HVK_RC_MEMORY, 270);
                 return;
             }
             out->capacity = static_cast<int32_t>(cap);
@@ -191,7 +179,7 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
         if (place >= out->doc_start_capacity) {
             int64_t cap = static_cast<int64_t>(out->doc_start_capacity) + 4096;
             if (cap > HVK_RES_STARTS_MAX || !reserve(&out->doc_starts, cap, sizeof(int32_t))) {
-                fail(status, HVK_RC_MEMORY, 284);
+                hvk_FailFirstCodes(status, HVK_RC_MEMORY, 284);
                 return;
             }
             out->doc_start_capacity = static_cast<int32_t>(cap);
@@ -223,7 +211,7 @@ void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut
             out->capacity == 0 ? 256 : out->capacity + (out->capacity < 4096 ? out->capacity : 4096);
         if (cap < static_cast<int64_t>(index) + n) cap = static_cast<int64_t>(index) + n;
         if (cap > HVK_RES_CAP_MAX || !reserve(&out->entries, cap, sizeof(HvkResultEntry))) {
-            fail(status, HVK_RC_MEMORY, 273);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 273);
             return;
         }
         out->capacity = static_cast<int32_t>(cap);
@@ -236,17 +224,17 @@ void hvk_ResultOutClose(HvkResultOut* out, HvkStatus* status) {
     if (out->file != nullptr && out->res_type == HVK_RES_FILE_HEADER) {
         uint8_t hdr[HVK_RES_HEADER];
         if (hvk_BufSeek(out->file, 0, SEEK_SET) != 0) {
-            failFile(status, HVK_RC_SEEK, 287, out->path);
+            hvk_FailFirstFile(status, HVK_RC_SEEK, 287, out->path, errno);
         } else if (hvk_BufRead(hdr, 1, sizeof hdr, out->file) != sizeof hdr) {
-            failFile(status, HVK_RC_WRITE, 280, out->path);
+            hvk_FailFirstFile(status, HVK_RC_WRITE, 280, out->path, errno);
         } else {
             memcpy(hdr + 4, &out->documents, 4);
             memcpy(hdr + 8, &out->hits, 4);
             if (!out->out_of_order) hdr[12] |= HVK_RES_HDR_SORTED;
             if (hvk_BufSeek(out->file, 0, SEEK_SET) != 0)
-                failFile(status, HVK_RC_SEEK, 288, out->path);
+                hvk_FailFirstFile(status, HVK_RC_SEEK, 288, out->path, errno);
             else if (hvk_BufWrite(hdr, 1, sizeof hdr, out->file) != sizeof hdr)
-                failFile(status, HVK_RC_WRITE, 285, out->path);
+                hvk_FailFirstFile(status, HVK_RC_WRITE, 285, out->path, errno);
         }
     }
     if (out->file != nullptr) {
@@ -272,7 +260,7 @@ void hvk_ResultSetFree(HvkResultSet* set) {
 void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc* ranked, HvkStatus* status) {
     if (out->res_type == HVK_RES_FILE || out->res_type == HVK_RES_FILE_HEADER) {
         if (out->form != 'F' || out->in_memory != 0) {
-            fail(status, HVK_RC_UNEXPECTED, 281);
+            hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 281);
             return;
         }
         out->path[0] = '\0';
@@ -281,7 +269,7 @@ void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc*
     if (out->res_type != HVK_RES_MEMORY || out->hits < 1) return;
 
     if (out->in_memory > HVK_RES_CAP_MAX || !reserve(&out->entries, out->in_memory, sizeof(HvkResultEntry))) {
-        fail(status, HVK_RC_MEMORY, 282);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 282);
         return;
     }
     out->capacity = out->in_memory;
@@ -291,14 +279,14 @@ void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc*
     } else {
         if (out->doc_start_count > HVK_RES_STARTS_MAX ||
             !reserve(&out->doc_starts, out->doc_start_count, sizeof(int32_t))) {
-            fail(status, HVK_RC_MEMORY, 859);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 859);
             return;
         }
         out->doc_start_capacity = out->doc_start_count;
     }
     HvkResultSet* set = static_cast<HvkResultSet*>(calloc(1, sizeof(HvkResultSet)));
     if (set == nullptr) {
-        fail(status, HVK_RC_MEMORY, 283);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 283);
         return;
     }
     set->entries = out->entries;
@@ -316,7 +304,7 @@ void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc*
         set->scores = static_cast<float*>(malloc(sizeof(float) * static_cast<size_t>(out->documents)));
         if (set->scores == nullptr) {
             hvk_ResultSetFree(set);
-            fail(status, HVK_RC_MEMORY, 286);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 286);
             return;
         }
         for (int32_t i = 0; i < out->documents; ++i) set->scores[i] = ranked[i].score;
@@ -328,7 +316,7 @@ void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc*
 void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* resp, HvkRankDoc* rankdoc,
                            int32_t* hits, HvkStatus* status) {
     if (out->form != 'M' && out->form != '0') {
-        fail(status, HVK_RC_UNEXPECTED, 279);
+        hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 279);
         return;
     }
     HvkPagedArray* heap = out->ranked;
@@ -343,7 +331,7 @@ void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* re
     int32_t written = 0;
     if (status->retcode == 0 && count > 0) {
         docs = static_cast<HvkRankedDoc*>(malloc(sizeof(HvkRankedDoc) * static_cast<size_t>(count)));
-        if (docs == nullptr) fail(status, HVK_RC_MEMORY, 286);
+        if (docs == nullptr) hvk_FailFirstCodes(status, HVK_RC_MEMORY, 286);
     }
     for (int32_t r = 0; docs != nullptr && r < count && status->retcode == 0; ++r) {
         HvkRankedDoc* d = static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(heap, static_cast<uint64_t>(r)));

@@ -11,14 +11,6 @@
 #include "hvkstatus.h"
 #include "hvkwcur.h"
 
-namespace {
-
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-}
-
-}  // namespace
-
 void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult* recs, int32_t* map,
                     int32_t* rec_count, HvkWordInfo* words, int32_t* word_count, HvkEvalNodes* out,
                     int32_t cell_width, HvkResultOut* ctx, HvkStatus* status) {
@@ -30,7 +22,7 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
     size_t bytes =
         sizeof(HvkOpNode) * static_cast<size_t>(node_count) + sizeof(int32_t) * static_cast<size_t>(slots);
     auto* block = static_cast<uint8_t*>(calloc(1, bytes > 0 ? bytes : 1));
-    if (block == nullptr) return fail(status, HVK_RC_MEMORY, 1430);
+    if (block == nullptr) return (void)hvk_FailFirst(status, HVK_RC_MEMORY, 1430);
     out->nodes = reinterpret_cast<HvkOpNode*>(block);
     int32_t* slot = reinterpret_cast<int32_t*>(block + sizeof(HvkOpNode) * static_cast<size_t>(node_count));
 
@@ -169,7 +161,7 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
         free(copy);
         free(wcopy);
         free(map);
-        fail(status, HVK_RC_MEMORY, 1429);
+        hvk_FailFirst(status, HVK_RC_MEMORY, 1429);
         releaseWords(recs, word_count, ctx, status);
         return;
     }

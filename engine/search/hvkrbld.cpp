@@ -21,15 +21,11 @@ namespace {
 constexpr int32_t kHitGrowth = 4096;
 constexpr int32_t kReleasePos = 0x40000000;
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-}
-
 template <class T>
 bool growTo(T** p, int32_t cap, int32_t ec, HvkStatus* st) {
     auto* grown = static_cast<T*>(realloc(*p, sizeof(T) * static_cast<size_t>(cap)));
     if (grown == nullptr) {
-        fail(st, HVK_RC_MEMORY, ec);
+        hvk_FailFirst(st, HVK_RC_MEMORY, ec);
         return false;
     }
     *p = grown;
@@ -370,7 +366,7 @@ void Build::take() {
         rq.accept = 1;
         int32_t rc = m_skip->cb_func(&rq, m_skip->cb_data);
         if (rc != 0) {
-            fail(m_st, HVK_RC_SKIP_CALLBACK, rc);
+            hvk_FailFirst(m_st, HVK_RC_SKIP_CALLBACK, rc);
             return;
         }
         if (rq.next_docno > doc + 1) m_seekTo = rq.next_docno;
@@ -437,7 +433,7 @@ void Build::runGeneral() {
     try {
         m_order.resize(static_cast<size_t>(m_wc));
     } catch (...) {
-        fail(m_st, HVK_RC_MEMORY, 700);
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, 700);
         return;
     }
     m_live = 0;

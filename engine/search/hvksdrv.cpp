@@ -23,10 +23,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode == 0) hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-}
-
 // ---------------------------------------------------------------- words
 
 // The stemmer behind a word: set up with the segment, then asked per key.
@@ -123,7 +119,7 @@ void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepa
     set->owned = ownedBytes > 0 ? calloc(1, ownedBytes) : nullptr;
     if (set->words == nullptr || (ownedBytes > 0 && set->owned == nullptr)) {
         hvk_SearchWordsFree(set);
-        fail(status, HVK_RC_MEMORY, 1404);
+        hvk_FailFirst(status, HVK_RC_MEMORY, 1404);
         return;
     }
     set->count = count;
@@ -237,7 +233,7 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     const int32_t records = word_count + node_count;
 
     hvk_SearchArgsCheck(word_count, words, node_count, nodes, req, resp, freq_file, scope, skip, status);
-    if (status->retcode == 0 && oi == nullptr) fail(status, HVK_RC_HANDLE, 1405);
+    if (status->retcode == 0 && oi == nullptr) hvk_FailFirst(status, HVK_RC_HANDLE, 1405);
     if (status->retcode != 0) {
         traceEnd();
         return;
@@ -253,13 +249,13 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     const char* freq = freq_file;
     if (freq_file != nullptr && oi->workDir[0] != '\0' && hvk_PathIsBareName(freq_file)) {
         if (hvk_PathJoin(freqPath, sizeof freqPath, oi->workDir, freq_file) != 0)
-            fail(status, HVK_RC_NAME_LENGTH, 1409);
+            hvk_FailFirst(status, HVK_RC_NAME_LENGTH, 1409);
         freq = freqPath;
     }
     if (status->retcode == 0) {
         recs[0] = static_cast<HvkWordResult*>(calloc(static_cast<size_t>(records), sizeof(HvkWordResult)));
         recs[1] = static_cast<HvkWordResult*>(calloc(static_cast<size_t>(records), sizeof(HvkWordResult)));
-        if (recs[0] == nullptr || recs[1] == nullptr) fail(status, HVK_RC_MEMORY, 1404);
+        if (recs[0] == nullptr || recs[1] == nullptr) hvk_FailFirst(status, HVK_RC_MEMORY, 1404);
     }
     const HvkOpenKind& kind = (oi->openParts & HVK_PART_FULL) ? oi->full : oi->item;
     if (status->retcode == 0)

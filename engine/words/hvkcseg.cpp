@@ -11,12 +11,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 // A cursor that cannot match: at its document end from the start.
 void endCursor(HvkKeySetCursor* c) {
     memset(c, 0, sizeof *c);
@@ -110,7 +104,7 @@ void wordClassOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemS
         auto* readers =
             static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
         if (readers == nullptr) {
-            fail(status, HVK_RC_MEMORY, 307);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 307);
         } else {
             const int16_t unit = main->info.keyUnit > 0 ? main->info.keyUnit : main->info.cellSize;
             int32_t made = 0;
@@ -160,7 +154,7 @@ void piecesOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemSegE
     const int32_t n = (chars + kc - 1) / kc;
     auto* readers = static_cast<HvkListReader*>(calloc(static_cast<size_t>(n), sizeof(HvkListReader)));
     if (readers == nullptr) {
-        fail(status, HVK_RC_MEMORY, 304);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 304);
         return;
     }
     for (int32_t i = 0; i < n; ++i) {
@@ -215,7 +209,7 @@ void prefixOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemSegE
     if (recs == nullptr || readers == nullptr) {
         free(recs);
         free(readers);
-        fail(status, HVK_RC_MEMORY, 305);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 305);
         return;
     }
     hvk_KeyReadRun(&part->desc, recs, first, count, 1, status);

@@ -7,20 +7,15 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-}
-
 // A new reader on delimiter list dlmno, or null with the status set.
 HvkDelimReader* newReader(HvkOpenPart* part, int32_t dlmno, HvkStatus* status) {
     if (dlmno < 0 || dlmno > HVK_DELIM_MAX) {
-        fail(status, HVK_RC_RANGE, 1419);
+        hvk_FailFirst(status, HVK_RC_RANGE, 1419);
         return nullptr;
     }
     auto* r = static_cast<HvkDelimReader*>(calloc(1, sizeof(HvkDelimReader)));
     if (r == nullptr) {
-        fail(status, HVK_RC_MEMORY, 259);
+        hvk_FailFirst(status, HVK_RC_MEMORY, 259);
         return nullptr;
     }
     hvk_DelimReaderOpen(part, r, dlmno, status);
@@ -127,7 +122,7 @@ int32_t hvk_HitCheck(HvkOpenPart* part, HvkWordResult* w, HvkDelimReader* const*
         w->range_dlmno >= 0 && w->range_dlmno <= HVK_DELIM_MAX ? delim[w->range_dlmno] : nullptr;
     if (r == nullptr) {
         // The readers were not opened for this word.
-        fail(status, HVK_RC_UNEXPECTED, 259);
+        hvk_FailFirst(status, HVK_RC_UNEXPECTED, 259);
         return HVK_HIT_FAIL;
     }
     const int32_t seg = cur != nullptr ? cur->segNo : w->view_doc;
@@ -148,7 +143,7 @@ void hvk_DelimReadersOpen(HvkOpenPart* part, HvkWordResult* recs, int32_t word_c
         hvk_RangeBounds(w.rangenum, w.range, &w.lowest_range, &w.highest_range);
         const int32_t n = w.range_dlmno;
         if (n < 0 || n > HVK_DELIM_MAX) {
-            fail(status, HVK_RC_RANGE, 1419);
+            hvk_FailFirst(status, HVK_RC_RANGE, 1419);
             return;
         }
         if (rd->delim[n] == nullptr) rd->delim[n] = newReader(part, n, status);
@@ -158,7 +153,7 @@ void hvk_DelimReadersOpen(HvkOpenPart* part, HvkWordResult* recs, int32_t word_c
         rd->node_fields =
             static_cast<HvkFieldTable*>(calloc(static_cast<size_t>(node_count), sizeof(HvkFieldTable)));
         if (rd->node_fields == nullptr) {
-            fail(status, HVK_RC_MEMORY, 861);
+            hvk_FailFirst(status, HVK_RC_MEMORY, 861);
             return;
         }
         rd->node_count = node_count;
@@ -220,7 +215,7 @@ void unitAt(void* ctx, const HvkOpNode* node, int32_t doc, int32_t pos, HvkDelim
     auto* rd = static_cast<HvkEvalReaders*>(ctx);
     auto* r = static_cast<HvkDelimReader*>(node->delim_reader);
     if (r == nullptr) {
-        fail(status, HVK_RC_UNEXPECTED, 259);
+        hvk_FailFirst(status, HVK_RC_UNEXPECTED, 259);
         return;
     }
     hvk_DelimUnitAt(rd->part, r, doc, pos, rd->cursor, unit, status);

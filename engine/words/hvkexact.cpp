@@ -13,12 +13,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 bool emptyChar(const uint8_t* m, int32_t w) {
     for (int32_t i = 0; i < w; ++i)
         if (m[i] != 0) return false;
@@ -139,7 +133,7 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* 
     if (count <= 0) return;
     auto* all = static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
     if (all == nullptr) {
-        fail(status, HVK_RC_MEMORY, 146);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 146);
         return;
     }
     const int16_t unit = main->info.keyUnit > 0 ? main->info.keyUnit : main->info.cellSize;
@@ -158,7 +152,7 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* 
         if (filter && (before > lead || after > trail)) continue;
         if (accept != nullptr) {
             if (keyLen < 0 || keyLen > HVK_EXACT_SEGMENT_MAX) {
-                fail(status, HVK_RC_INTEGRITY, 556);
+                hvk_FailFirstCodes(status, HVK_RC_INTEGRITY, 556);
                 break;
             }
             HvkKeyRec recs[HVK_KEY_MAX_RECORDS];
@@ -318,7 +312,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     if (pieces.empty()) return;
     if ((word->lead > 0 && pieces.front().kind == 'Y' && pieces.front().masked == 'Y') ||
         (word->trail > 0 && pieces.back().kind == 'Y' && pieces.back().masked == 'Y')) {
-        fail(status, HVK_RC_UNEXPECTED, 139);
+        hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 139);
         return;
     }
 
@@ -418,7 +412,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         free(all);
         free(kept);
         free(index);
-        fail(status, HVK_RC_MEMORY, s == nullptr ? 180 : 557);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, s == nullptr ? 180 : 557);
         hvk_PiecesClose(pieces.data(), static_cast<int32_t>(np), status);
         return;
     }

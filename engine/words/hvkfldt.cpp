@@ -10,11 +10,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0);
-}
-
 // First entry in [from, count) whose field is not below f.
 int32_t lowerBound(const HvkFieldTable* t, int32_t from, uint16_t f) {
     int32_t lo = from, hi = t->count;
@@ -87,7 +82,7 @@ void hvk_FieldTableAdd(HvkFieldTable* t, uint16_t field, HvkStatus* status) {
         auto* grown = static_cast<HvkFieldEntry*>(
             realloc(t->entries, sizeof(HvkFieldEntry) * static_cast<size_t>(cap)));
         if (grown == nullptr) {
-            fail(status, HVK_RC_MEMORY, 860);
+            hvk_FailFirst(status, HVK_RC_MEMORY, 860);
             return;
         }
         t->entries = grown;
@@ -133,7 +128,7 @@ void hvk_FieldTableOpen(HvkFieldTable* t, HvkOpenPart* part, HvkStatus* status) 
     if (t->count == 0) return;
     t->readers = static_cast<HvkMarkList*>(calloc(static_cast<size_t>(t->count), sizeof(HvkMarkList)));
     if (t->readers == nullptr) {
-        fail(status, HVK_RC_MEMORY, 861);
+        hvk_FailFirst(status, HVK_RC_MEMORY, 861);
         t->count = 0;
         return;
     }
@@ -225,7 +220,7 @@ void hvk_FieldWeightsSet(HvkOpenPart* part, const HvkOpNode* nodes, int32_t node
         fw.resize(static_cast<size_t>(records));
         fn.resize(static_cast<size_t>(node_count));
     } catch (...) {
-        fail(status, HVK_RC_MEMORY, 862);
+        hvk_FailFirst(status, HVK_RC_MEMORY, 862);
         return;
     }
     for (int32_t i = 0; i < records; ++i) fw[i] = recs[i].fw;

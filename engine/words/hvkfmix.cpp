@@ -16,12 +16,6 @@ namespace {
 constexpr int32_t kRunRecords = 292;  // key records of one candidate run
 constexpr int32_t kGroupSlack = 3;    // positions a head word's partner may stand behind it
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 struct Seg {
     int32_t text_off;  // first character in the word's text
     int32_t chars;
@@ -109,7 +103,7 @@ struct Builder {
         }
         // Spans are 16-bit in the candidates.
         if (L > chars || L > INT16_MAX) {
-            fail(status, HVK_RC_UNEXPECTED, 167);
+            hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 167);
             return false;
         }
         return true;
@@ -288,7 +282,7 @@ bool keep(Builder& b, HvkFuzzyPieces* out) {
         free(info);
         free(index);
         free(stop);
-        fail(b.status, HVK_RC_MEMORY, 559);
+        hvk_FailFirstCodes(b.status, HVK_RC_MEMORY, 559);
         return false;  // the pieces stay with the builder
     }
     if (n > 0) {
@@ -709,7 +703,7 @@ void hvk_FuzzyCandKeys(HvkFuzzyCandList* list, HvkOpenPart* main, HvkStatus* sta
     if (n <= 0) return;
     auto* buf = static_cast<HvkKeyRec*>(malloc(sizeof(HvkKeyRec) * kRunRecords));
     if (buf == nullptr) {
-        fail(status, HVK_RC_MEMORY, 179);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 179);
         return;
     }
     HvkFuzzyCand* c = list->cand;
@@ -735,7 +729,7 @@ void hvk_FuzzyCandReadersOpen(HvkWordPiece* piece, const HvkFuzzyCand* cand, int
     if (count <= 0) return;
     auto* all = static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
     if (all == nullptr) {
-        fail(status, HVK_RC_MEMORY, 184);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 184);
         return;
     }
     static_assert(sizeof(HvkKeyRec) == sizeof cand->keyrec, "candidate key record");
@@ -796,7 +790,7 @@ void hvk_FuzzyMixStart(const HvkSearchWord* word, HvkFuzzyPieces* pieces, HvkOpe
     auto* s = static_cast<HvkFuzzyState*>(calloc(1, sizeof(HvkFuzzyState)));
     if (s == nullptr) {
         hvk_FuzzyPiecesFree(pieces, status);
-        fail(status, HVK_RC_MEMORY, 181);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 181);
         return;
     }
     s->p = *pieces;
@@ -807,13 +801,13 @@ void hvk_FuzzyMixStart(const HvkSearchWord* word, HvkFuzzyPieces* pieces, HvkOpe
     s->needed = p.L * word->precision;
     s->coverage = static_cast<int32_t*>(calloc(static_cast<size_t>(p.L) + 1, sizeof(int32_t)));
     if (s->coverage == nullptr) {
-        fail(status, HVK_RC_MEMORY, 177);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 177);
         release(w, status);
         return;
     }
     s->sweep = static_cast<int32_t*>(calloc(static_cast<size_t>(p.kept_count) + 1, sizeof(int32_t)));
     if (s->sweep == nullptr) {
-        fail(status, HVK_RC_MEMORY, 176);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 176);
         release(w, status);
         return;
     }
@@ -836,7 +830,7 @@ void hvk_FuzzyMixStart(const HvkSearchWord* word, HvkFuzzyPieces* pieces, HvkOpe
             static_cast<HvkWordPiece*>(calloc(static_cast<size_t>(p.kept_count), sizeof(HvkWordPiece)));
         s->has_begin = static_cast<uint8_t*>(calloc(static_cast<size_t>(p.kept_count), 1));
         if (s->begin == nullptr || s->has_begin == nullptr) {
-            fail(status, HVK_RC_MEMORY, 178);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 178);
             release(w, status);
             return;
         }

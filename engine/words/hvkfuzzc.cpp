@@ -20,12 +20,6 @@ constexpr int32_t kPerSkipped = 2;  // per extra entry character
 constexpr int32_t kMaxSkipped = 2;  // entry characters a path may skip
 constexpr int32_t kGrow = 128;
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 template <typename T>
 bool grow(T** arr, int32_t* cap, int32_t need) {
     if (need <= *cap) return true;
@@ -58,7 +52,7 @@ void sortNodes(HvkFuzzyNode* n, int32_t count) {
 int32_t addEdge(HvkFuzzyLattice* lat, int32_t from, int32_t to, int32_t score, int32_t penalty, int32_t* last,
                 HvkStatus* st) {
     if (!grow(&lat->edges, &lat->cedges, lat->nedges + 1)) {
-        fail(st, HVK_RC_MEMORY, 552);
+        hvk_FailFirstCodes(st, HVK_RC_MEMORY, 552);
         return -1;
     }
     int32_t e = lat->nedges++;
@@ -88,7 +82,7 @@ int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t 
         auto* p =
             static_cast<HvkFuzzyCand*>(realloc(list->cand, sizeof(HvkFuzzyCand) * static_cast<size_t>(nc)));
         if (p == nullptr) {
-            fail(status, HVK_RC_MEMORY, errcode);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, errcode);
             return HVK_RC_MEMORY;
         }
         list->cand = p;
@@ -134,7 +128,7 @@ void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* g, int32_t ngro
         prevEnd = g[gi].end;
         for (int32_t k = 0; k < g[gi].npos; ++k) {
             if (!grow(&lat->nodes, &lat->cnodes, lat->nnodes + 1)) {
-                fail(status, HVK_RC_MEMORY, 551);
+                hvk_FailFirstCodes(status, HVK_RC_MEMORY, 551);
                 return;
             }
             HvkFuzzyNode& n = lat->nodes[lat->nnodes++];
@@ -209,7 +203,7 @@ void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* g, int32_t ngro
         if (!lat->edges[s0].start || !lat->edges[s0].alive) continue;
         int32_t depth = 0;
         if (!grow(&lat->stack, &lat->cstack, 1)) {
-            fail(status, HVK_RC_MEMORY, 553);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 553);
             return;
         }
         lat->stack[0] = s0;
@@ -226,7 +220,7 @@ void hvk_FuzzyEntryScore(int32_t threshold, const HvkFuzzyGroup* g, int32_t ngro
                     }
             if (cont >= 0) {
                 if (!grow(&lat->stack, &lat->cstack, depth + 2)) {
-                    fail(status, HVK_RC_MEMORY, 554);
+                    hvk_FailFirstCodes(status, HVK_RC_MEMORY, 554);
                     return;
                 }
                 lat->stack[++depth] = cont;

@@ -14,12 +14,6 @@ constexpr int32_t kDocLast = 0x7ffffffe;
 constexpr int32_t kPosLast = 0x3ffffffe;
 constexpr int32_t kPosGrow = 256;
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 // The item slot of a position: the item part's document cursor places the
 // position in its reported document.
 struct Locator {
@@ -164,7 +158,7 @@ bool collect(ItemTextState* s, int32_t slotEnd, HvkStatus* status) {
                 auto* grown =
                     static_cast<int32_t*>(realloc(s->posBuf, sizeof(int32_t) * static_cast<size_t>(cap)));
                 if (grown == nullptr) {
-                    fail(status, HVK_RC_MEMORY, 303);
+                    hvk_FailFirstCodes(status, HVK_RC_MEMORY, 303);
                     return false;
                 }
                 s->posBuf = grown;
@@ -380,19 +374,19 @@ void hvk_ItemTextOpen(const HvkExactWord* word, const HvkItemTextWord* item, Hvk
     hvk_EndOfHits(w);
     auto* s = static_cast<ItemTextState*>(calloc(1, sizeof(ItemTextState)));
     if (s == nullptr) {
-        fail(status, HVK_RC_MEMORY, 309);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 309);
         return;
     }
     w->state = s;
     s->loc = static_cast<Locator*>(calloc(1, sizeof(Locator)));
     if (s->loc == nullptr) {
-        fail(status, HVK_RC_MEMORY, 310);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 310);
         release(w, status);
         return;
     }
     s->loc->part = main;
     if (item->slot_size <= 0 || item->slots_per_row <= 0) {
-        fail(status, HVK_RC_UNEXPECTED, 301);
+        hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 301);
         release(w, status);
         return;
     }
@@ -409,7 +403,7 @@ void hvk_ItemTextOpen(const HvkExactWord* word, const HvkItemTextWord* item, Hvk
     const size_t curBytes = sizeof(SegCursor) * static_cast<size_t>(h);
     s->block = calloc(1, segBytes + curBytes + static_cast<size_t>(len + 2 * cw));
     if (s->block == nullptr) {
-        fail(status, HVK_RC_MEMORY, 302);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 302);
         release(w, status);
         return;
     }

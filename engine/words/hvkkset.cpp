@@ -8,12 +8,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 void freeArrays(HvkKeySetCursor* c) {
     free(c->readers);
     free(c->allReaders);
@@ -56,12 +50,12 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
     }
     // A key holds at most 6 bytes; a table entry at most 16 alternatives.
     if (chars < 1 || (mode == 'B' ? 2 : chars) * w > 6 || badTable) {
-        fail(status, HVK_RC_UNEXPECTED, 253);
+        hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 253);
         return;
     }
     auto* slots = static_cast<HvkListReader*>(calloc(static_cast<size_t>(n), sizeof(HvkListReader)));
     if (slots == nullptr) {
-        fail(status, HVK_RC_MEMORY, 253);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 253);
         return;
     }
     int32_t counter[6] = {};
@@ -156,7 +150,7 @@ bool hvk_KeySetAdoptReaders(HvkKeySetCursor* c, HvkListReader* all, int32_t made
         free(kept);
         free(index);
         free(all);
-        fail(status, HVK_RC_MEMORY, memSub);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, memSub);
         return false;
     }
     int32_t k = 0;

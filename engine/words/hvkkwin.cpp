@@ -11,12 +11,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 // What a chain starting at a character offset must find there.
 enum : uint8_t {
     kStartFree = 0,    // the start test refuses the character: nothing to find
@@ -143,7 +137,7 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
     if (k < 1 || n < k) return;
     auto* s = static_cast<KeySetWindowsState*>(calloc(1, sizeof(KeySetWindowsState)));
     if (s == nullptr) {
-        fail(status, HVK_RC_MEMORY, 825);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 825);
         return;
     }
     w->state = s;
@@ -156,12 +150,12 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
     scan.elems = new (std::nothrow) std::vector<HvkWindowHit>();
     scan.credits = new (std::nothrow) std::vector<int32_t>();
     if (s->offset == nullptr || scan.ended == nullptr || scan.elems == nullptr || scan.credits == nullptr) {
-        fail(status, HVK_RC_MEMORY, 135);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 135);
         release(w, status);
         return;
     }
     if (scan.dup == nullptr) {
-        fail(status, HVK_RC_MEMORY, 136);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 136);
         release(w, status);
         return;
     }
@@ -181,7 +175,7 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
             realloc(s->win, sizeof(HvkWordPiece) * static_cast<size_t>(scan.count + 1)));
         if (grown == nullptr) {
             hvk_KeySetClose(&p, status);
-            fail(status, HVK_RC_MEMORY, 134);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 134);
             release(w, status);
             return;
         }
@@ -204,7 +198,7 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
             static_cast<HvkWordPiece*>(calloc(static_cast<size_t>(s->start_count), sizeof(HvkWordPiece)));
         s->start_kind = static_cast<uint8_t*>(calloc(static_cast<size_t>(s->start_count), 1));
         if (s->start == nullptr || s->start_kind == nullptr) {
-            fail(status, HVK_RC_MEMORY, 133);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 133);
             release(w, status);
             return;
         }

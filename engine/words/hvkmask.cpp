@@ -12,12 +12,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 struct Piece {
     HvkKeySetCursor cur;
     int32_t start;  // first character in the pattern
@@ -64,7 +58,7 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
     try {
         text.resize(static_cast<size_t>(n) * static_cast<size_t>(w));
     } catch (const std::bad_alloc&) {
-        fail(status, HVK_RC_MEMORY, 148);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 148);
         return;
     }
     auto sameMask = [&](const uint8_t* c, const uint8_t* m) {
@@ -181,7 +175,7 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
         }
         pc.cur.readers = static_cast<HvkListReader*>(calloc(keys.size(), sizeof(HvkListReader)));
         if (pc.cur.readers == nullptr) {
-            fail(status, HVK_RC_MEMORY, 141);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 141);
             closePieces(pieces, status);
             return;
         }

@@ -40,8 +40,6 @@ struct RangeState {
     bool boundary;
 };
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) { hvk_StatusSet(st, rc, ec, nullptr, nullptr, 0); }
-
 // The largest number of single hits: thirteen chunks doubling from 1024
 // pairs, none above 0x240000.
 int64_t singleLimit() {
@@ -177,7 +175,7 @@ int32_t keyAt(HvkOpenPart* part, int32_t n, HvkKeyRec* buf, HvkStatus* st) {
         if (st->retcode != 0) return -1;
     }
     if (buf->kind != 'V') {
-        fail(st, HVK_RC_UNEXPECTED, 363);
+        hvk_Fail(st, HVK_RC_UNEXPECTED, 363);
         return -1;
     }
     return n;
@@ -187,14 +185,14 @@ bool addSingle(RangeState* s, Hit h, HvkStatus* st) {
     if (s->singleCount == s->singleCap) {
         static const int64_t limit = singleLimit();
         if (s->singleCap >= limit) {
-            fail(st, HVK_RC_WORK_HITS, s->boundary ? 389 : 390);
+            hvk_Fail(st, HVK_RC_WORK_HITS, s->boundary ? 389 : 390);
             return false;
         }
         int64_t cap = s->singleCap == 0 ? HVK_RANGE_CHUNK_FIRST : static_cast<int64_t>(s->singleCap) * 2;
         if (cap > limit) cap = limit;
         auto* p = static_cast<HvkDocPos*>(realloc(s->singles, sizeof(HvkDocPos) * static_cast<size_t>(cap)));
         if (p == nullptr) {
-            fail(st, HVK_RC_MEMORY, 383);
+            hvk_Fail(st, HVK_RC_MEMORY, 383);
             return false;
         }
         s->singles = p;
@@ -209,7 +207,7 @@ bool addSlot(RangeState* s, Slot* slot, HvkStatus* st) {
         int32_t cap = s->slotCap == 0 ? 64 : s->slotCap * 2;
         auto* p = static_cast<Slot**>(realloc(s->heap, sizeof(Slot*) * static_cast<size_t>(cap)));
         if (p == nullptr) {
-            fail(st, HVK_RC_MEMORY, 378);
+            hvk_Fail(st, HVK_RC_MEMORY, 378);
             return false;
         }
         s->heap = p;
@@ -224,12 +222,12 @@ bool addSlot(RangeState* s, Slot* slot, HvkStatus* st) {
 bool addKey(RangeState* s, HvkOpenPart* part, const HvkKeyRec* key, HvkStatus* st) {
     int64_t bytes = static_cast<int64_t>(sizeof(Slot)) + (key->length < 4096 ? key->length : 4096);
     if (s->readerBytes + bytes > HVK_RANGE_READER_BYTES) {
-        fail(st, HVK_RC_WORK_HITS, 387);
+        hvk_Fail(st, HVK_RC_WORK_HITS, 387);
         return false;
     }
     auto* slot = static_cast<Slot*>(calloc(1, sizeof(Slot)));
     if (slot == nullptr) {
-        fail(st, HVK_RC_MEMORY, 392);
+        hvk_Fail(st, HVK_RC_MEMORY, 392);
         return false;
     }
     hvk_ListReaderInit(&slot->r, key, 0);
@@ -262,12 +260,12 @@ void scanRange(const HvkItemRange* range, RangeState* s, HvkOpenPart* part, HvkS
     int32_t highN = range->high_len <= 6 ? 1 : (range->high_len + 15) / 22 + 1;
     if (range->low_len < 0 || range->high_len < 0 || lowN > HVK_KEY_MAX_RECORDS ||
         highN > HVK_KEY_MAX_RECORDS) {
-        fail(st, HVK_RC_PARAM, 385);
+        hvk_Fail(st, HVK_RC_PARAM, 385);
         return;
     }
     auto* buf = static_cast<HvkKeyRec*>(malloc(sizeof(HvkKeyRec) * (2 * HVK_KEY_MAX_RECORDS + 255)));
     if (buf == nullptr) {
-        fail(st, HVK_RC_MEMORY, 385);
+        hvk_Fail(st, HVK_RC_MEMORY, 385);
         return;
     }
     HvkKeyRec* low = buf;
@@ -293,7 +291,7 @@ void scanRange(const HvkItemRange* range, RangeState* s, HvkOpenPart* part, HvkS
         hvk_KeyRead(&part->desc, key, static_cast<int32_t>(n), st);
         if (st->retcode != 0) break;
         if (key->kind != 'V') {
-            fail(st, HVK_RC_UNEXPECTED, 355);
+            hvk_Fail(st, HVK_RC_UNEXPECTED, 355);
             break;
         }
         n += key->records > 1 ? key->records : 1;
@@ -313,7 +311,7 @@ void hvk_ItemRangeOpen(const HvkItemRange* range, HvkWordResult* w, HvkOpenPart*
                        HvkStatus* status) {
     auto* s = static_cast<RangeState*>(calloc(1, sizeof(RangeState)));
     if (s == nullptr) {
-        fail(status, HVK_RC_MEMORY, 386);
+        hvk_Fail(status, HVK_RC_MEMORY, 386);
         hvk_EndOfHits(w);
         return;
     }

@@ -10,12 +10,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 // -1, 0, 1 on the full key of the builder's order.
 int cmpWords(const HvkWordResult& a, const HvkWordResult& b) {
     auto c = [](int64_t x, int64_t y) { return x < y ? -1 : (x > y ? 1 : 0); };
@@ -48,7 +42,7 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
             ctx->word_buf =
                 static_cast<HvkResultEntry*>(malloc(sizeof(HvkResultEntry) * static_cast<size_t>(size)));
             if (ctx->word_buf == nullptr) {
-                fail(status, HVK_RC_MEMORY, 262);
+                hvk_FailFirstCodes(status, HVK_RC_MEMORY, 262);
                 return;
             }
             ctx->word_buf_size = size;
@@ -93,7 +87,7 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
         if (words[i].type != 'B') continue;
         auto* r = static_cast<HvkListReader*>(calloc(1, sizeof(HvkListReader)));
         if (r == nullptr) {
-            fail(status, HVK_RC_MEMORY, 276);
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 276);
             return;
         }
         hvk_ListReaderInit(r, &part0->info.specialKeys[HVK_SPECIAL_BOUNDARY], -1);

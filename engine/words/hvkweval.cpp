@@ -21,12 +21,6 @@
 
 namespace {
 
-void fail(HvkStatus* st, int32_t rc, int32_t ec) {
-    if (st->retcode != 0) return;
-    st->retcode = rc;
-    st->errcode = ec;
-}
-
 struct BackrefState {
     HvkWorkFile wf;
     uint8_t* buf;
@@ -84,7 +78,7 @@ bool backrefFill(BackrefState* s, HvkStatus* status) {
         if (want > s->cap) {
             auto* nb = static_cast<uint8_t*>(realloc(s->buf, static_cast<size_t>(want) * s->entsize));
             if (nb == nullptr) {
-                fail(status, HVK_RC_MEMORY, s->entsize == 16 ? 157 : 822);
+                hvk_FailFirstCodes(status, HVK_RC_MEMORY, s->entsize == 16 ? 157 : 822);
                 return false;
             }
             s->buf = nb;
@@ -98,21 +92,21 @@ bool backrefFill(BackrefState* s, HvkStatus* status) {
             if (e.doc < s->low || e.doc > s->high) continue;
             if (s->entsize == 16) {
                 if (e.doc < 0 || e.doc == HVK_DOC_END || e.pos < 1 || e.pos > HVK_POS_ANY) {
-                    fail(status, HVK_RC_BACKREF_CONTENT, 153);
+                    hvk_FailFirstCodes(status, HVK_RC_BACKREF_CONTENT, 153);
                     return false;
                 }
                 if (s->havePrev && e.doc == s->prev.doc &&
                     (e.pos < s->prev.pos || (e.pos == s->prev.pos && e.len < s->prev.len))) {
-                    fail(status, HVK_RC_BACKREF_CONTENT, 154);
+                    hvk_FailFirstCodes(status, HVK_RC_BACKREF_CONTENT, 154);
                     return false;
                 }
             } else if (e.doc < 0 || e.doc == HVK_DOC_END) {
-                fail(status, HVK_RC_BACKREF_CONTENT, 817);
+                hvk_FailFirstCodes(status, HVK_RC_BACKREF_CONTENT, 817);
                 return false;
             }
             if (s->havePrev && e.doc < s->prev.doc) {
                 if (s->sorted) {
-                    fail(status, HVK_RC_BACKREF_NAME, s->entsize == 16 ? 814 : 818);
+                    hvk_FailFirstCodes(status, HVK_RC_BACKREF_NAME, s->entsize == 16 ? 814 : 818);
                     return false;
                 }
                 unordered = true;
@@ -216,7 +210,7 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
     hvk_EndOfHits(w);
     w->cur_doc = -1;
     if (!bareName(name, name_len) || ctx == nullptr || ctx->workdir[0] == '\0') {
-        fail(status, HVK_RC_BACKREF_NAME, 804);
+        hvk_FailFirstCodes(status, HVK_RC_BACKREF_NAME, 804);
         hvk_EndOfHits(w);
         return;
     }
@@ -225,7 +219,7 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
     bare[name_len] = '\0';
     auto* s = static_cast<BackrefState*>(calloc(1, sizeof(BackrefState)));
     if (s == nullptr) {
-        fail(status, HVK_RC_MEMORY, 802);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 802);
         hvk_EndOfHits(w);
         return;
     }
@@ -233,7 +227,7 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
     s->low = ctx->low_doc;
     s->high = ctx->high_doc;
     if (hvk_PathJoin(s->wf.path, sizeof s->wf.path, ctx->workdir, bare) != 0) {
-        fail(status, HVK_RC_NAME_LENGTH, 804);
+        hvk_FailFirstCodes(status, HVK_RC_NAME_LENGTH, 804);
         backrefRelease(w, status);
         return;
     }
@@ -265,7 +259,7 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
             s->sorted = (hdr[8] & HVK_RES_HDR_SORTED) ? 1 : 0;
             s->entsize = (hdr[8] & HVK_RES_HDR_DOCONLY) ? 4 : 16;
             if ((size - HVK_RES_HEADER) % s->entsize != 0) {
-                fail(status, HVK_RC_BACKREF_NAME, s->entsize == 4 ? 808 : 809);
+                hvk_FailFirstCodes(status, HVK_RC_BACKREF_NAME, s->entsize == 4 ? 808 : 809);
                 backrefRelease(w, status);
                 return;
             }
@@ -275,13 +269,13 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
     } else if (ok) {
         s->entsize = 16;
         if (size % 16 != 0) {
-            fail(status, HVK_RC_BACKREF_NAME, 810);
+            hvk_FailFirstCodes(status, HVK_RC_BACKREF_NAME, 810);
             backrefRelease(w, status);
             return;
         }
         ok = hvk_WorkFileReadAt(&s->wf, 0, nullptr, 0, 821, &local) >= 0;
     } else if (local.retcode == 0) {
-        fail(status, HVK_RC_BACKREF_NAME, 810);  // shorter than one entry
+        hvk_FailFirstCodes(status, HVK_RC_BACKREF_NAME, 810);  // shorter than one entry
         backrefRelease(w, status);
         return;
     }
@@ -296,7 +290,7 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
     if (s->cap < 1) s->cap = 1;
     s->buf = static_cast<uint8_t*>(malloc(static_cast<size_t>(s->cap) * s->entsize));
     if (s->buf == nullptr) {
-        fail(status, HVK_RC_MEMORY, s->entsize == 4 ? 811 : 812);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, s->entsize == 4 ? 811 : 812);
         backrefRelease(w, status);
         return;
     }
@@ -538,7 +532,7 @@ bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, H
     const int32_t keyChars = part->fixedLen / pw;
     auto* s = static_cast<PiecesState*>(calloc(1, sizeof(PiecesState)));
     if (s == nullptr) {
-        fail(status, HVK_RC_MEMORY, ecState);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, ecState);
         return false;
     }
     w->state = s;
@@ -547,7 +541,7 @@ bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, H
     s->readers =
         static_cast<HvkListReader*>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(HvkListReader)));
     if (s->readers == nullptr) {
-        fail(status, HVK_RC_MEMORY, ecReaders);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, ecReaders);
         piecesRelease(w, status);
         return false;
     }
@@ -742,7 +736,7 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
     const int32_t chars = word->len / ww;
     auto* s = static_cast<PrefixState*>(calloc(1, sizeof(PrefixState)));
     if (s == nullptr) {
-        fail(status, HVK_RC_MEMORY, 820);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 820);
         return;
     }
     w->state = s;
@@ -777,13 +771,13 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
                 if (s->count >= cap) {
                     int32_t nc = cap + 400000 / 8;
                     if (static_cast<int64_t>(nc) * 8 >= HVK_WORKBUF_LIMIT) {
-                        fail(status, 130, 299);
+                        hvk_FailFirstCodes(status, 130, 299);
                         break;
                     }
                     auto* np = static_cast<HvkDocPos*>(
                         realloc(s->pairs, sizeof(HvkDocPos) * static_cast<size_t>(nc)));
                     if (np == nullptr) {
-                        fail(status, HVK_RC_MEMORY, 222);
+                        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 222);
                         break;
                     }
                     s->pairs = np;
@@ -835,7 +829,7 @@ void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut*, HvkSta
     hvk_EndOfHits(w);
     auto* s = static_cast<WholeDocState*>(calloc(1, sizeof(WholeDocState)));
     if (s == nullptr) {
-        fail(status, HVK_RC_MEMORY, 801);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 801);
         return;
     }
     // With block grouping the document list gives posting documents, of
@@ -934,7 +928,7 @@ void hvk_WindowsOpen(const HvkEvalWord* word, int16_t precision, HvkWordResult* 
     if (k < 1 || n < k) return;
     auto* s = static_cast<WindowsState*>(calloc(1, sizeof(WindowsState)));
     if (s == nullptr) {
-        fail(status, HVK_RC_MEMORY, 823);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 823);
         return;
     }
     w->state = s;
@@ -946,7 +940,7 @@ void hvk_WindowsOpen(const HvkEvalWord* word, int16_t precision, HvkWordResult* 
     scan.dup = static_cast<uint8_t*>(calloc(static_cast<size_t>(scan.count), 1));
     scan.elems = new (std::nothrow) std::vector<HvkWindowHit>();
     if (s->readers == nullptr || scan.ended == nullptr || scan.dup == nullptr || scan.elems == nullptr) {
-        fail(status, HVK_RC_MEMORY, 129);
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 129);
         windowsRelease(w, status);
         return;
     }
