@@ -26,30 +26,15 @@ void mainFail(HvkIndexDesc* d, HvkStatus* status, int32_t rc, int32_t ec) {
 /* The block files of d and the pending update files (maps) that a new
  * part's store reads and writes: those of its own part directory. */
 struct BlockPaths {
-    char sb[HVK_IDX_PATH], nd[HVK_IDX_PATH], lf[HVK_IDX_PATH];
-    char sc[HVK_IDX_PATH], nc[HVK_IDX_PATH], lc[HVK_IDX_PATH];
-    HvkXIndexFiles files{};
+    HvkBlockFilePaths p;
+    HvkXIndexFiles files;
 
     explicit BlockPaths(const HvkIndexDesc* d) {
-        hvk_MakeIndexPath(sb, sizeof sb, d, HVK_K_SB);
-        hvk_MakeIndexPath(nd, sizeof nd, d, HVK_K_ND);
-        hvk_MakeIndexPath(lf, sizeof lf, d, HVK_K_LF);
-        hvk_MakeIndexPath(sc, sizeof sc, d, HVK_K_SC | HVK_K_MARK_NEW);
-        hvk_MakeIndexPath(nc, sizeof nc, d, HVK_K_NC | HVK_K_MARK_NEW);
-        hvk_MakeIndexPath(lc, sizeof lc, d, HVK_K_LC | HVK_K_MARK_NEW);
-        files = HvkXIndexFiles{sb,
-                               nd,
-                               lf,
-                               sc,
-                               nc,
-                               lc,
-                               sc,
-                               nc,
-                               lc,
-                               d->blockGeometry[0],
-                               d->blockGeometry[1],
-                               d->blockGeometry[2]};
+        // Maps are read and written in the new generation alone.
+        hvk_MakeBlockFilePaths(&p, d, HVK_K_MARK_NEW);
+        files = hvk_BlockFiles(&p, d, false);
     }
+    BlockPaths(const BlockPaths&) = delete;
 };
 
 /* One key's list from the sequential store into the block store; the key's

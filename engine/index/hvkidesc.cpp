@@ -131,6 +131,18 @@ int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t 
     return n;
 }
 
+void hvk_MakeBlockFilePaths(HvkBlockFilePaths* p, const HvkIndexDesc* d, uint8_t inMark) {
+    hvk_MakeIndexPath(p->sb, sizeof p->sb, d, HVK_K_SB);
+    hvk_MakeIndexPath(p->nd, sizeof p->nd, d, HVK_K_ND);
+    hvk_MakeIndexPath(p->lf, sizeof p->lf, d, HVK_K_LF);
+    hvk_MakeIndexPath(p->inSb, sizeof p->inSb, d, (uint8_t)(HVK_K_SC | inMark));
+    hvk_MakeIndexPath(p->inNd, sizeof p->inNd, d, (uint8_t)(HVK_K_NC | inMark));
+    hvk_MakeIndexPath(p->inLf, sizeof p->inLf, d, (uint8_t)(HVK_K_LC | inMark));
+    hvk_MakeIndexPath(p->outSb, sizeof p->outSb, d, HVK_K_SC | HVK_K_MARK_NEW);
+    hvk_MakeIndexPath(p->outNd, sizeof p->outNd, d, HVK_K_NC | HVK_K_MARK_NEW);
+    hvk_MakeIndexPath(p->outLf, sizeof p->outLf, d, HVK_K_LC | HVK_K_MARK_NEW);
+}
+
 int32_t hvk_IndexCheckUpdateFiles(HvkIndexDesc* d, int16_t kind) {
     char path[HVK_IDX_PATH];
     if (kind == 1 && (d->formatFlags & HVK_FMT_BLOCK)) {

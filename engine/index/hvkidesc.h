@@ -127,6 +127,17 @@ HvkIndexDesc hvk_IndexDescAside(const HvkIndexDesc* d, int32_t generation);
  * or -1 (out empty) when it does not fit. Reads d only. */
 int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code);
 
+/* The paths of a block-format part's block files: the live super-block,
+ * node and leaf files, the pending update files (maps) read, and those
+ * written (always the new generation). inMark is the generation mark of
+ * the maps read (0 or HVK_K_MARK_NEW). */
+struct HvkBlockFilePaths {
+    char sb[HVK_IDX_PATH], nd[HVK_IDX_PATH], lf[HVK_IDX_PATH];
+    char inSb[HVK_IDX_PATH], inNd[HVK_IDX_PATH], inLf[HVK_IDX_PATH];
+    char outSb[HVK_IDX_PATH], outNd[HVK_IDX_PATH], outLf[HVK_IDX_PATH];
+};
+void hvk_MakeBlockFilePaths(HvkBlockFilePaths* p, const HvkIndexDesc* d, uint8_t inMark);
+
 /* 0 when the file of the kind exists, else the access test's failure value. */
 int32_t hvk_IndexCheckUpdateFiles(HvkIndexDesc* d, int16_t kind);
 

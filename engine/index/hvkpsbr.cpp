@@ -14,35 +14,14 @@
 namespace {
 
 struct XPaths {
-    char sb[HVK_IDX_PATH], nd[HVK_IDX_PATH], lf[HVK_IDX_PATH];
-    char inSb[HVK_IDX_PATH], inNd[HVK_IDX_PATH], inLf[HVK_IDX_PATH];
-    char outSb[HVK_IDX_PATH], outNd[HVK_IDX_PATH], outLf[HVK_IDX_PATH];
-    HvkXIndexFiles files{};
+    HvkBlockFilePaths p;
+    HvkXIndexFiles files;
 
     XPaths(const HvkIndexDesc* d, bool readOnly) {
-        hvk_MakeIndexPath(sb, sizeof sb, d, HVK_K_SB);
-        hvk_MakeIndexPath(nd, sizeof nd, d, HVK_K_ND);
-        hvk_MakeIndexPath(lf, sizeof lf, d, HVK_K_LF);
-        uint8_t mark = (d->formatFlags & HVK_FMT_APPLY_UPD) ? HVK_K_MARK_NEW : 0;
-        hvk_MakeIndexPath(inSb, sizeof inSb, d, (uint8_t)(HVK_K_SC | mark));
-        hvk_MakeIndexPath(inNd, sizeof inNd, d, (uint8_t)(HVK_K_NC | mark));
-        hvk_MakeIndexPath(inLf, sizeof inLf, d, (uint8_t)(HVK_K_LC | mark));
-        hvk_MakeIndexPath(outSb, sizeof outSb, d, HVK_K_SC | HVK_K_MARK_NEW);
-        hvk_MakeIndexPath(outNd, sizeof outNd, d, HVK_K_NC | HVK_K_MARK_NEW);
-        hvk_MakeIndexPath(outLf, sizeof outLf, d, HVK_K_LC | HVK_K_MARK_NEW);
-        files = HvkXIndexFiles{sb,
-                               nd,
-                               lf,
-                               inSb,
-                               inNd,
-                               inLf,
-                               readOnly ? nullptr : outSb,
-                               readOnly ? nullptr : outNd,
-                               readOnly ? nullptr : outLf,
-                               d->blockGeometry[0],
-                               d->blockGeometry[1],
-                               d->blockGeometry[2]};
+        hvk_MakeBlockFilePaths(&p, d, (d->formatFlags & HVK_FMT_APPLY_UPD) ? HVK_K_MARK_NEW : 0);
+        files = hvk_BlockFiles(&p, d, readOnly);
     }
+    XPaths(const XPaths&) = delete;
 };
 
 CHvkSeqStore* seqStore(HvkIndexDesc* d, HvkStatus* status) {
@@ -65,6 +44,21 @@ void bridge(HvkStatus* status, F f) {
 }
 
 }  // namespace
+
+HvkXIndexFiles hvk_BlockFiles(const HvkBlockFilePaths* p, const HvkIndexDesc* d, bool readOnly) {
+    return HvkXIndexFiles{p->sb,
+                          p->nd,
+                          p->lf,
+                          p->inSb,
+                          p->inNd,
+                          p->inLf,
+                          readOnly ? nullptr : p->outSb,
+                          readOnly ? nullptr : p->outNd,
+                          readOnly ? nullptr : p->outLf,
+                          d->blockGeometry[0],
+                          d->blockGeometry[1],
+                          d->blockGeometry[2]};
+}
 
 CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus* status) {
     bool readOnly = strcmp(mode, "rb") == 0 || strcmp(mode, "r") == 0;
@@ -194,13 +188,13 @@ void hvk_IndexFilesRename(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* statu
     XPaths a(from, true), b(to, true);
     // The block files lie beside the generations: two generations of one
     // index name the same files, which stay where they are.
-    if (strcmp(a.sb, b.sb) == 0) return;
+    if (strcmp(a.p.sb, b.p.sb) == 0) return;
     bridge(status, [&] { hvk_XIndexMoveFiles(a.files, b.files); });
 }
 
 void hvk_IndexFilesCopy(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status) {
     XPaths a(from, true), b(to, true);
-    if (strcmp(a.sb, b.sb) == 0) return;  // never a copy onto itself
+    if (strcmp(a.p.sb, b.p.sb) == 0) return;  // never a copy onto itself
     bridge(status, [&] { hvk_XIndexCopyFiles(a.files, b.files); });
 }
 

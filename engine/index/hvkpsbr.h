@@ -30,6 +30,13 @@ void hvk_FileRead(void* buf, int32_t len, HvkIndexDesc* d, HvkStatus* status);
 int32_t hvk_FileWrite(const void* data, int32_t len, HvkIndexDesc* d, HvkStatus* status);
 int64_t hvk_FileTell(HvkIndexDesc* d, HvkStatus* status);
 
+/* The file set of a block-format part for its store: p's live block files,
+ * maps read and maps written (none when readOnly), and d's geometry. The
+ * record points into p. */
+struct HvkBlockFilePaths;
+struct HvkXIndexFiles;
+HvkXIndexFiles hvk_BlockFiles(const HvkBlockFilePaths* p, const HvkIndexDesc* d, bool readOnly);
+
 /* The block files SB, ND and LF of a descriptor. */
 void hvk_IndexFilesDelete(HvkIndexDesc* d, HvkStatus* status);
 void hvk_IndexFilesRename(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status);
