@@ -573,13 +573,28 @@ void CHvkSlotMapFile::load(const char* path) {
         for (int i = 0; i < HVK_SIZE_CLASSES; ++i) m_state[i].current = -1;
         recomputeClassState();
     } catch (...) {
-        try {
-            CHvkFile::close();
-        } catch (const CHvkException&) {
-        }
+        closeAfterFailure();
         throw;
     }
     CHvkFile::close();
+}
+
+void CHvkBlockFile::saveImage(const char* path, const uint8_t* data, size_t n) {
+    CHvkFile::open(path, "wb");
+    try {
+        write(data, (uint32_t)n);
+    } catch (...) {
+        closeAfterFailure();
+        throw;
+    }
+    CHvkFile::close();
+}
+
+void CHvkBlockFile::closeAfterFailure() {
+    try {
+        CHvkFile::close();
+    } catch (const CHvkException&) {
+    }
 }
 
 void CHvkSlotMapFile::save(const char* path) {
@@ -599,17 +614,7 @@ void CHvkSlotMapFile::save(const char* path) {
         p[15] = 0;
     }
     if (m_b) memcpy(&out[kMapHeader + 16 * (size_t)m_n], m_bitmap, m_b);
-    CHvkFile::open(path, "wb");
-    try {
-        write(out.data(), (uint32_t)out.size());
-    } catch (...) {
-        try {
-            CHvkFile::close();
-        } catch (const CHvkException&) {
-        }
-        throw;
-    }
-    CHvkFile::close();
+    saveImage(path, out.data(), out.size());
 }
 
 void CHvkSlotMapFile::create(const char* path, uint32_t blockSize) {
@@ -724,10 +729,7 @@ void CHvkFreeListFile::open(const char* path, uint32_t blockSize) {
             m_sorted = true;
         }
     } catch (...) {
-        try {
-            CHvkFile::close();
-        } catch (const CHvkException&) {
-        }
+        closeAfterFailure();
         throw;
     }
     CHvkFile::close();
@@ -819,17 +821,7 @@ void CHvkFreeListFile::save(const char* path) {
     hvk_PutBE32(&out[8], m_known);
     hvk_PutBE32(&out[12], m_n);
     for (uint32_t i = 0; i < m_n; ++i) hvk_PutBE32(&out[kListHeader + 4 * i], m_numbers[i]);
-    CHvkFile::open(path, "wb");
-    try {
-        write(out.data(), (uint32_t)out.size());
-    } catch (...) {
-        try {
-            CHvkFile::close();
-        } catch (const CHvkException&) {
-        }
-        throw;
-    }
-    CHvkFile::close();
+    saveImage(path, out.data(), out.size());
 }
 
 void CHvkFreeListFile::create(const char* path, uint32_t blockSize) {

@@ -130,7 +130,15 @@ struct HvkClassState {
     int32_t last = -1;    /* last block of the class's chain */
 };
 
-class CHvkBlockFile : public CHvkFile {};
+/* A map file read and written whole. */
+class CHvkBlockFile : public CHvkFile {
+protected:
+    /* Writes n bytes as the whole file at path; the file is closed also when
+     * the write fails, and the write's failure is the one thrown. */
+    void saveImage(const char* path, const uint8_t* data, size_t n);
+    /* Closes after a failure; a failing close does not replace it. */
+    void closeAfterFailure();
+};
 
 class CHvkSlotMapFile : public CHvkBlockFile {
 public:
