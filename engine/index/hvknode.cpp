@@ -108,6 +108,24 @@ void CHvkNode::freeStorage(const Codes& c) {
     memset(&m_attrs, 0, sizeof m_attrs);
 }
 
+void CHvkNode::initStorage(int32_t compact) {
+    if (compact) {
+        m_blockID = -1;
+        m_fromBlock = 0;
+        AcquireBuffer();
+        return;
+    }
+    int32_t nb = file()->allocBlock();
+    m_blockID = nb;
+    m_state = 3;
+    AcquireBuffer();
+    file()->markDirty(&m_handle);
+    m_fromBlock = 1;
+    m_attrs.address = (uint32_t)nb;
+    m_attrs.blkOffset = 0;
+    m_attrs.size = 0;
+}
+
 bool CHvkNode::makeWritable(const Codes& c) {
     if (m_state == 2 || m_state == 3) return false;
     bool moved = false;
@@ -218,21 +236,7 @@ void CHvkLeaf::MakeWritable() {
 }
 
 void CHvkLeaf::InitNew(int32_t compact) {
-    if (compact) {
-        m_blockID = -1;
-        m_fromBlock = 0;
-        AcquireBuffer();
-    } else {
-        int32_t nb = m_lf->allocBlock();
-        m_blockID = nb;
-        m_state = 3;
-        AcquireBuffer();
-        m_lf->markDirty(&m_handle);
-        m_fromBlock = 1;
-        m_attrs.address = (uint32_t)nb;
-        m_attrs.blkOffset = 0;
-        m_attrs.size = 0;
-    }
+    initStorage(compact);
     m_entries = m_image + HVK_LEAF_HEADER;
     m_first = 0;
     m_last = -1;
@@ -447,21 +451,7 @@ void CHvkBranch::FreeNode() { freeStorage(s_codes); }
 void CHvkBranch::MakeWritable() { makeWritable(s_codes); }
 
 void CHvkBranch::InitNew(int32_t compact) {
-    if (compact) {
-        m_blockID = -1;
-        m_fromBlock = 0;
-        AcquireBuffer();
-    } else {
-        int32_t nb = m_nd->allocBlock();
-        m_blockID = nb;
-        m_state = 3;
-        AcquireBuffer();
-        m_nd->markDirty(&m_handle);
-        m_fromBlock = 1;
-        m_attrs.address = (uint32_t)nb;
-        m_attrs.blkOffset = 0;
-        m_attrs.size = 0;
-    }
+    initStorage(compact);
     for (CHvkNode*& c : m_children) c = nullptr;
     m_nchilds = 0;
 }

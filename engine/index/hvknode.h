@@ -105,6 +105,9 @@ protected:
     void acquire(const Codes& c);
     void release(const Codes& c);
     void freeStorage(const Codes& c);
+    /* Storage of a new node: a compact image, or a new block of the node's
+     * file marked dirty. */
+    void initStorage(int32_t compact);
     /* Copy-on-write: returns true when the image moved. */
     bool makeWritable(const Codes& c);
     /* Stores the serialised image where it belongs (compact or block). */
