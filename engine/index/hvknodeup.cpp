@@ -452,6 +452,42 @@ int32_t CHvkLeaf::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t** 
 
 /* ---- branch ---- */
 
+namespace {
+
+/* Merges the entries of leaf from into leaf into, inserted at *key (null:
+ * at into's first key), with from's continuation state. ecMemory and
+ * ecSplit: the codes of a failed allocation and of a merge that would
+ * split. */
+void mergeLeaves(CHvkLeaf* into, CHvkLeaf* from, const HvkNodeKey* key, int32_t leafCap, int32_t ecMemory,
+                 int32_t ecSplit) {
+    if (from->poslen() <= 0) return;
+    CHvkLeafCursor* c = new (std::nothrow)
+        CHvkLeafCursor(from->entries(), (uint32_t)from->poslen(), -1, false, leafCap, &s_noBytes);
+    if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, ecMemory);
+    HvkNodeSplit ms;
+    int32_t mst = 0;
+    HvkNodeKey nk, at;
+    if (key != nullptr)
+        at = *key;
+    else
+        into->FirstKey(&at.doc, &at.pos);
+    try {
+        into->setMergeSource(from->continued() ? 1 : 0, from->priorPositions());
+        into->InsertDocs(at, &nk, -1, c, &ms, 0, &mst);
+    } catch (...) {
+        delete c;
+        throw;
+    }
+    delete c;
+    if (mst == 5) {
+        delete ms.sibling;
+        hvk_Throw(HVK_RC_UNEXPECTED, ecSplit);
+    }
+    into->setContinues(from->continues());
+}
+
+}  // namespace
+
 void CHvkBranch::removeChild(int32_t i) {
     CHvkNode* c = loadChild(i);
     c->ReleaseBuffer();
@@ -491,27 +527,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
         CHvkLeaf* next = static_cast<CHvkLeaf*>(loadChild(d + 1));
         if (s->poslen() + next->poslen() < m_leafCap - 80) {
             try {
-                if (next->poslen() > 0) {
-                    CHvkLeafCursor* c = new (std::nothrow) CHvkLeafCursor(
-                        next->entries(), (uint32_t)next->poslen(), -1, false, m_leafCap, &s_noBytes);
-                    if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, 6321);
-                    HvkNodeSplit ms;
-                    int32_t mst = 0;
-                    HvkNodeKey nk;
-                    try {
-                        s->setMergeSource(next->continued() ? 1 : 0, next->priorPositions());
-                        s->InsertDocs(cs.key, &nk, -1, c, &ms, 0, &mst);
-                    } catch (...) {
-                        delete c;
-                        throw;
-                    }
-                    delete c;
-                    if (mst == 5) {
-                        delete ms.sibling;
-                        hvk_Throw(HVK_RC_UNEXPECTED, 6329);
-                    }
-                }
-                if (next->poslen() > 0) s->setContinues(next->continues());
+                mergeLeaves(s, next, &cs.key, m_leafCap, 6321, 6329);
             } catch (...) {
                 delete sib;
                 throw;
@@ -688,28 +704,7 @@ int32_t CHvkBranch::DeleteDocs(HvkNodeKey* key, HvkNodeKey bound, const int32_t*
         CHvkLeaf* a = static_cast<CHvkLeaf*>(loadChild(e));
         CHvkLeaf* b = static_cast<CHvkLeaf*>(loadChild(e + 1));
         if (a->poslen() + b->poslen() < m_leafCap - 80) {
-            if (b->poslen() > 0) {
-                CHvkLeafCursor* c = new (std::nothrow)
-                    CHvkLeafCursor(b->entries(), (uint32_t)b->poslen(), -1, false, m_leafCap, &s_noBytes);
-                if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, 6325);
-                HvkNodeSplit ms;
-                int32_t mst = 0;
-                HvkNodeKey nk, ak;
-                a->FirstKey(&ak.doc, &ak.pos);
-                try {
-                    a->setMergeSource(b->continued() ? 1 : 0, b->priorPositions());
-                    a->InsertDocs(ak, &nk, -1, c, &ms, 0, &mst);
-                } catch (...) {
-                    delete c;
-                    throw;
-                }
-                delete c;
-                if (mst == 5) {
-                    delete ms.sibling;
-                    hvk_Throw(HVK_RC_UNEXPECTED, 6326);
-                }
-            }
-            if (b->poslen() > 0) a->setContinues(b->continues());
+            mergeLeaves(a, b, nullptr, m_leafCap, 6325, 6326);
             removeChild(e + 1);
             removed = true;
             used = e + 1;
