@@ -12,6 +12,7 @@
 #include "hvkpath.h"
 #include "hvkqeval.h"
 #include "hvkrlist.h"
+#include "hvkscall.h"
 #include "hvkscomp.h"
 #include "hvkscope.h"
 #include "hvksrch.h"
@@ -386,4 +387,49 @@ void hvk_CondIndexDone(HvkOpenIndex** oi, void** handle, int32_t keep, HvkStatus
         hvk_IndexFreeForSearch(oi, &own);
         hvk_StatusKeepFirst(st, &own);
     }
+}
+
+void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
+    HvkSearchCond* cond = r->cond;
+    HvkCpDesc d = hvk_CondDesc(cond->codepage);
+    HvkOpenIndex* oi = r->handle != nullptr ? static_cast<HvkOpenIndex*>(*r->handle) : nullptr;
+    int mask = hvk_CondPartsMask(d, cond, r->rinfp);
+    HvkIndexInfo full{}, item{};
+    hvk_CondIndexOpen(&oi, r->idxname, r->idxdir, r->outdir, mask, &full, &item, r->estimate, gsp);
+    HvkCompiledCond cc{};
+    HvkRankRequest req{};
+    float* defaults = nullptr;
+    if (gsp->retcode == HVK_RC_NOINDEX) {
+        r->noIndex = true;
+        if (!r->estimate) {
+            HvkStatus own{};
+            hvk_ResultMakeEmpty(oi, r->resp, &own);
+        }
+    } else if (!hvk_Failed(gsp)) {
+        // A UTF-8 condition meets a UTF-8 index of the other cell form.
+        if (!r->estimate && (mask & HVK_PARTS_FULL) && full.codepage != cond->codepage &&
+            full.codepage == 37 && cond->codepage == 34)
+            d = hvk_CondDesc(cond->codepage = 37);
+        hvk_CondPrepare(d, cond, &full, &item, &mask, r->rinfp, r->badKind, &cc, gsp);
+        if (!hvk_Failed(gsp) && r->rinfp != nullptr) hvk_RankRequestMake(r->rinfp, &req, &defaults, gsp);
+        if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, r->rinfp, r->estimate, cond->discon_count, gsp);
+        if (!hvk_Failed(gsp))
+            hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, r->partCodes, gsp);
+        if (!hvk_Failed(gsp) && r->estimate) {
+            const uint8_t selector = cond->kind == HVK_COND_ITEMS ? 2 : 1;
+            HvkStatus own{};
+            HVKgetIndexInfo(r->idxname, r->idxdir, nullptr, r->partDocs, &selector, &own);
+            hvk_StatusKeepFirst(gsp, &own);
+        }
+        if (!hvk_Failed(gsp)) {
+            HVK_Search(&oi, r->resp, cc.wordCount, cc.words, cc.nodeCount, cc.nodes,
+                       r->rinfp != nullptr ? &req : nullptr, cond->scope, cond->discon_count,
+                       cond->retrieve_limit, cond->passon_value, r->docfreqMax, r->freqFile,
+                       cond->skip_callback, r->partDocs, r->partEst, gsp, r->estimate);
+            if (!hvk_Failed(gsp)) hvk_CondDocfreqBack(&cc, cond);
+        }
+    }
+    hvk_CondIndexDone(&oi, r->handle, r->estimate, gsp);
+    free(defaults);
+    hvk_CondRelease(&cc);
 }

@@ -49,5 +49,28 @@ void hvk_CondIndexOpen(HvkOpenIndex** oi, const char* idxname, const char* idxdi
  * failures reach st only when it holds none. */
 void hvk_CondIndexDone(HvkOpenIndex** oi, void** handle, int32_t keep, HvkStatus* st);
 
+/* The road of a search or of an estimate from the caller's condition to the
+ * retrieval and back: the parts mask, the index open (the handle's record
+ * reused), preparation, compilation, word set-up, HVK_Search, the document
+ * frequencies written back, then the index closed (its record back into
+ * *handle, or freed without a handle) and everything released. */
+struct HvkSearchRoad {
+    void** handle;
+    const char* idxname;
+    const char* idxdir;
+    const char* outdir;
+    HvkSearchCond* cond;
+    const HvkRankInfo* rinfp;
+    HvkResult* resp;
+    int32_t estimate;         /* counts only, for the selectivity */
+    int32_t badKind;          /* sub-code of an unknown condition kind */
+    const int32_t* partCodes; /* the four sub-codes of the part check */
+    int32_t docfreqMax;
+    const char* freqFile;
+    int32_t partDocs[2]; /* estimate: the parts' document counts */
+    int32_t partEst[2];  /* estimate: the parts' estimates */
+    bool noIndex;        /* the index does not exist (20) */
+};
+void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp);
 
 #endif

@@ -5,7 +5,7 @@
 #include <string.h>
 
 #include "hvkframe.h"
-#include "hvkscomp.h"
+#include "hvkprep.h"
 #include "hvksdrv.h"
 #include "hvkstatus.h"
 #include "hvkstrc.h"
@@ -24,46 +24,29 @@ void estimate(void** sel_handle_ptr, const char* idxname, const char* idxdir, vo
     if (strlen(idxname) > 2047) return (void)hvk_Fail(gsp, HVK_RC_INDEXNAME, 2713);
     if (strlen(idxdir) > 1791) return (void)hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2721);
     if (cond->codepage == 0 || cond->codepage > 37) return (void)hvk_Fail(gsp, HVK_RC_CODEPAGE, 2722);
-    const HvkCpDesc d = hvk_CondDesc(cond->codepage);
-
-    HvkOpenIndex* oi = sel_handle_ptr != nullptr ? static_cast<HvkOpenIndex*>(*sel_handle_ptr) : nullptr;
-    int mask = hvk_CondPartsMask(d, cond, nullptr);
-    HvkIndexInfo full{}, item{};
-    hvk_CondIndexOpen(&oi, idxname, idxdir, nullptr, mask, &full, &item, 1, gsp);
-    HvkCompiledCond cc{};
-    if (gsp->retcode == HVK_RC_NOINDEX) {
+    HvkSearchRoad r{};
+    r.handle = sel_handle_ptr;
+    r.idxname = idxname;
+    r.idxdir = idxdir;
+    r.cond = cond;
+    // An estimate writes no file: the frequency file of a struct-word
+    // condition is not made, its counts are zero.
+    HvkResult res{};
+    res.res_type = HVK_RES_MEMORY;
+    res.res_dataform = 1;
+    r.resp = &res;
+    r.estimate = 1;
+    r.badKind = 2723;
+    static const int32_t kParts[4] = {2724, 2725, 2726, 2727};
+    r.partCodes = kParts;
+    hvk_SearchRoadRun(&r, gsp);
+    if (r.noIndex) {
         selp->sel_hitnum = 0;
         selp->sel_docnum = 0;
     } else if (!hvk_Failed(gsp)) {
-        hvk_CondPrepare(d, cond, &full, &item, &mask, nullptr, 2723, &cc, gsp);
-        if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, nullptr, 1, cond->discon_count, gsp);
-        static const int32_t kParts[4] = {2724, 2725, 2726, 2727};
-        if (!hvk_Failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, kParts, gsp);
-        int32_t docnum[2] = {0, 0}, est[2] = {0, 0};
-        if (!hvk_Failed(gsp)) {
-            const uint8_t selector = cond->kind == HVK_COND_ITEMS ? 2 : 1;
-            HvkStatus own{};
-            HVKgetIndexInfo(idxname, idxdir, nullptr, docnum, &selector, &own);
-            hvk_StatusKeepFirst(gsp, &own);
-        }
-        if (!hvk_Failed(gsp)) {
-            // An estimate writes no file: the frequency file of a struct-word
-            // condition is not made, its counts are zero.
-            HvkResult res{};
-            res.res_type = HVK_RES_MEMORY;
-            res.res_dataform = 1;
-            HVK_Search(&oi, &res, cc.wordCount, cc.words, cc.nodeCount, cc.nodes, nullptr, cond->scope,
-                       cond->discon_count, cond->retrieve_limit, cond->passon_value, 0, nullptr,
-                       cond->skip_callback, docnum, est, gsp, 1);
-        }
-        if (!hvk_Failed(gsp)) {
-            hvk_CondDocfreqBack(&cc, cond);
-            selp->sel_docnum = docnum[0] + docnum[1];
-            selp->sel_hitnum = est[0] + est[1];
-        }
+        selp->sel_docnum = r.partDocs[0] + r.partDocs[1];
+        selp->sel_hitnum = r.partEst[0] + r.partEst[1];
     }
-    hvk_CondIndexDone(&oi, sel_handle_ptr, 1, gsp);
-    hvk_CondRelease(&cc);
 }
 
 }  // namespace

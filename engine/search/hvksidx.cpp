@@ -10,8 +10,7 @@
 
 #include "hvkframe.h"
 #include "hvkpath.h"
-#include "hvkscall.h"
-#include "hvkscomp.h"
+#include "hvkprep.h"
 #include "hvksdrv.h"
 #include "hvksrch.h"
 #include "hvkstatus.h"
@@ -74,46 +73,24 @@ HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, cons
     resp->result_occnum = 0;
 
     checkArgs(idxname, idxdir, outdir, cond, rinfp, rsv_ptr1, rsv_ptr2, resp, gsp);
-    HvkOpenIndex* oi =
-        search_handle_ptr != nullptr ? static_cast<HvkOpenIndex*>(*search_handle_ptr) : nullptr;
-    HvkCompiledCond cc{};
-    HvkRankRequest req{};
-    float* defaults = nullptr;
-    bool opened = false;
     if (!hvk_Failed(gsp)) {
-        HvkCpDesc d = hvk_CondDesc(cond.codepage);
-        int mask = hvk_CondPartsMask(d, &cond, rinfp);
-        HvkIndexInfo full{}, item{};
-        hvk_CondIndexOpen(&oi, idxname, idxdir, outdir, mask, &full, &item, 0, gsp);
-        opened = oi != nullptr;
-        if (gsp->retcode == HVK_RC_NOINDEX) {
-            HvkStatus own{};
-            hvk_ResultMakeEmpty(oi, resp, &own);
-        } else if (!hvk_Failed(gsp)) {
-            if ((mask & HVK_PARTS_FULL) && full.codepage != cond.codepage && full.codepage == 37 &&
-                cond.codepage == 34)
-                d = hvk_CondDesc(cond.codepage = 37);
-            hvk_CondPrepare(d, &cond, &full, &item, &mask, rinfp, 2559, &cc, gsp);
-            if (!hvk_Failed(gsp) && rinfp != nullptr) hvk_RankRequestMake(rinfp, &req, &defaults, gsp);
-            if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, rinfp, 0, cond.discon_count, gsp);
-            static const int32_t kParts[4] = {2560, 2561, 2562, 2563};
-            if (!hvk_Failed(gsp)) hvk_CondWordsSetUp(&cc, d, mask, cond.codepage, &full, &item, kParts, gsp);
-            if (!hvk_Failed(gsp)) {
-                int32_t counts[2] = {0, 0}, est[2] = {0, 0};
-                HVK_Search(&oi, resp, cc.wordCount, cc.words, cc.nodeCount, cc.nodes,
-                           rinfp != nullptr ? &req : nullptr, cond.scope, cond.discon_count,
-                           cond.retrieve_limit, cond.passon_value, resp->res_docfreq_max,
-                           cond.kind == HVK_COND_STRUCT ? cond.freq_fname : nullptr, cond.skip_callback,
-                           counts, est, gsp, 0);
-                if (!hvk_Failed(gsp)) hvk_CondDocfreqBack(&cc, &cond);
-            }
-        }
+        HvkSearchRoad r{};
+        r.handle = search_handle_ptr;
+        r.idxname = idxname;
+        r.idxdir = idxdir;
+        r.outdir = outdir;
+        r.cond = &cond;
+        r.rinfp = rinfp;
+        r.resp = resp;
+        r.badKind = 2559;
+        static const int32_t kParts[4] = {2560, 2561, 2562, 2563};
+        r.partCodes = kParts;
+        r.docfreqMax = resp->res_docfreq_max;
+        r.freqFile = cond.kind == HVK_COND_STRUCT ? cond.freq_fname : nullptr;
+        hvk_SearchRoadRun(&r, gsp);
     }
-    if (opened) hvk_CondIndexDone(&oi, search_handle_ptr, 0, gsp);
-    free(defaults);
     gsp->processed_index = HVK_PART_FULL;
     if (cond.kind == HVK_COND_ITEMS) gsp->processed_index = HVK_PART_ITEM;
-    hvk_CondRelease(&cc);
     f.end(LOC);
     HvkFrame::argPtr(LOC, "search_handle_ptr", search_handle_ptr);
     if (search_handle_ptr != nullptr) HvkFrame::argPtr(LOC, "*search_handle_ptr", *search_handle_ptr);
