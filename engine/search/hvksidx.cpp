@@ -16,7 +16,7 @@
 #include "hvkstatus.h"
 #include "hvkstrc.h"
 
-#define LOC HVK_LOC("hvkhcall")
+#define LOC HVK_LOC("hvkhcall.cpp")
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "hvkframe.h"
 #include "hvkstatus.h"
 
-#define LOC HVK_LOC("hvkhcall")
+#define LOC HVK_LOC("hvkhcall.cpp")
 
 namespace {
 

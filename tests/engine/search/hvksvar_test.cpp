@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "tests/engine/recording_sink.h"
 #include "tests/engine/search_fixture.h"
 #include "tests/engine/small_item_index.h"
 
@@ -314,6 +315,35 @@ TEST_F(Selectivity, FailuresAndAMissingIndex) {
 
     HVKreleaseSelectivity(nullptr, &st);
     EXPECT_EQ(2717, st.errcode);
+}
+
+}  // namespace
+
+namespace {
+
+// The search entry points' trace records name the entry-point source with
+// its extension, whichever file holds the entry.
+TEST_F(Selectivity, EntryTracesNameTheEntryPointSource) {
+    RecordingSink sink;
+    HvkStatus st{};
+    HvkSelectivity sel = estimate("aa * bb", &st);
+    ASSERT_EQ(0, st.retcode);
+    EXPECT_EQ(10, sel.sel_hitnum);
+    int32_t docs = 0, occs = 0;
+    HVKsearchQuery("aa", "ix", idx.c_str(), "q.res", wrk.c_str(), 5, nullptr, 0, &docs, &occs, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ(30, docs);
+    std::vector<std::string> entries;
+    for (const TraceRec& r : sink.recs) {
+        if (r.label != "HVKgetSelectivity start" && r.label != "HVKsearchQuery start" &&
+            r.label != "HVKsearchIndex start")
+            continue;
+        entries.push_back(r.label);
+        EXPECT_EQ(0u, r.location.rfind("hvkhcall.cpp:", 0)) << r.label << " at " << r.location;
+    }
+    EXPECT_EQ(
+        (std::vector<std::string>{"HVKgetSelectivity start", "HVKsearchQuery start", "HVKsearchIndex start"}),
+        entries);
 }
 
 }  // namespace
