@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -214,124 +217,104 @@ TEST(Ranking, ProximityLeavesOutAnOperandOfThree) {
     EXPECT_EQ(1.0f * (100.0f / 100.0f) * 2.0f / 3.0f, v);
 }
 
-// The proximity value by the full scan of every hit for every candidate:
-// the oracle of the faster candidate search.
-struct ScanProx {
+// The proximity value as the rule states it, written apart from the
+// production search: a window is the chosen hit of each operand (or none),
+// fit is tested against every chosen hit, and a window's value is computed
+// from its hits sorted by position. Candidates are found by scanning every
+// hit, where production bisects.
+struct RuleProx {
     const HvkEvalRec* recs;
     const HvkResultEntry* hits;
     const HvkHitState* hs;
     int32_t count;
     const HvkOpNode* node;
-    float penalty;
-    int32_t c;
-    float best;
-    std::vector<int32_t> chosen, win, gaps;
-    int32_t m = 0;
+    float firstWeight;
+    float best = 0.0f;
+    std::vector<int32_t> chosen;  // per operand: hit index or -1
 
-    bool qualifies(int32_t k, int32_t op) const {
+    int32_t ops() const { return node->count; }
+    bool counts(int32_t k, int32_t op) const {
         return hits[k].len != 0 && hs[k].active && hs[k].owner == node->opnd[op];
     }
-    int32_t endOf(int32_t k) const { return hits[k].pos + hits[k].len; }
-    int32_t fitAt(int32_t k) const {
-        int32_t at = 0;
-        while (at < m && hits[win[size_t(at)]].pos <= hits[k].pos) ++at;
-        if (at > 0 && endOf(win[size_t(at - 1)]) > hits[k].pos) return -1;
-        if (at < m && endOf(k) > hits[win[size_t(at)]].pos) return -1;
-        return at;
+    int64_t start(int32_t k) const { return hits[k].pos; }
+    int64_t end(int32_t k) const { return int64_t(hits[k].pos) + hits[k].len; }
+    bool fits(int32_t k) const {
+        for (int32_t j : chosen)
+            if (j >= 0 && start(k) < end(j) && start(j) < end(k)) return false;
+        return true;
     }
-    void push(int32_t op, int32_t k, int32_t at) {
-        win.insert(win.begin() + at, k);
-        win.pop_back();
-        ++m;
+    void evaluate() {
+        std::vector<std::pair<int32_t, int32_t>> window;  // (hit, operand)
+        for (int32_t op = 0; op < ops(); ++op)
+            if (chosen[size_t(op)] >= 0) window.push_back({chosen[size_t(op)], op});
+        const size_t m = window.size();
+        if (m < 2) return;
+        // Pair k's gap: the k-th operand with a hit, and the operands without
+        // one up to the next operand with a hit.
+        std::vector<int64_t> pairGap;
+        for (size_t w = 0; w + 1 < m; ++w) {
+            int64_t g = 0;
+            for (int32_t op = window[w].second; op < window[w + 1].second; ++op)
+                g += recs[node->opnd[op]].gap;
+            pairGap.push_back(g);
+        }
+        std::vector<int32_t> byPos;
+        for (const auto& h : window) byPos.push_back(h.first);
+        std::sort(byPos.begin(), byPos.end(), [&](int32_t a, int32_t b) { return start(a) < start(b); });
+        double G = 0;
+        float b = 1.0f;
+        for (size_t w = 1; w < m; ++w) {
+            const int32_t e = byPos[w - 1], l = byPos[w];
+            G += double(std::llabs(start(l) - start(e) - hits[e].len - pairGap[w - 1]));
+            if (hits[l].word < hits[e].word) b -= firstWeight / float(ops() - 1);
+        }
+        const float v = b * (100.0f / (float(G) + 100.0f)) * float(m) / float(ops());
+        best = std::max(best, v);
+    }
+    // The nearest earlier operand's hit.
+    int32_t anchor(int32_t op) const {
+        for (int32_t q = op - 1; q >= 0; --q)
+            if (chosen[size_t(q)] >= 0) return chosen[size_t(q)];
+        return -1;
+    }
+    void tryHit(int32_t op, int32_t k, int32_t r) {
         chosen[size_t(op)] = k;
-    }
-    void pop(int32_t op, int32_t at) {
-        win.erase(win.begin() + at);
-        win.push_back(0);
-        --m;
+        search(op + 1, r);
         chosen[size_t(op)] = -1;
     }
-    void value() {
-        if (m < 2) return;
-        int32_t pairs = 0, acc = 0;
-        bool started = false;
-        for (int32_t op = 0; op < c; ++op) {
-            if (chosen[size_t(op)] >= 0) {
-                if (started) gaps[size_t(pairs++)] = acc;
-                started = true;
-                acc = recs[node->opnd[op]].gap;
-            } else if (started) {
-                acc += recs[node->opnd[op]].gap;
-            }
-        }
-        int64_t G = 0;
-        float b = 1.0f;
-        for (int32_t i = 1; i < m; ++i) {
-            const HvkResultEntry& e = hits[win[size_t(i - 1)]];
-            const HvkResultEntry& l = hits[win[size_t(i)]];
-            int64_t d = int64_t(l.pos) - e.pos - e.len - (i - 1 < pairs ? gaps[size_t(i - 1)] : 0);
-            G += d < 0 ? -d : d;
-            if (l.word < e.word) b -= penalty / float(c - 1);
-        }
-        float v = b * (100.0f / (float(G) + 100.0f)) * float(m) / float(c);
-        if (v > best) best = v;
-    }
     void search(int32_t op, int32_t r) {
-        if (op >= c) return value();
+        if (op == ops()) return evaluate();
         if (recs[node->opnd[op]].wfreq != 0.0f) {
-            if (m == 0) {
-                for (int32_t k = 0; k < count; ++k) {
-                    if (!qualifies(k, op)) continue;
-                    push(op, k, 0);
-                    search(op + 1, r);
-                    pop(op, 0);
-                }
+            const int32_t P = anchor(op);
+            if (P < 0) {
+                for (int32_t k = 0; k < count; ++k)
+                    if (counts(k, op)) tryHit(op, k, r);
             } else {
-                int32_t P = -1;
-                for (int32_t q = op - 1; q >= 0 && P < 0; --q) P = chosen[size_t(q)];
                 int32_t after = -1, before = -1;
                 for (int32_t k = 0; k < count; ++k) {
-                    if (!qualifies(k, op)) continue;
-                    if (hits[k].pos > hits[P].pos) {
-                        if (after < 0) after = k;
-                    } else if (hits[k].pos < hits[P].pos) {
-                        before = k;
-                    }
+                    if (!counts(k, op)) continue;
+                    if (after < 0 && start(k) > start(P)) after = k;
+                    if (start(k) < start(P)) before = k;  // the last one before P
                 }
-                if (after >= 0 && int64_t(hits[after].pos) > int64_t(endOf(P)) + 1000) after = -1;
-                if (before >= 0 && int64_t(endOf(before)) < int64_t(hits[P].pos) - 1000) before = -1;
-                if (node->op == 'D') {
-                    if (after >= 0 && hs[after].unit != hs[P].unit) after = -1;
-                    if (before >= 0 && hs[before].unit != hs[P].unit) before = -1;
-                }
-                for (int32_t cand : {after, before}) {
-                    if (cand < 0) continue;
-                    int32_t at = fitAt(cand);
-                    if (at < 0) continue;
-                    push(op, cand, at);
-                    search(op + 1, r);
-                    pop(op, at);
-                }
+                const bool sameUnit = node->op == 'D';
+                if (after >= 0 && start(after) <= end(P) + 1000 &&
+                    (!sameUnit || hs[after].unit == hs[P].unit) && fits(after))
+                    tryHit(op, after, r);
+                if (before >= 0 && end(before) >= start(P) - 1000 &&
+                    (!sameUnit || hs[before].unit == hs[P].unit) && fits(before))
+                    tryHit(op, before, r);
             }
         }
-        if (r < 3) return;
-        if (!(float(r - 1) / float(c) > best)) return;
-        search(op + 1, r - 1);
+        if (r >= 3 && float(r - 1) / float(ops()) > best) search(op + 1, r - 1);
     }
-    float run(float start) {
-        if (c < 2) return start;
-        best = start;
+    float run(float startValue) {
+        best = startValue;
+        const int32_t c = ops();
+        if (c < 2) return best;
         chosen.assign(size_t(c), -1);
-        win.assign(size_t(c) + 1, 0);
-        gaps.assign(size_t(c) + 1, 0);
-        if (recs[node->opnd[0]].wfreq != 0.0f) {
-            for (int32_t k = 0; k < count; ++k) {
-                if (!qualifies(k, 0)) continue;
-                push(0, k, 0);
-                search(1, c);
-                pop(0, 0);
-            }
-        }
+        if (recs[node->opnd[0]].wfreq != 0.0f)
+            for (int32_t k = 0; k < count; ++k)
+                if (counts(k, 0)) tryHit(0, k, c);
         if (c > 2 && best < float(c - 1) / float(c)) search(1, c - 1);
         return best;
     }
@@ -382,8 +365,8 @@ TEST(Ranking, ProximityCandidatesMatchAFullScan) {
         HvkRankRequest req{};
         req.prox = pr;
         const float start = rnd(5) == 0 ? 0.3f : 0.0f;
-        ScanProx scan{recs.data(), hits.data(), hs.data(), n, &node, 0.2f, c, 0.0f, {}, {}, {}};
-        const float want = scan.run(start);
+        RuleProx rule{recs.data(), hits.data(), hs.data(), n, &node, 0.2f};
+        const float want = rule.run(start);
         const float got = hvk_ProxScore(recs.data(), hits.data(), hs.data(), n, &node, &req, start);
         ASSERT_EQ(want, got) << "trial " << trial;
         if (want > start) ++checked;
