@@ -5,8 +5,9 @@
  * Plain C. Every record has fixed-width fields in a fixed order; gaps that
  * natural alignment would leave are explicit pad fields, and the sizes and
  * offsets are checked below. Callers clear whole records before they fill
- * them; reserved fields must stay zero. Records are declared here once:
- * later code adds to this header and never redeclares a record elsewhere. */
+ * them; reserved fields must stay zero. Records are declared here once: a
+ * record that crosses the boundary is added to this header, never declared
+ * again elsewhere. */
 #ifndef HVKAPI_H
 #define HVKAPI_H
 

@@ -416,8 +416,8 @@ private:
                         ZolEnTraceDataType enType, const char* pszOrigin, const char* pszMessage,
                         const void* pvData, size_t ulLength);
 
-    uint32_t m_ulReserved1;
-    uint32_t m_ulReserved2;
+    [[maybe_unused]] uint32_t m_ulReserved1;  // reserved: keeps the record's layout
+    [[maybe_unused]] uint32_t m_ulReserved2;
     ZolClTraceEnvironment* m_pclEnv;
 };
 

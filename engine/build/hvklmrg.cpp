@@ -600,7 +600,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     if (total < 1) total = 1;
     int64_t done = 0;
     int32_t shown = -1;
-    int32_t outVar = 0;  // records of the output's variable-key region so far
+    int32_t outVar = 0;  // records written to the output's variable-key region
     for (int region = 0; region < 2 && status->retcode == 0; ++region) {
         for (Input* in : ins) {
             if (region == 0) {

@@ -697,7 +697,7 @@ void CHvkFreeListFile::reserve(uint32_t need, uint32_t cap, int32_t ec) {
     m_cap = std::max(cap, need);
 }
 
-void CHvkFreeListFile::open(const char* path, uint32_t blockSize) {
+void CHvkFreeListFile::load(const char* path, uint32_t blockSize) {
     CHvkFile::open(path, "rb");
     try {
         uint8_t h[kListHeader];

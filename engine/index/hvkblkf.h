@@ -226,7 +226,7 @@ private:
 class CHvkFreeListFile : public CHvkBlockFile {
 public:
     ~CHvkFreeListFile() override;
-    void open(const char* path, uint32_t blockSize);
+    void load(const char* path, uint32_t blockSize);
     void save(const char* path);
     void create(const char* path, uint32_t blockSize);
     void init(uint32_t blockSize); /* enabled and empty, in memory */

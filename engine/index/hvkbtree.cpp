@@ -78,7 +78,7 @@ void CHvkBTreeFile::open(const char* dataPath, uint32_t blockSize, const char* m
     m_base->init(blockSize);
     if (mapOut != nullptr && *mapOut != '\0') {
         if (mapIn != nullptr && *mapIn != '\0') {
-            m_base->open(mapIn, blockSize);
+            m_base->load(mapIn, blockSize);
             m_baseLoaded = true;
         }
         m_writable = 1;

@@ -496,7 +496,7 @@ void transfer(const HvkXIndexFiles& from, const HvkXIndexFiles& to, bool move) {
             m.load(maps[i]);
         } else {
             CHvkFreeListFile l;
-            l.open(maps[i], sizes[i]);
+            l.load(maps[i], sizes[i]);
         }
         if (move)
             hvk_BlockFileReplace(src[i], dst[i]);

@@ -52,7 +52,7 @@ void rollMap(const MapKind& k, uint32_t blockSize, const char* from, const char*
         m.save(tmp);
     } else {
         CHvkFreeListFile m;
-        m.open(from, blockSize);
+        m.load(from, blockSize);
         m.save(tmp);
     }
     hvk_BlockFileReplace(tmp, to);

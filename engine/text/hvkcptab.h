@@ -1,5 +1,5 @@
 // Character tables of the engine code pages, generated at build time by
-// engine/gen/hvkgentab from ICU (see the derivation rules there). Included
+// engine/text/gen/hvkgentab from ICU (see the derivation rules there). Included
 // only by the code-page and conversion sources.
 #pragma once
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/hvkapi.h"
 #include "engine/build/hvkccall.h"
+#include "engine/hvkapi.h"
 #include "engine/index/hvkcoder.h"
 #include "engine/index/hvkkeyf.h"
 #include "engine/index/hvkpsbr.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/hvksect.h"
 #include "engine/index/hvkbinf.h"
 #include "engine/index/hvkidesc.h"
 #include "engine/index/hvkkeyf.h"
-#include "engine/build/hvksect.h"
 
 /* One key to write: its bytes and its postings (document -> positions). */
 struct TestKey {

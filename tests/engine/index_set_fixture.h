@@ -14,9 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/build/hvksect.h"
 #include "engine/index/hvkbinf.h"
 #include "engine/index/hvkidesc.h"
-#include "engine/build/hvksect.h"
 
 /* Writes one part: kind 0 full text, 1 item. */
 inline void writeTestPart(const std::string& dir, const std::string& name, int kind, int32_t generation,

@@ -7,9 +7,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/fs_fixture.h"
-#include "engine/index/hvkdel.h"
 #include "engine/build/hvkextend.h"
+#include "engine/index/hvkdel.h"
+#include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 
 namespace {

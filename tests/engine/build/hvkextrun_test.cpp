@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/hvkbuf.h"
 #include "engine/build/hvkcrun.h"
 #include "engine/build/hvkextend.h"
+#include "engine/core/hvkbuf.h"
 #include "tests/engine/creation_fixture.h"
 #include "tests/engine/rename_fault.h"
 

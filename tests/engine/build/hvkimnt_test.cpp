@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/fs_fixture.h"
-#include "engine/hvkapi.h"
-#include "engine/core/hvkbuf.h"
-#include "engine/index/hvkdel.h"
 #include "engine/build/hvkimnt.h"
+#include "engine/core/hvkbuf.h"
+#include "engine/hvkapi.h"
+#include "engine/index/hvkdel.h"
+#include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_set_fixture.h"
 #include "tests/engine/rename_fault.h"
 

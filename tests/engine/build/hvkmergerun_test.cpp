@@ -8,15 +8,15 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/fs_fixture.h"
-#include "engine/text/hvkcp.h"
-#include "engine/index/hvkdel.h"
 #include "engine/build/hvkimnt.h"
-#include "engine/index/hvkkeyf.h"
 #include "engine/build/hvkmerge.h"
+#include "engine/build/hvkverify.h"
+#include "engine/index/hvkdel.h"
+#include "engine/index/hvkkeyf.h"
 #include "engine/index/hvkplrd.h"
 #include "engine/index/hvkpsbr.h"
-#include "engine/build/hvkverify.h"
+#include "engine/text/hvkcp.h"
+#include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 #include "tests/engine/index_set_fixture.h"
 #include "tests/engine/small_index.h"

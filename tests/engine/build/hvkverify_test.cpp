@@ -8,10 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/fs_fixture.h"
-#include "engine/text/hvkcp.h"
-#include "engine/index/hvkdel.h"
 #include "engine/build/hvkverify.h"
+#include "engine/index/hvkdel.h"
+#include "engine/text/hvkcp.h"
+#include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/build/hvkxidx.h"
 #include "engine/index/hvkcoder.h"
 #include "engine/index/hvkpsbr.h"
-#include "engine/build/hvkxidx.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 

@@ -231,11 +231,11 @@ TEST_F(HvkBlockFiles, FreeListGoldenBytesAndRules) {
     EXPECT_EQ(readAll(p), want);
 
     CHvkFreeListFile back;
-    back.open(p.c_str(), 4096);
+    back.load(p.c_str(), 4096);
     EXPECT_EQ(back.count(), 2);
     EXPECT_EQ(back.knownCount(), 13u);
     CHvkFreeListFile other;
-    expectThrows(17, 3001, [&] { other.open(p.c_str(), 8192); });
+    expectThrows(17, 3001, [&] { other.load(p.c_str(), 8192); });
 
     CHvkFreeListFile tail;
     tail.init(4096);
@@ -259,19 +259,19 @@ TEST_F(HvkBlockFiles, DamagedAndDisabledFreeLists) {
     bad[15] = 200;  // count past the file
     writeAll(p, bad);
     CHvkFreeListFile a;
-    expectThrows(16, HVK_EC_FREELIST_DAMAGED, [&] { a.open(p.c_str(), 4096); });
+    expectThrows(16, HVK_EC_FREELIST_DAMAGED, [&] { a.load(p.c_str(), 4096); });
 
     bad = good;
     bad[127] = 6;  // block 6 listed twice
     writeAll(p, bad);
     CHvkFreeListFile b;
-    expectThrows(16, HVK_EC_FREELIST_DAMAGED, [&] { b.open(p.c_str(), 4096); });
+    expectThrows(16, HVK_EC_FREELIST_DAMAGED, [&] { b.load(p.c_str(), 4096); });
 
     bad = Bytes(124, 0);
     bad[6] = 0x10;  // format 0: no list follows
     writeAll(p, bad);
     CHvkFreeListFile c;
-    c.open(p.c_str(), 4096);
+    c.load(p.c_str(), 4096);
     EXPECT_FALSE(c.enabled());
     EXPECT_EQ(c.isFree(99), 0);
     c.remove(3);  // a disabled list ignores removals

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "engine/index/hvkpcur.h"
-#include "engine/words/hvkwcur.h"
 #include "engine/index/hvkplrd.h"
 #include "engine/index/hvkpost.h"
+#include "engine/words/hvkwcur.h"
 #include "engine/words/hvkweval.h"
 #include "tests/engine/boundary_part.h"
 #include "tests/engine/word_hits.h"

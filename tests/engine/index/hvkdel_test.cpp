@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/blockfile_fixture.h"
 #include "engine/index/hvkcoder.h"
+#include "tests/engine/blockfile_fixture.h"
 
 namespace {
 

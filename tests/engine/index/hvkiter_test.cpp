@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "engine/index/hvkdel.h"
-#include "engine/text/hvknorm.h"
 #include "engine/index/hvkopen.h"
 #include "engine/index/hvkpsbr.h"
+#include "engine/text/hvknorm.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 

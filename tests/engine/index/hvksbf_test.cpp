@@ -109,7 +109,7 @@ TEST_F(HvkBTreeFileTest, CancelLeavesCommittedBytesAndEndCommits) {
         r.close();
     }
     CHvkFreeListFile l;
-    l.open(map.c_str(), kBlk);
+    l.load(map.c_str(), kBlk);
     EXPECT_GE(l.find((uint32_t)b), 0);
     EXPECT_GE(l.find((uint32_t)b + 1), 0);
 }

@@ -365,7 +365,7 @@ TEST(Ranking, ProximityCandidatesMatchAFullScan) {
         HvkRankRequest req{};
         req.prox = pr;
         const float start = rnd(5) == 0 ? 0.3f : 0.0f;
-        RuleProx rule{recs.data(), hits.data(), hs.data(), n, &node, 0.2f};
+        RuleProx rule{recs.data(), hits.data(), hs.data(), n, &node, 0.2f, 0.0f, {}};
         const float want = rule.run(start);
         const float got = hvk_ProxScore(recs.data(), hits.data(), hs.data(), n, &node, &req, start);
         ASSERT_EQ(want, got) << "trial " << trial;

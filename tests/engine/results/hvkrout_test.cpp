@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/fs_fixture.h"
 #include "engine/core/hvkwork.h"
+#include "tests/engine/fs_fixture.h"
 
 namespace {
 

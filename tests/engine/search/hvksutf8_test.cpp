@@ -3,9 +3,9 @@
 // and hits mapped back to the bytes of their text.
 #include <gtest/gtest.h>
 
+#include "engine/build/hvklmrg.h"
 #include "engine/index/hvkbinf.h"
 #include "engine/index/hvkidesc.h"
-#include "engine/build/hvklmrg.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {

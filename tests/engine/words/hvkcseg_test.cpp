@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "engine/hvkapi.h"
-#include "engine/words/hvkcseg.h"
 #include "engine/index/hvkplrd.h"
+#include "engine/words/hvkcseg.h"
 #include "engine/words/hvkweval.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"

@@ -7,10 +7,10 @@
 #include <utility>
 #include <vector>
 
+#include "engine/build/hvkstop.h"
 #include "engine/hvkapi.h"
 #include "engine/text/hvkcp.h"
 #include "engine/words/hvkexact.h"
-#include "engine/build/hvkstop.h"
 #include "tests/engine/dirty_stack.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"

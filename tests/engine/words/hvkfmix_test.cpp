@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/hvkstop.h"
 #include "engine/hvkapi.h"
 #include "engine/text/hvkcp.h"
-#include "engine/build/hvkstop.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/hvktext.h"
 #include "tests/engine/index_part_fixture.h"

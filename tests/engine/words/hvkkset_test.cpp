@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/words/hvkkset.h"
 #include "engine/index/hvkplrd.h"
+#include "engine/words/hvkkset.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 

@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/fs_fixture.h"
 #include "engine/words/hvkweval.h"
+#include "tests/engine/fs_fixture.h"
 
 namespace {
 
