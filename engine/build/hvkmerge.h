@@ -11,8 +11,6 @@
 
 struct HvkWorkArea;
 
-#define HVK_MERGE_TAG "MERGEWRK"
-
 /* Merge handle of the exports. */
 struct HvkMergeHandle {
     HvkWorkArea* full;
