@@ -304,6 +304,13 @@ bool hvk_PostfixReserve(HvkPostfixElem** arr, int32_t* cap, int32_t need) {
     return true;
 }
 
+// gcc 12 at -O2 takes the operator stack, grown through a pointer the push
+// captures, for a pointer used after its realloc (it is not: the push
+// stores the grown block back before anything reads it).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuse-after-free"
+#endif
 void hvk_ParseCondition(HvkParseCtx* ctx, HvkTokenFn fn, HvkPostfixElem** postfix, int32_t* count,
                         HvkStatus* st) {
     if (!st) return;
@@ -338,14 +345,8 @@ void hvk_ParseCondition(HvkParseCtx* ctx, HvkTokenFn fn, HvkPostfixElem** postfi
         return true;
     };
     auto push = [&](const HvkPostfixElem& e) -> bool {
-        if (top + 1 >= stackCap) {
-            int32_t nc = stackCap + 64;
-            auto* ns = static_cast<HvkPostfixElem*>(
-                std::realloc(stack, static_cast<size_t>(nc) * sizeof(HvkPostfixElem)));
-            if (!ns) return hvk_Fail(st, HVK_RC_MEMORY, 1132);
-            stack = ns;
-            stackCap = nc;
-        }
+        if (top + 1 >= stackCap && !hvk_PostfixReserve(&stack, &stackCap, stackCap + 64))
+            return hvk_Fail(st, HVK_RC_MEMORY, 1132);
         stack[++top] = e;
         return true;
     };
@@ -444,6 +445,9 @@ void hvk_ParseCondition(HvkParseCtx* ctx, HvkTokenFn fn, HvkPostfixElem** postfi
     *postfix = out;
     *count = outN;
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 // ---------------------------------------------------------------- optimisation
 
