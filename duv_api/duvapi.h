@@ -29,6 +29,14 @@
 #define DUV_STATIC_ASSERT(c, m) _Static_assert(c, m)
 #endif
 
+/* Enumerations are 32-bit signed in C; C++ fixes that type, so that any
+ * 32-bit value a caller passes is a value of the enumeration. */
+#ifdef __cplusplus
+#define DUV_ENUM_BASE : int32_t
+#else
+#define DUV_ENUM_BASE
+#endif
+
 /* ---- Handles ------------------------------------------------------------ */
 
 #ifdef __cplusplus
@@ -238,9 +246,9 @@ typedef uint8_t DuvTyFlag;
 #define DUV_ENUMERATOR_EA(value, name) DuvEnErrorAction_##name = value,
 #define DUV_ENUMERATOR_RS(value, name) DuvEnReasonCode_##name = value,
 
-typedef enum DuvEnReturnCode { DUV_RETURN_CODES(DUV_ENUMERATOR_RC) } DuvEnReturnCode;
-typedef enum DuvEnErrorAction { DUV_ERROR_ACTIONS(DUV_ENUMERATOR_EA) } DuvEnErrorAction;
-typedef enum DuvEnReasonCode { DUV_REASON_CODES(DUV_ENUMERATOR_RS) } DuvEnReasonCode;
+typedef enum DuvEnReturnCode DUV_ENUM_BASE { DUV_RETURN_CODES(DUV_ENUMERATOR_RC) } DuvEnReturnCode;
+typedef enum DuvEnErrorAction DUV_ENUM_BASE { DUV_ERROR_ACTIONS(DUV_ENUMERATOR_EA) } DuvEnErrorAction;
+typedef enum DuvEnReasonCode DUV_ENUM_BASE { DUV_REASON_CODES(DUV_ENUMERATOR_RS) } DuvEnReasonCode;
 
 #undef DUV_ENUMERATOR_RC
 #undef DUV_ENUMERATOR_EA
@@ -251,7 +259,7 @@ DUV_STATIC_ASSERT(sizeof(DuvEnErrorAction) == 4, "32-bit action");
 DUV_STATIC_ASSERT(sizeof(DuvEnReasonCode) == 4, "32-bit reason code");
 
 /* What duvGetInfo answers. */
-typedef enum DuvEnInfoType {
+typedef enum DuvEnInfoType DUV_ENUM_BASE {
     DuvEnInfoType_ApiName = 100000,
     DuvEnInfoType_Version = 100001,
     DuvEnInfoType_BuildLabel = 100002,
