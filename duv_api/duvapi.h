@@ -50,6 +50,9 @@
 DUV_HANDLE(DuvClErrorInfo, DuvTyErrorInfoHandle);
 DUV_HANDLE(DuvClContext, DuvTyContextHandle);
 DUV_HANDLE(DuvClIndexSearch, DuvTyIndexSearchHandle);
+DUV_HANDLE(DuvClListHandle, DuvTyListHandle);
+DUV_HANDLE(DuvClListIterator, DuvTyIteratorHandle);
+DUV_HANDLE(DuvClCpConverterHandle, DuvTyCpConverterHandle);
 
 /* ---- Plain types -------------------------------------------------------- */
 
@@ -356,6 +359,36 @@ DUV_CAPI DuvEnReturnCode duvContextRegisterRankingCallback(DuvTyContextHandle hC
                                                            DuvPfuRankingCallback pfuCallback,
                                                            DuvEnSortOrder enSortOrder, void* pvUserData);
 DUV_CAPI double duvIndexSearchGetTimes(DuvTyIndexSearchHandle hIndexSearch, DuvEnTimingSearchType enType);
+
+/* ---- Code-page converters ------------------------------------------------
+ * Opened on a context, whose error information they report into. */
+
+DUV_CAPI DuvEnReturnCode duvHandleNewCpConverter(DuvTyContextHandle hContext, DuvTyCCSID usSourceCCSID,
+                                                 DuvTyCCSID usTargetCCSID,
+                                                 DuvTyCpConverterHandle* phConverter);
+/* Converts the whole source in one call; *pullTargetSize is the capacity in
+ * and the bytes written out, also when the conversion reports an error. */
+DUV_CAPI DuvEnReturnCode duvCpConverterConvert(DuvTyCpConverterHandle hConverter, const char* pSource,
+                                               uint64_t ullSourceSize, char* pTarget,
+                                               uint64_t* pullTargetSize);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteCpConverter(DuvTyCpConverterHandle* phConverter);
+
+/* ---- Lists and iterators -------------------------------------------------
+ * Lists come from the functions that return them. An iterator may outlive
+ * its list: its queries then answer false and deleting it gives 16 (it is
+ * freed all the same). Delete iterators before their list where possible. */
+
+DUV_CAPI DuvEnReturnCode duvHandleDeleteList(DuvTyListHandle* phList);
+DUV_CAPI DuvEnReturnCode duvListObtainNumberOfElements(DuvTyListHandle hList, uint64_t* pullCount);
+DUV_CAPI DuvEnReturnCode duvHandleNewIterator(DuvTyListHandle hList, DuvTyIteratorHandle* phIterator);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteIterator(DuvTyIteratorHandle* phIterator);
+DUV_CAPI DuvTyFlag duvListIteratorIsValid(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorIsAtFirst(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorIsAtLast(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorSetToFirst(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorSetToLast(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorSetToNext(DuvTyIteratorHandle hIterator, uint64_t ullCount);
+DUV_CAPI DuvTyFlag duvListIteratorSetToPrevious(DuvTyIteratorHandle hIterator, uint64_t ullCount);
 
 /* ---- Library information, trace and memory ------------------------------ */
 

@@ -37,6 +37,20 @@ const char* const kExports[] = {
     "duvTraceEnable",
     "duvTraceDisable",
     "duvMemoryHandlerRegisterCallback",
+    "duvHandleNewCpConverter",
+    "duvCpConverterConvert",
+    "duvHandleDeleteCpConverter",
+    "duvHandleDeleteList",
+    "duvListObtainNumberOfElements",
+    "duvHandleNewIterator",
+    "duvHandleDeleteIterator",
+    "duvListIteratorIsValid",
+    "duvListIteratorIsAtFirst",
+    "duvListIteratorIsAtLast",
+    "duvListIteratorSetToFirst",
+    "duvListIteratorSetToLast",
+    "duvListIteratorSetToNext",
+    "duvListIteratorSetToPrevious",
 };
 
 TEST(Tvxduv20Exports, TheDuvFunctionsAreFoundByName) {
@@ -59,8 +73,9 @@ TEST(Tvxduv20Exports, TheDuvFunctionsAreFoundByName) {
     EXPECT_STREQ("DUV_ENGINE_HVK_ONLY", getInfo(DuvEnInfoType_EngineMarker));
 
     // Classes other libraries derive from or catch.
-    for (const char* name : {"_ZTI14DuvClException", "_ZTI14DuvClErrorInfo", "_ZTI14DuvClErrorData",
-                             "_Z18duvThrowOnHvkErrorPKciRK9HvkStatus"})
+    for (const char* name :
+         {"_ZTI14DuvClException", "_ZTI14DuvClErrorInfo", "_ZTI14DuvClErrorData", "_ZTI15DuvClListHandle",
+          "_ZTI17DuvClListIterator", "_ZTI13DuvClListBody", "_Z18duvThrowOnHvkErrorPKciRK9HvkStatus"})
         EXPECT_NE(nullptr, dlsym(library, name)) << name;
     // The frame's own helpers stay inside.
     for (const char* name : {"_Z10duvRefuseR14DuvClErrorInfoPKc15DuvEnReasonCode",

@@ -40,6 +40,20 @@ int duvapiC11CountExports(void) {
         (AnyFunction)duvTraceEnable,
         (AnyFunction)duvTraceDisable,
         (AnyFunction)duvMemoryHandlerRegisterCallback,
+        (AnyFunction)duvHandleNewCpConverter,
+        (AnyFunction)duvCpConverterConvert,
+        (AnyFunction)duvHandleDeleteCpConverter,
+        (AnyFunction)duvHandleDeleteList,
+        (AnyFunction)duvListObtainNumberOfElements,
+        (AnyFunction)duvHandleNewIterator,
+        (AnyFunction)duvHandleDeleteIterator,
+        (AnyFunction)duvListIteratorIsValid,
+        (AnyFunction)duvListIteratorIsAtFirst,
+        (AnyFunction)duvListIteratorIsAtLast,
+        (AnyFunction)duvListIteratorSetToFirst,
+        (AnyFunction)duvListIteratorSetToLast,
+        (AnyFunction)duvListIteratorSetToNext,
+        (AnyFunction)duvListIteratorSetToPrevious,
     };
     int n = 0;
     for (unsigned i = 0; i < sizeof exports / sizeof exports[0]; ++i) n += exports[i] != 0;
