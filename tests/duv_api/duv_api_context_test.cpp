@@ -3,6 +3,7 @@
 
 #include "duv_context.h"
 #include "duvapi.h"
+#include "tests/duv_api/duv_tree_fixture.h"
 #include "tests/duv_common/duv_test_support.h"
 
 namespace {
@@ -22,20 +23,8 @@ DuvTyFlag numberParser(const DuvTyUTF16Unit*, uint64_t, int32_t, int32_t, void*,
 int32_t ranking(int32_t, void*, int32_t*) { return 0; }
 int32_t skipping(HvkSkipRequest*, void*) { return 0; }
 
-class ContextApi : public ::testing::Test {
+class ContextApi : public DuvTreeTest {
 protected:
-    void SetUp() override {
-        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewErrorInfo(&m_info));
-        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewContext(&m_context, m_info));
-    }
-    void TearDown() override {
-        if (m_context != nullptr) {
-            EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteContext(&m_context));
-        }
-        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteErrorInfo(&m_info));
-    }
-    DuvTyErrorInfoHandle m_info = nullptr;
-    DuvTyContextHandle m_context = nullptr;
     int m_user = 0;
 };
 

@@ -5,22 +5,11 @@
 
 #include "duv_errinfo.h"
 #include "duvapi.h"
+#include "tests/duv_api/duv_tree_fixture.h"
 
 namespace {
 
-class CpConverters : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewErrorInfo(&m_info));
-        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewContext(&m_context, m_info));
-    }
-    void TearDown() override {
-        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteContext(&m_context));
-        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteErrorInfo(&m_info));
-    }
-    DuvTyErrorInfoHandle m_info = nullptr;
-    DuvTyContextHandle m_context = nullptr;
-};
+using CpConverters = DuvTreeTest;
 
 TEST_F(CpConverters, ConvertsBetweenCodePages) {
     DuvTyCpConverterHandle converter = nullptr;
