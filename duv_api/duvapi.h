@@ -272,6 +272,13 @@ typedef enum DuvEnInfoType DUV_ENUM_BASE {
     DuvEnInfoType_Banner = 42
 } DuvEnInfoType;
 
+/* The type of an attribute. */
+typedef enum DuvEnAttributeType DUV_ENUM_BASE {
+    DuvEnAttributeType_String = 100000,
+    DuvEnAttributeType_Number = 100001,
+    DuvEnAttributeType_Date = 100002
+} DuvEnAttributeType;
+
 /* The order of a ranking callback's results: 0 or 1, as the search side
  * reads it. */
 typedef int32_t DuvEnSortOrder;

@@ -178,17 +178,8 @@ public:
     void obtainOrAddNumber(const char* pszName, DuvTyFieldNumber& rusNumber, bool& rfAdded);
 };
 
-/* Attribute types: string attributes have map "as", numbers and dates
- * share map "an". */
-typedef int32_t DuvEnAttributeType;
-enum {
-    DuvEnAttributeType_String = 100000,
-    DuvEnAttributeType_Number = 100001,
-    DuvEnAttributeType_Date = 100002
-};
-
-/* The two attribute maps of an index: "an" (numbers and dates, up to
- * 32767) and "as" (strings, up to 254). */
+/* The two attribute maps of an index: "an" (numbers and dates, which share
+ * one numbering; up to 32767) and "as" (strings, up to 254). */
 class DUV_EXPORT DuvClAttributeNameMaps {
 public:
     DuvClAttributeNameMaps(const DuvClIndexIdentity* pclOwner, DuvClErrorInfo* pclErrorInfo);

@@ -125,10 +125,10 @@ TEST_F(NameMaps, AttributeTypesAndTheirMaps) {
     EXPECT_EQ(2u, m_attributes.getNumericMap().getCount());
     // An unknown type: number 0, no map consulted, nothing recorded.
     m_info.clearForCall();
-    m_attributes.obtainOrAddNumber("x", 4711, number, added);
+    m_attributes.obtainOrAddNumber("x", static_cast<DuvEnAttributeType>(4711), number, added);
     EXPECT_EQ(0, number);
     EXPECT_FALSE(added);
-    m_attributes.lookUpNumber("x", 4711, number);
+    m_attributes.lookUpNumber("x", static_cast<DuvEnAttributeType>(4711), number);
     EXPECT_EQ(0, number);
     EXPECT_EQ(DuvEnReturnCode_Success, m_info.getReturnCode());
 }
