@@ -1,5 +1,6 @@
 // Component files of an index: the registry's broadcasts and the four file
 // operations of the base.
+#include <errno.h>
 #include <string.h>
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "duv_exception.h"
 #include "duv_indexfile.h"
+#include "platform/win/win_file.h"
 #include "tests/duv_common/duv_test_dir.h"
 
 namespace {
@@ -218,6 +220,28 @@ TEST(DuvIndexFileBase, AMoveAcrossFileSystemsCopiesAndRemoves) {
     duvtest::writeBytes(source, "map");
     files.moveFile(nameOf(source), nameOf(target));
     EXPECT_FALSE(duvtest::exists(source));
+    EXPECT_EQ("map", duvtest::readBytes(target));
+}
+
+// The platform's file seam: a rename that fails as across file systems,
+// and a removal that is refused.
+int refuseMoveAndRemoval(WinFileOperation operation, const char*) {
+    if (operation == WIN_FILE_OP_MOVE) return EXDEV;
+    if (operation == WIN_FILE_OP_REMOVE) return EACCES;
+    return 0;
+}
+
+TEST(DuvIndexFileBase, AMoveWhoseRemovalFailsNamesTheTargetAndLeavesBoth) {
+    TempDir dir;
+    Files files;
+    const std::string source = dir.file("ix.as"), target = dir.file("moved.as");
+    duvtest::writeBytes(source, "map");
+    winSetFileFaultHook(&refuseMoveAndRemoval);
+    DuvClException e = failureOf([&] { files.moveFile(nameOf(source), nameOf(target)); });
+    winSetFileFaultHook(nullptr);
+    EXPECT_EQ(DuvEnReasonCode_Io_remove_error, e.getReasonCode());
+    EXPECT_EQ("File name: " + target, e.getContext());
+    EXPECT_EQ("map", duvtest::readBytes(source));
     EXPECT_EQ("map", duvtest::readBytes(target));
 }
 
