@@ -1,0 +1,419 @@
+/* The index library's boundary: every exported duv function, the handle
+ * types, the code enumerations and the callback types that cross it.
+ *
+ * Plain C (C11). Handles are pointers to incomplete types named after the
+ * objects behind them; callers never look inside. Enumerations are 32-bit
+ * signed values, flags are one byte (0 false, anything else true), sizes
+ * and lengths of buffers are unsigned 64-bit. Each code enumeration is
+ * written once as a list (the values and their name texts both come from
+ * it). Declarations live here once: later code adds to this header and
+ * never redeclares what it holds. */
+#ifndef DUVAPI_H
+#define DUVAPI_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "hvkapi.h"
+
+#define DUV_EXPORT __attribute__((visibility("default")))
+#ifdef __cplusplus
+#define DUV_CAPI extern "C" DUV_EXPORT
+#else
+#define DUV_CAPI DUV_EXPORT
+#endif
+
+#if defined(__cplusplus)
+#define DUV_STATIC_ASSERT(c, m) static_assert(c, m)
+#else
+#define DUV_STATIC_ASSERT(c, m) _Static_assert(c, m)
+#endif
+
+/* Enumerations are 32-bit signed in C; C++ fixes that type, so that any
+ * 32-bit value a caller passes is a value of the enumeration. */
+#ifdef __cplusplus
+#define DUV_ENUM_BASE : int32_t
+#else
+#define DUV_ENUM_BASE
+#endif
+
+/* ---- Handles ------------------------------------------------------------ */
+
+#ifdef __cplusplus
+#define DUV_HANDLE(object, handle) \
+    class object;                  \
+    typedef object* handle
+#else
+#define DUV_HANDLE(object, handle) typedef struct object* handle
+#endif
+
+DUV_HANDLE(DuvClErrorInfo, DuvTyErrorInfoHandle);
+DUV_HANDLE(DuvClContext, DuvTyContextHandle);
+DUV_HANDLE(DuvClIndexSearch, DuvTyIndexSearchHandle);
+DUV_HANDLE(DuvClListHandle, DuvTyListHandle);
+DUV_HANDLE(DuvClListIterator, DuvTyIteratorHandle);
+DUV_HANDLE(DuvClCpConverterHandle, DuvTyCpConverterHandle);
+
+/* ---- Plain types -------------------------------------------------------- */
+
+typedef uint16_t DuvTyCCSID;
+#ifdef __cplusplus
+typedef char16_t DuvTyUTF16Unit;
+#else
+typedef uint16_t DuvTyUTF16Unit;
+#endif
+typedef uint16_t DuvTyFieldNumber;
+typedef uint64_t DuvTyDocumentNumber;
+typedef uint64_t DuvTyDocumentCount;
+typedef uint32_t DuvTyMemorySize;
+typedef int32_t DuvTyTermOffset;
+typedef uint16_t DuvTyPrecision;
+typedef uint16_t DuvTySegmentIndicator;
+typedef int16_t DuvTyRankWeight;
+typedef uint8_t DuvTyFlag;
+
+/* ---- Codes -------------------------------------------------------------- */
+
+#define DUV_RETURN_CODES(X) \
+    X(0, Success)           \
+    X(4, Warning)           \
+    X(8, Error)             \
+    X(16, Error_Handle)
+
+#define DUV_ERROR_ACTIONS(X)     \
+    X(100000, Ignore)            \
+    X(100001, Inform)            \
+    X(100002, ReProcessDocument) \
+    X(100003, Rollback)          \
+    X(100004, Terminate)         \
+    X(100005, Abort)
+
+/* Values missing from the list (34, 37, 41 to 45, 51 to 99, ...) are no
+ * reason codes and have no name text. */
+#define DUV_REASON_CODES(X)                     \
+    X(0, Success)                               \
+    X(1, Invalid_handle)                        \
+    X(2, Out_of_memory)                         \
+    X(3, Permission_denied)                     \
+    X(4, Operation_not_supported)               \
+    X(5, Operation_not_enabled)                 \
+    X(6, Invalid_calling_sequence)              \
+    X(7, Unexpected_error)                      \
+    X(8, Invalid_language)                      \
+    X(9, Language_not_supported)                \
+    X(10, Invalid_ccsid)                        \
+    X(11, Ccsid_not_supported)                  \
+    X(12, Invalid_docid)                        \
+    X(13, Document_format_not_supported)        \
+    X(14, Invalid_document_format)              \
+    X(15, Io_access_denied)                     \
+    X(16, Io_open_error)                        \
+    X(17, Io_read_error)                        \
+    X(18, Io_write_error)                       \
+    X(19, Io_seek_error)                        \
+    X(20, Io_tell_error)                        \
+    X(21, Io_close_error)                       \
+    X(22, Io_rename_error)                      \
+    X(23, Io_remove_error)                      \
+    X(24, Io_mkdir_error)                       \
+    X(25, Invalid_argument)                     \
+    X(26, Directory_not_found)                  \
+    X(27, Unexpected_hvk_rc)                    \
+    X(28, Unexpected_zol_rc)                    \
+    X(29, Empty_document)                       \
+    X(30, Argument_not_supported)               \
+    X(31, Invalid_date_attribute)               \
+    X(32, Invalid_number_attribute)             \
+    X(33, Invalid_string_attribute)             \
+    X(35, Invalid_utf8_char)                    \
+    X(36, Attribute_truncated)                  \
+    X(38, Too_many_warnings)                    \
+    X(39, Stackoverflow)                        \
+    X(40, Too_many_items)                       \
+    X(46, Iterator_invalid)                     \
+    X(47, Function_not_supported)               \
+    X(48, Stopwordfile_not_found)               \
+    X(49, Stopwordfile_empty)                   \
+    X(50, Stopwordfile_contains_invalid_data)   \
+    X(100, Index_not_found)                     \
+    X(101, Index_invalid_name)                  \
+    X(102, Index_invalid_directory)             \
+    X(103, Index_corrupted)                     \
+    X(104, Index_already_exists)                \
+    X(109, Index_rollback_required)             \
+    X(110, Index_ini_file_missing_section)      \
+    X(111, Index_ini_file_missing_option)       \
+    X(112, Index_ini_file_invalid_option_data)  \
+    X(113, Index_ini_file_invalid_version)      \
+    X(200, Docmodel_invalid_name)               \
+    X(201, Docmodel_invalid_field_name)         \
+    X(202, Docmodel_model_unknown)              \
+    X(203, Docmodel_model_already_exists)       \
+    X(204, Docmodel_models_overflow)            \
+    X(205, Docmodel_item_overflow)              \
+    X(206, Docmodel_invalid_parameter)          \
+    X(207, Docmodel_invalid_parameter_value)    \
+    X(208, Docmodel_missing_parameter)          \
+    X(209, Docmodel_syntax_error)               \
+    X(210, Docmodel_xpath_invalid)              \
+    X(211, Docmodel_xpath_invalid_axis)         \
+    X(212, Docmodel_xpath_invalid_nodetest)     \
+    X(213, Docmodel_mdx_file_corrupted)         \
+    X(214, Docmodel_mox_file_corrupted)         \
+    X(215, Docmodel_nested_attributes)          \
+    X(216, Docmodel_tag_too_long)               \
+    X(217, Docmodel_duplicate_field_definition) \
+    X(218, Docmodel_duplicate_attr_definition)  \
+    X(300, Docmap_corrupted)                    \
+    X(301, Docmap_invalid_docnumber)            \
+    X(302, Docmap_invalid_docid)                \
+    X(303, Docmap_docid_not_found)              \
+    X(304, Docmap_docnumber_not_found)          \
+    X(305, Docmap_docnumber_overflow)           \
+    X(306, Docmap_duplicate_docid)              \
+    X(340, Invalid_term_strength)               \
+    X(341, Invalid_relation_number)             \
+    X(342, Invalid_relation_type)               \
+    X(343, Specified_phrase_too_long)           \
+    X(344, Unexpected_end_of_file)              \
+    X(345, Version_conflict_detected)           \
+    X(346, Buffer_overflow)                     \
+    X(347, Invalid_name)                        \
+    X(348, Term_not_found)                      \
+    X(349, Empty_definition_file)               \
+    X(350, Resource_does_not_exist)             \
+    X(351, No_block_start_in_definition_file)   \
+    X(352, Relationship_specified_incorrectly)  \
+    X(353, Relationship_number_out_of_range)    \
+    X(360, Invalid_single_character_mask)       \
+    X(361, Invalid_multiple_character_mask)     \
+    X(362, Too_many_operands_for_operator)      \
+    X(363, Invalid_operator)                    \
+    X(364, Invalid_rank_formula)                \
+    X(365, Invalid_proximity_identifier)        \
+    X(366, Query_under_construction)            \
+    X(367, Invalid_search_scope_specified)      \
+    X(368, Invalid_call_to_add_field_name)      \
+    X(369, Index_compliance_rule_restored)      \
+    X(370, Masking_not_supported)               \
+    X(371, Empty_query)                         \
+    X(372, Invalid_min_comparison)              \
+    X(373, Invalid_max_comparison)              \
+    X(374, Empty_index)                         \
+    X(375, Invalid_usage_of_operator_mode)      \
+    X(380, Search_threshold_met)                \
+    X(381, Query_contains_stop_words)           \
+    X(401, Map_corrupted)                       \
+    X(402, Map_invalid_name)                    \
+    X(403, Map_name_not_found)                  \
+    X(404, Map_out_of_range)                    \
+    X(500, Cpconverter_invalid_sequence)        \
+    X(501, Cpconverter_too_big)                 \
+    X(502, Cpconverter_incomplete)              \
+    X(503, Cpconverter_bad_descr)               \
+    X(600, Xmlparser_async_entity)              \
+    X(602, Xmlparser_bad_char_ref)              \
+    X(603, Xmlparser_binary_entity_ref)         \
+    X(604, Xmlparser_can_not_create_expat)      \
+    X(605, Xmlparser_duplicate_attribute)       \
+    X(607, Xmlparser_external_entity_ref)       \
+    X(608, Xmlparser_invalid_token)             \
+    X(609, Xmlparser_junk_after_doc_element)    \
+    X(610, Xmlparser_misplaced_xml_pi)          \
+    X(611, Xmlparser_no_elements)               \
+    X(612, Xmlparser_no_memory)                 \
+    X(614, Xmlparser_param_entity_ref)          \
+    X(615, Xmlparser_partial_char)              \
+    X(616, Xmlparser_recursive_entity_ref)      \
+    X(617, Xmlparser_syntax_error)              \
+    X(618, Xmlparser_tag_mismatch)              \
+    X(619, Xmlparser_unclosed_cdata_section)    \
+    X(620, Xmlparser_unclosed_token)            \
+    X(621, Xmlparser_undefined_entity)          \
+    X(622, Xmlparser_unexpected_error)          \
+    X(631, Htmlparser_invalid_meta_statement)   \
+    X(632, Htmlparser_undefined_entity)         \
+    X(650, Gpp_same_start_tags)                 \
+    X(651, Gpp_start_tag_contains_other)        \
+    X(652, Gpp_end_tags_conflict)               \
+    X(653, Gpp_end_tag_pending)                 \
+    X(654, Gpp_no_model_used)                   \
+    X(670, Unable_to_load_INSO_library)         \
+    X(671, Unable_to_load_procedure)            \
+    X(672, INSO_error)                          \
+    X(673, INSO_unexpected_data)                \
+    X(700, Highlight_occurrences_not_sorted)    \
+    X(701, Highlight_occurrences_invalid_data)
+
+#define DUV_ENUMERATOR_RC(value, name) DuvEnReturnCode_##name = value,
+#define DUV_ENUMERATOR_EA(value, name) DuvEnErrorAction_##name = value,
+#define DUV_ENUMERATOR_RS(value, name) DuvEnReasonCode_##name = value,
+
+typedef enum DuvEnReturnCode DUV_ENUM_BASE { DUV_RETURN_CODES(DUV_ENUMERATOR_RC) } DuvEnReturnCode;
+typedef enum DuvEnErrorAction DUV_ENUM_BASE { DUV_ERROR_ACTIONS(DUV_ENUMERATOR_EA) } DuvEnErrorAction;
+typedef enum DuvEnReasonCode DUV_ENUM_BASE { DUV_REASON_CODES(DUV_ENUMERATOR_RS) } DuvEnReasonCode;
+
+#undef DUV_ENUMERATOR_RC
+#undef DUV_ENUMERATOR_EA
+#undef DUV_ENUMERATOR_RS
+
+DUV_STATIC_ASSERT(sizeof(DuvEnReturnCode) == 4, "32-bit return code");
+DUV_STATIC_ASSERT(sizeof(DuvEnErrorAction) == 4, "32-bit action");
+DUV_STATIC_ASSERT(sizeof(DuvEnReasonCode) == 4, "32-bit reason code");
+
+/* What duvGetInfo answers. */
+typedef enum DuvEnInfoType DUV_ENUM_BASE {
+    DuvEnInfoType_ApiName = 100000,
+    DuvEnInfoType_Version = 100001,
+    DuvEnInfoType_BuildLabel = 100002,
+    DuvEnInfoType_BuildDate = 100003,
+    DuvEnInfoType_LegalNotice = 100004,
+    DuvEnInfoType_EngineMarker = 100005,
+    DuvEnInfoType_Banner = 42
+} DuvEnInfoType;
+
+/* The type of an attribute. */
+typedef enum DuvEnAttributeType DUV_ENUM_BASE {
+    DuvEnAttributeType_String = 100000,
+    DuvEnAttributeType_Number = 100001,
+    DuvEnAttributeType_Date = 100002
+} DuvEnAttributeType;
+
+/* The order of a ranking callback's results: 0 or 1, as the search side
+ * reads it. */
+typedef int32_t DuvEnSortOrder;
+
+/* The twelve timings of an index search, 100000 to 100011. */
+typedef int32_t DuvEnTimingSearchType;
+
+/* ---- Callbacks ---------------------------------------------------------- */
+
+/* Called on every recording into the error information (warnings and
+ * return code 0 included), on the thread of the recording call. */
+typedef void (*DuvPfuErrorCallback)(DuvTyErrorInfoHandle hErrorInfo, void* pvUserData);
+
+/* Receives every trace record of the library: user data, detail level
+ * (0 off, 1 low, 2 medium, 3 high), component id, data type, location,
+ * label, data and its length in bytes. */
+typedef void (*DuvPfuTraceCallback)(void* pvUserData, int32_t lDetail, uint16_t usComponentId,
+                                    int32_t lDataType, const char* pszLocation, const char* pszLabel,
+                                    const void* pvData, size_t ulLength);
+
+/* The memory callbacks of the base library, through which the library gets
+ * and returns all of its memory. The allocator answers null on failure. */
+typedef void* (*DuvPfuAllocator)(size_t ulSize);
+typedef void* (*DuvPfuReallocator)(void* pvBlock, size_t ulSize);
+typedef void (*DuvPfuDeallocator)(void* pvBlock);
+
+/* Date and number readers that replace the built-in parsers: the text and
+ * its length in units, the language and territory numbers, the user data,
+ * the results; true with *pfValid set when a value was read. */
+typedef DuvTyFlag (*DuvPfuDateCallback)(const DuvTyUTF16Unit* pText, uint64_t ullLength, int32_t lLanguage,
+                                        int32_t lTerritory, void* pvUserData, uint16_t* pusDay,
+                                        uint16_t* pusMonth, uint16_t* pusYear, DuvTyFlag* pfValid,
+                                        uint64_t* pullParsedLength);
+typedef DuvTyFlag (*DuvPfuNumberCallback)(const DuvTyUTF16Unit* pText, uint64_t ullLength, int32_t lLanguage,
+                                          int32_t lTerritory, void* pvUserData, double* pdValue,
+                                          DuvTyFlag* pfValid, uint64_t* pullParsedLength);
+/* Ranking and skip-document-set callbacks go to the engine as they are. */
+typedef HvkRankFn DuvPfuRankingCallback;
+typedef HvkSkipFn DuvPfuSkipDocumentSetCallback;
+
+/* ---- Error information -------------------------------------------------
+ * The root of every handle tree: each call on a handle of the tree records
+ * its outcome here. The readers show reason, action and context only while
+ * the return code is not 0; the origin (source location of the last
+ * recording) is shown whatever the return code. */
+
+DUV_CAPI DuvEnReturnCode duvHandleNewErrorInfo(DuvTyErrorInfoHandle* phErrorInfo);
+/* Delete every handle of the tree first. */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteErrorInfo(DuvTyErrorInfoHandle* phErrorInfo);
+DUV_CAPI DuvEnReturnCode duvErrorInfoGetReturnCode(DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI DuvEnReasonCode duvErrorInfoGetReasonCode(DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI DuvEnErrorAction duvErrorInfoGetAction(DuvTyErrorInfoHandle hErrorInfo);
+/* Valid until the next call that records into the object. */
+DUV_CAPI const char* duvErrorInfoGetContext(DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI const char* duvErrorInfoGetOrigin(DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI HvkStatus* duvErrorInfoGetHVKStatus(DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI int32_t duvErrorInfoGetHVKCode(DuvTyErrorInfoHandle hErrorInfo);
+/* The number of warnings that ends a call with reason 38; 0 is no limit. */
+DUV_CAPI DuvEnReturnCode duvErrorInfoSetWarningThreshold(DuvTyErrorInfoHandle hErrorInfo,
+                                                         uint64_t ullNumberOfWarnings);
+/* A null callback unregisters. */
+DUV_CAPI DuvEnReturnCode duvErrorInfoRegisterCallback(DuvTyErrorInfoHandle hErrorInfo,
+                                                      DuvPfuErrorCallback pfuCallback, void* pvUserData);
+/* Name texts (static); null for a value without a name. */
+DUV_CAPI const char* duvErrorInfoGetReturnCodeAsCString(DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI const char* duvErrorInfoGetReasonCodeAsCString(DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI const char* duvErrorInfoGetActionAsCString(DuvTyErrorInfoHandle hErrorInfo);
+
+/* ---- Context -------------------------------------------------------------
+ * Made on an error information, which it reports into; carries the
+ * caller's search callbacks. Outlives every index handle opened on it. */
+
+DUV_CAPI DuvEnReturnCode duvHandleNewContext(DuvTyContextHandle* phContext, DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteContext(DuvTyContextHandle* phContext);
+DUV_CAPI DuvEnReturnCode duvContextRegisterDateCallback(DuvTyContextHandle hContext,
+                                                        DuvPfuDateCallback pfuCallback, void* pvUserData);
+DUV_CAPI DuvEnReturnCode duvContextRegisterNumberCallback(DuvTyContextHandle hContext,
+                                                          DuvPfuNumberCallback pfuCallback, void* pvUserData);
+/* A null callback clears the registration. */
+DUV_CAPI DuvEnReturnCode duvContextRegisterSkipDocumentSetCallback(DuvTyContextHandle hContext,
+                                                                   DuvPfuSkipDocumentSetCallback pfuCallback,
+                                                                   void* pvUserData);
+/* Sort order 0 or 1; a null callback clears the registration. */
+DUV_CAPI DuvEnReturnCode duvContextRegisterRankingCallback(DuvTyContextHandle hContext,
+                                                           DuvPfuRankingCallback pfuCallback,
+                                                           DuvEnSortOrder enSortOrder, void* pvUserData);
+DUV_CAPI double duvIndexSearchGetTimes(DuvTyIndexSearchHandle hIndexSearch, DuvEnTimingSearchType enType);
+
+/* ---- Code-page converters ------------------------------------------------
+ * Opened on a context, whose error information they report into. */
+
+DUV_CAPI DuvEnReturnCode duvHandleNewCpConverter(DuvTyContextHandle hContext, DuvTyCCSID usSourceCCSID,
+                                                 DuvTyCCSID usTargetCCSID,
+                                                 DuvTyCpConverterHandle* phConverter);
+/* Converts the whole source in one call; *pullTargetSize is the capacity in
+ * and the bytes written out, also when the conversion reports an error. */
+DUV_CAPI DuvEnReturnCode duvCpConverterConvert(DuvTyCpConverterHandle hConverter, const char* pSource,
+                                               uint64_t ullSourceSize, char* pTarget,
+                                               uint64_t* pullTargetSize);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteCpConverter(DuvTyCpConverterHandle* phConverter);
+
+/* ---- Lists and iterators -------------------------------------------------
+ * Lists come from the functions that return them. An iterator may outlive
+ * its list: its queries then answer false and deleting it gives 16 (it is
+ * freed all the same). Delete iterators before their list where possible. */
+
+DUV_CAPI DuvEnReturnCode duvHandleDeleteList(DuvTyListHandle* phList);
+DUV_CAPI DuvEnReturnCode duvListObtainNumberOfElements(DuvTyListHandle hList, uint64_t* pullCount);
+DUV_CAPI DuvEnReturnCode duvHandleNewIterator(DuvTyListHandle hList, DuvTyIteratorHandle* phIterator);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteIterator(DuvTyIteratorHandle* phIterator);
+DUV_CAPI DuvTyFlag duvListIteratorIsValid(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorIsAtFirst(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorIsAtLast(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorSetToFirst(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorSetToLast(DuvTyIteratorHandle hIterator);
+DUV_CAPI DuvTyFlag duvListIteratorSetToNext(DuvTyIteratorHandle hIterator, uint64_t ullCount);
+DUV_CAPI DuvTyFlag duvListIteratorSetToPrevious(DuvTyIteratorHandle hIterator, uint64_t ullCount);
+
+/* ---- Library information, trace and memory ------------------------------ */
+
+/* A static text, or null for a type the library does not know. */
+DUV_CAPI const char* duvGetInfo(DuvEnInfoType enType);
+DUV_CAPI DuvEnReturnCode duvTraceRegisterCallback(DuvPfuTraceCallback pfuCallback, void* pvUserData,
+                                                  DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI DuvEnReturnCode duvTraceEnable(DuvTyErrorInfoHandle hErrorInfo);
+DUV_CAPI DuvEnReturnCode duvTraceDisable(DuvTyErrorInfoHandle hErrorInfo);
+/* Installs the callbacks at once, for every later allocation and release
+ * of the base library and the index library; a null reallocator is
+ * allowed. Memory obtained earlier goes back through whatever deallocator
+ * is installed when it is released, the error information given to this
+ * call included: installing first, before anything else is made, and
+ * releasing earlier objects safely stay the caller's rules. */
+DUV_CAPI DuvEnReturnCode duvMemoryHandlerRegisterCallback(DuvPfuAllocator pfuAllocator,
+                                                          DuvPfuReallocator pfuReallocator,
+                                                          DuvPfuDeallocator pfuDeallocator,
+                                                          DuvTyErrorInfoHandle hErrorInfo);
+
+#endif

@@ -1,0 +1,29 @@
+#define DUV_SOURCE "duv_common/duv_cpconverter"
+
+#include "duv_cpconverter.h"
+
+#include "duv_exception.h"
+#include "duv_memory.h"
+#include "zol_cpconv.h"
+
+namespace {
+
+ZolClCCSID ccsidOf(DuvTyCCSID usNumber) { return ZolClCCSID(static_cast<ZolClCCSID::ZolEnCCSID>(usNumber)); }
+
+}  // namespace
+
+DuvClCpConverterHandle::DuvClCpConverterHandle(DuvTyCCSID usSource, DuvTyCCSID usTarget,
+                                               DuvClErrorInfo* pclErrorInfo)
+    : iv_pclConverter(duvNew<ZolClCodePage2CodePageConverter>(ccsidOf(usSource), ccsidOf(usTarget))),
+      iv_pclErrorInfo(pclErrorInfo) {}
+
+DuvClCpConverterHandle::~DuvClCpConverterHandle() { duvDelete(iv_pclConverter); }
+
+bool DuvClCpConverterHandle::isSupported() const { return iv_pclConverter->isSupported(); }
+
+void DuvClCpConverterHandle::convert(const char* pSource, uint64_t ullSourceSize, char* pTarget,
+                                     uint64_t ullCapacity, uint64_t& rullWritten) {
+    rullWritten =
+        iv_pclConverter->convertBytes(pTarget, ullCapacity, static_cast<const void*>(pSource), ullSourceSize);
+    duvThrowOnZolError(DUV_HERE, __LINE__, iv_pclConverter->getError());
+}

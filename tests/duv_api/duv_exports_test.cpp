@@ -1,0 +1,87 @@
+// libtvxduv20.so shows the duv functions by name beside the engine's, and
+// the classes the thesaurus library builds on; the rest stays inside.
+#include <dlfcn.h>
+
+#include <gtest/gtest.h>
+
+#include "duvapi.h"
+
+extern "C" int duvapiC11CountExports(void);
+
+namespace {
+
+const char* const kExports[] = {
+    "duvHandleNewErrorInfo",
+    "duvHandleDeleteErrorInfo",
+    "duvErrorInfoGetReturnCode",
+    "duvErrorInfoGetReasonCode",
+    "duvErrorInfoGetAction",
+    "duvErrorInfoGetContext",
+    "duvErrorInfoGetOrigin",
+    "duvErrorInfoGetHVKStatus",
+    "duvErrorInfoGetHVKCode",
+    "duvErrorInfoSetWarningThreshold",
+    "duvErrorInfoRegisterCallback",
+    "duvErrorInfoGetReturnCodeAsCString",
+    "duvErrorInfoGetReasonCodeAsCString",
+    "duvErrorInfoGetActionAsCString",
+    "duvHandleNewContext",
+    "duvHandleDeleteContext",
+    "duvContextRegisterDateCallback",
+    "duvContextRegisterNumberCallback",
+    "duvContextRegisterSkipDocumentSetCallback",
+    "duvContextRegisterRankingCallback",
+    "duvIndexSearchGetTimes",
+    "duvGetInfo",
+    "duvTraceRegisterCallback",
+    "duvTraceEnable",
+    "duvTraceDisable",
+    "duvMemoryHandlerRegisterCallback",
+    "duvHandleNewCpConverter",
+    "duvCpConverterConvert",
+    "duvHandleDeleteCpConverter",
+    "duvHandleDeleteList",
+    "duvListObtainNumberOfElements",
+    "duvHandleNewIterator",
+    "duvHandleDeleteIterator",
+    "duvListIteratorIsValid",
+    "duvListIteratorIsAtFirst",
+    "duvListIteratorIsAtLast",
+    "duvListIteratorSetToFirst",
+    "duvListIteratorSetToLast",
+    "duvListIteratorSetToNext",
+    "duvListIteratorSetToPrevious",
+};
+
+TEST(Tvxduv20Exports, TheDuvFunctionsAreFoundByName) {
+    EXPECT_EQ(static_cast<int>(std::size(kExports)), duvapiC11CountExports());
+    void* library = dlopen(TVXDUV20_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, library) << dlerror();
+    for (const char* name : kExports) EXPECT_NE(nullptr, dlsym(library, name)) << name;
+    EXPECT_NE(nullptr, dlsym(library, "HVKgetIndexInfo"));
+
+    // Called through the loaded library: a whole small tree.
+    using NewInfo = DuvEnReturnCode (*)(DuvTyErrorInfoHandle*);
+    using DeleteInfo = DuvEnReturnCode (*)(DuvTyErrorInfoHandle*);
+    using GetInfo = const char* (*)(DuvEnInfoType);
+    auto newInfo = reinterpret_cast<NewInfo>(dlsym(library, "duvHandleNewErrorInfo"));
+    auto deleteInfo = reinterpret_cast<DeleteInfo>(dlsym(library, "duvHandleDeleteErrorInfo"));
+    auto getInfo = reinterpret_cast<GetInfo>(dlsym(library, "duvGetInfo"));
+    DuvTyErrorInfoHandle info = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, newInfo(&info));
+    EXPECT_EQ(DuvEnReturnCode_Success, deleteInfo(&info));
+    EXPECT_STREQ("DUV_ENGINE_HVK_ONLY", getInfo(DuvEnInfoType_EngineMarker));
+
+    // Classes other libraries derive from or catch.
+    for (const char* name :
+         {"_ZTI14DuvClException", "_ZTI14DuvClErrorInfo", "_ZTI14DuvClErrorData", "_ZTI15DuvClListHandle",
+          "_ZTI17DuvClListIterator", "_ZTI13DuvClListBody", "_Z18duvThrowOnHvkErrorPKciRK9HvkStatus"})
+        EXPECT_NE(nullptr, dlsym(library, name)) << name;
+    // The frame's own helpers stay inside.
+    for (const char* name : {"_Z10duvRefuseR14DuvClErrorInfoPKc15DuvEnReasonCode",
+                             "_Z24duvFrameRecordUnexpectedR14DuvClErrorInfoPKc"})
+        EXPECT_EQ(nullptr, dlsym(library, name)) << name;
+    dlclose(library);
+}
+
+}  // namespace
