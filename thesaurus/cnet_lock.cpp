@@ -145,7 +145,7 @@ void lockClear(const LockPaths& p, CnetLockState* s, HvkCNETStatus* st) {
     createIfMissing(p.lk2, "CL02", 810, st);
     int err = 0;
     if (!cnet_HasError(st)) s->fd[1] = attempt(p.lk2, true, 812, st, &err);
-    for (int32_t remaining = kClearWaitMs; !cnet_HasError(st);) {
+    for (int32_t remaining = kClearWaitMs; s->fd[1] >= 0;) {
         int fd = -1;
         for (int i = 0; fd < 0 && i < kClearAttempts; ++i) {
             fd = attempt(p.lk1, true, 817, st, &err);
