@@ -45,6 +45,18 @@ bool headerConsistent(const HvkCNETDictionary* d, const HvkCNETHeader& h) {
            int64_t{CNET_GROUP_RECORD} * h.groupCount <= d->slot[CNET_GRF].end;
 }
 
+// Turns count big-endian numbers, stride bytes apart, into host order in
+// place; false when one is not below limit (no limit without a header).
+bool numbersToHost(uint8_t* p, int64_t count, size_t stride, bool checked, int32_t limit) {
+    for (int64_t i = 0; i < count; ++i, p += stride) {
+        const uint32_t v = cnet_Get32(p);
+        if (checked && v >= static_cast<uint32_t>(limit)) return false;
+        const int32_t host = static_cast<int32_t>(v);
+        memcpy(p, &host, 4);
+    }
+    return true;
+}
+
 // Record index of the next sequential read of a fixed part.
 int64_t nextRecord(const CnetFileSlot& f, int64_t base, int64_t size) { return (f.pos - base) / size; }
 
@@ -123,21 +135,10 @@ int cnet_ReadWord(HvkCNETDictionary* d, int32_t n, int32_t* groupCount, const in
                  st))
         return -1;
     uint8_t* g = d->wordBuf + pad4(tl);
-    for (int64_t i = 0; i < gc; ++i) {
-        const uint32_t v = cnet_Get32(g + 4 * i);
-        if (d->haveHeader && v >= static_cast<uint32_t>(d->header.groupCount))
-            return corrupt(d, CNET_WDV, st), -1;
-        const int32_t host = static_cast<int32_t>(v);
-        memcpy(g + 4 * i, &host, 4);
-    }
     uint8_t* r = g + 4 * gc;
-    for (int64_t i = 0; i < rc; ++i) {
-        const uint32_t v = cnet_Get32(r + CNET_ENTRY_SIZE * i);
-        if (d->haveHeader && v >= static_cast<uint32_t>(d->header.wordCount))
-            return corrupt(d, CNET_WDV, st), -1;
-        const int32_t host = static_cast<int32_t>(v);
-        memcpy(r + CNET_ENTRY_SIZE * i, &host, 4);
-    }
+    if (!numbersToHost(g, gc, 4, d->haveHeader, d->header.groupCount) ||
+        !numbersToHost(r, rc, CNET_ENTRY_SIZE, d->haveHeader, d->header.wordCount))
+        return corrupt(d, CNET_WDV, st), -1;
     if (term != nullptr) memcpy(term, d->wordBuf, static_cast<size_t>(tl));
     if (termLength != nullptr) *termLength = static_cast<int32_t>(tl);
     if (groups != nullptr) *groups = reinterpret_cast<const int32_t*>(g);
@@ -230,14 +231,8 @@ int cnet_ReadGroup(HvkCNETDictionary* d, int32_t g, HvkCNETGroupRecord* out, con
                  cnet_FileRead(&d->slot[CNET_GRV], offset, d->groupBuf, static_cast<size_t>(length)), 363,
                  st))
         return -1;
-    for (int64_t i = 0; i < plain + relation; ++i) {
-        uint8_t* e = d->groupBuf + CNET_ENTRY_SIZE * i;
-        const uint32_t v = cnet_Get32(e);
-        if (d->haveHeader && v >= static_cast<uint32_t>(d->header.wordCount))
-            return corrupt(d, CNET_GRV, st), -1;
-        const int32_t host = static_cast<int32_t>(v);
-        memcpy(e, &host, 4);
-    }
+    if (!numbersToHost(d->groupBuf, plain + relation, CNET_ENTRY_SIZE, d->haveHeader, d->header.wordCount))
+        return corrupt(d, CNET_GRV, st), -1;
     *entries = reinterpret_cast<const HvkCNETMember*>(d->groupBuf);
     return 0;
 }
