@@ -160,7 +160,7 @@ TEST_F(DictFiles, VariablePartLengthAndRewrite) {
     auto d = std::make_unique<HvkCNETDictionary>();
     cnet_SetupDictionary(d.get(), "thes", dir.c_str(), 0);
     cnet_OpenDictionary(d.get(), "rb+", &st);
-    const int32_t g[] = {1};
+    const int32_t g[] = {1, 0};
     cnet_WriteWord(d.get(), 0, 1, g, 0, nullptr, reinterpret_cast<const uint8_t*>("xy"), 2, &st);
     const HvkCNETRelated r[] = {
         {0, kSynonym, 9, 0}, {0, kSynonym, 9, 0}, {0, kSynonym, 9, 0}, {0, kSynonym, 9, 0}};

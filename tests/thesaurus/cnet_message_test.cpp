@@ -157,7 +157,7 @@ TEST(StatusRules, EngineFailureTakenOverPlus10000) {
 TEST(StatusRules, DictionaryNamesAndDirectories) {
     const std::string n2047(2047, 'n'), n2048(2048, 'n');
     const std::string d2047 = "/" + std::string(2046, 'd'), d2048 = "/" + std::string(2047, 'd');
-    const std::string d2000 = "/" + std::string(1999, 'd');
+    const std::string d2000 = "/" + std::string(1999, 'd'), n100(100, 'n');
     const struct {
         const char* name;
         std::string dir;
@@ -177,7 +177,7 @@ TEST(StatusRules, DictionaryNamesAndDirectories) {
         {n2048.c_str(), "/", 0},
         {"t", d2047, 1},
         {"t", d2048, 0},
-        {std::string(100, 'n').c_str(), d2000, 0},
+        {n100.c_str(), d2000, 0},
         {"thes", "/a\t/b", 1},
         {"thes", "/a\t", 1},
         {"thes", "\t/b", 0},
