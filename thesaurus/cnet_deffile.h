@@ -81,7 +81,9 @@ void cnet_ReadBlock(HvkCNETDefReader* r, uint16_t flags, HvkCNETStatus* st);
 void cnet_WriteBlock(HvkCNETDefReader* r, uint16_t flags, HvkCNETStatus* st);
 
 /* The term of member m. */
-inline const uint8_t* cnet_MemberTerm(const HvkCNETDefReader* r, const CnetMember& m) { return r->text + m.offset; }
+inline const uint8_t* cnet_MemberTerm(const HvkCNETDefReader* r, const CnetMember& m) {
+    return r->text + m.offset;
+}
 
 /* Orders normalized terms: bytes over the shorter length, then the shorter first. */
 int cnet_CompareTerms(const uint8_t* a, int32_t alen, const uint8_t* b, int32_t blen);

@@ -53,7 +53,8 @@ void readLine(HvkCNETDefReader* r, uint16_t flags, HvkCNETStatus* st) {
         if (n == CNET_LINE_MAX && !cnet_IsLineEnd(s, last)) {
             const int peek = getc_unlocked(r->fp);
             if (peek != EOF) {
-                for (c = peek; c != EOF && !cnet_IsLineEnd(s, static_cast<uint8_t>(c)); c = getc_unlocked(r->fp)) {
+                for (c = peek; c != EOF && !cnet_IsLineEnd(s, static_cast<uint8_t>(c));
+                     c = getc_unlocked(r->fp)) {
                 }
                 last = c != EOF ? static_cast<uint8_t>(c) : 0;
                 if (!isComment(s, r->line[0])) {
@@ -121,7 +122,8 @@ bool growText(HvkCNETDefReader* r, int32_t room) {
 bool growMembers(HvkCNETDefReader* r) {
     if (r->memberCap >= 2 * r->memberCount + 2) return true;
     const int32_t cap = (2 * r->memberCount + 257) & ~0xFF;
-    CnetMember* grown = static_cast<CnetMember*>(realloc(r->members, sizeof(CnetMember) * static_cast<size_t>(cap)));
+    CnetMember* grown =
+        static_cast<CnetMember*>(realloc(r->members, sizeof(CnetMember) * static_cast<size_t>(cap)));
     if (grown == nullptr) return false;
     r->members = grown;
     r->memberCap = cap;
@@ -142,7 +144,8 @@ bool parseTerm(HvkCNETDefReader* r, const uint8_t* p, int32_t len, HvkCNETRelati
         const uint8_t* after = nullptr;
         const int64_t v = cnet_ParseNumber(s, p + i + 1, e, &after);
         // The whole rest is the number: something after the mark, ending in a digit.
-        if (p + i + 1 == e || after != e || !cnet_IsDigit(s, after[-1])) return defError(r, 9, line, st), false;
+        if (p + i + 1 == e || after != e || !cnet_IsDigit(s, after[-1]))
+            return defError(r, 9, line, st), false;
         if (v < 1 || v > 100) return defError(r, 10, line, st), false;
         strength = static_cast<uint8_t>(v);
         termLength = i;
@@ -151,7 +154,8 @@ bool parseTerm(HvkCNETDefReader* r, const uint8_t* p, int32_t len, HvkCNETRelati
     }
     if (termLength == 0) return defError(r, 7, line, st), false;
     if (termLength > CNET_DEF_TERM_MAX) return defError(r, 8, line, st), false;
-    if (!growText(r, (r->cp == 34 ? 3 : 2) * termLength)) return cnet_Fail(st, HVK_CNET_RC_MEMORY, 4402), false;
+    if (!growText(r, (r->cp == 34 ? 3 : 2) * termLength))
+        return cnet_Fail(st, HVK_CNET_RC_MEMORY, 4402), false;
     uint8_t key[4 * CNET_DEF_TERM_MAX + 64];
     int32_t keyLength = 0;
     cnet_NormalizeTerm(r->cp, p, termLength, key, sizeof key, &keyLength, st);
@@ -219,8 +223,10 @@ void dropRepeatedWords(HvkCNETDefReader* r, const HvkCNETOptions* opt) {
         if (kept > 0) {
             const CnetMember& k = m[kept - 1];
             if (cnet_CompareTerms(text + k.offset, k.length, text + m[i].offset, m[i].length) == 0) {
-                cnet_LogMessage(opt, r->path, "hvkC705W: Warning: line %lu: Equivalent to the word in line %lu.  Discarded.\n",
-                                static_cast<unsigned long>(m[i].line), static_cast<unsigned long>(k.line));
+                cnet_LogMessage(
+                    opt, r->path,
+                    "hvkC705W: Warning: line %lu: Equivalent to the word in line %lu.  Discarded.\n",
+                    static_cast<unsigned long>(m[i].line), static_cast<unsigned long>(k.line));
                 continue;
             }
         }
@@ -259,7 +265,8 @@ void cnet_OpenDefinitionFile(HvkCNETDefReader* r, const HvkCNETFileSpec* spec, u
 }
 
 void cnet_CloseDefinitionFile(HvkCNETDefReader* r, HvkCNETStatus* st) {
-    if (r->fp != nullptr && fclose(r->fp) != 0 && st != nullptr) cnet_FailFile(st, HVK_CNET_RC_CLOSE, 401, r->path);
+    if (r->fp != nullptr && fclose(r->fp) != 0 && st != nullptr)
+        cnet_FailFile(st, HVK_CNET_RC_CLOSE, 401, r->path);
     r->fp = nullptr;
     free(r->text);
     free(r->members);
@@ -277,15 +284,17 @@ void cnet_ReadBlock(HvkCNETDefReader* r, uint16_t flags, HvkCNETStatus* st) {
         if (cnet_HasError(st) || !r->haveLine) return;
         if (!readRawBlock(r, flags, st)) return resetBlock(r);
         if (r->plainCount == 0) {
-            cnet_LogMessage(&opt, r->path,
-                            "hvkC702W: Warning: line %lu: No member is defined.  Group definition block is ignored.\n",
-                            static_cast<unsigned long>(r->headLine));
+            cnet_LogMessage(
+                &opt, r->path,
+                "hvkC702W: Warning: line %lu: No member is defined.  Group definition block is ignored.\n",
+                static_cast<unsigned long>(r->headLine));
             continue;
         }
         if (r->relationCount == 0 && (r->plainCount == 1 || r->rel.kind == CNET_KIND_NONE)) {
-            cnet_LogMessage(&opt, r->path,
-                            "hvkC703W: Warning: line %lu: No relation is defined.  Group definition block is ignored.\n",
-                            static_cast<unsigned long>(r->headLine));
+            cnet_LogMessage(
+                &opt, r->path,
+                "hvkC703W: Warning: line %lu: No relation is defined.  Group definition block is ignored.\n",
+                static_cast<unsigned long>(r->headLine));
             continue;
         }
         dropRepeatedWords(r, &opt);

@@ -28,9 +28,6 @@ enum { CNET_SLOTS = 4 };
  * further work set. */
 enum { CNET_SET_LIVE = 0, CNET_SET_NEW = 1, CNET_SET_WORK = 2 };
 
-/* Largest offset a file may reach. */
-#define CNET_FILE_LIMIT INT64_C(0x7fffffff)
-
 struct CnetFileSlot {
     FILE* fp;
     int64_t pos;    /* current byte position */

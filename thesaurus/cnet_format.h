@@ -32,6 +32,8 @@
 #define CNET_TERM_MAX 192
 #define CNET_SKIP_FLAG 0x80
 #define CNET_VERSION 256
+/* Largest size a dictionary or work file may reach: its offsets are 32-bit. */
+#define CNET_FILE_LIMIT INT64_C(0x7fffffff)
 
 /* Relation kinds. */
 enum {

@@ -12,16 +12,26 @@ uint8_t toEbcdic(char c) {
     if (c >= 'S' && c <= 'Z') return static_cast<uint8_t>(0xE2 + (c - 'S'));
     if (c >= '0' && c <= '9') return static_cast<uint8_t>(0xF0 + (c - '0'));
     switch (c) {
-        case '_': return 0x6D;
-        case ':': return 0x7A;
-        case '.': return 0x4B;
-        case '(': return 0x4D;
-        case ')': return 0x5D;
-        case '*': return 0x5C;
-        case '#': return 0x7B;
-        case '+': return 0x4E;
-        case '-': return 0x60;
-        default: return 0x40;
+        case '_':
+            return 0x6D;
+        case ':':
+            return 0x7A;
+        case '.':
+            return 0x4B;
+        case '(':
+            return 0x4D;
+        case ')':
+            return 0x5D;
+        case '*':
+            return 0x5C;
+        case '#':
+            return 0x7B;
+        case '+':
+            return 0x4E;
+        case '-':
+            return 0x60;
+        default:
+            return 0x40;
     }
 }
 

@@ -27,10 +27,10 @@ struct CnetSyntax {
     uint8_t comment2;
     uint8_t open;
     uint8_t close;
-    uint8_t blank;        /* the blank the writer uses */
-    uint8_t plus, minus;  /* signs of numbers */
-    uint8_t zero;         /* the digit 0; digits follow it */
-    CnetKeyword words;    /* ":WORDS" */
+    uint8_t blank;       /* the blank the writer uses */
+    uint8_t plus, minus; /* signs of numbers */
+    uint8_t zero;        /* the digit 0; digits follow it */
+    CnetKeyword words;   /* ":WORDS" */
     CnetKeyword blockKeywords[2];
     CnetKeyword relationKeywords[4];
 };
@@ -45,7 +45,9 @@ inline bool cnet_IsLineEnd(const CnetSyntax* s, uint8_t b) {
     return s->ebcdic ? (b == 13 || b == 21 || b == 37) : (b == 10 || b == 13);
 }
 /* The second byte of a two-byte line end whose first byte is 13. */
-inline bool cnet_IsLineEndTail(const CnetSyntax* s, uint8_t b) { return s->ebcdic ? (b == 21 || b == 37) : b == 10; }
+inline bool cnet_IsLineEndTail(const CnetSyntax* s, uint8_t b) {
+    return s->ebcdic ? (b == 21 || b == 37) : b == 10;
+}
 inline bool cnet_IsDigit(const CnetSyntax* s, uint8_t b) { return b >= s->zero && b <= s->zero + 9; }
 
 /* A decimal number as the C library's atoi reads it (leading blanks, a

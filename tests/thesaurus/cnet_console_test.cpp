@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         setenv("TZ", "UTC", 1);
         tzset();
-        CnetSeams seams{nullptr, fixedNow};
+        CnetSeams seams{nullptr, fixedNow, nullptr, nullptr};
         cnet_SetSeams(&seams);
     }
     void TearDown() override { cnet_SetSeams(nullptr); }

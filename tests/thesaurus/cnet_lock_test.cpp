@@ -81,7 +81,7 @@ class Locks : public CnetScratch {
 protected:
     void SetUp() override {
         CnetScratch::SetUp();
-        CnetSeams seams{fakeSleep, fixedNow};
+        CnetSeams seams{fakeSleep, fixedNow, nullptr, nullptr};
         cnet_SetSeams(&seams);
         g_sleeps = 0;
         g_onSleep = nullptr;
