@@ -228,4 +228,11 @@ typedef struct HvkCNETCursor HvkCNETCursor;
  * 1..37). The result carries no information. */
 HVK_CNET_CAPI int32_t hvkCNETgetMessage(uint32_t codePage, const HvkCNETStatus* status, char* buffer);
 
+/* Compiles the definition file spec names into dictionary name in dir (one
+ * directory, or two separated by a TAB) for code page cp. opt may be null
+ * (flags 6); rsv must be null. */
+HVK_CNET_CAPI void hvkCNETregist(const char* name, const char* dir, const HvkCNETFileSpec* spec,
+                                 const HvkCNETCodePageBlock* cp, const HvkCNETOptions* opt, void* rsv,
+                                 HvkCNETStatus* status);
+
 #endif
