@@ -107,7 +107,8 @@ void countdownLine(bool console, bool first, int32_t remainingMs) {
     fflush(stdout);
 }
 
-void lockReplace(const HvkCNETOptions* opt, const LockPaths& p, CnetLockState* s, HvkCNETStatus* st) {
+void lockReplace(const HvkCNETOptions* opt, const LockPaths& p, int32_t waitMs, CnetLockState* s,
+                 HvkCNETStatus* st) {
     bool removed = false;
     if (!removeMarker(p.lk3, 805, &removed, st)) return;
     HvkCNETStatus scratch;
@@ -115,7 +116,7 @@ void lockReplace(const HvkCNETOptions* opt, const LockPaths& p, CnetLockState* s
     createIfMissing(p.lk1, "CL01", 806, &scratch);
     const bool console = cnet_ProgressOn(opt);
     bool slept = false;
-    for (int32_t remaining = kReplaceWaitMs;;) {
+    for (int32_t remaining = waitMs;;) {
         int err = 0;
         int fd = attempt(p.lk1, true, 807, st, &err);
         for (int i = 1; fd < 0 && err != 0 && err != ENOENT && i < kReplaceAttempts; ++i)
@@ -124,7 +125,7 @@ void lockReplace(const HvkCNETOptions* opt, const LockPaths& p, CnetLockState* s
             s->fd[0] = fd;
             break;
         }
-        if (err == 0 || err == ENOENT) break;
+        if (err == 0 || err == ENOENT || remaining < static_cast<int32_t>(kSleepMs)) break;
         countdownLine(console, !slept, remaining);
         cnet_SleepMs(kSleepMs);
         slept = true;
@@ -223,12 +224,19 @@ void cnet_Lock(const HvkCNETOptions* opt, int mode, const char* name, const char
             return;
         }
         case CNET_LOCK_REPLACE:
-            return lockReplace(opt, p, s, st);
+            return lockReplace(opt, p, kReplaceWaitMs, s, st);
         case CNET_LOCK_CLEAR:
             return lockClear(p, s, st);
         default:
             return lockRead(p, s, st);
     }
+}
+
+void cnet_LockReplaceNow(const char* name, const char* dir, CnetLockState* s, HvkCNETStatus* st) {
+    LockPaths p;
+    if (!p.build(name, dir)) return cnet_Fail(st, HVK_CNET_RC_NAME, 4850);
+    const HvkCNETOptions quiet{};
+    lockReplace(&quiet, p, 0, s, st);
 }
 
 void cnet_Release(int mode, const char* name, const char* dir, CnetLockState* s, HvkCNETStatus* st) {

@@ -35,6 +35,10 @@ void cnet_LockStateInit(CnetLockState* s);
 void cnet_Lock(const HvkCNETOptions* opt, int mode, const char* name, const char* dir, CnetLockState* s,
                HvkCNETStatus* st);
 
+/* The replace lock (mode 2) if it can be had at once: one attempt, no wait,
+ * nothing written. */
+void cnet_LockReplaceNow(const char* name, const char* dir, CnetLockState* s, HvkCNETStatus* st);
+
 /* Releases lock mode; without a status only closes the descriptors. */
 void cnet_Release(int mode, const char* name, const char* dir, CnetLockState* s, HvkCNETStatus* st);
 

@@ -131,7 +131,7 @@ void regist(Registration* r, HvkCNETStatus* st) {
     // An interrupted switch is finished first, under both locks.
     if (cnet_JournalExists(r->name, r->dir)) {
         cnet_Lock(r->opt, CNET_LOCK_UPDATE, r->name, r->dir, &r->update, st);
-        if (!cnet_HasError(st)) cnet_RecoverSwitch(r->opt, r->name, r->dir, st);
+        if (!cnet_HasError(st)) cnet_RecoverSwitch(r->opt, r->name, r->dir, true, st);
         if (cnet_HasError(st)) return cnet_Release(CNET_LOCK_UPDATE, r->name, r->dir, &r->update, nullptr);
     }
     const bool replace = r->opt != nullptr && (r->opt->flags & HVK_CNET_OPT_REPLACE) != 0;

@@ -103,12 +103,17 @@ void cnet_RemoveJournal(const char* path) {
     if (unlink(path) == 0) cnet_SyncDirectoryOf(path);
 }
 
-void cnet_RecoverSwitch(const HvkCNETOptions* opt, const char* name, const char* dir, HvkCNETStatus* st) {
+void cnet_RecoverSwitch(const HvkCNETOptions* opt, const char* name, const char* dir, bool wait,
+                        HvkCNETStatus* st) {
     char journal[CNET_PATH_FIELD];
     if (!cnet_JournalPath(name, dir, journal)) return cnet_Fail(st, HVK_CNET_RC_NAME, CNET_EC_PATH_FIT);
     CnetLockState replace;
     cnet_LockStateInit(&replace);
-    cnet_Lock(opt, CNET_LOCK_REPLACE, name, dir, &replace, st);
+    if (wait) {
+        cnet_Lock(opt, CNET_LOCK_REPLACE, name, dir, &replace, st);
+    } else {
+        cnet_LockReplaceNow(name, dir, &replace, st);
+    }
     if (cnet_HasError(st)) return cnet_Release(CNET_LOCK_REPLACE, name, dir, &replace, nullptr);
     cnet_ApplyJournal(journal, st);
     auto final = std::make_unique<HvkCNETDictionary>();
@@ -128,4 +133,22 @@ void cnet_RecoverSwitch(const HvkCNETOptions* opt, const char* name, const char*
     delete sorter;
     cnet_Release(CNET_LOCK_REPLACE, name, dir, &replace, st);
     if (!cnet_HasError(st)) cnet_RemoveJournal(journal);
+}
+
+void cnet_ReadLock(const char* name, const char* dir, CnetLockState* s, HvkCNETStatus* st) {
+    cnet_Lock(nullptr, CNET_LOCK_READ, name, dir, s, st);
+    if (st->retcode != HVK_CNET_RC_NO_DICTIONARY || !cnet_JournalExists(name, dir)) return;
+    HvkCNETStatus scratch;
+    cnet_ClearStatus(&scratch);
+    CnetLockState update;
+    cnet_LockStateInit(&update);
+    const HvkCNETOptions quiet{};
+    cnet_Lock(&quiet, CNET_LOCK_UPDATE, name, dir, &update, &scratch);
+    if (!cnet_HasError(&scratch)) cnet_RecoverSwitch(&quiet, name, dir, false, &scratch);
+    cnet_Release(CNET_LOCK_UPDATE, name, dir, &update, nullptr);
+    if (cnet_HasError(&scratch)) return;
+    HvkCNETStatus again;
+    cnet_ClearStatus(&again);
+    cnet_Lock(nullptr, CNET_LOCK_READ, name, dir, s, &again);
+    *st = again;
 }

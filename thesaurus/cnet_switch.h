@@ -52,7 +52,14 @@ void cnet_RemoveJournal(const char* path);
 void cnet_SyncDirectoryOf(const char* path);
 
 /* Recovery of an interrupted switch; the caller holds the update lock.
- * Takes and releases the replace lock itself. */
-void cnet_RecoverSwitch(const HvkCNETOptions* opt, const char* name, const char* dir, HvkCNETStatus* st);
+ * Takes and releases the replace lock itself: waiting for readers as a
+ * registration does, or, without wait, only if it can be had at once. */
+void cnet_RecoverSwitch(const HvkCNETOptions* opt, const char* name, const char* dir, bool wait,
+                        HvkCNETStatus* st);
+
+/* The read lock (mode 4) of a reader. A reader that finds ".lk3" missing
+ * with a journal beside it recovers the switch when it gets the update and
+ * the replace lock at once; otherwise it reports 543/820. */
+void cnet_ReadLock(const char* name, const char* dir, CnetLockState* s, HvkCNETStatus* st);
 
 #endif

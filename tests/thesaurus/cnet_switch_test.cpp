@@ -61,7 +61,7 @@ protected:
         cnet_ClearStatus(&r);
         HvkCNETOptions quiet{};
         cnet_Lock(&quiet, CNET_LOCK_UPDATE, "thes", dir.c_str(), &update, &r);
-        if (r.retcode == 0) cnet_RecoverSwitch(&quiet, "thes", dir.c_str(), &r);
+        if (r.retcode == 0) cnet_RecoverSwitch(&quiet, "thes", dir.c_str(), true, &r);
         cnet_Release(CNET_LOCK_UPDATE, "thes", dir.c_str(), &update, nullptr);
         EXPECT_EQ(0, r.retcode) << r.errcode << " " << r.errfname1;
     }
@@ -121,6 +121,26 @@ TEST_P(Switch, KilledProcess) {
         EXPECT_TRUE(readable());
     } else {
         EXPECT_FALSE(readable());
+        // A reader recovers the switch when nobody holds the locks.
+        {
+            LockHolder compiler(CNET_LOCK_UPDATE, "thes", dir);
+            ASSERT_EQ(0, compiler.retcode);
+            CnetLockState s;
+            cnet_LockStateInit(&s);
+            HvkCNETStatus r;
+            cnet_ClearStatus(&r);
+            cnet_ReadLock("thes", dir.c_str(), &s, &r);
+            EXPECT_EQ(543, r.retcode);
+            EXPECT_EQ(820, r.errcode);
+        }
+        CnetLockState s;
+        cnet_LockStateInit(&s);
+        HvkCNETStatus r;
+        cnet_ClearStatus(&r);
+        cnet_ReadLock("thes", dir.c_str(), &s, &r);
+        EXPECT_EQ(0, r.retcode) << r.errcode;
+        cnet_Release(CNET_LOCK_READ, "thes", dir.c_str(), &s, &r);
+        EXPECT_FALSE(cnet_JournalExists("thes", dir.c_str()));
     }
     expectWhole(GetParam() >= CNET_STEP_JOURNAL ? kNew : kOld);
 }
