@@ -89,7 +89,6 @@ void BM_Regist(benchmark::State& state) {
     state.counters["occurrences/s"] =
         benchmark::Counter(static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()),
                            benchmark::Counter::kIsRate);
-    state.counters["words"] = static_cast<double>(std::min<size_t>(corpusWords().size(), state.range(0)));
     std::error_code ec;
     fs::remove_all(tmpl, ec);
 }

@@ -133,6 +133,28 @@ TEST_F(Regist, SynonymPairGoldenBytes) {
     expectNoWorkFiles();
 }
 
+TEST_F(Regist, LowerTermGoldenBytes) {
+    define(":WORDS\nb\na\n.LOWER_THAN c :50\n");
+    ASSERT_EQ(0, regist(1).retcode) << st.errcode;
+    Bytes wdf = {'C', 'N', 'E', 'T', 0, 0, 1, 0, 0, 0, 0, 3, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                 0,   0,   0,   0,   0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 5};
+    wdf.resize(80);
+    const Bytes records = {0, 0, 0, 0,  0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0,   // a
+                           0, 0, 0, 16, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0,   // b
+                           0, 0, 0, 32, 0, 0, 0, 2, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0};  // c
+    wdf.insert(wdf.end(), records.begin(), records.end());
+    const Bytes wdv = {0x41, 2, 0, 0, 0, 0, 0,  0, 0, 0, 0, 2, 1, 1, 50, 0,  // a: group 0, (c, higher, 50)
+                       0x42, 2, 0, 0, 0, 0, 0,  0, 0, 0, 0, 2, 1, 1, 50, 0,  // b: group 0, (c, higher, 50)
+                       0x43, 2, 0, 0, 0, 0, 0,  0, 0, 0, 0, 0, 2, 1, 50, 0,  // c: group 0, (a, lower, 50)
+                       0,    0, 0, 1, 2, 1, 50, 0};                          //    (b, lower, 50)
+    const Bytes grf = {0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0};
+    const Bytes grv = {0, 0, 0, 0, 100, 0, 255, 0, 0, 0, 0, 1, 100, 0, 255, 0, 0, 0, 0, 2, 50, 0, 2, 1};
+    EXPECT_EQ(wdf, readFile(path("thes.wdf")));
+    EXPECT_EQ(wdv, readFile(path("thes.wdv")));
+    EXPECT_EQ(grf, readFile(path("thes.grf")));
+    EXPECT_EQ(grv, readFile(path("thes.grv")));
+}
+
 TEST_F(Regist, LowerTermsAndStrengths) {
     define(
         ":WORDS\nb\na\n.LOWER_THAN c :50\n"
