@@ -23,15 +23,6 @@ struct Result {
     std::string warnings;
 };
 
-std::string display(uint8_t cp, const uint8_t* key, int32_t len) {
-    uint8_t buf[CNET_TERM_MAX];
-    int32_t n = 0;
-    HvkCNETStatus st;
-    cnet_ClearStatus(&st);
-    cnet_UnnormalizeTerm(cp, key, len, buf, sizeof buf, &n, &st);
-    return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-}
-
 // Display forms are upper case in code page 5.
 std::vector<std::string> upper(std::vector<std::string> v) {
     for (std::string& s : v)
@@ -64,7 +55,8 @@ protected:
             for (int32_t i = 0; i < r.memberCount; ++i) {
                 const CnetMember& m = r.members[i];
                 EXPECT_EQ(i < r.plainCount, m.rel.kind == CNET_KIND_PLAIN);
-                b += "|" + display(cp, cnet_MemberTerm(&r, m), m.length) + ":" + std::to_string(m.strength);
+                b += "|" + displayTerm(cp, cnet_MemberTerm(&r, m), m.length) + ":" +
+                     std::to_string(m.strength);
                 if (m.rel.kind != CNET_KIND_PLAIN) b += ":" + rel(m.rel);
             }
             res.blocks.push_back(b);

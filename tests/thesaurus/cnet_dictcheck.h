@@ -19,16 +19,6 @@
 #include "tests/thesaurus/cnet_fixture.h"
 #include "tests/thesaurus/cnet_lockholder.h"
 
-inline std::string normalizedTerm(uint8_t cp, const std::string& word) {
-    uint8_t buf[4 * CNET_TERM_MAX];
-    int32_t len = 0;
-    HvkCNETStatus st;
-    cnet_ClearStatus(&st);
-    cnet_NormalizeTerm(cp, reinterpret_cast<const uint8_t*>(word.data()), static_cast<int32_t>(word.size()),
-                       buf, sizeof buf, &len, &st);
-    return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(len));
-}
-
 // word -> its related entries (word, "kind,number,strength"), all in display form.
 using Dictionary = std::map<std::string, std::multiset<std::pair<std::string, std::string>>>;
 
@@ -76,14 +66,19 @@ protected:
             EXPECT_EQ(std::string::npos, f.find(".$")) << f;
         }
     }
-    HvkCNETHeader header() {
+    // Opens the dictionary for reading and reads its header.
+    std::unique_ptr<HvkCNETDictionary> openLive(HvkCNETHeader* h, HvkCNETStatus* s) {
         auto d = std::make_unique<HvkCNETDictionary>();
-        HvkCNETStatus s;
-        cnet_ClearStatus(&s);
+        cnet_ClearStatus(s);
         cnet_SetupDictionary(d.get(), "thes", dir.c_str(), 0);
-        cnet_OpenDictionary(d.get(), "rb", &s);
+        cnet_OpenDictionary(d.get(), "rb", s);
+        if (!cnet_HasError(s)) cnet_ReadHeader(d.get(), h, s);
+        return d;
+    }
+    HvkCNETHeader header() {
         HvkCNETHeader h{};
-        if (!cnet_HasError(&s)) cnet_ReadHeader(d.get(), &h, &s);
+        HvkCNETStatus s;
+        auto d = openLive(&h, &s);
         cnet_CloseDictionary(d.get(), nullptr);
         EXPECT_EQ(0, s.retcode);
         return h;
@@ -134,22 +129,10 @@ protected:
 private:
     using WordFn = std::function<void(int32_t, const std::string&,
                                       const std::vector<std::pair<std::string, std::string>>&)>;
-    std::string displayOf(uint8_t cp, const uint8_t* key, int32_t len) {
-        uint8_t buf[CNET_TERM_MAX];
-        int32_t n = 0;
-        HvkCNETStatus s;
-        cnet_ClearStatus(&s);
-        cnet_UnnormalizeTerm(cp, key, len, buf, sizeof buf, &n, &s);
-        return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
-    }
     void forEachWord(const WordFn& fn) {
-        auto d = std::make_unique<HvkCNETDictionary>();
-        HvkCNETStatus s;
-        cnet_ClearStatus(&s);
-        cnet_SetupDictionary(d.get(), "thes", dir.c_str(), 0);
-        cnet_OpenDictionary(d.get(), "rb", &s);
         HvkCNETHeader h{};
-        if (!cnet_HasError(&s)) cnet_ReadHeader(d.get(), &h, &s);
+        HvkCNETStatus s;
+        auto d = openLive(&h, &s);
         std::vector<std::string> names;
         std::vector<std::vector<HvkCNETRelated>> related;
         std::vector<std::string> keys;
@@ -159,7 +142,7 @@ private:
             const HvkCNETRelated* rel = nullptr;
             uint8_t term[CNET_TERM_MAX];
             cnet_ReadWord(d.get(), w, &gc, &groups, &rc, &rel, term, &tl, &s);
-            names.push_back(displayOf(h.codePage, term, tl));
+            names.push_back(displayTerm(h.codePage, term, tl));
             keys.emplace_back(reinterpret_cast<char*>(term), static_cast<size_t>(tl));
             related.emplace_back(rel, rel + rc);
         }

@@ -16,7 +16,31 @@
 
 #include "cnet_dictrec.h"
 #include "cnet_status.h"
+#include "cnet_termsearch.h"
 #include "hvkapi.h"
+
+// The normalized (key) form of a word, as a dictionary stores it.
+inline std::string normalizedTerm(uint8_t cp, const std::string& word) {
+    uint8_t buf[4 * CNET_TERM_MAX];
+    int32_t len = 0;
+    HvkCNETStatus st;
+    cnet_ClearStatus(&st);
+    cnet_NormalizeTerm(cp, reinterpret_cast<const uint8_t*>(word.data()), static_cast<int32_t>(word.size()),
+                       buf, sizeof buf, &len, &st);
+    EXPECT_EQ(0, st.retcode) << word;
+    return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(len));
+}
+
+// The display form of a normalized term.
+inline std::string displayTerm(uint8_t cp, const uint8_t* key, int32_t len) {
+    uint8_t buf[CNET_TERM_MAX];
+    int32_t n = 0;
+    HvkCNETStatus st;
+    cnet_ClearStatus(&st);
+    cnet_UnnormalizeTerm(cp, key, len, buf, sizeof buf, &n, &st);
+    EXPECT_EQ(0, st.retcode);
+    return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(n));
+}
 
 class CnetScratch : public ::testing::Test {
 protected:

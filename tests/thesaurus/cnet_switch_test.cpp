@@ -45,6 +45,15 @@ protected:
         std::sort(w.begin(), w.end());
         return w;
     }
+    HvkCNETStatus readLock() {
+        CnetLockState s;
+        cnet_LockStateInit(&s);
+        HvkCNETStatus r;
+        cnet_ClearStatus(&r);
+        cnet_ReadLock("thes", dir.c_str(), &s, &r);
+        cnet_Release(CNET_LOCK_READ, "thes", dir.c_str(), &s, nullptr);
+        return r;
+    }
     bool readable() {
         CnetLockState s;
         cnet_LockStateInit(&s);
@@ -125,21 +134,11 @@ TEST_P(Switch, KilledProcess) {
         {
             LockHolder compiler(CNET_LOCK_UPDATE, "thes", dir);
             ASSERT_EQ(0, compiler.retcode);
-            CnetLockState s;
-            cnet_LockStateInit(&s);
-            HvkCNETStatus r;
-            cnet_ClearStatus(&r);
-            cnet_ReadLock("thes", dir.c_str(), &s, &r);
+            const HvkCNETStatus r = readLock();
             EXPECT_EQ(543, r.retcode);
             EXPECT_EQ(820, r.errcode);
         }
-        CnetLockState s;
-        cnet_LockStateInit(&s);
-        HvkCNETStatus r;
-        cnet_ClearStatus(&r);
-        cnet_ReadLock("thes", dir.c_str(), &s, &r);
-        EXPECT_EQ(0, r.retcode) << r.errcode;
-        cnet_Release(CNET_LOCK_READ, "thes", dir.c_str(), &s, &r);
+        EXPECT_EQ(0, readLock().retcode);
         EXPECT_FALSE(cnet_JournalExists("thes", dir.c_str()));
     }
     expectWhole(GetParam() >= CNET_STEP_JOURNAL ? kNew : kOld);

@@ -15,17 +15,6 @@ namespace {
 constexpr uint8_t kCp = 5;
 constexpr uint8_t kUtf8 = 34;
 
-std::string normalized(uint8_t cp, const std::string& word) {
-    uint8_t buf[4 * CNET_TERM_MAX];
-    int32_t len = 0;
-    HvkCNETStatus st;
-    cnet_ClearStatus(&st);
-    cnet_NormalizeTerm(cp, reinterpret_cast<const uint8_t*>(word.data()), static_cast<int32_t>(word.size()),
-                       buf, sizeof buf, &len, &st);
-    EXPECT_EQ(0, st.retcode) << word;
-    return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(len));
-}
-
 class TermSearch : public CnetScratch {
 protected:
     void SetUp() override {
@@ -45,7 +34,7 @@ protected:
         CnetScratch::TearDown();
     }
     std::string display(const std::string& word) {
-        const std::string key = normalized(kCp, word);
+        const std::string key = normalizedTerm(kCp, word);
         uint8_t buf[CNET_TERM_MAX];
         int32_t len = 0;
         cnet_UnnormalizeTerm(kCp, reinterpret_cast<const uint8_t*>(key.data()),
@@ -54,7 +43,7 @@ protected:
         return std::string(reinterpret_cast<char*>(buf), static_cast<size_t>(len));
     }
     std::vector<int32_t> find(const std::string& word, HvkCNETCursor** slot, const uint8_t* mask = nullptr) {
-        const std::string key = normalized(kCp, word);
+        const std::string key = normalizedTerm(kCp, word);
         int32_t count = -1;
         HvkOccurrence* hits = nullptr;
         cnet_FindTermWords(slot, d.get(), &header, reinterpret_cast<const uint8_t*>(key.data()),
@@ -127,7 +116,7 @@ TEST_F(TermSearch, DisplayFormsOver192BytesAreRefused) {
     constexpr uint8_t kMixed = 10;
     std::string text;
     for (int i = 0; i < 48; ++i) text += "\xC1\x0E\x45\x41\x0F";
-    const std::string key = normalized(kMixed, text);
+    const std::string key = normalizedTerm(kMixed, text);
     ASSERT_LE(key.size(), 192u);
     HvkCNETHeader mixed{};
     mixed.codePage = kMixed;
@@ -145,7 +134,7 @@ TEST_F(TermSearch, NormalizedLengthProbe) {
     std::string longWord(50, 'a');
     int32_t n = -1;
     cnet_ProbeNormalizedLength(kUtf8, reinterpret_cast<const uint8_t*>(longWord.data()), 50, &n, &st);
-    EXPECT_EQ(static_cast<int32_t>(normalized(kUtf8, longWord).size()), n);
+    EXPECT_EQ(static_cast<int32_t>(normalizedTerm(kUtf8, longWord).size()), n);
     EXPECT_GT(n, 0);
     cnet_ProbeNormalizedLength(kCp, reinterpret_cast<const uint8_t*>(longWord.data()), 50, &n, &st);
     EXPECT_EQ(0, n);
