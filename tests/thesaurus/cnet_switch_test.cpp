@@ -102,6 +102,7 @@ TEST_P(Switch, InjectedFailure) {
     if (!forward) {
         EXPECT_FALSE(cnet_JournalExists("thes", dir.c_str()));
         EXPECT_TRUE(readable());
+        expectNoWorkFiles();
     }
     if (forward && GetParam() < CNET_STEP_READABLE) {
         EXPECT_TRUE(cnet_JournalExists("thes", dir.c_str()));
