@@ -1,10 +1,13 @@
 #include "cnet_dictfile.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "cnet_seams.h"
 
 namespace {
 
@@ -109,9 +112,26 @@ void cnet_RenameDictionaryFiles(const HvkCNETDictionary* from, const HvkCNETDict
     for (int s = 0; s < CNET_SLOTS; ++s) {
         const char* src = from->slot[s].path;
         const char* dst = to->slot[s].path;
-        if (rename(src, dst) == 0 || rename(src, dst) == 0) continue;
-        return cnet_FailFile(st, HVK_CNET_RC_RENAME, 4360, src, dst);
+        if (rename(src, dst) != 0 && rename(src, dst) != 0)
+            return cnet_FailFile(st, HVK_CNET_RC_RENAME, 4360, src, dst);
+        if (cnet_Step(CNET_STEP_RENAMED + s) != 0) return cnet_Fail(st, HVK_CNET_RC_INTERNAL, CNET_EC_STEP);
     }
+    for (const CnetFileSlot& f : to->slot) cnet_SyncDirectoryOf(f.path);
+}
+
+void cnet_SyncDirectoryOf(const char* path) {
+    char dir[CNET_PATH_FIELD];
+    snprintf(dir, sizeof dir, "%s", path);
+    char* slash = strrchr(dir, '/');
+    if (slash == nullptr) {
+        strcpy(dir, ".");
+    } else {
+        slash[slash == dir ? 1 : 0] = '\0';
+    }
+    const int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
 }
 
 void cnet_RemoveDictionaryFiles(const HvkCNETDictionary* d, HvkCNETStatus* st) {

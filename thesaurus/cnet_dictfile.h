@@ -77,14 +77,17 @@ void cnet_OpenDictionary(HvkCNETDictionary* d, const char* mode, HvkCNETStatus* 
 void cnet_CloseDictionary(HvkCNETDictionary* d, HvkCNETStatus* st);
 
 /* Renames the files of from over those of to, slot by slot, each rename
- * replacing its target in one step (retried once); 516/4360 with both
- * names stops at the first that fails. */
+ * replacing its target in one step (retried once), then flushes the
+ * directories; 516/4360 with both names stops at the first that fails. */
 void cnet_RenameDictionaryFiles(const HvkCNETDictionary* from, const HvkCNETDictionary* to,
                                 HvkCNETStatus* st);
 
 /* Removes the files of d that exist; 515/4361 into st (when given and
  * clear), the rest removed still. */
 void cnet_RemoveDictionaryFiles(const HvkCNETDictionary* d, HvkCNETStatus* st);
+
+/* Flushes the directory that holds path. */
+void cnet_SyncDirectoryOf(const char* path);
 
 /* 0 when path exists (mode 0), as access(). */
 int cnet_FileExists(const char* path, int mode);

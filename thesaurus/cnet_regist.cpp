@@ -64,19 +64,6 @@ void removeNewFiles(Registration* r) {
     cnet_RemoveDictionaryFiles(&r->work, nullptr);
 }
 
-// Renames the new set over the final one, file by file.
-void renameFiles(Registration* r, HvkCNETStatus* st) {
-    r->renaming = true;
-    for (int s = 0; s < CNET_SLOTS && !cnet_HasError(st); ++s) {
-        const char* from = r->fresh.slot[s].path;
-        const char* to = r->final.slot[s].path;
-        if (rename(from, to) != 0 && rename(from, to) != 0)
-            return cnet_FailFile(st, HVK_CNET_RC_RENAME, 4360, from, to);
-        if (stopped(CNET_STEP_RENAMED + s, st)) return;
-    }
-    for (int s = 0; s < CNET_SLOTS; ++s) cnet_SyncDirectoryOf(r->final.slot[s].path);
-}
-
 // Everything after the new set is written: index, journal, switch.
 void buildAndSwitch(Registration* r, HvkCNETStatus* st) {
     cnet_PrintMessage(r->opt, nullptr, "Indexing start...\n");
@@ -95,7 +82,7 @@ void buildAndSwitch(Registration* r, HvkCNETStatus* st) {
     if (cnet_HasError(st)) return;
     r->renaming = true;  // the old index is gone: only forward from here
     if (stopped(CNET_STEP_COMPLETED, st)) return;
-    renameFiles(r, st);
+    cnet_RenameDictionaryFiles(&r->fresh, &r->final, st);
     if (cnet_HasError(st)) return;
     cnet_Release(CNET_LOCK_REPLACE, r->name, r->dir, &r->replace, st);
     if (cnet_HasError(st) || stopped(CNET_STEP_READABLE, st)) return;

@@ -27,6 +27,21 @@ struct CnetSeams {
 
 /* Installs seams (null restores the defaults). Not for concurrent use with
  * running engine calls. */
+/* Steps of a registration where tests stop it (cnet_Step). */
+enum {
+    CNET_STEP_COMPILED = 1,  /* the new set is written */
+    CNET_STEP_INDEXED = 2,   /* the item index is built up to its last step */
+    CNET_STEP_JOURNAL = 3,   /* the journal is written */
+    CNET_STEP_LOCKED = 4,    /* the replace lock is held */
+    CNET_STEP_COMPLETED = 5, /* the item index is in place */
+    CNET_STEP_RENAMED = 6,   /* 6 + slot: a file of the new set is renamed */
+    CNET_STEP_READABLE = 10, /* ".lk3" is back */
+    CNET_STEP_DONE = 11      /* the journal is gone */
+};
+
+/* An error a test injected at a step. */
+enum { CNET_EC_STEP = 4119 };
+
 void cnet_SetSeams(const CnetSeams* seams);
 
 void cnet_SleepMs(uint32_t ms);

@@ -51,16 +51,6 @@ bool readJournal(const char* path, std::vector<std::pair<std::string, std::strin
 
 }  // namespace
 
-void cnet_SyncDirectoryOf(const char* path) {
-    std::string dir(path);
-    const size_t slash = dir.rfind('/');
-    dir = slash == std::string::npos ? "." : slash == 0 ? "/" : dir.substr(0, slash);
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
 bool cnet_JournalPath(const char* name, const char* dir, char* out) {
     return cnet_LockPath(name, dir, ".$cm", out);
 }

@@ -19,21 +19,7 @@
 
 #include "cnet_dictfile.h"
 #include "cnet_lock.h"
-
-/* Steps of a registration where tests stop it (cnet_Step). */
-enum {
-    CNET_STEP_COMPILED = 1,  /* the new set is written */
-    CNET_STEP_INDEXED = 2,   /* the item index is built up to its last step */
-    CNET_STEP_JOURNAL = 3,   /* the journal is written */
-    CNET_STEP_LOCKED = 4,    /* the replace lock is held */
-    CNET_STEP_COMPLETED = 5, /* the item index is in place */
-    CNET_STEP_RENAMED = 6,   /* 6 + slot: a file of the new set is renamed */
-    CNET_STEP_READABLE = 10, /* ".lk3" is back */
-    CNET_STEP_DONE = 11      /* the journal is gone */
-};
-
-/* An error a test injected at a step. */
-enum { CNET_EC_STEP = 4119 };
+#include "cnet_seams.h"
 
 /* "<first dir>/<name>.$cm" into out; false when it does not fit. */
 bool cnet_JournalPath(const char* name, const char* dir, char* out);
@@ -47,9 +33,6 @@ void cnet_WriteJournal(const char* path, const HvkCNETDictionary* from, const Hv
 void cnet_ApplyJournal(const char* path, HvkCNETStatus* st);
 /* Removes the journal and flushes its directory. */
 void cnet_RemoveJournal(const char* path);
-
-/* Flushes the directory that holds path. */
-void cnet_SyncDirectoryOf(const char* path);
 
 /* Recovery of an interrupted switch; the caller holds the update lock.
  * Takes and releases the replace lock itself: waiting for readers as a
