@@ -25,8 +25,6 @@ struct CnetSeams {
     int (*step)(int step);
 };
 
-/* Installs seams (null restores the defaults). Not for concurrent use with
- * running engine calls. */
 /* Steps of a registration where tests stop it (cnet_Step). */
 enum {
     CNET_STEP_COMPILED = 1,  /* the new set is written */
@@ -42,6 +40,8 @@ enum {
 /* An error a test injected at a step. */
 enum { CNET_EC_STEP = 4119 };
 
+/* Installs seams (null restores the defaults). Not for concurrent use with
+ * running engine calls. */
 void cnet_SetSeams(const CnetSeams* seams);
 
 void cnet_SleepMs(uint32_t ms);
