@@ -101,10 +101,12 @@ void cleanUp(Registration* r) {
         // The journal stays for recovery; readers see no dictionary meanwhile.
         cnet_Release(CNET_LOCK_REPLACE, r->name, r->dir, &r->replace, nullptr);
     } else {
+        // The journal goes before the new files (recovery must never meet
+        // half a new set), and ".lk3" comes back at once if the replace lock
+        // took it: the old dictionary stays readable.
         if (r->journaled) cnet_RemoveJournal(r->journal);
-        removeNewFiles(r);
-        // The old dictionary stays readable: ".lk3" back if the replace lock took it.
         if (r->replace.fd[0] >= 0) cnet_Release(CNET_LOCK_REPLACE, r->name, r->dir, &r->replace, &scratch);
+        removeNewFiles(r);
     }
     cnet_Release(CNET_LOCK_CLEAR, r->name, r->dir, &r->update, &scratch);
     cnet_Release(CNET_LOCK_REPLACE, r->name, r->dir, &r->replace, nullptr);
