@@ -9,6 +9,7 @@
 
 #include "cnet_fixture.h"
 #include "cnet_lock.h"
+#include "cnet_seams.h"
 #include "cnet_termsearch.h"
 #include "tests/thesaurus/cnet_dictcheck.h"
 
@@ -264,6 +265,30 @@ TEST_F(Regist, TwoDirectories) {
     EXPECT_TRUE(exists("a/thes.wdf"));
     EXPECT_TRUE(exists("a/thes.lk2"));
     EXPECT_TRUE(std::filesystem::is_empty(path("b")));
+}
+
+TEST_F(Regist, SpillingSorterGivesTheSameDictionary) {
+    std::string text;
+    for (int b = 0; b < 60; ++b) {
+        text += ":WORDS:SYNONYM\n";
+        for (int m = 0; m < 4; ++m)
+            text += "w" + std::to_string((b * 7 + m * 13) % 50) + " :" + std::to_string(10 + m) + "\n";
+        text += ".HIGHER_THAN h" + std::to_string(b % 9) + "\n";
+    }
+    define(text);
+    ASSERT_EQ(0, regist(1).retcode) << st.errcode;
+    const std::string names[] = {"thes.wdf", "thes.wdv", "thes.grf", "thes.grv"};
+    std::vector<Bytes> unspilled;
+    for (const std::string& n : names) unspilled.push_back(readFile(path(n)));
+    const CnetSorterLimits tiny{2, 4, 16, 32};
+    CnetSeams seams{nullptr, nullptr, &tiny, nullptr};
+    cnet_SetSeams(&seams);
+    const int32_t rc = regist(1).retcode;
+    cnet_SetSeams(nullptr);
+    ASSERT_EQ(0, rc) << st.errcode;
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(unspilled[i], readFile(path(names[i]))) << names[i];
+    expectIndexFinds();
+    expectNoWorkFiles();
 }
 
 TEST_F(Regist, SecondRegistrationIsRefused) {
