@@ -31,7 +31,8 @@ struct CnetLockState {
 void cnet_LockStateInit(CnetLockState* s);
 
 /* Takes lock mode for the dictionary; options (mode 2 only) switch the
- * wait's console lines. */
+ * wait's console lines. st must hold no error: every attempt to open a
+ * lock file starts it clean. */
 void cnet_Lock(const HvkCNETOptions* opt, int mode, const char* name, const char* dir, CnetLockState* s,
                HvkCNETStatus* st);
 

@@ -138,7 +138,7 @@ void regist(Registration* r, HvkCNETStatus* st) {
         HvkCNETStatus lock;
         cnet_ClearStatus(&lock);
         cnet_Lock(r->opt, CNET_LOCK_UPDATE, r->name, r->dir, &r->update, &lock);
-        if (cnet_HasError(&lock)) *st = lock;
+        if (cnet_HasError(&lock) && !cnet_HasError(st)) *st = lock;
     }
     if (cnet_HasError(st)) {
         cnet_Release(CNET_LOCK_REPLACE, r->name, r->dir, &r->replace, nullptr);
