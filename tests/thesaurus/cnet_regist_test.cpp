@@ -208,6 +208,22 @@ TEST_F(Regist, ConsoleLinesAndQuietRuns) {
     for (const char* line : {": Regist start...\n", ": Indexing start...\n", ": Regist end\n"})
         EXPECT_NE(std::string::npos, out.find(line)) << out;
     EXPECT_EQ(std::string::npos, out.find("Step")) << out;
+
+    // Without options: flags 6, lines on both streams, warnings shown.
+    HvkCNETFileSpec spec = fileSpec();
+    HvkCNETCodePageBlock cp{};
+    cp.codePage = 5;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    hvkCNETregist("fresh", dir.c_str(), &spec, &cp, nullptr, nullptr, &st);
+    const std::string o = testing::internal::GetCapturedStdout(), e = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(0, st.retcode);
+    EXPECT_NE(std::string::npos, o.find(": Regist end\n"));
+    EXPECT_NE(std::string::npos, e.find(": hvkC703W: Warning: line 4:"));
+    EXPECT_NE(std::string::npos, e.find(": Regist end\n"));
+    // An existing dictionary is kept without the replace flag.
+    hvkCNETregist("fresh", dir.c_str(), &spec, &cp, nullptr, nullptr, &st);
+    EXPECT_EQ(544, st.retcode);
 }
 
 TEST_F(Regist, ExistingDictionary) {
