@@ -16,13 +16,6 @@ namespace {
 
 constexpr int32_t kChunk = 4096; /* key records read and rewritten at a time */
 
-void mainFail(HvkIndexDesc* d, HvkStatus* status, int32_t rc, int32_t ec) {
-    if (status->retcode) return;
-    char path[HVK_IDX_PATH];
-    hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
-    hvk_StatusFile(status, rc, ec, path, errno);
-}
-
 /* The block files of d and the pending update files (maps) that a new
  * part's store reads and writes: those of its own part directory. */
 struct BlockPaths {
@@ -64,10 +57,11 @@ void moveKeys(HvkIndexDesc* src, CHvkPostStore* to, const HvkBasicInfo& b, HvkSt
     for (int64_t done = 0; done < records && status->retcode == 0;) {
         int32_t n = records - done < kChunk ? static_cast<int32_t>(records - done) : kChunk;
         int64_t pos = at + done * HVK_KEYREC;
-        if (hvk_BufSeek(src->mainFile, pos, 0) != 0) return mainFail(src, status, HVK_RC_SEEK, 2237);
+        if (hvk_BufSeek(src->mainFile, pos, 0) != 0)
+            return hvk_StatusMainFileFirst(status, HVK_RC_SEEK, 2237, src);
         if (hvk_BufRead(buf.data(), HVK_KEYREC, static_cast<uint32_t>(n), src->mainFile) !=
             static_cast<uint32_t>(n))
-            return mainFail(src, status, HVK_RC_READ, 2239);
+            return hvk_StatusMainFileFirst(status, HVK_RC_READ, 2239, src);
         // A variable key's continuation records follow its head; only heads
         // carry a list.
         for (int32_t i = 0; i < n && status->retcode == 0; ++i) {
@@ -78,10 +72,11 @@ void moveKeys(HvkIndexDesc* src, CHvkPostStore* to, const HvkBasicInfo& b, HvkSt
             hvk_KeyRecSwap(&r);
         }
         if (status->retcode) return;
-        if (hvk_BufSeek(src->mainFile, pos, 0) != 0) return mainFail(src, status, HVK_RC_SEEK, 2237);
+        if (hvk_BufSeek(src->mainFile, pos, 0) != 0)
+            return hvk_StatusMainFileFirst(status, HVK_RC_SEEK, 2237, src);
         if (hvk_BufWrite(buf.data(), HVK_KEYREC, static_cast<uint32_t>(n), src->mainFile) !=
             static_cast<uint32_t>(n))
-            return mainFail(src, status, HVK_RC_WRITE, 2118);
+            return hvk_StatusMainFileFirst(status, HVK_RC_WRITE, 2118, src);
         done += n;
     }
 }

@@ -15,14 +15,6 @@
 
 namespace {
 
-void mainPath(HvkIndexDesc* d, char* path) { hvk_MakeIndexPath(path, HVK_IDX_PATH, d, HVK_K_MAIN); }
-
-void failFile(HvkIndexDesc* d, HvkStatus* st, int32_t rc, int32_t ec) {
-    char path[HVK_IDX_PATH];
-    mainPath(d, path);
-    hvk_StatusFile(st, rc, ec, path, errno);
-}
-
 constexpr int64_t kMB = 0x100000;
 
 }  // namespace
@@ -117,7 +109,8 @@ void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_
     }
     HvkKeyRec out = *rec;
     hvk_KeyRecSwap(&out);
-    if (hvk_BufWrite(&out, HVK_KEYREC, 1, d->mainFile) != 1) return failFile(d, status, HVK_RC_WRITE, 502);
+    if (hvk_BufWrite(&out, HVK_KEYREC, 1, d->mainFile) != 1)
+        return hvk_StatusMainFile(status, HVK_RC_WRITE, 502, d);
     d->mainPos += HVK_KEYREC;
     if (n > 1) {
         HvkKeyRec cont[HVK_KEY_MAX_RECORDS];
@@ -131,7 +124,7 @@ void hvk_KeyWrite(HvkIndexDesc* d, HvkBasicInfo* b, const HvkKeyRec* rec, uint8_
         total = hvk_Be16(total);
         memcpy(c + 4, &total, 2);
         if (hvk_BufWrite(cont, HVK_KEYREC, (uint32_t)(n - 1), d->mainFile) != (uint32_t)(n - 1))
-            return failFile(d, status, HVK_RC_WRITE, 504);
+            return hvk_StatusMainFile(status, HVK_RC_WRITE, 504, d);
         d->mainPos += (int64_t)HVK_KEYREC * (n - 1);
         b->varRecords += n - 1;
     }
@@ -157,8 +150,9 @@ void hvk_BasicInfoWrite(HvkIndexDesc* d, const HvkBasicInfo* src, HvkStatus* sta
     }
     hvk_BasicInfoSwap(&b);
     if (d->mainFile == nullptr || hvk_BufSeek(d->mainFile, d->baseOffset, 0) != 0)
-        return failFile(d, status, HVK_RC_SEEK, 505);
-    if (hvk_BufWrite(&b, HVK_BINF_SIZE, 1, d->mainFile) != 1) return failFile(d, status, HVK_RC_WRITE, 506);
+        return hvk_StatusMainFile(status, HVK_RC_SEEK, 505, d);
+    if (hvk_BufWrite(&b, HVK_BINF_SIZE, 1, d->mainFile) != 1)
+        return hvk_StatusMainFile(status, HVK_RC_WRITE, 506, d);
     d->mainPos = d->baseOffset + HVK_BINF_SIZE;
 }
 
@@ -187,7 +181,7 @@ void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status) 
     if (status->retcode != 0) return;
     b->postingMB = (int32_t)(bytes / kMB + 1);
     if (d->mainFile == nullptr || hvk_BufSeek(d->mainFile, 0, 2) != 0)
-        return failFile(d, status, HVK_RC_SEEK, 516);
+        return hvk_StatusMainFile(status, HVK_RC_SEEK, 516, d);
     int64_t expect = keyRegionEnd(d, b) + 16 * (int64_t)b->blockEntries + 24 * (int64_t)b->table24;
     if (hvk_BufTell(d->mainFile) != expect) hvk_StatusFile(status, HVK_RC_INTEGRITY, 517, nullptr, 0);
 }
@@ -218,7 +212,7 @@ void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status) {
     }
     int64_t at = d->baseOffset + HVK_BINF_SIZE + (int64_t)HVK_KEYREC * b.charKeys;
     if (hvk_BufSeek(d->mainFile, at, 0) != 0) {
-        failFile(d, status, HVK_RC_SEEK, 507);
+        hvk_StatusMainFile(status, HVK_RC_SEEK, 507, d);
         return finish();
     }
     std::vector<HvkKeyBlockEntry> entries;
@@ -259,7 +253,7 @@ void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status) {
         e.rank = (int32_t)hvk_Be32((uint32_t)e.rank);
     }
     if (hvk_BufSeek(d->mainFile, 0, 2) != 0) {
-        failFile(d, status, HVK_RC_SEEK, 511);
+        hvk_StatusMainFile(status, HVK_RC_SEEK, 511, d);
         return finish();
     }
     if (hvk_BufTell(d->mainFile) != keyRegionEnd(d, &b)) {
@@ -268,7 +262,7 @@ void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status) {
     }
     if (count > 0 && hvk_BufWrite(entries.data(), (uint32_t)(sizeof(HvkKeyBlockEntry) * (size_t)count), 1,
                                   d->mainFile) != 1) {
-        failFile(d, status, HVK_RC_WRITE, 513);
+        hvk_StatusMainFile(status, HVK_RC_WRITE, 513, d);
         return finish();
     }
     b.blockEntries = count;
@@ -292,14 +286,14 @@ void hvk_SectionAppend(HvkIndexDesc* target, HvkIndexDesc* source, HvkStatus* st
     if (status->retcode != 0) return finish();
 
     if (hvk_BufSeek(source->mainFile, source->baseOffset + HVK_BINF_SIZE, 0) != 0) {
-        failFile(source, status, HVK_RC_READ, 2117);
+        hvk_StatusMainFile(status, HVK_RC_READ, 2117, source);
         return finish();
     }
     int64_t records = (int64_t)b.fixedRecords + b.varRecords;
     for (int64_t i = 0; i < records; ++i) {
         HvkKeyRec k;
         if (hvk_BufRead(&k, HVK_KEYREC, 1, source->mainFile) != 1) {
-            failFile(source, status, HVK_RC_READ, 2117);
+            hvk_StatusMainFile(status, HVK_RC_READ, 2117, source);
             return finish();
         }
         if (k.kind != 'C') {
@@ -308,7 +302,7 @@ void hvk_SectionAppend(HvkIndexDesc* target, HvkIndexDesc* source, HvkStatus* st
             hvk_KeyRecSwap(&k);
         }
         if (hvk_BufWrite(&k, HVK_KEYREC, 1, target->mainFile) != 1) {
-            failFile(target, status, HVK_RC_WRITE, 2118);
+            hvk_StatusMainFile(status, HVK_RC_WRITE, 2118, target);
             return finish();
         }
         target->mainPos += HVK_KEYREC;

@@ -131,6 +131,17 @@ int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t 
     return n;
 }
 
+void hvk_StatusMainFile(HvkStatus* st, int32_t retcode, int32_t errcode, const HvkIndexDesc* d) {
+    const int e = errno;
+    char path[HVK_IDX_PATH];
+    hvk_MakeIndexPath(path, sizeof path, d, HVK_K_MAIN);
+    hvk_StatusFile(st, retcode, errcode, path, e);
+}
+
+void hvk_StatusMainFileFirst(HvkStatus* st, int32_t retcode, int32_t errcode, const HvkIndexDesc* d) {
+    if (st->retcode == 0) hvk_StatusMainFile(st, retcode, errcode, d);
+}
+
 void hvk_MakeBlockFilePaths(HvkBlockFilePaths* p, const HvkIndexDesc* d, uint8_t inMark) {
     hvk_MakeIndexPath(p->sb, sizeof p->sb, d, HVK_K_SB);
     hvk_MakeIndexPath(p->nd, sizeof p->nd, d, HVK_K_ND);

@@ -127,6 +127,12 @@ HvkIndexDesc hvk_IndexDescAside(const HvkIndexDesc* d, int32_t generation);
  * or -1 (out empty) when it does not fit. Reads d only. */
 int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code);
 
+/* A failed operation on d's main file: hvk_StatusFile with the file's path
+ * and errno (other fields stay); the First form only while st holds no
+ * failure. */
+void hvk_StatusMainFile(HvkStatus* st, int32_t retcode, int32_t errcode, const HvkIndexDesc* d);
+void hvk_StatusMainFileFirst(HvkStatus* st, int32_t retcode, int32_t errcode, const HvkIndexDesc* d);
+
 /* The paths of a block-format part's block files: the live super-block,
  * node and leaf files, the pending update files (maps) read, and those
  * written (always the new generation). inMark is the generation mark of
