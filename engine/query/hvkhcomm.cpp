@@ -2,6 +2,7 @@
 // parser, the optimiser, its trace and the evaluation form.
 #include "hvkhcomm.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -294,7 +295,8 @@ void freeOwnedRanges(HvkPostfixElem* e) {
 
 bool hvk_PostfixReserve(HvkPostfixElem** arr, int32_t* cap, int32_t need) {
     if (need <= *cap) return true;
-    int32_t nc = *cap + 64;
+    // Geometric growth: a long condition is copied a bounded number of times.
+    int32_t nc = *cap < 32 ? 64 : (*cap > INT32_MAX / 2 ? INT32_MAX : *cap * 2);
     if (nc < need) nc = need;
     auto* np =
         static_cast<HvkPostfixElem*>(std::realloc(*arr, static_cast<size_t>(nc) * sizeof(HvkPostfixElem)));

@@ -338,8 +338,9 @@ void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* re
         docs[r] = *d;
         int32_t at = d->first;
         int32_t left = d->count;
-        // One append per run of entries inside one page: pages never move.
-        while (left > 0 && status->retcode == 0) {
+        // One append per run of entries inside one page: pages never move. A
+        // counts-only output kept no entries: only the counts are written.
+        while (old != nullptr && left > 0 && status->retcode == 0) {
             uint64_t perPage = old->per_page;
             int32_t inPage = static_cast<int32_t>(perPage - static_cast<uint64_t>(at) % perPage);
             int32_t take = left < inPage ? left : inPage;

@@ -449,3 +449,21 @@ TEST(QueryString, BackReferenceAfterMultiByteText) {
 }
 
 }  // namespace
+
+namespace {
+
+// A long condition compiles whole: every term and every operator reaches the
+// postfix form.
+TEST(QueryString, TwentyThousandTermsCompile) {
+    std::string text = "w0";
+    for (int i = 1; i < 20000; ++i) text += " * w" + std::to_string(i);
+    Query q;
+    hvkcond::prepQuery(q, text.c_str());
+    ASSERT_EQ(0, q.st.retcode) << q.st.errcode;
+    int32_t operands = 0, operators = 0;
+    for (int32_t i = 0; i < q.n; ++i) (q.pf[i].type == HVK_TK_OPERAND ? operands : operators)++;
+    EXPECT_EQ(20000, operands);
+    EXPECT_EQ(19999, operators);
+}
+
+}  // namespace

@@ -134,3 +134,39 @@ TEST_F(RankedSearch, RequestChecks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A ranked search asking for counts only gives the ranked documents' counts
+// and the caller's ranked documents, as the memory result of the same search.
+TEST_F(RankedSearch, CountsOnlyGivesTheRankedCounts) {
+    const struct {
+        const char* q;
+        int32_t count;
+    } cases[] = {
+        {"quick", 0}, {"quick", 1}, {"brown + quick", 2}, {"brown + lazy + quick", 0}, {"nothere", 3}};
+    for (const auto& c : cases) {
+        HvkRankDoc want[8] = {}, got[8] = {};
+        HvkRankDoc* wantDocs = c.count > 0 ? want : nullptr;
+        HvkRankDoc* gotDocs = c.count > 0 ? got : nullptr;
+        Found mem = ranked(c.q, 0x20, c.count, wantDocs);
+        ASSERT_EQ(0, mem.st.retcode) << c.q;
+        HvkRankInfo r{};
+        r.rankcount = c.count;
+        r.rankdoc = gotDocs;
+        r.weight_option = 0x20;
+        HvkResult res = resultRecord(HVK_RES_NONE);
+        HvkStatus st = searchInto(&res, query(c.q), &r);
+        ASSERT_EQ(0, st.retcode) << c.q << " " << st.errcode;
+        EXPECT_EQ(mem.docnum, res.result_docnum) << c.q;
+        EXPECT_EQ(mem.occnum, res.result_occnum) << c.q;
+        EXPECT_EQ(nullptr, res.res_handle);
+        for (int32_t i = 0; gotDocs != nullptr && i < mem.docnum; ++i) {
+            EXPECT_EQ(want[i].rd_docno, got[i].rd_docno) << c.q << " #" << i;
+            EXPECT_EQ(want[i].rd_score, got[i].rd_score) << c.q << " #" << i;
+            EXPECT_EQ(want[i].rd_count, got[i].rd_count) << c.q << " #" << i;
+        }
+    }
+}
+
+}  // namespace
