@@ -88,9 +88,17 @@ struct Stmt : Handle {
     uint64_t rowsFetchedDrv = 0;
     std::map<SQLUSMALLINT, BoundColumn> columns;
     std::map<SQLUSMALLINT, BoundParam> params;
-    // Describe results per column: distinct type names found through the
-    // column's base table (psqlODBC describes a domain as its base type).
-    std::map<SQLUSMALLINT, std::string> distinctTypes;
+    // Describe results per column: the host type declared for the column's
+    // base column (PostgreSQL keeps CLOB and LONG VARCHAR alike, and psqlODBC
+    // describes a domain as its base type).
+    struct Declared {
+        std::string typeName;  // empty: nothing declared, the driver's description holds
+        int32_t length = 0;
+        int16_t scale = 0;
+        int16_t codepage = 0;
+        std::string distinctType;
+    };
+    std::map<SQLUSMALLINT, Declared> declared;
 };
 
 template <class T>

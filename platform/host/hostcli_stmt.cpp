@@ -92,6 +92,9 @@ struct DriverColumn {
     SQLSMALLINT hostType = 0;
 };
 
+bool declaredTypeOf(Stmt& st, SQLUSMALLINT col, Stmt::Declared& out);
+SQLSMALLINT declaredTypeCode(const std::string& name, int16_t codepage);
+
 bool describeDriver(Stmt& st, SQLUSMALLINT col, DriverColumn& out) {
     SQLCHAR name[1024] = {0};
     SQLSMALLINT len = 0;
@@ -117,6 +120,13 @@ bool describeDriver(Stmt& st, SQLUSMALLINT col, DriverColumn& out) {
             out.hostType = host::cli::SQL_XML;
     }
     if (out.hostType == 0) out.hostType = hostSqlType(out.type);
+    Stmt::Declared d;
+    if (!declaredTypeOf(st, col, d)) return false;
+    if (const SQLSMALLINT code = declaredTypeCode(d.typeName, d.codepage); code != 0) {
+        out.hostType = code;
+        if (d.length > 0) out.size = static_cast<SQLULEN>(d.length);
+        if (code == SQL_DECIMAL) out.digits = d.scale;
+    }
     return true;
 }
 
@@ -149,14 +159,14 @@ std::string driverTextAttribute(Stmt& st, SQLUSMALLINT col, SQLUSMALLINT field) 
     return buf;
 }
 
-// The distinct type of a result column: psqlODBC describes a domain as its
-// base type, so the column's base table and column name are looked up.
-bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
-    if (const auto it = st.distinctTypes.find(col); it != st.distinctTypes.end()) {
+// The host type declared for a result column's base column, through the
+// server package (its registry of declared types and distinct types).
+bool declaredTypeOf(Stmt& st, SQLUSMALLINT col, Stmt::Declared& out) {
+    if (const auto it = st.declared.find(col); it != st.declared.end()) {
         out = it->second;
         return true;
     }
-    out.clear();
+    out = {};
     std::string table = driverTextAttribute(st, col, SQL_DESC_BASE_TABLE_NAME);
     std::string column = driverTextAttribute(st, col, SQL_DESC_BASE_COLUMN_NAME);
     std::string schema = driverTextAttribute(st, col, SQL_DESC_SCHEMA_NAME);
@@ -167,14 +177,12 @@ bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
             return false;
         }
         static const char* q =
-            "SELECT ty.typname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-            "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type ty ON ty.oid = a.atttypid "
-            "WHERE c.relname = ? AND a.attname = ? AND (? = '' OR n.nspname = ?) AND ty.typtype = 'd' "
-            "ORDER BY pg_table_is_visible(c.oid) DESC LIMIT 1";
+            "SELECT coalesce(typename, ''), coalesce(length, 0), coalesce(scale, 0), coalesce(codepage, 0), "
+            "coalesce(distinct_name, '') FROM xdqhost.described_type(?, ?, ?)";
         SQLLEN nts = SQL_NTS;
-        const std::string* args[] = {&table, &column, &schema, &schema};
+        const std::string* args[] = {&schema, &table, &column};
         bool ok = true;
-        for (SQLUSMALLINT i = 0; i < 4 && ok; ++i)
+        for (SQLUSMALLINT i = 0; i < 3 && ok; ++i)
             ok = ::SQLBindParameter(h, i + 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128, 0,
                                     const_cast<char*>(args[i]->c_str()), 0, &nts) == SQL_SUCCESS;
         if (ok)
@@ -182,10 +190,20 @@ bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
         if (ok) {
             const SQLRETURN rc = ::SQLFetch(h);
             if (rc == SQL_SUCCESS) {
-                char buf[256] = {0};
+                char type[256] = {0}, distinct[256] = {0};
+                SQLINTEGER length = 0;
+                SQLSMALLINT scale = 0, codepage = 0;
                 SQLLEN ind = 0;
-                if (::SQLGetData(h, 1, SQL_C_CHAR, buf, sizeof buf, &ind) == SQL_SUCCESS && ind > 0)
-                    out = hostName(buf);
+                ok = ::SQLGetData(h, 1, SQL_C_CHAR, type, sizeof type, &ind) == SQL_SUCCESS &&
+                     ::SQLGetData(h, 2, SQL_C_SLONG, &length, 0, &ind) == SQL_SUCCESS &&
+                     ::SQLGetData(h, 3, SQL_C_SSHORT, &scale, 0, &ind) == SQL_SUCCESS &&
+                     ::SQLGetData(h, 4, SQL_C_SSHORT, &codepage, 0, &ind) == SQL_SUCCESS &&
+                     ::SQLGetData(h, 5, SQL_C_CHAR, distinct, sizeof distinct, &ind) == SQL_SUCCESS;
+                out.typeName = type;
+                out.length = length;
+                out.scale = scale;
+                out.codepage = codepage;
+                out.distinctType = distinct;
             } else if (rc != SQL_NO_DATA) {
                 ok = false;
             }
@@ -194,8 +212,37 @@ bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
         ::SQLFreeHandle(SQL_HANDLE_STMT, h);
         if (!ok) return false;
     }
-    st.distinctTypes[col] = out;
+    st.declared[col] = out;
     return true;
+}
+
+// The host's SQL type code of a declared host type (code page 0 marks FOR
+// BIT DATA); 0 for a name this layer does not know.
+SQLSMALLINT declaredTypeCode(const std::string& name, int16_t codepage) {
+    static const std::map<std::string, std::pair<SQLSMALLINT, SQLSMALLINT>> codes{
+        {"CHARACTER", {SQL_CHAR, SQL_BINARY}},
+        {"VARCHAR", {SQL_VARCHAR, SQL_VARBINARY}},
+        {"LONG VARCHAR", {SQL_LONGVARCHAR, SQL_LONGVARBINARY}},
+        {"CLOB", {host::cli::SQL_CLOB, host::cli::SQL_CLOB}},
+        {"BLOB", {host::cli::SQL_BLOB, host::cli::SQL_BLOB}},
+        {"DBCLOB", {host::cli::SQL_DBCLOB, host::cli::SQL_DBCLOB}},
+        {"GRAPHIC", {host::cli::SQL_GRAPHIC, host::cli::SQL_GRAPHIC}},
+        {"VARGRAPHIC", {host::cli::SQL_VARGRAPHIC, host::cli::SQL_VARGRAPHIC}},
+        {"LONG VARGRAPHIC", {host::cli::SQL_LONGVARGRAPHIC, host::cli::SQL_LONGVARGRAPHIC}},
+        {"XML", {host::cli::SQL_XML, host::cli::SQL_XML}},
+        {"SMALLINT", {SQL_SMALLINT, SQL_SMALLINT}},
+        {"INTEGER", {SQL_INTEGER, SQL_INTEGER}},
+        {"BIGINT", {SQL_BIGINT, SQL_BIGINT}},
+        {"REAL", {SQL_REAL, SQL_REAL}},
+        {"DOUBLE", {SQL_DOUBLE, SQL_DOUBLE}},
+        {"DECIMAL", {SQL_DECIMAL, SQL_DECIMAL}},
+        {"DATE", {SQL_TYPE_DATE, SQL_TYPE_DATE}},
+        {"TIME", {SQL_TYPE_TIME, SQL_TYPE_TIME}},
+        {"TIMESTAMP", {SQL_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP}},
+    };
+    const auto it = codes.find(name);
+    if (it == codes.end()) return 0;
+    return codepage == 0 ? it->second.second : it->second.first;
 }
 
 bool isCharacter(SQLSMALLINT hostType) {
@@ -235,7 +282,7 @@ bool tableExists(Stmt& st, const std::string& name) {
 
 SQLRETURN prepare(Stmt& st, SQLCHAR* textIn, SQLINTEGER len) {
     st.prepared = false;
-    st.distinctTypes.clear();
+    st.declared.clear();
     if (textIn == nullptr) {
         st.diag.add("HY009", "statement text is null");
         return SQL_ERROR;
@@ -495,9 +542,9 @@ SQLRETURN SQLColAttribute(SQLHSTMT h, SQLUSMALLINT column, SQLUSMALLINT field, S
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
     if (field == host::cli::SQL_DESC_DISTINCT_TYPE) {
-        std::string type;
-        if (!distinctTypeOf(*st, column, type)) return SQL_ERROR;
-        return copyText(*st, type, static_cast<SQLCHAR*>(charAttr), bufferLength, stringLength);
+        Stmt::Declared d;
+        if (!declaredTypeOf(*st, column, d)) return SQL_ERROR;
+        return copyText(*st, d.distinctType, static_cast<SQLCHAR*>(charAttr), bufferLength, stringLength);
     }
     if (field == SQL_DESC_OCTET_LENGTH) {
         // Host lengths count bytes in the database code page: a character

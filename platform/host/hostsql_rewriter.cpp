@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/hostsql_ddl.h"
 #include "host/hostsql_lexer.h"
 
 namespace host::sql {
@@ -542,12 +543,7 @@ struct Family {
     std::string_view keyword;
     std::string_view what;
 };
-constexpr std::array<Family, 11> kLaterFamilies{{
-    {"CREATE", "DDL"},
-    {"ALTER", "DDL"},
-    {"DROP", "DDL"},
-    {"GRANT", "authorization statements"},
-    {"REVOKE", "authorization statements"},
+constexpr std::array<Family, 6> kLaterFamilies{{
     {"COMMENT", "DDL"},
     {"RENAME", "DDL"},
     {"DECLARE", "temporary tables"},
@@ -569,7 +565,15 @@ Rewrite refusedWith(std::string sqlstate, std::string message) {
 Rewrite rewrite(std::string_view hostText) {
     LexResult lex = tokenize(hostText);
     if (!lex.ok) return refusedWith(kSyntax, lex.error);
-    Statement st(std::move(lex.tokens));
+    std::string lead;
+    for (const Token& t : lex.tokens) {
+        if (t.kind == TokenKind::Space) continue;
+        if (t.kind == TokenKind::Word) lead = upperWord(t.text);
+        break;
+    }
+    const bool ddl =
+        lead == "CREATE" || lead == "ALTER" || lead == "DROP" || lead == "GRANT" || lead == "REVOKE";
+    Statement st(ddl ? lex.tokens : std::move(lex.tokens));
     if (st.size() == 0) return refusedWith(kSyntax, "empty statement");
     for (size_t s = 0; s < st.size(); ++s)
         if (st.kind(s) == TokenKind::Semicolon)
@@ -598,6 +602,8 @@ Rewrite rewrite(std::string_view hostText) {
         r.kind = StatementKind::FreeLocator;
         r.text = st.text();
         return r;
+    } else if (ddl) {
+        return rewriteDdl(lex.tokens);
     } else if (first == "SET" && st.word(1, "PASSTHRU")) {
         return refusedWith("0A000", "SET PASSTHRU is not supported by this host");
     } else {

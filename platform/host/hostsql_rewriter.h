@@ -19,6 +19,7 @@ enum class StatementKind {
     Lock,         // LOCK TABLE
     Transaction,  // COMMIT, ROLLBACK
     FreeLocator,  // FREE LOCATOR ?: handled by the call-level interface alone
+    Ddl,          // CREATE, ALTER, DROP, GRANT, REVOKE: one DO block (hostsql_ddl.h)
 };
 
 struct Rewrite {

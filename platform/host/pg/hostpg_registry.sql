@@ -95,7 +95,7 @@ CREATE TABLE IF NOT EXISTS xdqhost.tabauth (
   relschema  name NOT NULL,
   relname    name NOT NULL,
   grantee    varchar(128) NOT NULL,      -- host form, or PUBLIC
-  authority  varchar(10) NOT NULL CHECK (authority IN ('CONTROL', 'INDEX')),
+  authority  varchar(10) NOT NULL CHECK (authority IN ('CONTROL', 'INDEX', 'ALTER')),
   grantable  boolean NOT NULL DEFAULT false,
   PRIMARY KEY (relschema, relname, grantee, authority)
 );
@@ -117,6 +117,59 @@ CREATE TABLE IF NOT EXISTS xdqhost.routines (
   fenced       char(1) NOT NULL DEFAULT 'Y',
   threadsafe   char(1) NOT NULL DEFAULT 'N',
   create_time  timestamp NOT NULL DEFAULT statement_timestamp()
+);
+
+ALTER TABLE xdqhost.routines
+  ADD COLUMN IF NOT EXISTS routineschema name,
+  ADD COLUMN IF NOT EXISTS kind char(1) NOT NULL DEFAULT 'S' CHECK (kind IN ('S', 'T', 'P')),
+  ADD COLUMN IF NOT EXISTS library varchar(128),
+  ADD COLUMN IF NOT EXISTS entry varchar(128),
+  ADD COLUMN IF NOT EXISTS style varchar(20),
+  ADD COLUMN IF NOT EXISTS scratchpad integer NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS finalcall boolean NOT NULL DEFAULT false,
+  ADD COLUMN IF NOT EXISTS dbinfo boolean NOT NULL DEFAULT false;
+CREATE UNIQUE INDEX IF NOT EXISTS routines_specific ON xdqhost.routines (routineschema, specificname);
+
+-- The host types a routine declares for its parameters (ROWTYPE P in, O
+-- out, B in and out), its scalar result (C) and its table columns (R).
+CREATE TABLE IF NOT EXISTS xdqhost.routine_parms (
+  routine    oid NOT NULL REFERENCES xdqhost.routines ON DELETE CASCADE,
+  rowtype    char(1) NOT NULL CHECK (rowtype IN ('P', 'O', 'B', 'C', 'R')),
+  ordinal    smallint NOT NULL,
+  parmname   name,
+  typeschema varchar(128) NOT NULL,
+  typename   varchar(128) NOT NULL,
+  length     integer NOT NULL,
+  scale      smallint NOT NULL,
+  codepage   smallint NOT NULL,
+  locator    boolean NOT NULL DEFAULT false,
+  PRIMARY KEY (routine, rowtype, ordinal)
+);
+
+-- The host type a column was declared with (PostgreSQL keeps CLOB, LONG
+-- VARCHAR and DBCLOB alike as text, BLOB and FOR BIT DATA as bytea); a
+-- column of a distinct type names the type, whose source is in
+-- distinct_types.
+CREATE TABLE IF NOT EXISTS xdqhost.coltypes (
+  relschema  name NOT NULL,
+  relname    name NOT NULL,
+  attname    name NOT NULL,
+  typeschema varchar(128) NOT NULL,
+  typename   varchar(128) NOT NULL,
+  length     integer NOT NULL,
+  scale      smallint NOT NULL,
+  codepage   smallint NOT NULL,
+  PRIMARY KEY (relschema, relname, attname)
+);
+
+CREATE TABLE IF NOT EXISTS xdqhost.distinct_types (
+  typschema  name NOT NULL,
+  typname    name NOT NULL,
+  sourcename varchar(128) NOT NULL,
+  length     integer NOT NULL,
+  scale      smallint NOT NULL,
+  codepage   smallint NOT NULL,
+  PRIMARY KEY (typschema, typname)
 );
 
 GRANT SELECT ON ALL TABLES IN SCHEMA xdqhost TO PUBLIC;
@@ -234,6 +287,17 @@ BEGIN
     IF o.object_type IN ('table', 'view', 'foreign table', 'materialized view') THEN
       DELETE FROM xdqhost.tables WHERE relschema = o.schema_name AND relname = o.object_name;
       DELETE FROM xdqhost.tabauth WHERE relschema = o.schema_name AND relname = o.object_name;
+      DELETE FROM xdqhost.coltypes WHERE relschema = o.schema_name AND relname = o.object_name;
+    ELSIF o.object_type = 'table column' THEN
+      DELETE FROM xdqhost.coltypes c USING pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace
+       WHERE r.oid = o.objid AND c.relschema = n.nspname AND c.relname = r.relname
+         AND NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = r.oid AND a.attname = c.attname
+                                                      AND NOT a.attisdropped);
+    ELSIF o.object_type IN ('type', 'domain') THEN
+      DELETE FROM xdqhost.distinct_types d
+       WHERE d.typschema = o.schema_name
+         AND NOT EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace
+                          WHERE n.nspname = d.typschema AND t.typname = d.typname);
     ELSIF o.object_type IN ('function', 'procedure', 'aggregate') THEN
       DELETE FROM xdqhost.routines WHERE routine = o.objid;
     END IF;
