@@ -3,7 +3,8 @@
 // a kit database: each either prepares (PostgreSQL parsed and analysed the
 // rewritten text), fails only because a product table does not exist here,
 // stays in the client (FREE LOCATOR), or is refused with 42601 until the
-// rules for its statement family exist.
+// rules for its statement family exist. DDL prepares as one block whose
+// checks run at execution.
 #include <unistd.h>
 
 #include <stdexcept>
@@ -206,10 +207,22 @@ const std::vector<Entry> kCorpus{
      "\"XDQEXT\".\"TCOMMANDLOCKS\" L, XTX X WHERE  L.INDEXIDENTIFIER = X.INDEXIDENTIFIER FOR READ ONLY"},
     // Handled by the interface alone.
     {Expect::ClientOnly, "FREE LOCATOR ?"},
+    // DDL and grants: their checks run when they are executed
+    // (hostddl_test.cpp runs them).
+    {Expect::Prepares, "grant DBADM on database to XDQINST"},
+    {Expect::Prepares, "GRANT SELECT, UPDATE, INSERT, DELETE ON XDQEXT.TTEXTINDEXES TO PUBLIC"},
+    {Expect::Prepares,
+     "ALTER TABLE \"XDQEXT\".\"TTEXTINDEXES\" ADD COLUMN LOCALCONTROLSCHEMA VARCHAR(128) DROP CONSTRAINT "
+     "TEXTINDEXESIX1"},
+    {Expect::Prepares, "DROP SPECIFIC PROCEDURE \"XDQEXT\".\"ADMINISTRATION\""},
+    {Expect::Prepares, "CREATE TABLE XDQEXT.T1 ( pk integer)  NOT LOGGED INITIALLY"},
     // Statement families of later rules: refused, never passed on.
-    {Expect::Refused, "grant DBADM on database to XDQINST"},
     {Expect::Refused, "DECLARE GLOBAL TEMPORARY TABLE TSHM(K INTEGER) NOT LOGGED WITH REPLACE"},
-    {Expect::Refused, "GRANT SELECT, UPDATE, INSERT, DELETE ON XDQEXT.TTEXTINDEXES TO PUBLIC"},
+    {Expect::Refused,
+     "CREATE TRIGGER \"XDQEXT\".\"TTCFKEYDEL\" AFTER DELETE ON \"XDQEXT\".\"TTEXTINDEXES\" REFERENCING OLD "
+     "AS O "
+     "FOR EACH ROW MODE XDQSQL DELETE FROM \"XDQEXT\".\"TTEXTCOLUMNS\" TC WHERE O.\"INDEXIDENTIFIER\" = "
+     "TC.\"INDEXIDENTIFIER\""},
     {Expect::Refused, "SET PASSTHRU XDQSRV"},
 };
 

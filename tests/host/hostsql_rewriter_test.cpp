@@ -120,8 +120,28 @@ const Refusal kRefusals[] = {
     {"UnknownRegister", "VALUES CURRENT PATHWAY", "42601"},
     {"PositionedDeleteLater", "DELETE FROM T WHERE CURRENT OF C1", "42601"},
     {"ForUpdateLater", "SELECT A FROM T FOR UPDATE", "42601"},
-    {"DdlLater", "CREATE TABLE T (A INT)", "42601"},
-    {"GrantLater", "GRANT SELECT ON T TO USER D", "42601"},
+    {"TriggerLater", "CREATE TRIGGER S.T AFTER INSERT ON S.U FOR EACH ROW MODE XDQSQL DELETE FROM S.V",
+     "42601"},
+    {"MqtLater", "CREATE TABLE S.M as ( select K from S.T ) data initially deferred refresh deferred",
+     "42601"},
+    {"TemporaryTableLater", "DECLARE GLOBAL TEMPORARY TABLE TSHM(K INTEGER) NOT LOGGED WITH REPLACE",
+     "42601"},
+    {"LibraryPathInExternalName",
+     "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER EXTERNAL NAME '/tmp/evil!f' LANGUAGE C", "42601"},
+    {"LibraryUpInExternalName", "CREATE PROCEDURE S.P (IN A INTEGER) EXTERNAL NAME '../x!f' LANGUAGE C",
+     "42601"},
+    {"EntryNotBare", "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER EXTERNAL NAME 'lib!f;x' LANGUAGE C",
+     "42601"},
+    {"SqlRoutine", "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER LANGUAGE SQL RETURN 1", "42601"},
+    {"SpecificInOtherSchema",
+     "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER SPECIFIC X.F1 EXTERNAL NAME 'lib!f' LANGUAGE C", "42882"},
+    {"IndexInOtherSchema", "CREATE INDEX A.I ON B.T (K)", "42601"},
+    {"UnknownTableOption", "CREATE TABLE S.T (K INTEGER) COMPRESS YES", "42601"},
+    {"UnknownColumnOption", "CREATE TABLE S.T (K INTEGER GENERATED ALWAYS AS IDENTITY)", "42601"},
+    {"UnknownType", "CREATE TABLE S.T (K INTEGER, L)", "42601"},
+    {"GrantOnFunctionSignature", "GRANT EXECUTE ON FUNCTION S.F(INTEGER) TO PUBLIC", "42601"},
+    {"DdlNameTooLong", "DROP TABLE S.\"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\"",
+     "42622"},
     {"CallLater", "CALL P(?,?)", "42601"},
     {"DeleteFromFullselectLater", "DELETE FROM (SELECT A FROM T) WHERE A = 1", "42601"},
     {"PartitionFunctionLater", "SELECT NODENUMBER(A) FROM T", "42601"},
@@ -145,6 +165,37 @@ TEST(RewriteKinds, TellQueriesChangesAndClientStatements) {
     EXPECT_FALSE(rewrite("COMMIT AND CHAIN").ok);
     EXPECT_EQ(rewrite("LOCK TABLE \"XDQEXT\".\"TLOCKS\" IN EXCLUSIVE MODE").lockTarget,
               "\"xdqext\".\"tlocks\"");
+}
+
+// DDL becomes one DO block whose names are quoted identifiers and whose
+// values are literals; a host literal cannot end the block's quoting.
+TEST(RewriteDdl, NamesQuotedValuesLiteralAndTheBlockSealed) {
+    using host::sql::StatementKind;
+    const auto g = rewrite("GRANT SELECT ON\"S\".\"V\" TO USER D WITH GRANT OPTION");
+    ASSERT_TRUE(g.ok) << g.message;
+    EXPECT_EQ(g.kind, StatementKind::Ddl);
+    EXPECT_EQ(
+        g.text,
+        "DO $xdq$BEGIN PERFORM xdqhost.check_table_grant('s', 'v', ARRAY['SELECT']::text[]); GRANT SELECT ON "
+        "TABLE \"s\".\"v\" TO \"d\" WITH GRANT OPTION; END$xdq$");
+    const auto t = rewrite("CREATE TABLE S.T (\"a\"\"b\" VARCHAR(10) NOT NULL DEFAULT '$xdq$ END; x''y') ");
+    ASSERT_TRUE(t.ok) << t.message;
+    EXPECT_EQ(t.text.rfind("DO $xdq1$BEGIN ", 0), 0u) << t.text;
+    EXPECT_NE(t.text.find("CREATE TABLE \"s\".\"t\" (\"A\"\"B\" varchar(10) NOT NULL DEFAULT ('$xdq$ END; "
+                          "x''y'))"),
+              std::string::npos)
+        << t.text;
+    EXPECT_NE(t.text.find("ARRAY[ARRAY['A\"B', 'VARCHAR', '10', '0', '1208']]::text[]"), std::string::npos)
+        << t.text;
+    const auto a =
+        rewrite("ALTER TABLE S.T ADD COLUMN C CLOB(2M) ADD CONSTRAINT U1 UNIQUE (K) DROP CHECK C1");
+    ASSERT_TRUE(a.ok) << a.message;
+    EXPECT_NE(
+        a.text.find("ALTER TABLE \"s\".\"t\" ADD COLUMN \"c\" text, ADD CONSTRAINT \"u1\" UNIQUE (\"k\"), "
+                    "DROP CONSTRAINT \"c1\";"),
+        std::string::npos)
+        << a.text;
+    EXPECT_NE(a.text.find("'CLOB', '2097152'"), std::string::npos) << a.text;
 }
 
 TEST(Lexer, JoinsBackToTheSameBytes) {

@@ -307,7 +307,9 @@ CREATE OR REPLACE FUNCTION xdqhost.described_type(s name, n name, c name, OUT ty
                                                   OUT distinct_name varchar)
   LANGUAGE sql STABLE SET search_path = pg_catalog, xdqhost AS $$
   SELECT coalesce(dt.sourcename, ct.typename, CASE WHEN ty.typtype = 'd' THEN xdqhost.type_name(ty.typbasetype) END),
-         coalesce(ct.length, dt.length), coalesce(ct.scale, dt.scale), coalesce(ct.codepage, dt.codepage),
+         coalesce(ct.length, dt.length, xdqhost.type_length(a.atttypid, a.atttypmod)),
+         coalesce(ct.scale, dt.scale, xdqhost.type_scale(a.atttypid, a.atttypmod)),
+         coalesce(ct.codepage, dt.codepage, xdqhost.type_codepage(a.atttypid)),
          CASE WHEN ty.typtype = 'd' THEN xdqhost.host_name(ty.typname) END
     FROM pg_attribute a JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace ns ON ns.oid = r.relnamespace
     JOIN pg_type ty ON ty.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = ty.typnamespace
