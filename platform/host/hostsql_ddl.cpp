@@ -991,6 +991,8 @@ void dropStatement(Parser& ps, Block& b) {
         b.add("PERFORM xdqhost.unregister_alias(" + n.schemaArg() + ", " + pgLit(n.name) + ")");
         b.add("DROP VIEW IF EXISTS " + n.pg());
     } else {
+        if (what == "TABLE")
+            b.add("PERFORM xdqhost.drop_alias_views(" + n.schemaArg() + ", " + pgLit(n.name) + ")");
         b.add("DROP " + std::string(what == "TYPE" || what == "DISTINCT" ? "DOMAIN" : what) + " " + n.pg());
     }
 }

@@ -107,6 +107,7 @@ const char* const kPartTexts[] = {
     "ALTER TABLE \"{S}\".\"TDBDEFAULTS\" ADD CONSTRAINT \"DbDefaultsIx0\" UNIQUE (\"NAME\")",
     "ALTER TABLE \"{S}\".\"TDBDEFAULTS\" DROP CONSTRAINT \"DbDefaultsIx0\"",
     "CREATE ALIAS {S}.A1 FOR {S}.LOG1",
+    "CREATE ALIAS {S}.A2 FOR {S}.T2",
     "CREATE DISTINCT TYPE {S}.DOCID AS VARCHAR(64) WITH COMPARISONS",
     // the stored procedure of the command transport and its grant
     "CREATE PROCEDURE \"{S}\".\"TVXSRVSP\" (IN  PBINARYINPUT     BLOB(4096), IN  PCHARACTERINPUT  "
@@ -140,6 +141,7 @@ TEST_F(Ddl, PartTextsRunAndTheCatalogAnswersAsTheHost) {
                    "'VLOG1') ORDER BY TABNAME",
                    {schema_}),
               (Rows{{"A", "LOG1"}, {"V", "-"}}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM {S}.A1"), (Rows{{"0"}}));
     EXPECT_EQ(rows("SELECT COLNAME, TYPENAME, LENGTH, PARTKEYSEQ FROM SYSCAT.COLUMNS WHERE TABSCHEMA=? AND "
                    "TABNAME=? ORDER BY COLNO",
                    key),
@@ -216,10 +218,10 @@ TEST_F(Ddl, PartTextsRunAndTheCatalogAnswersAsTheHost) {
     for (const char* text :
          {"DROP SPECIFIC FUNCTION \"{S}\".\"TVX1A1\"", "DROP SPECIFIC PROCEDURE \"{S}\".\"ADMINISTRATION\"",
           "DROP ALIAS \"{S}\".\"A1\"", "DROP VIEW \"{S}\".\"VLOG1\"", "DROP INDEX {S}.\"ILOG1\"",
-          "DROP TABLE \"{S}\".\"T1\"", "DROP DISTINCT TYPE {S}.DOCID"})
+          "DROP TABLE \"{S}\".\"T1\"", "DROP TABLE {S}.T2", "DROP DISTINCT TYPE {S}.DOCID"})
         run(text);
     EXPECT_EQ(rows("SELECT TABNAME FROM SYSCAT.TABLES WHERE TABSCHEMA=? ORDER BY TABNAME", {schema_}),
-              (Rows{{"LOG1"}, {"T2"}, {"TDBDEFAULTS"}, {"TFORMATS"}, {"TTEXTCOLUMNS"}, {"TTEXTINDEXES"}}));
+              (Rows{{"A2"}, {"LOG1"}, {"TDBDEFAULTS"}, {"TFORMATS"}, {"TTEXTCOLUMNS"}, {"TTEXTINDEXES"}}));
     EXPECT_EQ(rows("SELECT SPECIFICNAME FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA=?", {schema_}),
               (Rows{{"TVX21"}}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM xdqhost.distinct_types WHERE typschema = ?", {pg_}), (Rows{{"0"}}));

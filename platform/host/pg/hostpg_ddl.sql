@@ -317,3 +317,19 @@ CREATE OR REPLACE FUNCTION xdqhost.described_type(s name, n name, c name, OUT ty
     LEFT JOIN xdqhost.distinct_types dt ON ty.typtype = 'd' AND dt.typschema = tn.nspname AND dt.typname = ty.typname
    WHERE r.relname = n AND a.attname = c AND (s = '' OR ns.nspname = s) AND NOT a.attisdropped
    ORDER BY pg_table_is_visible(r.oid) DESC LIMIT 1 $$;
+
+-- DROP TABLE: the host keeps an alias when its target goes, so the views
+-- that carry the table's aliases go first (their registry rows stay). Only
+-- for the table's owner; DROP TABLE itself reports a missing right.
+CREATE OR REPLACE FUNCTION xdqhost.drop_alias_views(s name, n name)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  a record;
+BEGIN
+  IF NOT xdqhost.owns_relation(s, n) THEN
+    RETURN;
+  END IF;
+  FOR a IN SELECT x.relschema, x.relname FROM xdqhost.aliases x WHERE x.baseschema = s AND x.basename = n LOOP
+    EXECUTE format('DROP VIEW IF EXISTS %I.%I', a.relschema, a.relname);
+  END LOOP;
+END $$;
