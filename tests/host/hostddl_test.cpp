@@ -125,7 +125,6 @@ const char* const kPartTexts[] = {
     "NOT DETERMINISTIC FENCED THREADSAFE CALLED ON NULL INPUT NO SQL NO EXTERNAL ACTION SCRATCHPAD FINAL "
     "CALL "
     "DISALLOW PARALLEL CARDINALITY 1000 DBINFO ",
-    "ALTER SPECIFIC FUNCTION \"{S}\".\"TVX21\" NOT FENCED THREADSAFE",
     "grant DBADM on database to {ME}",
 };
 
@@ -188,7 +187,9 @@ TEST_F(Ddl, PartTextsRunAndTheCatalogAnswersAsTheHost) {
         "SELECT \"ROUTINENAME\", \"FENCED\", \"THREADSAFE\" FROM \"SYSCAT\".\"ROUTINES\" WHERE "
         "\"ROUTINESCHEMA\" "
         "= ? AND \"SPECIFICNAME\" = ? FOR READ ONLY";
-    EXPECT_EQ(rows(routine, {schema_, "TVX21"}), (Rows{{"TVXSCORE", "N", "Y"}}));  // after ALTER SPECIFIC
+    EXPECT_EQ(rows(routine, {schema_, "TVX21"}), (Rows{{"TVXSCORE", "Y", "N"}}));
+    run("ALTER SPECIFIC FUNCTION \"{S}\".\"TVX21\" NOT FENCED THREADSAFE");
+    EXPECT_EQ(rows(routine, {schema_, "TVX21"}), (Rows{{"TVXSCORE", "N", "Y"}}));
     EXPECT_EQ(rows(routine, {schema_, "TVX1A1"}), (Rows{{"TVXSEARCH", "Y", "Y"}}));
     EXPECT_EQ(rows(routine, {schema_, "ADMINISTRATION"}), (Rows{{"TVXSRVSP", "Y", "Y"}}));
     EXPECT_EQ(
@@ -407,8 +408,14 @@ TEST_F(Ddl, UnqualifiedNamesUseTheImplicitSchema) {
 // caller first, and a grant PostgreSQL would only warn about is refused.
 TEST_F(Ddl, GrantsNeedTheRightAndDbadmShowsInTheAuthorityList) {
     const std::string id = std::to_string(::getpid()), u = "U" + id, pgu = "u" + id;
-    ASSERT_TRUE(admin("DROP ROLE IF EXISTS " + pgu + "; CREATE ROLE " + pgu + " LOGIN;"));
+    ASSERT_TRUE(admin("DROP ROLE IF EXISTS " + pgu + "; CREATE ROLE " + pgu +
+                      " LOGIN; DROP ROLE IF EXISTS g" + id + "; CREATE ROLE g" + id + " NOLOGIN;"));
     run("CREATE TABLE {S}.G (K INTEGER)");
+    run("GRANT INSERT ON {S}.G TO GROUP G" + id);
+    EXPECT_EQ(rows("SELECT GRANTEETYPE, INSERTAUTH, SELECTAUTH FROM SYSCAT.TABAUTH WHERE TABSCHEMA=? AND "
+                   "TABNAME='G' AND GRANTEE=?",
+                   {schema_, "G" + id}),
+              (Rows{{"G", "Y", "N"}}));
     run("GRANT SELECT ON TABLE {S}.G TO USER " + u);
     run("GRANT CONTROL ON {S}.G TO USER " + u);
     EXPECT_EQ(rows("SELECT CONTROLAUTH, SELECTAUTH FROM SYSCAT.TABAUTH WHERE TABSCHEMA=? AND TABNAME='G' AND "
@@ -450,8 +457,8 @@ TEST_F(Ddl, GrantsNeedTheRightAndDbadmShowsInTheAuthorityList) {
     run("REVOKE DBADM ON DATABASE FROM USER " + u);
     EXPECT_EQ(rows(list, {u}), (Rows{{"DATAACCESS", "Y"}, {"DBADM", "N"}}));
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
-    admin("REVOKE ALL ON SCHEMA " + pg_ + " FROM " + pgu + "; DROP OWNED BY " + pgu + "; DROP ROLE " + pgu +
-          ";");
+    admin("REVOKE ALL ON SCHEMA " + pg_ + " FROM " + pgu + "; DROP OWNED BY " + pgu + ", g" + id +
+          "; DROP ROLE " + pgu + ", g" + id + ";");
 }
 
 }  // namespace
