@@ -279,19 +279,34 @@ HostType parseType(Parser& ps) {
             t.defaultValue = "'\\x'::bytea";
         }
     };
-    if (u == "SMALLINT") {
+    // Types without a length of their own.
+    struct Simple {
+        std::string_view word, pg, name;
+        int length;
+        bool numeric;
+        std::string_view dflt;
+    };
+    static constexpr std::array<Simple, 8> simple{{
+        {"SMALLINT", "smallint", "SMALLINT", 2, true, "0"},
+        {"INTEGER", "integer", "INTEGER", 4, true, "0"},
+        {"INT", "integer", "INTEGER", 4, true, "0"},
+        {"BIGINT", "bigint", "BIGINT", 8, true, "0"},
+        {"REAL", "real", "REAL", 4, true, "0"},
+        {"XML", "xml", "XML", 0, false, ""},
+        {"DATE", "date", "DATE", 4, false, "CURRENT DATE"},
+        {"TIME", "time(0)", "TIME", 3, false, "CURRENT TIME"},
+    }};
+    for (const Simple& k : simple) {
+        if (u != k.word) continue;
         ++ps.p;
-        num("smallint", "SMALLINT", 2);
-    } else if (u == "INTEGER" || u == "INT") {
-        ++ps.p;
-        num("integer", "INTEGER", 4);
-    } else if (u == "BIGINT") {
-        ++ps.p;
-        num("bigint", "BIGINT", 8);
-    } else if (u == "REAL") {
-        ++ps.p;
-        num("real", "REAL", 4);
-    } else if (u == "FLOAT") {
+        t.pg = k.pg;
+        t.name = k.name;
+        t.length = k.length;
+        t.numeric = k.numeric;
+        t.defaultValue = k.dflt;
+        return t;
+    }
+    if (u == "FLOAT") {
         ++ps.p;
         const int64_t n = optionalLength(ps, 53);
         if (n <= 24)
@@ -368,22 +383,6 @@ HostType parseType(Parser& ps) {
         t.length = lobLength(ps);
         t.binary = true;
         t.defaultValue = "'\\x'::bytea";
-    } else if (u == "XML") {
-        ++ps.p;
-        t.pg = "xml";
-        t.name = "XML";
-    } else if (u == "DATE") {
-        ++ps.p;
-        t.pg = "date";
-        t.name = "DATE";
-        t.length = 4;
-        t.defaultValue = "CURRENT DATE";
-    } else if (u == "TIME") {
-        ++ps.p;
-        t.pg = "time(0)";
-        t.name = "TIME";
-        t.length = 3;
-        t.defaultValue = "CURRENT TIME";
     } else if (u == "TIMESTAMP") {
         ++ps.p;
         if (optionalLength(ps, 6) != 6) fail("only TIMESTAMP(6) is supported by this host");

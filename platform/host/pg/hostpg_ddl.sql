@@ -29,6 +29,20 @@ CREATE OR REPLACE FUNCTION xdqhost.owns_relation(s name, n name) RETURNS boolean
   SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
                   WHERE ns.nspname = s AND c.relname = n AND pg_has_role(session_user, c.relowner, 'USAGE')) $$;
 
+-- A relation by its PostgreSQL names; 42704 when there is none.
+CREATE OR REPLACE FUNCTION xdqhost.relation_oid(s name, n name) RETURNS oid
+  LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+DECLARE
+  rel oid;
+BEGIN
+  SELECT r.oid INTO rel FROM pg_class r JOIN pg_namespace ns ON ns.oid = r.relnamespace
+   WHERE ns.nspname = s AND r.relname = n;
+  IF rel IS NULL THEN
+    RAISE EXCEPTION '%.% is an undefined name', xdqhost.host_name(s), xdqhost.host_name(n) USING ERRCODE = '42704';
+  END IF;
+  RETURN rel;
+END $$;
+
 -- Declared host types of columns: rows of (column, type name, length, scale,
 -- code page); an empty type name means the column's distinct type, taken
 -- from the column itself.
@@ -36,14 +50,9 @@ CREATE OR REPLACE FUNCTION xdqhost.register_columns(s name, n name, cols text[])
   RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   c text[];
-  rel oid;
+  rel oid := xdqhost.relation_oid(s, n);
   dom record;
 BEGIN
-  SELECT r.oid INTO rel FROM pg_class r JOIN pg_namespace ns ON ns.oid = r.relnamespace
-   WHERE ns.nspname = s AND r.relname = n;
-  IF rel IS NULL THEN
-    RAISE EXCEPTION 'table %.% not found', s, n USING ERRCODE = '42704';
-  END IF;
   IF NOT xdqhost.owns_relation(s, n) THEN
     RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
   END IF;
@@ -141,15 +150,10 @@ END $$;
 CREATE OR REPLACE FUNCTION xdqhost.check_table_grant(s name, n name, privs text[])
   RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
-  rel oid;
+  rel oid := xdqhost.relation_oid(s, n);
   p text;
   control boolean;
 BEGIN
-  SELECT r.oid INTO rel FROM pg_class r JOIN pg_namespace ns ON ns.oid = r.relnamespace
-   WHERE ns.nspname = s AND r.relname = n;
-  IF rel IS NULL THEN
-    RAISE EXCEPTION 'table %.% is not defined', xdqhost.host_name(s), xdqhost.host_name(n) USING ERRCODE = '42704';
-  END IF;
   control := xdqhost.owns_relation(s, n)
           OR EXISTS (SELECT 1 FROM xdqhost.tabauth t WHERE t.relschema = s AND t.relname = n
                        AND t.authority = 'CONTROL' AND t.grantee = xdqhost.host_name(session_user));
@@ -176,15 +180,9 @@ END $$;
 -- REVOKE ... ON DATABASE: the same right as granting.
 CREATE OR REPLACE FUNCTION xdqhost.revoke_dbauth(authority varchar, grantee varchar)
   RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
-DECLARE
-  me varchar := xdqhost.host_name(session_user);
-  a  varchar := upper(authority);
 BEGIN
-  IF NOT (pg_has_role(session_user, (SELECT datdba FROM pg_database WHERE datname = current_database()), 'USAGE')
-          OR EXISTS (SELECT 1 FROM xdqhost.dbauth d WHERE d.grantee = me AND d.authority IN ('DBADM', 'ACCESSCTRL'))) THEN
-    RAISE EXCEPTION 'user % may not revoke %', me, a USING ERRCODE = '42501';
-  END IF;
-  DELETE FROM xdqhost.dbauth d WHERE d.grantee = revoke_dbauth.grantee AND d.authority = a;
+  PERFORM xdqhost.check_dbauth_right('revoke', authority);
+  DELETE FROM xdqhost.dbauth d WHERE d.grantee = revoke_dbauth.grantee AND d.authority = upper(revoke_dbauth.authority);
 END $$;
 
 -- Routine declarations. The declared routine is a C function of the adapter

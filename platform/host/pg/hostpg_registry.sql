@@ -238,16 +238,23 @@ END $$;
 
 -- GRANT DBADM/DATAACCESS/ACCESSCTRL ON DATABASE: only a holder of DBADM (or
 -- ACCESSCTRL, or the database owner) may grant; DBADM brings the other two.
-CREATE OR REPLACE FUNCTION xdqhost.grant_dbauth(authority varchar, grantee varchar)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+CREATE OR REPLACE FUNCTION xdqhost.check_dbauth_right(verb text, authority varchar)
+  RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   me varchar := xdqhost.host_name(session_user);
-  a  varchar := upper(authority);
 BEGIN
   IF NOT (pg_has_role(session_user, (SELECT datdba FROM pg_database WHERE datname = current_database()), 'USAGE')
           OR EXISTS (SELECT 1 FROM xdqhost.dbauth d WHERE d.grantee = me AND d.authority IN ('DBADM', 'ACCESSCTRL'))) THEN
-    RAISE EXCEPTION 'user % may not grant %', me, a USING ERRCODE = '42501';
+    RAISE EXCEPTION 'user % may not % %', me, verb, upper(authority) USING ERRCODE = '42501';
   END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.grant_dbauth(authority varchar, grantee varchar)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  a  varchar := upper(authority);
+BEGIN
+  PERFORM xdqhost.check_dbauth_right('grant', authority);
   INSERT INTO xdqhost.dbauth VALUES (grantee, a) ON CONFLICT DO NOTHING;
   IF a = 'DBADM' THEN
     INSERT INTO xdqhost.dbauth VALUES (grantee, 'DATAACCESS'), (grantee, 'ACCESSCTRL') ON CONFLICT DO NOTHING;
