@@ -193,6 +193,31 @@ public:
         for (size_t i = sig_[from]; i <= sig_[to]; ++i) out += all_[i].text;
         return out;
     }
+    // The same text with the trigger's correlation names (N., O.) as
+    // PostgreSQL's NEW. and OLD.
+    std::string spanCorrelated(size_t from, size_t to, const std::string& oldName,
+                               const std::string& newName) const {
+        std::string out;
+        size_t k = from;
+        for (size_t i = sig_[from]; i <= sig_[to]; ++i) {
+            const Token& t = all_[i];
+            if (t.kind == TokenKind::Space) {
+                out += t.text;
+                continue;
+            }
+            const bool correlation =
+                isName(t.kind) && kind(k + 1) == TokenKind::Dot && (k == 0 || kind(k - 1) != TokenKind::Dot);
+            const std::string n = t.kind == TokenKind::Word ? upperWord(t.text) : delimitedName(t.text);
+            if (correlation && !oldName.empty() && n == oldName)
+                out += "OLD";
+            else if (correlation && !newName.empty() && n == newName)
+                out += "NEW";
+            else
+                out += t.text;
+            ++k;
+        }
+        return out;
+    }
     int64_t number() {
         if (kind() != TokenKind::Number) fail("number expected " + where());
         const std::string& t = at(p).text;
@@ -867,6 +892,140 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
           (isThreadsafe ? "'Y'" : "'N'") + ", " + textArray(parms) + ")");
 }
 
+// CREATE TRIGGER t AFTER INSERT|DELETE|UPDATE [OF c, ...] ON tab
+// [REFERENCING OLD AS o NEW AS n] FOR EACH ROW [MODE XDQSQL] [WHEN (cond)]
+// BEGIN ATOMIC statement; ... END | statement: a function t() that runs the
+// body with its creator's rights, and a PostgreSQL trigger that calls it.
+void createTrigger(Parser& ps, Block& b) {
+    const Name t = ps.qualifiedName();
+    if (!ps.accept("AFTER")) fail("only AFTER triggers are supported by this host");
+    std::string event;
+    if (ps.accept("INSERT")) {
+        event = "INSERT";
+    } else if (ps.accept("DELETE")) {
+        event = "DELETE";
+    } else if (ps.accept("UPDATE")) {
+        event = "UPDATE";
+        if (ps.accept("OF")) {
+            std::vector<std::string> cols;
+            do cols.push_back(pgIdent(ps.hostName()));
+            while (ps.acceptKind(TokenKind::Comma));
+            event += " OF " + join(cols, ", ");
+        }
+    } else {
+        fail("INSERT, DELETE or UPDATE expected " + ps.where());
+    }
+    ps.expect("ON");
+    const Name table = ps.qualifiedName();
+    std::string oldName, newName;
+    if (ps.accept("REFERENCING")) {
+        while (ps.peek("OLD") || ps.peek("NEW")) {
+            const bool old = ps.accept("OLD");
+            if (!old) ps.expect("NEW");
+            ps.accept("ROW");
+            ps.accept("AS");
+            (old ? oldName : newName) = ps.hostName();
+        }
+        if (oldName.empty() && newName.empty()) fail("OLD or NEW expected after REFERENCING");
+    }
+    ps.expect("FOR");
+    ps.expect("EACH");
+    if (!ps.accept("ROW")) fail("only FOR EACH ROW triggers are supported by this host");
+    if (ps.accept("MODE")) ps.expect("XDQSQL");
+    std::string when;
+    if (ps.accept("WHEN")) {
+        if (ps.kind() != TokenKind::LParen) fail("( expected after WHEN");
+        const size_t open = ps.p, close = ps.closing(open);
+        const Rewrite r = rewrite("VALUES " + ps.spanCorrelated(open, close, oldName, newName));
+        if (!r.ok) fail(r.message, r.sqlstate.c_str());
+        when = " WHEN " + r.text.substr(7);
+        ps.p = close + 1;
+    }
+    // The body: one statement, or BEGIN ATOMIC statement; ... END.
+    std::vector<std::pair<size_t, size_t>> statements;
+    if (ps.accept("BEGIN")) {
+        ps.expect("ATOMIC");
+        while (!ps.peek("END")) {
+            const size_t from = ps.p;
+            while (!ps.end() && ps.kind() != TokenKind::Semicolon) {
+                if (ps.kind() == TokenKind::LParen) ps.p = ps.closing(ps.p);
+                ++ps.p;
+            }
+            if (ps.end() || ps.p == from) fail("statement; expected in BEGIN ATOMIC ... END");
+            statements.push_back({from, ps.p - 1});
+            ++ps.p;
+        }
+        ps.expect("END");
+    } else {
+        if (ps.end()) fail("trigger body expected");
+        statements.push_back({ps.p, ps.size() - 1});
+        ps.p = ps.size();
+    }
+    if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the trigger body");
+    if (statements.empty()) fail("the trigger body is empty");
+    std::string body;
+    for (const auto& [from, to] : statements) {
+        if (ps.kind(from) == TokenKind::Semicolon) fail("empty statement in the trigger body");
+        const Rewrite r = rewrite(ps.spanCorrelated(from, to, oldName, newName));
+        if (!r.ok) fail(r.message, r.sqlstate.c_str());
+        if (r.kind != StatementKind::Change)
+            fail("a trigger body holds INSERT, UPDATE and DELETE statements");
+        body += r.text + "; ";
+    }
+    body += "RETURN NULL; END";
+    std::string tag = "$xdqt$";
+    for (int n = 1; body.find(tag) != std::string::npos; ++n) tag = "$xdqt" + std::to_string(n) + "$";
+    b.add("PERFORM xdqhost.implicit_schema(" + t.implicitSchemaArg() + ")");
+    b.add("PERFORM xdqhost.check_trigger_name(" + t.schemaArg() + ", " + pgLit(t.name) + ")");
+    b.add("CREATE FUNCTION " + t.pg() +
+          "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = \"$user\", xdqcompat, "
+          "pg_catalog, "
+          "public, pg_temp AS " +
+          tag + "BEGIN " + body + tag);
+    b.add("CREATE TRIGGER " + pgIdent(t.name) + " AFTER " + event + " ON " + table.pg() + " FOR EACH ROW" +
+          when + " EXECUTE FUNCTION " + t.pg() + "()");
+}
+
+// DECLARE GLOBAL TEMPORARY TABLE [SESSION.]t (columns) ...: a temporary
+// table of the session (pg_temp, which SESSION. names).
+void declareTemporaryTable(Parser& ps, Block& b) {
+    ps.expect("GLOBAL");
+    ps.expect("TEMPORARY");
+    ps.expect("TABLE");
+    const Name t = ps.qualifiedName();
+    if (t.qualified() && t.schema != "SESSION")
+        fail("a declared temporary table lies in schema SESSION", "428EK");
+    if (ps.kind() != TokenKind::LParen) fail("( column definitions ) expected after the table name");
+    ps.expectKind(TokenKind::LParen, "(");
+    std::vector<std::string> columns;
+    do columns.push_back(columnDefinition(ps).text);
+    while (ps.acceptKind(TokenKind::Comma));
+    ps.expectKind(TokenKind::RParen, ")");
+    bool replace = false, preserve = false;
+    while (!ps.end()) {
+        if (ps.accept("ON", "COMMIT")) {
+            preserve = ps.accept("PRESERVE");
+            if (!preserve) ps.expect("DELETE");
+            ps.expect("ROWS");
+        } else if (ps.accept("NOT", "LOGGED")) {
+            if (ps.accept("ON")) {
+                ps.expect("ROLLBACK");
+                if (!ps.accept("DELETE")) ps.expect("PRESERVE");
+                ps.expect("ROWS");
+            }
+        } else if (ps.accept("WITH", "REPLACE")) {
+            replace = true;
+        } else if (ps.accept("IN")) {
+            tableSpaceName(ps);
+        } else {
+            fail("temporary table option not supported by this host: " + ps.at(ps.p).text);
+        }
+    }
+    if (replace) b.add("DROP TABLE IF EXISTS pg_temp." + pgIdent(t.name));
+    b.add("CREATE TEMPORARY TABLE " + pgIdent(t.name) + " (" + join(columns, ", ") + ") ON COMMIT " +
+          (preserve ? "PRESERVE" : "DELETE") + " ROWS");
+}
+
 // ALTER TABLE t clause clause ... (commas between clauses are optional).
 void alterTable(Parser& ps, Block& b) {
     const Name t = ps.qualifiedName();
@@ -973,6 +1132,13 @@ void dropStatement(Parser& ps, Block& b) {
         if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the specific name");
         b.add(std::string("PERFORM xdqhost.drop_specific(") + (procedure ? "'PROCEDURE'" : "'FUNCTION'") +
               ", " + r.schemaArg() + ", " + literal(r.name) + ")");
+        return;
+    }
+    if (what == "TRIGGER") {
+        ++ps.p;
+        const Name t = ps.qualifiedName();
+        if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the trigger name");
+        b.add("PERFORM xdqhost.drop_trigger(" + t.schemaArg() + ", " + pgLit(t.name) + ")");
         return;
     }
     if (what == "DISTINCT") {
@@ -1165,6 +1331,8 @@ Rewrite rewriteDdl(const std::vector<Token>& tokens) {
                 createRoutine(ps, b, false);
             } else if (ps.accept("PROCEDURE")) {
                 createRoutine(ps, b, true);
+            } else if (ps.accept("TRIGGER")) {
+                createTrigger(ps, b);
             } else {
                 fail("CREATE " + ps.upper() + " is not supported by this host yet");
             }
@@ -1177,6 +1345,8 @@ Rewrite rewriteDdl(const std::vector<Token>& tokens) {
                 fail("ALTER " + ps.upper() + " is not supported by this host yet");
         } else if (first == "DROP") {
             dropStatement(ps, b);
+        } else if (first == "DECLARE") {
+            declareTemporaryTable(ps, b);
         } else if (first == "GRANT" || first == "REVOKE") {
             grantStatement(ps, b, first == "GRANT");
         } else {

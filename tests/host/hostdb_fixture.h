@@ -40,7 +40,8 @@ inline bool useTestInstance() {
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return false;
         const std::string args = " " + kitRoot() + " --instance " + kInstance;
         bool ok = run(kit + " status" + args + " >/dev/null 2>&1") == 0 ||
-                  run(kit + " create" + args + " --database " + kAlias + " >/dev/null") == 0;
+                  run(kit + " create" + args + " --database " + kAlias + " --install " + TVX_TEST_INSTALL +
+                      " >/dev/null") == 0;
         ::flock(fd, LOCK_UN);
         ::close(fd);
         const std::string inst = kitRoot() + "/" + kInstance;

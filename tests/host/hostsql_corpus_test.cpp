@@ -216,13 +216,24 @@ const std::vector<Entry> kCorpus{
      "TEXTINDEXESIX1"},
     {Expect::Prepares, "DROP SPECIFIC PROCEDURE \"XDQEXT\".\"ADMINISTRATION\""},
     {Expect::Prepares, "CREATE TABLE XDQEXT.T1 ( pk integer)  NOT LOGGED INITIALLY"},
-    // Statement families of later rules: refused, never passed on.
-    {Expect::Refused, "DECLARE GLOBAL TEMPORARY TABLE TSHM(K INTEGER) NOT LOGGED WITH REPLACE"},
-    {Expect::Refused,
+    {Expect::Prepares, "DECLARE GLOBAL TEMPORARY TABLE TSHM(K INTEGER) NOT LOGGED WITH REPLACE"},
+    {Expect::Prepares,
      "CREATE TRIGGER \"XDQEXT\".\"TTCFKEYDEL\" AFTER DELETE ON \"XDQEXT\".\"TTEXTINDEXES\" REFERENCING OLD "
      "AS O "
      "FOR EACH ROW MODE XDQSQL DELETE FROM \"XDQEXT\".\"TTEXTCOLUMNS\" TC WHERE O.\"INDEXIDENTIFIER\" = "
      "TC.\"INDEXIDENTIFIER\""},
+    {Expect::Prepares, "DROP TRIGGER XDQEXT.IX270314UPDATE"},
+    // Positioned deletes, the duplicate repair, the partition of a row.
+    {Expect::MissingTable, "SELECT OPERATION, TIME FROM XDQEXT.LOG270314 FOR UPDATE"},
+    {Expect::MissingTable,
+     "DELETE FROM (SELECT ROW_NUMBER() OVER (PARTITION BY \"NAME\") AS COUNT FROM "
+     "\"XDQEXT\".\"TDBDEFAULTS\") "
+     "WHERE COUNT > 1"},
+    {Expect::MissingTable, "SELECT NODENUMBER(PK01), PK01 FROM XDQEXT.LOG270314"},
+    // Statement families of later rules: refused, never passed on.
+    {Expect::Refused,
+     "CREATE TABLE \"XDQEXT\".\"MQT1\" as ( select \"K\"  from \"S\".\"T\" ) data initially deferred refresh "
+     "deferred disable query optimization "},
     {Expect::Refused, "SET PASSTHRU XDQSRV"},
 };
 

@@ -87,6 +87,21 @@ const Case kRules[] = {
      "SELECT A, T.B, T.*, C AS X, D Y, A+1 AS \"6\", CASE WHEN A=1 THEN 2 END AS \"7\", COUNT(*) AS \"8\", "
      "(SELECT MAX(E) FROM U) AS \"9\" FROM T"},
     {"CommentIsBlank", "SELECT A -- the key\nFROM T", "SELECT A -- the key\nFROM T"},
+    {"ForUpdateAddsTheRowId", "SELECT K, T.V FROM S.T WHERE A=? FOR UPDATE OF V, W",
+     "SELECT K, T.V, ctid FROM S.T WHERE A=?"},
+    {"CurrentOfBindsTheRowId", "UPDATE T SET A = ? WHERE CURRENT OF \"SQLCUR1\"",
+     "UPDATE T SET A = ? WHERE ctid = ?::tid"},
+    {"RowNumberDelete",
+     "DELETE FROM (SELECT ROW_NUMBER() OVER (PARTITION BY \"NAME\") AS COUNT FROM "
+     "\"XDQEXT\".\"TDBDEFAULTS\") WHERE "
+     "COUNT > 1",
+     "DELETE FROM \"xdqext\".\"tdbdefaults\" WHERE ctid IN (SELECT ctid FROM (SELECT ROW_NUMBER() OVER "
+     "(PARTITION BY "
+     "\"name\") AS COUNT, ctid FROM \"xdqext\".\"tdbdefaults\") AS XDQ_ROWS WHERE COUNT > 1)"},
+    {"PartitionOfTheRow", "SELECT NODENUMBER(K), DBPARTITIONNUM(\"X\".K) FROM S.T X WHERE NODENUMBER(K) = 0",
+     "SELECT xdqhost.row_partition(X.*) AS \"1\", xdqhost.row_partition(\"x\".*) AS \"2\" FROM S.T X WHERE "
+     "xdqhost.row_partition(X.*) = 0"},
+    {"CallKept", "CALL \"XDQEXT\".\"TVXSRVSP\"(?,?,?,?)", "CALL \"xdqext\".\"tvxsrvsp\"(?,?,?,?)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialect, RewriteRule, ::testing::ValuesIn(kRules),
@@ -118,14 +133,20 @@ const Refusal kRefusals[] = {
     {"OddHexDigits", "VALUES X'ABC'", "42601"},
     {"NonHexDigits", "VALUES X'ZZ'", "42601"},
     {"UnknownRegister", "VALUES CURRENT PATHWAY", "42601"},
-    {"PositionedDeleteLater", "DELETE FROM T WHERE CURRENT OF C1", "42601"},
-    {"ForUpdateLater", "SELECT A FROM T FOR UPDATE", "42601"},
-    {"TriggerLater", "CREATE TRIGGER S.T AFTER INSERT ON S.U FOR EACH ROW MODE XDQSQL DELETE FROM S.V",
+    {"CurrentOfNotLast", "DELETE FROM T WHERE CURRENT OF C1 AND A = 1", "42601"},
+    {"CurrentOfInQuery", "SELECT A FROM T WHERE CURRENT OF C1", "42601"},
+    {"ForUpdateOfNothing", "SELECT A FROM T FOR UPDATE OF", "42601"},
+    {"BeforeTrigger",
+     "CREATE TRIGGER S.T NO CASCADE BEFORE INSERT ON S.U FOR EACH ROW MODE XDQSQL DELETE FROM S.V", "42601"},
+    {"StatementTrigger", "CREATE TRIGGER S.T AFTER INSERT ON S.U FOR EACH STATEMENT DELETE FROM S.V",
      "42601"},
+    {"TriggerBodyQuery", "CREATE TRIGGER S.T AFTER INSERT ON S.U FOR EACH ROW SELECT 1 FROM S.V", "42601"},
+    {"SemicolonOutsideTriggerBody", "CREATE TABLE S.T (A INT); DROP TABLE S.T", "42601"},
     {"MqtLater", "CREATE TABLE S.M as ( select K from S.T ) data initially deferred refresh deferred",
      "42601"},
-    {"TemporaryTableLater", "DECLARE GLOBAL TEMPORARY TABLE TSHM(K INTEGER) NOT LOGGED WITH REPLACE",
-     "42601"},
+    {"TemporaryTableInOtherSchema", "DECLARE GLOBAL TEMPORARY TABLE X.TSHM(K INTEGER) NOT LOGGED", "428EK"},
+    {"DeleteFromJoin", "DELETE FROM (SELECT A FROM T, U) WHERE A = 1", "42601"},
+    {"PartitionWithoutTable", "VALUES NODENUMBER(K)", "42601"},
     {"LibraryPathInExternalName",
      "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER EXTERNAL NAME '/tmp/evil!f' LANGUAGE C", "42601"},
     {"LibraryUpInExternalName", "CREATE PROCEDURE S.P (IN A INTEGER) EXTERNAL NAME '../x!f' LANGUAGE C",
@@ -142,9 +163,6 @@ const Refusal kRefusals[] = {
     {"GrantOnFunctionSignature", "GRANT EXECUTE ON FUNCTION S.F(INTEGER) TO PUBLIC", "42601"},
     {"DdlNameTooLong", "DROP TABLE S.\"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\"",
      "42622"},
-    {"CallLater", "CALL P(?,?)", "42601"},
-    {"DeleteFromFullselectLater", "DELETE FROM (SELECT A FROM T) WHERE A = 1", "42601"},
-    {"PartitionFunctionLater", "SELECT NODENUMBER(A) FROM T", "42601"},
     {"Passthru", "SET PASSTHRU S", "0A000"},
     {"NameTooLong", "SELECT \"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\" FROM T",
      "42622"},
@@ -165,6 +183,19 @@ TEST(RewriteKinds, TellQueriesChangesAndClientStatements) {
     EXPECT_FALSE(rewrite("COMMIT AND CHAIN").ok);
     EXPECT_EQ(rewrite("LOCK TABLE \"XDQEXT\".\"TLOCKS\" IN EXCLUSIVE MODE").lockTarget,
               "\"xdqext\".\"tlocks\"");
+    EXPECT_TRUE(rewrite("SELECT K FROM T FOR UPDATE").hiddenRowId);
+    EXPECT_FALSE(rewrite("DELETE FROM T WHERE K = ? AND CURRENT OF SQLCUR3").ok);  // CURRENT OF stands alone
+    const auto d = rewrite("UPDATE T SET A = ?, B = ? WHERE CURRENT OF sqlcur3");
+    ASSERT_TRUE(d.ok) << d.message;
+    EXPECT_EQ(d.positionedCursor, "SQLCUR3");
+    EXPECT_EQ(d.rowIdParameter, 3);
+    EXPECT_EQ(rewrite("CALL P(?)").kind, StatementKind::Call);
+    const auto k = rewrite(
+        "select A, SYSTARQ.PACK_TEXT_KEY(\"K1\", CAST(\"K2\" AS CHAR(8))) from \"S\".\"T\" for read only");
+    ASSERT_EQ(k.packedKeys.size(), 1u);
+    EXPECT_EQ(k.packedKeys[0].column, 2);
+    EXPECT_EQ(k.packedKeys[0].arguments,
+              "SELECT \"k1\", CAST(\"k2\" AS CHAR(8)) from \"s\".\"t\" for read only");
 }
 
 // DDL becomes one DO block whose names are quoted identifiers and whose

@@ -199,7 +199,8 @@ CREATE OR REPLACE VIEW xdqhost.visible_routines AS
          coalesce(x.threadsafe, 'N') AS threadsafe, x.create_time
     FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang
     LEFT JOIN xdqhost.routines x ON x.routine = p.oid
-   WHERE xdqhost.shown_schema(n.nspname) AND n.nspname NOT IN ('xdqhost', 'xdqcompat');
+   WHERE xdqhost.shown_schema(n.nspname) AND n.nspname NOT IN ('xdqhost', 'xdqcompat')
+     AND p.prorettype <> 'trigger'::regtype;
 
 CREATE OR REPLACE VIEW syscat.functions AS
   SELECT xdqhost.host_name(v.nspname)::varchar(128) AS funcschema,
