@@ -605,22 +605,16 @@ SQLRETURN SQLBindParameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT ioType, 
     Stmt* st = as<Stmt>(h, Kind::Stmt);
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
-    if (isLocatorType(cType)) {
-        // bound at execution: FREE LOCATOR frees it, other statements get its data
-        if (ioType != SQL_PARAM_INPUT || value == nullptr) {
-            st->diag.add("HY105", "a locator is an input parameter");
-            return SQL_ERROR;
-        }
-        BoundParam& p = st->params[number];
-        p.ioType = ioType;
-        p.cType = cType;
-        p.value = value;
-        p.hostInd = ind;
-        return SQL_SUCCESS;
-    }
-    const SQLSMALLINT dc = driverCType(cType);
-    if (dc == 0) {
+    // A locator is bound at execution: FREE LOCATOR frees it, other
+    // statements get its data.
+    const bool locator = isLocatorType(cType);
+    const SQLSMALLINT dc = locator ? 0 : driverCType(cType);
+    if (!locator && dc == 0) {
         st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
+        return SQL_ERROR;
+    }
+    if (locator && (ioType != SQL_PARAM_INPUT || value == nullptr)) {
+        st->diag.add("HY105", "a locator is an input parameter");
         return SQL_ERROR;
     }
     BoundParam& p = st->params[number];
@@ -628,6 +622,7 @@ SQLRETURN SQLBindParameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT ioType, 
     p.cType = cType;
     p.value = value;
     p.hostInd = ind;
+    if (locator) return SQL_SUCCESS;
     p.drvInd = ind ? *ind : 0;
     const SQLRETURN rc = ::SQLBindParameter(st->drv, number, ioType, dc, driverSqlType(sqlType), columnSize,
                                             digits, value, bufferLength, ind ? drvLen(&p.drvInd) : nullptr);

@@ -594,31 +594,10 @@ private:
     // position; PostgreSQL would invent one ("?column?", "rtrim"). Such
     // columns of the outermost select list get their position as name.
     void nameResultColumns() {
-        size_t s = 0;
-        while (s < st_.size() && !st_.word(s, "SELECT")) {
-            if (st_.kind(s) == TokenKind::LParen) s = static_cast<size_t>(st_.match(s));
-            ++s;
-        }
-        if (s >= st_.size()) return;
-        size_t p = s + 1;
-        if (st_.word(p, "DISTINCT") || st_.word(p, "ALL")) ++p;
-        static constexpr std::array<std::string_view, 10> ends{
-            {"FROM", "INTO", "UNION", "EXCEPT", "INTERSECT", "ORDER", "FETCH", "FOR", "WITH", "OPTIMIZE"}};
         int position = 0;
-        while (p < st_.size()) {
-            const size_t first = p;
-            size_t last = p;
-            while (p < st_.size() && st_.kind(p) != TokenKind::Comma && st_.kind(p) != TokenKind::RParen &&
-                   std::find(ends.begin(), ends.end(), st_.upper(p)) == ends.end()) {
-                if (st_.kind(p) == TokenKind::LParen) p = static_cast<size_t>(st_.match(p));
-                last = p;
-                ++p;
-            }
-            if (p == first) return;
+        for (const auto& [first, last] : outerSelectList().items) {
             ++position;
             if (!namesItself(first, last)) st_.suffix(last, " AS \"" + std::to_string(position) + "\"");
-            if (st_.kind(p) != TokenKind::Comma) return;
-            ++p;
         }
     }
 
