@@ -571,10 +571,96 @@ Column columnDefinition(Parser& ps) {
 
 std::string tableSpaceName(Parser& ps) { return ps.hostName(); }
 
+// CREATE TABLE m AS (fullselect) DATA INITIALLY DEFERRED REFRESH DEFERRED
+// [ENABLE | DISABLE QUERY OPTIMIZATION] [IN ts]: an empty table with the
+// fullselect's columns, registered as a materialized query table over the
+// table the fullselect reads.
+void createMqt(Parser& ps, Block& b, const Name& m) {
+    ps.expect("AS");
+    if (ps.kind() != TokenKind::LParen) fail("( fullselect ) expected after AS");
+    const size_t open = ps.p, close = ps.closing(open);
+    if (close == open + 1) fail("( fullselect ) expected after AS");
+    const Rewrite body = rewrite(ps.span(open + 1, close - 1));
+    if (!body.ok) fail(body.message, body.sqlstate.c_str());
+    if (body.kind != StatementKind::Query) fail("a materialized query table is defined by a fullselect");
+    std::optional<Name> base;
+    int depth = 0;
+    for (size_t k = open + 1; k < close && !base; ++k) {
+        if (ps.kind(k) == TokenKind::LParen) ++depth;
+        if (ps.kind(k) == TokenKind::RParen) --depth;
+        if (depth == 0 && ps.word("FROM", k)) {
+            ps.p = k + 1;
+            base = ps.qualifiedName();
+        }
+    }
+    if (!base) fail("the fullselect of a materialized query table reads a table");
+    ps.p = close + 1;
+    if (!(ps.accept("DATA", "INITIALLY") && ps.accept("DEFERRED") && ps.accept("REFRESH", "DEFERRED")))
+        fail(
+            "only DATA INITIALLY DEFERRED REFRESH DEFERRED materialized query tables are supported by this "
+            "host");
+    std::string ts = "USERSPACE";
+    while (!ps.end()) {
+        if (ps.accept("ENABLE") || ps.accept("DISABLE")) {
+            ps.expect("QUERY");
+            ps.expect("OPTIMIZATION");
+        } else if (ps.accept("MAINTAINED", "BY")) {
+            if (!ps.accept("SYSTEM") && !ps.accept("USER"))
+                fail("SYSTEM or USER expected after MAINTAINED BY");
+        } else if (ps.accept("IN")) {
+            ts = tableSpaceName(ps);
+        } else {
+            fail("materialized query table option not supported by this host: " + ps.at(ps.p).text);
+        }
+    }
+    b.add("PERFORM xdqhost.implicit_schema(" + m.implicitSchemaArg() + ")");
+    b.add("CREATE TABLE " + m.pg() + " AS " + body.text + " WITH NO DATA");
+    b.add("PERFORM xdqhost.register_mqt(" + m.schemaArg() + ", " + pgLit(m.name) + ", " + base->schemaArg() +
+          ", " + pgLit(base->name) + ", " + literal(ts) + ")");
+}
+
+// CREATE TABLE a FOR m PROPAGATE IMMEDIATE [IN ts]: the staging table of a
+// materialized query table, which a trigger on its base table fills.
+void createStaging(Parser& ps, Block& b, const Name& a) {
+    ps.expect("FOR");
+    const Name m = ps.qualifiedName();
+    ps.expect("PROPAGATE");
+    ps.expect("IMMEDIATE");
+    std::string ts = "USERSPACE";
+    if (ps.accept("IN")) ts = tableSpaceName(ps);
+    if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the staging table's definition");
+    b.add("PERFORM xdqhost.implicit_schema(" + a.implicitSchemaArg() + ")");
+    b.add("PERFORM xdqhost.create_staging(" + a.schemaArg() + ", " + pgLit(a.name) + ", " + m.schemaArg() +
+          ", " + pgLit(m.name) + ", " + literal(ts) + ")");
+}
+
+// SET INTEGRITY FOR t, ... ALL IMMEDIATE UNCHECKED | IMMEDIATE CHECKED |
+// IMMEDIATE UNCHECKED | OFF.
+void setIntegrity(Parser& ps, Block& b) {
+    ps.expect("INTEGRITY");
+    ps.expect("FOR");
+    std::vector<Name> tables;
+    do tables.push_back(ps.qualifiedName());
+    while (ps.acceptKind(TokenKind::Comma));
+    bool immediate = true;
+    if (ps.accept("OFF")) {
+        immediate = false;
+    } else {
+        ps.accept("ALL");
+        ps.expect("IMMEDIATE");
+        if (!ps.accept("CHECKED")) ps.expect("UNCHECKED");
+    }
+    if (!ps.end()) fail("SET INTEGRITY option not supported by this host: " + ps.at(ps.p).text);
+    for (const Name& t : tables)
+        b.add("PERFORM xdqhost.set_integrity(" + t.schemaArg() + ", " + pgLit(t.name) + ", " +
+              (immediate ? "true" : "false") + ")");
+}
+
 void createTable(Parser& ps, Block& b) {
     const Name t = ps.qualifiedName();
-    if (ps.peek("AS") || ps.peek("FOR") || ps.peek("LIKE"))
-        fail("CREATE TABLE ... " + ps.upper() + " is not supported by this host yet");
+    if (ps.peek("AS")) return createMqt(ps, b, t);
+    if (ps.peek("FOR")) return createStaging(ps, b, t);
+    if (ps.peek("LIKE")) fail("CREATE TABLE ... LIKE is not supported by this host");
     ps.expectKind(TokenKind::LParen, "(");
     std::vector<std::string> elements;
     std::vector<std::vector<std::string>> declared;
@@ -1345,6 +1431,8 @@ Rewrite rewriteDdl(const std::vector<Token>& tokens) {
                 fail("ALTER " + ps.upper() + " is not supported by this host yet");
         } else if (first == "DROP") {
             dropStatement(ps, b);
+        } else if (first == "SET") {
+            setIntegrity(ps, b);
         } else if (first == "DECLARE") {
             declareTemporaryTable(ps, b);
         } else if (first == "GRANT" || first == "REVOKE") {

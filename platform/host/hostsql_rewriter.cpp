@@ -736,14 +736,15 @@ Rewrite deleteFromFullselect(const Statement& st) {
 Rewrite rewrite(std::string_view hostText) {
     LexResult lex = tokenize(hostText);
     if (!lex.ok) return refusedWith(kSyntax, lex.error);
-    std::string lead;
+    std::string lead, second;
     for (const Token& t : lex.tokens) {
         if (t.kind == TokenKind::Space) continue;
-        if (t.kind == TokenKind::Word) lead = upperWord(t.text);
-        break;
+        std::string& w = lead.empty() ? lead : second;
+        w = t.kind == TokenKind::Word ? upperWord(t.text) : "?";
+        if (!second.empty()) break;
     }
     const bool ddl = lead == "CREATE" || lead == "ALTER" || lead == "DROP" || lead == "GRANT" ||
-                     lead == "REVOKE" || lead == "DECLARE";
+                     lead == "REVOKE" || lead == "DECLARE" || (lead == "SET" && second == "INTEGRITY");
     Statement st(ddl ? lex.tokens : std::move(lex.tokens));
     if (st.size() == 0) return refusedWith(kSyntax, "empty statement");
     // Only a trigger's body holds statements of its own.

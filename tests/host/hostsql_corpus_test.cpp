@@ -230,10 +230,17 @@ const std::vector<Entry> kCorpus{
      "\"XDQEXT\".\"TDBDEFAULTS\") "
      "WHERE COUNT > 1"},
     {Expect::MissingTable, "SELECT NODENUMBER(PK01), PK01 FROM XDQEXT.LOG270314"},
-    // Statement families of later rules: refused, never passed on.
-    {Expect::Refused,
-     "CREATE TABLE \"XDQEXT\".\"MQT1\" as ( select \"K\"  from \"S\".\"T\" ) data initially deferred refresh "
+    // The auxiliary log's objects and RESET PENDING (hostmqt_test.cpp runs them).
+    {Expect::Prepares,
+     "CREATE TABLE \"SYSTARQTS\".\"MQT1\" as ( select \"K\"  from \"S\".\"T\" ) data initially deferred "
+     "refresh "
      "deferred disable query optimization "},
+    {Expect::Prepares,
+     "CREATE TABLE \"SYSTARQTS\".\"AUX1\" for \"SYSTARQTS\".\"MQT1\"  propagate immediate "},
+    {Expect::Prepares, "SET INTEGRITY FOR  \"SYSTARQTS\".\"AUX1\" ALL IMMEDIATE UNCHECKED"},
+    {Expect::Prepares, "SET INTEGRITY FOR \"SYSTARQTS\".\"MQT1\" All IMMEDIATE UNCHECKED"},
+    {Expect::Prepares, "SET INTEGRITY FOR SYSTARQTS.AUX1 IMMEDIATE CHECKED"},
+    // Refused, never passed on.
     {Expect::Refused, "SET PASSTHRU XDQSRV"},
 };
 

@@ -67,7 +67,10 @@ INSERT INTO xdqhost.tablespaces VALUES
   ON CONFLICT DO NOTHING;
 
 -- What a host CREATE TABLE says beyond PostgreSQL: its table space and its
--- distribution key (column names in PostgreSQL form, in key order).
+-- distribution key (column names in PostgreSQL form, in key order). A
+-- materialized query table (kind S) names its base table and a staging table
+-- its materialized query table and the trigger on the base table that fills
+-- it (propagation); both are integrity pending until SET INTEGRITY.
 CREATE TABLE IF NOT EXISTS xdqhost.tables (
   relschema   name NOT NULL,
   relname     name NOT NULL,
@@ -76,6 +79,12 @@ CREATE TABLE IF NOT EXISTS xdqhost.tables (
   create_time timestamp NOT NULL DEFAULT statement_timestamp(),
   PRIMARY KEY (relschema, relname)
 );
+ALTER TABLE xdqhost.tables
+  ADD COLUMN IF NOT EXISTS kind char(1) NOT NULL DEFAULT 'T' CHECK (kind IN ('T', 'S')),
+  ADD COLUMN IF NOT EXISTS base_schema name,
+  ADD COLUMN IF NOT EXISTS base_name name,
+  ADD COLUMN IF NOT EXISTS pending boolean NOT NULL DEFAULT false,
+  ADD COLUMN IF NOT EXISTS propagation name;
 
 -- Aliases: a view over the target (when the target exists) plus this row,
 -- which stays when the target goes, as the host's alias does.
@@ -289,9 +298,20 @@ CREATE OR REPLACE FUNCTION xdqhost.on_sql_drop() RETURNS event_trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   o record;
+  dep record;
 BEGIN
   FOR o IN SELECT * FROM pg_event_trigger_dropped_objects() LOOP
     IF o.object_type IN ('table', 'view', 'foreign table', 'materialized view') THEN
+      -- A materialized query table takes its staging tables along; a staging
+      -- table takes its propagation trigger on the base table.
+      FOR dep IN SELECT x.relschema, x.relname FROM xdqhost.tables x
+                  WHERE x.base_schema = o.schema_name AND x.base_name = o.object_name AND x.propagation IS NOT NULL LOOP
+        EXECUTE format('DROP TABLE IF EXISTS %I.%I', dep.relschema, dep.relname);
+      END LOOP;
+      FOR dep IN SELECT x.propagation FROM xdqhost.tables x
+                  WHERE x.relschema = o.schema_name AND x.relname = o.object_name AND x.propagation IS NOT NULL LOOP
+        EXECUTE format('DROP FUNCTION IF EXISTS %I.%I() CASCADE', o.schema_name, dep.propagation);
+      END LOOP;
       DELETE FROM xdqhost.tables WHERE relschema = o.schema_name AND relname = o.object_name;
       DELETE FROM xdqhost.tabauth WHERE relschema = o.schema_name AND relname = o.object_name;
       DELETE FROM xdqhost.coltypes WHERE relschema = o.schema_name AND relname = o.object_name;

@@ -85,7 +85,8 @@ CREATE OR REPLACE VIEW syscat.tables AS
   SELECT xdqhost.host_name(r.nspname)::varchar(128) AS tabschema,
          xdqhost.host_name(r.relname)::varchar(128) AS tabname,
          xdqhost.authid_of(r.relowner)::varchar(128) AS owner,
-         (CASE r.relkind WHEN 'v' THEN 'V' WHEN 'f' THEN 'N' WHEN 'm' THEN 'S' ELSE 'T' END)::char(1) AS type,
+         (CASE WHEN t.kind = 'S' THEN 'S'
+               ELSE CASE r.relkind WHEN 'v' THEN 'V' WHEN 'f' THEN 'N' WHEN 'm' THEN 'S' ELSE 'T' END END)::char(1) AS type,
          NULL::varchar(128) AS base_tabschema,
          NULL::varchar(128) AS base_tabname,
          xdqhost.authid_of(r.relowner)::varchar(128) AS definer,
@@ -93,7 +94,8 @@ CREATE OR REPLACE VIEW syscat.tables AS
          (CASE WHEN r.relkind IN ('r', 'p', 'm') THEN ts.tbspace END)::varchar(128) AS tbspace,
          t.create_time AS create_time,
          (SELECT count(*) FROM pg_attribute a WHERE a.attrelid = r.oid AND a.attnum > 0
-                                               AND NOT a.attisdropped)::smallint AS colcount
+                                               AND NOT a.attisdropped)::smallint AS colcount,
+         (CASE WHEN t.pending THEN 'C' ELSE 'N' END)::char(1) AS status
     FROM xdqhost.relations r
     LEFT JOIN xdqhost.tables t ON t.relschema = r.nspname AND t.relname = r.relname
     LEFT JOIN xdqhost.tablespaces ts ON ts.tbspace = coalesce(t.tbspace, 'USERSPACE')
@@ -102,7 +104,7 @@ CREATE OR REPLACE VIEW syscat.tables AS
          xdqhost.host_name(a.definer)::varchar(128), 'A'::char(1),
          xdqhost.host_name(a.baseschema)::varchar(128), xdqhost.host_name(a.basename)::varchar(128),
          xdqhost.host_name(a.definer)::varchar(128), NULL::integer, NULL::varchar(128), a.create_time,
-         0::smallint
+         0::smallint, 'N'::char(1)
     FROM xdqhost.aliases a;
 
 CREATE OR REPLACE VIEW syscat.columns AS
