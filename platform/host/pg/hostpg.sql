@@ -15,6 +15,7 @@ SET client_min_messages TO warning;
 \ir hostpg_ddl.sql
 \ir hostpg_session.sql
 \ir hostpg_mqt.sql
+\ir hostpg_capture.sql
 \ir hostpg_sysproc.sql
 -- The instance this database belongs to, when the installer names it
 -- (psql -v instance=NAME -v owner=ROLE).
