@@ -1,6 +1,8 @@
 // The capture log statements of the host's own capture run unchanged
 // against the capture stand-in (xdqhost.capture_*): registration, range,
-// the reading of the change rows, acknowledgement with pruning, removal.
+// the reading of the change rows, acknowledgement with pruning, removal;
+// locally, and for a remote source through nicknames (foreign tables over
+// the loopback server) on a second database of the instance.
 #include <unistd.h>
 
 #include <cstring>
@@ -28,31 +30,60 @@ std::string hex(const std::string& bytes) {
     return out;
 }
 
-class Capture : public HostDb {
+class Capture : public HostDb, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {
         HostDb::SetUp();
         if (HasFatalFailure()) return;
         id_ = std::to_string(::getpid());
+        remote_ = GetParam();
+        source_ = remote_ ? "tvxrem" : "tvxdb";
+        control_ = (remote_ ? "CAPN" : "CAP") + id_;
         cleanup();
         ASSERT_TRUE(
-            admin("CREATE TABLE " + pg_ +
-                  ".src (k1 integer NOT NULL, k2 varchar(10) NOT NULL, body text, PRIMARY KEY (k1, k2));"
-                  "SELECT xdqhost.capture_create_control('CAP" +
-                  id_ + "'); SELECT xdqhost.capture_register('CAP" + id_ + "', '" + schema_ +
-                  "', 'SRC', 'CAP" + id_ + "', 'CDSRC');"));
+            admin((remote_ ? "CREATE SCHEMA " + pg_ + ";" : std::string()) + "CREATE TABLE " + pg_ +
+                      ".src (k1 integer NOT NULL, k2 varchar(10) NOT NULL, body text, PRIMARY KEY (k1, k2));"
+                      "SELECT xdqhost.capture_create_control('CAP" +
+                      id_ + "'); SELECT xdqhost.capture_register('CAP" + id_ + "', '" + schema_ +
+                      "', 'SRC', 'CAP" + id_ + "', 'CDSRC');",
+                  source_));
+        if (remote_) {
+            // The nicknames: the remote control and change-data tables imported
+            // over a loopback server, as the server's own account (peer).
+            ASSERT_TRUE(
+                admin("CREATE EXTENSION IF NOT EXISTS postgres_fdw; CREATE SERVER rem" + id_ +
+                      " FOREIGN DATA WRAPPER postgres_fdw OPTIONS (host '" + socketDir() +
+                      "', port '5432', dbname 'tvxrem'); DO $$ BEGIN EXECUTE format('CREATE USER MAPPING FOR "
+                      "CURRENT_USER SERVER rem" +
+                      id_ +
+                      " OPTIONS (user %L)', (SELECT rolname FROM pg_roles WHERE oid = 10)); END $$; CREATE "
+                      "SCHEMA capn" +
+                      id_ + "; IMPORT FOREIGN SCHEMA cap" + id_ + " FROM SERVER rem" + id_ + " INTO capn" +
+                      id_ + ";"));
+        }
         key_ = {{"KQVINST1"}, {"IX000001"}, {"TVXDB"}};
     }
     void TearDown() override {
         HostDb::TearDown();
         cleanup();
     }
-    void cleanup() { admin("DROP SCHEMA IF EXISTS cap" + id_ + " CASCADE;"); }
+    void cleanup() {
+        admin("DROP SCHEMA IF EXISTS cap" + id_ + " CASCADE;" +
+                  (remote_ ? "DROP SCHEMA IF EXISTS " + pg_ + " CASCADE;" : std::string()),
+              source_);
+        if (remote_)
+            admin("DROP SCHEMA IF EXISTS capn" + id_ + " CASCADE; DROP SERVER IF EXISTS rem" + id_ +
+                  " CASCADE;");
+    }
     std::string compose(std::string text) const {
         for (size_t at; (at = text.find("{S}")) != std::string::npos;)
-            text.replace(at, 3, "\"CAP" + id_ + "\"");
+            text.replace(at, 3, "\"" + control_ + "\"");
+        for (size_t at; (at = text.find("{CD}")) != std::string::npos;)
+            text.replace(at, 4, "\"" + control_ + "\".\"CDSRC\"");
         return text;
     }
+    // Changes of the source and capture runs happen where the source lives.
+    void change(const std::string& sqlText) { ASSERT_TRUE(admin(sqlText, source_)); }
     // Runs a statement with parameters; the rows come back with binary
     // columns in hexadecimal.
     Rows exec(const std::string& text, const std::vector<Param>& params = {}) {
@@ -106,7 +137,15 @@ protected:
             p.value.push_back(static_cast<char>(std::stoi(hexText.substr(i, 2), nullptr, 16)));
         return p;
     }
-    void capture() { ASSERT_TRUE(admin("SELECT xdqhost.capture_run('CAP" + id_ + "');")); }
+    // A capture run between two units of work of the reader (a nickname's
+    // remote transaction keeps its snapshot until the local one ends).
+    void capture() {
+        ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+        change("SELECT xdqhost.capture_run('CAP" + id_ + "');");
+    }
+
+    bool remote_ = false;
+    std::string source_, control_;
 
     std::string id_;
     std::vector<Param> key_;
@@ -114,7 +153,7 @@ protected:
 
 const std::string kZero = "00000000000000000000";
 
-TEST_F(Capture, RegistrationRangeReadingAcknowledgementAndRemoval) {
+TEST_P(Capture, RegistrationRangeReadingAcknowledgementAndRemoval) {
     // registration
     exec(
         "INSERT INTO {S}.TARQSNAP_PRUNE_SET(APPLY_QUAL, SET_NAME, TARGET_SERVER, SYNCHTIME, SYNCHPOINT) "
@@ -149,14 +188,13 @@ TEST_F(Capture, RegistrationRangeReadingAcknowledgementAndRemoval) {
         "SELECT CD_NEW_SYNCHPOINT,X'FFFFFFFFFFFFFFFFFFFF' FROM {S}.TARQSNAP_REGISTER WHERE "
         "SOURCE_OWNER=? AND SOURCE_TABLE=? AND SOURCE_VIEW_QUAL=0";
     const std::string reading =
-        "SELECT \"TARQSNAP_OPERATION\" , \"K1\" ,\"K2\"  FROM \"CAP{ID}\".\"CDSRC\" WHERE "
+        "SELECT \"TARQSNAP_OPERATION\" , \"K1\" ,\"K2\"  FROM {CD} WHERE "
         "\"TARQSNAP_COMMITSEQ\" > ? "
         "AND \"TARQSNAP_INTENTSEQ\" > ?  AND \"TARQSNAP_COMMITSEQ\" <= ? AND \"TARQSNAP_INTENTSEQ\" <= ?  "
         "ORDER BY "
         "\"K1\" ,\"K2\" , \"TARQSNAP_COMMITSEQ\" ,\"TARQSNAP_INTENTSEQ\" , \"TARQSNAP_OPERATION\" DESC ";
     auto read = [&](const std::string& low, const std::string& high) {
-        std::string t = reading;
-        t.replace(t.find("{ID}"), 4, id_);
+        const std::string& t = reading;
         if (high == "-") return exec(t, {bin(low), bin(low), Param{"", true}, Param{"", true}});
         return exec(t, {bin(low), bin(low), bin(high), bin("FFFFFFFFFFFFFFFFFFFF")});
     };
@@ -165,9 +203,9 @@ TEST_F(Capture, RegistrationRangeReadingAcknowledgementAndRemoval) {
     EXPECT_EQ(exec(pruncntl, key_), (Rows{{kZero, kZero}}));
     EXPECT_EQ(exec(reg, {{schema_}, {"SRC"}}), (Rows{{"-", "FFFFFFFFFFFFFFFFFFFF"}}));
 
-    ASSERT_TRUE(admin("INSERT INTO " + pg_ + ".src VALUES (1, 'a', 'x'), (2, 'b', 'y'); UPDATE " + pg_ +
-                      ".src SET body = 'z' WHERE k1 = 1; UPDATE " + pg_ +
-                      ".src SET k2 = 'c' WHERE k1 = 2; DELETE FROM " + pg_ + ".src WHERE k1 = 1;"));
+    change("INSERT INTO " + pg_ + ".src VALUES (1, 'a', 'x'), (2, 'b', 'y'); UPDATE " + pg_ +
+           ".src SET body = 'z' WHERE k1 = 1; UPDATE " + pg_ +
+           ".src SET k2 = 'c' WHERE k1 = 2; DELETE FROM " + pg_ + ".src WHERE k1 = 1;");
     EXPECT_TRUE(read(kZero, "-").empty());  // recorded, not captured yet
     capture();
     const Rows range = exec(reg, {{schema_}, {"SRC"}});
@@ -188,7 +226,7 @@ TEST_F(Capture, RegistrationRangeReadingAcknowledgementAndRemoval) {
         withKey({bin(high)}));
     EXPECT_EQ(exec(pruneSet, key_), (Rows{{high, kZero}}));
     ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
-    ASSERT_TRUE(admin("INSERT INTO " + pg_ + ".src VALUES (3, 'd', 'w');"));
+    change("INSERT INTO " + pg_ + ".src VALUES (3, 'd', 'w');");
     capture();
     EXPECT_EQ(read(kZero, "FFFFFFFFFFFFFFFFFFFF"),
               (Rows{{"I", "3", "d"}}));  // the acknowledged rows are gone
@@ -208,5 +246,8 @@ TEST_F(Capture, RegistrationRangeReadingAcknowledgementAndRemoval) {
                    "+ (SELECT COUNT(*) FROM {S}.TARQSNAP_PRUNCNTL) FROM {S}.TARQSNAP_REG_SYNCH"),
               (Rows{{"0"}}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Source, Capture, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "Remote" : "Local"); });
 
 }  // namespace
