@@ -247,6 +247,77 @@ TEST_P(Capture, RegistrationRangeReadingAcknowledgementAndRemoval) {
               (Rows{{"0"}}));
 }
 
+// The protocol of the capture log of other sources (its own MAP_ID query,
+// the REG_SYNCH nudge, SYNCHPOINT of the register row, both synchpoints
+// acknowledged, the prune control moved to the high bound before removal).
+TEST_P(Capture, OtherSourcesProtocolRunsUnchanged) {
+    exec(
+        "INSERT INTO {S}.TARQSNAP_PRUNE_SET(APPLY_QUAL, SET_NAME, TARGET_SERVER, SYNCHTIME, SYNCHPOINT) "
+        "VALUES(?, ?, ?, NULL,X'00000000000000000000')",
+        key_);
+    const Rows mapId = exec(
+        "SELECT COALESCE(RTRIM(CHAR(MAX(INT(MAP_ID)+1))), '0') FROM {S}.TARQSNAP_PRUNCNTL FOR READ ONLY");
+    ASSERT_EQ(mapId, (Rows{{"0"}}));
+    exec(
+        "INSERT INTO {S}.TARQSNAP_PRUNCNTL(APPLY_QUAL, SET_NAME, CNTL_SERVER, CNTL_ALIAS,SOURCE_OWNER, "
+        "SOURCE_TABLE, SOURCE_VIEW_QUAL,TARGET_OWNER, TARGET_TABLE, TARGET_SERVER,TARGET_STRUCTURE, MAP_ID, "
+        "PHYS_CHANGE_OWNER, PHYS_CHANGE_TABLE, SYNCHPOINT) VALUES (?, ?, ' ', ' ', ?, ?, 0, ' ', ' ', ?,  "
+        "8,?,?,?,X'00000000000000000000')",
+        {key_[0], key_[1], {schema_}, {"SRC"}, key_[2], {mapId[0][0]}, {"CAP" + id_}, {"CDSRC"}});
+    exec(
+        "INSERT INTO {S}.TARQSNAP_SIGNAL(SIGNAL_TIME, SIGNAL_TYPE, SIGNAL_SUBTYPE, SIGNAL_INPUT_IN, "
+        "SIGNAL_STATE) "
+        "VALUES(CURRENT TIMESTAMP, 'CMD', 'CAPSTART', ?,  'P')",
+        {Param{mapId[0][0]}});
+    change("INSERT INTO " + pg_ + ".src VALUES (4, 'x', 'b')");
+    capture();
+    exec("UPDATE {S}.TARQSNAP_REG_SYNCH SET TRIGGER_ME='Y' WHERE 1=1");
+    EXPECT_TRUE(exec("SELECT SYNCHPOINT FROM {S}.TARQSNAP_PRUNE_SET WHERE APPLY_QUAL=? AND SET_NAME=? AND  "
+                     "TARGET_SERVER=? AND SYNCHPOINT <> X'00000000000000000000' FOR READ ONLY",
+                     key_)
+                    .empty());
+    EXPECT_EQ(exec("SELECT SYNCHPOINT FROM {S}.TARQSNAP_PRUNCNTL WHERE APPLY_QUAL=? AND SET_NAME=? AND  "
+                   "TARGET_SERVER=? FOR READ ONLY",
+                   key_),
+              (Rows{{kZero}}));
+    const Rows last = exec(
+        "SELECT SYNCHPOINT FROM {S}.TARQSNAP_REGISTER WHERE SOURCE_OWNER=? AND SOURCE_TABLE=? AND "
+        "SOURCE_VIEW_QUAL=0 FOR READ ONLY",
+        {{schema_}, {"SRC"}});
+    ASSERT_EQ(last.size(), 1u);
+    ASSERT_NE(last[0][0], "-");
+    EXPECT_EQ(exec("SELECT \"TARQSNAP_OPERATION\" , \"K1\" FROM {CD} WHERE \"TARQSNAP_COMMITSEQ\" > ?  AND "
+                   "\"TARQSNAP_COMMITSEQ\" <= ?  ORDER BY \"K1\" , \"TARQSNAP_COMMITSEQ\" ",
+                   {bin(kZero), bin(last[0][0])}),
+              (Rows{{"I", "4"}}));
+    for (const char* t : {"UPDATE {S}.TARQSNAP_PRUNE_SET SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=? WHERE "
+                          "APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?",
+                          "UPDATE {S}.TARQSNAP_PRUNCNTL SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=? WHERE "
+                          "APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?"})
+        exec(t, withKey({bin(last[0][0])}));
+    EXPECT_EQ(exec("SELECT SYNCHPOINT FROM {S}.TARQSNAP_PRUNCNTL WHERE APPLY_QUAL=? AND SET_NAME=? AND  "
+                   "TARGET_SERVER=? FOR READ ONLY",
+                   key_),
+              (Rows{{last[0][0]}}));
+    // removal
+    exec(
+        "DELETE FROM {S}.TARQSNAP_SIGNAL WHERE SIGNAL_TYPE='CMD' AND SIGNAL_SUBTYPE='CAPSTART' AND "
+        "SIGNAL_INPUT_IN= "
+        "(SELECT MAP_ID FROM {S}.TARQSNAP_PRUNCNTL WHERE APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?)",
+        key_);
+    exec(
+        "UPDATE {S}.TARQSNAP_PRUNCNTL SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=X'FFFFFFFFFFFFFFFFFFFF' "
+        "WHERE "
+        "APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?",
+        key_);
+    exec("DELETE FROM {S}.TARQSNAP_PRUNCNTL WHERE APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?", key_);
+    exec("DELETE FROM {S}.TARQSNAP_PRUNE_SET WHERE APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?", key_);
+    EXPECT_EQ(exec("SELECT (SELECT COUNT(*) FROM {S}.TARQSNAP_SIGNAL) + (SELECT COUNT(*) FROM "
+                   "{S}.TARQSNAP_PRUNE_SET) "
+                   "+ (SELECT COUNT(*) FROM {S}.TARQSNAP_PRUNCNTL) FROM {S}.TARQSNAP_REG_SYNCH"),
+              (Rows{{"0"}}));
+}
+
 INSTANTIATE_TEST_SUITE_P(Source, Capture, ::testing::Values(false, true),
                          [](const auto& info) { return std::string(info.param ? "Remote" : "Local"); });
 
