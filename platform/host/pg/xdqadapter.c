@@ -62,9 +62,10 @@ static void append_timestamp(StringInfo key, Timestamp ts) {
     unsigned char packed[10];
     if (TIMESTAMP_NOT_FINITE(ts) || timestamp2tm(ts, NULL, &tm, &fsec, NULL, NULL) != 0 || tm.tm_year < 1 ||
         tm.tm_year > 9999)
-        ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("timestamp out of the host's range")));
-    snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d%06d", tm.tm_year, tm.tm_mon, tm.tm_mday, tm.tm_hour,
-             tm.tm_min, tm.tm_sec, (int)fsec);
+        ereport(ERROR,
+                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("timestamp out of the host's range")));
+    snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d%06d", tm.tm_year, tm.tm_mon, tm.tm_mday,
+             tm.tm_hour, tm.tm_min, tm.tm_sec, (int)fsec);
     pack_digits(packed, digits, 20);
     append_piece(key, packed, 10);
 }
@@ -74,10 +75,12 @@ static void append_date(StringInfo key, DateADT d) {
     char digits[9];
     unsigned char packed[4];
     if (DATE_NOT_FINITE(d))
-        ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("date out of the host's range")));
+        ereport(ERROR,
+                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("date out of the host's range")));
     j2date(d + POSTGRES_EPOCH_JDATE, &y, &m, &day);
     if (y < 1 || y > 9999)
-        ereport(ERROR, (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("date out of the host's range")));
+        ereport(ERROR,
+                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("date out of the host's range")));
     snprintf(digits, sizeof digits, "%04d%02d%02d", y, m, day);
     pack_digits(packed, digits, 8);
     append_piece(key, packed, 4);
@@ -150,8 +153,9 @@ Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
                 break;
             }
             default:
-                ereport(ERROR, (errcode(ERRCODE_DATATYPE_MISMATCH),
-                                errmsg("PACK_TEXT_KEY does not take values of type %s", format_type_be(type))));
+                ereport(ERROR,
+                        (errcode(ERRCODE_DATATYPE_MISMATCH),
+                         errmsg("PACK_TEXT_KEY does not take values of type %s", format_type_be(type))));
         }
     }
     result = (bytea*)palloc(VARHDRSZ + key.len);
