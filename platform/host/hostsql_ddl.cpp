@@ -1063,10 +1063,11 @@ void createTrigger(Parser& ps, Block& b) {
     for (int n = 1; body.find(tag) != std::string::npos; ++n) tag = "$xdqt" + std::to_string(n) + "$";
     b.add("PERFORM xdqhost.implicit_schema(" + t.implicitSchemaArg() + ")");
     b.add("PERFORM xdqhost.check_trigger_name(" + t.schemaArg() + ", " + pgLit(t.name) + ")");
+    // The body runs with its creator's rights: unqualified names are the
+    // creator's own, never another user's schema.
     b.add("CREATE FUNCTION " + t.pg() +
           "() RETURNS trigger LANGUAGE plpgsql SECURITY DEFINER SET search_path = \"$user\", xdqcompat, "
-          "pg_catalog, "
-          "public, pg_temp AS " +
+          "pg_catalog, pg_temp AS " +
           tag + "BEGIN " + body + tag);
     b.add("CREATE TRIGGER " + pgIdent(t.name) + " AFTER " + event + " ON " + table.pg() + " FOR EACH ROW" +
           when + " EXECUTE FUNCTION " + t.pg() + "()");
