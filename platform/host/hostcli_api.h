@@ -203,12 +203,26 @@ SQLRETURN SQLDescribeCol(SQLHSTMT hstmt, SQLUSMALLINT column, SQLCHAR* name, SQL
 SQLRETURN SQLColAttribute(SQLHSTMT hstmt, SQLUSMALLINT column, SQLUSMALLINT field,
                           SQLPOINTER characterAttribute, SQLSMALLINT bufferLength, SQLSMALLINT* stringLength,
                           SQLPOINTER numericAttribute);
+// Cursor names: 1 to 128 characters, unique on the connection; a name
+// longer than the buffer is truncated with 01004.
 SQLRETURN SQLGetCursorName(SQLHSTMT hstmt, SQLCHAR* name, SQLSMALLINT bufferLength, SQLSMALLINT* nameLength);
+SQLRETURN SQLSetCursorName(SQLHSTMT hstmt, SQLCHAR* name, SQLSMALLINT nameLength);
 SQLRETURN SQLFetch(SQLHSTMT hstmt);
 SQLRETURN SQLFetchScroll(SQLHSTMT hstmt, SQLSMALLINT orientation, SQLINTEGER offset);
 // A null buffer with buffer length 0 asks for the total length of the value.
 SQLRETURN SQLGetData(SQLHSTMT hstmt, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value,
                      SQLINTEGER bufferLength, SQLINTEGER* lengthOrIndicator);
+// LOB locators (C types 41, 31, -351) of this connection's unit of work:
+// the length in bytes (a DBCLOB's in characters), and a part from a 1-based
+// position (characters of a DBCLOB), the remainder when it reaches past the
+// end. The target is SQL_C_CHAR, SQL_C_BINARY or SQL_C_DBCHAR, or a locator
+// type for a new locator of the part.
+SQLRETURN SQLGetLength(SQLHSTMT hstmt, SQLSMALLINT locatorCType, SQLINTEGER locator, SQLINTEGER* stringLength,
+                       SQLINTEGER* indicatorValue);
+SQLRETURN SQLGetSubString(SQLHSTMT hstmt, SQLSMALLINT locatorCType, SQLINTEGER sourceLocator,
+                          SQLUINTEGER fromPosition, SQLUINTEGER forLength, SQLSMALLINT targetCType,
+                          SQLPOINTER value, SQLINTEGER valueMax, SQLINTEGER* stringLength,
+                          SQLINTEGER* indicatorValue);
 SQLRETURN SQLGetDiagRec(SQLSMALLINT handleType, SQLHANDLE handle, SQLSMALLINT recordNumber, SQLCHAR* sqlState,
                         SQLINTEGER* nativeError, SQLCHAR* message, SQLSMALLINT bufferLength,
                         SQLSMALLINT* textLength);

@@ -13,6 +13,18 @@
 
 namespace host::cli {
 
+namespace detail {
+
+bool endUnitOfWork(Dbc& dbc, SQLSMALLINT completion, Diagnostics& diag) {
+    const SQLRETURN rc = ::SQLEndTran(SQL_HANDLE_DBC, dbc.drv, completion);
+    if (rc != SQL_SUCCESS) collectDriverDiagnostics(SQL_HANDLE_DBC, dbc.drv, diag);
+    // A locator lives for its unit of work, as on the host.
+    if (rc == SQL_SUCCESS) dbc.locators.clear();
+    return rc == SQL_SUCCESS;
+}
+
+}  // namespace detail
+
 using namespace detail;
 
 namespace {
@@ -46,11 +58,7 @@ bool queryText(Dbc& dbc, const char* sqlText, std::string& out) {
     return ok;
 }
 
-bool endDriverTran(Dbc& dbc, SQLSMALLINT completion) {
-    const SQLRETURN rc = ::SQLEndTran(SQL_HANDLE_DBC, dbc.drv, completion);
-    if (rc != SQL_SUCCESS) collectDriverDiagnostics(SQL_HANDLE_DBC, dbc.drv, dbc.diag);
-    return rc == SQL_SUCCESS;
-}
+bool endDriverTran(Dbc& dbc, SQLSMALLINT completion) { return endUnitOfWork(dbc, completion, dbc.diag); }
 
 // The host name of a PostgreSQL role: its case swapped.
 std::string hostName(std::string s) {

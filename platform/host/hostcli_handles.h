@@ -53,12 +53,38 @@ struct Dbc : Handle {
     std::optional<int32_t> partition;  // attribute 1290
     uint32_t isolation = SQL_TXN_READ_COMMITTED;
     std::string alias, user, instance;
+    // Statements by cursor name, for WHERE CURRENT OF on another statement.
+    std::map<std::string, Stmt*> cursors;
+    uint32_t cursorsMade = 0;
+    // LOB locators: the value a fetch handed out as a 32-bit locator, kept
+    // here until FREE LOCATOR or the end of the unit of work. DBCLOB data is
+    // UTF-16.
+    struct Lob {
+        SQLSMALLINT locatorType;  // 41 CLOB, 31 BLOB, -351 DBCLOB
+        std::string data;
+    };
+    std::map<int32_t, Lob> locators;
+    int32_t lastLocator = 0;
 };
+
+// Commit or rollback on the driver; the unit of work's locators end with it.
+bool endUnitOfWork(Dbc& dbc, SQLSMALLINT completion, Diagnostics& diag);
+
+bool isLocatorType(SQLSMALLINT cType);
+
+struct Stmt;
+// Reads result column `col` of the current row whole and keeps it as a new
+// locator of the given type (hostcli_lob.cpp).
+bool fetchLocator(Stmt& st, SQLUSMALLINT col, SQLSMALLINT locatorType, int32_t& locator, bool& isNull);
+// FREE LOCATOR ?: the locator bound as parameter 1.
+SQLRETURN freeLocator(Stmt& st);
+// Binds the data of the locators bound as parameters at the driver.
+bool bindLocatorParameters(Stmt& st);
 
 // A column bound by the caller: the driver writes 64-bit indicators into
 // `drvInd`, which are copied into the caller's 32-bit ones after each fetch.
 struct BoundColumn {
-    SQLSMALLINT cType = 0;
+    SQLSMALLINT cType = 0;  // a locator type is not bound at the driver
     SQLPOINTER value = nullptr;
     SQLINTEGER bufferLength = 0;
     SQLINTEGER* hostInd = nullptr;
@@ -67,13 +93,40 @@ struct BoundColumn {
 
 struct BoundParam {
     SQLSMALLINT ioType = SQL_PARAM_INPUT;
+    SQLSMALLINT cType = 0;
+    SQLPOINTER value = nullptr;  // kept for locator parameters
     SQLINTEGER* hostInd = nullptr;
     int64_t drvInd = 0;
 };
 
 struct Stmt : Handle {
-    explicit Stmt(Dbc* d) : Handle(Kind::Stmt), dbc(d) {}
+    explicit Stmt(Dbc* d) : Handle(Kind::Stmt), dbc(d) {
+        cursorName = "SQLCUR" + std::to_string(++dbc->cursorsMade);
+        dbc->cursors[cursorName] = this;
+    }
+    ~Stmt() {
+        const auto it = dbc->cursors.find(cursorName);
+        if (it != dbc->cursors.end() && it->second == this) dbc->cursors.erase(it);
+    }
+    Stmt(const Stmt&) = delete;
+    Stmt& operator=(const Stmt&) = delete;
     Dbc* dbc;
+    std::string cursorName;
+    // SELECT ... FOR UPDATE: the driver's last result column is the row id
+    // (ctid), bound here; the current row's id serves WHERE CURRENT OF.
+    bool hiddenRowId = false;
+    std::vector<char> rowIds;
+    std::vector<int64_t> rowIdInd;
+    std::string currentRowId;
+    // WHERE CURRENT OF: the cursor and the parameter that takes its row id.
+    std::string positionedCursor;
+    int rowIdParameter = 0;
+    char rowIdValue[64] = {0};
+    int64_t rowIdValueInd = 0;
+    std::vector<sql::PackedKey> packedKeys;
+    std::map<SQLUSMALLINT, uint32_t> packedKeyLengths;
+    // LOB data bound for locator parameters of this execution.
+    std::vector<std::string> locatorParamData;
     void* drv = nullptr;  // driver statement
     bool prepared = false;
     sql::StatementKind stmtKind = sql::StatementKind::Query;
@@ -88,9 +141,17 @@ struct Stmt : Handle {
     uint64_t rowsFetchedDrv = 0;
     std::map<SQLUSMALLINT, BoundColumn> columns;
     std::map<SQLUSMALLINT, BoundParam> params;
-    // Describe results per column: distinct type names found through the
-    // column's base table (psqlODBC describes a domain as its base type).
-    std::map<SQLUSMALLINT, std::string> distinctTypes;
+    // Describe results per column: the host type declared for the column's
+    // base column (PostgreSQL keeps CLOB and LONG VARCHAR alike, and psqlODBC
+    // describes a domain as its base type).
+    struct Declared {
+        std::string typeName;  // empty: nothing declared, the driver's description holds
+        int32_t length = 0;
+        int16_t scale = 0;
+        int16_t codepage = 0;
+        std::string distinctType;
+    };
+    std::map<SQLUSMALLINT, Declared> declared;
 };
 
 template <class T>

@@ -63,6 +63,7 @@ SQLRETURN copyText(Stmt& st, const std::string& value, SQLCHAR* buf, SQLSMALLINT
 
 bool bindDriverColumn(Stmt& st, SQLUSMALLINT col, BoundColumn& c) {
     c.drvInd.assign(std::max<uint32_t>(st.rowArraySize, 1), 0);
+    if (isLocatorType(c.cType)) return true;  // filled from the row after each fetch
     const SQLRETURN rc = ::SQLBindCol(st.drv, col, driverCType(c.cType), c.value, c.bufferLength,
                                       c.hostInd ? drvLen(c.drvInd.data()) : nullptr);
     if (rc != SQL_SUCCESS) {
@@ -72,15 +73,68 @@ bool bindDriverColumn(Stmt& st, SQLUSMALLINT col, BoundColumn& c) {
     return true;
 }
 
-// The driver's indicators and row count into the caller's 32-bit ones.
-void copyFetched(Stmt& st, bool noData) {
+constexpr size_t kRowIdBytes = 32;
+
+// The row id column of a FOR UPDATE cursor, bound for the row array.
+bool bindRowId(Stmt& st) {
+    const size_t rows = std::max<uint32_t>(st.rowArraySize, 1);
+    st.rowIds.assign(rows * kRowIdBytes, 0);
+    st.rowIdInd.assign(rows, 0);
+    SQLSMALLINT n = 0;
+    if (::SQLNumResultCols(st.drv, &n) != SQL_SUCCESS || n < 1 ||
+        ::SQLBindCol(st.drv, static_cast<SQLUSMALLINT>(n), SQL_C_CHAR, st.rowIds.data(),
+                     static_cast<SQLLEN>(kRowIdBytes),
+                     reinterpret_cast<SQLLEN*>(st.rowIdInd.data())) != SQL_SUCCESS) {
+        collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
+        return false;
+    }
+    return true;
+}
+
+// The driver's indicators and row count into the caller's 32-bit ones; the
+// cursor's current row id; the locators of the row.
+bool copyFetched(Stmt& st, bool noData) {
     const uint64_t rows = noData ? 0 : (st.rowArraySize > 1 ? st.rowsFetchedDrv : 1);
     if (st.rowsFetchedHost) *st.rowsFetchedHost = static_cast<uint32_t>(rows);
     for (auto& [col, c] : st.columns) {
-        if (c.hostInd == nullptr) continue;
+        if (c.hostInd == nullptr || isLocatorType(c.cType)) continue;
         for (uint64_t i = 0; i < rows && i < c.drvInd.size(); ++i)
             c.hostInd[i] = to32(static_cast<SQLLEN>(c.drvInd[i]));
     }
+    st.currentRowId.clear();
+    if (st.hiddenRowId && rows > 0 && rows <= st.rowIdInd.size() && st.rowIdInd[rows - 1] > 0)
+        st.currentRowId = std::string(&st.rowIds[(rows - 1) * kRowIdBytes]);
+    if (rows == 0) return true;
+    for (auto& [col, c] : st.columns) {
+        if (!isLocatorType(c.cType)) continue;
+        int32_t locator = 0;
+        bool isNull = false;
+        if (!fetchLocator(st, col, c.cType, locator, isNull)) return false;
+        if (c.value && !isNull) std::memcpy(c.value, &locator, sizeof locator);
+        if (c.hostInd) *c.hostInd = isNull ? SQL_NULL_DATA : 4;
+    }
+    return true;
+}
+
+// Before a fetch: the row id column bound for the row array; locators are
+// read a row at a time.
+bool prepareFetch(Stmt& st) {
+    if (st.rowArraySize > 1)
+        for (const auto& [col, c] : st.columns)
+            if (isLocatorType(c.cType)) {
+                st.diag.add("HYC00", "locator columns are fetched a row at a time");
+                return false;
+            }
+    return !st.hiddenRowId || bindRowId(st);
+}
+
+// Whether a column number is one the caller may use (not the row id).
+bool visibleColumn(Stmt& st, SQLUSMALLINT col) {
+    if (!st.hiddenRowId) return true;
+    SQLSMALLINT n = 0;
+    if (::SQLNumResultCols(st.drv, &n) == SQL_SUCCESS && col < n) return true;
+    st.diag.add("07009", "invalid column number " + std::to_string(col));
+    return false;
 }
 
 struct DriverColumn {
@@ -91,6 +145,13 @@ struct DriverColumn {
     SQLSMALLINT nullable = 0;
     SQLSMALLINT hostType = 0;
 };
+
+bool declaredTypeOf(Stmt& st, SQLUSMALLINT col, Stmt::Declared& out);
+SQLSMALLINT declaredTypeCode(const std::string& name, int16_t codepage);
+bool packedKeyLength(Stmt& st, SQLUSMALLINT col, const std::string& arguments, uint32_t& length);
+SQLINTEGER fixedOctets(SQLSMALLINT hostType);
+bool isCharacter(SQLSMALLINT hostType);
+bool isGraphic(SQLSMALLINT hostType);
 
 bool describeDriver(Stmt& st, SQLUSMALLINT col, DriverColumn& out) {
     SQLCHAR name[1024] = {0};
@@ -117,6 +178,80 @@ bool describeDriver(Stmt& st, SQLUSMALLINT col, DriverColumn& out) {
             out.hostType = host::cli::SQL_XML;
     }
     if (out.hostType == 0) out.hostType = hostSqlType(out.type);
+    Stmt::Declared d;
+    if (!declaredTypeOf(st, col, d)) return false;
+    if (const SQLSMALLINT code = declaredTypeCode(d.typeName, d.codepage); code != 0) {
+        out.hostType = code;
+        if (d.length > 0) out.size = static_cast<SQLULEN>(d.length);
+        if (code == SQL_DECIMAL) out.digits = d.scale;
+    }
+    for (const sql::PackedKey& k : st.packedKeys) {
+        if (k.column != col) continue;
+        uint32_t length = 0;
+        if (!packedKeyLength(st, col, k.arguments, length)) return false;
+        out.hostType = SQL_VARBINARY;
+        out.size = length;
+        out.digits = 0;
+    }
+    return true;
+}
+
+// The described length of SYSTARQ.PACK_TEXT_KEY(...): per argument its
+// 2-byte length and its packed width, from the arguments' descriptions: 8
+// for every number, 10, 4 and 3 for timestamp, date and time, the declared
+// length of character and binary values (twice it for graphic ones).
+bool packedKeyLength(Stmt& st, SQLUSMALLINT col, const std::string& arguments, uint32_t& length) {
+    if (const auto it = st.packedKeyLengths.find(col); it != st.packedKeyLengths.end()) {
+        length = it->second;
+        return true;
+    }
+    Stmt args(st.dbc);
+    if (::SQLAllocHandle(SQL_HANDLE_STMT, st.dbc->drv, &args.drv) != SQL_SUCCESS) {
+        collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
+        return false;
+    }
+    SQLSMALLINT n = 0;
+    bool ok = ::SQLPrepare(args.drv, reinterpret_cast<SQLCHAR*>(const_cast<char*>(arguments.c_str())),
+                           SQL_NTS) == SQL_SUCCESS &&
+              ::SQLNumResultCols(args.drv, &n) == SQL_SUCCESS;
+    if (!ok) collectDriverDiagnostics(SQL_HANDLE_STMT, args.drv, st.diag);
+    uint64_t total = 0;
+    for (SQLUSMALLINT c = 1; ok && c <= static_cast<SQLUSMALLINT>(n); ++c) {
+        DriverColumn d;
+        ok = describeDriver(args, c, d);
+        if (!ok) {
+            st.diag.records.insert(st.diag.records.end(), args.diag.records.begin(), args.diag.records.end());
+            break;
+        }
+        const SQLINTEGER fixed = fixedOctets(d.hostType);
+        uint64_t width = 0;
+        switch (d.hostType) {
+            case SQL_TYPE_TIMESTAMP:
+                width = 10;
+                break;
+            case SQL_TYPE_DATE:
+                width = 4;
+                break;
+            case SQL_TYPE_TIME:
+                width = 3;
+                break;
+            case SQL_DECIMAL:
+            case SQL_NUMERIC:
+                width = 8;
+                break;
+            default:
+                width = isGraphic(d.hostType)     ? 2 * static_cast<uint64_t>(d.size)
+                        : isCharacter(d.hostType) ? static_cast<uint64_t>(d.size)
+                        : fixed > 0               ? 8
+                                                  : static_cast<uint64_t>(d.size);
+        }
+        total += 2 + width;
+    }
+    ::SQLFreeHandle(SQL_HANDLE_STMT, args.drv);
+    args.drv = nullptr;
+    if (!ok) return false;
+    length = total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total);
+    st.packedKeyLengths[col] = length;
     return true;
 }
 
@@ -149,14 +284,14 @@ std::string driverTextAttribute(Stmt& st, SQLUSMALLINT col, SQLUSMALLINT field) 
     return buf;
 }
 
-// The distinct type of a result column: psqlODBC describes a domain as its
-// base type, so the column's base table and column name are looked up.
-bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
-    if (const auto it = st.distinctTypes.find(col); it != st.distinctTypes.end()) {
+// The host type declared for a result column's base column, through the
+// server package (its registry of declared types and distinct types).
+bool declaredTypeOf(Stmt& st, SQLUSMALLINT col, Stmt::Declared& out) {
+    if (const auto it = st.declared.find(col); it != st.declared.end()) {
         out = it->second;
         return true;
     }
-    out.clear();
+    out = {};
     std::string table = driverTextAttribute(st, col, SQL_DESC_BASE_TABLE_NAME);
     std::string column = driverTextAttribute(st, col, SQL_DESC_BASE_COLUMN_NAME);
     std::string schema = driverTextAttribute(st, col, SQL_DESC_SCHEMA_NAME);
@@ -167,14 +302,12 @@ bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
             return false;
         }
         static const char* q =
-            "SELECT ty.typname FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid "
-            "JOIN pg_namespace n ON n.oid = c.relnamespace JOIN pg_type ty ON ty.oid = a.atttypid "
-            "WHERE c.relname = ? AND a.attname = ? AND (? = '' OR n.nspname = ?) AND ty.typtype = 'd' "
-            "ORDER BY pg_table_is_visible(c.oid) DESC LIMIT 1";
+            "SELECT coalesce(typename, ''), coalesce(length, 0), coalesce(scale, 0), coalesce(codepage, 0), "
+            "coalesce(distinct_name, '') FROM xdqhost.described_type(?, ?, ?)";
         SQLLEN nts = SQL_NTS;
-        const std::string* args[] = {&table, &column, &schema, &schema};
+        const std::string* args[] = {&schema, &table, &column};
         bool ok = true;
-        for (SQLUSMALLINT i = 0; i < 4 && ok; ++i)
+        for (SQLUSMALLINT i = 0; i < 3 && ok; ++i)
             ok = ::SQLBindParameter(h, i + 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128, 0,
                                     const_cast<char*>(args[i]->c_str()), 0, &nts) == SQL_SUCCESS;
         if (ok)
@@ -182,10 +315,20 @@ bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
         if (ok) {
             const SQLRETURN rc = ::SQLFetch(h);
             if (rc == SQL_SUCCESS) {
-                char buf[256] = {0};
+                char type[256] = {0}, distinct[256] = {0};
+                SQLINTEGER length = 0;
+                SQLSMALLINT scale = 0, codepage = 0;
                 SQLLEN ind = 0;
-                if (::SQLGetData(h, 1, SQL_C_CHAR, buf, sizeof buf, &ind) == SQL_SUCCESS && ind > 0)
-                    out = hostName(buf);
+                ok = ::SQLGetData(h, 1, SQL_C_CHAR, type, sizeof type, &ind) == SQL_SUCCESS &&
+                     ::SQLGetData(h, 2, SQL_C_SLONG, &length, 0, &ind) == SQL_SUCCESS &&
+                     ::SQLGetData(h, 3, SQL_C_SSHORT, &scale, 0, &ind) == SQL_SUCCESS &&
+                     ::SQLGetData(h, 4, SQL_C_SSHORT, &codepage, 0, &ind) == SQL_SUCCESS &&
+                     ::SQLGetData(h, 5, SQL_C_CHAR, distinct, sizeof distinct, &ind) == SQL_SUCCESS;
+                out.typeName = type;
+                out.length = length;
+                out.scale = scale;
+                out.codepage = codepage;
+                out.distinctType = distinct;
             } else if (rc != SQL_NO_DATA) {
                 ok = false;
             }
@@ -194,8 +337,37 @@ bool distinctTypeOf(Stmt& st, SQLUSMALLINT col, std::string& out) {
         ::SQLFreeHandle(SQL_HANDLE_STMT, h);
         if (!ok) return false;
     }
-    st.distinctTypes[col] = out;
+    st.declared[col] = out;
     return true;
+}
+
+// The host's SQL type code of a declared host type (code page 0 marks FOR
+// BIT DATA); 0 for a name this layer does not know.
+SQLSMALLINT declaredTypeCode(const std::string& name, int16_t codepage) {
+    static const std::map<std::string, std::pair<SQLSMALLINT, SQLSMALLINT>> codes{
+        {"CHARACTER", {SQL_CHAR, SQL_BINARY}},
+        {"VARCHAR", {SQL_VARCHAR, SQL_VARBINARY}},
+        {"LONG VARCHAR", {SQL_LONGVARCHAR, SQL_LONGVARBINARY}},
+        {"CLOB", {host::cli::SQL_CLOB, host::cli::SQL_CLOB}},
+        {"BLOB", {host::cli::SQL_BLOB, host::cli::SQL_BLOB}},
+        {"DBCLOB", {host::cli::SQL_DBCLOB, host::cli::SQL_DBCLOB}},
+        {"GRAPHIC", {host::cli::SQL_GRAPHIC, host::cli::SQL_GRAPHIC}},
+        {"VARGRAPHIC", {host::cli::SQL_VARGRAPHIC, host::cli::SQL_VARGRAPHIC}},
+        {"LONG VARGRAPHIC", {host::cli::SQL_LONGVARGRAPHIC, host::cli::SQL_LONGVARGRAPHIC}},
+        {"XML", {host::cli::SQL_XML, host::cli::SQL_XML}},
+        {"SMALLINT", {SQL_SMALLINT, SQL_SMALLINT}},
+        {"INTEGER", {SQL_INTEGER, SQL_INTEGER}},
+        {"BIGINT", {SQL_BIGINT, SQL_BIGINT}},
+        {"REAL", {SQL_REAL, SQL_REAL}},
+        {"DOUBLE", {SQL_DOUBLE, SQL_DOUBLE}},
+        {"DECIMAL", {SQL_DECIMAL, SQL_DECIMAL}},
+        {"DATE", {SQL_TYPE_DATE, SQL_TYPE_DATE}},
+        {"TIME", {SQL_TYPE_TIME, SQL_TYPE_TIME}},
+        {"TIMESTAMP", {SQL_TYPE_TIMESTAMP, SQL_TYPE_TIMESTAMP}},
+    };
+    const auto it = codes.find(name);
+    if (it == codes.end()) return 0;
+    return codepage == 0 ? it->second.second : it->second.first;
 }
 
 bool isCharacter(SQLSMALLINT hostType) {
@@ -235,7 +407,7 @@ bool tableExists(Stmt& st, const std::string& name) {
 
 SQLRETURN prepare(Stmt& st, SQLCHAR* textIn, SQLINTEGER len) {
     st.prepared = false;
-    st.distinctTypes.clear();
+    st.declared.clear();
     if (textIn == nullptr) {
         st.diag.add("HY009", "statement text is null");
         return SQL_ERROR;
@@ -250,6 +422,12 @@ SQLRETURN prepare(Stmt& st, SQLCHAR* textIn, SQLINTEGER len) {
     }
     st.stmtKind = r.kind;
     st.pgText = r.text;
+    st.hiddenRowId = r.hiddenRowId;
+    st.currentRowId.clear();
+    st.positionedCursor = r.positionedCursor;
+    st.rowIdParameter = r.rowIdParameter;
+    st.packedKeys = r.packedKeys;
+    st.packedKeyLengths.clear();
     if (r.kind == sql::StatementKind::Transaction || r.kind == sql::StatementKind::FreeLocator) {
         st.prepared = true;
         return SQL_SUCCESS;
@@ -270,6 +448,31 @@ SQLRETURN prepare(Stmt& st, SQLCHAR* textIn, SQLINTEGER len) {
     return SQL_SUCCESS;
 }
 
+// WHERE CURRENT OF c: the id of c's current row as the last parameter.
+bool bindCurrentRow(Stmt& st) {
+    const Stmt* cursor = nullptr;
+    for (const auto& [name, s] : st.dbc->cursors)
+        if (name == st.positionedCursor || sql::upperWord(name) == st.positionedCursor) cursor = s;
+    if (cursor == nullptr || !cursor->hiddenRowId) {
+        st.diag.add("34000",
+                    "cursor " + st.positionedCursor + " is not a FOR UPDATE cursor of this connection");
+        return false;
+    }
+    if (cursor->currentRowId.empty() || cursor->currentRowId.size() >= sizeof st.rowIdValue) {
+        st.diag.add("24504", "cursor " + st.positionedCursor + " is not positioned on a row");
+        return false;
+    }
+    std::memcpy(st.rowIdValue, cursor->currentRowId.c_str(), cursor->currentRowId.size() + 1);
+    st.rowIdValueInd = SQL_NTS;
+    if (::SQLBindParameter(st.drv, static_cast<SQLUSMALLINT>(st.rowIdParameter), SQL_PARAM_INPUT, SQL_C_CHAR,
+                           SQL_VARCHAR, sizeof st.rowIdValue, 0, st.rowIdValue, 0,
+                           reinterpret_cast<SQLLEN*>(&st.rowIdValueInd)) != SQL_SUCCESS) {
+        collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
+        return false;
+    }
+    return true;
+}
+
 SQLRETURN execute(Stmt& st) {
     if (!st.prepared) {
         st.diag.add("HY010", "function sequence error: statement not prepared");
@@ -277,16 +480,14 @@ SQLRETURN execute(Stmt& st) {
     }
     if (st.stmtKind == sql::StatementKind::Transaction) {
         const SQLSMALLINT completion = st.pgText == "COMMIT" ? SQL_COMMIT : SQL_ROLLBACK;
-        if (::SQLEndTran(SQL_HANDLE_DBC, st.dbc->drv, completion) != SQL_SUCCESS) {
-            collectDriverDiagnostics(SQL_HANDLE_DBC, st.dbc->drv, st.diag);
-            return SQL_ERROR;
-        }
-        return SQL_SUCCESS;
+        return endUnitOfWork(*st.dbc, completion, st.diag) ? SQL_SUCCESS : SQL_ERROR;
     }
     if (st.stmtKind == sql::StatementKind::FreeLocator)
-        return SQL_SUCCESS;  // locators live in this layer only
+        return freeLocator(st);  // locators live in this layer
+    if (!bindLocatorParameters(st)) return SQL_ERROR;
+    if (!st.positionedCursor.empty() && !bindCurrentRow(st)) return SQL_ERROR;
     for (auto& [n, p] : st.params)
-        if (p.hostInd && p.ioType != SQL_PARAM_OUTPUT) p.drvInd = *p.hostInd;
+        if (p.hostInd && p.ioType != SQL_PARAM_OUTPUT && !isLocatorType(p.cType)) p.drvInd = *p.hostInd;
     const SQLRETURN rc = fromDriver(st, ::SQLExecute(st.drv));
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
         for (auto& [n, p] : st.params)
@@ -382,6 +583,7 @@ SQLRETURN SQLFreeStmt(SQLHSTMT h, SQLUSMALLINT option) {
     st->diag.clear();
     switch (option) {
         case SQL_CLOSE:
+            st->currentRowId.clear();
             return fromDriver(*st, ::SQLFreeStmt(st->drv, SQL_CLOSE));
         case SQL_UNBIND:
             st->columns.clear();
@@ -403,14 +605,24 @@ SQLRETURN SQLBindParameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT ioType, 
     Stmt* st = as<Stmt>(h, Kind::Stmt);
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
-    const SQLSMALLINT dc = driverCType(cType);
-    if (dc == 0) {
+    // A locator is bound at execution: FREE LOCATOR frees it, other
+    // statements get its data.
+    const bool locator = isLocatorType(cType);
+    const SQLSMALLINT dc = locator ? 0 : driverCType(cType);
+    if (!locator && dc == 0) {
         st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
+        return SQL_ERROR;
+    }
+    if (locator && (ioType != SQL_PARAM_INPUT || value == nullptr)) {
+        st->diag.add("HY105", "a locator is an input parameter");
         return SQL_ERROR;
     }
     BoundParam& p = st->params[number];
     p.ioType = ioType;
+    p.cType = cType;
+    p.value = value;
     p.hostInd = ind;
+    if (locator) return SQL_SUCCESS;
     p.drvInd = ind ? *ind : 0;
     const SQLRETURN rc = ::SQLBindParameter(st->drv, number, ioType, dc, driverSqlType(sqlType), columnSize,
                                             digits, value, bufferLength, ind ? drvLen(&p.drvInd) : nullptr);
@@ -430,10 +642,11 @@ SQLRETURN SQLBindCol(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOIN
         st->columns.erase(column);
         return fromDriver(*st, ::SQLBindCol(st->drv, column, SQL_C_DEFAULT, nullptr, 0, nullptr));
     }
-    if (driverCType(cType) == 0) {
+    if (driverCType(cType) == 0 && !isLocatorType(cType)) {
         st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");
         return SQL_ERROR;
     }
+    if (!visibleColumn(*st, column)) return SQL_ERROR;
     BoundColumn& c = st->columns[column];
     c.cType = cType;
     c.value = value;
@@ -465,7 +678,9 @@ SQLRETURN SQLNumResultCols(SQLHSTMT h, SQLSMALLINT* count) {
         if (count) *count = 0;
         return SQL_SUCCESS;
     }
-    return fromDriver(*st, ::SQLNumResultCols(st->drv, count));
+    const SQLRETURN rc = fromDriver(*st, ::SQLNumResultCols(st->drv, count));
+    if (rc != SQL_ERROR && count && st->hiddenRowId && *count > 0) --*count;  // the row id
+    return rc;
 }
 
 SQLRETURN SQLDescribeCol(SQLHSTMT h, SQLUSMALLINT column, SQLCHAR* name, SQLSMALLINT bufferLength,
@@ -475,7 +690,7 @@ SQLRETURN SQLDescribeCol(SQLHSTMT h, SQLUSMALLINT column, SQLCHAR* name, SQLSMAL
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
     DriverColumn d;
-    if (!describeDriver(*st, column, d)) return SQL_ERROR;
+    if (!visibleColumn(*st, column) || !describeDriver(*st, column, d)) return SQL_ERROR;
     // A column without a name of its own is reported by its number (the
     // rewriter names select-list expressions so; VALUES rows come as columnN).
     const bool valuesColumn = st->pgText.size() > 6 && sql::upperWordPrefix(st->pgText) == "VALUES" &&
@@ -494,10 +709,11 @@ SQLRETURN SQLColAttribute(SQLHSTMT h, SQLUSMALLINT column, SQLUSMALLINT field, S
     Stmt* st = as<Stmt>(h, Kind::Stmt);
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
+    if (!visibleColumn(*st, column)) return SQL_ERROR;
     if (field == host::cli::SQL_DESC_DISTINCT_TYPE) {
-        std::string type;
-        if (!distinctTypeOf(*st, column, type)) return SQL_ERROR;
-        return copyText(*st, type, static_cast<SQLCHAR*>(charAttr), bufferLength, stringLength);
+        Stmt::Declared d;
+        if (!declaredTypeOf(*st, column, d)) return SQL_ERROR;
+        return copyText(*st, d.distinctType, static_cast<SQLCHAR*>(charAttr), bufferLength, stringLength);
     }
     if (field == SQL_DESC_OCTET_LENGTH) {
         // Host lengths count bytes in the database code page: a character
@@ -531,7 +747,38 @@ SQLRETURN SQLGetCursorName(SQLHSTMT h, SQLCHAR* name, SQLSMALLINT bufferLength, 
     Stmt* st = as<Stmt>(h, Kind::Stmt);
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
-    return fromDriver(*st, ::SQLGetCursorName(st->drv, name, bufferLength, nameLength));
+    return copyText(*st, st->cursorName, name, bufferLength, nameLength);
+}
+
+SQLRETURN SQLSetCursorName(SQLHSTMT h, SQLCHAR* nameIn, SQLSMALLINT length) {
+    Stmt* st = as<Stmt>(h, Kind::Stmt);
+    if (st == nullptr) return SQL_INVALID_HANDLE;
+    st->diag.clear();
+    if (nameIn == nullptr) {
+        st->diag.add("HY009", "cursor name is null");
+        return SQL_ERROR;
+    }
+    const std::string name = length == SQL_NTS || length < 0
+                                 ? std::string(reinterpret_cast<char*>(nameIn))
+                                 : std::string(reinterpret_cast<char*>(nameIn), static_cast<size_t>(length));
+    const bool valid =
+        !name.empty() && name.size() <= 128 && name.rfind("SQLCUR", 0) != 0 &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        });
+    if (!valid) {
+        st->diag.add("34000", "invalid cursor name " + name);
+        return SQL_ERROR;
+    }
+    const auto it = st->dbc->cursors.find(name);
+    if (it != st->dbc->cursors.end() && it->second != st) {
+        st->diag.add("3C000", "cursor name " + name + " is in use");
+        return SQL_ERROR;
+    }
+    st->dbc->cursors.erase(st->cursorName);
+    st->cursorName = name;
+    st->dbc->cursors[name] = st;
+    return SQL_SUCCESS;
 }
 
 SQLRETURN SQLFetch(SQLHSTMT h) {
@@ -539,8 +786,9 @@ SQLRETURN SQLFetch(SQLHSTMT h) {
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
     st->rowsFetchedDrv = 0;
+    if (!prepareFetch(*st)) return SQL_ERROR;
     const SQLRETURN rc = fromDriver(*st, ::SQLFetch(st->drv));
-    if (rc != SQL_ERROR) copyFetched(*st, rc == SQL_NO_DATA);
+    if (rc != SQL_ERROR && !copyFetched(*st, rc == SQL_NO_DATA)) return SQL_ERROR;
     return rc;
 }
 
@@ -549,8 +797,9 @@ SQLRETURN SQLFetchScroll(SQLHSTMT h, SQLSMALLINT orientation, SQLINTEGER offset)
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
     st->rowsFetchedDrv = 0;
+    if (!prepareFetch(*st)) return SQL_ERROR;
     const SQLRETURN rc = fromDriver(*st, ::SQLFetchScroll(st->drv, orientation, offset));
-    if (rc != SQL_ERROR) copyFetched(*st, rc == SQL_NO_DATA);
+    if (rc != SQL_ERROR && !copyFetched(*st, rc == SQL_NO_DATA)) return SQL_ERROR;
     return rc;
 }
 
@@ -559,6 +808,15 @@ SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOIN
     Stmt* st = as<Stmt>(h, Kind::Stmt);
     if (st == nullptr) return SQL_INVALID_HANDLE;
     st->diag.clear();
+    if (!visibleColumn(*st, column)) return SQL_ERROR;
+    if (isLocatorType(cType)) {
+        int32_t locator = 0;
+        bool isNull = false;
+        if (!fetchLocator(*st, column, cType, locator, isNull)) return SQL_ERROR;
+        if (value && !isNull) std::memcpy(value, &locator, sizeof locator);
+        if (ind) *ind = isNull ? SQL_NULL_DATA : 4;
+        return SQL_SUCCESS;
+    }
     const SQLSMALLINT dc = driverCType(cType);
     if (dc == 0) {
         st->diag.add("HYC00", "C type " + std::to_string(cType) + " not supported");

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/hostsql_ddl.h"
 #include "host/hostsql_lexer.h"
 
 namespace host::sql {
@@ -75,6 +76,13 @@ public:
             return false;
         }
         return true;
+    }
+
+    // Text of significant tokens [from, to] as the rules left it.
+    std::string textRange(size_t from, size_t to) const {
+        std::string out;
+        for (size_t i = sig_[from]; i <= sig_[to]; ++i) out += pre_[i] + t_[i].text + post_[i];
+        return out;
     }
 
     std::string text() const {
@@ -166,11 +174,21 @@ public:
             if (!step(s)) return false;
         }
         stripCteQualifiers();
+        findPackedKeys();
         nameResultColumns();
+        if (forUpdate_) addRowId();
         return names();
     }
 
     Refused refusal;
+    std::string positionedCursor;
+    int rowIdParameter = 0;
+    bool hiddenRowId() const { return forUpdate_; }
+    struct KeyItem {
+        int column;
+        size_t argFrom, argTo, from;
+    };
+    std::vector<KeyItem> keyItems;
 
 private:
     bool refuse(std::string message, const char* state = kSyntax) {
@@ -254,8 +272,18 @@ private:
                 st_.erase(s, s + 2);
                 return true;
             }
-            if (st_.word(s + 1, "UPDATE"))
-                return refuse("FOR UPDATE cursors are not supported by this host yet");
+            if (st_.word(s + 1, "UPDATE")) {
+                // FOR UPDATE [OF c, ...]: positioned statements go through the
+                // row id instead (held cursors cannot be FOR UPDATE here).
+                size_t end = s + 1;
+                if (st_.word(end + 1, "OF")) {
+                    end += 2;
+                    while (isName(st_.kind(end)) && st_.kind(end + 1) == TokenKind::Comma) end += 2;
+                    if (!isName(st_.kind(end))) return refuse("column name expected after FOR UPDATE OF");
+                }
+                st_.erase(s, end);
+                forUpdate_ = true;
+            }
             return true;
         }
 
@@ -284,7 +312,7 @@ private:
         }
 
         if ((u == "NODENUMBER" || u == "DBPARTITIONNUM") && next == TokenKind::LParen && !qualified)
-            return refuse(u + " is not supported by this host yet");
+            return partitionOfRow(s);
 
         if (next == TokenKind::LParen && !qualified && !(s > 0 && st_.word(s - 1, "AS"))) {
             for (const auto& [host, pg] : kCompatFunctions) {
@@ -338,13 +366,87 @@ private:
         else if (reg == "ROW")
             return true;  // window frames: ... AND CURRENT ROW
         else if (reg == "OF")
-            return refuse("positioned statements (WHERE CURRENT OF) are not supported by this host yet");
+            return positioned(s);
         else
             return refuse("unknown special register CURRENT " + reg);
         st_.at(s).text = pg;
         st_.erase(s + 1, s + 1);
         st_.joinNext(s);
         return true;
+    }
+
+    // WHERE CURRENT OF c -> WHERE ctid = ?::tid, the last parameter, which
+    // the call-level interface binds to the cursor's current row.
+    bool positioned(size_t s) {
+        if (s == 0 || !st_.word(s - 1, "WHERE") || !isName(st_.kind(s + 2)) || s + 3 != st_.size())
+            return refuse("WHERE CURRENT OF cursor must end a DELETE or UPDATE");
+        positionedCursor = nameOf(st_.at(s + 2));
+        int params = 0;
+        for (size_t k = 0; k < s; ++k)
+            if (st_.kind(k) == TokenKind::Param) ++params;
+        rowIdParameter = params + 1;
+        st_.at(s).text = "ctid = ?::tid";
+        st_.erase(s + 1, s + 2);
+        st_.joinNext(s);
+        return true;
+    }
+
+    // NODENUMBER(c), DBPARTITIONNUM(c): the partition of the row that c is a
+    // column of, from the row's distribution key.
+    bool partitionOfRow(size_t s) {
+        const size_t close = static_cast<size_t>(st_.match(s + 1));
+        Token rel;
+        if (close == s + 5 && isName(st_.kind(s + 2)) && st_.kind(s + 3) == TokenKind::Dot &&
+            isName(st_.kind(s + 4))) {
+            rel = st_.at(s + 2);
+        } else if (close == s + 3 && isName(st_.kind(s + 2))) {
+            rel = nearestTable(s);
+            if (rel.text.empty()) return refuse(st_.upper(s) + " needs a column of a table in FROM");
+        } else {
+            return refuse(st_.upper(s) + " takes one column");
+        }
+        st_.at(s).text = "xdqhost.row_partition";
+        for (size_t k = s + 2; k < close; ++k) st_.at(k).text.clear();
+        // a delimited name swaps case with the other names at the end
+        st_.at(s + 2) = rel;
+        st_.suffix(s + 2, ".*");
+        return true;
+    }
+
+    // The correlation name (else the table name) of the first table in the
+    // FROM clause of the query that token s belongs to.
+    Token nearestTable(size_t s) const {
+        std::vector<long> depth(st_.size(), 0);
+        long d = 0;
+        for (size_t k = 0; k < st_.size(); ++k) {
+            if (st_.kind(k) == TokenKind::RParen) --d;
+            depth[k] = d;
+            if (st_.kind(k) == TokenKind::LParen) ++d;
+        }
+        auto tableAfter = [&](size_t from) -> Token {
+            size_t p = from + 1;
+            if (!isName(st_.kind(p))) return {};
+            Token name = st_.at(p);
+            if (st_.kind(p + 1) == TokenKind::Dot && isName(st_.kind(p + 2))) {
+                p += 2;
+                name = st_.at(p);
+            }
+            ++p;
+            if (st_.word(p, "AS")) ++p;
+            static constexpr std::array<std::string_view, 12> stops{{"WHERE", "GROUP", "ORDER", "FETCH",
+                                                                     "FOR", "WITH", "UNION", "EXCEPT",
+                                                                     "INTERSECT", "JOIN", "INNER", "LEFT"}};
+            if (isName(st_.kind(p)) && std::find(stops.begin(), stops.end(), st_.upper(p)) == stops.end())
+                return st_.at(p);
+            return name;
+        };
+        for (size_t k = s; k-- > 0;) {
+            if (depth[k] < depth[s]) break;
+            if (depth[k] == depth[s] && st_.word(k, "FROM")) return tableAfter(k);
+        }
+        for (size_t k = s + 1; k < st_.size() && depth[k] >= depth[s]; ++k)
+            if (depth[k] == depth[s] && st_.word(k, "FROM")) return tableAfter(k);
+        return {};
     }
 
     // WITH UR/CS/RS/RR (isolation, dropped: readers never block) or a common
@@ -432,21 +534,25 @@ private:
         return true;
     }
 
-    // The host reports a result column without a name of its own by its
-    // position; PostgreSQL would invent one ("?column?", "rtrim"). Such
-    // columns of the outermost select list get their position as name.
-    void nameResultColumns() {
+    // The outermost select list: [first, last] of each item, and the token
+    // that ends the list.
+    struct SelectList {
+        std::vector<std::pair<size_t, size_t>> items;
+        size_t end = 0;
+    };
+    SelectList outerSelectList() const {
+        SelectList out;
         size_t s = 0;
         while (s < st_.size() && !st_.word(s, "SELECT")) {
             if (st_.kind(s) == TokenKind::LParen) s = static_cast<size_t>(st_.match(s));
             ++s;
         }
-        if (s >= st_.size()) return;
+        out.end = st_.size();
+        if (s >= st_.size()) return out;
         size_t p = s + 1;
         if (st_.word(p, "DISTINCT") || st_.word(p, "ALL")) ++p;
         static constexpr std::array<std::string_view, 10> ends{
             {"FROM", "INTO", "UNION", "EXCEPT", "INTERSECT", "ORDER", "FETCH", "FOR", "WITH", "OPTIMIZE"}};
-        int position = 0;
         while (p < st_.size()) {
             const size_t first = p;
             size_t last = p;
@@ -456,11 +562,42 @@ private:
                 last = p;
                 ++p;
             }
-            if (p == first) return;
+            if (p == first) break;
+            out.items.push_back({first, last});
+            if (st_.kind(p) != TokenKind::Comma) break;
+            ++p;
+        }
+        out.end = p;
+        return out;
+    }
+
+    void findPackedKeys() {
+        const SelectList list = outerSelectList();
+        if (!st_.word(list.end, "FROM")) return;
+        int column = 0;
+        for (const auto& [first, last] : list.items) {
+            ++column;
+            if (st_.word(first, "SYSTARQ") && st_.kind(first + 1) == TokenKind::Dot &&
+                st_.word(first + 2, "PACK_TEXT_KEY") && st_.kind(first + 3) == TokenKind::LParen) {
+                const size_t close = static_cast<size_t>(st_.match(first + 3));
+                if (close > first + 4) keyItems.push_back({column, first + 4, close - 1, list.end});
+            }
+        }
+    }
+
+    void addRowId() {
+        const SelectList list = outerSelectList();
+        if (!list.items.empty()) st_.suffix(list.items.back().second, ", ctid");
+    }
+
+    // The host reports a result column without a name of its own by its
+    // position; PostgreSQL would invent one ("?column?", "rtrim"). Such
+    // columns of the outermost select list get their position as name.
+    void nameResultColumns() {
+        int position = 0;
+        for (const auto& [first, last] : outerSelectList().items) {
             ++position;
             if (!namesItself(first, last)) st_.suffix(last, " AS \"" + std::to_string(position) + "\"");
-            if (st_.kind(p) != TokenKind::Comma) return;
-            ++p;
         }
     }
 
@@ -515,6 +652,7 @@ private:
     bool names() {
         for (size_t s = 0; s < st_.size(); ++s) {
             Token& tok = st_.at(s);
+            if (tok.text.empty()) continue;
             if (tok.kind == TokenKind::Delimited && tok.text != "\"table\"") {
                 const std::string name = delimitedName(tok.text);
                 if (name.size() > kMaxNameBytes) return refuse("name too long: " + name, "42622");
@@ -532,6 +670,7 @@ private:
     }
 
     Statement& st_;
+    bool forUpdate_ = false;
     std::vector<bool> inSelectList_;
     std::vector<std::pair<std::string, std::string>> cteQualified_;
 };
@@ -542,16 +681,9 @@ struct Family {
     std::string_view keyword;
     std::string_view what;
 };
-constexpr std::array<Family, 11> kLaterFamilies{{
-    {"CREATE", "DDL"},
-    {"ALTER", "DDL"},
-    {"DROP", "DDL"},
-    {"GRANT", "authorization statements"},
-    {"REVOKE", "authorization statements"},
+constexpr std::array<Family, 4> kLaterFamilies{{
     {"COMMENT", "DDL"},
     {"RENAME", "DDL"},
-    {"DECLARE", "temporary tables"},
-    {"CALL", "procedure calls"},
     {"REFRESH", "materialized query tables"},
     {"SET", "SET statements"},
 }};
@@ -564,14 +696,60 @@ Rewrite refusedWith(std::string sqlstate, std::string message) {
     return r;
 }
 
+// DELETE FROM (SELECT ..., ROW_NUMBER() OVER (...) ... FROM t) WHERE c:
+// PostgreSQL deletes from tables only, so the rows the fullselect selects
+// are deleted from t by their row ids.
+Rewrite deleteFromFullselect(const Statement& st) {
+    const size_t open = 2, close = static_cast<size_t>(st.match(open));
+    if (!st.word(open + 1, "SELECT")) return refusedWith(kSyntax, "DELETE FROM ( fullselect ) expected");
+    size_t from = 0;
+    for (size_t k = open + 1; k < close; ++k) {
+        if (st.kind(k) == TokenKind::LParen) {
+            k = static_cast<size_t>(st.match(k));
+        } else if (st.word(k, "FROM")) {
+            from = k;
+            break;
+        }
+    }
+    if (from == 0 || !isName(st.kind(from + 1)))
+        return refusedWith(kSyntax, "the fullselect of a DELETE must read one table");
+    size_t tableEnd = from + 1;
+    if (st.kind(tableEnd + 1) == TokenKind::Dot && isName(st.kind(tableEnd + 2))) tableEnd += 2;
+    size_t after = tableEnd + 1;
+    if (st.word(after, "AS")) ++after;
+    if (isName(st.kind(after)) && !st.word(after, "WHERE")) ++after;
+    if (after != close && !st.word(after, "WHERE"))
+        return refusedWith(kSyntax, "the fullselect of a DELETE must read one table");
+    size_t rest = close + 1;
+    if (st.word(rest, "AS")) ++rest;
+    if (isName(st.kind(rest)) && !st.word(rest, "WHERE")) ++rest;
+    const std::string table = st.textRange(from + 1, tableEnd);
+    std::string text = "DELETE FROM " + table + " WHERE ctid IN (SELECT ctid FROM (" +
+                       st.textRange(open + 1, from - 1) + ", ctid " + st.textRange(from, close - 1) +
+                       ") AS XDQ_ROWS";
+    if (rest < st.size()) text += " " + st.textRange(rest, st.size() - 1);
+    return rewrite(text + ")");
+}
+
 }  // namespace
 
 Rewrite rewrite(std::string_view hostText) {
     LexResult lex = tokenize(hostText);
     if (!lex.ok) return refusedWith(kSyntax, lex.error);
-    Statement st(std::move(lex.tokens));
+    std::string lead, second;
+    for (const Token& t : lex.tokens) {
+        if (t.kind == TokenKind::Space) continue;
+        std::string& w = lead.empty() ? lead : second;
+        w = t.kind == TokenKind::Word ? upperWord(t.text) : "?";
+        if (!second.empty()) break;
+    }
+    const bool ddl = lead == "CREATE" || lead == "ALTER" || lead == "DROP" || lead == "GRANT" ||
+                     lead == "REVOKE" || lead == "DECLARE" || (lead == "SET" && second == "INTEGRITY");
+    Statement st(ddl ? lex.tokens : std::move(lex.tokens));
     if (st.size() == 0) return refusedWith(kSyntax, "empty statement");
-    for (size_t s = 0; s < st.size(); ++s)
+    // Only a trigger's body holds statements of its own.
+    const bool trigger = ddl && lead == "CREATE" && st.word(1, "TRIGGER");
+    for (size_t s = 0; s < st.size() && !trigger; ++s)
         if (st.kind(s) == TokenKind::Semicolon)
             return refusedWith(kSyntax, "statement terminator ';' not allowed");
     std::string error;
@@ -583,8 +761,10 @@ Rewrite rewrite(std::string_view hostText) {
         r.kind = StatementKind::Query;
     } else if (first == "INSERT" || first == "UPDATE" || first == "DELETE") {
         if (first == "DELETE" && st.word(1, "FROM") && st.kind(2) == TokenKind::LParen)
-            return refusedWith(kSyntax, "DELETE from a fullselect is not supported by this host yet");
+            return deleteFromFullselect(st);
         r.kind = StatementKind::Change;
+    } else if (first == "CALL") {
+        r.kind = StatementKind::Call;
     } else if (first == "LOCK" && st.word(1, "TABLE")) {
         r.kind = StatementKind::Lock;
     } else if ((first == "COMMIT" || first == "ROLLBACK") &&
@@ -598,6 +778,8 @@ Rewrite rewrite(std::string_view hostText) {
         r.kind = StatementKind::FreeLocator;
         r.text = st.text();
         return r;
+    } else if (ddl) {
+        return rewriteDdl(lex.tokens);
     } else if (first == "SET" && st.word(1, "PASSTHRU")) {
         return refusedWith("0A000", "SET PASSTHRU is not supported by this host");
     } else {
@@ -612,6 +794,16 @@ Rewrite rewrite(std::string_view hostText) {
     if (!rules.run()) return refusedWith(rules.refusal.sqlstate, rules.refusal.message);
     r.ok = true;
     r.text = st.text();
+    r.hiddenRowId = rules.hiddenRowId();
+    if (r.hiddenRowId && r.kind != StatementKind::Query)
+        return refusedWith(kSyntax, "FOR UPDATE outside a query");
+    r.positionedCursor = rules.positionedCursor;
+    r.rowIdParameter = rules.rowIdParameter;
+    if (!r.positionedCursor.empty() && r.kind != StatementKind::Change)
+        return refusedWith(kSyntax, "WHERE CURRENT OF outside DELETE or UPDATE");
+    for (const auto& k : rules.keyItems)
+        r.packedKeys.push_back({k.column, "SELECT " + st.textRange(k.argFrom, k.argTo) + " " +
+                                              st.textRange(k.from, st.size() - 1)});
     if (r.kind == StatementKind::Lock) {
         for (size_t s = 2; s < st.size() && !st.word(s, "IN"); ++s) r.lockTarget += st.at(s).text;
     }

@@ -10,6 +10,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace host::sql {
 
@@ -19,6 +20,15 @@ enum class StatementKind {
     Lock,         // LOCK TABLE
     Transaction,  // COMMIT, ROLLBACK
     FreeLocator,  // FREE LOCATOR ?: handled by the call-level interface alone
+    Ddl,          // CREATE, ALTER, DROP, GRANT, REVOKE, DECLARE: one DO block (hostsql_ddl.h)
+    Call,         // CALL of a procedure
+};
+
+// A select-list item SYSTARQ.PACK_TEXT_KEY(...): the host describes its
+// length from its arguments, which `arguments` selects (a PostgreSQL text).
+struct PackedKey {
+    int column = 0;  // 1-based position in the select list
+    std::string arguments;
 };
 
 struct Rewrite {
@@ -28,6 +38,14 @@ struct Rewrite {
     std::string lockTarget;  // LOCK TABLE: the table's name as PostgreSQL reads it
     std::string sqlstate;    // the host SQLSTATE when refused
     std::string message;     // why it was refused
+    // SELECT ... FOR UPDATE: the last result column is the row's id (ctid),
+    // which the call-level interface hides and keeps for positioned statements.
+    bool hiddenRowId = false;
+    // WHERE CURRENT OF c: the cursor's name (host form) and the number of
+    // the parameter that takes the id of the cursor's current row.
+    std::string positionedCursor;
+    int rowIdParameter = 0;
+    std::vector<PackedKey> packedKeys;
 };
 
 Rewrite rewrite(std::string_view hostText);

@@ -24,6 +24,9 @@ using namespace host::cli;
 
 inline constexpr const char* kInstance = TVX_TEST_INSTANCE;
 inline constexpr const char* kAlias = "TVXDB";
+// A second database of the instance, for sources that the first reaches
+// through nicknames.
+inline constexpr const char* kRemoteAlias = "TVXREM";
 
 inline std::string kitRoot() { return TVX_TEST_ROOT; }
 inline std::string socketDir() { return kitRoot() + "/" + kInstance + "/pg/run"; }
@@ -40,7 +43,8 @@ inline bool useTestInstance() {
         if (fd < 0 || ::flock(fd, LOCK_EX) != 0) return false;
         const std::string args = " " + kitRoot() + " --instance " + kInstance;
         bool ok = run(kit + " status" + args + " >/dev/null 2>&1") == 0 ||
-                  run(kit + " create" + args + " --database " + kAlias + " >/dev/null") == 0;
+                  run(kit + " create" + args + " --database " + kAlias + " --database " + kRemoteAlias +
+                      " --install " + TVX_TEST_INSTALL + " >/dev/null") == 0;
         ::flock(fd, LOCK_UN);
         ::close(fd);
         const std::string inst = kitRoot() + "/" + kInstance;
@@ -54,14 +58,14 @@ inline bool useTestInstance() {
 
 // Runs SQL as a superuser of the cluster, outside the interface under test
 // (DDL of the fixtures, which the dialect does not take yet).
-inline bool admin(const std::string& sqlText) {
+inline bool admin(const std::string& sqlText, const std::string& database = "tvxdb") {
     const std::string file = kitRoot() + "/admin." + std::to_string(::getpid()) + ".sql";
     FILE* f = std::fopen(file.c_str(), "w");
     if (f == nullptr) return false;
     std::fputs(sqlText.c_str(), f);
     std::fclose(f);
     const int rc = run("/usr/lib/postgresql/15/bin/psql -X -q -v ON_ERROR_STOP=1 -h " + socketDir() +
-                       " -p 5432 -d tvxdb -f " + file + " >/dev/null");
+                       " -p 5432 -d " + database + " -f " + file + " >/dev/null");
     std::remove(file.c_str());
     return rc == 0;
 }

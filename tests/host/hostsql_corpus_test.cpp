@@ -3,7 +3,8 @@
 // a kit database: each either prepares (PostgreSQL parsed and analysed the
 // rewritten text), fails only because a product table does not exist here,
 // stays in the client (FREE LOCATOR), or is refused with 42601 until the
-// rules for its statement family exist.
+// rules for its statement family exist. DDL prepares as one block whose
+// checks run at execution.
 #include <unistd.h>
 
 #include <stdexcept>
@@ -206,10 +207,40 @@ const std::vector<Entry> kCorpus{
      "\"XDQEXT\".\"TCOMMANDLOCKS\" L, XTX X WHERE  L.INDEXIDENTIFIER = X.INDEXIDENTIFIER FOR READ ONLY"},
     // Handled by the interface alone.
     {Expect::ClientOnly, "FREE LOCATOR ?"},
-    // Statement families of later rules: refused, never passed on.
-    {Expect::Refused, "grant DBADM on database to XDQINST"},
-    {Expect::Refused, "DECLARE GLOBAL TEMPORARY TABLE TSHM(K INTEGER) NOT LOGGED WITH REPLACE"},
-    {Expect::Refused, "GRANT SELECT, UPDATE, INSERT, DELETE ON XDQEXT.TTEXTINDEXES TO PUBLIC"},
+    // DDL and grants: their checks run when they are executed
+    // (hostddl_test.cpp runs them).
+    {Expect::Prepares, "grant DBADM on database to XDQINST"},
+    {Expect::Prepares, "GRANT SELECT, UPDATE, INSERT, DELETE ON XDQEXT.TTEXTINDEXES TO PUBLIC"},
+    {Expect::Prepares,
+     "ALTER TABLE \"XDQEXT\".\"TTEXTINDEXES\" ADD COLUMN LOCALCONTROLSCHEMA VARCHAR(128) DROP CONSTRAINT "
+     "TEXTINDEXESIX1"},
+    {Expect::Prepares, "DROP SPECIFIC PROCEDURE \"XDQEXT\".\"ADMINISTRATION\""},
+    {Expect::Prepares, "CREATE TABLE XDQEXT.T1 ( pk integer)  NOT LOGGED INITIALLY"},
+    {Expect::Prepares, "DECLARE GLOBAL TEMPORARY TABLE TSHM(K INTEGER) NOT LOGGED WITH REPLACE"},
+    {Expect::Prepares,
+     "CREATE TRIGGER \"XDQEXT\".\"TTCFKEYDEL\" AFTER DELETE ON \"XDQEXT\".\"TTEXTINDEXES\" REFERENCING OLD "
+     "AS O "
+     "FOR EACH ROW MODE XDQSQL DELETE FROM \"XDQEXT\".\"TTEXTCOLUMNS\" TC WHERE O.\"INDEXIDENTIFIER\" = "
+     "TC.\"INDEXIDENTIFIER\""},
+    {Expect::Prepares, "DROP TRIGGER XDQEXT.IX270314UPDATE"},
+    // Positioned deletes, the duplicate repair, the partition of a row.
+    {Expect::MissingTable, "SELECT OPERATION, TIME FROM XDQEXT.LOG270314 FOR UPDATE"},
+    {Expect::MissingTable,
+     "DELETE FROM (SELECT ROW_NUMBER() OVER (PARTITION BY \"NAME\") AS COUNT FROM "
+     "\"XDQEXT\".\"TDBDEFAULTS\") "
+     "WHERE COUNT > 1"},
+    {Expect::MissingTable, "SELECT NODENUMBER(PK01), PK01 FROM XDQEXT.LOG270314"},
+    // The auxiliary log's objects and RESET PENDING (hostmqt_test.cpp runs them).
+    {Expect::Prepares,
+     "CREATE TABLE \"SYSTARQTS\".\"MQT1\" as ( select \"K\"  from \"S\".\"T\" ) data initially deferred "
+     "refresh "
+     "deferred disable query optimization "},
+    {Expect::Prepares,
+     "CREATE TABLE \"SYSTARQTS\".\"AUX1\" for \"SYSTARQTS\".\"MQT1\"  propagate immediate "},
+    {Expect::Prepares, "SET INTEGRITY FOR  \"SYSTARQTS\".\"AUX1\" ALL IMMEDIATE UNCHECKED"},
+    {Expect::Prepares, "SET INTEGRITY FOR \"SYSTARQTS\".\"MQT1\" All IMMEDIATE UNCHECKED"},
+    {Expect::Prepares, "SET INTEGRITY FOR SYSTARQTS.AUX1 IMMEDIATE CHECKED"},
+    // Refused, never passed on.
     {Expect::Refused, "SET PASSTHRU XDQSRV"},
 };
 

@@ -87,6 +87,21 @@ const Case kRules[] = {
      "SELECT A, T.B, T.*, C AS X, D Y, A+1 AS \"6\", CASE WHEN A=1 THEN 2 END AS \"7\", COUNT(*) AS \"8\", "
      "(SELECT MAX(E) FROM U) AS \"9\" FROM T"},
     {"CommentIsBlank", "SELECT A -- the key\nFROM T", "SELECT A -- the key\nFROM T"},
+    {"ForUpdateAddsTheRowId", "SELECT K, T.V FROM S.T WHERE A=? FOR UPDATE OF V, W",
+     "SELECT K, T.V, ctid FROM S.T WHERE A=?"},
+    {"CurrentOfBindsTheRowId", "UPDATE T SET A = ? WHERE CURRENT OF \"SQLCUR1\"",
+     "UPDATE T SET A = ? WHERE ctid = ?::tid"},
+    {"RowNumberDelete",
+     "DELETE FROM (SELECT ROW_NUMBER() OVER (PARTITION BY \"NAME\") AS COUNT FROM "
+     "\"XDQEXT\".\"TDBDEFAULTS\") WHERE "
+     "COUNT > 1",
+     "DELETE FROM \"xdqext\".\"tdbdefaults\" WHERE ctid IN (SELECT ctid FROM (SELECT ROW_NUMBER() OVER "
+     "(PARTITION BY "
+     "\"name\") AS COUNT, ctid FROM \"xdqext\".\"tdbdefaults\") AS XDQ_ROWS WHERE COUNT > 1)"},
+    {"PartitionOfTheRow", "SELECT NODENUMBER(K), DBPARTITIONNUM(\"X\".K) FROM S.T X WHERE NODENUMBER(K) = 0",
+     "SELECT xdqhost.row_partition(X.*) AS \"1\", xdqhost.row_partition(\"x\".*) AS \"2\" FROM S.T X WHERE "
+     "xdqhost.row_partition(X.*) = 0"},
+    {"CallKept", "CALL \"XDQEXT\".\"TVXSRVSP\"(?,?,?,?)", "CALL \"xdqext\".\"tvxsrvsp\"(?,?,?,?)"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialect, RewriteRule, ::testing::ValuesIn(kRules),
@@ -118,13 +133,38 @@ const Refusal kRefusals[] = {
     {"OddHexDigits", "VALUES X'ABC'", "42601"},
     {"NonHexDigits", "VALUES X'ZZ'", "42601"},
     {"UnknownRegister", "VALUES CURRENT PATHWAY", "42601"},
-    {"PositionedDeleteLater", "DELETE FROM T WHERE CURRENT OF C1", "42601"},
-    {"ForUpdateLater", "SELECT A FROM T FOR UPDATE", "42601"},
-    {"DdlLater", "CREATE TABLE T (A INT)", "42601"},
-    {"GrantLater", "GRANT SELECT ON T TO USER D", "42601"},
-    {"CallLater", "CALL P(?,?)", "42601"},
-    {"DeleteFromFullselectLater", "DELETE FROM (SELECT A FROM T) WHERE A = 1", "42601"},
-    {"PartitionFunctionLater", "SELECT NODENUMBER(A) FROM T", "42601"},
+    {"CurrentOfNotLast", "DELETE FROM T WHERE CURRENT OF C1 AND A = 1", "42601"},
+    {"CurrentOfInQuery", "SELECT A FROM T WHERE CURRENT OF C1", "42601"},
+    {"ForUpdateOfNothing", "SELECT A FROM T FOR UPDATE OF", "42601"},
+    {"BeforeTrigger",
+     "CREATE TRIGGER S.T NO CASCADE BEFORE INSERT ON S.U FOR EACH ROW MODE XDQSQL DELETE FROM S.V", "42601"},
+    {"StatementTrigger", "CREATE TRIGGER S.T AFTER INSERT ON S.U FOR EACH STATEMENT DELETE FROM S.V",
+     "42601"},
+    {"TriggerBodyQuery", "CREATE TRIGGER S.T AFTER INSERT ON S.U FOR EACH ROW SELECT 1 FROM S.V", "42601"},
+    {"SemicolonOutsideTriggerBody", "CREATE TABLE S.T (A INT); DROP TABLE S.T", "42601"},
+    {"MqtRefreshImmediate",
+     "CREATE TABLE S.M as ( select K from S.T ) data initially deferred refresh immediate", "42601"},
+    {"MqtOfNoTable", "CREATE TABLE S.M as ( values 1 ) data initially deferred refresh deferred", "42601"},
+    {"SetIntegrityOption", "SET INTEGRITY FOR S.T IMMEDIATE CHECKED INCREMENTAL", "42601"},
+    {"TemporaryTableInOtherSchema", "DECLARE GLOBAL TEMPORARY TABLE X.TSHM(K INTEGER) NOT LOGGED", "428EK"},
+    {"DeleteFromJoin", "DELETE FROM (SELECT A FROM T, U) WHERE A = 1", "42601"},
+    {"PartitionWithoutTable", "VALUES NODENUMBER(K)", "42601"},
+    {"LibraryPathInExternalName",
+     "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER EXTERNAL NAME '/tmp/evil!f' LANGUAGE C", "42601"},
+    {"LibraryUpInExternalName", "CREATE PROCEDURE S.P (IN A INTEGER) EXTERNAL NAME '../x!f' LANGUAGE C",
+     "42601"},
+    {"EntryNotBare", "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER EXTERNAL NAME 'lib!f;x' LANGUAGE C",
+     "42601"},
+    {"SqlRoutine", "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER LANGUAGE SQL RETURN 1", "42601"},
+    {"SpecificInOtherSchema",
+     "CREATE FUNCTION S.F (INTEGER) RETURNS INTEGER SPECIFIC X.F1 EXTERNAL NAME 'lib!f' LANGUAGE C", "42882"},
+    {"IndexInOtherSchema", "CREATE INDEX A.I ON B.T (K)", "42601"},
+    {"UnknownTableOption", "CREATE TABLE S.T (K INTEGER) COMPRESS YES", "42601"},
+    {"UnknownColumnOption", "CREATE TABLE S.T (K INTEGER GENERATED ALWAYS AS IDENTITY)", "42601"},
+    {"UnknownType", "CREATE TABLE S.T (K INTEGER, L)", "42601"},
+    {"GrantOnFunctionSignature", "GRANT EXECUTE ON FUNCTION S.F(INTEGER) TO PUBLIC", "42601"},
+    {"DdlNameTooLong", "DROP TABLE S.\"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\"",
+     "42622"},
     {"Passthru", "SET PASSTHRU S", "0A000"},
     {"NameTooLong", "SELECT \"ABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCDEFGHIJABCD\" FROM T",
      "42622"},
@@ -145,6 +185,50 @@ TEST(RewriteKinds, TellQueriesChangesAndClientStatements) {
     EXPECT_FALSE(rewrite("COMMIT AND CHAIN").ok);
     EXPECT_EQ(rewrite("LOCK TABLE \"XDQEXT\".\"TLOCKS\" IN EXCLUSIVE MODE").lockTarget,
               "\"xdqext\".\"tlocks\"");
+    EXPECT_TRUE(rewrite("SELECT K FROM T FOR UPDATE").hiddenRowId);
+    EXPECT_FALSE(rewrite("DELETE FROM T WHERE K = ? AND CURRENT OF SQLCUR3").ok);  // CURRENT OF stands alone
+    const auto d = rewrite("UPDATE T SET A = ?, B = ? WHERE CURRENT OF sqlcur3");
+    ASSERT_TRUE(d.ok) << d.message;
+    EXPECT_EQ(d.positionedCursor, "SQLCUR3");
+    EXPECT_EQ(d.rowIdParameter, 3);
+    EXPECT_EQ(rewrite("CALL P(?)").kind, StatementKind::Call);
+    const auto k = rewrite(
+        "select A, SYSTARQ.PACK_TEXT_KEY(\"K1\", CAST(\"K2\" AS CHAR(8))) from \"S\".\"T\" for read only");
+    ASSERT_EQ(k.packedKeys.size(), 1u);
+    EXPECT_EQ(k.packedKeys[0].column, 2);
+    EXPECT_EQ(k.packedKeys[0].arguments,
+              "SELECT \"k1\", CAST(\"k2\" AS CHAR(8)) from \"s\".\"t\" for read only");
+}
+
+// DDL becomes one DO block whose names are quoted identifiers and whose
+// values are literals; a host literal cannot end the block's quoting.
+TEST(RewriteDdl, NamesQuotedValuesLiteralAndTheBlockSealed) {
+    using host::sql::StatementKind;
+    const auto g = rewrite("GRANT SELECT ON\"S\".\"V\" TO USER D WITH GRANT OPTION");
+    ASSERT_TRUE(g.ok) << g.message;
+    EXPECT_EQ(g.kind, StatementKind::Ddl);
+    EXPECT_EQ(
+        g.text,
+        "DO $xdq$BEGIN PERFORM xdqhost.check_table_grant('s', 'v', ARRAY['SELECT']::text[]); GRANT SELECT ON "
+        "TABLE \"s\".\"v\" TO \"d\" WITH GRANT OPTION; END$xdq$");
+    const auto t = rewrite("CREATE TABLE S.T (\"a\"\"b\" VARCHAR(10) NOT NULL DEFAULT '$xdq$ END; x''y') ");
+    ASSERT_TRUE(t.ok) << t.message;
+    EXPECT_EQ(t.text.rfind("DO $xdq1$BEGIN ", 0), 0u) << t.text;
+    EXPECT_NE(t.text.find("CREATE TABLE \"s\".\"t\" (\"A\"\"B\" varchar(10) NOT NULL DEFAULT ('$xdq$ END; "
+                          "x''y'))"),
+              std::string::npos)
+        << t.text;
+    EXPECT_NE(t.text.find("ARRAY[ARRAY['A\"B', 'VARCHAR', '10', '0', '1208']]::text[]"), std::string::npos)
+        << t.text;
+    const auto a =
+        rewrite("ALTER TABLE S.T ADD COLUMN C CLOB(2M) ADD CONSTRAINT U1 UNIQUE (K) DROP CHECK C1");
+    ASSERT_TRUE(a.ok) << a.message;
+    EXPECT_NE(
+        a.text.find("ALTER TABLE \"s\".\"t\" ADD COLUMN \"c\" text, ADD CONSTRAINT \"u1\" UNIQUE (\"k\"), "
+                    "DROP CONSTRAINT \"c1\";"),
+        std::string::npos)
+        << a.text;
+    EXPECT_NE(a.text.find("'CLOB', '2097152'"), std::string::npos) << a.text;
 }
 
 TEST(Lexer, JoinsBackToTheSameBytes) {

@@ -12,6 +12,10 @@ SET client_min_messages TO warning;
 \ir hostpg_registry.sql
 \ir hostpg_compat.sql
 \ir hostpg_syscat.sql
+\ir hostpg_ddl.sql
+\ir hostpg_session.sql
+\ir hostpg_mqt.sql
+\ir hostpg_capture.sql
 \ir hostpg_sysproc.sql
 -- The instance this database belongs to, when the installer names it
 -- (psql -v instance=NAME -v owner=ROLE).

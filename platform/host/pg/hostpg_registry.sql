@@ -67,7 +67,10 @@ INSERT INTO xdqhost.tablespaces VALUES
   ON CONFLICT DO NOTHING;
 
 -- What a host CREATE TABLE says beyond PostgreSQL: its table space and its
--- distribution key (column names in PostgreSQL form, in key order).
+-- distribution key (column names in PostgreSQL form, in key order). A
+-- materialized query table (kind S) names its base table and a staging table
+-- its materialized query table and the trigger on the base table that fills
+-- it (propagation); both are integrity pending until SET INTEGRITY.
 CREATE TABLE IF NOT EXISTS xdqhost.tables (
   relschema   name NOT NULL,
   relname     name NOT NULL,
@@ -76,6 +79,12 @@ CREATE TABLE IF NOT EXISTS xdqhost.tables (
   create_time timestamp NOT NULL DEFAULT statement_timestamp(),
   PRIMARY KEY (relschema, relname)
 );
+ALTER TABLE xdqhost.tables
+  ADD COLUMN IF NOT EXISTS kind char(1) NOT NULL DEFAULT 'T' CHECK (kind IN ('T', 'S')),
+  ADD COLUMN IF NOT EXISTS base_schema name,
+  ADD COLUMN IF NOT EXISTS base_name name,
+  ADD COLUMN IF NOT EXISTS pending boolean NOT NULL DEFAULT false,
+  ADD COLUMN IF NOT EXISTS propagation name;
 
 -- Aliases: a view over the target (when the target exists) plus this row,
 -- which stays when the target goes, as the host's alias does.
@@ -95,7 +104,7 @@ CREATE TABLE IF NOT EXISTS xdqhost.tabauth (
   relschema  name NOT NULL,
   relname    name NOT NULL,
   grantee    varchar(128) NOT NULL,      -- host form, or PUBLIC
-  authority  varchar(10) NOT NULL CHECK (authority IN ('CONTROL', 'INDEX')),
+  authority  varchar(10) NOT NULL CHECK (authority IN ('CONTROL', 'INDEX', 'ALTER')),
   grantable  boolean NOT NULL DEFAULT false,
   PRIMARY KEY (relschema, relname, grantee, authority)
 );
@@ -117,6 +126,59 @@ CREATE TABLE IF NOT EXISTS xdqhost.routines (
   fenced       char(1) NOT NULL DEFAULT 'Y',
   threadsafe   char(1) NOT NULL DEFAULT 'N',
   create_time  timestamp NOT NULL DEFAULT statement_timestamp()
+);
+
+ALTER TABLE xdqhost.routines
+  ADD COLUMN IF NOT EXISTS routineschema name,
+  ADD COLUMN IF NOT EXISTS kind char(1) NOT NULL DEFAULT 'S' CHECK (kind IN ('S', 'T', 'P')),
+  ADD COLUMN IF NOT EXISTS library varchar(128),
+  ADD COLUMN IF NOT EXISTS entry varchar(128),
+  ADD COLUMN IF NOT EXISTS style varchar(20),
+  ADD COLUMN IF NOT EXISTS scratchpad integer NOT NULL DEFAULT 0,
+  ADD COLUMN IF NOT EXISTS finalcall boolean NOT NULL DEFAULT false,
+  ADD COLUMN IF NOT EXISTS dbinfo boolean NOT NULL DEFAULT false;
+CREATE UNIQUE INDEX IF NOT EXISTS routines_specific ON xdqhost.routines (routineschema, specificname);
+
+-- The host types a routine declares for its parameters (ROWTYPE P in, O
+-- out, B in and out), its scalar result (C) and its table columns (R).
+CREATE TABLE IF NOT EXISTS xdqhost.routine_parms (
+  routine    oid NOT NULL REFERENCES xdqhost.routines ON DELETE CASCADE,
+  rowtype    char(1) NOT NULL CHECK (rowtype IN ('P', 'O', 'B', 'C', 'R')),
+  ordinal    smallint NOT NULL,
+  parmname   name,
+  typeschema varchar(128) NOT NULL,
+  typename   varchar(128) NOT NULL,
+  length     integer NOT NULL,
+  scale      smallint NOT NULL,
+  codepage   smallint NOT NULL,
+  locator    boolean NOT NULL DEFAULT false,
+  PRIMARY KEY (routine, rowtype, ordinal)
+);
+
+-- The host type a column was declared with (PostgreSQL keeps CLOB, LONG
+-- VARCHAR and DBCLOB alike as text, BLOB and FOR BIT DATA as bytea); a
+-- column of a distinct type names the type, whose source is in
+-- distinct_types.
+CREATE TABLE IF NOT EXISTS xdqhost.coltypes (
+  relschema  name NOT NULL,
+  relname    name NOT NULL,
+  attname    name NOT NULL,
+  typeschema varchar(128) NOT NULL,
+  typename   varchar(128) NOT NULL,
+  length     integer NOT NULL,
+  scale      smallint NOT NULL,
+  codepage   smallint NOT NULL,
+  PRIMARY KEY (relschema, relname, attname)
+);
+
+CREATE TABLE IF NOT EXISTS xdqhost.distinct_types (
+  typschema  name NOT NULL,
+  typname    name NOT NULL,
+  sourcename varchar(128) NOT NULL,
+  length     integer NOT NULL,
+  scale      smallint NOT NULL,
+  codepage   smallint NOT NULL,
+  PRIMARY KEY (typschema, typname)
 );
 
 GRANT SELECT ON ALL TABLES IN SCHEMA xdqhost TO PUBLIC;
@@ -185,16 +247,23 @@ END $$;
 
 -- GRANT DBADM/DATAACCESS/ACCESSCTRL ON DATABASE: only a holder of DBADM (or
 -- ACCESSCTRL, or the database owner) may grant; DBADM brings the other two.
-CREATE OR REPLACE FUNCTION xdqhost.grant_dbauth(authority varchar, grantee varchar)
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+CREATE OR REPLACE FUNCTION xdqhost.check_dbauth_right(verb text, authority varchar)
+  RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   me varchar := xdqhost.host_name(session_user);
-  a  varchar := upper(authority);
 BEGIN
   IF NOT (pg_has_role(session_user, (SELECT datdba FROM pg_database WHERE datname = current_database()), 'USAGE')
           OR EXISTS (SELECT 1 FROM xdqhost.dbauth d WHERE d.grantee = me AND d.authority IN ('DBADM', 'ACCESSCTRL'))) THEN
-    RAISE EXCEPTION 'user % may not grant %', me, a USING ERRCODE = '42501';
+    RAISE EXCEPTION 'user % may not % %', me, verb, upper(authority) USING ERRCODE = '42501';
   END IF;
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.grant_dbauth(authority varchar, grantee varchar)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  a  varchar := upper(authority);
+BEGIN
+  PERFORM xdqhost.check_dbauth_right('grant', authority);
   INSERT INTO xdqhost.dbauth VALUES (grantee, a) ON CONFLICT DO NOTHING;
   IF a = 'DBADM' THEN
     INSERT INTO xdqhost.dbauth VALUES (grantee, 'DATAACCESS'), (grantee, 'ACCESSCTRL') ON CONFLICT DO NOTHING;
@@ -229,11 +298,33 @@ CREATE OR REPLACE FUNCTION xdqhost.on_sql_drop() RETURNS event_trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   o record;
+  dep record;
 BEGIN
   FOR o IN SELECT * FROM pg_event_trigger_dropped_objects() LOOP
     IF o.object_type IN ('table', 'view', 'foreign table', 'materialized view') THEN
+      -- A materialized query table takes its staging tables along; a staging
+      -- table takes its propagation trigger on the base table.
+      FOR dep IN SELECT x.relschema, x.relname FROM xdqhost.tables x
+                  WHERE x.base_schema = o.schema_name AND x.base_name = o.object_name AND x.propagation IS NOT NULL LOOP
+        EXECUTE format('DROP TABLE IF EXISTS %I.%I', dep.relschema, dep.relname);
+      END LOOP;
+      FOR dep IN SELECT x.propagation FROM xdqhost.tables x
+                  WHERE x.relschema = o.schema_name AND x.relname = o.object_name AND x.propagation IS NOT NULL LOOP
+        EXECUTE format('DROP FUNCTION IF EXISTS %I.%I() CASCADE', o.schema_name, dep.propagation);
+      END LOOP;
       DELETE FROM xdqhost.tables WHERE relschema = o.schema_name AND relname = o.object_name;
       DELETE FROM xdqhost.tabauth WHERE relschema = o.schema_name AND relname = o.object_name;
+      DELETE FROM xdqhost.coltypes WHERE relschema = o.schema_name AND relname = o.object_name;
+    ELSIF o.object_type = 'table column' THEN
+      DELETE FROM xdqhost.coltypes c USING pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace
+       WHERE r.oid = o.objid AND c.relschema = n.nspname AND c.relname = r.relname
+         AND NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = r.oid AND a.attname = c.attname
+                                                      AND NOT a.attisdropped);
+    ELSIF o.object_type IN ('type', 'domain') THEN
+      DELETE FROM xdqhost.distinct_types d
+       WHERE d.typschema = o.schema_name
+         AND NOT EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace n ON n.oid = t.typnamespace
+                          WHERE n.nspname = d.typschema AND t.typname = d.typname);
     ELSIF o.object_type IN ('function', 'procedure', 'aggregate') THEN
       DELETE FROM xdqhost.routines WHERE routine = o.objid;
     END IF;

@@ -85,7 +85,8 @@ CREATE OR REPLACE VIEW syscat.tables AS
   SELECT xdqhost.host_name(r.nspname)::varchar(128) AS tabschema,
          xdqhost.host_name(r.relname)::varchar(128) AS tabname,
          xdqhost.authid_of(r.relowner)::varchar(128) AS owner,
-         (CASE r.relkind WHEN 'v' THEN 'V' WHEN 'f' THEN 'N' WHEN 'm' THEN 'S' ELSE 'T' END)::char(1) AS type,
+         (CASE WHEN t.kind = 'S' THEN 'S'
+               ELSE CASE r.relkind WHEN 'v' THEN 'V' WHEN 'f' THEN 'N' WHEN 'm' THEN 'S' ELSE 'T' END END)::char(1) AS type,
          NULL::varchar(128) AS base_tabschema,
          NULL::varchar(128) AS base_tabname,
          xdqhost.authid_of(r.relowner)::varchar(128) AS definer,
@@ -93,7 +94,8 @@ CREATE OR REPLACE VIEW syscat.tables AS
          (CASE WHEN r.relkind IN ('r', 'p', 'm') THEN ts.tbspace END)::varchar(128) AS tbspace,
          t.create_time AS create_time,
          (SELECT count(*) FROM pg_attribute a WHERE a.attrelid = r.oid AND a.attnum > 0
-                                               AND NOT a.attisdropped)::smallint AS colcount
+                                               AND NOT a.attisdropped)::smallint AS colcount,
+         (CASE WHEN t.pending THEN 'C' ELSE 'N' END)::char(1) AS status
     FROM xdqhost.relations r
     LEFT JOIN xdqhost.tables t ON t.relschema = r.nspname AND t.relname = r.relname
     LEFT JOIN xdqhost.tablespaces ts ON ts.tbspace = coalesce(t.tbspace, 'USERSPACE')
@@ -102,7 +104,7 @@ CREATE OR REPLACE VIEW syscat.tables AS
          xdqhost.host_name(a.definer)::varchar(128), 'A'::char(1),
          xdqhost.host_name(a.baseschema)::varchar(128), xdqhost.host_name(a.basename)::varchar(128),
          xdqhost.host_name(a.definer)::varchar(128), NULL::integer, NULL::varchar(128), a.create_time,
-         0::smallint
+         0::smallint, 'N'::char(1)
     FROM xdqhost.aliases a;
 
 CREATE OR REPLACE VIEW syscat.columns AS
@@ -110,18 +112,19 @@ CREATE OR REPLACE VIEW syscat.columns AS
          xdqhost.host_name(r.relname)::varchar(128) AS tabname,
          xdqhost.host_name(a.attname)::varchar(128) AS colname,
          (a.attnum - 1)::smallint AS colno,
-         xdqhost.type_schema(a.atttypid)::varchar(128) AS typeschema,
-         xdqhost.type_name(a.atttypid)::varchar(128) AS typename,
-         xdqhost.type_length(a.atttypid, a.atttypmod) AS length,
-         xdqhost.type_scale(a.atttypid, a.atttypmod) AS scale,
+         coalesce(ct.typeschema, xdqhost.type_schema(a.atttypid))::varchar(128) AS typeschema,
+         coalesce(ct.typename, xdqhost.type_name(a.atttypid))::varchar(128) AS typename,
+         coalesce(ct.length, xdqhost.type_length(a.atttypid, a.atttypmod)) AS length,
+         coalesce(ct.scale, xdqhost.type_scale(a.atttypid, a.atttypmod)) AS scale,
          (CASE WHEN a.attnotnull THEN 'N' ELSE 'Y' END)::char(1) AS nulls,
-         xdqhost.type_codepage(a.atttypid) AS codepage,
+         coalesce(ct.codepage, xdqhost.type_codepage(a.atttypid)) AS codepage,
          pk.seq::smallint AS keyseq,
          coalesce(array_position(t.partkey, a.attname), CASE WHEN t.partkey IS NULL THEN pk.seq END)::smallint
            AS partkeyseq
     FROM xdqhost.relations r
     JOIN pg_attribute a ON a.attrelid = r.oid AND a.attnum > 0 AND NOT a.attisdropped
     LEFT JOIN xdqhost.tables t ON t.relschema = r.nspname AND t.relname = r.relname
+    LEFT JOIN xdqhost.coltypes ct ON ct.relschema = r.nspname AND ct.relname = r.relname AND ct.attname = a.attname
     LEFT JOIN LATERAL (SELECT array_position(con.conkey, a.attnum) AS seq FROM pg_constraint con
                         WHERE con.conrelid = r.oid AND con.contype = 'p') pk ON true;
 
@@ -198,7 +201,8 @@ CREATE OR REPLACE VIEW xdqhost.visible_routines AS
          coalesce(x.threadsafe, 'N') AS threadsafe, x.create_time
     FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang
     LEFT JOIN xdqhost.routines x ON x.routine = p.oid
-   WHERE xdqhost.shown_schema(n.nspname) AND n.nspname NOT IN ('xdqhost', 'xdqcompat');
+   WHERE xdqhost.shown_schema(n.nspname) AND n.nspname NOT IN ('xdqhost', 'xdqcompat')
+     AND p.prorettype <> 'trigger'::regtype;
 
 CREATE OR REPLACE VIEW syscat.functions AS
   SELECT xdqhost.host_name(v.nspname)::varchar(128) AS funcschema,
@@ -232,24 +236,30 @@ CREATE OR REPLACE VIEW syscat.funcparms AS
          r.rowtype::char(1) AS rowtype,
          r.ordinal::smallint AS ordinal,
          xdqhost.host_name(r.parmname)::varchar(128) AS parmname,
-         xdqhost.type_schema(r.typ)::varchar(128) AS typeschema,
-         xdqhost.type_name(r.typ)::varchar(128) AS typename,
-         xdqhost.type_length(r.typ, -1) AS length,
-         xdqhost.type_scale(r.typ, -1) AS scale,
-         xdqhost.type_codepage(r.typ) AS codepage
-    FROM rows r JOIN f ON f.oid = r.oid;
+         coalesce(d.typeschema, xdqhost.type_schema(r.typ))::varchar(128) AS typeschema,
+         coalesce(d.typename, xdqhost.type_name(r.typ))::varchar(128) AS typename,
+         coalesce(d.length, xdqhost.type_length(r.typ, -1)) AS length,
+         coalesce(d.scale, xdqhost.type_scale(r.typ, -1)) AS scale,
+         coalesce(d.codepage, xdqhost.type_codepage(r.typ)) AS codepage,
+         (CASE WHEN d.locator THEN 'Y' ELSE 'N' END)::char(1) AS locator
+    FROM rows r JOIN f ON f.oid = r.oid
+    -- the host types the declaration gave, where the routine has them
+    LEFT JOIN xdqhost.routine_parms d ON d.routine = r.oid AND d.ordinal = r.ordinal
+                                     AND (d.rowtype = r.rowtype OR (r.rowtype = 'P' AND d.rowtype IN ('O', 'B')));
 
 CREATE OR REPLACE VIEW syscat.datatypes AS
   SELECT xdqhost.type_schema(ty.oid)::varchar(128) AS typeschema,
          xdqhost.type_name(ty.oid)::varchar(128) AS typename,
          xdqhost.type_id(ty.oid) AS typeid,
          (CASE WHEN ty.typtype = 'd' THEN xdqhost.type_schema(ty.typbasetype) END)::varchar(128) AS sourceschema,
-         (CASE WHEN ty.typtype = 'd' THEN xdqhost.type_name(ty.typbasetype) END)::varchar(128) AS sourcename,
+         (CASE WHEN ty.typtype = 'd' THEN coalesce(dt.sourcename, xdqhost.type_name(ty.typbasetype)) END)::varchar(128)
+           AS sourcename,
          (CASE WHEN ty.typtype = 'd' THEN 'T' ELSE 'S' END)::char(1) AS metatype,
-         xdqhost.type_length(ty.oid, -1) AS length,
-         xdqhost.type_scale(ty.oid, -1) AS scale,
-         xdqhost.type_codepage(ty.oid) AS codepage
+         coalesce(dt.length, xdqhost.type_length(ty.oid, -1)) AS length,
+         coalesce(dt.scale, xdqhost.type_scale(ty.oid, -1)) AS scale,
+         coalesce(dt.codepage, xdqhost.type_codepage(ty.oid)) AS codepage
     FROM pg_type ty JOIN pg_namespace n ON n.oid = ty.typnamespace
+    LEFT JOIN xdqhost.distinct_types dt ON dt.typschema = n.nspname AND dt.typname = ty.typname
    WHERE (n.nspname = 'pg_catalog' AND ty.typname IN ('int2', 'int4', 'int8', 'float4', 'float8', 'numeric', 'bpchar',
                                                       'varchar', 'text', 'bytea', 'xml', 'date', 'time', 'timestamp',
                                                       'bool'))

@@ -1,0 +1,333 @@
+-- What the host's DDL does beyond PostgreSQL's: the implicit schema, the
+-- declared host types, the index key limit, routine declarations with their
+-- options, and the authorities PostgreSQL has no privilege for. The client
+-- rewrites a host DDL statement into one DO block that runs PostgreSQL's
+-- statement as the caller and calls these functions; a rollback undoes both.
+-- Functions that write a registry run as the package owner and check the
+-- caller's (session_user's) rights first.
+
+-- The schema an object is created in, created when missing when the caller
+-- holds IMPLICIT_SCHEMA (PUBLIC does by default); the caller owns it.
+CREATE OR REPLACE FUNCTION xdqhost.implicit_schema(s name)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF EXISTS (SELECT 1 FROM pg_namespace WHERE nspname = s) THEN
+    RETURN;
+  END IF;
+  IF NOT (xdqhost.holds(xdqhost.host_name(session_user), 'IMPLICIT_SCHEMA')
+          OR xdqhost.holds('PUBLIC', 'IMPLICIT_SCHEMA')
+          OR has_database_privilege(session_user, current_database(), 'CREATE')) THEN
+    RAISE EXCEPTION 'user % may not create schema % implicitly', xdqhost.host_name(session_user),
+      xdqhost.host_name(s) USING ERRCODE = '42501';
+  END IF;
+  EXECUTE format('CREATE SCHEMA %I AUTHORIZATION %I', s, session_user);
+END $$;
+
+-- Whether the caller owns a relation (through a role it belongs to).
+CREATE OR REPLACE FUNCTION xdqhost.owns_relation(s name, n name) RETURNS boolean
+  LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+  SELECT EXISTS (SELECT 1 FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
+                  WHERE ns.nspname = s AND c.relname = n AND pg_has_role(session_user, c.relowner, 'USAGE')) $$;
+
+-- A relation by its PostgreSQL names; 42704 when there is none.
+CREATE OR REPLACE FUNCTION xdqhost.relation_oid(s name, n name) RETURNS oid
+  LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+DECLARE
+  rel oid;
+BEGIN
+  SELECT r.oid INTO rel FROM pg_class r JOIN pg_namespace ns ON ns.oid = r.relnamespace
+   WHERE ns.nspname = s AND r.relname = n;
+  IF rel IS NULL THEN
+    RAISE EXCEPTION '%.% is an undefined name', xdqhost.host_name(s), xdqhost.host_name(n) USING ERRCODE = '42704';
+  END IF;
+  RETURN rel;
+END $$;
+
+-- Declared host types of columns: rows of (column, type name, length, scale,
+-- code page); an empty type name means the column's distinct type, taken
+-- from the column itself.
+CREATE OR REPLACE FUNCTION xdqhost.register_columns(s name, n name, cols text[])
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  c text[];
+  rel oid := xdqhost.relation_oid(s, n);
+  dom record;
+BEGIN
+  IF NOT xdqhost.owns_relation(s, n) THEN
+    RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
+  END IF;
+  IF cols IS NULL OR cardinality(cols) = 0 THEN
+    RETURN;
+  END IF;
+  FOREACH c SLICE 1 IN ARRAY cols LOOP
+    IF c[2] = '' THEN
+      SELECT tn.nspname AS typschema, ty.typname INTO dom
+        FROM pg_attribute a JOIN pg_type ty ON ty.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = ty.typnamespace
+       WHERE a.attrelid = rel AND a.attname = c[1] AND ty.typtype = 'd';
+      IF NOT FOUND THEN
+        RAISE EXCEPTION 'column % of %.% has no distinct type', c[1], s, n USING ERRCODE = '42704';
+      END IF;
+      INSERT INTO xdqhost.coltypes
+        SELECT s, n, c[1], xdqhost.host_name(dom.typschema), xdqhost.host_name(dom.typname), d.length, d.scale,
+               d.codepage
+          FROM xdqhost.distinct_types d WHERE d.typschema = dom.typschema AND d.typname = dom.typname
+        ON CONFLICT (relschema, relname, attname) DO UPDATE
+          SET typeschema = excluded.typeschema, typename = excluded.typename, length = excluded.length,
+              scale = excluded.scale, codepage = excluded.codepage;
+    ELSE
+      INSERT INTO xdqhost.coltypes VALUES (s, n, c[1], 'SYSTARQ', c[2], c[3]::integer, c[4]::smallint, c[5]::smallint)
+        ON CONFLICT (relschema, relname, attname) DO UPDATE
+          SET typeschema = excluded.typeschema, typename = excluded.typename, length = excluded.length,
+              scale = excluded.scale, codepage = excluded.codepage;
+    END IF;
+  END LOOP;
+END $$;
+
+-- CREATE DISTINCT TYPE: the source type as declared (the domain's base type
+-- loses CLOB against LONG VARCHAR, BLOB against FOR BIT DATA).
+CREATE OR REPLACE FUNCTION xdqhost.register_distinct(s name, n name, source varchar, len integer, sc smallint,
+                                                     cp smallint)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_type t JOIN pg_namespace ns ON ns.oid = t.typnamespace
+                  WHERE ns.nspname = s AND t.typname = n AND t.typtype = 'd'
+                    AND pg_has_role(session_user, t.typowner, 'USAGE')) THEN
+    RAISE EXCEPTION 'not the owner of distinct type %.%', s, n USING ERRCODE = '42501';
+  END IF;
+  INSERT INTO xdqhost.distinct_types VALUES (s, n, source, len, sc, cp)
+    ON CONFLICT (typschema, typname) DO UPDATE
+      SET sourcename = excluded.sourcename, length = excluded.length, scale = excluded.scale,
+          codepage = excluded.codepage;
+END $$;
+
+-- Width in bytes that a column adds to an index key, from its declared host
+-- type when it has one; null for the types no index takes (LOBs, XML, LONG).
+CREATE OR REPLACE FUNCTION xdqhost.key_width(typename varchar, len integer) RETURNS integer
+  LANGUAGE sql IMMUTABLE AS $$
+  SELECT CASE typename
+           WHEN 'SMALLINT' THEN 2 WHEN 'INTEGER' THEN 4 WHEN 'BIGINT' THEN 8 WHEN 'REAL' THEN 4
+           WHEN 'DOUBLE' THEN 8 WHEN 'DECIMAL' THEN len / 2 + 1
+           WHEN 'CHARACTER' THEN len WHEN 'VARCHAR' THEN len
+           WHEN 'GRAPHIC' THEN 2 * len WHEN 'VARGRAPHIC' THEN 2 * len
+           WHEN 'DATE' THEN 4 WHEN 'TIME' THEN 3 WHEN 'TIMESTAMP' THEN 10
+           ELSE NULL END $$;
+
+-- The host refuses an index whose key is longer than 1024 bytes (SQL code
+-- -614) and one over a LOB, LONG or XML column.
+CREATE OR REPLACE FUNCTION xdqhost.check_index_key(s name, n name, cols name[])
+  RETURNS void LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+DECLARE
+  total integer := 0;
+  col record;
+BEGIN
+  FOR col IN
+    SELECT k.attname, coalesce(ct.typename, xdqhost.type_name(a.atttypid)) AS typename,
+           coalesce(ct.length, xdqhost.type_length(a.atttypid, a.atttypmod)) AS length,
+           a.attname IS NULL AS missing
+      FROM unnest(cols) k(attname)
+      LEFT JOIN (pg_attribute a JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace ns ON ns.oid = r.relnamespace)
+        ON ns.nspname = s AND r.relname = n AND a.attname = k.attname AND NOT a.attisdropped
+      LEFT JOIN xdqhost.coltypes ct ON ct.relschema = s AND ct.relname = n AND ct.attname = k.attname
+  LOOP
+    IF col.missing THEN
+      CONTINUE;  -- CREATE INDEX reports the unknown column or table itself
+    END IF;
+    IF xdqhost.key_width(col.typename, col.length) IS NULL THEN
+      RAISE EXCEPTION 'column % of type % cannot be part of an index key', xdqhost.host_name(col.attname),
+        col.typename USING ERRCODE = '42962';
+    END IF;
+    total := total + xdqhost.key_width(col.typename, col.length);
+  END LOOP;
+  IF total > 1024 THEN
+    RAISE EXCEPTION '[sqlcode=-614] the index key of %.% is % bytes long, longer than 1024',
+      xdqhost.host_name(s), xdqhost.host_name(n), total USING ERRCODE = '54008';
+  END IF;
+END $$;
+
+-- GRANT and REVOKE on a table: the caller must hold every privilege with
+-- the grant option (PostgreSQL would only warn), CONTROL being the owner's
+-- or a registry grant.
+CREATE OR REPLACE FUNCTION xdqhost.check_table_grant(s name, n name, privs text[])
+  RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  rel oid := xdqhost.relation_oid(s, n);
+  p text;
+  control boolean;
+BEGIN
+  control := xdqhost.owns_relation(s, n)
+          OR EXISTS (SELECT 1 FROM xdqhost.tabauth t WHERE t.relschema = s AND t.relname = n
+                       AND t.authority = 'CONTROL' AND t.grantee = xdqhost.host_name(session_user));
+  FOREACH p IN ARRAY privs LOOP
+    IF NOT (control
+            OR (p IN ('SELECT', 'INSERT', 'UPDATE', 'DELETE', 'REFERENCES')
+                AND has_table_privilege(session_user, rel, p || ' WITH GRANT OPTION'))) THEN
+      RAISE EXCEPTION 'user % may not grant or revoke % on %.%', xdqhost.host_name(session_user), p,
+        xdqhost.host_name(s), xdqhost.host_name(n) USING ERRCODE = '42501';
+    END IF;
+  END LOOP;
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.revoke_tabauth(s name, n name, who varchar, auth varchar)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT xdqhost.owns_relation(s, n) THEN
+    RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
+  END IF;
+  DELETE FROM xdqhost.tabauth t WHERE t.relschema = s AND t.relname = n AND t.grantee = who
+                                  AND t.authority = upper(auth);
+END $$;
+
+-- REVOKE ... ON DATABASE: the same right as granting.
+CREATE OR REPLACE FUNCTION xdqhost.revoke_dbauth(authority varchar, grantee varchar)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM xdqhost.check_dbauth_right('revoke', authority);
+  DELETE FROM xdqhost.dbauth d WHERE d.grantee = revoke_dbauth.grantee AND d.authority = upper(revoke_dbauth.authority);
+END $$;
+
+-- Routine declarations. The declared routine is a C function of the adapter
+-- module; this row tells the adapter what the host declared. Each parameter
+-- row: rowtype, ordinal, name, type schema and name, length, scale, code
+-- page, locator.
+CREATE OR REPLACE FUNCTION xdqhost.register_routine(r regprocedure, rs name, spec varchar, kind char,
+                                                    lib varchar, entry varchar, style varchar, scratchpad integer,
+                                                    finalcall boolean, dbinfo boolean, fenced char, threadsafe char,
+                                                    parms text[])
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  p text[];
+  name varchar := coalesce(spec, 'SQL' || r::oid);
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
+    RAISE EXCEPTION 'not the owner of routine %', r USING ERRCODE = '42501';
+  END IF;
+  IF EXISTS (SELECT 1 FROM xdqhost.routines x WHERE x.routineschema = rs AND x.specificname = name)
+     OR EXISTS (SELECT 1 FROM xdqhost.visible_routines v WHERE v.nspname = rs AND v.specificname = name
+                                                        AND v.oid <> r) THEN
+    RAISE EXCEPTION '[sqlcode=-601] specific name %.% is already in use', xdqhost.host_name(rs), name
+      USING ERRCODE = '42710';
+  END IF;
+  -- The client declares the routine as a placeholder (PostgreSQL would load
+  -- a C function's library at once); it becomes a C function of the adapter
+  -- module here, which is loaded at the first call.
+  UPDATE pg_proc
+     SET prolang = (SELECT l.oid FROM pg_language l WHERE l.lanname = 'c'), probin = 'xdqadapter',
+         prosrc = CASE kind WHEN 'S' THEN 'xdq_scalar_sql' WHEN 'T' THEN 'xdq_table_sql' ELSE 'xdq_proc_general' END
+   WHERE oid = r AND prolang = (SELECT l.oid FROM pg_language l WHERE l.lanname = 'internal') AND prosrc = 'boolin';
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'routine % is not an external routine declaration', r USING ERRCODE = '42501';
+  END IF;
+  INSERT INTO xdqhost.routines (routine, specificname, fenced, threadsafe, routineschema, kind, library, entry, style,
+                                scratchpad, finalcall, dbinfo)
+    VALUES (r, name, fenced, threadsafe, rs, kind, lib, entry, style, scratchpad, finalcall, dbinfo);
+  IF parms IS NOT NULL AND cardinality(parms) > 0 THEN
+    FOREACH p SLICE 1 IN ARRAY parms LOOP
+      INSERT INTO xdqhost.routine_parms
+        VALUES (r, p[1], p[2]::smallint, nullif(p[3], ''), p[4], p[5], p[6]::integer, p[7]::smallint,
+                p[8]::smallint, p[9]::boolean);
+    END LOOP;
+  END IF;
+END $$;
+
+-- The routine of a specific name (FUNCTION or PROCEDURE), 42704 when none.
+CREATE OR REPLACE FUNCTION xdqhost.specific_routine(kind text, s name, spec varchar) RETURNS oid
+  LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
+DECLARE
+  r oid;
+BEGIN
+  SELECT v.oid INTO r FROM xdqhost.visible_routines v
+   WHERE v.nspname = s AND v.specificname = spec
+     AND (CASE WHEN kind = 'PROCEDURE' THEN v.prokind = 'p' ELSE v.prokind IN ('f', 'a') END);
+  IF r IS NULL THEN
+    RAISE EXCEPTION '%.% is an undefined specific %', xdqhost.host_name(s), spec, lower(kind)
+      USING ERRCODE = '42704';
+  END IF;
+  RETURN r;
+END $$;
+
+-- DROP SPECIFIC: runs as the caller, so PostgreSQL checks the ownership and
+-- refuses a routine that views or other routines depend on (42893).
+CREATE OR REPLACE FUNCTION xdqhost.drop_specific(kind text, s name, spec varchar)
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+BEGIN
+  EXECUTE format('DROP %s %s', CASE WHEN kind = 'PROCEDURE' THEN 'PROCEDURE' ELSE 'FUNCTION' END,
+                 xdqhost.specific_routine(kind, s, spec)::regprocedure);
+END $$;
+
+-- ALTER SPECIFIC ... [NOT] FENCED [NOT] THREADSAFE: null leaves a setting.
+CREATE OR REPLACE FUNCTION xdqhost.alter_specific(kind text, s name, spec varchar, fenced char, threadsafe char)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  r oid := xdqhost.specific_routine(kind, s, spec);
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
+    RAISE EXCEPTION 'not the owner of %.%', xdqhost.host_name(s), spec USING ERRCODE = '42501';
+  END IF;
+  INSERT INTO xdqhost.routines (routine, specificname, routineschema, fenced, threadsafe)
+    VALUES (r, spec, s, coalesce(fenced, 'Y'), coalesce(threadsafe, 'N'))
+    ON CONFLICT (routine) DO UPDATE
+      SET fenced = coalesce(alter_specific.fenced, routines.fenced),
+          threadsafe = coalesce(alter_specific.threadsafe, routines.threadsafe);
+END $$;
+
+-- GRANT/REVOKE EXECUTE ON SPECIFIC: grantees are role names or PUBLIC. The
+-- caller must hold EXECUTE with the grant option (PostgreSQL would only warn).
+CREATE OR REPLACE FUNCTION xdqhost.grant_specific(is_grant boolean, kind text, s name, spec varchar,
+                                                  grantees text[], withgrant boolean)
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+DECLARE
+  r oid := xdqhost.specific_routine(kind, s, spec);
+  who text;
+  list text := '';
+BEGIN
+  IF NOT has_function_privilege(session_user, r, 'EXECUTE WITH GRANT OPTION') THEN
+    RAISE EXCEPTION 'user % may not grant or revoke EXECUTE on %.%', xdqhost.host_name(session_user),
+      xdqhost.host_name(s), spec USING ERRCODE = '42501';
+  END IF;
+  FOREACH who IN ARRAY grantees LOOP
+    list := list || CASE WHEN list = '' THEN '' ELSE ', ' END
+                 || CASE WHEN who = 'PUBLIC' THEN 'PUBLIC' ELSE quote_ident(who) END;
+  END LOOP;
+  IF is_grant THEN
+    EXECUTE format('GRANT EXECUTE ON %s %s TO %s%s', CASE WHEN kind = 'PROCEDURE' THEN 'PROCEDURE' ELSE 'FUNCTION' END,
+                   r::regprocedure, list, CASE WHEN withgrant THEN ' WITH GRANT OPTION' ELSE '' END);
+  ELSE
+    EXECUTE format('REVOKE EXECUTE ON %s %s FROM %s', CASE WHEN kind = 'PROCEDURE' THEN 'PROCEDURE' ELSE 'FUNCTION' END,
+                   r::regprocedure, list);
+  END IF;
+END $$;
+
+-- The declared host type of a result column, found by its base table and
+-- column (what the driver reports): the source type of a distinct type and
+-- the distinct type's name; null type name when nothing was declared.
+CREATE OR REPLACE FUNCTION xdqhost.described_type(s name, n name, c name, OUT typename varchar, OUT length integer,
+                                                  OUT scale smallint, OUT codepage smallint,
+                                                  OUT distinct_name varchar)
+  LANGUAGE sql STABLE SET search_path = pg_catalog, xdqhost AS $$
+  SELECT coalesce(dt.sourcename, ct.typename, CASE WHEN ty.typtype = 'd' THEN xdqhost.type_name(ty.typbasetype) END),
+         coalesce(ct.length, dt.length, xdqhost.type_length(a.atttypid, a.atttypmod)),
+         coalesce(ct.scale, dt.scale, xdqhost.type_scale(a.atttypid, a.atttypmod)),
+         coalesce(ct.codepage, dt.codepage, xdqhost.type_codepage(a.atttypid)),
+         CASE WHEN ty.typtype = 'd' THEN xdqhost.host_name(ty.typname) END
+    FROM pg_attribute a JOIN pg_class r ON r.oid = a.attrelid JOIN pg_namespace ns ON ns.oid = r.relnamespace
+    JOIN pg_type ty ON ty.oid = a.atttypid JOIN pg_namespace tn ON tn.oid = ty.typnamespace
+    LEFT JOIN xdqhost.coltypes ct ON ct.relschema = ns.nspname AND ct.relname = r.relname AND ct.attname = a.attname
+    LEFT JOIN xdqhost.distinct_types dt ON ty.typtype = 'd' AND dt.typschema = tn.nspname AND dt.typname = ty.typname
+   WHERE r.relname = n AND a.attname = c AND (s = '' OR ns.nspname = s) AND NOT a.attisdropped
+   ORDER BY pg_table_is_visible(r.oid) DESC LIMIT 1 $$;
+
+-- DROP TABLE: the host keeps an alias when its target goes, so the views
+-- that carry the table's aliases go first (their registry rows stay). Only
+-- for the table's owner; DROP TABLE itself reports a missing right.
+CREATE OR REPLACE FUNCTION xdqhost.drop_alias_views(s name, n name)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  a record;
+BEGIN
+  IF NOT xdqhost.owns_relation(s, n) THEN
+    RETURN;
+  END IF;
+  FOR a IN SELECT x.relschema, x.relname FROM xdqhost.aliases x WHERE x.baseschema = s AND x.basename = n LOOP
+    EXECUTE format('DROP VIEW IF EXISTS %I.%I', a.relschema, a.relname);
+  END LOOP;
+END $$;

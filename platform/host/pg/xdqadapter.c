@@ -1,0 +1,166 @@
+/* The server module of the host stand-in, loaded by PostgreSQL from the
+ * installation's lib folder (dynamic_library_path): the host's built-in
+ * SYSTARQ.PACK_TEXT_KEY.
+ *
+ * A packed key holds one piece per argument: a 2-byte little-endian length,
+ * then the value. Integers are 8 bytes little-endian, every other number
+ * the 8 bytes of a double; timestamp, date and time are their packed-decimal
+ * internal forms (10, 4 and 3 bytes, platform/host/host_format.h); character
+ * and binary values are their bytes. Two keys are equal exactly when their
+ * values are. */
+#include "postgres.h"
+
+#include "catalog/pg_type.h"
+#include "fmgr.h"
+#include "lib/stringinfo.h"
+#include "utils/builtins.h"
+#include "utils/date.h"
+#include "utils/datetime.h"
+#include "utils/lsyscache.h"
+#include "utils/timestamp.h"
+
+PG_MODULE_MAGIC;
+
+#define XDQ_KEY_MAX 4096
+
+/* Packed decimal, two digits a byte, high nibble first. */
+static void pack_digits(unsigned char* out, const char* digits, int count) {
+    for (int i = 0; i < count; i += 2)
+        out[i / 2] = (unsigned char)(((digits[i] - '0') << 4) | (digits[i + 1] - '0'));
+}
+
+static void append_piece(StringInfo key, const void* value, int length) {
+    unsigned char prefix[2];
+    if (key->len + 2 + length > XDQ_KEY_MAX)
+        ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
+                        errmsg("the packed key is longer than %d bytes", XDQ_KEY_MAX)));
+    prefix[0] = (unsigned char)(length & 0xFF);
+    prefix[1] = (unsigned char)((length >> 8) & 0xFF);
+    appendBinaryStringInfo(key, (const char*)prefix, 2);
+    appendBinaryStringInfo(key, (const char*)value, length);
+}
+
+static void append_int64(StringInfo key, int64 v) {
+    unsigned char b[8];
+    uint64 u = (uint64)v;
+    for (int i = 0; i < 8; ++i) b[i] = (unsigned char)((u >> (8 * i)) & 0xFF);
+    append_piece(key, b, 8);
+}
+
+static void append_double(StringInfo key, double v) {
+    unsigned char b[8];
+    uint64 u;
+    memcpy(&u, &v, sizeof u);
+    for (int i = 0; i < 8; ++i) b[i] = (unsigned char)((u >> (8 * i)) & 0xFF);
+    append_piece(key, b, 8);
+}
+
+static void append_timestamp(StringInfo key, Timestamp ts) {
+    struct pg_tm tm;
+    fsec_t fsec;
+    char digits[21];
+    unsigned char packed[10];
+    if (TIMESTAMP_NOT_FINITE(ts) || timestamp2tm(ts, NULL, &tm, &fsec, NULL, NULL) != 0 || tm.tm_year < 1 ||
+        tm.tm_year > 9999)
+        ereport(ERROR,
+                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("timestamp out of the host's range")));
+    snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d%06d", tm.tm_year, tm.tm_mon, tm.tm_mday,
+             tm.tm_hour, tm.tm_min, tm.tm_sec, (int)fsec);
+    pack_digits(packed, digits, 20);
+    append_piece(key, packed, 10);
+}
+
+static void append_date(StringInfo key, DateADT d) {
+    int y, m, day;
+    char digits[9];
+    unsigned char packed[4];
+    if (DATE_NOT_FINITE(d))
+        ereport(ERROR,
+                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("date out of the host's range")));
+    j2date(d + POSTGRES_EPOCH_JDATE, &y, &m, &day);
+    if (y < 1 || y > 9999)
+        ereport(ERROR,
+                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("date out of the host's range")));
+    snprintf(digits, sizeof digits, "%04d%02d%02d", y, m, day);
+    pack_digits(packed, digits, 8);
+    append_piece(key, packed, 4);
+}
+
+static void append_time(StringInfo key, TimeADT t) {
+    struct pg_tm tm;
+    fsec_t fsec;
+    char digits[7];
+    unsigned char packed[3];
+    time2tm(t, &tm, &fsec);
+    snprintf(digits, sizeof digits, "%02d%02d%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+    pack_digits(packed, digits, 6);
+    append_piece(key, packed, 3);
+}
+
+PG_FUNCTION_INFO_V1(xdq_pack_text_key);
+
+Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
+    StringInfoData key;
+    bytea* result;
+    if (get_fn_expr_variadic(fcinfo->flinfo))
+        ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
+                        errmsg("PACK_TEXT_KEY takes the key values one by one, not as an array")));
+    for (int i = 0; i < PG_NARGS(); ++i)
+        if (PG_ARGISNULL(i)) PG_RETURN_NULL();
+    initStringInfo(&key);
+    for (int i = 0; i < PG_NARGS(); ++i) {
+        const Oid type = getBaseType(get_fn_expr_argtype(fcinfo->flinfo, i));
+        const Datum v = PG_GETARG_DATUM(i);
+        switch (type) {
+            case INT2OID:
+                append_int64(&key, DatumGetInt16(v));
+                break;
+            case INT4OID:
+                append_int64(&key, DatumGetInt32(v));
+                break;
+            case INT8OID:
+                append_int64(&key, DatumGetInt64(v));
+                break;
+            case FLOAT4OID:
+                append_double(&key, DatumGetFloat4(v));
+                break;
+            case FLOAT8OID:
+                append_double(&key, DatumGetFloat8(v));
+                break;
+            case NUMERICOID:
+                append_double(&key, DatumGetFloat8(DirectFunctionCall1(numeric_float8, v)));
+                break;
+            case TIMESTAMPOID:
+                append_timestamp(&key, DatumGetTimestamp(v));
+                break;
+            case DATEOID:
+                append_date(&key, DatumGetDateADT(v));
+                break;
+            case TIMEOID:
+                append_time(&key, DatumGetTimeADT(v));
+                break;
+            case BPCHAROID:
+            case VARCHAROID:
+            case TEXTOID:
+            case BYTEAOID: {
+                struct varlena* s = PG_DETOAST_DATUM_PACKED(v);
+                append_piece(&key, VARDATA_ANY(s), (int)VARSIZE_ANY_EXHDR(s));
+                break;
+            }
+            case UNKNOWNOID: { /* a literal of no declared type: its characters */
+                const char* text = DatumGetCString(v);
+                append_piece(&key, text, (int)strlen(text));
+                break;
+            }
+            default:
+                ereport(ERROR,
+                        (errcode(ERRCODE_DATATYPE_MISMATCH),
+                         errmsg("PACK_TEXT_KEY does not take values of type %s", format_type_be(type))));
+        }
+    }
+    result = (bytea*)palloc(VARHDRSZ + key.len);
+    SET_VARSIZE(result, VARHDRSZ + key.len);
+    memcpy(VARDATA(result), key.data, key.len);
+    pfree(key.data);
+    PG_RETURN_BYTEA_P(result);
+}
