@@ -42,7 +42,7 @@ SQLSMALLINT driverCType(SQLSMALLINT t) {
         case host::cli::SQL_C_DBCHAR:
             return SQL_C_WCHAR;  // unixODBC's wide characters are UTF-16
         default:
-            return 0;  // locators: emulated by a later step of this layer
+            return 0;  // no driver form: locators are served by the layer itself (hostcli_lob.cpp)
     }
 }
 
