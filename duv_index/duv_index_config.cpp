@@ -44,13 +44,6 @@ const BlockSizeName s_astBlockSizes[] = {{"SMALL", 4}, {"MEDIUM", 8}, {"LARGE", 
     trace.string(s_szTraceLabel, szText);
 }
 
-[[noreturn]] void throwFile(DuvEnReasonCode enReason, uint32_t ulMessage, const char* pszName,
-                            const char* pszOrigin, int32_t lLine) {
-    DuvClException clException(enReason, nullptr);
-    clException.addMessage(ulMessage) << ": " << pszName;
-    duvThrow(clException, pszOrigin, lLine);
-}
-
 bool isBetween(int64_t llValue, int64_t llMinimum, int64_t llMaximum) {
     return llValue >= llMinimum && llValue <= llMaximum;
 }
@@ -84,14 +77,21 @@ bool syncFile(const char* pszName, int iFlags) {
 
 }  // namespace
 
+void duvThrowConfigMessage(DuvEnReasonCode enReason, uint32_t ulMessage, const char* pszValue,
+                           const char* pszOrigin, int32_t lLine) {
+    DuvClException clException(enReason, nullptr);
+    clException.addMessage(ulMessage) << ": " << pszValue;
+    duvThrow(clException, pszOrigin, lLine);
+}
+
 [[noreturn]] void duvThrowConfigOption(DuvEnReasonCode enReason, const char* pszKey, const char* pszOrigin,
                                        int32_t lLine) {
-    throwFile(enReason, DUV_MSG_CONFIG_OPTION, pszKey, pszOrigin, lLine);
+    duvThrowConfigMessage(enReason, DUV_MSG_CONFIG_OPTION, pszKey, pszOrigin, lLine);
 }
 
 [[noreturn]] void duvThrowConfigSection(DuvEnReasonCode enReason, const char* pszName, const char* pszOrigin,
                                         int32_t lLine) {
-    throwFile(enReason, DUV_MSG_CONFIG_SECTION, pszName, pszOrigin, lLine);
+    duvThrowConfigMessage(enReason, DUV_MSG_CONFIG_SECTION, pszName, pszOrigin, lLine);
 }
 
 // ------------------------------------------------------------ construction
@@ -148,11 +148,11 @@ void DuvClIndexConfig::create() {
               iv_clFileName.getAsCString());
     ZolClFile clSource(iv_clSourceFileName);
     if (!clSource.isExistent())
-        throwFile(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
-                  iv_clSourceFileName.getAsCString(), DUV_CONFIG_AT(328));
+        duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
+                              iv_clSourceFileName.getAsCString(), DUV_CONFIG_AT(328));
     if (!clSource.copyTo(iv_clFileName, false))
-        throwFile(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, iv_clFileName.getAsCString(),
-                  DUV_CONFIG_AT(336));
+        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, iv_clFileName.getAsCString(),
+                              DUV_CONFIG_AT(336));
     ZolClFile(iv_clFileName).setReadOnly(true);
 }
 
@@ -161,11 +161,11 @@ void DuvClIndexConfig::clear() {}
 void DuvClIndexConfig::destroy() {
     ZolClFile clFile(iv_clFileName);
     if (!clFile.isExistent())
-        throwFile(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED, iv_clFileName.getAsCString(),
-                  DUV_CONFIG_AT(361));
+        duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
+                              iv_clFileName.getAsCString(), DUV_CONFIG_AT(361));
     if (!clFile.remove())
-        throwFile(DuvEnReasonCode_Io_access_denied, DUV_MSG_FILE_NAME, iv_clFileName.getAsCString(),
-                  DUV_CONFIG_AT(370));
+        duvThrowConfigMessage(DuvEnReasonCode_Io_access_denied, DUV_MSG_FILE_NAME,
+                              iv_clFileName.getAsCString(), DUV_CONFIG_AT(370));
 }
 
 void DuvClIndexConfig::rename(const char* pszNewIndexName) {
@@ -249,8 +249,8 @@ void DuvClIndexConfig::open() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     ZolClIniFile clIni(iv_clFileName);
     if (!clIni.load(false))
-        throwFile(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED, iv_clFileName.getAsCString(),
-                  DUV_CONFIG_AT(544));
+        duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
+                              iv_clFileName.getAsCString(), DUV_CONFIG_AT(544));
     const char* pszSection = nullptr;
     try {
         readValues(clIni, pszSection);
@@ -532,7 +532,8 @@ void DuvClIndexConfig::writeIniFile() {
     snprintf(szBeside, sizeof szBeside, "%s.new", pszTarget);
     ZolClFilenameABase clBeside;
     if (!clBeside.init(szBeside))
-        throwFile(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE, __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
+                              __LINE__);
     struct stat stOld;
     const bool fOldExists = ::stat(pszTarget, &stOld) == 0;
     // A leftover of an earlier failed write may be read-only.
@@ -547,14 +548,18 @@ void DuvClIndexConfig::writeIniFile() {
         out.close();
         fWritten = fWritten && !out.fail();
         if (!fWritten)
-            throwFile(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE, __LINE__);
+            duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
+                                  __LINE__);
     }
     if (!syncFile(szBeside, O_RDONLY))
-        throwFile(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE, __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
+                              __LINE__);
     if (fOldExists && ::chmod(szBeside, stOld.st_mode & 07777) != 0)
-        throwFile(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE, __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
+                              __LINE__);
     if (::rename(szBeside, pszTarget) != 0)
-        throwFile(DuvEnReasonCode_Io_rename_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE, __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_rename_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
+                              __LINE__);
     clGuard.keep();
     // The new directory entry; a directory that cannot be synced still
     // holds the whole file.

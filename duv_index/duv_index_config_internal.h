@@ -15,8 +15,11 @@ enum : uint32_t {
     DUV_MSG_CONFIG_OPEN_FAILED = 30, /* "File open failed" */
 };
 
-/* Return code 8, action Inform, the context "Option: <key>" (message 20)
- * or "Section: <name>" (message 19). */
+/* Return code 8, action Inform and the context "<message>: <value>". */
+[[noreturn]] void duvThrowConfigMessage(DuvEnReasonCode enReason, uint32_t ulMessage, const char* pszValue,
+                                        const char* pszOrigin, int32_t lLine);
+/* The same with "Option: <key>" (message 20) or "Section: <name>"
+ * (message 19). */
 [[noreturn]] void duvThrowConfigOption(DuvEnReasonCode enReason, const char* pszKey, const char* pszOrigin,
                                        int32_t lLine);
 [[noreturn]] void duvThrowConfigSection(DuvEnReasonCode enReason, const char* pszName, const char* pszOrigin,

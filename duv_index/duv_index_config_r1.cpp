@@ -1,19 +1,11 @@
 #define DUV_SOURCE "duv_index/duv_index_config_r1"
 
-#include "duv_exception.h"
 #include "duv_index_config.h"
 #include "duv_index_config_internal.h"
 #include "duv_trace.h"
 #include "zol_inifile.h"
 
 namespace {
-
-[[noreturn]] void throwConfigFile(DuvEnReasonCode enReason, uint32_t ulMessage,
-                                  const ZolClFilenameABase& name, const char* pszOrigin, int32_t lLine) {
-    DuvClException clException(enReason, nullptr);
-    clException.addMessage(ulMessage) << ": " << name.getAsCString();
-    duvThrow(clException, pszOrigin, lLine);
-}
 
 // A line the ini reader cannot take makes the file unreadable as a whole.
 bool stopAtMalformedLine(const _ZolStError&, unsigned int, void*) { return false; }
@@ -29,20 +21,21 @@ void DuvClIndexConfig::readR1ParameterFile() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     const ZolClFilename clName(getOwner().getIndexDirectory(), getOwner().getBaseName(), ".ipa");
     if (!clName.isExistent())
-        throwConfigFile(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_FILE_NAME, clName, DUV_HERE, __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_FILE_NAME, clName.getAsCString(),
+                              DUV_HERE, __LINE__);
     ZolClIniFile clIni(clName);
     clIni.setErrorHandler(&stopAtMalformedLine, nullptr);
     if (!clIni.load(false))
-        throwConfigFile(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED, clName, DUV_HERE,
-                        __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
+                              clName.getAsCString(), DUV_HERE, __LINE__);
 
     selectR1Section(clIni, "IndexId");
     int32_t lVersion = 0;
     if (!clIni.getOption("Version", lVersion))
         duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_option, "Version", DUV_HERE, __LINE__);
     if (lVersion != 1 && lVersion != 2)
-        throwConfigFile(DuvEnReasonCode_Index_ini_file_invalid_version, DUV_MSG_CONFIG_FILE_NAME, clName,
-                        DUV_HERE, __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Index_ini_file_invalid_version, DUV_MSG_CONFIG_FILE_NAME,
+                              clName.getAsCString(), DUV_HERE, __LINE__);
 
     selectR1Section(clIni, "HvkCreateParams");
     const int32_t lDisableMode = readIntOption(clIni, "DisableMode", 0, 0, 2, false);

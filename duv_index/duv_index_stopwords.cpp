@@ -72,13 +72,6 @@ uint64_t readAll(int fd, char* pchTarget, uint64_t ullBytes) {
 
 bool isControl(char16_t usUnit) { return u_iscntrl(static_cast<UChar32>(usUnit)) != 0; }
 
-[[noreturn]] void throwFile(DuvEnReasonCode enReason, uint32_t ulMessage, const char* pszName,
-                            const char* pszOrigin, int32_t lLine) {
-    DuvClException clException(enReason, nullptr);
-    clException.addMessage(ulMessage) << ": " << pszName;
-    duvThrow(clException, pszOrigin, lLine);
-}
-
 }  // namespace
 
 // ------------------------------------------------------------ word list
@@ -164,8 +157,8 @@ bool DuvClStopwordWordList::write(const ZolClFilenameABase& stopwordFileName) {
 
     std::ofstream clOut(stopwordFileName.getAsCString(), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!clOut.is_open())
-        throwFile(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED, stopwordFileName.getAsCString(),
-                  DUV_HERE, __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
+                              stopwordFileName.getAsCString(), DUV_HERE, __LINE__);
     const ZolClUnicode2CodePageConverter clConverter(ZolClCCSID::CCSID_UTF8);
     uint64_t ullPosition = ullStart;
     while (ullPosition < ullUnits) {
@@ -194,8 +187,8 @@ bool DuvClStopwordWordList::write(const ZolClFilenameABase& stopwordFileName) {
     clTrace.w64("Word list: # entries", iv_ullEntryCount);
     clOut.close();
     if (clOut.fail())
-        throwFile(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, stopwordFileName.getAsCString(),
-                  DUV_HERE, __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME,
+                              stopwordFileName.getAsCString(), DUV_HERE, __LINE__);
     return true;
 }
 
