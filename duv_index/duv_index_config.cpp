@@ -68,6 +68,15 @@ private:
     bool iv_fKeep;
 };
 
+// A line the writer could not write: the file, then the key.
+[[noreturn]] void throwLineFailed(const ZolClFilenameABase& file, const char* pszKey, const char* pszOrigin,
+                                  int32_t lLine) {
+    DuvClException clException(DuvEnReasonCode_Io_write_error, nullptr);
+    clException.addMessage(DUV_MSG_FILE_NAME) << ": " << file.getAsCString();
+    clException.addMessage(DUV_MSG_CONFIG_OPTION) << ": " << pszKey;
+    duvThrow(clException, pszOrigin, lLine);
+}
+
 bool syncFile(const char* pszName, int iFlags) {
     const int fd = ::open(pszName, iFlags | O_CLOEXEC);
     if (fd < 0) return false;
@@ -429,20 +438,14 @@ void DuvClIndexConfig::checkBeforeWrite() const {
 
 void DuvClIndexConfig::writeIntOption(ZolClIniFileSave& writer, std::ofstream& out, const char* pszKey,
                                       int32_t lValue) {
-    if (writer.saveOption(out, pszKey, lValue, nullptr)) return;
-    DuvClException clException(DuvEnReasonCode_Io_write_error, nullptr);
-    clException.addMessage(DUV_MSG_FILE_NAME) << ": " << iv_clFileName.getAsCString();
-    clException.addMessage(DUV_MSG_CONFIG_OPTION) << ": " << pszKey;
-    duvThrow(clException, DUV_CONFIG_AT(1106));
+    if (!writer.saveOption(out, pszKey, lValue, nullptr))
+        throwLineFailed(iv_clFileName, pszKey, DUV_CONFIG_AT(1106));
 }
 
 void DuvClIndexConfig::writeBoolOption(ZolClIniFileSave& writer, std::ofstream& out, const char* pszKey,
                                        bool fValue) {
-    if (writer.saveOptionBool(out, pszKey, fValue, nullptr)) return;
-    DuvClException clException(DuvEnReasonCode_Io_write_error, nullptr);
-    clException.addMessage(DUV_MSG_FILE_NAME) << ": " << iv_clFileName.getAsCString();
-    clException.addMessage(DUV_MSG_CONFIG_OPTION) << ": " << pszKey;
-    duvThrow(clException, DUV_CONFIG_AT(1094));
+    if (!writer.saveOptionBool(out, pszKey, fValue, nullptr))
+        throwLineFailed(iv_clFileName, pszKey, DUV_CONFIG_AT(1094));
 }
 
 void DuvClIndexConfig::writeBlockSize(ZolClIniFileSave& writer, std::ofstream& out, int32_t lBlockSize) {

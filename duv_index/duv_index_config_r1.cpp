@@ -2,6 +2,7 @@
 
 #include "duv_index_config.h"
 #include "duv_index_config_internal.h"
+#include "duv_origin.h"
 #include "duv_trace.h"
 #include "zol_inifile.h"
 
