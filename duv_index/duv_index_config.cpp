@@ -52,12 +52,12 @@ bool isBetween(int64_t llValue, int64_t llMinimum, int64_t llMaximum) {
 int64_t kilobytes(uint64_t ullBytes) { return static_cast<int64_t>(ullBytes / DuvClIndexConfig::KILOBYTE); }
 
 // The file written beside the configuration file, removed unless it was
-// moved into place.
+// moved into place (null: none was made).
 class BesideFile {
 public:
     explicit BesideFile(const char* pszName) : iv_pszName(pszName), iv_fKeep(false) {}
     ~BesideFile() {
-        if (!iv_fKeep) ::unlink(iv_pszName);
+        if (!iv_fKeep && iv_pszName != nullptr) ::unlink(iv_pszName);
     }
     BesideFile(const BesideFile&) = delete;
     BesideFile& operator=(const BesideFile&) = delete;
@@ -541,7 +541,12 @@ void DuvClIndexConfig::writeIniFile() {
     const bool fOldExists = ::stat(pszTarget, &stOld) == 0;
     // A leftover of an earlier failed write may be read-only.
     ::unlink(szBeside);
-    BesideFile clGuard(szBeside);
+    // Made here so that the writer opens a new file of ours, never one a
+    // link points to; when it cannot be made, the writer's open fails too
+    // and its first checked line reports it.
+    const int fdBeside = ::open(szBeside, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fdBeside >= 0) ::close(fdBeside);
+    BesideFile clGuard(fdBeside >= 0 ? szBeside : nullptr);
     {
         ZolClIniFileSave clWriter(clBeside);
         std::ofstream out;
