@@ -9,6 +9,7 @@
 #include "duv_exception.h"
 #include "duv_index_config.h"
 #include "tests/duv_common/duv_test_dir.h"
+#include "tests/duv_index/duv_index_test.h"
 
 namespace {
 
@@ -31,26 +32,15 @@ struct Params {
     }
 };
 
-class R1Test : public ::testing::Test {
+class R1Test : public duvtest::ConfigFixture {
 protected:
-    R1Test() : identity("old", dir.path().c_str(), ""), config(identity, errorInfo) {}
+    R1Test() : ConfigFixture("old") {}
 
     void writeIpa(const std::string& text) { writeBytes(dir.file("old.ipa"), text); }
 
     DuvClException readFailure() {
-        try {
-            config.readR1ParameterFile();
-        } catch (DuvClException& e) {
-            return e;
-        }
-        return DuvClException(DuvEnReturnCode_Success, DuvEnReasonCode_Success, DuvEnErrorAction_Inform,
-                              nullptr);
+        return duvtest::failureOf([this] { config.readR1ParameterFile(); });
     }
-
-    TempDir dir;
-    DuvClIndexIdentity identity;
-    DuvClErrorInfo errorInfo;
-    DuvClIndexConfig config;
 };
 
 TEST_F(R1Test, AVersion2FileBecomesAConfigurationThatWritesAndReadsBack) {

@@ -16,6 +16,7 @@
 #include "duv_index_config.h"
 #include "tests/duv_common/duv_test_dir.h"
 #include "tests/duv_common/duv_test_support.h"
+#include "tests/duv_index/duv_index_test.h"
 
 namespace {
 
@@ -31,28 +32,14 @@ std::string iniText(const std::string& indexLines = "RespectCase=ON\n",
     return "[IndexId]\n" + idLines + "[Index]\n" + indexLines + "[IndexV4]\n" + v4Lines;
 }
 
-class ConfigTest : public ::testing::Test {
+class ConfigTest : public duvtest::ConfigFixture {
 protected:
-    ConfigTest() : identity("idx", dir.path().c_str(), dir.path().c_str()), config(identity, errorInfo) {}
-
     std::string iniName() const { return dir.file("idx.ini"); }
     void writeIni(const std::string& text) { writeBytes(iniName(), text); }
 
-    // Opens and answers the exception it throws (reason 0 when none).
     DuvClException openFailure() {
-        try {
-            config.open();
-        } catch (DuvClException& e) {
-            return e;
-        }
-        return DuvClException(DuvEnReturnCode_Success, DuvEnReasonCode_Success, DuvEnErrorAction_Inform,
-                              nullptr);
+        return duvtest::failureOf([this] { config.open(); });
     }
-
-    TempDir dir;
-    DuvClIndexIdentity identity;
-    DuvClErrorInfo errorInfo;
-    DuvClIndexConfig config;
 };
 
 struct FailureCase {

@@ -14,6 +14,7 @@
 #include "duv_index_config.h"
 #include "duv_index_stopwords.h"
 #include "tests/duv_common/duv_test_dir.h"
+#include "tests/duv_index/duv_index_test.h"
 
 namespace {
 
@@ -42,12 +43,9 @@ std::string utf16(const std::u16string& text, Order order) {
     return bytes;
 }
 
-class StopwordsTest : public ::testing::Test {
+class StopwordsTest : public duvtest::ConfigFixture {
 protected:
-    StopwordsTest()
-        : identity("idx", dir.path().c_str(), dir.path().c_str()),
-          config(identity, errorInfo),
-          stopwords(config) {}
+    StopwordsTest() : stopwords(config) {}
 
     void writeIni(const std::string& v4, const std::string& index = "") {
         writeBytes(dir.file("idx.ini"), "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=ON\n" + index +
@@ -63,19 +61,9 @@ protected:
     std::string stw() const { return readBytes(dir.file("idx.stw")); }
 
     DuvClException createFailure() {
-        try {
-            stopwords.create();
-        } catch (DuvClException& e) {
-            return e;
-        }
-        return DuvClException(DuvEnReturnCode_Success, DuvEnReasonCode_Success, DuvEnErrorAction_Inform,
-                              nullptr);
+        return duvtest::failureOf([this] { stopwords.create(); });
     }
 
-    TempDir dir;
-    DuvClIndexIdentity identity;
-    DuvClErrorInfo errorInfo;
-    DuvClIndexConfig config;
     DuvClIndexStopwords stopwords;
 };
 
