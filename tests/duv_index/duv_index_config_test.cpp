@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include "duv_context.h"
 #include "duv_errinfo.h"
 #include "duv_exception.h"
 #include "duv_index_config.h"
@@ -217,11 +218,18 @@ TEST_F(ConfigTest, WarningsAreCountedAndTheReadGoesOn) {
     EXPECT_EQ(std::string(errorInfo.getContext()), "Option: StopwordLanguage");
     EXPECT_STREQ(errorInfo.getOrigin(), "duv_index/duv_index_config:755");
 
+    // Without the key the value read before stays.
+    writeIni(iniText());
+    config.open();
+    EXPECT_EQ(config.getUnicodeNormalization(), DuvClIndexConfig::DUV_UNICODE_NORMALIZATION_NFKC);
+
     // The threshold stops the read with reason 38, placed in its section.
+    writeIni(iniText("RespectCase=ON\nUnicodeNormalization=NFD\n"));
     errorInfo.clearForCall();
     errorInfo.setWarningThreshold(1);
     DuvClException e = openFailure();
     EXPECT_EQ(e.getReasonCode(), DuvEnReasonCode_Too_many_warnings);
+    EXPECT_EQ(std::string(e.getContext()), "Section: Index");
 }
 
 TEST_F(ConfigTest, TheReadTracesWhatItTookAndWhatItAssumed) {
@@ -237,6 +245,17 @@ TEST_F(ConfigTest, TheReadTracesWhatItTookAndWhatItAssumed) {
     EXPECT_TRUE(has("UnicodeNormalization set to 1"));
     EXPECT_TRUE(has("StopwordLanguage not found, assumed default value en_us"));
     EXPECT_TRUE(has("BlockSize: 8 BlockThreshold: 1"));
+}
+
+TEST_F(ConfigTest, TheConfigurationOfAnIndexWarnsIntoItsContext) {
+    DuvClErrorInfo contextErrors;
+    DuvClContext context(&contextErrors);
+    DuvClIndexConfig indexConfig(identity, context);
+    writeIni(iniText("RespectCase=ON\nUnicodeNormalization=NFD\n"));
+    indexConfig.open();
+    EXPECT_EQ(contextErrors.getWarningCount(), 1u);
+    EXPECT_EQ(errorInfo.getWarningCount(), 0u);
+    EXPECT_EQ(&indexConfig.getErrorInfo(), &contextErrors);
 }
 
 // ------------------------------------------------------------ writing

@@ -184,7 +184,7 @@ TEST_F(StopwordsTest, AnEntryOver256BytesEndsTheCreateAndKeepsTheEntriesBefore) 
     writeList("en-us.tsw", u"ok\n" + std::u16string(129, u'\u00e9') + u"\nlater\n");
     DuvClException e = createFailure();
     EXPECT_EQ(e.getReturnCode(), DuvEnReturnCode_Error);
-    EXPECT_NE(e.getReasonCode(), DuvEnReasonCode_Success);
+    EXPECT_EQ(e.getReasonCode(), DuvEnReasonCode_Cpconverter_too_big);
     EXPECT_EQ(stw(), "ok\r\n");
 }
 
