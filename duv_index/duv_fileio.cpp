@@ -10,7 +10,7 @@ namespace {
 
 int systemOpen(const char* pszName, int iFlags, mode_t uiMode) { return ::open(pszName, iFlags, uiMode); }
 
-const DuvStFileCalls s_stSystemCalls = {systemOpen, ::close, ::read, ::write};
+const DuvStFileCalls s_stSystemCalls = {systemOpen, ::close, ::read, ::write, ::lseek};
 
 std::atomic<const DuvStFileCalls*> s_pstCalls{&s_stSystemCalls};
 

@@ -1,7 +1,7 @@
-/* The descriptor calls of the document maps. Every open, close, read and
- * write of a map file goes through one table of calls, so that tests can
- * put short reads and writes and failing opens and closes in place of the
- * system's. The table in force is read once per call; it is replaced only
+/* The descriptor calls of the document maps. Every open, close, read,
+ * write and seek of a map file goes through one table of calls, so that tests can
+ * put short reads and writes, failing opens, closes and seeks in place of
+ * the system's. The table in force is read once per call; it is replaced only
  * by tests, never while a map is in use. */
 #ifndef DUV_FILEIO_H
 #define DUV_FILEIO_H
@@ -15,6 +15,7 @@ struct DuvStFileCalls {
     int (*pfuClose)(int iFd);
     ssize_t (*pfuRead)(int iFd, void* pvBuffer, size_t ulSize);
     ssize_t (*pfuWrite)(int iFd, const void* pvBuffer, size_t ulSize);
+    off_t (*pfuSeek)(int iFd, off_t llOffset, int iWhence);
 };
 
 /* The table in force: the system's calls unless a test installed its own. */

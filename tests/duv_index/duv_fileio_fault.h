@@ -1,5 +1,5 @@
 // Faults in the document maps' descriptor calls: while a FileFaults lives,
-// opens and closes may fail with a chosen error number, and reads and
+// opens, closes and seeks may fail with a chosen error number, and reads and
 // writes stop after a number of bytes (end of file, a call that writes
 // nothing, or a failure with a chosen error number).
 #ifndef DUV_FILEIO_FAULT_H
@@ -35,6 +35,7 @@ public:
     int readErrno = 0;        // 0: the file ends there
     int64_t writeLimit = -1;  // bytes written before the fault, -1 for none
     int writeErrno = 0;       // 0: the call writes nothing
+    int seekErrno = 0;        // the next seeks fail with it
     int opens = 0;
     int closes = 0;
 
@@ -81,9 +82,17 @@ private:
         return lWritten;
     }
 
+    static off_t seek(int iFd, off_t llOffset, int iWhence) {
+        if (s_pCurrent->seekErrno != 0) {
+            errno = s_pCurrent->seekErrno;
+            return -1;
+        }
+        return ::lseek(iFd, llOffset, iWhence);
+    }
+
     static inline FileFaults* s_pCurrent = nullptr;
     static inline const DuvStFileCalls s_stCalls = {&FileFaults::open, &FileFaults::close, &FileFaults::read,
-                                                    &FileFaults::write};
+                                                    &FileFaults::write, &FileFaults::seek};
 };
 
 }  // namespace duvtest
