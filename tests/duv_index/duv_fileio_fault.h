@@ -36,17 +36,18 @@ public:
     int64_t writeLimit = -1;  // bytes written before the fault, -1 for none
     int writeErrno = 0;       // 0: the call writes nothing
     int seekErrno = 0;        // the next seeks fail with it
-    int opens = 0;
+    int opens = 0;            // opens that gave a descriptor
     int closes = 0;
 
 private:
     static int open(const char* pszName, int iFlags, mode_t uiMode) {
-        ++s_pCurrent->opens;
         if (s_pCurrent->openErrno != 0) {
             errno = s_pCurrent->openErrno;
             return -1;
         }
-        return ::open(pszName, iFlags, uiMode);
+        const int iFd = ::open(pszName, iFlags, uiMode);
+        if (iFd >= 0) ++s_pCurrent->opens;
+        return iFd;
     }
     static int close(int iFd) {
         ++s_pCurrent->closes;
