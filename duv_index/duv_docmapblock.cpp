@@ -18,8 +18,10 @@ bool DuvClDocMapBlock::readBlock(int32_t lFd) {
     return false;
 }
 
-bool DuvClDocMapBlock::writeWhole(int32_t lFd) const {
-    return duvWriteFull(lFd, iv_pbBuffer, DUV_BLOCK_SIZE) == DUV_BLOCK_SIZE;
+void DuvClDocMapBlock::writeWhole(int32_t lFd, const char* pszFileName, const char* pszOrigin,
+                                  int32_t lLine) const {
+    if (duvWriteFull(lFd, iv_pbBuffer, DUV_BLOCK_SIZE) != DUV_BLOCK_SIZE)
+        duvThrowBlockError(DuvEnReasonCode_Io_write_error, pszFileName, pszOrigin, lLine);
 }
 
 void duvThrowBlockError(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin, int32_t lLine) {

@@ -22,34 +22,31 @@ void duvSetFileCalls(const DuvStFileCalls* pstCalls) {
     s_pstCalls.store(pstCalls != nullptr ? pstCalls : &s_stSystemCalls, std::memory_order_release);
 }
 
-int64_t duvReadFull(int32_t lFd, void* pvBuffer, size_t ulSize) {
-    const DuvStFileCalls& stCalls = duvFileCalls();
-    char* pch = static_cast<char*>(pvBuffer);
+namespace {
+
+// Repeats a read or write until ulSize bytes moved, a call moved none, or
+// a call failed (-1) other than by an interrupt.
+template <class Byte, class Call>
+int64_t transferFull(int32_t lFd, Byte* pb, size_t ulSize, Call call) {
     size_t ulDone = 0;
     while (ulDone < ulSize) {
-        const ssize_t lRead = stCalls.pfuRead(lFd, pch + ulDone, ulSize - ulDone);
-        if (lRead < 0) {
+        const ssize_t lMoved = call(lFd, pb + ulDone, ulSize - ulDone);
+        if (lMoved < 0) {
             if (errno == EINTR) continue;
             return -1;
         }
-        if (lRead == 0) break;
-        ulDone += static_cast<size_t>(lRead);
+        if (lMoved == 0) break;
+        ulDone += static_cast<size_t>(lMoved);
     }
     return static_cast<int64_t>(ulDone);
 }
 
+}  // namespace
+
+int64_t duvReadFull(int32_t lFd, void* pvBuffer, size_t ulSize) {
+    return transferFull(lFd, static_cast<char*>(pvBuffer), ulSize, duvFileCalls().pfuRead);
+}
+
 int64_t duvWriteFull(int32_t lFd, const void* pvBuffer, size_t ulSize) {
-    const DuvStFileCalls& stCalls = duvFileCalls();
-    const char* pch = static_cast<const char*>(pvBuffer);
-    size_t ulDone = 0;
-    while (ulDone < ulSize) {
-        const ssize_t lWritten = stCalls.pfuWrite(lFd, pch + ulDone, ulSize - ulDone);
-        if (lWritten < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (lWritten == 0) break;
-        ulDone += static_cast<size_t>(lWritten);
-    }
-    return static_cast<int64_t>(ulDone);
+    return transferFull(lFd, static_cast<const char*>(pvBuffer), ulSize, duvFileCalls().pfuWrite);
 }

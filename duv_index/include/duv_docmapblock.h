@@ -40,9 +40,13 @@ protected:
      * arrive (a failed read included) the buffer is cleared and the answer
      * is false. */
     bool readBlock(int32_t lFd);
-    /* Writes the whole buffer at the descriptor's position; false when the
-     * write fails or is short. */
-    bool writeWhole(int32_t lFd) const;
+    /* Writes the whole buffer at the descriptor's position; a failed or
+     * short write is 18 with the file name, the content kept. */
+    void writeWhole(int32_t lFd, const char* pszFileName, const char* pszOrigin, int32_t lLine) const;
+    /* The number in the slot before ulNextSlot, 0 when there is none. */
+    uint64_t getNumberBefore(uint32_t ulNextSlot) const {
+        return ulNextSlot > 0 ? getSlotNumber(ulNextSlot - 1) : 0;
+    }
     void setSlotNumber(uint32_t ulSlot, uint64_t ullNumber) {
         duvStore64(iv_pbBuffer + duvSlotOffset(ulSlot), ullNumber);
     }

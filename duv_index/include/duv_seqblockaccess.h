@@ -101,15 +101,13 @@ public:
 
     /* Writes the block; after a whole write the block is reset. */
     void writeBlock(int32_t lFd, const char* pszFileName) {
-        if (!writeWhole(lFd))
-            duvThrowBlockError(DuvEnReasonCode_Io_write_error, pszFileName, DUV_SEQBLOCK_HERE, __LINE__);
+        writeWhole(lFd, pszFileName, DUV_SEQBLOCK_HERE, __LINE__);
         reset();
     }
     /* The same, giving first the number of the last entry appended. */
     void writeBlock(int32_t lFd, const char* pszFileName, uint64_t& ullHighestNumber) {
-        if (!writeWhole(lFd))
-            duvThrowBlockError(DuvEnReasonCode_Io_write_error, pszFileName, DUV_SEQBLOCK_HERE, __LINE__);
-        ullHighestNumber = iv_ulSlot > 0 ? getSlotNumber(iv_ulSlot - 1) : 0;
+        writeWhole(lFd, pszFileName, DUV_SEQBLOCK_HERE, __LINE__);
+        ullHighestNumber = getNumberBefore(iv_ulSlot);
         reset();
     }
 

@@ -12,11 +12,13 @@
 #include "duv_exception.h"
 #include "duv_fileio_fault.h"
 #include "duv_fixblockaccess.h"
+#include "duv_raised.h"
 #include "duv_seqblockaccess.h"
 #include "tests/duv_common/duv_test_dir.h"
 
 namespace {
 
+using duvtest::raised;
 using Bytes = std::vector<uint8_t>;
 using duvtest::FileFaults;
 
@@ -53,17 +55,6 @@ Bytes name(uint32_t k, size_t length) {
 uint64_t number(uint32_t k) { return 0x0102030405060000ull + k * 3 + 1; }
 
 Bytes bufferOf(const DuvClDocMapBlock& block) { return Bytes(block.getBuffer(), block.getBuffer() + BLOCK); }
-
-template <class Call>
-DuvClException raised(Call call) {
-    try {
-        call();
-    } catch (const DuvClException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return DuvClException(DuvEnReasonCode_Success, nullptr);
-}
 
 class DuvBlockTest : public ::testing::Test {
 protected:

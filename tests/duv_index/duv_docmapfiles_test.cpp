@@ -10,11 +10,13 @@
 
 #include "duv_exception.h"
 #include "duv_fileio_fault.h"
+#include "duv_raised.h"
 #include "tests/duv_common/duv_test_dir.h"
 #include "tests/duv_common/duv_test_support.h"
 
 namespace {
 
+using duvtest::raised;
 using Bytes = std::string;
 
 // A number-to-name pair as the DIX builds it, with its members in reach.
@@ -57,17 +59,6 @@ Bytes indexRecord(uint32_t ulEntries, uint64_t ullDocs, uint16_t usL,
     memcpy(&b[16], pszSignature, strlen(pszSignature));
     put(b, 46, usL, 2);
     return b;
-}
-
-template <class Call>
-DuvClException raised(Call call) {
-    try {
-        call();
-    } catch (const DuvClException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return DuvClException(DuvEnReasonCode_Success, nullptr);
 }
 
 bool endsWith(const std::string& text, const std::string& tail) {

@@ -12,12 +12,14 @@
 
 #include "duv_exception.h"
 #include "duv_fileio_fault.h"
+#include "duv_raised.h"
 #include "tests/duv_common/duv_test_dir.h"
 #include "tests/duv_common/duv_test_support.h"
 
 namespace {
 
 using duvtest::FileFaults;
+using duvtest::raised;
 using duvtest::TempDir;
 
 struct ModeCase {
@@ -56,18 +58,6 @@ TEST(DuvFileAccessModes, EachSpellingGivesItsFlags) {
 TEST(DuvFileAccessModes, OtherSpellingsAreIllegal) {
     for (const char* pszMode : {"xb", "", "rt", "wx", "R", "+r"})
         EXPECT_EQ(DuvClFileAccess::translateMode(pszMode), -1) << pszMode;
-}
-
-// The reason, context and origin of the exception a call raises.
-template <class Call>
-DuvClException raised(Call call) {
-    try {
-        call();
-    } catch (const DuvClException& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no exception";
-    return DuvClException(DuvEnReasonCode_Success, nullptr);
 }
 
 class DuvFileAccessTest : public ::testing::Test {
