@@ -229,6 +229,14 @@ void DuvClDocMapFiles::setWorkingDirectory(const char* pszDirectory) {
         DuvClException clException(DuvEnReasonCode_Operation_not_supported, nullptr);
         DUV_THROW(clException);
     }
-    iv_clDataWorkFile.setNewPath(pszDirectory);
-    iv_clIndexWorkFile.setNewPath(pszDirectory);
+    // Both names or neither: a directory too long for a file name is refused.
+    ZolClFilename clDataWorkFile(iv_clDataWorkFile);
+    ZolClFilename clIndexWorkFile(iv_clIndexWorkFile);
+    if (!clDataWorkFile.setNewPath(pszDirectory) || !clIndexWorkFile.setNewPath(pszDirectory)) {
+        DuvClException clException(DuvEnReasonCode_Invalid_argument, nullptr);
+        clException.addMessage(DUV_MSG_DIRECTORY) << ": " << pszDirectory;
+        DUV_THROW(clException);
+    }
+    iv_clDataWorkFile = clDataWorkFile;
+    iv_clIndexWorkFile = clIndexWorkFile;
 }

@@ -23,7 +23,8 @@
  * Raises DuvClException (return code 8, action Inform): 300 for a short or
  * unreadable control record or a maximum length of another configuration,
  * 18 for a failed seek or write of a record, 16 and 21 from the file access,
- * 4 from setWorkingDirectory while a work file is open. The destructor
+ * 4 from setWorkingDirectory while a work file is open (25 for a directory
+ * too long for a file name). The destructor
  * closes what is open and never raises. */
 #ifndef DUV_DOCMAPFILES_H
 #define DUV_DOCMAPFILES_H

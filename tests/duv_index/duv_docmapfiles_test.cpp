@@ -248,6 +248,10 @@ TEST_F(DuvDocMapFilesTest, WorkingDirectoryRefusedWhileWorkFilesAreOpen) {
     pair.setWorkingDirectory("/elsewhere");
     EXPECT_EQ(pair.dataWorkName(), "/elsewhere/ix.xid");
     EXPECT_EQ(pair.indexWorkName(), "/elsewhere/ix.xii");
+    const std::string tooLong = "/" + std::string(300, 'd');
+    EXPECT_EQ(raised([&] { pair.setWorkingDirectory(tooLong.c_str()); }).getReasonCode(),
+              DuvEnReasonCode_Invalid_argument);
+    EXPECT_EQ(pair.dataWorkName(), "/elsewhere/ix.xid");
 }
 
 TEST_F(DuvDocMapFilesTest, DestructorMeetingAFailingCloseDoesNotThrow) {
