@@ -79,7 +79,12 @@ protected:
 TEST(DuvControlRecords, NameSizeChoosesTheAccessorAndSizes) {
     const DuvClIndexIdentity identity("ix", "/i", "/w");
     Pair fixed(identity, 100);
+    duvtest::TraceRecorder trace;
     fixed.setNameSize(100, true);
+    const duvtest::TraceRecord* pUsed = trace.find("DuvClDocMapBlockFix used, name size  ");
+    ASSERT_NE(pUsed, nullptr);
+    EXPECT_EQ(pUsed->data, std::string("\x64\0", 2));
+    EXPECT_EQ(pUsed->component, DUV_COMP_DOCMAP);
     ASSERT_NE(fixed.getBlockFix(), nullptr);
     EXPECT_EQ(fixed.getBlockSeq(), nullptr);
     EXPECT_EQ(fixed.getBlockFix()->getCapacity(), 32768u / 108);
@@ -117,7 +122,11 @@ TEST_F(DuvDocMapFilesTest, ControlRecordsReachTheWorkFilesAndTheExtraFile) {
     duvtest::writeBytes(extra, Bytes(100, 'z'));
     int32_t lExtra = -1;
     DuvClFileAccess::openFile(extra.c_str(), "r+b", 0, lExtra);
+    duvtest::TraceRecorder trace;
     pair.writeControlRecords(lExtra);
+    const duvtest::TraceRecord* pDocs = trace.find("index control number of docs");
+    ASSERT_NE(pDocs, nullptr);
+    EXPECT_EQ(pDocs->data, std::string("\3\0\0\0\0\0\0\0", 8));
     EXPECT_EQ(pair.dataWorkFd(), -1);
     EXPECT_EQ(pair.indexWorkFd(), -1);
     EXPECT_EQ(duvtest::readBytes(work(".xid")), dataRecord(0x0102030405, 2, 256));

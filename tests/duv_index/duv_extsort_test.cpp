@@ -165,6 +165,14 @@ TEST_F(DuvExtSortTest, UnplannableInputMovesNothing) {
     EXPECT_EQ(duvtest::readBytes(m_output), "");
 }
 
+TEST(DuvMergeSortedRuns, SlicesWithoutARecordAreRefused) {
+    const uint64_t aullOffsets[3] = {0, 20, 40};
+    const uint32_t aulLengths[3] = {1, 1, 1};
+    uint8_t abRead[50];
+    uint8_t abOut[50];
+    EXPECT_EQ(duvMergeSortedRuns(-1, -1, 3, 20, 10, aullOffsets, aulLengths, 50, abRead, abOut), 2);
+}
+
 TEST_F(DuvExtSortTest, FailingStepsGiveTheirResults) {
     EXPECT_EQ(duvSortFixedLengthRecords(m_stArea, m_dir.file("none").c_str(), m_output.c_str(), 20, 10), 17);
     duvSetSortRunLimit(5000);
