@@ -1,0 +1,53 @@
+/* The names of an index's document-map files.
+ *
+ *   map  file   live (index dir)  work (working dir)  backup (index dir)  signature
+ *   DEX  data   ".ded"            ".xed"              ".!ed"              "DOCMAP DED"
+ *   DEX  index  ".dei"            ".xei"              ".!ei"              "DOCMAP DEI"
+ *   DIX  data   ".did"            ".xid"              ".!id"              "DOCMAP DID"
+ *   DIX  index  ".dii"            ".xii"              ".!ii"              "DOCMAP DII"
+ *   DEL  list   ".del"            ".xel"              ".!el"              none
+ *
+ * A work extension is the live one with its "d" turned into "x", a backup
+ * extension the same with "!". Work files are the copies an update
+ * changes; backups exist only while a commit moves the work files over
+ * the live ones. An update's further files lie in the working directory:
+ * ".tdm" (new entries), ".sdm" (new entries sorted by name) and ".ted"
+ * (the DEX merge's temporary file). Every name is the index's base name and
+ * the extension in one of its two directories; a map object keeps its
+ * names and changes only their extension or directory. */
+#ifndef DUV_DOCMAPNAMES_H
+#define DUV_DOCMAPNAMES_H
+
+#include <stdint.h>
+
+#include "duv_indexfile.h"
+#include "zol_filename.h"
+
+enum DuvEnDocMapFile : uint32_t {
+    DUV_DOCMAP_DEX_DATA,
+    DUV_DOCMAP_DEX_INDEX,
+    DUV_DOCMAP_DIX_DATA,
+    DUV_DOCMAP_DIX_INDEX,
+    DUV_DOCMAP_DEL_LIST,
+    DUV_DOCMAP_FILE_COUNT
+};
+
+enum DuvEnDocMapCopy : uint32_t { DUV_DOCMAP_LIVE, DUV_DOCMAP_WORK, DUV_DOCMAP_BACKUP };
+
+#define DUV_EXT_NEW_ENTRIES ".tdm"
+#define DUV_EXT_SORTED_ENTRIES ".sdm"
+#define DUV_EXT_MERGE_TEMP ".ted"
+
+/* The extension with its dot. */
+const char* duvDocMapExtension(DuvEnDocMapFile enFile, DuvEnDocMapCopy enCopy);
+/* The control-record signature; null for the deleted-documents list. */
+const char* duvDocMapSignature(DuvEnDocMapFile enFile);
+
+/* Live and backup names in the index directory, work names in the working
+ * directory. */
+ZolClFilename duvDocMapFileName(const DuvClIndexIdentity& identity, DuvEnDocMapFile enFile,
+                                DuvEnDocMapCopy enCopy);
+/* An update's file in the working directory (DUV_EXT_NEW_ENTRIES, …). */
+ZolClFilename duvDocMapWorkingFileName(const DuvClIndexIdentity& identity, const char* pszExtension);
+
+#endif
