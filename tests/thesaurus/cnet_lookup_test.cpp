@@ -170,6 +170,32 @@ TEST_F(Lookup, TermLimitReportsIncompleteResults) {
     EXPECT_EQ(nullptr, list);
 }
 
+TEST_F(Lookup, DepthZeroMeansTenAndManyUserRelations) {
+    // A chain of eleven higher terms, and x with a user relation numbered 11.
+    std::string def;
+    for (int i = 0; i < 11; ++i)
+        def += ":WORDS\nc" + std::to_string(i) + "\n.LOWER_THAN c" + std::to_string(i + 1) + "\n";
+    def += ":WORDS\nx\n.RELATED_TO(11) y\n";
+    define(def);
+    ASSERT_EQ(0, regist(1).retcode) << st.errcode;
+    open();
+    duvThesaurusLookupSetRelationTypes(lookup, DUV_THES_HIGHER);
+    ASSERT_EQ(0, duvThesaurusLookupSetDepth(lookup, 0));
+    DuvTyListHandle list = nullptr;
+    ASSERT_EQ(0, duvThesaurusLookupPerform(lookup, &list, "c0", 2)) << context_();
+    const std::vector<Entry> chain = entries(list);
+    ASSERT_EQ(10u, chain.size());
+    EXPECT_EQ((Entry{"C10", 10, 100, 3, 0}), chain.back());
+    duvHandleDeleteList(&list);
+    // Eleven user relations: the list grows past its first ten entries.
+    duvThesaurusLookupSetRelationTypes(lookup, 0);
+    for (uint32_t n = 1; n <= 11; ++n)
+        ASSERT_EQ(0, duvThesaurusLookupAddRelation(lookup, n, DUV_THES_RELATED));
+    ASSERT_EQ(0, duvThesaurusLookupPerform(lookup, &list, "x", 1)) << context_();
+    EXPECT_EQ((std::vector<Entry>{{"Y", 1, 100, 5, 11}}), entries(list));
+    duvHandleDeleteList(&list);
+}
+
 TEST_F(Lookup, Refusals) {
     define(":WORDS:SYNONYM\nx\ny\n");
     ASSERT_EQ(0, regist(1).retcode) << st.errcode;
