@@ -63,6 +63,20 @@ void writeDefinition(const std::string& path, int64_t occurrences) {
     }
 }
 
+// Compiles definition file def into dictionary "bench" of dir (code page 5, replacing).
+HvkCNETStatus registBench(const std::string& dir, const std::string& def) {
+    HvkCNETFileSpec spec{};
+    spec.kind = 2;
+    spec.path = def.c_str();
+    HvkCNETCodePageBlock cp{};
+    cp.codePage = 5;
+    HvkCNETOptions opt{};
+    opt.flags = HVK_CNET_OPT_REPLACE;
+    HvkCNETStatus st{};
+    hvkCNETregist("bench", dir.c_str(), &spec, &cp, &opt, nullptr, &st);
+    return st;
+}
+
 void BM_Regist(benchmark::State& state) {
     if (corpusWords().size() < 100) {
         state.SkipWithError("no corpus: run bench/setup (or set HVK_BENCH_DOCS)");
@@ -76,16 +90,8 @@ void BM_Regist(benchmark::State& state) {
     }
     const std::string def = tmpl + "/def.txt";
     writeDefinition(def, state.range(0));
-    HvkCNETFileSpec spec{};
-    spec.kind = 2;
-    spec.path = def.c_str();
-    HvkCNETCodePageBlock cp{};
-    cp.codePage = 5;
-    HvkCNETOptions opt{};
-    opt.flags = HVK_CNET_OPT_REPLACE;
     for (auto _ : state) {
-        HvkCNETStatus st{};
-        hvkCNETregist("bench", tmpl.c_str(), &spec, &cp, &opt, nullptr, &st);
+        const HvkCNETStatus st = registBench(tmpl, def);
         if (st.retcode != 0) {
             state.SkipWithError(
                 ("registration failed: " + std::to_string(st.retcode) + "/" + std::to_string(st.errcode))
@@ -110,16 +116,7 @@ const std::string& lookupDirectory() {
         if (mkdtemp(tmpl.data()) == nullptr) return "";
         const std::string def = tmpl + "/def.txt";
         writeDefinition(def, 100000);
-        HvkCNETFileSpec spec{};
-        spec.kind = 2;
-        spec.path = def.c_str();
-        HvkCNETCodePageBlock cp{};
-        cp.codePage = 5;
-        HvkCNETOptions opt{};
-        opt.flags = HVK_CNET_OPT_REPLACE;
-        HvkCNETStatus st{};
-        hvkCNETregist("bench", tmpl.c_str(), &spec, &cp, &opt, nullptr, &st);
-        return st.retcode == 0 ? tmpl : "";
+        return registBench(tmpl, def).retcode == 0 ? tmpl : "";
     }();
     return dir;
 }

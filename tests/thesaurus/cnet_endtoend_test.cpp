@@ -9,6 +9,7 @@
 
 #include "hvkcnetapi.h"
 #include "tests/thesaurus/cnet_dictcheck.h"
+#include "tests/thesaurus/cnet_lookupcheck.h"
 
 namespace {
 
@@ -89,21 +90,7 @@ TEST_F(EndToEnd, RelatedTermsFindBothDocuments) {
     duvThesaurusLookupSetRelationTypes(lookup, DUV_THES_SYNONYM);
     DuvTyListHandle list = nullptr;
     ASSERT_EQ(0, duvThesaurusLookupPerform(lookup, &list, "car", 3)) << duvErrorInfoGetContext(info);
-    DuvTyIteratorHandle it = nullptr;
-    ASSERT_EQ(0, duvHandleNewIterator(list, &it));
-    ASSERT_EQ(1, duvListIteratorSetToFirst(it));
-    char term[192];
-    uint64_t len = 0;
-    uint8_t strength = 0;
-    uint16_t depth = 0, user = 0;
-    int32_t type = 0;
-    ASSERT_EQ(0, duvThesaurusEntryObtainData(it, term, &len, &strength, &depth, &type, &user));
-    EXPECT_EQ("AUTOMOBILE", std::string(term, len));
-    EXPECT_EQ(1, depth);
-    EXPECT_EQ(100, strength);
-    EXPECT_EQ(1, type);
-    EXPECT_EQ(0, duvListIteratorSetToNext(it, 1));
-    duvHandleDeleteIterator(&it);
+    EXPECT_EQ((std::vector<TermEntry>{{"AUTOMOBILE", 1, 100, 1, 0}}), listEntries(list));
     duvHandleDeleteList(&list);
     duvHandleDeleteThesaurusLookup(&lookup);
     duvHandleDeleteContext(&context);

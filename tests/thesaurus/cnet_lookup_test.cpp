@@ -10,19 +10,11 @@
 #include "duv_thesaurus.h"
 #include "hvkcnetapi.h"
 #include "tests/thesaurus/cnet_dictcheck.h"
+#include "tests/thesaurus/cnet_lookupcheck.h"
 
 namespace {
 
-struct Entry {
-    std::string term;
-    int depth, strength, type, user;
-    bool operator==(const Entry&) const = default;
-};
-
-std::ostream& operator<<(std::ostream& os, const Entry& e) {
-    return os << "{" << e.term << " d" << e.depth << " s" << e.strength << " t" << e.type << " u" << e.user
-              << "}";
-}
+using Entry = TermEntry;
 
 class Lookup : public RegistFixture {
 protected:
@@ -44,25 +36,8 @@ protected:
     void open(int32_t limit = 20) {
         ASSERT_EQ(0, duvHandleNewThesaurusLookup(dir.c_str(), "thes", 1208, limit, &lookup, context));
     }
-    // Every entry of list, read through a new iterator.
-    static std::vector<Entry> entries(DuvTyListHandle list) {
-        DuvTyIteratorHandle it = nullptr;
-        EXPECT_EQ(0, duvHandleNewIterator(list, &it));
-        std::vector<Entry> out;
-        for (bool on = duvListIteratorSetToFirst(it) != 0; on; on = duvListIteratorSetToNext(it, 1) != 0)
-            out.push_back(read(it));
-        duvHandleDeleteIterator(&it);
-        return out;
-    }
-    static Entry read(DuvTyIteratorHandle it) {
-        char buf[192];
-        uint64_t len = 0;
-        uint8_t strength = 0;
-        uint16_t depth = 0, user = 0;
-        int32_t type = 0;
-        EXPECT_EQ(0, duvThesaurusEntryObtainData(it, buf, &len, &strength, &depth, &type, &user));
-        return {std::string(buf, len), depth, strength, type, user};
-    }
+    static std::vector<Entry> entries(DuvTyListHandle list) { return listEntries(list); }
+    static Entry read(DuvTyIteratorHandle it) { return readEntry(it); }
     int32_t reason() const { return duvErrorInfoGetReasonCode(info); }
     std::string context_() const { return duvErrorInfoGetContext(info); }
 
