@@ -307,7 +307,7 @@ DuvClThesaurusTermList* DuvClThesaurusLookup::perform(const char* pchTerm, uint6
     if (ullLength != 0) memcpy(iv_stTerm.word, pchTerm, static_cast<size_t>(ullLength));
     memset(&iv_stStatus, 0, sizeof iv_stStatus);
     HvkCNETReferResult& res = list->array()->result();
-    hvkCNETrefer(&iv_pclCursor, iv_szName, iv_szDirectory, &iv_stTerm, &iv_stRequest, 0, &res, &iv_stStatus);
+    hvkCNETrefer(nullptr, iv_szName, iv_szDirectory, &iv_stTerm, &iv_stRequest, 0, &res, &iv_stStatus);
     iv_ulLastCount = res.count;
     check(DUV_HERE, __LINE__);
     return list.release();
@@ -325,7 +325,7 @@ DuvClThesaurusTermList* DuvClThesaurusLookup::highestTerms() {
     iv_stRequest.maxDepth = 0;
     memset(&iv_stStatus, 0, sizeof iv_stStatus);
     HvkCNETReferResult& res = list->array()->result();
-    hvkCNETrefer(&iv_pclCursor, iv_szName, iv_szDirectory, nullptr, &iv_stRequest, 0, &res, &iv_stStatus);
+    hvkCNETrefer(nullptr, iv_szName, iv_szDirectory, nullptr, &iv_stRequest, 0, &res, &iv_stStatus);
     iv_ulLastCount = res.count;
     check(DUV_HERE, __LINE__);
     return list.release();

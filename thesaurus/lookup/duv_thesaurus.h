@@ -116,7 +116,8 @@ private:
     HvkCNETWord iv_stTerm{};
     char iv_szDirectory[DUV_THES_TEXT_MAX + 1];
     char iv_szName[DUV_THES_TEXT_MAX + 1];
-    HvkCNETCursor* iv_pclCursor = nullptr; /* stays empty: each lookup opens its own search */
+    HvkCNETCursor* iv_pclCursor = nullptr; /* stays empty: each lookup opens its own term search, so a
+                                              recompiled dictionary is never read through an old one */
     DuvClErrorInfo* iv_pclErrorInfo;
 };
 
