@@ -102,6 +102,44 @@ TEST_F(Expand, WeightsScaleFromTheGivenWeight) {
     }
 }
 
+TEST_F(Expand, MixedConditionsKeepTheirItemElements) {
+    define(":WORDS:SYNONYM\ncar\nauto :50\n");
+    ASSERT_EQ(0, regist(1).retcode) << st.errcode;
+    HvkMixCond mix[2]{};
+    mix[0].mix_type = 1;
+    mix[0].elem.word.type = 'W';
+    mix[0].elem.word.wordp = "CAR";
+    mix[0].elem.word.wordlen = 3;
+    mix[0].elem.word.precision = 100;
+    mix[1].mix_type = 2;
+    mix[1].elem.item.item_number = 1;
+    mix[1].elem.item.item_type = 'C';
+    mix[1].elem.item.char_ptr = "red";
+    mix[1].elem.item.char_len = 3;
+    mix[1].elem.item.char_precision = 100;
+    mix[1].elem.item.char_casesens = 'N';
+    HvkSearchCond c{};
+    c.kind = HVK_COND_MIXED;
+    c.codepage = 5;
+    c.mix_num = 2;
+    c.mix = mix;
+    c.mix_order = "1 * 2";
+    expand(c);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ(HVK_COND_MIXED, out.kind);
+    ASSERT_EQ(3, out.mix_num);
+    EXPECT_EQ(2, out.mix[1].mix_type);
+    EXPECT_EQ("red", std::string(out.mix[1].elem.item.char_ptr, out.mix[1].elem.item.char_len));
+    EXPECT_NE(mix[1].elem.item.char_ptr, out.mix[1].elem.item.char_ptr) << "held by the handle";
+    EXPECT_EQ("AUTO", std::string(out.mix[2].elem.word.wordp, out.mix[2].elem.word.wordlen));
+    EXPECT_EQ(50, out.mix[2].elem.word.weight);
+    ASSERT_NE(nullptr, out.mix_order);
+    EXPECT_NE(std::string::npos, std::string(out.mix_order).find("( 1 + 3 )")) << out.mix_order;
+    ASSERT_NE(nullptr, info);
+    EXPECT_EQ(-1, info->items[0].parent);
+    EXPECT_EQ(-2, info->items[1].parent);
+}
+
 TEST_F(Expand, TermLimitAndReuseThroughOneHandle) {
     define(":WORDS:RELATED\nhub\na\nb\nc\n:WORDS:SYNONYM\nx\ny\n");
     ASSERT_EQ(0, regist(1).retcode) << st.errcode;
