@@ -235,4 +235,110 @@ HVK_CNET_CAPI void hvkCNETregist(const char* name, const char* dir, const HvkCNE
                                  const HvkCNETCodePageBlock* cp, const HvkCNETOptions* opt, void* rsv,
                                  HvkCNETStatus* status);
 
+/* Looks term up in dictionary name (dir as for hvkCNETregist) and fills res
+ * with the words reachable through the relations parm selects, breadth
+ * first; without a term, the highest terms of the dictionary (parm's
+ * relations, relationCount and maxDepth must be 0). slot, when given, keeps
+ * a term-search cursor across lookups (hvkCNETrefer_Release frees it).
+ * rsv must be 0. status->omitted tells of terms beyond maxTerms. */
+HVK_CNET_CAPI void hvkCNETrefer(HvkCNETCursor** slot, const char* name, const char* dir,
+                                const HvkCNETWord* term, const HvkCNETReferParm* parm, int32_t rsv,
+                                HvkCNETReferResult* res, HvkCNETStatus* status);
+
+/* Releases the cursor in *slot. Does not clear status: an engine failure
+ * is recorded only when it holds none. */
+HVK_CNET_CAPI void hvkCNETrefer_Release(HvkCNETCursor** slot, HvkCNETStatus* status);
+
+/* The state of an expansion: the new condition's arrays and the cursor. */
+typedef struct HvkCNETExpandHandle HvkCNETExpandHandle;
+struct HvkSearchCond;
+
+/* Expands every plain word of cond by an OR of itself and its related terms
+ * (parm->maxTerms 1..64 per word) into out, whose arrays live in the handle
+ * in *slot (created when empty) until the next expansion through it or its
+ * release. opt->mode must be 1, rsv 0. *info, when asked, receives the term
+ * entries of the new operands. */
+HVK_CNET_CAPI void hvkCNETexpandSearchCond(HvkCNETExpandHandle** slot, const char* name, const char* dir,
+                                           const struct HvkSearchCond* cond, const HvkCNETReferParm* parm,
+                                           const HvkCNETExpandOptions* opt, int32_t rsv,
+                                           struct HvkSearchCond* out, HvkCNETExpandInfo** info,
+                                           HvkCNETStatus* status);
+HVK_CNET_CAPI void hvkCNETexpandSearchCond_Release(HvkCNETExpandHandle** slot, HvkCNETStatus* status);
+
+/* The number of live words of the dictionary (0 after a failure); info,
+ * when given, receives its identification and sizes. rsv 0, rsvp null. */
+HVK_CNET_CAPI int32_t hvkCNETgetInfo(const char* name, const char* dir, int32_t rsv, HvkCNETInfo* info,
+                                     void* rsvp, HvkCNETStatus* status);
+
+/* Checks that the four files agree and verifies the item index; stops at
+ * the first inconsistency (541 with the errcode naming it). */
+HVK_CNET_CAPI void hvkCNETverify(const char* name, const char* dir, const HvkCNETOptions* opt, int32_t rsv,
+                                 void* rsvp, HvkCNETStatus* status);
+
+/* Writes the dictionary (or, with a word, the groups holding it) as a
+ * definition file to out. An existing file is replaced only with the
+ * options' replace bit. */
+HVK_CNET_CAPI void hvkCNETdump(const char* name, const char* dir, const HvkCNETWord* word,
+                               const HvkCNETFileSpec* out, const HvkCNETOptions* opt, int32_t rsv,
+                               HvkCNETStatus* status);
+
+/* Deletes the dictionary: its files, work sets, item index and lock files. */
+HVK_CNET_CAPI void hvkCNETclear(const char* name, const char* dir, HvkCNETStatus* status);
+
+/* ---- Thesaurus lookup ----------------------------------------------------
+ * The index library's kind of interface to lookups: handles, return codes
+ * 0, 8 and 16, reasons in the error information of the context, term lists
+ * counted, iterated and deleted by the list functions of libtvxduv20. */
+
+#include "duvapi.h"
+
+DUV_HANDLE(DuvClThesaurusLookup, DuvTyThesaurusLookupHandle);
+
+/* Relation types of duvThesaurusLookupSetRelationTypes and AddRelation. */
+enum { DUV_THES_SYNONYM = 128, DUV_THES_RELATED = 64, DUV_THES_HIGHER = 32, DUV_THES_LOWER = 16 };
+
+/* A lookup on dictionary name in directory (each at most 259 bytes) whose
+ * terms are in ccsid; at most termLimit terms per list. */
+HVK_CNET_CAPI DuvEnReturnCode duvHandleNewThesaurusLookup(const char* directory, const char* name,
+                                                          DuvTyCCSID ccsid, int32_t termLimit,
+                                                          DuvTyThesaurusLookupHandle* lookup,
+                                                          DuvTyContextHandle context);
+HVK_CNET_CAPI DuvEnReturnCode duvHandleDeleteThesaurusLookup(DuvTyThesaurusLookupHandle* lookup);
+/* Standard relations; 64, 32 and 16 also select every user relation of their kind. */
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupSetRelationTypes(DuvTyThesaurusLookupHandle lookup,
+                                                                 uint8_t types);
+/* Number 0: adds the type's bits; 1..128: one user relation of type 64, 32
+ * or 16 (type 0 clears every relation setting). */
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupAddRelation(DuvTyThesaurusLookupHandle lookup,
+                                                            uint32_t number, int32_t type);
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupSetTermLimit(DuvTyThesaurusLookupHandle lookup,
+                                                             int32_t limit);
+/* Relation steps to follow; 0 means 10. */
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupSetDepth(DuvTyThesaurusLookupHandle lookup, int32_t depth);
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupSetStrength(DuvTyThesaurusLookupHandle lookup,
+                                                            uint8_t strength);
+/* Each mask is one byte or empty. */
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupSetMasks(DuvTyThesaurusLookupHandle lookup,
+                                                         const char* single, uint64_t singleLength,
+                                                         const char* multiple, uint64_t multipleLength);
+/* Looks term up; the new list belongs to the caller. */
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupPerform(DuvTyThesaurusLookupHandle lookup,
+                                                        DuvTyListHandle* list, const char* term,
+                                                        uint64_t length);
+/* Lists the highest terms; relations and depth stay cleared afterwards. */
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupObtainHighestTerms(DuvTyThesaurusLookupHandle lookup,
+                                                                   DuvTyListHandle* list);
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupObtainProperties(DuvTyThesaurusLookupHandle lookup,
+                                                                 int32_t* terms, int32_t* groups);
+/* The last lookup's entry count and whether it returned every term found
+ * (0 and complete before any lookup). */
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusLookupObtainResultInformation(DuvTyThesaurusLookupHandle lookup,
+                                                                        int32_t* count, DuvTyFlag* complete);
+/* The entry at a term-list iterator: its term (no terminator) into buffer
+ * (192 bytes), its length, strength, depth, relation type and user number. */
+HVK_CNET_CAPI DuvEnReturnCode duvThesaurusEntryObtainData(DuvTyIteratorHandle iterator, char* buffer,
+                                                          uint64_t* length, uint8_t* strength,
+                                                          uint16_t* depth, int32_t* relationType,
+                                                          uint16_t* userRelation);
+
 #endif
