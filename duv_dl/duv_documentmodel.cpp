@@ -57,6 +57,11 @@ char* copyText(const char* psz) {
 
 }  // namespace
 
+const XML_Memory_Handling_Suite& duvXmlMemorySuite() {
+    static const XML_Memory_Handling_Suite s_stSuite{&suiteMalloc, &suiteRealloc, &suiteFree};
+    return s_stSuite;
+}
+
 // ---------------------------------------------------------------- items
 
 DuvClModelItem::~DuvClModelItem() { ZolClMemoryManager::free(iv_pszName); }
@@ -77,7 +82,7 @@ DuvClDocumentModel::DuvClDocumentModel(DuvClErrorData* pErrorData, DuvEnDocument
       iv_pszName(nullptr),
       iv_ppItems(nullptr),
       iv_pParser(nullptr),
-      iv_stMemorySuite{&suiteMalloc, &suiteRealloc, &suiteFree},
+      iv_stMemorySuite(duvXmlMemorySuite()),
       iv_usItemArrayCapacity(0),
       iv_usNumItems(0),
       iv_bLoaded(false),

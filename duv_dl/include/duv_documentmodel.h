@@ -134,6 +134,10 @@ private:
     XML_Size iv_ulFailureColumn;
 };
 
+/* The XML parser's memory suite: the base library's memory, answering
+ * null where that throws, as no exception may run through the parser. */
+const XML_Memory_Handling_Suite& duvXmlMemorySuite();
+
 /* Raises a definition error of return code 8 and action Inform: message
  * ulMessage1, ": " and pszValue1 (the message alone when it is null), then
  * message ulMessage2 with pszValue2 when ulMessage2 is not 0. */
