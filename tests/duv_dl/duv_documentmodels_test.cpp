@@ -259,6 +259,18 @@ TEST_F(DocumentModels, MissingOrCutDataFiles) {
     EXPECT_EQ(directoryBefore, directory());
 }
 
+TEST_F(DocumentModels, The65536thModelOverflows) {
+    std::string text = "<ModelDirectory>";
+    for (int i = 0; i < 65536; ++i)
+        text += "<ModelEntry name=\"m" + std::to_string(i) + "\" type=\"X\" offset=\"0\"/>";
+    text += "</ModelDirectory>";
+    writeBytes(dir.file("IX1.mox"), kXml);
+    writeBytes(dir.file("IX1.mdx"), text);
+    DuvClDocumentModels models(&identity, &errors);
+    EXPECT_EQ(DuvEnReasonCode_Docmodel_models_overflow, reasonOf([&] { models.open(); }));
+    EXPECT_EQ(0, models.getNumModels());
+}
+
 int g_failStep = 0;
 bool failStep(int step) { return step == g_failStep; }
 
@@ -298,16 +310,20 @@ TEST_F(DocumentModels, AFailedWriteAtEachStepLeavesFilesThatOpenWithEveryEarlier
 TEST_F(DocumentModels, RenameCopyMoveAndDestroy) {
     duvtest::TempDir other;
     DuvClDocumentModels models(&identity, &errors);
-    models.create();
+    DuvClIndexFileManager manager;
+    manager.registerFile(&models);
+    manager.createAll();
     models.addModel("a", kXml.data(), kXml.size());
     const std::string directoryBefore = directory();
 
-    models.copy(other.path().c_str());
+    manager.clearAll();
+    EXPECT_EQ(kXml, data());
+    manager.copyAll(other.path().c_str());
     EXPECT_EQ(kXml, readBytes(other.file("IX1.mox")));
     EXPECT_EQ(directoryBefore, readBytes(other.file("IX1.mdx")));
     EXPECT_EQ(kXml, data());
 
-    models.rename("IX2");
+    manager.renameAll("IX2");
     EXPECT_FALSE(duvtest::exists(dir.file("IX1.mox")));
     EXPECT_EQ(kXml, readBytes(dir.file("IX2.mox")));
     EXPECT_EQ(directoryBefore, readBytes(dir.file("IX2.mdx")));
@@ -315,7 +331,7 @@ TEST_F(DocumentModels, RenameCopyMoveAndDestroy) {
     // The index renames its identity; the collection builds later names from it.
     identity.setBaseName("IX2");
     writeBytes(other.file("IX2.mox"), "in the way");
-    EXPECT_EQ(DuvEnReasonCode_Io_open_error, reasonOf([&] { models.move(other.path().c_str()); }));
+    EXPECT_EQ(DuvEnReasonCode_Io_open_error, reasonOf([&] { manager.moveAll(other.path().c_str()); }));
     std::filesystem::remove(other.file("IX2.mox"));
     identity.setBaseName("IX2");
     DuvClDocumentModels moved(&identity, &errors);
@@ -325,11 +341,15 @@ TEST_F(DocumentModels, RenameCopyMoveAndDestroy) {
     EXPECT_FALSE(duvtest::exists(dir.file("IX2.mdx")));
     identity.setIndexDirectory(other.path().c_str());
 
-    moved.destroy();
+    DuvClIndexFileManager movedManager;
+    movedManager.registerFile(&moved);
+    movedManager.openAll();
+    EXPECT_EQ(1, moved.getNumModels());
+    movedManager.destroyAll();
     EXPECT_FALSE(duvtest::exists(other.file("IX2.mox")));
     EXPECT_FALSE(duvtest::exists(other.file("IX2.mdx")));
     EXPECT_EQ(0, moved.getNumModels());
-    moved.create();
+    movedManager.createAll();
     EXPECT_EQ(kEmptyDirectory, readBytes(other.file("IX2.mdx")));
 }
 
