@@ -236,6 +236,50 @@ DuvTyUTF16Unit* DuvClDocumentModel::convertUtf8ToUtf16(const char* pszText) {
     return reinterpret_cast<DuvTyUTF16Unit*>(pchBuffer);
 }
 
+bool DuvClDocumentModel::isDefinitionElement(const char* pszElement, const char* pszRoot) {
+    if (iv_bInModel) return true;
+    if (strcmp(pszElement, pszRoot) != 0)
+        duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_syntax_error,
+                                DUV_MSG_TAG_UNEXPECTED, pszElement);
+    iv_bInModel = true;
+    return false;
+}
+
+bool DuvClDocumentModel::isFieldDefinition(const char* pszElement, const char* pszField,
+                                           const char* pszAttribute) {
+    if (strcmp(pszElement, pszField) == 0) return true;
+    if (strcmp(pszElement, pszAttribute) == 0) return false;
+    duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED,
+                            pszElement);
+}
+
+bool DuvClDocumentModel::readCommonAttribute(DuvClModelItem& item, bool bField, const char* pszAttribute,
+                                             const char* pszValue, bool& rbType) {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
+    if (strcmp(pszAttribute, "name") == 0) {
+        if (*pszValue == '\0')
+            duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_invalid_parameter_value,
+                                    DUV_MSG_EMPTY_NAME, nullptr);
+        item.setName(pszValue);
+        clTrace.string("item name after setName", item.iv_pszName);
+        return true;
+    }
+    const bool bType = strcmp(pszAttribute, "type") == 0;
+    if (!bType && strcmp(pszAttribute, "exclude") != 0) return false;
+    // Each belongs to one of the two definitions.
+    if (bType == bField)
+        duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_invalid_parameter,
+                                DUV_MSG_INVALID_PARAMETER, pszAttribute);
+    const bool bRead =
+        bType ? duvParseAttributeType(pszValue, item) : duvParseYesNo(pszValue, item.iv_bExclude);
+    if (!bRead)
+        duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_invalid_parameter_value,
+                                DUV_MSG_INVALID_PARAMETER, pszAttribute, DUV_MSG_INVALID_PARAMETER_VALUE,
+                                pszValue);
+    rbType = rbType || bType;
+    return true;
+}
+
 // ---------------------------------------------------------------- definition words
 
 void duvThrowDefinitionError(const char* pszOrigin, int32_t lLine, DuvEnReasonCode enReason,

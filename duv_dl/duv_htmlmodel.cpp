@@ -116,54 +116,24 @@ void DuvClHtmlModel::resetDefinition() {
 
 void DuvClHtmlModel::startElement(const char* pszElement, const char** ppszAttributes) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
-    if (!iv_bInModel) {
-        if (strcmp(pszElement, "HTMLModel") != 0)
-            MODEL_ERROR(DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED, pszElement);
-        iv_bInModel = true;
-        return;
-    }
-    readDefinition(pszElement, ppszAttributes);
+    if (isDefinitionElement(pszElement, "HTMLModel")) readDefinition(pszElement, ppszAttributes);
 }
 
 void DuvClHtmlModel::readDefinition(const char* pszElement, const char** ppszAttributes) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
     DuvTyOwned<DuvClHtmlModelItem> pItem = duvMakeOwned<DuvClHtmlModelItem>();
-    bool bField;
-    if (strcmp(pszElement, "HTMLFieldDefinition") == 0) {
-        bField = true;
+    const bool bField = isFieldDefinition(pszElement, "HTMLFieldDefinition", "HTMLAttributeDefinition");
+    if (bField)
         clTrace.w16("iv_usNumFieldDefs", ++iv_usNumFieldDefs);
-    } else if (strcmp(pszElement, "HTMLAttributeDefinition") == 0) {
-        bField = false;
+    else
         clTrace.w16("iv_usNumAttrDefs", ++iv_usNumAttrDefs);
-    } else {
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED, pszElement);
-    }
 
-    bool bName = false, bType = false;
+    bool bType = false;
     for (const char** ppsz = ppszAttributes; ppsz[0] != nullptr; ppsz += 2) {
         const char* pszAttribute = ppsz[0];
         const char* pszValue = ppsz[1];
-        if (strcmp(pszAttribute, "name") == 0) {
-            if (*pszValue == '\0')
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_EMPTY_NAME, nullptr);
-            pItem->setName(pszValue);
-            clTrace.string("item name after setName", pItem->iv_pszName);
-            bName = true;
-        } else if (strcmp(pszAttribute, "type") == 0) {
-            if (bField)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER,
-                            pszAttribute);
-            if (!duvParseAttributeType(pszValue, *pItem))
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_INVALID_PARAMETER,
-                            "type", DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
-            bType = true;
-        } else if (strcmp(pszAttribute, "exclude") == 0) {
-            if (!bField)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER,
-                            pszAttribute);
-            if (!duvParseYesNo(pszValue, pItem->iv_bExclude))
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_INVALID_PARAMETER,
-                            pszAttribute, DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+        if (readCommonAttribute(*pItem, bField, pszAttribute, pszValue, bType)) {
+            continue;
         } else if (strcmp(pszAttribute, "tag") == 0) {
             if (strlen(pszValue) > MAX_VALUE_LENGTH)
                 MODEL_ERROR(DuvEnReasonCode_Docmodel_tag_too_long, DUV_MSG_INVALID_PARAMETER, pszAttribute,
@@ -184,7 +154,8 @@ void DuvClHtmlModel::readDefinition(const char* pszElement, const char** ppszAtt
             MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER, pszAttribute);
         }
     }
-    if (!bName) MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "name");
+    if (pItem->iv_pszName == nullptr)
+        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "name");
     if (pItem->iv_pwszTag == nullptr)
         MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "tag");
     if (!bField && !bType)

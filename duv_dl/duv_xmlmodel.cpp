@@ -100,56 +100,25 @@ DuvClXmlModel::DuvClXmlModel(DuvClErrorData* pErrorData)
 
 void DuvClXmlModel::startElement(const char* pszElement, const char** ppszAttributes) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
-    if (!iv_bInModel) {
-        if (strcmp(pszElement, "XMLModel") != 0)
-            MODEL_ERROR(DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED, pszElement);
-        iv_bInModel = true;
-        return;
-    }
-    readDefinition(pszElement, ppszAttributes);
+    if (isDefinitionElement(pszElement, "XMLModel")) readDefinition(pszElement, ppszAttributes);
 }
 
 void DuvClXmlModel::readDefinition(const char* pszElement, const char** ppszAttributes) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
     DuvTyOwned<DuvClXmlModelItem> pItem = duvMakeOwned<DuvClXmlModelItem>();
-    bool bField;
-    if (strcmp(pszElement, "XMLFieldDefinition") == 0) {
-        bField = true;
+    const bool bField = isFieldDefinition(pszElement, "XMLFieldDefinition", "XMLAttributeDefinition");
+    if (bField)
         clTrace.w16("iv_usNumFieldDefs", ++iv_usNumFieldDefs);
-    } else if (strcmp(pszElement, "XMLAttributeDefinition") == 0) {
-        bField = false;
+    else
         clTrace.w16("iv_usNumAttrDefs", ++iv_usNumAttrDefs);
-    } else {
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED, pszElement);
-    }
 
-    bool bName = false, bType = false, bLocator = false, bPriority = false;
+    bool bType = false, bLocator = false, bPriority = false;
     const char* pszCursor = nullptr;
     for (const char** ppsz = ppszAttributes; ppsz[0] != nullptr; ppsz += 2) {
         const char* pszAttribute = ppsz[0];
         const char* pszValue = ppsz[1];
-        if (strcmp(pszAttribute, "name") == 0) {
-            if (*pszValue == '\0')
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_EMPTY_NAME, nullptr);
-            pItem->setName(pszValue);
-            clTrace.string("item name after setName", pItem->iv_pszName);
-            pItem->checkName();
-            bName = true;
-        } else if (strcmp(pszAttribute, "type") == 0) {
-            if (bField)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER,
-                            pszAttribute);
-            if (!duvParseAttributeType(pszValue, *pItem))
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_INVALID_PARAMETER,
-                            "type", DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
-            bType = true;
-        } else if (strcmp(pszAttribute, "exclude") == 0) {
-            if (!bField)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER,
-                            pszAttribute);
-            if (!duvParseYesNo(pszValue, pItem->iv_bExclude))
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_INVALID_PARAMETER,
-                            "exclude", DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+        if (readCommonAttribute(*pItem, bField, pszAttribute, pszValue, bType)) {
+            if (strcmp(pszAttribute, "name") == 0) pItem->checkName();
         } else if (strcmp(pszAttribute, "locator") == 0) {
             pItem->iv_clLocator.setLocator(pszValue, pszCursor);
             bLocator = true;
@@ -165,7 +134,8 @@ void DuvClXmlModel::readDefinition(const char* pszElement, const char** ppszAttr
             MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER, pszAttribute);
         }
     }
-    if (!bName) MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "name");
+    if (pItem->iv_pszName == nullptr)
+        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "name");
     if (!bLocator)
         MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "locator");
     if (!bField && !bType)

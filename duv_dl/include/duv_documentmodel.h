@@ -108,6 +108,18 @@ protected:
      * start of every parse. */
     virtual void resetDefinition() {}
 
+    /* What every kind's startElement does alike. isDefinitionElement takes
+     * the root (209 unless it is pszRoot) and answers false for it; for a
+     * later element it answers true. isFieldDefinition answers which of
+     * the two definition elements it is (209 for any other). */
+    bool isDefinitionElement(const char* pszElement, const char* pszRoot);
+    static bool isFieldDefinition(const char* pszElement, const char* pszField, const char* pszAttribute);
+    /* Reads "name" (not empty), "type" (attribute definitions only) and
+     * "exclude" (field definitions only) into the item; false for any other
+     * attribute. rbType is set when a type was read. */
+    static bool readCommonAttribute(DuvClModelItem& item, bool bField, const char* pszAttribute,
+                                    const char* pszValue, bool& rbType);
+
     bool iv_bInModel;
 
 private:

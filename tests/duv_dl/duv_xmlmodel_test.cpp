@@ -15,27 +15,6 @@ using duvtest::parse;
 
 std::string model(const std::string& body) { return "<XMLModel>" + body + "</XMLModel>"; }
 
-// A stack of element names, the last one optionally an attribute.
-class Path {
-public:
-    explicit Path(std::initializer_list<const char*> elements, const char* attribute = nullptr) {
-        add(DuvEnXPathNodeType_Root, nullptr);
-        for (const char* e : elements) add(DuvEnXPathNodeType_Element, e);
-        if (attribute != nullptr) add(DuvEnXPathNodeType_Attribute, attribute);
-    }
-    ~Path() {
-        while (DuvClXPathNode* p = stack.pop()) delete p;
-    }
-    DuvClXPathNodeStack stack;
-
-private:
-    void add(DuvEnXPathNodeType type, const char* name) {
-        auto* p = new DuvClXPathNode(type);
-        p->setName(name);
-        stack.push(p);
-    }
-};
-
 TEST(XmlModel, RejectionsWithReasonAndContext) {
     struct Case {
         const char* definition;
@@ -169,15 +148,15 @@ TEST(XmlModel, TheHigherPriorityWinsAndTheLaterOnATie) {
                                 "<XMLFieldDefinition name=\"chapter\" locator=\"chapter\"/>"
                                 "<XMLFieldDefinition name=\"lowest\" locator=\"para\" priority=\"-1\"/>"))
                      .bThrown);
-    Path title({"book", "title"});
+    duvtest::NodeStack title("book/title");
     EXPECT_STREQ("high", m.findItem(title.stack, true)->getName());
     EXPECT_EQ(nullptr, m.findItem(title.stack, false));
-    Path id({"book"}, "id");
+    duvtest::NodeStack id("book/@id");
     EXPECT_STREQ("id", m.findItem(id.stack, false)->getName());
     EXPECT_EQ(nullptr, m.findItem(id.stack, true));
-    Path chapter({"book", "chapter"});
+    duvtest::NodeStack chapter("book/chapter");
     EXPECT_STREQ("high", m.findItem(chapter.stack, true)->getName());
-    Path para({"para"});
+    duvtest::NodeStack para("para");
     EXPECT_STREQ("high", m.findItem(para.stack, true)->getName());
 
     DuvClXmlModel tie(nullptr);
@@ -207,14 +186,14 @@ TEST(XmlModel, BuildsNamesFromTheFirstVariable) {
         duvtest::Failure f =
             parse(m, model(std::string("<XMLFieldDefinition name=\"") + c.name + "\" locator=\"*\"/>"));
         ASSERT_FALSE(f.bThrown) << c.name << ": " << f.context;
-        Path path({"book", "dc:title"});
+        duvtest::NodeStack path("book/dc:title");
         EXPECT_STREQ(c.built, m.buildItemName(*m.getXmlItem(0), path.stack)) << c.name;
     }
     DuvClXmlModel m(nullptr);
     ASSERT_FALSE(parse(m, model("<XMLFieldDefinition name=\"$(LOCALNAME)\" locator=\"*\"/>")).bThrown);
-    Path plain({"title"});
+    duvtest::NodeStack plain("title");
     EXPECT_STREQ("title", m.buildItemName(*m.getXmlItem(0), plain.stack));
-    Path attribute({"a"}, "x:id");
+    duvtest::NodeStack attribute("a/@x:id");
     EXPECT_STREQ("id", m.buildItemName(*m.getXmlItem(0), attribute.stack));
 }
 
@@ -234,7 +213,7 @@ TEST(XmlModel, BuiltNamesAreCutAt1023Bytes) {
     for (const Case& c : cases) {
         DuvClXmlModel m(nullptr);
         ASSERT_FALSE(parse(m, model("<XMLFieldDefinition name=\"" + c.name + "\" locator=\"*\"/>")).bThrown);
-        Path path({"book", "dc:title"});
+        duvtest::NodeStack path("book/dc:title");
         const std::string built = m.buildItemName(*m.getXmlItem(0), path.stack);
         EXPECT_EQ(c.built, built);
         EXPECT_LE(built.size(), 1023u);

@@ -8,43 +8,9 @@
 #include "duv_exception.h"
 #include "duv_xpathmatcher.h"
 #include "tests/duv_common/duv_test_support.h"
+#include "tests/duv_dl/duv_model_test_support.h"
 
 namespace {
-
-// Open nodes written as a path: "book/title", "book/@id", "book/#comment",
-// "?xml-stylesheet" (a processing instruction); the root is always there.
-class Nodes {
-public:
-    explicit Nodes(const std::string& path) {
-        add(DuvEnXPathNodeType_Root, nullptr);
-        size_t start = 0;
-        while (start < path.size()) {
-            size_t end = path.find('/', start);
-            if (end == std::string::npos) end = path.size();
-            const std::string part = path.substr(start, end - start);
-            if (part[0] == '@')
-                add(DuvEnXPathNodeType_Attribute, part.c_str() + 1);
-            else if (part == "#comment")
-                add(DuvEnXPathNodeType_Comment, nullptr);
-            else if (part[0] == '?')
-                add(DuvEnXPathNodeType_ProcessingInstruction, part.c_str() + 1);
-            else
-                add(DuvEnXPathNodeType_Element, part.c_str());
-            start = end + 1;
-        }
-    }
-    ~Nodes() {
-        while (DuvClXPathNode* p = stack.pop()) delete p;
-    }
-    DuvClXPathNodeStack stack;
-
-private:
-    void add(DuvEnXPathNodeType type, const char* name) {
-        auto* p = new DuvClXPathNode(type);
-        p->setName(name);
-        stack.push(p);
-    }
-};
 
 // The matchers of every alternative of a locator.
 std::vector<std::unique_ptr<DuvClXPathMatcher>> compileAll(const char* locator) {
@@ -59,7 +25,7 @@ std::vector<std::unique_ptr<DuvClXPathMatcher>> compileAll(const char* locator) 
 
 bool matches(const char* locator, const char* path) {
     auto matchers = compileAll(locator);
-    Nodes nodes(path);
+    duvtest::NodeStack nodes(path);
     return matchers.front()->matches(nodes.stack);
 }
 
@@ -135,13 +101,13 @@ TEST(XPathMatcher, AlternativesGetTheirOwnMatcherAndText) {
     EXPECT_STREQ("a|b|/c", matchers[0]->getText());
     EXPECT_STREQ("b|/c", matchers[1]->getText());
     EXPECT_STREQ("/c", matchers[2]->getText());
-    Nodes c("c");
+    duvtest::NodeStack c("c");
     EXPECT_FALSE(matchers[0]->matches(c.stack));
     EXPECT_TRUE(matchers[2]->matches(c.stack));
 
     auto spaced = compileAll("a | b");
     ASSERT_EQ(2u, spaced.size());
-    Nodes a("a "), b(" b");
+    duvtest::NodeStack a("a "), b(" b");
     EXPECT_TRUE(spaced[0]->matches(a.stack));
     EXPECT_TRUE(spaced[1]->matches(b.stack));
 }
@@ -254,7 +220,7 @@ TEST(XPathMatcher, StepLimitAndDeepLocators) {
     for (int i = 1; i < 32766; ++i) locator += "//a";
     auto m = compileAll(locator.c_str());
     EXPECT_EQ(65534, m[0]->getCount());
-    Nodes shallow("a/a/a");
+    duvtest::NodeStack shallow("a/a/a");
     EXPECT_FALSE(m[0]->matches(shallow.stack));
     try {
         compileAll((locator + "/a").c_str());
@@ -293,14 +259,14 @@ TEST(XPathNodeStack, BuildPathAndItsCuts) {
         {"", 64, ""},
     };
     for (const Case& c : cases) {
-        Nodes nodes(c.path);
+        duvtest::NodeStack nodes(c.path);
         char buffer[64];
         memset(buffer, 'x', sizeof buffer);
         const size_t length = nodes.stack.buildPath(buffer, c.size);
         EXPECT_STREQ(c.text, buffer) << c.path << " in " << c.size;
         EXPECT_EQ(strlen(c.text), length);
     }
-    Nodes nodes("book");
+    duvtest::NodeStack nodes("book");
     char untouched = 'x';
     EXPECT_EQ(0u, nodes.stack.buildPath(&untouched, 0));
     EXPECT_EQ('x', untouched);
