@@ -269,6 +269,7 @@ void DuvClDocumentModels::addModel(const char* pszName, const char* pchDefinitio
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_MED, DUV_COMP_MODEL);
     clTrace.string("model name", pszName);
     clTrace.w64("model buffer length", ulLength);
+    clTrace.bytes("model buffer", pchDefinition, ulLength);
     if (iv_uiModelFileSize + static_cast<uint64_t>(ulLength) >= s_uiMaxDataSize) {
         DuvClException clException(DuvEnReasonCode_Docmodel_models_overflow, nullptr);
         DUV_THROW(clException);
@@ -687,11 +688,17 @@ void DuvClDocumentModels::readDirectory() {
         ulRead = fread(achChunk, 1, sizeof achChunk, pFile);
         clTrace.w64("Bytes to model (XML) parser", ulRead);
         enStatus = XML_Parse(pParser, achChunk, static_cast<int>(ulRead), XML_FALSE);
+        clTrace.i32("RC from model parser", enStatus);
     } while (enStatus == XML_STATUS_OK && ulRead == sizeof achChunk);
     const bool bReadError = ferror(pFile) != 0;
-    if (enStatus == XML_STATUS_OK) enStatus = XML_Parse(pParser, achChunk, 0, XML_TRUE);
+    if (enStatus == XML_STATUS_OK) {
+        enStatus = XML_Parse(pParser, achChunk, 0, XML_TRUE);
+        clTrace.i32("RC from final call to model parser", enStatus);
+    }
     const enum XML_Error enError = XML_GetErrorCode(pParser);
     iv_pDirectoryParser = nullptr;
+    clTrace.string(
+        enStatus == XML_STATUS_OK ? "calling XML_ParserFree" : "calling XML_ParserFree after error", "");
     XML_ParserFree(pParser);
     const bool bClosed = fclose(pFile) == 0;
     if (iv_pDirectoryException != nullptr) {
