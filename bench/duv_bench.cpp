@@ -1,6 +1,7 @@
 // Index-library benchmarks on the Python documentation text (bench/setup):
-// each kind of the character normalizer (source MB/s) and name-map adds
-// and lookups at 255, 2,000 and 32,000 names (operations/s).
+// the document input scanner converting each file from UTF-8 and each kind
+// of the character normalizer (source MB/s), and name-map adds and lookups
+// at 255, 2,000 and 32,000 names (operations/s).
 #include <benchmark/benchmark.h>
 #include <unicode/ustring.h>
 
@@ -10,7 +11,9 @@
 #include <vector>
 
 #include "bench/hvkbench_corpus.h"
+#include "duv_docinputscanner.h"
 #include "duv_errinfo.h"
+#include "duv_exception.h"
 #include "duv_namemap.h"
 #include "duv_normalizer.h"
 #include "zol_ccsid.h"
@@ -34,6 +37,39 @@ const std::u16string& text() {
     }();
     return s;
 }
+
+// One scanner for every document, as an index update keeps it.
+void BM_ScanUtf8(benchmark::State& state) {
+    DuvClDocInputScanner scanner;
+    const ZolClCCSID utf8(ZolClCCSID::CCSID_UTF8);
+    // The documents that are well-formed UTF-8 (the stripped text may cut a sequence).
+    std::vector<std::string> documents;
+    int64_t bytes = 0;
+    for (const std::string& doc : hvkbench::corpus()) {
+        try {
+            scanner.reset();
+            scanner.convertToUtf16(doc.data(), doc.size(), utf8);
+        } catch (const DuvClException&) {
+            continue;
+        }
+        documents.push_back(doc);
+        bytes += static_cast<int64_t>(doc.size());
+    }
+    if (documents.empty()) {
+        state.SkipWithError("no text: run bench/setup");
+        return;
+    }
+    for (auto _ : state) {
+        for (const std::string& doc : documents) {
+            scanner.reset();
+            scanner.convertToUtf16(doc.data(), doc.size(), utf8);
+            size_t length = 0;
+            benchmark::DoNotOptimize(scanner.obtainText(length));
+        }
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+BENCHMARK(BM_ScanUtf8)->Unit(benchmark::kMillisecond);
 
 struct Kind {
     const char* name;

@@ -279,6 +279,16 @@ typedef enum DuvEnAttributeType DUV_ENUM_BASE {
     DuvEnAttributeType_Date = 100002
 } DuvEnAttributeType;
 
+/* The format of a document, and the kind of document model that serves
+ * it (TEXT has no model). */
+typedef enum DuvEnDocumentFormat DUV_ENUM_BASE {
+    DuvEnDocumentFormat_Text = 100000,
+    DuvEnDocumentFormat_Html = 100001,
+    DuvEnDocumentFormat_Xml = 100002,
+    DuvEnDocumentFormat_Structured = 100003,
+    DuvEnDocumentFormat_Inso = 100004
+} DuvEnDocumentFormat;
+
 /* The order of a ranking callback's results: 0 or 1, as the search side
  * reads it. */
 typedef int32_t DuvEnSortOrder;
