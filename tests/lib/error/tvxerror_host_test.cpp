@@ -1,6 +1,7 @@
 // Host database entries from real failed statements on the kit's database.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "tests/host/hostdb_fixture.h"
@@ -13,7 +14,14 @@ using tvxerrtest::current;
 using tvxerrtest::inserts;
 using namespace host::cli;
 
-class HostError : public hosttest::HostDb {};
+// The product's message file is found in the build's "msg" folder.
+class HostError : public hosttest::HostDb {
+protected:
+    void SetUp() override {
+        ::setenv("XDQ_INSTALL", TVX_TEST_INSTALL, 1);
+        HostDb::SetUp();
+    }
+};
 
 TEST_F(HostError, FailedStatementGivesItsDiagnostics) {
     SQLHSTMT h = prepare("SELECT * FROM TVXERR_NO_SUCH_TABLE", SQL_ERROR);
@@ -44,6 +52,15 @@ TEST_F(HostError, FailedStatementGivesItsDiagnostics) {
     EXPECT_NE(std::string(text).find("42704"), std::string::npos) << text;
     char state[6];
     EXPECT_STREQ(TvxErrorMapToSQLSTATE(&err.ivErrorInfo, state, sizeof state), "38700");
+
+    // The log shows the first record's SQLSTATE and text.
+    char path[1024] = {0};
+    hostDiagLogPath(path, sizeof path);
+    const std::string before = hosttest::readFile(path);
+    err.trace(true);
+    const std::string log = hosttest::readFile(path).substr(before.size());
+    EXPECT_NE(log.find("XDQ data : 42704"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("XDQ data : ") + e.diag.messageText), std::string::npos) << log;
 }
 
 TEST_F(HostError, HandleWithoutDiagnosticsAddsNoInserts) {

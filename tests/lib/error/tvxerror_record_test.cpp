@@ -171,8 +171,8 @@ TEST(ErrorRecord, EngineErrorFromAFailedEngineCall) {
     HvkKeyInfo info{};
     info.pszWord = "word";
     info.ucCodepage = 5;
-    uint32_t documents = 0;
-    HVKgetKeyInfo("NOINDEX", "/nonexistent/tvxerror", &info, &documents, &status);
+    uint32_t documents[2] = {0, 0};  // main and supplementary part
+    HVKgetKeyInfo("NOINDEX", "/nonexistent/tvxerror", &info, documents, &status);
     ASSERT_NE(status.retcode, 0);
     char expected[HVK_MESSAGE_MAX] = {0};
     HVKgetMessage(5, &status, expected, nullptr);
