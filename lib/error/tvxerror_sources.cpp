@@ -49,6 +49,21 @@ struct MessageBuffer {
     char text[TVX_ERROR_CNET_TEXT];
 };
 
+// Places an engine or thesaurus entry (error code 103, so the function's
+// number and the point come first) with the status's codes and message.
+TvxErrorEntry* placeEngineEntry(TVXTYPEOFERROR kind, int32_t returnCode, int32_t errorCode,
+                                MessageBuffer& message, uint64_t functionId, uint64_t reason,
+                                TvxErrorInfo& rec) {
+    message.text[sizeof message.text - 1] = '\0';
+    if (TvxErrorSetErrorInternal(kind, 103, functionId, reason, &rec) == nullptr) return nullptr;
+    TvxErrorEntry& e = currentEntry(rec);
+    addInsertNumber(e, returnCode);
+    addInsertNumber(e, errorCode);
+    addInsert(e, message.text, std::strlen(message.text));
+    addInsert(e, " ", 1);
+    return &e;
+}
+
 }  // namespace
 
 extern "C" {
@@ -120,14 +135,10 @@ TvxErrorInfo* TvxErrorSetHVKError(const HvkStatus* status, uint64_t functionId, 
     if (status != nullptr) copy = *status;
     MessageBuffer message{};
     HVKgetMessage(5, &copy, message.text, nullptr);
-    message.text[sizeof message.text - 1] = '\0';
-    if (TvxErrorSetErrorInternal(TVX_ERROR_HVK, 103, functionId, reason, rec) == nullptr) return nullptr;
-    TvxErrorEntry& e = currentEntry(*rec);
-    e.hvkStatus = copy;
-    addInsertNumber(e, copy.retcode);
-    addInsertNumber(e, copy.errcode);
-    addInsert(e, message.text, std::strlen(message.text));
-    addInsert(e, " ", 1);
+    TvxErrorEntry* e =
+        placeEngineEntry(TVX_ERROR_HVK, copy.retcode, copy.errcode, message, functionId, reason, *rec);
+    if (e == nullptr) return nullptr;
+    e->hvkStatus = copy;
     return rec;
 }
 
@@ -139,14 +150,10 @@ TvxErrorInfo* TvxErrorSetCNETError(const HvkCNETStatus* status, uint64_t functio
     if (status != nullptr) copy = *status;
     MessageBuffer message{};
     hvkCNETgetMessage(5, &copy, message.text);
-    message.text[sizeof message.text - 1] = '\0';
-    if (TvxErrorSetErrorInternal(TVX_ERROR_CNET, 103, functionId, reason, rec) == nullptr) return nullptr;
-    TvxErrorEntry& e = currentEntry(*rec);
-    e.cnetStatus = copy;
-    addInsertNumber(e, copy.retcode);
-    addInsertNumber(e, copy.errcode);
-    addInsert(e, message.text, std::strlen(message.text));
-    addInsert(e, " ", 1);
+    TvxErrorEntry* e =
+        placeEngineEntry(TVX_ERROR_CNET, copy.retcode, copy.errcode, message, functionId, reason, *rec);
+    if (e == nullptr) return nullptr;
+    e->cnetStatus = copy;
     return rec;
 }
 
