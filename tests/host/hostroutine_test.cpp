@@ -212,30 +212,20 @@ TEST_F(Routines, GeneralProcedureRunsProgram) {
     SQLHSTMT h = prepare(compose("CALL {S}.RUNPROG(?,?,?,?)", schema_));
     std::string argv = std::string("/bin/sh") + '\0' + "-c" + '\0' + "test \"$XDQINSTANCE\" = " + kInstance +
                        " && test -n \"$XDQ_ROOT\" && exit 7" + '\0';
-    std::string text = "hello";
-    std::vector<unsigned char> binOut(1024, 0);
-    std::vector<char> textOut(32001, 0);
-    SQLINTEGER argvInd = static_cast<SQLINTEGER>(argv.size()), textInd = 5, binOutInd = 0, textOutInd = 0;
-    ASSERT_EQ(
-        SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, 4096, 0, argv.data(), 4096, &argvInd),
-        SQL_SUCCESS);
-    ASSERT_EQ(
-        SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, 32000, 0, text.data(), 32000, &textInd),
-        SQL_SUCCESS);
-    ASSERT_EQ(SQLBindParameter(h, 3, SQL_PARAM_OUTPUT, SQL_C_BINARY, SQL_BLOB, 1024, 0, binOut.data(), 1024,
-                               &binOutInd),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLBindParameter(h, 4, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 32000, 0, textOut.data(), 32001,
-                               &textOutInd),
-              SQL_SUCCESS);
+    LobCall call(4096, 32000, 1024, 32000);
+    std::copy(argv.begin(), argv.end(), call.binIn.begin());
+    call.binInInd = static_cast<SQLINTEGER>(argv.size());
+    call.textIn.replace(0, 5, "hello");
+    call.textInInd = 5;
+    ASSERT_TRUE(call.bind(h));
     ASSERT_EQ(SQLExecute(h), SQL_SUCCESS)
         << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
-    EXPECT_EQ(std::string(textOut.data()), "exit=7 text=hello auth=" + hostUser() + " db=TVXDB");
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(binOut.data()), static_cast<size_t>(binOutInd)),
+    EXPECT_EQ(std::string(call.textOut.data()), "exit=7 text=hello auth=" + hostUser() + " db=TVXDB");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(call.binOut.data()), static_cast<size_t>(call.binOutInd)),
               hostUser());
     commit();
     // no program: the procedure's SQL code -438
-    argvInd = 0;
+    call.binInInd = 0;
     SQLFreeStmt(h, SQL_CLOSE);
     ASSERT_EQ(SQLExecute(h), SQL_ERROR);
     const Diag d = diag(SQL_HANDLE_STMT, h);
