@@ -92,6 +92,12 @@ inline SQLCHAR* sqlText(const std::string& s) {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
 }
 
+// The statement text with {S} replaced by the schema.
+inline std::string compose(std::string text, const std::string& schema) {
+    for (size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, schema);
+    return text;
+}
+
 // The four LOB parameters of a CALL p(?,?,?,?), bound in this order: a BLOB
 // and a CLOB in, a BLOB and a CLOB out. The indicators hold the lengths.
 struct LobCall {
@@ -198,6 +204,16 @@ protected:
             rows.push_back(row);
         }
         return rows;
+    }
+
+    // Runs a host statement ({S}: the test's schema) that must succeed.
+    void sql(const std::string& text) {
+        const std::string t = compose(text, schema_);
+        SQLHSTMT h = prepare(t);
+        const SQLRETURN rc = SQLExecute(h);
+        EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+            << t << "\n"
+            << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
     }
 
     SQLRETURN exec(const std::string& text) {

@@ -18,11 +18,6 @@ namespace {
 using namespace hosttest;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string compose(std::string text, const std::string& schema) {
-    for (size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, schema);
-    return text;
-}
-
 std::string kit(const std::string& args) { return std::string("bash ") + TVX_TEST_KIT + " " + args; }
 
 std::string hostUser() {
@@ -81,14 +76,6 @@ protected:
         HostDb::TearDown();
     }
 
-    void sql(const std::string& text) {
-        const std::string t = compose(text, schema_);
-        SQLHSTMT h = prepare(t);
-        const SQLRETURN rc = SQLExecute(h);
-        EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA)
-            << t << "\n"
-            << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
-    }
     Rows rows(const std::string& text) { return query(compose(text, schema_)); }
     void commit() { EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS); }
 

@@ -15,21 +15,9 @@ namespace {
 using namespace hosttest;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string compose(std::string text, const std::string& schema) {
-    for (size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, schema);
-    return text;
-}
-
 class Session : public HostDb {
 protected:
-    void run(const std::string& text) {
-        const std::string t = compose(text, schema_);
-        SQLHSTMT h = prepare(t);
-        const SQLRETURN rc = SQLExecute(h);
-        EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA)
-            << t << "\n"
-            << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
-    }
+    void run(const std::string& text) { sql(text); }
     Diag fails(const std::string& text) {
         const std::string t = compose(text, schema_);
         SQLHSTMT h = nullptr;
