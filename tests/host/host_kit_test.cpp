@@ -39,11 +39,19 @@ TEST(HostKit, InstanceDirectoryIsPrivateAndComplete) {
     struct stat st;
     ASSERT_EQ(::stat(dir, &st), 0);
     EXPECT_EQ(st.st_mode & 0007, 0u) << "no access for others";
-    for (const char* f : {"instance.cfg", "xdqnodes.cfg", "dbdir", "odbc.ini", "trace.ctl", "xdqdiag.log"}) {
+    for (const char* f : {"instance.cfg", "dbdir", "odbc.ini", "trace.ctl", "xdqdiag.log"}) {
         std::string p = std::string(dir) + "/" + f;
         ASSERT_EQ(::stat(p.c_str(), &st), 0) << f;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << f;
     }
+    // One partition: no partition list, and the services answer partition 0
+    // alone (node type 1).
+    EXPECT_NE(::stat((std::string(dir) + "/xdqnodes.cfg").c_str(), &st), 0);
+    uint8_t nodeType = 0;
+    HostSqlca nodeCa;
+    HostConfigItem nodeItems[] = {{HOST_TOKEN_NODETYPE, {}, &nodeType}};
+    ASSERT_EQ(hostGetInstanceConfig(1, nodeItems, &nodeCa), 0);
+    EXPECT_EQ(nodeType, 1);
     ASSERT_EQ(::stat((std::string(dir) + "/xdqext").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(hosttest::readFile(std::string(dir) + "/odbc.ini").find("assword"), std::string::npos);

@@ -92,6 +92,37 @@ inline SQLCHAR* sqlText(const std::string& s) {
     return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str()));
 }
 
+// The statement text with {S} replaced by the schema.
+inline std::string compose(std::string text, const std::string& schema) {
+    for (size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, schema);
+    return text;
+}
+
+// The four LOB parameters of a CALL p(?,?,?,?), bound in this order: a BLOB
+// and a CLOB in, a BLOB and a CLOB out. The indicators hold the lengths.
+struct LobCall {
+    LobCall(SQLINTEGER binInSize, SQLINTEGER textInSize, SQLINTEGER binOutSize, SQLINTEGER textOutSize)
+        : binIn(binInSize, 0), binOut(binOutSize, 0), textIn(textInSize, '\0'), textOut(textOutSize + 1, 0) {}
+    bool bind(SQLHSTMT h) {
+        const SQLINTEGER bi = static_cast<SQLINTEGER>(binIn.size()),
+                         ti = static_cast<SQLINTEGER>(textIn.size()),
+                         bo = static_cast<SQLINTEGER>(binOut.size()),
+                         to = static_cast<SQLINTEGER>(textOut.size());
+        return SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, bi, 0, binIn.data(), bi,
+                                &binInInd) == SQL_SUCCESS &&
+               SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, ti, 0, textIn.data(), ti,
+                                &textInInd) == SQL_SUCCESS &&
+               SQLBindParameter(h, 3, SQL_PARAM_OUTPUT, SQL_C_BINARY, SQL_BLOB, bo, 0, binOut.data(), bo,
+                                &binOutInd) == SQL_SUCCESS &&
+               SQLBindParameter(h, 4, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, to - 1, 0, textOut.data(), to,
+                                &textOutInd) == SQL_SUCCESS;
+    }
+    std::vector<unsigned char> binIn, binOut;
+    std::string textIn;
+    std::vector<char> textOut;
+    SQLINTEGER binInInd = 0, textInInd = 0, binOutInd = 0, textOutInd = 0;
+};
+
 // A connection opened as the product opens it: autocommit off, isolation 1,
 // then connect by alias as the process's own identity.
 class HostDb : public ::testing::Test {
@@ -173,6 +204,16 @@ protected:
             rows.push_back(row);
         }
         return rows;
+    }
+
+    // Runs a host statement ({S}: the test's schema) that must succeed.
+    void sql(const std::string& text) {
+        const std::string t = compose(text, schema_);
+        SQLHSTMT h = prepare(t);
+        const SQLRETURN rc = SQLExecute(h);
+        EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA)
+            << t << "\n"
+            << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
     }
 
     SQLRETURN exec(const std::string& text) {

@@ -351,8 +351,8 @@ TEST_F(Ddl, ErrorsCarryTheHostCodes) {
         {"GRANT SELECT ON {S}.NOSUCH TO PUBLIC", "42704", -204},
     };
     for (const Case& c : cases) fails(c.text, c.state, c.code);
-    // A declared routine whose adapter entry is not built fails when called.
-    fails("VALUES {S}.F1(1)", "42884", -1);
+    // A declared routine whose library is not installed fails when called.
+    fails("VALUES {S}.F1(1)", "42724", -444);
     const std::string second = numbered(f, 2);
     fails(second.c_str(), "42710", -601);
     // what ran before the failures is still there and commits

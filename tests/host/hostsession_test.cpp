@@ -4,6 +4,7 @@
 // the call-level interface on a kit database with the product's texts.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "host/host_format.h"
@@ -14,21 +15,9 @@ namespace {
 using namespace hosttest;
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string compose(std::string text, const std::string& schema) {
-    for (size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, schema);
-    return text;
-}
-
 class Session : public HostDb {
 protected:
-    void run(const std::string& text) {
-        const std::string t = compose(text, schema_);
-        SQLHSTMT h = prepare(t);
-        const SQLRETURN rc = SQLExecute(h);
-        EXPECT_TRUE(rc == SQL_SUCCESS || rc == SQL_NO_DATA)
-            << t << "\n"
-            << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
-    }
+    void run(const std::string& text) { sql(text); }
     Diag fails(const std::string& text) {
         const std::string t = compose(text, schema_);
         SQLHSTMT h = nullptr;
@@ -440,30 +429,20 @@ TEST_F(Session, CallWithLobParametersInAndOut) {
               ".echo(IN pb bytea, IN pc text, OUT ob bytea, OUT oc text) LANGUAGE plpgsql AS $$ BEGIN ob "
               ":= pb || '\\xff'::bytea; oc := upper(pc) || length(pc); END $$;"));
     SQLHSTMT h = prepare(compose("CALL {S}.ECHO(?,?,?,?)", schema_));
-    std::vector<unsigned char> bin(4096, 0x5A), binOut(4096, 0);
-    std::string text(32000, 'q');
-    std::vector<char> textOut(32001, 0);
-    SQLINTEGER binInd = 3000, textInd = 31000, binOutInd = 0, textOutInd = 0;
-    ASSERT_EQ(
-        SQLBindParameter(h, 1, SQL_PARAM_INPUT, SQL_C_BINARY, SQL_BLOB, 4096, 0, bin.data(), 4096, &binInd),
-        SQL_SUCCESS);
-    ASSERT_EQ(
-        SQLBindParameter(h, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_CLOB, 32000, 0, text.data(), 32000, &textInd),
-        SQL_SUCCESS);
-    ASSERT_EQ(SQLBindParameter(h, 3, SQL_PARAM_OUTPUT, SQL_C_BINARY, SQL_BLOB, 4096, 0, binOut.data(), 4096,
-                               &binOutInd),
-              SQL_SUCCESS);
-    ASSERT_EQ(SQLBindParameter(h, 4, SQL_PARAM_OUTPUT, SQL_C_CHAR, SQL_CLOB, 32000, 0, textOut.data(), 32001,
-                               &textOutInd),
-              SQL_SUCCESS);
+    LobCall call(4096, 32000, 4096, 32000);
+    std::fill(call.binIn.begin(), call.binIn.end(), 0x5A);
+    std::fill(call.textIn.begin(), call.textIn.end(), 'q');
+    call.binInInd = 3000;
+    call.textInInd = 31000;
+    ASSERT_TRUE(call.bind(h));
     ASSERT_EQ(SQLExecute(h), SQL_SUCCESS)
         << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
-    EXPECT_EQ(binOutInd, 3001);
-    EXPECT_EQ(binOut[0], 0x5A);
-    EXPECT_EQ(binOut[3000], 0xFF);
-    EXPECT_EQ(textOutInd, 31005);
-    EXPECT_EQ(std::string(textOut.data(), 6), "QQQQQQ");
-    EXPECT_EQ(std::string(textOut.data() + 31000), "31000");
+    EXPECT_EQ(call.binOutInd, 3001);
+    EXPECT_EQ(call.binOut[0], 0x5A);
+    EXPECT_EQ(call.binOut[3000], 0xFF);
+    EXPECT_EQ(call.textOutInd, 31005);
+    EXPECT_EQ(std::string(call.textOut.data(), 6), "QQQQQQ");
+    EXPECT_EQ(std::string(call.textOut.data() + 31000), "31000");
 }
 
 }  // namespace

@@ -250,11 +250,6 @@ const std::string& corpusText(const std::string& prefix) {
     throw std::logic_error("no corpus text begins with " + prefix);
 }
 
-std::string compose(std::string text, const std::string& schema) {
-    for (size_t at; (at = text.find("{S}")) != std::string::npos;) text.replace(at, 3, schema);
-    return text;
-}
-
 using Corpus = HostDb;
 
 TEST_F(Corpus, ProductStatementTextsPrepareOnPostgres) {

@@ -34,8 +34,9 @@ BEGIN
   EXECUTE format('DROP FUNCTION %s', f::regprocedure);
 END $$;
 
--- The partition of a row: with one partition, that partition; the
--- distribution over several partitions is not emulated here.
+-- The partition of a row. Without the adapter module only a
+-- single-partition instance knows it; the module's version hashes the
+-- table's distribution key over the partition list (below).
 CREATE OR REPLACE FUNCTION xdqhost.row_partition(r anyelement) RETURNS integer
   LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
 DECLARE
@@ -56,4 +57,6 @@ END $$;
 CREATE OR REPLACE FUNCTION systarq.pack_text_key(VARIADIC "any") RETURNS bytea
   LANGUAGE C IMMUTABLE PARALLEL SAFE AS 'xdqadapter', 'xdq_pack_text_key';
 GRANT EXECUTE ON FUNCTION systarq.pack_text_key("any") TO PUBLIC;
+CREATE OR REPLACE FUNCTION xdqhost.row_partition(r anyelement) RETURNS integer
+  LANGUAGE C STABLE AS 'xdqadapter', 'xdq_row_partition';
 \endif

@@ -1,6 +1,6 @@
 /* The server module of the host stand-in, loaded by PostgreSQL from the
  * installation's lib folder (dynamic_library_path): the host's built-in
- * SYSTARQ.PACK_TEXT_KEY.
+ * SYSTARQ.PACK_TEXT_KEY, and the routine adapter (xdqadapter_routine.c).
  *
  * A packed key holds one piece per argument: a 2-byte little-endian length,
  * then the value. Integers are 8 bytes little-endian, every other number

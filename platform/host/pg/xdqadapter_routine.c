@@ -1,0 +1,813 @@
+/* The routine adapter of the server module: PostgreSQL calls the host's
+ * external routines through xdq_scalar_sql, xdq_table_sql and
+ * xdq_proc_general, which pass arguments and results in the host's forms
+ * (host_routine.h).
+ *
+ * A declared routine is a C function of this module whose registry row
+ * (xdqhost.routines, xdqhost.routine_parms) names the library, the entry
+ * point, the parameter style and options, and the host types. The library
+ * lib<name>.so is loaded from the installation's lib folder ($XDQ_INSTALL/lib)
+ * once per server process. Routines are called through libffi with every
+ * argument a pointer; they never call PostgreSQL, and no PostgreSQL error can
+ * jump over one of their frames.
+ *
+ * State lives per call site (the FmgrInfo of one function reference in one
+ * statement): the scratchpad, the database information, and whether the
+ * first call was made. The final call runs from a reset callback of the call
+ * site's memory context, so it also runs when the statement fails. */
+#include "postgres.h"
+
+#include <dlfcn.h>
+#include <ffi.h>
+
+#include "access/htup_details.h"
+#include "catalog/pg_proc.h"
+#include "catalog/pg_type.h"
+#include "commands/dbcommands.h"
+#include "executor/spi.h"
+#include "fmgr.h"
+#include "funcapi.h"
+#include "miscadmin.h"
+#include "utils/builtins.h"
+#include "utils/date.h"
+#include "utils/datetime.h"
+#include "utils/guc.h"
+#include "utils/lsyscache.h"
+#include "utils/syscache.h"
+#include "utils/timestamp.h"
+#include "utils/tuplestore.h"
+
+#include "host_routine.h"
+
+/* The host's "unable to access an external program" (-444). */
+#define XDQ_ACCESS_STATE MAKE_SQLSTATE('4', '2', '7', '2', '4')
+
+typedef enum ValueForm {
+    VF_INT16,
+    VF_INT32,
+    VF_INT64,
+    VF_FLOAT,
+    VF_DOUBLE,
+    VF_TEXT,
+    VF_FIXBIN,
+    VF_BINARY,
+    VF_LOB,
+    VF_TIMESTAMP,
+    VF_TIME,
+    VF_DATE
+} ValueForm;
+
+typedef struct Slot {
+    ValueForm form;
+    Oid pgtype;
+    char mode;    /* procedures: 'i', 'o' or 'b' */
+    int64 length; /* declared length */
+    Size size;    /* bytes of the host form */
+} Slot;
+
+typedef struct Routine {
+    char kind; /* 'S', 'T', 'P' */
+    bool withNulls;
+    int32 scratchpad;
+    bool finalCall;
+    bool dbinfo;
+    char funcname[HOST_FUNCNAME_SIZE];
+    char specname[HOST_SPECNAME_SIZE];
+    int nargs;
+    Slot* args;
+    int nres;
+    Slot* res;
+    void (*entry)(void);
+    ffi_cif cif;
+    ffi_type** types;
+    int nptr;
+} Routine;
+
+/* The argument vector of one call of a scalar or table function. */
+typedef struct CallFrame {
+    void** ptrs;
+    void** values;
+    int16* inds;
+    char sqlstate[HOST_SQLSTATE_SIZE];
+    char funcname[HOST_FUNCNAME_SIZE];
+    char specname[HOST_SPECNAME_SIZE];
+    char message[HOST_MESSAGE_SIZE];
+    HostCallType callType;
+} CallFrame;
+
+typedef struct CallSite {
+    Routine r;
+    HostScratchpad* pad;
+    HostDbInfo dbi;
+    bool firstDone;
+    bool finalDone;
+    bool finalReady;
+    CallFrame finalFrame; /* buffers of the final call, in the site's memory */
+    MemoryContextCallback cb;
+} CallSite;
+
+typedef struct Library {
+    char name[129];
+    void* handle;
+} Library;
+
+static Library* libraries = NULL;
+static int libraryCount = 0, libraryCapacity = 0;
+
+static bool bare_name(const char* s) {
+    if (*s == '\0' || strlen(s) > 128) return false;
+    for (; *s; ++s)
+        if (!((*s >= 'A' && *s <= 'Z') || (*s >= 'a' && *s <= 'z') || (*s >= '0' && *s <= '9') || *s == '_'))
+            return false;
+    return true;
+}
+
+static void* load_library(const char* name, const char* routine) {
+    const char* install = getenv("XDQ_INSTALL");
+    char path[MAXPGPATH];
+    void* handle;
+    for (int i = 0; i < libraryCount; ++i)
+        if (strcmp(libraries[i].name, name) == 0) return libraries[i].handle;
+    if (!bare_name(name))
+        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
+                        errmsg("[sqlcode=-444] routine %s: the library name \"%s\" is not a bare name",
+                               routine, name)));
+    if (install == NULL || *install == '\0')
+        ereport(ERROR,
+                (errcode(XDQ_ACCESS_STATE),
+                 errmsg("[sqlcode=-444] routine %s: the server has no installation folder (XDQ_INSTALL)",
+                        routine)));
+    if (snprintf(path, sizeof path, "%s/lib/lib%s.so", install, name) >= (int)sizeof path)
+        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
+                        errmsg("[sqlcode=-444] routine %s: the library path is too long", routine)));
+    handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (handle == NULL) {
+        const char* why = dlerror();
+        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
+                        errmsg("[sqlcode=-444] routine %s: could not load library \"%s\": %s", routine, path,
+                               why ? why : "unknown reason")));
+    }
+    if (libraryCount == libraryCapacity) {
+        const int capacity = libraryCapacity ? libraryCapacity * 2 : 8;
+        Library* grown = MemoryContextAlloc(TopMemoryContext, sizeof(Library) * capacity);
+        if (libraryCount) memcpy(grown, libraries, sizeof(Library) * libraryCount);
+        if (libraries) pfree(libraries);
+        libraries = grown;
+        libraryCapacity = capacity;
+    }
+    strlcpy(libraries[libraryCount].name, name, sizeof libraries[libraryCount].name);
+    libraries[libraryCount].handle = handle;
+    ++libraryCount;
+    return handle;
+}
+
+/* Host names are the case-swapped PostgreSQL names. */
+static void host_name(char* out, size_t size, const char* pg) {
+    size_t i = 0;
+    for (; pg[i] && i + 1 < size; ++i) {
+        const char c = pg[i];
+        out[i] = (c >= 'a' && c <= 'z') ? (char)(c - 32) : (c >= 'A' && c <= 'Z') ? (char)(c + 32) : c;
+    }
+    out[i] = '\0';
+}
+
+static void slot_form(Slot* s, const char* typename, const char* routine) {
+    const bool bin = s->pgtype == BYTEAOID;
+    if (strcmp(typename, "SMALLINT") == 0) {
+        s->form = VF_INT16, s->size = 2;
+    } else if (strcmp(typename, "INTEGER") == 0) {
+        s->form = VF_INT32, s->size = 4;
+    } else if (strcmp(typename, "BIGINT") == 0) {
+        s->form = VF_INT64, s->size = 8;
+    } else if (strcmp(typename, "REAL") == 0) {
+        s->form = VF_FLOAT, s->size = 4;
+    } else if (strcmp(typename, "DOUBLE") == 0) {
+        s->form = VF_DOUBLE, s->size = 8;
+    } else if (strcmp(typename, "BLOB") == 0 || strcmp(typename, "CLOB") == 0 ||
+               strcmp(typename, "DBCLOB") == 0) {
+        s->form = VF_LOB, s->size = offsetof(HostLob, data) + (Size)s->length;
+    } else if (strcmp(typename, "TIMESTAMP") == 0) {
+        s->form = VF_TIMESTAMP, s->size = HOST_TIMESTAMP_SIZE;
+    } else if (strcmp(typename, "TIME") == 0) {
+        s->form = VF_TIME, s->size = HOST_TIME_SIZE;
+    } else if (strcmp(typename, "DATE") == 0) {
+        s->form = VF_DATE, s->size = HOST_DATE_SIZE;
+    } else if (bin && strcmp(typename, "CHARACTER") == 0) {
+        s->form = VF_FIXBIN, s->size = (Size)s->length;
+    } else if (bin && (strcmp(typename, "VARCHAR") == 0 || strcmp(typename, "LONG VARCHAR") == 0)) {
+        if (s->length > 65535)
+            ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
+                            errmsg("routine %s: a binary value longer than 65535 bytes", routine)));
+        s->form = VF_BINARY, s->size = offsetof(HostBinary, data) + (Size)s->length;
+    } else if (!bin && (strcmp(typename, "CHARACTER") == 0 || strcmp(typename, "VARCHAR") == 0 ||
+                        strcmp(typename, "LONG VARCHAR") == 0 || strcmp(typename, "GRAPHIC") == 0 ||
+                        strcmp(typename, "VARGRAPHIC") == 0 || strcmp(typename, "LONG VARGRAPHIC") == 0)) {
+        s->form = VF_TEXT, s->size = (Size)s->length + 1;
+    } else {
+        ereport(ERROR,
+                (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
+                 errmsg("routine %s: the adapter does not pass values of type %s", routine, typename)));
+    }
+}
+
+/* Reads the routine's registry row and parameter types, loads its entry
+ * point and prepares the call. Refuses a function without a registry row or
+ * bound to another adapter entry. */
+static void load_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
+    HeapTuple tup;
+    Oid* types = NULL;
+    char** names = NULL;
+    char* modes = NULL;
+    Oid rettype;
+    int all, ret;
+    Oid argtypes[1] = {OIDOID};
+    Datum values[1];
+    char *library, *entry, *style;
+    void* handle;
+    int next = 0;
+
+    tup = SearchSysCache1(PROCOID, ObjectIdGetDatum(fn));
+    if (!HeapTupleIsValid(tup)) elog(ERROR, "cache lookup failed for function %u", fn);
+    all = get_func_arg_info(tup, &types, &names, &modes);
+    rettype = ((Form_pg_proc)GETSTRUCT(tup))->prorettype;
+    ReleaseSysCache(tup);
+
+    if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "SPI_connect failed");
+    values[0] = ObjectIdGetDatum(fn);
+    ret = SPI_execute_with_args(
+        "SELECT r.kind::text, r.library::text, r.entry::text, r.style::text, r.scratchpad, r.finalcall, "
+        "r.dbinfo, "
+        "r.specificname::text, n.nspname::text, p.proname::text FROM xdqhost.routines r JOIN "
+        "pg_catalog.pg_proc p "
+        "ON p.oid = r.routine JOIN pg_catalog.pg_namespace n ON n.oid = p.pronamespace WHERE r.routine = $1",
+        1, argtypes, values, NULL, true, 1);
+    if (ret != SPI_OK_SELECT || SPI_processed != 1 ||
+        strcmp(SPI_getvalue(SPI_tuptable->vals[0], SPI_tuptable->tupdesc, 1), (char[]){kind, '\0'}) != 0) {
+        SPI_finish();
+        ereport(ERROR,
+                (errcode(XDQ_ACCESS_STATE),
+                 errmsg("[sqlcode=-444] function %u is not a declared host routine of this entry", fn)));
+    }
+    {
+        TupleDesc d = SPI_tuptable->tupdesc;
+        HeapTuple row = SPI_tuptable->vals[0];
+        bool isnull;
+        char schema[NAMEDATALEN], proc[NAMEDATALEN];
+        MemoryContext old = MemoryContextSwitchTo(mcxt);
+        library = SPI_getvalue(row, d, 2);
+        entry = SPI_getvalue(row, d, 3);
+        style = SPI_getvalue(row, d, 4);
+        MemoryContextSwitchTo(old);
+        r->kind = kind;
+        r->scratchpad = DatumGetInt32(SPI_getbinval(row, d, 5, &isnull));
+        r->finalCall = DatumGetBool(SPI_getbinval(row, d, 6, &isnull));
+        r->dbinfo = DatumGetBool(SPI_getbinval(row, d, 7, &isnull));
+        strlcpy(r->specname, SPI_getvalue(row, d, 8), sizeof r->specname);
+        host_name(schema, sizeof schema, SPI_getvalue(row, d, 9));
+        host_name(proc, sizeof proc, SPI_getvalue(row, d, 10));
+        snprintf(r->funcname, sizeof r->funcname, "%s.%s", schema, proc);
+    }
+    if (library == NULL || entry == NULL) {
+        SPI_finish();
+        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
+                        errmsg("[sqlcode=-444] routine %s has no external name", r->funcname)));
+    }
+    r->withNulls = style != NULL && strcmp(style, "GENERAL WITH NULLS") == 0;
+    if (kind == 'P' ? (style == NULL || strncmp(style, "GENERAL", 7) != 0)
+                    : (style != NULL && strcmp(style, "SQL") != 0)) {
+        SPI_finish();
+        ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
+                        errmsg("routine %s: parameter style %s is not supported for this kind of routine",
+                               r->funcname, style ? style : "(none)")));
+    }
+
+    /* Parameters (P, O, B) in order, then the result (C) or columns (R). */
+    ret = SPI_execute_with_args(
+        "SELECT p.rowtype::text, p.ordinal, coalesce((SELECT d.sourcename::text FROM xdqhost.distinct_types "
+        "d "
+        "WHERE p.typeschema <> 'SYSTARQ' AND upper(d.typname::text) = upper(p.typename) LIMIT 1), "
+        "p.typename::text), "
+        "p.length FROM xdqhost.routine_parms p WHERE p.routine = $1 "
+        "ORDER BY p.rowtype IN ('C', 'R'), p.ordinal",
+        1, argtypes, values, NULL, true, 0);
+    if (ret != SPI_OK_SELECT) {
+        SPI_finish();
+        elog(ERROR, "reading the parameters of routine %s failed", r->funcname);
+    }
+    r->args = MemoryContextAllocZero(mcxt, sizeof(Slot) * (SPI_processed + 1));
+    r->res = MemoryContextAllocZero(mcxt, sizeof(Slot) * (SPI_processed + 1));
+    r->nargs = r->nres = 0;
+    for (uint64 i = 0; i < SPI_processed; ++i) {
+        TupleDesc d = SPI_tuptable->vals ? SPI_tuptable->tupdesc : NULL;
+        HeapTuple row = SPI_tuptable->vals[i];
+        bool isnull;
+        const char* rowtype = SPI_getvalue(row, d, 1);
+        const char* typename = SPI_getvalue(row, d, 3);
+        const bool result = rowtype[0] == 'C' || rowtype[0] == 'R';
+        Slot* s = result ? &r->res[r->nres++] : &r->args[r->nargs++];
+        s->length = DatumGetInt32(SPI_getbinval(row, d, 4, &isnull));
+        s->mode = rowtype[0] == 'O' ? 'o' : rowtype[0] == 'B' ? 'b' : 'i';
+        if (rowtype[0] == 'C') {
+            s->pgtype = rettype;
+        } else {
+            /* the next declared argument of this role: table columns are the
+             * 't' entries, everything else in order */
+            while (next < all && (rowtype[0] == 'R') != (modes != NULL && modes[next] == 't')) ++next;
+            if (next >= all) {
+                SPI_finish();
+                elog(ERROR, "routine %s: its registry rows do not match its declaration", r->funcname);
+            }
+            s->pgtype = types[next++];
+        }
+        s->pgtype = getBaseType(s->pgtype);
+        slot_form(s, typename, r->funcname);
+    }
+    SPI_finish();
+    if ((kind == 'S' && r->nres != 1) || (kind == 'T' && r->nres < 1) || (kind == 'P' && r->nres != 0))
+        elog(ERROR, "routine %s: its registry rows do not match its declaration", r->funcname);
+
+    handle = load_library(library, r->funcname);
+    r->entry = (void (*)(void))dlsym(handle, entry);
+    if (r->entry == NULL)
+        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
+                        errmsg("[sqlcode=-444] routine %s: library lib%s.so has no entry point \"%s\"",
+                               r->funcname, library, entry)));
+
+    if (kind == 'P')
+        r->nptr = r->nargs + (r->withNulls ? 1 : 0) + (r->dbinfo ? 1 : 0);
+    else
+        r->nptr = 2 * (r->nargs + r->nres) + 4 + (r->scratchpad > 0 ? 1 : 0) +
+                  (kind == 'T' || r->finalCall ? 1 : 0) + (r->dbinfo ? 1 : 0);
+    r->types = MemoryContextAlloc(mcxt, sizeof(ffi_type*) * (r->nptr + 1));
+    for (int i = 0; i < r->nptr; ++i) r->types[i] = &ffi_type_pointer;
+    if (ffi_prep_cif(&r->cif, FFI_DEFAULT_ABI, (unsigned)r->nptr,
+                     kind == 'P' ? &ffi_type_sint32 : &ffi_type_void, r->types) != FFI_OK)
+        elog(ERROR, "routine %s: cannot prepare a call of %d arguments", r->funcname, r->nptr);
+}
+
+/* A PostgreSQL value in its host form, read bounded by the declaration. */
+static void put_value(const Slot* s, int index, const char* routine, Datum v, bool isnull, void* buf,
+                      int16* ind) {
+    *ind = isnull ? -1 : 0;
+    if (isnull) return;
+    switch (s->form) {
+        case VF_INT16:
+            *(int16*)buf = DatumGetInt16(v);
+            break;
+        case VF_INT32:
+            *(int32*)buf = DatumGetInt32(v);
+            break;
+        case VF_INT64:
+            *(int64*)buf = DatumGetInt64(v);
+            break;
+        case VF_FLOAT:
+            *(float4*)buf = DatumGetFloat4(v);
+            break;
+        case VF_DOUBLE:
+            *(float8*)buf = DatumGetFloat8(v);
+            break;
+        case VF_TEXT:
+        case VF_FIXBIN:
+        case VF_BINARY:
+        case VF_LOB: {
+            struct varlena* t = PG_DETOAST_DATUM_PACKED(v);
+            const Size n = VARSIZE_ANY_EXHDR(t);
+            if ((int64)n > s->length)
+                ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
+                                errmsg("routine %s: argument %d is longer than its declared %lld bytes",
+                                       routine, index + 1, (long long)s->length)));
+            if (s->form == VF_TEXT) {
+                memcpy(buf, VARDATA_ANY(t), n);
+                ((char*)buf)[n] = '\0';
+            } else if (s->form == VF_FIXBIN) {
+                memcpy(buf, VARDATA_ANY(t), n);
+                memset((char*)buf + n, ' ', (Size)s->length - n);
+            } else if (s->form == VF_BINARY) {
+                ((HostBinary*)buf)->length = (uint16)n;
+                memcpy(((HostBinary*)buf)->data, VARDATA_ANY(t), n);
+            } else {
+                ((HostLob*)buf)->length = (uint32)n;
+                memcpy(((HostLob*)buf)->data, VARDATA_ANY(t), n);
+            }
+            break;
+        }
+        case VF_TIMESTAMP: {
+            struct pg_tm tm;
+            fsec_t fsec;
+            if (timestamp2tm(DatumGetTimestamp(v), NULL, &tm, &fsec, NULL, NULL) != 0 || tm.tm_year < 1 ||
+                tm.tm_year > 9999)
+                ereport(ERROR,
+                        (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+                         errmsg("routine %s: argument %d is out of the host's range", routine, index + 1)));
+            snprintf(buf, HOST_TIMESTAMP_SIZE, "%04d-%02d-%02d-%02d.%02d.%02d.%06d", tm.tm_year, tm.tm_mon,
+                     tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, (int)fsec);
+            break;
+        }
+        case VF_TIME: {
+            struct pg_tm tm;
+            fsec_t fsec;
+            time2tm(DatumGetTimeADT(v), &tm, &fsec);
+            snprintf(buf, HOST_TIME_SIZE, "%02d.%02d.%02d", tm.tm_hour, tm.tm_min, tm.tm_sec);
+            break;
+        }
+        case VF_DATE: {
+            int y, m, d;
+            if (DATE_NOT_FINITE(DatumGetDateADT(v)))
+                ereport(ERROR,
+                        (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+                         errmsg("routine %s: argument %d is out of the host's range", routine, index + 1)));
+            j2date(DatumGetDateADT(v) + POSTGRES_EPOCH_JDATE, &y, &m, &d);
+            if (y < 1 || y > 9999)
+                ereport(ERROR,
+                        (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+                         errmsg("routine %s: argument %d is out of the host's range", routine, index + 1)));
+            snprintf(buf, HOST_DATE_SIZE, "%04d-%02d-%02d", y, m, d);
+            break;
+        }
+    }
+}
+
+/* Readies a result buffer: a LOB holds its capacity, text is empty. */
+static void clear_result(const Slot* s, void* buf, int16* ind) {
+    *ind = -1;
+    memset(buf, 0, s->size < 16 ? s->size : 16);
+    if (s->form == VF_LOB) ((HostLob*)buf)->length = (uint32)s->length;
+}
+
+static Datum varlena_of(const char* data, Size n) {
+    bytea* b = (bytea*)palloc(VARHDRSZ + n);
+    SET_VARSIZE(b, VARHDRSZ + n);
+    memcpy(VARDATA(b), data, n);
+    return PointerGetDatum(b);
+}
+
+/* The text of a host date/time form with PostgreSQL's separators. */
+static Datum datetime_of(const Slot* s, const char* buf, const char* routine, int index) {
+    char text[HOST_TIMESTAMP_SIZE];
+    const Size size = s->form == VF_TIMESTAMP ? HOST_TIMESTAMP_SIZE
+                      : s->form == VF_TIME    ? HOST_TIME_SIZE
+                                              : HOST_DATE_SIZE;
+    const Size n = strnlen(buf, size);
+    if (n != size - 1)
+        ereport(ERROR, (errcode(ERRCODE_INVALID_DATETIME_FORMAT),
+                        errmsg("routine %s: result %d is not a host date/time text", routine, index + 1)));
+    memcpy(text, buf, n);
+    text[n] = '\0';
+    if (s->form == VF_TIMESTAMP) {
+        text[10] = ' ';
+        text[13] = ':';
+        text[16] = ':';
+        return DirectFunctionCall3(timestamp_in, CStringGetDatum(text), ObjectIdGetDatum(InvalidOid),
+                                   Int32GetDatum(-1));
+    }
+    if (s->form == VF_TIME) {
+        text[2] = ':';
+        text[5] = ':';
+        return DirectFunctionCall3(time_in, CStringGetDatum(text), ObjectIdGetDatum(InvalidOid),
+                                   Int32GetDatum(-1));
+    }
+    return DirectFunctionCall1(date_in, CStringGetDatum(text));
+}
+
+/* A result in its host form as a PostgreSQL value, read bounded. */
+static Datum get_value(const Slot* s, int index, const char* routine, const void* buf, int16 ind,
+                       bool* isnull) {
+    *isnull = ind < 0;
+    if (*isnull) return (Datum)0;
+    switch (s->form) {
+        case VF_INT16:
+            return Int16GetDatum(*(const int16*)buf);
+        case VF_INT32:
+            return Int32GetDatum(*(const int32*)buf);
+        case VF_INT64:
+            return Int64GetDatum(*(const int64*)buf);
+        case VF_FLOAT:
+            return Float4GetDatum(*(const float4*)buf);
+        case VF_DOUBLE:
+            return Float8GetDatum(*(const float8*)buf);
+        case VF_TEXT: {
+            Size n = strnlen(buf, s->size);
+            if (n == s->size) n = (Size)s->length;
+            return varlena_of(buf, n);
+        }
+        case VF_FIXBIN:
+            return varlena_of(buf, (Size)s->length);
+        case VF_BINARY: {
+            const HostBinary* b = buf;
+            if ((int64)b->length > s->length)
+                ereport(ERROR, (errcode(ERRCODE_EXTERNAL_ROUTINE_EXCEPTION),
+                                errmsg("routine %s: result %d is longer than its declared %lld bytes",
+                                       routine, index + 1, (long long)s->length)));
+            return varlena_of(b->data, b->length);
+        }
+        case VF_LOB: {
+            const HostLob* l = buf;
+            if ((int64)l->length > s->length)
+                ereport(ERROR, (errcode(ERRCODE_EXTERNAL_ROUTINE_EXCEPTION),
+                                errmsg("routine %s: result %d is longer than its declared %lld bytes",
+                                       routine, index + 1, (long long)s->length)));
+            return varlena_of(l->data, l->length);
+        }
+        default:
+            return datetime_of(s, buf, routine, index);
+    }
+}
+
+static void fill_dbinfo(CallSite* site) {
+    const char* db = get_database_name(MyDatabaseId);
+    const char* user = GetUserNameFromId(GetUserId(), false);
+    HostDbInfo* i = &site->dbi;
+    memset(i, 0, sizeof *i);
+    for (size_t k = 0; db && db[k] && k < sizeof i->name; ++k)
+        i->name[k] = pg_ascii_toupper((unsigned char)db[k]);
+    i->nameLength = (uint16)strnlen(i->name, sizeof i->name);
+    i->ccsid = 1208;
+    {
+        char id[sizeof i->authid + 1];
+        host_name(id, sizeof id, user);
+        i->authidLength = (uint16)strlen(id);
+        memcpy(i->authid, id, i->authidLength);
+    }
+    if (site->r.kind == 'T') {
+        i->numColumns = (int16)site->r.nres;
+        i->columns = MemoryContextAlloc(GetMemoryChunkContext(site), sizeof(int16) * site->r.nres);
+        for (int c = 0; c < site->r.nres; ++c) i->columns[c] = (int16)(c + 1);
+    }
+}
+
+static void refresh_partition(CallSite* site) {
+    const char* p = GetConfigOption("xdqhost.partition", true, false);
+    site->dbi.partition = p && *p ? (int32)strtol(p, NULL, 10) : 0;
+}
+
+static void frame_build(CallSite* site, CallFrame* f, void** bufs, int16* inds) {
+    const Routine* r = &site->r;
+    const int n = r->nargs + r->nres;
+    int k = 0;
+    f->inds = inds;
+    f->ptrs = palloc(sizeof(void*) * r->nptr);
+    f->values = palloc(sizeof(void*) * r->nptr);
+    for (int i = 0; i < n; ++i) f->ptrs[k++] = bufs[i];
+    for (int i = 0; i < n; ++i) f->ptrs[k++] = &inds[i];
+    f->ptrs[k++] = f->sqlstate;
+    f->ptrs[k++] = f->funcname;
+    f->ptrs[k++] = f->specname;
+    f->ptrs[k++] = f->message;
+    if (r->scratchpad > 0) f->ptrs[k++] = site->pad;
+    if (r->kind == 'T' || r->finalCall) f->ptrs[k++] = &f->callType;
+    if (r->dbinfo) f->ptrs[k++] = &site->dbi;
+    for (int i = 0; i < r->nptr; ++i) f->values[i] = &f->ptrs[i];
+}
+
+static void frame_call(CallSite* site, CallFrame* f, HostCallType type) {
+    memcpy(f->sqlstate, "00000", HOST_SQLSTATE_SIZE);
+    strlcpy(f->funcname, site->r.funcname, sizeof f->funcname);
+    strlcpy(f->specname, site->r.specname, sizeof f->specname);
+    f->message[0] = '\0';
+    f->callType = type;
+    ffi_call(&site->r.cif, site->r.entry, NULL, f->values);
+}
+
+typedef enum { STATE_OK, STATE_END } CallOutcome;
+
+/* "00000" goes on, "01..." warns, "02000" ends a table, anything else is an
+ * error carrying the routine's SQLSTATE and message. */
+static CallOutcome check_state(const CallSite* site, CallFrame* f) {
+    const char* s = f->sqlstate;
+    f->message[HOST_MESSAGE_SIZE - 1] = '\0';
+    for (int i = 0; i < 5; ++i)
+        if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'Z')))
+            ereport(ERROR,
+                    (errcode(MAKE_SQLSTATE('3', '9', '0', '0', '1')),
+                     errmsg("[sqlcode=-463] routine %s (specific name %s) returned an invalid SQLSTATE",
+                            site->r.funcname, site->r.specname)));
+    if (strncmp(s, "00000", 5) == 0) return STATE_OK;
+    if (strncmp(s, "02000", 5) == 0) return STATE_END;
+    if (s[0] == '0' && s[1] == '1') {
+        ereport(WARNING, (errcode(MAKE_SQLSTATE(s[0], s[1], s[2], s[3], s[4])),
+                          errmsg("%s", f->message[0] ? f->message : "routine warning"),
+                          errdetail("routine %s (specific name %s)", site->r.funcname, site->r.specname)));
+        return STATE_OK;
+    }
+    ereport(ERROR, (errcode(MAKE_SQLSTATE(s[0], s[1], s[2], s[3], s[4])),
+                    errmsg("[sqlcode=-443] %s", f->message[0] ? f->message : "routine failure"),
+                    errdetail("routine %s (specific name %s) returned SQLSTATE %.5s", site->r.funcname,
+                              site->r.specname, s)));
+    return STATE_OK;
+}
+
+/* The final call at the end of the statement (also when it fails): nothing
+ * may be raised here, so the routine's SQLSTATE is not looked at. */
+static void final_call(void* arg) {
+    CallSite* site = arg;
+    if (!site->firstDone || site->finalDone || !site->finalReady) return;
+    site->finalDone = true;
+    frame_call(site, &site->finalFrame, site->r.kind == 'T' ? HOST_CALL_TABLE_FINAL : HOST_CALL_SCALAR_FINAL);
+}
+
+static void prepare_final(CallSite* site, MemoryContext mcxt) {
+    const Routine* r = &site->r;
+    const int n = r->nargs + r->nres;
+    void** bufs = MemoryContextAllocZero(mcxt, sizeof(void*) * (n + 1));
+    int16* inds = MemoryContextAlloc(mcxt, sizeof(int16) * (n + 1));
+    MemoryContext old;
+    for (int i = 0; i < n; ++i) {
+        const Slot* s = i < r->nargs ? &r->args[i] : &r->res[i - r->nargs];
+        bufs[i] = MemoryContextAllocExtended(mcxt, s->size + 1, MCXT_ALLOC_HUGE | MCXT_ALLOC_ZERO);
+        inds[i] = -1;
+        if (i >= r->nargs) clear_result(s, bufs[i], &inds[i]);
+    }
+    old = MemoryContextSwitchTo(mcxt);
+    frame_build(site, &site->finalFrame, bufs, inds);
+    MemoryContextSwitchTo(old);
+    site->finalReady = true;
+}
+
+static CallSite* call_site(FunctionCallInfo fcinfo, char kind) {
+    CallSite* site = fcinfo->flinfo->fn_extra;
+    MemoryContext mcxt = fcinfo->flinfo->fn_mcxt;
+    if (site != NULL) return site;
+    site = MemoryContextAllocZero(mcxt, sizeof(CallSite));
+    load_routine(fcinfo->flinfo->fn_oid, kind, &site->r, mcxt);
+    if (site->r.scratchpad > 0) {
+        site->pad = MemoryContextAllocZero(mcxt, offsetof(HostScratchpad, data) + (Size)site->r.scratchpad);
+        site->pad->length = site->r.scratchpad;
+    }
+    fill_dbinfo(site);
+    if (kind != 'P' && site->r.finalCall) {
+        site->cb.func = final_call;
+        site->cb.arg = site;
+        MemoryContextRegisterResetCallback(mcxt, &site->cb);
+    }
+    fcinfo->flinfo->fn_extra = site;
+    return site;
+}
+
+static void** alloc_buffers(const Routine* r, int16** inds) {
+    const int n = r->nargs + r->nres;
+    void** bufs = palloc(sizeof(void*) * (n + 1));
+    *inds = palloc0(sizeof(int16) * (n + 1));
+    for (int i = 0; i < n; ++i) {
+        const Slot* s = i < r->nargs ? &r->args[i] : &r->res[i - r->nargs];
+        bufs[i] =
+            MemoryContextAllocExtended(CurrentMemoryContext, s->size + 1, MCXT_ALLOC_HUGE | MCXT_ALLOC_ZERO);
+    }
+    return bufs;
+}
+
+static void put_arguments(FunctionCallInfo fcinfo, const Routine* r, void** bufs, int16* inds) {
+    for (int i = 0; i < r->nargs; ++i)
+        put_value(&r->args[i], i, r->funcname, i < PG_NARGS() ? PG_GETARG_DATUM(i) : (Datum)0,
+                  i >= PG_NARGS() || PG_ARGISNULL(i), bufs[i], &inds[i]);
+}
+
+static void ensure_final_frame(CallSite* site) {
+    if (site->r.finalCall && !site->finalReady) prepare_final(site, GetMemoryChunkContext(site));
+}
+
+PG_FUNCTION_INFO_V1(xdq_scalar_sql);
+
+Datum xdq_scalar_sql(PG_FUNCTION_ARGS) {
+    CallSite* site = call_site(fcinfo, 'S');
+    const Routine* r = &site->r;
+    CallFrame f;
+    int16* inds;
+    void** bufs = alloc_buffers(r, &inds);
+    bool isnull;
+    Datum result;
+    put_arguments(fcinfo, r, bufs, inds);
+    clear_result(&r->res[0], bufs[r->nargs], &inds[r->nargs]);
+    frame_build(site, &f, bufs, inds);
+    refresh_partition(site);
+    ensure_final_frame(site);
+    frame_call(site, &f, site->firstDone ? HOST_CALL_SCALAR_NORMAL : HOST_CALL_SCALAR_FIRST);
+    site->firstDone = true;
+    check_state(site, &f);
+    result = get_value(&r->res[0], 0, r->funcname, bufs[r->nargs], inds[r->nargs], &isnull);
+    if (isnull) PG_RETURN_NULL();
+    return result;
+}
+
+PG_FUNCTION_INFO_V1(xdq_table_sql);
+
+Datum xdq_table_sql(PG_FUNCTION_ARGS) {
+    ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
+    CallSite* site;
+    const Routine* r;
+    CallFrame f;
+    int16* inds;
+    void** bufs;
+    TupleDesc desc;
+    Tuplestorestate* store;
+    MemoryContext old, rowcxt;
+    Datum* values;
+    bool* nulls;
+    if (rsinfo == NULL || !IsA(rsinfo, ReturnSetInfo) || (rsinfo->allowedModes & SFRM_Materialize) == 0)
+        ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
+                        errmsg("a host table function is called only in FROM")));
+    site = call_site(fcinfo, 'T');
+    r = &site->r;
+    if (get_call_result_type(fcinfo, NULL, &desc) != TYPEFUNC_COMPOSITE || desc->natts != r->nres)
+        elog(ERROR, "routine %s: its result row does not match its declaration", r->funcname);
+    old = MemoryContextSwitchTo(rsinfo->econtext->ecxt_per_query_memory);
+    desc = CreateTupleDescCopy(desc);
+    store = tuplestore_begin_heap(true, false, work_mem);
+    MemoryContextSwitchTo(old);
+    rsinfo->returnMode = SFRM_Materialize;
+    rsinfo->setResult = store;
+    rsinfo->setDesc = desc;
+
+    bufs = alloc_buffers(r, &inds);
+    put_arguments(fcinfo, r, bufs, inds);
+    frame_build(site, &f, bufs, inds);
+    refresh_partition(site);
+    ensure_final_frame(site);
+    if (r->finalCall && !site->firstDone) {
+        frame_call(site, &f, HOST_CALL_TABLE_FIRST);
+        site->firstDone = true;
+        check_state(site, &f);
+    }
+    site->firstDone = true;
+    frame_call(site, &f, HOST_CALL_TABLE_OPEN);
+    if (check_state(site, &f) != STATE_END) {
+        values = palloc(sizeof(Datum) * r->nres);
+        nulls = palloc(sizeof(bool) * r->nres);
+        rowcxt = AllocSetContextCreate(CurrentMemoryContext, "xdq table row", ALLOCSET_DEFAULT_SIZES);
+        for (;;) {
+            for (int c = 0; c < r->nres; ++c)
+                clear_result(&r->res[c], bufs[r->nargs + c], &inds[r->nargs + c]);
+            frame_call(site, &f, HOST_CALL_TABLE_FETCH);
+            if (check_state(site, &f) == STATE_END) break;
+            old = MemoryContextSwitchTo(rowcxt);
+            for (int c = 0; c < r->nres; ++c)
+                values[c] =
+                    get_value(&r->res[c], c, r->funcname, bufs[r->nargs + c], inds[r->nargs + c], &nulls[c]);
+            tuplestore_putvalues(store, desc, values, nulls);
+            MemoryContextSwitchTo(old);
+            MemoryContextReset(rowcxt);
+            CHECK_FOR_INTERRUPTS();
+        }
+        MemoryContextDelete(rowcxt);
+    }
+    frame_call(site, &f, HOST_CALL_TABLE_CLOSE);
+    check_state(site, &f);
+    return (Datum)0;
+}
+
+PG_FUNCTION_INFO_V1(xdq_proc_general);
+
+/* GENERAL procedures: the parameters (and with WITH NULLS an indicator
+ * array), then the database information; a non-zero result is an SQL
+ * code. OUT and INOUT parameters come back as the call's result row. */
+Datum xdq_proc_general(PG_FUNCTION_ARGS) {
+    CallSite* site = call_site(fcinfo, 'P');
+    const Routine* r = &site->r;
+    int16* inds;
+    void** bufs = alloc_buffers(r, &inds);
+    void** ptrs = palloc(sizeof(void*) * (r->nptr + 1));
+    void** values = palloc(sizeof(void*) * (r->nptr + 1));
+    ffi_sarg rc = 0;
+    int k = 0, nout = 0;
+    TupleDesc desc;
+    TypeFuncClass cls;
+    for (int i = 0; i < r->nargs; ++i) {
+        const Slot* s = &r->args[i];
+        if (s->mode == 'o') {
+            clear_result(s, bufs[i], &inds[i]);
+        } else {
+            put_value(s, i, r->funcname, i < PG_NARGS() ? PG_GETARG_DATUM(i) : (Datum)0,
+                      i >= PG_NARGS() || PG_ARGISNULL(i), bufs[i], &inds[i]);
+            if (s->mode == 'b' && s->form == VF_LOB && inds[i] < 0) ((HostLob*)bufs[i])->length = 0;
+        }
+        if (s->mode != 'i') ++nout;
+        ptrs[k++] = bufs[i];
+    }
+    if (r->withNulls) ptrs[k++] = inds;
+    refresh_partition(site);
+    if (r->dbinfo) ptrs[k++] = &site->dbi;
+    for (int i = 0; i < r->nptr; ++i) values[i] = &ptrs[i];
+    ffi_call(&site->r.cif, site->r.entry, &rc, values);
+    if ((int32)rc != 0)
+        ereport(ERROR, (errcode(ERRCODE_EXTERNAL_ROUTINE_EXCEPTION),
+                        errmsg("[sqlcode=%d] procedure %s (specific name %s) returned SQL code %d", (int32)rc,
+                               r->funcname, r->specname, (int32)rc)));
+    if (nout == 0) PG_RETURN_VOID();
+    cls = get_call_result_type(fcinfo, NULL, &desc);
+    {
+        Datum* outs = palloc(sizeof(Datum) * nout);
+        bool* nulls = palloc(sizeof(bool) * nout);
+        int o = 0;
+        for (int i = 0; i < r->nargs; ++i) {
+            if (r->args[i].mode == 'i') continue;
+            /* GENERAL procedures deliver every output; WITH NULLS says which */
+            outs[o] = get_value(&r->args[i], i, r->funcname, bufs[i], r->withNulls ? inds[i] : 0, &nulls[o]);
+            ++o;
+        }
+        if (cls == TYPEFUNC_COMPOSITE) {
+            desc = BlessTupleDesc(desc);
+            return HeapTupleGetDatum(heap_form_tuple(desc, outs, nulls));
+        }
+        if (nulls[0]) PG_RETURN_NULL();
+        return outs[0];
+    }
+}

@@ -1,0 +1,261 @@
+// The routine adapter: demo routines of a test library (xdqdemo_routines.c)
+// declared through host DDL and called through the call-level interface with
+// the host's conventions (scratchpads, call types, SQLSTATEs, LOBs, table
+// functions, a GENERAL procedure with DBINFO), and the kit's install and
+// exec commands.
+#include <pwd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "tests/host/hostdb_fixture.h"
+
+namespace {
+
+using namespace hosttest;
+using Rows = std::vector<std::vector<std::string>>;
+
+std::string kit(const std::string& args) { return std::string("bash ") + TVX_TEST_KIT + " " + args; }
+
+std::string hostUser() {
+    const passwd* pw = ::getpwuid(::geteuid());
+    std::string u = pw ? pw->pw_name : "";
+    for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+const char* const kRoutines[] = {
+    "CREATE FUNCTION {S}.COUNTER (INTEGER) RETURNS INTEGER SPECIFIC {S}.COUNTER1 EXTERNAL NAME "
+    "'xdqdemo!demo_count' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED CALLED ON NULL INPUT NO "
+    "SQL "
+    "NO EXTERNAL ACTION SCRATCHPAD 16 FINAL CALL",
+    "CREATE FUNCTION {S}.STATECODE (INTEGER) RETURNS INTEGER SPECIFIC {S}.STATE1 EXTERNAL NAME "
+    "'xdqdemo!demo_state' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED RETURNS NULL ON NULL INPUT "
+    "NO SQL NO EXTERNAL ACTION SCRATCHPAD FINAL CALL",
+    "CREATE FUNCTION {S}.DBDESC (INTEGER, VARCHAR(10)) RETURNS VARCHAR(300) SPECIFIC {S}.DBDESC1 EXTERNAL "
+    "NAME "
+    "'xdqdemo!demo_info' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED CALLED ON NULL INPUT NO SQL "
+    "NO EXTERNAL ACTION DBINFO",
+    "CREATE FUNCTION {S}.LOBDESC (BLOB(1000)) RETURNS CLOB(50) SPECIFIC {S}.LOBDESC1 EXTERNAL NAME "
+    "'xdqdemo!demo_lob' LANGUAGE C PARAMETER STYLE SQL FENCED RETURNS NULL ON NULL INPUT NO SQL",
+    "CREATE FUNCTION {S}.ROWSOF (INTEGER) RETURNS TABLE (I INTEGER, S VARCHAR(20), C INTEGER) SPECIFIC "
+    "{S}.ROWSOF1 EXTERNAL NAME 'xdqdemo!demo_rows' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED "
+    "CALLED ON NULL INPUT NO SQL NO EXTERNAL ACTION SCRATCHPAD FINAL CALL DISALLOW PARALLEL DBINFO",
+    "CREATE PROCEDURE {S}.RUNPROG (IN ARGV BLOB(4096), IN TXT CLOB(32000), OUT OB BLOB(1024), OUT OT "
+    "CLOB(32000)) SPECIFIC {S}.RUNPROG1 EXTERNAL NAME 'xdqdemo!demo_run' LANGUAGE C PARAMETER STYLE GENERAL "
+    "DBINFO FENCED",
+    "CREATE FUNCTION {S}.NOLIB (INTEGER) RETURNS INTEGER SPECIFIC {S}.NOLIB1 EXTERNAL NAME 'xdqnosuch!f' "
+    "LANGUAGE C PARAMETER STYLE SQL",
+    "CREATE FUNCTION {S}.NOENTRY (INTEGER) RETURNS INTEGER SPECIFIC {S}.NOENTRY1 EXTERNAL NAME "
+    "'xdqdemo!nosuch_entry' LANGUAGE C PARAMETER STYLE SQL",
+};
+
+class Routines : public HostDb {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(useTestInstance());
+        ASSERT_EQ(run(kit("install " + kitRoot() + " --instance " + kInstance + " " + TVX_TEST_DEMOLIB)), 0);
+    }
+
+    void SetUp() override {
+        HostDb::SetUp();
+        if (HasFatalFailure()) return;
+        for (const char* r : kRoutines) sql(r);
+        commit();
+        const Rows pid = query("VALUES pg_backend_pid()");
+        ASSERT_EQ(pid.size(), 1u);
+        log_ = kitRoot() + "/" + kInstance + "/xdqext/demo." + pid[0][0] + ".log";
+        std::remove(log_.c_str());
+    }
+
+    void TearDown() override {
+        std::remove(log_.c_str());
+        HostDb::TearDown();
+    }
+
+    Rows rows(const std::string& text) { return query(compose(text, schema_)); }
+    void commit() { EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS); }
+
+    // Runs a statement and fetches its rows; returns the first return code
+    // that is not SQL_SUCCESS (SQL_SUCCESS when there is none) with its
+    // diagnostics.
+    SQLRETURN outcome(const std::string& text, Diag& d) {
+        SQLHSTMT h = nullptr;
+        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+        stmts_.push_back(h);
+        SQLRETURN rc = SQLExecDirect(h, sqlText(compose(text, schema_)), SQL_NTS);
+        while (rc == SQL_SUCCESS) rc = SQLFetch(h);
+        if (rc == SQL_NO_DATA) rc = SQL_SUCCESS;
+        d = diag(SQL_HANDLE_STMT, h);
+        SQLFreeStmt(h, SQL_CLOSE);
+        return rc;
+    }
+
+    std::vector<std::string> logLines() const {
+        std::vector<std::string> lines;
+        std::ifstream in(log_);
+        for (std::string l; std::getline(in, l);) lines.push_back(l);
+        return lines;
+    }
+
+    std::string log_;
+};
+
+// Every call site has a scratchpad of its own, cleared before its first
+// call; the calls come first, normal, final; a new statement starts again.
+TEST_F(Routines, ScalarScratchpadPerCallSiteAndStatement) {
+    sql("CREATE TABLE {S}.T (A INTEGER)");
+    sql("INSERT INTO {S}.T VALUES (10), (20), (30)");
+    commit();
+    EXPECT_EQ(rows("SELECT {S}.COUNTER(A), {S}.COUNTER(A + 1) FROM {S}.T ORDER BY 1"),
+              (Rows{{"1", "1"}, {"2", "2"}, {"3", "3"}}));
+    commit();
+    std::map<std::string, std::vector<std::string>> sites;
+    for (const std::string& l : logLines()) {
+        std::istringstream in(l);
+        std::string tag, pad, call, count;
+        in >> tag >> pad >> call >> count;
+        if (tag == "C") sites[pad].push_back(call + ":" + count);
+    }
+    ASSERT_EQ(sites.size(), 2u) << testing::PrintToString(logLines());
+    for (const auto& [pad, calls] : sites)
+        EXPECT_EQ(calls, (std::vector<std::string>{"-1:1", "0:2", "0:3", "1:3"})) << pad;
+    // a new statement, a new scratchpad; a null argument gives a null result
+    EXPECT_EQ(rows("VALUES {S}.COUNTER(CAST(NULL AS INTEGER))"), (Rows{{"-"}}));
+    EXPECT_EQ(rows("VALUES {S}.COUNTER(5)"), (Rows{{"1"}}));
+}
+
+// Null arguments and the database information: the upper-case alias, 1208,
+// the partition of attribute 1290, the caller; the routine's names.
+TEST_F(Routines, NullArgumentsAndDatabaseInformation) {
+    ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECT_NODE, reinterpret_cast<SQLPOINTER>(3), SQL_NTS),
+              SQL_SUCCESS);
+    const std::string tail =
+        " ccsid=1208 part=3 auth=" + hostUser() + " fn=" + schema_ + ".DBDESC sn=DBDESC1";
+    EXPECT_EQ(rows("VALUES {S}.DBDESC(7, CAST(NULL AS VARCHAR(10)))"),
+              (Rows{{"a=7 b=null db=TVXDB" + tail}}));
+    EXPECT_EQ(rows("VALUES {S}.DBDESC(CAST(NULL AS INTEGER), 'xy')"),
+              (Rows{{"a=null b=xy db=TVXDB" + tail}}));
+    EXPECT_EQ(rows("VALUES {S}.DBDESC(CAST(NULL AS INTEGER), CAST(NULL AS VARCHAR(10)))"), (Rows{{"-"}}));
+    // an argument longer than declared is refused, not cut
+    Diag d;
+    EXPECT_EQ(outcome("VALUES {S}.DBDESC(1, CAST('abcdefghijk' AS VARCHAR(20)))", d), SQL_ERROR);
+    EXPECT_EQ(d.state, "22001") << d.message;
+}
+
+// "01..." is success with information at the client; any other SQLSTATE
+// fails the statement with it and the routine's message, and the final call
+// still runs.
+TEST_F(Routines, WarningAndErrorStates) {
+    Diag d;
+    EXPECT_EQ(outcome("VALUES {S}.STATECODE(1)", d), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(d.state, "01H01");
+    EXPECT_NE(d.message.find("demo warning"), std::string::npos) << d.message;
+    commit();
+    EXPECT_EQ(outcome("VALUES {S}.STATECODE(2)", d), SQL_ERROR);
+    EXPECT_EQ(d.state, "38601");
+    EXPECT_EQ(d.code, -443);
+    EXPECT_NE(d.message.find("demo failure on row 2"), std::string::npos) << d.message;
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK), SQL_SUCCESS);
+    const std::vector<std::string> lines = logLines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "S final 0 0 0"), 2);
+    EXPECT_EQ(rows("VALUES {S}.STATECODE(4)"), (Rows{{"40"}}));
+}
+
+// A LOB argument arrives with its length; a LOB result holds its capacity
+// on entry and may be written to it.
+TEST_F(Routines, LobArgumentAndResult) {
+    const std::string head = "len=3 first=41;";
+    EXPECT_EQ(rows("VALUES {S}.LOBDESC(X'414243')"), (Rows{{head + std::string(50 - head.size(), '*')}}));
+    EXPECT_EQ(rows("VALUES {S}.LOBDESC(X'')"), (Rows{{"len=0 first=00;" + std::string(35, '*')}}));
+}
+
+// A table function ends with "02000", reads the used columns, and under
+// LATERAL is opened once per outer row, with one first and one final call.
+TEST_F(Routines, TableFunctionPerOuterRow) {
+    sql("CREATE TABLE {S}.O (A INTEGER)");
+    sql("INSERT INTO {S}.O VALUES (2), (3)");
+    commit();
+    EXPECT_EQ(
+        rows("SELECT O.A, F.I, F.S, F.C FROM {S}.O AS O, TABLE({S}.ROWSOF(O.A)) AS F ORDER BY O.A, F.I"),
+        (Rows{{"2", "1", "row 1", "306"},
+              {"2", "2", "row 2", "306"},
+              {"3", "1", "row 1", "306"},
+              {"3", "2", "row 2", "306"},
+              {"3", "3", "row 3", "306"}}));
+    commit();
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"T -2 0 0", "T -1 1 2", "T 1 1 2", "T -1 2 3", "T 1 2 3",
+                                                    "T 2 2 0"}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE({S}.ROWSOF(0)) AS F"), (Rows{{"0"}}));
+}
+
+// A GENERAL procedure with DBINFO and four LOBs starts a program with the
+// instance's environment, waits, and returns its exit code; a non-zero
+// result is an SQL code.
+TEST_F(Routines, GeneralProcedureRunsProgram) {
+    SQLHSTMT h = prepare(compose("CALL {S}.RUNPROG(?,?,?,?)", schema_));
+    std::string argv = std::string("/bin/sh") + '\0' + "-c" + '\0' + "test \"$XDQINSTANCE\" = " + kInstance +
+                       " && test -n \"$XDQ_ROOT\" && exit 7" + '\0';
+    LobCall call(4096, 32000, 1024, 32000);
+    std::copy(argv.begin(), argv.end(), call.binIn.begin());
+    call.binInInd = static_cast<SQLINTEGER>(argv.size());
+    call.textIn.replace(0, 5, "hello");
+    call.textInInd = 5;
+    ASSERT_TRUE(call.bind(h));
+    ASSERT_EQ(SQLExecute(h), SQL_SUCCESS)
+        << diag(SQL_HANDLE_STMT, h).state << " " << diag(SQL_HANDLE_STMT, h).message;
+    EXPECT_EQ(std::string(call.textOut.data()), "exit=7 text=hello auth=" + hostUser() + " db=TVXDB");
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(call.binOut.data()), static_cast<size_t>(call.binOutInd)),
+              hostUser());
+    commit();
+    // no program: the procedure's SQL code -438
+    call.binInInd = 0;
+    SQLFreeStmt(h, SQL_CLOSE);
+    ASSERT_EQ(SQLExecute(h), SQL_ERROR);
+    const Diag d = diag(SQL_HANDLE_STMT, h);
+    EXPECT_EQ(d.code, -438) << d.message;
+}
+
+// A missing library or entry point fails the statement, naming it; the
+// server goes on.
+TEST_F(Routines, MissingLibraryOrEntryFailsClearly) {
+    Diag d;
+    EXPECT_EQ(outcome("VALUES {S}.NOLIB(1)", d), SQL_ERROR);
+    EXPECT_EQ(d.state, "42724");
+    EXPECT_EQ(d.code, -444);
+    EXPECT_NE(d.message.find("libxdqnosuch.so"), std::string::npos) << d.message;
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(outcome("VALUES {S}.NOENTRY(1)", d), SQL_ERROR);
+    EXPECT_EQ(d.state, "42724");
+    EXPECT_NE(d.message.find("nosuch_entry"), std::string::npos) << d.message;
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(rows("VALUES {S}.COUNTER(1)"), (Rows{{"1"}}));
+}
+
+// A C function of the adapter without a registry row is refused.
+TEST_F(Routines, UnregisteredAdapterFunctionRefused) {
+    ASSERT_TRUE(admin("CREATE FUNCTION " + pg_ +
+                      ".rogue(integer) RETURNS integer LANGUAGE C AS 'xdqadapter', 'xdq_scalar_sql';"));
+    Diag d;
+    EXPECT_EQ(outcome("VALUES {S}.ROGUE(1)", d), SQL_ERROR);
+    EXPECT_EQ(d.state, "42724") << d.message;
+}
+
+// xdqkit exec runs a program as the instance owner with the instance's
+// environment and returns its exit code.
+TEST(HostKitExec, RunsWithInstanceEnvironment) {
+    ASSERT_TRUE(useTestInstance());
+    const std::string script = std::string("test \"$XDQINSTANCE\" = ") + kInstance +
+                               " && test \"$XDQ_ROOT\" = " + kitRoot() +
+                               " && test \"$XDQNODE\" = 0 && test -d \"$XDQ_INSTALL/lib\" && exit 5";
+    const int rc =
+        run(kit("exec " + kitRoot() + " --instance " + kInstance + " -- /bin/sh -c '" + script + "'"));
+    ASSERT_TRUE(WIFEXITED(rc));
+    EXPECT_EQ(WEXITSTATUS(rc), 5);
+    EXPECT_NE(run(kit("exec " + kitRoot() + " --instance " + kInstance + " 2>/dev/null")), 0);
+}
+
+}  // namespace
