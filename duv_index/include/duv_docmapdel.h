@@ -24,6 +24,8 @@
 #include "duv_indexfile.h"
 #include "zol_filename.h"
 
+#define DUV_DOCMAPDEL_HERE "duv_index/include/duv_docmapdel:" DUV_STRINGIFY(__LINE__)
+
 class DuvClDocMapDex;
 
 /* Unsigned order of two document numbers: -1, 0 or 1. */
@@ -56,12 +58,12 @@ public:
     void setWorkingDirectory(const char* pszDirectory) {
         if (iv_pStream != nullptr) {
             DuvClException clException(DuvEnReasonCode_Operation_not_supported, nullptr);
-            DUV_THROW(clException);
+            duvThrow(clException, DUV_DOCMAPDEL_HERE, __LINE__);
         }
         ZolClFilename clWork(iv_clWorkFile);
         if (!clWork.setNewPath(pszDirectory)) {
             DuvClException clException(DuvEnReasonCode_Invalid_argument, pszDirectory);
-            DUV_THROW(clException);
+            duvThrow(clException, DUV_DOCMAPDEL_HERE, __LINE__);
         }
         iv_clWorkFile = clWork;
     }
