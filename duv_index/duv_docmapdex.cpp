@@ -116,18 +116,8 @@ void DuvClDocMapDex::adoptIndexEntries(uint8_t* pbEntries) {
 }
 
 void DuvClDocMapDex::closeFiles() {
-    const auto closeOne = [](int32_t& lFd, const ZolClFilename& name) {
-        if (lFd < 0) return;
-        const int32_t lOpen = lFd;
-        lFd = -1;
-        closeFile(lOpen, name.getAsCString());
-    };
-    if (iv_lDataFd == iv_lDataWorkFd) iv_lDataFd = -1;
-    if (iv_lIndexFd == iv_lIndexWorkFd) iv_lIndexFd = -1;
-    closeOne(iv_lDataFd, iv_clDataFile);
-    closeOne(iv_lDataWorkFd, iv_clDataWorkFile);
-    closeOne(iv_lIndexFd, iv_clIndexFile);
-    closeOne(iv_lIndexWorkFd, iv_clIndexWorkFile);
+    duvCloseMapDescriptors(iv_lDataFd, iv_clDataFile, iv_lDataWorkFd, iv_clDataWorkFile, iv_lIndexFd,
+                           iv_clIndexFile, iv_lIndexWorkFd, iv_clIndexWorkFile);
     if (iv_pclBlockSeq != nullptr) iv_pclBlockSeq->reset();
     if (iv_pclBlockFix != nullptr) iv_pclBlockFix->reset();
     iv_ulCurrentBlock = 0;
@@ -342,6 +332,11 @@ void DuvClDocMapDex::copyOldEntry(MergeState& st, Block& clOut) {
         ++iv_stIndexCtlRec.tyNumberDocs;
         iv_stDataCtlRec.tyHighestDocNumber = std::max(iv_stDataCtlRec.tyHighestDocNumber, ullNumber);
     }
+    stepOldEntry(st, clIn);
+}
+
+template <class Block>
+void DuvClDocMapDex::stepOldEntry(MergeState& st, Block& clIn) {
     clIn.next();
     // Blocks of the old map are read by its recorded count.
     while (!clIn.hasEntry()) {
@@ -424,15 +419,7 @@ void DuvClDocMapDex::mergeEntries(MergeState& st, Block& clOut) {
             copyOldEntry(st, clOut);
         } else if (clIn.getNumber() < duvNewEntryNumber(pbRecord)) {
             appendNewEntry(st, clOut);
-            clIn.next();
-            while (!clIn.hasEntry()) {
-                if (st.ulOldBlock >= st.ulOldBlocks) {
-                    st.fOld = false;
-                    break;
-                }
-                ++st.ulOldBlock;
-                loadChecked(clIn, iv_lDataWorkFd, iv_clDataWorkFile.getAsCString());
-            }
+            stepOldEntry(st, clIn);
         } else {
             DuvClException clException(DuvEnReasonCode_Unexpected_error,
                                        "internal error, document numbers out of synch");

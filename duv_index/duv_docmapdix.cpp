@@ -75,19 +75,26 @@ DuvClDocMapDix::~DuvClDocMapDix() {
     if (iv_pIndexEntries != nullptr) ZolClMemoryManager::free(iv_pIndexEntries);
 }
 
-void DuvClDocMapDix::closeFiles() {
+void duvCloseMapDescriptors(int32_t& lDataFd, const ZolClFilename& data, int32_t& lDataWorkFd,
+                            const ZolClFilename& dataWork, int32_t& lIndexFd, const ZolClFilename& index,
+                            int32_t& lIndexWorkFd, const ZolClFilename& indexWork) {
     const auto closeOne = [](int32_t& lFd, const ZolClFilename& name) {
         if (lFd < 0) return;
         const int32_t lOpen = lFd;
         lFd = -1;
-        closeFile(lOpen, name.getAsCString());
+        DuvClFileAccess::closeFile(lOpen, name.getAsCString());
     };
-    if (iv_lDataFd == iv_lDataWorkFd) iv_lDataFd = -1;
-    if (iv_lIndexFd == iv_lIndexWorkFd) iv_lIndexFd = -1;
-    closeOne(iv_lDataFd, iv_clDataFile);
-    closeOne(iv_lDataWorkFd, iv_clDataWorkFile);
-    closeOne(iv_lIndexFd, iv_clIndexFile);
-    closeOne(iv_lIndexWorkFd, iv_clIndexWorkFile);
+    if (lDataFd == lDataWorkFd) lDataFd = -1;
+    if (lIndexFd == lIndexWorkFd) lIndexFd = -1;
+    closeOne(lDataFd, data);
+    closeOne(lDataWorkFd, dataWork);
+    closeOne(lIndexFd, index);
+    closeOne(lIndexWorkFd, indexWork);
+}
+
+void DuvClDocMapDix::closeFiles() {
+    duvCloseMapDescriptors(iv_lDataFd, iv_clDataFile, iv_lDataWorkFd, iv_clDataWorkFile, iv_lIndexFd,
+                           iv_clIndexFile, iv_lIndexWorkFd, iv_clIndexWorkFile);
     if (iv_pclBlockSeq != nullptr) iv_pclBlockSeq->reset();
     if (iv_pclBlockFix != nullptr) iv_pclBlockFix->reset();
     iv_ulCurrentBlock = 0;

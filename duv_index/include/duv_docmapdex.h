@@ -67,6 +67,8 @@ private:
     template <class Block>
     void appendNewEntry(MergeState& st, Block& clOut);
     template <class Block>
+    void stepOldEntry(MergeState& st, Block& clIn);
+    template <class Block>
     void writeBlock(int32_t lOutFd, Block& clOut, const char* pszOutputFile);
     template <class Block>
     bool searchBlock(const uint8_t* pbName, uint16_t usLength);

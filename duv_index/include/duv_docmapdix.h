@@ -49,6 +49,13 @@ static_assert(offsetof(DuvStDixIndexEntry, tyHighestDocNumber) == 8);
 
 class DuvClDocMapDel;
 
+/* Closes the four descriptors of a map that are open, in the order data,
+ * data work, index, index work, each set to -1 first; a live member that
+ * shares its work descriptor is closed once. */
+void duvCloseMapDescriptors(int32_t& lDataFd, const ZolClFilename& data, int32_t& lDataWorkFd,
+                            const ZolClFilename& dataWork, int32_t& lIndexFd, const ZolClFilename& index,
+                            int32_t& lIndexWorkFd, const ZolClFilename& indexWork);
+
 class DuvClDocMapDix : public DuvClDocMapFiles {
 public:
     /* The highest number that can be handed out is one below this. */
