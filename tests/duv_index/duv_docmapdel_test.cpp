@@ -140,4 +140,20 @@ TEST_F(DelTest, AListThatExistsButCannotBeOpenedIs16) {
     EXPECT_EQ(raised([&] { del.loadWorkList(); }).getReasonCode(), DuvEnReasonCode_Io_open_error);
 }
 
+TEST_F(DelTest, AnIndexNeverLoadedAndAnOpenStream) {
+    DuvClDocMapDex empty(identity);
+    empty.setNameSize(256, false);
+    empty.prepareBuffers();
+    DuvTyDocumentNumber n = 5;
+    empty.obtainDocNumber(duvtest::idOf(nameOf(1)), n, del);
+    EXPECT_EQ(n, 0u);
+    duvtest::writeBytes(workFile(".xel"), Bytes("\x01\0\0\0\0\0\0\0", 8));
+    del.loadWorkList();
+    EXPECT_EQ(raised([&] { del.setWorkingDirectory(live.path().c_str()); }).getReasonCode(),
+              DuvEnReasonCode_Operation_not_supported);
+    del.reset();
+    del.setWorkingDirectory(live.path().c_str());
+    EXPECT_EQ(del.getWorkFileName().getAsCString(), liveFile(".xel"));
+}
+
 }  // namespace

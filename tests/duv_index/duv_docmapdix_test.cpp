@@ -9,6 +9,7 @@
 
 #include "duv_docmap_fixture.h"
 #include "duv_docmapdel.h"
+#include "duv_fileio_fault.h"
 #include "duv_raised.h"
 
 namespace {
@@ -261,6 +262,35 @@ TEST_F(DixTest, ABlockTheIndexNamesThatReadsShortIs17) {
         std::remove(workFile(".xid").c_str());
         std::remove(workFile(".xii").c_str());
     }
+}
+
+TEST_F(DixTest, NewEntriesFileWritesAndTheWorkingDirectory) {
+    make(256, false);
+    dix->openWorkFiles();
+    dix->writeTempBuffer(1);
+    EXPECT_FALSE(duvtest::exists(workFile(".tdm"))) << "no new documents, no file";
+    DuvTyDocumentNumber n = 0;
+    dix->assign("a", n);
+    {
+        duvtest::FileFaults faults;
+        faults.writeLimit = 100;
+        const DuvClException e = raised([&] { dix->writeTempBuffer(0); });
+        EXPECT_EQ(e.getReasonCode(), DuvEnReasonCode_Io_write_error);
+    }
+    EXPECT_EQ(dix->getEntriesInTempBuffer(), 1u) << "the record stays buffered";
+    EXPECT_EQ(raised([&] { dix->setWorkingDirectory(live.path().c_str()); }).getReasonCode(),
+              DuvEnReasonCode_Operation_not_supported);
+}
+
+TEST_F(DixTest, DamagedIndexEntriesAre300) {
+    make(256, false);
+    update(5000);
+    Bytes index = duvtest::readBytes(workFile(".xii"));
+    index[48 + 16] = 7;  // entry 2 names block 7
+    duvtest::writeBytes(workFile(".xii"), index);
+    openForLookups();
+    EXPECT_EQ(lookup(1), name(1));
+    EXPECT_EQ(raised([&] { lookup(3000); }).getReasonCode(), DuvEnReasonCode_Docmap_corrupted);
 }
 
 }  // namespace
