@@ -469,25 +469,11 @@ void DuvClDocMapDex::mergeSortedEntries(const char* pszSortedFile, const char* p
     iv_stDataCtlRec.tyHighestDocNumber = 0;
     iv_stDataCtlRec.tyNumberBlocks = 0;
 
-    if (iv_pclBlockSeq != nullptr) {
-        DuvClDocMapBlockSeq* pclOut = duvNew<DuvClDocMapBlockSeq>(iv_usMaxDocumentIDLength);
-        try {
-            mergeEntries(st, *pclOut);
-        } catch (...) {
-            duvDelete(pclOut);
-            throw;
-        }
-        duvDelete(pclOut);
-    } else {
-        DuvClDocMapBlockFix* pclOut = duvNew<DuvClDocMapBlockFix>(iv_pclBlockFix->getNameSize());
-        try {
-            mergeEntries(st, *pclOut);
-        } catch (...) {
-            duvDelete(pclOut);
-            throw;
-        }
-        duvDelete(pclOut);
-    }
+    // The output accessor is of the map's kind and freed on every path.
+    if (iv_pclBlockSeq != nullptr)
+        mergeEntries(st, *duvMakeOwned<DuvClDocMapBlockSeq>(iv_usMaxDocumentIDLength));
+    else
+        mergeEntries(st, *duvMakeOwned<DuvClDocMapBlockFix>(iv_pclBlockFix->getNameSize()));
     // The old data work file was only read: the records go to the output.
     if (iv_lDataWorkFd >= 0) closeWorkFile(iv_lDataWorkFd, iv_lDataFd, iv_clDataWorkFile);
     writeControlRecords(clOutput.lFd);
