@@ -341,323 +341,344 @@ void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status)
 HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
                                  uint8_t operation, uint8_t batchonline, HvkCreateParm* hcparmp,
                                  const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateIndexInit start", "HVKcreateIndexInit end", gsp);
-    fr.start(LOC);
-    fr.argText(LOC, "idxname", idxname);
-    fr.argText(LOC, "outdir", outdir);
-    fr.argText(LOC, "wrkdir", wrkdir);
-    fr.argU8(LOC, "operation", operation);
-    fr.argU8(LOC, "batchonline", batchonline);
-    fr.argRecord(LOC, "*hcparmp", hcparmp, sizeof(HvkCreateParm));
-    fr.argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
-    fr.started();
-    if (fr.btrc() == 'Y')
-        hvk_BtrcCreateIndexInit(cwpp, idxname, outdir, wrkdir, operation, batchonline, hcparmp, sysp,
-                                currmaxdoc, gsp);
-    fr.clearStatus();
-    auto done = [&]() {
-        if (fr.btrc() == 'Y') hvk_BtrcStatus(cwpp ? *cwpp : nullptr, currmaxdoc ? *currmaxdoc : 0, gsp);
-        fr.end(LOC);
-        fr.endStatus(LOC);
-    };
-    if (cwpp == nullptr || idxname == nullptr || outdir == nullptr || wrkdir == nullptr ||
-        currmaxdoc == nullptr) {
-        hvk_Fail(gsp, HVK_RC_PARAM, 2501);
-        return done();
-    }
-    *cwpp = nullptr;
-    if (strlen(idxname) + strlen(outdir) >= 2047 || idxname[0] == '\0') {
-        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2502);
-        return done();
-    }
-    if (strlen(wrkdir) >= 2048) {
-        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2503);
-        return done();
-    }
-    if (hcparmp && (!allZero(hcparmp->rsv, sizeof hcparmp->rsv)))
-        return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1704);
-    if (sysp && !allZero(sysp->rsv, sizeof sysp->rsv)) return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1707);
-    HvkIndexInfo info;
-    hvk_IndexInfoBuild(hcparmp, &info, gsp);
-    if (gsp->retcode) return done();
-    if (hvk_IndexNameCheck(idxname) != 0) {
-        hvk_Fail(gsp, HVK_RC_INDEXNAME, 1402);
-        return done();
-    }
-    // A commit that a crash interrupted is finished or undone first.
-    hvk_IndexCommitRecover(outdir, idxname, gsp);
-    if (gsp->retcode) return done();
-    auto* h = static_cast<HvkCreateHandle*>(calloc(1, sizeof(HvkCreateHandle)));
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_MEMORY, 2515);
-        return done();
-    }
-    memcpy(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG);
-    h->operation = operation;
-    snprintf(h->index_name, sizeof h->index_name, "%s", idxname);
-    snprintf(h->out_dir, sizeof h->out_dir, "%s", outdir);
-    const char* name = idxname;
-    if (operation == 'N' || operation == 'A') {
-        hvk_TempDirMake(h->temp_name, outdir, idxname, gsp);
-        if (gsp->retcode) {
-            free(h);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateIndexInit start", "HVKcreateIndexInit end", gsp);
+        fr.start(LOC);
+        fr.argText(LOC, "idxname", idxname);
+        fr.argText(LOC, "outdir", outdir);
+        fr.argText(LOC, "wrkdir", wrkdir);
+        fr.argU8(LOC, "operation", operation);
+        fr.argU8(LOC, "batchonline", batchonline);
+        fr.argRecord(LOC, "*hcparmp", hcparmp, sizeof(HvkCreateParm));
+        fr.argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
+        fr.started();
+        if (fr.btrc() == 'Y')
+            hvk_BtrcCreateIndexInit(cwpp, idxname, outdir, wrkdir, operation, batchonline, hcparmp, sysp,
+                                    currmaxdoc, gsp);
+        fr.clearStatus();
+        auto done = [&]() {
+            if (fr.btrc() == 'Y') hvk_BtrcStatus(cwpp ? *cwpp : nullptr, currmaxdoc ? *currmaxdoc : 0, gsp);
+            fr.end(LOC);
+            fr.endStatus(LOC);
+        };
+        if (cwpp == nullptr || idxname == nullptr || outdir == nullptr || wrkdir == nullptr ||
+            currmaxdoc == nullptr) {
+            hvk_Fail(gsp, HVK_RC_PARAM, 2501);
             return done();
         }
-        name = h->temp_name;
-    }
-    if (operation == 'A') {
-        // Documents are added to a linked copy of the index, which the
-        // commit puts in its place: the live index never changes before.
-        char live[HVK_IDX_PATH], temp[HVK_IDX_PATH];
-        hvk_PathJoin(live, sizeof live, outdir, idxname);
-        hvk_PathJoin(temp, sizeof temp, outdir, h->temp_name);
-        if (exists(live)) hvk_TreeLinkCopy(live, temp, gsp);
-        if (gsp->retcode) {
-            hvk_TreeRemove(temp);
-            free(h);
-            return done();
-        }
-    }
-    uint8_t purpose = info.purpose;
-    bool both = purpose == 3;
-    if (purpose & 1) {
-        HvkIndexInfo fi = info;
-        fi.purpose = 1;
-        fi.parts = both ? 2 : 1;
-        HvkWorkArea* wa = nullptr;
-        HVK_createIndexInit(&wa, name, outdir, "KPLQ", "Full", wrkdir, operation, batchonline, &fi, sysp,
-                            currmaxdoc, gsp);
-        h->full_work = wa;
-    }
-    if (gsp->retcode == 0 && (purpose & 2)) {
-        HvkIndexInfo ii = info;
-        ii.format[3] = 31;
-        ii.purpose = 2;
-        ii.word_rule = 0;
-        ii.parts = both ? 4 : 1;
-        HvkWorkArea* wa = nullptr;
-        int32_t cur2 = -1;
-        HVK_createIndexInit(&wa, name, outdir, "MRNS", "Item", wrkdir, operation, batchonline, &ii, sysp,
-                            (purpose & 1) ? &cur2 : currmaxdoc, gsp);
-        if ((purpose & 1) && cur2 > *currmaxdoc) *currmaxdoc = cur2;
-        h->item_work = wa;
-    }
-    if (gsp->retcode == 0 && hcparmp != nullptr && h->full_work != nullptr)
-        loadStopWords(work(h->full_work), hcparmp, gsp);
-    if (gsp->retcode) {
-        cancelRun(h);
         *cwpp = nullptr;
-        return done();
-    }
-    *cwpp = h;
-    done();
+        if (strlen(idxname) + strlen(outdir) >= 2047 || idxname[0] == '\0') {
+            hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2502);
+            return done();
+        }
+        if (strlen(wrkdir) >= 2048) {
+            hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2503);
+            return done();
+        }
+        if (hcparmp && (!allZero(hcparmp->rsv, sizeof hcparmp->rsv)))
+            return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1704);
+        if (sysp && !allZero(sysp->rsv, sizeof sysp->rsv)) return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1707);
+        HvkIndexInfo info;
+        hvk_IndexInfoBuild(hcparmp, &info, gsp);
+        if (gsp->retcode) return done();
+        if (hvk_IndexNameCheck(idxname) != 0) {
+            hvk_Fail(gsp, HVK_RC_INDEXNAME, 1402);
+            return done();
+        }
+        // A commit that a crash interrupted is finished or undone first.
+        hvk_IndexCommitRecover(outdir, idxname, gsp);
+        if (gsp->retcode) return done();
+        auto* h = static_cast<HvkCreateHandle*>(calloc(1, sizeof(HvkCreateHandle)));
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_MEMORY, 2515);
+            return done();
+        }
+        memcpy(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG);
+        h->operation = operation;
+        snprintf(h->index_name, sizeof h->index_name, "%s", idxname);
+        snprintf(h->out_dir, sizeof h->out_dir, "%s", outdir);
+        const char* name = idxname;
+        if (operation == 'N' || operation == 'A') {
+            hvk_TempDirMake(h->temp_name, outdir, idxname, gsp);
+            if (gsp->retcode) {
+                free(h);
+                return done();
+            }
+            name = h->temp_name;
+        }
+        if (operation == 'A') {
+            // Documents are added to a linked copy of the index, which the
+            // commit puts in its place: the live index never changes before.
+            char live[HVK_IDX_PATH], temp[HVK_IDX_PATH];
+            hvk_PathJoin(live, sizeof live, outdir, idxname);
+            hvk_PathJoin(temp, sizeof temp, outdir, h->temp_name);
+            if (exists(live)) hvk_TreeLinkCopy(live, temp, gsp);
+            if (gsp->retcode) {
+                hvk_TreeRemove(temp);
+                free(h);
+                return done();
+            }
+        }
+        uint8_t purpose = info.purpose;
+        bool both = purpose == 3;
+        if (purpose & 1) {
+            HvkIndexInfo fi = info;
+            fi.purpose = 1;
+            fi.parts = both ? 2 : 1;
+            HvkWorkArea* wa = nullptr;
+            HVK_createIndexInit(&wa, name, outdir, "KPLQ", "Full", wrkdir, operation, batchonline, &fi, sysp,
+                                currmaxdoc, gsp);
+            h->full_work = wa;
+        }
+        if (gsp->retcode == 0 && (purpose & 2)) {
+            HvkIndexInfo ii = info;
+            ii.format[3] = 31;
+            ii.purpose = 2;
+            ii.word_rule = 0;
+            ii.parts = both ? 4 : 1;
+            HvkWorkArea* wa = nullptr;
+            int32_t cur2 = -1;
+            HVK_createIndexInit(&wa, name, outdir, "MRNS", "Item", wrkdir, operation, batchonline, &ii, sysp,
+                                (purpose & 1) ? &cur2 : currmaxdoc, gsp);
+            if ((purpose & 1) && cur2 > *currmaxdoc) *currmaxdoc = cur2;
+            h->item_work = wa;
+        }
+        if (gsp->retcode == 0 && hcparmp != nullptr && h->full_work != nullptr)
+            loadStopWords(work(h->full_work), hcparmp, gsp);
+        if (gsp->retcode) {
+            cancelRun(h);
+            *cwpp = nullptr;
+            return done();
+        }
+        *cwpp = h;
+        done();
+    });
 }
 
 HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len, int32_t docno,
                                       int32_t* startpos, const HvkBoundaryInfo* beip,
                                       const HvkDocInfo* pHVKDocInfo, HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateIndexOneDoc start", "HVKcreateIndexOneDoc end", gsp);
-    fr.start(LOC);
-    fr.argPtr(LOC, "cwh", cwh);
-    // Document text only at the detail level of data, and at most 800 bytes.
-    if (docmp != nullptr && len > 0)
-        fr.argText(LOC, "docmp", docmp, static_cast<uint32_t>(len < 800 ? len : 800), HVK_TRC_HIGH);
-    fr.argI32(LOC, "docno", docno);
-    if (startpos) fr.argI32(LOC, "*startpos", *startpos);
-    fr.argRecord(LOC, "*beip", beip, sizeof(HvkBoundaryInfo));
-    fr.argRecord(LOC, "*pHVKDocInfo", pHVKDocInfo, sizeof(HvkDocInfo));
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcCreateIndexOneDoc(cwh, docmp, len, docno, startpos, beip, pHVKDocInfo, gsp);
-    fr.clearStatus();
-    HvkCreateHandle* h = handleOf(cwh);
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_HANDLE, 2519);
-    } else if (h->full_work == nullptr) {
-        hvk_Fail(gsp, HVK_RC_CALLSEQ, 2521);
-    } else {
-        hvk_TextDocAdd(work(h->full_work), reinterpret_cast<const uint8_t*>(docmp), len, docno, startpos,
-                       beip, pHVKDocInfo, gsp);
-    }
-    if (h != nullptr && gsp->retcode != 0) cancelRun(h);
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(cwh, startpos ? *startpos : 0, gsp);
-    fr.end(LOC);
-    if (startpos) fr.argI32(LOC, "*startpos", *startpos, HVK_TRC_HIGH);
-    fr.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateIndexOneDoc start", "HVKcreateIndexOneDoc end", gsp);
+        fr.start(LOC);
+        fr.argPtr(LOC, "cwh", cwh);
+        // Document text only at the detail level of data, and at most 800 bytes.
+        if (docmp != nullptr && len > 0)
+            fr.argText(LOC, "docmp", docmp, static_cast<uint32_t>(len < 800 ? len : 800), HVK_TRC_HIGH);
+        fr.argI32(LOC, "docno", docno);
+        if (startpos) fr.argI32(LOC, "*startpos", *startpos);
+        fr.argRecord(LOC, "*beip", beip, sizeof(HvkBoundaryInfo));
+        fr.argRecord(LOC, "*pHVKDocInfo", pHVKDocInfo, sizeof(HvkDocInfo));
+        fr.started();
+        if (fr.btrc() == 'Y')
+            hvk_BtrcCreateIndexOneDoc(cwh, docmp, len, docno, startpos, beip, pHVKDocInfo, gsp);
+        fr.clearStatus();
+        HvkCreateHandle* h = handleOf(cwh);
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_HANDLE, 2519);
+        } else if (h->full_work == nullptr) {
+            hvk_Fail(gsp, HVK_RC_CALLSEQ, 2521);
+        } else {
+            hvk_TextDocAdd(work(h->full_work), reinterpret_cast<const uint8_t*>(docmp), len, docno, startpos,
+                           beip, pHVKDocInfo, gsp);
+        }
+        if (h != nullptr && gsp->retcode != 0) cancelRun(h);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(cwh, startpos ? *startpos : 0, gsp);
+        fr.end(LOC);
+        if (startpos) fr.argI32(LOC, "*startpos", *startpos, HVK_TRC_HIGH);
+        fr.endStatus(LOC);
+    });
 }
 
 HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, int32_t docno,
                                    int32_t* startpos, const HvkBoundaryInfo* beip, HvkStatus* gsp) {
-    HvkDocInfo di{};
-    di.usDocType = 1;
-    HVKcreateIndexOneDocExt(cwh, docmp, len, docno, startpos, beip, &di, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkDocInfo di{};
+        di.usDocType = 1;
+        HVKcreateIndexOneDocExt(cwh, docmp, len, docno, startpos, beip, &di, gsp);
+    });
 }
 
 HVK_CAPI void HVKcreateItemIndexOneDocExt(void* voidcwp, int32_t docno, int32_t item_num,
                                           const HvkItemValue* item, const HvkDocInfo* pHVKDocInfo,
                                           HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateItemIndexOneDoc start", "HVKcreateItemIndexOneDoc end", gsp);
-    fr.start(LOC);
-    fr.argPtr(LOC, "voidcwp", voidcwp);
-    fr.argI32(LOC, "docno", docno);
-    fr.argI32(LOC, "item_num", item_num);
-    for (int32_t i = 0; item != nullptr && i < item_num && i < 1024; ++i)
-        fr.argRecord(LOC, "item[ix]", &item[i], sizeof *item);
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcCreateItemIndexOneDoc(voidcwp, docno, item_num, item, pHVKDocInfo, gsp);
-    fr.clearStatus();
-    HvkCreateHandle* h = handleOf(voidcwp);
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_HANDLE, 2528);
-    } else if (h->item_work == nullptr) {
-        hvk_Fail(gsp, HVK_RC_CALLSEQ, 2529);
-    } else {
-        hvk_ItemDocAdd(work(h->item_work), docno, item_num, item, pHVKDocInfo, gsp);
-    }
-    if (h != nullptr && gsp->retcode != 0) cancelRun(h);
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(voidcwp, 0, gsp);
-    fr.end(LOC);
-    fr.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateItemIndexOneDoc start", "HVKcreateItemIndexOneDoc end", gsp);
+        fr.start(LOC);
+        fr.argPtr(LOC, "voidcwp", voidcwp);
+        fr.argI32(LOC, "docno", docno);
+        fr.argI32(LOC, "item_num", item_num);
+        for (int32_t i = 0; item != nullptr && i < item_num && i < 1024; ++i)
+            fr.argRecord(LOC, "item[ix]", &item[i], sizeof *item);
+        fr.started();
+        if (fr.btrc() == 'Y') hvk_BtrcCreateItemIndexOneDoc(voidcwp, docno, item_num, item, pHVKDocInfo, gsp);
+        fr.clearStatus();
+        HvkCreateHandle* h = handleOf(voidcwp);
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_HANDLE, 2528);
+        } else if (h->item_work == nullptr) {
+            hvk_Fail(gsp, HVK_RC_CALLSEQ, 2529);
+        } else {
+            hvk_ItemDocAdd(work(h->item_work), docno, item_num, item, pHVKDocInfo, gsp);
+        }
+        if (h != nullptr && gsp->retcode != 0) cancelRun(h);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(voidcwp, 0, gsp);
+        fr.end(LOC);
+        fr.endStatus(LOC);
+    });
 }
 
 HVK_CAPI void HVKcreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num,
                                        const HvkItemValue* item, HvkStatus* gsp) {
-    HvkDocInfo di{};
-    di.usDocType = 1;
-    HVKcreateItemIndexOneDocExt(voidcwp, docno, item_num, item, &di, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkDocInfo di{};
+        di.usDocType = 1;
+        HVKcreateItemIndexOneDocExt(voidcwp, docno, item_num, item, &di, gsp);
+    });
 }
 
 HVK_CAPI void HVKcreateIndexLast(void* pvoidcwh, HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateIndexLast", "HVKcreateIndexLast end", gsp);
-    fr.start(LOC);
-    fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcCreateIndexLast(pvoidcwh, gsp);
-    HvkCreateHandle* h = handleOf(pvoidcwh);
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_HANDLE, 2516);
-    } else {
-        if (h->full_work) HVK_createIndexLast(work(h->full_work), gsp);
-        if (gsp->retcode == 0 && h->item_work) HVK_createIndexLast(work(h->item_work), gsp);
-        if (gsp->retcode != 0) {
-            if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
-            cancelRun(h);
-            return;
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateIndexLast", "HVKcreateIndexLast end", gsp);
+        fr.start(LOC);
+        fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
+        fr.started();
+        if (fr.btrc() == 'Y') hvk_BtrcCreateIndexLast(pvoidcwh, gsp);
+        HvkCreateHandle* h = handleOf(pvoidcwh);
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_HANDLE, 2516);
+        } else {
+            if (h->full_work) HVK_createIndexLast(work(h->full_work), gsp);
+            if (gsp->retcode == 0 && h->item_work) HVK_createIndexLast(work(h->item_work), gsp);
+            if (gsp->retcode != 0) {
+                if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+                cancelRun(h);
+                return;
+            }
         }
-    }
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+    });
 }
 
 HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateIndexTerm", "HVKcreateIndexTerm end", gsp);
-    fr.start(LOC);
-    fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
-    fr.argU8(LOC, "go_or_cancel", go_or_cancel);
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcCreateIndexTerm(pvoidcwh, go_or_cancel, gsp);
-    HvkCreateHandle* h = handleOf(pvoidcwh);
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_HANDLE, 2517);
-    } else if (go_or_cancel != 'G' && go_or_cancel != 'C') {
-        hvk_Fail(gsp, HVK_RC_PARAM, 30);
-        cancelRun(h);
-    } else if (go_or_cancel == 'C') {
-        cancelRun(h);
-    } else {
-        memset(gsp, 0, sizeof *gsp);
-        if (h->full_work) {
-            HvkWorkArea* wa = work(h->full_work);
-            char path[HVK_IDX_PATH];
-            stopFilePath(wa, path);
-            hvk_StopFileWrite(wa, path, gsp);
-            if (gsp->retcode == 0) {
-                HVK_createIndexTerm(wa, 'G', gsp);
-                h->full_work = nullptr;
-            }
-        }
-        if (gsp->retcode == 0 && h->item_work) {
-            HVK_createIndexTerm(work(h->item_work), 'G', gsp);
-            h->item_work = nullptr;
-        }
-        if (gsp->retcode == 0 && h->operation == 'N') {
-            // A run that built one kind keeps the other kind of the live index.
-            char live[HVK_IDX_PATH];
-            hvk_PathJoin(live, sizeof live, h->out_dir, h->index_name);
-            HvkStatus st{};
-            if (exists(live)) {
-                HvkIndexDesc probe[2];
-                for (int k = 0; k < 2; ++k) {
-                    memset(&probe[k], 0, sizeof probe[k]);
-                    hvk_IndexDescSet(&probe[k], h->temp_name, h->out_dir, 0, 0, hvk_KindLetters[k],
-                                     hvk_PartNames[k], &st);
-                }
-                for (int k = 0; k < 2 && gsp->retcode == 0; ++k) {
-                    HvkStatus s2{};
-                    if (hvk_IndexCheckExists(&probe[k], nullptr, &s2) != 'E')
-                        carryOtherKind(h->out_dir, h->index_name, h->temp_name, k, gsp);
-                }
-            }
-            if (gsp->retcode == 0) hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'N', gsp);
-        } else if (gsp->retcode == 0 && h->operation == 'A') {
-            hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'A', gsp);
-        }
-        if (gsp->retcode != 0) {
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateIndexTerm", "HVKcreateIndexTerm end", gsp);
+        fr.start(LOC);
+        fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
+        fr.argU8(LOC, "go_or_cancel", go_or_cancel);
+        fr.started();
+        if (fr.btrc() == 'Y') hvk_BtrcCreateIndexTerm(pvoidcwh, go_or_cancel, gsp);
+        HvkCreateHandle* h = handleOf(pvoidcwh);
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_HANDLE, 2517);
+        } else if (go_or_cancel != 'G' && go_or_cancel != 'C') {
+            hvk_Fail(gsp, HVK_RC_PARAM, 30);
+            cancelRun(h);
+        } else if (go_or_cancel == 'C') {
             cancelRun(h);
         } else {
-            memset(h->tag, 0, sizeof h->tag);
-            free(h);
+            memset(gsp, 0, sizeof *gsp);
+            if (h->full_work) {
+                HvkWorkArea* wa = work(h->full_work);
+                char path[HVK_IDX_PATH];
+                stopFilePath(wa, path);
+                hvk_StopFileWrite(wa, path, gsp);
+                if (gsp->retcode == 0) {
+                    HVK_createIndexTerm(wa, 'G', gsp);
+                    h->full_work = nullptr;
+                }
+            }
+            if (gsp->retcode == 0 && h->item_work) {
+                HVK_createIndexTerm(work(h->item_work), 'G', gsp);
+                h->item_work = nullptr;
+            }
+            if (gsp->retcode == 0 && h->operation == 'N') {
+                // A run that built one kind keeps the other kind of the live index.
+                char live[HVK_IDX_PATH];
+                hvk_PathJoin(live, sizeof live, h->out_dir, h->index_name);
+                HvkStatus st{};
+                if (exists(live)) {
+                    HvkIndexDesc probe[2];
+                    for (int k = 0; k < 2; ++k) {
+                        memset(&probe[k], 0, sizeof probe[k]);
+                        hvk_IndexDescSet(&probe[k], h->temp_name, h->out_dir, 0, 0, hvk_KindLetters[k],
+                                         hvk_PartNames[k], &st);
+                    }
+                    for (int k = 0; k < 2 && gsp->retcode == 0; ++k) {
+                        HvkStatus s2{};
+                        if (hvk_IndexCheckExists(&probe[k], nullptr, &s2) != 'E')
+                            carryOtherKind(h->out_dir, h->index_name, h->temp_name, k, gsp);
+                    }
+                }
+                if (gsp->retcode == 0) hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'N', gsp);
+            } else if (gsp->retcode == 0 && h->operation == 'A') {
+                hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'A', gsp);
+            }
+            if (gsp->retcode != 0) {
+                cancelRun(h);
+            } else {
+                memset(h->tag, 0, sizeof h->tag);
+                free(h);
+            }
         }
-    }
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+    });
 }
 
 HVK_CAPI int32_t HVKcreateIndexPluralDoc(void*, void*, void*, void*, HvkStatus* gsp) {
-    gsp->retcode = HVK_RC_UNSUPPORTED;
-    gsp->errcode = 2534;
-    return -1;
+    return hvk_ExportGuard<int32_t>(gsp, 0, [&]() -> int32_t {
+        gsp->retcode = HVK_RC_UNSUPPORTED;
+        gsp->errcode = 2534;
+        return -1;
+    });
 }
 
 HVK_CAPI int32_t HVKcreateItemIndexPluralDoc(void*, void*, void*, void*, HvkStatus* gsp) {
-    gsp->retcode = HVK_RC_UNSUPPORTED;
-    gsp->errcode = 2542;
-    return -1;
+    return hvk_ExportGuard<int32_t>(gsp, 0, [&]() -> int32_t {
+        gsp->retcode = HVK_RC_UNSUPPORTED;
+        gsp->errcode = 2542;
+        return -1;
+    });
 }
 
 HVK_CAPI void HVKcreateIndexLastMerge(void*, void*, void*, HvkStatus* gsp) {
-    hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1227);
+    hvk_ExportGuard(gsp, [&] { hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1227); });
 }
 HVK_CAPI void HVKcreateIndexTermMerge(void*, void*, void*, HvkStatus* gsp) {
-    hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1228);
+    hvk_ExportGuard(gsp, [&] { hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1228); });
 }
 
 HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp) {
-    HvkFrame fr("HVKdeleteIndex start", "HVKdeleteIndex end", gsp);
-    fr.start(LOC);
-    fr.argU8(LOC, "function", function);
-    fr.argText(LOC, "idxname", idxname);
-    fr.argText(LOC, "idxdir", idxdir);
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcDeleteIndex(function, idxname, idxdir, gsp);
-    fr.clearStatus();
-    if (idxname == nullptr || idxdir == nullptr) {
-        hvk_Fail(gsp, HVK_RC_PARAM, 2671);
-    } else if (strlen(idxname) + strlen(idxdir) >= 2047) {
-        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2672);
-    } else if (function < 1 || function > 3) {
-        hvk_Fail(gsp, HVK_RC_PARAM, 2673);
-    } else {
-        for (int k = 0; k < 2; ++k) {
-            if (!(function & (1 << k))) continue;
-            HvkStatus st{};
-            int32_t rc = deleteKind(idxname, idxdir, k, &st);
-            if (rc == HVK_RC_NOINDEX) continue;
-            if (rc != 0) {
-                *gsp = st;
-                break;
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKdeleteIndex start", "HVKdeleteIndex end", gsp);
+        fr.start(LOC);
+        fr.argU8(LOC, "function", function);
+        fr.argText(LOC, "idxname", idxname);
+        fr.argText(LOC, "idxdir", idxdir);
+        fr.started();
+        if (fr.btrc() == 'Y') hvk_BtrcDeleteIndex(function, idxname, idxdir, gsp);
+        fr.clearStatus();
+        if (idxname == nullptr || idxdir == nullptr) {
+            hvk_Fail(gsp, HVK_RC_PARAM, 2671);
+        } else if (strlen(idxname) + strlen(idxdir) >= 2047) {
+            hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2672);
+        } else if (function < 1 || function > 3) {
+            hvk_Fail(gsp, HVK_RC_PARAM, 2673);
+        } else {
+            for (int k = 0; k < 2; ++k) {
+                if (!(function & (1 << k))) continue;
+                HvkStatus st{};
+                int32_t rc = deleteKind(idxname, idxdir, k, &st);
+                if (rc == HVK_RC_NOINDEX) continue;
+                if (rc != 0) {
+                    *gsp = st;
+                    break;
+                }
+                gsp->processed_index |= hvk_ProcessedBits[k];
             }
-            gsp->processed_index |= hvk_ProcessedBits[k];
         }
-    }
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(nullptr, 0, gsp);
-    fr.end(LOC);
-    fr.endStatus(LOC);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(nullptr, 0, gsp);
+        fr.end(LOC);
+        fr.endStatus(LOC);
+    });
 }
