@@ -75,11 +75,11 @@ void deleteWhole(const char* dir, const char* name, HvkStatus* status) {
     HvkStatus st{};
     HVK_deleteIndex(3, name, dir, &st);
     char path[HVK_IDX_PATH];
-    if (hvk_PathJoin(path, sizeof path, dir, name) == 0 && exists(path)) {
+    if (st.retcode == 0 && hvk_PathJoin(path, sizeof path, dir, name) == 0 && exists(path)) {
         char stop[HVK_IDX_PATH + 16];
         snprintf(stop, sizeof stop, "%s/%s", path, HVK_STOP_FILE);
-        if (exists(stop)) hvk_RemoveFile(stop);
-        rmdir(path);
+        if (exists(stop) && hvk_RemoveFile(stop) != 0) hvk_StatusFile(&st, HVK_RC_DELETE, 3213, stop, errno);
+        if (st.retcode == 0 && rmdir(path) != 0) hvk_StatusFile(&st, HVK_RC_RMDIR, 3214, path, errno);
     }
     if (status->retcode == 0 && st.retcode != 0) *status = st;
 }
