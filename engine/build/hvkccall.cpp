@@ -69,27 +69,10 @@ int32_t deleteKind(const char* name, const char* dir, int kind, HvkStatus* statu
     return status->retcode;
 }
 
-/* Removes a whole engine index directory: its engine files, then the
- * directory when nothing else is left in it. */
-void deleteWhole(const char* dir, const char* name, HvkStatus* status) {
-    HvkStatus st{};
-    HVK_deleteIndex(3, name, dir, &st);
-    char path[HVK_IDX_PATH];
-    if (st.retcode == 0 && hvk_PathJoin(path, sizeof path, dir, name) == 0 && exists(path)) {
-        char stop[HVK_IDX_PATH + 16];
-        snprintf(stop, sizeof stop, "%s/%s", path, HVK_STOP_FILE);
-        if (exists(stop) && hvk_RemoveFile(stop) != 0) hvk_StatusFile(&st, HVK_RC_DELETE, 3213, stop, errno);
-        if (st.retcode == 0 && rmdir(path) != 0) hvk_StatusFile(&st, HVK_RC_RMDIR, 3214, path, errno);
-    }
-    if (status->retcode == 0 && st.retcode != 0) *status = st;
-}
-
 /* Removes the copy of an index that a commit set aside, or an unfinished
- * new one: an extension's copy ('A') whole, as every file in it is a link
- * into the live index or was replaced by the run; a new index's engine files
- * and then its directory. */
-void dropCopy(const char* dir, const char* name, char op, HvkStatus* status) {
-    if (op != 'A') return deleteWhole(dir, name, status);
+ * new one, whole: both are the engine's own directories (an extension's
+ * copy holds links into the live index or files the run replaced). */
+void dropCopy(const char* dir, const char* name, HvkStatus* status) {
     char path[HVK_IDX_PATH];
     if (hvk_PathJoin(path, sizeof path, dir, name) != 0) return;
     int e = hvk_TreeRemove(path);
@@ -182,7 +165,8 @@ void cancelRun(HvkCreateHandle* h) {
     endParts(h, 'C');
     if ((h->operation == 'N' || h->operation == 'A') && h->temp_name[0]) {
         HvkStatus st{};
-        dropCopy(h->out_dir, h->temp_name, static_cast<char>(h->operation), &st);
+        dropCopy(h->out_dir, h->temp_name, &st);
+        hvk_RunMarkerRemove(h->out_dir, h->index_name);
     }
     memset(h->tag, 0, sizeof h->tag);
     free(h);
@@ -219,28 +203,41 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
     char live[HVK_IDX_PATH], old[HVK_IDX_PATH + 8], journal[HVK_IDX_PATH + 8], temp[HVK_IDX_PATH];
     paths(outdir, idxname, live, old, journal);
     hvk_PathJoin(temp, sizeof temp, outdir, tempname);
+    // The new index is durable before the journal names it: from then on a
+    // crash leaves a whole index on either side of every step.
+    hvk_TreeSync(temp, status);
+    if (status->retcode) return;
     FILE* j = fopen(journal, "wb");
     if (j == nullptr) return fileFail(status, HVK_RC_OPEN, 2213, journal, nullptr);
     bool ok = fprintf(j, op == 'A' ? "%s\nA\n" : "%s\n", tempname) > 0;
     ok = (fflush(j) == 0) && ok;
     ok = (fsync(fileno(j)) == 0) && ok;
     ok = (fclose(j) == 0) && ok;
+    ok = ok && hvk_SyncPath(outdir) == 0;
     if (!ok || !step(HVK_COMMIT_JOURNAL)) {
-        unlink(journal);
-        return fileFail(status, HVK_RC_WRITE, 2214, journal, nullptr);
+        fileFail(status, HVK_RC_WRITE, 2214, journal, nullptr);
+        hvk_RemoveOnce(journal);
+        return;
     }
     bool hadOld = exists(live);
     if (hadOld) {
         if (!step(HVK_COMMIT_ASIDE) || hvk_RenameFile(live, old) != 0) {
             fileFail(status, HVK_RC_RENAME, 1806, live, old);
-            unlink(journal);
+            hvk_RemoveOnce(journal);
             return;
         }
     }
     if (!step(HVK_COMMIT_MOVE_IN) || hvk_RenameFile(temp, live) != 0) {
         fileFail(status, HVK_RC_RENAME, 1806, temp, live);
         // The old index goes back; only the new one is given up.
-        if (hadOld && hvk_RenameFile(old, live) == 0) unlink(journal);
+        if (!hadOld || hvk_RenameFile(old, live) == 0) hvk_RemoveOnce(journal);
+        return;
+    }
+    if (hvk_SyncPath(outdir) != 0) {
+        // The renames may not last: the commit is undone and reported.
+        fileFail(status, HVK_RC_WRITE, 3217, outdir, nullptr);
+        if (hvk_RenameFile(live, temp) == 0 && (!hadOld || hvk_RenameFile(old, live) == 0))
+            hvk_RemoveOnce(journal);
         return;
     }
     if (hadOld) {
@@ -250,11 +247,50 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
         if (step(HVK_COMMIT_DROP_OLD)) {
             char oldname[HVK_IDX_TEXT + 8];
             snprintf(oldname, sizeof oldname, "%s%%old", idxname);
-            dropCopy(outdir, oldname, op, &st);
+            dropCopy(outdir, oldname, &st);
         }
         if (exists(old)) return;
     }
-    if (step(HVK_COMMIT_DONE)) unlink(journal);
+    if (step(HVK_COMMIT_DONE)) {
+        hvk_RemoveOnce(journal);
+        (void)hvk_SyncPath(outdir);
+    }
+}
+
+namespace {
+
+void markerPath(const char* outdir, const char* name, char* out) {
+    char live[HVK_IDX_PATH];
+    hvk_PathJoin(live, sizeof live, outdir, name);
+    snprintf(out, HVK_IDX_PATH + 8, "%s%%run", live);
+}
+
+/* A bare name of the index's own temporary scheme, never the index itself. */
+bool tempNameOk(const char* temp, const char* idxname) {
+    return temp[0] != '\0' && strchr(temp, '/') == nullptr && strcmp(temp, ".") != 0 &&
+           strcmp(temp, "..") != 0 && strcmp(temp, idxname) != 0 && strchr(temp, '!') != nullptr;
+}
+
+}  // namespace
+
+void hvk_RunMarkerWrite(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status) {
+    char marker[HVK_IDX_PATH + 8];
+    markerPath(outdir, idxname, marker);
+    FILE* f = fopen(marker, "wb");
+    bool ok = f != nullptr && fprintf(f, "%s\n", tempname) > 0;
+    if (f != nullptr) ok = (fflush(f) == 0) && (fsync(fileno(f)) == 0) && (fclose(f) == 0) && ok;
+    if (!ok) fileFail(status, HVK_RC_WRITE, 3218, marker, nullptr);
+}
+
+void hvk_RunMarkerRemove(const char* outdir, const char* idxname) {
+    char marker[HVK_IDX_PATH + 8];
+    markerPath(outdir, idxname, marker);
+    if (exists(marker)) hvk_RemoveOnce(marker);
+}
+
+void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status) {
+    dropCopy(outdir, tempname, status);
+    hvk_RunMarkerRemove(outdir, idxname);
 }
 
 void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status) {
@@ -262,29 +298,44 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
     paths(outdir, idxname, live, old, journal);
     char oldname[HVK_IDX_TEXT + 8];
     snprintf(oldname, sizeof oldname, "%s%%old", idxname);
-    if (!exists(journal)) {
-        if (exists(old) && exists(live)) deleteWhole(outdir, oldname, status);
-        return;
+    if (exists(journal)) {
+        char tempname[HVK_IDX_TEXT] = "", kind[8] = "";
+        if (FILE* j = fopen(journal, "rb")) {
+            if (fgets(tempname, sizeof tempname, j) == nullptr) tempname[0] = '\0';
+            if (fgets(kind, sizeof kind, j) == nullptr) kind[0] = '\0';
+            fclose(j);
+            tempname[strcspn(tempname, "\r\n")] = '\0';
+        }
+        if (!exists(live) && exists(old)) {
+            if (hvk_RenameFile(old, live) != 0) return fileFail(status, HVK_RC_RENAME, 1806, old, live);
+            if (hvk_SyncPath(outdir) != 0) return fileFail(status, HVK_RC_WRITE, 3217, outdir, nullptr);
+        }
+        // The index of the name is whole now: the copy aside and an
+        // unfinished new index go, then the journal.
+        if (exists(old)) dropCopy(outdir, oldname, status);
+        if (tempNameOk(tempname, idxname)) {
+            char temp[HVK_IDX_PATH];
+            if (hvk_PathJoin(temp, sizeof temp, outdir, tempname) == 0 && exists(temp))
+                dropCopy(outdir, tempname, status);
+        }
+        if (status->retcode != 0 || exists(old)) return;
+        if (hvk_RemoveOnce(journal) != 0) return fileFail(status, HVK_RC_DELETE, 3219, journal, nullptr);
+    } else if (exists(old) && exists(live)) {
+        dropCopy(outdir, oldname, status);
     }
-    char tempname[HVK_IDX_TEXT] = "", kind[8] = "";
-    if (FILE* j = fopen(journal, "rb")) {
-        if (fgets(tempname, sizeof tempname, j) == nullptr) tempname[0] = '\0';
-        if (fgets(kind, sizeof kind, j) == nullptr) kind[0] = '\0';
-        fclose(j);
+    // A run that never reached its commit left its temporary index.
+    char marker[HVK_IDX_PATH + 8];
+    markerPath(outdir, idxname, marker);
+    if (status->retcode != 0 || !exists(marker)) return;
+    char tempname[HVK_IDX_TEXT] = "";
+    if (FILE* m = fopen(marker, "rb")) {
+        if (fgets(tempname, sizeof tempname, m) == nullptr) tempname[0] = '\0';
+        fclose(m);
         tempname[strcspn(tempname, "\r\n")] = '\0';
     }
-    const char op = kind[0] == 'A' ? 'A' : 'N';
-    if (!exists(live) && exists(old) && hvk_RenameFile(old, live) != 0)
-        return fileFail(status, HVK_RC_RENAME, 1806, old, live);
-    // The index of the name is whole now: the copy aside and an unfinished
-    // new index go.
-    if (exists(old)) dropCopy(outdir, oldname, op, status);
-    if (tempname[0] && strchr(tempname, '/') == nullptr && strcmp(tempname, idxname) != 0) {
-        char temp[HVK_IDX_PATH];
-        if (hvk_PathJoin(temp, sizeof temp, outdir, tempname) == 0 && exists(temp))
-            dropCopy(outdir, tempname, op, status);
-    }
-    if (status->retcode == 0 && !exists(old)) unlink(journal);
+    if (tempNameOk(tempname, idxname)) dropCopy(outdir, tempname, status);
+    if (status->retcode == 0 && hvk_RemoveOnce(marker) != 0)
+        fileFail(status, HVK_RC_DELETE, 3219, marker, nullptr);
 }
 
 void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status) {
@@ -401,6 +452,14 @@ HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* o
         if (operation == 'N' || operation == 'A') {
             hvk_TempDirMake(h->temp_name, outdir, idxname, gsp);
             if (gsp->retcode) {
+                free(h);
+                return done();
+            }
+            // The next run removes the temporary index of a run that never
+            // reaches its commit.
+            hvk_RunMarkerWrite(outdir, idxname, h->temp_name, gsp);
+            if (gsp->retcode) {
+                hvk_RunTempDrop(outdir, idxname, h->temp_name, gsp);
                 free(h);
                 return done();
             }
@@ -617,6 +676,8 @@ HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus
             if (gsp->retcode != 0) {
                 cancelRun(h);
             } else {
+                if (h->operation == 'N' || h->operation == 'A')
+                    hvk_RunMarkerRemove(h->out_dir, h->index_name);
                 memset(h->tag, 0, sizeof h->tag);
                 free(h);
             }

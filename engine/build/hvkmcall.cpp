@@ -139,8 +139,9 @@ HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCre
         } else {
             HvkIndexInfo info;
             int32_t counts[2] = {0, 0};
-            result = HVK_getIndexBasicInfo(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], &info,
-                                           counts, gsp);
+            char readName[HVK_IDX_TEXT + 8];
+            result = HVK_getIndexBasicInfo(hvk_IndexReadName(idxdir, idxname, readName, sizeof readName),
+                                           idxdir, hvk_KindLetters[k], hvk_PartNames[k], &info, counts, gsp);
             gsp->processed_index |= hvk_ProcessedBits[k];
             if (!hvk_Failed(gsp)) {
                 if (hparmp != nullptr) {

@@ -585,8 +585,10 @@ HVK_CAPI void HVKverifyIndex(const char* idxname, const char* idxdir, const char
         if (docip != nullptr) memset(docip, 0, sizeof *docip);
         const int k = (options & 0x40) != 0 ? 0 : 1;
         HvkVerifyResult r;
-        HVKcheckDocno(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], outfn,
-                      (options & 0x08) ? 'N' : 'D', &r, hvk_CellTestMark, gsp);
+        char readName[HVK_IDX_TEXT + 8];
+        HVKcheckDocno(hvk_IndexReadName(idxdir, idxname, readName, sizeof readName), idxdir,
+                      hvk_KindLetters[k], hvk_PartNames[k], outfn, (options & 0x08) ? 'N' : 'D', &r,
+                      hvk_CellTestMark, gsp);
         gsp->processed_index |= hvk_ProcessedBits[k];
         if (docip != nullptr) {
             docip->main_first = r.pLowest;

@@ -48,7 +48,7 @@ int hookRename(const char* from, const char* to) {
     }
     return failingRename(from, to);
 }
-const HvkFsHooks kHooks = {hookOpen, nullptr, hookUnlink, hookRename, nullptr, nullptr};
+const HvkFsHooks kHooks = {hookOpen, nullptr, hookUnlink, hookRename, nullptr, nullptr, nullptr};
 
 class IndexMaint : public ScratchDir {
 protected:
