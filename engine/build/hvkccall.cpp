@@ -293,6 +293,36 @@ void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempna
     hvk_RunMarkerRemove(outdir, idxname);
 }
 
+void hvk_RunCopyBegin(const char* outdir, const char* idxname, char* tempname, HvkStatus* status) {
+    tempname[0] = '\0';
+    hvk_IndexCommitRecover(outdir, idxname, status);
+    char live[HVK_IDX_PATH], temp[HVK_IDX_PATH];
+    if (status->retcode != 0 || hvk_PathJoin(live, sizeof live, outdir, idxname) != 0 || !exists(live))
+        return;
+    hvk_TempDirMake(tempname, outdir, idxname, status);
+    if (status->retcode != 0) {
+        tempname[0] = '\0';
+        return;
+    }
+    hvk_RunMarkerWrite(outdir, idxname, tempname, status);
+    hvk_PathJoin(temp, sizeof temp, outdir, tempname);
+    hvk_TreeLinkCopy(live, temp, status);
+    if (status->retcode != 0) {
+        HvkStatus st{};
+        hvk_RunTempDrop(outdir, idxname, tempname, &st);
+        tempname[0] = '\0';
+    }
+}
+
+void hvk_RunCopyEnd(const char* outdir, const char* idxname, const char* tempname, bool commit,
+                    HvkStatus* status) {
+    if (tempname[0] == '\0') return;
+    if (commit && status->retcode == 0) hvk_IndexCommit(outdir, tempname, idxname, 'A', status);
+    HvkStatus st{};
+    if (!commit || status->retcode != 0) hvk_RunTempDrop(outdir, idxname, tempname, &st);
+    hvk_RunMarkerRemove(outdir, idxname);
+}
+
 void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status) {
     char live[HVK_IDX_PATH], old[HVK_IDX_PATH + 8], journal[HVK_IDX_PATH + 8];
     paths(outdir, idxname, live, old, journal);

@@ -31,6 +31,15 @@ void hvk_RunMarkerWrite(const char* outdir, const char* idxname, const char* tem
 void hvk_RunMarkerRemove(const char* outdir, const char* idxname);
 void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status);
 
+/* A maintenance run (merge, document deletion) on a linked copy D/T of D/N:
+ * the begin settles what earlier runs left, then makes D/T with its run
+ * marker (tempname stays empty when D/N does not exist: the run then works
+ * on the name itself and finds no index). The end commits D/T in place of
+ * D/N when asked and status holds no failure; otherwise D/T goes. */
+void hvk_RunCopyBegin(const char* outdir, const char* idxname, char* tempname, HvkStatus* status);
+void hvk_RunCopyEnd(const char* outdir, const char* idxname, const char* tempname, bool commit,
+                    HvkStatus* status);
+
 /* Test seam: called before each commit step with its number; a non-zero
  * answer fails the step as an error of the file system would. */
 void hvk_CommitSetStepHook(int (*hook)(int step));

@@ -7,6 +7,7 @@
 
 #include "hvkapi.h"
 #include "hvkbtrc.h"
+#include "hvkccall.h"
 #include "hvkcp.h"
 #include "hvkcrun.h"
 #include "hvkddoc.h"
@@ -212,6 +213,8 @@ void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp) {
     }
     hvk_DelDocFree(full);
     hvk_DelDocFree(item);
+    // The lists were switched in the copy; the copy replaces the index whole.
+    if (h->operation == 0) hvk_RunCopyEnd(h->out_dir, h->index_name, h->temp_name, letter == 'G', gsp);
     memset(h->tag, 0, sizeof h->tag);
     free(h);
 }
@@ -304,10 +307,15 @@ HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, 
                 hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2669, nullptr, nullptr, 0);
             } else {
                 HvkWorkArea* wa = nullptr;
-                hvk_DelDocOpen(&wa, idxname, idxdir, hvk_KindLetters[0], hvk_PartNames[0], gsp);
+                snprintf(h->out_dir, sizeof h->out_dir, "%s", idxdir);
+                snprintf(h->index_name, sizeof h->index_name, "%s", idxname);
+                hvk_RunCopyBegin(idxdir, idxname, h->temp_name, gsp);
+                const char* runName = h->temp_name[0] ? h->temp_name : idxname;
+                if (!hvk_Failed(gsp))
+                    hvk_DelDocOpen(&wa, runName, idxdir, hvk_KindLetters[0], hvk_PartNames[0], gsp);
                 h->full_work = wa;
                 if (!hvk_Failed(gsp)) {
-                    hvk_DelDocOpen(&wa, idxname, idxdir, hvk_KindLetters[1], hvk_PartNames[1], gsp);
+                    hvk_DelDocOpen(&wa, runName, idxdir, hvk_KindLetters[1], hvk_PartNames[1], gsp);
                     h->item_work = wa;
                 }
                 if (!hvk_Failed(gsp)) {
@@ -352,10 +360,14 @@ HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* i
         } else if ((h = static_cast<HvkMergeHandle*>(calloc(1, sizeof(HvkMergeHandle)))) == nullptr) {
             hvk_StatusSet(gsp, HVK_RC_MEMORY, 2663, nullptr, nullptr, 0);
         } else {
-            for (int k = 0; k < 2; ++k) {
+            snprintf(h->dir, sizeof h->dir, "%s", idxdir);
+            snprintf(h->name, sizeof h->name, "%s", idxname);
+            hvk_RunCopyBegin(idxdir, idxname, h->temp, gsp);
+            const char* runName = h->temp[0] ? h->temp : idxname;
+            for (int k = 0; k < 2 && !hvk_Failed(gsp); ++k) {
                 HvkWorkArea* wa = nullptr;
                 HvkStatus s{};
-                hvk_DoMergeIndex(&wa, idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], wrkdir, sysp,
+                hvk_DoMergeIndex(&wa, runName, idxdir, hvk_KindLetters[k], hvk_PartNames[k], wrkdir, sysp,
                                  hvk_CellSetMark, hvk_CellTestMark, 1, nullptr, &s);
                 if (s.retcode == HVK_RC_NOINDEX) continue;
                 if (hvk_Failed(&s)) {
@@ -370,6 +382,7 @@ HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* i
                 HvkStatus s{};
                 if (h->fullStarted || h->itemStarted)
                     hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, 'C', &s);
+                hvk_RunCopyEnd(h->dir, h->name, h->temp, false, &s);
                 free(h);
                 h = nullptr;
                 gsp->processed_index = 0;
@@ -398,6 +411,10 @@ HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* 
         } else {
             HvkStatus s{};
             hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, go_or_cancel, &s);
+            // The merge committed inside its copy; the copy replaces the index.
+            HvkStatus c{};
+            hvk_RunCopyEnd(h->dir, h->name, h->temp, go_or_cancel == 'G' && !hvk_Failed(&s), &c);
+            if (!hvk_Failed(&s)) s = c;
             if (hvk_Failed(&s))
                 hvk_StatusCopy(gsp, &s);
             else

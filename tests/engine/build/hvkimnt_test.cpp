@@ -348,7 +348,7 @@ TEST_F(IndexMaint, DocumentDeletionCommitAndCancel) {
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
     ASSERT_NE(nullptr, h);
     EXPECT_TRUE(listed(fm).empty());  // nothing changes before the finish
-    EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(src + "/ix/Full#del/Main.DEL"));
+    EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(runCopy(src, "ix") + "/Full#del/Main.DEL"));
     HVKdeleteDocFinish(h, 'G', &st);
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
     EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(fm));
