@@ -69,6 +69,17 @@ int32_t deleteKind(const char* name, const char* dir, int kind, HvkStatus* statu
     return status->retcode;
 }
 
+bool kindExists(const char* name, const char* dir, int kind, HvkStatus* status) {
+    HvkIndexDesc d;
+    memset(&d, 0, sizeof d);
+    hvk_IndexDescSet(&d, name, dir, 0, 0, hvk_KindLetters[kind], hvk_PartNames[kind], status);
+    if (status->retcode) return false;
+    d.formatFlags |= HVK_FMT_TAKE_INFO;
+    return hvk_IndexCheckExists(&d, nullptr, status) == 'E';
+}
+
+bool deleteWholeIndex(const char* name, const char* dir, uint8_t function, HvkStatus* status);
+
 /* Removes the copy of an index that a commit set aside, or an unfinished
  * new one, whole: both are the engine's own directories (an extension's
  * copy holds links into the live index or files the run replaced). */
@@ -292,6 +303,36 @@ void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempna
     dropCopy(outdir, tempname, status);
     hvk_RunMarkerRemove(outdir, idxname);
 }
+
+namespace {
+
+bool deleteWholeIndex(const char* name, const char* dir, uint8_t function, HvkStatus* status) {
+    char live[HVK_IDX_PATH], temp[HVK_IDX_TEXT] = "", tempPath[HVK_IDX_PATH];
+    hvk_PathJoin(live, sizeof live, dir, name);
+    // A temporary name with its run marker: the next writer removes a tree
+    // that a crash left half removed.
+    HvkStatus st{};
+    hvk_TempDirMake(temp, dir, name, &st);
+    if (st.retcode != 0) return false;
+    hvk_PathJoin(tempPath, sizeof tempPath, dir, temp);
+    hvk_RunMarkerWrite(dir, name, temp, &st);
+    if (st.retcode != 0 || rmdir(tempPath) != 0 || hvk_RenameFile(live, tempPath) != 0) {
+        // Removed kind by kind instead.
+        rmdir(tempPath);
+        hvk_RunMarkerRemove(dir, name);
+        return false;
+    }
+    for (int k = 0; k < 2; ++k) {
+        HvkStatus s2{};
+        if ((function & (1 << k)) && kindExists(temp, dir, k, &s2))
+            status->processed_index |= hvk_ProcessedBits[k];
+    }
+    if (hvk_SyncPath(dir) != 0) hvk_StatusFile(status, HVK_RC_WRITE, 3217, dir, errno);
+    hvk_RunTempDrop(dir, name, temp, status->retcode == 0 ? status : &st);
+    return true;
+}
+
+}  // namespace
 
 void hvk_RunCopyBegin(const char* outdir, const char* idxname, char* tempname, HvkStatus* status) {
     tempname[0] = '\0';
@@ -756,6 +797,20 @@ HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char*
         } else if (function < 1 || function > 3) {
             hvk_Fail(gsp, HVK_RC_PARAM, 2673);
         } else {
+            // When no kind stays, the index goes whole: renamed out of the way
+            // in one step, so that a crash leaves it whole or gone, then
+            // removed (the next writer removes what a crash left).
+            bool kept = false, any = false;
+            for (int k = 0; k < 2; ++k) {
+                HvkStatus st{};
+                bool there = kindExists(idxname, idxdir, k, &st);
+                any = any || there;
+                if (there && !(function & (1 << k))) kept = true;
+            }
+            HvkStatus rs{};
+            hvk_IndexCommitRecover(idxdir, idxname, &rs);
+            if (any && !kept && rs.retcode == 0 && deleteWholeIndex(idxname, idxdir, function, gsp))
+                function = 0;
             for (int k = 0; k < 2; ++k) {
                 if (!(function & (1 << k))) continue;
                 HvkStatus st{};
