@@ -221,10 +221,8 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
     FILE* j = fopen(journal, "wb");
     if (j == nullptr) return fileFail(status, HVK_RC_OPEN, 2213, journal, nullptr);
     bool ok = fprintf(j, op == 'A' ? "%s\nA\n" : "%s\n", tempname) > 0;
-    ok = (fflush(j) == 0) && ok;
-    ok = (fsync(fileno(j)) == 0) && ok;
     ok = (fclose(j) == 0) && ok;
-    ok = ok && hvk_SyncPath(outdir) == 0;
+    ok = ok && hvk_SyncPath(journal) == 0 && hvk_SyncPath(outdir) == 0;
     if (!ok || !step(HVK_COMMIT_JOURNAL)) {
         fileFail(status, HVK_RC_WRITE, 2214, journal, nullptr);
         hvk_RemoveOnce(journal);
@@ -289,7 +287,7 @@ void hvk_RunMarkerWrite(const char* outdir, const char* idxname, const char* tem
     markerPath(outdir, idxname, marker);
     FILE* f = fopen(marker, "wb");
     bool ok = f != nullptr && fprintf(f, "%s\n", tempname) > 0;
-    if (f != nullptr) ok = (fflush(f) == 0) && (fsync(fileno(f)) == 0) && (fclose(f) == 0) && ok;
+    if (f != nullptr) ok = (fclose(f) == 0) && ok && hvk_SyncPath(marker) == 0 && hvk_SyncPath(outdir) == 0;
     if (!ok) fileFail(status, HVK_RC_WRITE, 3218, marker, nullptr);
 }
 

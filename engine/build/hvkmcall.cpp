@@ -1,5 +1,6 @@
 /* Exported index maintenance entry points: move (copy, rename, move) and
  * the index information. */
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -7,6 +8,7 @@
 
 #include "hvkapi.h"
 #include "hvkbtrc.h"
+#include "hvkbuf.h"
 #include "hvkccall.h"
 #include "hvkcp.h"
 #include "hvkcrun.h"
@@ -15,6 +17,8 @@
 #include "hvkidesc.h"
 #include "hvkimnt.h"
 #include "hvkmerge.h"
+#include "hvkpath.h"
+#include "hvksnap.h"
 #include "hvkstatus.h"
 
 #define LOC HVK_LOC("hvkmcall.cpp")
@@ -28,31 +32,24 @@ void kindFailed(HvkStatus* gsp, const HvkStatus* s) {
     gsp->processed_index = bits;
 }
 
-/* Removes both kinds of an index, each into its own status; the first
- * failure other than a missing kind lands in *st. */
-void deleteBothKinds(const char* name, const char* dir, HvkStatus* st) {
-    for (int k = 0; k < 2; ++k) {
-        HvkStatus s{};
-        int32_t rc = hvk_DoDeleteIndex(0, name, dir, hvk_KindLetters[k], hvk_PartNames[k], &s);
-        if (rc != 0 && rc != HVK_RC_NOINDEX) {
-            if (!hvk_Failed(st)) hvk_StatusCopy(st, &s);
-            return;
-        }
-        if (rc == 0) st->processed_index |= hvk_ProcessedBits[k];
-    }
-}
-
-/* Copies both kinds of idxname in idxdir to newname in newdir. The copy
- * goes into a new index directory only; when it fails after creating that
- * directory and dropPartial is set, the partial copy is removed again, so
- * that the source stays the only index. */
+/* Copies the index into a temporary directory beside the target, which is
+ * synced and renamed to the target name once whole: a crash or a failure
+ * leaves no partial index under the target name (the next writer of the
+ * target removes a killed copy's directory by its run marker). */
 void copyIndex(const char* idxname, const char* idxdir, const char* newname, const char* newdir,
-               bool dropPartial, HvkStatus* gsp) {
-    if (hvk_IndexDirMake(newname, newdir, gsp) != 0) return;
+               HvkStatus* gsp) {
+    char target[HVK_IDX_PATH], temp[HVK_IDX_TEXT] = "", tempPath[HVK_IDX_PATH];
+    if (hvk_PathJoin(target, sizeof target, newdir, newname) != 0)
+        return (void)hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2675, nullptr, nullptr, 0);
+    if (hvk_Access(target, 0) == 0) return hvk_StatusFile(gsp, HVK_RC_MKDIR, 2319, target, EEXIST);
+    hvk_IndexCommitRecover(newdir, newname, gsp);
+    hvk_TempDirMake(temp, newdir, newname, gsp);
+    if (hvk_Failed(gsp)) return;
+    hvk_RunMarkerWrite(newdir, newname, temp, gsp);
     bool copied = false;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2 && !hvk_Failed(gsp); ++k) {
         HvkStatus s{};
-        HVK_copyIndex(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], newname, newdir, &s);
+        HVK_copyIndex(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], temp, newdir, &s);
         if (s.retcode == HVK_RC_NOINDEX) continue;
         if (hvk_Failed(&s)) {
             kindFailed(gsp, &s);
@@ -62,9 +59,20 @@ void copyIndex(const char* idxname, const char* idxdir, const char* newname, con
         gsp->processed_index |= hvk_ProcessedBits[k];
     }
     if (!copied && !hvk_Failed(gsp)) hvk_StatusSet(gsp, HVK_RC_NOINDEX, 0, nullptr, nullptr, 0);
-    if (hvk_Failed(gsp) && dropPartial) {
+    hvk_PathJoin(tempPath, sizeof tempPath, newdir, temp);
+    if (!hvk_Failed(gsp)) hvk_TreeSync(tempPath, gsp);
+    if (!hvk_Failed(gsp) && hvk_RenameFile(tempPath, target) != 0) {
+        int e = errno;
+        hvk_StatusSet(gsp, HVK_RC_RENAME, 3222, tempPath, target, 0);
+        gsp->system_errno = e;
+    }
+    if (!hvk_Failed(gsp) && hvk_SyncPath(newdir) != 0) hvk_StatusFile(gsp, HVK_RC_WRITE, 3217, newdir, errno);
+    if (hvk_Failed(gsp)) {
         HvkStatus s{};
-        deleteBothKinds(newname, newdir, &s);
+        hvk_RunTempDrop(newdir, newname, temp, &s);
+        gsp->processed_index = 0;
+    } else {
+        hvk_RunMarkerRemove(newdir, newname);
     }
 }
 
@@ -92,7 +100,7 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
         } else if (function != 'C' && function != 'R' && function != 'M') {
             hvk_StatusSet(gsp, HVK_RC_PARAM, 2676, nullptr, nullptr, 0);
         } else if (function == 'C') {
-            copyIndex(idxname, idxdir, idxname, targetname, false, gsp);
+            copyIndex(idxname, idxdir, idxname, targetname, gsp);
         } else {
             const char* newname = function == 'R' ? targetname : idxname;
             const char* newdir = function == 'R' ? idxdir : targetname;
@@ -104,7 +112,7 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
                 hvk_StatusCopy(gsp, &s);
             } else {
                 // Another volume: copy, and only a complete copy lets the source go.
-                copyIndex(idxname, idxdir, newname, newdir, true, gsp);
+                copyIndex(idxname, idxdir, newname, newdir, gsp);
                 if (!hvk_Failed(gsp)) {
                     HvkStatus del{};
                     HVK_deleteIndex(3, idxname, idxdir, &del);

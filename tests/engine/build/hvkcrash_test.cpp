@@ -1,7 +1,14 @@
 // Whole-index runs over one small fixture index of two parts with
 // deletions: after each run the index reads as exactly the old or the new
 // state, the next run succeeds and nothing but the index lies beside it.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <stdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include <filesystem>
 #include <map>
@@ -9,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/hvkbuf.h"
 #include "tests/engine/creation_fixture.h"
 
 namespace {
@@ -92,7 +100,7 @@ protected:
     HvkStatus verifyIndex() {
         HvkStatus st{};
         HvkVerifyInfo info{};
-        HVKverifyIndex("books", out.c_str(), nullptr, 0, &info, &st);
+        HVKverifyIndex("books", out.c_str(), nullptr, 0x40 | 0x08, &info, &st);
         return st;
     }
     void expectOnlyTheIndex(const std::string& what) {
@@ -138,6 +146,164 @@ TEST_F(WholeRuns, RebuildAfterDeleteExtendAndRebuild) {
     EXPECT_EQ(0, run({{0, "new river"}, {1, "new"}}, 'N').retcode);
     EXPECT_EQ(rebuilt, state());
     expectOnlyTheIndex("after a delete");
+}
+
+// ---- the kill table ------------------------------------------------------
+
+// The child stops (SIGKILL) just before its Nth rename, unlink or sync of a
+// path under the scratch directory.
+std::string g_under;
+int g_killAt = 0, g_count = 0;
+void tick(const char* path) {
+    if (path != nullptr && strncmp(path, g_under.c_str(), g_under.size()) != 0) return;
+    if (++g_count == g_killAt) raise(SIGKILL);
+}
+int countedRename(const char* from, const char* to) {
+    tick(from);
+    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+int countedUnlink(const char* path) {
+    tick(path);
+    return ::unlink(path);
+}
+int countedSync(int fd) {
+    tick(nullptr);
+    return ::fsync(fd);
+}
+const HvkFsHooks kCounting = {nullptr, nullptr, countedUnlink, countedRename, nullptr, nullptr, countedSync};
+
+struct KillRun {
+    const char* what;
+    std::function<HvkStatus()> op;
+};
+
+class KillTable : public WholeRuns {
+protected:
+    /* Where the index can be: its own name, a renamed one, a copy. */
+    std::map<std::string, State> where() {
+        std::map<std::string, State> w;
+        for (const char* n : {"books", "other"}) w[n] = state(n);
+        std::string keep = out;
+        out = dst;
+        w["copy"] = state("books");
+        out = keep;
+        return w;
+    }
+    std::vector<std::string> beside() {
+        std::vector<std::string> v = entries(out);
+        for (const std::string& e : entries(dst)) v.push_back("copy/" + e);
+        return v;
+    }
+    void restore() {
+        std::filesystem::remove_all(out);
+        std::filesystem::remove_all(dst);
+        std::filesystem::copy(saved, out, std::filesystem::copy_options::recursive);
+        std::filesystem::create_directories(dst);
+        std::filesystem::remove_all(wrk);
+        std::filesystem::create_directories(wrk);
+    }
+    void table(const KillRun& r) {
+        restore();
+        const auto before = where();
+        HvkStatus st = r.op();
+        ASSERT_EQ(0, st.retcode) << r.what << " " << st.errcode << " " << st.errfname1;
+        const auto after = where();
+        const auto afterBeside = beside();
+        for (int n = 1;; ++n) {
+            restore();
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                g_under = dir;
+                g_killAt = n;
+                hvk_FsSetHooks(&kCounting);
+                r.op();
+                _exit(0);
+            }
+            int status = 0;
+            ASSERT_EQ(pid, waitpid(pid, &status, 0));
+            if (!WIFSIGNALED(status)) {
+                EXPECT_GT(n, 1) << r.what << ": no step was counted";
+                break;  // past the run's last step
+            }
+            // A fresh reader finds the old or the new index exactly.
+            auto now = where();
+            EXPECT_TRUE(now == before || now == after) << r.what << " killed before step " << n;
+            if (!now["books"].empty() && now["books"]["river"].size() + now["books"]["new"].size() > 0) {
+                st = verifyIndex();
+                EXPECT_EQ(0, st.retcode) << r.what << " step " << n << ": " << st.errcode;
+            }
+            // The next run of the operation succeeds, and leaves the index alone.
+            if (now == before) {
+                st = r.op();
+                EXPECT_EQ(0, st.retcode)
+                    << r.what << " again after step " << n << ": " << st.errcode << " " << st.errfname1;
+                EXPECT_EQ(after, where()) << r.what << " step " << n;
+            } else {
+                // What the next writer of each place settles at its start.
+                for (const auto& [d, name] : {std::pair{out, "books"}, {out, "other"}, {dst, "books"}}) {
+                    HvkStatus settle{};
+                    hvk_IndexCommitRecover(d.c_str(), name, &settle);
+                    EXPECT_EQ(0, settle.retcode) << r.what << " step " << n;
+                }
+            }
+            EXPECT_EQ(afterBeside, beside()) << r.what << " step " << n;
+        }
+    }
+    void SetUp() override {
+        WholeRuns::SetUp();
+        dst = path("dst");
+        saved = path("saved");
+        fixture();
+        std::filesystem::copy(out, saved, std::filesystem::copy_options::recursive);
+    }
+    std::string dst, saved;
+};
+
+TEST_F(KillTable, EveryStepOfEveryRunLeavesTheOldOrTheNewIndex) {
+    const std::vector<KillRun> runs = {
+        {"create over",
+         [this] {
+             return run({{0, "new river"}, {1, "new"}}, 'N');
+         }},
+        {"extend",
+         [this] {
+             return run({{7, "new river"}}, 'A');
+         }},
+        {"merge", [this] { return merge(); }},
+        {"delete documents",
+         [this] {
+             return deleteDocs({0, 6});
+         }},
+        {"delete index",
+         [this] {
+             HvkStatus st{};
+             HVK_deleteIndex(3, "books", out.c_str(), &st);
+             return st;
+         }},
+        {"rename",
+         [this] {
+             HvkStatus st{};
+             HVK_moveIndex('R', "books", out.c_str(), "other", &st);
+             return st;
+         }},
+        {"copy",
+         [this] {
+             HvkStatus st{};
+             HVK_moveIndex('C', "books", out.c_str(), dst.c_str(), &st);
+             return st;
+         }},
+        {"move",
+         [this] {
+             HvkStatus st{};
+             HVK_moveIndex('M', "books", out.c_str(), dst.c_str(), &st);
+             return st;
+         }},
+    };
+    for (const KillRun& r : runs) {
+        table(r);
+        if (HasFatalFailure()) return;
+    }
 }
 
 }  // namespace

@@ -42,7 +42,9 @@ int hookUnlink(const char* path) {
     return ::unlink(path);
 }
 int hookRename(const char* from, const char* to) {
-    if (g_renameCrossesVolumes) {
+    // Another volume: a rename out of its directory; within one it works.
+    if (g_renameCrossesVolumes &&
+        std::filesystem::path(from).parent_path() != std::filesystem::path(to).parent_path()) {
         errno = EXDEV;
         return -1;
     }
@@ -315,15 +317,16 @@ TEST_F(IndexMaint, MoveWithAFailureAtEachStepLosesNothing) {
     EXPECT_EQ(29, bad.retcode);
     EXPECT_EQ(orig, snapshot(dst + "/ix"));
 
-    // The source deletion fails: the copy is whole, the move reports success
-    // and the source keeps what could not be removed.
+    // Removals below the source fail: the copy is whole and the move reports
+    // success; the source goes all the same, renamed out of the way in one
+    // step and removed as a tree.
     std::string back = path("back");
     g_unlinkBelow = dst;
     HvkStatus st;
     HVK_moveIndex('M', "ix", dst.c_str(), back.c_str(), &st);
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(orig, snapshot(back + "/ix"));
-    EXPECT_EQ(orig, snapshot(dst + "/ix"));
+    EXPECT_FALSE(exists(dst + "/ix"));
 }
 
 // The numbers of a deletion list file; empty when there is none.
