@@ -274,6 +274,17 @@ void markerPath(const char* outdir, const char* name, char* out) {
     snprintf(out, HVK_IDX_PATH + 8, "%s%%run", live);
 }
 
+/* The first line of a small file (a journal, a run marker); empty when the
+ * file cannot be read. */
+void firstLine(const char* path, char* out, size_t cap) {
+    out[0] = '\0';
+    if (FILE* f = fopen(path, "rb")) {
+        if (fgets(out, static_cast<int>(cap), f) == nullptr) out[0] = '\0';
+        fclose(f);
+        out[strcspn(out, "\r\n")] = '\0';
+    }
+}
+
 /* A bare name of the index's own temporary scheme, never the index itself. */
 bool tempNameOk(const char* temp, const char* idxname) {
     return temp[0] != '\0' && strchr(temp, '/') == nullptr && strcmp(temp, ".") != 0 &&
@@ -368,13 +379,8 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
     char oldname[HVK_IDX_TEXT + 8];
     snprintf(oldname, sizeof oldname, "%s%%old", idxname);
     if (exists(journal)) {
-        char tempname[HVK_IDX_TEXT] = "", kind[8] = "";
-        if (FILE* j = fopen(journal, "rb")) {
-            if (fgets(tempname, sizeof tempname, j) == nullptr) tempname[0] = '\0';
-            if (fgets(kind, sizeof kind, j) == nullptr) kind[0] = '\0';
-            fclose(j);
-            tempname[strcspn(tempname, "\r\n")] = '\0';
-        }
+        char tempname[HVK_IDX_TEXT];
+        firstLine(journal, tempname, sizeof tempname);
         if (!exists(live) && exists(old)) {
             if (hvk_RenameFile(old, live) != 0) return fileFail(status, HVK_RC_RENAME, 1806, old, live);
             if (hvk_SyncPath(outdir) != 0) return fileFail(status, HVK_RC_WRITE, 3217, outdir, nullptr);
@@ -396,12 +402,8 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
     char marker[HVK_IDX_PATH + 8];
     markerPath(outdir, idxname, marker);
     if (status->retcode != 0 || !exists(marker)) return;
-    char tempname[HVK_IDX_TEXT] = "";
-    if (FILE* m = fopen(marker, "rb")) {
-        if (fgets(tempname, sizeof tempname, m) == nullptr) tempname[0] = '\0';
-        fclose(m);
-        tempname[strcspn(tempname, "\r\n")] = '\0';
-    }
+    char tempname[HVK_IDX_TEXT];
+    firstLine(marker, tempname, sizeof tempname);
     if (tempNameOk(tempname, idxname)) dropCopy(outdir, tempname, status);
     if (status->retcode == 0 && hvk_RemoveOnce(marker) != 0)
         fileFail(status, HVK_RC_DELETE, 3219, marker, nullptr);
