@@ -148,6 +148,38 @@ TEST_F(WholeRuns, RebuildAfterDeleteExtendAndRebuild) {
     expectOnlyTheIndex("after a delete");
 }
 
+int failingSync(int) {
+    errno = EIO;
+    return -1;
+}
+const HvkFsHooks kFailingSync = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, failingSync};
+
+// A commit that cannot make the new index durable reports the write error
+// and leaves the old index, for each run that commits.
+TEST_F(WholeRuns, CommitWhoseSyncFailsLeavesTheOldIndex) {
+    fixture();
+    const State old = state();
+    const std::vector<std::pair<const char*, std::function<HvkStatus()>>> runs = {
+        {"create over",
+         [this] {
+             return run({{0, "new river"}}, 'N');
+         }},
+        {"extend",
+         [this] {
+             return run({{7, "new"}}, 'A');
+         }},
+        {"delete documents", [this] { return deleteDocs({0}); }},
+    };
+    for (const auto& [what, op] : runs) {
+        hvk_FsSetHooks(&kFailingSync);
+        HvkStatus st = op();
+        hvk_FsSetHooks(nullptr);
+        EXPECT_EQ(HVK_RC_WRITE, st.retcode) << what;
+        EXPECT_EQ(old, state()) << what;
+        expectOnlyTheIndex(what);
+    }
+}
+
 // ---- the kill table ------------------------------------------------------
 
 // The child stops (SIGKILL) just before its Nth rename, unlink or sync of a
