@@ -51,7 +51,7 @@ extern "C" uint64_t zolConvertByCopying(Conv& c) {
         report(c, ZOL_CPCONVERTER_INCOMPLETE, ZOL_EC_USER_DATA_ERROR);
         --n;
     }
-    std::memmove(c.pTarget, c.rpSource, n);
+    if (n != 0) std::memmove(c.pTarget, c.rpSource, n);  // a null source may come with length 0
     c.rpSource += n;
     return n;
 }
@@ -492,7 +492,7 @@ uint64_t ZolClCodePage2CodePageConverter::convertBytes(char* pTarget, uint64_t u
     clearError();
     if (m_clSourceCCSID == getTargetCCSID()) {
         const uint64_t n = std::min(ulSourceSize, ulTargetSize);
-        std::memmove(pTarget, rpSource, n);
+        if (n != 0) std::memmove(pTarget, rpSource, n);  // a null source may come with length 0
         rpSource += n;
         return n;
     }

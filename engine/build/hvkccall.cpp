@@ -69,27 +69,21 @@ int32_t deleteKind(const char* name, const char* dir, int kind, HvkStatus* statu
     return status->retcode;
 }
 
-/* Removes a whole engine index directory: its engine files, then the
- * directory when nothing else is left in it. */
-void deleteWhole(const char* dir, const char* name, HvkStatus* status) {
-    HvkStatus st{};
-    HVK_deleteIndex(3, name, dir, &st);
-    char path[HVK_IDX_PATH];
-    if (hvk_PathJoin(path, sizeof path, dir, name) == 0 && exists(path)) {
-        char stop[HVK_IDX_PATH + 16];
-        snprintf(stop, sizeof stop, "%s/%s", path, HVK_STOP_FILE);
-        if (exists(stop)) hvk_RemoveFile(stop);
-        rmdir(path);
-    }
-    if (status->retcode == 0 && st.retcode != 0) *status = st;
+bool kindExists(const char* name, const char* dir, int kind, HvkStatus* status) {
+    HvkIndexDesc d;
+    memset(&d, 0, sizeof d);
+    hvk_IndexDescSet(&d, name, dir, 0, 0, hvk_KindLetters[kind], hvk_PartNames[kind], status);
+    if (status->retcode) return false;
+    d.formatFlags |= HVK_FMT_TAKE_INFO;
+    return hvk_IndexCheckExists(&d, nullptr, status) == 'E';
 }
 
+bool deleteWholeIndex(const char* name, const char* dir, uint8_t function, HvkStatus* status);
+
 /* Removes the copy of an index that a commit set aside, or an unfinished
- * new one: an extension's copy ('A') whole, as every file in it is a link
- * into the live index or was replaced by the run; a new index's engine files
- * and then its directory. */
-void dropCopy(const char* dir, const char* name, char op, HvkStatus* status) {
-    if (op != 'A') return deleteWhole(dir, name, status);
+ * new one, whole: both are the engine's own directories (an extension's
+ * copy holds links into the live index or files the run replaced). */
+void dropCopy(const char* dir, const char* name, HvkStatus* status) {
     char path[HVK_IDX_PATH];
     if (hvk_PathJoin(path, sizeof path, dir, name) != 0) return;
     int e = hvk_TreeRemove(path);
@@ -182,7 +176,8 @@ void cancelRun(HvkCreateHandle* h) {
     endParts(h, 'C');
     if ((h->operation == 'N' || h->operation == 'A') && h->temp_name[0]) {
         HvkStatus st{};
-        dropCopy(h->out_dir, h->temp_name, static_cast<char>(h->operation), &st);
+        dropCopy(h->out_dir, h->temp_name, &st);
+        hvk_RunMarkerRemove(h->out_dir, h->index_name);
     }
     memset(h->tag, 0, sizeof h->tag);
     free(h);
@@ -219,28 +214,39 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
     char live[HVK_IDX_PATH], old[HVK_IDX_PATH + 8], journal[HVK_IDX_PATH + 8], temp[HVK_IDX_PATH];
     paths(outdir, idxname, live, old, journal);
     hvk_PathJoin(temp, sizeof temp, outdir, tempname);
+    // The new index is durable before the journal names it: from then on a
+    // crash leaves a whole index on either side of every step.
+    hvk_TreeSync(temp, status);
+    if (status->retcode) return;
     FILE* j = fopen(journal, "wb");
     if (j == nullptr) return fileFail(status, HVK_RC_OPEN, 2213, journal, nullptr);
     bool ok = fprintf(j, op == 'A' ? "%s\nA\n" : "%s\n", tempname) > 0;
-    ok = (fflush(j) == 0) && ok;
-    ok = (fsync(fileno(j)) == 0) && ok;
     ok = (fclose(j) == 0) && ok;
+    ok = ok && hvk_SyncPath(journal) == 0 && hvk_SyncPath(outdir) == 0;
     if (!ok || !step(HVK_COMMIT_JOURNAL)) {
-        unlink(journal);
-        return fileFail(status, HVK_RC_WRITE, 2214, journal, nullptr);
+        fileFail(status, HVK_RC_WRITE, 2214, journal, nullptr);
+        hvk_RemoveOnce(journal);
+        return;
     }
     bool hadOld = exists(live);
     if (hadOld) {
         if (!step(HVK_COMMIT_ASIDE) || hvk_RenameFile(live, old) != 0) {
             fileFail(status, HVK_RC_RENAME, 1806, live, old);
-            unlink(journal);
+            hvk_RemoveOnce(journal);
             return;
         }
     }
     if (!step(HVK_COMMIT_MOVE_IN) || hvk_RenameFile(temp, live) != 0) {
         fileFail(status, HVK_RC_RENAME, 1806, temp, live);
         // The old index goes back; only the new one is given up.
-        if (hadOld && hvk_RenameFile(old, live) == 0) unlink(journal);
+        if (!hadOld || hvk_RenameFile(old, live) == 0) hvk_RemoveOnce(journal);
+        return;
+    }
+    if (hvk_SyncPath(outdir) != 0) {
+        // The renames may not last: the commit is undone and reported.
+        fileFail(status, HVK_RC_WRITE, 3217, outdir, nullptr);
+        if (hvk_RenameFile(live, temp) == 0 && (!hadOld || hvk_RenameFile(old, live) == 0))
+            hvk_RemoveOnce(journal);
         return;
     }
     if (hadOld) {
@@ -250,11 +256,121 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
         if (step(HVK_COMMIT_DROP_OLD)) {
             char oldname[HVK_IDX_TEXT + 8];
             snprintf(oldname, sizeof oldname, "%s%%old", idxname);
-            dropCopy(outdir, oldname, op, &st);
+            dropCopy(outdir, oldname, &st);
         }
         if (exists(old)) return;
     }
-    if (step(HVK_COMMIT_DONE)) unlink(journal);
+    if (step(HVK_COMMIT_DONE)) {
+        hvk_RemoveOnce(journal);
+        (void)hvk_SyncPath(outdir);
+    }
+}
+
+namespace {
+
+void markerPath(const char* outdir, const char* name, char* out) {
+    char live[HVK_IDX_PATH];
+    hvk_PathJoin(live, sizeof live, outdir, name);
+    snprintf(out, HVK_IDX_PATH + 8, "%s%%run", live);
+}
+
+/* The first line of a small file (a journal, a run marker); empty when the
+ * file cannot be read. */
+void firstLine(const char* path, char* out, size_t cap) {
+    out[0] = '\0';
+    if (FILE* f = fopen(path, "rb")) {
+        if (fgets(out, static_cast<int>(cap), f) == nullptr) out[0] = '\0';
+        fclose(f);
+        out[strcspn(out, "\r\n")] = '\0';
+    }
+}
+
+/* A bare name of the index's own temporary scheme, never the index itself. */
+bool tempNameOk(const char* temp, const char* idxname) {
+    return temp[0] != '\0' && strchr(temp, '/') == nullptr && strcmp(temp, ".") != 0 &&
+           strcmp(temp, "..") != 0 && strcmp(temp, idxname) != 0 && strchr(temp, '!') != nullptr;
+}
+
+}  // namespace
+
+void hvk_RunMarkerWrite(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status) {
+    char marker[HVK_IDX_PATH + 8];
+    markerPath(outdir, idxname, marker);
+    FILE* f = fopen(marker, "wb");
+    bool ok = f != nullptr && fprintf(f, "%s\n", tempname) > 0;
+    if (f != nullptr) ok = (fclose(f) == 0) && ok && hvk_SyncPath(marker) == 0 && hvk_SyncPath(outdir) == 0;
+    if (!ok) fileFail(status, HVK_RC_WRITE, 3218, marker, nullptr);
+}
+
+void hvk_RunMarkerRemove(const char* outdir, const char* idxname) {
+    char marker[HVK_IDX_PATH + 8];
+    markerPath(outdir, idxname, marker);
+    if (exists(marker)) hvk_RemoveOnce(marker);
+}
+
+void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status) {
+    dropCopy(outdir, tempname, status);
+    hvk_RunMarkerRemove(outdir, idxname);
+}
+
+namespace {
+
+bool deleteWholeIndex(const char* name, const char* dir, uint8_t function, HvkStatus* status) {
+    char live[HVK_IDX_PATH], temp[HVK_IDX_TEXT] = "", tempPath[HVK_IDX_PATH];
+    hvk_PathJoin(live, sizeof live, dir, name);
+    // A temporary name with its run marker: the next writer removes a tree
+    // that a crash left half removed.
+    HvkStatus st{};
+    hvk_TempDirMake(temp, dir, name, &st);
+    if (st.retcode != 0) return false;
+    hvk_PathJoin(tempPath, sizeof tempPath, dir, temp);
+    hvk_RunMarkerWrite(dir, name, temp, &st);
+    if (st.retcode != 0 || rmdir(tempPath) != 0 || hvk_RenameFile(live, tempPath) != 0) {
+        // Removed kind by kind instead.
+        rmdir(tempPath);
+        hvk_RunMarkerRemove(dir, name);
+        return false;
+    }
+    for (int k = 0; k < 2; ++k) {
+        HvkStatus s2{};
+        if ((function & (1 << k)) && kindExists(temp, dir, k, &s2))
+            status->processed_index |= hvk_ProcessedBits[k];
+    }
+    if (hvk_SyncPath(dir) != 0) hvk_StatusFile(status, HVK_RC_WRITE, 3217, dir, errno);
+    hvk_RunTempDrop(dir, name, temp, status->retcode == 0 ? status : &st);
+    return true;
+}
+
+}  // namespace
+
+void hvk_RunCopyBegin(const char* outdir, const char* idxname, char* tempname, HvkStatus* status) {
+    tempname[0] = '\0';
+    hvk_IndexCommitRecover(outdir, idxname, status);
+    char live[HVK_IDX_PATH], temp[HVK_IDX_PATH];
+    if (status->retcode != 0 || hvk_PathJoin(live, sizeof live, outdir, idxname) != 0 || !exists(live))
+        return;
+    hvk_TempDirMake(tempname, outdir, idxname, status);
+    if (status->retcode != 0) {
+        tempname[0] = '\0';
+        return;
+    }
+    hvk_RunMarkerWrite(outdir, idxname, tempname, status);
+    hvk_PathJoin(temp, sizeof temp, outdir, tempname);
+    hvk_TreeLinkCopy(live, temp, status);
+    if (status->retcode != 0) {
+        HvkStatus st{};
+        hvk_RunTempDrop(outdir, idxname, tempname, &st);
+        tempname[0] = '\0';
+    }
+}
+
+void hvk_RunCopyEnd(const char* outdir, const char* idxname, const char* tempname, bool commit,
+                    HvkStatus* status) {
+    if (tempname[0] == '\0') return;
+    if (commit && status->retcode == 0) hvk_IndexCommit(outdir, tempname, idxname, 'A', status);
+    HvkStatus st{};
+    if (!commit || status->retcode != 0) hvk_RunTempDrop(outdir, idxname, tempname, &st);
+    hvk_RunMarkerRemove(outdir, idxname);
 }
 
 void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status) {
@@ -262,29 +378,35 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
     paths(outdir, idxname, live, old, journal);
     char oldname[HVK_IDX_TEXT + 8];
     snprintf(oldname, sizeof oldname, "%s%%old", idxname);
-    if (!exists(journal)) {
-        if (exists(old) && exists(live)) deleteWhole(outdir, oldname, status);
-        return;
+    if (exists(journal)) {
+        char tempname[HVK_IDX_TEXT];
+        firstLine(journal, tempname, sizeof tempname);
+        if (!exists(live) && exists(old)) {
+            if (hvk_RenameFile(old, live) != 0) return fileFail(status, HVK_RC_RENAME, 1806, old, live);
+            if (hvk_SyncPath(outdir) != 0) return fileFail(status, HVK_RC_WRITE, 3217, outdir, nullptr);
+        }
+        // The index of the name is whole now: the copy aside and an
+        // unfinished new index go, then the journal.
+        if (exists(old)) dropCopy(outdir, oldname, status);
+        if (tempNameOk(tempname, idxname)) {
+            char temp[HVK_IDX_PATH];
+            if (hvk_PathJoin(temp, sizeof temp, outdir, tempname) == 0 && exists(temp))
+                dropCopy(outdir, tempname, status);
+        }
+        if (status->retcode != 0 || exists(old)) return;
+        if (hvk_RemoveOnce(journal) != 0) return fileFail(status, HVK_RC_DELETE, 3219, journal, nullptr);
+    } else if (exists(old) && exists(live)) {
+        dropCopy(outdir, oldname, status);
     }
-    char tempname[HVK_IDX_TEXT] = "", kind[8] = "";
-    if (FILE* j = fopen(journal, "rb")) {
-        if (fgets(tempname, sizeof tempname, j) == nullptr) tempname[0] = '\0';
-        if (fgets(kind, sizeof kind, j) == nullptr) kind[0] = '\0';
-        fclose(j);
-        tempname[strcspn(tempname, "\r\n")] = '\0';
-    }
-    const char op = kind[0] == 'A' ? 'A' : 'N';
-    if (!exists(live) && exists(old) && hvk_RenameFile(old, live) != 0)
-        return fileFail(status, HVK_RC_RENAME, 1806, old, live);
-    // The index of the name is whole now: the copy aside and an unfinished
-    // new index go.
-    if (exists(old)) dropCopy(outdir, oldname, op, status);
-    if (tempname[0] && strchr(tempname, '/') == nullptr && strcmp(tempname, idxname) != 0) {
-        char temp[HVK_IDX_PATH];
-        if (hvk_PathJoin(temp, sizeof temp, outdir, tempname) == 0 && exists(temp))
-            dropCopy(outdir, tempname, op, status);
-    }
-    if (status->retcode == 0 && !exists(old)) unlink(journal);
+    // A run that never reached its commit left its temporary index.
+    char marker[HVK_IDX_PATH + 8];
+    markerPath(outdir, idxname, marker);
+    if (status->retcode != 0 || !exists(marker)) return;
+    char tempname[HVK_IDX_TEXT];
+    firstLine(marker, tempname, sizeof tempname);
+    if (tempNameOk(tempname, idxname)) dropCopy(outdir, tempname, status);
+    if (status->retcode == 0 && hvk_RemoveOnce(marker) != 0)
+        fileFail(status, HVK_RC_DELETE, 3219, marker, nullptr);
 }
 
 void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status) {
@@ -341,323 +463,368 @@ void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status)
 HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
                                  uint8_t operation, uint8_t batchonline, HvkCreateParm* hcparmp,
                                  const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateIndexInit start", "HVKcreateIndexInit end", gsp);
-    fr.start(LOC);
-    fr.argText(LOC, "idxname", idxname);
-    fr.argText(LOC, "outdir", outdir);
-    fr.argText(LOC, "wrkdir", wrkdir);
-    fr.argU8(LOC, "operation", operation);
-    fr.argU8(LOC, "batchonline", batchonline);
-    fr.argRecord(LOC, "*hcparmp", hcparmp, sizeof(HvkCreateParm));
-    fr.argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
-    fr.started();
-    if (fr.btrc() == 'Y')
-        hvk_BtrcCreateIndexInit(cwpp, idxname, outdir, wrkdir, operation, batchonline, hcparmp, sysp,
-                                currmaxdoc, gsp);
-    fr.clearStatus();
-    auto done = [&]() {
-        if (fr.btrc() == 'Y') hvk_BtrcStatus(cwpp ? *cwpp : nullptr, currmaxdoc ? *currmaxdoc : 0, gsp);
-        fr.end(LOC);
-        fr.endStatus(LOC);
-    };
-    if (cwpp == nullptr || idxname == nullptr || outdir == nullptr || wrkdir == nullptr ||
-        currmaxdoc == nullptr) {
-        hvk_Fail(gsp, HVK_RC_PARAM, 2501);
-        return done();
-    }
-    *cwpp = nullptr;
-    if (strlen(idxname) + strlen(outdir) >= 2047 || idxname[0] == '\0') {
-        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2502);
-        return done();
-    }
-    if (strlen(wrkdir) >= 2048) {
-        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2503);
-        return done();
-    }
-    if (hcparmp && (!allZero(hcparmp->rsv, sizeof hcparmp->rsv)))
-        return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1704);
-    if (sysp && !allZero(sysp->rsv, sizeof sysp->rsv)) return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1707);
-    HvkIndexInfo info;
-    hvk_IndexInfoBuild(hcparmp, &info, gsp);
-    if (gsp->retcode) return done();
-    if (hvk_IndexNameCheck(idxname) != 0) {
-        hvk_Fail(gsp, HVK_RC_INDEXNAME, 1402);
-        return done();
-    }
-    // A commit that a crash interrupted is finished or undone first.
-    hvk_IndexCommitRecover(outdir, idxname, gsp);
-    if (gsp->retcode) return done();
-    auto* h = static_cast<HvkCreateHandle*>(calloc(1, sizeof(HvkCreateHandle)));
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_MEMORY, 2515);
-        return done();
-    }
-    memcpy(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG);
-    h->operation = operation;
-    snprintf(h->index_name, sizeof h->index_name, "%s", idxname);
-    snprintf(h->out_dir, sizeof h->out_dir, "%s", outdir);
-    const char* name = idxname;
-    if (operation == 'N' || operation == 'A') {
-        hvk_TempDirMake(h->temp_name, outdir, idxname, gsp);
-        if (gsp->retcode) {
-            free(h);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateIndexInit start", "HVKcreateIndexInit end", gsp);
+        fr.start(LOC);
+        fr.argText(LOC, "idxname", idxname);
+        fr.argText(LOC, "outdir", outdir);
+        fr.argText(LOC, "wrkdir", wrkdir);
+        fr.argU8(LOC, "operation", operation);
+        fr.argU8(LOC, "batchonline", batchonline);
+        fr.argRecord(LOC, "*hcparmp", hcparmp, sizeof(HvkCreateParm));
+        fr.argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
+        fr.started();
+        if (fr.btrc() == 'Y')
+            hvk_BtrcCreateIndexInit(cwpp, idxname, outdir, wrkdir, operation, batchonline, hcparmp, sysp,
+                                    currmaxdoc, gsp);
+        fr.clearStatus();
+        auto done = [&]() {
+            if (fr.btrc() == 'Y') hvk_BtrcStatus(cwpp ? *cwpp : nullptr, currmaxdoc ? *currmaxdoc : 0, gsp);
+            fr.end(LOC);
+            fr.endStatus(LOC);
+        };
+        if (cwpp == nullptr || idxname == nullptr || outdir == nullptr || wrkdir == nullptr ||
+            currmaxdoc == nullptr) {
+            hvk_Fail(gsp, HVK_RC_PARAM, 2501);
             return done();
         }
-        name = h->temp_name;
-    }
-    if (operation == 'A') {
-        // Documents are added to a linked copy of the index, which the
-        // commit puts in its place: the live index never changes before.
-        char live[HVK_IDX_PATH], temp[HVK_IDX_PATH];
-        hvk_PathJoin(live, sizeof live, outdir, idxname);
-        hvk_PathJoin(temp, sizeof temp, outdir, h->temp_name);
-        if (exists(live)) hvk_TreeLinkCopy(live, temp, gsp);
-        if (gsp->retcode) {
-            hvk_TreeRemove(temp);
-            free(h);
-            return done();
-        }
-    }
-    uint8_t purpose = info.purpose;
-    bool both = purpose == 3;
-    if (purpose & 1) {
-        HvkIndexInfo fi = info;
-        fi.purpose = 1;
-        fi.parts = both ? 2 : 1;
-        HvkWorkArea* wa = nullptr;
-        HVK_createIndexInit(&wa, name, outdir, "KPLQ", "Full", wrkdir, operation, batchonline, &fi, sysp,
-                            currmaxdoc, gsp);
-        h->full_work = wa;
-    }
-    if (gsp->retcode == 0 && (purpose & 2)) {
-        HvkIndexInfo ii = info;
-        ii.format[3] = 31;
-        ii.purpose = 2;
-        ii.word_rule = 0;
-        ii.parts = both ? 4 : 1;
-        HvkWorkArea* wa = nullptr;
-        int32_t cur2 = -1;
-        HVK_createIndexInit(&wa, name, outdir, "MRNS", "Item", wrkdir, operation, batchonline, &ii, sysp,
-                            (purpose & 1) ? &cur2 : currmaxdoc, gsp);
-        if ((purpose & 1) && cur2 > *currmaxdoc) *currmaxdoc = cur2;
-        h->item_work = wa;
-    }
-    if (gsp->retcode == 0 && hcparmp != nullptr && h->full_work != nullptr)
-        loadStopWords(work(h->full_work), hcparmp, gsp);
-    if (gsp->retcode) {
-        cancelRun(h);
         *cwpp = nullptr;
-        return done();
-    }
-    *cwpp = h;
-    done();
+        if (strlen(idxname) + strlen(outdir) >= 2047 || idxname[0] == '\0') {
+            hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2502);
+            return done();
+        }
+        if (strlen(wrkdir) >= 2048) {
+            hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2503);
+            return done();
+        }
+        if (hcparmp && (!allZero(hcparmp->rsv, sizeof hcparmp->rsv)))
+            return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1704);
+        if (sysp && !allZero(sysp->rsv, sizeof sysp->rsv)) return (void)hvk_Fail(gsp, HVK_RC_RSV_FIELD, 1707);
+        HvkIndexInfo info;
+        hvk_IndexInfoBuild(hcparmp, &info, gsp);
+        if (gsp->retcode) return done();
+        if (hvk_IndexNameCheck(idxname) != 0) {
+            hvk_Fail(gsp, HVK_RC_INDEXNAME, 1402);
+            return done();
+        }
+        // A commit that a crash interrupted is finished or undone first.
+        hvk_IndexCommitRecover(outdir, idxname, gsp);
+        if (gsp->retcode) return done();
+        auto* h = static_cast<HvkCreateHandle*>(calloc(1, sizeof(HvkCreateHandle)));
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_MEMORY, 2515);
+            return done();
+        }
+        memcpy(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG);
+        h->operation = operation;
+        snprintf(h->index_name, sizeof h->index_name, "%s", idxname);
+        snprintf(h->out_dir, sizeof h->out_dir, "%s", outdir);
+        const char* name = idxname;
+        if (operation == 'N' || operation == 'A') {
+            hvk_TempDirMake(h->temp_name, outdir, idxname, gsp);
+            if (gsp->retcode) {
+                free(h);
+                return done();
+            }
+            // The next run removes the temporary index of a run that never
+            // reaches its commit.
+            hvk_RunMarkerWrite(outdir, idxname, h->temp_name, gsp);
+            if (gsp->retcode) {
+                hvk_RunTempDrop(outdir, idxname, h->temp_name, gsp);
+                free(h);
+                return done();
+            }
+            name = h->temp_name;
+        }
+        if (operation == 'A') {
+            // Documents are added to a linked copy of the index, which the
+            // commit puts in its place: the live index never changes before.
+            char live[HVK_IDX_PATH], temp[HVK_IDX_PATH];
+            hvk_PathJoin(live, sizeof live, outdir, idxname);
+            hvk_PathJoin(temp, sizeof temp, outdir, h->temp_name);
+            if (exists(live)) hvk_TreeLinkCopy(live, temp, gsp);
+            if (gsp->retcode) {
+                hvk_TreeRemove(temp);
+                free(h);
+                return done();
+            }
+        }
+        uint8_t purpose = info.purpose;
+        bool both = purpose == 3;
+        if (purpose & 1) {
+            HvkIndexInfo fi = info;
+            fi.purpose = 1;
+            fi.parts = both ? 2 : 1;
+            HvkWorkArea* wa = nullptr;
+            HVK_createIndexInit(&wa, name, outdir, "KPLQ", "Full", wrkdir, operation, batchonline, &fi, sysp,
+                                currmaxdoc, gsp);
+            h->full_work = wa;
+        }
+        if (gsp->retcode == 0 && (purpose & 2)) {
+            HvkIndexInfo ii = info;
+            ii.format[3] = 31;
+            ii.purpose = 2;
+            ii.word_rule = 0;
+            ii.parts = both ? 4 : 1;
+            HvkWorkArea* wa = nullptr;
+            int32_t cur2 = -1;
+            HVK_createIndexInit(&wa, name, outdir, "MRNS", "Item", wrkdir, operation, batchonline, &ii, sysp,
+                                (purpose & 1) ? &cur2 : currmaxdoc, gsp);
+            if ((purpose & 1) && cur2 > *currmaxdoc) *currmaxdoc = cur2;
+            h->item_work = wa;
+        }
+        if (gsp->retcode == 0 && hcparmp != nullptr && h->full_work != nullptr)
+            loadStopWords(work(h->full_work), hcparmp, gsp);
+        if (gsp->retcode) {
+            cancelRun(h);
+            *cwpp = nullptr;
+            return done();
+        }
+        *cwpp = h;
+        done();
+    });
 }
 
 HVK_CAPI void HVKcreateIndexOneDocExt(void* cwh, const char* docmp, int32_t len, int32_t docno,
                                       int32_t* startpos, const HvkBoundaryInfo* beip,
                                       const HvkDocInfo* pHVKDocInfo, HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateIndexOneDoc start", "HVKcreateIndexOneDoc end", gsp);
-    fr.start(LOC);
-    fr.argPtr(LOC, "cwh", cwh);
-    // Document text only at the detail level of data, and at most 800 bytes.
-    if (docmp != nullptr && len > 0)
-        fr.argText(LOC, "docmp", docmp, static_cast<uint32_t>(len < 800 ? len : 800), HVK_TRC_HIGH);
-    fr.argI32(LOC, "docno", docno);
-    if (startpos) fr.argI32(LOC, "*startpos", *startpos);
-    fr.argRecord(LOC, "*beip", beip, sizeof(HvkBoundaryInfo));
-    fr.argRecord(LOC, "*pHVKDocInfo", pHVKDocInfo, sizeof(HvkDocInfo));
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcCreateIndexOneDoc(cwh, docmp, len, docno, startpos, beip, pHVKDocInfo, gsp);
-    fr.clearStatus();
-    HvkCreateHandle* h = handleOf(cwh);
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_HANDLE, 2519);
-    } else if (h->full_work == nullptr) {
-        hvk_Fail(gsp, HVK_RC_CALLSEQ, 2521);
-    } else {
-        hvk_TextDocAdd(work(h->full_work), reinterpret_cast<const uint8_t*>(docmp), len, docno, startpos,
-                       beip, pHVKDocInfo, gsp);
-    }
-    if (h != nullptr && gsp->retcode != 0) cancelRun(h);
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(cwh, startpos ? *startpos : 0, gsp);
-    fr.end(LOC);
-    if (startpos) fr.argI32(LOC, "*startpos", *startpos, HVK_TRC_HIGH);
-    fr.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateIndexOneDoc start", "HVKcreateIndexOneDoc end", gsp);
+        fr.start(LOC);
+        fr.argPtr(LOC, "cwh", cwh);
+        // Document text only at the detail level of data, and at most 800 bytes.
+        if (docmp != nullptr && len > 0)
+            fr.argText(LOC, "docmp", docmp, static_cast<uint32_t>(len < 800 ? len : 800), HVK_TRC_HIGH);
+        fr.argI32(LOC, "docno", docno);
+        if (startpos) fr.argI32(LOC, "*startpos", *startpos);
+        fr.argRecord(LOC, "*beip", beip, sizeof(HvkBoundaryInfo));
+        fr.argRecord(LOC, "*pHVKDocInfo", pHVKDocInfo, sizeof(HvkDocInfo));
+        fr.started();
+        if (fr.btrc() == 'Y')
+            hvk_BtrcCreateIndexOneDoc(cwh, docmp, len, docno, startpos, beip, pHVKDocInfo, gsp);
+        fr.clearStatus();
+        HvkCreateHandle* h = handleOf(cwh);
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_HANDLE, 2519);
+        } else if (h->full_work == nullptr) {
+            hvk_Fail(gsp, HVK_RC_CALLSEQ, 2521);
+        } else {
+            hvk_TextDocAdd(work(h->full_work), reinterpret_cast<const uint8_t*>(docmp), len, docno, startpos,
+                           beip, pHVKDocInfo, gsp);
+        }
+        if (h != nullptr && gsp->retcode != 0) cancelRun(h);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(cwh, startpos ? *startpos : 0, gsp);
+        fr.end(LOC);
+        if (startpos) fr.argI32(LOC, "*startpos", *startpos, HVK_TRC_HIGH);
+        fr.endStatus(LOC);
+    });
 }
 
 HVK_CAPI void HVKcreateIndexOneDoc(void* cwh, const char* docmp, int32_t len, int32_t docno,
                                    int32_t* startpos, const HvkBoundaryInfo* beip, HvkStatus* gsp) {
-    HvkDocInfo di{};
-    di.usDocType = 1;
-    HVKcreateIndexOneDocExt(cwh, docmp, len, docno, startpos, beip, &di, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkDocInfo di{};
+        di.usDocType = 1;
+        HVKcreateIndexOneDocExt(cwh, docmp, len, docno, startpos, beip, &di, gsp);
+    });
 }
 
 HVK_CAPI void HVKcreateItemIndexOneDocExt(void* voidcwp, int32_t docno, int32_t item_num,
                                           const HvkItemValue* item, const HvkDocInfo* pHVKDocInfo,
                                           HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateItemIndexOneDoc start", "HVKcreateItemIndexOneDoc end", gsp);
-    fr.start(LOC);
-    fr.argPtr(LOC, "voidcwp", voidcwp);
-    fr.argI32(LOC, "docno", docno);
-    fr.argI32(LOC, "item_num", item_num);
-    for (int32_t i = 0; item != nullptr && i < item_num && i < 1024; ++i)
-        fr.argRecord(LOC, "item[ix]", &item[i], sizeof *item);
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcCreateItemIndexOneDoc(voidcwp, docno, item_num, item, pHVKDocInfo, gsp);
-    fr.clearStatus();
-    HvkCreateHandle* h = handleOf(voidcwp);
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_HANDLE, 2528);
-    } else if (h->item_work == nullptr) {
-        hvk_Fail(gsp, HVK_RC_CALLSEQ, 2529);
-    } else {
-        hvk_ItemDocAdd(work(h->item_work), docno, item_num, item, pHVKDocInfo, gsp);
-    }
-    if (h != nullptr && gsp->retcode != 0) cancelRun(h);
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(voidcwp, 0, gsp);
-    fr.end(LOC);
-    fr.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateItemIndexOneDoc start", "HVKcreateItemIndexOneDoc end", gsp);
+        fr.start(LOC);
+        fr.argPtr(LOC, "voidcwp", voidcwp);
+        fr.argI32(LOC, "docno", docno);
+        fr.argI32(LOC, "item_num", item_num);
+        for (int32_t i = 0; item != nullptr && i < item_num && i < 1024; ++i)
+            fr.argRecord(LOC, "item[ix]", &item[i], sizeof *item);
+        fr.started();
+        if (fr.btrc() == 'Y') hvk_BtrcCreateItemIndexOneDoc(voidcwp, docno, item_num, item, pHVKDocInfo, gsp);
+        fr.clearStatus();
+        HvkCreateHandle* h = handleOf(voidcwp);
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_HANDLE, 2528);
+        } else if (h->item_work == nullptr) {
+            hvk_Fail(gsp, HVK_RC_CALLSEQ, 2529);
+        } else {
+            hvk_ItemDocAdd(work(h->item_work), docno, item_num, item, pHVKDocInfo, gsp);
+        }
+        if (h != nullptr && gsp->retcode != 0) cancelRun(h);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(voidcwp, 0, gsp);
+        fr.end(LOC);
+        fr.endStatus(LOC);
+    });
 }
 
 HVK_CAPI void HVKcreateItemIndexOneDoc(void* voidcwp, int32_t docno, int32_t item_num,
                                        const HvkItemValue* item, HvkStatus* gsp) {
-    HvkDocInfo di{};
-    di.usDocType = 1;
-    HVKcreateItemIndexOneDocExt(voidcwp, docno, item_num, item, &di, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkDocInfo di{};
+        di.usDocType = 1;
+        HVKcreateItemIndexOneDocExt(voidcwp, docno, item_num, item, &di, gsp);
+    });
 }
 
 HVK_CAPI void HVKcreateIndexLast(void* pvoidcwh, HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateIndexLast", "HVKcreateIndexLast end", gsp);
-    fr.start(LOC);
-    fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcCreateIndexLast(pvoidcwh, gsp);
-    HvkCreateHandle* h = handleOf(pvoidcwh);
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_HANDLE, 2516);
-    } else {
-        if (h->full_work) HVK_createIndexLast(work(h->full_work), gsp);
-        if (gsp->retcode == 0 && h->item_work) HVK_createIndexLast(work(h->item_work), gsp);
-        if (gsp->retcode != 0) {
-            if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
-            cancelRun(h);
-            return;
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateIndexLast", "HVKcreateIndexLast end", gsp);
+        fr.start(LOC);
+        fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
+        fr.started();
+        if (fr.btrc() == 'Y') hvk_BtrcCreateIndexLast(pvoidcwh, gsp);
+        HvkCreateHandle* h = handleOf(pvoidcwh);
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_HANDLE, 2516);
+        } else {
+            if (h->full_work) HVK_createIndexLast(work(h->full_work), gsp);
+            if (gsp->retcode == 0 && h->item_work) HVK_createIndexLast(work(h->item_work), gsp);
+            if (gsp->retcode != 0) {
+                if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+                cancelRun(h);
+                return;
+            }
         }
-    }
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+    });
 }
 
 HVK_CAPI void HVKcreateIndexTerm(void* pvoidcwh, uint8_t go_or_cancel, HvkStatus* gsp) {
-    HvkFrame fr("HVKcreateIndexTerm", "HVKcreateIndexTerm end", gsp);
-    fr.start(LOC);
-    fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
-    fr.argU8(LOC, "go_or_cancel", go_or_cancel);
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcCreateIndexTerm(pvoidcwh, go_or_cancel, gsp);
-    HvkCreateHandle* h = handleOf(pvoidcwh);
-    if (h == nullptr) {
-        hvk_Fail(gsp, HVK_RC_HANDLE, 2517);
-    } else if (go_or_cancel != 'G' && go_or_cancel != 'C') {
-        hvk_Fail(gsp, HVK_RC_PARAM, 30);
-        cancelRun(h);
-    } else if (go_or_cancel == 'C') {
-        cancelRun(h);
-    } else {
-        memset(gsp, 0, sizeof *gsp);
-        if (h->full_work) {
-            HvkWorkArea* wa = work(h->full_work);
-            char path[HVK_IDX_PATH];
-            stopFilePath(wa, path);
-            hvk_StopFileWrite(wa, path, gsp);
-            if (gsp->retcode == 0) {
-                HVK_createIndexTerm(wa, 'G', gsp);
-                h->full_work = nullptr;
-            }
-        }
-        if (gsp->retcode == 0 && h->item_work) {
-            HVK_createIndexTerm(work(h->item_work), 'G', gsp);
-            h->item_work = nullptr;
-        }
-        if (gsp->retcode == 0 && h->operation == 'N') {
-            // A run that built one kind keeps the other kind of the live index.
-            char live[HVK_IDX_PATH];
-            hvk_PathJoin(live, sizeof live, h->out_dir, h->index_name);
-            HvkStatus st{};
-            if (exists(live)) {
-                HvkIndexDesc probe[2];
-                for (int k = 0; k < 2; ++k) {
-                    memset(&probe[k], 0, sizeof probe[k]);
-                    hvk_IndexDescSet(&probe[k], h->temp_name, h->out_dir, 0, 0, hvk_KindLetters[k],
-                                     hvk_PartNames[k], &st);
-                }
-                for (int k = 0; k < 2 && gsp->retcode == 0; ++k) {
-                    HvkStatus s2{};
-                    if (hvk_IndexCheckExists(&probe[k], nullptr, &s2) != 'E')
-                        carryOtherKind(h->out_dir, h->index_name, h->temp_name, k, gsp);
-                }
-            }
-            if (gsp->retcode == 0) hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'N', gsp);
-        } else if (gsp->retcode == 0 && h->operation == 'A') {
-            hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'A', gsp);
-        }
-        if (gsp->retcode != 0) {
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKcreateIndexTerm", "HVKcreateIndexTerm end", gsp);
+        fr.start(LOC);
+        fr.argPtr(LOC, "pvoidcwh", pvoidcwh);
+        fr.argU8(LOC, "go_or_cancel", go_or_cancel);
+        fr.started();
+        if (fr.btrc() == 'Y') hvk_BtrcCreateIndexTerm(pvoidcwh, go_or_cancel, gsp);
+        HvkCreateHandle* h = handleOf(pvoidcwh);
+        if (h == nullptr) {
+            hvk_Fail(gsp, HVK_RC_HANDLE, 2517);
+        } else if (go_or_cancel != 'G' && go_or_cancel != 'C') {
+            hvk_Fail(gsp, HVK_RC_PARAM, 30);
+            cancelRun(h);
+        } else if (go_or_cancel == 'C') {
             cancelRun(h);
         } else {
-            memset(h->tag, 0, sizeof h->tag);
-            free(h);
+            memset(gsp, 0, sizeof *gsp);
+            if (h->full_work) {
+                HvkWorkArea* wa = work(h->full_work);
+                char path[HVK_IDX_PATH];
+                stopFilePath(wa, path);
+                hvk_StopFileWrite(wa, path, gsp);
+                if (gsp->retcode == 0) {
+                    HVK_createIndexTerm(wa, 'G', gsp);
+                    h->full_work = nullptr;
+                }
+            }
+            if (gsp->retcode == 0 && h->item_work) {
+                HVK_createIndexTerm(work(h->item_work), 'G', gsp);
+                h->item_work = nullptr;
+            }
+            if (gsp->retcode == 0 && h->operation == 'N') {
+                // A run that built one kind keeps the other kind of the live index.
+                char live[HVK_IDX_PATH];
+                hvk_PathJoin(live, sizeof live, h->out_dir, h->index_name);
+                HvkStatus st{};
+                if (exists(live)) {
+                    HvkIndexDesc probe[2];
+                    for (int k = 0; k < 2; ++k) {
+                        memset(&probe[k], 0, sizeof probe[k]);
+                        hvk_IndexDescSet(&probe[k], h->temp_name, h->out_dir, 0, 0, hvk_KindLetters[k],
+                                         hvk_PartNames[k], &st);
+                    }
+                    for (int k = 0; k < 2 && gsp->retcode == 0; ++k) {
+                        HvkStatus s2{};
+                        if (hvk_IndexCheckExists(&probe[k], nullptr, &s2) != 'E')
+                            carryOtherKind(h->out_dir, h->index_name, h->temp_name, k, gsp);
+                    }
+                }
+                if (gsp->retcode == 0) hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'N', gsp);
+            } else if (gsp->retcode == 0 && h->operation == 'A') {
+                hvk_IndexCommit(h->out_dir, h->temp_name, h->index_name, 'A', gsp);
+            }
+            if (gsp->retcode != 0) {
+                cancelRun(h);
+            } else {
+                if (h->operation == 'N' || h->operation == 'A')
+                    hvk_RunMarkerRemove(h->out_dir, h->index_name);
+                memset(h->tag, 0, sizeof h->tag);
+                free(h);
+            }
         }
-    }
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+    });
 }
 
 HVK_CAPI int32_t HVKcreateIndexPluralDoc(void*, void*, void*, void*, HvkStatus* gsp) {
-    gsp->retcode = HVK_RC_UNSUPPORTED;
-    gsp->errcode = 2534;
-    return -1;
+    return hvk_ExportGuard<int32_t>(gsp, 0, [&]() -> int32_t {
+        gsp->retcode = HVK_RC_UNSUPPORTED;
+        gsp->errcode = 2534;
+        return -1;
+    });
 }
 
 HVK_CAPI int32_t HVKcreateItemIndexPluralDoc(void*, void*, void*, void*, HvkStatus* gsp) {
-    gsp->retcode = HVK_RC_UNSUPPORTED;
-    gsp->errcode = 2542;
-    return -1;
+    return hvk_ExportGuard<int32_t>(gsp, 0, [&]() -> int32_t {
+        gsp->retcode = HVK_RC_UNSUPPORTED;
+        gsp->errcode = 2542;
+        return -1;
+    });
 }
 
 HVK_CAPI void HVKcreateIndexLastMerge(void*, void*, void*, HvkStatus* gsp) {
-    hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1227);
+    hvk_ExportGuard(gsp, [&] { hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1227); });
 }
 HVK_CAPI void HVKcreateIndexTermMerge(void*, void*, void*, HvkStatus* gsp) {
-    hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1228);
+    hvk_ExportGuard(gsp, [&] { hvk_Fail(gsp, HVK_RC_UNSUPPORTED, 1228); });
 }
 
 HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp) {
-    HvkFrame fr("HVKdeleteIndex start", "HVKdeleteIndex end", gsp);
-    fr.start(LOC);
-    fr.argU8(LOC, "function", function);
-    fr.argText(LOC, "idxname", idxname);
-    fr.argText(LOC, "idxdir", idxdir);
-    fr.started();
-    if (fr.btrc() == 'Y') hvk_BtrcDeleteIndex(function, idxname, idxdir, gsp);
-    fr.clearStatus();
-    if (idxname == nullptr || idxdir == nullptr) {
-        hvk_Fail(gsp, HVK_RC_PARAM, 2671);
-    } else if (strlen(idxname) + strlen(idxdir) >= 2047) {
-        hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2672);
-    } else if (function < 1 || function > 3) {
-        hvk_Fail(gsp, HVK_RC_PARAM, 2673);
-    } else {
-        for (int k = 0; k < 2; ++k) {
-            if (!(function & (1 << k))) continue;
-            HvkStatus st{};
-            int32_t rc = deleteKind(idxname, idxdir, k, &st);
-            if (rc == HVK_RC_NOINDEX) continue;
-            if (rc != 0) {
-                *gsp = st;
-                break;
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame fr("HVKdeleteIndex start", "HVKdeleteIndex end", gsp);
+        fr.start(LOC);
+        fr.argU8(LOC, "function", function);
+        fr.argText(LOC, "idxname", idxname);
+        fr.argText(LOC, "idxdir", idxdir);
+        fr.started();
+        if (fr.btrc() == 'Y') hvk_BtrcDeleteIndex(function, idxname, idxdir, gsp);
+        fr.clearStatus();
+        if (idxname == nullptr || idxdir == nullptr) {
+            hvk_Fail(gsp, HVK_RC_PARAM, 2671);
+        } else if (strlen(idxname) + strlen(idxdir) >= 2047) {
+            hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2672);
+        } else if (function < 1 || function > 3) {
+            hvk_Fail(gsp, HVK_RC_PARAM, 2673);
+        } else {
+            // When no kind stays, the index goes whole: renamed out of the way
+            // in one step, so that a crash leaves it whole or gone, then
+            // removed (the next writer removes what a crash left).
+            bool kept = false, any = false;
+            for (int k = 0; k < 2; ++k) {
+                HvkStatus st{};
+                bool there = kindExists(idxname, idxdir, k, &st);
+                any = any || there;
+                if (there && !(function & (1 << k))) kept = true;
             }
-            gsp->processed_index |= hvk_ProcessedBits[k];
+            HvkStatus rs{};
+            hvk_IndexCommitRecover(idxdir, idxname, &rs);
+            if (any && !kept && rs.retcode == 0 && deleteWholeIndex(idxname, idxdir, function, gsp))
+                function = 0;
+            for (int k = 0; k < 2; ++k) {
+                if (!(function & (1 << k))) continue;
+                HvkStatus st{};
+                int32_t rc = deleteKind(idxname, idxdir, k, &st);
+                if (rc == HVK_RC_NOINDEX) continue;
+                if (rc != 0) {
+                    *gsp = st;
+                    break;
+                }
+                gsp->processed_index |= hvk_ProcessedBits[k];
+            }
         }
-    }
-    if (fr.btrc() == 'Y') hvk_BtrcStatus(nullptr, 0, gsp);
-    fr.end(LOC);
-    fr.endStatus(LOC);
+        if (fr.btrc() == 'Y') hvk_BtrcStatus(nullptr, 0, gsp);
+        fr.end(LOC);
+        fr.endStatus(LOC);
+    });
 }

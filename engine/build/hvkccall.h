@@ -11,9 +11,10 @@
  *   3 D/T is renamed to D/N
  *   4 D/N%old is removed
  *   5 the journal is removed, once D/N%old is gone
- * Any failure restores D/N from D/N%old and removes only D/T. op 'A': D/T is
- * a linked copy of D/N extended by a run, and the copy set aside goes whole;
- * otherwise D/T is a new index and only engine files are removed. */
+ * D/T and its directories are synced before the journal is written, and D
+ * after the renames. Any failure restores D/N from D/N%old and removes only
+ * D/T. op 'A': D/T is a linked copy of D/N changed by a run. Readers never
+ * write: while the journal lies beside a missing D/N, they read D/N%old. */
 enum { HVK_COMMIT_JOURNAL = 1, HVK_COMMIT_ASIDE, HVK_COMMIT_MOVE_IN, HVK_COMMIT_DROP_OLD, HVK_COMMIT_DONE };
 
 void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxname, char op,
@@ -21,6 +22,23 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
 /* Finishes or undoes a commit that a crash interrupted, by its journal:
  * exactly one complete index of the name remains. */
 void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status);
+
+/* The run marker D/N%run names the temporary index T of a run in progress
+ * (written when the run makes T, removed at its commit or cancel); the
+ * recovery of the next run removes a T that a killed run left. Dropping
+ * removes T whole and the marker. */
+void hvk_RunMarkerWrite(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status);
+void hvk_RunMarkerRemove(const char* outdir, const char* idxname);
+void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status);
+
+/* A maintenance run (merge, document deletion) on a linked copy D/T of D/N:
+ * the begin settles what earlier runs left, then makes D/T with its run
+ * marker (tempname stays empty when D/N does not exist: the run then works
+ * on the name itself and finds no index). The end commits D/T in place of
+ * D/N when asked and status holds no failure; otherwise D/T goes. */
+void hvk_RunCopyBegin(const char* outdir, const char* idxname, char* tempname, HvkStatus* status);
+void hvk_RunCopyEnd(const char* outdir, const char* idxname, const char* tempname, bool commit,
+                    HvkStatus* status);
 
 /* Test seam: called before each commit step with its number; a non-zero
  * answer fails the step as an error of the file system would. */

@@ -179,6 +179,10 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         hvk_Fail(status, HVK_RC_RSV_FIELD, 1753);
         return;
     }
+    if (len < 0 || (text == nullptr && len > 0)) {
+        hvk_Fail(status, HVK_RC_PARAM, 3203);
+        return;
+    }
     if (docno < 0 || docno > HVK_DOCNO_MAX) {
         hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
         return;
@@ -481,6 +485,10 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
         if (it.item_type == 'C') {
             if (it.item_number < 1 || it.item_number > 254) {
                 hvk_Fail(status, HVK_RC_ITEMNO, docno);
+                return;
+            }
+            if (it.char_len < 0 || (it.char_ptr == nullptr && it.char_len > 0)) {
+                hvk_Fail(status, HVK_RC_PARAM, 3206);
                 return;
             }
             if (it.char_len > longest) longest = it.char_len;

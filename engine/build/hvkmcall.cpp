@@ -1,5 +1,6 @@
 /* Exported index maintenance entry points: move (copy, rename, move) and
  * the index information. */
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -7,6 +8,8 @@
 
 #include "hvkapi.h"
 #include "hvkbtrc.h"
+#include "hvkbuf.h"
+#include "hvkccall.h"
 #include "hvkcp.h"
 #include "hvkcrun.h"
 #include "hvkddoc.h"
@@ -14,6 +17,8 @@
 #include "hvkidesc.h"
 #include "hvkimnt.h"
 #include "hvkmerge.h"
+#include "hvkpath.h"
+#include "hvksnap.h"
 #include "hvkstatus.h"
 
 #define LOC HVK_LOC("hvkmcall.cpp")
@@ -27,31 +32,24 @@ void kindFailed(HvkStatus* gsp, const HvkStatus* s) {
     gsp->processed_index = bits;
 }
 
-/* Removes both kinds of an index, each into its own status; the first
- * failure other than a missing kind lands in *st. */
-void deleteBothKinds(const char* name, const char* dir, HvkStatus* st) {
-    for (int k = 0; k < 2; ++k) {
-        HvkStatus s{};
-        int32_t rc = hvk_DoDeleteIndex(0, name, dir, hvk_KindLetters[k], hvk_PartNames[k], &s);
-        if (rc != 0 && rc != HVK_RC_NOINDEX) {
-            if (!hvk_Failed(st)) hvk_StatusCopy(st, &s);
-            return;
-        }
-        if (rc == 0) st->processed_index |= hvk_ProcessedBits[k];
-    }
-}
-
-/* Copies both kinds of idxname in idxdir to newname in newdir. The copy
- * goes into a new index directory only; when it fails after creating that
- * directory and dropPartial is set, the partial copy is removed again, so
- * that the source stays the only index. */
+/* Copies the index into a temporary directory beside the target, which is
+ * synced and renamed to the target name once whole: a crash or a failure
+ * leaves no partial index under the target name (the next writer of the
+ * target removes a killed copy's directory by its run marker). */
 void copyIndex(const char* idxname, const char* idxdir, const char* newname, const char* newdir,
-               bool dropPartial, HvkStatus* gsp) {
-    if (hvk_IndexDirMake(newname, newdir, gsp) != 0) return;
+               HvkStatus* gsp) {
+    char target[HVK_IDX_PATH], temp[HVK_IDX_TEXT] = "", tempPath[HVK_IDX_PATH];
+    if (hvk_PathJoin(target, sizeof target, newdir, newname) != 0)
+        return (void)hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2675, nullptr, nullptr, 0);
+    if (hvk_Access(target, 0) == 0) return hvk_StatusFile(gsp, HVK_RC_MKDIR, 2319, target, EEXIST);
+    hvk_IndexCommitRecover(newdir, newname, gsp);
+    hvk_TempDirMake(temp, newdir, newname, gsp);
+    if (hvk_Failed(gsp)) return;
+    hvk_RunMarkerWrite(newdir, newname, temp, gsp);
     bool copied = false;
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < 2 && !hvk_Failed(gsp); ++k) {
         HvkStatus s{};
-        HVK_copyIndex(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], newname, newdir, &s);
+        HVK_copyIndex(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], temp, newdir, &s);
         if (s.retcode == HVK_RC_NOINDEX) continue;
         if (hvk_Failed(&s)) {
             kindFailed(gsp, &s);
@@ -61,9 +59,20 @@ void copyIndex(const char* idxname, const char* idxdir, const char* newname, con
         gsp->processed_index |= hvk_ProcessedBits[k];
     }
     if (!copied && !hvk_Failed(gsp)) hvk_StatusSet(gsp, HVK_RC_NOINDEX, 0, nullptr, nullptr, 0);
-    if (hvk_Failed(gsp) && dropPartial) {
+    hvk_PathJoin(tempPath, sizeof tempPath, newdir, temp);
+    if (!hvk_Failed(gsp)) hvk_TreeSync(tempPath, gsp);
+    if (!hvk_Failed(gsp) && hvk_RenameFile(tempPath, target) != 0) {
+        int e = errno;
+        hvk_StatusSet(gsp, HVK_RC_RENAME, 3222, tempPath, target, 0);
+        gsp->system_errno = e;
+    }
+    if (!hvk_Failed(gsp) && hvk_SyncPath(newdir) != 0) hvk_StatusFile(gsp, HVK_RC_WRITE, 3217, newdir, errno);
+    if (hvk_Failed(gsp)) {
         HvkStatus s{};
-        deleteBothKinds(newname, newdir, &s);
+        hvk_RunTempDrop(newdir, newname, temp, &s);
+        gsp->processed_index = 0;
+    } else {
+        hvk_RunMarkerRemove(newdir, newname);
     }
 }
 
@@ -71,105 +80,111 @@ void copyIndex(const char* idxname, const char* idxdir, const char* newname, con
 
 HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxdir, const char* targetname,
                             HvkStatus* gsp) {
-    HvkFrame f("HVKmoveIndex start", "HVKmoveIndex end", gsp);
-    f.start(LOC);
-    HvkFrame::argU8(LOC, "function", static_cast<uint8_t>(function));
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxdir", idxdir);
-    HvkFrame::argText(LOC, "targetname", targetname);
-    f.started();
-    if (f.btrc() == 'Y') hvk_BtrcMoveIndex(static_cast<uint8_t>(function), idxname, idxdir, targetname, gsp);
-    f.clearStatus();
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKmoveIndex start", "HVKmoveIndex end", gsp);
+        f.start(LOC);
+        HvkFrame::argU8(LOC, "function", static_cast<uint8_t>(function));
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxdir", idxdir);
+        HvkFrame::argText(LOC, "targetname", targetname);
+        f.started();
+        if (f.btrc() == 'Y')
+            hvk_BtrcMoveIndex(static_cast<uint8_t>(function), idxname, idxdir, targetname, gsp);
+        f.clearStatus();
 
-    if (idxname == nullptr || idxdir == nullptr || targetname == nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_PARAM, 2674, nullptr, nullptr, 0);
-    } else if (strlen(idxname) + strlen(idxdir) >= 2047 ||
-               strlen(targetname) + (function == 'R' ? strlen(idxdir) : strlen(idxname)) >= 2047) {
-        hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2675, nullptr, nullptr, 0);
-    } else if (function != 'C' && function != 'R' && function != 'M') {
-        hvk_StatusSet(gsp, HVK_RC_PARAM, 2676, nullptr, nullptr, 0);
-    } else if (function == 'C') {
-        copyIndex(idxname, idxdir, idxname, targetname, false, gsp);
-    } else {
-        const char* newname = function == 'R' ? targetname : idxname;
-        const char* newdir = function == 'R' ? idxdir : targetname;
-        // The whole index directory moves in one rename: it either happens
-        // or leaves both places as they were.
-        HvkStatus s{};
-        HVK_renameIndex(idxname, idxdir, hvk_KindLetters, hvk_PartNames, newname, newdir, 3, &s);
-        if (s.retcode != HVK_RC_RENAME) {
-            hvk_StatusCopy(gsp, &s);
+        if (idxname == nullptr || idxdir == nullptr || targetname == nullptr) {
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 2674, nullptr, nullptr, 0);
+        } else if (strlen(idxname) + strlen(idxdir) >= 2047 ||
+                   strlen(targetname) + (function == 'R' ? strlen(idxdir) : strlen(idxname)) >= 2047) {
+            hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2675, nullptr, nullptr, 0);
+        } else if (function != 'C' && function != 'R' && function != 'M') {
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 2676, nullptr, nullptr, 0);
+        } else if (function == 'C') {
+            copyIndex(idxname, idxdir, idxname, targetname, gsp);
         } else {
-            // Another volume: copy, and only a complete copy lets the source go.
-            copyIndex(idxname, idxdir, newname, newdir, true, gsp);
-            if (!hvk_Failed(gsp)) {
-                HvkStatus del{};
-                HVK_deleteIndex(3, idxname, idxdir, &del);
+            const char* newname = function == 'R' ? targetname : idxname;
+            const char* newdir = function == 'R' ? idxdir : targetname;
+            // The whole index directory moves in one rename: it either happens
+            // or leaves both places as they were.
+            HvkStatus s{};
+            HVK_renameIndex(idxname, idxdir, hvk_KindLetters, hvk_PartNames, newname, newdir, 3, &s);
+            if (s.retcode != HVK_RC_RENAME) {
+                hvk_StatusCopy(gsp, &s);
+            } else {
+                // Another volume: copy, and only a complete copy lets the source go.
+                copyIndex(idxname, idxdir, newname, newdir, gsp);
+                if (!hvk_Failed(gsp)) {
+                    HvkStatus del{};
+                    HVK_deleteIndex(3, idxname, idxdir, &del);
+                }
             }
         }
-    }
 
-    if (f.btrc() == 'Y') hvk_BtrcStatus(nullptr, 0, gsp);
-    f.end(LOC);
-    f.endStatus(LOC);
+        if (f.btrc() == 'Y') hvk_BtrcStatus(nullptr, 0, gsp);
+        f.end(LOC);
+        f.endStatus(LOC);
+    });
 }
 
 HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCreateParm* hparmp,
                                  int32_t* docnum, const uint8_t* gip, HvkStatus* gsp) {
-    HvkFrame f("HVKgetIndexInfo start", "HVKgetIndexInfo end", gsp);
-    f.start(LOC);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxdir", idxdir);
-    HvkFrame::argPtr(LOC, "hparmp", hparmp);
-    HvkFrame::argPtr(LOC, "docnum", docnum);
-    HvkFrame::argPtr(LOC, "gip", gip);
-    f.started();
-    f.clearStatus();
-    if (hparmp != nullptr) memset(hparmp, 0, sizeof *hparmp);
-    if (docnum != nullptr) docnum[0] = docnum[1] = 0;
+    return hvk_ExportGuard<int32_t>(gsp, 0, [&]() -> int32_t {
+        HvkFrame f("HVKgetIndexInfo start", "HVKgetIndexInfo end", gsp);
+        f.start(LOC);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxdir", idxdir);
+        HvkFrame::argPtr(LOC, "hparmp", hparmp);
+        HvkFrame::argPtr(LOC, "docnum", docnum);
+        HvkFrame::argPtr(LOC, "gip", gip);
+        f.started();
+        f.clearStatus();
+        if (hparmp != nullptr) memset(hparmp, 0, sizeof *hparmp);
+        if (docnum != nullptr) docnum[0] = docnum[1] = 0;
 
-    int32_t result = -1;
-    int k = gip == nullptr || *gip == 1 ? 0 : *gip == 2 ? 1 : -1;
-    if (k < 0) {
-        hvk_StatusSet(gsp, HVK_RC_PARAM, 2661, nullptr, nullptr, 0);
-    } else {
-        HvkIndexInfo info;
-        int32_t counts[2] = {0, 0};
-        result =
-            HVK_getIndexBasicInfo(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], &info, counts, gsp);
-        gsp->processed_index |= hvk_ProcessedBits[k];
-        if (!hvk_Failed(gsp)) {
-            if (hparmp != nullptr) {
-                hparmp->index_type = static_cast<uint8_t>(info.ngram_len);
-                hparmp->codepage = info.codepage;
-                hparmp->index_purpose = info.purpose;
-                hparmp->disable = info.disable;
-                hparmp->vvglength = info.vvglength;
-                hparmp->word_rule = info.word_rule;
-                hparmp->aux_length = static_cast<uint8_t>(info.aux_len == 0 ? 3 : info.aux_len);
-                hparmp->block_threshold = info.block_threshold;
-                hparmp->block_size = info.block_size;
-                hparmp->stop_word_list_num = info.stopword;
-                hparmp->special_alpha_num = info.special_alpha_num;
-                if (info.special_alpha_num != 0)
-                    memcpy(hparmp->special_alpha_list, info.special_alpha_list,
-                           sizeof hparmp->special_alpha_list);
-            }
-            if (docnum != nullptr) {
-                docnum[0] = counts[0];
-                docnum[1] = counts[1];
+        int32_t result = -1;
+        int k = gip == nullptr || *gip == 1 ? 0 : *gip == 2 ? 1 : -1;
+        if (k < 0) {
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 2661, nullptr, nullptr, 0);
+        } else {
+            HvkIndexInfo info;
+            int32_t counts[2] = {0, 0};
+            char readName[HVK_IDX_TEXT + 8];
+            result = HVK_getIndexBasicInfo(hvk_IndexReadName(idxdir, idxname, readName, sizeof readName),
+                                           idxdir, hvk_KindLetters[k], hvk_PartNames[k], &info, counts, gsp);
+            gsp->processed_index |= hvk_ProcessedBits[k];
+            if (!hvk_Failed(gsp)) {
+                if (hparmp != nullptr) {
+                    hparmp->index_type = static_cast<uint8_t>(info.ngram_len);
+                    hparmp->codepage = info.codepage;
+                    hparmp->index_purpose = info.purpose;
+                    hparmp->disable = info.disable;
+                    hparmp->vvglength = info.vvglength;
+                    hparmp->word_rule = info.word_rule;
+                    hparmp->aux_length = static_cast<uint8_t>(info.aux_len == 0 ? 3 : info.aux_len);
+                    hparmp->block_threshold = info.block_threshold;
+                    hparmp->block_size = info.block_size;
+                    hparmp->stop_word_list_num = info.stopword;
+                    hparmp->special_alpha_num = info.special_alpha_num;
+                    if (info.special_alpha_num != 0)
+                        memcpy(hparmp->special_alpha_list, info.special_alpha_list,
+                               sizeof hparmp->special_alpha_list);
+                }
+                if (docnum != nullptr) {
+                    docnum[0] = counts[0];
+                    docnum[1] = counts[1];
+                }
             }
         }
-    }
 
-    f.end(LOC);
-    HvkFrame::argRecord(LOC, "*hparmp", hparmp, sizeof(HvkCreateParm));
-    if (docnum != nullptr) {
-        HvkFrame::argI32(LOC, "docnum[0]", docnum[0]);
-        HvkFrame::argI32(LOC, "docnum[1]", docnum[1]);
-    }
-    f.endStatus(LOC);
-    return result;
+        f.end(LOC);
+        HvkFrame::argRecord(LOC, "*hparmp", hparmp, sizeof(HvkCreateParm));
+        if (docnum != nullptr) {
+            HvkFrame::argI32(LOC, "docnum[0]", docnum[0]);
+            HvkFrame::argI32(LOC, "docnum[1]", docnum[1]);
+        }
+        f.endStatus(LOC);
+        return result;
+    });
 }
 
 /* ---- Document deletion ------------------------------------------------- */
@@ -206,6 +221,8 @@ void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp) {
     }
     hvk_DelDocFree(full);
     hvk_DelDocFree(item);
+    // The lists were switched in the copy; the copy replaces the index whole.
+    if (h->operation == 0) hvk_RunCopyEnd(h->out_dir, h->index_name, h->temp_name, letter == 'G', gsp);
     memset(h->tag, 0, sizeof h->tag);
     free(h);
 }
@@ -213,183 +230,207 @@ void deleteDocEnd(HvkCreateHandle* h, char letter, HvkStatus* gsp) {
 }  // namespace
 
 HVK_CAPI void HVKdeleteDocFinish(void* pvoidcwh, char go_or_cancel, HvkStatus* gsp) {
-    HvkFrame f("HVKdeleteDocFinish start", "HVKdeleteDocFinish end", gsp);
-    f.start(LOC);
-    HvkFrame::argPtr(LOC, "pvoidcwh", pvoidcwh);
-    HvkFrame::argU8(LOC, "go_or_cancel", static_cast<uint8_t>(go_or_cancel));
-    f.started();
-    if (f.btrc() == 'Y') hvk_BtrcDeleteDocFinish(pvoidcwh, static_cast<uint8_t>(go_or_cancel), gsp);
-    f.clearStatus();
-    auto* h = static_cast<HvkCreateHandle*>(pvoidcwh);
-    if (!deletionHandle(h)) {
-        hvk_StatusSet(gsp, HVK_RC_HANDLE, 2670, nullptr, nullptr, 0);
-    } else if (go_or_cancel != 'G' && go_or_cancel != 'C') {
-        // Only 'G' commits; anything else is refused and cancels.
-        hvk_StatusSet(gsp, HVK_RC_PARAM, 30, nullptr, nullptr, 0);
-        deleteDocEnd(h, 'C', gsp);
-    } else {
-        deleteDocEnd(h, go_or_cancel, gsp);
-    }
-    if (f.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
-    f.end(LOC);
-    f.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKdeleteDocFinish start", "HVKdeleteDocFinish end", gsp);
+        f.start(LOC);
+        HvkFrame::argPtr(LOC, "pvoidcwh", pvoidcwh);
+        HvkFrame::argU8(LOC, "go_or_cancel", static_cast<uint8_t>(go_or_cancel));
+        f.started();
+        if (f.btrc() == 'Y') hvk_BtrcDeleteDocFinish(pvoidcwh, static_cast<uint8_t>(go_or_cancel), gsp);
+        f.clearStatus();
+        auto* h = static_cast<HvkCreateHandle*>(pvoidcwh);
+        if (!deletionHandle(h)) {
+            hvk_StatusSet(gsp, HVK_RC_HANDLE, 2670, nullptr, nullptr, 0);
+        } else if (go_or_cancel != 'G' && go_or_cancel != 'C') {
+            // Only 'G' commits; anything else is refused and cancels.
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 30, nullptr, nullptr, 0);
+            deleteDocEnd(h, 'C', gsp);
+        } else {
+            deleteDocEnd(h, go_or_cancel, gsp);
+        }
+        if (f.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+        f.end(LOC);
+        f.endStatus(LOC);
+    });
 }
 
 HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO, void* rsv, HvkStatus* gsp) {
-    HvkFrame f("HVKdeleteDocs", "HVKdeleteDocs", gsp);
-    if (f.btrc() == 'Y') hvk_BtrcDeleteDocs(pvoidcwh, numdoc, docNO, rsv, gsp);
-    memset(gsp, 0, sizeof *gsp);
-    auto* h = static_cast<HvkCreateHandle*>(pvoidcwh);
-    if (rsv != nullptr || !deletionHandle(h)) {
-        hvk_StatusSet(gsp, HVK_RC_PARAM, 2518, nullptr, nullptr, 0);
-    } else if (h->operation != 0 && creationFinished(h)) {
-        // The finish has written the run's deletion lists: marks made now
-        // would never reach the index.
-        hvk_StatusSet(gsp, HVK_RC_CALLSEQ, 2125, nullptr, nullptr, 0);
-    } else {
-        hvk_DelDocMark(static_cast<HvkWorkArea*>(h->full_work), h->full_work ? numdoc : 0, docNO, gsp);
-        if (!hvk_Failed(gsp) && h->item_work != nullptr)
-            hvk_DelDocMark(static_cast<HvkWorkArea*>(h->item_work), numdoc, docNO, gsp);
-    }
-    if (hvk_Failed(gsp) && deletionHandle(h)) {
-        // The handle's run ends: a deletion handle (operation 0) is dropped,
-        // a creation run cancelled.
-        HvkStatus s{};
-        if (h->operation == 0)
-            deleteDocEnd(h, 'C', &s);
-        else
-            HVKcreateIndexTerm(h, 'C', &s);
-    }
-    if (f.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKdeleteDocs", "HVKdeleteDocs", gsp);
+        if (f.btrc() == 'Y') hvk_BtrcDeleteDocs(pvoidcwh, numdoc, docNO, rsv, gsp);
+        memset(gsp, 0, sizeof *gsp);
+        auto* h = static_cast<HvkCreateHandle*>(pvoidcwh);
+        if (rsv != nullptr || !deletionHandle(h)) {
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 2518, nullptr, nullptr, 0);
+        } else if (h->operation != 0 && creationFinished(h)) {
+            // The finish has written the run's deletion lists: marks made now
+            // would never reach the index.
+            hvk_StatusSet(gsp, HVK_RC_CALLSEQ, 2125, nullptr, nullptr, 0);
+        } else {
+            hvk_DelDocMark(static_cast<HvkWorkArea*>(h->full_work), h->full_work ? numdoc : 0, docNO, gsp);
+            if (!hvk_Failed(gsp) && h->item_work != nullptr)
+                hvk_DelDocMark(static_cast<HvkWorkArea*>(h->item_work), numdoc, docNO, gsp);
+        }
+        if (hvk_Failed(gsp) && deletionHandle(h)) {
+            // The handle's run ends: a deletion handle (operation 0) is dropped,
+            // a creation run cancelled.
+            HvkStatus s{};
+            if (h->operation == 0)
+                deleteDocEnd(h, 'C', &s);
+            else
+                HVKcreateIndexTerm(h, 'C', &s);
+        }
+        if (f.btrc() == 'Y') hvk_BtrcStatus(pvoidcwh, 0, gsp);
+    });
 }
 
 HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, const char* wrkdir,
                            const int32_t* docNO, int32_t numdoc, const HvkSysParm* sysp, HvkStatus* gsp) {
-    HvkFrame f("HVKdeleteDoc start", "HVKdeleteDoc end", gsp);
-    f.start(LOC);
-    HvkFrame::argPtr(LOC, "cwp", cwp);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxdir", idxdir);
-    HvkFrame::argText(LOC, "wrkdir", wrkdir);
-    HvkFrame::argI32(LOC, "numdoc", numdoc);
-    for (int32_t i = 0; docNO != nullptr && i < numdoc; ++i) HvkFrame::argI32(LOC, "docNO[ix]", docNO[i]);
-    HvkFrame::argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
-    f.started();
-    if (f.btrc() == 'Y') hvk_BtrcDeleteDoc(cwp, idxname, idxdir, wrkdir, numdoc, docNO, sysp, gsp);
-    f.clearStatus();
-    if (cwp != nullptr) *cwp = nullptr;
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKdeleteDoc start", "HVKdeleteDoc end", gsp);
+        f.start(LOC);
+        HvkFrame::argPtr(LOC, "cwp", cwp);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxdir", idxdir);
+        HvkFrame::argText(LOC, "wrkdir", wrkdir);
+        HvkFrame::argI32(LOC, "numdoc", numdoc);
+        for (int32_t i = 0; docNO != nullptr && i < numdoc; ++i) HvkFrame::argI32(LOC, "docNO[ix]", docNO[i]);
+        HvkFrame::argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
+        f.started();
+        if (f.btrc() == 'Y') hvk_BtrcDeleteDoc(cwp, idxname, idxdir, wrkdir, numdoc, docNO, sysp, gsp);
+        f.clearStatus();
+        if (cwp != nullptr) *cwp = nullptr;
 
-    auto* h = static_cast<HvkCreateHandle*>(calloc(1, sizeof(HvkCreateHandle)));
-    if (h == nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_MEMORY, 2666, nullptr, nullptr, 0);
-    } else {
-        memcpy(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG);
-        bool ended = false;
-        if (cwp == nullptr || idxname == nullptr || idxdir == nullptr || wrkdir == nullptr) {
-            hvk_StatusSet(gsp, HVK_RC_PARAM, 2667, nullptr, nullptr, 0);
-        } else if (strlen(idxname) + strlen(idxdir) > 2046 || idxname[0] == '\0') {
-            hvk_StatusSet(gsp, HVK_RC_INDEXNAME, 2668, nullptr, nullptr, 0);
-        } else if (strlen(wrkdir) > 2047) {
-            hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2669, nullptr, nullptr, 0);
+        auto* h = static_cast<HvkCreateHandle*>(calloc(1, sizeof(HvkCreateHandle)));
+        if (h == nullptr) {
+            hvk_StatusSet(gsp, HVK_RC_MEMORY, 2666, nullptr, nullptr, 0);
         } else {
-            HvkWorkArea* wa = nullptr;
-            hvk_DelDocOpen(&wa, idxname, idxdir, hvk_KindLetters[0], hvk_PartNames[0], gsp);
-            h->full_work = wa;
-            if (!hvk_Failed(gsp)) {
-                hvk_DelDocOpen(&wa, idxname, idxdir, hvk_KindLetters[1], hvk_PartNames[1], gsp);
-                h->item_work = wa;
+            memcpy(h->tag, HVK_CREATE_TAG, sizeof HVK_CREATE_TAG);
+            bool ended = false;
+            if (cwp == nullptr || idxname == nullptr || idxdir == nullptr || wrkdir == nullptr) {
+                hvk_StatusSet(gsp, HVK_RC_PARAM, 2667, nullptr, nullptr, 0);
+            } else if (strlen(idxname) + strlen(idxdir) > 2046 || idxname[0] == '\0') {
+                hvk_StatusSet(gsp, HVK_RC_INDEXNAME, 2668, nullptr, nullptr, 0);
+            } else if (strlen(wrkdir) > 2047) {
+                hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2669, nullptr, nullptr, 0);
+            } else {
+                HvkWorkArea* wa = nullptr;
+                snprintf(h->out_dir, sizeof h->out_dir, "%s", idxdir);
+                snprintf(h->index_name, sizeof h->index_name, "%s", idxname);
+                hvk_RunCopyBegin(idxdir, idxname, h->temp_name, gsp);
+                const char* runName = h->temp_name[0] ? h->temp_name : idxname;
+                if (!hvk_Failed(gsp))
+                    hvk_DelDocOpen(&wa, runName, idxdir, hvk_KindLetters[0], hvk_PartNames[0], gsp);
+                h->full_work = wa;
+                if (!hvk_Failed(gsp)) {
+                    hvk_DelDocOpen(&wa, runName, idxdir, hvk_KindLetters[1], hvk_PartNames[1], gsp);
+                    h->item_work = wa;
+                }
+                if (!hvk_Failed(gsp)) {
+                    HVKdeleteDocs(h, numdoc, docNO, nullptr, gsp);
+                    ended = hvk_Failed(gsp);  // it has ended and freed the handle
+                }
+                if (!hvk_Failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->full_work), gsp);
+                if (!hvk_Failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->item_work), gsp);
             }
             if (!hvk_Failed(gsp)) {
-                HVKdeleteDocs(h, numdoc, docNO, nullptr, gsp);
-                ended = hvk_Failed(gsp);  // it has ended and freed the handle
+                *cwp = h;
+            } else if (!ended) {
+                HvkStatus s{};
+                HVKdeleteDocFinish(h, 'C', &s);
             }
-            if (!hvk_Failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->full_work), gsp);
-            if (!hvk_Failed(gsp)) hvk_DelDocSaveLists(static_cast<HvkWorkArea*>(h->item_work), gsp);
         }
-        if (!hvk_Failed(gsp)) {
-            *cwp = h;
-        } else if (!ended) {
-            HvkStatus s{};
-            HVKdeleteDocFinish(h, 'C', &s);
-        }
-    }
-    if (f.btrc() == 'Y') hvk_BtrcStatus(cwp ? *cwp : nullptr, 0, gsp);
-    f.end(LOC);
-    f.endStatus(LOC);
+        if (f.btrc() == 'Y') hvk_BtrcStatus(cwp ? *cwp : nullptr, 0, gsp);
+        f.end(LOC);
+        f.endStatus(LOC);
+    });
 }
 
 /* ---- Index merge ------------------------------------------------------- */
 
 HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* idxdir, const char* wrkdir,
                              const HvkSysParm* sysp, HvkStatus* gsp) {
-    HvkFrame f("HVKmergeIndex start", "HVKmergeIndex end", gsp);
-    f.start(LOC);
-    HvkFrame::argPtr(LOC, "voidmwpp", voidmwpp);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxdir", idxdir);
-    HvkFrame::argText(LOC, "wrkdir", wrkdir);
-    HvkFrame::argPtr(LOC, "sysp", sysp);
-    HvkFrame::argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
-    f.started();
-    if (f.btrc() == 'Y') hvk_BtrcMergeIndex(voidmwpp, idxname, idxdir, wrkdir, sysp, gsp);
-    f.clearStatus();
-    HvkMergeHandle* h = nullptr;
-    if (voidmwpp == nullptr || idxname == nullptr || idxdir == nullptr || wrkdir == nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_PARAM, 2662, nullptr, nullptr, 0);
-    } else if ((h = static_cast<HvkMergeHandle*>(calloc(1, sizeof(HvkMergeHandle)))) == nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_MEMORY, 2663, nullptr, nullptr, 0);
-    } else {
-        for (int k = 0; k < 2; ++k) {
-            HvkWorkArea* wa = nullptr;
-            HvkStatus s{};
-            hvk_DoMergeIndex(&wa, idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], wrkdir, sysp,
-                             hvk_CellSetMark, hvk_CellTestMark, 1, nullptr, &s);
-            if (s.retcode == HVK_RC_NOINDEX) continue;
-            if (hvk_Failed(&s)) {
-                kindFailed(gsp, &s);
-                break;
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKmergeIndex start", "HVKmergeIndex end", gsp);
+        f.start(LOC);
+        HvkFrame::argPtr(LOC, "voidmwpp", voidmwpp);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxdir", idxdir);
+        HvkFrame::argText(LOC, "wrkdir", wrkdir);
+        HvkFrame::argPtr(LOC, "sysp", sysp);
+        HvkFrame::argRecord(LOC, "*sysp", sysp, sizeof(HvkSysParm));
+        f.started();
+        if (f.btrc() == 'Y') hvk_BtrcMergeIndex(voidmwpp, idxname, idxdir, wrkdir, sysp, gsp);
+        f.clearStatus();
+        HvkMergeHandle* h = nullptr;
+        if (voidmwpp == nullptr || idxname == nullptr || idxdir == nullptr || wrkdir == nullptr) {
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 2662, nullptr, nullptr, 0);
+        } else if ((h = static_cast<HvkMergeHandle*>(calloc(1, sizeof(HvkMergeHandle)))) == nullptr) {
+            hvk_StatusSet(gsp, HVK_RC_MEMORY, 2663, nullptr, nullptr, 0);
+        } else {
+            snprintf(h->dir, sizeof h->dir, "%s", idxdir);
+            snprintf(h->name, sizeof h->name, "%s", idxname);
+            hvk_RunCopyBegin(idxdir, idxname, h->temp, gsp);
+            const char* runName = h->temp[0] ? h->temp : idxname;
+            for (int k = 0; k < 2 && !hvk_Failed(gsp); ++k) {
+                HvkWorkArea* wa = nullptr;
+                HvkStatus s{};
+                hvk_DoMergeIndex(&wa, runName, idxdir, hvk_KindLetters[k], hvk_PartNames[k], wrkdir, sysp,
+                                 hvk_CellSetMark, hvk_CellTestMark, 1, nullptr, &s);
+                if (s.retcode == HVK_RC_NOINDEX) continue;
+                if (hvk_Failed(&s)) {
+                    kindFailed(gsp, &s);
+                    break;
+                }
+                (k == 0 ? h->full : h->item) = wa;
+                (k == 0 ? h->fullStarted : h->itemStarted) = 1;
+                gsp->processed_index |= hvk_ProcessedBits[k];
             }
-            (k == 0 ? h->full : h->item) = wa;
-            (k == 0 ? h->fullStarted : h->itemStarted) = 1;
-            gsp->processed_index |= hvk_ProcessedBits[k];
+            if (hvk_Failed(gsp)) {
+                HvkStatus s{};
+                if (h->fullStarted || h->itemStarted)
+                    hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, 'C', &s);
+                hvk_RunCopyEnd(h->dir, h->name, h->temp, false, &s);
+                free(h);
+                h = nullptr;
+                gsp->processed_index = 0;
+            }
         }
-        if (hvk_Failed(gsp)) {
-            HvkStatus s{};
-            if (h->fullStarted || h->itemStarted)
-                hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, 'C', &s);
-            free(h);
-            h = nullptr;
-            gsp->processed_index = 0;
-        }
-    }
-    if (voidmwpp != nullptr) *voidmwpp = h;
-    if (f.btrc() == 'Y') hvk_BtrcStatus(h, 0, gsp);
-    f.end(LOC);
-    HvkFrame::argPtr(LOC, "*voidmwpp", h);
-    f.endStatus(LOC);
+        if (voidmwpp != nullptr) *voidmwpp = h;
+        if (f.btrc() == 'Y') hvk_BtrcStatus(h, 0, gsp);
+        f.end(LOC);
+        HvkFrame::argPtr(LOC, "*voidmwpp", h);
+        f.endStatus(LOC);
+    });
 }
 
 HVK_CAPI void HVK_mergeIndexFinish(void* voidmwp, char go_or_cancel, HvkStatus* gsp) {
-    HvkFrame f("HVKmergeIndexFinish start", "HVKmergeIndexFinish end", gsp);
-    f.start(LOC);
-    HvkFrame::argPtr(LOC, "voidmwp", voidmwp);
-    HvkFrame::argU8(LOC, "go_or_cancel", static_cast<uint8_t>(go_or_cancel));
-    f.started();
-    if (f.btrc() == 'Y') hvk_BtrcMergeIndexFinish(voidmwp, static_cast<uint8_t>(go_or_cancel), gsp);
-    f.clearStatus();
-    auto* h = static_cast<HvkMergeHandle*>(voidmwp);
-    if (h == nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_HANDLE, 2665, nullptr, nullptr, 0);
-    } else {
-        HvkStatus s{};
-        hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, go_or_cancel, &s);
-        if (hvk_Failed(&s))
-            hvk_StatusCopy(gsp, &s);
-        else
-            gsp->processed_index = HVK_PART_FULL | HVK_PART_ITEM;
-        free(h);
-    }
-    if (f.btrc() == 'Y') hvk_BtrcStatus(voidmwp, 0, gsp);
-    f.end(LOC);
-    f.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKmergeIndexFinish start", "HVKmergeIndexFinish end", gsp);
+        f.start(LOC);
+        HvkFrame::argPtr(LOC, "voidmwp", voidmwp);
+        HvkFrame::argU8(LOC, "go_or_cancel", static_cast<uint8_t>(go_or_cancel));
+        f.started();
+        if (f.btrc() == 'Y') hvk_BtrcMergeIndexFinish(voidmwp, static_cast<uint8_t>(go_or_cancel), gsp);
+        f.clearStatus();
+        auto* h = static_cast<HvkMergeHandle*>(voidmwp);
+        if (h == nullptr) {
+            hvk_StatusSet(gsp, HVK_RC_HANDLE, 2665, nullptr, nullptr, 0);
+        } else {
+            HvkStatus s{};
+            hvk_DoMergeIndexFinish(h->full, h->item, h->fullStarted, h->itemStarted, go_or_cancel, &s);
+            // The merge committed inside its copy; the copy replaces the index.
+            HvkStatus c{};
+            hvk_RunCopyEnd(h->dir, h->name, h->temp, go_or_cancel == 'G' && !hvk_Failed(&s), &c);
+            if (!hvk_Failed(&s)) s = c;
+            if (hvk_Failed(&s))
+                hvk_StatusCopy(gsp, &s);
+            else
+                gsp->processed_index = HVK_PART_FULL | HVK_PART_ITEM;
+            free(h);
+        }
+        if (f.btrc() == 'Y') hvk_BtrcStatus(voidmwp, 0, gsp);
+        f.end(LOC);
+        f.endStatus(LOC);
+    });
 }

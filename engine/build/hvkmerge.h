@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include "hvkapi.h"
+#include "hvkidesc.h"
 
 struct HvkWorkArea;
 
@@ -17,6 +18,10 @@ struct HvkMergeHandle {
     HvkWorkArea* item;
     int32_t fullStarted;
     int32_t itemStarted;
+    /* The index and the linked copy the merge works on, committed whole. */
+    char dir[HVK_IDX_TEXT];
+    char name[HVK_IDX_TEXT];
+    char temp[HVK_IDX_TEXT];
 };
 
 /* Commits ('G') or cancels ('C') the flagged merges and releases the

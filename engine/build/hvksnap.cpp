@@ -7,6 +7,7 @@
 #include <string>
 #include <system_error>
 
+#include "hvkbuf.h"
 #include "hvkstatus.h"
 
 namespace fs = std::filesystem;
@@ -50,7 +51,35 @@ bool copyTree(const fs::path& from, const fs::path& to, HvkStatus* status) {
     return true;
 }
 
+// Files first, then the directory that names them.
+bool syncTree(const fs::path& at, HvkStatus* status) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(at, ec)) {
+        fs::file_status st = e.symlink_status(ec);
+        if (ec) break;
+        if (fs::is_symlink(st)) continue;
+        if (fs::is_directory(st) ? !syncTree(e.path(), status) : hvk_SyncPath(e.path().c_str()) != 0) {
+            if (status->retcode == 0) hvk_StatusFile(status, HVK_RC_WRITE, 3215, e.path().c_str(), errno);
+            return false;
+        }
+    }
+    if (ec) {
+        hvk_StatusFile(status, HVK_RC_OPEN, 3216, at.c_str(), ec.value());
+        return false;
+    }
+    if (hvk_SyncPath(at.c_str()) != 0) {
+        hvk_StatusFile(status, HVK_RC_WRITE, 3215, at.c_str(), errno);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+void hvk_TreeSync(const char* path, HvkStatus* status) {
+    if (status->retcode != 0) return;
+    syncTree(fs::path(path), status);
+}
 
 void hvk_TreeLinkCopy(const char* from, const char* to, HvkStatus* status) {
     if (status->retcode != 0) return;

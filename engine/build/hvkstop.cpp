@@ -330,6 +330,10 @@ void hvk_StopFileRead(HvkWorkArea* wa, const char* path, HvkStatus* status) {
             break;
         }
         bool ok = true;
+        // Every count is checked against what the file holds before it sizes
+        // an allocation: a damaged header must not ask for gigabytes.
+        const int64_t fileBytes = hvk_BufSize(f);
+        int64_t need = static_cast<int64_t>(sizeof head) + 128 * static_cast<int64_t>(wa->stop_count);
         for (int li = 0; ok && li < wa->stop_count; ++li) {
             HvkStopList* l = &wa->stop_lists[li];
             uint8_t lh[128];
@@ -346,6 +350,13 @@ void hvk_StopFileRead(HvkWorkArea* wa, const char* path, HvkStatus* status) {
             // A damaged header must not drive the reads below.
             bool sane = l->unit > 0 && l->long_count >= 0 && l->longest >= 0 && totals[li] >= 0;
             for (int c = 0; c < HVK_STOP_BUCKETS; ++c) sane = sane && l->counts[c] >= 0;
+            if (sane) {
+                for (int c = 1; c <= HVK_STOP_BUCKETS; ++c)
+                    need += static_cast<int64_t>(l->counts[c - 1]) * c * l->unit;
+                need += totals[li];
+                sane = need <= fileBytes && static_cast<int64_t>(l->longest) * l->unit <= fileBytes &&
+                       l->long_count <= totals[li];
+            }
             if (!sane) {
                 memset(l, 0, sizeof *l);
                 readErr(2205);

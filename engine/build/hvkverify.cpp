@@ -572,31 +572,35 @@ void HVKcheckDocno(const char* idxname, const char* idxdir, const char* letters,
  * item); option 0x08 silences the progress display. */
 HVK_CAPI void HVKverifyIndex(const char* idxname, const char* idxdir, const char* outfn, uint32_t options,
                              HvkVerifyInfo* docip, HvkStatus* gsp) {
-    HvkFrame f("HVKverifyIndex start", "HVKverifyIndex end", gsp);
-    f.start(LOC);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxdir", idxdir);
-    HvkFrame::argText(LOC, "outfn", outfn);
-    HvkFrame::argPtr(LOC, "docip", docip);
-    f.started();
-    if (f.btrc() == 'Y') hvk_BtrcVerifyIndex(idxname, idxdir, outfn, options, docip, gsp);
-    f.clearStatus();
-    if (docip != nullptr) memset(docip, 0, sizeof *docip);
-    const int k = (options & 0x40) != 0 ? 0 : 1;
-    HvkVerifyResult r;
-    HVKcheckDocno(idxname, idxdir, hvk_KindLetters[k], hvk_PartNames[k], outfn, (options & 0x08) ? 'N' : 'D',
-                  &r, hvk_CellTestMark, gsp);
-    gsp->processed_index |= hvk_ProcessedBits[k];
-    if (docip != nullptr) {
-        docip->main_first = r.pLowest;
-        docip->main_last = r.pHighest;
-        docip->main_count = r.pCount;
-        docip->supp_first = r.sLowest;
-        docip->supp_last = r.sHighest;
-        docip->supp_count = r.sCount;
-    }
-    if (f.btrc() == 'Y') hvk_BtrcStatus(docip, 0, gsp);
-    f.end(LOC);
-    HvkFrame::argRecord(LOC, "*docip", docip, sizeof(HvkVerifyInfo));
-    f.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKverifyIndex start", "HVKverifyIndex end", gsp);
+        f.start(LOC);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxdir", idxdir);
+        HvkFrame::argText(LOC, "outfn", outfn);
+        HvkFrame::argPtr(LOC, "docip", docip);
+        f.started();
+        if (f.btrc() == 'Y') hvk_BtrcVerifyIndex(idxname, idxdir, outfn, options, docip, gsp);
+        f.clearStatus();
+        if (docip != nullptr) memset(docip, 0, sizeof *docip);
+        const int k = (options & 0x40) != 0 ? 0 : 1;
+        HvkVerifyResult r;
+        char readName[HVK_IDX_TEXT + 8];
+        HVKcheckDocno(hvk_IndexReadName(idxdir, idxname, readName, sizeof readName), idxdir,
+                      hvk_KindLetters[k], hvk_PartNames[k], outfn, (options & 0x08) ? 'N' : 'D', &r,
+                      hvk_CellTestMark, gsp);
+        gsp->processed_index |= hvk_ProcessedBits[k];
+        if (docip != nullptr) {
+            docip->main_first = r.pLowest;
+            docip->main_last = r.pHighest;
+            docip->main_count = r.pCount;
+            docip->supp_first = r.sLowest;
+            docip->supp_last = r.sHighest;
+            docip->supp_count = r.sCount;
+        }
+        if (f.btrc() == 'Y') hvk_BtrcStatus(docip, 0, gsp);
+        f.end(LOC);
+        HvkFrame::argRecord(LOC, "*docip", docip, sizeof(HvkVerifyInfo));
+        f.endStatus(LOC);
+    });
 }

@@ -855,6 +855,31 @@ int hvk_Access(const char* path, int mode) {
     return h && h->access ? h->access(path, mode) : ::access(path, mode);
 }
 
+namespace {
+
+int syncOne(const char* path, bool dir) {
+    int fd;
+    do fd = ::open(path, O_RDONLY | O_CLOEXEC | (dir ? O_DIRECTORY : 0));
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    const HvkFsHooks* h = g_hooks.load();
+    int r = h && h->fsync ? h->fsync(fd) : ::fsync(fd);
+    int e = errno;
+    ::close(fd);
+    errno = e;
+    // A file system that cannot sync a directory has nothing to make durable.
+    return r == 0 || (dir && (e == EINVAL || e == ENOTSUP)) ? 0 : -1;
+}
+
+}  // namespace
+
+int hvk_SyncPath(const char* path) {
+    struct stat st;
+    if (::stat(path, &st) != 0) return -1;
+    if (!S_ISDIR(st.st_mode)) return syncOne(path, false);
+    return syncOne(path, true);
+}
+
 int hvk_RemoveOnce(const char* path) {
     int r = sysUnlink(path);
     if (r == 0) return 0;

@@ -113,6 +113,9 @@ int hvk_RemoveOnce(const char* path);
 int hvk_RenameFile(const char* from, const char* to);
 int hvk_MakeDirs(const char* path);
 int hvk_Access(const char* path, int mode);
+/* Makes a file's or a directory's contents durable (a chunked file: each
+ * chunk, then its directory). 0, else -1 with errno. */
+int hvk_SyncPath(const char* path);
 
 /* Test seams: the system calls behind the layer, the retry count and the
  * sleep between retries. Null fields keep the real call. */
@@ -123,6 +126,7 @@ struct HvkFsHooks {
     int (*rename)(const char* from, const char* to);
     void (*sleep_ms)(uint32_t ms);
     int (*access)(const char* path, int mode);
+    int (*fsync)(int fd);
 };
 void hvk_FsSetHooks(const HvkFsHooks* hooks);
 void hvk_FsSetRetry(int32_t count, uint32_t delay_ms); /* defaults 360, 5000 */

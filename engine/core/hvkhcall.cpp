@@ -1,6 +1,7 @@
 /* Exported entry points of the engine. Every working export runs in the
  * frame of hvkframe.h; trace locations name this file. */
 #include "hvkframe.h"
+#include "hvkstatus.h"
 
 #define LOC HVK_LOC("hvkhcall.cpp")
 
@@ -20,10 +21,18 @@ void lifeCall(const char* start, const char* end, HvkStatus* gsp) {
 
 }  // namespace
 
-HVK_CAPI void HVKinit(HvkStatus* gsp) { lifeCall("HVKinit start", "HVKinit end", gsp); }
+HVK_CAPI void HVKinit(HvkStatus* gsp) {
+    hvk_ExportGuard(gsp, [&] { lifeCall("HVKinit start", "HVKinit end", gsp); });
+}
 
-HVK_CAPI void HVKterm(HvkStatus* gsp) { lifeCall("HVKterm start", "HVKterm end", gsp); }
+HVK_CAPI void HVKterm(HvkStatus* gsp) {
+    hvk_ExportGuard(gsp, [&] { lifeCall("HVKterm start", "HVKterm end", gsp); });
+}
 
-HVK_CAPI void HVKinitThread(HvkStatus* gsp) { lifeCall("HVKinitThread start", "HVKinitThread end", gsp); }
+HVK_CAPI void HVKinitThread(HvkStatus* gsp) {
+    hvk_ExportGuard(gsp, [&] { lifeCall("HVKinitThread start", "HVKinitThread end", gsp); });
+}
 
-HVK_CAPI void HVKtermThread(HvkStatus* gsp) { lifeCall("HVKtermThread start", "HVKtermThread end", gsp); }
+HVK_CAPI void HVKtermThread(HvkStatus* gsp) {
+    hvk_ExportGuard(gsp, [&] { lifeCall("HVKtermThread start", "HVKtermThread end", gsp); });
+}

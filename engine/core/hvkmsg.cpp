@@ -11,6 +11,7 @@
 #include <initializer_list>
 
 #include "hvkapi.h"
+#include "hvkstatus.h"
 
 namespace {
 
@@ -388,61 +389,63 @@ bool in(int32_t rc, std::initializer_list<int32_t> set) {
 }  // namespace
 
 HVK_CAPI int32_t HVKgetMessage(uint8_t cp, const HvkStatus* gsp, char* msgbuf, void* rsv) {
-    (void)rsv;
-    if (msgbuf == nullptr) return 0;
-    if (cp == 0 || cp > 37) {
-        strcpy(msgbuf, "Codepage parameter cannot be interpreted.");
-        return 0;
-    }
-    msgbuf[0] = '\0';
-    if (gsp == nullptr) return 0;
-    bool ja = cp == 1;
-    int32_t rc = gsp->retcode;
-    if (rc == 0) {
-        if (gsp->retrieve_status & HVK_RETRIEVE_CUT) {
-            const MsgRow& r = findRow(0);
-            strcpy(msgbuf, ja ? r.ja : r.en);
+    return hvk_ExportGuard<int32_t>(nullptr, 0, [&]() -> int32_t {
+        (void)rsv;
+        if (msgbuf == nullptr) return 0;
+        if (cp == 0 || cp > 37) {
+            strcpy(msgbuf, "Codepage parameter cannot be interpreted.");
+            return 0;
         }
+        msgbuf[0] = '\0';
+        if (gsp == nullptr) return 0;
+        bool ja = cp == 1;
+        int32_t rc = gsp->retcode;
+        if (rc == 0) {
+            if (gsp->retrieve_status & HVK_RETRIEVE_CUT) {
+                const MsgRow& r = findRow(0);
+                strcpy(msgbuf, ja ? r.ja : r.en);
+            }
+            return 0;
+        }
+        const MsgRow& row = findRow(rc);
+        const char* fmt = ja ? row.ja : row.en;
+        Insert ins[4];
+        size_t n = 0;
+        const char* f1 = gsp->errfname1;
+        const char* f2 = gsp->errfname2;
+        if (row.code == -1) {
+            ins[n++] = num(rc);
+            ins[n++] = num(gsp->errcode);
+        } else if (in(rc, {3, 4, 5, 6, 7, 8, 10, 140, 141})) {
+            ins[n++] = text(f1);
+            ins[n++] = num(gsp->errcode);
+            ins[n++] = num(gsp->system_errno);
+        } else if (rc == 9) {
+            ins[n++] = text(f1);
+            ins[n++] = text(f2);
+            ins[n++] = num(gsp->errcode);
+            ins[n++] = num(gsp->system_errno);
+        } else if (rc == 23) {
+            ins[n++] = Insert{HVK_VERSION_TAG, strlen(HVK_VERSION_TAG), 0};
+        } else if (rc == 30) {
+            ins[n++] = num(gsp->errcode);
+            ins[n++] = num(HVK_DOCNO_MAX);
+        } else if (rc == 31) {
+            ins[n++] = num(gsp->errcode);
+            ins[n++] = num(HVK_DOCLEN_MAX);
+        } else if (rc == 151 || rc == 152) {
+            ins[n++] = text(f1);
+            ins[n++] = num(gsp->errvalue);
+            ins[n++] = num(gsp->errcode);
+        } else if (rc == 153) {
+            ins[n++] = num(gsp->errvalue);
+            ins[n++] = num(gsp->errcode);
+        } else {
+            // Rows with a single sub-code insert; rows without placeholders
+            // ignore it.
+            ins[n++] = num(gsp->errcode);
+        }
+        render(msgbuf, HVK_MESSAGE_MAX, fmt, ins, n);
         return 0;
-    }
-    const MsgRow& row = findRow(rc);
-    const char* fmt = ja ? row.ja : row.en;
-    Insert ins[4];
-    size_t n = 0;
-    const char* f1 = gsp->errfname1;
-    const char* f2 = gsp->errfname2;
-    if (row.code == -1) {
-        ins[n++] = num(rc);
-        ins[n++] = num(gsp->errcode);
-    } else if (in(rc, {3, 4, 5, 6, 7, 8, 10, 140, 141})) {
-        ins[n++] = text(f1);
-        ins[n++] = num(gsp->errcode);
-        ins[n++] = num(gsp->system_errno);
-    } else if (rc == 9) {
-        ins[n++] = text(f1);
-        ins[n++] = text(f2);
-        ins[n++] = num(gsp->errcode);
-        ins[n++] = num(gsp->system_errno);
-    } else if (rc == 23) {
-        ins[n++] = Insert{HVK_VERSION_TAG, strlen(HVK_VERSION_TAG), 0};
-    } else if (rc == 30) {
-        ins[n++] = num(gsp->errcode);
-        ins[n++] = num(HVK_DOCNO_MAX);
-    } else if (rc == 31) {
-        ins[n++] = num(gsp->errcode);
-        ins[n++] = num(HVK_DOCLEN_MAX);
-    } else if (rc == 151 || rc == 152) {
-        ins[n++] = text(f1);
-        ins[n++] = num(gsp->errvalue);
-        ins[n++] = num(gsp->errcode);
-    } else if (rc == 153) {
-        ins[n++] = num(gsp->errvalue);
-        ins[n++] = num(gsp->errcode);
-    } else {
-        // Rows with a single sub-code insert; rows without placeholders
-        // ignore it.
-        ins[n++] = num(gsp->errcode);
-    }
-    render(msgbuf, HVK_MESSAGE_MAX, fmt, ins, n);
-    return 0;
+    });
 }

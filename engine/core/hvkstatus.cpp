@@ -91,3 +91,19 @@ bool hvk_FailFirstFile(HvkStatus* st, int32_t retcode, int32_t errcode, const ch
 void hvk_Throw(int32_t retcode, int32_t errcode, const char* fname1, const char* fname2) {
     throw CHvkException(retcode, errcode, fname1, fname2);
 }
+
+void hvk_StatusFromCaught(HvkStatus* gsp) noexcept {
+    HvkStatus own{};
+    HvkStatus* st = gsp != nullptr ? gsp : &own;
+    try {
+        throw;
+    } catch (const CHvkException& ex) {
+        hvk_StatusCopy(st, ex);
+    } catch (const std::bad_alloc&) {
+        hvk_StatusSet(st, HVK_RC_MEMORY, 3200, nullptr, nullptr, 0);
+    } catch (const std::length_error&) {
+        hvk_StatusSet(st, HVK_RC_PARAM, 3201, nullptr, nullptr, 0);
+    } catch (...) {
+        hvk_StatusSet(st, HVK_RC_UNEXPECTED, 3202, nullptr, nullptr, 0);
+    }
+}

@@ -48,6 +48,9 @@ bool hvk_FailFirstFile(HvkStatus* st, int32_t retcode, int32_t errcode, const ch
 inline bool hvk_Failed(const HvkStatus* st) { return st->retcode != 0; }
 
 #ifdef __cplusplus
+#include <new>
+#include <stdexcept>
+
 class CHvkException {
 public:
     CHvkException(int32_t retcode, int32_t errcode, const char* fname1 = nullptr,
@@ -72,6 +75,33 @@ inline HvkStatus* hvk_StatusCopy(HvkStatus* dst, const CHvkException& ex) {
 /* Throws the record that hvk_StatusSet would build. */
 [[noreturn]] void hvk_Throw(int32_t retcode, int32_t errcode, const char* fname1 = nullptr,
                             const char* fname2 = nullptr);
+
+/* The outermost frame of every export: the engine runs inside the database
+ * server, so nothing thrown below may leave a C function. An engine
+ * exception becomes its own record; exhausted memory the memory error; a
+ * length the standard library refuses (a negative length turned size) the
+ * parameter error; anything else the unexpected error. The export then
+ * answers failed. gsp may be null (exports without a status record). */
+void hvk_StatusFromCaught(HvkStatus* gsp) noexcept;
+
+template <class R, class F>
+R hvk_ExportGuard(HvkStatus* gsp, R failed, F&& body) noexcept {
+    try {
+        return body();
+    } catch (...) {
+        hvk_StatusFromCaught(gsp);
+    }
+    return failed;
+}
+
+template <class F>
+void hvk_ExportGuard(HvkStatus* gsp, F&& body) noexcept {
+    try {
+        body();
+    } catch (...) {
+        hvk_StatusFromCaught(gsp);
+    }
+}
 #endif
 
 #endif

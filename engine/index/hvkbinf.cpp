@@ -109,14 +109,21 @@ void hvk_KeyBlockIndexRead(HvkIndexDesc* d, const HvkBasicInfo* b, HvkKeyBlockEn
     *out = nullptr;
     if (b->blockEntries <= 0) return;
     size_t n = (size_t)b->blockEntries;
+    char path[HVK_IDX_PATH];
+    mainPath(d, path);
+    int64_t at = (int64_t)HVK_BINF_SIZE + (int64_t)HVK_KEYREC * ((int64_t)b->fixedRecords + b->varRecords);
+    // The counts come from the file: the index they place must lie inside it
+    // before anything is allocated for it.
+    if (b->fixedRecords < 0 || b->varRecords < 0 || d->mainFile == nullptr ||
+        at + (int64_t)(n * sizeof(HvkKeyBlockEntry)) > hvk_BufSize(d->mainFile)) {
+        hvk_StatusFile(status, HVK_RC_INTEGRITY, 3207, path, 0);
+        return;
+    }
     auto* arr = static_cast<HvkKeyBlockEntry*>(malloc(n * sizeof(HvkKeyBlockEntry)));
     if (arr == nullptr) {
         hvk_StatusFile(status, HVK_RC_MEMORY, 203, nullptr, 0);
         return;
     }
-    char path[HVK_IDX_PATH];
-    mainPath(d, path);
-    int64_t at = (int64_t)HVK_BINF_SIZE + (int64_t)HVK_KEYREC * ((int64_t)b->fixedRecords + b->varRecords);
     if (d->mainFile == nullptr || hvk_BufSeek(d->mainFile, at, 0) != 0) {
         hvk_StatusFile(status, HVK_RC_SEEK, 204, path, errno);
         free(arr);

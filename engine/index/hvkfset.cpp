@@ -26,9 +26,15 @@ bool removeIfThere(const HvkIndexDesc* d, uint8_t code, int32_t errcode, HvkStat
     return false;
 }
 
-void removeDirIfThere(const HvkIndexDesc* d, uint8_t code) {
+/* Removes a directory that exists. A directory that still holds files (the
+ * other sub-part's, the other kind's, a caller's own) stays without error;
+ * any other refusal is reported. */
+bool removeDirIfThere(const HvkIndexDesc* d, uint8_t code, int32_t errcode, HvkStatus* status) {
     Path path(d, code);
-    if (path.exists()) (void)rmdir(path.p);
+    if (!path.exists() || rmdir(path.p) == 0) return true;
+    if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) return true;
+    hvk_StatusFile(status, HVK_RC_RMDIR, errcode, path.p, errno);
+    return false;
 }
 
 bool isPartGeneration(const HvkIndexDesc* d) { return d->generation >= 0 && d->generation <= 5; }
@@ -68,7 +74,7 @@ int32_t hvk_PartRemoveFiles(HvkIndexDesc* d, HvkStatus* status) {
         {HVK_K_SECOND, 2305}, {HVK_K_SC, 2306}, {HVK_K_NC, 2307}, {HVK_K_LC, 2331}, {HVK_K_MAIN, 2304}};
     for (const auto& f : kFiles)
         if (!removeIfThere(d, f.code, f.err, status)) return status->retcode;
-    if (isPartGeneration(d)) removeDirIfThere(d, HVK_K_PARTDIR);
+    if (isPartGeneration(d) && !removeDirIfThere(d, HVK_K_PARTDIR, 3210, status)) return status->retcode;
     return 0;
 }
 
@@ -80,9 +86,12 @@ void hvk_IndexDeleteFiles(HvkIndexDesc* d0, HvkIndexDesc* d1, HvkStatus* status)
         if (status->retcode != 0) return;
         if (!removeIfThere(d0, HVK_K_STOP, 2113, status)) return;
     }
+    // Both parts' deletion lists: the supplementary part's list lies beside
+    // the main part's in the one deletion directory.
     if (!removeIfThere(d0, HVK_K_DEL, 2116, status)) return;
-    removeDirIfThere(d0, HVK_K_DELDIR);
-    removeDirIfThere(d0, HVK_K_INDEXDIR);
+    if (!removeIfThere(d1, HVK_K_DEL, 2116, status)) return;
+    if (!removeDirIfThere(d0, HVK_K_DELDIR, 3211, status)) return;
+    removeDirIfThere(d0, HVK_K_INDEXDIR, 3212, status);
 }
 
 void hvk_DelListsRemove(HvkIndexDesc* first, HvkIndexDesc* second, HvkStatus* status) {

@@ -30,6 +30,17 @@ bool fits(const char* dir, const char* name) {
 
 }  // namespace
 
+const char* hvk_IndexReadName(const char* dir, const char* name, char* buf, size_t cap) {
+    if (dir == nullptr || name == nullptr) return name;
+    char live[HVK_IDX_PATH], probe[HVK_IDX_PATH + 16];
+    if (hvk_PathJoin(live, sizeof live, dir, name) != 0 || hvk_Access(live, 0) == 0) return name;
+    snprintf(probe, sizeof probe, "%s%%commit", live);
+    if (hvk_Access(probe, 0) != 0) return name;
+    snprintf(probe, sizeof probe, "%s%%old", live);
+    if (hvk_Access(probe, 0) != 0 || (size_t)snprintf(buf, cap, "%s%%old", name) >= cap) return name;
+    return buf;
+}
+
 int32_t hvk_IndexNameCheck(const char* name) {
     if (name == nullptr || name[0] == '\0') return HVK_RC_INDEXNAME;
     if (strcmp(name, ".") == 0 || strcmp(name, "..") == 0) return HVK_RC_INDEXNAME;

@@ -112,6 +112,12 @@ extern const uint8_t hvk_ProcessedBits[2];   /* 0x80, 0x40 */
  * ".", "..", '/' or a control character). */
 int32_t hvk_IndexNameCheck(const char* name);
 
+/* The name under which a reader finds a whole index N in dir: N, or while
+ * the journal "N%commit" of an interrupted commit lies beside a missing N,
+ * the copy that commit set aside, "N%old". Readers never settle a commit;
+ * the next writer does. buf holds at least HVK_IDX_TEXT + 8 bytes. */
+const char* hvk_IndexReadName(const char* dir, const char* name, char* buf, size_t cap);
+
 /* Fills a cleared descriptor. dirs is the index directory, optionally a TAB
  * and the alternative directory. Failures overwrite the status: 35/238 (index
  * directory, or directory and name too long), 35/239 (alternative directory),

@@ -212,6 +212,9 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
         return;
     }
     snprintf(oi->workDir, sizeof oi->workDir, "%s", workDir != nullptr ? workDir : "");
+    // After a crash in a commit, the whole index that the commit set aside.
+    char readName[HVK_IDX_TEXT + 8];
+    name = hvk_IndexReadName(dir, name, readName, sizeof readName);
     // A record reopened without a close in between would lose its open files.
     if (oi->openParts != 0) hvk_SearchIndexClose(oi, 0);
     oi->openParts = 0;

@@ -376,23 +376,25 @@ void run(void** hdlpp, const HvkSearchCond& cond, HvkSearchCond* out, HvkStatus*
 
 HVK_CAPI void HVKconvertSearchCond(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr,
                                    HvkStatus* gsp) {
-    run(hdlpp, cond, new_cond_ptr, gsp, false);
+    hvk_ExportGuard(gsp, [&] { run(hdlpp, cond, new_cond_ptr, gsp, false); });
 }
 
 HVK_CAPI void HVKconvertSearchCond_Mix(void** hdlpp, HvkSearchCond cond, HvkSearchCond* new_cond_ptr,
                                        HvkStatus* gsp) {
-    run(hdlpp, cond, new_cond_ptr, gsp, true);
+    hvk_ExportGuard(gsp, [&] { run(hdlpp, cond, new_cond_ptr, gsp, true); });
 }
 
 HVK_CAPI void HVKconvertSearchCond_Release(void** hdlpp) {
-    if (hvk_TraceOn())
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "HVKconvertSearchCond_Release",
-                      "HVKconvertSearchCond_Release", 0);
-    HvkFrame::argPtr(LOC, "hdlpp", hdlpp);
-    if (hdlpp == nullptr || *hdlpp == nullptr) return;
-    auto* h = static_cast<HvkCondHandle*>(*hdlpp);
-    free(h->buffer);
-    hvk_ReleaseCondBuffers(&h->registry);
-    free(h);
-    *hdlpp = nullptr;
+    hvk_ExportGuard(nullptr, [&] {
+        if (hvk_TraceOn())
+            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, LOC, "HVKconvertSearchCond_Release",
+                          "HVKconvertSearchCond_Release", 0);
+        HvkFrame::argPtr(LOC, "hdlpp", hdlpp);
+        if (hdlpp == nullptr || *hdlpp == nullptr) return;
+        auto* h = static_cast<HvkCondHandle*>(*hdlpp);
+        free(h->buffer);
+        hvk_ReleaseCondBuffers(&h->registry);
+        free(h);
+        *hdlpp = nullptr;
+    });
 }

@@ -190,70 +190,74 @@ bool badArgs(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurre
 
 HVK_CAPI void HVKgetHitinfo(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
                             int32_t startpos, HvkHitinfo* hitinfo, uint8_t codepage, HvkStatus* gsp) {
-    HvkFrame f("HVKgetHitinfo", "HVKgetHitinfo end", gsp);
-    f.start(LOC);
-    traceArgs(docmp, doclen, occnum, occs, startpos, hitinfo);
-    HvkFrame::argU8(LOC, "codepage", codepage);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    f.clearStatus();
-    if (occnum != 0) {
-        if (badArgs(docmp, doclen, occnum, occs, hitinfo)) {
-            hvk_StatusSet(gsp, HVK_RC_PARAM, 2646, nullptr, nullptr, 0);
-        } else {
-            locateChecked(docmp, doclen, occnum, occs, startpos, hitinfo, codepage, 2658, nullptr, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKgetHitinfo", "HVKgetHitinfo end", gsp);
+        f.start(LOC);
+        traceArgs(docmp, doclen, occnum, occs, startpos, hitinfo);
+        HvkFrame::argU8(LOC, "codepage", codepage);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        f.clearStatus();
+        if (occnum != 0) {
+            if (badArgs(docmp, doclen, occnum, occs, hitinfo)) {
+                hvk_StatusSet(gsp, HVK_RC_PARAM, 2646, nullptr, nullptr, 0);
+            } else {
+                locateChecked(docmp, doclen, occnum, occs, startpos, hitinfo, codepage, 2658, nullptr, gsp);
+            }
         }
-    }
-    traceEnd(f, gsp, occnum, hitinfo);
+        traceEnd(f, gsp, occnum, hitinfo);
+    });
 }
 
 HVK_CAPI void HVKgetHitinfoExt(const char* docmp, int32_t doclen, int32_t occnum, const HvkOccurrence* occs,
                                int32_t startpos, HvkHitinfo* hitinfo, const HvkCreateParm* hcparmp,
                                HvkStatus* gsp) {
-    HvkFrame f("HVKgetHitinfoExt", "HVKgetHitinfoExt end", gsp);
-    f.start(LOC);
-    traceArgs(docmp, doclen, occnum, occs, startpos, hitinfo);
-    if (hcparmp != nullptr) HvkFrame::argU8(LOC, "hcparmp->codepage", hcparmp->codepage);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    f.clearStatus();
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKgetHitinfoExt", "HVKgetHitinfoExt end", gsp);
+        f.start(LOC);
+        traceArgs(docmp, doclen, occnum, occs, startpos, hitinfo);
+        if (hcparmp != nullptr) HvkFrame::argU8(LOC, "hcparmp->codepage", hcparmp->codepage);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        f.clearStatus();
 
-    int cp = 1;
-    HvkSpecialAlpha sa{};
-    bool ok = true;
-    if (hcparmp != nullptr) {
-        cp = hcparmp->codepage;
-        if (cp < 1 || cp > 37) {
-            hvk_StatusSet(gsp, HVK_RC_CODEPAGE, 2647, nullptr, nullptr, 0);
-            ok = false;
-        } else if (hcparmp->special_alpha_num > 16) {
-            hvk_StatusSet(gsp, HVK_RC_PARAM, 2648, nullptr, nullptr, 0);
-            ok = false;
-        }
-        for (int k = 0; ok && k < hcparmp->special_alpha_num; ++k) {
-            uint8_t c = hcparmp->special_alpha_list[k];
-            int32_t sub = c <= 32                  ? 2649
-                          : (c >= '0' && c <= '9') ? 2650
-                          : (c >= 'A' && c <= 'Z') ? 2651
-                          : (c >= 'a' && c <= 'z') ? 2652
-                          : c >= 127               ? 2653
-                                                   : 0;
-            if (sub != 0) {
-                hvk_StatusSet(gsp, HVK_RC_PARAM, sub, nullptr, nullptr, 0);
+        int cp = 1;
+        HvkSpecialAlpha sa{};
+        bool ok = true;
+        if (hcparmp != nullptr) {
+            cp = hcparmp->codepage;
+            if (cp < 1 || cp > 37) {
+                hvk_StatusSet(gsp, HVK_RC_CODEPAGE, 2647, nullptr, nullptr, 0);
+                ok = false;
+            } else if (hcparmp->special_alpha_num > 16) {
+                hvk_StatusSet(gsp, HVK_RC_PARAM, 2648, nullptr, nullptr, 0);
                 ok = false;
             }
+            for (int k = 0; ok && k < hcparmp->special_alpha_num; ++k) {
+                uint8_t c = hcparmp->special_alpha_list[k];
+                int32_t sub = c <= 32                  ? 2649
+                              : (c >= '0' && c <= '9') ? 2650
+                              : (c >= 'A' && c <= 'Z') ? 2651
+                              : (c >= 'a' && c <= 'z') ? 2652
+                              : c >= 127               ? 2653
+                                                       : 0;
+                if (sub != 0) {
+                    hvk_StatusSet(gsp, HVK_RC_PARAM, sub, nullptr, nullptr, 0);
+                    ok = false;
+                }
+            }
+            if (ok) {
+                sa.count = hcparmp->special_alpha_num;
+                memcpy(sa.chars, hcparmp->special_alpha_list, sa.count);
+            }
         }
-        if (ok) {
-            sa.count = hcparmp->special_alpha_num;
-            memcpy(sa.chars, hcparmp->special_alpha_list, sa.count);
+        if (ok && occnum != 0) {
+            if (badArgs(docmp, doclen, occnum, occs, hitinfo)) {
+                hvk_StatusSet(gsp, HVK_RC_PARAM, 2654, nullptr, nullptr, 0);
+            } else {
+                locateChecked(docmp, doclen, occnum, occs, startpos, hitinfo, cp, 2658, &sa, gsp);
+            }
         }
-    }
-    if (ok && occnum != 0) {
-        if (badArgs(docmp, doclen, occnum, occs, hitinfo)) {
-            hvk_StatusSet(gsp, HVK_RC_PARAM, 2654, nullptr, nullptr, 0);
-        } else {
-            locateChecked(docmp, doclen, occnum, occs, startpos, hitinfo, cp, 2658, &sa, gsp);
-        }
-    }
-    traceEnd(f, gsp, occnum, hitinfo);
+        traceEnd(f, gsp, occnum, hitinfo);
+    });
 }

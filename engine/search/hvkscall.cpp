@@ -48,16 +48,18 @@ int32_t hvk_RankRequestMake(const HvkRankInfo* rinfp, HvkRankRequest* req, float
 }
 
 HVK_CAPI void HVKsearchIndex_Release(void** search_handle_ptr, HvkStatus* gsp) {
-    HvkFrame f("HVKsearchIndex_Release start", "HVKsearchIndex_Release end", gsp);
-    f.start(LOC);
-    HvkFrame::argPtr(LOC, "search_handle_ptr", search_handle_ptr);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    f.clearStatus();
-    if (search_handle_ptr == nullptr) return;
-    auto** pp = reinterpret_cast<HvkOpenIndex**>(search_handle_ptr);
-    if (*pp != nullptr) hvk_IndexFreeForSearch(pp, gsp);
-    *pp = nullptr;
-    f.end(LOC);
-    f.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKsearchIndex_Release start", "HVKsearchIndex_Release end", gsp);
+        f.start(LOC);
+        HvkFrame::argPtr(LOC, "search_handle_ptr", search_handle_ptr);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        f.clearStatus();
+        if (search_handle_ptr == nullptr) return;
+        auto** pp = reinterpret_cast<HvkOpenIndex**>(search_handle_ptr);
+        if (*pp != nullptr) hvk_IndexFreeForSearch(pp, gsp);
+        *pp = nullptr;
+        f.end(LOC);
+        f.endStatus(LOC);
+    });
 }

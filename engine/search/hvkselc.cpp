@@ -53,40 +53,44 @@ void estimate(void** sel_handle_ptr, const char* idxname, const char* idxdir, vo
 
 HVK_CAPI void HVKgetSelectivity(void** sel_handle_ptr, const char* idxname, const char* idxdir,
                                 void* rsv_ptr1, HvkSearchCond* cond, HvkSelectivity* selp, HvkStatus* gsp) {
-    if (idxdir == nullptr || cond == nullptr || selp == nullptr) {
-        gsp->retcode = HVK_RC_PARAM;
-        gsp->errcode = 2716;
-        return;
-    }
-    HvkFrame f("HVKgetSelectivity start", "HVKgetSelectivity", gsp);
-    f.start(LOC);
-    hvk_TraceIndexArgs(LOC, "sel_handle_ptr", "*sel_handle_ptr", sel_handle_ptr, idxname, idxdir);
-    hvk_TraceCondDump(LOC, cond);
-    HvkFrame::argPtr(LOC, "rsv_ptr1", rsv_ptr1);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    f.clearStatus();
-    estimate(sel_handle_ptr, idxname, idxdir, rsv_ptr1, cond, selp, gsp);
-    gsp->processed_index = cond->kind == HVK_COND_ITEMS ? HVK_PART_ITEM : HVK_PART_FULL;
-    f.end(LOC);
-    if (sel_handle_ptr != nullptr) HvkFrame::argPtr(LOC, "*sel_handle_ptr", *sel_handle_ptr);
+    hvk_ExportGuard(gsp, [&] {
+        if (idxdir == nullptr || cond == nullptr || selp == nullptr) {
+            gsp->retcode = HVK_RC_PARAM;
+            gsp->errcode = 2716;
+            return;
+        }
+        HvkFrame f("HVKgetSelectivity start", "HVKgetSelectivity", gsp);
+        f.start(LOC);
+        hvk_TraceIndexArgs(LOC, "sel_handle_ptr", "*sel_handle_ptr", sel_handle_ptr, idxname, idxdir);
+        hvk_TraceCondDump(LOC, cond);
+        HvkFrame::argPtr(LOC, "rsv_ptr1", rsv_ptr1);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        f.clearStatus();
+        estimate(sel_handle_ptr, idxname, idxdir, rsv_ptr1, cond, selp, gsp);
+        gsp->processed_index = cond->kind == HVK_COND_ITEMS ? HVK_PART_ITEM : HVK_PART_FULL;
+        f.end(LOC);
+        if (sel_handle_ptr != nullptr) HvkFrame::argPtr(LOC, "*sel_handle_ptr", *sel_handle_ptr);
+    });
 }
 
 HVK_CAPI void HVKreleaseSelectivity(void** sel_handle_ptr, HvkStatus* gsp) {
-    HvkFrame f("HVKreleaseSelectivity start", "HVKreleaseSelectivity end", gsp);
-    f.start(LOC);
-    HvkFrame::argPtr(LOC, "sel_handle_ptr", sel_handle_ptr);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    if (sel_handle_ptr == nullptr) {
-        gsp->retcode = HVK_RC_PARAM;
-        gsp->errcode = 2717;
-        return;
-    }
-    f.clearStatus();
-    auto** pp = reinterpret_cast<HvkOpenIndex**>(sel_handle_ptr);
-    if (*pp != nullptr) hvk_IndexFreeForSearch(pp, gsp);
-    *pp = nullptr;
-    f.end(LOC);
-    f.endStatus(LOC);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKreleaseSelectivity start", "HVKreleaseSelectivity end", gsp);
+        f.start(LOC);
+        HvkFrame::argPtr(LOC, "sel_handle_ptr", sel_handle_ptr);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        if (sel_handle_ptr == nullptr) {
+            gsp->retcode = HVK_RC_PARAM;
+            gsp->errcode = 2717;
+            return;
+        }
+        f.clearStatus();
+        auto** pp = reinterpret_cast<HvkOpenIndex**>(sel_handle_ptr);
+        if (*pp != nullptr) hvk_IndexFreeForSearch(pp, gsp);
+        *pp = nullptr;
+        f.end(LOC);
+        f.endStatus(LOC);
+    });
 }

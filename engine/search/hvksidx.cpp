@@ -49,51 +49,54 @@ void checkArgs(const char* idxname, const char* idxdir, const char* outdir, cons
 HVK_CAPI void HVKsearchIndex(void** search_handle_ptr, const char* idxname, const char* idxdir,
                              const char* outdir, HvkSearchCond cond, HvkRankInfo* rinfp, void* rsv_ptr1,
                              void* rsv_ptr2, HvkResult* resp, HvkStatus* gsp) {
-    HvkFrame f("HVKsearchIndex start", "HVKsearchIndex end", gsp);
-    f.start(LOC);
-    hvk_TraceIndexArgs(LOC, "search_handle_ptr", "*search_handle_ptr", search_handle_ptr, idxname, idxdir);
-    HvkFrame::argPtr(LOC, "outdir", outdir);
-    HvkFrame::argText(LOC, "outdir", outdir);
-    hvk_TraceCondDump(LOC, &cond);
-    hvk_TraceRankDump(LOC, rinfp);
-    if (hvk_TraceOn()) {
-        hvk_TraceDump(HVK_TRC_HIGH, HVK_TRC_RAW, LOC, "rsv_ptr1", &rsv_ptr1, sizeof rsv_ptr1);
-        hvk_TraceDump(HVK_TRC_HIGH, HVK_TRC_RAW, LOC, "rsv_ptr2", &rsv_ptr2, sizeof rsv_ptr2);
-    }
-    hvk_TraceResultDump(LOC, resp);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    f.clearStatus();
-    if (resp == nullptr) {
-        hvk_Fail(gsp, HVK_RC_PARAM, 2552);
-        return;
-    }
-    resp->res_handle = nullptr;
-    resp->result_docnum = 0;
-    resp->result_occnum = 0;
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKsearchIndex start", "HVKsearchIndex end", gsp);
+        f.start(LOC);
+        hvk_TraceIndexArgs(LOC, "search_handle_ptr", "*search_handle_ptr", search_handle_ptr, idxname,
+                           idxdir);
+        HvkFrame::argPtr(LOC, "outdir", outdir);
+        HvkFrame::argText(LOC, "outdir", outdir);
+        hvk_TraceCondDump(LOC, &cond);
+        hvk_TraceRankDump(LOC, rinfp);
+        if (hvk_TraceOn()) {
+            hvk_TraceDump(HVK_TRC_HIGH, HVK_TRC_RAW, LOC, "rsv_ptr1", &rsv_ptr1, sizeof rsv_ptr1);
+            hvk_TraceDump(HVK_TRC_HIGH, HVK_TRC_RAW, LOC, "rsv_ptr2", &rsv_ptr2, sizeof rsv_ptr2);
+        }
+        hvk_TraceResultDump(LOC, resp);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        f.clearStatus();
+        if (resp == nullptr) {
+            hvk_Fail(gsp, HVK_RC_PARAM, 2552);
+            return;
+        }
+        resp->res_handle = nullptr;
+        resp->result_docnum = 0;
+        resp->result_occnum = 0;
 
-    checkArgs(idxname, idxdir, outdir, cond, rinfp, rsv_ptr1, rsv_ptr2, resp, gsp);
-    if (!hvk_Failed(gsp)) {
-        HvkSearchRoad r{};
-        r.handle = search_handle_ptr;
-        r.idxname = idxname;
-        r.idxdir = idxdir;
-        r.outdir = outdir;
-        r.cond = &cond;
-        r.rinfp = rinfp;
-        r.resp = resp;
-        r.badKind = 2559;
-        static const int32_t kParts[4] = {2560, 2561, 2562, 2563};
-        r.partCodes = kParts;
-        r.docfreqMax = resp->res_docfreq_max;
-        r.freqFile = cond.kind == HVK_COND_STRUCT ? cond.freq_fname : nullptr;
-        hvk_SearchRoadRun(&r, gsp);
-    }
-    gsp->processed_index = HVK_PART_FULL;
-    if (cond.kind == HVK_COND_ITEMS) gsp->processed_index = HVK_PART_ITEM;
-    f.end(LOC);
-    HvkFrame::argPtr(LOC, "search_handle_ptr", search_handle_ptr);
-    if (search_handle_ptr != nullptr) HvkFrame::argPtr(LOC, "*search_handle_ptr", *search_handle_ptr);
-    HvkFrame::argRecord(LOC, "*resp", resp, sizeof *resp);
-    f.endStatus(LOC);
+        checkArgs(idxname, idxdir, outdir, cond, rinfp, rsv_ptr1, rsv_ptr2, resp, gsp);
+        if (!hvk_Failed(gsp)) {
+            HvkSearchRoad r{};
+            r.handle = search_handle_ptr;
+            r.idxname = idxname;
+            r.idxdir = idxdir;
+            r.outdir = outdir;
+            r.cond = &cond;
+            r.rinfp = rinfp;
+            r.resp = resp;
+            r.badKind = 2559;
+            static const int32_t kParts[4] = {2560, 2561, 2562, 2563};
+            r.partCodes = kParts;
+            r.docfreqMax = resp->res_docfreq_max;
+            r.freqFile = cond.kind == HVK_COND_STRUCT ? cond.freq_fname : nullptr;
+            hvk_SearchRoadRun(&r, gsp);
+        }
+        gsp->processed_index = HVK_PART_FULL;
+        if (cond.kind == HVK_COND_ITEMS) gsp->processed_index = HVK_PART_ITEM;
+        f.end(LOC);
+        HvkFrame::argPtr(LOC, "search_handle_ptr", search_handle_ptr);
+        if (search_handle_ptr != nullptr) HvkFrame::argPtr(LOC, "*search_handle_ptr", *search_handle_ptr);
+        HvkFrame::argRecord(LOC, "*resp", resp, sizeof *resp);
+        f.endStatus(LOC);
+    });
 }

@@ -67,123 +67,131 @@ void traceRank(const HvkRankInfo* rinfp) {
 HVK_CAPI void HVKitemSearch(int32_t item_num, HvkItemCond* item, const char* order, void* rsvptr,
                             const char* idxname, const char* idxpath, const char* outfn, const char* outpath,
                             uint8_t codepage, int32_t discon_count, int32_t* ansdocnum, HvkStatus* gsp) {
-    HvkFrame f("HVKitemSearch start", "HVKitemSearch end", gsp);
-    f.start(LOC);
-    HvkFrame::argI32(LOC, "item_num", item_num);
-    if (item != nullptr && item_num > 0)
-        HvkFrame::argField(LOC, "item", item,
-                           static_cast<uint32_t>(sizeof *item * static_cast<size_t>(item_num)));
-    HvkFrame::argText(LOC, "order", order);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxpath", idxpath);
-    HvkFrame::argText(LOC, "outfn", outfn);
-    HvkFrame::argText(LOC, "outpath", outpath);
-    HvkFrame::argU8(LOC, "codepage", codepage);
-    HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    HvkSearchCond cond{};
-    HvkResult res{};
-    if (!prepare(rsvptr, outfn, outpath, nullptr, Codes{2564, 2565, 2566}, &res, &cond, gsp)) return;
-    cond.kind = HVK_COND_ITEMS;
-    cond.item_num = item_num;
-    cond.item = item;
-    cond.item_order = order;
-    cond.discon_count = discon_count;
-    cond.codepage = codepage;
-    run(f, idxname, idxpath, outpath, cond, nullptr, &res, ansdocnum, nullptr, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKitemSearch start", "HVKitemSearch end", gsp);
+        f.start(LOC);
+        HvkFrame::argI32(LOC, "item_num", item_num);
+        if (item != nullptr && item_num > 0)
+            HvkFrame::argField(LOC, "item", item,
+                               static_cast<uint32_t>(sizeof *item * static_cast<size_t>(item_num)));
+        HvkFrame::argText(LOC, "order", order);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxpath", idxpath);
+        HvkFrame::argText(LOC, "outfn", outfn);
+        HvkFrame::argText(LOC, "outpath", outpath);
+        HvkFrame::argU8(LOC, "codepage", codepage);
+        HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        HvkSearchCond cond{};
+        HvkResult res{};
+        if (!prepare(rsvptr, outfn, outpath, nullptr, Codes{2564, 2565, 2566}, &res, &cond, gsp)) return;
+        cond.kind = HVK_COND_ITEMS;
+        cond.item_num = item_num;
+        cond.item = item;
+        cond.item_order = order;
+        cond.discon_count = discon_count;
+        cond.codepage = codepage;
+        run(f, idxname, idxpath, outpath, cond, nullptr, &res, ansdocnum, nullptr, gsp);
+    });
 }
 
 HVK_CAPI void HVKsearchQuery(const char* query, const char* idxname, const char* idxpath, const char* outfn,
                              const char* outpath, uint8_t codepage, HvkRankInfo* rinfp, int32_t discon_count,
                              int32_t* ansdocnum, int32_t* ansoccnum, HvkStatus* gsp) {
-    HvkFrame f("HVKsearchQuery start", "HVKsearchQuery end", gsp);
-    f.start(LOC);
-    HvkFrame::argText(LOC, "(char *)query", query);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxpath", idxpath);
-    HvkFrame::argText(LOC, "outpath", outpath);
-    HvkFrame::argText(LOC, "outfn", outfn);
-    HvkFrame::argU8(LOC, "codepage", codepage);
-    traceRank(rinfp);
-    HvkFrame::argI32(LOC, "discon_count", discon_count);
-    HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
-    HvkFrame::argPtr(LOC, "ansoccnum", ansoccnum);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    HvkSearchCond cond{};
-    HvkResult res{};
-    if (!prepare(nullptr, outfn, outpath, nullptr, Codes{0, 2567, 2568}, &res, &cond, gsp)) return;
-    cond.kind = HVK_COND_QUERY;
-    cond.query = query;
-    cond.discon_count = discon_count;
-    cond.codepage = codepage;
-    run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKsearchQuery start", "HVKsearchQuery end", gsp);
+        f.start(LOC);
+        HvkFrame::argText(LOC, "(char *)query", query);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxpath", idxpath);
+        HvkFrame::argText(LOC, "outpath", outpath);
+        HvkFrame::argText(LOC, "outfn", outfn);
+        HvkFrame::argU8(LOC, "codepage", codepage);
+        traceRank(rinfp);
+        HvkFrame::argI32(LOC, "discon_count", discon_count);
+        HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
+        HvkFrame::argPtr(LOC, "ansoccnum", ansoccnum);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        HvkSearchCond cond{};
+        HvkResult res{};
+        if (!prepare(nullptr, outfn, outpath, nullptr, Codes{0, 2567, 2568}, &res, &cond, gsp)) return;
+        cond.kind = HVK_COND_QUERY;
+        cond.query = query;
+        cond.discon_count = discon_count;
+        cond.codepage = codepage;
+        run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
+    });
 }
 
 HVK_CAPI void HVKsimpleSearch(const char* query, const HvkSimpleOption* options, const char* idxname,
                               const char* idxpath, const char* outfn, const char* outpath, uint8_t codepage,
                               HvkRankInfo* rinfp, int32_t* ansdocnum, int32_t* ansoccnum, HvkStatus* gsp) {
-    HvkFrame f("HVKsimpleSearch start", "HVKsimpleSearch end", gsp);
-    f.start(LOC);
-    HvkFrame::argText(LOC, "(char *)query", query);
-    HvkFrame::argPtr(LOC, "options", options);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxpath", idxpath);
-    HvkFrame::argText(LOC, "outfn", outfn);
-    HvkFrame::argText(LOC, "outpath", outpath);
-    traceRank(rinfp);
-    HvkFrame::argU8(LOC, "codepage", codepage);
-    HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
-    HvkFrame::argPtr(LOC, "ansoccnum", ansoccnum);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    HvkSearchCond cond{};
-    HvkResult res{};
-    if (!prepare(nullptr, outfn, outpath, nullptr, Codes{0, 2569, 2570}, &res, &cond, gsp)) return;
-    cond.kind = HVK_COND_SIMPLE;
-    cond.simple_query = query;
-    // Without options the preparation refuses the case setting.
-    if (options != nullptr) {
-        cond.simple_option = *options;
-        cond.discon_count = options->Operator.op_discon;
-    }
-    cond.codepage = codepage;
-    run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKsimpleSearch start", "HVKsimpleSearch end", gsp);
+        f.start(LOC);
+        HvkFrame::argText(LOC, "(char *)query", query);
+        HvkFrame::argPtr(LOC, "options", options);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxpath", idxpath);
+        HvkFrame::argText(LOC, "outfn", outfn);
+        HvkFrame::argText(LOC, "outpath", outpath);
+        traceRank(rinfp);
+        HvkFrame::argU8(LOC, "codepage", codepage);
+        HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
+        HvkFrame::argPtr(LOC, "ansoccnum", ansoccnum);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        HvkSearchCond cond{};
+        HvkResult res{};
+        if (!prepare(nullptr, outfn, outpath, nullptr, Codes{0, 2569, 2570}, &res, &cond, gsp)) return;
+        cond.kind = HVK_COND_SIMPLE;
+        cond.simple_query = query;
+        // Without options the preparation refuses the case setting.
+        if (options != nullptr) {
+            cond.simple_option = *options;
+            cond.discon_count = options->Operator.op_discon;
+        }
+        cond.codepage = codepage;
+        run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
+    });
 }
 
 HVK_CAPI void HVKsearch(int32_t wordnum, HvkWordCond* orgword, const char* order, const char* idxname,
                         const char* idxpath, const char* outfn, const char* frqfn, const char* outpath,
                         uint8_t codepage, HvkRankInfo* rinfp, int32_t discon_count, void* rsvptr,
                         int32_t* ansdocnum, int32_t* ansoccnum, HvkStatus* gsp) {
-    HvkFrame f("HVKsearch start", "HVKsearch end", gsp);
-    f.start(LOC);
-    HvkFrame::argI32(LOC, "wordnum", wordnum);
-    if (orgword != nullptr && wordnum > 0)
-        HvkFrame::argField(LOC, "orgword", orgword,
-                           static_cast<uint32_t>(sizeof *orgword * static_cast<size_t>(wordnum)));
-    HvkFrame::argText(LOC, "order", order);
-    HvkFrame::argText(LOC, "idxname", idxname);
-    HvkFrame::argText(LOC, "idxpath", idxpath);
-    HvkFrame::argText(LOC, "outfn", outfn);
-    HvkFrame::argText(LOC, "frqfn", frqfn);
-    HvkFrame::argText(LOC, "outpath", outpath);
-    HvkFrame::argU8(LOC, "codepage", codepage);
-    traceRank(rinfp);
-    HvkFrame::argPtr(LOC, "rsvptr", rsvptr);
-    HvkFrame::argI32(LOC, "discon_count", discon_count);
-    HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
-    HvkFrame::argPtr(LOC, "ansoccnum", ansoccnum);
-    HvkFrame::argPtr(LOC, "gsp", gsp);
-    f.started();
-    HvkSearchCond cond{};
-    HvkResult res{};
-    if (!prepare(rsvptr, outfn, outpath, frqfn, Codes{2571, 2572, 2573}, &res, &cond, gsp)) return;
-    cond.kind = HVK_COND_STRUCT;
-    cond.struct_num = wordnum;
-    cond.struct_word = orgword;
-    cond.struct_order = order;
-    cond.discon_count = discon_count;
-    cond.codepage = codepage;
-    run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVKsearch start", "HVKsearch end", gsp);
+        f.start(LOC);
+        HvkFrame::argI32(LOC, "wordnum", wordnum);
+        if (orgword != nullptr && wordnum > 0)
+            HvkFrame::argField(LOC, "orgword", orgword,
+                               static_cast<uint32_t>(sizeof *orgword * static_cast<size_t>(wordnum)));
+        HvkFrame::argText(LOC, "order", order);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxpath", idxpath);
+        HvkFrame::argText(LOC, "outfn", outfn);
+        HvkFrame::argText(LOC, "frqfn", frqfn);
+        HvkFrame::argText(LOC, "outpath", outpath);
+        HvkFrame::argU8(LOC, "codepage", codepage);
+        traceRank(rinfp);
+        HvkFrame::argPtr(LOC, "rsvptr", rsvptr);
+        HvkFrame::argI32(LOC, "discon_count", discon_count);
+        HvkFrame::argPtr(LOC, "ansdocnum", ansdocnum);
+        HvkFrame::argPtr(LOC, "ansoccnum", ansoccnum);
+        HvkFrame::argPtr(LOC, "gsp", gsp);
+        f.started();
+        HvkSearchCond cond{};
+        HvkResult res{};
+        if (!prepare(rsvptr, outfn, outpath, frqfn, Codes{2571, 2572, 2573}, &res, &cond, gsp)) return;
+        cond.kind = HVK_COND_STRUCT;
+        cond.struct_num = wordnum;
+        cond.struct_word = orgword;
+        cond.struct_order = order;
+        cond.discon_count = discon_count;
+        cond.codepage = codepage;
+        run(f, idxname, idxpath, outpath, cond, rinfp, &res, ansdocnum, ansoccnum, gsp);
+    });
 }

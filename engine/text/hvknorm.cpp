@@ -27,6 +27,7 @@ HvkRc hvk_NormalizeCellsRc(const HvkCpDesc* d, const uint8_t* text, int32_t len,
 
 HvkRc hvk_NormalizeTermRc(int cp, const uint8_t* text, int32_t len, uint8_t* buf, int32_t bufSize,
                           int32_t* outLen, int type, const HvkSpecialAlpha* sa) {
+    if (len < 0 || (text == nullptr && len > 0)) return {HVK_RC_PARAM, 3204};
     HvkCpDesc d{};
     hvk_CpDescDefaults(&d);
     d.cp_number = static_cast<uint8_t>(cp);
@@ -49,7 +50,7 @@ HvkRc hvk_UnnormalizeWordRc(int cp, const uint8_t* cells, int32_t len, uint8_t* 
     d.cp_number = static_cast<uint8_t>(cp);
     d.codepage = static_cast<uint8_t>(cp);
     uint8_t shift = 0;
-    if (len < 0) len = 0;
+    if (len < 0 || (cells == nullptr && len > 0)) return {HVK_RC_PARAM, 3205};
     int rc = hvk_CpCellsToText(&d, cells, cells + len, type == 2 ? 1 : 0, buf, bufSize, outLen, &shift);
     if (rc != HVK_CONV_OK) return {101, 2687};
     if (shift == 1) {
@@ -89,12 +90,16 @@ void hvk_NormalizeTerm(int cp, const uint8_t* text, int32_t len, uint8_t* buf, i
 
 void HVKnormalizeWord(uint8_t cp, const uint8_t* text, int32_t text_len, uint8_t* buf, int32_t buf_size,
                       int32_t* key_len, int32_t type, HvkStatus* gsp) {
-    HvkRc rc = hvk_NormalizeWordRc(cp, text, text_len, buf, buf_size, key_len, type);
-    hvk_StatusSet(gsp, rc.rc, rc.sub, nullptr, nullptr, 0);
+    hvk_ExportGuard(gsp, [&] {
+        HvkRc rc = hvk_NormalizeWordRc(cp, text, text_len, buf, buf_size, key_len, type);
+        hvk_StatusSet(gsp, rc.rc, rc.sub, nullptr, nullptr, 0);
+    });
 }
 
 void HVKunnormalizeWord(uint8_t cp, const uint8_t* cells, int32_t cells_len, uint8_t* buf, int32_t buf_size,
                         int32_t* text_len, int32_t type, HvkStatus* gsp) {
-    HvkRc rc = hvk_UnnormalizeWordRc(cp, cells, cells_len, buf, buf_size, text_len, type);
-    hvk_StatusSet(gsp, rc.rc, rc.sub, nullptr, nullptr, 0);
+    hvk_ExportGuard(gsp, [&] {
+        HvkRc rc = hvk_UnnormalizeWordRc(cp, cells, cells_len, buf, buf_size, text_len, type);
+        hvk_StatusSet(gsp, rc.rc, rc.sub, nullptr, nullptr, 0);
+    });
 }

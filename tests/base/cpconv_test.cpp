@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unicode/ucnv.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,23 @@ TEST(CodePage2CodePage, PicksTheDirectCases) {
     r = run(twoStep, bytes({0x61, 0x82, 0x9C}));
     EXPECT_EQ(r.out, bytes({0x61, 0xC3, 0xA9, 0xC2, 0xA3}));
     EXPECT_EQ(r.consumed, 3u);
+}
+
+// A zero-length conversion may come with a null source: nothing is read,
+// nothing written, no error (the sanitizers see the copy routes).
+TEST(CodePage2CodePage, ZeroLengthFromANullSource) {
+    ZolClCodePage2CodePageConverter same(num(65501), num(13488));
+    ZolClCodePage2UnicodeConverter copy(num(1200));
+    ZolClUnicode2CodePageConverter latin1(num(819));
+    for (const ZolClConverterABase* conv :
+         std::initializer_list<const ZolClConverterABase*>{&same, &copy, &latin1}) {
+        char target[4] = {'x', 'x', 'x', 'x'};
+        const char* src = nullptr;
+        EXPECT_EQ(conv->convertBytes(target, sizeof target, src, 0), 0u);
+        EXPECT_EQ(src, nullptr);
+        EXPECT_EQ(target[0], 'x');
+        EXPECT_EQ(conv->getError().ulErrorId, 0u);
+    }
 }
 
 // The caller's source moves only past what reached the target.

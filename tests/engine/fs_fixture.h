@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,17 @@ protected:
     static bool isDir(const std::string& p) {
         struct stat st;
         return ::stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    }
+    /* The linked copy that a maintenance run of index name in d works on
+     * (its temporary name holds '!'); empty when there is none. */
+    static std::string runCopy(const std::string& d, const std::string& name) {
+        for (const auto& e : std::filesystem::directory_iterator(d)) {
+            std::string n = e.path().filename().string();
+            if (n.find('!') != std::string::npos &&
+                n.compare(0, std::min<size_t>(name.size(), 1), name, 0, 1) == 0)
+                return e.path().string();
+        }
+        return "";
     }
     static std::string slurp(const std::string& p) {
         std::ifstream in(p, std::ios::binary);

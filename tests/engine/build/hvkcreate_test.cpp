@@ -91,6 +91,28 @@ TEST_F(Creation, CancelLeavesNothingAndBadFinishCodeIsRefused) {
     EXPECT_TRUE(entries(out).empty());
 }
 
+TEST_F(Creation, NullOrNegativeDocumentTextIsAParameterError) {
+    struct Case {
+        const char* text;
+        int32_t len;
+    } cases[] = {{nullptr, 10}, {"abc", -5}};
+    for (const Case& c : cases) {
+        HvkStatus st{};
+        void* h = init(&st);
+        ASSERT_EQ(0, st.retcode);
+        int32_t sp = 0;
+        HVKcreateIndexOneDoc(h, c.text, c.len, 1, &sp, nullptr, &st);
+        EXPECT_EQ(HVK_RC_PARAM, st.retcode) << c.len;
+        EXPECT_TRUE(entries(out).empty());  // the run is cancelled
+    }
+    HvkStatus st{};
+    void* h = init(&st);
+    int32_t sp = 0;
+    HVKcreateIndexOneDoc(h, nullptr, 0, 1, &sp, nullptr, &st);  // an empty document
+    EXPECT_EQ(0, st.retcode);
+    HVKcreateIndexTerm(h, 'C', &st);
+}
+
 TEST_F(Creation, StopFileIsWrittenWithTheIndex) {
     spit(path("stop.txt"), "The\n\nof\r\nriver\n");
     HvkStopWordList lists[1] = {};

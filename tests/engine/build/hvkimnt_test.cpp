@@ -42,13 +42,15 @@ int hookUnlink(const char* path) {
     return ::unlink(path);
 }
 int hookRename(const char* from, const char* to) {
-    if (g_renameCrossesVolumes) {
+    // Another volume: a rename out of its directory; within one it works.
+    if (g_renameCrossesVolumes &&
+        std::filesystem::path(from).parent_path() != std::filesystem::path(to).parent_path()) {
         errno = EXDEV;
         return -1;
     }
     return failingRename(from, to);
 }
-const HvkFsHooks kHooks = {hookOpen, nullptr, hookUnlink, hookRename, nullptr, nullptr};
+const HvkFsHooks kHooks = {hookOpen, nullptr, hookUnlink, hookRename, nullptr, nullptr, nullptr};
 
 class IndexMaint : public ScratchDir {
 protected:
@@ -315,15 +317,16 @@ TEST_F(IndexMaint, MoveWithAFailureAtEachStepLosesNothing) {
     EXPECT_EQ(29, bad.retcode);
     EXPECT_EQ(orig, snapshot(dst + "/ix"));
 
-    // The source deletion fails: the copy is whole, the move reports success
-    // and the source keeps what could not be removed.
+    // Removals below the source fail: the copy is whole and the move reports
+    // success; the source goes all the same, renamed out of the way in one
+    // step and removed as a tree.
     std::string back = path("back");
     g_unlinkBelow = dst;
     HvkStatus st;
     HVK_moveIndex('M', "ix", dst.c_str(), back.c_str(), &st);
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(orig, snapshot(back + "/ix"));
-    EXPECT_EQ(orig, snapshot(dst + "/ix"));
+    EXPECT_FALSE(exists(dst + "/ix"));
 }
 
 // The numbers of a deletion list file; empty when there is none.
@@ -348,7 +351,7 @@ TEST_F(IndexMaint, DocumentDeletionCommitAndCancel) {
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
     ASSERT_NE(nullptr, h);
     EXPECT_TRUE(listed(fm).empty());  // nothing changes before the finish
-    EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(src + "/ix/Full#del/Main.DEL"));
+    EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(runCopy(src, "ix") + "/Full#del/Main.DEL"));
     HVKdeleteDocFinish(h, 'G', &st);
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
     EXPECT_EQ((std::vector<uint32_t>{7, 9}), listed(fm));

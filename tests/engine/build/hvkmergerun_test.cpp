@@ -156,7 +156,7 @@ TEST_F(MergeRun, NewVariableKeysGetAVocabularyIndex) {
     HvkStatus st;
     HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
-    EXPECT_TRUE(exists(path("ix/Full#main/hvk.LEY")));
+    EXPECT_TRUE(exists(runCopy(dir, "ix") + "/Full#main/hvk.LEY"));  // the merge works on a copy
     HVK_mergeIndexFinish(h, 'G', &st);
     ASSERT_EQ(0, st.retcode) << st.errcode;
     std::vector<int32_t> docs;
@@ -254,7 +254,7 @@ TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex) {
     before = snapshot(path("ix"));
     HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
     ASSERT_EQ(0, st.retcode);
-    EXPECT_TRUE(exists(path("ix/Full#main")));
+    EXPECT_TRUE(exists(runCopy(dir, "ix") + "/Full#main"));
     HVK_mergeIndexFinish(h, 'C', &st);
     EXPECT_EQ(0, st.retcode);
     EXPECT_EQ(before, snapshot(path("ix")));

@@ -1,5 +1,6 @@
 #include "engine/build/hvkstop.h"
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -195,7 +196,9 @@ TEST_F(StopFile, FailuresCarryCodeAndPath) {
     EXPECT_EQ(2201, st.errcode);
     EXPECT_EQ(missing, st.errfname1);
 
-    // A file cut inside the first bucket.
+    // A file cut inside the first bucket: the header's counts ask for more
+    // than the file holds, so the header itself is refused, before any
+    // bucket is allocated.
     Area w;
     fill(w.wa, {kWords});
     std::string p = path("cut.STP");
@@ -206,7 +209,7 @@ TEST_F(StopFile, FailuresCarryCodeAndPath) {
     Area b;
     hvk_StopFileRead(b.wa, p.c_str(), &st);
     EXPECT_EQ(HVK_RC_READ, st.retcode);
-    EXPECT_EQ(2208, st.errcode);
+    EXPECT_EQ(2205, st.errcode);
 
     // A long word without its terminating zero byte.
     Area l;
@@ -218,5 +221,25 @@ TEST_F(StopFile, FailuresCarryCodeAndPath) {
     Area c;
     hvk_StopFileRead(c.wa, p.c_str(), &st);
     EXPECT_EQ(HVK_RC_READ, st.retcode);
-    EXPECT_EQ(2211, st.errcode);
+    EXPECT_EQ(2205, st.errcode);
+
+    // Counts that would ask for gigabytes in a file of a few hundred bytes.
+    Area h;
+    fill(h.wa, {kWords});
+    p = path("huge.STP");
+    st = {};
+    hvk_StopFileWrite(h.wa, p.c_str(), &st);
+    ASSERT_EQ(0, st.retcode);
+    {
+        std::fstream f(p + "/0000", std::ios::in | std::ios::out | std::ios::binary);
+        const char big[4] = {0x10, 0, 0, 0};
+        f.seekp(64 + 4 * 9);  // the last bucket's count
+        f.write(big, 4);
+        f.seekp(64 + 44);  // the longest long word
+        f.write(big, 4);
+    }
+    Area d;
+    hvk_StopFileRead(d.wa, p.c_str(), &st);
+    EXPECT_EQ(HVK_RC_READ, st.retcode);
+    EXPECT_EQ(2205, st.errcode);
 }

@@ -61,7 +61,7 @@ int injectedOpen(const char* path, int oflags, mode_t mode) {
 
 void countSleep(uint32_t) { ++g_inj.sleeps; }
 
-const HvkFsHooks kHooks = {injectedOpen, limitedWrite, nullptr, nullptr, countSleep, nullptr};
+const HvkFsHooks kHooks = {injectedOpen, limitedWrite, nullptr, nullptr, countSleep, nullptr, nullptr};
 
 class BufFileTest : public ScratchDir {
 protected:

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -101,6 +102,31 @@ TEST(HvkException, CaughtCopyIsTheThrownRecord) {
         hvk_StatusCopy(&caller, ex);
     }
     EXPECT_EQ(0, memcmp(&built, &caller, sizeof built));
+}
+
+TEST(HvkExportGuard, NothingThrownLeavesAndEachKindHasItsStatus) {
+    struct Case {
+        int kind;
+        int32_t retcode, errcode;
+    } cases[] = {
+        {0, 16, 77}, {1, HVK_RC_MEMORY, 3200}, {2, HVK_RC_PARAM, 3201}, {3, HVK_RC_UNEXPECTED, 3202}};
+    for (const Case& c : cases) {
+        HvkStatus st{};
+        int32_t r = hvk_ExportGuard<int32_t>(&st, -7, [&]() -> int32_t {
+            if (c.kind == 0) hvk_Throw(16, 77);
+            if (c.kind == 1) throw std::bad_alloc();
+            if (c.kind == 2) std::vector<char>(static_cast<size_t>(int32_t{-1}));
+            throw 42;
+        });
+        EXPECT_EQ(-7, r) << c.kind;
+        EXPECT_EQ(c.retcode, st.retcode) << c.kind;
+        EXPECT_EQ(c.errcode, st.errcode) << c.kind;
+    }
+    // Without a status record the export still returns.
+    hvk_ExportGuard(nullptr, [] { throw std::bad_alloc(); });
+    HvkStatus st{};
+    EXPECT_EQ(5, hvk_ExportGuard<int32_t>(&st, -1, [] { return 5; }));
+    EXPECT_EQ(0, st.retcode);
 }
 
 TEST(HvkStatusKeepFirst, FirstFailureWins) {

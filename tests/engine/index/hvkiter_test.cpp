@@ -249,6 +249,9 @@ TEST_F(Retrieval, SearchAndPositionsSkipDeletedDocuments) {
     EXPECT_EQ(3, HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("   "), 3,
                                                 &st));  // empty piece
     EXPECT_EQ(1, HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("abc"), 3, &st));
+    HvkStatus bad{};
+    HVKkeyIterator_SearchKeyString(it, reinterpret_cast<const uint8_t*>("abc"), -1, &bad);
+    EXPECT_EQ(HVK_RC_PARAM, bad.retcode);
     EXPECT_EQ(3, HVKkeyIterator_GetHitCount(it, &st));  // document 4's posting left out
     EXPECT_EQ(2, HVKkeyIterator_GetDocumentCountEx(it, &st));
 

@@ -210,6 +210,30 @@ TEST_F(KeyFile, LargeRangesNarrowByReadsThenOneRun) {
     EXPECT_EQ(4000, n);
 }
 
+// A count that places the block index beyond the file is damage, found
+// before anything is allocated for it.
+TEST_F(KeyFile, BlockIndexCountBeyondTheFileIsAnIntegrityError) {
+    {
+        PartWriter w(dir, "idx");
+        w.key({'F', fixedKey('m', 0x20, 0x40), {{1, {1}}}});
+        w.finish(1);
+        HvkStatus st{};
+        hvk_KeyBlockIndexBuild(&w.d, &st);
+        ASSERT_EQ(0, st.retcode);
+    }
+    openPart(part, dir, "idx");
+    ASSERT_EQ(1, part.info.blockEntries);
+    for (int32_t bad : {0x10000000, 2}) {
+        HvkBasicInfo b = part.info;
+        b.blockEntries = bad;
+        HvkKeyBlockEntry* got = nullptr;
+        HvkStatus st{};
+        hvk_KeyBlockIndexRead(&part.desc, &b, &got, &st);
+        EXPECT_EQ(HVK_RC_INTEGRITY, st.retcode) << bad;
+        EXPECT_EQ(nullptr, got);
+    }
+}
+
 TEST(KeyCompare, HeadsThenTailsThenRecordCount) {
     auto recs = [](const std::string& s) { return keyRecords({'V', s, {}}); };
     const struct {

@@ -132,6 +132,27 @@ TEST(NormalizeExports, StatusRecordCarriesTheCodes) {
     EXPECT_EQ(st.errcode, 2687);
 }
 
+TEST(NormalizeExports, NegativeLengthsAndNullTextsAreParameterErrors) {
+    uint8_t buf[64];
+    int32_t len = 0;
+    struct Case {
+        const uint8_t* text;
+        int32_t len;
+        bool normalize;
+    } cases[] = {{u("ab"), -1, true}, {nullptr, 10, true}, {u("ab"), -5, false}, {nullptr, 4, false}};
+    for (const Case& c : cases) {
+        HvkStatus st{};
+        if (c.normalize)
+            HVKnormalizeWord(34, c.text, c.len, buf, sizeof buf, &len, 1, &st);
+        else
+            HVKunnormalizeWord(34, c.text, c.len, buf, sizeof buf, &len, 1, &st);
+        EXPECT_EQ(HVK_RC_PARAM, st.retcode) << c.len;
+    }
+    HvkStatus st{};
+    HVKnormalizeWord(34, nullptr, 0, buf, sizeof buf, &len, 1, &st);  // nothing to read
+    EXPECT_EQ(0, st.retcode);
+}
+
 TEST(NormalizeExports, PartParametersGiveTheSpecialAlphabet) {
     HvkIndexInfo part{};
     part.special_alpha_num = 1;
