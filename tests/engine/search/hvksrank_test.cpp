@@ -163,7 +163,8 @@ TEST_F(RankedSearch, CountsOnlyGivesTheRankedCounts) {
         EXPECT_EQ(nullptr, res.res_handle);
         for (int32_t i = 0; gotDocs != nullptr && i < mem.docnum; ++i) {
             EXPECT_EQ(want[i].rd_docno, got[i].rd_docno) << c.q << " #" << i;
-            EXPECT_EQ(want[i].rd_score, got[i].rd_score) << c.q << " #" << i;
+            const double wantScore = want[i].rd_score, gotScore = got[i].rd_score;  // packed fields
+            EXPECT_EQ(wantScore, gotScore) << c.q << " #" << i;
             EXPECT_EQ(want[i].rd_count, got[i].rd_count) << c.q << " #" << i;
         }
     }
