@@ -1,8 +1,10 @@
+#define DUV_SOURCE "duv_dl/duv_parser"
 #include "duv_parser.h"
 
 #include "duv_docinputscanner.h"
 #include "duv_errinfo.h"
 #include "duv_memory.h"
+#include "duv_parserxml.h"
 
 DuvClParser::DuvClParser(DuvClErrorInfo* pErrorInfo, DuvClDocumentModels* pDocumentModels)
     : iv_enMode(DuvEnParseMode_None),
@@ -63,6 +65,9 @@ bool DuvClParserHolder::obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFo
     switch (enFormat) {
         case DuvEnDocumentFormat_Text:
             pNew.reset(duvNew<DuvClParserText>(pErrorInfo, pDocumentModels));
+            break;
+        case DuvEnDocumentFormat_Xml:
+            pNew.reset(duvNew<DuvClParserXml>(pErrorInfo, pDocumentModels));
             break;
         default:
             return false;

@@ -4,6 +4,7 @@
 #ifndef DUV_PARSER_TEST_SUPPORT_H
 #define DUV_PARSER_TEST_SUPPORT_H
 
+#include <stdexcept>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -36,9 +37,13 @@ public:
     uint64_t ullUnits = 0;
     int iThrowAt = -1;  // the event number that throws
     int iEvents = 0;
+    bool bStop = false;  // throw the stop request instead of a failure
 
     void add(const std::string& s) {
-        if (iEvents++ == iThrowAt) throw std::runtime_error("consumer failed");
+        if (iEvents++ == iThrowAt) {
+            if (bStop) throw DuvClInternalExceptionForStopOfParsing();
+            throw std::runtime_error("consumer failed");
+        }
         if (!log.empty()) log += ' ';
         log += s;
     }
