@@ -4,6 +4,7 @@
 #include "duv_docinputscanner.h"
 #include "duv_errinfo.h"
 #include "duv_memory.h"
+#include "duv_parserhtml.h"
 #include "duv_parserxml.h"
 
 DuvClParser::DuvClParser(DuvClErrorInfo* pErrorInfo, DuvClDocumentModels* pDocumentModels)
@@ -65,6 +66,9 @@ bool DuvClParserHolder::obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFo
     switch (enFormat) {
         case DuvEnDocumentFormat_Text:
             pNew.reset(duvNew<DuvClParserText>(pErrorInfo, pDocumentModels));
+            break;
+        case DuvEnDocumentFormat_Html:
+            pNew.reset(duvNew<DuvClParserHtml>(pErrorInfo, pDocumentModels));
             break;
         case DuvEnDocumentFormat_Xml:
             pNew.reset(duvNew<DuvClParserXml>(pErrorInfo, pDocumentModels));
