@@ -52,6 +52,18 @@ DuvTyCCSID duvDetectEncodingBase(const char* pchData, uint64_t ullLength) {
     return ulAscii > ulEbcdic ? 819 : 500;
 }
 
+void duvCopyDetectionHead(const char* pchData, uint64_t ullLength,
+                          char (&rachHead)[DUV_DETECTION_HEAD_SIZE + 1]) {
+    const size_t ulHead = DUV_DETECTION_HEAD_SIZE;
+    const size_t ulLimit = ullLength < ulHead ? static_cast<size_t>(ullLength) : ulHead;
+    size_t ulCopied = 0;
+    while (ulCopied < ulLimit && pchData[ulCopied] != 0) {
+        rachHead[ulCopied] = pchData[ulCopied];
+        ++ulCopied;
+    }
+    rachHead[ulCopied] = 0;
+}
+
 DuvClParserHolder::~DuvClParserHolder() { duvDelete(iv_pclParser); }
 
 bool DuvClParserHolder::obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFormat enFormat,

@@ -444,14 +444,8 @@ void DuvClParserHtml::processEntity(const DuvTyUTF16Unit* pReference, size_t ulL
 }
 
 void DuvClParserHtml::detectEncoding(const char* pchData, uint64_t ullLength, DuvTyCCSID& rusCcsid) {
-    char achHead[513];
-    size_t ulCopied = 0;
-    const size_t ulLimit = ullLength < 512 ? static_cast<size_t>(ullLength) : 512;
-    while (ulCopied < ulLimit && pchData[ulCopied] != 0) {
-        achHead[ulCopied] = pchData[ulCopied];
-        ++ulCopied;
-    }
-    achHead[ulCopied] = 0;
+    char achHead[DUV_DETECTION_HEAD_SIZE + 1];
+    duvCopyDetectionHead(pchData, ullLength, achHead);
     rusCcsid = duvDetectEncodingBase(pchData, ullLength);
     char* pszMeta = strstr(achHead, "<meta");
     if (pszMeta == nullptr) return;

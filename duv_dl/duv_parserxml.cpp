@@ -408,14 +408,8 @@ void XMLCALL DuvClParserXml::onComment(void* pv, const XML_Char* pszText) {
 }
 
 void DuvClParserXml::detectEncoding(const char* pchData, uint64_t ullLength, DuvTyCCSID& rusCcsid) {
-    char achHead[513];
-    size_t ulCopied = 0;
-    const size_t ulLimit = ullLength < 512 ? static_cast<size_t>(ullLength) : 512;
-    while (ulCopied < ulLimit && pchData[ulCopied] != 0) {
-        achHead[ulCopied] = pchData[ulCopied];
-        ++ulCopied;
-    }
-    achHead[ulCopied] = 0;
+    char achHead[DUV_DETECTION_HEAD_SIZE + 1];
+    duvCopyDetectionHead(pchData, ullLength, achHead);
     rusCcsid = duvDetectEncodingBase(pchData, ullLength);
     const char* pszXml = strstr(achHead, "<?xml");
     if (pszXml == nullptr) return;

@@ -112,6 +112,12 @@ protected:
  * ASCII wins, else 500). */
 DuvTyCCSID duvDetectEncodingBase(const char* pchData, uint64_t ullLength);
 
+/* The bytes a declaration is looked for in: at most the first 512, up to
+ * a zero byte, terminated. */
+enum { DUV_DETECTION_HEAD_SIZE = 512 };
+void duvCopyDetectionHead(const char* pchData, uint64_t ullLength,
+                          char (&rachHead)[DUV_DETECTION_HEAD_SIZE + 1]);
+
 class DuvClParserHolder {
 public:
     DuvClParserHolder() : iv_pclParser(nullptr) {}

@@ -4,13 +4,18 @@
 #ifndef DUV_PARSER_TEST_SUPPORT_H
 #define DUV_PARSER_TEST_SUPPORT_H
 
+#include <initializer_list>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "duv_docinputscanner.h"
+#include "duv_documentmodels.h"
+#include "duv_errinfo.h"
 #include "duv_parser.h"
+#include "tests/duv_common/duv_test_dir.h"
 
 namespace duvtest {
 
@@ -99,6 +104,26 @@ inline void runDocument(DuvClParser& parser, DuvClDocInputScanner& scanner, DuvE
     }
     parser.endDocument();
 }
+
+// A model collection in a temporary folder with the given models, and the
+// parser of the format from a holder.
+class ParserFixture : public ::testing::Test {
+protected:
+    ParserFixture(DuvEnDocumentFormat format, std::initializer_list<std::pair<const char*, std::string>> defs)
+        : identity("IX1", dir.path().c_str(), dir.path().c_str()), models(&identity, &info) {
+        models.create();
+        for (const auto& def : defs) models.addModel(def.first, def.second.data(), def.second.size());
+        EXPECT_TRUE(holder.obtainParser(&info, format, "", &models, parser));
+    }
+
+    TempDir dir;
+    DuvClIndexIdentity identity;
+    DuvClErrorInfo info;
+    DuvClDocumentModels models;
+    DuvClParserHolder holder;
+    DuvClParser* parser = nullptr;
+    DuvClDocInputScanner scanner;
+};
 
 }  // namespace duvtest
 

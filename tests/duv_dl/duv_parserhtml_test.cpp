@@ -5,12 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include "duv_documentmodels.h"
-#include "duv_errinfo.h"
 #include "duv_exception.h"
 #include "duv_htmlentities.h"
 #include "duv_parserhtml.h"
-#include "tests/duv_common/duv_test_dir.h"
 #include "tests/duv_dl/duv_parser_test_support.h"
 
 namespace {
@@ -22,15 +19,9 @@ const std::string kModel =
     "<HTMLFieldDefinition name=\"who\" tag=\"meta\" meta-qualifier=\"author\"/>"
     "</HTMLModel>";
 
-class HtmlParser : public ::testing::Test {
+class HtmlParser : public duvtest::ParserFixture {
 protected:
-    HtmlParser() : identity("IX1", dir.path().c_str(), dir.path().c_str()), models(&identity, &info) {
-        models.create();
-        models.addModel("web", kModel.data(), kModel.size());
-        DuvClParser* p = nullptr;
-        EXPECT_TRUE(holder.obtainParser(&info, DuvEnDocumentFormat_Html, "", &models, p));
-        parser = p;
-    }
+    HtmlParser() : ParserFixture(DuvEnDocumentFormat_Html, {{"web", kModel}}) {}
     std::string run(const std::string& doc, const char* model = nullptr) {
         duvtest::Recorder r;
         info.clearForCall();
@@ -38,14 +29,6 @@ protected:
         duvtest::runDocument(*parser, scanner, DuvEnParseMode_Index, r, doc, model);
         return r.log;
     }
-
-    duvtest::TempDir dir;
-    DuvClIndexIdentity identity;
-    DuvClErrorInfo info;
-    DuvClDocumentModels models;
-    DuvClParserHolder holder;
-    DuvClParser* parser = nullptr;
-    DuvClDocInputScanner scanner;
 };
 
 TEST_F(HtmlParser, TagsWithoutModel) {

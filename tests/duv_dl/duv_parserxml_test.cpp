@@ -6,11 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "duv_documentmodels.h"
-#include "duv_errinfo.h"
 #include "duv_exception.h"
 #include "duv_parserxml.h"
-#include "tests/duv_common/duv_test_dir.h"
 #include "tests/duv_dl/duv_parser_test_support.h"
 
 namespace {
@@ -28,31 +25,20 @@ const std::string kNested =
     "<XMLAttributeDefinition name=\"y\" locator=\"b\" type=\"STRING\"/>"
     "</XMLModel>";
 
-class XmlParser : public ::testing::Test {
+class XmlParser : public duvtest::ParserFixture {
 protected:
-    XmlParser() : identity("IX1", dir.path().c_str(), dir.path().c_str()), models(&identity, &info) {
-        models.create();
-        models.addModel("books", kModel.data(), kModel.size());
-        models.addModel("nested", kNested.data(), kNested.size());
-        DuvClParser* p = nullptr;
-        EXPECT_TRUE(holder.obtainParser(&info, DuvEnDocumentFormat_Xml, "", &models, p));
-        parser = static_cast<DuvClParserXml*>(p);
-    }
+    XmlParser()
+        : ParserFixture(DuvEnDocumentFormat_Xml, {{"books", kModel}, {"nested", kNested}}),
+          xml(static_cast<DuvClParserXml*>(parser)) {}
     std::string run(DuvEnParseMode mode, const std::string& doc, const char* model = nullptr) {
         duvtest::Recorder r;
-        duvtest::runDocument(*parser, scanner, mode, r, doc, model);
-        EXPECT_FALSE(parser->hasExpatParser());
-        EXPECT_EQ(nullptr, parser->getNodeStack().getHead());
+        duvtest::runDocument(*xml, scanner, mode, r, doc, model);
+        EXPECT_FALSE(xml->hasExpatParser());
+        EXPECT_EQ(nullptr, xml->getNodeStack().getHead());
         return r.log;
     }
 
-    duvtest::TempDir dir;
-    DuvClIndexIdentity identity;
-    DuvClErrorInfo info;
-    DuvClDocumentModels models;
-    DuvClParserHolder holder;
-    DuvClParserXml* parser = nullptr;
-    DuvClDocInputScanner scanner;
+    DuvClParserXml* xml;
 };
 
 TEST_F(XmlParser, EventsWithoutModel) {
@@ -152,8 +138,8 @@ TEST_F(XmlParser, WarningThresholdRaises38AndCleansUp) {
     } catch (const DuvClException& e) {
         EXPECT_EQ(DuvEnReasonCode_Too_many_warnings, e.getReasonCode());
     }
-    EXPECT_FALSE(parser->hasExpatParser());
-    EXPECT_EQ(nullptr, parser->getNodeStack().getHead());
+    EXPECT_FALSE(xml->hasExpatParser());
+    EXPECT_EQ(nullptr, xml->getNodeStack().getHead());
 }
 
 TEST_F(XmlParser, FailingConsumerLeavesNoParserAndNoNode) {
@@ -161,7 +147,7 @@ TEST_F(XmlParser, FailingConsumerLeavesNoParserAndNoNode) {
     int events = 0;
     {
         duvtest::Recorder r;
-        duvtest::runDocument(*parser, scanner, DuvEnParseMode_Index, r, doc);
+        duvtest::runDocument(*xml, scanner, DuvEnParseMode_Index, r, doc);
         events = r.iEvents;
     }
     for (bool stop : {false, true}) {
@@ -170,14 +156,14 @@ TEST_F(XmlParser, FailingConsumerLeavesNoParserAndNoNode) {
             r.iThrowAt = at;
             r.bStop = stop;
             if (stop)
-                EXPECT_NO_THROW(duvtest::runDocument(*parser, scanner, DuvEnParseMode_Index, r, doc)) << at;
+                EXPECT_NO_THROW(duvtest::runDocument(*xml, scanner, DuvEnParseMode_Index, r, doc)) << at;
             else
-                EXPECT_THROW(duvtest::runDocument(*parser, scanner, DuvEnParseMode_Index, r, doc),
+                EXPECT_THROW(duvtest::runDocument(*xml, scanner, DuvEnParseMode_Index, r, doc),
                              std::runtime_error)
                     << at;
             EXPECT_EQ(at, r.iEvents - 1) << "events after the failure at " << at;
-            EXPECT_FALSE(parser->hasExpatParser());
-            EXPECT_EQ(nullptr, parser->getNodeStack().getHead());
+            EXPECT_FALSE(xml->hasExpatParser());
+            EXPECT_EQ(nullptr, xml->getNodeStack().getHead());
         }
     }
     EXPECT_EQ(DuvEnReturnCode_Success, info.getReturnCode());
@@ -200,7 +186,7 @@ TEST_F(XmlParser, DeclarationEncoding) {
     };
     for (const Case& c : cases) {
         DuvTyCCSID ccsid = 0;
-        parser->detectEncoding(c.bytes.data(), c.bytes.size(), ccsid);
+        xml->detectEncoding(c.bytes.data(), c.bytes.size(), ccsid);
         EXPECT_EQ(c.ccsid, ccsid) << c.bytes;
     }
 }
@@ -208,11 +194,11 @@ TEST_F(XmlParser, DeclarationEncoding) {
 TEST_F(XmlParser, HolderSwitchesToText) {
     DuvClParser* p = nullptr;
     ASSERT_TRUE(holder.obtainParser(&info, DuvEnDocumentFormat_Xml, "", &models, p));
-    EXPECT_EQ(parser, p);
+    EXPECT_EQ(xml, p);
     ASSERT_TRUE(holder.obtainParser(&info, DuvEnDocumentFormat_Text, "", &models, p));
     EXPECT_EQ(DuvEnDocumentFormat_Text, p->getDocumentFormat());
     EXPECT_EQ(p, holder.getParser());
-    parser = nullptr;
+    xml = nullptr;
 }
 
 }  // namespace
