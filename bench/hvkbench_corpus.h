@@ -49,29 +49,38 @@ inline std::string stripMarkup(const std::string& html) {
     return out;
 }
 
-inline const std::vector<std::string>& corpus() {
+// The files of the folder as they are, or with HTML markup stripped.
+inline std::vector<std::string> readCorpus(bool stripHtml) {
     namespace fs = std::filesystem;
-    static std::vector<std::string> docs = [] {
-        std::vector<std::string> v;
-        const char* dir = getenv("HVK_BENCH_DOCS");
-        std::string root = dir ? dir : "/usr/share/doc/python3.11/html";
-        size_t limit = getenv("HVK_BENCH_LIMIT") ? strtoul(getenv("HVK_BENCH_LIMIT"), nullptr, 10) : 2000;
-        std::error_code ec;
-        std::vector<fs::path> files;
-        for (auto it = fs::recursive_directory_iterator(root, ec);
-             !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-            if (it->is_regular_file(ec) && it->file_size(ec) > 0) files.push_back(it->path());
-        std::sort(files.begin(), files.end());
-        for (const auto& p : files) {
-            if (v.size() >= limit) break;
-            std::ifstream in(p, std::ios::binary);
-            std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            std::string ext = p.extension().string();
-            if (ext == ".html" || ext == ".htm") s = stripMarkup(s);
-            if (!s.empty()) v.push_back(std::move(s));
-        }
-        return v;
-    }();
+    std::vector<std::string> v;
+    const char* dir = getenv("HVK_BENCH_DOCS");
+    std::string root = dir ? dir : "/usr/share/doc/python3.11/html";
+    size_t limit = getenv("HVK_BENCH_LIMIT") ? strtoul(getenv("HVK_BENCH_LIMIT"), nullptr, 10) : 2000;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) && it->file_size(ec) > 0) files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    for (const auto& p : files) {
+        if (v.size() >= limit) break;
+        std::ifstream in(p, std::ios::binary);
+        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string ext = p.extension().string();
+        if (stripHtml && (ext == ".html" || ext == ".htm")) s = stripMarkup(s);
+        if (!s.empty()) v.push_back(std::move(s));
+    }
+    return v;
+}
+
+inline const std::vector<std::string>& corpus() {
+    static const std::vector<std::string> docs = readCorpus(true);
+    return docs;
+}
+
+// The same files with their markup.
+inline const std::vector<std::string>& rawCorpus() {
+    static const std::vector<std::string> docs = readCorpus(false);
     return docs;
 }
 

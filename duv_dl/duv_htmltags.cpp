@@ -11,6 +11,7 @@ constexpr DuvStHtmlTag tag(const char* psz, DuvEnHtmlTagAction enAction = DuvEnH
 }
 
 constexpr DuvStHtmlTag field(const char* psz) { return tag(psz, DuvEnHtmlTagAction_Field, 1); }
+constexpr DuvStHtmlTag space(const char* psz) { return tag(psz, DuvEnHtmlTagAction_Whitespace); }
 constexpr DuvStHtmlTag paragraph(const char* psz) { return tag(psz, DuvEnHtmlTagAction_ParagraphEnd, 1); }
 
 // Negative, 0 or positive as the NUL-terminated name sorts against the entry.
@@ -32,6 +33,8 @@ const DuvStHtmlTag duvHtmlTagTable[DUV_HTML_TAG_COUNT] = {
     field("address"),
     tag("applet"),
     paragraph("area"),
+    space("article"),
+    space("aside"),
     field("au"),
     field("author"),
     tag("b"),
@@ -41,41 +44,46 @@ const DuvStHtmlTag duvHtmlTagTable[DUV_HTML_TAG_COUNT] = {
     tag("bgsound"),
     tag("big"),
     tag("blink"),
-    tag("blockquote"),
-    tag("body"),
-    tag("bq"),
-    tag("br"),
-    tag("caption"),
-    tag("center"),
+    space("blockquote"),
+    space("body"),
+    space("bq"),
+    space("br"),
+    space("caption"),
+    space("center"),
     paragraph("cite"),
     paragraph("code"),
     tag("col"),
     tag("colgroup"),
     paragraph("credit"),
-    tag("dd"),
+    space("dd"),
     tag("del", DuvEnHtmlTagAction_Excluded),
+    space("details"),
     paragraph("dfn"),
     paragraph("dir"),
-    tag("div"),
+    space("div"),
     paragraph("dl"),
-    tag("dt"),
+    space("dt"),
     tag("em"),
     tag("embed"),
     tag("fig"),
+    space("figcaption"),
+    space("figure"),
     paragraph("fn"),
     tag("font"),
-    tag("form"),
+    space("footer"),
+    space("form"),
     paragraph("frame"),
-    tag("frameset"),
+    space("frameset"),
     field("h1"),
     field("h2"),
     field("h3"),
     field("h4"),
     field("h5"),
     field("h6"),
-    tag("head"),
-    tag("hr"),
-    tag("html"),
+    space("head"),
+    space("header"),
+    space("hr"),
+    space("html"),
     tag("i"),
     tag("iframe"),
     tag("img"),
@@ -84,66 +92,75 @@ const DuvStHtmlTag duvHtmlTagTable[DUV_HTML_TAG_COUNT] = {
     tag("isindex"),
     tag("kbd"),
     tag("lang"),
-    tag("lh"),
-    tag("li"),
+    space("lh"),
+    space("li"),
     tag("link"),
-    tag("listing"),
+    space("listing"),
+    space("main"),
     tag("map"),
     tag("marquee"),
     tag("math"),
-    tag("menue"),
-    tag("multicol"),
+    space("menue"),
+    space("multicol"),
+    space("nav"),
     tag("nobr"),
-    tag("noframes"),
+    space("noframes"),
     paragraph("note"),
     paragraph("ol"),
     tag("overlay"),
     paragraph("p"),
     tag("param"),
     tag("person"),
-    tag("plaintext"),
-    tag("pre"),
+    space("plaintext"),
+    space("pre"),
     paragraph("q"),
     tag("range"),
     paragraph("samp"),
     tag("script"),
+    space("section"),
     tag("select"),
     tag("small"),
-    tag("spacer", DuvEnHtmlTagAction_Whitespace),
+    space("spacer"),
     tag("spot"),
     tag("strike"),
     tag("strong"),
     tag("sub"),
+    space("summary"),
     tag("sup"),
     tag("tab"),
     paragraph("table"),
-    tag("tbody"),
-    tag("td"),
+    space("tbody"),
+    space("td"),
     tag("textarea"),
     tag("textflow"),
-    tag("tfoot"),
-    tag("th"),
-    tag("thead"),
+    space("tfoot"),
+    space("th"),
+    space("thead"),
     field("title"),
-    tag("tr"),
+    space("tr"),
     tag("tt"),
     tag("u"),
-    tag("ul"),
+    space("ul"),
     tag("var"),
     tag("wbr"),
     paragraph("xmp"),
 };
 
-bool duvHtmlIsFieldTag(const DuvTyUTF16Unit* pwszName) {
+const DuvStHtmlTag* duvHtmlFindTag(const DuvTyUTF16Unit* pwszName) {
     size_t ulLow = 0, ulHigh = DUV_HTML_TAG_COUNT;
     while (ulLow < ulHigh) {
         const size_t ulMiddle = ulLow + (ulHigh - ulLow) / 2;
         const int iOrder = compareName(pwszName, duvHtmlTagTable[ulMiddle]);
-        if (iOrder == 0) return duvHtmlTagTable[ulMiddle].enAction == DuvEnHtmlTagAction_Field;
+        if (iOrder == 0) return &duvHtmlTagTable[ulMiddle];
         if (iOrder < 0)
             ulHigh = ulMiddle;
         else
             ulLow = ulMiddle + 1;
     }
-    return false;
+    return nullptr;
+}
+
+bool duvHtmlIsFieldTag(const DuvTyUTF16Unit* pwszName) {
+    const DuvStHtmlTag* pst = duvHtmlFindTag(pwszName);
+    return pst != nullptr && pst->enAction == DuvEnHtmlTagAction_Field;
 }

@@ -191,7 +191,7 @@ TEST(HtmlModel, ARetriedParseAndAFailedOneLeakNothing) {
     EXPECT_EQ(0, allocator.live());
 }
 
-TEST(HtmlTagTable, SortedWith107EntriesAndElevenFieldTags) {
+TEST(HtmlTagTable, SortedWith118EntriesAndElevenFieldTags) {
     int fields = 0;
     for (int i = 0; i < DUV_HTML_TAG_COUNT; ++i) {
         const DuvStHtmlTag& st = duvHtmlTagTable[i];
@@ -207,8 +207,24 @@ TEST(HtmlTagTable, SortedWith107EntriesAndElevenFieldTags) {
         }
     }
     EXPECT_EQ(11, fields);
-    EXPECT_EQ(u"blockquote", std::u16string(duvHtmlTagTable[16].awcName, 10));
-    EXPECT_EQ(DuvEnHtmlTagAction_Excluded, duvHtmlTagTable[28].enAction);
+    EXPECT_EQ(118, DUV_HTML_TAG_COUNT);
+    struct Action {
+        const char16_t* name;
+        DuvEnHtmlTagAction action;
+    } actions[] = {{u"blockquote", DuvEnHtmlTagAction_Whitespace},
+                   {u"td", DuvEnHtmlTagAction_Whitespace},
+                   {u"section", DuvEnHtmlTagAction_Whitespace},
+                   {u"br", DuvEnHtmlTagAction_Whitespace},
+                   {u"b", DuvEnHtmlTagAction_Remove},
+                   {u"del", DuvEnHtmlTagAction_Excluded},
+                   {u"p", DuvEnHtmlTagAction_ParagraphEnd},
+                   {u"spacer", DuvEnHtmlTagAction_Whitespace}};
+    for (const Action& a : actions) {
+        const DuvStHtmlTag* pst = duvHtmlFindTag(reinterpret_cast<const DuvTyUTF16Unit*>(a.name));
+        ASSERT_NE(nullptr, pst);
+        EXPECT_EQ(a.action, pst->enAction);
+    }
+    EXPECT_EQ(nullptr, duvHtmlFindTag(reinterpret_cast<const DuvTyUTF16Unit*>(u"meta")));
     struct Case {
         const char16_t* name;
         bool field;
