@@ -44,8 +44,11 @@ void TvxSemImplement::fail(uint32_t state, bool system) {
 }
 
 void TvxSemImplement::trace(uint64_t point, const char* call) {
-    if (hostTraceMask() != 0)
-        TvxSxmImplement::traceFunction(kPointBase + 0x40 + point, call, static_cast<int32_t>(GetLastError()));
+    if (hostTraceMask() == 0) return;
+    // The caller reads the call's last error after the trace.
+    const uint32_t code = GetLastError();
+    TvxSxmImplement::traceFunction(kPointBase + 0x40 + point, call, static_cast<int32_t>(code));
+    SetLastError(code);
 }
 
 bool TvxSemImplement::rename(const char* name) {

@@ -29,8 +29,11 @@ void TvxShmImplement::fail(uint32_t state, bool system) {
 }
 
 void TvxShmImplement::trace(uint64_t point, const char* call) {
-    if (hostTraceMask() != 0)
-        TvxSxmImplement::traceFunction(kPointBase + point, call, static_cast<int32_t>(GetLastError()));
+    if (hostTraceMask() == 0) return;
+    // The caller reads the call's last error after the trace.
+    const uint32_t code = GetLastError();
+    TvxSxmImplement::traceFunction(kPointBase + point, call, static_cast<int32_t>(code));
+    SetLastError(code);
 }
 
 bool TvxShmImplement::rename(const char* name) {

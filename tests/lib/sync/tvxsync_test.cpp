@@ -118,6 +118,13 @@ TEST_F(Sync, DetachedMemoryAndIdStringStates) {
     EXPECT_STREQ(m.ivName, "/tmp/other");
     m.close();
 
+    // Unnamed memories get "TVX" and eight upper-case hexadecimal digits.
+    TvxSharedMemory first(TVX_SHM_PLAIN), second(TVX_SHM_PLAIN);
+    ASSERT_EQ(first.ivErrorState, 0u);
+    EXPECT_EQ(strlen(first.ivName), 11u);
+    EXPECT_EQ(strspn(first.ivName + 3, "0123456789ABCDEF"), 8u);
+    EXPECT_STRNE(first.ivName, second.ivName);
+
     // A "U" key keeps a file-mapped memory file-mapped.
     KeyedMemory mapped("x", TVX_SHM_MAPPED);
     mapped.setIdString("Uother");
