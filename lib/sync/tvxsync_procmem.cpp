@@ -36,8 +36,8 @@ uint32_t TvxProcedureMemory::fail(uint64_t fid, uint32_t errorCode, uint32_t rea
     return 1;
 }
 
-uint32_t TvxProcedureMemory::checkObjects(uint64_t fid, bool mutexToo, TvxError& error) {
-    if (ivMemory.ivErrorState != 0 || ivHeader == nullptr) {
+uint32_t TvxProcedureMemory::checkObjects(uint64_t fid, bool mutexToo, TvxError& error, bool needBlock) {
+    if (ivMemory.ivErrorState != 0 || (needBlock && ivHeader == nullptr)) {
         ivMemoryError = ivMemory.ivErrorState;
         return fail(fid, kErrorFailed, 1, error);
     }
@@ -90,16 +90,7 @@ void TvxProcedureMemory::createBlock(uint32_t b, uint32_t c, uint32_t e, uint64_
     TvxFunctionTrace traced(fid, result);
     const uint64_t total = uint64_t{kHeaderSize} + b + c + e;
     ivTotalSize = static_cast<uint32_t>(total);
-    if (ivMemory.ivErrorState != 0) {
-        ivMemoryError = ivMemory.ivErrorState;
-        result = fail(fid, kErrorFailed, 1, error);
-        return;
-    }
-    if (ivMutex.ivErrorState != 0) {
-        ivMutexError = ivMutex.ivErrorState;
-        result = fail(fid, kErrorFailed, 2, error);
-        return;
-    }
+    if ((result = checkObjects(fid, true, error, false)) != 0) return;
     // A block beyond what a memory can be sized to is not created.
     if (total <= INT32_MAX) ivMemory.create(static_cast<int32_t>(total));
     if (total > INT32_MAX || ivMemory.ivErrorState != 0 || ivMemory.ivName == nullptr) {
@@ -146,56 +137,18 @@ void TvxProcedureMemory::createBlock(uint32_t b, uint32_t c, uint32_t e, uint64_
 
 TvxProcedureMemory::TvxProcedureMemory(uint32_t binarySize, uint32_t characterSize, uint32_t errorSize,
                                        TvxError& error)
-    : ivHeader(nullptr),
-      ivTotalSize(0),
-      ivBinaryPart(nullptr),
-      ivCharacterPart(nullptr),
-      ivErrorPart(nullptr),
-      ivStepCode(0),
-      ivMemoryError(0),
-      ivMutexError(0),
-      ivCreator(true),
-      ivMemory(TVX_SHM_PLAIN) {
+    : ivCreator(true) {
     createBlock(binarySize, characterSize, errorSize, kCreate, error);
 }
 
-TvxProcedureMemory::TvxProcedureMemory(TvxError& error)
-    : ivHeader(nullptr),
-      ivTotalSize(0),
-      ivBinaryPart(nullptr),
-      ivCharacterPart(nullptr),
-      ivErrorPart(nullptr),
-      ivStepCode(0),
-      ivMemoryError(0),
-      ivMutexError(0),
-      ivCreator(true),
-      ivMemory(TVX_SHM_PLAIN) {
+TvxProcedureMemory::TvxProcedureMemory(TvxError& error) : ivCreator(true) {
     createBlock(0, 0, 2048, kCreateErrorOnly, error);
 }
 
-TvxProcedureMemory::TvxProcedureMemory(const std::string& memoryKey, TvxError& error)
-    : ivHeader(nullptr),
-      ivTotalSize(0),
-      ivBinaryPart(nullptr),
-      ivCharacterPart(nullptr),
-      ivErrorPart(nullptr),
-      ivStepCode(0),
-      ivMemoryError(0),
-      ivMutexError(0),
-      ivCreator(false),
-      ivMemory(TVX_SHM_PLAIN) {
+TvxProcedureMemory::TvxProcedureMemory(const std::string& memoryKey, TvxError& error) : ivCreator(false) {
     uint32_t result = 0;
     TvxFunctionTrace traced(kOpen, result);
-    if (ivMemory.ivErrorState != 0) {
-        ivMemoryError = ivMemory.ivErrorState;
-        result = fail(kOpen, kErrorFailed, 1, error);
-        return;
-    }
-    if (ivMutex.ivErrorState != 0) {
-        ivMutexError = ivMutex.ivErrorState;
-        result = fail(kOpen, kErrorFailed, 2, error);
-        return;
-    }
+    if ((result = checkObjects(kOpen, true, error, false)) != 0) return;
     if (memoryKey.empty()) {
         result = fail(kOpen, kErrorFailed, 4, error);
         return;

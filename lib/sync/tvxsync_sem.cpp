@@ -39,8 +39,7 @@ TvxSemImplement::TvxSemImplement(TvxSemaphore& owner)
 TvxSemImplement::~TvxSemImplement() { delete[] ivKernelName; }
 
 void TvxSemImplement::fail(uint32_t state, bool system) {
-    ivOwner.ivErrorState = state;
-    if (system && ivOwner.ivSystemCode == 0) ivOwner.ivSystemCode = GetLastError();
+    tvxsync::setFailure(ivOwner.ivErrorState, ivOwner.ivSystemCode, state, system);
 }
 
 void TvxSemImplement::trace(uint64_t point, const char* call) {
@@ -52,20 +51,10 @@ void TvxSemImplement::trace(uint64_t point, const char* call) {
 }
 
 bool TvxSemImplement::rename(const char* name) {
-    delete[] ivOwner.ivName;
-    delete[] ivKernelName;
-    ivKernelName = nullptr;
-    ivOwner.ivName = tvxsync::copySlashed(name);
-    trace(1, "operator NEW()");
-    if (ivOwner.ivName != nullptr) {
-        ivKernelName = TvxSxmImplement::newNameExtension(ivOwner.ivName);
-        trace(2, "TvxSxmImplement::newNameExtension()");
-    }
-    if (ivKernelName == nullptr) {
-        fail(0x9004, true);
-        return false;
-    }
-    return true;
+    const bool named = tvxsync::replaceNames(ivOwner.ivName, ivKernelName, name);
+    trace(1, "TvxSxmImplement::newNameExtension()");
+    if (!named) fail(0x9004, true);
+    return named;
 }
 
 void TvxSemImplement::construct(const char* name) {

@@ -24,8 +24,7 @@ TvxShmImplement::TvxShmImplement(TvxSharedMemory& owner)
 TvxShmImplement::~TvxShmImplement() { delete[] ivKernelName; }
 
 void TvxShmImplement::fail(uint32_t state, bool system) {
-    ivOwner.ivErrorState = state;
-    if (system && ivOwner.ivSystemCode == 0) ivOwner.ivSystemCode = GetLastError();
+    tvxsync::setFailure(ivOwner.ivErrorState, ivOwner.ivSystemCode, state, system);
 }
 
 void TvxShmImplement::trace(uint64_t point, const char* call) {
@@ -37,20 +36,10 @@ void TvxShmImplement::trace(uint64_t point, const char* call) {
 }
 
 bool TvxShmImplement::rename(const char* name) {
-    delete[] ivOwner.ivName;
-    delete[] ivKernelName;
-    ivKernelName = nullptr;
-    ivOwner.ivName = tvxsync::copySlashed(name);
-    trace(1, "operator NEW()");
-    if (ivOwner.ivName != nullptr) {
-        ivKernelName = TvxSxmImplement::newNameExtension(ivOwner.ivName);
-        trace(2, "TvxSxmImplement::newNameExtension()");
-    }
-    if (ivKernelName == nullptr) {
-        fail(0x8005, true);
-        return false;
-    }
-    return true;
+    const bool named = tvxsync::replaceNames(ivOwner.ivName, ivKernelName, name);
+    trace(1, "TvxSxmImplement::newNameExtension()");
+    if (!named) fail(0x8005, true);
+    return named;
 }
 
 void TvxShmImplement::create(int32_t size) {

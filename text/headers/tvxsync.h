@@ -325,24 +325,26 @@ public:
     uint32_t setBinaryData(uint32_t length, const unsigned char* data, TvxError& error);
     uint32_t setCharacterData(uint32_t length, const unsigned char* data, TvxError& error);
 
-    TvxProcedureHeader* ivHeader;
-    uint32_t ivTotalSize;
-    unsigned char* ivBinaryPart;
-    unsigned char* ivCharacterPart;
-    unsigned char* ivErrorPart;
+    TvxProcedureHeader* ivHeader = nullptr;
+    uint32_t ivTotalSize = 0;
+    unsigned char* ivBinaryPart = nullptr;
+    unsigned char* ivCharacterPart = nullptr;
+    unsigned char* ivErrorPart = nullptr;
     std::string ivMemoryKey;
-    uint32_t ivStepCode;
-    uint32_t ivMemoryError;
-    uint32_t ivMutexError;
+    uint32_t ivStepCode = 0;
+    uint32_t ivMemoryError = 0;
+    uint32_t ivMutexError = 0;
     bool ivCreator;
-    TvxSharedMemory ivMemory;
+    TvxSharedMemory ivMemory{TVX_SHM_PLAIN};
     TvxSemaphoreMutex ivMutex;
 
 private:
     void createBlock(uint32_t binarySize, uint32_t characterSize, uint32_t errorSize, uint64_t fid,
                      TvxError& error);
     uint32_t fail(uint64_t fid, uint32_t errorCode, uint32_t reason, TvxError& error);
-    uint32_t checkObjects(uint64_t fid, bool mutexToo, TvxError& error);
+    /* Step code 1 or 2 for an object in error (or, with needBlock, no
+     * block); 0 when both are usable. */
+    uint32_t checkObjects(uint64_t fid, bool mutexToo, TvxError& error, bool needBlock = true);
     uint32_t checkHeader();
     bool lock(uint64_t fid, TvxError& error);
     void unlock();
