@@ -83,6 +83,9 @@ extern "C" void hostLatchConflict(volatile void* latch) {
     for (;;) {
         if ((__atomic_load_n(w, __ATOMIC_RELAXED) & 0xFFu) == 0 && hostLatchExchange(latch) == 0) return;
         ++round;
+        // A holder that ended inside the latch never frees it: after a short
+        // spin, and then at intervals, free a dead holder's latch and take it.
+        if ((round == 64 || (round > 256 && (round & 15) == 0)) && hostLatchRecover(latch) == 1) continue;
         if (round < 64) {
             cpuRelax();
         } else if (round < 256) {

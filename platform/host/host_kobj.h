@@ -51,7 +51,10 @@ HANDLE hostOpenMutex(uint32_t access, BOOL inherit, const char* name);
  *   hostLatchExchange: takes the latch if free; 0 when the caller holds it
  *     now, else the latch byte found (nonzero: taken).
  *   hostLatchConflict: returns once the caller holds the latch (spins,
- *     yields, then backs off in short sleeps).
+ *     yields, then backs off in short sleeps); after the spin and then at
+ *     intervals it recovers the latch of a holder that has ended
+ *     (hostLatchRecover) and takes it. A live holder is waited for without
+ *     limit.
  *   hostLatchRelease: frees it.
  *   hostLatchRecover: the instance's clean-up: frees a latch whose holding
  *     process has ended; 1 when it did, 0 when the latch is free, its

@@ -324,3 +324,13 @@ extern "C" BOOL UnmapViewOfFile(const void* baseAddress) {
     view.mapping.reset();  // may release the mapping (and take the namespace lock)
     return TRUE;
 }
+
+extern "C" BOOL winMappingSize(HANDLE mapping, uint64_t* size) {
+    auto m = lookupHandleAs<MappingObject>(mapping, ObjectKind::Mapping);
+    if (!m || size == nullptr) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *size = m->size;
+    return TRUE;
+}

@@ -44,6 +44,10 @@ void* MapViewOfFile(HANDLE mapping, uint32_t desiredAccess, uint32_t offsetHigh,
 
 BOOL UnmapViewOfFile(const void* baseAddress);
 
+/* The size in bytes of the mapping behind the handle (what a whole view
+ * maps); FALSE with ERROR_INVALID_HANDLE for no mapping. */
+BOOL winMappingSize(HANDLE mapping, uint64_t* size);
+
 #ifdef __cplusplus
 }
 

@@ -503,6 +503,42 @@ TEST_F(KernelObjects, LatchOfAKilledHolderIsRecoveredByTheCleanUp) {
     CloseHandle(m);
 }
 
+TEST_F(KernelObjects, LatchWaitTakesTheLatchOfAHolderKilledMeanwhile) {
+    HANDLE m = createMap("Global\\lw", 4096);
+    auto* p = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(nullptr, p);
+    Child holder({"hold-latch", "Global\\lw"});
+    ASSERT_EQ("ready", holder.line());
+    std::atomic<bool> got{false};
+    std::thread waiter([&] {
+        hostLatchConflict(p);
+        got = true;
+    });
+    holder.killHard();
+    holder.wait();
+    waiter.join();  // returns only once the dead holder's latch was recovered and taken
+    EXPECT_TRUE(got);
+    EXPECT_NE(0u, hostLatchExchange(p));  // the waiter holds it now
+    hostLatchRelease(p);
+    UnmapViewOfFile(p);
+    CloseHandle(m);
+}
+
+TEST_F(KernelObjects, MappingSizeIsTheWholeView) {
+    HANDLE m = createMap("Global\\ms", 10000);
+    uint64_t size = 0;
+    ASSERT_TRUE(winMappingSize(m, &size));
+    EXPECT_EQ(10000u, size);
+    EXPECT_FALSE(winMappingSize(nullptr, &size));
+    EXPECT_EQ(ERROR_INVALID_HANDLE, GetLastError());
+    HANDLE again = hostOpenFileMapping(FILE_MAP_WRITE, FALSE, "Global\\ms");
+    ASSERT_NE(nullptr, again);
+    ASSERT_TRUE(winMappingSize(again, &size));
+    EXPECT_EQ(10000u, size);
+    CloseHandle(again);
+    CloseHandle(m);
+}
+
 TEST_F(KernelObjects, FileBackedSegmentIsReopenedAfterAllProcessesEnded) {
     char dir[] = "/tmp/tvxkobjXXXXXX";
     ASSERT_NE(nullptr, mkdtemp(dir));

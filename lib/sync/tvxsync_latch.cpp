@@ -1,0 +1,65 @@
+// Exclusive latches on records in shared memory.
+#include "host/host_kobj.h"
+#include "host/host_trace.h"
+#include "tvxsync.h"
+#include "tvxsync_common.h"
+
+TvxLatchImplement::~TvxLatchImplement() = default;
+
+void TvxLatchImplement::requestExclusive() {
+    TvxLatch& o = ivOwner;
+    volatile void* word = &o.ivLatchMem->latchWord;
+    if (hostLatchExchange(word) != 0) {
+        // A holder that died inside the latch is recovered here, and by
+        // the waiting itself should it die later.
+        if (hostLatchRecover(word) == 1) {
+            if (hostTraceMask() != 0)
+                TvxSxmImplement::traceFunction(tvxsync::kPointBase + 0x80, "hostLatchRecover()", 1);
+            if (hostLatchExchange(word) == 0) {
+                o.ivExclusive = true;
+                return;
+            }
+        }
+        hostLatchConflict(word);
+    }
+    o.ivExclusive = true;
+}
+
+void TvxLatchImplement::releaseExclusive() {
+    ivOwner.ivExclusive = false;
+    hostLatchRelease(&ivOwner.ivLatchMem->latchWord);
+}
+
+TvxLatch::TvxLatch(TvxLatchMem* latch)
+    : ivErrorState(0),
+      ivLatchMem(latch),
+      ivGuardWord(nullptr),
+      ivSharedWord(nullptr),
+      ivReaderCount(nullptr),
+      ivExclusive(false),
+      ivImplement(*this) {
+    if (latch == nullptr) {
+        ivErrorState = 0x6008;
+        return;
+    }
+    ivGuardWord = &latch->guardWord;
+    ivSharedWord = &latch->sharedWord;
+    ivReaderCount = &latch->readerCount;
+    *ivGuardWord = 0;
+    *ivSharedWord = 0;
+    *ivReaderCount = 0;
+}
+
+// A held latch stays held: the holder's process decides when to let go.
+TvxLatch::~TvxLatch() = default;
+
+bool TvxLatch::requestExclusive(int32_t) {
+    if (ivLatchMem == nullptr) return true;
+    ivImplement.requestExclusive();
+    return true;
+}
+
+void TvxLatch::releaseExclusive() {
+    if (ivLatchMem == nullptr) return;
+    ivImplement.releaseExclusive();
+}
