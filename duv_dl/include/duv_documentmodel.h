@@ -7,8 +7,8 @@
  * Every parse starts from an empty model: the items and the parser that an
  * earlier failed parse left behind are released first. On success the
  * parser is freed and the model is loaded; on failure the parser stays, so
- * that addErrorContext can name the place, and the items read so far stay
- * until the next parse or the model's end.
+ * that addErrorContext can name the place, and the items read before the
+ * failure stay until the next parse or the model's end.
  *
  * No exception runs through the XML parser's frames: the start handler
  * catches it with the parser's position at that moment, stops the parser,

@@ -33,7 +33,7 @@ static void set_state(char* sqlstate, char* message, const char* state, const ch
 }
 
 /* COUNTER(INTEGER) RETURNS INTEGER SCRATCHPAD FINAL CALL: the number of
- * calls of its call site so far; NULL for a null argument. */
+ * calls of its call site up to this one; NULL for a null argument. */
 void demo_count(const int32_t* x, int32_t* out, const int16_t* xind, int16_t* outind, char* sqlstate,
                 const char* fname, const char* sname, char* message, HostScratchpad* pad,
                 const HostCallType* call) {
