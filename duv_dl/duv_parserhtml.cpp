@@ -12,6 +12,7 @@
 #include "duv_htmlmodel.h"
 #include "duv_htmltags.h"
 #include "duv_origin.h"
+#include "duv_trace.h"
 
 const DuvStHtmlCharset duvHtmlCharsetTable[DUV_HTML_CHARSET_COUNT] = {
     {"iso-8859-1", 819}, {"iso-8859-2", 912}, {"iso-8859-5", 915}, {"iso-8859-6", 1089}, {"iso-8859-7", 813},
@@ -38,6 +39,18 @@ std::string narrowUnits(const DuvTyUTF16Unit* p, size_t n) {
     s.reserve(n);
     for (size_t i = 0; i < n; ++i) s += static_cast<char>(p[i]);
     return s;
+}
+
+/* One text record of a parsing step: the step's text, then the name it is
+ * about (a tag's name, narrowed unit by unit). Nothing is built while
+ * tracing is off. */
+void traceStep(const char* pszOrigin, const char* pszStep, const DuvTyUTF16Unit* pName = nullptr,
+               size_t ulName = 0) {
+    if (gs_pclZolTraceInstance.load() == nullptr) return;
+    std::string s(pszStep);
+    if (pName != nullptr) s += narrowUnits(pName, ulName);
+    duvTraceData(ZOL_TRACE_DETAIL_HIGH, DUV_COMP_PARSER, ZOL_TRACE_CSTRING, pszOrigin, "DuvClParserHtml",
+                 s.c_str(), s.size());
 }
 
 const DuvTyUTF16Unit* findUnit(const DuvTyUTF16Unit* p, const DuvTyUTF16Unit* pEnd, DuvTyUTF16Unit c) {
@@ -262,19 +275,29 @@ void DuvClParserHtml::processTag(const DuvTyUTF16Unit* pTag, size_t ulLength) {
         awcName[k] = (c >= 'A' && c <= 'Z') ? static_cast<DuvTyUTF16Unit>(c + 0x20) : c;
     }
     awcName[ulCopied] = 0;
+    traceStep(DUV_HERE, "Looking up tag action");
     const DuvStHtmlTag* pstTag = duvHtmlFindTag(awcName);
-    if (pstTag == nullptr) return;
-    if (pstTag->lEndField == 1 && !bEndTag) endOpenFieldAndAttribute();
+    if (pstTag == nullptr) {
+        traceStep(DUV_HERE, "unknown tag, ignored ", pName, ulName);
+        return;
+    }
+    if (pstTag->lEndField == 1 && !bEndTag) {
+        traceStep(DUV_HERE, "Tried to end field due to tag ", awcName, ulCopied);
+        endOpenFieldAndAttribute();
+    }
     switch (pstTag->enAction) {
         case DuvEnHtmlTagAction_Remove:
+            traceStep(DUV_HERE, "Removed tag ", awcName, ulCopied);
             break;
         case DuvEnHtmlTagAction_Field:
+            traceStep(DUV_HERE, "field start/end tag ", awcName, ulCopied);
             wordBreak();
             endOpenFieldAndAttribute();
             if (bEndTag) break;
             if (iv_pclHtmlModel != nullptr) {
                 const DuvClHtmlModelItem* pField = iv_pclHtmlModel->matchTag(awcName, ulCopied, true);
                 if (pField != nullptr && pField->getName() != nullptr) {
+                    traceStep(DUV_HERE, "starting field (acc. to model) ", awcName, ulCopied);
                     if (iv_enMode == DuvEnParseMode_Index)
                         iv_pclTlDocument->startField(pField->getName(), pField->isExcluded() ? 1 : 0);
                     iv_bFieldOpen = true;
@@ -286,15 +309,18 @@ void DuvClParserHtml::processTag(const DuvTyUTF16Unit* pTag, size_t ulLength) {
                     iv_bAttributeOpen = true;
                 }
             } else {
+                traceStep(DUV_HERE, "starting field (using default model) ", awcName, ulCopied);
                 if (iv_enMode == DuvEnParseMode_Index)
                     iv_pclTlDocument->startField(narrowUnits(awcName, ulCopied).c_str(), 0);
                 iv_bFieldOpen = true;
             }
             break;
         case DuvEnHtmlTagAction_Whitespace:
+            traceStep(DUV_HERE, "Replaced by whitespace: ", awcName, ulCopied);
             wordBreak();
             break;
         case DuvEnHtmlTagAction_ParagraphEnd:
+            traceStep(DUV_HERE, "Replaced by paragraph end: ", awcName, ulCopied);
             if (iv_enMode == DuvEnParseMode_Index) iv_pclTlDocument->setSegment(1);
             break;
         case DuvEnHtmlTagAction_Excluded:
@@ -420,8 +446,12 @@ void DuvClParserHtml::processEntity(const DuvTyUTF16Unit* pReference, size_t ulL
             if (ulValue <= 0x10FFFF) ulValue = ulValue * 10 + static_cast<uint32_t>(c - '0');
         }
         if (ulValue == 0 || ulValue > 0x10FFFF || (ulValue >= 0xD800 && ulValue <= 0xDFFF)) {
+            traceStep(DUV_HERE, "Entity not recognized, saving as string");
             text(pReference, ulLength);
-        } else if (ulValue <= 0xFFFF) {
+            return;
+        }
+        traceStep(DUV_HERE, "Saving entity");
+        if (ulValue <= 0xFFFF) {
             const DuvTyUTF16Unit wc = static_cast<DuvTyUTF16Unit>(ulValue);
             text(&wc, 1);
         } else {
@@ -434,6 +464,7 @@ void DuvClParserHtml::processEntity(const DuvTyUTF16Unit* pReference, size_t ulL
     }
     const DuvStHtmlEntity* pstEntity = ulLength <= 16 ? findEntity(pReference) : nullptr;
     if (pstEntity != nullptr) {
+        traceStep(DUV_HERE, "Adding entity to text layer");
         text(&pstEntity->wcCharacter, 1);
         return;
     }

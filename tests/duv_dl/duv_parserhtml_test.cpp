@@ -2,12 +2,14 @@
 // and their actions, block tags, entities, meta statements, the
 // overlong buffers, the warnings and the charset.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "duv_exception.h"
 #include "duv_htmlentities.h"
 #include "duv_parserhtml.h"
+#include "tests/duv_common/duv_test_support.h"
 #include "tests/duv_dl/duv_parser_test_support.h"
 
 namespace {
@@ -177,6 +179,48 @@ TEST_F(HtmlParser, Charset) {
         parser->detectEncoding(c.bytes.data(), c.bytes.size(), ccsid);
         EXPECT_EQ(c.ccsid, ccsid) << c.bytes;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// While tracing is on every step of a tag or an entity reference leaves one
+// text record of the parser, naming the tag it concerns.
+TEST_F(HtmlParser, StepsAreTraced) {
+    duvtest::TraceRecorder trace;
+    EXPECT_EQ("| F(h1) T(a) | /F T(b) | T(c) S(1) T(&) T( ) T(A) T( ) T(&#6x;)",
+              run("<h1>a</h1><Zz>b<br>c<p>&amp; &#65; &#6x;"));
+    std::vector<std::string> steps;
+    for (const duvtest::TraceRecord& r : trace.records)
+        if (r.label == "DuvClParserHtml") {
+            steps.push_back(r.data);
+            EXPECT_EQ(0u, r.location.rfind("duv_dl/duv_parserhtml", 0)) << r.location;
+        }
+    const std::vector<std::string> want = {"Looking up tag action",
+                                           "Tried to end field due to tag h1",
+                                           "field start/end tag h1",
+                                           "starting field (using default model) h1",
+                                           "Looking up tag action",
+                                           "field start/end tag h1",
+                                           "Looking up tag action",
+                                           "unknown tag, ignored Zz",
+                                           "Looking up tag action",
+                                           "Replaced by whitespace: br",
+                                           "Looking up tag action",
+                                           "Tried to end field due to tag p",
+                                           "Replaced by paragraph end: p",
+                                           "Adding entity to text layer",
+                                           "Saving entity",
+                                           "Entity not recognized, saving as string"};
+    EXPECT_EQ(want, steps);
+
+    trace.records.clear();
+    run("<h2>x</h2>", "web");
+    bool modelField = false;
+    for (const duvtest::TraceRecord& r : trace.records)
+        modelField |= r.data == "starting field (acc. to model) h2";
+    EXPECT_TRUE(modelField);
 }
 
 }  // namespace
