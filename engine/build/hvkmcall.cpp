@@ -10,6 +10,7 @@
 #include "hvkbtrc.h"
 #include "hvkbuf.h"
 #include "hvkccall.h"
+#include "hvkcommit.h"
 #include "hvkcp.h"
 #include "hvkcrun.h"
 #include "hvkddoc.h"

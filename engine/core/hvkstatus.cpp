@@ -1,5 +1,6 @@
 #include "hvkstatus.h"
 
+#include <errno.h>
 #include <string.h>
 
 namespace {
@@ -66,6 +67,13 @@ bool hvk_Fail(HvkStatus* st, int32_t retcode, int32_t errcode) {
 bool hvk_FailFile(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname, int32_t sys_errno) {
     hvk_StatusSet(st, retcode, errcode, nullptr, nullptr, 0);
     hvk_StatusFile(st, retcode, errcode, fname, sys_errno);
+    return false;
+}
+
+bool hvk_FailFiles(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname1, const char* fname2) {
+    const int e = errno;
+    hvk_StatusSet(st, retcode, errcode, fname1, fname2, 0);
+    st->system_errno = e;
     return false;
 }
 

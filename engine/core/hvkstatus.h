@@ -35,12 +35,15 @@ void hvk_StatusKeepFirst(HvkStatus* dst, const HvkStatus* src);
  *   hvk_Fail            overwrites: clears st and stores the codes;
  *   hvk_FailFile        overwrites with a failed file operation's name and
  *                       system error (hvk_StatusFile on a cleared record);
+ *   hvk_FailFiles       overwrites with the two names of a failed operation
+ *                       and errno (both names by the name rule);
  *   hvk_FailFirst       as hvk_Fail, only while st holds no failure;
  *   hvk_FailFirstCodes  only while st holds no failure, and sets retcode and
  *                       errcode alone: the other fields stay as they are;
  *   hvk_FailFirstFile   hvk_StatusFile, only while st holds no failure. */
 bool hvk_Fail(HvkStatus* st, int32_t retcode, int32_t errcode);
 bool hvk_FailFile(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname, int32_t sys_errno);
+bool hvk_FailFiles(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname1, const char* fname2);
 bool hvk_FailFirst(HvkStatus* st, int32_t retcode, int32_t errcode);
 bool hvk_FailFirstCodes(HvkStatus* st, int32_t retcode, int32_t errcode);
 bool hvk_FailFirstFile(HvkStatus* st, int32_t retcode, int32_t errcode, const char* fname, int32_t sys_errno);

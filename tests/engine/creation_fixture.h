@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/build/hvkccall.h"
+#include "engine/build/hvkcommit.h"
 #include "engine/hvkapi.h"
 #include "engine/index/hvkcoder.h"
 #include "engine/index/hvkkeyf.h"
