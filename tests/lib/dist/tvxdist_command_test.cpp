@@ -193,6 +193,19 @@ TEST_F(CommandTest, UnknownProgramLeavesThePresetError) {
     }
 }
 
+TEST_F(CommandTest, CommandTooLongForTheErrorFile) {
+    logged();
+    TvxDistributedCommand command("dist_worker " + std::string(5000, 'x'), args, error);
+    EXPECT_EQ(2u, command.execute(error));
+    TvxError* result = nullptr;
+    EXPECT_EQ(1u, command.getReturnCode(0, result));
+    ASSERT_NE(nullptr, result);
+    EXPECT_EQ(105, entry(*result).errorCode);
+    EXPECT_EQ(3u, entry(*result).reason);
+    EXPECT_EQ(0u, lines(0).size());  // never started
+    EXPECT_EQ(std::vector<std::string>{}, instance.tmpFiles());
+}
+
 TEST_F(CommandTest, InTurnOrInParallelByTheLastStringParameter) {
     instance.nodes("0 localhost\n1 localhost\n2 localhost\n");
     const std::pair<const char*, const char*> inTurn[] = {{"-mode", "start"}, {"-mode", "stop"}, {"-fo", ""}};
