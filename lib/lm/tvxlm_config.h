@@ -22,9 +22,19 @@ enum TVXLM_CFG_TOKEN {
     TVXLM_CFG_DEFAULT_END = 4,   // "</DEFAULT", optional white space, ">"
     TVXLM_CFG_NUMBER = 5,        // a quoted number
     TVXLM_CFG_END_OF_FILE = 7,
-    TVXLM_CFG_OTHER = 8,      // any other single character
-    TVXLM_CFG_SWAIT = 9,      // 9 to 13: the waits of S, U, X, R, B
-    TVXLM_CFG_SATTEMPT = 14,  // 14 to 18: the attempts of S, U, X, R, B
+    TVXLM_CFG_OTHER = 8,  // any other single character
+    // 9 to 13: the waits of S, U, X, R, B
+    TVXLM_CFG_SWAIT = 9,
+    TVXLM_CFG_UWAIT = 10,
+    TVXLM_CFG_XWAIT = 11,
+    TVXLM_CFG_RWAIT = 12,
+    TVXLM_CFG_BWAIT = 13,
+    // 14 to 18: the attempts of S, U, X, R, B
+    TVXLM_CFG_SATTEMPT = 14,
+    TVXLM_CFG_UATTEMPT = 15,
+    TVXLM_CFG_XATTEMPT = 16,
+    TVXLM_CFG_RATTEMPT = 17,
+    TVXLM_CFG_BATTEMPT = 18,
     TVXLM_CFG_LATCHTIMEOUT = 19,
     TVXLM_CFG_MAXDBS = 20,
     TVXLM_CFG_MAXIDXPERDB = 21,
