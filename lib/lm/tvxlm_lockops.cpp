@@ -107,6 +107,18 @@ uint32_t attemptsOf(const TVXLM_WAIT_PAIR& pair) { return pair.attempts < 1 ? 1 
 
 void clearId(TVXLM_LOCK_ID* id) { *id = TVXLM_LOCK_ID{0, 0, 0, 0}; }
 
+// What a lock id names (TvxlmResolveLockId).
+struct Named {
+    uint32_t mode = 0;
+    TVXLM_LT_DATABASE* db = nullptr;
+    TVXLM_LT_INDEX* index = nullptr;
+    TVXLM_LT_ENTRY* entry = nullptr;
+};
+
+bool resolve(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId, Named& n, TVXLM_LOCK_ERROR* error) {
+    return TvxlmResolveLockId(table, lockId, &n.mode, &n.db, &n.index, &n.entry, error) == TVXLM_RC_OK;
+}
+
 // One latch over a record, released on every path.
 class HeldLatch {
 public:
@@ -299,13 +311,11 @@ TVXLM_RETURN TvxlmUpgradeLock(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lock
                               TVXLM_LOCK_ID* newLockId, TVXLM_LOCK_ERROR* error) {
     if (newLockId == nullptr) return TvxlmFail(error, 38, 21);
     clearId(newLockId);
-    uint32_t heldMode;
-    TVXLM_LT_DATABASE* db;
-    TVXLM_LT_INDEX* index;
-    TVXLM_LT_ENTRY* entry;
-    if (TvxlmResolveLockId(table, lockId, &heldMode, &db, &index, &entry, error) != TVXLM_RC_OK)
-        return TVXLM_RC_ERROR;
-    if (heldMode != TVXLM_LOCK_U) return TvxlmFail(error, 7);
+    Named n;
+    if (!resolve(table, lockId, n, error)) return TVXLM_RC_ERROR;
+    if (n.mode != TVXLM_LOCK_U) return TvxlmFail(error, 7);
+    TVXLM_LT_DATABASE* db = n.db;
+    TVXLM_LT_INDEX* index = n.index;
     if (mode != TVXLM_LOCK_X) return TvxlmFail(error, 8);
     HeldLatch latch(&index->latch);
     if (latch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(latch.setupState()));
@@ -345,19 +355,16 @@ TVXLM_RETURN TvxlmUpgradeLock(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lock
 
 TVXLM_RETURN TvxlmWriteUpdateStatus(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId, const void* bytes,
                                     int32_t length, TVXLM_LOCK_ERROR* error) {
-    uint32_t mode;
-    TVXLM_LT_DATABASE* db;
-    TVXLM_LT_INDEX* index;
-    TVXLM_LT_ENTRY* entry;
-    if (TvxlmResolveLockId(table, lockId, &mode, &db, &index, &entry, error) != TVXLM_RC_OK)
-        return TVXLM_RC_ERROR;
-    if (mode != TVXLM_LOCK_U) return TvxlmFail(error, 7);
+    Named n;
+    if (!resolve(table, lockId, n, error)) return TVXLM_RC_ERROR;
+    if (n.mode != TVXLM_LOCK_U) return TvxlmFail(error, 7);
+    TVXLM_LT_INDEX* index = n.index;
     if (length < 0 || length > kUpdateStatusMax) return TvxlmFail(error, 40, length);
     if (bytes == nullptr && length > 0) return TvxlmFail(error, 38);
     HeldLatch latch(&index->latch);
     if (latch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(latch.setupState()));
     if (!latch.request(static_cast<int32_t>(table->config.latchTimeout))) return TvxlmFail(error, 35);
-    if (entry->lockInfo.mode != TVXLM_LOCK_U) return TvxlmFail(error, 39);
+    if (n.entry->lockInfo.mode != TVXLM_LOCK_U) return TvxlmFail(error, 39);
     if (length > 0) memcpy(index->updateStatus, bytes, static_cast<size_t>(length));
     index->updateStatusLength = length;
     return TVXLM_RC_OK;

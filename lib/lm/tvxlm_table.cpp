@@ -70,6 +70,26 @@ void resetIndexLocks(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* index) {
     index->uFreePos = 0;
 }
 
+// Runs change under a latch of the table. Clearing and freeing cannot fail:
+// the latches wait until they are granted.
+template <typename Change>
+void underLatch(TVXLM_LOCK_TABLE* table, TvxLatchMem* latchMem, Change change) {
+    TvxLatch latch(latchMem);
+    latch.requestExclusive(static_cast<int32_t>(table->config.latchTimeout));
+    change();
+    latch.releaseExclusive();
+}
+
+// Clears the database lock, then hands each named index slot to each.
+template <typename Each>
+void forDatabaseAndIndexes(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, Each each) {
+    underLatch(table, &db->latch, [&] { TvxlmClearLockInfo(&db->lockInfo); });
+    for (uint32_t i = 0; i < table->config.maxIndexesPerDatabase; ++i) {
+        TVXLM_LT_INDEX* index = TvxlmIndexSlot(table, db, i);
+        if (isNamed(index->indexName)) each(index);
+    }
+}
+
 // Claims a slot by name under the latch of what holds the slots: the shared
 // steps of TvxlmFindOrAddDatabase and TvxlmFindOrAddIndex. scan finds a
 // named slot, claim takes a free one (null when there is none).
@@ -231,34 +251,22 @@ void TvxlmClearLockInfo(TVXLM_LT_LOCKINFO* info) {
 
 void TvxlmClearAllLocksForIndex(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* index) {
     if (index == nullptr) return;
-    TvxLatch latch(&index->latch);
-    latch.requestExclusive(static_cast<int32_t>(table->config.latchTimeout));
-    resetIndexLocks(table, index);
-    latch.releaseExclusive();
+    underLatch(table, &index->latch, [&] { resetIndexLocks(table, index); });
 }
 
 void TvxlmClearAllLocksForDatabase(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db) {
     if (db == nullptr) return;
-    {
-        TvxLatch latch(&db->latch);
-        latch.requestExclusive(static_cast<int32_t>(table->config.latchTimeout));
-        TvxlmClearLockInfo(&db->lockInfo);
-        latch.releaseExclusive();
-    }
-    for (uint32_t i = 0; i < table->config.maxIndexesPerDatabase; ++i) {
-        TVXLM_LT_INDEX* index = TvxlmIndexSlot(table, db, i);
-        if (isNamed(index->indexName)) TvxlmClearAllLocksForIndex(table, index);
-    }
+    forDatabaseAndIndexes(table, db,
+                          [&](TVXLM_LT_INDEX* index) { TvxlmClearAllLocksForIndex(table, index); });
 }
 
 TVXLM_RETURN TvxlmDestroyIndexEntry(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* index, TVXLM_LOCK_ERROR* error) {
     if (index == nullptr) return TVXLM_RC_OK;
     TvxlmClearAllLocksForIndex(table, index);
-    TvxLatch latch(&databaseOf(table, index)->latch);
-    latch.requestExclusive(static_cast<int32_t>(table->config.latchTimeout));
-    freeName(index->indexName);
-    index->latchName[0] = '\0';
-    latch.releaseExclusive();
+    underLatch(table, &databaseOf(table, index)->latch, [&] {
+        freeName(index->indexName);
+        index->latchName[0] = '\0';
+    });
     return TVXLM_RC_OK;
 }
 
@@ -267,20 +275,11 @@ TVXLM_RETURN TvxlmDestroyIndexEntry(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* ind
 TVXLM_RETURN TvxlmDestroyDatabaseEntry(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db,
                                        TVXLM_LOCK_ERROR* error) {
     if (db == nullptr) return TVXLM_RC_OK;
-    {
-        TvxLatch latch(&db->latch);
-        latch.requestExclusive(static_cast<int32_t>(table->config.latchTimeout));
-        TvxlmClearLockInfo(&db->lockInfo);
-        latch.releaseExclusive();
-    }
-    for (uint32_t i = 0; i < table->config.maxIndexesPerDatabase; ++i) {
-        TVXLM_LT_INDEX* index = TvxlmIndexSlot(table, db, i);
-        if (isNamed(index->indexName)) TvxlmDestroyIndexEntry(table, index, error);
-    }
-    TvxLatch latch(&table->latch);
-    latch.requestExclusive(static_cast<int32_t>(table->config.latchTimeout));
-    freeName(db->databaseName);
-    db->latchName[0] = '\0';
-    latch.releaseExclusive();
+    forDatabaseAndIndexes(table, db,
+                          [&](TVXLM_LT_INDEX* index) { TvxlmDestroyIndexEntry(table, index, error); });
+    underLatch(table, &table->latch, [&] {
+        freeName(db->databaseName);
+        db->latchName[0] = '\0';
+    });
     return TVXLM_RC_OK;
 }
