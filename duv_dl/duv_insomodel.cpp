@@ -45,7 +45,8 @@ void DuvClInsoModel::readDefinition(const char* pszElement, const char** ppszAtt
         const char* pszAttribute = ppsz[0];
         const char* pszValue = ppsz[1];
         if (readCommonAttribute(*pItem, bField, pszAttribute, pszValue, bType)) {
-            if (strcmp(pszAttribute, "name") == 0) clTrace.string("item name after setName", pItem->iv_pszName);
+            if (strcmp(pszAttribute, "name") == 0)
+                clTrace.string("item name after setName", pItem->iv_pszName);
         } else if (strcmp(pszAttribute, "tag") == 0) {
             if (strlen(pszValue) > MAX_TAG_LENGTH)
                 MODEL_ERROR(DuvEnReasonCode_Docmodel_tag_too_long, DUV_MSG_INVALID_PARAMETER, pszAttribute,
@@ -94,6 +95,8 @@ const DuvClInsoModelItem* DuvClInsoModel::matchProperty(int32_t lNumber, bool bM
     const DuvClInsoModelItem* pItem = nullptr;
     if (lNumber >= 1 && lNumber <= DUV_INSO_PROPERTY_MAX)
         pItem = (bMatchFields ? iv_apFieldItems : iv_apAttributeItems)[lNumber - 1];
-    if (clTrace.isOn()) clTrace.string(pItem != nullptr ? "matching item" : "no match", pItem != nullptr ? pItem->iv_pszName : "");
+    if (clTrace.isOn())
+        clTrace.string(pItem != nullptr ? "matching item" : "no match",
+                       pItem != nullptr ? pItem->iv_pszName : "");
     return pItem;
 }

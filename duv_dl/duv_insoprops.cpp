@@ -133,8 +133,8 @@ const struct {
 
 int32_t duvInsoPropertyNumber(const char* pszName) {
     if (pszName == nullptr) return 0;
-    const void* pvFound =
-        bsearch(pszName, duvInsoPropertyTable, DUV_INSO_PROPERTY_COUNT, sizeof(DuvStInsoProperty), compareName);
+    const void* pvFound = bsearch(pszName, duvInsoPropertyTable, DUV_INSO_PROPERTY_COUNT,
+                                  sizeof(DuvStInsoProperty), compareName);
     return pvFound != nullptr ? static_cast<const DuvStInsoProperty*>(pvFound)->lNumber : 0;
 }
 

@@ -96,7 +96,8 @@ bool DuvClParserHolder::obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFo
     DuvTyOwned<DuvClParser> pNew;
     switch (enFormat) {
         case DuvEnDocumentFormat_Inso:
-            pNew.reset(duvNew<DuvClParserInso>(pErrorInfo, usableFilterDirectory(pErrorInfo, stFilter.pszDirectory),
+            pNew.reset(duvNew<DuvClParserInso>(pErrorInfo,
+                                               usableFilterDirectory(pErrorInfo, stFilter.pszDirectory),
                                                stFilter.lFallbackFormat, pDocumentModels));
             break;
         case DuvEnDocumentFormat_Text:

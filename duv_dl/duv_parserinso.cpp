@@ -17,7 +17,7 @@
 #include "duv_trace.h"
 
 const char* const duvInsoEntryPointNames[DUV_INSO_ENTRY_POINT_COUNT] = {
-    "CAOpenContent", "CACloseContent",  "CAReadFirst",     "CAReadNext", "DAInit",
+    "CAOpenContent", "CACloseContent", "CAReadFirst",     "CAReadNext", "DAInit",
     "DADeInit",      "DAOpenDocument", "DACloseDocument", "DASetOption"};
 
 namespace {
@@ -184,7 +184,8 @@ void DuvClParserInso::initialize() {
         iv_apfnEntryPoint[i] = library.getProcedure(pszName);
         if (iv_apfnEntryPoint[i] == nullptr) {
             DuvClException clException(DuvEnReasonCode_Unable_to_load_procedure, pszName);
-            clException.setContextMessage(s_ulMsgFileName, (std::string(": ") + library.getAsCString()).c_str());
+            clException.setContextMessage(s_ulMsgFileName,
+                                          (std::string(": ") + library.getAsCString()).c_str());
             DUV_THROW(clException);
         }
     }
@@ -225,13 +226,15 @@ void DuvClParserInso::startDocument(DuvEnParseMode enMode, DuvClTlDocumentSink* 
 
 int32_t DuvClParserInso::openContent() {
     const uint32_t ulFlags = OPTION_FLAGS_VALUE;
-    int32_t lResult = entry<DuvPfuDASetOption>(DUV_INSO_DA_SET_OPTION)(iv_ulDocumentHandle, FILTER_OPTION_FLAGS,
-                                                                       &ulFlags, sizeof ulFlags);
+    int32_t lResult = entry<DuvPfuDASetOption>(DUV_INSO_DA_SET_OPTION)(
+        iv_ulDocumentHandle, FILTER_OPTION_FLAGS, &ulFlags, sizeof ulFlags);
     if (lResult == 0)
         lResult = entry<DuvPfuDASetOption>(DUV_INSO_DA_SET_OPTION)(
-            iv_ulDocumentHandle, FILTER_OPTION_FALLBACK_FORMAT, &iv_lFallbackFormat, sizeof iv_lFallbackFormat);
+            iv_ulDocumentHandle, FILTER_OPTION_FALLBACK_FORMAT, &iv_lFallbackFormat,
+            sizeof iv_lFallbackFormat);
     if (lResult == 0)
-        lResult = entry<DuvPfuCAOpenContent>(DUV_INSO_CA_OPEN_CONTENT)(iv_ulDocumentHandle, &iv_ulContentHandle);
+        lResult =
+            entry<DuvPfuCAOpenContent>(DUV_INSO_CA_OPEN_CONTENT)(iv_ulDocumentHandle, &iv_ulContentHandle);
     return lResult;
 }
 
@@ -248,8 +251,8 @@ void DuvClParserInso::parseDocument(DuvClDocInputScanner& scanner) {
     iv_pbStart = iv_pbCurrent = scanner.obtainInput(ulLength);
     iv_pbEnd = iv_pbStart != nullptr ? iv_pbStart + ulLength : nullptr;
 
-    int32_t lResult = entry<DuvPfuDAOpenDocument>(DUV_INSO_DA_OPEN_DOCUMENT)(&iv_ulDocumentHandle, iv_ulOpenType,
-                                                                             &iv_stIo, iv_ulOpenFlags);
+    int32_t lResult = entry<DuvPfuDAOpenDocument>(DUV_INSO_DA_OPEN_DOCUMENT)(
+        &iv_ulDocumentHandle, iv_ulOpenType, &iv_stIo, iv_ulOpenFlags);
     if (lResult != 0) throwInsoError(__LINE__, lResult);
     lResult = openContent();
     if (lResult != 0) {
@@ -308,7 +311,8 @@ void DuvClParserInso::processText(const DuvStInsoContent& stContent) {
         if (ulUnits > 0) iv_pclTlDocument->addText(iv_awcTextBuffer, ulUnits);
     } else if (stContent.ulSubtype == FILTER_TEXT_SPECIAL) {
         const DuvTyUTF16Unit wc = ulUnits > 0 ? iv_awcTextBuffer[0] : 0;
-        if (wc == s_wcLineFeed || wc == s_wcFormFeed || wc == s_wcCarriageReturn) iv_pclTlDocument->setSegment(1);
+        if (wc == s_wcLineFeed || wc == s_wcFormFeed || wc == s_wcCarriageReturn)
+            iv_pclTlDocument->setSegment(1);
         iv_pclTlDocument->flushText();
     }
 }

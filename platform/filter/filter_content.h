@@ -57,8 +57,8 @@ private:
     std::vector<Element> m_elements;
     size_t m_ulBodyStart = 0;  // elements before it are properties
     bool m_bParagraphOpen = false;
-    size_t m_ulNext = 0;      // element to hand out next
-    size_t m_ulOffset = 0;    // units of it already handed out
+    size_t m_ulNext = 0;    // element to hand out next
+    size_t m_ulOffset = 0;  // units of it already handed out
 };
 
 // UTF-8 to UTF-16; an invalid sequence becomes U+FFFD.

@@ -91,7 +91,8 @@ FILTER_EXPORT int32_t DACloseDocument(uint32_t ulDocument) {
     });
 }
 
-FILTER_EXPORT int32_t DASetOption(uint32_t ulDocument, uint32_t ulOption, const void* pvValue, uint32_t ulSize) {
+FILTER_EXPORT int32_t DASetOption(uint32_t ulDocument, uint32_t ulOption, const void* pvValue,
+                                  uint32_t ulSize) {
     return guarded([&]() -> int32_t {
         if (pvValue == nullptr || ulSize != 4) return DAERR_BADPARAM;
         Table& t = table();
@@ -107,12 +108,14 @@ FILTER_EXPORT int32_t DASetOption(uint32_t ulDocument, uint32_t ulOption, const 
     });
 }
 
-FILTER_EXPORT int32_t filterKitDocument(uint32_t ulDocument, DuvStInsoIo** ppstIo, int32_t* plFallbackFormat) {
+FILTER_EXPORT int32_t filterKitDocument(uint32_t ulDocument, DuvStInsoIo** ppstIo,
+                                        int32_t* plFallbackFormat) {
     return guarded([&]() -> int32_t {
         Table& t = table();
         std::lock_guard<std::mutex> guard(t.lock);
         const auto it = t.documents.find(ulDocument);
-        if (it == t.documents.end() || ppstIo == nullptr || plFallbackFormat == nullptr) return DAERR_BADPARAM;
+        if (it == t.documents.end() || ppstIo == nullptr || plFallbackFormat == nullptr)
+            return DAERR_BADPARAM;
         *ppstIo = it->second.pstIo;
         *plFallbackFormat = it->second.lFallbackFormat;
         return DAERR_OK;

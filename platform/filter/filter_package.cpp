@@ -26,10 +26,11 @@ const char s_szWord[] = "http://schemas.openxmlformats.org/wordprocessingml/2006
 const char s_chSeparator = '|';
 
 // Properties in the order they are reported.
-const uint32_t s_aulPropertyOrder[] = {FILTER_PROP_TITLE,       FILTER_PROP_SUBJECT,    FILTER_PROP_KEYWORDS,
-                                       FILTER_PROP_AUTHOR,      FILTER_PROP_LAST_MODIFIED_BY,
-                                       FILTER_PROP_DESCRIPTION, FILTER_PROP_CREATED,    FILTER_PROP_MODIFIED,
-                                       FILTER_PROP_CATEGORY,    FILTER_PROP_LANGUAGE};
+const uint32_t s_aulPropertyOrder[] = {
+    FILTER_PROP_TITLE,   FILTER_PROP_SUBJECT,          FILTER_PROP_KEYWORDS,
+    FILTER_PROP_AUTHOR,  FILTER_PROP_LAST_MODIFIED_BY, FILTER_PROP_DESCRIPTION,
+    FILTER_PROP_CREATED, FILTER_PROP_MODIFIED,         FILTER_PROP_CATEGORY,
+    FILTER_PROP_LANGUAGE};
 
 struct MetaName {
     const char* pszNamespace;
@@ -92,7 +93,8 @@ struct XmlState {
 };
 
 bool isParagraph(const XmlState& st, const XML_Char* pszName) {
-    if (st.enKind == XmlState::ODF_BODY) return isName(pszName, s_szText, "p") || isName(pszName, s_szText, "h");
+    if (st.enKind == XmlState::ODF_BODY)
+        return isName(pszName, s_szText, "p") || isName(pszName, s_szText, "h");
     return isName(pszName, s_szWord, "p");
 }
 
@@ -100,7 +102,8 @@ bool isBlankElement(const XmlState& st, const XML_Char* pszName) {
     if (st.enKind == XmlState::ODF_BODY)
         return isName(pszName, s_szText, "s") || isName(pszName, s_szText, "tab") ||
                isName(pszName, s_szText, "line-break");
-    return isName(pszName, s_szWord, "tab") || isName(pszName, s_szWord, "br") || isName(pszName, s_szWord, "cr");
+    return isName(pszName, s_szWord, "tab") || isName(pszName, s_szWord, "br") ||
+           isName(pszName, s_szWord, "cr");
 }
 
 void XMLCALL startElement(void* pv, const XML_Char* pszName, const XML_Char**) {
@@ -166,7 +169,8 @@ int32_t parseXml(const std::string& xml, XmlState& st, const char* pszEntry) {
     XML_SetElementHandler(parser, &startElement, &endElement);
     XML_SetCharacterDataHandler(parser, &characterData);
     int32_t lResult = DAERR_OK;
-    if (xml.size() > 0x7FFFFFFF || XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) != XML_STATUS_OK) {
+    if (xml.size() > 0x7FFFFFFF ||
+        XML_Parse(parser, xml.data(), static_cast<int>(xml.size()), 1) != XML_STATUS_OK) {
         filterTrace(s_szWhere, std::string(pszEntry) + ": " + XML_ErrorString(XML_GetErrorCode(parser)) +
                                    " at line " + std::to_string(XML_GetCurrentLineNumber(parser)));
         lResult = DAERR_BADFILE;
@@ -256,7 +260,8 @@ int32_t filterReadPackage(const std::string& bytes, FilterContent& content) {
 
     XmlState meta(XmlState::META, content);
     meta.pstMeta = bWord ? s_astCoreMeta : s_astOdfMeta;
-    meta.ulMetaCount = bWord ? sizeof s_astCoreMeta / sizeof *s_astCoreMeta : sizeof s_astOdfMeta / sizeof *s_astOdfMeta;
+    meta.ulMetaCount =
+        bWord ? sizeof s_astCoreMeta / sizeof *s_astCoreMeta : sizeof s_astOdfMeta / sizeof *s_astOdfMeta;
     int32_t lResult = readPart(package, bWord ? "docProps/core.xml" : "meta.xml", meta);
     if (lResult != DAERR_OK) return lResult;
     for (uint32_t ulId : s_aulPropertyOrder) {

@@ -31,7 +31,8 @@ void filterAddPlainText(const std::u16string& text, FilterContent& content) {
     size_t ulPos = 0;
     for (;;) {
         size_t ulEnd = ulPos;
-        while (ulEnd < text.size() && text[ulEnd] != u'\n' && text[ulEnd] != u'\r' && text[ulEnd] != u'\f') ++ulEnd;
+        while (ulEnd < text.size() && text[ulEnd] != u'\n' && text[ulEnd] != u'\r' && text[ulEnd] != u'\f')
+            ++ulEnd;
         size_t ulFirst = ulPos;
         size_t ulLast = ulEnd;
         while (ulFirst < ulLast && isBlank(text[ulFirst])) ++ulFirst;

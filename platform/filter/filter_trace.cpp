@@ -21,6 +21,7 @@ void filterTrace(const char* pszWhere, const std::string& message) {
     void* pvBase = dlopen("libzolc5032.so", RTLD_LAZY | RTLD_NOLOAD);
     if (pvBase == nullptr) return;
     if (auto pfuDump = reinterpret_cast<TraceDump>(dlsym(pvBase, "zolTraceDump")))
-        pfuDump(s_iDetailMedium, s_usComponent, s_iTypeText, pszWhere, "filter kit", message.data(), message.size());
+        pfuDump(s_iDetailMedium, s_usComponent, s_iTypeText, pszWhere, "filter kit", message.data(),
+                message.size());
     dlclose(pvBase);
 }
