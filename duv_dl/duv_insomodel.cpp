@@ -34,11 +34,8 @@ void DuvClInsoModel::startElement(const char* pszElement, const char** ppszAttri
 void DuvClInsoModel::readDefinition(const char* pszElement, const char** ppszAttributes) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
     DuvTyOwned<DuvClInsoModelItem> pItem = duvMakeOwned<DuvClInsoModelItem>();
-    const bool bField = isFieldDefinition(pszElement, "INSOFieldDefinition", "INSOAttributeDefinition");
-    if (bField)
-        clTrace.w16("iv_usNumFieldDefs", ++iv_usNumFieldDefs);
-    else
-        clTrace.w16("iv_usNumAttrDefs", ++iv_usNumAttrDefs);
+    const bool bField = countDefinition(clTrace, pszElement, "INSOFieldDefinition", "INSOAttributeDefinition",
+                                        iv_usNumFieldDefs, iv_usNumAttrDefs);
 
     bool bType = false;
     for (const char** ppsz = ppszAttributes; ppsz[0] != nullptr; ppsz += 2) {

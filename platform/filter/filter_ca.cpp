@@ -4,7 +4,6 @@
 // process, guarded by a lock); the reads hand it out element by element.
 #include <memory>
 #include <mutex>
-#include <new>
 #include <string>
 #include <unordered_map>
 
@@ -22,17 +21,6 @@ struct Table {
 Table& table() {
     static Table s_table;
     return s_table;
-}
-
-template <class F>
-int32_t guarded(F f) noexcept {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return DAERR_MEMORY;
-    } catch (...) {
-        return DAERR_UNKNOWN;
-    }
 }
 
 // The document's bytes from its start, through the input callbacks.
@@ -74,7 +62,7 @@ std::shared_ptr<FilterContent> find(uint32_t ulContent) {
 }
 
 int32_t readElement(uint32_t ulContent, DuvStInsoContent* pstContent, bool bFirst) {
-    return guarded([&]() -> int32_t {
+    return filterGuarded([&]() -> int32_t {
         std::shared_ptr<FilterContent> pContent = find(ulContent);
         return pContent ? pContent->read(pstContent, bFirst) : DAERR_BADPARAM;
     });
@@ -83,7 +71,7 @@ int32_t readElement(uint32_t ulContent, DuvStInsoContent* pstContent, bool bFirs
 }  // namespace
 
 FILTER_EXPORT int32_t CAOpenContent(uint32_t ulDocument, uint32_t* pulContent) {
-    return guarded([&]() -> int32_t {
+    return filterGuarded([&]() -> int32_t {
         if (pulContent == nullptr) return DAERR_BADPARAM;
         DuvStInsoIo* pstIo = nullptr;
         int32_t lFallback = 0;
@@ -97,19 +85,15 @@ FILTER_EXPORT int32_t CAOpenContent(uint32_t ulDocument, uint32_t* pulContent) {
         if (lResult != DAERR_OK) return lResult;
         Table& t = table();
         std::lock_guard<std::mutex> guard(t.lock);
-        uint32_t ulHandle = t.ulLastHandle;
-        do {
-            ++ulHandle;
-        } while (ulHandle == 0 || t.contents.count(ulHandle) != 0);
+        const uint32_t ulHandle = filterNewHandle(t.contents, t.ulLastHandle);
         t.contents[ulHandle] = std::move(pContent);
-        t.ulLastHandle = ulHandle;
         *pulContent = ulHandle;
         return DAERR_OK;
     });
 }
 
 FILTER_EXPORT int32_t CACloseContent(uint32_t ulContent) {
-    return guarded([&]() -> int32_t {
+    return filterGuarded([&]() -> int32_t {
         Table& t = table();
         std::lock_guard<std::mutex> guard(t.lock);
         return t.contents.erase(ulContent) != 0 ? DAERR_OK : DAERR_BADPARAM;

@@ -2,7 +2,6 @@
 // the process, keyed by handle and guarded by a lock, so several threads
 // may open, use and close documents at once.
 #include <mutex>
-#include <new>
 #include <unordered_map>
 
 #include "filter_internal.h"
@@ -26,21 +25,10 @@ Table& table() {
     return s_table;
 }
 
-template <class F>
-int32_t guarded(F f) noexcept {
-    try {
-        return f();
-    } catch (const std::bad_alloc&) {
-        return DAERR_MEMORY;
-    } catch (...) {
-        return DAERR_UNKNOWN;
-    }
-}
-
 }  // namespace
 
 FILTER_EXPORT int32_t DAInit(void) {
-    return guarded([]() -> int32_t {
+    return filterGuarded([]() -> int32_t {
         std::lock_guard<std::mutex> guard(table().lock);
         ++table().ulInitCount;
         return DAERR_OK;
@@ -48,7 +36,7 @@ FILTER_EXPORT int32_t DAInit(void) {
 }
 
 FILTER_EXPORT int32_t DADeInit(void) {
-    return guarded([]() -> int32_t {
+    return filterGuarded([]() -> int32_t {
         std::lock_guard<std::mutex> guard(table().lock);
         if (table().ulInitCount == 0) return DAERR_UNKNOWN;
         --table().ulInitCount;
@@ -57,26 +45,22 @@ FILTER_EXPORT int32_t DADeInit(void) {
 }
 
 FILTER_EXPORT int32_t DAOpenDocument(uint32_t* pulDocument, uint32_t ulOpenType, void* pvSpec, uint32_t) {
-    return guarded([&]() -> int32_t {
+    return filterGuarded([&]() -> int32_t {
         if (pulDocument == nullptr || pvSpec == nullptr || ulOpenType != FILTER_OPEN_BY_CALLBACKS)
             return DAERR_BADPARAM;
         auto* pstIo = static_cast<DuvStInsoIo*>(pvSpec);
         if (pstIo->pfuRead == nullptr || pstIo->pfuSeek == nullptr) return DAERR_BADPARAM;
         Table& t = table();
         std::lock_guard<std::mutex> guard(t.lock);
-        uint32_t ulHandle = t.ulLastHandle;
-        do {
-            ++ulHandle;
-        } while (ulHandle == 0 || t.documents.count(ulHandle) != 0);
+        const uint32_t ulHandle = filterNewHandle(t.documents, t.ulLastHandle);
         t.documents[ulHandle] = {pstIo, FILTER_FALLBACK_TEXT};
-        t.ulLastHandle = ulHandle;
         *pulDocument = ulHandle;
         return DAERR_OK;
     });
 }
 
 FILTER_EXPORT int32_t DACloseDocument(uint32_t ulDocument) {
-    return guarded([&]() -> int32_t {
+    return filterGuarded([&]() -> int32_t {
         DuvStInsoIo* pstIo = nullptr;
         {
             Table& t = table();
@@ -93,7 +77,7 @@ FILTER_EXPORT int32_t DACloseDocument(uint32_t ulDocument) {
 
 FILTER_EXPORT int32_t DASetOption(uint32_t ulDocument, uint32_t ulOption, const void* pvValue,
                                   uint32_t ulSize) {
-    return guarded([&]() -> int32_t {
+    return filterGuarded([&]() -> int32_t {
         if (pvValue == nullptr || ulSize != 4) return DAERR_BADPARAM;
         Table& t = table();
         std::lock_guard<std::mutex> guard(t.lock);
@@ -110,7 +94,7 @@ FILTER_EXPORT int32_t DASetOption(uint32_t ulDocument, uint32_t ulOption, const 
 
 FILTER_EXPORT int32_t filterKitDocument(uint32_t ulDocument, DuvStInsoIo** ppstIo,
                                         int32_t* plFallbackFormat) {
-    return guarded([&]() -> int32_t {
+    return filterGuarded([&]() -> int32_t {
         Table& t = table();
         std::lock_guard<std::mutex> guard(t.lock);
         const auto it = t.documents.find(ulDocument);

@@ -4,11 +4,9 @@
 
 #include <gtest/gtest.h>
 
-#include "duv_exception.h"
 #include "duv_insomodel.h"
-#include "duv_parserinso.h"
 #include "tests/duv_common/duv_test_support.h"
-#include "tests/duv_dl/duv_parser_test_support.h"
+#include "tests/duv_dl/duv_insotest_support.h"
 #include "tests/platform/filter/filter_fixtures.h"
 
 namespace {
@@ -19,42 +17,10 @@ const char kModel[] =
     "<INSOAttributeDefinition name=\"made\" type=\"DATE\" tag=\"SCCCA_CREATIONDATE\"/>"
     "</INSOModel>";
 
-class InsoKit : public ::testing::Test {
+// The kit by its bare names.
+class InsoKit : public duvtest::InsoFixture {
 protected:
-    InsoKit() : identity("IX1", dir.path().c_str(), dir.path().c_str()), models(&identity, &info) {
-        models.create();
-        models.addModel("office", kModel, sizeof kModel - 1);
-        EXPECT_TRUE(holder.obtainParser(&info, DuvEnDocumentFormat_Inso, "", &models, parser));
-    }
-
-    std::string run(const std::string& bytes, const char* model = nullptr) {
-        recorder.log.clear();
-        scanner.reset();
-        scanner.setInputRange(bytes.data(), bytes.size());
-        parser->startDocument(DuvEnParseMode_Index, &recorder, nullptr, nullptr, model);
-        parser->parseDocument(scanner);
-        parser->endDocument();
-        return recorder.log;
-    }
-
-    DuvEnReasonCode reasonOf(const std::string& bytes, std::string& context) {
-        try {
-            run(bytes);
-        } catch (const DuvClException& e) {
-            context = e.getContext();
-            return e.getReasonCode();
-        }
-        return DuvEnReasonCode_Success;
-    }
-
-    duvtest::TempDir dir;
-    DuvClIndexIdentity identity;
-    DuvClErrorInfo info;
-    DuvClDocumentModels models;
-    DuvClParserHolder holder;
-    DuvClParser* parser = nullptr;
-    DuvClDocInputScanner scanner;
-    duvtest::Recorder recorder;
+    InsoKit() : InsoFixture("office", kModel, "") {}
 };
 
 TEST_F(InsoKit, DocumentsBecomeFieldsTextAndParagraphs) {
@@ -81,13 +47,17 @@ TEST_F(InsoKit, DamagedDocumentsAreErrorsAndTheirMessagesGoToTheTrace) {
     duvtest::TraceRecorder trace;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    std::string context;
-    EXPECT_EQ(DuvEnReasonCode_INSO_error, reasonOf("%PDF-1.4\n1 0 obj <<\n", context));
-    EXPECT_EQ("DAERR_BADFILE\n", context);
-    EXPECT_EQ(DuvEnReasonCode_INSO_error, reasonOf(std::string("PK\x03\x04", 4) + "broken", context));
-    EXPECT_EQ("DAERR_BADFILE\n", context);
-    EXPECT_EQ(DuvEnReasonCode_INSO_error, reasonOf(std::string("\x00\x01\x02", 3), context));
-    EXPECT_EQ("DAERR_FILTERNOTAVAIL\n", context);
+    const struct {
+        std::string bytes;
+        std::string context;
+    } cases[] = {{"%PDF-1.4\n1 0 obj <<\n", "DAERR_BADFILE\n"},
+                 {std::string("PK\x03\x04", 4) + "broken", "DAERR_BADFILE\n"},
+                 {std::string("\x00\x01\x02", 3), "DAERR_FILTERNOTAVAIL\n"}};
+    for (const auto& c : cases) {
+        const DuvClException e = failure(c.bytes);
+        EXPECT_EQ(DuvEnReasonCode_INSO_error, e.getReasonCode());
+        EXPECT_EQ(c.context, e.getContext());
+    }
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
     EXPECT_EQ("", testing::internal::GetCapturedStderr());
     size_t kitMessages = 0;

@@ -10,10 +10,8 @@
 
 #include <gtest/gtest.h>
 
-#include "duv_exception.h"
-#include "duv_parserinso.h"
 #include "tests/duv_common/duv_test_support.h"
-#include "tests/duv_dl/duv_parser_test_support.h"
+#include "tests/duv_dl/duv_insotest_support.h"
 
 namespace {
 
@@ -58,20 +56,9 @@ const char kModel[] =
     "<INSOAttributeDefinition name=\"link\" type=\"NUMBER\" tag=\"SCCCA_HYPERLINK\"/>"
     "</INSOModel>";
 
-class InsoParser : public ::testing::Test {
+class InsoParser : public duvtest::InsoFixture {
 protected:
-    InsoParser()
-        : identity("IX1", dir.path().c_str(), dir.path().c_str()), models(&identity, &info), log("plain") {
-        models.create();
-        models.addModel("props", kModel, sizeof kModel - 1);
-    }
-
-    DuvClParser* obtain(const std::string& directory, int32_t lFallback = 4004) {
-        DuvClParser* pParser = nullptr;
-        EXPECT_TRUE(holder.obtainParser(&info, DuvEnDocumentFormat_Inso,
-                                        DuvStFilterSetting(directory.c_str(), lFallback), &models, pParser));
-        return pParser;
-    }
+    InsoParser() : InsoFixture("props", kModel, kitDir("plain")), log("plain") {}
 
     // Replaces the held filter parser by a text parser.
     void dropParser() {
@@ -79,38 +66,6 @@ protected:
         EXPECT_TRUE(holder.obtainParser(&info, DuvEnDocumentFormat_Text, "", &models, pText));
     }
 
-    // One script through the plain fake kit: the consumer's events.
-    std::string run(const std::string& script, const char* model = nullptr) {
-        DuvClParser* pParser = holder.getParser();
-        if (pParser == nullptr || pParser->getDocumentFormat() != DuvEnDocumentFormat_Inso)
-            pParser = obtain(kitDir("plain"));
-        recorder.log.clear();
-        scanner.reset();
-        scanner.setInputRange(script.data(), script.size());
-        pParser->startDocument(DuvEnParseMode_Index, &recorder, nullptr, nullptr, model);
-        pParser->parseDocument(scanner);
-        pParser->endDocument();
-        return recorder.log;
-    }
-
-    // The exception a script raises.
-    DuvClException failure(const std::string& script) {
-        try {
-            run(script);
-        } catch (const DuvClException& e) {
-            return e;
-        }
-        ADD_FAILURE() << "no exception for " << script;
-        return DuvClException(DuvEnReasonCode_Success, nullptr);
-    }
-
-    duvtest::TempDir dir;
-    DuvClIndexIdentity identity;
-    DuvClErrorInfo info;
-    DuvClDocumentModels models;
-    DuvClParserHolder holder;
-    DuvClDocInputScanner scanner;
-    duvtest::Recorder recorder;
     KitLog log;
 };
 
