@@ -10,6 +10,7 @@
 #include <string>
 
 #include "filter_content.h"
+#include "filter_trace.h"
 
 enum FilterFormat {
     FILTER_FORMAT_PDF,
@@ -35,6 +36,8 @@ int32_t filterReadFallback(const std::string& bytes, int32_t lFallbackFormat, Fi
 void filterAddPlainText(const std::u16string& text, FilterContent& content);
 
 // One message of a reader into the process's trace, if it has one.
-void filterTrace(const char* pszWhere, const std::string& message);
+inline void filterTrace(const char* pszWhere, const std::string& message) {
+    filterTraceText(pszWhere, message.data(), message.size());
+}
 
 #endif
