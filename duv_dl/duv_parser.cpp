@@ -75,6 +75,7 @@ namespace {
 const char* usableFilterDirectory(DuvClErrorInfo* pErrorInfo, const char* pszDirectory) {
     if (pszDirectory == nullptr || *pszDirectory == '\0') return "";
     if (pszDirectory[0] == '/' && ZolClDirectory(pszDirectory).isExistent()) return pszDirectory;
+    if (pErrorInfo == nullptr) return "";
     pErrorInfo->setContext(pszDirectory);
     pErrorInfo->setError(DUV_HERE, DuvEnReasonCode_Directory_not_found, DuvEnReturnCode_Warning,
                          DuvEnErrorAction_Inform);

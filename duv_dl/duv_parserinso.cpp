@@ -152,7 +152,7 @@ DuvClParserInso::~DuvClParserInso() {
     // DADeInit only pairs a DAInit that succeeded.
     if (iv_bKitInitialized) {
         const int32_t lResult = entry<DuvPfuDADeInit>(DUV_INSO_DA_DEINIT)();
-        if (lResult != 0) {
+        if (lResult != 0 && iv_pclErrorData != nullptr) {
             try {
                 iv_pclErrorData->setContext(duvInsoErrorName(lResult));
                 iv_pclErrorData->setError(DUV_HERE, DuvEnReasonCode_INSO_error, DuvEnReturnCode_Warning,

@@ -108,6 +108,12 @@ TEST_F(InsoParser, ElementsWithAModel) {
          "A(titleattr,100000) F(title) T(a) /F /A"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.events, run(c.script, "props")) << c.script;
+    try {
+        run("t a", "nosuch");
+        ADD_FAILURE() << "an unknown model was accepted";
+    } catch (const DuvClException& e) {
+        EXPECT_EQ(DuvEnReasonCode_Docmodel_model_unknown, e.getReasonCode());
+    }
     EXPECT_EQ(0, static_cast<DuvClParserInso*>(holder.getParser())->getOpenPropertyCount());
 }
 
