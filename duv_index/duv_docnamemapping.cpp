@@ -417,6 +417,10 @@ void DuvClDocNameMapping::applyChanges() {
     }
     iv_clDex.mergeSortedEntries(clSorted.getAsCString(), temporaryName(DUV_EXT_MERGE_TEMP).getAsCString(),
                                 iv_stSortArea.pbBuffer, ulHeld, iv_fMerging ? 1 : 0);
+    // Both maps were rewritten: lookups load the new index entries.
+    iv_clDix.closeFiles();
+    iv_fOpenedForReading = false;
+    iv_fIndexLoaded = false;
 }
 
 void DuvClDocNameMapping::processMerge() {

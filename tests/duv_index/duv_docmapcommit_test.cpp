@@ -78,6 +78,8 @@ void everyFailure(const std::function<void(Fixture&)>& arrange, const std::funct
         newSet = liveSetOf(clean.live.path());
     }
     ASSERT_NE(oldSet, newSet);
+    int iOld = 0;
+    int iNew = 0;
     for (int k = 1;; ++k) {
         Fixture f;
         arrange(f);
@@ -86,8 +88,12 @@ void everyFailure(const std::function<void(Fixture&)>& arrange, const std::funct
             k, [&] { step(f); }, fFailed);
         check(f, oldSet, newSet, after == newSet, fFailed);
         EXPECT_TRUE(after == oldSet || after == newSet) << "a mixed set after failing operation " << k;
+        ++(after == oldSet ? iOld : iNew);
         if (s_iCalls < k) break;  // the whole step ran without reaching k
     }
+    // Failures before and after the commit point both happened.
+    EXPECT_GT(iOld, 3);
+    EXPECT_GT(iNew, 1);
 }
 
 // Opens the members the free functions below need.

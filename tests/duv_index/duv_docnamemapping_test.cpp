@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "duv_fileio_fault.h"
 #include "duv_mapping_fixture.h"
 
 namespace {
@@ -185,7 +186,13 @@ TEST_F(Mapping, NumbersForNamesAcrossUpdates) {
     EXPECT_EQ(DuvEnReasonCode_Docmap_docid_not_found,
               raised([&] { m().removeDocument(docId("none")); }).getReasonCode());
     m().removeDocument(docId("first"));
-    commitAll();
+    // Only removals: the list is written, nothing is sorted.
+    m().processUpdate();
+    EXPECT_FALSE(exists(workFile(".sdm")) || exists(workFile(".tdm")));
+    EXPECT_EQ(std::string("\1\0\0\0\0\0\0\0", 8), duvtest::readBytes(workFile(".xel")));
+    m().commitUpdate();
+    m().finishCommit();
+    EXPECT_EQ(std::string("\1\0\0\0\0\0\0\0", 8), duvtest::readBytes(liveFile(".del")));
 
     // Removed in a committed update: a new number, never an old one.
     fresh();
@@ -243,6 +250,33 @@ TEST_F(Mapping, TheFloorKeepsNumbersAboveTheEnginesAfterAnEmptiedMap) {
 TEST_F(Mapping, NamesForNumbersOfAnIndexWithoutDocumentsAre103) {
     fresh();
     EXPECT_EQ(DuvEnReasonCode_Index_corrupted, raised([&] { namesOf({1}); }).getReasonCode());
+}
+
+TEST_P(MappingKinds, ShortReadsOfIndexEntriesAndBlocksAreErrors) {
+    fresh(32, GetParam());
+    number(std::string(32, 'a'));
+    number(std::string(32, 'b'));
+    commitAll();
+    // Control records 4 x 48, then DEX entries (36) and DIX entries (16).
+    struct Case {
+        int64_t readLimit;
+        DuvEnReasonCode reason;
+    } const cases[] = {{4 * 48 + 20, DuvEnReasonCode_Docmap_corrupted},
+                       {4 * 48 + 36 + 8, DuvEnReasonCode_Docmap_corrupted},
+                       {4 * 48 + 36 + 16 + 100, DuvEnReasonCode_Io_read_error}};
+    for (const Case& c : cases) {
+        fresh(32, GetParam());
+        duvtest::FileFaults faults;
+        faults.readLimit = c.readLimit;
+        EXPECT_EQ(c.reason, raised([&] { namesOf({1}); }).getReasonCode()) << c.readLimit;
+    }
+    // An update's loading of the work copies: both control records, then
+    // the DIX entries short.
+    fresh(32, GetParam());
+    duvtest::FileFaults faults;
+    faults.readLimit = 2 * 48 + 4;
+    EXPECT_EQ(DuvEnReasonCode_Docmap_corrupted, raised([&] { m().findNumber(docId("x")); }).getReasonCode());
+    EXPECT_FALSE(m().isIndexLoaded());
 }
 
 TEST_F(Mapping, TheLookupArrayGrowsToTheLargestCount) {
