@@ -10,24 +10,18 @@
 
 namespace {
 
-const DuvEnDocMapFile LIVE_SET[] = {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DEX_DATA,
-                                    DUV_DOCMAP_DEX_INDEX};
-const DuvEnDocMapFile ALL_LIVE[] = {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DEX_DATA,
-                                    DUV_DOCMAP_DEX_INDEX, DUV_DOCMAP_DEL_LIST};
 // The order in which a commit's backups are dropped or put back.
 const DuvEnDocMapFile RESTORE_ORDER[] = {DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DEX_INDEX,
                                          DUV_DOCMAP_DEX_DATA, DUV_DOCMAP_DEL_LIST};
 const DuvEnDocMapFile WORK_ORDER[] = {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DEX_INDEX,
                                       DUV_DOCMAP_DEX_DATA, DUV_DOCMAP_DEL_LIST};
 
-bool exists(const ZolClFilenameABase& name) { return ZolClFile(name).isExistent(); }
-
 uint32_t bit(DuvEnDocMapFile enFile) { return 1u << enFile; }
 
 }  // namespace
 
 void DuvClDocNameMapping::removeQuietly(const ZolClFilename& name, bool& fFailed) {
-    if (!exists(name)) return;
+    if (!isFile(name)) return;
     try {
         removeFile(name);
     } catch (const DuvClException&) {
@@ -50,28 +44,28 @@ DuvEnReturnCode DuvClDocNameMapping::warnIf(bool fFailed) {
 
 void DuvClDocNameMapping::removeWorkFiles() {
     for (DuvEnDocMapFile enFile : WORK_ORDER)
-        if (exists(workName(enFile))) removeFile(workName(enFile));
+        if (isFile(workName(enFile))) removeFile(workName(enFile));
     for (const char* pszExtension : {DUV_EXT_NEW_ENTRIES, DUV_EXT_SORTED_ENTRIES})
-        if (exists(temporaryName(pszExtension))) removeFile(temporaryName(pszExtension));
+        if (isFile(temporaryName(pszExtension))) removeFile(temporaryName(pszExtension));
     iv_fWorkFilesReady = false;
 }
 
 void DuvClDocNameMapping::removeLiveFiles() {
     for (DuvEnDocMapFile enFile : {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DEX_INDEX,
                                    DUV_DOCMAP_DEX_DATA, DUV_DOCMAP_DEL_LIST})
-        if (exists(liveName(enFile))) removeFile(liveName(enFile));
+        if (isFile(liveName(enFile))) removeFile(liveName(enFile));
 }
 
 void DuvClDocNameMapping::settleBackups() {
     bool fAny = false;
-    for (DuvEnDocMapFile enFile : ALL_LIVE) fAny = fAny || exists(backupName(enFile));
+    for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) fAny = fAny || isFile(backupName(enFile));
     if (!fAny) return;
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     uint32_t ulLive = 0;
     uint32_t ulBackups = 0;
-    for (DuvEnDocMapFile enFile : LIVE_SET) {
-        if (exists(liveName(enFile))) ++ulLive;
-        if (exists(backupName(enFile))) ++ulBackups;
+    for (DuvEnDocMapFile enFile : DUV_DOCMAP_LIVE_SET) {
+        if (isFile(liveName(enFile))) ++ulLive;
+        if (isFile(backupName(enFile))) ++ulBackups;
     }
     clTrace.w32("live files beside backups ", ulLive);
     if (ulLive != 4) {
@@ -79,24 +73,24 @@ void DuvClDocNameMapping::settleBackups() {
         // commit placed; in part, they fill the gaps its renames left.
         const bool fWhole = ulBackups == 4;
         for (DuvEnDocMapFile enFile : RESTORE_ORDER) {
-            if (!exists(backupName(enFile))) continue;
-            if (fWhole && exists(liveName(enFile))) removeFile(liveName(enFile));
-            if (!exists(liveName(enFile))) renameFile(backupName(enFile), liveName(enFile));
+            if (!isFile(backupName(enFile))) continue;
+            if (fWhole && isFile(liveName(enFile))) removeFile(liveName(enFile));
+            if (!isFile(liveName(enFile))) renameFile(backupName(enFile), liveName(enFile));
         }
         ulLive = 0;
-        for (DuvEnDocMapFile enFile : LIVE_SET)
-            if (exists(liveName(enFile))) ++ulLive;
+        for (DuvEnDocMapFile enFile : DUV_DOCMAP_LIVE_SET)
+            if (isFile(liveName(enFile))) ++ulLive;
     }
     // Beside a whole live set (or none) what is left is stale.
     if (ulLive == 4 || ulLive == 0)
         for (DuvEnDocMapFile enFile : RESTORE_ORDER)
-            if (exists(backupName(enFile))) removeFile(backupName(enFile));
+            if (isFile(backupName(enFile))) removeFile(backupName(enFile));
 }
 
 void DuvClDocNameMapping::backUpLiveSet() {
-    if (!exists(liveName(DUV_DOCMAP_DIX_DATA))) return;
-    for (DuvEnDocMapFile enFile : ALL_LIVE) {
-        if (enFile == DUV_DOCMAP_DEL_LIST && !exists(liveName(enFile))) continue;
+    if (!isFile(liveName(DUV_DOCMAP_DIX_DATA))) return;
+    for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
+        if (enFile == DUV_DOCMAP_DEL_LIST && !isFile(liveName(enFile))) continue;
         renameFile(liveName(enFile), backupName(enFile));
         iv_ulBackedUp |= bit(enFile);
     }
@@ -105,9 +99,9 @@ void DuvClDocNameMapping::backUpLiveSet() {
 void DuvClDocNameMapping::restoreOldSet() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     for (DuvEnDocMapFile enFile : RESTORE_ORDER) {
-        const bool fBackedUp = (iv_ulBackedUp & bit(enFile)) != 0 && exists(backupName(enFile));
+        const bool fBackedUp = (iv_ulBackedUp & bit(enFile)) != 0 && isFile(backupName(enFile));
         if ((iv_ulPlaced & bit(enFile)) != 0 || fBackedUp) {
-            if (exists(liveName(enFile))) removeFile(liveName(enFile));
+            if (isFile(liveName(enFile))) removeFile(liveName(enFile));
             iv_ulPlaced &= ~bit(enFile);
         }
         if (fBackedUp) {
@@ -124,11 +118,11 @@ void DuvClDocNameMapping::commit() {
         settleBackups();
         forgetCommit();
         backUpLiveSet();
-        for (DuvEnDocMapFile enFile : LIVE_SET) {
+        for (DuvEnDocMapFile enFile : DUV_DOCMAP_LIVE_SET) {
             moveFile(workName(enFile), liveName(enFile));
             iv_ulPlaced |= bit(enFile);
         }
-        if (exists(workName(DUV_DOCMAP_DEL_LIST))) {
+        if (isFile(workName(DUV_DOCMAP_DEL_LIST))) {
             moveFile(workName(DUV_DOCMAP_DEL_LIST), liveName(DUV_DOCMAP_DEL_LIST));
             iv_ulPlaced |= bit(DUV_DOCMAP_DEL_LIST);
         }
@@ -168,10 +162,7 @@ void DuvClDocNameMapping::commitUpdate() {
     // An update that changed nothing has no work files to make live.
     if (!iv_fWorkFilesReady && !iv_fMerging) {
         closeAll();
-        iv_fDocumentsAdded = false;
-        iv_fDocumentsRemoved = false;
-        iv_fIndexLoaded = false;
-        iv_clPending.reset();
+        endUpdate();
         return;
     }
     // The count the update kept in memory; the files may not hold it yet.
@@ -201,6 +192,10 @@ void DuvClDocNameMapping::commitUpdate() {
             throw clException;
         }
     }
+    endUpdate();
+}
+
+void DuvClDocNameMapping::endUpdate() {
     iv_fDocumentsAdded = false;
     iv_fDocumentsRemoved = false;
     iv_fMerging = false;
@@ -212,11 +207,7 @@ void DuvClDocNameMapping::rollbackUpdate() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     closeAll();
     removeWorkFiles();
-    iv_fDocumentsAdded = false;
-    iv_fDocumentsRemoved = false;
-    iv_fMerging = false;
-    iv_fIndexLoaded = false;
-    iv_clPending.reset();
+    endUpdate();
 }
 
 void DuvClDocNameMapping::commitMerge() {
@@ -224,7 +215,7 @@ void DuvClDocNameMapping::commitMerge() {
     if (!iv_fMerging) return;
     // The live list is backed up by the commit and dropped with the
     // backups, so a failed commit keeps it.
-    if (exists(workName(DUV_DOCMAP_DEL_LIST))) removeFile(workName(DUV_DOCMAP_DEL_LIST));
+    if (isFile(workName(DUV_DOCMAP_DEL_LIST))) removeFile(workName(DUV_DOCMAP_DEL_LIST));
     commitUpdate();
     iv_fMerging = false;
 }

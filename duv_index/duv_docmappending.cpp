@@ -27,26 +27,6 @@ void* zeroed(uint64_t ullBytes) {
     return pv;
 }
 
-// A descriptor closed on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int iFd) : m_iFd(iFd) {}
-    ~Descriptor() {
-        if (m_iFd >= 0) duvFileCalls().pfuClose(m_iFd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_iFd; }
-    bool close() {
-        const int iFd = m_iFd;
-        m_iFd = -1;
-        return duvFileCalls().pfuClose(iFd) == 0;
-    }
-
-private:
-    int m_iFd;
-};
-
 class Memory {
 public:
     explicit Memory(uint64_t ullBytes) : m_pb(static_cast<uint8_t*>(zeroed(ullBytes != 0 ? ullBytes : 1))) {}
@@ -207,7 +187,7 @@ uint32_t duvSortedRecordsHeld(const DuvStSortWorkArea& stArea, const char* pszSo
 int32_t duvKeepHighestNumbers(DuvStSortWorkArea& stArea, const char* pszSortedFile, uint16_t usRecordSize,
                               uint16_t usNameSize, uint32_t& ulHeld) {
     ulHeld = 0;
-    Descriptor clFile(duvFileCalls().pfuOpen(pszSortedFile, O_RDWR, 0));
+    DuvClDescriptor clFile(duvFileCalls().pfuOpen(pszSortedFile, O_RDWR | O_CLOEXEC, 0));
     if (clFile.get() < 0) return DuvEnReasonCode_Io_read_error;
     // Records are read ahead of where they are written back, so the file
     // is compacted in place, one chunk at a time.

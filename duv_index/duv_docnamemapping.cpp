@@ -15,15 +15,6 @@
 
 namespace {
 
-const DuvEnDocMapFile LIVE_SET[] = {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DEX_DATA,
-                                    DUV_DOCMAP_DEX_INDEX};
-// The live set and the deleted list, in the order they are renamed,
-// copied and moved.
-const DuvEnDocMapFile ALL_LIVE[] = {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DEX_DATA,
-                                    DUV_DOCMAP_DEX_INDEX, DUV_DOCMAP_DEL_LIST};
-
-bool exists(const ZolClFilenameABase& name) { return ZolClFile(name).isExistent(); }
-
 [[noreturn]] void throwEmpty(DuvEnReasonCode enReason, const char* pszOrigin, int32_t lLine) {
     DuvClException clException(enReason, nullptr);
     duvThrow(clException, pszOrigin, lLine);
@@ -88,34 +79,16 @@ void DuvClDocNameMapping::setNameSize(uint16_t usNameSize, bool fFixed) {
 
 // ---------------------------------------------------------------- names
 
-ZolClFilename DuvClDocNameMapping::liveName(DuvEnDocMapFile enFile) const {
-    switch (enFile) {
-        case DUV_DOCMAP_DEX_DATA:
-            return iv_clDex.getDataFileName();
-        case DUV_DOCMAP_DEX_INDEX:
-            return iv_clDex.getIndexFileName();
-        case DUV_DOCMAP_DIX_DATA:
-            return iv_clDix.getDataFileName();
-        case DUV_DOCMAP_DIX_INDEX:
-            return iv_clDix.getIndexFileName();
-        default:
-            return iv_clDel.getLiveFileName();
-    }
-}
+bool DuvClDocNameMapping::isFile(const ZolClFilenameABase& name) { return ZolClFile(name).isExistent(); }
 
-ZolClFilename DuvClDocNameMapping::workName(DuvEnDocMapFile enFile) const {
-    switch (enFile) {
-        case DUV_DOCMAP_DEX_DATA:
-            return iv_clDex.getDataWorkFileName();
-        case DUV_DOCMAP_DEX_INDEX:
-            return iv_clDex.getIndexWorkFileName();
-        case DUV_DOCMAP_DIX_DATA:
-            return iv_clDix.getDataWorkFileName();
-        case DUV_DOCMAP_DIX_INDEX:
-            return iv_clDix.getIndexWorkFileName();
-        default:
-            return iv_clDel.getWorkFileName();
-    }
+ZolClFilename DuvClDocNameMapping::nameOf(DuvEnDocMapFile enFile, bool fWork) const {
+    if (enFile == DUV_DOCMAP_DEL_LIST) return fWork ? iv_clDel.getWorkFileName() : iv_clDel.getLiveFileName();
+    const DuvClDocMapFiles& clMap = enFile == DUV_DOCMAP_DEX_DATA || enFile == DUV_DOCMAP_DEX_INDEX
+                                        ? static_cast<const DuvClDocMapFiles&>(iv_clDex)
+                                        : static_cast<const DuvClDocMapFiles&>(iv_clDix);
+    if (enFile == DUV_DOCMAP_DEX_DATA || enFile == DUV_DOCMAP_DIX_DATA)
+        return fWork ? clMap.getDataWorkFileName() : clMap.getDataFileName();
+    return fWork ? clMap.getIndexWorkFileName() : clMap.getIndexFileName();
 }
 
 ZolClFilename DuvClDocNameMapping::backupName(DuvEnDocMapFile enFile) const {
@@ -221,8 +194,8 @@ void DuvClDocNameMapping::setNumberFloor(DuvTyDocumentNumber tyFloor) {
 
 uint32_t DuvClDocNameMapping::countLiveFiles() {
     uint32_t ulCount = 0;
-    for (DuvEnDocMapFile enFile : LIVE_SET)
-        if (exists(liveName(enFile))) ++ulCount;
+    for (DuvEnDocMapFile enFile : DUV_DOCMAP_LIVE_SET)
+        if (isFile(liveName(enFile))) ++ulCount;
     if (ulCount != 0 && ulCount != 4) throwEmpty(DuvEnReasonCode_Index_corrupted, DUV_HERE, __LINE__);
     return ulCount;
 }
@@ -231,10 +204,10 @@ void DuvClDocNameMapping::removeStaleWorkFiles() {
     closeAll();
     iv_fIndexLoaded = false;
     iv_clPending.reset();
-    for (DuvEnDocMapFile enFile : ALL_LIVE)
-        if (exists(workName(enFile))) removeFile(workName(enFile));
+    for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER)
+        if (isFile(workName(enFile))) removeFile(workName(enFile));
     for (const char* pszExtension : {DUV_EXT_NEW_ENTRIES, DUV_EXT_SORTED_ENTRIES, DUV_EXT_MERGE_TEMP})
-        if (exists(temporaryName(pszExtension))) removeFile(temporaryName(pszExtension));
+        if (isFile(temporaryName(pszExtension))) removeFile(temporaryName(pszExtension));
 }
 
 void DuvClDocNameMapping::copyDixToWorkFiles() {
@@ -249,7 +222,7 @@ void DuvClDocNameMapping::copyDixToWorkFiles() {
     }
     copyFile(liveName(DUV_DOCMAP_DIX_DATA), workName(DUV_DOCMAP_DIX_DATA));
     copyFile(liveName(DUV_DOCMAP_DIX_INDEX), workName(DUV_DOCMAP_DIX_INDEX));
-    if (exists(liveName(DUV_DOCMAP_DEL_LIST)))
+    if (isFile(liveName(DUV_DOCMAP_DEL_LIST)))
         copyFile(liveName(DUV_DOCMAP_DEL_LIST), workName(DUV_DOCMAP_DEL_LIST));
 }
 
@@ -307,16 +280,12 @@ void DuvClDocNameMapping::destroy() {
     removeWorkFiles();
     // Backups and a merge's temporary file would outlive the index and
     // could be taken for its maps by a later commit.
-    if (exists(temporaryName(DUV_EXT_MERGE_TEMP))) removeFile(temporaryName(DUV_EXT_MERGE_TEMP));
-    for (DuvEnDocMapFile enFile : ALL_LIVE)
-        if (exists(backupName(enFile))) removeFile(backupName(enFile));
+    if (isFile(temporaryName(DUV_EXT_MERGE_TEMP))) removeFile(temporaryName(DUV_EXT_MERGE_TEMP));
+    for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER)
+        if (isFile(backupName(enFile))) removeFile(backupName(enFile));
     forgetCommit();
     removeLiveFiles();
-    iv_fDocumentsAdded = false;
-    iv_fDocumentsRemoved = false;
-    iv_fMerging = false;
-    iv_fIndexLoaded = false;
-    iv_clPending.reset();
+    endUpdate();
 }
 
 void DuvClDocNameMapping::rename(const char* pszNewIndexName) {
@@ -324,9 +293,9 @@ void DuvClDocNameMapping::rename(const char* pszNewIndexName) {
     if (pszNewIndexName == nullptr) throwEmpty(DuvEnReasonCode_Invalid_argument, DUV_HERE, __LINE__);
     if (countLiveFiles() == 4) {
         closeMaps();
-        for (DuvEnDocMapFile enFile : ALL_LIVE) {
+        for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
             const ZolClFilename clOld = liveName(enFile);
-            if (enFile == DUV_DOCMAP_DEL_LIST && !exists(clOld)) continue;
+            if (enFile == DUV_DOCMAP_DEL_LIST && !isFile(clOld)) continue;
             ZolClFilename clNew(clOld);
             if (!clNew.setNewBaseName(pszNewIndexName))
                 throwEmpty(DuvEnReasonCode_Invalid_argument, DUV_HERE, __LINE__);
@@ -344,9 +313,9 @@ void DuvClDocNameMapping::copy(const char* pszTargetDirectory) {
     if (pszTargetDirectory == nullptr)
         throwEmpty(DuvEnReasonCode_Index_invalid_directory, DUV_HERE, __LINE__);
     if (countLiveFiles() == 0) return;
-    for (DuvEnDocMapFile enFile : ALL_LIVE) {
+    for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
         const ZolClFilename clSource = liveName(enFile);
-        if (enFile == DUV_DOCMAP_DEL_LIST && !exists(clSource)) continue;
+        if (enFile == DUV_DOCMAP_DEL_LIST && !isFile(clSource)) continue;
         copyFile(clSource, withPath(clSource, pszTargetDirectory));
     }
 }
@@ -357,9 +326,9 @@ void DuvClDocNameMapping::move(const char* pszTargetDirectory) {
         throwEmpty(DuvEnReasonCode_Index_invalid_directory, DUV_HERE, __LINE__);
     if (countLiveFiles() == 4) {
         closeMaps();
-        for (DuvEnDocMapFile enFile : ALL_LIVE) {
+        for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
             const ZolClFilename clSource = liveName(enFile);
-            if (enFile == DUV_DOCMAP_DEL_LIST && !exists(clSource)) continue;
+            if (enFile == DUV_DOCMAP_DEL_LIST && !isFile(clSource)) continue;
             moveFile(clSource, withPath(clSource, pszTargetDirectory));
         }
     }

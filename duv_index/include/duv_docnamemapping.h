@@ -156,6 +156,9 @@ private:
     void settleBackups();
     void backUpLiveSet();
     void restoreOldSet();
+    static bool isFile(const ZolClFilenameABase& name);
+    /* The update's state gone: flags, loaded entries, numbered names. */
+    void endUpdate();
     void forgetCommit() {
         iv_ulPlaced = 0;
         iv_ulBackedUp = 0;
@@ -170,8 +173,9 @@ private:
                            uint16_t* pusLengths, uint8_t* pbNames, bool fInGivenOrder);
     /* The names of the maps' files as the maps hold them (rename, move
      * and setWorkingDirectory change them together). */
-    ZolClFilename liveName(DuvEnDocMapFile enFile) const;
-    ZolClFilename workName(DuvEnDocMapFile enFile) const;
+    ZolClFilename nameOf(DuvEnDocMapFile enFile, bool fWork) const;
+    ZolClFilename liveName(DuvEnDocMapFile enFile) const { return nameOf(enFile, false); }
+    ZolClFilename workName(DuvEnDocMapFile enFile) const { return nameOf(enFile, true); }
     ZolClFilename backupName(DuvEnDocMapFile enFile) const;
     ZolClFilename temporaryName(const char* pszExtension) const;
 
