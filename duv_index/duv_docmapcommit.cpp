@@ -118,13 +118,12 @@ void DuvClDocNameMapping::commit() {
         settleBackups();
         forgetCommit();
         backUpLiveSet();
-        for (DuvEnDocMapFile enFile : DUV_DOCMAP_LIVE_SET) {
+        for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
+            if (enFile == DUV_DOCMAP_DEL_LIST && !isFile(workName(enFile))) continue;
+            // Claimed before the move: a copy that was made but whose
+            // source could not be removed is ours to take back.
+            if (!isFile(liveName(enFile))) iv_ulPlaced |= bit(enFile);
             moveFile(workName(enFile), liveName(enFile));
-            iv_ulPlaced |= bit(enFile);
-        }
-        if (isFile(workName(DUV_DOCMAP_DEL_LIST))) {
-            moveFile(workName(DUV_DOCMAP_DEL_LIST), liveName(DUV_DOCMAP_DEL_LIST));
-            iv_ulPlaced |= bit(DUV_DOCMAP_DEL_LIST);
         }
     } catch (const DuvClException& clCaught) {
         DuvClException clException(clCaught);

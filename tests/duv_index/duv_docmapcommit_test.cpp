@@ -345,20 +345,32 @@ TEST_F(Commit, LeftoversOfAnInterruptedUpdateAreNotTakenForItsFiles) {
     EXPECT_EQ(3u, m().findNumber(docId("c")));
 }
 
+// ".xed" cannot be renamed, and then either its copy fails or, once,
+// the removal of the source after the copy.
+int s_iRemovals = 0;
+int failXedCopy(WinFileOperation op, const char* name) {
+    return op != WIN_FILE_OP_REMOVE && std::string(name).ends_with(".xed") ? EIO : 0;
+}
+int failXedRemovalOnce(WinFileOperation op, const char* name) {
+    if (!std::string(name).ends_with(".xed")) return 0;
+    return op == WIN_FILE_OP_MOVE || (op == WIN_FILE_OP_REMOVE && ++s_iRemovals == 1) ? EIO : 0;
+}
+
 TEST_F(Commit, AFailedFirstCommitLeavesNoMapFile) {
-    fresh();
-    number("a");
-    m().processUpdate();
-    // ".xed" cannot be moved (nor copied) after ".did" and ".dii" are placed.
-    winSetFileFaultHook(+[](WinFileOperation op, const char* name) {
-        return (op != WIN_FILE_OP_REMOVE && std::string(name).ends_with(".xed")) ? EIO : 0;
-    });
-    const DuvClException e = raised([&] { m().commitUpdate(); });
-    winSetFileFaultHook(nullptr);
-    EXPECT_EQ(DuvEnReasonCode_Io_write_error, e.getReasonCode());
-    EXPECT_TRUE(duvtest::filesOf(live.path()).empty());
-    EXPECT_TRUE(duvtest::filesOf(work.path()).empty());
-    m().rollbackUpdate();
+    for (auto [hook, reason] : {std::pair{&failXedCopy, DuvEnReasonCode_Io_write_error},
+                                std::pair{&failXedRemovalOnce, DuvEnReasonCode_Io_remove_error}}) {
+        fresh();
+        number("a");
+        m().processUpdate();
+        s_iRemovals = 0;
+        winSetFileFaultHook(hook);
+        const DuvClException e = raised([&] { m().commitUpdate(); });
+        winSetFileFaultHook(nullptr);
+        EXPECT_EQ(reason, e.getReasonCode());
+        EXPECT_TRUE(duvtest::filesOf(live.path()).empty());
+        EXPECT_TRUE(duvtest::filesOf(work.path()).empty());
+        m().rollbackUpdate();
+    }
 }
 
 }  // namespace
