@@ -146,18 +146,24 @@ TEST_F(Mapping, AnUpdateKeepsTheNamesItNumbered) {
     EXPECT_EQ(c, old);
     EXPECT_GT(now, c);
     EXPECT_EQ(now, number("c"));
+    uint64_t none = 99, first = 0;
+    m().replaceDocument(docId("d"), none, first);
+    EXPECT_EQ(0u, none);
+    EXPECT_EQ(now + 1, first);
+    EXPECT_EQ(first, m().removeDocument(docId("d")));
     commitAll();
 
     // DEX holds each name once, with its last number; both numbers of the
     // replaced name and the removed one are on the list.
     const auto entries = dexEntries(liveFile(".ded"));
-    ASSERT_EQ(3u, entries.size());
+    ASSERT_EQ(4u, entries.size());
     EXPECT_EQ(std::make_pair(std::string("a"), a), entries[0]);
     EXPECT_EQ(std::make_pair(std::string("b"), b), entries[1]);
     EXPECT_EQ(std::make_pair(std::string("c"), now), entries[2]);
+    EXPECT_EQ(std::make_pair(std::string("d"), first), entries[3]);
     std::vector<uint64_t> listed(duvtest::readBytes(liveFile(".del")).size() / 8);
     memcpy(listed.data(), duvtest::readBytes(liveFile(".del")).data(), listed.size() * 8);
-    EXPECT_EQ((std::vector<uint64_t>{b, c}), listed);
+    EXPECT_EQ((std::vector<uint64_t>{b, c, first}), listed);
 
     fresh();
     EXPECT_EQ(a, m().findNumber(docId("a")));
