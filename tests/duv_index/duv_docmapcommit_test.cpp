@@ -345,6 +345,28 @@ TEST_F(Commit, LeftoversOfAnInterruptedUpdateAreNotTakenForItsFiles) {
     EXPECT_EQ(3u, m().findNumber(docId("c")));
 }
 
+TEST_F(Commit, ALiveFileMissingAtTheCommitPutsTheOthersBack) {
+    committedMaps();
+    const Files before = liveSetOf(live.path());
+    number("x");
+    m().processUpdate();
+    std::filesystem::remove(liveFile(".dii"));
+    const DuvClException e = raised([&] { m().commitUpdate(); });
+    EXPECT_EQ(DuvEnReasonCode_Io_open_error, e.getReasonCode());
+    EXPECT_EQ("File name: " + liveFile(".dii"), std::string(e.getContext()));
+    EXPECT_EQ(before.at("ix.did"), duvtest::readBytes(liveFile(".did")));
+    EXPECT_FALSE(exists(liveFile(".!id")));
+    EXPECT_TRUE(duvtest::filesOf(work.path()).empty());
+    // A rollback after it finds nothing to do, and the damaged set is
+    // reported at the next change.
+    m().rollbackUpdate();
+    EXPECT_FALSE(m().isIndexLoaded() || m().isWorkFilesReady());
+    EXPECT_EQ(DuvEnReasonCode_Index_corrupted, raised([&] { m().processMerge(); }).getReasonCode());
+    m().rollbackMerge();
+    EXPECT_FALSE(m().isMerging());
+    EXPECT_TRUE(duvtest::filesOf(work.path()).empty());
+}
+
 // ".xed" cannot be renamed, and then either its copy fails or, once,
 // the removal of the source after the copy.
 int s_iRemovals = 0;
