@@ -221,11 +221,7 @@ TEST_F(Mapping, ADamagedLiveSetIsRefusedBeforeAnythingIsCopied) {
 }
 
 TEST_F(Mapping, TheFloorKeepsNumbersAboveTheEnginesAfterAnEmptiedMap) {
-    fresh();
-    number("a");
-    number("b");
-    commitAll();
-    fresh();
+    committed({"a", "b"});
     m().removeDocument(docId("a"));
     m().removeDocument(docId("b"));
     m().processUpdate();
@@ -300,11 +296,7 @@ TEST_F(Mapping, TheLookupArrayGrowsToTheLargestCount) {
 }
 
 TEST_F(Mapping, RenameCopyAndMoveTakeTheFilesAlong) {
-    fresh();
-    number("a");
-    number("b");
-    commitAll();
-    fresh();
+    committed({"a", "b"});
     m().removeDocument(docId("a"));
     commitAll();
     const duvtest::Files before = duvtest::liveSetOf(live.path());

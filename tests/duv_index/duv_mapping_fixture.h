@@ -8,6 +8,7 @@
 #include <stdint.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -78,6 +79,13 @@ protected:
         m().processUpdate();
         m().commitUpdate();
         EXPECT_EQ(DuvEnReturnCode_Success, m().finishCommit());
+    }
+    // One committed update that adds the names, then a fresh mapping.
+    void committed(std::initializer_list<const char*> names) {
+        fresh();
+        for (const char* name : names) number(name);
+        commitAll();
+        fresh();
     }
     // Names of numbers through the variant of the map's kind.
     std::vector<std::string> namesOf(const std::vector<uint64_t>& numbers, bool fInOrder = true) {
