@@ -8,18 +8,18 @@
 
 #include <string>
 
-#include "lm_test_util.h"
+#include "lm_process_util.h"
 #include "tvxshmhl.h"
 #include "tvxsync.h"
 
 namespace {
 
-using lmtest::Child;
-using lmtest::HolderThread;
+using lmproc::Child;
+using lmproc::HolderThread;
 
 class HolderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { lmtest::useOwnInstance(); }
+    static void SetUpTestSuite() { lmproc::useOwnInstance(); }
 };
 
 bool memoryExists(const std::string& name) {
@@ -65,7 +65,7 @@ private:
 };
 
 TEST_F(HolderTest, WithoutHolderEveryCallFailsAtOnce) {
-    const std::string instance = lmtest::freshInstance("none");
+    const std::string instance = lmproc::freshInstance("none");
     TvxShmHoldRequester requester(instance.c_str());
     EXPECT_EQ(requester.requestMemHold("x", false), 1u);
     EXPECT_EQ(requester.requestSemRelease("x"), 1u);
@@ -74,7 +74,7 @@ TEST_F(HolderTest, WithoutHolderEveryCallFailsAtOnce) {
 }
 
 TEST_F(HolderTest, HeldObjectsOutliveTheirCreatorUntilReleased) {
-    HolderThread holder(lmtest::freshInstance("keep"));
+    HolderThread holder(lmproc::freshInstance("keep"));
     ASSERT_TRUE(holder.up());
     const std::string mem = std::string(holder.instance()) + ".TABLE";
     const std::string mutex = std::string(holder.instance()) + ".TABLE.LATCH";
@@ -99,7 +99,7 @@ TEST_F(HolderTest, HeldObjectsOutliveTheirCreatorUntilReleased) {
 }
 
 TEST_F(HolderTest, TwoHoldsNeedTwoReleases) {
-    HolderThread holder(lmtest::freshInstance("twice"));
+    HolderThread holder(lmproc::freshInstance("twice"));
     ASSERT_TRUE(holder.up());
     const std::string mem = std::string(holder.instance()) + ".CACHE";
     {
@@ -115,7 +115,7 @@ TEST_F(HolderTest, TwoHoldsNeedTwoReleases) {
 }
 
 TEST_F(HolderTest, FileMappedFlagCarriesToLaterRequests) {
-    HolderThread holder(lmtest::freshInstance("flag"));
+    HolderThread holder(lmproc::freshInstance("flag"));
     ASSERT_TRUE(holder.up());
     TvxShmHoldRequester requester(holder.instance());
     EXPECT_EQ(requester.requestMemHold("/nonexistent/file", true), 0u);
@@ -129,7 +129,7 @@ TEST_F(HolderTest, FileMappedFlagCarriesToLaterRequests) {
 }
 
 TEST_F(HolderTest, NameOf2027CharactersFitsAndOf2028DoesNot) {
-    HolderThread holder(lmtest::freshInstance("long"));
+    HolderThread holder(lmproc::freshInstance("long"));
     ASSERT_TRUE(holder.up());
     TvxShmHoldRequester requester(holder.instance());
     EXPECT_EQ(requester.requestSemHold(std::string(2027, 'n').c_str()), 0u);
@@ -140,7 +140,7 @@ TEST_F(HolderTest, NameOf2027CharactersFitsAndOf2028DoesNot) {
 }
 
 TEST_F(HolderTest, BlockWithWrongLengthIsAnsweredWithoutEffect) {
-    HolderThread holder(lmtest::freshInstance("len"));
+    HolderThread holder(lmproc::freshInstance("len"));
     ASSERT_TRUE(holder.up());
     const std::string mem = std::string(holder.instance()) + ".LIVE";
     // Held once by the test's own request, so that a second, bad request
@@ -171,7 +171,7 @@ TEST_F(HolderTest, BlockWithWrongLengthIsAnsweredWithoutEffect) {
 }
 
 TEST_F(HolderTest, StopClosesEveryHeldObjectAndTheBlockStaysInTheProcess) {
-    HolderThread holder(lmtest::freshInstance("stop"));
+    HolderThread holder(lmproc::freshInstance("stop"));
     ASSERT_TRUE(holder.up());
     const std::string a = std::string(holder.instance()) + ".A";
     const std::string b = std::string(holder.instance()) + ".B";
@@ -198,9 +198,9 @@ TEST_F(HolderTest, StopClosesEveryHeldObjectAndTheBlockStaysInTheProcess) {
 }
 
 TEST_F(HolderTest, HolderInAnotherProcessServesAndStops) {
-    const std::string instance = lmtest::freshInstance("proc");
+    const std::string instance = lmproc::freshInstance("proc");
     Child holder(TVX_LM_CHILD, {"holder", instance});
-    ASSERT_TRUE(lmtest::eventually([&] { return shmHolderIsUp(instance.c_str()); }));
+    ASSERT_TRUE(lmproc::eventually([&] { return shmHolderIsUp(instance.c_str()); }));
     const std::string mem = instance + ".T";
     {
         Child c(TVX_LM_CHILD, {"hold-memory", instance, mem, "1", "far"});
@@ -248,7 +248,7 @@ protected:
 };
 
 TEST_F(ProcessRequestTest, BadBlocksAndUnservedNamesChangeNothing) {
-    const std::string name = lmtest::freshInstance("P") + ".MEM";
+    const std::string name = lmproc::freshInstance("P") + ".MEM";
     TvxSharedMemory live(name.c_str(), TVX_SHM_PLAIN);
     live.create(4096);
     ASSERT_EQ(live.ivErrorState, 0u);
@@ -323,7 +323,7 @@ TEST_F(ProcessRequestTest, FileMappedOnlyForOwnRegularFileWithoutLink) {
 }
 
 TEST_F(ProcessRequestTest, StopEndsAtTheFirstObjectThatCannotBeClosed) {
-    const std::string stem = lmtest::freshInstance("S");
+    const std::string stem = lmproc::freshInstance("S");
     TvxSharedMemory one((stem + ".1").c_str(), TVX_SHM_PLAIN);
     TvxSharedMemory two((stem + ".2").c_str(), TVX_SHM_PLAIN);
     one.create(4096);

@@ -1,7 +1,7 @@
 // Helpers of the lock manager tests: a child program with pipes, a private
 // instance namespace per test program, the holder on a thread.
-#ifndef TESTS_LIB_LM_LM_TEST_UTIL_H
-#define TESTS_LIB_LM_LM_TEST_UTIL_H
+#ifndef TESTS_LIB_LM_LM_PROCESS_UTIL_H
+#define TESTS_LIB_LM_LM_PROCESS_UTIL_H
 
 #include <fcntl.h>
 #include <signal.h>
@@ -21,7 +21,7 @@
 
 extern char** environ;
 
-namespace lmtest {
+namespace lmproc {
 
 // A program with pipes on its standard input and output; killed when the
 // object goes.
@@ -143,6 +143,6 @@ private:
     bool up_ = false;
 };
 
-}  // namespace lmtest
+}  // namespace lmproc
 
 #endif
