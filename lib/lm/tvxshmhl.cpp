@@ -217,6 +217,8 @@ void runTvxShmHolder(void* instanceName) {
         TvxHeldNames mutexNames;
         for (;;) {
             request.wait(0);
+            // A wait that fails would serve the last block again and again.
+            if (request.ivErrorState != 0) break;
             request.reset();
             processHolderRequest(block, memories, memoryNames, mutexes, mutexNames);
             const bool stop = block->command == TVX_HOLDER_STOP;
@@ -388,6 +390,9 @@ uint32_t TvxShmHoldRequester::request(const char* name, TvxHolderCommand command
     block->fileMapped = ivFileMappedFlag ? 1 : 0;
     block->length = static_cast<uint32_t>(length);
     memcpy(block->name, name, length - kNameOverhead + 1);
+    // An answer left over from a requester that gave up waiting is not
+    // this request's.
+    ivAnswerEvent.reset();
     ivRequestEvent.post();
     const int32_t wait = ivAnswerWait > INT32_MAX ? INT32_MAX : static_cast<int32_t>(ivAnswerWait);
     ivAnswerEvent.wait(wait);
