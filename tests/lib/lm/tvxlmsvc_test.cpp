@@ -410,6 +410,38 @@ TEST_F(LockServiceTest, KilledServiceTakesTheTableOnceEveryoneDetaches) {
     EXPECT_EQ(again.line(), "stopped 0 0 0");
 }
 
+TEST_F(LockServiceTest, UpdateStatusAndDatabaseLocksThroughTheHandle) {
+    HolderThread holder(lmproc::freshInstance("update"));
+    ASSERT_TRUE(holder.up());
+    start(holder.instance());
+    void* handle = nullptr;
+    TVXLM_LOCK_ERROR e{0, 0};
+    ASSERT_EQ(TvxGetLockingServiceWithInstPath("/unused", holder.instance(), "TEXT", &handle, &e),
+              TVXLM_RC_OK);
+    TVXLM_LOCK_ID u{}, s{}, r{};
+    ASSERT_EQ(lock(handle, TVXLM_LOCK_U, "IX1", &u), "0 0 0");
+    ASSERT_EQ(lock(handle, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
+    const int32_t counts[3] = {5, 6, 7};
+    EXPECT_EQ(outcome(TvxWriteUpdateStatus(handle, &u, counts, sizeof counts, &e), e), "0 0 0");
+    EXPECT_EQ(outcome(TvxWriteUpdateStatus(handle, &s, counts, sizeof counts, &e), e), "2 7 0");
+    TVXLM_LOCK_STATUS* status = nullptr;
+    ASSERT_EQ(TvxGetLockingStatus(handle, "SAMPLE", "IX1", &status, &e), TVXLM_RC_OK);
+    ASSERT_EQ(status->uIndexCount, 1u);
+    EXPECT_EQ(status->pIndexes[0].updateStatusLength, sizeof counts);
+    EXPECT_EQ(memcmp(status->pIndexes[0].updateStatus, counts, sizeof counts), 0);
+    TvxFreeStatusMemory(status);
+
+    EXPECT_EQ(outcome(TvxGetDatabaseLock(handle, "SAMPLE", TVXLM_LOCK_R, nullptr, &r, &e), e), "2 3 0");
+    EXPECT_EQ(outcome(TvxGetDatabaseLock(handle, "SAMPLE", TVXLM_LOCK_B, nullptr, &r, &e), e), "2 4 0");
+    EXPECT_EQ(release(handle, u), "0 0 0");
+    EXPECT_EQ(outcome(TvxGetDatabaseLock(handle, "SAMPLE", TVXLM_LOCK_B, nullptr, &r, &e), e), "0 0 0");
+    EXPECT_EQ(r.lockType, static_cast<uint32_t>(TVXLM_LOCK_B));
+    EXPECT_EQ(lock(handle, TVXLM_LOCK_U, "IX1", &u), "2 2 0");
+    EXPECT_EQ(release(handle, r), "0 0 0");
+    EXPECT_EQ(release(handle, s), "0 0 0");
+    TvxDiscardLockingService(&handle, &e);
+}
+
 // ---- Lists and clearing of names without slots
 
 TEST_F(LockServiceTest, NamesWithoutSlotsListNothingAndClearNothing) {
@@ -467,7 +499,14 @@ TEST(LockLibraryExports, OnlyTheLockFunctionsAndTheHolder) {
         symbol = symbol.substr(symbol.find_last_of(' ') + 1);
         symbol.erase(symbol.find_last_not_of("\r\n") + 1);
         const std::string type = std::string(line).substr(17, 1);
-        if (type != "T" && type != "W" && type != "D" && type != "B" && type != "V" && type != "R") continue;
+        // Weak template and type-information instances that the compiler
+        // emits for the standard library are not the library's interface;
+        // none may carry an internal name.
+        if (type == "W" || type == "V" || type == "u") {
+            EXPECT_EQ(symbol.find("Tvxlm"), std::string::npos) << symbol;
+            EXPECT_EQ(symbol.find("TvxLockingService"), std::string::npos) << symbol;
+            continue;
+        }
         found.push_back(symbol);
         const bool lockFunction = std::find(allowed.begin(), allowed.end(), symbol) != allowed.end();
         const bool holder = symbol.find("TvxShmHoldRequester") != std::string::npos ||
