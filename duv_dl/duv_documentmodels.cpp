@@ -14,6 +14,7 @@
 #include <string>
 
 #include "duv_exception.h"
+#include "duv_gppmodel.h"
 #include "duv_htmlmodel.h"
 #include "duv_memory.h"
 #include "duv_trace.h"
@@ -277,8 +278,9 @@ void DuvClDocumentModels::addModel(const char* pszName, const char* pchDefinitio
     DuvEnDocumentFormat enFormat = DuvEnDocumentFormat_Text;
     detectModelKind(pchDefinition, ulLength, enFormat);
     clTrace.string("Model for format", duvDocumentFormatName(enFormat));
-    if (enFormat != DuvEnDocumentFormat_Html && enFormat != DuvEnDocumentFormat_Xml) {
-        // The structured and filter-based kinds are not built into this library.
+    if (enFormat != DuvEnDocumentFormat_Html && enFormat != DuvEnDocumentFormat_Xml &&
+        enFormat != DuvEnDocumentFormat_Structured) {
+        // The filter-based kind is not built into this library.
         DuvClException clException(DuvEnReasonCode_Docmodel_syntax_error, nullptr);
         clException.addMessage(DUV_MSG_TAG_UNEXPECTED) << ": " << kindWord(enFormat) << "Model";
         DUV_THROW(clException);
@@ -520,6 +522,8 @@ DuvClDocumentModel* DuvClDocumentModels::createModel(DuvEnDocumentFormat enForma
         pModel.reset(duvNew<DuvClHtmlModel>(iv_pErrorData));
     else if (enFormat == DuvEnDocumentFormat_Xml)
         pModel.reset(duvNew<DuvClXmlModel>(iv_pErrorData));
+    else if (enFormat == DuvEnDocumentFormat_Structured)
+        pModel.reset(duvNew<DuvClGppModel>(iv_pErrorData));
     else
         throwCorrupted();
     pModel->setName(pszName);
