@@ -31,6 +31,12 @@ public:
 bool isHighSurrogate(DuvTyUTF16Unit c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool isLowSurrogate(DuvTyUTF16Unit c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// A high surrogate followed by a low one inside the text is one character
+// of two units; every other unit, a lone surrogate too, stands alone.
+size_t characterUnits(const DuvTyUTF16Unit* p, const DuvTyUTF16Unit* pEnd) {
+    return isHighSurrogate(p[0]) && p + 1 < pEnd && isLowSurrogate(p[1]) ? 2 : 1;
+}
+
 void traceTag(const char* pszOrigin, const char* pszLabel, const DuvTyUTF16Unit* pTag, size_t ulUnits) {
     if (gs_pclZolTraceInstance.load(std::memory_order_relaxed) == nullptr) return;
     duvTraceData(ZOL_TRACE_DETAIL_HIGH, DUV_COMP_PARSER, ZOL_TRACE_UNICODE, pszOrigin, pszLabel, pTag,
@@ -127,9 +133,10 @@ void DuvClParserGpp::scan() {
     DuvClTextCursor& c = *iv_pclCursor;
     for (;;) {
         while (c.iv_pCurrent < c.iv_pEnd) {
+            skipText();
+            if (c.iv_pCurrent >= c.iv_pEnd) break;
             const DuvTyUTF16Unit* pChar = c.iv_pCurrent;
-            const size_t ulUnits =
-                isHighSurrogate(pChar[0]) && pChar + 1 < c.iv_pEnd && isLowSurrogate(pChar[1]) ? 2 : 1;
+            const size_t ulUnits = characterUnits(pChar, c.iv_pEnd);
             c.iv_pCurrent += ulUnits;
             scanCharacter(pChar, ulUnits);
         }
@@ -156,6 +163,31 @@ void DuvClParserGpp::scan() {
                 return;
         }
     }
+}
+
+// A run of characters that are text whatever follows them, taken at once:
+// while seeking a start tag those that no tag begins with, while seeking an
+// end tag those that differ from its first unit, and all of them once the
+// rest is text. The scan state is unchanged by such characters.
+void DuvClParserGpp::skipText() {
+    DuvClTextCursor& c = *iv_pclCursor;
+    const DuvTyUTF16Unit* p = c.iv_pCurrent;
+    const DuvTyUTF16Unit* const pEnd = c.iv_pEnd;
+    if (iv_enScanState == DuvEnGppScanState_SeekStartTag) {
+        DuvClGppTagFinder& clFinder = *iv_pclTagFinder;
+        while (p < pEnd) {
+            const size_t ulUnits = characterUnits(p, pEnd);
+            clFinder.startSearch();
+            if (clFinder.feed(p[0]) && (ulUnits == 1 || clFinder.feed(p[1]))) break;
+            p += ulUnits;
+        }
+    } else if (iv_enScanState == DuvEnGppScanState_SeekEndTag) {
+        const DuvTyUTF16Unit wcFirst = iv_pw16EndTag[0];
+        while (p < pEnd && *p != wcFirst) p += characterUnits(p, pEnd);
+    } else if (iv_enScanState == DuvEnGppScanState_TextToEnd) {
+        p = pEnd;
+    }
+    if (p != c.iv_pCurrent) c.iv_pCurrent = c.iv_pMark = c.iv_pPendingEnd = p;
 }
 
 void DuvClParserGpp::scanCharacter(const DuvTyUTF16Unit* pChar, size_t ulUnits) {

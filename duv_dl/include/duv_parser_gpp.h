@@ -4,16 +4,19 @@
  * place: start tags by the model's tag finder, the one end tag that can
  * close the open items by direct comparison; text between tags goes to the
  * text-layer document as ranges of the document text. Every event goes to
- * the text-layer document whatever the mode.
+ * the text-layer document whatever the mode (to nobody when a document is
+ * opened without one).
  *
  * The scan (DuvEnGppScanState): seeking a start tag, every character may
  * begin one; when a candidate fails, its first character is text and the
- * scan resumes right behind it, so overlapping tags are still found. A start tag ends
- * whatever the previous one opened, opens its field and attribute and,
- * when they have an end tag, turns the scan to seeking that end tag
- * (start tags are text until then). At the end of the text an awaited end
- * tag is warning 653 and the open items stay open. A character is two
- * units only for a high surrogate followed by a low one inside the text.
+ * scan resumes right behind it, so overlapping tags are still found. A
+ * start tag ends whatever the previous one opened, opens its field and
+ * attribute and, when they have an end tag, turns the scan to seeking that
+ * end tag (start tags are text until then). At the end of the text an
+ * awaited end tag is warning 653 and the open items stay open. A
+ * character is two units only for a high surrogate followed by a low one
+ * inside the text. Runs of characters that cannot begin the awaited tag
+ * are taken as text at once.
  *
  * Between documents the finder is kept while the model stays the same,
  * and the cursor while the look-ahead (longest tag + 1) does. */
@@ -62,6 +65,7 @@ public:
 
 private:
     void scan();
+    void skipText();
     void scanCharacter(const DuvTyUTF16Unit* pChar, size_t ulUnits);
     bool feedCharacter(const DuvTyUTF16Unit* pChar, size_t ulUnits);
     bool matchEndTag(const DuvTyUTF16Unit* pChar, size_t ulUnits);
