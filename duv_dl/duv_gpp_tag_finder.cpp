@@ -64,7 +64,11 @@ DuvClGppTagNode::~DuvClGppTagNode() {
 }
 
 DuvClGppTagFinder::DuvClGppTagFinder()
-    : iv_clRoot(static_cast<uint16_t>(1)), iv_pclSearchNode(nullptr), iv_uLongestTag(0), iv_uTagCount(0) {}
+    : iv_clRoot(static_cast<uint16_t>(1)),
+      iv_pclSearchNode(nullptr),
+      iv_uLongestTag(0),
+      iv_uTagCount(0),
+      iv_aullFirstUnits() {}
 
 DuvClGppTagFinder::~DuvClGppTagFinder() {
     if (iv_uTagCount == 0) return;
@@ -134,6 +138,7 @@ void DuvClGppTagFinder::addTag(const DuvClGppModelItem& item) {
                 throw;
             }
             pclNode->setChild(bOne, pclChain);
+            iv_aullFirstUnits[pwszTag[0] >> 6] |= uint64_t{1} << (pwszTag[0] & 63);
             ++iv_uTagCount;
             if (ulUnits > iv_uLongestTag) iv_uLongestTag = ulUnits;
             return;

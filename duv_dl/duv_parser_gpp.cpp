@@ -177,6 +177,10 @@ void DuvClParserGpp::skipText() {
         DuvClGppTagFinder& clFinder = *iv_pclTagFinder;
         while (p < pEnd) {
             const size_t ulUnits = characterUnits(p, pEnd);
+            if (!clFinder.mayBegin(p[0])) {
+                p += ulUnits;
+                continue;
+            }
             clFinder.startSearch();
             if (clFinder.feed(p[0]) && (ulUnits == 1 || clFinder.feed(p[1]))) break;
             p += ulUnits;

@@ -17,7 +17,9 @@
  *
  * Tags compare code unit by code unit: case-sensitive, no trimming; a
  * character outside the BMP is its two surrogate units. A search step is
- * 16 pointer steps without comparison or allocation. */
+ * 16 pointer steps without comparison or allocation; a bit set of the
+ * units that begin a tag (mayBegin) lets a scanner pass over the many
+ * positions where no tag can start with one test. */
 #ifndef DUV_GPP_TAG_FINDER_H
 #define DUV_GPP_TAG_FINDER_H
 
@@ -90,6 +92,10 @@ public:
         return iv_pclSearchNode != nullptr && iv_pclSearchNode->isTerminal() ? iv_pclSearchNode->getTagInfo()
                                                                              : nullptr;
     }
+    /* Whether some start tag begins with this code unit. */
+    bool mayBegin(DuvTyUTF16Unit wcUnit) const {
+        return ((iv_aullFirstUnits[wcUnit >> 6] >> (wcUnit & 63)) & 1) != 0;
+    }
     uint64_t longestTagLength() const { return iv_uLongestTag; }
     uint64_t getTagCount() const { return iv_uTagCount; }
 
@@ -100,6 +106,8 @@ private:
     DuvClGppTagNode* iv_pclSearchNode;
     uint64_t iv_uLongestTag;
     uint64_t iv_uTagCount;
+    /* Bit u set: a tag begins with unit u. */
+    uint64_t iv_aullFirstUnits[65536 / 64];
 };
 
 #endif

@@ -104,6 +104,9 @@ TEST(GppTagFinder, CountsAndSearches) {
         ASSERT_EQ(DuvEnReasonCode_Success, add(finder, *p).reason);
     EXPECT_EQ(6u, finder.getTagCount());
     EXPECT_EQ(7u, finder.longestTagLength());
+    for (char16_t c : {u'A', u'<', u'x'}) EXPECT_TRUE(finder.mayBegin(c)) << static_cast<int>(c);
+    for (char16_t c : {u'B', u'T', u'\xD83D', u'\xFFFF', u'\0'})
+        EXPECT_FALSE(finder.mayBegin(c)) << static_cast<int>(c);
 
     struct Case {
         std::u16string text;
@@ -202,7 +205,7 @@ TEST(GppTagFinder, ARefusedTagLeavesTheTrieAsItWas) {
     const DuvClGppModelItem* good[] = {&items.add(u"<title>"), &items.add(u"<d>", true, u"</d>")};
     const DuvClGppModelItem* refused[] = {&items.add(u"<title>x"), &items.add(u"<tit"),
                                           &items.add(u"<title>"), &items.add(u"<d>", false)};
-    const DuvClGppModelItem& chapter = items.add(u"<chapter>");
+    const DuvClGppModelItem& chapter = items.add(u"[chapter]");
     duvtest::CountingAllocator allocator;
     {
         DuvClGppTagFinder finder;
@@ -220,7 +223,8 @@ TEST(GppTagFinder, ARefusedTagLeavesTheTrieAsItWas) {
         EXPECT_EQ(before, allocator.live());
         EXPECT_EQ(2u, finder.getTagCount());
         EXPECT_EQ(7u, finder.longestTagLength());
-        EXPECT_FALSE(search(finder, u"<c"));
+        EXPECT_FALSE(finder.mayBegin(u'['));
+        EXPECT_FALSE(search(finder, u"["));
         DuvClGppTagInfo* pInfo = nullptr;
         EXPECT_TRUE(search(finder, u"<title>", &pInfo));
         EXPECT_NE(nullptr, pInfo);
