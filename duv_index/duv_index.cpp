@@ -237,14 +237,15 @@ void DuvClIndex::checkTargets(const char* pszDirectory, const char* pszName, Duv
     }
 }
 
-void DuvClIndex::checkTargetDirectory(const char* pszTargetDirectory, int32_t lLine) const {
+void DuvClIndex::checkTargetDirectory(const char* pszTargetDirectory, const char* pszOrigin,
+                                      int32_t lLine) const {
     if (duvDirectoryIsExistent(pszTargetDirectory)) return;
     DuvClException clException(DuvEnReasonCode_Index_invalid_directory, nullptr);
     clException.addMessage(DUV_MSG_INDEX_NAME) << ": " << getName();
     clException.addMessage(DUV_MSG_DIRECTORY) << ": " << getDirectory();
     clException.addMessage(MSG_TARGET_DIRECTORY)
         << ": " << (pszTargetDirectory != nullptr ? pszTargetDirectory : "");
-    duvThrow(clException, "duv_index/duv_index", lLine);
+    duvThrow(clException, pszOrigin, lLine);
 }
 
 /* The steps of a rename or a move: the engine index, then each component,
@@ -370,7 +371,7 @@ void DuvClIndex::rename(const char* pszNewName) {
 void DuvClIndex::copy(const char* pszTargetDirectory) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     checkExistence();
-    checkTargetDirectory(pszTargetDirectory, 666);
+    checkTargetDirectory(pszTargetDirectory, DUV_INDEX_AT(666));
     const ZolClLocation clTarget(pszTargetDirectory, false);
     iv_pclKernel->copyIndex(clTarget.getAsCString());
     iv_pclFileManager->copyAll(clTarget.getAsCString());
@@ -379,7 +380,7 @@ void DuvClIndex::copy(const char* pszTargetDirectory) {
 void DuvClIndex::move(const char* pszTargetDirectory) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     checkExistence();
-    checkTargetDirectory(pszTargetDirectory, 712);
+    checkTargetDirectory(pszTargetDirectory, DUV_INDEX_AT(712));
     const ZolClLocation clTarget(pszTargetDirectory, false);
     checkTargets(clTarget.getAsCString(), getName(), DuvEnReasonCode_Io_open_error);
     Carrier(*this, Carrier::MOVE, clTarget.getAsCString()).run();

@@ -246,6 +246,7 @@ TEST_F(Kernel, NewThenExtendedIndexIsSearchable) {
     EXPECT_EQ((std::vector<int32_t>{}), word("alpha", 2));
     EXPECT_EQ((std::vector<int32_t>{2}), numberRange(1, 15, 25));
 
+    kernel.setHighPerfMode(true);
     kernel.beginUpdate(pool, nullptr, false, nullptr);
     addDocument(4, "delta beta", {}, {numberItem(1, 17)});
     kernel.finishDocuments();
@@ -259,6 +260,20 @@ TEST_F(Kernel, NewThenExtendedIndexIsSearchable) {
     kernel.obtainDocumentCounts(first, second);
     EXPECT_EQ(3u, first);
     EXPECT_EQ(1u, second);
+}
+
+// The stop-word record names the file; the engine reads the words itself.
+TEST_F(Kernel, StopWordsOfTheListAreNotIndexed) {
+    useConfig();
+    const std::string stw = idxDir + "ix.stw";
+    duvtest::writeBytes(stw, "the\r\nand\r\n");
+    kernel.beginUpdate(pool, nullptr, true, stw.c_str());
+    addDocument(1, "the cat and the dog");
+    kernel.finishDocuments();
+    kernel.commitUpdate();
+    EXPECT_EQ((std::vector<int32_t>{1}), word("cat"));
+    EXPECT_EQ((std::vector<int32_t>{}), word("the"));
+    EXPECT_EQ((std::vector<int32_t>{}), word("and"));
 }
 
 TEST_F(Kernel, DeletionsVanishFromSearches) {
