@@ -85,6 +85,7 @@ DuvClIndex::DuvClIndex(const char* pszName, const char* pszDirectory, DuvClConte
       iv_clIdentity(pszName, ZolClLocation(pszDirectory, false).getAsCString(), zolGetTmpDirectory()),
       iv_clKey("duv", pszName, iv_clIdentity.getIndexDirectory()),
       iv_fOpened(false),
+      iv_fIdentityCut(false),
       iv_szMadeWorkingDirectory(),
       iv_szPrivateDirectory(),
       iv_pclFileManager(nullptr),
@@ -93,7 +94,15 @@ DuvClIndex::DuvClIndex(const char* pszName, const char* pszDirectory, DuvClConte
       iv_pclStopwords(nullptr),
       iv_pclFieldNameMap(nullptr),
       iv_pclAttributeNameMaps(nullptr),
-      iv_pclDocumentModels(nullptr) {}
+      iv_pclDocumentModels(nullptr) {
+    // A name or directory that the identity could not hold whole would name
+    // other files (a directory dropped altogether: the current one).
+    const ZolClLocation clDirectory(pszDirectory, false);
+    const size_t ulLocation = strlen(clDirectory.getAsCString());
+    iv_fIdentityCut = pszName == nullptr || strlen(pszName) >= DuvClIndexIdentity::NAME_SIZE ||
+                      (pszDirectory != nullptr && pszDirectory[0] != '\0' && ulLocation == 0) ||
+                      ulLocation >= DuvClIndexIdentity::NAME_SIZE;
+}
 
 DuvClIndex::~DuvClIndex() {
     duvDelete(iv_pclFileManager);
@@ -111,6 +120,7 @@ DuvClIndex::~DuvClIndex() {
 void DuvClIndex::initialize() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     try {
+        if (iv_fIdentityCut) throwWithMessage(DuvEnReasonCode_Invalid_argument, 0, "", DUV_HERE, __LINE__);
         makePrivateWorkingDirectory();
         buildComponents();
     } catch (DuvClException& exception) {

@@ -67,7 +67,8 @@ public:
     DuvClIndex(const DuvClIndex&) = delete;
     DuvClIndex& operator=(const DuvClIndex&) = delete;
 
-    /* Makes the private working directory and builds the components. */
+    /* Makes the private working directory and builds the components; a
+     * name or directory too long to be held whole is reason 25. */
     void initialize();
 
     bool isExistent() const;
@@ -122,6 +123,7 @@ private:
     DuvClIndexIdentity iv_clIdentity;
     ZolClResourceKeyABase iv_clKey;
     bool iv_fOpened;
+    bool iv_fIdentityCut;
     /* The working directory this object made, for destroy (TMP_) or for
      * the destructor (the private one); empty when none. */
     char iv_szMadeWorkingDirectory[ZolClLocation::MAX_TEXT + 1];

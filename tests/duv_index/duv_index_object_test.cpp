@@ -161,6 +161,16 @@ TEST_F(IndexTest, AMissingIndexIsReason100) {
     gone->setWorkingDirectory(dir.path().c_str());
 }
 
+// A name or directory cut to fit would name other files.
+TEST_F(IndexTest, IdentitiesTooLongAreRefused) {
+    const std::string longDir = "/" + std::string(300, 'd');
+    const std::string longName(261, 'n');
+    for (auto [name, where] : {std::pair<std::string, std::string>{"docs", longDir}, {longName, idx()}}) {
+        DuvClIndex tooLong(name.c_str(), where.c_str(), &context);
+        EXPECT_EQ(DuvEnReasonCode_Invalid_argument, raised([&] { tooLong.initialize(); }).getReasonCode());
+    }
+}
+
 TEST_F(IndexTest, CreateDropsAnOrphanedEngineIndex) {
     create();
     update({1, 2});

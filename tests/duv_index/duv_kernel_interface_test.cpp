@@ -127,7 +127,7 @@ TEST_F(Kernel, BoundaryArraysAreRelocatedAndSorted) {
 // The sort keeps every indicator with its pointer over shapes that trouble
 // a quicksort: sorted, reversed, all equal, random, a few distinct values.
 TEST(BoundarySort, KeepsPairsTogetherOverHardShapes) {
-    static char base[1];
+    static char base[100001];
     std::mt19937 rng(7);
     const int n = 5000;
     std::vector<std::vector<uint32_t>> shapes(5, std::vector<uint32_t>(n));
