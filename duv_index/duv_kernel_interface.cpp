@@ -150,7 +150,15 @@ void DuvClKernelInterface::beginUpdate(ZolClMemoryPool& pool, DuvClErrorInfo*, b
     DUV_TEST_STATUS(stStatus);
 }
 
+// Documents need the pool, the converter and the text buffer of an update.
+void DuvClKernelInterface::requireUpdate() const {
+    if (iv_pchText != nullptr && iv_pclPool != nullptr) return;
+    DuvClException clException(DuvEnReasonCode_Invalid_calling_sequence, nullptr);
+    DUV_THROW(clException);
+}
+
 void DuvClKernelInterface::openDocument(uint64_t ullNumber, bool fNewDocument) {
+    requireUpdate();
     if (iv_ullCurrentDocument == ullNumber && ullNumber != 0) return;
     if (iv_ullCurrentDocument != 0) {
         DuvClException clException(DuvEnReturnCode_Error, DuvEnReasonCode_Invalid_calling_sequence,
@@ -166,6 +174,7 @@ void DuvClKernelInterface::openDocument(uint64_t ullNumber, bool fNewDocument) {
 }
 
 void DuvClKernelInterface::appendText(const DuvTyUTF16Unit* pText, uint64_t ullUnits) {
+    requireUpdate();
     ZolClCodePage2UTF8Converter& rclConverter = *iv_pclConverter;
     if (rclConverter.getSourceCCSID().getNumber() != ZolClCCSID::CCSID_UCS2)
         rclConverter.initNewCodePage2Unicode(ZolClCCSID(ZolClCCSID::CCSID_UCS2));
@@ -183,6 +192,7 @@ void DuvClKernelInterface::appendText(const DuvTyUTF16Unit* pText, uint64_t ullU
 }
 
 void DuvClKernelInterface::appendItem(const HvkItemValue& stItem) {
+    requireUpdate();
     ItemNode* pNode = static_cast<ItemNode*>(iv_pclPool->allocate(sizeof(ItemNode)));
     memset(pNode, 0, sizeof *pNode);
     pNode->stItem = stItem;

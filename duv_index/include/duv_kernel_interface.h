@@ -119,7 +119,8 @@ public:
     void beginUpdate(ZolClMemoryPool& pool, DuvClErrorInfo* pclErrorInfo, bool fHasStopwordList,
                      const char* pszStopwordFile);
     /* The same number again is nothing; another number while one is open
-     * is reason 6 with action Rollback. */
+     * is reason 6 with action Rollback. Documents, texts and items before
+     * the first beginUpdate are reason 6. */
     void openDocument(uint64_t ullNumber, bool fNewDocument);
     void appendText(const DuvTyUTF16Unit* pText, uint64_t ullUnits);
     uint64_t currentTextPosition() const { return iv_ullTextLength; }
@@ -172,6 +173,7 @@ private:
     const char* workingDirectory() const;
     void moveEngineIndex(char chFunction, const char* pszTarget);
     void checkForEngine(uint64_t ullNumber, uint64_t ullTextLength) const;
+    void requireUpdate() const;
     void emptyItems();
     /* The items oldest first, in one pool array. */
     HvkItemValue* itemArray();

@@ -211,6 +211,10 @@ TEST_F(Kernel, TextIsUtf8AndTheBufferGrows) {
 
 TEST_F(Kernel, CallingSequenceOfDocuments) {
     useConfig();
+    EXPECT_EQ(DuvEnReasonCode_Invalid_calling_sequence,
+              raised([&] { kernel.openDocument(1, true); }).getReasonCode());
+    EXPECT_EQ(DuvEnReasonCode_Invalid_calling_sequence,
+              raised([&] { kernel.appendItem(numberItem(1, 1)); }).getReasonCode());
     kernel.beginUpdate(pool, nullptr, false, nullptr);
     kernel.openDocument(5, true);
     kernel.openDocument(5, true);
