@@ -295,20 +295,24 @@ public:
     }
 
 private:
-    // nullptr stands for the engine index.
-    void forward(DuvClIndexFileBase* pclComponent) {
+    // Renames to, or moves into, pszTo; nullptr stands for the engine index.
+    void carry(DuvClIndexFileBase* pclComponent, const char* pszTo) {
         DuvClKernelInterface& rclKernel = *iv_rclIndex.iv_pclKernel;
         if (iv_enKind == RENAME) {
             if (pclComponent == nullptr)
-                rclKernel.renameIndex(iv_pszTarget);
+                rclKernel.renameIndex(pszTo);
             else
-                pclComponent->rename(iv_pszTarget);
+                pclComponent->rename(pszTo);
         } else {
             if (pclComponent == nullptr)
-                rclKernel.moveIndex(iv_pszTarget);
+                rclKernel.moveIndex(pszTo);
             else
-                pclComponent->move(iv_pszTarget);
+                pclComponent->move(pszTo);
         }
+    }
+    void forward(DuvClIndexFileBase* pclComponent) { carry(pclComponent, iv_pszTarget); }
+    void backward(DuvClIndexFileBase* pclComponent) {
+        carry(pclComponent, iv_enKind == RENAME ? iv_szOldName : iv_szOldDirectory);
     }
 
     // Takes back steps 0 (the engine) to iLast (component iLast) quietly.
@@ -329,21 +333,6 @@ private:
         rclIdentity.setBaseName(iv_szOldName);
         rclIdentity.setIndexDirectory(iv_szOldDirectory);
         putBackFiles();
-    }
-
-    void backward(DuvClIndexFileBase* pclComponent) {
-        DuvClKernelInterface& rclKernel = *iv_rclIndex.iv_pclKernel;
-        if (iv_enKind == RENAME) {
-            if (pclComponent == nullptr)
-                rclKernel.renameIndex(iv_szOldName);
-            else
-                pclComponent->rename(iv_szOldName);
-        } else {
-            if (pclComponent == nullptr)
-                rclKernel.moveIndex(iv_szOldDirectory);
-            else
-                pclComponent->move(iv_szOldDirectory);
-        }
     }
 
     // A component that failed halfway may have carried some of its files.

@@ -1,11 +1,12 @@
-// An index configuration and an engine interface over a private directory,
-// with the search of the real engine to read back what an update wrote.
+// An index configuration and an engine interface over a scratch directory,
+// with the real engine's search to read back what an update wrote.
 #ifndef DUV_KERNEL_FIXTURE_H
 #define DUV_KERNEL_FIXTURE_H
 
 #include <string.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "duv_kernel_interface.h"
 #include "engine/hvkapi.h"
 #include "tests/duv_common/duv_test_dir.h"
+#include "tests/engine/search_fixture.h"
 #include "zol_mempool.h"
 
 namespace duvtest {
@@ -37,23 +39,29 @@ inline std::u16string u16(const char* psz) {
     return s;
 }
 
-class KernelFixture : public ::testing::Test {
+// The engine search fixture's scratch directory ("idx", "wrk") holds the
+// index "ix" of the configuration and engine interface built in SetUp.
+class KernelFixture : public SearchIndex {
 protected:
-    KernelFixture()
-        : idxDir(dir.path() + "/idx/"),
-          wrkDir(dir.path() + "/wrk/"),
-          identity("ix", idxDir.c_str(), wrkDir.c_str()),
-          context(&errorInfo),
-          config(identity, context),
-          kernel(identity, config),
-          pool(65536, 65536, 4096) {
+    void SetUp() override {
+        SearchIndex::SetUp();
+        idxDir = idx + "/";
+        wrkDir = wrk + "/";
         mkdir(idxDir.c_str(), 0700);
-        mkdir(wrkDir.c_str(), 0700);
+        identity = std::make_unique<DuvClIndexIdentity>("ix", idxDir.c_str(), wrkDir.c_str());
+        configPtr = std::make_unique<DuvClIndexConfig>(*identity, context);
+        kernelPtr = std::make_unique<DuvClKernelInterface>(*identity, *configPtr);
+    }
+    void TearDown() override {
+        kernelPtr.reset();
+        configPtr.reset();
+        identity.reset();
+        SearchIndex::TearDown();
     }
 
     void useConfig(const std::string& indexLines = "", const std::string& v4Lines = "") {
         writeBytes(idxDir + "ix.ini", iniWith(indexLines, v4Lines));
-        config.open();
+        configPtr->open();
     }
 
     struct Field {
@@ -64,12 +72,13 @@ protected:
     // as the update object does.
     void addDocument(uint64_t number, const char* text, const std::vector<Field>& fields = {},
                      const std::vector<HvkItemValue>& items = {}, bool fNew = true) {
-        kernel.openDocument(number, fNew);
+        DuvClKernelInterface& k = *kernelPtr;
+        k.openDocument(number, fNew);
         const std::u16string s = u16(text);
-        kernel.appendText(reinterpret_cast<const DuvTyUTF16Unit*>(s.data()), s.size());
-        for (const Field& f : fields) kernel.getBoundaryInfo().addField(pool, f.number, f.start, f.end);
-        for (const HvkItemValue& item : items) kernel.appendItem(item);
-        kernel.processDocument(false);
+        k.appendText(reinterpret_cast<const DuvTyUTF16Unit*>(s.data()), s.size());
+        for (const Field& f : fields) k.getBoundaryInfo().addField(pool, f.number, f.start, f.end);
+        for (const HvkItemValue& item : items) k.appendItem(item);
+        k.processDocument(false);
         pool.deleteAll();
     }
 
@@ -89,33 +98,7 @@ protected:
         return item;
     }
 
-    // The documents a condition finds in the engine index, in result order.
-    std::vector<int32_t> found(HvkSearchCond cond) {
-        std::vector<int32_t> docs;
-        HvkResult r{};
-        r.res_type = HVK_RES_MEMORY;
-        r.res_dataform = 1;
-        HvkStatus st{};
-        void* handle = nullptr;
-        HVKsearchIndex(&handle, "ix", idxDir.c_str(), wrkDir.c_str(), cond, nullptr, nullptr, nullptr, &r,
-                       &st);
-        EXPECT_EQ(0, st.retcode) << st.errcode;
-        if (r.res_handle != nullptr) {
-            HVKsearchIndex_OpenResult(r.res_handle, nullptr, &st);
-            for (;;) {
-                HvkOccurrence* occ = nullptr;
-                int32_t n = 0;
-                float score = 0;
-                HVKsearchIndex_LookResult_Doc(r.res_handle, -1, &occ, &n, &score, nullptr, &st);
-                if (st.retcode != 0) break;
-                docs.push_back(occ[0].docno);
-            }
-            HVKsearchIndex_CloseResult(r.res_handle, nullptr, &st);
-            HVKsearchIndex_ReleaseResult(r.res_handle, &st);
-        }
-        HVKsearchIndex_Release(&handle, &st);
-        return docs;
-    }
+    // The documents holding the word (in that field, when given).
     std::vector<int32_t> word(const char* w, uint16_t field = 0) {
         HvkWordCond wc{};
         wc.type = 'W';
@@ -130,7 +113,7 @@ protected:
         c.struct_num = 1;
         c.struct_word = &wc;
         c.struct_order = "1";
-        return found(c);
+        return searched(c);
     }
     std::vector<int32_t> numberRange(int16_t item, double lo, double hi) {
         HvkItemCond ic{};
@@ -146,17 +129,21 @@ protected:
         c.item_num = 1;
         c.item = &ic;
         c.item_order = "1";
-        return found(c);
+        return searched(c);
+    }
+    std::vector<int32_t> searched(HvkSearchCond c) {
+        Found f = search(c);
+        EXPECT_EQ(0, f.st.retcode) << f.st.errcode;
+        return f.docs;
     }
 
-    TempDir dir;
     std::string idxDir, wrkDir;
-    DuvClIndexIdentity identity;
     DuvClErrorInfo errorInfo;
-    DuvClContext context;
-    DuvClIndexConfig config;
-    DuvClKernelInterface kernel;
-    ZolClMemoryPool pool;
+    DuvClContext context{&errorInfo};
+    std::unique_ptr<DuvClIndexIdentity> identity;
+    std::unique_ptr<DuvClIndexConfig> configPtr;
+    std::unique_ptr<DuvClKernelInterface> kernelPtr;
+    ZolClMemoryPool pool{65536, 65536, 4096};
 };
 
 }  // namespace duvtest

@@ -20,7 +20,16 @@ namespace {
 using duvtest::raised;
 using duvtest::u16;
 
-class Kernel : public duvtest::KernelFixture {};
+class Kernel : public duvtest::KernelFixture {
+protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        kernel = kernelPtr.get();
+        config = configPtr.get();
+    }
+    DuvClKernelInterface* kernel = nullptr;
+    DuvClIndexConfig* config = nullptr;
+};
 
 template <class Record>
 std::vector<uint8_t> bytesOf(const Record& r) {
@@ -70,7 +79,7 @@ TEST_F(Kernel, CreateParametersByteForByte) {
         useConfig(c.indexLines, c.v4Lines);
         HvkCreateParm parm;
         memset(&parm, 0xee, sizeof parm);
-        DuvClKernelInterface::fillHvkCreateParm(parm, config);
+        DuvClKernelInterface::fillHvkCreateParm(parm, *config);
         std::vector<uint8_t> want(48, 0);
         for (auto [offset, value] : c.create) want[offset] = value;
         EXPECT_EQ(want, bytesOf(parm));
@@ -80,10 +89,10 @@ TEST_F(Kernel, CreateParametersByteForByte) {
 TEST_F(Kernel, SystemParametersByteForByte) {
     useConfig("", "PoolSizeDelta=2048\n");
     for (bool display : {false, true}) {
-        kernel.setDisplayLog(display);
+        kernel->setDisplayLog(display);
         HvkSysParm parm;
         memset(&parm, 0xee, sizeof parm);
-        kernel.fillHvkSysParm(parm, config);
+        kernel->fillHvkSysParm(parm, *config);
         std::vector<uint8_t> want(48, 0);
         const uint32_t pool = 8290304, delta = 2048 * 1024, files = 500;
         memcpy(&want[0], &pool, 4);
@@ -167,101 +176,101 @@ TEST_F(Kernel, ParagraphsAtTheSecondLineFeedAfterText) {
         {"A\n\nB\n \n\nC", {2, 6}},  {"\n\n\nA", {}}, {"A\n\n\n\n", {2}}, {"A\r\n\r\nB", {4}},
         {"A\n\t\nB\n\nC\n", {3, 6}},
     };
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     uint64_t number = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        kernel.openDocument(number++, true);
+        kernel->openDocument(number++, true);
         const std::u16string s = u16(c.text);
-        kernel.appendText(reinterpret_cast<const DuvTyUTF16Unit*>(s.data()), s.size());
-        kernel.recognizeParagraphs();
-        DuvClBoundaryInfo& info = kernel.getBoundaryInfo();
-        info.build(pool, kernel.getText());
+        kernel->appendText(reinterpret_cast<const DuvTyUTF16Unit*>(s.data()), s.size());
+        kernel->recognizeParagraphs();
+        DuvClBoundaryInfo& info = kernel->getBoundaryInfo();
+        info.build(pool, kernel->getText());
         std::vector<long> got;
         for (int i = 0; i < info.getRecord().delimiter_num; ++i) {
-            got.push_back(info.getRecord().boundary_ptr[i] - kernel.getText());
+            got.push_back(info.getRecord().boundary_ptr[i] - kernel->getText());
             EXPECT_EQ(1, info.getRecord().delimiter_NO[i]);
         }
         EXPECT_EQ(c.want, got);
-        kernel.resetDocument();
+        kernel->resetDocument();
         pool.deleteAll();
     }
-    kernel.rollbackUpdate();
+    kernel->rollbackUpdate();
 }
 
 TEST_F(Kernel, TextIsUtf8AndTheBufferGrows) {
     useConfig();
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
-    EXPECT_EQ(16384u, kernel.getTextCapacity());
-    kernel.openDocument(1, true);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
+    EXPECT_EQ(16384u, kernel->getTextCapacity());
+    kernel->openDocument(1, true);
     const char16_t e[] = {0x00E9, 0x65E5};
-    kernel.appendText(reinterpret_cast<const DuvTyUTF16Unit*>(e), 2);
+    kernel->appendText(reinterpret_cast<const DuvTyUTF16Unit*>(e), 2);
     EXPECT_EQ(std::string("\xC3\xA9\xE6\x97\xA5"),
-              std::string(kernel.getText(), kernel.currentTextPosition()));
+              std::string(kernel->getText(), kernel->currentTextPosition()));
     // A shared converter re-targeted elsewhere is turned back to UTF-16.
-    kernel.getConverter()->initNewCodePage2Unicode(ZolClCCSID(ZolClCCSID::CCSID_UTF8));
+    kernel->getConverter()->initNewCodePage2Unicode(ZolClCCSID(ZolClCCSID::CCSID_UTF8));
     const std::u16string big(20000, u'x');
-    kernel.appendText(reinterpret_cast<const DuvTyUTF16Unit*>(big.data()), big.size());
-    EXPECT_EQ(20005u, kernel.currentTextPosition());
-    EXPECT_GE(kernel.getTextCapacity(), 20005u);
-    EXPECT_EQ(std::string(20000, 'x'), std::string(kernel.getText() + 5, 20000));
-    kernel.resetDocument();
-    kernel.rollbackUpdate();
+    kernel->appendText(reinterpret_cast<const DuvTyUTF16Unit*>(big.data()), big.size());
+    EXPECT_EQ(20005u, kernel->currentTextPosition());
+    EXPECT_GE(kernel->getTextCapacity(), 20005u);
+    EXPECT_EQ(std::string(20000, 'x'), std::string(kernel->getText() + 5, 20000));
+    kernel->resetDocument();
+    kernel->rollbackUpdate();
 }
 
 TEST_F(Kernel, CallingSequenceOfDocuments) {
     useConfig();
     EXPECT_EQ(DuvEnReasonCode_Invalid_calling_sequence,
-              raised([&] { kernel.openDocument(1, true); }).getReasonCode());
+              raised([&] { kernel->openDocument(1, true); }).getReasonCode());
     EXPECT_EQ(DuvEnReasonCode_Invalid_calling_sequence,
-              raised([&] { kernel.appendItem(numberItem(1, 1)); }).getReasonCode());
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
-    kernel.openDocument(5, true);
-    kernel.openDocument(5, true);
-    EXPECT_EQ(5u, kernel.getCurrentDocument());
-    EXPECT_EQ(1, kernel.getDocInfo().usDocType);
-    DuvClException e = raised([&] { kernel.openDocument(6, false); });
+              raised([&] { kernel->appendItem(numberItem(1, 1)); }).getReasonCode());
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
+    kernel->openDocument(5, true);
+    kernel->openDocument(5, true);
+    EXPECT_EQ(5u, kernel->getCurrentDocument());
+    EXPECT_EQ(1, kernel->getDocInfo().usDocType);
+    DuvClException e = raised([&] { kernel->openDocument(6, false); });
     EXPECT_EQ(DuvEnReasonCode_Invalid_calling_sequence, e.getReasonCode());
     EXPECT_EQ(DuvEnErrorAction_Rollback, e.getAction());
-    EXPECT_EQ(5u, kernel.getCurrentDocument());
-    kernel.resetDocument();
-    kernel.openDocument(6, false);
-    EXPECT_EQ(2, kernel.getDocInfo().usDocType);
-    kernel.resetDocument();
-    kernel.rollbackUpdate();
-    EXPECT_FALSE(kernel.isUpdateOpen());
+    EXPECT_EQ(5u, kernel->getCurrentDocument());
+    kernel->resetDocument();
+    kernel->openDocument(6, false);
+    EXPECT_EQ(2, kernel->getDocInfo().usDocType);
+    kernel->resetDocument();
+    kernel->rollbackUpdate();
+    EXPECT_FALSE(kernel->isUpdateOpen());
 }
 
 // A new index, then an extension: words, a word in its field, 'C' and 'N'
 // items, with documents that carry nothing at all among them.
 TEST_F(Kernel, NewThenExtendedIndexIsSearchable) {
     useConfig();
-    EXPECT_FALSE(kernel.isIndexExistent());
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    EXPECT_FALSE(kernel->isIndexExistent());
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     addDocument(1, "alpha beta", {{2, 6, 10}}, {numberItem(1, 10), textItem(2, "red")});
     addDocument(2, "beta gamma", {{2, 0, 4}}, {numberItem(1, 20)});
     addDocument(3, "");
-    kernel.finishDocuments();
-    kernel.commitUpdate();
-    EXPECT_FALSE(kernel.isUpdateOpen());
-    EXPECT_TRUE(kernel.isIndexExistent());
+    kernel->finishDocuments();
+    kernel->commitUpdate();
+    EXPECT_FALSE(kernel->isUpdateOpen());
+    EXPECT_TRUE(kernel->isIndexExistent());
     EXPECT_EQ((std::vector<int32_t>{1, 2}), word("beta"));
     EXPECT_EQ((std::vector<int32_t>{1, 2}), word("beta", 2));
     EXPECT_EQ((std::vector<int32_t>{}), word("alpha", 2));
     EXPECT_EQ((std::vector<int32_t>{2}), numberRange(1, 15, 25));
 
-    kernel.setHighPerfMode(true);
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    kernel->setHighPerfMode(true);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     addDocument(4, "delta beta", {}, {numberItem(1, 17)});
-    kernel.finishDocuments();
-    kernel.commitUpdate();
+    kernel->finishDocuments();
+    kernel->commitUpdate();
     EXPECT_EQ((std::vector<int32_t>{1, 2, 4}), word("beta"));
     EXPECT_EQ((std::vector<int32_t>{4}), word("delta"));
     EXPECT_EQ((std::vector<int32_t>{2, 4}), numberRange(1, 15, 25));
-    EXPECT_EQ(3, kernel.getCurrentMaxDocument());
+    EXPECT_EQ(3, kernel->getCurrentMaxDocument());
 
     uint64_t first = 9, second = 9;
-    kernel.obtainDocumentCounts(first, second);
+    kernel->obtainDocumentCounts(first, second);
     EXPECT_EQ(3u, first);
     EXPECT_EQ(1u, second);
 }
@@ -271,10 +280,10 @@ TEST_F(Kernel, StopWordsOfTheListAreNotIndexed) {
     useConfig();
     const std::string stw = idxDir + "ix.stw";
     duvtest::writeBytes(stw, "the\r\nand\r\n");
-    kernel.beginUpdate(pool, nullptr, true, stw.c_str());
+    kernel->beginUpdate(pool, nullptr, true, stw.c_str());
     addDocument(1, "the cat and the dog");
-    kernel.finishDocuments();
-    kernel.commitUpdate();
+    kernel->finishDocuments();
+    kernel->commitUpdate();
     EXPECT_EQ((std::vector<int32_t>{1}), word("cat"));
     EXPECT_EQ((std::vector<int32_t>{}), word("the"));
     EXPECT_EQ((std::vector<int32_t>{}), word("and"));
@@ -282,15 +291,15 @@ TEST_F(Kernel, StopWordsOfTheListAreNotIndexed) {
 
 TEST_F(Kernel, DeletionsVanishFromSearches) {
     useConfig();
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     addDocument(1, "one shared");
     addDocument(2, "two shared");
-    kernel.finishDocuments();
-    kernel.commitUpdate();
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
-    kernel.deleteDocument(1);
-    kernel.finishDocuments();
-    kernel.commitUpdate();
+    kernel->finishDocuments();
+    kernel->commitUpdate();
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
+    kernel->deleteDocument(1);
+    kernel->finishDocuments();
+    kernel->commitUpdate();
     EXPECT_EQ((std::vector<int32_t>{2}), word("shared"));
     EXPECT_EQ((std::vector<int32_t>{}), word("one"));
 }
@@ -299,32 +308,32 @@ TEST_F(Kernel, DeletionsVanishFromSearches) {
 // rollback calls nothing, and the next update works.
 TEST_F(Kernel, ARefusedDocumentCancelsTheRun) {
     useConfig();
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     addDocument(1, "first");
-    kernel.finishDocuments();
-    kernel.commitUpdate();
+    kernel->finishDocuments();
+    kernel->commitUpdate();
 
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     addDocument(2, "second");
     // A field number of 0 is refused by the engine.
-    kernel.openDocument(3, true);
+    kernel->openDocument(3, true);
     const std::u16string s = u16("third");
-    kernel.appendText(reinterpret_cast<const DuvTyUTF16Unit*>(s.data()), s.size());
-    kernel.getBoundaryInfo().addField(pool, 0, 0, 5);
-    kernel.appendItem(numberItem(1, 1));
-    DuvClException e = raised([&] { kernel.processDocument(false); });
+    kernel->appendText(reinterpret_cast<const DuvTyUTF16Unit*>(s.data()), s.size());
+    kernel->getBoundaryInfo().addField(pool, 0, 0, 5);
+    kernel->appendItem(numberItem(1, 1));
+    DuvClException e = raised([&] { kernel->processDocument(false); });
     EXPECT_EQ(DuvEnReturnCode_Error, e.getReturnCode());
-    EXPECT_FALSE(kernel.isUpdateOpen());
-    EXPECT_EQ(3u, kernel.getCurrentDocument());
-    EXPECT_EQ(0u, kernel.getItemCount());
-    kernel.resetDocument();
-    kernel.rollbackUpdate();
+    EXPECT_FALSE(kernel->isUpdateOpen());
+    EXPECT_EQ(3u, kernel->getCurrentDocument());
+    EXPECT_EQ(0u, kernel->getItemCount());
+    kernel->resetDocument();
+    kernel->rollbackUpdate();
     pool.deleteAll();
 
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     addDocument(4, "fourth");
-    kernel.finishDocuments();
-    kernel.commitUpdate();
+    kernel->finishDocuments();
+    kernel->commitUpdate();
     EXPECT_EQ((std::vector<int32_t>{1}), word("first"));
     EXPECT_EQ((std::vector<int32_t>{}), word("second"));
     EXPECT_EQ((std::vector<int32_t>{4}), word("fourth"));
@@ -332,97 +341,97 @@ TEST_F(Kernel, ARefusedDocumentCancelsTheRun) {
 
 TEST_F(Kernel, NothingIsCutTo32Bits) {
     useConfig();
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     for (uint64_t number : {uint64_t(2147483645), uint64_t(0x100000001)}) {
-        kernel.openDocument(number, true);
-        DuvClException e = raised([&] { kernel.processDocument(false); });
+        kernel->openDocument(number, true);
+        DuvClException e = raised([&] { kernel->processDocument(false); });
         EXPECT_EQ(DuvEnReasonCode_Invalid_argument, e.getReasonCode()) << number;
-        EXPECT_TRUE(kernel.isUpdateOpen());
-        kernel.resetDocument();
+        EXPECT_TRUE(kernel->isUpdateOpen());
+        kernel->resetDocument();
         EXPECT_EQ(DuvEnReasonCode_Invalid_argument,
-                  raised([&] { kernel.deleteDocument(number); }).getReasonCode());
-        EXPECT_TRUE(kernel.isUpdateOpen());
+                  raised([&] { kernel->deleteDocument(number); }).getReasonCode());
+        EXPECT_TRUE(kernel->isUpdateOpen());
     }
     addDocument(2147483644, "last");
-    kernel.finishDocuments();
-    kernel.commitUpdate();
+    kernel->finishDocuments();
+    kernel->commitUpdate();
     EXPECT_EQ((std::vector<int32_t>{2147483644}), word("last"));
 }
 
 TEST_F(Kernel, MergeCommitAndCancel) {
     useConfig();
     for (uint64_t n = 1; n <= 3; ++n) {
-        kernel.beginUpdate(pool, nullptr, false, nullptr);
+        kernel->beginUpdate(pool, nullptr, false, nullptr);
         addDocument(n, n == 2 ? "word other" : "word");
-        kernel.finishDocuments();
-        kernel.commitUpdate();
+        kernel->finishDocuments();
+        kernel->commitUpdate();
     }
     uint64_t first = 0, second = 0;
-    kernel.obtainDocumentCounts(first, second);
+    kernel->obtainDocumentCounts(first, second);
     EXPECT_EQ(1u, first);
     EXPECT_EQ(2u, second);
 
-    kernel.mergeIndex();
-    EXPECT_TRUE(kernel.isMergeRunning());
-    kernel.rollbackMerge();
-    EXPECT_FALSE(kernel.isMergeRunning());
-    kernel.obtainDocumentCounts(first, second);
+    kernel->mergeIndex();
+    EXPECT_TRUE(kernel->isMergeRunning());
+    kernel->rollbackMerge();
+    EXPECT_FALSE(kernel->isMergeRunning());
+    kernel->obtainDocumentCounts(first, second);
     EXPECT_EQ(2u, second);
 
-    kernel.mergeIndex();
-    kernel.commitMerge();
-    EXPECT_FALSE(kernel.isMergeRunning());
-    kernel.obtainDocumentCounts(first, second);
+    kernel->mergeIndex();
+    kernel->commitMerge();
+    EXPECT_FALSE(kernel->isMergeRunning());
+    kernel->obtainDocumentCounts(first, second);
     EXPECT_EQ(3u, first);
     EXPECT_EQ(0u, second);
     EXPECT_EQ((std::vector<int32_t>{1, 2, 3}), word("word"));
 
-    DuvClException e = raised([&] { kernel.commitMerge(); });
+    DuvClException e = raised([&] { kernel->commitMerge(); });
     EXPECT_EQ(DuvEnReasonCode_Invalid_calling_sequence, e.getReasonCode());
     EXPECT_NE(std::string::npos, std::string(e.getContext()).find("Merge operation: ix"));
-    kernel.rollbackMerge();  // nothing running: nothing called
+    kernel->rollbackMerge();  // nothing running: nothing called
 }
 
 TEST_F(Kernel, IndexOperationsWithoutAnEngineIndexDoNothing) {
     useConfig();
     uint64_t first = 9, second = 9;
-    kernel.obtainDocumentCounts(first, second);
+    kernel->obtainDocumentCounts(first, second);
     EXPECT_EQ(0u, first);
     EXPECT_EQ(0u, second);
-    kernel.renameIndex("other");
-    kernel.copyIndex(dir.path().c_str());
-    kernel.moveIndex(dir.path().c_str());
-    kernel.deleteIndexIfExistent();
-    kernel.deleteIndex();
-    kernel.rollbackUpdate();
-    EXPECT_FALSE(kernel.isIndexExistent());
+    kernel->renameIndex("other");
+    kernel->copyIndex(dir.c_str());
+    kernel->moveIndex(dir.c_str());
+    kernel->deleteIndexIfExistent();
+    kernel->deleteIndex();
+    kernel->rollbackUpdate();
+    EXPECT_FALSE(kernel->isIndexExistent());
     // A commit without a run is the engine's invalid handle.
-    EXPECT_EQ(DuvEnReturnCode_Error, raised([&] { kernel.commitUpdate(); }).getReturnCode());
+    EXPECT_EQ(DuvEnReturnCode_Error, raised([&] { kernel->commitUpdate(); }).getReturnCode());
 }
 
 TEST_F(Kernel, TheEngineIndexIsRenamedCopiedMovedAndDeleted) {
     useConfig();
-    kernel.beginUpdate(pool, nullptr, false, nullptr);
+    kernel->beginUpdate(pool, nullptr, false, nullptr);
     addDocument(1, "kept");
-    kernel.finishDocuments();
-    kernel.commitUpdate();
-    const std::string other = dir.path() + "/other/";
+    kernel->finishDocuments();
+    kernel->commitUpdate();
+    const std::string other = dir + "/other/";
     mkdir(other.c_str(), 0700);
-    kernel.copyIndex(other.c_str());
+    kernel->copyIndex(other.c_str());
     EXPECT_TRUE(DuvClKernelInterface::isIndexExistentAt("ix", other.c_str()));
-    EXPECT_TRUE(kernel.isIndexExistent());
-    kernel.renameIndex("iy");
-    EXPECT_FALSE(kernel.isIndexExistent());
+    EXPECT_TRUE(kernel->isIndexExistent());
+    kernel->renameIndex("iy");
+    EXPECT_FALSE(kernel->isIndexExistent());
     EXPECT_TRUE(DuvClKernelInterface::isIndexExistentAt("iy", idxDir.c_str()));
-    identity.setBaseName("iy");
-    const std::string third = dir.path() + "/third/";
+    identity->setBaseName("iy");
+    const std::string third = dir + "/third/";
     mkdir(third.c_str(), 0700);
-    kernel.moveIndex(third.c_str());
-    EXPECT_FALSE(kernel.isIndexExistent());
-    identity.setIndexDirectory(third.c_str());
-    EXPECT_TRUE(kernel.isIndexExistent());
-    kernel.deleteIndex();
-    EXPECT_FALSE(kernel.isIndexExistent());
+    kernel->moveIndex(third.c_str());
+    EXPECT_FALSE(kernel->isIndexExistent());
+    identity->setIndexDirectory(third.c_str());
+    EXPECT_TRUE(kernel->isIndexExistent());
+    kernel->deleteIndex();
+    EXPECT_FALSE(kernel->isIndexExistent());
 }
 
 }  // namespace
