@@ -54,6 +54,12 @@ void faultAt(int iStep) {
     duvThrow(clException, pszOrigin, lLine);
 }
 
+bool isSameDirectory(const char* pszFirst, const char* pszSecond) {
+    struct stat stFirst, stSecond;
+    return stat(pszFirst, &stFirst) == 0 && stat(pszSecond, &stSecond) == 0 &&
+           stFirst.st_dev == stSecond.st_dev && stFirst.st_ino == stSecond.st_ino;
+}
+
 bool renameNoReplace(const char* pszSource, const char* pszTarget) {
     return ::syscall(SYS_renameat2, AT_FDCWD, pszSource, AT_FDCWD, pszTarget, RENAME_NOREPLACE) == 0;
 }
@@ -249,7 +255,10 @@ void DuvClIndex::checkTargets(const char* pszDirectory, const char* pszName, Duv
 
 void DuvClIndex::checkTargetDirectory(const char* pszTargetDirectory, const char* pszOrigin,
                                       int32_t lLine) const {
-    if (duvDirectoryIsExistent(pszTargetDirectory)) return;
+    // The index's own directory under another spelling would be copied onto
+    // itself.
+    if (duvDirectoryIsExistent(pszTargetDirectory) && !isSameDirectory(pszTargetDirectory, getDirectory()))
+        return;
     DuvClException clException(DuvEnReasonCode_Index_invalid_directory, nullptr);
     clException.addMessage(DUV_MSG_INDEX_NAME) << ": " << getName();
     clException.addMessage(DUV_MSG_DIRECTORY) << ": " << getDirectory();

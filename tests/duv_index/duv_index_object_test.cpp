@@ -224,8 +224,11 @@ TEST_F(IndexTest, RenameCopyMoveClearAndDestroyOnDisk) {
     }
     EXPECT_TRUE(DuvClKernelInterface::isIndexExistentAt("docs2", copy.c_str()));
     EXPECT_EQ(idx(), index->getDirectory());
-    EXPECT_EQ(DuvEnReasonCode_Index_invalid_directory,
-              raised([&] { index->copy(dir.file("none").c_str()); }).getReasonCode());
+    for (const std::string& bad : {dir.file("none"), dir.file("idx/../idx"), dir.file("idx")})
+        EXPECT_EQ(DuvEnReasonCode_Index_invalid_directory,
+                  raised([&] { index->copy(bad.c_str()); }).getReasonCode())
+            << bad;
+    EXPECT_EQ(readBytes(file(copy, "docs2", "ini")), readBytes(file(idx(), "docs2", "ini")));
 
     const std::string moved = dir.file("moved");
     fs::create_directories(moved);
