@@ -407,28 +407,31 @@ void DuvClIndex::setWorkingDirectory(const char* pszDirectory) {
     char szSub[ZolClLocation::MAX_TEXT + 1];
     const ZolClLocation clParent(pszDirectory, false);
     const int iLength = snprintf(szSub, sizeof szSub, "%sTMP_%s", clParent.getAsCString(), getName());
-    if (iLength <= 0 || static_cast<size_t>(iLength) + 2 >= sizeof szSub)
+    // With its separator it must fit the identity whole.
+    if (iLength <= 0 || static_cast<size_t>(iLength) + 1 >= DuvClIndexIdentity::NAME_SIZE)
         throwWithMessage(DuvEnReasonCode_Invalid_argument, DUV_MSG_DIRECTORY, pszDirectory, DUV_HERE,
                          __LINE__);
 
-    bool fMade = ::mkdir(szSub, 0700) == 0;
-    if (!fMade) {
-        if (errno != EEXIST)
-            throwWithMessage(DuvEnReasonCode_Io_mkdir_error, DUV_MSG_DIRECTORY, szSub, DUV_HERE, __LINE__);
-        // Only a directory of this user, never a link or a file someone
-        // placed there, becomes the working directory.
-        struct stat stSub;
-        if (lstat(szSub, &stSub) != 0 || !S_ISDIR(stSub.st_mode) || stSub.st_uid != geteuid() ||
-            ::chmod(szSub, 0700) != 0)
-            throwWithMessage(DuvEnReasonCode_Directory_not_found, DUV_MSG_DIRECTORY, szSub, DUV_HERE,
-                             __LINE__);
-    }
     const ZolClLocation clSub(szSub, false);
+    bool fMade = makeOwnerOnlyDirectory(szSub);
     // Set again to the directory it made, the object still owns it.
     if (strcmp(iv_szMadeWorkingDirectory, clSub.getAsCString()) == 0) fMade = true;
     iv_clIdentity.setWorkingDirectory(clSub.getAsCString());
     snprintf(iv_szMadeWorkingDirectory, sizeof iv_szMadeWorkingDirectory, "%s",
              fMade ? clSub.getAsCString() : "");
+}
+
+// True when it made the directory; one already there must be a directory
+// of this user, never a link or a file someone placed there.
+bool DuvClIndex::makeOwnerOnlyDirectory(const char* pszPath) {
+    if (::mkdir(pszPath, 0700) == 0) return true;
+    if (errno != EEXIST)
+        throwWithMessage(DuvEnReasonCode_Io_mkdir_error, DUV_MSG_DIRECTORY, pszPath, DUV_HERE, __LINE__);
+    struct stat stPath;
+    if (lstat(pszPath, &stPath) != 0 || !S_ISDIR(stPath.st_mode) || stPath.st_uid != geteuid() ||
+        ::chmod(pszPath, 0700) != 0)
+        throwWithMessage(DuvEnReasonCode_Directory_not_found, DUV_MSG_DIRECTORY, pszPath, DUV_HERE, __LINE__);
+    return false;
 }
 
 void DuvClIndex::removeMadeDirectories(bool fPrivate) {

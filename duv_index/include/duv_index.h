@@ -113,6 +113,7 @@ private:
 
     void buildComponents();
     void makePrivateWorkingDirectory();
+    static bool makeOwnerOnlyDirectory(const char* pszPath);
     void removeMadeDirectories(bool fPrivate);
     /* The registered components in registry order. */
     int listComponents(DuvClIndexFileBase** ppclComponents) const;
