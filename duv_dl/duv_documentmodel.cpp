@@ -253,6 +253,17 @@ bool DuvClDocumentModel::isFieldDefinition(const char* pszElement, const char* p
                             pszElement);
 }
 
+bool DuvClDocumentModel::countDefinition(DuvClFunctionTrace& clTrace, const char* pszElement,
+                                         const char* pszField, const char* pszAttribute,
+                                         uint16_t& rusFieldDefs, uint16_t& rusAttrDefs) {
+    const bool bField = isFieldDefinition(pszElement, pszField, pszAttribute);
+    if (bField)
+        clTrace.w16("iv_usNumFieldDefs", ++rusFieldDefs);
+    else
+        clTrace.w16("iv_usNumAttrDefs", ++rusAttrDefs);
+    return bField;
+}
+
 bool DuvClDocumentModel::readCommonAttribute(DuvClModelItem& item, bool bField, const char* pszAttribute,
                                              const char* pszValue, bool& rbType) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);

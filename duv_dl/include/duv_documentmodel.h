@@ -29,6 +29,8 @@
 #include "duv_errdata.h"
 #include "duvapi.h"
 
+class DuvClFunctionTrace;
+
 /* The item type of a field definition; attribute definitions carry their
  * DuvEnAttributeType. */
 enum : int32_t { DUV_ITEM_TYPE_FIELD = 100003 };
@@ -114,6 +116,10 @@ protected:
      * the two definition elements it is (209 for any other). */
     bool isDefinitionElement(const char* pszElement, const char* pszRoot);
     static bool isFieldDefinition(const char* pszElement, const char* pszField, const char* pszAttribute);
+    /* isFieldDefinition, and the matching count raised and traced under
+     * the caller's guard as "iv_usNumFieldDefs" or "iv_usNumAttrDefs". */
+    static bool countDefinition(DuvClFunctionTrace& clTrace, const char* pszElement, const char* pszField,
+                                const char* pszAttribute, uint16_t& rusFieldDefs, uint16_t& rusAttrDefs);
     /* Reads "name" (not empty), "type" (attribute definitions only) and
      * "exclude" (field definitions only) into the item; false for any other
      * attribute. rbType is set when a type was read. */
