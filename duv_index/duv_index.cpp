@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "duv_context.h"
+#include "duv_docnamemapping.h"
 #include "duv_documentmodels.h"
 #include "duv_errinfo.h"
 #include "duv_exception.h"
@@ -100,6 +101,7 @@ DuvClIndex::DuvClIndex(const char* pszName, const char* pszDirectory, DuvClConte
       iv_pclStopwords(nullptr),
       iv_pclFieldNameMap(nullptr),
       iv_pclAttributeNameMaps(nullptr),
+      iv_pclDocNameMapping(nullptr),
       iv_pclDocumentModels(nullptr) {
     // A name or directory that the identity could not hold whole would name
     // other files (a directory dropped altogether: the current one).
@@ -114,6 +116,7 @@ DuvClIndex::~DuvClIndex() {
     duvDelete(iv_pclFileManager);
     duvDelete(iv_pclFieldNameMap);
     duvDelete(iv_pclAttributeNameMaps);
+    duvDelete(iv_pclDocNameMapping);
     duvDelete(iv_pclConfig);
     duvDelete(iv_pclStopwords);
     duvDelete(iv_pclKernel);
@@ -164,6 +167,8 @@ void DuvClIndex::buildComponents() {
     iv_pclAttributeNameMaps = duvNew<DuvClAttributeNameMaps>(&iv_clIdentity, pclErrorInfo);
     iv_pclAttributeNameMaps->initialize();
     iv_pclAttributeNameMaps->registerFiles(*iv_pclFileManager);
+    iv_pclDocNameMapping = duvNew<DuvClDocNameMapping>(&iv_clIdentity, pclErrorInfo);
+    iv_pclFileManager->registerFile(iv_pclDocNameMapping);
     iv_pclDocumentModels = duvNew<DuvClDocumentModels>(&iv_clIdentity, pclErrorInfo);
     iv_pclFileManager->registerFile(iv_pclDocumentModels);
 }
@@ -175,6 +180,7 @@ int DuvClIndex::listComponents(DuvClIndexFileBase** ppclComponents) const {
     ppclComponents[n++] = iv_pclFieldNameMap;
     ppclComponents[n++] = &iv_pclAttributeNameMaps->getNumericMap();
     ppclComponents[n++] = &iv_pclAttributeNameMaps->getStringMap();
+    ppclComponents[n++] = iv_pclDocNameMapping;
     ppclComponents[n++] = iv_pclDocumentModels;
     return n;
 }
@@ -196,6 +202,9 @@ void DuvClIndex::prepareDocMapFiles() {
         iv_pclFileManager->openAll();
         iv_fOpened = true;
     }
+    // A map that has its block access keeps its sizes.
+    iv_pclDocNameMapping->setNameSize(iv_pclConfig->getMaxDocumentIdLength(),
+                                      iv_pclConfig->getDocumentIdSizeIsFix());
 }
 
 // ------------------------------------------------------------ lifecycle
@@ -216,6 +225,7 @@ void DuvClIndex::create(const char* pszConfigFile) {
                          DUV_INDEX_AT(519));
     // Files of an index that no longer exists are never adopted.
     iv_pclKernel->deleteIndexIfExistent();
+    iv_pclDocNameMapping->destroy();
     iv_fOpened = false;
     iv_pclConfig->setSourceFileName(pszConfigFile);
     iv_pclFileManager->createAll();
@@ -413,7 +423,16 @@ void DuvClIndex::setWorkingDirectory(const char* pszDirectory) {
                          __LINE__);
 
     const ZolClLocation clSub(szSub, false);
-    bool fMade = makeOwnerOnlyDirectory(szSub);
+    // The maps first: while one of their work files is open they refuse,
+    // and then nothing has changed.
+    iv_pclDocNameMapping->setWorkingDirectory(clSub.getAsCString());
+    bool fMade = false;
+    try {
+        fMade = makeOwnerOnlyDirectory(szSub);
+    } catch (...) {
+        iv_pclDocNameMapping->setWorkingDirectory(getWorkingDirectory());
+        throw;
+    }
     // Set again to the directory it made, the object still owns it.
     if (strcmp(iv_szMadeWorkingDirectory, clSub.getAsCString()) == 0) fMade = true;
     iv_clIdentity.setWorkingDirectory(clSub.getAsCString());
@@ -451,6 +470,7 @@ void DuvClIndex::obtainNumberOfDocuments(uint64_t& rullCount) {
     rullCount = 0;
     checkExistence();
     prepareDocMapFiles();
+    iv_pclDocNameMapping->getDex().obtainNumberOfDocuments(rullCount);
 }
 
 void DuvClIndex::obtainMergeIsRecommended(bool& rfRecommended) {
@@ -460,7 +480,9 @@ void DuvClIndex::obtainMergeIsRecommended(bool& rfRecommended) {
     prepareDocMapFiles();
     uint64_t ullFirst = 0, ullSecond = 0;
     iv_pclKernel->obtainDocumentCounts(ullFirst, ullSecond);
-    rfRecommended = duvMergeIsRecommended(ullFirst, ullSecond, 0);
+    uint64_t ullDeleted = 0;
+    iv_pclDocNameMapping->getDel().obtainNumberOfEntries(ullDeleted);
+    rfRecommended = duvMergeIsRecommended(ullFirst, ullSecond, ullDeleted);
 }
 
 void DuvClIndex::setHighPerfMode(bool fMode) { iv_pclKernel->setHighPerfMode(fMode); }

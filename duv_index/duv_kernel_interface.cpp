@@ -148,6 +148,9 @@ void DuvClKernelInterface::beginUpdate(ZolClMemoryPool& pool, DuvClErrorInfo*, b
                        chBatchOnline, &stCreateParm, &stSysParm, &iv_lCurrentMaxDocument, &stStatus);
     if (stStatus.retcode != 0) iv_pvCreationHandle = nullptr;
     DUV_TEST_STATUS(stStatus);
+    // -1: the engine index holds no document; a floor of new numbers must
+    // never wrap.
+    if (iv_lCurrentMaxDocument < 0) iv_lCurrentMaxDocument = 0;
 }
 
 // Documents need the pool, the converter and the text buffer of an update.

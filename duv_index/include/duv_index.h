@@ -37,6 +37,7 @@
 
 class DuvClAttributeNameMaps;
 class DuvClContext;
+class DuvClDocNameMapping;
 class DuvClDocumentModels;
 class DuvClFieldNameMap;
 class DuvClIndexConfig;
@@ -106,6 +107,7 @@ public:
     DuvClIndexStopwords* getStopwords() const { return iv_pclStopwords; }
     DuvClFieldNameMap* getFieldNameMap() const { return iv_pclFieldNameMap; }
     DuvClAttributeNameMaps* getAttributeNameMaps() const { return iv_pclAttributeNameMaps; }
+    DuvClDocNameMapping* getDocNameMapping() const { return iv_pclDocNameMapping; }
     DuvClDocumentModels* getDocumentModels() const { return iv_pclDocumentModels; }
 
 private:
@@ -136,6 +138,7 @@ private:
     DuvClIndexStopwords* iv_pclStopwords;
     DuvClFieldNameMap* iv_pclFieldNameMap;
     DuvClAttributeNameMaps* iv_pclAttributeNameMaps;
+    DuvClDocNameMapping* iv_pclDocNameMapping;
     DuvClDocumentModels* iv_pclDocumentModels;
 };
 

@@ -141,7 +141,8 @@ public:
     void commitUpdate();
     void rollbackUpdate();
     bool isUpdateOpen() const { return iv_pvCreationHandle != nullptr; }
-    /* The engine's highest document number when the update began. */
+    /* The engine's highest document number when the update began; 0 when
+     * the engine index holds none. */
     int32_t getCurrentMaxDocument() const { return iv_lCurrentMaxDocument; }
 
     /* The merge. */

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "duv_context.h"
+#include "duv_docnamemapping.h"
 #include "duv_errinfo.h"
 #include "duv_exception.h"
 #include "duv_index.h"
@@ -36,9 +37,13 @@ using duvtest::writeBytes;
 
 namespace fs = std::filesystem;
 
-// The component files a created index with stop words and one field name
-// holds, by extension.
-const std::vector<std::string> kFiles = {"ini", "stw", "tf", "mox", "mdx"};
+// The component files of an index with stop words, one field name and
+// document maps with a removal (fill), by extension.
+const std::vector<std::string> kFiles = {"ini", "stw", "tf", "did", "dii", "ded", "dei", "del", "mox", "mdx"};
+
+DuvStDocumentId docId(const std::string& name) {
+    return {reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint16_t>(name.size())};
+}
 
 class IndexTest : public ::testing::Test {
 protected:
@@ -68,27 +73,46 @@ protected:
     }
     void create() { index->create(dir.file("src.ini").c_str()); }
 
-    // Documents of the engine index through the index's engine interface,
-    // and a field name in its name map.
-    void update(std::vector<uint64_t> numbers) {
+    // An update as the update object runs it: names numbered by the document
+    // maps and indexed by the engine, removals in both, a field name.
+    void update(const std::vector<std::string>& added, const std::vector<std::string>& removed = {}) {
         index->prepareDocMapFiles();
         DuvClKernelInterface& k = *index->getKernelInterface();
+        DuvClDocNameMapping& m = *index->getDocNameMapping();
         ZolClMemoryPool pool(65536, 65536, 4096);
         k.beginUpdate(pool, nullptr, false, nullptr);
-        for (uint64_t n : numbers) {
-            k.openDocument(n, true);
+        m.setNumberFloor(static_cast<DuvTyDocumentNumber>(k.getCurrentMaxDocument()));
+        for (const std::string& name : added) {
+            uint64_t n = 0;
+            bool fNew = false;
+            m.obtainNumber(docId(name), n, fNew);
+            k.openDocument(n, fNew);
             const std::u16string s = u"word";
             k.appendText(reinterpret_cast<const DuvTyUTF16Unit*>(s.data()), s.size());
             k.processDocument(false);
             pool.deleteAll();
         }
+        for (const std::string& name : removed) k.deleteDocument(m.removeDocument(docId(name)));
         k.finishDocuments();
+        m.processUpdate();
         k.commitUpdate();
+        m.commitUpdate();
+        EXPECT_EQ(DuvEnReturnCode_Success, m.finishCommit());
         DuvTyFieldNumber number = 0;
-        bool added = false;
-        index->getFieldNameMap()->obtainOrAddNumber("title", number, added);
+        bool added_ = false;
+        index->getFieldNameMap()->obtainOrAddNumber("title", number, added_);
         index->getFieldNameMap()->processUpdate();
         index->getFieldNameMap()->commitUpdate();
+    }
+    // Every kind of file: a, c and d live, b removed.
+    void fill() {
+        update({"a", "b", "c"});
+        update({"d"}, {"b"});
+    }
+    uint64_t documents() {
+        uint64_t n = 0;
+        index->obtainNumberOfDocuments(n);
+        return n;
     }
 
     // The whole index lies under that name in that directory, and nothing of
@@ -130,7 +154,7 @@ TEST_F(IndexTest, CreateMakesTheFilesAndRefusesASecondTime) {
 TEST_F(IndexTest, AMissingIndexIsReason100) {
     // Engine files and maps without a configuration make no index.
     create();
-    update({1});
+    fill();
     fs::remove(file(idx(), "docs", "ini"));
     std::unique_ptr<DuvClIndex> gone = open("docs");
     EXPECT_FALSE(gone->isExistent());
@@ -171,14 +195,20 @@ TEST_F(IndexTest, IdentitiesTooLongAreRefused) {
     }
 }
 
-TEST_F(IndexTest, CreateDropsAnOrphanedEngineIndex) {
+// An engine index and document maps left by an index whose configuration
+// is gone are removed by create, never adopted.
+TEST_F(IndexTest, CreateDropsAnOrphanedEngineIndexAndMaps) {
     create();
-    update({1, 2});
+    fill();
     fs::remove(file(idx(), "docs", "ini"));
     index = open("docs");
     create();
     EXPECT_FALSE(DuvClKernelInterface::isIndexExistentAt("docs", idx().c_str()));
-    update({7});
+    for (const char* ext : {"did", "dii", "ded", "dei", "del"})
+        EXPECT_FALSE(exists(file(idx(), "docs", ext))) << ext;
+    EXPECT_EQ(0u, documents());
+    update({"z"});
+    EXPECT_EQ(1u, documents());
     uint64_t first = 0, second = 0;
     index->getKernelInterface()->obtainDocumentCounts(first, second);
     EXPECT_EQ(1u, first + second);
@@ -205,12 +235,14 @@ TEST_F(IndexTest, NamesAreRefusedUnlessPlain) {
 
 TEST_F(IndexTest, RenameCopyMoveClearAndDestroyOnDisk) {
     create();
-    update({1, 2});
+    fill();
+    EXPECT_EQ(3u, documents());
     const std::string key = index->getKey();
     const std::string work = index->getWorkingDirectory();
 
     index->rename("docs2");
     expectWholeAt(idx(), "docs2", idx(), "docs");
+    EXPECT_EQ(3u, documents());
     EXPECT_STREQ("docs2", index->getName());
     EXPECT_NE(key, index->getKey());
     EXPECT_EQ(work, index->getWorkingDirectory());
@@ -235,6 +267,9 @@ TEST_F(IndexTest, RenameCopyMoveClearAndDestroyOnDisk) {
     const std::string keyBefore = index->getKey();
     index->move(moved.c_str());
     expectWholeAt(moved + "/", "docs2", idx(), "docs2");
+    EXPECT_EQ(3u, documents());
+    update({"e"});
+    EXPECT_EQ(4u, documents());
     EXPECT_EQ(moved + "/", index->getDirectory());
     EXPECT_NE(keyBefore, index->getKey());
     DuvClException e = raised([&] { index->move(dir.file("none").c_str()); });
@@ -244,6 +279,10 @@ TEST_F(IndexTest, RenameCopyMoveClearAndDestroyOnDisk) {
     index->clear();
     EXPECT_TRUE(index->isExistent());
     EXPECT_FALSE(DuvClKernelInterface::isIndexExistentAt("docs2", index->getDirectory()));
+    for (const char* ext : {"did", "dii", "ded", "dei", "del"})
+        EXPECT_FALSE(exists(file(moved + "/", "docs2", ext))) << ext;
+    EXPECT_TRUE(exists(file(moved + "/", "docs2", "stw")));
+    EXPECT_EQ(0u, documents());
 
     index->destroy();
     EXPECT_FALSE(index->isExistent());
@@ -258,7 +297,7 @@ TEST_F(IndexTest, RenameCopyMoveClearAndDestroyOnDisk) {
 // refused before anything moves.
 TEST_F(IndexTest, OccupiedTargetsAreRefused) {
     create();
-    update({1});
+    fill();
     writeBytes(file(idx(), "other", "tf"), "x");
     EXPECT_EQ(DuvEnReasonCode_Io_rename_error, raised([&] { index->rename("other"); }).getReasonCode());
     fs::remove(file(idx(), "other", "tf"));
@@ -274,12 +313,12 @@ TEST_F(IndexTest, OccupiedTargetsAreRefused) {
 
 TEST_F(IndexTest, AnEngineIndexAtTheTargetIsRefused) {
     create();
-    update({1});
+    fill();
     std::unique_ptr<DuvClIndex> other = open("other");
     writeIni("other.ini", "");
     other->create(dir.file("other.ini").c_str());
     std::swap(index, other);
-    update({3});
+    update({"x"});
     std::swap(index, other);
     fs::remove(file(idx(), "other", "ini"));
     for (const std::string& ext : kFiles) fs::remove(file(idx(), "other", ext));
@@ -294,12 +333,12 @@ bool failAtStep(int iStep) { return iStep == g_failingStep; }
 // where it was, under its name, and the operation can then be repeated.
 TEST_F(IndexTest, AFailedRenameOrMoveIsUndone) {
     create();
-    update({1, 2});
+    fill();
     const std::string key = index->getKey();
     const std::string target = dir.file("target") + "/";
     fs::create_directories(target);
     duvSetIndexStepFault(failAtStep);
-    for (int step = 0; step <= 6; ++step) {
+    for (int step = 0; step <= 7; ++step) {
         SCOPED_TRACE(step);
         g_failingStep = step;
         EXPECT_EQ(DuvEnReasonCode_Unexpected_error, raised([&] { index->rename("docs2"); }).getReasonCode());
@@ -318,17 +357,20 @@ TEST_F(IndexTest, AFailedRenameOrMoveIsUndone) {
     expectWholeAt(target, "docs2", idx(), "docs");
     uint64_t first = 0, second = 0;
     index->getKernelInterface()->obtainDocumentCounts(first, second);
-    EXPECT_EQ(2u, first + second);
+    EXPECT_EQ(4u, first + second);
+    EXPECT_EQ(3u, documents());
+    EXPECT_NE(0u, index->getDocNameMapping()->findNumber(docId("d")));
+    index->getDocNameMapping()->rollbackUpdate();
 }
 
 // A component that fails halfway (here the document models, whose second
 // file is missing) has its first file put back as well.
 TEST_F(IndexTest, AComponentFailingHalfwayIsPutBack) {
     create();
-    update({1});
+    fill();
     fs::remove(file(idx(), "docs", "mdx"));
     EXPECT_EQ(DuvEnReasonCode_Io_open_error, raised([&] { index->rename("docs2"); }).getReasonCode());
-    for (const char* ext : {"ini", "stw", "tf", "mox"}) {
+    for (const char* ext : {"ini", "stw", "tf", "did", "dii", "ded", "dei", "del", "mox"}) {
         EXPECT_TRUE(exists(file(idx(), "docs", ext))) << ext;
         EXPECT_FALSE(exists(file(idx(), "docs2", ext))) << ext;
     }
@@ -339,7 +381,7 @@ TEST_F(IndexTest, AComponentFailingHalfwayIsPutBack) {
 // leaves an index that a second destroy removes.
 TEST_F(IndexTest, AFailedDestroyCanBeRepeated) {
     create();
-    update({1});
+    fill();
     fs::remove(file(idx(), "docs", "mdx"));
     fs::create_directories(file(idx(), "docs", "mdx") + "/in");
     EXPECT_EQ(DuvEnReturnCode_Error, raised([&] { index->destroy(); }).getReturnCode());
@@ -418,6 +460,29 @@ TEST_F(IndexTest, WorkingDirectoryCases) {
     EXPECT_TRUE(exists(d + "/TMP_docs"));
 }
 
+// While the maps have work files open the working directory stays as it
+// was, and no "TMP_" directory is made.
+TEST_F(IndexTest, TheWorkingDirectoryIsAllOrNothing) {
+    create();
+    fill();
+    const std::string before = index->getWorkingDirectory();
+    DuvClDocNameMapping& m = *index->getDocNameMapping();
+    uint64_t n = 0;
+    bool fNew = false;
+    m.obtainNumber(docId("new"), n, fNew);
+    const std::string d = dir.file("work");
+    fs::create_directories(d);
+    EXPECT_EQ(DuvEnReasonCode_Operation_not_supported,
+              raised([&] { index->setWorkingDirectory(d.c_str()); }).getReasonCode());
+    EXPECT_EQ(before, index->getWorkingDirectory());
+    EXPECT_FALSE(exists(d + "/TMP_docs"));
+    m.rollbackUpdate();
+    index->setWorkingDirectory(d.c_str());
+    update({"e"});
+    EXPECT_EQ(4u, documents());
+    EXPECT_TRUE(fs::is_empty(d + "/TMP_docs"));
+}
+
 TEST(MergeRecommendation, Table) {
     struct Case {
         uint64_t first, second, deleted;
@@ -436,13 +501,31 @@ TEST_F(IndexTest, MergeRecommendationFromTheEngineCounts) {
     bool recommended = true;
     index->obtainMergeIsRecommended(recommended);
     EXPECT_FALSE(recommended);
-    update({1});
-    update({2, 3});
+    update({"a"});
+    update({"b", "c"});
     index->obtainMergeIsRecommended(recommended);
     EXPECT_FALSE(recommended);
-    update({4});
+    update({"d"});
     index->obtainMergeIsRecommended(recommended);
     EXPECT_TRUE(recommended);
+}
+
+// Removed documents against the first part: 30 of 100 keep it, 31 ask for
+// a merge.
+TEST_F(IndexTest, MergeRecommendationFromTheDeletedDocuments) {
+    create();
+    std::vector<std::string> names, removed;
+    for (int i = 0; i < 100; ++i) names.push_back("n" + std::to_string(i));
+    update(names);
+    for (int i = 0; i < 30; ++i) removed.push_back(names[i]);
+    update({}, removed);
+    bool recommended = true;
+    index->obtainMergeIsRecommended(recommended);
+    EXPECT_FALSE(recommended);
+    update({}, {names[30]});
+    index->obtainMergeIsRecommended(recommended);
+    EXPECT_TRUE(recommended);
+    EXPECT_EQ(69u, documents());
 }
 
 }  // namespace

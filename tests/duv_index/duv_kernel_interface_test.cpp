@@ -247,6 +247,7 @@ TEST_F(Kernel, NewThenExtendedIndexIsSearchable) {
     useConfig();
     EXPECT_FALSE(kernel->isIndexExistent());
     kernel->beginUpdate(pool, nullptr, false, nullptr);
+    EXPECT_EQ(0, kernel->getCurrentMaxDocument());
     addDocument(1, "alpha beta", {{2, 6, 10}}, {numberItem(1, 10), textItem(2, "red")});
     addDocument(2, "beta gamma", {{2, 0, 4}}, {numberItem(1, 20)});
     addDocument(3, "");
