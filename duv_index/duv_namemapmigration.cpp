@@ -2,14 +2,18 @@
 
 #include "duv_namemapmigration.h"
 
+#include <fcntl.h>
 #include <string.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "duv_docmapnames.h"
 #include "duv_docmappending.h"
 #include "duv_exception.h"
 #include "duv_extsort.h"
+#include "duv_fileio.h"
 #include "duv_msgtab.h"
 #include "zol_file.h"
 
@@ -28,6 +32,38 @@ uint16_t checkedLength(uint16_t usLength) {
         DUV_THROW(clException);
     }
     return usLength;
+}
+
+// A name given to two documents would find only one of them: the sorted
+// records are scanned for one name twice. Records whose zero-padded names
+// are equal lie together; among them equal lengths mean equal names.
+void refuseRepeatedNames(const char* pszSorted, uint16_t usRecord, uint16_t usName) {
+    DuvClDescriptor clFile(duvFileCalls().pfuOpen(pszSorted, O_RDONLY | O_CLOEXEC, 0));
+    if (clFile.get() < 0) throwReason(DuvEnReasonCode_Io_read_error, pszSorted, DUV_HERE, __LINE__);
+    std::vector<uint8_t> buffer(static_cast<size_t>(duvNewEntriesPerChunk(usName)) * usRecord);
+    std::vector<uint8_t> key(usName);
+    std::vector<uint16_t> lengths;
+    for (;;) {
+        const int64_t llRead = duvReadFull(clFile.get(), buffer.data(), buffer.size());
+        if (llRead < 0) throwReason(DuvEnReasonCode_Io_read_error, pszSorted, DUV_HERE, __LINE__);
+        const uint64_t ullRecords = static_cast<uint64_t>(llRead) / usRecord;
+        if (ullRecords == 0) return;
+        for (uint64_t r = 0; r < ullRecords; ++r) {
+            const uint8_t* pbRecord = buffer.data() + r * usRecord;
+            const uint16_t usLength = duvNewEntryLength(pbRecord);
+            if (lengths.empty() || memcmp(key.data(), duvNewEntryName(pbRecord), usName) != 0) {
+                memcpy(key.data(), duvNewEntryName(pbRecord), usName);
+                lengths.assign(1, usLength);
+                continue;
+            }
+            if (std::find(lengths.begin(), lengths.end(), usLength) != lengths.end()) {
+                const std::string sName(reinterpret_cast<const char*>(duvNewEntryName(pbRecord)),
+                                        std::min(usLength, usName));
+                throwReason(DuvEnReasonCode_Docmap_invalid_docid, sName.c_str(), DUV_HERE, __LINE__);
+            }
+            lengths.push_back(usLength);
+        }
+    }
 }
 
 }  // namespace
@@ -206,6 +242,7 @@ void DuvClNameMapMigrationR3::process() {
                                                       usRecord, iv_usNewMaxLength);
     if (lResult != DuvEnReasonCode_Success)
         throwReason(static_cast<DuvEnReasonCode>(lResult), clSorted.getAsCString(), DUV_HERE, __LINE__);
+    refuseRepeatedNames(clSorted.getAsCString(), usRecord, iv_usNewMaxLength);
     const uint32_t ulHeld = duvSortedRecordsHeld(stArea, clSorted.getAsCString(), usRecord);
     iv_clNewDex.mergeSortedEntries(clSorted.getAsCString(),
                                    duvDocMapWorkingFileName(getOwner(), DUV_EXT_MERGE_TEMP).getAsCString(),

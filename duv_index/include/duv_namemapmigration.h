@@ -37,7 +37,8 @@
  * outside 1 to 4096 or a null name; 6 for a name asked for or set without
  * a current entry, a second name at one entry, a commit before process;
  * 302 for a new name of length 0, above L, or other than L with
- * fixed-size names (nothing stored); 103 for old maps missing or empty;
+ * fixed-size names (nothing stored), and in process for a name given to
+ * two documents; 103 for old maps missing or empty;
  * 300 and 17 as above; the sort's reason with the ".sdm" name; and what
  * the maps, the mapping's commit and the configuration's rewrite raise. */
 #ifndef DUV_NAMEMAPMIGRATION_H

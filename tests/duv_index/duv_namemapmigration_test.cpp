@@ -375,6 +375,35 @@ TEST_F(MigrationTest, NamesTheNewMapsCannotHoldAreRefusedAndNothingIsStored) {
     EXPECT_EQ(raised([&] { start(4097, false); }).getReasonCode(), DuvEnReasonCode_Invalid_argument);
 }
 
+TEST_F(MigrationTest, ANameGivenToTwoDocumentsIsRefusedButItsPaddedTwinIsNot) {
+    writeIndex(threeBlocks());
+    const std::string twin("same\0", 5);
+    for (bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat);
+        start(60, false).prepare();
+        walk([&](const Entry& e, uint32_t) {
+            if (e.number == 1 || (e.number == 3 && repeat))
+                setName("same");
+            else if (e.number == 2)
+                setName(twin);
+            else
+                setName("n" + std::to_string(e.number));
+        });
+        if (repeat) {
+            const DuvClException e = raised([&] { mig().process(); });
+            EXPECT_EQ(e.getReasonCode(), DuvEnReasonCode_Docmap_invalid_docid);
+            EXPECT_EQ(std::string(e.getContext()), "same\n");
+        } else {
+            mig().process();
+            mig().commit();
+            fresh(60, false);
+            EXPECT_EQ(numberOf("same"), 1u);
+            EXPECT_EQ(numberOf(twin), 2u);
+        }
+        migration.reset();
+    }
+}
+
 TEST_F(MigrationTest, DamagedOldBlocksAreReportedWhereTheWalkMeetsThem) {
     const size_t block3 = 48 + 2 * 32768;
     struct Case {
