@@ -86,6 +86,7 @@ DuvClNameMapMigrationR3::DuvClNameMapMigrationR3(const DuvClIndexIdentity* pclOw
       iv_tyLastNumber(0),
       iv_fNameSet(false),
       iv_tyOldHighest(0),
+      iv_fProcessStarted(false),
       iv_fProcessed(false),
       iv_fEmpty(false) {
     // Release-3 maps hold variable-length names of the old length.
@@ -136,6 +137,7 @@ void DuvClNameMapMigrationR3::setCursorToFirst() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     iv_fCursorValid = false;
     iv_fProcessed = false;
+    iv_fProcessStarted = false;
     iv_ulCurrentBlock = 0;
     iv_ulBlockCount = 0;
     // A walk starts with no new entry, in files of its own.
@@ -220,7 +222,12 @@ void DuvClNameMapMigrationR3::setCursorToNext() {
 
 void DuvClNameMapMigrationR3::process() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
-    iv_fProcessed = false;
+    if (iv_fProcessed) return;
+    // A process that failed has used up its new entries: run again it would
+    // find none and empty the maps.
+    if (iv_fProcessStarted)
+        throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE, __LINE__);
+    iv_fProcessStarted = true;
     iv_clNewDix.writeTempBuffer(1);
     iv_fEmpty = iv_clNewDix.getTempFileHandle() < 0;
     if (iv_fEmpty) {
@@ -255,6 +262,8 @@ void DuvClNameMapMigrationR3::process() {
 void DuvClNameMapMigrationR3::commit() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     if (!iv_fProcessed) throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE, __LINE__);
+    // The work files are used up by this commit, whatever its outcome.
+    iv_fProcessed = false;
     closeEverything();
     // The maps first, backups kept, so that a failed rewrite of the
     // configuration can put them back: maps and configuration agree.
@@ -275,7 +284,6 @@ void DuvClNameMapMigrationR3::commit() {
         undoCommit();
         throw clException;
     }
-    iv_fProcessed = false;
     finishCommit();
     removeTemporaryFiles();
     if (iv_pclIndexMapping != nullptr) iv_pclIndexMapping->forgetLoadedState();
@@ -285,6 +293,7 @@ void DuvClNameMapMigrationR3::rollback() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     iv_fCursorValid = false;
     iv_fProcessed = false;
+    iv_fProcessStarted = true;
     iv_ulCurrentBlock = 0;
     closeEverything();
     // Only what the migration made: the live maps and the configuration

@@ -35,7 +35,8 @@
  *
  * Raises DuvClException (return code 8, action Inform): 25 for a length
  * outside 1 to 4096 or a null name; 6 for a name asked for or set without
- * a current entry, a second name at one entry, a commit before process;
+ * a current entry, a second name at one entry, a process after a failed
+ * or rolled-back one, a commit without a process that ended well;
  * 302 for a new name of length 0, above L, or other than L with
  * fixed-size names (nothing stored), and in process for a name given to
  * two documents; 103 for old maps missing or empty;
@@ -115,7 +116,9 @@ private:
     DuvTyDocumentNumber iv_tyLastNumber;
     bool iv_fNameSet;
     DuvTyDocumentNumber iv_tyOldHighest;
-    /* Process has run; no new name was set. */
+    /* Process has begun (until the walk starts again); it has ended well
+     * and commit may use its files; no new name was set. */
+    bool iv_fProcessStarted;
     bool iv_fProcessed;
     bool iv_fEmpty;
 };

@@ -393,6 +393,14 @@ TEST_F(MigrationTest, ANameGivenToTwoDocumentsIsRefusedButItsPaddedTwinIsNot) {
             const DuvClException e = raised([&] { mig().process(); });
             EXPECT_EQ(e.getReasonCode(), DuvEnReasonCode_Docmap_invalid_docid);
             EXPECT_EQ(std::string(e.getContext()), "same\n");
+            // The failed process used up its entries: neither it nor a
+            // commit can run before the walk starts again.
+            const Files before = filesOf(live.path());
+            EXPECT_EQ(raised([&] { mig().process(); }).getReasonCode(),
+                      DuvEnReasonCode_Invalid_calling_sequence);
+            EXPECT_EQ(raised([&] { mig().commit(); }).getReasonCode(),
+                      DuvEnReasonCode_Invalid_calling_sequence);
+            EXPECT_EQ(filesOf(live.path()), before);
         } else {
             mig().process();
             mig().commit();
