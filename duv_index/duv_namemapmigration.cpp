@@ -100,8 +100,7 @@ DuvClNameMapMigrationR3::~DuvClNameMapMigrationR3() {
     // The new maps close their own files; the mapping's teardown removes
     // every work file but the DEX merge's temporary one.
     try {
-        const ZolClFilename clMergeTemp = duvDocMapWorkingFileName(getOwner(), DUV_EXT_MERGE_TEMP);
-        if (ZolClFile(clMergeTemp).isExistent()) removeFile(clMergeTemp);
+        removeMergeTemp();
     } catch (const DuvClException&) {
     }
 }
@@ -127,22 +126,26 @@ void DuvClNameMapMigrationR3::closeEverything() {
     closeAllFiles();
 }
 
-void DuvClNameMapMigrationR3::removeTemporaryFiles() {
-    removeWorkFiles();
+void DuvClNameMapMigrationR3::removeMergeTemp() {
     const ZolClFilename clMergeTemp = duvDocMapWorkingFileName(getOwner(), DUV_EXT_MERGE_TEMP);
     if (ZolClFile(clMergeTemp).isExistent()) removeFile(clMergeTemp);
 }
 
-void DuvClNameMapMigrationR3::setCursorToFirst() {
-    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
+void DuvClNameMapMigrationR3::discardNewMaps(bool fProcessAllowed) {
     iv_fCursorValid = false;
     iv_fProcessed = false;
-    iv_fProcessStarted = false;
+    iv_fProcessStarted = !fProcessAllowed;
     iv_ulCurrentBlock = 0;
-    iv_ulBlockCount = 0;
-    // A walk starts with no new entry, in files of its own.
     closeEverything();
-    removeTemporaryFiles();
+    removeWorkFiles();
+    removeMergeTemp();
+}
+
+void DuvClNameMapMigrationR3::setCursorToFirst() {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
+    // A walk starts with no new entry, in files of its own.
+    discardNewMaps(true);
+    iv_ulBlockCount = 0;
     uint8_t fExists = countLiveFiles() == 4 ? 1 : 0;
     if (fExists) getDix().openFiles(fExists);
     if (!fExists || getDix().getDataCtlRecord().tyNumberBlocks == 0)
@@ -285,18 +288,14 @@ void DuvClNameMapMigrationR3::commit() {
         throw clException;
     }
     finishCommit();
-    removeTemporaryFiles();
+    removeWorkFiles();
+    removeMergeTemp();
     if (iv_pclIndexMapping != nullptr) iv_pclIndexMapping->forgetLoadedState();
 }
 
 void DuvClNameMapMigrationR3::rollback() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
-    iv_fCursorValid = false;
-    iv_fProcessed = false;
-    iv_fProcessStarted = true;
-    iv_ulCurrentBlock = 0;
-    closeEverything();
     // Only what the migration made: the live maps and the configuration
     // stay, and a file already gone is no error.
-    removeTemporaryFiles();
+    discardNewMaps(false);
 }

@@ -98,7 +98,11 @@ private:
     void requireEntry() const;
     /* Every file of the old and the new maps closed, ".tdm" included. */
     void closeEverything();
-    void removeTemporaryFiles();
+    /* The DEX merge's temporary file, which the mapping does not know. */
+    void removeMergeTemp();
+    /* The new entries and every work file gone, the cursor invalid; a
+     * process may follow only when allowed. */
+    void discardNewMaps(bool fProcessAllowed);
 
     DuvClIndexConfig& iv_rclConfig;
     bool iv_fFixedSize;
