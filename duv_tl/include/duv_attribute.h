@@ -49,9 +49,6 @@ public:
     bool isDoNotTextIndex() const { return iv_ulDoNotTextIndex != 0; }
     bool isTruncated() const { return iv_fTruncated != 0; }
 
-protected:
-    virtual void process() = 0;
-
     /* One call of a number or date reader: the value (a date coded), the
      * valid flag and the units consumed; false for a syntax error. */
     class Reader {
@@ -62,6 +59,9 @@ protected:
     protected:
         ~Reader() = default;
     };
+
+protected:
+    virtual void process() = 0;
 
     DuvClErrorInfo& errorInfo() const;
     /* Runs the reader over the collected text, one numeric item per valid
