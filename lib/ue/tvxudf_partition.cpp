@@ -72,6 +72,13 @@ int32_t TvxPartitionForNames() {
 uint32_t changeEnvXDQNODE(const char* partitionText) {
     if (partitionText == nullptr) partitionText = "";
     if (t_switching) return putXdqnode(partitionText);
+    if (t_readDepth > 0) {
+        // The exclusive hold would wait for this thread's own shared one.
+        TvxError local;
+        local.setTvxError(103, kFnChangeEnv, 11);
+        traceLocal(local);
+        return 1;
+    }
     std::unique_lock<std::shared_mutex> exclusive(g_partitionLock);
     return putXdqnode(partitionText);
 }

@@ -19,9 +19,11 @@ int32_t TvxProcessPartition();
  * negative number counts as 0. */
 int32_t TvxPartitionForNames();
 
-/* Sets XDQNODE to the text through the host's environment service. 0, or 1
- * after tracing error 103/10 (the host does not know the variable) or 240/20
- * (the value did not stick) from a local error object. */
+/* Sets XDQNODE to the text through the host's environment service, under
+ * the exclusive hold unless the thread holds the switch. 0, or 1 after
+ * tracing error 103/10 (the host does not know the variable), 240/20 (the
+ * value did not stick) or 103/11 (the thread reads under a shared hold) from
+ * a local error object. */
 uint32_t changeEnvXDQNODE(const char* partitionText);
 
 /* A shared hold for reading the partition. */

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "tests/lib/ue/tvxsa_test_util.h"
 #include "tests/lib/ue/ue_test_util.h"
 
@@ -27,11 +28,16 @@ struct Case {
     std::vector<std::string> inserts;
 };
 
+// Also: the compile's end leaves no host-allocator block behind.
 void check(const Case& c, uint32_t ccsid = 1208) {
-    Compile compile(c.argument, ccsid);
-    EXPECT_EQ(compile.tokens(), c.tokens) << c.name;
-    EXPECT_EQ(outcome(compile.error.ivErrorInfo), c.outcome) << c.name;
-    EXPECT_EQ(inserts(uetest::current(compile.error.ivErrorInfo)), c.inserts) << c.name;
+    const int64_t blocks = hostMemBlocksInUse();
+    {
+        Compile compile(c.argument, ccsid);
+        EXPECT_EQ(compile.tokens(), c.tokens) << c.name;
+        EXPECT_EQ(outcome(compile.error.ivErrorInfo), c.outcome) << c.name;
+        EXPECT_EQ(inserts(uetest::current(compile.error.ivErrorInfo)), c.inserts) << c.name;
+    }
+    EXPECT_EQ(hostMemBlocksInUse(), blocks) << c.name;
 }
 
 TEST(Scanner, KeywordsInAnyCase) {

@@ -64,7 +64,9 @@ TEST(Partition, RefusedSwitchesChangeNothing) {
     TvxPartitionReadLock hold;
     TvxPartitionSwitch sw;
     EXPECT_EQ(sw.to("0001"), 1u);
+    EXPECT_EQ(changeEnvXDQNODE("0001"), 1u);
     EXPECT_EQ(TvxProcessPartition(), 4);
+    EXPECT_EQ(xdqnode(), "4");
 }
 
 TEST(Partition, NegativeCountsAsZeroInNames) {
