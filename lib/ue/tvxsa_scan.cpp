@@ -128,6 +128,25 @@ private:
         TvxErrorSetTvxError(code, kFnYylex, reason, s->error);
         return 0;
     }
+    // Error 159: a part of the argument is longer than 4096 units.
+    int tooLong(uint32_t reason) {
+        fail(159, reason);
+        TvxErrorAddMsgLong(kMaxPosition, s->error);
+        return 0;
+    }
+    // The unit here (both of a doubled quote) onto the token, which holds
+    // at most limit units.
+    int append(bool doubled, size_t limit, uint32_t reason) {
+        const size_t take = doubled ? 2 : 1;
+        if (s->tokenLength + take > limit) return tooLong(reason);
+        for (size_t i = 0; i < take; ++i) s->token[s->tokenLength++] = at(s->scanPosition++);
+        return -1;
+    }
+    _VARIABLE_LIST* lastNode() const {
+        _VARIABLE_LIST* last = s->sectionList;
+        while (last->next != nullptr) last = last->next;
+        return last;
+    }
     char16_t* units(size_t count) {
         return static_cast<char16_t*>(tvxsaAllocate(count * sizeof(char16_t), s));
     }
@@ -197,11 +216,7 @@ int Scanner::run() {
         s->firstScan = 0;
     }
     for (;;) {
-        if (s->scanPosition > s->searchArgumentLength || s->scanPosition >= kMaxPosition) {
-            fail(159, 41);
-            TvxErrorAddMsgLong(kMaxPosition, s->error);
-            return 0;
-        }
+        if (s->scanPosition > s->searchArgumentLength || s->scanPosition >= kMaxPosition) return tooLong(41);
         int token = -1;
         switch (s->scanState) {
             case '1':
@@ -360,14 +375,7 @@ int Scanner::inPhrase() {
         return masked ? T_WORD_OR_PHRASE_MASKING : T_WORD_OR_PHRASE;
     }
     if (c == u'\0') return fail(170, 14);
-    const size_t take = doubled ? 2 : 1;
-    if (s->tokenLength + take > kTvxsaPhraseUnits) {
-        fail(159, 15);
-        TvxErrorAddMsgLong(kMaxPosition, s->error);
-        return 0;
-    }
-    for (size_t i = 0; i < take; ++i) s->token[s->tokenLength++] = here(), ++s->scanPosition;
-    return -1;
+    return append(doubled, kTvxsaPhraseUnits, 15);
 }
 
 int Scanner::startSections() {
@@ -410,8 +418,7 @@ int Scanner::inName() {
         if (copy == nullptr) return fail(105, 23);
         std::memcpy(copy, s->token, s->tokenLength * sizeof(char16_t));
         copy[s->tokenLength] = u'\0';
-        _VARIABLE_LIST* last = s->sectionList;
-        while (last->next != nullptr) last = last->next;
+        _VARIABLE_LIST* last = lastNode();
         last->name = copy;
         last->nameLength = s->tokenLength;
         ++s->sectionCount;
@@ -421,14 +428,7 @@ int Scanner::inName() {
         return -1;
     }
     if (c == u'\0') return fail(172, 24);
-    const size_t take = doubled ? 2 : 1;
-    if (s->tokenLength + take > kWordUnits) {
-        fail(159, 25);
-        TvxErrorAddMsgLong(kMaxPosition, s->error);
-        return 0;
-    }
-    for (size_t i = 0; i < take; ++i) s->token[s->tokenLength++] = here(), ++s->scanPosition;
-    return -1;
+    return append(doubled, kWordUnits, 25);
 }
 
 // An optional WEIGHT after a section name. A weight out of range is
@@ -478,9 +478,7 @@ int Scanner::afterName() {
         TvxErrorAddMsgLong(1000, s->error);
         return -1;
     }
-    _VARIABLE_LIST* last = s->sectionList;
-    while (last->next != nullptr) last = last->next;
-    last->weight = static_cast<int32_t>(value);
+    lastNode()->weight = static_cast<int32_t>(value);
     s->conditionFlags |= 1;
     return -1;
 }
@@ -502,9 +500,7 @@ int Scanner::afterEntry() {
     auto* node = static_cast<_VARIABLE_LIST*>(tvxsaAllocate(sizeof(_VARIABLE_LIST), s));
     if (node == nullptr) return fail(105, 33);
     *node = {nullptr, 0, 0, 0, nullptr};
-    _VARIABLE_LIST* last = s->sectionList;
-    while (last->next != nullptr) last = last->next;
-    last->next = node;
+    lastNode()->next = node;
     sectionQuery* query = createNewQueryStructure(s);
     if (query == nullptr) return 0;
     sectionQuery* end = s->sectionQuery;

@@ -79,10 +79,9 @@ struct TextReasons {
 
 // One directory of the property string into its buffer, or the failure's
 // reason.
-uint32_t readDirectory(const unsigned char* bytes, size_t length, size_t* at, const TextReasons& r,
-                       char (&buffer)[kTvxDirectorySize]) {
-    std::string_view text;
-    switch (readCounted(bytes, length, at, &text)) {
+uint32_t readText(const unsigned char* bytes, size_t length, size_t* at, const TextReasons& r,
+                  std::string_view* text) {
+    switch (readCounted(bytes, length, at, text)) {
         case Counted::Absent:
             return r.absent;
         case Counted::BadLength:
@@ -92,6 +91,13 @@ uint32_t readDirectory(const unsigned char* bytes, size_t length, size_t* at, co
         case Counted::Ok:
             break;
     }
+    return 0;
+}
+
+uint32_t readDirectory(const unsigned char* bytes, size_t length, size_t* at, const TextReasons& r,
+                       char (&buffer)[kTvxDirectorySize]) {
+    std::string_view text;
+    if (const uint32_t reason = readText(bytes, length, at, r, &text)) return reason;
     if (!withSuffix(text, buffer)) return r.badLength;
     if (!plainAbsolute(text)) {
         buffer[0] = '\0';
@@ -103,16 +109,7 @@ uint32_t readDirectory(const unsigned char* bytes, size_t length, size_t* at, co
 uint32_t readPointer(const unsigned char* bytes, size_t length, size_t* at, const TextReasons& r,
                      const char** out) {
     std::string_view text;
-    switch (readCounted(bytes, length, at, &text)) {
-        case Counted::Absent:
-            return r.absent;
-        case Counted::BadLength:
-            return r.badLength;
-        case Counted::NoNul:
-            return r.noNul;
-        case Counted::Ok:
-            break;
-    }
+    if (const uint32_t reason = readText(bytes, length, at, r, &text)) return reason;
     *out = text.data();
     return 0;
 }
