@@ -228,6 +228,7 @@ TEST(Scanner, LanguageAfterAbout) {
         {"a phrase read as the code", u"IS ABOUT \"car\"", {T_IS, T_ABOUT}, "146/37", {"\"car\""}},
         {"six characters", u"IS ABOUT EN_USA \"car\"", {T_IS, T_ABOUT}, "146/37", {"EN_USA"}},
         {"not one of the codes", u"IS ABOUT XX_XX \"car\"", {T_IS, T_ABOUT}, "146/37", {"XX_XX"}},
+        {"no word (an empty insert is a blank)", u"IS ABOUT", {T_IS, T_ABOUT}, "146/37", {" "}},
     };
     for (const Case& c : cases) check(c);
 
