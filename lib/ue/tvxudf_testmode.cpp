@@ -102,7 +102,7 @@ void TvxUDFWriteTestFile(const TvxTestRecord* record, const char* format, ...) {
         // under the shared one.
         TvxPartitionReadLock hold;
         const char* configured = std::getenv(TVX_TESTFILE_DIR_VARIABLE);
-        if (configured == nullptr || *configured == '\0') return;
+        if (configured == nullptr || configured[0] != '/') return;
         directory = configured;
     }
 

@@ -7,7 +7,7 @@
  * float with "." as the decimal point whatever the process locale.
  *
  * A test file is written only inside the directory that the server's
- * environment names in TVX_TESTFILE_DIR, for a plain base name (no '/', not
+ * environment names in TVX_TESTFILE_DIR (an absolute path), for a plain base name (no '/', not
  * "." or "..", at most 252 characters), created 0600, appended to, never
  * through a symbolic link. Otherwise its lines are dropped: test mode never
  * fails. */

@@ -120,10 +120,15 @@ TEST_F(TestModeTest, WritesNothingOutsideThePlainCase) {
     EXPECT_EQ(readFile(target), "kept");
     fs::remove(target);
 
-    // Without a test directory nothing is written.
-    ::unsetenv(TVX_TESTFILE_DIR_VARIABLE);
+    // Without a test directory, or with a relative one, nothing is written.
     const char* plain = "@FILE=plain@";
     TvxUDFCheckForTestMode(&plain, &record);
+    const fs::path before = fs::current_path();
+    fs::current_path(fs::path(dir).parent_path());
+    ::setenv(TVX_TESTFILE_DIR_VARIABLE, fs::path(dir).filename().c_str(), 1);
+    TvxUDFWriteTestFile(&record, "line\n");
+    fs::current_path(before);
+    ::unsetenv(TVX_TESTFILE_DIR_VARIABLE);
     TvxUDFWriteTestFile(&record, "line\n");
     EXPECT_FALSE(fs::exists(dir + "/plain.0001"));
 }
