@@ -294,6 +294,29 @@ TEST(Scanner, PositionLimitAndOddStates) {
     EXPECT_EQ(outcome(missing.error.ivErrorInfo), "155/1");
 }
 
+TEST(Scanner, ShortMemoryEndsTheScanWithoutLeaks) {
+    const std::u16string argument =
+        u"SECTIONS (\"a\" WEIGHT 5, \"b\") \"x%\" ESCAPE \"!\" IS ABOUT EN_US ATTRIBUTE 5 NEAR";
+    const int64_t blocks = hostMemBlocksInUse();
+    std::vector<std::string> outcomes;
+    for (int64_t succeed = 0; succeed < 20; ++succeed) {
+        {
+            Compile c(argument);
+            hostMemSetFailAfter(succeed);
+            c.tokens();
+            hostMemSetFailAfter(-1);
+            outcomes.push_back(outcome(c.error.ivErrorInfo));
+        }
+        EXPECT_EQ(hostMemBlocksInUse(), blocks) << succeed;
+    }
+    // Each allocation of the scan fails in turn (the first also grows the
+    // allocation list), then the unknown word ends it.
+    EXPECT_EQ(outcomes,
+              (std::vector<std::string>{"105/17", "105/17", "105/1",  "105/2",  "105/18", "105/23", "105/26",
+                                        "105/33", "105/1",  "105/2",  "105/23", "105/3",  "105/4",  "105/5",
+                                        "105/7",  "105/10", "151/12", "151/12", "151/12", "151/12"}));
+}
+
 TEST(Scanner, InsertsReachTheMessageText) {
     const struct {
         std::u16string argument;
