@@ -162,8 +162,9 @@ void DuvClDocumentModel::parseDefinition(const char* pchText, size_t ulLength) {
         DUV_THROW(clException);
     }
     releaseParser();
-    iv_bLoaded = true;
+    // A definition whose completion check fails is not loaded.
     definitionComplete();
+    iv_bLoaded = true;
 }
 
 void DuvClDocumentModel::addItem(DuvClModelItem* pItem) {
@@ -251,6 +252,17 @@ bool DuvClDocumentModel::isFieldDefinition(const char* pszElement, const char* p
     if (strcmp(pszElement, pszAttribute) == 0) return false;
     duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED,
                             pszElement);
+}
+
+bool DuvClDocumentModel::countDefinition(DuvClFunctionTrace& clTrace, const char* pszElement,
+                                         const char* pszField, const char* pszAttribute,
+                                         uint16_t& rusFieldDefs, uint16_t& rusAttrDefs) {
+    const bool bField = isFieldDefinition(pszElement, pszField, pszAttribute);
+    if (bField)
+        clTrace.w16("iv_usNumFieldDefs", ++rusFieldDefs);
+    else
+        clTrace.w16("iv_usNumAttrDefs", ++rusAttrDefs);
+    return bField;
 }
 
 bool DuvClDocumentModel::readCommonAttribute(DuvClModelItem& item, bool bField, const char* pszAttribute,

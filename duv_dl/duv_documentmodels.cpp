@@ -14,7 +14,9 @@
 #include <string>
 
 #include "duv_exception.h"
+#include "duv_gppmodel.h"
 #include "duv_htmlmodel.h"
+#include "duv_insomodel.h"
 #include "duv_memory.h"
 #include "duv_trace.h"
 #include "duv_xmlerror.h"
@@ -277,8 +279,9 @@ void DuvClDocumentModels::addModel(const char* pszName, const char* pchDefinitio
     DuvEnDocumentFormat enFormat = DuvEnDocumentFormat_Text;
     detectModelKind(pchDefinition, ulLength, enFormat);
     clTrace.string("Model for format", duvDocumentFormatName(enFormat));
-    if (enFormat != DuvEnDocumentFormat_Html && enFormat != DuvEnDocumentFormat_Xml) {
-        // The structured and filter-based kinds are not built into this library.
+    if (enFormat != DuvEnDocumentFormat_Html && enFormat != DuvEnDocumentFormat_Xml &&
+        enFormat != DuvEnDocumentFormat_Inso && enFormat != DuvEnDocumentFormat_Structured) {
+        // A root element of no known kind.
         DuvClException clException(DuvEnReasonCode_Docmodel_syntax_error, nullptr);
         clException.addMessage(DUV_MSG_TAG_UNEXPECTED) << ": " << kindWord(enFormat) << "Model";
         DUV_THROW(clException);
@@ -516,10 +519,14 @@ void DuvClDocumentModels::setDefault(DuvClDocumentModel* pModel, DuvEnDocumentFo
 
 DuvClDocumentModel* DuvClDocumentModels::createModel(DuvEnDocumentFormat enFormat, const char* pszName) {
     DuvTyOwned<DuvClDocumentModel> pModel;
-    if (enFormat == DuvEnDocumentFormat_Html)
+    if (enFormat == DuvEnDocumentFormat_Inso)
+        pModel.reset(duvNew<DuvClInsoModel>(iv_pErrorData));
+    else if (enFormat == DuvEnDocumentFormat_Html)
         pModel.reset(duvNew<DuvClHtmlModel>(iv_pErrorData));
     else if (enFormat == DuvEnDocumentFormat_Xml)
         pModel.reset(duvNew<DuvClXmlModel>(iv_pErrorData));
+    else if (enFormat == DuvEnDocumentFormat_Structured)
+        pModel.reset(duvNew<DuvClGppModel>(iv_pErrorData));
     else
         throwCorrupted();
     pModel->setName(pszName);

@@ -122,11 +122,8 @@ void DuvClHtmlModel::startElement(const char* pszElement, const char** ppszAttri
 void DuvClHtmlModel::readDefinition(const char* pszElement, const char** ppszAttributes) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
     DuvTyOwned<DuvClHtmlModelItem> pItem = duvMakeOwned<DuvClHtmlModelItem>();
-    const bool bField = isFieldDefinition(pszElement, "HTMLFieldDefinition", "HTMLAttributeDefinition");
-    if (bField)
-        clTrace.w16("iv_usNumFieldDefs", ++iv_usNumFieldDefs);
-    else
-        clTrace.w16("iv_usNumAttrDefs", ++iv_usNumAttrDefs);
+    const bool bField = countDefinition(clTrace, pszElement, "HTMLFieldDefinition", "HTMLAttributeDefinition",
+                                        iv_usNumFieldDefs, iv_usNumAttrDefs);
 
     bool bType = false;
     for (const char** ppsz = ppszAttributes; ppsz[0] != nullptr; ppsz += 2) {

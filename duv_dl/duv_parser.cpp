@@ -4,8 +4,12 @@
 #include "duv_docinputscanner.h"
 #include "duv_errinfo.h"
 #include "duv_memory.h"
+#include "duv_origin.h"
+#include "duv_parser_gpp.h"
 #include "duv_parserhtml.h"
+#include "duv_parserinso.h"
 #include "duv_parserxml.h"
+#include "zol_directory.h"
 
 DuvClParser::DuvClParser(DuvClErrorInfo* pErrorInfo, DuvClDocumentModels* pDocumentModels)
     : iv_enMode(DuvEnParseMode_None),
@@ -64,10 +68,27 @@ void duvCopyDetectionHead(const char* pchData, uint64_t ullLength,
     rachHead[ulCopied] = 0;
 }
 
+namespace {
+
+// The kit's directory when it is absolute and exists; otherwise warning 26
+// and the empty text, which loads the libraries by their bare names (never
+// from the current directory).
+const char* usableFilterDirectory(DuvClErrorInfo* pErrorInfo, const char* pszDirectory) {
+    if (pszDirectory == nullptr || *pszDirectory == '\0') return "";
+    if (pszDirectory[0] == '/' && ZolClDirectory(pszDirectory).isExistent()) return pszDirectory;
+    if (pErrorInfo == nullptr) return "";
+    pErrorInfo->setContext(pszDirectory);
+    pErrorInfo->setError(DUV_HERE, DuvEnReasonCode_Directory_not_found, DuvEnReturnCode_Warning,
+                         DuvEnErrorAction_Inform);
+    return "";
+}
+
+}  // namespace
+
 DuvClParserHolder::~DuvClParserHolder() { duvDelete(iv_pclParser); }
 
 bool DuvClParserHolder::obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFormat enFormat,
-                                     const char* /*pszFilterDirectory*/, DuvClDocumentModels* pDocumentModels,
+                                     const DuvStFilterSetting& stFilter, DuvClDocumentModels* pDocumentModels,
                                      DuvClParser*& rpParser) {
     if (iv_pclParser != nullptr && iv_pclParser->getDocumentFormat() == enFormat) {
         rpParser = iv_pclParser;
@@ -76,6 +97,11 @@ bool DuvClParserHolder::obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFo
     rpParser = nullptr;
     DuvTyOwned<DuvClParser> pNew;
     switch (enFormat) {
+        case DuvEnDocumentFormat_Inso:
+            pNew.reset(duvNew<DuvClParserInso>(pErrorInfo,
+                                               usableFilterDirectory(pErrorInfo, stFilter.pszDirectory),
+                                               stFilter.lFallbackFormat, pDocumentModels));
+            break;
         case DuvEnDocumentFormat_Text:
             pNew.reset(duvNew<DuvClParserText>(pErrorInfo, pDocumentModels));
             break;
@@ -84,6 +110,9 @@ bool DuvClParserHolder::obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFo
             break;
         case DuvEnDocumentFormat_Xml:
             pNew.reset(duvNew<DuvClParserXml>(pErrorInfo, pDocumentModels));
+            break;
+        case DuvEnDocumentFormat_Structured:
+            pNew.reset(duvNew<DuvClParserGpp>(pErrorInfo, pDocumentModels));
             break;
         default:
             return false;

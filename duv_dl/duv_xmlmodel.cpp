@@ -106,11 +106,8 @@ void DuvClXmlModel::startElement(const char* pszElement, const char** ppszAttrib
 void DuvClXmlModel::readDefinition(const char* pszElement, const char** ppszAttributes) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
     DuvTyOwned<DuvClXmlModelItem> pItem = duvMakeOwned<DuvClXmlModelItem>();
-    const bool bField = isFieldDefinition(pszElement, "XMLFieldDefinition", "XMLAttributeDefinition");
-    if (bField)
-        clTrace.w16("iv_usNumFieldDefs", ++iv_usNumFieldDefs);
-    else
-        clTrace.w16("iv_usNumAttrDefs", ++iv_usNumAttrDefs);
+    const bool bField = countDefinition(clTrace, pszElement, "XMLFieldDefinition", "XMLAttributeDefinition",
+                                        iv_usNumFieldDefs, iv_usNumAttrDefs);
 
     bool bType = false, bLocator = false, bPriority = false;
     const char* pszCursor = nullptr;

@@ -116,6 +116,10 @@ void DuvClDocMapDel::removeDocument(DuvClDocMapDex& clDex, const DuvStDocumentId
         DuvClException clException(DuvEnReasonCode_Docmap_docid_not_found, name.c_str());
         DUV_THROW(clException);
     }
+    addNumber(tyNumber);
+}
+
+void DuvClDocMapDel::addNumber(DuvTyDocumentNumber tyNumber) {
     if (iv_pullPending == nullptr) {
         iv_pullPending = allocateZeroed(PENDING_SIZE);
         iv_ullRoom = PENDING_SIZE;
@@ -216,4 +220,25 @@ void DuvClDocMapDel::obtainNumberOfEntries(uint64_t& ullEntries) const {
     struct stat stStatus;
     if (::stat(iv_clLiveFile.getAsCString(), &stStatus) == 0 && stStatus.st_size > 0)
         ullEntries = static_cast<uint64_t>(stStatus.st_size) / ENTRY;
+}
+
+void DuvClDocMapDel::setBaseName(const char* pszBaseName) {
+    ZolClFilename clLive(iv_clLiveFile);
+    ZolClFilename clWork(iv_clWorkFile);
+    if (pszBaseName == nullptr || !clLive.setNewBaseName(pszBaseName) ||
+        !clWork.setNewBaseName(pszBaseName)) {
+        DuvClException clException(DuvEnReasonCode_Invalid_argument, pszBaseName);
+        DUV_THROW(clException);
+    }
+    iv_clLiveFile = clLive;
+    iv_clWorkFile = clWork;
+}
+
+void DuvClDocMapDel::setLiveDirectory(const char* pszDirectory) {
+    ZolClFilename clLive(iv_clLiveFile);
+    if (pszDirectory == nullptr || !clLive.setNewPath(pszDirectory)) {
+        DuvClException clException(DuvEnReasonCode_Invalid_argument, pszDirectory);
+        DUV_THROW(clException);
+    }
+    iv_clLiveFile = clLive;
 }

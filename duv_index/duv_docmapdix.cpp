@@ -455,3 +455,17 @@ void DuvClDocMapDix::writeBlock() {
         throwWriteError(iv_clIndexWorkFile, errno, "duv_index/duv_docmapdix:165", 165);
     iv_bRewriteLastBlock = 0;
 }
+
+void DuvClDocMapDix::setBaseName(const char* pszBaseName) {
+    if (iv_iTempFileHandle >= 0) {
+        DuvClException clException(DuvEnReasonCode_Operation_not_supported, nullptr);
+        DUV_THROW(clException);
+    }
+    ZolClFilename clTemp(iv_clTempFile);
+    if (pszBaseName == nullptr || !clTemp.setNewBaseName(pszBaseName)) {
+        DuvClException clException(DuvEnReasonCode_Invalid_argument, nullptr);
+        DUV_THROW(clException);
+    }
+    DuvClDocMapFiles::setBaseName(pszBaseName);
+    iv_clTempFile = clTemp;
+}

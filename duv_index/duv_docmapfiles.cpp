@@ -5,6 +5,8 @@
 #include <errno.h>
 #include <string.h>
 
+#include <memory>
+
 #include "duv_exception.h"
 #include "duv_msgtab.h"
 
@@ -37,6 +39,11 @@ void writeRecord(int32_t lFd, const void* pvRecord, const ZolClFilenameABase& na
         DUV_THROW(clException);
     }
 }
+
+struct BytesFree {
+    void operator()(uint8_t* pb) const { ZolClMemoryManager::free(pb); }
+};
+using DuvTyOwnedBytes = std::unique_ptr<uint8_t, BytesFree>;
 
 void copySignature(char* pachTarget, const char* pszSignature) {
     memset(pachTarget, 0, DUV_SIGNATURE_SIZE);
@@ -239,4 +246,56 @@ void DuvClDocMapFiles::setWorkingDirectory(const char* pszDirectory) {
     }
     iv_clDataWorkFile = clDataWorkFile;
     iv_clIndexWorkFile = clIndexWorkFile;
+}
+
+uint8_t* DuvClDocMapFiles::readIndexEntries(uint16_t usEntrySize) {
+    const uint32_t ulEntries = iv_stIndexCtlRec.tyNumberEntries;
+    if (ulEntries == 0) return nullptr;
+    const int32_t lFd = iv_lIndexWorkFd >= 0 ? iv_lIndexWorkFd : iv_lIndexFd;
+    const ZolClFilename& name = iv_lIndexWorkFd >= 0 ? iv_clIndexWorkFile : iv_clIndexFile;
+    const uint64_t ullBytes = static_cast<uint64_t>(ulEntries) * usEntrySize;
+    DuvTyOwnedBytes pbEntries(
+        static_cast<uint8_t*>(duvAllocate(static_cast<size_t>(ullBytes + usEntrySize))));
+    memset(pbEntries.get(), 0, static_cast<size_t>(ullBytes + usEntrySize));
+    errno = 0;
+    // A partly read array would misdirect every lookup: all or nothing.
+    if (lFd < 0 || duvFileCalls().pfuSeek(lFd, RECORD, SEEK_SET) != RECORD ||
+        duvReadFull(lFd, pbEntries.get(), static_cast<size_t>(ullBytes)) != static_cast<int64_t>(ullBytes)) {
+        DuvClException clException = unreadableRecord(errno);
+        clException.addMessage(DUV_MSG_FILE_NAME) << ": " << name.getAsCString();
+        DUV_THROW(clException);
+    }
+    return pbEntries.release();
+}
+
+namespace {
+
+// The names changed together or not at all.
+template <class Change>
+void changeNames(ZolClFilename* const* ppclNames, size_t ulCount, const char* pszValue, Change change) {
+    ZolClFilename aclNew[4];
+    for (size_t i = 0; i < ulCount; ++i) {
+        aclNew[i] = *ppclNames[i];
+        if (pszValue == nullptr || !change(aclNew[i], pszValue)) {
+            DuvClException clException(DuvEnReasonCode_Invalid_argument, nullptr);
+            clException.addMessage(DUV_MSG_FILE_NAME) << ": " << (pszValue != nullptr ? pszValue : "");
+            DUV_THROW(clException);
+        }
+    }
+    for (size_t i = 0; i < ulCount; ++i) *ppclNames[i] = aclNew[i];
+}
+
+}  // namespace
+
+void DuvClDocMapFiles::setBaseName(const char* pszBaseName) {
+    ZolClFilename* const apclNames[] = {&iv_clDataFile, &iv_clDataWorkFile, &iv_clIndexFile,
+                                        &iv_clIndexWorkFile};
+    changeNames(apclNames, 4, pszBaseName,
+                [](ZolClFilename& name, const char* psz) { return name.setNewBaseName(psz); });
+}
+
+void DuvClDocMapFiles::setLiveDirectory(const char* pszDirectory) {
+    ZolClFilename* const apclNames[] = {&iv_clDataFile, &iv_clIndexFile};
+    changeNames(apclNames, 2, pszDirectory,
+                [](ZolClFilename& name, const char* psz) { return name.setNewPath(psz); });
 }

@@ -45,27 +45,6 @@ private:
     void* m_pv;
 };
 
-// A descriptor closed on every path.
-class Descriptor {
-public:
-    explicit Descriptor(int iFd) : m_iFd(iFd) {}
-    ~Descriptor() {
-        if (m_iFd >= 0) duvFileCalls().pfuClose(m_iFd);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return m_iFd; }
-    // Closes now: false when the close failed.
-    bool close() {
-        const int iFd = m_iFd;
-        m_iFd = -1;
-        return duvFileCalls().pfuClose(iFd) == 0;
-    }
-
-private:
-    int m_iFd;
-};
-
 bool seekTo(int32_t lFd, uint64_t ullOffset) {
     return duvFileCalls().pfuSeek(lFd, static_cast<off_t>(ullOffset), SEEK_SET) ==
            static_cast<off_t>(ullOffset);
@@ -185,9 +164,9 @@ int32_t duvMergeSortedRuns(int32_t lOutput, int32_t lInput, uint32_t ulRuns, uin
 int32_t duvSortFixedLengthRecords(DuvStSortWorkArea& stArea, const char* pszInput, const char* pszOutput,
                                   uint16_t usRecordSize, uint16_t usKeySize) {
     const DuvStFileCalls& stCalls = duvFileCalls();
-    Descriptor clInput(stCalls.pfuOpen(pszInput, O_RDWR | O_CLOEXEC, 0));
+    DuvClDescriptor clInput(stCalls.pfuOpen(pszInput, O_RDWR | O_CLOEXEC, 0));
     if (clInput.get() < 0) return READ_ERROR;
-    Descriptor clOutput(
+    DuvClDescriptor clOutput(
         stCalls.pfuOpen(pszOutput, O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, S_IRUSR | S_IWUSR));
     if (clOutput.get() < 0) return READ_ERROR;
     struct stat stStatus;

@@ -29,6 +29,8 @@
 #include "duv_errdata.h"
 #include "duvapi.h"
 
+class DuvClFunctionTrace;
+
 /* The item type of a field definition; attribute definitions carry their
  * DuvEnAttributeType. */
 enum : int32_t { DUV_ITEM_TYPE_FIELD = 100003 };
@@ -74,7 +76,8 @@ public:
     /* One start tag of the definition: its name and the attributes as
      * name, value, ..., null; all UTF-8. */
     virtual void startElement(const char* pszElement, const char** ppszAttributes) = 0;
-    /* Runs once after a parse without error. */
+    /* Runs once after a parse without error; the model counts as loaded
+     * only once it has returned. */
     virtual void definitionComplete() {}
 
     DuvClDocumentModel(const DuvClDocumentModel&) = delete;
@@ -114,6 +117,10 @@ protected:
      * the two definition elements it is (209 for any other). */
     bool isDefinitionElement(const char* pszElement, const char* pszRoot);
     static bool isFieldDefinition(const char* pszElement, const char* pszField, const char* pszAttribute);
+    /* isFieldDefinition, and the matching count raised and traced under
+     * the caller's guard as "iv_usNumFieldDefs" or "iv_usNumAttrDefs". */
+    static bool countDefinition(DuvClFunctionTrace& clTrace, const char* pszElement, const char* pszField,
+                                const char* pszAttribute, uint16_t& rusFieldDefs, uint16_t& rusAttrDefs);
     /* Reads "name" (not empty), "type" (attribute definitions only) and
      * "exclude" (field definitions only) into the item; false for any other
      * attribute. rbType is set when a type was read. */

@@ -118,6 +118,18 @@ enum { DUV_DETECTION_HEAD_SIZE = 512 };
 void duvCopyDetectionHead(const char* pchData, uint64_t ullLength,
                           char (&rachHead)[DUV_DETECTION_HEAD_SIZE + 1]);
 
+/* What the filter format's parser takes from the index configuration: the
+ * kit's directory (FormatConverterLocation; empty for the bare library
+ * names) and the fallback format (FormatConverterFallbackFormat). A bare
+ * directory text converts, with the default fallback format. */
+struct DuvStFilterSetting {
+    enum { DEFAULT_FALLBACK_FORMAT = 4004 };
+    DuvStFilterSetting(const char* pszDirectoryName = "", int32_t lFallback = DEFAULT_FALLBACK_FORMAT)
+        : pszDirectory(pszDirectoryName), lFallbackFormat(lFallback) {}
+    const char* pszDirectory;
+    int32_t lFallbackFormat;
+};
+
 class DuvClParserHolder {
 public:
     DuvClParserHolder() : iv_pclParser(nullptr) {}
@@ -128,10 +140,12 @@ public:
     /* The parser of the format: the held one when its format matches, else
      * a new one that replaces it once made and initialised. False (and a
      * null parser, the held one kept) for a format without a parser. The
-     * filter directory is only read by the filter format's parser; the
-     * process's current directory is never changed. */
+     * filter setting is only read by the filter format's parser: a
+     * directory that is not absolute or does not exist records warning 26
+     * and the bare library names are used. The process's current directory
+     * is never changed. */
     bool obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFormat enFormat,
-                      const char* pszFilterDirectory, DuvClDocumentModels* pDocumentModels,
+                      const DuvStFilterSetting& stFilter, DuvClDocumentModels* pDocumentModels,
                       DuvClParser*& rpParser);
 
     DuvClParser* getParser() const { return iv_pclParser; }

@@ -46,6 +46,8 @@ public:
     void loadLiveList();
     /* Adds the number of the name to the pending ones. */
     void removeDocument(DuvClDocMapDex& clDex, const DuvStDocumentId& stId);
+    /* Adds a number to the pending ones (a document found by the caller). */
+    void addNumber(DuvTyDocumentNumber tyNumber);
     /* Sets the number to 0 when it is listed or pending. */
     void filterDeleted(DuvTyDocumentNumber& tyNumber) const;
     /* Appends the pending numbers to the work file; the array becomes the
@@ -67,6 +69,10 @@ public:
         }
         iv_clWorkFile = clWork;
     }
+    /* Both names under another base name, or the live name in another
+     * directory; 25 for a name too long, and then neither changes. */
+    void setBaseName(const char* pszBaseName);
+    void setLiveDirectory(const char* pszDirectory);
     /* Back to an empty list with no open stream (rollback, teardown). */
     void reset();
 

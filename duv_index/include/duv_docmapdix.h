@@ -89,6 +89,9 @@ public:
     bool find(DuvTyDocumentNumber tyNumber);
     /* Points the work files and ".tdm" to another directory. */
     void setWorkingDirectory(const char* pszDirectory);
+    /* The four names and ".tdm" under another base name; 4 while ".tdm"
+     * is open. */
+    void setBaseName(const char* pszBaseName);
 
     /* The next number for a new name (checked by the caller), its record
      * buffered. */

@@ -132,6 +132,36 @@ public:
     /* Points both work names to pszDirectory; refused (4) while either work
      * file is open. */
     void setWorkingDirectory(const char* pszDirectory);
+    /* The index entries of the open index file (the work copy while one
+     * is open): tyNumberEntries of usEntrySize bytes from offset 48 into
+     * zeroed memory from duvAllocate with one zero entry behind them, for
+     * the map to adopt; null when the map has none. 300 when they cannot
+     * be read whole. */
+    uint8_t* readIndexEntries(uint16_t usEntrySize);
+    /* The document count of the index control record in memory, changed
+     * by one document added (+1) or removed (-1); it never drops below 0. */
+    void countDocument(int32_t lDelta) {
+        if (lDelta > 0)
+            ++iv_stIndexCtlRec.tyNumberDocs;
+        else if (iv_stIndexCtlRec.tyNumberDocs > 0)
+            --iv_stIndexCtlRec.tyNumberDocs;
+    }
+    /* Raises the highest number handed out to at least tyFloor. */
+    void raiseHighestDocNumber(uint64_t tyFloor) {
+        if (iv_stDataCtlRec.tyHighestDocNumber < tyFloor) iv_stDataCtlRec.tyHighestDocNumber = tyFloor;
+    }
+    const ZolClFilename& getDataFileName() const { return iv_clDataFile; }
+    const ZolClFilename& getDataWorkFileName() const { return iv_clDataWorkFile; }
+    const ZolClFilename& getIndexFileName() const { return iv_clIndexFile; }
+    const ZolClFilename& getIndexWorkFileName() const { return iv_clIndexWorkFile; }
+    /* The four names under another base name (the index renamed); 25 for
+     * a name too long, and then none changes. */
+    void setBaseName(const char* pszBaseName);
+    /* Both live names in another directory (the index moved); 25 as above. */
+    void setLiveDirectory(const char* pszDirectory);
+    /* A count known otherwise (a merge that keeps no document). */
+    void setDocumentCount(uint64_t ullCount) { iv_stIndexCtlRec.tyNumberDocs = ullCount; }
+    bool isWorkFileOpen() const { return iv_lDataWorkFd >= 0 || iv_lIndexWorkFd >= 0; }
 
     const DuvStDataCtlRecord& getDataCtlRecord() const { return iv_stDataCtlRec; }
     const DuvStIndexCtlRecord& getIndexCtlRecord() const { return iv_stIndexCtlRec; }

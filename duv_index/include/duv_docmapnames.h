@@ -34,6 +34,14 @@ enum DuvEnDocMapFile : uint32_t {
 
 enum DuvEnDocMapCopy : uint32_t { DUV_DOCMAP_LIVE, DUV_DOCMAP_WORK, DUV_DOCMAP_BACKUP };
 
+/* The four files of the live set in the order they are counted, copied,
+ * renamed, moved and backed up; the second list adds the deleted list. */
+inline constexpr DuvEnDocMapFile DUV_DOCMAP_LIVE_SET[] = {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX,
+                                                          DUV_DOCMAP_DEX_DATA, DUV_DOCMAP_DEX_INDEX};
+inline constexpr DuvEnDocMapFile DUV_DOCMAP_SET_ORDER[] = {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX,
+                                                           DUV_DOCMAP_DEX_DATA, DUV_DOCMAP_DEX_INDEX,
+                                                           DUV_DOCMAP_DEL_LIST};
+
 #define DUV_EXT_NEW_ENTRIES ".tdm"
 #define DUV_EXT_SORTED_ENTRIES ".sdm"
 #define DUV_EXT_MERGE_TEMP ".ted"

@@ -32,4 +32,25 @@ int64_t duvReadFull(int32_t lFd, void* pvBuffer, size_t ulSize);
  * a failed call (errno tells why). */
 int64_t duvWriteFull(int32_t lFd, const void* pvBuffer, size_t ulSize);
 
+/* A descriptor of the table's calls, closed on every path. */
+class DuvClDescriptor {
+public:
+    explicit DuvClDescriptor(int iFd) : m_iFd(iFd) {}
+    ~DuvClDescriptor() {
+        if (m_iFd >= 0) duvFileCalls().pfuClose(m_iFd);
+    }
+    DuvClDescriptor(const DuvClDescriptor&) = delete;
+    DuvClDescriptor& operator=(const DuvClDescriptor&) = delete;
+    int get() const { return m_iFd; }
+    /* Closes now: false when the close failed. */
+    bool close() {
+        const int iFd = m_iFd;
+        m_iFd = -1;
+        return duvFileCalls().pfuClose(iFd) == 0;
+    }
+
+private:
+    int m_iFd;
+};
+
 #endif

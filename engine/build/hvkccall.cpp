@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "hvkbtrc.h"
+#include "hvkbuf.h"
 #include "hvkcommit.h"
 #include "hvkcp.h"
 #include "hvkcrun.h"
@@ -189,9 +190,9 @@ bool deleteWholeIndex(const char* name, const char* dir, uint8_t function, HvkSt
     if (st.retcode != 0) return false;
     hvk_PathJoin(tempPath, sizeof tempPath, dir, temp);
     hvk_RunMarkerWrite(dir, name, temp, &st);
-    if (st.retcode != 0 || rmdir(tempPath) != 0 || hvk_RenameFile(live, tempPath) != 0) {
+    if (st.retcode != 0 || hvk_RemoveDir(tempPath) != 0 || hvk_RenameFile(live, tempPath) != 0) {
         // Removed kind by kind instead.
-        rmdir(tempPath);
+        hvk_RemoveDir(tempPath);
         hvk_RunMarkerRemove(dir, name);
         return false;
     }

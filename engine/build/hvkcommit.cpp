@@ -128,6 +128,24 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
     }
 }
 
+void hvk_MoveJournalWrite(const char* dir, const char* name, const char* target, HvkStatus* status) {
+    char journal[HVK_IDX_PATH + 8];
+    hvk_MoveJournalPath(dir, name, journal, sizeof journal);
+    FILE* f = fopen(journal, "wb");
+    bool ok = f != nullptr && fprintf(f, "%s\n", target) > 0;
+    if (f != nullptr) ok = (fclose(f) == 0) && ok && hvk_SyncPath(journal) == 0 && hvk_SyncPath(dir) == 0;
+    if (!ok) {
+        hvk_FailFiles(status, HVK_RC_WRITE, 3224, journal, nullptr);
+        hvk_RemoveOnce(journal);
+    }
+}
+
+void hvk_MoveJournalRemove(const char* dir, const char* name) {
+    char journal[HVK_IDX_PATH + 8];
+    hvk_MoveJournalPath(dir, name, journal, sizeof journal);
+    if (exists(journal) && hvk_RemoveOnce(journal) == 0) (void)hvk_SyncPath(dir);
+}
+
 void hvk_RunMarkerWrite(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status) {
     char marker[HVK_IDX_PATH + 8];
     markerPath(outdir, idxname, marker);
@@ -183,6 +201,24 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
     paths(outdir, idxname, live, old, journal);
     char oldname[HVK_IDX_TEXT + 8];
     snprintf(oldname, sizeof oldname, "%s%%old", idxname);
+    char moved[HVK_IDX_PATH + 8], target[HVK_IDX_PATH];
+    hvk_MoveJournalPath(outdir, idxname, moved, sizeof moved);
+    char gone[HVK_IDX_PATH + 8];
+    snprintf(gone, sizeof gone, "%s%%gone", live);
+    if (exists(moved)) {
+        // A move that put its copy in place only had the source left to
+        // remove: it leaves the name in one rename, then goes as a tree.
+        if (hvk_MoveJournalTarget(moved, target, sizeof target) && exists(target) && exists(live)) {
+            if (exists(gone)) (void)hvk_TreeRemove(gone);
+            if (hvk_RenameFile(live, gone) != 0)
+                return (void)hvk_FailFiles(status, HVK_RC_RENAME, 1806, live, gone);
+        }
+        if (hvk_RemoveOnce(moved) != 0)
+            return (void)hvk_FailFiles(status, HVK_RC_DELETE, 3219, moved, nullptr);
+        (void)hvk_SyncPath(outdir);
+    }
+    // What cannot be removed stays aside, never in the way of the name.
+    if (exists(gone)) (void)hvk_TreeRemove(gone);
     if (exists(journal)) {
         char tempname[HVK_IDX_TEXT];
         firstLine(journal, tempname, sizeof tempname);

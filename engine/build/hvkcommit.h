@@ -42,6 +42,15 @@ void hvk_RunCopyBegin(const char* outdir, const char* idxname, char* tempname, H
 void hvk_RunCopyEnd(const char* outdir, const char* idxname, const char* tempname, bool commit,
                     HvkStatus* status);
 
+/* A move to another volume copies the index whole beside the target, then
+ * writes the journal D/N%moved naming the target T, renames the copy to T,
+ * removes D/N and the journal last. While the journal and T both exist, D/N
+ * is no index to readers, and the next writer of D/N renames it to
+ * D/N%gone and removes that; without T the journal is dropped and D/N
+ * stays. */
+void hvk_MoveJournalWrite(const char* dir, const char* name, const char* target, HvkStatus* status);
+void hvk_MoveJournalRemove(const char* dir, const char* name);
+
 /* Test seam: called before each commit step with its number; a non-zero
  * answer fails the step as an error of the file system would. */
 void hvk_CommitSetStepHook(int (*hook)(int step));

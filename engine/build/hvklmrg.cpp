@@ -90,6 +90,8 @@ bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out, cons
 }
 
 bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status) {
+    if (in.key.length > 0 && !hvk_FileHolds(in.desc, hvk_KeyOffset(in.key), in.key.length, status))
+        return false;
     bytes.resize(static_cast<size_t>(in.key.length));
     hvk_FileSeek(in.desc, hvk_KeyOffset(in.key), status);
     if (status->retcode == 0 && in.key.length > 0) hvk_FileRead(bytes.data(), in.key.length, in.desc, status);

@@ -36,8 +36,9 @@ void kindFailed(HvkStatus* gsp, const HvkStatus* s) {
 /* Copies the index into a temporary directory beside the target, which is
  * synced and renamed to the target name once whole: a crash or a failure
  * leaves no partial index under the target name (the next writer of the
- * target removes a killed copy's directory by its run marker). */
-void copyIndex(const char* idxname, const char* idxdir, const char* newname, const char* newdir,
+ * target removes a killed copy's directory by its run marker). A move
+ * writes its journal beside the source before the copy takes the name. */
+void copyIndex(const char* idxname, const char* idxdir, const char* newname, const char* newdir, bool moving,
                HvkStatus* gsp) {
     char target[HVK_IDX_PATH], temp[HVK_IDX_TEXT] = "", tempPath[HVK_IDX_PATH];
     if (hvk_PathJoin(target, sizeof target, newdir, newname) != 0)
@@ -62,13 +63,16 @@ void copyIndex(const char* idxname, const char* idxdir, const char* newname, con
     if (!copied && !hvk_Failed(gsp)) hvk_StatusSet(gsp, HVK_RC_NOINDEX, 0, nullptr, nullptr, 0);
     hvk_PathJoin(tempPath, sizeof tempPath, newdir, temp);
     if (!hvk_Failed(gsp)) hvk_TreeSync(tempPath, gsp);
+    if (moving && !hvk_Failed(gsp)) hvk_MoveJournalWrite(idxdir, idxname, target, gsp);
     if (!hvk_Failed(gsp) && hvk_RenameFile(tempPath, target) != 0) {
         int e = errno;
         hvk_StatusSet(gsp, HVK_RC_RENAME, 3222, tempPath, target, 0);
         gsp->system_errno = e;
+        if (moving) hvk_MoveJournalRemove(idxdir, idxname);
     }
     if (!hvk_Failed(gsp) && hvk_SyncPath(newdir) != 0) hvk_StatusFile(gsp, HVK_RC_WRITE, 3217, newdir, errno);
     if (hvk_Failed(gsp)) {
+        if (moving) hvk_MoveJournalRemove(idxdir, idxname);
         HvkStatus s{};
         hvk_RunTempDrop(newdir, newname, temp, &s);
         gsp->processed_index = 0;
@@ -101,7 +105,7 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
         } else if (function != 'C' && function != 'R' && function != 'M') {
             hvk_StatusSet(gsp, HVK_RC_PARAM, 2676, nullptr, nullptr, 0);
         } else if (function == 'C') {
-            copyIndex(idxname, idxdir, idxname, targetname, gsp);
+            copyIndex(idxname, idxdir, idxname, targetname, false, gsp);
         } else {
             const char* newname = function == 'R' ? targetname : idxname;
             const char* newdir = function == 'R' ? idxdir : targetname;
@@ -113,10 +117,13 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
                 hvk_StatusCopy(gsp, &s);
             } else {
                 // Another volume: copy, and only a complete copy lets the source go.
-                copyIndex(idxname, idxdir, newname, newdir, gsp);
+                copyIndex(idxname, idxdir, newname, newdir, true, gsp);
                 if (!hvk_Failed(gsp)) {
+                    // The journal stays while the source does: its readers
+                    // find no index and its next writer removes it.
                     HvkStatus del{};
                     HVK_deleteIndex(3, idxname, idxdir, &del);
+                    if (del.retcode == 0) hvk_MoveJournalRemove(idxdir, idxname);
                 }
             }
         }

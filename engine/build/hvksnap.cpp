@@ -29,7 +29,7 @@ bool copyTree(const fs::path& from, const fs::path& to, HvkStatus* status) {
             return false;
         }
         if (fs::is_directory(st)) {
-            if (::mkdir(dst.c_str(), 0700) != 0) {
+            if (hvk_MakeDir(dst.c_str(), 0700) != 0) {
                 hvk_StatusFile(status, HVK_RC_MKDIR, 2120, dst.c_str(), errno);
                 return false;
             }
@@ -84,10 +84,4 @@ void hvk_TreeSync(const char* path, HvkStatus* status) {
 void hvk_TreeLinkCopy(const char* from, const char* to, HvkStatus* status) {
     if (status->retcode != 0) return;
     copyTree(fs::path(from), fs::path(to), status);
-}
-
-int hvk_TreeRemove(const char* path) {
-    std::error_code ec;
-    fs::remove_all(fs::path(path), ec);
-    return ec ? ec.value() : 0;
 }

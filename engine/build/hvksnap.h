@@ -23,9 +23,6 @@
  * caller to remove. */
 void hvk_TreeLinkCopy(const char* from, const char* to, HvkStatus* status);
 
-/* Removes the tree at path; a missing path is no failure. 0, else errno. */
-int hvk_TreeRemove(const char* path);
-
 /* Makes every file and directory of a tree durable, the tree's own
  * directory last; a failure is the write error with the path. */
 void hvk_TreeSync(const char* path, HvkStatus* status);

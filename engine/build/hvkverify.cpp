@@ -7,6 +7,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "hvkbinf.h"
@@ -194,7 +195,9 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
     }
     checkVersion(b, 421, gsp);
     const int32_t capacity = b->docCount < 0 ? 0 : b->docCount;
-    if (!hvk_Failed(gsp)) table.resize((size_t)capacity + 1);
+    // The recorded count bounds the table but does not size it: a damaged
+    // count must not ask for gigabytes before the lists are read.
+    if (!hvk_Failed(gsp)) table.reserve((size_t)std::min<int32_t>(capacity, 65536));
     const bool grouped = b->groupSize > 0;
 
     // Block grouping: the boundary list gives the segments of each posting
@@ -215,7 +218,8 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
                     hvk_Fail(gsp, HVK_RC_INTEGRITY, 440);
                     return false;
                 }
-                table[(size_t)tableCount++] = {reader.doc, segStart, p};
+                table.push_back({reader.doc, segStart, p});
+                ++tableCount;
                 segStart = p + 1;
                 return true;
             },
@@ -318,7 +322,8 @@ void hvk_VerifyPart(HvkIndexDesc* d, const char* outfn, const char* mode, char d
                                 hvk_Fail(gsp, HVK_RC_INTEGRITY, 451);
                                 return false;
                             }
-                            table[(size_t)tableCount++] = {doc, doc, 1};
+                            table.push_back({doc, doc, 1});
+                            ++tableCount;
                         }
                     }
                 } else {

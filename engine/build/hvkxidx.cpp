@@ -227,6 +227,7 @@ struct XEntry {
 
 bool entriesOf(XIn& in, const HvkKeyRec& k, std::vector<XEntry>& out, HvkStatus* status) {
     if (k.length <= 0 || k.form == HVK_FORM_NO_POSTINGS) return true;
+    if (!hvk_FileHolds(in.desc, hvk_KeyOffset(k), k.length, status)) return false;
     try {
         in.buf.resize(static_cast<size_t>(k.length));
     } catch (...) {

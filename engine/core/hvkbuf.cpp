@@ -1,5 +1,6 @@
 #include "hvkbuf.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -71,6 +72,16 @@ int sysRename(const char* from, const char* to) {
     const HvkFsHooks* h = g_hooks.load();
     if (h && h->rename) return h->rename(from, to);
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int sysMkdir(const char* path, mode_t mode) {
+    const HvkFsHooks* h = g_hooks.load();
+    return (h && h->mkdir) ? h->mkdir(path, mode) : ::mkdir(path, mode);
+}
+
+int sysRmdir(const char* path) {
+    const HvkFsHooks* h = g_hooks.load();
+    return (h && h->rmdir) ? h->rmdir(path) : ::rmdir(path);
 }
 
 void sysSleep(uint32_t ms) {
@@ -228,7 +239,9 @@ void makeDirs(const char* path, std::vector<std::string>* created) {
     for (size_t i = 1; i <= p.size(); ++i) {
         if (i < p.size() && p[i] != '/') continue;
         std::string prefix = p.substr(0, i);
-        if (::mkdir(prefix.c_str(), 0770) == 0 && created) created->push_back(prefix);
+        struct stat st;
+        if (::stat(prefix.c_str(), &st) == 0) continue;
+        if (sysMkdir(prefix.c_str(), 0770) == 0 && created) created->push_back(prefix);
     }
 }
 
@@ -598,7 +611,7 @@ HvkBufFile* hvk_BufOpenTry(const char* path, const char* mode) {
     if (f->fd >= 0) ::close(f->fd);
     freeRecord(f);
     // Leave nothing behind that this attempt made; what existed stays.
-    for (auto it = created.rbegin(); it != created.rend(); ++it) ::rmdir(it->c_str());
+    for (auto it = created.rbegin(); it != created.rend(); ++it) sysRmdir(it->c_str());
     errno = err;
     return nullptr;
 }
@@ -850,6 +863,31 @@ int hvk_MakeDirs(const char* path) {
     return 0;
 }
 
+int hvk_MakeDir(const char* path, mode_t mode) { return sysMkdir(path, mode); }
+
+int hvk_RemoveDir(const char* path) { return sysRmdir(path); }
+
+namespace {
+
+int treeRemove(const std::string& path) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(st.st_mode)) return sysUnlink(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+    DIR* d = ::opendir(path.c_str());
+    if (d == nullptr) return errno;
+    std::vector<std::string> names;
+    while (const dirent* e = ::readdir(d))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) names.emplace_back(e->d_name);
+    ::closedir(d);
+    for (const std::string& n : names)
+        if (int e = treeRemove(path + "/" + n)) return e;
+    return sysRmdir(path.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+}  // namespace
+
+int hvk_TreeRemove(const char* path) { return treeRemove(path); }
+
 int hvk_Access(const char* path, int mode) {
     const HvkFsHooks* h = g_hooks.load();
     return h && h->access ? h->access(path, mode) : ::access(path, mode);
@@ -891,7 +929,7 @@ int hvk_RemoveOnce(const char* path) {
         return r;
     }
     if (deleteChunks(path) != 0) return -1;
-    r = ::rmdir(path);
+    r = sysRmdir(path);
     if (r != 0 && inUse(errno)) errno = EBUSY;
     return r;
 }

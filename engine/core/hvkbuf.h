@@ -113,6 +113,12 @@ int hvk_RemoveOnce(const char* path);
 int hvk_RenameFile(const char* from, const char* to);
 int hvk_MakeDirs(const char* path);
 int hvk_Access(const char* path, int mode);
+/* One directory made or removed, through the test seams. */
+int hvk_MakeDir(const char* path, mode_t mode);
+int hvk_RemoveDir(const char* path);
+/* Removes the tree at path, every file and directory through the seams; a
+ * missing path is no failure. 0, else errno. */
+int hvk_TreeRemove(const char* path);
 /* Makes a file's or a directory's contents durable (a chunked file: each
  * chunk, then its directory). 0, else -1 with errno. */
 int hvk_SyncPath(const char* path);
@@ -127,6 +133,8 @@ struct HvkFsHooks {
     void (*sleep_ms)(uint32_t ms);
     int (*access)(const char* path, int mode);
     int (*fsync)(int fd);
+    int (*mkdir)(const char* path, mode_t mode);
+    int (*rmdir)(const char* path);
 };
 void hvk_FsSetHooks(const HvkFsHooks* hooks);
 void hvk_FsSetRetry(int32_t count, uint32_t delay_ms); /* defaults 360, 5000 */

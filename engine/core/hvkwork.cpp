@@ -10,6 +10,7 @@
 
 #include <atomic>
 
+#include "hvkbuf.h"
 #include "hvkpath.h"
 #include "hvkstatus.h"
 
@@ -97,7 +98,7 @@ void hvk_TempFileOpen(char* path, char* prefix, const char* ext, const char* dir
         }
         // A drawn name is claimed by creating its chunk directory; a name
         // that exists belongs to someone else and is left alone.
-        if (!fixed && ::mkdir(full, 0700) != 0) {
+        if (!fixed && hvk_MakeDir(full, 0700) != 0) {
             if (errno == EEXIST) continue;
             setStatus(status, HVK_RC_OPEN, errno, full);
             return;
@@ -137,7 +138,7 @@ void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus
             errno = ENAMETOOLONG;
             break;
         }
-        if (::mkdir(full, 0700) == 0) {
+        if (hvk_MakeDir(full, 0700) == 0) {
             memcpy(newname, cand, strlen(cand) + 1);
             return;
         }

@@ -12,6 +12,7 @@
 #include <string>
 #include <system_error>
 
+#include "hvkbuf.h"
 #include "hvkcoder.h"
 
 namespace {
@@ -181,9 +182,8 @@ uint32_t hvk_DelListGetCount(const CHvkDelList* list) { return list ? list->coun
 
 void hvk_DelDirsSwitch(const HvkDelSwitch* parts, int32_t count, char letter, HvkStatus* status) {
     if (parts == nullptr || count <= 0) return;
-    std::error_code ec;
     if (letter == 'C') {
-        for (int32_t i = 0; i < count; ++i) std::filesystem::remove_all(parts[i].newDir, ec);
+        for (int32_t i = 0; i < count; ++i) hvk_TreeRemove(parts[i].newDir);
         return;
     }
     try {
@@ -199,8 +199,7 @@ void hvk_DelDirsSwitch(const HvkDelSwitch* parts, int32_t count, char letter, Hv
         }
         // A '%' directory beside a current one is left over from a finished switch.
         for (int32_t i = 0; i < count; ++i)
-            if (dirExists(parts[i].curDir) && dirExists(parts[i].oldDir))
-                std::filesystem::remove_all(parts[i].oldDir, ec);
+            if (dirExists(parts[i].curDir) && dirExists(parts[i].oldDir)) hvk_TreeRemove(parts[i].oldDir);
     } catch (const CHvkException& e) {
         hvk_StatusCopy(status, e);
         return;
@@ -226,5 +225,5 @@ void hvk_DelDirsSwitch(const HvkDelSwitch* parts, int32_t count, char letter, Hv
             if (done[j]) hvk_RenameFile(moves[j].to, moves[j].from);
         return;
     }
-    for (int32_t i = 0; i < parts2; ++i) std::filesystem::remove_all(parts[i].oldDir, ec);
+    for (int32_t i = 0; i < parts2; ++i) hvk_TreeRemove(parts[i].oldDir);
 }

@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 
+#include "hvkbuf.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
@@ -31,7 +32,7 @@ bool removeIfThere(const HvkIndexDesc* d, uint8_t code, int32_t errcode, HvkStat
  * any other refusal is reported. */
 bool removeDirIfThere(const HvkIndexDesc* d, uint8_t code, int32_t errcode, HvkStatus* status) {
     Path path(d, code);
-    if (!path.exists() || rmdir(path.p) == 0) return true;
+    if (!path.exists() || hvk_RemoveDir(path.p) == 0) return true;
     if (errno == ENOTEMPTY || errno == EEXIST || errno == ENOENT) return true;
     hvk_StatusFile(status, HVK_RC_RMDIR, errcode, path.p, errno);
     return false;
@@ -98,7 +99,7 @@ void hvk_DelListsRemove(HvkIndexDesc* first, HvkIndexDesc* second, HvkStatus* st
     if (!removeIfThere(first, HVK_K_DEL, 1808, status)) return;
     if (!removeIfThere(second, HVK_K_DEL, 1808, status)) return;
     Path dir(first, HVK_K_DELDIR);
-    if (dir.exists() && rmdir(dir.p) != 0) hvk_StatusFile(status, HVK_RC_RMDIR, 1809, dir.p, errno);
+    if (dir.exists() && hvk_RemoveDir(dir.p) != 0) hvk_StatusFile(status, HVK_RC_RMDIR, 1809, dir.p, errno);
 }
 
 void hvk_PartLeftoversRemove(HvkIndexDesc* const live[4], HvkIndexDesc* const fresh[4], HvkStatus* status) {

@@ -30,10 +30,33 @@ bool fits(const char* dir, const char* name) {
 
 }  // namespace
 
+void hvk_MoveJournalPath(const char* dir, const char* name, char* out, size_t cap) {
+    snprintf(out, cap, "%s/%s%%moved", dir, name);
+}
+
+bool hvk_MoveJournalTarget(const char* journal, char* target, size_t cap) {
+    target[0] = '\0';
+    FILE* f = fopen(journal, "rb");
+    if (f == nullptr) return false;
+    bool ok = fgets(target, static_cast<int>(cap), f) != nullptr;
+    fclose(f);
+    target[strcspn(target, "\r\n")] = '\0';
+    return ok && target[0] != '\0';
+}
+
 const char* hvk_IndexReadName(const char* dir, const char* name, char* buf, size_t cap) {
     if (dir == nullptr || name == nullptr) return name;
     char live[HVK_IDX_PATH], probe[HVK_IDX_PATH + 16];
-    if (hvk_PathJoin(live, sizeof live, dir, name) != 0 || hvk_Access(live, 0) == 0) return name;
+    if (hvk_PathJoin(live, sizeof live, dir, name) != 0) return name;
+    if (hvk_Access(live, 0) == 0) {
+        // A move that reached its target leaves the source to no reader.
+        char target[HVK_IDX_PATH];
+        hvk_MoveJournalPath(dir, name, probe, sizeof probe);
+        if (hvk_Access(probe, 0) != 0 || !hvk_MoveJournalTarget(probe, target, sizeof target) ||
+            hvk_Access(target, 0) != 0 || (size_t)snprintf(buf, cap, "%s%%moved", name) >= cap)
+            return name;
+        return buf;
+    }
     snprintf(probe, sizeof probe, "%s%%commit", live);
     if (hvk_Access(probe, 0) != 0) return name;
     snprintf(probe, sizeof probe, "%s%%old", live);

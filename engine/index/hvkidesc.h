@@ -118,6 +118,11 @@ int32_t hvk_IndexNameCheck(const char* name);
  * the next writer does. buf holds at least HVK_IDX_TEXT + 8 bytes. */
 const char* hvk_IndexReadName(const char* dir, const char* name, char* buf, size_t cap);
 
+/* The journal "N%moved" of a move to another volume beside D/N, and the
+ * target it names (false when it cannot be read). */
+void hvk_MoveJournalPath(const char* dir, const char* name, char* out, size_t cap);
+bool hvk_MoveJournalTarget(const char* journal, char* target, size_t cap);
+
 /* Fills a cleared descriptor. dirs is the index directory, optionally a TAB
  * and the alternative directory. Failures overwrite the status: 35/238 (index
  * directory, or directory and name too long), 35/239 (alternative directory),

@@ -9,6 +9,7 @@
 #include "hvkdel.h"
 #include "hvkidesc.h"
 #include "hvkplrd.h"
+#include "hvkstatus.h"
 #include "hvkstore.h"
 
 namespace {
@@ -150,6 +151,16 @@ void hvk_FileSeek(HvkIndexDesc* d, int64_t offset, HvkStatus* status) {
             d->storePos = offset;
         }
     });
+}
+
+bool hvk_FileHolds(HvkIndexDesc* d, int64_t offset, int32_t len, HvkStatus* status) {
+    hvk_FileSeek(d, -1, status);
+    if (status->retcode != 0) return false;
+    if (offset < 0 || len < 0 || offset > d->storePos - len) {
+        hvk_Fail(status, HVK_RC_INTEGRITY, 3223);
+        return false;
+    }
+    return true;
 }
 
 void hvk_FileRead(void* buf, int32_t len, HvkIndexDesc* d, HvkStatus* status) {

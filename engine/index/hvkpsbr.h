@@ -29,6 +29,9 @@ void hvk_FileRead(void* buf, int32_t len, HvkIndexDesc* d, HvkStatus* status);
 /* Returns len also after a failure: callers test the status. */
 int32_t hvk_FileWrite(const void* data, int32_t len, HvkIndexDesc* d, HvkStatus* status);
 int64_t hvk_FileTell(HvkIndexDesc* d, HvkStatus* status);
+/* Whether the store holds len bytes at offset; a key whose list runs past
+ * the store's end is a damaged index (16/3223), never an allocation. */
+bool hvk_FileHolds(HvkIndexDesc* d, int64_t offset, int32_t len, HvkStatus* status);
 
 /* The file set of a block-format part for its store: p's live block files,
  * maps read and maps written (none when readOnly), and d's geometry. The

@@ -1,6 +1,7 @@
 // Host process and thread objects.
 #include "host/host_process.h"
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -121,18 +122,23 @@ int32_t HostProcess::create(const HostProcessParam* pParam, uint32_t* pProcessId
     if (pStatus) *pStatus = {HOST_PROCESS_RUNNING, 0};
     if (!pParam || pParam->version != HOST_INTERFACE_VERSION || !pParam->program || pid_ != 0)
         return HOST_RC_BAD_ARGUMENT;
-    if (pParam->mode != HOST_PROCESS_NOWAIT && pParam->mode != HOST_PROCESS_WAIT) return HOST_RC_BAD_ARGUMENT;
+    const uint64_t mode = pParam->mode & ~uint64_t{HOST_PROCESS_OUTPUT_NULL};
+    const bool nullOutput = (pParam->mode & HOST_PROCESS_OUTPUT_NULL) != 0;
+    if (mode != HOST_PROCESS_NOWAIT && mode != HOST_PROCESS_WAIT) return HOST_RC_BAD_ARGUMENT;
     const char* program = reinterpret_cast<const char*>(pParam->program);
     const char* text = reinterpret_cast<const char*>(pParam->arguments);
     uint64_t form = pParam->argumentForm;
     if (form == HOST_PROCESS_ARGS_BY_MODE)
-        form = pParam->mode == HOST_PROCESS_WAIT ? HOST_PROCESS_ARGS_BLOCK : HOST_PROCESS_ARGS_LINE;
-    if (form != HOST_PROCESS_ARGS_LINE && form != HOST_PROCESS_ARGS_BLOCK) return HOST_RC_BAD_ARGUMENT;
+        form = mode == HOST_PROCESS_WAIT ? HOST_PROCESS_ARGS_BLOCK : HOST_PROCESS_ARGS_LINE;
+    if (form != HOST_PROCESS_ARGS_LINE && form != HOST_PROCESS_ARGS_BLOCK && form != HOST_PROCESS_ARGS_VECTOR)
+        return HOST_RC_BAD_ARGUMENT;
 
     std::vector<std::string> args{program};
     if (text) {
         if (form == HOST_PROCESS_ARGS_LINE) {
             for (auto& a : hostSplitCommandLine(text)) args.push_back(a);
+        } else if (form == HOST_PROCESS_ARGS_VECTOR) {
+            for (auto* v = reinterpret_cast<const char* const*>(text); *v; ++v) args.emplace_back(*v);
         } else {
             for (const char* p = text; *p; p += std::strlen(p) + 1) args.emplace_back(p);
         }
@@ -141,12 +147,19 @@ int32_t HostProcess::create(const HostProcessParam* pParam, uint32_t* pProcessId
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0) return HOST_RC_NO_RESOURCE;
+    if (nullOutput && ::posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) != 0) {
+        ::posix_spawn_file_actions_destroy(&actions);
+        return HOST_RC_NO_RESOURCE;
+    }
     pid_t pid;
-    int e = ::posix_spawn(&pid, program, nullptr, nullptr, argv.data(), environ);
+    int e = ::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
     if (e != 0) return fromErrno(e);
     if (pProcessId) *pProcessId = static_cast<uint32_t>(pid);
     pid_ = pid;
-    if (pParam->mode == HOST_PROCESS_WAIT) return wait(pStatus);
+    if (mode == HOST_PROCESS_WAIT) return wait(pStatus);
     return 0;
 }
 

@@ -2,8 +2,9 @@
  *
  * Processes start with posix_spawn and an argument vector, never through a
  * shell: argv[0] is the program path, the arguments follow. The argument text
- * is either one command line, split by the Windows quoting rules, or a block
- * of zero-terminated arguments closed by an empty one. */
+ * is one command line, split by the Windows quoting rules, a block of
+ * zero-terminated arguments closed by an empty one, or a vector of arguments
+ * (which may be empty texts) closed by a null pointer. */
 #ifndef PLATFORM_HOST_PROCESS_H
 #define PLATFORM_HOST_PROCESS_H
 
@@ -14,13 +15,16 @@
 #include <string>
 #include <vector>
 
-/* Mode (fifth field). */
+/* Mode (fifth field), with HOST_PROCESS_OUTPUT_NULL added when the program's
+ * standard output is to go to /dev/null. */
 #define HOST_PROCESS_NOWAIT 1 /* return at once */
 #define HOST_PROCESS_WAIT 2   /* return when the program has ended */
+#define HOST_PROCESS_OUTPUT_NULL 0x100
 /* Argument form (fourth field). */
 #define HOST_PROCESS_ARGS_BY_MODE 0 /* command line for NOWAIT, block for WAIT */
 #define HOST_PROCESS_ARGS_LINE 1
 #define HOST_PROCESS_ARGS_BLOCK 2
+#define HOST_PROCESS_ARGS_VECTOR 3 /* const char* const*, ended by a null pointer */
 
 struct HostProcessParam {
     uint64_t version;      /* HOST_INTERFACE_VERSION */

@@ -22,7 +22,7 @@ inline int failingRename(const char* from, const char* to) {
     return ::rename(from, to);
 }
 
-inline const HvkFsHooks kFailingRenameHooks = {nullptr, nullptr, nullptr, failingRename,
-                                               nullptr, nullptr, nullptr};
+inline const HvkFsHooks kFailingRenameHooks = {nullptr, nullptr, nullptr, failingRename, nullptr,
+                                               nullptr, nullptr, nullptr, nullptr};
 
 #endif

@@ -1,10 +1,12 @@
 // Whole-index runs over one small fixture index of two parts with
 // deletions: after each run the index reads as exactly the old or the new
 // state, the next run succeeds and nothing but the index lies beside it.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -152,7 +154,8 @@ int failingSync(int) {
     errno = EIO;
     return -1;
 }
-const HvkFsHooks kFailingSync = {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, failingSync};
+const HvkFsHooks kFailingSync = {nullptr, nullptr,     nullptr, nullptr, nullptr,
+                                 nullptr, failingSync, nullptr, nullptr};
 
 // A commit that cannot make the new index durable reports the write error
 // and leaves the old index, for each run that commits.
@@ -182,16 +185,24 @@ TEST_F(WholeRuns, CommitWhoseSyncFailsLeavesTheOldIndex) {
 
 // ---- the kill table ------------------------------------------------------
 
-// The child stops (SIGKILL) just before its Nth rename, unlink or sync of a
-// path under the scratch directory.
+// The child stops (SIGKILL) just before its Nth rename, unlink, sync, mkdir
+// or rmdir of a path under the scratch directory.
 std::string g_under;
 int g_killAt = 0, g_count = 0;
 void tick(const char* path) {
     if (path != nullptr && strncmp(path, g_under.c_str(), g_under.size()) != 0) return;
     if (++g_count == g_killAt) raise(SIGKILL);
 }
+// Set: a rename from out of the scratch's "out" into its "dst" meets another
+// volume.
+std::string g_crossFrom, g_crossTo;
 int countedRename(const char* from, const char* to) {
     tick(from);
+    if (!g_crossFrom.empty() && strncmp(from, g_crossFrom.c_str(), g_crossFrom.size()) == 0 &&
+        strncmp(to, g_crossTo.c_str(), g_crossTo.size()) == 0) {
+        errno = EXDEV;
+        return -1;
+    }
     return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
 }
 int countedUnlink(const char* path) {
@@ -202,7 +213,16 @@ int countedSync(int fd) {
     tick(nullptr);
     return ::fsync(fd);
 }
-const HvkFsHooks kCounting = {nullptr, nullptr, countedUnlink, countedRename, nullptr, nullptr, countedSync};
+int countedMkdir(const char* path, mode_t mode) {
+    tick(path);
+    return ::mkdir(path, mode);
+}
+int countedRmdir(const char* path) {
+    tick(path);
+    return ::rmdir(path);
+}
+const HvkFsHooks kCounting = {nullptr, nullptr,     countedUnlink, countedRename, nullptr,
+                              nullptr, countedSync, countedMkdir,  countedRmdir};
 
 struct KillRun {
     const char* what;
@@ -248,6 +268,7 @@ protected:
             if (pid == 0) {
                 g_under = dir;
                 g_killAt = n;
+                g_count = 0;
                 hvk_FsSetHooks(&kCounting);
                 r.op();
                 _exit(0);
@@ -329,6 +350,18 @@ TEST_F(KillTable, EveryStepOfEveryRunLeavesTheOldOrTheNewIndex) {
          [this] {
              HvkStatus st{};
              HVK_moveIndex('M', "books", out.c_str(), dst.c_str(), &st);
+             return st;
+         }},
+        {"move to another volume",
+         [this] {
+             g_crossFrom = out + "/";
+             g_crossTo = dst + "/";
+             const HvkFsHooks* keep = g_killAt == 0 ? nullptr : &kCounting;
+             hvk_FsSetHooks(&kCounting);
+             HvkStatus st{};
+             HVK_moveIndex('M', "books", out.c_str(), dst.c_str(), &st);
+             hvk_FsSetHooks(keep);
+             g_crossFrom.clear();
              return st;
          }},
     };

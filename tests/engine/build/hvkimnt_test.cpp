@@ -50,7 +50,8 @@ int hookRename(const char* from, const char* to) {
     }
     return failingRename(from, to);
 }
-const HvkFsHooks kHooks = {hookOpen, nullptr, hookUnlink, hookRename, nullptr, nullptr, nullptr};
+const HvkFsHooks kHooks = {hookOpen, nullptr, hookUnlink, hookRename, nullptr,
+                           nullptr,  nullptr, nullptr,    nullptr};
 
 class IndexMaint : public ScratchDir {
 protected:

@@ -119,6 +119,8 @@ TEST_F(Verify, DamagedIndexes) {
         int32_t rc, ec;
     } cases[] = {
         {"document count", [](PartWriter& w) { w.b.docCount = 4; }, nullptr, 16, 450},
+        {"document count far above the lists", [](PartWriter& w) { w.b.docCount = 0x7fffffff; }, nullptr, 16,
+         450},
         {"highest document", [](PartWriter& w) { w.b.maxPostDoc = 9; }, nullptr, 16, 447},
         {"one key record short", [](PartWriter& w) { w.b.fixedKeys += 1; }, nullptr, 16, 442},
         {"keys passing the class test", [](PartWriter& w) { w.b.classKeys = 1; }, nullptr, 16, 458},

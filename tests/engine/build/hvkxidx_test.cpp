@@ -6,6 +6,7 @@
 
 #include "engine/build/hvkxidx.h"
 #include "engine/index/hvkcoder.h"
+#include "engine/index/hvkidesc.h"
 #include "engine/index/hvkpsbr.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
@@ -104,6 +105,25 @@ TEST_F(XIndexMerge, RenumbersBothInputsAndDropsTheSecondCopyOfAWord) {
     hvk_XIndexMerge(&a, nullptr, empty, &bad, 'N', nullptr, &st);
     EXPECT_EQ(HVK_RC_UNEXPECTED, st.retcode);
     EXPECT_EQ(608, st.errcode);
+    for (auto& m : maps) hvk_KeyMapFree(&m);
+}
+
+TEST_F(XIndexMerge, AListRunningPastTheStoreIsADamagedIndexNotAnAllocation) {
+    const std::string g1("\x11\0A\x02\x12\0", 6);
+    writeX(dir, "a", {{'F', g1, {{0, {1}}, {2, {1}}}}});
+    HvkIndexDesc a = desc("a"), out = desc("m");
+    char keyFile[HVK_IDX_PATH];
+    hvk_MakeIndexPath(keyFile, HVK_IDX_PATH, &a, HVK_K_MAIN);
+    std::string p = std::string(keyFile) + "/0000";
+    std::string data = slurp(p);
+    ASSERT_GE(data.size(), (size_t)HVK_BINF_SIZE + 20);
+    data.replace(HVK_BINF_SIZE + 16, 4, std::string("\x7f\xff\xff\xf0", 4));  // the key's list length
+    spit(p, data);
+    HvkKeyMap maps[2] = {map({{0, 0}}), map({})};
+    HvkStatus st{};
+    hvk_XIndexMerge(&a, nullptr, maps, &out, 'N', nullptr, &st);
+    EXPECT_EQ(HVK_RC_INTEGRITY, st.retcode);
+    EXPECT_EQ(3223, st.errcode);
     for (auto& m : maps) hvk_KeyMapFree(&m);
 }
 

@@ -61,7 +61,8 @@ int injectedOpen(const char* path, int oflags, mode_t mode) {
 
 void countSleep(uint32_t) { ++g_inj.sleeps; }
 
-const HvkFsHooks kHooks = {injectedOpen, limitedWrite, nullptr, nullptr, countSleep, nullptr, nullptr};
+const HvkFsHooks kHooks = {injectedOpen, limitedWrite, nullptr, nullptr, countSleep,
+                           nullptr,      nullptr,      nullptr, nullptr};
 
 class BufFileTest : public ScratchDir {
 protected:

@@ -1,0 +1,371 @@
+// Taking, upgrading and releasing locks, the update status, and what a lock
+// id names. The rules are in tvxlm_lockops.h.
+#include <string.h>
+
+#include <atomic>
+
+#include "tvxlm_lockops.h"
+#include "win/win_kernel.h"
+#include "zol_file.h"
+
+namespace {
+
+constexpr int32_t kFastLatchTimeout = 30;
+constexpr int32_t kUpdateStatusMax = 16;
+
+void defaultSleep(int32_t milliSeconds) { zolSleepMilliSeconds(milliSeconds); }
+
+std::atomic<TvxlmSleepFunction> gSleep{defaultSleep};
+
+void sleepBetweenAttempts(uint32_t milliSeconds) {
+    gSleep.load(std::memory_order_relaxed)(static_cast<int32_t>(milliSeconds));
+}
+
+// The reason of the conflicts in bits, by the order S, U, R, B, X, IX; 0
+// when there is none.
+int32_t conflictReason(uint32_t bits) {
+    if (bits & TVXLM_STATE_S) return 3;
+    if (bits & TVXLM_STATE_U) return 4;
+    if (bits & TVXLM_STATE_DB_R) return 1;
+    if (bits & TVXLM_STATE_DB_B) return 2;
+    if (bits & TVXLM_STATE_X) return 5;
+    if (bits & TVXLM_STATE_IX) return 6;
+    return 0;
+}
+
+uint32_t databaseBits(const TVXLM_LT_DATABASE* db) {
+    switch (TvxlmLoad(db->lockInfo.mode)) {
+        case TVXLM_LOCK_R:
+            return TVXLM_STATE_DB_R;
+        case TVXLM_LOCK_B:
+            return TVXLM_STATE_DB_B;
+        default:
+            return 0;
+    }
+}
+
+int32_t indexConflict(const TVXLM_LT_DATABASE* db, const TVXLM_LT_INDEX* index, uint32_t mask) {
+    return conflictReason((TvxlmLoad(index->state) | databaseBits(db)) & mask);
+}
+
+// A database request conflicts with any database lock, then with the first
+// index slot whose state meets the mask.
+int32_t databaseConflict(TVXLM_LOCK_TABLE* table, const TVXLM_LT_DATABASE* db, uint32_t mask) {
+    if (int32_t reason = conflictReason(databaseBits(db))) return reason;
+    for (uint32_t i = 0; i < table->config.maxIndexesPerDatabase; ++i)
+        if (int32_t reason = conflictReason(TvxlmLoad(TvxlmIndexSlot(table, db, i)->state) & mask))
+            return reason;
+    return 0;
+}
+
+void writeHolder(TVXLM_LT_LOCKINFO& info, uint32_t mode) {
+    TvxlmGetProcessAndThreadId(&info.processId, &info.threadId);
+    info.reserved = 0;
+    TvxlmStore(info.mode, mode);
+}
+
+// Hands out the free entry at uFreePos with mode; the caller holds the
+// index latch and has checked that one is free.
+TVXLM_LT_ENTRY* takeEntry(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* index, uint32_t mode) {
+    const uint32_t number = TvxlmFreeListElement(table, index, index->uFreePos)->entryNo;
+    TVXLM_LT_ENTRY* entry = TvxlmLockEntry(table, index, number);
+    ++index->uLockCnt;
+    ++index->uFreePos;
+    writeHolder(entry->lockInfo, mode);
+    return entry;
+}
+
+// Gives an index lock entry back; the caller holds the index latch.
+void returnEntry(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* index, TVXLM_LT_ENTRY* entry, uint32_t mode) {
+    uint32_t state = TvxlmLoad(index->state);
+    switch (mode) {
+        case TVXLM_LOCK_S: {
+            const uint32_t count = index->uSLockCnt - 1;
+            TvxlmStore(index->uSLockCnt, count);
+            if (count == 0) state &= ~TVXLM_STATE_S;
+            break;
+        }
+        case TVXLM_LOCK_U:
+            state &= ~TVXLM_STATE_U;
+            index->updateStatusLength = 0;
+            break;
+        case TVXLM_LOCK_IX:
+            state &= ~TVXLM_STATE_IX;
+            break;
+        default:
+            state &= ~TVXLM_STATE_X;
+            break;
+    }
+    TvxlmStore(index->state, state);
+    TvxlmClearLockEntry(entry);
+    --index->uFreePos;
+    TvxlmFreeListElement(table, index, index->uFreePos)->entryNo = entry->entryNo;
+    --index->uLockCnt;
+}
+
+uint32_t attemptsOf(const TVXLM_WAIT_PAIR& pair) { return pair.attempts < 1 ? 1 : pair.attempts; }
+
+void clearId(TVXLM_LOCK_ID* id) { *id = TVXLM_LOCK_ID{0, 0, 0, 0}; }
+
+// What a lock id names (TvxlmResolveLockId).
+struct Named {
+    uint32_t mode = 0;
+    TVXLM_LT_DATABASE* db = nullptr;
+    TVXLM_LT_INDEX* index = nullptr;
+    TVXLM_LT_ENTRY* entry = nullptr;
+};
+
+bool resolve(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId, Named& n, TVXLM_LOCK_ERROR* error) {
+    return TvxlmResolveLockId(table, lockId, &n.mode, &n.db, &n.index, &n.entry, error) == TVXLM_RC_OK;
+}
+
+// One latch over a record, released on every path.
+class HeldLatch {
+public:
+    explicit HeldLatch(TvxLatchMem* mem) : ivLatch(mem) {}
+    ~HeldLatch() {
+        if (ivHeld) ivLatch.releaseExclusive();
+    }
+    HeldLatch(const HeldLatch&) = delete;
+    HeldLatch& operator=(const HeldLatch&) = delete;
+    uint32_t setupState() const { return ivLatch.ivErrorState; }
+    bool request(int32_t timeout) { return ivHeld = ivLatch.requestExclusive(timeout); }
+    void release() {
+        if (ivHeld) ivLatch.releaseExclusive();
+        ivHeld = false;
+    }
+
+private:
+    TvxLatch ivLatch;
+    bool ivHeld = false;
+};
+
+}  // namespace
+
+TvxlmSleepFunction TvxlmSetSleepFunction(TvxlmSleepFunction sleep) {
+    return gSleep.exchange(sleep != nullptr ? sleep : defaultSleep);
+}
+
+void TvxlmGetProcessAndThreadId(uint32_t* processId, uint32_t* threadId) {
+    *processId = GetCurrentProcessId();
+    *threadId = GetCurrentThreadId();
+}
+
+TVXLM_RETURN TvxlmLockIndex(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, TVXLM_LT_INDEX* index,
+                            uint32_t mode, bool fastSwitch, TVXLM_LOCK_ID* lockId, TVXLM_LOCK_ERROR* error) {
+    if (lockId == nullptr) return TvxlmFail(error, 38, 21);
+    clearId(lockId);
+    if (db == nullptr || index == nullptr) return TvxlmFail(error, 38, 11);
+    const TVXLM_WAIT_PAIR* pair;
+    uint32_t bit, mask;
+    if (mode == TVXLM_LOCK_S) {
+        pair = &db->config.s;
+        bit = TVXLM_STATE_S;
+        mask = 0x1C;
+    } else if (mode == TVXLM_LOCK_U) {
+        pair = &db->config.u;
+        bit = TVXLM_STATE_U;
+        mask = 0x3E;
+    } else {
+        return TvxlmFail(error, 9);
+    }
+    const uint32_t attempts = fastSwitch ? 1 : attemptsOf(*pair);
+    const int32_t timeout = fastSwitch ? kFastLatchTimeout : static_cast<int32_t>(table->config.latchTimeout);
+
+    HeldLatch indexLatch(&index->latch);
+    if (indexLatch.setupState() != 0)
+        return TvxlmFail(error, 34, static_cast<int32_t>(indexLatch.setupState()));
+    HeldLatch dbLatch(&db->latch);
+    if (dbLatch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(dbLatch.setupState()));
+
+    for (uint32_t attempt = 1;; ++attempt) {
+        int32_t reason = indexConflict(db, index, mask);
+        if (reason == 0) {
+            if (!indexLatch.request(timeout)) {
+                reason = 35;
+            } else if (!dbLatch.request(timeout)) {
+                indexLatch.release();
+                reason = 35;
+            } else if ((reason = indexConflict(db, index, mask)) != 0) {
+                dbLatch.release();
+                indexLatch.release();
+            } else {
+                break;  // granted, both latches held
+            }
+        }
+        if (attempt >= attempts) return TvxlmFail(error, reason);
+        sleepBetweenAttempts(pair->wait);
+    }
+
+    if (index->uLockCnt >= table->config.maxLocksPerIndex) return TvxlmFail(error, 12);
+    TVXLM_LT_ENTRY* entry = takeEntry(table, index, mode);
+    *lockId = TVXLM_LOCK_ID{mode, db->slotNo, index->slotNo, entry->entryNo};
+    if (mode == TVXLM_LOCK_U) index->updateStatusLength = 0;
+    if (mode == TVXLM_LOCK_S) TvxlmStore(index->uSLockCnt, index->uSLockCnt + 1);
+    TvxlmStore(index->state, TvxlmLoad(index->state) | bit);
+    // The index latch goes first, then the database latch.
+    indexLatch.release();
+    dbLatch.release();
+    return TVXLM_RC_OK;
+}
+
+TVXLM_RETURN TvxlmLockDatabase(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, uint32_t mode,
+                               TVXLM_LOCK_ID* lockId, TVXLM_LOCK_ERROR* error) {
+    if (lockId == nullptr) return TvxlmFail(error, 38, 21);
+    clearId(lockId);
+    if (db == nullptr) return TvxlmFail(error, 38, 11);
+    const TVXLM_WAIT_PAIR* pair;
+    uint32_t mask;
+    if (mode == TVXLM_LOCK_R) {
+        pair = &db->config.r;
+        mask = 0xF;
+    } else if (mode == TVXLM_LOCK_B) {
+        pair = &db->config.b;
+        mask = 0xE;
+    } else {
+        return TvxlmFail(error, 9);
+    }
+    HeldLatch latch(&db->latch);
+    if (latch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(latch.setupState()));
+    const uint32_t attempts = attemptsOf(*pair);
+    for (uint32_t attempt = 1;; ++attempt) {
+        int32_t reason = databaseConflict(table, db, mask);
+        if (reason == 0) {
+            if (!latch.request(static_cast<int32_t>(table->config.latchTimeout)))
+                reason = 35;
+            else if ((reason = databaseConflict(table, db, mask)) != 0)
+                latch.release();
+            else
+                break;
+        }
+        if (attempt >= attempts) return TvxlmFail(error, reason);
+        sleepBetweenAttempts(pair->wait);
+    }
+    writeHolder(db->lockInfo, mode);
+    *lockId = TVXLM_LOCK_ID{mode, db->slotNo, 0, 0};
+    latch.release();
+    return TVXLM_RC_OK;
+}
+
+TVXLM_RETURN TvxlmResolveLockId(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId, uint32_t* mode,
+                                TVXLM_LT_DATABASE** db, TVXLM_LT_INDEX** index, TVXLM_LT_ENTRY** entry,
+                                TVXLM_LOCK_ERROR* error) {
+    *mode = 0;
+    *db = nullptr;
+    *index = nullptr;
+    *entry = nullptr;
+    if (lockId == nullptr) return TvxlmFail(error, 38, 21);
+    const TVXLM_LOCK_ID id = *lockId;
+    if (id.databaseNo >= table->config.maxDatabases || id.lockType < TVXLM_LOCK_S ||
+        id.lockType > TVXLM_LOCK_B)
+        return TvxlmFail(error, 39);
+    TVXLM_LT_DATABASE* d = TvxlmDatabaseSlot(table, id.databaseNo);
+    if (__atomic_load_n(&d->databaseName[0], __ATOMIC_ACQUIRE) == '\0') return TvxlmFail(error, 39);
+    if (id.lockType == TVXLM_LOCK_R || id.lockType == TVXLM_LOCK_B) {
+        if (TvxlmLoad(d->lockInfo.mode) != id.lockType) return TvxlmFail(error, 39);
+        *mode = id.lockType;
+        *db = d;
+        return TVXLM_RC_OK;
+    }
+    if (id.indexNo >= table->config.maxIndexesPerDatabase) return TvxlmFail(error, 39);
+    TVXLM_LT_INDEX* x = TvxlmIndexSlot(table, d, id.indexNo);
+    if (__atomic_load_n(&x->indexName[0], __ATOMIC_ACQUIRE) == '\0' ||
+        id.entryNo >= table->config.maxLocksPerIndex)
+        return TvxlmFail(error, 39);
+    TVXLM_LT_ENTRY* e = TvxlmLockEntry(table, x, id.entryNo);
+    if (TvxlmLoad(e->lockInfo.mode) != id.lockType) return TvxlmFail(error, 39);
+    *mode = id.lockType;
+    *db = d;
+    *index = x;
+    *entry = e;
+    return TVXLM_RC_OK;
+}
+
+TVXLM_RETURN TvxlmReleaseLock(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId, TVXLM_LOCK_ERROR* error) {
+    uint32_t mode;
+    TVXLM_LT_DATABASE* db;
+    TVXLM_LT_INDEX* index;
+    TVXLM_LT_ENTRY* entry;
+    if (TvxlmResolveLockId(table, lockId, &mode, &db, &index, &entry, error) != TVXLM_RC_OK)
+        return TVXLM_RC_ERROR;
+    const int32_t timeout = static_cast<int32_t>(table->config.latchTimeout);
+    // The id was resolved without a latch: it is tested again under the
+    // latch, so that two releases of one id cannot both give the entry back.
+    if (index != nullptr) {
+        HeldLatch latch(&index->latch);
+        if (latch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(latch.setupState()));
+        if (!latch.request(timeout)) return TvxlmFail(error, 35);
+        if (entry->lockInfo.mode != mode) return TvxlmFail(error, 39);
+        returnEntry(table, index, entry, mode);
+        return TVXLM_RC_OK;
+    }
+    HeldLatch latch(&db->latch);
+    if (latch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(latch.setupState()));
+    if (!latch.request(timeout)) return TvxlmFail(error, 35);
+    if (db->lockInfo.mode != mode) return TvxlmFail(error, 39);
+    TvxlmClearLockInfo(&db->lockInfo);
+    return TVXLM_RC_OK;
+}
+
+TVXLM_RETURN TvxlmUpgradeLock(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId, uint32_t mode,
+                              TVXLM_LOCK_ID* newLockId, TVXLM_LOCK_ERROR* error) {
+    if (newLockId == nullptr) return TvxlmFail(error, 38, 21);
+    clearId(newLockId);
+    Named n;
+    if (!resolve(table, lockId, n, error)) return TVXLM_RC_ERROR;
+    if (n.mode != TVXLM_LOCK_U) return TvxlmFail(error, 7);
+    TVXLM_LT_DATABASE* db = n.db;
+    TVXLM_LT_INDEX* index = n.index;
+    if (mode != TVXLM_LOCK_X) return TvxlmFail(error, 8);
+    HeldLatch latch(&index->latch);
+    if (latch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(latch.setupState()));
+    const int32_t timeout = static_cast<int32_t>(table->config.latchTimeout);
+
+    if (!latch.request(timeout)) return TvxlmFail(error, 35);
+    if (index->uLockCnt >= table->config.maxLocksPerIndex) return TvxlmFail(error, 12);
+    TVXLM_LT_ENTRY* pending = takeEntry(table, index, TVXLM_LOCK_IX);
+    TvxlmStore(index->state, TvxlmLoad(index->state) | TVXLM_STATE_IX);
+    TVXLM_LOCK_ID ix{TVXLM_LOCK_IX, db->slotNo, index->slotNo, pending->entryNo};
+    latch.release();
+
+    // The IX entry keeps new S and U requests out; the S locks drain.
+    const uint32_t attempts = attemptsOf(db->config.x);
+    int32_t reason = 17;
+    for (uint32_t attempt = 1; attempt <= attempts; ++attempt) {
+        if (!latch.request(timeout)) {
+            reason = 35;
+            break;
+        }
+        if (TvxlmLoad(index->state) == (TVXLM_STATE_U | TVXLM_STATE_IX)) {
+            TvxlmStore(pending->lockInfo.mode, TVXLM_LOCK_X);
+            TvxlmStore(index->state, TVXLM_STATE_U | TVXLM_STATE_X);
+            latch.release();
+            *newLockId = ix;
+            newLockId->lockType = TVXLM_LOCK_X;
+            return TVXLM_RC_OK;
+        }
+        latch.release();
+        if (attempt < attempts) sleepBetweenAttempts(db->config.x.wait);
+    }
+    TVXLM_LOCK_ERROR releaseError{0, 0};
+    if (TvxlmReleaseLock(table, &ix, &releaseError) != TVXLM_RC_OK)
+        return TvxlmFail(error, releaseError.reasonCode, releaseError.systemCode);
+    return TvxlmFail(error, reason);
+}
+
+TVXLM_RETURN TvxlmWriteUpdateStatus(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId, const void* bytes,
+                                    int32_t length, TVXLM_LOCK_ERROR* error) {
+    Named n;
+    if (!resolve(table, lockId, n, error)) return TVXLM_RC_ERROR;
+    if (n.mode != TVXLM_LOCK_U) return TvxlmFail(error, 7);
+    TVXLM_LT_INDEX* index = n.index;
+    if (length < 0 || length > kUpdateStatusMax) return TvxlmFail(error, 40, length);
+    if (bytes == nullptr && length > 0) return TvxlmFail(error, 38);
+    HeldLatch latch(&index->latch);
+    if (latch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(latch.setupState()));
+    if (!latch.request(static_cast<int32_t>(table->config.latchTimeout))) return TvxlmFail(error, 35);
+    if (n.entry->lockInfo.mode != TVXLM_LOCK_U) return TvxlmFail(error, 39);
+    if (length > 0) memcpy(index->updateStatus, bytes, static_cast<size_t>(length));
+    index->updateStatusLength = length;
+    return TVXLM_RC_OK;
+}
