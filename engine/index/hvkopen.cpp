@@ -159,6 +159,8 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
             break;
         }
         oi->partPresent[j] = 1;
+        docs.runTag = hvk_KeyRunTagNext();
+        vocab.runTag = hvk_KeyRunTagNext();
         readSubPart(docs, reuse, kind->docsSaved[j], kind->docsBlocksSaved[j], status);
         if (status->retcode != 0) {
             failed = true;
