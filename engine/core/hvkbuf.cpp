@@ -91,7 +91,6 @@ HvkWriteRun::HvkWriteRun() {
 
 HvkWriteRun::~HvkWriteRun() {
     if (--t_runDepth > 0) return;
-    if (!t_runHadXfsz) consumeXfsz();
     pthread_sigmask(SIG_SETMASK, &t_runOld, nullptr);
 }
 

@@ -126,7 +126,7 @@ int hvk_SyncPath(const char* path);
 /* A run of writes (a flush, a merge, a buffer written out) that changes the
  * thread's signal mask once instead of around every write: SIGXFSZ stays
  * blocked while the outermost run lives, and a signal raised by a write
- * that hit the file-size limit is consumed before the mask is restored.
+ * that hit the file-size limit is consumed right after that write.
  * Runs nest; a write outside any run blocks the signal around itself. */
 class HvkWriteRun {
 public:
