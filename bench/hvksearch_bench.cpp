@@ -81,7 +81,8 @@ struct Digest {
 
 // One query: arg 0 unranked, 1 ranked by document frequency (all
 // documents), 2 ranked with the best 10 only. memory: the memory result's
-// size; 0 asks for a result file instead.
+// size; 0 asks for a result file instead, -1 for counts only (the digest is
+// then that of the counts).
 void runQuery(benchmark::State& state, const char* q, int32_t memory = 16 << 20) {
     if (hvkbench::corpus().empty()) {
         state.SkipWithError("no documents: run bench/setup or set HVK_BENCH_DOCS");
@@ -111,7 +112,9 @@ void runQuery(benchmark::State& state, const char* q, int32_t memory = 16 << 20)
         auto t0 = std::chrono::steady_clock::now();
         HvkResult r{};
         r.res_dataform = 1;
-        if (memory > 0) {
+        if (memory < 0) {
+            r.res_type = HVK_RES_NONE;
+        } else if (memory > 0) {
             r.res_type = HVK_RES_MEMORY;
             r.res_handle_memory = memory;  // hits beyond it spill to the work directory
         } else {
@@ -151,6 +154,10 @@ void runQuery(benchmark::State& state, const char* q, int32_t memory = 16 << 20)
             std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             d.add(bytes.data(), bytes.size());
         }
+        if (memory < 0) {
+            d.add(&r.result_docnum, sizeof r.result_docnum);
+            d.add(&r.result_occnum, sizeof r.result_occnum);
+        }
         if (first) digest = d;
         docs = r.result_docnum;
         hits = r.result_occnum;
@@ -187,6 +194,11 @@ HVK_QUERY_BENCH(BM_Proximity3, "the *P a *P is");
 // 64 KB of memory: 4096 hits, the rest spills to the work directory.
 HVK_QUERY_BENCH_MEM(BM_WordCommonSpill, "python", 64 << 10);
 HVK_QUERY_BENCH_MEM(BM_WordCommonFile, "python", 0);
+// Counts only: the documents and hits, no result to read.
+void BM_WordCommonCounts(benchmark::State& state) { runQuery(state, "python", -1); }
+BENCHMARK(BM_WordCommonCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_WordRareCounts(benchmark::State& state) { runQuery(state, "coroutine", -1); }
+BENCHMARK(BM_WordRareCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "hvkblkfmt.h"
+#include "hvkbuf.h"
 #include "hvkcoder.h"
 #include "hvkdel.h"
 #include "hvkfset.h"
@@ -478,6 +479,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     HvkMergeLevel& lv = wa->levels[level];
     uint16_t n = lv.count;
     if (n == 0) return;
+    HvkWriteRun writes;  // one signal-mask change for all its writes
     if (maps != nullptr) {
         if (n != 2) return (void)hvk_Fail(status, HVK_RC_UNEXPECTED, 34);
         for (int i = 0; i < 2; ++i) maps[i].count = 0;
@@ -853,6 +855,7 @@ void deletionListsSave(HvkWorkArea* wa, HvkStatus* status) {
 
 void HVK_createIndexLast(HvkWorkArea* wa, HvkStatus* status) {
     memset(status, 0, sizeof *status);
+    HvkWriteRun writes;  // one signal-mask change for all its writes
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "HVK_createIndexLast", "", 0);
         hvk_TraceFlush();

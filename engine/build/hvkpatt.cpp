@@ -4,8 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
+#include "hvkbuf.h"
 #include "hvkstatus.h"
 #include "hvktrace.h"
 
@@ -76,12 +78,21 @@ void sortBySixBytes(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* count
 
 /* Most-significant-digit radix sort of variable keys by their whole key
  * bytes; a key that ends sorts before every key that goes on (digit 0).
- * Stable, so equal keys keep the order of the passes before. */
-void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n) {
+ * Stable, so equal keys keep the order of the passes before. Each key's
+ * length is taken once and travels with it. */
+void sortVarKeys(HvkPattern** a, int32_t n) {
+    struct VKey {
+        HvkPattern* p;
+        uint32_t len;
+    };
     struct Range {
         int32_t lo, hi;
         uint32_t depth;
     };
+    if (n < 2) return;
+    std::vector<VKey> keys(static_cast<size_t>(n)), tmp(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = {a[i], vKeyLen(a[i])};
+    VKey* k = keys.data();
     std::vector<Range> stack;
     stack.push_back({0, n, 0});
     uint32_t counts[258];
@@ -90,40 +101,39 @@ void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n) {
         stack.pop_back();
         int32_t m = r.hi - r.lo;
         if (m < 2) continue;
-        auto digit = [&](const HvkPattern* p) -> uint32_t {
-            return r.depth < vKeyLen(p) ? 1u + vKeyByte(p, r.depth) : 0u;
+        auto digit = [&](const VKey& x) -> uint32_t {
+            return r.depth < x.len ? 1u + vKeyByte(x.p, r.depth) : 0u;
         };
         if (m <= 16) {
             // Stable insertion by the remaining bytes gives the order the
             // buckets would.
             for (int32_t i = r.lo + 1; i < r.hi; ++i) {
-                HvkPattern* x = a[i];
+                VKey x = k[i];
                 int32_t j = i;
                 while (j > r.lo) {
-                    const HvkPattern* y = a[j - 1];
-                    uint32_t lx = vKeyLen(x), ly = vKeyLen(y);
+                    const VKey& y = k[j - 1];
                     uint32_t d = r.depth;
                     int c = 0;
-                    for (; d < lx && d < ly; ++d) {
-                        uint8_t bx = vKeyByte(x, d), by = vKeyByte(y, d);
+                    for (; d < x.len && d < y.len; ++d) {
+                        uint8_t bx = vKeyByte(x.p, d), by = vKeyByte(y.p, d);
                         if (bx != by) {
                             c = bx < by ? -1 : 1;
                             break;
                         }
                     }
-                    if (c == 0) c = lx < ly ? -1 : (lx > ly ? 1 : 0);
+                    if (c == 0) c = x.len < y.len ? -1 : (x.len > y.len ? 1 : 0);
                     if (c >= 0) break;
-                    a[j] = a[j - 1];
+                    k[j] = k[j - 1];
                     --j;
                 }
-                a[j] = x;
+                k[j] = x;
             }
             continue;
         }
         memset(counts, 0, sizeof counts);
-        for (int32_t i = r.lo; i < r.hi; ++i) ++counts[digit(a[i]) + 1];
+        for (int32_t i = r.lo; i < r.hi; ++i) ++counts[digit(k[i]) + 1];
         // Equal keys share every digit: go deeper without moving them.
-        uint32_t d0 = digit(a[r.lo]);
+        uint32_t d0 = digit(k[r.lo]);
         if (counts[d0 + 1] == static_cast<uint32_t>(m)) {
             if (d0 != 0) stack.push_back({r.lo, r.hi, r.depth + 1});
             continue;
@@ -131,8 +141,8 @@ void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n) {
         for (int b = 1; b < 258; ++b) counts[b] += counts[b - 1];
         uint32_t starts[257];
         memcpy(starts, counts, sizeof starts);
-        for (int32_t i = r.lo; i < r.hi; ++i) tmp[counts[digit(a[i])]++] = a[i];
-        memcpy(a + r.lo, tmp, sizeof(HvkPattern*) * static_cast<size_t>(m));
+        for (int32_t i = r.lo; i < r.hi; ++i) tmp[counts[digit(k[i])]++] = k[i];
+        std::copy(tmp.begin(), tmp.begin() + m, k + r.lo);
         // Bucket 0 holds keys that ended here: they are equal and done.
         for (int b = 1; b < 257; ++b) {
             int32_t lo = r.lo + static_cast<int32_t>(starts[b]);
@@ -140,6 +150,7 @@ void sortVarKeys(HvkPattern** a, HvkPattern** tmp, int32_t n) {
             if (hi - lo > 1) stack.push_back({lo, hi, r.depth + 1});
         }
     }
+    for (int32_t i = 0; i < n; ++i) a[i] = k[i].p;
 }
 
 void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex) {
@@ -330,6 +341,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         return;
     }
     if (wa->patt_fill == wa->patt_start) return;
+    HvkWriteRun writes;  // one signal-mask change for all its writes
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "hvk_PattFlush start", "", 0);
         hvk_TraceFlush();
@@ -426,8 +438,8 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
     if (ooo) sortByDoc(a + vback, tmp, heads - vback, counts);
     free(counts);
-    sortVarKeys(a + vback, tmp, heads - vback);
     free(tmp);
+    sortVarKeys(a + vback, heads - vback);
     hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
 
     HvkSectionSink* sink = wa->sink;

@@ -35,10 +35,35 @@ int sysOpen(const char* path, int oflags, mode_t mode) {
     return fd;
 }
 
+// Writes inside a write run (HvkWriteRun) find SIGXFSZ blocked already;
+// runHadXfsz tells whether the thread had it blocked before the run.
+thread_local int32_t t_runDepth = 0;
+thread_local bool t_runHadXfsz = false;
+thread_local sigset_t t_runOld;
+
+void consumeXfsz() {
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    struct timespec zero = {0, 0};
+    while (sigtimedwait(&xfsz, nullptr, &zero) == SIGXFSZ) {
+    }
+}
+
 // A write that reports a file-size limit as EFBIG instead of letting
 // SIGXFSZ end the process: the signal is blocked for this thread during the
-// call and a pending one is consumed before it is unblocked.
+// call (or the write run around it) and a pending one is consumed before it
+// is unblocked.
 ssize_t rawWrite(int fd, const void* data, size_t n) {
+    if (t_runDepth > 0) {
+        ssize_t w;
+        do w = ::write(fd, data, n);
+        while (w < 0 && errno == EINTR);
+        int saved = errno;
+        if (w < 0 && saved == EFBIG && !t_runHadXfsz) consumeXfsz();
+        errno = saved;
+        return w;
+    }
     sigset_t xfsz, old;
     sigemptyset(&xfsz);
     sigaddset(&xfsz, SIGXFSZ);
@@ -47,15 +72,29 @@ ssize_t rawWrite(int fd, const void* data, size_t n) {
     do w = ::write(fd, data, n);
     while (w < 0 && errno == EINTR);
     int saved = errno;
-    if (w < 0 && saved == EFBIG && !sigismember(&old, SIGXFSZ)) {
-        struct timespec zero = {0, 0};
-        while (sigtimedwait(&xfsz, nullptr, &zero) == SIGXFSZ) {
-        }
-    }
+    if (w < 0 && saved == EFBIG && !sigismember(&old, SIGXFSZ)) consumeXfsz();
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
     errno = saved;
     return w;
 }
+
+}  // namespace
+
+HvkWriteRun::HvkWriteRun() {
+    if (t_runDepth++ > 0) return;
+    sigset_t xfsz;
+    sigemptyset(&xfsz);
+    sigaddset(&xfsz, SIGXFSZ);
+    pthread_sigmask(SIG_BLOCK, &xfsz, &t_runOld);
+    t_runHadXfsz = sigismember(&t_runOld, SIGXFSZ) != 0;
+}
+
+HvkWriteRun::~HvkWriteRun() {
+    if (--t_runDepth > 0) return;
+    pthread_sigmask(SIG_SETMASK, &t_runOld, nullptr);
+}
+
+namespace {
 
 ssize_t sysWrite(int fd, const void* data, size_t n) {
     const HvkFsHooks* h = g_hooks.load();

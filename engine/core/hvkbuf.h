@@ -123,6 +123,19 @@ int hvk_TreeRemove(const char* path);
  * chunk, then its directory). 0, else -1 with errno. */
 int hvk_SyncPath(const char* path);
 
+/* A run of writes (a flush, a merge, a buffer written out) that changes the
+ * thread's signal mask once instead of around every write: SIGXFSZ stays
+ * blocked while the outermost run lives, and a signal raised by a write
+ * that hit the file-size limit is consumed right after that write.
+ * Runs nest; a write outside any run blocks the signal around itself. */
+class HvkWriteRun {
+public:
+    HvkWriteRun();
+    ~HvkWriteRun();
+    HvkWriteRun(const HvkWriteRun&) = delete;
+    HvkWriteRun& operator=(const HvkWriteRun&) = delete;
+};
+
 /* Test seams: the system calls behind the layer, the retry count and the
  * sleep between retries. Null fields keep the real call. */
 struct HvkFsHooks {

@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include <atomic>
 #include <memory>
 #include <new>
 
@@ -24,6 +25,17 @@ HvkKeyRec* runBuffer() {
     return buf.get();
 }
 
+// The run the buffer holds: records lo..hi of the main file of the part
+// opened under tag.
+struct HeldRun {
+    uint64_t tag = 0;
+    const HvkBufFile* file = nullptr;
+    int32_t lo = 0, hi = -1;
+};
+thread_local HeldRun t_held;
+
+std::atomic<uint64_t> g_runTags{0};
+
 void pastEnd(HvkKeyRec* rec) {
     memset(rec, 0, sizeof *rec);
     memset(rec->head, 0xFF, sizeof rec->head);
@@ -32,6 +44,8 @@ void pastEnd(HvkKeyRec* rec) {
 int cmpHead(const uint8_t* key, const HvkKeyRec& r, int len) { return memcmp(key, r.head, (size_t)len); }
 
 }  // namespace
+
+uint64_t hvk_KeyRunTagNext(void) { return ++g_runTags; }
 
 int32_t hvk_KeyBlockFind(const uint8_t* key, const HvkOpenPart* part, int32_t* entry) {
     int32_t lo = 0, hi = part->info.blockEntries - 1;
@@ -112,8 +126,15 @@ int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKe
         if (!found && lo <= hi) {
             runLo = lo;
             runHi = hi;
-            hvk_KeyReadRun(d, run, lo, hi - lo + 1, 0, status);
-            if (status->retcode != 0) return 0;
+            if (part->runTag != 0 && t_held.tag == part->runTag && t_held.file == d->mainFile &&
+                lo >= t_held.lo && hi <= t_held.hi) {
+                run += lo - t_held.lo;
+            } else {
+                t_held = HeldRun{};
+                hvk_KeyReadRun(d, run, lo, hi - lo + 1, 0, status);
+                if (status->retcode != 0) return 0;
+                t_held = HeldRun{part->runTag, d->mainFile, lo, hi};
+            }
             while (run[lo - runLo].length == 0 && lo < hi) ++lo;
             while (lo <= hi) {
                 int32_t mid = (lo + hi) / 2;

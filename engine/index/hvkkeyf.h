@@ -9,7 +9,10 @@
  *
  * A search never loads the dictionary: a block-index bisection, single
  * reads while the range holds 2340 records or more, then one run of at most
- * 65,492 bytes into a 64 KB buffer that each thread allocates once. */
+ * 65,492 bytes into a 64 KB buffer that each thread allocates once. The
+ * buffer remembers the run it holds (the part's tag, its file, the record
+ * range), so a later key within the same run of the same open part is found
+ * without reading again. */
 #ifndef HVKKEYF_H
 #define HVKKEYF_H
 
@@ -28,7 +31,12 @@ struct HvkOpenPart {
     HvkKeyBlockEntry* blockIndex; /* host order, or null */
     int16_t fixedLen;             /* key characters x cell size, 1..6 */
     HvkIndexDesc desc;
+    uint64_t runTag; /* 0, or this open's own tag: the key run last read under
+                        it stays in the thread's run buffer for the next key */
 };
+
+/* A tag no open has had (never 0). */
+uint64_t hvk_KeyRunTagNext(void);
 
 /* First fixed-key record not less than key over the fixed-key length; its
  * record (host order; bytes 2..7 zero when it has no postings) and number.

@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 
 #include <initializer_list>
 #include <new>
@@ -53,6 +54,53 @@ void readSubPart(HvkOpenPart& p, bool reuse, const HvkBasicInfo& saved, HvkKeyBl
         return;
     }
     hvk_KeyBlockIndexRead(&p.desc, &p.info, &p.blockIndex, status);
+}
+
+void stampPath(const char* path, HvkOpenStamp& s) {
+    memset(&s, 0, sizeof s);
+    struct stat st;
+    if (stat(path, &st) != 0) {
+        s.present = errno == ENOENT || errno == ENOTDIR ? 0 : -1;
+        return;
+    }
+    s.present = 1;
+    s.dev = static_cast<uint64_t>(st.st_dev);
+    s.ino = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+}
+
+// The stamps of every path whose change means a changed index: the index
+// directory, and per kind opened the part directories, the deletion-list
+// directory and lists, and the sub-parts' main files. 0 when a path could
+// not be tested, or the index has an alternative directory (its files lie
+// in two trees).
+int32_t stampIndex(const char* name, const char* dir, int32_t partFlags, const char* const letters[2],
+                   const char* const parts[2], HvkOpenStamp* out) {
+    if (strchr(dir, '\t') != nullptr) return 0;
+    int32_t n = 0;
+    auto stamp = [&](const HvkIndexDesc& d, uint8_t code) {
+        char path[HVK_IDX_PATH];
+        if (n == HVK_OPEN_STAMPS || hvk_MakeIndexPath(path, sizeof path, &d, code) < 0) return false;
+        stampPath(path, out[n]);
+        return out[n++].present >= 0;
+    };
+    for (int k = 0; k < 2; ++k) {
+        if (!(partFlags & (1 << k))) continue;
+        for (int j = 0; j < 2; ++j) {
+            HvkIndexDesc d{};
+            HvkStatus st{};
+            hvk_IndexDescSet(&d, name, dir, (uint8_t)j, 0, letters[k], parts[k], &st);
+            if (st.retcode != 0) return 0;
+            if (n == 0 && !stamp(d, HVK_K_INDEXDIR)) return 0;
+            if (j == 0 && !stamp(d, HVK_K_DELDIR)) return 0;
+            if (!stamp(d, HVK_K_PARTDIR) || !stamp(d, HVK_K_DEL) || !stamp(d, HVK_K_MAIN)) return 0;
+            d.subPart = 1;
+            if (!stamp(d, HVK_K_MAIN)) return 0;
+        }
+    }
+    return n;
 }
 
 }  // namespace
@@ -111,6 +159,8 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
             break;
         }
         oi->partPresent[j] = 1;
+        docs.runTag = hvk_KeyRunTagNext();
+        vocab.runTag = hvk_KeyRunTagNext();
         readSubPart(docs, reuse, kind->docsSaved[j], kind->docsBlocksSaved[j], status);
         if (status->retcode != 0) {
             failed = true;
@@ -215,9 +265,24 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     // After a crash in a commit, the whole index that the commit set aside.
     char readName[HVK_IDX_TEXT + 8];
     name = hvk_IndexReadName(dir, name, readName, sizeof readName);
+    const char* const letters[2] = {fullLetters, itemLetters};
+    const char* const parts[2] = {fullPart, itemPart};
+    HvkOpenStamp stamps[HVK_OPEN_STAMPS];
+    const int32_t stampCount = stampIndex(name, dir, partFlags & 3, letters, parts, stamps);
+    if (oi->held) {
+        oi->held = 0;
+        if (stampCount > 0 && stampCount == oi->stampCount && oi->heldFlags == (partFlags & 3) &&
+            oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) && sameText(dir, oi->heldDir) &&
+            memcmp(stamps, oi->stamps, sizeof stamps[0] * static_cast<size_t>(stampCount)) == 0) {
+            if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
+            if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
+            return;
+        }
+    }
     // A record reopened without a close in between would lose its open files.
     if (oi->openParts != 0) hvk_SearchIndexClose(oi, 0);
     oi->openParts = 0;
+    oi->stampCount = 0;
     bool fullHadNoSupp = false;
     if (partFlags & 1) {
         hvk_SearchIndexOpen(oi, name, dir, fullLetters, fullPart, &oi->full, status, keyOnly);
@@ -233,6 +298,13 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
         oi->openParts |= HVK_PART_ITEM;
         if ((partFlags & 1) && fullHadNoSupp) oi->partPresent[1] = 0;
     }
+    // Stamped before the open: a change during it shows at the next one.
+    oi->stampCount = stampCount;
+    memcpy(oi->stamps, stamps, sizeof stamps[0] * static_cast<size_t>(stampCount));
+    oi->heldFlags = partFlags & 3;
+    oi->heldKeyOnly = keyOnly;
+    snprintf(oi->heldName, sizeof oi->heldName, "%s", name);
+    snprintf(oi->heldDir, sizeof oi->heldDir, "%s", dir);
 }
 
 void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep) {
@@ -240,10 +312,21 @@ void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep)
     if (pp != nullptr && *pp != nullptr) hvk_SearchIndexClose(*pp, keep);
 }
 
+void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
+    memset(status, 0, sizeof *status);
+    if (pp == nullptr || *pp == nullptr) return;
+    HvkOpenIndex* oi = *pp;
+    if (oi->stampCount > 0 && oi->openParts != 0)
+        oi->held = 1;
+    else
+        hvk_SearchIndexClose(oi, 0);
+}
+
 void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (pp == nullptr || *pp == nullptr) return;
     HvkOpenIndex* oi = *pp;
+    if (oi->openParts != 0) hvk_SearchIndexClose(oi, 0);
     for (HvkOpenKind* k : {&oi->full, &oi->item})
         for (int j = 0; j < 2; ++j) {
             free(k->docsBlocksSaved[j]);

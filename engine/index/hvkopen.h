@@ -7,7 +7,17 @@
  * through the same record takes over the key block indexes of every
  * sub-part whose basic information on disk is unchanged: after a
  * successful open each sub-part's block index is also recorded as saved,
- * and a close keeps saved arrays for the next open. */
+ * and a close keeps saved arrays for the next open.
+ *
+ * A search handle holds the record with its files open between searches
+ * (hvk_IndexHoldForSearch). The next open of the same index takes the held
+ * state over as it stands when the index is unchanged: the index directory,
+ * the part and deletion-list directories, the deletion lists and the main
+ * files look exactly as they did before the held open (device, inode, size,
+ * change and modification times). Every change of a live index either
+ * replaces the index directory (a commit) or renames directories and files
+ * inside it (a new part, a deletion run's generation switch), so one of
+ * them differs after any change. */
 #ifndef HVKOPEN_H
 #define HVKOPEN_H
 
@@ -26,6 +36,16 @@ struct HvkOpenKind {
     HvkKeyBlockEntry* vocabBlocksSaved[2];
 };
 
+/* What the open saw of one path: present, and its identity and times. */
+struct HvkOpenStamp {
+    uint64_t dev, ino;
+    int64_t size, mtimeNs, ctimeNs;
+    int32_t present;
+    int32_t pad;
+};
+
+#define HVK_OPEN_STAMPS 20
+
 struct HvkOpenIndex {
     char indexName[HVK_IDX_TEXT];
     char indexDir[HVK_IDX_TEXT];
@@ -38,6 +58,14 @@ struct HvkOpenIndex {
     char lastLetters[4];
     HvkOpenKind item;
     uint8_t openParts; /* 0x80 full text, 0x40 item */
+    /* The held open: its files stay open until the index changes. */
+    int32_t held;
+    int32_t heldFlags;   /* partFlags of the held open */
+    int32_t heldKeyOnly; /* keyOnly of the held open */
+    int32_t stampCount;  /* 0: the open cannot be held */
+    char heldName[HVK_IDX_TEXT + 8];
+    char heldDir[HVK_IDX_TEXT];
+    HvkOpenStamp stamps[HVK_OPEN_STAMPS];
 };
 
 /* Opens (or reopens) both parts of one kind; the status tells failure. */
@@ -53,6 +81,9 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
                             const char* workDir, HvkIndexInfo* fullInfo, HvkIndexInfo* itemInfo,
                             int32_t partFlags, HvkStatus* status, int32_t keyOnly);
 void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep);
+/* Keeps the record's files open for the next open of the same index (a
+ * plain close when the open could not be stamped). */
+void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status);
 void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status);
 
 #endif

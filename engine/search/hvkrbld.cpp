@@ -18,6 +18,7 @@
 
 namespace {
 
+constexpr int32_t kHitFirst = 64;
 constexpr int32_t kHitGrowth = 4096;
 constexpr int32_t kReleasePos = 0x40000000;
 
@@ -235,7 +236,10 @@ int32_t Build::hitCheck(HvkWordResult& w) {
 // Room for one more hit in both hit arrays.
 bool Build::hitRoom() {
     if (m_nhits < m_cap) return true;
-    const int32_t cap = m_cap + kHitGrowth;
+    // Doubling from a small start up to steps of kHitGrowth: most
+    // documents hold a few hits, and a large first block costs more to
+    // obtain and give back than the search spends on them.
+    const int32_t cap = m_cap == 0 ? kHitFirst : m_cap + (m_cap < kHitGrowth ? m_cap : kHitGrowth);
     if (!growTo(&m_hits, cap, m_single ? 702 : 701, m_st) || !growTo(&m_hs, cap, m_single ? 702 : 707, m_st))
         return false;
     m_cap = cap;

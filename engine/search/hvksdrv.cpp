@@ -379,7 +379,12 @@ void hvk_CondIndexOpen(HvkOpenIndex** oi, const char* idxname, const char* idxdi
 void hvk_CondIndexDone(HvkOpenIndex** oi, void** handle, int32_t keep, HvkStatus* st) {
     if (*oi == nullptr) return;
     HvkStatus own{};
-    hvk_IndexCloseForSearch(oi, &own, keep);
+    // A handle keeps the files open for its next search of the same index;
+    // after a failure they are opened afresh.
+    if (handle != nullptr && !hvk_Failed(st))
+        hvk_IndexHoldForSearch(oi, &own);
+    else
+        hvk_IndexCloseForSearch(oi, &own, keep);
     hvk_StatusKeepFirst(st, &own);
     if (handle != nullptr) {
         *handle = *oi;

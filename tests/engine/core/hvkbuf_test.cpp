@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <map>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -538,29 +539,43 @@ TEST_F(BufFileTest, CloseCheckedReportsTheFirstFailureOnly) {
 }
 
 // A real file-size limit: the write reports EFBIG instead of SIGXFSZ ending
-// the process, and the data continues in the next chunk.
+// the process, and the data continues in the next chunk; alone, or inside a
+// write run, after which the thread's mask is as it was and no signal is
+// left pending to end the process.
 TEST_F(BufFileTest, RealSizeLimitDoesNotKillTheProcess) {
     hvk_FsSetHooks(nullptr);
-    std::string p = path("rlimit");
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        struct rlimit rl = {8192, 8192};
-        setrlimit(RLIMIT_FSIZE, &rl);
-        HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb");
-        if (f == nullptr) _exit(2);
-        std::string d(20000, 'r');
-        uint32_t n = hvk_BufWrite(d.data(), 1, static_cast<uint32_t>(d.size()), f);
-        int rc = hvk_BufClose(f);
-        _exit(n == d.size() && rc == 0 ? 0 : 3);
+    for (bool inRun : {false, true}) {
+        SCOPED_TRACE(inRun ? "in a write run" : "alone");
+        std::string p = path(inRun ? "rlimit-run" : "rlimit");
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            struct rlimit rl = {8192, 8192};
+            setrlimit(RLIMIT_FSIZE, &rl);
+            uint32_t n = 0;
+            int rc = -1;
+            std::string d(20000, 'r');
+            {
+                std::optional<HvkWriteRun> run;
+                if (inRun) run.emplace();
+                HvkBufFile* f = hvk_BufOpen(p.c_str(), "wb");
+                if (f == nullptr) _exit(2);
+                n = hvk_BufWrite(d.data(), 1, static_cast<uint32_t>(d.size()), f);
+                rc = hvk_BufClose(f);
+            }
+            sigset_t now;
+            pthread_sigmask(SIG_SETMASK, nullptr, &now);
+            if (sigismember(&now, SIGXFSZ)) _exit(4);
+            _exit(n == d.size() && rc == 0 ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(0, WEXITSTATUS(status));
+        EXPECT_EQ(8192u, slurp(chunk(p, 0)).size());
+        EXPECT_EQ(8192u, slurp(chunk(p, 1)).size());
+        EXPECT_EQ(20000u - 16384u, slurp(chunk(p, 2)).size());
     }
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-    EXPECT_EQ(0, WEXITSTATUS(status));
-    EXPECT_EQ(8192u, slurp(chunk(p, 0)).size());
-    EXPECT_EQ(8192u, slurp(chunk(p, 1)).size());
-    EXPECT_EQ(20000u - 16384u, slurp(chunk(p, 2)).size());
 }
 
 }  // namespace
