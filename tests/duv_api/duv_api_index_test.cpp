@@ -61,6 +61,13 @@ TEST_F(IndexHandle, CreationChecksInTheirOrder) {
         }
     }
 
+    // An object that fails while it is built is freed, the result null.
+    h = kStale;
+    const std::string tooLong = "/" + std::string(300, 'd');
+    EXPECT_EQ(DuvEnReturnCode_Error, duvHandleNewIndex(m_context, "docs", tooLong.c_str(), &h));
+    EXPECT_EQ(DuvEnReasonCode_Invalid_argument, reason());
+    EXPECT_EQ(nullptr, h);
+
     // A "." in the directory is no extension of the name.
     DuvTyIndexHandle dotted = open("docs", dir.file("with.dot/"));
     ASSERT_NE(nullptr, dotted);
