@@ -1,9 +1,12 @@
 // Parser benchmarks on the benchmark corpus (bench/setup): the text parser
 // on the stripped text, the XML parser on each text wrapped as an XML
-// document (by path and by a model), the HTML parser on the raw files;
-// each into a consumer that only counts. Source MB/s and documents/s.
+// document (by path and by a model), the HTML parser on the raw files, the
+// structured-text parser on the stripped text with a field start tag before
+// every paragraph and an attribute tag per document; each into a consumer
+// that only counts. Source MB/s and documents/s.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -53,6 +56,25 @@ const std::vector<std::string>& xmlCorpus() {
     return docs;
 }
 
+// "<title>" first line "</title>", then "<p>" before every paragraph (a
+// run of text after a blank line).
+const std::vector<std::string>& structuredCorpus() {
+    static const std::vector<std::string> docs = [] {
+        std::vector<std::string> v;
+        for (const std::string& text : hvkbench::corpus()) {
+            const size_t ulLine = std::min(text.find('\n'), static_cast<size_t>(60));
+            std::string doc = "<title>" + text.substr(0, ulLine) + "</title>\n<p>";
+            for (size_t i = 0; i < text.size(); ++i) {
+                doc += text[i];
+                if (text[i] == '\n' && i > 0 && text[i - 1] == '\n') doc += "<p>";
+            }
+            v.push_back(std::move(doc));
+        }
+        return v;
+    }();
+    return docs;
+}
+
 void run(benchmark::State& state, DuvEnDocumentFormat format, const std::vector<std::string>& docs,
          const char* model) {
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "duvparse_bench";
@@ -66,6 +88,11 @@ void run(benchmark::State& state, DuvEnDocumentFormat format, const std::vector<
         "<XMLModel><XMLFieldDefinition name=\"body\" locator=\"p\"/>"
         "<XMLAttributeDefinition name=\"t\" locator=\"title\" type=\"STRING\"/></XMLModel>";
     models.addModel("m", definition.data(), definition.size());
+    const std::string structured =
+        "<GPPModel><GPPFieldDefinition name=\"para\" start=\"&lt;p&gt;\"/>"
+        "<GPPAttributeDefinition name=\"title\" type=\"STRING\" start=\"&lt;title&gt;\" "
+        "end=\"&lt;/title&gt;\"/></GPPModel>";
+    models.addModel("m", structured.data(), structured.size());
     DuvClParserHolder holder;
     DuvClParser* parser = nullptr;
     holder.obtainParser(&info, format, "", &models, parser);
@@ -103,6 +130,9 @@ void BM_XmlByModel(benchmark::State& state) { run(state, DuvEnDocumentFormat_Xml
 void BM_Html(benchmark::State& state) {
     run(state, DuvEnDocumentFormat_Html, hvkbench::rawCorpus(), nullptr);
 }
+void BM_Structured(benchmark::State& state) {
+    run(state, DuvEnDocumentFormat_Structured, structuredCorpus(), "m");
+}
 
 }  // namespace
 
@@ -110,5 +140,6 @@ BENCHMARK(BM_Text)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlByPath)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_XmlByModel)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Html)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Structured)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -162,8 +162,9 @@ void DuvClDocumentModel::parseDefinition(const char* pchText, size_t ulLength) {
         DUV_THROW(clException);
     }
     releaseParser();
-    iv_bLoaded = true;
+    // A definition whose completion check fails is not loaded.
     definitionComplete();
+    iv_bLoaded = true;
 }
 
 void DuvClDocumentModel::addItem(DuvClModelItem* pItem) {

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "duv_exception.h"
+#include "duv_gppmodel.h"
 #include "duv_htmlmodel.h"
 #include "duv_insomodel.h"
 #include "duv_memory.h"
@@ -279,8 +280,8 @@ void DuvClDocumentModels::addModel(const char* pszName, const char* pchDefinitio
     detectModelKind(pchDefinition, ulLength, enFormat);
     clTrace.string("Model for format", duvDocumentFormatName(enFormat));
     if (enFormat != DuvEnDocumentFormat_Html && enFormat != DuvEnDocumentFormat_Xml &&
-        enFormat != DuvEnDocumentFormat_Inso) {
-        // The structured kind is not built into this library.
+        enFormat != DuvEnDocumentFormat_Inso && enFormat != DuvEnDocumentFormat_Structured) {
+        // A root element of no known kind.
         DuvClException clException(DuvEnReasonCode_Docmodel_syntax_error, nullptr);
         clException.addMessage(DUV_MSG_TAG_UNEXPECTED) << ": " << kindWord(enFormat) << "Model";
         DUV_THROW(clException);
@@ -524,6 +525,8 @@ DuvClDocumentModel* DuvClDocumentModels::createModel(DuvEnDocumentFormat enForma
         pModel.reset(duvNew<DuvClHtmlModel>(iv_pErrorData));
     else if (enFormat == DuvEnDocumentFormat_Xml)
         pModel.reset(duvNew<DuvClXmlModel>(iv_pErrorData));
+    else if (enFormat == DuvEnDocumentFormat_Structured)
+        pModel.reset(duvNew<DuvClGppModel>(iv_pErrorData));
     else
         throwCorrupted();
     pModel->setName(pszName);

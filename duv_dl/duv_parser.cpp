@@ -5,6 +5,7 @@
 #include "duv_errinfo.h"
 #include "duv_memory.h"
 #include "duv_origin.h"
+#include "duv_parser_gpp.h"
 #include "duv_parserhtml.h"
 #include "duv_parserinso.h"
 #include "duv_parserxml.h"
@@ -109,6 +110,9 @@ bool DuvClParserHolder::obtainParser(DuvClErrorInfo* pErrorInfo, DuvEnDocumentFo
             break;
         case DuvEnDocumentFormat_Xml:
             pNew.reset(duvNew<DuvClParserXml>(pErrorInfo, pDocumentModels));
+            break;
+        case DuvEnDocumentFormat_Structured:
+            pNew.reset(duvNew<DuvClParserGpp>(pErrorInfo, pDocumentModels));
             break;
         default:
             return false;

@@ -76,7 +76,8 @@ public:
     /* One start tag of the definition: its name and the attributes as
      * name, value, ..., null; all UTF-8. */
     virtual void startElement(const char* pszElement, const char** ppszAttributes) = 0;
-    /* Runs once after a parse without error. */
+    /* Runs once after a parse without error; the model counts as loaded
+     * only once it has returned. */
     virtual void definitionComplete() {}
 
     DuvClDocumentModel(const DuvClDocumentModel&) = delete;

@@ -199,8 +199,7 @@ void hvk_DelDirsSwitch(const HvkDelSwitch* parts, int32_t count, char letter, Hv
         }
         // A '%' directory beside a current one is left over from a finished switch.
         for (int32_t i = 0; i < count; ++i)
-            if (dirExists(parts[i].curDir) && dirExists(parts[i].oldDir))
-                hvk_TreeRemove(parts[i].oldDir);
+            if (dirExists(parts[i].curDir) && dirExists(parts[i].oldDir)) hvk_TreeRemove(parts[i].oldDir);
     } catch (const CHvkException& e) {
         hvk_StatusCopy(status, e);
         return;

@@ -144,9 +144,9 @@ TEST_F(DocumentModels, RefusedDefinitionsLeaveBothFilesAlone) {
         EXPECT_STREQ("Missing parameter: locator\nDocument model: bad\nSyntax error at (row, column): (2,0)",
                      e.getContext());
     }
-    const std::string gpp = "<GPPModel/>";
+    const std::string other = "<OtherModel/>";
     EXPECT_EQ(DuvEnReasonCode_Docmodel_syntax_error,
-              reasonOf([&] { models.addModel("g", gpp.data(), gpp.size()); }));
+              reasonOf([&] { models.addModel("g", other.data(), other.size()); }));
     for (const char* name : {"ctl\x01", "bad\xC3", "\xED\xA0\x80"})
         EXPECT_EQ(DuvEnReasonCode_Docmodel_invalid_name,
                   reasonOf([&] { models.addModel(name, kXml.data(), kXml.size()); }))
@@ -193,7 +193,7 @@ TEST_F(DocumentModels, DamagedDirectoriesFailTheOpenAndKeepNothing) {
          DuvEnReasonCode_Docmodel_mdx_file_corrupted},
         {"lower-case kind", head + "<ModelEntry name=\"a\" type=\"xml\" offset=\"0\"/>" + tail,
          DuvEnReasonCode_Docmodel_mdx_file_corrupted},
-        {"kind not built here", head + "<ModelEntry name=\"a\" type=\"GPP\" offset=\"0\"/>" + tail,
+        {"unknown kind", head + "<ModelEntry name=\"a\" type=\"OTHER\" offset=\"0\"/>" + tail,
          DuvEnReasonCode_Docmodel_mdx_file_corrupted},
         {"negative offset", head + "<ModelEntry name=\"a\" type=\"XML\" offset=\"-1\"/>" + tail,
          DuvEnReasonCode_Docmodel_mdx_file_corrupted},

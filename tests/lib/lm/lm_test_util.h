@@ -87,7 +87,7 @@ private:
     TvxlmSleepFunction ivPrevious;
 };
 
-// The 14.112 invariants of one index, as a text naming the first one broken
+// The lock table's invariants for one index, as a text naming the first one broken
 // ("" when all hold).
 inline std::string indexInvariantBroken(TVXLM_LOCK_TABLE* table, const TVXLM_LT_INDEX* index) {
     const uint32_t locks = table->config.maxLocksPerIndex;
