@@ -17,6 +17,22 @@ void refuseWithValue(DuvClErrorInfo& info, const char* pszOrigin, DuvEnReasonCod
     duvRefuse(info, pszOrigin, enReason);
 }
 
+// True when the target of a copy or move is refused: not given, or no
+// existing directory.
+bool refusedTarget(DuvClErrorInfo& info, const char* pszTarget, const char* pszNullOrigin,
+                   const char* pszMissingOrigin) {
+    if (pszTarget == nullptr) {
+        refuseWithValue(info, pszNullOrigin, DuvEnReasonCode_Invalid_argument, DUV_MSG_DIRECTORY, nullptr);
+        return true;
+    }
+    if (!duvDirectoryIsExistent(pszTarget)) {
+        refuseWithValue(info, pszMissingOrigin, DuvEnReasonCode_Index_invalid_directory, DUV_MSG_DIRECTORY,
+                        pszTarget);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 DuvEnReturnCode duvIndexCreate(DuvTyIndexHandle hIndex, const char* pszConfigFileName) {
@@ -56,12 +72,7 @@ DuvEnReturnCode duvIndexCopy(DuvTyIndexHandle hIndex, const char* pszTargetDirec
     DuvClFunctionTrace clTrace(DUV_AT(153));
     clTrace.string("target directory", pszTargetDirectory);
     return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_AT(180), [&](DuvClErrorInfo& info) {
-        if (pszTargetDirectory == nullptr)
-            return refuseWithValue(info, DUV_AT(169), DuvEnReasonCode_Invalid_argument, DUV_MSG_DIRECTORY,
-                                   nullptr);
-        if (!duvDirectoryIsExistent(pszTargetDirectory))
-            return refuseWithValue(info, DUV_AT(175), DuvEnReasonCode_Index_invalid_directory,
-                                   DUV_MSG_DIRECTORY, pszTargetDirectory);
+        if (refusedTarget(info, pszTargetDirectory, DUV_AT(169), DUV_AT(175))) return;
         hIndex->copy(pszTargetDirectory);
     });
 }
@@ -70,12 +81,7 @@ DuvEnReturnCode duvIndexMove(DuvTyIndexHandle hIndex, const char* pszTargetDirec
     DuvClFunctionTrace clTrace(DUV_AT(187));
     clTrace.string("target directory", pszTargetDirectory);
     return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_AT(213), [&](DuvClErrorInfo& info) {
-        if (pszTargetDirectory == nullptr)
-            return refuseWithValue(info, DUV_AT(202), DuvEnReasonCode_Invalid_argument, DUV_MSG_DIRECTORY,
-                                   nullptr);
-        if (!duvDirectoryIsExistent(pszTargetDirectory))
-            return refuseWithValue(info, DUV_AT(208), DuvEnReasonCode_Index_invalid_directory,
-                                   DUV_MSG_DIRECTORY, pszTargetDirectory);
+        if (refusedTarget(info, pszTargetDirectory, DUV_AT(202), DUV_AT(208))) return;
         hIndex->move(pszTargetDirectory);
     });
 }
