@@ -15,6 +15,7 @@
 #include "duv_documentmodels.h"
 #include "duv_kernel_interface.h"
 #include "tests/duv_api/duv_index_fixture.h"
+#include "tests/duv_common/duv_test_support.h"
 
 namespace {
 
@@ -72,6 +73,30 @@ TEST_F(IndexHandle, CreationChecksInTheirOrder) {
     DuvTyIndexHandle dotted = open("docs", dir.file("with.dot/"));
     ASSERT_NE(nullptr, dotted);
     EXPECT_EQ(dir.file("with.dot/"), duvIndexGetDirectory(dotted));
+}
+
+TEST_F(IndexHandle, TraceRecordsOfTheHandleExports) {
+    duvtest::TraceRecorder trace;
+    DuvTyIndexHandle h = nullptr;
+    EXPECT_EQ(DuvEnReturnCode_Error_Handle, duvHandleNewIndex(nullptr, "docs", "/tmp", &h));
+    ASSERT_EQ(4u, trace.records.size());
+    EXPECT_EQ(ZOL_TRACE_FUNCTION_ENTRY, trace.records[0].type);
+    EXPECT_EQ("duv_api/duv_api_index:59", trace.records[0].location);
+    EXPECT_EQ("name", trace.records[1].label);
+    EXPECT_EQ("docs", trace.records[1].data);
+    EXPECT_EQ("directory", trace.records[2].label);
+    EXPECT_EQ("/tmp", trace.records[2].data);
+    EXPECT_EQ(ZOL_TRACE_FUNCTION_EXIT, trace.records[3].type);
+
+    // A definition without a NUL inside its length is traced up to it.
+    trace.records.clear();
+    const char definition[4] = {'<', 'X', 'M', 'L'};
+    duvIndexAddDocumentModel(nullptr, "m", definition, sizeof definition);
+    const duvtest::TraceRecord* record = trace.find("model definition");
+    ASSERT_NE(nullptr, record);
+    EXPECT_EQ(ZOL_TRACE_CSTRING, record->type);
+    EXPECT_EQ("<XML", record->data);
+    ASSERT_NE(nullptr, trace.find("model definition length"));
 }
 
 TEST_F(IndexHandle, NullHandles) {
