@@ -49,6 +49,7 @@
 
 DUV_HANDLE(DuvClErrorInfo, DuvTyErrorInfoHandle);
 DUV_HANDLE(DuvClContext, DuvTyContextHandle);
+DUV_HANDLE(DuvClIndex, DuvTyIndexHandle);
 DUV_HANDLE(DuvClIndexSearch, DuvTyIndexSearchHandle);
 DUV_HANDLE(DuvClListHandle, DuvTyListHandle);
 DUV_HANDLE(DuvClListIterator, DuvTyIteratorHandle);
@@ -376,6 +377,71 @@ DUV_CAPI DuvEnReturnCode duvContextRegisterRankingCallback(DuvTyContextHandle hC
                                                            DuvPfuRankingCallback pfuCallback,
                                                            DuvEnSortOrder enSortOrder, void* pvUserData);
 DUV_CAPI double duvIndexSearchGetTimes(DuvTyIndexSearchHandle hIndexSearch, DuvEnTimingSearchType enType);
+
+/* ---- Index handles -------------------------------------------------------
+ * One text index, named by a plain file name (no "/", "\", "." or control
+ * character) and the directory that holds it. Made on a context, which
+ * receives its errors and must outlive it; making the handle touches no
+ * file. Returned texts stay valid until the handle is deleted or the value
+ * changes; the directories end with a separator. */
+
+DUV_CAPI DuvEnReturnCode duvHandleNewIndex(DuvTyContextHandle hContext, const char* pszIndexName,
+                                           const char* pszIndexDirectory, DuvTyIndexHandle* phIndex);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteIndex(DuvTyIndexHandle* phIndex);
+/* True while the index's configuration file exists. */
+DUV_CAPI DuvTyFlag duvIndexIsExistent(DuvTyIndexHandle hIndex);
+DUV_CAPI const char* duvIndexGetKey(DuvTyIndexHandle hIndex);
+DUV_CAPI const char* duvIndexGetName(DuvTyIndexHandle hIndex);
+DUV_CAPI const char* duvIndexGetDirectory(DuvTyIndexHandle hIndex);
+DUV_CAPI const char* duvIndexGetWorkingDirectory(DuvTyIndexHandle hIndex);
+/* 0 for an index that was never updated. */
+DUV_CAPI DuvEnReturnCode duvIndexObtainNumberOfDocuments(DuvTyIndexHandle hIndex,
+                                                         DuvTyDocumentCount* pullNumberOfDocuments);
+DUV_CAPI DuvEnReturnCode duvIndexObtainMergeIsRecommended(DuvTyIndexHandle hIndex, DuvTyFlag* pfRecommended);
+/* Work files go to the owner-only sub-directory "TMP_<index name>" of an
+ * existing directory; destroy removes it when this handle made it. */
+DUV_CAPI DuvEnReturnCode duvIndexSetWorkingDirectory(DuvTyIndexHandle hIndex, const char* pszDirectory);
+DUV_CAPI DuvEnReturnCode duvIndexAddDocumentModel(DuvTyIndexHandle hIndex, const char* pszModelName,
+                                                  const char* pszModelDefinition,
+                                                  uint64_t ullDefinitionLength);
+/* Every format but TEXT. */
+DUV_CAPI DuvEnReturnCode duvIndexSetDefaultDocumentModel(DuvTyIndexHandle hIndex,
+                                                         DuvEnDocumentFormat enFormat,
+                                                         const char* pszModelName);
+/* Per handle, never stored: the engine's progress display and its
+ * high-performance update mode. */
+DUV_CAPI DuvEnReturnCode duvIndexSetDisplayLog(DuvTyIndexHandle hIndex, DuvTyFlag fDisplay);
+DUV_CAPI DuvEnReturnCode duvIndexSetHighPerfMode(DuvTyIndexHandle hIndex, DuvTyFlag fHighPerfMode);
+
+/* ---- Index administration and configuration -----------------------------
+ * Each administration function is one step on the engine index and then
+ * one on every component file; all but create need an existing index.
+ * The caller's configuration file is copied: it may be removed after
+ * create. A rename or move refuses a target where a file of the index
+ * already lies, before anything moves. Destroy removes the configuration
+ * file last, so a destroy that failed can be repeated. */
+
+DUV_CAPI DuvEnReturnCode duvIndexCreate(DuvTyIndexHandle hIndex, const char* pszConfigFileName);
+DUV_CAPI DuvEnReturnCode duvIndexDestroy(DuvTyIndexHandle hIndex);
+/* Keeps the configuration, stop words and models; empties the rest. */
+DUV_CAPI DuvEnReturnCode duvIndexClear(DuvTyIndexHandle hIndex);
+DUV_CAPI DuvEnReturnCode duvIndexRename(DuvTyIndexHandle hIndex, const char* pszNewIndexName);
+/* The handle keeps referring to the source. */
+DUV_CAPI DuvEnReturnCode duvIndexCopy(DuvTyIndexHandle hIndex, const char* pszTargetDirectory);
+DUV_CAPI DuvEnReturnCode duvIndexMove(DuvTyIndexHandle hIndex, const char* pszTargetDirectory);
+/* The engine records from the configuration as the handle holds it (read
+ * at the last load, else the defaults); neither loads the index. */
+DUV_CAPI DuvEnReturnCode duvFillHvkSysParm(DuvTyIndexHandle hIndex, HvkSysParm* pstSysParm);
+DUV_CAPI DuvEnReturnCode duvFillHvkCreateParm(DuvTyIndexHandle hIndex, HvkCreateParm* pstCreateParm);
+/* Reads the configuration and opens the component files once. */
+DUV_CAPI DuvEnReturnCode duvIndexLoad(DuvTyIndexHandle hIndex);
+/* Writes "<name>.ini" from a first-release "<name>.ipa", which stays. */
+DUV_CAPI DuvEnReturnCode duvConfigFileMigrateR1R3(const char* pszIndexName, const char* pszIndexDirectory,
+                                                  DuvTyContextHandle hContext);
+/* Rewrites the configuration file from the values the handle holds. */
+DUV_CAPI DuvEnReturnCode duvConfigFileWriteAsR3File(DuvTyIndexHandle hIndex);
+/* In memory only, until duvConfigFileWriteAsR3File; 0 to 65535. */
+DUV_CAPI DuvEnReturnCode duvConfigFileSetMaxDocIDLength(int32_t lMaxDocIDLength, DuvTyIndexHandle hIndex);
 
 /* ---- Code-page converters ------------------------------------------------
  * Opened on a context, whose error information they report into. */

@@ -236,11 +236,15 @@ void DuvClIndex::destroy() {
     checkExistence();
     iv_fOpened = false;
     iv_pclKernel->deleteIndexIfExistent();
+    faultAt(0);
     // The configuration goes last: until it is gone the index exists and a
     // failed destroy can be repeated.
     DuvClIndexFileBase* apclComponents[COMPONENTS];
     const int iCount = listComponents(apclComponents);
-    for (int i = 1; i < iCount; ++i) apclComponents[i]->destroy();
+    for (int i = 1; i < iCount; ++i) {
+        apclComponents[i]->destroy();
+        faultAt(i + 1);
+    }
     iv_pclConfig->destroy();
     removeMadeDirectories(false);
 }

@@ -45,7 +45,9 @@ class DuvClIndexStopwords;
 class DuvClKernelInterface;
 
 /* A hook for tests: called after the engine step (0) and after each
- * component (1 to 7) of a rename or move; true makes that step fail. */
+ * component (1 to 7, by registry position) of a rename or move, and after
+ * the engine step and each component but the configuration of a destroy;
+ * true makes that step fail. */
 typedef bool (*DuvPfuIndexStepFault)(int iStep);
 DUV_EXPORT void duvSetIndexStepFault(DuvPfuIndexStepFault pfuFault);
 
