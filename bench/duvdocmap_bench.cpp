@@ -21,6 +21,7 @@
 #include "duv_context.h"
 #include "duv_docnamemapping.h"
 #include "duv_errinfo.h"
+#include "duv_exception.h"
 #include "duv_index.h"
 #include "duvapi.h"
 
@@ -96,7 +97,9 @@ Maps& maps(bool fFixed, uint64_t count, size_t size, const char* tag = "") {
     const std::string ini = where + "src.ini";
     FILE* f = fopen(ini.c_str(), "wb");
     if (f != nullptr) {
-        fprintf(f, "[IndexId]\nVersion=4.6\n[Index]\nMaxDocumentIDLength=%u\n%s[IndexV4]\nBlockMode=OFF\n",
+        fprintf(f,
+                "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=ON\nMaxDocumentIDLength=%u\n%s[IndexV4]"
+                "\nBlockMode=OFF\n",
                 kL, fFixed ? "DocumentIDSizeIsFix=ON\n" : "");
         fclose(f);
     }
@@ -203,7 +206,12 @@ BENCHMARK(BM_Update)
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    try {
+        benchmark::RunSpecifiedBenchmarks();
+    } catch (DuvClException& e) {
+        fprintf(stderr, "document maps failed: reason %d, %s\n", static_cast<int>(e.getReasonCode()),
+                e.getContext());
+    }
     benchmark::Shutdown();
     std::error_code ec;
     std::filesystem::remove_all(scratch(), ec);
