@@ -9,21 +9,13 @@
 #include "duv_index_config.h"
 #include "duv_index_search.h"
 
-namespace {
-
-DuvClErrorInfo* errorInfoOf(DuvTyIndexSearchHandle hIndexSearch) {
-    return hIndexSearch != nullptr ? hIndexSearch->getErrorInfo() : nullptr;
-}
-
-}  // namespace
-
 DuvEnReturnCode duvDocMapIdToNumber(DuvTyIndexSearchHandle hIndexSearch, const DuvStDocumentId* pstId,
                                     DuvTyDocumentNumber* ptyNumber) {
     DuvClFunctionTrace clTrace(DUV_HERE);
     clTrace.address("DuvTyIndexSearchHandle", hIndexSearch);
     clTrace.address("DuvStDocumentId", pstId);
     clTrace.address("DuvTyDocumentNumber", ptyNumber);
-    return duvFrame(errorInfoOf(hIndexSearch), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
+    return duvFrame(duvErrorInfoOf(hIndexSearch), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         if (pstId == nullptr || pstId->pbName == nullptr || ptyNumber == nullptr)
             return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
         DuvClIndex* pclIndex = hIndexSearch->getIndex();
@@ -41,7 +33,7 @@ DuvEnReturnCode duvDocMapNumberToId(DuvTyIndexSearchHandle hIndexSearch, DuvTyDo
     clTrace.address("DuvTyIndexSearchHandle", hIndexSearch);
     clTrace.w64("DuvTyDocumentNumber", tyNumber);
     clTrace.address("DuvStDocumentId", pstId);
-    return duvFrame(errorInfoOf(hIndexSearch), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
+    return duvFrame(duvErrorInfoOf(hIndexSearch), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         if (pstId == nullptr || pstId->pbName == nullptr)
             return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
         if (tyNumber == 0) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);

@@ -22,8 +22,7 @@ DuvEnReturnCode duvHandleNewIndexSearch(DuvTyIndexHandle hIndex, DuvTyIndexSearc
 
 DuvEnReturnCode duvHandleDeleteIndexSearch(DuvTyIndexSearchHandle* phIndexSearch) {
     DuvClFunctionTrace clTrace(DUV_HERE);
-    DuvClErrorInfo* pclInfo =
-        phIndexSearch != nullptr && *phIndexSearch != nullptr ? (*phIndexSearch)->getErrorInfo() : nullptr;
+    DuvClErrorInfo* pclInfo = phIndexSearch != nullptr ? duvErrorInfoOf(*phIndexSearch) : nullptr;
     return duvFrame(pclInfo, DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo&) {
         duvDelete(*phIndexSearch);
         *phIndexSearch = nullptr;

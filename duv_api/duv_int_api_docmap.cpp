@@ -12,10 +12,6 @@
 
 namespace {
 
-DuvClErrorInfo* errorInfoOf(DuvTyIndexSearchHandle hIndexSearch) {
-    return hIndexSearch != nullptr ? hIndexSearch->getErrorInfo() : nullptr;
-}
-
 // The mapping takes at most this many numbers a call.
 const uint64_t s_ullChunk = UINT64_C(1) << 31;
 
@@ -28,7 +24,7 @@ DuvEnReturnCode duvDocMapObtainDocumentIds(DuvTyIndexSearchHandle hIndexSearch, 
     clTrace.address("DuvTyIndexSearchHandle", hIndexSearch);
     clTrace.w64("size", ullCount);
     clTrace.flag("ascending", fAscending);
-    return duvFrame(errorInfoOf(hIndexSearch), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
+    return duvFrame(duvErrorInfoOf(hIndexSearch), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         DuvClIndex* pclIndex = hIndexSearch->getIndex();
         const DuvClIndexConfig& clConfig = *pclIndex->getConfig();
         if (pbNames == nullptr) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
@@ -56,7 +52,7 @@ DuvEnReturnCode duvDocMapObtainDocumentIds(DuvTyIndexSearchHandle hIndexSearch, 
 DuvEnReturnCode duvGetMaxDocNameSize(DuvTyIndexSearchHandle hIndexSearch, uint16_t* pusSize) {
     DuvClFunctionTrace clTrace(DUV_HERE);
     clTrace.address("DuvTyIndexSearchHandle", hIndexSearch);
-    return duvFrame(errorInfoOf(hIndexSearch), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
+    return duvFrame(duvErrorInfoOf(hIndexSearch), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         if (pusSize == nullptr) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
         *pusSize = hIndexSearch->getIndex()->getConfig()->getMaxDocumentIdLength();
     });

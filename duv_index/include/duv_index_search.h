@@ -33,4 +33,10 @@ private:
     DuvClContext* iv_pclContext;
 };
 
+/* The error information an export on the handle reports into; none for a
+ * null handle. */
+inline DuvClErrorInfo* duvErrorInfoOf(DuvTyIndexSearchHandle hIndexSearch) {
+    return hIndexSearch != nullptr ? hIndexSearch->getErrorInfo() : nullptr;
+}
+
 #endif
