@@ -179,19 +179,23 @@ void DuvClDocNameMapping::commitUpdate() {
         warnIf(fFailed);
         iv_fWorkFilesReady = false;
     } else {
-        // An emptied map: its live files become the commit's backups.
-        removeWorkFiles();
-        settleBackups();
-        forgetCommit();
-        try {
-            backUpLiveSet();
-        } catch (const DuvClException& clCaught) {
-            DuvClException clException(clCaught);
-            restoreOldSet();
-            throw clException;
-        }
+        commitEmptied();
     }
     endUpdate();
+}
+
+void DuvClDocNameMapping::commitEmptied() {
+    // An emptied map: its live files become the commit's backups.
+    removeWorkFiles();
+    settleBackups();
+    forgetCommit();
+    try {
+        backUpLiveSet();
+    } catch (const DuvClException& clCaught) {
+        DuvClException clException(clCaught);
+        restoreOldSet();
+        throw clException;
+    }
 }
 
 void DuvClDocNameMapping::endUpdate() {

@@ -77,6 +77,15 @@ void DuvClDocNameMapping::setNameSize(uint16_t usNameSize, bool fFixed) {
     }
 }
 
+void DuvClDocNameMapping::forgetLoadedState() {
+    closeAll();
+    iv_clDix.adoptIndexEntries(nullptr);
+    iv_clDex.adoptIndexEntries(nullptr);
+    iv_clDix.dropBlockAccess();
+    iv_clDex.dropBlockAccess();
+    endUpdate();
+}
+
 // ---------------------------------------------------------------- names
 
 bool DuvClDocNameMapping::isFile(const ZolClFilenameABase& name) { return ZolClFile(name).isExistent(); }

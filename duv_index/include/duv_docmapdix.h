@@ -105,6 +105,11 @@ public:
     /* Writes the accessor's block and its index entry. */
     void writeBlock();
 
+    /* Buffers a record for a number the caller chose (ascending, the name
+     * checked by the caller), spilling to ".tdm" as assignNumber does. */
+    void addNewEntry(DuvTyDocumentNumber tyNumber, const uint8_t* pbName, uint16_t usLength) {
+        appendRecord(tyNumber, pbName, usLength);
+    }
     /* The new-entry buffer, for the migration that fills it itself. */
     uint8_t* getTempBuffer() { return iv_aTempBuffer; }
     uint32_t getEntriesInTempBuffer() const { return iv_tyEntriesInTempBuffer; }

@@ -111,6 +111,15 @@ public:
         iv_stIndexCtlRec.usMaxDocumentIDLength = usNameSize;
     }
 
+    /* Deletes the block accessor, so that the next setNameSize of its
+     * owner sizes the map anew. */
+    void dropBlockAccess() {
+        duvDelete(iv_pclBlockFix);
+        duvDelete(iv_pclBlockSeq);
+        iv_pclBlockFix = nullptr;
+        iv_pclBlockSeq = nullptr;
+    }
+
     /* The signatures of the two control records (NUL-padded). */
     void setSignatures(const char* pszDataSignature, const char* pszIndexSignature);
 

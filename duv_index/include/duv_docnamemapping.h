@@ -106,6 +106,10 @@ public:
     void applyChanges();
     /* The work files onto the live names, backups kept. */
     void commit();
+    /* The commit of maps left without documents: the live set becomes the
+     * commit's backups (work files removed), so finishCommit leaves the
+     * index without maps and undoCommit puts them back. */
+    void commitEmptied();
     /* Drops the backups of the last commit: 0, or 4 when one could not be
      * removed (recorded as warning 23). */
     DuvEnReturnCode finishCommit();
@@ -115,6 +119,10 @@ public:
     bool hasCommitToFinish() const { return iv_ulPlaced != 0 || iv_ulBackedUp != 0; }
     void removeWorkFiles();
     void removeLiveFiles();
+    /* Closes everything and forgets the name size, the loaded entries and
+     * the update, so that the next setNameSize sizes both maps anew (the
+     * maps were rebuilt with another size). */
+    void forgetLoadedState();
     /* Re-points every work and temporary name; 4 while any is open, and
      * then nothing changes. */
     void setWorkingDirectory(const char* pszDirectory);
@@ -141,6 +149,11 @@ public:
     bool isOpenedForReading() const { return iv_fOpenedForReading; }
     bool isIndexLoaded() const { return iv_fIndexLoaded; }
     uint32_t getLookupCapacity() const { return iv_ulLookupCapacity; }
+
+protected:
+    /* For a derived class that runs its own sorts and closes. */
+    DuvStSortWorkArea& getSortWorkArea() { return iv_stSortArea; }
+    void closeAllFiles() { closeAll(); }
 
 private:
     void prepareChange();

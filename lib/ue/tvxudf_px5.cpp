@@ -1,0 +1,53 @@
+// Index-library return codes into the error object; the release of the
+// handles of one use of the library.
+#include "tvxudf_px5.h"
+
+namespace {
+
+constexpr uint64_t kFnDeleteHandles = 0x1B00100A;
+constexpr int32_t kReasonIndexNotFound = 100;
+
+void traceFailedDelete(DuvTyErrorInfoHandle errorInfo, uint64_t reason) {
+    TvxError local;
+    TvxErrorSetPX5Error(errorInfo, kFnDeleteHandles, reason, &local.ivErrorInfo);
+    local.trace(true);
+}
+
+}  // namespace
+
+uint32_t handlePx5Error(int32_t returnCode, DuvTyErrorInfoHandle errorInfo, uint64_t functionId,
+                        uint64_t reason, TvxErrorInfo* error) {
+    switch (returnCode) {
+        case DuvEnReturnCode_Success:
+            return 0;
+        case DuvEnReturnCode_Warning:
+            TvxErrorAddTraceString("PX5 WARNING", error);
+            TvxErrorTrace(error, true);
+            return 0;
+        case DuvEnReturnCode_Error:
+        case DuvEnReturnCode_Error_Handle:
+            if (duvErrorInfoGetReasonCode(errorInfo) == kReasonIndexNotFound)
+                TvxErrorSetTvxError(198, functionId, reason, error);
+            else
+                TvxErrorSetPX5Error(errorInfo, functionId, reason, error);
+            TvxErrorTrace(error, true);
+            return 1;
+        default:
+            TvxErrorSetTvxError(103, functionId, 1, error);
+            TvxErrorAddTraceString("HVK Error:", error);
+            TvxErrorAddTraceLong(returnCode, error);
+            TvxErrorTrace(error, true);
+            return 1;
+    }
+}
+
+uint32_t TvxUdfDeletePX5Handles(DuvTyErrorInfoHandle* errorInfo, DuvTyContextHandle* context) {
+    const DuvTyErrorInfoHandle info = errorInfo ? *errorInfo : nullptr;
+    if (context != nullptr && *context != nullptr &&
+        duvHandleDeleteContext(context) != DuvEnReturnCode_Success)
+        traceFailedDelete(info, 3);
+    if (errorInfo != nullptr && *errorInfo != nullptr &&
+        duvHandleDeleteErrorInfo(errorInfo) != DuvEnReturnCode_Success)
+        traceFailedDelete(nullptr, 3);
+    return 0;
+}
