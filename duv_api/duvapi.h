@@ -492,4 +492,59 @@ DUV_CAPI DuvEnReturnCode duvMemoryHandlerRegisterCallback(DuvPfuAllocator pfuAll
                                                           DuvPfuDeallocator pfuDeallocator,
                                                           DuvTyErrorInfoHandle hErrorInfo);
 
+/* ---- Document identities and the document maps --------------------------
+ * A document's name is the key of its row: counted bytes of any value, not
+ * terminated, 1 to MaxDocumentIDLength of them (the index's configuration,
+ * duvGetMaxDocNameSize). Its number is the engine's; 0 is never a
+ * document. No buffer size is passed: a caller's name buffer holds
+ * MaxDocumentIDLength bytes a name. An index-search handle reads the
+ * index it was made on, which must outlive it, and reports into that
+ * index's error information. */
+
+DUV_HANDLE(DuvClDocumentId, DuvTyDocumentIDHandle);
+
+/* pbName is read for input; duvDocMapNumberToId writes the name through
+ * it. */
+typedef struct DuvStDocumentId {
+    const uint8_t* pbName;
+    uint16_t usLength;
+#ifdef __cplusplus
+    uint8_t abPadding[6] = {};
+#else
+    uint8_t abPadding[6];
+#endif
+} DuvStDocumentId;
+DUV_STATIC_ASSERT(sizeof(DuvStDocumentId) == 16, "document identifier record");
+DUV_STATIC_ASSERT(offsetof(DuvStDocumentId, pbName) == 0, "name pointer first");
+DUV_STATIC_ASSERT(offsetof(DuvStDocumentId, usLength) == 8, "length behind the pointer");
+DUV_STATIC_ASSERT(offsetof(DuvStDocumentId, abPadding) == 10, "explicit padding");
+
+/* Prepares the document maps; warning 374 (return code 4) and still a
+ * usable handle for an index without documents. */
+DUV_CAPI DuvEnReturnCode duvHandleNewIndexSearch(DuvTyIndexHandle hIndex,
+                                                 DuvTyIndexSearchHandle* phIndexSearch);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteIndexSearch(DuvTyIndexSearchHandle* phIndexSearch);
+
+/* Name i of the ullCount numbers goes to pbNames + i * MaxDocumentIDLength
+ * (the buffer holds ullCount * MaxDocumentIDLength bytes; the rest of a
+ * slot is left as it was), its length to pusLengths[i] (ullCount values;
+ * with fixed-size IDs every slot is filled whole, the lengths are not
+ * written and may be null). fAscending: the numbers come in ascending
+ * order and need no sort. A failure leaves the slots filled so far. */
+DUV_CAPI DuvEnReturnCode duvDocMapObtainDocumentIds(DuvTyIndexSearchHandle hIndexSearch, uint64_t ullCount,
+                                                    const DuvTyDocumentNumber* ptyNumbers,
+                                                    uint16_t* pusLengths, uint8_t* pbNames,
+                                                    DuvTyFlag fAscending);
+DUV_CAPI DuvEnReturnCode duvGetMaxDocNameSize(DuvTyIndexSearchHandle hIndexSearch, uint16_t* pusSize);
+/* Reason 100 for an index that has never numbered a document. */
+DUV_CAPI DuvEnReturnCode duvGetMaxDocNumber(DuvTyIndexHandle hIndex, DuvTyDocumentNumber* ptyNumber);
+
+/* 0 in *ptyNumber for a name the index does not hold or has removed. */
+DUV_CAPI DuvEnReturnCode duvDocMapIdToNumber(DuvTyIndexSearchHandle hIndexSearch,
+                                             const DuvStDocumentId* pstId, DuvTyDocumentNumber* ptyNumber);
+/* Up to MaxDocumentIDLength bytes through pstId->pbName, the length to
+ * pstId->usLength; a removed document's number still gives its name. */
+DUV_CAPI DuvEnReturnCode duvDocMapNumberToId(DuvTyIndexSearchHandle hIndexSearch,
+                                             DuvTyDocumentNumber tyNumber, DuvStDocumentId* pstId);
+
 #endif

@@ -31,12 +31,6 @@
 #include "duv_docmapfiles.h"
 #include "duvapi.h"
 
-/* A document name: counted bytes of any value, not terminated. */
-struct DuvStDocumentId {
-    const uint8_t* pbName;
-    uint16_t usLength;
-};
-
 struct DuvStDixIndexEntry {
     uint32_t ulBlock;
     uint8_t abPadding[4];

@@ -1,0 +1,30 @@
+// The index-search handle exports: an index made ready for reading, for
+// the search side's lookups.
+#define DUV_SOURCE "duv_api/duv_api_index_search"
+
+#include "duv_context.h"
+#include "duv_frame.h"
+#include "duv_index.h"
+#include "duv_index_search.h"
+
+DuvEnReturnCode duvHandleNewIndexSearch(DuvTyIndexHandle hIndex, DuvTyIndexSearchHandle* phIndexSearch) {
+    DuvClFunctionTrace clTrace(DUV_HERE);
+    clTrace.address("DuvTyIndexHandle", hIndex);
+    DuvClErrorInfo* pclInfo = hIndex != nullptr ? hIndex->getContext()->getErrorInfo() : nullptr;
+    return duvFrame(pclInfo, DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
+        if (phIndexSearch == nullptr) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
+        *phIndexSearch = nullptr;
+        DuvTyOwned<DuvClIndexSearch> search = duvMakeOwned<DuvClIndexSearch>(hIndex);
+        search->warnIfEmpty();
+        *phIndexSearch = search.release();
+    });
+}
+
+DuvEnReturnCode duvHandleDeleteIndexSearch(DuvTyIndexSearchHandle* phIndexSearch) {
+    DuvClFunctionTrace clTrace(DUV_HERE);
+    DuvClErrorInfo* pclInfo = phIndexSearch != nullptr ? duvErrorInfoOf(*phIndexSearch) : nullptr;
+    return duvFrame(pclInfo, DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo&) {
+        duvDelete(*phIndexSearch);
+        *phIndexSearch = nullptr;
+    });
+}

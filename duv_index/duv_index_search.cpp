@@ -1,0 +1,32 @@
+#define DUV_SOURCE "duv_index/duv_index_search"
+
+#include "duv_index_search.h"
+
+#include "duv_context.h"
+#include "duv_docnamemapping.h"
+#include "duv_errinfo.h"
+#include "duv_index.h"
+
+namespace {
+
+DuvClIndex* prepared(DuvClIndex* pclIndex) {
+    pclIndex->prepareDocMapFiles();
+    return pclIndex;
+}
+
+}  // namespace
+
+DuvClIndexSearch::DuvClIndexSearch(DuvClIndex* pclIndex)
+    : iv_pclIndex(prepared(pclIndex)),
+      iv_pclErrorInfo(pclIndex->getContext()->getErrorInfo()),
+      iv_pclContext(pclIndex->getContext()) {}
+
+DuvClIndexSearch::~DuvClIndexSearch() = default;
+
+void DuvClIndexSearch::warnIfEmpty() {
+    uint64_t ullDocuments = 0;
+    iv_pclIndex->getDocNameMapping()->getDex().obtainNumberOfDocuments(ullDocuments);
+    if (ullDocuments == 0)
+        iv_pclErrorInfo->setError(DUV_HERE, DuvEnReasonCode_Empty_index, DuvEnReturnCode_Warning,
+                                  DuvEnErrorAction_Inform);
+}
