@@ -189,6 +189,7 @@ struct _TVXTLSData {
     bool costFunctionCall;
     char* thesaurusDirectory;
     DuvTyContextHandle context;
+    DuvTyIndexHandle index;
     DuvTyIndexSearchHandle indexSearch;
     DuvTyErrorInfoHandle errorInfo;
     TvxDataConverter* toUnicode; /* database code page to 1202 */

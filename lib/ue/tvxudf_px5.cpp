@@ -41,8 +41,14 @@ uint32_t handlePx5Error(int32_t returnCode, DuvTyErrorInfoHandle errorInfo, uint
     }
 }
 
-uint32_t TvxUdfDeletePX5Handles(DuvTyErrorInfoHandle* errorInfo, DuvTyContextHandle* context) {
+uint32_t TvxUdfDeletePX5Handles(DuvTyErrorInfoHandle* errorInfo, DuvTyContextHandle* context,
+                                DuvTyIndexHandle* index, DuvTyIndexSearchHandle* indexSearch) {
     const DuvTyErrorInfoHandle info = errorInfo ? *errorInfo : nullptr;
+    if (indexSearch != nullptr && *indexSearch != nullptr &&
+        duvHandleDeleteIndexSearch(indexSearch) != DuvEnReturnCode_Success)
+        traceFailedDelete(info, 1);
+    if (index != nullptr && *index != nullptr && duvHandleDeleteIndex(index) != DuvEnReturnCode_Success)
+        traceFailedDelete(info, 2);
     if (context != nullptr && *context != nullptr &&
         duvHandleDeleteContext(context) != DuvEnReturnCode_Success)
         traceFailedDelete(info, 3);

@@ -17,9 +17,11 @@ uint32_t handlePx5Error(int32_t returnCode, DuvTyErrorInfoHandle errorInfo, uint
                         uint64_t reason, TvxErrorInfo* error);
 
 /* Deletes the handles the variables hold (null variables and handles are
- * skipped): the context, then the error information, and nulls the
- * variables. A failing delete is traced from a local error object and never
- * reaches the caller. Returns 0. */
-uint32_t TvxUdfDeletePX5Handles(DuvTyErrorInfoHandle* errorInfo, DuvTyContextHandle* context);
+ * skipped): the index search, the index, the context, then the error
+ * information, and nulls the variables. A failing delete is traced from a
+ * local error object (reason 1 index search, 2 index, 3 context and error
+ * information) and never reaches the caller. Returns 0. */
+uint32_t TvxUdfDeletePX5Handles(DuvTyErrorInfoHandle* errorInfo, DuvTyContextHandle* context,
+                                DuvTyIndexHandle* index, DuvTyIndexSearchHandle* indexSearch);
 
 #endif

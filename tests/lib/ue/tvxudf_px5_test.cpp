@@ -1,5 +1,11 @@
 // Index-library return codes into the error object, and the release of the
 // handles, over real index-library handles.
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include <gtest/gtest.h>
 
 #include "duv_errinfo.h"
@@ -66,17 +72,73 @@ TEST(HandlePx5Error, ReturnCodes) {
     }
 }
 
-TEST(DeletePx5Handles, DeletesWhatTheVariablesHold) {
+// The handles of one use of the library over a real index on disk.
+class DeletePx5Handles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_NE(::mkdtemp(dir), nullptr);
+        const std::string ini = std::string(dir) + "/src.ini";
+        std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=ON\n[IndexV4]\nBlockMode=OFF\n";
+        ASSERT_EQ(duvHandleNewErrorInfo(&info), DuvEnReturnCode_Success);
+        ASSERT_EQ(duvHandleNewContext(&context, info), DuvEnReturnCode_Success);
+        ASSERT_EQ(duvHandleNewIndex(context, "docs", (std::string(dir) + "/").c_str(), &index),
+                  DuvEnReturnCode_Success);
+        ASSERT_EQ(duvIndexCreate(index, ini.c_str()), DuvEnReturnCode_Success);
+    }
+    void TearDown() override {
+        TvxUdfDeletePX5Handles(&info, &context, &index, &search);
+        std::filesystem::remove_all(dir);
+    }
+    char dir[32] = "/tmp/tvxpx5-XXXXXX";
     DuvTyErrorInfoHandle info = nullptr;
     DuvTyContextHandle context = nullptr;
-    ASSERT_EQ(duvHandleNewErrorInfo(&info), DuvEnReturnCode_Success);
-    ASSERT_EQ(duvHandleNewContext(&context, info), DuvEnReturnCode_Success);
-    EXPECT_EQ(TvxUdfDeletePX5Handles(&info, &context), 0u);
-    EXPECT_EQ(info, nullptr);
+    DuvTyIndexHandle index = nullptr;
+    DuvTyIndexSearchHandle search = nullptr;
+};
+
+TEST_F(DeletePx5Handles, DeletesWhatTheVariablesHold) {
+    // An index without documents warns and still gives its handle.
+    ASSERT_EQ(duvHandleNewIndexSearch(index, &search), DuvEnReturnCode_Warning);
+    ASSERT_NE(search, nullptr);
+    EXPECT_EQ(TvxUdfDeletePX5Handles(&info, &context, &index, &search), 0u);
+    EXPECT_EQ(search, nullptr);
+    EXPECT_EQ(index, nullptr);
     EXPECT_EQ(context, nullptr);
+    EXPECT_EQ(info, nullptr);
     // Null variables and null handles are passed over.
-    EXPECT_EQ(TvxUdfDeletePX5Handles(&info, nullptr), 0u);
-    EXPECT_EQ(TvxUdfDeletePX5Handles(nullptr, &context), 0u);
+    EXPECT_EQ(TvxUdfDeletePX5Handles(&info, &context, &index, &search), 0u);
+    EXPECT_EQ(TvxUdfDeletePX5Handles(nullptr, nullptr, nullptr, nullptr), 0u);
+}
+
+TEST_F(DeletePx5Handles, KeepsWhatIsNotPassed) {
+    // The index search goes first, so its index may be passed with it or kept.
+    ASSERT_EQ(duvHandleNewIndexSearch(index, &search), DuvEnReturnCode_Warning);
+    EXPECT_EQ(TvxUdfDeletePX5Handles(nullptr, nullptr, nullptr, &search), 0u);
+    EXPECT_EQ(search, nullptr);
+    ASSERT_NE(index, nullptr);
+    // The kept index still makes a search.
+    EXPECT_EQ(duvHandleNewIndexSearch(index, &search), DuvEnReturnCode_Warning);
+    EXPECT_EQ(TvxUdfDeletePX5Handles(nullptr, nullptr, &index, &search), 0u);
+    EXPECT_EQ(index, nullptr);
+    EXPECT_NE(context, nullptr);
+    EXPECT_NE(info, nullptr);
+}
+
+TEST_F(DeletePx5Handles, MissingIndexIsProductError198) {
+    const int64_t blocks = hostMemBlocksInUse();
+    DuvTyIndexHandle missing = nullptr;
+    ASSERT_EQ(duvHandleNewIndex(context, "absent", (std::string(dir) + "/").c_str(), &missing),
+              DuvEnReturnCode_Success);
+    const DuvEnReturnCode rc = duvHandleNewIndexSearch(missing, &search);
+    EXPECT_EQ(search, nullptr);
+    {
+        TvxError err;
+        EXPECT_EQ(handlePx5Error(rc, info, kFn, 14, &err.ivErrorInfo), 1u);
+        EXPECT_EQ(outcome(err.ivErrorInfo), "198/14");
+    }
+    EXPECT_EQ(TvxUdfDeletePX5Handles(nullptr, nullptr, &missing, &search), 0u);
+    EXPECT_EQ(missing, nullptr);
+    EXPECT_EQ(hostMemBlocksInUse(), blocks);
 }
 
 }  // namespace
