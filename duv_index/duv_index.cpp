@@ -207,6 +207,12 @@ void DuvClIndex::prepareDocMapFiles() {
                                       iv_pclConfig->getDocumentIdSizeIsFix());
 }
 
+void DuvClIndex::forgetLoadedState() {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
+    iv_fOpened = false;
+    if (iv_pclDocNameMapping != nullptr) iv_pclDocNameMapping->forgetLoadedState();
+}
+
 // ------------------------------------------------------------ lifecycle
 
 void DuvClIndex::create(const char* pszConfigFile) {

@@ -14,6 +14,7 @@
 #include "duv_exception.h"
 #include "duv_extsort.h"
 #include "duv_fileio.h"
+#include "duv_index.h"
 #include "duv_msgtab.h"
 #include "zol_file.h"
 
@@ -32,6 +33,13 @@ uint16_t checkedLength(uint16_t usLength) {
         DUV_THROW(clException);
     }
     return usLength;
+}
+
+// The index's configuration exists once the index is initialized.
+DuvClIndexConfig& configOf(const DuvClIndex& index) {
+    if (index.getConfig() == nullptr || index.getDocNameMapping() == nullptr)
+        throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE, __LINE__);
+    return *index.getConfig();
 }
 
 // A name given to two documents would find only one of them: the sorted
@@ -83,6 +91,7 @@ DuvClNameMapMigrationR3::DuvClNameMapMigrationR3(const DuvClIndexIdentity* pclOw
       iv_ulCurrentBlock(0),
       iv_ulBlockCount(0),
       iv_pclIndexMapping(pclIndexMapping),
+      iv_pclIndex(nullptr),
       iv_tyLastNumber(0),
       iv_fNameSet(false),
       iv_tyOldHighest(0),
@@ -94,6 +103,13 @@ DuvClNameMapMigrationR3::DuvClNameMapMigrationR3(const DuvClIndexIdentity* pclOw
     iv_clNewDix.setNameSize(iv_usNewMaxLength, iv_fFixedSize);
     iv_clNewDex.setNameSize(iv_usNewMaxLength, iv_fFixedSize);
     iv_clNewDex.prepareBuffers();
+}
+
+DuvClNameMapMigrationR3::DuvClNameMapMigrationR3(DuvClIndex& index, DuvClErrorInfo* pclErrorInfo,
+                                                 uint16_t usNewMaxLength, bool fFixedSize)
+    : DuvClNameMapMigrationR3(&index.getIdentity(), configOf(index), pclErrorInfo, usNewMaxLength, fFixedSize,
+                              index.getDocNameMapping()) {
+    iv_pclIndex = &index;
 }
 
 DuvClNameMapMigrationR3::~DuvClNameMapMigrationR3() {
@@ -290,7 +306,10 @@ void DuvClNameMapMigrationR3::commit() {
     finishCommit();
     removeWorkFiles();
     removeMergeTemp();
-    if (iv_pclIndexMapping != nullptr) iv_pclIndexMapping->forgetLoadedState();
+    if (iv_pclIndex != nullptr)
+        iv_pclIndex->forgetLoadedState();
+    else if (iv_pclIndexMapping != nullptr)
+        iv_pclIndexMapping->forgetLoadedState();
 }
 
 void DuvClNameMapMigrationR3::rollback() {

@@ -78,6 +78,9 @@ public:
     void checkExistence() const;
     /* Loads the index: opens the components once, sizes the maps. */
     void prepareDocMapFiles();
+    /* The next load opens the components again and sizes the maps from the
+     * configuration anew (after the maps were rebuilt with another size). */
+    void forgetLoadedState();
 
     void create(const char* pszConfigFile);
     void destroy();

@@ -29,8 +29,9 @@
  * Commit makes the new maps live with the old ones kept as backups (an
  * empty walk backs the old ones up and places none), then writes L and
  * the entry mode into the configuration; a failed rewrite puts the old
- * maps and the old values back. Then the backups go, and the index's own
- * mapping, when given, forgets its sizes so its next load uses L.
+ * maps and the old values back. Then the backups go, and the index (or
+ * its own mapping), when given, forgets its loaded state so its next load
+ * uses L and the new entry mode.
  * Rollback and the destructor remove only work and temporary files.
  *
  * Raises DuvClException (return code 8, action Inform): 25 for a length
@@ -52,6 +53,8 @@
 #include "duv_docnamemapping.h"
 #include "duv_index_config.h"
 
+class DuvClIndex;
+
 class DuvClNameMapMigrationR3 : public DuvClDocNameMapping {
 public:
     enum : uint16_t { MAX_LENGTH_LIMIT = 4096 };
@@ -63,6 +66,10 @@ public:
     DuvClNameMapMigrationR3(const DuvClIndexIdentity* pclOwner, DuvClIndexConfig& config,
                             DuvClErrorInfo* pclErrorInfo, uint16_t usNewMaxLength, bool fFixedSize,
                             DuvClDocNameMapping* pclIndexMapping);
+    /* On the index's identity, configuration and mapping; the index must be
+     * initialized (else reason 6) and outlive the object. */
+    DuvClNameMapMigrationR3(DuvClIndex& index, DuvClErrorInfo* pclErrorInfo, uint16_t usNewMaxLength,
+                            bool fFixedSize);
     /* The new maps go, then the mapping's teardown removes the work files;
      * the live files stay as they are. Never throws. */
     ~DuvClNameMapMigrationR3() override;
@@ -115,6 +122,7 @@ private:
     uint32_t iv_ulCurrentBlock;
     uint32_t iv_ulBlockCount;
     DuvClDocNameMapping* iv_pclIndexMapping;
+    DuvClIndex* iv_pclIndex;
     /* The walk: the last number visited, whether the current entry got its
      * name, the old map's highest number handed out. */
     DuvTyDocumentNumber iv_tyLastNumber;

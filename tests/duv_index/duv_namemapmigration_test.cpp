@@ -15,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include "duv_context.h"
 #include "duv_errinfo.h"
+#include "duv_index.h"
 #include "duv_index_config.h"
 #include "tests/duv_index/duv_mapping_fixture.h"
 
@@ -484,6 +486,47 @@ TEST_F(MigrationTest, MissingOldMapsAndACommitBeforeProcessAreRefused) {
     EXPECT_FALSE(mig().cursorIsValid());
     EXPECT_EQ(raised([&] { mig().commit(); }).getReasonCode(), DuvEnReasonCode_Invalid_calling_sequence);
     EXPECT_EQ(readBytes(liveFile(".ini")), iniWith(OLD_LENGTH));
+}
+
+// Made on the index object: commit makes the index forget its loaded state,
+// so its next load on the same object sizes the maps with the new length
+// and entry mode.
+TEST_F(MigrationTest, ACommitThroughTheIndexMakesItsNextLoadUseTheNewSizes) {
+    writeIndex(threeBlocks());
+    DuvClContext context(&errors);
+    DuvClIndex index("ix", (live.path() + "/").c_str(), &context);
+    EXPECT_EQ(raised([&] { DuvClNameMapMigrationR3(index, &errors, 60, true); }).getReasonCode(),
+              DuvEnReasonCode_Invalid_calling_sequence);
+    index.initialize();
+    index.prepareDocMapFiles();
+    DuvClDocNameMapping& own = *index.getDocNameMapping();
+    EXPECT_EQ(own.findNumber(docId(oldName(3))), 3u);
+    own.rollbackUpdate();
+
+    migration = std::make_unique<DuvClNameMapMigrationR3>(index, &errors, 60, true);
+    EXPECT_EQ(mig().getOldMaxLength(), OLD_LENGTH);
+    mig().prepare();
+    walk([&](const Entry& e, uint32_t) {
+        if (e.number != 20) setName(newName60(e.number));
+    });
+    mig().process();
+    EXPECT_TRUE(index.isOpened());
+    mig().commit();
+    migration.reset();
+    EXPECT_FALSE(index.isOpened());
+    EXPECT_EQ(index.getConfig()->getMaxDocumentIdLength(), 60);
+    EXPECT_TRUE(index.getConfig()->getDocumentIdSizeIsFix());
+
+    index.prepareDocMapFiles();
+    EXPECT_TRUE(index.isOpened());
+    EXPECT_EQ(own.getDix().getMaxDocumentIDLength(), 60);
+    for (uint64_t n : {1ull, 16ull, 40ull}) {
+        EXPECT_EQ(own.findNumber(docId(newName60(n))), n) << n;
+        own.rollbackUpdate();
+    }
+    EXPECT_EQ(own.findNumber(docId(newName60(20))), 0u);
+    own.rollbackUpdate();
+    EXPECT_NE(own.getDix().getBlockFix(), nullptr);
 }
 
 }  // namespace
