@@ -519,6 +519,32 @@ DUV_STATIC_ASSERT(offsetof(DuvStDocumentId, pbName) == 0, "name pointer first");
 DUV_STATIC_ASSERT(offsetof(DuvStDocumentId, usLength) == 8, "length behind the pointer");
 DUV_STATIC_ASSERT(offsetof(DuvStDocumentId, abPadding) == 10, "explicit padding");
 
+/* A document-ID handle: one document's name, number or both, of the index
+ * it was made on (deleted before that index handle). Names are converted
+ * through the document maps, or, without name mapping, are the decimal
+ * text of the number: optional leading white space and digits, at most
+ * 2147483646. With fixed-size IDs a mapped name is exactly
+ * MaxDocumentIDLength bytes. */
+DUV_CAPI DuvEnReturnCode duvHandleNewDocumentID(DuvTyIndexHandle hIndex, DuvTyDocumentIDHandle* phDocumentId);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteDocumentID(DuvTyDocumentIDHandle* phDocumentId);
+DUV_CAPI DuvEnReturnCode duvDocumentIDSetName(DuvTyDocumentIDHandle hDocumentId, const uint8_t* pbName,
+                                              uint64_t ullLength);
+/* 0 to 2147483646. */
+DUV_CAPI DuvEnReturnCode duvDocumentIDSetNumber(DuvTyDocumentIDHandle hDocumentId,
+                                                DuvTyDocumentNumber tyNumber);
+/* The name stays in the handle's buffer until the handle next changes. */
+DUV_CAPI DuvEnReturnCode duvDocumentIDObtainName(DuvTyDocumentIDHandle hDocumentId, const uint8_t** ppbName,
+                                                 uint64_t* pullLength);
+/* A name the maps do not hold is given the next number. */
+DUV_CAPI DuvEnReturnCode duvDocumentIDObtainNumber(DuvTyDocumentIDHandle hDocumentId,
+                                                   DuvTyDocumentNumber* ptyNumber);
+/* Touches no error information. */
+DUV_CAPI DuvEnReturnCode duvDocumentIDSetNameMapping(DuvTyDocumentIDHandle hDocumentId, DuvTyFlag fMapNames);
+/* Reason 303 and an empty handle for a name the index does not hold or
+ * has removed, and always without name mapping. */
+DUV_CAPI DuvEnReturnCode duvDocumentIDRetrieveByName(DuvTyDocumentIDHandle hDocumentId, const uint8_t* pbName,
+                                                     uint64_t ullLength);
+
 /* Prepares the document maps; warning 374 (return code 4) and still a
  * usable handle for an index without documents. */
 DUV_CAPI DuvEnReturnCode duvHandleNewIndexSearch(DuvTyIndexHandle hIndex,

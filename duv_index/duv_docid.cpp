@@ -56,6 +56,23 @@ void DuvClDocumentId::storeNumber(DuvTyDocumentNumber tyNumber) {
     iv_fNewDocument = false;
 }
 
+void DuvClDocumentId::setNumber(DuvTyDocumentNumber tyNumber, bool fValid) {
+    iv_tyNumber = tyNumber;
+    iv_fNumberValid = fValid;
+}
+
+void DuvClDocumentId::obtainName() {
+    if (iv_stIdentifier.usLength != 0) return;
+    DuvClDocNameMapping& clMapping = *iv_pclIndex->getDocNameMapping();
+    clMapping.openForReading();
+    uint16_t usLength = 0;
+    if (clMapping.getDix().getBlockSeq() != nullptr)
+        clMapping.getDix().obtainDocName<DuvClDocMapBlockSeq>(iv_tyNumber, usLength, iv_pbNameBuffer);
+    else
+        clMapping.getDix().obtainDocName<DuvClDocMapBlockFix>(iv_tyNumber, usLength, iv_pbNameBuffer);
+    iv_stIdentifier.usLength = usLength;
+}
+
 void DuvClDocumentId::empty() {
     iv_tyNumber = 0;
     iv_fNumberValid = false;

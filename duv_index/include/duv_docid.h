@@ -8,7 +8,7 @@
  * document-name mapping, and remembers whether the mapping assigned it
  * just now (a new document). The exported handle functions add their
  * argument rules and the conversions without name mapping on top of
- * storeName and storeNumber. */
+ * storeName, storeNumber and setNumber. */
 #ifndef DUV_DOCID_H
 #define DUV_DOCID_H
 
@@ -38,6 +38,12 @@ public:
     void storeName(const uint8_t* pbName, uint16_t usLength);
     /* A known number, not a new document. */
     void storeNumber(DuvTyDocumentNumber tyNumber);
+    /* The number field and whether it counts; the new-document flag keeps
+     * its value. */
+    void setNumber(DuvTyDocumentNumber tyNumber, bool fValid);
+    /* The name of the number field from the DIX map when no name is held
+     * (the maps opened for reading once); not terminated. */
+    void obtainName();
     /* Number 0 and not known, no name. */
     void empty();
 

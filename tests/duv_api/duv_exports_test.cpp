@@ -77,6 +77,21 @@ const char* const kExports[] = {
     "duvConfigFileMigrateR1R3",
     "duvConfigFileWriteAsR3File",
     "duvConfigFileSetMaxDocIDLength",
+    "duvHandleNewIndexSearch",
+    "duvHandleDeleteIndexSearch",
+    "duvDocMapObtainDocumentIds",
+    "duvGetMaxDocNameSize",
+    "duvGetMaxDocNumber",
+    "duvDocMapIdToNumber",
+    "duvDocMapNumberToId",
+    "duvHandleNewDocumentID",
+    "duvHandleDeleteDocumentID",
+    "duvDocumentIDSetName",
+    "duvDocumentIDSetNumber",
+    "duvDocumentIDObtainName",
+    "duvDocumentIDObtainNumber",
+    "duvDocumentIDSetNameMapping",
+    "duvDocumentIDRetrieveByName",
 };
 
 TEST(Tvxduv20Exports, TheDuvFunctionsAreFoundByName) {

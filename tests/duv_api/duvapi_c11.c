@@ -80,6 +80,21 @@ int duvapiC11CountExports(void) {
         (AnyFunction)duvConfigFileMigrateR1R3,
         (AnyFunction)duvConfigFileWriteAsR3File,
         (AnyFunction)duvConfigFileSetMaxDocIDLength,
+        (AnyFunction)duvHandleNewIndexSearch,
+        (AnyFunction)duvHandleDeleteIndexSearch,
+        (AnyFunction)duvDocMapObtainDocumentIds,
+        (AnyFunction)duvGetMaxDocNameSize,
+        (AnyFunction)duvGetMaxDocNumber,
+        (AnyFunction)duvDocMapIdToNumber,
+        (AnyFunction)duvDocMapNumberToId,
+        (AnyFunction)duvHandleNewDocumentID,
+        (AnyFunction)duvHandleDeleteDocumentID,
+        (AnyFunction)duvDocumentIDSetName,
+        (AnyFunction)duvDocumentIDSetNumber,
+        (AnyFunction)duvDocumentIDObtainName,
+        (AnyFunction)duvDocumentIDObtainNumber,
+        (AnyFunction)duvDocumentIDSetNameMapping,
+        (AnyFunction)duvDocumentIDRetrieveByName,
     };
     int n = 0;
     for (unsigned i = 0; i < sizeof exports / sizeof exports[0]; ++i) n += exports[i] != 0;
