@@ -91,10 +91,7 @@ bool hvk_PostCursorSegment(HvkListReader* reader, HvkIndexDesc* descCopy, int32_
         hvk_BoundaryNextDoc(descCopy, reader, doc, status);
         if (status->retcode != 0) return false;
     }
-    if (reader->docEnd == 'Y' || reader->doc != doc) {
-        hvk_StatusSet(status, HVK_RC_INTEGRITY, 260, nullptr, nullptr, 0);
-        return false;
-    }
+    if (reader->docEnd == 'Y' || reader->doc != doc) return hvk_Fail(status, HVK_RC_INTEGRITY, 260);
     bool ended = false;
     if (reader->pos < pos && !hvk_BoundaryWalk(descCopy, reader, INT32_MIN, pos, status)) {
         if (status->retcode != 0) return false;
@@ -106,8 +103,7 @@ bool hvk_PostCursorSegment(HvkListReader* reader, HvkIndexDesc* descCopy, int32_
     if (seg < 0) {
         // Before the document's first entry, or a document without entries:
         // the posting belongs to no reported document.
-        hvk_StatusSet(status, HVK_RC_INTEGRITY, 260, nullptr, nullptr, 0);
-        return false;
+        return hvk_Fail(status, HVK_RC_INTEGRITY, 260);
     }
     // A segment's bounds are the same whichever seek reaches it; they are
     // set every time, so that a segment a word opened never keeps the

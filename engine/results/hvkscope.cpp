@@ -48,10 +48,7 @@ int docAt(HvkScope* sc, int32_t index, int32_t* doc, HvkStatus* status) {
 bool buildOrder(HvkScope* sc, int32_t n, HvkStatus* status) {
     size_t want = n > 0 ? (size_t)n : 1;
     auto* pairs = static_cast<DocIndex*>(malloc(sizeof(DocIndex) * want));
-    if (pairs == nullptr) {
-        hvk_StatusSet(status, HVK_RC_MEMORY, 289, nullptr, nullptr, 0);
-        return false;
-    }
+    if (pairs == nullptr) return hvk_Fail(status, HVK_RC_MEMORY, 289);
     int32_t got = 0;
     for (int32_t i = 0; i < n; ++i) {
         int32_t doc = 0;
@@ -67,8 +64,7 @@ bool buildOrder(HvkScope* sc, int32_t n, HvkStatus* status) {
     sc->order = static_cast<int32_t*>(malloc(sizeof(int32_t) * want));
     if (sc->order == nullptr) {
         free(pairs);
-        hvk_StatusSet(status, HVK_RC_MEMORY, 290, nullptr, nullptr, 0);
-        return false;
+        return hvk_Fail(status, HVK_RC_MEMORY, 290);
     }
     for (int32_t i = 0; i < got; ++i) sc->order[i] = pairs[i].index;
     sc->orderCount = got;

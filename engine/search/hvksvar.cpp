@@ -23,22 +23,14 @@ struct Codes {
 // once.
 bool prepare(const void* rsvptr, const char* outfn, const char* outpath, const char* frqfn, const Codes& c,
              HvkResult* res, HvkSearchCond* cond, HvkStatus* gsp) {
-    if (rsvptr != nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_RSV_PARM, c.rsv, nullptr, nullptr, 0);
-        return false;
-    }
-    if (outpath == nullptr || outfn == nullptr) {
-        hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, c.missing, nullptr, nullptr, 0);
-        return false;
-    }
+    if (rsvptr != nullptr) return hvk_Fail(gsp, HVK_RC_RSV_PARM, c.rsv);
+    if (outpath == nullptr || outfn == nullptr) return hvk_Fail(gsp, HVK_RC_NAME_LENGTH, c.missing);
     res->res_type = HVK_RES_FILE;
     res->res_dataform = 1;
     // The composed name outpath/outfn, separator included.
     if (strlen(outpath) + 1 + strlen(outfn) > 2047 ||
-        (frqfn != nullptr && strlen(outpath) + strlen(frqfn) > 2074)) {
-        hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, c.tooLong, nullptr, nullptr, 0);
-        return false;
-    }
+        (frqfn != nullptr && strlen(outpath) + strlen(frqfn) > 2074))
+        return hvk_Fail(gsp, HVK_RC_NAME_LENGTH, c.tooLong);
     snprintf(res->res_fname, sizeof res->res_fname, "%s", outfn);
     if (frqfn != nullptr) cond->freq_fname = frqfn;
     return true;
