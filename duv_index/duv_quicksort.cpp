@@ -18,10 +18,9 @@ void quickSort(T* pElements, int64_t llCount, Pivot makePivot, Less less) {
     if (llCount < 2) return;
     int64_t allLow[STACK];
     int64_t allHigh[STACK];
-    int iTop = 0;
     allLow[0] = 0;
     allHigh[0] = llCount - 1;
-    iTop = 1;
+    int iTop = 1;
     while (iTop > 0) {
         --iTop;
         int64_t llLow = allLow[iTop];

@@ -39,7 +39,7 @@ protected:
     void writeIpa(const std::string& text) { writeBytes(dir.file("old.ipa"), text); }
 
     DuvClException readFailure() {
-        return duvtest::failureOf([this] { config.readR1ParameterFile(); });
+        return duvtest::raised([this] { config.readR1ParameterFile(); });
     }
 };
 

@@ -39,7 +39,7 @@ protected:
     void writeIni(const std::string& text) { writeBytes(iniName(), text); }
 
     DuvClException openFailure() {
-        return duvtest::failureOf([this] { config.open(); });
+        return duvtest::raised([this] { config.open(); });
     }
 };
 

@@ -61,7 +61,7 @@ protected:
     std::string stw() const { return readBytes(dir.file("idx.stw")); }
 
     DuvClException createFailure() {
-        return duvtest::failureOf([this] { stopwords.create(); });
+        return duvtest::raised([this] { stopwords.create(); });
     }
 
     DuvClIndexStopwords stopwords;

@@ -8,20 +8,9 @@
 #include "duv_exception.h"
 #include "duv_index_config.h"
 #include "tests/duv_common/duv_test_dir.h"
+#include "tests/duv_index/duv_raised.h"
 
 namespace duvtest {
-
-// Runs the call and answers the library exception it threw; reason 0 and
-// return code 0 when it threw none.
-template <class Call>
-DuvClException failureOf(Call call) {
-    try {
-        call();
-    } catch (DuvClException& e) {
-        return e;
-    }
-    return DuvClException(DuvEnReturnCode_Success, DuvEnReasonCode_Success, DuvEnErrorAction_Inform, nullptr);
-}
 
 // A configuration of the index of that name in a private directory, which
 // is also its working directory.
