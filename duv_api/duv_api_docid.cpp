@@ -3,6 +3,7 @@
 // name mapping, as the decimal text of the number.
 #define DUV_SOURCE "duv_api/duv_api_docid"
 
+#include "duv_api_index_internal.h"
 #include "duv_context.h"
 #include "duv_docid.h"
 #include "duv_docnamemapping.h"
@@ -72,8 +73,7 @@ void traceName(DuvClFunctionTrace& clTrace, const DuvClDocumentId* pclId, const 
 DuvEnReturnCode duvHandleNewDocumentID(DuvTyIndexHandle hIndex, DuvTyDocumentIDHandle* phDocumentId) {
     DuvClFunctionTrace clTrace(DUV_HERE);
     clTrace.address("DuvTyIndexHandle", hIndex);
-    DuvClErrorInfo* pclInfo = hIndex != nullptr ? hIndex->getContext()->getErrorInfo() : nullptr;
-    return duvFrame(pclInfo, DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
+    return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         if (phDocumentId == nullptr) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_handle);
         *phDocumentId = nullptr;
         hIndex->prepareDocMapFiles();

@@ -1,4 +1,4 @@
-// What the index-handle, administration and configuration exports share.
+// What the exports that take an index handle share.
 #ifndef DUV_API_INDEX_INTERNAL_H
 #define DUV_API_INDEX_INTERNAL_H
 

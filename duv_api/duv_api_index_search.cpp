@@ -2,6 +2,7 @@
 // the search side's lookups.
 #define DUV_SOURCE "duv_api/duv_api_index_search"
 
+#include "duv_api_index_internal.h"
 #include "duv_context.h"
 #include "duv_frame.h"
 #include "duv_index.h"
@@ -10,8 +11,7 @@
 DuvEnReturnCode duvHandleNewIndexSearch(DuvTyIndexHandle hIndex, DuvTyIndexSearchHandle* phIndexSearch) {
     DuvClFunctionTrace clTrace(DUV_HERE);
     clTrace.address("DuvTyIndexHandle", hIndex);
-    DuvClErrorInfo* pclInfo = hIndex != nullptr ? hIndex->getContext()->getErrorInfo() : nullptr;
-    return duvFrame(pclInfo, DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
+    return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         if (phIndexSearch == nullptr) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
         *phIndexSearch = nullptr;
         DuvTyOwned<DuvClIndexSearch> search = duvMakeOwned<DuvClIndexSearch>(hIndex);

@@ -2,6 +2,7 @@
 // hits, the name size and the highest number of an index.
 #define DUV_SOURCE "duv_api/duv_int_api_docmap"
 
+#include "duv_api_index_internal.h"
 #include "duv_context.h"
 #include "duv_docmapdix.h"
 #include "duv_docnamemapping.h"
@@ -61,8 +62,7 @@ DuvEnReturnCode duvGetMaxDocNameSize(DuvTyIndexSearchHandle hIndexSearch, uint16
 DuvEnReturnCode duvGetMaxDocNumber(DuvTyIndexHandle hIndex, DuvTyDocumentNumber* ptyNumber) {
     DuvClFunctionTrace clTrace(DUV_HERE);
     clTrace.address("DuvTyIndexHandle", hIndex);
-    DuvClErrorInfo* pclInfo = hIndex != nullptr ? hIndex->getContext()->getErrorInfo() : nullptr;
-    return duvFrame(pclInfo, DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
+    return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         if (ptyNumber == nullptr) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
         // A map of its own: the index's mapping may be in an update.
         DuvTyOwned<DuvClDocMapDix> dix = duvMakeOwned<DuvClDocMapDix>(hIndex->getIdentity());
