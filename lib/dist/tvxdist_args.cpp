@@ -42,13 +42,15 @@ uint32_t notFound(uint64_t fid, const std::string& name, TvxError& error) {
 
 namespace tvxdist {
 
-uint32_t decimalModulo(const char* text) {
+uint32_t decimalModulo(const char* text, const char** end) {
     const char* p = text;
     while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     bool negative = false;
     if (*p == '+' || *p == '-') negative = *p++ == '-';
     uint32_t value = 0;
+    const char* digits = p;
     for (; *p >= '0' && *p <= '9'; ++p) value = value * 10u + static_cast<uint32_t>(*p - '0');
+    if (end != nullptr) *end = p == digits ? text : p;
     return negative ? 0u - value : value;
 }
 

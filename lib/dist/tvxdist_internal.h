@@ -28,10 +28,12 @@ constexpr uint64_t kDistribute = 0x1B000363;
 // The size of a flat form in an error file.
 constexpr size_t kErrorFileSize = 4096;
 
-// A decimal number as the partition side reads it: leading white space, an
-// optional sign, the digits up to the first other character (none give 0);
-// the value modulo 2 to the 32nd, so every unsigned text reads back.
-uint32_t decimalModulo(const char* text);
+// A decimal number as the partition side and the partition list read it:
+// leading white space, an optional sign, the digits up to the first other
+// character (none give 0); the value modulo 2 to the 32nd, so every unsigned
+// text reads back. end, when given, is set behind the digits, or to text
+// when there are none.
+uint32_t decimalModulo(const char* text, const char** end = nullptr);
 
 // "<instance directory>/tmp", created owner-only when missing. False when
 // there is no instance or the name is no folder of its own (a symbolic link

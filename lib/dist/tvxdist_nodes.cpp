@@ -13,6 +13,7 @@
 
 #include "host/host_paths.h"
 #include "tvxdist.h"
+#include "tvxdist_internal.h"
 
 bool TvxXDQNodesCfg::cvChecked = false;
 bool TvxXDQNodesCfg::cvIsAvailable = false;
@@ -42,20 +43,15 @@ bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 // "%d %s": the number and the host name of a line.
 bool scanLine(const std::string& line, int32_t& number, std::string& host) {
-    size_t i = 0;
-    while (i < line.size() && isSpace(line[i])) ++i;
-    bool negative = false;
-    if (i < line.size() && (line[i] == '+' || line[i] == '-')) negative = line[i++] == '-';
-    const size_t digits = i;
-    uint32_t value = 0;
-    for (; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
-        value = value * 10u + static_cast<uint32_t>(line[i] - '0');
-    if (i == digits) return false;
+    const char* end = nullptr;
+    const uint32_t value = tvxdist::decimalModulo(line.c_str(), &end);
+    if (end == line.c_str()) return false;
+    size_t i = static_cast<size_t>(end - line.c_str());
     while (i < line.size() && isSpace(line[i])) ++i;
     const size_t begin = i;
     while (i < line.size() && !isSpace(line[i])) ++i;
     if (i == begin) return false;
-    number = static_cast<int32_t>(negative ? 0u - value : value);
+    number = static_cast<int32_t>(value);
     host = line.substr(begin, i - begin);
     return true;
 }
