@@ -182,11 +182,11 @@ char16_t* Scanner::takeWord(size_t bufferUnits, size_t limit, const char16_t* st
         fail(105, noMemory);
         return nullptr;
     }
+    const std::u16string_view stopUnits(stops);
     size_t n = 0;
     for (;;) {
         const char16_t c = here();
-        if (c == u'\0' || n == limit || std::char_traits<char16_t>::find(stops, utf16_strlen(stops), c))
-            break;
+        if (c == u'\0' || n == limit || stopUnits.find(c) != std::u16string_view::npos) break;
         buffer[n++] = c;
         ++s->scanPosition;
     }
@@ -582,11 +582,7 @@ int utf16_strncmp(const char16_t* a, const char16_t* b, size_t n) {
     return 0;
 }
 
-size_t utf16_strlen(const char16_t* text) {
-    size_t n = 0;
-    while (text[n] != u'\0') ++n;
-    return n;
-}
+size_t utf16_strlen(const char16_t* text) { return std::char_traits<char16_t>::length(text); }
 
 int isNumber(char16_t unit) { return unit >= u'0' && unit <= u'9' ? 0 : 1; }
 
