@@ -36,7 +36,7 @@ public:
     const HostBinary* get() const { return reinterpret_cast<const HostBinary*>(buffer_.data()); }
 
 private:
-    alignas(4) std::vector<unsigned char> buffer_;
+    std::vector<unsigned char> buffer_;
 };
 
 // The pieces of a packed key, each with its 2-byte inner length.
