@@ -1,43 +1,64 @@
-// The field and attribute name lookups on an index whose name maps were
-// filled, written and committed the way an update does it, and read back
-// by a new index handle.
+// The field and attribute name lookups on an index built by an update
+// with an HTML model that declares fields and string, number and date
+// attributes, read back by a new index handle.
+#include <dlfcn.h>
+#include <string.h>
+
 #include <functional>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "duv_index.h"
-#include "duv_namemap.h"
+#include "duv_index_update.h"
 #include "duvapi.h"
 #include "tests/duv_api/duv_search_fixture.h"
+#include "zol_lang.h"
 
 namespace {
 
 using duvtest::SearchApiTest;
 
+const char kModel[] =
+    "<HTMLModel>"
+    "<HTMLFieldDefinition name=\"title\" tag=\"title\"/>"
+    "<HTMLFieldDefinition name=\"body\" tag=\"h1\"/>"
+    "<HTMLAttributeDefinition name=\"price\" type=\"number\" tag=\"meta\" meta-qualifier=\"price\"/>"
+    "<HTMLAttributeDefinition name=\"published\" type=\"date\" tag=\"meta\" meta-qualifier=\"date\"/>"
+    "<HTMLAttributeDefinition name=\"author\" type=\"string\" tag=\"meta\" meta-qualifier=\"author\"/>"
+    "</HTMLModel>";
+
+const char kDocument[] =
+    "<html><head><title>Tides</title>"
+    "<meta name=\"price\" content=\"12.5\"><meta name=\"date\" content=\"2005-03-17\">"
+    "<meta name=\"author\" content=\"Ann\"></head>"
+    "<body><h1>Moon and sea</h1><p>high water</p></body></html>";
+
 class NameLookupTest : public SearchApiTest {
 protected:
-    // Fields title 2, body 3; numeric attributes price 2 (number) and
-    // published 3 (date) in one numbering; string attribute author 2.
+    // The update numbers names in the order it meets them: fields title 2
+    // and body 3; price 2 and published 3 in the numeric map; author 2 in
+    // the string map.
     void SetUp() override {
         SearchApiTest::SetUp();
         DuvTyIndexHandle h = created("names");
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexAddDocumentModel(h, "book", kModel, strlen(kModel)));
         ASSERT_EQ(DuvEnReturnCode_Success, duvIndexLoad(h));
-        DuvClFieldNameMap& fields = *h->getFieldNameMap();
-        DuvClAttributeNameMaps& attributes = *h->getAttributeNameMaps();
-        DuvClNameMap* const maps[] = {&fields, &attributes.getNumericMap(), &attributes.getStringMap()};
-        for (DuvClNameMap* m : maps) m->beginUpdate();
-        DuvTyFieldNumber usField = 0;
-        uint16_t usAttribute = 0;
-        bool fAdded = false;
-        fields.obtainOrAddNumber("title", usField, fAdded);
-        fields.obtainOrAddNumber("body", usField, fAdded);
-        attributes.obtainOrAddNumber("price", DuvEnAttributeType_Number, usAttribute, fAdded);
-        attributes.obtainOrAddNumber("published", DuvEnAttributeType_Date, usAttribute, fAdded);
-        attributes.obtainOrAddNumber("author", DuvEnAttributeType_String, usAttribute, fAdded);
-        for (DuvClNameMap* m : maps) m->processUpdate();
-        for (DuvClNameMap* m : maps) m->commitUpdate();
+        DuvTyDocumentIDHandle hId = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewDocumentID(h, &hId));
+        ASSERT_EQ(DuvEnReturnCode_Success,
+                  duvDocumentIDSetName(hId, reinterpret_cast<const uint8_t*>("d1"), 2));
+        {
+            DuvClIndexUpdate update(*h);
+            update.checkMemoryPool();
+            update.updateDocument(*hId, DuvEnDocumentFormat_Html, "book", kDocument, strlen(kDocument), 1208,
+                                  ZolClLanguage("en_US"));
+            update.resetDocumentState();
+            update.process();
+            update.commit();
+        }
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleDeleteDocumentID(&hId));
         hSearch = search(open("names"));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvErrorInfoGetReturnCode(m_info));
     }
 
     DuvEnReturnCode field(const char* name) {
@@ -164,6 +185,18 @@ TEST_F(NameLookupTest, NullArgumentsAndOtherTypesAreReason25BeforeAnyMapIsConsul
     }
     EXPECT_EQ(DuvEnReturnCode_Error_Handle, duvFieldMapNameToNumber(nullptr, "title", &usField));
     EXPECT_EQ(7, usField);
+}
+
+// The shared library shows the lookups, the value functions and the
+// normalizer exports by their plain names.
+TEST(LookupExports, AreFoundByNameInTheSharedLibrary) {
+    void* library = dlopen(TVXDUV20_PATH, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(nullptr, library) << dlerror();
+    for (const char* name : {"duvFieldMapNameToNumber", "duvAttributeMapNameToNumber", "duvAttributeMapDate",
+                             "duvAttributeCodeDate", "duvAttributeMapNumber", "duvHandleNewNormalizer",
+                             "duvNormalizerProcess", "duvHandleDeleteNormalizer"})
+        EXPECT_NE(nullptr, dlsym(library, name)) << name;
+    dlclose(library);
 }
 
 }  // namespace
