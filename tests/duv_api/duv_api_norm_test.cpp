@@ -111,6 +111,22 @@ TEST_F(NormalizerApiTest, ATargetTooSmallGetsWhatFits) {
     EXPECT_EQ(u"x", process(h, "en", u"xy", 1));
 }
 
+// An empty source writes nothing, whatever the kind.
+TEST_F(NormalizerApiTest, AnEmptySourceWritesNothing) {
+    for (const char* lines : {"", "UnicodeNormalization=NFC\n",
+                              "UnicodeNormalization=NFKC\nAccentRemoval=ON\n", "UmlautNormalization=ON\n"}) {
+        SCOPED_TRACE(lines);
+        DuvTyNormalizerHandle h = normalizer(searchWith(lines), kUtf8, "en");
+        for (const char* language : {"en", "th"}) {
+            DuvTyUTF16Unit target[4] = {u'#', u'#', u'#', u'#'};
+            uint64_t length = 4;
+            EXPECT_EQ(DuvEnReturnCode_Success, duvNormalizerProcess(h, language, u"", 0, target, &length));
+            EXPECT_EQ(0u, length) << language;
+            EXPECT_EQ(u'#', target[0]);
+        }
+    }
+}
+
 // Thai word separation whatever the options for a language beginning with
 // "th" in any case; another language switches back to the options' kind.
 TEST_F(NormalizerApiTest, AThaiLanguageSwitchesToWordSeparationAndAnotherSwitchesBack) {
