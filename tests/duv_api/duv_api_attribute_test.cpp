@@ -325,4 +325,62 @@ TEST_F(AttributeValueTest, NullArgumentsAreReason25AtTheirCheckAndANullHandleIs1
     EXPECT_EQ(-1, coded);
 }
 
+// The trace records of each export: its entry location and the labels of
+// its arguments in order.
+struct TraceRecord {
+    int32_t lType;
+    std::string location, label;
+};
+std::vector<TraceRecord> s_trace;
+
+void collectTrace(void*, int32_t, uint16_t, int32_t lType, const char* pszLocation, const char* pszLabel,
+                  const void*, size_t) {
+    s_trace.push_back(
+        {lType, pszLocation != nullptr ? pszLocation : "", pszLabel != nullptr ? pszLabel : ""});
+}
+
+TEST_F(AttributeValueTest, EachExportTracesItsArgumentsUnderTheirLabels) {
+    const std::u16string t = u"12";
+    double d = 0;
+    DuvTyFieldNumber usField = 0;
+    struct Case {
+        const char* pszLocation;
+        std::vector<std::string> labels;
+        std::function<void()> call;
+    };
+    const Case cases[] = {
+        {"duv_api/duv_api_field_map:62",
+         {"DuvTyIndexSearchHandle", "field name", "DuvTyFieldNumber"},
+         [&] { duvFieldMapNameToNumber(hSearch, "f", &usField); }},
+        {"duv_api/duv_api_attrib_map:67",
+         {"DuvTyIndexSearchHandle", "attribute name", "attribute type", "attribute number"},
+         [&] { duvAttributeMapNameToNumber(hSearch, "a", DuvEnAttributeType_Date, &usField); }},
+        {"duv_api/duv_api_attribute:68",
+         {"DuvTyIndexSearchHandle", "DuvTyUTF16Unit", "attribute length", "language", "day", "month", "year"},
+         [&] { mapDate(t); }},
+        {"duv_api/duv_api_attribute:160",
+         {"DuvTyIndexSearchHandle", "day", "month", "year", "code date"},
+         [&] { duvAttributeCodeDate(hSearch, 1, 2, 3, &d); }},
+        {"duv_api/duv_api_attribute:196",
+         {"DuvTyIndexSearchHandle", "attribute number", "attribute length", "language", "value"},
+         [&] { mapNumber(t); }},
+    };
+    ASSERT_EQ(DuvEnReturnCode_Success, duvTraceRegisterCallback(&collectTrace, nullptr, m_info));
+    ASSERT_EQ(DuvEnReturnCode_Success, duvTraceEnable(m_info));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszLocation);
+        s_trace.clear();
+        c.call();
+        ASSERT_FALSE(s_trace.empty());
+        EXPECT_EQ(1, s_trace.front().lType);  // the entry record
+        EXPECT_EQ(c.pszLocation, s_trace.front().location);
+        std::vector<std::string> labels;
+        for (size_t i = 1; i < s_trace.size() && s_trace[i].location == c.pszLocation && s_trace[i].lType > 2;
+             ++i)
+            labels.push_back(s_trace[i].label);
+        EXPECT_EQ(c.labels, labels);
+    }
+    EXPECT_EQ(DuvEnReturnCode_Success, duvTraceDisable(m_info));
+}
+
 }  // namespace
