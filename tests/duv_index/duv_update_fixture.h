@@ -131,6 +131,24 @@ protected:
         HvkStatus st{};
         return HVKgetIndexInfo("ix", idxDir.c_str(), nullptr, nullptr, nullptr, &st);
     }
+    // The documents whose text item equals the value.
+    std::vector<int32_t> itemText(int16_t item, const std::string& value) {
+        releaseSearch();
+        HvkItemCond ic{};
+        ic.item_number = item;
+        ic.item_type = 'C';
+        ic.char_ptr = value.data();
+        ic.char_len = static_cast<uint16_t>(value.size());
+        ic.char_precision = 100;
+        ic.char_casesens = 'N';
+        HvkSearchCond c{};
+        c.codepage = 34;
+        c.kind = HVK_COND_ITEMS;
+        c.item_num = 1;
+        c.item = &ic;
+        c.item_order = "1";
+        return searched(c);
+    }
     int16_t attribute(const char* name, DuvEnAttributeType type) {
         uint16_t n = 0;
         index->getAttributeNameMaps()->lookUpNumber(name, type, n);
