@@ -37,6 +37,7 @@ public:
     void rollback();
 
     bool isFailed() const { return iv_fFailed; }
+    DuvClErrorInfo* getErrorInfo() const { return iv_pclErrorInfo; }
     bool isOpen() const { return iv_fOpen; }
 
 private:
