@@ -1,5 +1,5 @@
-// The field and attribute name lookups on an index built by an update
-// with an HTML model that declares fields and string, number and date
+// The field and attribute name lookups on an index built through the
+// update exports with an HTML model that declares fields and string, number and date
 // attributes, read back by a new index handle.
 #include <dlfcn.h>
 #include <string.h>
@@ -9,10 +9,8 @@
 
 #include <gtest/gtest.h>
 
-#include "duv_index_update.h"
 #include "duvapi.h"
 #include "tests/duv_api/duv_search_fixture.h"
-#include "zol_lang.h"
 
 namespace {
 
@@ -42,21 +40,19 @@ protected:
         SearchApiTest::SetUp();
         DuvTyIndexHandle h = created("names");
         ASSERT_EQ(DuvEnReturnCode_Success, duvIndexAddDocumentModel(h, "book", kModel, strlen(kModel)));
-        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexLoad(h));
+        DuvTyIndexUpdateHandle hUpdate = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexUpdate(h, &hUpdate));
         DuvTyDocumentIDHandle hId = nullptr;
         ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewDocumentID(h, &hId));
         ASSERT_EQ(DuvEnReturnCode_Success,
                   duvDocumentIDSetName(hId, reinterpret_cast<const uint8_t*>("d1"), 2));
-        {
-            DuvClIndexUpdate update(*h);
-            update.checkMemoryPool();
-            update.updateDocument(*hId, DuvEnDocumentFormat_Html, "book", kDocument, strlen(kDocument), 1208,
-                                  ZolClLanguage("en_US"));
-            update.resetDocumentState();
-            update.process();
-            update.commit();
-        }
-        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleDeleteDocumentID(&hId));
+        EXPECT_EQ(DuvEnReturnCode_Success,
+                  duvIndexUpdateDocument(hUpdate, hId, DuvEnDocumentFormat_Html, "book", kDocument,
+                                         strlen(kDocument), 1208, "en_US"));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexUpdateProcess(hUpdate));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexUpdateCommit(hUpdate));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteDocumentID(&hId));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexUpdate(&hUpdate));
         hSearch = search(open("names"));
         ASSERT_EQ(DuvEnReturnCode_Success, duvErrorInfoGetReturnCode(m_info));
     }
