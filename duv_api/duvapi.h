@@ -573,4 +573,113 @@ DUV_CAPI DuvEnReturnCode duvDocMapIdToNumber(DuvTyIndexSearchHandle hIndexSearch
 DUV_CAPI DuvEnReturnCode duvDocMapNumberToId(DuvTyIndexSearchHandle hIndexSearch,
                                              DuvTyDocumentNumber tyNumber, DuvStDocumentId* pstId);
 
+/* ---- Index update and merge -------------------------------------------- */
+
+DUV_HANDLE(DuvClIndexUpdate, DuvTyIndexUpdateHandle);
+DUV_HANDLE(DuvClIndexMerge, DuvTyIndexMergeHandle);
+
+/* Timings and statistics of updates (100002 to 100025, 100000 to 100003)
+ * and merges (100000 to 100009, 100000 to 100003): none is measured. */
+typedef int32_t DuvEnTimingUpdateType;
+typedef int32_t DuvEnStatisticsUpdateType;
+typedef int32_t DuvEnTimingMergeType;
+typedef int32_t DuvEnStatisticsMergeType;
+
+/* Reason 25 for a null result pointer, checked before anything is written
+ * through it. */
+DUV_CAPI DuvEnReturnCode duvHandleNewIndexUpdate(DuvTyIndexHandle hIndex,
+                                                 DuvTyIndexUpdateHandle* phIndexUpdate);
+/* Rolls back an open batch first; the handle is always freed. */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteIndexUpdate(DuvTyIndexUpdateHandle* phIndexUpdate);
+/* From the first step of a batch until its commit or rollback; 0 for a
+ * null handle. Touches no error information. */
+DUV_CAPI DuvTyFlag duvIndexUpdateIsPending(DuvTyIndexUpdateHandle hIndexUpdate);
+/* The model name may be null; the language is a code such as "en_US". A
+ * length of 0 is warning 29 and the document goes in without text. */
+DUV_CAPI DuvEnReturnCode duvIndexUpdateDocument(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                DuvTyDocumentIDHandle hDocumentId,
+                                                DuvEnDocumentFormat enFormat, const char* pszModelName,
+                                                const char* pchBuffer, uint64_t ullLength, DuvTyCCSID usCcsid,
+                                                const char* pszLanguage);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateRemoveDocument(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                      DuvTyDocumentIDHandle hDocumentId);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateProcess(DuvTyIndexUpdateHandle hIndexUpdate);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateCommit(DuvTyIndexUpdateHandle hIndexUpdate);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateRollback(DuvTyIndexUpdateHandle hIndexUpdate);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateSetDateAttribute(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                        DuvTyDocumentIDHandle hDocumentId,
+                                                        const char* pszName, uint16_t usDay, uint16_t usMonth,
+                                                        uint16_t usYear);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateSetNumberAttribute(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                          DuvTyDocumentIDHandle hDocumentId,
+                                                          const char* pszName, double dValue);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateSetStringAttribute(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                          DuvTyDocumentIDHandle hDocumentId,
+                                                          const char* pszName, const char* pchValue,
+                                                          uint64_t ullLength, DuvTyCCSID usCcsid);
+/* 0.0 for every type. */
+DUV_CAPI double duvIndexUpdateGetTimes(DuvTyIndexUpdateHandle hIndexUpdate, DuvEnTimingUpdateType enType);
+DUV_CAPI double duvIndexUpdateGetStatistics(DuvTyIndexUpdateHandle hIndexUpdate,
+                                            DuvEnStatisticsUpdateType enType);
+
+/* Reason 25 for a null result pointer, checked before anything is written
+ * through it. */
+DUV_CAPI DuvEnReturnCode duvHandleNewIndexMerge(DuvTyIndexHandle hIndex, DuvTyIndexMergeHandle* phIndexMerge);
+/* Rolls back a processed merge neither committed nor rolled back (a
+ * failure is recorded); the handle is always freed. */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteIndexMerge(DuvTyIndexMergeHandle* phIndexMerge);
+DUV_CAPI DuvEnReturnCode duvIndexMergeProcess(DuvTyIndexMergeHandle hIndexMerge);
+DUV_CAPI DuvEnReturnCode duvIndexMergeCommit(DuvTyIndexMergeHandle hIndexMerge);
+DUV_CAPI DuvEnReturnCode duvIndexMergeRollback(DuvTyIndexMergeHandle hIndexMerge);
+/* 16.0 for a null handle, else 0.0 for every type. */
+DUV_CAPI double duvIndexMergeGetTimes(DuvTyIndexMergeHandle hIndexMerge, DuvEnTimingMergeType enType);
+DUV_CAPI double duvIndexMergeGetStatistics(DuvTyIndexMergeHandle hIndexMerge,
+                                           DuvEnStatisticsMergeType enType);
+
+/* ---- Field and attribute names, attribute values -----------------------
+ * On an index-search handle, reporting into its error information. A name
+ * the map does not hold gives number 1 and warning 403 (return code 4),
+ * whose context is "Field or attribute name to be mapped" and the name.
+ * Numbers (100001) and dates (100002) share one numbering in map "an",
+ * strings (100000) have map "as"; any other type is reason 25. Languages
+ * are a two-letter code, optionally "_" or "-" and a territory ("en",
+ * "en_US", "x-all"); an unknown one is reason 8. Dates and numbers are read
+ * by the context's registered callback, else by the built-in reader: only
+ * true with the valid flag set is a value (else reason 31 for a date, 32
+ * for a number). A date codes as year * 10000 + month * 100 + day. */
+
+DUV_CAPI DuvEnReturnCode duvFieldMapNameToNumber(DuvTyIndexSearchHandle hIndexSearch,
+                                                 const char* pszFieldName, DuvTyFieldNumber* pusNumber);
+DUV_CAPI DuvEnReturnCode duvAttributeMapNameToNumber(DuvTyIndexSearchHandle hIndexSearch,
+                                                     const char* pszAttributeName, DuvEnAttributeType enType,
+                                                     uint16_t* pusNumber);
+/* ullLength counts UTF-16 units. */
+DUV_CAPI DuvEnReturnCode duvAttributeMapDate(DuvTyIndexSearchHandle hIndexSearch, const DuvTyUTF16Unit* pText,
+                                             uint64_t ullLength, const char* pszLanguage, uint16_t* pusDay,
+                                             uint16_t* pusMonth, uint16_t* pusYear);
+DUV_CAPI DuvEnReturnCode duvAttributeCodeDate(DuvTyIndexSearchHandle hIndexSearch, uint16_t usDay,
+                                              uint16_t usMonth, uint16_t usYear, double* pdCodedDate);
+DUV_CAPI DuvEnReturnCode duvAttributeMapNumber(DuvTyIndexSearchHandle hIndexSearch,
+                                               const DuvTyUTF16Unit* pText, uint64_t ullLength,
+                                               const char* pszLanguage, double* pdValue);
+
+/* ---- Normalizer handles ----------------------------------------------------
+ * Texts normalized the way the index of an index-search handle stores its
+ * words (its Unicode normalization, umlaut and accent options), for a CCSID
+ * and a language; a language beginning with "th" (any case) gets Thai word
+ * separation. Made on an index-search handle, which must outlive it, and
+ * reporting into its error information. */
+
+DUV_HANDLE(DuvClNormalizerHandle, DuvTyNormalizerHandle);
+
+DUV_CAPI DuvEnReturnCode duvHandleNewNormalizer(DuvTyIndexSearchHandle hIndexSearch, DuvTyCCSID usCCSID,
+                                                const char* pszLanguage, DuvTyNormalizerHandle* phNormalizer);
+/* *pullTargetLength: the target's capacity in units in, the units written
+ * out. A target too small is no error: what fitted is written. Size the
+ * target as 3 units a source unit. */
+DUV_CAPI DuvEnReturnCode duvNormalizerProcess(DuvTyNormalizerHandle hNormalizer, const char* pszLanguage,
+                                              const DuvTyUTF16Unit* pSource, uint64_t ullSourceLength,
+                                              DuvTyUTF16Unit* pTarget, uint64_t* pullTargetLength);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteNormalizer(DuvTyNormalizerHandle* phNormalizer);
+
 #endif
