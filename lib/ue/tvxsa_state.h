@@ -150,7 +150,7 @@ struct _TVXTLSData {
     void* argumentBlock;
     void* upperBlock;
     char16_t precisionOption[10]; /* "%..." */
-    char16_t weightOption[5];     /* "$..." */
+    char16_t weightOption[6];     /* "$", up to 4 digits, NUL */
     char preciseForm;
     char* condition;
     size_t conditionLength;
