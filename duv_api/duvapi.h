@@ -573,4 +573,50 @@ DUV_CAPI DuvEnReturnCode duvDocMapIdToNumber(DuvTyIndexSearchHandle hIndexSearch
 DUV_CAPI DuvEnReturnCode duvDocMapNumberToId(DuvTyIndexSearchHandle hIndexSearch,
                                              DuvTyDocumentNumber tyNumber, DuvStDocumentId* pstId);
 
+/* ---- Field and attribute names, attribute values -----------------------
+ * On an index-search handle, reporting into its error information. A name
+ * the map does not hold gives number 1 and warning 403 (return code 4),
+ * whose context is "Field or attribute name to be mapped" and the name.
+ * Numbers (100001) and dates (100002) share one numbering in map "an",
+ * strings (100000) have map "as"; any other type is reason 25. Languages
+ * are a two-letter code, optionally "_" or "-" and a territory ("en",
+ * "en_US", "x-all"); an unknown one is reason 8. Dates and numbers are read
+ * by the context's registered callback, else by the built-in reader: only
+ * true with the valid flag set is a value (else reason 31 for a date, 32
+ * for a number). A date codes as year * 10000 + month * 100 + day. */
+
+DUV_CAPI DuvEnReturnCode duvFieldMapNameToNumber(DuvTyIndexSearchHandle hIndexSearch,
+                                                 const char* pszFieldName, DuvTyFieldNumber* pusNumber);
+DUV_CAPI DuvEnReturnCode duvAttributeMapNameToNumber(DuvTyIndexSearchHandle hIndexSearch,
+                                                     const char* pszAttributeName, DuvEnAttributeType enType,
+                                                     uint16_t* pusNumber);
+/* ullLength counts UTF-16 units. */
+DUV_CAPI DuvEnReturnCode duvAttributeMapDate(DuvTyIndexSearchHandle hIndexSearch, const DuvTyUTF16Unit* pText,
+                                             uint64_t ullLength, const char* pszLanguage, uint16_t* pusDay,
+                                             uint16_t* pusMonth, uint16_t* pusYear);
+DUV_CAPI DuvEnReturnCode duvAttributeCodeDate(DuvTyIndexSearchHandle hIndexSearch, uint16_t usDay,
+                                              uint16_t usMonth, uint16_t usYear, double* pdCodedDate);
+DUV_CAPI DuvEnReturnCode duvAttributeMapNumber(DuvTyIndexSearchHandle hIndexSearch,
+                                               const DuvTyUTF16Unit* pText, uint64_t ullLength,
+                                               const char* pszLanguage, double* pdValue);
+
+/* ---- Normalizer handles ----------------------------------------------------
+ * Texts normalized the way the index of an index-search handle stores its
+ * words (its Unicode normalization, umlaut and accent options), for a CCSID
+ * and a language; a language beginning with "th" (any case) gets Thai word
+ * separation. Made on an index-search handle, which must outlive it, and
+ * reporting into its error information. */
+
+DUV_HANDLE(DuvClNormalizerHandle, DuvTyNormalizerHandle);
+
+DUV_CAPI DuvEnReturnCode duvHandleNewNormalizer(DuvTyIndexSearchHandle hIndexSearch, DuvTyCCSID usCCSID,
+                                                const char* pszLanguage, DuvTyNormalizerHandle* phNormalizer);
+/* *pullTargetLength: the target's capacity in units in, the units written
+ * out. A target too small is no error: what fitted is written. Size the
+ * target as 3 units a source unit. */
+DUV_CAPI DuvEnReturnCode duvNormalizerProcess(DuvTyNormalizerHandle hNormalizer, const char* pszLanguage,
+                                              const DuvTyUTF16Unit* pSource, uint64_t ullSourceLength,
+                                              DuvTyUTF16Unit* pTarget, uint64_t* pullTargetLength);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteNormalizer(DuvTyNormalizerHandle* phNormalizer);
+
 #endif
