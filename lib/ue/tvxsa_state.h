@@ -192,8 +192,9 @@ struct _TVXTLSData {
     DuvTyIndexHandle index;
     DuvTyIndexSearchHandle indexSearch;
     DuvTyErrorInfoHandle errorInfo;
-    TvxDataConverter* toUnicode; /* database code page to 1202 */
-    TvxDataConverter* toUtf8;    /* 1202 to 1208 */
+    DuvTyNormalizerHandle normalizer; /* for databaseCcsid and language */
+    TvxDataConverter* toUnicode;      /* database code page to 1202 */
+    TvxDataConverter* toUtf8;         /* 1202 to 1208 */
 };
 
 /* ---- Utility functions of the compile state ------------------------------ */
