@@ -52,12 +52,13 @@ uint32_t chkMasking(_MSK* mask, const char16_t* phrase, size_t length, _TVXTLSDa
 uint32_t setSingleOrAnyMask(_MSK* mask, char16_t* phrase, uint16_t* chosen, char16_t sqlMask,
                             char16_t wideMask, _TVXTLSData* state) {
     const size_t length = state->tokenLength;
-    const std::u16string_view text(phrase, length);
     // A candidate equal to the escape character would be taken for one when
     // the escape characters are removed.
     char16_t pick = 0;
     for (const char16_t* c = kCandidates; *c != u'\0' && pick == 0; ++c)
-        if (!has(text, *c) && *c != mask->multiMaskChar && *c != mask->escapeChar) pick = *c;
+        if (utf16_memchr(phrase, *c, length) == nullptr && *c != mask->multiMaskChar &&
+            *c != mask->escapeChar)
+            pick = *c;
     if (pick == 0) {
         TvxErrorSetTvxError(162, kFnSingleOrAnyMask, 2, state->error);
         return 1;
