@@ -9,11 +9,18 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "duv_docid.h"
+#include "duv_exception.h"
+#include "duv_index.h"
+#include "duv_index_update.h"
 #include "duvapi.h"
 #include "tvxudf_px5.h"
+#include "zol_lang.h"
 
 namespace uetest {
 
@@ -40,6 +47,41 @@ public:
     TextIndex& operator=(const TextIndex&) = delete;
 
     std::string directory() const { return std::string(dir) + "/"; }
+
+    struct Document {
+        std::string name;
+        std::string xml;
+        std::vector<std::pair<std::string, double>> numbers; /* numeric attributes */
+    };
+    // The documents indexed through the index library's update object with
+    // an XML model of the fields, which enters the fields' and attributes'
+    // names in the index's maps.
+    void addDocuments(const std::string& model, const std::vector<Document>& documents) {
+        ASSERT_EQ(duvIndexAddDocumentModel(index, "m", model.data(), model.size()), DuvEnReturnCode_Success);
+        ASSERT_EQ(duvIndexSetDefaultDocumentModel(index, DuvEnDocumentFormat_Xml, "m"),
+                  DuvEnReturnCode_Success);
+        try {
+            index->prepareDocMapFiles();
+            DuvClIndexUpdate update(*index);
+            update.checkMemoryPool();
+            for (const Document& d : documents) {
+                DuvTyDocumentIDHandle id = nullptr;
+                ASSERT_EQ(duvHandleNewDocumentID(index, &id), DuvEnReturnCode_Success);
+                id->storeName(reinterpret_cast<const uint8_t*>(d.name.data()),
+                              static_cast<uint16_t>(d.name.size()));
+                for (const auto& [attribute, value] : d.numbers)
+                    update.setNumberAttribute(*id, attribute.c_str(), value);
+                update.updateDocument(*id, DuvEnDocumentFormat_Xml, nullptr, d.xml.data(), d.xml.size(), 1208,
+                                      ZolClLanguage("en_US"));
+                update.resetDocumentState();
+                duvHandleDeleteDocumentID(&id);
+            }
+            update.process();
+            update.commit();
+        } catch (const DuvClException& e) {
+            FAIL() << "index update failed, reason " << e.getReasonCode();
+        }
+    }
 
     // The index search and its normalizer, as the compiler entry opens them.
     void open(DuvTyCCSID ccsid = 1208) {
