@@ -294,7 +294,7 @@ TEST_F(ParseTest, RandomArgumentsCompileOrFail) {
                                             "xyz"};
     std::mt19937 random(66);
     int compiled = 0;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         std::string argument;
         const int n = static_cast<int>(random() % 9);
         for (int k = 0; k < n; ++k) argument += words[random() % words.size()] + " ";
