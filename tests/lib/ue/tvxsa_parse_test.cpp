@@ -229,6 +229,19 @@ TEST_F(ParseTest, IndexThatCannotBeOpenedFailsBeforeTheParser) {
     EXPECT_EQ(hostMemBlocksInUse(), before);
 }
 
+TEST_F(ParseTest, NullArgumentIsEmpty) {
+    TvxError error;
+    char* text = nullptr;
+    uint32_t position = 0;
+    int32_t limits[4] = {};
+    EXPECT_EQ(Parse(nullptr, "docs", index.directory().c_str(), "/tmp", 1208, false, &position, &text,
+                    &limits[0], &limits[1], &limits[2], &limits[3], true, &error.ivErrorInfo),
+              1u);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(uetest::outcome(error.ivErrorInfo), "157/2");
+    EXPECT_EQ(position, 1u);
+}
+
 TEST_F(ParseTest, UnknownCodePageIsTheConvertersError) {
     const Compiled c = compile(index, "\"a\"", false, "/tmp", 77777);
     EXPECT_EQ(c.rc, 1u);
