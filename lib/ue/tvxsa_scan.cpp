@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 
+#include "tvxsa_build.h"
 #include "tvxsa_state.h"
 
 namespace {
@@ -93,9 +94,6 @@ constexpr const char* kLanguages[] = {
     "TA_IN", "TE_IN", "TH_TH", "TR_TR", "UK_UA", "VI_VN", "ZH_CN", "ZH_TW",
 };
 static_assert(sizeof kLanguages / sizeof kLanguages[0] == 63, "63 language codes");
-
-// Code pages whose full-width low line and percent sign also mask.
-constexpr uint32_t kWideMaskCcsids[] = {932, 943, 970, 1363, 1381, 1383, 950, 954, 964, 5039, 13488};
 
 class Scanner {
 public:
@@ -358,18 +356,8 @@ int Scanner::inPhrase() {
         s->token[s->tokenLength] = u'\0';
         if (s->tokenLength == 0) return fail(155, 13);
         s->scanState = '1';
-        bool wide = false;
-        for (uint32_t ccsid : kWideMaskCcsids) wide = wide || ccsid == s->databaseCcsid;
-        s->singleMaskWide = wide ? 0xFF3F : 1;
-        s->multiMaskWide = wide ? 0xFF05 : 1;
         _MSK* m = s->mask;
-        const std::u16string_view phrase(s->token, s->tokenLength);
-        auto has = [&](char16_t unit) { return phrase.find(unit) != std::u16string_view::npos; };
-        if (has(m->singleMaskChar)) m->singleMaskPresent = 'Y';
-        if (has(m->multiMaskChar)) m->multiMaskPresent = 'Y';
-        if (has(u'*') || has(u'?')) m->singleMaskPresent = m->multiMaskPresent = 'Y';
-        if (wide && has(0xFF3F)) m->singleMaskPresent = 'Y';
-        if (wide && has(0xFF05)) m->multiMaskPresent = 'Y';
+        chkMasking(m, s->token, s->tokenLength, s);
         v->mask = m;
         const bool masked = m->singleMaskPresent == 'Y' || m->multiMaskPresent == 'Y';
         return masked ? T_WORD_OR_PHRASE_MASKING : T_WORD_OR_PHRASE;

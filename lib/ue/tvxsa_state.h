@@ -150,7 +150,7 @@ struct _TVXTLSData {
     void* argumentBlock;
     void* upperBlock;
     char16_t precisionOption[10]; /* "%..." */
-    char16_t weightOption[5];     /* "$..." */
+    char16_t weightOption[6];     /* "$", up to 4 digits, NUL */
     char preciseForm;
     char* condition;
     size_t conditionLength;
@@ -192,8 +192,9 @@ struct _TVXTLSData {
     DuvTyIndexHandle index;
     DuvTyIndexSearchHandle indexSearch;
     DuvTyErrorInfoHandle errorInfo;
-    TvxDataConverter* toUnicode; /* database code page to 1202 */
-    TvxDataConverter* toUtf8;    /* 1202 to 1208 */
+    DuvTyNormalizerHandle normalizer; /* for databaseCcsid and language */
+    TvxDataConverter* toUnicode;      /* database code page to 1202 */
+    TvxDataConverter* toUtf8;         /* 1202 to 1208 */
 };
 
 /* ---- Utility functions of the compile state ------------------------------ */
