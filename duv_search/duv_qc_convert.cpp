@@ -19,7 +19,8 @@ DuvClQcBuffer::~DuvClQcBuffer() { ZolClMemoryManager::free(iv_pchData); }
 void duvQcPrepareConverter(ZolClCodePage2UnicodeConverter& rclConverter, const ZolClCCSID& clCCSID) {
     if (!(rclConverter.getSourceCCSID() == clCCSID)) rclConverter.initNewCodePage2Unicode(clCCSID);
     if (rclConverter.isSupported()) return;
-    const char* pszName = clCCSID.getName();
+    // The table's name; a number the table lacks has none.
+    const char* pszName = clCCSID.isValid() ? clCCSID.getName() : nullptr;
     const std::string number = std::to_string(static_cast<int32_t>(clCCSID.getNumber()));
     DuvClException clException(DuvEnReasonCode_Ccsid_not_supported,
                                pszName != nullptr ? pszName : number.c_str());

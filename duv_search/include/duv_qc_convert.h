@@ -31,7 +31,8 @@ private:
 };
 
 /* Opens the converter's source side for the CCSID unless it is set to it;
- * reason 11, the CCSID's name as context, when there is no route. */
+ * reason 11 when there is no route, with the CCSID's name as context (its
+ * number for one the CCSID table lacks). */
 void duvQcPrepareConverter(ZolClCodePage2UnicodeConverter& rclConverter, const ZolClCCSID& clCCSID);
 
 /* Converts ullLength bytes into a target of ullRoom bytes and answers the

@@ -303,6 +303,12 @@ TEST_F(SearchTermTest, TheWordIsNormalizedUtf8) {
     setQuery(819, "fr_FR");
     EXPECT_EQ("Cafe", word(convert(term("Caf\xE9"))));
     EXPECT_EQ(819, utf16.getSourceCCSID().getNumber());
+
+    // A CCSID without a conversion route is 11, the CCSID as context.
+    setQuery(4, "fr_FR");
+    const DuvClException e = raised([&] { convert(term("Cafe")); });
+    EXPECT_EQ(DuvEnReasonCode_Ccsid_not_supported, e.getReasonCode());
+    EXPECT_STREQ("4\n", e.getContext());
 }
 
 TEST_F(SearchTermTest, MasksMustBeOneUtf8Byte) {
