@@ -427,10 +427,12 @@ TEST_F(AttributeTest, StringValuesBecomeUtf8ItemsOfTheMapAs) {
     DuvTySearchStringHandle latin = string("M\xFC");
     DuvTyStringAttributeHandle l = attribute(latin);
     setQuery(819, "de_DE");
-    EXPECT_EQ(std::string("M\xC3\xBC"), std::string(convert(l).char_ptr, convert(l).char_len));
+    const HvkItemCond& latinItem = convert(l);
+    EXPECT_EQ(std::string("M\xC3\xBC"), std::string(latinItem.char_ptr, latinItem.char_len));
     EXPECT_FALSE(l->getSearchString().getCCSID().isValid());
     setQuery(1208, "de_DE");
-    EXPECT_NE(std::string("M\xC3\xBC"), std::string(convert(l).char_ptr, convert(l).char_len));
+    const HvkItemCond& utf8Item = convert(l);
+    EXPECT_NE(std::string("M\xC3\xBC"), std::string(utf8Item.char_ptr, utf8Item.char_len));
 
     // 128 Latin-1 bytes are accepted as a search string but grow beyond
     // 128 bytes of UTF-8: 33, the value and message 65 as context.
