@@ -12,7 +12,7 @@ namespace {
 class IndexSearchTest : public duvtest::SearchFixture {};
 
 TEST_F(IndexSearchTest, AHandleOnAnIndexWithDocuments) {
-    makeIndex("RespectCase=ON\n", {"title"}, {}, {}, {{duvtest::ascii16("one"), {}, {}}});
+    makeIndex("RespectCase=ON\n", {"<doc><title>one</title></doc>"});
     DuvTyIndexSearchHandle h = reinterpret_cast<DuvTyIndexSearchHandle>(this);
     ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexSearch(index, &h));
     EXPECT_EQ(index, h->getIndex());
@@ -25,16 +25,18 @@ TEST_F(IndexSearchTest, AHandleOnAnIndexWithDocuments) {
 }
 
 TEST_F(IndexSearchTest, AnEmptyIndexWarnsAndStillGivesAHandle) {
-    makeIndex("RespectCase=ON\n", {"title"}, {}, {});
+    makeIndex("RespectCase=ON\n");
     DuvTyIndexSearchHandle h = nullptr;
     EXPECT_EQ(DuvEnReturnCode_Warning, duvHandleNewIndexSearch(index, &h));
     EXPECT_EQ(DuvEnReasonCode_Empty_index, reason());
     EXPECT_EQ("duv_index/duv_index_search:46", origin());
     ASSERT_NE(nullptr, h);
-    // Usable: a lookup through it finds the index's field.
+    // Usable: the name maps answer through it (an empty index knows no
+    // field: number 1 and the warning 403).
     DuvTyFieldNumber usNumber = 0;
     h->getIndex()->getFieldNameMap()->lookUpNumber("title", usNumber);
-    EXPECT_EQ(fieldNumber("title"), usNumber);
+    EXPECT_EQ(1, usNumber);
+    EXPECT_EQ(DuvEnReasonCode_Map_name_not_found, reason());
     EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&h));
 
     EXPECT_EQ(DuvEnReturnCode_Error, duvHandleNewIndexSearch(index, nullptr));

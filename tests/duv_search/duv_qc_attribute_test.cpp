@@ -16,7 +16,6 @@
 
 namespace {
 
-using duvtest::ascii16;
 using duvtest::raised;
 
 class AttributeTest : public duvtest::SearchFixture {
@@ -30,14 +29,13 @@ protected:
     }
     // Prices 10, 20 and 30; issue dates in 2004, 2005 and 2006; authors.
     void makeIndex(bool fRespectCase = true) {
-        auto doc = [](double price, double issued, const char* author) {
-            return duvtest::Doc{
-                ascii16("text"), {{"price", price}, {"issued", issued}}, {{"author", author}}};
+        auto doc = [](const char* price, const char* issued, const char* author) {
+            return std::string("<doc price=\"") + price + "\" issued=\"" + issued + "\" author=\"" + author +
+                   "\"><body>text</body></doc>";
         };
-        SearchFixture::makeIndex(
-            std::string("RespectCase=") + (fRespectCase ? "ON\n" : "OFF\n"), {}, {"price", "issued"},
-            {"author"},
-            {doc(10, 20040615, "Mueller"), doc(20, 20050101, "Meier"), doc(30, 20060301, "Schmidt")});
+        SearchFixture::makeIndex(std::string("RespectCase=") + (fRespectCase ? "ON\n" : "OFF\n"),
+                                 {doc("10", "2004-06-15", "Mueller"), doc("20", "1.1.2005", "Meier"),
+                                  doc("30", "2006/03/01", "Schmidt")});
     }
     DuvTyNumericAttributeConditionHandle numeric(const char* pszName, DuvEnAttributeType enType,
                                                  const std::string& min, DuvEnAttributeComparison enMin,

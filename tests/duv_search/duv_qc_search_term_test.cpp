@@ -14,7 +14,6 @@
 
 namespace {
 
-using duvtest::ascii16;
 using duvtest::raised;
 
 // Strings and terms report into an error information of their own, so
@@ -32,12 +31,13 @@ protected:
         SearchFixture::TearDown();
     }
     // An index that respects case or not, with umlaut and accent
-    // normalization, fields title, body and T.
+    // normalization: "Müller Café" in the title of one document, "mueller"
+    // in the body of the other.
     void makeIndex(bool fRespectCase) {
         SearchFixture::makeIndex(std::string("RespectCase=") + (fRespectCase ? "ON" : "OFF") +
                                      "\nUmlautNormalization=ON\nAccentRemoval=ON\n",
-                                 {"title", "body", "T"}, {}, {},
-                                 {{ascii16("Mueller Cafe"), {}, {}}, {ascii16("mueller"), {}, {}}});
+                                 {"<doc><title>M\xC3\xBCller Caf\xC3\xA9</title><t>x</t></doc>",
+                                  "<doc><body>mueller</body></doc>"});
     }
     DuvTySearchStringHandle string(const std::string& value) {
         DuvTySearchStringHandle h = nullptr;
@@ -234,6 +234,17 @@ TEST_F(SearchTermTest, FieldsAndFieldWeightsBecomeEngineEntries) {
         }
     }
     EXPECT_EQ(DuvEnReturnCode_Success, duvErrorInfoGetReturnCode(m_info));
+
+    // The numbers are the index's: a restriction finds the word only in
+    // its field.
+    for (const auto& [pszField, lFound] :
+         std::vector<std::pair<const char*, int32_t>>{{"title", 1}, {"body", 1}, {"T", 0}}) {
+        DuvTySearchStringHandle s = string("mueller");
+        duvSearchStringRespectCase(s, 0);
+        DuvTySearchTermHandle t = term(s);
+        duvSearchTermSetField(t, pszField);
+        EXPECT_EQ(lFound, count(convert(t))) << pszField;
+    }
 
     // An unknown name is field 1 with the warning 403 in the index's error
     // information; the conversion goes on.

@@ -1,9 +1,10 @@
-// A test's small index for the query operands: made from a configuration,
-// with field and attribute names in its maps and documents with text and
-// attribute values in its engine index; its index-search object; the
-// query's side of a conversion (CCSID, language, the two converters and
-// the index's own normalizer); and one engine search of an item or word
-// condition, counting the documents found.
+// A test's small index for the query operands, built through the index
+// library's update object: XML documents of one model (fields title, body
+// and T; the number attribute price, the date issued and the string
+// author); its index-search handle; the query's side of a conversion
+// (CCSID, language, the two converters and the index's own normalizer);
+// and one engine search of an item or word condition, counting the
+// documents found.
 #ifndef DUV_SEARCH_FIXTURE_H
 #define DUV_SEARCH_FIXTURE_H
 
@@ -15,27 +16,33 @@
 
 #include <gtest/gtest.h>
 
-#include "duv_attribute_parse.h"
+#include "duv_docid.h"
 #include "duv_errinfo.h"
 #include "duv_index.h"
 #include "duv_index_config.h"
 #include "duv_index_search.h"
-#include "duv_kernel_interface.h"
+#include "duv_index_update.h"
 #include "duv_namemap.h"
 #include "duv_normalizer.h"
 #include "duvapi.h"
 #include "tests/duv_api/duv_index_fixture.h"
 #include "zol_cpconv.h"
-#include "zol_mempool.h"
 
 namespace duvtest {
 
-// One document: its text and its attribute values by name.
-struct Doc {
-    std::u16string text;
-    std::vector<std::pair<std::string, double>> numbers;
-    std::vector<std::pair<std::string, std::string>> strings;  // UTF-8 values
-};
+// The model every document of the index is read with.
+inline const std::string& xmlModel() {
+    static const std::string s_model =
+        "<XMLModel>"
+        "<XMLFieldDefinition name=\"title\" locator=\"title\"/>"
+        "<XMLFieldDefinition name=\"body\" locator=\"body\"/>"
+        "<XMLFieldDefinition name=\"T\" locator=\"t\"/>"
+        "<XMLAttributeDefinition name=\"price\" locator=\"/doc/@price\" type=\"NUMBER\"/>"
+        "<XMLAttributeDefinition name=\"issued\" locator=\"/doc/@issued\" type=\"DATE\"/>"
+        "<XMLAttributeDefinition name=\"author\" locator=\"/doc/@author\" type=\"STRING\"/>"
+        "</XMLModel>";
+    return s_model;
+}
 
 class SearchFixture : public IndexApiTest {
 protected:
@@ -47,18 +54,17 @@ protected:
         IndexApiTest::TearDown();
     }
 
-    // The index "ix" of the [Index] lines, loaded, with the names in its
-    // maps and the documents committed, and its index-search handle.
-    void makeIndex(const std::string& indexLines, const std::vector<std::string>& fields,
-                   const std::vector<std::string>& numeric, const std::vector<std::string>& strings,
-                   const std::vector<Doc>& docs = {}) {
+    // The index "ix" of the [Index] lines with the documents (UTF-8 XML of
+    // the model) added and committed in one update, loaded, and its
+    // index-search handle.
+    void makeIndex(const std::string& indexLines, const std::vector<std::string>& docs = {}) {
         writeIni("ix.ini", "en_us", indexLines);
         index = created("ix", "ix.ini");
-        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexLoad(index));
-        addNames(*index->getFieldNameMap(), fields);
-        addNames(index->getAttributeNameMaps()->getNumericMap(), numeric);
-        addNames(index->getAttributeNameMaps()->getStringMap(), strings);
+        ASSERT_EQ(DuvEnReturnCode_Success,
+                  duvIndexAddDocumentModel(index, "m", xmlModel().data(), xmlModel().size()));
         if (!docs.empty()) addDocuments(docs);
+        ASSERT_EQ(DuvEnReturnCode_Success, duvErrorInfoGetReturnCode(m_info))
+            << duvErrorInfoGetReasonCode(m_info);
         ASSERT_LE(duvHandleNewIndexSearch(index, &hSearch), DuvEnReturnCode_Warning);
         setQuery(1208, "en_US");
     }
@@ -119,59 +125,21 @@ protected:
     DuvClNormalizer* normalizer = nullptr;
 
 private:
-    static void addNames(DuvClNameMap& map, const std::vector<std::string>& names) {
-        if (names.empty()) return;
-        map.beginUpdate();
-        for (const std::string& name : names) {
-            uint32_t ul = 0;
-            bool fAdded = false;
-            map.obtainOrAddNumber(reinterpret_cast<const unsigned char*>(name.c_str()), name.size() + 1, ul,
-                                  fAdded);
-        }
-        map.processUpdate();
-        map.commitUpdate();
-    }
-
-    void addDocuments(const std::vector<Doc>& docs) {
-        DuvClKernelInterface& k = *index->getKernelInterface();
-        DuvClDocNameMapping& m = *index->getDocNameMapping();
-        ZolClMemoryPool pool(65536, 65536, 4096);
-        k.beginUpdate(pool, nullptr, false, nullptr);
-        m.setNumberFloor(static_cast<DuvTyDocumentNumber>(k.getCurrentMaxDocument()));
+    void addDocuments(const std::vector<std::string>& docs) {
+        index->prepareDocMapFiles();
+        const DuvClIndexConfig& config = *index->getConfig();
+        DuvClIndexUpdate update(*index);
+        update.checkMemoryPool();
         for (size_t i = 0; i < docs.size(); ++i) {
             const std::string name = "d" + std::to_string(i);
-            uint64_t number = 0;
-            bool fNew = false;
-            m.obtainNumber(
-                {reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint16_t>(name.size())}, number,
-                fNew);
-            k.openDocument(number, fNew);
-            k.appendText(docs[i].text.data(), docs[i].text.size());
-            for (const auto& [attribute, value] : docs[i].numbers) {
-                HvkItemValue item{};
-                item.item_number =
-                    static_cast<int16_t>(attributeNumber(attribute.c_str(), DuvEnAttributeType_Number));
-                item.item_type = 'N';
-                item.num_value = value;
-                k.appendItem(item);
-            }
-            for (const auto& [attribute, value] : docs[i].strings) {
-                HvkItemValue item{};
-                item.item_number =
-                    static_cast<int16_t>(attributeNumber(attribute.c_str(), DuvEnAttributeType_String));
-                item.item_type = 'C';
-                item.char_ptr = value.data();
-                item.char_len = static_cast<int16_t>(value.size());
-                k.appendItem(item);
-            }
-            k.processDocument(false);
-            pool.deleteAll();
+            DuvClDocumentId id(index, config.getMaxDocumentIdLength(), config.getDocumentIdMapping());
+            id.storeName(reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint16_t>(name.size()));
+            update.updateDocument(id, DuvEnDocumentFormat_Xml, "m", docs[i].data(), docs[i].size(), 1208,
+                                  ZolClLanguage("en_US"));
+            update.resetDocumentState();
         }
-        k.finishDocuments();
-        m.processUpdate();
-        k.commitUpdate();
-        m.commitUpdate();
-        ASSERT_EQ(DuvEnReturnCode_Success, m.finishCommit());
+        update.process();
+        update.commit();
     }
 
     int32_t run(HvkSearchCond& c) {
@@ -188,13 +156,6 @@ private:
         return r.result_docnum;
     }
 };
-
-// The UTF-16 units of a UTF-8 literal's ASCII text.
-inline std::u16string ascii16(const char* psz) {
-    std::u16string s;
-    for (; *psz != 0; ++psz) s.push_back(static_cast<char16_t>(static_cast<unsigned char>(*psz)));
-    return s;
-}
 
 }  // namespace duvtest
 
