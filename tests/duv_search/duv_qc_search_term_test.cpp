@@ -269,6 +269,10 @@ TEST_F(SearchTermTest, TheCaseRuleIsSettledAgainstTheIndex) {
         {true, -1, 'C', false, 1},  {true, 1, 'C', false, 1}, {true, 0, 'N', false, 2},
         {false, -1, 'N', false, 2}, {false, 1, 'N', true, 2}, {false, 0, 'N', false, 2},
     };
+    // The term reports into an error information of its own: the warning
+    // goes to the search string's.
+    DuvTyErrorInfoHandle termInfo = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewErrorInfo(&termInfo));
     for (bool fIndex : {true, false}) {
         makeIndex(fIndex);
         for (const Case& c : cases) {
@@ -276,21 +280,22 @@ TEST_F(SearchTermTest, TheCaseRuleIsSettledAgainstTheIndex) {
             const std::string what = std::string(fIndex ? "on " : "off ") + std::to_string(c.lRespect);
             DuvTySearchStringHandle s = string("mueller");
             if (c.lRespect >= 0) duvSearchStringRespectCase(s, static_cast<DuvTyFlag>(c.lRespect));
-            duvErrorInfoSetWarningThreshold(own, 0);
-            DuvTySearchTermHandle t = term(s);
+            DuvTySearchTermHandle t = nullptr;
+            ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewSearchTerm(s, &t, &termInfo));
             const HvkWordCond& w = convert(t);
             EXPECT_EQ(c.chExpected, w.casesens) << what;
             EXPECT_EQ(c.fWarning ? DuvEnReturnCode_Warning : DuvEnReturnCode_Success, ownCode()) << what;
             if (c.fWarning) {
                 EXPECT_EQ(DuvEnReasonCode_Index_compliance_rule_restored, ownReason()) << what;
             }
+            EXPECT_EQ(DuvEnReturnCode_Success, duvErrorInfoGetReturnCode(termInfo)) << what;
             EXPECT_EQ(c.lFound, count(w)) << what;
+            EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteSearchTerm(&t));
         }
-        for (DuvTySearchTermHandle& h : terms) duvHandleDeleteSearchTerm(&h);
-        terms.clear();
         ASSERT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&hSearch));
         duvIndexDestroy(index);
     }
+    duvHandleDeleteErrorInfo(&termInfo);
 }
 
 TEST_F(SearchTermTest, TheWordIsNormalizedUtf8) {
