@@ -11,10 +11,12 @@
 DuvEnReturnCode duvHandleNewIndexSearch(DuvTyIndexHandle hIndex, DuvTyIndexSearchHandle* phIndexSearch) {
     DuvClFunctionTrace clTrace(DUV_HERE);
     clTrace.address("DuvTyIndexHandle", hIndex);
-    return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
-        if (phIndexSearch == nullptr) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
+    return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_AT(93), [&](DuvClErrorInfo& info) {
+        if (phIndexSearch == nullptr) return duvRefuse(info, DUV_AT(69), DuvEnReasonCode_Invalid_argument);
         *phIndexSearch = nullptr;
         DuvTyOwned<DuvClIndexSearch> search = duvMakeOwned<DuvClIndexSearch>(hIndex);
+        // The warning may reach the threshold and throw reason 38: the
+        // handle is then freed and none is returned.
         search->warnIfEmpty();
         *phIndexSearch = search.release();
     });
@@ -23,7 +25,7 @@ DuvEnReturnCode duvHandleNewIndexSearch(DuvTyIndexHandle hIndex, DuvTyIndexSearc
 DuvEnReturnCode duvHandleDeleteIndexSearch(DuvTyIndexSearchHandle* phIndexSearch) {
     DuvClFunctionTrace clTrace(DUV_HERE);
     DuvClErrorInfo* pclInfo = phIndexSearch != nullptr ? duvErrorInfoOf(*phIndexSearch) : nullptr;
-    return duvFrame(pclInfo, DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo&) {
+    return duvFrame(pclInfo, DUV_FRAME_CLEARING, DUV_AT(128), [&](DuvClErrorInfo&) {
         duvDelete(*phIndexSearch);
         *phIndexSearch = nullptr;
     });

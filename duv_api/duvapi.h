@@ -681,5 +681,119 @@ DUV_CAPI DuvEnReturnCode duvNormalizerProcess(DuvTyNormalizerHandle hNormalizer,
                                               const DuvTyUTF16Unit* pSource, uint64_t ullSourceLength,
                                               DuvTyUTF16Unit* pTarget, uint64_t* pullTargetLength);
 DUV_CAPI DuvEnReturnCode duvHandleDeleteNormalizer(DuvTyNormalizerHandle* phNormalizer);
+/* ---- Search strings, search terms and attribute conditions --------------
+ * The operands of a query. A search string is a text of 1 to 128 bytes in
+ * a code page of the caller's choice with its CCSID, language, case rule
+ * and masks (each mask 1 to 6 bytes of that code page); search terms and
+ * string attribute conditions take a copy of it, so later changes do not
+ * reach them. A search string and a search term report into the error
+ * information given at their creation (which outlives them and every copy
+ * of them); attribute conditions into that of their context. CCSID,
+ * language, case rule and masks that were not set are taken from the query
+ * and the index when the operand is converted. Flags are true only when
+ * they equal 1. */
+
+DUV_HANDLE(DuvClQcSearchString, DuvTySearchStringHandle);
+DUV_HANDLE(DuvClQcSearchTerm, DuvTySearchTermHandle);
+DUV_HANDLE(DuvClQcNumAttribute, DuvTyNumericAttributeConditionHandle);
+DUV_HANDLE(DuvClQcStringAttribute, DuvTyStringAttributeHandle);
+
+/* The comparison of a bound: the minimum takes GreaterThan or
+ * GreaterEqual, the maximum LessThan or LessEqual. */
+typedef enum DuvEnAttributeComparison DUV_ENUM_BASE {
+    DuvEnAttributeComparison_GreaterThan = 0,
+    DuvEnAttributeComparison_GreaterEqual = 1,
+    DuvEnAttributeComparison_LessThan = 2,
+    DuvEnAttributeComparison_LessEqual = 3
+} DuvEnAttributeComparison;
+
+DUV_CAPI DuvEnReturnCode duvHandleNewSearchString(const char* pValue, uint64_t ullLength,
+                                                  DuvTySearchStringHandle* phSearchString,
+                                                  DuvTyErrorInfoHandle* phErrorInfo);
+/* Keeps the return code recorded before. */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteSearchString(DuvTySearchStringHandle* phSearchString);
+/* The values stay stored when refused (8 invalid language, 10 invalid CCSID). */
+DUV_CAPI DuvEnReturnCode duvSearchStringSetCCSIDAndLanguage(DuvTySearchStringHandle hSearchString,
+                                                            DuvTyCCSID usCCSID, const char* pszLanguage);
+/* Keeps the return code recorded before. */
+DUV_CAPI DuvEnReturnCode duvSearchStringSetNewValue(DuvTySearchStringHandle hSearchString, const char* pValue,
+                                                    uint64_t ullLength);
+DUV_CAPI DuvEnReturnCode duvSearchStringRespectCase(DuvTySearchStringHandle hSearchString,
+                                                    DuvTyFlag fRespect);
+/* A refused mask records the warning 360 or 361 and returns 8; an empty or
+ * null mask clears both masks first. */
+DUV_CAPI DuvEnReturnCode duvSearchStringSetMasks(DuvTySearchStringHandle hSearchString,
+                                                 const char* pSingleCharMask,
+                                                 uint64_t ullSingleCharMaskLength, const char* pMultiCharMask,
+                                                 uint64_t ullMultiCharMaskLength);
+/* Empties the value and forgets CCSID, language and masks; the case rule
+ * stays. */
+DUV_CAPI DuvEnReturnCode duvSearchStringResetToDefault(DuvTySearchStringHandle hSearchString);
+
+DUV_CAPI DuvEnReturnCode duvHandleNewSearchTerm(DuvTySearchStringHandle hSearchString,
+                                                DuvTySearchTermHandle* phSearchTerm,
+                                                DuvTyErrorInfoHandle* phErrorInfo);
+/* Keeps the return code recorded before. */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteSearchTerm(DuvTySearchTermHandle* phSearchTerm);
+DUV_CAPI DuvEnReturnCode duvSearchTermSetNewSearchString(DuvTySearchTermHandle hSearchTerm,
+                                                         DuvTySearchStringHandle hSearchString);
+DUV_CAPI DuvEnReturnCode duvSearchTermRespectKoreanWordBoundary(DuvTySearchTermHandle hSearchTerm,
+                                                                DuvTyFlag fRespect);
+DUV_CAPI DuvEnReturnCode duvSearchTermCompareStemForms(DuvTySearchTermHandle hSearchTerm, DuvTyFlag fCompare);
+DUV_CAPI DuvEnReturnCode duvSearchTermPreferMasks(DuvTySearchTermHandle hSearchTerm, DuvTyFlag fPrefer);
+/* 1 to 100; 100 matches exactly. */
+DUV_CAPI DuvEnReturnCode duvSearchTermSetPrecision(DuvTySearchTermHandle hSearchTerm,
+                                                   DuvTyPrecision usPrecision);
+/* 0 to 32767. */
+DUV_CAPI DuvEnReturnCode duvSearchTermSetWeight(DuvTySearchTermHandle hSearchTerm, DuvTyRankWeight sWeight);
+/* Set replaces the list by the one name; add appends to a list that a set
+ * made (reason 368 before) and keeps the return code recorded before. */
+DUV_CAPI DuvEnReturnCode duvSearchTermSetField(DuvTySearchTermHandle hSearchTerm, const char* pszFieldName);
+DUV_CAPI DuvEnReturnCode duvSearchTermSetFieldWeight(DuvTySearchTermHandle hSearchTerm,
+                                                     const char* pszFieldName, DuvTyRankWeight sWeight);
+DUV_CAPI DuvEnReturnCode duvSearchTermAddField(DuvTySearchTermHandle hSearchTerm, const char* pszFieldName);
+DUV_CAPI DuvEnReturnCode duvSearchTermAddFieldWeight(DuvTySearchTermHandle hSearchTerm,
+                                                     const char* pszFieldName, DuvTyRankWeight sWeight);
+/* Options and field lists back to their state after creation; the text and
+ * its settings stay. */
+DUV_CAPI DuvEnReturnCode duvSearchTermResetToDefault(DuvTySearchTermHandle hSearchTerm);
+
+/* Bounds are texts in the condition's code page, parsed as dates for the
+ * type Date and as numbers otherwise, by the context's callbacks or the
+ * built-in readers, when the condition is added to a query. Both
+ * comparisons are checked before anything changes (372, 373). */
+DUV_CAPI DuvEnReturnCode duvHandleNewNumericAttributeCondition(
+    const char* pszAttributeName, DuvEnAttributeType enType, const char* pMinValue,
+    uint64_t ullMinValueLength, DuvEnAttributeComparison enMinComparison, const char* pMaxValue,
+    uint64_t ullMaxValueLength, DuvEnAttributeComparison enMaxComparison,
+    DuvTyNumericAttributeConditionHandle* phCondition, DuvTyContextHandle hContext);
+/* Keeps the return code recorded before. */
+DUV_CAPI DuvEnReturnCode
+duvHandleDeleteNumericAttributeCondition(DuvTyNumericAttributeConditionHandle* phCondition);
+/* Forgets CCSID and language. */
+DUV_CAPI DuvEnReturnCode duvNumericAttributeConditionReset(DuvTyNumericAttributeConditionHandle hCondition);
+/* Keeps the return code recorded before; CCSID and language stay. */
+DUV_CAPI DuvEnReturnCode duvNumericAttributeConditionSetValues(
+    DuvTyNumericAttributeConditionHandle hCondition, const char* pszAttributeName, DuvEnAttributeType enType,
+    const char* pMinValue, uint64_t ullMinValueLength, DuvEnAttributeComparison enMinComparison,
+    const char* pMaxValue, uint64_t ullMaxValueLength, DuvEnAttributeComparison enMaxComparison);
+/* The values stay stored when refused (8 invalid language, 10 invalid CCSID). */
+DUV_CAPI DuvEnReturnCode duvNumericAttributeConditionSetCCSIDAndLanguage(
+    DuvTyNumericAttributeConditionHandle hCondition, DuvTyCCSID usCCSID, const char* pszLanguage);
+
+/* Names are shorter than 65535 bytes. The value may take at most 128 bytes
+ * in UTF-8, each mask one byte (checked when added to a query). */
+DUV_CAPI DuvEnReturnCode duvHandleNewStringAttribute(DuvTySearchStringHandle hSearchString,
+                                                     const char* pszAttributeName,
+                                                     DuvTyStringAttributeHandle* phAttribute,
+                                                     DuvTyContextHandle hContext);
+/* Keeps the return code recorded before. */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteStringAttribute(DuvTyStringAttributeHandle* phAttribute);
+/* Empties the name; the copied search string stays. */
+DUV_CAPI DuvEnReturnCode duvStringAttributeReset(DuvTyStringAttributeHandle hAttribute);
+DUV_CAPI DuvEnReturnCode duvStringAttributeSetName(DuvTyStringAttributeHandle hAttribute,
+                                                   const char* pszAttributeName);
+DUV_CAPI DuvEnReturnCode duvStringAttributeSetSearchString(DuvTyStringAttributeHandle hAttribute,
+                                                           DuvTySearchStringHandle hSearchString);
 
 #endif

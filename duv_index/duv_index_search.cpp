@@ -9,6 +9,9 @@
 
 namespace {
 
+// Where callers and logs know the warning of an empty index by.
+const char s_szEmptyOrigin[] = "duv_index/duv_index_search:46";
+
 DuvClIndex* prepared(DuvClIndex* pclIndex) {
     pclIndex->prepareDocMapFiles();
     return pclIndex;
@@ -27,6 +30,6 @@ void DuvClIndexSearch::warnIfEmpty() {
     uint64_t ullDocuments = 0;
     iv_pclIndex->getDocNameMapping()->getDex().obtainNumberOfDocuments(ullDocuments);
     if (ullDocuments == 0)
-        iv_pclErrorInfo->setError(DUV_HERE, DuvEnReasonCode_Empty_index, DuvEnReturnCode_Warning,
+        iv_pclErrorInfo->setError(s_szEmptyOrigin, DuvEnReasonCode_Empty_index, DuvEnReturnCode_Warning,
                                   DuvEnErrorAction_Inform);
 }

@@ -9,6 +9,7 @@ _Static_assert(sizeof(DuvTyFlag) == 1, "flag");
 _Static_assert(sizeof(DuvEnInfoType) == 4, "enumeration");
 _Static_assert(DuvEnReasonCode_Invalid_handle == 1, "enumerator spelling");
 _Static_assert(DuvEnErrorAction_Abort == 100005, "enumerator spelling");
+_Static_assert(sizeof(DuvEnAttributeComparison) == 4, "enumeration");
 
 typedef void (*AnyFunction)(void);
 
@@ -115,6 +116,36 @@ int duvapiC11CountExports(void) {
         (AnyFunction)duvIndexMergeRollback,
         (AnyFunction)duvIndexMergeGetTimes,
         (AnyFunction)duvIndexMergeGetStatistics,
+        (AnyFunction)duvHandleNewSearchString,
+        (AnyFunction)duvHandleDeleteSearchString,
+        (AnyFunction)duvSearchStringSetCCSIDAndLanguage,
+        (AnyFunction)duvSearchStringSetNewValue,
+        (AnyFunction)duvSearchStringRespectCase,
+        (AnyFunction)duvSearchStringSetMasks,
+        (AnyFunction)duvSearchStringResetToDefault,
+        (AnyFunction)duvHandleNewSearchTerm,
+        (AnyFunction)duvHandleDeleteSearchTerm,
+        (AnyFunction)duvSearchTermSetNewSearchString,
+        (AnyFunction)duvSearchTermRespectKoreanWordBoundary,
+        (AnyFunction)duvSearchTermCompareStemForms,
+        (AnyFunction)duvSearchTermPreferMasks,
+        (AnyFunction)duvSearchTermSetPrecision,
+        (AnyFunction)duvSearchTermSetWeight,
+        (AnyFunction)duvSearchTermSetField,
+        (AnyFunction)duvSearchTermSetFieldWeight,
+        (AnyFunction)duvSearchTermAddField,
+        (AnyFunction)duvSearchTermAddFieldWeight,
+        (AnyFunction)duvSearchTermResetToDefault,
+        (AnyFunction)duvHandleNewNumericAttributeCondition,
+        (AnyFunction)duvHandleDeleteNumericAttributeCondition,
+        (AnyFunction)duvNumericAttributeConditionReset,
+        (AnyFunction)duvNumericAttributeConditionSetValues,
+        (AnyFunction)duvNumericAttributeConditionSetCCSIDAndLanguage,
+        (AnyFunction)duvHandleNewStringAttribute,
+        (AnyFunction)duvHandleDeleteStringAttribute,
+        (AnyFunction)duvStringAttributeReset,
+        (AnyFunction)duvStringAttributeSetName,
+        (AnyFunction)duvStringAttributeSetSearchString,
     };
     int n = 0;
     for (unsigned i = 0; i < sizeof exports / sizeof exports[0]; ++i) n += exports[i] != 0;
