@@ -92,6 +92,7 @@ public:
     DuvClErrorInfo* getErrorInfo() const { return iv_pclErrorInfo; }
     uint16_t getOldMaxLength() const { return iv_usOldMaxLength; }
     uint16_t getNewMaxLength() const { return iv_usNewMaxLength; }
+    bool isNewSizeFixed() const { return iv_fFixedSize; }
     uint32_t getCurrentBlock() const { return iv_ulCurrentBlock; }
     uint32_t getBlockCount() const { return iv_ulBlockCount; }
     const DuvClDocMapDix& getNewDix() const { return iv_clNewDix; }
