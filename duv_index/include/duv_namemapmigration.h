@@ -32,7 +32,8 @@
  * maps and the old values back. Then the backups go, and the index (or
  * its own mapping), when given, forgets its loaded state so its next load
  * uses L and the new entry mode.
- * Rollback and the destructor remove only work and temporary files.
+ * Rollback and the destructor remove only work and temporary files, and
+ * rollback the index's "<name>.new" where one exists.
  *
  * Raises DuvClException (return code 8, action Inform): 25 for a length
  * outside 1 to 4096 or a null name; 6 for a name asked for or set without

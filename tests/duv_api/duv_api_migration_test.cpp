@@ -165,6 +165,9 @@ TEST_F(MigrationApiTest, RollbackAfterProcessLeavesTheLiveMapsAndTheConfiguratio
     EXPECT_TRUE(exists(work("xid")));
     // No ".new" file is no error, and the configuration file stays.
     EXPECT_EQ(DuvEnReturnCode_Success, duvNameMapMigrationR3Rollback(hMigration));
+    duvtest::writeBytes(file("new"), "left over");
+    EXPECT_EQ(DuvEnReturnCode_Success, duvNameMapMigrationR3Rollback(hMigration));
+    EXPECT_FALSE(exists(file("new")));
     for (const auto& [ext, bytes] : before) EXPECT_EQ(bytes, readBytes(file(ext.c_str()))) << ext;
     for (const char* ext : {"xid", "xii", "xed", "xei", "tdm", "sdm"}) EXPECT_FALSE(exists(work(ext))) << ext;
     EXPECT_EQ((std::pair<uint16_t, bool>{64, false}), configured());
