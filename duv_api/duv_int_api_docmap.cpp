@@ -312,13 +312,34 @@ DuvEnReturnCode duvNameMapProcess(DuvTyIndexHandle hIndex, const uint8_t* pbName
     });
 }
 
+namespace {
+
+// These exports have no rollback of their own: a failed step discards the
+// work files it left half written, and the live maps stay as they were.
+template <class Steps>
+void changeMaps(DuvClDocNameMapping& clMapping, Steps&& steps) {
+    try {
+        steps();
+    } catch (...) {
+        try {
+            clMapping.rollbackUpdate();
+        } catch (...) {
+        }
+        throw;
+    }
+}
+
+}  // namespace
+
 DuvEnReturnCode duvNameMapFinalize(DuvTyIndexHandle hIndex) {
     if (hIndex == nullptr) return DuvEnReturnCode_Error;
     return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo&) {
         hIndex->prepareDocMapFiles();
         DuvClDocNameMapping& clMapping = *hIndex->getDocNameMapping();
-        clMapping.processUpdate();
-        clMapping.commitUpdate();
+        changeMaps(clMapping, [&] {
+            clMapping.processUpdate();
+            clMapping.commitUpdate();
+        });
         clMapping.finishCommit();
     });
 }
@@ -329,9 +350,12 @@ DuvEnReturnCode duvNameMapMerge(DuvTyIndexHandle hIndex) {
         hIndex->prepareDocMapFiles();
         DuvClDocNameMapping& clMapping = *hIndex->getDocNameMapping();
         const bool fUpdating = clMapping.isWorkFilesReady();
-        clMapping.processMerge();
-        const bool fRebuilt = clMapping.isMerging();
-        clMapping.commitMerge();
+        bool fRebuilt = false;
+        changeMaps(clMapping, [&] {
+            clMapping.processMerge();
+            fRebuilt = clMapping.isMerging();
+            clMapping.commitMerge();
+        });
         clMapping.finishCommit();
         // Without deleted documents the merge leaves its copies of the
         // live maps, which a later update must not take for its own.

@@ -11,6 +11,7 @@
 
 #include "duv_index_config.h"
 #include "tests/duv_api/duv_maps_fixture.h"
+#include "tests/duv_index/duv_fileio_fault.h"
 #include "zol_conui.h"
 
 namespace {
@@ -305,6 +306,42 @@ TEST_F(NameMapProcessTest, NamesOutsideOneToLBytesAndUnknownRemovalsAreRefused) 
     EXPECT_EQ(DuvEnReturnCode_Success, duvNameMapFinalize(index.get()));
     EXPECT_EQ(2u, numberOf("12345678"));
     EXPECT_EQ(1u, numberOf("alpha"));
+}
+
+TEST_F(NameMapProcessTest, AFailedFinalizeOrMergeKeepsTheLiveMapsAndTheNextOneWorks) {
+    makeIndex(8, false);
+    update({"alpha", "beta"});
+    const std::string dix = readBytes(file("did"));
+    const std::string dex = readBytes(file("ded"));
+    ASSERT_EQ(DuvEnReturnCode_Success, process("gamma", 1));
+    {
+        duvtest::FileFaults faults;
+        faults.writeLimit = 0;
+        EXPECT_EQ(DuvEnReturnCode_Error, duvNameMapFinalize(index.get()));
+        EXPECT_EQ(DuvEnReasonCode_Io_write_error, reason());
+    }
+    EXPECT_EQ(dix, readBytes(file("did")));
+    EXPECT_EQ(dex, readBytes(file("ded")));
+    EXPECT_FALSE(exists(std::string(index->getWorkingDirectory()) + "/docs.xid"));
+    // The failed change is gone; a new one is numbered against whole maps.
+    ASSERT_EQ(DuvEnReturnCode_Success, process("gamma", 1));
+    ASSERT_EQ(DuvEnReturnCode_Success, process("beta", 0));
+    ASSERT_EQ(DuvEnReturnCode_Success, duvNameMapFinalize(index.get()));
+    EXPECT_EQ(3u, numberOf("gamma"));
+    EXPECT_EQ(0u, numberOf("beta"));
+
+    const std::string merged = readBytes(file("del"));
+    {
+        duvtest::FileFaults faults;
+        faults.writeLimit = 0;
+        EXPECT_EQ(DuvEnReturnCode_Error, duvNameMapMerge(index.get()));
+    }
+    EXPECT_EQ(merged, readBytes(file("del")));
+    EXPECT_EQ(1u, numberOf("alpha"));
+    ASSERT_EQ(DuvEnReturnCode_Success, duvNameMapMerge(index.get()));
+    EXPECT_FALSE(exists(file("del")));
+    EXPECT_EQ(1u, numberOf("alpha"));
+    EXPECT_EQ(3u, numberOf("gamma"));
 }
 
 TEST_F(NameMapProcessTest, FinalizeAndMergeOfAMissingIndexFailAndRecover) {
