@@ -795,5 +795,83 @@ DUV_CAPI DuvEnReturnCode duvStringAttributeSetName(DuvTyStringAttributeHandle hA
                                                    const char* pszAttributeName);
 DUV_CAPI DuvEnReturnCode duvStringAttributeSetSearchString(DuvTyStringAttributeHandle hAttribute,
                                                            DuvTySearchStringHandle hSearchString);
+/* ---- Map displays, name-map utilities, release-3 name-map migration -----
+ * Tools for one index; the caller holds the index lock wherever a map
+ * changes (duvNameMapFinalize, duvNameMapMerge and the migration). The
+ * ten display and utility functions trace nothing and give 8 for a null
+ * handle; the migration functions give 16. */
+
+#include <stdio.h>
+
+#ifdef __cplusplus
+class ZolClConsoleUI;
+#else
+typedef struct ZolClConsoleUI ZolClConsoleUI;
+#endif
+
+/* Lines through the console object, names in hex form (fHex) on standard
+ * output. fIndexOnly: the index entries; else fSingleBlock: block
+ * ulBlock (0 prints its heading alone, one above the block count is
+ * reason 25), else every block. */
+DUV_CAPI DuvEnReturnCode duvDisplayDex(DuvTyIndexHandle hIndex, DuvTyFlag fIndexOnly, DuvTyFlag fSingleBlock,
+                                       uint32_t ulBlock, ZolClConsoleUI* pclConsole, DuvTyFlag fHex);
+DUV_CAPI DuvEnReturnCode duvDisplayDix(DuvTyIndexHandle hIndex, DuvTyFlag fIndexOnly, DuvTyFlag fSingleBlock,
+                                       uint32_t ulBlock, ZolClConsoleUI* pclConsole, DuvTyFlag fHex);
+/* Reason 304 (301 above the map) ends the listing at a deleted number the
+ * number-to-name map does not hold. */
+DUV_CAPI DuvEnReturnCode duvDisplayDel(DuvTyIndexHandle hIndex, ZolClConsoleUI* pclConsole);
+/* Mode 1 numbers the name, any other removes it (303 for a name the maps
+ * do not hold); pending until duvNameMapFinalize. 1 to MaxDocumentIDLength
+ * bytes, else 25. */
+DUV_CAPI DuvEnReturnCode duvNameMapProcess(DuvTyIndexHandle hIndex, const uint8_t* pbName, uint16_t usLength,
+                                           DuvTyFlag fMode);
+DUV_CAPI DuvEnReturnCode duvNameMapFinalize(DuvTyIndexHandle hIndex);
+/* Rebuilds the maps without the deleted documents and commits them;
+ * without deleted documents nothing changes. */
+DUV_CAPI DuvEnReturnCode duvNameMapMerge(DuvTyIndexHandle hIndex);
+
+/* "elementNumber elementName", then one line an element. The attribute
+ * display prints the numeric attribute map. */
+DUV_CAPI DuvEnReturnCode duvDisplayFieldNameMap(DuvTyIndexSearchHandle hIndexSearch, FILE* pFile);
+DUV_CAPI DuvEnReturnCode duvDisplayAttributeNameMap(DuvTyIndexSearchHandle hIndexSearch, FILE* pFile);
+/* The maps as held in memory, in the wide layout, to "<name>.<work
+ * extension>.64" in the working directory ("tf$.64"; "an$.64" and
+ * "as$.64"), replacing earlier copies. */
+DUV_CAPI DuvEnReturnCode duv32To64FieldNameMap(DuvTyIndexSearchHandle hIndexSearch);
+DUV_CAPI DuvEnReturnCode duv32To64AttributeNameMap(DuvTyIndexSearchHandle hIndexSearch);
+
+/* The migration of a release-3 index's document maps to new names, a new
+ * maximum length and, on request, fixed-size names; numbers are kept.
+ * Order: new; prepare (deleted documents dropped); set the cursor to the
+ * first entry; while it is valid: obtain the name, set the new one or
+ * not (the document is dropped), step; process; commit, or rollback
+ * after a failure; delete. Rollback and delete remove only the
+ * migration's own files. */
+DUV_HANDLE(DuvClNameMapMigrationR3, DuvTyNameMapMigrationR3Handle);
+
+/* usNewMaxLength 1 to 4096. */
+DUV_CAPI DuvEnReturnCode duvHandleNewNameMapMigrationR3(DuvTyIndexHandle hIndex, uint16_t usNewMaxLength,
+                                                        DuvTyFlag fFixedSize,
+                                                        DuvTyNameMapMigrationR3Handle* phMigration);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteNameMapMigrationR3(DuvTyNameMapMigrationR3Handle* phMigration);
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3Prepare(DuvTyNameMapMigrationR3Handle hMigration);
+/* Reason 103 when the index has no maps. */
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3SetCursorToFirst(DuvTyNameMapMigrationR3Handle hMigration);
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3CursorIsValid(DuvTyNameMapMigrationR3Handle hMigration,
+                                                            DuvTyFlag* pfValid);
+/* The old name, not terminated, into a buffer of the old
+ * MaxDocumentIDLength bytes. */
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3ObtainCurrentName(DuvTyNameMapMigrationR3Handle hMigration,
+                                                                uint8_t* pbName, uint16_t* pusLength);
+/* At most once an entry: 12 for a length of 0 or above the new maximum,
+ * 302 for another length than the maximum with fixed-size names. */
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3SetCurrentName(DuvTyNameMapMigrationR3Handle hMigration,
+                                                             const uint8_t* pbName,
+                                                             const uint16_t* pusLength);
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3SetCursorToNext(DuvTyNameMapMigrationR3Handle hMigration);
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3Process(DuvTyNameMapMigrationR3Handle hMigration);
+/* The new maps live and the configuration rewritten, or neither. */
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3Commit(DuvTyNameMapMigrationR3Handle hMigration);
+DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3Rollback(DuvTyNameMapMigrationR3Handle hMigration);
 
 #endif

@@ -268,6 +268,24 @@ uint8_t* DuvClDocMapFiles::readIndexEntries(uint16_t usEntrySize) {
     return pbEntries.release();
 }
 
+void DuvClDocMapFiles::readDataBlock(uint32_t ulBlock) {
+    const bool fFollows = iv_ulCurrentBlock != 0 && ulBlock == iv_ulCurrentBlock + 1;
+    iv_ulCurrentBlock = 0;
+    errno = 0;
+    if (iv_lDataFd < 0 || (!fFollows && duvFileCalls().pfuSeek(iv_lDataFd, duvBlockOffset(ulBlock),
+                                                               SEEK_SET) != duvBlockOffset(ulBlock))) {
+        DuvClException clException(DuvEnReasonCode_Io_read_error, iv_clDataFile.getAsCString());
+        clException.setContext(nullptr);
+        clException.addMessage(DUV_MSG_FILE_READ_FAILED) << ": " << errno;
+        DUV_THROW(clException);
+    }
+    if (iv_pclBlockSeq != nullptr)
+        iv_pclBlockSeq->loadBlockChecked(iv_lDataFd, iv_clDataFile.getAsCString());
+    else
+        iv_pclBlockFix->loadBlockChecked(iv_lDataFd);
+    iv_ulCurrentBlock = ulBlock;
+}
+
 namespace {
 
 // The names changed together or not at all.

@@ -315,6 +315,8 @@ void DuvClNameMapMigrationR3::commit() {
 void DuvClNameMapMigrationR3::rollback() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     // Only what the migration made: the live maps and the configuration
-    // stay, and a file already gone is no error.
+    // (which is the index) stay, and a file already gone is no error.
     discardNewMaps(false);
+    const ZolClFilename clNew(getOwner().getIndexDirectory(), getOwner().getBaseName(), "new");
+    if (ZolClFile(clNew).isExistent()) removeFile(clNew);
 }

@@ -147,6 +147,10 @@ public:
      * the map to adopt; null when the map has none. 300 when they cannot
      * be read whole. */
     uint8_t* readIndexEntries(uint16_t usEntrySize);
+    /* Reads data block n (from 1) of the map open for lookups into the
+     * block accessor, without a seek when it follows the block read last;
+     * 17 when it cannot be read whole. */
+    void readDataBlock(uint32_t ulBlock);
     /* The document count of the index control record in memory, changed
      * by one document added (+1) or removed (-1); it never drops below 0. */
     void countDocument(int32_t lDelta) {

@@ -32,7 +32,8 @@
  * maps and the old values back. Then the backups go, and the index (or
  * its own mapping), when given, forgets its loaded state so its next load
  * uses L and the new entry mode.
- * Rollback and the destructor remove only work and temporary files.
+ * Rollback and the destructor remove only work and temporary files, and
+ * rollback the index's "<name>.new" where one exists.
  *
  * Raises DuvClException (return code 8, action Inform): 25 for a length
  * outside 1 to 4096 or a null name; 6 for a name asked for or set without
@@ -92,6 +93,7 @@ public:
     DuvClErrorInfo* getErrorInfo() const { return iv_pclErrorInfo; }
     uint16_t getOldMaxLength() const { return iv_usOldMaxLength; }
     uint16_t getNewMaxLength() const { return iv_usNewMaxLength; }
+    bool isNewSizeFixed() const { return iv_fFixedSize; }
     uint32_t getCurrentBlock() const { return iv_ulCurrentBlock; }
     uint32_t getBlockCount() const { return iv_ulBlockCount; }
     const DuvClDocMapDix& getNewDix() const { return iv_clNewDix; }

@@ -142,6 +142,28 @@ const char* const kExports[] = {
     "duvStringAttributeReset",
     "duvStringAttributeSetName",
     "duvStringAttributeSetSearchString",
+    // Map displays, name-map utilities, release-3 name-map migration.
+    "duvDisplayDex",
+    "duvDisplayDix",
+    "duvDisplayDel",
+    "duvNameMapProcess",
+    "duvNameMapFinalize",
+    "duvNameMapMerge",
+    "duvDisplayFieldNameMap",
+    "duvDisplayAttributeNameMap",
+    "duv32To64FieldNameMap",
+    "duv32To64AttributeNameMap",
+    "duvHandleNewNameMapMigrationR3",
+    "duvHandleDeleteNameMapMigrationR3",
+    "duvNameMapMigrationR3Prepare",
+    "duvNameMapMigrationR3SetCursorToFirst",
+    "duvNameMapMigrationR3CursorIsValid",
+    "duvNameMapMigrationR3ObtainCurrentName",
+    "duvNameMapMigrationR3SetCurrentName",
+    "duvNameMapMigrationR3SetCursorToNext",
+    "duvNameMapMigrationR3Process",
+    "duvNameMapMigrationR3Commit",
+    "duvNameMapMigrationR3Rollback",
 };
 
 TEST(Tvxduv20Exports, TheDuvFunctionsAreFoundByName) {

@@ -146,6 +146,28 @@ int duvapiC11CountExports(void) {
         (AnyFunction)duvStringAttributeReset,
         (AnyFunction)duvStringAttributeSetName,
         (AnyFunction)duvStringAttributeSetSearchString,
+        /* Map displays, name-map utilities, release-3 name-map migration. */
+        (AnyFunction)duvDisplayDex,
+        (AnyFunction)duvDisplayDix,
+        (AnyFunction)duvDisplayDel,
+        (AnyFunction)duvNameMapProcess,
+        (AnyFunction)duvNameMapFinalize,
+        (AnyFunction)duvNameMapMerge,
+        (AnyFunction)duvDisplayFieldNameMap,
+        (AnyFunction)duvDisplayAttributeNameMap,
+        (AnyFunction)duv32To64FieldNameMap,
+        (AnyFunction)duv32To64AttributeNameMap,
+        (AnyFunction)duvHandleNewNameMapMigrationR3,
+        (AnyFunction)duvHandleDeleteNameMapMigrationR3,
+        (AnyFunction)duvNameMapMigrationR3Prepare,
+        (AnyFunction)duvNameMapMigrationR3SetCursorToFirst,
+        (AnyFunction)duvNameMapMigrationR3CursorIsValid,
+        (AnyFunction)duvNameMapMigrationR3ObtainCurrentName,
+        (AnyFunction)duvNameMapMigrationR3SetCurrentName,
+        (AnyFunction)duvNameMapMigrationR3SetCursorToNext,
+        (AnyFunction)duvNameMapMigrationR3Process,
+        (AnyFunction)duvNameMapMigrationR3Commit,
+        (AnyFunction)duvNameMapMigrationR3Rollback,
     };
     int n = 0;
     for (unsigned i = 0; i < sizeof exports / sizeof exports[0]; ++i) n += exports[i] != 0;
