@@ -229,6 +229,94 @@ TEST_F(UpdateApiTest, RulesAfterAFailure) {
     EXPECT_EQ(0u, documents());
 }
 
+// Every call in every state through the exports: reasons and actions as
+// the callers see them, and only rollback helps after a refusal.
+TEST_F(UpdateApiTest, EveryCallInEveryState) {
+    ASSERT_EQ(DuvEnReturnCode_Success, text("a", "base"));
+    commit();
+    enum State { IDLE, OPEN, DOCUMENT_OPEN, PROCESSED, PROCESSED_EMPTY, ROLLBACK_REQUIRED, STATES };
+    enum Call { ATTRIBUTE, DOCUMENT, OTHER_DOCUMENT, REMOVE, PROCESS, COMMIT, ROLLBACK, CALLS };
+    struct Outcome {
+        DuvEnReturnCode rc;
+        DuvEnReasonCode reason;
+    };
+    const Outcome ok{DuvEnReturnCode_Success, DuvEnReasonCode_Success};
+    const Outcome seq{DuvEnReturnCode_Error, DuvEnReasonCode_Invalid_calling_sequence};
+    const Outcome marked{DuvEnReturnCode_Error, DuvEnReasonCode_Index_rollback_required};
+    const Outcome table[CALLS][STATES] = {
+        /* ATTRIBUTE      */ {ok, ok, ok, seq, seq, marked},
+        /* DOCUMENT       */ {ok, ok, ok, seq, seq, marked},
+        /* OTHER_DOCUMENT */ {ok, ok, seq, seq, seq, marked},
+        /* REMOVE         */ {ok, ok, seq, seq, seq, marked},
+        /* PROCESS        */ {ok, ok, seq, seq, seq, marked},
+        /* COMMIT         */ {seq, seq, seq, ok, ok, marked},
+        /* ROLLBACK       */ {ok, ok, ok, ok, ok, ok},
+    };
+    for (int s = 0; s < STATES; ++s) {
+        for (int c = 0; c < CALLS; ++c) {
+            SCOPED_TRACE("state " + std::to_string(s) + " call " + std::to_string(c));
+            DuvTyDocumentIDHandle b = id("b");
+            switch (s) {
+                case OPEN:
+                    ASSERT_EQ(DuvEnReturnCode_Success, text("c", "open"));
+                    break;
+                case DOCUMENT_OPEN:
+                    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateSetNumberAttribute(update, b, "n", 1));
+                    break;
+                case PROCESSED:
+                    ASSERT_EQ(DuvEnReturnCode_Success, text("c", "open"));
+                    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateProcess(update));
+                    break;
+                case PROCESSED_EMPTY:
+                    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateProcess(update));
+                    break;
+                case ROLLBACK_REQUIRED:
+                    ASSERT_EQ(DuvEnReturnCode_Error, duvIndexUpdateCommit(update));
+                    break;
+                default:
+                    break;
+            }
+            DuvEnReturnCode rc = DuvEnReturnCode_Success;
+            switch (c) {
+                case ATTRIBUTE:
+                    rc = duvIndexUpdateSetNumberAttribute(update, b, "n", 2);
+                    break;
+                case DOCUMENT:
+                    rc = duvIndexUpdateDocument(update, b, DuvEnDocumentFormat_Text, nullptr, "b", 1, 1208,
+                                                "en");
+                    break;
+                case OTHER_DOCUMENT:
+                    rc = text("d", "other");
+                    break;
+                case REMOVE:
+                    rc = duvIndexUpdateRemoveDocument(update, id("a"));
+                    break;
+                case PROCESS:
+                    rc = duvIndexUpdateProcess(update);
+                    break;
+                case COMMIT:
+                    rc = duvIndexUpdateCommit(update);
+                    break;
+                case ROLLBACK:
+                    rc = duvIndexUpdateRollback(update);
+                    break;
+            }
+            EXPECT_EQ(table[c][s].rc, rc);
+            EXPECT_EQ(table[c][s].reason, rc == DuvEnReturnCode_Success ? DuvEnReasonCode_Success : reason());
+            if (rc == DuvEnReturnCode_Error) {
+                EXPECT_EQ(DuvEnErrorAction_Rollback, duvErrorInfoGetAction(m_info));
+                EXPECT_EQ(DuvEnReturnCode_Error, duvIndexUpdateProcess(update));
+                EXPECT_EQ(DuvEnReasonCode_Index_rollback_required, reason());
+            }
+            EXPECT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRollback(update));
+            EXPECT_EQ(0, duvIndexUpdateIsPending(update));
+        }
+    }
+    // Only the commits of the processed states reached the index.
+    EXPECT_EQ((std::set<std::string>{"c"}), found("open"));
+    EXPECT_EQ((std::set<std::string>{"a"}), found("base"));
+}
+
 TEST_F(UpdateApiTest, DocumentsOfThreeFormatsWithAttributesEndToEnd) {
     const std::string xmlModel =
         "<XMLModel><XMLFieldDefinition name=\"title\" locator=\"doc/title\"/></XMLModel>";
