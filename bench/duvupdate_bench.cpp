@@ -11,6 +11,10 @@
 //                        names, TEXT in CCSID 1208, process, commit
 //   ReplaceRemoveMerge   on that index, a batch replacing 10 % and removing
 //                        5 % of the documents, then a merge
+//   ExportsText          the documents through the exported functions, one
+//                        commit per 1,000 documents
+//   ExportsHtml          the files with their markup as HTML with a model
+//                        (a field for the headings), likewise
 #include <benchmark/benchmark.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -33,6 +37,7 @@
 #include "duv_index_update.h"
 #include "duv_indexfile.h"
 #include "duv_kernel_interface.h"
+#include "duvapi.h"
 #include "zol_lang.h"
 
 namespace fs = std::filesystem;
@@ -240,6 +245,65 @@ void BM_ReplaceRemoveMergeRun(benchmark::State& state) {
     report(state, documents, bytes);
 }
 
+// Through the exports: one commit per 1,000 documents.
+void exportsRun(benchmark::State& state, const std::vector<std::string>& docs, DuvEnDocumentFormat enFormat,
+                const char* pszModel) {
+    if (!haveCorpus(state)) return;
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        Scratch scratch;
+        DuvTyErrorInfoHandle info = nullptr;
+        DuvTyContextHandle context = nullptr;
+        DuvTyIndexHandle index = nullptr;
+        duvHandleNewErrorInfo(&info);
+        duvHandleNewContext(&context, info);
+        duvHandleNewIndex(context, "bench", scratch.idx.c_str(), &index);
+        duvIndexSetWorkingDirectory(index, scratch.wrk.c_str());
+        bool fOk = duvIndexCreate(index, (scratch.root + "/bench.ini").c_str()) == DuvEnReturnCode_Success;
+        if (pszModel != nullptr) {
+            const std::string model = "<HTMLModel><HTMLFieldDefinition name=\"h\" tag=\"h1\"/></HTMLModel>";
+            fOk = fOk && duvIndexAddDocumentModel(index, pszModel, model.data(), model.size()) ==
+                             DuvEnReturnCode_Success;
+        }
+        DuvTyIndexUpdateHandle update = nullptr;
+        DuvTyDocumentIDHandle id = nullptr;
+        fOk = fOk && duvHandleNewIndexUpdate(index, &update) == DuvEnReturnCode_Success;
+        fOk = fOk && duvHandleNewDocumentID(index, &id) == DuvEnReturnCode_Success;
+        state.ResumeTiming();
+        bytes = 0;
+        for (size_t i = 0; fOk && i < docs.size(); ++i) {
+            const std::string name = docName(i);
+            duvDocumentIDSetName(id, reinterpret_cast<const uint8_t*>(name.data()), name.size());
+            const DuvEnReturnCode rc = duvIndexUpdateDocument(update, id, enFormat, pszModel, docs[i].data(),
+                                                              docs[i].size(), 1208, "en_US");
+            if (rc <= DuvEnReturnCode_Warning) bytes += docs[i].size();
+            if (duvErrorInfoGetAction(info) >= DuvEnErrorAction_Rollback && rc == DuvEnReturnCode_Error)
+                fOk = false;
+            if (fOk && (i % 1000 == 999 || i + 1 == docs.size()))
+                fOk = duvIndexUpdateProcess(update) == DuvEnReturnCode_Success &&
+                      duvIndexUpdateCommit(update) == DuvEnReturnCode_Success;
+        }
+        state.PauseTiming();
+        if (!fOk) state.SkipWithError(duvErrorInfoGetContext(info));
+        duvHandleDeleteDocumentID(&id);
+        duvHandleDeleteIndexUpdate(&update);
+        duvHandleDeleteIndex(&index);
+        duvHandleDeleteContext(&context);
+        duvHandleDeleteErrorInfo(&info);
+        state.ResumeTiming();
+        if (!fOk) break;
+    }
+    report(state, docs.size(), bytes);
+}
+
+void BM_ExportsText(benchmark::State& state) {
+    exportsRun(state, hvkbench::corpus(), DuvEnDocumentFormat_Text, nullptr);
+}
+void BM_ExportsHtml(benchmark::State& state) {
+    exportsRun(state, hvkbench::rawCorpus(), DuvEnDocumentFormat_Html, "m");
+}
+
 // A library failure ends the case with its reason and context.
 template <void (*Run)(benchmark::State&)>
 void guarded(benchmark::State& state) {
@@ -260,5 +324,7 @@ BENCHMARK(BM_EngineOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_EngineLibraryParms)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_UpdateObject)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ReplaceRemoveMerge)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportsText)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ExportsHtml)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -115,6 +115,9 @@ void DuvClIndexUpdate::prepareDocumentStep() {
     if (iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
     if (iv_fEngineUpdateOpen) return;
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
+    // A commit of an earlier batch that left its marker (its deletion run
+    // failed) is finished before this batch touches the maps.
+    iv_rclIndex.prepareDocMapFiles();
     const DuvClIndexStopwords& stopwords = *iv_rclIndex.getStopwords();
     iv_pclKernel->beginUpdate(iv_clPool, iv_pclErrorInfo, stopwords.isPresent(),
                               stopwords.getFileName().getAsCString());
