@@ -77,6 +77,7 @@ void DuvClIndexMerge::commit() {
     try {
         // Without an engine merge this is reason 6, before anything moves.
         if (!iv_pclKernel->isMergeRunning()) iv_pclKernel->commitMerge();
+        const DuvClEngineHold clHold(identity);
         duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity), nullptr, 0);
         try {
             iv_pclFileManager->commitMergeAll();

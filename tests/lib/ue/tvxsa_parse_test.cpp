@@ -1,0 +1,311 @@
+// The compiler entry over a real index in both syntaxes: condition texts
+// byte for byte, the settings, syntax errors with their inserts and
+// positions, the parser stack's limit, and no block left after any compile.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/lib/ue/tvxsa_parse_test_util.h"
+
+namespace {
+
+using uetest::compile;
+using uetest::Compiled;
+using uetest::kUnset;
+using uetest::TextIndex;
+using Inserts = std::vector<std::string>;
+
+class ParseTest : public ::testing::Test {
+protected:
+    TextIndex index;
+};
+
+std::string nested(int pairs) { return std::string(pairs, '(') + "\"a\"" + std::string(pairs, ')'); }
+
+std::string parens(int pairs) {
+    std::string text;
+    for (int i = 0; i < pairs; ++i) text += " ( ";
+    text += "\"a\"";
+    for (int i = 0; i < pairs; ++i) text += " ) ";
+    return text;
+}
+
+struct Case {
+    const char* name;
+    std::string argument;
+    bool alternate;
+    uint32_t rc;
+    std::string text;
+    std::string outcome;
+    Inserts inserts;
+    int32_t stopSearch = 0;
+    int32_t flags = 0;
+};
+
+TEST_F(ParseTest, ArgumentsAndTheirOutputs) {
+    const std::vector<Case> cases = {
+        {"and then or", "\"a\" & \"b\" | \"c\"", false, 0, "\"a\" *  \"b\" +  \"c\"", "", {}},
+        {"and then or, alternate", "\"a\" & \"b\" | \"c\"", true, 0, "\"a\" *  \"b\" +  \"c\"", "", {}},
+        {"or then and", "\"a\" | \"b\" & \"c\"", false, 0, "\"a\" +  \"b\" *  \"c\"", "", {}},
+        {"or then and, alternate", "\"a\" | \"b\" & \"c\"", true, 0, "\"a\" +  \"b\" *  \"c\"", "", {}},
+        {"NOT after AND", "\"a\" & NOT \"b\"", false, 0, "\"a\" -  \"b\"", "", {}},
+        {"NOT after AND, alternate", "\"a\" & NOT \"b\"", true, 0, "\"a\" -  \"b\"", "", {}},
+        {"a list in parentheses",
+         "(\"a\", \"b\") & \"c\"",
+         false,
+         0,
+         " ( \"a\" +  \"b\" )  *  \"c\"",
+         "",
+         {}},
+        {"a list in parentheses, alternate",
+         "(\"a\", \"b\") & \"c\"",
+         true,
+         0,
+         " ( \"a\" +  \"b\" )  *  \"c\"",
+         "",
+         {}},
+        {"same sentence",
+         "\"a\" IN SAME SENTENCE AS \"b\" AND \"c\"",
+         false,
+         0,
+         "\"a\" *0 \"b\" *0 \"c\"",
+         "",
+         {}},
+        {"same paragraph, alternate", "\"a\" IN SAME PARAGRAPH AS \"b\"", true, 0, "\"a\" *1 \"b\"", "", {}},
+        {"accumulate", "\"a\" ACCUM \"b\"", false, 0, "\"a\" *F \"b\"", "", {}, 0, 2},
+        {"minus", "\"a\" MINUS \"b\"", false, 0, "\"a\" -F \"b\"", "", {}, 0, 2},
+        {"weight", "WEIGHT 5 \"a\"", false, 0, "\"a\"$5", "", {}, 0, 1},
+        {"stemmed and precise",
+         "STEMMED FORM OF \"a\" | PRECISE FORM OF \"b\"",
+         false,
+         0,
+         "\"a\"%STEM +  \"b\"#C",
+         "",
+         {}},
+        {"fuzzy with its default level", "FUZZY FORM OF \"abc\"", false, 0, "\"abc\"%70", "", {}},
+        {"fuzzy, alternate, level given", "FUZZY FORM OF 80 \"abc\"", true, 0, "\"abc\"%80", "", {}},
+        {"fuzzy without level refused, alternate",
+         "FUZZY FORM OF \"abc\"",
+         true,
+         1,
+         kUnset,
+         "157/2",
+         {"M OF \"abc\""}},
+        {"stop after 5 documents", "STOP SEARCH AFTER 5 DOCUMENTS \"a\"", false, 0, "\"a\"", "", {}, -5},
+        {"stop after 5 words", "STOP SEARCH AFTER 5 WORDS \"a\"", false, 0, "\"a\"", "", {}, 5},
+        {"stop after 0 documents",
+         "STOP SEARCH AFTER 0 DOCUMENTS \"a\"",
+         false,
+         1,
+         kUnset,
+         "154/1",
+         {"0", "STOP SEARCH", "0", "2147483646"}},
+        {"stop after 2147483647 words",
+         "STOP SEARCH AFTER 2147483647 WORDS \"a\"",
+         false,
+         1,
+         kUnset,
+         "154/1",
+         {"2147483647", "STOP SEARCH", "0", "2147483646"}},
+        {"free text of two words", "IS ABOUT EN_US \"a b\"", false, 0, "(\"a\" *P \"b\")", "", {}, 0, 2},
+        {"free text after a boolean part, alternate",
+         "\"a\" & IS ABOUT EN_US \"b c\"",
+         true,
+         0,
+         "\"a\" *  (\"b\" *P \"c\")",
+         "",
+         {},
+         0,
+         2},
+        {"nothing after free text, alternate",
+         "\"a\" & IS ABOUT EN_US \"b\" | \"c\"",
+         true,
+         1,
+         "\"a\" *  \"b\"",
+         "166/2",
+         {},
+         0,
+         2},
+        {"free text after a boolean part refused by the main syntax",
+         "\"a\" & IS ABOUT EN_US \"b\"",
+         false,
+         1,
+         "\"a\" *  ",
+         "157/2",
+         {"\"a\" & IS"}},
+        {"empty argument", "", false, 1, kUnset, "157/2", {" "}},
+        {"empty argument, alternate", "", true, 1, kUnset, "157/2", {" "}},
+        {"two & operators", "\"a\" & & \"b\"", false, 1, "\"a\" *  ", "157/2", {"\"a\" & &"}},
+        {"two & operators, alternate", "\"a\" & & \"b\"", true, 1, "\"a\" *  ", "157/2", {"\"a\" & &"}},
+        {"the insert is the last 10 characters",
+         "\"abcdefghij\" | |",
+         false,
+         1,
+         "\"abcdefghij\" +  ",
+         "157/2",
+         {"fghij\" | |"}},
+        {"a scanner error ends the parse", "\"a\" & xyz", false, 1, "\"a\" *  ", "151/12", {"xyz"}},
+        {"WEIGHT refused, alternate", "WEIGHT 5 \"a\"", true, 1, kUnset, "157/2", {"WEIGHT"}},
+        {"ATTRIBUTE refused, alternate", "ATTRIBUTE \"price\" > 5", true, 1, kUnset, "157/2", {"ATTRIBUTE"}},
+        {"STOP SEARCH refused, alternate",
+         "STOP SEARCH AFTER 5 DOCUMENTS \"a\"",
+         true,
+         1,
+         kUnset,
+         "157/2",
+         {"STOP"}},
+        {"ACCUM refused, alternate", "\"a\" ACCUM \"b\"", true, 1, "\"a\"", "157/2", {"\"a\" ACCUM"}},
+        {"196 nested pairs", nested(196), false, 0, parens(196), "", {}},
+        {"196 nested pairs, alternate", nested(196), true, 0, parens(196), "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Compiled out = compile(index, c.argument, c.alternate);
+        EXPECT_EQ(out.rc, c.rc);
+        EXPECT_EQ(out.text, c.text);
+        EXPECT_EQ(out.outcome, c.outcome);
+        if (!c.inserts.empty()) {
+            EXPECT_EQ(out.inserts, c.inserts);
+        }
+        EXPECT_EQ(out.stopSearch, c.stopSearch);
+        EXPECT_EQ(out.flags, c.flags);
+    }
+}
+
+TEST_F(ParseTest, PositionIsTheErrorPositionOrHowFarTheScannerGot) {
+    EXPECT_EQ(compile(index, "\"a\" & & \"b\"", false).position, 7u);
+    EXPECT_EQ(compile(index, "", false).position, 1u);
+    EXPECT_EQ(compile(index, "\"a\" | \"bc\"", false).position, 10u);
+}
+
+TEST_F(ParseTest, LimitsReachTheirOutputs) {
+    const Compiled c = compile(index, "RESULT LIMIT 10 EXPANSION LIMIT 3 \"a\"", false);
+    EXPECT_EQ(c.outcome, "");
+    EXPECT_EQ(c.resultLimit, 10);
+    EXPECT_EQ(c.expansionLimit, 3);
+    const Compiled alternate = compile(index, "RESULT LIMIT 7 \"a\"", true);
+    EXPECT_EQ(alternate.outcome, "");
+    EXPECT_EQ(alternate.resultLimit, 7);
+}
+
+// The main grammar fills the stack at the phrase (its empty weight takes an
+// entry), the alternate one at the first closing parenthesis.
+TEST_F(ParseTest, The197thNestedPairExhaustsTheStack) {
+    const Compiled main = compile(index, nested(197), false);
+    EXPECT_EQ(main.rc, 1u);
+    EXPECT_EQ(main.outcome, "157/2");
+    EXPECT_EQ(main.inserts, Inserts{"(((((((\"a\""});
+    EXPECT_EQ(main.position, 200u);
+    const Compiled alternate = compile(index, nested(197), true);
+    EXPECT_EQ(alternate.rc, 1u);
+    EXPECT_EQ(alternate.outcome, "157/2");
+    EXPECT_EQ(alternate.inserts, Inserts{"((((((\"a\")"});
+    EXPECT_EQ(alternate.position, 201u);
+}
+
+// The upper-case form is made after the conversion: lower-case keywords of
+// a code page whose letters lie above 127 (EBCDIC) are keywords too.
+TEST_F(ParseTest, LowerCaseKeywordsOfAnyCodePage) {
+    // "a" & not "b" in code page 37.
+    const std::string argument = "\x7F\x81\x7F\x40\x50\x40\x95\x96\xA3\x40\x7F\x82\x7F";
+    const Compiled c = compile(index, argument, false, "/tmp", 37);
+    EXPECT_EQ(c.outcome, "");
+    EXPECT_EQ(c.text, "\"a\" -  \"b\"");
+}
+
+TEST_F(ParseTest, IndexThatCannotBeOpenedFailsBeforeTheParser) {
+    TvxError error;
+    char* text = nullptr;
+    uint32_t position = 99;
+    int32_t limits[4] = {};
+    const int64_t before = hostMemBlocksInUse();
+    const uint32_t rc = Parse("\"a\"", "nothere", "/tmp/no-such-dir/", "/tmp", 1208, false, &position, &text,
+                              &limits[0], &limits[1], &limits[2], &limits[3], false, &error.ivErrorInfo);
+    EXPECT_NE(rc, 0u);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_NE(uetest::outcome(error.ivErrorInfo), "");
+    EXPECT_EQ(hostMemBlocksInUse(), before);
+}
+
+TEST_F(ParseTest, UnknownCodePageIsTheConvertersError) {
+    const Compiled c = compile(index, "\"a\"", false, "/tmp", 77777);
+    EXPECT_EQ(c.rc, 1u);
+    EXPECT_NE(c.outcome, "");
+    EXPECT_EQ(c.text, kUnset);
+}
+
+// Every allocation of a compile failing in turn: an error, never a crash,
+// and no block left.
+TEST_F(ParseTest, AllocationFailuresLeaveNoBlock) {
+    const std::string argument =
+        "SECTIONS (\"title\") (\"a%\" ESCAPE \"!\" | \"b\") & IS ABOUT EN_US \"c d\"";
+    const Compiled whole = compile(index, argument, true);
+    bool sawFailure = false;
+    for (int64_t n = 0; n < 60; ++n) {
+        hostMemSetFailAfter(n);
+        const Compiled c = compile(index, argument, true);
+        hostMemSetFailAfter(-1);
+        if (c.rc != 0) {
+            sawFailure = true;
+            EXPECT_NE(c.outcome, "") << n;
+        } else {
+            EXPECT_EQ(c.text, whole.text) << n;
+        }
+    }
+    EXPECT_TRUE(sawFailure);
+}
+
+// Random arguments of the language's words compile or fail with an error,
+// never crash, and leave no block behind.
+TEST_F(ParseTest, RandomArgumentsCompileOrFail) {
+    const std::vector<std::string> words = {"\"a\"",
+                                            "\"b c\"",
+                                            "\"x%\"",
+                                            "&",
+                                            "|",
+                                            "ACCUM",
+                                            "MINUS",
+                                            "NOT",
+                                            "(",
+                                            ")",
+                                            ",",
+                                            "IN SAME SENTENCE AS",
+                                            "AND",
+                                            "WEIGHT 5",
+                                            "STEMMED FORM OF",
+                                            "PRECISE FORM OF",
+                                            "FUZZY FORM OF",
+                                            "80",
+                                            "ESCAPE \"!\"",
+                                            "IS ABOUT EN_US",
+                                            "SECTIONS (\"title\")",
+                                            "RESULT LIMIT 3",
+                                            "STOP SEARCH AFTER 2 WORDS",
+                                            "ATTRIBUTE \"price\" BETWEEN 1 AND 2",
+                                            "THESAURUS \"t\"",
+                                            "EXPAND",
+                                            "SYNONYM TERM OF",
+                                            "TERM OF",
+                                            "COUNT 2",
+                                            "0",
+                                            "\"\"",
+                                            "xyz"};
+    std::mt19937 random(66);
+    int compiled = 0;
+    for (int i = 0; i < 1500; ++i) {
+        std::string argument;
+        const int n = static_cast<int>(random() % 9);
+        for (int k = 0; k < n; ++k) argument += words[random() % words.size()] + " ";
+        const Compiled c = compile(index, argument, (random() & 1) != 0);
+        if (c.rc == 0) {
+            ++compiled;
+        } else {
+            EXPECT_NE(c.outcome, "") << argument;
+        }
+    }
+    EXPECT_GT(compiled, 0);
+}
+
+}  // namespace
