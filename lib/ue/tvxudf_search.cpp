@@ -143,13 +143,26 @@ int32_t TvxFilterMatches(const TvxPlanCountFilter* filter, int32_t matches) {
     if (filter == nullptr || filter->active == 0) return 0;
     bool pass = true;
     switch (filter->comparison) {
-        case 0: pass = matches == filter->bound; break;
-        case 1: pass = matches < filter->bound; break;
-        case 2: pass = matches <= filter->bound; break;
-        case 3: pass = matches > filter->bound; break;
-        case 4: pass = matches >= filter->bound; break;
-        case 5: pass = matches != filter->bound; break;
-        default: break;
+        case 0:
+            pass = matches == filter->bound;
+            break;
+        case 1:
+            pass = matches < filter->bound;
+            break;
+        case 2:
+            pass = matches <= filter->bound;
+            break;
+        case 3:
+            pass = matches > filter->bound;
+            break;
+        case 4:
+            pass = matches >= filter->bound;
+            break;
+        case 5:
+            pass = matches != filter->bound;
+            break;
+        default:
+            break;
     }
     return pass ? 0 : 4000;
 }
@@ -158,13 +171,26 @@ int32_t TvxFilterScore(const TvxPlanScoreFilter* filter, double score) {
     if (filter == nullptr || filter->active == 0) return 0;
     bool pass = true;
     switch (filter->comparison) {
-        case 0: pass = score == filter->bound; break;
-        case 1: pass = score < filter->bound; break;
-        case 2: pass = score <= filter->bound; break;
-        case 3: pass = score > filter->bound; break;
-        case 4: pass = score >= filter->bound; break;
-        case 5: pass = !(score == filter->bound); break;
-        default: break;
+        case 0:
+            pass = score == filter->bound;
+            break;
+        case 1:
+            pass = score < filter->bound;
+            break;
+        case 2:
+            pass = score <= filter->bound;
+            break;
+        case 3:
+            pass = score > filter->bound;
+            break;
+        case 4:
+            pass = score >= filter->bound;
+            break;
+        case 5:
+            pass = !(score == filter->bound);
+            break;
+        default:
+            break;
     }
     return pass ? 0 : 4000;
 }
@@ -328,9 +354,10 @@ uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, con
             if (second == nullptr) return call.fail(105, 100);
             TvxErrorInitialise(second);
             resultLimit = expansionLimit = stopSearch = conditionFlags = 0;
-            const uint32_t rc = Parse(searchArgument, props->indexName, props->indexDirectory,
-                                      props->instancePath, props->ccsid, false, &position, &call.condition,
-                                      &resultLimit, &expansionLimit, &stopSearch, &conditionFlags, true, second);
+            const uint32_t rc =
+                Parse(searchArgument, props->indexName, props->indexDirectory, props->instancePath,
+                      props->ccsid, false, &position, &call.condition, &resultLimit, &expansionLimit,
+                      &stopSearch, &conditionFlags, true, second);
             TvxErrorReset(second);
             hostMemFree(second);
             if (rc != 0) {
@@ -414,8 +441,8 @@ uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, con
             TvxErrorSetPX5Error(call.errorInfo, kFnDoSearch, 2, error);
             return call.finish(1, 2);
         }
-        if (handlePx5Error(duvHandleNewIndexSearch(call.index, &call.indexSearch), call.errorInfo, kFnDoSearch, 3,
-                           error) != 0)
+        if (handlePx5Error(duvHandleNewIndexSearch(call.index, &call.indexSearch), call.errorInfo,
+                           kFnDoSearch, 3, error) != 0)
             return call.finish(1, 3);
 
         HvkStatus status;
@@ -511,7 +538,8 @@ uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, con
                     int32_t occnum = 0;
                     float ignored = 0;
                     memset(&status, 0, sizeof status);
-                    HVKsearchIndex_LookResult_Doc(call.result, offset, &occ, &occnum, &ignored, nullptr, &status);
+                    HVKsearchIndex_LookResult_Doc(call.result, offset, &occ, &occnum, &ignored, nullptr,
+                                                  &status);
                     if (status.retcode != 0) return call.failEngine(status, 20);
                     if (!keepPositions(occ, occnum < matches ? occnum : matches, maxPositions,
                                        &call.positions[kept]))
@@ -521,7 +549,8 @@ uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, con
                 int32_t occnum = 0;
                 float engineScore = 0;
                 memset(&status, 0, sizeof status);
-                HVKsearchIndex_LookResult_Doc(call.result, offset, &occ, &occnum, &engineScore, nullptr, &status);
+                HVKsearchIndex_LookResult_Doc(call.result, offset, &occ, &occnum, &engineScore, nullptr,
+                                              &status);
                 if (status.retcode != 0) return call.failEngine(status, wantPositions ? 22 : 24);
                 if (occ == nullptr) occnum = 0;
                 docno = occ != nullptr ? occ[0].docno : 0;
@@ -561,12 +590,13 @@ uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, con
 
     if (kept != 0) {
         // Numbers of a bulk read in ascending order need no sort of the map.
-        const DuvEnReturnCode rc = duvDocMapObtainDocumentIds(call.indexSearch, static_cast<uint64_t>(kept),
-                                                              call.numbers, lengths, keys,
-                                                              retrieval == 0 && bulkAscending);
+        const DuvEnReturnCode rc =
+            duvDocMapObtainDocumentIds(call.indexSearch, static_cast<uint64_t>(kept), call.numbers, lengths,
+                                       keys, retrieval == 0 && bulkAscending);
         if (rc == DuvEnReturnCode_Warning) {
             // Traced from an object of its own: a compile warning stays.
-            TvxErrorInfo* local = static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));
+            TvxErrorInfo* local =
+                static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));
             if (local != nullptr) {
                 TvxErrorInitialise(local);
                 TvxErrorSetPX5Error(call.errorInfo, kFnDoSearch, 29, local);

@@ -23,7 +23,7 @@ constexpr int32_t kTvxMaskCount = 0x4;
 constexpr int32_t kTvxMaskScore = 0x8;
 constexpr int32_t kTvxMaskPositions = 0x40;
 
-constexpr int32_t kTvxMaxHits = 35000000;      /* the engine's result limit */
+constexpr int32_t kTvxMaxHits = 35000000;        /* the engine's result limit */
 constexpr int32_t kTvxMaxPositionsPerHit = 1255; /* occurrence entries kept per hit */
 constexpr size_t kTvxPositionEntrySize = 16;
 

@@ -85,10 +85,11 @@ void TvxFreeSearchCache(TvxScratchpad* pad) {
 
 uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const char* searchArgument,
                           const HostBinary* plan, const int16_t* indexNameNull, const int16_t* notReadNull,
-                          const int16_t* propsNull, const int16_t* searchArgumentNull, const int16_t* planNull,
-                          int32_t resultMask, int32_t retrieval, bool keepStopSearch, bool tableLayout,
-                          const char* specificName, TvxScratchpad* pad, const HostDbInfo* dbinfo,
-                          TvxSearchCacheEntry** entry, TvxSearchCache** cacheOut, char* indexDirectory) {
+                          const int16_t* propsNull, const int16_t* searchArgumentNull,
+                          const int16_t* planNull, int32_t resultMask, int32_t retrieval, bool keepStopSearch,
+                          bool tableLayout, const char* specificName, TvxScratchpad* pad,
+                          const HostDbInfo* dbinfo, TvxSearchCacheEntry** entry, TvxSearchCache** cacheOut,
+                          char* indexDirectory) {
     TvxErrorInfo* error = pad->error;
     *entry = nullptr;
     *cacheOut = nullptr;
@@ -99,8 +100,8 @@ uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const 
             TvxIndexProps local;
             memset(&local, 0, sizeof local);
             TvxError scratch;
-            if (TvxDecodePropsErrInfo(reinterpret_cast<const unsigned char*>(props->data), props->length, &local,
-                                      &scratch.ivErrorInfo) == 0) {
+            if (TvxDecodePropsErrInfo(reinterpret_cast<const unsigned char*>(props->data), props->length,
+                                      &local, &scratch.ivErrorInfo) == 0) {
                 TvxErrorOverWriteTvxReasonSingle(199, &error->entries[error->current]);
                 TvxErrorAddMsgString(local.workDirectory, error);
                 TvxErrorAddMsgString(local.indexDirectory, error);
@@ -121,7 +122,8 @@ uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const 
     if (dbinfo == nullptr) return fail(103, 30, error);
 
     char databaseName[kDatabaseNameSize];
-    const size_t nameLength = dbinfo->nameLength < sizeof dbinfo->name ? dbinfo->nameLength : sizeof dbinfo->name;
+    const size_t nameLength =
+        dbinfo->nameLength < sizeof dbinfo->name ? dbinfo->nameLength : sizeof dbinfo->name;
     memcpy(databaseName, dbinfo->name, nameLength);
     databaseName[nameLength] = '\0';
     TvxIndexProps decoded;

@@ -69,10 +69,10 @@ void TvxFreeSearchCache(TvxScratchpad* pad);
  * properties' index directory (kTvxDirectorySize bytes). */
 uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const char* searchArgument,
                           const HostBinary* plan, const int16_t* indexNameNull, const int16_t* notReadNull,
-                          const int16_t* propsNull, const int16_t* searchArgumentNull, const int16_t* planNull,
-                          int32_t resultMask, int32_t retrieval, bool keepStopSearch, bool tableLayout,
-                          const char* specificName, TvxScratchpad* pad, const HostDbInfo* dbinfo,
-                          TvxSearchCacheEntry** entry, TvxSearchCache** cache,
+                          const int16_t* propsNull, const int16_t* searchArgumentNull,
+                          const int16_t* planNull, int32_t resultMask, int32_t retrieval, bool keepStopSearch,
+                          bool tableLayout, const char* specificName, TvxScratchpad* pad,
+                          const HostDbInfo* dbinfo, TvxSearchCacheEntry** entry, TvxSearchCache** cache,
                           char* indexDirectory = nullptr);
 
 /* The specific names of the row-range function begin with it. */

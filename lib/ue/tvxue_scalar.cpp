@@ -32,10 +32,11 @@ void freeStatementState(TvxScratchpad* pad) {
 void TvxTextSearchSF_CNR(const HostBinary* key, const char* indexName, const char* notRead,
                          const HostBinary* props, const char* searchArgument, int32_t* intResult,
                          double* floatResult, const int16_t* keyNull, const int16_t* indexNameNull,
-                         const int16_t* notReadNull, const int16_t* propsNull, const int16_t* searchArgumentNull,
-                         int16_t* intResultNull, int16_t* floatResultNull, int32_t resultMask, int32_t retrieval,
-                         char* sqlstate, const char* /*functionName*/, const char* specificName, char* message,
-                         HostScratchpad* scratchpad, const HostCallType* callType, const HostDbInfo* dbinfo) {
+                         const int16_t* notReadNull, const int16_t* propsNull,
+                         const int16_t* searchArgumentNull, int16_t* intResultNull, int16_t* floatResultNull,
+                         int32_t resultMask, int32_t retrieval, char* sqlstate, const char* /*functionName*/,
+                         const char* specificName, char* message, HostScratchpad* scratchpad,
+                         const HostCallType* callType, const HostDbInfo* dbinfo) {
     TvxScratchpad* pad = tvxScratchpadRecord(scratchpad);
     const HostCallType type = callType != nullptr ? *callType : HOST_CALL_SCALAR_NORMAL;
 
@@ -55,8 +56,10 @@ void TvxTextSearchSF_CNR(const HostBinary* key, const char* indexName, const cha
             return;
         }
         if (indexName != nullptr && !isNull(indexNameNull) && notRead != nullptr && !isNull(notReadNull) &&
-            props != nullptr && !isNull(propsNull) && searchArgument != nullptr && !isNull(searchArgumentNull)) {
-            pad->testRecord = static_cast<TvxTestRecord*>(hostMemAlloc(sizeof(TvxTestRecord), __FILE__, __LINE__));
+            props != nullptr && !isNull(propsNull) && searchArgument != nullptr &&
+            !isNull(searchArgumentNull)) {
+            pad->testRecord =
+                static_cast<TvxTestRecord*>(hostMemAlloc(sizeof(TvxTestRecord), __FILE__, __LINE__));
             if (pad->testRecord == nullptr) {
                 TvxErrorSetTvxError(105, kFnScalar, 2, pad->error);
                 rowRuns = false;
@@ -90,9 +93,9 @@ void TvxTextSearchSF_CNR(const HostBinary* key, const char* indexName, const cha
         } else {
             TvxSearchCacheEntry* entry = nullptr;
             TvxSearchCache* cache = nullptr;
-            if (TvxPrepareSearch(indexName, props, searchArgument, nullptr, indexNameNull, notReadNull, propsNull,
-                                 searchArgumentNull, nullptr, resultMask, retrieval, false, false, specificName,
-                                 pad, dbinfo, &entry, &cache) == 0) {
+            if (TvxPrepareSearch(indexName, props, searchArgument, nullptr, indexNameNull, notReadNull,
+                                 propsNull, searchArgumentNull, nullptr, resultMask, retrieval, false, false,
+                                 specificName, pad, dbinfo, &entry, &cache) == 0) {
                 const void* hit = entry->hitCount < 1 ? nullptr
                                                       : TvxBsearch(key, entry->hits, entry->hitCount,
                                                                    TvxHitElementSize(resultMask, false));
@@ -100,8 +103,10 @@ void TvxTextSearchSF_CNR(const HostBinary* key, const char* indexName, const cha
                 *floatResult = 0.0;
                 if (hit != nullptr) {
                     if (resultMask == kTvxMaskMatch) *intResult = 1;
-                    if (resultMask == kTvxMaskCount) *intResult = static_cast<const TvxHitCount*>(hit)->matches;
-                    if (resultMask == kTvxMaskScore) *floatResult = static_cast<const TvxHitScore*>(hit)->score;
+                    if (resultMask == kTvxMaskCount)
+                        *intResult = static_cast<const TvxHitCount*>(hit)->matches;
+                    if (resultMask == kTvxMaskScore)
+                        *floatResult = static_cast<const TvxHitScore*>(hit)->score;
                 }
                 *intResultNull = 0;
                 *floatResultNull = 0;
@@ -127,9 +132,10 @@ TVXUE_CAPI void TvxTextSearchSF_C1(const HostBinary* key, const char* indexName,
                                    const HostDbInfo* dbinfo) {
     double unused = 0;
     int16_t unusedNull = 0;
-    TvxTextSearchSF_CNR(key, indexName, notRead, props, searchArgument, result, &unused, keyNull, indexNameNull,
-                        notReadNull, propsNull, searchArgumentNull, resultNull, &unusedNull, kTvxMaskMatch, 0,
-                        sqlstate, functionName, specificName, message, scratchpad, callType, dbinfo);
+    TvxTextSearchSF_CNR(key, indexName, notRead, props, searchArgument, result, &unused, keyNull,
+                        indexNameNull, notReadNull, propsNull, searchArgumentNull, resultNull, &unusedNull,
+                        kTvxMaskMatch, 0, sqlstate, functionName, specificName, message, scratchpad, callType,
+                        dbinfo);
 }
 
 TVXUE_CAPI void TvxTextSearchSF_N1(const HostBinary* key, const char* indexName, const char* notRead,
@@ -142,9 +148,10 @@ TVXUE_CAPI void TvxTextSearchSF_N1(const HostBinary* key, const char* indexName,
                                    const HostDbInfo* dbinfo) {
     double unused = 0;
     int16_t unusedNull = 0;
-    TvxTextSearchSF_CNR(key, indexName, notRead, props, searchArgument, result, &unused, keyNull, indexNameNull,
-                        notReadNull, propsNull, searchArgumentNull, resultNull, &unusedNull, kTvxMaskCount, 1,
-                        sqlstate, functionName, specificName, message, scratchpad, callType, dbinfo);
+    TvxTextSearchSF_CNR(key, indexName, notRead, props, searchArgument, result, &unused, keyNull,
+                        indexNameNull, notReadNull, propsNull, searchArgumentNull, resultNull, &unusedNull,
+                        kTvxMaskCount, 1, sqlstate, functionName, specificName, message, scratchpad, callType,
+                        dbinfo);
 }
 
 TVXUE_CAPI void TvxTextSearchSF_S1(const HostBinary* key, const char* indexName, const char* notRead,
@@ -157,7 +164,8 @@ TVXUE_CAPI void TvxTextSearchSF_S1(const HostBinary* key, const char* indexName,
                                    const HostDbInfo* dbinfo) {
     int32_t unused = 0;
     int16_t unusedNull = 0;
-    TvxTextSearchSF_CNR(key, indexName, notRead, props, searchArgument, &unused, result, keyNull, indexNameNull,
-                        notReadNull, propsNull, searchArgumentNull, &unusedNull, resultNull, kTvxMaskScore, 1,
-                        sqlstate, functionName, specificName, message, scratchpad, callType, dbinfo);
+    TvxTextSearchSF_CNR(key, indexName, notRead, props, searchArgument, &unused, result, keyNull,
+                        indexNameNull, notReadNull, propsNull, searchArgumentNull, &unusedNull, resultNull,
+                        kTvxMaskScore, 1, sqlstate, functionName, specificName, message, scratchpad, callType,
+                        dbinfo);
 }

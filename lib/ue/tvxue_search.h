@@ -57,20 +57,17 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
  * after the key, and the total number of hits, the word-count text and the
  * occurrence positions (a LOB whose length holds its capacity on entry)
  * after the score. */
-TVXUE_CAPI void TvxTextSearch_BE1(const char* indexName, const char* notRead, const HostBinary* props,
-                                  const char* searchArgument, const HostBinary* plan, const HostBinary* key,
-                                  const int32_t* firstRow, const int32_t* numberOfRows,
-                                  const int32_t* numberOfHits, HostBinary* keyOut, int32_t* matchOut,
-                                  int32_t* countOut, double* scoreOut, int32_t* totalOut, char* wordCountOut,
-                                  HostLob* positionsOut, const int16_t* indexNameNull,
-                                  const int16_t* notReadNull, const int16_t* propsNull,
-                                  const int16_t* searchArgumentNull, const int16_t* planNull,
-                                  const int16_t* keyNull, const int16_t* firstRowNull,
-                                  const int16_t* numberOfRowsNull, const int16_t* numberOfHitsNull,
-                                  int16_t* keyOutNull, int16_t* matchOutNull, int16_t* countOutNull,
-                                  int16_t* scoreOutNull, int16_t* totalOutNull, int16_t* wordCountOutNull,
-                                  int16_t* positionsOutNull, char* sqlstate, const char* functionName,
-                                  const char* specificName, char* message, HostScratchpad* scratchpad,
-                                  const HostCallType* callType, const HostDbInfo* dbinfo);
+TVXUE_CAPI void TvxTextSearch_BE1(
+    const char* indexName, const char* notRead, const HostBinary* props, const char* searchArgument,
+    const HostBinary* plan, const HostBinary* key, const int32_t* firstRow, const int32_t* numberOfRows,
+    const int32_t* numberOfHits, HostBinary* keyOut, int32_t* matchOut, int32_t* countOut, double* scoreOut,
+    int32_t* totalOut, char* wordCountOut, HostLob* positionsOut, const int16_t* indexNameNull,
+    const int16_t* notReadNull, const int16_t* propsNull, const int16_t* searchArgumentNull,
+    const int16_t* planNull, const int16_t* keyNull, const int16_t* firstRowNull,
+    const int16_t* numberOfRowsNull, const int16_t* numberOfHitsNull, int16_t* keyOutNull,
+    int16_t* matchOutNull, int16_t* countOutNull, int16_t* scoreOutNull, int16_t* totalOutNull,
+    int16_t* wordCountOutNull, int16_t* positionsOutNull, char* sqlstate, const char* functionName,
+    const char* specificName, char* message, HostScratchpad* scratchpad, const HostCallType* callType,
+    const HostDbInfo* dbinfo);
 
 #endif

@@ -56,8 +56,12 @@ uint32_t setColumnFlags(TvxScratchpad* pad, const HostDbInfo* dbinfo) {
     pad->columnFlags = 0;
     for (int16_t i = 0; i < dbinfo->numColumns && dbinfo->columns != nullptr; ++i) {
         switch (dbinfo->columns[i]) {
-            case 1: pad->columnFlags |= kTvxMaskKey; break;
-            case 2: pad->columnFlags |= kTvxMaskMatch; break;
+            case 1:
+                pad->columnFlags |= kTvxMaskKey;
+                break;
+            case 2:
+                pad->columnFlags |= kTvxMaskMatch;
+                break;
             case 3:
                 pad->columnFlags |= kTvxMaskCount;
                 pad->needScores = 1;
@@ -78,8 +82,8 @@ uint32_t setColumnFlags(TvxScratchpad* pad, const HostDbInfo* dbinfo) {
                 break;
             default:
                 TvxErrorSetTvxError(103, kFnTable, 5, pad->error);
-                TvxErrorAddTraceBinary(dbinfo->columns, sizeof(int16_t) * static_cast<size_t>(dbinfo->numColumns),
-                                       pad->error);
+                TvxErrorAddTraceBinary(dbinfo->columns,
+                                       sizeof(int16_t) * static_cast<size_t>(dbinfo->numColumns), pad->error);
                 return 1;
         }
     }
@@ -144,7 +148,8 @@ uint32_t rowRangeAfterSearch(TvxScratchpad* pad, const TvxSearchCacheEntry* entr
     if ((pad->columnFlags & kTvxMaskPositions) == 0) return 0;
     TvxPositionContext* context = static_cast<TvxPositionContext*>(pad->positionContext);
     if (context == nullptr) {
-        context = static_cast<TvxPositionContext*>(hostMemAlloc(sizeof(TvxPositionContext), __FILE__, __LINE__));
+        context =
+            static_cast<TvxPositionContext*>(hostMemAlloc(sizeof(TvxPositionContext), __FILE__, __LINE__));
         if (context == nullptr) {
             TvxErrorSetTvxError(105, kFnTable, 7, pad->error);
             return 1;
@@ -215,9 +220,11 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
 
     switch (type) {
         case HOST_CALL_TABLE_FIRST: {
-            if (TvxIsRowRangeFunction(specificName) && checkPartition(indexName, props, propsNull, error) != 0)
+            if (TvxIsRowRangeFunction(specificName) &&
+                checkPartition(indexName, props, propsNull, error) != 0)
                 break;
-            pad->testRecord = static_cast<TvxTestRecord*>(hostMemAlloc(sizeof(TvxTestRecord), __FILE__, __LINE__));
+            pad->testRecord =
+                static_cast<TvxTestRecord*>(hostMemAlloc(sizeof(TvxTestRecord), __FILE__, __LINE__));
             if (pad->testRecord == nullptr) {
                 TvxErrorSetTvxError(105, kFnTable, 4, error);
                 break;
@@ -234,10 +241,11 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
             TvxSearchCacheEntry* entry = nullptr;
             TvxSearchCache* cache = nullptr;
             char indexDirectory[kTvxDirectorySize] = {0};
-            if (TvxPrepareSearch(indexName, props, searchArgument, plan, indexNameNull, notReadNull, propsNull,
-                                 searchArgumentNull, planNull, static_cast<int32_t>(pad->columnFlags),
-                                 static_cast<int32_t>(pad->needScores), rows != nullptr && rows->wantTotal != 0,
-                                 true, specificName, pad, dbinfo, &entry, &cache, indexDirectory) != 0)
+            if (TvxPrepareSearch(
+                    indexName, props, searchArgument, plan, indexNameNull, notReadNull, propsNull,
+                    searchArgumentNull, planNull, static_cast<int32_t>(pad->columnFlags),
+                    static_cast<int32_t>(pad->needScores), rows != nullptr && rows->wantTotal != 0, true,
+                    specificName, pad, dbinfo, &entry, &cache, indexDirectory) != 0)
                 break;
             const TvxSearchPlan* decoded = cache->plan;
             if (decoded != nullptr) {
@@ -270,7 +278,8 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
         }
         case HOST_CALL_TABLE_FETCH: {
             TvxSearchCacheEntry* entry = static_cast<TvxSearchCacheEntry*>(pad->currentEntry);
-            if (entry == nullptr || entry->fetchPosition >= static_cast<uint32_t>(entry->hitCount < 0 ? 0 : entry->hitCount)) {
+            if (entry == nullptr ||
+                entry->fetchPosition >= static_cast<uint32_t>(entry->hitCount < 0 ? 0 : entry->hitCount)) {
                 setEndOfTable(sqlstate);
                 return;
             }
@@ -319,7 +328,8 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
         case HOST_CALL_TABLE_CLOSE: {
             if (error->entries[error->current].kind == TVX_ERROR_WARNING)
                 TvxDeliverError(error, sqlstate, message);
-            testLine(pad, "TVF fetch-counts: %d\t%s\n", pad->rowCount, searchArgument != nullptr ? searchArgument : "");
+            testLine(pad, "TVF fetch-counts: %d\t%s\n", pad->rowCount,
+                     searchArgument != nullptr ? searchArgument : "");
             break;
         }
         default:
@@ -337,21 +347,18 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
     }
 }
 
-TVXUE_CAPI void TvxTextSearch_BE1(const char* indexName, const char* notRead, const HostBinary* props,
-                                  const char* searchArgument, const HostBinary* plan, const HostBinary* key,
-                                  const int32_t* firstRow, const int32_t* numberOfRows,
-                                  const int32_t* numberOfHits, HostBinary* keyOut, int32_t* matchOut,
-                                  int32_t* countOut, double* scoreOut, int32_t* totalOut, char* wordCountOut,
-                                  HostLob* positionsOut, const int16_t* indexNameNull,
-                                  const int16_t* notReadNull, const int16_t* propsNull,
-                                  const int16_t* searchArgumentNull, const int16_t* planNull,
-                                  const int16_t* keyNull, const int16_t* firstRowNull,
-                                  const int16_t* numberOfRowsNull, const int16_t* numberOfHitsNull,
-                                  int16_t* keyOutNull, int16_t* matchOutNull, int16_t* countOutNull,
-                                  int16_t* scoreOutNull, int16_t* totalOutNull, int16_t* wordCountOutNull,
-                                  int16_t* positionsOutNull, char* sqlstate, const char* functionName,
-                                  const char* specificName, char* message, HostScratchpad* scratchpad,
-                                  const HostCallType* callType, const HostDbInfo* dbinfo) {
+TVXUE_CAPI void TvxTextSearch_BE1(
+    const char* indexName, const char* notRead, const HostBinary* props, const char* searchArgument,
+    const HostBinary* plan, const HostBinary* key, const int32_t* firstRow, const int32_t* numberOfRows,
+    const int32_t* numberOfHits, HostBinary* keyOut, int32_t* matchOut, int32_t* countOut, double* scoreOut,
+    int32_t* totalOut, char* wordCountOut, HostLob* positionsOut, const int16_t* indexNameNull,
+    const int16_t* notReadNull, const int16_t* propsNull, const int16_t* searchArgumentNull,
+    const int16_t* planNull, const int16_t* keyNull, const int16_t* firstRowNull,
+    const int16_t* numberOfRowsNull, const int16_t* numberOfHitsNull, int16_t* keyOutNull,
+    int16_t* matchOutNull, int16_t* countOutNull, int16_t* scoreOutNull, int16_t* totalOutNull,
+    int16_t* wordCountOutNull, int16_t* positionsOutNull, char* sqlstate, const char* functionName,
+    const char* specificName, char* message, HostScratchpad* scratchpad, const HostCallType* callType,
+    const HostDbInfo* dbinfo) {
     TvxScratchpad* pad = tvxScratchpadRecord(scratchpad);
     const HostCallType type = *callType;
     *totalOutNull = *wordCountOutNull = *positionsOutNull = -1;
@@ -433,14 +440,13 @@ TVXUE_CAPI void TvxTextSearch_BE1(const char* indexName, const char* notRead, co
         }
     }
 
-    TvxTextSearchTF(indexName, notRead, props, searchArgument, usedPlan, key, keyOut, matchOut, countOut, scoreOut,
-                    indexNameNull, notReadNull, propsNull, searchArgumentNull, &usedPlanNull, keyNull, keyOutNull,
-                    matchOutNull, countOutNull, scoreOutNull, sqlstate, functionName, specificName, message,
-                    scratchpad, callType, dbinfo);
+    TvxTextSearchTF(indexName, notRead, props, searchArgument, usedPlan, key, keyOut, matchOut, countOut,
+                    scoreOut, indexNameNull, notReadNull, propsNull, searchArgumentNull, &usedPlanNull,
+                    keyNull, keyOutNull, matchOutNull, countOutNull, scoreOutNull, sqlstate, functionName,
+                    specificName, message, scratchpad, callType, dbinfo);
 
-    const bool delivered =
-        type == HOST_CALL_TABLE_FETCH && (*keyOutNull == 0 || *matchOutNull == 0 || *countOutNull == 0 ||
-                                          *scoreOutNull == 0);
+    const bool delivered = type == HOST_CALL_TABLE_FETCH && (*keyOutNull == 0 || *matchOutNull == 0 ||
+                                                             *countOutNull == 0 || *scoreOutNull == 0);
     rows = static_cast<TvxRowSettings*>(pad->rowSettings);
     if (delivered && rows != nullptr) {
         const TvxSearchCacheEntry* entry = static_cast<const TvxSearchCacheEntry*>(pad->currentEntry);
@@ -460,7 +466,8 @@ TVXUE_CAPI void TvxTextSearch_BE1(const char* indexName, const char* notRead, co
         const uint32_t capacity = positionsOut->length;
         if (capacity >= kTvxPositionBlockSize) {
             int32_t n = context->current->positionCount;
-            const uint32_t room = static_cast<uint32_t>((capacity - kTvxPositionBlockSize) / kTvxPositionEntrySize);
+            const uint32_t room =
+                static_cast<uint32_t>((capacity - kTvxPositionBlockSize) / kTvxPositionEntrySize);
             if (n < 0) n = 0;
             if (static_cast<uint32_t>(n) > room) n = static_cast<int32_t>(room);
             unsigned char* out = reinterpret_cast<unsigned char*>(positionsOut->data);
