@@ -46,7 +46,8 @@ struct Doc {
 class SearchWorld {
 public:
     explicit SearchWorld(const std::vector<Doc>& docs)
-        : instance_("DIAGLEVEL = 3\n"), holder_("UE" + std::to_string(::getpid())) {
+        : instance_("DIAGLEVEL = 3\n"),
+          holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())) {
         hostSetPartitionNumber(0);
         char tmpl[] = "/tmp/tvxue-XXXXXX";
         root_ = ::mkdtemp(tmpl);
@@ -118,6 +119,11 @@ public:
     }
 
 private:
+    // Every world of a test program has an instance of its own.
+    static int& worlds() {
+        static int n = 0;
+        return n;
+    }
     bool startLocks() {
         const std::string config = root_ + "/xdqextlm.cfg";
         std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
