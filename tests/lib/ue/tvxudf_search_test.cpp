@@ -282,28 +282,33 @@ TEST_F(Search, OccurrencePositionsAreCappedAndStayWithTheirHit) {
     ASSERT_EQ(capped.count, 1);
     EXPECT_EQ(capped.positions[0].positionCount, 7);
 
-    // Keys pushed down: the hits are sorted, and each keeps its own pair.
+    // Keys pushed down: the hits are sorted, and each keeps its own pair,
+    // read document by document (no row count) or from rank entries.
     const TvxSearchPlan p = plan('Y');
-    Result sorted;
-    run(sorted, "\"apple\" | \"kiwi\"", 0, 0, kTvxMaskKey | kTvxMaskCount | kTvxMaskPositions, 1, true, &p);
-    ASSERT_EQ(sorted.rc, 0u) << sorted.outcome;
-    ASSERT_EQ(sorted.count, 5);
-    const std::map<std::string, int32_t> expected = {{"ab", 2}, {"abc", 3}, {"d1", 3}, {"d3", 1}, {"d4", 1}};
-    for (int32_t i = 0; i < sorted.count; ++i) {
-        const TvxHitTable& h = sorted.table(i);
-        if (i > 0) {
-            EXPECT_LT(sorted.key(i - 1), sorted.key(i));
-        }
-        EXPECT_EQ(h.matches, expected.at(sorted.key(i))) << sorted.key(i);
-        ASSERT_NE(h.pair, nullptr);
-        EXPECT_EQ(h.pair->positionCount, h.matches) << sorted.key(i);
-        // The entries are the hit's own document's occurrences.
-        int32_t docno = 0;
-        std::memcpy(&docno, h.pair->positions, sizeof docno);
-        for (int32_t k = 1; k < h.pair->positionCount; ++k) {
-            int32_t other = 0;
-            std::memcpy(&other, h.pair->positions + 16 * k, sizeof other);
-            EXPECT_EQ(other, docno);
+    for (int32_t rows : {0, 5}) {
+        Result sorted;
+        run(sorted, "\"apple\" | \"kiwi\"", 0, rows, kTvxMaskKey | kTvxMaskCount | kTvxMaskPositions, 1, true,
+            &p);
+        ASSERT_EQ(sorted.rc, 0u) << sorted.outcome;
+        ASSERT_EQ(sorted.count, 5);
+        const std::map<std::string, int32_t> expected = {
+            {"ab", 2}, {"abc", 3}, {"d1", 3}, {"d3", 1}, {"d4", 1}};
+        for (int32_t i = 0; i < sorted.count; ++i) {
+            const TvxHitTable& h = sorted.table(i);
+            if (i > 0) {
+                EXPECT_LT(sorted.key(i - 1), sorted.key(i));
+            }
+            EXPECT_EQ(h.matches, expected.at(sorted.key(i))) << sorted.key(i);
+            ASSERT_NE(h.pair, nullptr);
+            EXPECT_EQ(h.pair->positionCount, h.matches) << sorted.key(i);
+            // The entries are the hit's own document's occurrences.
+            int32_t docno = 0;
+            std::memcpy(&docno, h.pair->positions, sizeof docno);
+            for (int32_t k = 1; k < h.pair->positionCount; ++k) {
+                int32_t other = 0;
+                std::memcpy(&other, h.pair->positions + 16 * k, sizeof other);
+                EXPECT_EQ(other, docno);
+            }
         }
     }
 }
