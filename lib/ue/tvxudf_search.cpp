@@ -315,6 +315,10 @@ uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, con
     *positionList = nullptr;
     *totalHitsToo = 0;
 
+    // Callers check their row arguments; a negative one never indexes.
+    if (firstRow < 0) firstRow = 0;
+    if (numberOfRows < 0) numberOfRows = 0;
+
     SearchCall call;
     call.error = error;
 
