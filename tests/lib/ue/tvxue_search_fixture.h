@@ -57,7 +57,10 @@ public:
     }
     ~SearchWorld() {
         TVXLM_LOCK_ERROR e{0, 0};
-        if (service_ != nullptr) TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service_, &e);
+        if (service_ != nullptr) {
+            TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service_, &e);
+            TvxDiscardLockingService(&service_, &e);
+        }
         std::filesystem::remove_all(root_);
     }
     SearchWorld(const SearchWorld&) = delete;
