@@ -229,6 +229,19 @@ TEST_F(ParseTest, IndexThatCannotBeOpenedFailsBeforeTheParser) {
     EXPECT_EQ(hostMemBlocksInUse(), before);
 }
 
+TEST_F(ParseTest, NullArgumentIsEmpty) {
+    TvxError error;
+    char* text = nullptr;
+    uint32_t position = 0;
+    int32_t limits[4] = {};
+    EXPECT_EQ(Parse(nullptr, "docs", index.directory().c_str(), "/tmp", 1208, false, &position, &text,
+                    &limits[0], &limits[1], &limits[2], &limits[3], true, &error.ivErrorInfo),
+              1u);
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(uetest::outcome(error.ivErrorInfo), "157/2");
+    EXPECT_EQ(position, 1u);
+}
+
 TEST_F(ParseTest, UnknownCodePageIsTheConvertersError) {
     const Compiled c = compile(index, "\"a\"", false, "/tmp", 77777);
     EXPECT_EQ(c.rc, 1u);
@@ -294,7 +307,7 @@ TEST_F(ParseTest, RandomArgumentsCompileOrFail) {
                                             "xyz"};
     std::mt19937 random(66);
     int compiled = 0;
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 2000; ++i) {
         std::string argument;
         const int n = static_cast<int>(random() % 9);
         for (int k = 0; k < n; ++k) argument += words[random() % words.size()] + " ";

@@ -31,7 +31,9 @@ protected:
         std::string big = ":WORDS:SYNONYM\nbig\n";
         for (int i = 0; i < 350; ++i) big += "w" + std::to_string(i) + "\n";
         define(instance + "/xdqext/thes", "thessamp",
-               ":WORDS:SYNONYM\ncar\nautomobile\n:WORDS\nx\n.RELATED_TO(44) y\n" + big);
+               ":WORDS:SYNONYM\ncar\nautomobile\n:WORDS\nx\n.RELATED_TO(44) y\n"
+               ":WORDS\na1\n.LOWER_THAN b1\n:WORDS\nb1\n.LOWER_THAN c1\n" +
+                   big);
         define(instance + "/sub", "mythes", ":WORDS:SYNONYM\nx\nz\n:WORDS:SYNONYM\nq\nr\n");
     }
     void TearDown() override { std::filesystem::remove_all(instance); }
@@ -100,6 +102,30 @@ TEST_F(Thesaurus, ExpansionsAndTheirDictionaries) {
          " ( \"x\" +  \"Y\" ) ",
          "",
          {}},
+        {"broader terms, one level",
+         "THESAURUS \"thessamp\" EXPAND BROADER TERM OF \"a1\"",
+         false,
+         " ( \"a1\" +  \"B1\" ) ",
+         "",
+         {}},
+        {"broader terms, two levels",
+         "THESAURUS \"thessamp\" EXPAND BROADER TERM OF \"a1\" FOR 2 LEVELS",
+         false,
+         " ( \"a1\" +  \"B1\" +  \"C1\" ) ",
+         "",
+         {}},
+        {"narrower terms",
+         "THESAURUS \"thessamp\" EXPAND NARROWER TERM OF \"c1\"",
+         false,
+         " ( \"c1\" +  \"B1\" ) ",
+         "",
+         {}},
+        {"higher terms by name and COUNT, alternate",
+         "THESAURUS \"thessamp\" COUNT 2 EXPAND \"higher_than\" TERM OF \"a1\"",
+         true,
+         " ( \"a1\" +  \"B1\" +  \"C1\" ) ",
+         "",
+         {}},
         {"without THESAURUS the default dictionary, alternate",
          "TERM OF \"car\"",
          true,
@@ -110,6 +136,18 @@ TEST_F(Thesaurus, ExpansionsAndTheirDictionaries) {
          "EXPAND \"SYNONYM_OF\" TERM OF \"car\"",
          true,
          " ( \"car\" +  \"AUTOMOBILE\" ) ",
+         "",
+         {}},
+        {"a numbered relation by name, alternate",
+         "EXPAND \":RELATION  300\" TERM OF \"x\"",
+         true,
+         " ( \"x\" +  \"Y\" ) ",
+         "",
+         {}},
+        {"an expansion inside a section",
+         "SECTIONS (\"title\") THESAURUS \"thessamp\" EXPAND SYNONYM TERM OF \"car\"",
+         false,
+         " ( \"car\"@F1 +  \"AUTOMOBILE\"@F1 ) ",
          "",
          {}},
         {"a named directory for every expansion, alternate",
