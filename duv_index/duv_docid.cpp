@@ -56,6 +56,12 @@ void DuvClDocumentId::storeNumber(DuvTyDocumentNumber tyNumber) {
     iv_fNewDocument = false;
 }
 
+void DuvClDocumentId::storeNewNumber(DuvTyDocumentNumber tyNumber) {
+    iv_tyNumber = tyNumber;
+    iv_fNumberValid = true;
+    iv_fNewDocument = true;
+}
+
 void DuvClDocumentId::setNumber(DuvTyDocumentNumber tyNumber, bool fValid) {
     iv_tyNumber = tyNumber;
     iv_fNumberValid = fValid;

@@ -2,6 +2,7 @@
 // names with backups, the restore, the two phases, and what a crash left.
 #define DUV_SOURCE "duv_index/duv_docmapcommit"
 
+#include "duv_commitmarker.h"
 #include "duv_docnamemapping.h"
 #include "duv_errinfo.h"
 #include "duv_exception.h"
@@ -91,6 +92,7 @@ void DuvClDocNameMapping::backUpLiveSet() {
     if (!isFile(liveName(DUV_DOCMAP_DIX_DATA))) return;
     for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
         if (enFile == DUV_DOCMAP_DEL_LIST && !isFile(liveName(enFile))) continue;
+        duvCommitStep();
         renameFile(liveName(enFile), backupName(enFile));
         iv_ulBackedUp |= bit(enFile);
     }
@@ -123,6 +125,7 @@ void DuvClDocNameMapping::commit() {
             // Claimed before the move: a copy that was made but whose
             // source could not be removed is ours to take back.
             if (!isFile(liveName(enFile))) iv_ulPlaced |= bit(enFile);
+            duvCommitStep();
             moveFile(workName(enFile), liveName(enFile));
         }
     } catch (const DuvClException& clCaught) {
@@ -146,7 +149,10 @@ DuvEnReturnCode DuvClDocNameMapping::finishCommit() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     bool fFailed = false;
     for (DuvEnDocMapFile enFile : RESTORE_ORDER)
-        if ((iv_ulBackedUp & bit(enFile)) != 0) removeQuietly(backupName(enFile), fFailed);
+        if ((iv_ulBackedUp & bit(enFile)) != 0) {
+            duvCommitStep();
+            removeQuietly(backupName(enFile), fFailed);
+        }
     forgetCommit();
     return warnIf(fFailed);
 }

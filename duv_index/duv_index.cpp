@@ -12,6 +12,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "duv_commitmarker.h"
 #include "duv_context.h"
 #include "duv_docnamemapping.h"
 #include "duv_documentmodels.h"
@@ -198,6 +199,9 @@ void DuvClIndex::checkExistence() const {
 void DuvClIndex::prepareDocMapFiles() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     checkExistence();
+    // A commit a killed process left half done is finished or undone
+    // before anything reads the maps.
+    duvSettleCommitMarker(iv_clIdentity, *iv_pclDocNameMapping, *iv_pclKernel);
     if (!iv_fOpened) {
         iv_pclFileManager->openAll();
         iv_fOpened = true;
@@ -232,6 +236,7 @@ void DuvClIndex::create(const char* pszConfigFile) {
     // Files of an index that no longer exists are never adopted.
     iv_pclKernel->deleteIndexIfExistent();
     iv_pclDocNameMapping->destroy();
+    duvRemoveCommitMarker(iv_clIdentity);
     iv_fOpened = false;
     iv_pclConfig->setSourceFileName(pszConfigFile);
     iv_pclFileManager->createAll();
@@ -251,6 +256,7 @@ void DuvClIndex::destroy() {
         apclComponents[i]->destroy();
         faultAt(i + 1);
     }
+    duvRemoveCommitMarker(iv_clIdentity);
     iv_pclConfig->destroy();
     removeMadeDirectories(false);
 }
@@ -260,6 +266,7 @@ void DuvClIndex::clear() {
     checkExistence();
     iv_pclKernel->deleteIndex();
     iv_pclFileManager->clearAll();
+    duvRemoveCommitMarker(iv_clIdentity);
 }
 
 void DuvClIndex::checkTargets(const char* pszDirectory, const char* pszName, DuvEnReasonCode enReason) const {

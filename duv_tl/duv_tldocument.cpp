@@ -10,6 +10,7 @@
 #include "duv_exception.h"
 #include "duv_index.h"
 #include "duv_kernel_interface.h"
+#include "duv_memory.h"
 #include "duv_msgtab.h"
 #include "duv_namemap.h"
 #include "duv_ta_update_abase.h"
@@ -54,6 +55,8 @@ DuvClTlDocument::DuvClTlDocument(DuvClIndex& index)
 }
 
 DuvClTlDocument::~DuvClTlDocument() { duvDeleteTextAnalysis(iv_pclTextAnalysis); }
+
+DuvClTlDocumentABase* duvNewTlDocument(DuvClIndex& index) { return duvNew<DuvClTlDocument>(index); }
 
 void DuvClTlDocument::createTextAnalysis(ZolClMemoryPool& pool) {
     DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:148", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);

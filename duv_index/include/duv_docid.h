@@ -38,6 +38,8 @@ public:
     void storeName(const uint8_t* pbName, uint16_t usLength);
     /* A known number, not a new document. */
     void storeNumber(DuvTyDocumentNumber tyNumber);
+    /* A number the mapping assigned just now: known, a new document. */
+    void storeNewNumber(DuvTyDocumentNumber tyNumber);
     /* The number field and whether it counts; the new-document flag keeps
      * its value. */
     void setNumber(DuvTyDocumentNumber tyNumber, bool fValid);

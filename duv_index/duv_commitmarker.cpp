@@ -1,0 +1,221 @@
+// The commit marker: written before the document maps go live, settled by
+// the next load after a process was killed within a commit.
+#define DUV_SOURCE "duv_index/duv_commitmarker"
+
+#include "duv_commitmarker.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "duv_docmapnames.h"
+#include "duv_docnamemapping.h"
+#include "duv_exception.h"
+#include "duv_indexfile.h"
+#include "duv_kernel_interface.h"
+#include "duv_msgtab.h"
+#include "duv_trace.h"
+#include "zol_file.h"
+
+namespace {
+
+const char MARKER_EXTENSION[] = ".!cm";
+const char MARKER_SIGNATURE[] = "DUV COMMIT 1";
+
+std::atomic<DuvPfuCommitStep> g_pfuHook{nullptr};
+std::atomic<uint32_t> g_ulStep{0};
+
+std::string markerName(const DuvClIndexIdentity& identity) {
+    return std::string(identity.getFullName()) + MARKER_EXTENSION;
+}
+
+[[noreturn]] void fileError(DuvEnReasonCode enReason, const std::string& name, int32_t lLine) {
+    DuvClException clException(enReason, nullptr);
+    clException.addMessage(DUV_MSG_FILE_NAME) << ": " << name.c_str();
+    duvThrow(clException, DUV_HERE, lLine);
+}
+
+bool exists(const std::string& path) {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string directoryOf(const std::string& path) {
+    const size_t ulSlash = path.rfind('/');
+    if (ulSlash == std::string::npos) return ".";
+    if (ulSlash == 0) return "/";
+    return path.substr(0, ulSlash);
+}
+
+bool syncDirectory(const std::string& directory) {
+    const int iFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (iFd < 0) return false;
+    const bool fOk = ::fsync(iFd) == 0;
+    return ::close(iFd) == 0 && fOk;
+}
+
+struct MarkerContent {
+    uint32_t ulLiveBefore;
+    DuvStEngineMark stBefore;
+    std::vector<int32_t> alDeleted;
+};
+
+// False for a marker cut short (no end line) or not ours.
+bool readMarker(const std::string& name, MarkerContent& content) {
+    FILE* pFile = fopen(name.c_str(), "rb");
+    if (pFile == nullptr) return false;
+    std::string text;
+    char achBuffer[4096];
+    size_t ulRead = 0;
+    while ((ulRead = fread(achBuffer, 1, sizeof achBuffer, pFile)) > 0) text.append(achBuffer, ulRead);
+    fclose(pFile);
+    char achSignature[32] = {0};
+    unsigned uPresent = 0;
+    unsigned long long ullDevice = 0, ullInode = 0;
+    unsigned uLive = 0, uDeleted = 0;
+    int iUsed = 0;
+    if (sscanf(text.c_str(), "%31[^\n]\nengine %u %llu %llu\nlive %u\ndeleted %u\n%n", achSignature,
+               &uPresent, &ullDevice, &ullInode, &uLive, &uDeleted, &iUsed) != 6 ||
+        strcmp(achSignature, MARKER_SIGNATURE) != 0)
+        return false;
+    const char* p = text.c_str() + iUsed;
+    content.alDeleted.clear();
+    for (unsigned i = 0; i < uDeleted; ++i) {
+        int iNumber = 0, iStep = 0;
+        if (sscanf(p, "%d\n%n", &iNumber, &iStep) != 1) return false;
+        content.alDeleted.push_back(iNumber);
+        p += iStep;
+    }
+    if (strcmp(p, "end\n") != 0) return false;
+    content.ulLiveBefore = uLive;
+    content.stBefore = DuvStEngineMark{uPresent != 0, ullDevice, ullInode};
+    return true;
+}
+
+bool isFile(const ZolClFilename& name) { return ZolClFile(name).isExistent(); }
+
+void removeMapFile(const ZolClFilename& name) {
+    if (isFile(name) && !ZolClFile(name).remove())
+        fileError(DuvEnReasonCode_Io_remove_error, name.getAsCString(), __LINE__);
+}
+
+const DuvEnDocMapFile RESTORE_ORDER[] = {DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DEX_INDEX,
+                                         DUV_DOCMAP_DEX_DATA, DUV_DOCMAP_DEL_LIST};
+
+// The maps of before the commit: each file that was live comes back from
+// its backup (when the commit got as far as making one), each file that
+// was not goes.
+void restoreMaps(const DuvClIndexIdentity& identity, uint32_t ulLiveBefore) {
+    for (DuvEnDocMapFile enFile : RESTORE_ORDER) {
+        const ZolClFilename live = duvDocMapFileName(identity, enFile, DUV_DOCMAP_LIVE);
+        const ZolClFilename backup = duvDocMapFileName(identity, enFile, DUV_DOCMAP_BACKUP);
+        if ((ulLiveBefore & (1u << enFile)) == 0) {
+            removeMapFile(live);
+            continue;
+        }
+        if (!isFile(backup)) continue;
+        removeMapFile(live);
+        if (!ZolClFile(backup).renameAs(live))
+            fileError(DuvEnReasonCode_Io_rename_error, backup.getAsCString(), __LINE__);
+    }
+}
+
+void dropBackups(const DuvClIndexIdentity& identity) {
+    for (DuvEnDocMapFile enFile : RESTORE_ORDER)
+        removeMapFile(duvDocMapFileName(identity, enFile, DUV_DOCMAP_BACKUP));
+}
+
+}  // namespace
+
+void duvSetCommitStepHook(DuvPfuCommitStep pfuHook) {
+    g_ulStep.store(0);
+    g_pfuHook.store(pfuHook);
+}
+
+void duvCommitStep() {
+    const DuvPfuCommitStep pfuHook = g_pfuHook.load();
+    if (pfuHook != nullptr) pfuHook(++g_ulStep);
+}
+
+DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity) {
+    const std::string live = identity.getFullName();
+    struct stat st;
+    if (::stat(live.c_str(), &st) == 0)
+        return DuvStEngineMark{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    // Within the engine's commit, before the new index took the name, the
+    // old one lies aside and is what readers and recovery take.
+    if (exists(live + "%commit") && ::stat((live + "%old").c_str(), &st) == 0)
+        return DuvStEngineMark{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+    return DuvStEngineMark{false, 0, 0};
+}
+
+uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity) {
+    uint32_t ulMask = 0;
+    for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER)
+        if (isFile(duvDocMapFileName(identity, enFile, DUV_DOCMAP_LIVE))) ulMask |= 1u << enFile;
+    return ulMask;
+}
+
+void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBefore,
+                          const DuvStEngineMark& stBefore, const int32_t* plDeleted, uint32_t ulDeleted) {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
+    duvCommitStep();
+    const std::string name = markerName(identity);
+    char achLine[256];
+    snprintf(achLine, sizeof achLine, "%s\nengine %u %llu %llu\nlive %u\ndeleted %u\n", MARKER_SIGNATURE,
+             stBefore.fPresent ? 1u : 0u, static_cast<unsigned long long>(stBefore.ullDevice),
+             static_cast<unsigned long long>(stBefore.ullInode), ulLiveBefore, ulDeleted);
+    std::string text = achLine;
+    for (uint32_t i = 0; i < ulDeleted; ++i) text += std::to_string(plDeleted[i]) + "\n";
+    text += "end\n";
+    const int iFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (iFd < 0) fileError(DuvEnReasonCode_Io_write_error, name, __LINE__);
+    bool fOk = ::write(iFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    fOk = ::fsync(iFd) == 0 && fOk;
+    fOk = ::close(iFd) == 0 && fOk;
+    fOk = fOk && syncDirectory(directoryOf(name));
+    if (!fOk) {
+        ::unlink(name.c_str());
+        fileError(DuvEnReasonCode_Io_write_error, name, __LINE__);
+    }
+}
+
+void duvRemoveCommitMarker(const DuvClIndexIdentity& identity) {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
+    duvCommitStep();
+    const std::string name = markerName(identity);
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+        fileError(DuvEnReasonCode_Io_remove_error, name, __LINE__);
+    (void)syncDirectory(directoryOf(name));
+}
+
+bool duvCommitMarkerExists(const DuvClIndexIdentity& identity) { return exists(markerName(identity)); }
+
+void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
+                           DuvClKernelInterface& kernel) {
+    const std::string name = markerName(identity);
+    if (!exists(name)) return;
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
+    MarkerContent content{};
+    if (readMarker(name, content)) {
+        const bool fEngineNew = !(duvEngineMark(identity) == content.stBefore);
+        clTrace.flag("engine committed", fEngineNew ? 1 : 0);
+        mapping.forgetLoadedState();
+        if (fEngineNew) {
+            kernel.deleteCommittedDocuments(content.alDeleted.data(),
+                                            static_cast<int32_t>(content.alDeleted.size()));
+            dropBackups(identity);
+        } else
+            restoreMaps(identity, content.ulLiveBefore);
+    }
+    if (::unlink(name.c_str()) != 0 && errno != ENOENT)
+        fileError(DuvEnReasonCode_Io_remove_error, name, __LINE__);
+    (void)syncDirectory(directoryOf(name));
+}

@@ -1,0 +1,69 @@
+/* The commit marker of an index: "<name>.!cm" in the index directory,
+ * present while an update or merge commit has put, or may have put, new
+ * document maps live before the engine committed.
+ *
+ * It names the live map files before the commit (the backups that commit
+ * keeps are theirs), the engine index's mark before the commit and the
+ * documents to delete in the engine after it. The
+ * engine commits by putting a whole new index under the name, so the
+ * identity (device and inode) of the index entry tells the old engine
+ * index from the new one; while the engine's own commit journal lies
+ * beside a missing entry, its readers and its recovery both take the old
+ * index aside, and so does the mark. Written and synced before the maps
+ * go live; removed after the backups.
+ *
+ * Every load of the index settles a marker it finds: the engine at its new
+ * state finishes the commit (backups removed), otherwise the old maps come
+ * back from the backups and maps the commit placed without a backup go;
+ * the marker goes last, so a settling cut short is repeated whole. A marker
+ * cut short while it was written never let maps go live and is dropped. */
+#ifndef DUV_COMMITMARKER_H
+#define DUV_COMMITMARKER_H
+
+#include <stdint.h>
+
+#include "duvapi.h"
+
+class DuvClDocNameMapping;
+class DuvClIndexIdentity;
+class DuvClKernelInterface;
+
+/* The engine index's mark: none, or the identity of what its readers read. */
+struct DuvStEngineMark {
+    bool fPresent;
+    uint64_t ullDevice;
+    uint64_t ullInode;
+    bool operator==(const DuvStEngineMark& o) const {
+        return fPresent == o.fPresent && ullDevice == o.ullDevice && ullInode == o.ullInode;
+    }
+};
+
+DUV_EXPORT DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity);
+
+/* The map files live now, as bits by DuvEnDocMapFile. */
+DUV_EXPORT uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity);
+
+/* Writes and syncs the marker; reason 18 with the file name when it
+ * cannot. The numbers are documents the engine's creation run added and
+ * deleted again, to be deleted once it has committed. */
+DUV_EXPORT void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBefore,
+                                     const DuvStEngineMark& stBefore, const int32_t* plDeleted,
+                                     uint32_t ulDeleted);
+/* Removes the marker; reason 23 when it stays. */
+DUV_EXPORT void duvRemoveCommitMarker(const DuvClIndexIdentity& identity);
+DUV_EXPORT bool duvCommitMarkerExists(const DuvClIndexIdentity& identity);
+/* Settles a marker a killed commit left (nothing without one): a new
+ * engine index also gets the deletions the marker names. The mapping
+ * forgets what it loaded. Failures are thrown (22, 23, the engine's) and
+ * leave the marker. */
+DUV_EXPORT void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
+                                      DuvClKernelInterface& kernel);
+
+/* A hook for tests: called with a running count before every file step of
+ * a commit (marker, backups, moves, removals, the engine step); the count
+ * starts again at 1 when a hook is installed. */
+typedef void (*DuvPfuCommitStep)(uint32_t ulStep);
+DUV_EXPORT void duvSetCommitStepHook(DuvPfuCommitStep pfuHook);
+void duvCommitStep();
+
+#endif

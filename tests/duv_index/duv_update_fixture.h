@@ -1,0 +1,153 @@
+// An index "ix" created from a configuration in the engine search
+// fixture's scratch directory, update objects on it, and what a fresh
+// reader finds: engine hits by word or attribute range turned into names
+// through the batch lookup of a new index object.
+#ifndef DUV_UPDATE_FIXTURE_H
+#define DUV_UPDATE_FIXTURE_H
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "duv_docid.h"
+#include "duv_docnamemapping.h"
+#include "duv_index.h"
+#include "duv_index_config.h"
+#include "duv_index_update.h"
+#include "duv_kernel_interface.h"
+#include "duv_namemap.h"
+#include "tests/duv_index/duv_kernel_fixture.h"
+#include "zol_lang.h"
+
+namespace duvtest {
+
+class UpdateFixture : public KernelFixture {
+protected:
+    void SetUp() override {
+        KernelFixture::SetUp();
+        writeBytes(path("src.ini"), iniWith("", ""));
+        index = makeIndex();
+        index->create(path("src.ini").c_str());
+        index->prepareDocMapFiles();
+    }
+    void TearDown() override {
+        ids.clear();
+        update.reset();
+        index.reset();
+        KernelFixture::TearDown();
+    }
+
+    std::unique_ptr<DuvClIndex> makeIndex() {
+        auto p = std::make_unique<DuvClIndex>("ix", idxDir.c_str(), &context);
+        p->initialize();
+        return p;
+    }
+    // A new update object on the test's index (the old one deleted first).
+    DuvClIndexUpdate& newUpdate() {
+        ids.clear();
+        update.reset();
+        index->prepareDocMapFiles();
+        update = std::make_unique<DuvClIndexUpdate>(*index);
+        update->checkMemoryPool();
+        return *update;
+    }
+    DuvClDocumentId& id(const std::string& name) {
+        const DuvClIndexConfig& config = *index->getConfig();
+        ids.push_back(std::make_unique<DuvClDocumentId>(index.get(), config.getMaxDocumentIdLength(),
+                                                        config.getDocumentIdMapping()));
+        if (!name.empty())
+            ids.back()->storeName(reinterpret_cast<const uint8_t*>(name.data()),
+                                  static_cast<uint16_t>(name.size()));
+        return *ids.back();
+    }
+    // One TEXT document in UTF-8, as the exports run it: the step, then the
+    // reset (also after a failure, which is passed on).
+    void text(DuvClDocumentId& d, const std::string& body) {
+        errorInfo.clearForCall();
+        try {
+            update->updateDocument(d, DuvEnDocumentFormat_Text, nullptr, body.data(), body.size(), 1208,
+                                   ZolClLanguage("en_US"));
+        } catch (...) {
+            update->resetDocumentState();
+            throw;
+        }
+        update->resetDocumentState();
+    }
+    void text(const std::string& name, const std::string& body) { text(id(name), body); }
+    void remove(const std::string& name) {
+        errorInfo.clearForCall();
+        DuvClDocumentId& d = id(name);
+        try {
+            update->removeDocument(d);
+        } catch (...) {
+            update->resetDocumentState();
+            throw;
+        }
+        update->resetDocumentState();
+    }
+    void processAndCommit() {
+        update->process();
+        update->commit();
+        releaseSearch();
+    }
+    void releaseSearch() {
+        HvkStatus st{};
+        HVKsearchIndex_Release(&handle, &st);
+    }
+
+    // The names of the documents a fresh reader finds.
+    std::set<std::string> names(const std::vector<int32_t>& docs) {
+        releaseSearch();
+        std::set<std::string> out;
+        if (docs.empty()) return out;
+        std::unique_ptr<DuvClIndex> reader = makeIndex();
+        reader->prepareDocMapFiles();
+        const uint16_t usMax = reader->getConfig()->getMaxDocumentIdLength();
+        std::vector<DuvTyDocumentNumber> numbers(docs.begin(), docs.end());
+        std::vector<uint16_t> lengths(docs.size());
+        std::vector<uint8_t> buffer(docs.size() * usMax);
+        reader->getDocNameMapping()->obtainDocumentIdsSeq(
+            static_cast<uint32_t>(docs.size()), usMax, numbers.data(), lengths.data(), buffer.data(), true);
+        for (size_t i = 0; i < docs.size(); ++i)
+            out.insert(std::string(reinterpret_cast<const char*>(&buffer[i * usMax]), lengths[i]));
+        return out;
+    }
+    std::set<std::string> found(const char* w) {
+        releaseSearch();
+        return names(word(w));
+    }
+    uint64_t mappedDocuments() {
+        std::unique_ptr<DuvClIndex> reader = makeIndex();
+        uint64_t n = 0;
+        reader->obtainNumberOfDocuments(n);
+        return n;
+    }
+    // The live documents of the engine (both parts, without the deleted).
+    int32_t engineHighest() {
+        HvkStatus st{};
+        return HVKgetIndexInfo("ix", idxDir.c_str(), nullptr, nullptr, nullptr, &st);
+    }
+    int16_t attribute(const char* name, DuvEnAttributeType type) {
+        uint16_t n = 0;
+        index->getAttributeNameMaps()->lookUpNumber(name, type, n);
+        return static_cast<int16_t>(n);
+    }
+
+    std::unique_ptr<DuvClIndex> index;
+    std::unique_ptr<DuvClIndexUpdate> update;
+    std::vector<std::unique_ptr<DuvClDocumentId>> ids;
+};
+
+inline std::string docName(int i) {
+    char ach[16];
+    snprintf(ach, sizeof ach, "doc-%04d", i);
+    return ach;
+}
+
+}  // namespace duvtest
+
+#endif
