@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "duv_document_offset_mapper.h"
 #include "duv_exception.h"
 #include "tests/duv_dl/duv_highlight_support.h"
+#include "tests/duv_index/duv_raised.h"
 
 namespace {
 
@@ -29,15 +31,11 @@ const std::string kModel =
     "<XMLFieldDefinition name=\"title\" locator=\"title\"/>"
     "</XMLModel>";
 
-// The reason and origin of the exception a call raises.
+// "reason@origin" of the exception a call raises.
 template <class F>
 std::string raised(F&& f) {
-    try {
-        f();
-    } catch (DuvClException& e) {
-        return std::to_string(e.getReasonCode()) + "@" + (e.getModule() != nullptr ? e.getModule() : "");
-    }
-    return "none";
+    const DuvClException e = duvtest::raised(std::forward<F>(f));
+    return std::to_string(e.getReasonCode()) + "@" + (e.getModule() != nullptr ? e.getModule() : "");
 }
 
 TEST(HighlightContainers, FieldNumbersGrowAndStayUnique) {
@@ -273,7 +271,6 @@ TEST_F(Highlighting, RefusedOccurrencesAndFormats) {
         {{{-1, 1, 1, 0, 0}}, "701@duv_dl/duv_highlighter:423"},
         // Beyond the last word: found out after the engine call.
         {{{0, 1, 3, 0, 0}, {0, 90, 1, 0, 0}}, "701@duv_dl/duv_highlighter:475"},
-        {{{0, 2, 1, 0, 0}, {0, 3, 1, 0, 0}}, "none"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.raised, raised([&] {
@@ -282,6 +279,10 @@ TEST_F(Highlighting, RefusedOccurrencesAndFormats) {
                   }))
             << c.occs.size();
     }
+    const std::vector<DuvStHighlightOccurrence> ordered = {{0, 2, 1, 0, 0}, {0, 3, 1, 0, 0}};
+    DuvTyOwned<DuvClHighlightList> accepted(
+        h.process(doc.data(), doc.size(), kText, 1208, nullptr, ordered.data(), ordered.size()));
+    EXPECT_EQ(2u, accepted->obtainNumberOfElements());
     DuvClPointerArray located(1);
     const DuvStHighlightOccurrence one{0, 1, 1, 0, 0};
     EXPECT_EQ("25@duv_dl/duv_highlighter:400", raised([&] {
