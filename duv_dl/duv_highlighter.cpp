@@ -70,8 +70,13 @@ public:
     uint64_t offset() const { return static_cast<uint64_t>(iv_pch - iv_pchBegin); }
     bool nextIsBlank() const { return static_cast<unsigned char>(*iv_pch) <= 0x20; }
 
-    /* Takes the next character; answers its positions. */
+    /* Takes the next character; answers its positions. An ASCII character
+     * is one byte and one position for every normalizer. */
     int64_t take() {
+        if (static_cast<unsigned char>(*iv_pch) < 0x80) {
+            ++iv_pch;
+            return 1;
+        }
         size_t ulBytes = 0;
         const int32_t lPositions =
             iv_rclNormalizer.measureUtf8Character(iv_pch, iv_pchBegin, iv_pchEnd, ulBytes);
@@ -82,6 +87,7 @@ public:
     }
     /* Positions of the next character without taking it. */
     int64_t peek() const {
+        if (static_cast<unsigned char>(*iv_pch) < 0x80) return 1;
         size_t ulBytes = 0;
         return iv_rclNormalizer.measureUtf8Character(iv_pch, iv_pchBegin, iv_pchEnd, ulBytes);
     }

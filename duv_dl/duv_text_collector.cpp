@@ -9,8 +9,27 @@
 namespace {
 
 const uint64_t s_ullNormalizationUnits = 4096;
-/* The most UTF-8 bytes one UTF-16 unit becomes (a pair: 4 bytes for 2). */
-const uint64_t s_ullUtf8PerUnit = 3;
+
+/* The UTF-8 bytes the units become: a pair 4, a unit below 0x80 1,
+ * below 0x800 2, any other (a lone surrogate's replacement too) 3. */
+uint64_t utf8Size(const DuvTyUTF16Unit* pUnits, size_t ulUnits) {
+    uint64_t ullBytes = 0;
+    for (size_t i = 0; i < ulUnits; ++i) {
+        const DuvTyUTF16Unit u = pUnits[i];
+        if (u < 0x80) {
+            ++ullBytes;
+        } else if (u < 0x800) {
+            ullBytes += 2;
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < ulUnits && pUnits[i + 1] >= 0xDC00 &&
+                   pUnits[i + 1] <= 0xDFFF) {
+            ullBytes += 4;
+            ++i;
+        } else {
+            ullBytes += 3;
+        }
+    }
+    return ullBytes;
+}
 
 }  // namespace
 
@@ -83,7 +102,7 @@ void DuvClTextCollector::append(const DuvTyUTF16Unit* pText, uint64_t ullLength)
         const DuvTyUTF16Unit* pSource = pText + (ullLength - ulRemaining);
         const size_t ulUnits = iv_pclNormalizer->normalize(
             iv_pNormalized, static_cast<size_t>(iv_ullNormalizationCapacity), pSource, ulRemaining);
-        reserve(s_ullUtf8PerUnit * ulUnits);
+        reserve(utf8Size(iv_pNormalized, ulUnits));
         const uint64_t ullWritten = iv_clConverter.convertBytes(
             iv_pchText + iv_ullLength, iv_ullCapacity - iv_ullLength,
             static_cast<const void*>(iv_pNormalized), 2 * static_cast<uint64_t>(ulUnits));

@@ -92,6 +92,12 @@ const char* const kExports[] = {
     "duvDocumentIDObtainNumber",
     "duvDocumentIDSetNameMapping",
     "duvDocumentIDRetrieveByName",
+    // Highlighting.
+    "duvHandleNewHighlighter",
+    "duvHandleDeleteHighlighter",
+    "duvHighlighterAddField",
+    "duvHighlighterProcessDocument",
+    "duvHighlightElementObtainData",
 };
 
 TEST(Tvxduv20Exports, TheDuvFunctionsAreFoundByName) {

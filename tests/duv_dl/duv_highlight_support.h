@@ -43,13 +43,13 @@ inline std::ostream& operator<<(std::ostream& os, const Range& r) {
     return os << "{" << r.kind << ", \"" << r.text << "\", \"" << r.window << "\"}";
 }
 
-// The number of the first engine position of the byte at offset: the
-// engine counts every character but blanks from 1.
+// The engine position of the byte at offset: the engine counts every
+// character but blanks from 1, a character of four UTF-8 bytes as three.
 inline int32_t enginePosition(const std::string& text, size_t offset) {
     int32_t n = 1;
     for (size_t i = 0; i < offset; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
-        if (c > 0x20 && (c & 0xC0) != 0x80) ++n;
+        if (c > 0x20 && (c & 0xC0) != 0x80) n += c >= 0xF0 ? 3 : 1;
     }
     return n;
 }
