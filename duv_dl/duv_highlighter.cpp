@@ -44,18 +44,6 @@ private:
     T* iv_p;
 };
 
-class DuvClNormalizerHolder {
-public:
-    explicit DuvClNormalizerHolder(DuvClNormalizer* p) : iv_p(p) {}
-    ~DuvClNormalizerHolder() { DuvClNormalizer::destroy(iv_p); }
-    DuvClNormalizerHolder(const DuvClNormalizerHolder&) = delete;
-    DuvClNormalizerHolder& operator=(const DuvClNormalizerHolder&) = delete;
-    DuvClNormalizer& operator*() const { return *iv_p; }
-
-private:
-    DuvClNormalizer* iv_p;
-};
-
 /* A forward walk over UTF-8 text in text positions, from a start byte to
  * the end. Characters come from the normalizer's measure; a blank is a
  * character whose first byte is at most 0x20. */
@@ -215,11 +203,11 @@ DuvClHighlightList* DuvClHighlighter::process(const char* pchDocument, uint64_t 
                                         iv_stIndex.pclDocumentModels, pclParser))
         raise(DuvEnReasonCode_Document_format_not_supported, "duv_dl/duv_highlighter:184", 184);
 
-    DuvClNormalizerHolder normalizer(
+    const DuvTyOwned<DuvClNormalizer> normalizer(
         DuvClNormalizer::create(iv_stIndex.stNormalization,
                                 ZolClCCSID(static_cast<ZolClCCSID::ZolEnCCSID>(1208)), ZolClLanguage(0u)));
 
-    DuvClTextCollector clCollector(iv_stIndex.pclFieldNameMap, &*normalizer);
+    DuvClTextCollector clCollector(iv_stIndex.pclFieldNameMap, normalizer.get());
     clCollector.prepare(ullLength);
     runPass(*pclParser, DuvEnParseMode_CollectText, &clCollector, nullptr, pchDocument, ullLength, usCcsid,
             pszModelName);
@@ -231,7 +219,7 @@ DuvClHighlightList* DuvClHighlighter::process(const char* pchDocument, uint64_t 
     DuvTyOwned<DuvClDocumentOffsetMapper> pclMapper;
     if (enFormat == DuvEnDocumentFormat_Xml) {
         auto* pclXml = duvNew<DuvClDocumentOffsetMapperXml>(clOccurrences, iv_stIndex.pclFieldNameMap,
-                                                            &iv_clSelectedFields, &*normalizer);
+                                                            &iv_clSelectedFields, normalizer.get());
         pclMapper.reset(pclXml);
         runPass(*pclParser, DuvEnParseMode_MapOffsets, nullptr, pclXml, pchDocument, ullLength, usCcsid,
                 pszModelName);
