@@ -627,4 +627,67 @@ DUV_CAPI DuvEnReturnCode duvDocMapIdToNumber(DuvTyIndexSearchHandle hIndexSearch
 DUV_CAPI DuvEnReturnCode duvDocMapNumberToId(DuvTyIndexSearchHandle hIndexSearch,
                                              DuvTyDocumentNumber tyNumber, DuvStDocumentId* pstId);
 
+/* ---- Index update and merge -------------------------------------------- */
+
+DUV_HANDLE(DuvClIndexUpdate, DuvTyIndexUpdateHandle);
+DUV_HANDLE(DuvClIndexMerge, DuvTyIndexMergeHandle);
+
+/* Timings and statistics of updates (100002 to 100025, 100000 to 100003)
+ * and merges (100000 to 100009, 100000 to 100003): none is measured. */
+typedef int32_t DuvEnTimingUpdateType;
+typedef int32_t DuvEnStatisticsUpdateType;
+typedef int32_t DuvEnTimingMergeType;
+typedef int32_t DuvEnStatisticsMergeType;
+
+/* Reason 25 for a null result pointer, checked before anything is written
+ * through it. */
+DUV_CAPI DuvEnReturnCode duvHandleNewIndexUpdate(DuvTyIndexHandle hIndex,
+                                                 DuvTyIndexUpdateHandle* phIndexUpdate);
+/* Rolls back an open batch first; the handle is always freed. */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteIndexUpdate(DuvTyIndexUpdateHandle* phIndexUpdate);
+/* From the first step of a batch until its commit or rollback; 0 for a
+ * null handle. Touches no error information. */
+DUV_CAPI DuvTyFlag duvIndexUpdateIsPending(DuvTyIndexUpdateHandle hIndexUpdate);
+/* The model name may be null; the language is a code such as "en_US". A
+ * length of 0 is warning 29 and the document goes in without text. */
+DUV_CAPI DuvEnReturnCode duvIndexUpdateDocument(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                DuvTyDocumentIDHandle hDocumentId,
+                                                DuvEnDocumentFormat enFormat, const char* pszModelName,
+                                                const char* pchBuffer, uint64_t ullLength, DuvTyCCSID usCcsid,
+                                                const char* pszLanguage);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateRemoveDocument(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                      DuvTyDocumentIDHandle hDocumentId);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateProcess(DuvTyIndexUpdateHandle hIndexUpdate);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateCommit(DuvTyIndexUpdateHandle hIndexUpdate);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateRollback(DuvTyIndexUpdateHandle hIndexUpdate);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateSetDateAttribute(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                        DuvTyDocumentIDHandle hDocumentId,
+                                                        const char* pszName, uint16_t usDay, uint16_t usMonth,
+                                                        uint16_t usYear);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateSetNumberAttribute(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                          DuvTyDocumentIDHandle hDocumentId,
+                                                          const char* pszName, double dValue);
+DUV_CAPI DuvEnReturnCode duvIndexUpdateSetStringAttribute(DuvTyIndexUpdateHandle hIndexUpdate,
+                                                          DuvTyDocumentIDHandle hDocumentId,
+                                                          const char* pszName, const char* pchValue,
+                                                          uint64_t ullLength, DuvTyCCSID usCcsid);
+/* 0.0 for every type. */
+DUV_CAPI double duvIndexUpdateGetTimes(DuvTyIndexUpdateHandle hIndexUpdate, DuvEnTimingUpdateType enType);
+DUV_CAPI double duvIndexUpdateGetStatistics(DuvTyIndexUpdateHandle hIndexUpdate,
+                                            DuvEnStatisticsUpdateType enType);
+
+/* Reason 25 for a null result pointer, checked before anything is written
+ * through it. */
+DUV_CAPI DuvEnReturnCode duvHandleNewIndexMerge(DuvTyIndexHandle hIndex, DuvTyIndexMergeHandle* phIndexMerge);
+/* Rolls back a processed merge neither committed nor rolled back (a
+ * failure is recorded); the handle is always freed. */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteIndexMerge(DuvTyIndexMergeHandle* phIndexMerge);
+DUV_CAPI DuvEnReturnCode duvIndexMergeProcess(DuvTyIndexMergeHandle hIndexMerge);
+DUV_CAPI DuvEnReturnCode duvIndexMergeCommit(DuvTyIndexMergeHandle hIndexMerge);
+DUV_CAPI DuvEnReturnCode duvIndexMergeRollback(DuvTyIndexMergeHandle hIndexMerge);
+/* 16.0 for a null handle, else 0.0 for every type. */
+DUV_CAPI double duvIndexMergeGetTimes(DuvTyIndexMergeHandle hIndexMerge, DuvEnTimingMergeType enType);
+DUV_CAPI double duvIndexMergeGetStatistics(DuvTyIndexMergeHandle hIndexMerge,
+                                           DuvEnStatisticsMergeType enType);
+
 #endif

@@ -6,8 +6,10 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,11 +80,11 @@ bool readMarker(const std::string& name, MarkerContent& content) {
     fclose(pFile);
     char achSignature[32] = {0};
     unsigned uPresent = 0;
-    unsigned long long ullDevice = 0, ullInode = 0;
+    unsigned long long ullDevice = 0, ullInode = 0, ullGeneration = 0;
     unsigned uLive = 0, uDeleted = 0;
     int iUsed = 0;
-    if (sscanf(text.c_str(), "%31[^\n]\nengine %u %llu %llu\nlive %u\ndeleted %u\n%n", achSignature,
-               &uPresent, &ullDevice, &ullInode, &uLive, &uDeleted, &iUsed) != 6 ||
+    if (sscanf(text.c_str(), "%31[^\n]\nengine %u %llu %llu %llu\nlive %u\ndeleted %u\n%n", achSignature,
+               &uPresent, &ullDevice, &ullInode, &ullGeneration, &uLive, &uDeleted, &iUsed) != 7 ||
         strcmp(achSignature, MARKER_SIGNATURE) != 0)
         return false;
     const char* p = text.c_str() + iUsed;
@@ -95,7 +97,7 @@ bool readMarker(const std::string& name, MarkerContent& content) {
     }
     if (strcmp(p, "end\n") != 0) return false;
     content.ulLiveBefore = uLive;
-    content.stBefore = DuvStEngineMark{uPresent != 0, ullDevice, ullInode};
+    content.stBefore = DuvStEngineMark{uPresent != 0, ullDevice, ullInode, ullGeneration};
     return true;
 }
 
@@ -144,16 +146,43 @@ void duvCommitStep() {
     if (pfuHook != nullptr) pfuHook(++g_ulStep);
 }
 
-DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity) {
+namespace {
+
+// What the engine's readers read: the index under its name, or within the
+// engine's commit, before the new index took the name, the old one aside
+// (which is also what its recovery keeps).
+std::string engineReadPath(const DuvClIndexIdentity& identity) {
     const std::string live = identity.getFullName();
+    if (exists(live)) return live;
+    if (exists(live + "%commit") && exists(live + "%old")) return live + "%old";
+    return std::string();
+}
+
+}  // namespace
+
+DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity) {
+    const std::string path = engineReadPath(identity);
     struct stat st;
-    if (::stat(live.c_str(), &st) == 0)
-        return DuvStEngineMark{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    // Within the engine's commit, before the new index took the name, the
-    // old one lies aside and is what readers and recovery take.
-    if (exists(live + "%commit") && ::stat((live + "%old").c_str(), &st) == 0)
-        return DuvStEngineMark{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
-    return DuvStEngineMark{false, 0, 0};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0) return DuvStEngineMark{false, 0, 0, 0};
+    uint64_t ullGeneration = 0;
+    const int iFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (iFd >= 0) {
+        int iGeneration = 0;
+        if (::ioctl(iFd, FS_IOC_GETVERSION, &iGeneration) == 0)
+            ullGeneration = static_cast<uint32_t>(iGeneration);
+        ::close(iFd);
+    }
+    return DuvStEngineMark{true, static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino),
+                           ullGeneration};
+}
+
+DuvClEngineHold::DuvClEngineHold(const DuvClIndexIdentity& identity) : iv_iFd(-1) {
+    const std::string path = engineReadPath(identity);
+    if (!path.empty()) iv_iFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+DuvClEngineHold::~DuvClEngineHold() {
+    if (iv_iFd >= 0) ::close(iv_iFd);
 }
 
 uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity) {
@@ -169,9 +198,10 @@ void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBef
     duvCommitStep();
     const std::string name = markerName(identity);
     char achLine[256];
-    snprintf(achLine, sizeof achLine, "%s\nengine %u %llu %llu\nlive %u\ndeleted %u\n", MARKER_SIGNATURE,
+    snprintf(achLine, sizeof achLine, "%s\nengine %u %llu %llu %llu\nlive %u\ndeleted %u\n", MARKER_SIGNATURE,
              stBefore.fPresent ? 1u : 0u, static_cast<unsigned long long>(stBefore.ullDevice),
-             static_cast<unsigned long long>(stBefore.ullInode), ulLiveBefore, ulDeleted);
+             static_cast<unsigned long long>(stBefore.ullInode),
+             static_cast<unsigned long long>(stBefore.ullGeneration), ulLiveBefore, ulDeleted);
     std::string text = achLine;
     for (uint32_t i = 0; i < ulDeleted; ++i) text += std::to_string(plDeleted[i]) + "\n";
     text += "end\n";

@@ -330,6 +330,7 @@ void DuvClIndexUpdate::commit() {
     if (iv_fEngineUpdateOpen) {
         const DuvClIndexIdentity& identity = iv_rclIndex.getIdentity();
         DuvClDocNameMapping& rclMapping = *iv_rclIndex.getDocNameMapping();
+        const DuvClEngineHold clHold(identity);
         commitComponents();
         try {
             duvCommitStep();

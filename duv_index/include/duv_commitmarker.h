@@ -28,17 +28,35 @@ class DuvClDocNameMapping;
 class DuvClIndexIdentity;
 class DuvClKernelInterface;
 
-/* The engine index's mark: none, or the identity of what its readers read. */
+/* The engine index's mark: none, or the identity of what its readers read
+ * (device, inode and the inode's generation where the file system keeps
+ * one, so that a reused inode reads as another index). */
 struct DuvStEngineMark {
     bool fPresent;
     uint64_t ullDevice;
     uint64_t ullInode;
+    uint64_t ullGeneration;
     bool operator==(const DuvStEngineMark& o) const {
-        return fPresent == o.fPresent && ullDevice == o.ullDevice && ullInode == o.ullInode;
+        return fPresent == o.fPresent && ullDevice == o.ullDevice && ullInode == o.ullInode &&
+               ullGeneration == o.ullGeneration;
     }
 };
 
 DUV_EXPORT DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity);
+
+/* Keeps the engine index of the mark open while a commit runs, so that
+ * its inode is not handed to the next index under the name (a deletion
+ * run right after the commit) on a file system without generations. */
+class DUV_EXPORT DuvClEngineHold {
+public:
+    explicit DuvClEngineHold(const DuvClIndexIdentity& identity);
+    ~DuvClEngineHold();
+    DuvClEngineHold(const DuvClEngineHold&) = delete;
+    DuvClEngineHold& operator=(const DuvClEngineHold&) = delete;
+
+private:
+    int iv_iFd;
+};
 
 /* The map files live now, as bits by DuvEnDocMapFile. */
 DUV_EXPORT uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity);

@@ -57,21 +57,7 @@ TEST_F(IndexUpdateTest, BatchWithAttributesIsSearchableAndNamed) {
     releaseSearch();
     // Day 5 of January 2000: i % 28 == 4.
     EXPECT_EQ(namesOf({4, 32, 60, 88, 116, 144, 172, 200}), names(numberRange(day, 20000105, 20000105)));
-    releaseSearch();
-    HvkItemCond ic{};
-    ic.item_number = attribute("str", DuvEnAttributeType_String);
-    ic.item_type = 'C';
-    ic.char_ptr = "s42";
-    ic.char_len = 3;
-    ic.char_precision = 100;
-    ic.char_casesens = 'N';
-    HvkSearchCond c{};
-    c.codepage = 34;
-    c.kind = HVK_COND_ITEMS;
-    c.item_num = 1;
-    c.item = &ic;
-    c.item_order = "1";
-    EXPECT_EQ(namesOf({42}), names(searched(c)));
+    EXPECT_EQ(namesOf({42}), names(itemText(attribute("str", DuvEnAttributeType_String), "s42")));
 }
 
 TEST_F(IndexUpdateTest, SecondBatchReplacesRemovesAndAdds) {

@@ -6,8 +6,12 @@
 #define DUV_UPDATE_FIXTURE_H
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -65,13 +69,22 @@ protected:
         return *ids.back();
     }
     // One TEXT document in UTF-8, as the exports run it: the step, then the
-    // reset (also after a failure, which is passed on).
+    // reset; a failure is recorded, marks the update for an action of
+    // Rollback or more, and is passed on after the reset.
     void text(DuvClDocumentId& d, const std::string& body) {
-        errorInfo.clearForCall();
-        try {
+        step([&] {
             update->updateDocument(d, DuvEnDocumentFormat_Text, nullptr, body.data(), body.size(), 1208,
                                    ZolClLanguage("en_US"));
-        } catch (...) {
+        });
+    }
+    template <class Step>
+    void step(Step fn) {
+        errorInfo.clearForCall();
+        try {
+            fn();
+        } catch (DuvClException& e) {
+            errorInfo.setFromException(e);
+            if (errorInfo.getAction() >= DuvEnErrorAction_Rollback) update->setRollbackRequired();
             update->resetDocumentState();
             throw;
         }
@@ -79,15 +92,8 @@ protected:
     }
     void text(const std::string& name, const std::string& body) { text(id(name), body); }
     void remove(const std::string& name) {
-        errorInfo.clearForCall();
         DuvClDocumentId& d = id(name);
-        try {
-            update->removeDocument(d);
-        } catch (...) {
-            update->resetDocumentState();
-            throw;
-        }
-        update->resetDocumentState();
+        step([&] { update->removeDocument(d); });
     }
     void processAndCommit() {
         update->process();
@@ -131,10 +137,41 @@ protected:
         HvkStatus st{};
         return HVKgetIndexInfo("ix", idxDir.c_str(), nullptr, nullptr, nullptr, &st);
     }
+    // The documents whose text item equals the value.
+    std::vector<int32_t> itemText(int16_t item, const std::string& value) {
+        releaseSearch();
+        HvkItemCond ic{};
+        ic.item_number = item;
+        ic.item_type = 'C';
+        ic.char_ptr = value.data();
+        ic.char_len = static_cast<uint16_t>(value.size());
+        ic.char_precision = 100;
+        ic.char_casesens = 'N';
+        HvkSearchCond c{};
+        c.codepage = 34;
+        c.kind = HVK_COND_ITEMS;
+        c.item_num = 1;
+        c.item = &ic;
+        c.item_order = "1";
+        return searched(c);
+    }
     int16_t attribute(const char* name, DuvEnAttributeType type) {
         uint16_t n = 0;
         index->getAttributeNameMaps()->lookUpNumber(name, type, n);
         return static_cast<int16_t>(n);
+    }
+
+    // Every file below the index directory with its content.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(idxDir)) {
+            if (!entry.is_regular_file()) continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            std::ostringstream content;
+            content << in.rdbuf();
+            files[std::filesystem::relative(entry.path(), idxDir).string()] = content.str();
+        }
+        return files;
     }
 
     std::unique_ptr<DuvClIndex> index;

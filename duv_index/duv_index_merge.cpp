@@ -1,0 +1,127 @@
+// The merge object: the engine merge of an index's two parts and the
+// document maps that follow it.
+#define DUV_SOURCE "duv_index/duv_index_merge"
+
+#include "duv_index_merge.h"
+
+#include "duv_commitmarker.h"
+#include "duv_docnamemapping.h"
+#include "duv_errinfo.h"
+#include "duv_exception.h"
+#include "duv_index.h"
+#include "duv_indexfile.h"
+#include "duv_kernel_interface.h"
+#include "duv_trace.h"
+
+namespace {
+
+enum : uint32_t { MSG_MERGE_OPERATION = 60 };
+
+}  // namespace
+
+DuvClIndexMerge::DuvClIndexMerge(DuvClIndex& index, DuvClErrorInfo* pclErrorInfo)
+    : iv_pclErrorInfo(pclErrorInfo),
+      iv_rclIndex(index),
+      iv_pclFileManager(index.getFileManager()),
+      iv_pclKernel(index.getKernelInterface()),
+      iv_fFailed(false),
+      iv_fOpen(false) {}
+
+DuvClIndexMerge::~DuvClIndexMerge() {
+    if (!iv_fOpen) return;
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
+    // The engine forgets its merge in the first attempt, whatever it
+    // answered; a second one reaches the components.
+    for (int iAttempt = 0; iAttempt < 2 && iv_fOpen; ++iAttempt) {
+        try {
+            rollback();
+        } catch (DuvClException& clCaught) {
+            if (iAttempt == 0 && iv_pclErrorInfo != nullptr) iv_pclErrorInfo->setFromException(clCaught);
+        } catch (...) {
+            if (iAttempt == 0 && iv_pclErrorInfo != nullptr) iv_pclErrorInfo->storeUnexpectedError(DUV_HERE);
+        }
+    }
+}
+
+void DuvClIndexMerge::fail(const DuvClException& clCaught) {
+    iv_fFailed = true;
+    DuvClException clException(clCaught);
+    clException.addMessage(MSG_MERGE_OPERATION);
+    throw clException;
+}
+
+void DuvClIndexMerge::process() {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
+    if (iv_fFailed) {
+        DuvClException clException(DuvEnReasonCode_Index_rollback_required, nullptr);
+        DUV_THROW(clException);
+    }
+    iv_fOpen = true;
+    try {
+        iv_pclFileManager->prepareMergeAll();
+        iv_pclKernel->mergeIndex();
+        iv_pclFileManager->processMergeAll();
+    } catch (const DuvClException& clCaught) {
+        fail(clCaught);
+    }
+}
+
+void DuvClIndexMerge::commit() {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
+    if (iv_fFailed) {
+        DuvClException clException(DuvEnReasonCode_Index_rollback_required, nullptr);
+        DUV_THROW(clException);
+    }
+    const DuvClIndexIdentity& identity = iv_rclIndex.getIdentity();
+    DuvClDocNameMapping& rclMapping = *iv_rclIndex.getDocNameMapping();
+    try {
+        // Without an engine merge this is reason 6, before anything moves.
+        if (!iv_pclKernel->isMergeRunning()) iv_pclKernel->commitMerge();
+        const DuvClEngineHold clHold(identity);
+        duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity), nullptr, 0);
+        try {
+            iv_pclFileManager->commitMergeAll();
+        } catch (...) {
+            try {
+                rclMapping.undoCommit();
+                duvRemoveCommitMarker(identity);
+            } catch (...) {
+                // The marker stays; the next load settles the maps by it.
+            }
+            throw;
+        }
+        try {
+            duvCommitStep();
+            iv_pclKernel->commitMerge();
+        } catch (const DuvClException& clCaught) {
+            // The engine kept its unmerged index: the old maps come back.
+            DuvClException clException(clCaught);
+            iv_fOpen = false;
+            try {
+                rclMapping.undoCommit();
+                duvRemoveCommitMarker(identity);
+            } catch (const DuvClException&) {
+                DuvClException clInconsistent(DuvEnReturnCode_Error, DuvEnReasonCode_Index_corrupted,
+                                              DuvEnErrorAction_Terminate, nullptr);
+                DUV_THROW(clInconsistent);
+            }
+            throw clException;
+        }
+        iv_fOpen = false;
+        rclMapping.finishCommit();
+        duvRemoveCommitMarker(identity);
+    } catch (const DuvClException& clCaught) {
+        fail(clCaught);
+    }
+}
+
+void DuvClIndexMerge::rollback() {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
+    try {
+        iv_pclKernel->rollbackMerge();
+        iv_pclFileManager->rollbackMergeAll();
+    } catch (const DuvClException& clCaught) {
+        fail(clCaught);
+    }
+    iv_fOpen = false;
+}
