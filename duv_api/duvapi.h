@@ -473,6 +473,60 @@ DUV_CAPI DuvTyFlag duvListIteratorSetToLast(DuvTyIteratorHandle hIterator);
 DUV_CAPI DuvTyFlag duvListIteratorSetToNext(DuvTyIteratorHandle hIterator, uint64_t ullCount);
 DUV_CAPI DuvTyFlag duvListIteratorSetToPrevious(DuvTyIteratorHandle hIterator, uint64_t ullCount);
 
+/* ---- Highlighting --------------------------------------------------------
+ * A highlighter is made on an index handle (which must outlive it) and
+ * reports into that index's error information. It parses a document again
+ * the way indexing did (TEXT or XML, UTF-8 only), finds the given
+ * occurrences in it and returns a highlight list (list type 100004), which
+ * the caller owns, walks with the list and iterator functions and deletes
+ * with duvHandleDeleteList; the list does not depend on the highlighter.
+ * Offsets are byte offsets into the caller's document buffer (a byte-order
+ * mark included), ends exclusive. */
+
+DUV_HANDLE(DuvClHighlighter, DuvTyHighlighterHandle);
+
+/* One occurrence as a search's hit information gives it: group (at least
+ * 0), number of its first word (at least 0, each greater than the one
+ * before), word count (at least 1), level (0 to 100), scan rule (0 or 1;
+ * the first occurrence's rule serves them all). */
+typedef struct DuvStHighlightOccurrence {
+    int32_t lGroup;
+    int32_t lWordNumber;
+    uint16_t usWordCount;
+    uint8_t bLevel;
+    uint8_t bScanRule;
+} DuvStHighlightOccurrence;
+DUV_STATIC_ASSERT(sizeof(DuvStHighlightOccurrence) == 12, "highlight occurrence record");
+DUV_STATIC_ASSERT(offsetof(DuvStHighlightOccurrence, usWordCount) == 8, "word count behind the numbers");
+DUV_STATIC_ASSERT(offsetof(DuvStHighlightOccurrence, bScanRule) == 11, "scan rule last");
+
+/* llTruncation: the context window on either side, in characters;
+ * llTruncationMax: how far a window may widen to reach a word boundary. */
+DUV_CAPI DuvEnReturnCode duvHandleNewHighlighter(DuvTyIndexHandle hIndex, int64_t llTruncation,
+                                                 int64_t llTruncationMax,
+                                                 DuvTyHighlighterHandle* phHighlighter);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteHighlighter(DuvTyHighlighterHandle* phHighlighter);
+/* Restricts every later document to the field (and what it holds); a
+ * name the index does not know is warning 403 and selects nothing. */
+DUV_CAPI DuvEnReturnCode duvHighlighterAddField(DuvTyHighlighterHandle hHighlighter,
+                                                const char* cpszFieldName);
+/* *phList must be null on entry; it receives the list on success and on a
+ * warning. A null model name is the index's default model. */
+DUV_CAPI DuvEnReturnCode duvHighlighterProcessDocument(DuvTyHighlighterHandle hHighlighter,
+                                                       const char* pchDocument, uint64_t ullDocumentLength,
+                                                       DuvEnDocumentFormat enDocumentFormat,
+                                                       DuvTyCCSID tyDocumentCCSID, const char* cpszModelName,
+                                                       const DuvStHighlightOccurrence* astOccurrences,
+                                                       uint64_t uOccCount, DuvTyListHandle* phList);
+/* The element under an iterator over a highlight list: its kind (100000
+ * character data, 100001 comment, 100002 start tag, 100003 processing
+ * instruction), the occurrence's start and end and its window's start and
+ * end. lWindow is not read. 16 for an iterator whose list is deleted. */
+DUV_CAPI DuvEnReturnCode duvHighlightElementObtainData(DuvTyIteratorHandle hIterator, int32_t lWindow,
+                                                       int32_t* plKind, uint64_t* pullStartOffset,
+                                                       uint64_t* pullEndOffset, uint64_t* pullWindowStart,
+                                                       uint64_t* pullWindowEnd);
+
 /* ---- Library information, trace and memory ------------------------------ */
 
 /* A static text, or null for a type the library does not know. */

@@ -164,6 +164,12 @@ const char* const kExports[] = {
     "duvNameMapMigrationR3Process",
     "duvNameMapMigrationR3Commit",
     "duvNameMapMigrationR3Rollback",
+    // Highlighting.
+    "duvHandleNewHighlighter",
+    "duvHandleDeleteHighlighter",
+    "duvHighlighterAddField",
+    "duvHighlighterProcessDocument",
+    "duvHighlightElementObtainData",
 };
 
 TEST(Tvxduv20Exports, TheDuvFunctionsAreFoundByName) {

@@ -168,6 +168,12 @@ int duvapiC11CountExports(void) {
         (AnyFunction)duvNameMapMigrationR3Process,
         (AnyFunction)duvNameMapMigrationR3Commit,
         (AnyFunction)duvNameMapMigrationR3Rollback,
+        /* Highlighting. */
+        (AnyFunction)duvHandleNewHighlighter,
+        (AnyFunction)duvHandleDeleteHighlighter,
+        (AnyFunction)duvHighlighterAddField,
+        (AnyFunction)duvHighlighterProcessDocument,
+        (AnyFunction)duvHighlightElementObtainData,
     };
     int n = 0;
     for (unsigned i = 0; i < sizeof exports / sizeof exports[0]; ++i) n += exports[i] != 0;
