@@ -17,9 +17,14 @@ SET client_min_messages TO warning;
 \ir hostpg_mqt.sql
 \ir hostpg_capture.sql
 \ir hostpg_sysproc.sql
+\ir hostpg_textindex.sql
 -- The instance this database belongs to, when the installer names it
 -- (psql -v instance=NAME -v owner=ROLE).
 \if :{?instance}
 INSERT INTO xdqhost.instance (one, name, owner) VALUES (true, :'instance', xdqhost.host_name(:'owner'))
   ON CONFLICT (one) DO UPDATE SET name = excluded.name, owner = excluded.owner;
+\endif
+-- Its directory (psql -v path=DIR), which the text index properties carry.
+\if :{?path}
+UPDATE xdqhost.instance SET path = :'path';
 \endif

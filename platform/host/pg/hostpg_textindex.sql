@@ -1,0 +1,113 @@
+-- The search functions' binding: the text indexes the host knows by name,
+-- and the property string it hands to the search functions for one of them.
+-- Only the instance owner registers and unregisters indexes (the index files
+-- are the instance's); everyone may ask for the properties.
+
+-- The instance directory, which the properties carry (installer: -v path=DIR).
+ALTER TABLE xdqhost.instance ADD COLUMN IF NOT EXISTS path text NOT NULL DEFAULT '';
+
+CREATE TABLE IF NOT EXISTS xdqhost.text_indexes (
+  name        varchar(19) PRIMARY KEY,      -- as the search functions name it
+  dbname      varchar(8) NOT NULL,          -- the database alias
+  index_dir   text NOT NULL,                -- without the partition suffix
+  work_dir    text NOT NULL,
+  key_length  integer NOT NULL CHECK (key_length BETWEEN 1 AND 4096),
+  create_time timestamp NOT NULL DEFAULT statement_timestamp()
+);
+REVOKE ALL ON xdqhost.text_indexes FROM PUBLIC;
+GRANT SELECT ON xdqhost.text_indexes TO PUBLIC;
+
+CREATE OR REPLACE FUNCTION xdqhost.check_instance_owner(verb text) RETURNS void
+  LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT EXISTS (SELECT 1 FROM xdqhost.instance WHERE owner = xdqhost.host_name(session_user)) THEN
+    RAISE EXCEPTION 'user % is not the instance owner and may not % a text index',
+      xdqhost.host_name(session_user), verb USING ERRCODE = '42501';
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION xdqhost.check_instance_owner(text) FROM PUBLIC;
+
+-- A directory of an index: absolute, without "." or ".." components or
+-- control characters, and short enough for the search functions' 256-byte
+-- buffers with the partition suffix "/NODEnnnn".
+CREATE OR REPLACE FUNCTION xdqhost.check_text_index_dir(what text, dir text) RETURNS void
+  LANGUAGE plpgsql IMMUTABLE SET search_path = pg_catalog AS $$
+BEGIN
+  IF dir IS NULL OR left(dir, 1) <> '/' THEN
+    RAISE EXCEPTION 'the % directory must be an absolute path', what USING ERRCODE = '22023';
+  END IF;
+  IF dir ~ '[[:cntrl:]]' OR EXISTS (SELECT 1 FROM unnest(string_to_array(dir, '/')) c WHERE c IN ('.', '..')) THEN
+    RAISE EXCEPTION 'the % directory must not hold "." or ".." components or control characters: %', what, dir
+      USING ERRCODE = '22023';
+  END IF;
+  IF octet_length(dir) > 246 THEN
+    RAISE EXCEPTION 'the % directory is longer than 246 bytes', what USING ERRCODE = '22001';
+  END IF;
+END $$;
+
+CREATE OR REPLACE PROCEDURE xdqhost.register_text_index(index_name text, index_dir text, work_dir text,
+                                                        key_length integer)
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM xdqhost.check_instance_owner('register');
+  IF index_name IS NULL OR octet_length(index_name) NOT BETWEEN 1 AND 19 OR index_name ~ '[[:cntrl:]]' THEN
+    RAISE EXCEPTION 'a text index name has 1 to 19 bytes and no control characters: %', index_name
+      USING ERRCODE = '22023';
+  END IF;
+  PERFORM xdqhost.check_text_index_dir('index', index_dir);
+  PERFORM xdqhost.check_text_index_dir('work', work_dir);
+  IF key_length IS NULL OR key_length NOT BETWEEN 1 AND 4096 THEN
+    RAISE EXCEPTION 'the key length of a text index is 1 to 4096 bytes, not %', key_length USING ERRCODE = '22023';
+  END IF;
+  IF EXISTS (SELECT 1 FROM xdqhost.text_indexes WHERE name = index_name) THEN
+    RAISE EXCEPTION 'text index % is already registered', index_name USING ERRCODE = '42710';
+  END IF;
+  INSERT INTO xdqhost.text_indexes (name, dbname, index_dir, work_dir, key_length)
+    VALUES (index_name, upper(current_database()), index_dir, work_dir, key_length);
+END $$;
+
+CREATE OR REPLACE PROCEDURE xdqhost.unregister_text_index(index_name text)
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM xdqhost.check_instance_owner('unregister');
+  DELETE FROM xdqhost.text_indexes WHERE name = index_name;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'text index % is not registered', index_name USING ERRCODE = '42704';
+  END IF;
+END $$;
+
+-- A counted text of the property string: 16-bit big-endian length, the
+-- bytes and a NUL, which the length includes.
+CREATE OR REPLACE FUNCTION xdqhost.counted_text(t text) RETURNS bytea
+  LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog AS $$
+  SELECT int2send((octet_length(convert_to(t, 'UTF8')) + 1)::smallint) || convert_to(t, 'UTF8') || '\x00'::bytea
+$$;
+
+-- The property string of a registered index (numbers big-endian): version 1,
+-- local flag 1, no nickname, the partition in 4 digits, the number of
+-- partitions, 7 bytes not read, the key length, then the work directory, the
+-- index directory, the instance path and the instance name.
+CREATE OR REPLACE FUNCTION xdqhost.text_props(index_name text) RETURNS bytea
+  LANGUAGE plpgsql STABLE STRICT SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  t xdqhost.text_indexes;
+  inst xdqhost.instance;
+BEGIN
+  SELECT * INTO t FROM xdqhost.text_indexes WHERE name = index_name;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'text index % is not registered', index_name USING ERRCODE = '42704';
+  END IF;
+  SELECT * INTO inst FROM xdqhost.instance;
+  IF NOT FOUND THEN
+    RAISE EXCEPTION 'the database belongs to no instance' USING ERRCODE = '55000';
+  END IF;
+  RETURN '\x010100'::bytea
+      || convert_to(lpad(greatest(xdqhost.current_node(), 0)::text, 4, '0'), 'UTF8')
+      || int2send((SELECT count(*) FROM xdqhost.nodes)::smallint)
+      || '\x00000000000000'::bytea
+      || int4send(t.key_length)
+      || xdqhost.counted_text(t.work_dir)
+      || xdqhost.counted_text(t.index_dir)
+      || xdqhost.counted_text(inst.path)
+      || xdqhost.counted_text(inst.name);
+END $$;
