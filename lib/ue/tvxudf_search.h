@@ -1,0 +1,92 @@
+/* One full-text search of the SQL search functions under the shared index
+ * lock, and what its callers need of the result: the hit array and its
+ * layouts, the key order, the sort and the binary search, the hit filters.
+ *
+ * The result of a search is three blocks: the hit array and the key buffer
+ * (C run-time allocator, freed with free) and, when occurrence positions
+ * were asked for, the position list (host allocator). Every hit points to
+ * its own length and key slot in the key buffer, so sorting moves only the
+ * fixed-size elements. */
+#ifndef LIB_UE_TVXUDF_SEARCH_H
+#define LIB_UE_TVXUDF_SEARCH_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#include "tvxudf_records.h"
+
+/* Result-mask bits: the scalar functions' layouts and the table functions'
+ * requested columns. */
+constexpr int32_t kTvxMaskKey = 0x1;
+constexpr int32_t kTvxMaskMatch = 0x2;
+constexpr int32_t kTvxMaskCount = 0x4;
+constexpr int32_t kTvxMaskScore = 0x8;
+constexpr int32_t kTvxMaskPositions = 0x40;
+
+constexpr int32_t kTvxMaxHits = 35000000;        /* the engine's result limit */
+constexpr int32_t kTvxMaxPositionsPerHit = 1255; /* occurrence entries kept per hit */
+constexpr size_t kTvxPositionEntrySize = 16;
+
+/* One hit's occurrence entries; a list of them ends with a null pointer. */
+struct TvxPositionPair {
+    int32_t positionCount;
+    unsigned char* positions; /* positionCount entries of 16 bytes (host allocator) */
+};
+
+/* The four element layouts of a hit array. */
+struct TvxHitMatch {
+    uint16_t* lengthRef;
+    unsigned char* keyRef;
+};
+struct TvxHitCount {
+    uint16_t* lengthRef;
+    unsigned char* keyRef;
+    int32_t matches;
+};
+struct TvxHitScore {
+    uint16_t* lengthRef;
+    unsigned char* keyRef;
+    double score;
+};
+/* The table functions' element keeps its own occurrence pair, so a sort by
+ * key leaves every hit with its own positions. */
+struct TvxHitTable {
+    uint16_t* lengthRef;
+    unsigned char* keyRef;
+    int32_t matches;
+    double score;
+    TvxPositionPair* pair; /* null without occurrence positions */
+};
+
+/* The element size of the layout a result mask (or the table layout)
+ * selects. */
+size_t TvxHitElementSize(int32_t resultMask, bool tableLayout);
+
+/* Unsigned bytes over the shorter length, then the shorter key first. */
+int TvxCompareKeys(const unsigned char* a, uint16_t aLength, const unsigned char* b, uint16_t bLength);
+
+/* 4000 when the hit fails the filter, 0 when it passes or the filter is
+ * off. */
+int32_t TvxFilterMatches(const TvxPlanCountFilter* filter, int32_t matches);
+int32_t TvxFilterScore(const TvxPlanScoreFilter* filter, double score);
+/* 0 for a null plan; else the first 4000 of the four filters. */
+int32_t TvxFilterHit(const TvxSearchPlan* plan, int32_t matches, double score);
+
+/* Sorts the hit array by key in place (a stack of at most 40 pending
+ * ranges). 0, or 1 with the error recorded. */
+uint32_t TvxQsort(void* hits, int32_t count, size_t elementSize, TvxErrorInfo* error);
+/* The element whose key equals the key (16-bit length and bytes), or null. */
+void* TvxBsearch(const HostBinary* key, void* hits, int32_t count, size_t elementSize);
+
+/* The search: 0, or 1 with the error in the caller's error object and no
+ * result block left. */
+uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, const char* serviceName,
+                     int32_t firstRow, int32_t numberOfRows, int32_t resultMask, int32_t retrieval,
+                     bool keepStopSearch, int32_t maxPositions, bool tableLayout, const TvxSearchPlan* plan,
+                     int32_t* totalHits, int32_t* count, void** hits, unsigned char** keyBuffer,
+                     TvxPositionPair** positionList, int32_t* totalHitsToo, TvxErrorInfo* error);
+
+/* Frees the blocks of a search result (each block may be null). */
+void TvxFreeSearchResult(void* hits, unsigned char* keyBuffer, TvxPositionPair* positionList);
+
+#endif

@@ -1,0 +1,234 @@
+// The statement's search cache: one entry per distinct search argument,
+// searched once and looked up by every later row.
+#include "tvxue_cache.h"
+
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include "host/host_mem.h"
+#include "tvxerror.h"
+#include "tvxudf_partition.h"
+#include "tvxudf_props.h"
+#include "tvxudf_testmode.h"
+
+namespace {
+
+constexpr uint64_t kFnPrepare = 0x1B001210;
+constexpr size_t kDatabaseNameSize = 129;
+
+uint32_t fail(int32_t code, uint64_t reason, TvxErrorInfo* error) {
+    TvxErrorSetTvxError(code, kFnPrepare, reason, error);
+    TvxErrorTrace(error, true);
+    return 1;
+}
+
+int32_t partitionOfText(const char text[4]) {
+    int32_t value = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (text[i] < '0' || text[i] > '9') return -1;
+        value = value * 10 + (text[i] - '0');
+    }
+    return value;
+}
+
+bool anyFilterActive(const TvxSearchPlan* plan) {
+    return plan->matchLower.active != 0 || plan->matchUpper.active != 0 || plan->scoreLower.active != 0 ||
+           plan->scoreUpper.active != 0;
+}
+
+bool isNull(const int16_t* indicator) { return indicator != nullptr && *indicator < 0; }
+
+}  // namespace
+
+bool TvxIsRowRangeFunction(const char* specificName) {
+    return specificName != nullptr && strncmp(specificName, "TVXBE", 5) == 0;
+}
+
+TvxErrorInfo* TvxNewErrorObject() {
+    TvxErrorInfo* error = static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));
+    if (error != nullptr) TvxErrorInitialise(error);
+    return error;
+}
+
+void TvxDeleteErrorObject(TvxErrorInfo** error) {
+    if (*error == nullptr) return;
+    TvxErrorReset(*error);
+    hostMemFree(*error);
+    *error = nullptr;
+}
+
+void TvxDeliverError(const TvxErrorInfo* error, char* sqlstate, char* message) {
+    if (sqlstate != nullptr) TvxErrorMapToSQLSTATE(error, sqlstate, HOST_SQLSTATE_SIZE);
+    if (message != nullptr) {
+        memset(message, 0, HOST_MESSAGE_SIZE);
+        TvxErrorGenerateMessage("tvxadm.mo", error, HOST_MESSAGE_SIZE - 1, message, false);
+    }
+}
+
+void TvxFreeSearchCache(TvxScratchpad* pad) {
+    TvxSearchCache* cache = pad->cache;
+    if (cache != nullptr) {
+        for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr;) {
+            TvxSearchCacheEntry* next = e->next;
+            TvxFreeSearchResult(e->hits, e->keyBuffer, e->positionList);
+            hostMemFree(e);
+            e = next;
+        }
+        hostMemFree(cache->plan);
+        hostMemFree(cache);
+    }
+    pad->cache = nullptr;
+    pad->currentEntry = nullptr;
+    pad->cacheValid = 0;
+}
+
+uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const char* searchArgument,
+                          const HostBinary* plan, const int16_t* indexNameNull, const int16_t* notReadNull,
+                          const int16_t* propsNull, const int16_t* searchArgumentNull,
+                          const int16_t* planNull, int32_t resultMask, int32_t retrieval, bool keepStopSearch,
+                          bool tableLayout, const char* specificName, TvxScratchpad* pad,
+                          const HostDbInfo* dbinfo, TvxSearchCacheEntry** entry, TvxSearchCache** cacheOut,
+                          char* indexDirectory) {
+    TvxErrorInfo* error = pad->error;
+    *entry = nullptr;
+    *cacheOut = nullptr;
+    const bool propsGiven = props != nullptr && !isNull(propsNull);
+    if (indexName == nullptr || isNull(indexNameNull)) {
+        TvxErrorSetTvxError(198, kFnPrepare, 6, error);
+        if (propsGiven) {
+            TvxIndexProps local;
+            memset(&local, 0, sizeof local);
+            TvxError scratch;
+            if (TvxDecodePropsErrInfo(reinterpret_cast<const unsigned char*>(props->data), props->length,
+                                      &local, &scratch.ivErrorInfo) == 0) {
+                TvxErrorOverWriteTvxReasonSingle(199, &error->entries[error->current]);
+                TvxErrorAddMsgString(local.workDirectory, error);
+                TvxErrorAddMsgString(local.indexDirectory, error);
+            }
+        }
+        TvxErrorTrace(error, true);
+        return 1;
+    }
+    if (isNull(notReadNull) || !propsGiven || searchArgument == nullptr || isNull(searchArgumentNull))
+        return fail(129, 5, error);
+    // The lock table, the cache header and a plan hold no longer name.
+    if (strlen(indexName) > kTvxLockIndexNameMax) {
+        TvxErrorSetTvxError(262, kFnPrepare, 6, error);
+        TvxErrorAddMsgString(indexName, error);
+        TvxErrorTrace(error, true);
+        return 1;
+    }
+    if (dbinfo == nullptr) return fail(103, 30, error);
+
+    char databaseName[kDatabaseNameSize];
+    const size_t nameLength =
+        dbinfo->nameLength < sizeof dbinfo->name ? dbinfo->nameLength : sizeof dbinfo->name;
+    memcpy(databaseName, dbinfo->name, nameLength);
+    databaseName[nameLength] = '\0';
+    TvxIndexProps decoded;
+    memset(&decoded, 0, sizeof decoded);
+    const unsigned char* propBytes = reinterpret_cast<const unsigned char*>(props->data);
+    if (TvxDecodeProps(propBytes, props->length, &decoded, error) != 0) return 1;
+    decoded.indexName = indexName;
+    decoded.databaseName = databaseName;
+    decoded.ccsid = dbinfo->ccsid;
+    if (indexDirectory != nullptr) memcpy(indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
+
+    TvxSearchCache* cache = pad->cache;
+    if (cache == nullptr) {
+        cache = static_cast<TvxSearchCache*>(hostMemAlloc(sizeof(TvxSearchCache), __FILE__, __LINE__));
+        if (cache == nullptr) return fail(105, 2, error);
+        memset(cache, 0, sizeof *cache);
+        snprintf(cache->indexName, sizeof cache->indexName, "%s", indexName);
+        if (plan != nullptr && !isNull(planNull) && TvxDecodePlan(plan, &cache->plan, error) != 0) {
+            hostMemFree(cache);
+            return 1;
+        }
+        pad->cache = cache;
+        pad->cacheValid = 1;
+    }
+    pad->currentEntry = nullptr;
+    // Filters need each hit's count and score.
+    if (cache->plan != nullptr && retrieval == 0 && anyFilterActive(cache->plan)) retrieval = 1;
+
+    for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr; e = e->next) {
+        if (strcmp(e->searchArgument, searchArgument) == 0) {
+            pad->currentEntry = e;
+            *entry = e;
+            *cacheOut = cache;
+            return 0;
+        }
+    }
+
+    const size_t length = strlen(searchArgument);
+    if (length > kTvxSearchArgumentMax) {
+        TvxErrorSetTvxError(130, kFnPrepare, 3, error);
+        TvxErrorAddMsgLong(static_cast<int32_t>(length > INT32_MAX ? INT32_MAX : length), error);
+        TvxErrorAddMsgLong(static_cast<int32_t>(kTvxSearchArgumentMax), error);
+        TvxErrorTrace(error, false);
+        return 1;
+    }
+    TvxSearchCacheEntry* fresh =
+        static_cast<TvxSearchCacheEntry*>(hostMemAlloc(sizeof(TvxSearchCacheEntry), __FILE__, __LINE__));
+    if (fresh == nullptr) return fail(105, 4, error);
+    memset(fresh, 0, sizeof *fresh);
+    memcpy(fresh->searchArgument, searchArgument, length + 1);
+
+    const char* argument = searchArgument;
+    TvxTestRecord localRecord;
+    memset(&localRecord, 0, sizeof localRecord);
+    TvxTestRecord* record = pad->testRecord != nullptr ? pad->testRecord : &localRecord;
+    pad->testMode = TvxUDFCheckForTestMode(&argument, record);
+
+    int32_t firstRow = 0, numberOfRows = 0, maxPositions = 0;
+    TvxRowSettings* rows = static_cast<TvxRowSettings*>(pad->rowSettings);
+    if (TvxIsRowRangeFunction(specificName) && rows != nullptr) {
+        firstRow = rows->firstRow != nullptr ? *rows->firstRow : 0;
+        numberOfRows = rows->numberOfRows != nullptr ? *rows->numberOfRows : 0;
+        maxPositions = rows->maxPositions != nullptr ? *rows->maxPositions : 0;
+    }
+
+    uint32_t rc = 0;
+    {
+        TvxPartitionSwitch partition;
+        const int32_t process = TvxProcessPartition();
+        const int32_t target = partitionOfText(decoded.partitionText);
+        if (decoded.nicknameFlag == 'N' && process >= 0 && target != process) {
+            if (partition.to(decoded.partitionText) != 0) {
+                hostMemFree(fresh);
+                return fail(103, 31, error);
+            }
+            if (TvxDecodeProps(propBytes, props->length, &decoded, error) != 0) {
+                hostMemFree(fresh);
+                return 1;
+            }
+            decoded.indexName = indexName;
+            decoded.databaseName = databaseName;
+            decoded.ccsid = dbinfo->ccsid;
+            if (indexDirectory != nullptr) memcpy(indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
+            if (pad->testMode) {
+                char text[5];
+                memcpy(text, decoded.partitionText, 4);
+                text[4] = '\0';
+                TvxUDFWriteTestFile(record, "Nickname search: switched to node %s from %d\n", text, process);
+            }
+        }
+        rc = TvxDoSearch(&decoded, argument, "TEXT", firstRow, numberOfRows, resultMask, retrieval,
+                         keepStopSearch, maxPositions, tableLayout, cache->plan, &fresh->totalHits,
+                         &fresh->hitCount, &fresh->hits, &fresh->keyBuffer, &fresh->positionList,
+                         &fresh->totalHits, error);
+    }
+    if (rc != 0) {
+        TvxFreeSearchResult(fresh->hits, fresh->keyBuffer, fresh->positionList);
+        hostMemFree(fresh);
+        return 1;
+    }
+    fresh->elementSize = TvxHitElementSize(resultMask, tableLayout);
+    fresh->next = cache->firstEntry;
+    cache->firstEntry = fresh;
+    pad->currentEntry = fresh;
+    *entry = fresh;
+    *cacheOut = cache;
+    return 0;
+}

@@ -1,0 +1,399 @@
+// Search execution over a real index under a running lock service: the
+// hit filters, the key order with the sort and the lookup, the retrieval
+// paths, the occurrence positions, and every failure leaving no lock and no
+// host block behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "tests/lib/ue/tvxue_search_fixture.h"
+#include "tvxudf_props.h"
+#include "tvxudf_search.h"
+
+namespace {
+
+using uetest::outcome;
+
+std::vector<uetest::Doc> documents() {
+    std::string many;
+    for (int i = 0; i < 2000; ++i) many += "zeta ";
+    return {{"ab", "apple kiwi"},
+            {"abc", "apple apple kiwi"},
+            {"d1", "apple apple apple banana"},
+            {"d2", "banana cherry"},
+            {"d3", "banana cherry kiwi"},
+            {"d4", "banana kiwi"},
+            {"d5", "banana melon"},
+            {"big", many}};
+}
+
+class Search : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { world = new uetest::SearchWorld(documents()); }
+    static void TearDownTestSuite() {
+        delete world;
+        world = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(world->ok());
+        propBytes = world->props();
+        std::memset(&props, 0, sizeof props);
+        TvxError e;
+        ASSERT_EQ(TvxDecodeProps(reinterpret_cast<const unsigned char*>(propBytes.data()), propBytes.size(),
+                                 &props, &e.ivErrorInfo),
+                  0u)
+            << outcome(e.ivErrorInfo);
+        props.indexName = uetest::kIndexName;
+        props.databaseName = database;
+        props.ccsid = 1208;
+    }
+
+    struct Result {
+        uint32_t rc = 0;
+        int32_t total = 0, totalToo = 0, count = 0;
+        void* hits = nullptr;
+        unsigned char* keys = nullptr;
+        TvxPositionPair* positions = nullptr;
+        std::string outcome;
+        size_t elementSize = 0;
+        ~Result() { TvxFreeSearchResult(hits, keys, positions); }
+        std::string key(int32_t i) const {
+            const auto* e = reinterpret_cast<const TvxHitMatch*>(static_cast<const unsigned char*>(hits) +
+                                                                 i * elementSize);
+            return std::string(reinterpret_cast<const char*>(e->keyRef), *e->lengthRef);
+        }
+        const TvxHitTable& table(int32_t i) const { return static_cast<const TvxHitTable*>(hits)[i]; }
+        std::set<std::string> keySet() const {
+            std::set<std::string> s;
+            for (int32_t i = 0; i < count; ++i) s.insert(key(i));
+            return s;
+        }
+    };
+
+    void run(Result& r, const char* argument, int32_t firstRow, int32_t rows, int32_t mask, int32_t retrieval,
+             bool table, const TvxSearchPlan* plan = nullptr, int32_t maxPositions = 0,
+             bool keepStop = false) {
+        TvxError e;
+        r.rc = TvxDoSearch(&props, argument, "TEXT", firstRow, rows, mask, retrieval, keepStop, maxPositions,
+                           table, plan, &r.total, &r.count, &r.hits, &r.keys, &r.positions, &r.totalToo,
+                           &e.ivErrorInfo);
+        r.outcome = outcome(e.ivErrorInfo);
+        r.elementSize = TvxHitElementSize(mask, table);
+    }
+
+    static TvxSearchPlan plan(char primaryKey = 'N') {
+        TvxSearchPlan p;
+        std::memset(&p, 0, sizeof p);
+        p.version = 'A';
+        std::strcpy(p.indexName, uetest::kIndexName);
+        p.primaryKey = primaryKey;
+        return p;
+    }
+
+    static uetest::SearchWorld* world;
+    std::string propBytes;
+    char database[16] = "SAMPLE";
+    TvxIndexProps props;
+};
+uetest::SearchWorld* Search::world = nullptr;
+
+TEST(HitFilters, ComparisonsInactiveFiltersAndNaN) {
+    struct Case {
+        int32_t comparison;
+        double bound;
+        double value;
+        int32_t expected;
+    };
+    const double nan = std::nan("");
+    const std::vector<Case> cases = {{0, 2, 2, 0}, {0, 2, 3, 4000}, {1, 2, 1, 0},        {1, 2, 2, 4000},
+                                     {2, 2, 2, 0}, {2, 2, 3, 4000}, {3, 2, 3, 0},        {3, 2, 2, 4000},
+                                     {4, 2, 2, 0}, {4, 2, 1, 4000}, {5, 2, 3, 0},        {5, 2, 2, 4000},
+                                     {6, 2, 9, 0}, {-1, 2, 9, 0},   {0, 0.5, nan, 4000}, {5, 0.5, nan, 0}};
+    for (const Case& c : cases) {
+        const TvxPlanScoreFilter score{1, {}, c.comparison, c.bound};
+        EXPECT_EQ(TvxFilterScore(&score, c.value), c.expected) << c.comparison << " " << c.value;
+        if (std::isnan(c.value)) continue;
+        const TvxPlanCountFilter count{1, {}, c.comparison, static_cast<int32_t>(c.bound)};
+        EXPECT_EQ(TvxFilterMatches(&count, static_cast<int32_t>(c.value)), c.expected) << c.comparison;
+        const TvxPlanCountFilter off{0, {}, c.comparison, static_cast<int32_t>(c.bound) + 100};
+        EXPECT_EQ(TvxFilterMatches(&off, static_cast<int32_t>(c.value)), 0);
+    }
+    EXPECT_EQ(TvxFilterHit(nullptr, 0, 0.0), 0);
+    TvxSearchPlan p{};
+    p.scoreUpper = {1, {}, 2, 0.5};  // only the last filter is on
+    EXPECT_EQ(TvxFilterHit(&p, 7, 0.4), 0);
+    EXPECT_EQ(TvxFilterHit(&p, 7, 0.6), 4000);
+    p.matchLower = {1, {}, 4, 8};
+    EXPECT_EQ(TvxFilterHit(&p, 7, 0.4), 4000);
+}
+
+// Sorts and looks up keys over hand-made elements: prefixes, equal bytes of
+// other lengths, bytes above 0x7F, many keys.
+TEST(HitOrder, SortAndLookupFollowTheKeyOrder) {
+    std::mt19937 random(67);
+    std::vector<std::string> keys = {
+        "ab", "abc", "a", "", "b", std::string("\xFF", 1), std::string("a\0", 2)};
+    for (int i = 0; i < 3000; ++i) {
+        std::string k;
+        for (int n = static_cast<int>(random() % 6); n > 0; --n) k += static_cast<char>('a' + random() % 3);
+        keys.push_back(k);
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::string> shuffled = keys;
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<uint16_t> lengths(shuffled.size());
+    std::vector<TvxHitCount> hits(shuffled.size());
+    for (size_t i = 0; i < shuffled.size(); ++i) {
+        lengths[i] = static_cast<uint16_t>(shuffled[i].size());
+        hits[i] = {&lengths[i], reinterpret_cast<unsigned char*>(shuffled[i].data()),
+                   static_cast<int32_t>(i)};
+    }
+    TvxError e;
+    ASSERT_EQ(TvxQsort(hits.data(), static_cast<int32_t>(hits.size()), sizeof(TvxHitCount), &e.ivErrorInfo),
+              0u);
+    for (size_t i = 0; i < keys.size(); ++i) {
+        ASSERT_EQ(std::string(reinterpret_cast<char*>(hits[i].keyRef), *hits[i].lengthRef), keys[i]) << i;
+        // Each element kept its own value through the moves.
+        EXPECT_EQ(shuffled[static_cast<size_t>(hits[i].matches)], keys[i]);
+    }
+    for (const std::string& k : {std::string("ab"), std::string("abc"), std::string("a"), std::string(""),
+                                 std::string("\xFF", 1), std::string("a\0", 2)}) {
+        uetest::Binary key(k);
+        auto* found = static_cast<TvxHitCount*>(
+            TvxBsearch(key.get(), hits.data(), static_cast<int32_t>(hits.size()), sizeof(TvxHitCount)));
+        ASSERT_NE(found, nullptr) << k;
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(found->keyRef), *found->lengthRef), k);
+    }
+    for (const std::string& k : {std::string("abd"), std::string("ccccccc"), std::string("\xFF\xFF", 2)}) {
+        uetest::Binary key(k);
+        EXPECT_EQ(TvxBsearch(key.get(), hits.data(), static_cast<int32_t>(hits.size()), sizeof(TvxHitCount)),
+                  nullptr)
+            << k;
+    }
+    uetest::Binary any("ab");
+    EXPECT_EQ(TvxBsearch(any.get(), hits.data(), 0, sizeof(TvxHitCount)), nullptr);
+}
+
+TEST_F(Search, BulkAndRankedHitsWithTheirKeysCountsAndScores) {
+    Result bulk;
+    run(bulk, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+    ASSERT_EQ(bulk.rc, 0u) << bulk.outcome;
+    EXPECT_EQ(bulk.total, 3);
+    EXPECT_EQ(bulk.totalToo, 3);
+    ASSERT_EQ(bulk.count, 3);
+    // Sorted by key, the shorter of two prefix keys first.
+    EXPECT_EQ((std::vector<std::string>{bulk.key(0), bulk.key(1), bulk.key(2)}),
+              (std::vector<std::string>{"ab", "abc", "d1"}));
+
+    Result counts;
+    run(counts, "\"apple\"", 0, 0, kTvxMaskCount, 1, false);
+    ASSERT_EQ(counts.rc, 0u) << counts.outcome;
+    ASSERT_EQ(counts.count, 3);
+    const auto* c = static_cast<const TvxHitCount*>(counts.hits);
+    EXPECT_EQ((std::vector<int32_t>{c[0].matches, c[1].matches, c[2].matches}),
+              (std::vector<int32_t>{1, 2, 3}));
+
+    Result scores;
+    run(scores, "\"apple\"", 0, 0, kTvxMaskScore, 1, false);
+    ASSERT_EQ(scores.count, 3);
+    const auto* s = static_cast<const TvxHitScore*>(scores.hits);
+    EXPECT_GT(s[0].score, 0.0);
+    EXPECT_LT(s[0].score, s[2].score);  // one occurrence scores below three
+
+    Result none;
+    run(none, "\"nosuchword\"", 0, 0, kTvxMaskMatch, 0, false);
+    ASSERT_EQ(none.rc, 0u) << none.outcome;
+    EXPECT_EQ(none.total, 0);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.hits, nullptr);
+    EXPECT_EQ(none.keys, nullptr);
+}
+
+TEST_F(Search, FirstRowAndRowCounts) {
+    struct Case {
+        int32_t firstRow, rows, retrieval;
+        bool keepStop;
+        int32_t count;
+        int32_t total; /* ranked with rank entries: the engine ranks that many */
+    };
+    const std::vector<Case> cases = {{5, 0, 0, false, 0, 5}, {10, 0, 1, false, 0, 5}, {2, 0, 0, false, 3, 5},
+                                     {1, 2, 1, false, 2, 3}, {1, 2, 0, true, 2, 5},   {0, 0, 1, false, 5, 5},
+                                     {4, 9, 1, false, 1, 5}};
+    for (const Case& c : cases) {
+        Result r;
+        run(r, "\"banana\"", c.firstRow, c.rows, kTvxMaskCount, c.retrieval, false, nullptr, 0, c.keepStop);
+        ASSERT_EQ(r.rc, 0u) << r.outcome;
+        EXPECT_EQ(r.count, c.count) << c.firstRow << "," << c.rows << "," << c.retrieval;
+        EXPECT_EQ(r.total, c.total);
+        if (c.count == 0) {
+            EXPECT_EQ(r.hits, nullptr);
+        }
+    }
+    EXPECT_EQ(world->locksHeld(), 0u);
+}
+
+// Filters with the table layout and a plan, on hits read document by
+// document and on hits from rank entries alike; nothing without the table
+// layout.
+TEST_F(Search, PlanFiltersApplyToEveryRankedHit) {
+    TvxSearchPlan p = plan();
+    p.matchLower = {1, {}, 4, 2};  // at least two matches
+    for (int32_t rows : {0, 3}) {
+        Result r;
+        run(r, "\"apple\"", 0, rows, kTvxMaskCount | kTvxMaskScore, 1, true, &p);
+        ASSERT_EQ(r.rc, 0u) << r.outcome;
+        EXPECT_EQ(r.total, 3);
+        EXPECT_EQ(r.keySet(), (std::set<std::string>{"abc", "d1"})) << "rows " << rows;
+        for (int32_t i = 0; i < r.count; ++i) EXPECT_GE(r.table(i).matches, 2);
+    }
+    Result unfiltered;
+    run(unfiltered, "\"apple\"", 0, 0, kTvxMaskCount, 1, false, &p);
+    EXPECT_EQ(unfiltered.count, 3);
+    // Every hit filtered: success with no arrays.
+    p.matchLower = {1, {}, 3, 100};
+    Result empty;
+    run(empty, "\"apple\"", 0, 0, kTvxMaskCount, 1, true, &p);
+    ASSERT_EQ(empty.rc, 0u) << empty.outcome;
+    EXPECT_EQ(empty.count, 0);
+    EXPECT_EQ(empty.hits, nullptr);
+}
+
+TEST_F(Search, OccurrencePositionsAreCappedAndStayWithTheirHit) {
+    Result big;
+    run(big, "\"zeta\"", 0, 0, kTvxMaskCount | kTvxMaskPositions, 1, true);
+    ASSERT_EQ(big.rc, 0u) << big.outcome;
+    ASSERT_EQ(big.count, 1);
+    EXPECT_EQ(big.table(0).matches, 2000);
+    ASSERT_NE(big.positions, nullptr);
+    EXPECT_EQ(big.positions[0].positionCount, 1255);
+    EXPECT_EQ(big.positions[1].positions, nullptr);  // the end of the list
+    EXPECT_EQ(big.table(0).pair, &big.positions[0]);
+
+    Result capped;
+    run(capped, "\"zeta\"", 0, 0, kTvxMaskCount | kTvxMaskPositions, 1, true, nullptr, 7);
+    ASSERT_EQ(capped.count, 1);
+    EXPECT_EQ(capped.positions[0].positionCount, 7);
+
+    // Keys pushed down: the hits are sorted, and each keeps its own pair.
+    const TvxSearchPlan p = plan('Y');
+    Result sorted;
+    run(sorted, "\"apple\" | \"kiwi\"", 0, 0, kTvxMaskKey | kTvxMaskCount | kTvxMaskPositions, 1, true, &p);
+    ASSERT_EQ(sorted.rc, 0u) << sorted.outcome;
+    ASSERT_EQ(sorted.count, 5);
+    const std::map<std::string, int32_t> expected = {{"ab", 2}, {"abc", 3}, {"d1", 3}, {"d3", 1}, {"d4", 1}};
+    for (int32_t i = 0; i < sorted.count; ++i) {
+        const TvxHitTable& h = sorted.table(i);
+        if (i > 0) {
+            EXPECT_LT(sorted.key(i - 1), sorted.key(i));
+        }
+        EXPECT_EQ(h.matches, expected.at(sorted.key(i))) << sorted.key(i);
+        ASSERT_NE(h.pair, nullptr);
+        EXPECT_EQ(h.pair->positionCount, h.matches) << sorted.key(i);
+        // The entries are the hit's own document's occurrences.
+        int32_t docno = 0;
+        std::memcpy(&docno, h.pair->positions, sizeof docno);
+        for (int32_t k = 1; k < h.pair->positionCount; ++k) {
+            int32_t other = 0;
+            std::memcpy(&other, h.pair->positions + 16 * k, sizeof other);
+            EXPECT_EQ(other, docno);
+        }
+    }
+}
+
+TEST_F(Search, AnArgumentOnlyTheAlternateSyntaxAcceptsLeavesNoError) {
+    Result r;
+    run(r, "FUZZY FORM OF 80 \"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+    ASSERT_EQ(r.rc, 0u) << r.outcome;
+    EXPECT_EQ(r.outcome, "");
+    EXPECT_EQ(r.total, 3);
+}
+
+// The empty-result plan takes the index lock but opens no index: with an
+// exclusive lock held it fails on the lock, without it succeeds on an index
+// directory that does not exist.
+TEST_F(Search, EmptyResultPlanLocksButOpensNothing) {
+    TvxSearchPlan p = plan();
+    p.emptyResult = 1;
+    std::strcpy(p.condition, "\"a\"");  // compiled: no compile opens the index either
+    std::strcpy(props.indexDirectory, "/nonexistent/NODE0000");
+    Result r;
+    run(r, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false, &p);
+    ASSERT_EQ(r.rc, 0u) << r.outcome;
+    EXPECT_EQ(r.total, 0);
+    EXPECT_EQ(r.hits, nullptr);
+
+    uetest::SearchWorld::Held x;
+    ASSERT_TRUE(world->hold(TVXLM_LOCK_X, &x));
+    Result locked;
+    run(locked, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false, &p);
+    EXPECT_EQ(locked.rc, 1u);
+    EXPECT_EQ(locked.outcome.substr(locked.outcome.find('/')), "/2");
+    ASSERT_TRUE(world->release(&x));
+    EXPECT_EQ(world->locksHeld(), 0u);
+}
+
+TEST_F(Search, AnUpdateLockDoesNotStopASearch) {
+    uetest::SearchWorld::Held u;
+    ASSERT_TRUE(world->hold(TVXLM_LOCK_U, &u));
+    Result r;
+    run(r, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+    EXPECT_EQ(r.rc, 0u) << r.outcome;
+    EXPECT_EQ(r.count, 3);
+    EXPECT_EQ(world->locksHeld(), 1u);  // the search's own lock is gone
+    ASSERT_TRUE(world->release(&u));
+}
+
+// Every failure, from the argument, the index or memory running short at
+// each allocation in turn, returns 1 with an error and leaves no lock and
+// no host block.
+TEST_F(Search, FailuresReleaseEverything) {
+    struct Case {
+        const char* argument;
+        int32_t retrieval;
+        const char* indexDirectory;
+        const char* outcome;
+    };
+    const std::vector<Case> cases = {{"\"apple\" & & \"kiwi\"", 0, nullptr, "157/2"},
+                                     {"\"apple\"", 5, nullptr, "103/25"},
+                                     {"\"apple\"", 0, "/nonexistent/NODE0000", "198/"}};
+    for (const Case& c : cases) {
+        const int64_t before = hostMemBlocksInUse();
+        SetUp();
+        if (c.indexDirectory != nullptr) std::strcpy(props.indexDirectory, c.indexDirectory);
+        Result r;
+        run(r, c.argument, 0, 0, kTvxMaskMatch, c.retrieval, false);
+        EXPECT_EQ(r.rc, 1u) << c.argument;
+        EXPECT_EQ(r.outcome.substr(0, std::strlen(c.outcome)), c.outcome) << r.outcome;
+        EXPECT_EQ(r.hits, nullptr);
+        EXPECT_EQ(world->locksHeld(), 0u);
+        EXPECT_EQ(hostMemBlocksInUse(), before) << c.argument;
+    }
+    int failures = 0;
+    for (int64_t n = 0; n < 400; ++n) {
+        const int64_t before = hostMemBlocksInUse();
+        Result r;
+        hostMemSetFailAfter(n);
+        run(r, "\"apple\" | \"zeta\"", 0, 0, kTvxMaskCount | kTvxMaskPositions, 1, true);
+        hostMemSetFailAfter(-1);
+        EXPECT_EQ(world->locksHeld(), 0u) << n;
+        if (r.rc == 0) {
+            EXPECT_EQ(r.count, 4);
+            break;
+        }
+        ++failures;
+        EXPECT_NE(r.outcome, "") << n;
+        EXPECT_EQ(r.hits, nullptr);
+        EXPECT_EQ(hostMemBlocksInUse(), before) << "after failing allocation " << n;
+    }
+    EXPECT_GT(failures, 3);
+}
+
+}  // namespace

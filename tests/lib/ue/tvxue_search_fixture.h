@@ -1,0 +1,235 @@
+// What the search functions' tests share: a real text index built through
+// the index library's update object, the lock service with its holder on a
+// thread of the test, the property string that names both, and a host-call
+// simulator that drives the entry points through the call sequences of a
+// statement (scratchpad, database information, null indicators).
+#ifndef TESTS_LIB_UE_TVXUE_SEARCH_FIXTURE_H
+#define TESTS_LIB_UE_TVXUE_SEARCH_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "duv_docid.h"
+#include "duv_exception.h"
+#include "duv_index.h"
+#include "duv_index_update.h"
+#include "duvapi.h"
+#include "host/host.h"
+#include "tests/host/host_test_util.h"
+#include "tests/lib/lm/lm_process_util.h"
+#include "tests/lib/ue/ue_test_util.h"
+#include "tvxlm.h"
+#include "tvxudf_px5.h"
+#include "tvxudf_records.h"
+#include "zol_lang.h"
+
+namespace uetest {
+
+constexpr const char* kIndexName = "IX1";
+constexpr const char* kDatabase = "SAMPLE";
+constexpr int32_t kKeyLength = 256; /* the index's MaxDocumentIDLength */
+
+struct Doc {
+    std::string name;
+    std::string body;
+};
+
+// The instance, the lock service and one index under "<root>/idx/NODE0000".
+class SearchWorld {
+public:
+    explicit SearchWorld(const std::vector<Doc>& docs)
+        : instance_("DIAGLEVEL = 3\n"),
+          holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())) {
+        hostSetPartitionNumber(0);
+        char tmpl[] = "/tmp/tvxue-XXXXXX";
+        root_ = ::mkdtemp(tmpl);
+        std::filesystem::create_directories(root_ + "/idx/NODE0000");
+        std::filesystem::create_directories(root_ + "/work/NODE0000");
+        ok_ = holder_.up() && startLocks() && build(docs);
+    }
+    ~SearchWorld() {
+        TVXLM_LOCK_ERROR e{0, 0};
+        if (service_ != nullptr) TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service_, &e);
+        std::filesystem::remove_all(root_);
+    }
+    SearchWorld(const SearchWorld&) = delete;
+    SearchWorld& operator=(const SearchWorld&) = delete;
+
+    bool ok() const { return ok_; }
+    const char* instance() const { return holder_.instance(); }
+    void* service() const { return service_; }
+    std::string indexDirectory() const { return root_ + "/idx/NODE0000/"; }
+
+    // Version 1, local, partition "0000" of 1, the key length, then work
+    // directory, index directory, instance path and instance name.
+    std::string props(char nickname = ' ') const {
+        auto be16 = [](int n) {
+            return std::string{static_cast<char>((n >> 8) & 0xFF), static_cast<char>(n & 0xFF)};
+        };
+        auto counted = [&](const std::string& s) { return be16(static_cast<int>(s.size() + 1)) + s + '\0'; };
+        std::string p("\x01\x01", 2);
+        p += nickname;
+        p += "0000" + be16(1) + std::string(7, '\0');
+        p += std::string{0, 0, static_cast<char>(kKeyLength >> 8), static_cast<char>(kKeyLength & 0xFF)};
+        return p + counted(root_ + "/work") + counted(root_ + "/idx") + counted(root_) + counted(instance());
+    }
+
+    // The index locks of an updater: U, and X upgraded from it when asked.
+    struct Held {
+        TVXLM_LOCK_ID u{};
+        TVXLM_LOCK_ID x{};
+        bool exclusive = false;
+    };
+    bool hold(TVXLM_LOCK_TYPE mode, Held* held) const {
+        TVXLM_LOCK_ERROR e{0, 0};
+        if (TvxGetIndexLockFastSwitch(service_, kDatabase, kIndexName, TVXLM_LOCK_U, false, "", &held->u,
+                                      &e) != TVXLM_RC_OK)
+            return false;
+        if (mode != TVXLM_LOCK_X) return true;
+        held->exclusive =
+            TvxUpgradeIndexLock(service_, &held->u, TVXLM_LOCK_X, "", &held->x, &e) == TVXLM_RC_OK;
+        return held->exclusive;
+    }
+    bool release(const Held* held) const {
+        TVXLM_LOCK_ERROR e{0, 0};
+        bool done = !held->exclusive || TvxReleaseLock(service_, &held->x, &e) == TVXLM_RC_OK;
+        return TvxReleaseLock(service_, &held->u, &e) == TVXLM_RC_OK && done;
+    }
+
+    // The lock table's lock count on the index.
+    uint32_t locksHeld() const {
+        TVXLM_LOCK_STATUS* status = nullptr;
+        TVXLM_LOCK_ERROR e{0, 0};
+        if (TvxGetLockingStatus(service_, kDatabase, kIndexName, &status, &e) != TVXLM_RC_OK) return 0;
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < status->uIndexCount; ++i) {
+            const TVXLM_STATUS_INDEX& x = status->pIndexes[i];
+            n += x.SLockCount + (x.pULock != nullptr) + (x.pIXLock != nullptr) + (x.pXLock != nullptr);
+        }
+        TvxFreeStatusMemory(status);
+        return n;
+    }
+
+private:
+    // Every world of a test program has an instance of its own.
+    static int& worlds() {
+        static int n = 0;
+        return n;
+    }
+    bool startLocks() {
+        const std::string config = root_ + "/xdqextlm.cfg";
+        std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
+                                 "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
+        TVXLM_LOCK_ERROR e{0, 0};
+        return TvxStartLockingService(holder_.instance(), "TEXT", config.c_str(), &service_, &e) ==
+               TVXLM_RC_OK;
+    }
+
+    bool build(const std::vector<Doc>& docs) {
+        const std::string ini = root_ + "/src.ini";
+        std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n[IndexV4]\nBlockMode=OFF\n";
+        DuvTyErrorInfoHandle info = nullptr;
+        DuvTyContextHandle context = nullptr;
+        DuvTyIndexHandle index = nullptr;
+        bool done = duvHandleNewErrorInfo(&info) == DuvEnReturnCode_Success &&
+                    duvHandleNewContext(&context, info) == DuvEnReturnCode_Success &&
+                    duvHandleNewIndex(context, kIndexName, indexDirectory().c_str(), &index) ==
+                        DuvEnReturnCode_Success &&
+                    duvIndexCreate(index, ini.c_str()) == DuvEnReturnCode_Success;
+        const std::string model = "<XMLModel><XMLFieldDefinition name=\"body\" locator=\"body\"/></XMLModel>";
+        done =
+            done &&
+            duvIndexAddDocumentModel(index, "m", model.data(), model.size()) == DuvEnReturnCode_Success &&
+            duvIndexSetDefaultDocumentModel(index, DuvEnDocumentFormat_Xml, "m") == DuvEnReturnCode_Success;
+        if (done) {
+            try {
+                index->prepareDocMapFiles();
+                DuvClIndexUpdate update(*index);
+                update.checkMemoryPool();
+                for (const Doc& d : docs) {
+                    DuvTyDocumentIDHandle id = nullptr;
+                    duvHandleNewDocumentID(index, &id);
+                    id->storeName(reinterpret_cast<const uint8_t*>(d.name.data()),
+                                  static_cast<uint16_t>(d.name.size()));
+                    const std::string xml = "<doc><body>" + d.body + "</body></doc>";
+                    update.updateDocument(*id, DuvEnDocumentFormat_Xml, nullptr, xml.data(), xml.size(), 1208,
+                                          ZolClLanguage("en_US"));
+                    update.resetDocumentState();
+                    duvHandleDeleteDocumentID(&id);
+                }
+                update.process();
+                update.commit();
+            } catch (const DuvClException& e) {
+                ADD_FAILURE() << "index update failed, reason " << e.getReasonCode();
+                done = false;
+            }
+        }
+        TvxUdfDeletePX5Handles(&info, &context, &index, nullptr);
+        return done;
+    }
+
+    hosttest::TempInstance instance_;
+    lmproc::HolderThread holder_;
+    std::string root_;
+    void* service_ = nullptr;
+    bool ok_ = false;
+};
+
+// A binary argument: 16-bit length and bytes.
+class Binary {
+public:
+    explicit Binary(const std::string& bytes = "", size_t capacity = 0)
+        : bytes_(sizeof(HostBinary) + std::max(bytes.size(), capacity) + 1, 0) {
+        get()->length = static_cast<uint16_t>(bytes.size());
+        std::memcpy(get()->data, bytes.data(), bytes.size());
+    }
+    HostBinary* get() { return reinterpret_cast<HostBinary*>(bytes_.data()); }
+    std::string str() { return std::string(get()->data, get()->length); }
+
+private:
+    std::vector<unsigned char> bytes_;
+};
+
+// The host's side of one statement: scratchpad, database information,
+// SQLSTATE and message, cleared as the host hands them.
+struct Statement {
+    Statement() {
+        pad.resize(sizeof(HostScratchpad) + TVX_UDF_SCRATCHPAD_SIZE, 0);
+        scratchpad()->length = TVX_UDF_SCRATCHPAD_SIZE;
+        std::memset(&dbinfo, 0, sizeof dbinfo);
+        dbinfo.nameLength = static_cast<uint16_t>(std::strlen(kDatabase));
+        std::memcpy(dbinfo.name, kDatabase, dbinfo.nameLength);
+        dbinfo.ccsid = 1208;
+        resetState();
+    }
+    HostScratchpad* scratchpad() { return reinterpret_cast<HostScratchpad*>(pad.data()); }
+    TvxScratchpad* record() { return tvxScratchpadRecord(scratchpad()); }
+    void resetState() {
+        std::memcpy(sqlstate, "00000", sizeof sqlstate);
+        std::memset(message, 0, sizeof message);
+    }
+    void columns(std::vector<int16_t> numbers) {
+        columnList = std::move(numbers);
+        dbinfo.numColumns = static_cast<int16_t>(columnList.size());
+        dbinfo.columns = columnList.data();
+    }
+    std::string state() const { return sqlstate; }
+
+    std::vector<unsigned char> pad;
+    HostDbInfo dbinfo;
+    std::vector<int16_t> columnList;
+    char sqlstate[HOST_SQLSTATE_SIZE];
+    char message[HOST_MESSAGE_SIZE];
+};
+
+}  // namespace uetest
+
+#endif

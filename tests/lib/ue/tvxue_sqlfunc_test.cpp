@@ -1,0 +1,508 @@
+// The scalar and the table search functions of libTVXUE.so, driven as the
+// host drives them: first call, rows or open-fetch-close, final call, with
+// the statement's scratchpad, database information and null indicators,
+// over a real index and a running lock service.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "tests/lib/ue/tvxue_search_fixture.h"
+#include "tvxsa_compile.h"
+#include "tvxudf_props.h"
+#include "tvxudf_search.h"
+#include "tvxue_cache.h"
+#include "tvxue_search.h"
+
+namespace {
+
+using uetest::Binary;
+using uetest::Statement;
+
+constexpr int16_t kNull = -1;
+constexpr int16_t kNotNull = 0;
+
+class SqlFunctions : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        world = new uetest::SearchWorld({{"ab", "apple kiwi"},
+                                         {"abc", "apple apple kiwi"},
+                                         {"d1", "apple apple apple banana"},
+                                         {"d2", "banana cherry"},
+                                         {"d3", "banana cherry kiwi"},
+                                         {"d4", "banana kiwi"},
+                                         {"d5", "banana melon"}});
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        world = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(world->ok());
+        props = Binary(world->props());
+        blocksBefore = hostMemBlocksInUse();
+    }
+    void TearDown() override {
+        EXPECT_EQ(hostMemBlocksInUse(), blocksBefore) << "host blocks left by the statement";
+        EXPECT_EQ(world->locksHeld(), 0u);
+    }
+
+    // One scalar row: a null key when key is null.
+    template <typename Fn, typename T>
+    void row(Fn fn, Statement& st, HostCallType type, const char* key, const std::string& argument, T* result,
+             int16_t* resultNull) {
+        Binary k(key != nullptr ? key : "");
+        const int16_t keyNull = key != nullptr ? kNotNull : kNull;
+        const int16_t n = kNotNull;
+        st.resetState();
+        fn(k.get(), uetest::kIndexName, "", props.get(), argument.c_str(), result, &keyNull, &n, &n, &n, &n,
+           resultNull, st.sqlstate, "TVX.CONTAINS", "TVXSF1", st.message, st.scratchpad(), &type, &st.dbinfo);
+    }
+
+    // A statement of scalar rows, one (key, argument) per row; the results
+    // and the SQLSTATE of each row.
+    template <typename Fn, typename T>
+    std::vector<std::pair<T, int16_t>> statement(Fn fn,
+                                                 const std::vector<std::pair<const char*, std::string>>& rows,
+                                                 std::vector<std::string>* states = nullptr) {
+        Statement st;
+        std::vector<std::pair<T, int16_t>> out;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            T value{};
+            int16_t null = 5;
+            row(fn, st, i == 0 ? HOST_CALL_SCALAR_FIRST : HOST_CALL_SCALAR_NORMAL, rows[i].first,
+                rows[i].second, &value, &null);
+            out.emplace_back(value, null);
+            if (states != nullptr) states->push_back(st.state() + " " + st.message);
+        }
+        T value{};
+        int16_t null = 0;
+        row(fn, st, HOST_CALL_SCALAR_FINAL, nullptr, "", &value, &null);
+        return out;
+    }
+
+    static std::string planBytes(char primaryKey) {
+        TvxSearchPlan p;
+        std::memset(&p, 0, sizeof p);
+        p.version = 'A';
+        std::strcpy(p.indexName, uetest::kIndexName);
+        p.primaryKey = primaryKey;
+        return std::string(reinterpret_cast<const char*>(&p), kTvxPlanFixedSize);
+    }
+
+    // The SQLSTATE the host gets for a product error.
+    static std::string sqlstateOf(int32_t code) {
+        TvxError e;
+        e.setTvxError(code, 1, 1);
+        char s[HOST_SQLSTATE_SIZE];
+        TvxErrorMapToSQLSTATE(&e.ivErrorInfo, s, sizeof s);
+        return s;
+    }
+
+    static uetest::SearchWorld* world;
+    Binary props;
+    int64_t blocksBefore = 0;
+};
+uetest::SearchWorld* SqlFunctions::world = nullptr;
+
+// ------------------------------------------------------------ scalar
+
+TEST_F(SqlFunctions, ScalarRowsGetTheirOwnHitsValues) {
+    const std::string apple = "\"apple\"";
+    const std::vector<std::pair<const char*, std::string>> rows = {
+        {nullptr, apple}, {"ab", apple}, {"abc", apple}, {"abd", apple},
+        {"d1", apple},    {"d2", apple}, {"a", apple}};
+    using Values = std::vector<std::pair<int32_t, int16_t>>;
+    EXPECT_EQ((statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1, rows)),
+              (Values{{0, 0}, {1, 0}, {1, 0}, {0, 0}, {1, 0}, {0, 0}, {0, 0}}));
+    EXPECT_EQ((statement<decltype(&TvxTextSearchSF_N1), int32_t>(&TvxTextSearchSF_N1, rows)),
+              (Values{{0, 0}, {1, 0}, {2, 0}, {0, 0}, {3, 0}, {0, 0}, {0, 0}}));
+
+    // Scores are the engine's for each row's document.
+    TvxIndexProps decoded;
+    std::memset(&decoded, 0, sizeof decoded);
+    TvxError e;
+    ASSERT_EQ(TvxDecodeProps(reinterpret_cast<const unsigned char*>(props.get()->data), props.get()->length,
+                             &decoded, &e.ivErrorInfo),
+              0u);
+    char database[] = "SAMPLE";
+    decoded.indexName = uetest::kIndexName;
+    decoded.databaseName = database;
+    decoded.ccsid = 1208;
+    int32_t total = 0, count = 0, totalToo = 0;
+    void* hits = nullptr;
+    unsigned char* keys = nullptr;
+    TvxPositionPair* positions = nullptr;
+    ASSERT_EQ(TvxDoSearch(&decoded, apple.c_str(), "TEXT", 0, 0, kTvxMaskScore, 1, false, 0, false, nullptr,
+                          &total, &count, &hits, &keys, &positions, &totalToo, &e.ivErrorInfo),
+              0u);
+    std::map<std::string, double> engine;
+    for (int32_t i = 0; i < count; ++i) {
+        const TvxHitScore& h = static_cast<const TvxHitScore*>(hits)[i];
+        engine[std::string(reinterpret_cast<const char*>(h.keyRef), *h.lengthRef)] = h.score;
+    }
+    TvxFreeSearchResult(hits, keys, positions);
+    ASSERT_EQ(engine.size(), 3u);
+    const auto scores = statement<decltype(&TvxTextSearchSF_S1), double>(&TvxTextSearchSF_S1, rows);
+    EXPECT_EQ(scores[0], (std::pair<double, int16_t>{0.0, 0}));
+    EXPECT_EQ(scores[1].first, engine["ab"]);
+    EXPECT_EQ(scores[2].first, engine["abc"]);
+    EXPECT_EQ(scores[4].first, engine["d1"]);
+    EXPECT_EQ(scores[3], (std::pair<double, int16_t>{0.0, 0}));
+    EXPECT_NE(scores[1].first, scores[4].first);
+}
+
+TEST_F(SqlFunctions, EachSearchArgumentIsSearchedOnceAndKept) {
+    Statement st;
+    int32_t value = 0;
+    int16_t null = 0;
+    const std::vector<std::pair<const char*, std::string>> rows = {
+        {"ab", "\"apple\""}, {"d4", "\"kiwi\""}, {"abc", "\"apple\""},
+        {"d4", "\"apple\""}, {"d3", "\"kiwi\""}, {"d3", "\"nosuchword\""}};
+    const std::vector<int32_t> expected = {1, 1, 1, 0, 1, 0};
+    std::map<std::string, const void*> entries;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        row(&TvxTextSearchSF_C1, st, i == 0 ? HOST_CALL_SCALAR_FIRST : HOST_CALL_SCALAR_NORMAL, rows[i].first,
+            rows[i].second, &value, &null);
+        EXPECT_EQ(value, expected[i]) << i;
+        EXPECT_EQ(null, 0);
+        const void* entry = st.record()->currentEntry;
+        auto [at, fresh] = entries.emplace(rows[i].second, entry);
+        EXPECT_EQ(at->second, entry) << "searched again: " << rows[i].second;
+    }
+    int n = 0;
+    for (auto* e = st.record()->cache->firstEntry; e != nullptr; e = e->next) ++n;
+    EXPECT_EQ(n, 3);
+    row(&TvxTextSearchSF_C1, st, HOST_CALL_SCALAR_FINAL, nullptr, "", &value, &null);
+    EXPECT_EQ(st.record()->cache, nullptr);
+    EXPECT_EQ(st.record()->error, nullptr);
+}
+
+TEST_F(SqlFunctions, FailingRowsReturnSqlstateAndMessage) {
+    // The longest argument passes, one byte more does not. The length counts
+    // the test-mode header, which the compiler never sees.
+    const std::string longest = "@" + std::string(4096 - 9, 'x') + "@\"apple\"";
+    ASSERT_EQ(longest.size(), 4096u);
+    std::vector<std::string> states;
+    auto r =
+        statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1, {{"ab", longest}}, &states);
+    EXPECT_EQ(r[0], (std::pair<int32_t, int16_t>{1, 0})) << states[0];
+    states.clear();
+    r = statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1,
+                                                          {{"ab", "@x" + longest.substr(1)}}, &states);
+    EXPECT_EQ(r[0].second, kNull);
+    EXPECT_EQ(states[0].substr(0, 5), sqlstateOf(130));
+    EXPECT_NE(states[0].find("4097"), std::string::npos) << states[0];
+    EXPECT_NE(states[0].find("4096"), std::string::npos) << states[0];
+
+    // A syntax error: 38757 and the compiler's own text.
+    const std::string bad = "\"apple\" & & \"kiwi\"";
+    TvxError compiled;
+    char* text = nullptr;
+    Parse(bad.c_str(), uetest::kIndexName, world->indexDirectory().c_str(), "/tmp", 1208, false, nullptr,
+          &text, nullptr, nullptr, nullptr, nullptr, false, &compiled.ivErrorInfo);
+    hostMemFree(text);
+    states.clear();
+    r = statement<decltype(&TvxTextSearchSF_N1), int32_t>(&TvxTextSearchSF_N1, {{"ab", bad}}, &states);
+    EXPECT_EQ(r[0].second, kNull);
+    EXPECT_EQ(states[0], "38757 " + uetest::message(compiled.ivErrorInfo));
+
+    // A null argument at the first call.
+    Statement st;
+    int32_t value = 0;
+    int16_t null = 0;
+    Binary key("ab");
+    const int16_t n = kNotNull, nullArg = kNull;
+    HostCallType type = HOST_CALL_SCALAR_FIRST;
+    TvxTextSearchSF_C1(key.get(), uetest::kIndexName, "", props.get(), nullptr, &value, &n, &n, &n, &n,
+                       &nullArg, &null, st.sqlstate, "F", "S", st.message, st.scratchpad(), &type,
+                       &st.dbinfo);
+    EXPECT_EQ(null, kNull);
+    EXPECT_EQ(st.state(), sqlstateOf(129));
+    type = HOST_CALL_SCALAR_FINAL;
+    TvxTextSearchSF_C1(key.get(), uetest::kIndexName, "", props.get(), nullptr, &value, &n, &n, &n, &n,
+                       &nullArg, &null, st.sqlstate, "F", "S", st.message, st.scratchpad(), &type,
+                       &st.dbinfo);
+
+    // No memory for the statement's error object: 105, no crash.
+    states.clear();
+    hostMemSetFailAfter(0);
+    Statement st2;
+    type = HOST_CALL_SCALAR_FIRST;
+    TvxTextSearchSF_C1(key.get(), uetest::kIndexName, "", props.get(), "\"apple\"", &value, &n, &n, &n, &n,
+                       &n, &null, st2.sqlstate, "F", "S", st2.message, st2.scratchpad(), &type, &st2.dbinfo);
+    hostMemSetFailAfter(-1);
+    EXPECT_EQ(null, kNull);
+    EXPECT_EQ(st2.state(), sqlstateOf(105));
+    type = HOST_CALL_SCALAR_FINAL;
+    TvxTextSearchSF_C1(key.get(), uetest::kIndexName, "", props.get(), "\"apple\"", &value, &n, &n, &n, &n,
+                       &n, &null, st2.sqlstate, "F", "S", st2.message, st2.scratchpad(), &type, &st2.dbinfo);
+
+    // An index name the lock table cannot hold.
+    Statement st3;
+    type = HOST_CALL_SCALAR_FIRST;
+    TvxTextSearchSF_C1(key.get(), "NAMEOFNINETEENBYTES", "", props.get(), "\"apple\"", &value, &n, &n, &n, &n,
+                       &n, &null, st3.sqlstate, "F", "S", st3.message, st3.scratchpad(), &type, &st3.dbinfo);
+    EXPECT_EQ(null, kNull);
+    EXPECT_EQ(st3.state(), sqlstateOf(262));
+    EXPECT_NE(std::string(st3.message).find("NAMEOFNINETEENBYTES"), std::string::npos) << st3.message;
+    type = HOST_CALL_SCALAR_FINAL;
+    TvxTextSearchSF_C1(key.get(), "NAMEOFNINETEENBYTES", "", props.get(), "\"apple\"", &value, &n, &n, &n, &n,
+                       &n, &null, st3.sqlstate, "F", "S", st3.message, st3.scratchpad(), &type, &st3.dbinfo);
+}
+
+TEST_F(SqlFunctions, AWarningStaysWithTheStatement) {
+    std::vector<std::string> states;
+    const std::string argument = "SECTIONS (\"chapter\") \"apple\"";
+    const auto r = statement<decltype(&TvxTextSearchSF_C1), int32_t>(
+        &TvxTextSearchSF_C1, {{"ab", argument}, {"abd", argument}}, &states);
+    EXPECT_EQ(r[0].second, kNotNull);
+    EXPECT_EQ(r[1].second, kNotNull);
+    EXPECT_EQ(states[0].substr(0, 2), "01") << states[0];
+    EXPECT_EQ(states[1], states[0]);  // the second row still carries it
+    EXPECT_NE(states[0].find("chapter"), std::string::npos) << states[0];
+}
+
+TEST_F(SqlFunctions, AHeldExclusiveLockFailsTheRow) {
+    uetest::SearchWorld::Held x;
+    ASSERT_TRUE(world->hold(TVXLM_LOCK_X, &x));
+    std::vector<std::string> states;
+    const auto r = statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1,
+                                                                     {{"ab", "\"apple\""}}, &states);
+    ASSERT_TRUE(world->release(&x));
+    EXPECT_EQ(r[0].second, kNull);
+    TvxError lockError;
+    TVXLM_LOCK_ERROR le{6, 0};
+    TvxErrorSetLockMgrError(&le, 1, 2, &lockError.ivErrorInfo);
+    char expected[HOST_SQLSTATE_SIZE];
+    TvxErrorMapToSQLSTATE(&lockError.ivErrorInfo, expected, sizeof expected);
+    EXPECT_EQ(states[0].substr(0, 5), expected) << states[0];
+}
+
+// ------------------------------------------------------------ table
+
+struct TableRow {
+    std::string key;
+    int32_t match = 0, count = 0;
+    double score = 0;
+    int16_t keyNull = 0, matchNull = 0, countNull = 0, scoreNull = 0;
+    int32_t total = 0;
+    int16_t totalNull = 0;
+    std::string positions;  // the LOB's bytes
+    int16_t positionsNull = 0;
+};
+
+// The host's side of a table function statement.
+class TableStatement {
+public:
+    TableStatement(Binary& props, std::vector<int16_t> columns, bool rowRange)
+        : props_(props), rowRange_(rowRange) {
+        st_.columns(std::move(columns));
+    }
+    void call(HostCallType type, const char* argument, const std::string* plan, const char* key,
+              int32_t firstRow = 0, int32_t numberOfRows = 0, const int32_t* numberOfHits = nullptr,
+              TableRow* out = nullptr) {
+        Binary k(key != nullptr ? key : "");
+        Binary p(plan != nullptr ? *plan : "");
+        Binary keyOut("", 300);
+        std::vector<unsigned char> lob(sizeof(HostLob) + 32768, 0);
+        HostLob* positions = reinterpret_cast<HostLob*>(lob.data());
+        positions->length = 32768;
+        TableRow r;
+        char wordCount[64] = {0};
+        const int16_t n = kNotNull, keyNull = key != nullptr ? kNotNull : kNull,
+                      planNull = plan != nullptr ? kNotNull : kNull,
+                      hitsNull = numberOfHits != nullptr ? kNotNull : kNull;
+        int16_t wordCountNull = 0;
+        const int32_t zero = 0;
+        st_.resetState();
+        if (rowRange_) {
+            TvxTextSearch_BE1(uetest::kIndexName, "", props_.get(), argument, p.get(), k.get(), &firstRow,
+                              &numberOfRows, numberOfHits != nullptr ? numberOfHits : &zero, keyOut.get(),
+                              &r.match, &r.count, &r.score, &r.total, wordCount, positions, &n, &n, &n, &n,
+                              &planNull, &keyNull, &n, &n, &hitsNull, &r.keyNull, &r.matchNull, &r.countNull,
+                              &r.scoreNull, &r.totalNull, &wordCountNull, &r.positionsNull, st_.sqlstate,
+                              "TVX.TEXTSEARCH", "TVXBE1", st_.message, st_.scratchpad(), &type, &st_.dbinfo);
+        } else {
+            TvxTextSearchTF(uetest::kIndexName, "", props_.get(), argument, p.get(), k.get(), keyOut.get(),
+                            &r.match, &r.count, &r.score, &n, &n, &n, &n, &planNull, &keyNull, &r.keyNull,
+                            &r.matchNull, &r.countNull, &r.scoreNull, st_.sqlstate, "TVX.TEXTSEARCH",
+                            "TVXTF1", st_.message, st_.scratchpad(), &type, &st_.dbinfo);
+        }
+        r.key = keyOut.str();
+        if (r.positionsNull == 0) r.positions.assign(positions->data, positions->length);
+        if (out != nullptr) *out = r;
+    }
+    // Open, fetch to the end, close; the rows and the state after open.
+    std::vector<TableRow> scan(const char* argument, const std::string* plan, const char* key,
+                               int32_t firstRow = 0, int32_t numberOfRows = 0,
+                               const int32_t* numberOfHits = nullptr) {
+        std::vector<TableRow> rows;
+        if (!first_) {
+            call(HOST_CALL_TABLE_FIRST, argument, plan, key, firstRow, numberOfRows, numberOfHits);
+            first_ = true;
+            if (st_.state() != "00000") return rows;
+        }
+        call(HOST_CALL_TABLE_OPEN, argument, plan, key, firstRow, numberOfRows, numberOfHits);
+        openState = st_.state() + " " + st_.message;
+        if (st_.state() != "00000") return rows;
+        for (int i = 0; i < 100; ++i) {
+            TableRow r;
+            call(HOST_CALL_TABLE_FETCH, argument, plan, key, firstRow, numberOfRows, numberOfHits, &r);
+            if (st_.state() == "02000") break;
+            EXPECT_EQ(st_.state(), "00000") << st_.message;
+            rows.push_back(r);
+        }
+        call(HOST_CALL_TABLE_CLOSE, argument, plan, key, firstRow, numberOfRows, numberOfHits);
+        return rows;
+    }
+    void finish() { call(HOST_CALL_TABLE_FINAL, "", nullptr, nullptr); }
+    Statement& statement() { return st_; }
+    std::string openState;
+
+private:
+    Binary& props_;
+    bool rowRange_;
+    bool first_ = false;
+    Statement st_;
+};
+
+std::map<std::string, int32_t> keysAndCounts(const std::vector<TableRow>& rows) {
+    std::map<std::string, int32_t> m;
+    for (const TableRow& r : rows) m[r.key] = r.countNull == 0 ? r.count : -1;
+    return m;
+}
+
+TEST_F(SqlFunctions, TableRowsWithTheColumnsTheStatementUses) {
+    TableStatement keysOnly(props, {1}, false);
+    const auto rows = keysOnly.scan("\"apple\"", nullptr, nullptr);
+    EXPECT_EQ(keysOnly.statement().record()->needScores, 0u);  // bulk retrieval
+    EXPECT_EQ(keysAndCounts(rows), (std::map<std::string, int32_t>{{"ab", -1}, {"abc", -1}, {"d1", -1}}));
+    for (const TableRow& r : rows) EXPECT_EQ(r.matchNull, kNull);
+    keysOnly.finish();
+
+    TableStatement all(props, {1, 2, 3, 4}, false);
+    const auto scored = all.scan("\"apple\"", nullptr, nullptr);
+    EXPECT_EQ(keysAndCounts(scored), (std::map<std::string, int32_t>{{"ab", 1}, {"abc", 2}, {"d1", 3}}));
+    for (const TableRow& r : scored) {
+        EXPECT_EQ(r.match, 1);
+        EXPECT_EQ(r.scoreNull, kNotNull);
+        EXPECT_GT(r.score, 0.0);
+    }
+    // A second open of the same argument reuses the result.
+    EXPECT_EQ(all.scan("\"apple\"", nullptr, nullptr).size(), 3u);
+    all.finish();
+
+    TableStatement none(props, {}, false);
+    const auto flags = none.scan("\"kiwi\"", nullptr, nullptr);
+    ASSERT_EQ(flags.size(), 4u);
+    EXPECT_EQ(flags[0].match, 1);
+    EXPECT_EQ(flags[0].matchNull, kNotNull);
+    none.finish();
+}
+
+TEST_F(SqlFunctions, KeysPushedDownThroughThePlan) {
+    const std::string pushed = planBytes('Y');
+    TableStatement st(props, {1, 3}, false);
+    const auto found = st.scan("\"apple\"", &pushed, "abc");
+    ASSERT_EQ(found.size(), 1u) << st.openState;
+    EXPECT_EQ(found[0].key, "abc");
+    EXPECT_EQ(found[0].count, 2);
+    EXPECT_TRUE(st.scan("\"apple\"", &pushed, "d2").empty());
+    EXPECT_TRUE(st.scan("\"apple\"", &pushed, nullptr).empty());
+    st.finish();
+
+    const std::string notPushed = planBytes('N');
+    TableStatement refused(props, {1}, false);
+    EXPECT_TRUE(refused.scan("\"apple\"", &notPushed, "abc").empty());
+    EXPECT_EQ(refused.openState.substr(0, 5), sqlstateOf(103));
+    refused.finish();
+
+    TableStatement noPlan(props, {1}, false);
+    EXPECT_TRUE(noPlan.scan("\"apple\"", nullptr, "abc").empty());
+    EXPECT_EQ(noPlan.openState.substr(0, 5), sqlstateOf(103));
+    EXPECT_NE(noPlan.openState.find(" 7"), std::string::npos) << noPlan.openState;
+    noPlan.finish();
+}
+
+TEST_F(SqlFunctions, RowRangeFunctionRowsTotalsAndDefaultPlan) {
+    struct Case {
+        int32_t firstRow, numberOfRows;
+        size_t rows;
+    };
+    for (const Case& c : std::vector<Case>{{10, 0, 0}, {0, 0, 5}, {2, 0, 3}, {1, 2, 2}, {4, 5, 1}}) {
+        TableStatement st(props, {1, 5}, true);
+        const auto rows = st.scan("\"banana\"", nullptr, nullptr, c.firstRow, c.numberOfRows);
+        EXPECT_EQ(rows.size(), c.rows) << c.firstRow << "," << c.numberOfRows << " " << st.openState;
+        for (const TableRow& r : rows) {
+            EXPECT_EQ(r.total, 5);
+            EXPECT_EQ(r.totalNull, kNotNull);
+        }
+        st.finish();
+    }
+
+    // A key without a plan: the function's own plan fetches by key.
+    TableStatement byKey(props, {1, 3}, true);
+    const auto one = byKey.scan("\"apple\"", nullptr, "d1");
+    ASSERT_EQ(one.size(), 1u) << byKey.openState;
+    EXPECT_EQ(one[0].key, "d1");
+    EXPECT_EQ(one[0].count, 3);
+    EXPECT_TRUE(byKey.scan("\"apple\"", nullptr, "d5").empty());
+    byKey.finish();
+
+    TableStatement negative(props, {1}, true);
+    EXPECT_TRUE(negative.scan("\"apple\"", nullptr, nullptr, -1, 0).empty());
+    Statement& s = negative.statement();
+    EXPECT_EQ(s.state(), sqlstateOf(242));
+    EXPECT_NE(std::string(s.message).find("-1"), std::string::npos) << s.message;
+    EXPECT_NE(std::string(s.message).find("ResultFirstRow"), std::string::npos) << s.message;
+    negative.finish();
+}
+
+TEST_F(SqlFunctions, OccurrencePositionsOfEachRow) {
+    TableStatement st(props, {1, 7}, true);
+    const auto rows = st.scan("\"apple\"", nullptr, nullptr);
+    ASSERT_EQ(rows.size(), 3u) << st.openState;
+    for (const TableRow& r : rows) {
+        ASSERT_EQ(r.positionsNull, kNotNull);
+        const int32_t n = r.count;
+        ASSERT_EQ(r.positions.size(), 392u + 16u * static_cast<uint32_t>(n));
+        EXPECT_EQ(r.positions.substr(0, 4), std::string("IX1\0", 4));
+        EXPECT_EQ(r.positions.substr(129, world->indexDirectory().size() - 1),
+                  world->indexDirectory().substr(0, world->indexDirectory().size() - 1));
+        int32_t stored = 0;
+        std::memcpy(&stored, r.positions.data() + 388, 4);
+        EXPECT_EQ(stored, n);
+        if (r.key == "d1") {
+            EXPECT_EQ(r.positions.size(), 440u);  // three occurrences
+        }
+    }
+    st.finish();
+
+    // Keys pushed down: each row's positions are its own.
+    const std::string pushed = planBytes('Y');
+    TableStatement byKey(props, {1, 3, 7}, true);
+    for (const auto& [key, count] : std::map<std::string, int32_t>{{"d1", 3}, {"ab", 1}, {"abc", 2}}) {
+        const auto one = byKey.scan("\"apple\"", &pushed, key.c_str());
+        ASSERT_EQ(one.size(), 1u) << key << " " << byKey.openState;
+        EXPECT_EQ(one[0].count, count);
+        int32_t stored = -1;
+        std::memcpy(&stored, one[0].positions.data() + 388, 4);
+        EXPECT_EQ(stored, count) << key;
+    }
+    byKey.finish();
+
+    // NumberOfHits caps the entries of a row.
+    TableStatement capped(props, {1, 7}, true);
+    const int32_t two = 2;
+    for (const TableRow& r : capped.scan("\"apple\"", nullptr, nullptr, 0, 0, &two)) {
+        int32_t stored = -1;
+        std::memcpy(&stored, r.positions.data() + 388, 4);
+        EXPECT_EQ(stored, std::min(r.count, 2)) << r.key;
+    }
+    capped.finish();
+}
+
+}  // namespace
