@@ -149,6 +149,64 @@ TEST_F(CostStatistics, AnExclusiveLockElsewhereLeavesTheDefaults) {
     EXPECT_FLOAT_EQ(optimization("\"apple\"").run().firstIo, 13.0f);
 }
 
+// Version 1, not local, partition text and count 1, key length 256, then
+// the four counted texts.
+std::string propsOn(const std::string& root, const char* partition, const char* instance) {
+    auto counted = [](const std::string& s) {
+        const size_t n = s.size() + 1;
+        return std::string{static_cast<char>(n >> 8), static_cast<char>(n & 0xFF)} + s + '\0';
+    };
+    std::string p("\x01\x00 ", 3);
+    p += partition;
+    p += std::string("\x00\x01", 2) + std::string(7, '\0') + std::string("\x00\x00\x01\x00", 4);
+    return p + counted(root + "/work") + counted(root + "/idx") + counted(root) + counted(instance);
+}
+
+TEST_F(CostStatistics, AnEngineFailureIsRetriedOnTheIndexsPartition) {
+    namespace fs = std::filesystem;
+    char tmpl[] = "/tmp/tvxcp-retry-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string root = tmpl;
+    // Partition 1 holds the index; here on partition 0 the index library
+    // opens it but the engine's word file is gone.
+    fs::create_directories(root + "/idx");
+    fs::create_directories(root + "/work");
+    fs::copy(world->indexDirectory(), root + "/idx/NODE0001", fs::copy_options::recursive);
+    fs::copy(world->indexDirectory(), root + "/idx/NODE0000", fs::copy_options::recursive);
+    fs::remove_all(root + "/idx/NODE0000/" + uetest::kIndexName + "/Fullmain/hvk.KEY");
+    // Every partition has a lock service of its own.
+    std::ofstream(root + "/xdqextlm.cfg") << "<DEFAULT SWAIT=\"1\" SATTEMPT=\"2\"/>\r\n";
+    void* partitionOne = nullptr;
+    TVXLM_LOCK_ERROR e{0, 0};
+    ASSERT_EQ(hostSetPartitionNumber(1), 0);
+    ASSERT_EQ(TvxStartLockingService(world->instance(), "TEXT", (root + "/xdqextlm.cfg").c_str(),
+                                     &partitionOne, &e),
+              TVXLM_RC_OK)
+        << e.reasonCode;
+    ASSERT_EQ(hostSetPartitionNumber(0), 0);
+
+    ::setenv(TVX_TESTFILE_DIR_VARIABLE, tmpl, 1);
+    Optimization o = optimization("@FILE=retry@\"apple\"");
+    o.properties = propsOn(root, "0001", world->instance());
+    const Planned p = o.run();
+    ::unsetenv(TVX_TESTFILE_DIR_VARIABLE);
+    std::stringstream text;
+    text << std::ifstream(root + "/retry.0000").rdbuf();
+    EXPECT_EQ(hostPartitionNumber(), 0);
+    ASSERT_EQ(hostSetPartitionNumber(1), 0);
+    EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{1}, &partitionOne, &e), TVXLM_RC_OK);
+    ASSERT_EQ(hostSetPartitionNumber(0), 0);
+    fs::remove_all(root);
+    ASSERT_EQ(p.rc, 0);
+    EXPECT_NE(text.str().find("Cost-Function: Get Statistics from node 0001 instead 0 returns 0\n"),
+              std::string::npos)
+        << text.str();
+    EXPECT_FLOAT_EQ(p.cardinality, 3.0f);
+    const char* node = ::getenv("XDQNODE");
+    ASSERT_NE(node, nullptr);
+    EXPECT_STREQ(node, "0");
+}
+
 // The host's side of one table-function statement over a plan.
 std::vector<std::pair<std::string, int32_t>> tableRows(const std::string& props, const std::string& argument,
                                                        const std::string& plan, const char* key) {
