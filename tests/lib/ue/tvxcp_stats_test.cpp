@@ -95,6 +95,17 @@ TEST_F(CostStatistics, TheEnginesEstimateBoundsH) {
     EXPECT_EQ(p.maxRows, 2);
     EXPECT_EQ(planOf(p).resultLimit, 2);
 
+    // An index of two partitions: the maximum rows count both, and the plan
+    // carries no condition text, so the table function compiles the
+    // argument on its own partition.
+    o.properties[8] = 2;
+    p = o.run();
+    ASSERT_EQ(p.rc, 0);
+    EXPECT_EQ(p.maxRows, 4);
+    EXPECT_FLOAT_EQ(p.cardinality, 2.0f);
+    EXPECT_EQ(p.plan.size(), kTvxPlanFixedSize);
+    o.properties = world->props();
+
     // A word in no document: H = 0, the cardinality MINCARDINALITY.
     o.argument = "\"zebra\"";
     p = o.run();
