@@ -5,6 +5,7 @@
 
 #include <cctype>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -304,7 +305,7 @@ void debugReport(const HostCostRecord* record, const TvxCostScratch* s) {
     appendf(r, " (length: %d)\n", record->propertiesLength);
     appendf(r, "  search arg: %s (length: %d)\n", s->searchArgument, record->searchArgumentLength);
     appendf(r, "  query reqs: %d\n", record->requirementCount);
-    for (int32_t i = 0; i < record->requirementCount; ++i) {
+    for (int32_t i = 0; record->requirements != nullptr && i < record->requirementCount; ++i) {
         const HostCostRequirement& q = record->requirements[i];
         appendf(r, "     field: %d relop: %d cvlength: %d opt_sel: %e opt_tsel: %e\n", q.field, q.relop,
                 q.cvlength, static_cast<double>(q.opt_sel), static_cast<double>(q.opt_tsel));
@@ -408,7 +409,10 @@ void estimate(HostCostRecord* record, const TvxCostScratch* s, const PlanState& 
         record->tcardinality = n * h;
     }
     record->cardinality = i <= 0.0f ? c.minCardinality : i;
-    if (st->resultLimit > 0) record->maxRows = st->resultLimit * s->propsFront->partitionCount;
+    if (st->resultLimit > 0) {
+        const int64_t rows = static_cast<int64_t>(st->resultLimit) * s->propsFront->partitionCount;
+        record->maxRows = rows > INT32_MAX ? INT32_MAX : static_cast<int32_t>(rows);
+    }
     record->costFirstIo = c.ioPerResult * h + c.ioBase;
     record->costIo = record->costFirstIo + c.minCost;
     record->costFirstCpu = c.firstcpuPerResult * h + c.firstcpuBase;

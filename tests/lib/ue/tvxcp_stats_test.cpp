@@ -104,6 +104,8 @@ TEST_F(CostStatistics, TheEnginesEstimateBoundsH) {
     EXPECT_EQ(p.maxRows, 4);
     EXPECT_FLOAT_EQ(p.cardinality, 2.0f);
     EXPECT_EQ(p.plan.size(), kTvxPlanFixedSize);
+    o.argument = "RESULT LIMIT 2147483646 \"apple\"";
+    EXPECT_EQ(o.run().maxRows, 2147483647);  // the product does not wrap
     o.properties = world->props();
 
     // A word in no document: H = 0, the cardinality MINCARDINALITY.
