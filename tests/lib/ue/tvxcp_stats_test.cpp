@@ -45,8 +45,12 @@ protected:
                                          {"d5", "banana melon"}});
     }
     static void TearDownTestSuite() {
+        // The world stops its lock service but keeps the service object.
+        void* service = world->service();
         delete world;
         world = nullptr;
+        TVXLM_LOCK_ERROR e{0, 0};
+        TvxDiscardLockingService(&service, &e);
     }
     void SetUp() override {
         ASSERT_TRUE(world->ok());
@@ -208,6 +212,7 @@ TEST_F(CostStatistics, AnEngineFailureIsRetriedOnTheIndexsPartition) {
     EXPECT_EQ(hostPartitionNumber(), 0);
     ASSERT_EQ(hostSetPartitionNumber(1), 0);
     EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{1}, &partitionOne, &e), TVXLM_RC_OK);
+    TvxDiscardLockingService(&partitionOne, &e);
     ASSERT_EQ(hostSetPartitionNumber(0), 0);
     fs::remove_all(root);
     ASSERT_EQ(p.rc, 0);
