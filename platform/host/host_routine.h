@@ -70,6 +70,51 @@ typedef struct HostLob {
     char data[];
 } HostLob;
 
+/* The optimizer's cost-function record: the host fills the inputs, keeps
+ * the scratch area between the calls of one optimization and reads the
+ * outputs after each call. */
+typedef struct HostCostRequirement {
+    int32_t field;           /* 0 key, 1 match flag, 2 match count, 3 score */
+    int32_t relop;           /* the hit-filter comparison codes 0 to 5 */
+    const void* value;       /* comparison value */
+    int32_t cvlength;        /* its length */
+    float opt_sel, opt_tsel; /* the optimizer's selectivity estimates */
+} HostCostRequirement;
+
+#define HOST_COST_SCRATCH_SIZE 88
+#define HOST_COST_CALL_FIRST 0
+#define HOST_COST_CALL_FINAL 1
+#define HOST_COST_CALL_PLAN 2
+#define HOST_COST_CALL_PLAN_END 3
+
+typedef struct HostCostRecord {
+    int32_t scratchLength;
+    int32_t reserved;
+    unsigned char scratch[HOST_COST_SCRATCH_SIZE]; /* kept by the host between calls */
+    int32_t callMode;                              /* 0 first, 2 plan, 3 plan end, 1 final */
+    int32_t ccsid;
+    const char* indexName;
+    int32_t indexNameLength;
+    const char* properties; /* the index properties */
+    int32_t propertiesLength;
+    const char* searchArgument;
+    int32_t searchArgumentLength;
+    const char* instanceName; /* at most 128 */
+    int32_t instanceNameLength;
+    const char* databaseName; /* at most 128 */
+    int32_t databaseNameLength;
+    int32_t partitions;
+    int32_t requirementCount;
+    const HostCostRequirement* requirements;
+    /* outputs, set by the function */
+    char* plan;
+    int32_t planLength;
+    int32_t maxRows;
+    int32_t* accepted; /* the accepted-requirement list: count, then indexes */
+    float cardinality, tcardinality, costCpu, costIo, costFirstCpu, costFirstIo, costComm, costRecpu,
+        costReio;
+} HostCostRecord;
+
 #if defined(__cplusplus)
 #define HOST_ROUTINE_ASSERT static_assert
 #else
@@ -86,6 +131,44 @@ HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostDbInfo, columns) == 144, 
 HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostDbInfo, authidLength) == 152, "dbinfo authidLength");
 HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostDbInfo, authid) == 154, "dbinfo authid");
 HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || sizeof(HostDbInfo) == 288, "dbinfo size");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || sizeof(HostCostRequirement) == 32, "cost requirement size");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRequirement, value) == 8,
+                    "cost requirement value");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRequirement, cvlength) == 16,
+                    "cost requirement cvlength");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRequirement, opt_sel) == 20,
+                    "cost requirement opt_sel");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRequirement, opt_tsel) == 24,
+                    "cost requirement opt_tsel");
+HOST_ROUTINE_ASSERT(offsetof(HostCostRecord, scratch) == 8, "cost record scratch");
+HOST_ROUTINE_ASSERT(offsetof(HostCostRecord, callMode) == 96, "cost record callMode");
+HOST_ROUTINE_ASSERT(offsetof(HostCostRecord, ccsid) == 100, "cost record ccsid");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, indexName) == 104,
+                    "cost record indexName");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, indexNameLength) == 112, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, properties) == 120,
+                    "cost record properties");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, propertiesLength) == 128, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, searchArgument) == 136, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, searchArgumentLength) == 144,
+                    "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, instanceName) == 152, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, instanceNameLength) == 160, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, databaseName) == 168, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, databaseNameLength) == 176, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, partitions) == 180,
+                    "cost record partitions");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, requirementCount) == 184, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, requirements) == 192, "cost record");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, plan) == 200, "cost record plan");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, planLength) == 208,
+                    "cost record planLength");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, maxRows) == 212, "cost record maxRows");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, accepted) == 216, "cost record accepted");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, cardinality) == 224,
+                    "cost record cardinality");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || offsetof(HostCostRecord, costReio) == 256, "cost record costReio");
+HOST_ROUTINE_ASSERT(sizeof(void*) != 8 || sizeof(HostCostRecord) == 264, "cost record size");
 #undef HOST_ROUTINE_ASSERT
 
 #ifdef __cplusplus
