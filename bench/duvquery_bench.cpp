@@ -78,9 +78,10 @@ LibraryIndex& libraryIndex() {
     fs::create_directories(ix.root + "/res");
     const std::u16string words = u"\uFEFF";
     writeFile(ix.root + "/res/en-us.tsw", std::string(reinterpret_cast<const char*>(words.data()), 2));
-    writeFile(ix.root + "/ix.ini", "[IndexId]\nVersion=4.6\n[Index]\nResourceLocation=" + ix.root +
-                                       "/res\nRespectCase=OFF\nDocumentIDMapping=OFF\n[IndexV4]\nBlockMode=OFF\n"
-                                       "DeleteStopwords=OFF\nStopwordLanguage=en_us\n");
+    writeFile(ix.root + "/ix.ini",
+              "[IndexId]\nVersion=4.6\n[Index]\nResourceLocation=" + ix.root +
+                  "/res\nRespectCase=OFF\nDocumentIDMapping=OFF\n[IndexV4]\nBlockMode=OFF\n"
+                  "DeleteStopwords=OFF\nStopwordLanguage=en_us\n");
     if (duvHandleNewErrorInfo(&ix.hInfo) != 0 || duvHandleNewContext(&ix.hContext, ix.hInfo) != 0 ||
         duvHandleNewIndex(ix.hContext, "bench", (ix.root + "/idx/").c_str(), &ix.hIndex) != 0 ||
         duvIndexCreate(ix.hIndex, (ix.root + "/ix.ini").c_str()) != 0) {
@@ -103,7 +104,8 @@ LibraryIndex& libraryIndex() {
             // printable ASCII become blanks, so every document is UTF-8.
             std::string text = docs[i];
             for (char& c : text)
-                if (static_cast<unsigned char>(c) >= 0x80 || (static_cast<unsigned char>(c) < 0x20 && c != '\n'))
+                if (static_cast<unsigned char>(c) >= 0x80 ||
+                    (static_cast<unsigned char>(c) < 0x20 && c != '\n'))
                     c = ' ';
             update.updateDocument(id, DuvEnDocumentFormat_Text, nullptr, text.data(), text.size(), 1208,
                                   ZolClLanguage("en_US"));
@@ -185,7 +187,8 @@ bool buildQuery(LibraryIndex& ix, const QuerySpec& spec, Handles& h) {
 }
 
 // The library: process, then every element's identifier and score.
-bool runLibrary(LibraryIndex& ix, DuvTyQueryHandle hQuery, uint64_t ullLimit, Digest* pDigest, int64_t& docs) {
+bool runLibrary(LibraryIndex& ix, DuvTyQueryHandle hQuery, uint64_t ullLimit, Digest* pDigest,
+                int64_t& docs) {
     DuvTyQueryResultHandle hResult = nullptr;
     DuvTyListHandle hList = nullptr;
     DuvTyIteratorHandle it = nullptr;
@@ -294,7 +297,8 @@ void runQuery(benchmark::State& state, const QuerySpec& spec) {
             state.SkipWithError("search failed");
             break;
         }
-        micros.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
     }
     double dMean = 0;
     for (double d : micros) dMean += d;
@@ -307,11 +311,13 @@ void runQuery(benchmark::State& state, const QuerySpec& spec) {
             const auto t0 = std::chrono::steady_clock::now();
             int64_t d = 0;
             runEngine(ix, h.hQuery, pvHandle, ullLimit, nullptr, d);
-            engine.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+            engine.push_back(
+                std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
         }
         double dEngine = 0;
         for (double d : engine) dEngine += d;
-        if (!engine.empty()) state.counters["added_us"] = dMean - dEngine / static_cast<double>(engine.size());
+        if (!engine.empty())
+            state.counters["added_us"] = dMean - dEngine / static_cast<double>(engine.size());
     }
     HvkStatus st{};
     HVKsearchIndex_Release(&pvHandle, &st);

@@ -677,6 +677,11 @@ TEST_F(QueryTest, PerTermCountsAndTheSearchWarnings) {
     EXPECT_EQ(DuvEnReturnCode_Warning, duvQueryResultObtainStatus(rCut, &lStatus));
     EXPECT_EQ(1, lStatus);
     EXPECT_EQ(2u, read(hCut).size());
+
+    // "the" is a stop word of the index: dropped from the search (381).
+    DuvTyListHandle hStop = process(query({"the", "alpha", "AND"}), result(), DuvEnReturnCode_Warning);
+    EXPECT_EQ(DuvEnReasonCode_Query_contains_stop_words, reason());
+    EXPECT_EQ((Names{"d0", "d1", "d3", "d4"}), names(hStop));
 }
 
 TEST_F(QueryTest, ExportsRefuseWhatTheQueryCannotTake) {
