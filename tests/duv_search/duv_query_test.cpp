@@ -684,6 +684,35 @@ TEST_F(QueryTest, PerTermCountsAndTheSearchWarnings) {
     EXPECT_EQ((Names{"d0", "d1", "d3", "d4"}), names(hStop));
 }
 
+std::vector<std::pair<std::string, std::string>> s_trace;
+
+void collectTrace(void*, int32_t, uint16_t usComponent, int32_t lType, const char*, const char* pszLabel,
+                  const void* pvData, size_t ulLength) {
+    if (usComponent == 7 && lType > 2 && pvData != nullptr)
+        s_trace.emplace_back(pszLabel, std::string(static_cast<const char*>(pvData), ulLength));
+}
+
+TEST_F(QueryTest, TheOperandTraceHoldsTheWordsOnlyWhileTracingIsOn) {
+    makeIndex(mixedDocs());
+    DuvTyQueryHandle q = query({"alpha", "beta", "OR"});
+    ASSERT_EQ(0, duvTraceRegisterCallback(&collectTrace, nullptr, m_info));
+    ASSERT_EQ(0, duvTraceEnable(m_info));
+    s_trace.clear();
+    process(q, result());
+    ASSERT_EQ(0, duvTraceDisable(m_info));
+    const auto has = [](const std::string& label, const std::string& data) {
+        for (const auto& r : s_trace)
+            if (r.first == label && r.second.find(data) != std::string::npos) return true;
+        return false;
+    };
+    EXPECT_TRUE(has("Query operand string: ", "( 1 +S 2 )"));
+    EXPECT_TRUE(has("word string: ", "alpha"));
+    EXPECT_TRUE(has("word string: ", "beta"));
+    s_trace.clear();
+    process(q, result());
+    EXPECT_TRUE(s_trace.empty());
+}
+
 TEST_F(QueryTest, ExportsRefuseWhatTheQueryCannotTake) {
     makeIndex(mixedDocs());
     DuvTyQueryHandle h = nullptr;
