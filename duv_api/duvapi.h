@@ -928,4 +928,118 @@ DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3Process(DuvTyNameMapMigrationR3Han
 DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3Commit(DuvTyNameMapMigrationR3Handle hMigration);
 DUV_CAPI DuvEnReturnCode duvNameMapMigrationR3Rollback(DuvTyNameMapMigrationR3Handle hMigration);
 
+/* ---- Queries, query estimates and query results -------------------------
+ * A query lives on an index search and reports into the error information
+ * of its index's context. Operands and operators are added in postfix
+ * order (operands numbered from 1); processing turns them into the
+ * engine's mixed condition, searches into a query result and, for an
+ * in-memory result, hands out a result list. A query estimate is a query
+ * (its handle is accepted wherever a query handle is, cast in C) that
+ * asks the engine how many documents the condition would find. */
+
+DUV_HANDLE(DuvClQuery, DuvTyQueryHandle);
+DUV_HANDLE(DuvClQueryEstimate, DuvTyQueryEstimateHandle);
+DUV_HANDLE(DuvClQueryResult, DuvTyQueryResultHandle);
+
+/* 0 to 2 join two items, 3 negates the item added last; other codes are
+ * taken when added and refused (363) when the query is processed. */
+typedef enum DuvEnOperator DUV_ENUM_BASE {
+    DuvEnOperator_And = 0,
+    DuvEnOperator_Or = 1,
+    DuvEnOperator_AndNot = 2,
+    DuvEnOperator_Not = 3
+} DuvEnOperator;
+/* The operator's window: 1 "F", 2 "P" (AND only), any other value "S". */
+typedef int32_t DuvEnOperatorMode;
+/* 0 to 7. */
+typedef int32_t DuvEnRankFormula;
+/* 0: the threshold counts as a result limit (stored negated); 1: as given. */
+typedef int32_t DuvEnThresholdUnit;
+/* 1 (the default): documents without their hits; 0: with them. */
+typedef int32_t DuvEnResultDataForm;
+
+/* Reason 8 (language) or 10 (CCSID) leaves the query created in the
+ * variable, for the caller to delete. */
+DUV_CAPI DuvEnReturnCode duvHandleNewQuery(DuvTyIndexSearchHandle hIndexSearch, const char* pszLanguage,
+                                           DuvTyCCSID usCCSID, DuvTyQueryHandle* phQuery);
+/* The query is freed and the variable cleared even when the engine's
+ * release fails (reported). */
+DUV_CAPI DuvEnReturnCode duvHandleDeleteQuery(DuvTyQueryHandle* phQuery);
+/* Both need a processed query (366). */
+DUV_CAPI DuvEnReturnCode duvQuerySetNewIndex(DuvTyQueryHandle hQuery, DuvTyIndexSearchHandle hIndexSearch);
+DUV_CAPI DuvEnReturnCode duvQueryResetToDefault(DuvTyQueryHandle hQuery);
+/* Not checked; converters and normalizer stay those of the creation. */
+DUV_CAPI DuvEnReturnCode duvQuerySetNewCCSIDAndLanguage(DuvTyQueryHandle hQuery, const char* pszLanguage,
+                                                        DuvTyCCSID usCCSID);
+/* Count 0 to 2147483647. */
+DUV_CAPI DuvEnReturnCode duvQuerySetProcessingThreshold(DuvTyQueryHandle hQuery, DuvTyDocumentCount tyCount,
+                                                        DuvEnThresholdUnit enUnit);
+DUV_CAPI DuvEnReturnCode duvQueryDoRank(DuvTyQueryHandle hQuery, DuvTyFlag fRank, DuvEnRankFormula enFormula);
+/* A processed query result (367 otherwise) that outlives the searches. */
+DUV_CAPI DuvEnReturnCode duvQuerySetScope(DuvTyQueryHandle hQuery, DuvTyQueryResultHandle hQueryResult);
+DUV_CAPI DuvEnReturnCode duvQueryAddSearchTerm(DuvTyQueryHandle hQuery, DuvTySearchTermHandle hSearchTerm);
+DUV_CAPI DuvEnReturnCode duvQueryAddStringAttribute(DuvTyQueryHandle hQuery,
+                                                    DuvTyStringAttributeHandle hAttribute);
+DUV_CAPI DuvEnReturnCode duvQueryAddNumericAttributeCondition(
+    DuvTyQueryHandle hQuery, DuvTyNumericAttributeConditionHandle hCondition);
+/* Reason 363 for AND, OR, AND NOT with fewer than two items before it and
+ * for NOT before anything; 375 for mode 2 with another operator than AND. */
+DUV_CAPI DuvEnReturnCode duvQueryAddBooleanOperator(DuvTyQueryHandle hQuery, DuvEnOperator enOperator,
+                                                    DuvEnOperatorMode enMode);
+/* Distance 0, 1 or 5 to 32 (365). */
+DUV_CAPI DuvEnReturnCode duvQueryAddProximityOperator(DuvTyQueryHandle hQuery,
+                                                      DuvTySegmentIndicator usDistance,
+                                                      DuvEnOperatorMode enMode);
+/* *phList receives the result list of an in-memory result, else null.
+ * Warnings 380 (threshold met) and 381 (stop words) return 4. */
+DUV_CAPI DuvEnReturnCode duvQueryProcess(DuvTyQueryHandle hQuery, DuvTyQueryResultHandle hQueryResult,
+                                         DuvTyListHandle* phList);
+
+DUV_CAPI DuvEnReturnCode duvHandleNewQueryEstimate(DuvTyIndexSearchHandle hIndexSearch,
+                                                   const char* pszLanguage, DuvTyCCSID usCCSID,
+                                                   DuvTyQueryEstimateHandle* phEstimate);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteQueryEstimate(DuvTyQueryEstimateHandle* phEstimate);
+/* The estimate, capped at a limit other than 0, and the index's documents. */
+DUV_CAPI DuvEnReturnCode duvQueryEstimateProcess(DuvTyQueryEstimateHandle hEstimate,
+                                                 DuvTyDocumentCount tyLimit, DuvTyDocumentCount* ptyEstimate,
+                                                 DuvTyDocumentCount* ptyDocuments);
+
+/* Delete every list and iterator of a query result before it. */
+DUV_CAPI DuvEnReturnCode duvHandleNewQueryResult(DuvTyQueryResultHandle* phQueryResult,
+                                                 DuvTyContextHandle hContext);
+DUV_CAPI DuvEnReturnCode duvHandleDeleteQueryResult(DuvTyQueryResultHandle* phQueryResult);
+/* 0 (no limit) to 2147483647. */
+DUV_CAPI DuvEnReturnCode duvQueryResultSetLimit(DuvTyQueryResultHandle hQueryResult,
+                                                DuvTyDocumentCount tyLimit);
+/* 0 to 2147483647 bytes. */
+DUV_CAPI DuvEnReturnCode duvQueryResultSetMemorySize(DuvTyQueryResultHandle hQueryResult,
+                                                     DuvTyMemorySize ulSize);
+DUV_CAPI DuvEnReturnCode duvQueryResultSetDataForm(DuvTyQueryResultHandle hQueryResult,
+                                                   DuvEnResultDataForm enDataForm);
+/* Wins over a result file. */
+DUV_CAPI DuvEnReturnCode duvQueryResultSetStatisticsOnly(DuvTyQueryResultHandle hQueryResult,
+                                                         DuvTyFlag fStatisticsOnly);
+/* At most 2048 bytes; null or empty: an in-memory result again. */
+DUV_CAPI DuvEnReturnCode duvQueryResultSetSaveToFile(DuvTyQueryResultHandle hQueryResult,
+                                                     const char* pszFileName);
+DUV_CAPI DuvEnReturnCode duvQueryResultSetDocCountByTerm(DuvTyQueryResultHandle hQueryResult,
+                                                         DuvTyFlag fEnable);
+DUV_CAPI DuvEnReturnCode duvQueryResultObtainStatus(DuvTyQueryResultHandle hQueryResult, int32_t* plStatus);
+/* Null addresses are skipped. */
+DUV_CAPI DuvEnReturnCode duvQueryResultObtainStatistics(DuvTyQueryResultHandle hQueryResult,
+                                                        DuvTyDocumentCount* ptyDocuments,
+                                                        int32_t* plOccurrences, DuvTyFlag* pfRanked);
+DUV_CAPI DuvEnReturnCode duvQueryResultObtainTermCount(DuvTyQueryResultHandle hQueryResult,
+                                                       int32_t* plTermCount);
+DUV_CAPI DuvEnReturnCode duvQueryResultObtainDocCountByTerm(DuvTyQueryResultHandle hQueryResult,
+                                                            DuvTyTermOffset lTerm,
+                                                            DuvTyDocumentCount* ptyDocuments);
+/* The current element of a result-list iterator; the three outputs may be
+ * null. Reason 46 off the list or for a list of an earlier processing of
+ * its query result. */
+DUV_CAPI DuvEnReturnCode duvQueryResultElementObtainData(DuvTyIteratorHandle hIterator,
+                                                         DuvTyDocumentIDHandle hDocumentId,
+                                                         int32_t* plOccurrences, double* pdScore,
+                                                         double* pdRankValue);
+
 #endif
