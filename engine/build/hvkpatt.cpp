@@ -44,46 +44,67 @@ inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
     return p[1 + d / 22].b[2 + d % 22];
 }
 
-/* One stable least-significant-digit pass by pointer; a pass whose digit is
- * the same for every entry is skipped. */
-template <typename Digit>
-void radixPass(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts, uint32_t buckets, Digit digit) {
+/* A record's sort key beside its pointer: the key is read from the buffer
+ * once, and the passes take their digits from the entries. */
+struct KeyEnt {
+    uint64_t key;
+    HvkPattern* p;
+};
+
+/* Stable least-significant-digit passes over the 16-bit digits of each
+ * record's key, as many as `digits`; ents has room for 2 n entries. A pass
+ * whose digit is the same for every entry is skipped. */
+template <typename KeyOf>
+void sortByKey(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts, int digits, KeyOf keyOf) {
     if (n < 2) return;
-    uint32_t first = digit(a[0]);
-    bool uniform = true;
-    for (int32_t i = 1; i < n && uniform; ++i) uniform = digit(a[i]) == first;
-    if (uniform) return;
-    memset(counts, 0, sizeof(uint32_t) * buckets);
-    for (int32_t i = 0; i < n; ++i) ++counts[digit(a[i])];
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < buckets; ++b) {
-        uint32_t c = counts[b];
-        counts[b] = sum;
-        sum += c;
+    KeyEnt* src = ents;
+    KeyEnt* dst = ents + n;
+    for (int32_t i = 0; i < n; ++i) src[i] = {keyOf(a[i]), a[i]};
+    for (int k = 0; k < digits; ++k) {
+        const int shift = 16 * k;
+        auto digit = [shift](const KeyEnt& x) { return static_cast<uint32_t>(x.key >> shift) & 0xFFFFu; };
+        const uint32_t first = digit(src[0]);
+        bool uniform = true;
+        for (int32_t i = 1; i < n && uniform; ++i) uniform = digit(src[i]) == first;
+        if (uniform) continue;
+        memset(counts, 0, sizeof(uint32_t) * 65536);
+        for (int32_t i = 0; i < n; ++i) ++counts[digit(src[i])];
+        uint32_t sum = 0;
+        for (uint32_t b = 0; b < 65536; ++b) {
+            uint32_t c = counts[b];
+            counts[b] = sum;
+            sum += c;
+        }
+        for (int32_t i = 0; i < n; ++i) dst[counts[digit(src[i])]++] = src[i];
+        std::swap(src, dst);
     }
-    for (int32_t i = 0; i < n; ++i) tmp[counts[digit(a[i])]++] = a[i];
-    memcpy(a, tmp, sizeof(HvkPattern*) * static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) a[i] = src[i].p;
 }
 
-void sortByDoc(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts) {
-    radixPass(a, tmp, n, counts, 65536, [](const HvkPattern* p) { return uint32_t(docOf(p)) & 0xFFFF; });
-    radixPass(a, tmp, n, counts, 65536, [](const HvkPattern* p) { return uint32_t(docOf(p)) >> 16; });
+void sortByDoc(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts) {
+    sortByKey(a, ents, n, counts, 2, [](const HvkPattern* p) { return uint64_t(uint32_t(docOf(p))); });
 }
 
-void sortBySixBytes(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts) {
-    for (int k = 5; k >= 1; k -= 2)
-        radixPass(a, tmp, n, counts, 65536,
-                  [k](const HvkPattern* p) { return (uint32_t(p->b[k]) << 8) | p->b[k + 1]; });
+/* By the six head bytes as one big-endian number. */
+void sortBySixBytes(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts) {
+    sortByKey(a, ents, n, counts, 3, [](const HvkPattern* p) {
+        uint64_t k = 0;
+        for (int i = 1; i <= 6; ++i) k = (k << 8) | p->b[i];
+        return k;
+    });
 }
 
 /* Most-significant-digit radix sort of variable keys by their whole key
  * bytes; a key that ends sorts before every key that goes on (digit 0).
  * Stable, so equal keys keep the order of the passes before. Each key's
- * length is taken once and travels with it. */
+ * length and first eight bytes are taken once and travel with it, so that
+ * the upper levels read no record. */
 void sortVarKeys(HvkPattern** a, int32_t n) {
     struct VKey {
         HvkPattern* p;
         uint32_t len;
+        uint8_t head[8];  // the first bytes of the key, zero-padded
+        uint8_t byteAt(uint32_t d) const { return d < sizeof head ? head[d] : vKeyByte(p, d); }
     };
     struct Range {
         int32_t lo, hi;
@@ -91,7 +112,13 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
     };
     if (n < 2) return;
     std::vector<VKey> keys(static_cast<size_t>(n)), tmp(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = {a[i], vKeyLen(a[i])};
+    for (int32_t i = 0; i < n; ++i) {
+        VKey& x = keys[static_cast<size_t>(i)];
+        x.p = a[i];
+        x.len = vKeyLen(a[i]);
+        memset(x.head, 0, sizeof x.head);
+        for (uint32_t d = 0; d < x.len && d < sizeof x.head; ++d) x.head[d] = vKeyByte(a[i], d);
+    }
     VKey* k = keys.data();
     std::vector<Range> stack;
     stack.push_back({0, n, 0});
@@ -101,9 +128,7 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
         stack.pop_back();
         int32_t m = r.hi - r.lo;
         if (m < 2) continue;
-        auto digit = [&](const VKey& x) -> uint32_t {
-            return r.depth < x.len ? 1u + vKeyByte(x.p, r.depth) : 0u;
-        };
+        auto digit = [&](const VKey& x) -> uint32_t { return r.depth < x.len ? 1u + x.byteAt(r.depth) : 0u; };
         if (m <= 16) {
             // Stable insertion by the remaining bytes gives the order the
             // buckets would.
@@ -115,7 +140,7 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
                     uint32_t d = r.depth;
                     int c = 0;
                     for (; d < x.len && d < y.len; ++d) {
-                        uint8_t bx = vKeyByte(x.p, d), by = vKeyByte(y.p, d);
+                        uint8_t bx = x.byteAt(d), by = y.byteAt(d);
                         if (bx != by) {
                             c = bx < by ? -1 : 1;
                             break;
@@ -395,7 +420,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         return;
     }
     hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
-    auto* tmp = static_cast<HvkPattern**>(malloc(sizeof(HvkPattern*) * static_cast<size_t>(heads + 1)));
+    auto* tmp = static_cast<KeyEnt*>(malloc(sizeof(KeyEnt) * 2 * static_cast<size_t>(heads + 1)));
     auto* counts = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 65536));
     if (tmp == nullptr || counts == nullptr) {
         free(tmp);
@@ -405,7 +430,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     }
     bool ooo = wa->out_of_order != 0;
     if (ooo) sortByDoc(a, tmp, front, counts);
-    radixPass(a, tmp, front, counts, 256, [](const HvkPattern* p) { return uint32_t(p->b[7]); });
+    sortByKey(a, tmp, front, counts, 1, [](const HvkPattern* p) { return uint64_t(p->b[7]); });
     int32_t dstart = 0;
     while (dstart < front && a[dstart]->b[7] < HVK_PATT_SPECIAL_LIMIT) ++dstart;
     if (ooo) sortByDoc(a + dstart, tmp, front - dstart, counts);
