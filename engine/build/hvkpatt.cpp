@@ -44,6 +44,9 @@ inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
     return p[1 + d / 22].b[2 + d % 22];
 }
 
+/* Records fetched ahead of the one read in a walk through sorted pointers. */
+constexpr int32_t kAhead = 16;
+
 /* A record's sort key beside its pointer: the key is read from the buffer
  * once, and the passes take their digits from the entries. */
 struct KeyEnt {
@@ -59,7 +62,10 @@ void sortByKey(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts, int di
     if (n < 2) return;
     KeyEnt* src = ents;
     KeyEnt* dst = ents + n;
-    for (int32_t i = 0; i < n; ++i) src[i] = {keyOf(a[i]), a[i]};
+    for (int32_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(a[i + kAhead]);
+        src[i] = {keyOf(a[i]), a[i]};
+    }
     for (int k = 0; k < digits; ++k) {
         const int shift = 16 * k;
         auto digit = [shift](const KeyEnt& x) { return static_cast<uint32_t>(x.key >> shift) & 0xFFFFu; };
@@ -482,6 +488,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     // docEntry carries the delta of the document it closes.
     int32_t pendingDelta = 0;
     for (int32_t i = 0; i < heads && status->retcode == 0; ++i) {
+        if (i + kAhead < heads) __builtin_prefetch(a[i + kAhead]);
         const HvkPattern* p = a[i];
         int g = groupOf(i);
         bool newKey;
