@@ -68,7 +68,9 @@ private:
     bool seekTo(HvkWordResult& w);
     bool hitRoom();
     void countHit(const HvkResultEntry& h);
-    bool collect(int32_t w);
+    bool collect(int32_t w) { return m_counting ? collectHit<true>(w) : collectHit<false>(w); }
+    template <bool kCounting>
+    bool collectHit(int32_t w);
     bool resetSums();
     bool passOver();
     bool scopeAndKey(bool* passed);
@@ -110,6 +112,7 @@ private:
     bool m_firstOnly = false;
     int32_t m_kept = 0;
     HvkResultEntry m_lastKept{};
+    HvkResultEntry m_counted{};
     HvkListReader m_curReader{};
     HvkIndexDesc m_curDesc{};
     HvkPostCursor m_cur{};
@@ -297,7 +300,8 @@ void Build::countHit(const HvkResultEntry& h) {
     }
 }
 
-bool Build::collect(int32_t w) {
+template <bool kCounting>
+bool Build::collectHit(int32_t w) {
     HvkWordResult& W = m_recs[w];
     if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
     ++W.doc_hits;
@@ -312,8 +316,9 @@ bool Build::collect(int32_t w) {
     HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
     e.wfreq += static_cast<float>(W.view_val.sim);
     if (W.view_val.len > e.longest) e.longest = W.view_val.len;
-    if (!m_counting && !hitRoom()) return false;
-    HvkResultEntry h;
+    if (!kCounting && !hitRoom()) return false;
+    // A counted hit is made in a scratch entry instead of the hit list.
+    HvkResultEntry& h = kCounting ? m_counted : m_hits[m_nhits];
     if (W.own_boundary != nullptr) {
         h.doc = W.tr_doc;
         h.pos = W.tr_pos;
@@ -330,10 +335,9 @@ bool Build::collect(int32_t w) {
     h.kind = W.type == 'B' ? W.view_val.tag : W.tag;
     h.word = static_cast<int16_t>(m_single ? 0 : w);
     h.spare = 0;
-    if (m_counting) {
+    if (kCounting) {
         countHit(h);
     } else {
-        m_hits[m_nhits] = h;
         HvkHitState& s = m_hs[m_nhits];
         memset(&s, 0, sizeof s);
         s.unit = -1;
