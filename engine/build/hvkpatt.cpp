@@ -54,9 +54,10 @@ struct KeyEnt {
     HvkPattern* p;
 };
 
-/* Stable least-significant-digit passes over the 16-bit digits of each
- * record's key, as many as `digits`; ents has room for 2 n entries. A pass
- * whose digit is the same for every entry is skipped. */
+/* Stable least-significant-digit passes over the bytes of each record's
+ * key, as many as `digits`; ents has room for 2 n entries. Byte digits keep
+ * the scatter within 256 places at a time. A pass whose digit is the same
+ * for every entry is skipped. */
 template <typename KeyOf>
 void sortByKey(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts, int digits, KeyOf keyOf) {
     if (n < 2) return;
@@ -67,16 +68,16 @@ void sortByKey(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts, int di
         src[i] = {keyOf(a[i]), a[i]};
     }
     for (int k = 0; k < digits; ++k) {
-        const int shift = 16 * k;
-        auto digit = [shift](const KeyEnt& x) { return static_cast<uint32_t>(x.key >> shift) & 0xFFFFu; };
+        const int shift = 8 * k;
+        auto digit = [shift](const KeyEnt& x) { return static_cast<uint32_t>(x.key >> shift) & 0xFFu; };
         const uint32_t first = digit(src[0]);
         bool uniform = true;
         for (int32_t i = 1; i < n && uniform; ++i) uniform = digit(src[i]) == first;
         if (uniform) continue;
-        memset(counts, 0, sizeof(uint32_t) * 65536);
+        memset(counts, 0, sizeof(uint32_t) * 256);
         for (int32_t i = 0; i < n; ++i) ++counts[digit(src[i])];
         uint32_t sum = 0;
-        for (uint32_t b = 0; b < 65536; ++b) {
+        for (uint32_t b = 0; b < 256; ++b) {
             uint32_t c = counts[b];
             counts[b] = sum;
             sum += c;
@@ -88,12 +89,12 @@ void sortByKey(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts, int di
 }
 
 void sortByDoc(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts) {
-    sortByKey(a, ents, n, counts, 2, [](const HvkPattern* p) { return uint64_t(uint32_t(docOf(p))); });
+    sortByKey(a, ents, n, counts, 4, [](const HvkPattern* p) { return uint64_t(uint32_t(docOf(p))); });
 }
 
 /* By the six head bytes as one big-endian number. */
 void sortBySixBytes(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts) {
-    sortByKey(a, ents, n, counts, 3, [](const HvkPattern* p) {
+    sortByKey(a, ents, n, counts, 6, [](const HvkPattern* p) {
         uint64_t k = 0;
         for (int i = 1; i <= 6; ++i) k = (k << 8) | p->b[i];
         return k;
@@ -427,7 +428,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     }
     hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
     auto* tmp = static_cast<KeyEnt*>(malloc(sizeof(KeyEnt) * 2 * static_cast<size_t>(heads + 1)));
-    auto* counts = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 65536));
+    auto* counts = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 256));
     if (tmp == nullptr || counts == nullptr) {
         free(tmp);
         free(counts);
