@@ -95,33 +95,59 @@ TEST_F(CountsOnly, SameDocumentsAndCountsAsThePositionalRoad) {
         {"the + dog", -3},
         {"brown", 6},
     };
-    for (uint8_t form : {1, 2}) {
-        dataform = form;
-        for (const Case& c : cases) {
-            SCOPED_TRACE(testing::Message() << c.q << " limit " << c.limit << " form " << int(form));
-            HvkSearchCond cond = query(c.q);
-            cond.discon_count = c.limit;
-            Outcome want = memorySearch(cond);
-            Outcome got = recordSearch(cond, HVK_RES_NONE);
-            EXPECT_EQ(want.docnum, got.docnum);
-            EXPECT_EQ(want.occnum, got.occnum);
-            EXPECT_EQ(want.cut, got.cut);
-            EXPECT_EQ(want.docfreq, got.docfreq);
-            if (form == 2) {
-                got = recordSearch(cond, HVK_RES_FILE_HEADER, "docs.res");
+    // A skip callback that jumps from document 0 to 5 and drops 7, and a
+    // scope of the documents holding "the": what either road takes counts.
+    struct Skip {
+        static int32_t fn(HvkSkipRequest* rq, void*) {
+            if (rq->docno == 0) rq->next_docno = 5;
+            if (rq->docno == 7) rq->accept = 0;
+            return 0;
+        }
+    };
+    HvkSkipCallback cb{};
+    cb.cb_func = &Skip::fn;
+    cb.cb_flags = 1;
+    HvkResult scope = resultRecord(HVK_RES_MEMORY);
+    ASSERT_EQ(0, searchInto(&scope, query("the")).retcode);
+    for (int filter : {0, 1, 2})
+        for (uint8_t form : {1, 2}) {
+            dataform = form;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.q << " limit " << c.limit << " form " << int(form) << " filter " << filter);
+                HvkSearchCond cond = query(c.q);
+                cond.discon_count = c.limit;
+                if (filter == 1) cond.skip_callback = &cb;
+                if (filter == 2) cond.scope = &scope;
+                Outcome want = memorySearch(cond);
+                Outcome got = recordSearch(cond, HVK_RES_NONE);
                 EXPECT_EQ(want.docnum, got.docnum);
                 EXPECT_EQ(want.occnum, got.occnum);
+                EXPECT_EQ(want.cut, got.cut);
                 EXPECT_EQ(want.docfreq, got.docfreq);
-                EXPECT_EQ(want.docs, fileDocs("docs.res"));
+                if (form == 2) {
+                    got = recordSearch(cond, HVK_RES_FILE_HEADER, "docs.res");
+                    EXPECT_EQ(want.docnum, got.docnum);
+                    EXPECT_EQ(want.occnum, got.occnum);
+                    EXPECT_EQ(want.docfreq, got.docfreq);
+                    EXPECT_EQ(want.docs, fileDocs("docs.res"));
+                }
             }
         }
-    }
     // The table holds what it means to: repeated hits, deleted documents
     // and the supplementary part all count.
     dataform = 1;
     Outcome q = memorySearch(query("quick"));
     EXPECT_EQ((Docs{0, 1, 5, 7, 8}), q.docs);
     EXPECT_EQ(9, q.occnum);
+    HvkSearchCond skipped = query("quick");
+    skipped.skip_callback = &cb;
+    EXPECT_EQ((Docs{0, 5, 8}), memorySearch(skipped).docs);
+    HvkSearchCond scoped = query("quick");
+    scoped.scope = &scope;
+    EXPECT_EQ((Docs{0, 1, 8}), memorySearch(scoped).docs);
+    HvkStatus st{};
+    HVKsearchIndex_ReleaseResult(scope.res_handle, &st);
 }
 
 }  // namespace
