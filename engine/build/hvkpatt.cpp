@@ -47,29 +47,35 @@ inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
 /* Records fetched ahead of the one read in a walk through sorted pointers. */
 constexpr int32_t kAhead = 16;
 
-/* A record's sort key beside its pointer: the key is read from the buffer
- * once, and the passes take their digits from the entries. */
-struct KeyEnt {
-    uint64_t key;
-    HvkPattern* p;
+/* The fixed-key sorts work on 64-bit entries: a key of up to five bytes
+ * above the record's number in the buffer, so that the key is read from
+ * the buffer once and the passes read only the entries. */
+constexpr int kRecBits = 24;
+static_assert(HVK_WORKBUF_LIMIT / HVK_PATT_SIZE < (INT64_C(1) << kRecBits), "a record number fits its field");
+
+struct SortRoom {
+    uint64_t* ents;   /* room for 2 n entries */
+    uint32_t* counts; /* 256 */
+    HvkPattern* start;
 };
 
-/* Stable least-significant-digit passes over the bytes of each record's
- * key, as many as `digits`; ents has room for 2 n entries. Byte digits keep
+/* The records of a in a stable order by a key of `digits` bytes (at most
+ * five), in least-significant-digit passes over its bytes. Byte digits keep
  * the scatter within 256 places at a time. A pass whose digit is the same
  * for every entry is skipped. */
 template <typename KeyOf>
-void sortByKey(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts, int digits, KeyOf keyOf) {
+void sortByKey(HvkPattern** a, int32_t n, const SortRoom& room, int digits, KeyOf keyOf) {
     if (n < 2) return;
-    KeyEnt* src = ents;
-    KeyEnt* dst = ents + n;
+    uint64_t* src = room.ents;
+    uint64_t* dst = room.ents + n;
     for (int32_t i = 0; i < n; ++i) {
         if (i + kAhead < n) __builtin_prefetch(a[i + kAhead]);
-        src[i] = {keyOf(a[i]), a[i]};
+        src[i] = (keyOf(a[i]) << kRecBits) | static_cast<uint64_t>(a[i] - room.start);
     }
+    uint32_t* counts = room.counts;
     for (int k = 0; k < digits; ++k) {
-        const int shift = 8 * k;
-        auto digit = [shift](const KeyEnt& x) { return static_cast<uint32_t>(x.key >> shift) & 0xFFu; };
+        const int shift = kRecBits + 8 * k;
+        auto digit = [shift](uint64_t x) { return static_cast<uint32_t>(x >> shift) & 0xFFu; };
         const uint32_t first = digit(src[0]);
         bool uniform = true;
         for (int32_t i = 1; i < n && uniform; ++i) uniform = digit(src[i]) == first;
@@ -85,20 +91,21 @@ void sortByKey(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts, int di
         for (int32_t i = 0; i < n; ++i) dst[counts[digit(src[i])]++] = src[i];
         std::swap(src, dst);
     }
-    for (int32_t i = 0; i < n; ++i) a[i] = src[i].p;
+    const uint64_t mask = (UINT64_C(1) << kRecBits) - 1;
+    for (int32_t i = 0; i < n; ++i) a[i] = room.start + (src[i] & mask);
 }
 
-void sortByDoc(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts) {
-    sortByKey(a, ents, n, counts, 4, [](const HvkPattern* p) { return uint64_t(uint32_t(docOf(p))); });
+void sortByDoc(HvkPattern** a, int32_t n, const SortRoom& room) {
+    sortByKey(a, n, room, 4, [](const HvkPattern* p) { return uint64_t(uint32_t(docOf(p))); });
 }
 
-/* By the six head bytes as one big-endian number. */
-void sortBySixBytes(HvkPattern** a, KeyEnt* ents, int32_t n, uint32_t* counts) {
-    sortByKey(a, ents, n, counts, 6, [](const HvkPattern* p) {
-        uint64_t k = 0;
-        for (int i = 1; i <= 6; ++i) k = (k << 8) | p->b[i];
-        return k;
+/* By the six head bytes as one big-endian number: the last four, then the
+ * first two. */
+void sortBySixBytes(HvkPattern** a, int32_t n, const SortRoom& room) {
+    sortByKey(a, n, room, 4, [](const HvkPattern* p) {
+        return (uint64_t(p->b[3]) << 24) | (uint64_t(p->b[4]) << 16) | (uint64_t(p->b[5]) << 8) | p->b[6];
     });
+    sortByKey(a, n, room, 2, [](const HvkPattern* p) { return (uint64_t(p->b[1]) << 8) | p->b[2]; });
 }
 
 /* Most-significant-digit radix sort of variable keys by their whole key
@@ -427,7 +434,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         return;
     }
     hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
-    auto* tmp = static_cast<KeyEnt*>(malloc(sizeof(KeyEnt) * 2 * static_cast<size_t>(heads + 1)));
+    auto* tmp = static_cast<uint64_t*>(malloc(sizeof(uint64_t) * 2 * static_cast<size_t>(heads + 1)));
     auto* counts = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 256));
     if (tmp == nullptr || counts == nullptr) {
         free(tmp);
@@ -435,13 +442,14 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         hvk_Fail(status, HVK_RC_MEMORY, 101);
         return;
     }
+    const SortRoom room{tmp, counts, start};
     bool ooo = wa->out_of_order != 0;
-    if (ooo) sortByDoc(a, tmp, front, counts);
-    sortByKey(a, tmp, front, counts, 1, [](const HvkPattern* p) { return uint64_t(p->b[7]); });
+    if (ooo) sortByDoc(a, front, room);
+    sortByKey(a, front, room, 1, [](const HvkPattern* p) { return uint64_t(p->b[7]); });
     int32_t dstart = 0;
     while (dstart < front && a[dstart]->b[7] < HVK_PATT_SPECIAL_LIMIT) ++dstart;
-    if (ooo) sortByDoc(a + dstart, tmp, front - dstart, counts);
-    sortBySixBytes(a + dstart, tmp, front - dstart, counts);
+    if (ooo) sortByDoc(a + dstart, front - dstart, room);
+    sortBySixBytes(a + dstart, front - dstart, room);
 
     int32_t fstart = front, fend = front;
     int32_t vback = heads;
@@ -465,10 +473,10 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         a[i] = a[j];
         a[j] = t;
     }
-    if (ooo) sortByDoc(a + fstart, tmp, fend - fstart, counts);
-    sortBySixBytes(a + fstart, tmp, fend - fstart, counts);
+    if (ooo) sortByDoc(a + fstart, fend - fstart, room);
+    sortBySixBytes(a + fstart, fend - fstart, room);
     hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
-    if (ooo) sortByDoc(a + vback, tmp, heads - vback, counts);
+    if (ooo) sortByDoc(a + vback, heads - vback, room);
     free(counts);
     free(tmp);
     sortVarKeys(a + vback, heads - vback);
