@@ -82,7 +82,7 @@ struct Digest {
 // One query: arg 0 unranked, 1 ranked by document frequency (all
 // documents), 2 ranked with the best 10 only. memory: the memory result's
 // size; 0 asks for a result file instead, -1 for counts only (the digest is
-// then that of the counts).
+// then that of the counts), -2 for counts of one entry per document.
 void runQuery(benchmark::State& state, const char* q, int32_t memory = 16 << 20) {
     if (hvkbench::corpus().empty()) {
         state.SkipWithError("no documents: run bench/setup or set HVK_BENCH_DOCS");
@@ -111,7 +111,7 @@ void runQuery(benchmark::State& state, const char* q, int32_t memory = 16 << 20)
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         HvkResult r{};
-        r.res_dataform = 1;
+        r.res_dataform = memory == -2 ? 2 : 1;
         if (memory < 0) {
             r.res_type = HVK_RES_NONE;
         } else if (memory > 0) {
@@ -199,6 +199,15 @@ void BM_WordCommonCounts(benchmark::State& state) { runQuery(state, "python", -1
 BENCHMARK(BM_WordCommonCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_WordRareCounts(benchmark::State& state) { runQuery(state, "coroutine", -1); }
 BENCHMARK(BM_WordRareCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_And2Counts(benchmark::State& state) { runQuery(state, "class * method", -1); }
+BENCHMARK(BM_And2Counts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+// Counts of documents: one hit of each word tells a document apart.
+void BM_WordCommonDocCounts(benchmark::State& state) { runQuery(state, "python", -2); }
+BENCHMARK(BM_WordCommonDocCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_And2DocCounts(benchmark::State& state) { runQuery(state, "class * method", -2); }
+BENCHMARK(BM_And2DocCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_Or2DocCounts(benchmark::State& state) { runQuery(state, "import + export", -2); }
+BENCHMARK(BM_Or2DocCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

@@ -44,46 +44,81 @@ inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
     return p[1 + d / 22].b[2 + d % 22];
 }
 
-/* One stable least-significant-digit pass by pointer; a pass whose digit is
- * the same for every entry is skipped. */
-template <typename Digit>
-void radixPass(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts, uint32_t buckets, Digit digit) {
+/* Records fetched ahead of the one read in a walk through sorted pointers. */
+constexpr int32_t kAhead = 16;
+
+/* The fixed-key sorts work on 64-bit entries: a key of up to five bytes
+ * above the record's number in the buffer, so that the key is read from
+ * the buffer once and the passes read only the entries. */
+constexpr int kRecBits = 24;
+static_assert(HVK_WORKBUF_LIMIT / HVK_PATT_SIZE < (INT64_C(1) << kRecBits), "a record number fits its field");
+
+struct SortRoom {
+    uint64_t* ents;   /* room for 2 n entries */
+    uint32_t* counts; /* 256 */
+    HvkPattern* start;
+};
+
+/* The records of a in a stable order by a key of `digits` bytes (at most
+ * five), in least-significant-digit passes over its bytes. Byte digits keep
+ * the scatter within 256 places at a time. A pass whose digit is the same
+ * for every entry is skipped. */
+template <typename KeyOf>
+void sortByKey(HvkPattern** a, int32_t n, const SortRoom& room, int digits, KeyOf keyOf) {
     if (n < 2) return;
-    uint32_t first = digit(a[0]);
-    bool uniform = true;
-    for (int32_t i = 1; i < n && uniform; ++i) uniform = digit(a[i]) == first;
-    if (uniform) return;
-    memset(counts, 0, sizeof(uint32_t) * buckets);
-    for (int32_t i = 0; i < n; ++i) ++counts[digit(a[i])];
-    uint32_t sum = 0;
-    for (uint32_t b = 0; b < buckets; ++b) {
-        uint32_t c = counts[b];
-        counts[b] = sum;
-        sum += c;
+    uint64_t* src = room.ents;
+    uint64_t* dst = room.ents + n;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(a[i + kAhead]);
+        src[i] = (keyOf(a[i]) << kRecBits) | static_cast<uint64_t>(a[i] - room.start);
     }
-    for (int32_t i = 0; i < n; ++i) tmp[counts[digit(a[i])]++] = a[i];
-    memcpy(a, tmp, sizeof(HvkPattern*) * static_cast<size_t>(n));
+    uint32_t* counts = room.counts;
+    for (int k = 0; k < digits; ++k) {
+        const int shift = kRecBits + 8 * k;
+        auto digit = [shift](uint64_t x) { return static_cast<uint32_t>(x >> shift) & 0xFFu; };
+        const uint32_t first = digit(src[0]);
+        bool uniform = true;
+        for (int32_t i = 1; i < n && uniform; ++i) uniform = digit(src[i]) == first;
+        if (uniform) continue;
+        memset(counts, 0, sizeof(uint32_t) * 256);
+        for (int32_t i = 0; i < n; ++i) ++counts[digit(src[i])];
+        uint32_t sum = 0;
+        for (uint32_t b = 0; b < 256; ++b) {
+            uint32_t c = counts[b];
+            counts[b] = sum;
+            sum += c;
+        }
+        for (int32_t i = 0; i < n; ++i) dst[counts[digit(src[i])]++] = src[i];
+        std::swap(src, dst);
+    }
+    const uint64_t mask = (UINT64_C(1) << kRecBits) - 1;
+    for (int32_t i = 0; i < n; ++i) a[i] = room.start + (src[i] & mask);
 }
 
-void sortByDoc(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts) {
-    radixPass(a, tmp, n, counts, 65536, [](const HvkPattern* p) { return uint32_t(docOf(p)) & 0xFFFF; });
-    radixPass(a, tmp, n, counts, 65536, [](const HvkPattern* p) { return uint32_t(docOf(p)) >> 16; });
+void sortByDoc(HvkPattern** a, int32_t n, const SortRoom& room) {
+    sortByKey(a, n, room, 4, [](const HvkPattern* p) { return uint64_t(uint32_t(docOf(p))); });
 }
 
-void sortBySixBytes(HvkPattern** a, HvkPattern** tmp, int32_t n, uint32_t* counts) {
-    for (int k = 5; k >= 1; k -= 2)
-        radixPass(a, tmp, n, counts, 65536,
-                  [k](const HvkPattern* p) { return (uint32_t(p->b[k]) << 8) | p->b[k + 1]; });
+/* By the six head bytes as one big-endian number: the last four, then the
+ * first two. */
+void sortBySixBytes(HvkPattern** a, int32_t n, const SortRoom& room) {
+    sortByKey(a, n, room, 4, [](const HvkPattern* p) {
+        return (uint64_t(p->b[3]) << 24) | (uint64_t(p->b[4]) << 16) | (uint64_t(p->b[5]) << 8) | p->b[6];
+    });
+    sortByKey(a, n, room, 2, [](const HvkPattern* p) { return (uint64_t(p->b[1]) << 8) | p->b[2]; });
 }
 
 /* Most-significant-digit radix sort of variable keys by their whole key
  * bytes; a key that ends sorts before every key that goes on (digit 0).
  * Stable, so equal keys keep the order of the passes before. Each key's
- * length is taken once and travels with it. */
+ * length and first eight bytes are taken once and travel with it, so that
+ * the upper levels read no record. */
 void sortVarKeys(HvkPattern** a, int32_t n) {
     struct VKey {
         HvkPattern* p;
         uint32_t len;
+        uint8_t head[8];  // the first bytes of the key, zero-padded
+        uint8_t byteAt(uint32_t d) const { return d < sizeof head ? head[d] : vKeyByte(p, d); }
     };
     struct Range {
         int32_t lo, hi;
@@ -91,7 +126,13 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
     };
     if (n < 2) return;
     std::vector<VKey> keys(static_cast<size_t>(n)), tmp(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) keys[static_cast<size_t>(i)] = {a[i], vKeyLen(a[i])};
+    for (int32_t i = 0; i < n; ++i) {
+        VKey& x = keys[static_cast<size_t>(i)];
+        x.p = a[i];
+        x.len = vKeyLen(a[i]);
+        memset(x.head, 0, sizeof x.head);
+        for (uint32_t d = 0; d < x.len && d < sizeof x.head; ++d) x.head[d] = vKeyByte(a[i], d);
+    }
     VKey* k = keys.data();
     std::vector<Range> stack;
     stack.push_back({0, n, 0});
@@ -101,9 +142,7 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
         stack.pop_back();
         int32_t m = r.hi - r.lo;
         if (m < 2) continue;
-        auto digit = [&](const VKey& x) -> uint32_t {
-            return r.depth < x.len ? 1u + vKeyByte(x.p, r.depth) : 0u;
-        };
+        auto digit = [&](const VKey& x) -> uint32_t { return r.depth < x.len ? 1u + x.byteAt(r.depth) : 0u; };
         if (m <= 16) {
             // Stable insertion by the remaining bytes gives the order the
             // buckets would.
@@ -115,7 +154,7 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
                     uint32_t d = r.depth;
                     int c = 0;
                     for (; d < x.len && d < y.len; ++d) {
-                        uint8_t bx = vKeyByte(x.p, d), by = vKeyByte(y.p, d);
+                        uint8_t bx = x.byteAt(d), by = y.byteAt(d);
                         if (bx != by) {
                             c = bx < by ? -1 : 1;
                             break;
@@ -395,21 +434,22 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         return;
     }
     hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
-    auto* tmp = static_cast<HvkPattern**>(malloc(sizeof(HvkPattern*) * static_cast<size_t>(heads + 1)));
-    auto* counts = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 65536));
+    auto* tmp = static_cast<uint64_t*>(malloc(sizeof(uint64_t) * 2 * static_cast<size_t>(heads + 1)));
+    auto* counts = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 256));
     if (tmp == nullptr || counts == nullptr) {
         free(tmp);
         free(counts);
         hvk_Fail(status, HVK_RC_MEMORY, 101);
         return;
     }
+    const SortRoom room{tmp, counts, start};
     bool ooo = wa->out_of_order != 0;
-    if (ooo) sortByDoc(a, tmp, front, counts);
-    radixPass(a, tmp, front, counts, 256, [](const HvkPattern* p) { return uint32_t(p->b[7]); });
+    if (ooo) sortByDoc(a, front, room);
+    sortByKey(a, front, room, 1, [](const HvkPattern* p) { return uint64_t(p->b[7]); });
     int32_t dstart = 0;
     while (dstart < front && a[dstart]->b[7] < HVK_PATT_SPECIAL_LIMIT) ++dstart;
-    if (ooo) sortByDoc(a + dstart, tmp, front - dstart, counts);
-    sortBySixBytes(a + dstart, tmp, front - dstart, counts);
+    if (ooo) sortByDoc(a + dstart, front - dstart, room);
+    sortBySixBytes(a + dstart, front - dstart, room);
 
     int32_t fstart = front, fend = front;
     int32_t vback = heads;
@@ -433,10 +473,10 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         a[i] = a[j];
         a[j] = t;
     }
-    if (ooo) sortByDoc(a + fstart, tmp, fend - fstart, counts);
-    sortBySixBytes(a + fstart, tmp, fend - fstart, counts);
+    if (ooo) sortByDoc(a + fstart, fend - fstart, room);
+    sortBySixBytes(a + fstart, fend - fstart, room);
     hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
-    if (ooo) sortByDoc(a + vback, tmp, heads - vback, counts);
+    if (ooo) sortByDoc(a + vback, heads - vback, room);
     free(counts);
     free(tmp);
     sortVarKeys(a + vback, heads - vback);
@@ -457,6 +497,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     // docEntry carries the delta of the document it closes.
     int32_t pendingDelta = 0;
     for (int32_t i = 0; i < heads && status->retcode == 0; ++i) {
+        if (i + kAhead < heads) __builtin_prefetch(a[i + kAhead]);
         const HvkPattern* p = a[i];
         int g = groupOf(i);
         bool newKey;

@@ -58,6 +58,7 @@ public:
 
 private:
     bool setUp();
+    bool positionsUnneeded() const;
     void cleanUp();
     bool stands(const HvkWordResult& w) const;
     bool step(int32_t w, int32_t how);
@@ -66,7 +67,10 @@ private:
     bool stepFront(int32_t how, Pred pred);
     bool seekTo(HvkWordResult& w);
     bool hitRoom();
-    bool collect(int32_t w);
+    void countHit(const HvkResultEntry& h);
+    bool collect(int32_t w) { return m_counting ? collectHit<true>(w) : collectHit<false>(w); }
+    template <bool kCounting>
+    bool collectHit(int32_t w);
     bool resetSums();
     bool passOver();
     bool scopeAndKey(bool* passed);
@@ -100,6 +104,15 @@ private:
     bool m_nodesOpen = false;
     int32_t m_scopeAnswer = -1;
     bool m_ended = false;  // a limit or a failure ended the build
+    // The result keeps no hit: hits are counted as the compaction would
+    // keep them instead of stored (m_kept, m_lastKept).
+    bool m_counting = false;
+    // The result counts documents only: one hit of each word tells what a
+    // document holds, and the word then moves past the document.
+    bool m_firstOnly = false;
+    int32_t m_kept = 0;
+    HvkResultEntry m_lastKept{};
+    HvkResultEntry m_counted{};
     HvkListReader m_curReader{};
     HvkIndexDesc m_curDesc{};
     HvkPostCursor m_cur{};
@@ -159,6 +172,28 @@ bool Build::setUp() {
         m_delLeft = hvk_DelListGetCount(p0->desc.delList);
     }
     m_skipActive = m_skip != nullptr && (m_skip->cb_flags & 1) != 0 && m_skip->cb_func != nullptr;
+    if (positionsUnneeded()) {
+        // Without proximity the simple evaluation reads no hit, so counting
+        // them is enough; the full evaluation (NOT, nested operators) still
+        // sorts hits out, one per word and document.
+        m_counting = m_single || (m_simple && (m_flags & (0x08 | 0x04)) == 0);
+        m_firstOnly = m_out->dataform == 2;
+    }
+    return true;
+}
+
+// A result that keeps no position: counts only, or a file of document
+// numbers alone; unranked, without a frequency file, and with no word
+// range, field, delimiter or window that would judge hits by position.
+bool Build::positionsUnneeded() const {
+    if (m_req != nullptr || m_freqOn) return false;
+    const bool docFile = m_out->form == 'F' && m_out->res_type == HVK_RES_FILE_HEADER && m_out->dataform == 2;
+    if (m_out->form != '0' && !docFile) return false;
+    if ((m_flags & (0x20 | 0x08 | 0x04)) != 0) return false;
+    for (int32_t i = 0; i < m_nc; ++i)
+        if (m_ev[static_cast<size_t>(m_nodes[i].own)].fields != nullptr) return false;
+    for (int32_t i = 0; i < m_wc; ++i)
+        if (m_recs[i].fw.list != nullptr || m_recs[i].rangenum != 0) return false;
     return true;
 }
 
@@ -246,7 +281,27 @@ bool Build::hitRoom() {
     return true;
 }
 
-bool Build::collect(int32_t w) {
+// One accepted hit of a counted document, kept or dropped as
+// hvk_HitsCompact would keep or drop it.
+void Build::countHit(const HvkResultEntry& h) {
+    if (m_kept == 0) {
+        m_lastKept = h;
+        m_kept = 1;
+        return;
+    }
+    HvkResultEntry& L = m_lastKept;
+    if (h.len == 0) {
+        if (L.len == 0 && h.kind < L.kind) L.kind = h.kind;
+    } else if (L.len == 0) {
+        L = h;
+    } else if (h.doc != L.doc || h.pos != L.pos || h.len != L.len || h.weight != L.weight) {
+        L = h;
+        ++m_kept;
+    }
+}
+
+template <bool kCounting>
+bool Build::collectHit(int32_t w) {
     HvkWordResult& W = m_recs[w];
     if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
     ++W.doc_hits;
@@ -261,8 +316,9 @@ bool Build::collect(int32_t w) {
     HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
     e.wfreq += static_cast<float>(W.view_val.sim);
     if (W.view_val.len > e.longest) e.longest = W.view_val.len;
-    if (!hitRoom()) return false;
-    HvkResultEntry& h = m_hits[m_nhits];
+    if (!kCounting && !hitRoom()) return false;
+    // A counted hit is made in a scratch entry instead of the hit list.
+    HvkResultEntry& h = kCounting ? m_counted : m_hits[m_nhits];
     if (W.own_boundary != nullptr) {
         h.doc = W.tr_doc;
         h.pos = W.tr_pos;
@@ -279,16 +335,20 @@ bool Build::collect(int32_t w) {
     h.kind = W.type == 'B' ? W.view_val.tag : W.tag;
     h.word = static_cast<int16_t>(m_single ? 0 : w);
     h.spare = 0;
-    HvkHitState& s = m_hs[m_nhits];
-    memset(&s, 0, sizeof s);
-    s.unit = -1;
-    s.owner = static_cast<int16_t>(w);
-    s.active = 1;
-    s.surviving = 1;
+    if (kCounting) {
+        countHit(h);
+    } else {
+        HvkHitState& s = m_hs[m_nhits];
+        memset(&s, 0, sizeof s);
+        s.unit = -1;
+        s.owner = static_cast<int16_t>(w);
+        s.active = 1;
+        s.surviving = 1;
+    }
     ++m_nhits;
     ++m_accepted;
     W.weighted_sum += static_cast<float>(W.view_val.sim) * W.hit_factor;
-    return step(w, HVK_STEP_NEXT);
+    return step(w, m_firstOnly ? HVK_STEP_DOC_PAST : HVK_STEP_NEXT);
 }
 
 bool Build::resetSums() {
@@ -301,6 +361,7 @@ bool Build::resetSums() {
     }
     m_nhits = 0;
     m_accepted = 0;
+    m_kept = 0;
     return true;
 }
 
@@ -354,7 +415,8 @@ void Build::freqWrite() {
 
 // A matching document, its hits in m_hits[0 .. m_nhits).
 void Build::take() {
-    const int32_t doc = m_hits[0].doc;
+    // Every hit of a document carries the cursor's document number.
+    const int32_t doc = m_counting ? m_cur.segNo : m_hits[0].doc;
     // Deleted documents: documents only ascend, so the front moves on.
     const uint32_t* at = std::lower_bound(m_del, m_del + m_delLeft, static_cast<uint32_t>(doc));
     const bool deleted = at != m_del + m_delLeft && *at == static_cast<uint32_t>(doc);
@@ -390,7 +452,10 @@ void Build::take() {
         score = m_ev[static_cast<size_t>(m_nodes[m_nc - 1].own)].score;
     }
     int32_t n = m_nhits;
-    hvk_HitsCompact(m_hits, &n);
+    if (m_counting)
+        n = m_kept;
+    else
+        hvk_HitsCompact(m_hits, &n);
     if (m_out->dataform == 2) n = 1;
 
     if (m_req == nullptr) return append(n);
@@ -404,7 +469,15 @@ void Build::take() {
 
 // The first n hits at the end of the result, counted.
 void Build::append(int32_t n) {
-    hvk_ResultAppend(m_hits, n, m_out, m_st);
+    if (m_counting) {
+        // Counts, or a file of document numbers (one entry a document):
+        // the output reads no more than the first entry's document.
+        HvkResultEntry one{};
+        one.doc = m_cur.segNo;
+        hvk_ResultAppend(&one, n, m_out, m_st);
+    } else {
+        hvk_ResultAppend(m_hits, n, m_out, m_st);
+    }
     if (failed()) return;
     *m_docnum += 1;
     *m_occnum += n;

@@ -55,6 +55,13 @@ void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_
     }
     if (D < w->cur_doc) return;
     const int32_t n = s->kept_count;
+    // No hit at or beyond a document's end mark is ever taken in it: a move
+    // past the document goes on to the next one without decoding its
+    // positions.
+    if (P >= HVK_ANY_POS - 1) {
+        D += 1;
+        P = 0;
+    }
     for (;;) {
         // Documents.
         const int32_t high = hvk_KeySetsCommonDoc(s->kept, n, D, part, status);

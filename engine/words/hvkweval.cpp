@@ -440,6 +440,13 @@ bool piecesFind(PiecesState* s, HvkOpenPart* part, int32_t doc, int32_t pos, Hvk
     HvkIndexDesc* d = &part->desc;
     const int32_t n = s->count;
     if (pos < 1) pos = 1;
+    // No hit at or beyond the end mark of a document is ever taken in it:
+    // a move past a document goes to the next one by the entries' lengths
+    // alone, without decoding the positions left.
+    if (pos >= HVK_ANY_POS - 1) {
+        doc += 1;
+        pos = 1;
+    }
     for (;;) {
         // Documents: every reader on the highest document any of them holds.
         int32_t high = doc;

@@ -49,6 +49,11 @@ void keySetPiecesNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*,
     }
     if (!hvk_WordTarget(w, &D, &P)) return;
     const int32_t n = s->count;
+    // Past the document's end mark: on to the next document (see piecesFind).
+    if (P >= HVK_ANY_POS - 1) {
+        D += 1;
+        P = 1;
+    }
     for (;;) {
         const int32_t high = hvk_KeySetsCommonDoc(s->pieces, n, D, part, status);
         if (high < 0) {

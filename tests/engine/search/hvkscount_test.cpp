@@ -1,0 +1,153 @@
+// Searches whose result keeps no positions (counts only, or a file of
+// document numbers) must find what the same search with a memory result
+// finds: the same documents, hits, per-word document counts and cut.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "tests/engine/search_fixture.h"
+
+namespace {
+
+using Docs = std::vector<int32_t>;
+
+// Words of several keys, repeated, overlapping and cut short, in a main
+// part with deletions and a supplementary part.
+class CountsOnly : public SearchIndex {
+protected:
+    void SetUp() override {
+        SearchIndex::SetUp();
+        build({
+            "the quick brown fox jumps over the quick dog",   // 0
+            "quick quack quicker quick quickly the the the",  // 1
+            "a lazy dog sleeps under the brown tree",         // 2
+            "banana bananas bananana banana",                 // 3
+            "the brown dog and the quick cat and the dog",    // 4
+            "foxes and dogs and quick foxes",                 // 5
+            "nothing here at all",                            // 6
+            "dog dog dog quick quick brown",                  // 7
+        });
+        deleteDocs({4, 6});
+        build({"the quick quick fox", "lazy banana dog", "brown brown brown"}, "ix", 8, "", {}, 'A');
+    }
+
+    // What the positional road gives: a memory result read back.
+    struct Outcome {
+        int32_t docnum = 0, occnum = 0, cut = 0;
+        Docs docs;
+        std::vector<int32_t> docfreq;
+    };
+    Outcome memorySearch(HvkSearchCond c) {
+        docfreq.assign(4, -1);
+        Found f = search(c);
+        EXPECT_EQ(0, f.st.retcode) << c.query << " " << f.st.errcode;
+        return {f.docnum, f.occnum, f.st.retrieve_status, f.docs, docfreq};
+    }
+    Outcome recordSearch(HvkSearchCond c, uint8_t type, const char* fname = "") {
+        std::vector<int32_t> df(4, -1);
+        HvkResult r = resultRecord(type, fname);
+        r.res_dataform = dataform;
+        r.res_docfreq_max = static_cast<int32_t>(df.size());
+        r.res_docfreq = df.data();
+        HvkStatus st = searchInto(&r, c);
+        EXPECT_EQ(0, st.retcode) << c.query << " " << st.errcode;
+        EXPECT_EQ(nullptr, r.res_handle);
+        return {r.result_docnum, r.result_occnum, st.retrieve_status, {}, df};
+    }
+    // The document numbers of a result file of documents only.
+    Docs fileDocs(const char* fname) {
+        std::ifstream in(wrk + "/" + fname, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        Docs docs;
+        if (bytes.size() < 128) return docs;
+        EXPECT_EQ(0x40, static_cast<uint8_t>(bytes[12]) & 0x40);  // the header says: documents only
+        for (size_t at = 128; at + 4 <= bytes.size(); at += 4) {
+            int32_t d = 0;
+            memcpy(&d, bytes.data() + at, 4);
+            docs.push_back(d);
+        }
+        return docs;
+    }
+};
+
+TEST_F(CountsOnly, SameDocumentsAndCountsAsThePositionalRoad) {
+    struct Case {
+        const char* q;
+        int32_t limit;  // discon_count: a hit limit above 0, a document limit below
+    } cases[] = {
+        {"quick", 0},
+        {"the", 0},
+        {"banana", 0},
+        {"bananas", 0},
+        {"a", 0},
+        {"zebra", 0},
+        {"brown * quick", 0},
+        {"quick * dog * the", 0},
+        {"quick + lazy", 0},
+        {"fox + foxes + zebra", 0},
+        {"quick + quick", 0},  // the same hits twice: compacted to one
+        {"dog - quick", 0},
+        {"(the + banana) - (brown * fox)", 0},
+        {"(brown + lazy) * dog", 0},
+        {"! dog", 0},
+        {"quick", 4},
+        {"the + dog", -3},
+        {"brown", 6},
+    };
+    // A skip callback that jumps from document 0 to 5 and drops 7, and a
+    // scope of the documents holding "the": what either road takes counts.
+    struct Skip {
+        static int32_t fn(HvkSkipRequest* rq, void*) {
+            if (rq->docno == 0) rq->next_docno = 5;
+            if (rq->docno == 7) rq->accept = 0;
+            return 0;
+        }
+    };
+    HvkSkipCallback cb{};
+    cb.cb_func = &Skip::fn;
+    cb.cb_flags = 1;
+    HvkResult scope = resultRecord(HVK_RES_MEMORY);
+    ASSERT_EQ(0, searchInto(&scope, query("the")).retcode);
+    for (int filter : {0, 1, 2})
+        for (uint8_t form : {1, 2}) {
+            dataform = form;
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << c.q << " limit " << c.limit << " form " << int(form) << " filter " << filter);
+                HvkSearchCond cond = query(c.q);
+                cond.discon_count = c.limit;
+                if (filter == 1) cond.skip_callback = &cb;
+                if (filter == 2) cond.scope = &scope;
+                Outcome want = memorySearch(cond);
+                Outcome got = recordSearch(cond, HVK_RES_NONE);
+                EXPECT_EQ(want.docnum, got.docnum);
+                EXPECT_EQ(want.occnum, got.occnum);
+                EXPECT_EQ(want.cut, got.cut);
+                EXPECT_EQ(want.docfreq, got.docfreq);
+                if (form == 2) {
+                    got = recordSearch(cond, HVK_RES_FILE_HEADER, "docs.res");
+                    EXPECT_EQ(want.docnum, got.docnum);
+                    EXPECT_EQ(want.occnum, got.occnum);
+                    EXPECT_EQ(want.docfreq, got.docfreq);
+                    EXPECT_EQ(want.docs, fileDocs("docs.res"));
+                }
+            }
+        }
+    // The table holds what it means to: repeated hits, deleted documents
+    // and the supplementary part all count.
+    dataform = 1;
+    Outcome q = memorySearch(query("quick"));
+    EXPECT_EQ((Docs{0, 1, 5, 7, 8}), q.docs);
+    EXPECT_EQ(9, q.occnum);
+    HvkSearchCond skipped = query("quick");
+    skipped.skip_callback = &cb;
+    EXPECT_EQ((Docs{0, 5, 8}), memorySearch(skipped).docs);
+    HvkSearchCond scoped = query("quick");
+    scoped.scope = &scope;
+    EXPECT_EQ((Docs{0, 1, 8}), memorySearch(scoped).docs);
+    HvkStatus st{};
+    HVKsearchIndex_ReleaseResult(scope.res_handle, &st);
+}
+
+}  // namespace
