@@ -29,6 +29,9 @@ void failCommitStep(uint32_t ulStep) {
 // The engine's commit step numbered g_ulFailAt fails.
 int failEngineStep(int iStep) { return static_cast<uint32_t>(iStep) == g_ulFailAt ? 1 : 0; }
 
+// A merge commit's file steps up to the engine's commit.
+const uint32_t MERGE_STEPS = 11;
+
 const int ENGINE_STEPS[] = {HVK_COMMIT_JOURNAL, HVK_COMMIT_ASIDE, HVK_COMMIT_MOVE_IN};
 
 class UpdateApiTest : public IndexApiTest {
@@ -515,6 +518,56 @@ TEST_F(UpdateApiTest, MergeExports) {
     EXPECT_EQ(0, fRecommended);
     EXPECT_EQ(9u, documents());
     EXPECT_EQ(9u, found("kept").size());
+}
+
+// A failure at each step of a merge's commit, then rollback through the
+// merge exports: up to the engine's commit the index is as it was (and
+// still recommends the merge); a failure after it leaves the merge done.
+TEST_F(UpdateApiTest, MergeRollbackAfterAFailureAtEachCommitStep) {
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(DuvEnReturnCode_Success, text("d" + std::to_string(i), "kept"));
+    commit();
+    for (int i = 0; i < 31; ++i)
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id("d" + std::to_string(i))));
+    commit();
+    const auto before = snapshot();
+    const auto failedMerge = [&] {
+        DuvTyIndexMergeHandle merge = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexMerge(index, &merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeProcess(merge));
+        EXPECT_EQ(DuvEnReturnCode_Error, duvIndexMergeCommit(merge));
+        duvSetCommitStepHook(nullptr);
+        hvk_CommitSetStepHook(nullptr);
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeRollback(merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexMerge(&merge));
+    };
+    const auto expectState = [&](bool fMerged) {
+        DuvTyFlag fRecommended = 0;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexObtainMergeIsRecommended(open("ix"), &fRecommended));
+        EXPECT_EQ(fMerged ? 0 : 1, fRecommended);
+        EXPECT_EQ(!fMerged, std::filesystem::exists(idx() + "ix.del"));
+        EXPECT_EQ(9u, documents());
+        EXPECT_EQ(9u, found("kept").size());
+    };
+    for (uint32_t ulStep = 1; ulStep <= MERGE_STEPS; ++ulStep) {
+        SCOPED_TRACE("file step " + std::to_string(ulStep));
+        g_ulFailAt = ulStep;
+        duvSetCommitStepHook(failCommitStep);
+        failedMerge();
+        EXPECT_EQ(before, snapshot());
+        expectState(false);
+    }
+    for (int iStep : ENGINE_STEPS) {
+        SCOPED_TRACE("engine step " + std::to_string(iStep));
+        g_ulFailAt = static_cast<uint32_t>(iStep);
+        hvk_CommitSetStepHook(failEngineStep);
+        failedMerge();
+        EXPECT_EQ(before, snapshot());
+        expectState(false);
+    }
+    g_ulFailAt = MERGE_STEPS + 1;
+    duvSetCommitStepHook(failCommitStep);
+    failedMerge();
+    expectState(true);
 }
 
 }  // namespace
