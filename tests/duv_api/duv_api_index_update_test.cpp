@@ -520,8 +520,8 @@ TEST_F(UpdateApiTest, MergeExports) {
     EXPECT_EQ(9u, found("kept").size());
 }
 
-// A failure at each step of a merge's commit, then rollback through the
-// merge exports: up to the engine's commit the index is as it was (and
+// A failure at each step of a merge's commit, then rollback or deletion
+// through the merge exports: up to the engine's commit the index is as it was (and
 // still recommends the merge); a failure after it leaves the merge done.
 TEST_F(UpdateApiTest, MergeRollbackAfterAFailureAtEachCommitStep) {
     for (int i = 0; i < 40; ++i) ASSERT_EQ(DuvEnReturnCode_Success, text("d" + std::to_string(i), "kept"));
@@ -530,14 +530,17 @@ TEST_F(UpdateApiTest, MergeRollbackAfterAFailureAtEachCommitStep) {
         ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id("d" + std::to_string(i))));
     commit();
     const auto before = snapshot();
-    const auto failedMerge = [&] {
+    // Rolled back, or deleted without a rollback: either ends the merge.
+    const auto failedMerge = [&](bool fRollback) {
         DuvTyIndexMergeHandle merge = nullptr;
         ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexMerge(index, &merge));
         EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeProcess(merge));
         EXPECT_EQ(DuvEnReturnCode_Error, duvIndexMergeCommit(merge));
         duvSetCommitStepHook(nullptr);
         hvk_CommitSetStepHook(nullptr);
-        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeRollback(merge));
+        if (fRollback) {
+            EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeRollback(merge));
+        }
         EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexMerge(&merge));
     };
     const auto expectState = [&](bool fMerged) {
@@ -548,25 +551,28 @@ TEST_F(UpdateApiTest, MergeRollbackAfterAFailureAtEachCommitStep) {
         EXPECT_EQ(9u, documents());
         EXPECT_EQ(9u, found("kept").size());
     };
-    for (uint32_t ulStep = 1; ulStep <= MERGE_STEPS; ++ulStep) {
-        SCOPED_TRACE("file step " + std::to_string(ulStep));
-        g_ulFailAt = ulStep;
-        duvSetCommitStepHook(failCommitStep);
-        failedMerge();
-        EXPECT_EQ(before, snapshot());
-        expectState(false);
-    }
-    for (int iStep : ENGINE_STEPS) {
-        SCOPED_TRACE("engine step " + std::to_string(iStep));
-        g_ulFailAt = static_cast<uint32_t>(iStep);
-        hvk_CommitSetStepHook(failEngineStep);
-        failedMerge();
-        EXPECT_EQ(before, snapshot());
-        expectState(false);
+    for (bool fRollback : {true, false}) {
+        for (uint32_t ulStep = 1; ulStep <= MERGE_STEPS; ++ulStep) {
+            SCOPED_TRACE("file step " + std::to_string(ulStep) + (fRollback ? ", rolled back" : ", deleted"));
+            g_ulFailAt = ulStep;
+            duvSetCommitStepHook(failCommitStep);
+            failedMerge(fRollback);
+            EXPECT_EQ(before, snapshot());
+            expectState(false);
+        }
+        for (int iStep : ENGINE_STEPS) {
+            SCOPED_TRACE("engine step " + std::to_string(iStep) +
+                         (fRollback ? ", rolled back" : ", deleted"));
+            g_ulFailAt = static_cast<uint32_t>(iStep);
+            hvk_CommitSetStepHook(failEngineStep);
+            failedMerge(fRollback);
+            EXPECT_EQ(before, snapshot());
+            expectState(false);
+        }
     }
     g_ulFailAt = MERGE_STEPS + 1;
     duvSetCommitStepHook(failCommitStep);
-    failedMerge();
+    failedMerge(true);
     expectState(true);
 }
 
