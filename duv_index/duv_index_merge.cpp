@@ -95,8 +95,10 @@ void DuvClIndexMerge::commit() {
             iv_pclKernel->commitMerge();
         } catch (const DuvClException& clCaught) {
             // The engine kept its unmerged index: the old maps come back.
+            // A failure before the engine took the commit leaves its merge
+            // running, for the rollback or the handle's deletion to end.
             DuvClException clException(clCaught);
-            iv_fOpen = false;
+            iv_fOpen = iv_pclKernel->isMergeRunning();
             try {
                 rclMapping.undoCommit();
                 duvRemoveCommitMarker(identity);

@@ -351,6 +351,9 @@ void DuvClIndexUpdate::commit() {
                                               DuvEnErrorAction_Terminate, nullptr);
                 DUV_THROW(clInconsistent);
             }
+            // A failure before the engine took the commit leaves its run
+            // open: its work area goes too.
+            if (iv_pclKernel->isUpdateOpen()) iv_pclKernel->rollbackUpdate();
             throw clException;
         }
         iv_fEngineUpdateOpen = false;

@@ -2,17 +2,37 @@
 // with their reasons, origins and contexts, the rules after a failure,
 // documents of three formats with attributes end to end, merges.
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "duv_commitmarker.h"
+#include "engine/build/hvkcommit.h"
 #include "engine/hvkapi.h"
 #include "tests/duv_api/duv_index_fixture.h"
 
 namespace duvtest {
 namespace {
+
+uint32_t g_ulFailAt = 0;
+
+// The commit step numbered g_ulFailAt fails as a refused rename would.
+void failCommitStep(uint32_t ulStep) {
+    if (ulStep != g_ulFailAt) return;
+    DuvClException e(DuvEnReasonCode_Io_rename_error, nullptr);
+    throw e;
+}
+
+// The engine's commit step numbered g_ulFailAt fails.
+int failEngineStep(int iStep) { return static_cast<uint32_t>(iStep) == g_ulFailAt ? 1 : 0; }
+
+// A merge commit's file steps up to the engine's commit.
+const uint32_t MERGE_STEPS = 11;
+
+const int ENGINE_STEPS[] = {HVK_COMMIT_JOURNAL, HVK_COMMIT_ASIDE, HVK_COMMIT_MOVE_IN};
 
 class UpdateApiTest : public IndexApiTest {
 protected:
@@ -25,6 +45,8 @@ protected:
     void TearDown() override {
         for (DuvTyDocumentIDHandle& h : ids)
             EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteDocumentID(&h));
+        duvSetCommitStepHook(nullptr);
+        hvk_CommitSetStepHook(nullptr);
         if (update != nullptr) {
             EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexUpdate(&update));
         }
@@ -101,6 +123,15 @@ protected:
             names.insert(std::string(reinterpret_cast<const char*>(&buffer[i * size]), lengths[i]));
         duvHandleDeleteIndexSearch(&search);
         return names;
+    }
+    // Every file of the index directory with its content.
+    std::map<std::string, std::string> snapshot() const {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(idx())) {
+            if (!entry.is_regular_file()) continue;
+            files[std::filesystem::relative(entry.path(), idx()).string()] = readBytes(entry.path().string());
+        }
+        return files;
     }
     uint64_t documents() {
         uint64_t n = 0;
@@ -342,6 +373,17 @@ TEST_F(UpdateApiTest, DocumentsOfThreeFormatsWithAttributesEndToEnd) {
     EXPECT_EQ((std::set<std::string>{"h"}), found("beta"));
     EXPECT_EQ((std::set<std::string>{"x"}), found("gamma"));
     EXPECT_EQ((std::set<std::string>{"x"}), found("delta"));
+    // Restricted to the model's field: its text only, in that document only.
+    DuvTyIndexSearchHandle search = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexSearch(open("ix"), &search));
+    DuvTyFieldNumber title = 0;
+    EXPECT_EQ(DuvEnReturnCode_Success, duvFieldMapNameToNumber(search, "title", &title));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    ASSERT_GT(title, 1);
+    EXPECT_EQ((std::set<std::string>{"x"}), found("gamma", title));
+    EXPECT_TRUE(found("delta", title).empty());
+    EXPECT_TRUE(found("alpha", title).empty());
+    EXPECT_EQ((std::set<std::string>{"x"}), found("gamma"));
     // The same handle takes the next batch: a replacement and a removal.
     EXPECT_EQ(DuvEnReturnCode_Success, text("a", "plain words omega"));
     EXPECT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id("r")));
@@ -360,6 +402,11 @@ TEST_F(UpdateApiTest, DeletingAnOpenBatchLeavesTheIndexAsItWas) {
     // Without fields or attributes the three name maps hold their headers.
     for (const char* ext : {"tf", "an", "as"})
         EXPECT_EQ(32u, std::filesystem::file_size(idx() + "ix." + ext)) << ext;
+    // Magic, count 1, and the empty element 1: length 0, number 1, hash 0.
+    const std::string header = std::string("DUV-MAPFILE-1.00") + std::string("\0\0\0\1", 4) +
+                               std::string("\0\0\0\0", 4) + std::string("\0\0\0\1", 4) +
+                               std::string("\0\0\0\0", 4);
+    for (const char* ext : {"tf", "an", "as"}) EXPECT_EQ(header, readBytes(idx() + "ix." + ext)) << ext;
     EXPECT_EQ(DuvEnReturnCode_Success, text("a", "second"));
     EXPECT_EQ(DuvEnReturnCode_Success, text("b", "second"));
     EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexUpdate(&update));
@@ -367,6 +414,64 @@ TEST_F(UpdateApiTest, DeletingAnOpenBatchLeavesTheIndexAsItWas) {
     EXPECT_EQ(1u, documents());
     EXPECT_EQ((std::set<std::string>{"a"}), found("first"));
     EXPECT_TRUE(found("second").empty());
+}
+
+// A failure at each step of a commit, then rollback through the exports.
+// Up to the engine's commit (the marker, the document maps' backups and
+// moves, the step before the engine, the engine's own steps) the index is
+// as it was and the handle takes the next batch; a failure after it leaves
+// the batch committed.
+TEST_F(UpdateApiTest, RollbackAfterAFailureAtEachCommitStep) {
+    for (int i = 1; i <= 5; ++i)
+        ASSERT_EQ(DuvEnReturnCode_Success, text("k" + std::to_string(i), "old w" + std::to_string(i)));
+    commit();
+    const auto before = snapshot();
+    const auto processedBatch = [&] {
+        ASSERT_EQ(DuvEnReturnCode_Success, text("k1", "new"));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id("k2")));
+        ASSERT_EQ(DuvEnReturnCode_Success, text("n1", "new"));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateProcess(update));
+    };
+    const auto failedCommitRolledBack = [&] {
+        EXPECT_EQ(DuvEnReturnCode_Error, duvIndexUpdateCommit(update));
+        duvSetCommitStepHook(nullptr);
+        hvk_CommitSetStepHook(nullptr);
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRollback(update));
+        EXPECT_EQ(0, duvIndexUpdateIsPending(update));
+    };
+    const auto expectOld = [&] {
+        EXPECT_EQ(before, snapshot());
+        EXPECT_EQ(5u, documents());
+        EXPECT_TRUE(found("new").empty());
+        EXPECT_EQ((std::set<std::string>{"k2"}), found("w2"));
+    };
+    for (uint32_t ulStep = 1; ulStep <= 11; ++ulStep) {
+        SCOPED_TRACE("file step " + std::to_string(ulStep));
+        processedBatch();
+        g_ulFailAt = ulStep;
+        duvSetCommitStepHook(failCommitStep);
+        failedCommitRolledBack();
+        expectOld();
+    }
+    for (int iStep : ENGINE_STEPS) {
+        SCOPED_TRACE("engine step " + std::to_string(iStep));
+        processedBatch();
+        g_ulFailAt = static_cast<uint32_t>(iStep);
+        hvk_CommitSetStepHook(failEngineStep);
+        failedCommitRolledBack();
+        expectOld();
+    }
+    // Past the engine's commit: reported, and committed all the same.
+    processedBatch();
+    g_ulFailAt = 12;
+    duvSetCommitStepHook(failCommitStep);
+    failedCommitRolledBack();
+    EXPECT_EQ(5u, documents());
+    EXPECT_EQ((std::set<std::string>{"k1", "n1"}), found("new"));
+    EXPECT_TRUE(found("w2").empty());
+    ASSERT_EQ(DuvEnReturnCode_Success, text("z", "later"));
+    commit();
+    EXPECT_EQ((std::set<std::string>{"z"}), found("later"));
 }
 
 TEST_F(UpdateApiTest, MergeExports) {
@@ -413,6 +518,62 @@ TEST_F(UpdateApiTest, MergeExports) {
     EXPECT_EQ(0, fRecommended);
     EXPECT_EQ(9u, documents());
     EXPECT_EQ(9u, found("kept").size());
+}
+
+// A failure at each step of a merge's commit, then rollback or deletion
+// through the merge exports: up to the engine's commit the index is as it was (and
+// still recommends the merge); a failure after it leaves the merge done.
+TEST_F(UpdateApiTest, MergeRollbackAfterAFailureAtEachCommitStep) {
+    for (int i = 0; i < 40; ++i) ASSERT_EQ(DuvEnReturnCode_Success, text("d" + std::to_string(i), "kept"));
+    commit();
+    for (int i = 0; i < 31; ++i)
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id("d" + std::to_string(i))));
+    commit();
+    const auto before = snapshot();
+    // Rolled back, or deleted without a rollback: either ends the merge.
+    const auto failedMerge = [&](bool fRollback) {
+        DuvTyIndexMergeHandle merge = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexMerge(index, &merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeProcess(merge));
+        EXPECT_EQ(DuvEnReturnCode_Error, duvIndexMergeCommit(merge));
+        duvSetCommitStepHook(nullptr);
+        hvk_CommitSetStepHook(nullptr);
+        if (fRollback) {
+            EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeRollback(merge));
+        }
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexMerge(&merge));
+    };
+    const auto expectState = [&](bool fMerged) {
+        DuvTyFlag fRecommended = 0;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexObtainMergeIsRecommended(open("ix"), &fRecommended));
+        EXPECT_EQ(fMerged ? 0 : 1, fRecommended);
+        EXPECT_EQ(!fMerged, std::filesystem::exists(idx() + "ix.del"));
+        EXPECT_EQ(9u, documents());
+        EXPECT_EQ(9u, found("kept").size());
+    };
+    for (bool fRollback : {true, false}) {
+        for (uint32_t ulStep = 1; ulStep <= MERGE_STEPS; ++ulStep) {
+            SCOPED_TRACE("file step " + std::to_string(ulStep) + (fRollback ? ", rolled back" : ", deleted"));
+            g_ulFailAt = ulStep;
+            duvSetCommitStepHook(failCommitStep);
+            failedMerge(fRollback);
+            EXPECT_EQ(before, snapshot());
+            expectState(false);
+        }
+        for (int iStep : ENGINE_STEPS) {
+            SCOPED_TRACE("engine step " + std::to_string(iStep) +
+                         (fRollback ? ", rolled back" : ", deleted"));
+            g_ulFailAt = static_cast<uint32_t>(iStep);
+            hvk_CommitSetStepHook(failEngineStep);
+            failedMerge(fRollback);
+            EXPECT_EQ(before, snapshot());
+            expectState(false);
+        }
+    }
+    g_ulFailAt = MERGE_STEPS + 1;
+    duvSetCommitStepHook(failCommitStep);
+    failedMerge(true);
+    expectState(true);
 }
 
 }  // namespace
