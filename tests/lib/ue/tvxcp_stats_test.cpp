@@ -45,12 +45,8 @@ protected:
                                          {"d5", "banana melon"}});
     }
     static void TearDownTestSuite() {
-        // The world stops its lock service but keeps the service object.
-        void* service = world->service();
         delete world;
         world = nullptr;
-        TVXLM_LOCK_ERROR e{0, 0};
-        TvxDiscardLockingService(&service, &e);
     }
     void SetUp() override {
         ASSERT_TRUE(world->ok());
