@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -227,6 +228,36 @@ TEST_F(SearchFromSql, TheIntegerUnpackerGivesTheKeysIdBack) {
     EXPECT_EQ(rows("SELECT ID FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCH(" + search("\"melon\" & \"kiwi\"") +
                    ", NULL, NULL)) AS T WHERE XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) = D.ID"),
               (Rows{{"8"}}));
+}
+
+// TEXTSEARCHROWS: a range of the hits by ResultFirstRow and ResultNumberRows
+// (0: all from the first row on); in every row the total, which counts the
+// hits the ranked search was asked for (at most first row + number of rows),
+// and occurrence positions of 392 bytes and 16 per occurrence up to the
+// NumberOfHits cap.
+TEST_F(SearchFromSql, TheRowRangeFunctionGivesRangesTotalsAndPositions) {
+    int matching = 0;
+    for (const auto& doc : kDocs) matching += occurrences(doc.second, "kiwi") > 0;
+    ASSERT_EQ(matching, 5);
+    struct Case {
+        int first, count, cap, rows;
+    };
+    for (const Case& c : {Case{0, 0, 9, 5}, Case{0, 2, 9, 2}, Case{3, 10, 9, 2}, Case{4, 1, 9, 1},
+                          Case{10, 5, 9, 0}, Case{0, 0, 2, 5}}) {
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.count) + " cap " +
+                     std::to_string(c.cap));
+        const std::string cap = std::to_string(c.cap);
+        const Rows r = rows(
+            "SELECT COUNT(*), SUM(CASE WHEN T.TOTAL = " +
+            std::to_string(c.count == 0 ? matching : std::min(matching, c.first + c.count)) +
+            " THEN 1 ELSE 0 END), SUM(CASE WHEN LENGTH(T.POSITIONS) = 392 + 16 * (CASE WHEN T.MATCHES > " +
+            cap + " THEN " + cap +
+            " ELSE T.MATCHES END) THEN 1 ELSE 0 END) FROM TABLE(XDQEXT.TEXTSEARCHROWS(" + search("\"kiwi\"") +
+            ", NULL, NULL, " + std::to_string(c.first) + ", " + std::to_string(c.count) + ", " + cap +
+            ")) AS T");
+        const std::string n = std::to_string(c.rows);
+        EXPECT_EQ(r, (Rows{{n, c.rows ? n : "-", c.rows ? n : "-"}}));
+    }
 }
 
 // A search argument with a syntax error fails the statement with 38757 and
