@@ -965,7 +965,9 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
     const bool isThreadsafe = threadsafe.value_or(isFenced);
     // The adapter module may not exist yet, and PostgreSQL loads a C
     // function's library when it is created: the routine is declared as a
-    // placeholder that register_routine binds to the adapter's entry.
+    // placeholder that register_routine binds to the adapter's entry. Like
+    // a table, a routine creates its schema when that does not exist.
+    b.add("PERFORM xdqhost.implicit_schema(" + r.implicitSchemaArg() + ")");
     b.add(std::string("CREATE ") + (procedure ? "PROCEDURE " : "FUNCTION ") + r.pg() + " (" +
           join(args, ", ") + ")" + returns + " LANGUAGE internal" + (procedure ? "" : " VOLATILE") +
           (strict && !procedure ? " STRICT" : "") + " AS 'boolin'");

@@ -1,0 +1,323 @@
+// The search functions from SQL end to end on the host stand-in: the
+// function scripts run through `xdqkit sql` as the instance owner; a table
+// of documents is indexed as the owner under the keys PACK_TEXT_KEY(ID); the
+// index is registered, and statements through the call-level interface search
+// it while the instance service's lock service runs with short waits.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/host/hosttextindex_test.h"
+
+namespace {
+
+using namespace hosttest;
+using Rows = std::vector<std::vector<std::string>>;
+
+const std::string kKit = std::string("bash ") + TVX_TEST_KIT;
+const std::string kDdl = std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/";
+
+const std::vector<std::pair<int, std::string>> kDocs = {
+    {1, "apple kiwi"},    {2, "apple apple kiwi"},         {3, "apple apple apple banana"},
+    {4, "banana cherry"}, {5, "banana cherry kiwi"},       {6, "banana kiwi"},
+    {7, "melon"},         {8, "kiwi kiwi kiwi kiwi melon"}};
+
+// How often `word` stands in `text` as a blank-separated word.
+int occurrences(const std::string& text, const std::string& word) {
+    std::istringstream in(text);
+    int n = 0;
+    for (std::string w; in >> w;) n += w == word;
+    return n;
+}
+
+std::string kitArgs() { return " " + kitRoot() + " --instance " + kInstance + " "; }
+
+// Runs a command as the instance owner; true when it ends with 0.
+bool asOwner(const std::string& command) {
+    return run(kKit + " exec" + kitArgs() + "-- " + command + " >/dev/null") == 0;
+}
+
+// Runs an installed function script through `xdqkit sql`.
+KitRun kitScript(const std::string& file) {
+    KitRun r;
+    const std::string err = kitRoot() + "/sqlfunc." + std::to_string(::getpid()) + ".err";
+    const int rc = run(kKit + " sql" + kitArgs() + kDdl + file + " 2>" + err);
+    r.exitCode = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    r.errors = readFile(err);
+    std::remove(err.c_str());
+    return r;
+}
+
+// The work folder (owned by the instance owner), the lock service of the
+// instance and the function scripts, for the whole suite.
+struct World {
+    std::string dir = "/tmp/tvxsqlfn-" + std::to_string(::getpid());
+    FILE* locks = nullptr;
+    std::string lockOutput = dir + "/locks.out";
+    bool ok = false;
+
+    World() {
+        if (!useTestInstance() || !asOwner("mkdir -m 0755 " + dir)) return;
+        const std::string config = dir + "/xdqextlm.cfg";
+        std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
+                                 "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
+        ::chmod(config.c_str(), 0644);
+        locks = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCKS + " " + kInstance + " " +
+                         config + " >" + lockOutput + " 2>&1")
+                            .c_str(),
+                        "w");
+        if (locks == nullptr) return;
+        for (int i = 0; i < 100 && readFile(lockOutput).find("ready") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (readFile(lockOutput).find("ready") == std::string::npos) return;
+        const KitRun created = kitScript("tvxcudf.ddl");
+        EXPECT_EQ(created.exitCode, 0) << created.errors;
+        ok = created.exitCode == 0;
+    }
+    ~World() {
+        kitScript("tvxdudf.ddl");
+        if (locks != nullptr) {
+            std::fputs("stop\n", locks);
+            std::fflush(locks);
+            ::pclose(locks);
+            EXPECT_NE(readFile(lockOutput).find("stopped 0"), std::string::npos) << readFile(lockOutput);
+        }
+        asOwner("rm -rf " + dir);
+    }
+};
+
+World* world = nullptr;
+
+class SearchFromSql : public HostDb {
+protected:
+    static void SetUpTestSuite() { world = new World; }
+    static void TearDownTestSuite() {
+        delete world;
+        world = nullptr;
+    }
+
+    // DOCS of the test's schema, indexed into an index of the test's own.
+    void SetUp() override {
+        HostDb::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(world->ok) << "no lock service or function scripts: " << readFile(world->lockOutput);
+        static int serial = 0;
+        index_ = "IXS" + std::to_string(::getpid() % 100000) + "_" + std::to_string(++serial);
+        sql("CREATE TABLE {S}.DOCS (ID INTEGER, BODY CLOB)");
+        for (const auto& [id, body] : kDocs)
+            sql("INSERT INTO {S}.DOCS VALUES (" + std::to_string(id) + ", '" + body + "')");
+        ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+
+        const std::string base = world->dir + "/" + index_;
+        ASSERT_TRUE(asOwner("mkdir -p -m 0755 " + base + "/idx/NODE0000 " + base + "/work/NODE0000"));
+        const std::string docs = world->dir + "/" + index_ + ".docs";
+        {
+            std::ofstream out(docs);
+            SQLHSTMT h =
+                prepare(compose("SELECT SYSTARQ.PACK_TEXT_KEY(ID), BODY FROM {S}.DOCS ORDER BY ID", schema_));
+            ASSERT_EQ(SQLExecute(h), SQL_SUCCESS);
+            size_t n = 0;
+            for (; SQLFetch(h) == SQL_SUCCESS; ++n) {
+                unsigned char key[64];
+                char body[600] = {0};
+                SQLINTEGER keyLength = 0, bodyLength = 0;
+                ASSERT_EQ(SQLGetData(h, 1, SQL_C_BINARY, key, sizeof key, &keyLength), SQL_SUCCESS);
+                ASSERT_EQ(SQLGetData(h, 2, SQL_C_CHAR, body, sizeof body, &bodyLength), SQL_SUCCESS);
+                ASSERT_GT(keyLength, 0);
+                for (SQLINTEGER i = 0; i < keyLength; ++i) {
+                    char hex[3];
+                    std::snprintf(hex, sizeof hex, "%02X", key[i]);
+                    out << hex;
+                }
+                out << '\t' << body << '\n';
+            }
+            ASSERT_EQ(n, kDocs.size());
+            SQLFreeStmt(h, SQL_CLOSE);
+            SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+        }
+        ::chmod(docs.c_str(), 0644);
+        ASSERT_TRUE(
+            asOwner(std::string(TVX_TEST_INDEXER) + " " + base + "/idx/NODE0000 " + index_ + " " + docs));
+        const KitRun reg = kitSql("CALL XDQHOST.REGISTER_TEXT_INDEX('" + index_ + "',\n'" + base +
+                                  "/idx',\n'" + base + "/work', 256);\n");
+        ASSERT_EQ(reg.exitCode, 0) << reg.errors;
+        registered_ = true;
+    }
+    void TearDown() override {
+        if (registered_) kitSql("CALL XDQHOST.UNREGISTER_TEXT_INDEX('" + index_ + "');\n");
+        HostDb::TearDown();
+    }
+
+    Rows rows(const std::string& text) { return query(compose(text, schema_)); }
+
+    // The arguments of a search function after the key: index name, the
+    // unread input, the properties and the search argument.
+    std::string search(const std::string& argument) const {
+        return "'" + index_ + "', '', XDQHOST.TEXT_PROPS('" + index_ + "'), '" + argument + "'";
+    }
+    std::string scalar(const char* function, const std::string& argument) const {
+        return std::string("XDQEXT.") + function + "(SYSTARQ.PACK_TEXT_KEY(ID), " + search(argument) + ")";
+    }
+
+    std::string index_;
+    bool registered_ = false;
+};
+
+// For each word, every row: TEXTMATCH 1 exactly when the text holds it,
+// TEXTMATCHCOUNT its occurrences, TEXTSCORE above 0 exactly for matches;
+// TEXTSEARCH gives the matching keys (joined back to ID) with the same
+// counts and scores.
+TEST_F(SearchFromSql, ScalarAndTableFunctionsAgreeWithTheDocuments) {
+    for (const std::string word : {"apple", "banana", "kiwi", "melon", "nosuchword"}) {
+        SCOPED_TRACE(word);
+        const std::string arg = "\"" + word + "\"";
+        const Rows scalars =
+            rows("SELECT ID, " + scalar("TEXTMATCH", arg) + ", " + scalar("TEXTMATCHCOUNT", arg) +
+                 ", CASE WHEN " + scalar("TEXTSCORE", arg) + " > 0 THEN 1 ELSE 0 END, " +
+                 scalar("TEXTSCORE", arg) + " FROM {S}.DOCS ORDER BY ID");
+        ASSERT_EQ(scalars.size(), kDocs.size());
+        Rows expected;
+        std::map<std::string, std::string> scoreOf;
+        int matching = 0;
+        for (size_t i = 0; i < kDocs.size(); ++i) {
+            const int n = occurrences(kDocs[i].second, word);
+            matching += n > 0;
+            const std::string id = std::to_string(kDocs[i].first);
+            EXPECT_EQ(scalars[i][0], id);
+            EXPECT_EQ(scalars[i][1], n > 0 ? "1" : "0") << "row " << id;
+            EXPECT_EQ(scalars[i][2], std::to_string(n)) << "row " << id;
+            EXPECT_EQ(scalars[i][3], n > 0 ? "1" : "0") << "row " << id;
+            if (n > 0) {
+                expected.push_back({id, "1", std::to_string(n)});
+                scoreOf[id] = scalars[i][4];
+            }
+        }
+        EXPECT_EQ(matching > 0, word != "nosuchword");
+
+        const Rows table =
+            rows("SELECT D.ID, T.MATCH, T.MATCHES, T.SCORE FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCH(" +
+                 search(arg) +
+                 ", NULL, NULL)) AS T WHERE T.KEY = SYSTARQ.PACK_TEXT_KEY(D.ID) "
+                 "ORDER BY D.ID");
+        Rows found;
+        for (const auto& r : table) {
+            found.push_back({r[0], r[1], r[2]});
+            EXPECT_EQ(r[3], scoreOf[r[0]]) << "score of row " << r[0];
+        }
+        EXPECT_EQ(found, expected);
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE(XDQEXT.TEXTSEARCH(" + search(arg) + ", NULL, NULL)) AS T"),
+                  (Rows{{std::to_string(matching)}}));
+    }
+}
+
+// The integer unpacker turns the document key back into its ID.
+TEST_F(SearchFromSql, TheIntegerUnpackerGivesTheKeysIdBack) {
+    const Rows r = rows(
+        "SELECT COUNT(*), SUM(CASE WHEN XDQEXT.TVXUNPACKTEXTKEYINT(SYSTARQ.PACK_TEXT_KEY(ID), 0) "
+        "= ID THEN 1 ELSE 0 END) FROM {S}.DOCS");
+    EXPECT_EQ(r, (Rows{{std::to_string(kDocs.size()), std::to_string(kDocs.size())}}));
+    EXPECT_EQ(rows("SELECT ID FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCH(" + search("\"melon\" & \"kiwi\"") +
+                   ", NULL, NULL)) AS T WHERE XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) = D.ID"),
+              (Rows{{"8"}}));
+}
+
+// TEXTSEARCHROWS: a range of the hits by ResultFirstRow and ResultNumberRows
+// (0: all from the first row on); in every row the total, which counts the
+// hits the ranked search was asked for (at most first row + number of rows),
+// and occurrence positions of 392 bytes and 16 per occurrence up to the
+// NumberOfHits cap.
+TEST_F(SearchFromSql, TheRowRangeFunctionGivesRangesTotalsAndPositions) {
+    int matching = 0;
+    for (const auto& doc : kDocs) matching += occurrences(doc.second, "kiwi") > 0;
+    ASSERT_EQ(matching, 5);
+    struct Case {
+        int first, count, cap, rows;
+    };
+    for (const Case& c : {Case{0, 0, 9, 5}, Case{0, 2, 9, 2}, Case{3, 10, 9, 2}, Case{4, 1, 9, 1},
+                          Case{10, 5, 9, 0}, Case{0, 0, 2, 5}}) {
+        SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.count) + " cap " +
+                     std::to_string(c.cap));
+        const std::string cap = std::to_string(c.cap);
+        const Rows r = rows(
+            "SELECT COUNT(*), SUM(CASE WHEN T.TOTAL = " +
+            std::to_string(c.count == 0 ? matching : std::min(matching, c.first + c.count)) +
+            " THEN 1 ELSE 0 END), SUM(CASE WHEN LENGTH(T.POSITIONS) = 392 + 16 * (CASE WHEN T.MATCHES > " +
+            cap + " THEN " + cap +
+            " ELSE T.MATCHES END) THEN 1 ELSE 0 END) FROM TABLE(XDQEXT.TEXTSEARCHROWS(" + search("\"kiwi\"") +
+            ", NULL, NULL, " + std::to_string(c.first) + ", " + std::to_string(c.count) + ", " + cap +
+            ")) AS T");
+        const std::string n = std::to_string(c.rows);
+        EXPECT_EQ(r, (Rows{{n, c.rows ? n : "-", c.rows ? n : "-"}}));
+    }
+}
+
+// A search argument with a syntax error fails the statement with 38757 and
+// the compiler's message.
+TEST_F(SearchFromSql, ASyntaxErrorFailsTheStatement) {
+    for (const char* function : {"TEXTMATCH", "TEXTMATCHCOUNT", "TEXTSCORE"}) {
+        SCOPED_TRACE(function);
+        SQLHSTMT h = nullptr;
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+        stmts_.push_back(h);
+        const std::string text =
+            compose("SELECT ID, " + scalar(function, "\"apple\" & & \"kiwi\"") + " FROM {S}.DOCS", schema_);
+        SQLRETURN rc = SQLExecDirect(h, sqlText(text), SQL_NTS);
+        if (rc == SQL_SUCCESS) rc = SQLFetch(h);
+        EXPECT_EQ(rc, SQL_ERROR);
+        const Diag d = diag(SQL_HANDLE_STMT, h);
+        EXPECT_EQ(d.state, "38757") << d.message;
+        EXPECT_NE(d.message.find("TVX0157E"), std::string::npos) << d.message;
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    }
+}
+
+// The scripts: the create script declares the routines not fenced and
+// threadsafe under their specific names, the drop script removes every one
+// of them, and the create script runs again afterwards.
+TEST_F(SearchFromSql, TheScriptsCreateAndDropTheFunctions) {
+    const std::string routines =
+        "SELECT SPECIFICNAME, FENCED, THREADSAFE FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = 'XDQEXT' "
+        "ORDER BY SPECIFICNAME";
+    Rows expected;
+    for (const char* name : {"TVX1A1", "TVX1B1", "TVX1C1", "TVX21", "TVX4D2", "TVXBE1", "TVXU1", "TVXU2",
+                             "TVXU3", "TVXU4", "TVXU5", "TVXU6", "TVXU7", "TVXU8", "TVXU9"})
+        expected.push_back({name, "N", "Y"});
+    EXPECT_EQ(rows(routines), expected);
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+
+    const KitRun dropped = kitScript("tvxdudf.ddl");
+    EXPECT_EQ(dropped.exitCode, 0) << dropped.errors;
+    EXPECT_EQ(rows(routines), Rows{});
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    Diag d;
+    SQLHSTMT h = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+    stmts_.push_back(h);
+    EXPECT_EQ(
+        SQLExecDirect(
+            h, sqlText(compose("SELECT " + scalar("TEXTMATCH", "\"apple\"") + " FROM {S}.DOCS", schema_)),
+            SQL_NTS),
+        SQL_ERROR);
+    EXPECT_EQ(diag(SQL_HANDLE_STMT, h).state, "42884");
+    SQLFreeStmt(h, SQL_CLOSE);
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+
+    const KitRun created = kitScript("tvxcudf.ddl");
+    ASSERT_EQ(created.exitCode, 0) << created.errors;
+    EXPECT_EQ(rows(routines), expected);
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "\"apple\"") + " = 1"),
+              (Rows{{"3"}}));
+}
+
+}  // namespace
