@@ -289,8 +289,8 @@ TEST_F(SearchFromSql, TheScriptsCreateAndDropTheFunctions) {
         "SELECT SPECIFICNAME, FENCED, THREADSAFE FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = 'XDQEXT' "
         "ORDER BY SPECIFICNAME";
     Rows expected;
-    for (const char* name : {"TVX1A1", "TVX1B1", "TVX1C1", "TVX21", "TVX4D2", "TVXBE1", "TVXU1", "TVXU2",
-                             "TVXU3", "TVXU4", "TVXU5", "TVXU6", "TVXU7", "TVXU8", "TVXU9"})
+    for (const char* name : {"TVX1A1", "TVX1B1", "TVX1C1", "TVX21", "TVX4D1", "TVX4D2", "TVXBE1", "TVXU1",
+                             "TVXU2", "TVXU3", "TVXU4", "TVXU5", "TVXU6", "TVXU7", "TVXU8", "TVXU9"})
         expected.push_back({name, "N", "Y"});
     EXPECT_EQ(rows(routines), expected);
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
