@@ -54,6 +54,16 @@ struct Options {
     std::vector<std::string> sections;
 };
 
+// The first n characters of a UTF-8 text, never a character cut in two.
+std::string leading(std::string_view text, size_t n) {
+    size_t at = 0;
+    for (size_t chars = 0; at < text.size() && chars < n; ++chars) {
+        ++at;
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;
+    }
+    return std::string(text.substr(0, at));
+}
+
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 // The options text and its upper-cased copy; every option is looked for by
@@ -150,7 +160,7 @@ bool readOptions(std::string_view text, Options* o, Fail* fail) {
     one.clear();
     if (!p.texts("FORMAT", 1, &one, &found, fail)) return false;
     if (found && !one[0].empty()) {
-        std::string value = one[0].substr(0, kMaxFormat);
+        std::string value = leading(one[0], kMaxFormat);
         for (char& c : value)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         const bool prefix = value.size() <= 5 && (std::string_view("TEXT").substr(0, value.size()) == value ||
@@ -166,7 +176,7 @@ bool readOptions(std::string_view text, Options* o, Fail* fail) {
     if (o->hasModel) {
         o->model = one[0];
         if (o->model.size() > kMaxModel) {
-            *fail = {262, 3, o->model.substr(0, kMaxInsert), true};
+            *fail = {262, 3, leading(o->model, kMaxInsert), true};
             return false;
         }
     }
@@ -402,7 +412,7 @@ void highlightRow(const HostLob* document, const HostLob* information, const cha
     const std::string_view text(reinterpret_cast<const char*>(converter.getTargetData()),
                                 converter.getTargetSize());
     if (text.size() > kMaxOptions) {
-        setError({262, 4, std::string(text.substr(0, kMaxInsert)), true}, error);
+        setError({262, 4, leading(text, kMaxInsert), true}, error);
         return;
     }
     Options o;

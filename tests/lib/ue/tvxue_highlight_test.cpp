@@ -149,6 +149,12 @@ std::string sqlstateOf(int32_t code) {
     return s;
 }
 
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
 const std::string kTags = "TAGS=(\"<b>\",\"</b>\") ";
 
 TEST_F(Highlight, RendersTheHitsOfTheRow) {
@@ -213,6 +219,7 @@ TEST_F(Highlight, OptionErrorsLeaveTheRowNull) {
         {"FORMAT=\"HTML\"", 451, 2, "HTML"},
         {"FORMAT=\"TEXT\" MODEL_NAME=\"m\"", 148, 2, "TEXT"},
         {"FORMAT=\"XML\" MODEL_NAME=\"" + std::string(33, 'm') + "\"", 262, 3, std::string(33, 'm')},
+        {"FORMAT=\"XML\" MODEL_NAME=\"" + repeat("\xc3\xa9", 100) + "\"", 262, 3, repeat("\xc3\xa9", 96)},
         {"FORMAT=\"XML\" SECTIONS=(\"nosuch\")", 7, 7, "nosuch"},
         {longText, 262, 4, longText.substr(0, 96)},
     };
