@@ -18,10 +18,6 @@ DuvClErrorInfo* errorInfoOf(DuvTyHighlighterHandle hHighlighter) {
     return hHighlighter != nullptr ? hHighlighter->getErrorInfo() : nullptr;
 }
 
-DuvStNormalizationOptions normalizationOf(const DuvClIndexConfig& config) {
-    return {config.getUnicodeNormalization(), config.getUmlautNormalization(), config.getAccentRemoval()};
-}
-
 }  // namespace
 
 DuvEnReturnCode duvHandleNewHighlighter(DuvTyIndexHandle hIndex, int64_t llTruncation,
@@ -39,7 +35,7 @@ DuvEnReturnCode duvHandleNewHighlighter(DuvTyIndexHandle hIndex, int64_t llTrunc
         stIndex.pclContext = hIndex->getContext();
         stIndex.pclFieldNameMap = hIndex->getFieldNameMap();
         stIndex.pclDocumentModels = hIndex->getDocumentModels();
-        stIndex.stNormalization = normalizationOf(*hIndex->getConfig());
+        stIndex.stNormalization = hIndex->getConfig()->getNormalizationOptions();
         DuvClKernelInterface::fillHvkCreateParm(stIndex.stCreateParm, *hIndex->getConfig());
         DuvTyOwned<DuvClHighlighter> pclHighlighter =
             duvMakeOwned<DuvClHighlighter>(stIndex, llTruncation, llTruncationMax);

@@ -13,10 +13,6 @@ namespace {
 
 const int32_t s_lThai = 120;  // the language number of "th"
 
-DuvStNormalizationOptions optionsOf(const DuvClIndexConfig& config) {
-    return {config.getUnicodeNormalization(), config.getUmlautNormalization(), config.getAccentRemoval()};
-}
-
 }  // namespace
 
 DuvClNormalizerHandle::DuvClNormalizerHandle(DuvTyIndexSearchHandle hIndexSearch, DuvTyCCSID usCCSID,
@@ -54,6 +50,6 @@ ZolClLanguage DuvClNormalizerHandle::languageOf(const char* pszLanguage) {
 }
 
 DuvClNormalizer* DuvClNormalizerHandle::createFor(const ZolClLanguage& language) const {
-    return DuvClNormalizer::create(optionsOf(*iv_hIndexSearch->getIndex()->getConfig()), iv_clCCSID,
-                                   language);
+    return DuvClNormalizer::create(iv_hIndexSearch->getIndex()->getConfig()->getNormalizationOptions(),
+                                   iv_clCCSID, language);
 }

@@ -26,10 +26,7 @@ const uint8_t s_aucRankFormulaCodes[8] = {0x01, 0x01, 0x10, 0x20, 0x30, 0x11, 0x
 
 DuvClNormalizer* normalizerFor(const DuvClIndex& clIndex, const ZolClCCSID& clCCSID,
                                const ZolClLanguage& clLanguage) {
-    const DuvClIndexConfig& clConfig = *clIndex.getConfig();
-    const DuvStNormalizationOptions stOptions{clConfig.getUnicodeNormalization(),
-                                              clConfig.getUmlautNormalization(), clConfig.getAccentRemoval()};
-    return DuvClNormalizer::create(stOptions, clCCSID, clLanguage);
+    return DuvClNormalizer::create(clIndex.getConfig()->getNormalizationOptions(), clCCSID, clLanguage);
 }
 
 ZolClCCSID ccsidOf(DuvTyCCSID usCCSID) { return ZolClCCSID(static_cast<ZolClCCSID::ZolEnCCSID>(usCCSID)); }

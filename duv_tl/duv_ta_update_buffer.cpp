@@ -19,8 +19,7 @@ namespace {
 
 DuvStNormalizationOptions optionsOf(const DuvClIndexConfig* pclConfig) {
     if (pclConfig == nullptr) return {0, false, false};
-    return {pclConfig->getUnicodeNormalization(), pclConfig->getUmlautNormalization(),
-            pclConfig->getAccentRemoval()};
+    return pclConfig->getNormalizationOptions();
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 
 #include "duv_errinfo.h"
 #include "duv_indexfile.h"
+#include "duv_normalizer.h"
 #include "zol_filename.h"
 #include "zol_lang.h"
 
@@ -97,6 +98,10 @@ public:
     bool getUmlautNormalization() const { return iv_fUmlautNormalization; }
     bool getAccentRemoval() const { return iv_fAccentRemoval; }
     DuvEnUnicodeNormalization getUnicodeNormalization() const { return iv_enUnicodeNormalization; }
+    // The three normalization values as the normalizer factories take them.
+    DuvStNormalizationOptions getNormalizationOptions() const {
+        return {iv_enUnicodeNormalization, iv_fUmlautNormalization, iv_fAccentRemoval};
+    }
     bool getSeparateParagraphs() const { return iv_fSeparateParagraphs; }
     const ZolClLocation& getResourceLocation() const { return iv_clResourceLocation; }
     const char* getFormatConverterLocation() const { return iv_szFormatConverterLocation; }

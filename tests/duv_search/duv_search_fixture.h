@@ -74,11 +74,8 @@ protected:
     void setQuery(uint16_t usCCSID, const char* pszLanguage) {
         ccsid = ZolClCCSID(static_cast<ZolClCCSID::ZolEnCCSID>(usCCSID));
         language = ZolClLanguage(pszLanguage);
-        const DuvClIndexConfig& c = *index->getConfig();
-        DuvStNormalizationOptions options{c.getUnicodeNormalization(), c.getUmlautNormalization(),
-                                          c.getAccentRemoval()};
         DuvClNormalizer::destroy(normalizer);
-        normalizer = DuvClNormalizer::create(options, ccsid, language);
+        normalizer = DuvClNormalizer::create(index->getConfig()->getNormalizationOptions(), ccsid, language);
     }
 
     DuvTyFieldNumber fieldNumber(const char* pszName) {
