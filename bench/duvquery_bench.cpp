@@ -126,26 +126,8 @@ LibraryIndex& libraryIndex() {
     return ix;
 }
 
-double percentile(std::vector<double>& v, double p) {
-    if (v.empty()) return 0;
-    size_t k = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
-    return v[k];
-}
-
-// FNV-1a, 64 bits.
-struct Digest {
-    uint64_t h = 1469598103934665603ull;
-    void add(const void* p, size_t n) {
-        const unsigned char* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    std::string hex() const {
-        char b[20];
-        snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
-        return b;
-    }
-};
+using hvkbench::Digest;
+using hvkbench::percentile;
 
 // One query in postfix order: words (a blank inside makes a phrase term),
 // "AND", "OR", "NEAR" (an AND of mode 2, the "*P" of hvksearch_bench).

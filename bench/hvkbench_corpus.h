@@ -1,6 +1,6 @@
 // The benchmarks' text and index: a folder of text files read once (HTML
 // with its markup stripped), and an index built from it by the creation
-// road.
+// road; the percentile and the result digest the search benchmarks report.
 //
 // HVK_BENCH_DOCS names the folder (default: the Python documentation's HTML,
 // installed by bench/setup); HVK_BENCH_LIMIT caps the number of files
@@ -8,6 +8,8 @@
 #ifndef BENCH_HVKBENCH_CORPUS_H
 #define BENCH_HVKBENCH_CORPUS_H
 
+#include <stdint.h>
+#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -20,6 +22,27 @@
 #include "engine/hvkapi.h"
 
 namespace hvkbench {
+
+inline double percentile(std::vector<double>& v, double p) {
+    if (v.empty()) return 0;
+    size_t k = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
+    return v[k];
+}
+
+// A result digest: FNV-1a, 64 bits.
+struct Digest {
+    uint64_t h = 1469598103934665603ull;
+    void add(const void* p, size_t n) {
+        const unsigned char* b = static_cast<const unsigned char*>(p);
+        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
+    }
+    std::string hex() const {
+        char b[20];
+        snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
+        return b;
+    }
+};
 
 inline std::string stripMarkup(const std::string& html) {
     std::string out;

@@ -58,26 +58,8 @@ const BenchIndex& benchIndex() {
     return ix;
 }
 
-double percentile(std::vector<double>& v, double p) {
-    if (v.empty()) return 0;
-    size_t k = static_cast<size_t>(p * static_cast<double>(v.size() - 1) + 0.5);
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(k), v.end());
-    return v[k];
-}
-
-// FNV-1a, 64 bits.
-struct Digest {
-    uint64_t h = 1469598103934665603ull;
-    void add(const void* p, size_t n) {
-        const unsigned char* b = static_cast<const unsigned char*>(p);
-        for (size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-    }
-    std::string hex() const {
-        char b[20];
-        snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(h));
-        return b;
-    }
-};
+using hvkbench::Digest;
+using hvkbench::percentile;
 
 // One query: arg 0 unranked, 1 ranked by document frequency (all
 // documents), 2 ranked with the best 10 only. memory: the memory result's
