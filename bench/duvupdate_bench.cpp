@@ -83,7 +83,7 @@ bool haveCorpus(benchmark::State& state) {
 }
 
 std::string docName(size_t i) {
-    char ach[24];
+    char ach[32];
     snprintf(ach, sizeof ach, "doc-%06zu", i);
     return ach;
 }

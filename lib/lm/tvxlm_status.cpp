@@ -12,6 +12,12 @@
 
 namespace {
 
+// Copies a table name into a zeroed status record; the table's fields end in a
+// NUL, so at most all but their last byte is taken.
+void copyName(char* record, const char* field, size_t fieldSize) {
+    memcpy(record, field, strnlen(field, fieldSize - 1));
+}
+
 constexpr uint64_t kProbeLockingStatus = TVXLM_PROBE_BASE + 0x01;
 constexpr uint32_t kPointSCountMismatch = 10;
 
@@ -57,7 +63,7 @@ void traceSCountMismatch(uint32_t found, uint32_t counted) {
 // record for the caller's free).
 bool fillIndex(TVXLM_LOCK_TABLE* table, const TVXLM_LT_DATABASE* db, const TVXLM_LT_INDEX* index,
                TVXLM_STATUS_INDEX& record) {
-    strncpy(record.indexName, index->indexName, sizeof index->indexName - 1);
+    copyName(record.indexName, index->indexName, sizeof index->indexName);
     const int32_t statusLength = index->updateStatusLength;
     if (statusLength >= 0 && statusLength <= 16) {
         memcpy(record.updateStatus, index->updateStatus, sizeof record.updateStatus);
@@ -143,7 +149,7 @@ TVXLM_RETURN TvxlmLockingStatus(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, 
     if (dbLock.mode == TVXLM_LOCK_R || dbLock.mode == TVXLM_LOCK_B) {
         list->pDatabase = static_cast<TVXLM_STATUS_DATABASE*>(calloc(1, sizeof(TVXLM_STATUS_DATABASE)));
         if (list->pDatabase == nullptr) return noMemory(list, error);
-        strncpy(list->pDatabase->databaseName, db->databaseName, sizeof db->databaseName - 1);
+        copyName(list->pDatabase->databaseName, db->databaseName, sizeof db->databaseName);
         TVXLM_STATUS_LOCK* lock = newLock(dbLock.mode, TVXLM_LOCK_ID{dbLock.mode, db->slotNo, 0, 0}, dbLock);
         if (lock == nullptr) return noMemory(list, error);
         (dbLock.mode == TVXLM_LOCK_R ? list->pDatabase->pRLock : list->pDatabase->pBLock) = lock;

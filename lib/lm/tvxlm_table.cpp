@@ -208,8 +208,10 @@ TVXLM_RETURN TvxlmFindOrAddDatabase(TVXLM_LOCK_TABLE* table, const char* name, T
         for (uint32_t d = 0; d < table->config.maxDatabases; ++d) {
             TVXLM_LT_DATABASE* slot = TvxlmDatabaseSlot(table, d);
             if (isNamed(slot->databaseName)) continue;
-            snprintf(slot->latchName, sizeof slot->latchName, "%s.%s.%s.LATCH", table->instanceName,
-                     table->serviceName, name);
+            // Formatted aside: the compiler cannot tell the slot from the table's names.
+            char latch[sizeof slot->latchName];
+            snprintf(latch, sizeof latch, "%s.%s.%s.LATCH", table->instanceName, table->serviceName, name);
+            memcpy(slot->latchName, latch, sizeof latch);
             writeName(slot->databaseName, sizeof slot->databaseName, name);
             return slot;
         }
@@ -228,8 +230,10 @@ TVXLM_RETURN TvxlmFindOrAddIndex(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db,
         for (uint32_t i = 0; i < table->config.maxIndexesPerDatabase; ++i) {
             TVXLM_LT_INDEX* slot = TvxlmIndexSlot(table, db, i);
             if (isNamed(slot->indexName)) continue;
-            snprintf(slot->latchName, sizeof slot->latchName, "%s.%s.%s.%s.LATCH", table->instanceName,
-                     table->serviceName, db->databaseName, name);
+            char latch[sizeof slot->latchName];
+            snprintf(latch, sizeof latch, "%s.%s.%s.%s.LATCH", table->instanceName, table->serviceName,
+                     db->databaseName, name);
+            memcpy(slot->latchName, latch, sizeof latch);
             writeName(slot->indexName, sizeof slot->indexName, name);
             return slot;
         }
