@@ -1,8 +1,9 @@
 // The search functions from SQL end to end on the host stand-in: the
 // function scripts run through `xdqkit sql` as the instance owner; a table
 // of documents is indexed as the owner under the keys PACK_TEXT_KEY(ID); the
-// index is registered, and statements through the call-level interface search
-// it while the instance service's lock service runs with short waits.
+// index is registered, and statements through the call-level interface and,
+// in PostgreSQL's own form, through psql search it while the instance
+// service's lock service runs with short waits.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
