@@ -421,7 +421,12 @@ TEST_F(SearchFromSql, AnUnknownSectionReturnsTheRowsWithAWarning) {
     const Outcome o = execute("SELECT ID, " + scalar("TEXTMATCH", "SECTIONS (\"chapter\") \"apple\"") +
                               " FROM {S}.DOCS ORDER BY ID");
     EXPECT_EQ(o.rc, SQL_SUCCESS_WITH_INFO);
-    EXPECT_EQ(o.rows.size(), kDocs.size());
+    ASSERT_EQ(o.rows.size(), kDocs.size());
+    for (size_t i = 0; i < kDocs.size(); ++i) {
+        EXPECT_EQ(o.rows[i][0], std::to_string(kDocs[i].first));
+        EXPECT_TRUE(o.rows[i][1] == "0" || o.rows[i][1] == "1")
+            << "row " << o.rows[i][0] << ": " << o.rows[i][1];
+    }
     ASSERT_FALSE(o.diags.empty());
     EXPECT_EQ(o.diags[0].state, "01H07") << o.diags[0].message;
     EXPECT_NE(o.diags[0].message.find("chapter"), std::string::npos) << o.diags[0].message;
