@@ -58,7 +58,13 @@ void collectDriverDiagnostics(short drvHandleType, void* drvHandle, Diagnostics&
             if (close == std::string::npos) break;
             text.erase(0, close + 1);
         }
-        out.add(mapSqlstate(reinterpret_cast<char*>(state)), text);
+        std::string sqlstate = reinterpret_cast<char*>(state);
+        // A routine's warning raised while a cursor fetches comes as a notice
+        // without its SQLSTATE; the routine adapter's detail names it.
+        static const std::regex warned(R"(\nDETAIL: routine .* returned SQLSTATE (01[0-9A-Z]{3}))");
+        std::smatch m;
+        if (sqlstate == "00000" && std::regex_search(text, m, warned)) sqlstate = m[1].str();
+        out.add(mapSqlstate(sqlstate), text);
     }
 }
 

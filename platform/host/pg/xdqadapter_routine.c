@@ -584,9 +584,12 @@ static CallOutcome check_state(const CallSite* site, CallFrame* f) {
     if (strncmp(s, "00000", 5) == 0) return STATE_OK;
     if (strncmp(s, "02000", 5) == 0) return STATE_END;
     if (s[0] == '0' && s[1] == '1') {
+        /* The detail names the SQLSTATE too: the driver reports a warning
+         * that arrives while a cursor fetches without it. */
         ereport(WARNING, (errcode(MAKE_SQLSTATE(s[0], s[1], s[2], s[3], s[4])),
                           errmsg("%s", f->message[0] ? f->message : "routine warning"),
-                          errdetail("routine %s (specific name %s)", site->r.funcname, site->r.specname)));
+                          errdetail("routine %s (specific name %s) returned SQLSTATE %.5s", site->r.funcname,
+                                    site->r.specname, s)));
         return STATE_OK;
     }
     ereport(ERROR, (errcode(MAKE_SQLSTATE(s[0], s[1], s[2], s[3], s[4])),

@@ -1,10 +1,12 @@
 // The highlight function of libTVXUE.so, driven as the host drives it, over
 // the occurrence positions that the row-range table function returns from a
-// real index: the three renderings, the options and their errors, the
-// result's capacity and a highlight information that did not come from a
-// search.
+// real index of XML and plain-text documents: the three renderings, the
+// options and their errors, the result's capacity, a highlight information
+// that did not come from a search and elements outside the document.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,12 +18,51 @@
 
 namespace {
 
+struct ReadElement {
+    int32_t kind;
+    uint64_t begin, end, windowBegin, windowEnd;
+};
+std::function<void(ReadElement&)> perturb;
+
+}  // namespace
+
+// The index library's element reader as the highlight function sees it: the
+// library's own, then `perturb` on what it read, so that a test can hand the
+// function elements that no consistent highlighter delivers.
+
+extern "C" DuvEnReturnCode duvHighlightElementObtainData(DuvTyIteratorHandle iterator, int32_t window,
+                                                         int32_t* kind, uint64_t* begin, uint64_t* end,
+                                                         uint64_t* windowBegin, uint64_t* windowEnd) {
+    using Reader = DuvEnReturnCode (*)(DuvTyIteratorHandle, int32_t, int32_t*, uint64_t*, uint64_t*,
+                                       uint64_t*, uint64_t*);
+    static const auto library = reinterpret_cast<Reader>(::dlsym(RTLD_NEXT, "duvHighlightElementObtainData"));
+    const DuvEnReturnCode rc = library(iterator, window, kind, begin, end, windowBegin, windowEnd);
+    if (rc == DuvEnReturnCode_Success && perturb) {
+        ReadElement e{*kind, *begin, *end, *windowBegin, *windowEnd};
+        perturb(e);
+        *kind = e.kind;
+        *begin = e.begin;
+        *end = e.end;
+        *windowBegin = e.windowBegin;
+        *windowEnd = e.windowEnd;
+    }
+    return rc;
+}
+
+namespace {
+
 using uetest::Binary;
 using uetest::Statement;
 
 constexpr int16_t kNotNull = 0;
 const std::string kDocD1 = "apple apple apple banana";
 const std::string kDocD3 = "banana cherry kiwi";
+// Plain-text documents: punctuation, a line break, a tab, other cases, and
+// characters of more than one byte before the hits.
+const std::string kDocT1 = "Plum, pear.\nA plum and\tplum: PLUM!";
+const std::string kDocT2 =
+    "\xc3\x9c"
+    "ber die Pflaume \xe2\x80\x93 plum \xe2\x80\x93 gr\xc3\xbcn plum";
 
 std::string xml(const std::string& body) { return "<doc><body>" + body + "</body></doc>"; }
 
@@ -93,7 +134,12 @@ private:
 
 class Highlight : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { world = new uetest::SearchWorld({{"d1", kDocD1}, {"d3", kDocD3}}); }
+    static void SetUpTestSuite() {
+        world = new uetest::SearchWorld({{"d1", kDocD1},
+                                         {"d3", kDocD3},
+                                         {"t1", kDocT1, DuvEnDocumentFormat_Text},
+                                         {"t2", kDocT2, DuvEnDocumentFormat_Text}});
+    }
     static void TearDownTestSuite() {
         delete world;
         world = nullptr;
@@ -195,6 +241,39 @@ TEST_F(Highlight, RendersTheHitsOfTheRow) {
     }
 }
 
+// A plain-text index: every occurrence tagged with the document's own
+// punctuation, line break, tab and case around it, byte offsets behind
+// characters of several bytes, hits only and windows that keep whole
+// characters.
+TEST_F(Highlight, RendersPlainTextDocuments) {
+    const auto plum = positions("\"plum\"");
+    ASSERT_EQ(plum.size(), 2u);
+    struct Case {
+        const char* key;
+        const std::string& document;
+        std::string options, expected;
+    };
+    const std::vector<Case> cases = {
+        {"t1", kDocT1, kTags, "<b>Plum</b>, pear.\nA <b>plum</b> and\t<b>plum</b>: <b>PLUM</b>!"},
+        {"t1", kDocT1, kTags + "FORMAT=\"T\" WINDOW_NUMBER=2", "<b>Plum</b> ... <b>plum</b>"},
+        {"t1", kDocT1, kTags + "WINDOW_NUMBER=3 WINDOW_SIZE=4",
+         "<b>Plum</b>, pear. ... A <b>plum</b> and ... \t<b>plum</b>: <b>PLUM</b>!"},
+        {"t2", kDocT2, kTags,
+         "\xc3\x9c"
+         "ber die Pflaume \xe2\x80\x93 <b>plum</b> \xe2\x80\x93 gr\xc3\xbcn <b>plum</b>"},
+        {"t2", kDocT2, kTags + "WINDOW_NUMBER=1 WINDOW_SIZE=6",
+         "Pflaume \xe2\x80\x93 <b>plum</b> \xe2\x80\x93 gr\xc3\xbcn"},
+    };
+    for (const Case& c : cases) {
+        HighlightStatement st;
+        const Result r = st.row(c.document, plum.at(c.key), c.options);
+        EXPECT_EQ(r.null, kNotNull) << c.key << " " << c.options << " " << st.error().first << "/"
+                                    << st.error().second;
+        EXPECT_EQ(r.text, c.expected) << c.key << " " << c.options;
+        EXPECT_EQ(st.finish(), "00000") << c.key << " " << c.options;
+    }
+}
+
 TEST_F(Highlight, OptionErrorsLeaveTheRowNull) {
     const auto apple = positions("\"apple\"");
     ASSERT_EQ(apple.size(), 1u);
@@ -291,6 +370,60 @@ TEST_F(Highlight, ForgedHighlightInformationIsRefused) {
     EXPECT_EQ(st.row(kDocD1, wordless, kTags).null, -1);
     EXPECT_EQ(st.error().first, 0);
     EXPECT_EQ(st.finish(), "00000");
+}
+
+// Elements outside the document never come from a consistent highlighter:
+// positions of a longer document with a shorter text are the library's own
+// refusal (reason 10 of the processing); elements that lie outside the text
+// all the same (the library's reader perturbed) are 103, reason 14, and an
+// element that ends exactly at the document's end is rendered.
+TEST_F(Highlight, ElementsOutsideTheDocumentAreRefused) {
+    const auto apple = positions("\"apple\"");
+    ASSERT_EQ(apple.size(), 1u);
+    {
+        HighlightStatement st;
+        EXPECT_EQ(st.row("apple", apple.at("d1"), kTags).null, -1);
+        EXPECT_EQ(st.error(), std::make_pair(101, uint64_t{10}));
+        EXPECT_EQ(st.finish(), sqlstateOf(101));
+    }
+
+    const uint64_t length = kDocD1.size();
+    struct Case {
+        const char* what;
+        std::string options;
+        std::function<void(ReadElement&)> change;
+        std::string expected;  // empty: refused
+    };
+    const std::vector<Case> cases = {
+        {"end past the document", kTags, [&](ReadElement& e) { e.end = length + 1; }, ""},
+        {"begin after end", kTags, [](ReadElement& e) { e.begin = e.end + 1; }, ""},
+        {"hit past the document", kTags + "WINDOW_NUMBER=3",
+         [&](ReadElement& e) { e.begin = e.end = length + 9; }, ""},
+        {"window end past the document", kTags + "WINDOW_NUMBER=3 WINDOW_SIZE=4",
+         [&](ReadElement& e) { e.windowEnd = length + 1; }, ""},
+        {"window begin after its end", kTags + "WINDOW_NUMBER=3 WINDOW_SIZE=4",
+         [](ReadElement& e) { e.windowBegin = std::max(e.windowEnd, e.end) + 1; }, ""},
+        {"end at the document's end", kTags,
+         [&](ReadElement& e) {
+             if (e.begin == 12) e.end = length;
+         },
+         "<b>apple</b> <b>apple</b> <b>apple banana</b>"},
+    };
+    for (const Case& c : cases) {
+        HighlightStatement st;
+        perturb = c.change;
+        const Result r = st.row(kDocD1, apple.at("d1"), c.options);
+        perturb = nullptr;
+        if (c.expected.empty()) {
+            EXPECT_EQ(r.null, -1) << c.what;
+            EXPECT_EQ(st.error(), std::make_pair(103, uint64_t{14})) << c.what;
+            EXPECT_EQ(st.finish(), sqlstateOf(103)) << c.what;
+        } else {
+            EXPECT_EQ(r.null, kNotNull) << c.what;
+            EXPECT_EQ(r.text, c.expected) << c.what;
+            EXPECT_EQ(st.finish(), "00000") << c.what;
+        }
+    }
 }
 
 }  // namespace

@@ -37,9 +37,12 @@ constexpr const char* kIndexName = "IX1";
 constexpr const char* kDatabase = "SAMPLE";
 constexpr int32_t kKeyLength = 256; /* the index's MaxDocumentIDLength */
 
+// An XML document holds its body in the field "body"; a plain-text one is
+// the body itself.
 struct Doc {
     std::string name;
     std::string body;
+    DuvEnDocumentFormat format = DuvEnDocumentFormat_Xml;
 };
 
 // The instance, the lock service and one index under "<root>/idx/NODE0000".
@@ -162,8 +165,10 @@ private:
                     duvHandleNewDocumentID(index, &id);
                     id->storeName(reinterpret_cast<const uint8_t*>(d.name.data()),
                                   static_cast<uint16_t>(d.name.size()));
-                    const std::string xml = "<doc><body>" + d.body + "</body></doc>";
-                    update.updateDocument(*id, DuvEnDocumentFormat_Xml, nullptr, xml.data(), xml.size(), 1208,
+                    const std::string text = d.format == DuvEnDocumentFormat_Xml
+                                                 ? "<doc><body>" + d.body + "</body></doc>"
+                                                 : d.body;
+                    update.updateDocument(*id, d.format, nullptr, text.data(), text.size(), 1208,
                                           ZolClLanguage("en_US"));
                     update.resetDocumentState();
                     duvHandleDeleteDocumentID(&id);

@@ -1,8 +1,9 @@
 // The search functions from SQL end to end on the host stand-in: the
 // function scripts run through `xdqkit sql` as the instance owner; a table
 // of documents is indexed as the owner under the keys PACK_TEXT_KEY(ID); the
-// index is registered, and statements through the call-level interface search
-// it while the instance service's lock service runs with short waits.
+// index is registered, and statements through the call-level interface and,
+// in PostgreSQL's own form, through psql search it while the instance
+// service's lock service runs with short waits.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -25,6 +26,7 @@ using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kKit = std::string("bash ") + TVX_TEST_KIT;
 const std::string kDdl = std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/";
+const char* const kPsql = "/usr/lib/postgresql/15/bin/psql";
 
 const std::vector<std::pair<int, std::string>> kDocs = {
     {1, "apple kiwi"},    {2, "apple apple kiwi"},         {3, "apple apple apple banana"},
@@ -44,6 +46,40 @@ std::string kitArgs() { return " " + kitRoot() + " --instance " + kInstance + " 
 // Runs a command as the instance owner; true when it ends with 0.
 bool asOwner(const std::string& command) {
     return run(kKit + " exec" + kitArgs() + "-- " + command + " >/dev/null") == 0;
+}
+
+// The statement in PostgreSQL's own form: a table function stands in FROM as
+// it is, without TABLE( ).
+std::string inPostgres(std::string text) {
+    for (size_t at; (at = text.find("TABLE(")) != std::string::npos;) {
+        size_t close = at + 6;
+        for (int depth = 1; depth > 0 && close < text.size(); ++close)
+            depth += text[close] == '(' ? 1 : text[close] == ')' ? -1 : 0;
+        text.erase(close - 1, 1);
+        text.erase(at, 6);
+    }
+    return text;
+}
+
+// Runs one PostgreSQL statement through psql as the calling user; the rows
+// as text ("-" for NULL), and its standard error into `errors`.
+Rows psqlRows(const std::string& text, std::string* errors) {
+    const std::string base = kitRoot() + "/psql." + std::to_string(::getpid());
+    std::ofstream(base + ".sql") << text << ";\n";
+    const int rc =
+        run(std::string(kPsql) + " -X -q -tA -F '\t' -P null=- -v ON_ERROR_STOP=1 -h " + socketDir() +
+            " -p 5432 -d tvxdb -f " + base + ".sql >" + base + ".out 2>" + base + ".err");
+    *errors = (rc == 0 ? "" : "exit " + std::to_string(rc) + ": ") + readFile(base + ".err");
+    std::istringstream out(readFile(base + ".out"));
+    Rows rows;
+    for (std::string line; std::getline(out, line);) {
+        std::vector<std::string> row;
+        std::istringstream fields(line);
+        for (std::string f; std::getline(fields, f, '\t');) row.push_back(f);
+        rows.push_back(row);
+    }
+    for (const char* ext : {".sql", ".out", ".err"}) std::remove((base + ext).c_str());
+    return rows;
 }
 
 // Runs an installed function script through `xdqkit sql`.
@@ -152,12 +188,87 @@ protected:
         ASSERT_EQ(reg.exitCode, 0) << reg.errors;
         registered_ = true;
     }
+    // No statement leaves a lock behind.
     void TearDown() override {
+        if (world->ok) {
+            EXPECT_EQ(locksHeld(), "locks 0\n");
+        }
         if (registered_) kitSql("CALL XDQHOST.UNREGISTER_TEXT_INDEX('" + index_ + "');\n");
         HostDb::TearDown();
     }
 
     Rows rows(const std::string& text) { return query(compose(text, schema_)); }
+
+    // Runs a statement through the call-level interface and, in PostgreSQL's
+    // form, through psql: both give the same rows.
+    Rows both(const std::string& text) {
+        const Rows viaCli = rows(text);
+        const std::string pgText = inPostgres(compose(text, pg_));
+        std::string errors;
+        EXPECT_EQ(psqlRows(pgText, &errors), viaCli) << pgText << "\n" << errors;
+        SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+        return viaCli;
+    }
+
+    // A statement run to its end through the call-level interface: the
+    // return code of the first call that did not succeed plainly (execute or
+    // fetch), the rows fetched and every diagnostic record on the way.
+    struct Outcome {
+        SQLRETURN rc = SQL_SUCCESS;
+        Rows rows;
+        std::vector<Diag> diags;
+    };
+    Outcome execute(const std::string& text) {
+        Outcome o;
+        SQLHSTMT h = nullptr;
+        EXPECT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+        stmts_.push_back(h);
+        auto keep = [&](SQLRETURN rc) {
+            if (rc != SQL_SUCCESS && rc != SQL_NO_DATA && o.rc == SQL_SUCCESS) o.rc = rc;
+            // One record may hold the warnings of many rows: its text is read
+            // cut.
+            for (SQLSMALLINT i = 1; rc != SQL_SUCCESS && rc != SQL_NO_DATA; ++i) {
+                SQLCHAR state[6] = {0};
+                SQLCHAR text[1024] = {0};
+                Diag d;
+                const SQLRETURN got =
+                    SQLGetDiagRec(SQL_HANDLE_STMT, h, i, state, &d.code, text, sizeof text, nullptr);
+                if (got != SQL_SUCCESS && got != SQL_SUCCESS_WITH_INFO) break;
+                d.state = reinterpret_cast<char*>(state);
+                d.message = reinterpret_cast<char*>(text);
+                o.diags.push_back(d);
+            }
+            return rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO;
+        };
+        if (keep(SQLExecDirect(h, sqlText(compose(text, schema_)), SQL_NTS))) {
+            SQLSMALLINT cols = 0;
+            SQLNumResultCols(h, &cols);
+            while (keep(SQLFetch(h))) {
+                std::vector<std::string> row;
+                for (SQLUSMALLINT c = 1; c <= static_cast<SQLUSMALLINT>(cols); ++c) {
+                    char buf[600] = {0};
+                    SQLINTEGER ind = 0;
+                    SQLGetData(h, c, SQL_C_CHAR, buf, sizeof buf, &ind);
+                    row.push_back(ind == SQL_NULL_DATA ? "-" : std::string(buf));
+                }
+                o.rows.push_back(row);
+            }
+        }
+        SQLFreeStmt(h, SQL_CLOSE);
+        SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
+        return o;
+    }
+
+    // The locks held in the database, counted by another process of the
+    // instance owner.
+    std::string locksHeld() {
+        const std::string out = world->dir + "/count.out";
+        run(kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCK_CHILD + " " + kInstance + " " + kAlias + " >" +
+            out);
+        const std::string text = readFile(out);
+        std::remove(out.c_str());
+        return text;
+    }
 
     // The arguments of a search function after the key: index name, the
     // unread input, the properties and the search argument.
@@ -181,7 +292,7 @@ TEST_F(SearchFromSql, ScalarAndTableFunctionsAgreeWithTheDocuments) {
         SCOPED_TRACE(word);
         const std::string arg = "\"" + word + "\"";
         const Rows scalars =
-            rows("SELECT ID, " + scalar("TEXTMATCH", arg) + ", " + scalar("TEXTMATCHCOUNT", arg) +
+            both("SELECT ID, " + scalar("TEXTMATCH", arg) + ", " + scalar("TEXTMATCHCOUNT", arg) +
                  ", CASE WHEN " + scalar("TEXTSCORE", arg) + " > 0 THEN 1 ELSE 0 END, " +
                  scalar("TEXTSCORE", arg) + " FROM {S}.DOCS ORDER BY ID");
         ASSERT_EQ(scalars.size(), kDocs.size());
@@ -204,7 +315,7 @@ TEST_F(SearchFromSql, ScalarAndTableFunctionsAgreeWithTheDocuments) {
         EXPECT_EQ(matching > 0, word != "nosuchword");
 
         const Rows table =
-            rows("SELECT D.ID, T.MATCH, T.MATCHES, T.SCORE FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCH(" +
+            both("SELECT D.ID, T.MATCH, T.MATCHES, T.SCORE FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCH(" +
                  search(arg) +
                  ", NULL, NULL)) AS T WHERE T.KEY = SYSTARQ.PACK_TEXT_KEY(D.ID) "
                  "ORDER BY D.ID");
@@ -214,18 +325,18 @@ TEST_F(SearchFromSql, ScalarAndTableFunctionsAgreeWithTheDocuments) {
             EXPECT_EQ(r[3], scoreOf[r[0]]) << "score of row " << r[0];
         }
         EXPECT_EQ(found, expected);
-        EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE(XDQEXT.TEXTSEARCH(" + search(arg) + ", NULL, NULL)) AS T"),
+        EXPECT_EQ(both("SELECT COUNT(*) FROM TABLE(XDQEXT.TEXTSEARCH(" + search(arg) + ", NULL, NULL)) AS T"),
                   (Rows{{std::to_string(matching)}}));
     }
 }
 
 // The integer unpacker turns the document key back into its ID.
 TEST_F(SearchFromSql, TheIntegerUnpackerGivesTheKeysIdBack) {
-    const Rows r = rows(
+    const Rows r = both(
         "SELECT COUNT(*), SUM(CASE WHEN XDQEXT.TVXUNPACKTEXTKEYINT(SYSTARQ.PACK_TEXT_KEY(ID), 0) "
         "= ID THEN 1 ELSE 0 END) FROM {S}.DOCS");
     EXPECT_EQ(r, (Rows{{std::to_string(kDocs.size()), std::to_string(kDocs.size())}}));
-    EXPECT_EQ(rows("SELECT ID FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCH(" + search("\"melon\" & \"kiwi\"") +
+    EXPECT_EQ(both("SELECT ID FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCH(" + search("\"melon\" & \"kiwi\"") +
                    ", NULL, NULL)) AS T WHERE XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) = D.ID"),
               (Rows{{"8"}}));
 }
@@ -247,7 +358,7 @@ TEST_F(SearchFromSql, TheRowRangeFunctionGivesRangesTotalsAndPositions) {
         SCOPED_TRACE(std::to_string(c.first) + " " + std::to_string(c.count) + " cap " +
                      std::to_string(c.cap));
         const std::string cap = std::to_string(c.cap);
-        const Rows r = rows(
+        const Rows r = both(
             "SELECT COUNT(*), SUM(CASE WHEN T.TOTAL = " +
             std::to_string(c.count == 0 ? matching : std::min(matching, c.first + c.count)) +
             " THEN 1 ELSE 0 END), SUM(CASE WHEN LENGTH(T.POSITIONS) = 392 + 16 * (CASE WHEN T.MATCHES > " +
@@ -257,6 +368,29 @@ TEST_F(SearchFromSql, TheRowRangeFunctionGivesRangesTotalsAndPositions) {
             ")) AS T");
         const std::string n = std::to_string(c.rows);
         EXPECT_EQ(r, (Rows{{n, c.rows ? n : "-", c.rows ? n : "-"}}));
+    }
+}
+
+// The positions of the row-range function turn, through TEXTHIGHLIGHT, every
+// matching document into its text with each occurrence of the word tagged.
+TEST_F(SearchFromSql, TheHighlightFunctionTagsEveryOccurrence) {
+    for (const std::string word : {"apple", "kiwi"}) {
+        SCOPED_TRACE(word);
+        Rows expected;
+        for (const auto& [id, body] : kDocs) {
+            if (occurrences(body, word) == 0) continue;
+            std::istringstream in(body);
+            std::string tagged;
+            for (std::string w; in >> w;)
+                tagged += (tagged.empty() ? "" : " ") + (w == word ? "<b>" + w + "</b>" : w);
+            expected.push_back({std::to_string(id), tagged});
+        }
+        EXPECT_EQ(
+            both("SELECT D.ID, XDQEXT.TEXTHIGHLIGHT(D.BODY, T.POSITIONS, 'TAGS=(\"<b>\",\"</b>\")') "
+                 "FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCHROWS(" +
+                 search("\"" + word + "\"") +
+                 ", NULL, NULL, 0, 0, 100)) AS T WHERE T.KEY = SYSTARQ.PACK_TEXT_KEY(D.ID) ORDER BY D.ID"),
+            expected);
     }
 }
 
@@ -279,6 +413,50 @@ TEST_F(SearchFromSql, ASyntaxErrorFailsTheStatement) {
         SQLFreeStmt(h, SQL_CLOSE);
         SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
     }
+}
+
+// An unknown section: the rows come back, with the warning 01H07 that names
+// the section.
+TEST_F(SearchFromSql, AnUnknownSectionReturnsTheRowsWithAWarning) {
+    const Outcome o = execute("SELECT ID, " + scalar("TEXTMATCH", "SECTIONS (\"chapter\") \"apple\"") +
+                              " FROM {S}.DOCS ORDER BY ID");
+    EXPECT_EQ(o.rc, SQL_SUCCESS_WITH_INFO);
+    ASSERT_EQ(o.rows.size(), kDocs.size());
+    for (size_t i = 0; i < kDocs.size(); ++i) {
+        EXPECT_EQ(o.rows[i][0], std::to_string(kDocs[i].first));
+        EXPECT_TRUE(o.rows[i][1] == "0" || o.rows[i][1] == "1")
+            << "row " << o.rows[i][0] << ": " << o.rows[i][1];
+    }
+    ASSERT_FALSE(o.diags.empty());
+    EXPECT_EQ(o.diags[0].state, "01H07") << o.diags[0].message;
+    EXPECT_NE(o.diags[0].message.find("chapter"), std::string::npos) << o.diags[0].message;
+}
+
+// Another process holds the index's exclusive lock: the statement fails with
+// the lock conflict; once the holder is gone the search runs (and the lock
+// table is empty afterwards, as after every test).
+TEST_F(SearchFromSql, AnExclusiveLockOfAnotherProcessFailsTheStatement) {
+    const std::string heldOutput = world->dir + "/held.out";
+    FILE* holder = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCK_CHILD + " " + kInstance + " " +
+                            kAlias + " " + index_ + " >" + heldOutput + " 2>&1")
+                               .c_str(),
+                           "w");
+    ASSERT_NE(holder, nullptr);
+    for (int i = 0; i < 100 && readFile(heldOutput).empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string held = readFile(heldOutput);
+    const std::string apple =
+        "SELECT COUNT(*) FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "\"apple\"") + " = 1";
+    const Outcome o = execute(apple);
+    ::pclose(holder);
+    std::remove(heldOutput.c_str());
+    ASSERT_EQ(held, "held\n");
+    EXPECT_EQ(o.rc, SQL_ERROR);
+    ASSERT_FALSE(o.diags.empty());
+    EXPECT_EQ(o.diags[0].state, "38716") << o.diags[0].message;
+    EXPECT_NE(o.diags[0].message.find("TVX0116E"), std::string::npos) << o.diags[0].message;
+
+    EXPECT_EQ(both(apple), (Rows{{"3"}}));
 }
 
 // The scripts: the create script declares the routines not fenced and
