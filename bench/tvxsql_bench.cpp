@@ -5,7 +5,7 @@
 // GIN index on to_tsvector('english', BODY).
 //
 //   bench/setup                      # the Python documentation, once
-//   build/release/bench/tvxsql_bench [--paragraphs N] [--runs R]
+//   build/release/bin/tvxsql_bench [--paragraphs N] [--runs R]
 //
 // For a frequent word, a rare word, two words ANDed and a phrase it prints
 // the plans of PostgreSQL's statement, then for each statement the hits,
@@ -382,10 +382,18 @@ Timing measure(Session& db, const char* statement, const std::string& sql, int r
     return t;
 }
 
-void printPlan(Session& db, const char* label, const std::string& sql) {
+// Prints the statement's plan, which must read the table as `expected`
+// says.
+void printPlan(Session& db, const char* label, const std::string& sql, const char* expected) {
     Result r = db.exec("EXPLAIN (COSTS OFF) " + sql);
     std::cout << "  plan, " << label << ":\n";
-    for (int i = 0; i < PQntuples(r.get()); ++i) std::cout << "    " << PQgetvalue(r.get(), i, 0) << "\n";
+    std::string plan;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        std::cout << "    " << PQgetvalue(r.get(), i, 0) << "\n";
+        plan += PQgetvalue(r.get(), i, 0);
+    }
+    if (plan.find(expected) == std::string::npos)
+        throw std::runtime_error(std::string("the plan of the ") + label + " has no " + expected);
 }
 
 struct Options {
@@ -515,12 +523,12 @@ int runBench(const Options& opt) {
         t.push_back(measure(db, "TEXTMATCH, props", matchOnce, opt.runs));
         t.push_back(measure(db, "TEXTSEARCH", search, opt.runs));
         db.exec("SET enable_seqscan = off");
-        printPlan(db, "GIN index", postgres);
+        printPlan(db, "GIN index", postgres, "Index Scan on docs_body_gin");
         t.push_back(measure(db, "GIN index", postgres, opt.runs));
         db.exec("RESET enable_seqscan");
         db.exec("SET enable_indexscan = off");
         db.exec("SET enable_bitmapscan = off");
-        printPlan(db, "sequential scan", postgres);
+        printPlan(db, "sequential scan", postgres, "Seq Scan on docs");
         t.push_back(measure(db, "sequential scan", postgres, opt.runs));
         db.exec("RESET enable_indexscan");
         db.exec("RESET enable_bitmapscan");
@@ -542,7 +550,7 @@ int runBench(const Options& opt) {
             std::printf("%-9s %-17s %8lld %12.3f %10.3f\n", j == 0 ? kQueries[i].kind : "", t.statement,
                         t.hits, t.medianMs, t.medianMs * 1000.0 / static_cast<double>(rows));
         }
-    std::printf("rows %lld; digest %s\n", rows, digest.hex().c_str());
+    std::printf("us/row: the median over the table's %lld rows\ndigest %s\n", rows, digest.hex().c_str());
     return 0;
 }
 
