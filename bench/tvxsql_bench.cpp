@@ -38,6 +38,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -304,7 +305,11 @@ public:
         const char* keys[] = {"host", "port", "dbname", nullptr};
         const char* values[] = {host.c_str(), "5432", "tvxdb", nullptr};
         conn_ = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(conn_) != CONNECTION_OK) throw std::runtime_error(std::string("connect: ") + error());
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            const std::string message = "connect: " + error();
+            PQfinish(conn_);
+            throw std::runtime_error(message);
+        }
     }
     ~Session() { PQfinish(conn_); }
     Session(const Session&) = delete;
@@ -323,9 +328,12 @@ public:
     void copyIn(const std::string& sql, const std::string& data) {
         Result r(PQexec(conn_, sql.c_str()), PQclear);
         if (PQresultStatus(r.get()) != PGRES_COPY_IN) throw std::runtime_error(sql + "\n" + error());
-        if (PQputCopyData(conn_, data.data(), static_cast<int>(data.size())) != 1 ||
-            PQputCopyEnd(conn_, nullptr) != 1)
-            throw std::runtime_error("COPY: " + error());
+        constexpr size_t kPiece = 1 << 20;
+        for (size_t at = 0; at < data.size(); at += kPiece)
+            if (PQputCopyData(conn_, data.data() + at,
+                              static_cast<int>(std::min(kPiece, data.size() - at))) != 1)
+                throw std::runtime_error("COPY: " + error());
+        if (PQputCopyEnd(conn_, nullptr) != 1) throw std::runtime_error("COPY: " + error());
         Result end(PQgetResult(conn_), PQclear);
         if (PQresultStatus(end.get()) != PGRES_COMMAND_OK) throw std::runtime_error("COPY: " + error());
         while (PGresult* more = PQgetResult(conn_)) PQclear(more);
