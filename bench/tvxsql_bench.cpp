@@ -1,0 +1,584 @@
+// Text search from SQL beside PostgreSQL's own full-text search, on a
+// private kit instance: N paragraphs of the Python documentation in a table
+// DOCS (ID INTEGER, BODY CLOB), our index over PACK_TEXT_KEY(ID) built by
+// the tests' indexer through the index library as the instance owner, and a
+// GIN index on to_tsvector('english', BODY).
+//
+//   bench/setup                      # the Python documentation, once
+//   build/release/bin/tvxsql_bench [--paragraphs N] [--runs R]
+//
+// For a frequent word, a rare word, two words ANDed and a phrase it prints
+// the plans of PostgreSQL's statement, then for each statement the hits,
+// the median of R timed runs (after one untimed run) and that time per
+// table row:
+//   TEXTMATCH = 1      the scalar function on every row, as users write it
+//                      (the property string XDQHOST.TEXT_PROPS per row);
+//   TEXTMATCH, props   the same with the property string read once;
+//   TEXTSEARCH         our search alone: the table function's rows;
+//   GIN index          to_tsvector(...) @@ to_tsquery(...), sequential scans
+//                      off, so the plan reads the GIN index;
+//   sequential scan    the same with index and bitmap scans off.
+// Every statement is a COUNT in one session (no parallel workers, no JIT),
+// timed at the client. Our engine matches word forms as written (case
+// folded), PostgreSQL's English configuration matches stems, so the hits
+// of the two may differ. The last line is a digest of the row count, the
+// text's size and every statement's hits and ID sums: runs over the same
+// text must print the same digest.
+//
+// Paragraphs are the <p> elements of the HTML files (sorted by path) with
+// their markup stripped, taken evenly spread over all of them;
+// HVK_BENCH_DOCS names another folder. The instance (its name unique, as
+// the lock service's kernel objects are named after it) lives in a fresh
+// folder under /tmp and is destroyed at the end, also after a failure or an
+// interrupt.
+#include <libpq-fe.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/hvkbench_corpus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIndex = "BENCHIX";
+constexpr const char* kTable = "TVXBENCH.DOCS";
+
+volatile sig_atomic_t g_signal = 0;
+void onSignal(int s) { g_signal = s; }
+
+void checkInterrupt() {
+    if (g_signal != 0) throw std::runtime_error("interrupted by signal " + std::to_string(g_signal));
+}
+
+double secondsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string shellQuote(const std::string& s) {
+    std::string out = "'";
+    for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+// --- The text -----------------------------------------------------------
+
+// The text of one element: markup and entities stripped, blanks collapsed,
+// and no '<', '>' or '&' left, which the indexer's XML wrapping would read
+// as markup.
+std::string paragraphText(const std::string& html) {
+    const std::string stripped = hvkbench::stripMarkup(html);
+    std::string out;
+    for (char c : stripped) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' ||
+                           c == '<' || c == '>' || c == '&';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+size_t words(const std::string& text) {
+    size_t n = text.empty() ? 0 : 1;
+    for (char c : text) n += c == ' ';
+    return n;
+}
+
+// Every <p> element of the folder's HTML files of at least four words.
+std::vector<std::string> allParagraphs(const std::string& root) {
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(root, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) &&
+            (it->path().extension() == ".html" || it->path().extension() == ".htm"))
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> out;
+    for (const auto& file : files) {
+        const std::string html = readFile(file.string());
+        for (size_t at = 0; (at = html.find("<p", at)) != std::string::npos;) {
+            const char next = at + 2 < html.size() ? html[at + 2] : '\0';
+            if (next != '>' && next != ' ' && next != '\n' && next != '\t') {
+                at += 2;
+                continue;
+            }
+            const size_t open = html.find('>', at);
+            const size_t close = open == std::string::npos ? open : html.find("</p>", open);
+            if (close == std::string::npos) break;
+            std::string text = paragraphText(html.substr(open + 1, close - open - 1));
+            if (words(text) >= 4) out.push_back(std::move(text));
+            at = close + 4;
+        }
+    }
+    return out;
+}
+
+// n paragraphs spread evenly over all of them, in their order.
+std::vector<std::string> sample(const std::vector<std::string>& all, size_t n) {
+    if (n >= all.size()) return all;
+    std::vector<std::string> out;
+    out.reserve(n);
+    for (size_t i = 0; i < n; ++i) out.push_back(all[i * all.size() / n]);
+    return out;
+}
+
+// --- The instance ---------------------------------------------------------
+
+// A fresh folder under /tmp: the kit's root, the scripts, the documents
+// file, the logs. The index lives beside it (the instance owner makes it).
+class Workspace {
+public:
+    Workspace() {
+        char tmpl[] = "/tmp/tvxsqlb-XXXXXX";
+        if (::mkdtemp(tmpl) == nullptr) throw std::runtime_error("cannot make a folder under /tmp");
+        dir_ = tmpl;
+        ::chmod(dir_.c_str(), 0755);  // the instance owner reads the documents file
+        log_ = dir_ + "/commands.log";
+    }
+    ~Workspace() {
+        std::error_code ec;
+        fs::remove_all(dir_ + "-ix", ec);
+        fs::remove_all(dir_, ec);
+    }
+    Workspace(const Workspace&) = delete;
+    Workspace& operator=(const Workspace&) = delete;
+
+    const std::string& dir() const { return dir_; }
+    std::string indexDir() const { return dir_ + "-ix"; }
+    const std::string& log() const { return log_; }
+
+    // Writes a file readable by the instance owner.
+    std::string write(const std::string& name, const std::string& text) const {
+        const std::string path = dir_ + "/" + name;
+        std::ofstream(path, std::ios::binary) << text;
+        ::chmod(path.c_str(), 0644);
+        return path;
+    }
+
+    // Runs a shell command with its output appended to the log; a failure
+    // throws with the log's last lines.
+    void run(const std::string& what, const std::string& command) const {
+        checkInterrupt();
+        const int rc = std::system((command + " >>" + shellQuote(log_) + " 2>&1").c_str());
+        checkInterrupt();
+        if (rc != 0) {
+            std::string tail = readFile(log_);
+            if (tail.size() > 2000) tail = "..." + tail.substr(tail.size() - 2000);
+            throw std::runtime_error(what + " failed:\n" + tail);
+        }
+    }
+
+private:
+    std::string dir_, log_;
+};
+
+// A kit instance in the workspace, destroyed with its kernel-object folder.
+class Instance {
+public:
+    explicit Instance(const Workspace& ws) : ws_(ws), root_(ws.dir() + "/kit") {
+        for (int i = 0;; ++i) {
+            char name[16];
+            std::snprintf(name, sizeof name, "QB%06d", static_cast<int>((::getpid() + i) % 1000000));
+            if (!fs::exists(std::string("/dev/shm/tvx-") + name)) {
+                name_ = name;
+                break;
+            }
+        }
+        try {
+            ws_.run("xdqkit create", kit("create") + " --install " + shellQuote(TVX_BENCH_INSTALL));
+        } catch (...) {
+            destroy();  // a half-made instance too
+            throw;
+        }
+    }
+    ~Instance() { destroy(); }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    const std::string& name() const { return name_; }
+    std::string socketDir() const { return root_ + "/" + name_ + "/pg/run"; }
+
+    // The kit command for this instance.
+    std::string kit(const char* command) const {
+        return "bash " + shellQuote(TVX_BENCH_KIT) + " " + command + " " + shellQuote(root_) +
+               " --instance " + name_;
+    }
+    void sqlFile(const std::string& what, const std::string& file) const {
+        ws_.run(what, kit("sql") + " " + shellQuote(file));
+    }
+    void sqlText(const std::string& what, const std::string& script) const {
+        sqlFile(what, ws_.write("script.ddl", script));
+    }
+    void asOwner(const std::string& what, const std::string& command) const {
+        ws_.run(what, kit("exec") + " -- " + command);
+    }
+
+private:
+    void destroy() const {
+        std::system((kit("destroy") + " >>" + shellQuote(ws_.log()) + " 2>&1").c_str());
+        std::error_code ec;
+        fs::remove_all("/dev/shm/tvx-" + name_, ec);
+    }
+
+    const Workspace& ws_;
+    std::string root_, name_;
+};
+
+// The instance service's lock service, run as the instance owner with short
+// waits, for as long as the object lives.
+class LockService {
+public:
+    LockService(const Workspace& ws, const Instance& instance) : output_(ws.dir() + "/locks.out") {
+        const std::string config =
+            ws.write("xdqextlm.cfg",
+                     "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
+                     "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n");
+        pipe_ = ::popen((instance.kit("exec") + " -- " + shellQuote(TVX_BENCH_LOCKS) + " " + instance.name() +
+                         " " + shellQuote(config) + " >" + shellQuote(output_) + " 2>&1")
+                            .c_str(),
+                        "w");
+        if (pipe_ == nullptr) throw std::runtime_error("cannot start the lock service");
+        for (int i = 0; i < 200; ++i) {
+            const std::string out = readFile(output_);
+            if (out.find("ready") != std::string::npos) return;
+            if (out.find("failed") != std::string::npos) break;
+            checkInterrupt();
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        stop();
+        throw std::runtime_error("the lock service did not start: " + readFile(output_));
+    }
+    ~LockService() { stop(); }
+    LockService(const LockService&) = delete;
+    LockService& operator=(const LockService&) = delete;
+
+private:
+    void stop() {
+        if (pipe_ == nullptr) return;
+        std::fputs("stop\n", pipe_);
+        std::fflush(pipe_);
+        ::pclose(pipe_);
+        pipe_ = nullptr;
+    }
+
+    std::string output_;
+    FILE* pipe_ = nullptr;
+};
+
+// --- The session ------------------------------------------------------------
+
+using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+
+// One libpq session on the instance's first database, as the caller's own
+// identity (a superuser of the kit's cluster).
+class Session {
+public:
+    explicit Session(const Instance& instance) {
+        const std::string host = instance.socketDir();
+        const char* keys[] = {"host", "port", "dbname", nullptr};
+        const char* values[] = {host.c_str(), "5432", "tvxdb", nullptr};
+        conn_ = PQconnectdbParams(keys, values, 0);
+        if (PQstatus(conn_) != CONNECTION_OK) {
+            const std::string message = "connect: " + error();
+            PQfinish(conn_);
+            throw std::runtime_error(message);
+        }
+    }
+    ~Session() { PQfinish(conn_); }
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    Result exec(const std::string& sql) {
+        checkInterrupt();
+        Result r(PQexec(conn_, sql.c_str()), PQclear);
+        const ExecStatusType st = PQresultStatus(r.get());
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            throw std::runtime_error(sql.substr(0, 300) + "\n" + error());
+        return r;
+    }
+
+    // COPY ... FROM STDIN of rows already in the text format.
+    void copyIn(const std::string& sql, const std::string& data) {
+        Result r(PQexec(conn_, sql.c_str()), PQclear);
+        if (PQresultStatus(r.get()) != PGRES_COPY_IN) throw std::runtime_error(sql + "\n" + error());
+        constexpr size_t kPiece = 1 << 20;
+        for (size_t at = 0; at < data.size(); at += kPiece)
+            if (PQputCopyData(conn_, data.data() + at,
+                              static_cast<int>(std::min(kPiece, data.size() - at))) != 1)
+                throw std::runtime_error("COPY: " + error());
+        if (PQputCopyEnd(conn_, nullptr) != 1) throw std::runtime_error("COPY: " + error());
+        Result end(PQgetResult(conn_), PQclear);
+        if (PQresultStatus(end.get()) != PGRES_COMMAND_OK) throw std::runtime_error("COPY: " + error());
+        while (PGresult* more = PQgetResult(conn_)) PQclear(more);
+    }
+
+private:
+    std::string error() const { return PQerrorMessage(conn_); }
+    PGconn* conn_ = nullptr;
+};
+
+// --- The measurements -------------------------------------------------------
+
+struct Query {
+    const char* kind;
+    const char* ours;      // our search argument
+    const char* postgres;  // to_tsquery's text
+};
+
+constexpr Query kQueries[] = {
+    {"frequent", "\"python\"", "python"},
+    {"rare", "\"semaphore\"", "semaphore"},
+    {"and", "\"file\" & \"directory\"", "file & directory"},
+    {"phrase", "\"standard library\"", "standard <-> library"},
+};
+
+struct Timing {
+    const char* statement;
+    long long hits = 0;
+    long long idSum = 0;
+    double medianMs = 0;
+};
+
+// Runs a statement giving COUNT(*) and an ID sum once untimed, then `runs`
+// times; every run must give the same hits.
+Timing measure(Session& db, const char* statement, const std::string& sql, int runs) {
+    Timing t;
+    t.statement = statement;
+    auto values = [&](Timing* into) {
+        Result r = db.exec(sql);
+        into->hits = std::atoll(PQgetvalue(r.get(), 0, 0));
+        into->idSum = std::atoll(PQgetvalue(r.get(), 0, 1));
+    };
+    values(&t);
+    std::vector<double> ms;
+    for (int i = 0; i < runs; ++i) {
+        Timing again;
+        const auto t0 = std::chrono::steady_clock::now();
+        values(&again);
+        ms.push_back(secondsSince(t0) * 1000.0);
+        if (again.hits != t.hits || again.idSum != t.idSum)
+            throw std::runtime_error(std::string(statement) + " gave different rows from run to run");
+    }
+    t.medianMs = hvkbench::percentile(ms, 0.5);
+    return t;
+}
+
+// Prints the statement's plan, which must read the table as `expected`
+// says.
+void printPlan(Session& db, const char* label, const std::string& sql, const char* expected) {
+    Result r = db.exec("EXPLAIN (COSTS OFF) " + sql);
+    std::cout << "  plan, " << label << ":\n";
+    std::string plan;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        std::cout << "    " << PQgetvalue(r.get(), i, 0) << "\n";
+        plan += PQgetvalue(r.get(), i, 0);
+    }
+    if (plan.find(expected) == std::string::npos)
+        throw std::runtime_error(std::string("the plan of the ") + label + " has no " + expected);
+}
+
+struct Options {
+    size_t paragraphs = 5000;
+    int runs = 9;
+};
+
+bool parseOptions(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        char* end = nullptr;
+        if ((a == "--paragraphs" || a == "--runs") && i + 1 < argc) {
+            const long v = std::strtol(argv[++i], &end, 10);
+            if (*end != '\0' || v < 1 || v > 10000000) return false;
+            if (a == "--paragraphs")
+                o->paragraphs = static_cast<size_t>(v);
+            else
+                o->runs = static_cast<int>(v);
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The rows of the table in COPY's text format.
+std::string copyRows(const std::vector<std::string>& paragraphs) {
+    std::string data;
+    for (size_t i = 0; i < paragraphs.size(); ++i) {
+        data += std::to_string(i + 1);
+        data += '\t';
+        for (char c : paragraphs[i]) {
+            if (c == '\\') data += '\\';
+            data += c;
+        }
+        data += '\n';
+    }
+    return data;
+}
+
+// The documents file of the indexer: each row's key in hex, a tab, its text.
+std::string documentsFile(Session& db) {
+    Result r = db.exec(std::string("SELECT ENCODE(SYSTARQ.PACK_TEXT_KEY(ID), 'hex'), BODY FROM ") + kTable +
+                       " ORDER BY ID");
+    std::string out;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        out += PQgetvalue(r.get(), i, 0);
+        out += '\t';
+        out += PQgetvalue(r.get(), i, 1);
+        out += '\n';
+    }
+    return out;
+}
+
+int runBench(const Options& opt) {
+    const char* docsEnv = getenv("HVK_BENCH_DOCS");
+    const std::string docs = docsEnv ? docsEnv : "/usr/share/doc/python3.11/html";
+    const std::vector<std::string> all = allParagraphs(docs);
+    if (all.empty()) {
+        std::cerr << "tvxsql_bench: no paragraphs in " << docs << " (run bench/setup)\n";
+        return 1;
+    }
+    const std::vector<std::string> paragraphs = sample(all, opt.paragraphs);
+    size_t bytes = 0;
+    for (const auto& p : paragraphs) bytes += p.size();
+    const long long rows = static_cast<long long>(paragraphs.size());
+    std::cout << "tvxsql_bench: " << rows << " paragraphs (" << bytes << " bytes) of the " << all.size()
+              << " in " << docs << "; median of " << opt.runs << " runs\n";
+
+    Workspace ws;
+    Instance instance(ws);
+    instance.sqlFile("the function script", std::string(TVX_BENCH_INSTALL) + "/xdqext/ddl/tvxcudf.ddl");
+    Session db(instance);
+    db.exec("CREATE SCHEMA TVXBENCH");
+    instance.sqlText("CREATE TABLE", std::string("CREATE TABLE ") + kTable + " (ID INTEGER, BODY CLOB);\n");
+
+    auto t0 = std::chrono::steady_clock::now();
+    db.copyIn(std::string("COPY ") + kTable + " (ID, BODY) FROM STDIN", copyRows(paragraphs));
+    db.exec(std::string("ANALYZE ") + kTable);
+    const double loadSeconds = secondsSince(t0);
+
+    t0 = std::chrono::steady_clock::now();
+    db.exec(std::string("CREATE INDEX DOCS_BODY_GIN ON ") + kTable +
+            " USING GIN (TO_TSVECTOR('english', BODY))");
+    db.exec(std::string("ANALYZE ") + kTable);
+    const double ginSeconds = secondsSince(t0);
+
+    const std::string documents = ws.write("documents.txt", documentsFile(db));
+    const std::string ix = ws.indexDir();
+    instance.asOwner("the index folder", "mkdir -m 0755 " + shellQuote(ix));
+    instance.asOwner("the index folders", "mkdir -p -m 0755 " + shellQuote(ix + "/idx/NODE0000") + " " +
+                                              shellQuote(ix + "/work/NODE0000"));
+    t0 = std::chrono::steady_clock::now();
+    instance.asOwner("the indexer", shellQuote(TVX_BENCH_INDEXER) + " " + shellQuote(ix + "/idx/NODE0000") +
+                                        " " + kIndex + " " + shellQuote(documents));
+    const double oursSeconds = secondsSince(t0);
+    instance.sqlText("the index registration", std::string("CALL XDQHOST.REGISTER_TEXT_INDEX('") + kIndex +
+                                                   "',\n'" + ix + "/idx',\n'" + ix + "/work', 256);\n");
+    LockService locks(ws, instance);
+
+    std::printf("load %.2f s; GIN index %.2f s; our index %.2f s (the indexer as the instance owner)\n",
+                loadSeconds, ginSeconds, oursSeconds);
+    db.exec("SET max_parallel_workers_per_gather = 0");
+    db.exec("SET jit = off");
+
+    hvkbench::Digest digest;
+    digest.add(&rows, sizeof rows);
+    const uint64_t size = bytes;
+    digest.add(&size, sizeof size);
+    std::vector<std::vector<Timing>> results;
+    const std::string count = std::string("SELECT COUNT(*), COALESCE(SUM(ID), 0) FROM ") + kTable + " WHERE ";
+    for (const Query& q : kQueries) {
+        const std::string props = std::string("XDQHOST.TEXT_PROPS('") + kIndex + "')";
+        const std::string args = std::string("'") + kIndex + "', '', ";
+        const std::string match =
+            count + "XDQEXT.TEXTMATCH(SYSTARQ.PACK_TEXT_KEY(ID), " + args + props + ", '" + q.ours + "') = 1";
+        const std::string matchOnce = count + "XDQEXT.TEXTMATCH(SYSTARQ.PACK_TEXT_KEY(ID), " + args +
+                                      "(SELECT " + props + "), '" + q.ours + "') = 1";
+        const std::string search = "SELECT COUNT(*), 0 FROM XDQEXT.TEXTSEARCH(" + args + props + ", '" +
+                                   q.ours + "', NULL, NULL) AS T";
+        const std::string postgres =
+            count + "TO_TSVECTOR('english', BODY) @@ TO_TSQUERY('english', '" + q.postgres + "')";
+
+        std::cout << "\n" << q.kind << ": ours " << q.ours << ", to_tsquery '" << q.postgres << "'\n";
+        std::vector<Timing> t;
+        t.push_back(measure(db, "TEXTMATCH = 1", match, opt.runs));
+        t.push_back(measure(db, "TEXTMATCH, props", matchOnce, opt.runs));
+        t.push_back(measure(db, "TEXTSEARCH", search, opt.runs));
+        db.exec("SET enable_seqscan = off");
+        printPlan(db, "GIN index", postgres, "Index Scan on docs_body_gin");
+        t.push_back(measure(db, "GIN index", postgres, opt.runs));
+        db.exec("RESET enable_seqscan");
+        db.exec("SET enable_indexscan = off");
+        db.exec("SET enable_bitmapscan = off");
+        printPlan(db, "sequential scan", postgres, "Seq Scan on docs");
+        t.push_back(measure(db, "sequential scan", postgres, opt.runs));
+        db.exec("RESET enable_indexscan");
+        db.exec("RESET enable_bitmapscan");
+        for (const Timing& one : t) {
+            digest.add(&one.hits, sizeof one.hits);
+            digest.add(&one.idSum, sizeof one.idSum);
+        }
+        if (t[0].hits != t[1].hits || t[0].hits != t[2].hits || t[0].idSum != t[1].idSum)
+            std::cout << "  our statements disagree\n";
+        if (t[3].hits != t[4].hits || t[3].idSum != t[4].idSum)
+            std::cout << "  the GIN index and the sequential scan disagree\n";
+        results.push_back(std::move(t));
+    }
+
+    std::printf("\n%-9s %-17s %8s %12s %10s\n", "query", "statement", "hits", "median ms", "us/row");
+    for (size_t i = 0; i < results.size(); ++i)
+        for (size_t j = 0; j < results[i].size(); ++j) {
+            const Timing& t = results[i][j];
+            std::printf("%-9s %-17s %8lld %12.3f %10.3f\n", j == 0 ? kQueries[i].kind : "", t.statement,
+                        t.hits, t.medianMs, t.medianMs * 1000.0 / static_cast<double>(rows));
+        }
+    std::printf("us/row: the median over the table's %lld rows\ndigest %s\n", rows, digest.hex().c_str());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options opt;
+    if (!parseOptions(argc, argv, &opt)) {
+        std::cerr << "usage: tvxsql_bench [--paragraphs N] [--runs R]\n";
+        return 2;
+    }
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(s, &sa, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+    try {
+        return runBench(opt);
+    } catch (const std::exception& e) {
+        std::cerr << "tvxsql_bench: " << e.what() << std::endl;
+        return 1;
+    }
+}
