@@ -163,6 +163,14 @@ TEST_F(Routines, WarningAndErrorStates) {
     const std::vector<std::string> lines = logLines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), "S final 0 0 0"), 2);
     EXPECT_EQ(rows("VALUES {S}.STATECODE(4)"), (Rows{{"40"}}));
+
+    // Through a cursor's fetch, as every SELECT of the kit's data source.
+    sql("CREATE TABLE {S}.W (A INTEGER)");
+    sql("INSERT INTO {S}.W VALUES (1)");
+    commit();
+    EXPECT_EQ(outcome("SELECT {S}.STATECODE(A) FROM {S}.W", d), SQL_SUCCESS_WITH_INFO);
+    EXPECT_EQ(d.state, "01H01") << d.message;
+    EXPECT_NE(d.message.find("demo warning"), std::string::npos) << d.message;
 }
 
 // A LOB argument arrives with its length; a LOB result holds its capacity
