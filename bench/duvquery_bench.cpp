@@ -4,7 +4,7 @@
 // phrase, proximity; unranked and ranked with the best 10).
 //
 //   bench/setup                      # the Python documentation, once
-//   build/release/bench/duvquery_bench [--benchmark_...]
+//   build/release/bin/duvquery_bench [--benchmark_...]
 //
 // The index is built once per run through the update object (TEXT
 // documents of the corpus of hvkbench_corpus.h, names "n<i>", no

@@ -2,7 +2,7 @@
 // the peak resident memory of the process.
 //
 //   bench/setup                      # the Python documentation, once
-//   build/release/bench/hvkcreate_bench [--benchmark_...]
+//   build/release/bin/hvkcreate_bench [--benchmark_...]
 //
 // The folder and the number of files: see hvkbench_corpus.h.
 #include <benchmark/benchmark.h>
