@@ -23,6 +23,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "hvkobj.h"
 
 #define HVK_DOC_END INT32_C(0x7fffffff)
@@ -85,6 +87,8 @@ public:
     void grow(uint32_t minCapacity);
     int32_t nextDoc(int32_t target);
     int32_t nextPos(int32_t target, uint8_t* endFlag);
+    /* The entry's positions left, as nextPos would give them one by one. */
+    void restPos(std::vector<int32_t>* out);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);
