@@ -300,6 +300,66 @@ void CHvkPostBuffer::skipEntry(uint32_t hdr, uint32_t len, int32_t doc) {
     m_prev = doc;
 }
 
+// nextDoc without deletions: the walk over the entries in locals, the
+// short headers decoded in place.
+int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
+    const uint8_t* c = m_cursor;
+    const uint8_t* const e = m_end;
+    int64_t prev = m_prev;
+    const bool more = m_moreInput != 0;
+    int32_t found = HVK_DOC_END;
+    bool stopped = false;
+    while (c < e) {
+        const size_t avail = (size_t)(e - c);
+        if (more && avail < HVK_HEADER_AHEAD) {
+            m_needsMore = 1;
+            stopped = true;
+            break;
+        }
+        uint32_t gap, len;
+        int hdr;
+        const uint8_t x = c[0];
+        if (x >= 16 && (x & 15) != 0) {
+            gap = x >> 4;
+            len = x & 15u;
+            hdr = 1;
+        } else if (x != 0 && x < 16 && avail >= 2 && (c[1] & 15) != 0) {
+            gap = (uint32_t)x << 4 | c[1] >> 4;
+            len = c[1] & 15u;
+            hdr = 2;
+        } else {
+            hdr = hvk_GetHeader(c, avail, &gap, &len);
+        }
+        if (hdr == 0 || (uint64_t)hdr + len > avail) {
+            m_needsMore = 1;
+            stopped = true;
+            break;
+        }
+        const int64_t doc = prev + gap;
+        if (doc > HVK_DOC_MAX || doc < 0) {
+            m_cursor = const_cast<uint8_t*>(c);
+            m_prev = (int32_t)prev;
+            hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
+        }
+        if (doc >= target) {
+            found = (int32_t)doc;
+            stopped = true;
+            break;
+        }
+        c += (uint32_t)hdr + len;
+        prev = doc;
+    }
+    m_cursor = const_cast<uint8_t*>(c);
+    m_prev = (int32_t)prev;
+    if (stopped) return found;
+    m_needsMore = m_moreInput;
+    if (!m_moreInput) {
+        m_del = nullptr;
+        m_delCount = 0;
+    }
+    return HVK_DOC_END;
+}
+
 int32_t CHvkPostBuffer::nextDoc(int32_t target) {
     m_needsMore = 0;
     m_deletedFound = 0;
@@ -319,6 +379,7 @@ int32_t CHvkPostBuffer::nextDoc(int32_t target) {
             }
         }
     }
+    if (m_delCount == 0) return nextDocPlain(target);
     bool keptPassed = false;
     while (m_cursor < m_end) {
         size_t avail = (size_t)(m_end - m_cursor);

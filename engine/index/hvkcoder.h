@@ -147,6 +147,7 @@ private:
     /* Decodes the header at the cursor; throws when it or its entry lies past the end. */
     void startEntry(int32_t errcode);
     void consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at = nullptr);
+    int32_t nextDocPlain(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
     bool inDeletions(int32_t doc);
 
