@@ -444,18 +444,48 @@ void CHvkPostBuffer::consumeCode(int32_t errcode, uint32_t* value, const uint8_t
 
 int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     if (m_posLeft == 0) startEntry(3313);
-    while (m_posLeft > 0) {
+    // The walk in locals, the one- and two-byte codes decoded in place.
+    const uint8_t* p = m_cursor;
+    const uint8_t* const end = p + m_posLeft;
+    int64_t cur = m_curPos;
+    int32_t ordinal = m_ordinal;
+    auto keep = [&] {
+        m_cursor = const_cast<uint8_t*>(p);
+        m_posLeft = (uint32_t)(end - p);
+        m_curPos = (int32_t)cur;
+        m_ordinal = ordinal;
+    };
+    while (p < end) {
+        const uint8_t b = *p;
         uint32_t v;
-        consumeCode(3313, &v);
-        int64_t p = (int64_t)m_curPos + v;
-        m_curPos = p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
-        ++m_ordinal;
-        if (m_posLeft == 0 && endFlag != nullptr) *endFlag = 1;
-        if (p >= target) {
-            if (m_posLeft == 0 && m_cursor >= m_end) m_needsMore = m_moreInput;
-            return p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
+        if (b >= 0xC0) {
+            v = b - 0xC0u;
+            ++p;
+        } else if (b >= 0x80 && end - p >= 2) {
+            v = (uint32_t)(b - 0x80) << 8 | p[1];
+            p += 2;
+        } else {
+            const int n = hvk_PosCodeLen(b);
+            if (n > end - p) {
+                keep();
+                hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+            }
+            v = hvk_GetPos(p, n);
+            p += n;
+        }
+        const int64_t q = cur + v;
+        cur = q >= HVK_POS_END ? HVK_POS_END - 1 : q;
+        ++ordinal;
+        if (q >= target) {
+            keep();
+            if (m_posLeft == 0) {
+                if (endFlag != nullptr) *endFlag = 1;
+                if (m_cursor >= m_end) m_needsMore = m_moreInput;
+            }
+            return (int32_t)cur;
         }
     }
+    keep();
     if (m_cursor >= m_end) m_needsMore = m_moreInput;
     if (endFlag != nullptr) *endFlag = 1;
     return HVK_POS_END;
