@@ -190,13 +190,14 @@ bool Build::setUp() {
 }
 
 // Every word counts a document's hits itself, each hit its own entry, and
-// no two words' hits have one length: no hit of one word can then fall
-// together with another's in the compaction, so the count is the sum.
+// with several words no two words' hits have one length: no hit of one
+// word can then fall together with another's in the compaction, so the
+// count is the sum.
 bool Build::batchable() const {
     for (int32_t i = 0; i < m_wc; ++i) {
         const HvkWordResult& w = m_recs[i];
-        if (w.count_rest == nullptr || w.type != 'W' || w.own_boundary != nullptr || w.count_len == 0)
-            return false;
+        if (w.count_rest == nullptr || w.type != 'W' || w.own_boundary != nullptr) return false;
+        if (m_wc > 1 && w.count_len == 0) return false;
         for (int32_t j = 0; j < i; ++j)
             if (m_recs[j].count_len == w.count_len) return false;
     }
@@ -390,7 +391,7 @@ bool Build::countRest(int32_t w) {
     m_nhits += n;
     m_accepted += n;
     m_kept += n;
-    if (n > 0) {
+    if (n > 0 && len > 0) {
         m_lastKept.len = len;
         m_lastKept.pos = 0;
     }

@@ -223,27 +223,42 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
 }
 
 // Whether a document's hits can be counted in one pass (exactCountRest),
-// with the offsets of the pieces and the hit length; every hit then has the
-// same length.
+// with the offsets of the pieces and the hit length (0 when hits differ in
+// length). A word of one piece takes every position of its keys, whatever
+// their lengths; a longer word needs keys of one length in each piece.
+// Either way every hit starts at its own position and has a length.
 bool exactCountable(HvkExactMixState* s, uint16_t* hitLen) {
     const int32_t n = s->kept_count;
-    if (n < 1 || n > kCountPiecesMax || s->lead != 0 || s->trail != 0 || s->kept[0].overlap != 0)
-        return false;
+    if (n < 1 || n > kCountPiecesMax || s->lead != 0 || s->kept[0].overlap != 0) return false;
+    if (n > 1 && s->trail != 0) return false;
     int32_t off[kCountPiecesMax];
     int32_t at = 0;
     int32_t len = 0;
+    int32_t total = -1;
     for (int32_t i = 0; i < n; ++i) {
         const HvkKeySetCursor& c = s->kept[i].cur;
         if (c.count < 1) return false;
         const int32_t chars = c.readers[0].keyLength;
-        for (int32_t k = 1; k < c.count; ++k)
-            if (c.readers[k].keyLength != chars) return false;
+        if (n == 1) {
+            for (int32_t k = 0; k < c.count; ++k) {
+                const HvkListReader& r = c.readers[k];
+                const int32_t l = r.keyLength - (s->trail > 0 ? r.creator[1] : 0);
+                if (l < 1 || l > UINT16_MAX) return false;
+                if (k == 0) total = l;
+                if (l != total) total = 0;
+            }
+        } else {
+            for (int32_t k = 1; k < c.count; ++k)
+                if (c.readers[k].keyLength != chars) return false;
+        }
         if (i > 0) at += len - s->kept[i].overlap;
         off[i] = at;
         len = chars;
     }
-    const int32_t total = at + len;
-    if (total < 1 || total > UINT16_MAX) return false;
+    if (n > 1) {
+        total = at + len;
+        if (total < 1 || total > UINT16_MAX) return false;
+    }
     s->offsets = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(n)));
     if (s->offsets == nullptr) return false;
     memcpy(s->offsets, off, sizeof(int32_t) * static_cast<size_t>(n));
