@@ -491,6 +491,40 @@ int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     return HVK_POS_END;
 }
 
+int32_t CHvkPostBuffer::countRest(int64_t limit) {
+    if (m_posLeft == 0) startEntry(3313);
+    const uint8_t* p = m_cursor;
+    const uint8_t* const end = p + m_posLeft;
+    int64_t cur = m_curPos;
+    int32_t taken = 0, below = 0;
+    while (p < end) {
+        const uint8_t b = *p;
+        uint32_t v;
+        if (b >= 0xC0) {
+            v = b - 0xC0u;
+            ++p;
+        } else if (b >= 0x80 && end - p >= 2) {
+            v = (uint32_t)(b - 0x80) << 8 | p[1];
+            p += 2;
+        } else {
+            const int n = hvk_PosCodeLen(b);
+            if (n > end - p) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+            v = hvk_GetPos(p, n);
+            p += n;
+        }
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        ++taken;
+        if (cur < limit) ++below;
+    }
+    m_cursor = const_cast<uint8_t*>(end);
+    m_posLeft = 0;
+    m_curPos = (int32_t)cur;
+    m_ordinal += taken;
+    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+    return below;
+}
+
 void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {
     if (m_posLeft == 0) startEntry(3313);
     // Every code takes one byte at least: the bytes left bound the positions.

@@ -89,6 +89,9 @@ public:
     int32_t nextPos(int32_t target, uint8_t* endFlag);
     /* The entry's positions left, as nextPos would give them one by one. */
     void restPos(std::vector<int32_t>* out);
+    /* How many of the entry's positions left lie below limit; they are then
+     * all taken. */
+    int32_t countRest(int64_t limit);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);

@@ -97,6 +97,19 @@ void CHvkPostList::restPos(std::vector<int32_t>* out) {
     while (nextPos(0, &pos, &ordinal) == 0) out->push_back(pos);
 }
 
+int32_t CHvkPostList::countRest(int64_t limit) {
+    int32_t pos = 0, ordinal = 0, below = 0;
+    while (nextPos(0, &pos, &ordinal) == 0)
+        if (pos < limit) ++below;
+    return below;
+}
+
+int32_t CHvkBufferedList::countRest(int64_t limit) {
+    const int32_t below = !m_posDone && m_buf->posLeft() != 0 ? m_buf->countRest(limit) : 0;
+    m_posDone = true;
+    return below;
+}
+
 void CHvkBufferedList::restPos(std::vector<int32_t>* out) {
     if (!m_posDone && m_buf->posLeft() != 0) m_buf->restPos(out);
     m_posDone = true;

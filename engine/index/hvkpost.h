@@ -51,6 +51,8 @@ public:
     /* Every position of the current document not yet taken, in order, onto
      * out; the document's positions are then at their end. */
     virtual void restPos(std::vector<int32_t>* out);
+    /* How many of them lie below limit; they are then all taken. */
+    virtual int32_t countRest(int64_t limit);
     virtual int32_t kind() const = 0;
     virtual void release(const HvkListDesc& d) = 0;
 };
@@ -66,6 +68,7 @@ public:
     int nextDoc(int32_t target, int32_t* doc) override;
     int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
     void restPos(std::vector<int32_t>* out) override;
+    int32_t countRest(int64_t limit) override;
 
     virtual CHvkPostBuffer* buffer() { return m_buf; }
     virtual bool hasMore() { return false; }

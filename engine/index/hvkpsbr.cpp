@@ -294,6 +294,20 @@ int32_t hvk_ListReaderRestPos(HvkListReader* r, std::vector<int32_t>* out, HvkSt
     return static_cast<int32_t>(out->size() - from);
 }
 
+int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* status) {
+    if (r->posEnd == 'Y') return 0;
+    int32_t below = r->pos > 0 && r->pos < limit ? 1 : 0;
+    if (r->blockReader != nullptr) {
+        try {
+            below += r->blockReader->countRest(static_cast<int64_t>(limit) - r->posOffset);
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+        }
+    }
+    r->posEnd = 'Y';
+    return below;
+}
+
 CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status) {
     if (d == nullptr) return hvk_DelListOpenPath(nullptr, create, status);
     char path[HVK_IDX_PATH];

@@ -56,6 +56,8 @@ void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
  * in order, onto out (the reader is then at its position end); the
  * number added. */
 int32_t hvk_ListReaderRestPos(HvkListReader* r, std::vector<int32_t>* out, HvkStatus* status);
+/* How many of those positions lie below limit, without keeping them. */
+int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* status);
 void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status);
 
 /* Deletion lists of a sub-part: loaded from path kind 8; with create 0 an

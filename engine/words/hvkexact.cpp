@@ -150,6 +150,25 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
     const int32_t D = w->cur_doc;
     if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
     const int32_t n = s->kept_count;
+    // No hit at or beyond the document's end mark is taken (exactNext's
+    // builder passes over it).
+    const int32_t limit = HVK_ANY_POS - 1;
+    if (n == 1 && (s->distinct || s->kept[0].cur.onDoc == 1)) {
+        // One piece whose keys never share a position: each position left
+        // is a hit.
+        HvkKeySetCursor* c = &s->kept[0].cur;
+        int32_t count = 0;
+        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
+            HvkListReader* r = &c->readers[c->order[k]];
+            if (r->doc == D) count += hvk_ListReaderCountRest(r, limit, status);
+        }
+        c->posEnd = 'Y';
+        if (status->retcode != 0) {
+            stateRelease(w, status);
+            return -1;
+        }
+        return count;
+    }
     if (s->rest == nullptr) {
         s->rest = new (std::nothrow) std::vector<int32_t>[static_cast<size_t>(n)];
         s->merge = new (std::nothrow) std::vector<int32_t>[2];
@@ -200,6 +219,7 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
     for (size_t k = 0; k < first.size() && more; ++k) {
         const int32_t p = first[k];
         if (p < start) continue;
+        if (p >= limit) break;
         bool chained = true;
         for (int32_t i = 1; i < n; ++i) {
             const std::vector<int32_t>& v = s->rest[i];
@@ -258,6 +278,20 @@ bool exactCountable(HvkExactMixState* s, uint16_t* hitLen) {
     if (n > 1) {
         total = at + len;
         if (total < 1 || total > UINT16_MAX) return false;
+    }
+    // Keys of one length stand at a position one at a time: only a key
+    // twice over (a table giving a character as its own alternative) can
+    // give a position twice.
+    s->distinct = 1;
+    for (int32_t i = 0; i < n && s->distinct; ++i) {
+        const HvkKeySetCursor& c = s->kept[i].cur;
+        if (c.count > kCountPiecesMax) s->distinct = 0;
+        for (int32_t a = 0; a < c.count && s->distinct; ++a)
+            for (int32_t b = 0; b < a; ++b)
+                if (memcmp(&c.readers[a].key, &c.readers[b].key, sizeof c.readers[a].key) == 0) {
+                    s->distinct = 0;
+                    break;
+                }
     }
     s->offsets = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(n)));
     if (s->offsets == nullptr) return false;

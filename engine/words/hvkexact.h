@@ -52,6 +52,7 @@ struct HvkExactMixState {
     int32_t* offsets;
     std::vector<int32_t>* rest;
     std::vector<int32_t>* merge; /* two scratch lists for pieces of several keys */
+    int32_t distinct;            /* no two keys of a piece are one key: they never share a position */
 };
 
 void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,
