@@ -370,16 +370,19 @@ bool Build::collectHit(int32_t w) {
     ++m_nhits;
     ++m_accepted;
     W.weighted_sum += static_cast<float>(W.view_val.sim) * W.hit_factor;
+    if (kCounting && m_batch) return countRest(w);
     return step(w, m_firstOnly ? HVK_STEP_DOC_PAST : HVK_STEP_NEXT);
 }
 
-// The word's hits of the current document after the one collected, as
-// collectHit<true> would take them: every one accepted and kept.
+// The word's hits of the current document after the one just collected,
+// as collectHit<true> would take them: every one accepted and kept. The
+// word then moves past the document.
 bool Build::countRest(int32_t w) {
     HvkWordResult& W = m_recs[w];
     const uint16_t len = W.count_len;
-    const int32_t n = W.count_rest(&W, m_st);
-    if (failed() || n < 0) return false;
+    const int32_t all = W.count_rest(&W, m_st);  // the collected hit among them
+    if (failed() || all < 0) return false;
+    const int32_t n = all > 0 ? all - 1 : 0;
     HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
     // Counting never scores: of the sums only whether they are positive is
     // read.
@@ -598,7 +601,6 @@ void Build::runGeneral() {
         while (m_live > 0 && stands(m_recs[m_order[0]])) {
             const int32_t w = m_order[0];
             if (!collect(w)) return;
-            if (m_batch && stands(m_recs[w]) && !countRest(w)) return;
             hvk_WordCursorsReorder(&m_live, 1, m_order.data(), m_recs);
         }
         if (m_nhits > 0) {
@@ -643,10 +645,8 @@ void Build::runSingle() {
             if (!step(0, HVK_STEP_NEXT)) return;
             continue;
         }
-        while (stands(w)) {
+        while (stands(w))
             if (!collect(0)) return;
-            if (m_batch && stands(w) && !countRest(0)) return;
-        }
         if (m_accepted > 0) {
             HvkEvalRec& e = m_ev[0];
             if (m_scoring && e.wfreq > 0.0f) e.avg_factor = w.weighted_sum / e.wfreq;
