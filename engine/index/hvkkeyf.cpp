@@ -20,8 +20,9 @@ int64_t recordAt(const HvkIndexDesc* d, int32_t n) {
 // The run buffers of the searches: called thousands of times per search,
 // so each thread allocates them once and keeps them. A search looks keys up
 // in the runs of both sub-parts and of several words in turn, so the last
-// few runs read stay: with one, each word's lookup read its runs again.
-constexpr int kHeldRuns = 4;
+// few runs read stay: with one, each word's lookup read its runs again. A
+// buffer grows to the largest run it held (below 64 KB).
+constexpr int kHeldRuns = 8;
 
 // A run a buffer holds: records lo..hi of the main file of the part opened
 // under tag.
@@ -31,6 +32,7 @@ struct HeldRun {
     int32_t lo = 0, hi = -1;
     uint64_t used = 0;  // the search step that used it last
     std::unique_ptr<HvkKeyRec[]> buf;
+    int32_t cap = 0;  // records
 };
 thread_local HeldRun t_held[kHeldRuns];
 thread_local uint64_t t_heldStep = 0;
@@ -46,14 +48,17 @@ HvkKeyRec* heldRun(const HvkOpenPart* part, int32_t lo, int32_t hi) {
     return nullptr;
 }
 
-// The buffer a new run is read into (the one used longest ago), forgotten
-// until the read succeeded and the run is kept (keepRun); null without
-// memory.
-HeldRun* freeRun() {
+// The buffer a new run of records is read into (the one used longest
+// ago), forgotten until the read succeeded and the run is kept (keepRun);
+// null without memory.
+HeldRun* freeRun(int32_t records) {
     HeldRun* pick = &t_held[0];
     for (HeldRun& h : t_held)
         if (h.used < pick->used) pick = &h;
-    if (!pick->buf) pick->buf.reset(new (std::nothrow) HvkKeyRec[HVK_KEY_RUN_BUFFER / HVK_KEYREC]);
+    if (pick->cap < records) {
+        pick->buf.reset(new (std::nothrow) HvkKeyRec[static_cast<size_t>(records)]);
+        pick->cap = pick->buf ? records : 0;
+    }
     if (!pick->buf) return nullptr;
     pick->tag = 0;
     pick->file = nullptr;
@@ -160,7 +165,7 @@ int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKe
             runHi = hi;
             run = heldRun(part, lo, hi);
             if (run == nullptr) {
-                HeldRun* h = freeRun();
+                HeldRun* h = freeRun(hi - lo + 1);
                 if (h == nullptr) {
                     hvk_StatusFile(status, HVK_RC_MEMORY, 221, nullptr, 0);
                     return 0;
