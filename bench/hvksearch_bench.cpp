@@ -183,6 +183,14 @@ void BM_WordRareCounts(benchmark::State& state) { runQuery(state, "coroutine", -
 BENCHMARK(BM_WordRareCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 void BM_And2Counts(benchmark::State& state) { runQuery(state, "class * method", -1); }
 BENCHMARK(BM_And2Counts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_And4Counts(benchmark::State& state) { runQuery(state, "string * list * dictionary * tuple", -1); }
+BENCHMARK(BM_And4Counts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_Or2Counts(benchmark::State& state) { runQuery(state, "import + export", -1); }
+BENCHMARK(BM_Or2Counts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_PhraseCounts(benchmark::State& state) { runQuery(state, "\"regular expression\"", -1); }
+BENCHMARK(BM_PhraseCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
+void BM_PrefixCounts(benchmark::State& state) { runQuery(state, "exis*", -1); }
+BENCHMARK(BM_PrefixCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // Counts of documents: one hit of each word tells a document apart.
 void BM_WordCommonDocCounts(benchmark::State& state) { runQuery(state, "python", -2); }
 BENCHMARK(BM_WordCommonDocCounts)->Arg(0)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -240,6 +240,11 @@ int32_t hvk_WorkBufGrow(int32_t newsize, uint8_t** base, uint8_t** end, uint8_t*
 }
 
 int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem_size) {
+    return hvk_PagedArrayReserveBounded(arr, index, elem_size, 0);
+}
+
+int32_t hvk_PagedArrayReserveBounded(HvkPagedArray** arr, uint64_t index, uint64_t elem_size,
+                                     uint64_t bound) {
     HvkPagedArray* a = *arr;
     if (a == nullptr) {
         if (elem_size == 0 || elem_size > HVK_PAGE_BYTES) return HVK_RC_MEMORY;
@@ -247,9 +252,17 @@ int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem
         if (a == nullptr) return HVK_RC_MEMORY;
         a->elem_size = elem_size;
         a->per_page = HVK_PAGE_BYTES / elem_size;
+        a->alloc_bytes = HVK_PAGE_BYTES;
+        // A small bounded array: one page that holds the bound exactly, so
+        // that nothing ever needs a second page or a larger first one.
+        if (bound > 0 && bound < a->per_page) {
+            a->per_page = bound;
+            a->alloc_bytes = bound * elem_size;
+        }
         a->page_bytes = a->per_page * elem_size;
         *arr = a;
     }
+    if (a->alloc_bytes < HVK_PAGE_BYTES && index >= a->per_page) return HVK_RC_MEMORY;
     uint64_t needed = index / a->per_page + 1;
     if (a->capacity < needed) {
         uint64_t cap = a->capacity * 2 > needed ? a->capacity * 2 : needed;
@@ -260,7 +273,7 @@ int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem
         a->capacity = cap;
     }
     while (a->inuse < needed) {
-        uint8_t* p = static_cast<uint8_t*>(malloc(HVK_PAGE_BYTES));
+        uint8_t* p = static_cast<uint8_t*>(malloc(a->alloc_bytes));
         if (p == nullptr) return HVK_RC_MEMORY;
         a->pages[a->inuse++] = p;
     }

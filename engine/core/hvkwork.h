@@ -68,11 +68,16 @@ struct HvkPagedArray {
     uint64_t per_page;
     uint64_t page_bytes;
     uint64_t elem_size;
+    uint64_t alloc_bytes; /* what one page takes */
 };
 
 /* Makes element index addressable (allocating the head on the first call,
  * *arr null); pages beyond the needed ones are freed. 0, or 11. */
 int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem_size);
+/* The same for an array that never holds more than bound elements: made
+ * by this call, it keeps them in one page of just their size when they fit
+ * in less than a page. An index at or beyond the bound gives 11. */
+int32_t hvk_PagedArrayReserveBounded(HvkPagedArray** arr, uint64_t index, uint64_t elem_size, uint64_t bound);
 void* hvk_PagedArrayAt(const HvkPagedArray* arr, uint64_t index);
 /* Copies n elements from or into the array at index, a page run at a time
  * (the elements must be addressable). */

@@ -300,6 +300,66 @@ void CHvkPostBuffer::skipEntry(uint32_t hdr, uint32_t len, int32_t doc) {
     m_prev = doc;
 }
 
+// nextDoc without deletions: the walk over the entries in locals, the
+// short headers decoded in place.
+int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
+    const uint8_t* c = m_cursor;
+    const uint8_t* const e = m_end;
+    int64_t prev = m_prev;
+    const bool more = m_moreInput != 0;
+    int32_t found = HVK_DOC_END;
+    bool stopped = false;
+    while (c < e) {
+        const size_t avail = (size_t)(e - c);
+        if (more && avail < HVK_HEADER_AHEAD) {
+            m_needsMore = 1;
+            stopped = true;
+            break;
+        }
+        uint32_t gap, len;
+        int hdr;
+        const uint8_t x = c[0];
+        if (x >= 16 && (x & 15) != 0) {
+            gap = x >> 4;
+            len = x & 15u;
+            hdr = 1;
+        } else if (x != 0 && x < 16 && avail >= 2 && (c[1] & 15) != 0) {
+            gap = (uint32_t)x << 4 | c[1] >> 4;
+            len = c[1] & 15u;
+            hdr = 2;
+        } else {
+            hdr = hvk_GetHeader(c, avail, &gap, &len);
+        }
+        if (hdr == 0 || (uint64_t)hdr + len > avail) {
+            m_needsMore = 1;
+            stopped = true;
+            break;
+        }
+        const int64_t doc = prev + gap;
+        if (doc > HVK_DOC_MAX || doc < 0) {
+            m_cursor = const_cast<uint8_t*>(c);
+            m_prev = (int32_t)prev;
+            hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
+        }
+        if (doc >= target) {
+            found = (int32_t)doc;
+            stopped = true;
+            break;
+        }
+        c += (uint32_t)hdr + len;
+        prev = doc;
+    }
+    m_cursor = const_cast<uint8_t*>(c);
+    m_prev = (int32_t)prev;
+    if (stopped) return found;
+    m_needsMore = m_moreInput;
+    if (!m_moreInput) {
+        m_del = nullptr;
+        m_delCount = 0;
+    }
+    return HVK_DOC_END;
+}
+
 int32_t CHvkPostBuffer::nextDoc(int32_t target) {
     m_needsMore = 0;
     m_deletedFound = 0;
@@ -319,6 +379,7 @@ int32_t CHvkPostBuffer::nextDoc(int32_t target) {
             }
         }
     }
+    if (m_delCount == 0) return nextDocPlain(target);
     bool keptPassed = false;
     while (m_cursor < m_end) {
         size_t avail = (size_t)(m_end - m_cursor);
@@ -383,21 +444,122 @@ void CHvkPostBuffer::consumeCode(int32_t errcode, uint32_t* value, const uint8_t
 
 int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     if (m_posLeft == 0) startEntry(3313);
-    while (m_posLeft > 0) {
+    // The walk in locals, the one- and two-byte codes decoded in place.
+    const uint8_t* p = m_cursor;
+    const uint8_t* const end = p + m_posLeft;
+    int64_t cur = m_curPos;
+    int32_t ordinal = m_ordinal;
+    auto keep = [&] {
+        m_cursor = const_cast<uint8_t*>(p);
+        m_posLeft = (uint32_t)(end - p);
+        m_curPos = (int32_t)cur;
+        m_ordinal = ordinal;
+    };
+    while (p < end) {
+        const uint8_t b = *p;
         uint32_t v;
-        consumeCode(3313, &v);
-        int64_t p = (int64_t)m_curPos + v;
-        m_curPos = p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
-        ++m_ordinal;
-        if (m_posLeft == 0 && endFlag != nullptr) *endFlag = 1;
-        if (p >= target) {
-            if (m_posLeft == 0 && m_cursor >= m_end) m_needsMore = m_moreInput;
-            return p >= HVK_POS_END ? HVK_POS_END - 1 : (int32_t)p;
+        if (b >= 0xC0) {
+            v = b - 0xC0u;
+            ++p;
+        } else if (b >= 0x80 && end - p >= 2) {
+            v = (uint32_t)(b - 0x80) << 8 | p[1];
+            p += 2;
+        } else {
+            const int n = hvk_PosCodeLen(b);
+            if (n > end - p) {
+                keep();
+                hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+            }
+            v = hvk_GetPos(p, n);
+            p += n;
+        }
+        const int64_t q = cur + v;
+        cur = q >= HVK_POS_END ? HVK_POS_END - 1 : q;
+        ++ordinal;
+        if (q >= target) {
+            keep();
+            if (m_posLeft == 0) {
+                if (endFlag != nullptr) *endFlag = 1;
+                if (m_cursor >= m_end) m_needsMore = m_moreInput;
+            }
+            return (int32_t)cur;
         }
     }
+    keep();
     if (m_cursor >= m_end) m_needsMore = m_moreInput;
     if (endFlag != nullptr) *endFlag = 1;
     return HVK_POS_END;
+}
+
+int32_t CHvkPostBuffer::countRest(int64_t limit) {
+    if (m_posLeft == 0) startEntry(3313);
+    const uint8_t* p = m_cursor;
+    const uint8_t* const end = p + m_posLeft;
+    int64_t cur = m_curPos;
+    int32_t taken = 0, below = 0;
+    while (p < end) {
+        const uint8_t b = *p;
+        uint32_t v;
+        if (b >= 0xC0) {
+            v = b - 0xC0u;
+            ++p;
+        } else if (b >= 0x80 && end - p >= 2) {
+            v = (uint32_t)(b - 0x80) << 8 | p[1];
+            p += 2;
+        } else {
+            const int n = hvk_PosCodeLen(b);
+            if (n > end - p) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+            v = hvk_GetPos(p, n);
+            p += n;
+        }
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        ++taken;
+        if (cur < limit) ++below;
+    }
+    m_cursor = const_cast<uint8_t*>(end);
+    m_posLeft = 0;
+    m_curPos = (int32_t)cur;
+    m_ordinal += taken;
+    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+    return below;
+}
+
+void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {
+    if (m_posLeft == 0) startEntry(3313);
+    // Every code takes one byte at least: the bytes left bound the positions.
+    const size_t from = out->size();
+    out->resize(from + m_posLeft);
+    int32_t* o = out->data() + from;
+    const uint8_t* p = m_cursor;
+    const uint8_t* const end = p + m_posLeft;
+    int64_t cur = m_curPos;
+    int32_t taken = 0;
+    while (p < end) {
+        const uint8_t b = *p;
+        uint32_t v;
+        if (b >= 0xC0) {
+            v = b - 0xC0u;
+            ++p;
+        } else if (b >= 0x80 && end - p >= 2) {
+            v = (uint32_t)(b - 0x80) << 8 | p[1];
+            p += 2;
+        } else {
+            const int n = hvk_PosCodeLen(b);
+            if (n > end - p) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+            v = hvk_GetPos(p, n);
+            p += n;
+        }
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        o[taken++] = (int32_t)cur;
+    }
+    out->resize(from + (size_t)taken);
+    m_cursor = const_cast<uint8_t*>(end);
+    m_posLeft = 0;
+    m_curPos = (int32_t)cur;
+    m_ordinal += taken;
+    if (m_cursor >= m_end) m_needsMore = m_moreInput;
 }
 
 int32_t CHvkPostBuffer::peekPos(int32_t target) {

@@ -23,6 +23,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <vector>
+
 #include "hvkobj.h"
 
 #define HVK_DOC_END INT32_C(0x7fffffff)
@@ -85,6 +87,11 @@ public:
     void grow(uint32_t minCapacity);
     int32_t nextDoc(int32_t target);
     int32_t nextPos(int32_t target, uint8_t* endFlag);
+    /* The entry's positions left, as nextPos would give them one by one. */
+    void restPos(std::vector<int32_t>* out);
+    /* How many of the entry's positions left lie below limit; they are then
+     * all taken. */
+    int32_t countRest(int64_t limit);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);
@@ -143,6 +150,7 @@ private:
     /* Decodes the header at the cursor; throws when it or its entry lies past the end. */
     void startEntry(int32_t errcode);
     void consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at = nullptr);
+    int32_t nextDocPlain(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
     bool inDeletions(int32_t doc);
 

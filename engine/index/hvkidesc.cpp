@@ -120,6 +120,68 @@ HvkIndexDesc hvk_IndexDescAside(const HvkIndexDesc* d, int32_t generation) {
     return a;
 }
 
+namespace {
+
+// A path built piece by piece into a caller's buffer; ok() is false once a
+// piece did not fit. Paths are made for every file a search opens and
+// stamps, so the pieces are copied without a format parser.
+class PathText {
+public:
+    PathText(char* out, size_t cap) : m_out(out), m_cap(cap) {}
+    PathText& text(const char* t) {
+        const size_t n = strlen(t);
+        if (m_len + n >= m_cap) {
+            m_full = true;
+            return *this;
+        }
+        memcpy(m_out + m_len, t, n);
+        m_len += n;
+        return *this;
+    }
+    PathText& ch(char c) {
+        if (m_len + 1 >= m_cap) {
+            m_full = true;
+            return *this;
+        }
+        m_out[m_len++] = c;
+        return *this;
+    }
+    // At least two digits, as "%02ld" gives them.
+    PathText& number2(long v) {
+        char t[24];
+        char* at = t + sizeof t;
+        *--at = '\0';
+        const bool neg = v < 0;
+        unsigned long u = neg ? 0UL - static_cast<unsigned long>(v) : static_cast<unsigned long>(v);
+        int digits = 0;
+        do {
+            *--at = static_cast<char>('0' + u % 10);
+            u /= 10;
+            ++digits;
+        } while (u != 0);
+        for (; digits < 2; ++digits) *--at = '0';
+        if (neg) *--at = '-';
+        return text(at);
+    }
+    // The length, or -1 (the buffer then empty) when a piece did not fit.
+    int32_t done() {
+        if (m_full || m_cap == 0) {
+            if (m_cap) m_out[0] = '\0';
+            return -1;
+        }
+        m_out[m_len] = '\0';
+        return static_cast<int32_t>(m_len);
+    }
+
+private:
+    char* m_out;
+    size_t m_cap;
+    size_t m_len = 0;
+    bool m_full = false;
+};
+
+}  // namespace
+
 int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t code) {
     int k = code & 7;
     const char* dir = d->indexDir;
@@ -137,32 +199,33 @@ int32_t hvk_MakeIndexPath(char* out, size_t cap, const HvkIndexDesc* d, uint8_t 
         if (cap) out[0] = '\0';
         return -1;
     }
-    int n;
+    PathText t(out, cap);
+    t.text(base);
     if (k == 7)
-        n = snprintf(out, cap, "%s/hvk.STP", base);
+        t.text("/hvk.STP");
     else if ((code & HVK_K_DEL) && (code & HVK_K_DIR))
-        n = snprintf(out, cap, "%s/%s%sdel", base, d->partName, mark);
+        t.ch('/').text(d->partName).text(mark).text("del");
     else if (code & HVK_K_DEL)
-        n = snprintf(out, cap, "%s/%s%sdel/%s", base, d->partName, mark,
-                     gen % 2 == 0 ? "Main.DEL" : "Supp.DEL");
+        t.ch('/').text(d->partName).text(mark).text("del/").text(gen % 2 == 0 ? "Main.DEL" : "Supp.DEL");
     else if (gen == HVK_GEN_WORK)
-        n = snprintf(out, cap, "%s.%c%c%c", base, c, c, c);
+        t.ch('.').ch(c).ch(c).ch(c);
     else if (gen >= HVK_GEN_SECTION)
-        n = snprintf(out, cap, "%s.%c%02ld", base, c, (long)(gen - HVK_GEN_SECTION));
-    else if (k >= 2 && !(code & HVK_K_UPD) && (code & HVK_K_DIR))
-        n = snprintf(out, cap, "%s", base);
-    else if (k >= 2 && !(code & HVK_K_UPD))
-        n = snprintf(out, cap, "%s/hvk.%c%s", base, c, kSuffix[k]);
+        t.ch('.').ch(c).number2((long)(gen - HVK_GEN_SECTION));
+    else if (k >= 2 && !(code & HVK_K_UPD) && (code & HVK_K_DIR)) {
+        // The directory of the block files: the base itself.
+    } else if (k >= 2 && !(code & HVK_K_UPD))
+        t.text("/hvk.").ch(c).text(kSuffix[k]);
     else if (code & HVK_K_DIR)
-        n = snprintf(out, cap, "%s/%s%s%s", base, d->partName, mark, half);
+        t.ch('/').text(d->partName).text(mark).text(half);
     else
-        n = snprintf(out, cap, "%s/%s%s%s/hvk.%c%s", base, d->partName, mark, half, c,
-                     kSuffix[(code & HVK_K_UPD) ? k + 3 : k]);
-    if (n < 0 || (size_t)n >= cap) {
-        if (cap) out[0] = '\0';
-        return -1;
-    }
-    return n;
+        t.ch('/')
+            .text(d->partName)
+            .text(mark)
+            .text(half)
+            .text("/hvk.")
+            .ch(c)
+            .text(kSuffix[(code & HVK_K_UPD) ? k + 3 : k]);
+    return t.done();
 }
 
 void hvk_StatusMainFile(HvkStatus* st, int32_t retcode, int32_t errcode, const HvkIndexDesc* d) {

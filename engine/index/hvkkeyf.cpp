@@ -17,22 +17,63 @@ int64_t recordAt(const HvkIndexDesc* d, int32_t n) {
     return d->baseOffset + HVK_BINF_SIZE + (int64_t)HVK_KEYREC * n;
 }
 
-// The run buffer of the searches: called thousands of times per search, so
-// each thread allocates it once and keeps it.
-HvkKeyRec* runBuffer() {
-    thread_local std::unique_ptr<HvkKeyRec[]> buf;
-    if (!buf) buf.reset(new (std::nothrow) HvkKeyRec[HVK_KEY_RUN_BUFFER / HVK_KEYREC]);
-    return buf.get();
-}
+// The run buffers of the searches: called thousands of times per search,
+// so each thread allocates them once and keeps them. A search looks keys up
+// in the runs of both sub-parts and of several words in turn, so the last
+// few runs read stay: with one, each word's lookup read its runs again. A
+// buffer grows to the largest run it held (below 64 KB).
+constexpr int kHeldRuns = 8;
 
-// The run the buffer holds: records lo..hi of the main file of the part
-// opened under tag.
+// A run a buffer holds: records lo..hi of the main file of the part opened
+// under tag.
 struct HeldRun {
     uint64_t tag = 0;
     const HvkBufFile* file = nullptr;
     int32_t lo = 0, hi = -1;
+    uint64_t used = 0;  // the search step that used it last
+    std::unique_ptr<HvkKeyRec[]> buf;
+    int32_t cap = 0;  // records
 };
-thread_local HeldRun t_held;
+thread_local HeldRun t_held[kHeldRuns];
+thread_local uint64_t t_heldStep = 0;
+
+// The held run that covers records lo..hi of the part's main file, or null.
+HvkKeyRec* heldRun(const HvkOpenPart* part, int32_t lo, int32_t hi) {
+    if (part->runTag == 0) return nullptr;
+    for (HeldRun& h : t_held)
+        if (h.buf && h.tag == part->runTag && h.file == part->desc.mainFile && lo >= h.lo && hi <= h.hi) {
+            h.used = ++t_heldStep;
+            return h.buf.get() + (lo - h.lo);
+        }
+    return nullptr;
+}
+
+// The buffer a new run of records is read into (the one used longest
+// ago), forgotten until the read succeeded and the run is kept (keepRun);
+// null without memory.
+HeldRun* freeRun(int32_t records) {
+    HeldRun* pick = &t_held[0];
+    for (HeldRun& h : t_held)
+        if (h.used < pick->used) pick = &h;
+    if (pick->cap < records) {
+        pick->buf.reset(new (std::nothrow) HvkKeyRec[static_cast<size_t>(records)]);
+        pick->cap = pick->buf ? records : 0;
+    }
+    if (!pick->buf) return nullptr;
+    pick->tag = 0;
+    pick->file = nullptr;
+    pick->lo = 0;
+    pick->hi = -1;
+    return pick;
+}
+
+void keepRun(HeldRun* h, const HvkOpenPart* part, int32_t lo, int32_t hi) {
+    h->tag = part->runTag;
+    h->file = part->desc.mainFile;
+    h->lo = lo;
+    h->hi = hi;
+    h->used = ++t_heldStep;
+}
 
 std::atomic<uint64_t> g_runTags{0};
 
@@ -75,11 +116,7 @@ int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKe
         pastEnd(rec);
         return -1;
     }
-    HvkKeyRec* run = runBuffer();
-    if (run == nullptr) {
-        hvk_StatusFile(status, HVK_RC_MEMORY, 221, nullptr, 0);
-        return 0;
-    }
+    HvkKeyRec* run = nullptr;
     HvkIndexDesc* d = &part->desc;
     int len = part->fixedLen;
     int32_t lo, hi, pos = -1;
@@ -126,14 +163,17 @@ int32_t hvk_KeyFind(uint8_t region, const uint8_t* key, HvkOpenPart* part, HvkKe
         if (!found && lo <= hi) {
             runLo = lo;
             runHi = hi;
-            if (part->runTag != 0 && t_held.tag == part->runTag && t_held.file == d->mainFile &&
-                lo >= t_held.lo && hi <= t_held.hi) {
-                run += lo - t_held.lo;
-            } else {
-                t_held = HeldRun{};
+            run = heldRun(part, lo, hi);
+            if (run == nullptr) {
+                HeldRun* h = freeRun(hi - lo + 1);
+                if (h == nullptr) {
+                    hvk_StatusFile(status, HVK_RC_MEMORY, 221, nullptr, 0);
+                    return 0;
+                }
+                run = h->buf.get();
                 hvk_KeyReadRun(d, run, lo, hi - lo + 1, 0, status);
                 if (status->retcode != 0) return 0;
-                t_held = HeldRun{part->runTag, d->mainFile, lo, hi};
+                keepRun(h, part, lo, hi);
             }
             while (run[lo - runLo].length == 0 && lo < hi) ++lo;
             while (lo <= hi) {

@@ -23,7 +23,6 @@
 
 #define HVK_KEY_MAX_RECORDS 255
 #define HVK_KEY_RUN_LIMIT 2340
-#define HVK_KEY_RUN_BUFFER 65536
 
 /* One index part opened for retrieval. */
 struct HvkOpenPart {

@@ -80,24 +80,38 @@ int32_t stampIndex(const char* name, const char* dir, int32_t partFlags, const c
                    const char* const parts[2], HvkOpenStamp* out) {
     if (strchr(dir, '\t') != nullptr) return 0;
     int32_t n = 0;
-    auto stamp = [&](const HvkIndexDesc& d, uint8_t code) {
+    // inAbsent: the path lies in a directory stamped absent just before,
+    // so it is absent too and needs no test of its own.
+    auto stamp = [&](const HvkIndexDesc& d, uint8_t code, bool inAbsent = false) {
+        if (n == HVK_OPEN_STAMPS) return false;
+        if (inAbsent) {
+            memset(&out[n], 0, sizeof out[n]);
+            ++n;
+            return true;
+        }
         char path[HVK_IDX_PATH];
-        if (n == HVK_OPEN_STAMPS || hvk_MakeIndexPath(path, sizeof path, &d, code) < 0) return false;
+        if (hvk_MakeIndexPath(path, sizeof path, &d, code) < 0) return false;
         stampPath(path, out[n]);
         return out[n++].present >= 0;
     };
     for (int k = 0; k < 2; ++k) {
         if (!(partFlags & (1 << k))) continue;
+        bool delDirAbsent = false;
         for (int j = 0; j < 2; ++j) {
             HvkIndexDesc d{};
             HvkStatus st{};
             hvk_IndexDescSet(&d, name, dir, (uint8_t)j, 0, letters[k], parts[k], &st);
             if (st.retcode != 0) return 0;
             if (n == 0 && !stamp(d, HVK_K_INDEXDIR)) return 0;
-            if (j == 0 && !stamp(d, HVK_K_DELDIR)) return 0;
-            if (!stamp(d, HVK_K_PARTDIR) || !stamp(d, HVK_K_DEL) || !stamp(d, HVK_K_MAIN)) return 0;
+            if (j == 0) {
+                if (!stamp(d, HVK_K_DELDIR)) return 0;
+                delDirAbsent = out[n - 1].present == 0;
+            }
+            if (!stamp(d, HVK_K_PARTDIR)) return 0;
+            const bool partDirAbsent = out[n - 1].present == 0;
+            if (!stamp(d, HVK_K_DEL, delDirAbsent) || !stamp(d, HVK_K_MAIN, partDirAbsent)) return 0;
             d.subPart = 1;
-            if (!stamp(d, HVK_K_MAIN)) return 0;
+            if (!stamp(d, HVK_K_MAIN, partDirAbsent)) return 0;
         }
     }
     return n;

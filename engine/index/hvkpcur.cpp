@@ -394,13 +394,23 @@ void hvk_KeySetNextPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, Hv
     U = c->unsorted;
     auto posOf = [&](int32_t e) { return c->readers[e].posEnd == 'Y' ? HVK_ANY_POS : c->readers[e].pos; };
     memcpy(c->scratch, c->order, sizeof(int32_t) * (size_t)U);
-    std::vector<char> used((size_t)U, 0);
+    // The picked marks on the stack for the usual front; a larger one (a
+    // target far ahead of many readers) on the heap.
+    char usedHere[64];
+    std::vector<char> usedMore;
+    char* used = usedHere;
+    if ((size_t)U > sizeof usedHere) {
+        usedMore.assign((size_t)U, 0);
+        used = usedMore.data();
+    } else {
+        memset(usedHere, 0, sizeof usedHere);
+    }
     int32_t out = 0, next = U, end = c->onDoc;
     for (int32_t t = 0; t < U; ++t) {
         int32_t pick = -1;
         for (int32_t s = 0; s < U; ++s)
-            if (!used[(size_t)s] && (pick < 0 || posOf(c->scratch[s]) < posOf(c->scratch[pick]))) pick = s;
-        used[(size_t)pick] = 1;
+            if (!used[s] && (pick < 0 || posOf(c->scratch[s]) < posOf(c->scratch[pick]))) pick = s;
+        used[pick] = 1;
         int32_t e = c->scratch[pick];
         int32_t p = posOf(e);
         int32_t place = end;

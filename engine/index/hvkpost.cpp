@@ -92,6 +92,29 @@ int CHvkBufferedList::nextPos(int32_t target, int32_t* pos, int32_t* ordinal) {
     return -1;
 }
 
+void CHvkPostList::restPos(std::vector<int32_t>* out) {
+    int32_t pos = 0, ordinal = 0;
+    while (nextPos(0, &pos, &ordinal) == 0) out->push_back(pos);
+}
+
+int32_t CHvkPostList::countRest(int64_t limit) {
+    int32_t pos = 0, ordinal = 0, below = 0;
+    while (nextPos(0, &pos, &ordinal) == 0)
+        if (pos < limit) ++below;
+    return below;
+}
+
+int32_t CHvkBufferedList::countRest(int64_t limit) {
+    const int32_t below = !m_posDone && m_buf->posLeft() != 0 ? m_buf->countRest(limit) : 0;
+    m_posDone = true;
+    return below;
+}
+
+void CHvkBufferedList::restPos(std::vector<int32_t>* out) {
+    if (!m_posDone && m_buf->posLeft() != 0) m_buf->restPos(out);
+    m_posDone = true;
+}
+
 int32_t CHvkBufferedList::advance(CHvkBufferedList* list, CHvkPostBuffer* b, int32_t errcode) {
     for (;;) {
         int32_t d = b->nextDoc(0);

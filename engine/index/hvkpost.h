@@ -16,6 +16,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "hvkcoder.h"
 #include "hvkobj.h"
 #include "hvkpostd.h"
@@ -46,6 +48,11 @@ public:
     virtual int nextDoc(int32_t target, int32_t* doc) = 0;
     /* 0 with the first position not below target and its ordinal; -1 with 0x40000000. */
     virtual int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) = 0;
+    /* Every position of the current document not yet taken, in order, onto
+     * out; the document's positions are then at their end. */
+    virtual void restPos(std::vector<int32_t>* out);
+    /* How many of them lie below limit; they are then all taken. */
+    virtual int32_t countRest(int64_t limit);
     virtual int32_t kind() const = 0;
     virtual void release(const HvkListDesc& d) = 0;
 };
@@ -60,6 +67,8 @@ public:
     void setDeletions(const int32_t* docs, int32_t count) override;
     int nextDoc(int32_t target, int32_t* doc) override;
     int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
+    void restPos(std::vector<int32_t>* out) override;
+    int32_t countRest(int64_t limit) override;
 
     virtual CHvkPostBuffer* buffer() { return m_buf; }
     virtual bool hasMore() { return false; }

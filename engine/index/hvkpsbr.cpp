@@ -271,6 +271,43 @@ void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
     }
 }
 
+int32_t hvk_ListReaderRestPos(HvkListReader* r, std::vector<int32_t>* out, HvkStatus* status) {
+    if (r->posEnd == 'Y') return 0;
+    const size_t from = out->size();
+    // Position 0 is the mark of a document step: no position taken yet.
+    if (r->pos > 0) out->push_back(r->pos);
+    if (r->blockReader != nullptr) {
+        const size_t rest = out->size();
+        try {
+            r->blockReader->restPos(out);
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+        } catch (const std::bad_alloc&) {
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 3313);
+        }
+        if (r->posOffset != 0)
+            for (size_t i = rest; i < out->size(); ++i) (*out)[i] += r->posOffset;
+        r->pairs += static_cast<int32_t>(out->size() - rest);
+        if (out->size() > rest) r->pos = out->back();
+    }
+    r->posEnd = 'Y';
+    return static_cast<int32_t>(out->size() - from);
+}
+
+int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* status) {
+    if (r->posEnd == 'Y') return 0;
+    int32_t below = r->pos > 0 && r->pos < limit ? 1 : 0;
+    if (r->blockReader != nullptr) {
+        try {
+            below += r->blockReader->countRest(static_cast<int64_t>(limit) - r->posOffset);
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+        }
+    }
+    r->posEnd = 'Y';
+    return below;
+}
+
 CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status) {
     if (d == nullptr) return hvk_DelListOpenPath(nullptr, create, status);
     char path[HVK_IDX_PATH];

@@ -9,6 +9,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "hvkapi.h"
 
 struct HvkIndexDesc;
@@ -50,6 +52,12 @@ void hvk_IndexFilesCopy(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
  * object. */
 void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
 void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
+/* The reader's current position and every one after it in its document,
+ * in order, onto out (the reader is then at its position end); the
+ * number added. */
+int32_t hvk_ListReaderRestPos(HvkListReader* r, std::vector<int32_t>* out, HvkStatus* status);
+/* How many of those positions lie below limit, without keeping them. */
+int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* status);
 void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status);
 
 /* Deletion lists of a sub-part: loaded from path kind 8; with create 0 an

@@ -211,8 +211,12 @@ int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkSta
                     : out->ranked_capacity +
                           (out->ranked_capacity < HVK_HEAP_STEP ? out->ranked_capacity : HVK_HEAP_STEP);
             if (cap < out->ranked_count + 1) cap = out->ranked_count + 1;
-            if (cap > HVK_HEAP_MAX || hvk_PagedArrayReserve(&out->ranked, static_cast<uint64_t>(cap - 1),
-                                                            sizeof(HvkRankedDoc)) != 0) {
+            // The heap never holds more than the limit: a ten-document
+            // ranking takes ten entries, not a page.
+            if (cap > limit) cap = limit;
+            if (cap > HVK_HEAP_MAX ||
+                hvk_PagedArrayReserveBounded(&out->ranked, static_cast<uint64_t>(cap - 1),
+                                             sizeof(HvkRankedDoc), static_cast<uint64_t>(limit)) != 0) {
                 hvk_FailFirst(status, HVK_RC_MEMORY, 124);
                 return 1;
             }

@@ -333,6 +333,34 @@ void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* re
         docs = static_cast<HvkRankedDoc*>(malloc(sizeof(HvkRankedDoc) * static_cast<size_t>(count)));
         if (docs == nullptr) hvk_FailFirstCodes(status, HVK_RC_MEMORY, 286);
     }
+    // The ranked hits are all known: a memory result takes room for just
+    // them and their documents' starts (ten documents' hits, not two 64 KB
+    // pages), one hit more than they need so that the last append does not
+    // grow the hits.
+    if (docs != nullptr && out->res_type == HVK_RES_MEMORY && out->doc_starts == nullptr) {
+        const int64_t places = (static_cast<int64_t>(count) + 15) / 16;
+        if (places < HVK_RES_STARTS_MAX) {
+            if (hvk_PagedArrayReserveBounded(&out->doc_starts, static_cast<uint64_t>(places - 1),
+                                             sizeof(int32_t), static_cast<uint64_t>(places)) != 0) {
+                hvk_FailFirstCodes(status, HVK_RC_MEMORY, 284);
+            } else {
+                out->doc_start_capacity = static_cast<int32_t>(places);
+            }
+        }
+    }
+    if (docs != nullptr && old != nullptr && out->form == 'M' && out->entries == nullptr) {
+        int64_t total = 0;
+        for (int32_t r = 0; r < count; ++r)
+            total += static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(heap, static_cast<uint64_t>(r)))->count;
+        if (total > 0 && total < HVK_RES_CAP_MAX) {
+            if (hvk_PagedArrayReserveBounded(&out->entries, static_cast<uint64_t>(total),
+                                             sizeof(HvkResultEntry), static_cast<uint64_t>(total + 1)) != 0) {
+                hvk_FailFirstCodes(status, HVK_RC_MEMORY, 270);
+            } else {
+                out->capacity = static_cast<int32_t>(total + 1);
+            }
+        }
+    }
     for (int32_t r = 0; docs != nullptr && r < count && status->retcode == 0; ++r) {
         HvkRankedDoc* d = static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(heap, static_cast<uint64_t>(r)));
         docs[r] = *d;

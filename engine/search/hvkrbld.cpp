@@ -69,6 +69,8 @@ private:
     bool hitRoom();
     void countHit(const HvkResultEntry& h);
     bool collect(int32_t w) { return m_counting ? collectHit<true>(w) : collectHit<false>(w); }
+    bool batchable() const;
+    bool countRest(int32_t w);
     template <bool kCounting>
     bool collectHit(int32_t w);
     bool resetSums();
@@ -110,6 +112,10 @@ private:
     // The result counts documents only: one hit of each word tells what a
     // document holds, and the word then moves past the document.
     bool m_firstOnly = false;
+    // Counting: after a word's first hit in a document the word counts the
+    // rest of them in one pass (count_rest) instead of giving them one by
+    // one.
+    bool m_batch = false;
     int32_t m_kept = 0;
     HvkResultEntry m_lastKept{};
     HvkResultEntry m_counted{};
@@ -178,6 +184,22 @@ bool Build::setUp() {
         // sorts hits out, one per word and document.
         m_counting = m_single || (m_simple && (m_flags & (0x08 | 0x04)) == 0);
         m_firstOnly = m_out->dataform == 2;
+        m_batch = m_counting && !m_firstOnly && !hvk_PartHasBoundaryList(p0) && batchable();
+    }
+    return true;
+}
+
+// Every word counts a document's hits itself, each hit its own entry, and
+// with several words no two words' hits have one length: no hit of one
+// word can then fall together with another's in the compaction, so the
+// count is the sum.
+bool Build::batchable() const {
+    for (int32_t i = 0; i < m_wc; ++i) {
+        const HvkWordResult& w = m_recs[i];
+        if (w.count_rest == nullptr || w.type != 'W' || w.own_boundary != nullptr) return false;
+        if (m_wc > 1 && w.count_len == 0) return false;
+        for (int32_t j = 0; j < i; ++j)
+            if (m_recs[j].count_len == w.count_len) return false;
     }
     return true;
 }
@@ -348,7 +370,35 @@ bool Build::collectHit(int32_t w) {
     ++m_nhits;
     ++m_accepted;
     W.weighted_sum += static_cast<float>(W.view_val.sim) * W.hit_factor;
+    if (kCounting && m_batch) return countRest(w);
     return step(w, m_firstOnly ? HVK_STEP_DOC_PAST : HVK_STEP_NEXT);
+}
+
+// The word's hits of the current document after the one just collected,
+// as collectHit<true> would take them: every one accepted and kept. The
+// word then moves past the document.
+bool Build::countRest(int32_t w) {
+    HvkWordResult& W = m_recs[w];
+    const uint16_t len = W.count_len;
+    const int32_t all = W.count_rest(&W, m_st);  // the collected hit among them
+    if (failed() || all < 0) return false;
+    const int32_t n = all > 0 ? all - 1 : 0;
+    HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
+    // Counting never scores: of the sums only whether they are positive is
+    // read.
+    W.hit_factor = W.fw.default_w;
+    e.wfreq += 100.0f * static_cast<float>(n);
+    W.weighted_sum += 100.0f * W.hit_factor * static_cast<float>(n);
+    if (n > 0 && len > e.longest) e.longest = len;
+    W.doc_hits += n;
+    m_nhits += n;
+    m_accepted += n;
+    m_kept += n;
+    if (n > 0 && len > 0) {
+        m_lastKept.len = len;
+        m_lastKept.pos = 0;
+    }
+    return step(w, HVK_STEP_DOC_PAST);
 }
 
 bool Build::resetSums() {
@@ -549,7 +599,8 @@ void Build::runGeneral() {
             continue;
         }
         while (m_live > 0 && stands(m_recs[m_order[0]])) {
-            if (!collect(m_order[0])) return;
+            const int32_t w = m_order[0];
+            if (!collect(w)) return;
             hvk_WordCursorsReorder(&m_live, 1, m_order.data(), m_recs);
         }
         if (m_nhits > 0) {

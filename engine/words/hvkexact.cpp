@@ -4,14 +4,20 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
+#include <new>
 #include <vector>
 
 #include "hvkbinf.h"
 #include "hvkmask.h"
 #include "hvkplrd.h"
+#include "hvkpsbr.h"
 #include "hvkstatus.h"
 
 namespace {
+
+// Pieces of a word whose document hits are counted in one pass at most.
+constexpr int32_t kCountPiecesMax = 64;
 
 bool emptyChar(const uint8_t* m, int32_t w) {
     for (int32_t i = 0; i < w; ++i)
@@ -34,9 +40,13 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         free(s->kept);
         free(s->all);
         free(s->kept_index);
+        free(s->offsets);
+        delete[] s->rest;
+        delete[] s->merge;
         free(s);
         w->state = nullptr;
     }
+    w->count_rest = nullptr;
     hvk_EndOfHits(w);
 }
 
@@ -128,6 +138,166 @@ void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_
             P = 0;
         }
     }
+}
+
+// The hits of the current document from the current one on, counted from
+// the positions of the pieces in one pass: a hit is a first-piece position p
+// with every piece i at p + offsets[i], as exactNext chains them (its
+// broken-chain skip passes over no such p when every key of a piece has
+// one length and the first piece has no overlap: exactCountable).
+int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    const int32_t D = w->cur_doc;
+    if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
+    const int32_t n = s->kept_count;
+    // No hit at or beyond the document's end mark is taken (exactNext's
+    // builder passes over it).
+    const int32_t limit = HVK_ANY_POS - 1;
+    if (n == 1 && (s->distinct || s->kept[0].cur.onDoc == 1)) {
+        // One piece whose keys never share a position: each position left
+        // is a hit.
+        HvkKeySetCursor* c = &s->kept[0].cur;
+        int32_t count = 0;
+        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
+            HvkListReader* r = &c->readers[c->order[k]];
+            if (r->doc == D) count += hvk_ListReaderCountRest(r, limit, status);
+        }
+        c->posEnd = 'Y';
+        if (status->retcode != 0) {
+            stateRelease(w, status);
+            return -1;
+        }
+        return count;
+    }
+    if (s->rest == nullptr) {
+        s->rest = new (std::nothrow) std::vector<int32_t>[static_cast<size_t>(n)];
+        s->merge = new (std::nothrow) std::vector<int32_t>[2];
+        if (s->rest == nullptr || s->merge == nullptr) {
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 557);
+            stateRelease(w, status);
+            return -1;
+        }
+    }
+    try {
+        std::vector<int32_t>& one = s->merge[0];
+        std::vector<int32_t>& both = s->merge[1];
+        for (int32_t i = 0; i < n; ++i) {
+            HvkKeySetCursor* c = &s->kept[i].cur;
+            std::vector<int32_t>& v = s->rest[i];
+            v.clear();
+            bool merged = false;
+            for (int32_t k = 0; k < c->onDoc; ++k) {
+                HvkListReader* r = &c->readers[c->order[k]];
+                if (r->doc != D) continue;
+                // Each key's positions ascend; the piece's are their merge.
+                one.clear();
+                hvk_ListReaderRestPos(r, v.empty() ? &v : &one, status);
+                if (status->retcode != 0) {
+                    stateRelease(w, status);
+                    return -1;
+                }
+                if (!one.empty()) {
+                    both.resize(v.size() + one.size());
+                    std::merge(v.begin(), v.end(), one.begin(), one.end(), both.begin());
+                    v.swap(both);
+                    merged = true;
+                }
+            }
+            if (merged) v.erase(std::unique(v.begin(), v.end()), v.end());
+            c->posEnd = 'Y';
+        }
+    } catch (const std::bad_alloc&) {
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 557);
+        stateRelease(w, status);
+        return -1;
+    }
+    const std::vector<int32_t>& first = s->rest[0];
+    const int32_t start = s->kept[0].cur.pos;
+    int32_t count = 0;
+    size_t at[kCountPiecesMax] = {};
+    bool more = true;
+    for (size_t k = 0; k < first.size() && more; ++k) {
+        const int32_t p = first[k];
+        if (p < start) continue;
+        if (p >= limit) break;
+        bool chained = true;
+        for (int32_t i = 1; i < n; ++i) {
+            const std::vector<int32_t>& v = s->rest[i];
+            const int32_t want = p + s->offsets[i];
+            size_t j = at[i];
+            while (j < v.size() && v[j] < want) ++j;
+            at[i] = j;
+            if (j == v.size()) {
+                more = false;
+                chained = false;
+                break;
+            }
+            if (v[j] != want) {
+                chained = false;
+                break;
+            }
+        }
+        if (chained) ++count;
+    }
+    return count;
+}
+
+// Whether a document's hits can be counted in one pass (exactCountRest),
+// with the offsets of the pieces and the hit length (0 when hits differ in
+// length). A word of one piece takes every position of its keys, whatever
+// their lengths; a longer word needs keys of one length in each piece.
+// Either way every hit starts at its own position and has a length.
+bool exactCountable(HvkExactMixState* s, uint16_t* hitLen) {
+    const int32_t n = s->kept_count;
+    if (n < 1 || n > kCountPiecesMax || s->lead != 0 || s->kept[0].overlap != 0) return false;
+    if (n > 1 && s->trail != 0) return false;
+    int32_t off[kCountPiecesMax];
+    int32_t at = 0;
+    int32_t len = 0;
+    int32_t total = -1;
+    for (int32_t i = 0; i < n; ++i) {
+        const HvkKeySetCursor& c = s->kept[i].cur;
+        if (c.count < 1) return false;
+        const int32_t chars = c.readers[0].keyLength;
+        if (n == 1) {
+            for (int32_t k = 0; k < c.count; ++k) {
+                const HvkListReader& r = c.readers[k];
+                const int32_t l = r.keyLength - (s->trail > 0 ? r.creator[1] : 0);
+                if (l < 1 || l > UINT16_MAX) return false;
+                if (k == 0) total = l;
+                if (l != total) total = 0;
+            }
+        } else {
+            for (int32_t k = 1; k < c.count; ++k)
+                if (c.readers[k].keyLength != chars) return false;
+        }
+        if (i > 0) at += len - s->kept[i].overlap;
+        off[i] = at;
+        len = chars;
+    }
+    if (n > 1) {
+        total = at + len;
+        if (total < 1 || total > UINT16_MAX) return false;
+    }
+    // Keys of one length stand at a position one at a time: only a key
+    // twice over (a table giving a character as its own alternative) can
+    // give a position twice.
+    s->distinct = 1;
+    for (int32_t i = 0; i < n && s->distinct; ++i) {
+        const HvkKeySetCursor& c = s->kept[i].cur;
+        if (c.count > kCountPiecesMax) s->distinct = 0;
+        for (int32_t a = 0; a < c.count && s->distinct; ++a)
+            for (int32_t b = 0; b < a; ++b)
+                if (memcmp(&c.readers[a].key, &c.readers[b].key, sizeof c.readers[a].key) == 0) {
+                    s->distinct = 0;
+                    break;
+                }
+    }
+    s->offsets = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(n)));
+    if (s->offsets == nullptr) return false;
+    memcpy(s->offsets, off, sizeof(int32_t) * static_cast<size_t>(n));
+    *hitLen = static_cast<uint16_t>(total);
+    return true;
 }
 
 }  // namespace
@@ -461,5 +631,9 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     if (!estimate)
         for (int32_t i = 0; i < k && status->retcode == 0; ++i)
             hvk_KeySetFirstPos(&kept[i].cur, 1, main, status);
-    if (status->retcode != 0) stateRelease(w, status);
+    if (status->retcode != 0) {
+        stateRelease(w, status);
+        return;
+    }
+    if (!estimate && exactCountable(s, &w->count_len)) w->count_rest = &exactCountRest;
 }

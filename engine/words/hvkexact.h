@@ -8,6 +8,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "hvkcp.h"
 #include "hvkkset.h"
 #include "hvkweval.h"
@@ -45,6 +47,12 @@ struct HvkExactMixState {
     HvkWordPiece* all;
     int32_t all_count;
     int32_t* kept_index;
+    /* Counting a document's hits: each kept piece's offset in the word and
+     * its positions in the document (null until the first count). */
+    int32_t* offsets;
+    std::vector<int32_t>* rest;
+    std::vector<int32_t>* merge; /* two scratch lists for pieces of several keys */
+    int32_t distinct;            /* no two keys of a piece are one key: they never share a position */
 };
 
 void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,

@@ -82,6 +82,14 @@ struct HvkWordResult {
     void* state;
     uint8_t void_flag;
     float factor;
+    /* Counts without positions: the number of hits of the current document
+     * from the current one on, or -1 on a failure. The word's positions in
+     * the document are then spent: its next step must move it past the
+     * document. Every such hit is its own entry, of length count_len (0:
+     * the lengths differ, none is 0). Null: the word gives its hits one by
+     * one only. */
+    int32_t (*count_rest)(HvkWordResult* w, HvkStatus* status);
+    uint16_t count_len;
 };
 
 void hvk_WordResultClear(HvkWordResult* w);

@@ -100,8 +100,8 @@ protected:
     HvkStatus searchInto(HvkResult* r, HvkSearchCond c, HvkRankInfo* rank = nullptr, const char* name = "ix",
                          const std::string& dir = "") {
         HvkStatus st{};
-        HVKsearchIndex(&handle, name, dir.empty() ? idx.c_str() : dir.c_str(), wrk.c_str(), c, rank, nullptr,
-                       nullptr, r, &st);
+        HVKsearchIndex(&handle, name, dir.empty() ? idx.c_str() : dir.c_str(),
+                       noWorkDir ? nullptr : wrk.c_str(), c, rank, nullptr, nullptr, r, &st);
         return st;
     }
     // A memory search, its documents read back through the result cursor.
@@ -137,6 +137,8 @@ protected:
     }
     std::vector<int32_t> docsOf(const char* q) { return search(query(q)).docs; }
 
+    // Searches without a work directory: memory results never spill.
+    bool noWorkDir = false;
     std::string idx, wrk;
     HvkSysParm quiet{};
     void* handle = nullptr;

@@ -273,6 +273,26 @@ TEST(HvkPagedArray, PagesFollowTheIndex) {
     EXPECT_EQ(nullptr, a);
 }
 
+// A bounded array below a page takes one page of the bound's size and
+// refuses an index beyond it; a bound of a page or more changes nothing.
+TEST(HvkPagedArray, ABoundedArrayTakesWhatTheBoundNeeds) {
+    HvkPagedArray* a = nullptr;
+    ASSERT_EQ(0, hvk_PagedArrayReserveBounded(&a, 0, 24, 10));
+    EXPECT_EQ(240u, a->alloc_bytes);
+    EXPECT_EQ(10u, a->per_page);
+    ASSERT_EQ(0, hvk_PagedArrayReserveBounded(&a, 9, 24, 10));
+    EXPECT_EQ(1u, a->inuse);
+    EXPECT_EQ(static_cast<uint8_t*>(hvk_PagedArrayAt(a, 9)), a->pages[0] + 9 * 24);
+    memset(hvk_PagedArrayAt(a, 9), 0x5a, 24);  // the last element lies inside the page
+    EXPECT_EQ(HVK_RC_MEMORY, hvk_PagedArrayReserveBounded(&a, 10, 24, 10));
+    hvk_PagedArrayFree(&a);
+    ASSERT_EQ(0, hvk_PagedArrayReserveBounded(&a, 0, 24, 2730));
+    EXPECT_EQ(static_cast<uint64_t>(HVK_PAGE_BYTES), a->alloc_bytes);
+    ASSERT_EQ(0, hvk_PagedArrayReserveBounded(&a, 2730, 24, 2731));
+    EXPECT_EQ(2u, a->inuse);
+    hvk_PagedArrayFree(&a);
+}
+
 TEST(HvkStrTok, SplitsInPlace) {
     char text[] = "  a  b ";
     char* cur = nullptr;

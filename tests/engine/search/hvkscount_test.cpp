@@ -151,3 +151,74 @@ TEST_F(CountsOnly, SameDocumentsAndCountsAsThePositionalRoad) {
 }
 
 }  // namespace
+
+// The same over a UTF-8 index with case kept in the keys, searched without
+// case as simple conditions and as query strings: words of several keys
+// (their case forms), repeated on end and next to each other, words of
+// several pieces (an ideograph run), and operators over words of one and of
+// different lengths.
+class CountsOnlyUtf8 : public SearchIndex {
+protected:
+    void SetUp() override {
+        SearchIndex::SetUp();
+        HvkCreateParm p = smallIndexParm(2);
+        p.codepage = 34;
+        p.word_rule = 1;
+        HvkStatus st = buildSmallIndex(idx, wrk, "ix", p,
+                                       {
+                                           "The the THE tHe theme the. the, the",   // 0
+                                           "Python python3 PYTHON python python",   // 1
+                                           "日本語の日本語と日本語 python the",     // 2
+                                           "nothing to see",                        // 3
+                                           "the python the python the python the",  // 4
+                                           "日本 本語 日本語日本語",                // 5
+                                           "Them them the THEM theTHE",             // 6
+                                       },
+                                       {}, 0, 'N');
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    static HvkSearchCond simple(const char* words, char op, char casesens) {
+        HvkSearchCond c{};
+        c.codepage = 34;
+        c.kind = HVK_COND_SIMPLE;
+        c.simple_query = words;
+        c.simple_option.Operator.op = static_cast<uint8_t>(op);
+        c.simple_option.casesens = static_cast<uint8_t>(casesens);
+        c.simple_option.precision = 100;
+        return c;
+    }
+    static HvkSearchCond queryUtf8(const char* q) {
+        HvkSearchCond c = query(q);
+        c.codepage = 34;
+        return c;
+    }
+    void expectSame(const HvkSearchCond& c, const std::string& what) {
+        SCOPED_TRACE(what);
+        Found want = search(c);
+        ASSERT_EQ(0, want.st.retcode) << want.st.errcode;
+        HvkResult r = resultRecord(HVK_RES_NONE);
+        HvkStatus st = searchInto(&r, c);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(want.docnum, r.result_docnum);
+        EXPECT_EQ(want.occnum, r.result_occnum);
+        int32_t hits = 0;
+        for (const auto& h : want.hits) hits += static_cast<int32_t>(h.size());
+        EXPECT_EQ(hits, r.result_occnum);
+    }
+};
+
+TEST_F(CountsOnlyUtf8, SameCountsAsThePositionalRoad) {
+    const char* simples[] = {
+        "the",           "python",   "日本語",           "本語", "日本", "them", "zebra", "the python",
+        "python 日本語", "the them", "the python 日本語"};
+    for (const char* w : simples)
+        for (char op : {'A', 'O'})
+            for (char cs : {'N', 'C'}) expectSame(simple(w, op, cs), std::string(w) + " " + op + " " + cs);
+    for (const char* q : {"the", "THE", "\"the python\"", "the * python", "the + them", "日本語 + python",
+                          "pyth*", "th*", "(the + 日本語) * python"})
+        expectSame(queryUtf8(q), q);
+    // The table reaches repeated hits: "the" is counted hit by hit.
+    Found the = search(simple("the", 'O', 'N'));
+    EXPECT_EQ((Docs{0, 2, 4, 6}), the.docs);
+    EXPECT_LT(10, the.occnum);
+}

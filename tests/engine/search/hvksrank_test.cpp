@@ -61,6 +61,31 @@ TEST_F(RankedSearch, LengthNormalisationOrdersByPosition) {
     EXPECT_GT(f.scores[0], ranked("quick", 0x30).scores[1]);
 }
 
+// Without a work directory the ranked rewrite keeps exactly the ranked
+// documents' hits in memory: the same documents, hits and scores.
+TEST_F(RankedSearch, RankedMemoryResultWithoutAWorkDirectory) {
+    for (const char* q : {"brown * quick", "quick + dog + the", "the"})
+        for (int32_t count : {0, 1, 2, 3}) {
+            SCOPED_TRACE(testing::Message() << q << " top " << count);
+            noWorkDir = false;
+            Found want = ranked(q, 0x31, count);
+            noWorkDir = true;
+            Found got = ranked(q, 0x31, count);
+            ASSERT_EQ(0, want.st.retcode) << want.st.errcode;
+            ASSERT_EQ(0, got.st.retcode) << got.st.errcode;
+            EXPECT_EQ(want.docs, got.docs);
+            EXPECT_EQ(want.scores, got.scores);
+            EXPECT_EQ(want.occnum, got.occnum);
+            ASSERT_EQ(want.hits.size(), got.hits.size());
+            for (size_t d = 0; d < want.hits.size(); ++d) {
+                ASSERT_EQ(want.hits[d].size(), got.hits[d].size());
+                EXPECT_EQ(0, memcmp(want.hits[d].data(), got.hits[d].data(),
+                                    sizeof(HvkOccurrence) * want.hits[d].size()));
+            }
+        }
+    noWorkDir = false;
+}
+
 TEST_F(RankedSearch, AndOfTwoWords) {
     Found f = ranked("brown * quick", 0x20);
     ASSERT_EQ(0, f.st.retcode);
