@@ -3,7 +3,7 @@
 // four words, OR, a phrase, proximity, ranked and unranked).
 //
 //   bench/setup                      # the Python documentation, once
-//   build/release/bench/hvksearch_bench [--benchmark_...]
+//   build/release/bin/hvksearch_bench [--benchmark_...]
 //
 // The index is built once per run with the creation road (folder and
 // number of files: see hvkbench_corpus.h). Every search keeps its search
