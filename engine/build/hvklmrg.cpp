@@ -57,6 +57,7 @@ void buildKey(const HvkSectionKey& k, HvkKeyRec* recs) {
 struct ListIn {
     HvkIndexDesc* desc;
     HvkKeyRec key;
+    int64_t storeEnd = -1; /* bytes of desc's store; -1: not known */
     const uint32_t* deleted = nullptr;
     uint32_t deletedCount = 0;
     bool live = false;
@@ -91,8 +92,13 @@ bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out, cons
 }
 
 bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status) {
-    if (in.key.length > 0 && !hvk_FileHolds(in.desc, hvk_KeyOffset(in.key), in.key.length, status))
-        return false;
+    if (in.key.length > 0) {
+        if (in.storeEnd < 0) {
+            if (!hvk_FileHolds(in.desc, hvk_KeyOffset(in.key), in.key.length, status)) return false;
+        } else if (!hvk_StoreHolds(in.storeEnd, hvk_KeyOffset(in.key), in.key.length, status)) {
+            return false;
+        }
+    }
     bytes.resize(static_cast<size_t>(in.key.length));
     hvk_FileSeek(in.desc, hvk_KeyOffset(in.key), status);
     if (status->retcode == 0 && in.key.length > 0) hvk_FileRead(bytes.data(), in.key.length, in.desc, status);
@@ -293,6 +299,7 @@ struct Input {
     HvkIndexDesc desc;
     HvkBasicInfo info;
     const HvkSectionSlot* slot;
+    int64_t storeEnd; /* bytes of the section's store file */
     int32_t cur;      /* record number of the current key */
     int32_t next;     /* next record number */
     int32_t fixedEnd; /* records of the fixed region */
@@ -548,6 +555,10 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         }
         hvk_BasicInfoRead(&in->desc, &in->info, nullptr, status);
         if (status->retcode) return closeInputs();
+        // Inputs do not change during the merge: their size once, not a
+        // seek to the end (which drops the read buffer) for every list.
+        in->storeEnd = hvk_StoreEnd(&in->desc, status);
+        if (status->retcode) return closeInputs();
         if (i > 0) {
             hvk_BasicInfoCompare(&ins[0]->info, &in->info, status);
             if (status->retcode) return closeInputs();
@@ -581,6 +592,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     std::vector<ListIn> lists;
     auto listOf = [](Input* in, const HvkKeyRec& key) {
         ListIn l{&in->desc, key};
+        l.storeEnd = in->storeEnd;
         l.deleted = in->slot->deleted;
         l.deletedCount = in->slot->deletedCount;
         l.live = in->slot->keep == 'N';
