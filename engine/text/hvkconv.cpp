@@ -596,14 +596,53 @@ void turkishFold(uint8_t* from, uint8_t* to) {
     }
 }
 
+// The cells of the ASCII bytes 0x21..0x7F, as the UTF-8 cell routine makes
+// them without special letters: '!', the folded byte, the class.
+struct U8Ascii {
+    uint8_t fold[128];
+    uint8_t cls[128];
+    constexpr U8Ascii() : fold(), cls() {
+        for (int b = 0x21; b < 0x80; ++b) {
+            uint8_t f = 0, c = 0;
+            asciiRangeCell(static_cast<uint8_t>(b), &f, &c);
+            fold[b] = f;
+            cls[b] = c;
+        }
+    }
+};
+constexpr U8Ascii kU8Ascii;
+
 template <int cp>
 int utf8ToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o, const HvkSpecialAlpha* sa,
                 bool join) {
     Join j{join};
     uint8_t* first = o.p;
     const uint8_t* p = s;
+    const HvkSpecialAlpha* letters = join && sa && sa->count > 0 ? sa : nullptr;
     while (p < e && !o.full) {
         o.at(p);
+        // ASCII, most of most texts, without the general routine: the same
+        // cells, and it neither joins nor reads the continuation.
+        if (uint8_t b = *p; b < 0x80) {
+            uint8_t c[3];
+            bool blank = b == 0x20 || (b < 0x20 && ctl);
+            if (blank) {
+                c[0] = c[1] = 0x20;
+                c[2] = HVK_CLS_BLANK;
+            } else if (b < 0x20) {
+                c[0] = b;
+                c[1] = '!';
+                c[2] = HVK_CLS_NONE;
+            } else {
+                c[0] = '!';
+                c[1] = kU8Ascii.fold[b];
+                c[2] = letters && saHas(letters, b) ? static_cast<uint8_t>(HVK_CLS_UPPER) : kU8Ascii.cls[b];
+            }
+            if (!o.put(c, 3)) break;
+            if (!blank) j.other();
+            ++p;
+            continue;
+        }
         uint8_t cell[3];
         const uint8_t* next;
         int kind;
