@@ -105,15 +105,39 @@ bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status) 
     return status->retcode == 0;
 }
 
+/* The lists of one key being combined: kept across keys, so that a merge
+ * allocates them once. */
+struct CombineRoom {
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<std::vector<Entry>> ents;
+    std::vector<size_t> at;
+};
+
+/* The last position of an entry's position bytes. */
+int32_t lastPosition(const uint8_t* q, const uint8_t* end) {
+    int32_t last = 0;
+    while (q < end) {
+        int n = hvk_PosCodeLen(*q);
+        last += static_cast<int32_t>(hvk_GetPos(q, n));
+        q += n;
+    }
+    return last;
+}
+
 /* Combines the lists of one key into the output store: documents ascend
  * across the inputs; a document that a full buffer split over two sections
  * gets one entry with the positions of both pieces in input order. */
 void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>& ins, HvkKeyRec* rec,
-                  HvkStatus* status) {
+                  CombineRoom& room, HvkStatus* status) {
     size_t k = ins.size();
-    std::vector<std::vector<uint8_t>> bytes(k);
-    std::vector<std::vector<Entry>> ents(k);
+    if (room.bytes.size() < k) {
+        room.bytes.resize(k);
+        room.ents.resize(k);
+    }
+    auto& bytes = room.bytes;
+    auto& ents = room.ents;
     for (size_t i = 0; i < k; ++i) {
+        ents[i].clear();
         if (!readList(ins[i], bytes[i], status)) return;
         if (!decodeList(bytes[i], ents[i], ins[i].deleted, ins[i].deletedCount)) {
             hvk_Fail(status, HVK_RC_UNEXPECTED, 1291);
@@ -121,7 +145,8 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
         }
     }
     int64_t start = out->storePos;
-    std::vector<size_t> at(k, 0);
+    std::vector<size_t>& at = room.at;
+    at.assign(k, 0);
     int32_t prev = -1, docs = 0;
     HvkPostEncoder* enc = &wa->enc;
     for (;;) {
@@ -149,15 +174,10 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
                     return;
                 memcpy(enc->base, e.pos, e.len);
                 enc->cursor = enc->base + e.len;
-                // The last position of the copied bytes, for a joined piece.
-                int32_t last = 0;
-                for (const uint8_t* q = e.pos; q < e.pos + e.len;) {
-                    int n = hvk_PosCodeLen(*q);
-                    last += static_cast<int32_t>(hvk_GetPos(q, n));
-                    q += n;
-                }
-                enc->lastPos = last;
             } else {
+                // A joined piece: its positions go on from the copied bytes'
+                // last one, learnt only now.
+                if (pieces == 2) enc->lastPos = lastPosition(enc->base, enc->cursor);
                 int32_t p = 0;
                 for (const uint8_t* q = e.pos; q < e.pos + e.len && status->retcode == 0;) {
                     int n = hvk_PosCodeLen(*q);
@@ -590,6 +610,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     hvk_BasicInfoWrite(target, &out, status);
     wa->block_fill = 0;
     std::vector<ListIn> lists;
+    CombineRoom room;
     auto listOf = [](Input* in, const HvkKeyRec& key) {
         ListIn l{&in->desc, key};
         l.storeEnd = in->storeEnd;
@@ -605,7 +626,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
             if (in->info.specialKeys[t].length > 0) lists.push_back(listOf(in, in->info.specialKeys[t]));
         if (lists.empty()) continue;
         HvkKeyRec rec = out.specialKeys[t];
-        combineLists(wa, target, lists, &rec, status);
+        combineLists(wa, target, lists, &rec, room, status);
         if (status->retcode) break;
         out.specialKeys[t] = rec;
         if (rec.docCount > out.docCount) out.docCount = rec.docCount;
@@ -659,7 +680,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
                     lists.push_back(listOf(in, in->key[0]));
             }
             if (!lists.empty()) {
-                combineLists(wa, target, lists, &recs[0], status);
+                combineLists(wa, target, lists, &recs[0], room, status);
                 if (status->retcode) break;
             } else if (anyStop) {
                 recs[0].form = HVK_FORM_NO_POSTINGS;
