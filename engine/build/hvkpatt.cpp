@@ -47,6 +47,12 @@ inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
 /* Records fetched ahead of the one read in a walk through sorted pointers. */
 constexpr int32_t kAhead = 16;
 
+/* Both cache lines of a record that straddles two. */
+inline void prefetchRecord(const HvkPattern* p) {
+    __builtin_prefetch(p->b);
+    __builtin_prefetch(p->b + HVK_PATT_SIZE - 1);
+}
+
 /* The fixed-key sorts work on 64-bit entries: a key of up to five bytes
  * above the record's number in the buffer, so that the key is read from
  * the buffer once and the passes read only the entries. */
@@ -69,7 +75,7 @@ void sortByKey(HvkPattern** a, int32_t n, const SortRoom& room, int digits, KeyO
     uint64_t* src = room.ents;
     uint64_t* dst = room.ents + n;
     for (int32_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(a[i + kAhead]);
+        if (i + kAhead < n) prefetchRecord(a[i + kAhead]);
         src[i] = (keyOf(a[i]) << kRecBits) | static_cast<uint64_t>(a[i] - room.start);
     }
     uint32_t* counts = room.counts;
@@ -145,8 +151,9 @@ inline uint64_t varKeyHash(const HvkPattern* p, uint32_t len) {
  * in a hash table, the distinct keys are sorted once (by their first eight
  * bytes as one number, then the bytes after them, then the length), and
  * every occurrence is placed by its key's rank, so equal keys keep their
- * order and no occurrence is compared with another. */
-void sortVarKeys(HvkPattern** a, int32_t n) {
+ * order and no occurrence is compared with another. starts gets a 1 where
+ * each key's run begins. */
+void sortVarKeys(HvkPattern** a, int32_t n, std::vector<uint8_t>& starts) {
     struct VKey {
         const HvkPattern* p;
         uint64_t hash;
@@ -154,6 +161,8 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
         uint32_t len;
         uint32_t count;
     };
+    starts.assign(static_cast<size_t>(n), 0);
+    if (n > 0) starts[0] = 1;
     if (n < 2) return;
     constexpr uint32_t kEmpty = UINT32_MAX;
     std::vector<VKey> keys;
@@ -161,7 +170,6 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
     size_t cap = 1024;
     std::vector<uint32_t> table(cap, kEmpty);
     for (int32_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(a[i + kAhead]);
         const HvkPattern* p = a[i];
         uint32_t len = vKeyLen(p);
         uint64_t hash = varKeyHash(p, len);
@@ -214,6 +222,7 @@ void sortVarKeys(HvkPattern** a, int32_t n) {
     uint32_t sum = 0;
     for (uint32_t k : order) {
         place[k] = sum;
+        starts[sum] = 1;
         sum += keys[k].count;
     }
     std::vector<HvkPattern*> out(static_cast<size_t>(n));
@@ -508,7 +517,8 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     if (ooo) sortByDoc(a + vback, heads - vback, room);
     free(counts);
     free(tmp);
-    sortVarKeys(a + vback, heads - vback);
+    std::vector<uint8_t> varStarts;  // 1 where a variable key begins
+    sortVarKeys(a + vback, heads - vback, varStarts);
     hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
 
     HvkSectionSink* sink = wa->sink;
@@ -526,7 +536,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     // docEntry carries the delta of the document it closes.
     int32_t pendingDelta = 0;
     for (int32_t i = 0; i < heads && status->retcode == 0; ++i) {
-        if (i + kAhead < heads) __builtin_prefetch(a[i + kAhead]);
+        if (i + kAhead < heads) prefetchRecord(a[i + kAhead]);
         const HvkPattern* p = a[i];
         int g = groupOf(i);
         bool newKey;
@@ -536,7 +546,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
             newKey = p->b[7] != prevRec->b[7] ||
                      (p->b[7] >= HVK_PATT_SPECIAL_LIMIT && memcmp(p->b + 1, prevRec->b + 1, 6) != 0);
         } else {
-            newKey = p->b[7] != prevRec->b[7] || hvk_PattCompare(p, prevRec) != 0;
+            newKey = varStarts[static_cast<size_t>(i - vback)] != 0;
         }
         if (newKey) {
             if (prevRec != nullptr) {
