@@ -44,6 +44,16 @@ inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
     return p[1 + d / 22].b[2 + d % 22];
 }
 
+/* The class byte of a three-byte cell as the top two bits of its key unit:
+ * (class % 6) << 6, kept to eight bits, by table. */
+struct ClassBits {
+    uint8_t v[256];
+    constexpr ClassBits() : v() {
+        for (int c = 0; c < 256; ++c) v[c] = static_cast<uint8_t>((c % 6) << 6);
+    }
+};
+constexpr ClassBits kClassBits;
+
 /* Records fetched ahead of the one read in a walk through sorted pointers. */
 constexpr int32_t kAhead = 16;
 
@@ -114,9 +124,20 @@ void sortBySixBytes(HvkPattern** a, int32_t n, const SortRoom& room) {
     sortByKey(a, n, room, 2, [](const HvkPattern* p) { return (uint64_t(p->b[1]) << 8) | p->b[2]; });
 }
 
+/* The six head key bytes of two records are the same. */
+inline bool sameHead(const HvkPattern* p, const HvkPattern* q) {
+    uint32_t a4, b4;
+    uint16_t a2, b2;
+    memcpy(&a4, p->b + 1, 4);
+    memcpy(&b4, q->b + 1, 4);
+    memcpy(&a2, p->b + 5, 2);
+    memcpy(&b2, q->b + 5, 2);
+    return a4 == b4 && a2 == b2;
+}
+
 /* The key bytes of two 'V' records of len bytes each are the same. */
 inline bool sameVarKey(const HvkPattern* p, const HvkPattern* q, uint32_t len) {
-    if (memcmp(p->b + 1, q->b + 1, 6) != 0) return false;
+    if (!sameHead(p, q)) return false;
     uint32_t h = recsOf(p);
     for (uint32_t j = 1; j < h; ++j) {
         uint32_t n = j + 1 < h ? 22 : len - 6 - 22 * (h - 2);
@@ -353,7 +374,10 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
     if (freeRecords(wa) < h && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
 
     auto* rec = reinterpret_cast<HvkPattern*>(wa->patt_fill);
-    memset(rec, 0, sizeof(HvkPattern) * static_cast<size_t>(h));
+    if (h == 1)  // most records: a size the compiler writes inline
+        memset(rec, 0, sizeof(HvkPattern));
+    else
+        memset(rec, 0, sizeof(HvkPattern) * static_cast<size_t>(h));
     rec->b[16] = type == HVK_PATT_STOP ? 2 : 1;
     memcpy(rec->b + 8, &docno, 4);
     memcpy(rec->b + 12, &pos, 4);
@@ -361,7 +385,15 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
         rec->b[7] = type;
         if (type == HVK_PATT_KEY) {
             rec->b[0] = 'F';
-            if (key) memcpy(rec->b + 1, key, wa->fixed_len > 0 && wa->fixed_len <= 6 ? wa->fixed_len : 6);
+            if (key) {
+                size_t n = wa->fixed_len > 0 && wa->fixed_len <= 6 ? static_cast<size_t>(wa->fixed_len) : 6;
+                if (n == 4)  // two-cell keys of two-byte cells
+                    memcpy(rec->b + 1, key, 4);
+                else if (n == 6)
+                    memcpy(rec->b + 1, key, 6);
+                else
+                    memcpy(rec->b + 1, key, n);
+            }
         } else if (type == HVK_PATT_RAW) {
             rec->b[0] = 'D';
             rec->b[7] = HVK_PATT_KEY;
@@ -392,7 +424,7 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
         auto unitAt = [&](int32_t c, uint8_t* out) {
             const uint8_t* cell = key + static_cast<size_t>(c) * f;
             out[0] = cell[0];
-            out[1] = static_cast<uint8_t>((cell[1] & 0x3F) | ((cell[2] % 6) << 6));
+            out[1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
         };
         int32_t c = 0;
         int32_t headc = length < 6 / e ? length : 6 / e;
@@ -543,8 +575,7 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         if (prevRec == nullptr || g != group) {
             newKey = true;
         } else if (g < 3) {
-            newKey = p->b[7] != prevRec->b[7] ||
-                     (p->b[7] >= HVK_PATT_SPECIAL_LIMIT && memcmp(p->b + 1, prevRec->b + 1, 6) != 0);
+            newKey = p->b[7] != prevRec->b[7] || (p->b[7] >= HVK_PATT_SPECIAL_LIMIT && !sameHead(p, prevRec));
         } else {
             newKey = varStarts[static_cast<size_t>(i - vback)] != 0;
         }
