@@ -541,8 +541,27 @@ int ebcdicToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Ou
 
 // ---------------------------------------------------------------- single-byte
 
+// The cells of the bytes 0x20..0x7F in the single-byte PC code pages: the
+// shared ASCII rule, with the punctuation of kClass5 as blanks.
+struct PcAscii {
+    uint8_t fold[128];
+    uint8_t cls[128];
+    constexpr PcAscii() : fold(), cls() {
+        constexpr char kClass5[] = "!\"'()+,./:;<=>?[]^`{|}~\x7f";
+        for (int b = 0x20; b < 0x80; ++b) {
+            uint8_t f = 0, c = 0;
+            asciiRangeCell(static_cast<uint8_t>(b), &f, &c);
+            if (c == HVK_CLS_SYMBOL)
+                for (const char* k = kClass5; *k; ++k)
+                    if (static_cast<uint8_t>(*k) == b) c = HVK_CLS_BLANK;
+            fold[b] = f;
+            cls[b] = c;
+        }
+    }
+};
+constexpr PcAscii kPcAscii;
+
 int pcToCells(const uint8_t* s, const uint8_t* e, int ctl, Out& o) {
-    static const char kClass5[] = "!\"'()+,./:;<=>?[]^`{|}~\x7f";
     for (const uint8_t* p = s; p < e && !o.full; ++p) {
         uint8_t b = *p;
         o.at(p);
@@ -551,12 +570,8 @@ int pcToCells(const uint8_t* s, const uint8_t* e, int ctl, Out& o) {
             ok = ctl ? o.put2(0x20, HVK_CLS_BLANK) : o.put2(b, HVK_CLS_NONE);
         else if (b >= 0x80)
             ok = b == 0xFF ? o.put2(0xFF, 0xFF) : o.put2(hvk_pc_high[b - 0x80], b);
-        else {
-            uint8_t fold, cls;
-            asciiRangeCell(b, &fold, &cls);
-            if (cls == HVK_CLS_SYMBOL && std::strchr(kClass5, b)) cls = HVK_CLS_BLANK;
-            ok = o.put2(fold, cls);
-        }
+        else
+            ok = o.put2(kPcAscii.fold[b], kPcAscii.cls[b]);
         if (!ok) break;
     }
     return 0;
