@@ -26,11 +26,23 @@ struct Out {
     uint8_t* end;
     HvkPosMaps* maps;
     bool full = false;
+    // The earliest source position a map entry waits for, once known (and
+    // whether one waits at all): most calls of at() then cost a comparison.
+    const uint8_t* due = nullptr;
+    bool dueKnown = false;
+    bool waiting = false;
 
     void at(const uint8_t* src) {
-        if (!maps) return;
-        for (HvkPosMap& m : maps->map)
+        if (!maps || (dueKnown && (!waiting || src < due))) return;
+        waiting = false;
+        for (HvkPosMap& m : maps->map) {
             while (m.next < m.count && m.src[m.next] <= src) m.out[m.next++] = p;
+            if (m.next < m.count && (!waiting || m.src[m.next] < due)) {
+                due = m.src[m.next];
+                waiting = true;
+            }
+        }
+        dueKnown = true;
     }
     bool put(const uint8_t* c, int n) {
         if (end - p < n) {
