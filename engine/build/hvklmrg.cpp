@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -111,7 +112,17 @@ struct CombineRoom {
     std::vector<std::vector<uint8_t>> bytes;
     std::vector<std::vector<Entry>> ents;
     std::vector<size_t> at;
+    std::vector<uint64_t> heap; /* the inputs' next documents, see docKey */
+    std::vector<uint32_t> taken;
 };
+
+/* A heap key that orders by document (signed), then input. */
+inline uint64_t docKey(int32_t doc, size_t input) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(doc) ^ 0x80000000u) << 32) | input;
+}
+inline int32_t docOfKey(uint64_t key) {
+    return static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u);
+}
 
 /* The last position of an entry's position bytes. */
 int32_t lastPosition(const uint8_t* q, const uint8_t* end) {
@@ -149,16 +160,27 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
     at.assign(k, 0);
     int32_t prev = -1, docs = 0;
     HvkPostEncoder* enc = &wa->enc;
+    // The lowest next document of all inputs, from a heap: the inputs that
+    // hold it come out in input order; each goes back with its next
+    // document once the entry is written.
+    std::vector<uint64_t>& heap = room.heap;
+    std::vector<uint32_t>& taken = room.taken;
+    heap.clear();
+    for (size_t i = 0; i < k; ++i)
+        if (!ents[i].empty()) heap.push_back(docKey(ents[i][0].doc, i));
+    std::make_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
     for (;;) {
-        int32_t best = HVK_NO_DOC;
-        for (size_t i = 0; i < k; ++i)
-            if (at[i] < ents[i].size() && ents[i][at[i]].doc < best) best = ents[i][at[i]].doc;
-        if (best == HVK_NO_DOC) break;
+        if (heap.empty() || docOfKey(heap.front()) >= HVK_NO_DOC) break;
+        int32_t best = docOfKey(heap.front());
         hvk_EncoderReset(enc);
         int pieces = 0;
         bool live = false;
-        for (size_t i = 0; i < k; ++i) {
-            if (at[i] >= ents[i].size() || ents[i][at[i]].doc != best) continue;
+        taken.clear();
+        while (!heap.empty() && docOfKey(heap.front()) == best) {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+            size_t i = static_cast<uint32_t>(heap.back());
+            heap.pop_back();
+            taken.push_back(static_cast<uint32_t>(i));
             const Entry& e = ents[i][at[i]++];
             // Only a document that a full buffer split comes in pieces; one
             // of a live part is whole.
@@ -191,6 +213,11 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
         if (status->retcode) return;
         prev = best;
         ++docs;
+        for (uint32_t i : taken)
+            if (at[i] < ents[i].size()) {
+                heap.push_back(docKey(ents[i][at[i]].doc, i));
+                std::push_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+            }
     }
     rec->form = 0;
     hvk_KeySetOffset(*rec, start);
