@@ -335,6 +335,8 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     hvk_CpCharToCell(&d, stop, d.stop_char, sa);
     hvk_CpCharToCell(&d, blank, d.blank_char, sa);
     auto same = [cs](const uint8_t* c, const uint8_t* ref) {
+        if (cs == 2) return c[0] == ref[0] && c[1] == ref[1];
+        if (cs == 3) return c[0] == ref[0] && c[1] == ref[1] && c[2] == ref[2];
         return memcmp(c, ref, static_cast<size_t>(cs)) == 0;
     };
     bool sentences = (wa->cparm.disable & 2) == 0;

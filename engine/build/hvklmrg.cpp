@@ -6,6 +6,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -57,6 +58,7 @@ void buildKey(const HvkSectionKey& k, HvkKeyRec* recs) {
 struct ListIn {
     HvkIndexDesc* desc;
     HvkKeyRec key;
+    int64_t storeEnd = -1; /* bytes of desc's store; -1: not known */
     const uint32_t* deleted = nullptr;
     uint32_t deletedCount = 0;
     bool live = false;
@@ -91,23 +93,62 @@ bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out, cons
 }
 
 bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status) {
-    if (in.key.length > 0 && !hvk_FileHolds(in.desc, hvk_KeyOffset(in.key), in.key.length, status))
-        return false;
+    if (in.key.length > 0) {
+        if (in.storeEnd < 0) {
+            if (!hvk_FileHolds(in.desc, hvk_KeyOffset(in.key), in.key.length, status)) return false;
+        } else if (!hvk_StoreHolds(in.storeEnd, hvk_KeyOffset(in.key), in.key.length, status)) {
+            return false;
+        }
+    }
     bytes.resize(static_cast<size_t>(in.key.length));
     hvk_FileSeek(in.desc, hvk_KeyOffset(in.key), status);
     if (status->retcode == 0 && in.key.length > 0) hvk_FileRead(bytes.data(), in.key.length, in.desc, status);
     return status->retcode == 0;
 }
 
+/* The lists of one key being combined: kept across keys, so that a merge
+ * allocates them once. */
+struct CombineRoom {
+    std::vector<std::vector<uint8_t>> bytes;
+    std::vector<std::vector<Entry>> ents;
+    std::vector<size_t> at;
+    std::vector<uint64_t> heap; /* the inputs' next documents, see docKey */
+    std::vector<uint32_t> taken;
+};
+
+/* A heap key that orders by document (signed), then input. */
+inline uint64_t docKey(int32_t doc, size_t input) {
+    return (static_cast<uint64_t>(static_cast<uint32_t>(doc) ^ 0x80000000u) << 32) | input;
+}
+inline int32_t docOfKey(uint64_t key) {
+    return static_cast<int32_t>(static_cast<uint32_t>(key >> 32) ^ 0x80000000u);
+}
+
+/* The last position of an entry's position bytes. */
+int32_t lastPosition(const uint8_t* q, const uint8_t* end) {
+    int32_t last = 0;
+    while (q < end) {
+        int n = hvk_PosCodeLen(*q);
+        last += static_cast<int32_t>(hvk_GetPos(q, n));
+        q += n;
+    }
+    return last;
+}
+
 /* Combines the lists of one key into the output store: documents ascend
  * across the inputs; a document that a full buffer split over two sections
  * gets one entry with the positions of both pieces in input order. */
 void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>& ins, HvkKeyRec* rec,
-                  HvkStatus* status) {
+                  CombineRoom& room, HvkStatus* status) {
     size_t k = ins.size();
-    std::vector<std::vector<uint8_t>> bytes(k);
-    std::vector<std::vector<Entry>> ents(k);
+    if (room.bytes.size() < k) {
+        room.bytes.resize(k);
+        room.ents.resize(k);
+    }
+    auto& bytes = room.bytes;
+    auto& ents = room.ents;
     for (size_t i = 0; i < k; ++i) {
+        ents[i].clear();
         if (!readList(ins[i], bytes[i], status)) return;
         if (!decodeList(bytes[i], ents[i], ins[i].deleted, ins[i].deletedCount)) {
             hvk_Fail(status, HVK_RC_UNEXPECTED, 1291);
@@ -115,19 +156,31 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
         }
     }
     int64_t start = out->storePos;
-    std::vector<size_t> at(k, 0);
+    std::vector<size_t>& at = room.at;
+    at.assign(k, 0);
     int32_t prev = -1, docs = 0;
     HvkPostEncoder* enc = &wa->enc;
+    // The lowest next document of all inputs, from a heap: the inputs that
+    // hold it come out in input order; each goes back with its next
+    // document once the entry is written.
+    std::vector<uint64_t>& heap = room.heap;
+    std::vector<uint32_t>& taken = room.taken;
+    heap.clear();
+    for (size_t i = 0; i < k; ++i)
+        if (!ents[i].empty()) heap.push_back(docKey(ents[i][0].doc, i));
+    std::make_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
     for (;;) {
-        int32_t best = HVK_NO_DOC;
-        for (size_t i = 0; i < k; ++i)
-            if (at[i] < ents[i].size() && ents[i][at[i]].doc < best) best = ents[i][at[i]].doc;
-        if (best == HVK_NO_DOC) break;
+        if (heap.empty() || docOfKey(heap.front()) >= HVK_NO_DOC) break;
+        int32_t best = docOfKey(heap.front());
         hvk_EncoderReset(enc);
         int pieces = 0;
         bool live = false;
-        for (size_t i = 0; i < k; ++i) {
-            if (at[i] >= ents[i].size() || ents[i][at[i]].doc != best) continue;
+        taken.clear();
+        while (!heap.empty() && docOfKey(heap.front()) == best) {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+            size_t i = static_cast<uint32_t>(heap.back());
+            heap.pop_back();
+            taken.push_back(static_cast<uint32_t>(i));
             const Entry& e = ents[i][at[i]++];
             // Only a document that a full buffer split comes in pieces; one
             // of a live part is whole.
@@ -143,15 +196,10 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
                     return;
                 memcpy(enc->base, e.pos, e.len);
                 enc->cursor = enc->base + e.len;
-                // The last position of the copied bytes, for a joined piece.
-                int32_t last = 0;
-                for (const uint8_t* q = e.pos; q < e.pos + e.len;) {
-                    int n = hvk_PosCodeLen(*q);
-                    last += static_cast<int32_t>(hvk_GetPos(q, n));
-                    q += n;
-                }
-                enc->lastPos = last;
             } else {
+                // A joined piece: its positions go on from the copied bytes'
+                // last one, learnt only now.
+                if (pieces == 2) enc->lastPos = lastPosition(enc->base, enc->cursor);
                 int32_t p = 0;
                 for (const uint8_t* q = e.pos; q < e.pos + e.len && status->retcode == 0;) {
                     int n = hvk_PosCodeLen(*q);
@@ -165,6 +213,11 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
         if (status->retcode) return;
         prev = best;
         ++docs;
+        for (uint32_t i : taken)
+            if (at[i] < ents[i].size()) {
+                heap.push_back(docKey(ents[i][at[i]].doc, i));
+                std::push_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
+            }
     }
     rec->form = 0;
     hvk_KeySetOffset(*rec, start);
@@ -293,6 +346,7 @@ struct Input {
     HvkIndexDesc desc;
     HvkBasicInfo info;
     const HvkSectionSlot* slot;
+    int64_t storeEnd; /* bytes of the section's store file */
     int32_t cur;      /* record number of the current key */
     int32_t next;     /* next record number */
     int32_t fixedEnd; /* records of the fixed region */
@@ -548,6 +602,10 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         }
         hvk_BasicInfoRead(&in->desc, &in->info, nullptr, status);
         if (status->retcode) return closeInputs();
+        // Inputs do not change during the merge: their size once, not a
+        // seek to the end (which drops the read buffer) for every list.
+        in->storeEnd = hvk_StoreEnd(&in->desc, status);
+        if (status->retcode) return closeInputs();
         if (i > 0) {
             hvk_BasicInfoCompare(&ins[0]->info, &in->info, status);
             if (status->retcode) return closeInputs();
@@ -579,8 +637,10 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     hvk_BasicInfoWrite(target, &out, status);
     wa->block_fill = 0;
     std::vector<ListIn> lists;
+    CombineRoom room;
     auto listOf = [](Input* in, const HvkKeyRec& key) {
         ListIn l{&in->desc, key};
+        l.storeEnd = in->storeEnd;
         l.deleted = in->slot->deleted;
         l.deletedCount = in->slot->deletedCount;
         l.live = in->slot->keep == 'N';
@@ -593,7 +653,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
             if (in->info.specialKeys[t].length > 0) lists.push_back(listOf(in, in->info.specialKeys[t]));
         if (lists.empty()) continue;
         HvkKeyRec rec = out.specialKeys[t];
-        combineLists(wa, target, lists, &rec, status);
+        combineLists(wa, target, lists, &rec, room, status);
         if (status->retcode) break;
         out.specialKeys[t] = rec;
         if (rec.docCount > out.docCount) out.docCount = rec.docCount;
@@ -647,7 +707,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
                     lists.push_back(listOf(in, in->key[0]));
             }
             if (!lists.empty()) {
-                combineLists(wa, target, lists, &recs[0], status);
+                combineLists(wa, target, lists, &recs[0], room, status);
                 if (status->retcode) break;
             } else if (anyStop) {
                 recs[0].form = HVK_FORM_NO_POSTINGS;

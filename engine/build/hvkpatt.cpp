@@ -44,8 +44,24 @@ inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
     return p[1 + d / 22].b[2 + d % 22];
 }
 
+/* The class byte of a three-byte cell as the top two bits of its key unit:
+ * (class % 6) << 6, kept to eight bits, by table. */
+struct ClassBits {
+    uint8_t v[256];
+    constexpr ClassBits() : v() {
+        for (int c = 0; c < 256; ++c) v[c] = static_cast<uint8_t>((c % 6) << 6);
+    }
+};
+constexpr ClassBits kClassBits;
+
 /* Records fetched ahead of the one read in a walk through sorted pointers. */
 constexpr int32_t kAhead = 16;
+
+/* Both cache lines of a record that straddles two. */
+inline void prefetchRecord(const HvkPattern* p) {
+    __builtin_prefetch(p->b);
+    __builtin_prefetch(p->b + HVK_PATT_SIZE - 1);
+}
 
 /* The fixed-key sorts work on 64-bit entries: a key of up to five bytes
  * above the record's number in the buffer, so that the key is read from
@@ -69,7 +85,7 @@ void sortByKey(HvkPattern** a, int32_t n, const SortRoom& room, int digits, KeyO
     uint64_t* src = room.ents;
     uint64_t* dst = room.ents + n;
     for (int32_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) __builtin_prefetch(a[i + kAhead]);
+        if (i + kAhead < n) prefetchRecord(a[i + kAhead]);
         src[i] = (keyOf(a[i]) << kRecBits) | static_cast<uint64_t>(a[i] - room.start);
     }
     uint32_t* counts = room.counts;
@@ -108,88 +124,131 @@ void sortBySixBytes(HvkPattern** a, int32_t n, const SortRoom& room) {
     sortByKey(a, n, room, 2, [](const HvkPattern* p) { return (uint64_t(p->b[1]) << 8) | p->b[2]; });
 }
 
-/* Most-significant-digit radix sort of variable keys by their whole key
- * bytes; a key that ends sorts before every key that goes on (digit 0).
- * Stable, so equal keys keep the order of the passes before. Each key's
- * length and first eight bytes are taken once and travel with it, so that
- * the upper levels read no record. */
-void sortVarKeys(HvkPattern** a, int32_t n) {
+/* The six head key bytes of two records are the same. */
+inline bool sameHead(const HvkPattern* p, const HvkPattern* q) {
+    uint32_t a4, b4;
+    uint16_t a2, b2;
+    memcpy(&a4, p->b + 1, 4);
+    memcpy(&b4, q->b + 1, 4);
+    memcpy(&a2, p->b + 5, 2);
+    memcpy(&b2, q->b + 5, 2);
+    return a4 == b4 && a2 == b2;
+}
+
+/* The key bytes of two 'V' records of len bytes each are the same. */
+inline bool sameVarKey(const HvkPattern* p, const HvkPattern* q, uint32_t len) {
+    if (!sameHead(p, q)) return false;
+    uint32_t h = recsOf(p);
+    for (uint32_t j = 1; j < h; ++j) {
+        uint32_t n = j + 1 < h ? 22 : len - 6 - 22 * (h - 2);
+        if (memcmp(p[j].b + 2, q[j].b + 2, n) != 0) return false;
+    }
+    return true;
+}
+
+inline uint64_t mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * UINT64_C(0x9E3779B97F4A7C15);
+    return h ^ (h >> 29);
+}
+
+inline uint64_t varKeyHash(const HvkPattern* p, uint32_t len) {
+    uint64_t w = 0;
+    memcpy(&w, p->b + 1, 6);
+    uint64_t h = mix(len, w);
+    uint32_t recs = recsOf(p);
+    for (uint32_t j = 1; j < recs; ++j) {
+        uint32_t n = j + 1 < recs ? 22 : len - 6 - 22 * (recs - 2);
+        for (uint32_t off = 0; off < n; off += 8) {
+            w = 0;
+            memcpy(&w, p[j].b + 2 + off, n - off < 8 ? n - off : 8);
+            h = mix(h, w);
+        }
+    }
+    return h;
+}
+
+/* Stable sort of variable keys by their whole key bytes; a key that ends
+ * sorts before every key that goes on. The occurrences are grouped by key
+ * in a hash table, the distinct keys are sorted once (by their first eight
+ * bytes as one number, then the bytes after them, then the length), and
+ * every occurrence is placed by its key's rank, so equal keys keep their
+ * order and no occurrence is compared with another. starts gets a 1 where
+ * each key's run begins. */
+void sortVarKeys(HvkPattern** a, int32_t n, std::vector<uint8_t>& starts) {
     struct VKey {
-        HvkPattern* p;
+        const HvkPattern* p;
+        uint64_t hash;
+        uint64_t head; /* the first eight key bytes, big-endian, zero-padded */
         uint32_t len;
-        uint8_t head[8];  // the first bytes of the key, zero-padded
-        uint8_t byteAt(uint32_t d) const { return d < sizeof head ? head[d] : vKeyByte(p, d); }
+        uint32_t count;
     };
-    struct Range {
-        int32_t lo, hi;
-        uint32_t depth;
-    };
+    starts.assign(static_cast<size_t>(n), 0);
+    if (n > 0) starts[0] = 1;
     if (n < 2) return;
-    std::vector<VKey> keys(static_cast<size_t>(n)), tmp(static_cast<size_t>(n));
+    constexpr uint32_t kEmpty = UINT32_MAX;
+    std::vector<VKey> keys;
+    std::vector<uint32_t> of(static_cast<size_t>(n));
+    size_t cap = 1024;
+    std::vector<uint32_t> table(cap, kEmpty);
     for (int32_t i = 0; i < n; ++i) {
-        VKey& x = keys[static_cast<size_t>(i)];
-        x.p = a[i];
-        x.len = vKeyLen(a[i]);
-        memset(x.head, 0, sizeof x.head);
-        for (uint32_t d = 0; d < x.len && d < sizeof x.head; ++d) x.head[d] = vKeyByte(a[i], d);
-    }
-    VKey* k = keys.data();
-    std::vector<Range> stack;
-    stack.push_back({0, n, 0});
-    uint32_t counts[258];
-    while (!stack.empty()) {
-        Range r = stack.back();
-        stack.pop_back();
-        int32_t m = r.hi - r.lo;
-        if (m < 2) continue;
-        auto digit = [&](const VKey& x) -> uint32_t { return r.depth < x.len ? 1u + x.byteAt(r.depth) : 0u; };
-        if (m <= 16) {
-            // Stable insertion by the remaining bytes gives the order the
-            // buckets would.
-            for (int32_t i = r.lo + 1; i < r.hi; ++i) {
-                VKey x = k[i];
-                int32_t j = i;
-                while (j > r.lo) {
-                    const VKey& y = k[j - 1];
-                    uint32_t d = r.depth;
-                    int c = 0;
-                    for (; d < x.len && d < y.len; ++d) {
-                        uint8_t bx = x.byteAt(d), by = y.byteAt(d);
-                        if (bx != by) {
-                            c = bx < by ? -1 : 1;
-                            break;
-                        }
-                    }
-                    if (c == 0) c = x.len < y.len ? -1 : (x.len > y.len ? 1 : 0);
-                    if (c >= 0) break;
-                    k[j] = k[j - 1];
-                    --j;
+        const HvkPattern* p = a[i];
+        uint32_t len = vKeyLen(p);
+        uint64_t hash = varKeyHash(p, len);
+        size_t mask = cap - 1;
+        size_t at = static_cast<size_t>(hash) & mask;
+        uint32_t k;
+        for (;;) {
+            k = table[at];
+            if (k == kEmpty) break;
+            const VKey& x = keys[k];
+            if (x.hash == hash && x.len == len && sameVarKey(x.p, p, len)) break;
+            at = (at + 1) & mask;
+        }
+        if (k == kEmpty) {
+            k = static_cast<uint32_t>(keys.size());
+            uint64_t head = 0;
+            for (uint32_t d = 0; d < 8; ++d) head = (head << 8) | (d < len ? vKeyByte(p, d) : 0);
+            keys.push_back({p, hash, head, len, 0});
+            table[at] = k;
+            if (2 * keys.size() > cap) {
+                cap *= 2;
+                table.assign(cap, kEmpty);
+                mask = cap - 1;
+                for (uint32_t j = 0; j < keys.size(); ++j) {
+                    size_t t = static_cast<size_t>(keys[j].hash) & mask;
+                    while (table[t] != kEmpty) t = (t + 1) & mask;
+                    table[t] = j;
                 }
-                k[j] = x;
             }
-            continue;
         }
-        memset(counts, 0, sizeof counts);
-        for (int32_t i = r.lo; i < r.hi; ++i) ++counts[digit(k[i]) + 1];
-        // Equal keys share every digit: go deeper without moving them.
-        uint32_t d0 = digit(k[r.lo]);
-        if (counts[d0 + 1] == static_cast<uint32_t>(m)) {
-            if (d0 != 0) stack.push_back({r.lo, r.hi, r.depth + 1});
-            continue;
-        }
-        for (int b = 1; b < 258; ++b) counts[b] += counts[b - 1];
-        uint32_t starts[257];
-        memcpy(starts, counts, sizeof starts);
-        for (int32_t i = r.lo; i < r.hi; ++i) tmp[counts[digit(k[i])]++] = k[i];
-        std::copy(tmp.begin(), tmp.begin() + m, k + r.lo);
-        // Bucket 0 holds keys that ended here: they are equal and done.
-        for (int b = 1; b < 257; ++b) {
-            int32_t lo = r.lo + static_cast<int32_t>(starts[b]);
-            int32_t hi = r.lo + (b < 256 ? static_cast<int32_t>(starts[b + 1]) : m);
-            if (hi - lo > 1) stack.push_back({lo, hi, r.depth + 1});
-        }
+        of[static_cast<size_t>(i)] = k;
+        ++keys[k].count;
     }
-    for (int32_t i = 0; i < n; ++i) a[i] = k[i].p;
+    std::vector<uint32_t> order(keys.size());
+    for (uint32_t j = 0; j < order.size(); ++j) order[j] = j;
+    // Distinct keys never compare equal, so the order is the one order.
+    std::sort(order.begin(), order.end(), [&keys](uint32_t x, uint32_t y) {
+        const VKey& u = keys[x];
+        const VKey& v = keys[y];
+        if (u.head != v.head) return u.head < v.head;
+        uint32_t m = u.len < v.len ? u.len : v.len;
+        for (uint32_t d = 8; d < m; ++d) {
+            uint8_t bu = vKeyByte(u.p, d), bv = vKeyByte(v.p, d);
+            if (bu != bv) return bu < bv;
+        }
+        return u.len < v.len;
+    });
+    // Each key's first place in the output, in rank order.
+    std::vector<uint32_t> place(keys.size());
+    uint32_t sum = 0;
+    for (uint32_t k : order) {
+        place[k] = sum;
+        starts[sum] = 1;
+        sum += keys[k].count;
+    }
+    std::vector<HvkPattern*> out(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) out[place[of[static_cast<size_t>(i)]]++] = a[i];
+    std::copy(out.begin(), out.end(), a);
 }
 
 void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex) {
@@ -315,7 +374,10 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
     if (freeRecords(wa) < h && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
 
     auto* rec = reinterpret_cast<HvkPattern*>(wa->patt_fill);
-    memset(rec, 0, sizeof(HvkPattern) * static_cast<size_t>(h));
+    if (h == 1)  // most records: a size the compiler writes inline
+        memset(rec, 0, sizeof(HvkPattern));
+    else
+        memset(rec, 0, sizeof(HvkPattern) * static_cast<size_t>(h));
     rec->b[16] = type == HVK_PATT_STOP ? 2 : 1;
     memcpy(rec->b + 8, &docno, 4);
     memcpy(rec->b + 12, &pos, 4);
@@ -323,7 +385,15 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
         rec->b[7] = type;
         if (type == HVK_PATT_KEY) {
             rec->b[0] = 'F';
-            if (key) memcpy(rec->b + 1, key, wa->fixed_len > 0 && wa->fixed_len <= 6 ? wa->fixed_len : 6);
+            if (key) {
+                size_t n = wa->fixed_len > 0 && wa->fixed_len <= 6 ? static_cast<size_t>(wa->fixed_len) : 6;
+                if (n == 4)  // two-cell keys of two-byte cells
+                    memcpy(rec->b + 1, key, 4);
+                else if (n == 6)
+                    memcpy(rec->b + 1, key, 6);
+                else
+                    memcpy(rec->b + 1, key, n);
+            }
         } else if (type == HVK_PATT_RAW) {
             rec->b[0] = 'D';
             rec->b[7] = HVK_PATT_KEY;
@@ -354,7 +424,7 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
         auto unitAt = [&](int32_t c, uint8_t* out) {
             const uint8_t* cell = key + static_cast<size_t>(c) * f;
             out[0] = cell[0];
-            out[1] = static_cast<uint8_t>((cell[1] & 0x3F) | ((cell[2] % 6) << 6));
+            out[1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
         };
         int32_t c = 0;
         int32_t headc = length < 6 / e ? length : 6 / e;
@@ -479,7 +549,8 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     if (ooo) sortByDoc(a + vback, heads - vback, room);
     free(counts);
     free(tmp);
-    sortVarKeys(a + vback, heads - vback);
+    std::vector<uint8_t> varStarts;  // 1 where a variable key begins
+    sortVarKeys(a + vback, heads - vback, varStarts);
     hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
 
     HvkSectionSink* sink = wa->sink;
@@ -497,17 +568,16 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     // docEntry carries the delta of the document it closes.
     int32_t pendingDelta = 0;
     for (int32_t i = 0; i < heads && status->retcode == 0; ++i) {
-        if (i + kAhead < heads) __builtin_prefetch(a[i + kAhead]);
+        if (i + kAhead < heads) prefetchRecord(a[i + kAhead]);
         const HvkPattern* p = a[i];
         int g = groupOf(i);
         bool newKey;
         if (prevRec == nullptr || g != group) {
             newKey = true;
         } else if (g < 3) {
-            newKey = p->b[7] != prevRec->b[7] ||
-                     (p->b[7] >= HVK_PATT_SPECIAL_LIMIT && memcmp(p->b + 1, prevRec->b + 1, 6) != 0);
+            newKey = p->b[7] != prevRec->b[7] || (p->b[7] >= HVK_PATT_SPECIAL_LIMIT && !sameHead(p, prevRec));
         } else {
-            newKey = p->b[7] != prevRec->b[7] || hvk_PattCompare(p, prevRec) != 0;
+            newKey = varStarts[static_cast<size_t>(i - vback)] != 0;
         }
         if (newKey) {
             if (prevRec != nullptr) {

@@ -8,8 +8,9 @@
  *   continuation:  0 'C', 1 bytes held (1..22), 2-23 key bytes.
  * Records of type below 41 are special: their key is the type character.
  *
- * A flush sorts the buffer by pointer with stable radix passes and hands
- * the keys in section order to the work area's section sink: special keys,
+ * A flush sorts the buffer by pointer (stable radix passes, and variable
+ * keys grouped by key and placed by the rank of their key) and hands the
+ * keys in section order to the work area's section sink: special keys,
  * character keys 'D', fixed keys 'F' (each by their six bytes), then
  * variable keys (a prefix before its extensions); within a key documents
  * ascend and positions keep their arrival order. */

@@ -321,3 +321,16 @@ void hvk_SectionAppend(HvkIndexDesc* target, HvkIndexDesc* source, HvkStatus* st
     }
     finish();
 }
+
+int64_t hvk_StoreEnd(HvkIndexDesc* d, HvkStatus* status) {
+    hvk_FileSeek(d, -1, status);
+    return status->retcode == 0 ? d->storePos : -1;
+}
+
+bool hvk_StoreHolds(int64_t end, int64_t offset, int32_t len, HvkStatus* status) {
+    if (offset < 0 || len < 0 || offset > end - len) {
+        hvk_Fail(status, HVK_RC_INTEGRITY, 3223);
+        return false;
+    }
+    return true;
+}

@@ -52,6 +52,12 @@ void hvk_MainFileCheckSize(HvkIndexDesc* d, HvkBasicInfo* b, HvkStatus* status);
 /* Opens the finished part's main file "rb+", appends its key block index
  * and closes it. */
 void hvk_KeyBlockIndexBuild(HvkIndexDesc* d, HvkStatus* status);
+/* The bytes of d's sequential store (its position is left at the end), and
+ * the integrity check of a list at offset against them: for readers of
+ * stores that do not change while they read, so that no list read seeks
+ * to the end and drops the read buffer. */
+int64_t hvk_StoreEnd(HvkIndexDesc* d, HvkStatus* status);
+bool hvk_StoreHolds(int64_t end, int64_t offset, int32_t len, HvkStatus* status);
 /* Copies the source section behind the target's contents. */
 void hvk_SectionAppend(HvkIndexDesc* target, HvkIndexDesc* source, HvkStatus* status);
 

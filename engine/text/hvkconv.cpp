@@ -26,11 +26,23 @@ struct Out {
     uint8_t* end;
     HvkPosMaps* maps;
     bool full = false;
+    // The earliest source position a map entry waits for, once known (and
+    // whether one waits at all): most calls of at() then cost a comparison.
+    const uint8_t* due = nullptr;
+    bool dueKnown = false;
+    bool waiting = false;
 
     void at(const uint8_t* src) {
-        if (!maps) return;
-        for (HvkPosMap& m : maps->map)
+        if (!maps || (dueKnown && (!waiting || src < due))) return;
+        waiting = false;
+        for (HvkPosMap& m : maps->map) {
             while (m.next < m.count && m.src[m.next] <= src) m.out[m.next++] = p;
+            if (m.next < m.count && (!waiting || m.src[m.next] < due)) {
+                due = m.src[m.next];
+                waiting = true;
+            }
+        }
+        dueKnown = true;
     }
     bool put(const uint8_t* c, int n) {
         if (end - p < n) {
@@ -541,8 +553,27 @@ int ebcdicToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Ou
 
 // ---------------------------------------------------------------- single-byte
 
+// The cells of the bytes 0x20..0x7F in the single-byte PC code pages: the
+// shared ASCII rule, with the punctuation of kClass5 as blanks.
+struct PcAscii {
+    uint8_t fold[128];
+    uint8_t cls[128];
+    constexpr PcAscii() : fold(), cls() {
+        constexpr char kClass5[] = "!\"'()+,./:;<=>?[]^`{|}~\x7f";
+        for (int b = 0x20; b < 0x80; ++b) {
+            uint8_t f = 0, c = 0;
+            asciiRangeCell(static_cast<uint8_t>(b), &f, &c);
+            if (c == HVK_CLS_SYMBOL)
+                for (const char* k = kClass5; *k; ++k)
+                    if (static_cast<uint8_t>(*k) == b) c = HVK_CLS_BLANK;
+            fold[b] = f;
+            cls[b] = c;
+        }
+    }
+};
+constexpr PcAscii kPcAscii;
+
 int pcToCells(const uint8_t* s, const uint8_t* e, int ctl, Out& o) {
-    static const char kClass5[] = "!\"'()+,./:;<=>?[]^`{|}~\x7f";
     for (const uint8_t* p = s; p < e && !o.full; ++p) {
         uint8_t b = *p;
         o.at(p);
@@ -551,12 +582,8 @@ int pcToCells(const uint8_t* s, const uint8_t* e, int ctl, Out& o) {
             ok = ctl ? o.put2(0x20, HVK_CLS_BLANK) : o.put2(b, HVK_CLS_NONE);
         else if (b >= 0x80)
             ok = b == 0xFF ? o.put2(0xFF, 0xFF) : o.put2(hvk_pc_high[b - 0x80], b);
-        else {
-            uint8_t fold, cls;
-            asciiRangeCell(b, &fold, &cls);
-            if (cls == HVK_CLS_SYMBOL && std::strchr(kClass5, b)) cls = HVK_CLS_BLANK;
-            ok = o.put2(fold, cls);
-        }
+        else
+            ok = o.put2(kPcAscii.fold[b], kPcAscii.cls[b]);
         if (!ok) break;
     }
     return 0;
@@ -596,14 +623,53 @@ void turkishFold(uint8_t* from, uint8_t* to) {
     }
 }
 
+// The cells of the ASCII bytes 0x21..0x7F, as the UTF-8 cell routine makes
+// them without special letters: '!', the folded byte, the class.
+struct U8Ascii {
+    uint8_t fold[128];
+    uint8_t cls[128];
+    constexpr U8Ascii() : fold(), cls() {
+        for (int b = 0x21; b < 0x80; ++b) {
+            uint8_t f = 0, c = 0;
+            asciiRangeCell(static_cast<uint8_t>(b), &f, &c);
+            fold[b] = f;
+            cls[b] = c;
+        }
+    }
+};
+constexpr U8Ascii kU8Ascii;
+
 template <int cp>
 int utf8ToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o, const HvkSpecialAlpha* sa,
                 bool join) {
     Join j{join};
     uint8_t* first = o.p;
     const uint8_t* p = s;
+    const HvkSpecialAlpha* letters = join && sa && sa->count > 0 ? sa : nullptr;
     while (p < e && !o.full) {
         o.at(p);
+        // ASCII, most of most texts, without the general routine: the same
+        // cells, and it neither joins nor reads the continuation.
+        if (uint8_t b = *p; b < 0x80) {
+            uint8_t c[3];
+            bool blank = b == 0x20 || (b < 0x20 && ctl);
+            if (blank) {
+                c[0] = c[1] = 0x20;
+                c[2] = HVK_CLS_BLANK;
+            } else if (b < 0x20) {
+                c[0] = b;
+                c[1] = '!';
+                c[2] = HVK_CLS_NONE;
+            } else {
+                c[0] = '!';
+                c[1] = kU8Ascii.fold[b];
+                c[2] = letters && saHas(letters, b) ? static_cast<uint8_t>(HVK_CLS_UPPER) : kU8Ascii.cls[b];
+            }
+            if (!o.put(c, 3)) break;
+            if (!blank) j.other();
+            ++p;
+            continue;
+        }
         uint8_t cell[3];
         const uint8_t* next;
         int kind;

@@ -14,14 +14,14 @@ inline bool saHas(const HvkSpecialAlpha* sa, uint8_t ch) {
     return false;
 }
 
-inline bool isAsciiUpper(uint8_t b) { return b >= 'A' && b <= 'Z'; }
-inline bool isAsciiLower(uint8_t b) { return b >= 'a' && b <= 'z'; }
-inline bool isAsciiDigit(uint8_t b) { return b >= '0' && b <= '9'; }
+constexpr bool isAsciiUpper(uint8_t b) { return b >= 'A' && b <= 'Z'; }
+constexpr bool isAsciiLower(uint8_t b) { return b >= 'a' && b <= 'z'; }
+constexpr bool isAsciiDigit(uint8_t b) { return b >= '0' && b <= '9'; }
 inline bool isCont(uint8_t b) { return b >= 0x80 && b <= 0xBF; }
 
 // Cell (folded byte, class) of a byte of the ASCII range 0x20..0x7F that all
 // single-byte range tables and UTF-8 share.
-inline void asciiRangeCell(uint8_t b, uint8_t* fold, uint8_t* cls) {
+constexpr void asciiRangeCell(uint8_t b, uint8_t* fold, uint8_t* cls) {
     if (b == 0x20) {
         *fold = b;
         *cls = HVK_CLS_BLANK;

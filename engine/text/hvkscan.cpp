@@ -193,11 +193,13 @@ int scanCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8
     if (fits(cells) && isPieceCell(cells, cs, m)) {
         uint8_t* q = cells;
         int n = 0;
+        bool latinExtA = false;  // the Turkish pass changes only such words
         while (fits(q) && n < kMaxWord && isPieceCell(q, cs, m)) {
+            if (cs == 3) latinExtA = latinExtA || q[0] == 0xC4 || q[0] == 0xC5;
             q += cs;
             ++n;
         }
-        if (cs == 3) turkishWord(cells, q);
+        if (latinExtA) turkishWord(cells, q);
         *start = cells;
         *wend = q;
         if (m == kTerms) {
