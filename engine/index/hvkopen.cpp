@@ -15,6 +15,9 @@
 
 namespace {
 
+// Posting bytes a held file keeps, per file.
+constexpr uint32_t kKeptPostingBytes = 1u << 20;
+
 bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
 void releaseDelList(HvkOpenPart& p) {
@@ -330,10 +333,21 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (pp == nullptr || *pp == nullptr) return;
     HvkOpenIndex* oi = *pp;
-    if (oi->stampCount > 0 && oi->openParts != 0)
-        oi->held = 1;
-    else
+    if (oi->stampCount == 0 || oi->openParts == 0) {
         hvk_SearchIndexClose(oi, 0);
+        return;
+    }
+    oi->held = 1;
+    // The held files keep what their next searches read: a reopen closes
+    // them, and the copies with them.
+    for (int k = 0; k < 2; ++k) {
+        if (!(oi->openParts & (k == 0 ? HVK_PART_FULL : HVK_PART_ITEM))) continue;
+        HvkOpenKind& kind = k == 0 ? oi->full : oi->item;
+        for (int j = 0; j < 2; ++j) {
+            hvk_PostStoreKeepReads(kind.docs[j].desc.store, kKeptPostingBytes);
+            hvk_PostStoreKeepReads(kind.vocab[j].desc.store, kKeptPostingBytes);
+        }
+    }
 }
 
 void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status) {
