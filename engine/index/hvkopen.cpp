@@ -15,8 +15,8 @@
 
 namespace {
 
-// Posting bytes a held file keeps, per file.
-constexpr uint32_t kKeptPostingBytes = 1u << 20;
+// Bytes a held file keeps of what it read, per file.
+constexpr uint32_t kKeptReadBytes = 1u << 20;
 
 bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
@@ -338,15 +338,16 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
         return;
     }
     oi->held = 1;
-    // The held files keep what their next searches read: a reopen closes
-    // them, and the copies with them.
+    // The held files keep what their next searches read (key records and
+    // posting bytes): a reopen closes them, and the copies with them.
     for (int k = 0; k < 2; ++k) {
         if (!(oi->openParts & (k == 0 ? HVK_PART_FULL : HVK_PART_ITEM))) continue;
         HvkOpenKind& kind = k == 0 ? oi->full : oi->item;
-        for (int j = 0; j < 2; ++j) {
-            hvk_PostStoreKeepReads(kind.docs[j].desc.store, kKeptPostingBytes);
-            hvk_PostStoreKeepReads(kind.vocab[j].desc.store, kKeptPostingBytes);
-        }
+        for (int j = 0; j < 2; ++j)
+            for (HvkOpenPart* p : {&kind.docs[j], &kind.vocab[j]}) {
+                hvk_BufKeepReads(p->desc.mainFile, kKeptReadBytes);
+                hvk_PostStoreKeepReads(p->desc.store, kKeptReadBytes);
+            }
     }
 }
 
