@@ -12,7 +12,10 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <deque>
+#include <new>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "hvkpath.h"
@@ -204,8 +207,66 @@ HvkBufFile* newRecord(uint32_t flags) {
     return f;
 }
 
+}  // namespace
+
+// One copy per logical offset: the length asked for and the bytes the read
+// gave (fewer at the end of the file).
+struct HvkKeptReads {
+    struct Copy {
+        uint32_t asked;
+        std::vector<uint8_t> bytes;
+    };
+    std::unordered_map<int64_t, Copy> copies;
+    std::deque<int64_t> order;  // oldest first
+    uint64_t held = 0;
+    uint64_t limit = 0;
+};
+
+namespace {
+
+// hvk_BufSysRead, or the copy a kept earlier read of the same n bytes at
+// the same place left.
+int64_t keptSysRead(HvkBufFile* f, void* buf, int64_t n) {
+    HvkKeptReads* k = f->kept;
+    if (k == nullptr || n <= 0 || static_cast<uint64_t>(n) > k->limit) return hvk_BufSysRead(f, buf, n);
+    const int64_t at = f->logpos;
+    auto hit = k->copies.find(at);
+    if (hit != k->copies.end() && hit->second.asked == static_cast<uint32_t>(n)) {
+        const std::vector<uint8_t>& b = hit->second.bytes;
+        memcpy(buf, b.data(), b.size());
+        f->logpos += static_cast<int64_t>(b.size());
+        return static_cast<int64_t>(b.size());
+    }
+    int64_t r = hvk_BufSysRead(f, buf, n);
+    if (r <= 0) return r;
+    try {
+        if (hit != k->copies.end()) {
+            k->held -= hit->second.bytes.size();
+            k->copies.erase(hit);
+        }
+        while (!k->order.empty() && k->held + static_cast<uint64_t>(r) > k->limit) {
+            auto old = k->copies.find(k->order.front());
+            k->order.pop_front();
+            if (old == k->copies.end()) continue;
+            k->held -= old->second.bytes.size();
+            k->copies.erase(old);
+        }
+        const uint8_t* p = static_cast<const uint8_t*>(buf);
+        HvkKeptReads::Copy& c = k->copies[at];
+        c.asked = static_cast<uint32_t>(n);
+        c.bytes.assign(p, p + r);
+        k->held += static_cast<uint64_t>(r);
+        k->order.push_back(at);
+    } catch (const std::bad_alloc&) {
+        // Without memory for the copy the read stands as it is.
+        k->copies.erase(at);
+    }
+    return r;
+}
+
 void freeRecord(HvkBufFile* f) {
     if (f == nullptr) return;
+    delete f->kept;
     free(f->chunkdir);
     free(f->wbuf);
     free(f->rheap);
@@ -686,6 +747,14 @@ HvkBufFile* hvk_BufOpenOnce(const char* path, const char* mode, int chunking, ui
     return f;
 }
 
+int hvk_BufKeepReads(HvkBufFile* f, uint32_t maxBytes) {
+    if (f == nullptr || !isChunked(f) || f->flags != HVK_O_RDONLY) return -1;
+    if (f->kept == nullptr) f->kept = new (std::nothrow) HvkKeptReads;
+    if (f->kept == nullptr) return -1;
+    f->kept->limit = maxBytes;
+    return 0;
+}
+
 int hvk_BufClose(HvkBufFile* f) {
     if (f == nullptr) return 0;
     int r = 0;
@@ -756,7 +825,7 @@ uint32_t hvk_BufRead(void* dst, uint32_t size, uint32_t count, HvkBufFile* f) {
             got += k;
         } else if (n - got < f->capacity) {
             emptyBuffer(f);
-            int64_t r = hvk_BufSysRead(f, f->buf, f->capacity);
+            int64_t r = keptSysRead(f, f->buf, f->capacity);
             if (r == 0) {
                 f->eof = 1;
                 break;
@@ -770,7 +839,7 @@ uint32_t hvk_BufRead(void* dst, uint32_t size, uint32_t count, HvkBufFile* f) {
             f->filepos += r;
         } else {
             emptyBuffer(f);
-            int64_t r = hvk_BufSysRead(f, out + got, static_cast<int64_t>(n - got));
+            int64_t r = keptSysRead(f, out + got, static_cast<int64_t>(n - got));
             if (r == 0) {
                 f->eof = 1;
                 break;

@@ -64,12 +64,13 @@ struct HvkBufFile {
     int64_t logsize;
     int64_t chunksize;
     int32_t curchunk;
-    int64_t chunkoff; /* chunk descriptor's offset, -1 unknown; reads keep it */
-    uint8_t* rbuf;    /* the read buffer (own or the caller's) */
-    uint32_t rcap;    /* its size */
-    uint8_t* wbuf;    /* the write buffer, once output outgrew rbuf; or null */
-    uint32_t wcap;    /* its size; 0: output stays in rbuf */
-    uint8_t* rheap;   /* hvk_BufLargeInput's read buffer, or null */
+    int64_t chunkoff;          /* chunk descriptor's offset, -1 unknown; reads keep it */
+    uint8_t* rbuf;             /* the read buffer (own or the caller's) */
+    uint32_t rcap;             /* its size */
+    uint8_t* wbuf;             /* the write buffer, once output outgrew rbuf; or null */
+    uint32_t wcap;             /* its size; 0: output stays in rbuf */
+    uint8_t* rheap;            /* hvk_BufLargeInput's read buffer, or null */
+    struct HvkKeptReads* kept; /* hvk_BufKeepReads' copies, or null */
     uint8_t own[HVK_BUF_SIZE];
 };
 
@@ -94,6 +95,13 @@ void hvk_BufLargeOutput(HvkBufFile* f);
  * files read front to back in small pieces. Without memory for it the
  * file keeps its buffer. Call before the first transfer. */
 void hvk_BufLargeInput(HvkBufFile* f);
+
+/* Reads of a read-only chunked file keep a copy of what they read, up to
+ * maxBytes in all (the oldest copies go first); a read asking again for
+ * the same bytes at the same place takes the copy. For files held open
+ * across searches whose content never changes in place: the copies go
+ * with the file's close. 0, or -1 when the file is of another kind. */
+int hvk_BufKeepReads(HvkBufFile* f, uint32_t maxBytes);
 
 /* Low level. */
 int hvk_SysOpen(const char* path, uint32_t flags, uint32_t perm);

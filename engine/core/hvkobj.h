@@ -45,6 +45,8 @@ public:
     virtual int flush();
 
     bool isOpen() const { return m_file != nullptr; }
+    /* hvk_BufKeepReads on the open file; false when it cannot keep them. */
+    bool keepReads(uint32_t maxBytes) { return m_file != nullptr && hvk_BufKeepReads(m_file, maxBytes) == 0; }
     const char* path() const { return m_path; }
     int64_t lastPosition() const { return m_lastPosition; }
     /* Logical size of the open file (throws 7/3356 like tell). */

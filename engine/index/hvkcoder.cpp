@@ -301,42 +301,56 @@ void CHvkPostBuffer::skipEntry(uint32_t hdr, uint32_t len, int32_t doc) {
 }
 
 // nextDoc without deletions: the walk over the entries in locals, the
-// short headers decoded in place.
+// short headers decoded in place. A partial buffer stops where fewer than
+// HVK_HEADER_AHEAD bytes are held, so the walk tests that once, as a limit.
 int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     const uint8_t* c = m_cursor;
     const uint8_t* const e = m_end;
-    int64_t prev = m_prev;
     const bool more = m_moreInput != 0;
+    const uint8_t* const lim = !more ? e : e - c >= HVK_HEADER_AHEAD ? e - (HVK_HEADER_AHEAD - 1) : c;
+    int64_t prev = m_prev;
     int32_t found = HVK_DOC_END;
     bool stopped = false;
-    while (c < e) {
-        const size_t avail = (size_t)(e - c);
-        if (more && avail < HVK_HEADER_AHEAD) {
-            m_needsMore = 1;
-            stopped = true;
-            break;
-        }
-        uint32_t gap, len;
-        int hdr;
+    while (c < lim) {
         const uint8_t x = c[0];
+        uint32_t gap;
+        size_t step;
         if (x >= 16 && (x & 15) != 0) {
             gap = x >> 4;
-            len = x & 15u;
-            hdr = 1;
-        } else if (x != 0 && x < 16 && avail >= 2 && (c[1] & 15) != 0) {
-            gap = (uint32_t)x << 4 | c[1] >> 4;
-            len = c[1] & 15u;
-            hdr = 2;
+            step = 1 + (x & 15u);
         } else {
-            hdr = hvk_GetHeader(c, avail, &gap, &len);
+            const size_t avail = (size_t)(e - c);
+            uint32_t len;
+            int hdr;
+            if (x >= 16 && avail >= 2 && c[1] >= 16) {
+                gap = x >> 4;
+                len = c[1];
+                hdr = 2;
+            } else if (x != 0 && x < 16 && avail >= 2 && (c[1] & 15) != 0) {
+                gap = (uint32_t)x << 4 | c[1] >> 4;
+                len = c[1] & 15u;
+                hdr = 2;
+            } else {
+                // Out-parameters of their own: the walk's locals stay in registers.
+                uint32_t g, l;
+                hdr = hvk_GetHeader(c, avail, &g, &l);
+                if (hdr == 0) {
+                    m_needsMore = 1;
+                    stopped = true;
+                    break;
+                }
+                gap = g;
+                len = l;
+            }
+            step = (size_t)hdr + len;
         }
-        if (hdr == 0 || (uint64_t)hdr + len > avail) {
+        if (step > (size_t)(e - c)) {
             m_needsMore = 1;
             stopped = true;
             break;
         }
         const int64_t doc = prev + gap;
-        if (doc > HVK_DOC_MAX || doc < 0) {
+        if ((uint64_t)doc > (uint64_t)HVK_DOC_MAX) {
             m_cursor = const_cast<uint8_t*>(c);
             m_prev = (int32_t)prev;
             hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_DOC_RANGE);
@@ -346,7 +360,7 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
             stopped = true;
             break;
         }
-        c += (uint32_t)hdr + len;
+        c += step;
         prev = doc;
     }
     m_cursor = const_cast<uint8_t*>(c);

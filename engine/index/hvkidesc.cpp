@@ -45,10 +45,16 @@ bool hvk_MoveJournalTarget(const char* journal, char* target, size_t cap) {
 }
 
 const char* hvk_IndexReadName(const char* dir, const char* name, char* buf, size_t cap) {
+    return hvk_IndexReadNameKnown(dir, name, buf, cap, -1);
+}
+
+const char* hvk_IndexReadNameKnown(const char* dir, const char* name, char* buf, size_t cap,
+                                   int32_t livePresent) {
     if (dir == nullptr || name == nullptr) return name;
     char live[HVK_IDX_PATH], probe[HVK_IDX_PATH + 16];
     if (hvk_PathJoin(live, sizeof live, dir, name) != 0) return name;
-    if (hvk_Access(live, 0) == 0) {
+    if (livePresent < 0) livePresent = hvk_Access(live, 0) == 0 ? 1 : 0;
+    if (livePresent == 1) {
         // A move that reached its target leaves the source to no reader.
         char target[HVK_IDX_PATH];
         hvk_MoveJournalPath(dir, name, probe, sizeof probe);

@@ -117,6 +117,10 @@ int32_t hvk_IndexNameCheck(const char* name);
  * the copy that commit set aside, "N%old". Readers never settle a commit;
  * the next writer does. buf holds at least HVK_IDX_TEXT + 8 bytes. */
 const char* hvk_IndexReadName(const char* dir, const char* name, char* buf, size_t cap);
+/* The same, for a caller that has just tested D/N itself: livePresent 1
+ * present, 0 absent, -1 not known (then tested here). */
+const char* hvk_IndexReadNameKnown(const char* dir, const char* name, char* buf, size_t cap,
+                                   int32_t livePresent);
 
 /* The journal "N%moved" of a move to another volume beside D/N, and the
  * target it names (false when it cannot be read). */

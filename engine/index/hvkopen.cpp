@@ -10,10 +10,14 @@
 #include <new>
 
 #include "hvkdel.h"
+#include "hvkpath.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
 namespace {
+
+// Bytes a held file keeps of what it read, per file.
+constexpr uint32_t kKeptReadBytes = 1u << 20;
 
 bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
@@ -76,8 +80,10 @@ void stampPath(const char* path, HvkOpenStamp& s) {
 // directory and lists, and the sub-parts' main files. 0 when a path could
 // not be tested, or the index has an alternative directory (its files lie
 // in two trees).
+// known: the stamp of the path knownPath taken just before, or null.
 int32_t stampIndex(const char* name, const char* dir, int32_t partFlags, const char* const letters[2],
-                   const char* const parts[2], HvkOpenStamp* out) {
+                   const char* const parts[2], HvkOpenStamp* out, const char* knownPath,
+                   const HvkOpenStamp* known) {
     if (strchr(dir, '\t') != nullptr) return 0;
     int32_t n = 0;
     // inAbsent: the path lies in a directory stamped absent just before,
@@ -91,7 +97,10 @@ int32_t stampIndex(const char* name, const char* dir, int32_t partFlags, const c
         }
         char path[HVK_IDX_PATH];
         if (hvk_MakeIndexPath(path, sizeof path, &d, code) < 0) return false;
-        stampPath(path, out[n]);
+        if (known != nullptr && strcmp(path, knownPath) == 0)
+            out[n] = *known;
+        else
+            stampPath(path, out[n]);
         return out[n++].present >= 0;
     };
     for (int k = 0; k < 2; ++k) {
@@ -277,12 +286,20 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     }
     snprintf(oi->workDir, sizeof oi->workDir, "%s", workDir != nullptr ? workDir : "");
     // After a crash in a commit, the whole index that the commit set aside.
+    // The index directory's stamp answers the read name's test of it too.
     char readName[HVK_IDX_TEXT + 8];
-    name = hvk_IndexReadName(dir, name, readName, sizeof readName);
+    char live[HVK_IDX_PATH];
+    HvkOpenStamp liveStamp{};
+    const bool liveKnown = dir != nullptr && hvk_PathJoin(live, sizeof live, dir, name) == 0;
+    if (liveKnown) stampPath(live, liveStamp);
+    const char* const asked = name;
+    name = hvk_IndexReadNameKnown(dir, name, readName, sizeof readName, liveKnown ? liveStamp.present : -1);
+    const bool liveStands = liveKnown && name == asked;
     const char* const letters[2] = {fullLetters, itemLetters};
     const char* const parts[2] = {fullPart, itemPart};
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
-    const int32_t stampCount = stampIndex(name, dir, partFlags & 3, letters, parts, stamps);
+    const int32_t stampCount = stampIndex(name, dir, partFlags & 3, letters, parts, stamps,
+                                          liveStands ? live : nullptr, liveStands ? &liveStamp : nullptr);
     if (oi->held) {
         oi->held = 0;
         if (stampCount > 0 && stampCount == oi->stampCount && oi->heldFlags == (partFlags & 3) &&
@@ -330,10 +347,22 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
     memset(status, 0, sizeof *status);
     if (pp == nullptr || *pp == nullptr) return;
     HvkOpenIndex* oi = *pp;
-    if (oi->stampCount > 0 && oi->openParts != 0)
-        oi->held = 1;
-    else
+    if (oi->stampCount == 0 || oi->openParts == 0) {
         hvk_SearchIndexClose(oi, 0);
+        return;
+    }
+    oi->held = 1;
+    // The held files keep what their next searches read (key records and
+    // posting bytes): a reopen closes them, and the copies with them.
+    for (int k = 0; k < 2; ++k) {
+        if (!(oi->openParts & (k == 0 ? HVK_PART_FULL : HVK_PART_ITEM))) continue;
+        HvkOpenKind& kind = k == 0 ? oi->full : oi->item;
+        for (int j = 0; j < 2; ++j)
+            for (HvkOpenPart* p : {&kind.docs[j], &kind.vocab[j]}) {
+                hvk_BufKeepReads(p->desc.mainFile, kKeptReadBytes);
+                hvk_PostStoreKeepReads(p->desc.store, kKeptReadBytes);
+            }
+    }
 }
 
 void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status) {

@@ -17,7 +17,9 @@
  * change and modification times). Every change of a live index either
  * replaces the index directory (a commit) or renames directories and files
  * inside it (a new part, a deletion run's generation switch), so one of
- * them differs after any change. */
+ * them differs after any change. Since no file of a live index changes in
+ * place, the held key and posting files keep copies of what they read
+ * (hvk_BufKeepReads); a fresh open starts with none. */
 #ifndef HVKOPEN_H
 #define HVKOPEN_H
 
@@ -82,7 +84,8 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
                             int32_t partFlags, HvkStatus* status, int32_t keyOnly);
 void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep);
 /* Keeps the record's files open for the next open of the same index (a
- * plain close when the open could not be stamped). */
+ * plain close when the open could not be stamped); from then on they keep
+ * copies of what they read, 1 MB a file. */
 void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status);
 void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status);
 

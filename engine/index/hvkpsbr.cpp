@@ -115,6 +115,11 @@ CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus*
     return store;
 }
 
+void hvk_PostStoreKeepReads(CHvkPostStore* store, uint32_t maxBytes) {
+    auto* s = dynamic_cast<CHvkSeqStore*>(store);
+    if (s != nullptr && s->file() != nullptr) s->file()->keepReads(maxBytes);
+}
+
 void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status) {
     if (store == nullptr) return;
     bool failed = false;

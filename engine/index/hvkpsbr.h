@@ -21,6 +21,10 @@ class CHvkDelList;
 
 /* The new, open store of the descriptor, or null with the status set. */
 CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus* status);
+/* A read-only store held open across searches keeps copies of the
+ * posting bytes it reads, up to maxBytes (see hvk_BufKeepReads); stores of
+ * the block format read as before. */
+void hvk_PostStoreKeepReads(CHvkPostStore* store, uint32_t maxBytes);
 /* End of update, close, delete; the first failure goes into status. Null: nothing. */
 void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status);
 /* Size of the store's data; 0 for null or after a failure. */

@@ -171,6 +171,53 @@ TEST_F(BufFileTest, ReadsAcrossChunkBoundaries) {
     hvk_BufClose(f);
 }
 
+// Kept reads answer a read of the same bytes at the same place from their
+// copy: the file below is changed in place to tell a copy from a read.
+TEST_F(BufFileTest, KeptReadsAnswerFromTheirCopiesWithinTheirLimit) {
+    std::string p = path("kept");
+    ASSERT_EQ(0, mkdir(p.c_str(), 0700));
+    std::string all(11200, 'a');
+    spit(chunk(p, 0), all.substr(0, 5000));
+    spit(chunk(p, 1), all.substr(5000, 5000));
+    spit(chunk(p, 2), all.substr(10000));
+    HvkBufFile* f = hvk_BufOpen(p.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    ASSERT_EQ(0, hvk_BufKeepReads(f, 2 * HVK_BUF_SIZE));
+    ASSERT_EQ(0, hvk_BufSeek(f, 100, 0));
+    EXPECT_EQ("aaaa", readN(f, 4));
+    spit(chunk(p, 0), std::string(5000, 'b'));
+    ASSERT_EQ(0, hvk_BufSeek(f, 7000, 0));
+    EXPECT_EQ("aaaa", readN(f, 4));
+    ASSERT_EQ(0, hvk_BufSeek(f, 100, 0));
+    EXPECT_EQ("aaaa", readN(f, 4));  // the copy
+    ASSERT_EQ(0, hvk_BufSeek(f, 4500, 0));
+    EXPECT_EQ("bbbb", readN(f, 4));  // no copy there: the file
+    // That third copy passed the limit: the oldest went.
+    ASSERT_EQ(0, hvk_BufSeek(f, 100, 0));
+    EXPECT_EQ("bbbb", readN(f, 4));
+    // A large read is kept too; one larger than the limit is not.
+    ASSERT_EQ(0, hvk_BufSeek(f, 0, 0));
+    EXPECT_EQ(std::string(5000, 'b'), readN(f, 5000));
+    spit(chunk(p, 0), std::string(5000, 'c'));
+    ASSERT_EQ(0, hvk_BufSeek(f, 0, 0));
+    EXPECT_EQ(std::string(5000, 'b'), readN(f, 5000));
+    ASSERT_EQ(0, hvk_BufSeek(f, 0, 0));
+    EXPECT_EQ(std::string(5000, 'c') + std::string(5000, 'a'), readN(f, 10000));
+    hvk_BufClose(f);
+
+    // Only read-only chunked files keep reads.
+    HvkBufFile* rw = hvk_BufOpen(p.c_str(), "rb+");
+    ASSERT_NE(nullptr, rw);
+    EXPECT_EQ(-1, hvk_BufKeepReads(rw, HVK_BUF_SIZE));
+    hvk_BufClose(rw);
+    std::string plain = path("plain");
+    spit(plain, "xyz");
+    HvkBufFile* pf = hvk_BufOpenOnce(plain.c_str(), "rb", 0);
+    ASSERT_NE(nullptr, pf);
+    EXPECT_EQ(-1, hvk_BufKeepReads(pf, HVK_BUF_SIZE));
+    hvk_BufClose(pf);
+}
+
 TEST_F(BufFileTest, RefusedSizeFixesTheChunkSize) {
     g_inj.limit = 6000;
     std::string p = path("big");

@@ -191,6 +191,33 @@ TEST_F(IndexDescFs, MainFileWithoutSecondFileIsAbsentAndAlternativeFlagsFollowTh
     EXPECT_EQ('N', d.altFlags[1]);
 }
 
+// The read name of a whole index: the live one, or while an interrupted
+// commit's journal lies beside a missing one, the copy set aside; a caller
+// that has tested the live directory itself passes its answer on.
+TEST_F(IndexDescFs, ReadNameTakesTheSetAsideCopyOnlyBesideAMissingIndex) {
+    ASSERT_EQ(0, hvk_MakeDirs(path("live").c_str()));
+    ASSERT_EQ(0, hvk_MakeDirs(path("gone%old").c_str()));
+    spit(path("gone%commit"), "");
+    ASSERT_EQ(0, hvk_MakeDirs(path("both%old").c_str()));
+    ASSERT_EQ(0, hvk_MakeDirs(path("both").c_str()));
+    spit(path("both%commit"), "");
+    struct Case {
+        const char* name;
+        int32_t known;
+        const char* want;
+    } cases[] = {
+        {"live", -1, "live"}, {"live", 1, "live"},     {"gone", -1, "gone%old"},   {"gone", 0, "gone%old"},
+        {"both", -1, "both"}, {"both", 0, "both%old"}, {"nothing", -1, "nothing"}, {"nothing", 0, "nothing"},
+    };
+    for (const Case& c : cases) {
+        char buf[HVK_IDX_TEXT + 8];
+        EXPECT_STREQ(c.want, hvk_IndexReadNameKnown(dir.c_str(), c.name, buf, sizeof buf, c.known))
+            << c.name << " " << c.known;
+    }
+    char buf[HVK_IDX_TEXT + 8];
+    EXPECT_STREQ("gone%old", hvk_IndexReadName(dir.c_str(), "gone", buf, sizeof buf));
+}
+
 int deniedAccess(const char* p, int) {
     errno = strstr(p, "hvk.POS") ? EACCES : 0;
     return strstr(p, "hvk.POS") ? -1 : 0;
