@@ -456,6 +456,27 @@ void CHvkPostBuffer::consumeCode(int32_t errcode, uint32_t* value, const uint8_t
     m_posLeft -= (uint32_t)n;
 }
 
+// One position code at p, stepping p past it; false, p unmoved, when the
+// code runs past end. The one- and two-byte codes are decoded in place.
+static inline bool takePosCode(const uint8_t*& p, const uint8_t* end, uint32_t& v) {
+    const uint8_t b = *p;
+    if (b >= 0xC0) {
+        v = b - 0xC0u;
+        ++p;
+        return true;
+    }
+    if (b >= 0x80 && end - p >= 2) {
+        v = (uint32_t)(b - 0x80) << 8 | p[1];
+        p += 2;
+        return true;
+    }
+    const int n = hvk_PosCodeLen(b);
+    if (n > end - p) return false;
+    v = hvk_GetPos(p, n);
+    p += n;
+    return true;
+}
+
 int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     if (m_posLeft == 0) startEntry(3313);
     // The walk in locals, the one- and two-byte codes decoded in place.
@@ -470,22 +491,10 @@ int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
         m_ordinal = ordinal;
     };
     while (p < end) {
-        const uint8_t b = *p;
         uint32_t v;
-        if (b >= 0xC0) {
-            v = b - 0xC0u;
-            ++p;
-        } else if (b >= 0x80 && end - p >= 2) {
-            v = (uint32_t)(b - 0x80) << 8 | p[1];
-            p += 2;
-        } else {
-            const int n = hvk_PosCodeLen(b);
-            if (n > end - p) {
-                keep();
-                hvk_Throw(HVK_RC_UNEXPECTED, 3313);
-            }
-            v = hvk_GetPos(p, n);
-            p += n;
+        if (!takePosCode(p, end, v)) {
+            keep();
+            hvk_Throw(HVK_RC_UNEXPECTED, 3313);
         }
         const int64_t q = cur + v;
         cur = q >= HVK_POS_END ? HVK_POS_END - 1 : q;
@@ -512,20 +521,8 @@ int32_t CHvkPostBuffer::countRest(int64_t limit) {
     int64_t cur = m_curPos;
     int32_t taken = 0, below = 0;
     while (p < end) {
-        const uint8_t b = *p;
         uint32_t v;
-        if (b >= 0xC0) {
-            v = b - 0xC0u;
-            ++p;
-        } else if (b >= 0x80 && end - p >= 2) {
-            v = (uint32_t)(b - 0x80) << 8 | p[1];
-            p += 2;
-        } else {
-            const int n = hvk_PosCodeLen(b);
-            if (n > end - p) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
-            v = hvk_GetPos(p, n);
-            p += n;
-        }
+        if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
         cur += v;
         if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
         ++taken;
@@ -550,20 +547,8 @@ void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {
     int64_t cur = m_curPos;
     int32_t taken = 0;
     while (p < end) {
-        const uint8_t b = *p;
         uint32_t v;
-        if (b >= 0xC0) {
-            v = b - 0xC0u;
-            ++p;
-        } else if (b >= 0x80 && end - p >= 2) {
-            v = (uint32_t)(b - 0x80) << 8 | p[1];
-            p += 2;
-        } else {
-            const int n = hvk_PosCodeLen(b);
-            if (n > end - p) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
-            v = hvk_GetPos(p, n);
-            p += n;
-        }
+        if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
         cur += v;
         if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
         o[taken++] = (int32_t)cur;
