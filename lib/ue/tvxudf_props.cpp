@@ -48,21 +48,6 @@ Counted readCounted(const unsigned char* bytes, size_t length, size_t* at, std::
     return Counted::Ok;
 }
 
-// Absolute, and no "." or ".." component: the directory cannot climb out of
-// the tree it names.
-bool plainAbsolute(std::string_view path) {
-    if (path.empty() || path[0] != '/') return false;
-    size_t from = 1;
-    while (from <= path.size()) {
-        size_t to = path.find('/', from);
-        if (to == std::string_view::npos) to = path.size();
-        const std::string_view part = path.substr(from, to - from);
-        if (part == "." || part == "..") return false;
-        from = to + 1;
-    }
-    return true;
-}
-
 // The directory with the partition suffix, when both fit the buffer.
 bool withSuffix(std::string_view text, char (&buffer)[kTvxDirectorySize]) {
     char suffix[32];
@@ -99,7 +84,7 @@ uint32_t readDirectory(const unsigned char* bytes, size_t length, size_t* at, co
     std::string_view text;
     if (const uint32_t reason = readText(bytes, length, at, r, &text)) return reason;
     if (!withSuffix(text, buffer)) return r.badLength;
-    if (!plainAbsolute(text)) {
+    if (!TvxPlainAbsolute(text.data(), text.size())) {
         buffer[0] = '\0';
         return r.unsafe;
     }
@@ -123,6 +108,20 @@ void copyHead(const unsigned char* bytes, TvxIndexProps* props) {
 }
 
 }  // namespace
+
+bool TvxPlainAbsolute(const char* path, size_t length) {
+    const std::string_view whole(path, length);
+    if (whole.empty() || whole[0] != '/') return false;
+    size_t from = 1;
+    while (from <= whole.size()) {
+        size_t to = whole.find('/', from);
+        if (to == std::string_view::npos) to = whole.size();
+        const std::string_view part = whole.substr(from, to - from);
+        if (part == "." || part == "..") return false;
+        from = to + 1;
+    }
+    return true;
+}
 
 uint32_t TvxDecodeProps(const unsigned char* bytes, size_t length, TvxIndexProps* props,
                         TvxErrorInfo* error) {

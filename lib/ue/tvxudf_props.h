@@ -23,6 +23,10 @@
 /* The suffix both directories get: "/NODE" and the partition in 4 digits. */
 #define TVX_PARTITION_SUFFIX "/NODE%04d"
 
+/* Absolute, and no "." or ".." component: the directory cannot climb out of
+ * the tree it names. */
+bool TvxPlainAbsolute(const char* path, size_t length);
+
 /* Decodes a property string. Both directories must be absolute paths
  * without "." or ".." components, and fit their buffers with the suffix. */
 uint32_t TvxDecodeProps(const unsigned char* bytes, size_t length, TvxIndexProps* props, TvxErrorInfo* error);

@@ -13,6 +13,7 @@
 #include "duvapi.h"
 #include "host/host_trace.h"
 #include "tvxerror.h"
+#include "tvxudf_props.h"
 #include "tvxudf_px5.h"
 #include "tvxudf_records.h"
 #include "tvxue_cache.h"
@@ -183,20 +184,6 @@ bool readOptions(std::string_view text, Options* o, Fail* fail) {
     return p.texts("SECTIONS", kMaxSections, &o->sections, &found, fail);
 }
 
-// Absolute, and no "." or ".." component.
-bool plainAbsolute(std::string_view path) {
-    if (path.empty() || path[0] != '/') return false;
-    size_t from = 1;
-    while (from <= path.size()) {
-        size_t to = path.find('/', from);
-        if (to == std::string_view::npos) to = path.size();
-        const std::string_view part = path.substr(from, to - from);
-        if (part == "." || part == "..") return false;
-        from = to + 1;
-    }
-    return true;
-}
-
 // The information's names and usable occurrences, when its length covers
 // what its count says and both names end inside their fields.
 bool readInformation(const HostLob* info, std::string* name, std::string* directory,
@@ -211,7 +198,7 @@ bool readInformation(const HostLob* info, std::string* name, std::string* direct
     if (nameEnd == nullptr || dirEnd == nullptr) return false;
     name->assign(d + kNameAt);
     directory->assign(d + kDirectoryAt);
-    if (name->empty() || !plainAbsolute(*directory)) return false;
+    if (name->empty() || !TvxPlainAbsolute(directory->data(), directory->size())) return false;
     for (int32_t i = 0; i < count; ++i) {
         const char* e = d + kEntriesAt + kEntrySize * static_cast<size_t>(i);
         DuvStHighlightOccurrence o;
