@@ -6,10 +6,9 @@
 
 #include "duv_kernel_interface.h"
 #include "zol_mempool.h"
+#include "zol_qsort.h"
 
 namespace {
-
-enum { SORT_STACK = 32 };
 
 bool below(const char* a, const char* b) {
     return reinterpret_cast<uintptr_t>(a) < reinterpret_cast<uintptr_t>(b);
@@ -96,38 +95,20 @@ void DuvClBoundaryInfo::build(ZolClMemoryPool& pool, const char* pchBase) {
 }
 
 void DuvClBoundaryInfo::sortSegments(const char** ppchPositions, int16_t* psIndicators, int32_t lCount) {
-    struct Range {
-        int64_t llLow, llHigh;
-    } astStack[SORT_STACK];
-    int iTop = 0;
-    int64_t llLow = 0, llHigh = static_cast<int64_t>(lCount) - 1;
-    for (;;) {
-        while (llLow < llHigh) {
-            const char* pchPivot = ppchPositions[(llLow + llHigh + 1) / 2];
-            int64_t l = llLow, r = llHigh;
-            while (l <= r) {
-                while (below(ppchPositions[l], pchPivot)) ++l;
-                while (below(pchPivot, ppchPositions[r])) --r;
-                if (l <= r) {
-                    std::swap(ppchPositions[l], ppchPositions[r]);
-                    std::swap(psIndicators[l], psIndicators[r]);
-                    ++l;
-                    --r;
-                }
-            }
-            // [llLow, r] and [l, llHigh]: stack the larger, go on with the
-            // smaller, so the stack never holds more than log2 of the count.
-            if (r - llLow < llHigh - l) {
-                if (l < llHigh) astStack[iTop++] = {l, llHigh};
-                llHigh = r;
-            } else {
-                if (llLow < r) astStack[iTop++] = {llLow, r};
-                llLow = l;
-            }
+    // The positions' form of the product's quicksort; each indicator moves
+    // with its position.
+    constexpr ZolStQuickSortForm kForm{true, false, false, false, 32};
+    struct Ops {
+        const char** ppchPositions;
+        int16_t* psIndicators;
+        const char* pchPivot;
+        void pick(int64_t k) { pchPivot = ppchPositions[k]; }
+        bool belowPivot(int64_t i) const { return below(ppchPositions[i], pchPivot); }
+        bool abovePivot(int64_t j) const { return below(pchPivot, ppchPositions[j]); }
+        void swap(int64_t i, int64_t j) {
+            std::swap(ppchPositions[i], ppchPositions[j]);
+            std::swap(psIndicators[i], psIndicators[j]);
         }
-        if (iTop == 0) return;
-        --iTop;
-        llLow = astStack[iTop].llLow;
-        llHigh = astStack[iTop].llHigh;
-    }
+    } ops{ppchPositions, psIndicators, nullptr};
+    zolQuickSortBy<kForm>(lCount, ops);
 }

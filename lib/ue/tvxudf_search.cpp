@@ -14,6 +14,7 @@
 #include "tvxsa_compile.h"
 #include "tvxudf_lock.h"
 #include "tvxudf_px5.h"
+#include "zol_qsort.h"
 
 namespace {
 
@@ -205,74 +206,46 @@ int32_t TvxFilterHit(const TvxSearchPlan* plan, int32_t matches, double score) {
 }
 
 uint32_t TvxQsort(void* hits, int32_t count, size_t elementSize, TvxErrorInfo* error) {
-    constexpr int kStack = 40;
+    // The hit array's form of the product's quicksort.
+    constexpr ZolStQuickSortForm kForm{true, true, true, false, 40};
     if (count < 2) return 0;
     void* pivot = hostMemAlloc(elementSize, __FILE__, __LINE__);
     if (pivot == nullptr) {
         TvxErrorSetTvxError(105, kFnQsort, 1, error);
         return 1;
     }
-    void* swap = hostMemAlloc(elementSize, __FILE__, __LINE__);
-    if (swap == nullptr) {
+    void* spare = hostMemAlloc(elementSize, __FILE__, __LINE__);
+    if (spare == nullptr) {
         hostMemFree(pivot);
         TvxErrorSetTvxError(105, kFnQsort, 2, error);
         return 1;
     }
-    auto failWith = [&](uint64_t reason, int depth) {
-        hostMemFree(pivot);
-        hostMemFree(swap);
-        TvxErrorSetTvxError(103, kFnQsort, reason, error);
-        TvxErrorAddMsgLong(depth, error);
-        return 1u;
-    };
-    const TvxHitMatch* p = static_cast<const TvxHitMatch*>(pivot);
-    int32_t lower[kStack], upper[kStack];
-    int top = 0;
-    lower[0] = 0;
-    upper[0] = count - 1;
-    top = 1;
-    while (top > 0) {
-        --top;
-        if (top >= kStack) return failWith(3, top);
-        int32_t l = lower[top], r = upper[top];
-        while (l < r) {
-            memcpy(pivot, element(hits, elementSize, (static_cast<int64_t>(l) + r + 1) / 2), elementSize);
-            int32_t i = l, j = r;
-            do {
-                while (i < count && compareElements(element(hits, elementSize, i), p) < 0) ++i;
-                while (j >= 0 && compareElements(p, element(hits, elementSize, j)) < 0) --j;
-                if (i <= j) {
-                    if (i != j) {
-                        memcpy(swap, element(hits, elementSize, i), elementSize);
-                        memcpy(element(hits, elementSize, i), element(hits, elementSize, j), elementSize);
-                        memcpy(element(hits, elementSize, j), swap, elementSize);
-                    }
-                    ++i;
-                    --j;
-                }
-            } while (i < j);
-            if (j - l < r - i) {
-                if (i < r) {
-                    if (top >= kStack) return failWith(4, top);
-                    lower[top] = i;
-                    upper[top] = r;
-                    ++top;
-                }
-                r = j;
-            } else {
-                if (l < j) {
-                    if (top >= kStack) return failWith(5, top);
-                    lower[top] = l;
-                    upper[top] = j;
-                    ++top;
-                }
-                l = i;
-            }
+    struct Ops {
+        void* hits;
+        size_t size;
+        void* pivot;
+        void* spare;
+        void pick(int64_t k) { memcpy(pivot, element(hits, size, k), size); }
+        bool belowPivot(int64_t i) const {
+            return compareElements(element(hits, size, i), static_cast<const TvxHitMatch*>(pivot)) < 0;
         }
-    }
+        bool abovePivot(int64_t j) const {
+            return compareElements(static_cast<const TvxHitMatch*>(pivot), element(hits, size, j)) < 0;
+        }
+        void swap(int64_t i, int64_t j) {
+            memcpy(spare, element(hits, size, i), size);
+            memcpy(element(hits, size, i), element(hits, size, j), size);
+            memcpy(element(hits, size, j), spare, size);
+        }
+    } ops{hits, elementSize, pivot, spare};
+    int depth = 0;
+    const ZolEnQuickSortResult sorted = zolQuickSortBy<kForm>(count, ops, &depth);
     hostMemFree(pivot);
-    hostMemFree(swap);
-    return 0;
+    hostMemFree(spare);
+    if (sorted == ZOL_QSORT_SORTED) return 0;
+    TvxErrorSetTvxError(103, kFnQsort, sorted == ZOL_QSORT_UPPER_OVERFLOW ? 4 : 5, error);
+    TvxErrorAddMsgLong(depth, error);
+    return 1;
 }
 
 void* TvxBsearch(const HostBinary* key, void* hits, int32_t count, size_t elementSize) {
