@@ -7,7 +7,6 @@
 #include <atomic>
 
 #include "duv_frame.h"
-#include "hvkcrun.h"
 
 namespace {
 
@@ -19,6 +18,8 @@ const char s_szVersion[] = "20";
 const char s_szBuildLabel[] = "duvR3-89";
 const char s_szBuildDate[] = "Oct  8 2009";
 const char s_szTraceBanner[] = "20-duvR3-89-Oct  8 2009";
+// Which engine the library runs on.
+const char s_szEngineMarker[] = "DUV_ENGINE_HVK_ONLY";
 
 // Seven lines of a blank and text padded to 54 characters, each with a newline.
 const char s_szLegalNotice[] =
@@ -84,7 +85,7 @@ const char* duvGetInfo(DuvEnInfoType enType) {
         case DuvEnInfoType_LegalNotice:
             return s_szLegalNotice;
         case DuvEnInfoType_EngineMarker:
-            return hvk_GetEngineMarker();
+            return s_szEngineMarker;
         case DuvEnInfoType_Banner:
             return s_szBanner;
         default:

@@ -18,11 +18,11 @@
 #include "hvkframe.h"
 #include "hvkfset.h"
 #include "hvklmrg.h"
-#include "hvknorm.h"
 #include "hvkpath.h"
 #include "hvksnap.h"
 #include "hvkstatus.h"
 #include "hvkstop.h"
+#include "hvkwnorm.h"
 
 namespace {
 

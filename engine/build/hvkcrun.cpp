@@ -272,8 +272,6 @@ void existingParts(HvkWorkArea* wa, HvkStatus* gsp) {
 
 }  // namespace
 
-const char* hvk_GetEngineMarker() { return "DUV_ENGINE_HVK_ONLY"; }
-
 void hvk_WorkPartDescsSet(HvkWorkArea* wa, const char* idxname, const char* dir, const char* letters,
                           const char* partName, HvkStatus* status) {
     for (int n : {0, 1, 2, 3, 5, 6, 7, 8}) {

@@ -176,4 +176,3 @@ void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status);
  * generation n % 5) in dir; stops at the first failure. */
 void hvk_WorkPartDescsSet(HvkWorkArea* wa, const char* idxname, const char* dir, const char* letters,
                           const char* partName, HvkStatus* status);
-const char* hvk_GetEngineMarker();

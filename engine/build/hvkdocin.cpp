@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "hvkextend.h"
-#include "hvknorm.h"
 #include "hvkpatt.h"
 #include "hvkstatus.h"
 #include "hvkstop.h"
+#include "hvkwnorm.h"
 
 namespace {
 

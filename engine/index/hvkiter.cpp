@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "hvkdel.h"
-#include "hvknorm.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
+#include "hvkwnorm.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "hvkframe.h"
 #include "hvkiter.h"
-#include "hvknorm.h"
 #include "hvkstatus.h"
+#include "hvkwnorm.h"
 
 #define LOC HVK_LOC("hvkkcall.cpp")
 

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "hvknorm.h"
 #include "hvkqstr.h"
 #include "hvkstatus.h"
 #include "hvkstem.h"
+#include "hvkwnorm.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 //
 // The core routines here return the engine's return code and sub-code; the
 // exported word functions copy them into the caller's status record.
-#include "hvknorm.h"
 #include "hvkstatus.h"
+#include "hvkwnorm.h"
 
 HvkRc hvk_NormalizeCellsRc(const HvkCpDesc* d, const uint8_t* text, int32_t len, uint8_t* buf,
                            int32_t bufSize, int32_t* outLen, int mode, const HvkSpecialAlpha* sa) {

@@ -11,7 +11,7 @@
 #include "engine/index/hvkdel.h"
 #include "engine/index/hvkopen.h"
 #include "engine/index/hvkpsbr.h"
-#include "engine/text/hvknorm.h"
+#include "engine/text/hvkwnorm.h"
 #include "tests/engine/fs_fixture.h"
 #include "tests/engine/index_part_fixture.h"
 

@@ -105,7 +105,7 @@ TEST(Unnormalize, ShiftInNeedsRoom) {
 
 }  // namespace
 
-#include "engine/text/hvknorm.h"
+#include "engine/text/hvkwnorm.h"
 
 namespace {
 
