@@ -24,6 +24,7 @@
 #include <stdint.h>
 
 #include "tvxsa_state.h"
+#include "tvxudf_px5.h"
 
 /* ---- Thesaurus ------------------------------------------------------------ */
 
@@ -70,14 +71,40 @@ void tvxyyerror(const char* message, _TVXTLSData* state);
 int yyparse(_TVXTLSData* state);
 int ccparse(_TVXTLSData* state);
 
-/* Compiles the argument (bytes in ccsid, NUL-terminated; null is empty)
- * into a condition text allocated with hostMemAlloc (left untouched when
- * empty) and the settings; alternate chooses the older syntax. 0 success
- * (or a warning), else 1 or the failing step's code; the error is in the
- * caller's error object. */
-uint32_t Parse(const char* argument, const char* indexName, const char* indexDirectory,
-               const char* instancePath, uint32_t ccsid, bool costFunctionCall, uint32_t* position,
-               char** condition, int32_t* resultLimit, int32_t* expansionLimit, int32_t* stopSearch,
-               int32_t* conditionFlags, bool alternate, TvxErrorInfo* error);
+/* The settings a compile gives beside the condition text. */
+struct TvxConditionSettings {
+    int32_t resultLimit;    /* 0: none */
+    int32_t expansionLimit; /* the mask expansion limit */
+    int32_t stopSearch;     /* -n: after n documents, +n: after n words, 0: none */
+    int32_t conditionFlags;
+};
+
+/* One compile: the argument (bytes in ccsid, NUL-terminated; null is empty)
+ * on an index, thesauri under the instance path; alternate chooses the
+ * older syntax. Without handles the compile opens the index-library handles
+ * and releases them; a caller that lends a record (all null, or all open)
+ * gets them opened into it, or used as they are, and keeps them. */
+struct TvxCompileRequest {
+    const char* argument;
+    const char* indexName;
+    const char* indexDirectory;
+    const char* instancePath;
+    uint32_t ccsid;
+    bool costFunctionCall;
+    bool alternate;
+    TvxIndexHandles* handles;
+};
+
+/* What a compile gives back, also when it fails (the text is then to be
+ * discarded). */
+struct TvxCompileResult {
+    uint32_t position; /* the error position after a syntax error, else the scan position */
+    char* condition;   /* host allocator; left untouched when the text is empty */
+    TvxConditionSettings settings;
+};
+
+/* Compiles the request into the result. 0 success (or a warning), else 1
+ * or the failing step's code; the error is in the caller's error object. */
+uint32_t Parse(const TvxCompileRequest* request, TvxCompileResult* result, TvxErrorInfo* error);
 
 #endif

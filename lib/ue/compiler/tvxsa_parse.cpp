@@ -6,7 +6,9 @@
 // and from UTF-16 to UTF-8, the argument's UTF-16 and upper-case blocks and
 // the compile's buffers, the index-library handles; runs one parser over
 // the whole argument; and releases everything whatever the outcome. Only
-// the condition text, a fresh host-allocator block, outlives the call.
+// the condition text, a fresh host-allocator block, outlives the call, and
+// the handles of a record the caller lent: a search compiles on the handles
+// it then searches with.
 //
 // The upper-case form is made from the UTF-16 argument (only a to z
 // change), so double-byte characters whose trail byte is a lower-case
@@ -31,23 +33,36 @@ constexpr int32_t kStopMax = 2147483646;
 constexpr int32_t kInsertUnits = 10;
 
 // The converters, handles and blocks of one compile, released in one place.
+// Handles of a lent record that are open stay open: they are the caller's.
 class CompileResources {
 public:
-    explicit CompileResources(_TVXTLSData* state) : s(state) {}
+    CompileResources(_TVXTLSData* state, TvxIndexHandles* lent) : s(state), lent(lent) {}
     ~CompileResources() {
-        delete s->toUnicode;
-        delete s->toUtf8;
-        s->toUnicode = nullptr;
-        s->toUtf8 = nullptr;
-        if (s->normalizer != nullptr) duvHandleDeleteNormalizer(&s->normalizer);
-        TvxUdfDeletePX5Handles(&s->errorInfo, &s->context, &s->index, &s->indexSearch);
+        releaseHandles();
         releaseAllocatedMemory(s->allocations, s->allocationCount, s);
     }
     CompileResources(const CompileResources&) = delete;
     CompileResources& operator=(const CompileResources&) = delete;
 
+    void releaseHandles() {
+        delete s->toUnicode;
+        delete s->toUtf8;
+        s->toUnicode = nullptr;
+        s->toUtf8 = nullptr;
+        if (s->normalizer != nullptr) duvHandleDeleteNormalizer(&s->normalizer);
+        if (lent != nullptr && s->indexSearch != nullptr) {
+            *lent = TvxIndexHandles{s->errorInfo, s->context, s->index, s->indexSearch};
+            s->errorInfo = nullptr;
+            s->context = nullptr;
+            s->index = nullptr;
+            s->indexSearch = nullptr;
+        }
+        TvxUdfDeletePX5Handles(&s->errorInfo, &s->context, &s->index, &s->indexSearch);
+    }
+
 private:
     _TVXTLSData* s;
+    TvxIndexHandles* lent;
 };
 
 uint32_t fail(int32_t code, uint32_t reason, _TVXTLSData* state) {
@@ -132,18 +147,26 @@ uint32_t convertArgument(const char* argument, size_t length, _TVXTLSData* s) {
     return 0;
 }
 
-// The index-library objects in order; the code of the first failure.
-uint32_t openIndex(_TVXTLSData* s) {
-    if (duvHandleNewErrorInfo(&s->errorInfo) != DuvEnReturnCode_Success) return fail(104, 11, s);
-    uint32_t rc =
-        handlePx5Error(duvHandleNewContext(&s->context, s->errorInfo), s->errorInfo, kFnParse, 12, s->error);
-    if (rc != 0) return rc;
-    rc = handlePx5Error(duvHandleNewIndex(s->context, s->indexName, s->indexDirectory, &s->index),
-                        s->errorInfo, kFnParse, 13, s->error);
-    if (rc != 0) return rc;
-    rc = handlePx5Error(duvHandleNewIndexSearch(s->index, &s->indexSearch), s->errorInfo, kFnParse, 14,
-                        s->error);
-    if (rc != 0) return rc;
+// The index-library objects in order, the handles of an open lent record
+// as they are; the code of the first failure.
+uint32_t openIndex(const TvxIndexHandles* lent, _TVXTLSData* s) {
+    if (lent != nullptr && lent->indexSearch != nullptr) {
+        s->errorInfo = lent->errorInfo;
+        s->context = lent->context;
+        s->index = lent->index;
+        s->indexSearch = lent->indexSearch;
+    } else {
+        if (duvHandleNewErrorInfo(&s->errorInfo) != DuvEnReturnCode_Success) return fail(104, 11, s);
+        uint32_t rc = handlePx5Error(duvHandleNewContext(&s->context, s->errorInfo), s->errorInfo, kFnParse,
+                                     12, s->error);
+        if (rc != 0) return rc;
+        rc = handlePx5Error(duvHandleNewIndex(s->context, s->indexName, s->indexDirectory, &s->index),
+                            s->errorInfo, kFnParse, 13, s->error);
+        if (rc != 0) return rc;
+        rc = handlePx5Error(duvHandleNewIndexSearch(s->index, &s->indexSearch), s->errorInfo, kFnParse, 14,
+                            s->error);
+        if (rc != 0) return rc;
+    }
     return handlePx5Error(
         duvHandleNewNormalizer(s->indexSearch, s->databaseCcsid, s->language, &s->normalizer), s->errorInfo,
         kFnParse, 17, s->error);
@@ -181,56 +204,48 @@ uint32_t HVKDS_checkAndSetStopSearch(const char16_t* number, int kind, _TVXTLSDa
     return 0;
 }
 
-uint32_t Parse(const char* argument, const char* indexName, const char* indexDirectory,
-               const char* instancePath, uint32_t ccsid, bool costFunctionCall, uint32_t* position,
-               char** condition, int32_t* resultLimit, int32_t* expansionLimit, int32_t* stopSearch,
-               int32_t* conditionFlags, bool alternate, TvxErrorInfo* error) {
+uint32_t Parse(const TvxCompileRequest* request, TvxCompileResult* result, TvxErrorInfo* error) {
+    const char* argument = request->argument;
     const size_t length = argument == nullptr ? 0 : std::strlen(argument);
     _TVXTLSData state;
     std::memset(&state, 0, sizeof state);
     initializeGlobalVariables(&state);
     state.error = error;
-    state.databaseCcsid = ccsid;
+    state.databaseCcsid = request->ccsid;
     state.unicodeCcsid = kUnicodeCcsid;
-    state.costFunctionCall = costFunctionCall;
+    state.costFunctionCall = request->costFunctionCall;
     state.singleMaskWide = 1;
     state.multiMaskWide = 1;
 
     uint32_t stepRc = 0;
     {
-        CompileResources resources(&state);
+        CompileResources resources(&state, request->handles);
         state.allocations =
             static_cast<void**>(hostMemAlloc(kTvxsaInitialAllocations * sizeof(void*), __FILE__, __LINE__));
         if (state.allocations == nullptr) return fail(105, 2, &state);
         std::memset(state.allocations, 0, kTvxsaInitialAllocations * sizeof(void*));
         state.allocationCapacity = kTvxsaInitialAllocations;
 
-        if ((state.toUnicode = converter(ccsid, kUnicodeCcsid, 15, &state)) == nullptr) return 1;
+        if ((state.toUnicode = converter(request->ccsid, kUnicodeCcsid, 15, &state)) == nullptr) return 1;
         if ((state.toUtf8 = converter(kUnicodeCcsid, kUtf8Ccsid, 16, &state)) == nullptr) return 1;
-        if (prepareBlocks(length, indexName, indexDirectory, instancePath, &state) != 0) return 1;
+        if (prepareBlocks(length, request->indexName, request->indexDirectory, request->instancePath,
+                          &state) != 0)
+            return 1;
         if (convertArgument(argument, length, &state) != 0) return 1;
 
-        stepRc = openIndex(&state);
+        stepRc = openIndex(request->handles, &state);
         if (stepRc == 0) {
-            if (alternate)
+            if (request->alternate)
                 ccparse(&state);
             else
                 yyparse(&state);
         }
         // The handles go before the outputs; the blocks stay until the text is copied.
-        delete state.toUnicode;
-        delete state.toUtf8;
-        state.toUnicode = nullptr;
-        state.toUtf8 = nullptr;
-        if (state.normalizer != nullptr) duvHandleDeleteNormalizer(&state.normalizer);
-        TvxUdfDeletePX5Handles(&state.errorInfo, &state.context, &state.index, &state.indexSearch);
+        resources.releaseHandles();
 
-        if (position != nullptr)
-            *position = state.errorPosition != 0 ? state.errorPosition : state.scanPosition;
-        if (resultLimit != nullptr) *resultLimit = state.resultLimit;
-        if (expansionLimit != nullptr) *expansionLimit = state.expansionLimit;
-        if (stopSearch != nullptr) *stopSearch = state.stopSearch;
-        if (conditionFlags != nullptr) *conditionFlags = state.conditionFlags;
+        result->position = state.errorPosition != 0 ? state.errorPosition : state.scanPosition;
+        result->settings = TvxConditionSettings{state.resultLimit, state.expansionLimit, state.stopSearch,
+                                                state.conditionFlags};
 
         if (state.conditionLength != 0 || state.freeTextLength != 0) {
             const size_t total = state.conditionLength + state.freeTextLength + 1;
@@ -240,10 +255,7 @@ uint32_t Parse(const char* argument, const char* indexName, const char* indexDir
             if (state.freeTextLength != 0)
                 std::memcpy(text + state.conditionLength, state.freeText, state.freeTextLength);
             text[total - 1] = '\0';
-            if (condition != nullptr)
-                *condition = text;
-            else
-                hostMemFree(text);
+            result->condition = text;
         }
     }
     if (stepRc != 0) return stepRc;

@@ -566,10 +566,22 @@ uint32_t TvxTextCostGetSelectivity(const char* query, const TvxTestRecord* testR
     std::memcpy(front->partitionText, props.partitionText, sizeof props.partitionText);
     front->partitionCount = props.partitionCount;
 
-    uint32_t position = 0;
-    if (Parse(query, indexName, props.indexDirectory, props.instancePath, static_cast<uint32_t>(ccsid), true,
-              &position, condition, resultLimit, expansionLimit, stopSearch, conditionFlags, false,
-              &error.ivErrorInfo) != 0) {
+    const TvxCompileRequest compile{.argument = query,
+                                    .indexName = indexName,
+                                    .indexDirectory = props.indexDirectory,
+                                    .instancePath = props.instancePath,
+                                    .ccsid = static_cast<uint32_t>(ccsid),
+                                    .costFunctionCall = true,
+                                    .alternate = false,
+                                    .handles = nullptr};
+    TvxCompileResult compiled{};
+    const uint32_t compileRc = Parse(&compile, &compiled, &error.ivErrorInfo);
+    *condition = compiled.condition;
+    *resultLimit = compiled.settings.resultLimit;
+    *expansionLimit = compiled.settings.expansionLimit;
+    *stopSearch = compiled.settings.stopSearch;
+    *conditionFlags = compiled.settings.conditionFlags;
+    if (compileRc != 0) {
         freeBlock(condition);
         return 1;
     }

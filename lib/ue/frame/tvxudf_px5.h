@@ -1,6 +1,6 @@
 /* What every index-library user of the search functions shares: turning an
- * index-library return code into the error object, and releasing the
- * handles of one use of the library. */
+ * index-library return code into the error object, the handles of one use
+ * of an index, and their release. */
 #ifndef LIB_UE_TVXUDF_PX5_H
 #define LIB_UE_TVXUDF_PX5_H
 
@@ -16,6 +16,16 @@
 uint32_t handlePx5Error(int32_t returnCode, DuvTyErrorInfoHandle errorInfo, uint64_t functionId,
                         uint64_t reason, TvxErrorInfo* error);
 
+/* The handles of one use of an index, in the order they are opened: error
+ * information, context, index (name and directory), index search on the
+ * index. A search and the compile it runs share one set. */
+struct TvxIndexHandles {
+    DuvTyErrorInfoHandle errorInfo;
+    DuvTyContextHandle context;
+    DuvTyIndexHandle index;
+    DuvTyIndexSearchHandle indexSearch;
+};
+
 /* Deletes the handles the variables hold (null variables and handles are
  * skipped): the index search, the index, the context, then the error
  * information, and nulls the variables. A failing delete is traced from a
@@ -23,5 +33,9 @@ uint32_t handlePx5Error(int32_t returnCode, DuvTyErrorInfoHandle errorInfo, uint
  * information) and never reaches the caller. Returns 0. */
 uint32_t TvxUdfDeletePX5Handles(DuvTyErrorInfoHandle* errorInfo, DuvTyContextHandle* context,
                                 DuvTyIndexHandle* index, DuvTyIndexSearchHandle* indexSearch);
+inline uint32_t TvxUdfDeletePX5Handles(TvxIndexHandles* handles) {
+    return TvxUdfDeletePX5Handles(&handles->errorInfo, &handles->context, &handles->index,
+                                  &handles->indexSearch);
+}
 
 #endif

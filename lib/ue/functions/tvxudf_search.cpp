@@ -1,6 +1,9 @@
-// One search under the shared index lock: compile, engine search, hits
-// read in bulk or document by document, filters, keys from the document
-// map, sort, and every handle released on every path.
+// One search under the shared index lock, in named steps over one record of
+// the call: lock, condition (compiled on the index-library handles the
+// search then uses), engine search, hits read in bulk or document by
+// document through the filters, keys from the document map, sort; and every
+// handle released on every path. Beside it what the callers need of the
+// result: element sizes, the key order, the sort, the lookup, the filters.
 #include "tvxudf_search.h"
 
 #include <math.h>
@@ -36,76 +39,6 @@ inline TvxHitMatch* element(void* hits, size_t size, int64_t i) {
 inline int compareElements(const TvxHitMatch* a, const TvxHitMatch* b) {
     return TvxCompareKeys(a->keyRef, *a->lengthRef, b->keyRef, *b->lengthRef);
 }
-
-// Everything one call opens, released in reverse order whatever happened.
-struct SearchCall {
-    TvxErrorInfo* error = nullptr;
-    void* service = nullptr;
-    TVXLM_LOCK_ID lockId{};
-    bool locked = false;
-    char* condition = nullptr;
-    HvkRankDoc* rankEntries = nullptr;
-    DuvTyErrorInfoHandle errorInfo = nullptr;
-    DuvTyContextHandle context = nullptr;
-    DuvTyIndexHandle index = nullptr;
-    DuvTyIndexSearchHandle indexSearch = nullptr;
-    void* result = nullptr; /* the engine's result handle */
-    bool cursorOpen = false;
-    void* hits = nullptr;
-    unsigned char* keyBuffer = nullptr;
-    DuvTyDocumentNumber* numbers = nullptr;
-    HvkOccurrence* bulk = nullptr;
-    TvxPositionPair* positions = nullptr;
-
-    void releaseEngine() {
-        HvkStatus st;
-        if (cursorOpen) {
-            memset(&st, 0, sizeof st);
-            HVKsearchIndex_CloseResult(result, nullptr, &st);
-            cursorOpen = false;
-        }
-        if (result != nullptr) {
-            memset(&st, 0, sizeof st);
-            HVKsearchIndex_ReleaseResult(result, &st);
-            result = nullptr;
-        }
-    }
-    void releaseLock(uint64_t reason) {
-        if (locked) TvxReleaseLockWithTrace(kFnDoSearch, reason, service, &lockId);
-        locked = false;
-        if (service != nullptr) TvxDiscardLockingServiceWithTrace(kFnDoSearch, 32, &service);
-    }
-    // The common end: every handle of the call; on failure the result too.
-    uint32_t finish(uint32_t rc, uint64_t reason) {
-        if (rc != 0) {
-            TvxErrorTrace(error, true);
-            TvxFreeSearchResult(hits, keyBuffer, positions);
-            hits = nullptr;
-            keyBuffer = nullptr;
-            positions = nullptr;
-        }
-        free(numbers);
-        free(bulk);
-        numbers = nullptr;
-        bulk = nullptr;
-        TvxUdfDeletePX5Handles(&errorInfo, &context, &index, &indexSearch);
-        releaseEngine();
-        hostMemFree(rankEntries);
-        rankEntries = nullptr;
-        releaseLock(rc != 0 ? reason : 31);
-        hostMemFree(condition);
-        condition = nullptr;
-        return rc;
-    }
-    uint32_t fail(int32_t code, uint64_t reason) {
-        TvxErrorSetTvxError(code, kFnDoSearch, reason, error);
-        return finish(1, reason);
-    }
-    uint32_t failEngine(const HvkStatus& status, uint64_t reason) {
-        TvxErrorSetHVKError(&status, kFnDoSearch, reason, error);
-        return finish(1, reason);
-    }
-};
 
 // Copies a document's occurrence entries into a position pair.
 bool keepPositions(const HvkOccurrence* occ, int32_t matches, int32_t maxPositions, TvxPositionPair* pair) {
@@ -276,336 +209,515 @@ void TvxFreeSearchResult(void* hits, unsigned char* keyBuffer, TvxPositionPair* 
     }
 }
 
-uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, const char* serviceName,
-                     int32_t firstRow, int32_t numberOfRows, int32_t resultMask, int32_t retrieval,
-                     bool keepStopSearch, int32_t maxPositions, bool tableLayout, const TvxSearchPlan* plan,
-                     int32_t* totalHits, int32_t* count, void** hits, unsigned char** keyBuffer,
-                     TvxPositionPair** positionList, int32_t* totalHitsToo, TvxErrorInfo* error) {
-    *totalHits = 0;
-    *count = 0;
-    *hits = nullptr;
-    *keyBuffer = nullptr;
-    *positionList = nullptr;
-    *totalHitsToo = 0;
+namespace {
 
-    // Callers check their row arguments; a negative one never indexes.
-    if (firstRow < 0) firstRow = 0;
-    if (numberOfRows < 0) numberOfRows = 0;
+// One search, step by step over one record: what it was asked, everything
+// it opened (released in reverse order whatever happened) and the result
+// it builds. Each step returns true to go on; a step that ends the call has
+// set its return code.
+class SearchCall {
+public:
+    SearchCall(const TvxSearchRequest& request, TvxSearchResult* result, TvxErrorInfo* error)
+        : rq(request),
+          props(*request.props),
+          out(result),
+          error(error),
+          // Callers check their row arguments; a negative one never indexes.
+          firstRow(request.firstRow < 0 ? 0 : request.firstRow),
+          numberOfRows(request.numberOfRows < 0 ? 0 : request.numberOfRows),
+          wantPositions((request.resultMask & kTvxMaskPositions) != 0) {}
+    SearchCall(const SearchCall&) = delete;
+    SearchCall& operator=(const SearchCall&) = delete;
 
-    SearchCall call;
-    call.error = error;
-
-    TVXLM_LOCK_ERROR lockError{0, 0};
-    if (TvxGetLockingServiceWithInstPath(props->instancePath, props->instanceName, serviceName, &call.service,
-                                         &lockError) != TVXLM_RC_OK) {
-        call.service = nullptr;
-        TvxErrorSetLockMgrError(&lockError, kFnDoSearch, 1, error);
-        return call.finish(1, 1);
-    }
-    if (TvxGetIndexLockFastSwitch(call.service, props->databaseName, props->indexName, TVXLM_LOCK_S, false,
-                                  "", &call.lockId, &lockError) != TVXLM_RC_OK) {
-        TvxErrorSetLockMgrError(&lockError, kFnDoSearch, 2, error);
-        return call.finish(1, 2);
-    }
-    call.locked = true;
-
-    if (retrieval != 0 && retrieval != 1) {
-        TvxErrorSetTvxError(103, kFnDoSearch, 25, error);
-        TvxErrorAddTraceBinary(&retrieval, sizeof retrieval, error);
-        return call.finish(1, 25);
+    uint32_t run() {
+        if (lock() && retrievalKnown() && condition() && engineSearch() && readHits() && mapKeys() && sort())
+            handOut();
+        return rc;
     }
 
-    // The condition: the plan's, or compiled in the main and then the
-    // alternate syntax.
-    int32_t resultLimit = 0, expansionLimit = 0, stopSearch = 0, conditionFlags = 0;
-    const char* condition = nullptr;
-    if (plan == nullptr || plan->condition[0] == '\0') {
-        uint32_t position = 0;
-        if (Parse(searchArgument, props->indexName, props->indexDirectory, props->instancePath, props->ccsid,
-                  false, &position, &call.condition, &resultLimit, &expansionLimit, &stopSearch,
-                  &conditionFlags, false, error) != 0) {
-            hostMemFree(call.condition);
-            call.condition = nullptr;
-            TvxErrorInfo* second =
-                static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));
-            if (second == nullptr) return call.fail(105, 100);
-            TvxErrorInitialise(second);
-            resultLimit = expansionLimit = stopSearch = conditionFlags = 0;
-            const uint32_t rc =
-                Parse(searchArgument, props->indexName, props->indexDirectory, props->instancePath,
-                      props->ccsid, false, &position, &call.condition, &resultLimit, &expansionLimit,
-                      &stopSearch, &conditionFlags, true, second);
-            TvxErrorReset(second);
-            hostMemFree(second);
-            if (rc != 0) {
-                hostMemFree(call.condition);
-                call.condition = nullptr;
-                return call.finish(1, 0);
-            }
-            TvxErrorReset(error);
+private:
+    bool lock();
+    bool retrievalKnown();
+    bool condition();
+    bool engineSearch();
+    bool openHandles();
+    bool readHits();
+    bool allocateHits();
+    bool readRanked();
+    bool readBulk();
+    bool passesFilter(int32_t matches, double score) const;
+    void keep(int32_t docno, int32_t matches, double score);
+    bool mapKeys();
+    bool sort();
+    void handOut();
+
+    void releaseEngine() {
+        HvkStatus st;
+        if (cursorOpen) {
+            memset(&st, 0, sizeof st);
+            HVKsearchIndex_CloseResult(engineResult, nullptr, &st);
+            cursorOpen = false;
         }
-        condition = call.condition != nullptr ? call.condition : "";
-    } else {
-        condition = plan->condition;
-        resultLimit = plan->resultLimit;
-        expansionLimit = plan->expansionLimit;
-        stopSearch = plan->stopSearch;
-        conditionFlags = plan->conditionFlags;
+        if (engineResult != nullptr) {
+            memset(&st, 0, sizeof st);
+            HVKsearchIndex_ReleaseResult(engineResult, &st);
+            engineResult = nullptr;
+        }
+    }
+    void releaseLock(uint64_t reason) {
+        if (locked) TvxReleaseLockWithTrace(kFnDoSearch, reason, service, &lockId);
+        locked = false;
+        if (service != nullptr) TvxDiscardLockingServiceWithTrace(kFnDoSearch, 32, &service);
+    }
+    // The common end: every handle of the call; on failure the result too.
+    bool end(uint32_t code, uint64_t reason) {
+        if (code != 0) {
+            TvxErrorTrace(error, true);
+            TvxFreeSearchResult(hits, keyBuffer, positions);
+            hits = nullptr;
+            keyBuffer = nullptr;
+            positions = nullptr;
+        }
+        free(numbers);
+        free(bulk);
+        numbers = nullptr;
+        bulk = nullptr;
+        TvxUdfDeletePX5Handles(&handles);
+        releaseEngine();
+        hostMemFree(rankEntries);
+        rankEntries = nullptr;
+        releaseLock(code != 0 ? reason : 31);
+        hostMemFree(compiled.condition);
+        compiled.condition = nullptr;
+        rc = code;
+        return false;
+    }
+    bool fail(int32_t code, uint64_t reason) {
+        TvxErrorSetTvxError(code, kFnDoSearch, reason, error);
+        return end(1, reason);
+    }
+    bool failEngine(const HvkStatus& status, uint64_t reason) {
+        TvxErrorSetHVKError(&status, kFnDoSearch, reason, error);
+        return end(1, reason);
     }
 
+    const TvxSearchRequest& rq;
+    const TvxIndexProps& props;
+    TvxSearchResult* out;
+    TvxErrorInfo* error;
+    const int32_t firstRow;
+    const int32_t numberOfRows;
+    const bool wantPositions;
+    uint32_t rc = 0;
+
+    // lock
+    void* service = nullptr;
+    TVXLM_LOCK_ID lockId{};
+    bool locked = false;
+    // condition: the plan's or the compiled one (the compile's text is the call's)
+    TvxCompileResult compiled{};
+    const char* conditionText = nullptr;
+    TvxConditionSettings settings{};
+    // engine search, on the handles the compile opened
+    TvxIndexHandles handles{};
+    HvkRankDoc* rankEntries = nullptr;
+    int32_t rankCount = 0;
+    void* engineResult = nullptr;
+    bool cursorOpen = false;
     int32_t total = 0;
     bool bulkAscending = false;
-    int32_t rankCount = 0;
+    // the hits, their document numbers and keys
+    size_t elementSize = 0;
+    uint16_t slotSize = 0;
+    void* hits = nullptr;
+    unsigned char* keyBuffer = nullptr;
+    uint16_t* lengths = nullptr;
+    unsigned char* keys = nullptr;
+    DuvTyDocumentNumber* numbers = nullptr;
+    HvkOccurrence* bulk = nullptr;
+    TvxPositionPair* positions = nullptr;
+    int32_t kept = 0;
+};
+
+// The shared index lock (S, fast switch off) on the instance's lock service.
+bool SearchCall::lock() {
+    TVXLM_LOCK_ERROR lockError{0, 0};
+    if (TvxGetLockingServiceWithInstPath(props.instancePath, props.instanceName, rq.serviceName, &service,
+                                         &lockError) != TVXLM_RC_OK) {
+        service = nullptr;
+        TvxErrorSetLockMgrError(&lockError, kFnDoSearch, 1, error);
+        return end(1, 1);
+    }
+    if (TvxGetIndexLockFastSwitch(service, props.databaseName, props.indexName, TVXLM_LOCK_S, false, "",
+                                  &lockId, &lockError) != TVXLM_RC_OK) {
+        TvxErrorSetLockMgrError(&lockError, kFnDoSearch, 2, error);
+        return end(1, 2);
+    }
+    locked = true;
+    return true;
+}
+
+bool SearchCall::retrievalKnown() {
+    if (rq.retrieval == 0 || rq.retrieval == 1) return true;
+    TvxErrorSetTvxError(103, kFnDoSearch, 25, error);
+    TvxErrorAddTraceBinary(&rq.retrieval, sizeof rq.retrieval, error);
+    return end(1, 25);
+}
+
+// The plan's condition, or the argument compiled in the main syntax and,
+// when that fails, in the alternate one into an error object of its own:
+// both on the handles the search then uses.
+bool SearchCall::condition() {
+    if (rq.plan != nullptr && rq.plan->condition[0] != '\0') {
+        conditionText = rq.plan->condition;
+        settings = TvxConditionSettings{rq.plan->resultLimit, rq.plan->expansionLimit, rq.plan->stopSearch,
+                                        rq.plan->conditionFlags};
+        return true;
+    }
+    TvxCompileRequest compile{.argument = rq.searchArgument,
+                              .indexName = props.indexName,
+                              .indexDirectory = props.indexDirectory,
+                              .instancePath = props.instancePath,
+                              .ccsid = props.ccsid,
+                              .costFunctionCall = false,
+                              .alternate = false,
+                              .handles = &handles};
+    if (Parse(&compile, &compiled, error) != 0) {
+        hostMemFree(compiled.condition);
+        compiled = TvxCompileResult{};
+        TvxErrorInfo* second =
+            static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));
+        if (second == nullptr) return fail(105, 100);
+        TvxErrorInitialise(second);
+        compile.alternate = true;
+        const uint32_t secondRc = Parse(&compile, &compiled, second);
+        TvxErrorReset(second);
+        hostMemFree(second);
+        if (secondRc != 0) {
+            hostMemFree(compiled.condition);
+            compiled.condition = nullptr;
+            return end(1, 0);
+        }
+        TvxErrorReset(error);
+    }
+    conditionText = compiled.condition != nullptr ? compiled.condition : "";
+    settings = compiled.settings;
+    return true;
+}
+
+// The engine's search of the condition: the request, the handles, the
+// search and its outcome. A plan that says the result is empty searches
+// nothing.
+bool SearchCall::engineSearch() {
+    if (rq.plan != nullptr && rq.plan->emptyResult != 0) return true;
     HvkResult resultRecord;
     memset(&resultRecord, 0, sizeof resultRecord);
-    if (plan == nullptr || plan->emptyResult == 0) {
-        const int64_t wanted = numberOfRows != 0 ? static_cast<int64_t>(firstRow) + numberOfRows : 0;
-        HvkSearchCond cond;
-        memset(&cond, 0, sizeof cond);
-        HvkRankInfo rank;
-        memset(&rank, 0, sizeof rank);
-        rank.weight_option = (conditionFlags & 1) != 0 ? 1 : '0';
-        rank.howto_operate = 'S';
-        bool withRank = false;
-        int32_t stopValue = stopSearch;
-        if (retrieval == 0) {
-            if (!keepStopSearch) {
-                int64_t limit = resultLimit;
-                if (wanted != 0 && (limit == 0 || wanted < limit)) limit = wanted;
-                const int64_t magnitude = stopSearch < 0 ? -static_cast<int64_t>(stopSearch) : stopSearch;
-                if (limit != 0 && (stopSearch == 0 || magnitude >= limit))
-                    stopValue = static_cast<int32_t>(-(limit > INT32_MAX ? INT32_MAX : limit));
-            }
-            withRank = (conditionFlags & 3) != 0;
-            resultRecord.res_dataform = kDataformBulk;
-        } else {
-            int64_t n = resultLimit;
-            if (wanted != 0 && (n == 0 || wanted < n)) n = wanted;
-            if (n > kTvxMaxHits) n = kTvxMaxHits;
-            rankCount = static_cast<int32_t>(n);
-            if (rankCount != 0) {
-                const size_t bytes = static_cast<size_t>(rankCount) * sizeof(HvkRankDoc);
-                call.rankEntries = static_cast<HvkRankDoc*>(hostMemAlloc(bytes, __FILE__, __LINE__));
-                if (call.rankEntries == nullptr) return call.fail(105, 7);
-                memset(call.rankEntries, 0, bytes);
-            }
-            rank.rankcount = rankCount;
-            rank.rankdoc = call.rankEntries;
-            withRank = true;
-            resultRecord.res_dataform = kDataformRanked;
+    const int64_t wanted = numberOfRows != 0 ? static_cast<int64_t>(firstRow) + numberOfRows : 0;
+    HvkSearchCond cond;
+    memset(&cond, 0, sizeof cond);
+    HvkRankInfo rank;
+    memset(&rank, 0, sizeof rank);
+    rank.weight_option = (settings.conditionFlags & 1) != 0 ? 1 : '0';
+    rank.howto_operate = 'S';
+    bool withRank = false;
+    int32_t stopValue = settings.stopSearch;
+    if (rq.retrieval == 0) {
+        if (!rq.keepStopSearch) {
+            int64_t limit = settings.resultLimit;
+            if (wanted != 0 && (limit == 0 || wanted < limit)) limit = wanted;
+            const int64_t magnitude =
+                settings.stopSearch < 0 ? -static_cast<int64_t>(settings.stopSearch) : settings.stopSearch;
+            if (limit != 0 && (settings.stopSearch == 0 || magnitude >= limit))
+                stopValue = static_cast<int32_t>(-(limit > INT32_MAX ? INT32_MAX : limit));
         }
-        cond.discon_count = stopValue;
-        cond.retrieve_limit = expansionLimit;
-        cond.codepage = 34;
-        cond.kind = HVK_COND_QUERY_ITEMS;
-        cond.query = condition;
-        resultRecord.res_type = kResultMemory;
-        resultRecord.res_handle_memory = kTvxMaxHits;
-
-        const DuvEnReturnCode infoRc = duvHandleNewErrorInfo(&call.errorInfo);
-        if (infoRc != DuvEnReturnCode_Success && infoRc != DuvEnReturnCode_Warning) {
-            TvxErrorSetTvxError(103, kFnDoSearch, 1, error);
-            TvxErrorAddTraceLong(infoRc, error);
-            return call.finish(1, 1);
+        withRank = (settings.conditionFlags & 3) != 0;
+        resultRecord.res_dataform = kDataformBulk;
+    } else {
+        int64_t n = settings.resultLimit;
+        if (wanted != 0 && (n == 0 || wanted < n)) n = wanted;
+        if (n > kTvxMaxHits) n = kTvxMaxHits;
+        rankCount = static_cast<int32_t>(n);
+        if (rankCount != 0) {
+            const size_t bytes = static_cast<size_t>(rankCount) * sizeof(HvkRankDoc);
+            rankEntries = static_cast<HvkRankDoc*>(hostMemAlloc(bytes, __FILE__, __LINE__));
+            if (rankEntries == nullptr) return fail(105, 7);
+            memset(rankEntries, 0, bytes);
         }
-        if (duvHandleNewContext(&call.context, call.errorInfo) != DuvEnReturnCode_Success) {
-            TvxErrorSetPX5Error(call.errorInfo, kFnDoSearch, 1, error);
-            return call.finish(1, 1);
-        }
-        const DuvEnReturnCode indexRc =
-            duvHandleNewIndex(call.context, props->indexName, props->indexDirectory, &call.index);
-        if (indexRc != DuvEnReturnCode_Success && indexRc != DuvEnReturnCode_Warning) {
-            TvxErrorSetPX5Error(call.errorInfo, kFnDoSearch, 2, error);
-            return call.finish(1, 2);
-        }
-        if (handlePx5Error(duvHandleNewIndexSearch(call.index, &call.indexSearch), call.errorInfo,
-                           kFnDoSearch, 3, error) != 0)
-            return call.finish(1, 3);
-
-        HvkStatus status;
-        memset(&status, 0, sizeof status);
-        HVKsearchIndex(nullptr, props->indexName, props->indexDirectory, props->workDirectory, cond,
-                       withRank ? &rank : nullptr, nullptr, nullptr, &resultRecord, &status);
-        call.result = resultRecord.res_handle;
-        if (status.retcode == kEngineNoHits) {
-            resultRecord.result_docnum = 0;
-        } else if (status.retcode == kEngineMemory) {
-            return call.fail(104, 8);
-        } else if (status.retcode == kEngineTooManyHits) {
-            TvxErrorSetTvxError(360, kFnDoSearch, 9, error);
-            TvxErrorAddMsgString("A search engine operation failed: too many hits.", error);
-            return call.finish(1, 9);
-        } else if (status.retcode != 0) {
-            return call.failEngine(status, 10);
-        } else if (status.retrieve_status == 1 && (&status.processed_index)[2] == 1) {
-            return call.fail(309, 91);
-        }
-        total = resultRecord.result_docnum;
-        bulkAscending = (resultRecord.res_flags & 0x80) != 0;
+        rank.rankcount = rankCount;
+        rank.rankdoc = rankEntries;
+        withRank = true;
+        resultRecord.res_dataform = kDataformRanked;
     }
+    cond.discon_count = stopValue;
+    cond.retrieve_limit = settings.expansionLimit;
+    cond.codepage = 34;
+    cond.kind = HVK_COND_QUERY_ITEMS;
+    cond.query = conditionText;
+    resultRecord.res_type = kResultMemory;
+    resultRecord.res_handle_memory = kTvxMaxHits;
 
-    *totalHits = *totalHitsToo = total;
-    if (total <= firstRow || total <= 0) {
-        call.releaseEngine();
-        call.releaseLock(31);
-        return call.finish(0, 0);
-    }
-    if (total > kTvxMaxHits) return call.fail(105, 12);
+    if (!openHandles()) return false;
 
     HvkStatus status;
     memset(&status, 0, sizeof status);
-    HVKsearchIndex_OpenResult(call.result, nullptr, &status);
-    if (status.retcode != 0) return call.failEngine(status, 11);
-    call.cursorOpen = true;
-
-    uint16_t slotSize = 0;
-    if (duvGetMaxDocNameSize(call.indexSearch, &slotSize) != DuvEnReturnCode_Success || slotSize == 0)
-        slotSize = static_cast<uint16_t>(props->keyLength);
-    const size_t elementSize = TvxHitElementSize(resultMask, tableLayout);
-    const uint64_t n = static_cast<uint64_t>(total);
-    call.hits = calloc(n, elementSize);
-    if (call.hits == nullptr) return call.fail(105, 12);
-    call.numbers = static_cast<DuvTyDocumentNumber*>(calloc(n, sizeof(DuvTyDocumentNumber)));
-    if (call.numbers == nullptr) return call.fail(105, 13);
-    const uint64_t lengthsBytes = (n * sizeof(uint16_t) + 7) & ~static_cast<uint64_t>(7);
-    call.keyBuffer = static_cast<unsigned char*>(calloc(1, n * (slotSize + 2u) + 8));
-    if (call.keyBuffer == nullptr) return call.fail(105, 14);
-    uint16_t* lengths = reinterpret_cast<uint16_t*>(call.keyBuffer);
-    unsigned char* keys = call.keyBuffer + lengthsBytes;
-
-    const bool wantPositions = (resultMask & kTvxMaskPositions) != 0;
-    const bool filter = tableLayout && plan != nullptr;
-    int32_t kept = 0;
-    auto fill = [&](int32_t docno, int32_t matches, double score) {
-        TvxHitMatch* e = element(call.hits, elementSize, kept);
-        e->lengthRef = &lengths[kept];
-        e->keyRef = keys + static_cast<uint64_t>(kept) * slotSize;
-        if (tableLayout) {
-            TvxHitTable* t = reinterpret_cast<TvxHitTable*>(e);
-            t->matches = matches;
-            t->score = score;
-            t->pair = wantPositions ? &call.positions[kept] : nullptr;
-        } else if (elementSize == sizeof(TvxHitCount) && resultMask == kTvxMaskCount) {
-            reinterpret_cast<TvxHitCount*>(e)->matches = matches;
-        } else if (resultMask == kTvxMaskScore) {
-            reinterpret_cast<TvxHitScore*>(e)->score = score;
-        }
-        call.numbers[kept] = static_cast<DuvTyDocumentNumber>(docno);
-        ++kept;
-    };
-
-    if (retrieval == 1) {
-        if (wantPositions) {
-            const size_t bytes = (n + 1) * sizeof(TvxPositionPair);
-            call.positions = static_cast<TvxPositionPair*>(hostMemAlloc(bytes, __FILE__, __LINE__));
-            if (call.positions == nullptr) return call.fail(105, 19);
-            memset(call.positions, 0, bytes);
-        }
-        const int32_t end = call.rankEntries != nullptr && rankCount < total ? rankCount : total;
-        for (int32_t offset = firstRow; offset < end; ++offset) {
-            int32_t docno = 0, matches = 0;
-            double score = 0.0;
-            HvkOccurrence* occ = nullptr;
-            if (call.rankEntries != nullptr) {
-                docno = call.rankEntries[offset].rd_docno;
-                matches = call.rankEntries[offset].rd_count;
-                score = call.rankEntries[offset].rd_score;
-                if (filter && TvxFilterHit(plan, matches, score) != 0) continue;
-                if (wantPositions) {
-                    int32_t occnum = 0;
-                    float ignored = 0;
-                    memset(&status, 0, sizeof status);
-                    HVKsearchIndex_LookResult_Doc(call.result, offset, &occ, &occnum, &ignored, nullptr,
-                                                  &status);
-                    if (status.retcode != 0) return call.failEngine(status, 20);
-                    if (!keepPositions(occ, occnum < matches ? occnum : matches, maxPositions,
-                                       &call.positions[kept]))
-                        return call.fail(105, 21);
-                }
-            } else {
-                int32_t occnum = 0;
-                float engineScore = 0;
-                memset(&status, 0, sizeof status);
-                HVKsearchIndex_LookResult_Doc(call.result, offset, &occ, &occnum, &engineScore, nullptr,
-                                              &status);
-                if (status.retcode != 0) return call.failEngine(status, wantPositions ? 22 : 24);
-                if (occ == nullptr) occnum = 0;
-                docno = occ != nullptr ? occ[0].docno : 0;
-                matches = occnum;
-                score = engineScore;
-                if (filter && TvxFilterHit(plan, matches, score) != 0) continue;
-                if (wantPositions && !keepPositions(occ, occnum, maxPositions, &call.positions[kept]))
-                    return call.fail(105, 23);
-            }
-            fill(docno, matches, score);
-        }
-    } else {
-        call.bulk = static_cast<HvkOccurrence*>(calloc(n, sizeof(HvkOccurrence)));
-        if (call.bulk == nullptr) return call.fail(105, 15);
-        memset(&status, 0, sizeof status);
-        HVKsearchIndex_GetResult(call.result, 0, total, call.bulk, nullptr, nullptr, &status);
-        if (status.retcode != 0) return call.failEngine(status, 18);
-        int64_t end = total;
-        if (keepStopSearch) {
-            if (numberOfRows != 0 && static_cast<int64_t>(firstRow) + numberOfRows < end)
-                end = static_cast<int64_t>(firstRow) + numberOfRows;
-            if (resultLimit != 0 && resultLimit < end) end = resultLimit;
-        }
-        for (int64_t i = firstRow; i < end; ++i) fill(call.bulk[i].docno, 0, 0.0);
-        free(call.bulk);
-        call.bulk = nullptr;
+    HVKsearchIndex(nullptr, props.indexName, props.indexDirectory, props.workDirectory, cond,
+                   withRank ? &rank : nullptr, nullptr, nullptr, &resultRecord, &status);
+    engineResult = resultRecord.res_handle;
+    if (status.retcode == kEngineNoHits) {
+        resultRecord.result_docnum = 0;
+    } else if (status.retcode == kEngineMemory) {
+        return fail(104, 8);
+    } else if (status.retcode == kEngineTooManyHits) {
+        TvxErrorSetTvxError(360, kFnDoSearch, 9, error);
+        TvxErrorAddMsgString("A search engine operation failed: too many hits.", error);
+        return end(1, 9);
+    } else if (status.retcode != 0) {
+        return failEngine(status, 10);
+    } else if (status.retrieve_status == 1 && (&status.processed_index)[2] == 1) {
+        return fail(309, 91);
     }
+    total = resultRecord.result_docnum;
+    bulkAscending = (resultRecord.res_flags & 0x80) != 0;
+    return true;
+}
+
+// The compile's handles, or, under a plan's condition, the search's own.
+bool SearchCall::openHandles() {
+    if (handles.indexSearch != nullptr) return true;
+    const DuvEnReturnCode infoRc = duvHandleNewErrorInfo(&handles.errorInfo);
+    if (infoRc != DuvEnReturnCode_Success && infoRc != DuvEnReturnCode_Warning) {
+        TvxErrorSetTvxError(103, kFnDoSearch, 1, error);
+        TvxErrorAddTraceLong(infoRc, error);
+        return end(1, 1);
+    }
+    if (duvHandleNewContext(&handles.context, handles.errorInfo) != DuvEnReturnCode_Success) {
+        TvxErrorSetPX5Error(handles.errorInfo, kFnDoSearch, 1, error);
+        return end(1, 1);
+    }
+    const DuvEnReturnCode indexRc =
+        duvHandleNewIndex(handles.context, props.indexName, props.indexDirectory, &handles.index);
+    if (indexRc != DuvEnReturnCode_Success && indexRc != DuvEnReturnCode_Warning) {
+        TvxErrorSetPX5Error(handles.errorInfo, kFnDoSearch, 2, error);
+        return end(1, 2);
+    }
+    if (handlePx5Error(duvHandleNewIndexSearch(handles.index, &handles.indexSearch), handles.errorInfo,
+                       kFnDoSearch, 3, error) != 0)
+        return end(1, 3);
+    return true;
+}
+
+// The hits through the engine's result cursor, ranked or in bulk, into the
+// hit array, the document numbers and the key slots; the cursor closed and
+// released. No hit past the first rows ends the call with success.
+bool SearchCall::readHits() {
+    out->totalHits = out->totalHitsToo = total;
+    if (total <= firstRow || total <= 0) {
+        releaseEngine();
+        releaseLock(31);
+        return end(0, 0);
+    }
+    if (total > kTvxMaxHits) return fail(105, 12);
+
+    HvkStatus status;
+    memset(&status, 0, sizeof status);
+    HVKsearchIndex_OpenResult(engineResult, nullptr, &status);
+    if (status.retcode != 0) return failEngine(status, 11);
+    cursorOpen = true;
+
+    if (!allocateHits() || !(rq.retrieval == 1 ? readRanked() : readBulk())) return false;
 
     memset(&status, 0, sizeof status);
-    HVKsearchIndex_CloseResult(call.result, nullptr, &status);
-    call.cursorOpen = false;
-    if (status.retcode != 0) return call.failEngine(status, 26);
+    HVKsearchIndex_CloseResult(engineResult, nullptr, &status);
+    cursorOpen = false;
+    if (status.retcode != 0) return failEngine(status, 26);
     memset(&status, 0, sizeof status);
-    HVKsearchIndex_ReleaseResult(call.result, &status);
-    call.result = nullptr;
-    if (status.retcode != 0) return call.failEngine(status, 27);
+    HVKsearchIndex_ReleaseResult(engineResult, &status);
+    engineResult = nullptr;
+    if (status.retcode != 0) return failEngine(status, 27);
+    return true;
+}
 
+// The hit array, the document numbers and the key buffer, sized once from
+// the total. Key slots are as long as the index's longest document name,
+// the stride the document map writes with.
+bool SearchCall::allocateHits() {
+    if (duvGetMaxDocNameSize(handles.indexSearch, &slotSize) != DuvEnReturnCode_Success || slotSize == 0)
+        slotSize = static_cast<uint16_t>(props.keyLength);
+    elementSize = TvxHitElementSize(rq.resultMask, rq.tableLayout);
+    const uint64_t n = static_cast<uint64_t>(total);
+    hits = calloc(n, elementSize);
+    if (hits == nullptr) return fail(105, 12);
+    numbers = static_cast<DuvTyDocumentNumber*>(calloc(n, sizeof(DuvTyDocumentNumber)));
+    if (numbers == nullptr) return fail(105, 13);
+    const uint64_t lengthsBytes = (n * sizeof(uint16_t) + 7) & ~static_cast<uint64_t>(7);
+    keyBuffer = static_cast<unsigned char*>(calloc(1, n * (slotSize + 2u) + 8));
+    if (keyBuffer == nullptr) return fail(105, 14);
+    lengths = reinterpret_cast<uint16_t*>(keyBuffer);
+    keys = keyBuffer + lengthsBytes;
+    return true;
+}
+
+// Document by document from the first row: from the rank entries when the
+// engine filled them, else one look-up per offset; with occurrence
+// positions, each kept hit's own.
+bool SearchCall::readRanked() {
+    if (wantPositions) {
+        const size_t bytes = (static_cast<uint64_t>(total) + 1) * sizeof(TvxPositionPair);
+        positions = static_cast<TvxPositionPair*>(hostMemAlloc(bytes, __FILE__, __LINE__));
+        if (positions == nullptr) return fail(105, 19);
+        memset(positions, 0, bytes);
+    }
+    HvkStatus status;
+    const int32_t last = rankEntries != nullptr && rankCount < total ? rankCount : total;
+    for (int32_t offset = firstRow; offset < last; ++offset) {
+        int32_t docno = 0, matches = 0;
+        double score = 0.0;
+        HvkOccurrence* occ = nullptr;
+        if (rankEntries != nullptr) {
+            docno = rankEntries[offset].rd_docno;
+            matches = rankEntries[offset].rd_count;
+            score = rankEntries[offset].rd_score;
+            if (!passesFilter(matches, score)) continue;
+            if (wantPositions) {
+                int32_t occnum = 0;
+                float ignored = 0;
+                memset(&status, 0, sizeof status);
+                HVKsearchIndex_LookResult_Doc(engineResult, offset, &occ, &occnum, &ignored, nullptr,
+                                              &status);
+                if (status.retcode != 0) return failEngine(status, 20);
+                if (!keepPositions(occ, occnum < matches ? occnum : matches, rq.maxPositions,
+                                   &positions[kept]))
+                    return fail(105, 21);
+            }
+        } else {
+            int32_t occnum = 0;
+            float engineScore = 0;
+            memset(&status, 0, sizeof status);
+            HVKsearchIndex_LookResult_Doc(engineResult, offset, &occ, &occnum, &engineScore, nullptr,
+                                          &status);
+            if (status.retcode != 0) return failEngine(status, wantPositions ? 22 : 24);
+            if (occ == nullptr) occnum = 0;
+            docno = occ != nullptr ? occ[0].docno : 0;
+            matches = occnum;
+            score = engineScore;
+            if (!passesFilter(matches, score)) continue;
+            if (wantPositions && !keepPositions(occ, occnum, rq.maxPositions, &positions[kept]))
+                return fail(105, 23);
+        }
+        keep(docno, matches, score);
+    }
+    return true;
+}
+
+// Every document number in one read; the kept range from the first row,
+// cut to the rows asked for and the result limit when the stop value was
+// kept.
+bool SearchCall::readBulk() {
+    const uint64_t n = static_cast<uint64_t>(total);
+    bulk = static_cast<HvkOccurrence*>(calloc(n, sizeof(HvkOccurrence)));
+    if (bulk == nullptr) return fail(105, 15);
+    HvkStatus status;
+    memset(&status, 0, sizeof status);
+    HVKsearchIndex_GetResult(engineResult, 0, total, bulk, nullptr, nullptr, &status);
+    if (status.retcode != 0) return failEngine(status, 18);
+    int64_t last = total;
+    if (rq.keepStopSearch) {
+        if (numberOfRows != 0 && static_cast<int64_t>(firstRow) + numberOfRows < last)
+            last = static_cast<int64_t>(firstRow) + numberOfRows;
+        if (settings.resultLimit != 0 && settings.resultLimit < last) last = settings.resultLimit;
+    }
+    for (int64_t i = firstRow; i < last; ++i) keep(bulk[i].docno, 0, 0.0);
+    free(bulk);
+    bulk = nullptr;
+    return true;
+}
+
+// The plan's filters apply to the table layout's ranked hits.
+bool SearchCall::passesFilter(int32_t matches, double score) const {
+    return !(rq.tableLayout && rq.plan != nullptr) || TvxFilterHit(rq.plan, matches, score) == 0;
+}
+
+// The next element, pointing to the next length and key slots, and the
+// next document number.
+void SearchCall::keep(int32_t docno, int32_t matches, double score) {
+    TvxHitMatch* e = element(hits, elementSize, kept);
+    e->lengthRef = &lengths[kept];
+    e->keyRef = keys + static_cast<uint64_t>(kept) * slotSize;
+    if (rq.tableLayout) {
+        TvxHitTable* t = reinterpret_cast<TvxHitTable*>(e);
+        t->matches = matches;
+        t->score = score;
+        t->pair = wantPositions ? &positions[kept] : nullptr;
+    } else if (elementSize == sizeof(TvxHitCount) && rq.resultMask == kTvxMaskCount) {
+        reinterpret_cast<TvxHitCount*>(e)->matches = matches;
+    } else if (rq.resultMask == kTvxMaskScore) {
+        reinterpret_cast<TvxHitScore*>(e)->score = score;
+    }
+    numbers[kept] = static_cast<DuvTyDocumentNumber>(docno);
+    ++kept;
+}
+
+// Document numbers to keys through the document map. A warning is traced
+// from an object of its own, so that a compile warning stays.
+bool SearchCall::mapKeys() {
     if (kept != 0) {
         // Numbers of a bulk read in ascending order need no sort of the map.
-        const DuvEnReturnCode rc =
-            duvDocMapObtainDocumentIds(call.indexSearch, static_cast<uint64_t>(kept), call.numbers, lengths,
-                                       keys, retrieval == 0 && bulkAscending);
-        if (rc == DuvEnReturnCode_Warning) {
-            // Traced from an object of its own: a compile warning stays.
+        const DuvEnReturnCode mapRc =
+            duvDocMapObtainDocumentIds(handles.indexSearch, static_cast<uint64_t>(kept), numbers, lengths,
+                                       keys, rq.retrieval == 0 && bulkAscending);
+        if (mapRc == DuvEnReturnCode_Warning) {
             TvxErrorInfo* local =
                 static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));
             if (local != nullptr) {
                 TvxErrorInitialise(local);
-                TvxErrorSetPX5Error(call.errorInfo, kFnDoSearch, 29, local);
+                TvxErrorSetPX5Error(handles.errorInfo, kFnDoSearch, 29, local);
                 TvxErrorTrace(local, true);
                 TvxErrorReset(local);
                 hostMemFree(local);
             }
-        } else if (rc != DuvEnReturnCode_Success) {
-            TvxErrorSetPX5Error(call.errorInfo, kFnDoSearch, 29, error);
-            return call.finish(1, 29);
+        } else if (mapRc != DuvEnReturnCode_Success) {
+            TvxErrorSetPX5Error(handles.errorInfo, kFnDoSearch, 29, error);
+            return end(1, 29);
         }
     }
-    free(call.numbers);
-    call.numbers = nullptr;
+    free(numbers);
+    numbers = nullptr;
+    return true;
+}
 
-    const bool pushedDown = plan != nullptr && plan->primaryKey == 'Y';
-    if (kept > 1 && (!tableLayout || pushedDown) && TvxQsort(call.hits, kept, elementSize, error) != 0)
-        return call.finish(1, 0);
+// By key, unless the table layout keeps the engine's order (keys not
+// pushed down). A table hit points to its own occurrence pair, so the sort
+// keeps each hit's positions.
+bool SearchCall::sort() {
+    const bool pushedDown = rq.plan != nullptr && rq.plan->primaryKey == 'Y';
+    if (kept > 1 && (!rq.tableLayout || pushedDown) && TvxQsort(hits, kept, elementSize, error) != 0)
+        return end(1, 0);
+    return true;
+}
 
+// The lock goes before the result is handed out; the handles after.
+void SearchCall::handOut() {
     if (kept == 0) {
-        TvxFreeSearchResult(call.hits, call.keyBuffer, call.positions);
-        call.hits = nullptr;
-        call.keyBuffer = nullptr;
-        call.positions = nullptr;
+        TvxFreeSearchResult(hits, keyBuffer, positions);
+        hits = nullptr;
+        keyBuffer = nullptr;
+        positions = nullptr;
     }
-    call.releaseLock(31);
-    *count = kept;
-    *hits = call.hits;
-    *keyBuffer = call.keyBuffer;
-    *positionList = call.positions;
-    call.hits = nullptr;
-    call.keyBuffer = nullptr;
-    call.positions = nullptr;
-    return call.finish(0, 0);
+    releaseLock(31);
+    out->count = kept;
+    out->hits = hits;
+    out->keyBuffer = keyBuffer;
+    out->positionList = positions;
+    hits = nullptr;
+    keyBuffer = nullptr;
+    positions = nullptr;
+    end(0, 0);
+}
+
+}  // namespace
+
+uint32_t TvxDoSearch(const TvxSearchRequest* request, TvxSearchResult* result, TvxErrorInfo* error) {
+    *result = TvxSearchResult{};
+    SearchCall call(*request, result, error);
+    return call.run();
 }

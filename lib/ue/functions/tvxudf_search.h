@@ -78,13 +78,36 @@ uint32_t TvxQsort(void* hits, int32_t count, size_t elementSize, TvxErrorInfo* e
 /* The element whose key equals the key (16-bit length and bytes), or null. */
 void* TvxBsearch(const HostBinary* key, void* hits, int32_t count, size_t elementSize);
 
+/* What one search is asked for. */
+struct TvxSearchRequest {
+    const TvxIndexProps* props;
+    const char* searchArgument; /* database code page, test-mode header removed */
+    const char* serviceName;    /* the lock service: "TEXT" */
+    int32_t firstRow;           /* leading hits skipped */
+    int32_t numberOfRows;       /* hits wanted after them, 0: all */
+    int32_t resultMask;
+    int32_t retrieval; /* 0 bulk (document numbers only), 1 ranked (with counts and scores) */
+    /* In bulk retrieval: the compiled stop value stays unbounded by the rows
+     * asked for, and the kept range is cut to them instead. */
+    bool keepStopSearch;
+    int32_t maxPositions;      /* occurrence entries kept per hit, 0: no limit of its own */
+    bool tableLayout;          /* the table layout, with the plan's filters */
+    const TvxSearchPlan* plan; /* or null */
+};
+
+/* What it gives back: all zero and null on entry and after a failure. */
+struct TvxSearchResult {
+    int32_t totalHits; /* what the engine found */
+    int32_t count;     /* elements of the hit array */
+    void* hits;
+    unsigned char* keyBuffer;
+    TvxPositionPair* positionList; /* null without occurrence positions */
+    int32_t totalHitsToo;          /* totalHits again */
+};
+
 /* The search: 0, or 1 with the error in the caller's error object and no
  * result block left. */
-uint32_t TvxDoSearch(const TvxIndexProps* props, const char* searchArgument, const char* serviceName,
-                     int32_t firstRow, int32_t numberOfRows, int32_t resultMask, int32_t retrieval,
-                     bool keepStopSearch, int32_t maxPositions, bool tableLayout, const TvxSearchPlan* plan,
-                     int32_t* totalHits, int32_t* count, void** hits, unsigned char** keyBuffer,
-                     TvxPositionPair** positionList, int32_t* totalHitsToo, TvxErrorInfo* error);
+uint32_t TvxDoSearch(const TvxSearchRequest* request, TvxSearchResult* result, TvxErrorInfo* error);
 
 /* Frees the blocks of a search result (each block may be null). */
 void TvxFreeSearchResult(void* hits, unsigned char* keyBuffer, TvxPositionPair* positionList);

@@ -83,18 +83,18 @@ void TvxFreeSearchCache(TvxScratchpad* pad) {
     pad->cacheValid = 0;
 }
 
-uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const char* searchArgument,
-                          const HostBinary* plan, const int16_t* indexNameNull, const int16_t* notReadNull,
-                          const int16_t* propsNull, const int16_t* searchArgumentNull,
-                          const int16_t* planNull, int32_t resultMask, int32_t retrieval, bool keepStopSearch,
-                          bool tableLayout, const char* specificName, TvxScratchpad* pad,
-                          const HostDbInfo* dbinfo, TvxSearchCacheEntry** entry, TvxSearchCache** cacheOut,
-                          char* indexDirectory) {
+uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, TvxSearchCacheEntry** entry,
+                          TvxSearchCache** cacheOut, char* indexDirectory) {
+    const char* indexName = request->indexName;
+    const HostBinary* props = request->props;
+    const char* searchArgument = request->searchArgument;
+    const HostDbInfo* dbinfo = request->dbinfo;
+    int32_t retrieval = request->retrieval;
     TvxErrorInfo* error = pad->error;
     *entry = nullptr;
     *cacheOut = nullptr;
-    const bool propsGiven = props != nullptr && !isNull(propsNull);
-    if (indexName == nullptr || isNull(indexNameNull)) {
+    const bool propsGiven = props != nullptr && !isNull(request->propsNull);
+    if (indexName == nullptr || isNull(request->indexNameNull)) {
         TvxErrorSetTvxError(198, kFnPrepare, 6, error);
         if (propsGiven) {
             TvxIndexProps local;
@@ -110,7 +110,8 @@ uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const 
         TvxErrorTrace(error, true);
         return 1;
     }
-    if (isNull(notReadNull) || !propsGiven || searchArgument == nullptr || isNull(searchArgumentNull))
+    if (isNull(request->notReadNull) || !propsGiven || searchArgument == nullptr ||
+        isNull(request->searchArgumentNull))
         return fail(129, 5, error);
     // The lock table, the cache header and a plan hold no longer name.
     if (strlen(indexName) > kTvxLockIndexNameMax) {
@@ -141,7 +142,8 @@ uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const 
         if (cache == nullptr) return fail(105, 2, error);
         memset(cache, 0, sizeof *cache);
         snprintf(cache->indexName, sizeof cache->indexName, "%s", indexName);
-        if (plan != nullptr && !isNull(planNull) && TvxDecodePlan(plan, &cache->plan, error) != 0) {
+        if (request->plan != nullptr && !isNull(request->planNull) &&
+            TvxDecodePlan(request->plan, &cache->plan, error) != 0) {
             hostMemFree(cache);
             return 1;
         }
@@ -183,13 +185,14 @@ uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const 
 
     int32_t firstRow = 0, numberOfRows = 0, maxPositions = 0;
     TvxRowSettings* rows = static_cast<TvxRowSettings*>(pad->rowSettings);
-    if (TvxIsRowRangeFunction(specificName) && rows != nullptr) {
+    if (TvxIsRowRangeFunction(request->specificName) && rows != nullptr) {
         firstRow = rows->firstRow != nullptr ? *rows->firstRow : 0;
         numberOfRows = rows->numberOfRows != nullptr ? *rows->numberOfRows : 0;
         maxPositions = rows->maxPositions != nullptr ? *rows->maxPositions : 0;
     }
 
     uint32_t rc = 0;
+    TvxSearchResult result{};
     {
         TvxPartitionSwitch partition;
         const int32_t process = TvxProcessPartition();
@@ -214,17 +217,30 @@ uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const 
                 TvxUDFWriteTestFile(record, "Nickname search: switched to node %s from %d\n", text, process);
             }
         }
-        rc = TvxDoSearch(&decoded, argument, "TEXT", firstRow, numberOfRows, resultMask, retrieval,
-                         keepStopSearch, maxPositions, tableLayout, cache->plan, &fresh->totalHits,
-                         &fresh->hitCount, &fresh->hits, &fresh->keyBuffer, &fresh->positionList,
-                         &fresh->totalHits, error);
+        const TvxSearchRequest search{.props = &decoded,
+                                      .searchArgument = argument,
+                                      .serviceName = "TEXT",
+                                      .firstRow = firstRow,
+                                      .numberOfRows = numberOfRows,
+                                      .resultMask = request->resultMask,
+                                      .retrieval = retrieval,
+                                      .keepStopSearch = request->keepStopSearch,
+                                      .maxPositions = maxPositions,
+                                      .tableLayout = request->tableLayout,
+                                      .plan = cache->plan};
+        rc = TvxDoSearch(&search, &result, error);
     }
     if (rc != 0) {
-        TvxFreeSearchResult(fresh->hits, fresh->keyBuffer, fresh->positionList);
+        TvxFreeSearchResult(result.hits, result.keyBuffer, result.positionList);
         hostMemFree(fresh);
         return 1;
     }
-    fresh->elementSize = TvxHitElementSize(resultMask, tableLayout);
+    fresh->totalHits = result.totalHits;
+    fresh->hitCount = result.count;
+    fresh->hits = result.hits;
+    fresh->keyBuffer = result.keyBuffer;
+    fresh->positionList = result.positionList;
+    fresh->elementSize = TvxHitElementSize(request->resultMask, request->tableLayout);
     fresh->next = cache->firstEntry;
     cache->firstEntry = fresh;
     pad->currentEntry = fresh;

@@ -63,17 +63,35 @@ void TvxDeliverError(const TvxErrorInfo* error, char* sqlstate, char* message);
 /* Frees the cache and every entry's result; clears the scratchpad's fields. */
 void TvxFreeSearchCache(TvxScratchpad* pad);
 
+/* A search function's row as the preparation of its search sees it: the
+ * SQL arguments and their null indicators (the plan and its indicator only
+ * for the table functions), what the search is to give (Search execution's
+ * result mask, retrieval, keepStopSearch and tableLayout), the specific
+ * name and the database information. */
+struct TvxPrepareRequest {
+    const char* indexName;
+    const HostBinary* props;
+    const char* searchArgument;
+    const HostBinary* plan;
+    const int16_t* indexNameNull;
+    const int16_t* notReadNull;
+    const int16_t* propsNull;
+    const int16_t* searchArgumentNull;
+    const int16_t* planNull;
+    int32_t resultMask;
+    int32_t retrieval;
+    bool keepStopSearch;
+    bool tableLayout;
+    const char* specificName;
+    const HostDbInfo* dbinfo;
+};
+
 /* Prepares the search of a row: the cached entry of the search argument or
  * a new search. 0 with *entry and *cache set, or 1 with the error in the
  * scratchpad's error object. indexDirectory, when given, gets the decoded
  * properties' index directory (kTvxDirectorySize bytes). */
-uint32_t TvxPrepareSearch(const char* indexName, const HostBinary* props, const char* searchArgument,
-                          const HostBinary* plan, const int16_t* indexNameNull, const int16_t* notReadNull,
-                          const int16_t* propsNull, const int16_t* searchArgumentNull,
-                          const int16_t* planNull, int32_t resultMask, int32_t retrieval, bool keepStopSearch,
-                          bool tableLayout, const char* specificName, TvxScratchpad* pad,
-                          const HostDbInfo* dbinfo, TvxSearchCacheEntry** entry, TvxSearchCache** cache,
-                          char* indexDirectory = nullptr);
+uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, TvxSearchCacheEntry** entry,
+                          TvxSearchCache** cache, char* indexDirectory = nullptr);
 
 /* The specific names of the row-range function begin with it. */
 bool TvxIsRowRangeFunction(const char* specificName);

@@ -93,9 +93,22 @@ void TvxTextSearchSF_CNR(const HostBinary* key, const char* indexName, const cha
         } else {
             TvxSearchCacheEntry* entry = nullptr;
             TvxSearchCache* cache = nullptr;
-            if (TvxPrepareSearch(indexName, props, searchArgument, nullptr, indexNameNull, notReadNull,
-                                 propsNull, searchArgumentNull, nullptr, resultMask, retrieval, false, false,
-                                 specificName, pad, dbinfo, &entry, &cache) == 0) {
+            const TvxPrepareRequest request{.indexName = indexName,
+                                            .props = props,
+                                            .searchArgument = searchArgument,
+                                            .plan = nullptr,
+                                            .indexNameNull = indexNameNull,
+                                            .notReadNull = notReadNull,
+                                            .propsNull = propsNull,
+                                            .searchArgumentNull = searchArgumentNull,
+                                            .planNull = nullptr,
+                                            .resultMask = resultMask,
+                                            .retrieval = retrieval,
+                                            .keepStopSearch = false,
+                                            .tableLayout = false,
+                                            .specificName = specificName,
+                                            .dbinfo = dbinfo};
+            if (TvxPrepareSearch(&request, pad, &entry, &cache) == 0) {
                 const void* hit = entry->hitCount < 1 ? nullptr
                                                       : TvxBsearch(key, entry->hits, entry->hitCount,
                                                                    TvxHitElementSize(resultMask, false));

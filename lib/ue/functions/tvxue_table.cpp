@@ -241,12 +241,22 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
             TvxSearchCacheEntry* entry = nullptr;
             TvxSearchCache* cache = nullptr;
             char indexDirectory[kTvxDirectorySize] = {0};
-            if (TvxPrepareSearch(
-                    indexName, props, searchArgument, plan, indexNameNull, notReadNull, propsNull,
-                    searchArgumentNull, planNull, static_cast<int32_t>(pad->columnFlags),
-                    static_cast<int32_t>(pad->needScores), rows != nullptr && rows->wantTotal != 0, true,
-                    specificName, pad, dbinfo, &entry, &cache, indexDirectory) != 0)
-                break;
+            const TvxPrepareRequest request{.indexName = indexName,
+                                            .props = props,
+                                            .searchArgument = searchArgument,
+                                            .plan = plan,
+                                            .indexNameNull = indexNameNull,
+                                            .notReadNull = notReadNull,
+                                            .propsNull = propsNull,
+                                            .searchArgumentNull = searchArgumentNull,
+                                            .planNull = planNull,
+                                            .resultMask = static_cast<int32_t>(pad->columnFlags),
+                                            .retrieval = static_cast<int32_t>(pad->needScores),
+                                            .keepStopSearch = rows != nullptr && rows->wantTotal != 0,
+                                            .tableLayout = true,
+                                            .specificName = specificName,
+                                            .dbinfo = dbinfo};
+            if (TvxPrepareSearch(&request, pad, &entry, &cache, indexDirectory) != 0) break;
             const TvxSearchPlan* decoded = cache->plan;
             if (decoded != nullptr) {
                 if (strncmp(decoded->indexName, indexName, strlen(indexName)) != 0) {

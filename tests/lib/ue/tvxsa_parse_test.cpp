@@ -215,31 +215,101 @@ TEST_F(ParseTest, LowerCaseKeywordsOfAnyCodePage) {
     EXPECT_EQ(c.text, "\"a\" -  \"b\"");
 }
 
+// Also with a lent handle record: what was opened of it goes again.
 TEST_F(ParseTest, IndexThatCannotBeOpenedFailsBeforeTheParser) {
-    TvxError error;
-    char* text = nullptr;
-    uint32_t position = 99;
-    int32_t limits[4] = {};
-    const int64_t before = hostMemBlocksInUse();
-    const uint32_t rc = Parse("\"a\"", "nothere", "/tmp/no-such-dir/", "/tmp", 1208, false, &position, &text,
-                              &limits[0], &limits[1], &limits[2], &limits[3], false, &error.ivErrorInfo);
-    EXPECT_NE(rc, 0u);
-    EXPECT_EQ(text, nullptr);
-    EXPECT_NE(uetest::outcome(error.ivErrorInfo), "");
-    EXPECT_EQ(hostMemBlocksInUse(), before);
+    for (const bool lend : {false, true}) {
+        TvxError error;
+        TvxIndexHandles handles{};
+        const TvxCompileRequest request{.argument = "\"a\"",
+                                        .indexName = "nothere",
+                                        .indexDirectory = "/tmp/no-such-dir/",
+                                        .instancePath = "/tmp",
+                                        .ccsid = 1208,
+                                        .costFunctionCall = false,
+                                        .alternate = false,
+                                        .handles = lend ? &handles : nullptr};
+        TvxCompileResult result{};
+        result.position = 99;
+        const int64_t before = hostMemBlocksInUse();
+        const uint32_t rc = Parse(&request, &result, &error.ivErrorInfo);
+        EXPECT_NE(rc, 0u);
+        EXPECT_EQ(result.condition, nullptr);
+        EXPECT_NE(uetest::outcome(error.ivErrorInfo), "");
+        EXPECT_EQ(hostMemBlocksInUse(), before);
+        EXPECT_EQ(handles.errorInfo, nullptr);
+        EXPECT_EQ(handles.context, nullptr);
+        EXPECT_EQ(handles.index, nullptr);
+        EXPECT_EQ(handles.indexSearch, nullptr);
+    }
+}
+
+// A lent record gets the handles of the first compile, which stay open;
+// the second compile (the other syntax, or a failing one) runs on them and
+// gives the same text as a compile on handles of its own.
+TEST_F(ParseTest, LentHandlesAreOpenedOnceAndStayTheCallers) {
+    TvxIndexHandles handles{};
+    const std::string dir = index.directory();
+    TvxCompileRequest request{.argument = "\"a\" & \"b\" | \"c\"",
+                              .indexName = "docs",
+                              .indexDirectory = dir.c_str(),
+                              .instancePath = "/tmp",
+                              .ccsid = 1208,
+                              .costFunctionCall = false,
+                              .alternate = false,
+                              .handles = &handles};
+    TvxError first;
+    TvxCompileResult main{};
+    ASSERT_EQ(Parse(&request, &main, &first.ivErrorInfo), 0u) << uetest::outcome(first.ivErrorInfo);
+    ASSERT_NE(handles.indexSearch, nullptr);
+    const TvxIndexHandles opened = handles;
+    EXPECT_NE(opened.errorInfo, nullptr);
+    EXPECT_NE(opened.context, nullptr);
+    EXPECT_NE(opened.index, nullptr);
+
+    request.alternate = true;
+    TvxError second;
+    TvxCompileResult alternate{};
+    ASSERT_EQ(Parse(&request, &alternate, &second.ivErrorInfo), 0u) << uetest::outcome(second.ivErrorInfo);
+    EXPECT_EQ(handles.errorInfo, opened.errorInfo);
+    EXPECT_EQ(handles.context, opened.context);
+    EXPECT_EQ(handles.index, opened.index);
+    EXPECT_EQ(handles.indexSearch, opened.indexSearch);
+    ASSERT_NE(main.condition, nullptr);
+    ASSERT_NE(alternate.condition, nullptr);
+    const std::string own = compile(index, request.argument, true).text;
+    EXPECT_EQ(std::string(alternate.condition), own);
+    EXPECT_EQ(std::string(main.condition), own);
+
+    request.argument = "\"a\" & & \"b\"";
+    TvxError third;
+    TvxCompileResult failed{};
+    EXPECT_EQ(Parse(&request, &failed, &third.ivErrorInfo), 1u);
+    EXPECT_EQ(uetest::outcome(third.ivErrorInfo), "157/2");
+    EXPECT_EQ(handles.indexSearch, opened.indexSearch);
+
+    hostMemFree(main.condition);
+    hostMemFree(alternate.condition);
+    hostMemFree(failed.condition);
+    EXPECT_EQ(TvxUdfDeletePX5Handles(&handles), 0u);
+    EXPECT_EQ(handles.indexSearch, nullptr);
 }
 
 TEST_F(ParseTest, NullArgumentIsEmpty) {
     TvxError error;
-    char* text = nullptr;
-    uint32_t position = 0;
-    int32_t limits[4] = {};
-    EXPECT_EQ(Parse(nullptr, "docs", index.directory().c_str(), "/tmp", 1208, false, &position, &text,
-                    &limits[0], &limits[1], &limits[2], &limits[3], true, &error.ivErrorInfo),
-              1u);
-    EXPECT_EQ(text, nullptr);
+    const std::string dir = index.directory();
+    const TvxCompileRequest request{.argument = nullptr,
+                                    .indexName = "docs",
+                                    .indexDirectory = dir.c_str(),
+                                    .instancePath = "/tmp",
+                                    .ccsid = 1208,
+                                    .costFunctionCall = false,
+                                    .alternate = true,
+                                    .handles = nullptr};
+    TvxCompileResult result{};
+    EXPECT_EQ(Parse(&request, &result, &error.ivErrorInfo), 1u);
+    EXPECT_EQ(result.condition, nullptr);
     EXPECT_EQ(uetest::outcome(error.ivErrorInfo), "157/2");
-    EXPECT_EQ(position, 1u);
+    EXPECT_EQ(result.position, 1u);
 }
 
 TEST_F(ParseTest, UnknownCodePageIsTheConvertersError) {

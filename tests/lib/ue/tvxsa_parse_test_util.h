@@ -36,14 +36,26 @@ inline Compiled compile(const TextIndex& index, const std::string& argument, boo
                         const std::string& instance = "/tmp", uint32_t ccsid = 1208, bool cost = false) {
     Compiled c;
     TvxError error;
-    char* text = nullptr;
+    const std::string dir = index.directory();
+    const TvxCompileRequest request{.argument = argument.c_str(),
+                                    .indexName = "docs",
+                                    .indexDirectory = dir.c_str(),
+                                    .instancePath = instance.c_str(),
+                                    .ccsid = ccsid,
+                                    .costFunctionCall = cost,
+                                    .alternate = alternate,
+                                    .handles = nullptr};
+    TvxCompileResult result{};
     const int64_t before = hostMemBlocksInUse();
-    c.rc = Parse(argument.c_str(), "docs", index.directory().c_str(), instance.c_str(), ccsid, cost,
-                 &c.position, &text, &c.resultLimit, &c.expansionLimit, &c.stopSearch, &c.flags, alternate,
-                 &error.ivErrorInfo);
-    if (text != nullptr) {
-        c.text = text;
-        hostMemFree(text);
+    c.rc = Parse(&request, &result, &error.ivErrorInfo);
+    c.position = result.position;
+    c.resultLimit = result.settings.resultLimit;
+    c.expansionLimit = result.settings.expansionLimit;
+    c.stopSearch = result.settings.stopSearch;
+    c.flags = result.settings.conditionFlags;
+    if (result.condition != nullptr) {
+        c.text = result.condition;
+        hostMemFree(result.condition);
     }
     EXPECT_EQ(hostMemBlocksInUse(), before) << "blocks left by " << argument;
     c.outcome = outcome(error.ivErrorInfo);

@@ -245,13 +245,18 @@ TEST_F(Thesaurus, MoreThan300RelatedTermsAreCutTo300) {
 TEST_F(Thesaurus, ANumberedRelationOutsideTheEnginesRangeIsTheEnginesError) {
     // 256 keeps no low bits: the engine refuses relation 0.
     TvxError error;
-    char* text = nullptr;
-    uint32_t position = 0;
-    int32_t limits[4] = {};
-    const uint32_t rc = Parse("THESAURUS \"thessamp\" EXPAND RELATION (256) TERM OF \"x\"", "docs",
-                              index.directory().c_str(), instance.c_str(), 1208, false, &position, &text,
-                              &limits[0], &limits[1], &limits[2], &limits[3], false, &error.ivErrorInfo);
-    hostMemFree(text);
+    const std::string dir = index.directory();
+    const TvxCompileRequest request{.argument = "THESAURUS \"thessamp\" EXPAND RELATION (256) TERM OF \"x\"",
+                                    .indexName = "docs",
+                                    .indexDirectory = dir.c_str(),
+                                    .instancePath = instance.c_str(),
+                                    .ccsid = 1208,
+                                    .costFunctionCall = false,
+                                    .alternate = false,
+                                    .handles = nullptr};
+    TvxCompileResult result{};
+    const uint32_t rc = Parse(&request, &result, &error.ivErrorInfo);
+    hostMemFree(result.condition);
     EXPECT_EQ(rc, 1u);
     const TvxErrorEntry& e = uetest::current(error.ivErrorInfo);
     EXPECT_EQ(e.reason, 8u);

@@ -81,9 +81,25 @@ protected:
              bool table, const TvxSearchPlan* plan = nullptr, int32_t maxPositions = 0,
              bool keepStop = false) {
         TvxError e;
-        r.rc = TvxDoSearch(&props, argument, "TEXT", firstRow, rows, mask, retrieval, keepStop, maxPositions,
-                           table, plan, &r.total, &r.count, &r.hits, &r.keys, &r.positions, &r.totalToo,
-                           &e.ivErrorInfo);
+        const TvxSearchRequest request{.props = &props,
+                                       .searchArgument = argument,
+                                       .serviceName = "TEXT",
+                                       .firstRow = firstRow,
+                                       .numberOfRows = rows,
+                                       .resultMask = mask,
+                                       .retrieval = retrieval,
+                                       .keepStopSearch = keepStop,
+                                       .maxPositions = maxPositions,
+                                       .tableLayout = table,
+                                       .plan = plan};
+        TvxSearchResult result{};
+        r.rc = TvxDoSearch(&request, &result, &e.ivErrorInfo);
+        r.total = result.totalHits;
+        r.totalToo = result.totalHitsToo;
+        r.count = result.count;
+        r.hits = result.hits;
+        r.keys = result.keyBuffer;
+        r.positions = result.positionList;
         r.outcome = outcome(e.ivErrorInfo);
         r.elementSize = TvxHitElementSize(mask, table);
     }

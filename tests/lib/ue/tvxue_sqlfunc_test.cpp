@@ -131,19 +131,25 @@ TEST_F(SqlFunctions, ScalarRowsGetTheirOwnHitsValues) {
     decoded.indexName = uetest::kIndexName;
     decoded.databaseName = database;
     decoded.ccsid = 1208;
-    int32_t total = 0, count = 0, totalToo = 0;
-    void* hits = nullptr;
-    unsigned char* keys = nullptr;
-    TvxPositionPair* positions = nullptr;
-    ASSERT_EQ(TvxDoSearch(&decoded, apple.c_str(), "TEXT", 0, 0, kTvxMaskScore, 1, false, 0, false, nullptr,
-                          &total, &count, &hits, &keys, &positions, &totalToo, &e.ivErrorInfo),
-              0u);
+    const TvxSearchRequest request{.props = &decoded,
+                                   .searchArgument = apple.c_str(),
+                                   .serviceName = "TEXT",
+                                   .firstRow = 0,
+                                   .numberOfRows = 0,
+                                   .resultMask = kTvxMaskScore,
+                                   .retrieval = 1,
+                                   .keepStopSearch = false,
+                                   .maxPositions = 0,
+                                   .tableLayout = false,
+                                   .plan = nullptr};
+    TvxSearchResult result{};
+    ASSERT_EQ(TvxDoSearch(&request, &result, &e.ivErrorInfo), 0u);
     std::map<std::string, double> engine;
-    for (int32_t i = 0; i < count; ++i) {
-        const TvxHitScore& h = static_cast<const TvxHitScore*>(hits)[i];
+    for (int32_t i = 0; i < result.count; ++i) {
+        const TvxHitScore& h = static_cast<const TvxHitScore*>(result.hits)[i];
         engine[std::string(reinterpret_cast<const char*>(h.keyRef), *h.lengthRef)] = h.score;
     }
-    TvxFreeSearchResult(hits, keys, positions);
+    TvxFreeSearchResult(result.hits, result.keyBuffer, result.positionList);
     ASSERT_EQ(engine.size(), 3u);
     const auto scores = statement<decltype(&TvxTextSearchSF_S1), double>(&TvxTextSearchSF_S1, rows);
     EXPECT_EQ(scores[0], (std::pair<double, int16_t>{0.0, 0}));
@@ -200,10 +206,18 @@ TEST_F(SqlFunctions, FailingRowsReturnSqlstateAndMessage) {
     // A syntax error: 38757 and the compiler's own text.
     const std::string bad = "\"apple\" & & \"kiwi\"";
     TvxError compiled;
-    char* text = nullptr;
-    Parse(bad.c_str(), uetest::kIndexName, world->indexDirectory().c_str(), "/tmp", 1208, false, nullptr,
-          &text, nullptr, nullptr, nullptr, nullptr, false, &compiled.ivErrorInfo);
-    hostMemFree(text);
+    const std::string indexDirectory = world->indexDirectory();
+    const TvxCompileRequest compile{.argument = bad.c_str(),
+                                    .indexName = uetest::kIndexName,
+                                    .indexDirectory = indexDirectory.c_str(),
+                                    .instancePath = "/tmp",
+                                    .ccsid = 1208,
+                                    .costFunctionCall = false,
+                                    .alternate = false,
+                                    .handles = nullptr};
+    TvxCompileResult text{};
+    Parse(&compile, &text, &compiled.ivErrorInfo);
+    hostMemFree(text.condition);
     states.clear();
     r = statement<decltype(&TvxTextSearchSF_N1), int32_t>(&TvxTextSearchSF_N1, {{"ab", bad}}, &states);
     EXPECT_EQ(r[0].second, kNull);
