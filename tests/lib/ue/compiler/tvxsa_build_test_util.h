@@ -1,14 +1,14 @@
 // A compile state ready for the condition builders, as the compiler entry
 // prepares it: the condition buffer, the proximity buffer, and on request
 // the section list and parts of an open SECTIONS clause.
-#ifndef TESTS_LIB_UE_TVXSA_BUILD_TEST_UTIL_H
-#define TESTS_LIB_UE_TVXSA_BUILD_TEST_UTIL_H
+#ifndef TESTS_LIB_UE_COMPILER_TVXSA_BUILD_TEST_UTIL_H
+#define TESTS_LIB_UE_COMPILER_TVXSA_BUILD_TEST_UTIL_H
 
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "tests/lib/ue/tvxsa_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_test_util.h"
 #include "tvxsa_build.h"
 
 namespace uetest {

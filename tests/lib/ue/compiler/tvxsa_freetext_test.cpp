@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/lib/ue/tvxsa_build_test_util.h"
-#include "tests/lib/ue/tvxsa_parse_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_build_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_parse_test_util.h"
 
 namespace {
 

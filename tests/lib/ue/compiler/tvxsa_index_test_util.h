@@ -1,8 +1,8 @@
 // A real text index on disk with the index-library handles a compile opens
 // on it (error information, context, index, index search, normalizer), for
 // the builders that look names up or normalize terms.
-#ifndef TESTS_LIB_UE_TVXSA_INDEX_TEST_UTIL_H
-#define TESTS_LIB_UE_TVXSA_INDEX_TEST_UTIL_H
+#ifndef TESTS_LIB_UE_COMPILER_TVXSA_INDEX_TEST_UTIL_H
+#define TESTS_LIB_UE_COMPILER_TVXSA_INDEX_TEST_UTIL_H
 
 #include <stdlib.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "tests/lib/ue/tvxsa_build_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_build_test_util.h"
 #include "tests/lib/ue/ue_test_util.h"
 
 namespace {

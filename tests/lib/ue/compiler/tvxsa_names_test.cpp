@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/lib/ue/tvxsa_build_test_util.h"
-#include "tests/lib/ue/tvxsa_index_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_build_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_index_test_util.h"
 #include "tests/lib/ue/ue_test_util.h"
 
 namespace {

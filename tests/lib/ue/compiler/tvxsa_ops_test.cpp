@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "tests/lib/ue/tvxsa_build_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_build_test_util.h"
 #include "tests/lib/ue/ue_test_util.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/lib/ue/tvxsa_parse_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_parse_test_util.h"
 
 namespace {
 

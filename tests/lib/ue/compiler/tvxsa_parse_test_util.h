@@ -1,8 +1,8 @@
 // Compiles of search arguments through the compiler entry over a real
 // index, with every output and the error taken apart, and a check that the
 // compile left no host-allocator block behind.
-#ifndef TESTS_LIB_UE_TVXSA_PARSE_TEST_UTIL_H
-#define TESTS_LIB_UE_TVXSA_PARSE_TEST_UTIL_H
+#ifndef TESTS_LIB_UE_COMPILER_TVXSA_PARSE_TEST_UTIL_H
+#define TESTS_LIB_UE_COMPILER_TVXSA_PARSE_TEST_UTIL_H
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "tests/lib/ue/tvxsa_index_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_index_test_util.h"
 #include "tests/lib/ue/ue_test_util.h"
 #include "tvxsa_compile.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "host/host.h"
-#include "tests/lib/ue/tvxsa_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_test_util.h"
 #include "tests/lib/ue/ue_test_util.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // A compile state over a search argument, as the compiler entry prepares it,
 // for the scanner's and the utility functions' tests.
-#ifndef TESTS_LIB_UE_TVXSA_TEST_UTIL_H
-#define TESTS_LIB_UE_TVXSA_TEST_UTIL_H
+#ifndef TESTS_LIB_UE_COMPILER_TVXSA_TEST_UTIL_H
+#define TESTS_LIB_UE_COMPILER_TVXSA_TEST_UTIL_H
 
 #include <cstring>
 #include <string>

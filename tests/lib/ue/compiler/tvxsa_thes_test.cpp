@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "hvkcnetapi.h"
-#include "tests/lib/ue/tvxsa_build_test_util.h"
-#include "tests/lib/ue/tvxsa_parse_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_build_test_util.h"
+#include "tests/lib/ue/compiler/tvxsa_parse_test_util.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "tests/lib/ue/tvxcp_test_util.h"
+#include "tests/lib/ue/cost/tvxcp_test_util.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
 

@@ -15,7 +15,7 @@
 
 #include "host/host.h"
 #include "tests/lib/lm/lm_process_util.h"
-#include "tests/lib/ue/tvxcp_test_util.h"
+#include "tests/lib/ue/cost/tvxcp_test_util.h"
 #include "tests/lib/ue/tvxue_search_fixture.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"

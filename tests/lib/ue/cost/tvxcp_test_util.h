@@ -1,7 +1,7 @@
 // The host's side of one optimization: a cost-function record filled as the
 // optimizer fills it, the four calls, and what the plan call handed out.
-#ifndef TESTS_LIB_UE_TVXCP_TEST_UTIL_H
-#define TESTS_LIB_UE_TVXCP_TEST_UTIL_H
+#ifndef TESTS_LIB_UE_COST_TVXCP_TEST_UTIL_H
+#define TESTS_LIB_UE_COST_TVXCP_TEST_UTIL_H
 
 #include <gtest/gtest.h>
 
