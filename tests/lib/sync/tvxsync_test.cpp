@@ -10,6 +10,7 @@
 
 #include "sync_test_util.h"
 #include "tvxsync.h"
+#include "tvxsync_implement.h"
 #include "win/win_wait.h"
 
 namespace {
@@ -34,7 +35,7 @@ protected:
 TEST_F(Sync, NamesTakeSlashesAndThePrefix) {
     TvxSharedMemory m("a\\b", TVX_SHM_PLAIN);
     EXPECT_STREQ(m.ivName, "a/b");
-    EXPECT_STREQ(m.ivImplement.ivKernelName, "Global\\a/b");
+    EXPECT_STREQ(m.ivImplement->ivKernelName, "Global\\a/b");
     EXPECT_EQ(TvxSxmImplement::newNameExtension(nullptr), nullptr);
 
     TvxSxmImplement::testDecidePrefix(false);
