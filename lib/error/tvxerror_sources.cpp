@@ -8,9 +8,21 @@
 
 #include "duvapi.h"
 #include "host/hostcli_api.h"
+#include "hvkapi.h"
+#include "hvkcnetapi.h"
 #include "tvxerror_entry.h"
 
 using namespace tvxerr;
+
+// An entry's copies of the two status records are the records' images.
+static_assert(sizeof(TvxErrorHvkStatus) == sizeof(HvkStatus), "engine status copy");
+static_assert(offsetof(TvxErrorHvkStatus, retcode) == offsetof(HvkStatus, retcode), "engine status copy");
+static_assert(offsetof(TvxErrorHvkStatus, errcode) == offsetof(HvkStatus, errcode), "engine status copy");
+static_assert(sizeof(TvxErrorCnetStatus) == sizeof(HvkCNETStatus), "thesaurus status copy");
+static_assert(offsetof(TvxErrorCnetStatus, retcode) == offsetof(HvkCNETStatus, retcode),
+              "thesaurus status copy");
+static_assert(offsetof(TvxErrorCnetStatus, errcode) == offsetof(HvkCNETStatus, errcode),
+              "thesaurus status copy");
 
 namespace {
 
@@ -138,7 +150,7 @@ TvxErrorInfo* TvxErrorSetHVKError(const HvkStatus* status, uint64_t functionId, 
     TvxErrorEntry* e =
         placeEngineEntry(TVX_ERROR_HVK, copy.retcode, copy.errcode, message, functionId, reason, *rec);
     if (e == nullptr) return nullptr;
-    e->hvkStatus = copy;
+    std::memcpy(&e->hvkStatus, &copy, sizeof copy);
     return rec;
 }
 
@@ -153,7 +165,7 @@ TvxErrorInfo* TvxErrorSetCNETError(const HvkCNETStatus* status, uint64_t functio
     TvxErrorEntry* e =
         placeEngineEntry(TVX_ERROR_CNET, copy.retcode, copy.errcode, message, functionId, reason, *rec);
     if (e == nullptr) return nullptr;
-    e->cnetStatus = copy;
+    std::memcpy(&e->cnetStatus, &copy, sizeof copy);
     return rec;
 }
 

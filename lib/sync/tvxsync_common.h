@@ -7,7 +7,7 @@
 
 #include <new>
 
-#include "tvxsync.h"
+#include "tvxsync_implement.h"
 #include "win/win_handle.h"
 
 namespace tvxsync {

@@ -1,8 +1,8 @@
 // Exclusive latches on records in shared memory.
 #include "host/host_kobj.h"
 #include "host/host_trace.h"
-#include "tvxsync.h"
 #include "tvxsync_common.h"
+#include "tvxsync_implement.h"
 
 TvxLatchImplement::~TvxLatchImplement() = default;
 
@@ -36,8 +36,8 @@ TvxLatch::TvxLatch(TvxLatchMem* latch)
       ivGuardWord(nullptr),
       ivSharedWord(nullptr),
       ivReaderCount(nullptr),
-      ivExclusive(false),
-      ivImplement(*this) {
+      ivExclusive(false) {
+    new (ivImplement.place()) TvxLatchImplement(*this);
     if (latch == nullptr) {
         ivErrorState = 0x6008;
         return;
@@ -51,15 +51,15 @@ TvxLatch::TvxLatch(TvxLatchMem* latch)
 }
 
 // A held latch stays held: the holder's process decides when to let go.
-TvxLatch::~TvxLatch() = default;
+TvxLatch::~TvxLatch() { ivImplement->~TvxLatchImplement(); }
 
 bool TvxLatch::requestExclusive(int32_t) {
     if (ivLatchMem == nullptr) return true;
-    ivImplement.requestExclusive();
+    ivImplement->requestExclusive();
     return true;
 }
 
 void TvxLatch::releaseExclusive() {
     if (ivLatchMem == nullptr) return;
-    ivImplement.releaseExclusive();
+    ivImplement->releaseExclusive();
 }

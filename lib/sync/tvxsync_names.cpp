@@ -7,7 +7,7 @@
 
 #include "host/host_kobj.h"
 #include "host/host_trace.h"
-#include "tvxsync.h"
+#include "tvxsync_implement.h"
 
 namespace {
 constexpr uint64_t kTracePrefix = 0x1B000301;

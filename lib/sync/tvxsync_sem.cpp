@@ -9,8 +9,8 @@
 
 #include "host/host_kobj.h"
 #include "host/host_trace.h"
-#include "tvxsync.h"
 #include "tvxsync_common.h"
+#include "tvxsync_implement.h"
 #include "win/win_kernel.h"
 
 using tvxsync::kPointBase;
@@ -107,10 +107,14 @@ void TvxSemImplement::closeHandle(uint64_t point) {
     o.ivHandle = 0;
 }
 
-TvxSemaphore::TvxSemaphore()
-    : ivSystemCode(0), ivErrorState(0), ivName(nullptr), ivHandle(0), ivImplement(*this) {}
+TvxSemaphore::TvxSemaphore() : ivSystemCode(0), ivErrorState(0), ivName(nullptr), ivHandle(0) {
+    new (ivImplement.place()) TvxSemImplement(*this);
+}
 
-TvxSemaphore::~TvxSemaphore() { delete[] ivName; }
+TvxSemaphore::~TvxSemaphore() {
+    delete[] ivName;
+    ivImplement->~TvxSemImplement();
+}
 
 namespace {
 void renameSemaphore(TvxSemaphore& s, const char* name) {
@@ -120,7 +124,7 @@ void renameSemaphore(TvxSemaphore& s, const char* name) {
         s.ivErrorState = 0x9002;
         return;
     }
-    s.ivImplement.rename(name);
+    s.ivImplement->rename(name);
 }
 
 void setSemaphoreId(TvxSemaphore& s, uint32_t id) {
@@ -133,9 +137,9 @@ void setSemaphoreId(TvxSemaphore& s, uint32_t id) {
 }
 
 void adopt(TvxSemaphore& s, HANDLE h, uint32_t failure, uint64_t point, const char* call) {
-    s.ivImplement.trace(point, call);
-    if (h == nullptr) return s.ivImplement.fail(failure, true);
-    s.ivImplement.ivOwnHandle = h;
+    s.ivImplement->trace(point, call);
+    if (h == nullptr) return s.ivImplement->fail(failure, true);
+    s.ivImplement->ivOwnHandle = h;
     s.ivHandle = tvxsync::handleValue(h);
 }
 }  // namespace
@@ -147,10 +151,10 @@ TvxSemaphoreEvent::TvxSemaphoreEvent(const char* name) {
         ivErrorState = 0x9002;
         return;
     }
-    ivImplement.construct(name);
+    ivImplement->construct(name);
 }
 
-TvxSemaphoreEvent::TvxSemaphoreEvent() { ivImplement.construct(nullptr); }
+TvxSemaphoreEvent::TvxSemaphoreEvent() { ivImplement->construct(nullptr); }
 
 TvxSemaphoreEvent::~TvxSemaphoreEvent() {
     if (ivErrorState == 0) close();
@@ -158,19 +162,19 @@ TvxSemaphoreEvent::~TvxSemaphoreEvent() {
 
 void TvxSemaphoreEvent::create() {
     ivErrorState = 0;
-    adopt(*this, hostCreateEvent(&ivImplement.ivSecurity, TRUE, FALSE, ivImplement.ivKernelName), 0x9006, 4,
+    adopt(*this, hostCreateEvent(&ivImplement->ivSecurity, TRUE, FALSE, ivImplement->ivKernelName), 0x9006, 4,
           "::CreateEvent()");
 }
 
 void TvxSemaphoreEvent::open() {
     ivErrorState = 0;
-    adopt(*this, hostOpenEvent(EVENT_ALL_ACCESS, FALSE, ivImplement.ivKernelName), 0x9003, 5,
+    adopt(*this, hostOpenEvent(EVENT_ALL_ACCESS, FALSE, ivImplement->ivKernelName), 0x9003, 5,
           "::OpenEvent()");
 }
 
 void TvxSemaphoreEvent::close() {
     ivErrorState = 0;
-    ivImplement.closeHandle(6);
+    ivImplement->closeHandle(6);
 }
 
 void TvxSemaphoreEvent::destroy() { ivErrorState = 0; }
@@ -181,31 +185,31 @@ void TvxSemaphoreEvent::setId(uint32_t id) { setSemaphoreId(*this, id); }
 
 void TvxSemaphoreEvent::wait(int32_t seconds) {
     ivErrorState = 0;
-    ivErrorState = ivImplement.waitFor(seconds, 7);
+    ivErrorState = ivImplement->waitFor(seconds, 7);
 }
 
 void TvxSemaphoreEvent::post() {
     ivErrorState = 0;
-    if (HANDLE h = ivImplement.handle()) {
+    if (HANDLE h = ivImplement->handle()) {
         SetEvent(h);
-        ivImplement.trace(8, "::SetEvent()");
+        ivImplement->trace(8, "::SetEvent()");
     }
 }
 
 void TvxSemaphoreEvent::reset() {
     ivErrorState = 0;
-    if (HANDLE h = ivImplement.handle()) {
+    if (HANDLE h = ivImplement->handle()) {
         ResetEvent(h);
-        ivImplement.trace(9, "::ResetEvent()");
+        ivImplement->trace(9, "::ResetEvent()");
     }
 }
 
 bool TvxSemaphoreEvent::isReset() {
     ivErrorState = 0;
-    HANDLE h = ivImplement.handle();
+    HANDLE h = ivImplement->handle();
     if (h == nullptr) return true;
     const uint32_t rc = WaitForSingleObject(h, 0);
-    ivImplement.trace(10, "::WaitForSingleObject()");
+    ivImplement->trace(10, "::WaitForSingleObject()");
     return rc != WAIT_OBJECT_0;
 }
 
@@ -216,10 +220,10 @@ TvxSemaphoreMutex::TvxSemaphoreMutex(const char* name) {
         ivErrorState = 0x9002;
         return;
     }
-    ivImplement.construct(name);
+    ivImplement->construct(name);
 }
 
-TvxSemaphoreMutex::TvxSemaphoreMutex() { ivImplement.construct(nullptr); }
+TvxSemaphoreMutex::TvxSemaphoreMutex() { ivImplement->construct(nullptr); }
 
 // The kernel mutex stays open (and owned, if it is) until the process ends:
 // callers rely on it.
@@ -227,19 +231,19 @@ TvxSemaphoreMutex::~TvxSemaphoreMutex() = default;
 
 void TvxSemaphoreMutex::create() {
     ivErrorState = 0;
-    adopt(*this, hostCreateMutex(&ivImplement.ivSecurity, FALSE, ivImplement.ivKernelName), 0x9006, 11,
+    adopt(*this, hostCreateMutex(&ivImplement->ivSecurity, FALSE, ivImplement->ivKernelName), 0x9006, 11,
           "::CreateMutex()");
 }
 
 void TvxSemaphoreMutex::open() {
     ivErrorState = 0;
-    adopt(*this, hostOpenMutex(MUTEX_ALL_ACCESS, FALSE, ivImplement.ivKernelName), 0x9003, 12,
+    adopt(*this, hostOpenMutex(MUTEX_ALL_ACCESS, FALSE, ivImplement->ivKernelName), 0x9003, 12,
           "::OpenMutex()");
 }
 
 void TvxSemaphoreMutex::close() {
     ivErrorState = 0;
-    ivImplement.closeHandle(13);
+    ivImplement->closeHandle(13);
 }
 
 void TvxSemaphoreMutex::destroy() { ivErrorState = 0; }
@@ -250,23 +254,23 @@ void TvxSemaphoreMutex::setId(uint32_t id) { setSemaphoreId(*this, id); }
 
 void TvxSemaphoreMutex::request(int32_t seconds) {
     ivErrorState = 0;
-    ivErrorState = ivImplement.waitFor(seconds, 14);
+    ivErrorState = ivImplement->waitFor(seconds, 14);
 }
 
 void TvxSemaphoreMutex::release() {
     ivErrorState = 0;
-    if (HANDLE h = ivImplement.handle()) {
+    if (HANDLE h = ivImplement->handle()) {
         ReleaseMutex(h);
-        ivImplement.trace(15, "::ReleaseMutex()");
+        ivImplement->trace(15, "::ReleaseMutex()");
     }
 }
 
 bool TvxSemaphoreMutex::isLocked() {
     ivErrorState = 0;
-    HANDLE h = ivImplement.handle();
+    HANDLE h = ivImplement->handle();
     if (h == nullptr) return true;
     const uint32_t rc = WaitForSingleObject(h, 0);
-    ivImplement.trace(16, "::WaitForSingleObject()");
+    ivImplement->trace(16, "::WaitForSingleObject()");
     if (rc != WAIT_OBJECT_0 && rc != WAIT_ABANDONED) return true;
     // The probe took the ownership; give it back.
     ReleaseMutex(h);

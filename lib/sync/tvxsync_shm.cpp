@@ -6,8 +6,8 @@
 
 #include "host/host_kobj.h"
 #include "host/host_trace.h"
-#include "tvxsync.h"
 #include "tvxsync_common.h"
+#include "tvxsync_implement.h"
 #include "win/win_filehandle.h"
 #include "win/win_kernel.h"
 
@@ -178,7 +178,7 @@ void initialise(TvxSharedMemory& m, TvxMemoryType type) {
 }
 
 void secure(TvxSharedMemory& m) {
-    TvxShmImplement& impl = m.ivImplement;
+    TvxShmImplement& impl = *m.ivImplement;
     const int32_t rc = hostInitSecurityAttributes(15, HOST_SCOPE_GROUP, &impl.ivSecurity);
     if (rc != 0) {
         if (m.ivSystemCode == 0) m.ivSystemCode = static_cast<uint32_t>(rc);
@@ -187,17 +187,19 @@ void secure(TvxSharedMemory& m) {
 }
 }  // namespace
 
-TvxSharedMemory::TvxSharedMemory(const char* name, TvxMemoryType type) : ivImplement(*this) {
+TvxSharedMemory::TvxSharedMemory(const char* name, TvxMemoryType type) {
+    new (ivImplement.place()) TvxShmImplement(*this);
     initialise(*this, type);
     if (name == nullptr || *name == '\0') {
         ivErrorState = 0x8002;
         return;
     }
-    if (!ivImplement.rename(name)) return;
+    if (!ivImplement->rename(name)) return;
     secure(*this);
 }
 
-TvxSharedMemory::TvxSharedMemory(TvxMemoryType type) : ivImplement(*this) {
+TvxSharedMemory::TvxSharedMemory(TvxMemoryType type) {
+    new (ivImplement.place()) TvxShmImplement(*this);
     initialise(*this, type);
     if (GetTickCount() == 0) {
         ivErrorState = 0x8002;
@@ -207,31 +209,34 @@ TvxSharedMemory::TvxSharedMemory(TvxMemoryType type) : ivImplement(*this) {
     int64_t counter = 0;
     if (QueryPerformanceCounter(&counter))
         snprintf(name, sizeof name, "TVX%.8X", static_cast<unsigned>(counter & 0xFFFFFFFF));
-    if (!ivImplement.rename(name)) return;
+    if (!ivImplement->rename(name)) return;
     secure(*this);
 }
 
 TvxSharedMemory::~TvxSharedMemory() {
     delete[] ivName;
     delete[] ivIdString;
+    ivImplement->~TvxShmImplement();
 }
+
+uint64_t TvxSharedMemory::mappedSize() const { return ivId ? ivImplement->ivMappedSize : 0; }
 
 void TvxSharedMemory::create(int32_t size) {
     ivErrorState = 0;
-    ivImplement.create(size);
+    ivImplement->create(size);
 }
 
 void TvxSharedMemory::open() {
     ivErrorState = 0;
-    ivImplement.open();
+    ivImplement->open();
 }
 
 void TvxSharedMemory::close() {
     ivErrorState = 0;
-    ivImplement.close();
+    ivImplement->close();
 }
 
-void TvxSharedMemory::destroy() { ivImplement.destroy(); }
+void TvxSharedMemory::destroy() { ivImplement->destroy(); }
 
 void TvxSharedMemory::setName(const char* name) {
     ivErrorState = 0;
@@ -239,7 +244,7 @@ void TvxSharedMemory::setName(const char* name) {
         ivErrorState = 0x8002;
         return;
     }
-    ivImplement.rename(name);
+    ivImplement->rename(name);
 }
 
 const char* TvxSharedMemory::getIdString() {
@@ -251,7 +256,7 @@ const char* TvxSharedMemory::getIdString() {
     const size_t n = strlen(ivName);
     ivIdString = new (std::nothrow) char[n + 2];
     if (ivIdString == nullptr) {
-        ivImplement.fail(0x8005, true);
+        ivImplement->fail(0x8005, true);
         return nullptr;
     }
     ivIdString[0] = ivFileMapped ? 'M' : 'U';

@@ -9,23 +9,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-int32_t fromErrno(int e) {
-    switch (e) {
-        case ENOENT:
-        case ENOTDIR:
-            return HOST_RC_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case EROFS:
-            return HOST_RC_ACCESS_DENIED;
-        case ENOMEM:
-            return HOST_RC_NO_MEMORY;
-        default:
-            return HOST_RC_IO_ERROR;
-    }
-}
-}  // namespace
+#include "host/host_errno.h"
 
 extern "C" {
 
@@ -37,7 +21,7 @@ int32_t hostPathExists(const char* pszPath) {
 int32_t hostFileInfo(const HostFileInfoRequest* pRequest, HostFileInfo* pInfo) {
     if (!pRequest || !pInfo || !pRequest->pszPath) return HOST_RC_BAD_ARGUMENT;
     struct stat st;
-    if (::stat(pRequest->pszPath, &st) != 0) return fromErrno(errno);
+    if (::stat(pRequest->pszPath, &st) != 0) return hostint::fromErrno(errno, HOST_RC_IO_ERROR);
     std::memset(pInfo, 0, sizeof *pInfo);
     pInfo->size = static_cast<uint64_t>(st.st_size);
     pInfo->modified = static_cast<int64_t>(st.st_mtime);
@@ -52,7 +36,7 @@ int32_t hostFileInfo(const HostFileInfoRequest* pRequest, HostFileInfo* pInfo) {
 int32_t hostFileCopy(const char* pszSource, const char* pszTarget) {
     if (!pszSource || !pszTarget || !*pszSource || !*pszTarget) return HOST_RC_BAD_ARGUMENT;
     int in = ::open(pszSource, O_RDONLY | O_CLOEXEC);
-    if (in < 0) return fromErrno(errno);
+    if (in < 0) return hostint::fromErrno(errno, HOST_RC_IO_ERROR);
     struct stat st;
     if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(in);
@@ -63,7 +47,7 @@ int32_t hostFileCopy(const char* pszSource, const char* pszTarget) {
     if (out < 0) {
         int e = errno;
         ::close(in);
-        return fromErrno(e);
+        return hostint::fromErrno(e, HOST_RC_IO_ERROR);
     }
     char buf[65536];
     int32_t rc = 0;
@@ -72,14 +56,14 @@ int32_t hostFileCopy(const char* pszSource, const char* pszTarget) {
         if (n == 0) break;
         if (n < 0) {
             if (errno == EINTR) continue;
-            rc = fromErrno(errno);
+            rc = hostint::fromErrno(errno, HOST_RC_IO_ERROR);
             break;
         }
         for (ssize_t off = 0; off < n;) {
             ssize_t w = ::write(out, buf + off, static_cast<size_t>(n - off));
             if (w < 0) {
                 if (errno == EINTR) continue;
-                rc = fromErrno(errno);
+                rc = hostint::fromErrno(errno, HOST_RC_IO_ERROR);
                 break;
             }
             off += w;
@@ -87,10 +71,10 @@ int32_t hostFileCopy(const char* pszSource, const char* pszTarget) {
         if (rc) break;
     }
     ::close(in);
-    if (rc == 0 && ::fsync(out) != 0) rc = fromErrno(errno);
+    if (rc == 0 && ::fsync(out) != 0) rc = hostint::fromErrno(errno, HOST_RC_IO_ERROR);
     bool attrs = ::fchmod(out, st.st_mode & 07777) == 0;
-    if (::close(out) != 0 && rc == 0) rc = fromErrno(errno);
-    if (rc == 0 && ::rename(tmp.c_str(), pszTarget) != 0) rc = fromErrno(errno);
+    if (::close(out) != 0 && rc == 0) rc = hostint::fromErrno(errno, HOST_RC_IO_ERROR);
+    if (rc == 0 && ::rename(tmp.c_str(), pszTarget) != 0) rc = hostint::fromErrno(errno, HOST_RC_IO_ERROR);
     if (rc) {
         ::unlink(tmp.c_str());
         return rc;
@@ -100,7 +84,7 @@ int32_t hostFileCopy(const char* pszSource, const char* pszTarget) {
 
 int32_t hostFileDelete(const char* pszPath) {
     if (!pszPath || !*pszPath) return HOST_RC_BAD_ARGUMENT;
-    return ::unlink(pszPath) == 0 ? 0 : fromErrno(errno);
+    return ::unlink(pszPath) == 0 ? 0 : hostint::fromErrno(errno, HOST_RC_IO_ERROR);
 }
 
 int32_t hostDiskInfo(const HostDiskInfoRequest* pRequest, HostDiskInformation* pInfo) {
@@ -109,7 +93,7 @@ int32_t hostDiskInfo(const HostDiskInfoRequest* pRequest, HostDiskInformation* p
     pInfo->version = HOST_INTERFACE_VERSION;
     for (auto& v : pInfo->values) v.status = 1;
     struct statvfs fs;
-    if (::statvfs(pRequest->pszPath, &fs) != 0) return fromErrno(errno);
+    if (::statvfs(pRequest->pszPath, &fs) != 0) return hostint::fromErrno(errno, HOST_RC_IO_ERROR);
     pInfo->values[0] = {static_cast<uint64_t>(fs.f_blocks) * fs.f_frsize, 0, 0};
     pInfo->values[1] = {static_cast<uint64_t>(fs.f_bavail) * fs.f_frsize, 0, 0};
     pInfo->values[2] = {static_cast<uint64_t>(fs.f_bsize), 0, 0};

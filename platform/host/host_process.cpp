@@ -11,27 +11,11 @@
 #include <cstring>
 #include <thread>
 
+#include "host/host_errno.h"
+
 extern char** environ;
 
 namespace {
-
-int32_t fromErrno(int e) {
-    switch (e) {
-        case ENOENT:
-        case ENOTDIR:
-            return HOST_RC_NOT_FOUND;
-        case EACCES:
-        case EPERM:
-        case ENOEXEC:
-            return HOST_RC_ACCESS_DENIED;
-        case ENOMEM:
-            return HOST_RC_NO_MEMORY;
-        case EAGAIN:
-            return HOST_RC_NO_RESOURCE;
-        default:
-            return HOST_RC_FAILED;
-    }
-}
 
 void fillStatus(int status, HostProcessStatus* p) {
     if (!p) return;
@@ -156,7 +140,7 @@ int32_t HostProcess::create(const HostProcessParam* pParam, uint32_t* pProcessId
     pid_t pid;
     int e = ::posix_spawn(&pid, program, &actions, nullptr, argv.data(), environ);
     ::posix_spawn_file_actions_destroy(&actions);
-    if (e != 0) return fromErrno(e);
+    if (e != 0) return hostint::fromErrno(e, HOST_RC_FAILED);
     if (pProcessId) *pProcessId = static_cast<uint32_t>(pid);
     pid_ = pid;
     if (mode == HOST_PROCESS_WAIT) return wait(pStatus);
@@ -168,7 +152,7 @@ int32_t HostProcess::wait(HostProcessStatus* pStatus) {
     int status = 0;
     int e = waitFor(pid_, &status);
     pid_ = 0;
-    if (e) return fromErrno(e);
+    if (e) return hostint::fromErrno(e, HOST_RC_FAILED);
     fillStatus(status, pStatus);
     return 0;
 }

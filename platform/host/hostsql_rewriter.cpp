@@ -675,13 +675,15 @@ private:
     std::vector<std::pair<std::string, std::string>> cteQualified_;
 };
 
-// Statement families that later rules of the dialect take over. Until they
-// exist, such a statement is refused, never passed through.
+// Statement families of the host's dialect that this host does not carry
+// out. PostgreSQL has statements of the same leading words that mean
+// something else, so such a statement is refused with its family named,
+// never passed through.
 struct Family {
     std::string_view keyword;
     std::string_view what;
 };
-constexpr std::array<Family, 4> kLaterFamilies{{
+constexpr std::array<Family, 4> kRefusedFamilies{{
     {"COMMENT", "DDL"},
     {"RENAME", "DDL"},
     {"REFRESH", "materialized query tables"},
@@ -783,7 +785,7 @@ Rewrite rewrite(std::string_view hostText) {
     } else if (first == "SET" && st.word(1, "PASSTHRU")) {
         return refusedWith("0A000", "SET PASSTHRU is not supported by this host");
     } else {
-        for (const auto& f : kLaterFamilies)
+        for (const auto& f : kRefusedFamilies)
             if (first == f.keyword)
                 return refusedWith(kSyntax,
                                    std::string(f.what) + " (" + first + ") not supported by this host yet");

@@ -1,6 +1,6 @@
 // The process's handle table, for the platform layers that add kinds of
-// kernel objects (mappings, events, mutexes, files, later processes). Not for
-// product code: it calls the Windows functions in the other win headers.
+// kernel objects (files, mappings, events, mutexes). Not for product code: it
+// calls the Windows functions in the other win headers.
 #ifndef PLATFORM_WIN_HANDLE_TABLE_H
 #define PLATFORM_WIN_HANDLE_TABLE_H
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include "zol_conui.h"
 #include "zol_cursor.h"
 #include "zol_strep.h"
@@ -325,9 +326,9 @@ TEST(TraceFormatterCatalog, TextsComeFromTheAttachedCatalog) {
     ASSERT_FALSE(catalog.isLoaded());
     catalog.useStringTable(texts.data(), 193);
 
-    char dir[] = "/tmp/zolfmt.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/c.trc";
+    const tvxtest::ScratchDir dir("zolfmt");
+    ASSERT_TRUE(dir.made());
+    const std::string file = dir.file("c.trc");
     setenv("TST_TRACE_FILE", file.c_str(), 1);
     {
         ZolClTraceEnvironment env("tst", nullptr, true);
@@ -343,8 +344,6 @@ TEST(TraceFormatterCatalog, TextsComeFromTheAttachedCatalog) {
         EXPECT_EQ(out.str(), "DA (2 Octets)");
     }
     unsetenv("TST_TRACE_FILE");
-    std::remove(file.c_str());
-    rmdir(dir);
 }
 
 // ---------------------------------------------------------------- the program
@@ -365,10 +364,9 @@ std::string slurp(const std::string& path) {
 // standard input and CONUI_PROG_MODE set to the mode.
 ProgramRun runProgram(std::vector<std::string> args, const std::string& input = "",
                       const char* mode = nullptr) {
-    char dir[] = "/tmp/zolcon.XXXXXX";
-    EXPECT_NE(mkdtemp(dir), nullptr);
-    const std::string in = std::string(dir) + "/in", out = std::string(dir) + "/out",
-                      err = std::string(dir) + "/err";
+    const tvxtest::ScratchDir dir("zolcon");
+    EXPECT_TRUE(dir.made());
+    const std::string in = dir.file("in"), out = dir.file("out"), err = dir.file("err");
     std::ofstream(in, std::ios::binary) << input;
     std::vector<char*> argv;
     std::string name = "conui_prog";
@@ -391,10 +389,7 @@ ProgramRun runProgram(std::vector<std::string> args, const std::string& input = 
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    ProgramRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
-    for (const auto& f : {in, out, err}) std::remove(f.c_str());
-    rmdir(dir);
-    return r;
+    return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/win/win_kernel.h"
+#include "tests/support/scratch_dir.h"
 #include "zol_filename.h"
 
 namespace {
@@ -361,9 +362,9 @@ TEST(Filename, RelativePaths) {
 TEST(Filename, RelativePathsFromTheCurrentDirectory) {
     char saved[PATH_MAX];
     ASSERT_NE(getcwd(saved, sizeof saved), nullptr);
-    char dir[] = "/tmp/zolcwdXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    ASSERT_EQ(chdir(dir), 0);
+    const tvxtest::ScratchDir dir("zolcwd");
+    ASSERT_TRUE(dir.made());
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     char real[PATH_MAX];
     ASSERT_NE(getcwd(real, sizeof real), nullptr);
 
@@ -384,7 +385,6 @@ TEST(Filename, RelativePathsFromTheCurrentDirectory) {
     EXPECT_STREQ(buf, "");
 
     ASSERT_EQ(chdir(saved), 0);
-    rmdir(dir);
 }
 
 uint32_t g_ticks = 77;
@@ -394,7 +394,7 @@ uint32_t fakePid() { return 1234; }
 class TmpNames : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(mkdtemp(m_dir), nullptr);
+        ASSERT_TRUE(m_scratch.made());
         winSetTickCountSource(fakeTicks);
         winSetProcessIdSource(fakePid);
         setenv("TMP", m_dir, 1);
@@ -404,7 +404,6 @@ protected:
         winSetProcessIdSource(nullptr);
         unsetenv("TMP");
         unsetenv("TEMP");
-        std::filesystem::remove_all(m_dir);
     }
     // Prefix characters kept, then drawn ones from the alphabet, ".432".
     void expectShape(const ZolClFilenameABase& f, const std::string& kept) {
@@ -424,7 +423,8 @@ protected:
         EXPECT_TRUE(S_ISREG(st.st_mode));
         EXPECT_EQ(st.st_mode & 0777, 0600u);
     }
-    char m_dir[32] = "/tmp/zoltmpXXXXXX";
+    const tvxtest::ScratchDir m_scratch{"zoltmp"};
+    const char* const m_dir = m_scratch.path().c_str();
 };
 
 TEST_F(TmpNames, ShapeAndPrefixes) {

@@ -1,7 +1,8 @@
 /* A fresh temporary directory per test, with a small tree:
  *   a.txt ("alpha"), ro.txt (read only, "frozen"), .hidden, sub/b.idx,
  *   sub/deeper/c, link -> a.txt, dirlink -> sub
- * Removed again after the test, whatever the test left behind. */
+ * Removed again after the test, whatever the test left behind (a scratch
+ * folder of tests/support). */
 #ifndef TESTS_BASE_FS_FIXTURE_H
 #define TESTS_BASE_FS_FIXTURE_H
 
@@ -14,12 +15,13 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 class TempTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/zolfs.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_root = pattern;
+        ASSERT_TRUE(m_scratch.made());
+        m_root = m_scratch.path();
         write("a.txt", "alpha");
         write("ro.txt", "frozen");
         chmod(path("ro.txt").c_str(), 0444);
@@ -29,15 +31,6 @@ protected:
         write("sub/deeper/c", "c");
         std::filesystem::create_symlink(path("a.txt"), path("link"));
         std::filesystem::create_directory_symlink(path("sub"), path("dirlink"));
-    }
-
-    void TearDown() override {
-        // Read-only entries must not keep the tree alive.
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(m_root, ec);
-             it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
-            if (!it->is_symlink()) chmod(it->path().c_str(), 0755);
-        std::filesystem::remove_all(m_root, ec);
     }
 
     std::string path(const std::string& relative) const { return m_root + "/" + relative; }
@@ -56,6 +49,7 @@ protected:
         return lstat(path(relative).c_str(), &st) == 0;
     }
 
+    tvxtest::ScratchDir m_scratch{"zolfs"};
     std::string m_root;
 };
 

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
 #include "zol_inisave.h"
 
 namespace {
@@ -14,14 +15,9 @@ namespace {
 class IniSave : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/zolinisave.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        m_dir = dir;
-        m_path = m_dir + "/test.ini";
-    }
-    void TearDown() override {
-        unlink(m_path.c_str());
-        rmdir(m_dir.c_str());
+        ASSERT_TRUE(m_scratch.made());
+        m_dir = m_scratch.path();
+        m_path = m_scratch.file("test.ini");
     }
     std::string contents() const {
         std::ifstream in(m_path, std::ios::binary);
@@ -31,6 +27,7 @@ protected:
     }
     ZolClFilename name() const { return ZolClFilename(m_path.c_str()); }
 
+    tvxtest::ScratchDir m_scratch{"zolinisave"};
     std::string m_dir, m_path;
 };
 

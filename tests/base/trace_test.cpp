@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include "zol_error.h"
 #include "zol_memmgr.h"
 #include "zol_strep.h"
@@ -30,15 +31,13 @@ class Trace : public ::testing::Test {
 protected:
     void SetUp() override {
         clearVars();
-        char pattern[] = "/tmp/zoltrc.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_file = m_dir + "/t.trc";
+        ASSERT_TRUE(m_scratch.made());
+        m_dir = m_scratch.path();
+        m_file = m_scratch.file("t.trc");
     }
     void TearDown() override {
         ZolClTraceInstance::deleteInstance();
         clearVars();
-        std::filesystem::remove_all(m_dir);
     }
     static void clearVars() {
         for (const char* key : {"TST", "TVX"})
@@ -51,6 +50,7 @@ protected:
     }
     void writeFile(const std::string& bytes) const { std::ofstream(m_file, std::ios::binary) << bytes; }
 
+    tvxtest::ScratchDir m_scratch{"zoltrc"};
     std::string m_dir, m_file;
 };
 

@@ -13,6 +13,8 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace hosttest {
 
 inline std::string readFile(const std::string& path) {
@@ -41,32 +43,29 @@ inline void putEnv(const char* name, const std::optional<std::string>& v) {
     hostSetInstanceName(nullptr);  // lets the services see the change
 }
 
-// A fresh instance "TINST" under a temporary root, made current for the
-// test; the previous environment comes back at the end.
+// A fresh instance "TINST" under a scratch root, made current for the
+// test; the previous environment comes back at the end, and the root goes.
 class TempInstance {
 public:
     explicit TempInstance(const std::string& instanceCfg = "DIAGLEVEL = 3\n") {
-        char tmpl[] = "/tmp/tvxhost-unit-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        dir_ = root_ + "/TINST";
+        dir_ = root_.file("TINST");
         ::mkdir(dir_.c_str(), 0700);
         writeFile(dir_ + "/instance.cfg", instanceCfg);
         oldRoot_ = getEnv("XDQ_ROOT");
         oldInstance_ = getEnv("XDQINSTANCE");
-        putEnv("XDQ_ROOT", root_);
+        putEnv("XDQ_ROOT", root_.path());
         putEnv("XDQINSTANCE", std::string("TINST"));
     }
     ~TempInstance() {
         putEnv("XDQ_ROOT", oldRoot_);
         putEnv("XDQINSTANCE", oldInstance_);
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
     }
     const std::string& dir() const { return dir_; }
-    const std::string& root() const { return root_; }
+    const std::string& root() const { return root_.path(); }
 
 private:
-    std::string root_, dir_;
+    tvxtest::ScratchDir root_{"tvxhost-unit"};
+    std::string dir_;
     std::optional<std::string> oldRoot_, oldInstance_;
 };
 

@@ -57,7 +57,7 @@ inline bool useTestInstance() {
 }
 
 // Runs SQL as a superuser of the cluster, outside the interface under test
-// (DDL of the fixtures, which the dialect does not take yet).
+// (DDL of the fixtures that the host's dialect has no statement for).
 inline bool admin(const std::string& sqlText, const std::string& database = "tvxdb") {
     const std::string file = kitRoot() + "/admin." + std::to_string(::getpid()) + ".sql";
     FILE* f = std::fopen(file.c_str(), "w");

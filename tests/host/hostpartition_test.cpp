@@ -10,6 +10,7 @@
 
 #include "host/host_config.h"
 #include "tests/host/hostdb_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -41,30 +42,26 @@ TEST(XdqAll, RunsTheProgramOnAListedPartition) {
     EXPECT_NE(exitCode(run(prefix + "'<<+1<' " + TVX_TEST_XDQALL_CHILD + " 2>/dev/null")), 0);
 }
 
-uint32_t fnv1a(uint32_t h, const std::string& bytes) {
-    for (unsigned char c : bytes) {
-        h ^= c;
-        h *= 16777619u;
-    }
-    return h;
-}
-
-// The partition the fixed hash gives a row of the key (a, b) over 0 to 3.
-int expectedPartition(int a, const std::string& b) {
-    uint32_t h = 2166136261u;
-    h = fnv1a(h, std::to_string(a) + std::string(1, '\0'));
-    h = fnv1a(h, b + std::string(1, '\0'));
-    return static_cast<int>(h % 4);
-}
+// The fixed hash is the 32-bit FNV-1a of the key columns' texts, each
+// followed by a zero byte; a row lies on partition hash % 4. The published
+// FNV-1a values of "", "a" and "foobar" are 0x811C9DC5, 0xE40C292C and
+// 0xBF9CF968; the zero byte adds one step (xor 0, then times 16777619,
+// which is 3 modulo 4), so the one-column keys '', 'a' and 'foobar' lie on
+// partitions 3, 0 and 0. The rows (A, 'k' || 7A) for A = 0 to 39 were worked
+// out the same way: "0\0k0\0" hashes to 0xA2747AE2 and "1\0k7\0" to
+// 0x8304D76A, both partition 2.
+constexpr int kRowPartition[40] = {2, 2, 3, 2, 0, 3, 2, 0, 3, 2, 2, 0, 1, 2, 0, 2, 3, 3, 0, 1,
+                                   3, 3, 2, 1, 1, 0, 3, 3, 2, 0, 2, 2, 1, 0, 0, 3, 2, 2, 1, 0};
 
 class FourPartitions : public ::testing::Test {
 protected:
-    static std::string root() { return "/tmp/tvxhost4-" + std::to_string(::getpid()); }
-    static std::string kit(const std::string& args) {
+    const std::string& root() const { return root_.path(); }
+    std::string kit(const std::string& args) const {
         return std::string("bash ") + TVX_TEST_KIT + " " + args + " " + root() + " --instance INST4";
     }
 
     void SetUp() override {
+        ASSERT_TRUE(root_.made());
         ASSERT_EQ(run(kit("create") + " --database TVXDB --install " + TVX_TEST_INSTALL +
                       " --partitions 4 >/dev/null"),
                   0);
@@ -111,6 +108,7 @@ protected:
         return rows;
     }
 
+    tvxtest::ScratchDir root_{"tvxhost4"};
     SQLHENV env_ = nullptr;
     SQLHDBC dbc_ = nullptr;
 };
@@ -139,7 +137,7 @@ TEST_F(FourPartitions, RowsAndTheirLogRowsLieOnTheHashedPartition) {
     ASSERT_EQ(rows.size(), 40u);
     std::set<std::string> used;
     for (const auto& r : rows) {
-        EXPECT_EQ(r[2], std::to_string(expectedPartition(std::stoi(r[0]), r[1]))) << r[0] << " " << r[1];
+        EXPECT_EQ(r[2], std::to_string(kRowPartition[std::stoi(r[0])])) << r[0] << " " << r[1];
         used.insert(r[2]);
     }
     EXPECT_EQ(used.size(), 4u);
@@ -147,9 +145,15 @@ TEST_F(FourPartitions, RowsAndTheirLogRowsLieOnTheHashedPartition) {
                     "DBPARTITIONNUM(L.A) = DBPARTITIONNUM(T.A)"),
               (Rows{{"40"}}));
 
+    query("CREATE TABLE P4.S (B VARCHAR(10) NOT NULL) PARTITIONING KEY (B)");
+    query("INSERT INTO P4.S VALUES (''), ('a'), ('foobar')");
+    EXPECT_EQ(query("SELECT B, NODENUMBER(B) FROM P4.S ORDER BY B"),
+              (Rows{{"", "3"}, {"a", "0"}, {"foobar", "0"}}));
+
     ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECT_NODE, reinterpret_cast<SQLPOINTER>(3), SQL_NTS),
               SQL_SUCCESS);
     EXPECT_EQ(query("VALUES CURRENT NODE"), (Rows{{"3"}}));
+    query("DROP TABLE P4.S");
     query("DROP TABLE P4.L");
     query("DROP TABLE P4.T");
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);

@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -17,68 +16,15 @@
 #include <vector>
 
 #include "host/host_kobj.h"
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
 #include "win/win_filehandle.h"
 #include "win/win_handle_table.h"
 #include "win/win_namespace.h"
 
-extern char** environ;
-
 namespace {
 
-// A helper process with pipes on its standard input and output.
-class Child {
-public:
-    explicit Child(std::vector<std::string> args) {
-        int in[2], out[2];
-        if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0) return;
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        std::vector<char*> argv;
-        args.insert(args.begin(), TVX_KOBJ_HELPER);
-        for (auto& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&pid_, TVX_KOBJ_HELPER, &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&fa);
-        close(in[0]);
-        close(out[1]);
-        toChild_ = in[1];
-        fromChild_ = out[0];
-    }
-    ~Child() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (toChild_ >= 0) close(toChild_);
-        if (fromChild_ >= 0) close(fromChild_);
-    }
-    // One line of output; empty at its end.
-    std::string line() {
-        std::string s;
-        char c;
-        while (read(fromChild_, &c, 1) == 1 && c != '\n') s.push_back(c);
-        return s;
-    }
-    void endInput() {
-        close(toChild_);
-        toChild_ = -1;
-    }
-    void killHard() { kill(pid_, SIGKILL); }
-    // Exit code, or 128 + signal.
-    int wait() {
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t pid_ = -1;
-    int toChild_ = -1;
-    int fromChild_ = -1;
-};
+using tvxtest::ChildProcess;
 
 std::vector<std::string> namespaceFiles() {
     std::vector<std::string> names;
@@ -257,7 +203,7 @@ TEST_F(KernelObjects, ObjectLivesWhileAHandleOrViewIsOpen) {
 }
 
 TEST_F(KernelObjects, LifetimeAndAlreadyExistedAcrossProcesses) {
-    Child holder({"hold-map", "Global\\shared", "4096", "42"});
+    ChildProcess holder(TVX_KOBJ_HELPER, {"hold-map", "Global\\shared", "4096", "42"});
     ASSERT_EQ("ready created", holder.line());
     // A second creator gets the same object and is told so.
     HANDLE m = createMap("Global\\shared", 4096);
@@ -267,37 +213,37 @@ TEST_F(KernelObjects, LifetimeAndAlreadyExistedAcrossProcesses) {
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(42, p[100]);
     {
-        Child second({"hold-map", "Global\\shared", "4096", "43"});
+        ChildProcess second(TVX_KOBJ_HELPER, {"hold-map", "Global\\shared", "4096", "43"});
         EXPECT_EQ("ready existed", second.line());
-        second.endInput();
+        second.closeInput();
         EXPECT_EQ(0, second.wait());
     }
     EXPECT_EQ(43, p[100]);
     // The creator ends; our handle keeps the object.
-    holder.endInput();
+    holder.closeInput();
     EXPECT_EQ(0, holder.wait());
     {
-        Child reader({"read-map", "Global\\shared"});
+        ChildProcess reader(TVX_KOBJ_HELPER, {"read-map", "Global\\shared"});
         EXPECT_EQ("byte 43", reader.line());
         EXPECT_EQ(0, reader.wait());
     }
     UnmapViewOfFile(p);
     CloseHandle(m);
     // Our last handle closed: another process no longer finds it.
-    Child reader({"read-map", "Global\\shared"});
+    ChildProcess reader(TVX_KOBJ_HELPER, {"read-map", "Global\\shared"});
     EXPECT_EQ("error open 2", reader.line());
     EXPECT_EQ(1, reader.wait());
 }
 
 TEST_F(KernelObjects, KilledOwnersObjectsAreDetectedAndReplaced) {
-    Child mapOwner({"hold-map", "Global\\XDQEXT_IS_MEM", "2048", "9"});
-    Child eventOwner({"hold-event", "Global\\XDQEXT_IS_EVENT_REQ"});
-    Child mutexOwner({"hold-mutex", "Global\\XDQEXT_IS_MUTEX"});
+    ChildProcess mapOwner(TVX_KOBJ_HELPER, {"hold-map", "Global\\XDQEXT_IS_MEM", "2048", "9"});
+    ChildProcess eventOwner(TVX_KOBJ_HELPER, {"hold-event", "Global\\XDQEXT_IS_EVENT_REQ"});
+    ChildProcess mutexOwner(TVX_KOBJ_HELPER, {"hold-mutex", "Global\\XDQEXT_IS_MUTEX"});
     ASSERT_EQ("ready created", mapOwner.line());
     ASSERT_EQ("ready", eventOwner.line());
     ASSERT_EQ("ready", mutexOwner.line());
     EXPECT_EQ(3u, namespaceFiles().size());
-    for (Child* c : {&mapOwner, &eventOwner, &mutexOwner}) {
+    for (ChildProcess* c : {&mapOwner, &eventOwner, &mutexOwner}) {
         c->killHard();
         EXPECT_EQ(128 + SIGKILL, c->wait());
     }
@@ -370,12 +316,12 @@ TEST_F(KernelObjects, EventWaitsPollTimeOutAndWaitWithoutLimit) {
 
     // Other processes: without limit, with a limit that is not reached, and
     // a poll.
-    Child infinite({"wait-event", "Global\\ev", "INFINITE"});
-    Child finite({"wait-event", "Global\\ev", "600000"});
+    ChildProcess infinite(TVX_KOBJ_HELPER, {"wait-event", "Global\\ev", "INFINITE"});
+    ChildProcess finite(TVX_KOBJ_HELPER, {"wait-event", "Global\\ev", "600000"});
     ASSERT_EQ("ready", infinite.line());
     ASSERT_EQ("ready", finite.line());
     {
-        Child poll({"wait-event", "Global\\ev", "0"});
+        ChildProcess poll(TVX_KOBJ_HELPER, {"wait-event", "Global\\ev", "0"});
         EXPECT_EQ("ready", poll.line());
         EXPECT_EQ("result 258", poll.line());
         EXPECT_EQ(0, poll.wait());
@@ -427,7 +373,7 @@ TEST_F(KernelObjects, MutexIsRecursiveOwnedByThreadAndTakenOverFromADeadOwner) {
     EXPECT_TRUE(ReleaseMutex(m));
 
     // A process killed while owning it.
-    Child owner({"hold-mutex", "Global\\mx"});
+    ChildProcess owner(TVX_KOBJ_HELPER, {"hold-mutex", "Global\\mx"});
     ASSERT_EQ("ready existed", owner.line());
     EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(m, 0));
     FakeClock clock;
@@ -452,12 +398,12 @@ TEST_F(KernelObjects, LatchesAndCompareAndExchangeUnderContention) {
     ASSERT_NE(nullptr, p);
     constexpr int kProcesses = 4;
     constexpr int kRounds = 20000;
-    std::vector<std::unique_ptr<Child>> children;
+    std::vector<std::unique_ptr<ChildProcess>> children;
     for (int i = 0; i < kProcesses; ++i) {
-        children.push_back(std::make_unique<Child>(
-            std::vector<std::string>{"latch", "Global\\table", std::to_string(kRounds)}));
-        children.push_back(std::make_unique<Child>(
-            std::vector<std::string>{"cas", "Global\\table", std::to_string(kRounds)}));
+        children.push_back(std::make_unique<ChildProcess>(
+            TVX_KOBJ_HELPER, std::vector<std::string>{"latch", "Global\\table", std::to_string(kRounds)}));
+        children.push_back(std::make_unique<ChildProcess>(
+            TVX_KOBJ_HELPER, std::vector<std::string>{"cas", "Global\\table", std::to_string(kRounds)}));
     }
     for (auto& c : children) ASSERT_EQ("ready", c->line());
     SetEvent(go);
@@ -482,7 +428,7 @@ TEST_F(KernelObjects, LatchOfAKilledHolderIsRecoveredByTheCleanUp) {
     auto* p = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(0, hostLatchRecover(p));  // free: nothing to do
-    Child holder({"hold-latch", "Global\\lt"});
+    ChildProcess holder(TVX_KOBJ_HELPER, {"hold-latch", "Global\\lt"});
     ASSERT_EQ("ready", holder.line());
     EXPECT_NE(0u, hostLatchExchange(p));
     EXPECT_EQ(0, hostLatchRecover(p));  // its holder runs
@@ -507,7 +453,7 @@ TEST_F(KernelObjects, LatchWaitTakesTheLatchOfAHolderKilledMeanwhile) {
     HANDLE m = createMap("Global\\lw", 4096);
     auto* p = static_cast<unsigned char*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
     ASSERT_NE(nullptr, p);
-    Child holder({"hold-latch", "Global\\lw"});
+    ChildProcess holder(TVX_KOBJ_HELPER, {"hold-latch", "Global\\lw"});
     ASSERT_EQ("ready", holder.line());
     std::atomic<bool> got{false};
     std::thread waiter([&] {
@@ -540,12 +486,12 @@ TEST_F(KernelObjects, MappingSizeIsTheWholeView) {
 }
 
 TEST_F(KernelObjects, FileBackedSegmentIsReopenedAfterAllProcessesEnded) {
-    char dir[] = "/tmp/tvxkobjXXXXXX";
-    ASSERT_NE(nullptr, mkdtemp(dir));
-    const std::string path = std::string(dir) + "/SAMPLE.IX123.DATA0";
+    const tvxtest::ScratchDir dir("tvxkobj");
+    ASSERT_TRUE(dir.made());
+    const std::string path = dir.file("SAMPLE.IX123.DATA0");
     const std::string name = "Global\\" + path;
     {
-        Child maker({"file-map", path, "100000", "3"});
+        ChildProcess maker(TVX_KOBJ_HELPER, {"file-map", path, "100000", "3"});
         ASSERT_EQ("ready", maker.line());
         EXPECT_EQ(0, maker.wait());
     }
@@ -597,7 +543,6 @@ TEST_F(KernelObjects, FileBackedSegmentIsReopenedAfterAllProcessesEnded) {
     EXPECT_TRUE(DeleteFile(path.c_str()));
     EXPECT_FALSE(DeleteFile(path.c_str()));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
-    rmdir(dir);
 }
 
 }  // namespace

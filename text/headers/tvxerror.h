@@ -25,8 +25,6 @@
 #include <stdbool.h>
 #endif
 
-#include "hvkapi.h"
-#include "hvkcnetapi.h"
 #include "tvxlmerr.h"
 
 #define TVXERROR_EXPORT __attribute__((visibility("default")))
@@ -101,6 +99,28 @@ typedef struct TvxErrorPx5Data {
 } TvxErrorPx5Data;
 TVXERROR_ASSERT(sizeof(TvxErrorPx5Data) == 32, "index library data layout");
 
+/* The engine's status record (HvkStatus, hvkapi.h) and the thesaurus
+ * engine's (HvkCNETStatus, hvkcnetapi.h) as an entry holds them: whole
+ * copies, of which callers read the two leading codes. The error library
+ * checks size and codes against the records themselves, so this header
+ * needs neither boundary. */
+typedef struct TvxErrorHvkStatus {
+    int32_t retcode;
+    int32_t errcode;
+    uint8_t detail[1056]; /* the record's further fields */
+} TvxErrorHvkStatus;
+TVXERROR_ASSERT(sizeof(TvxErrorHvkStatus) == 1064, "engine status copy layout");
+
+typedef struct TvxErrorCnetStatus {
+    int32_t retcode;
+    int32_t errcode;
+    uint8_t detail[1048]; /* the record's further fields */
+} TvxErrorCnetStatus;
+TVXERROR_ASSERT(sizeof(TvxErrorCnetStatus) == 1056, "thesaurus status copy layout");
+
+struct HvkStatus;
+struct HvkCNETStatus;
+
 typedef struct TvxErrorSystemData {
     uint32_t code;     /* the caller's code */
     int32_t errNumber; /* the operating system's error number */
@@ -121,8 +141,8 @@ typedef struct TvxErrorEntry {
     TvxErrorTraceNode* traceLast;
     TvxErrorDiagRecord diag;
     TvxErrorPx5Data px5;
-    HvkStatus hvkStatus;
-    HvkCNETStatus cnetStatus;
+    TvxErrorHvkStatus hvkStatus;
+    TvxErrorCnetStatus cnetStatus;
     TvxErrorSystemData system;
     TVXLM_LOCK_ERROR lockError;
 } TvxErrorEntry;
@@ -175,9 +195,9 @@ TVXERROR_CAPI TvxErrorInfo* TvxErrorSetXDQError(int16_t returnCode, int16_t hand
                                                 uint64_t functionId, uint64_t reason, TvxErrorInfo* rec);
 TVXERROR_CAPI TvxErrorInfo* TvxErrorSetPX5Error(TvxPx5ErrorHandle errorInfo, uint64_t functionId,
                                                 uint64_t reason, TvxErrorInfo* rec);
-TVXERROR_CAPI TvxErrorInfo* TvxErrorSetHVKError(const HvkStatus* status, uint64_t functionId, uint64_t reason,
-                                                TvxErrorInfo* rec);
-TVXERROR_CAPI TvxErrorInfo* TvxErrorSetCNETError(const HvkCNETStatus* status, uint64_t functionId,
+TVXERROR_CAPI TvxErrorInfo* TvxErrorSetHVKError(const struct HvkStatus* status, uint64_t functionId,
+                                                uint64_t reason, TvxErrorInfo* rec);
+TVXERROR_CAPI TvxErrorInfo* TvxErrorSetCNETError(const struct HvkCNETStatus* status, uint64_t functionId,
                                                  uint64_t reason, TvxErrorInfo* rec);
 TVXERROR_CAPI TvxErrorInfo* TvxErrorSetSystemError(uint32_t code, int32_t errNumber, uint64_t functionId,
                                                    uint64_t reason, TvxErrorInfo* rec);

@@ -6,83 +6,49 @@
  * The objects throw nothing and return no failure codes: each keeps an error
  * state (0 after success) that every operation resets and sets, and the
  * first system error in ivSystemCode. Time-outs are in seconds; below 1
- * waits without limit. */
+ * waits without limit.
+ *
+ * Each front (memory, semaphore, latch) does its work in an implementation
+ * object held by value at its end. Their classes, and the name and security
+ * utility TvxSxmImplement, work with the platform's kernel types and are
+ * the library's own (lib/sync/tvxsync_implement.h): a front holds its
+ * object in a TvxImplementArea, whose size that header checks. */
 #ifndef TEXT_HEADERS_TVXSYNC_H
 #define TEXT_HEADERS_TVXSYNC_H
 
+#include <stddef.h>
 #include <stdint.h>
 
+#include <new>
 #include <string>
 
 #include "tvxerror.h"
-#include "win/win_handle.h"
 
 #define TVXSYNC_EXPORT __attribute__((visibility("default")))
 
-/* ---- Names, security, trace ---------------------------------------------- */
+class TvxShmImplement;
+class TvxSemImplement;
+class TvxLatchImplement;
 
-class TVXSYNC_EXPORT TvxSxmImplement {
+/* An implementation object in its front: room for it, and access to it
+ * where its class is seen. The front constructs and destroys it. */
+template <class Implement, size_t Size>
+class TvxImplementArea {
 public:
-    TvxSxmImplement() = delete;
-    /* The prefix followed by name, owned by the caller (delete[]); null for
-     * a null name or no memory. */
-    static char* newNameExtension(const char* name);
-    /* Fills sa (its descriptor pointer designates a WIN_SECURITY_DESCRIPTOR)
-     * with owner-and-group attributes; false for a null record or buffer. */
-    static bool getGlobalSecurity(SECURITY_ATTRIBUTES* sa);
-
-    static const char* cvObjectNamePrefix;
-
-    /* Test seam: decides the prefix again as on a system that does (or
-     * does not) need it. */
-    static void testDecidePrefix(bool versionAnswer);
-
-protected:
-    static void traceFunction(uint64_t point, const char* call, int32_t code);
-    friend class TvxShmImplement;
-    friend class TvxSemImplement;
-    friend class TvxSharedMemory;
-    friend class TvxSemaphore;
-    friend class TvxSemaphoreEvent;
-    friend class TvxSemaphoreMutex;
-    friend class TvxLatch;
-    friend class TvxLatchImplement;
+    Implement* operator->() { return std::launder(reinterpret_cast<Implement*>(ivBytes)); }
+    const Implement* operator->() const { return std::launder(reinterpret_cast<const Implement*>(ivBytes)); }
+    Implement& operator*() { return *operator->(); }
+    const Implement& operator*() const { return *operator->(); }
+    void* place() { return ivBytes; }
+    static constexpr size_t cvSize = Size;
 
 private:
-    static bool hasObjectNameGlobalPrefix();
-    static bool decidePrefix(bool (*versionCheck)(uint32_t which));
+    alignas(8) unsigned char ivBytes[Size];
 };
 
 /* ---- Shared memory -------------------------------------------------------- */
 
 enum TvxMemoryType { TVX_SHM_PLAIN = 1, TVX_SHM_MAPPED = 2 };
-
-class TvxSharedMemory;
-
-class TVXSYNC_EXPORT TvxShmImplement {
-public:
-    explicit TvxShmImplement(TvxSharedMemory& owner);
-    virtual ~TvxShmImplement();
-    TvxShmImplement(const TvxShmImplement&) = delete;
-    TvxShmImplement& operator=(const TvxShmImplement&) = delete;
-
-    char* ivKernelName;
-    SECURITY_ATTRIBUTES ivSecurity;
-    WIN_SECURITY_DESCRIPTOR ivDescriptor;
-    TvxSharedMemory& ivOwner;
-    /* The mapping handle of this process behind ivId (ivId may be a value
-     * set by setId) and the view's size. */
-    HANDLE ivMapping;
-    uint64_t ivMappedSize;
-
-    void create(int32_t size);
-    void open();
-    void close();
-    void destroy();
-    bool rename(const char* name);
-    void fail(uint32_t state, bool system);
-    void trace(uint64_t point, const char* call);
-};
 
 class TVXSYNC_EXPORT TvxSharedMemory {
 public:
@@ -101,7 +67,7 @@ public:
      * attached. */
     const char* getIdString();
     /* Bytes of the mapped view (0 when not attached). */
-    uint64_t mappedSize() const { return ivId ? ivImplement.ivMappedSize : 0; }
+    uint64_t mappedSize() const;
 
     uint32_t ivSystemCode;
     uint32_t ivErrorState;
@@ -111,7 +77,7 @@ public:
     bool ivFileMapped;
     uint32_t ivSize;
     char* ivIdString;
-    TvxShmImplement ivImplement;
+    TvxImplementArea<TvxShmImplement, 72> ivImplement;
 
 protected:
     void setIdString(const char* key);
@@ -121,34 +87,6 @@ protected:
 };
 
 /* ---- Events and mutexes --------------------------------------------------- */
-
-class TvxSemaphore;
-
-class TVXSYNC_EXPORT TvxSemImplement {
-public:
-    explicit TvxSemImplement(TvxSemaphore& owner);
-    virtual ~TvxSemImplement();
-    TvxSemImplement(const TvxSemImplement&) = delete;
-    TvxSemImplement& operator=(const TvxSemImplement&) = delete;
-
-    char* ivKernelName;
-    SECURITY_ATTRIBUTES ivSecurity;
-    WIN_SECURITY_DESCRIPTOR ivDescriptor;
-    TvxSemaphore& ivOwner;
-    /* The handle this process created or opened (ivHandle may be another
-     * process's value set by setId, which is never used here). */
-    HANDLE ivOwnHandle;
-
-    void construct(const char* name);
-    bool rename(const char* name);
-    void fail(uint32_t state, bool system);
-    void trace(uint64_t point, const char* call);
-    /* The handle to use, or null when the object holds none of its own. */
-    HANDLE handle() const;
-    /* 0 signalled or abandoned, 0x9007 timed out, else the failure. */
-    uint32_t waitFor(int32_t seconds, uint64_t point);
-    void closeHandle(uint64_t point);
-};
 
 class TVXSYNC_EXPORT TvxSemaphore {
 public:
@@ -164,7 +102,7 @@ public:
     uint32_t ivErrorState;
     char* ivName;
     uint32_t ivHandle;
-    TvxSemImplement ivImplement;
+    TvxImplementArea<TvxSemImplement, 64> ivImplement;
 
     TvxSemaphore(const TvxSemaphore&) = delete;
     TvxSemaphore& operator=(const TvxSemaphore&) = delete;
@@ -262,17 +200,6 @@ struct TvxLatchMem {
 };
 static_assert(sizeof(TvxLatchMem) == 16, "latch record layout");
 
-class TvxLatch;
-
-class TVXSYNC_EXPORT TvxLatchImplement {
-public:
-    explicit TvxLatchImplement(TvxLatch& owner) : ivOwner(owner) {}
-    virtual ~TvxLatchImplement();
-    void requestExclusive();
-    void releaseExclusive();
-    TvxLatch& ivOwner;
-};
-
 class TVXSYNC_EXPORT TvxLatch {
 public:
     explicit TvxLatch(TvxLatchMem* latch);
@@ -287,7 +214,7 @@ public:
     uint32_t* ivSharedWord;
     uint32_t* ivReaderCount;
     bool ivExclusive;
-    TvxLatchImplement ivImplement;
+    TvxImplementArea<TvxLatchImplement, 16> ivImplement;
 
     TvxLatch(const TvxLatch&) = delete;
     TvxLatch& operator=(const TvxLatch&) = delete;

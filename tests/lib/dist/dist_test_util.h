@@ -16,20 +16,19 @@
 #include <vector>
 
 #include "host/host_paths.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxdist.h"
 
 namespace disttest {
 
-// Sets the process's instance to a new directory under /tmp; removed again
-// with the object. The partition list is read afresh.
+// Sets the process's instance to a new directory in a scratch folder;
+// removed again with the object. The partition list is read afresh.
 class Instance {
 public:
     Instance() {
-        char root[] = "/tmp/tvxdist.XXXXXX";
-        root_ = mkdtemp(root) ? root : "";
-        directory_ = root_ + "/DIST";
+        directory_ = root_.file("DIST");
         ::mkdir(directory_.c_str(), 0700);
-        hostEnvPut(hostGetEnv("XDQ_ROOT"), root_.c_str());
+        hostEnvPut(hostGetEnv("XDQ_ROOT"), root_.path().c_str());
         hostEnvPut(hostGetEnv("XDQINSTANCE"), "DIST");
         // <build>/bin/dist_worker: the build folder is the installation.
         const std::filesystem::path worker(TVX_DIST_WORKER);
@@ -37,11 +36,7 @@ public:
         ::unsetenv("XDQNODE");
         TvxXDQNodesCfg::testForget();
     }
-    ~Instance() {
-        TvxXDQNodesCfg::testForget();
-        std::error_code ignored;
-        if (!root_.empty()) std::filesystem::remove_all(root_, ignored);
-    }
+    ~Instance() { TvxXDQNodesCfg::testForget(); }
     Instance(const Instance&) = delete;
     Instance& operator=(const Instance&) = delete;
 
@@ -62,7 +57,7 @@ public:
     }
 
 private:
-    std::string root_;
+    tvxtest::ScratchDir root_{"tvxdist"};
     std::string directory_;
 };
 

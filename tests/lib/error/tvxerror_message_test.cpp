@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "hvkapi.h"
 #include "tests/host/host_test_util.h"
 #include "tvxerror.h"
 

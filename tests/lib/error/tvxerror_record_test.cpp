@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "duvapi.h"
+#include "hvkapi.h"
+#include "hvkcnetapi.h"
 #include "tests/lib/error/tvxerror_test_util.h"
 #include "tvxerror.h"
 

@@ -2,19 +2,17 @@
 // memory; afterwards no lock is left and the free list is whole.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "lm_test_util.h"
-
-extern char** environ;
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -29,8 +27,10 @@ TEST(LockContention, ProcessesShareOneTable) {
     ASSERT_EQ(TvxlmComputeTableSize(&tc, &size, &e), TVXLM_RC_OK);
     const size_t total = static_cast<size_t>(size) + tc.maxLocksPerIndex * sizeof(uint32_t);
 
-    char path[] = "/tmp/tvxlmtableXXXXXX";
-    const int fd = mkstemp(path);
+    const tvxtest::ScratchDir dir("tvxlmtable");
+    ASSERT_TRUE(dir.made());
+    const std::string path = dir.file("table");
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(ftruncate(fd, static_cast<off_t>(total)), 0);
     void* map = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
@@ -40,35 +40,19 @@ TEST(LockContention, ProcessesShareOneTable) {
     auto* table = static_cast<TVXLM_LOCK_TABLE*>(map);
 
     constexpr int kChildren = 4;
-    std::vector<pid_t> pids;
-    std::vector<FILE*> outputs;
+    std::vector<std::unique_ptr<tvxtest::ChildProcess>> children;
     for (int c = 0; c < kChildren; ++c) {
-        int out[2];
-        ASSERT_EQ(pipe(out), 0);
-        posix_spawn_file_actions_t fa;
-        posix_spawn_file_actions_init(&fa);
-        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-        posix_spawn_file_actions_addclose(&fa, out[0]);
-        std::string seed = std::to_string(17 + c);
-        std::vector<char*> argv = {const_cast<char*>(TVX_LM_CHILD), path, const_cast<char*>("3000"),
-                                   seed.data(), nullptr};
-        pid_t pid = -1;
-        ASSERT_EQ(posix_spawn(&pid, TVX_LM_CHILD, &fa, nullptr, argv.data(), environ), 0);
-        posix_spawn_file_actions_destroy(&fa);
-        close(out[1]);
-        pids.push_back(pid);
-        outputs.push_back(fdopen(out[0], "r"));
+        children.push_back(std::make_unique<tvxtest::ChildProcess>(
+            TVX_LM_CHILD, std::vector<std::string>{path, "3000", std::to_string(17 + c)}));
+        ASSERT_GT(children.back()->pid(), 0) << "child " << c;
     }
     long grantedAll = 0;
     for (int c = 0; c < kChildren; ++c) {
-        char line[128] = "";
-        ASSERT_NE(fgets(line, sizeof line, outputs[c]), nullptr) << "child " << c;
-        fclose(outputs[c]);
-        int status = 0;
-        waitpid(pids[c], &status, 0);
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child " << c;
+        const std::string line = children[c]->line();
+        ASSERT_FALSE(line.empty()) << "child " << c;
+        ASSERT_EQ(children[c]->wait(), 0) << "child " << c;
         long granted = -1, refused = -1, faults = -1;
-        ASSERT_EQ(sscanf(line, "done %ld %ld %ld", &granted, &refused, &faults), 3) << line;
+        ASSERT_EQ(sscanf(line.c_str(), "done %ld %ld %ld", &granted, &refused, &faults), 3) << line;
         EXPECT_EQ(faults, 0) << "child " << c;
         EXPECT_EQ(granted + refused, 3000);
         grantedAll += granted;
@@ -93,7 +77,6 @@ TEST(LockContention, ProcessesShareOneTable) {
     EXPECT_EQ(db->latch.latchWord, 0u);
 
     munmap(map, total);
-    unlink(path);
 }
 
 }  // namespace

@@ -14,6 +14,8 @@
 #include <vector>
 
 #include "lm_process_util.h"
+#include "tests/support/own_instance.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxlm.h"
 #include "tvxlm_lockops.h"
 #include "tvxlm_table.h"
@@ -39,12 +41,10 @@ std::string outcome(TVXLM_RETURN rc, const TVXLM_LOCK_ERROR& e) {
 
 class LockServiceTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { lmproc::useOwnInstance(); }
+    static void SetUpTestSuite() { tvxtest::useOwnInstance("LOCK"); }
     void SetUp() override {
-        char dir[] = "/tmp/tvxlmsvcXXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
-        dir_ = dir;
-        config_ = dir_ + "/xdqextlm.cfg";
+        ASSERT_TRUE(dir_.made());
+        config_ = dir_.file("xdqextlm.cfg");
         std::ofstream(config_) << "<DEFAULT UWAIT=\"7\" UATTEMPT=\"3\" SWAIT=\"5\" SATTEMPT=\"4\"\r\n"
                                   "          XWAIT=\"9\" XATTEMPT=\"5\"/>\r\n";
         previous_ = TvxlmSetSleepFunction(countedSleep);
@@ -54,8 +54,6 @@ protected:
     void TearDown() override {
         TvxlmSetSleepFunction(previous_);
         g_onSleep = nullptr;
-        unlink(config_.c_str());
-        rmdir(dir_.c_str());
     }
 
     TVXLM_RETURN check(const std::string& instance) {
@@ -88,7 +86,7 @@ protected:
         return outcome(TvxReleaseLock(handle, &id, &e), e);
     }
 
-    std::string dir_;
+    tvxtest::ScratchDir dir_{"tvxlmsvc"};
     std::string config_;
     TvxlmSleepFunction previous_ = nullptr;
     TVXLM_LOCK_ERROR lastError_{0, 0};
@@ -253,7 +251,7 @@ TEST_F(LockServiceTest, StartWithoutHolderFailsAndDiscardClearsTheHandle) {
     EXPECT_EQ(check(instance), TVXLM_RC_NOT_AVAILABLE);
 
     void* none = nullptr;
-    EXPECT_EQ(TvxStartLockingService(instance.c_str(), "TEXT", (dir_ + "/missing.cfg").c_str(), &none, &e),
+    EXPECT_EQ(TvxStartLockingService(instance.c_str(), "TEXT", dir_.file("missing.cfg").c_str(), &none, &e),
               TVXLM_RC_ERROR);
     EXPECT_EQ(e.reasonCode, 18);
     TvxDiscardLockingService(&none, &e);

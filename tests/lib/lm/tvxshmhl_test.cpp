@@ -9,6 +9,8 @@
 #include <string>
 
 #include "lm_process_util.h"
+#include "tests/support/own_instance.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxshmhl.h"
 #include "tvxsync.h"
 
@@ -19,7 +21,7 @@ using lmproc::HolderThread;
 
 class HolderTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { lmproc::useOwnInstance(); }
+    static void SetUpTestSuite() { tvxtest::useOwnInstance("LOCK"); }
 };
 
 bool memoryExists(const std::string& name) {
@@ -285,11 +287,11 @@ TEST_F(ProcessRequestTest, BadBlocksAndUnservedNamesChangeNothing) {
 }
 
 TEST_F(ProcessRequestTest, FileMappedOnlyForOwnRegularFileWithoutLink) {
-    char dir[] = "/tmp/tvxlmXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/cache";
-    const std::string link = std::string(dir) + "/link";
-    const std::string foreign = std::string(dir) + "/foreign";
+    const tvxtest::ScratchDir dir("tvxlm");
+    ASSERT_TRUE(dir.made());
+    const std::string file = dir.file("cache");
+    const std::string link = dir.file("link");
+    const std::string foreign = dir.file("foreign");
     for (const auto& path : {file, foreign}) {
         TvxSharedMemory m(path.c_str(), TVX_SHM_MAPPED);
         m.create(8192);
@@ -301,7 +303,7 @@ TEST_F(ProcessRequestTest, FileMappedOnlyForOwnRegularFileWithoutLink) {
 
     set(TVX_HOLD_MEMORY, link, true);
     EXPECT_EQ(run(), 1u) << "a symbolic link";
-    set(TVX_HOLD_MEMORY, dir, true);
+    set(TVX_HOLD_MEMORY, dir.path(), true);
     EXPECT_EQ(run(), 1u) << "a directory";
     if (canChown) {
         set(TVX_HOLD_MEMORY, foreign, true);
@@ -316,10 +318,6 @@ TEST_F(ProcessRequestTest, FileMappedOnlyForOwnRegularFileWithoutLink) {
     set(TVX_HOLDER_STOP, "");
     EXPECT_EQ(run(), 0u);
     EXPECT_TRUE(memories_.empty());
-    unlink(link.c_str());
-    unlink(file.c_str());
-    unlink(foreign.c_str());
-    rmdir(dir);
 }
 
 TEST_F(ProcessRequestTest, StopEndsAtTheFirstObjectThatCannotBeClosed) {

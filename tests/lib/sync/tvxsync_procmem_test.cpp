@@ -4,14 +4,15 @@
 
 #include <string>
 
-#include "sync_test_util.h"
+#include "tests/support/child_process.h"
+#include "tests/support/own_instance.h"
 #include "tvxsync.h"
 
 namespace {
 
 class ProcedureMemory : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { synctest::useOwnInstance(); }
+    static void SetUpTestSuite() { tvxtest::useOwnInstance("SYNC"); }
 };
 
 const unsigned char* bytes(const char* text) { return reinterpret_cast<const unsigned char*>(text); }
@@ -68,7 +69,7 @@ TEST_F(ProcedureMemory, OpenerReadsAndAnswers) {
     request.addMsgParameter("from creator");
     ASSERT_EQ(pm.setErrorInformation(request), 0u);
     {
-        synctest::Child c({"procedure", key});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"procedure", key});
         EXPECT_EQ(c.line(), "chars request");
         EXPECT_EQ(c.line(), "error " + std::to_string(request.currentEntry().kind) + "/152 from creator");
         EXPECT_EQ(c.line(), "done 0");
@@ -122,11 +123,11 @@ TEST_F(ProcedureMemory, OpenerRefusesBadKeysAndHeaders) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         *pm.ivHeader = c.header;
-        synctest::Child child({"procedure", key});
+        tvxtest::ChildProcess child(TVX_SYNC_CHILD, {"procedure", key});
         EXPECT_EQ(child.line(), "open 5");
     }
     *pm.ivHeader = good;
-    synctest::Child child({"procedure", key});
+    tvxtest::ChildProcess child(TVX_SYNC_CHILD, {"procedure", key});
     EXPECT_EQ(child.line(), "done 0");
 }
 

@@ -8,8 +8,11 @@
 
 #include <string>
 
-#include "sync_test_util.h"
+#include "tests/support/child_process.h"
+#include "tests/support/own_instance.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxsync.h"
+#include "tvxsync_implement.h"
 #include "win/win_wait.h"
 
 namespace {
@@ -24,7 +27,7 @@ public:
 
 class Sync : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { synctest::useOwnInstance(); }
+    static void SetUpTestSuite() { tvxtest::useOwnInstance("SYNC"); }
     std::string unique(const char* stem) {
         static int n = 0;
         return std::string(stem) + std::to_string(getpid()) + "_" + std::to_string(++n);
@@ -34,7 +37,7 @@ protected:
 TEST_F(Sync, NamesTakeSlashesAndThePrefix) {
     TvxSharedMemory m("a\\b", TVX_SHM_PLAIN);
     EXPECT_STREQ(m.ivName, "a/b");
-    EXPECT_STREQ(m.ivImplement.ivKernelName, "Global\\a/b");
+    EXPECT_STREQ(m.ivImplement->ivKernelName, "Global\\a/b");
     EXPECT_EQ(TvxSxmImplement::newNameExtension(nullptr), nullptr);
 
     TvxSxmImplement::testDecidePrefix(false);
@@ -61,7 +64,7 @@ TEST_F(Sync, MemoryReachesAnotherProcessByNameKeyAndIdString) {
 
     strcpy(text, "by name");
     {
-        synctest::Child c({"shm", "name", name});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"shm", "name", name});
         EXPECT_EQ(c.line(), "read by name");
         EXPECT_EQ(c.wait(), 0);
     }
@@ -71,7 +74,7 @@ TEST_F(Sync, MemoryReachesAnotherProcessByNameKeyAndIdString) {
     EXPECT_EQ(key, "U" + name);
     strcpy(text, "by key");
     {
-        synctest::Child c({"shm", "key", key});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"shm", "key", key});
         EXPECT_EQ(c.line(), "read by key");
         EXPECT_EQ(c.wait(), 0);
     }
@@ -84,7 +87,7 @@ TEST_F(Sync, MemoryReachesAnotherProcessByNameKeyAndIdString) {
     EXPECT_EQ(idString, digits + name + "XSYHZM" + tail);
     strcpy(text, "by id string");
     {
-        synctest::Child c({"shm", "id", idString});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"shm", "id", idString});
         EXPECT_EQ(c.line(), "read by id string");
         EXPECT_EQ(c.wait(), 0);
     }
@@ -92,7 +95,7 @@ TEST_F(Sync, MemoryReachesAnotherProcessByNameKeyAndIdString) {
 
     // Another process cannot create it again.
     {
-        synctest::Child c({"shm-create", name});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"shm-create", name});
         EXPECT_EQ(c.line(), "state " + std::to_string(0x8007));
     }
     m.close();
@@ -170,9 +173,9 @@ TEST_F(Sync, IdStringsParseByTheFirstMarkerAndHexLengths) {
 }
 
 TEST_F(Sync, FileMappedMemoryKeepsItsFileAndData) {
-    char dir[] = "/tmp/tvxsyncXXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string path = std::string(dir) + "/cache";
+    const tvxtest::ScratchDir dir("tvxsync");
+    ASSERT_TRUE(dir.made());
+    const std::string path = dir.file("cache");
     {
         TvxSharedMemory m(path.c_str(), TVX_SHM_MAPPED);
         m.create(8192);
@@ -195,8 +198,6 @@ TEST_F(Sync, FileMappedMemoryKeepsItsFileAndData) {
     EXPECT_EQ(again.ivSize, 8192u);
     EXPECT_STREQ(static_cast<char*>(again.ivStartAddress), "kept");
     again.close();
-    unlink(path.c_str());
-    rmdir(dir);
 }
 
 // A fake clock: every sleep advances it at once.
@@ -212,7 +213,7 @@ TEST_F(Sync, EventsSignalAcrossProcessesAndTimeOut) {
     ASSERT_EQ(event.ivErrorState, 0u);
     EXPECT_TRUE(event.isReset());
     {
-        synctest::Child c({"event-post", name});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"event-post", name});
         EXPECT_EQ(c.line(), "posted 0");
     }
     event.wait(0);
@@ -282,7 +283,7 @@ TEST_F(Sync, MutexOfAKilledOwnerIsTakenOver) {
     EXPECT_FALSE(mutex.isLocked());
     EXPECT_FALSE(mutex.isLocked());  // the probe gave its ownership back
     {
-        synctest::Child c({"mutex-hold", name});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"mutex-hold", name});
         ASSERT_EQ(c.line(), "held 0");
         EXPECT_TRUE(mutex.isLocked());
         const WinWaitClock clock = fakeClock();
@@ -314,7 +315,7 @@ TEST_F(Sync, LatchWaitsForItsHolderAndRecoversADeadOne) {
     EXPECT_EQ(record->guardWord, 0u);
     EXPECT_NE(record->latchWord & 0xFFu, 0u);
     {
-        synctest::Child c({"latch-request", name});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"latch-request", name});
         ASSERT_EQ(c.line(), "waiting");
         *flag = 7;
         latch.releaseExclusive();
@@ -324,7 +325,7 @@ TEST_F(Sync, LatchWaitsForItsHolderAndRecoversADeadOne) {
     EXPECT_EQ(record->latchWord & 0xFFu, 0u);
 
     {
-        synctest::Child c({"latch-hold", name});
+        tvxtest::ChildProcess c(TVX_SYNC_CHILD, {"latch-hold", name});
         ASSERT_EQ(c.line(), "held");
         c.killHard();
     }
@@ -335,9 +336,9 @@ TEST_F(Sync, LatchWaitsForItsHolderAndRecoversADeadOne) {
 
     // Recovery inside the wait: the holder dies while we wait.
     {
-        synctest::Child holder({"latch-hold", name});
+        tvxtest::ChildProcess holder(TVX_SYNC_CHILD, {"latch-hold", name});
         ASSERT_EQ(holder.line(), "held");
-        synctest::Child waiter({"latch-request", name});
+        tvxtest::ChildProcess waiter(TVX_SYNC_CHILD, {"latch-request", name});
         ASSERT_EQ(waiter.line(), "waiting");
         *flag = 9;
         holder.killHard();
