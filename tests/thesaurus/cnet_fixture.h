@@ -6,7 +6,6 @@
 #define TESTS_THESAURUS_CNET_FIXTURE_H
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <string.h>
 
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "cnet_status.h"
 #include "cnet_termsearch.h"
 #include "hvkapi.h"
+#include "tests/support/scratch_dir.h"
 
 // The normalized (key) form of a word, as a dictionary stores it.
 inline std::string normalizedTerm(uint8_t cp, const std::string& word) {
@@ -45,19 +45,14 @@ inline std::string displayTerm(uint8_t cp, const uint8_t* key, int32_t len) {
 class CnetScratch : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "cnetXXXXXX").string();
-        ASSERT_NE(nullptr, mkdtemp(tmpl.data()));
-        dir = tmpl;
+        ASSERT_TRUE(scratch.made());
         cnet_ClearStatus(&st);
     }
-    void TearDown() override {
-        std::error_code ec;
-        std::filesystem::remove_all(dir, ec);
-    }
-    std::string path(const std::string& leaf) const { return dir + "/" + leaf; }
+    std::string path(const std::string& leaf) const { return scratch.file(leaf); }
     bool exists(const std::string& leaf) const { return std::filesystem::exists(path(leaf)); }
 
-    std::string dir;
+    const tvxtest::ScratchDir scratch{"cnet"};
+    const std::string dir = scratch.path();
     HvkCNETStatus st;
 };
 

@@ -26,6 +26,7 @@
 #include "tests/host/host_test_util.h"
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/lib/ue/ue_test_util.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxlm.h"
 #include "tvxudf_px5.h"
 #include "tvxudf_records.h"
@@ -52,11 +53,11 @@ public:
         : instance_("DIAGLEVEL = 3\n"),
           holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())) {
         hostSetPartitionNumber(0);
-        char tmpl[] = "/tmp/tvxue-XXXXXX";
-        root_ = ::mkdtemp(tmpl);
-        std::filesystem::create_directories(root_ + "/idx/NODE0000");
-        std::filesystem::create_directories(root_ + "/work/NODE0000");
-        ok_ = holder_.up() && startLocks() && build(docs);
+        if (root_.made()) {
+            std::filesystem::create_directories(root_.file("idx/NODE0000"));
+            std::filesystem::create_directories(root_.file("work/NODE0000"));
+        }
+        ok_ = root_.made() && holder_.up() && startLocks() && build(docs);
     }
     ~SearchWorld() {
         TVXLM_LOCK_ERROR e{0, 0};
@@ -64,7 +65,6 @@ public:
             TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service_, &e);
             TvxDiscardLockingService(&service_, &e);
         }
-        std::filesystem::remove_all(root_);
     }
     SearchWorld(const SearchWorld&) = delete;
     SearchWorld& operator=(const SearchWorld&) = delete;
@@ -72,7 +72,7 @@ public:
     bool ok() const { return ok_; }
     const char* instance() const { return holder_.instance(); }
     void* service() const { return service_; }
-    std::string indexDirectory() const { return root_ + "/idx/NODE0000/"; }
+    std::string indexDirectory() const { return root_.file("idx/NODE0000/"); }
 
     // Version 1, local, partition "0000" of 1, the key length, then work
     // directory, index directory, instance path and instance name.
@@ -85,7 +85,8 @@ public:
         p += nickname;
         p += "0000" + be16(1) + std::string(7, '\0');
         p += std::string{0, 0, static_cast<char>(kKeyLength >> 8), static_cast<char>(kKeyLength & 0xFF)};
-        return p + counted(root_ + "/work") + counted(root_ + "/idx") + counted(root_) + counted(instance());
+        return p + counted(root_.file("work")) + counted(root_.file("idx")) + counted(root_.path()) +
+               counted(instance());
     }
 
     // The index locks of an updater: U, and X upgraded from it when asked.
@@ -131,7 +132,7 @@ private:
         return n;
     }
     bool startLocks() {
-        const std::string config = root_ + "/xdqextlm.cfg";
+        const std::string config = root_.file("xdqextlm.cfg");
         std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
                                  "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
         TVXLM_LOCK_ERROR e{0, 0};
@@ -140,7 +141,7 @@ private:
     }
 
     bool build(const std::vector<Doc>& docs) {
-        const std::string ini = root_ + "/src.ini";
+        const std::string ini = root_.file("src.ini");
         std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n[IndexV4]\nBlockMode=OFF\n";
         DuvTyErrorInfoHandle info = nullptr;
         DuvTyContextHandle context = nullptr;
@@ -186,9 +187,31 @@ private:
 
     hosttest::TempInstance instance_;
     lmproc::HolderThread holder_;
-    std::string root_;
+    const tvxtest::ScratchDir root_{"tvxue"};
     void* service_ = nullptr;
     bool ok_ = false;
+};
+
+// A test suite over one SearchWorld of seven documents (the counts the cost
+// function's and the search functions' tests expect), made before the
+// suite's first test and dropped after its last.
+class FruitWorldTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        world = new SearchWorld({{"ab", "apple kiwi"},
+                                 {"abc", "apple apple kiwi"},
+                                 {"d1", "apple apple apple banana"},
+                                 {"d2", "banana cherry"},
+                                 {"d3", "banana cherry kiwi"},
+                                 {"d4", "banana kiwi"},
+                                 {"d5", "banana melon"}});
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        world = nullptr;
+    }
+
+    inline static SearchWorld* world = nullptr;
 };
 
 // A binary argument: 16-bit length and bytes.

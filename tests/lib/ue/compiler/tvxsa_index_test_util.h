@@ -4,9 +4,6 @@
 #ifndef TESTS_LIB_UE_COMPILER_TVXSA_INDEX_TEST_UTIL_H
 #define TESTS_LIB_UE_COMPILER_TVXSA_INDEX_TEST_UTIL_H
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
@@ -19,6 +16,7 @@
 #include "duv_index.h"
 #include "duv_index_update.h"
 #include "duvapi.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxudf_px5.h"
 #include "zol_lang.h"
 
@@ -29,8 +27,8 @@ public:
     // The [Index] options of the index's configuration file.
     explicit TextIndex(
         const std::string& indexOptions = "RespectCase=ON\nUmlautNormalization=True\nAccentRemoval=1\n") {
-        if (::mkdtemp(dir) == nullptr) ADD_FAILURE() << "no temporary directory";
-        const std::string ini = std::string(dir) + "/src.ini";
+        if (!dir.made()) ADD_FAILURE() << "no temporary directory";
+        const std::string ini = dir.file("src.ini");
         std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\n"
                            << indexOptions << "[IndexV4]\nBlockMode=OFF\n";
         EXPECT_EQ(duvHandleNewErrorInfo(&errorInfo), DuvEnReturnCode_Success);
@@ -39,14 +37,11 @@ public:
         EXPECT_EQ(duvIndexCreate(index, ini.c_str()), DuvEnReturnCode_Success)
             << duvErrorInfoGetReasonCode(errorInfo) << " " << duvErrorInfoGetContext(errorInfo);
     }
-    ~TextIndex() {
-        close();
-        std::filesystem::remove_all(dir);
-    }
+    ~TextIndex() { close(); }
     TextIndex(const TextIndex&) = delete;
     TextIndex& operator=(const TextIndex&) = delete;
 
-    std::string directory() const { return std::string(dir) + "/"; }
+    std::string directory() const { return dir.path() + "/"; }
 
     struct Document {
         std::string name;
@@ -104,7 +99,7 @@ public:
         state.normalizer = normalizer;
     }
 
-    char dir[32] = "/tmp/tvxsa-XXXXXX";
+    const tvxtest::ScratchDir dir{"tvxsa"};
     DuvTyErrorInfoHandle errorInfo = nullptr;
     DuvTyContextHandle context = nullptr;
     DuvTyIndexHandle index = nullptr;

@@ -10,7 +10,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <string>
@@ -18,6 +17,7 @@
 
 #include "tests/lib/ue/compiler/tvxsa_build_test_util.h"
 #include "tests/lib/ue/ue_test_util.h"
+#include "tests/support/scratch_dir.h"
 
 extern char** environ;
 
@@ -256,11 +256,13 @@ std::string commaLocale(const std::string& dir) {
 }
 
 TEST(AttributeBounds, PrintedWithAPointUnderACommaLocale) {
-    char dir[] = "/tmp/tvxlocale-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string name = commaLocale(dir);
-    std::filesystem::remove_all(dir);
+    std::string name;
+    {
+        const tvxtest::ScratchDir dir("tvxlocale");
+        ASSERT_TRUE(dir.made());
+        name = commaLocale(dir.path());
+    }
     if (name.empty()) GTEST_SKIP() << "no locale with a decimal comma can be made here";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);

@@ -4,7 +4,6 @@
 // and directory a name chooses, the refused directories and names, the
 // relation records, the 300-term cut and the status mapping.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -14,6 +13,7 @@
 #include "hvkcnetapi.h"
 #include "tests/lib/ue/compiler/tvxsa_build_test_util.h"
 #include "tests/lib/ue/compiler/tvxsa_parse_test_util.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -25,9 +25,8 @@ using Inserts = std::vector<std::string>;
 class Thesaurus : public ::testing::Test {
 protected:
     void SetUp() override {
-        char dir[] = "/tmp/tvxthes-XXXXXX";
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        instance = dir;
+        ASSERT_TRUE(scratch.made());
+        instance = scratch.path();
         std::string big = ":WORDS:SYNONYM\nbig\n";
         for (int i = 0; i < 350; ++i) big += "w" + std::to_string(i) + "\n";
         define(instance + "/xdqext/thes", "thessamp",
@@ -36,8 +35,6 @@ protected:
                    big);
         define(instance + "/sub", "mythes", ":WORDS:SYNONYM\nx\nz\n:WORDS:SYNONYM\nq\nr\n");
     }
-    void TearDown() override { std::filesystem::remove_all(instance); }
-
     void define(const std::string& dir, const char* name, const std::string& text) {
         std::filesystem::create_directories(dir);
         const std::string file = dir + "/" + name + ".def";
@@ -58,6 +55,7 @@ protected:
     }
 
     TextIndex index;
+    const tvxtest::ScratchDir scratch{"tvxthes"};
     std::string instance;
 };
 

@@ -6,7 +6,6 @@
 
 #include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 
 #include "host/host.h"
 #include "tests/lib/ue/cost/tvxcp_test_util.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
 
@@ -291,22 +291,17 @@ class CostTestMode : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(hostSetPartitionNumber(0), 0);
-        char tmpl[] = "/tmp/tvxcp-testmode-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ::setenv(TVX_TESTFILE_DIR_VARIABLE, dir.c_str(), 1);
+        ASSERT_TRUE(dir.made());
+        ::setenv(TVX_TESTFILE_DIR_VARIABLE, dir.path().c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv(TVX_TESTFILE_DIR_VARIABLE);
-        std::filesystem::remove_all(dir);
-    }
+    void TearDown() override { ::unsetenv(TVX_TESTFILE_DIR_VARIABLE); }
     std::string file(const std::string& name) const {
-        std::ifstream in(dir + "/" + name + ".0000");
+        std::ifstream in(dir.file(name + ".0000"));
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    std::string dir;
+    const tvxtest::ScratchDir dir{"tvxcp-testmode"};
 };
 
 TEST_F(CostTestMode, ExpectedCardinalityAndReturnedValues) {

@@ -17,6 +17,7 @@
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/lib/ue/cost/tvxcp_test_util.h"
 #include "tests/lib/ue/tvxue_search_fixture.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
 #include "tvxue_search.h"
@@ -33,21 +34,8 @@ using uetest::Binary;
 constexpr int32_t GT = 3;
 constexpr int32_t EQ = 0;
 
-class CostStatistics : public ::testing::Test {
+class CostStatistics : public uetest::FruitWorldTest {
 protected:
-    static void SetUpTestSuite() {
-        world = new uetest::SearchWorld({{"ab", "apple kiwi"},
-                                         {"abc", "apple apple kiwi"},
-                                         {"d1", "apple apple apple banana"},
-                                         {"d2", "banana cherry"},
-                                         {"d3", "banana cherry kiwi"},
-                                         {"d4", "banana kiwi"},
-                                         {"d5", "banana melon"}});
-    }
-    static void TearDownTestSuite() {
-        delete world;
-        world = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(world->ok());
         ASSERT_EQ(hostSetPartitionNumber(0), 0);
@@ -63,10 +51,7 @@ protected:
         o.argument = argument;
         return o;
     }
-
-    static uetest::SearchWorld* world;
 };
-uetest::SearchWorld* CostStatistics::world = nullptr;
 
 TEST_F(CostStatistics, TheEnginesEstimateBoundsH) {
     Optimization o = optimization("\"apple\"");
@@ -130,14 +115,13 @@ TEST_F(CostStatistics, TheEnginesEstimateBoundsH) {
 }
 
 TEST_F(CostStatistics, TheTestFileGetsTheEnginesAnswer) {
-    char tmpl[] = "/tmp/tvxcp-stats-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    ::setenv(TVX_TESTFILE_DIR_VARIABLE, tmpl, 1);
+    const tvxtest::ScratchDir dir("tvxcp-stats");
+    ASSERT_TRUE(dir.made());
+    ::setenv(TVX_TESTFILE_DIR_VARIABLE, dir.path().c_str(), 1);
     const Planned p = optimization("@FILE=stats@\"kiwi\"").run();
     ::unsetenv(TVX_TESTFILE_DIR_VARIABLE);
     std::stringstream text;
-    text << std::ifstream(std::string(tmpl) + "/stats.0000").rdbuf();
-    std::filesystem::remove_all(tmpl);
+    text << std::ifstream(dir.file("stats.0000")).rdbuf();
     ASSERT_EQ(p.rc, 0);
     EXPECT_NE(text.str().find("HVK Selectivity-Function: expected 4, total nb 7\n"), std::string::npos)
         << text.str();
@@ -177,9 +161,9 @@ std::string propsOn(const std::string& root, const char* partition, const char* 
 
 TEST_F(CostStatistics, AnEngineFailureIsRetriedOnTheIndexsPartition) {
     namespace fs = std::filesystem;
-    char tmpl[] = "/tmp/tvxcp-retry-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string root = tmpl;
+    const tvxtest::ScratchDir scratch("tvxcp-retry");
+    ASSERT_TRUE(scratch.made());
+    const std::string& root = scratch.path();
     // Partition 1 holds the index; here on partition 0 the index library
     // opens it but the engine's word file is gone.
     fs::create_directories(root + "/idx");
@@ -198,7 +182,7 @@ TEST_F(CostStatistics, AnEngineFailureIsRetriedOnTheIndexsPartition) {
         << e.reasonCode;
     ASSERT_EQ(hostSetPartitionNumber(0), 0);
 
-    ::setenv(TVX_TESTFILE_DIR_VARIABLE, tmpl, 1);
+    ::setenv(TVX_TESTFILE_DIR_VARIABLE, root.c_str(), 1);
     Optimization o = optimization("@FILE=retry@\"apple\"");
     o.properties = propsOn(root, "0001", world->instance());
     const Planned p = o.run();
@@ -210,7 +194,6 @@ TEST_F(CostStatistics, AnEngineFailureIsRetriedOnTheIndexsPartition) {
     EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{1}, &partitionOne, &e), TVXLM_RC_OK);
     TvxDiscardLockingService(&partitionOne, &e);
     ASSERT_EQ(hostSetPartitionNumber(0), 0);
-    fs::remove_all(root);
     ASSERT_EQ(p.rc, 0);
     EXPECT_NE(text.str().find("Cost-Function: Get Statistics from node 0001 instead 0 returns 0\n"),
               std::string::npos)

@@ -11,6 +11,7 @@
 #include "host/host.h"
 #include "tests/host/host_test_util.h"
 #include "tests/lib/lm/lm_process_util.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxudf_lock.h"
 
 namespace {
@@ -29,9 +30,9 @@ TEST(LockWithTrace, ReleaseAndDiscardOverARealService) {
     hosttest::TempInstance instance{"DIAGLEVEL = 3\n"};
     lmproc::HolderThread holder("UE" + std::to_string(::getpid()));
     ASSERT_TRUE(holder.up());
-    char dir[] = "/tmp/tvxudf-lock-XXXXXX";
-    ASSERT_NE(::mkdtemp(dir), nullptr);
-    const std::string config = std::string(dir) + "/xdqextlm.cfg";
+    const tvxtest::ScratchDir dir("tvxudf-lock");
+    ASSERT_TRUE(dir.made());
+    const std::string config = dir.file("xdqextlm.cfg");
     std::ofstream(config) << "<DEFAULT UWAIT=\"7\" UATTEMPT=\"3\" SWAIT=\"5\" SATTEMPT=\"4\"\r\n"
                              "          XWAIT=\"9\" XATTEMPT=\"5\"/>\r\n";
     void* service = nullptr;
@@ -58,9 +59,6 @@ TEST(LockWithTrace, ReleaseAndDiscardOverARealService) {
     EXPECT_EQ(TvxDiscardLockingServiceWithTrace(kFn, 6, &service), TVXLM_RC_ERROR);
     log = readFile(logPath());
     EXPECT_NE(log.find("function 0x1B0010F1, probe 6"), std::string::npos) << log;
-
-    ::unlink(config.c_str());
-    ::rmdir(dir);
 }
 
 }  // namespace

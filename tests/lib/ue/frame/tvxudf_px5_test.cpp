@@ -1,8 +1,5 @@
 // Index-library return codes into the error object, and the release of the
 // handles, over real index-library handles.
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -11,6 +8,7 @@
 #include "duv_errinfo.h"
 #include "host/host.h"
 #include "tests/lib/ue/ue_test_util.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxudf_px5.h"
 
 namespace {
@@ -76,20 +74,17 @@ TEST(HandlePx5Error, ReturnCodes) {
 class DeletePx5Handles : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_NE(::mkdtemp(dir), nullptr);
-        const std::string ini = std::string(dir) + "/src.ini";
+        ASSERT_TRUE(dir.made());
+        const std::string ini = dir.file("src.ini");
         std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=ON\n[IndexV4]\nBlockMode=OFF\n";
         ASSERT_EQ(duvHandleNewErrorInfo(&info), DuvEnReturnCode_Success);
         ASSERT_EQ(duvHandleNewContext(&context, info), DuvEnReturnCode_Success);
-        ASSERT_EQ(duvHandleNewIndex(context, "docs", (std::string(dir) + "/").c_str(), &index),
+        ASSERT_EQ(duvHandleNewIndex(context, "docs", (dir.path() + "/").c_str(), &index),
                   DuvEnReturnCode_Success);
         ASSERT_EQ(duvIndexCreate(index, ini.c_str()), DuvEnReturnCode_Success);
     }
-    void TearDown() override {
-        TvxUdfDeletePX5Handles(&info, &context, &index, &search);
-        std::filesystem::remove_all(dir);
-    }
-    char dir[32] = "/tmp/tvxpx5-XXXXXX";
+    void TearDown() override { TvxUdfDeletePX5Handles(&info, &context, &index, &search); }
+    const tvxtest::ScratchDir dir{"tvxpx5"};
     DuvTyErrorInfoHandle info = nullptr;
     DuvTyContextHandle context = nullptr;
     DuvTyIndexHandle index = nullptr;
@@ -127,7 +122,7 @@ TEST_F(DeletePx5Handles, KeepsWhatIsNotPassed) {
 TEST_F(DeletePx5Handles, MissingIndexIsProductError198) {
     const int64_t blocks = hostMemBlocksInUse();
     DuvTyIndexHandle missing = nullptr;
-    ASSERT_EQ(duvHandleNewIndex(context, "absent", (std::string(dir) + "/").c_str(), &missing),
+    ASSERT_EQ(duvHandleNewIndex(context, "absent", (dir.path() + "/").c_str(), &missing),
               DuvEnReturnCode_Success);
     const DuvEnReturnCode rc = duvHandleNewIndexSearch(missing, &search);
     EXPECT_EQ(search, nullptr);

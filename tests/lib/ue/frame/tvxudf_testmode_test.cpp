@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "tests/host/host_test_util.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxudf_testmode.h"
 
 namespace {
@@ -21,22 +22,17 @@ class TestModeTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(hostSetPartitionNumber(1), 0);
-        char tmpl[] = "/tmp/tvxudf-testmode-XXXXXX";
-        ASSERT_NE(::mkdtemp(tmpl), nullptr);
-        dir = tmpl;
-        ::setenv(TVX_TESTFILE_DIR_VARIABLE, dir.c_str(), 1);
+        ASSERT_TRUE(dir.made());
+        ::setenv(TVX_TESTFILE_DIR_VARIABLE, dir.path().c_str(), 1);
     }
-    void TearDown() override {
-        ::unsetenv(TVX_TESTFILE_DIR_VARIABLE);
-        fs::remove_all(dir);
-    }
+    void TearDown() override { ::unsetenv(TVX_TESTFILE_DIR_VARIABLE); }
     size_t filesInDir() const {
         size_t n = 0;
-        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++n;
+        for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++n;
         return n;
     }
 
-    std::string dir;
+    const tvxtest::ScratchDir dir{"tvxudf-testmode"};
     TvxTestRecord record{};
 };
 
@@ -52,7 +48,7 @@ TEST_F(TestModeTest, FileAndValueOnPartitionOne) {
 
     TvxUDFWriteTestFile(&record, "cost %d\n", 7);
     TvxUDFWriteTestFile(&record, "%s\n", "again");
-    const std::string file = dir + "/trace.0001";
+    const std::string file = dir.file("trace.0001");
     EXPECT_EQ(readFile(file), "cost 7\nagain\n");
     struct stat st;
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -108,12 +104,12 @@ TEST_F(TestModeTest, WritesNothingOutsideThePlainCase) {
         TvxUDFWriteTestFile(&r, "line\n");
     }
     EXPECT_EQ(filesInDir(), 0u);
-    EXPECT_FALSE(fs::exists(fs::path(dir).parent_path() / "escape.0001"));
+    EXPECT_FALSE(fs::exists(fs::path(dir.path()).parent_path() / "escape.0001"));
 
     // A symbolic link in the test directory is not followed.
-    const std::string target = dir + "-target";
+    const std::string target = dir.path() + "-target";
     hosttest::writeFile(target, "kept");
-    ASSERT_EQ(::symlink(target.c_str(), (dir + "/link.0001").c_str()), 0);
+    ASSERT_EQ(::symlink(target.c_str(), dir.file("link.0001").c_str()), 0);
     const char* arg = "@FILE=link@";
     TvxUDFCheckForTestMode(&arg, &record);
     TvxUDFWriteTestFile(&record, "line\n");
@@ -124,13 +120,13 @@ TEST_F(TestModeTest, WritesNothingOutsideThePlainCase) {
     const char* plain = "@FILE=plain@";
     TvxUDFCheckForTestMode(&plain, &record);
     const fs::path before = fs::current_path();
-    fs::current_path(fs::path(dir).parent_path());
-    ::setenv(TVX_TESTFILE_DIR_VARIABLE, fs::path(dir).filename().c_str(), 1);
+    fs::current_path(fs::path(dir.path()).parent_path());
+    ::setenv(TVX_TESTFILE_DIR_VARIABLE, fs::path(dir.path()).filename().c_str(), 1);
     TvxUDFWriteTestFile(&record, "line\n");
     fs::current_path(before);
     ::unsetenv(TVX_TESTFILE_DIR_VARIABLE);
     TvxUDFWriteTestFile(&record, "line\n");
-    EXPECT_FALSE(fs::exists(dir + "/plain.0001"));
+    EXPECT_FALSE(fs::exists(dir.file("plain.0001")));
 }
 
 }  // namespace

@@ -24,21 +24,8 @@ using uetest::Statement;
 constexpr int16_t kNull = -1;
 constexpr int16_t kNotNull = 0;
 
-class SqlFunctions : public ::testing::Test {
+class SqlFunctions : public uetest::FruitWorldTest {
 protected:
-    static void SetUpTestSuite() {
-        world = new uetest::SearchWorld({{"ab", "apple kiwi"},
-                                         {"abc", "apple apple kiwi"},
-                                         {"d1", "apple apple apple banana"},
-                                         {"d2", "banana cherry"},
-                                         {"d3", "banana cherry kiwi"},
-                                         {"d4", "banana kiwi"},
-                                         {"d5", "banana melon"}});
-    }
-    static void TearDownTestSuite() {
-        delete world;
-        world = nullptr;
-    }
     void SetUp() override {
         ASSERT_TRUE(world->ok());
         props = Binary(world->props());
@@ -101,11 +88,9 @@ protected:
         return s;
     }
 
-    static uetest::SearchWorld* world;
     Binary props;
     int64_t blocksBefore = 0;
 };
-uetest::SearchWorld* SqlFunctions::world = nullptr;
 
 // ------------------------------------------------------------ scalar
 
