@@ -207,6 +207,30 @@ void CHvkNode::storeImage(const Codes& c, int32_t isRoot, uint32_t compactLen) {
     m_attrs.size = 0;
 }
 
+uint32_t CHvkNode::loadImage(const HvkListDesc& desc, int32_t flgRoot, uint32_t minSize, int32_t errcode) {
+    m_attrs = desc;
+    if (flgRoot || desc.size != 0) {
+        if (!flgRoot) InitNew(1);
+        if (m_image == nullptr) AcquireBuffer();
+        if (desc.size < minSize || desc.size > blockSize()) {
+            badSlot(desc, flgRoot);
+            hvk_Throw(HVK_RC_UNEXPECTED, errcode);
+        }
+        m_sb->readSlot(desc, m_image);
+        memset(m_image + desc.size, 0, blockSize() - desc.size);
+        m_blockID = -1;
+        m_fromBlock = 0;
+        return desc.size;
+    }
+    m_blockID = (int32_t)desc.address;
+    m_attrs.blkOffset = 0;
+    m_attrs.size = 0;
+    if (m_blockID < 0) hvk_Throw(HVK_RC_UNEXPECTED, errcode);
+    AcquireBuffer();
+    m_fromBlock = 1;
+    return blockSize();
+}
+
 /* ---- CHvkLeaf ---- */
 
 CHvkLeaf::CHvkLeaf(CHvkBTreeFile* lf, CHvkBTreeFile* nd, CHvkSbFile* sb, HvkListDesc* root, int32_t leafCap)
@@ -253,30 +277,14 @@ void CHvkLeaf::diagnose(const char* title, int32_t kind) {
     fflush(stdout);
 }
 
+void CHvkLeaf::badSlot(const HvkListDesc& desc, int32_t flgRoot) {
+    (void)flgRoot;
+    m_poslen = (int32_t)desc.size;
+    diagnose("\n ==================================BTREE error!! Leaf::InternalizeNode::", -1);
+}
+
 void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
-    m_attrs = desc;
-    uint32_t limit = blockSize();
-    if (flgRoot || desc.size != 0) {
-        if (!flgRoot) InitNew(1);
-        if (m_image == nullptr) AcquireBuffer();
-        if (desc.size < HVK_LEAF_HEADER || desc.size > blockSize()) {
-            m_poslen = (int32_t)desc.size;
-            diagnose("\n ==================================BTREE error!! Leaf::InternalizeNode::", -1);
-            hvk_Throw(HVK_RC_UNEXPECTED, 6366);
-        }
-        m_sb->readSlot(desc, m_image);
-        memset(m_image + desc.size, 0, blockSize() - desc.size);
-        m_blockID = -1;
-        m_fromBlock = 0;
-        limit = desc.size;
-    } else {
-        m_blockID = (int32_t)desc.address;
-        m_attrs.blkOffset = 0;
-        m_attrs.size = 0;
-        if (m_blockID < 0) hvk_Throw(HVK_RC_UNEXPECTED, 6366);
-        AcquireBuffer();
-        m_fromBlock = 1;
-    }
+    uint32_t limit = loadImage(desc, flgRoot, HVK_LEAF_HEADER, 6366);
     m_entries = m_image + HVK_LEAF_HEADER;
     const uint8_t* img = m_image;
     int32_t kind = img[0];
@@ -474,30 +482,14 @@ void CHvkBranch::diagnose(const char* title, int32_t flgRoot) {
     fflush(stdout);
 }
 
+void CHvkBranch::badSlot(const HvkListDesc& desc, int32_t flgRoot) {
+    (void)desc;
+    diagnose("\n BTREE error!! CHvkBranch::InternalizeNode:: ", flgRoot);
+}
+
 void CHvkBranch::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
-    m_attrs = desc;
     m_nchilds = 0;
-    uint32_t limit = blockSize();
-    if (flgRoot || desc.size != 0) {
-        if (!flgRoot) InitNew(1);
-        if (m_image == nullptr) AcquireBuffer();
-        if (desc.size < HVK_BRANCH_HEADER + 16 || desc.size > blockSize()) {
-            diagnose("\n BTREE error!! CHvkBranch::InternalizeNode:: ", flgRoot);
-            hvk_Throw(HVK_RC_UNEXPECTED, 6328);
-        }
-        m_sb->readSlot(desc, m_image);
-        memset(m_image + desc.size, 0, blockSize() - desc.size);
-        m_blockID = -1;
-        m_fromBlock = 0;
-        limit = desc.size;
-    } else {
-        m_blockID = (int32_t)desc.address;
-        m_attrs.blkOffset = 0;
-        m_attrs.size = 0;
-        if (m_blockID < 0) hvk_Throw(HVK_RC_UNEXPECTED, 6328);
-        AcquireBuffer();
-        m_fromBlock = 1;
-    }
+    uint32_t limit = loadImage(desc, flgRoot, HVK_BRANCH_HEADER + 16, 6328);
     int32_t kind = m_image[0];
     m_childlayer = m_image[1];
     uint32_t n = hvk_GetBE32(m_image + 2);

@@ -114,6 +114,16 @@ protected:
     void storeImage(const Codes& c, int32_t isRoot, uint32_t compactLen);
     /* Drops the image without writing. */
     void dropImage();
+    /* The first step of InternalizeNode: takes the location from desc and
+     * loads the image. The root's image, and any with a size, is a compact
+     * one, read from its SB slot into a private buffer (the root keeps the
+     * one it has) and zero-filled behind; any other is its block, pinned.
+     * Returns the bytes the image may fill. A slot size outside minSize ..
+     * the block size is shown by badSlot and throws errcode, as does a
+     * negative block. */
+    uint32_t loadImage(const HvkListDesc& desc, int32_t flgRoot, uint32_t minSize, int32_t errcode);
+    /* Prints the node's diagnosis of a slot of the wrong size. */
+    virtual void badSlot(const HvkListDesc& desc, int32_t flgRoot) = 0;
 
     CHvkBTreeFile* m_lf;
     CHvkBTreeFile* m_nd;
@@ -178,6 +188,7 @@ private:
     static const Codes s_codes;
 
     void diagnose(const char* title, int32_t kind);
+    void badSlot(const HvkListDesc& desc, int32_t flgRoot) override;
     /* Recomputes first and last documents, pinpoints and the first piece's position. */
     void rebuildInfo();
     CHvkLeaf* newSibling();
@@ -252,6 +263,7 @@ private:
     void storeChildrenBelow(int32_t n);
     void removeChild(int32_t i);
     void diagnose(const char* title, int32_t flgRoot);
+    void badSlot(const HvkListDesc& desc, int32_t flgRoot) override;
     void serialize();
 
     CHvkBranch* m_sibling = nullptr;
