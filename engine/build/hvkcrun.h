@@ -14,8 +14,8 @@
 #include "hvkapi.h"
 #include "hvkbinf.h"
 #include "hvkidesc.h"
+#include "hvkprog.h"
 #include "hvksect.h"
-#include "hvkwork.h"
 
 #define HVK_MERGE_TAG "MERGEWRK"
 #define HVK_PATT_SIZE 24
