@@ -24,6 +24,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "hvkbtree.h"
 #include "hvkcoder.h"
 #include "hvkpostd.h"
@@ -44,7 +46,7 @@ class CHvkNode;
 /* What InsertDocs reports when a node split: the new right sibling (the
  * receiver owns it), its first key and its block. */
 struct HvkNodeSplit {
-    CHvkNode* sibling = nullptr;
+    std::unique_ptr<CHvkNode> sibling;
     HvkNodeKey key = {0, 0};
     int32_t block = -1;
 };
@@ -191,12 +193,11 @@ private:
     void badSlot(const HvkListDesc& desc, int32_t flgRoot) override;
     /* Recomputes first and last documents, pinpoints and the first piece's position. */
     void rebuildInfo();
+    /* The new right sibling of a split, owned here until InsertDocs hands it on. */
     CHvkLeaf* newSibling();
     void serialize();
 
-    CHvkLeafCursor* m_oldCursor = nullptr;
-    CHvkLeaf* m_sibling = nullptr;
-    uint8_t* m_copy = nullptr;
+    std::unique_ptr<CHvkLeaf> m_sibling;
     uint8_t m_numPin = 0;
     int32_t m_first = 0;
     int32_t m_last = -1;
@@ -245,7 +246,7 @@ public:
     /* Appends a child entry (location, key) with the child object, if any, loaded. */
     void appendChild(const HvkListDesc& loc, HvkNodeKey key, CHvkNode* loaded);
     /* Hands the only child over: its object (loaded if needed) leaves the branch. */
-    CHvkNode* takeOnlyChild();
+    std::unique_ptr<CHvkNode> takeOnlyChild();
     int32_t findChild(HvkNodeKey key) const;
 
 private:
@@ -256,7 +257,7 @@ private:
     void setEntryKey(int32_t i, HvkNodeKey key);
     HvkListDesc entryLocation(int32_t i) const;
     CHvkNode* loadChild(int32_t i);
-    CHvkNode* makeChild();
+    std::unique_ptr<CHvkNode> makeChild();
     /* Stores child i (ExternalizeNode(0)), writes its location and unloads it. */
     void storeChild(int32_t i);
     /* Stores the loaded children below n. */
@@ -266,7 +267,6 @@ private:
     void badSlot(const HvkListDesc& desc, int32_t flgRoot) override;
     void serialize();
 
-    CHvkBranch* m_sibling = nullptr;
     int32_t m_nchilds = 0;
     int32_t m_childlayer = 2;
     CHvkNode* m_children[HVK_BRANCH_MAX] = {};
