@@ -22,6 +22,8 @@
 #include "hvksnap.h"
 #include "hvkstatus.h"
 #include "hvkstop.h"
+#include "hvktemp.h"
+#include "hvktok.h"
 #include "hvkwnorm.h"
 
 namespace {

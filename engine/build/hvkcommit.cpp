@@ -15,7 +15,7 @@
 #include "hvkpath.h"
 #include "hvksnap.h"
 #include "hvkstatus.h"
-#include "hvkwork.h"
+#include "hvktemp.h"
 
 namespace {
 

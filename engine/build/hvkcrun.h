@@ -1,11 +1,13 @@
-/* The work area of a creation, merge or deletion run and the run's own
- * bookkeeping: document state, the run's document numbers, delimiter and
- * field-mark records.
+/* The work area of a creation, merge or deletion run, and one kind's run
+ * from its begin to its finish.
  *
- * One zero-filled allocation per run, owned by the run. The fields that the
- * index files (descriptors, basic information, merge levels) add to it come
- * with the section writers; what is here is what the pattern buffer, the
- * stop lists and the document intake need. */
+ * One zero-filled allocation per run, owned by the run: the pattern buffer
+ * and its sort array, the create parameters and settings, the document
+ * state and the run's document numbers, the stop lists, the part
+ * descriptors with the target and its basic information, the section
+ * writing and the merge levels, and what an extension knows of the index it
+ * extends. The calls here allocate and free it, record delimiter and
+ * field-mark patterns, and begin, finish and release a run. */
 #ifndef HVKCRUN_H
 #define HVKCRUN_H
 
@@ -14,8 +16,8 @@
 #include "hvkapi.h"
 #include "hvkbinf.h"
 #include "hvkidesc.h"
+#include "hvkprog.h"
 #include "hvksect.h"
-#include "hvkwork.h"
 
 #define HVK_MERGE_TAG "MERGEWRK"
 #define HVK_PATT_SIZE 24
@@ -156,8 +158,6 @@ int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status);
 void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos, HvkStatus* status);
 void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t pos, HvkStatus* status);
 
-#endif
-
 /* Begins a run of one index kind: a new index ('N'), or documents added to
  * an existing one ('A'), whose new part is written beside the live parts
  * and takes the live supplementary part in at the finish. 'A' without a
@@ -176,3 +176,5 @@ void hvk_WorkLeftoversRemove(HvkWorkArea* wa, HvkStatus* status);
  * generation n % 5) in dir; stops at the first failure. */
 void hvk_WorkPartDescsSet(HvkWorkArea* wa, const char* idxname, const char* dir, const char* letters,
                           const char* partName, HvkStatus* status);
+
+#endif

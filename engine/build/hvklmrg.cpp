@@ -17,9 +17,12 @@
 #include "hvkfset.h"
 #include "hvkkeyf.h"
 #include "hvkpatt.h"
+#include "hvkprog.h"
 #include "hvkpsbr.h"
+#include "hvksort.h"
 #include "hvkstatus.h"
 #include "hvktrace.h"
+#include "hvkwbuf.h"
 #include "hvkxidx.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "hvkpath.h"
 #include "hvksnap.h"
 #include "hvkstatus.h"
+#include "hvktemp.h"
 
 #define LOC HVK_LOC("hvkmcall.cpp")
 

@@ -16,11 +16,11 @@
 #include "hvkkeyf.h"
 #include "hvklmrg.h"
 #include "hvkplrd.h"
+#include "hvkprog.h"
 #include "hvkpsbr.h"
 #include "hvksect.h"
 #include "hvkstatus.h"
 #include "hvksys.h"
-#include "hvkwork.h"
 #include "hvkxidx.h"
 
 #define LOC HVK_LOC("hvk_xcre")

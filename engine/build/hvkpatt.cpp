@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "hvkbuf.h"
+#include "hvkprog.h"
 #include "hvkstatus.h"
 #include "hvktrace.h"
+#include "hvkwbuf.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "hvkcoder.h"
 #include "hvkkeyf.h"
 #include "hvkpsbr.h"
+#include "hvkseam.h"
 #include "hvkstatus.h"
-#include "hvkwork.h"
+#include "hvkwbuf.h"
 
 namespace {
 

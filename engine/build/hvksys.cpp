@@ -5,7 +5,8 @@
 #include <string.h>
 
 #include "hvkpath.h"
-#include "hvkwork.h"
+#include "hvktok.h"
+#include "hvkwbuf.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "hvkidesc.h"
 #include "hvkkeyf.h"
 #include "hvkplrd.h"
+#include "hvkprog.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
-#include "hvkwork.h"
 
 #define LOC HVK_LOC("hvk_xoth")
 

@@ -15,7 +15,9 @@
 #include "hvkkeyf.h"
 #include "hvklmrg.h"
 #include "hvkpatt.h"
+#include "hvkprog.h"
 #include "hvkstatus.h"
+#include "hvkwbuf.h"
 
 void hvk_BasicInfoShapeCopy(const HvkBasicInfo* src, HvkBasicInfo* dst) {
     memset(dst, 0, sizeof *dst);

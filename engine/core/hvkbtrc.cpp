@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 #include "hvkpath.h"
-#include "hvkwork.h"
+#include "hvkseam.h"
 #include "win/win_kernel.h"
 
 namespace {

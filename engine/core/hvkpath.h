@@ -4,6 +4,9 @@
 
 #include <stddef.h>
 
+/* Bytes of a path buffer for a file in a work directory, NUL included. */
+#define HVK_WORKPATH 2076
+
 /* Writes dir '/' name into out (cap bytes). An empty dir gives name alone;
  * a dir that ends in '/' gets no second one. Returns 0, or -1 (out empty)
  * when the result does not fit. */

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -29,6 +30,27 @@ constexpr int32_t kLookupFrames = 64;
 
 int highestBit(uint32_t v) { return 31 - __builtin_clz(v); }
 
+/* Closes a file that a load, a save or an open has just opened, when that
+ * step fails: a failing close does not replace the failure. keep() leaves
+ * the file open (or to the step's own close). */
+class CloseOnFailure {
+public:
+    explicit CloseOnFailure(CHvkFile& f) : m_file(&f) {}
+    CloseOnFailure(const CloseOnFailure&) = delete;
+    CloseOnFailure& operator=(const CloseOnFailure&) = delete;
+    ~CloseOnFailure() {
+        if (m_file == nullptr) return;
+        try {
+            m_file->CHvkFile::close();
+        } catch (const CHvkException&) {
+        }
+    }
+    void keep() { m_file = nullptr; }
+
+private:
+    CHvkFile* m_file;
+};
+
 }  // namespace
 
 const uint16_t hvk_SizeClassSize[HVK_SIZE_CLASSES] = {
@@ -39,12 +61,6 @@ int32_t hvk_SizeClass(uint32_t len) {
     if (len > HVK_SLOT_MAX) thr(HVK_RC_UNEXPECTED, 3103);
     const uint16_t* p = std::lower_bound(hvk_SizeClassSize, hvk_SizeClassSize + HVK_SIZE_CLASSES, len);
     return (int32_t)(p - hvk_SizeClassSize);
-}
-
-HvkPageHandle* hvk_PageHandleNew() {
-    HvkPageHandle* h = new (std::nothrow) HvkPageHandle;
-    if (h == nullptr) thr(HVK_RC_MEMORY, 3070);
-    return h;
 }
 
 /* ---- page file ---- */
@@ -200,25 +216,25 @@ void CHvkPageFile::unpin(HvkPageHandle* h, bool dirty, bool discard) {
 CHvkNamedPageFile* CHvkNamedPageFile::openFile(const char* path, int32_t pageSize, bool create,
                                                bool writable) {
     if (pageSize <= 0) thr(HVK_RC_UNEXPECTED, 3098, path);
-    CHvkNamedPageFile* f = new (std::nothrow) CHvkNamedPageFile;
+    std::unique_ptr<CHvkNamedPageFile> f(new (std::nothrow) CHvkNamedPageFile);
     if (f == nullptr) thr(HVK_RC_MEMORY, 3098);
+    f->m_pageSize = pageSize;
+    f->CHvkFile::open(path, create ? "wb+" : writable ? "rb+" : "rb");
+    CloseOnFailure closing(*f);
+    f->seek(0, 2);
+    int64_t size = f->tell();
+    if (size / pageSize > INT32_MAX) thr(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, path);
+    f->m_pageCount = (int32_t)(size / pageSize);
+    f->m_diskPages = f->m_pageCount;
+    closing.keep();
+    return f.release();
+}
+
+void HvkPageFileCloser::operator()(CHvkNamedPageFile* f) const {
     try {
-        f->m_pageSize = pageSize;
-        f->CHvkFile::open(path, create ? "wb+" : writable ? "rb+" : "rb");
-        f->seek(0, 2);
-        int64_t size = f->tell();
-        if (size / pageSize > INT32_MAX) thr(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, path);
-        f->m_pageCount = (int32_t)(size / pageSize);
-        f->m_diskPages = f->m_pageCount;
-    } catch (...) {
-        try {
-            f->CHvkFile::close();
-        } catch (const CHvkException&) {
-        }
-        delete f;
-        throw;
+        CHvkNamedPageFile::closeAndDelete(f);
+    } catch (const CHvkException&) {
     }
-    return f;
 }
 
 bool CHvkNamedPageFile::fetch(int32_t page, HvkPageHandle* h, bool read) {
@@ -521,80 +537,66 @@ void CHvkSlotMapFile::recomputeClassState() {
 
 void CHvkSlotMapFile::load(const char* path) {
     CHvkFile::open(path, "rb");
-    try {
-        uint8_t h[kMapHeader];
-        read(h, kMapHeader);
-        uint32_t bs = hvk_GetBE32(h + 4), n = hvk_GetBE32(h + 8), b = hvk_GetBE32(h + 12);
-        int64_t size = CHvkFile::size();
-        if (bs < HVK_SLOT_MAX || bs > 65536 || n > (uint32_t)INT32_MAX / 16 ||
-            (uint64_t)kMapHeader + 16ull * n + b != (uint64_t)size)
-            throw CHvkException(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, path);
-        setBlockSize(bs);
-        uint32_t cap = std::max<uint32_t>(64, n);
-        Entry* e = static_cast<Entry*>(calloc(cap, sizeof(Entry)));
-        if (e == nullptr) thr(HVK_RC_MEMORY, 3109);
-        ::free(m_entries);
-        m_entries = e;
-        m_cap = (int32_t)cap;
-        m_n = 0;
-        uint8_t* bm = static_cast<uint8_t*>(malloc(std::max<uint32_t>(256, b)));
-        if (bm == nullptr) thr(HVK_RC_MEMORY, 3110);
-        ::free(m_bitmap);
-        m_bitmap = bm;
-        m_bitmapCap = std::max<uint32_t>(256, b);
-        m_b = b;
-        std::vector<uint8_t> raw((size_t)n * 16);
-        if (n) read(raw.data(), (uint32_t)raw.size());
-        if (b) read(m_bitmap, b);
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint8_t* p = raw.data() + 16 * i;
-            Entry& x = m_entries[i];
-            x.free = hvk_GetBE32(p);
-            x.bitmap = hvk_GetBE32(p + 4);
-            x.next = (int32_t)hvk_GetBE32(p + 8);
-            x.hint = hvk_GetBE16(p + 12);
-            x.cls = p[14];
-            x.rsv = 0;
-            bool ok =
-                x.cls < HVK_SIZE_CLASSES && (x.next == -1 || (x.next > (int32_t)i && x.next < (int32_t)n));
-            if (ok) {
-                uint32_t slots = slotsPerBlock(x.cls);
-                ok = slots > 0 && x.free <= slots;
-                if (ok && !inlineClass(x.cls))
-                    ok = (uint64_t)x.bitmap + (slots + 7) / 8 <= b;
-                else if (ok)
-                    ok = slots <= 32;
-                if (ok) m_n = (int32_t)i + 1;
-                if (ok) ok = countBits(x) == x.free;
-            }
-            if (!ok) throw CHvkException(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_ENTRY, path);
+    CloseOnFailure closing(*this);
+    uint8_t h[kMapHeader];
+    read(h, kMapHeader);
+    uint32_t bs = hvk_GetBE32(h + 4), n = hvk_GetBE32(h + 8), b = hvk_GetBE32(h + 12);
+    int64_t size = CHvkFile::size();
+    if (bs < HVK_SLOT_MAX || bs > 65536 || n > (uint32_t)INT32_MAX / 16 ||
+        (uint64_t)kMapHeader + 16ull * n + b != (uint64_t)size)
+        throw CHvkException(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, path);
+    setBlockSize(bs);
+    uint32_t cap = std::max<uint32_t>(64, n);
+    Entry* e = static_cast<Entry*>(calloc(cap, sizeof(Entry)));
+    if (e == nullptr) thr(HVK_RC_MEMORY, 3109);
+    ::free(m_entries);
+    m_entries = e;
+    m_cap = (int32_t)cap;
+    m_n = 0;
+    uint8_t* bm = static_cast<uint8_t*>(malloc(std::max<uint32_t>(256, b)));
+    if (bm == nullptr) thr(HVK_RC_MEMORY, 3110);
+    ::free(m_bitmap);
+    m_bitmap = bm;
+    m_bitmapCap = std::max<uint32_t>(256, b);
+    m_b = b;
+    std::vector<uint8_t> raw((size_t)n * 16);
+    if (n) read(raw.data(), (uint32_t)raw.size());
+    if (b) read(m_bitmap, b);
+    for (uint32_t i = 0; i < n; ++i) {
+        const uint8_t* p = raw.data() + 16 * i;
+        Entry& x = m_entries[i];
+        x.free = hvk_GetBE32(p);
+        x.bitmap = hvk_GetBE32(p + 4);
+        x.next = (int32_t)hvk_GetBE32(p + 8);
+        x.hint = hvk_GetBE16(p + 12);
+        x.cls = p[14];
+        x.rsv = 0;
+        bool ok = x.cls < HVK_SIZE_CLASSES && (x.next == -1 || (x.next > (int32_t)i && x.next < (int32_t)n));
+        if (ok) {
+            uint32_t slots = slotsPerBlock(x.cls);
+            ok = slots > 0 && x.free <= slots;
+            if (ok && !inlineClass(x.cls))
+                ok = (uint64_t)x.bitmap + (slots + 7) / 8 <= b;
+            else if (ok)
+                ok = slots <= 32;
+            if (ok) m_n = (int32_t)i + 1;
+            if (ok) ok = countBits(x) == x.free;
         }
-        m_n = (int32_t)n;
-        for (int i = 0; i < HVK_SIZE_CLASSES; ++i) m_state[i].current = -1;
-        recomputeClassState();
-    } catch (...) {
-        closeAfterFailure();
-        throw;
+        if (!ok) throw CHvkException(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_ENTRY, path);
     }
+    m_n = (int32_t)n;
+    for (int i = 0; i < HVK_SIZE_CLASSES; ++i) m_state[i].current = -1;
+    recomputeClassState();
+    closing.keep();
     CHvkFile::close();
 }
 
 void CHvkBlockFile::saveImage(const char* path, const uint8_t* data, size_t n) {
     CHvkFile::open(path, "wb");
-    try {
-        write(data, (uint32_t)n);
-    } catch (...) {
-        closeAfterFailure();
-        throw;
-    }
+    CloseOnFailure closing(*this);
+    write(data, (uint32_t)n);
+    closing.keep();
     CHvkFile::close();
-}
-
-void CHvkBlockFile::closeAfterFailure() {
-    try {
-        CHvkFile::close();
-    } catch (const CHvkException&) {
-    }
 }
 
 void CHvkSlotMapFile::save(const char* path) {
@@ -699,39 +701,36 @@ void CHvkFreeListFile::reserve(uint32_t need, uint32_t cap, int32_t ec) {
 
 void CHvkFreeListFile::load(const char* path, uint32_t blockSize) {
     CHvkFile::open(path, "rb");
-    try {
-        uint8_t h[kListHeader];
-        read(h, kListHeader);
-        uint32_t format = h[0] | h[1] << 8 | h[2] << 16 | (uint32_t)h[3] << 24;
-        uint32_t bs = hvk_GetBE32(h + 4);
-        if (bs != blockSize) throw CHvkException(HVK_RC_UNEXPECTED, 3001, path);
-        m_format = format;
-        m_blockSize = bs;
-        m_known = hvk_GetBE32(h + 8);
-        m_n = 0;
-        if (format == 1) {
-            uint32_t n = hvk_GetBE32(h + 12);
-            int64_t size = CHvkFile::size();
-            if ((uint64_t)kListHeader + 4ull * n != (uint64_t)size)
-                throw CHvkException(HVK_RC_INTEGRITY, HVK_EC_FREELIST_DAMAGED, path);
-            reserve(n, std::max<uint32_t>(64, n), 3002);
-            std::vector<uint8_t> raw(4 * (size_t)n);
-            if (n) read(raw.data(), (uint32_t)raw.size());
-            for (uint32_t i = 0; i < n; ++i) m_numbers[i] = hvk_GetBE32(&raw[4 * i]);
-            m_n = n;
-            std::sort(m_numbers, m_numbers + n);
-            // A block listed twice would be handed out twice.
-            if (std::adjacent_find(m_numbers, m_numbers + n) != m_numbers + n)
-                throw CHvkException(HVK_RC_INTEGRITY, HVK_EC_FREELIST_DAMAGED, path);
-            m_sorted = m_enabled = true;
-        } else {
-            m_enabled = false;
-            m_sorted = true;
-        }
-    } catch (...) {
-        closeAfterFailure();
-        throw;
+    CloseOnFailure closing(*this);
+    uint8_t h[kListHeader];
+    read(h, kListHeader);
+    uint32_t format = h[0] | h[1] << 8 | h[2] << 16 | (uint32_t)h[3] << 24;
+    uint32_t bs = hvk_GetBE32(h + 4);
+    if (bs != blockSize) throw CHvkException(HVK_RC_UNEXPECTED, 3001, path);
+    m_format = format;
+    m_blockSize = bs;
+    m_known = hvk_GetBE32(h + 8);
+    m_n = 0;
+    if (format == 1) {
+        uint32_t n = hvk_GetBE32(h + 12);
+        int64_t size = CHvkFile::size();
+        if ((uint64_t)kListHeader + 4ull * n != (uint64_t)size)
+            throw CHvkException(HVK_RC_INTEGRITY, HVK_EC_FREELIST_DAMAGED, path);
+        reserve(n, std::max<uint32_t>(64, n), 3002);
+        std::vector<uint8_t> raw(4 * (size_t)n);
+        if (n) read(raw.data(), (uint32_t)raw.size());
+        for (uint32_t i = 0; i < n; ++i) m_numbers[i] = hvk_GetBE32(&raw[4 * i]);
+        m_n = n;
+        std::sort(m_numbers, m_numbers + n);
+        // A block listed twice would be handed out twice.
+        if (std::adjacent_find(m_numbers, m_numbers + n) != m_numbers + n)
+            throw CHvkException(HVK_RC_INTEGRITY, HVK_EC_FREELIST_DAMAGED, path);
+        m_sorted = m_enabled = true;
+    } else {
+        m_enabled = false;
+        m_sorted = true;
     }
+    closing.keep();
     CHvkFile::close();
 }
 

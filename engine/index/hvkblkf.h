@@ -24,6 +24,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "hvkobj.h"
 
 #define HVK_SIZE_CLASSES 31
@@ -50,8 +52,6 @@ struct HvkPageHandle {
     int32_t frame = -1;
     int32_t page = -1;
 };
-/* 11/3070 when no memory. */
-HvkPageHandle* hvk_PageHandleNew();
 
 class CHvkPageFile : public CHvkFile {
 public:
@@ -121,6 +121,14 @@ private:
     int32_t m_pinsOut = 0;
 };
 
+/* The owner of an open page file: closeAndDelete when it goes, quietly. An
+ * owner whose close reports its failures calls closeAndDelete on release()
+ * itself; this one serves the ways out that report a failure of their own. */
+struct HvkPageFileCloser {
+    void operator()(CHvkNamedPageFile* f) const;
+};
+using HvkPageFilePtr = std::unique_ptr<CHvkNamedPageFile, HvkPageFileCloser>;
+
 /* ---- slot map ---- */
 
 /* Per-class block numbers that the SB holder keeps and the map reads and writes. */
@@ -136,8 +144,6 @@ protected:
     /* Writes n bytes as the whole file at path; the file is closed also when
      * the write fails, and the write's failure is the one thrown. */
     void saveImage(const char* path, const uint8_t* data, size_t n);
-    /* Closes after a failure; a failing close does not replace it. */
-    void closeAfterFailure();
 };
 
 class CHvkSlotMapFile : public CHvkBlockFile {

@@ -5,16 +5,8 @@
 #include <string.h>
 
 #include <algorithm>
-#include <new>
 
-namespace {
-
-CHvkFreeListFile* newList(int32_t ec) {
-    CHvkFreeListFile* l = new (std::nothrow) CHvkFreeListFile;
-    if (l == nullptr) hvk_Throw(HVK_RC_MEMORY, ec);
-    return l;
-}
-}  // namespace
+#include "hvkown.h"
 
 /* ---- CHvkByteBuffer ---- */
 
@@ -43,21 +35,11 @@ void CHvkByteBuffer::setString(const char* s) {
 
 /* ---- CHvkBTreeFile ---- */
 
-CHvkBTreeFile::CHvkBTreeFile() { m_base = newList(3051); }
+CHvkBTreeFile::CHvkBTreeFile() : m_base(hvk_New<CHvkFreeListFile>(3051)) {}
 
-CHvkBTreeFile::~CHvkBTreeFile() {
-    delete m_base;
-    delete m_shadow;
-    delete m_deferred;
-    // The owner closes first; a file still open is closed quietly so that no
-    // descriptor is lost.
-    if (m_file != nullptr) {
-        try {
-            CHvkNamedPageFile::closeAndDelete(m_file);
-        } catch (const CHvkException&) {
-        }
-    }
-}
+// The owner closes first; a file still open is closed quietly by its owner
+// member, so that no descriptor is lost.
+CHvkBTreeFile::~CHvkBTreeFile() = default;
 
 void CHvkBTreeFile::create(const char* dataPath, const char* mapPath, uint32_t blockSize, bool withMap) {
     if (blockSize == 0) hvk_Throw(HVK_RC_PARAM, 3150, dataPath);
@@ -87,7 +69,7 @@ void CHvkBTreeFile::open(const char* dataPath, uint32_t blockSize, const char* m
 
 void CHvkBTreeFile::ensureOpen() {
     if (m_file != nullptr) return;
-    m_file = CHvkNamedPageFile::openFile(m_dataPath.str(), (int32_t)m_blockSize, false, m_writable != 0);
+    m_file.reset(CHvkNamedPageFile::openFile(m_dataPath.str(), (int32_t)m_blockSize, false, m_writable != 0));
     // Without a loaded map every block already in the file is committed data:
     // counting them as never seen would hand them out again.
     if (m_writable && !m_baseLoaded && m_base->knownCount() < (uint32_t)m_file->pageCount())
@@ -121,16 +103,10 @@ int CHvkBTreeFile::writeNode(HvkPageHandle* h, int32_t* block) {
         // stays as it is on disk, and its cached copy (already changed) is dropped.
         m_deferred->add((uint32_t)b);
         int32_t nb = allocBlockNear(b);
-        HvkPageHandle* nh = hvk_PageHandleNew();
-        try {
-            readNode(nb, nh);
-            memcpy(nh->data, h->data, m_blockSize);
-            m_file->release(nh, true);
-        } catch (...) {
-            delete nh;
-            throw;
-        }
-        delete nh;
+        std::unique_ptr<HvkPageHandle> nh = hvk_New<HvkPageHandle>(3070);
+        readNode(nb, nh.get());
+        memcpy(nh->data, h->data, m_blockSize);
+        m_file->release(nh.get(), true);
         m_file->discard(h);
         *block = nb;
         return 1;
@@ -142,7 +118,7 @@ int CHvkBTreeFile::writeNode(HvkPageHandle* h, int32_t* block) {
 
 int32_t CHvkBTreeFile::alloc(int32_t hint) {
     ensureOpen();
-    CHvkFreeListFile* list = m_update ? m_shadow : m_base;
+    CHvkFreeListFile* list = m_update ? m_shadow.get() : m_base.get();
     int32_t b = list->take(hint, true);
     if (b >= 0 && b >= m_file->pageCount()) hvk_Throw(HVK_RC_INTEGRITY, 3060, m_dataPath.str());
     if (b < 0) {
@@ -164,9 +140,9 @@ void CHvkBTreeFile::freeBlock(int32_t block) {
     uint32_t b = (uint32_t)block;
     CHvkFreeListFile* list;
     if (!m_update)
-        list = m_base;
+        list = m_base.get();
     else
-        list = m_base->isFree(b) ? m_shadow : m_deferred;
+        list = m_base->isFree(b) ? m_shadow.get() : m_deferred.get();
     if (list->find(b) >= 0) return;  // freed twice: it must not be handed out twice
     list->add(b);
 }
@@ -176,37 +152,27 @@ void CHvkBTreeFile::beginUpdate() {
     // Committed pages still waiting in the cache go to disk first: a page that
     // moves during the update drops its cached copy.
     if (m_file != nullptr) m_file->flushPages();
-    CHvkFreeListFile* shadow = newList(3056);
-    CHvkFreeListFile* deferred = nullptr;
-    try {
-        shadow->copy(*m_base);
-        deferred = newList(3057);
-        deferred->init(m_blockSize);
-        deferred->setKnownCount(m_base->knownCount());
-    } catch (...) {
-        delete shadow;
-        delete deferred;
-        throw;
-    }
-    m_shadow = shadow;
-    m_deferred = deferred;
+    std::unique_ptr<CHvkFreeListFile> shadow = hvk_New<CHvkFreeListFile>(3056);
+    shadow->copy(*m_base);
+    std::unique_ptr<CHvkFreeListFile> deferred = hvk_New<CHvkFreeListFile>(3057);
+    deferred->init(m_blockSize);
+    deferred->setKnownCount(m_base->knownCount());
+    m_shadow = std::move(shadow);
+    m_deferred = std::move(deferred);
     m_update = 1;
 }
 
 void CHvkBTreeFile::endUpdate() {
     if (!m_update) return;
     m_shadow->append(*m_deferred);
-    delete m_base;
-    delete m_deferred;
-    m_base = m_shadow;
-    m_shadow = m_deferred = nullptr;
+    m_base = std::move(m_shadow);
+    m_deferred.reset();
     m_update = 0;
 }
 
 void CHvkBTreeFile::cancelUpdate() {
-    delete m_shadow;
-    delete m_deferred;
-    m_shadow = m_deferred = nullptr;
+    m_shadow.reset();
+    m_deferred.reset();
     m_update = 0;
 }
 
@@ -222,10 +188,8 @@ void CHvkBTreeFile::close() {
         }
     }
     if (m_file != nullptr) {
-        CHvkNamedPageFile* f = m_file;
-        m_file = nullptr;
         try {
-            CHvkNamedPageFile::closeAndDelete(f);
+            CHvkNamedPageFile::closeAndDelete(m_file.release());
         } catch (const CHvkException& e) {
             if (!failed) first = e;
             failed = true;

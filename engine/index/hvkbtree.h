@@ -11,6 +11,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "hvkblkf.h"
 #include "hvkobj.h"
 
@@ -59,19 +61,19 @@ public:
 
     bool inUpdate() const { return m_update != 0; }
     const CHvkFreeListFile& baseList() const { return *m_base; }
-    CHvkNamedPageFile* pageFile() const { return m_file; }
+    CHvkNamedPageFile* pageFile() const { return m_file.get(); }
 
 private:
     void ensureOpen();
     int32_t alloc(int32_t hint);
 
     uint32_t m_blockSize = 0;
-    CHvkFreeListFile* m_base = nullptr;
-    CHvkFreeListFile* m_shadow = nullptr;
-    CHvkFreeListFile* m_deferred = nullptr;
+    std::unique_ptr<CHvkFreeListFile> m_base;
+    std::unique_ptr<CHvkFreeListFile> m_shadow;
+    std::unique_ptr<CHvkFreeListFile> m_deferred;
     int32_t m_update = 0;
     CHvkByteBuffer m_mapOut{3052};
-    CHvkNamedPageFile* m_file = nullptr;
+    HvkPageFilePtr m_file;
     int32_t m_writable = 0;
     int32_t m_lastAlloc = -1;
     CHvkByteBuffer m_dataPath{3052};

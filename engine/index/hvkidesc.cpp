@@ -10,7 +10,7 @@
 #include "hvkpath.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
-#include "hvkwork.h"
+#include "hvktemp.h"
 
 const char* const hvk_PartNames[2] = {"Full", "Item"};
 const char* const hvk_KindLetters[2] = {"KPLQ", "MRNS"};

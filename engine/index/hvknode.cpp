@@ -6,7 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
+#include "hvkown.h"
 
 const CHvkNode::Codes CHvkLeaf::s_codes = {6315, 6377, 6378, 6376, 6318, 6316, 6302, 6372};
 const CHvkNode::Codes CHvkBranch::s_codes = {6313, 6374, 6375, 6373, 6312, 6317, 6301, 6371};
@@ -207,16 +207,36 @@ void CHvkNode::storeImage(const Codes& c, int32_t isRoot, uint32_t compactLen) {
     m_attrs.size = 0;
 }
 
+uint32_t CHvkNode::loadImage(const HvkListDesc& desc, int32_t flgRoot, uint32_t minSize, int32_t errcode) {
+    m_attrs = desc;
+    if (flgRoot || desc.size != 0) {
+        if (!flgRoot) InitNew(1);
+        if (m_image == nullptr) AcquireBuffer();
+        if (desc.size < minSize || desc.size > blockSize()) {
+            badSlot(desc, flgRoot);
+            hvk_Throw(HVK_RC_UNEXPECTED, errcode);
+        }
+        m_sb->readSlot(desc, m_image);
+        memset(m_image + desc.size, 0, blockSize() - desc.size);
+        m_blockID = -1;
+        m_fromBlock = 0;
+        return desc.size;
+    }
+    m_blockID = (int32_t)desc.address;
+    m_attrs.blkOffset = 0;
+    m_attrs.size = 0;
+    if (m_blockID < 0) hvk_Throw(HVK_RC_UNEXPECTED, errcode);
+    AcquireBuffer();
+    m_fromBlock = 1;
+    return blockSize();
+}
+
 /* ---- CHvkLeaf ---- */
 
 CHvkLeaf::CHvkLeaf(CHvkBTreeFile* lf, CHvkBTreeFile* nd, CHvkSbFile* sb, HvkListDesc* root, int32_t leafCap)
     : CHvkNode(2, lf, nd, sb, root, leafCap) {}
 
-CHvkLeaf::~CHvkLeaf() {
-    free(m_copy);
-    delete m_oldCursor;
-    delete m_sibling;
-}
+CHvkLeaf::~CHvkLeaf() = default;
 
 void CHvkLeaf::AcquireBuffer() {
     acquire(s_codes);
@@ -253,30 +273,14 @@ void CHvkLeaf::diagnose(const char* title, int32_t kind) {
     fflush(stdout);
 }
 
+void CHvkLeaf::badSlot(const HvkListDesc& desc, int32_t flgRoot) {
+    (void)flgRoot;
+    m_poslen = (int32_t)desc.size;
+    diagnose("\n ==================================BTREE error!! Leaf::InternalizeNode::", -1);
+}
+
 void CHvkLeaf::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
-    m_attrs = desc;
-    uint32_t limit = blockSize();
-    if (flgRoot || desc.size != 0) {
-        if (!flgRoot) InitNew(1);
-        if (m_image == nullptr) AcquireBuffer();
-        if (desc.size < HVK_LEAF_HEADER || desc.size > blockSize()) {
-            m_poslen = (int32_t)desc.size;
-            diagnose("\n ==================================BTREE error!! Leaf::InternalizeNode::", -1);
-            hvk_Throw(HVK_RC_UNEXPECTED, 6366);
-        }
-        m_sb->readSlot(desc, m_image);
-        memset(m_image + desc.size, 0, blockSize() - desc.size);
-        m_blockID = -1;
-        m_fromBlock = 0;
-        limit = desc.size;
-    } else {
-        m_blockID = (int32_t)desc.address;
-        m_attrs.blkOffset = 0;
-        m_attrs.size = 0;
-        if (m_blockID < 0) hvk_Throw(HVK_RC_UNEXPECTED, 6366);
-        AcquireBuffer();
-        m_fromBlock = 1;
-    }
+    uint32_t limit = loadImage(desc, flgRoot, HVK_LEAF_HEADER, 6366);
     m_entries = m_image + HVK_LEAF_HEADER;
     const uint8_t* img = m_image;
     int32_t kind = img[0];
@@ -397,38 +401,24 @@ int32_t CHvkLeaf::OpenReader(HvkNodeKey key, CHvkLeafReader* reader) {
 }
 
 int32_t CHvkLeaf::CountEntries() {
-    CHvkLeafReader* r = new (std::nothrow) CHvkLeafReader;
-    if (r == nullptr) hvk_Throw(HVK_RC_MEMORY, 6330);
+    std::unique_ptr<CHvkLeafReader> r = hvk_New<CHvkLeafReader>(6330);
     int32_t n = 0;
-    try {
-        OpenReader({0, 0}, r);
-        int32_t doc;
-        uint32_t len;
-        while (r->nextEntry(&doc, &len) == 0) ++n;
-    } catch (...) {
-        delete r;
-        throw;
-    }
-    delete r;
+    OpenReader({0, 0}, r.get());
+    int32_t doc;
+    uint32_t len;
+    while (r->nextEntry(&doc, &len) == 0) ++n;
     if (m_continued && n > 0) --n;
     printf(" blk=%4d/%5d", m_blockID, n);
     return n;
 }
 
 CHvkLeaf* CHvkLeaf::newSibling() {
-    CHvkLeaf* s = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_root, m_leafCap);
-    if (s == nullptr) hvk_Throw(HVK_RC_MEMORY, 6310);
-    try {
-        s->InitNew(0);
-    } catch (...) {
-        delete s;
-        throw;
-    }
+    std::unique_ptr<CHvkLeaf> s = hvk_New<CHvkLeaf>(6310, m_lf, m_nd, m_sb, m_root, m_leafCap);
+    s->InitNew(0);
     s->m_rightmost = m_rightmost;
     m_rightmost = 0;
-    delete m_sibling;
-    m_sibling = s;
-    return s;
+    m_sibling = std::move(s);
+    return m_sibling.get();
 }
 
 /* ---- CHvkBranch ---- */
@@ -438,7 +428,6 @@ CHvkBranch::CHvkBranch(CHvkBTreeFile* lf, CHvkBTreeFile* nd, CHvkSbFile* sb, Hvk
     : CHvkNode(1, lf, nd, sb, root, leafCap), m_capacity(capacity), m_minFill(minFill) {}
 
 CHvkBranch::~CHvkBranch() {
-    delete m_sibling;
     for (CHvkNode*& c : m_children) {
         delete c;
         c = nullptr;
@@ -474,30 +463,14 @@ void CHvkBranch::diagnose(const char* title, int32_t flgRoot) {
     fflush(stdout);
 }
 
+void CHvkBranch::badSlot(const HvkListDesc& desc, int32_t flgRoot) {
+    (void)desc;
+    diagnose("\n BTREE error!! CHvkBranch::InternalizeNode:: ", flgRoot);
+}
+
 void CHvkBranch::InternalizeNode(const HvkListDesc& desc, int32_t flgRoot) {
-    m_attrs = desc;
     m_nchilds = 0;
-    uint32_t limit = blockSize();
-    if (flgRoot || desc.size != 0) {
-        if (!flgRoot) InitNew(1);
-        if (m_image == nullptr) AcquireBuffer();
-        if (desc.size < HVK_BRANCH_HEADER + 16 || desc.size > blockSize()) {
-            diagnose("\n BTREE error!! CHvkBranch::InternalizeNode:: ", flgRoot);
-            hvk_Throw(HVK_RC_UNEXPECTED, 6328);
-        }
-        m_sb->readSlot(desc, m_image);
-        memset(m_image + desc.size, 0, blockSize() - desc.size);
-        m_blockID = -1;
-        m_fromBlock = 0;
-        limit = desc.size;
-    } else {
-        m_blockID = (int32_t)desc.address;
-        m_attrs.blkOffset = 0;
-        m_attrs.size = 0;
-        if (m_blockID < 0) hvk_Throw(HVK_RC_UNEXPECTED, 6328);
-        AcquireBuffer();
-        m_fromBlock = 1;
-    }
+    uint32_t limit = loadImage(desc, flgRoot, HVK_BRANCH_HEADER + 16, 6328);
     int32_t kind = m_image[0];
     m_childlayer = m_image[1];
     uint32_t n = hvk_GetBE32(m_image + 2);
@@ -559,34 +532,22 @@ int32_t CHvkBranch::findChild(HvkNodeKey key) const {
     return 0;
 }
 
-CHvkNode* CHvkBranch::makeChild() {
-    CHvkNode* c;
-    if (m_childlayer == 2) {
-        c = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_root, m_leafCap);
-        if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, 6310);
-    } else if (m_childlayer == 1) {
-        c = new (std::nothrow) CHvkBranch(m_lf, m_nd, m_sb, m_root, m_leafCap, m_capacity, m_minFill);
-        if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, 6320);
-    } else {
-        hvk_Throw(HVK_RC_UNEXPECTED, 6322);
-    }
-    return c;
+std::unique_ptr<CHvkNode> CHvkBranch::makeChild() {
+    if (m_childlayer == 2) return hvk_New<CHvkLeaf>(6310, m_lf, m_nd, m_sb, m_root, m_leafCap);
+    if (m_childlayer == 1)
+        return hvk_New<CHvkBranch>(6320, m_lf, m_nd, m_sb, m_root, m_leafCap, m_capacity, m_minFill);
+    hvk_Throw(HVK_RC_UNEXPECTED, 6322);
 }
 
 CHvkNode* CHvkBranch::loadChild(int32_t i) {
     if (i < 0 || i >= m_nchilds) hvk_Throw(HVK_RC_UNEXPECTED, 6328);
     if (m_children[i] != nullptr) return m_children[i];
     HvkListDesc loc = entryLocation(i);
-    CHvkNode* c = makeChild();
+    std::unique_ptr<CHvkNode> c = makeChild();
     c->setRightmost(i == m_nchilds - 1 && m_rightmost);
-    try {
-        c->InternalizeNode(loc, 0);
-    } catch (...) {
-        delete c;
-        throw;
-    }
-    m_children[i] = c;
-    return c;
+    c->InternalizeNode(loc, 0);
+    m_children[i] = c.release();
+    return m_children[i];
 }
 
 void CHvkBranch::storeChild(int32_t i) {
@@ -698,8 +659,8 @@ void CHvkBranch::appendChild(const HvkListDesc& loc, HvkNodeKey key, CHvkNode* l
     ++m_nchilds;
 }
 
-CHvkNode* CHvkBranch::takeOnlyChild() {
-    CHvkNode* c = loadChild(0);
+std::unique_ptr<CHvkNode> CHvkBranch::takeOnlyChild() {
+    std::unique_ptr<CHvkNode> c(loadChild(0));
     m_children[0] = nullptr;
     return c;
 }

@@ -24,6 +24,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "hvkbtree.h"
 #include "hvkcoder.h"
 #include "hvkpostd.h"
@@ -44,7 +46,7 @@ class CHvkNode;
 /* What InsertDocs reports when a node split: the new right sibling (the
  * receiver owns it), its first key and its block. */
 struct HvkNodeSplit {
-    CHvkNode* sibling = nullptr;
+    std::unique_ptr<CHvkNode> sibling;
     HvkNodeKey key = {0, 0};
     int32_t block = -1;
 };
@@ -114,6 +116,16 @@ protected:
     void storeImage(const Codes& c, int32_t isRoot, uint32_t compactLen);
     /* Drops the image without writing. */
     void dropImage();
+    /* The first step of InternalizeNode: takes the location from desc and
+     * loads the image. The root's image, and any with a size, is a compact
+     * one, read from its SB slot into a private buffer (the root keeps the
+     * one it has) and zero-filled behind; any other is its block, pinned.
+     * Returns the bytes the image may fill. A slot size outside minSize ..
+     * the block size is shown by badSlot and throws errcode, as does a
+     * negative block. */
+    uint32_t loadImage(const HvkListDesc& desc, int32_t flgRoot, uint32_t minSize, int32_t errcode);
+    /* Prints the node's diagnosis of a slot of the wrong size. */
+    virtual void badSlot(const HvkListDesc& desc, int32_t flgRoot) = 0;
 
     CHvkBTreeFile* m_lf;
     CHvkBTreeFile* m_nd;
@@ -178,14 +190,14 @@ private:
     static const Codes s_codes;
 
     void diagnose(const char* title, int32_t kind);
+    void badSlot(const HvkListDesc& desc, int32_t flgRoot) override;
     /* Recomputes first and last documents, pinpoints and the first piece's position. */
     void rebuildInfo();
+    /* The new right sibling of a split, owned here until InsertDocs hands it on. */
     CHvkLeaf* newSibling();
     void serialize();
 
-    CHvkLeafCursor* m_oldCursor = nullptr;
-    CHvkLeaf* m_sibling = nullptr;
-    uint8_t* m_copy = nullptr;
+    std::unique_ptr<CHvkLeaf> m_sibling;
     uint8_t m_numPin = 0;
     int32_t m_first = 0;
     int32_t m_last = -1;
@@ -234,7 +246,7 @@ public:
     /* Appends a child entry (location, key) with the child object, if any, loaded. */
     void appendChild(const HvkListDesc& loc, HvkNodeKey key, CHvkNode* loaded);
     /* Hands the only child over: its object (loaded if needed) leaves the branch. */
-    CHvkNode* takeOnlyChild();
+    std::unique_ptr<CHvkNode> takeOnlyChild();
     int32_t findChild(HvkNodeKey key) const;
 
 private:
@@ -245,16 +257,16 @@ private:
     void setEntryKey(int32_t i, HvkNodeKey key);
     HvkListDesc entryLocation(int32_t i) const;
     CHvkNode* loadChild(int32_t i);
-    CHvkNode* makeChild();
+    std::unique_ptr<CHvkNode> makeChild();
     /* Stores child i (ExternalizeNode(0)), writes its location and unloads it. */
     void storeChild(int32_t i);
     /* Stores the loaded children below n. */
     void storeChildrenBelow(int32_t n);
     void removeChild(int32_t i);
     void diagnose(const char* title, int32_t flgRoot);
+    void badSlot(const HvkListDesc& desc, int32_t flgRoot) override;
     void serialize();
 
-    CHvkBranch* m_sibling = nullptr;
     int32_t m_nchilds = 0;
     int32_t m_childlayer = 2;
     CHvkNode* m_children[HVK_BRANCH_MAX] = {};

@@ -4,9 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
-#include <new>
-
 #include "hvknode.h"
+#include "hvkown.h"
 
 namespace {
 
@@ -17,6 +16,20 @@ const int32_t s_noBytes = 0;
 const int32_t kMinPiece = 32;
 
 inline bool docBelow(int32_t a, int32_t b) { return (uint32_t)a < (uint32_t)b; }
+
+/* On every way out of an insert: the input's budget no longer points at the
+ * insert's own count. */
+class BudgetReset {
+public:
+    BudgetReset(CHvkLeafCursor* input, int32_t cap) : m_input(input), m_cap(cap) {}
+    BudgetReset(const BudgetReset&) = delete;
+    BudgetReset& operator=(const BudgetReset&) = delete;
+    ~BudgetReset() { m_input->setBudget(m_cap, &s_noBytes); }
+
+private:
+    CHvkLeafCursor* m_input;
+    int32_t m_cap;
+};
 }  // namespace
 
 /* One leaf being filled during an insert. */
@@ -69,11 +82,12 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
     const int32_t cap = m_leafCap;
     const int32_t limitBound = bound == -1 ? INT32_MAX : bound;
     MakeWritable();
-    free(m_copy);
-    m_copy = static_cast<uint8_t*>(malloc(blockSize()));
-    if (m_copy == nullptr) hvk_Throw(HVK_RC_MEMORY, 6339);
+    // The leaf's old entries, read from a copy while the image is rewritten.
+    HvkMallocPtr<uint8_t> copy(static_cast<uint8_t*>(malloc(blockSize())));
+    if (copy == nullptr) hvk_Throw(HVK_RC_MEMORY, 6339);
 
     int32_t used = 0;
+    std::unique_ptr<CHvkLeafCursor> oldCursor;
     Target lt, st;
     lt.leaf = this;
     Target* T = &lt;
@@ -82,13 +96,6 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
     CHvkLeafCursor* old = nullptr;
     const uint32_t inputLen = input->bytesLeft();
 
-    auto cleanup = [&]() {
-        input->setBudget(cap, &s_noBytes);
-        delete m_oldCursor;
-        m_oldCursor = nullptr;
-        free(m_copy);
-        m_copy = nullptr;
-    };
     auto oldDone = [&]() { return old == nullptr || (old->bytesLeft() == 0 && old->atEntryStart()); };
     auto startSibling = [&]() {
         st.leaf = newSibling();
@@ -161,7 +168,7 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
         if (oldDone()) return;
         if (!old->atEntryStart()) hvk_Throw(HVK_RC_UNEXPECTED, 6304);
         uint32_t off = (uint32_t)oldLen - old->bytesLeft();
-        const uint8_t* p = m_copy + off;
+        const uint8_t* p = copy.get() + off;
         uint32_t n = old->bytesLeft();
         uint32_t gap, len;
         int h = hvk_GetHeader(p, n, &gap, &len);
@@ -173,173 +180,167 @@ int32_t CHvkLeaf::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t bound,
         T->tailCut = false;
         T->tailOldLast = true;
         used = T->leaf->m_poslen;
-        delete m_oldCursor;
-        m_oldCursor = old = nullptr;
+        oldCursor.reset();
+        old = nullptr;
     };
 
-    try {
-        if (!input->atEntryStart()) {
-            // The rest of an entry cut by the previous call begins a new leaf.
-            restStart = true;
-            startSibling();
-            input->setBudget(cap, &used);
-            takePiece(input);
-        } else {
-            oldLen = m_poslen;
-            memcpy(m_copy, m_entries, (size_t)oldLen);
-            if (oldLen > 0) {
-                uint32_t gap, len;
-                int h = hvk_GetHeader(m_copy, (size_t)oldLen, &gap, &len);
-                if (h == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6369);
-                oldFirstEnd = h + (int32_t)len;
+    BudgetReset budgetReset(input, cap);
+
+    if (!input->atEntryStart()) {
+        // The rest of an entry cut by the previous call begins a new leaf.
+        restStart = true;
+        startSibling();
+        input->setBudget(cap, &used);
+        takePiece(input);
+    } else {
+        oldLen = m_poslen;
+        memcpy(copy.get(), m_entries, (size_t)oldLen);
+        if (oldLen > 0) {
+            uint32_t gap, len;
+            int h = hvk_GetHeader(copy.get(), (size_t)oldLen, &gap, &len);
+            if (h == 0) hvk_Throw(HVK_RC_UNEXPECTED, 6369);
+            oldFirstEnd = h + (int32_t)len;
+        }
+        oldCursor = hvk_New<CHvkLeafCursor>(6337, copy.get(), (uint32_t)oldLen, -1, false, cap, &used);
+        old = oldCursor.get();
+        m_poslen = 0;
+        m_first = 0;
+        m_last = -1;
+        input->setBudget(cap, &used);
+        for (;;) {
+            uint32_t oPay = 0, nPay = 0;
+            int32_t oDoc = oldDone() ? -1 : old->peek(&oPay);
+            int32_t nDoc = input->peek(&nPay);
+            bool oLeft = oDoc != -1;
+            bool nLeft = nDoc != -1 && docBelow(nDoc, limitBound);
+            if (!oLeft && !nLeft) break;
+            // A full leaf splits only when something is left to go on with.
+            if (needSplit) {
+                needSplit = false;
+                startSibling();
             }
-            m_oldCursor = new (std::nothrow) CHvkLeafCursor(m_copy, (uint32_t)oldLen, -1, false, cap, &used);
-            if (m_oldCursor == nullptr) hvk_Throw(HVK_RC_MEMORY, 6337);
-            old = m_oldCursor;
-            m_poslen = 0;
-            m_first = 0;
-            m_last = -1;
-            input->setBudget(cap, &used);
-            for (;;) {
-                uint32_t oPay = 0, nPay = 0;
-                int32_t oDoc = oldDone() ? -1 : old->peek(&oPay);
-                int32_t nDoc = input->peek(&nPay);
-                bool oLeft = oDoc != -1;
-                bool nLeft = nDoc != -1 && docBelow(nDoc, limitBound);
-                if (!oLeft && !nLeft) break;
-                // A full leaf splits only when something is left to go on with.
-                if (needSplit) {
-                    needSplit = false;
-                    startSibling();
+            bool inSib = T == &st;
+            int32_t r;
+            if (oLeft && nLeft && oDoc == nDoc) {
+                if (inSib || !old->atEntryStart() || !input->atEntryStart())
+                    hvk_Throw(HVK_RC_UNEXPECTED, 6341);
+                if (countNew) hvk_Throw(HVK_RC_UNEXPECTED, 6338);
+                // One entry: the old positions, then the new ones.
+                bool oldAtStart = old->bytesLeft() == (uint32_t)oldLen;
+                const uint8_t *os, *ns;
+                uint32_t ol, nl;
+                int32_t of, oL, nf, nL;
+                old->takeFirstEntry(&os, &ol, &of, &oL);
+                input->takeFirstEntry(&ns, &nl, &nf, &nL);
+                if (nf < oL) hvk_Throw(HVK_RC_UNEXPECTED, 3303);
+                uint32_t diff = (uint32_t)(nf - oL);
+                uint32_t len =
+                    (uint32_t)hvk_PosCodeSize((uint32_t)of) + ol + (uint32_t)hvk_PosCodeSize(diff) + nl;
+                T->noteHead(oldAtStart ? rcContinued : 0, oldAtStart ? rcPrior : 0);
+                T->putHeader(oDoc, len);
+                T->putPos((uint32_t)of);
+                T->putBytes(os, ol);
+                T->putPos(diff);
+                T->putBytes(ns, nl);
+                T->prev = oDoc;
+                T->tailCut = false;
+                T->tailOldLast = oldDone();
+                T->tookNew = true;
+                used = T->leaf->m_poslen;
+                continue;
+            }
+            bool fromOld = oLeft && (!nLeft || docBelow(oDoc, nDoc));
+            if (fromOld) {
+                int32_t limit = nLeft ? nDoc : INT32_MAX;
+                int32_t num = 0;
+                r = HVK_TAKE_NOTHING;
+                if (old->atEntryStart()) r = takeRun(old, limit, 0, &num);
+                if (r == HVK_TAKE_NOTHING) r = takePiece(old);
+                if (inSib && (r == HVK_TAKE_SPLIT || r == HVK_TAKE_FULL) && !oldDone())
+                    hvk_Throw(HVK_RC_UNEXPECTED, 6304);
+            } else {
+                if (oLeft) {
+                    int64_t oRem = old->bytesLeft();
+                    int64_t freeB = cap - used;
+                    if (!inSib && freeB + cap - (int64_t)nPay - 80 < oRem) {
+                        // The new entry and the rest of the leaf cannot share two leaves:
+                        // the old rest moves on, the new entry waits for the next call.
+                        startSibling();
+                        moveAllOld();
+                        break;
+                    }
+                    if (inSib && freeB - (int64_t)nPay - 80 < oRem) {
+                        moveAllOld();
+                        break;
+                    }
                 }
-                bool inSib = T == &st;
-                int32_t r;
-                if (oLeft && nLeft && oDoc == nDoc) {
-                    if (inSib || !old->atEntryStart() || !input->atEntryStart())
-                        hvk_Throw(HVK_RC_UNEXPECTED, 6341);
-                    if (countNew) hvk_Throw(HVK_RC_UNEXPECTED, 6338);
-                    // One entry: the old positions, then the new ones.
-                    bool oldAtStart = old->bytesLeft() == (uint32_t)oldLen;
-                    const uint8_t *os, *ns;
-                    uint32_t ol, nl;
-                    int32_t of, oL, nf, nL;
-                    old->takeFirstEntry(&os, &ol, &of, &oL);
-                    input->takeFirstEntry(&ns, &nl, &nf, &nL);
-                    if (nf < oL) hvk_Throw(HVK_RC_UNEXPECTED, 3303);
-                    uint32_t diff = (uint32_t)(nf - oL);
-                    uint32_t len =
-                        (uint32_t)hvk_PosCodeSize((uint32_t)of) + ol + (uint32_t)hvk_PosCodeSize(diff) + nl;
-                    T->noteHead(oldAtStart ? rcContinued : 0, oldAtStart ? rcPrior : 0);
-                    T->putHeader(oDoc, len);
-                    T->putPos((uint32_t)of);
-                    T->putBytes(os, ol);
-                    T->putPos(diff);
-                    T->putBytes(ns, nl);
-                    T->prev = oDoc;
-                    T->tailCut = false;
-                    T->tailOldLast = oldDone();
-                    T->tookNew = true;
-                    used = T->leaf->m_poslen;
+                int32_t limit = limitBound;
+                if (oLeft && docBelow(oDoc, limit)) limit = oDoc;
+                int32_t extra = inSib && oLeft ? (int32_t)old->bytesLeft() + 100 : 0;
+                int32_t num = 0;
+                r = HVK_TAKE_NOTHING;
+                if (input->atEntryStart()) {
+                    r = takeRun(input, limit, extra, &num);
+                    if (countNew) m_root->docCount += num;
+                }
+                if (r == HVK_TAKE_NOTHING) {
+                    if (inSib && oLeft && input->atEntryStart()) {
+                        moveAllOld();
+                        break;
+                    }
+                    r = takePiece(input);
+                    if (inSib && oLeft && r == HVK_TAKE_SPLIT) hvk_Throw(HVK_RC_UNEXPECTED, 6303);
+                }
+            }
+            if (r == HVK_TAKE_SPLIT || r == HVK_TAKE_FULL) {
+                if (!inSib) {
+                    if (r == HVK_TAKE_SPLIT)
+                        startSibling();
+                    else
+                        needSplit = true;
                     continue;
                 }
-                bool fromOld = oLeft && (!nLeft || docBelow(oDoc, nDoc));
-                if (fromOld) {
-                    int32_t limit = nLeft ? nDoc : INT32_MAX;
-                    int32_t num = 0;
-                    r = HVK_TAKE_NOTHING;
-                    if (old->atEntryStart()) r = takeRun(old, limit, 0, &num);
-                    if (r == HVK_TAKE_NOTHING) r = takePiece(old);
-                    if (inSib && (r == HVK_TAKE_SPLIT || r == HVK_TAKE_FULL) && !oldDone())
-                        hvk_Throw(HVK_RC_UNEXPECTED, 6304);
-                } else {
-                    if (oLeft) {
-                        int64_t oRem = old->bytesLeft();
-                        int64_t freeB = cap - used;
-                        if (!inSib && freeB + cap - (int64_t)nPay - 80 < oRem) {
-                            // The new entry and the rest of the leaf cannot share two leaves:
-                            // the old rest moves on, the new entry waits for the next call.
-                            startSibling();
-                            moveAllOld();
-                            break;
-                        }
-                        if (inSib && freeB - (int64_t)nPay - 80 < oRem) {
-                            moveAllOld();
-                            break;
-                        }
-                    }
-                    int32_t limit = limitBound;
-                    if (oLeft && docBelow(oDoc, limit)) limit = oDoc;
-                    int32_t extra = inSib && oLeft ? (int32_t)old->bytesLeft() + 100 : 0;
-                    int32_t num = 0;
-                    r = HVK_TAKE_NOTHING;
-                    if (input->atEntryStart()) {
-                        r = takeRun(input, limit, extra, &num);
-                        if (countNew) m_root->docCount += num;
-                    }
-                    if (r == HVK_TAKE_NOTHING) {
-                        if (inSib && oLeft && input->atEntryStart()) {
-                            moveAllOld();
-                            break;
-                        }
-                        r = takePiece(input);
-                        if (inSib && oLeft && r == HVK_TAKE_SPLIT) hvk_Throw(HVK_RC_UNEXPECTED, 6303);
-                    }
-                }
-                if (r == HVK_TAKE_SPLIT || r == HVK_TAKE_FULL) {
-                    if (!inSib) {
-                        if (r == HVK_TAKE_SPLIT)
-                            startSibling();
-                        else
-                            needSplit = true;
-                        continue;
-                    }
-                    if (!oldDone()) continue;
-                    break;
-                }
+                if (!oldDone()) continue;
+                break;
             }
         }
-        if (!didSplit && !lt.tookNew) hvk_Throw(HVK_RC_UNEXPECTED, 6344);
+    }
+    if (!didSplit && !lt.tookNew) hvk_Throw(HVK_RC_UNEXPECTED, 6344);
 
-        if (restStart) {
-            m_continue = 1;
-            CHvkLeaf* s = st.leaf;
-            s->m_continued = 1;
-            s->m_prior = st.headPrior;
-            s->m_continue = st.tailCut ? 1 : 0;
-            s->rebuildInfo();
-            s->m_prior = st.headPrior;
-        } else {
-            m_continued = lt.headSet ? lt.headContinued : 0;
-            m_prior = lt.headSet ? lt.headPrior : 0;
-            m_continue = (lt.tailCut || (lt.tailOldLast && rcContinue)) ? 1 : 0;
-            rebuildInfo();
-            if (didSplit) {
-                CHvkLeaf* s = st.leaf;
-                s->m_continued = st.headSet ? st.headContinued : 0;
-                s->m_prior = st.headSet ? st.headPrior : 0;
-                s->m_continue = (st.tailCut || (st.tailOldLast && rcContinue)) ? 1 : 0;
-                s->rebuildInfo();
-            }
-        }
-        if (!input->atEntryStart()) {
-            *nextKey = {input->doc(), input->position() + 1};
-        } else {
-            uint32_t l;
-            *nextKey = {input->peek(&l), 0};
-        }
+    if (restStart) {
+        m_continue = 1;
+        CHvkLeaf* s = st.leaf;
+        s->m_continued = 1;
+        s->m_prior = st.headPrior;
+        s->m_continue = st.tailCut ? 1 : 0;
+        s->rebuildInfo();
+        s->m_prior = st.headPrior;
+    } else {
+        m_continued = lt.headSet ? lt.headContinued : 0;
+        m_prior = lt.headSet ? lt.headPrior : 0;
+        m_continue = (lt.tailCut || (lt.tailOldLast && rcContinue)) ? 1 : 0;
+        rebuildInfo();
         if (didSplit) {
             CHvkLeaf* s = st.leaf;
-            split->sibling = s;
-            s->FirstKey(&split->key.doc, &split->key.pos);
-            split->block = s->m_blockID;
-            m_sibling = nullptr;
-            *status = 5;
+            s->m_continued = st.headSet ? st.headContinued : 0;
+            s->m_prior = st.headSet ? st.headPrior : 0;
+            s->m_continue = (st.tailCut || (st.tailOldLast && rcContinue)) ? 1 : 0;
+            s->rebuildInfo();
         }
-    } catch (...) {
-        cleanup();
-        throw;
     }
-    cleanup();
+    if (!input->atEntryStart()) {
+        *nextKey = {input->doc(), input->position() + 1};
+    } else {
+        uint32_t l;
+        *nextKey = {input->peek(&l), 0};
+    }
+    if (didSplit) {
+        CHvkLeaf* s = st.leaf;
+        s->FirstKey(&split->key.doc, &split->key.pos);
+        split->block = s->m_blockID;
+        split->sibling = std::move(m_sibling);
+        *status = 5;
+    }
     return 1;
 }
 
@@ -461,9 +462,8 @@ namespace {
 void mergeLeaves(CHvkLeaf* into, CHvkLeaf* from, const HvkNodeKey* key, int32_t leafCap, int32_t ecMemory,
                  int32_t ecSplit) {
     if (from->poslen() <= 0) return;
-    CHvkLeafCursor* c = new (std::nothrow)
-        CHvkLeafCursor(from->entries(), (uint32_t)from->poslen(), -1, false, leafCap, &s_noBytes);
-    if (c == nullptr) hvk_Throw(HVK_RC_MEMORY, ecMemory);
+    std::unique_ptr<CHvkLeafCursor> c = hvk_New<CHvkLeafCursor>(
+        ecMemory, from->entries(), (uint32_t)from->poslen(), -1, false, leafCap, &s_noBytes);
     HvkNodeSplit ms;
     int32_t mst = 0;
     HvkNodeKey nk, at;
@@ -471,18 +471,9 @@ void mergeLeaves(CHvkLeaf* into, CHvkLeaf* from, const HvkNodeKey* key, int32_t 
         at = *key;
     else
         into->FirstKey(&at.doc, &at.pos);
-    try {
-        into->setMergeSource(from->continued() ? 1 : 0, from->priorPositions());
-        into->InsertDocs(at, &nk, -1, c, &ms, 0, &mst);
-    } catch (...) {
-        delete c;
-        throw;
-    }
-    delete c;
-    if (mst == 5) {
-        delete ms.sibling;
-        hvk_Throw(HVK_RC_UNEXPECTED, ecSplit);
-    }
+    into->setMergeSource(from->continued() ? 1 : 0, from->priorPositions());
+    into->InsertDocs(at, &nk, -1, c.get(), &ms, 0, &mst);
+    if (mst == 5) hvk_Throw(HVK_RC_UNEXPECTED, ecSplit);
     into->setContinues(from->continues());
 }
 
@@ -521,17 +512,12 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
         storeChildrenBelow(d - 1);
         return 1;
     }
-    CHvkNode* sib = cs.sibling;
+    std::unique_ptr<CHvkNode> sib = std::move(cs.sibling);
     if (m_childlayer == 2 && d + 1 < m_nchilds && input->atEntryStart()) {
-        CHvkLeaf* s = static_cast<CHvkLeaf*>(sib);
+        CHvkLeaf* s = static_cast<CHvkLeaf*>(sib.get());
         CHvkLeaf* next = static_cast<CHvkLeaf*>(loadChild(d + 1));
         if (s->poslen() + next->poslen() < m_leafCap - 80) {
-            try {
-                mergeLeaves(s, next, &cs.key, m_leafCap, 6321, 6329);
-            } catch (...) {
-                delete sib;
-                throw;
-            }
+            mergeLeaves(s, next, &cs.key, m_leafCap, 6321, 6329);
             HvkNodeKey sk;
             s->FirstKey(&sk.doc, &sk.pos);
             HvkListDesc loc{};
@@ -540,7 +526,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
             next->ReleaseBuffer();
             next->FreeNode();
             delete next;
-            m_children[d + 1] = s;
+            m_children[d + 1] = sib.release();
             s->setRightmost(d + 1 == m_nchilds - 1 && m_rightmost);
             storeChildrenBelow(d - 1);
             return 1;
@@ -555,35 +541,21 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
         }
         ++m_nchilds;
         setEntry(d + 1, sloc, cs.key);
-        m_children[d + 1] = sib;
+        m_children[d + 1] = sib.release();
         storeChildrenBelow(d - 1);
         return 1;
     }
     // Split: the first m entries stay, the others and the new one go right.
-    CHvkBranch* right =
-        new (std::nothrow) CHvkBranch(m_lf, m_nd, m_sb, m_root, m_leafCap, m_capacity, m_minFill);
-    if (right == nullptr) {
-        delete sib;
-        hvk_Throw(HVK_RC_MEMORY, 6320);
-    }
-    try {
-        right->InitNew(0);
-    } catch (...) {
-        delete right;
-        delete sib;
-        throw;
-    }
+    std::unique_ptr<CHvkBranch> right =
+        hvk_New<CHvkBranch>(6320, m_lf, m_nd, m_sb, m_root, m_leafCap, m_capacity, m_minFill);
+    right->InitNew(0);
     right->m_childlayer = m_childlayer;
     int32_t total = m_nchilds + 1;
-    uint8_t* tmp = static_cast<uint8_t*>(malloc(16 * (size_t)total));
-    CHvkNode** kids = static_cast<CHvkNode**>(malloc(sizeof(CHvkNode*) * (size_t)total));
-    if (tmp == nullptr || kids == nullptr) {
-        free(tmp);
-        free(kids);
-        delete right;
-        delete sib;
-        hvk_Throw(HVK_RC_MEMORY, 6320);
-    }
+    HvkMallocPtr<uint8_t> entries(static_cast<uint8_t*>(malloc(16 * (size_t)total)));
+    HvkMallocPtr<CHvkNode*> children(static_cast<CHvkNode**>(malloc(sizeof(CHvkNode*) * (size_t)total)));
+    if (entries == nullptr || children == nullptr) hvk_Throw(HVK_RC_MEMORY, 6320);
+    uint8_t* tmp = entries.get();
+    CHvkNode** kids = children.get();
     for (int32_t k = 0, src = 0; k < total; ++k) {
         if (k == d + 1) {
             uint8_t* e = tmp + 16 * k;
@@ -592,7 +564,7 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
             hvk_PutBE32(e + 4, (uint32_t)cs.key.doc);
             hvk_PutBE32(e + 8, (uint32_t)cs.key.pos);
             hvk_PutBE32(e + 12, (uint32_t)cs.block);
-            kids[k] = sib;
+            kids[k] = sib.release();
         } else {
             memcpy(tmp + 16 * k, entry(src), 16);
             kids[k] = m_children[src];
@@ -608,15 +580,13 @@ int32_t CHvkBranch::InsertDocs(HvkNodeKey key, HvkNodeKey* nextKey, int32_t boun
     right->m_nchilds = total - m;
     memcpy(right->entry(0), tmp + 16 * m, 16 * (size_t)(total - m));
     for (int32_t k = m; k < total; ++k) right->m_children[k - m] = kids[k];
-    free(tmp);
-    free(kids);
     right->m_rightmost = m_rightmost;
     m_rightmost = 0;
     storeChildrenBelow(m_nchilds);
     right->storeChildrenBelow(right->m_nchilds - 1);
-    split->sibling = right;
     split->key = right->childKey(0);
     split->block = right->m_blockID;
+    split->sibling = std::move(right);
     *status = 5;
     return 1;
 }

@@ -5,7 +5,8 @@
 #include <string.h>
 
 #include <algorithm>
-#include <new>
+
+#include "hvkown.h"
 
 namespace {
 
@@ -16,12 +17,6 @@ T* regrow(T* p, size_t n, int32_t ec) {
     void* q = realloc(p, std::max<size_t>(n * sizeof(T), 1));
     if (q == nullptr) hvk_Throw(HVK_RC_MEMORY, ec);
     return static_cast<T*>(q);
-}
-
-CHvkPostBuffer* newBuffer(int32_t ec) {
-    CHvkPostBuffer* b = new (std::nothrow) CHvkPostBuffer;
-    if (b == nullptr) hvk_Throw(HVK_RC_MEMORY, ec);
-    return b;
 }
 
 }  // namespace
@@ -35,7 +30,6 @@ CHvkBufferedList::~CHvkBufferedList() {
     free(m_inLists);
     if (m_buf != &m_own) delete m_buf;
     if (m_out != &m_own) delete m_out;
-    delete m_spare;
 }
 
 void CHvkBufferedList::appendChunk(const void* chunk) {
@@ -181,14 +175,14 @@ void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count) {
         m_inBufs[i] = m_inLists[i]->buffer();
     }
     if (count == 1) {
-        if (m_spare == nullptr) m_spare = newBuffer(3266);
+        if (m_spare == nullptr) m_spare = hvk_New<CHvkPostBuffer>(3266);
         m_spare->reset();
         m_inLists[1] = nullptr;
-        m_inBufs[1] = m_spare;
+        m_inBufs[1] = m_spare.get();
         n = 2;
         if (m_inBufs[0]->empty() && !m_inLists[0]->hasMore() && m_delCount == 0) return;
     }
-    if (m_out == nullptr) m_out = newBuffer(3255);
+    if (m_out == nullptr) m_out = hvk_New<CHvkPostBuffer>(3255).release();
     m_out->reset();
 
     if (count == 1 && !m_inLists[0]->hasMore()) {
@@ -241,22 +235,21 @@ void CHvkBufferedList::merge(CHvkPostList** inputs, int32_t count) {
         if (k >= 2) {
             out->combine(m_inBufs, k, d, m_order);
             int32_t taken[64];
-            int32_t* adv = k <= 64 ? taken : static_cast<int32_t*>(malloc((size_t)k * sizeof(int32_t)));
-            if (adv == nullptr) hvk_Throw(HVK_RC_MEMORY, 3272);
+            HvkMallocPtr<int32_t> more;
+            int32_t* adv = taken;
+            if (k > 64) {
+                more.reset(static_cast<int32_t*>(malloc((size_t)k * sizeof(int32_t))));
+                if (more == nullptr) hvk_Throw(HVK_RC_MEMORY, 3272);
+                adv = more.get();
+            }
             memcpy(adv, m_order, (size_t)k * sizeof(int32_t));
             memmove(m_order, m_order + k, (size_t)(live - k) * sizeof(int32_t));
             live -= k;
-            try {
-                for (int32_t j = 0; j < k; ++j) {
-                    int32_t i = adv[j];
-                    m_inDocs[i] = advance(m_inLists[i], m_inBufs[i], 3261);
-                    if (m_inDocs[i] != HVK_DOC_END) place(i, 0);
-                }
-            } catch (...) {
-                if (adv != taken) free(adv);
-                throw;
+            for (int32_t j = 0; j < k; ++j) {
+                int32_t i = adv[j];
+                m_inDocs[i] = advance(m_inLists[i], m_inBufs[i], 3261);
+                if (m_inDocs[i] != HVK_DOC_END) place(i, 0);
             }
-            if (adv != taken) free(adv);
             writeBuffer(out);
             continue;
         }

@@ -16,6 +16,7 @@
 
 #include <stdint.h>
 
+#include <memory>
 #include <vector>
 
 #include "hvkcoder.h"
@@ -96,7 +97,7 @@ protected:
     CHvkPostBuffer* m_buf = &m_own;
     CHvkPostBuffer* m_out = nullptr;
     CHvkPostBuffer m_own;
-    CHvkPostBuffer* m_spare = nullptr;
+    std::unique_ptr<CHvkPostBuffer> m_spare;
     uint64_t m_storedSize = 0;
     bool m_posDone = false;
     bool m_changed = false;

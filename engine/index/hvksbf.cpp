@@ -3,7 +3,7 @@
 
 #include <string.h>
 
-#include <new>
+#include "hvkown.h"
 
 namespace {
 
@@ -13,27 +13,17 @@ void checkBlockSize(uint32_t bs, const char* path) {
 }  // namespace
 
 CHvkSbFile::CHvkSbFile() {
-    for (int i = 0; i < HVK_SIZE_CLASSES; ++i) {
-        m_handles[i] = new (std::nothrow) HvkPageHandle;
-        if (m_handles[i] == nullptr) {
-            for (int k = 0; k < i; ++k) delete m_handles[k];
-            hvk_Throw(HVK_RC_MEMORY, 3070);
-        }
-    }
+    for (std::unique_ptr<HvkPageHandle>& h : m_handles) h = hvk_New<HvkPageHandle>(3070);
 }
 
 CHvkSbFile::~CHvkSbFile() {
+    // The cached blocks are dropped unwritten; the file closes with its owner.
     if (m_file != nullptr) {
         try {
             flushCaches(true);
-            CHvkNamedPageFile::closeAndDelete(m_file);
         } catch (const CHvkException&) {
         }
     }
-    delete m_map;
-    delete m_shadow;
-    delete m_deferred;
-    for (HvkPageHandle* h : m_handles) delete h;
 }
 
 void CHvkSbFile::create(const char* dataPath, const char* mapPath, uint32_t blockSize) {
@@ -50,36 +40,24 @@ void CHvkSbFile::open(const char* dataPath, uint32_t blockSize, const char* mapI
     for (HvkClassState& st : m_state) st = HvkClassState();
     bool writable = mapOut != nullptr && *mapOut != '\0';
     if (writable) {
-        CHvkSlotMapFile* map = new (std::nothrow) CHvkSlotMapFile;
-        if (map == nullptr) hvk_Throw(HVK_RC_MEMORY, 3152);
+        std::unique_ptr<CHvkSlotMapFile> map = hvk_New<CHvkSlotMapFile>(3152);
         map->setClassState(m_state);
-        try {
-            if (mapIn != nullptr && *mapIn != '\0') {
-                map->load(mapIn);
-                if (map->blockSize() != blockSize) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, mapIn);
-            } else {
-                map->init(blockSize);
-            }
-            m_file = CHvkNamedPageFile::openFile(dataPath, (int32_t)blockSize, false, true);
-            // Without a map every slot of existing blocks would count as free.
-            if (map->blockCount() < m_file->pageCount() && (mapIn == nullptr || *mapIn == '\0'))
-                hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, dataPath);
-            m_mapOut.setString(mapOut);
-        } catch (...) {
-            delete map;
-            if (m_file != nullptr) {
-                try {
-                    CHvkNamedPageFile::closeAndDelete(m_file);
-                } catch (const CHvkException&) {
-                }
-                m_file = nullptr;
-            }
-            throw;
+        if (mapIn != nullptr && *mapIn != '\0') {
+            map->load(mapIn);
+            if (map->blockSize() != blockSize) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, mapIn);
+        } else {
+            map->init(blockSize);
         }
-        m_map = map;
+        HvkPageFilePtr file(CHvkNamedPageFile::openFile(dataPath, (int32_t)blockSize, false, true));
+        // Without a map every slot of existing blocks would count as free.
+        if (map->blockCount() < file->pageCount() && (mapIn == nullptr || *mapIn == '\0'))
+            hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_SLOTMAP_DAMAGED, dataPath);
+        m_mapOut.setString(mapOut);
+        m_file = std::move(file);
+        m_map = std::move(map);
     } else {
         m_mapOut.clear();
-        m_file = CHvkNamedPageFile::openFile(dataPath, (int32_t)blockSize, false, false);
+        m_file.reset(CHvkNamedPageFile::openFile(dataPath, (int32_t)blockSize, false, false));
     }
 }
 
@@ -87,7 +65,7 @@ void CHvkSbFile::dropCache(int32_t cls, bool write) {
     HvkClassState& st = m_state[cls];
     if (st.current < 0) return;
     st.current = -1;
-    HvkPageHandle* h = m_handles[cls];
+    HvkPageHandle* h = m_handles[cls].get();
     if (h->frame < 0) return;
     if (write)
         m_file->release(h, true);
@@ -142,7 +120,7 @@ void CHvkSbFile::writeSlot(HvkListDesc& d, const void* src) {
     d.address = (uint32_t)blk;
     d.blkOffset = (uint16_t)off;
     HvkClassState& st = m_state[cls];
-    HvkPageHandle* h = m_handles[cls];
+    HvkPageHandle* h = m_handles[cls].get();
     if (st.current >= 0 && st.current != blk) dropCache(cls, true);
     if (st.current < 0 || h->data == nullptr) {
         m_file->fetch(blk, h, !fresh);
@@ -185,20 +163,12 @@ void CHvkSbFile::beginUpdate() {
     // now, since a cancel drops what the caches hold.
     flushCaches(false);
     m_file->flushPages();
-    CHvkSlotMapFile* shadow = new (std::nothrow) CHvkSlotMapFile;
-    if (shadow == nullptr) hvk_Throw(HVK_RC_MEMORY, 3153);
-    CHvkReleaseMap* deferred = nullptr;
-    try {
-        shadow->copy(*m_map);
-        deferred = new (std::nothrow) CHvkReleaseMap;
-        if (deferred == nullptr) hvk_Throw(HVK_RC_MEMORY, 3154);
-        deferred->serve(*m_map);
-    } catch (...) {
-        delete shadow;
-        throw;
-    }
-    m_shadow = shadow;
-    m_deferred = deferred;
+    std::unique_ptr<CHvkSlotMapFile> shadow = hvk_New<CHvkSlotMapFile>(3153);
+    shadow->copy(*m_map);
+    std::unique_ptr<CHvkReleaseMap> deferred = hvk_New<CHvkReleaseMap>(3154);
+    deferred->serve(*m_map);
+    m_shadow = std::move(shadow);
+    m_deferred = std::move(deferred);
     m_update = 1;
 }
 
@@ -206,21 +176,16 @@ void CHvkSbFile::endUpdate() {
     flushCaches(false);
     if (!m_update) return;
     m_deferred->mergeInto(*m_shadow);
-    delete m_map;
-    delete m_deferred;
-    m_map = m_shadow;
-    m_shadow = nullptr;
-    m_deferred = nullptr;
+    m_map = std::move(m_shadow);
+    m_deferred.reset();
     m_update = 0;
 }
 
 void CHvkSbFile::cancelUpdate() {
     // Outside an update the cached blocks hold committed lists: they are kept.
     flushCaches(m_update != 0);
-    delete m_shadow;
-    delete m_deferred;
-    m_shadow = nullptr;
-    m_deferred = nullptr;
+    m_shadow.reset();
+    m_deferred.reset();
     m_update = 0;
     // The working map moved the per-class chain ends and candidates on
     // blocks the committed map does not have.
@@ -248,18 +213,13 @@ void CHvkSbFile::close() {
             keep(e);
         }
     }
-    delete m_map;
-    m_map = nullptr;
-    delete m_shadow;
-    m_shadow = nullptr;
-    delete m_deferred;
-    m_deferred = nullptr;
+    m_map.reset();
+    m_shadow.reset();
+    m_deferred.reset();
     m_update = 0;
     if (m_file != nullptr) {
-        CHvkNamedPageFile* f = m_file;
-        m_file = nullptr;
         try {
-            CHvkNamedPageFile::closeAndDelete(f);
+            CHvkNamedPageFile::closeAndDelete(m_file.release());
         } catch (const CHvkException& e) {
             keep(e);
         }

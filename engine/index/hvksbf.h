@@ -37,23 +37,23 @@ public:
 
     uint32_t blockSize() const { return m_blockSize; }
     bool inUpdate() const { return m_update != 0; }
-    const CHvkSlotMapFile* slotMap() const { return m_map; }
+    const CHvkSlotMapFile* slotMap() const { return m_map.get(); }
     const HvkClassState& classState(int32_t cls) const { return m_state[cls]; }
 
 private:
-    CHvkSlotMapFile* workMap() const { return m_update ? m_shadow : m_map; }
+    CHvkSlotMapFile* workMap() const { return m_update ? m_shadow.get() : m_map.get(); }
     /* Writes (or with discard drops) and unpins every cached block. */
     void flushCaches(bool discard);
     void dropCache(int32_t cls, bool write);
 
-    CHvkSlotMapFile* m_map = nullptr;
-    CHvkSlotMapFile* m_shadow = nullptr;
-    CHvkReleaseMap* m_deferred = nullptr;
+    std::unique_ptr<CHvkSlotMapFile> m_map;
+    std::unique_ptr<CHvkSlotMapFile> m_shadow;
+    std::unique_ptr<CHvkReleaseMap> m_deferred;
     HvkClassState m_state[HVK_SIZE_CLASSES];
-    HvkPageHandle* m_handles[HVK_SIZE_CLASSES] = {};
+    std::unique_ptr<HvkPageHandle> m_handles[HVK_SIZE_CLASSES];
     int32_t m_update = 0;
     CHvkByteBuffer m_mapOut{3151};
-    CHvkNamedPageFile* m_file = nullptr;
+    HvkPageFilePtr m_file;
     uint32_t m_blockSize = 0;
 };
 

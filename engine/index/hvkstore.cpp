@@ -8,6 +8,8 @@
 #include <initializer_list>
 #include <new>
 
+#include "hvkown.h"
+
 namespace {
 
 template <typename T>
@@ -70,34 +72,27 @@ void CHvkPostStore::addList(CHvkPostList* list) {
 CHvkXIndexStore::CHvkXIndexStore() = default;
 
 CHvkXIndexStore::~CHvkXIndexStore() {
+    // The lists close their nodes into the files: they go first.
     deleteLists();
-    delete m_lf;
-    delete m_nd;
-    delete m_sb;
     free(m_mIn);
     free(m_mBuf);
     free(m_mDoc);
     free(m_mOrder);
     free(m_mTake);
-    delete m_mOut;
 }
 
 void CHvkXIndexStore::deleteLists() {
-    delete m_small;
-    delete m_medium;
-    delete m_tree;
-    m_small = nullptr;
-    m_medium = nullptr;
-    m_tree = nullptr;
+    m_small.reset();
+    m_medium.reset();
+    m_tree.reset();
     m_current = nullptr;
 }
 
 void CHvkXIndexStore::open(const HvkXIndexFiles& f, const char* mode) {
     m_readOnly = mode != nullptr && (strcmp(mode, "rb") == 0 || strcmp(mode, "r") == 0);
-    if (m_sb == nullptr) m_sb = new (std::nothrow) CHvkSbFile;
-    if (m_nd == nullptr) m_nd = new (std::nothrow) CHvkBTreeFile;
-    if (m_lf == nullptr) m_lf = new (std::nothrow) CHvkBTreeFile;
-    if (m_sb == nullptr || m_nd == nullptr || m_lf == nullptr) hvk_Throw(HVK_RC_MEMORY, 3407);
+    if (m_sb == nullptr) m_sb = hvk_New<CHvkSbFile>(3407);
+    if (m_nd == nullptr) m_nd = hvk_New<CHvkBTreeFile>(3407);
+    if (m_lf == nullptr) m_lf = hvk_New<CHvkBTreeFile>(3407);
     uint32_t sbB = (uint32_t)f.sbKB * 1024, ndB = (uint32_t)f.ndKB * 1024, lfB = (uint32_t)f.lfKB * 1024;
     if (m_readOnly) {
         m_sb->open(f.sb, sbB, nullptr, nullptr);
@@ -110,15 +105,12 @@ void CHvkXIndexStore::open(const HvkXIndexFiles& f, const char* mode) {
         m_lf->open(f.lf, lfB, f.lfMapIn, f.lfMapOut);
         m_kindThreshold = (uint32_t)((double)lfB * 0.968);
     }
+    // Any failure to make the lists is the store's memory failure.
     try {
-        m_small = new (std::nothrow) CHvkSmallList(m_sb);
-        m_medium = m_small ? new (std::nothrow) CHvkMediumList(m_sb) : nullptr;
-        m_tree = m_medium ? new (std::nothrow) CHvkTreeList(m_nd, m_lf, m_sb) : nullptr;
+        m_small = hvk_New<CHvkSmallList>(3515, m_sb.get());
+        m_medium = hvk_New<CHvkMediumList>(3515, m_sb.get());
+        m_tree = hvk_New<CHvkTreeList>(3515, m_nd.get(), m_lf.get(), m_sb.get());
     } catch (const CHvkException&) {
-        deleteLists();
-        hvk_Throw(HVK_RC_MEMORY, 3515);
-    }
-    if (m_tree == nullptr) {
         deleteLists();
         hvk_Throw(HVK_RC_MEMORY, 3515);
     }
@@ -146,12 +138,12 @@ void CHvkXIndexStore::close() {
 CHvkPostList* CHvkXIndexStore::listOfKind(int32_t kind) {
     switch (kind) {
         case HVK_LIST_SMALL:
-            return m_small;
+            return m_small.get();
         case HVK_LIST_MEDIUM:
-            return m_medium;
+            return m_medium.get();
         case HVK_LIST_TREE_LEAF:
         case HVK_LIST_TREE:
-            return m_tree;
+            return m_tree.get();
         default:
             return nullptr;
     }
@@ -160,7 +152,7 @@ CHvkPostList* CHvkXIndexStore::listOfKind(int32_t kind) {
 CHvkPostList* CHvkXIndexStore::selectList(const uint8_t* key) {
     CHvkPostList* l = listOfKind(key[8]);
     if (l != nullptr) m_current = l;
-    if (m_current == nullptr) m_current = m_small;
+    if (m_current == nullptr) m_current = m_small.get();
     hvk_KeyToDesc(key, &m_listDesc);
     m_listCount = 0;
     m_current->open(m_listDesc);
@@ -169,7 +161,7 @@ CHvkPostList* CHvkXIndexStore::selectList(const uint8_t* key) {
 }
 
 CHvkPostList* CHvkXIndexStore::newList() {
-    m_current = m_small;
+    m_current = m_small.get();
     memset(&m_listDesc, 0, sizeof m_listDesc);
     m_small->reset();
     m_listDesc.address = HVK_NO_ADDRESS;
@@ -182,30 +174,18 @@ CHvkPostList* CHvkXIndexStore::openListReader(const uint8_t* key) {
     // not become the store's current list.
     HvkListDesc d;
     hvk_KeyToDesc(key, &d);
-    CHvkPostList* l = nullptr;
     if (isTreeKind(key[8])) {
-        CHvkTreeList* t = new (std::nothrow) CHvkTreeList(m_nd, m_lf, m_sb);
-        if (t == nullptr) hvk_Throw(HVK_RC_MEMORY, 3511);
-        try {
-            t->openOwn(d);
-        } catch (...) {
-            delete t;
-            throw;
-        }
-        return t;
+        std::unique_ptr<CHvkTreeList> t = hvk_New<CHvkTreeList>(3511, m_nd.get(), m_lf.get(), m_sb.get());
+        t->openOwn(d);
+        return t.release();
     }
+    std::unique_ptr<CHvkPostList> l;
     if (key[8] == HVK_LIST_MEDIUM)
-        l = new (std::nothrow) CHvkMediumList(m_sb);
+        l = hvk_New<CHvkMediumList>(3511, m_sb.get());
     else
-        l = new (std::nothrow) CHvkSmallList(m_sb);
-    if (l == nullptr) hvk_Throw(HVK_RC_MEMORY, 3511);
-    try {
-        l->open(d);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+        l = hvk_New<CHvkSmallList>(3511, m_sb.get());
+    l->open(d);
+    return l.release();
 }
 
 void CHvkXIndexStore::writeList(uint8_t* key) {
@@ -226,14 +206,14 @@ void CHvkXIndexStore::writeList(uint8_t* key) {
             if (have == HVK_LIST_SMALL && sum <= m_kindThreshold) {
                 m_medium->reset();
                 m_medium->copyFrom(*m_small);
-                to = m_medium;
+                to = m_medium.get();
             } else if (have == HVK_LIST_SMALL || (have == HVK_LIST_MEDIUM && want == HVK_LIST_TREE_LEAF)) {
-                to = m_tree;
+                to = m_tree.get();
             }
             if (to != nullptr) {
                 m_current->release(m_listDesc);
                 m_listDesc.address = HVK_NO_ADDRESS;
-                if (to == m_tree) {
+                if (to == m_tree.get()) {
                     memset(&m_listDesc, 0, sizeof m_listDesc);
                     m_listDesc.address = HVK_NO_ADDRESS;
                     m_tree->open(m_listDesc);
@@ -245,7 +225,7 @@ void CHvkXIndexStore::writeList(uint8_t* key) {
             }
         }
     }
-    if (isTreeKind(m_current->kind()) || m_current == m_tree) {
+    if (isTreeKind(m_current->kind()) || m_current == m_tree.get()) {
         mergeTreeList(m_lists, (int32_t)m_listCount);
     } else {
         m_current->merge(m_lists, (int32_t)m_listCount);
@@ -265,11 +245,8 @@ void CHvkXIndexStore::mergeTreeList(CHvkPostList** lists, int32_t count) {
         m_mTake = regrow(m_mTake, (size_t)cap, 3505);
         m_mCap = cap;
     }
-    if (m_mOut == nullptr) {
-        m_mOut = new (std::nothrow) CHvkPostBuffer;
-        if (m_mOut == nullptr) hvk_Throw(HVK_RC_MEMORY, 3505);
-    }
-    CHvkPostBuffer* out = m_mOut;
+    if (m_mOut == nullptr) m_mOut = hvk_New<CHvkPostBuffer>(3505);
+    CHvkPostBuffer* out = m_mOut.get();
     out->reset();
     for (int32_t i = 0; i < count; ++i) {
         m_mIn[i] = dynamic_cast<CHvkBufferedList*>(lists[i]);
@@ -349,7 +326,7 @@ CHvkSeqStore::CHvkSeqStore(int32_t ownsFile) {
 }
 
 CHvkSeqStore::~CHvkSeqStore() {
-    delete m_list;
+    m_list.reset();  // before the file it reads
     // A shared store has let go of a file it does not own before this runs.
     if (m_file != nullptr) {
         if (m_file->isOpen()) {
@@ -364,16 +341,14 @@ CHvkSeqStore::~CHvkSeqStore() {
 
 void CHvkSeqStore::open(const char* path, const char* mode, uint32_t windowSize, uint8_t* window) {
     m_file->open(path, mode);
-    m_list = new (std::nothrow) CHvkWindowSeqList(m_file);
-    if (m_list == nullptr) hvk_Throw(HVK_RC_MEMORY, 3512);
+    m_list = hvk_New<CHvkWindowSeqList>(3512, m_file);
     m_list->setFile(m_file);
     m_list->setRemaining(size());
     m_list->setWindow(windowSize, window);
 }
 
 void CHvkSeqStore::close() {
-    delete m_list;
-    m_list = nullptr;
+    m_list.reset();
     m_current = nullptr;
     if (m_file != nullptr) m_file->close();
 }
@@ -398,17 +373,11 @@ CHvkPostList* CHvkSeqStore::newList() {
 }
 
 CHvkPostList* CHvkSeqStore::openListReader(const uint8_t* key) {
-    CHvkSeqList* l = new (std::nothrow) CHvkSeqList(m_file);
-    if (l == nullptr) hvk_Throw(HVK_RC_MEMORY, 3513);
+    std::unique_ptr<CHvkSeqList> l = hvk_New<CHvkSeqList>(3513, m_file);
     HvkListDesc d;
     hvk_KeyToDesc(key, &d);
-    try {
-        l->open(d);
-    } catch (...) {
-        delete l;
-        throw;
-    }
-    return l;
+    l->open(d);
+    return l.release();
 }
 
 void CHvkSeqStore::writeListInto(CHvkWindowSeqList* list, uint8_t* key) {
@@ -417,7 +386,7 @@ void CHvkSeqStore::writeListInto(CHvkWindowSeqList* list, uint8_t* key) {
     hvk_DescToKey(m_listDesc, key, false, true);
 }
 
-void CHvkSeqStore::writeList(uint8_t* key) { writeListInto(m_list, key); }
+void CHvkSeqStore::writeList(uint8_t* key) { writeListInto(m_list.get(), key); }
 
 uint64_t CHvkSeqStore::size() {
     m_file->seek(0, 2);
@@ -427,16 +396,14 @@ uint64_t CHvkSeqStore::size() {
 }
 
 CHvkSharedSeqStore* CHvkSeqStore::clone() {
-    CHvkSharedSeqStore* s = new (std::nothrow) CHvkSharedSeqStore;
-    if (s == nullptr) hvk_Throw(HVK_RC_MEMORY, 3510);
+    std::unique_ptr<CHvkSharedSeqStore> s = hvk_New<CHvkSharedSeqStore>(3510);
     s->m_file = m_file;
     s->m_ownsFile = 0;
-    return s;
+    return s.release();
 }
 
 CHvkSharedSeqStore::~CHvkSharedSeqStore() {
-    delete m_shared;
-    m_shared = nullptr;
+    m_shared.reset();  // before the file it reads
     if (m_ownsFile && m_file != nullptr) {
         if (m_file->isOpen()) {
             try {
@@ -457,23 +424,21 @@ void CHvkSharedSeqStore::openShared(const char* path, const char* mode, uint64_t
         m_ownsFile = 1;
         m_file->open(path, mode);
     }
-    m_shared = new (std::nothrow) CHvkWindowSeqList(m_file);
-    if (m_shared == nullptr) hvk_Throw(HVK_RC_MEMORY, 3514);
+    m_shared = hvk_New<CHvkWindowSeqList>(3514, m_file);
     m_shared->setFile(m_file);
     m_shared->setRemaining(dataLength);
     m_shared->setWindow(windowSize, window);
 }
 
 void CHvkSharedSeqStore::close() {
-    delete m_shared;
-    m_shared = nullptr;
+    m_shared.reset();
     m_current = nullptr;
     if (m_ownsFile && m_file != nullptr) m_file->close();
 }
 
 CHvkPostList* CHvkSharedSeqStore::selectList(const uint8_t* key) { return CHvkSeqStore::selectList(key); }
 CHvkPostList* CHvkSharedSeqStore::newList() { return CHvkSeqStore::newList(); }
-void CHvkSharedSeqStore::writeList(uint8_t* key) { writeListInto(m_shared, key); }
+void CHvkSharedSeqStore::writeList(uint8_t* key) { writeListInto(m_shared.get(), key); }
 
 /* ---- X-index files ---- */
 

@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "hvkbtree.h"
 #include "hvkdel.h"
 #include "hvkpost.h"
@@ -93,9 +95,9 @@ public:
     uint32_t kindThreshold() const { return m_kindThreshold; }
     bool readOnly() const { return m_readOnly != 0; }
     bool updating() const { return m_updating != 0; }
-    CHvkSbFile* sbFile() const { return m_sb; }
-    CHvkBTreeFile* ndFile() const { return m_nd; }
-    CHvkBTreeFile* lfFile() const { return m_lf; }
+    CHvkSbFile* sbFile() const { return m_sb.get(); }
+    CHvkBTreeFile* ndFile() const { return m_nd.get(); }
+    CHvkBTreeFile* lfFile() const { return m_lf.get(); }
 
 private:
     CHvkPostList* listOfKind(int32_t kind);
@@ -104,12 +106,12 @@ private:
     void deleteLists();
 
     uint32_t m_kindThreshold = 0;
-    CHvkSbFile* m_sb = nullptr;
-    CHvkBTreeFile* m_nd = nullptr;
-    CHvkBTreeFile* m_lf = nullptr;
-    CHvkSmallList* m_small = nullptr;
-    CHvkMediumList* m_medium = nullptr;
-    CHvkTreeList* m_tree = nullptr;
+    std::unique_ptr<CHvkSbFile> m_sb;
+    std::unique_ptr<CHvkBTreeFile> m_nd;
+    std::unique_ptr<CHvkBTreeFile> m_lf;
+    std::unique_ptr<CHvkSmallList> m_small;
+    std::unique_ptr<CHvkMediumList> m_medium;
+    std::unique_ptr<CHvkTreeList> m_tree;
     uint8_t m_readOnly = 0;
     uint8_t m_updating = 0;
     /* Merge scratch, grown as needed. */
@@ -119,7 +121,7 @@ private:
     int32_t* m_mOrder = nullptr;
     CHvkPostBuffer** m_mTake = nullptr;
     int32_t m_mCap = 0;
-    CHvkPostBuffer* m_mOut = nullptr;
+    std::unique_ptr<CHvkPostBuffer> m_mOut;
 };
 
 /* The sequential store: lists one after another in one plain file (the
@@ -150,11 +152,11 @@ public:
     CHvkFile* file() const { return m_file; }
 
 protected:
-    virtual CHvkWindowSeqList* activeList() const { return m_list; }
+    virtual CHvkWindowSeqList* activeList() const { return m_list.get(); }
     void writeListInto(CHvkWindowSeqList* list, uint8_t* key);
 
-    CHvkWindowSeqList* m_list = nullptr;
-    CHvkFile* m_file = nullptr;
+    std::unique_ptr<CHvkWindowSeqList> m_list;
+    CHvkFile* m_file = nullptr; /* a shared store owns it only when m_ownsFile */
 };
 
 /* A sequential store that reads the file of another one (or its own). */
@@ -173,8 +175,8 @@ public:
 
 private:
     friend class CHvkSeqStore;
-    CHvkWindowSeqList* activeList() const override { return m_shared; }
-    CHvkWindowSeqList* m_shared = nullptr;
+    CHvkWindowSeqList* activeList() const override { return m_shared.get(); }
+    std::unique_ptr<CHvkWindowSeqList> m_shared;
     uint8_t m_ownsFile = 0;
 };
 

@@ -1,7 +1,7 @@
 /* B-tree posting list; see hvktlist.h. */
 #include "hvktlist.h"
 
-#include <new>
+#include "hvkown.h"
 
 namespace {
 const int32_t s_noBytes = 0;
@@ -9,65 +9,44 @@ inline bool docBelow(int32_t a, int32_t b) { return (uint32_t)a < (uint32_t)b; }
 }  // namespace
 
 CHvkTreeList::CHvkTreeList(CHvkBTreeFile* nd, CHvkBTreeFile* lf, CHvkSbFile* sb)
-    : m_nd(nd), m_lf(lf), m_sb(sb) {
-    m_reader = new (std::nothrow) CHvkLeafReader;
-    if (m_reader == nullptr) hvk_Throw(HVK_RC_MEMORY, 6114);
+    : m_nd(nd), m_lf(lf), m_sb(sb), m_reader(hvk_New<CHvkLeafReader>(6114)) {
     m_leafCap = (int32_t)m_lf->blockSize() - HVK_LEAF_HEADER;
 }
 
 CHvkTreeList::~CHvkTreeList() {
-    delete m_reader;
-    delete m_cursor;
     if (m_root != nullptr) {
         try {
             m_root->CloseNode(1);
         } catch (const CHvkException&) {
         }
-        delete m_root;
     }
 }
 
 int32_t CHvkTreeList::branchCapacity() const { return hvk_BranchCapacity(m_nd->blockSize()); }
 
-CHvkBranch* CHvkTreeList::newBranch() {
+std::unique_ptr<CHvkBranch> CHvkTreeList::newBranch() {
     int32_t cap = branchCapacity();
-    CHvkBranch* b = new (std::nothrow) CHvkBranch(m_lf, m_nd, m_sb, m_desc, m_leafCap, cap, (cap + 1) / 2);
-    if (b == nullptr) hvk_Throw(HVK_RC_MEMORY, 6120);
-    return b;
+    return hvk_New<CHvkBranch>(6120, m_lf, m_nd, m_sb, m_desc, m_leafCap, cap, (cap + 1) / 2);
 }
 
-CHvkLeaf* CHvkTreeList::newLeaf() {
-    CHvkLeaf* l = new (std::nothrow) CHvkLeaf(m_lf, m_nd, m_sb, m_desc, m_leafCap);
-    if (l == nullptr) hvk_Throw(HVK_RC_MEMORY, 6115);
-    return l;
+std::unique_ptr<CHvkLeaf> CHvkTreeList::newLeaf() {
+    return hvk_New<CHvkLeaf>(6115, m_lf, m_nd, m_sb, m_desc, m_leafCap);
 }
 
 uint64_t CHvkTreeList::open(HvkListDesc& descRef) {
     HvkListDesc* desc = &descRef;
     if (m_root != nullptr) {
-        CHvkNode* r = m_root;
-        m_root = nullptr;
-        try {
-            r->CloseNode(1);
-        } catch (...) {
-            delete r;
-            throw;
-        }
-        delete r;
+        std::unique_ptr<CHvkNode> r = std::move(m_root);
+        r->CloseNode(1);
     }
     // Each list reads from its own start: nothing of an earlier list's reading survives.
     m_reader->init();
     m_ended = 0;
     m_desc = desc;
-    CHvkNode* root;
+    std::unique_ptr<CHvkNode> root;
     if (desc->address == HVK_NO_ADDRESS) {
         root = newLeaf();
-        try {
-            root->InitNew(0);
-        } catch (...) {
-            delete root;
-            throw;
-        }
+        root->InitNew(0);
         desc->blkOffset = 0;
         desc->size = 0;
         desc->sizeHigh = 0;
@@ -78,45 +57,29 @@ uint64_t CHvkTreeList::open(HvkListDesc& descRef) {
             root = newLeaf();
         else
             root = newBranch();
-        try {
-            root->InitNew(1);
-            root->InternalizeNode(*desc, 1);
-        } catch (...) {
-            delete root;
-            throw;
-        }
+        root->InitNew(1);
+        root->InternalizeNode(*desc, 1);
     }
     root->setRightmost(true);
-    m_root = root;
+    m_root = std::move(root);
     return 0;
 }
 
 void CHvkTreeList::growRoot(HvkNodeSplit& split) {
-    CHvkBranch* nr;
-    try {
-        nr = newBranch();
-    } catch (...) {
-        delete split.sibling;
-        throw;
-    }
-    try {
-        nr->InitNew(0);
-    } catch (...) {
-        delete nr;
-        delete split.sibling;
-        throw;
-    }
+    std::unique_ptr<CHvkBranch> nr = newBranch();
+    nr->InitNew(0);
     nr->setChildLayer(m_root->isLeaf() ? 2 : 1);
     HvkListDesc oldLoc{};
     oldLoc.address = (uint32_t)m_root->blockID();
     HvkListDesc sibLoc{};
     sibLoc.address = (uint32_t)split.block;
-    nr->appendChild(oldLoc, {0, 0}, m_root);
-    nr->appendChild(sibLoc, split.key, split.sibling);
     m_root->setRightmost(false);
     split.sibling->setRightmost(true);
     nr->setRightmost(true);
-    m_root = nr;
+    // The new root takes both halves over.
+    nr->appendChild(oldLoc, {0, 0}, m_root.release());
+    nr->appendChild(sibLoc, split.key, split.sibling.release());
+    m_root = std::move(nr);
     m_desc->kind = HVK_LIST_TREE;
 }
 
@@ -128,49 +91,36 @@ void CHvkTreeList::appendChunk(const void* chunkArg) {
     int32_t first, last;
     hvk_WalkEntries(chunk->bytes, (uint32_t)chunk->length, chunk->prevDoc, &first, &last);
     if (chunk->length == 0) return;
-    delete m_cursor;
-    m_cursor = new (std::nothrow)
-        CHvkLeafCursor(chunk->bytes, (uint32_t)chunk->length, chunk->prevDoc, false, m_leafCap, &s_noBytes);
-    if (m_cursor == nullptr) hvk_Throw(HVK_RC_MEMORY, 6135);
+    std::unique_ptr<CHvkLeafCursor> cursor = hvk_New<CHvkLeafCursor>(
+        6135, chunk->bytes, (uint32_t)chunk->length, chunk->prevDoc, false, m_leafCap, &s_noBytes);
     HvkNodeKey key = {first, 0};
-    while (m_cursor->bytesLeft() > 0 || !m_cursor->atEntryStart()) {
+    while (cursor->bytesLeft() > 0 || !cursor->atEntryStart()) {
         HvkNodeSplit split;
         int32_t status = 0;
         HvkNodeKey next = key;
-        m_root->InsertDocs(key, &next, -1, m_cursor, &split, 1, &status);
+        m_root->InsertDocs(key, &next, -1, cursor.get(), &split, 1, &status);
         key = next;
         if (status == 5) growRoot(split);
     }
-    delete m_cursor;
-    m_cursor = nullptr;
     m_state = 6;
 }
 
 void CHvkTreeList::collapseRoot() {
-    CHvkBranch* b = static_cast<CHvkBranch*>(m_root);
-    CHvkNode* c;
+    CHvkBranch* b = static_cast<CHvkBranch*>(m_root.get());
+    std::unique_ptr<CHvkNode> c;
     if (b->childCount() == 0) {
         c = newLeaf();
-        try {
-            c->InitNew(0);
-        } catch (...) {
-            delete c;
-            throw;
-        }
+        c->InitNew(0);
     } else {
         c = b->takeOnlyChild();
     }
-    m_root = c;
-    c->setRightmost(true);
-    m_desc->kind = c->isLeaf() ? HVK_LIST_TREE_LEAF : HVK_LIST_TREE;
-    try {
-        b->ReleaseBuffer();
-        b->FreeNode();
-    } catch (...) {
-        delete b;
-        throw;
-    }
-    delete b;
+    // The old root goes whatever its release gives.
+    std::unique_ptr<CHvkNode> old = std::move(m_root);
+    m_root = std::move(c);
+    m_root->setRightmost(true);
+    m_desc->kind = m_root->isLeaf() ? HVK_LIST_TREE_LEAF : HVK_LIST_TREE;
+    b->ReleaseBuffer();
+    b->FreeNode();
 }
 
 void CHvkTreeList::setDeletions(const int32_t* docs, int32_t count) {
@@ -185,7 +135,7 @@ void CHvkTreeList::setDeletions(const int32_t* docs, int32_t count) {
         HvkNodeKey kb = key;
         int32_t fill = 0;
         m_root->DeleteDocs(&key, {-1, 0}, &p, &n, &fill);
-        while (!m_root->isLeaf() && static_cast<CHvkBranch*>(m_root)->childCount() <= 1) collapseRoot();
+        while (!m_root->isLeaf() && static_cast<CHvkBranch*>(m_root.get())->childCount() <= 1) collapseRoot();
         // A call that neither consumed a document nor moved on would repeat forever.
         if (p == before && key.doc == kb.doc && key.pos == kb.pos) {
             if (++stalls > 2) hvk_Throw(HVK_RC_UNEXPECTED, 6344);
@@ -224,8 +174,7 @@ void CHvkTreeList::finish(HvkListDesc& descRef) {
         d->sizeHigh = 0;
         d->lastDoc = -1;
     }
-    delete m_root;
-    m_root = nullptr;
+    m_root.reset();
     // The reader pointed into the nodes just released.
     m_reader->init();
     m_ended = 1;
@@ -240,7 +189,7 @@ int CHvkTreeList::nextDoc(int32_t target, int32_t* doc) {
     m_lastTarget = target;
     for (;;) {
         if (m_reader->state() == HVK_LEAF_NEED) {
-            if (m_root->NextLeaf({target, 0}, m_reader) == 9) break;
+            if (m_root->NextLeaf({target, 0}, m_reader.get()) == 9) break;
             m_reader->setState(HVK_LEAF_READING);
         }
         m_reader->skip(target);

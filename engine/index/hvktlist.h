@@ -6,6 +6,8 @@
 
 #include <stdint.h>
 
+#include <memory>
+
 #include "hvknode.h"
 #include "hvkpost.h"
 
@@ -38,24 +40,23 @@ public:
         m_own = desc;
         return open(m_own);
     }
-    CHvkNode* root() const { return m_root; }
+    CHvkNode* root() const { return m_root.get(); }
     int32_t state() const { return m_state; }
     int32_t leafCapacity() const { return m_leafCap; }
     int32_t branchCapacity() const;
 
 private:
-    CHvkBranch* newBranch();
-    CHvkLeaf* newLeaf();
+    std::unique_ptr<CHvkBranch> newBranch();
+    std::unique_ptr<CHvkLeaf> newLeaf();
     void growRoot(HvkNodeSplit& split);
     void collapseRoot();
 
     CHvkBTreeFile* m_nd;
     CHvkBTreeFile* m_lf;
     CHvkSbFile* m_sb;
-    CHvkLeafCursor* m_cursor = nullptr;
     int32_t m_leafCap;
-    CHvkNode* m_root = nullptr;
-    CHvkLeafReader* m_reader = nullptr;
+    std::unique_ptr<CHvkNode> m_root;
+    std::unique_ptr<CHvkLeafReader> m_reader;
     int32_t m_lastTarget = 0;
     HvkListDesc* m_desc = nullptr;
     int32_t m_state = 5;

@@ -155,7 +155,9 @@ struct HvkParseCtx {
 void hvk_ParseCtxInit(HvkParseCtx* ctx, const HvkCpDesc& desc, uint8_t* start, uint8_t* end, const char* raw,
                       int32_t rawLen, const HvkRankInfo* rank, HvkCondBuffers* reg);
 int hvk_CtxCellSize(const HvkParseCtx* ctx);
-// True when cell holds character ch of the code page (Part of the text routines' rule).
+// True when cell holds character ch of the code page as the text routines
+// convert it; an ASCII symbol in a three-byte cell compares without its
+// class byte.
 bool hvk_CtxCellIs(HvkParseCtx* ctx, const uint8_t* cell, uint8_t ch);
 // Digit value of a cell (full-width digits count), or -1.
 int hvk_CtxCellDigit(HvkParseCtx* ctx, const uint8_t* cell);

@@ -35,9 +35,12 @@ void hvk_RangeBounds(int32_t rangenum, const HvkRange* range, int32_t* lowest, i
 /* The range test of a hit (doc, pos, len) in unit u. rangenum -1 accepts
  * the even units (between a delimiter pair); n > 0 the units inside one of
  * the n ranges. A hit must end inside its unit. seg_end is the segment end
- * of a part with a boundary list, 0 without one. On HVK_HIT_SKIP the check
- * target is set where the Part's rules name one and left as it was
- * otherwise. */
+ * of a part with a boundary list, 0 without one. On HVK_HIT_SKIP for a unit
+ * the test does not accept, the check target is set where an accepted unit
+ * can next begin: the end of this unit, or past the highest range the
+ * segment end (without a boundary list, position 1 of the next document).
+ * A hit skipped only because it runs past the end of its unit leaves the
+ * target as it was. */
 int32_t hvk_RangeCheck(int32_t rangenum, const HvkRange* range, int32_t lowest, int32_t highest,
                        const HvkDelimUnit* u, int32_t doc, int32_t pos, int32_t len, int32_t seg_end,
                        int32_t* target_doc, int32_t* target_pos);

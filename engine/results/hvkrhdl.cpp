@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkparr.h"
 #include "hvkstatus.h"
 
 namespace {

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "hvkparr.h"
 #include "hvkstatus.h"
 
 namespace {

@@ -5,8 +5,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkparr.h"
 #include "hvkpath.h"
 #include "hvkstatus.h"
+#include "hvktemp.h"
 
 namespace {
 

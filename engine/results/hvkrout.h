@@ -13,7 +13,8 @@
 
 #include "hvkapi.h"
 #include "hvkbuf.h"
-#include "hvkwork.h"
+#include "hvkparr.h"
+#include "hvkpath.h"
 
 /* One hit: the unit of the memory list, the temporary file and full-form
  * result files. */

@@ -35,8 +35,8 @@ void hvk_FreqSetup(HvkFreqReader* fr, const HvkWordResult* words, int32_t count,
 
 int32_t hvk_DocLengthGet(HvkFreqReader* fr, const HvkPostCursor* cursor, HvkOpenPart* part0,
                          HvkStatus* status) {
-    // Parts of this engine carry no boundary list: the reported document is
-    // the posting document.
+    // The parts this engine writes carry no boundary list: the reported
+    // document is the posting document.
     HvkListReader* r = &fr->lengths;
     const int32_t doc = cursor->segNo;
     if (r->doc >= doc) {

@@ -112,16 +112,6 @@ inline bool peekMark(const uint8_t* p, const uint8_t* e, HvkCont* cont, uint8_t*
 
 // ---------------------------------------------------------------- double-byte
 
-struct DbcsFamily {
-    int cp;
-    const uint8_t* asc;
-    uint8_t trailMin;
-};
-
-bool sjisLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
-bool sjisVoiceable(uint8_t b) { return b == 0xB3 || (b >= 0xB6 && b <= 0xC4) || (b >= 0xCA && b <= 0xCE); }
-bool sjisSemiVoiceable(uint8_t b) { return b >= 0xCA && b <= 0xCE; }
-
 // Trail bytes of the row-0x81 full-width forms of the special alphabetic
 // characters in code page 1, indexed by ASCII 0x21..0x7E (0 for none).
 const uint8_t kSjisRow81[94] = {
@@ -238,21 +228,6 @@ inline bool dbcsPairCell(int cp, uint8_t l, uint8_t t, const HvkSpecialAlpha* sa
         if (ch) return o.put2(ch, HVK_CLS_UPPER);
     }
     return o.put2(l, t);
-}
-
-bool trailOk(int cp, uint8_t t) {
-    if (t == 0xFF) return false;
-    switch (cp) {
-        case 1:
-        case 2:
-            return t >= 0x40;
-        case 9:
-            return t >= 0x40 && t != 0x7F;
-        case 3:
-            return t >= 0x41;
-        default:
-            return t >= 0xA1;  // 4, 35, 36
-    }
 }
 
 // Code pages 1, 2, 3, 4, 9, 35, 36.
@@ -394,16 +369,12 @@ int dbcsToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out&
             j.other();
             continue;
         }
-        bool lead = cp == 1                  ? sjisLead(b)
-                    : cp == 4                ? (b >= 0x8C && b <= 0xFE)
-                    : (cp == 35 || cp == 36) ? (b >= 0xA1 && b <= 0xFE)
-                                             : (b >= 0x81 && b <= 0xFE);
-        if (!lead) {
+        if (!dbcsLead(cp, b)) {
             if (o.put2(b, HVK_CLS_NONE)) ++p;
             j.other();
             continue;
         }
-        if (e - p < 2 || !trailOk(cp, p[1])) {
+        if (e - p < 2 || !dbcsTrailOk(cp, p[1])) {
             if (o.put2(0xFF, 0xFF)) ++p;
             j.other();
             continue;

@@ -65,9 +65,6 @@ int hvk_CharCellSize(const HvkCpDesc* d) { return d->codepage == 34 || d->codepa
 
 namespace {
 
-bool sjisVoiceable(uint8_t b) { return b == 0xB3 || (b >= 0xB6 && b <= 0xC4) || (b >= 0xCA && b <= 0xCE); }
-bool sjisSemiVoiceable(uint8_t b) { return b >= 0xCA && b <= 0xCE; }
-
 // A voiced (semi-voiced) mark after a kana at q, in the text or, when q is
 // the end, in the continuation. Returns the position after the mark or null.
 const uint8_t* takeMark(const uint8_t* q, const uint8_t* e, HvkCont* cont, const uint8_t* mark, int n) {
@@ -78,35 +75,6 @@ const uint8_t* takeMark(const uint8_t* q, const uint8_t* e, HvkCont* cont, const
         return cont->pos;
     }
     return nullptr;
-}
-
-bool dbcsTrailOk(int cp, uint8_t t) {
-    if (t == 0xFF) return false;
-    switch (cp) {
-        case 1:
-        case 2:
-            return t >= 0x40;
-        case 9:
-            return t >= 0x40 && t != 0x7F;
-        case 3:
-            return t >= 0x41;
-        default:
-            return t >= 0xA1;
-    }
-}
-
-bool dbcsLead(int cp, uint8_t b) {
-    switch (cp) {
-        case 1:
-            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
-        case 4:
-            return b >= 0x8C && b <= 0xFE;
-        case 35:
-        case 36:
-            return b >= 0xA1 && b <= 0xFE;
-        default:
-            return b >= 0x81 && b <= 0xFE;
-    }
 }
 
 bool korHangulAt(const uint8_t* q, const uint8_t* e) {

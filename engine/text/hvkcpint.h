@@ -65,6 +65,42 @@ void u8Cell(const uint8_t* p, const uint8_t* e, HvkCont* cont, int ctlBlank, con
 // (leads 0xEA..0xED except the Yi blocks, 0xEE 0x80..0x9F); p has 3 bytes.
 bool u8Joinable(const uint8_t* p);
 
+// Double-byte code pages 1, 2, 3, 4, 9, 35 and 36: the bytes that open a
+// double-byte character, and the bytes that may close one.
+inline bool dbcsLead(int cp, uint8_t b) {
+    switch (cp) {
+        case 1:
+            return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC);
+        case 4:
+            return b >= 0x8C && b <= 0xFE;
+        case 35:
+        case 36:
+            return b >= 0xA1 && b <= 0xFE;
+        default:
+            return b >= 0x81 && b <= 0xFE;
+    }
+}
+inline bool dbcsTrailOk(int cp, uint8_t t) {
+    if (t == 0xFF) return false;
+    switch (cp) {
+        case 1:
+        case 2:
+            return t >= 0x40;
+        case 9:
+            return t >= 0x40 && t != 0x7F;
+        case 3:
+            return t >= 0x41;
+        default:
+            return t >= 0xA1;  // 4, 35, 36
+    }
+}
+
+// Shift-JIS half-width kana that take a voiced (semi-voiced) mark.
+inline bool sjisVoiceable(uint8_t b) {
+    return b == 0xB3 || (b >= 0xB6 && b <= 0xC4) || (b >= 0xCA && b <= 0xCE);
+}
+inline bool sjisSemiVoiceable(uint8_t b) { return b >= 0xCA && b <= 0xCE; }
+
 // Full-width Latin row of a double-byte code page: the ASCII cell of the
 // letter or digit at (lead, trail), or false.
 bool dbcsFullWidth(int cp, uint8_t lead, uint8_t trail, uint8_t cell[2]);

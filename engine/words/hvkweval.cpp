@@ -15,9 +15,11 @@
 #include "hvkpcur.h"
 #include "hvkplrd.h"
 #include "hvkpsbr.h"
+#include "hvksort.h"
 #include "hvkstatus.h"
+#include "hvkwbuf.h"
+#include "hvkwfile.h"
 #include "hvkwin.h"
-#include "hvkwork.h"
 
 namespace {
 

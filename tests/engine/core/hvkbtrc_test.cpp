@@ -3,8 +3,8 @@
 
 #include "engine/core/hvkbtrc.h"
 #include "engine/core/hvkpath.h"
+#include "engine/core/hvkseam.h"
 #include "engine/core/hvkstatus.h"
-#include "engine/core/hvkwork.h"
 #include "tests/engine/fs_fixture.h"
 #include "win/win_kernel.h"
 

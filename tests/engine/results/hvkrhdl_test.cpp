@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "engine/core/hvkparr.h"
 #include "engine/results/hvkrhdl.h"
 #include "tests/engine/fs_fixture.h"
 

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "engine/core/hvkparr.h"
 #include "engine/results/hvkrlist.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/core/hvkwork.h"
+#include "engine/core/hvkparr.h"
 #include "tests/engine/fs_fixture.h"
 
 namespace {
