@@ -29,9 +29,9 @@ namespace {
 
 enum : uint32_t { MSG_ATTRIBUTE_NAME = 5, MSG_VALUE = 6, MSG_MEMORY_POOL = 23 };
 
-[[noreturn]] void refuse(DuvEnReasonCode enReason, DuvEnErrorAction enAction, int32_t lLine) {
+[[noreturn]] void refuse(DuvEnReasonCode enReason, DuvEnErrorAction enAction, const char* pszOrigin) {
     DuvClException clException(DuvEnReturnCode_Error, enReason, enAction, nullptr);
-    duvThrow(clException, DUV_HERE, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 // The bytes of the first ulMax characters of UTF-8 text.
@@ -109,10 +109,10 @@ void DuvClIndexUpdate::checkMemoryPool() {
 
 void DuvClIndexUpdate::prepareDocumentStep() {
     if (iv_fRollbackRequired)
-        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, DUV_HERE);
     // After process no step is taken, also when no engine update is open:
     // a batch begun there could be committed unprocessed.
-    if (iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+    if (iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fEngineUpdateOpen) return;
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     // A commit of an earlier batch that left its marker (its deletion run
@@ -151,7 +151,7 @@ void DuvClIndexUpdate::checkCurrentDocument(DuvClDocumentId& clId) {
         return;
     }
     if (clId.obtainNumber() != iv_tyCurrentDocument)
-        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
 }
 
 void DuvClIndexUpdate::updateDocument(DuvClDocumentId& clId, DuvEnDocumentFormat enFormat,
@@ -165,7 +165,7 @@ void DuvClIndexUpdate::updateDocument(DuvClDocumentId& clId, DuvEnDocumentFormat
                                             : DuvStFilterSetting();
     DuvClParser* pclParser = nullptr;
     if (!iv_clParserHolder.obtainParser(iv_pclErrorInfo, enFormat, stFilter, iv_pclDocumentModels, pclParser))
-        refuse(DuvEnReasonCode_Document_format_not_supported, DuvEnErrorAction_ReProcessDocument, __LINE__);
+        refuse(DuvEnReasonCode_Document_format_not_supported, DuvEnErrorAction_ReProcessDocument, DUV_HERE);
     if (usCcsid == 0 && ullLength > 0) pclParser->detectEncoding(pchBuffer, ullLength, usCcsid);
     const ZolClCCSID ccsid(static_cast<ZolClCCSID::ZolEnCCSID>(usCcsid));
     iv_pclTlDocument->setParagraphRecognition(
@@ -192,7 +192,7 @@ void DuvClIndexUpdate::updateDocument(DuvClDocumentId& clId, DuvEnDocumentFormat
 void DuvClIndexUpdate::removeDocument(DuvClDocumentId& clId) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     if (iv_fDocumentOpen)
-        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     // The state first: a refused removal leaves the maps untouched.
     prepareDocumentStep();
     DuvTyDocumentNumber tyNumber = 0;
@@ -295,9 +295,9 @@ void DuvClIndexUpdate::setStringAttribute(DuvClDocumentId& clId, const char* psz
 void DuvClIndexUpdate::process() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     if (iv_fRollbackRequired)
-        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fProcessed || iv_fDocumentOpen)
-        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fEngineUpdateOpen) {
         iv_pclKernel->finishDocuments();
         iv_pclFileManager->processUpdateAll();
@@ -328,8 +328,8 @@ void DuvClIndexUpdate::commitComponents() {
 void DuvClIndexUpdate::commit() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     if (iv_fRollbackRequired)
-        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, __LINE__);
-    if (!iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, DUV_HERE);
+    if (!iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fEngineUpdateOpen) {
         const DuvClIndexIdentity& identity = iv_rclIndex.getIdentity();
         DuvClDocNameMapping& rclMapping = *iv_rclIndex.getDocNameMapping();
