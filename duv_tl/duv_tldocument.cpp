@@ -57,8 +57,6 @@ DuvClTlDocument::DuvClTlDocument(DuvClIndex& index)
 
 DuvClTlDocument::~DuvClTlDocument() { duvDeleteTextAnalysis(iv_pclTextAnalysis); }
 
-DuvClTlDocumentABase* duvNewTlDocument(DuvClIndex& index) { return duvNew<DuvClTlDocument>(index); }
-
 void DuvClTlDocument::createTextAnalysis(ZolClMemoryPool& pool) {
     DuvClFunctionTrace clTrace(DUV_AT(148), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     duvCreateTextAnalysis(&iv_pclTextAnalysis, &pool, iv_rclIndex.getConfig(),

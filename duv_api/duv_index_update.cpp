@@ -1,5 +1,7 @@
 // The update object: document steps, attributes, process, commit and
-// rollback of one batch of an index.
+// rollback of one batch of an index. It stands above the text layer it
+// drives; its origins keep the name callers and logs know the update
+// module by.
 #define DUV_SOURCE "duv_index/duv_index_update"
 
 #include "duv_index_update.h"
@@ -20,6 +22,7 @@
 #include "duv_kernel_interface.h"
 #include "duv_memory.h"
 #include "duv_namemap.h"
+#include "duv_tldocument.h"
 #include "duv_trace.h"
 #include "zol_ccsid.h"
 #include "zol_cpconv.h"
@@ -28,6 +31,10 @@
 namespace {
 
 enum : uint32_t { MSG_ATTRIBUTE_NAME = 5, MSG_VALUE = 6, MSG_MEMORY_POOL = 23 };
+
+// A string attribute's converter failures are known by the engine
+// interface's header, whose converter they come from; it names no line.
+const char s_szConverterOrigin[] = "duv_index/include/duv_kernel_interface";
 
 [[noreturn]] void refuse(DuvEnReasonCode enReason, DuvEnErrorAction enAction, const char* pszOrigin) {
     DuvClException clException(DuvEnReturnCode_Error, enReason, enAction, nullptr);
@@ -59,7 +66,7 @@ DuvClIndexUpdate::DuvClIndexUpdate(DuvClIndex& index)
       iv_pclKernel(index.getKernelInterface()),
       iv_clPool(index.getConfig()->getMemoryPoolUpdateInitialSize(),
                 index.getConfig()->getMemoryPoolUpdateGrowthSize(), POOL_THRESHOLD),
-      iv_pclTlDocument(duvNewTlDocument(index)),
+      iv_pclTlDocument(duvNew<DuvClTlDocument>(index)),
       iv_fProcessed(false),
       iv_fDocumentOpen(false),
       iv_fEngineUpdateOpen(false),
@@ -270,13 +277,13 @@ void DuvClIndexUpdate::setStringAttribute(DuvClDocumentId& clId, const char* psz
     const ZolClCCSID ccsid(static_cast<ZolClCCSID::ZolEnCCSID>(usCcsid));
     if (rclConverter.getSourceCCSID().getNumber() != ccsid.getNumber())
         rclConverter.initNewCodePage2Unicode(ccsid);
-    duvThrowOnZolError("duv_index/include/duv_kernel_interface", __LINE__, rclConverter.getError());
+    duvThrowOnZolError(s_szConverterOrigin, rclConverter.getError());
     const uint64_t ullRoom = rclConverter.getMaximumSizeForSize(ullLength);
     char* pchUtf8 = static_cast<char*>(iv_clPool.allocate(ullRoom != 0 ? ullRoom : 1));
     uint64_t ullBytes = 0;
     if (ullLength > 0) {
         ullBytes = rclConverter.convertBytes(pchUtf8, ullRoom, static_cast<const void*>(pchValue), ullLength);
-        duvThrowOnZolError("duv_index/include/duv_kernel_interface", __LINE__, rclConverter.getError());
+        duvThrowOnZolError(s_szConverterOrigin, rclConverter.getError());
     }
     const uint64_t ullKept = utf8Prefix(pchUtf8, ullBytes, STRING_ATTRIBUTE_MAX);
     if (ullKept < ullBytes && iv_pclErrorInfo != nullptr) {
