@@ -312,67 +312,36 @@ void DuvClIndexUpdate::process() {
     iv_fProcessed = true;
 }
 
-// The components commit (maps live, backups kept) under the marker; a
-// failure puts back what the mapping made live and drops the marker.
-void DuvClIndexUpdate::commitComponents() {
-    const DuvClIndexIdentity& identity = iv_rclIndex.getIdentity();
-    DuvClDocNameMapping& rclMapping = *iv_rclIndex.getDocNameMapping();
-    duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity),
-                         iv_alRunDeleted.data(), static_cast<uint32_t>(iv_alRunDeleted.size()));
-    try {
-        iv_pclFileManager->commitUpdateAll();
-    } catch (...) {
-        try {
-            rclMapping.undoCommit();
-            duvRemoveCommitMarker(identity);
-        } catch (...) {
-            // The marker stays; the next load settles the maps by it.
-        }
-        throw;
-    }
-}
-
 void DuvClIndexUpdate::commit() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     if (iv_fRollbackRequired)
         refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, DUV_HERE);
     if (!iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fEngineUpdateOpen) {
-        const DuvClIndexIdentity& identity = iv_rclIndex.getIdentity();
-        DuvClDocNameMapping& rclMapping = *iv_rclIndex.getDocNameMapping();
-        const DuvClEngineHold clHold(identity);
-        commitComponents();
-        try {
-            duvCommitStep();
-            iv_pclKernel->commitUpdate();
-        } catch (const DuvClException& clCaught) {
-            // The engine kept its old index: the old maps come back.
-            DuvClException clException(clCaught);
+        const auto closeRun = [this] {
             iv_fEngineUpdateOpen = false;
             iv_fProcessed = false;
-            try {
-                rclMapping.undoCommit();
-                duvRemoveCommitMarker(identity);
-            } catch (const DuvClException&) {
-                DuvClException clInconsistent(DuvEnReturnCode_Error, DuvEnReasonCode_Index_corrupted,
-                                              DuvEnErrorAction_Terminate, nullptr);
-                DUV_THROW(clInconsistent);
-            }
-            // A failure before the engine took the commit leaves its run
-            // open: its work area goes too.
+        };
+        DuvStMarkedCommitSteps steps;
+        steps.commitComponents = [this] { iv_pclFileManager->commitUpdateAll(); };
+        steps.commitEngine = [this] { iv_pclKernel->commitUpdate(); };
+        steps.engineFailed = closeRun;
+        // A failure before the engine took the commit leaves its run open:
+        // its work area goes too.
+        steps.engineFailureUndone = [this] {
             if (iv_pclKernel->isUpdateOpen()) iv_pclKernel->rollbackUpdate();
-            throw clException;
-        }
-        iv_fEngineUpdateOpen = false;
-        iv_fProcessed = false;
+        };
         // A failure from here on leaves the marker: the next load repeats
         // the deletions and finishes the commit.
-        duvCommitStep();
-        iv_pclKernel->deleteCommittedDocuments(iv_alRunDeleted.data(),
-                                               static_cast<int32_t>(iv_alRunDeleted.size()));
-        iv_alRunDeleted.clear();
-        rclMapping.finishCommit();
-        duvRemoveCommitMarker(identity);
+        steps.engineCommitted = [this, closeRun] {
+            closeRun();
+            duvCommitStep();
+            iv_pclKernel->deleteCommittedDocuments(iv_alRunDeleted.data(),
+                                                   static_cast<int32_t>(iv_alRunDeleted.size()));
+            iv_alRunDeleted.clear();
+        };
+        duvCommitUnderMarker(iv_rclIndex.getIdentity(), *iv_rclIndex.getDocNameMapping(),
+                             iv_alRunDeleted.data(), static_cast<uint32_t>(iv_alRunDeleted.size()), steps);
     }
     iv_fEngineUpdateOpen = false;
     iv_fProcessed = false;

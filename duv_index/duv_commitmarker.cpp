@@ -228,6 +228,45 @@ void duvRemoveCommitMarker(const DuvClIndexIdentity& identity) {
 
 bool duvCommitMarkerExists(const DuvClIndexIdentity& identity) { return exists(markerName(identity)); }
 
+void duvCommitUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
+                          const int32_t* plDeleted, uint32_t ulDeleted, const DuvStMarkedCommitSteps& steps) {
+    const DuvClEngineHold clHold(identity);
+    duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity), plDeleted,
+                         ulDeleted);
+    try {
+        steps.commitComponents();
+    } catch (...) {
+        try {
+            mapping.undoCommit();
+            duvRemoveCommitMarker(identity);
+        } catch (...) {
+            // The marker stays; the next load settles the maps by it.
+        }
+        throw;
+    }
+    try {
+        duvCommitStep();
+        steps.commitEngine();
+    } catch (const DuvClException& clCaught) {
+        // The engine kept its old index: the old maps come back.
+        DuvClException clException(clCaught);
+        if (steps.engineFailed) steps.engineFailed();
+        try {
+            mapping.undoCommit();
+            duvRemoveCommitMarker(identity);
+        } catch (const DuvClException&) {
+            DuvClException clInconsistent(DuvEnReturnCode_Error, DuvEnReasonCode_Index_corrupted,
+                                          DuvEnErrorAction_Terminate, nullptr);
+            DUV_THROW(clInconsistent);
+        }
+        if (steps.engineFailureUndone) steps.engineFailureUndone();
+        throw clException;
+    }
+    if (steps.engineCommitted) steps.engineCommitted();
+    mapping.finishCommit();
+    duvRemoveCommitMarker(identity);
+}
+
 void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
                            DuvClKernelInterface& kernel) {
     const std::string name = markerName(identity);

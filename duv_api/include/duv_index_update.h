@@ -126,7 +126,6 @@ private:
     void openAttributeDocument(DuvClDocumentId& clId);
     void appendAttribute(const char* pszName, DuvEnAttributeType enType, uint8_t chType, double dValue,
                          const char* pchText, uint16_t usTextLength);
-    void commitComponents();
     /* A document the engine run holds that leaves it again: the run's own
      * deletions do not reach it, a deletion run after the commit does. */
     void deleteInEngine(DuvTyDocumentNumber tyNumber);
