@@ -7,8 +7,8 @@
  * DUV_HERE is the line the code stands on. DUV_AT(line) is a fixed line:
  * the place as callers, logs and tests know it, whatever line the code
  * stands on. DUV_ORIGIN(source, line) names a place by another source's
- * name (a header's inline code, a place known by the source it was written
- * for). A call that needs the line as a number as well takes it from the
+ * name (a header's inline code, a place callers and logs know under another
+ * module's name). A call that needs the line as a number as well takes it from the
  * text (duvOriginLine), so no call names a line twice. */
 #ifndef DUV_ORIGIN_H
 #define DUV_ORIGIN_H
