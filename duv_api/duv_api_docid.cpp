@@ -18,7 +18,7 @@ namespace {
 const DuvTyDocumentNumber s_tyHighestNumber = 2147483646;
 
 // Where the empty handle after a failed lookup by name is recorded.
-const char s_szNotFoundOrigin[] = "duv_common/include/duv_docid:261";
+const char s_szNotFoundOrigin[] = DUV_ORIGIN("duv_common/include/duv_docid", 261);
 
 DuvClErrorInfo* errorInfoOf(const DuvClDocumentId* pclId) {
     return pclId != nullptr ? pclId->getIndex()->getContext()->getErrorInfo() : nullptr;
@@ -108,7 +108,7 @@ DuvEnReturnCode duvDocumentIDSetName(DuvTyDocumentIDHandle hDocumentId, const ui
             // The stored copy is terminated: the context shows the name.
             DuvClException clException(DuvEnReasonCode_Docmap_invalid_docid,
                                        reinterpret_cast<const char*>(hDocumentId->getIdentifier().pbName));
-            duvThrow(clException, DUV_AT(118), 118);
+            duvThrow(clException, DUV_AT(118));
         }
         hDocumentId->setNumber(tyNumber, true);
     });

@@ -42,7 +42,7 @@ DuvEnReturnCode duvHandleDeleteQueryResult(DuvTyQueryResultHandle* phQueryResult
         const HvkStatus stStatus = (*phQueryResult)->releaseEngineResult();
         duvDelete(*phQueryResult);
         *phQueryResult = nullptr;
-        if (stStatus.retcode != 0) duvThrowOnHvkError(DUV_HERE, __LINE__, stStatus);
+        if (stStatus.retcode != 0) duvThrowOnHvkError(DUV_HERE, stStatus);
     });
 }
 

@@ -6,8 +6,7 @@
  * signed values, flags are one byte (0 false, anything else true), sizes
  * and lengths of buffers are unsigned 64-bit. Each code enumeration is
  * written once as a list (the values and their name texts both come from
- * it). Declarations live here once: later code adds to this header and
- * never redeclares what it holds. */
+ * it). Every declaration lives here once; no other header repeats one. */
 #ifndef DUVAPI_H
 #define DUVAPI_H
 
@@ -610,7 +609,7 @@ DUV_CAPI DuvEnReturnCode duvHandleDeleteIndexSearch(DuvTyIndexSearchHandle* phIn
  * slot is left as it was), its length to pusLengths[i] (ullCount values;
  * with fixed-size IDs every slot is filled whole, the lengths are not
  * written and may be null). fAscending: the numbers come in ascending
- * order and need no sort. A failure leaves the slots filled so far. */
+ * order and need no sort. A failure keeps the slots filled before it. */
 DUV_CAPI DuvEnReturnCode duvDocMapObtainDocumentIds(DuvTyIndexSearchHandle hIndexSearch, uint64_t ullCount,
                                                     const DuvTyDocumentNumber* ptyNumbers,
                                                     uint16_t* pusLengths, uint8_t* pbNames,

@@ -25,5 +25,5 @@ void DuvClCpConverterHandle::convert(const char* pSource, uint64_t ullSourceSize
                                      uint64_t ullCapacity, uint64_t& rullWritten) {
     rullWritten =
         iv_pclConverter->convertBytes(pTarget, ullCapacity, static_cast<const void*>(pSource), ullSourceSize);
-    duvThrowOnZolError(DUV_HERE, __LINE__, iv_pclConverter->getError());
+    duvThrowOnZolError(DUV_HERE, iv_pclConverter->getError());
 }

@@ -17,13 +17,11 @@ void copyName(char* pszTarget, const char* pszSource) {
 
 // A failed file operation: the reason and "File name: <name>".
 [[noreturn]] void throwFileError(DuvEnReasonCode enReason, const ZolClFilenameABase& name,
-                                 const char* pszOrigin, int32_t lLine) {
+                                 const char* pszOrigin) {
     DuvClException clException(enReason, nullptr);
     clException.addMessage(DUV_MSG_FILE_NAME) << ": " << name.getAsCString();
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
-
-#define DUV_FILE_ERROR(reason, name) throwFileError((reason), (name), DUV_HERE, __LINE__)
 
 }  // namespace
 
@@ -74,26 +72,26 @@ void DuvClIndexFileBase::rollbackMerge() {}
 
 void DuvClIndexFileBase::copyFile(const ZolClFilenameABase& source, const ZolClFilenameABase& target) {
     ZolClFile clSource(source);
-    if (!clSource.isExistent()) DUV_FILE_ERROR(DuvEnReasonCode_Io_open_error, source);
-    if (!clSource.copyTo(target, true)) DUV_FILE_ERROR(DuvEnReasonCode_Io_write_error, target);
+    if (!clSource.isExistent()) throwFileError(DuvEnReasonCode_Io_open_error, source, DUV_HERE);
+    if (!clSource.copyTo(target, true)) throwFileError(DuvEnReasonCode_Io_write_error, target, DUV_HERE);
 }
 
 void DuvClIndexFileBase::moveFile(const ZolClFilenameABase& source, const ZolClFilenameABase& target) {
     ZolClFile clSource(source);
-    if (!clSource.isExistent()) DUV_FILE_ERROR(DuvEnReasonCode_Io_open_error, source);
-    if (ZolClFile(target).isExistent()) DUV_FILE_ERROR(DuvEnReasonCode_Io_open_error, target);
+    if (!clSource.isExistent()) throwFileError(DuvEnReasonCode_Io_open_error, source, DUV_HERE);
+    if (ZolClFile(target).isExistent()) throwFileError(DuvEnReasonCode_Io_open_error, target, DUV_HERE);
     if (clSource.renameAs(target)) return;
-    if (!clSource.copyTo(target, true)) DUV_FILE_ERROR(DuvEnReasonCode_Io_write_error, target);
-    if (!clSource.remove()) DUV_FILE_ERROR(DuvEnReasonCode_Io_remove_error, target);
+    if (!clSource.copyTo(target, true)) throwFileError(DuvEnReasonCode_Io_write_error, target, DUV_HERE);
+    if (!clSource.remove()) throwFileError(DuvEnReasonCode_Io_remove_error, target, DUV_HERE);
 }
 
 void DuvClIndexFileBase::removeFile(const ZolClFilenameABase& file) {
     ZolClFile clFile(file);
-    if (!clFile.remove()) DUV_FILE_ERROR(DuvEnReasonCode_Io_remove_error, file);
+    if (!clFile.remove()) throwFileError(DuvEnReasonCode_Io_remove_error, file, DUV_HERE);
 }
 
 void DuvClIndexFileBase::renameFile(const ZolClFilenameABase& source, const ZolClFilenameABase& target) {
     ZolClFile clSource(source);
-    if (!clSource.isExistent()) DUV_FILE_ERROR(DuvEnReasonCode_Io_open_error, source);
-    if (!clSource.renameAs(target)) DUV_FILE_ERROR(DuvEnReasonCode_Io_rename_error, source);
+    if (!clSource.isExistent()) throwFileError(DuvEnReasonCode_Io_open_error, source, DUV_HERE);
+    if (!clSource.renameAs(target)) throwFileError(DuvEnReasonCode_Io_rename_error, source, DUV_HERE);
 }

@@ -92,7 +92,7 @@ void DuvClDocInputScanner::convertToUtf16(const char* pData, size_t ulLength, co
     }
     const uint64_t ullWritten = iv_clConverter.convertBytes(
         reinterpret_cast<char*>(iv_pTextBuffer), iv_ullBufferCapacity, iv_pInputPosition, ulRemaining);
-    duvThrowOnZolError(DUV_HERE, __LINE__, iv_clConverter.getError());
+    duvThrowOnZolError(DUV_HERE, iv_clConverter.getError());
     iv_ullTextLength = ullWritten / 2;
     iv_pTextStart = iv_pTextBuffer;
     if (iv_ullTextLength >= 1 && (iv_pTextStart[0] == 0xFEFF || iv_pTextStart[0] == 0xFFFE)) {

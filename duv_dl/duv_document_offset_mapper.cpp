@@ -325,7 +325,7 @@ void DuvClDocumentOffsetMapperXml::startField(const char* pszFieldName, uint8_t 
     iv_pclFieldNameMap->lookUpNumber(pszFieldName, usNumber);
     if (usNumber == 1) {
         DuvClException clException(DuvEnReasonCode_Map_name_not_found, pszFieldName);
-        duvThrow(clException, "duv_dl/duv_document_offset_mapper_xml:744", 744);
+        duvThrow(clException, DUV_ORIGIN("duv_dl/duv_document_offset_mapper_xml", 744));
     }
     iv_clFields.push(usNumber, bExclude);
     if (iv_pclSelectedFields != nullptr && !iv_pclSelectedFields->isEmpty() && iv_sSelectedDepth == 0 &&

@@ -226,7 +226,7 @@ DuvTyUTF16Unit* DuvClDocumentModel::convertUtf8ToUtf16(const char* pszText) {
     const char* pchSource = pszText;
     const uint64_t ullWritten = clConverter.convertBytes(pchBuffer, ullSize, pchSource, ullLength);
     try {
-        duvThrowOnZolError(DUV_HERE, __LINE__, clConverter.getError());
+        duvThrowOnZolError(DUV_HERE, clConverter.getError());
     } catch (...) {
         ZolClMemoryManager::free(pchBuffer);
         throw;
@@ -240,8 +240,8 @@ DuvTyUTF16Unit* DuvClDocumentModel::convertUtf8ToUtf16(const char* pszText) {
 bool DuvClDocumentModel::isDefinitionElement(const char* pszElement, const char* pszRoot) {
     if (iv_bInModel) return true;
     if (strcmp(pszElement, pszRoot) != 0)
-        duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_syntax_error,
-                                DUV_MSG_TAG_UNEXPECTED, pszElement);
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED,
+                                pszElement);
     iv_bInModel = true;
     return false;
 }
@@ -250,7 +250,7 @@ bool DuvClDocumentModel::isFieldDefinition(const char* pszElement, const char* p
                                            const char* pszAttribute) {
     if (strcmp(pszElement, pszField) == 0) return true;
     if (strcmp(pszElement, pszAttribute) == 0) return false;
-    duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED,
+    duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_syntax_error, DUV_MSG_TAG_UNEXPECTED,
                             pszElement);
 }
 
@@ -270,7 +270,7 @@ bool DuvClDocumentModel::readCommonAttribute(DuvClModelItem& item, bool bField, 
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_MODEL);
     if (strcmp(pszAttribute, "name") == 0) {
         if (*pszValue == '\0')
-            duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_invalid_parameter_value,
+            duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter_value,
                                     DUV_MSG_EMPTY_NAME, nullptr);
         item.setName(pszValue);
         clTrace.string("item name after setName", item.iv_pszName);
@@ -280,12 +280,12 @@ bool DuvClDocumentModel::readCommonAttribute(DuvClModelItem& item, bool bField, 
     if (!bType && strcmp(pszAttribute, "exclude") != 0) return false;
     // Each belongs to one of the two definitions.
     if (bType == bField)
-        duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_invalid_parameter,
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter,
                                 DUV_MSG_INVALID_PARAMETER, pszAttribute);
     const bool bRead =
         bType ? duvParseAttributeType(pszValue, item) : duvParseYesNo(pszValue, item.iv_bExclude);
     if (!bRead)
-        duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_invalid_parameter_value,
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter_value,
                                 DUV_MSG_INVALID_PARAMETER, pszAttribute, DUV_MSG_INVALID_PARAMETER_VALUE,
                                 pszValue);
     rbType = rbType || bType;
@@ -294,15 +294,14 @@ bool DuvClDocumentModel::readCommonAttribute(DuvClModelItem& item, bool bField, 
 
 // ---------------------------------------------------------------- definition words
 
-void duvThrowDefinitionError(const char* pszOrigin, int32_t lLine, DuvEnReasonCode enReason,
-                             uint32_t ulMessage1, const char* pszValue1, uint32_t ulMessage2,
-                             const char* pszValue2) {
+void duvThrowDefinitionError(const char* pszOrigin, DuvEnReasonCode enReason, uint32_t ulMessage1,
+                             const char* pszValue1, uint32_t ulMessage2, const char* pszValue2) {
     DuvClException clException(enReason, nullptr);
     std::ostream& rStream = clException.addMessage(ulMessage1);
     if (pszValue1 != nullptr) rStream << ": " << pszValue1;
     if (ulMessage2 != 0)
         clException.addMessage(ulMessage2) << ": " << (pszValue2 != nullptr ? pszValue2 : "");
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 bool duvParseYesNo(const char* pszText, bool& rbFlag) {

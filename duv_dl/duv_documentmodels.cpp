@@ -287,8 +287,8 @@ void DuvClDocumentModels::addModel(const char* pszName, const char* pchDefinitio
         DUV_THROW(clException);
     }
     if (!isWritableName(pszName))
-        duvThrowDefinitionError(DUV_HERE, __LINE__, DuvEnReasonCode_Docmodel_invalid_name,
-                                DUV_MSG_INVALID_PARAMETER, "name");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_name, DUV_MSG_INVALID_PARAMETER,
+                                "name");
     if (iv_usNumModels >= iv_usModelArrayCapacity) growModelArray();
     uint16_t usFound = 0;
     if (findModel(pszName, enFormat, usFound)) {

@@ -19,12 +19,12 @@ size_t unitCount(const DuvTyUTF16Unit* pwsz) {
 
 bool bitOf(DuvTyUTF16Unit wcUnit, int iBit) { return ((wcUnit >> iBit) & 1) != 0; }
 
-[[noreturn]] void throwTagError(const char* pszOrigin, int32_t lLine, DuvEnReasonCode enReason,
+[[noreturn]] void throwTagError(const char* pszOrigin, DuvEnReasonCode enReason,
                                 const DuvClGppModelItem& item) {
     DuvClException clException(enReason, nullptr);
     static const DuvTyUTF16Unit s_wszEmpty[] = {0};
     duvAddGppTagContext(clException, item.getStartTag() != nullptr ? item.getStartTag() : s_wszEmpty);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 // A chain of nodes with one child each, from pclNode to its terminal.
@@ -101,13 +101,11 @@ void DuvClGppTagFinder::addTag(const DuvClGppModelItem& item) {
     DuvClGppTagNode* pclNode = &iv_clRoot;
     for (size_t ulUnit = 0;; ++ulUnit) {
         if (pclNode->isTerminal()) {
-            if (ulUnit < ulUnits)
-                throwTagError(DUV_HERE, __LINE__, DuvEnReasonCode_Gpp_start_tag_contains_other, item);
+            if (ulUnit < ulUnits) throwTagError(DUV_HERE, DuvEnReasonCode_Gpp_start_tag_contains_other, item);
             recordItem(*pclNode->getTagInfo(), item);
             return;
         }
-        if (ulUnit == ulUnits)
-            throwTagError(DUV_HERE, __LINE__, DuvEnReasonCode_Gpp_start_tag_contains_other, item);
+        if (ulUnit == ulUnits) throwTagError(DUV_HERE, DuvEnReasonCode_Gpp_start_tag_contains_other, item);
         for (int iBit = 0; iBit < 16; ++iBit) {
             const bool bOne = (pwszTag[ulUnit] & pclNode->iv_usMask) != 0;
             DuvClGppTagNode* pclChild = pclNode->getChild(bOne);
@@ -149,11 +147,11 @@ void DuvClGppTagFinder::addTag(const DuvClGppModelItem& item) {
 void DuvClGppTagFinder::recordItem(DuvClGppTagInfo& info, const DuvClGppModelItem& item) {
     if (item.isField()) {
         if (info.getFieldItem() != nullptr)
-            throwTagError(DUV_HERE, __LINE__, DuvEnReasonCode_Gpp_same_start_tags, item);
+            throwTagError(DUV_HERE, DuvEnReasonCode_Gpp_same_start_tags, item);
         info.setFieldItem(item);
     } else {
         if (info.getAttributeItem() != nullptr)
-            throwTagError(DUV_HERE, __LINE__, DuvEnReasonCode_Gpp_same_start_tags, item);
+            throwTagError(DUV_HERE, DuvEnReasonCode_Gpp_same_start_tags, item);
         info.setAttributeItem(item);
     }
 }

@@ -16,7 +16,7 @@ bool endTagsAgree(const DuvTyUTF16Unit* pwsz1, const DuvTyUTF16Unit* pwsz2) {
 }
 
 // 652: the end tag of the item being recorded, then the other one's.
-[[noreturn]] void throwConflict(const char* pszOrigin, int32_t lLine, const DuvClGppModelItem& item,
+[[noreturn]] void throwConflict(const char* pszOrigin, const DuvClGppModelItem& item,
                                 const DuvClGppModelItem& other) {
     DuvClException clException(DuvEnReasonCode_Gpp_end_tags_conflict, nullptr);
     const DuvTyUTF16Unit* pwszOwn = item.getEndTag();
@@ -25,20 +25,20 @@ bool endTagsAgree(const DuvTyUTF16Unit* pwsz1, const DuvTyUTF16Unit* pwsz2) {
         duvAddGppTagContext(clException, pwszOwn, pwszOther);
     else
         duvAddGppTagContext(clException, pwszOther);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 }  // namespace
 
 void DuvClGppTagInfo::setFieldItem(const DuvClGppModelItem& item) {
     if (iv_pclAttributeItem != nullptr && !endTagsAgree(item.getEndTag(), iv_pclAttributeItem->getEndTag()))
-        throwConflict(DUV_HERE, __LINE__, item, *iv_pclAttributeItem);
+        throwConflict(DUV_HERE, item, *iv_pclAttributeItem);
     iv_pclFieldItem = &item;
 }
 
 void DuvClGppTagInfo::setAttributeItem(const DuvClGppModelItem& item) {
     if (iv_pclFieldItem != nullptr && !endTagsAgree(item.getEndTag(), iv_pclFieldItem->getEndTag()))
-        throwConflict(DUV_HERE, __LINE__, item, *iv_pclFieldItem);
+        throwConflict(DUV_HERE, item, *iv_pclFieldItem);
     iv_pclAttributeItem = &item;
 }
 

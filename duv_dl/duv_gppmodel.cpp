@@ -13,8 +13,6 @@
 
 namespace {
 
-#define MODEL_ERROR(...) duvThrowDefinitionError(DUV_HERE, __LINE__, __VA_ARGS__)
-
 void replaceTag(DuvTyUTF16Unit*& rpwszTag, const char* pszTag) {
     DuvTyUTF16Unit* pwszCopy = DuvClDocumentModel::convertUtf8ToUtf16(pszTag);
     ZolClMemoryManager::free(rpwszTag);
@@ -24,11 +22,12 @@ void replaceTag(DuvTyUTF16Unit*& rpwszTag, const char* pszTag) {
 // The value of "start" or "end": not empty, at most 1024 bytes.
 void checkTagValue(const char* pszAttribute, const char* pszValue) {
     if (*pszValue == '\0')
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_INVALID_PARAMETER, pszAttribute,
-                    DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter_value,
+                                DUV_MSG_INVALID_PARAMETER, pszAttribute, DUV_MSG_INVALID_PARAMETER_VALUE,
+                                pszValue);
     if (strlen(pszValue) > DuvClGppModel::MAX_TAG_LENGTH)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_tag_too_long, DUV_MSG_INVALID_PARAMETER, pszAttribute,
-                    DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_tag_too_long, DUV_MSG_INVALID_PARAMETER,
+                                pszAttribute, DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
 }
 
 }  // namespace
@@ -72,15 +71,19 @@ void DuvClGppModel::readDefinition(const char* pszElement, const char** ppszAttr
             checkTagValue(pszAttribute, pszValue);
             pItem->setEndTag(pszValue);
         } else {
-            MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER, pszAttribute);
+            duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter,
+                                    DUV_MSG_INVALID_PARAMETER, pszAttribute);
         }
     }
     if (pItem->iv_pszName == nullptr)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "name");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "name");
     if (pItem->iv_pwszStartTag == nullptr)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "start");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "start");
     if (!bField && !bType)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "type");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "type");
 
     clTrace.string("add model item", pItem->iv_pszName);
     addItem(pItem.release());

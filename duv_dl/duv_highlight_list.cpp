@@ -35,7 +35,7 @@ DuvClHighlightElement& DuvClHighlightList::append() {
 const DuvClHighlightList& DuvClHighlightListIterator::list() const {
     if (!hasList()) {
         DuvClException clException(DuvEnReasonCode_Iterator_invalid, nullptr);
-        duvThrow(clException, "duv_dl/duv_highlight_list:360", 360);
+        duvThrow(clException, DUV_AT(360));
     }
     return *static_cast<const DuvClHighlightList*>(getList());
 }

@@ -22,9 +22,9 @@ const int64_t s_llWindowLimit = int64_t{1} << 40;
 
 int64_t windowSetting(int64_t ll) { return ll < 0 ? 0 : ll > s_llWindowLimit ? s_llWindowLimit : ll; }
 
-[[noreturn]] void raise(DuvEnReasonCode enReason, const char* pszOrigin, int32_t lLine) {
+[[noreturn]] void raise(DuvEnReasonCode enReason, const char* pszOrigin) {
     DuvClException clException(enReason, nullptr);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 /* Memory of the engine's records for one call. */
@@ -201,7 +201,7 @@ DuvClHighlightList* DuvClHighlighter::process(const char* pchDocument, uint64_t 
     DuvClParser* pclParser = nullptr;
     if (!iv_clParserHolder.obtainParser(getErrorInfo(), enFormat, DuvStFilterSetting(),
                                         iv_stIndex.pclDocumentModels, pclParser))
-        raise(DuvEnReasonCode_Document_format_not_supported, "duv_dl/duv_highlighter:184", 184);
+        raise(DuvEnReasonCode_Document_format_not_supported, DUV_AT(184));
 
     const DuvTyOwned<DuvClNormalizer> normalizer(
         DuvClNormalizer::create(iv_stIndex.stNormalization,
@@ -246,17 +246,16 @@ void DuvClHighlighter::locateOccurrences(const DuvStHighlightOccurrence* astOccu
         DuvClException clException(DuvEnReasonCode_Invalid_argument,
                                    ullCount > INT32_MAX ? "Occurrence count above 2147483647"
                                                         : "Collected text above 2147483647 bytes");
-        duvThrow(clException, "duv_dl/duv_highlighter:400", 400);
+        duvThrow(clException, DUV_AT(400));
     }
     DuvClScratch<HvkOccurrence> clRecords(ullCount);
     HvkOccurrence* pstRecords = clRecords.get();
     int64_t llPrevious = -1;
     for (uint64_t i = 0; i < ullCount; ++i) {
         const DuvStHighlightOccurrence& o = astOccurrences[i];
-        if (o.lWordNumber <= llPrevious)
-            raise(DuvEnReasonCode_Highlight_occurrences_not_sorted, "duv_dl/duv_highlighter:408", 408);
+        if (o.lWordNumber <= llPrevious) raise(DuvEnReasonCode_Highlight_occurrences_not_sorted, DUV_AT(408));
         if (o.lGroup < 0 || o.usWordCount == 0 || o.bLevel > 100 || o.bScanRule > 1)
-            raise(DuvEnReasonCode_Highlight_occurrences_invalid_data, "duv_dl/duv_highlighter:423", 423);
+            raise(DuvEnReasonCode_Highlight_occurrences_invalid_data, DUV_AT(423));
         pstRecords[i].docno = o.lGroup;
         pstRecords[i].pos = o.lWordNumber;
         pstRecords[i].len = o.usWordCount;
@@ -270,7 +269,7 @@ void DuvClHighlighter::locateOccurrences(const DuvStHighlightOccurrence* astOccu
     HvkStatus stStatus{};
     HVKgetHitinfoExt(pchText, static_cast<int32_t>(ullTextLength), static_cast<int32_t>(ullCount), pstRecords,
                      0, pstHits, &iv_stIndex.stCreateParm, &stStatus);
-    duvThrowOnHvkError("duv_dl/duv_highlighter:457", 457, stStatus);
+    duvThrowOnHvkError(DUV_AT(457), stStatus);
 
     /* Starts do not decrease: one walk from the start of the text serves
      * every start; each length is walked from its own start. */
@@ -278,8 +277,7 @@ void DuvClHighlighter::locateOccurrences(const DuvStHighlightOccurrence* astOccu
     int64_t llPosition = 0;
     for (uint64_t i = 0; i < ullCount; ++i) {
         const HvkHitinfo& h = pstHits[i];
-        if (h.start < 0)
-            raise(DuvEnReasonCode_Highlight_occurrences_invalid_data, "duv_dl/duv_highlighter:475", 475);
+        if (h.start < 0) raise(DuvEnReasonCode_Highlight_occurrences_invalid_data, DUV_AT(475));
         const char* pchStart = pchText + h.start;
         if (pchStart < walk.here()) {
             walk.moveTo(pchText);

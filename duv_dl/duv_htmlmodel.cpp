@@ -16,8 +16,6 @@
 
 namespace {
 
-#define MODEL_ERROR(...) duvThrowDefinitionError(DUV_HERE, __LINE__, __VA_ARGS__)
-
 const DuvTyUTF16Unit s_awcMeta[] = u"meta";
 
 const DuvClHtmlModelItem* itemAt(const void* pv) {
@@ -133,32 +131,40 @@ void DuvClHtmlModel::readDefinition(const char* pszElement, const char** ppszAtt
             continue;
         } else if (strcmp(pszAttribute, "tag") == 0) {
             if (strlen(pszValue) > MAX_VALUE_LENGTH)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_tag_too_long, DUV_MSG_INVALID_PARAMETER, pszAttribute,
-                            DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+                duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_tag_too_long,
+                                        DUV_MSG_INVALID_PARAMETER, pszAttribute,
+                                        DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
             pItem->iv_pwszTag = convertUtf8ToUtf16(pszValue);
             for (DuvTyUTF16Unit* pwc = pItem->iv_pwszTag; *pwc != 0; ++pwc)
                 if (*pwc >= u'A' && *pwc <= u'Z') *pwc = static_cast<DuvTyUTF16Unit>(*pwc - u'A' + u'a');
             if (!duvHtmlIsFieldTag(pItem->iv_pwszTag) && u_strcmp(pItem->iv_pwszTag, s_awcMeta) != 0)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_INVALID_PARAMETER,
-                            pszAttribute, DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+                duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter_value,
+                                        DUV_MSG_INVALID_PARAMETER, pszAttribute,
+                                        DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
         } else if (strcmp(pszAttribute, "meta-qualifier") == 0) {
             if (strlen(pszValue) > MAX_VALUE_LENGTH)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_tag_too_long, DUV_MSG_INVALID_PARAMETER, pszAttribute,
-                            DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+                duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_tag_too_long,
+                                        DUV_MSG_INVALID_PARAMETER, pszAttribute,
+                                        DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
             pItem->iv_pwszMetaQualifier = convertUtf8ToUtf16(pszValue);
             ++(bField ? iv_usNumMetaFieldDefs : iv_usNumMetaAttrDefs);
         } else {
-            MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER, pszAttribute);
+            duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter,
+                                    DUV_MSG_INVALID_PARAMETER, pszAttribute);
         }
     }
     if (pItem->iv_pszName == nullptr)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "name");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "name");
     if (pItem->iv_pwszTag == nullptr)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "tag");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "tag");
     if (!bField && !bType)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "type");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "type");
     if (pItem->iv_pwszMetaQualifier != nullptr && u_strcmp(pItem->iv_pwszTag, s_awcMeta) != 0)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER, "meta-qualifier");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter,
+                                DUV_MSG_INVALID_PARAMETER, "meta-qualifier");
 
     clTrace.string("add model item", pItem->iv_pszName);
     addItem(pItem.release());

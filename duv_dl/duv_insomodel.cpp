@@ -10,8 +10,6 @@
 #include "duv_memory.h"
 #include "duv_trace.h"
 
-#define MODEL_ERROR(...) duvThrowDefinitionError(DUV_HERE, __LINE__, __VA_ARGS__)
-
 DuvClInsoModel::DuvClInsoModel(DuvClErrorData* pErrorData)
     : DuvClDocumentModel(pErrorData, DuvEnDocumentFormat_Inso), iv_usNumFieldDefs(0), iv_usNumAttrDefs(0) {
     clearTables();
@@ -46,22 +44,28 @@ void DuvClInsoModel::readDefinition(const char* pszElement, const char** ppszAtt
                 clTrace.string("item name after setName", pItem->iv_pszName);
         } else if (strcmp(pszAttribute, "tag") == 0) {
             if (strlen(pszValue) > MAX_TAG_LENGTH)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_tag_too_long, DUV_MSG_INVALID_PARAMETER, pszAttribute,
-                            DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+                duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_tag_too_long,
+                                        DUV_MSG_INVALID_PARAMETER, pszAttribute,
+                                        DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
             pItem->iv_lPropertyNumber = duvInsoPropertyNumber(pszValue);
             if (pItem->iv_lPropertyNumber == 0)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_INVALID_PARAMETER,
-                            pszAttribute, DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+                duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter_value,
+                                        DUV_MSG_INVALID_PARAMETER, pszAttribute,
+                                        DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
         } else {
-            MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER, pszAttribute);
+            duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter,
+                                    DUV_MSG_INVALID_PARAMETER, pszAttribute);
         }
     }
     if (pItem->iv_pszName == nullptr)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "name");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "name");
     if (pItem->iv_lPropertyNumber == 0)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "tag");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "tag");
     if (!bField && !bType)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "type");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "type");
 
     clTrace.string("add model item", pItem->iv_pszName);
     addItem(pItem.release());
@@ -76,9 +80,11 @@ void DuvClInsoModel::definitionComplete() {
         DuvClInsoModelItem*& rpEntry =
             (bField ? iv_apFieldItems : iv_apAttributeItems)[pItem->iv_lPropertyNumber - 1];
         if (rpEntry != nullptr)
-            MODEL_ERROR(bField ? DuvEnReasonCode_Docmodel_duplicate_field_definition
-                               : DuvEnReasonCode_Docmodel_duplicate_attr_definition,
-                        DUV_MSG_DUPLICATE_DEFINITION, duvInsoPropertyName(pItem->iv_lPropertyNumber));
+            duvThrowDefinitionError(DUV_HERE,
+                                    bField ? DuvEnReasonCode_Docmodel_duplicate_field_definition
+                                           : DuvEnReasonCode_Docmodel_duplicate_attr_definition,
+                                    DUV_MSG_DUPLICATE_DEFINITION,
+                                    duvInsoPropertyName(pItem->iv_lPropertyNumber));
         rpEntry = pItem;
     }
 }

@@ -194,7 +194,7 @@ void DuvClParserInso::initialize() {
         DuvClException clException(DuvEnReasonCode_Out_of_memory, nullptr);
         DUV_THROW(clException);
     }
-    if (lResult != 0) throwInsoError(__LINE__, lResult);
+    if (lResult != 0) throwInsoError(DUV_HERE, lResult);
     iv_bKitInitialized = true;
 
     const size_t ulTable = (DUV_INSO_PROPERTY_MAX + 1) * sizeof(const DuvStInsoProperty*);
@@ -217,9 +217,9 @@ void DuvClParserInso::startDocument(DuvEnParseMode enMode, DuvClTlDocumentSink* 
             iv_pclDocumentModels->getModel(pszModelName, DuvEnDocumentFormat_Inso));
 }
 
-[[noreturn]] void DuvClParserInso::throwInsoError(int32_t lLine, int32_t lResult) const {
+[[noreturn]] void DuvClParserInso::throwInsoError(const char* pszOrigin, int32_t lResult) const {
     DuvClException clException(DuvEnReasonCode_INSO_error, duvInsoErrorName(lResult));
-    duvThrow(clException, DUV_HERE, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 // ---------------------------------------------------------------- one document
@@ -253,11 +253,11 @@ void DuvClParserInso::parseDocument(DuvClDocInputScanner& scanner) {
 
     int32_t lResult = entry<DuvPfuDAOpenDocument>(DUV_INSO_DA_OPEN_DOCUMENT)(
         &iv_ulDocumentHandle, iv_ulOpenType, &iv_stIo, iv_ulOpenFlags);
-    if (lResult != 0) throwInsoError(__LINE__, lResult);
+    if (lResult != 0) throwInsoError(DUV_HERE, lResult);
     lResult = openContent();
     if (lResult != 0) {
         entry<DuvPfuDACloseDocument>(DUV_INSO_DA_CLOSE_DOCUMENT)(iv_ulDocumentHandle);
-        throwInsoError(__LINE__, lResult);
+        throwInsoError(DUV_HERE, lResult);
     }
     try {
         lResult = readElements();
@@ -267,8 +267,8 @@ void DuvClParserInso::parseDocument(DuvClDocInputScanner& scanner) {
     }
     entry<DuvPfuCACloseContent>(DUV_INSO_CA_CLOSE_CONTENT)(iv_ulContentHandle);
     const int32_t lClose = entry<DuvPfuDACloseDocument>(DUV_INSO_DA_CLOSE_DOCUMENT)(iv_ulDocumentHandle);
-    if (lResult != DAERR_EOF) throwInsoError(__LINE__, lResult);
-    if (lClose != 0) throwInsoError(__LINE__, lClose);
+    if (lResult != DAERR_EOF) throwInsoError(DUV_HERE, lResult);
+    if (lClose != 0) throwInsoError(DUV_HERE, lClose);
 }
 
 int32_t DuvClParserInso::readElements() {

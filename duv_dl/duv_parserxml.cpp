@@ -213,7 +213,7 @@ size_t DuvClParserXml::convert(const char* pchText, size_t ulLength) {
     }
     const char* pchSource = pchText;
     const uint64_t ullWritten = iv_clConverter.convertBytes(iv_pBuffer, iv_uBufferSize, pchSource, ulLength);
-    duvThrowOnZolError(DUV_HERE, __LINE__, iv_clConverter.getError());
+    duvThrowOnZolError(DUV_HERE, iv_clConverter.getError());
     return static_cast<size_t>(ullWritten);
 }
 
@@ -241,7 +241,7 @@ void DuvClParserXml::startFieldOf(DuvClXPathNode& node, bool bAllModes) {
     node.iv_bField = 1;
 }
 
-void DuvClParserXml::startAttributeOf(DuvClXPathNode& node, int32_t /*lLine*/) {
+void DuvClParserXml::startAttributeOf(DuvClXPathNode& node) {
     if (iv_pclModel == nullptr) return;
     const DuvClXmlModelItem* pItem = iv_pclModel->findItem(iv_clNodeStack, false);
     if (pItem == nullptr) return;
@@ -260,7 +260,7 @@ void DuvClParserXml::startAttributeOf(DuvClXPathNode& node, int32_t /*lLine*/) {
 void DuvClParserXml::markupText(DuvClXPathNode& node, const char* pszText) {
     DuvClLocalNodeGuard clGuard(iv_clNodeStack, node);
     startFieldOf(node, false);
-    startAttributeOf(node, __LINE__);
+    startAttributeOf(node);
     separateText();
     const size_t ulBytes = convert(pszText, strlen(pszText));
     const auto* pText = reinterpret_cast<const DuvTyUTF16Unit*>(iv_pBuffer);
@@ -291,7 +291,7 @@ void DuvClParserXml::startElement(const char* pszName, const char** ppszAttribut
     iv_clNodeStack.push(pNode);
     startFieldOf(*pNode, true);
     separateText();
-    startAttributeOf(*pNode, __LINE__);
+    startAttributeOf(*pNode);
     for (const char** pp = ppszAttributes; pp[0] != nullptr; pp += 2) {
         if (pp[1][0] == 0) continue;
         DuvClXPathNode clAttribute(DuvEnXPathNodeType_Attribute);

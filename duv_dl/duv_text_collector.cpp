@@ -106,7 +106,7 @@ void DuvClTextCollector::append(const DuvTyUTF16Unit* pText, uint64_t ullLength)
         const uint64_t ullWritten = iv_clConverter.convertBytes(
             iv_pchText + iv_ullLength, iv_ullCapacity - iv_ullLength,
             static_cast<const void*>(iv_pNormalized), 2 * static_cast<uint64_t>(ulUnits));
-        duvThrowOnZolError("duv_dl/duv_text_collector:106", 106, iv_clConverter.getError());
+        duvThrowOnZolError(DUV_AT(106), iv_clConverter.getError());
         iv_ullLength += ullWritten;
         if (ulRemaining == ulBefore) break;  // the normalizer took nothing: never loop
     }

@@ -14,8 +14,6 @@
 
 namespace {
 
-#define MODEL_ERROR(...) duvThrowDefinitionError(DUV_HERE, __LINE__, __VA_ARGS__)
-
 const char s_szVariableStart[] = "$(";
 
 // The C locale's number reading, whatever the process locale; made once,
@@ -79,8 +77,8 @@ void DuvClXmlModelItem::checkName() const {
     const char* pszVariable = strstr(iv_pszName, s_szVariableStart);
     size_t ulLength = 0;
     if (pszVariable != nullptr && variableAt(pszVariable + 1, ulLength) == VARIABLE_NONE)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_name, DUV_MSG_INVALID_PARAMETER, "name",
-                    DUV_MSG_INVALID_PARAMETER_VALUE, iv_pszName);
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_name, DUV_MSG_INVALID_PARAMETER,
+                                "name", DUV_MSG_INVALID_PARAMETER_VALUE, iv_pszName);
 }
 
 void DuvClXmlModelItem::copyDefinition(DuvClXmlModelItem& target) const {
@@ -123,20 +121,25 @@ void DuvClXmlModel::readDefinition(const char* pszElement, const char** ppszAttr
             // A NaN passes no range test and could never win: refused like a value out of range.
             const double dPriority = readNumber(pszValue);
             if (isnan(dPriority) || dPriority < -1.0 || dPriority > 1.0)
-                MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter_value, DUV_MSG_INVALID_PARAMETER,
-                            "priority", DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
+                duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter_value,
+                                        DUV_MSG_INVALID_PARAMETER, "priority",
+                                        DUV_MSG_INVALID_PARAMETER_VALUE, pszValue);
             pItem->iv_fPriority = static_cast<float>(dPriority);
             bPriority = true;
         } else {
-            MODEL_ERROR(DuvEnReasonCode_Docmodel_invalid_parameter, DUV_MSG_INVALID_PARAMETER, pszAttribute);
+            duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_invalid_parameter,
+                                    DUV_MSG_INVALID_PARAMETER, pszAttribute);
         }
     }
     if (pItem->iv_pszName == nullptr)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "name");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "name");
     if (!bLocator)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "locator");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "locator");
     if (!bField && !bType)
-        MODEL_ERROR(DuvEnReasonCode_Docmodel_missing_parameter, DUV_MSG_MISSING_PARAMETER, "type");
+        duvThrowDefinitionError(DUV_HERE, DuvEnReasonCode_Docmodel_missing_parameter,
+                                DUV_MSG_MISSING_PARAMETER, "type");
     if (!bPriority) pItem->setDefaultPriority();
 
     const DuvClXmlModelItem* pFirst = pItem.get();

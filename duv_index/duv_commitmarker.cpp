@@ -38,10 +38,10 @@ std::string markerName(const DuvClIndexIdentity& identity) {
     return std::string(identity.getFullName()) + MARKER_EXTENSION;
 }
 
-[[noreturn]] void fileError(DuvEnReasonCode enReason, const std::string& name, int32_t lLine) {
+[[noreturn]] void fileError(DuvEnReasonCode enReason, const std::string& name, const char* pszOrigin) {
     DuvClException clException(enReason, nullptr);
     clException.addMessage(DUV_MSG_FILE_NAME) << ": " << name.c_str();
-    duvThrow(clException, DUV_HERE, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 bool exists(const std::string& path) {
@@ -105,7 +105,7 @@ bool isFile(const ZolClFilename& name) { return ZolClFile(name).isExistent(); }
 
 void removeMapFile(const ZolClFilename& name) {
     if (isFile(name) && !ZolClFile(name).remove())
-        fileError(DuvEnReasonCode_Io_remove_error, name.getAsCString(), __LINE__);
+        fileError(DuvEnReasonCode_Io_remove_error, name.getAsCString(), DUV_HERE);
 }
 
 const DuvEnDocMapFile RESTORE_ORDER[] = {DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DEX_INDEX,
@@ -125,7 +125,7 @@ void restoreMaps(const DuvClIndexIdentity& identity, uint32_t ulLiveBefore) {
         if (!isFile(backup)) continue;
         removeMapFile(live);
         if (!ZolClFile(backup).renameAs(live))
-            fileError(DuvEnReasonCode_Io_rename_error, backup.getAsCString(), __LINE__);
+            fileError(DuvEnReasonCode_Io_rename_error, backup.getAsCString(), DUV_HERE);
     }
 }
 
@@ -206,14 +206,14 @@ void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBef
     for (uint32_t i = 0; i < ulDeleted; ++i) text += std::to_string(plDeleted[i]) + "\n";
     text += "end\n";
     const int iFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (iFd < 0) fileError(DuvEnReasonCode_Io_write_error, name, __LINE__);
+    if (iFd < 0) fileError(DuvEnReasonCode_Io_write_error, name, DUV_HERE);
     bool fOk = ::write(iFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     fOk = ::fsync(iFd) == 0 && fOk;
     fOk = ::close(iFd) == 0 && fOk;
     fOk = fOk && syncDirectory(directoryOf(name));
     if (!fOk) {
         ::unlink(name.c_str());
-        fileError(DuvEnReasonCode_Io_write_error, name, __LINE__);
+        fileError(DuvEnReasonCode_Io_write_error, name, DUV_HERE);
     }
 }
 
@@ -222,11 +222,50 @@ void duvRemoveCommitMarker(const DuvClIndexIdentity& identity) {
     duvCommitStep();
     const std::string name = markerName(identity);
     if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-        fileError(DuvEnReasonCode_Io_remove_error, name, __LINE__);
+        fileError(DuvEnReasonCode_Io_remove_error, name, DUV_HERE);
     (void)syncDirectory(directoryOf(name));
 }
 
 bool duvCommitMarkerExists(const DuvClIndexIdentity& identity) { return exists(markerName(identity)); }
+
+void duvCommitUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
+                          const int32_t* plDeleted, uint32_t ulDeleted, const DuvStMarkedCommitSteps& steps) {
+    const DuvClEngineHold clHold(identity);
+    duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity), plDeleted,
+                         ulDeleted);
+    try {
+        steps.commitComponents();
+    } catch (...) {
+        try {
+            mapping.undoCommit();
+            duvRemoveCommitMarker(identity);
+        } catch (...) {
+            // The marker stays; the next load settles the maps by it.
+        }
+        throw;
+    }
+    try {
+        duvCommitStep();
+        steps.commitEngine();
+    } catch (const DuvClException& clCaught) {
+        // The engine kept its old index: the old maps come back.
+        DuvClException clException(clCaught);
+        if (steps.engineFailed) steps.engineFailed();
+        try {
+            mapping.undoCommit();
+            duvRemoveCommitMarker(identity);
+        } catch (const DuvClException&) {
+            DuvClException clInconsistent(DuvEnReturnCode_Error, DuvEnReasonCode_Index_corrupted,
+                                          DuvEnErrorAction_Terminate, nullptr);
+            DUV_THROW(clInconsistent);
+        }
+        if (steps.engineFailureUndone) steps.engineFailureUndone();
+        throw clException;
+    }
+    if (steps.engineCommitted) steps.engineCommitted();
+    mapping.finishCommit();
+    duvRemoveCommitMarker(identity);
+}
 
 void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
                            DuvClKernelInterface& kernel) {
@@ -246,6 +285,6 @@ void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMappi
             restoreMaps(identity, content.ulLiveBefore);
     }
     if (::unlink(name.c_str()) != 0 && errno != ENOENT)
-        fileError(DuvEnReasonCode_Io_remove_error, name, __LINE__);
+        fileError(DuvEnReasonCode_Io_remove_error, name, DUV_HERE);
     (void)syncDirectory(directoryOf(name));
 }

@@ -28,7 +28,7 @@ DuvTyDocumentNumber DuvClDocumentId::obtainNumber() {
     if (iv_fNumberValid) return iv_tyNumber;
     if (iv_stIdentifier.usLength == 0) {
         DuvClException clException(DuvEnReasonCode_Docmap_invalid_docid, nullptr);
-        duvThrow(clException, "duv_common/include/duv_docid:199", 199);
+        duvThrow(clException, DUV_ORIGIN("duv_common/include/duv_docid", 199));
     }
     bool fNew = false;
     iv_pclIndex->getDocNameMapping()->obtainNumber(iv_stIdentifier, iv_tyNumber, fNew);

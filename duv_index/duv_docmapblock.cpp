@@ -18,19 +18,18 @@ bool DuvClDocMapBlock::readBlock(int32_t lFd) {
     return false;
 }
 
-void DuvClDocMapBlock::writeWhole(int32_t lFd, const char* pszFileName, const char* pszOrigin,
-                                  int32_t lLine) const {
+void DuvClDocMapBlock::writeWhole(int32_t lFd, const char* pszFileName, const char* pszOrigin) const {
     if (duvWriteFull(lFd, iv_pbBuffer, DUV_BLOCK_SIZE) != DUV_BLOCK_SIZE)
-        duvThrowBlockError(DuvEnReasonCode_Io_write_error, pszFileName, pszOrigin, lLine);
+        duvThrowBlockError(DuvEnReasonCode_Io_write_error, pszFileName, pszOrigin);
 }
 
-void duvThrowBlockError(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin, int32_t lLine) {
+void duvThrowBlockError(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin) {
     DuvClException clException(enReason, pszText);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 void duvThrowBlockNameError(DuvEnReasonCode enReason, const uint8_t* pbName, uint16_t usLength,
-                            const char* pszOrigin, int32_t lLine) {
+                            const char* pszOrigin) {
     // The context holds at most 512 characters; the rest of a name is cut.
     char szName[DuvClErrorData::CONTEXT_SIZE + 1];
     const size_t ulMax = DuvClErrorData::CONTEXT_SIZE;
@@ -39,11 +38,11 @@ void duvThrowBlockNameError(DuvEnReasonCode enReason, const uint8_t* pbName, uin
     szName[ulLength] = '\0';
     DuvClException clException(enReason, nullptr);
     clException.setContext(szName);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
-void duvThrowBlockCorrupted(const char* pszFileName, const char* pszOrigin, int32_t lLine) {
+void duvThrowBlockCorrupted(const char* pszFileName, const char* pszOrigin) {
     DuvClException clException(DuvEnReasonCode_Docmap_corrupted, nullptr);
     if (pszFileName != nullptr) clException.addMessage(DUV_MSG_FILE_NAME) << ": " << pszFileName;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }

@@ -19,10 +19,10 @@ namespace {
 const uint64_t ENTRY = sizeof(uint64_t);
 
 [[noreturn]] void throwFileError(DuvEnReasonCode enReason, const ZolClFilename& name, bool fNameAsContext,
-                                 const char* pszOrigin, int32_t lLine) {
+                                 const char* pszOrigin) {
     DuvClException clException(enReason, name.getAsCString());
     if (!fNameAsContext) clException.setContext(nullptr);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 uint64_t* allocateZeroed(uint64_t ullBytes) {
@@ -86,11 +86,10 @@ void DuvClDocMapDel::load(const ZolClFilename& name, const char* pszMode) {
     if (iv_pStream == nullptr) {
         // Only a missing list is an empty one.
         if (errno == ENOENT) return;
-        throwFileError(DuvEnReasonCode_Io_open_error, name, true, DUV_HERE, __LINE__);
+        throwFileError(DuvEnReasonCode_Io_open_error, name, true, DUV_HERE);
     }
     uint64_t ullSize = 0;
-    if (!streamSize(iv_pStream, ullSize))
-        throwFileError(DuvEnReasonCode_Io_read_error, name, true, DUV_HERE, __LINE__);
+    if (!streamSize(iv_pStream, ullSize)) throwFileError(DuvEnReasonCode_Io_read_error, name, true, DUV_HERE);
     if (ullSize == 0) {
         closeStream();
         return;
@@ -101,7 +100,7 @@ void DuvClDocMapDel::load(const ZolClFilename& name, const char* pszMode) {
     iv_pullArray = allocateZeroed(ullSize);
     iv_ullArrayLength = ullSize;
     if (fread(iv_pullArray, static_cast<size_t>(ullSize), 1, iv_pStream) != 1)
-        throwFileError(DuvEnReasonCode_Io_read_error, name, false, DUV_HERE, __LINE__);
+        throwFileError(DuvEnReasonCode_Io_read_error, name, false, DUV_HERE);
 }
 
 void DuvClDocMapDel::loadWorkList() { load(iv_clWorkFile, "r+b"); }
@@ -152,15 +151,15 @@ void DuvClDocMapDel::flushPending() {
     if (iv_pStream == nullptr) {
         iv_pStream = fopen(iv_clWorkFile.getAsCString(), "ab");
         if (iv_pStream == nullptr)
-            throwFileError(DuvEnReasonCode_Io_open_error, iv_clWorkFile, true, DUV_HERE, __LINE__);
+            throwFileError(DuvEnReasonCode_Io_open_error, iv_clWorkFile, true, DUV_HERE);
     }
     uint64_t ullBefore = 0;
     if (!streamSize(iv_pStream, ullBefore))
-        throwFileError(DuvEnReasonCode_Io_read_error, iv_clWorkFile, false, DUV_HERE, __LINE__);
+        throwFileError(DuvEnReasonCode_Io_read_error, iv_clWorkFile, false, DUV_HERE);
     if (fseeko(iv_pStream, static_cast<off_t>(ullBefore), SEEK_SET) != 0 ||
         fwrite(iv_pullPending, static_cast<size_t>(ullPendingBytes), 1, iv_pStream) != 1 ||
         fflush(iv_pStream) != 0)
-        throwFileError(DuvEnReasonCode_Io_write_error, iv_clWorkFile, false, DUV_HERE, __LINE__);
+        throwFileError(DuvEnReasonCode_Io_write_error, iv_clWorkFile, false, DUV_HERE);
     // The loaded array is the sorted image of the file before the append:
     // merging the sorted pending numbers into it gives the sorted file.
     const bool fMerge = iv_ullArrayLength == ullBefore && ullBefore % ENTRY == 0;
@@ -180,12 +179,12 @@ void DuvClDocMapDel::flushPending() {
     iv_pStream = fopen(iv_clWorkFile.getAsCString(), "r+b");
     if (iv_pStream == nullptr) {
         if (pullSorted != nullptr) ZolClMemoryManager::free(pullSorted);
-        throwFileError(DuvEnReasonCode_Io_open_error, iv_clWorkFile, true, DUV_HERE, __LINE__);
+        throwFileError(DuvEnReasonCode_Io_open_error, iv_clWorkFile, true, DUV_HERE);
     }
     uint64_t ullSize = 0;
     if (!streamSize(iv_pStream, ullSize) || (fMerge && ullSize != ullBefore + ullPendingBytes)) {
         if (pullSorted != nullptr) ZolClMemoryManager::free(pullSorted);
-        throwFileError(DuvEnReasonCode_Io_read_error, iv_clWorkFile, false, DUV_HERE, __LINE__);
+        throwFileError(DuvEnReasonCode_Io_read_error, iv_clWorkFile, false, DUV_HERE);
     }
     if (iv_pullArray != nullptr) ZolClMemoryManager::free(iv_pullArray);
     iv_pullArray = nullptr;
@@ -197,7 +196,7 @@ void DuvClDocMapDel::flushPending() {
     }
     iv_pullArray = allocateZeroed(ullSize);
     if (fread(iv_pullArray, static_cast<size_t>(ullSize), 1, iv_pStream) != 1)
-        throwFileError(DuvEnReasonCode_Io_read_error, iv_clWorkFile, false, DUV_HERE, __LINE__);
+        throwFileError(DuvEnReasonCode_Io_read_error, iv_clWorkFile, false, DUV_HERE);
     const uint64_t ullEntries = ullSize / ENTRY;
     if (ullEntries == 0) {
         DuvClException clException(DuvEnReasonCode_Docmap_corrupted, nullptr);
@@ -211,7 +210,7 @@ void DuvClDocMapDel::writeSorted() {
     if (iv_pStream == nullptr || fseeko(iv_pStream, 0, SEEK_SET) != 0 ||
         fwrite(iv_pullArray, static_cast<size_t>(iv_ullArrayLength), 1, iv_pStream) != 1 ||
         fflush(iv_pStream) != 0)
-        throwFileError(DuvEnReasonCode_Io_write_error, iv_clWorkFile, true, DUV_HERE, __LINE__);
+        throwFileError(DuvEnReasonCode_Io_write_error, iv_clWorkFile, true, DUV_HERE);
     closeStream();
 }
 

@@ -34,17 +34,17 @@ void loadChecked(DuvClDocMapBlockSeq& clBlock, int32_t lFd, const char* pszName)
 }
 void loadChecked(DuvClDocMapBlockFix& clBlock, int32_t lFd, const char*) { clBlock.loadBlockChecked(lFd); }
 
-[[noreturn]] void throwWriteError(const char* pszFile, int iErrno, const char* pszOrigin, int32_t lLine) {
+[[noreturn]] void throwWriteError(const char* pszFile, int iErrno, const char* pszOrigin) {
     DuvClException clException(DuvEnReasonCode_Io_write_error, pszFile);
     clException.setContext(nullptr);
     clException.addMessage(DUV_MSG_FILE_WRITE_FAILED) << ": " << iErrno;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
-[[noreturn]] void throwCorrupted(const char* pszFile, const char* pszOrigin, int32_t lLine) {
+[[noreturn]] void throwCorrupted(const char* pszFile, const char* pszOrigin) {
     DuvClException clException(DuvEnReasonCode_Docmap_corrupted, nullptr);
     clException.addMessage(DUV_MSG_FILE_NAME) << ": " << pszFile;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 // Descriptors and the accessor of a merge, released on every path.
@@ -176,7 +176,7 @@ void DuvClDocMapDex::loadDataBlock(uint32_t ulBlock) {
     if (ulBlock == iv_ulCurrentBlock) return;
     iv_ulCurrentBlock = 0;
     if (ulBlock == 0 || ulBlock > iv_stDataCtlRec.tyNumberBlocks)
-        throwCorrupted(iv_clIndexWorkFile.getAsCString(), DUV_HERE, __LINE__);
+        throwCorrupted(iv_clIndexWorkFile.getAsCString(), DUV_HERE);
     errno = 0;
     if (duvFileCalls().pfuSeek(iv_lDataWorkFd, duvBlockOffset(ulBlock), SEEK_SET) !=
         duvBlockOffset(ulBlock)) {
@@ -261,7 +261,7 @@ void DuvClDocMapDex::obtainDocNumber(const DuvStDocumentId& stId, DuvTyDocumentN
         const uint32_t ulPosition = static_cast<uint32_t>(llEntry);
         iv_pbCurrentEntry = iv_pbIndexEntries + static_cast<uint64_t>(ulPosition) * iv_usIndexEntrySize;
         const uint32_t ulBlock = entryBlock(ulPosition);
-        if (ulBlock != ulPosition + 1) throwCorrupted(iv_clIndexWorkFile.getAsCString(), DUV_HERE, __LINE__);
+        if (ulBlock != ulPosition + 1) throwCorrupted(iv_clIndexWorkFile.getAsCString(), DUV_HERE);
         loadDataBlock(ulBlock);
         fFound = iv_pclBlockSeq != nullptr ? searchBlock<DuvClDocMapBlockSeq>(stId.pbName, stId.usLength)
                                            : searchBlock<DuvClDocMapBlockFix>(stId.pbName, stId.usLength);
@@ -291,13 +291,13 @@ void DuvClDocMapDex::writeBlock(int32_t lOutFd, Block& clOut, const char* pszOut
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     errno = 0;
     const off_t llAt = duvFileCalls().pfuSeek(lOutFd, 0, SEEK_CUR);
-    if (llAt < 0) throwWriteError(pszOutputFile, errno, DUV_HERE, __LINE__);
+    if (llAt < 0) throwWriteError(pszOutputFile, errno, DUV_HERE);
     if (llAt == 0) {
         if (duvWriteFull(iv_lIndexWorkFd, &iv_stIndexCtlRec, DUV_CONTROL_RECORD_SIZE) !=
             DUV_CONTROL_RECORD_SIZE)
-            throwWriteError(iv_clIndexWorkFile.getAsCString(), errno, DUV_HERE, __LINE__);
+            throwWriteError(iv_clIndexWorkFile.getAsCString(), errno, DUV_HERE);
         if (duvWriteFull(lOutFd, &iv_stDataCtlRec, DUV_CONTROL_RECORD_SIZE) != DUV_CONTROL_RECORD_SIZE)
-            throwWriteError(pszOutputFile, errno, DUV_HERE, __LINE__);
+            throwWriteError(pszOutputFile, errno, DUV_HERE);
     }
     clOut.writeBlock(lOutFd, pszOutputFile);
     ++iv_stDataCtlRec.tyNumberBlocks;
@@ -310,9 +310,9 @@ void DuvClDocMapDex::writeBlock(int32_t lOutFd, Block& clOut, const char* pszOut
     const uint32_t ulBlock = iv_stDataCtlRec.tyNumberBlocks;
     errno = 0;
     if (duvWriteFull(iv_lIndexWorkFd, &ulBlock, 4) != 4)
-        throwWriteError(iv_clIndexWorkFile.getAsCString(), errno, DUV_HERE, __LINE__);
+        throwWriteError(iv_clIndexWorkFile.getAsCString(), errno, DUV_HERE);
     if (duvWriteFull(iv_lIndexWorkFd, iv_pbHighestName, iv_usMaxDocumentIDLength) != iv_usMaxDocumentIDLength)
-        throwWriteError(iv_clIndexWorkFile.getAsCString(), errno, DUV_HERE, __LINE__);
+        throwWriteError(iv_clIndexWorkFile.getAsCString(), errno, DUV_HERE);
 }
 
 template <class Block>
@@ -353,8 +353,7 @@ template <class Block>
 void DuvClDocMapDex::appendNewEntry(MergeState& st, Block& clOut) {
     const uint8_t* pbRecord = st.pbBuffer + static_cast<uint64_t>(st.ulNext) * iv_usEntrySize;
     const uint16_t usLength = duvNewEntryLength(pbRecord);
-    if (usLength == 0 || usLength > iv_usMaxDocumentIDLength)
-        throwCorrupted(st.pszSortedFile, DUV_HERE, __LINE__);
+    if (usLength == 0 || usLength > iv_usMaxDocumentIDLength) throwCorrupted(st.pszSortedFile, DUV_HERE);
     if (!clOut.hasRoom(usLength)) {
         setHighestName(st.pbLastName, st.usLastLength);
         writeBlock(st.lOutFd, clOut, st.pszOutputFile);

@@ -22,31 +22,29 @@ const uint32_t INDEX_ENTRY_SIZE = sizeof(DuvStDixIndexEntry);
 int32_t low32(DuvTyDocumentNumber tyNumber) { return static_cast<int32_t>(static_cast<uint32_t>(tyNumber)); }
 
 [[noreturn]] void throwNumberError(DuvEnReasonCode enReason, DuvTyDocumentNumber tyNumber,
-                                   const char* pszOrigin, int32_t lLine) {
+                                   const char* pszOrigin) {
     DuvClException clException(enReason, nullptr);
     clException.addMessage(DUV_MSG_DOCUMENT_NUMBER) << ": " << low32(tyNumber);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
-[[noreturn]] void throwReadError(const ZolClFilename& name, int iErrno, const char* pszOrigin,
-                                 int32_t lLine) {
+[[noreturn]] void throwReadError(const ZolClFilename& name, int iErrno, const char* pszOrigin) {
     DuvClException clException(DuvEnReasonCode_Io_read_error, name.getAsCString());
     clException.setContext(nullptr);
     clException.addMessage(DUV_MSG_FILE_READ_FAILED) << ": " << iErrno;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
-[[noreturn]] void throwWriteError(const ZolClFilename& name, int iErrno, const char* pszOrigin,
-                                  int32_t lLine) {
+[[noreturn]] void throwWriteError(const ZolClFilename& name, int iErrno, const char* pszOrigin) {
     DuvClException clException(DuvEnReasonCode_Io_write_error, name.getAsCString());
     clException.addMessage(DUV_MSG_FILE_WRITE_FAILED) << ": " << iErrno;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
-[[noreturn]] void throwDamagedIndex(const ZolClFilename& name, const char* pszOrigin, int32_t lLine) {
+[[noreturn]] void throwDamagedIndex(const ZolClFilename& name, const char* pszOrigin) {
     DuvClException clException(DuvEnReasonCode_Docmap_corrupted, nullptr);
     clException.addMessage(DUV_MSG_FILE_NAME) << ": " << name.getAsCString();
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 const uint8_t ZERO_RECORD[DUV_CONTROL_RECORD_SIZE] = {};
@@ -126,7 +124,7 @@ uint32_t DuvClDocMapDix::findBlock(DuvTyDocumentNumber tyNumber) {
     iv_stSearchKey.tyHighestDocNumber = tyNumber;
     const uint32_t ulEntries = iv_stIndexCtlRec.tyNumberEntries;
     if (iv_pIndexEntries == nullptr || iv_pIndexCursor == nullptr || ulEntries == 0)
-        throwNumberError(DuvEnReasonCode_Docmap_invalid_docnumber, tyNumber, DUV_HERE, __LINE__);
+        throwNumberError(DuvEnReasonCode_Docmap_invalid_docnumber, tyNumber, DUV_HERE);
     const DuvStDixIndexEntry* pstEntries = iv_pIndexEntries;
     // Entry p (from 0) holds x when x is not above its highest number and,
     // unless it is the first, above the highest of the entry before it.
@@ -156,7 +154,7 @@ uint32_t DuvClDocMapDix::findBlock(DuvTyDocumentNumber tyNumber) {
         if (matches(p)) {
             // Entry p describes block p + 1; anything else is a damaged index.
             if (pstEntries[p].ulBlock != p + 1 || p + 1 > iv_stDataCtlRec.tyNumberBlocks)
-                throwDamagedIndex(iv_clIndexFile, DUV_HERE, __LINE__);
+                throwDamagedIndex(iv_clIndexFile, DUV_HERE);
             iv_pIndexCursor = iv_pIndexEntries + p;
             return p + 1;
         }
@@ -166,13 +164,13 @@ uint32_t DuvClDocMapDix::findBlock(DuvTyDocumentNumber tyNumber) {
             llHigh = static_cast<int64_t>(p) - 1;
     }
     throwNumberError(DuvEnReasonCode_Docmap_invalid_docnumber, tyNumber,
-                     "duv_index/include/duv_docmapdix:483", 483);
+                     DUV_ORIGIN("duv_index/include/duv_docmapdix", 483));
 }
 
 void DuvClDocMapDix::seekData(int32_t lFd, uint32_t ulBlock, const ZolClFilename& name) {
     errno = 0;
     if (duvFileCalls().pfuSeek(lFd, duvBlockOffset(ulBlock), SEEK_SET) != duvBlockOffset(ulBlock))
-        throwReadError(name, errno, DUV_HERE, __LINE__);
+        throwReadError(name, errno, DUV_HERE);
 }
 
 void DuvClDocMapDix::readBlockInto(int32_t lFd, const ZolClFilename& name) {
@@ -202,7 +200,7 @@ void DuvClDocMapDix::obtainDocName<DuvClDocMapBlockSeq>(const DuvTyDocumentNumbe
         fFound = clBlock.hasEntry();
         if (!fFound) clBlock.rewind();
     }
-    if (!fFound) throwNumberError(DuvEnReasonCode_Docmap_docnumber_not_found, tyNumber, DUV_HERE, __LINE__);
+    if (!fFound) throwNumberError(DuvEnReasonCode_Docmap_docnumber_not_found, tyNumber, DUV_HERE);
     usLength = clBlock.getNameLength();
     memcpy(pbName, clBlock.getName(), usLength);
 }
@@ -219,7 +217,7 @@ void DuvClDocMapDix::obtainDocName<DuvClDocMapBlockFix>(const DuvTyDocumentNumbe
         fFound = clBlock.hasEntry() && clBlock.getNumber() == tyNumber;
     }
     if (!fFound) fFound = find(tyNumber);
-    if (!fFound) throwNumberError(DuvEnReasonCode_Docmap_docnumber_not_found, tyNumber, DUV_HERE, __LINE__);
+    if (!fFound) throwNumberError(DuvEnReasonCode_Docmap_docnumber_not_found, tyNumber, DUV_HERE);
     usLength = clBlock.getNameSize();
     memcpy(pbName, clBlock.getName(), usLength);
 }
@@ -278,8 +276,7 @@ void DuvClDocMapDix::assignNumber(const DuvStDocumentId& stId, DuvTyDocumentNumb
     if (tyCandidate >= NUMBER_LIMIT) {
         DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
         clTrace.w64("assignNumber failed, highest used number  ", tyCandidate);
-        throwNumberError(DuvEnReasonCode_Docmap_docnumber_overflow, tyCandidate,
-                         "duv_index/duv_docmapdix:463", 463);
+        throwNumberError(DuvEnReasonCode_Docmap_docnumber_overflow, tyCandidate, DUV_AT(463));
     }
     appendRecord(tyCandidate, stId.pbName, stId.usLength);
     tyNumber = tyCandidate;
@@ -300,7 +297,7 @@ void DuvClDocMapDix::writeTempBuffer(uint8_t fReopen) {
         clException.addMessage(DUV_MSG_FILE_WRITE_FAILED) << ": iv_tyEntriesInTempBuffer " << ulCount;
         clException.addMessage(DUV_MSG_FILE_WRITE_FAILED) << ": uiNumberWrite " << ullRecords;
         clException.addMessage(DUV_MSG_FILE_WRITE_FAILED) << ": iv_lTempDixSize " << iv_usEntrySize;
-        duvThrow(clException, "duv_index/duv_docmapdix:365", 365);
+        duvThrow(clException, DUV_AT(365));
     }
     emptyTempBuffer();
     if (fReopen) {
@@ -368,7 +365,7 @@ void DuvClDocMapDix::mergeSortedEntries(uint8_t fRebuild, uint8_t fWorkFilesClos
     for (;;) {
         errno = 0;
         const int64_t llRead = duvReadFull(iv_iTempFileHandle, iv_aTempBuffer, ullChunk);
-        if (llRead < 0) throwReadError(iv_clTempFile, errno, DUV_HERE, __LINE__);
+        if (llRead < 0) throwReadError(iv_clTempFile, errno, DUV_HERE);
         const uint64_t ullRecords = static_cast<uint64_t>(llRead) / iv_usEntrySize;
         if (ullRecords == 0) break;
         for (uint64_t r = 0; r < ullRecords; ++r) {
@@ -376,7 +373,7 @@ void DuvClDocMapDix::mergeSortedEntries(uint8_t fRebuild, uint8_t fWorkFilesClos
             const DuvTyDocumentNumber tyNumber = duvNewEntryNumber(pbRecord);
             const uint16_t usLength = duvNewEntryLength(pbRecord);
             if (iv_pclBlockSeq != nullptr) {
-                if (usLength > iv_usMaxDocumentIDLength) throwDamagedIndex(iv_clTempFile, DUV_HERE, __LINE__);
+                if (usLength > iv_usMaxDocumentIDLength) throwDamagedIndex(iv_clTempFile, DUV_HERE);
                 if (!iv_pclBlockSeq->hasRoom(usLength)) writeBlock();
                 iv_pclBlockSeq->appendEntry(tyNumber, duvNewEntryName(pbRecord), usLength);
             } else {
@@ -399,7 +396,7 @@ void DuvClDocMapDix::prepareAppend() {
     iv_bRewriteLastBlock = 0;
     const uint32_t ulBlocks = iv_stDataCtlRec.tyNumberBlocks;
     if (iv_stIndexCtlRec.tyNumberEntries != 0) {
-        if (ulBlocks == 0) throwDamagedIndex(iv_clDataWorkFile, DUV_HERE, __LINE__);
+        if (ulBlocks == 0) throwDamagedIndex(iv_clDataWorkFile, DUV_HERE);
         seekData(iv_lDataWorkFd, ulBlocks, iv_clDataWorkFile);
         readBlockInto(iv_lDataWorkFd, iv_clDataWorkFile);
         if (iv_pclBlockSeq != nullptr) {
@@ -408,7 +405,7 @@ void DuvClDocMapDix::prepareAppend() {
         } else {
             if (iv_pclBlockFix->getNameSize() != iv_usMaxDocumentIDLength)
                 duvThrowBlockError(DuvEnReasonCode_Docmap_invalid_docid, nullptr,
-                                   "duv_index/include/duv_fixblockaccess:233", 233);
+                                   DUV_ORIGIN("duv_index/include/duv_fixblockaccess", 233));
             iv_pclBlockFix->moveToEnd();
             iv_bRewriteLastBlock = iv_pclBlockFix->hasRoom(iv_usMaxDocumentIDLength);
         }
@@ -424,17 +421,17 @@ void DuvClDocMapDix::writeBlock() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     errno = 0;
     const off_t llAt = duvFileCalls().pfuSeek(iv_lDataWorkFd, 0, SEEK_CUR);
-    if (llAt < 0) throwWriteError(iv_clDataWorkFile, errno, DUV_HERE, __LINE__);
+    if (llAt < 0) throwWriteError(iv_clDataWorkFile, errno, DUV_HERE);
     if (llAt == 0) {
         if (duvWriteFull(iv_lIndexWorkFd, ZERO_RECORD, sizeof ZERO_RECORD) != sizeof ZERO_RECORD)
-            throwWriteError(iv_clIndexWorkFile, errno, DUV_HERE, __LINE__);
+            throwWriteError(iv_clIndexWorkFile, errno, DUV_HERE);
         if (duvWriteFull(iv_lDataWorkFd, ZERO_RECORD, sizeof ZERO_RECORD) != sizeof ZERO_RECORD)
-            throwWriteError(iv_clDataWorkFile, errno, DUV_HERE, __LINE__);
+            throwWriteError(iv_clDataWorkFile, errno, DUV_HERE);
     }
     if (!iv_bRewriteLastBlock) ++iv_stDataCtlRec.tyNumberBlocks;
     const uint32_t ulBlock = iv_stDataCtlRec.tyNumberBlocks;
     if (duvFileCalls().pfuSeek(iv_lDataWorkFd, duvBlockOffset(ulBlock), SEEK_SET) != duvBlockOffset(ulBlock))
-        throwWriteError(iv_clDataWorkFile, errno, DUV_HERE, __LINE__);
+        throwWriteError(iv_clDataWorkFile, errno, DUV_HERE);
     uint64_t ullHighest = 0;
     if (iv_pclBlockSeq != nullptr)
         iv_pclBlockSeq->writeBlock(iv_lDataWorkFd, iv_clDataWorkFile.getAsCString(), ullHighest);
@@ -452,7 +449,7 @@ void DuvClDocMapDix::writeBlock() {
     errno = 0;
     if (duvFileCalls().pfuSeek(iv_lIndexWorkFd, llEntry, SEEK_SET) != llEntry ||
         duvWriteFull(iv_lIndexWorkFd, &stEntry, INDEX_ENTRY_SIZE) != INDEX_ENTRY_SIZE)
-        throwWriteError(iv_clIndexWorkFile, errno, "duv_index/duv_docmapdix:165", 165);
+        throwWriteError(iv_clIndexWorkFile, errno, DUV_AT(165));
     iv_bRewriteLastBlock = 0;
 }
 

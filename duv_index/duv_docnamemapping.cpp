@@ -15,9 +15,9 @@
 
 namespace {
 
-[[noreturn]] void throwEmpty(DuvEnReasonCode enReason, const char* pszOrigin, int32_t lLine) {
+[[noreturn]] void throwEmpty(DuvEnReasonCode enReason, const char* pszOrigin) {
     DuvClException clException(enReason, nullptr);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 std::string textOf(const DuvStDocumentId& stId) {
@@ -205,7 +205,7 @@ uint32_t DuvClDocNameMapping::countLiveFiles() {
     uint32_t ulCount = 0;
     for (DuvEnDocMapFile enFile : DUV_DOCMAP_LIVE_SET)
         if (isFile(liveName(enFile))) ++ulCount;
-    if (ulCount != 0 && ulCount != 4) throwEmpty(DuvEnReasonCode_Index_corrupted, DUV_HERE, __LINE__);
+    if (ulCount != 0 && ulCount != 4) throwEmpty(DuvEnReasonCode_Index_corrupted, DUV_HERE);
     return ulCount;
 }
 
@@ -299,7 +299,7 @@ void DuvClDocNameMapping::destroy() {
 
 void DuvClDocNameMapping::rename(const char* pszNewIndexName) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
-    if (pszNewIndexName == nullptr) throwEmpty(DuvEnReasonCode_Invalid_argument, DUV_HERE, __LINE__);
+    if (pszNewIndexName == nullptr) throwEmpty(DuvEnReasonCode_Invalid_argument, DUV_HERE);
     if (countLiveFiles() == 4) {
         closeMaps();
         for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
@@ -307,7 +307,7 @@ void DuvClDocNameMapping::rename(const char* pszNewIndexName) {
             if (enFile == DUV_DOCMAP_DEL_LIST && !isFile(clOld)) continue;
             ZolClFilename clNew(clOld);
             if (!clNew.setNewBaseName(pszNewIndexName))
-                throwEmpty(DuvEnReasonCode_Invalid_argument, DUV_HERE, __LINE__);
+                throwEmpty(DuvEnReasonCode_Invalid_argument, DUV_HERE);
             renameFile(clOld, clNew);
         }
     }
@@ -319,8 +319,7 @@ void DuvClDocNameMapping::rename(const char* pszNewIndexName) {
 
 void DuvClDocNameMapping::copy(const char* pszTargetDirectory) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
-    if (pszTargetDirectory == nullptr)
-        throwEmpty(DuvEnReasonCode_Index_invalid_directory, DUV_HERE, __LINE__);
+    if (pszTargetDirectory == nullptr) throwEmpty(DuvEnReasonCode_Index_invalid_directory, DUV_HERE);
     if (countLiveFiles() == 0) return;
     for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
         const ZolClFilename clSource = liveName(enFile);
@@ -331,8 +330,7 @@ void DuvClDocNameMapping::copy(const char* pszTargetDirectory) {
 
 void DuvClDocNameMapping::move(const char* pszTargetDirectory) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
-    if (pszTargetDirectory == nullptr)
-        throwEmpty(DuvEnReasonCode_Index_invalid_directory, DUV_HERE, __LINE__);
+    if (pszTargetDirectory == nullptr) throwEmpty(DuvEnReasonCode_Index_invalid_directory, DUV_HERE);
     if (countLiveFiles() == 4) {
         closeMaps();
         for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER) {
@@ -351,7 +349,7 @@ void DuvClDocNameMapping::setWorkingDirectory(const char* pszDirectory) {
     // All three are checked before any is re-pointed.
     if (iv_clDix.getTempFileHandle() >= 0 || iv_clDix.isWorkFileOpen() || iv_clDex.isWorkFileOpen() ||
         iv_clDel.isOpen())
-        throwEmpty(DuvEnReasonCode_Operation_not_supported, DUV_HERE, __LINE__);
+        throwEmpty(DuvEnReasonCode_Operation_not_supported, DUV_HERE);
     iv_clDix.setWorkingDirectory(pszDirectory);
     iv_clDex.setWorkingDirectory(pszDirectory);
     iv_clDel.setWorkingDirectory(pszDirectory);
@@ -433,7 +431,7 @@ void DuvClDocNameMapping::openForReading() {
     uint8_t fExists = 1;
     iv_clDex.openFiles(fExists);
     iv_clDix.openFiles(fExists);
-    if (!fExists) throwEmpty(DuvEnReasonCode_Index_corrupted, DUV_HERE, __LINE__);
+    if (!fExists) throwEmpty(DuvEnReasonCode_Index_corrupted, DUV_HERE);
     if (!iv_fIndexLoaded) {
         iv_clDex.adoptIndexEntries(iv_clDex.readIndexEntries(iv_clDex.getIndexEntrySize()));
         iv_clDix.adoptIndexEntries(
@@ -456,7 +454,7 @@ void DuvClDocNameMapping::obtainDocumentIds(uint32_t ulCount, uint16_t usMaxLeng
     // Each name must fit its place in the caller's buffer.
     if ((fSeq ? iv_clDix.getBlockSeq() == nullptr : iv_clDix.getBlockFix() == nullptr) ||
         usMaxLength < iv_clDix.getMaxDocumentIDLength())
-        throwEmpty(DuvEnReasonCode_Invalid_argument, DUV_HERE, __LINE__);
+        throwEmpty(DuvEnReasonCode_Invalid_argument, DUV_HERE);
     if (!fInGivenOrder) {
         if (ulCount > iv_ulLookupCapacity) {
             ZolClMemoryManager::free(iv_ppullLookup);

@@ -16,7 +16,7 @@ namespace {
 // An error of this layer: the file name as the exception's text; the
 // context is message ulMessage, then the insert.
 [[noreturn]] void throwFileError(DuvEnReasonCode enReason, uint32_t ulMessage, const char* pszFileName,
-                                 const char* pszInsert, int iErrno, const char* pszOrigin, int32_t lLine) {
+                                 const char* pszInsert, int iErrno, const char* pszOrigin) {
     DuvClException clException(enReason, pszFileName);
     clException.setContext(nullptr);
     std::ostream& rclContext = clException.addMessage(ulMessage);
@@ -24,7 +24,7 @@ namespace {
         rclContext << pszInsert;
     else
         rclContext << ": " << iErrno;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 // The open failed: only a file that does not exist, or exists and is
@@ -88,7 +88,7 @@ void DuvClFileAccess::openFile(const char* pszFileName, const char* pszMode, uin
         char szInsert[64];
         snprintf(szInsert, sizeof szInsert, ": illegal open mode%.40s", pszMode);
         throwFileError(DuvEnReasonCode_Io_open_error, DUV_MSG_FILE_WRITE_FAILED, pszFileName, szInsert, 0,
-                       DUV_HERE, __LINE__);
+                       DUV_HERE);
     }
     const int iFd = duvFileCalls().pfuOpen(pszFileName, systemFlags(lModeFlags), S_IRUSR | S_IWUSR);
     if (iFd >= 0) {
@@ -98,13 +98,12 @@ void DuvClFileAccess::openFile(const char* pszFileName, const char* pszMode, uin
     const int iErrno = errno;
     if (fTolerateMissing != 0 && isMissing(pszFileName)) return;
     throwFileError(DuvEnReasonCode_Io_open_error, DUV_MSG_FILE_WRITE_FAILED, pszFileName, nullptr, iErrno,
-                   DUV_HERE, __LINE__);
+                   DUV_HERE);
 }
 
-void DuvClFileAccess::throwCloseError(int iErrno, const char* pszFileName, const char* pszOrigin,
-                                      int32_t lLine) {
+void DuvClFileAccess::throwCloseError(int iErrno, const char* pszFileName, const char* pszOrigin) {
     throwFileError(DuvEnReasonCode_Io_close_error, DUV_MSG_FILE_CLOSE_FAILED, pszFileName, nullptr, iErrno,
-                   pszOrigin, lLine);
+                   pszOrigin);
 }
 
 void DuvClFileAccess::closeFileQuietly(int32_t lDescriptor, const char* pszFileName) noexcept {

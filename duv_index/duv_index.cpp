@@ -27,9 +27,6 @@
 #include "duv_trace.h"
 #include "zol_directory.h"
 
-// The origin lines callers and logs know these failures by.
-#define DUV_INDEX_AT(line) "duv_index/duv_index:" #line, line
-
 namespace {
 
 enum : uint32_t { MSG_TARGET_DIRECTORY = 13, MSG_CONFIGURATION_FILE_NAME = 26 };
@@ -50,10 +47,10 @@ void faultAt(int iStep) {
 }
 
 [[noreturn]] void throwWithMessage(DuvEnReasonCode enReason, uint32_t ulMessage, const char* pszValue,
-                                   const char* pszOrigin, int32_t lLine) {
+                                   const char* pszOrigin) {
     DuvClException clException(enReason, nullptr);
     if (ulMessage != 0) clException.addMessage(ulMessage) << ": " << pszValue;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 bool isSameDirectory(const char* pszFirst, const char* pszSecond) {
@@ -130,7 +127,7 @@ DuvClIndex::~DuvClIndex() {
 void DuvClIndex::initialize() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     try {
-        if (iv_fIdentityCut) throwWithMessage(DuvEnReasonCode_Invalid_argument, 0, "", DUV_HERE, __LINE__);
+        if (iv_fIdentityCut) throwWithMessage(DuvEnReasonCode_Invalid_argument, 0, "", DUV_HERE);
         makePrivateWorkingDirectory();
         buildComponents();
     } catch (DuvClException& exception) {
@@ -147,8 +144,7 @@ void DuvClIndex::makePrivateWorkingDirectory() {
     // mkdtemp makes it owner-only.
     if (iLength <= 0 || static_cast<size_t>(iLength) + 1 >= sizeof szTemplate ||
         mkdtemp(szTemplate) == nullptr)
-        throwWithMessage(DuvEnReasonCode_Io_mkdir_error, DUV_MSG_DIRECTORY, clTmp.getAsCString(), DUV_HERE,
-                         __LINE__);
+        throwWithMessage(DuvEnReasonCode_Io_mkdir_error, DUV_MSG_DIRECTORY, clTmp.getAsCString(), DUV_HERE);
     const ZolClLocation clPrivate(szTemplate, false);
     snprintf(iv_szPrivateDirectory, sizeof iv_szPrivateDirectory, "%s", clPrivate.getAsCString());
     iv_clIdentity.setWorkingDirectory(iv_szPrivateDirectory);
@@ -193,7 +189,7 @@ bool DuvClIndex::isExistent() const { return iv_pclConfig != nullptr && iv_pclCo
 void DuvClIndex::checkExistence() const {
     if (isExistent()) return;
     DuvClException clException(DuvEnReasonCode_Index_not_found, getName());
-    duvThrow(clException, DUV_INDEX_AT(840));
+    duvThrow(clException, DUV_AT(840));
 }
 
 void DuvClIndex::prepareDocMapFiles() {
@@ -224,15 +220,13 @@ void DuvClIndex::create(const char* pszConfigFile) {
     if (pszConfigFile == nullptr) {
         DuvClException clException(DuvEnReasonCode_Invalid_argument, nullptr);
         clException.addMessage(MSG_CONFIGURATION_FILE_NAME);
-        duvThrow(clException, DUV_INDEX_AT(496));
+        duvThrow(clException, DUV_AT(496));
     }
     if (isExistent())
-        throwWithMessage(DuvEnReasonCode_Index_already_exists, DUV_MSG_INDEX_NAME, getName(),
-                         DUV_INDEX_AT(505));
+        throwWithMessage(DuvEnReasonCode_Index_already_exists, DUV_MSG_INDEX_NAME, getName(), DUV_AT(505));
     ZolClDirectory clDirectory(ZolClLocation(getDirectory(), false));
     if (!clDirectory.create())
-        throwWithMessage(DuvEnReasonCode_Permission_denied, DUV_MSG_DIRECTORY, getDirectory(),
-                         DUV_INDEX_AT(519));
+        throwWithMessage(DuvEnReasonCode_Permission_denied, DUV_MSG_DIRECTORY, getDirectory(), DUV_AT(519));
     // Files of an index that no longer exists are never adopted.
     iv_pclKernel->deleteIndexIfExistent();
     iv_pclDocNameMapping->destroy();
@@ -271,17 +265,16 @@ void DuvClIndex::clear() {
 
 void DuvClIndex::checkTargets(const char* pszDirectory, const char* pszName, DuvEnReasonCode enReason) const {
     if (DuvClKernelInterface::isIndexExistentAt(pszName, pszDirectory))
-        throwWithMessage(enReason, DUV_MSG_INDEX_NAME, pszName, DUV_HERE, __LINE__);
+        throwWithMessage(enReason, DUV_MSG_INDEX_NAME, pszName, DUV_HERE);
     for (const char* pszExtension : kLiveExtensions) {
         const ZolClFilenameABase clTarget(pszDirectory, pszName, pszExtension);
         struct stat stTarget;
         if (clTarget.getAsCString()[0] == '\0' || lstat(clTarget.getAsCString(), &stTarget) == 0)
-            throwWithMessage(enReason, DUV_MSG_FILE_NAME, clTarget.getAsCString(), DUV_HERE, __LINE__);
+            throwWithMessage(enReason, DUV_MSG_FILE_NAME, clTarget.getAsCString(), DUV_HERE);
     }
 }
 
-void DuvClIndex::checkTargetDirectory(const char* pszTargetDirectory, const char* pszOrigin,
-                                      int32_t lLine) const {
+void DuvClIndex::checkTargetDirectory(const char* pszTargetDirectory, const char* pszOrigin) const {
     // The index's own directory under another spelling would be copied onto
     // itself.
     if (duvDirectoryIsExistent(pszTargetDirectory) && !isSameDirectory(pszTargetDirectory, getDirectory()))
@@ -291,7 +284,7 @@ void DuvClIndex::checkTargetDirectory(const char* pszTargetDirectory, const char
     clException.addMessage(DUV_MSG_DIRECTORY) << ": " << getDirectory();
     clException.addMessage(MSG_TARGET_DIRECTORY)
         << ": " << (pszTargetDirectory != nullptr ? pszTargetDirectory : "");
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 /* The steps of a rename or a move: the engine index, then each component,
@@ -396,7 +389,7 @@ void DuvClIndex::rename(const char* pszNewName) {
     checkExistence();
     if (!duvIndexNameIsValid(pszNewName))
         throwWithMessage(DuvEnReasonCode_Index_invalid_name, DUV_MSG_INDEX_NAME,
-                         pszNewName != nullptr ? pszNewName : "", DUV_HERE, __LINE__);
+                         pszNewName != nullptr ? pszNewName : "", DUV_HERE);
     checkTargets(getDirectory(), pszNewName, DuvEnReasonCode_Io_rename_error);
     Carrier(*this, Carrier::RENAME, pszNewName).run();
     iv_clIdentity.setBaseName(pszNewName);
@@ -406,7 +399,7 @@ void DuvClIndex::rename(const char* pszNewName) {
 void DuvClIndex::copy(const char* pszTargetDirectory) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     checkExistence();
-    checkTargetDirectory(pszTargetDirectory, DUV_INDEX_AT(666));
+    checkTargetDirectory(pszTargetDirectory, DUV_AT(666));
     const ZolClLocation clTarget(pszTargetDirectory, false);
     iv_pclKernel->copyIndex(clTarget.getAsCString());
     iv_pclFileManager->copyAll(clTarget.getAsCString());
@@ -415,7 +408,7 @@ void DuvClIndex::copy(const char* pszTargetDirectory) {
 void DuvClIndex::move(const char* pszTargetDirectory) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     checkExistence();
-    checkTargetDirectory(pszTargetDirectory, DUV_INDEX_AT(712));
+    checkTargetDirectory(pszTargetDirectory, DUV_AT(712));
     const ZolClLocation clTarget(pszTargetDirectory, false);
     checkTargets(clTarget.getAsCString(), getName(), DuvEnReasonCode_Io_open_error);
     Carrier(*this, Carrier::MOVE, clTarget.getAsCString()).run();
@@ -427,17 +420,15 @@ void DuvClIndex::move(const char* pszTargetDirectory) {
 
 void DuvClIndex::setWorkingDirectory(const char* pszDirectory) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
-    if (pszDirectory == nullptr) throwWithMessage(DuvEnReasonCode_Invalid_argument, 0, "", DUV_INDEX_AT(387));
+    if (pszDirectory == nullptr) throwWithMessage(DuvEnReasonCode_Invalid_argument, 0, "", DUV_AT(387));
     if (!duvDirectoryIsExistent(pszDirectory))
-        throwWithMessage(DuvEnReasonCode_Directory_not_found, DUV_MSG_DIRECTORY, pszDirectory,
-                         DUV_INDEX_AT(401));
+        throwWithMessage(DuvEnReasonCode_Directory_not_found, DUV_MSG_DIRECTORY, pszDirectory, DUV_AT(401));
     char szSub[ZolClLocation::MAX_TEXT + 1];
     const ZolClLocation clParent(pszDirectory, false);
     const int iLength = snprintf(szSub, sizeof szSub, "%sTMP_%s", clParent.getAsCString(), getName());
     // With its separator it must fit the identity whole.
     if (iLength <= 0 || static_cast<size_t>(iLength) + 1 >= DuvClIndexIdentity::NAME_SIZE)
-        throwWithMessage(DuvEnReasonCode_Invalid_argument, DUV_MSG_DIRECTORY, pszDirectory, DUV_HERE,
-                         __LINE__);
+        throwWithMessage(DuvEnReasonCode_Invalid_argument, DUV_MSG_DIRECTORY, pszDirectory, DUV_HERE);
 
     const ZolClLocation clSub(szSub, false);
     // The maps first: while one of their work files is open they refuse,
@@ -462,11 +453,11 @@ void DuvClIndex::setWorkingDirectory(const char* pszDirectory) {
 bool DuvClIndex::makeOwnerOnlyDirectory(const char* pszPath) {
     if (::mkdir(pszPath, 0700) == 0) return true;
     if (errno != EEXIST)
-        throwWithMessage(DuvEnReasonCode_Io_mkdir_error, DUV_MSG_DIRECTORY, pszPath, DUV_HERE, __LINE__);
+        throwWithMessage(DuvEnReasonCode_Io_mkdir_error, DUV_MSG_DIRECTORY, pszPath, DUV_HERE);
     struct stat stPath;
     if (lstat(pszPath, &stPath) != 0 || !S_ISDIR(stPath.st_mode) || stPath.st_uid != geteuid() ||
         ::chmod(pszPath, 0700) != 0)
-        throwWithMessage(DuvEnReasonCode_Directory_not_found, DUV_MSG_DIRECTORY, pszPath, DUV_HERE, __LINE__);
+        throwWithMessage(DuvEnReasonCode_Directory_not_found, DUV_MSG_DIRECTORY, pszPath, DUV_HERE);
     return false;
 }
 

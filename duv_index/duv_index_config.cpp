@@ -18,9 +18,6 @@
 #include "zol_inifile.h"
 #include "zol_inisave.h"
 
-// The origins callers and support rely on: the module and its line.
-#define DUV_CONFIG_AT(line) "duv_index/duv_index_config:" #line, line
-
 namespace {
 
 const char s_szVersion[] = "4.6";
@@ -69,12 +66,11 @@ private:
 };
 
 // A line the writer could not write: the file, then the key.
-[[noreturn]] void throwLineFailed(const ZolClFilenameABase& file, const char* pszKey, const char* pszOrigin,
-                                  int32_t lLine) {
+[[noreturn]] void throwLineFailed(const ZolClFilenameABase& file, const char* pszKey, const char* pszOrigin) {
     DuvClException clException(DuvEnReasonCode_Io_write_error, nullptr);
     clException.addMessage(DUV_MSG_FILE_NAME) << ": " << file.getAsCString();
     clException.addMessage(DUV_MSG_CONFIG_OPTION) << ": " << pszKey;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 bool syncFile(const char* pszName, int iFlags) {
@@ -87,20 +83,19 @@ bool syncFile(const char* pszName, int iFlags) {
 }  // namespace
 
 void duvThrowConfigMessage(DuvEnReasonCode enReason, uint32_t ulMessage, const char* pszValue,
-                           const char* pszOrigin, int32_t lLine) {
+                           const char* pszOrigin) {
     DuvClException clException(enReason, nullptr);
     clException.addMessage(ulMessage) << ": " << pszValue;
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
-[[noreturn]] void duvThrowConfigOption(DuvEnReasonCode enReason, const char* pszKey, const char* pszOrigin,
-                                       int32_t lLine) {
-    duvThrowConfigMessage(enReason, DUV_MSG_CONFIG_OPTION, pszKey, pszOrigin, lLine);
+[[noreturn]] void duvThrowConfigOption(DuvEnReasonCode enReason, const char* pszKey, const char* pszOrigin) {
+    duvThrowConfigMessage(enReason, DUV_MSG_CONFIG_OPTION, pszKey, pszOrigin);
 }
 
-[[noreturn]] void duvThrowConfigSection(DuvEnReasonCode enReason, const char* pszName, const char* pszOrigin,
-                                        int32_t lLine) {
-    duvThrowConfigMessage(enReason, DUV_MSG_CONFIG_SECTION, pszName, pszOrigin, lLine);
+[[noreturn]] void duvThrowConfigSection(DuvEnReasonCode enReason, const char* pszName,
+                                        const char* pszOrigin) {
+    duvThrowConfigMessage(enReason, DUV_MSG_CONFIG_SECTION, pszName, pszOrigin);
 }
 
 // ------------------------------------------------------------ construction
@@ -158,10 +153,10 @@ void DuvClIndexConfig::create() {
     ZolClFile clSource(iv_clSourceFileName);
     if (!clSource.isExistent())
         duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
-                              iv_clSourceFileName.getAsCString(), DUV_CONFIG_AT(328));
+                              iv_clSourceFileName.getAsCString(), DUV_AT(328));
     if (!clSource.copyTo(iv_clFileName, false))
         duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, iv_clFileName.getAsCString(),
-                              DUV_CONFIG_AT(336));
+                              DUV_AT(336));
     ZolClFile(iv_clFileName).setReadOnly(true);
 }
 
@@ -171,10 +166,10 @@ void DuvClIndexConfig::destroy() {
     ZolClFile clFile(iv_clFileName);
     if (!clFile.isExistent())
         duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
-                              iv_clFileName.getAsCString(), DUV_CONFIG_AT(361));
+                              iv_clFileName.getAsCString(), DUV_AT(361));
     if (!clFile.remove())
         duvThrowConfigMessage(DuvEnReasonCode_Io_access_denied, DUV_MSG_FILE_NAME,
-                              iv_clFileName.getAsCString(), DUV_CONFIG_AT(370));
+                              iv_clFileName.getAsCString(), DUV_AT(370));
 }
 
 void DuvClIndexConfig::rename(const char* pszNewIndexName) {
@@ -198,7 +193,7 @@ void DuvClIndexConfig::move(const char* pszTargetDirectory) {
 
 const char* DuvClIndexConfig::selectSection(ZolClIniFile& ini, const char* pszSection) {
     if (!ini.getSection(pszSection))
-        duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_section, pszSection, DUV_CONFIG_AT(523));
+        duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_section, pszSection, DUV_AT(523));
     return pszSection;
 }
 
@@ -211,7 +206,7 @@ bool DuvClIndexConfig::readBoolOption(ZolClIniFile& ini, const char* pszKey, boo
         return fValue;
     }
     if (!fDefaultAllowed)
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, pszKey, DUV_CONFIG_AT(505));
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, pszKey, DUV_AT(505));
     traceText(clTrace, "%s not found, assuming default value of %d", pszKey, fDefault ? 1 : 0);
     return fDefault;
 }
@@ -222,13 +217,12 @@ int32_t DuvClIndexConfig::readIntOption(ZolClIniFile& ini, const char* pszKey, i
     int32_t lValue = 0;
     if (ini.getOption(pszKey, lValue)) {
         if (lValue < lMinimum || lValue > lMaximum)
-            duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, pszKey,
-                                 DUV_CONFIG_AT(489));
+            duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, pszKey, DUV_AT(489));
         traceText(clTrace, "%s set to %d", pszKey, lValue);
         return lValue;
     }
     if (!fDefaultAllowed)
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, pszKey, DUV_CONFIG_AT(475));
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, pszKey, DUV_AT(475));
     traceText(clTrace, "%s not found, assuming default value of %d", pszKey, lDefault);
     return lDefault;
 }
@@ -236,10 +230,10 @@ int32_t DuvClIndexConfig::readIntOption(ZolClIniFile& ini, const char* pszKey, i
 int32_t DuvClIndexConfig::readBlockSize(ZolClIniFile& ini) {
     const char* pszValue = nullptr;
     if (!ini.getOption("BlockSize", pszValue))
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, "BlockSize", DUV_CONFIG_AT(454));
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, "BlockSize", DUV_AT(454));
     for (const BlockSizeName& stName : s_astBlockSizes)
         if (pszValue != nullptr && strcasecmp(pszValue, stName.pszName) == 0) return stName.lSize;
-    duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, "BlockSize", DUV_CONFIG_AT(446));
+    duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, "BlockSize", DUV_AT(446));
 }
 
 uint64_t DuvClIndexConfig::readKilobytes(ZolClIniFile& ini, const char* pszKey, int32_t lDefault,
@@ -259,7 +253,7 @@ void DuvClIndexConfig::open() {
     ZolClIniFile clIni(iv_clFileName);
     if (!clIni.load(false))
         duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
-                              iv_clFileName.getAsCString(), DUV_CONFIG_AT(544));
+                              iv_clFileName.getAsCString(), DUV_AT(544));
     const char* pszSection = nullptr;
     try {
         readValues(clIni, pszSection);
@@ -275,10 +269,10 @@ void DuvClIndexConfig::readValues(ZolClIniFile& ini, const char*& rpszSection) {
     rpszSection = selectSection(ini, "IndexId");
     const char* pszVersion = nullptr;
     if (!ini.getOption("Version", pszVersion))
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, "Version", DUV_CONFIG_AT(555));
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, "Version", DUV_AT(555));
     if (pszVersion == nullptr) pszVersion = "";
     if (strcmp(pszVersion, s_szVersion) != 0)
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_version, pszVersion, DUV_CONFIG_AT(561));
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_version, pszVersion, DUV_AT(561));
 
     rpszSection = selectSection(ini, "Index");
     iv_fRespectCase = readBoolOption(ini, "RespectCase", true, false);
@@ -356,7 +350,7 @@ void DuvClIndexConfig::readUnicodeNormalization(ZolClIniFile& ini) {
             return;
         }
     }
-    warn("duv_index/duv_index_config:631", "UnicodeNormalization");
+    warn(DUV_AT(631), "UnicodeNormalization");
 }
 
 void DuvClIndexConfig::readStopwordLanguage(ZolClIniFile& ini) {
@@ -369,14 +363,14 @@ void DuvClIndexConfig::readStopwordLanguage(ZolClIniFile& ini) {
     } else {
         if (iv_fDeleteStopwords)
             duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, "StopwordLanguage",
-                                 DUV_CONFIG_AT(742));
+                                 DUV_AT(742));
         iv_clStopwordLanguage = ZolClLanguage(s_szDefaultStopwordLanguage);
         traceText(clTrace, "StopwordLanguage not found, assumed default value %s",
                   s_szDefaultStopwordLanguage);
     }
     if (iv_clStopwordLanguage.getLanguage() == ZolClLanguage::LANGUAGE_UNSPECIFIED) {
         traceText(clTrace, "Warning issued: stopword language parameter in ini file is invalid");
-        warn("duv_index/duv_index_config:755", "StopwordLanguage");
+        warn(DUV_AT(755), "StopwordLanguage");
     }
 }
 
@@ -384,7 +378,7 @@ void DuvClIndexConfig::readBlockMode(ZolClIniFile& ini) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     const char* pszValue = nullptr;
     if (!ini.getOption("BlockMode", pszValue))
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, "BlockMode", DUV_CONFIG_AT(853));
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_missing_option, "BlockMode", DUV_AT(853));
     if (pszValue == nullptr) pszValue = "";
     if (strcasecmp(pszValue, "OFF") == 0) {
         iv_lBlockThreshold = 0;
@@ -396,8 +390,7 @@ void DuvClIndexConfig::readBlockMode(ZolClIniFile& ini) {
         iv_lBlockThreshold = readIntOption(ini, "BlockThreshold", 0, 2, 500, false);
         iv_lBlockSize = readBlockSize(ini);
     } else {
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, "BlockMode",
-                             DUV_CONFIG_AT(844));
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, "BlockMode", DUV_AT(844));
     }
     traceText(clTrace, "BlockSize: %d BlockThreshold: %d", iv_lBlockSize, iv_lBlockThreshold);
 }
@@ -424,28 +417,27 @@ void DuvClIndexConfig::checkBeforeWrite() const {
     };
     for (const Range& stRange : astRanges)
         if (!isBetween(stRange.llValue, stRange.llMinimum, stRange.llMaximum))
-            duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, stRange.pszKey, DUV_HERE,
-                                 __LINE__);
+            duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, stRange.pszKey,
+                                 DUV_HERE);
     // 0 writes no line, and the read then takes its default.
     if (iv_lFormatConverterFallbackFormat != 0 && !isBetween(iv_lFormatConverterFallbackFormat, 1000, 5015))
         duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data,
-                             "FormatConverterFallbackFormat", DUV_HERE, __LINE__);
+                             "FormatConverterFallbackFormat", DUV_HERE);
     // With block mode on or dynamic the size is written by name.
     if (iv_lBlockThreshold != 0 && iv_lBlockSize != 4 && iv_lBlockSize != 8 && iv_lBlockSize != 16)
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, "BlockSize", DUV_HERE,
-                             __LINE__);
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, "BlockSize", DUV_HERE);
 }
 
 void DuvClIndexConfig::writeIntOption(ZolClIniFileSave& writer, std::ofstream& out, const char* pszKey,
                                       int32_t lValue) {
     if (!writer.saveOption(out, pszKey, lValue, nullptr))
-        throwLineFailed(iv_clFileName, pszKey, DUV_CONFIG_AT(1106));
+        throwLineFailed(iv_clFileName, pszKey, DUV_AT(1106));
 }
 
 void DuvClIndexConfig::writeBoolOption(ZolClIniFileSave& writer, std::ofstream& out, const char* pszKey,
                                        bool fValue) {
     if (!writer.saveOptionBool(out, pszKey, fValue, nullptr))
-        throwLineFailed(iv_clFileName, pszKey, DUV_CONFIG_AT(1094));
+        throwLineFailed(iv_clFileName, pszKey, DUV_AT(1094));
 }
 
 void DuvClIndexConfig::writeBlockSize(ZolClIniFileSave& writer, std::ofstream& out, int32_t lBlockSize) {
@@ -535,8 +527,7 @@ void DuvClIndexConfig::writeIniFile() {
     snprintf(szBeside, sizeof szBeside, "%s.new", pszTarget);
     ZolClFilenameABase clBeside;
     if (!clBeside.init(szBeside))
-        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
-                              __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
     struct stat stOld;
     const bool fOldExists = ::stat(pszTarget, &stOld) == 0;
     // A leftover of an earlier failed write may be read-only.
@@ -556,18 +547,14 @@ void DuvClIndexConfig::writeIniFile() {
         out.close();
         fWritten = fWritten && !out.fail();
         if (!fWritten)
-            duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
-                                  __LINE__);
+            duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
     }
     if (!syncFile(szBeside, O_RDONLY))
-        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
-                              __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
     if (fOldExists && ::chmod(szBeside, stOld.st_mode & 07777) != 0)
-        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
-                              __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
     if (::rename(szBeside, pszTarget) != 0)
-        duvThrowConfigMessage(DuvEnReasonCode_Io_rename_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE,
-                              __LINE__);
+        duvThrowConfigMessage(DuvEnReasonCode_Io_rename_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
     clGuard.keep();
     // The new directory entry; a directory that cannot be synced still
     // holds the whole file.

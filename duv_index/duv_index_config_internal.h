@@ -17,12 +17,10 @@ enum : uint32_t {
 
 /* Return code 8, action Inform and the context "<message>: <value>". */
 [[noreturn]] void duvThrowConfigMessage(DuvEnReasonCode enReason, uint32_t ulMessage, const char* pszValue,
-                                        const char* pszOrigin, int32_t lLine);
+                                        const char* pszOrigin);
 /* The same with "Option: <key>" (message 20) or "Section: <name>"
  * (message 19). */
-[[noreturn]] void duvThrowConfigOption(DuvEnReasonCode enReason, const char* pszKey, const char* pszOrigin,
-                                       int32_t lLine);
-[[noreturn]] void duvThrowConfigSection(DuvEnReasonCode enReason, const char* pszName, const char* pszOrigin,
-                                        int32_t lLine);
+[[noreturn]] void duvThrowConfigOption(DuvEnReasonCode enReason, const char* pszKey, const char* pszOrigin);
+[[noreturn]] void duvThrowConfigSection(DuvEnReasonCode enReason, const char* pszName, const char* pszOrigin);
 
 #endif

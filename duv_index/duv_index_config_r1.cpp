@@ -13,7 +13,7 @@ bool stopAtMalformedLine(const _ZolStError&, unsigned int, void*) { return false
 
 void selectR1Section(ZolClIniFile& ini, const char* pszSection) {
     if (!ini.getSection(pszSection))
-        duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_section, pszSection, DUV_HERE, __LINE__);
+        duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_section, pszSection, DUV_HERE);
 }
 
 }  // namespace
@@ -23,20 +23,20 @@ void DuvClIndexConfig::readR1ParameterFile() {
     const ZolClFilename clName(getOwner().getIndexDirectory(), getOwner().getBaseName(), ".ipa");
     if (!clName.isExistent())
         duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_FILE_NAME, clName.getAsCString(),
-                              DUV_HERE, __LINE__);
+                              DUV_HERE);
     ZolClIniFile clIni(clName);
     clIni.setErrorHandler(&stopAtMalformedLine, nullptr);
     if (!clIni.load(false))
         duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
-                              clName.getAsCString(), DUV_HERE, __LINE__);
+                              clName.getAsCString(), DUV_HERE);
 
     selectR1Section(clIni, "IndexId");
     int32_t lVersion = 0;
     if (!clIni.getOption("Version", lVersion))
-        duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_option, "Version", DUV_HERE, __LINE__);
+        duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_option, "Version", DUV_HERE);
     if (lVersion != 1 && lVersion != 2)
         duvThrowConfigMessage(DuvEnReasonCode_Index_ini_file_invalid_version, DUV_MSG_CONFIG_FILE_NAME,
-                              clName.getAsCString(), DUV_HERE, __LINE__);
+                              clName.getAsCString(), DUV_HERE);
 
     selectR1Section(clIni, "HvkCreateParams");
     const int32_t lDisableMode = readIntOption(clIni, "DisableMode", 0, 0, 2, false);
@@ -50,8 +50,7 @@ void DuvClIndexConfig::readR1ParameterFile() {
     // Block mode on or dynamic names its size in the configuration file;
     // only the three sizes it knows can be written there.
     if (iv_lBlockThreshold != 0 && iv_lBlockSize != 4 && iv_lBlockSize != 8 && iv_lBlockSize != 16)
-        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, "BlockSize", DUV_HERE,
-                             __LINE__);
+        duvThrowConfigOption(DuvEnReasonCode_Index_ini_file_invalid_option_data, "BlockSize", DUV_HERE);
 
     selectR1Section(clIni, "HvkSysParams");
     iv_ullPoolSize = static_cast<uint64_t>(readIntOption(clIni, "PoolSize", 0, 8192, 134217728, false));
@@ -62,11 +61,9 @@ void DuvClIndexConfig::readR1ParameterFile() {
         selectR1Section(clIni, "IndexParams");
         int32_t lDocIdSize = 0;
         if (!clIni.getOption("DocIdSize", lDocIdSize))
-            duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_option, "DocIdSize", DUV_HERE,
-                                  __LINE__);
+            duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_missing_option, "DocIdSize", DUV_HERE);
         if (lDocIdSize != 60 && lDocIdSize != 256)
-            duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_invalid_option_data, "DocIdSize", DUV_HERE,
-                                  __LINE__);
+            duvThrowConfigSection(DuvEnReasonCode_Index_ini_file_invalid_option_data, "DocIdSize", DUV_HERE);
         iv_usMaxDocumentIdLength = static_cast<uint16_t>(lDocIdSize);
     } else {
         iv_usMaxDocumentIdLength = 256;

@@ -72,46 +72,17 @@ void DuvClIndexMerge::commit() {
         DuvClException clException(DuvEnReasonCode_Index_rollback_required, nullptr);
         DUV_THROW(clException);
     }
-    const DuvClIndexIdentity& identity = iv_rclIndex.getIdentity();
-    DuvClDocNameMapping& rclMapping = *iv_rclIndex.getDocNameMapping();
+    DuvStMarkedCommitSteps steps;
+    steps.commitComponents = [this] { iv_pclFileManager->commitMergeAll(); };
+    steps.commitEngine = [this] { iv_pclKernel->commitMerge(); };
+    // A failure before the engine took the commit leaves its merge running,
+    // for the rollback or the handle's deletion to end.
+    steps.engineFailed = [this] { iv_fOpen = iv_pclKernel->isMergeRunning(); };
+    steps.engineCommitted = [this] { iv_fOpen = false; };
     try {
         // Without an engine merge this is reason 6, before anything moves.
         if (!iv_pclKernel->isMergeRunning()) iv_pclKernel->commitMerge();
-        const DuvClEngineHold clHold(identity);
-        duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity), nullptr, 0);
-        try {
-            iv_pclFileManager->commitMergeAll();
-        } catch (...) {
-            try {
-                rclMapping.undoCommit();
-                duvRemoveCommitMarker(identity);
-            } catch (...) {
-                // The marker stays; the next load settles the maps by it.
-            }
-            throw;
-        }
-        try {
-            duvCommitStep();
-            iv_pclKernel->commitMerge();
-        } catch (const DuvClException& clCaught) {
-            // The engine kept its unmerged index: the old maps come back.
-            // A failure before the engine took the commit leaves its merge
-            // running, for the rollback or the handle's deletion to end.
-            DuvClException clException(clCaught);
-            iv_fOpen = iv_pclKernel->isMergeRunning();
-            try {
-                rclMapping.undoCommit();
-                duvRemoveCommitMarker(identity);
-            } catch (const DuvClException&) {
-                DuvClException clInconsistent(DuvEnReturnCode_Error, DuvEnReasonCode_Index_corrupted,
-                                              DuvEnErrorAction_Terminate, nullptr);
-                DUV_THROW(clInconsistent);
-            }
-            throw clException;
-        }
-        iv_fOpen = false;
-        rclMapping.finishCommit();
-        duvRemoveCommitMarker(identity);
+        duvCommitUnderMarker(iv_rclIndex.getIdentity(), *iv_rclIndex.getDocNameMapping(), nullptr, 0, steps);
     } catch (const DuvClException& clCaught) {
         fail(clCaught);
     }

@@ -10,7 +10,7 @@
 namespace {
 
 // Where callers and logs know the warning of an empty index by.
-const char s_szEmptyOrigin[] = "duv_index/duv_index_search:46";
+const char s_szEmptyOrigin[] = DUV_AT(46);
 
 DuvClIndex* prepared(DuvClIndex* pclIndex) {
     pclIndex->prepareDocMapFiles();

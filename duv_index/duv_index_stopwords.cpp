@@ -158,7 +158,7 @@ bool DuvClStopwordWordList::write(const ZolClFilenameABase& stopwordFileName) {
     std::ofstream clOut(stopwordFileName.getAsCString(), std::ios::out | std::ios::trunc | std::ios::binary);
     if (!clOut.is_open())
         duvThrowConfigMessage(DuvEnReasonCode_Io_open_error, DUV_MSG_CONFIG_OPEN_FAILED,
-                              stopwordFileName.getAsCString(), DUV_HERE, __LINE__);
+                              stopwordFileName.getAsCString(), DUV_HERE);
     const ZolClUnicode2CodePageConverter clConverter(ZolClCCSID::CCSID_UTF8);
     uint64_t ullPosition = ullStart;
     while (ullPosition < ullUnits) {
@@ -175,7 +175,7 @@ bool DuvClStopwordWordList::write(const ZolClFilenameABase& stopwordFileName) {
             char achEntry[ENTRY_MAX_BYTES];
             const uint64_t ullBytes = clConverter.convertBytes(
                 achEntry, sizeof achEntry, pusText + ullPosition, (ullEnd - ullPosition) * sizeof(char16_t));
-            duvThrowOnZolError(DUV_HERE, __LINE__, clConverter.getError());
+            duvThrowOnZolError(DUV_HERE, clConverter.getError());
             clTrace.bytes("STW", achEntry, ullBytes);
             ++iv_ullEntryCount;
             clOut.write(achEntry, static_cast<std::streamsize>(ullBytes));
@@ -188,7 +188,7 @@ bool DuvClStopwordWordList::write(const ZolClFilenameABase& stopwordFileName) {
     clOut.close();
     if (clOut.fail())
         duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME,
-                              stopwordFileName.getAsCString(), DUV_HERE, __LINE__);
+                              stopwordFileName.getAsCString(), DUV_HERE);
     return true;
 }
 

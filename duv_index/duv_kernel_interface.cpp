@@ -21,9 +21,6 @@ enum : uint32_t { MSG_DOCUMENT_NUMBER = 12, MSG_MERGE_OPERATION = 60 };
 enum : int32_t { FILE_MAX = 500 };
 enum : uint8_t { DELETE_BOTH_PARTS = 3 };
 
-// The test of every engine call: a failure becomes the library exception.
-#define DUV_TEST_STATUS(status) duvThrowOnHvkError(DUV_HERE, __LINE__, (status))
-
 bool isTurkish(const ZolClLanguage& language) {
     static const ZolClLanguage clTurkish("TR_TR");
     return language.getLanguage() == clTurkish.getLanguage() &&
@@ -72,7 +69,7 @@ void DuvClKernelInterface::obtainDocumentCounts(uint64_t& rullFirst, uint64_t& r
     HvkStatus stStatus{};
     HVKgetIndexInfo(indexName(), indexDirectory(), &stParm, alDocnum, abRequest, &stStatus);
     if (stStatus.retcode == HVK_RC_NOINDEX) return;
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
     rullFirst = static_cast<uint64_t>(static_cast<int64_t>(alDocnum[0]));
     rullSecond = static_cast<uint64_t>(static_cast<int64_t>(alDocnum[1]));
     clTrace.w64("first part", rullFirst);
@@ -93,7 +90,7 @@ void DuvClKernelInterface::deleteIndex() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     HvkStatus stStatus{};
     HVK_deleteIndex(DELETE_BOTH_PARTS, indexName(), indexDirectory(), &stStatus);
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 void DuvClKernelInterface::deleteCommittedDocuments(const int32_t* plNumbers, int32_t lCount) {
@@ -111,11 +108,11 @@ void DuvClKernelInterface::deleteCommittedDocuments(const int32_t* plNumbers, in
             HvkStatus stCancel{};
             HVKdeleteDocFinish(pvHandle, 'C', &stCancel);
         }
-        DUV_TEST_STATUS(stStatus);
+        duvThrowOnHvkError(DUV_HERE, stStatus);
     }
     stStatus = HvkStatus{};
     HVKdeleteDocFinish(pvHandle, 'G', &stStatus);
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 void DuvClKernelInterface::deleteIndexIfExistent() {
@@ -128,7 +125,7 @@ void DuvClKernelInterface::moveEngineIndex(char chFunction, const char* pszTarge
     clTrace.string("target", pszTarget);
     HvkStatus stStatus{};
     HVK_moveIndex(chFunction, indexName(), indexDirectory(), pszTarget, &stStatus);
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 void DuvClKernelInterface::renameIndex(const char* pszNewIndexName) { moveEngineIndex('R', pszNewIndexName); }
@@ -169,7 +166,7 @@ void DuvClKernelInterface::beginUpdate(ZolClMemoryPool& pool, DuvClErrorInfo*, b
     HVKcreateIndexInit(&iv_pvCreationHandle, indexName(), indexDirectory(), workingDirectory(), chOperation,
                        chBatchOnline, &stCreateParm, &stSysParm, &iv_lCurrentMaxDocument, &stStatus);
     if (stStatus.retcode != 0) iv_pvCreationHandle = nullptr;
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
     // -1: the engine index holds no document; a floor of new numbers must
     // never wrap.
     if (iv_lCurrentMaxDocument < 0) iv_lCurrentMaxDocument = 0;
@@ -212,7 +209,7 @@ void DuvClKernelInterface::appendText(const DuvTyUTF16Unit* pText, uint64_t ullU
     }
     const uint64_t ullWritten = rclConverter.convertBytes(iv_pchText + iv_ullTextLength, ullRoom,
                                                           static_cast<const void*>(pText), ullUnits * 2);
-    duvThrowOnZolError(DUV_HERE, __LINE__, rclConverter.getError());
+    duvThrowOnZolError(DUV_HERE, rclConverter.getError());
     iv_ullTextLength += ullWritten;
 }
 
@@ -282,7 +279,7 @@ void DuvClKernelInterface::processDocument(bool fRecognizeParagraphs) {
     if (stStatus.retcode != 0) {
         iv_pvCreationHandle = nullptr;
         emptyItems();
-        DUV_TEST_STATUS(stStatus);
+        duvThrowOnHvkError(DUV_HERE, stStatus);
     }
     HvkItemValue* pstItems = itemArray();
     stStatus = HvkStatus{};
@@ -290,7 +287,7 @@ void DuvClKernelInterface::processDocument(bool fRecognizeParagraphs) {
                                 &iv_stDocInfo, &stStatus);
     emptyItems();
     if (stStatus.retcode != 0) iv_pvCreationHandle = nullptr;
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
     iv_ullCurrentDocument = 0;
 }
 
@@ -307,7 +304,7 @@ void DuvClKernelInterface::deleteDocument(uint64_t ullNumber) {
     HvkStatus stStatus{};
     HVKdeleteDocs(iv_pvCreationHandle, 1, &lNumber, nullptr, &stStatus);
     if (stStatus.retcode != 0) iv_pvCreationHandle = nullptr;
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 void DuvClKernelInterface::finishDocuments() {
@@ -315,7 +312,7 @@ void DuvClKernelInterface::finishDocuments() {
     HvkStatus stStatus{};
     HVKcreateIndexLast(iv_pvCreationHandle, &stStatus);
     if (stStatus.retcode != 0) iv_pvCreationHandle = nullptr;
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 void DuvClKernelInterface::commitUpdate() {
@@ -324,7 +321,7 @@ void DuvClKernelInterface::commitUpdate() {
     void* pvHandle = iv_pvCreationHandle;
     iv_pvCreationHandle = nullptr;
     HVKcreateIndexTerm(pvHandle, 'G', &stStatus);
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 void DuvClKernelInterface::rollbackUpdate() {
@@ -334,7 +331,7 @@ void DuvClKernelInterface::rollbackUpdate() {
     void* pvHandle = iv_pvCreationHandle;
     iv_pvCreationHandle = nullptr;
     HVKcreateIndexTerm(pvHandle, 'C', &stStatus);
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 // ------------------------------------------------------------ merge
@@ -347,7 +344,7 @@ void DuvClKernelInterface::mergeIndex() {
     HVK_mergeIndex(&iv_pvMergeHandle, indexName(), indexDirectory(), workingDirectory(), &stSysParm,
                    &stStatus);
     if (stStatus.retcode != 0) iv_pvMergeHandle = nullptr;
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 void DuvClKernelInterface::commitMerge() {
@@ -361,7 +358,7 @@ void DuvClKernelInterface::commitMerge() {
     void* pvHandle = iv_pvMergeHandle;
     iv_pvMergeHandle = nullptr;
     HVK_mergeIndexFinish(pvHandle, 'G', &stStatus);
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 void DuvClKernelInterface::rollbackMerge() {
@@ -371,7 +368,7 @@ void DuvClKernelInterface::rollbackMerge() {
     void* pvHandle = iv_pvMergeHandle;
     iv_pvMergeHandle = nullptr;
     HVK_mergeIndexFinish(pvHandle, 'C', &stStatus);
-    DUV_TEST_STATUS(stStatus);
+    duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 // ------------------------------------------------------------ parameter records

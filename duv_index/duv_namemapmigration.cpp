@@ -20,10 +20,9 @@
 
 namespace {
 
-[[noreturn]] void throwReason(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin,
-                              int32_t lLine) {
+[[noreturn]] void throwReason(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin) {
     DuvClException clException(enReason, pszText);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 uint16_t checkedLength(uint16_t usLength) {
@@ -38,7 +37,7 @@ uint16_t checkedLength(uint16_t usLength) {
 // The index's configuration exists once the index is initialized.
 DuvClIndexConfig& configOf(const DuvClIndex& index) {
     if (index.getConfig() == nullptr || index.getDocNameMapping() == nullptr)
-        throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE, __LINE__);
+        throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE);
     return *index.getConfig();
 }
 
@@ -47,13 +46,13 @@ DuvClIndexConfig& configOf(const DuvClIndex& index) {
 // are equal lie together; among them equal lengths mean equal names.
 void refuseRepeatedNames(const char* pszSorted, uint16_t usRecord, uint16_t usName) {
     DuvClDescriptor clFile(duvFileCalls().pfuOpen(pszSorted, O_RDONLY | O_CLOEXEC, 0));
-    if (clFile.get() < 0) throwReason(DuvEnReasonCode_Io_read_error, pszSorted, DUV_HERE, __LINE__);
+    if (clFile.get() < 0) throwReason(DuvEnReasonCode_Io_read_error, pszSorted, DUV_HERE);
     std::vector<uint8_t> buffer(static_cast<size_t>(duvNewEntriesPerChunk(usName)) * usRecord);
     std::vector<uint8_t> key(usName);
     std::vector<uint16_t> lengths;
     for (;;) {
         const int64_t llRead = duvReadFull(clFile.get(), buffer.data(), buffer.size());
-        if (llRead < 0) throwReason(DuvEnReasonCode_Io_read_error, pszSorted, DUV_HERE, __LINE__);
+        if (llRead < 0) throwReason(DuvEnReasonCode_Io_read_error, pszSorted, DUV_HERE);
         const uint64_t ullRecords = static_cast<uint64_t>(llRead) / usRecord;
         if (ullRecords == 0) return;
         for (uint64_t r = 0; r < ullRecords; ++r) {
@@ -67,7 +66,7 @@ void refuseRepeatedNames(const char* pszSorted, uint16_t usRecord, uint16_t usNa
             if (std::find(lengths.begin(), lengths.end(), usLength) != lengths.end()) {
                 const std::string sName(reinterpret_cast<const char*>(duvNewEntryName(pbRecord)),
                                         std::min(usLength, usName));
-                throwReason(DuvEnReasonCode_Docmap_invalid_docid, sName.c_str(), DUV_HERE, __LINE__);
+                throwReason(DuvEnReasonCode_Docmap_invalid_docid, sName.c_str(), DUV_HERE);
             }
             lengths.push_back(usLength);
         }
@@ -165,7 +164,7 @@ void DuvClNameMapMigrationR3::setCursorToFirst() {
     uint8_t fExists = countLiveFiles() == 4 ? 1 : 0;
     if (fExists) getDix().openFiles(fExists);
     if (!fExists || getDix().getDataCtlRecord().tyNumberBlocks == 0)
-        throwReason(DuvEnReasonCode_Index_corrupted, nullptr, DUV_HERE, __LINE__);
+        throwReason(DuvEnReasonCode_Index_corrupted, nullptr, DUV_HERE);
     iv_ulBlockCount = getDix().getDataCtlRecord().tyNumberBlocks;
     iv_tyOldHighest = getDix().getDataCtlRecord().tyHighestDocNumber;
     iv_tyLastNumber = 0;
@@ -181,8 +180,7 @@ void DuvClNameMapMigrationR3::enterBlock(uint32_t ulBlock) {
     DuvClDocMapBlockSeq& clBlock = *getDix().getBlockSeq();
     clBlock.rewind();
     // The block count says this block holds entries.
-    if (!clBlock.hasEntry())
-        duvThrowBlockCorrupted(getDix().getDataFileName().getAsCString(), DUV_HERE, __LINE__);
+    if (!clBlock.hasEntry()) duvThrowBlockCorrupted(getDix().getDataFileName().getAsCString(), DUV_HERE);
     checkAscending();
     iv_fCursorValid = true;
 }
@@ -192,18 +190,18 @@ void DuvClNameMapMigrationR3::checkAscending() {
     // The new DIX is rebuilt in walk order: its blocks need ascending numbers.
     if (tyNumber <= iv_tyLastNumber) {
         iv_fCursorValid = false;
-        duvThrowBlockCorrupted(getDix().getDataFileName().getAsCString(), DUV_HERE, __LINE__);
+        duvThrowBlockCorrupted(getDix().getDataFileName().getAsCString(), DUV_HERE);
     }
     iv_tyLastNumber = tyNumber;
 }
 
 void DuvClNameMapMigrationR3::requireEntry() const {
-    if (!iv_fCursorValid) throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE, __LINE__);
+    if (!iv_fCursorValid) throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE);
 }
 
 void DuvClNameMapMigrationR3::obtainCurrentName(uint8_t* pbBuffer, uint16_t& usLength) {
     requireEntry();
-    if (pbBuffer == nullptr) throwReason(DuvEnReasonCode_Invalid_argument, nullptr, DUV_HERE, __LINE__);
+    if (pbBuffer == nullptr) throwReason(DuvEnReasonCode_Invalid_argument, nullptr, DUV_HERE);
     const DuvClDocMapBlockSeq& clBlock = *getDix().getBlockSeq();
     // The block's check keeps the length within the old maximum.
     usLength = clBlock.getNameLength();
@@ -213,11 +211,11 @@ void DuvClNameMapMigrationR3::obtainCurrentName(uint8_t* pbBuffer, uint16_t& usL
 void DuvClNameMapMigrationR3::setCurrentName(const uint8_t* pbName, const uint16_t& usLength) {
     requireEntry();
     // One record a number: a second one would give it two names.
-    if (iv_fNameSet) throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE, __LINE__);
-    if (pbName == nullptr) throwReason(DuvEnReasonCode_Invalid_argument, nullptr, DUV_HERE, __LINE__);
+    if (iv_fNameSet) throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE);
+    if (pbName == nullptr) throwReason(DuvEnReasonCode_Invalid_argument, nullptr, DUV_HERE);
     if (usLength == 0 || usLength > iv_usNewMaxLength || (iv_fFixedSize && usLength != iv_usNewMaxLength)) {
         const std::string sName(reinterpret_cast<const char*>(pbName), usLength);
-        throwReason(DuvEnReasonCode_Docmap_invalid_docid, sName.c_str(), DUV_HERE, __LINE__);
+        throwReason(DuvEnReasonCode_Docmap_invalid_docid, sName.c_str(), DUV_HERE);
     }
     iv_clNewDix.addNewEntry(getDix().getBlockSeq()->getNumber(), pbName, usLength);
     iv_fNameSet = true;
@@ -244,8 +242,7 @@ void DuvClNameMapMigrationR3::process() {
     if (iv_fProcessed) return;
     // A process that failed has used up its new entries: run again it would
     // find none and empty the maps.
-    if (iv_fProcessStarted)
-        throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE, __LINE__);
+    if (iv_fProcessStarted) throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE);
     iv_fProcessStarted = true;
     iv_clNewDix.writeTempBuffer(1);
     iv_fEmpty = iv_clNewDix.getTempFileHandle() < 0;
@@ -267,7 +264,7 @@ void DuvClNameMapMigrationR3::process() {
     const int32_t lResult = duvSortFixedLengthRecords(stArea, clTemp.getAsCString(), clSorted.getAsCString(),
                                                       usRecord, iv_usNewMaxLength);
     if (lResult != DuvEnReasonCode_Success)
-        throwReason(static_cast<DuvEnReasonCode>(lResult), clSorted.getAsCString(), DUV_HERE, __LINE__);
+        throwReason(static_cast<DuvEnReasonCode>(lResult), clSorted.getAsCString(), DUV_HERE);
     refuseRepeatedNames(clSorted.getAsCString(), usRecord, iv_usNewMaxLength);
     const uint32_t ulHeld = duvSortedRecordsHeld(stArea, clSorted.getAsCString(), usRecord);
     iv_clNewDex.mergeSortedEntries(clSorted.getAsCString(),
@@ -280,7 +277,7 @@ void DuvClNameMapMigrationR3::process() {
 
 void DuvClNameMapMigrationR3::commit() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
-    if (!iv_fProcessed) throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE, __LINE__);
+    if (!iv_fProcessed) throwReason(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_HERE);
     // The work files are used up by this commit, whatever its outcome.
     iv_fProcessed = false;
     closeEverything();

@@ -31,18 +31,18 @@ uint64_t duvQcConvert(const ZolClConverterABase& clConverter, char* pTarget, uin
                       const void* pSource, uint64_t ullLength) {
     if (ullLength == 0) return 0;
     const uint64_t ullWritten = clConverter.convertBytes(pTarget, ullRoom, pSource, ullLength);
-    duvThrowOnZolError(DUV_HERE, __LINE__, clConverter.getError());
+    duvThrowOnZolError(DUV_HERE, clConverter.getError());
     return ullWritten;
 }
 
 void duvQcThrowWithText(DuvEnReasonCode enReason, const char* pchText, uint64_t ullLength,
-                        const char* pszOrigin, int32_t lLine) {
+                        const char* pszOrigin) {
     const uint64_t ullRoom = DuvClErrorData::CONTEXT_SIZE - 1;
     const uint64_t ullCopied = ullLength < ullRoom ? ullLength : ullRoom;
     char szText[DuvClErrorData::CONTEXT_SIZE + 1] = {};
     if (pchText != nullptr) memcpy(szText, pchText, ullCopied);
     DuvClException clException(enReason, szText[0] != 0 ? szText : nullptr);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 ZolClLanguage duvQcUnsetLanguage() {

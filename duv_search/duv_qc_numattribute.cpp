@@ -58,8 +58,7 @@ void DuvClQcNumAttribute::setValues(const char* pszName, DuvEnAttributeType enTy
             bMinEqual = 'I';
             break;
         default:
-            duvQcThrowWithText(DuvEnReasonCode_Invalid_min_comparison, pMinValue, ullMinLength, DUV_HERE,
-                               __LINE__);
+            duvQcThrowWithText(DuvEnReasonCode_Invalid_min_comparison, pMinValue, ullMinLength, DUV_HERE);
     }
     switch (enMaxComparison) {
         case DuvEnAttributeComparison_LessThan:
@@ -69,8 +68,7 @@ void DuvClQcNumAttribute::setValues(const char* pszName, DuvEnAttributeType enTy
             bMaxEqual = 'I';
             break;
         default:
-            duvQcThrowWithText(DuvEnReasonCode_Invalid_max_comparison, pMaxValue, ullMaxLength, DUV_HERE,
-                               __LINE__);
+            duvQcThrowWithText(DuvEnReasonCode_Invalid_max_comparison, pMaxValue, ullMaxLength, DUV_HERE);
     }
     // All copies first, so that running out of memory leaves the old settings.
     char* pszNewName = terminatedCopy(pszName, strlen(pszName));
@@ -154,8 +152,7 @@ double DuvClQcNumAttribute::readBound(const DuvTyUTF16Unit* pText, uint64_t ullU
                     &ullParsed) != 0 &&
             fValid != 0)
             return duvCodeDate(usDay, usMonth, usYear);
-        duvQcThrowWithText(DuvEnReasonCode_Invalid_date_attribute, pchGiven, ullGivenLength, DUV_HERE,
-                           __LINE__);
+        duvQcThrowWithText(DuvEnReasonCode_Invalid_date_attribute, pchGiven, ullGivenLength, DUV_HERE);
     }
     DuvPfuNumberCallback pfuRead = iv_pclContext->getNumberCallback();
     void* pvUserData = iv_pclContext->getNumberUserData();
@@ -167,6 +164,5 @@ double DuvClQcNumAttribute::readBound(const DuvTyUTF16Unit* pText, uint64_t ullU
     if (pfuRead(pText, ullUnits, lLanguage, lTerritory, pvUserData, &dValue, &fValid, &ullParsed) != 0 &&
         fValid != 0)
         return dValue;
-    duvQcThrowWithText(DuvEnReasonCode_Invalid_number_attribute, pchGiven, ullGivenLength, DUV_HERE,
-                       __LINE__);
+    duvQcThrowWithText(DuvEnReasonCode_Invalid_number_attribute, pchGiven, ullGivenLength, DUV_HERE);
 }

@@ -34,10 +34,9 @@ char* copyBytes(const void* pv, size_t ulBytes) {
     return pch;
 }
 
-[[noreturn]] void refuse(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin,
-                         int32_t lLine) {
+[[noreturn]] void refuse(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin) {
     DuvClException clException(enReason, pszText);
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 char modeLetter(DuvEnOperatorMode enMode) { return enMode == 1 ? 'F' : 'S'; }
@@ -198,7 +197,7 @@ void DuvClQcQuery::addItemOperand(const HvkItemCond& stItem) {
 
 void DuvClQcQuery::checkTwoItems() const {
     if (iv_lStackDepth < 2)
-        refuse(DuvEnReasonCode_Invalid_operator, "An operator needs two items before it", DUV_HERE, __LINE__);
+        refuse(DuvEnReasonCode_Invalid_operator, "An operator needs two items before it", DUV_HERE);
 }
 
 void DuvClQcQuery::makeNode(uint8_t ucKind, DuvEnOperator enOperator, DuvTySegmentIndicator usDistance,
@@ -229,7 +228,7 @@ void DuvClQcQuery::addBooleanOperator(DuvEnOperator enOperator, DuvEnOperatorMod
             iv_pstNodes[iv_lNodeCount - 1].fNegated = true;
             iv_pstNodes[iv_lNodeCount - 1].enNegationMode = enMode;
         } else {
-            refuse(DuvEnReasonCode_Invalid_operator, "NOT needs an item before it", DUV_HERE, __LINE__);
+            refuse(DuvEnReasonCode_Invalid_operator, "NOT needs an item before it", DUV_HERE);
         }
         return;
     }
@@ -314,14 +313,14 @@ void DuvClQcQuery::writeOperator(Writer& clCursor, const Node& stNode) const {
     }
     static const char s_achOperators[] = {'*', '+', '-'};
     if (stNode.enOperator < 0 || stNode.enOperator > DuvEnOperator_AndNot)
-        refuse(DuvEnReasonCode_Invalid_operator, "Invalid Boolean operator code", DUV_HERE, __LINE__);
+        refuse(DuvEnReasonCode_Invalid_operator, "Invalid Boolean operator code", DUV_HERE);
     DuvEnOperatorMode enNegation = 0;
     // The engine refuses " -P ", which a negated right item would make of
     // an AND of mode 2.
     if (stNode.enOperator == DuvEnOperator_And && stNode.enMode == 2 &&
         isNegated(stNode.stRight, enNegation) && enNegation != 1)
         refuse(DuvEnReasonCode_Invalid_usage_of_operator_mode,
-               "An AND of mode 2 takes a negated right item only with negation mode 1", DUV_HERE, __LINE__);
+               "An AND of mode 2 takes a negated right item only with negation mode 1", DUV_HERE);
     clCursor.put(' ');
     clCursor.put(s_achOperators[stNode.enOperator]);
     clCursor.put(stNode.enMode == 1 ? 'F' : stNode.enMode == 2 ? 'P' : 'S');
@@ -336,7 +335,7 @@ void DuvClQcQuery::prepareForSearch(const DuvClContext* pclContext) {
         DuvClException clException(DuvEnReasonCode_Empty_query,
                                    lOperands == 0 ? "The query has no operand"
                                                   : "The operators do not join every operand of the query");
-        duvThrow(clException, "duv_search/duv_qc_hvk_wrapper:" DUV_STRINGIFY(__LINE__), __LINE__);
+        duvThrow(clException, DUV_ORIGIN("duv_search/duv_qc_hvk_wrapper", __LINE__));
     }
     Writer clCursor(lOperands * s_llOperandRoom + static_cast<int64_t>(iv_lNodeCount) * s_llNodeRoom + 8);
     if (lOperands == 1) {

@@ -149,5 +149,5 @@ uint8_t DuvClQcSearchString::convertMask(const ZolClCodePage2UTF8Converter& clCo
     if (ullBytes <= 1) return static_cast<uint8_t>(clUtf8.get()[0]);
     duvQcThrowWithText(fSingle ? DuvEnReasonCode_Invalid_single_character_mask
                                : DuvEnReasonCode_Invalid_multiple_character_mask,
-                       pchMask, ullLength, DUV_HERE, __LINE__);
+                       pchMask, ullLength, DUV_HERE);
 }

@@ -141,7 +141,7 @@ void DuvClQuery::process(DuvClQueryResult& rclQueryResult) {
     HVKsearchIndex(&iv_pvSearchHandle, clIndex.getName(), clIndex.getDirectory(),
                    clIndex.getWorkingDirectory(), stCondition, iv_fRanked ? &iv_stRank : nullptr, nullptr,
                    nullptr, &rclQueryResult.getEngineResult(), &iv_stStatus);
-    if (iv_stStatus.retcode != 0) duvThrowOnHvkError(DUV_HERE, __LINE__, iv_stStatus);
+    if (iv_stStatus.retcode != 0) duvThrowOnHvkError(DUV_HERE, iv_stStatus);
     rclQueryResult.setSearchOutcome(iv_stStatus, iv_fRanked);
 
     if ((iv_stStatus.retrieve_status & HVK_RETRIEVE_CUT) != 0)
@@ -181,8 +181,7 @@ void DuvClQueryEstimate::estimate(uint64_t ullLimit, uint64_t& rullEstimate, uin
     const DuvClIndex& clIndex = *getIndexSearch()->getIndex();
     HVKgetSelectivity(&iv_pvSelectivityHandle, clIndex.getName(), clIndex.getDirectory(), nullptr,
                       &getCondition().getCondition(), &stSelectivity, &status());
-    if (status().retcode != 0)
-        duvThrowOnHvkError("duv_search/duv_sel_query:" DUV_STRINGIFY(__LINE__), __LINE__, status());
+    if (status().retcode != 0) duvThrowOnHvkError(DUV_ORIGIN("duv_search/duv_sel_query", __LINE__), status());
     const uint64_t ullEngine = static_cast<uint32_t>(stSelectivity.sel_hitnum);
     rullEstimate = ullLimit != 0 && ullEngine >= ullLimit ? ullLimit : ullEngine;
     rullDocuments = static_cast<uint32_t>(stSelectivity.sel_docnum);

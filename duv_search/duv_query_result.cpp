@@ -61,7 +61,7 @@ void DuvClQueryResult::prepare(HvkRankInfo* pstRank) {
     const HvkStatus stReleased = releaseEngineResult();
     ++iv_ullProcessings;
     iv_fProcessed = false;
-    if (stReleased.retcode != 0) duvThrowOnHvkError(DUV_HERE, __LINE__, stReleased);
+    if (stReleased.retcode != 0) duvThrowOnHvkError(DUV_HERE, stReleased);
 
     if (iv_fStatisticsOnly)
         iv_stResult.res_type = HVK_RES_NONE;

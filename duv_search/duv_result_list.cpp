@@ -12,9 +12,9 @@
 
 namespace {
 
-[[noreturn]] void throwIteratorInvalid(const char* pszOrigin, int32_t lLine) {
+[[noreturn]] void throwIteratorInvalid(const char* pszOrigin) {
     DuvClException clException(DuvEnReasonCode_Iterator_invalid, "The result list is gone");
-    duvThrow(clException, pszOrigin, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 // The document identifier of a hit, as duvDocumentIDSetNumber sets it.
@@ -38,7 +38,7 @@ void openCursor(void* pvEngineResult) {
     HvkStatus stStatus{};
     HVKsearchIndex_OpenResult(pvEngineResult, nullptr, &stStatus);
     if (stStatus.retcode != HVK_RC_OK && stStatus.retcode != HVK_RC_HANDLE_OPEN)
-        duvThrowOnHvkError(DUV_HERE, __LINE__, stStatus);
+        duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 // The occurrences of the document at the cursor position.
@@ -49,7 +49,7 @@ void lookUp(void* pvEngineResult, uint64_t ullPosition, HvkOccurrence** ppstOccu
     HVKsearchIndex_LookResult_Doc(pvEngineResult, static_cast<int32_t>(ullPosition), ppstOccurrences,
                                   plOccurrences != nullptr ? plOccurrences : &lOccurrences, pfScore, nullptr,
                                   &stStatus);
-    if (stStatus.retcode != 0) duvThrowOnHvkError(DUV_HERE, __LINE__, stStatus);
+    if (stStatus.retcode != 0) duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
 }  // namespace
@@ -87,8 +87,8 @@ bool DuvClResultIterator::isStale() const {
     return iv_pclQueryResult->getProcessingCount() != iv_ullProcessing;
 }
 
-void DuvClResultIterator::checkList(int32_t lLine) const {
-    if (!hasList()) throwIteratorInvalid(DUV_SOURCE ":281", lLine);
+void DuvClResultIterator::checkList() const {
+    if (!hasList()) throwIteratorInvalid(DUV_AT(281));
 }
 
 DuvClResultList::DuvClResultList(DuvClQueryResult* pclQueryResult, uint64_t ullCount)
@@ -107,7 +107,7 @@ DuvClResultList::~DuvClResultList() {
     // A destructor cannot throw: the failure goes into the list's error
     // information, which the delete export returns.
     try {
-        duvThrowOnHvkError(DUV_HERE, __LINE__, stStatus);
+        duvThrowOnHvkError(DUV_HERE, stStatus);
     } catch (DuvClException& exception) {
         try {
             getErrorInfo()->setFromException(exception);
@@ -127,13 +127,13 @@ DuvClListIterator* DuvClResultList::createIterator() {
 
 void DuvClResultListIterator::obtainElementData(DuvClDocumentId& rclDocumentId, int32_t* plOccurrences,
                                                 double* pdScore, double*) {
-    checkList(__LINE__);
+    checkList();
     HvkOccurrence* pstOccurrences = nullptr;
     float fScore = 0;
     lookUp(getEngineResult(), getPosition(), &pstOccurrences, plOccurrences,
            pdScore != nullptr ? &fScore : nullptr);
-    checkList(__LINE__);
-    if (pstOccurrences == nullptr) throwIteratorInvalid(DUV_HERE, __LINE__);
+    checkList();
+    if (pstOccurrences == nullptr) throwIteratorInvalid(DUV_HERE);
     setDocumentNumber(rclDocumentId, pstOccurrences->docno);
     if (pdScore != nullptr) *pdScore = fScore;
 }
@@ -161,7 +161,7 @@ const HvkRankDoc* DuvClCbRankedResultListIterator::elementAddress() const {
 void DuvClCbRankedResultListIterator::obtainElementData(DuvClDocumentId& rclDocumentId,
                                                         int32_t* plOccurrences, double* pdScore,
                                                         double* pdRankValue) {
-    checkList(__LINE__);
+    checkList();
     const HvkRankDoc& stEntry = *elementAddress();
     setDocumentNumber(rclDocumentId, stEntry.rd_docno);
     if (pdScore != nullptr) *pdScore = stEntry.rd_score;

@@ -142,7 +142,7 @@ void DuvClAttributeString::process() {
     char* pchUtf8 = static_cast<char*>(kernel.getPool()->allocate(ullRoom));
     const uint64_t ullBytes =
         converter.convertBytes(pchUtf8, ullRoom, static_cast<const void*>(iv_pText), iv_ullLength * 2);
-    duvThrowOnZolError(DUV_HERE, __LINE__, converter.getError());
+    duvThrowOnZolError(DUV_HERE, converter.getError());
     HvkItemValue stItem;
     memset(&stItem, 0, sizeof stItem);
     stItem.item_type = 'C';

@@ -4,6 +4,7 @@
 #include "duv_attribute_parse.h"
 #include "duv_context.h"
 #include "duv_index.h"
+#include "duv_origin.h"
 #include "duv_trace.h"
 
 namespace {
@@ -33,7 +34,7 @@ private:
 DuvClAttributeDate::~DuvClAttributeDate() = default;
 
 void DuvClAttributeDate::process() {
-    const char* pszOrigin = "duv_tl/duv_attribute_date:62";
+    const char* pszOrigin = DUV_AT(62);
     DuvClFunctionTrace clTrace(pszOrigin, ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE);
     const DuvClContext& context = *iv_rclIndex.getContext();
     DuvPfuDateCallback pfuRead = context.getDateCallback();

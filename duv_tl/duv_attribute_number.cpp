@@ -4,6 +4,7 @@
 #include "duv_attribute_parse.h"
 #include "duv_context.h"
 #include "duv_index.h"
+#include "duv_origin.h"
 #include "duv_trace.h"
 
 namespace {
@@ -29,7 +30,7 @@ private:
 DuvClAttributeNumber::~DuvClAttributeNumber() = default;
 
 void DuvClAttributeNumber::process() {
-    const char* pszOrigin = "duv_tl/duv_attribute_number:63";
+    const char* pszOrigin = DUV_AT(63);
     DuvClFunctionTrace clTrace(pszOrigin, ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE);
     const DuvClContext& context = *iv_rclIndex.getContext();
     DuvPfuNumberCallback pfuRead = context.getNumberCallback();

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "duv_index_config.h"
+#include "duv_origin.h"
 #include "duv_trace.h"
 
 DuvClTaABase::DuvClTaABase(ZolClMemoryPool* pclPool, const DuvClIndexConfig* pclConfig)
@@ -18,7 +19,7 @@ DuvClTaABase::~DuvClTaABase() = default;
 
 void DuvClTaABase::setLanguage(const ZolClLanguage& language) {
     if (language.getLanguage() == iv_enLanguage && language.getTerritory() == iv_enTerritory) return;
-    const char* pszOrigin = "duv_tl/duv_ta_abase:77";
+    const char* pszOrigin = DUV_AT(77);
     const char* pszLanguage = ZolClLanguage::getLanguageCode(language.getLanguage());
     const char* pszTerritory = ZolClLanguage::getTerritoryCodeShort(language.getTerritory());
     duvTraceData(ZOL_TRACE_DETAIL_HIGH, DUV_COMP_TEXT, ZOL_TRACE_CSTRING, pszOrigin, "new language",

@@ -3,6 +3,7 @@
 #include "duv_ta_update_abase.h"
 
 #include "duv_docid.h"
+#include "duv_origin.h"
 #include "duv_trace.h"
 #include "zol_ccsid.h"
 
@@ -27,8 +28,8 @@ void DuvClTaUpdateABase::beginDocument(DuvClDocumentId& clId, const ZolClCCSID& 
 }
 
 void DuvClTaUpdateABase::startDocument(DuvTyDocumentNumber tyNumber, const ZolClCCSID& ccsid) {
-    duvTraceData(ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE, ZOL_TRACE_W64, "duv_tl/duv_ta_update_abase:92",
-                 "doc number", &tyNumber, 8);
+    duvTraceData(ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE, ZOL_TRACE_W64, DUV_AT(92), "doc number", &tyNumber,
+                 8);
     iv_tyDocumentNumber = tyNumber;
     iv_ullProcessedUnits = 0;
     iv_lState = 0;
@@ -40,7 +41,7 @@ void DuvClTaUpdateABase::endDocument() {
     iv_tyDocumentNumber = 0;
     iv_lState = 1;
     const uint64_t ullBytes = iv_ullProcessedUnits * 2;
-    duvTraceData(ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE, ZOL_TRACE_W64, "duv_tl/duv_ta_update_abase:116",
+    duvTraceData(ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE, ZOL_TRACE_W64, DUV_AT(116),
                  "number of bytes processed", &ullBytes, 8);
 }
 

@@ -9,6 +9,7 @@
 #include "duv_exception.h"
 #include "duv_index_config.h"
 #include "duv_normalizer.h"
+#include "duv_origin.h"
 #include "duv_ta_update_abase.h"
 #include "duv_trace.h"
 #include "zol_ccsid.h"
@@ -39,8 +40,8 @@ DuvClTaUpdateBuffer::DuvClTaUpdateBuffer(DuvClTaUpdateABase* pclOwner, const Duv
 DuvClTaUpdateBuffer::~DuvClTaUpdateBuffer() { release(); }
 
 void DuvClTaUpdateBuffer::initialize() {
-    duvTraceData(ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE, ZOL_TRACE_FUNCTION_ENTRY,
-                 "duv_tl/duv_ta_update_buffer:94", nullptr, nullptr, 0);
+    duvTraceData(ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE, ZOL_TRACE_FUNCTION_ENTRY, DUV_AT(94), nullptr,
+                 nullptr, 0);
     DuvClNormalizer* pclCopying = DuvClNormalizer::createCopying();
     DuvClNormalizer::destroy(iv_pclNormalizer);
     iv_pclNormalizer = pclCopying;
@@ -68,7 +69,7 @@ void DuvClTaUpdateBuffer::begin(ZolClMemoryPool& pool, const ZolClCCSID& ccsid,
     iv_ullExpansionFactor = iv_pclNormalizer->getMaximumExpansion();
     empty();
 
-    const char* pszOrigin = "duv_tl/duv_ta_update_buffer:108";
+    const char* pszOrigin = DUV_AT(108);
     const int32_t lCcsid = static_cast<int32_t>(ccsid.getNumber());
     const uint64_t ullSize = iv_ullCapacity + 1;
     duvTraceData(ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE, ZOL_TRACE_I32, pszOrigin, "original CCSID", &lCcsid,

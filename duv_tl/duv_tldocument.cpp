@@ -13,13 +13,14 @@
 #include "duv_memory.h"
 #include "duv_msgtab.h"
 #include "duv_namemap.h"
+#include "duv_origin.h"
 #include "duv_ta_update_abase.h"
 #include "duv_trace.h"
 
 void DuvClFieldStack::push(uint32_t ulStartPosition, DuvTyFieldNumber usFieldNumber, uint8_t fExclude) {
     if (iv_usCount >= CAPACITY) {
         DuvClException clException(DuvEnReasonCode_Stackoverflow, nullptr);
-        duvThrow(clException, "duv_tl/duv_tldocument:94", 94);
+        duvThrow(clException, DUV_AT(94));
     }
     Entry& entry = iv_astEntries[iv_usCount];
     entry.ulStartPosition = ulStartPosition;
@@ -56,23 +57,21 @@ DuvClTlDocument::DuvClTlDocument(DuvClIndex& index)
 
 DuvClTlDocument::~DuvClTlDocument() { duvDeleteTextAnalysis(iv_pclTextAnalysis); }
 
-DuvClTlDocumentABase* duvNewTlDocument(DuvClIndex& index) { return duvNew<DuvClTlDocument>(index); }
-
 void DuvClTlDocument::createTextAnalysis(ZolClMemoryPool& pool) {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:148", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(148), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     duvCreateTextAnalysis(&iv_pclTextAnalysis, &pool, iv_rclIndex.getConfig(),
                           iv_rclIndex.getKernelInterface());
 }
 
 void DuvClTlDocument::setParagraphRecognition(uint8_t fRecognize) {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:177", ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(177), ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE);
     clTrace.flag("paragraph recognition flag", fRecognize);
     iv_fParagraphRecognition = fRecognize;
 }
 
 void DuvClTlDocument::beginDocument(DuvClDocumentId& clId, const ZolClCCSID& ccsid,
                                     const ZolClLanguage& language) {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:187", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(187), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     if (clTrace.isOn()) {
         // Tracing must not change what happens: no name is looked up.
         const DuvStDocumentId& stName = clId.getIdentifier();
@@ -94,7 +93,7 @@ void DuvClTlDocument::beginDocument(DuvClDocumentId& clId, const ZolClCCSID& ccs
 }
 
 void DuvClTlDocument::closeInnermostField() {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:361", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(361), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     if (!iv_clFieldStack.isEmpty()) {
         const DuvClFieldStack::Entry entry = iv_clFieldStack.pop();
         if (!entry.fNested) {
@@ -110,20 +109,20 @@ void DuvClTlDocument::closeInnermostField() {
 }
 
 void DuvClTlDocument::endDocument() {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:220", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(220), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     if (iv_pclOpenAttribute != nullptr) endAttribute();
     while (!iv_clFieldStack.isEmpty()) closeInnermostField();
     iv_pclCurrentDocument = nullptr;
     iv_pclTextAnalysis->endDocument();
     DuvClErrorInfo& info = *iv_rclIndex.getContext()->getErrorInfo();
     if (iv_pclTextAnalysis->getProcessedUnits() == 0 && info.getReturnCode() < DuvEnReturnCode_Warning)
-        info.setError("duv_tl/duv_tldocument:246", DuvEnReasonCode_Empty_document, DuvEnReturnCode_Warning,
+        info.setError(DUV_AT(246), DuvEnReasonCode_Empty_document, DuvEnReturnCode_Warning,
                       DuvEnErrorAction_Inform);
     iv_rclIndex.getKernelInterface()->processDocument(iv_fParagraphRecognition != 0);
 }
 
 void DuvClTlDocument::reset() {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:259", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(259), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     iv_pclOpenAttribute = nullptr;
     iv_clFieldStack.reset();
     iv_fExclude = 0;
@@ -140,12 +139,12 @@ void DuvClTlDocument::addText(const DuvTyUTF16Unit* pText, uint64_t ullLength) {
 }
 
 void DuvClTlDocument::flushText() {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:306", ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(306), ZOL_TRACE_DETAIL_MED, DUV_COMP_UPDATE);
     iv_pclTextAnalysis->addProcessedUnits(iv_pclTextAnalysis->getBuffer().appendSeparator());
 }
 
 void DuvClTlDocument::setSegment(uint16_t usSegmentIndicator) {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:313", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(313), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     clTrace.w16("segment indicator", usSegmentIndicator);
     iv_pclTextAnalysis->getBuffer().flush();
     DuvClKernelInterface& kernel = *iv_rclIndex.getKernelInterface();
@@ -154,7 +153,7 @@ void DuvClTlDocument::setSegment(uint16_t usSegmentIndicator) {
 }
 
 void DuvClTlDocument::startField(const char* pszFieldName, uint8_t fExclude) {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:327", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(327), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     clTrace.string("field name", pszFieldName);
     clTrace.flag("exclude flag", fExclude);
     DuvTyFieldNumber usNumber = 0;
@@ -170,7 +169,7 @@ void DuvClTlDocument::endField() { closeInnermostField(); }
 
 void DuvClTlDocument::startAttribute(const char* pszAttributeName, int32_t lAttributeType,
                                      uint8_t fDoNotIndex) {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:410", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(410), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     clTrace.string("attribute name", pszAttributeName);
     clTrace.i32("attribute type", lAttributeType);
     clTrace.flag("do-not-text-index flag", fDoNotIndex);
@@ -200,7 +199,7 @@ void DuvClTlDocument::startAttribute(const char* pszAttributeName, int32_t lAttr
 }
 
 void DuvClTlDocument::endAttribute() {
-    DuvClFunctionTrace clTrace("duv_tl/duv_tldocument:460", ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
+    DuvClFunctionTrace clTrace(DUV_AT(460), ZOL_TRACE_DETAIL_LOW, DUV_COMP_UPDATE);
     if (iv_pclOpenAttribute == nullptr) return;
     DuvClAttribute* pclAttribute = iv_pclOpenAttribute;
     iv_pclOpenAttribute = nullptr;

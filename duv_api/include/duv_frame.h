@@ -30,10 +30,6 @@
 #include "duv_origin.h"
 #include "duv_trace.h"
 
-/* A location the callers and logs know a check or a handler by: the
- * source and a fixed line, whatever line the code stands on. */
-#define DUV_AT(line) DUV_SOURCE ":" #line
-
 enum DuvEnFrameMode {
     DUV_FRAME_CLEARING, /* return code and warning count cleared at entry */
     DUV_FRAME_KEEPING   /* they carry over from the call before */

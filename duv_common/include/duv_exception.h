@@ -34,7 +34,11 @@ public:
 
 /* Sets origin and line, writes the throw's trace record, throws a copy. */
 [[noreturn]] DUV_EXPORT void duvThrow(DuvClException& exception, const char* pszOrigin, int32_t lLine);
-#define DUV_THROW(exception) duvThrow((exception), DUV_HERE, __LINE__)
+/* The same at the line the origin names. */
+[[noreturn]] inline void duvThrow(DuvClException& exception, const char* pszOrigin) {
+    duvThrow(exception, pszOrigin, duvOriginLine(pszOrigin));
+}
+#define DUV_THROW(exception) duvThrow((exception), DUV_HERE)
 
 /* The library's view of the engine's status record. */
 class DUV_EXPORT DuvClHvkStatus {
@@ -83,5 +87,12 @@ DUV_EXPORT bool duvThrowOnZolError(const char* pszOrigin, int32_t lLine, const _
 /* 0 when the engine call succeeded; otherwise throws, with a copy of the
  * status record in the exception and its fields in the context. */
 DUV_EXPORT int32_t duvThrowOnHvkError(const char* pszOrigin, int32_t lLine, const HvkStatus& stStatus);
+/* The same at the line the origin names. */
+inline bool duvThrowOnZolError(const char* pszOrigin, const _ZolStError& stError) {
+    return stError.ulErrorId != 0 && duvThrowOnZolError(pszOrigin, duvOriginLine(pszOrigin), stError);
+}
+inline int32_t duvThrowOnHvkError(const char* pszOrigin, const HvkStatus& stStatus) {
+    return stStatus.retcode != 0 ? duvThrowOnHvkError(pszOrigin, duvOriginLine(pszOrigin), stStatus) : 0;
+}
 
 #endif

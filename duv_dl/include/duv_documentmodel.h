@@ -160,7 +160,7 @@ const XML_Memory_Handling_Suite& duvXmlMemorySuite();
 /* Raises a definition error of return code 8 and action Inform: message
  * ulMessage1, ": " and pszValue1 (the message alone when it is null), then
  * message ulMessage2 with pszValue2 when ulMessage2 is not 0. */
-[[noreturn]] void duvThrowDefinitionError(const char* pszOrigin, int32_t lLine, DuvEnReasonCode enReason,
+[[noreturn]] void duvThrowDefinitionError(const char* pszOrigin, DuvEnReasonCode enReason,
                                           uint32_t ulMessage1, const char* pszValue1, uint32_t ulMessage2 = 0,
                                           const char* pszValue2 = nullptr);
 

@@ -103,7 +103,7 @@ private:
         // Through the generic function type, which converts to any other.
         return reinterpret_cast<T>(reinterpret_cast<void (*)(void)>(iv_apfnEntryPoint[en]));
     }
-    [[noreturn]] void throwInsoError(int32_t lLine, int32_t lResult) const;
+    [[noreturn]] void throwInsoError(const char* pszOrigin, int32_t lResult) const;
     int32_t openContent();
     /* The result of the read call that ended the loop. */
     int32_t readElements();

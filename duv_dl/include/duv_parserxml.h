@@ -66,7 +66,7 @@ private:
     void cleanUp();
     void separateText();
     void startFieldOf(DuvClXPathNode& node, bool bAllModes);
-    void startAttributeOf(DuvClXPathNode& node, int32_t lLine);
+    void startAttributeOf(DuvClXPathNode& node);
     /* Steps of an attribute value, a comment or an instruction's data: the
      * node is pushed by the caller and popped here on every path. */
     void markupText(DuvClXPathNode& node, const char* pszText);

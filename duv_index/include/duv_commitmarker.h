@@ -2,10 +2,11 @@
  * present while an update or merge commit has put, or may have put, new
  * document maps live before the engine committed.
  *
- * It names the live map files before the commit (the backups that commit
- * keeps are theirs), the engine index's mark before the commit and the
- * documents to delete in the engine after it. The
- * engine commits by putting a whole new index under the name, so the
+ * Updates and merges commit through duvCommitUnderMarker, which writes
+ * it. It names the live map files before the commit (the backups that
+ * commit keeps are theirs), the engine index's mark before the commit and
+ * the documents to delete in the engine after it. The engine commits by
+ * putting a whole new index under the name, so the
  * identity (device and inode) of the index entry tells the old engine
  * index from the new one; while the engine's own commit journal lies
  * beside a missing entry, its readers and its recovery both take the old
@@ -21,6 +22,8 @@
 #define DUV_COMMITMARKER_H
 
 #include <stdint.h>
+
+#include <functional>
 
 #include "duvapi.h"
 
@@ -76,6 +79,32 @@ DUV_EXPORT bool duvCommitMarkerExists(const DuvClIndexIdentity& identity);
  * leave the marker. */
 DUV_EXPORT void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
                                       DuvClKernelInterface& kernel);
+
+/* What an update or a merge brings to its commit under the marker; the
+ * last three may be empty. */
+struct DuvStMarkedCommitSteps {
+    /* The components' commit: the maps live, their backups kept. */
+    std::function<void()> commitComponents;
+    /* The engine's commit. */
+    std::function<void()> commitEngine;
+    /* After a failed engine step: the owner's state first, then, once the
+     * old maps are back, what the failure left open. */
+    std::function<void()> engineFailed;
+    std::function<void()> engineFailureUndone;
+    /* After the engine's commit, before the backups go. */
+    std::function<void()> engineCommitted;
+};
+
+/* The commit of an update or a merge, in this order: the engine index
+ * held, the marker written (with the deletions due after the engine's
+ * commit), the components' commit, the engine's commit, the backups
+ * dropped and the marker removed. A component that fails puts back what
+ * the mapping made live and removes the marker (when that fails too, the
+ * marker stays for the next load). A failed engine step (a library
+ * exception) puts the old maps back and removes the marker, then is
+ * thrown on; a failed undo is reason 103 with action Terminate. */
+void duvCommitUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
+                          const int32_t* plDeleted, uint32_t ulDeleted, const DuvStMarkedCommitSteps& steps);
 
 /* A hook for tests: called with a running count before every file step of
  * a commit (marker, backups, moves, removals, the engine step); the count

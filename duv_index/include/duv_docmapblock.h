@@ -42,7 +42,7 @@ protected:
     bool readBlock(int32_t lFd);
     /* Writes the whole buffer at the descriptor's position; a failed or
      * short write is 18 with the file name, the content kept. */
-    void writeWhole(int32_t lFd, const char* pszFileName, const char* pszOrigin, int32_t lLine) const;
+    void writeWhole(int32_t lFd, const char* pszFileName, const char* pszOrigin) const;
     /* The number in the slot before ulNextSlot, 0 when there is none. */
     uint64_t getNumberBefore(uint32_t ulNextSlot) const {
         return ulNextSlot > 0 ? getSlotNumber(ulNextSlot - 1) : 0;
@@ -59,13 +59,12 @@ protected:
 /* The accessors' raises: DuvClException with return code 8, action
  * Inform, the given origin. */
 /* The context is the text (null: empty). */
-[[noreturn]] void duvThrowBlockError(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin,
-                                     int32_t lLine);
+[[noreturn]] void duvThrowBlockError(DuvEnReasonCode enReason, const char* pszText, const char* pszOrigin);
 /* The context is the name's bytes. */
 [[noreturn]] void duvThrowBlockNameError(DuvEnReasonCode enReason, const uint8_t* pbName, uint16_t usLength,
-                                         const char* pszOrigin, int32_t lLine);
+                                         const char* pszOrigin);
 /* A block whose bytes break its layout: reason 300, "File name: <name>"
  * as context when a name is given. */
-[[noreturn]] void duvThrowBlockCorrupted(const char* pszFileName, const char* pszOrigin, int32_t lLine);
+[[noreturn]] void duvThrowBlockCorrupted(const char* pszFileName, const char* pszOrigin);
 
 #endif

@@ -24,7 +24,7 @@
 #include "duv_indexfile.h"
 #include "zol_filename.h"
 
-#define DUV_DOCMAPDEL_HERE "duv_index/include/duv_docmapdel:" DUV_STRINGIFY(__LINE__)
+#define DUV_DOCMAPDEL_HERE DUV_ORIGIN("duv_index/include/duv_docmapdel", __LINE__)
 
 class DuvClDocMapDex;
 
@@ -60,12 +60,12 @@ public:
     void setWorkingDirectory(const char* pszDirectory) {
         if (iv_pStream != nullptr) {
             DuvClException clException(DuvEnReasonCode_Operation_not_supported, nullptr);
-            duvThrow(clException, DUV_DOCMAPDEL_HERE, __LINE__);
+            duvThrow(clException, DUV_DOCMAPDEL_HERE);
         }
         ZolClFilename clWork(iv_clWorkFile);
         if (!clWork.setNewPath(pszDirectory)) {
             DuvClException clException(DuvEnReasonCode_Invalid_argument, pszDirectory);
-            duvThrow(clException, DUV_DOCMAPDEL_HERE, __LINE__);
+            duvThrow(clException, DUV_DOCMAPDEL_HERE);
         }
         iv_clWorkFile = clWork;
     }

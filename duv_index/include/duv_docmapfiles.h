@@ -75,7 +75,7 @@ static_assert(offsetof(DuvStIndexCtlRecord, tyNumberDocs) == 8);
 static_assert(offsetof(DuvStIndexCtlRecord, acSignature) == 16);
 static_assert(offsetof(DuvStIndexCtlRecord, usMaxDocumentIDLength) == 46);
 
-#define DUV_DOCMAPFILES_HERE "duv_index/include/duv_docmapfiles:" DUV_STRINGIFY(__LINE__)
+#define DUV_DOCMAPFILES_HERE DUV_ORIGIN("duv_index/include/duv_docmapfiles", __LINE__)
 
 class DuvClDocMapFiles : public DuvClFileAccess {
 public:

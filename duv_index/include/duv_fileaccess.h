@@ -34,7 +34,7 @@
 #include "duv_fileio.h"
 #include "duv_origin.h"
 
-#define DUV_FILEACCESS_HERE "duv_index/include/duv_fileaccess:" DUV_STRINGIFY(__LINE__)
+#define DUV_FILEACCESS_HERE DUV_ORIGIN("duv_index/include/duv_fileaccess", __LINE__)
 
 /* The flag values of the mode table. */
 enum : int32_t {
@@ -57,7 +57,7 @@ public:
      * -1 itself. */
     static void closeFile(const int32_t& lDescriptor, const char* pszFileName) {
         if (duvFileCalls().pfuClose(lDescriptor) != 0)
-            throwCloseError(errno, pszFileName, DUV_FILEACCESS_HERE, __LINE__);
+            throwCloseError(errno, pszFileName, DUV_FILEACCESS_HERE);
     }
 
     /* For destructors: closes; a failure is traced (error number, file
@@ -70,8 +70,7 @@ public:
     static int systemFlags(int32_t lModeFlags);
 
 private:
-    [[noreturn]] static void throwCloseError(int iErrno, const char* pszFileName, const char* pszOrigin,
-                                             int32_t lLine);
+    [[noreturn]] static void throwCloseError(int iErrno, const char* pszFileName, const char* pszOrigin);
 };
 
 #endif

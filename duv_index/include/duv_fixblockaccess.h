@@ -21,7 +21,7 @@
 #include "duv_docmapblock.h"
 #include "duv_origin.h"
 
-#define DUV_FIXBLOCK_HERE "duv_index/include/duv_fixblockaccess:" DUV_STRINGIFY(__LINE__)
+#define DUV_FIXBLOCK_HERE DUV_ORIGIN("duv_index/include/duv_fixblockaccess", __LINE__)
 
 class DuvClDocMapBlockFix : public DuvClDocMapBlock {
 public:
@@ -56,8 +56,7 @@ public:
     /* As loadBlock, for a block that must exist: a short read is 17. */
     uint32_t loadBlockChecked(int32_t lFd) {
         iv_ulSlot = 0;
-        if (!readBlock(lFd))
-            duvThrowBlockError(DuvEnReasonCode_Io_read_error, nullptr, DUV_FIXBLOCK_HERE, __LINE__);
+        if (!readBlock(lFd)) duvThrowBlockError(DuvEnReasonCode_Io_read_error, nullptr, DUV_FIXBLOCK_HERE);
         countEntries();
         return iv_ulCount;
     }
@@ -87,7 +86,7 @@ public:
     /* Whether another entry fits; a length other than L is 302. */
     bool hasRoom(uint16_t usLength) const {
         if (usLength != iv_usNameSize)
-            duvThrowBlockError(DuvEnReasonCode_Docmap_invalid_docid, nullptr, DUV_FIXBLOCK_HERE, __LINE__);
+            duvThrowBlockError(DuvEnReasonCode_Docmap_invalid_docid, nullptr, DUV_FIXBLOCK_HERE);
         return iv_ulSlot < iv_ulCapacity;
     }
 
@@ -95,11 +94,9 @@ public:
      * name bytes lie. */
     const uint8_t* appendEntry(uint64_t ullNumber, const uint8_t* pbName, uint16_t usLength) {
         if (usLength != iv_usNameSize)
-            duvThrowBlockNameError(DuvEnReasonCode_Docmap_invalid_docid, pbName, usLength, DUV_FIXBLOCK_HERE,
-                                   __LINE__);
+            duvThrowBlockNameError(DuvEnReasonCode_Docmap_invalid_docid, pbName, usLength, DUV_FIXBLOCK_HERE);
         if (iv_ulSlot >= iv_ulCapacity)
-            duvThrowBlockError(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_FIXBLOCK_HERE,
-                               __LINE__);
+            duvThrowBlockError(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_FIXBLOCK_HERE);
         uint8_t* pbStored = iv_pbBuffer + iv_ulSlot * iv_ulNameSize;
         memcpy(pbStored, pbName, iv_ulNameSize);
         setSlotNumber(iv_ulSlot, ullNumber);
@@ -110,12 +107,12 @@ public:
 
     /* Writes the block; after a whole write the block is reset. */
     void writeBlock(int32_t lFd, const char* pszFileName) {
-        writeWhole(lFd, pszFileName, DUV_FIXBLOCK_HERE, __LINE__);
+        writeWhole(lFd, pszFileName, DUV_FIXBLOCK_HERE);
         reset();
     }
     /* The same, giving first the number of the last entry appended. */
     void writeBlock(int32_t lFd, const char* pszFileName, uint64_t& ullHighestNumber) {
-        writeWhole(lFd, pszFileName, DUV_FIXBLOCK_HERE, __LINE__);
+        writeWhole(lFd, pszFileName, DUV_FIXBLOCK_HERE);
         ullHighestNumber = getNumberBefore(iv_ulSlot);
         reset();
     }

@@ -125,7 +125,7 @@ private:
     /* The registered components in registry order. */
     int listComponents(DuvClIndexFileBase** ppclComponents) const;
     void checkTargets(const char* pszDirectory, const char* pszName, DuvEnReasonCode enReason) const;
-    void checkTargetDirectory(const char* pszTargetDirectory, const char* pszOrigin, int32_t lLine) const;
+    void checkTargetDirectory(const char* pszTargetDirectory, const char* pszOrigin) const;
 
     DuvClContext* iv_pclContext;
     DuvClIndexIdentity iv_clIdentity;

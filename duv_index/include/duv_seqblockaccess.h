@@ -20,7 +20,7 @@
 #include "duv_docmapblock.h"
 #include "duv_origin.h"
 
-#define DUV_SEQBLOCK_HERE "duv_index/include/duv_seqblockaccess:" DUV_STRINGIFY(__LINE__)
+#define DUV_SEQBLOCK_HERE DUV_ORIGIN("duv_index/include/duv_seqblockaccess", __LINE__)
 
 class DuvClDocMapBlockSeq : public DuvClDocMapBlock {
 public:
@@ -49,8 +49,7 @@ public:
     /* As loadBlock, for a block that must exist: a short read is 17. */
     uint32_t loadBlockChecked(int32_t lFd, const char* pszFileName = nullptr) {
         rewind();
-        if (!readBlock(lFd))
-            duvThrowBlockError(DuvEnReasonCode_Io_read_error, nullptr, DUV_SEQBLOCK_HERE, __LINE__);
+        if (!readBlock(lFd)) duvThrowBlockError(DuvEnReasonCode_Io_read_error, nullptr, DUV_SEQBLOCK_HERE);
         countEntries(pszFileName);
         return iv_ulCount;
     }
@@ -84,11 +83,9 @@ public:
      * name bytes lie. */
     const uint8_t* appendEntry(uint64_t ullNumber, const uint8_t* pbName, uint16_t usLength) {
         if (usLength > iv_usNameSize)
-            duvThrowBlockNameError(DuvEnReasonCode_Docmap_invalid_docid, pbName, usLength, DUV_SEQBLOCK_HERE,
-                                   __LINE__);
+            duvThrowBlockNameError(DuvEnReasonCode_Docmap_invalid_docid, pbName, usLength, DUV_SEQBLOCK_HERE);
         if (!hasRoom(usLength))
-            duvThrowBlockError(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_SEQBLOCK_HERE,
-                               __LINE__);
+            duvThrowBlockError(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_SEQBLOCK_HERE);
         setSlotNumber(iv_ulSlot, ullNumber);
         uint8_t* pbEntry = iv_pbBuffer + iv_ulNamePos;
         duvStore16(pbEntry, usLength);
@@ -101,12 +98,12 @@ public:
 
     /* Writes the block; after a whole write the block is reset. */
     void writeBlock(int32_t lFd, const char* pszFileName) {
-        writeWhole(lFd, pszFileName, DUV_SEQBLOCK_HERE, __LINE__);
+        writeWhole(lFd, pszFileName, DUV_SEQBLOCK_HERE);
         reset();
     }
     /* The same, giving first the number of the last entry appended. */
     void writeBlock(int32_t lFd, const char* pszFileName, uint64_t& ullHighestNumber) {
-        writeWhole(lFd, pszFileName, DUV_SEQBLOCK_HERE, __LINE__);
+        writeWhole(lFd, pszFileName, DUV_SEQBLOCK_HERE);
         ullHighestNumber = getNumberBefore(iv_ulSlot);
         reset();
     }
@@ -120,19 +117,19 @@ private:
         uint32_t ulSlot = 0;
         for (; ulSlot < DUV_MAX_SLOTS && getSlotNumber(ulSlot) != 0; ++ulSlot) {
             const int64_t llLimit = static_cast<int64_t>(duvSlotOffset(ulSlot)) - DUV_SLOT_SIZE;
-            if (ulPos + 2 > llLimit) damaged(pszFileName, DUV_SEQBLOCK_HERE, __LINE__);
+            if (ulPos + 2 > llLimit) damaged(pszFileName, DUV_SEQBLOCK_HERE);
             const uint16_t usLength = duvLoad16(iv_pbBuffer + ulPos);
             if (usLength > iv_usNameSize || ulPos + 2 + usLength > llLimit)
-                damaged(pszFileName, DUV_SEQBLOCK_HERE, __LINE__);
+                damaged(pszFileName, DUV_SEQBLOCK_HERE);
             ulPos += 2u + usLength;
         }
         iv_ulCount = ulSlot;
     }
 
     /* A damaged block is not kept. */
-    [[noreturn]] void damaged(const char* pszFileName, const char* pszOrigin, int32_t lLine) {
+    [[noreturn]] void damaged(const char* pszFileName, const char* pszOrigin) {
         reset();
-        duvThrowBlockCorrupted(pszFileName, pszOrigin, lLine);
+        duvThrowBlockCorrupted(pszFileName, pszOrigin);
     }
 
     uint16_t iv_usNameSize;

@@ -43,7 +43,7 @@ uint64_t duvQcConvert(const ZolClConverterABase& clConverter, char* pTarget, uin
 /* A refusal whose context is a caller's text: as many of its bytes as the
  * context holds, up to a zero byte. Reports pszOrigin as the thrower. */
 [[noreturn]] void duvQcThrowWithText(DuvEnReasonCode enReason, const char* pchText, uint64_t ullLength,
-                                     const char* pszOrigin, int32_t lLine);
+                                     const char* pszOrigin);
 
 /* The language of an operand that has none: unrecognised language and
  * territory. */

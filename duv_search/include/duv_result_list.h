@@ -103,7 +103,7 @@ protected:
     void* getEngineResult() const { return iv_pvEngineResult; }
     DuvClQueryResult* getQueryResult() const { return iv_pclQueryResult; }
     /* Raises 46 when the list is gone. */
-    void checkList(int32_t lLine) const;
+    void checkList() const;
 
 private:
     DuvClResultPosition iv_clPosition;

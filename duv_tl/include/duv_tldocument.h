@@ -22,7 +22,6 @@
 
 #include "duv_attribute.h"
 #include "duv_fieldstack.h"
-#include "duv_index_update.h"
 #include "duv_parser.h"
 #include "duvapi.h"
 #include "zol_ccsid.h"
@@ -35,7 +34,7 @@ class DuvClIndex;
 class DuvClTaUpdate;
 class ZolClMemoryPool;
 
-class DuvClTlDocument : public DuvClTlDocumentABase {
+class DuvClTlDocument : public DuvClTlDocumentSink {
 public:
     explicit DuvClTlDocument(DuvClIndex& index);
     /* The attributes, then the text analysis. */
@@ -44,16 +43,15 @@ public:
     DuvClTlDocument& operator=(const DuvClTlDocument&) = delete;
 
     /* Once per update, on a pool that has its first block. */
-    void createTextAnalysis(ZolClMemoryPool& pool) override;
-    void setParagraphRecognition(uint8_t fRecognize) override;
+    void createTextAnalysis(ZolClMemoryPool& pool);
+    void setParagraphRecognition(uint8_t fRecognize);
     /* Resolves the number and opens the document in the engine interface. */
-    void beginDocument(DuvClDocumentId& clId, const ZolClCCSID& ccsid,
-                       const ZolClLanguage& language) override;
+    void beginDocument(DuvClDocumentId& clId, const ZolClCCSID& ccsid, const ZolClLanguage& language);
     /* Ends the open attribute and fields and hands the document on;
      * warning 29 for a document without processed text. */
-    void endDocument() override;
+    void endDocument();
     /* No open attribute, no open field, no document; exclude off. */
-    void reset() override;
+    void reset();
 
     /* The parsers' events. */
     void addText(const DuvTyUTF16Unit* pText, uint64_t ullLength) override;

@@ -13,21 +13,13 @@
 
 #include <gtest/gtest.h>
 
-#include "duv_context.h"
-#include "duv_docnamemapping.h"
-#include "duv_errinfo.h"
 #include "duv_index.h"
 #include "duvapi.h"
-#include "tests/duv_common/duv_test_dir.h"
+#include "tests/duv_api/duv_maps_fixture.h"
 
 namespace {
 
-using duvtest::TempDir;
-using duvtest::writeBytes;
-
-DuvStDocumentId docId(const std::string& name) {
-    return {reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint16_t>(name.size())};
-}
+using duvtest::docId;
 
 struct Layout {
     bool fFixed;
@@ -35,9 +27,8 @@ struct Layout {
 };
 
 // Names are the index's input: every map layout must give them back whole.
-class DocMapTest : public ::testing::TestWithParam<Layout> {
+class DocMapTest : public duvtest::MapsTest, public ::testing::WithParamInterface<Layout> {
 protected:
-    DocMapTest() : context(&errorInfo) {}
     ~DocMapTest() override {
         if (hSearch != nullptr) duvHandleDeleteIndexSearch(&hSearch);
     }
@@ -45,17 +36,7 @@ protected:
     // An index of the layout, created but never updated.
     void makeIndex(const Layout& layout) {
         usL = layout.usL;
-        std::string lines = "MaxDocumentIDLength=" + std::to_string(layout.usL) + "\n";
-        if (layout.fFixed) lines += "DocumentIDSizeIsFix=ON\n";
-        writeBytes(dir.file("src.ini"), "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=ON\n" + lines +
-                                            "[IndexV4]\nBlockMode=OFF\n");
-        index = open();
-        index->create(dir.file("src.ini").c_str());
-    }
-    std::unique_ptr<DuvClIndex> open() {
-        auto p = std::make_unique<DuvClIndex>("docs", (dir.path() + "/").c_str(), &context);
-        p->initialize();
-        return p;
+        MapsTest::makeIndex(layout.usL, layout.fFixed);
     }
     // Names of the layout's size: zero bytes inside, distinct by position.
     std::string nameOf(size_t i) const {
@@ -64,25 +45,6 @@ protected:
         s += "x" + std::to_string(i * 7);
         if (usL < 256) s.resize(usL, '\0');
         return s;
-    }
-    // One update through the mapping: the added names numbered in order,
-    // then the removals; processed and committed.
-    std::vector<DuvTyDocumentNumber> update(const std::vector<std::string>& added,
-                                            const std::vector<std::string>& removed = {}) {
-        index->prepareDocMapFiles();
-        DuvClDocNameMapping& m = *index->getDocNameMapping();
-        std::vector<DuvTyDocumentNumber> numbers;
-        for (const std::string& name : added) {
-            DuvTyDocumentNumber n = 0;
-            bool fNew = false;
-            m.obtainNumber(docId(name), n, fNew);
-            numbers.push_back(n);
-        }
-        for (const std::string& name : removed) m.removeDocument(docId(name));
-        m.processUpdate();
-        m.commitUpdate();
-        EXPECT_EQ(DuvEnReturnCode_Success, m.finishCommit());
-        return numbers;
     }
     // A reader of its own, as the search side makes one.
     DuvEnReturnCode search() {
@@ -104,10 +66,6 @@ protected:
         return names;
     }
 
-    TempDir dir;
-    DuvClErrorInfo errorInfo;
-    DuvClContext context;
-    std::unique_ptr<DuvClIndex> index;
     std::unique_ptr<DuvClIndex> reader;
     DuvTyIndexSearchHandle hSearch = nullptr;
     uint16_t usL = 256;

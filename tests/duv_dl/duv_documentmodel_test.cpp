@@ -34,7 +34,7 @@ public:
             return;
         }
         if (tag == "Fail")
-            duvThrowDefinitionError("test:1", 1, DuvEnReasonCode_Docmodel_invalid_parameter, 50, "x");
+            duvThrowDefinitionError("test:1", DuvEnReasonCode_Docmodel_invalid_parameter, 50, "x");
         if (tag == "Crash") throw 42;
         auto* pItem = duvNew<DuvClModelItem>();
         pItem->setName(pszElement);

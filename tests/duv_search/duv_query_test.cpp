@@ -667,7 +667,7 @@ TEST_F(QueryTest, PerTermCountsAndTheSearchWarnings) {
     EXPECT_EQ(DuvEnReturnCode_Error, duvQueryResultObtainDocCountByTerm(r, 2, &a));
 
     // A threshold of 2 documents stops the search: warning 380, and the
-    // hits found so far.
+    // hits found before it stopped.
     DuvTyQueryHandle q = query({"alpha"});
     ASSERT_EQ(0, duvQuerySetProcessingThreshold(q, 2, 0));
     DuvTyQueryResultHandle rCut = result();

@@ -49,25 +49,9 @@ class DuvClErrorInfo;
 class DuvClIndex;
 class DuvClIndexFileManager;
 class DuvClKernelInterface;
+class DuvClTlDocument;
 class ZolClCCSID;
 class ZolClLanguage;
-
-/* The text-layer document as the update drives it; the parsers feed it
- * through the sink. Made by the text layer (duvNewTlDocument), which lies
- * above this folder. */
-class DuvClTlDocumentABase : public DuvClTlDocumentSink {
-public:
-    ~DuvClTlDocumentABase() override = default;
-    virtual void createTextAnalysis(ZolClMemoryPool& pool) = 0;
-    virtual void setParagraphRecognition(uint8_t fRecognize) = 0;
-    virtual void beginDocument(DuvClDocumentId& clId, const ZolClCCSID& ccsid,
-                               const ZolClLanguage& language) = 0;
-    virtual void endDocument() = 0;
-    virtual void reset() = 0;
-};
-
-/* From the memory manager; free with duvDelete. */
-DuvClTlDocumentABase* duvNewTlDocument(DuvClIndex& index);
 
 class DUV_EXPORT DuvClIndexUpdate {
 public:
@@ -142,7 +126,6 @@ private:
     void openAttributeDocument(DuvClDocumentId& clId);
     void appendAttribute(const char* pszName, DuvEnAttributeType enType, uint8_t chType, double dValue,
                          const char* pchText, uint16_t usTextLength);
-    void commitComponents();
     /* A document the engine run holds that leaves it again: the run's own
      * deletions do not reach it, a deletion run after the commit does. */
     void deleteInEngine(DuvTyDocumentNumber tyNumber);
@@ -155,7 +138,7 @@ private:
     DuvClParserHolder iv_clParserHolder;
     DuvClDocInputScanner iv_clInputScanner;
     ZolClMemoryPool iv_clPool;
-    DuvClTlDocumentABase* iv_pclTlDocument;
+    DuvClTlDocument* iv_pclTlDocument;
     bool iv_fProcessed;
     bool iv_fDocumentOpen;
     bool iv_fEngineUpdateOpen;

@@ -1,5 +1,7 @@
 // The update object: document steps, attributes, process, commit and
-// rollback of one batch of an index.
+// rollback of one batch of an index. It stands above the text layer it
+// drives; its origins keep the name callers and logs know the update
+// module by.
 #define DUV_SOURCE "duv_index/duv_index_update"
 
 #include "duv_index_update.h"
@@ -20,6 +22,7 @@
 #include "duv_kernel_interface.h"
 #include "duv_memory.h"
 #include "duv_namemap.h"
+#include "duv_tldocument.h"
 #include "duv_trace.h"
 #include "zol_ccsid.h"
 #include "zol_cpconv.h"
@@ -29,9 +32,13 @@ namespace {
 
 enum : uint32_t { MSG_ATTRIBUTE_NAME = 5, MSG_VALUE = 6, MSG_MEMORY_POOL = 23 };
 
-[[noreturn]] void refuse(DuvEnReasonCode enReason, DuvEnErrorAction enAction, int32_t lLine) {
+// A string attribute's converter failures are known by the engine
+// interface's header, whose converter they come from; it names no line.
+const char s_szConverterOrigin[] = "duv_index/include/duv_kernel_interface";
+
+[[noreturn]] void refuse(DuvEnReasonCode enReason, DuvEnErrorAction enAction, const char* pszOrigin) {
     DuvClException clException(DuvEnReturnCode_Error, enReason, enAction, nullptr);
-    duvThrow(clException, DUV_HERE, lLine);
+    duvThrow(clException, pszOrigin);
 }
 
 // The bytes of the first ulMax characters of UTF-8 text.
@@ -59,7 +66,7 @@ DuvClIndexUpdate::DuvClIndexUpdate(DuvClIndex& index)
       iv_pclKernel(index.getKernelInterface()),
       iv_clPool(index.getConfig()->getMemoryPoolUpdateInitialSize(),
                 index.getConfig()->getMemoryPoolUpdateGrowthSize(), POOL_THRESHOLD),
-      iv_pclTlDocument(duvNewTlDocument(index)),
+      iv_pclTlDocument(duvNew<DuvClTlDocument>(index)),
       iv_fProcessed(false),
       iv_fDocumentOpen(false),
       iv_fEngineUpdateOpen(false),
@@ -109,10 +116,10 @@ void DuvClIndexUpdate::checkMemoryPool() {
 
 void DuvClIndexUpdate::prepareDocumentStep() {
     if (iv_fRollbackRequired)
-        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, DUV_HERE);
     // After process no step is taken, also when no engine update is open:
     // a batch begun there could be committed unprocessed.
-    if (iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+    if (iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fEngineUpdateOpen) return;
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     // A commit of an earlier batch that left its marker (its deletion run
@@ -151,7 +158,7 @@ void DuvClIndexUpdate::checkCurrentDocument(DuvClDocumentId& clId) {
         return;
     }
     if (clId.obtainNumber() != iv_tyCurrentDocument)
-        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
 }
 
 void DuvClIndexUpdate::updateDocument(DuvClDocumentId& clId, DuvEnDocumentFormat enFormat,
@@ -165,7 +172,7 @@ void DuvClIndexUpdate::updateDocument(DuvClDocumentId& clId, DuvEnDocumentFormat
                                             : DuvStFilterSetting();
     DuvClParser* pclParser = nullptr;
     if (!iv_clParserHolder.obtainParser(iv_pclErrorInfo, enFormat, stFilter, iv_pclDocumentModels, pclParser))
-        refuse(DuvEnReasonCode_Document_format_not_supported, DuvEnErrorAction_ReProcessDocument, __LINE__);
+        refuse(DuvEnReasonCode_Document_format_not_supported, DuvEnErrorAction_ReProcessDocument, DUV_HERE);
     if (usCcsid == 0 && ullLength > 0) pclParser->detectEncoding(pchBuffer, ullLength, usCcsid);
     const ZolClCCSID ccsid(static_cast<ZolClCCSID::ZolEnCCSID>(usCcsid));
     iv_pclTlDocument->setParagraphRecognition(
@@ -192,7 +199,7 @@ void DuvClIndexUpdate::updateDocument(DuvClDocumentId& clId, DuvEnDocumentFormat
 void DuvClIndexUpdate::removeDocument(DuvClDocumentId& clId) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     if (iv_fDocumentOpen)
-        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     // The state first: a refused removal leaves the maps untouched.
     prepareDocumentStep();
     DuvTyDocumentNumber tyNumber = 0;
@@ -270,13 +277,13 @@ void DuvClIndexUpdate::setStringAttribute(DuvClDocumentId& clId, const char* psz
     const ZolClCCSID ccsid(static_cast<ZolClCCSID::ZolEnCCSID>(usCcsid));
     if (rclConverter.getSourceCCSID().getNumber() != ccsid.getNumber())
         rclConverter.initNewCodePage2Unicode(ccsid);
-    duvThrowOnZolError("duv_index/include/duv_kernel_interface", __LINE__, rclConverter.getError());
+    duvThrowOnZolError(s_szConverterOrigin, rclConverter.getError());
     const uint64_t ullRoom = rclConverter.getMaximumSizeForSize(ullLength);
     char* pchUtf8 = static_cast<char*>(iv_clPool.allocate(ullRoom != 0 ? ullRoom : 1));
     uint64_t ullBytes = 0;
     if (ullLength > 0) {
         ullBytes = rclConverter.convertBytes(pchUtf8, ullRoom, static_cast<const void*>(pchValue), ullLength);
-        duvThrowOnZolError("duv_index/include/duv_kernel_interface", __LINE__, rclConverter.getError());
+        duvThrowOnZolError(s_szConverterOrigin, rclConverter.getError());
     }
     const uint64_t ullKept = utf8Prefix(pchUtf8, ullBytes, STRING_ATTRIBUTE_MAX);
     if (ullKept < ullBytes && iv_pclErrorInfo != nullptr) {
@@ -295,9 +302,9 @@ void DuvClIndexUpdate::setStringAttribute(DuvClDocumentId& clId, const char* psz
 void DuvClIndexUpdate::process() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     if (iv_fRollbackRequired)
-        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fProcessed || iv_fDocumentOpen)
-        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fEngineUpdateOpen) {
         iv_pclKernel->finishDocuments();
         iv_pclFileManager->processUpdateAll();
@@ -305,67 +312,36 @@ void DuvClIndexUpdate::process() {
     iv_fProcessed = true;
 }
 
-// The components commit (maps live, backups kept) under the marker; a
-// failure puts back what the mapping made live and drops the marker.
-void DuvClIndexUpdate::commitComponents() {
-    const DuvClIndexIdentity& identity = iv_rclIndex.getIdentity();
-    DuvClDocNameMapping& rclMapping = *iv_rclIndex.getDocNameMapping();
-    duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity),
-                         iv_alRunDeleted.data(), static_cast<uint32_t>(iv_alRunDeleted.size()));
-    try {
-        iv_pclFileManager->commitUpdateAll();
-    } catch (...) {
-        try {
-            rclMapping.undoCommit();
-            duvRemoveCommitMarker(identity);
-        } catch (...) {
-            // The marker stays; the next load settles the maps by it.
-        }
-        throw;
-    }
-}
-
 void DuvClIndexUpdate::commit() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
     if (iv_fRollbackRequired)
-        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, __LINE__);
-    if (!iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, __LINE__);
+        refuse(DuvEnReasonCode_Index_rollback_required, DuvEnErrorAction_Rollback, DUV_HERE);
+    if (!iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fEngineUpdateOpen) {
-        const DuvClIndexIdentity& identity = iv_rclIndex.getIdentity();
-        DuvClDocNameMapping& rclMapping = *iv_rclIndex.getDocNameMapping();
-        const DuvClEngineHold clHold(identity);
-        commitComponents();
-        try {
-            duvCommitStep();
-            iv_pclKernel->commitUpdate();
-        } catch (const DuvClException& clCaught) {
-            // The engine kept its old index: the old maps come back.
-            DuvClException clException(clCaught);
+        const auto closeRun = [this] {
             iv_fEngineUpdateOpen = false;
             iv_fProcessed = false;
-            try {
-                rclMapping.undoCommit();
-                duvRemoveCommitMarker(identity);
-            } catch (const DuvClException&) {
-                DuvClException clInconsistent(DuvEnReturnCode_Error, DuvEnReasonCode_Index_corrupted,
-                                              DuvEnErrorAction_Terminate, nullptr);
-                DUV_THROW(clInconsistent);
-            }
-            // A failure before the engine took the commit leaves its run
-            // open: its work area goes too.
+        };
+        DuvStMarkedCommitSteps steps;
+        steps.commitComponents = [this] { iv_pclFileManager->commitUpdateAll(); };
+        steps.commitEngine = [this] { iv_pclKernel->commitUpdate(); };
+        steps.engineFailed = closeRun;
+        // A failure before the engine took the commit leaves its run open:
+        // its work area goes too.
+        steps.engineFailureUndone = [this] {
             if (iv_pclKernel->isUpdateOpen()) iv_pclKernel->rollbackUpdate();
-            throw clException;
-        }
-        iv_fEngineUpdateOpen = false;
-        iv_fProcessed = false;
+        };
         // A failure from here on leaves the marker: the next load repeats
         // the deletions and finishes the commit.
-        duvCommitStep();
-        iv_pclKernel->deleteCommittedDocuments(iv_alRunDeleted.data(),
-                                               static_cast<int32_t>(iv_alRunDeleted.size()));
-        iv_alRunDeleted.clear();
-        rclMapping.finishCommit();
-        duvRemoveCommitMarker(identity);
+        steps.engineCommitted = [this, closeRun] {
+            closeRun();
+            duvCommitStep();
+            iv_pclKernel->deleteCommittedDocuments(iv_alRunDeleted.data(),
+                                                   static_cast<int32_t>(iv_alRunDeleted.size()));
+            iv_alRunDeleted.clear();
+        };
+        duvCommitUnderMarker(iv_rclIndex.getIdentity(), *iv_rclIndex.getDocNameMapping(),
+                             iv_alRunDeleted.data(), static_cast<uint32_t>(iv_alRunDeleted.size()), steps);
     }
     iv_fEngineUpdateOpen = false;
     iv_fProcessed = false;
