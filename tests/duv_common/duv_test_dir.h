@@ -1,35 +1,21 @@
-// A private temporary directory for a test, removed with everything in it.
+// A private temporary directory for a test, removed with everything in it
+// (the shared scratch folder under the index library tests' name), and the
+// small file helpers the index library tests share.
 #ifndef DUV_TEST_DIR_H
 #define DUV_TEST_DIR_H
-
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
+
 namespace duvtest {
 
-class TempDir {
+class TempDir : public tvxtest::ScratchDir {
 public:
-    explicit TempDir(const char* base = "/tmp") {
-        std::string pattern = std::string(base) + "/duvtest-XXXXXX";
-        char* made = mkdtemp(pattern.data());
-        m_path = made != nullptr ? made : "";
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!m_path.empty()) std::filesystem::remove_all(m_path, ec);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::string& path() const { return m_path; }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-
-private:
-    std::string m_path;
+    explicit TempDir(const char* base = "/tmp") : ScratchDir("duvtest", base) {}
 };
 
 inline void writeBytes(const std::string& name, const std::string& bytes) {

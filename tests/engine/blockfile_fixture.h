@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,17 +16,18 @@
 
 #include "engine/core/hvkbuf.h"
 #include "engine/core/hvkstatus.h"
+#include "tests/support/scratch_dir.h"
 
 using Bytes = std::vector<uint8_t>;
 
 class ScratchDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/hvkblk_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_dir = tmpl;
+        m_scratch.emplace("hvkblk");
+        ASSERT_TRUE(m_scratch->made());
+        m_dir = m_scratch->path();
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void TearDown() override { m_scratch.reset(); }
     std::string path(const char* name) const { return m_dir + "/" + name; }
 
     static Bytes readAll(const std::string& p) {
@@ -47,6 +49,7 @@ protected:
         ASSERT_EQ(hvk_BufClose(f), 0);
     }
 
+    std::optional<tvxtest::ScratchDir> m_scratch;
     std::string m_dir;
 };
 

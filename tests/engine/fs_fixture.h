@@ -11,18 +11,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/scratch_dir.h"
+
 class ScratchDir : public ::testing::Test {
 protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/hvktestXXXXXX";
-        ASSERT_NE(nullptr, mkdtemp(tmpl));
-        dir = tmpl;
+        scratch.emplace("hvktest");
+        ASSERT_TRUE(scratch->made());
+        dir = scratch->path();
     }
-    void TearDown() override { std::filesystem::remove_all(dir); }
+    void TearDown() override { scratch.reset(); }
 
     std::string path(const std::string& name) const { return dir + "/" + name; }
     static bool exists(const std::string& p) {
@@ -53,6 +56,7 @@ protected:
         out << data;
     }
 
+    std::optional<tvxtest::ScratchDir> scratch;
     std::string dir;
 };
 

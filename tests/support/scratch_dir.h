@@ -1,4 +1,5 @@
-// A scratch folder of a test: made fresh under /tmp, owner-only, and removed
+// A scratch folder of a test: made fresh under /tmp (or another base, for a
+// test that needs a second file system), owner-only, and removed
 // with everything in it when the object goes (folders a test made read-only
 // are made writable again first, so nothing is left behind).
 #ifndef TESTS_SUPPORT_SCRATCH_DIR_H
@@ -15,9 +16,9 @@ namespace tvxtest {
 
 class ScratchDir {
 public:
-    // "/tmp/<stem>.XXXXXX" with the X's drawn by mkdtemp.
-    explicit ScratchDir(const std::string& stem = "tvxtest") {
-        std::string pattern = "/tmp/" + stem + ".XXXXXX";
+    // "<base>/<stem>.XXXXXX" with the X's drawn by mkdtemp.
+    explicit ScratchDir(const std::string& stem = "tvxtest", const std::string& base = "/tmp") {
+        std::string pattern = base + "/" + stem + ".XXXXXX";
         std::vector<char> buffer(pattern.begin(), pattern.end());
         buffer.push_back('\0');
         if (mkdtemp(buffer.data()) != nullptr) path_ = buffer.data();

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "engine/core/hvktrace.h"
+#include "tests/support/scratch_dir.h"
 #include "zol_trace.h"
 
 namespace {
@@ -39,11 +40,10 @@ int traceIntoDefaultInstance(const std::string& file) {
 }  // namespace
 
 TEST(EngineTraceDefaultSink, RecordsReachTheTraceFile) {
-    char dir[] = "/tmp/hvktrc.XXXXXX";
-    ASSERT_NE(mkdtemp(dir), nullptr);
-    const std::string file = std::string(dir) + "/e.trc";
+    tvxtest::ScratchDir dir("hvktrc");
+    ASSERT_TRUE(dir.made());
+    const std::string file = dir.file("e.trc");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     // Exit code: 0 passed, 2 tracing stayed off, 3 no record read, 4.. a field differs.
     EXPECT_EXIT(std::_Exit(traceIntoDefaultInstance(file)), ::testing::ExitedWithCode(0), "");
-    std::filesystem::remove_all(dir);
 }
