@@ -205,6 +205,8 @@ uint32_t TvxCommandInput::getErrorInformation(TvxError& error) const {
 }
 
 void TvxCommandInput::setSyntaxError(const std::string& token) {
+    // A scanner that failed has recorded why; that error is the parse's.
+    if (ivError.status() != TVX_ERROR_NONE) return;
     if (token.empty()) {
         ivError.setTvxError(150, tvxcmdin::probe(tvxcmdin::kSetSyntaxError), 99);
     } else {

@@ -183,6 +183,13 @@ TEST(CommandInput, SyntaxErrors) {
     EXPECT_EQ(caller.currentEntry().errorCode, 151);
     EXPECT_EQ(inserts(caller), std::vector<std::string>{"TABLE"});
     EXPECT_EQ(caller.ivErrorInfo.current, 0);
+
+    // An error already recorded (a scanner's failure) is the parse's error.
+    in.reset();
+    in.ivError.setTvxError(105, 0x1B000550, 1);
+    in.setSyntaxError("TABLE");
+    EXPECT_EQ(outcome(in.ivError), "105/1");
+    EXPECT_EQ(in.ivError.ivErrorInfo.current, 0);
 }
 
 TEST(CommandInput, APasswordIsNeverAnInsertOrTraceText) {
@@ -192,8 +199,9 @@ TEST(CommandInput, APasswordIsNeverAnInsertOrTraceText) {
     in.setSyntaxError(password);
     EXPECT_EQ(outcome(in.ivError), "151/88");
     EXPECT_EQ(inserts(in.ivError), std::vector<std::string>{"********"});
-    in.markPasswordToken(false);
-    in.setSyntaxError("joe");  // a second error behind the first
+    in.reset();
+    EXPECT_EQ(in.ivPasswordToken, 0);
+    in.setSyntaxError("joe");
     EXPECT_EQ(inserts(in.ivError), std::vector<std::string>{"joe"});
 
     const std::string longPassword(129, 'p');
