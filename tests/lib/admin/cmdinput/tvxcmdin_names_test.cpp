@@ -6,6 +6,10 @@
 
 #include "tests/lib/admin/cmdinput/cmdin_test_util.h"
 
+// glibc's newlocale keeps the search path it builds from LOCPATH: not ours
+// to report.
+extern "C" const char* __lsan_default_suppressions() { return "leak:argz_add_sep\nleak:argz_create_sep\n"; }
+
 namespace {
 
 using cmdintest::Input;
