@@ -87,6 +87,9 @@ SQLRETURN copyOut(Handle& h, const std::string& value, SQLPOINTER buf, SQLSMALLI
 
 }  // namespace
 
+// The implementations behind the entry table (hostcli_entry.h).
+namespace direct {
+
 SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out) {
     if (out == nullptr) return SQL_ERROR;
     *out = nullptr;
@@ -364,5 +367,7 @@ SQLRETURN SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec, SQLCHAR*
     msg[n] = '\0';
     return n < r.message.size() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
+
+}  // namespace direct
 
 }  // namespace host::cli

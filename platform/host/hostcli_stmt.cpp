@@ -498,6 +498,9 @@ SQLRETURN execute(Stmt& st) {
 
 }  // namespace
 
+// The implementations behind the entry table (hostcli_entry.h).
+namespace direct {
+
 SQLRETURN SQLSetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER) {
     Stmt* st = as<Stmt>(h, Kind::Stmt);
     if (st == nullptr) return SQL_INVALID_HANDLE;
@@ -831,5 +834,7 @@ SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOIN
     if (ind && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)) *ind = to32(n);
     return rc;
 }
+
+}  // namespace direct
 
 }  // namespace host::cli
