@@ -107,10 +107,28 @@ TEST_F(TypeInfo, WhatTheServerNeverDescribes) {
     TvxCLISelectRowFetch select(*conn_, sqlIn("SELECT C1 FROM {S}.G"), error);
     ASSERT_TRUE(holdsNoError(error)) << describe(error);
 
-    InjectedDescribe::octets = 41;  // an odd length: characters round down
-    TvxSQLTypeInfo odd;
-    ASSERT_EQ(odd.determineTypeInfo(select, 1, error), 0u) << describe(error);
-    EXPECT_EQ(odd.ivTypeDefinition, "VARGRAPHIC(20)");
+    // The real column is VARGRAPHIC(30): column size 30, digits 0.
+    struct Case {
+        SQLSMALLINT sqlType;
+        SQLINTEGER octets;
+        const char* typeDefinition;
+        bool variable;
+    };
+    const Case cases[] = {
+        {0, 41, "VARGRAPHIC(20)", true},  // an odd length: characters round down
+        {SQL_NUMERIC, 32, "NUMERIC(30,0)", false},
+        {SQL_FLOAT, 8, "FLOAT", false},
+        {SQL_XML, 1000, "XML(1000)", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typeDefinition);
+        InjectedDescribe::sqlType = c.sqlType;
+        InjectedDescribe::octets = c.octets;
+        TvxSQLTypeInfo info;
+        ASSERT_EQ(info.determineTypeInfo(select, 1, error), 0u) << describe(error);
+        EXPECT_EQ(info.ivTypeDefinition, c.typeDefinition);
+        EXPECT_EQ(info.ivIsVariableLength, c.variable);
+    }
 
     InjectedDescribe::sqlType = 77;
     TvxSQLTypeInfo unknown;
