@@ -9,12 +9,14 @@
 #include <new>
 
 #include "tvxcli.h"
+#include "tvxcli_attribute.h"
 #include "tvxcli_fail.h"
 #include "zol_assert.h"
 
 using namespace host::cli;
 using tvxcli::failCall;
 using tvxcli::failInternal;
+using tvxcli::integerAttribute;
 
 namespace {
 
@@ -28,8 +30,6 @@ constexpr uint64_t kProbeAllocBuffers = 0x1B000025;
 constexpr const char* kModule = "tvxstmt";
 
 constexpr unsigned kPrepared = 1u << 2;
-
-SQLPOINTER integerAttribute(intptr_t value) { return reinterpret_cast<SQLPOINTER>(value); }
 
 void release(TvxCLISelectBlockFetch::TvxBlockFetchData* data) {
     if (data == nullptr) return;

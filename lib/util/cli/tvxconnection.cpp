@@ -12,12 +12,14 @@
 
 #include "host/host_paths.h"
 #include "tvxcli.h"
+#include "tvxcli_attribute.h"
 #include "tvxcli_fail.h"
 #include "zol_assert.h"
 
 using namespace host::cli;
 using tvxcli::failCall;
 using tvxcli::failInternal;
+using tvxcli::integerAttribute;
 
 namespace {
 
@@ -35,8 +37,6 @@ constexpr uint64_t kProbeCoordinator = 0x1B000010;
 constexpr uint64_t kProbeDependent = 0x1B000012;
 
 constexpr int32_t kInfoBufferSize = 387;
-
-SQLPOINTER integerAttribute(intptr_t value) { return reinterpret_cast<SQLPOINTER>(value); }
 
 SQLCHAR* text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
 

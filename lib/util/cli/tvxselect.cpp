@@ -6,12 +6,14 @@
 #include <new>
 
 #include "tvxcli.h"
+#include "tvxcli_attribute.h"
 #include "tvxcli_fail.h"
 #include "tvxsqltype.h"
 
 using namespace host::cli;
 using tvxcli::failCall;
 using tvxcli::failInternal;
+using tvxcli::integerAttribute;
 
 namespace {
 
@@ -31,8 +33,6 @@ constexpr unsigned kExecuted = 1u << 3;
 
 constexpr SQLSMALLINT kNameBufferSize = 1024;
 constexpr SQLSMALLINT kCursorNameBufferSize = 32;
-
-SQLPOINTER integerAttribute(intptr_t value) { return reinterpret_cast<SQLPOINTER>(value); }
 
 }  // namespace
 

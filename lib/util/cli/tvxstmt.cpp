@@ -11,11 +11,13 @@
 // Native error 437 at prepare or execute clears the whole error object and
 // counts as success.
 #include "tvxcli.h"
+#include "tvxcli_attribute.h"
 #include "tvxcli_fail.h"
 
 using namespace host::cli;
 using tvxcli::failCall;
 using tvxcli::failInternal;
+using tvxcli::integerAttribute;
 
 namespace {
 
@@ -29,8 +31,6 @@ constexpr uint64_t kProbeRowCount = 0x1B000027;
 constexpr int32_t kToleratedNative = 437;
 
 constexpr unsigned state(int n) { return 1u << n; }
-
-SQLPOINTER integerAttribute(intptr_t value) { return reinterpret_cast<SQLPOINTER>(value); }
 
 }  // namespace
 
