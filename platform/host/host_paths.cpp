@@ -132,7 +132,13 @@ int32_t hostInstallPath(int32_t, char* pBuffer, uint32_t cbBuffer) {
     return copyOut(install, pBuffer, cbBuffer);
 }
 
-int32_t hostPartitionNumber(void) { return g_partition.load(std::memory_order_acquire); }
+}  // extern "C"
+
+// Reached through the call-level interface's entry table (hostcli_entry.h),
+// so that tests may give a connection any partition number.
+namespace host::cli::direct {
+
+int32_t hostPartitionNumber() { return g_partition.load(std::memory_order_acquire); }
 
 int32_t hostSetPartitionNumber(int32_t partition) {
     if (partition == HOST_PARTITION_UNSET) {
@@ -151,6 +157,10 @@ int32_t hostSetPartitionNumber(int32_t partition) {
     g_partition.store(partition, std::memory_order_release);
     return 0;
 }
+
+}  // namespace host::cli::direct
+
+extern "C" {
 
 HostEnvVariable* hostGetEnv(const char* pszName) {
     if (!pszName) return nullptr;

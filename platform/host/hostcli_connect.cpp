@@ -18,9 +18,17 @@ namespace detail {
 bool endUnitOfWork(Dbc& dbc, SQLSMALLINT completion, Diagnostics& diag) {
     const SQLRETURN rc = ::SQLEndTran(SQL_HANDLE_DBC, dbc.drv, completion);
     if (rc != SQL_SUCCESS) collectDriverDiagnostics(SQL_HANDLE_DBC, dbc.drv, diag);
-    // A locator lives for its unit of work, as on the host.
-    if (rc == SQL_SUCCESS) dbc.locators.clear();
-    return rc == SQL_SUCCESS;
+    if (rc != SQL_SUCCESS) return false;
+    // A locator lives for its unit of work, as on the host; so does a cursor
+    // without hold, and a rollback closes held ones too. The driver would
+    // keep them all open.
+    dbc.locators.clear();
+    for (auto& [name, st] : dbc.cursors) {
+        if (completion == SQL_COMMIT && st->cursorHold) continue;
+        ::SQLFreeStmt(st->drv, SQL_CLOSE);
+        st->currentRowId.clear();
+    }
+    return true;
 }
 
 }  // namespace detail
@@ -86,6 +94,9 @@ SQLRETURN copyOut(Handle& h, const std::string& value, SQLPOINTER buf, SQLSMALLI
 }
 
 }  // namespace
+
+// The implementations behind the entry table (hostcli_entry.h).
+namespace direct {
 
 SQLRETURN SQLAllocHandle(SQLSMALLINT type, SQLHANDLE in, SQLHANDLE* out) {
     if (out == nullptr) return SQL_ERROR;
@@ -364,5 +375,7 @@ SQLRETURN SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec, SQLCHAR*
     msg[n] = '\0';
     return n < r.message.size() ? SQL_SUCCESS_WITH_INFO : SQL_SUCCESS;
 }
+
+}  // namespace direct
 
 }  // namespace host::cli

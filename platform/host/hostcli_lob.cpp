@@ -128,6 +128,9 @@ bool bindLocatorParameters(Stmt& st) {
 
 }  // namespace detail
 
+// The implementations behind the entry table (hostcli_entry.h).
+namespace direct {
+
 SQLRETURN SQLGetLength(SQLHSTMT h, SQLSMALLINT type, SQLINTEGER locator, SQLINTEGER* length,
                        SQLINTEGER* ind) {
     Stmt* st = as<Stmt>(h, Kind::Stmt);
@@ -189,5 +192,7 @@ SQLRETURN SQLGetSubString(SQLHSTMT h, SQLSMALLINT type, SQLINTEGER locator, SQLU
     }
     return SQL_SUCCESS;
 }
+
+}  // namespace direct
 
 }  // namespace host::cli

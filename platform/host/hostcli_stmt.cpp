@@ -498,6 +498,9 @@ SQLRETURN execute(Stmt& st) {
 
 }  // namespace
 
+// The implementations behind the entry table (hostcli_entry.h).
+namespace direct {
+
 SQLRETURN SQLSetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER value, SQLINTEGER) {
     Stmt* st = as<Stmt>(h, Kind::Stmt);
     if (st == nullptr) return SQL_INVALID_HANDLE;
@@ -505,8 +508,9 @@ SQLRETURN SQLSetStmtAttr(SQLHSTMT h, SQLINTEGER attr, SQLPOINTER value, SQLINTEG
     const auto n = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value));
     switch (attr) {
         case host::cli::SQL_ATTR_CURSOR_HOLD:
-            // Cursors survive commits on this host either way (the driver declares
-            // them WITH HOLD or keeps the result on the client).
+            // The driver keeps every cursor across a commit (it declares them WITH
+            // HOLD or keeps the result on the client); the end of the unit of work
+            // closes those without hold.
             st->cursorHold = n != 0;
             return SQL_SUCCESS;
         case host::cli::SQL_ATTR_DEFERRED_PREPARE:
@@ -831,5 +835,7 @@ SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOIN
     if (ind && (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO)) *ind = to32(n);
     return rc;
 }
+
+}  // namespace direct
 
 }  // namespace host::cli
