@@ -12,7 +12,7 @@
 
 namespace tvxwin {
 
-enum class ObjectKind { File, Mapping, Event, Mutex, Process, Thread };
+enum class ObjectKind { File, Mapping, Event, Mutex, Process, Thread, ServiceManager, Service };
 
 // One kernel object as this process sees it. Several handles (and mapped
 // views) may share it; it is released when the last of them lets go.
