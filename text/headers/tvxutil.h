@@ -1,0 +1,165 @@
+/* The product's static utilities of libTVXUTIL.so (C++ only): the host
+ * environment variables, paths and the engine ini template, the build
+ * values, code pages and numbers, instance, database and process facts,
+ * instance ownership and the database authorities DBADM and DATAACCESS.
+ *
+ * Conventions: operations that take the caller's TvxError take it last and
+ * return 0 for success and 1 (or the failing step's code) for failure; a
+ * string out argument keeps its value when the operation fails, numeric out
+ * values start at 0. The operations keep no state besides the static data
+ * below; the setters change the process environment, which programs set at
+ * start, before they connect. */
+#ifndef TVXUTIL_H
+#define TVXUTIL_H
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "tvxerror.h"
+
+#ifndef TVXUTIL_EXPORT
+#define TVXUTIL_EXPORT __attribute__((visibility("default")))
+#endif
+
+class TvxCLIConnection;
+class ZolClEnvironmentVariable;
+
+/* Texts that every library and program shares; each module constructs its
+ * own copies when it is loaded. */
+inline const std::string TvxNameText = "NAME";
+inline const std::string TvxValueText = "VALUE";
+inline const std::string TvxTypeText = "TYPE";
+/* The trace text of catch-all handlers. */
+inline const std::string TvxExceptionCaughtText = "exception has been caught";
+inline const std::string TvxNoConnectionText = "database connection not available";
+
+class TVXUTIL_EXPORT TvxUtilities {
+public:
+    enum EnablementStatus { ENABLED = 0, PARTIALLY_ENABLED = 1, NOT_ENABLED = 2 };
+
+    /* Environment: the getters read the environment afresh (139 with the
+     * variable's name when it is not set); the setters write through the
+     * members below (240 with the name when the environment refuses, also
+     * for an assignment longer than the members' room). */
+    static unsigned getXDQDBDFT(std::string& value, TvxError& error);
+    static unsigned getXDQCODEPAGE(std::string& value, TvxError& error);
+    static unsigned setXDQINSTANCE(const std::string& value, TvxError& error);
+    static unsigned setXDQCODEPAGE(const std::string& value, TvxError& error);
+    static unsigned setXDQNODE(const std::string& value, TvxError& error);
+    static unsigned setXDQDBDFT(const std::string& value, TvxError& error);
+
+    /* The host's installation directory; 139 ("XDQINSTANCE") without an
+     * instance, 103 for any other host failure. The path receives what the
+     * host wrote, empty on failure. */
+    static unsigned getDBMInstallationPath(std::string& path, TvxError& error);
+    /* Copies "<installation of the host service XDQ>/xdqext/tvxixcfg.ini"
+     * over the target, retrying while a file is in use; 103 when the copy
+     * fails or the host lists no service XDQ. The first argument is unused. */
+    static unsigned getTvxixcfgFromInst(const std::string& unused, const std::string& target,
+                                        TvxError& error);
+
+    /* The first directory of PATH (':' separated, empty entries skipped)
+     * holding the file: 0 and "<directory>/<file>", which must be absolute;
+     * 1 and the result unchanged otherwise. Name and result may be one
+     * string. */
+    static unsigned getAbsolutePath(const std::string& fileName, std::string& absolutePath);
+    /* A leading '/'. */
+    static bool isAbsolutePath(const std::string& path);
+    /* 0 when the directory (a relative one against the current directory)
+     * exists, 1 otherwise. */
+    static unsigned checkDirectory(const std::string& directory);
+
+    /* Nothing to do on this platform: 0, true, 0; nothing is changed. */
+    static unsigned getHomeDirectory(const std::string& user, std::string& homeDirectory);
+    static bool checkUserID(const std::string& user);
+    static unsigned setRealUID(TvxError& error);
+
+    /* The library's build date (MM/DD/YY), time (HH:MM:SS), label and level
+     * (the third and fourth fields of its build information). Always 0. */
+    static unsigned getQRNSValues(std::string& date, std::string& time, std::string& label,
+                                  std::string& level);
+
+    /* Code pages and numbers; none fails. */
+    static bool ccsidIsSupported(uint32_t ccsid);
+    static const std::string stringOf(uint64_t number);
+    static const std::string stringOf(uint32_t number);
+    /* Every character a decimal digit; the empty text counts. */
+    static bool TvxIsInteger(const std::string& text);
+    static int TvxIsInteger(const char* text);
+    /* The decimal value (leading blanks and a sign accepted), or -1 when the
+     * text holds more or the value leaves the signed 32-bit range. */
+    static int32_t toLong(const char* text);
+
+    /* Instance, database and process. */
+    static unsigned getXDQInstance(std::string& instance, TvxError& error);
+    /* As getXDQInstance, but 1 without an error when XDQINSTANCE is unset. */
+    static unsigned getDatabaseInstance(std::string& instance, TvxError& error);
+    static unsigned getXDQInstancePath(std::string& path, TvxError& error);
+    /* 0 with code page 0 for an alias that is not catalogued. */
+    static unsigned getDatabaseCcsid(const std::string& alias, uint32_t& ccsid, TvxError& error);
+    /* Whether the host's directory lists the alias (at most 8 characters,
+     * compared over the whole field) as a local database. */
+    static unsigned databaseIsLocal(const std::string& alias, bool& isLocal, TvxError& error);
+    static unsigned getApplicationCcsid(uint32_t& ccsid, TvxError& error);
+    static unsigned getDatabaseDiagLevel(int& level, TvxError& error);
+    /* As the system gives it, case unchanged. */
+    static unsigned getUserIDOfProcess(std::string& user, TvxError& error);
+
+    /* Ownership: the owner is the start account of the instance's service
+     * (or of "<instance>-<partition>"), without its domain. An empty
+     * instance name gives 0 and an empty owner. */
+    static unsigned getInstanceOwner(const std::string& instance, std::string& owner, TvxError& error);
+    /* Empty instance: the current one; empty user: the process's. User and
+     * owner are compared in upper case; the flag is false on any failure. */
+    static unsigned checkInstanceOwnership(const std::string& instance, const std::string& user,
+                                           bool& isOwner, TvxError& error, std::string* owner = nullptr);
+    /* 228 (the owner) unless the user owns the instance; then, with a
+     * connection, checkInstanceOwnerDBADMDATAACCESS for its instance. */
+    static unsigned checkLocalAuthorization(TvxCLIConnection* connection, const std::string& instance,
+                                            const std::string& user, TvxError& error);
+
+    /* Authorities on the connection's database. The owner as the database
+     * reports it; without a row the owner is left as it was. */
+    static unsigned getInstanceOwnerDB(const std::string& instance, TvxCLIConnection& connection,
+                                       std::string& owner, TvxError& error);
+    /* GRANT DBADM to that owner (upper case, a delimited identifier); nothing
+     * for an empty instance name. Not committed. */
+    static unsigned grantDBADMAuthority(const std::string& instance, TvxCLIConnection& connection,
+                                        TvxError& error);
+    /* 0 when the id holds the authority directly, through a group, PUBLIC or
+     * a role; 1 with 360 when it does not. */
+    static unsigned commonCheckAuthorization(const std::string& authority, const std::string& authorizationId,
+                                             TvxCLIConnection& connection, TvxError& error);
+    static unsigned checkDBADMAuthorization(const std::string& authorizationId, TvxCLIConnection& connection,
+                                            TvxError& error);
+    static unsigned checkDATAACCESSAuthorization(const std::string& authorizationId,
+                                                 TvxCLIConnection& connection, TvxError& error);
+    /* 301 (replacing the check's error) when the owner lacks either; nothing
+     * to check for an empty instance name. */
+    static unsigned checkInstanceOwnerDBADMDATAACCESS(const std::string& instance,
+                                                      TvxCLIConnection& connection, TvxError& error);
+
+    /* Static data, in the order the library constructs it. */
+    static const std::string cvEmptyIdentifier;
+    static std::string cvEnablementForDatabase;
+    /* Written through by the setters only. */
+    static ZolClEnvironmentVariable cvXDQINSTANCE;
+    static ZolClEnvironmentVariable cvXDQDBDFT;
+    static ZolClEnvironmentVariable cvXDQCODEPAGE;
+    static ZolClEnvironmentVariable cvXDQNODE;
+    static const std::string cvDBADMAuthority;
+    static const std::string cvDATAACCESSAuthority;
+    static EnablementStatus cvEnablementStatus;
+    static bool cvTextSearchIsEnabled;
+    /* Set by a worker's signal handler; while cvReturnOnSignal is set (the
+     * index update commits the engine index) the handler records the
+     * signal and returns instead of ending the process. */
+    static std::atomic<bool> cvSignalReceived;
+    static std::atomic<bool> cvReturnOnSignal;
+};
+
+static_assert(std::atomic<bool>::is_always_lock_free && sizeof(std::atomic<bool>) == 1,
+              "the signal flags are lock-free single bytes");
+
+#endif
