@@ -14,6 +14,7 @@
 
 #include "host/hostcli_entry.h"
 #include "tests/host/hostdb_fixture.h"
+#include "tests/lib/util/base/tvxutil_test.h"
 #include "tvxcli.h"
 
 namespace utiltest {
@@ -26,8 +27,6 @@ inline std::string describe(const TvxError& error) {
     return "kind " + std::to_string(e.kind) + " code " + std::to_string(e.errorCode) + " state " +
            e.diag.sqlState + " native " + std::to_string(e.diag.nativeError) + " " + e.diag.messageText;
 }
-
-inline bool holdsNoError(const TvxError& error) { return error.status() == TVX_ERROR_NONE; }
 
 struct ConnectionProbe : TvxCLIConnection {
     using TvxCLIConnection::TvxCLIConnection;
