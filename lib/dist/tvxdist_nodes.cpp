@@ -78,7 +78,7 @@ void TvxXDQNodesCfg::CheckForXDQNodesCfg() {
     std::ifstream in;
     if (hostInstancePath(-1, directory, sizeof directory) == 0)
         in.open(std::string(directory) + "/xdqnodes.cfg", std::ios::in | std::ios::binary);
-    if (in) {
+    if (in.is_open()) {
         cvIsAvailable = true;
         int32_t number = 0;
         std::string line, host;

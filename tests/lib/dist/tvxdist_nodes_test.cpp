@@ -1,5 +1,6 @@
 // The partition list read from the instance's "xdqnodes.cfg".
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <string>
 
@@ -52,6 +53,18 @@ TEST(PartitionListTest, ListsOfEveryFile) {
         EXPECT_EQ(c.local, TvxXDQNodesCfg::cvIsLocal);
         EXPECT_TRUE(TvxXDQNodesCfg::cvChecked);
     }
+}
+
+// Without an instance the instance is partition 0 on "localhost", as
+// without the file.
+TEST(PartitionListTest, NoInstanceIsPartitionZero) {
+    disttest::Instance instance;
+    ::unsetenv("XDQINSTANCE");
+    TvxXDQNodesCfg::testForget();
+    EXPECT_EQ(TvxNodeList{0}, TvxXDQNodesCfg::getAllNodesList());
+    EXPECT_EQ(TvxNodeList{0}, TvxXDQNodesCfg::getSchedulerNodeList());
+    EXPECT_FALSE(TvxXDQNodesCfg::isAvailable());
+    EXPECT_TRUE(TvxXDQNodesCfg::cvIsLocal);
 }
 
 TEST(PartitionListTest, HostNamesAreKeptInLowerCase) {
