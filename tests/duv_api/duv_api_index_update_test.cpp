@@ -87,6 +87,14 @@ protected:
         c.struct_order = "1";
         return namesOf(c);
     }
+    // The names of the documents an engine query string finds.
+    std::set<std::string> matching(const char* query) {
+        HvkSearchCond c{};
+        c.kind = HVK_COND_QUERY;
+        c.codepage = 34;
+        c.query = query;
+        return namesOf(c);
+    }
     std::set<std::string> namesOf(const HvkSearchCond& c) {
         HvkResult r{};
         r.res_type = HVK_RES_MEMORY;
@@ -394,6 +402,31 @@ TEST_F(UpdateApiTest, DocumentsOfThreeFormatsWithAttributesEndToEnd) {
     EXPECT_TRUE(found("alpha").empty());
     EXPECT_EQ((std::set<std::string>{"a"}), found("omega"));
     EXPECT_TRUE(found("removed").empty());
+}
+
+// A paragraph end of HTML ends the word before it; inline tags still join
+// the words they stand between.
+TEST_F(UpdateApiTest, HtmlParagraphEndsBreakWords) {
+    ASSERT_EQ(DuvEnReturnCode_Success, text("p", "<p>apple grape</p><p>bold<b>face</b> alpha<br>beta</p>",
+                                            DuvEnDocumentFormat_Html));
+    ASSERT_EQ(DuvEnReturnCode_Success,
+              text("s", "<p>hpone hpthree</p><p>hptwo</p>", DuvEnDocumentFormat_Html));
+    ASSERT_EQ(DuvEnReturnCode_Success,
+              text("l", "<ol>olfirst</ol>olsecond<table>tbcell</table>", DuvEnDocumentFormat_Html));
+    commit();
+    for (const char* word : {"apple", "grape", "boldface", "alpha", "beta"})
+        EXPECT_EQ((std::set<std::string>{"p"}), found(word)) << word;
+    for (const char* word : {"hpone", "hpthree", "hptwo"})
+        EXPECT_EQ((std::set<std::string>{"s"}), found(word)) << word;
+    for (const char* word : {"olfirst", "olsecond", "tbcell"})
+        EXPECT_EQ((std::set<std::string>{"l"}), found(word)) << word;
+    for (const char* word : {"grapeboldface", "bold", "face", "hpthreehptwo", "olfirstolsecond"})
+        EXPECT_TRUE(found(word).empty()) << word;
+    // The paragraphs are where they were.
+    EXPECT_EQ((std::set<std::string>{"s"}), matching("\"hpone\" *1 \"hpthree\""));
+    EXPECT_TRUE(matching("\"hpthree\" *1 \"hptwo\"").empty());
+    EXPECT_EQ((std::set<std::string>{"p"}), matching("\"alpha\" *1 \"beta\""));
+    EXPECT_TRUE(matching("\"apple\" *1 \"beta\"").empty());
 }
 
 TEST_F(UpdateApiTest, DeletingAnOpenBatchLeavesTheIndexAsItWas) {
