@@ -13,6 +13,7 @@
 #include "engine/build/hvkcommit.h"
 #include "engine/hvkapi.h"
 #include "tests/duv_api/duv_index_fixture.h"
+#include "tests/platform/filter/filter_fixtures.h"
 
 namespace duvtest {
 namespace {
@@ -93,6 +94,23 @@ protected:
         c.kind = HVK_COND_QUERY;
         c.codepage = 34;
         c.query = query;
+        return namesOf(c);
+    }
+    // The names of the documents whose number attribute lies in [lo, hi].
+    std::set<std::string> inRange(int16_t item, double lo, double hi) {
+        HvkItemCond ic{};
+        ic.item_number = item;
+        ic.item_type = 'N';
+        ic.num_min_value = lo;
+        ic.num_max_value = hi;
+        ic.num_min_equal = 'I';
+        ic.num_max_equal = 'I';
+        HvkSearchCond c{};
+        c.kind = HVK_COND_ITEMS;
+        c.codepage = 34;
+        c.item_num = 1;
+        c.item = &ic;
+        c.item_order = "1";
         return namesOf(c);
     }
     std::set<std::string> namesOf(const HvkSearchCond& c) {
@@ -407,8 +425,8 @@ TEST_F(UpdateApiTest, DocumentsOfThreeFormatsWithAttributesEndToEnd) {
 // A paragraph end of HTML ends the word before it; inline tags still join
 // the words they stand between.
 TEST_F(UpdateApiTest, HtmlParagraphEndsBreakWords) {
-    ASSERT_EQ(DuvEnReturnCode_Success, text("p", "<p>apple grape</p><p>bold<b>face</b> alpha<br>beta</p>",
-                                            DuvEnDocumentFormat_Html));
+    ASSERT_EQ(DuvEnReturnCode_Success,
+              text("p", "<p>apple grape</p><p>bold<b>face</b> alpha<br>beta</p>", DuvEnDocumentFormat_Html));
     ASSERT_EQ(DuvEnReturnCode_Success,
               text("s", "<p>hpone hpthree</p><p>hptwo</p>", DuvEnDocumentFormat_Html));
     ASSERT_EQ(DuvEnReturnCode_Success,
@@ -427,6 +445,65 @@ TEST_F(UpdateApiTest, HtmlParagraphEndsBreakWords) {
     EXPECT_TRUE(matching("\"hpthree\" *1 \"hptwo\"").empty());
     EXPECT_EQ((std::set<std::string>{"p"}), matching("\"alpha\" *1 \"beta\""));
     EXPECT_TRUE(matching("\"apple\" *1 \"beta\"").empty());
+}
+
+// Through the filter kit every property of a document is a word run of its
+// own: its words are found inside their field and outside, the body's first
+// word too; a date attribute keeps its value.
+TEST_F(UpdateApiTest, FilteredDocumentPropertiesAreWordRunsOfTheirOwn) {
+    const std::string model =
+        "<INSOModel><INSOFieldDefinition name=\"ttl\" tag=\"SCCCA_TITLE\"/>"
+        "<INSOAttributeDefinition name=\"made\" type=\"DATE\" tag=\"SCCCA_CREATIONDATE\"/></INSOModel>";
+    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexAddDocumentModel(index, "office", model.data(), model.size()));
+    const std::map<std::string, std::string> docs = {
+        {"pdf", filtertest::makePdf({{"pdfone pdfkiwi"}}, {{"Title", "(ptitle)"},
+                                                           {"Author", "(pauthor)"},
+                                                           {"Subject", "(psubject)"},
+                                                           {"CreationDate", "(D:20210304)"}})},
+        {"odt",
+         filtertest::makeOdt("<text:p>pdfone pdfkiwi</text:p>",
+                             "<dc:title>ptitle</dc:title><meta:initial-creator>pauthor</meta:initial-creator>"
+                             "<dc:subject>psubject</dc:subject>"
+                             "<meta:creation-date>2021-03-04T10:00:00</meta:creation-date>")},
+        {"docx", filtertest::makeDocx("<w:p><w:r><w:t>pdfone pdfkiwi</w:t></w:r></w:p>",
+                                      "<dc:title>ptitle</dc:title><dc:creator>pauthor</dc:creator>"
+                                      "<dc:subject>psubject</dc:subject>"
+                                      "<dcterms:created>2021-03-04T10:00:00Z</dcterms:created>")},
+    };
+    std::set<std::string> plain, modelled, all;
+    for (const auto& [name, bytes] : docs) {
+        ASSERT_EQ(DuvEnReturnCode_Success, text(name, bytes, DuvEnDocumentFormat_Inso)) << name;
+        ASSERT_EQ(DuvEnReturnCode_Success, text(name + "-m", bytes, DuvEnDocumentFormat_Inso, "office"))
+            << name;
+        plain.insert(name);
+        modelled.insert(name + "-m");
+        all.insert({name, name + "-m"});
+    }
+    commit();
+    for (const char* word : {"ptitle", "pauthor", "psubject", "pdfone", "pdfkiwi"})
+        EXPECT_EQ(all, found(word)) << word;
+    for (const char* word : {"ptitlepauthorpsubject2021", "ptitlepauthor", "04pdfone", "psubjectpdfone"})
+        EXPECT_TRUE(found(word).empty()) << word;
+    DuvTyIndexSearchHandle search = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexSearch(open("ix"), &search));
+    DuvTyFieldNumber title = 0, author = 0, ttl = 0;
+    uint16_t made = 0;
+    EXPECT_EQ(DuvEnReturnCode_Success, duvFieldMapNameToNumber(search, "SCCCA_TITLE", &title));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvFieldMapNameToNumber(search, "SCCCA_PRIMARYAUTHOR", &author));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvFieldMapNameToNumber(search, "ttl", &ttl));
+    EXPECT_EQ(DuvEnReturnCode_Success,
+              duvAttributeMapNameToNumber(search, "made", DuvEnAttributeType_Date, &made));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    ASSERT_GT(title, 1);
+    ASSERT_GT(ttl, 1);
+    EXPECT_EQ(plain, found("ptitle", title));
+    EXPECT_EQ(plain, found("pauthor", author));
+    EXPECT_EQ(modelled, found("ptitle", ttl));
+    for (const char* word : {"pauthor", "psubject", "pdfone"}) {
+        EXPECT_TRUE(found(word, title).empty()) << word;
+        EXPECT_TRUE(found(word, ttl).empty()) << word;
+    }
+    EXPECT_EQ(modelled, inRange(static_cast<int16_t>(made), 20210304, 20210304));
 }
 
 TEST_F(UpdateApiTest, DeletingAnOpenBatchLeavesTheIndexAsItWas) {
