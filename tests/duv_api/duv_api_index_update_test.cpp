@@ -2,6 +2,7 @@
 // with their reasons, origins and contexts, the rules after a failure,
 // documents of three formats with attributes end to end, merges.
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -628,6 +629,72 @@ TEST_F(UpdateApiTest, MergeExports) {
     EXPECT_EQ(0, fRecommended);
     EXPECT_EQ(9u, documents());
     EXPECT_EQ(9u, found("kept").size());
+}
+
+// A name lookup between the update's commit and the merge (on one index
+// handle) leaves the merge its deleted list: both maps lose the deleted
+// numbers, and the list and its work copy go.
+TEST_F(UpdateApiTest, MergeAfterANameLookupDropsTheDeletedDocuments) {
+    const auto retrieveByName = [&](const std::string& name) {
+        DuvTyDocumentIDHandle h = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewDocumentID(index, &h));
+        ids.push_back(h);
+        EXPECT_EQ(DuvEnReturnCode_Success,
+                  duvDocumentIDRetrieveByName(h, reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+    };
+    const auto idToNumber = [&](const std::string& name) {
+        DuvTyIndexSearchHandle search = nullptr;
+        ASSERT_LE(duvHandleNewIndexSearch(index, &search), DuvEnReturnCode_Warning);
+        DuvStDocumentId stId{reinterpret_cast<const uint8_t*>(name.data()),
+                             static_cast<uint16_t>(name.size())};
+        DuvTyDocumentNumber number = 0;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvDocMapIdToNumber(search, &stId, &number));
+        EXPECT_NE(0u, number);
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    };
+    const std::function<void(const std::string&)> lookups[] = {retrieveByName, idToNumber};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "duvDocumentIDRetrieveByName" : "duvDocMapIdToNumber");
+        const std::string removed = "r" + std::to_string(i), replaced = "p" + std::to_string(i),
+                          kept = "k" + std::to_string(i);
+        for (const std::string& name : {removed, replaced, kept})
+            ASSERT_EQ(DuvEnReturnCode_Success, text(name, "merged w" + name));
+        commit();
+        DuvTyDocumentNumber removedNumber = 0, replacedNumber = 0;
+        for (auto [name, number] :
+             {std::pair{&removed, &removedNumber}, std::pair{&replaced, &replacedNumber}}) {
+            DuvTyDocumentIDHandle h = id(*name);
+            ASSERT_EQ(DuvEnReturnCode_Success, duvDocumentIDObtainNumber(h, number));
+        }
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id(removed)));
+        ASSERT_EQ(DuvEnReturnCode_Success, text(replaced, "merged n" + replaced));
+        commit();
+        lookups[i](kept);
+        DuvTyIndexMergeHandle merge = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexMerge(index, &merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeProcess(merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeCommit(merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexMerge(&merge));
+
+        EXPECT_FALSE(std::filesystem::exists(idx() + "ix.del"));
+        EXPECT_FALSE(std::filesystem::exists(std::string(duvIndexGetWorkingDirectory(index)) + "ix.xel"));
+        DuvTyFlag fRecommended = 1;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexObtainMergeIsRecommended(index, &fRecommended));
+        EXPECT_EQ(0, fRecommended);
+        DuvTyIndexSearchHandle search = nullptr;
+        ASSERT_LE(duvHandleNewIndexSearch(open("ix"), &search), DuvEnReturnCode_Warning);
+        for (DuvTyDocumentNumber number : {removedNumber, replacedNumber}) {
+            uint8_t abName[256] = {};
+            DuvStDocumentId stId{abName, 0};
+            EXPECT_EQ(DuvEnReturnCode_Error, duvDocMapNumberToId(search, number, &stId)) << number;
+            EXPECT_EQ(DuvEnReasonCode_Docmap_docnumber_not_found, reason()) << number;
+        }
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+        EXPECT_TRUE(found(("w" + removed).c_str()).empty());
+        EXPECT_EQ((std::set<std::string>{replaced}), found(("n" + replaced).c_str()));
+        EXPECT_EQ((std::set<std::string>{kept}), found(("w" + kept).c_str()));
+    }
+    EXPECT_EQ(4u, documents());
 }
 
 // A failure at each step of a merge's commit, then rollback or deletion
