@@ -1,9 +1,11 @@
 // The update and merge exports on an index on disk: the argument checks
 // with their reasons, origins and contexts, the rules after a failure,
 // documents of three formats with attributes end to end, merges.
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -629,6 +631,70 @@ TEST_F(UpdateApiTest, MergeExports) {
     EXPECT_EQ(0, fRecommended);
     EXPECT_EQ(9u, documents());
     EXPECT_EQ(9u, found("kept").size());
+}
+
+// Names that differ only by trailing zero bytes, in one run of shuffled
+// order: the map keeps each twin under its own number, found by both
+// lookups, and a later batch asking for the numbers again gets the same.
+TEST_F(UpdateApiTest, NamesThatDifferByTrailingZeroBytesKeepTheirNumbers) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 2500; ++i) {
+        char ach[16];
+        snprintf(ach, sizeof ach, "twin-%04d", i);
+        names.push_back(ach);
+        names.push_back(std::string(ach) + std::string(1, '\0'));
+    }
+    std::mt19937 random(76);
+    std::shuffle(names.begin(), names.end(), random);
+    std::map<std::string, DuvTyDocumentNumber> numbers;
+    for (const std::string& name : names) {
+        DuvTyDocumentIDHandle h = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewDocumentID(index, &h));
+        ASSERT_EQ(DuvEnReturnCode_Success,
+                  duvDocumentIDSetName(h, reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateDocument(update, h, DuvEnDocumentFormat_Text,
+                                                                  nullptr, "twin", 4, 1208, "en_US"));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvDocumentIDObtainNumber(h, &numbers[name]));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleDeleteDocumentID(&h));
+    }
+    commit();
+    ASSERT_EQ(5000u, numbers.size());
+
+    DuvTyIndexHandle reader = open("ix");
+    DuvTyIndexSearchHandle search = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexSearch(reader, &search));
+    // Lookups in name order, the order the map serves best: each starts
+    // where the one before ended.
+    size_t ulWrong = 0;
+    for (const auto& [name, expected] : numbers) {
+        DuvStDocumentId stId{reinterpret_cast<const uint8_t*>(name.data()),
+                             static_cast<uint16_t>(name.size())};
+        DuvTyDocumentNumber number = 0;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvDocMapIdToNumber(search, &stId, &number));
+        ulWrong += number != expected;
+    }
+    EXPECT_EQ(0u, ulWrong);
+    EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    // The next batch numbers no name anew; it removes one pair of twins.
+    ulWrong = 0;
+    for (const auto& [name, expected] : numbers) {
+        DuvTyDocumentIDHandle h = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewDocumentID(index, &h));
+        ASSERT_EQ(DuvEnReturnCode_Success,
+                  duvDocumentIDSetName(h, reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+        DuvTyDocumentNumber number = 0;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvDocumentIDObtainNumber(h, &number));
+        ulWrong += number != expected;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleDeleteDocumentID(&h));
+    }
+    EXPECT_EQ(0u, ulWrong);
+    for (const std::string& name : {std::string("twin-0042"), std::string("twin-0042\0", 10)})
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id(name)));
+    commit();
+    EXPECT_EQ(4998u, documents());
+    DuvTyDocumentNumber highest = 0;
+    EXPECT_EQ(DuvEnReturnCode_Success, duvGetMaxDocNumber(index, &highest));
+    EXPECT_EQ(5000u, highest);
 }
 
 // A name lookup between the update's commit and the merge (on one index
