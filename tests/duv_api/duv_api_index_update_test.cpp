@@ -633,6 +633,59 @@ TEST_F(UpdateApiTest, MergeExports) {
     EXPECT_EQ(9u, found("kept").size());
 }
 
+// Documents that a batch numbers and then replaces or removes again (one
+// with an attribute) are deleted by the engine run that took them in:
+// after the one engine commit of the batch, searches find neither their
+// words nor the attribute, and the engine index verifies without them.
+TEST_F(UpdateApiTest, DocumentsAddedAndDeletedInOneBatchAreGoneAfterTheCommit) {
+    for (const char* name : {"a", "b"}) ASSERT_EQ(DuvEnReturnCode_Success, text(name, "common base"));
+    commit();
+    DuvTyDocumentIDHandle t1 = id("t1");
+    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateSetNumberAttribute(update, t1, "num", 7));
+    const std::string body = "common tone";
+    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateDocument(update, t1, DuvEnDocumentFormat_Text, nullptr,
+                                                              body.data(), body.size(), 1208, "en_US"));
+    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id("t1")));
+    ASSERT_EQ(DuvEnReturnCode_Success, text("t2", "common ttwo"));
+    ASSERT_EQ(DuvEnReturnCode_Success, text("t2", "common tthree"));
+    ASSERT_EQ(DuvEnReturnCode_Success, text("a", "common anew"));
+    ASSERT_EQ(DuvEnReturnCode_Success, text("a", "common again"));
+    static int s_iJournals;
+    s_iJournals = 0;
+    hvk_CommitSetStepHook([](int iStep) {
+        s_iJournals += iStep == HVK_COMMIT_JOURNAL;
+        return 0;
+    });
+    commit();
+    hvk_CommitSetStepHook(nullptr);
+    EXPECT_EQ(1, s_iJournals);
+
+    EXPECT_EQ(3u, documents());
+    EXPECT_EQ((std::set<std::string>{"a", "b", "t2"}), found("common"));
+    for (const char* word : {"tone", "ttwo", "anew"}) EXPECT_TRUE(found(word).empty()) << word;
+    EXPECT_EQ((std::set<std::string>{"t2"}), found("tthree"));
+    EXPECT_EQ((std::set<std::string>{"a"}), found("again"));
+    EXPECT_EQ((std::set<std::string>{"b"}), found("base"));
+    DuvTyIndexSearchHandle search = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexSearch(open("ix"), &search));
+    uint16_t num = 0;
+    EXPECT_EQ(DuvEnReturnCode_Success,
+              duvAttributeMapNameToNumber(search, "num", DuvEnAttributeType_Number, &num));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    EXPECT_TRUE(inRange(static_cast<int16_t>(num), 7, 7).empty());
+    // The full-text part: "b" in the main part, "a" and "t2" beside it.
+    for (uint32_t kind : {0x40u, 0u}) {
+        HvkVerifyInfo vi{};
+        HvkStatus st{};
+        HVKverifyIndex("ix", idx().c_str(), nullptr, kind | 0x08, &vi, &st);
+        EXPECT_EQ(0, st.retcode) << kind << " " << st.errcode;
+        if (kind != 0) {
+            EXPECT_EQ(1, vi.main_count);
+            EXPECT_EQ(2, vi.supp_count);
+        }
+    }
+}
+
 // Names that differ only by trailing zero bytes, in one run of shuffled
 // order: the map keeps each twin under its own number, found by both
 // lookups, and a later batch asking for the numbers again gets the same.
