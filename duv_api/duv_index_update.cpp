@@ -71,8 +71,7 @@ DuvClIndexUpdate::DuvClIndexUpdate(DuvClIndex& index)
       iv_fDocumentOpen(false),
       iv_fEngineUpdateOpen(false),
       iv_tyCurrentDocument(0),
-      iv_fRollbackRequired(false),
-      iv_tyRunFloor(0) {}
+      iv_fRollbackRequired(false) {}
 
 DuvClIndexUpdate::~DuvClIndexUpdate() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
@@ -122,23 +121,16 @@ void DuvClIndexUpdate::prepareDocumentStep() {
     if (iv_fProcessed) refuse(DuvEnReasonCode_Invalid_calling_sequence, DuvEnErrorAction_Rollback, DUV_HERE);
     if (iv_fEngineUpdateOpen) return;
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
-    // A commit of an earlier batch that left its marker (its deletion run
-    // failed) is finished before this batch touches the maps.
+    // A commit of an earlier batch that left its marker (a step after the
+    // engine's commit failed) is finished before this batch touches the maps.
     iv_rclIndex.prepareDocMapFiles();
     const DuvClIndexStopwords& stopwords = *iv_rclIndex.getStopwords();
     iv_pclKernel->beginUpdate(iv_clPool, iv_pclErrorInfo, stopwords.isPresent(),
                               stopwords.getFileName().getAsCString());
     iv_fEngineUpdateOpen = true;
     iv_pclFileManager->beginUpdateAll();
-    iv_tyRunFloor = static_cast<DuvTyDocumentNumber>(iv_pclKernel->getCurrentMaxDocument());
-    iv_alRunDeleted.clear();
-    iv_rclIndex.getDocNameMapping()->setNumberFloor(iv_tyRunFloor);
-}
-
-void DuvClIndexUpdate::deleteInEngine(DuvTyDocumentNumber tyNumber) {
-    iv_pclKernel->deleteDocument(tyNumber);
-    if (tyNumber > iv_tyRunFloor && tyNumber <= DuvClKernelInterface::DOCUMENT_NUMBER_MAX)
-        iv_alRunDeleted.push_back(static_cast<int32_t>(tyNumber));
+    iv_rclIndex.getDocNameMapping()->setNumberFloor(
+        static_cast<DuvTyDocumentNumber>(iv_pclKernel->getCurrentMaxDocument()));
 }
 
 DuvTyDocumentNumber DuvClIndexUpdate::numberFirstStep(DuvClDocumentId& clId) {
@@ -148,7 +140,7 @@ DuvTyDocumentNumber DuvClIndexUpdate::numberFirstStep(DuvClDocumentId& clId) {
     iv_rclIndex.getDocNameMapping()->replaceDocument(stName, tyOld, tyNew);
     clId.storeNewNumber(tyNew);
     iv_tyCurrentDocument = tyNew;
-    if (tyOld != 0) deleteInEngine(tyOld);
+    if (tyOld != 0) iv_pclKernel->deleteDocument(tyOld);
     return tyNew;
 }
 
@@ -210,7 +202,7 @@ void DuvClIndexUpdate::removeDocument(DuvClDocumentId& clId) {
         tyNumber = clId.obtainNumber();
     }
     iv_tyCurrentDocument = tyNumber;
-    deleteInEngine(tyNumber);
+    iv_pclKernel->deleteDocument(tyNumber);
     iv_tyCurrentDocument = 0;
 }
 
@@ -331,17 +323,8 @@ void DuvClIndexUpdate::commit() {
         steps.engineFailureUndone = [this] {
             if (iv_pclKernel->isUpdateOpen()) iv_pclKernel->rollbackUpdate();
         };
-        // A failure from here on leaves the marker: the next load repeats
-        // the deletions and finishes the commit.
-        steps.engineCommitted = [this, closeRun] {
-            closeRun();
-            duvCommitStep();
-            iv_pclKernel->deleteCommittedDocuments(iv_alRunDeleted.data(),
-                                                   static_cast<int32_t>(iv_alRunDeleted.size()));
-            iv_alRunDeleted.clear();
-        };
-        duvCommitUnderMarker(iv_rclIndex.getIdentity(), *iv_rclIndex.getDocNameMapping(),
-                             iv_alRunDeleted.data(), static_cast<uint32_t>(iv_alRunDeleted.size()), steps);
+        steps.engineCommitted = closeRun;
+        duvCommitUnderMarker(iv_rclIndex.getIdentity(), *iv_rclIndex.getDocNameMapping(), steps);
     }
     iv_fEngineUpdateOpen = false;
     iv_fProcessed = false;
@@ -361,5 +344,4 @@ void DuvClIndexUpdate::rollback() {
     iv_fEngineUpdateOpen = false;
     iv_fProcessed = false;
     iv_fRollbackRequired = false;
-    iv_alRunDeleted.clear();
 }

@@ -321,7 +321,10 @@ void DuvClParserHtml::processTag(const DuvTyUTF16Unit* pTag, size_t ulLength) {
             break;
         case DuvEnHtmlTagAction_ParagraphEnd:
             traceStep(DUV_HERE, "Replaced by paragraph end: ", awcName, ulCopied);
+            // A paragraph ends its last word too; the mark keeps its place
+            // in front of the break.
             if (iv_enMode == DuvEnParseMode_Index) iv_pclTlDocument->setSegment(1);
+            wordBreak();
             break;
         case DuvEnHtmlTagAction_Excluded:
             wordBreak();

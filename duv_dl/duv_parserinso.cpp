@@ -327,14 +327,18 @@ void DuvClParserInso::processProperty(const DuvStInsoContent& stContent, bool bS
 
     if (!bStart) {
         iv_iPropertyDepth = (iv_iPropertyDepth > 1 ? iv_iPropertyDepth : 1) - 1;
-        if (iv_usOpenPropertyCount == 0) return;
-        const DuvStInsoOpenProperty& stTop = iv_astOpenProperty[iv_usOpenPropertyCount - 1];
-        if (stTop.usDepth != iv_iPropertyDepth) return;
-        const bool bField = stTop.bFieldStarted != 0;
-        const bool bAttribute = stTop.bAttributeStarted != 0;
-        --iv_usOpenPropertyCount;
-        if (bField) iv_pclTlDocument->endField();
-        if (bAttribute) iv_pclTlDocument->endAttribute();
+        // The end belongs to the top entry only when that was pushed at this
+        // depth; an element that pushed nothing ends nothing.
+        if (iv_usOpenPropertyCount != 0 &&
+            iv_astOpenProperty[iv_usOpenPropertyCount - 1].usDepth == iv_iPropertyDepth) {
+            const DuvStInsoOpenProperty& stTop = iv_astOpenProperty[--iv_usOpenPropertyCount];
+            if (stTop.bFieldStarted != 0) iv_pclTlDocument->endField();
+            if (stTop.bAttributeStarted != 0) iv_pclTlDocument->endAttribute();
+        }
+        // A property's text is a word run of its own, whether a field or an
+        // attribute holds it or not: it joins neither the next property nor
+        // the body.
+        iv_pclTlDocument->flushText();
         return;
     }
 

@@ -15,13 +15,11 @@
 
 #include <atomic>
 #include <string>
-#include <vector>
 
 #include "duv_docmapnames.h"
 #include "duv_docnamemapping.h"
 #include "duv_exception.h"
 #include "duv_indexfile.h"
-#include "duv_kernel_interface.h"
 #include "duv_msgtab.h"
 #include "duv_trace.h"
 #include "zol_file.h"
@@ -66,7 +64,6 @@ bool syncDirectory(const std::string& directory) {
 struct MarkerContent {
     uint32_t ulLiveBefore;
     DuvStEngineMark stBefore;
-    std::vector<int32_t> alDeleted;
 };
 
 // False for a marker cut short (no end line) or not ours.
@@ -81,21 +78,13 @@ bool readMarker(const std::string& name, MarkerContent& content) {
     char achSignature[32] = {0};
     unsigned uPresent = 0;
     unsigned long long ullDevice = 0, ullInode = 0, ullGeneration = 0;
-    unsigned uLive = 0, uDeleted = 0;
+    unsigned uLive = 0;
     int iUsed = 0;
-    if (sscanf(text.c_str(), "%31[^\n]\nengine %u %llu %llu %llu\nlive %u\ndeleted %u\n%n", achSignature,
-               &uPresent, &ullDevice, &ullInode, &ullGeneration, &uLive, &uDeleted, &iUsed) != 7 ||
+    if (sscanf(text.c_str(), "%31[^\n]\nengine %u %llu %llu %llu\nlive %u\n%n", achSignature, &uPresent,
+               &ullDevice, &ullInode, &ullGeneration, &uLive, &iUsed) != 6 ||
         strcmp(achSignature, MARKER_SIGNATURE) != 0)
         return false;
-    const char* p = text.c_str() + iUsed;
-    content.alDeleted.clear();
-    for (unsigned i = 0; i < uDeleted; ++i) {
-        int iNumber = 0, iStep = 0;
-        if (sscanf(p, "%d\n%n", &iNumber, &iStep) != 1) return false;
-        content.alDeleted.push_back(iNumber);
-        p += iStep;
-    }
-    if (strcmp(p, "end\n") != 0) return false;
+    if (strcmp(text.c_str() + iUsed, "end\n") != 0) return false;
     content.ulLiveBefore = uLive;
     content.stBefore = DuvStEngineMark{uPresent != 0, ullDevice, ullInode, ullGeneration};
     return true;
@@ -176,15 +165,6 @@ DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity) {
                            ullGeneration};
 }
 
-DuvClEngineHold::DuvClEngineHold(const DuvClIndexIdentity& identity) : iv_iFd(-1) {
-    const std::string path = engineReadPath(identity);
-    if (!path.empty()) iv_iFd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-}
-
-DuvClEngineHold::~DuvClEngineHold() {
-    if (iv_iFd >= 0) ::close(iv_iFd);
-}
-
 uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity) {
     uint32_t ulMask = 0;
     for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER)
@@ -193,18 +173,16 @@ uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity) {
 }
 
 void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBefore,
-                          const DuvStEngineMark& stBefore, const int32_t* plDeleted, uint32_t ulDeleted) {
+                          const DuvStEngineMark& stBefore) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     duvCommitStep();
     const std::string name = markerName(identity);
     char achLine[256];
-    snprintf(achLine, sizeof achLine, "%s\nengine %u %llu %llu %llu\nlive %u\ndeleted %u\n", MARKER_SIGNATURE,
+    snprintf(achLine, sizeof achLine, "%s\nengine %u %llu %llu %llu\nlive %u\nend\n", MARKER_SIGNATURE,
              stBefore.fPresent ? 1u : 0u, static_cast<unsigned long long>(stBefore.ullDevice),
              static_cast<unsigned long long>(stBefore.ullInode),
-             static_cast<unsigned long long>(stBefore.ullGeneration), ulLiveBefore, ulDeleted);
-    std::string text = achLine;
-    for (uint32_t i = 0; i < ulDeleted; ++i) text += std::to_string(plDeleted[i]) + "\n";
-    text += "end\n";
+             static_cast<unsigned long long>(stBefore.ullGeneration), ulLiveBefore);
+    const std::string text = achLine;
     const int iFd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (iFd < 0) fileError(DuvEnReasonCode_Io_write_error, name, DUV_HERE);
     bool fOk = ::write(iFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
@@ -229,10 +207,8 @@ void duvRemoveCommitMarker(const DuvClIndexIdentity& identity) {
 bool duvCommitMarkerExists(const DuvClIndexIdentity& identity) { return exists(markerName(identity)); }
 
 void duvCommitUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
-                          const int32_t* plDeleted, uint32_t ulDeleted, const DuvStMarkedCommitSteps& steps) {
-    const DuvClEngineHold clHold(identity);
-    duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity), plDeleted,
-                         ulDeleted);
+                          const DuvStMarkedCommitSteps& steps) {
+    duvWriteCommitMarker(identity, duvLiveDocMapFiles(identity), duvEngineMark(identity));
     try {
         steps.commitComponents();
     } catch (...) {
@@ -267,8 +243,7 @@ void duvCommitUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMappin
     duvRemoveCommitMarker(identity);
 }
 
-void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
-                           DuvClKernelInterface& kernel) {
+void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping) {
     const std::string name = markerName(identity);
     if (!exists(name)) return;
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
@@ -277,11 +252,9 @@ void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMappi
         const bool fEngineNew = !(duvEngineMark(identity) == content.stBefore);
         clTrace.flag("engine committed", fEngineNew ? 1 : 0);
         mapping.forgetLoadedState();
-        if (fEngineNew) {
-            kernel.deleteCommittedDocuments(content.alDeleted.data(),
-                                            static_cast<int32_t>(content.alDeleted.size()));
+        if (fEngineNew)
             dropBackups(identity);
-        } else
+        else
             restoreMaps(identity, content.ulLiveBefore);
     }
     if (::unlink(name.c_str()) != 0 && errno != ENOENT)

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <numeric>
 #include <string>
 #include <type_traits>
+#include <vector>
 
 #include "duv_docmapdel.h"
 #include "duv_docmapnames.h"
@@ -74,6 +76,11 @@ struct DuvClDocMapDex::MergeState {
     const uint8_t* pbLastName;
     uint16_t usLastLength;
     uint8_t fRecount;
+
+    // While twins are served, the current new record is one of them.
+    std::vector<uint8_t> twins; /* new records of one padded name, shorter first */
+    uint32_t ulTwins;           /* records in twins */
+    uint32_t ulTwinNext;        /* the current one of them */
 };
 
 DuvClDocMapDex::DuvClDocMapDex(const DuvClIndexIdentity& paths)
@@ -349,9 +356,71 @@ void DuvClDocMapDex::stepOldEntry(MergeState& st, Block& clIn) {
     }
 }
 
+const uint8_t* DuvClDocMapDex::newRecord(const MergeState& st) const {
+    if (st.ulTwinNext < st.ulTwins) return st.twins.data() + uint64_t{st.ulTwinNext} * iv_usEntrySize;
+    return st.pbBuffer + uint64_t{st.ulNext} * iv_usEntrySize;
+}
+
+void DuvClDocMapDex::readNewRecords(MergeState& st) {
+    errno = 0;
+    const int64_t llRead =
+        duvReadFull(st.lSortedFd, st.pbBuffer, static_cast<size_t>(st.ulChunkRecords) * iv_usEntrySize);
+    if (llRead < 0) {
+        DuvClException clException(DuvEnReasonCode_Io_read_error, st.pszSortedFile);
+        clException.setContext(nullptr);
+        clException.addMessage(DUV_MSG_FILE_READ_FAILED) << ": " << errno;
+        DUV_THROW(clException);
+    }
+    st.ulBufferRecords = static_cast<uint32_t>(static_cast<uint64_t>(llRead) / iv_usEntrySize);
+    st.ulNext = 0;
+}
+
+void DuvClDocMapDex::stepNewEntry(MergeState& st) {
+    if (st.ulTwinNext < st.ulTwins) {
+        if (++st.ulTwinNext < st.ulTwins) return;
+        st.ulTwins = st.ulTwinNext = 0;
+    } else if (++st.ulNext >= st.ulBufferRecords) {
+        readNewRecords(st);
+    }
+    takeTwins(st);
+}
+
+// The sort leaves names equal on their padded field (a name and its twins
+// with trailing zero bytes) in any order; the map wants the shorter first.
+void DuvClDocMapDex::takeTwins(MergeState& st) {
+    st.fNew = st.ulNext < st.ulBufferRecords;
+    if (!st.fNew) return;
+    const uint16_t usField = static_cast<uint16_t>(iv_usEntrySize - DUV_NEW_ENTRY_HEADER);
+    const auto sameField = [usField](const uint8_t* pbFirst, const uint8_t* pbSecond) {
+        return memcmp(duvNewEntryName(pbFirst), duvNewEntryName(pbSecond), usField) == 0;
+    };
+    // Most names have no twin: the next record in the buffer tells.
+    if (st.ulNext + 1 < st.ulBufferRecords && !sameField(newRecord(st), newRecord(st) + iv_usEntrySize))
+        return;
+    std::vector<uint8_t> group;
+    do {
+        const uint8_t* pbRecord = newRecord(st);
+        group.insert(group.end(), pbRecord, pbRecord + iv_usEntrySize);
+        if (++st.ulNext >= st.ulBufferRecords) readNewRecords(st);
+    } while (st.ulNext < st.ulBufferRecords && sameField(newRecord(st), group.data()));
+    const uint32_t ulRecords = static_cast<uint32_t>(group.size() / iv_usEntrySize);
+    std::vector<uint32_t> order(ulRecords);
+    std::iota(order.begin(), order.end(), 0u);
+    const auto record = [&](uint32_t ulAt) { return group.data() + uint64_t{ulAt} * iv_usEntrySize; };
+    std::stable_sort(order.begin(), order.end(), [&](uint32_t ulFirst, uint32_t ulSecond) {
+        return duvNewEntryLength(record(ulFirst)) < duvNewEntryLength(record(ulSecond));
+    });
+    st.twins.resize(group.size());
+    for (uint32_t ul = 0; ul < ulRecords; ++ul)
+        memcpy(st.twins.data() + uint64_t{ul} * iv_usEntrySize, record(order[ul]), iv_usEntrySize);
+    st.ulTwins = ulRecords;
+    st.ulTwinNext = 0;
+    st.fNew = true;
+}
+
 template <class Block>
 void DuvClDocMapDex::appendNewEntry(MergeState& st, Block& clOut) {
-    const uint8_t* pbRecord = st.pbBuffer + static_cast<uint64_t>(st.ulNext) * iv_usEntrySize;
+    const uint8_t* pbRecord = newRecord(st);
     const uint16_t usLength = duvNewEntryLength(pbRecord);
     if (usLength == 0 || usLength > iv_usMaxDocumentIDLength) throwCorrupted(st.pszSortedFile, DUV_HERE);
     if (!clOut.hasRoom(usLength)) {
@@ -365,19 +434,7 @@ void DuvClDocMapDex::appendNewEntry(MergeState& st, Block& clOut) {
         ++iv_stIndexCtlRec.tyNumberDocs;
         iv_stDataCtlRec.tyHighestDocNumber = std::max(iv_stDataCtlRec.tyHighestDocNumber, ullNumber);
     }
-    if (++st.ulNext < st.ulBufferRecords) return;
-    errno = 0;
-    const int64_t llRead =
-        duvReadFull(st.lSortedFd, st.pbBuffer, static_cast<size_t>(st.ulChunkRecords) * iv_usEntrySize);
-    if (llRead < 0) {
-        DuvClException clException(DuvEnReasonCode_Io_read_error, st.pszSortedFile);
-        clException.setContext(nullptr);
-        clException.addMessage(DUV_MSG_FILE_READ_FAILED) << ": " << errno;
-        DUV_THROW(clException);
-    }
-    st.ulBufferRecords = static_cast<uint32_t>(static_cast<uint64_t>(llRead) / iv_usEntrySize);
-    st.ulNext = 0;
-    st.fNew = st.ulBufferRecords > 0;
+    stepNewEntry(st);
 }
 
 template <class Block>
@@ -405,7 +462,7 @@ void DuvClDocMapDex::mergeEntries(MergeState& st, Block& clOut) {
             copyOldEntry(st, clOut);
             continue;
         }
-        const uint8_t* pbRecord = st.pbBuffer + static_cast<uint64_t>(st.ulNext) * iv_usEntrySize;
+        const uint8_t* pbRecord = newRecord(st);
         if (!st.fOld) {
             appendNewEntry(st, clOut);
             continue;
@@ -455,7 +512,7 @@ void DuvClDocMapDex::mergeSortedEntries(const char* pszSortedFile, const char* p
     st.pbBuffer = pbBuffer;
     st.ulBufferRecords = pbBuffer != nullptr ? ulRecords : 0;
     st.ulChunkRecords = st.ulBufferRecords;
-    st.fNew = st.ulBufferRecords > 0;
+    takeTwins(st);
     st.fRecount = fRecount;
     st.ulOldBlocks = iv_stDataCtlRec.tyNumberBlocks;
 

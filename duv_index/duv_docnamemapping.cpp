@@ -211,6 +211,7 @@ uint32_t DuvClDocNameMapping::countLiveFiles() {
 
 void DuvClDocNameMapping::removeStaleWorkFiles() {
     closeAll();
+    iv_fWorkFilesReady = false;
     iv_fIndexLoaded = false;
     iv_clPending.reset();
     for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER)
@@ -402,9 +403,10 @@ void DuvClDocNameMapping::applyChanges() {
 void DuvClDocNameMapping::processMerge() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     iv_fMerging = true;
-    closeMaps();
-    if (!iv_fWorkFilesReady) copyDixToWorkFiles();
-    if (!iv_fIndexLoaded) loadForMerge();
+    // A merge works from the maps as committed: work copies that a lookup
+    // made, and the deleted list it loaded, are taken afresh.
+    copyDixToWorkFiles();
+    loadForMerge();
     if (iv_clDel.getArrayLength() == 0 && iv_clDel.getPendingCount() == 0) {
         closeMaps();
         iv_fMerging = false;

@@ -197,7 +197,7 @@ void DuvClIndex::prepareDocMapFiles() {
     checkExistence();
     // A commit a killed process left half done is finished or undone
     // before anything reads the maps.
-    duvSettleCommitMarker(iv_clIdentity, *iv_pclDocNameMapping, *iv_pclKernel);
+    duvSettleCommitMarker(iv_clIdentity, *iv_pclDocNameMapping);
     if (!iv_fOpened) {
         iv_pclFileManager->openAll();
         iv_fOpened = true;

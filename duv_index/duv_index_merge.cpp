@@ -82,7 +82,7 @@ void DuvClIndexMerge::commit() {
     try {
         // Without an engine merge this is reason 6, before anything moves.
         if (!iv_pclKernel->isMergeRunning()) iv_pclKernel->commitMerge();
-        duvCommitUnderMarker(iv_rclIndex.getIdentity(), *iv_rclIndex.getDocNameMapping(), nullptr, 0, steps);
+        duvCommitUnderMarker(iv_rclIndex.getIdentity(), *iv_rclIndex.getDocNameMapping(), steps);
     } catch (const DuvClException& clCaught) {
         fail(clCaught);
     }

@@ -93,28 +93,6 @@ void DuvClKernelInterface::deleteIndex() {
     duvThrowOnHvkError(DUV_HERE, stStatus);
 }
 
-void DuvClKernelInterface::deleteCommittedDocuments(const int32_t* plNumbers, int32_t lCount) {
-    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_UPDATE);
-    if (lCount <= 0) return;
-    clTrace.i32("documents", lCount);
-    HvkSysParm stSysParm;
-    fillHvkSysParm(stSysParm, iv_rclConfig);
-    void* pvHandle = nullptr;
-    HvkStatus stStatus{};
-    HVKdeleteDoc(&pvHandle, indexName(), indexDirectory(), workingDirectory(), plNumbers, lCount, &stSysParm,
-                 &stStatus);
-    if (stStatus.retcode != 0) {
-        if (pvHandle != nullptr) {
-            HvkStatus stCancel{};
-            HVKdeleteDocFinish(pvHandle, 'C', &stCancel);
-        }
-        duvThrowOnHvkError(DUV_HERE, stStatus);
-    }
-    stStatus = HvkStatus{};
-    HVKdeleteDocFinish(pvHandle, 'G', &stStatus);
-    duvThrowOnHvkError(DUV_HERE, stStatus);
-}
-
 void DuvClKernelInterface::deleteIndexIfExistent() {
     if (isIndexExistent()) deleteIndex();
 }

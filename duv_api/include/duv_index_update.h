@@ -15,9 +15,8 @@
  * mapping off) replace in place, which the engine refuses for documents
  * of its main part.
  *
- * The engine's run does not delete a document it took in itself: such a
- * document (numbered earlier in this batch, then replaced or removed) is
- * deleted by a deletion run right after the engine's commit.
+ * A document numbered earlier in this batch and then replaced or removed
+ * is deleted in the same engine run, which took it in.
  *
  * Commit: the components commit first (the document maps live, their
  * backups kept) under a commit marker beside the maps, then the engine,
@@ -35,8 +34,6 @@
 #define DUV_INDEX_UPDATE_H
 
 #include <stdint.h>
-
-#include <vector>
 
 #include "duv_docinputscanner.h"
 #include "duv_parser.h"
@@ -126,9 +123,6 @@ private:
     void openAttributeDocument(DuvClDocumentId& clId);
     void appendAttribute(const char* pszName, DuvEnAttributeType enType, uint8_t chType, double dValue,
                          const char* pchText, uint16_t usTextLength);
-    /* A document the engine run holds that leaves it again: the run's own
-     * deletions do not reach it, a deletion run after the commit does. */
-    void deleteInEngine(DuvTyDocumentNumber tyNumber);
 
     DuvClIndex& iv_rclIndex;
     DuvClIndexFileManager* iv_pclFileManager;
@@ -144,8 +138,6 @@ private:
     bool iv_fEngineUpdateOpen;
     DuvTyDocumentNumber iv_tyCurrentDocument;
     bool iv_fRollbackRequired;
-    DuvTyDocumentNumber iv_tyRunFloor;
-    std::vector<int32_t> iv_alRunDeleted;
 };
 
 #endif

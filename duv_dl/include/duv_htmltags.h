@@ -1,8 +1,9 @@
 /* The HTML parser's table of the 118 tags it knows: what each does to the
  * text (drop the tag, break the words, end a paragraph, open a field,
  * exclude deleted text) and whether it ends an open field. Block-level
- * tags break the words, so that "a<br>b" and cells of a table stay
- * apart; inline tags are dropped and join their words. Names are lower
+ * tags break the words, so that "a<br>b", cells of a table and the last
+ * and first word of two paragraphs stay apart; inline tags are dropped
+ * and join their words. Names are lower
  * case, 10 UTF-16 units zero-padded, sorted in code-unit order for binary
  * search with an exact comparison. There is no "meta" entry, and the menu
  * tag is spelled "menue". */

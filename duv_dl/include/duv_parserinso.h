@@ -14,8 +14,9 @@
  * Property elements nest: every start raises the depth, every end lowers
  * it (never below 0). A start that opens a field or attribute pushes an
  * entry with the depth before the raise; the end that brings the depth
- * back to it closes them (field first, then attribute). The stack holds
- * at most 512 entries (reason 39 beyond). */
+ * back to it closes them (field first, then attribute). Every end is a
+ * word break, so no word runs from one property's text into the next or
+ * into the body. The stack holds at most 512 entries (reason 39 beyond). */
 #ifndef DUV_PARSERINSO_H
 #define DUV_PARSERINSO_H
 

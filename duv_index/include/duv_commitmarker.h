@@ -4,9 +4,8 @@
  *
  * Updates and merges commit through duvCommitUnderMarker, which writes
  * it. It names the live map files before the commit (the backups that
- * commit keeps are theirs), the engine index's mark before the commit and
- * the documents to delete in the engine after it. The engine commits by
- * putting a whole new index under the name, so the
+ * commit keeps are theirs) and the engine index's mark before the commit.
+ * The engine commits by putting a whole new index under the name, so the
  * identity (device and inode) of the index entry tells the old engine
  * index from the new one; while the engine's own commit journal lies
  * beside a missing entry, its readers and its recovery both take the old
@@ -29,7 +28,6 @@
 
 class DuvClDocNameMapping;
 class DuvClIndexIdentity;
-class DuvClKernelInterface;
 
 /* The engine index's mark: none, or the identity of what its readers read
  * (device, inode and the inode's generation where the file system keeps
@@ -47,38 +45,20 @@ struct DuvStEngineMark {
 
 DUV_EXPORT DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity);
 
-/* Keeps the engine index of the mark open while a commit runs, so that
- * its inode is not handed to the next index under the name (a deletion
- * run right after the commit) on a file system without generations. */
-class DUV_EXPORT DuvClEngineHold {
-public:
-    explicit DuvClEngineHold(const DuvClIndexIdentity& identity);
-    ~DuvClEngineHold();
-    DuvClEngineHold(const DuvClEngineHold&) = delete;
-    DuvClEngineHold& operator=(const DuvClEngineHold&) = delete;
-
-private:
-    int iv_iFd;
-};
-
 /* The map files live now, as bits by DuvEnDocMapFile. */
 DUV_EXPORT uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity);
 
 /* Writes and syncs the marker; reason 18 with the file name when it
- * cannot. The numbers are documents the engine's creation run added and
- * deleted again, to be deleted once it has committed. */
+ * cannot. */
 DUV_EXPORT void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBefore,
-                                     const DuvStEngineMark& stBefore, const int32_t* plDeleted,
-                                     uint32_t ulDeleted);
+                                     const DuvStEngineMark& stBefore);
 /* Removes the marker; reason 23 when it stays. */
 DUV_EXPORT void duvRemoveCommitMarker(const DuvClIndexIdentity& identity);
 DUV_EXPORT bool duvCommitMarkerExists(const DuvClIndexIdentity& identity);
-/* Settles a marker a killed commit left (nothing without one): a new
- * engine index also gets the deletions the marker names. The mapping
- * forgets what it loaded. Failures are thrown (22, 23, the engine's) and
- * leave the marker. */
-DUV_EXPORT void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
-                                      DuvClKernelInterface& kernel);
+/* Settles a marker a killed commit left (nothing without one). The
+ * mapping forgets what it loaded. Failures are thrown (22, 23) and leave
+ * the marker. */
+DUV_EXPORT void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping);
 
 /* What an update or a merge brings to its commit under the marker; the
  * last three may be empty. */
@@ -95,16 +75,15 @@ struct DuvStMarkedCommitSteps {
     std::function<void()> engineCommitted;
 };
 
-/* The commit of an update or a merge, in this order: the engine index
- * held, the marker written (with the deletions due after the engine's
- * commit), the components' commit, the engine's commit, the backups
- * dropped and the marker removed. A component that fails puts back what
+/* The commit of an update or a merge, in this order: the marker written,
+ * the components' commit, the engine's commit, the backups dropped and the
+ * marker removed. A component that fails puts back what
  * the mapping made live and removes the marker (when that fails too, the
  * marker stays for the next load). A failed engine step (a library
  * exception) puts the old maps back and removes the marker, then is
  * thrown on; a failed undo is reason 103 with action Terminate. */
 void duvCommitUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
-                          const int32_t* plDeleted, uint32_t ulDeleted, const DuvStMarkedCommitSteps& steps);
+                          const DuvStMarkedCommitSteps& steps);
 
 /* A hook for tests: called with a running count before every file step of
  * a commit (marker, backups, moves, removals, the engine step); the count

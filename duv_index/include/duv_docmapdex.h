@@ -13,7 +13,8 @@
  * Lookups read the data work file with the index entries loaded by the
  * owner (tyNumberEntries + 1 entries, the last zero); every number found
  * passes the deleted-documents list. The merge rewrites both work files
- * from the existing entries and the update's new entries sorted by name.
+ * from the existing entries and the update's new entries sorted by name;
+ * the sort takes twins for equal keys, so the merge orders them.
  *
  * Raises DuvClException (return code 8, action Inform): 17 for a block
  * the map counts that cannot be read whole, 18 for failed writes, 7 for a
@@ -66,6 +67,12 @@ private:
     void copyOldEntry(MergeState& st, Block& clOut);
     template <class Block>
     void appendNewEntry(MergeState& st, Block& clOut);
+    /* The current new record; stepping on reads the sorted file as needed
+     * and gathers the twins of the record that becomes current. */
+    const uint8_t* newRecord(const MergeState& st) const;
+    void stepNewEntry(MergeState& st);
+    void takeTwins(MergeState& st);
+    void readNewRecords(MergeState& st);
     template <class Block>
     void stepOldEntry(MergeState& st, Block& clIn);
     template <class Block>

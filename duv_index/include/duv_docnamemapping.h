@@ -98,6 +98,8 @@ public:
     /* Commits and keeps the backups for finishCommit or undoCommit. */
     void commitUpdate() override;
     void rollbackUpdate() override;
+    /* Drops the deleted documents from both maps, from fresh work copies
+     * of the live set and its deleted list, whatever a lookup loaded. */
     void processMerge() override;
     void commitMerge() override;
     void rollbackMerge() override;

@@ -106,11 +106,6 @@ public:
     bool isIndexExistent() const;
     void deleteIndex();
     void deleteIndexIfExistent();
-    /* A deletion run on the committed engine index (HVKdeleteDoc, then its
-     * finish 'G'): the documents a creation run added and then deleted,
-     * which that run's own deletions do not reach. Deleting a deleted
-     * document again changes nothing. */
-    void deleteCommittedDocuments(const int32_t* plNumbers, int32_t lCount);
     /* Without an engine index these call nothing. */
     void renameIndex(const char* pszNewIndexName);
     void copyIndex(const char* pszTargetDirectory);

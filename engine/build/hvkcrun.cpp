@@ -4,7 +4,11 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <new>
+#include <utility>
+#include <vector>
 
 #include "hvkdel.h"
 #include "hvkextend.h"
@@ -18,6 +22,21 @@
 #include "hvkstop.h"
 #include "hvksys.h"
 #include "hvktrace.h"
+
+/* The run's numbers as ranges of consecutive ones, in intake order until
+ * a lookup sorts them. */
+struct HvkOwnDocs {
+    std::vector<std::pair<int32_t, int32_t>> taken;
+    bool sorted = true;
+    CHvkDelList* deleted = nullptr;
+    ~HvkOwnDocs() { delete deleted; }
+    bool holds(int32_t docno) {
+        if (!sorted) std::sort(taken.begin(), taken.end());
+        sorted = true;
+        auto after = std::upper_bound(taken.begin(), taken.end(), std::make_pair(docno, HVK_NO_DOC));
+        return after != taken.begin() && (after - 1)->second >= docno;
+    }
+};
 
 namespace {
 
@@ -123,6 +142,8 @@ void hvk_WorkBuffersFree(HvkWorkArea* wa) {
     free(wa->doclist);
     wa->doclist = nullptr;
     wa->doclist_cap = 0;
+    delete wa->own_docs;
+    wa->own_docs = nullptr;
     // Deletion lists the run did not save go unwritten.
     HvkStatus scratch{};
     for (int n = 0; n < 4; ++n) {
@@ -151,7 +172,9 @@ void hvk_DocStateGet(const HvkWorkArea* wa, int32_t* docno, int32_t* lastpos, in
     if (words) *words = wa->doc_words;
 }
 
-int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
+namespace {
+
+int32_t docnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
     if (docno < wa->run_low) {
         if (wa->doclist_built) {
             if (!listRoom(wa, wa->doc_ends + 1, 100, 2105, status)) return 0;
@@ -210,6 +233,52 @@ int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
     if (!listRoom(wa, wa->doc_ends + 1, 100, 2105, status)) return 0;
     insertAt(wa, lo, docno);
     return 0;
+}
+
+}  // namespace
+
+int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
+    const int32_t used = docnoAdd(wa, docno, status);
+    if (used != 0 || hvk_Failed(status)) return used;
+    try {
+        if (wa->own_docs == nullptr) wa->own_docs = new HvkOwnDocs;
+        auto& taken = wa->own_docs->taken;
+        if (!taken.empty() && docno == taken.back().second + 1) {
+            ++taken.back().second;
+        } else {
+            if (!taken.empty() && docno < taken.back().first) wa->own_docs->sorted = false;
+            taken.emplace_back(docno, docno);
+        }
+    } catch (const std::bad_alloc&) {
+        hvk_Fail(status, HVK_RC_MEMORY, 2105);
+    }
+    return 0;
+}
+
+void hvk_OwnDocsDelete(HvkWorkArea* wa, int32_t n, const int32_t* docs, HvkStatus* status) {
+    if (wa == nullptr || wa->own_docs == nullptr || docs == nullptr) return;
+    std::vector<uint32_t> own;
+    try {
+        for (int32_t i = 0; i < n; ++i)
+            if (wa->own_docs->holds(docs[i])) own.push_back(static_cast<uint32_t>(docs[i]));
+        if (own.empty()) return;
+        if (wa->own_docs->deleted == nullptr) wa->own_docs->deleted = new CHvkDelList;
+        wa->own_docs->deleted->addDocs(own.data(), static_cast<uint32_t>(own.size()));
+    } catch (const std::bad_alloc&) {
+        hvk_Fail(status, HVK_RC_MEMORY, 2105);
+    } catch (const CHvkException& e) {
+        hvk_StatusCopy(status, e);
+    }
+}
+
+void hvk_OwnDeletedSave(HvkWorkArea* wa, HvkIndexDesc* part, HvkStatus* status) {
+    if (wa->own_docs == nullptr || wa->own_docs->deleted == nullptr) return;
+    CHvkDelList* list = wa->own_docs->deleted;
+    wa->own_docs->deleted = nullptr;
+    char dir[HVK_IDX_PATH], path[HVK_IDX_PATH];
+    hvk_MakeIndexPath(dir, sizeof dir, part, HVK_K_DELDIR);
+    hvk_MakeIndexPath(path, sizeof path, part, HVK_K_DEL);
+    hvk_DelListSavePath(list, dir, path, status);
 }
 
 void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos, HvkStatus* status) {

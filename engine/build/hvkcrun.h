@@ -26,6 +26,7 @@
 struct HvkStopList;
 struct HvkMergeLevel;
 struct HvkExistingDocs;
+struct HvkOwnDocs;
 class HvkSectionSink;
 
 /* One key occurrence of a creation run (layout in hvkpatt.h). */
@@ -97,6 +98,9 @@ struct HvkWorkArea {
     int32_t run_low;  /* 0x7fffffff at start */
     int32_t run_high; /* -1 at start */
     int32_t run_docs;
+    /* the numbers the run took in, and those of them a deletion of the run
+     * marked again; null before the first document */
+    HvkOwnDocs* own_docs;
 
     /* index files of the run: descriptors 0..4 (main, supplementary, '#'
      * main, '#' supplementary, work-file set) and 5..9 the same for the
@@ -152,6 +156,13 @@ void hvk_DocStateGet(const HvkWorkArea* wa, int32_t* docno, int32_t* lastpos, in
 /* Records the number of a new document of the run; 1 when the run already
  * holds it in its pattern buffer, else 0. */
 int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status);
+/* Of the n numbers, those the run took in so far are its own deleted
+ * documents, which no live part's list reaches. 11/2105 when memory runs
+ * out. */
+void hvk_OwnDocsDelete(HvkWorkArea* wa, int32_t n, const int32_t* docs, HvkStatus* status);
+/* Saves the run's own deleted documents as the deletion list of part, the
+ * new part of the run; nothing without any. */
+void hvk_OwnDeletedSave(HvkWorkArea* wa, HvkIndexDesc* part, HvkStatus* status);
 
 /* Delimiter (1..32) and field-mark records: a 'D' record whose key is the
  * number as a character key. */

@@ -900,7 +900,9 @@ void vocabularyFinish(HvkWorkArea* wa, const HvkBasicInfo& back, HvkKeyMap* maps
 
 /* The main part's deletion list goes to its '#' generation; the live
  * supplementary part's is written only when the part stays as it is (no
- * section), else the finish merged it away. */
+ * section), else the finish merged it away. The run's own deleted
+ * documents are listed for the new part: the supplementary part, or the
+ * main part of a new index. */
 void deletionListsSave(HvkWorkArea* wa, HvkStatus* status) {
     HvkStatus s{};
     HvkIndexDesc& m = wa->desc[0];
@@ -911,6 +913,8 @@ void deletionListsSave(HvkWorkArea* wa, HvkStatus* status) {
     list = wa->desc[1].delList;
     wa->desc[1].delList = nullptr;
     hvk_DelListSave(list, wa->sections_written == 'Y' ? nullptr : &wa->desc[1], &s);
+    if (wa->sections_written == 'Y' && s.retcode == 0)
+        hvk_OwnDeletedSave(wa, &wa->desc[wa->main_exists == 'E' ? 3 : 2], &s);
     keepFirst(status, s);
 }
 

@@ -279,6 +279,11 @@ HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO
             hvk_DelDocMark(static_cast<HvkWorkArea*>(h->full_work), h->full_work ? numdoc : 0, docNO, gsp);
             if (!hvk_Failed(gsp) && h->item_work != nullptr)
                 hvk_DelDocMark(static_cast<HvkWorkArea*>(h->item_work), numdoc, docNO, gsp);
+            // The run's own documents go to its new part, which the lists of
+            // the live parts do not reach.
+            for (void* w : {h->full_work, h->item_work})
+                if (h->operation != 0 && !hvk_Failed(gsp))
+                    hvk_OwnDocsDelete(static_cast<HvkWorkArea*>(w), numdoc, docNO, gsp);
         }
         if (hvk_Failed(gsp) && deletionHandle(h)) {
             // The handle's run ends: a deletion handle (operation 0) is dropped,

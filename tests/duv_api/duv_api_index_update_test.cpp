@@ -1,8 +1,11 @@
 // The update and merge exports on an index on disk: the argument checks
 // with their reasons, origins and contexts, the rules after a failure,
 // documents of three formats with attributes end to end, merges.
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "engine/build/hvkcommit.h"
 #include "engine/hvkapi.h"
 #include "tests/duv_api/duv_index_fixture.h"
+#include "tests/platform/filter/filter_fixtures.h"
 
 namespace duvtest {
 namespace {
@@ -85,6 +89,31 @@ protected:
         c.struct_num = 1;
         c.struct_word = &wc;
         c.struct_order = "1";
+        return namesOf(c);
+    }
+    // The names of the documents an engine query string finds.
+    std::set<std::string> matching(const char* query) {
+        HvkSearchCond c{};
+        c.kind = HVK_COND_QUERY;
+        c.codepage = 34;
+        c.query = query;
+        return namesOf(c);
+    }
+    // The names of the documents whose number attribute lies in [lo, hi].
+    std::set<std::string> inRange(int16_t item, double lo, double hi) {
+        HvkItemCond ic{};
+        ic.item_number = item;
+        ic.item_type = 'N';
+        ic.num_min_value = lo;
+        ic.num_max_value = hi;
+        ic.num_min_equal = 'I';
+        ic.num_max_equal = 'I';
+        HvkSearchCond c{};
+        c.kind = HVK_COND_ITEMS;
+        c.codepage = 34;
+        c.item_num = 1;
+        c.item = &ic;
+        c.item_order = "1";
         return namesOf(c);
     }
     std::set<std::string> namesOf(const HvkSearchCond& c) {
@@ -396,6 +425,90 @@ TEST_F(UpdateApiTest, DocumentsOfThreeFormatsWithAttributesEndToEnd) {
     EXPECT_TRUE(found("removed").empty());
 }
 
+// A paragraph end of HTML ends the word before it; inline tags still join
+// the words they stand between.
+TEST_F(UpdateApiTest, HtmlParagraphEndsBreakWords) {
+    ASSERT_EQ(DuvEnReturnCode_Success,
+              text("p", "<p>apple grape</p><p>bold<b>face</b> alpha<br>beta</p>", DuvEnDocumentFormat_Html));
+    ASSERT_EQ(DuvEnReturnCode_Success,
+              text("s", "<p>hpone hpthree</p><p>hptwo</p>", DuvEnDocumentFormat_Html));
+    ASSERT_EQ(DuvEnReturnCode_Success,
+              text("l", "<ol>olfirst</ol>olsecond<table>tbcell</table>", DuvEnDocumentFormat_Html));
+    commit();
+    for (const char* word : {"apple", "grape", "boldface", "alpha", "beta"})
+        EXPECT_EQ((std::set<std::string>{"p"}), found(word)) << word;
+    for (const char* word : {"hpone", "hpthree", "hptwo"})
+        EXPECT_EQ((std::set<std::string>{"s"}), found(word)) << word;
+    for (const char* word : {"olfirst", "olsecond", "tbcell"})
+        EXPECT_EQ((std::set<std::string>{"l"}), found(word)) << word;
+    for (const char* word : {"grapeboldface", "bold", "face", "hpthreehptwo", "olfirstolsecond"})
+        EXPECT_TRUE(found(word).empty()) << word;
+    // The paragraphs are where they were.
+    EXPECT_EQ((std::set<std::string>{"s"}), matching("\"hpone\" *1 \"hpthree\""));
+    EXPECT_TRUE(matching("\"hpthree\" *1 \"hptwo\"").empty());
+    EXPECT_EQ((std::set<std::string>{"p"}), matching("\"alpha\" *1 \"beta\""));
+    EXPECT_TRUE(matching("\"apple\" *1 \"beta\"").empty());
+}
+
+// Through the filter kit every property of a document is a word run of its
+// own: its words are found inside their field and outside, the body's first
+// word too; a date attribute keeps its value.
+TEST_F(UpdateApiTest, FilteredDocumentPropertiesAreWordRunsOfTheirOwn) {
+    const std::string model =
+        "<INSOModel><INSOFieldDefinition name=\"ttl\" tag=\"SCCCA_TITLE\"/>"
+        "<INSOAttributeDefinition name=\"made\" type=\"DATE\" tag=\"SCCCA_CREATIONDATE\"/></INSOModel>";
+    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexAddDocumentModel(index, "office", model.data(), model.size()));
+    const std::map<std::string, std::string> docs = {
+        {"pdf", filtertest::makePdf({{"pdfone pdfkiwi"}}, {{"Title", "(ptitle)"},
+                                                           {"Author", "(pauthor)"},
+                                                           {"Subject", "(psubject)"},
+                                                           {"CreationDate", "(D:20210304)"}})},
+        {"odt",
+         filtertest::makeOdt("<text:p>pdfone pdfkiwi</text:p>",
+                             "<dc:title>ptitle</dc:title><meta:initial-creator>pauthor</meta:initial-creator>"
+                             "<dc:subject>psubject</dc:subject>"
+                             "<meta:creation-date>2021-03-04T10:00:00</meta:creation-date>")},
+        {"docx", filtertest::makeDocx("<w:p><w:r><w:t>pdfone pdfkiwi</w:t></w:r></w:p>",
+                                      "<dc:title>ptitle</dc:title><dc:creator>pauthor</dc:creator>"
+                                      "<dc:subject>psubject</dc:subject>"
+                                      "<dcterms:created>2021-03-04T10:00:00Z</dcterms:created>")},
+    };
+    std::set<std::string> plain, modelled, all;
+    for (const auto& [name, bytes] : docs) {
+        ASSERT_EQ(DuvEnReturnCode_Success, text(name, bytes, DuvEnDocumentFormat_Inso)) << name;
+        ASSERT_EQ(DuvEnReturnCode_Success, text(name + "-m", bytes, DuvEnDocumentFormat_Inso, "office"))
+            << name;
+        plain.insert(name);
+        modelled.insert(name + "-m");
+        all.insert({name, name + "-m"});
+    }
+    commit();
+    for (const char* word : {"ptitle", "pauthor", "psubject", "pdfone", "pdfkiwi"})
+        EXPECT_EQ(all, found(word)) << word;
+    for (const char* word : {"ptitlepauthorpsubject2021", "ptitlepauthor", "04pdfone", "psubjectpdfone"})
+        EXPECT_TRUE(found(word).empty()) << word;
+    DuvTyIndexSearchHandle search = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexSearch(open("ix"), &search));
+    DuvTyFieldNumber title = 0, author = 0, ttl = 0;
+    uint16_t made = 0;
+    EXPECT_EQ(DuvEnReturnCode_Success, duvFieldMapNameToNumber(search, "SCCCA_TITLE", &title));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvFieldMapNameToNumber(search, "SCCCA_PRIMARYAUTHOR", &author));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvFieldMapNameToNumber(search, "ttl", &ttl));
+    EXPECT_EQ(DuvEnReturnCode_Success,
+              duvAttributeMapNameToNumber(search, "made", DuvEnAttributeType_Date, &made));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    ASSERT_GT(title, 1);
+    ASSERT_GT(ttl, 1);
+    EXPECT_EQ(plain, found("ptitle", title));
+    EXPECT_EQ(plain, found("pauthor", author));
+    EXPECT_EQ(modelled, found("ptitle", ttl));
+    for (const char* word : {"pauthor", "psubject", "pdfone"}) {
+        EXPECT_TRUE(found(word, title).empty()) << word;
+        EXPECT_TRUE(found(word, ttl).empty()) << word;
+    }
+    EXPECT_EQ(modelled, inRange(static_cast<int16_t>(made), 20210304, 20210304));
+}
+
 TEST_F(UpdateApiTest, DeletingAnOpenBatchLeavesTheIndexAsItWas) {
     EXPECT_EQ(DuvEnReturnCode_Success, text("a", "first"));
     commit();
@@ -518,6 +631,189 @@ TEST_F(UpdateApiTest, MergeExports) {
     EXPECT_EQ(0, fRecommended);
     EXPECT_EQ(9u, documents());
     EXPECT_EQ(9u, found("kept").size());
+}
+
+// Documents that a batch numbers and then replaces or removes again (one
+// with an attribute) are deleted by the engine run that took them in:
+// after the one engine commit of the batch, searches find neither their
+// words nor the attribute, and the engine index verifies without them.
+TEST_F(UpdateApiTest, DocumentsAddedAndDeletedInOneBatchAreGoneAfterTheCommit) {
+    for (const char* name : {"a", "b"}) ASSERT_EQ(DuvEnReturnCode_Success, text(name, "common base"));
+    commit();
+    DuvTyDocumentIDHandle t1 = id("t1");
+    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateSetNumberAttribute(update, t1, "num", 7));
+    const std::string body = "common tone";
+    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateDocument(update, t1, DuvEnDocumentFormat_Text, nullptr,
+                                                              body.data(), body.size(), 1208, "en_US"));
+    ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id("t1")));
+    ASSERT_EQ(DuvEnReturnCode_Success, text("t2", "common ttwo"));
+    ASSERT_EQ(DuvEnReturnCode_Success, text("t2", "common tthree"));
+    ASSERT_EQ(DuvEnReturnCode_Success, text("a", "common anew"));
+    ASSERT_EQ(DuvEnReturnCode_Success, text("a", "common again"));
+    static int s_iJournals;
+    s_iJournals = 0;
+    hvk_CommitSetStepHook([](int iStep) {
+        s_iJournals += iStep == HVK_COMMIT_JOURNAL;
+        return 0;
+    });
+    commit();
+    hvk_CommitSetStepHook(nullptr);
+    EXPECT_EQ(1, s_iJournals);
+
+    EXPECT_EQ(3u, documents());
+    EXPECT_EQ((std::set<std::string>{"a", "b", "t2"}), found("common"));
+    for (const char* word : {"tone", "ttwo", "anew"}) EXPECT_TRUE(found(word).empty()) << word;
+    EXPECT_EQ((std::set<std::string>{"t2"}), found("tthree"));
+    EXPECT_EQ((std::set<std::string>{"a"}), found("again"));
+    EXPECT_EQ((std::set<std::string>{"b"}), found("base"));
+    DuvTyIndexSearchHandle search = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexSearch(open("ix"), &search));
+    uint16_t num = 0;
+    EXPECT_EQ(DuvEnReturnCode_Success,
+              duvAttributeMapNameToNumber(search, "num", DuvEnAttributeType_Number, &num));
+    EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    EXPECT_TRUE(inRange(static_cast<int16_t>(num), 7, 7).empty());
+    // The full-text part: "b" in the main part, "a" and "t2" beside it.
+    for (uint32_t kind : {0x40u, 0u}) {
+        HvkVerifyInfo vi{};
+        HvkStatus st{};
+        HVKverifyIndex("ix", idx().c_str(), nullptr, kind | 0x08, &vi, &st);
+        EXPECT_EQ(0, st.retcode) << kind << " " << st.errcode;
+        if (kind != 0) {
+            EXPECT_EQ(1, vi.main_count);
+            EXPECT_EQ(2, vi.supp_count);
+        }
+    }
+}
+
+// Names that differ only by trailing zero bytes, in one run of shuffled
+// order: the map keeps each twin under its own number, found by both
+// lookups, and a later batch asking for the numbers again gets the same.
+TEST_F(UpdateApiTest, NamesThatDifferByTrailingZeroBytesKeepTheirNumbers) {
+    std::vector<std::string> names;
+    for (int i = 0; i < 2500; ++i) {
+        char ach[16];
+        snprintf(ach, sizeof ach, "twin-%04d", i);
+        names.push_back(ach);
+        names.push_back(std::string(ach) + std::string(1, '\0'));
+    }
+    std::mt19937 random(76);
+    std::shuffle(names.begin(), names.end(), random);
+    std::map<std::string, DuvTyDocumentNumber> numbers;
+    for (const std::string& name : names) {
+        DuvTyDocumentIDHandle h = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewDocumentID(index, &h));
+        ASSERT_EQ(DuvEnReturnCode_Success,
+                  duvDocumentIDSetName(h, reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateDocument(update, h, DuvEnDocumentFormat_Text,
+                                                                  nullptr, "twin", 4, 1208, "en_US"));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvDocumentIDObtainNumber(h, &numbers[name]));
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleDeleteDocumentID(&h));
+    }
+    commit();
+    ASSERT_EQ(5000u, numbers.size());
+
+    DuvTyIndexHandle reader = open("ix");
+    DuvTyIndexSearchHandle search = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexSearch(reader, &search));
+    // Lookups in name order, the order the map serves best: each starts
+    // where the one before ended.
+    size_t ulWrong = 0;
+    for (const auto& [name, expected] : numbers) {
+        DuvStDocumentId stId{reinterpret_cast<const uint8_t*>(name.data()),
+                             static_cast<uint16_t>(name.size())};
+        DuvTyDocumentNumber number = 0;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvDocMapIdToNumber(search, &stId, &number));
+        ulWrong += number != expected;
+    }
+    EXPECT_EQ(0u, ulWrong);
+    EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    // The next batch numbers no name anew; it removes one pair of twins.
+    ulWrong = 0;
+    for (const auto& [name, expected] : numbers) {
+        DuvTyDocumentIDHandle h = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewDocumentID(index, &h));
+        ASSERT_EQ(DuvEnReturnCode_Success,
+                  duvDocumentIDSetName(h, reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+        DuvTyDocumentNumber number = 0;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvDocumentIDObtainNumber(h, &number));
+        ulWrong += number != expected;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleDeleteDocumentID(&h));
+    }
+    EXPECT_EQ(0u, ulWrong);
+    for (const std::string& name : {std::string("twin-0042"), std::string("twin-0042\0", 10)})
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id(name)));
+    commit();
+    EXPECT_EQ(4998u, documents());
+    DuvTyDocumentNumber highest = 0;
+    EXPECT_EQ(DuvEnReturnCode_Success, duvGetMaxDocNumber(index, &highest));
+    EXPECT_EQ(5000u, highest);
+}
+
+// A name lookup between the update's commit and the merge (on one index
+// handle) leaves the merge its deleted list: both maps lose the deleted
+// numbers, and the list and its work copy go.
+TEST_F(UpdateApiTest, MergeAfterANameLookupDropsTheDeletedDocuments) {
+    const auto retrieveByName = [&](const std::string& name) {
+        DuvTyDocumentIDHandle h = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewDocumentID(index, &h));
+        ids.push_back(h);
+        EXPECT_EQ(DuvEnReturnCode_Success,
+                  duvDocumentIDRetrieveByName(h, reinterpret_cast<const uint8_t*>(name.data()), name.size()));
+    };
+    const auto idToNumber = [&](const std::string& name) {
+        DuvTyIndexSearchHandle search = nullptr;
+        ASSERT_LE(duvHandleNewIndexSearch(index, &search), DuvEnReturnCode_Warning);
+        DuvStDocumentId stId{reinterpret_cast<const uint8_t*>(name.data()),
+                             static_cast<uint16_t>(name.size())};
+        DuvTyDocumentNumber number = 0;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvDocMapIdToNumber(search, &stId, &number));
+        EXPECT_NE(0u, number);
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+    };
+    const std::function<void(const std::string&)> lookups[] = {retrieveByName, idToNumber};
+    for (size_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i == 0 ? "duvDocumentIDRetrieveByName" : "duvDocMapIdToNumber");
+        const std::string removed = "r" + std::to_string(i), replaced = "p" + std::to_string(i),
+                          kept = "k" + std::to_string(i);
+        for (const std::string& name : {removed, replaced, kept})
+            ASSERT_EQ(DuvEnReturnCode_Success, text(name, "merged w" + name));
+        commit();
+        DuvTyDocumentNumber removedNumber = 0, replacedNumber = 0;
+        for (auto [name, number] :
+             {std::pair{&removed, &removedNumber}, std::pair{&replaced, &replacedNumber}}) {
+            DuvTyDocumentIDHandle h = id(*name);
+            ASSERT_EQ(DuvEnReturnCode_Success, duvDocumentIDObtainNumber(h, number));
+        }
+        ASSERT_EQ(DuvEnReturnCode_Success, duvIndexUpdateRemoveDocument(update, id(removed)));
+        ASSERT_EQ(DuvEnReturnCode_Success, text(replaced, "merged n" + replaced));
+        commit();
+        lookups[i](kept);
+        DuvTyIndexMergeHandle merge = nullptr;
+        ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewIndexMerge(index, &merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeProcess(merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexMergeCommit(merge));
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexMerge(&merge));
+
+        EXPECT_FALSE(std::filesystem::exists(idx() + "ix.del"));
+        EXPECT_FALSE(std::filesystem::exists(std::string(duvIndexGetWorkingDirectory(index)) + "ix.xel"));
+        DuvTyFlag fRecommended = 1;
+        EXPECT_EQ(DuvEnReturnCode_Success, duvIndexObtainMergeIsRecommended(index, &fRecommended));
+        EXPECT_EQ(0, fRecommended);
+        DuvTyIndexSearchHandle search = nullptr;
+        ASSERT_LE(duvHandleNewIndexSearch(open("ix"), &search), DuvEnReturnCode_Warning);
+        for (DuvTyDocumentNumber number : {removedNumber, replacedNumber}) {
+            uint8_t abName[256] = {};
+            DuvStDocumentId stId{abName, 0};
+            EXPECT_EQ(DuvEnReturnCode_Error, duvDocMapNumberToId(search, number, &stId)) << number;
+            EXPECT_EQ(DuvEnReasonCode_Docmap_docnumber_not_found, reason()) << number;
+        }
+        EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteIndexSearch(&search));
+        EXPECT_TRUE(found(("w" + removed).c_str()).empty());
+        EXPECT_EQ((std::set<std::string>{replaced}), found(("n" + replaced).c_str()));
+        EXPECT_EQ((std::set<std::string>{kept}), found(("w" + kept).c_str()));
+    }
+    EXPECT_EQ(4u, documents());
 }
 
 // A failure at each step of a merge's commit, then rollback or deletion

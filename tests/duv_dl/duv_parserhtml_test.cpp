@@ -43,11 +43,11 @@ TEST_F(HtmlParser, TagsWithoutModel) {
         {"a<br>b", "T(a) | T(b)"},
         {"<td>x</td><td>y</td>", "| T(x) | | T(y) |"},
         {"<section>x</section>y", "| T(x) | T(y)"},
-        {"<p>x</p>", "S(1) T(x) S(1)"},
+        {"<p>x</p>", "S(1) | T(x) S(1) |"},
         {"<h1>Title</h1>", "| F(h1) T(Title) | /F"},
         {"<H1 class=x>T</H1 >", "| F(h1) T(T) | /F"},
-        {"<h1>a<p>b</p>", "| F(h1) T(a) /F S(1) T(b) S(1)"},
-        {"<h1>a</p>b", "| F(h1) T(a) S(1) T(b)"},
+        {"<h1>a<p>b</p>", "| F(h1) T(a) /F S(1) | T(b) S(1) |"},
+        {"<h1>a</p>b", "| F(h1) T(a) S(1) | T(b)"},
         {"<a>x</h3>", "| F(a) T(x) | /F"},
         {"<del>old</del>", "| F(,x) T(old) | /F"},
         {"<h1>a<del>b</del>c</h1>d", "| F(h1) T(a) | F(,x) T(b) | /F T(c) | T(d)"},
@@ -189,7 +189,7 @@ namespace {
 // text record of the parser, naming the tag it concerns.
 TEST_F(HtmlParser, StepsAreTraced) {
     duvtest::TraceRecorder trace;
-    EXPECT_EQ("| F(h1) T(a) | /F T(b) | T(c) S(1) T(&) T( ) T(A) T( ) T(&#6x;)",
+    EXPECT_EQ("| F(h1) T(a) | /F T(b) | T(c) S(1) | T(&) T( ) T(A) T( ) T(&#6x;)",
               run("<h1>a</h1><Zz>b<br>c<p>&amp; &#65; &#6x;"));
     std::vector<std::string> steps;
     for (const duvtest::TraceRecord& r : trace.records)

@@ -27,18 +27,20 @@ TEST_F(InsoKit, DocumentsBecomeFieldsTextAndParagraphs) {
     const std::string pdf = filtertest::makePdf({{"First page"}, {"Second page"}},
                                                 {{"Title", "(Report)"}, {"CreationDate", "(D:20240102)"}});
     EXPECT_EQ(
-        "F(SCCCA_TITLE) T(Report) /F F(SCCCA_CREATIONDATE) T(2024-01-02) /F "
+        "F(SCCCA_TITLE) T(Report) /F | F(SCCCA_CREATIONDATE) T(2024-01-02) /F | "
         "T(First page) S(1) | T(Second page) S(1) |",
         run(pdf));
     EXPECT_EQ(
-        "F(heading) T(Report) /F A(made,100002) T(2024-01-02) /A T(First page) S(1) | T(Second page) S(1) |",
+        "F(heading) T(Report) /F | A(made,100002) T(2024-01-02) /A | T(First page) S(1) | T(Second page) "
+        "S(1) "
+        "|",
         run(pdf, "office"));
     const std::string odt =
         filtertest::makeOdt("<text:p>Body</text:p>", "<dc:title>Odt</dc:title><dc:creator>Bob</dc:creator>");
-    EXPECT_EQ("F(SCCCA_TITLE) T(Odt) /F F(SCCCA_LASTSAVEDBY) T(Bob) /F T(Body) S(1) |", run(odt));
+    EXPECT_EQ("F(SCCCA_TITLE) T(Odt) /F | F(SCCCA_LASTSAVEDBY) T(Bob) /F | T(Body) S(1) |", run(odt));
     const std::string docx = filtertest::makeDocx("<w:p><w:r><w:t>Word</w:t></w:r></w:p>",
                                                   "<dc:subject>S</dc:subject><cp:category>C</cp:category>");
-    EXPECT_EQ("F(SCCCA_SUBJECT) T(S) /F F(SCCCA_CATEGORY) T(C) /F T(Word) S(1) |", run(docx));
+    EXPECT_EQ("F(SCCCA_SUBJECT) T(S) /F | F(SCCCA_CATEGORY) T(C) /F | T(Word) S(1) |", run(docx));
     EXPECT_EQ("T(plain text) S(1) |", run("plain\ntext"));
     EXPECT_EQ("T(\\u00E9) S(1) |", run(std::string("\xFF\xFE\xE9\0", 4)));
 }

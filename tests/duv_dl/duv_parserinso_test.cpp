@@ -79,17 +79,17 @@ TEST_F(InsoParser, ElementsWithoutAModel) {
          "T(hello) S(1) | T(world) | S(1) | S(1) | T(x)"},
         {"trailing zero units dropped", "z 2 abc\nz 1 \nt d", "T(abc) T(d)"},
         {"other types and subtypes", "y 7\nx 3 zz\nt a", "T(a)"},
-        {"a document property", "s 0x10000 6\nt Title\ne 0x10000 6", "F(SCCCA_TITLE) T(Title) /F"},
-        {"a word above 62 is the unknown property", "s 0x10000 200\nt x\ne 0x10000 200", "T(x)"},
-        {"an unsigned word", "s 0x10000 0x80000000\nt x\ne 0x10000 0x80000000", "T(x)"},
-        {"subtype 0x30000 is the hyperlink", "s 0x30000 0\nt x\ne 0x30000 0", "T(x)"},
-        {"numbers above 99", "s 0x7FFF0000 0\nt x\ne 0x7FFF0000 0", "T(x)"},
+        {"a document property", "s 0x10000 6\nt Title\ne 0x10000 6", "F(SCCCA_TITLE) T(Title) /F |"},
+        {"a word above 62 is the unknown property", "s 0x10000 200\nt x\ne 0x10000 200", "T(x) |"},
+        {"an unsigned word", "s 0x10000 0x80000000\nt x\ne 0x10000 0x80000000", "T(x) |"},
+        {"subtype 0x30000 is the hyperlink", "s 0x30000 0\nt x\ne 0x30000 0", "T(x) |"},
+        {"numbers above 99", "s 0x7FFF0000 0\nt x\ne 0x7FFF0000 0", "T(x) |"},
         {"nesting", "s 0x10000 6\nt a\ns 0x10000 4\nt b\ne 0x10000 4\nt c\ne 0x10000 6",
-         "F(SCCCA_TITLE) T(a) F(SCCCA_PRIMARYAUTHOR) T(b) /F T(c) /F"},
+         "F(SCCCA_TITLE) T(a) F(SCCCA_PRIMARYAUTHOR) T(b) /F | T(c) /F |"},
         {"an end that pushed nothing", "s 0x10000 6\ns 0x10000 200\nt a\ne 0x10000 200\nt b\ne 0x10000 6",
-         "F(SCCCA_TITLE) T(a) T(b) /F"},
+         "F(SCCCA_TITLE) T(a) | T(b) /F |"},
         {"ends without starts", "e 0x10000 6\ne 0x10000 6\ns 0x10000 5\nt a\ne 0x10000 5",
-         "F(SCCCA_SUBJECT) T(a) /F"},
+         "| | F(SCCCA_SUBJECT) T(a) /F |"},
         {"left open at the end", "s 0x10000 2\nt a", "F(SCCCA_KEYWORD) T(a)"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.events, run(c.script)) << c.name;
@@ -100,12 +100,12 @@ TEST_F(InsoParser, ElementsWithAModel) {
         std::string script;
         std::string events;
     } cases[] = {
-        {"s 0x10000 6\nt a\ne 0x10000 6", "A(titleattr,100000) F(title) T(a) /F /A"},
-        {"s 0x10000 200\nt a\ne 0x10000 200", "F(unknown,x) T(a) /F"},
-        {"s 0x30000 0\nt a\ne 0x30000 0", "A(link,100001) T(a) /A"},
-        {"s 0x10000 4\nt a\ne 0x10000 4", "T(a)"},
+        {"s 0x10000 6\nt a\ne 0x10000 6", "A(titleattr,100000) F(title) T(a) /F /A |"},
+        {"s 0x10000 200\nt a\ne 0x10000 200", "F(unknown,x) T(a) /F |"},
+        {"s 0x30000 0\nt a\ne 0x30000 0", "A(link,100001) T(a) /A |"},
+        {"s 0x10000 4\nt a\ne 0x10000 4", "T(a) |"},
         {"s 0x10000 6\ns 0x10000 4\nt a\ne 0x10000 4\ne 0x10000 6",
-         "A(titleattr,100000) F(title) T(a) /F /A"},
+         "A(titleattr,100000) F(title) T(a) | /F /A |"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.events, run(c.script, "props")) << c.script;
     try {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -133,6 +134,26 @@ TEST_F(DexTest, ANameAndItsZeroPaddedTwinAcrossABlockBoundary) {
     EXPECT_EQ(number("x"), 1000u);
     EXPECT_EQ(number("y"), 1002u);
     EXPECT_EQ(number(std::string("x\0\0", 3)), 0u);
+}
+
+// The sort leaves twins (names equal when zero-padded) in any order; the
+// merge writes the shorter first, also for twins the five-record buffer
+// holds only in part, and among twins already in the map.
+TEST_F(DexTest, TwinsLeftInAnyOrderAreWrittenShorterFirst) {
+    const auto twin = [](const char* pszName, size_t ulZeros) {
+        return std::string(pszName) + std::string(ulZeros, '\0');
+    };
+    Entries sorted = {{"a", 1}, {twin("m", 2), 2}, {"m", 3}, {twin("m", 1), 4}, {"n", 5}};
+    for (size_t ulZeros = 7; ulZeros-- > 0;) sorted.emplace_back(twin("t", ulZeros), 12 - ulZeros);
+    sorted.insert(sorted.end(), {{twin("u", 1), 13}, {"u", 14}});
+    merge(sorted);
+    merge({{twin("m", 3), 20}, {twin("t", 7), 21}});
+    open();
+    // In name order each lookup goes on from where the one before stopped.
+    std::map<std::string, uint64_t> inOrder(sorted.begin(), sorted.end());
+    inOrder.insert({{twin("m", 3), 20}, {twin("t", 7), 21}});
+    for (const auto& [name, n] : inOrder) EXPECT_EQ(number(name), n) << name.size();
+    EXPECT_EQ(dex->getIndexCtlRecord().tyNumberDocs, 16u);
 }
 
 TEST_F(DexTest, FixedSizeNamesAndShortBlocks) {

@@ -89,7 +89,7 @@ protected:
                     for (int i = 1; i <= 5; ++i) run(docName(i), "new");
                     for (int i = 6; i <= 10; ++i) run(docName(i), nullptr);
                     for (int i = 101; i <= 105; ++i) run(docName(i), "new");
-                    // Twice in the batch: the deletion after the commit.
+                    // Twice in the batch: the engine run deletes its own first one.
                     run(docName(103), "new");
                     u.process();
                     if (fEngineStep)

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -245,6 +246,65 @@ TEST_F(Extension, DeletionsOfARunWithoutDocumentsAndTheirMergeLater) {
     EXPECT_EQ((Postings{{3, {1}}, {5, {1}}}), supp[vkey("river")]);
     EXPECT_TRUE(supp[vkey("garden")].empty());
     EXPECT_EQ((Postings{{1, {6}}}), dump(out, "books")[vkey("stone")]);
+}
+
+// A run deletes documents it took in itself, also ones a flush has already
+// written to a section; a number deleted before its document comes stays.
+// Over a new index and over an existing one, whose own documents the same
+// call deletes as before.
+TEST_F(Extension, DocumentsDeletedByTheirOwnRunAreGone) {
+    for (uint8_t op : {'N', 'A'}) {
+        SCOPED_TRACE(static_cast<char>(op));
+        std::filesystem::remove_all(out + "/books");
+        const int32_t base = op == 'N' ? 0 : 2;
+        if (op == 'A') {
+            ASSERT_EQ(0, run({{0, "river stone"}, {1, "river"}}, 'N').retcode);
+        }
+        sys.poolsize = 8192;  // sections written before the deletions
+        HvkStatus st{};
+        void* h = init(&st, op);
+        ASSERT_EQ(0, st.retcode);
+        const std::vector<std::string> texts = corpus(50);
+        for (int32_t i = 0; i < 50; ++i) doc(h, base + i, "river " + texts[i], &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        const int32_t gone[] = {base + 3, base + 49, 1, base + 50};
+        HVKdeleteDocs(h, op == 'N' ? 2 : 3, gone, nullptr, &st);
+        HVKdeleteDocs(h, 1, gone + 3, nullptr, &st);
+        doc(h, base + 50, "river", &st);
+        HVKcreateIndexLast(h, &st);
+        HVKcreateIndexTerm(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        sys.poolsize = 1 << 20;
+        expectClean();
+
+        std::set<uint32_t> want;
+        for (int32_t no = 0; no <= base + 50; ++no)
+            if (no != base + 3 && no != base + 49 && no != 1) want.insert(static_cast<uint32_t>(no));
+        if (op == 'N') want.insert(1);
+        const auto found = [&] {
+            std::set<uint32_t> docs;
+            const Hits river = hits({"river"})["river"];
+            for (const auto& [no, pos] : river) docs.insert(no);
+            return docs;
+        };
+        EXPECT_EQ(want, found());
+        HvkVerifyInfo vi{};
+        HVKverifyIndex("books", out.c_str(), path("verify.out").c_str(), 0x48, &vi, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(op == 'N' ? 49 : 1, vi.main_count);
+        EXPECT_EQ(op == 'N' ? 0 : 49, vi.supp_count);
+
+        // The merge into one main part drops them for good.
+        void* mh = nullptr;
+        HVK_mergeIndex(&mh, "books", out.c_str(), wrk.c_str(), &sys, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        HVK_mergeIndexFinish(mh, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(want, found());
+        HVKverifyIndex("books", out.c_str(), path("verify.out").c_str(), 0x48, &vi, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(static_cast<int32_t>(want.size()), vi.main_count);
+    }
 }
 
 // Deletions after the finish would never reach the index: refused, and the
