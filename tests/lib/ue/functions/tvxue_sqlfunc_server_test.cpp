@@ -28,10 +28,16 @@ const std::string kKit = std::string("bash ") + TVX_TEST_KIT;
 const std::string kDdl = std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/";
 const char* const kPsql = "/usr/lib/postgresql/15/bin/psql";
 
-const std::vector<std::pair<int, std::string>> kDocs = {
-    {1, "apple kiwi"},    {2, "apple apple kiwi"},         {3, "apple apple apple banana"},
-    {4, "banana cherry"}, {5, "banana cherry kiwi"},       {6, "banana kiwi"},
-    {7, "melon"},         {8, "kiwi kiwi kiwi kiwi melon"}};
+const std::vector<std::pair<int, std::string>> kDocs = {{1, "apple kiwi"},
+                                                        {2, "apple apple kiwi"},
+                                                        {3, "apple apple apple banana"},
+                                                        {4, "banana cherry"},
+                                                        {5, "banana cherry kiwi"},
+                                                        {6, "banana kiwi"},
+                                                        {7, "melon"},
+                                                        {8, "kiwi kiwi kiwi kiwi melon"},
+                                                        {9, "one database and two databases"},
+                                                        {10, "indexing an index of indexes"}};
 
 // How often `word` stands in `text` as a blank-separated word.
 int occurrences(const std::string& text, const std::string& word) {
@@ -392,6 +398,50 @@ TEST_F(SearchFromSql, TheHighlightFunctionTagsEveryOccurrence) {
                  ", NULL, NULL, 0, 0, 100)) AS T WHERE T.KEY = SYSTARQ.PACK_TEXT_KEY(D.ID) ORDER BY D.ID"),
             expected);
     }
+}
+
+// STEMMED FORM OF finds the word and the forms that share one of its stems
+// with it; the plain word finds itself only. The rows: ID and the match
+// count of every matching document.
+TEST_F(SearchFromSql, AStemmedSearchFindsTheWordAndItsInflectedForms) {
+    const std::vector<std::pair<std::string, Rows>> cases = {
+        {"\"database\"", {{"9", "1"}}},
+        {"STEMMED FORM OF \"database\"", {{"9", "2"}}},
+        {"STEMMED FORM OF \"databases\"", {{"9", "2"}}},
+        {"STEMMED FORM OF \"index\"", {{"10", "3"}}},
+        {"STEMMED FORM OF \"indexing\"", {{"10", "3"}}},
+        {"STEMMED FORM OF \"apple\"", {{"1", "1"}, {"2", "2"}, {"3", "3"}}},
+    };
+    for (const auto& [argument, hits] : cases) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(both("SELECT ID, " + scalar("TEXTMATCHCOUNT", argument) + " FROM {S}.DOCS WHERE " +
+                       scalar("TEXTMATCH", argument) + " = 1 ORDER BY ID"),
+                  hits);
+    }
+}
+
+// EXPANSION LIMIT n lets a masked term expand to n words ("data%" gives
+// database and databases); more words fail the statement with 38909 and the
+// message that says so.
+TEST_F(SearchFromSql, TheExpansionLimitIsTheLargestNumberOfWordsOfAMask) {
+    for (const char* limit : {"2", "3"}) {
+        const std::string argument = std::string("EXPANSION LIMIT ") + limit + " \"data%\"";
+        EXPECT_EQ(both("SELECT ID, " + scalar("TEXTMATCHCOUNT", argument) + " FROM {S}.DOCS WHERE " +
+                       scalar("TEXTMATCH", argument) + " = 1"),
+                  (Rows{{"9", "2"}}))
+            << limit;
+    }
+    const std::string text =
+        "SELECT ID FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "EXPANSION LIMIT 1 \"data%\"") + " = 1";
+    const Outcome o = execute(text);
+    EXPECT_EQ(o.rc, SQL_ERROR);
+    ASSERT_FALSE(o.diags.empty());
+    EXPECT_EQ(o.diags[0].state, "38909") << o.diags[0].message;
+    const char* const message = "TVX0309E A masked term of the search argument matches more index words";
+    EXPECT_NE(o.diags[0].message.find(message), std::string::npos) << o.diags[0].message;
+    std::string errors;
+    EXPECT_EQ(psqlRows(compose(text, pg_), &errors), Rows{});
+    EXPECT_NE(errors.find(message), std::string::npos) << errors;
 }
 
 // A search argument with a syntax error fails the statement with 38757 and
