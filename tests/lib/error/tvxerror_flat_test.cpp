@@ -145,7 +145,7 @@ TEST(FlatForm, BufferImportRefusesACutForm) {
         "abc\0"
         "\0"
         "\0",
-        14);
+        12);
     const std::vector<Case> cases = {
         {"no terminator at all",
          std::string("4\0"
