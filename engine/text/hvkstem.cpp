@@ -137,9 +137,15 @@ bool analyse(const uint8_t* s, int len, uint8_t* marks, Visit visit) {
     return false;
 }
 
+// A key of the second form is made of key units, whatever the word's cell
+// size: each cell became one unit of two bytes, its letter folded into the
+// second byte's low six bits.
+constexpr int32_t kKeyUnit = 2;
+
 int plainChars(const uint8_t* cells, int32_t len, int32_t cs, bool second, uint8_t* out) {
+    const int32_t step = second ? kKeyUnit : cs;
     int n = 0;
-    for (int32_t off = 0; off + cs <= len; off += cs) {
+    for (int32_t off = 0; off + step <= len; off += step) {
         uint8_t b;
         if (second) {
             uint8_t x = cells[off + 1];

@@ -183,10 +183,7 @@ void TvxDistributedCommand::TvxDistributeThread::readErrorFile() {
         fail(111, n < 0 ? errno : 0, 6, 3);
     } else {
         ivError.reset();
-        // Every flat form ends in three zero bytes; anything else is no form.
-        const bool whole =
-            length >= 3 && form[length - 1] == '\0' && form[length - 2] == '\0' && form[length - 3] == '\0';
-        if (!whole || TvxErrorImportBuffer(form, length, &ivError.ivErrorInfo) != 0) {
+        if (TvxErrorImportBuffer(form, length, &ivError.ivErrorInfo) != 0) {
             ivError.setTvxError(105, kDistribute, 7);
             ivError.trace(false);
             ivReturnCode = 1;

@@ -5,8 +5,9 @@
 //
 // A form cut to a short buffer keeps the newest entries whole (the last of
 // them possibly with fewer or shortened inserts) and still ends in three
-// zero bytes.
-#include <cstdlib>
+// zero bytes. A reader refuses a form whose end it does not find, or whose
+// entry lacks its kind or error code as a decimal number.
+#include <cstdint>
 #include <cstring>
 
 #include "tvxerror_entry.h"
@@ -25,21 +26,85 @@ int lastEntry(const TvxErrorInfo& rec) {
     return rec.current < TVX_ERROR_HISTORY ? rec.current : TVX_ERROR_HISTORY - 1;
 }
 
-// Counts the entries of a form whose end the terminators mark.
-size_t countEntries(const char* form) {
-    size_t count = 0;
-    bool afterEnd = false;
-    for (const char* p = form;; ++p) {
-        const size_t n = std::strlen(p);
-        if (n == 0) {
-            if (afterEnd) return count;
-            ++count;
-            afterEnd = true;
-        } else {
-            afterEnd = false;
-            p += n;
-        }
+constexpr size_t kNoEnd = static_cast<size_t>(-1);
+
+// The length of the string at p, or kNoEnd when no zero byte ends it before
+// end (null: the form's terminators are trusted).
+size_t stringLength(const char* p, const char* end) {
+    if (end == nullptr) return std::strlen(p);
+    if (p >= end) return kNoEnd;
+    const void* zero = std::memchr(p, '\0', static_cast<size_t>(end - p));
+    return zero ? static_cast<size_t>(static_cast<const char*>(zero) - p) : kNoEnd;
+}
+
+// A kind or error code: a signed decimal that fits 32 bits.
+bool readNumber(const char* text, size_t length, int32_t& value) {
+    const bool negative = length > 0 && text[0] == '-';
+    const size_t first = negative ? 1 : 0;
+    if (length == first || length - first > 10) return false;
+    int64_t n = 0;
+    for (size_t i = first; i < length; ++i) {
+        if (text[i] < '0' || text[i] > '9') return false;
+        n = n * 10 + (text[i] - '0');
     }
+    if (negative) n = -n;
+    if (n < INT32_MIN || n > INT32_MAX) return false;
+    value = static_cast<int32_t>(n);
+    return true;
+}
+
+// Walks a form up to its end: 0 with its entry count, 2 when it is cut
+// (no end before `end`) or damaged (an entry without both numbers). With a
+// record, also fills entries[first], entries[first - 1], ...
+uint32_t walkForm(const char* form, const char* end, size_t& count, TvxErrorInfo* rec, int first) {
+    const char* p = form;
+    count = 0;
+    size_t n = stringLength(p, end);
+    if (n == 0) {
+        // Three zero bytes: one empty entry.
+        p += 1;
+        if (stringLength(p, end) != 0) return 2;
+        count = 1;
+        return 0;
+    }
+    while (n != 0) {
+        if (n == kNoEnd) return 2;
+        int32_t kind = 0, code = 0;
+        if (!readNumber(p, n, kind)) return 2;
+        p += n + 1;
+        n = stringLength(p, end);
+        if (n == 0 || n == kNoEnd || !readNumber(p, n, code)) return 2;
+        p += n + 1;
+        TvxErrorEntry* e = rec != nullptr && first - static_cast<int>(count) >= 0
+                               ? &rec->entries[first - static_cast<int>(count)]
+                               : nullptr;
+        if (e != nullptr) {
+            e->kind = kind;
+            e->errorCode = code;
+        }
+        for (n = stringLength(p, end); n != 0; n = stringLength(p, end)) {
+            if (n == kNoEnd) return 2;
+            if (e != nullptr) addInsert(*e, p, n);
+            p += n + 1;
+        }
+        ++p;  // the entry's end
+        ++count;
+        n = stringLength(p, end);
+    }
+    return 0;
+}
+
+// Reads a form into rec: 0, 1 for more entries than a record holds, 2 for a
+// cut or damaged form; the record stays initialised when it fails.
+uint32_t readForm(const char* form, const char* end, TvxErrorInfo* rec) {
+    TvxErrorInitialise(rec);
+    size_t count = 0;
+    if (const uint32_t rc = walkForm(form, end, count, nullptr, -1); rc != 0) return rc;
+    if (count > TVX_ERROR_HISTORY) return 1;
+    rec->current = static_cast<int32_t>(count) - 1;
+    for (int i = 0; i <= rec->current; ++i) emptyEntry(rec->entries[i]);
+    walkForm(form, end, count, rec, rec->current);
+    return 0;
 }
 
 }  // namespace
@@ -89,47 +154,20 @@ size_t TvxErrorExport(const TvxErrorInfo* rec, size_t bufferSize, char* buffer) 
 
 uint32_t TvxErrorImport(const char* form, TvxErrorInfo* rec) {
     if (rec == nullptr) return 0;
-    TvxErrorInitialise(rec);
-    if (form == nullptr) return 0;
-    const size_t count = countEntries(form);
-    if (count > TVX_ERROR_HISTORY) return 1;
-    rec->current = static_cast<int32_t>(count) - 1;
-    for (int i = 0; i <= rec->current; ++i) emptyEntry(rec->entries[i]);
-    const char* p = form;
-    for (int i = rec->current; i >= 0; --i) {
-        TvxErrorEntry& e = rec->entries[i];
-        if (*p == '\0') return 0;
-        const int32_t kind = static_cast<int32_t>(std::strtol(p, nullptr, 10));
-        p += std::strlen(p) + 1;
-        if (*p == '\0') return 0;
-        const int32_t code = static_cast<int32_t>(std::strtol(p, nullptr, 10));
-        p += std::strlen(p) + 1;
-        e.kind = kind;
-        e.errorCode = code;
-        for (size_t n = std::strlen(p); n != 0; n = std::strlen(p)) {
-            addInsert(e, p, n);
-            p += n + 1;
-        }
-        ++p;  // the entry's end
+    if (form == nullptr) {
+        TvxErrorInitialise(rec);
+        return 0;
     }
-    return 0;
+    return readForm(form, nullptr, rec);
 }
 
 uint32_t TvxErrorImportBuffer(const char* bytes, size_t length, TvxErrorInfo* rec) {
     if (rec == nullptr) return 0;
-    if (bytes == nullptr) length = 0;
-    // Three zero bytes after a copy end every reading of it inside the copy.
-    auto* copy = static_cast<char*>(std::malloc(length + 3));
-    if (copy == nullptr) {
+    if (bytes == nullptr || length == 0) {
         TvxErrorInitialise(rec);
-        TvxErrorSetTvxError(105, 0x1B000251, 1, rec);
-        return 0;
+        return 2;
     }
-    if (length) std::memcpy(copy, bytes, length);
-    copy[length] = copy[length + 1] = copy[length + 2] = '\0';
-    const uint32_t rc = TvxErrorImport(copy, rec);
-    std::free(copy);
-    return rc;
+    return readForm(bytes, bytes + length, rec);
 }
 
 }  // extern "C"

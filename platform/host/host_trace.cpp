@@ -163,7 +163,12 @@ struct FlightRecord {
 FlightRecord g_ring[HOST_FLIGHT_RECORDS];
 std::atomic<uint64_t> g_ringNext{0};
 std::atomic<bool> g_handlersInstalled{false};
-char g_crashPath[1024];
+// The instance directory a crash dump goes to, as of the last records: two
+// buffers, so that a crash signal never reads the one being written.
+char g_crashDirs[2][1024];
+std::atomic<int> g_crashDir{-1};  // the buffer in use; -1: no instance
+std::atomic<uint32_t> g_crashGeneration{0};
+std::mutex g_crashLock;
 const int kCrashSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
 struct sigaction g_oldActions[5];
 
@@ -203,9 +208,45 @@ int writeRing(int fd) {
     return 0;
 }
 
+size_t putDecimal(char* out, uint64_t v) {
+    char digits[20];
+    size_t n = 0;
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    for (size_t i = 0; i < n; ++i) out[i] = digits[n - 1 - i];
+    return n;
+}
+
+void refreshCrashDir() {
+    std::lock_guard<std::mutex> g(g_crashLock);
+    const uint32_t generation = hostint::instanceGeneration();
+    std::string dir;
+    if (hostint::instanceDirectory(dir) != 0 || dir.size() >= sizeof g_crashDirs[0]) {
+        g_crashDir.store(-1, std::memory_order_release);
+    } else {
+        const int next = g_crashDir.load(std::memory_order_relaxed) == 0 ? 1 : 0;
+        std::memcpy(g_crashDirs[next], dir.c_str(), dir.size() + 1);
+        g_crashDir.store(next, std::memory_order_release);
+    }
+    g_crashGeneration.store(generation, std::memory_order_release);
+}
+
+// "xdqflight.<pid>.dmp" of the dying process (a child forked after the
+// records has a pid of its own).
 void crashHandler(int sig) {
-    if (g_crashPath[0]) {
-        int fd = ::open(g_crashPath, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    const int which = g_crashDir.load(std::memory_order_acquire);
+    if (which >= 0) {
+        static const char kName[] = "/xdqflight.", kType[] = ".dmp";
+        char path[sizeof g_crashDirs[0] + 40];
+        size_t n = ::strlen(g_crashDirs[which]);
+        std::memcpy(path, g_crashDirs[which], n);
+        std::memcpy(path + n, kName, sizeof kName - 1);
+        n += sizeof kName - 1;
+        n += putDecimal(path + n, static_cast<uint64_t>(::getpid()));
+        std::memcpy(path + n, kType, sizeof kType);
+        int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         if (fd >= 0) {
             writeRing(fd);
             ::close(fd);
@@ -225,8 +266,6 @@ std::string defaultDumpPath() {
 void installCrashHandlers() {
     bool expected = false;
     if (!g_handlersInstalled.compare_exchange_strong(expected, true)) return;
-    std::string path = defaultDumpPath();
-    std::snprintf(g_crashPath, sizeof g_crashPath, "%s", path.c_str());
     for (size_t i = 0; i < sizeof kCrashSignals / sizeof kCrashSignals[0]; ++i) {
         struct sigaction sa;
         std::memset(&sa, 0, sizeof sa);
@@ -282,6 +321,11 @@ int32_t hostTraceData(uint64_t probe, uint32_t point, uint32_t itemCount, size_t
 
 int32_t hostFlightRecord(uint32_t probe, uint64_t result, uint64_t value1, uint64_t value2) {
     installCrashHandlers();
+    // The dump follows the instance, also one changed behind the host's back.
+    static thread_local uint32_t records = 0;
+    if (g_crashGeneration.load(std::memory_order_acquire) != hostint::instanceGeneration() ||
+        (++records & 0x3FFF) == 0)
+        refreshCrashDir();
     uint64_t slot = g_ringNext.fetch_add(1, std::memory_order_acq_rel);
     FlightRecord& r = g_ring[slot % HOST_FLIGHT_RECORDS];
     struct timespec ts;

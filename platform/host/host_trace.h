@@ -7,7 +7,8 @@
  * is 0. Records go to "xdqtrace.<pid>.trc" in the instance directory (mode
  * 0600), one text line per record. The flight recorder is a ring of the last
  * HOST_FLIGHT_RECORDS exits of the process, dumped on request and, once it is
- * in use, when the process dies of a crash signal. */
+ * in use, when the process dies of a crash signal (to "xdqflight.<pid>.dmp"
+ * of the dying process in the instance directory of its latest records). */
 #ifndef PLATFORM_HOST_TRACE_H
 #define PLATFORM_HOST_TRACE_H
 

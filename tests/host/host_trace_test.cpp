@@ -88,7 +88,13 @@ TEST(HostTrace, FlightRecorderKeepsTheLastRecordsOldestFirst) {
     EXPECT_NE(t.find("EXIT 0x1B000404 rc=0x0000000000000404"), std::string::npos);
 }
 
+// The dump goes to the current instance under the dying process's own pid,
+// also after records made in this process under another instance.
 TEST(HostTrace, CrashSignalDumpsTheFlightRecorder) {
+    {
+        TempInstance earlier;
+        hostFlightRecord(0x1B00ABCC, 0, 0, 0);
+    }
     TempInstance inst;
     // The child installs the handlers with its first record and then dies.
     pid_t pid = ::fork();

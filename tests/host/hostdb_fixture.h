@@ -12,6 +12,8 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,27 @@ inline bool admin(const std::string& sqlText, const std::string& database = "tvx
                        " -p 5432 -d " + database + " -f " + file + " >/dev/null");
     std::remove(file.c_str());
     return rc == 0;
+}
+
+// Runs one PostgreSQL statement through psql as the calling user; the rows
+// as text ("-" for NULL), and its standard error into `errors`.
+inline std::vector<std::vector<std::string>> psqlRows(const std::string& text, std::string* errors) {
+    const std::string base = kitRoot() + "/psql." + std::to_string(::getpid());
+    std::ofstream(base + ".sql") << text << ";\n";
+    const int rc =
+        run("/usr/lib/postgresql/15/bin/psql -X -q -tA -F '\t' -P null=- -v ON_ERROR_STOP=1 -h " +
+            socketDir() + " -p 5432 -d tvxdb -f " + base + ".sql >" + base + ".out 2>" + base + ".err");
+    *errors = (rc == 0 ? "" : "exit " + std::to_string(rc) + ": ") + readFile(base + ".err");
+    std::istringstream out(readFile(base + ".out"));
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(out, line);) {
+        std::vector<std::string> row;
+        std::istringstream fields(line);
+        for (std::string f; std::getline(fields, f, '\t');) row.push_back(f);
+        rows.push_back(row);
+    }
+    for (const char* ext : {".sql", ".out", ".err"}) std::remove((base + ext).c_str());
+    return rows;
 }
 
 struct Diag {

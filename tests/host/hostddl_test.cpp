@@ -47,6 +47,26 @@ protected:
                                    << diag(SQL_HANDLE_STMT, h).state << " "
                                    << diag(SQL_HANDLE_STMT, h).message;
     }
+    // Runs host DDL, rewritten, through psql as the PostgreSQL role `role`
+    // (given USAGE on the test's schema); true when it succeeds, or with a
+    // `refusal` verb, when it is refused with 42501 and "may not <verb>".
+    bool asUser(const std::string& role, const std::string& text, const std::string& refusal = "") {
+        const host::sql::Rewrite r = host::sql::rewrite(compose(text, schema_, me_));
+        EXPECT_TRUE(r.ok) << r.message;
+        if (!r.ok) return false;
+        std::string statement = r.text;
+        if (!refusal.empty()) {
+            std::string lit = "'";
+            for (char c : r.text) lit += c == '\'' ? std::string("''") : std::string(1, c);
+            statement =
+                "DO $t$ BEGIN EXECUTE " + lit +
+                "'; RAISE EXCEPTION 'not refused'; EXCEPTION WHEN insufficient_privilege THEN IF SQLERRM "
+                "NOT LIKE '%may not " +
+                refusal + "%' THEN RAISE; END IF; END $t$";
+        }
+        return admin("GRANT USAGE ON SCHEMA " + pg_ + " TO " + role + "; SET SESSION AUTHORIZATION " + role +
+                     "; " + statement + ";");
+    }
     // Runs host DDL expecting the host's SQLSTATE and SQL code.
     void fails(const std::string& text, const std::string& state, int32_t code) {
         const std::string t = compose(text, schema_, me_);
@@ -436,19 +456,9 @@ TEST_F(Ddl, GrantsNeedTheRightAndDbadmShowsInTheAuthorityList) {
     // refused with 42501.
     for (const char* text : {"GRANT SELECT ON {S}.G TO PUBLIC", "GRANT CONTROL ON {S}.G TO PUBLIC",
                              "grant DBADM on database to " /* + u */}) {
-        std::string t = compose(text, schema_, me_);
+        std::string t = text;
         if (t.back() == ' ') t += u;
-        const host::sql::Rewrite r = host::sql::rewrite(t);
-        ASSERT_TRUE(r.ok) << r.message;
-        std::string lit = "'";
-        for (char c : r.text) lit += c == '\'' ? std::string("''") : std::string(1, c);
-        lit += "'";
-        EXPECT_TRUE(admin(
-            "GRANT USAGE ON SCHEMA " + pg_ + " TO " + pgu + "; SET SESSION AUTHORIZATION " + pgu +
-            "; DO $t$ BEGIN EXECUTE " + lit +
-            "; RAISE EXCEPTION 'granted'; EXCEPTION WHEN insufficient_privilege THEN IF SQLERRM NOT LIKE "
-            "'%may not grant%' THEN RAISE; END IF; END $t$;"))
-            << t;
+        EXPECT_TRUE(asUser(pgu, t, "grant")) << t;
     }
     const char* list =
         "SELECT AUTHORITY, D_USER FROM TABLE(SYSPROC.AUTH_LIST_AUTHORITIES_FOR_AUTHID(?,'U')) AS T "
@@ -456,11 +466,36 @@ TEST_F(Ddl, GrantsNeedTheRightAndDbadmShowsInTheAuthorityList) {
     EXPECT_EQ(rows(list, {u}), (Rows{{"DATAACCESS", "N"}, {"DBADM", "N"}}));
     run("GRANT DBADM ON DATABASE TO USER " + u);
     EXPECT_EQ(rows(list, {u}), (Rows{{"DATAACCESS", "Y"}, {"DBADM", "Y"}}));
+    // REVOKE DBADM takes what DBADM brought, as REVOKE CONTROL does
     run("REVOKE DBADM ON DATABASE FROM USER " + u);
-    EXPECT_EQ(rows(list, {u}), (Rows{{"DATAACCESS", "Y"}, {"DBADM", "N"}}));
+    EXPECT_EQ(rows(list, {u}), (Rows{{"DATAACCESS", "N"}, {"DBADM", "N"}}));
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK);
     admin("REVOKE ALL ON SCHEMA " + pg_ + " FROM " + pgu + "; DROP OWNED BY " + pgu + ", g" + id +
           "; DROP ROLE " + pgu + ", g" + id + ";");
+}
+
+// The administrative authorities are the database owner's to grant and
+// revoke: a user left with ACCESSCTRL cannot give itself DBADM back, nor
+// take or give the others; it still grants the rest.
+TEST_F(Ddl, OnlyTheDatabaseOwnerGrantsTheAdministrativeAuthorities) {
+    const std::string id = std::to_string(::getpid()), u = "U" + id, pgu = "u" + id;
+    ASSERT_TRUE(admin("DROP ROLE IF EXISTS " + pgu + "; CREATE ROLE " + pgu + " LOGIN;"));
+    run("GRANT DBADM ON DATABASE TO USER " + u);
+    run("REVOKE DBADM ON DATABASE FROM USER " + u);
+    run("GRANT ACCESSCTRL ON DATABASE TO USER " + u);
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    for (const std::string verb : {"GRANT", "REVOKE"})
+        for (const char* authority : {"DBADM", "DATAACCESS", "ACCESSCTRL", "SECADM"}) {
+            const std::string t =
+                verb + " " + authority + " ON DATABASE " + (verb == "GRANT" ? "TO" : "FROM") + " USER " + u;
+            EXPECT_TRUE(asUser(pgu, t, verb == "GRANT" ? "grant" : "revoke")) << t;
+        }
+    const std::string held = "SELECT AUTHORITY FROM XDQHOST.DBAUTH WHERE GRANTEE=? ORDER BY AUTHORITY";
+    EXPECT_EQ(rows(held, {u}), (Rows{{"ACCESSCTRL"}}));
+    EXPECT_TRUE(asUser(pgu, "GRANT CREATETAB ON DATABASE TO USER " + u));
+    EXPECT_EQ(rows(held, {u}), (Rows{{"ACCESSCTRL"}, {"CREATETAB"}}));
+    admin("REVOKE ALL ON SCHEMA " + pg_ + " FROM " + pgu + "; DROP OWNED BY " + pgu + "; DROP ROLE " + pgu +
+          ";");
 }
 
 }  // namespace

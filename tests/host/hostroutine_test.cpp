@@ -44,6 +44,9 @@ const char* const kRoutines[] = {
     "CREATE FUNCTION {S}.ROWSOF (INTEGER) RETURNS TABLE (I INTEGER, S VARCHAR(20), C INTEGER) SPECIFIC "
     "{S}.ROWSOF1 EXTERNAL NAME 'xdqdemo!demo_rows' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED "
     "CALLED ON NULL INPUT NO SQL NO EXTERNAL ACTION SCRATCHPAD FINAL CALL DISALLOW PARALLEL DBINFO",
+    "CREATE FUNCTION {S}.ONECOL (INTEGER) RETURNS TABLE (I INTEGER) SPECIFIC {S}.ONECOL1 EXTERNAL NAME "
+    "'xdqdemo!demo_one' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED CALLED ON NULL INPUT NO SQL "
+    "NO EXTERNAL ACTION SCRATCHPAD FINAL CALL DISALLOW PARALLEL",
     "CREATE PROCEDURE {S}.RUNPROG (IN ARGV BLOB(4096), IN TXT CLOB(32000), OUT OB BLOB(1024), OUT OT "
     "CLOB(32000)) SPECIFIC {S}.RUNPROG1 EXTERNAL NAME 'xdqdemo!demo_run' LANGUAGE C PARAMETER STYLE GENERAL "
     "DBINFO FENCED",
@@ -126,6 +129,15 @@ TEST_F(Routines, ScalarScratchpadPerCallSiteAndStatement) {
     // a new statement, a new scratchpad; a null argument gives a null result
     EXPECT_EQ(rows("VALUES {S}.COUNTER(CAST(NULL AS INTEGER))"), (Rows{{"-"}}));
     EXPECT_EQ(rows("VALUES {S}.COUNTER(5)"), (Rows{{"1"}}));
+    // a cursor read again from its start after its final call starts again
+    std::string errors;
+    EXPECT_EQ(
+        psqlRows(compose("BEGIN; DECLARE C SCROLL CURSOR FOR SELECT {S}.COUNTER(A) FROM {S}.T; FETCH ALL C; "
+                         "MOVE ABSOLUTE 0 IN C; FETCH ALL C; COMMIT",
+                         pg_),
+                 &errors),
+        (Rows{{"1"}, {"2"}, {"3"}, {"1"}, {"2"}, {"3"}}))
+        << errors;
 }
 
 // Null arguments and the database information: the upper-case alias, 1208,
@@ -173,6 +185,35 @@ TEST_F(Routines, WarningAndErrorStates) {
     EXPECT_NE(d.message.find("demo warning"), std::string::npos) << d.message;
 }
 
+// An error of the final call fails the statement with the routine's
+// SQLSTATE and message, at the end of a cursor's rows as of a statement run
+// at once; a warning that every row repeats reaches the client once.
+TEST_F(Routines, FinalCallErrorsAndWarningsReachTheClient) {
+    sql("CREATE TABLE {S}.W (A INTEGER)");
+    sql("INSERT INTO {S}.W VALUES (3), (3), (1), (1), (1)");
+    commit();
+    Diag d;
+    for (const char* text : {"VALUES {S}.STATECODE(3)", "SELECT {S}.STATECODE(A) FROM {S}.W WHERE A = 3"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(outcome(text, d), SQL_ERROR);
+        EXPECT_EQ(d.state, "38603") << d.message;
+        EXPECT_NE(d.message.find("demo failure at the final call"), std::string::npos) << d.message;
+        EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK), SQL_SUCCESS);
+    }
+    std::string errors;
+    EXPECT_EQ(psqlRows(compose("SELECT {S}.STATECODE(A) FROM {S}.W", pg_), &errors), Rows{});
+    EXPECT_NE(errors.find("demo failure at the final call"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("SQLSTATE 38603"), std::string::npos) << errors;
+    // three rows warn: one warning for the call site, one more for a second
+    EXPECT_EQ(psqlRows(compose("SELECT {S}.STATECODE(A), {S}.STATECODE(A + 0) FROM {S}.W WHERE A = 1", pg_),
+                       &errors),
+              (Rows{{"10", "10"}, {"10", "10"}, {"10", "10"}}));
+    size_t warnings = 0;
+    for (size_t at = errors.find("WARNING:"); at != std::string::npos; at = errors.find("WARNING:", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 2u) << errors;
+}
+
 // A LOB argument arrives with its length; a LOB result holds its capacity
 // on entry and may be written to it.
 TEST_F(Routines, LobArgumentAndResult) {
@@ -198,6 +239,26 @@ TEST_F(Routines, TableFunctionPerOuterRow) {
     EXPECT_EQ(logLines(), (std::vector<std::string>{"T -2 0 0", "T -1 1 2", "T 1 1 2", "T -1 2 3", "T 1 2 3",
                                                     "T 2 2 0"}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE({S}.ROWSOF(0)) AS F"), (Rows{{"0"}}));
+}
+
+// A table of one column is a row of one attribute, with the same calls
+// under LATERAL as a table of more columns; through psql too.
+TEST_F(Routines, OneColumnTableFunction) {
+    sql("CREATE TABLE {S}.O (A INTEGER)");
+    sql("INSERT INTO {S}.O VALUES (2), (3)");
+    commit();
+    const Rows expected{{"2", "1"}, {"2", "2"}, {"3", "1"}, {"3", "2"}, {"3", "3"}};
+    EXPECT_EQ(rows("SELECT O.A, F.I FROM {S}.O AS O, TABLE({S}.ONECOL(O.A)) AS F ORDER BY O.A, F.I"),
+              expected);
+    commit();
+    EXPECT_EQ(logLines(), (std::vector<std::string>{"O -2 0 0", "O -1 1 0", "O 1 1 0", "O -1 2 0", "O 1 2 0",
+                                                    "O 2 2 0"}));
+    std::string errors;
+    EXPECT_EQ(
+        psqlRows(compose("SELECT O.A, F.I FROM {S}.O AS O, {S}.ONECOL(O.A) AS F ORDER BY O.A, F.I", pg_),
+                 &errors),
+        expected)
+        << errors;
 }
 
 // A GENERAL procedure with DBINFO and four LOBs starts a program with the

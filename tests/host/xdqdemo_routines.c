@@ -58,18 +58,20 @@ void demo_count(const int32_t* x, int32_t* out, const int16_t* xind, int16_t* ou
 }
 
 /* STATECODE(INTEGER) RETURNS INTEGER SCRATCHPAD FINAL CALL: 1 warns, 2
- * fails, anything else gives the argument times 10. */
+ * fails, anything else gives the argument times 10; after a 3 the final
+ * call fails. */
 void demo_state(const int32_t* code, int32_t* out, const int16_t* codeind, int16_t* outind, char* sqlstate,
                 const char* fname, const char* sname, char* message, HostScratchpad* pad,
                 const HostCallType* call) {
     (void)codeind;
     (void)fname;
     (void)sname;
-    (void)pad;
     if (*call == HOST_CALL_SCALAR_FINAL) {
         note("S final %ld %ld %ld", 0, 0, 0);
+        if (pad->data[0]) set_state(sqlstate, message, "38603", "demo failure at the final call");
         return;
     }
+    if (*code == 3) pad->data[0] = 1;
     if (*code == 1) set_state(sqlstate, message, "01H01", "demo warning");
     if (*code == 2) {
         set_state(sqlstate, message, "38601", "demo failure on row 2");
@@ -163,6 +165,34 @@ void demo_rows(const int32_t* n, int32_t* i, char* s, int32_t* c, const int16_t*
     snprintf(s, 21, "row %d", p->next);
     *c = dbi->numColumns * 100 + used;
     *iind = *sind = *cind = 0;
+}
+
+/* ONECOL(INTEGER n) RETURNS TABLE (I INTEGER) SCRATCHPAD FINAL CALL: rows
+ * 1 to n, a table of one column. */
+void demo_one(const int32_t* n, int32_t* i, const int16_t* nind, int16_t* iind, char* sqlstate,
+              const char* fname, const char* sname, char* message, HostScratchpad* pad,
+              const HostCallType* call) {
+    RowsPad* p = (RowsPad*)pad->data;
+    (void)fname;
+    (void)sname;
+    (void)message;
+    switch (*call) {
+        case HOST_CALL_TABLE_OPEN:
+            p->next = 0;
+            ++p->opens;
+            break;
+        case HOST_CALL_TABLE_FETCH:
+            if (*nind < 0 || p->next >= *n) {
+                memcpy(sqlstate, "02000", 6);
+                return;
+            }
+            *i = ++p->next;
+            *iind = 0;
+            return;
+        default:
+            break;
+    }
+    note("O %ld %ld %ld", (long)*call, (long)p->opens, 0);
 }
 
 /* RUNPROG(IN BLOB(4096) argv, IN CLOB(32000) text, OUT BLOB(1024), OUT

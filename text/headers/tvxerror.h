@@ -252,11 +252,14 @@ TVXERROR_CAPI size_t TvxErrorGetExportSize(const TvxErrorInfo* rec);
 /* Bytes written including the final zero; a short buffer (at least 3 bytes)
  * keeps the newest entries and still ends in three zero bytes. */
 TVXERROR_CAPI size_t TvxErrorExport(const TvxErrorInfo* rec, size_t bufferSize, char* buffer);
-/* Reads a form into an empty record: 0, or 1 for more than five entries.
- * Trusts the form's terminators. */
+/* Reads a form into an empty record: 0, 1 for more than five entries, 2 for
+ * a damaged form (an entry's kind or error code missing or not a 32-bit
+ * decimal); on failure the record is left initialised. Trusts the form's
+ * terminators. */
 TVXERROR_CAPI uint32_t TvxErrorImport(const char* form, TvxErrorInfo* rec);
 /* The same for length bytes that may be cut or corrupt: never reads past
- * them. */
+ * them, and gives 2 when the form's end is not within them (also for no
+ * bytes). Bytes after the end are not read. */
 TVXERROR_CAPI uint32_t TvxErrorImportBuffer(const char* bytes, size_t length, TvxErrorInfo* rec);
 
 #ifdef __cplusplus

@@ -449,7 +449,12 @@ bool SearchCall::engineSearch() {
         resultRecord.res_dataform = kDataformRanked;
     }
     cond.discon_count = stopValue;
-    cond.retrieve_limit = settings.expansionLimit;
+    // The engine stops a masked term when its words reach the candidate
+    // limit and reports the stop; the expansion limit is the largest number
+    // of words a term may expand to, so the engine is given one more.
+    cond.retrieve_limit = settings.expansionLimit > 0 && settings.expansionLimit < INT32_MAX
+                              ? settings.expansionLimit + 1
+                              : settings.expansionLimit;
     cond.codepage = 34;
     cond.kind = HVK_COND_QUERY_ITEMS;
     cond.query = conditionText;

@@ -177,12 +177,18 @@ BEGIN
                                   AND t.authority = upper(auth);
 END $$;
 
--- REVOKE ... ON DATABASE: the same right as granting.
+-- REVOKE ... ON DATABASE: the same right as granting. REVOKE DBADM also
+-- takes what DBADM brought (this host does not tell it from the same
+-- authorities granted on their own).
 CREATE OR REPLACE FUNCTION xdqhost.revoke_dbauth(authority varchar, grantee varchar)
   RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  a varchar := upper(authority);
 BEGIN
   PERFORM xdqhost.check_dbauth_right('revoke', authority);
-  DELETE FROM xdqhost.dbauth d WHERE d.grantee = revoke_dbauth.grantee AND d.authority = upper(revoke_dbauth.authority);
+  DELETE FROM xdqhost.dbauth d
+   WHERE d.grantee = revoke_dbauth.grantee
+     AND (d.authority = a OR (a = 'DBADM' AND d.authority IN ('DATAACCESS', 'ACCESSCTRL')));
 END $$;
 
 -- Routine declarations. The declared routine is a C function of the adapter

@@ -247,13 +247,18 @@ END $$;
 
 -- GRANT DBADM/DATAACCESS/ACCESSCTRL ON DATABASE: only a holder of DBADM (or
 -- ACCESSCTRL, or the database owner) may grant; DBADM brings the other two.
+-- The administrative authorities need the database owner: this host has no
+-- security administrator of its own, and an ACCESSCTRL holder could give
+-- itself DBADM back. The others need DBADM or ACCESSCTRL too.
 CREATE OR REPLACE FUNCTION xdqhost.check_dbauth_right(verb text, authority varchar)
   RETURNS void LANGUAGE plpgsql STABLE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   me varchar := xdqhost.host_name(session_user);
 BEGIN
   IF NOT (pg_has_role(session_user, (SELECT datdba FROM pg_database WHERE datname = current_database()), 'USAGE')
-          OR EXISTS (SELECT 1 FROM xdqhost.dbauth d WHERE d.grantee = me AND d.authority IN ('DBADM', 'ACCESSCTRL'))) THEN
+          OR (upper(authority) NOT IN ('DBADM', 'DATAACCESS', 'ACCESSCTRL', 'SECADM')
+              AND EXISTS (SELECT 1 FROM xdqhost.dbauth d
+                           WHERE d.grantee = me AND d.authority IN ('DBADM', 'ACCESSCTRL')))) THEN
     RAISE EXCEPTION 'user % may not % %', me, verb, upper(authority) USING ERRCODE = '42501';
   END IF;
 END $$;

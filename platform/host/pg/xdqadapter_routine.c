@@ -12,26 +12,37 @@
  * jump over one of their frames.
  *
  * State lives per call site (the FmgrInfo of one function reference in one
- * statement): the scratchpad, the database information, and whether the
- * first call was made. The final call runs from a reset callback of the call
- * site's memory context, so it also runs when the statement fails. */
+ * statement): the scratchpad, the database information, whether the first
+ * call was made and the warnings already reported. The final call is made
+ * where its SQLSTATE can still fail the statement: when the executor's run
+ * reaches the end of the statement's rows (a cursor's last fetch), else when
+ * the executor ends the statement; a statement that fails before gets it
+ * from a reset callback of the call site's memory context, where nothing can
+ * be reported. A call site called again after its final call (a rewound or
+ * backward cursor) starts again with a first call and a cleared scratchpad.
+ * A routine's warning reaches the client once per call site, however many
+ * rows repeat it. */
 #include "postgres.h"
 
 #include <dlfcn.h>
 #include <ffi.h>
 
 #include "access/htup_details.h"
+#include "access/xact.h"
 #include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
 #include "commands/dbcommands.h"
+#include "executor/executor.h"
 #include "executor/spi.h"
 #include "fmgr.h"
 #include "funcapi.h"
+#include "lib/ilist.h"
 #include "miscadmin.h"
 #include "utils/builtins.h"
 #include "utils/date.h"
 #include "utils/datetime.h"
 #include "utils/guc.h"
+#include "utils/hsearch.h"
 #include "utils/lsyscache.h"
 #include "utils/syscache.h"
 #include "utils/timestamp.h"
@@ -104,7 +115,31 @@ typedef struct CallSite {
     bool finalReady;
     CallFrame finalFrame; /* buffers of the final call, in the site's memory */
     MemoryContextCallback cb;
+    MemoryContext owner; /* the site's memory: the statement's executor memory */
+    dlist_node pending;  /* in pendingFinals until the final call is made */
+    bool listed;
+    HTAB* warned; /* SQLSTATE and message of every warning reported */
 } CallSite;
+
+/* A routine's SQLSTATE and message with its names, kept beyond the call. */
+typedef struct RoutineState {
+    char sqlstate[HOST_SQLSTATE_SIZE];
+    char message[HOST_MESSAGE_SIZE];
+    char funcname[HOST_FUNCNAME_SIZE];
+    char specname[HOST_SPECNAME_SIZE];
+} RoutineState;
+
+/* The key of a reported warning: the SQLSTATE's five characters, then the
+ * message. */
+typedef struct WarningKey {
+    char text[5 + HOST_MESSAGE_SIZE];
+} WarningKey;
+
+/* Call sites whose final call is still to be made, in every statement that
+ * runs in this process (nested statements included). */
+static dlist_head pendingFinals = DLIST_STATIC_INIT(pendingFinals);
+static ExecutorRun_hook_type previousExecutorRun = NULL;
+static ExecutorEnd_hook_type previousExecutorEnd = NULL;
 
 typedef struct Library {
     char name[129];
@@ -568,44 +603,171 @@ static void frame_call(CallSite* site, CallFrame* f, HostCallType type) {
     ffi_call(&site->r.cif, site->r.entry, NULL, f->values);
 }
 
-typedef enum { STATE_OK, STATE_END } CallOutcome;
+typedef enum { STATE_OK, STATE_END, STATE_WARNING, STATE_ERROR, STATE_INVALID } CallOutcome;
+
+static CallOutcome classify(const char* s) {
+    for (int i = 0; i < 5; ++i)
+        if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'Z'))) return STATE_INVALID;
+    if (strncmp(s, "00000", 5) == 0) return STATE_OK;
+    if (strncmp(s, "02000", 5) == 0) return STATE_END;
+    if (s[0] == '0' && s[1] == '1') return STATE_WARNING;
+    return STATE_ERROR;
+}
+
+static void keep_state(const CallSite* site, CallFrame* f, RoutineState* out) {
+    f->message[HOST_MESSAGE_SIZE - 1] = '\0';
+    memcpy(out->sqlstate, f->sqlstate, HOST_SQLSTATE_SIZE);
+    out->sqlstate[5] = '\0';
+    strlcpy(out->message, f->message, sizeof out->message);
+    strlcpy(out->funcname, site->r.funcname, sizeof out->funcname);
+    strlcpy(out->specname, site->r.specname, sizeof out->specname);
+}
+
+/* The error of a routine's SQLSTATE: its own, with the routine's message. */
+static void raise_state(const RoutineState* st) {
+    if (classify(st->sqlstate) == STATE_INVALID)
+        ereport(ERROR, (errcode(MAKE_SQLSTATE('3', '9', '0', '0', '1')),
+                        errmsg("[sqlcode=-463] routine %s (specific name %s) returned an invalid SQLSTATE",
+                               st->funcname, st->specname)));
+    ereport(ERROR, (errcode(MAKE_SQLSTATE(st->sqlstate[0], st->sqlstate[1], st->sqlstate[2], st->sqlstate[3],
+                                          st->sqlstate[4])),
+                    errmsg("[sqlcode=-443] %s", st->message[0] ? st->message : "routine failure"),
+                    errdetail("routine %s (specific name %s) returned SQLSTATE %.5s", st->funcname,
+                              st->specname, st->sqlstate)));
+}
+
+/* A warning once per call site: the detail names the SQLSTATE too, because
+ * the driver reports a warning that arrives while a cursor fetches without
+ * it. */
+static void warn_once(CallSite* site, const RoutineState* st) {
+    WarningKey key;
+    bool found;
+    if (site->warned == NULL) {
+        HASHCTL ctl;
+        memset(&ctl, 0, sizeof ctl);
+        ctl.keysize = sizeof(WarningKey);
+        ctl.entrysize = sizeof(WarningKey);
+        ctl.hcxt = site->owner;
+        site->warned = hash_create("xdq routine warnings", 8, &ctl, HASH_ELEM | HASH_STRINGS | HASH_CONTEXT);
+    }
+    memset(&key, 0, sizeof key);
+    memcpy(key.text, st->sqlstate, 5);
+    strlcpy(key.text + 5, st->message, sizeof key.text - 5);
+    hash_search(site->warned, &key, HASH_ENTER, &found);
+    if (found) return;
+    ereport(WARNING, (errcode(MAKE_SQLSTATE(st->sqlstate[0], st->sqlstate[1], st->sqlstate[2],
+                                            st->sqlstate[3], st->sqlstate[4])),
+                      errmsg("%s", st->message[0] ? st->message : "routine warning"),
+                      errdetail("routine %s (specific name %s) returned SQLSTATE %.5s", st->funcname,
+                                st->specname, st->sqlstate)));
+}
 
 /* "00000" goes on, "01..." warns, "02000" ends a table, anything else is an
  * error carrying the routine's SQLSTATE and message. */
-static CallOutcome check_state(const CallSite* site, CallFrame* f) {
-    const char* s = f->sqlstate;
-    f->message[HOST_MESSAGE_SIZE - 1] = '\0';
-    for (int i = 0; i < 5; ++i)
-        if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'Z')))
-            ereport(ERROR,
-                    (errcode(MAKE_SQLSTATE('3', '9', '0', '0', '1')),
-                     errmsg("[sqlcode=-463] routine %s (specific name %s) returned an invalid SQLSTATE",
-                            site->r.funcname, site->r.specname)));
-    if (strncmp(s, "00000", 5) == 0) return STATE_OK;
-    if (strncmp(s, "02000", 5) == 0) return STATE_END;
-    if (s[0] == '0' && s[1] == '1') {
-        /* The detail names the SQLSTATE too: the driver reports a warning
-         * that arrives while a cursor fetches without it. */
-        ereport(WARNING, (errcode(MAKE_SQLSTATE(s[0], s[1], s[2], s[3], s[4])),
-                          errmsg("%s", f->message[0] ? f->message : "routine warning"),
-                          errdetail("routine %s (specific name %s) returned SQLSTATE %.5s", site->r.funcname,
-                                    site->r.specname, s)));
-        return STATE_OK;
-    }
-    ereport(ERROR, (errcode(MAKE_SQLSTATE(s[0], s[1], s[2], s[3], s[4])),
-                    errmsg("[sqlcode=-443] %s", f->message[0] ? f->message : "routine failure"),
-                    errdetail("routine %s (specific name %s) returned SQLSTATE %.5s", site->r.funcname,
-                              site->r.specname, s)));
+static CallOutcome check_state(CallSite* site, CallFrame* f) {
+    RoutineState st;
+    const CallOutcome outcome = classify(f->sqlstate);
+    if (outcome == STATE_OK || outcome == STATE_END) return outcome;
+    keep_state(site, f, &st);
+    if (outcome != STATE_WARNING) raise_state(&st);
+    warn_once(site, &st);
     return STATE_OK;
 }
 
-/* The final call at the end of the statement (also when it fails): nothing
- * may be raised here, so the routine's SQLSTATE is not looked at. */
-static void final_call(void* arg) {
-    CallSite* site = arg;
-    if (!site->firstDone || site->finalDone || !site->finalReady) return;
+static void unlist(CallSite* site) {
+    if (!site->listed) return;
+    dlist_delete(&site->pending);
+    site->listed = false;
+}
+
+/* Makes the final call once; false when none is due. */
+static bool make_final_call(CallSite* site) {
+    unlist(site);
+    if (!site->firstDone || site->finalDone || !site->finalReady) return false;
     site->finalDone = true;
     frame_call(site, &site->finalFrame, site->r.kind == 'T' ? HOST_CALL_TABLE_FINAL : HOST_CALL_SCALAR_FINAL);
+    return true;
+}
+
+/* The last resort for a statement that failed: nothing may be raised here,
+ * so the routine's SQLSTATE is not looked at. */
+static void final_call_on_reset(void* arg) { make_final_call(arg); }
+
+static bool within(MemoryContext context, MemoryContext ancestor) {
+    for (; context != NULL; context = context->parent)
+        if (context == ancestor) return true;
+    return false;
+}
+
+/* The final calls of the call sites of one statement (its executor memory).
+ * A warning is reported at once; the first error is kept in failed, to be
+ * raised once every site has had its final call. */
+static bool finish_statement(const QueryDesc* queryDesc, RoutineState* failed) {
+    bool fails = false;
+    dlist_mutable_iter it;
+    const MemoryContext statement = queryDesc->estate ? queryDesc->estate->es_query_cxt : NULL;
+    if (statement == NULL) return false;
+    dlist_foreach_modify(it, &pendingFinals) {
+        CallSite* site = dlist_container(CallSite, pending, it.cur);
+        CallOutcome outcome;
+        if (!within(site->owner, statement) || !make_final_call(site)) continue;
+        outcome = classify(site->finalFrame.sqlstate);
+        if (outcome == STATE_OK || outcome == STATE_END) continue;
+        if (outcome == STATE_WARNING) {
+            RoutineState st;
+            keep_state(site, &site->finalFrame, &st);
+            warn_once(site, &st);
+        } else if (!fails) {
+            keep_state(site, &site->finalFrame, failed);
+            fails = true;
+        }
+    }
+    return fails;
+}
+
+/* A forward run that delivers fewer rows than asked (or all of them) has
+ * reached the end of the statement's rows. */
+static void xdq_executor_run(QueryDesc* queryDesc, ScanDirection direction, uint64 count, bool once) {
+    RoutineState failed;
+    if (previousExecutorRun)
+        previousExecutorRun(queryDesc, direction, count, once);
+    else
+        standard_ExecutorRun(queryDesc, direction, count, once);
+    if (ScanDirectionIsForward(direction) && queryDesc->estate != NULL &&
+        (count == 0 || queryDesc->estate->es_processed < count) && finish_statement(queryDesc, &failed))
+        raise_state(&failed);
+}
+
+/* A statement ended before its end: the final calls, then the executor's
+ * own end, then the first error, unless the transaction is aborting (a
+ * portal closed by ROLLBACK), where no error may be raised. */
+static void xdq_executor_end(QueryDesc* queryDesc) {
+    RoutineState failed;
+    const bool fails = finish_statement(queryDesc, &failed);
+    if (previousExecutorEnd)
+        previousExecutorEnd(queryDesc);
+    else
+        standard_ExecutorEnd(queryDesc);
+    if (fails && IsTransactionState()) raise_state(&failed);
+}
+
+/* The hooks see only statements that start to run after the module is
+ * loaded: the kit has every session load it at its start. */
+void _PG_init(void);
+void _PG_init(void) {
+    previousExecutorRun = ExecutorRun_hook;
+    ExecutorRun_hook = xdq_executor_run;
+    previousExecutorEnd = ExecutorEnd_hook;
+    ExecutorEnd_hook = xdq_executor_end;
+}
+
+/* A call after the final call: the statement runs again from its start. */
+static void restart_if_final(CallSite* site) {
+    if (!site->finalDone) return;
+    site->firstDone = site->finalDone = false;
+    if (site->pad) memset(site->pad->data, 0, (size_t)site->pad->length);
+    dlist_push_tail(&pendingFinals, &site->pending);
+    site->listed = true;
 }
 
 static void prepare_final(CallSite* site, MemoryContext mcxt) {
@@ -637,13 +799,37 @@ static CallSite* call_site(FunctionCallInfo fcinfo, char kind) {
         site->pad->length = site->r.scratchpad;
     }
     fill_dbinfo(site);
+    site->owner = mcxt;
     if (kind != 'P' && site->r.finalCall) {
-        site->cb.func = final_call;
+        site->cb.func = final_call_on_reset;
         site->cb.arg = site;
         MemoryContextRegisterResetCallback(mcxt, &site->cb);
+        dlist_push_tail(&pendingFinals, &site->pending);
+        site->listed = true;
     }
     fcinfo->flinfo->fn_extra = site;
     return site;
+}
+
+/* The row of a table function: PostgreSQL records a table of one column as
+ * a set of that column's type, which is a row of one attribute here. */
+static TupleDesc result_row(FunctionCallInfo fcinfo, const Routine* r) {
+    Oid type;
+    TupleDesc desc;
+    switch (get_call_result_type(fcinfo, &type, &desc)) {
+        case TYPEFUNC_COMPOSITE:
+            if (desc->natts == r->nres) return CreateTupleDescCopy(desc);
+            break;
+        case TYPEFUNC_SCALAR:
+            if (r->nres != 1) break;
+            desc = CreateTemplateTupleDesc(1);
+            TupleDescInitEntry(desc, (AttrNumber)1, "column", type, -1, 0);
+            return desc;
+        default:
+            break;
+    }
+    elog(ERROR, "routine %s: its result row does not match its declaration", r->funcname);
+    return NULL;
 }
 
 static void** alloc_buffers(const Routine* r, int16** inds) {
@@ -675,11 +861,16 @@ Datum xdq_scalar_sql(PG_FUNCTION_ARGS) {
     const Routine* r = &site->r;
     CallFrame f;
     int16* inds;
-    void** bufs = alloc_buffers(r, &inds);
+    void** bufs;
     bool isnull;
     Datum result;
+    restart_if_final(site);
+    bufs = alloc_buffers(r, &inds);
     put_arguments(fcinfo, r, bufs, inds);
     clear_result(&r->res[0], bufs[r->nargs], &inds[r->nargs]);
+    /* A scalar's result is not null unless the routine says so: some
+     * routines have no indicator of their own. */
+    inds[r->nargs] = 0;
     frame_build(site, &f, bufs, inds);
     refresh_partition(site);
     ensure_final_frame(site);
@@ -710,10 +901,9 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
                         errmsg("a host table function is called only in FROM")));
     site = call_site(fcinfo, 'T');
     r = &site->r;
-    if (get_call_result_type(fcinfo, NULL, &desc) != TYPEFUNC_COMPOSITE || desc->natts != r->nres)
-        elog(ERROR, "routine %s: its result row does not match its declaration", r->funcname);
+    restart_if_final(site);
     old = MemoryContextSwitchTo(rsinfo->econtext->ecxt_per_query_memory);
-    desc = CreateTupleDescCopy(desc);
+    desc = result_row(fcinfo, r);
     store = tuplestore_begin_heap(true, false, work_mem);
     MemoryContextSwitchTo(old);
     rsinfo->returnMode = SFRM_Materialize;

@@ -71,4 +71,33 @@ TEST_F(FieldSearch, FieldWeightsInTheScore) {
     EXPECT_EQ(orOf(s * 0.5f), f.scores[1]);
 }
 
+// A proximity's distance names the unit both words must share: 0 the
+// sentence, n the unit of delimiter list n. A document without sentence ends
+// (none found, or the index keeps none) is one sentence, and one without
+// delimiters of list n one unit of it, however far apart its words are.
+TEST_F(SearchIndex, ProximityUnitsOfADocumentWithoutTheirDelimiters) {
+    std::string far = "kiwi";
+    for (int i = 0; i < 40; ++i) far += " pear";
+    far += " melon";
+    const std::vector<const char*> docs = {"kiwi banana. cherry melon.", far.c_str()};
+    build(docs);
+    HvkCreateParm noEnds = smallIndexParm();
+    noEnds.disable = 2;
+    ASSERT_EQ(0, buildSmallIndex(idx, wrk, "nx", noEnds, docs).retcode);
+    struct Case {
+        const char* index;
+        const char* q;
+        Docs want;
+    } cases[] = {
+        {"ix", "kiwi *0 banana", {0}},   {"ix", "kiwi *0 cherry", {}},    {"ix", "kiwi *0 melon", {1}},
+        {"ix", "kiwi *1 cherry", {0}},   {"ix", "kiwi *1 melon", {0, 1}}, {"nx", "kiwi *0 cherry", {0}},
+        {"nx", "kiwi *0 melon", {0, 1}},
+    };
+    for (const Case& c : cases) {
+        Found f = search(query(c.q), nullptr, c.index);
+        EXPECT_EQ(0, f.st.retcode) << c.index << " " << c.q << " " << f.st.errcode;
+        EXPECT_EQ(c.want, f.docs) << c.index << " " << c.q;
+    }
+}
+
 }  // namespace

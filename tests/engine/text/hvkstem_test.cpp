@@ -104,6 +104,11 @@ TEST(Stem, CandidatesSharingAStem) {
     Word u("RUNS", 3);
     EXPECT_EQ(u.stemLen, 9);
     EXPECT_TRUE(u.matches("RUNNER", 0, 3));
+    // A key of the second form has two-byte units also for a word of
+    // three-byte cells (the Unicode code pages).
+    EXPECT_TRUE(u.matches("RUNNING", 1, 3));
+    EXPECT_TRUE(u.matches("RUNS", 1, 3));
+    EXPECT_FALSE(u.matches("WALKING", 1, 3));
 }
 
 TEST(Stem, Limits) {

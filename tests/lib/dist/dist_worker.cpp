@@ -10,6 +10,7 @@
 //   -result WORD   puts "warning", "info" or "error" into its error object
 //   -exit CODE     its exit code (unsigned)
 //   -raw COUNT     writes COUNT bytes 'x' into the error file itself and ends
+//   -cut COUNT     takes the last COUNT bytes off its error file at its end
 // and ends with setErrorInformation. Any other command line: the first
 // element is its exit code.
 #include <fcntl.h>
@@ -121,5 +122,10 @@ int main(int argc, char* argv[]) {
         log.line("end");
     }
     args.setErrorInformation(error);
+    uint32_t cut = 0;
+    struct stat written {};
+    if (probe(args, "-cut", cut) && ::stat(argv[6], &written) == 0 && written.st_size >= cut &&
+        ::truncate(argv[6], written.st_size - cut) != 0)
+        return 9;
     return static_cast<int>(exitCode);
 }

@@ -143,6 +143,7 @@ TEST_F(CommandTest, OutcomeIsWhatTheErrorFileSays) {
         {"informational", nullptr, 0, "info", 2, 4, TVX_ERROR_INFORMATIONAL, 251},
         {"error", nullptr, 0, "error", 2, 1, TVX_ERROR_TVX, 227},
         {"a full file without terminators", "-raw", 5000, nullptr, 2, 1, TVX_ERROR_TVX, 105},
+        {"an error form without its end", "-cut", 2, "error", 2, 1, TVX_ERROR_TVX, 105},
         {"an empty file", "-raw", 0, nullptr, 2, 3, TVX_ERROR_SYSTEM, 1},
     };
     for (const Case& c : cases) {

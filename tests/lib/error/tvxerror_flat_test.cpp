@@ -129,29 +129,39 @@ TEST(FlatForm, ThreeZerosAreOneEmptyEntry) {
     EXPECT_EQ(back.ivErrorInfo.entries[0].kind, TVX_ERROR_NONE);
 }
 
-TEST(FlatForm, BufferImportStopsAtTheEndOfACutForm) {
+// A form whose end is not within the bytes is refused with 2 and leaves
+// the record initialised; a whole form is read up to its end, whatever
+// follows it.
+TEST(FlatForm, BufferImportRefusesACutForm) {
     struct Case {
         const char* name;
         std::string bytes;
+        uint32_t rc;
         std::vector<std::string> shape;
-        std::vector<std::string> newestInserts;
     };
+    const std::string whole(
+        "4\0"
+        "150\0"
+        "abc\0"
+        "\0"
+        "\0",
+        12);
     const std::vector<Case> cases = {
         {"no terminator at all",
          std::string("4\0"
                      "150\0"
                      "abc",
                      9),
-         {"4/150"},
-         {"abc"}},
+         2,
+         {"1/1"}},
         {"cut inside the error code",
          std::string("4\0"
                      "15",
                      4),
-         {"4/15"},
-         {}},
-        {"cut after the kind", std::string("257", 3), {"1/1"}, {}},
-        {"empty", std::string(), {"1/1"}, {}},
+         2,
+         {"1/1"}},
+        {"cut after the kind", std::string("257", 3), 2, {"1/1"}},
+        {"empty", std::string(), 2, {"1/1"}},
         {"second entry cut",
          std::string("4\0"
                      "150\0"
@@ -159,8 +169,12 @@ TEST(FlatForm, BufferImportStopsAtTheEndOfACutForm) {
                      "257\0"
                      "1",
                      12),
-         {"257/1", "4/150"},
-         {}},
+         2,
+         {"1/1"}},
+        {"the form's end missing", whole.substr(0, 11), 2, {"1/1"}},
+        {"one zero byte", std::string(1, '\0'), 2, {"1/1"}},
+        {"a whole form", whole, 0, {"4/150"}},
+        {"a whole form and more", whole + "257\0", 0, {"4/150"}},
     };
     for (const auto& c : cases) {
         // The bytes sit at the very end of a heap block, so that a read past
@@ -168,11 +182,52 @@ TEST(FlatForm, BufferImportStopsAtTheEndOfACutForm) {
         auto* block = new char[c.bytes.size()];
         std::copy(c.bytes.begin(), c.bytes.end(), block);
         TvxError back;
-        EXPECT_EQ(TvxErrorImportBuffer(block, c.bytes.size(), &back.ivErrorInfo), 0u) << c.name;
+        back.setTvxError(104, 0x1B000001, 3);
+        EXPECT_EQ(TvxErrorImportBuffer(block, c.bytes.size(), &back.ivErrorInfo), c.rc) << c.name;
         delete[] block;
         EXPECT_EQ(shape(back.ivErrorInfo), c.shape) << c.name;
-        EXPECT_EQ(inserts(back.ivErrorInfo.entries[back.ivErrorInfo.current]), c.newestInserts) << c.name;
     }
+    TvxError back;
+    EXPECT_EQ(TvxErrorImportBuffer(nullptr, 8, &back.ivErrorInfo), 2u);
+}
+
+// An entry without both numbers is a damaged form, refused by either
+// reader.
+TEST(FlatForm, DamagedFormsAreRefused) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"an entry without its code", std::string("4\0\0\0", 4)},
+        {"a kind that is no number", std::string("x\0"
+                                                 "150\0\0\0",
+                                                 8)},
+        {"a code with a letter", std::string("4\0"
+                                             "15a\0\0\0",
+                                             8)},
+        {"a code beyond 32 bits", std::string("4\0"
+                                              "4294967296\0\0\0",
+                                              15)},
+        {"a sign alone", std::string("-\0"
+                                     "150\0\0\0",
+                                     8)},
+        {"a second entry without its code", std::string("4\0"
+                                                        "150\0\0"
+                                                        "257\0\0\0",
+                                                        13)},
+    };
+    for (const auto& [name, form] : cases) {
+        TvxError back;
+        EXPECT_EQ(TvxErrorImport(form.data(), &back.ivErrorInfo), 2u) << name;
+        EXPECT_EQ(shape(back.ivErrorInfo), std::vector<std::string>{"1/1"}) << name;
+        EXPECT_EQ(TvxErrorImportBuffer(form.data(), form.size(), &back.ivErrorInfo), 2u) << name;
+    }
+    // signed decimals of 32 bits are numbers
+    TvxError back;
+    EXPECT_EQ(TvxErrorImport(std::string("-5\0"
+                                         "2147483647\0\0\0",
+                                         16)
+                                 .data(),
+                             &back.ivErrorInfo),
+              0u);
+    EXPECT_EQ(shape(back.ivErrorInfo), std::vector<std::string>{"-5/2147483647"});
 }
 
 }  // namespace

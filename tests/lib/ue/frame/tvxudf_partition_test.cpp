@@ -1,13 +1,31 @@
 // The process's partition, XDQNODE and the partition switch of nickname
 // searches.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "host/host.h"
 #include "tvxudf_partition.h"
+
+namespace {
+
+// The host's partition as a test forces it (the host itself never gives a
+// negative one), else the host's own.
+std::atomic<bool> g_forced{false};
+std::atomic<int32_t> g_forcedPartition{0};
+
+}  // namespace
+
+extern "C" int32_t hostPartitionNumber(void) {
+    if (g_forced.load()) return g_forcedPartition.load();
+    using Partition = int32_t (*)();
+    static const auto host = reinterpret_cast<Partition>(::dlsym(RTLD_NEXT, "hostPartitionNumber"));
+    return host();
+}
 
 namespace {
 
@@ -73,6 +91,14 @@ TEST(Partition, NegativeCountsAsZeroInNames) {
     ASSERT_EQ(hostSetPartitionNumber(0), 0);
     EXPECT_EQ(TvxPartitionForNames(), 0);
     ASSERT_EQ(hostSetPartitionNumber(999), 0);
+    EXPECT_EQ(TvxPartitionForNames(), 999);
+    for (const int32_t negative : {-1, -5, INT32_MIN}) {
+        g_forcedPartition = negative;
+        g_forced = true;
+        EXPECT_EQ(TvxProcessPartition(), negative);
+        EXPECT_EQ(TvxPartitionForNames(), 0) << negative;
+        g_forced = false;
+    }
     EXPECT_EQ(TvxPartitionForNames(), 999);
 }
 

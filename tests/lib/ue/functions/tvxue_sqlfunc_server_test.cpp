@@ -26,12 +26,17 @@ using Rows = std::vector<std::vector<std::string>>;
 
 const std::string kKit = std::string("bash ") + TVX_TEST_KIT;
 const std::string kDdl = std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/";
-const char* const kPsql = "/usr/lib/postgresql/15/bin/psql";
 
-const std::vector<std::pair<int, std::string>> kDocs = {
-    {1, "apple kiwi"},    {2, "apple apple kiwi"},         {3, "apple apple apple banana"},
-    {4, "banana cherry"}, {5, "banana cherry kiwi"},       {6, "banana kiwi"},
-    {7, "melon"},         {8, "kiwi kiwi kiwi kiwi melon"}};
+const std::vector<std::pair<int, std::string>> kDocs = {{1, "apple kiwi"},
+                                                        {2, "apple apple kiwi"},
+                                                        {3, "apple apple apple banana"},
+                                                        {4, "banana cherry"},
+                                                        {5, "banana cherry kiwi"},
+                                                        {6, "banana kiwi"},
+                                                        {7, "melon"},
+                                                        {8, "kiwi kiwi kiwi kiwi melon"},
+                                                        {9, "one database and two databases"},
+                                                        {10, "indexing an index of indexes"}};
 
 // How often `word` stands in `text` as a blank-separated word.
 int occurrences(const std::string& text, const std::string& word) {
@@ -59,27 +64,6 @@ std::string inPostgres(std::string text) {
         text.erase(at, 6);
     }
     return text;
-}
-
-// Runs one PostgreSQL statement through psql as the calling user; the rows
-// as text ("-" for NULL), and its standard error into `errors`.
-Rows psqlRows(const std::string& text, std::string* errors) {
-    const std::string base = kitRoot() + "/psql." + std::to_string(::getpid());
-    std::ofstream(base + ".sql") << text << ";\n";
-    const int rc =
-        run(std::string(kPsql) + " -X -q -tA -F '\t' -P null=- -v ON_ERROR_STOP=1 -h " + socketDir() +
-            " -p 5432 -d tvxdb -f " + base + ".sql >" + base + ".out 2>" + base + ".err");
-    *errors = (rc == 0 ? "" : "exit " + std::to_string(rc) + ": ") + readFile(base + ".err");
-    std::istringstream out(readFile(base + ".out"));
-    Rows rows;
-    for (std::string line; std::getline(out, line);) {
-        std::vector<std::string> row;
-        std::istringstream fields(line);
-        for (std::string f; std::getline(fields, f, '\t');) row.push_back(f);
-        rows.push_back(row);
-    }
-    for (const char* ext : {".sql", ".out", ".err"}) std::remove((base + ext).c_str());
-    return rows;
 }
 
 // Runs an installed function script through `xdqkit sql`.
@@ -394,6 +378,96 @@ TEST_F(SearchFromSql, TheHighlightFunctionTagsEveryOccurrence) {
     }
 }
 
+// STEMMED FORM OF finds the word and the forms that share one of its stems
+// with it; the plain word finds itself only. The rows: ID and the match
+// count of every matching document.
+TEST_F(SearchFromSql, AStemmedSearchFindsTheWordAndItsInflectedForms) {
+    const std::vector<std::pair<std::string, Rows>> cases = {
+        {"\"database\"", {{"9", "1"}}},
+        {"STEMMED FORM OF \"database\"", {{"9", "2"}}},
+        {"STEMMED FORM OF \"databases\"", {{"9", "2"}}},
+        {"STEMMED FORM OF \"index\"", {{"10", "3"}}},
+        {"STEMMED FORM OF \"indexing\"", {{"10", "3"}}},
+        {"STEMMED FORM OF \"apple\"", {{"1", "1"}, {"2", "2"}, {"3", "3"}}},
+    };
+    for (const auto& [argument, hits] : cases) {
+        SCOPED_TRACE(argument);
+        EXPECT_EQ(both("SELECT ID, " + scalar("TEXTMATCHCOUNT", argument) + " FROM {S}.DOCS WHERE " +
+                       scalar("TEXTMATCH", argument) + " = 1 ORDER BY ID"),
+                  hits);
+    }
+}
+
+// EXPANSION LIMIT n lets a masked term expand to n words ("data%" gives
+// database and databases); more words fail the statement with 38909 and the
+// message that says so.
+TEST_F(SearchFromSql, TheExpansionLimitIsTheLargestNumberOfWordsOfAMask) {
+    for (const char* limit : {"2", "3"}) {
+        const std::string argument = std::string("EXPANSION LIMIT ") + limit + " \"data%\"";
+        EXPECT_EQ(both("SELECT ID, " + scalar("TEXTMATCHCOUNT", argument) + " FROM {S}.DOCS WHERE " +
+                       scalar("TEXTMATCH", argument) + " = 1"),
+                  (Rows{{"9", "2"}}))
+            << limit;
+    }
+    const std::string text =
+        "SELECT ID FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "EXPANSION LIMIT 1 \"data%\"") + " = 1";
+    const Outcome o = execute(text);
+    EXPECT_EQ(o.rc, SQL_ERROR);
+    ASSERT_FALSE(o.diags.empty());
+    EXPECT_EQ(o.diags[0].state, "38909") << o.diags[0].message;
+    const char* const message = "TVX0309E A masked term of the search argument matches more index words";
+    EXPECT_NE(o.diags[0].message.find(message), std::string::npos) << o.diags[0].message;
+    std::string errors;
+    EXPECT_EQ(psqlRows(compose(text, pg_), &errors), Rows{});
+    EXPECT_NE(errors.find(message), std::string::npos) << errors;
+}
+
+// A wrong highlight option is reported at the final call: the statement
+// fails with its SQLSTATE and message, through the call-level interface and
+// through psql.
+TEST_F(SearchFromSql, AWrongHighlightOptionFailsTheStatement) {
+    struct Case {
+        const char* options;
+        const char* state;
+        const char* message;
+    };
+    for (const Case& c : {Case{"TAGS=(\"<b>\")", "38600", "TVX0452E The option \"TAGS\""},
+                          Case{"TAGS=(\"<b>", "38600", "TVX0452E The option \"TAGS\""},
+                          Case{"WINDOW_NUMBER=-1", "38600", "TVX0452E The option \"WINDOW_NUMBER\""},
+                          Case{"FORMAT=\"HTML\"", "38600", "TVX0451E The format \"HTML\""},
+                          Case{"FORMAT=\"TEXT\" MODEL_NAME=\"m\"", "38748", "TVX0148E"},
+                          Case{"SECTIONS=(\"chapter\")", "38607", "TVX0007W The section \"chapter\""}}) {
+        SCOPED_TRACE(c.options);
+        const std::string text = "SELECT D.ID, XDQEXT.TEXTHIGHLIGHT(D.BODY, T.POSITIONS, '" +
+                                 std::string(c.options) + "') FROM {S}.DOCS D, TABLE(XDQEXT.TEXTSEARCHROWS(" +
+                                 search("\"apple\"") +
+                                 ", NULL, NULL, 0, 0, 100)) AS T WHERE T.KEY = SYSTARQ.PACK_TEXT_KEY(D.ID)";
+        const Outcome o = execute(text);
+        EXPECT_EQ(o.rc, SQL_ERROR);
+        ASSERT_FALSE(o.diags.empty());
+        EXPECT_EQ(o.diags[0].state, c.state) << o.diags[0].message;
+        EXPECT_NE(o.diags[0].message.find(c.message), std::string::npos) << o.diags[0].message;
+        std::string errors;
+        EXPECT_EQ(psqlRows(inPostgres(compose(text, pg_)), &errors), Rows{});
+        EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
+        EXPECT_NE(errors.find("SQLSTATE " + std::string(c.state)), std::string::npos) << errors;
+    }
+}
+
+// The word break has no null indicator of its own: from SQL it gives its
+// value, the first word (the words are ended by NULs).
+TEST_F(SearchFromSql, TheWordBreakGivesItsValue) {
+    Rows expected;
+    for (const auto& [id, body] : kDocs)
+        expected.push_back({std::to_string(id), body.substr(0, body.find(' '))});
+    EXPECT_EQ(both("SELECT ID, XDQEXT.SBCSWORDBREAK(CAST(BODY AS VARCHAR(4000))) FROM {S}.DOCS ORDER BY ID"),
+              expected);
+    // An empty input has no word: an empty value, not NULL.
+    EXPECT_EQ(both("SELECT XDQEXT.SBCSWORDBREAK(''), XDQEXT.SBCSWORDBREAK('  alpha beta') FROM {S}.DOCS "
+                   "WHERE ID = 1"),
+              (Rows{{"", "alpha"}}));
+}
+
 // A search argument with a syntax error fails the statement with 38757 and
 // the compiler's message.
 TEST_F(SearchFromSql, ASyntaxErrorFailsTheStatement) {
@@ -430,6 +504,19 @@ TEST_F(SearchFromSql, AnUnknownSectionReturnsTheRowsWithAWarning) {
     ASSERT_FALSE(o.diags.empty());
     EXPECT_EQ(o.diags[0].state, "01H07") << o.diags[0].message;
     EXPECT_NE(o.diags[0].message.find("chapter"), std::string::npos) << o.diags[0].message;
+
+    // Once per call site, not once per row: two functions, two warnings.
+    std::string errors;
+    const std::string argument = "SECTIONS (\"chapter\") \"apple\"";
+    EXPECT_EQ(psqlRows(compose("SELECT COUNT(*) FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", argument) +
+                                   " + " + scalar("TEXTMATCHCOUNT", argument) + " >= 0",
+                               pg_),
+                       &errors),
+              (Rows{{std::to_string(kDocs.size())}}));
+    size_t warnings = 0;
+    for (size_t at = errors.find("WARNING:"); at != std::string::npos; at = errors.find("WARNING:", at + 1))
+        ++warnings;
+    EXPECT_EQ(warnings, 2u) << errors;
 }
 
 // Another process holds the index's exclusive lock: the statement fails with
