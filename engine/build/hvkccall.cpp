@@ -264,6 +264,8 @@ void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status)
 HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
                                  uint8_t operation, uint8_t batchonline, HvkCreateParm* hcparmp,
                                  const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp) {
+    // Without a status record no outcome can be told: nothing is touched.
+    if (gsp == nullptr) return;
     hvk_ExportGuard(gsp, [&] {
         HvkFrame fr("HVKcreateIndexInit start", "HVKcreateIndexInit end", gsp);
         fr.start(LOC);
