@@ -24,5 +24,7 @@ void hvk_TempFileOpen(char* path, char* prefix, const char* ext, const char* dir
  * dropped when it is longer than 4) with "!" and 3 random digits; writes the
  * new name (not the path) to newname. Failure 140/2115. */
 void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status);
+/* One drawn name of that scheme, not yet made (HVK_WORKPATH bytes). */
+void hvk_TempDirDraw(char* candidate, const char* name);
 
 #endif
