@@ -1,7 +1,7 @@
-// An update with a working directory of its own, killed before each file
-// call of its engine run and each step of its commit, or right after each
-// directory it makes: the next update of a fresh process leaves exactly
-// the files that the same updates leave when nothing is killed.
+// An update or a merge with a working directory of its own, killed before
+// each file call of its engine run and each step of its commit, or right
+// after each directory it makes: the next run of a fresh process leaves
+// exactly the files that the same runs leave when nothing is killed.
 #include <signal.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "duv_commitmarker.h"
+#include "duv_index_merge.h"
 #include "engine/core/hvkbuf.h"
 #include "tests/duv_index/duv_update_fixture.h"
 
@@ -62,7 +63,7 @@ protected:
         UpdateFixture::TearDown();
     }
     std::string work() const { return wrkDir + "given"; }
-    // "doc-0001" to "doc-0010" with "old".
+    // "doc-0001" to "doc-0010" with "old", 6 and 7 removed again.
     void rebuild() {
         ids.clear();
         update.reset();
@@ -77,13 +78,16 @@ protected:
         newUpdate();
         for (int i = 1; i <= 10; ++i) text(docName(i), "old w" + std::to_string(i));
         processAndCommit();
+        newUpdate();
+        for (int i = 6; i <= 7; ++i) remove(docName(i));
+        processAndCommit();
         update.reset();
         index.reset();
     }
-    // One update in a fresh process through the given working directory:
-    // three documents changed, two removed, two added; killed at the
-    // counted call when asked. The exit status (a kill: -1).
-    int updateInChild(int iKillAt, bool fAfterMkdir) {
+    // One update in a fresh process through the given working directory
+    // (three documents changed, two removed, two added) or a merge; killed
+    // at the counted call when asked. The exit status (a kill: -1).
+    int runInChild(bool fMerge, int iKillAt, bool fAfterMkdir) {
         const pid_t pid = fork();
         if (pid == 0) {
             int iExit = 0;
@@ -98,33 +102,15 @@ protected:
                     hvk_FsSetHooks(&kCounting);
                     duvSetCommitStepHook(countedCommitStep);
                 }
-                DuvClIndexUpdate u(*own);
-                u.checkMemoryPool();
-                const DuvClIndexConfig& config = *own->getConfig();
-                auto run = [&](const std::string& name, const char* body) {
-                    DuvClDocumentId d(own.get(), config.getMaxDocumentIdLength(), true);
-                    d.storeName(reinterpret_cast<const uint8_t*>(name.data()),
-                                static_cast<uint16_t>(name.size()));
-                    if (body == nullptr) {
-                        // Gone already when the update runs a second time.
-                        try {
-                            u.removeDocument(d);
-                        } catch (const DuvClException& e) {
-                            if (e.getReasonCode() != DuvEnReasonCode_Docmap_docid_not_found) throw;
-                        }
-                    } else
-                        u.updateDocument(d, DuvEnDocumentFormat_Text, nullptr, body, strlen(body), 1208,
-                                         ZolClLanguage("en_US"));
-                    u.resetDocumentState();
-                };
-                for (int i = 1; i <= 3; ++i) run(docName(i), "new");
-                for (int i = 4; i <= 5; ++i) run(docName(i), nullptr);
-                for (int i = 101; i <= 102; ++i) run(docName(i), "new");
-                u.process();
-                u.commit();
+                if (fMerge) {
+                    DuvClIndexMerge merge(*own, &errorInfo);
+                    merge.process();
+                    merge.commit();
+                } else {
+                    runUpdate(*own);
+                }
             } catch (const DuvClException& e) {
-                fprintf(stderr, "update: reason %d: %s\n", static_cast<int>(e.getReasonCode()),
-                        e.getContext());
+                fprintf(stderr, "run: reason %d: %s\n", static_cast<int>(e.getReasonCode()), e.getContext());
                 iExit = FAILED;
             } catch (...) {
                 iExit = FAILED;
@@ -134,6 +120,32 @@ protected:
         int iStatus = 0;
         waitpid(pid, &iStatus, 0);
         return WIFEXITED(iStatus) ? WEXITSTATUS(iStatus) : -1;
+    }
+    static void runUpdate(DuvClIndex& own) {
+        DuvClIndexUpdate u(own);
+        u.checkMemoryPool();
+        const DuvClIndexConfig& config = *own.getConfig();
+        auto run = [&](const std::string& name, const char* body) {
+            DuvClDocumentId d(&own, config.getMaxDocumentIdLength(), true);
+            d.storeName(reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint16_t>(name.size()));
+            if (body == nullptr) {
+                // Gone already when the update runs a second time.
+                try {
+                    u.removeDocument(d);
+                } catch (const DuvClException& e) {
+                    if (e.getReasonCode() != DuvEnReasonCode_Docmap_docid_not_found) throw;
+                }
+            } else {
+                u.updateDocument(d, DuvEnDocumentFormat_Text, nullptr, body, strlen(body), 1208,
+                                 ZolClLanguage("en_US"));
+            }
+            u.resetDocumentState();
+        };
+        for (int i = 1; i <= 3; ++i) run(docName(i), "new");
+        for (int i = 4; i <= 5; ++i) run(docName(i), nullptr);
+        for (int i = 101; i <= 102; ++i) run(docName(i), "new");
+        u.process();
+        u.commit();
     }
     // Every path below the index directory and the working directory.
     std::set<std::string> files() const {
@@ -145,24 +157,24 @@ protected:
         return out;
     }
 
-    void killEachCall(bool fAfterMkdir) {
-        // Nothing killed: one update, then the next.
+    void killEachCall(bool fMerge, bool fAfterMkdir) {
+        // Nothing killed: one run, then the next.
         rebuild();
-        ASSERT_EQ(0, updateInChild(0, false));
+        ASSERT_EQ(0, runInChild(fMerge, 0, false));
         const std::set<std::string> once = files();
-        ASSERT_EQ(0, updateInChild(0, false));
+        ASSERT_EQ(0, runInChild(fMerge, 0, false));
         const std::set<std::string> twice = files();
         int iKilled = 0;
         for (int n = 1;; ++n) {
             SCOPED_TRACE((fAfterMkdir ? "after mkdir " : "before call ") + std::to_string(n));
             rebuild();
-            const int iExit = updateInChild(n, fAfterMkdir);
+            const int iExit = runInChild(fMerge, n, fAfterMkdir);
             if (iExit == 0) break;
             ASSERT_EQ(-1, iExit);
             ++iKilled;
-            // The next update succeeds; the killed one counts as done when
-            // it got past its commit.
-            ASSERT_EQ(0, updateInChild(0, false));
+            // The next run succeeds; the killed one counts as done when it
+            // got past its commit.
+            ASSERT_EQ(0, runInChild(fMerge, 0, false));
             const std::set<std::string> now = files();
             EXPECT_TRUE(now == once || now == twice) << ::testing::PrintToString(now);
             ASSERT_LT(n, 400);
@@ -171,12 +183,20 @@ protected:
     }
 };
 
-TEST_F(UpdateLeftoverTest, KilledBeforeEachFileCallTheNextUpdateLeavesACleanRunsFiles) {
-    killEachCall(false);
+TEST_F(UpdateLeftoverTest, UpdateKilledBeforeEachFileCallTheNextLeavesACleanRunsFiles) {
+    killEachCall(false, false);
 }
 
-TEST_F(UpdateLeftoverTest, KilledRightAfterEachDirectoryItMakesTheNextUpdateLeavesACleanRunsFiles) {
-    killEachCall(true);
+TEST_F(UpdateLeftoverTest, UpdateKilledRightAfterEachDirectoryItMakesTheNextLeavesACleanRunsFiles) {
+    killEachCall(false, true);
+}
+
+TEST_F(UpdateLeftoverTest, MergeKilledBeforeEachFileCallTheNextLeavesACleanRunsFiles) {
+    killEachCall(true, false);
+}
+
+TEST_F(UpdateLeftoverTest, MergeKilledRightAfterEachDirectoryItMakesTheNextLeavesACleanRunsFiles) {
+    killEachCall(true, true);
 }
 
 }  // namespace
