@@ -179,31 +179,15 @@ void hvk_MoveJournalRemove(const char* dir, const char* name) {
 void hvk_RunTempMake(const char* outdir, const char* idxname, const char* wrkdir, char* tempname,
                      HvkStatus* status) {
     tempname[0] = '\0';
-    hvk_MakeDirs(outdir);
-    int err = EEXIST;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        char cand[HVK_WORKPATH], full[HVK_IDX_PATH];
-        hvk_TempDirDraw(cand, idxname);
-        if (hvk_PathJoin(full, sizeof full, outdir, cand) != 0) {
-            err = ENAMETOOLONG;
-            break;
-        }
-        // A name in use is someone else's: the marker never names it.
-        if (exists(full)) continue;
-        runMarkerWrite(outdir, idxname, cand, wrkdir, status);
-        if (status->retcode != 0) return hvk_RunMarkerRemove(outdir, idxname);
-        if (hvk_MakeDir(full, 0700) == 0) {
-            memcpy(tempname, cand, strlen(cand) + 1);
-            return;
-        }
-        err = errno;
-        if (err != EEXIST) {
-            hvk_RunMarkerRemove(outdir, idxname);
-            return hvk_StatusFile(status, HVK_RC_MKDIR, 2115, full, err);
-        }
-    }
-    hvk_RunMarkerRemove(outdir, idxname);
-    hvk_StatusFile(status, HVK_RC_MKDIR, 2115, "Temporary Directory", err);
+    bool announced = false;
+    hvk_TempDirMake(tempname, outdir, idxname, status, [&](const char* candidate) {
+        announced = true;
+        runMarkerWrite(outdir, idxname, candidate, wrkdir, status);
+        return status->retcode == 0;
+    });
+    if (status->retcode == 0) return;
+    tempname[0] = '\0';
+    if (announced) hvk_RunMarkerRemove(outdir, idxname);
 }
 
 void hvk_RunMarkerRemove(const char* outdir, const char* idxname) {

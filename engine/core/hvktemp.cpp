@@ -77,23 +77,32 @@ void hvk_TempFileOpen(char* path, char* prefix, const char* ext, const char* dir
     hvk_FailFile(status, HVK_RC_OPEN, 252, "Temporary File", errno);
 }
 
-void hvk_TempDirDraw(char* candidate, const char* name) {
-    size_t len = strlen(name);
-    size_t keep = len > 4 ? len - 4 : len;
-    char rnd[8];
-    randomPart(rnd, 3);
-    snprintf(candidate, HVK_WORKPATH, "%.*s!%s", static_cast<int>(keep), name, rnd);
+void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status) {
+    hvk_TempDirMake(newname, dir, name, status, nullptr);
 }
 
-void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status) {
+void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status,
+                     const std::function<bool(const char*)>& announce) {
+    size_t len = strlen(name);
+    size_t keep = len > 4 ? len - 4 : len;
     hvk_MakeDirs(dir);
     for (int attempt = 0; attempt < 100; ++attempt) {
+        char rnd[8];
+        randomPart(rnd, 3);
         char cand[HVK_WORKPATH];
-        hvk_TempDirDraw(cand, name);
+        snprintf(cand, sizeof cand, "%.*s!%s", static_cast<int>(keep), name, rnd);
         char full[HVK_WORKPATH];
         if (hvk_PathJoin(full, sizeof full, dir, cand) != 0) {
             errno = ENAMETOOLONG;
             break;
+        }
+        if (announce) {
+            // A name in use is someone else's: it is never announced.
+            if (hvk_Access(full, 0) == 0) {
+                errno = EEXIST;
+                continue;
+            }
+            if (!announce(cand)) return;
         }
         if (hvk_MakeDir(full, 0700) == 0) {
             memcpy(newname, cand, strlen(cand) + 1);
