@@ -65,16 +65,9 @@ protected:
     std::string work() const { return wrkDir + "given"; }
     // "doc-0001" to "doc-0010" with "old", 6 and 7 removed again.
     void rebuild() {
-        ids.clear();
-        update.reset();
-        index.reset();
-        releaseSearch();
-        std::filesystem::remove_all(idxDir);
-        std::filesystem::create_directories(idxDir);
         std::filesystem::remove_all(work());
         std::filesystem::create_directories(work());
-        index = makeIndex();
-        index->create(path("src.ini").c_str());
+        recreate();
         newUpdate();
         for (int i = 1; i <= 10; ++i) text(docName(i), "old w" + std::to_string(i));
         processAndCommit();
@@ -124,22 +117,14 @@ protected:
     static void runUpdate(DuvClIndex& own) {
         DuvClIndexUpdate u(own);
         u.checkMemoryPool();
-        const DuvClIndexConfig& config = *own.getConfig();
         auto run = [&](const std::string& name, const char* body) {
-            DuvClDocumentId d(&own, config.getMaxDocumentIdLength(), true);
-            d.storeName(reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint16_t>(name.size()));
-            if (body == nullptr) {
-                // Gone already when the update runs a second time.
-                try {
-                    u.removeDocument(d);
-                } catch (const DuvClException& e) {
-                    if (e.getReasonCode() != DuvEnReasonCode_Docmap_docid_not_found) throw;
-                }
-            } else {
-                u.updateDocument(d, DuvEnDocumentFormat_Text, nullptr, body, strlen(body), 1208,
-                                 ZolClLanguage("en_US"));
+            try {
+                runDocument(own, u, name, body);
+            } catch (const DuvClException& e) {
+                // A removal finds the name gone when the update runs again.
+                if (body != nullptr || e.getReasonCode() != DuvEnReasonCode_Docmap_docid_not_found) throw;
+                u.resetDocumentState();
             }
-            u.resetDocumentState();
         };
         for (int i = 1; i <= 3; ++i) run(docName(i), "new");
         for (int i = 4; i <= 5; ++i) run(docName(i), nullptr);

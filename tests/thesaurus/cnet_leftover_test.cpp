@@ -76,29 +76,10 @@ TEST_F(Leftovers, AKilledItemIndexBuildGoesWithTheNextRegistration) {
     const std::vector<std::string> clean = next();
     fresh();
     inKilledChild([&] {
-        HvkCreateParm parm{};
-        parm.index_type = 2;
-        parm.codepage = 5;
-        parm.index_purpose = 2;
-        parm.disable = 1;
-        HvkSysParm sys{};
-        sys.poolsize = 65536;
-        sys.poolsizedelta = 65536;
-        sys.filemax = 24;
-        sys.displaylog = 'N';
-        HvkStatus es{};
+        std::vector<std::pair<int32_t, std::string>> words;
+        for (int32_t doc = 0; doc < 20000; ++doc) words.push_back({doc, "word" + std::to_string(doc)});
         void* h = nullptr;
-        int32_t cur = -1;
-        HVKcreateIndexInit(&h, "thes", dir.c_str(), dir.c_str(), 'N', 'B', &parm, &sys, &cur, &es);
-        for (int32_t doc = 0; es.retcode == 0 && doc < 20000; ++doc) {
-            const std::string display = "word" + std::to_string(doc);
-            HvkItemValue item{};
-            item.item_number = 1;
-            item.item_type = 'C';
-            item.char_ptr = display.data();
-            item.char_len = static_cast<int16_t>(display.size());
-            HVKcreateItemIndexOneDoc(h, doc, 1, &item, &es);
-        }
+        beginWordIndex(dir, "thes", 5, words, &h, 65536, 65536);
         raise(SIGKILL);
     });
     std::vector<std::string> left;

@@ -149,17 +149,8 @@ TEST_P(Switch, InjectedFailure) {
 }
 
 TEST_P(Switch, KilledProcess) {
-    g_stopAt = GetParam();
-    g_kill = true;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        regist(1);
-        _exit(9);
-    }
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(0, WEXITSTATUS(status));
+    killedAt(GetParam());
+    if (HasFatalFailure()) return;
     // Before the journal nothing changed; from the journal on the switch
     // completes on recovery.
     const bool journaled = GetParam() >= CNET_STEP_JOURNAL && GetParam() < CNET_STEP_DONE;
