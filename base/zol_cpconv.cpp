@@ -229,9 +229,17 @@ uint64_t ZolClConverterABase::runRoute(char* pTarget, uint64_t ulTargetSize, con
     return m_pfuRoute(conv);
 }
 
+bool ZolClConverterABase::refuseNullBuffers(const char* pTarget, uint64_t ulTargetSize, const char* pSource,
+                                            uint64_t ulSourceSize) const {
+    if ((pTarget != nullptr || ulTargetSize == 0) && (pSource != nullptr || ulSourceSize == 0)) return false;
+    setError(ZOL_CPCONVERTER_BAD_DESCR, ZOL_EC_INVALID_POINTER);
+    return true;
+}
+
 uint64_t ZolClConverterABase::convertBytes(char* pTarget, uint64_t ulTargetSize, const char*& rpSource,
                                            uint64_t ulSourceSize) const {
     clearError();
+    if (refuseNullBuffers(pTarget, ulTargetSize, rpSource, ulSourceSize)) return 0;
     return runRoute(pTarget, ulTargetSize, rpSource, ulSourceSize);
 }
 
@@ -490,6 +498,7 @@ uint64_t ZolClCodePage2CodePageConverter::convertBytes(char* pTarget, uint64_t u
 uint64_t ZolClCodePage2CodePageConverter::convertBytes(char* pTarget, uint64_t ulTargetSize,
                                                        const char*& rpSource, uint64_t ulSourceSize) const {
     clearError();
+    if (refuseNullBuffers(pTarget, ulTargetSize, rpSource, ulSourceSize)) return 0;
     if (m_clSourceCCSID == getTargetCCSID()) {
         const uint64_t n = std::min(ulSourceSize, ulTargetSize);
         if (n != 0) std::memmove(pTarget, rpSource, n);  // a null source may come with length 0

@@ -29,9 +29,25 @@ ZolClFilename libraryName(const ZolClFilename& name) {
     return mapped;
 }
 
+/* The entry count a table's signature states, 0 without a signature. */
+uint32_t statedCount(const char* pszEntry0) {
+    static const char kSignature[] = "[ZOL_MSGTAB_SIGNATURE] ";
+    if (pszEntry0 == nullptr || strncmp(pszEntry0, kSignature, sizeof kSignature - 1) != 0) return 0;
+    uint64_t n = 0;
+    const char* p = pszEntry0 + sizeof kSignature - 1;
+    for (; *p >= '0' && *p <= '9' && n <= UINT32_MAX; ++p) n = n * 10 + static_cast<uint64_t>(*p - '0');
+    return *p == '\0' && n <= UINT32_MAX ? static_cast<uint32_t>(n) : 0;
+}
+
 }  // namespace
 
 /* ---- catalogs ---- */
+
+void ZolClMessageCatalog::useStringTable(const char* const* ppszTable, uint32_t ulCount) {
+    bool fFits = ppszTable != nullptr && ulCount > 0 && ulCount <= statedCount(ppszTable[0]);
+    m_ppszStringTable = fFits ? ppszTable : nullptr;
+    m_ulStringTableCount = fFits ? ulCount : 0;
+}
 
 ZolClMessageCatalog::ZolClMessageCatalog()
     : ZolClFile(libraryName(ZolClFilename("zolmsg50")), nullptr),

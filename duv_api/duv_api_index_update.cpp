@@ -9,6 +9,7 @@
 #include "duv_docid.h"
 #include "duv_frame.h"
 #include "duv_index_update.h"
+#include "duv_msgtab.h"
 #include "duvapi.h"
 #include "zol_ccsid.h"
 #include "zol_lang.h"
@@ -119,6 +120,12 @@ DuvEnReturnCode duvIndexUpdateDocument(DuvTyIndexUpdateHandle hIndexUpdate, DuvT
         if (enFormat == DuvEnDocumentFormat_Text && pszModelName != nullptr) {
             info.setContextMessage(MSG_DOCUMENT_MODEL, pszModelName);
             return duvRefuse(info, DUV_AT(253), DuvEnReasonCode_Invalid_argument);
+        }
+        // The engine's limit before a byte is read: a negative or larger
+        // length never reaches the buffer.
+        if (ullLength > HVK_DOCLEN_MAX) {
+            info.addMessage(DUV_MSG_CONTEXT) << ": document text of " << ullLength << " bytes";
+            return duvRefuse(info, DUV_AT(257), DuvEnReasonCode_Invalid_argument);
         }
         if (ullLength == 0)
             info.setError(DUV_AT(261), DuvEnReasonCode_Empty_document, DuvEnReturnCode_Warning,

@@ -23,6 +23,12 @@ bool DuvClCpConverterHandle::isSupported() const { return iv_pclConverter->isSup
 
 void DuvClCpConverterHandle::convert(const char* pSource, uint64_t ullSourceSize, char* pTarget,
                                      uint64_t ullCapacity, uint64_t& rullWritten) {
+    // A size that is negative as a signed count is a caller's slip, never
+    // memory: refused before a byte is read.
+    if (ullSourceSize > INT64_MAX || ullCapacity > INT64_MAX) {
+        DuvClException clException(DuvEnReasonCode_Invalid_argument, nullptr);
+        DUV_THROW(clException);
+    }
     rullWritten =
         iv_pclConverter->convertBytes(pTarget, ullCapacity, static_cast<const void*>(pSource), ullSourceSize);
     duvThrowOnZolError(DUV_HERE, iv_pclConverter->getError());

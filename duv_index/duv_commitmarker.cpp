@@ -27,7 +27,10 @@
 namespace {
 
 const char MARKER_EXTENSION[] = ".!cm";
+// The first two lines say what decides the outcome: the engine index (an
+// update or a merge) or the configuration (a switch of the maps alone).
 const char MARKER_SIGNATURE[] = "DUV COMMIT 1";
+const char SWITCH_SIGNATURE[] = "DUV MAP SWITCH 1";
 
 std::atomic<DuvPfuCommitStep> g_pfuHook{nullptr};
 std::atomic<uint32_t> g_ulStep{0};
@@ -62,6 +65,7 @@ bool syncDirectory(const std::string& directory) {
 }
 
 struct MarkerContent {
+    bool fConfigDecides;
     uint32_t ulLiveBefore;
     DuvStEngineMark stBefore;
 };
@@ -76,13 +80,19 @@ bool readMarker(const std::string& name, MarkerContent& content) {
     while ((ulRead = fread(achBuffer, 1, sizeof achBuffer, pFile)) > 0) text.append(achBuffer, ulRead);
     fclose(pFile);
     char achSignature[32] = {0};
+    char achDecider[8] = {0};
     unsigned uPresent = 0;
     unsigned long long ullDevice = 0, ullInode = 0, ullGeneration = 0;
     unsigned uLive = 0;
     int iUsed = 0;
-    if (sscanf(text.c_str(), "%31[^\n]\nengine %u %llu %llu %llu\nlive %u\n%n", achSignature, &uPresent,
-               &ullDevice, &ullInode, &ullGeneration, &uLive, &iUsed) != 6 ||
-        strcmp(achSignature, MARKER_SIGNATURE) != 0)
+    if (sscanf(text.c_str(), "%31[^\n]\n%7s %u %llu %llu %llu\nlive %u\n%n", achSignature, achDecider,
+               &uPresent, &ullDevice, &ullInode, &ullGeneration, &uLive, &iUsed) != 7)
+        return false;
+    if (strcmp(achSignature, MARKER_SIGNATURE) == 0 && strcmp(achDecider, "engine") == 0)
+        content.fConfigDecides = false;
+    else if (strcmp(achSignature, SWITCH_SIGNATURE) == 0 && strcmp(achDecider, "config") == 0)
+        content.fConfigDecides = true;
+    else
         return false;
     if (strcmp(text.c_str() + iUsed, "end\n") != 0) return false;
     content.ulLiveBefore = uLive;
@@ -147,10 +157,8 @@ std::string engineReadPath(const DuvClIndexIdentity& identity) {
     return std::string();
 }
 
-}  // namespace
-
-DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity) {
-    const std::string path = engineReadPath(identity);
+// Device, inode and generation of what path names; none when it is absent.
+DuvStEngineMark markOf(const std::string& path) {
     struct stat st;
     if (path.empty() || ::stat(path.c_str(), &st) != 0) return DuvStEngineMark{false, 0, 0, 0};
     uint64_t ullGeneration = 0;
@@ -165,6 +173,18 @@ DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity) {
                            ullGeneration};
 }
 
+// The configuration is rewritten beside itself and moved into place, so
+// its identity changes exactly when a rewrite took the name.
+std::string configName(const DuvClIndexIdentity& identity) {
+    return ZolClFilename(identity.getIndexDirectory(), identity.getBaseName(), ".ini").getAsCString();
+}
+
+DuvStEngineMark configMark(const DuvClIndexIdentity& identity) { return markOf(configName(identity)); }
+
+}  // namespace
+
+DuvStEngineMark duvEngineMark(const DuvClIndexIdentity& identity) { return markOf(engineReadPath(identity)); }
+
 uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity) {
     uint32_t ulMask = 0;
     for (DuvEnDocMapFile enFile : DUV_DOCMAP_SET_ORDER)
@@ -172,13 +192,16 @@ uint32_t duvLiveDocMapFiles(const DuvClIndexIdentity& identity) {
     return ulMask;
 }
 
-void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBefore,
-                          const DuvStEngineMark& stBefore) {
+namespace {
+
+void writeMarker(const DuvClIndexIdentity& identity, bool fConfigDecides, uint32_t ulLiveBefore,
+                 const DuvStEngineMark& stBefore) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     duvCommitStep();
     const std::string name = markerName(identity);
     char achLine[256];
-    snprintf(achLine, sizeof achLine, "%s\nengine %u %llu %llu %llu\nlive %u\nend\n", MARKER_SIGNATURE,
+    snprintf(achLine, sizeof achLine, "%s\n%s %u %llu %llu %llu\nlive %u\nend\n",
+             fConfigDecides ? SWITCH_SIGNATURE : MARKER_SIGNATURE, fConfigDecides ? "config" : "engine",
              stBefore.fPresent ? 1u : 0u, static_cast<unsigned long long>(stBefore.ullDevice),
              static_cast<unsigned long long>(stBefore.ullInode),
              static_cast<unsigned long long>(stBefore.ullGeneration), ulLiveBefore);
@@ -193,6 +216,13 @@ void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBef
         ::unlink(name.c_str());
         fileError(DuvEnReasonCode_Io_write_error, name, DUV_HERE);
     }
+}
+
+}  // namespace
+
+void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_t ulLiveBefore,
+                          const DuvStEngineMark& stBefore) {
+    writeMarker(identity, false, ulLiveBefore, stBefore);
 }
 
 void duvRemoveCommitMarker(const DuvClIndexIdentity& identity) {
@@ -243,19 +273,68 @@ void duvCommitUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMappin
     duvRemoveCommitMarker(identity);
 }
 
+void duvSwitchMapsUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
+                              const std::function<void()>& commitMaps,
+                              const std::function<void()>& switchConfig) {
+    writeMarker(identity, true, duvLiveDocMapFiles(identity), configMark(identity));
+    auto undo = [&] {
+        mapping.undoCommit();
+        duvRemoveCommitMarker(identity);
+    };
+    try {
+        commitMaps();
+    } catch (...) {
+        try {
+            undo();
+        } catch (...) {
+            // The marker stays; the next load settles the maps by it.
+        }
+        throw;
+    }
+    if (!switchConfig) {
+        // Nothing else decides: the marker goes once the new maps are live.
+        duvRemoveCommitMarker(identity);
+        mapping.finishCommit();
+        return;
+    }
+    try {
+        switchConfig();
+    } catch (const DuvClException& clCaught) {
+        DuvClException clException(clCaught);
+        try {
+            undo();
+        } catch (const DuvClException&) {
+            DuvClException clInconsistent(DuvEnReturnCode_Error, DuvEnReasonCode_Index_corrupted,
+                                          DuvEnErrorAction_Terminate, nullptr);
+            DUV_THROW(clInconsistent);
+        }
+        throw clException;
+    }
+    mapping.finishCommit();
+    duvRemoveCommitMarker(identity);
+}
+
 void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping) {
     const std::string name = markerName(identity);
     if (!exists(name)) return;
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     MarkerContent content{};
     if (readMarker(name, content)) {
-        const bool fEngineNew = !(duvEngineMark(identity) == content.stBefore);
-        clTrace.flag("engine committed", fEngineNew ? 1 : 0);
+        // What decides was replaced: the commit went through.
+        const bool fNew = content.fConfigDecides ? !(configMark(identity) == content.stBefore)
+                                                 : !(duvEngineMark(identity) == content.stBefore);
+        clTrace.flag(content.fConfigDecides ? "configuration rewritten" : "engine committed", fNew ? 1 : 0);
         mapping.forgetLoadedState();
-        if (fEngineNew)
+        if (fNew)
             dropBackups(identity);
         else
             restoreMaps(identity, content.ulLiveBefore);
+        // A rewrite the kill cut short left its file beside the old one.
+        if (content.fConfigDecides) {
+            const std::string beside = configName(identity) + ".new";
+            if (::unlink(beside.c_str()) != 0 && errno != ENOENT)
+                fileError(DuvEnReasonCode_Io_remove_error, beside, DUV_HERE);
+        }
     }
     if (::unlink(name.c_str()) != 0 && errno != ENOENT)
         fileError(DuvEnReasonCode_Io_remove_error, name, DUV_HERE);

@@ -92,6 +92,7 @@ DuvClIndex::DuvClIndex(const char* pszName, const char* pszDirectory, DuvClConte
       iv_fOpened(false),
       iv_fIdentityCut(false),
       iv_szMadeWorkingDirectory(),
+      iv_szFoundWorkingDirectory(),
       iv_szPrivateDirectory(),
       iv_pclFileManager(nullptr),
       iv_pclConfig(nullptr),
@@ -446,6 +447,8 @@ void DuvClIndex::setWorkingDirectory(const char* pszDirectory) {
     iv_clIdentity.setWorkingDirectory(clSub.getAsCString());
     snprintf(iv_szMadeWorkingDirectory, sizeof iv_szMadeWorkingDirectory, "%s",
              fMade ? clSub.getAsCString() : "");
+    snprintf(iv_szFoundWorkingDirectory, sizeof iv_szFoundWorkingDirectory, "%s",
+             fMade ? "" : clSub.getAsCString());
 }
 
 // True when it made the directory; one already there must be a directory
@@ -465,6 +468,12 @@ void DuvClIndex::removeMadeDirectories(bool fPrivate) {
     if (iv_szMadeWorkingDirectory[0] != '\0') {
         (void)ZolClDirectory(iv_szMadeWorkingDirectory).removeAll(true);
         iv_szMadeWorkingDirectory[0] = '\0';
+    }
+    // One found there goes only empty: another object may be using it, and
+    // what a killed run left in it its next run removes.
+    if (fPrivate && iv_szFoundWorkingDirectory[0] != '\0') {
+        (void)::rmdir(iv_szFoundWorkingDirectory);
+        iv_szFoundWorkingDirectory[0] = '\0';
     }
     if (fPrivate && iv_szPrivateDirectory[0] != '\0') {
         (void)ZolClDirectory(iv_szPrivateDirectory).removeAll(true);

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "duv_commitmarker.h"
 #include "duv_context.h"
 #include "duv_exception.h"
 #include "duv_index_config_internal.h"
@@ -530,8 +531,10 @@ void DuvClIndexConfig::writeIniFile() {
         duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
     struct stat stOld;
     const bool fOldExists = ::stat(pszTarget, &stOld) == 0;
+    duvCommitStep();
     // A leftover of an earlier failed write may be read-only.
     ::unlink(szBeside);
+    duvCommitStep();
     // Made here so that the writer opens a new file of ours, never one a
     // link points to; when it cannot be made, the writer's open fails too
     // and its first checked line reports it.
@@ -553,6 +556,7 @@ void DuvClIndexConfig::writeIniFile() {
         duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
     if (fOldExists && ::chmod(szBeside, stOld.st_mode & 07777) != 0)
         duvThrowConfigMessage(DuvEnReasonCode_Io_write_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
+    duvCommitStep();
     if (::rename(szBeside, pszTarget) != 0)
         duvThrowConfigMessage(DuvEnReasonCode_Io_rename_error, DUV_MSG_FILE_NAME, pszTarget, DUV_HERE);
     clGuard.keep();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "duv_commitmarker.h"
 #include "duv_docmapnames.h"
 #include "duv_docmappending.h"
 #include "duv_exception.h"
@@ -125,8 +126,11 @@ DuvClNameMapMigrationR3::~DuvClNameMapMigrationR3() {
 void DuvClNameMapMigrationR3::prepare() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     processMerge();
-    commitMerge();
-    finishCommit();
+    // The deleted documents' entries leave the maps under the marker, so
+    // that a kill while the old maps are set aside reads them again.
+    if (isMerging())
+        duvSwitchMapsUnderMarker(
+            getOwner(), *this, [this] { commitMerge(); }, nullptr);
     // A merge without deleted documents leaves its copies behind; a stale
     // ".xel" would become the new deleted list at commit.
     removeWorkFiles();
@@ -281,26 +285,31 @@ void DuvClNameMapMigrationR3::commit() {
     // The work files are used up by this commit, whatever its outcome.
     iv_fProcessed = false;
     closeEverything();
-    // The maps first, backups kept, so that a failed rewrite of the
-    // configuration can put them back: maps and configuration agree.
-    if (iv_fEmpty)
-        commitEmptied();
-    else
-        DuvClDocNameMapping::commit();
+    // The maps first, backups kept, then the configuration under the
+    // marker: the configuration's replacement decides for a killed commit,
+    // and a failed rewrite puts the old maps back, so maps and
+    // configuration agree.
     const uint16_t usOldLength = iv_rclConfig.getMaxDocumentIdLength();
     const bool fOldFixed = iv_rclConfig.getDocumentIdSizeIsFix();
-    try {
-        iv_rclConfig.setMaxDocumentIdLength(iv_usNewMaxLength);
-        iv_rclConfig.setDocumentIdSizeIsFix(iv_fFixedSize);
-        iv_rclConfig.writeIniFile();
-    } catch (const DuvClException& clCaught) {
-        DuvClException clException(clCaught);
-        iv_rclConfig.setMaxDocumentIdLength(usOldLength);
-        iv_rclConfig.setDocumentIdSizeIsFix(fOldFixed);
-        undoCommit();
-        throw clException;
-    }
-    finishCommit();
+    duvSwitchMapsUnderMarker(
+        getOwner(), *this,
+        [this] {
+            if (iv_fEmpty)
+                commitEmptied();
+            else
+                DuvClDocNameMapping::commit();
+        },
+        [&] {
+            try {
+                iv_rclConfig.setMaxDocumentIdLength(iv_usNewMaxLength);
+                iv_rclConfig.setDocumentIdSizeIsFix(iv_fFixedSize);
+                iv_rclConfig.writeIniFile();
+            } catch (...) {
+                iv_rclConfig.setMaxDocumentIdLength(usOldLength);
+                iv_rclConfig.setDocumentIdSizeIsFix(fOldFixed);
+                throw;
+            }
+        });
     removeWorkFiles();
     removeMergeTemp();
     if (iv_pclIndex != nullptr)

@@ -9,7 +9,9 @@
  * with comment lines beginning with '*' or '#' in the first column, blank
  * lines, and the EBCDIC bytes of all of these for EBCDIC code pages.
  * Terms are at most 64 bytes and are held normalized for the dictionary's
- * code page (1 to 192 bytes); strengths are 1 to 100 (100 when absent).
+ * code page (1 to 192 bytes) whose display form keeps a character for
+ * each of the normalized form's (else reason 7 at the term's line);
+ * strengths are 1 to 100 (100 when absent).
  *
  * The reader drops blocks without plain members (hvkC702W) or without any
  * relation (hvkC703W) and repeated words of a block (hvkC705W, the one of

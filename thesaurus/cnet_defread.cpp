@@ -130,6 +130,27 @@ bool growMembers(HvkCNETDefReader* r) {
     return true;
 }
 
+// 0 when the key comes back as a display form (what the item index holds
+// and what a lookup recognizes the term by) that holds a character for
+// each of the key's; else the reason of the 567: 8 for a display form too
+// long, 7 for one that is empty or lost characters (bytes that are no
+// character of the code page, which the conversion drops). The display
+// form's own key differs from the term's only in case.
+int32_t displayReason(uint8_t cp, const uint8_t* key, int32_t keyLength) {
+    uint8_t display[CNET_TERM_MAX];
+    int32_t displayLength = 0;
+    HvkCNETStatus scratch;
+    cnet_ClearStatus(&scratch);
+    cnet_UnnormalizeTerm(cp, key, keyLength, display, sizeof display, &displayLength, &scratch);
+    if (cnet_HasError(&scratch)) return scratch.errcode == 4311 ? 8 : 7;
+    if (displayLength <= 0) return 7;
+    uint8_t again[4 * CNET_DEF_TERM_MAX + 64];
+    int32_t againLength = 0;
+    cnet_NormalizeTerm(cp, display, displayLength, again, sizeof again, &againLength, &scratch);
+    if (cnet_HasError(&scratch) || againLength != keyLength) return 7;
+    return 0;
+}
+
 // Parses "term [:strength]" and appends the member; false on an error.
 bool parseTerm(HvkCNETDefReader* r, const uint8_t* p, int32_t len, HvkCNETRelation rel, HvkCNETStatus* st) {
     const CnetSyntax* s = r->syntax;
@@ -162,6 +183,8 @@ bool parseTerm(HvkCNETDefReader* r, const uint8_t* p, int32_t len, HvkCNETRelati
     if (cnet_HasError(st)) return false;
     if (keyLength > CNET_TERM_MAX) return defError(r, 8, line, st), false;
     if (keyLength <= 0) return defError(r, 7, line, st), false;
+    if (const int32_t reason = displayReason(r->cp, key, keyLength); reason != 0)
+        return defError(r, reason, line, st), false;
     if (!growText(r, keyLength)) return cnet_Fail(st, HVK_CNET_RC_MEMORY, 4402), false;
     if (!growMembers(r)) return cnet_Fail(st, HVK_CNET_RC_MEMORY, 4404), false;
     memcpy(r->text + r->textUsed, key, static_cast<size_t>(keyLength));

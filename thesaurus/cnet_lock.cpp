@@ -239,6 +239,12 @@ void cnet_LockReplaceNow(const char* name, const char* dir, CnetLockState* s, Hv
     lockReplace(&quiet, p, 0, s, st);
 }
 
+void cnet_RestoreCompletionMarker(const char* name, const char* dir, HvkCNETStatus* st) {
+    LockPaths p;
+    if (!p.build(name, dir)) return cnet_Fail(st, HVK_CNET_RC_NAME, 4850);
+    createIfMissing(p.lk3, "CL03", 835, st);
+}
+
 void cnet_Release(int mode, const char* name, const char* dir, CnetLockState* s, HvkCNETStatus* st) {
     LockPaths p;
     if (st != nullptr && cnet_CheckDictionaryNames(name, dir) && p.build(name, dir)) {

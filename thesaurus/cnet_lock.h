@@ -43,6 +43,11 @@ void cnet_LockReplaceNow(const char* name, const char* dir, CnetLockState* s, Hv
 /* Releases lock mode; without a status only closes the descriptors. */
 void cnet_Release(int mode, const char* name, const char* dir, CnetLockState* s, HvkCNETStatus* st);
 
+/* Re-creates ".lk3" when it is missing (a process killed within a switch
+ * that never committed); the caller holds the update lock and has made
+ * sure the dictionary is complete. 513/835 when it cannot. */
+void cnet_RestoreCompletionMarker(const char* name, const char* dir, HvkCNETStatus* st);
+
 /* "<first dir>/<name><ext>" into out (CNET_PATH_FIELD bytes); false when it
  * does not fit. */
 bool cnet_LockPath(const char* name, const char* dir, const char* ext, char* out);

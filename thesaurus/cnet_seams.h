@@ -34,7 +34,9 @@ enum {
     CNET_STEP_COMPLETED = 5, /* the item index is in place */
     CNET_STEP_RENAMED = 6,   /* 6 + slot: a file of the new set is renamed */
     CNET_STEP_READABLE = 10, /* ".lk3" is back */
-    CNET_STEP_DONE = 11      /* the journal is gone */
+    CNET_STEP_DONE = 11,     /* the journal is gone */
+    /* Between 2 and 3: the journal is created, nothing of it written. */
+    CNET_STEP_JOURNAL_CREATED = 12
 };
 
 /* An error a test injected at a step. */

@@ -28,7 +28,9 @@ bool writeAll(int fd, const char* p, size_t n) {
     return true;
 }
 
-// The journal's renames: NUL-terminated source and target paths in pairs.
+// The journal's renames: NUL-terminated source and target paths, one pair
+// for each file of the set. A journal cut short (empty, torn within a
+// path or short of a pair) never committed: no rename followed it.
 bool readJournal(const char* path, std::vector<std::pair<std::string, std::string>>* out) {
     FILE* f = fopen(path, "rb");
     if (f == nullptr) return false;
@@ -44,7 +46,7 @@ bool readJournal(const char* path, std::vector<std::pair<std::string, std::strin
         parts.push_back(all.substr(at, end - at));
         at = end + 1;
     }
-    if (parts.size() % 2 != 0) return false;
+    if (parts.size() != 2 * CNET_SLOTS) return false;
     for (size_t i = 0; i < parts.size(); i += 2) out->push_back({parts[i], parts[i + 1]});
     return true;
 }
@@ -69,6 +71,11 @@ void cnet_WriteJournal(const char* path, const HvkCNETDictionary* from, const Hv
     }
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return cnet_FailFile(st, HVK_CNET_RC_OPEN, 4363, path);
+    if (cnet_Step(CNET_STEP_JOURNAL_CREATED) != 0) {
+        close(fd);
+        unlink(path);
+        return cnet_Fail(st, HVK_CNET_RC_INTERNAL, CNET_EC_STEP);
+    }
     const bool ok = writeAll(fd, text.data(), text.size()) && fsync(fd) == 0;
     close(fd);
     if (!ok) {
@@ -93,10 +100,34 @@ void cnet_RemoveJournal(const char* path) {
     if (unlink(path) == 0) cnet_SyncDirectoryOf(path);
 }
 
+namespace {
+
+// What a switch left that never committed: the old dictionary stands. Its
+// new files, work files and journal go, without the replace lock; ".lk3"
+// comes back if it is missing while the dictionary is complete.
+void discardSwitch(const char* name, const char* dir, const char* journal, HvkCNETStatus* st) {
+    auto files = std::make_unique<HvkCNETDictionary>();
+    for (int set : {CNET_SET_NEW, CNET_SET_WORK}) {
+        if (cnet_SetupDictionary(files.get(), name, dir, set)) cnet_RemoveDictionaryFiles(files.get(), st);
+    }
+    auto sorter = std::make_unique<HvkCNETSorter>();
+    if (cnet_SorterInit(sorter.get(), name, dir)) cnet_SorterRemove(sorter.get(), st);
+    // What cannot go stays with the journal: the next recovery repeats.
+    if (cnet_HasError(st)) return;
+    cnet_RemoveJournal(journal);
+    HvkCNETStatus probe;
+    cnet_ClearStatus(&probe);
+    if (cnet_DictionaryExists(name, dir, nullptr, &probe) == 1) cnet_RestoreCompletionMarker(name, dir, st);
+}
+
+}  // namespace
+
 void cnet_RecoverSwitch(const HvkCNETOptions* opt, const char* name, const char* dir, bool wait,
                         HvkCNETStatus* st) {
     char journal[CNET_PATH_FIELD];
     if (!cnet_JournalPath(name, dir, journal)) return cnet_Fail(st, HVK_CNET_RC_NAME, CNET_EC_PATH_FIT);
+    std::vector<std::pair<std::string, std::string>> renames;
+    if (!readJournal(journal, &renames)) return discardSwitch(name, dir, journal, st);
     CnetLockState replace;
     cnet_LockStateInit(&replace);
     if (wait) {

@@ -11,9 +11,13 @@
  * Wherever a journal is found, recovery (under the update and the replace
  * lock) renames the set-1 files still there, rebuilds the item index from
  * the final set, removes the journal, sets 1 and 2 and the work files, and
- * re-creates ".lk3". So after a crash users see the complete old or the
- * complete new dictionary with a matching item index, or, while a journal
- * waits for recovery with ".lk3" gone, no dictionary (543/820). */
+ * re-creates ".lk3". A journal that is not whole (empty, or cut short
+ * before its last pair) never committed: recovery then removes sets 1 and
+ * 2, the work files and the journal without the replace lock, and puts
+ * ".lk3" back if it is missing while the old dictionary is complete. So
+ * after a crash users see the complete old or the complete new dictionary
+ * with a matching item index, or, while a whole journal waits for recovery
+ * with ".lk3" gone, no dictionary (543/820). */
 #ifndef CNET_SWITCH_H
 #define CNET_SWITCH_H
 
@@ -35,8 +39,9 @@ void cnet_ApplyJournal(const char* path, HvkCNETStatus* st);
 void cnet_RemoveJournal(const char* path);
 
 /* Recovery of an interrupted switch; the caller holds the update lock.
- * Takes and releases the replace lock itself: waiting for readers as a
- * registration does, or, without wait, only if it can be had at once. */
+ * For a whole journal it takes and releases the replace lock itself:
+ * waiting for readers as a registration does, or, without wait, only if it
+ * can be had at once. A journal not whole is discarded (see above). */
 void cnet_RecoverSwitch(const HvkCNETOptions* opt, const char* name, const char* dir, bool wait,
                         HvkCNETStatus* st);
 

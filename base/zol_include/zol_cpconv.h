@@ -8,7 +8,9 @@
  *
  * Conversions never throw for bad data: each clears the error record, then
  * leaves the error id and class of what went wrong in it (read it with
- * getError after every call). A target of getMaximumSizeForSize (or
+ * getError after every call). A null target or source with a size above 0
+ * is CPCONVERTER_BAD_DESCR (class INVALID_POINTER): nothing is read,
+ * written or consumed. A target of getMaximumSizeForSize (or
  * getMaximumSizeForLength) bytes holds the result of one call. A converter is
  * used by one thread at a time. */
 #ifndef ZOL_CPCONV_H
@@ -84,6 +86,9 @@ protected:
     void clearError() const { setError(0, ZOL_EC_UNKNOWN); }
     uint64_t runRoute(char* pTarget, uint64_t ulTargetSize, const char*& rpSource,
                       uint64_t ulSourceSize) const;
+    /* A null buffer with a size above 0: CPCONVERTER_BAD_DESCR, and true. */
+    bool refuseNullBuffers(const char* pTarget, uint64_t ulTargetSize, const char* pSource,
+                           uint64_t ulSourceSize) const;
     /* For ICU targets: the bytes ICU may write for ulUnits units. */
     uint64_t icuBoundForUnits(uint64_t ulUnits) const;
 

@@ -69,11 +69,10 @@ public:
     static bool isValidMessageId(uint32_t ulId) { return ulId != 0; }
 
     /* The table must outlive the catalog; it is used only while no library
-     * is loaded. ulCount counts entry 0. */
-    void useStringTable(const char* const* ppszTable, uint32_t ulCount) {
-        m_ppszStringTable = ppszTable;
-        m_ulStringTableCount = ulCount;
-    }
+     * is loaded. ulCount counts entry 0. A table is refused (none is in use
+     * afterwards) unless entry 0 is the signature with a count of at least
+     * ulCount: nothing past the table's own entries is ever read. */
+    void useStringTable(const char* const* ppszTable, uint32_t ulCount);
 
     bool isLoaded() const { return m_fLoaded; }
     bool isDefaultCatalog() const { return m_fDefaultCatalog; }

@@ -19,7 +19,8 @@ public:
 
     bool isSupported() const;
     /* Converts the whole source; throws the reason of a conversion error
-     * after storing the bytes written in rullWritten. */
+     * after storing the bytes written in rullWritten. A size above
+     * INT64_MAX (a negative count) is reason 25, nothing read or written. */
     void convert(const char* pSource, uint64_t ullSourceSize, char* pTarget, uint64_t ullCapacity,
                  uint64_t& rullWritten);
     DuvClErrorInfo* getErrorInfo() const { return iv_pclErrorInfo; }

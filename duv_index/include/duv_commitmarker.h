@@ -16,7 +16,11 @@
  * state finishes the commit (backups removed), otherwise the old maps come
  * back from the backups and maps the commit placed without a backup go;
  * the marker goes last, so a settling cut short is repeated whole. A marker
- * cut short while it was written never let maps go live and is dropped. */
+ * cut short while it was written never let maps go live and is dropped.
+ * A switch of the maps alone writes a marker of its own kind, decided in
+ * the same way by the identity of the configuration file "<name>.ini";
+ * its settling also removes the file a cut-short rewrite of the
+ * configuration left beside it. */
 #ifndef DUV_COMMITMARKER_H
 #define DUV_COMMITMARKER_H
 
@@ -84,6 +88,20 @@ struct DuvStMarkedCommitSteps {
  * thrown on; a failed undo is reason 103 with action Terminate. */
 void duvCommitUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
                           const DuvStMarkedCommitSteps& steps);
+
+/* A switch of the maps alone, decided by the configuration (the release-3
+ * migration): the marker written, the maps made live (commitMaps, backups
+ * kept), then, when given, the configuration rewritten beside itself and
+ * moved into place (switchConfig), the backups dropped and the marker
+ * removed; a load that finds the marker keeps the new maps when the
+ * configuration was replaced, else puts the old ones back. Without a
+ * configuration step the marker goes as soon as the new maps are live. A
+ * failure puts the old maps back and removes the marker, then is thrown
+ * on; a failed undo after a failed configuration step is reason 103 with
+ * action Terminate. */
+void duvSwitchMapsUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping,
+                              const std::function<void()>& commitMaps,
+                              const std::function<void()>& switchConfig);
 
 /* A hook for tests: called with a running count before every file step of
  * a commit (marker, backups, moves, removals, the engine step); the count

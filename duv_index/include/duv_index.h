@@ -135,6 +135,9 @@ private:
     /* The working directory this object made, for destroy (TMP_) or for
      * the destructor (the private one); empty when none. */
     char iv_szMadeWorkingDirectory[ZolClLocation::MAX_TEXT + 1];
+    /* A "TMP_" directory this object found (a killed process may have left
+     * it): the destructor removes it when it is empty. */
+    char iv_szFoundWorkingDirectory[ZolClLocation::MAX_TEXT + 1];
     char iv_szPrivateDirectory[ZolClLocation::MAX_TEXT + 1];
 
     DuvClIndexFileManager* iv_pclFileManager;

@@ -188,11 +188,10 @@ bool deleteWholeIndex(const char* name, const char* dir, uint8_t function, HvkSt
     // A temporary name with its run marker: the next writer removes a tree
     // that a crash left half removed.
     HvkStatus st{};
-    hvk_TempDirMake(temp, dir, name, &st);
+    hvk_RunTempMake(dir, name, nullptr, temp, &st);
     if (st.retcode != 0) return false;
     hvk_PathJoin(tempPath, sizeof tempPath, dir, temp);
-    hvk_RunMarkerWrite(dir, name, temp, &st);
-    if (st.retcode != 0 || hvk_RemoveDir(tempPath) != 0 || hvk_RenameFile(live, tempPath) != 0) {
+    if (hvk_RemoveDir(tempPath) != 0 || hvk_RenameFile(live, tempPath) != 0) {
         // Removed kind by kind instead.
         hvk_RemoveDir(tempPath);
         hvk_RunMarkerRemove(dir, name);
@@ -264,6 +263,8 @@ void hvk_IndexInfoBuild(HvkCreateParm* p, HvkIndexInfo* info, HvkStatus* status)
 HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* outdir, const char* wrkdir,
                                  uint8_t operation, uint8_t batchonline, HvkCreateParm* hcparmp,
                                  const HvkSysParm* sysp, int32_t* currmaxdoc, HvkStatus* gsp) {
+    // Without a status record no outcome can be told: nothing is touched.
+    if (gsp == nullptr) return;
     hvk_ExportGuard(gsp, [&] {
         HvkFrame fr("HVKcreateIndexInit start", "HVKcreateIndexInit end", gsp);
         fr.start(LOC);
@@ -322,16 +323,10 @@ HVK_CAPI void HVKcreateIndexInit(void** cwpp, const char* idxname, const char* o
         snprintf(h->out_dir, sizeof h->out_dir, "%s", outdir);
         const char* name = idxname;
         if (operation == 'N' || operation == 'A') {
-            hvk_TempDirMake(h->temp_name, outdir, idxname, gsp);
+            // The next run removes the temporary index and the work files
+            // of a run that never reaches its commit.
+            hvk_RunTempMake(outdir, idxname, wrkdir, h->temp_name, gsp);
             if (gsp->retcode) {
-                free(h);
-                return done();
-            }
-            // The next run removes the temporary index of a run that never
-            // reaches its commit.
-            hvk_RunMarkerWrite(outdir, idxname, h->temp_name, gsp);
-            if (gsp->retcode) {
-                hvk_RunTempDrop(outdir, idxname, h->temp_name, gsp);
                 free(h);
                 return done();
             }

@@ -3,6 +3,7 @@
  * runs (layout and steps: hvkcommit.h). */
 #include "hvkcommit.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <stdio.h>
 #include <string.h>
@@ -50,15 +51,44 @@ void markerPath(const char* outdir, const char* name, char* out) {
     snprintf(out, HVK_IDX_PATH + 8, "%s%%run", live);
 }
 
-/* The first line of a small file (a journal, a run marker); empty when the
- * file cannot be read. */
-void firstLine(const char* path, char* out, size_t cap) {
+/* The first line of a small file (a journal, a run marker) and, when
+ * asked, its second; empty when the file cannot be read. */
+void firstLine(const char* path, char* out, size_t cap, char* second = nullptr, size_t secondCap = 0) {
     out[0] = '\0';
+    if (second != nullptr) second[0] = '\0';
     if (FILE* f = fopen(path, "rb")) {
         if (fgets(out, static_cast<int>(cap), f) == nullptr) out[0] = '\0';
+        if (second != nullptr && fgets(second, static_cast<int>(secondCap), f) == nullptr) second[0] = '\0';
         fclose(f);
         out[strcspn(out, "\r\n")] = '\0';
+        if (second != nullptr) second[strcspn(second, "\r\n")] = '\0';
     }
+}
+
+/* The work files W/T.* of the run whose temporary index is T. */
+void dropWorkFiles(const char* wrkdir, const char* tempname, HvkStatus* status) {
+    DIR* d = ::opendir(wrkdir);
+    if (d == nullptr) return;
+    const size_t n = strlen(tempname);
+    while (const dirent* e = ::readdir(d)) {
+        if (strncmp(e->d_name, tempname, n) != 0 || e->d_name[n] != '.') continue;
+        char path[HVK_IDX_PATH];
+        if (hvk_PathJoin(path, sizeof path, wrkdir, e->d_name) != 0) continue;
+        int err = hvk_TreeRemove(path);
+        if (err != 0 && status->retcode == 0) hvk_StatusFile(status, HVK_RC_DELETE, 2124, path, err);
+    }
+    ::closedir(d);
+}
+
+void runMarkerWrite(const char* outdir, const char* idxname, const char* tempname, const char* wrkdir,
+                    HvkStatus* status) {
+    char marker[HVK_IDX_PATH + 8];
+    markerPath(outdir, idxname, marker);
+    FILE* f = fopen(marker, "wb");
+    bool ok = f != nullptr && fprintf(f, "%s\n", tempname) > 0;
+    if (ok && wrkdir != nullptr && wrkdir[0] != '\0') ok = fprintf(f, "%s\n", wrkdir) > 0;
+    if (f != nullptr) ok = (fclose(f) == 0) && ok && hvk_SyncPath(marker) == 0 && hvk_SyncPath(outdir) == 0;
+    if (!ok) hvk_FailFiles(status, HVK_RC_WRITE, 3218, marker, nullptr);
 }
 
 /* A bare name of the index's own temporary scheme, never the index itself. */
@@ -146,13 +176,18 @@ void hvk_MoveJournalRemove(const char* dir, const char* name) {
     if (exists(journal) && hvk_RemoveOnce(journal) == 0) (void)hvk_SyncPath(dir);
 }
 
-void hvk_RunMarkerWrite(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status) {
-    char marker[HVK_IDX_PATH + 8];
-    markerPath(outdir, idxname, marker);
-    FILE* f = fopen(marker, "wb");
-    bool ok = f != nullptr && fprintf(f, "%s\n", tempname) > 0;
-    if (f != nullptr) ok = (fclose(f) == 0) && ok && hvk_SyncPath(marker) == 0 && hvk_SyncPath(outdir) == 0;
-    if (!ok) hvk_FailFiles(status, HVK_RC_WRITE, 3218, marker, nullptr);
+void hvk_RunTempMake(const char* outdir, const char* idxname, const char* wrkdir, char* tempname,
+                     HvkStatus* status) {
+    tempname[0] = '\0';
+    bool announced = false;
+    hvk_TempDirMake(tempname, outdir, idxname, status, [&](const char* candidate) {
+        announced = true;
+        runMarkerWrite(outdir, idxname, candidate, wrkdir, status);
+        return status->retcode == 0;
+    });
+    if (status->retcode == 0) return;
+    tempname[0] = '\0';
+    if (announced) hvk_RunMarkerRemove(outdir, idxname);
 }
 
 void hvk_RunMarkerRemove(const char* outdir, const char* idxname) {
@@ -166,18 +201,18 @@ void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempna
     hvk_RunMarkerRemove(outdir, idxname);
 }
 
-void hvk_RunCopyBegin(const char* outdir, const char* idxname, char* tempname, HvkStatus* status) {
+void hvk_RunCopyBegin(const char* outdir, const char* idxname, const char* wrkdir, char* tempname,
+                      HvkStatus* status) {
     tempname[0] = '\0';
     hvk_IndexCommitRecover(outdir, idxname, status);
     char live[HVK_IDX_PATH], temp[HVK_IDX_PATH];
     if (status->retcode != 0 || hvk_PathJoin(live, sizeof live, outdir, idxname) != 0 || !exists(live))
         return;
-    hvk_TempDirMake(tempname, outdir, idxname, status);
+    hvk_RunTempMake(outdir, idxname, wrkdir, tempname, status);
     if (status->retcode != 0) {
         tempname[0] = '\0';
         return;
     }
-    hvk_RunMarkerWrite(outdir, idxname, tempname, status);
     hvk_PathJoin(temp, sizeof temp, outdir, tempname);
     hvk_TreeLinkCopy(live, temp, status);
     if (status->retcode != 0) {
@@ -242,13 +277,17 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
     } else if (exists(old) && exists(live)) {
         dropCopy(outdir, oldname, status);
     }
-    // A run that never reached its commit left its temporary index.
+    // A run that never reached its commit left its temporary index and the
+    // work files named after it.
     char marker[HVK_IDX_PATH + 8];
     markerPath(outdir, idxname, marker);
     if (status->retcode != 0 || !exists(marker)) return;
-    char tempname[HVK_IDX_TEXT];
-    firstLine(marker, tempname, sizeof tempname);
-    if (tempNameOk(tempname, idxname)) dropCopy(outdir, tempname, status);
+    char tempname[HVK_IDX_TEXT], wrkdir[HVK_IDX_PATH];
+    firstLine(marker, tempname, sizeof tempname, wrkdir, sizeof wrkdir);
+    if (tempNameOk(tempname, idxname)) {
+        dropCopy(outdir, tempname, status);
+        if (status->retcode == 0 && wrkdir[0] != '\0') dropWorkFiles(wrkdir, tempname, status);
+    }
     if (status->retcode == 0 && hvk_RemoveOnce(marker) != 0)
         hvk_FailFiles(status, HVK_RC_DELETE, 3219, marker, nullptr);
 }

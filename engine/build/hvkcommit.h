@@ -26,10 +26,15 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
 void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* status);
 
 /* The run marker D/N%run names the temporary index T of a run in progress
- * (written when the run makes T, removed at its commit or cancel); the
- * recovery of the next run removes a T that a killed run left. Dropping
- * removes T whole and the marker. */
-void hvk_RunMarkerWrite(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status);
+ * and, on a second line, the work directory W whose files W/T.* the run
+ * writes (written before the run makes T, removed at its commit or
+ * cancel); the recovery of the next run removes the T and the W/T.* that a
+ * killed run left. hvk_RunTempMake draws T, writes the marker naming it
+ * and only then makes the directory, so that no T exists unnamed (wrkdir
+ * may be null: a run without work files). Dropping removes T whole and the
+ * marker. */
+void hvk_RunTempMake(const char* outdir, const char* idxname, const char* wrkdir, char* tempname,
+                     HvkStatus* status);
 void hvk_RunMarkerRemove(const char* outdir, const char* idxname);
 void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempname, HvkStatus* status);
 
@@ -38,7 +43,8 @@ void hvk_RunTempDrop(const char* outdir, const char* idxname, const char* tempna
  * marker (tempname stays empty when D/N does not exist: the run then works
  * on the name itself and finds no index). The end commits D/T in place of
  * D/N when asked and status holds no failure; otherwise D/T goes. */
-void hvk_RunCopyBegin(const char* outdir, const char* idxname, char* tempname, HvkStatus* status);
+void hvk_RunCopyBegin(const char* outdir, const char* idxname, const char* wrkdir, char* tempname,
+                      HvkStatus* status);
 void hvk_RunCopyEnd(const char* outdir, const char* idxname, const char* tempname, bool commit,
                     HvkStatus* status);
 

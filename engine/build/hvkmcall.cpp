@@ -46,9 +46,8 @@ void copyIndex(const char* idxname, const char* idxdir, const char* newname, con
         return (void)hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2675, nullptr, nullptr, 0);
     if (hvk_Access(target, 0) == 0) return hvk_StatusFile(gsp, HVK_RC_MKDIR, 2319, target, EEXIST);
     hvk_IndexCommitRecover(newdir, newname, gsp);
-    hvk_TempDirMake(temp, newdir, newname, gsp);
+    hvk_RunTempMake(newdir, newname, nullptr, temp, gsp);
     if (hvk_Failed(gsp)) return;
-    hvk_RunMarkerWrite(newdir, newname, temp, gsp);
     bool copied = false;
     for (int k = 0; k < 2 && !hvk_Failed(gsp); ++k) {
         HvkStatus s{};
@@ -331,7 +330,7 @@ HVK_CAPI void HVKdeleteDoc(void** cwp, const char* idxname, const char* idxdir, 
                 HvkWorkArea* wa = nullptr;
                 snprintf(h->out_dir, sizeof h->out_dir, "%s", idxdir);
                 snprintf(h->index_name, sizeof h->index_name, "%s", idxname);
-                hvk_RunCopyBegin(idxdir, idxname, h->temp_name, gsp);
+                hvk_RunCopyBegin(idxdir, idxname, wrkdir, h->temp_name, gsp);
                 const char* runName = h->temp_name[0] ? h->temp_name : idxname;
                 if (!hvk_Failed(gsp))
                     hvk_DelDocOpen(&wa, runName, idxdir, hvk_KindLetters[0], hvk_PartNames[0], gsp);
@@ -384,7 +383,7 @@ HVK_CAPI void HVK_mergeIndex(void** voidmwpp, const char* idxname, const char* i
         } else {
             snprintf(h->dir, sizeof h->dir, "%s", idxdir);
             snprintf(h->name, sizeof h->name, "%s", idxname);
-            hvk_RunCopyBegin(idxdir, idxname, h->temp, gsp);
+            hvk_RunCopyBegin(idxdir, idxname, wrkdir, h->temp, gsp);
             const char* runName = h->temp[0] ? h->temp : idxname;
             for (int k = 0; k < 2 && !hvk_Failed(gsp); ++k) {
                 HvkWorkArea* wa = nullptr;

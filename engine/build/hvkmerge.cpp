@@ -238,8 +238,10 @@ struct Output {
                 }
                 bool keep = !in->isDeleted(doc);
                 if (keep) hvk_EncoderReset(&enc);
+                // Every position, 0 included: the document end of an item
+                // document without items lies there.
                 for (;;) {
-                    hvk_ListReaderNextPos(in->desc, &r, 1, st);
+                    hvk_ListReaderNextPos(in->desc, &r, 0, st);
                     if (hvk_Failed(st) || r.posEnd == 'Y') break;
                     if (keep) hvk_EncodePosition(&enc, r.pos, st);
                 }

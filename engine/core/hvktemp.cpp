@@ -78,6 +78,11 @@ void hvk_TempFileOpen(char* path, char* prefix, const char* ext, const char* dir
 }
 
 void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status) {
+    hvk_TempDirMake(newname, dir, name, status, nullptr);
+}
+
+void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status,
+                     const std::function<bool(const char*)>& announce) {
     size_t len = strlen(name);
     size_t keep = len > 4 ? len - 4 : len;
     hvk_MakeDirs(dir);
@@ -90,6 +95,14 @@ void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus
         if (hvk_PathJoin(full, sizeof full, dir, cand) != 0) {
             errno = ENAMETOOLONG;
             break;
+        }
+        if (announce) {
+            // A name in use is someone else's: it is never announced.
+            if (hvk_Access(full, 0) == 0) {
+                errno = EEXIST;
+                continue;
+            }
+            if (!announce(cand)) return;
         }
         if (hvk_MakeDir(full, 0700) == 0) {
             memcpy(newname, cand, strlen(cand) + 1);

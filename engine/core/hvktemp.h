@@ -5,6 +5,8 @@
 #ifndef HVKTEMP_H
 #define HVKTEMP_H
 
+#include <functional>
+
 #include "hvkapi.h"
 #include "hvkbuf.h"
 #include "hvkpath.h"
@@ -24,5 +26,10 @@ void hvk_TempFileOpen(char* path, char* prefix, const char* ext, const char* dir
  * dropped when it is longer than 4) with "!" and 3 random digits; writes the
  * new name (not the path) to newname. Failure 140/2115. */
 void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status);
+/* The same, announcing each drawn name that does not exist yet before the
+ * directory is made (a run marker that names it); an announce that answers
+ * false ends the call with what it put into the status. */
+void hvk_TempDirMake(char* newname, const char* dir, const char* name, HvkStatus* status,
+                     const std::function<bool(const char* candidate)>& announce);
 
 #endif

@@ -179,6 +179,34 @@ TEST(CodePage2CodePage, ZeroLengthFromANullSource) {
     }
 }
 
+// A null buffer with a size is refused before anything is read or written.
+TEST(CodePage2CodePage, NullBuffersWithASizeAreRefused) {
+    ZolClCodePage2CodePageConverter same(num(65501), num(13488));
+    ZolClCodePage2UTF8Converter twoStep(num(437));
+    ZolClCodePage2UnicodeConverter copy(num(1200));
+    ZolClUnicode2CodePageConverter latin1(num(819));
+    for (const ZolClConverterABase* conv :
+         std::initializer_list<const ZolClConverterABase*>{&same, &twoStep, &copy, &latin1}) {
+        char target[4] = {'x', 'x', 'x', 'x'};
+        const char* const text = "ab";
+        const char* src = nullptr;
+        EXPECT_EQ(conv->convertBytes(target, sizeof target, src, 2), 0u);
+        EXPECT_EQ(src, nullptr);
+        EXPECT_EQ(target[0], 'x');
+        EXPECT_EQ(conv->getError().ulErrorId, static_cast<uint32_t>(ZOL_CPCONVERTER_BAD_DESCR));
+        EXPECT_EQ(conv->getError().enErrorClass, ZOL_EC_INVALID_POINTER);
+        src = text;
+        EXPECT_EQ(conv->convertBytes(nullptr, 4, src, 2), 0u);
+        EXPECT_EQ(src, text);
+        EXPECT_EQ(conv->getError().ulErrorId, static_cast<uint32_t>(ZOL_CPCONVERTER_BAD_DESCR));
+        EXPECT_EQ(conv->convertBytes(nullptr, 4, static_cast<const void*>(nullptr), 2), 0u);
+        EXPECT_EQ(conv->getError().ulErrorId, static_cast<uint32_t>(ZOL_CPCONVERTER_BAD_DESCR));
+        // A null target with no room is no fault.
+        EXPECT_EQ(conv->convertBytes(nullptr, 0, src, 0), 0u);
+        EXPECT_EQ(conv->getError().ulErrorId, 0u);
+    }
+}
+
 // The caller's source moves only past what reached the target.
 TEST(CodePage2CodePage, TwoStepAdvancesByWhatTheSecondStepConverted) {
     for (int32_t source : {437, 1251}) {  // a table route and an ICU route

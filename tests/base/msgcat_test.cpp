@@ -90,6 +90,35 @@ TEST_F(TableCatalog, SignatureAndMissingTexts) {
     EXPECT_STREQ(m.getText(), "UNABLE TO LOAD MESSAGE CATALOG: libtvxnone.so");
 }
 
+// A count is checked against the signature before any entry past 0 is read:
+// a table that states fewer entries than its caller counts, or has no
+// signature, is not used (the sanitizers see the short tables).
+TEST(MessageCatalog, CountBeyondTheTableIsRefused) {
+    static const char* const three[] = {"[ZOL_MSGTAB_SIGNATURE] 3", "One", "Two"};
+    static const char* const unsigned2[] = {"One", "Two"};
+    static const char* const badCount[] = {"[ZOL_MSGTAB_SIGNATURE] 3x", "One", "Two"};
+    const struct {
+        const char* const* table;
+        uint32_t count;
+        bool used;
+    } cases[] = {
+        {three, 3, true},      {three, 2, true},  {three, 4, false},    {three, 0xFFFFFFFFu, false},
+        {unsigned2, 2, false}, {three, 0, false}, {badCount, 3, false}, {nullptr, 3, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.count));
+        ZolClMessageCatalog catalog(ZolClFilename("/nowhere/tvxtest.msg"));
+        catalog.useStringTable(c.table, c.count);
+        EXPECT_EQ(c.used, ZolClMessage(catalog, 1).isFound());
+        EXPECT_FALSE(ZolClMessage(catalog, 3).isFound());
+        ZolMsgCatHandle h = zolMsgCatOpenOrUseStringTable("/nowhere/tvxtest.msg", c.table, c.count);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(c.used, zolMsgCatIsValid(h, 1));
+        EXPECT_FALSE(zolMsgCatIsValid(h, 3));
+        zolMsgCatClose(h);
+    }
+}
+
 size_t g_lastAlloc = 0;
 void* recordingAlloc(size_t n) {
     g_lastAlloc = n;

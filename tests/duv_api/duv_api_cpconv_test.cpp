@@ -1,6 +1,8 @@
 // The code-page converter exports.
 #include <string.h>
 
+#include <memory>
+
 #include <gtest/gtest.h>
 
 #include "duv_errinfo.h"
@@ -67,6 +69,24 @@ TEST_F(CpConverters, ConversionFailuresAndArguments) {
     EXPECT_EQ(DuvEnReturnCode_Error, duvCpConverterConvert(converter, "a", 1, target, nullptr));
     EXPECT_EQ(DuvEnReasonCode_Invalid_argument, duvErrorInfoGetReasonCode(m_info));
     EXPECT_EQ(DuvEnReturnCode_Error_Handle, duvCpConverterConvert(nullptr, "a", 1, target, &size));
+
+    // A negative source size or capacity: refused, nothing read or written
+    // (3-byte heap blocks, for the sanitizers).
+    DuvTyCpConverterHandle same = nullptr;
+    ASSERT_EQ(DuvEnReturnCode_Success, duvHandleNewCpConverter(m_context, 819, 819, &same));
+    const std::unique_ptr<char[]> three(new char[3]{'a', 'b', 'c'});
+    const std::unique_ptr<char[]> out(new char[3]{'x', 'x', 'x'});
+    for (DuvTyCpConverterHandle conv : {converter, same}) {
+        size = 3;
+        EXPECT_EQ(DuvEnReturnCode_Error,
+                  duvCpConverterConvert(conv, three.get(), static_cast<uint64_t>(-1), out.get(), &size));
+        EXPECT_EQ(DuvEnReasonCode_Invalid_argument, duvErrorInfoGetReasonCode(m_info));
+        size = static_cast<uint64_t>(-1);
+        EXPECT_EQ(DuvEnReturnCode_Error, duvCpConverterConvert(conv, three.get(), 3, out.get(), &size));
+        EXPECT_EQ(DuvEnReasonCode_Invalid_argument, duvErrorInfoGetReasonCode(m_info));
+        EXPECT_EQ('x', out[0]);
+    }
+    EXPECT_EQ(DuvEnReturnCode_Success, duvHandleDeleteCpConverter(&same));
 
     // An invalid UTF-8 sequence: 500, and the size still tells what was written.
     const char bad[] = "ab\xff\xfe";

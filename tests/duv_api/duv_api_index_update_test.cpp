@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <random>
 #include <set>
 #include <string>
@@ -215,6 +216,19 @@ TEST_F(UpdateApiTest, ArgumentChecksInOrder) {
         }
         // Refused before the update object: nothing began.
         EXPECT_EQ(0, duvIndexUpdateIsPending(update));
+    }
+    // A length past the engine's limit (a negative one too) is refused
+    // before the buffer is read (a 3-byte heap block, for the sanitizers).
+    const std::unique_ptr<char[]> three(new char[3]{'a', ' ', 'b'});
+    for (uint64_t length : {static_cast<uint64_t>(-5), static_cast<uint64_t>(HVK_DOCLEN_MAX) + 1}) {
+        for (DuvEnDocumentFormat format : {DuvEnDocumentFormat_Text, DuvEnDocumentFormat_Html}) {
+            SCOPED_TRACE(std::to_string(length) + " " + std::to_string(format));
+            EXPECT_EQ(DuvEnReturnCode_Error,
+                      duvIndexUpdateDocument(update, d, format, nullptr, three.get(), length, 0, "en_US"));
+            EXPECT_EQ(DuvEnReasonCode_Invalid_argument, reason());
+            EXPECT_EQ("duv_api/duv_api_index_update:257", origin());
+            EXPECT_EQ(0, duvIndexUpdateIsPending(update));
+        }
     }
     struct DateCase {
         uint16_t day, month;

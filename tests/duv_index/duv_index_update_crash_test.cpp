@@ -37,14 +37,7 @@ protected:
     }
     // "doc-0001" to "doc-0030" with "old"; for a merge, 10 of them removed.
     void rebuild(bool fForMerge) {
-        ids.clear();
-        update.reset();
-        index.reset();
-        releaseSearch();
-        std::filesystem::remove_all(idxDir);
-        std::filesystem::create_directories(idxDir);
-        index = makeIndex();
-        index->create(path("src.ini").c_str());
+        recreate();
         newUpdate();
         for (int i = 1; i <= 30; ++i) text(docName(i), "old w" + std::to_string(i));
         processAndCommit();
@@ -74,17 +67,8 @@ protected:
                 } else {
                     DuvClIndexUpdate u(*own);
                     u.checkMemoryPool();
-                    const DuvClIndexConfig& config = *own->getConfig();
                     auto run = [&](const std::string& name, const char* body) {
-                        DuvClDocumentId d(own.get(), config.getMaxDocumentIdLength(), true);
-                        d.storeName(reinterpret_cast<const uint8_t*>(name.data()),
-                                    static_cast<uint16_t>(name.size()));
-                        if (body == nullptr)
-                            u.removeDocument(d);
-                        else
-                            u.updateDocument(d, DuvEnDocumentFormat_Text, nullptr, body, strlen(body), 1208,
-                                             ZolClLanguage("en_US"));
-                        u.resetDocumentState();
+                        runDocument(*own, u, name, body);
                     };
                     for (int i = 1; i <= 5; ++i) run(docName(i), "new");
                     for (int i = 6; i <= 10; ++i) run(docName(i), nullptr);

@@ -50,6 +50,17 @@ protected:
         p->initialize();
         return p;
     }
+    // The index made anew on an emptied index directory, nothing held.
+    void recreate() {
+        ids.clear();
+        update.reset();
+        index.reset();
+        releaseSearch();
+        std::filesystem::remove_all(idxDir);
+        std::filesystem::create_directories(idxDir);
+        index = makeIndex();
+        index->create(path("src.ini").c_str());
+    }
     // A new update object on the test's index (the old one deleted first).
     DuvClIndexUpdate& newUpdate() {
         ids.clear();
@@ -178,6 +189,19 @@ protected:
     std::unique_ptr<DuvClIndexUpdate> update;
     std::vector<std::unique_ptr<DuvClDocumentId>> ids;
 };
+
+// One TEXT document in UTF-8 through an update object of the index (a null
+// body removes the name), then the reset, as a process of its own runs it.
+inline void runDocument(DuvClIndex& index, DuvClIndexUpdate& u, const std::string& name, const char* body) {
+    DuvClDocumentId d(&index, index.getConfig()->getMaxDocumentIdLength(), true);
+    d.storeName(reinterpret_cast<const uint8_t*>(name.data()), static_cast<uint16_t>(name.size()));
+    if (body == nullptr)
+        u.removeDocument(d);
+    else
+        u.updateDocument(d, DuvEnDocumentFormat_Text, nullptr, body, strlen(body), 1208,
+                         ZolClLanguage("en_US"));
+    u.resetDocumentState();
+}
 
 inline std::string docName(int i) {
     char ach[16];

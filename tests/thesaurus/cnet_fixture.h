@@ -56,34 +56,44 @@ protected:
     HvkCNETStatus st;
 };
 
-// Creates the item index `name` in `dir` with the parameters registration
-// uses: index type 2, the code page, item purpose, case folded.
-inline HvkStatus buildWordIndex(const std::string& dir, const char* name, uint8_t cp,
-                                const std::vector<std::pair<int32_t, std::string>>& words) {
+// Begins the creation of the item index `name` in `dir` with the
+// parameters registration uses (index type 2, the code page, item purpose,
+// case folded; its pool sizes unless given) and adds the words as its
+// documents; stops at the first failure.
+inline HvkStatus beginWordIndex(const std::string& dir, const char* name, uint8_t cp,
+                                const std::vector<std::pair<int32_t, std::string>>& words, void** h,
+                                int32_t poolsize = 2097152, int32_t poolsizedelta = 1048576) {
     HvkCreateParm parm{};
     parm.index_type = 2;
     parm.codepage = cp;
     parm.index_purpose = 2;
     parm.disable = 1;
     HvkSysParm sys{};
-    sys.poolsize = 2097152;
-    sys.poolsizedelta = 1048576;
+    sys.poolsize = poolsize;
+    sys.poolsizedelta = poolsizedelta;
     sys.filemax = 24;
     sys.displaylog = 'N';
     HvkStatus es{};
-    void* h = nullptr;
+    *h = nullptr;
     int32_t cur = -1;
-    HVKcreateIndexInit(&h, name, dir.c_str(), dir.c_str(), 'N', 'B', &parm, &sys, &cur, &es);
-    if (es.retcode != 0) return es;
-    for (const auto& [doc, display] : words) {
+    HVKcreateIndexInit(h, name, dir.c_str(), dir.c_str(), 'N', 'B', &parm, &sys, &cur, &es);
+    for (size_t i = 0; es.retcode == 0 && i < words.size(); ++i) {
         HvkItemValue item{};
         item.item_number = 1;
         item.item_type = 'C';
-        item.char_ptr = display.data();
-        item.char_len = static_cast<int16_t>(display.size());
-        HVKcreateItemIndexOneDoc(h, doc, 1, &item, &es);
-        if (es.retcode != 0) return es;
+        item.char_ptr = words[i].second.data();
+        item.char_len = static_cast<int16_t>(words[i].second.size());
+        HVKcreateItemIndexOneDoc(*h, words[i].first, 1, &item, &es);
     }
+    return es;
+}
+
+// Creates the item index `name` in `dir` as registration does.
+inline HvkStatus buildWordIndex(const std::string& dir, const char* name, uint8_t cp,
+                                const std::vector<std::pair<int32_t, std::string>>& words) {
+    void* h = nullptr;
+    HvkStatus es = beginWordIndex(dir, name, cp, words, &h);
+    if (es.retcode != 0) return es;
     HVKcreateIndexLast(h, &es);
     if (es.retcode != 0) return es;
     HVKcreateIndexTerm(h, 'G', &es);

@@ -316,4 +316,39 @@ TEST_F(Regist, SecondRegistrationIsRefused) {
     EXPECT_FALSE(exists("thes.wdf"));
 }
 
+// A term whose display form (what the item index holds and lookups return)
+// would be empty or lose characters is refused at its line as an invalid
+// empty word; the dictionary stays as it was. A control character inside a
+// term is a blank and the term is found.
+TEST_F(Regist, TermsWithoutADisplayFormAreRefusedAtTheirLine) {
+    define(":WORDS:SYNONYM\nalpha\nbeta\n");
+    ASSERT_EQ(0, regist(1, 34).retcode) << st.errcode;
+    const Dictionary before = readDictionary();
+    const std::vector<Bytes> files = {readFile(path("thes.wdf")), readFile(path("thes.wdv")),
+                                      readFile(path("thes.grf")), readFile(path("thes.grv"))};
+    for (const std::string& term : {std::string("\xff"), std::string("\xc3"),
+                                    std::string("a\xff"
+                                                "b"),
+                                    std::string("\xe2\x82")}) {
+        SCOPED_TRACE(::testing::PrintToString(term));
+        define(":WORDS:SYNONYM\ngamma\n" + term + "\ndelta\n");
+        EXPECT_EQ(567, regist(1, 34).retcode);
+        EXPECT_EQ(7, st.errcode);
+        EXPECT_EQ(3u, st.errline);
+        EXPECT_EQ(path("def.txt"), st.errfname1);
+        EXPECT_EQ(before, readDictionary());
+        EXPECT_EQ(files, (std::vector<Bytes>{readFile(path("thes.wdf")), readFile(path("thes.wdv")),
+                                             readFile(path("thes.grf")), readFile(path("thes.grv"))}));
+        expectIndexFinds();
+        expectNoWorkFiles();
+        EXPECT_TRUE(exists("thes.lk3"));
+    }
+    define(":WORDS:SYNONYM\n\xc3\xa9t\xc3\xa9\nsu\x01mmer\n");
+    ASSERT_EQ(0, regist(1, 34).retcode) << st.errcode << " line " << st.errline;
+    EXPECT_EQ(dictionary({{"\xc3\x89T\xc3\x89", {{"SU MMER", "3,1,100"}}},
+                          {"SU MMER", {{"\xc3\x89T\xc3\x89", "3,1,100"}}}}),
+              readDictionary());
+    expectIndexFinds();
+}
+
 }  // namespace

@@ -2,10 +2,14 @@
 // failure and by killing the registering process: afterwards (and after
 // recovery where a journal stayed) readers find the complete old or new
 // dictionary with a matching item index, and the next registration leaves
-// no work, set-1 or set-2 files.
+// no work, set-1 or set-2 files. A journal that is not whole never
+// committed: readers and the next registration take the old dictionary,
+// and ".lk3" stays or comes back.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "cnet_seams.h"
 #include "cnet_switch.h"
@@ -24,7 +28,7 @@ int stepHook(int step) {
 const std::vector<std::string> kOld = {"ALPHA", "BETA"};
 const std::vector<std::string> kNew = {"DELTA", "EPSILON", "GAMMA"};
 
-class Switch : public RegistFixture, public ::testing::WithParamInterface<int> {
+class SwitchBase : public RegistFixture {
 protected:
     void SetUp() override {
         RegistFixture::SetUp();
@@ -89,7 +93,40 @@ protected:
         expectIndexFinds();
         expectNoWorkFiles();
     }
+    // Registers in a child killed at the step.
+    void killedAt(int step) {
+        g_stopAt = step;
+        g_kill = true;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            regist(1);
+            _exit(9);
+        }
+        int status = 0;
+        ASSERT_EQ(pid, waitpid(pid, &status, 0));
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(0, WEXITSTATUS(status));
+        g_stopAt = 0;
+        g_kill = false;
+    }
+    // The new set's file paths, then the live set's, as a journal names
+    // them.
+    std::vector<std::string> switchPaths() {
+        std::vector<std::string> paths;
+        auto d = std::make_unique<HvkCNETDictionary>();
+        for (int set : {1, 0}) {
+            EXPECT_TRUE(cnet_SetupDictionary(d.get(), "thes", dir.c_str(), set));
+            for (const CnetFileSlot& s : d->slot) paths.push_back(s.path);
+        }
+        return paths;
+    }
+    void writeJournal(const std::string& bytes) {
+        std::ofstream out(path("thes.$cm"), std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
 };
+
+class Switch : public SwitchBase, public ::testing::WithParamInterface<int> {};
 
 TEST_P(Switch, InjectedFailure) {
     g_stopAt = GetParam();
@@ -112,17 +149,8 @@ TEST_P(Switch, InjectedFailure) {
 }
 
 TEST_P(Switch, KilledProcess) {
-    g_stopAt = GetParam();
-    g_kill = true;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        regist(1);
-        _exit(9);
-    }
-    int status = 0;
-    ASSERT_EQ(pid, waitpid(pid, &status, 0));
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(0, WEXITSTATUS(status));
+    killedAt(GetParam());
+    if (HasFatalFailure()) return;
     // Before the journal nothing changed; from the journal on the switch
     // completes on recovery.
     const bool journaled = GetParam() >= CNET_STEP_JOURNAL && GetParam() < CNET_STEP_DONE;
@@ -146,6 +174,83 @@ TEST_P(Switch, KilledProcess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryStep, Switch, ::testing::Range(1, 12));
+
+// Killed once the journal is created and before its first byte: lookups
+// stay right, the next registration treats the empty journal as absent and
+// the lock files stay.
+TEST_F(SwitchBase, KilledBeforeTheJournalsFirstByte) {
+    killedAt(CNET_STEP_JOURNAL_CREATED);
+    ASSERT_TRUE(cnet_JournalExists("thes", dir.c_str()));
+    EXPECT_EQ(0u, std::filesystem::file_size(path("thes.$cm")));
+    EXPECT_TRUE(readable());
+    EXPECT_EQ(0, readLock().retcode);
+    EXPECT_EQ(kOld, words());
+    expectIndexFinds();
+    cnet_SetSeams(nullptr);
+    define(":WORDS:RELATED\nzeta\neta\n");
+    ASSERT_EQ(0, regist(1).retcode) << st.retcode << "/" << st.errcode;
+    EXPECT_TRUE(exists("thes.lk3"));
+    EXPECT_FALSE(cnet_JournalExists("thes", dir.c_str()));
+    EXPECT_EQ((std::vector<std::string>{"ETA", "ZETA"}), words());
+    expectIndexFinds();
+    expectNoWorkFiles();
+}
+
+TEST_F(SwitchBase, AFailedJournalCreationLeavesTheOldDictionary) {
+    g_stopAt = CNET_STEP_JOURNAL_CREATED;
+    EXPECT_EQ(501, regist(1).retcode);
+    EXPECT_EQ(CNET_EC_STEP, st.errcode);
+    EXPECT_FALSE(cnet_JournalExists("thes", dir.c_str()));
+    EXPECT_TRUE(readable());
+    expectNoWorkFiles();
+    expectWhole(kOld);
+}
+
+// A journal cut short, beside the new set the killed registration wrote:
+// with ".lk3" gone (as a registration that failed on such a journal left
+// it), a reader puts it back and reads the old dictionary; with ".lk3"
+// there, the next registration goes ahead. Nothing is renamed.
+TEST_F(SwitchBase, AJournalCutShortNeverCommitted) {
+    const std::vector<std::string> p = switchPaths();
+    const std::string magic("CNETSWITCH\0", 11);
+    const std::vector<std::string> journals = {
+        std::string(),
+        magic,
+        magic + p[0] + '\0' + p[4] + '\0',
+        magic + p[0] + '\0' + p[4] + '\0' + p[1] + '\0' + p[5] + '\0' + p[2] + '\0' + p[6] + '\0' + p[3] +
+            '\0',
+        magic + p[0] + '\0' + p[4] + '\0' + p[1] + '\0' + p[5] + '\0' + p[2] + '\0' + p[6] + '\0' + p[3] +
+            '\0' + p[7].substr(0, 5),
+    };
+    for (size_t j = 0; j < journals.size(); ++j) {
+        SCOPED_TRACE("journal " + std::to_string(j));
+        for (bool withMarker : {false, true}) {
+            SCOPED_TRACE(withMarker ? "with .lk3" : "without .lk3");
+            killedAt(CNET_STEP_INDEXED);
+            ASSERT_TRUE(exists("thes.w1f"));
+            writeJournal(journals[j]);
+            if (!withMarker) std::filesystem::remove(path("thes.lk3"));
+            if (!withMarker) {
+                EXPECT_EQ(0, readLock().retcode);
+                EXPECT_TRUE(exists("thes.lk3"));
+                EXPECT_FALSE(cnet_JournalExists("thes", dir.c_str()));
+                EXPECT_FALSE(exists("thes.w1f"));
+            }
+            EXPECT_EQ(kOld, words());
+            expectIndexFinds();
+            define(":WORDS:SYNONYM\nalpha\nbeta\n");
+            EXPECT_EQ(0, regist(1).retcode) << st.retcode << "/" << st.errcode;
+            EXPECT_TRUE(exists("thes.lk3"));
+            EXPECT_FALSE(cnet_JournalExists("thes", dir.c_str()));
+            EXPECT_EQ(kOld, words());
+            expectIndexFinds();
+            expectNoWorkFiles();
+            define(":WORDS:SYNONYM\ngamma\ndelta\nepsilon\n");
+            CnetSeams seams{nullptr, nullptr, nullptr, stepHook};
+            cnet_SetSeams(&seams);
+        }
+    }
+}
 
 TEST_F(RegistFixture, TimedOutReplaceLockKeepsTheOldDictionary) {
     define(":WORDS:SYNONYM\nalpha\nbeta\n");

@@ -606,8 +606,13 @@ uint32_t TvxTextCostGetSelectivity(const char* query, const TvxTestRecord* testR
     void* service = nullptr;
     TVXLM_LOCK_ERROR lockError{0, 0};
     if (TvxGetLockingServiceWithInstPath(props.instancePath, instance, "TEXT", &service, &lockError) !=
-        TVXLM_RC_OK)
+        TVXLM_RC_OK) {
+        // A failed attach leaves its object in the handle; only the discard
+        // frees it (the discard of a closed object answers an error).
+        TVXLM_LOCK_ERROR ignored{0, 0};
+        if (service != nullptr) TvxDiscardLockingService(&service, &ignored);
         return 1;
+    }
     TVXLM_LOCK_ID lockId{};
     if (TvxGetIndexLockFastSwitch(service, database, indexName, TVXLM_LOCK_S, true, nullptr, &lockId,
                                   &lockError) != TVXLM_RC_OK) {

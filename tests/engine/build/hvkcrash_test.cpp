@@ -186,10 +186,13 @@ TEST_F(WholeRuns, CommitWhoseSyncFailsLeavesTheOldIndex) {
 // ---- the kill table ------------------------------------------------------
 
 // The child stops (SIGKILL) just before its Nth rename, unlink, sync, mkdir
-// or rmdir of a path under the scratch directory.
+// or rmdir of a path under the scratch directory, or, counting directories
+// only, just after its Nth mkdir (a directory made, nothing written yet).
 std::string g_under;
 int g_killAt = 0, g_count = 0;
+bool g_afterMkdir = false;
 void tick(const char* path) {
+    if (g_afterMkdir) return;
     if (path != nullptr && strncmp(path, g_under.c_str(), g_under.size()) != 0) return;
     if (++g_count == g_killAt) raise(SIGKILL);
 }
@@ -215,7 +218,11 @@ int countedSync(int fd) {
 }
 int countedMkdir(const char* path, mode_t mode) {
     tick(path);
-    return ::mkdir(path, mode);
+    const int r = ::mkdir(path, mode);
+    if (g_afterMkdir && r == 0 && strncmp(path, g_under.c_str(), g_under.size()) == 0 &&
+        ++g_count == g_killAt)
+        raise(SIGKILL);
+    return r;
 }
 int countedRmdir(const char* path) {
     tick(path);
@@ -244,6 +251,7 @@ protected:
     std::vector<std::string> beside() {
         std::vector<std::string> v = entries(out);
         for (const std::string& e : entries(dst)) v.push_back("copy/" + e);
+        for (const std::string& e : entries(wrk)) v.push_back("work/" + e);
         return v;
     }
     void restore() {
@@ -254,7 +262,7 @@ protected:
         std::filesystem::remove_all(wrk);
         std::filesystem::create_directories(wrk);
     }
-    void table(const KillRun& r) {
+    void table(const KillRun& r, bool fAfterMkdir = false) {
         restore();
         const auto before = where();
         HvkStatus st = r.op();
@@ -269,6 +277,7 @@ protected:
                 g_under = dir;
                 g_killAt = n;
                 g_count = 0;
+                g_afterMkdir = fAfterMkdir;
                 hvk_FsSetHooks(&kCounting);
                 r.op();
                 _exit(0);
@@ -276,7 +285,10 @@ protected:
             int status = 0;
             ASSERT_EQ(pid, waitpid(pid, &status, 0));
             if (!WIFSIGNALED(status)) {
-                EXPECT_GT(n, 1) << r.what << ": no step was counted";
+                // A rename within the directory makes none.
+                if (!fAfterMkdir) {
+                    EXPECT_GT(n, 1) << r.what << ": no step was counted";
+                }
                 break;  // past the run's last step
             }
             // A fresh reader finds the old or the new index exactly.
@@ -310,11 +322,12 @@ protected:
         fixture();
         std::filesystem::copy(out, saved, std::filesystem::copy_options::recursive);
     }
+    std::vector<KillRun> runs();
     std::string dst, saved;
 };
 
-TEST_F(KillTable, EveryStepOfEveryRunLeavesTheOldOrTheNewIndex) {
-    const std::vector<KillRun> runs = {
+std::vector<KillRun> KillTable::runs() {
+    return {
         {"create over",
          [this] {
              return run({{0, "new river"}, {1, "new"}}, 'N');
@@ -365,8 +378,20 @@ TEST_F(KillTable, EveryStepOfEveryRunLeavesTheOldOrTheNewIndex) {
              return st;
          }},
     };
-    for (const KillRun& r : runs) {
+}
+
+TEST_F(KillTable, EveryStepOfEveryRunLeavesTheOldOrTheNewIndex) {
+    for (const KillRun& r : runs()) {
         table(r);
+        if (HasFatalFailure()) return;
+    }
+}
+
+// A directory a run made and nothing yet that names it: the next run
+// removes it with the rest of what the killed run left.
+TEST_F(KillTable, EveryRunKilledRightAfterEachDirectoryItMakes) {
+    for (const KillRun& r : runs()) {
+        table(r, true);
         if (HasFatalFailure()) return;
     }
 }

@@ -113,6 +113,16 @@ TEST_F(Creation, NullOrNegativeDocumentTextIsAParameterError) {
     HVKcreateIndexTerm(h, 'C', &st);
 }
 
+// Without a status record the call cannot report: it starts nothing.
+TEST_F(Creation, NullStatusRecordStartsNothing) {
+    void* h = reinterpret_cast<void*>(0x1);
+    int32_t cur = 7;
+    HVKcreateIndexInit(&h, "books", out.c_str(), wrk.c_str(), 'N', 'B', &parm, &sys, &cur, nullptr);
+    EXPECT_EQ(reinterpret_cast<void*>(0x1), h);
+    EXPECT_EQ(7, cur);
+    EXPECT_TRUE(entries(out).empty());
+}
+
 TEST_F(Creation, StopFileIsWrittenWithTheIndex) {
     spit(path("stop.txt"), "The\n\nof\r\nriver\n");
     HvkStopWordList lists[1] = {};

@@ -273,3 +273,87 @@ TEST_F(MergeRun, NothingToMergeCancelAndMissingIndex) {
 }
 
 }  // namespace
+
+namespace {
+
+// An index of both kinds whose documents may carry no item: an item
+// document without items has its document end at position 0.
+class MergeBothKinds : public MergeCreated {
+protected:
+    void create(uint8_t op, int32_t from, int32_t to, bool withItems) {
+        parm.index_purpose = 3;
+        void* h = nullptr;
+        HvkStatus st = startSmallIndex(dir, path("wrk"), "ix", parm, &h, op);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        for (int32_t no = from; no <= to; ++no) {
+            HvkDocInfo di{};
+            di.usDocType = 1;
+            int32_t sp = 0;
+            HVKcreateIndexOneDocExt(h, "river stone", 11, no, &sp, nullptr, &di, &st);
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+            HvkItemValue it{};
+            it.item_number = 1;
+            it.item_type = 'N';
+            it.num_value = no;
+            HVKcreateItemIndexOneDocExt(h, no, withItems ? 1 : 0, &it, &di, &st);
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+        }
+        HVKcreateIndexLast(h, &st);
+        HVKcreateIndexTerm(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    // Verifies both kinds; each must list `docs` in its main part alone.
+    void expectVerified(const std::vector<int32_t>& docs) {
+        for (uint32_t kind : {0x40u, 0u}) {
+            SCOPED_TRACE(kind ? "full text" : "items");
+            HvkVerifyInfo vi{};
+            HvkStatus st{};
+            HVKverifyIndex("ix", dir.c_str(), path("docs.out").c_str(), kind | 0x08, &vi, &st);
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+            std::string data = slurp(path("docs.out"));
+            std::vector<int32_t> found(data.size() / 4);
+            memcpy(found.data(), data.data(), found.size() * 4);
+            EXPECT_EQ(docs, found);
+            EXPECT_EQ(static_cast<int32_t>(docs.size()), vi.main_count);
+            EXPECT_EQ(0, vi.supp_count);
+        }
+    }
+};
+
+TEST_F(MergeBothKinds, EveryKindOfMergeVerifiesWithAndWithoutItems) {
+    const struct {
+        const char* what;
+        bool supp, deletion;
+        std::vector<int32_t> left;
+    } merges[] = {
+        {"main and supplementary part", true, false, {0, 1, 2, 3, 4}},
+        {"main part and deletions", false, true, {0, 2}},
+        {"both", true, true, {0, 2, 3, 4}},
+    };
+    for (bool items : {false, true}) {
+        for (const auto& m : merges) {
+            SCOPED_TRACE(std::string(m.what) + (items ? ", one item a document" : ", no items"));
+            std::filesystem::remove_all(path("ix"));
+            create('N', 0, 2, items);
+            if (m.supp) create('A', 3, 4, items);
+            if (m.deletion) {
+                void* h = nullptr;
+                HvkStatus st{};
+                const int32_t gone = 1;
+                HVKdeleteDoc(&h, "ix", dir.c_str(), path("wrk").c_str(), &gone, 1, &quiet, &st);
+                HVKdeleteDocFinish(h, 'G', &st);
+                ASSERT_EQ(0, st.retcode) << st.errcode;
+            }
+            void* h = nullptr;
+            HvkStatus st{};
+            HVK_mergeIndex(&h, "ix", dir.c_str(), path("wrk").c_str(), &quiet, &st);
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+            ASSERT_EQ(0xC0, st.processed_index);
+            HVK_mergeIndexFinish(h, 'G', &st);
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+            expectVerified(m.left);
+        }
+    }
+}
+
+}  // namespace
