@@ -103,6 +103,27 @@ void writeWhole(const ZolClFilenameABase& file, const unsigned char* pb, size_t 
     ::close(iFd);
 }
 
+// Reads a whole file and hands its bytes to use (a short read hands what
+// was read).
+template <class Use>
+void withWholeFile(const ZolClFilenameABase& file, Use use) {
+    const int iFd = ::open(file.getAsCString(), O_RDONLY | O_CLOEXEC);
+    if (iFd < 0) throwFileError(-1, file, DuvEnReasonCode_Io_read_error);
+    struct stat stInfo;
+    if (::fstat(iFd, &stInfo) != 0) throwFileError(iFd, file, DuvEnReasonCode_Io_read_error);
+    const size_t ulSize = static_cast<size_t>(stInfo.st_size);
+    Buffer clBytes(ulSize);
+    size_t ulRead = 0;
+    while (ulRead < ulSize) {
+        const ssize_t l = ::read(iFd, clBytes.get() + ulRead, ulSize - ulRead);
+        if (l < 0 && errno == EINTR) continue;
+        if (l <= 0) break;
+        ulRead += static_cast<size_t>(l);
+    }
+    ::close(iFd);
+    use(clBytes.get(), ulRead);
+}
+
 bool exists(const ZolClFilenameABase& file) { return ZolClFile(file).isExistent(); }
 
 }  // namespace
@@ -170,38 +191,25 @@ void DuvClNameMap::reset() {
 }
 
 void DuvClNameMap::readFile(const ZolClFilenameABase& file) {
-    const int iFd = ::open(file.getAsCString(), O_RDONLY | O_CLOEXEC);
-    if (iFd < 0) throwFileError(-1, file, DuvEnReasonCode_Io_read_error);
-    struct stat stInfo;
-    if (::fstat(iFd, &stInfo) != 0) throwFileError(iFd, file, DuvEnReasonCode_Io_read_error);
-    const size_t ulSize = static_cast<size_t>(stInfo.st_size);
-    reset();
-    Buffer clBytes(ulSize);
-    size_t ulRead = 0;
-    while (ulRead < ulSize) {
-        const ssize_t l = ::read(iFd, clBytes.get() + ulRead, ulSize - ulRead);
-        if (l < 0 && errno == EINTR) continue;
-        if (l <= 0) break;
-        ulRead += static_cast<size_t>(l);
-    }
-    ::close(iFd);
-
-    Reader clReader(clBytes.get(), ulRead);
-    uint32_t ulCount = 0;
-    if (!clReader.has(sizeof s_achMagic) || memcmp(clReader.take(sizeof s_achMagic), s_achMagic, 16) != 0 ||
-        !clReader.be32(ulCount))
-        throwFileError(-1, file, DuvEnReasonCode_Io_read_error);
-    for (uint32_t i = 0; i < ulCount; ++i) {
-        uint32_t ulLength = 0, ulNumber = 0, ulHash = 0;
-        if (!clReader.be32(ulLength) || ulLength > MAX_NAME_LENGTH || !clReader.has(ulLength))
+    withWholeFile(file, [&](const unsigned char* pb, size_t ulRead) {
+        reset();
+        Reader clReader(pb, ulRead);
+        uint32_t ulCount = 0;
+        if (!clReader.has(sizeof s_achMagic) ||
+            memcmp(clReader.take(sizeof s_achMagic), s_achMagic, 16) != 0 || !clReader.be32(ulCount))
             throwFileError(-1, file, DuvEnReasonCode_Io_read_error);
-        const unsigned char* pbName = clReader.take(ulLength);
-        if (!clReader.be32(ulNumber) || !clReader.be32(ulHash))
-            throwFileError(-1, file, DuvEnReasonCode_Io_read_error);
-        DuvStMapElement& element = iv_clTable.addElement(pbName, ulLength);
-        element.ulHash = ulHash;
-        if (ulLength != 0) iv_clHashIndex.insertElement(element, false);
-    }
+        for (uint32_t i = 0; i < ulCount; ++i) {
+            uint32_t ulLength = 0, ulNumber = 0, ulHash = 0;
+            if (!clReader.be32(ulLength) || ulLength > MAX_NAME_LENGTH || !clReader.has(ulLength))
+                throwFileError(-1, file, DuvEnReasonCode_Io_read_error);
+            const unsigned char* pbName = clReader.take(ulLength);
+            if (!clReader.be32(ulNumber) || !clReader.be32(ulHash))
+                throwFileError(-1, file, DuvEnReasonCode_Io_read_error);
+            DuvStMapElement& element = iv_clTable.addElement(pbName, ulLength);
+            element.ulHash = ulHash;
+            if (ulLength != 0) iv_clHashIndex.insertElement(element, false);
+        }
+    });
     iv_fLoaded = true;
 }
 
@@ -322,11 +330,12 @@ void DuvClNameMap::commitUpdate() {
     const ZolClFilenameABase clCommit = getCommitFileName();
     const ZolClFilenameABase clMap = getMapFileName();
     const bool fBeside = strcmp(clWork.getAsCString(), clCommit.getAsCString()) == 0;
-    // 1: the work file beside the map file (the working directory may lie
-    // on another file system).
+    // 1: the work file's bytes beside the map file (the working directory
+    // may lie on another file system), written straight into the commit
+    // file: the next open removes one that a kill left.
     if (!fBeside) {
         if (faultAt(1)) throwFileError(-1, clCommit, DuvEnReasonCode_Io_write_error);
-        copyFile(clWork, clCommit);
+        withWholeFile(clWork, [&](const unsigned char* pb, size_t ul) { writeWhole(clCommit, pb, ul); });
     }
     // 2: its bytes on disk before it takes the map's name.
     const int iFd = ::open(clCommit.getAsCString(), O_RDONLY | O_CLOEXEC);
