@@ -344,6 +344,10 @@ bool SearchCall::lock() {
     TVXLM_LOCK_ERROR lockError{0, 0};
     if (TvxGetLockingServiceWithInstPath(props.instancePath, props.instanceName, rq.serviceName, &service,
                                          &lockError) != TVXLM_RC_OK) {
+        // A failed attach leaves its object in the handle; only the discard
+        // frees it.
+        TVXLM_LOCK_ERROR ignored{0, 0};
+        if (service != nullptr) TvxDiscardLockingService(&service, &ignored);
         service = nullptr;
         TvxErrorSetLockMgrError(&lockError, kFnDoSearch, 1, error);
         return end(1, 1);

@@ -3,6 +3,11 @@
 #ifndef TESTS_LIB_UE_UE_TEST_UTIL_H
 #define TESTS_LIB_UE_UE_TEST_UTIL_H
 
+#include <malloc.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/allocator_interface.h>
+#endif
+
 #include <cstdlib>
 #include <string>
 
@@ -10,6 +15,15 @@
 #include "tvxerror.h"
 
 namespace uetest {
+
+// Bytes the process's heap holds, as the allocator in use counts them.
+inline size_t heapInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
 
 using tvxerrtest::current;
 using tvxerrtest::inserts;

@@ -4,11 +4,7 @@
 // the table function's filters and key look-up.
 #include <gtest/gtest.h>
 
-#include <malloc.h>
 #include <unistd.h>
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
-#endif
 
 #include <filesystem>
 #include <fstream>
@@ -118,28 +114,19 @@ TEST_F(CostStatistics, TheEnginesEstimateBoundsH) {
     EXPECT_EQ(p.plan.size(), kTvxPlanFixedSize);
 }
 
-// Bytes the process's heap holds, as the allocator in use counts them.
-size_t heapInUse() {
-#if defined(__SANITIZE_ADDRESS__)
-    return __sanitizer_get_current_allocated_bytes();
-#else
-    return mallinfo2().uordblks;
-#endif
-}
-
 // An instance without a lock service: no estimate, and a failed attach
 // gives back everything it took (it kept about 0.5 KB a call).
 TEST_F(CostStatistics, NoLockServiceLeavesNothingBehind) {
     Optimization o = optimization("\"apple\"");
     o.instance = "TVXNOSVC";
     for (int i = 0; i < 20; ++i) ASSERT_EQ(o.run().rc, 0);
-    const size_t before = heapInUse();
+    const size_t before = uetest::heapInUse();
     for (int i = 0; i < 400; ++i) {
         const Planned p = o.run();
         ASSERT_EQ(p.rc, 0);
         ASSERT_FLOAT_EQ(p.firstIo, 11.0f);  // the defaults: no estimate
     }
-    const size_t after = heapInUse();
+    const size_t after = uetest::heapInUse();
     EXPECT_LT(after, before + 16384) << after - before << " bytes more after 400 optimizations";
 }
 

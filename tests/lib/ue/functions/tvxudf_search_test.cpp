@@ -375,6 +375,26 @@ TEST_F(Search, AnUpdateLockDoesNotStopASearch) {
 // Every failure, from the argument, the index or memory running short at
 // each allocation in turn, returns 1 with an error and leaves no lock and
 // no host block.
+// An instance without a lock service: the search fails at the lock and a
+// failed attach gives back everything it took.
+TEST_F(Search, NoLockServiceLeavesNothingBehind) {
+    props.instanceName = "TVXNOSVC";
+    for (int i = 0; i < 20; ++i) {
+        Result r;
+        run(r, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+        ASSERT_EQ(r.rc, 1u);
+    }
+    const size_t before = uetest::heapInUse();
+    for (int i = 0; i < 400; ++i) {
+        Result r;
+        run(r, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+        ASSERT_EQ(r.rc, 1u);
+        ASSERT_EQ(r.hits, nullptr);
+    }
+    const size_t after = uetest::heapInUse();
+    EXPECT_LT(after, before + 16384) << after - before << " bytes more after 400 searches";
+}
+
 TEST_F(Search, FailuresReleaseEverything) {
     struct Case {
         const char* argument;
