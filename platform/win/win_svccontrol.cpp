@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -40,8 +39,7 @@ std::vector<std::string> serviceEnvironment(const std::string& name) {
 }
 
 // Starts the binary path in a session of its own, argc 1, standard streams on
-// /dev/null, no descriptor but the readiness pipe's write end. The process
-// is handed to the process layer, which reaps it once it has ended.
+// /dev/null, no descriptor but the readiness pipe's write end.
 uint32_t spawnService(const Record& record, int readyFd, pid_t* pid) {
     std::vector<std::string> env = serviceEnvironment(record.name);
     std::vector<char*> envp;
@@ -49,26 +47,10 @@ uint32_t spawnService(const Record& record, int readyFd, pid_t* pid) {
     envp.push_back(nullptr);
     std::string program = record.binaryPath;
     char* argv[] = {program.data(), nullptr};
-
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    for (int fd = 0; fd < 3; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&actions, readyFd, kReadyDescriptor);
-    posix_spawn_file_actions_addclosefrom_np(&actions, kReadyDescriptor + 1);
-    const int err = posix_spawn(pid, program.c_str(), &actions, &attr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (err != 0) return winErrorFromErrno(err);
-    winCloseProcess(static_cast<uint32_t>(*pid));
+    uint32_t id = 0;
+    if (const int err = winSpawnDetached(program.c_str(), argv, envp.data(), readyFd, kReadyDescriptor, &id))
+        return winErrorFromErrno(err);
+    *pid = static_cast<pid_t>(id);
     return 0;
 }
 
