@@ -16,10 +16,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -45,6 +45,14 @@ struct Dispatch {
     std::vector<std::string> arguments;
     std::vector<char*> argv;
     int wake[2] = {-1, -1};  // written when the service reports stopped
+
+    Dispatch() = default;
+    Dispatch(const Dispatch&) = delete;
+    Dispatch& operator=(const Dispatch&) = delete;
+    ~Dispatch() {
+        for (int fd : wake)
+            if (fd >= 0) ::close(fd);
+    }
 
     std::mutex lock;
     std::condition_variable changed;
@@ -138,49 +146,42 @@ extern "C" BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* lpServic
     if (lpServiceStartTable == nullptr || lpServiceStartTable[0].lpServiceProc == nullptr)
         return failWith(ERROR_INVALID_PARAMETER);
     if (current() != nullptr) return failWith(ERROR_SERVICE_ALREADY_RUNNING);
-    Dispatch* d = nullptr;
+    const LPSERVICE_MAIN_FUNCTIONA serviceMain = lpServiceStartTable[0].lpServiceProc;
+    std::unique_ptr<Dispatch> owned;
     int listenFd = -1;
     try {
-        d = new Dispatch;
+        owned = std::make_unique<Dispatch>();
         Record record;
-        if (const uint32_t error = ownRecord(*d, &record)) {
-            delete d;
-            return failWith(error);
-        }
-        d->status = record.status;
-        d->arguments = record.arguments.empty() ? std::vector<std::string>{d->name} : record.arguments;
-        for (std::string& a : d->arguments) d->argv.push_back(a.data());
-        d->argv.push_back(nullptr);
+        if (const uint32_t error = ownRecord(*owned, &record)) return failWith(error);
+        owned->status = record.status;
+        owned->arguments =
+            record.arguments.empty() ? std::vector<std::string>{owned->name} : record.arguments;
+        for (std::string& a : owned->arguments) owned->argv.push_back(a.data());
+        owned->argv.push_back(nullptr);
+        if (::pipe2(owned->wake, O_CLOEXEC | O_NONBLOCK) != 0) return failWith(winErrorFromErrno(errno));
         uint32_t error = 0;
-        listenFd = listenForControls(*d->db, &error);
-        if (listenFd < 0 || ::pipe2(d->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-            if (error == 0) error = winErrorFromErrno(errno);
-            if (listenFd >= 0) ::close(listenFd);
-            removeControlSocket(*d->db);
-            delete d;
-            return failWith(error);
-        }
-        {
-            std::lock_guard<std::mutex> guard(g_lock);
-            g_dispatch = d;
-        }
-        const LPSERVICE_MAIN_FUNCTIONA serviceMain = lpServiceStartTable[0].lpServiceProc;
+        listenFd = listenForControls(*owned->db, &error);
+        if (listenFd < 0) return failWith(error);
+        std::lock_guard<std::mutex> guard(g_lock);
+        g_dispatch = owned.get();
+        Dispatch* d = owned.get();
         std::thread([d, serviceMain] {
             serviceMain(static_cast<uint32_t>(d->arguments.size()), d->argv.data());
-            std::lock_guard<std::mutex> guard(d->lock);
+            std::lock_guard<std::mutex> returned(d->lock);
             d->mainReturned = true;
             d->changed.notify_all();
         }).detach();
-    } catch (const std::bad_alloc&) {
-        return failWith(ERROR_NOT_ENOUGH_MEMORY);
-    } catch (const std::system_error&) {
-        // The service main's thread could not start: no service runs here.
-        ::close(listenFd);
-        removeControlSocket(*d->db);
+    } catch (const std::exception&) {
+        // Out of memory or threads: no service runs in this process.
         std::lock_guard<std::mutex> guard(g_lock);
         g_dispatch = nullptr;
+        if (listenFd >= 0) {
+            ::close(listenFd);
+            removeControlSocket(*owned->db);
+        }
         return failWith(ERROR_NOT_ENOUGH_MEMORY);
     }
+    Dispatch* d = owned.release();  // the service main and its reports use it until the process ends
     announceReady();
     serve(*d, listenFd);
     ::close(listenFd);
