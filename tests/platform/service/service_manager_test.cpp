@@ -209,10 +209,10 @@ TEST_F(ServiceTest, TheDatabaseIsTheOwnersAloneAndItsRecordsAreReadWholeOrNotAtA
     for (const auto& e : std::filesystem::directory_iterator(root_.file("services"))) {
         ASSERT_EQ(stat(e.path().c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, 0600u) << e.path();
+        EXPECT_EQ(svctest::readFile(e.path()).find("PW-n0t-kept"), std::string::npos) << e.path();
         if (e.path().extension() == ".svc") record = e.path();
     }
     ASSERT_FALSE(record.empty());
-    EXPECT_EQ(svctest::readFile(record).find("PW-n0t-kept"), std::string::npos);
 
     // A record cut short is refused, not read in part.
     const std::string whole = svctest::readFile(record);

@@ -19,7 +19,7 @@ bool exists(const std::string& path) {
 
 TEST_F(ServiceTest, AServiceRunsUntilItsHandlerHasStoppedIt) {
     const std::string name = "XDQEXT - INST1";
-    Handle service(create(name));
+    Handle service(create(name, nullptr, TVX_SVC_PROGRAM, ".\\inst1", "PW-run-s3cret"));
     ASSERT_TRUE(service) << GetLastError();
     SERVICE_DESCRIPTIONA d{const_cast<char*>("XDQ Velmora")};
     ASSERT_TRUE(ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_DESCRIPTION, &d));
@@ -29,6 +29,9 @@ TEST_F(ServiceTest, AServiceRunsUntilItsHandlerHasStoppedIt) {
     EXPECT_NE(log.find("main argc=1\n"), std::string::npos) << log;
     EXPECT_NE(log.find("service-main argc=1 argv=" + name + "\n"), std::string::npos) << log;
     EXPECT_EQ(state(service.get()), SERVICE_RUNNING);
+    // The record, the lock files and the control socket: no password.
+    for (const auto& e : std::filesystem::directory_iterator(root_.file("services")))
+        EXPECT_EQ(svctest::readFile(e.path()).find("PW-run-s3cret"), std::string::npos) << e.path();
     EXPECT_FALSE(start(service.get(), name));
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_ALREADY_RUNNING);
     SERVICE_STATUS s{};
