@@ -12,7 +12,7 @@
 
 namespace tvxwin {
 
-enum class ObjectKind { File, Mapping, Event, Mutex, Process, Thread, ServiceManager, Service };
+enum class ObjectKind { File, Mapping, Event, Mutex, Process, Thread, ServiceManager, Service, ServiceLock };
 
 // One kernel object as this process sees it. Several handles (and mapped
 // views) may share it; it is released when the last of them lets go.
@@ -47,6 +47,12 @@ std::shared_ptr<T> lookupHandleAs(HANDLE h, ObjectKind kind, uint32_t* access = 
         return nullptr;
     }
     return std::static_pointer_cast<T>(object);
+}
+
+// Fails a call of BOOL result: sets the last error and answers FALSE.
+inline BOOL failWith(uint32_t error) {
+    SetLastError(error);
+    return FALSE;
 }
 
 // Number of open handles in this process (for tests).

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstdlib>
 
 namespace {
 std::atomic<uint32_t (*)(void)> g_tickSource{nullptr};
@@ -30,6 +32,19 @@ extern "C" int QueryPerformanceCounter(int64_t* pCount) {
 extern "C" int QueryPerformanceFrequency(int64_t* pFrequency) {
     *pFrequency = 1000000000;
     return 1;
+}
+
+extern "C" int64_t winWallClock(void) {
+    int64_t now = static_cast<int64_t>(time(nullptr));
+#ifdef TVX_TEST_CLOCK
+    if (const char* text = getenv("XDQ_TEST_CLOCK_OFFSET")) {
+        char* end = nullptr;
+        errno = 0;
+        const long long offset = strtoll(text, &end, 10);
+        if (end != text && *end == '\0' && errno == 0) now += offset;
+    }
+#endif
+    return now;
 }
 
 extern "C" uint32_t GetCurrentThreadId(void) { return static_cast<uint32_t>(syscall(SYS_gettid)); }

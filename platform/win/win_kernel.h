@@ -1,5 +1,6 @@
 /* Windows kernel services the product calls, on POSIX: clocks and ids.
- * Tests can replace the tick count and the process id. */
+ * Tests can replace the tick count and the process id, and, in a build with
+ * the test clock (TVX_TEST_CLOCK), move the wall clock of other processes. */
 #ifndef PLATFORM_WIN_KERNEL_H
 #define PLATFORM_WIN_KERNEL_H
 
@@ -14,6 +15,13 @@ uint32_t GetTickCount(void);
 /* High-resolution counter and its ticks per second. Both always succeed. */
 int QueryPerformanceCounter(int64_t* pCount);
 int QueryPerformanceFrequency(int64_t* pFrequency);
+/* The wall clock: seconds since the epoch, which callers turn into local
+ * time with localtime_r. In a build with the test clock, plus the seconds
+ * that XDQ_TEST_CLOCK_OFFSET gives (a decimal number, optionally signed;
+ * any other text counts as none), so that a test can run a program of its
+ * own in another week; without it the variable is ignored. Waits are never
+ * moved. */
+int64_t winWallClock(void);
 uint32_t GetCurrentThreadId(void);
 uint32_t GetCurrentProcessId(void);
 

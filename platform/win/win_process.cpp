@@ -74,6 +74,40 @@ std::vector<std::string> split(const char* line) {
     return words;
 }
 
+// posix_spawn with a clean signal state and no descriptors but the standard
+// three (detached: on /dev/null, in a session of its own) and passFd as
+// passAs.
+int spawn(const char* program, char* const* argv, char* const* envp, bool detached, int passFd, int passAs,
+          pid_t* pid) {
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_init(&actions);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+    if (detached) {
+        flags |= POSIX_SPAWN_SETSID;
+        for (int fd = 0; fd < 3; ++fd)
+            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
+    posix_spawnattr_setflags(&attr, flags);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    if (passFd >= 0) posix_spawn_file_actions_adddup2(&actions, passFd, passAs);
+    posix_spawn_file_actions_addclosefrom_np(&actions, passFd >= 0 ? passAs + 1 : 3);  // no inherited handles
+    int err;
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        reapDetachedLocked();
+        err = posix_spawn(pid, program, &actions, &attr, argv, envp);
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return err;
+}
+
 }  // namespace
 
 extern "C" char** winCommandLineToArgv(const char* pszCommandLine, int* pArgc) {
@@ -117,36 +151,24 @@ extern "C" int winCreateProcess(const char* pszCommandLine, uint32_t ulFlags, ui
         program = found;
     }
 
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-    if ((ulFlags & WIN_DETACHED_PROCESS) != 0) {
-        flags |= POSIX_SPAWN_SETSID;
-        for (int fd = 0; fd < 3; ++fd)
-            posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    }
-    posix_spawnattr_setflags(&attr, flags);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);  // no inherited handles
-
     pid_t pid = 0;
-    int err;
-    {
-        std::lock_guard<std::mutex> lock(g_mutex);
-        reapDetachedLocked();
-        err = posix_spawn(&pid, program.c_str(), &actions, &attr, argv, environ);
-    }
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    const int err =
+        spawn(program.c_str(), argv, environ, (ulFlags & WIN_DETACHED_PROCESS) != 0, -1, -1, &pid);
     winFreeArgv(argv);
     if (err != 0) return err;
     *pulProcessId = static_cast<uint32_t>(pid);
+    return 0;
+}
+
+extern "C" int winSpawnDetached(const char* program, char* const* argv, char* const* envp, int passFd,
+                                int passAs, uint32_t* pulProcessId) {
+    if (program == nullptr || argv == nullptr || envp == nullptr || pulProcessId == nullptr ||
+        (passFd >= 0 && passAs < 3))
+        return EINVAL;
+    pid_t pid = 0;
+    if (const int err = spawn(program, argv, envp, true, passFd, passAs, &pid)) return err;
+    *pulProcessId = static_cast<uint32_t>(pid);
+    winCloseProcess(*pulProcessId);
     return 0;
 }
 

@@ -36,6 +36,12 @@ void winFreeArgv(char** argv);
 
 /* Starts the command line; the new process's id in *pulProcessId. */
 int winCreateProcess(const char* pszCommandLine, uint32_t ulFlags, uint32_t* pulProcessId);
+/* Starts a program by its full path with this argument vector and
+ * environment, detached (standard streams on /dev/null, a session of its
+ * own), with descriptor passFd (or none: -1) as passAs (3 or above) and no
+ * other; the process is let run on as by winCloseProcess. */
+int winSpawnDetached(const char* program, char* const* argv, char* const* envp, int passFd, int passAs,
+                     uint32_t* pulProcessId);
 /* Waits without a time limit for a process started here and releases it.
  * The exit code, or 128 and the signal number when a signal ended it. */
 int winWaitForProcess(uint32_t ulProcessId, uint32_t* pulExitCode);
