@@ -122,7 +122,8 @@ public:
     uint32_t setReasonCode(uint64_t length, const char* text);
 
     /* The pending configuration pair into ivConfiguration (the later value
-     * of a name wins; names compared exactly). */
+     * of a name wins). Name and value are stored upper-cased, as mapString
+     * does. */
     uint32_t setConfiguration();
     void setConfigurationName(const std::string& name);
     void setConfigurationValue(const std::string& value);
