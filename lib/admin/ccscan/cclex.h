@@ -15,7 +15,6 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <stdexcept>
 #include <string>
 
 #include "tvxadmci_export.h"
@@ -79,14 +78,6 @@ union YYSTYPE {
         char* text;
     } token;
     char symbol;
-};
-
-// What a buffer function reports when flex cannot go on (memory, a bad
-// buffer). Inside cclex it becomes product error 105, reason 1, in the
-// parsed command, and cclex returns 0.
-class CcScanError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
 };
 
 // The text of the token cclex returned last; empty before the first token of
