@@ -1,21 +1,68 @@
-// What libTVXADMCI.so exports of its scanner: the scanner and flex's buffer
-// functions, nothing of its helpers, memory or flex's other globals.
+// What libTVXADMCI.so exports of its scanners: the scanners, the main
+// scanner's value helpers, variables and buffer functions under their usual
+// names, flex's buffer functions of the older-syntax scanner; nothing of
+// their helpers, memory or the generated scanners' own globals.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "tvxcmdin.h"
+#include "tvxyytok.h"
 
 namespace {
 
-TEST(Library, ExportsTheScannerAndItsBufferFunctionsOnly) {
+TEST(Library, ExportsTheScannersAndTheirBufferFunctionsOnly) {
     TvxCommandInput input(0, "");  // the library is loaded
-    for (const char* name : {"cclex", "cc_create_buffer", "cc_delete_buffer", "cc_flush_buffer",
-                             "cc_init_buffer", "cc_load_buffer_state", "cc_scan_buffer", "cc_scan_bytes",
-                             "cc_scan_string", "cc_switch_to_buffer", "ccrestart"})
+    for (const char* name : {"cclex",
+                             "cc_create_buffer",
+                             "cc_delete_buffer",
+                             "cc_flush_buffer",
+                             "cc_init_buffer",
+                             "cc_load_buffer_state",
+                             "cc_scan_buffer",
+                             "cc_scan_bytes",
+                             "cc_scan_string",
+                             "cc_switch_to_buffer",
+                             "ccrestart",
+                             "yylex",
+                             "_yyQuotedName",
+                             "_yyString",
+                             "yytext",
+                             "yyleng",
+                             "yyin",
+                             "yyout",
+                             "yy_create_buffer",
+                             "yy_delete_buffer",
+                             "yy_flush_buffer",
+                             "yy_init_buffer",
+                             "yy_load_buffer_state",
+                             "yy_scan_buffer",
+                             "yy_scan_bytes",
+                             "yy_scan_string",
+                             "yy_switch_to_buffer",
+                             "yyrestart"})
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
-    for (const char* name : {"_yyinput", "_ccQuotedName", "_ccString", "_Z7ccallocm", "_Z6ccfreePv",
-                             "_Z13cclex_destroyv", "ccin", "cctext", "ccleng", "cc_flex_debug"})
+    for (const char* name :
+         {"_yyinput", "_ccQuotedName", "_ccString", "_Z7ccallocm", "_Z6ccfreePv", "_Z13cclex_destroyv",
+          "ccin", "cctext", "ccleng", "cc_flex_debug", "tvxyytext", "tvxyyleng", "tvxyyin", "tvxyyout",
+          "tvxyy_flex_debug", "_Z16tvxyylex_destroyv", "_Z10tvxyyallocm", "_ZN5tvxyy3lexEPNS_7YYSTYPEEPv"})
         EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
+}
+
+// The exported variables are the scanner's own: yytext and yyleng hold the
+// token yylex returned last.
+TEST(Library, TheExportedVariablesAreTheScanners) {
+    using Lex = int (*)(tvxyy::YYSTYPE*, void*);
+    const auto lex = reinterpret_cast<Lex>(dlsym(RTLD_DEFAULT, "yylex"));
+    auto* const text = static_cast<char**>(dlsym(RTLD_DEFAULT, "yytext"));
+    auto* const length = static_cast<int*>(dlsym(RTLD_DEFAULT, "yyleng"));
+    ASSERT_TRUE(lex != nullptr && text != nullptr && length != nullptr);
+    TvxCommandInput input(0, "  DROP   Index_1");
+    tvxyy::YYSTYPE value{};
+    ASSERT_NE(lex(&value, &input), 0);
+    EXPECT_EQ(std::string(*text, static_cast<size_t>(*length)), "DROP");
+    ASSERT_NE(lex(&value, &input), 0);
+    EXPECT_EQ(std::string(*text, static_cast<size_t>(*length)), "Index_1");
+    EXPECT_EQ(lex(&value, &input), 0);
 }
 
 }  // namespace
