@@ -32,6 +32,8 @@ int lex(YYSTYPE* value, void* input);
 void startScan(TvxCommandInput* input);
 // Ends the scan: the buffer and the token copies are released (zeroed).
 void endScan();
+// Whether the scan under way ended by a failure (error 105 recorded).
+bool scanFailed();
 
 // The text of the token yylex returned last, as written; empty before the
 // first token of a scan and after its end (the syntax error's near text).

@@ -5,8 +5,19 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+
 #include "tvxcmdin.h"
 #include "tvxyytok.h"
+
+extern "C" {
+int yylex(tvxyy::YYSTYPE* value, void* input);
+extern char* yytext;
+extern int yyleng;
+extern FILE* yyin;
+extern FILE* yyout;
+}
 
 namespace {
 
@@ -63,6 +74,20 @@ TEST(Library, TheExportedVariablesAreTheScanners) {
     ASSERT_NE(lex(&value, &input), 0);
     EXPECT_EQ(std::string(*text, static_cast<size_t>(*length)), "Index_1");
     EXPECT_EQ(lex(&value, &input), 0);
+}
+
+// A program that names the variables holds copies of its own (copy
+// relocations): the library sets them after every token all the same.
+TEST(Library, TheVariablesAreSetWhereTheProgramReadsThem) {
+    TvxCommandInput input(0, "HELP drop");
+    tvxyy::YYSTYPE value{};
+    ASSERT_NE(yylex(&value, &input), 0);
+    EXPECT_EQ(std::string(yytext, static_cast<size_t>(yyleng)), "HELP");
+    ASSERT_NE(yylex(&value, &input), 0);
+    EXPECT_EQ(std::string(yytext, static_cast<size_t>(yyleng)), "drop");
+    EXPECT_EQ(yylex(&value, &input), 0);
+    EXPECT_EQ(yyin, nullptr);
+    EXPECT_EQ(yyout, nullptr);
 }
 
 }  // namespace
