@@ -23,7 +23,10 @@ namespace {
 
 TEST(Library, ExportsTheScannersAndTheirBufferFunctionsOnly) {
     TvxCommandInput input(0, "");  // the library is loaded
-    for (const char* name : {"cclex",
+    for (const char* name : {"yyparse",
+                             "_yyerror",
+                             "yydebug",
+                             "cclex",
                              "cc_create_buffer",
                              "cc_delete_buffer",
                              "cc_flush_buffer",
@@ -52,10 +55,26 @@ TEST(Library, ExportsTheScannersAndTheirBufferFunctionsOnly) {
                              "yy_switch_to_buffer",
                              "yyrestart"})
         EXPECT_NE(dlsym(RTLD_DEFAULT, name), nullptr) << name;
-    for (const char* name :
-         {"_yyinput", "_ccQuotedName", "_ccString", "_Z7ccallocm", "_Z6ccfreePv", "_Z13cclex_destroyv",
-          "ccin", "cctext", "ccleng", "cc_flex_debug", "tvxyytext", "tvxyyleng", "tvxyyin", "tvxyyout",
-          "tvxyy_flex_debug", "_Z16tvxyylex_destroyv", "_Z10tvxyyallocm", "_ZN5tvxyy3lexEPNS_7YYSTYPEEPv"})
+    for (const char* name : {"_yyinput",
+                             "_ccQuotedName",
+                             "_ccString",
+                             "_Z7ccallocm",
+                             "_Z6ccfreePv",
+                             "_Z13cclex_destroyv",
+                             "ccin",
+                             "cctext",
+                             "ccleng",
+                             "cc_flex_debug",
+                             "tvxyytext",
+                             "tvxyyleng",
+                             "tvxyyin",
+                             "tvxyyout",
+                             "tvxyy_flex_debug",
+                             "tvxmainparse",
+                             "tvxmaindebug",
+                             "_Z16tvxyylex_destroyv",
+                             "_Z10tvxyyallocm",
+                             "_ZN5tvxyy3lexEPNS_7YYSTYPEEPv"})
         EXPECT_EQ(dlsym(RTLD_DEFAULT, name), nullptr) << name;
 }
 
