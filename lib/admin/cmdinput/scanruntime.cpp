@@ -69,3 +69,18 @@ int tvxadm::stripQuotes(int token, uint64_t length, const char* text, uint64_t* 
     *outText = const_cast<char*>(quoted ? text + 1 : text);
     return token;
 }
+
+char* tvxadm::TokenCopies::keep(const char* text, size_t length) {
+    ivCopies.push_back(nullptr);  // room first: a failure here leaks nothing
+    char* kept = static_cast<char*>(scanAllocate(length + 1));
+    if (kept == nullptr) throw ScanError("out of dynamic memory for a token copy");
+    if (length != 0) memcpy(kept, text, length);
+    kept[length] = '\0';
+    ivCopies.back() = kept;
+    return kept;
+}
+
+void tvxadm::TokenCopies::release() {
+    for (char* kept : ivCopies) scanRelease(kept);
+    ivCopies.clear();
+}

@@ -15,6 +15,7 @@
 #include <stdint.h>
 
 #include <stdexcept>
+#include <vector>
 
 class TvxCommandInput;
 
@@ -57,6 +58,26 @@ void setScanAllocator(const ScanAllocator& allocator);
 // The value of a quoted token: when no pointer is null, the text less its
 // first and last character (a text shorter than two whole). Returns token.
 int stripQuotes(int token, uint64_t length, const char* text, uint64_t* outLength, char** outText);
+
+// Copies of the token texts a scanner hands to its grammar, in the scanners'
+// memory, kept until released (the end of the parse): a refill or growth of
+// the scanner's buffer during a look-ahead never invalidates a value an
+// action takes. Each copy is zeroed when released.
+class TokenCopies {
+public:
+    TokenCopies() = default;
+    ~TokenCopies() { release(); }
+    TokenCopies(const TokenCopies&) = delete;
+    TokenCopies& operator=(const TokenCopies&) = delete;
+
+    // A copy of length bytes, terminated; throws ScanError (or bad_alloc)
+    // when memory runs out.
+    char* keep(const char* text, size_t length);
+    void release();
+
+private:
+    std::vector<char*> ivCopies;
+};
 
 }  // namespace tvxadm
 
