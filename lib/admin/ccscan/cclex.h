@@ -84,6 +84,14 @@ union YYSTYPE {
 // a scan and after its end (the syntax error hook's near text).
 std::string ccCurrentToken();
 
+// cclex as the library calls it (the exported name may be another's in a
+// program).
+int ccLex(YYSTYPE* value, void* input);
+
+// Ends the scan under way: the next call begins a fresh one (condition 0,
+// no buffer).
+void ccEndScan();
+
 }  // namespace tvxadm
 
 struct yy_buffer_state;
