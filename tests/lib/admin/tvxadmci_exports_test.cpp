@@ -1,7 +1,8 @@
-// What libTVXADMCI.so exports of its scanners: the scanners, the main
-// scanner's value helpers, variables and buffer functions under their usual
-// names, flex's buffer functions of the older-syntax scanner; nothing of
-// their helpers, memory or the generated scanners' own globals.
+// What libTVXADMCI.so exports of its scanners and parsers: the scanners and
+// parsers, their error hooks and debug flags, the main scanner's value
+// helpers, variables and buffer functions under their usual names, flex's
+// buffer functions of the older-syntax scanner; nothing of their helpers,
+// memory or the generated scanners' and parsers' own globals.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -21,11 +22,14 @@ extern FILE* yyout;
 
 namespace {
 
-TEST(Library, ExportsTheScannersAndTheirBufferFunctionsOnly) {
+TEST(Library, ExportsTheScannersParsersAndTheirBufferFunctionsOnly) {
     TvxCommandInput input(0, "");  // the library is loaded
     for (const char* name : {"yyparse",
                              "_yyerror",
                              "yydebug",
+                             "ccparse",
+                             "_ccerror",
+                             "ccdebug",
                              "cclex",
                              "cc_create_buffer",
                              "cc_delete_buffer",
@@ -70,8 +74,11 @@ TEST(Library, ExportsTheScannersAndTheirBufferFunctionsOnly) {
                              "tvxyyin",
                              "tvxyyout",
                              "tvxyy_flex_debug",
-                             "tvxmainparse",
+                             "_Z12tvxmainparseP15TvxCommandInput",
                              "tvxmaindebug",
+                             "_Z11tvxoldparseP15TvxCommandInput",
+                             "tvxolddebug",
+                             "_ZN6tvxadm5ccLexEPNS_7YYSTYPEEPv",
                              "_Z16tvxyylex_destroyv",
                              "_Z10tvxyyallocm",
                              "_ZN5tvxyy3lexEPNS_7YYSTYPEEPv"})

@@ -12,6 +12,7 @@
 #include "lib/admin/yyparse/yyparse.h"
 #include "tests/host/host_test_util.h"
 #include "tests/lib/admin/cmdinput/cmdin_test_util.h"
+#include "tests/lib/admin/parse_test_util.h"
 #include "tvxcmdin.h"
 #include "tvxyytok.h"
 
@@ -21,100 +22,12 @@ extern "C" int yylex(tvxyy::YYSTYPE* value, void* input) { return tvxyy::T_HELP;
 
 namespace {
 
-using Fields = std::map<std::string, std::string>;
+using parsetest::Fields;
+using parsetest::fields;
+using parsetest::list;
+using parsetest::plus;
 
-std::string list(uint32_t count, const std::string& text) { return std::to_string(count) + ":" + text; }
-
-// Every field that differs from a new command input, by a short name; the
-// error as "code/reason insert,insert".
-Fields fields(const TvxCommandInput& in) {
-    const TvxCommandInput fresh(in.ivCommandCcsid, in.ivCommandString);
-    Fields out;
-    auto number = [&](const char* name, int64_t value, int64_t initial) {
-        if (value != initial) out[name] = std::to_string(value);
-    };
-    auto text = [&](const char* name, const std::string& value) {
-        if (!value.empty()) out[name] = value;
-    };
-    number("id", in.ivCommandIdentifier, fresh.ivCommandIdentifier);
-    number("key", in.ivCommandKey, fresh.ivCommandKey);
-    number("reason", in.ivReasonCode, fresh.ivReasonCode);
-    number("autogrant", in.ivAutogrant, fresh.ivAutogrant);
-    number("force", in.ivForce, fresh.ivForce);
-    number("recreate", in.ivRecreate, fresh.ivRecreate);
-    number("reorganize", in.ivReorganize, fresh.ivReorganize);
-    number("usingMinimum", in.ivUsingUpdateMinimum, fresh.ivUsingUpdateMinimum);
-    number("mode", in.ivReorganizationMode, fresh.ivReorganizationMode);
-    number("minimum", in.ivUpdateMinimum, fresh.ivUpdateMinimum);
-    number("commit", in.ivCommitCount, fresh.ivCommitCount);
-    number("cache", in.ivCacheOptions, fresh.ivCacheOptions);
-    number("location", in.ivCacheLocation, fresh.ivCacheLocation);
-    number("size", in.ivCacheMaximumSize, fresh.ivCacheMaximumSize);
-    number("pctfree", in.ivCachePercentageFree, fresh.ivCachePercentageFree);
-    number("ccsid", in.ivDocumentCcsid, fresh.ivDocumentCcsid);
-    number("modelCcsid", in.ivModelCcsid, fresh.ivModelCcsid);
-    text("user", in.ivUserIdentifier);
-    text("password", in.ivPassword);
-    text("database", in.ivDatabaseName);
-    text("tablespace", in.ivTablespaceName);
-    text("indexSchema", in.ivIndexSchema);
-    text("index", in.ivIndexName);
-    text("tableSchema", in.ivTableSchema);
-    text("table", in.ivTableName);
-    text("column", in.ivColumnName);
-    text("functionSchema", in.ivFunctionSchema);
-    text("function", in.ivFunctionName);
-    text("indexDirectory", in.ivIndexDirectory);
-    text("workDirectory", in.ivWorkDirectory);
-    text("modelFile", in.ivModelFile);
-    text("model", in.ivModelName);
-    text("language", in.ivLanguage);
-    text("format", in.ivFormat);
-    text("frequency", in.ivUpdateFrequency);
-    text("days", in.ivDayList);
-    text("hours", in.ivHourList);
-    text("minutes", in.ivMinuteList);
-    text("captureSchema", in.ivCaptureTableSchema);
-    text("captureTable", in.ivCaptureTableName);
-    text("controlSchema", in.ivCaptureControlSchema);
-    text("cacheDirectory", in.ivCacheDirectory);
-    if (in.ivAttributeCount != 0) out["attributes"] = list(in.ivAttributeCount, in.ivAttributes);
-    if (in.ivCacheTableCount != 0) out["cacheTable"] = list(in.ivCacheTableCount, in.ivCacheTable);
-    if (in.ivResultOrderCount != 0) out["order"] = list(in.ivResultOrderCount, in.ivResultOrder);
-    if (in.ivKeyColumnCount != 0) out["keys"] = list(in.ivKeyColumnCount, in.ivKeyColumns);
-    std::string pairs;
-    for (const auto& [name, value] : in.ivConfiguration)
-        pairs += (pairs.empty() ? "" : ",") + name + "=" + value;
-    text("configuration", pairs);
-    const std::string outcome = cmdintest::outcome(in.ivError);
-    if (!outcome.empty()) {
-        std::string error = outcome;
-        const std::vector<std::string> inserts = cmdintest::inserts(in.ivError);
-        for (size_t i = 0; i < inserts.size(); ++i) error += (i == 0 ? " " : ",") + inserts[i];
-        out["error"] = error;
-    }
-    return out;
-}
-
-// The fields of base and more (more's first).
-Fields plus(Fields base, const Fields& more) {
-    for (const auto& [name, value] : more) base[name] = value;
-    return base;
-}
-
-struct Case {
-    std::string text;
-    int result;
-    Fields expected;
-};
-
-void check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        TvxCommandInput input(0, c.text);
-        EXPECT_EQ(yyparse(&input), c.result) << c.text;
-        EXPECT_EQ(fields(input), c.expected) << c.text;
-    }
-}
+void check(const std::vector<parsetest::Case>& cases) { parsetest::check(yyparse, cases); }
 
 TEST(MainGrammar, Commands) {
     check({
