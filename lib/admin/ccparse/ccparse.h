@@ -20,17 +20,15 @@ namespace tvxadm {
 // ccparse as the library calls it.
 int ccParse(TvxCommandInput* input);
 
-// The syntax error at the scanner's current token: 151 with its text as
-// written ("********" at or after a password), 150 at the end of the text
-// or before the first token; an error already recorded stays. The message
-// ("syntax error", "memory exhausted") is not recorded.
-void ccSyntaxError(const char* message, TvxCommandInput* input);
-
 }  // namespace tvxadm
 
 extern "C" {
 
-// The parser's error hook, exported.
+// The parser's error hook, exported: the syntax error at the scanner's
+// current token, 151 with its text as written ("********" at or after a
+// password), 150 at the end of the text or before the first token; an
+// error already recorded stays. The message is not recorded; a null input
+// records nothing.
 TVXADMCI_EXPORT void _ccerror(const char* message, void* input);
 
 // Non-zero: the parser writes its steps to standard error (token kinds, no

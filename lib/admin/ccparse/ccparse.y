@@ -74,7 +74,11 @@ int tvxoldlex(tvxadm::OldValue* value, TvxCommandInput* input) {
     return token;
 }
 
-void tvxolderror(TvxCommandInput* input, const char* message) { tvxadm::ccSyntaxError(message, input); }
+/* The syntax error at the current token; the message ("syntax error",
+ * "memory exhausted") is not recorded. */
+void tvxolderror(TvxCommandInput* input, const char* message) {
+    if (input != nullptr) input->setSyntaxError(tvxadm::ccCurrentToken());
+}
 
 /* A quoted name, a path or a model name: stored as written, with its bound. */
 uint32_t asWritten(TvxCommandInput* input, const tvxadm::OldValue& value, uint64_t bound, std::string& member) {
@@ -408,10 +412,6 @@ struct OldScope {
 
 }  // namespace
 
-void tvxadm::ccSyntaxError(const char* message, TvxCommandInput* input) {
-    if (input != nullptr) input->setSyntaxError(ccCurrentToken());
-}
-
 /* The exported names, defined over the prefixed parser's. The exported flag
  * is a variable of its own, read at the start of every parse: a program
  * that refers to it directly holds a copy of its own (copy relocation),
@@ -435,6 +435,6 @@ extern "C" {
 
 int ccparse(void* input) { return tvxadm::ccParse(static_cast<TvxCommandInput*>(input)); }
 
-void _ccerror(const char* message, void* input) { tvxadm::ccSyntaxError(message, static_cast<TvxCommandInput*>(input)); }
+void _ccerror(const char* message, void* input) { tvxolderror(static_cast<TvxCommandInput*>(input), message); }
 
 }  // extern "C"

@@ -17,6 +17,7 @@
 
 #include <string>
 
+#include "scanexports.h"
 #include "tvxadmci_export.h"
 
 namespace tvxadm {
@@ -94,8 +95,6 @@ void ccEndScan();
 
 }  // namespace tvxadm
 
-struct yy_buffer_state;
-
 extern "C" {
 
 // The next token of the parsed command (a TvxCommandInput), its value in
@@ -109,17 +108,9 @@ TVXADMCI_EXPORT int cclex(tvxadm::YYSTYPE* value, void* input);
 int _ccQuotedName(uint64_t length, const char* text, uint64_t* outLength, char** outText);
 int _ccString(uint64_t length, const char* text, uint64_t* outLength, char** outText);
 
-// flex's buffer functions of this scanner, as flex defines them.
-TVXADMCI_EXPORT yy_buffer_state* cc_create_buffer(FILE* file, int size);
-TVXADMCI_EXPORT void cc_delete_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void cc_flush_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void cc_init_buffer(yy_buffer_state* buffer, FILE* file);
-TVXADMCI_EXPORT void cc_load_buffer_state(void);
-TVXADMCI_EXPORT yy_buffer_state* cc_scan_buffer(char* base, size_t size);
-TVXADMCI_EXPORT yy_buffer_state* cc_scan_bytes(const char* bytes, int length);
-TVXADMCI_EXPORT yy_buffer_state* cc_scan_string(const char* text);
-TVXADMCI_EXPORT void cc_switch_to_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void ccrestart(FILE* file);
+// flex's buffer functions of this scanner, as flex defines them
+// (cc_create_buffer, ..., ccrestart).
+TVXADM_SCANNER_BUFFER_DECLARATIONS(cc)
 
 }  // extern "C"
 

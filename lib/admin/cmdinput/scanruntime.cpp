@@ -30,7 +30,9 @@ size_t& sizeOf(void* block) { return *reinterpret_cast<size_t*>(static_cast<char
 }  // namespace
 
 void tvxadm::recordScanFailure(TvxCommandInput& input, ScanFunction function, const char* flexMessage) {
-    const bool overflow = flexMessage != nullptr && strstr(flexMessage, "input buffer overflow") != nullptr;
+    // A buffer that cannot grow is full; one that can grow failed to (its
+    // "scanner input buffer overflow" is memory that ran out).
+    const bool overflow = flexMessage != nullptr && strstr(flexMessage, "can't enlarge buffer") != nullptr;
     input.ivError.setTvxError(105, tvxcmdin::probe(function), 1);
     input.ivError.addTrace(overflow ? "scanner input buffer overflow: token too long"
                                     : "scanner out of memory");

@@ -37,8 +37,9 @@ public:
 
 // Records product error 105, reason 1, in the parsed command and traces it.
 // The trace text says what failed, never what was being read: "scanner
-// input buffer overflow: token too long" for a token that fills the buffer,
-// "scanner out of memory" for everything else flex gives up on.
+// input buffer overflow: token too long" for a token that fills a buffer
+// that cannot grow, "scanner out of memory" for everything else flex gives
+// up on (a buffer that failed to grow among them).
 void recordScanFailure(TvxCommandInput& input, ScanFunction function, const char* flexMessage);
 
 // The memory of the scanners (each scanner's yyalloc, yyrealloc, yyfree

@@ -18,17 +18,15 @@ namespace tvxyy {
 // yyparse as the library calls it.
 int parse(TvxCommandInput* input);
 
-// The syntax error at the look-ahead token: 151 with the token's text as
-// written ("********" at or after a password), 150 at the end of the text;
-// an error already recorded (a scanner that failed) stays. The message
-// ("syntax error", "memory exhausted") is not recorded.
-void syntaxError(const char* message, TvxCommandInput* input);
-
 }  // namespace tvxyy
 
 extern "C" {
 
-// The parser's error hook, exported.
+// The parser's error hook, exported: the syntax error at the look-ahead
+// token, 151 with its text as written ("********" at or after a password),
+// 150 at the end of the text; an error already recorded (a scanner that
+// failed) stays. The message ("syntax error", "memory exhausted") is not
+// recorded; a null input records nothing.
 TVXADMCI_EXPORT void _yyerror(const char* message, void* input);
 
 // Non-zero: the parser writes its steps to standard error (token kinds, no

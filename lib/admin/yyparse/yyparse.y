@@ -34,7 +34,11 @@ using TvxMainValue = tvxyy::YYSTYPE;
 namespace {
 
 int tvxmainlex(TvxMainValue* value, TvxCommandInput* input) { return tvxyy::lex(value, input); }
-void tvxmainerror(TvxCommandInput* input, const char* message) { tvxyy::syntaxError(message, input); }
+/* The syntax error at the current token; the message ("syntax error",
+ * "memory exhausted") is not recorded. */
+void tvxmainerror(TvxCommandInput* input, const char* message) {
+    if (input != nullptr) input->setSyntaxError(tvxyy::currentToken());
+}
 
 /* A quoted name, a path or a password: stored as written, with its bound. */
 uint32_t asWritten(TvxCommandInput* input, const TvxMainValue& value, uint64_t bound, std::string& member) {
@@ -710,16 +714,10 @@ int tvxyy::parse(TvxCommandInput* input) {
     return result == 0 && scanFailed() ? 1 : result;
 }
 
-void tvxyy::syntaxError(const char* message, TvxCommandInput* input) {
-    if (input != nullptr) input->setSyntaxError(currentToken());
-}
-
 extern "C" {
 
 int yyparse(void* input) { return tvxyy::parse(static_cast<TvxCommandInput*>(input)); }
 
-void _yyerror(const char* message, void* input) {
-    tvxyy::syntaxError(message, static_cast<TvxCommandInput*>(input));
-}
+void _yyerror(const char* message, void* input) { tvxmainerror(static_cast<TvxCommandInput*>(input), message); }
 
 }  // extern "C"

@@ -18,6 +18,7 @@
 
 #include <string>
 
+#include "scanexports.h"
 #include "tvxadmci_export.h"
 #include "tvxyytok.h"
 
@@ -45,8 +46,6 @@ const char* stateName();
 
 }  // namespace tvxyy
 
-struct yy_buffer_state;
-
 extern "C" {
 
 // The next token of the parsed command (a TvxCommandInput), its value in
@@ -60,21 +59,16 @@ TVXADMCI_EXPORT int yylex(tvxyy::YYSTYPE* value, void* input);
 TVXADMCI_EXPORT int _yyQuotedName(uint64_t length, const char* text, uint64_t* outLength, char** outText);
 TVXADMCI_EXPORT int _yyString(uint64_t length, const char* text, uint64_t* outLength, char** outText);
 
-// The generated scanner's buffer functions under their usual names, as
-// flex has them (switching buffers replaces the current one without
-// deleting it). Nothing of the system calls them: a parse reads only
-// through its command input, and its fresh start deletes the buffers they
-// made current.
-TVXADMCI_EXPORT yy_buffer_state* yy_create_buffer(FILE* file, int size);
-TVXADMCI_EXPORT void yy_delete_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void yy_flush_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void yy_init_buffer(yy_buffer_state* buffer, FILE* file);
-TVXADMCI_EXPORT void yy_load_buffer_state(void);
-TVXADMCI_EXPORT yy_buffer_state* yy_scan_buffer(char* base, size_t size);
-TVXADMCI_EXPORT yy_buffer_state* yy_scan_bytes(const char* bytes, int length);
-TVXADMCI_EXPORT yy_buffer_state* yy_scan_string(const char* text);
-TVXADMCI_EXPORT void yy_switch_to_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void yyrestart(FILE* file);
+// The generated scanner's buffer functions under their usual names
+// (yy_create_buffer, ..., yyrestart), as flex has them (switching buffers
+// replaces the current one without deleting it). Nothing of the system
+// calls them: a parse reads only through its command input, and its fresh
+// start deletes the buffers they made current.
+TVXADM_SCANNER_BUFFER_DECLARATIONS(yy)
+
+// The scanner's variables yytext, yyleng, yyin and yyout: copies of its
+// own, set after every token and at the end of a scan.
+TVXADM_SCANNER_VARIABLE_DECLARATIONS(yy)
 
 }  // extern "C"
 

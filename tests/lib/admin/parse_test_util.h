@@ -117,6 +117,31 @@ inline void check(int (*parse)(void*), const std::vector<Case>& cases) {
     }
 }
 
+// The program sets the parser's debug flag by its name (a copy of its own,
+// copy-relocated, where the parser is the library's) and the parser sees it:
+// a parse of traced writes its steps to standard error only, with the token
+// kind named but not the secret; with the flag back at 0 a parse of quiet
+// writes nothing.
+inline void expectDebugTrace(int& flag, int (*parse)(void*), const std::string& traced, const char* kind,
+                             const char* secret, const std::string& quiet) {
+    EXPECT_EQ(flag, 0);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    flag = 1;
+    TvxCommandInput input(0, traced);
+    EXPECT_EQ(parse(&input), 0);
+    flag = 0;
+    const std::string err = testing::internal::GetCapturedStderr();
+    testing::internal::CaptureStderr();
+    TvxCommandInput silent(0, quiet);
+    EXPECT_EQ(parse(&silent), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_NE(err.find("Reducing stack by rule"), std::string::npos) << err;
+    EXPECT_NE(err.find(kind), std::string::npos) << err;
+    EXPECT_EQ(err.find(secret), std::string::npos) << err;
+}
+
 }  // namespace parsetest
 
 #endif

@@ -206,26 +206,10 @@ TEST(OlderGrammar, ALongPathIsTakenWhole) {
     EXPECT_EQ(input.ivWorkDirectory, "/w");
 }
 
-// The program sets the flag by its name (a copy of its own, copy-relocated)
-// and the library sees it; the trace goes to standard error and names no
-// token text.
 TEST(OlderGrammar, TheDebugTraceGoesToStandardError) {
-    EXPECT_EQ(ccdebug, 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    ccdebug = 1;
-    TvxCommandInput input(0, "CLEAR INDEX EVENTS i FOR TEXT CONNECT TO d USER u USING s3cr3t");
-    EXPECT_EQ(ccparse(&input), 0);
-    ccdebug = 0;
-    TvxCommandInput quiet(0, "CLEAR INDEX EVENTS quiet FOR TEXT");
-    EXPECT_EQ(ccparse(&quiet), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "");
-    EXPECT_NE(err.find("Reducing stack by rule"), std::string::npos) << err;
-    EXPECT_NE(err.find("T_USING"), std::string::npos) << err;
-    EXPECT_EQ(err.find("s3cr3t"), std::string::npos) << err;
-    EXPECT_EQ(err.find("quiet"), std::string::npos) << err;
+    parsetest::expectDebugTrace(ccdebug, ccparse,
+                                "CLEAR INDEX EVENTS i FOR TEXT CONNECT TO d USER u USING s3cr3t", "T_USING",
+                                "s3cr3t", "CLEAR INDEX EVENTS quiet FOR TEXT");
 }
 
 TEST(OlderGrammar, TheErrorHookRecordsTheNearText) {

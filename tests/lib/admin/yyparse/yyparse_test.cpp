@@ -369,26 +369,9 @@ TEST(MainGrammar, EveryParseStartsAfresh) {
     EXPECT_EQ(yyparse(nullptr), 1);
 }
 
-// The debug trace goes to standard error only, and names no token text. The
-// program sets the flag by its name (a copy of its own, copy-relocated) and
-// the library sees it.
 TEST(MainGrammar, TheDebugTraceGoesToStandardError) {
-    EXPECT_EQ(yydebug, 0);
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    yydebug = 1;
-    TvxCommandInput input(0, "DROP INDEX I FOR TEXT CONNECT TO D USER U USING s3cr3t");
-    EXPECT_EQ(yyparse(&input), 0);
-    yydebug = 0;
-    TvxCommandInput quiet(0, "START");
-    EXPECT_EQ(yyparse(&quiet), 0);
-    const std::string out = testing::internal::GetCapturedStdout();
-    const std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(out, "");
-    EXPECT_NE(err.find("Reducing stack by rule"), std::string::npos) << err;
-    EXPECT_NE(err.find("T_USING"), std::string::npos) << err;
-    EXPECT_EQ(err.find("s3cr3t"), std::string::npos) << err;
-    EXPECT_EQ(err.find("START"), std::string::npos) << err;
+    parsetest::expectDebugTrace(yydebug, yyparse, "DROP INDEX I FOR TEXT CONNECT TO D USER U USING s3cr3t",
+                                "T_USING", "s3cr3t", "START");
 }
 
 TEST(MainGrammar, TheErrorHookRecordsTheNearText) {
