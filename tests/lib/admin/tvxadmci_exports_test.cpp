@@ -18,6 +18,9 @@ extern char* yytext;
 extern int yyleng;
 extern FILE* yyin;
 extern FILE* yyout;
+int xxlex(void* value, void* input);
+extern char* xxtext;
+extern int xxleng;
 }
 
 namespace {
@@ -30,6 +33,25 @@ TEST(Library, ExportsTheScannersParsersAndTheirBufferFunctionsOnly) {
                              "ccparse",
                              "_ccerror",
                              "ccdebug",
+                             "xxparse",
+                             "_xxerror",
+                             "xxdebug",
+                             "xxlex",
+                             "_xxQuotedName",
+                             "xxtext",
+                             "xxleng",
+                             "xxin",
+                             "xxout",
+                             "xx_create_buffer",
+                             "xx_delete_buffer",
+                             "xx_flush_buffer",
+                             "xx_init_buffer",
+                             "xx_load_buffer_state",
+                             "xx_scan_buffer",
+                             "xx_scan_bytes",
+                             "xx_scan_string",
+                             "xx_switch_to_buffer",
+                             "xxrestart",
                              "cclex",
                              "cc_create_buffer",
                              "cc_delete_buffer",
@@ -78,6 +100,12 @@ TEST(Library, ExportsTheScannersParsersAndTheirBufferFunctionsOnly) {
                              "tvxmaindebug",
                              "_Z11tvxoldparseP15TvxCommandInput",
                              "tvxolddebug",
+                             "_Z12tvxconnparseP15TvxCommandInput",
+                             "tvxconndebug",
+                             "tvxxxtext",
+                             "tvxxxleng",
+                             "tvxxxin",
+                             "tvxxx_flex_debug",
                              "_ZN6tvxadm5ccLexEPNS_7YYSTYPEEPv",
                              "_Z16tvxyylex_destroyv",
                              "_Z10tvxyyallocm",
@@ -103,7 +131,8 @@ TEST(Library, TheExportedVariablesAreTheScanners) {
 }
 
 // A program that names the variables holds copies of its own (copy
-// relocations): the library sets them after every token all the same.
+// relocations): the library sets them after every token all the same, the
+// main scanner's and the connection pass's.
 TEST(Library, TheVariablesAreSetWhereTheProgramReadsThem) {
     TvxCommandInput input(0, "HELP drop");
     tvxyy::YYSTYPE value{};
@@ -114,6 +143,14 @@ TEST(Library, TheVariablesAreSetWhereTheProgramReadsThem) {
     EXPECT_EQ(yylex(&value, &input), 0);
     EXPECT_EQ(yyin, nullptr);
     EXPECT_EQ(yyout, nullptr);
+
+    TvxCommandInput clause(0, "DROP INDEX i FOR TEXT CONNECT  TO db");
+    uint64_t pair[2] = {0, 0};  // the pass's value: a length and a pointer
+    ASSERT_EQ(xxlex(pair, &clause), 258);
+    EXPECT_EQ(std::string(xxtext, static_cast<size_t>(xxleng)), "CONNECT  TO");
+    ASSERT_EQ(xxlex(pair, &clause), 259);
+    EXPECT_EQ(std::string(xxtext, static_cast<size_t>(xxleng)), "db");
+    EXPECT_EQ(xxlex(pair, &clause), 0);
 }
 
 }  // namespace
