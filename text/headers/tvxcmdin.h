@@ -30,10 +30,17 @@
 #include "tvxadmci_export.h"
 #include "tvxerror.h"
 
-/* The three parsers of the command language. */
-extern "C" int yyparse(void* input);
-extern "C" int ccparse(void* input);
-extern "C" int xxparse(void* input);
+/* The three parsers of the command language: the main syntax, the older
+ * syntax and the connection clause pass. Each takes a TvxCommandInput and
+ * returns 0 (accepted), 1 (refused; the input's error says why) or 2 (the
+ * parser's stack ran full). */
+TVXADMCI_CAPI int yyparse(void* input);
+TVXADMCI_CAPI int ccparse(void* input);
+TVXADMCI_CAPI int xxparse(void* input);
+
+namespace tvxadm {
+struct ParserAccess;
+}
 
 /* The values of ivCommandIdentifier. */
 enum TvxCommandIdentifier : int32_t {
@@ -122,7 +129,8 @@ public:
     uint32_t setReasonCode(uint64_t length, const char* text);
 
     /* The pending configuration pair into ivConfiguration (the later value
-     * of a name wins; names compared exactly). */
+     * of a name wins). Name and value are stored upper-cased, as mapString
+     * does. */
     uint32_t setConfiguration();
     void setConfigurationName(const std::string& name);
     void setConfigurationValue(const std::string& value);
@@ -136,9 +144,8 @@ public:
     void resetExpression();
 
 protected:
-    friend int yyparse(void* input);
-    friend int ccparse(void* input);
-    friend int xxparse(void* input);
+    /* The grammars' actions (lib/admin/cmdinput/parseraccess.h). */
+    friend struct tvxadm::ParserAccess;
 
     /* length bytes into target; 1 (152 reason 44) when longer than bound,
      * the target then holding the whole token. A null text stores nothing. */

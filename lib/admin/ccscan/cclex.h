@@ -15,9 +15,9 @@
 #include <stdint.h>
 #include <stdio.h>
 
-#include <stdexcept>
 #include <string>
 
+#include "scanexports.h"
 #include "tvxadmci_export.h"
 
 namespace tvxadm {
@@ -81,21 +81,19 @@ union YYSTYPE {
     char symbol;
 };
 
-// What a buffer function reports when flex cannot go on (memory, a bad
-// buffer). Inside cclex it becomes product error 105, reason 1, in the
-// parsed command, and cclex returns 0.
-class CcScanError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
 // The text of the token cclex returned last; empty before the first token of
 // a scan and after its end (the syntax error hook's near text).
 std::string ccCurrentToken();
 
-}  // namespace tvxadm
+// cclex as the library calls it (the exported name may be another's in a
+// program).
+int ccLex(YYSTYPE* value, void* input);
 
-struct yy_buffer_state;
+// Ends the scan under way: the next call begins a fresh one (condition 0,
+// no buffer).
+void ccEndScan();
+
+}  // namespace tvxadm
 
 extern "C" {
 
@@ -110,17 +108,9 @@ TVXADMCI_EXPORT int cclex(tvxadm::YYSTYPE* value, void* input);
 int _ccQuotedName(uint64_t length, const char* text, uint64_t* outLength, char** outText);
 int _ccString(uint64_t length, const char* text, uint64_t* outLength, char** outText);
 
-// flex's buffer functions of this scanner, as flex defines them.
-TVXADMCI_EXPORT yy_buffer_state* cc_create_buffer(FILE* file, int size);
-TVXADMCI_EXPORT void cc_delete_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void cc_flush_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void cc_init_buffer(yy_buffer_state* buffer, FILE* file);
-TVXADMCI_EXPORT void cc_load_buffer_state(void);
-TVXADMCI_EXPORT yy_buffer_state* cc_scan_buffer(char* base, size_t size);
-TVXADMCI_EXPORT yy_buffer_state* cc_scan_bytes(const char* bytes, int length);
-TVXADMCI_EXPORT yy_buffer_state* cc_scan_string(const char* text);
-TVXADMCI_EXPORT void cc_switch_to_buffer(yy_buffer_state* buffer);
-TVXADMCI_EXPORT void ccrestart(FILE* file);
+// flex's buffer functions of this scanner, as flex defines them
+// (cc_create_buffer, ..., ccrestart).
+TVXADM_SCANNER_BUFFER_DECLARATIONS(cc)
 
 }  // extern "C"
 

@@ -238,9 +238,15 @@ uint32_t TvxCommandInput::appendExpression() {
 
 void TvxCommandInput::resetExpression() { ivExpression.clear(); }
 
-void TvxCommandInput::setConfigurationName(const std::string& name) { ivConfigurationName = name; }
+void TvxCommandInput::setConfigurationName(const std::string& name) {
+    ivConfigurationName = name;
+    mapString(ivConfigurationName);
+}
 
-void TvxCommandInput::setConfigurationValue(const std::string& value) { ivConfigurationValue = value; }
+void TvxCommandInput::setConfigurationValue(const std::string& value) {
+    ivConfigurationValue = value;
+    mapString(ivConfigurationValue);
+}
 
 extern "C" int _yyinput(int maximum, char* buffer, TvxCommandInput* input) {
     if (input == nullptr || maximum <= 0) return 0;

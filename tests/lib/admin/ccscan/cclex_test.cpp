@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "lib/admin/ccscan/cclex.h"
-#include "lib/admin/ccscan/ccmemory.h"
+#include "tests/lib/admin/scan_test_util.h"
 #include "tvxcmdin.h"
 
 namespace {
 
 using namespace tvxadm;
-using Tokens = std::vector<std::string>;
+using scantest::Tokens;
 
 const char* const kNames[] = {"ADMINISTRATION", "CCSID",    "CLEAR",    "COMMA",       "COMMIT_COUNT",
                               "CONNECT",        "CREATE",   "DATABASE", "DAY",         "DIRECTORY",
@@ -59,13 +59,8 @@ Tokens scan(const std::string& text) {
     return scan(input);
 }
 
-struct Case {
-    const char* text;
-    Tokens tokens;
-};
-
-void check(const std::vector<Case>& cases) {
-    for (const Case& c : cases) EXPECT_EQ(scan(c.text), c.tokens) << c.text;
+void check(const std::vector<scantest::Case>& cases) {
+    scantest::checkTokens(cases, [](TvxCommandInput& input) { return scan(input); });
 }
 
 TEST(OlderScanner, Initial) {
@@ -254,23 +249,11 @@ TEST(OlderScanner, ALongTokenComesBackWhole) {
     EXPECT_EQ(scan(input), (Tokens{"ON", "NAME:t"}));
 }
 
-// The allocator refuses blocks above a size, or every block.
-size_t refuseAbove = SIZE_MAX;
-void* limited(size_t size) { return size > refuseAbove ? nullptr : malloc(size); }
-
-struct LimitedAllocator {
-    explicit LimitedAllocator(size_t limit) {
-        refuseAbove = limit;
-        ccSetAllocator({limited, free});
-    }
-    ~LimitedAllocator() { ccSetAllocator({nullptr, nullptr}); }
-};
-
 TEST(OlderScanner, ABufferThatCannotGrowFailsTheParseNotTheProcess) {
     for (const size_t limit : {size_t{20000}, size_t{0}}) {
         TvxCommandInput input(0, "create index " + std::string(40000, 'n') + " on t");
         {
-            LimitedAllocator allocator(limit);
+            scantest::LimitedAllocator allocator(limit);
             const Tokens tokens = scan(input);
             EXPECT_EQ(tokens.size(), limit ? 2u : 0u) << limit;
         }

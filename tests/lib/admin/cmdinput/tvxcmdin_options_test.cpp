@@ -226,17 +226,18 @@ TEST(Schedule, AListLongerThanItsLimitIsRefused) {
     EXPECT_EQ(list, "kept10,11,12");
 }
 
+// Names and values are stored in upper case, so a name written in another
+// case is the same name.
 TEST(Configuration, TheLaterValueOfANameWins) {
     Input in;
     const std::pair<const char*, const char*> pairs[] = {
-        {"UpdateDelay", "10"}, {"updatedelay", "20"}, {"UpdateDelay", "30"}, {"A", ""}};
+        {"UpdateDelay", "10"}, {"updatedelay", "20"}, {"UPDATEDELAY", "on"}, {"b#1", "x_y"}, {"A", ""}};
     for (const auto& [name, value] : pairs) {
         in.setConfigurationName(name);
         in.setConfigurationValue(value);
         EXPECT_EQ(in.setConfiguration(), 0u);
     }
-    const std::map<std::string, std::string> expected = {
-        {"A", ""}, {"UpdateDelay", "30"}, {"updatedelay", "20"}};
+    const std::map<std::string, std::string> expected = {{"A", ""}, {"B#1", "X_Y"}, {"UPDATEDELAY", "ON"}};
     EXPECT_EQ(in.ivConfiguration, expected);
     EXPECT_EQ(in.ivConfigurationName, "A");  // the pending pair stays
 }

@@ -118,7 +118,7 @@ TEST(CommandInput, CopyKeepsTheResultAndRestartsTheWorkingState) {
         EXPECT_EQ(copy.ivFormat, "HTML");
         EXPECT_EQ(copy.ivForce, 1);
         EXPECT_EQ(copy.ivUpdateFrequency, "D(3)H(4)M(30)");
-        EXPECT_EQ(copy.ivConfiguration.at("UpdateDelay"), "30");
+        EXPECT_EQ(copy.ivConfiguration.at("UPDATEDELAY"), "30");
         EXPECT_EQ(copy.ivAttributes, "a");
         EXPECT_EQ(copy.ivAttributeCount, 1u);
         EXPECT_EQ(copy.ivUserClauseOffset, 12u);
