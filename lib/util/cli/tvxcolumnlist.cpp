@@ -33,11 +33,8 @@ constexpr uint32_t kComplete = 1;
 
 constexpr size_t kLengthBytes = sizeof(int32_t);
 
-unsigned failState(TvxError& error, uint64_t probe, uint64_t point, uint32_t state) {
-    error.setTvxError(103, probe, point);
-    error.addTrace(static_cast<int32_t>(state));
-    error.trace(true);
-    return 1;
+unsigned failState(TvxError& error, uint64_t probe, uint32_t state) {
+    return tvxcli::failState(error, probe, 1, static_cast<int32_t>(state));
 }
 
 // Runs `body` with its trace guard; an exception becomes 103.
@@ -78,7 +75,7 @@ unsigned TvxColumnListDescription::add(TvxSQLTypeInfo* column, TvxError& error) 
 unsigned TvxColumnListDescription::determineTypeInfos(TvxCLISelectAbstractStmt& select, int& position,
                                                       TvxError& error) {
     return guarded(kProbeDetermine, error, [&] {
-        if (ivState != kPending) return failState(error, kProbeDetermine, 1, ivState);
+        if (ivState != kPending) return failState(error, kProbeDetermine, ivState);
         for (TvxSQLTypeInfo* column : ivColumns) {
             if (column == nullptr) continue;
             if (const unsigned rc = column->determineTypeInfo(select, position, error); rc != 0) return rc;
@@ -94,7 +91,7 @@ unsigned TvxColumnListDescription::determineTypeInfos(TvxCLISelectAbstractStmt& 
 unsigned TvxColumnListDescription::getInternalColumnDefinitionList(std::string& definitions,
                                                                    TvxError& error) const {
     return guarded(kProbeDefinitions, error, [&] {
-        if (ivState != kComplete) return failState(error, kProbeDefinitions, 1, ivState);
+        if (ivState != kComplete) return failState(error, kProbeDefinitions, ivState);
         const char* separator = definitions.empty() ? "" : ",";
         for (const TvxSQLTypeInfo* column : ivColumns) {
             if (column == nullptr) return failInternal(error, 103, kProbeDefinitions, 2);
@@ -128,7 +125,7 @@ unsigned TvxColumnListDescription::getColumnNameList(bool useInternalNames, cons
 unsigned TvxColumnListDescription::newTvxCLIDatatypes(TvxCLIConnection& connection,
                                                       TvxCLIDataTypeList& values, TvxError& error) const {
     return guarded(kProbeNewValues, error, [&] {
-        if (ivState != kComplete) return failState(error, kProbeNewValues, 1, ivState);
+        if (ivState != kComplete) return failState(error, kProbeNewValues, ivState);
         for (const TvxSQLTypeInfo* column : ivColumns) {
             if (column == nullptr) return failInternal(error, 103, kProbeNewValues, 2);
             TvxCLIDataType* value =

@@ -23,6 +23,7 @@
 using namespace host::cli;
 using tvxcli::failCall;
 using tvxcli::failInternal;
+using tvxcli::failState;
 
 namespace {
 
@@ -46,14 +47,6 @@ constexpr int32_t kNotExamined = 1;
 constexpr int32_t kLengthKnown = 2;
 constexpr int32_t kInParts = 3;
 constexpr int32_t kReadCompletely = 4;
-
-// The state as trace datum of a refusal.
-unsigned failState(TvxError& error, uint64_t probe, uint64_t point, int32_t state) {
-    error.setTvxError(103, probe, point);
-    error.addTrace(state);
-    error.trace(true);
-    return 1;
-}
 
 // createNewLob: the old value goes first, so that a LOB that does not fit
 // never holds two buffers at once.
