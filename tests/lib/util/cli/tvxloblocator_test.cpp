@@ -376,6 +376,20 @@ TEST_F(Locators, AFailedRequestLeavesTheStateAsItWas) {
     }
 }
 
+// Parts are not grown into: one larger than the LOB value comes back cut,
+// with a warning, which is a failure.
+TEST_F(Locators, APartLargerThanTheLobValueFails) {
+    Row row;
+    fetchRow(2, row);
+    TvxError error;
+    ASSERT_EQ(row.clob->determineLobLength(error), 0u) << describe(error);
+    bool end = true;
+    EXPECT_EQ(row.clob->getNextDataPart(&end, 40000, error), 1u);
+    EXPECT_STREQ(reinterpret_cast<const char*>(error.XDQCLISQLState()), "01004");
+    EXPECT_EQ(row.clob->ivState, 2);
+    EXPECT_EQ(row.clob->replacements, 0);
+}
+
 // A LOB value without its buffer is never read into; without a LOB value a
 // locator answers no data at all.
 TEST_F(Locators, ALobValueWithoutBufferIsRefusedBeforeAnyRequest) {
