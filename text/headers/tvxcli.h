@@ -103,6 +103,7 @@ protected:
 
 private:
     unsigned allocateLocatorStmtHandle(uint64_t probe, TvxError& error);
+    void freeLocatorStmtHandle(uint64_t probe, TvxError& error);
     void endTransaction(int16_t completion, TvxError& error, unsigned& result);
 };
 
@@ -461,7 +462,8 @@ public:
  * frees whatever locator the buffer holds). No other code touches the two.
  *
  * ivLobLength counts bytes for every kind of LOB; positions and part
- * lengths count characters of the LOB's type. */
+ * lengths count characters of the LOB's type. Both reads refuse a LOB value
+ * without a buffer (or a missing one) with 105, before any request. */
 class TVXUTIL_EXPORT TvxCLILobLocator : public TvxCLIDataType {
 public:
     ~TvxCLILobLocator() override;

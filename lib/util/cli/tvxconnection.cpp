@@ -159,6 +159,15 @@ unsigned TvxCLIConnection::allocateLocatorStmtHandle(uint64_t probe, TvxError& e
     return failCall(error, call, SQL_HANDLE_DBC, ivConnectionHandle, probe, 5);
 }
 
+// A statement handle goes before its connection: the disconnect frees the
+// driver's statements, and the handle with them could not be freed after.
+void TvxCLIConnection::freeLocatorStmtHandle(uint64_t probe, TvxError& error) {
+    if (ivLocatorStmtHandle == nullptr) return;
+    const SQLRETURN call = SQLFreeHandle(SQL_HANDLE_STMT, ivLocatorStmtHandle);
+    if (call != SQL_SUCCESS) failCall(error, call, SQL_HANDLE_STMT, ivLocatorStmtHandle, probe, 6);
+    ivLocatorStmtHandle = nullptr;
+}
+
 unsigned TvxCLIConnection::setTxnisolation(int isolationLevel, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeIsolation, rc);
@@ -228,13 +237,16 @@ unsigned TvxCLIConnection::removeLobLocator(TvxCLILobLocator* locator, TvxError&
     return unregisterFrom(ivLobLocators, locator, kProbeRemoveLocator);
 }
 
-// Disconnect, then the connection handle, then the environment handle; a
-// failing step keeps the handles after it. A handle that is gone is
+// The locators' statement handle (its failure only traced), disconnect,
+// then the connection handle, then the environment handle; a failing step
+// keeps the handles after it. A handle that is gone is
 // forgotten, so a second call goes on where the first stopped. A connection
 // that never came up (08003) needs no disconnect.
 unsigned TvxCLIConnection::closeConnection(TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeClose, rc);
+    TvxError traced;
+    freeLocatorStmtHandle(kProbeClose, traced);
     if (ivConnectionHandle != nullptr) {
         SQLRETURN call = SQLDisconnect(ivConnectionHandle);
         if (call != SQL_SUCCESS) {
