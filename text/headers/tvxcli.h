@@ -8,15 +8,17 @@
  * interface succeeds only when it returns 0: success with information is a
  * failure, except where an operation says otherwise.
  *
- * Ownership: a connection owns its dependent connections. Statements belong
- * to whoever made them and must be destroyed before their connection, which
- * keeps their addresses only to tell them of commits and rollbacks. A value
- * bound to a statement keeps its buffer and indicator in place for as long
- * as the statement may read or write them. */
+ * Ownership: a connection owns its dependent connections. Statements and
+ * LOB locators belong to whoever made them and must be destroyed before
+ * their connection, which keeps their addresses only to tell them of
+ * commits and rollbacks. A value bound to a statement keeps its buffer and
+ * indicator in place for as long as the statement may read or write them;
+ * a value list owns its values and binds them in list order. */
 #ifndef TVXCLI_H
 #define TVXCLI_H
 
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,7 @@ class TvxCLIAbstractStmt;
 class TvxCLICallStmt;
 class TvxCLISelectAbstractStmt;
 class TvxCLIDataType;
+class TvxCLILobLocator;
 
 /* An error object thrown by value. Unlike a TvxError copy, which carries
  * only the flat form, a copy carries the whole record: function ids,
@@ -43,7 +46,8 @@ public:
 /* One connection to a database of the host: opened here (autocommit off,
  * isolation 1) or wrapping the handles of an open one. Commit and rollback
  * run the host's end of transaction, then the dependent connections in
- * registration order, then tell the registered statements. */
+ * registration order, then tell the registered statements, then put every
+ * registered LOB locator back to state 1. */
 class TVXUTIL_EXPORT TvxCLIConnection {
 public:
     /* The password goes to the connect call only. */
@@ -67,10 +71,15 @@ public:
     const std::string& getUserIdentifier() const { return ivUserIdentifier; }
     const std::string& getInstanceName() const { return ivInstanceName; }
     int getCoordinatorNode() const { return ivCoordinatorNode; }
+    /* The statement handle that every LOB locator of this connection asks
+     * its length and substring requests on. */
+    void* getLocatorStmtHandle() const { return ivLocatorStmtHandle; }
 
 protected:
     unsigned addStatement(TvxCLIAbstractStmt* statement, TvxError& error);
     unsigned removeStatement(TvxCLIAbstractStmt* statement, TvxError& error);
+    unsigned addLobLocator(TvxCLILobLocator* locator, TvxError& error);
+    unsigned removeLobLocator(TvxCLILobLocator* locator, TvxError& error);
     unsigned closeConnection(TvxError& error);
     unsigned retrieveInfo(TvxError& error);
     /* "values current dbpartitionnum" into ivCoordinatorNode. */
@@ -86,10 +95,15 @@ protected:
     int ivCoordinatorNode;
     std::vector<TvxCLIAbstractStmt*> ivStatements;
     std::vector<TvxCLIConnection*> ivDependentConnections;
+    std::vector<TvxCLILobLocator*> ivLobLocators;
+    void* ivLocatorStmtHandle;
 
     friend class TvxCLIAbstractStmt;
+    friend class TvxCLILobLocator;
 
 private:
+    unsigned allocateLocatorStmtHandle(uint64_t probe, TvxError& error);
+    void freeLocatorStmtHandle(uint64_t probe, TvxError& error);
     void endTransaction(int16_t completion, TvxError& error, unsigned& result);
 };
 
@@ -288,6 +302,15 @@ public:
     /* 0 for NULL, else the indicator. */
     virtual int getLength() const { return ivIndicator == -1 ? 0 : ivIndicator; }
 
+    /* The value for a described column (SQL type code, octet length, column
+     * size, digits): CLOB, BLOB and DBCLOB as LOB locators on the connection
+     * when `locators` is set, else as values holding the data; XML always
+     * holds its data. Null, with 251 and the code as insert, for a type
+     * outside the table, or with 105. The caller owns the value and tests
+     * the error object, in which its constructor reports. */
+    static TvxCLIDataType* newCLIDataType(const TvxCLITypeInfo& type, TvxCLIConnection& connection,
+                                          bool locators, TvxError& error);
+
 protected:
     virtual void setNullIndicatorAndLength(int indicator) { ivIndicator = indicator; }
     /* Clears the terminator (the whole buffer of a fixed-size type) of an
@@ -304,6 +327,7 @@ protected:
     int32_t ivIndicator;
 
     friend class TvxCLISelectRowFetch;
+    friend class TvxCLILobLocator;
 
 private:
     bool allocateBuffer();
@@ -424,6 +448,127 @@ public:
     explicit TvxCLITimeStamp(TvxError& error);
     virtual host::cli::TIMESTAMP_STRUCT getValue() const;
     virtual unsigned setValue(const host::cli::TIMESTAMP_STRUCT* value, TvxError& error);
+};
+
+/* A LOB that a select returns as a 32-bit locator (the value's buffer): its
+ * data is read on request, whole or in parts, into the LOB value, which the
+ * locator owns and replaces by a larger one only when a LOB does not fit.
+ *
+ * States: 1 not yet examined, 2 length known, 3 reading in parts, 4 read
+ * completely. A fetch does not change the state; the connection's commit
+ * and rollback put it back to 1, and so does the holder that frees the
+ * locator on the server: it sets ivState to 1 and executes
+ * ivFreeLocatorStmt ("FREE LOCATOR ?" bound to this value's buffer, so it
+ * frees whatever locator the buffer holds). No other code touches the two.
+ *
+ * ivLobLength counts bytes for every kind of LOB; positions and part
+ * lengths count characters of the LOB's type. Both reads refuse a LOB value
+ * without a buffer (or a missing one) with 105, before any request. */
+class TVXUTIL_EXPORT TvxCLILobLocator : public TvxCLIDataType {
+public:
+    ~TvxCLILobLocator() override;
+
+    bool isLocator() const override { return true; }
+    /* State 1 to 2. */
+    virtual unsigned determineLobLength(TvxError& error);
+    /* The whole LOB into the LOB value; state 2 to 4. */
+    virtual unsigned getData(TvxError& error);
+    /* The next `partLength` characters into the LOB value (which they must
+     * fit), from position 1 on; past the end, *endOfData and state 4 with no
+     * request. */
+    virtual unsigned getNextDataPart(bool* endOfData, int partLength, TvxError& error);
+    /* The LOB value's buffer and indicator; null and -1 without one. */
+    virtual void getLobRawValue(void** data, int* length) const;
+    /* Valid until the next getData or createNewLob. */
+    virtual TvxCLIDataType* getLobValue() const { return ivLobValue; }
+
+protected:
+    /* Builds the 4-byte locator value, prepares and binds the FREE LOCATOR
+     * statement and registers with the connection; the subclass then makes
+     * the LOB value. */
+    TvxCLILobLocator(TvxCLIConnection& connection, int16_t locatorCType, int16_t dataCType,
+                     int16_t locatorSQLType, TvxError& error);
+    /* Replaces the LOB value by one of `size` bytes (characters of a
+     * DBCLOB). 1 with 105 when the object cannot be made; 0, with 105 from
+     * the value, when only its buffer cannot. */
+    virtual unsigned createNewLob(int32_t size, TvxError& error) = 0;
+
+    TvxCLIDataType* ivLobValue;
+    int32_t ivLobLength;
+    int32_t ivPosition;
+    TvxCLIConnection* ivConnection;
+    int16_t ivLocatorCType;
+    int16_t ivDataCType;
+
+public:
+    int32_t ivState;
+    TvxCLIOtherStmt ivFreeLocatorStmt;
+
+private:
+    /* A LOB value with a buffer to read into; 105 otherwise. */
+    bool hasLobBuffer(uint64_t probe, uint64_t point, TvxError& error) const;
+    int32_t locator() const;
+};
+
+/* Locator C and SQL type 41, data read as characters into a TvxCLIClob. */
+class TVXUTIL_EXPORT TvxCLIClobLocator : public TvxCLILobLocator {
+public:
+    TvxCLIClobLocator(TvxCLIConnection& connection, TvxError& error);
+    ~TvxCLIClobLocator() override;
+
+protected:
+    unsigned createNewLob(int32_t size, TvxError& error) override;
+};
+
+/* Locator C and SQL type 31, data read as binary into a TvxCLIBlob. */
+class TVXUTIL_EXPORT TvxCLIBlobLocator : public TvxCLILobLocator {
+public:
+    TvxCLIBlobLocator(TvxCLIConnection& connection, TvxError& error);
+    ~TvxCLIBlobLocator() override;
+
+protected:
+    unsigned createNewLob(int32_t size, TvxError& error) override;
+};
+
+/* Locator C and SQL type -351, data read as double-byte characters into a
+ * TvxCLIDbclob. */
+class TVXUTIL_EXPORT TvxCLIDbclobLocator : public TvxCLILobLocator {
+public:
+    TvxCLIDbclobLocator(TvxCLIConnection& connection, TvxError& error);
+    ~TvxCLIDbclobLocator() override;
+
+protected:
+    unsigned createNewLob(int32_t size, TvxError& error) override;
+};
+
+/* Values that belong together (a select list, the columns of a key), owned
+ * and bound in list order: the n-th value becomes column or parameter n.
+ * The binding operations answer 0, or the first failing value's answer. */
+class TVXUTIL_EXPORT TvxCLIDataTypeList {
+public:
+    TvxCLIDataTypeList();
+    TvxCLIDataTypeList(const TvxCLIDataTypeList&) = delete;
+    virtual ~TvxCLIDataTypeList();
+
+    /* The list owns the value from then on; on failure it stays the
+     * caller's. */
+    unsigned add(TvxCLIDataType* value, TvxError& error);
+    virtual unsigned bindOutputColumns(TvxCLISelectAbstractStmt& statement, TvxError& error);
+    virtual unsigned bindInputParms(TvxCLIAbstractStmt& statement, TvxError& error) const;
+    /* Every value but the last twice in a row, the last once (a, a, b, b, c):
+     * the markers of a lower-than-or-equal key condition. */
+    unsigned bindInputParmsLowerEqual(TvxCLIAbstractStmt& statement, TvxError& error) const;
+    /* Value by value, into buffers that must not move. A null entry, a
+     * moved buffer (103) or lists of different lengths (105) throw a
+     * TvxErrorThrowable holding that error and then 103; the pairs before
+     * keep their new contents. */
+    TvxCLIDataTypeList& operator=(const TvxCLIDataTypeList& other);
+
+    /* The values in list order, for the classes that read them. */
+    const std::list<TvxCLIDataType*>& getDataTypes() const { return ivDataTypes; }
+
+protected:
+    std::list<TvxCLIDataType*> ivDataTypes;
 };
 
 #endif

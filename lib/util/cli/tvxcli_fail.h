@@ -5,6 +5,8 @@
 //   failInternal  product error 103 (wrong state, null argument, caught
 //                 exception) or 105 (no memory): to the trace and the
 //                 diagnostic log;
+//   failState     103 for an operation called in the wrong state, with the
+//                 state as trace datum: to the trace and the diagnostic log;
 //
 // A refusal that what a user defined caused (194) goes to the trace only,
 // with its inserts; the calling command picks the message.
@@ -28,6 +30,13 @@ inline unsigned failCall(TvxError& error, int16_t returnCode, int16_t handleType
 
 inline unsigned failInternal(TvxError& error, int code, uint64_t probe, uint64_t point) {
     error.setTvxError(code, probe, point);
+    error.trace(true);
+    return 1;
+}
+
+inline unsigned failState(TvxError& error, uint64_t probe, uint64_t point, int32_t state) {
+    error.setTvxError(103, probe, point);
+    error.addTrace(state);
     error.trace(true);
     return 1;
 }

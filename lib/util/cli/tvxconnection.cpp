@@ -1,11 +1,14 @@
 // TvxCLIConnection: opening or wrapping a connection, what the server
 // reports about itself, the coordinator partition, the end of a transaction
-// with its fan-out, and the destruction order.
+// with its fan-out, the LOB locators' registrations, and the destruction
+// order.
 //
 // Opening: environment, connection, autocommit off, the partition to
-// connect to, connect, isolation 1, then retrieveInfo and the coordinator
-// partition. Destruction: the statements' registrations, the dependent
-// connections, and the handles when this object opened them.
+// connect to, connect, isolation 1, the locators' statement handle, then
+// retrieveInfo and the coordinator partition; wrapping starts at the
+// locators' handle. Destruction: the locators' handle and registrations,
+// the statements' registrations, the dependent connections, and the handles
+// when this object opened them.
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -28,6 +31,8 @@ constexpr uint64_t kProbeWrap = 0x1B000005;
 constexpr uint64_t kProbeDestroy = 0x1B000006;
 constexpr uint64_t kProbeAddStatement = 0x1B000007;
 constexpr uint64_t kProbeRemoveStatement = 0x1B000008;
+constexpr uint64_t kProbeAddLocator = 0x1B000009;
+constexpr uint64_t kProbeRemoveLocator = 0x1B00000A;
 constexpr uint64_t kProbeIsolation = 0x1B00000B;
 constexpr uint64_t kProbeCommit = 0x1B00000C;
 constexpr uint64_t kProbeRollback = 0x1B00000D;
@@ -40,6 +45,28 @@ constexpr int32_t kInfoBufferSize = 387;
 
 SQLCHAR* text(const std::string& s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s.c_str())); }
 
+// The registration lists: appended at the end (103 when the list cannot
+// grow, the list unchanged), removed wherever they are.
+template <class T>
+unsigned registerIn(std::vector<T*>& list, T* item, uint64_t probe, TvxError& error) {
+    uint32_t rc = 0;
+    TvxFunctionTrace trace(probe, rc);
+    try {
+        list.push_back(item);
+    } catch (...) {
+        rc = failInternal(error, 103, probe, 1);
+    }
+    return rc;
+}
+
+template <class T>
+unsigned unregisterFrom(std::vector<T*>& list, T* item, uint64_t probe) {
+    uint32_t rc = 0;
+    TvxFunctionTrace trace(probe, rc);
+    list.erase(std::remove(list.begin(), list.end(), item), list.end());
+    return rc;
+}
+
 }  // namespace
 
 TvxCLIConnection::TvxCLIConnection(const std::string& databaseAlias, const std::string& userIdentifier,
@@ -49,7 +76,8 @@ TvxCLIConnection::TvxCLIConnection(const std::string& databaseAlias, const std::
       ivOwnsHandles(true),
       ivDatabaseAlias(databaseAlias),
       ivUserIdentifier(userIdentifier),
-      ivCoordinatorNode(-1) {
+      ivCoordinatorNode(-1),
+      ivLocatorStmtHandle(nullptr) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeOpen, rc);
     SQLRETURN call = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &ivEnvironmentHandle);
@@ -84,6 +112,7 @@ TvxCLIConnection::TvxCLIConnection(const std::string& databaseAlias, const std::
         return;
     }
     rc = TvxCLIConnection::setTxnisolation(SQL_TXN_READ_UNCOMMITTED, error);
+    if (rc == 0) rc = allocateLocatorStmtHandle(kProbeOpen, error);
     if (rc == 0) rc = retrieveInfo(error);
     if (rc == 0) rc = determineCoordinatorNode(error);
 }
@@ -92,10 +121,12 @@ TvxCLIConnection::TvxCLIConnection(void* environmentHandle, void* connectionHand
     : ivConnectionHandle(connectionHandle),
       ivEnvironmentHandle(environmentHandle),
       ivOwnsHandles(false),
-      ivCoordinatorNode(-1) {
+      ivCoordinatorNode(-1),
+      ivLocatorStmtHandle(nullptr) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeWrap, rc);
-    rc = retrieveInfo(error);
+    rc = allocateLocatorStmtHandle(kProbeWrap, error);
+    if (rc == 0) rc = retrieveInfo(error);
     if (rc == 0) rc = determineCoordinatorNode(error);
 }
 
@@ -103,6 +134,13 @@ TvxCLIConnection::~TvxCLIConnection() {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeDestroy, rc);
     TvxError local;
+    if (ivLocatorStmtHandle != nullptr) {
+        const SQLRETURN call = SQLFreeHandle(SQL_HANDLE_STMT, ivLocatorStmtHandle);
+        if (call != SQL_SUCCESS)
+            failCall(local, call, SQL_HANDLE_STMT, ivLocatorStmtHandle, kProbeDestroy, 1);
+        ivLocatorStmtHandle = nullptr;
+    }
+    ivLobLocators.clear();
     // Statements reach their connection from their destructors.
     if (!ivStatements.empty())
         zol__assert_msg("ivStatements.empty()", __FILE__, __LINE__, "~TvxCLIConnection",
@@ -111,6 +149,23 @@ TvxCLIConnection::~TvxCLIConnection() {
     for (TvxCLIConnection* dependent : ivDependentConnections) delete dependent;
     ivDependentConnections.clear();
     if (ivOwnsHandles) rc = closeConnection(local);
+}
+
+// A failure ends the construction: the caller's error object holds it.
+unsigned TvxCLIConnection::allocateLocatorStmtHandle(uint64_t probe, TvxError& error) {
+    const SQLRETURN call = SQLAllocHandle(SQL_HANDLE_STMT, ivConnectionHandle, &ivLocatorStmtHandle);
+    if (call == SQL_SUCCESS) return 0;
+    ivLocatorStmtHandle = nullptr;
+    return failCall(error, call, SQL_HANDLE_DBC, ivConnectionHandle, probe, 5);
+}
+
+// A statement handle goes before its connection: the disconnect frees the
+// driver's statements, and the handle with them could not be freed after.
+void TvxCLIConnection::freeLocatorStmtHandle(uint64_t probe, TvxError& error) {
+    if (ivLocatorStmtHandle == nullptr) return;
+    const SQLRETURN call = SQLFreeHandle(SQL_HANDLE_STMT, ivLocatorStmtHandle);
+    if (call != SQL_SUCCESS) failCall(error, call, SQL_HANDLE_STMT, ivLocatorStmtHandle, probe, 6);
+    ivLocatorStmtHandle = nullptr;
 }
 
 unsigned TvxCLIConnection::setTxnisolation(int isolationLevel, TvxError& error) {
@@ -124,14 +179,7 @@ unsigned TvxCLIConnection::setTxnisolation(int isolationLevel, TvxError& error) 
 }
 
 unsigned TvxCLIConnection::registerDependentConnection(TvxCLIConnection* dependent, TvxError& error) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(kProbeDependent, rc);
-    try {
-        ivDependentConnections.push_back(dependent);
-    } catch (...) {
-        rc = failInternal(error, 103, kProbeDependent, 1);
-    }
-    return rc;
+    return registerIn(ivDependentConnections, dependent, kProbeDependent, error);
 }
 
 unsigned TvxCLIConnection::commit(TvxError& error) {
@@ -169,33 +217,36 @@ void TvxCLIConnection::endTransaction(int16_t completion, TvxError& error, unsig
         else
             statement->notifyRollback();
     }
+    // The locators the next fetch hands out are examined afresh.
+    for (TvxCLILobLocator* locator : ivLobLocators) locator->ivState = 1;
 }
 
 unsigned TvxCLIConnection::addStatement(TvxCLIAbstractStmt* statement, TvxError& error) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(kProbeAddStatement, rc);
-    try {
-        ivStatements.push_back(statement);
-    } catch (...) {
-        rc = failInternal(error, 103, kProbeAddStatement, 1);
-    }
-    return rc;
+    return registerIn(ivStatements, statement, kProbeAddStatement, error);
 }
 
-unsigned TvxCLIConnection::removeStatement(TvxCLIAbstractStmt* statement, TvxError& error) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(kProbeRemoveStatement, rc);
-    ivStatements.erase(std::remove(ivStatements.begin(), ivStatements.end(), statement), ivStatements.end());
-    return rc;
+unsigned TvxCLIConnection::removeStatement(TvxCLIAbstractStmt* statement, TvxError&) {
+    return unregisterFrom(ivStatements, statement, kProbeRemoveStatement);
 }
 
-// Disconnect, then the connection handle, then the environment handle; a
-// failing step keeps the handles after it. A handle that is gone is
+unsigned TvxCLIConnection::addLobLocator(TvxCLILobLocator* locator, TvxError& error) {
+    return registerIn(ivLobLocators, locator, kProbeAddLocator, error);
+}
+
+unsigned TvxCLIConnection::removeLobLocator(TvxCLILobLocator* locator, TvxError&) {
+    return unregisterFrom(ivLobLocators, locator, kProbeRemoveLocator);
+}
+
+// The locators' statement handle (its failure only traced), disconnect,
+// then the connection handle, then the environment handle; a failing step
+// keeps the handles after it. A handle that is gone is
 // forgotten, so a second call goes on where the first stopped. A connection
 // that never came up (08003) needs no disconnect.
 unsigned TvxCLIConnection::closeConnection(TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeClose, rc);
+    TvxError traced;
+    freeLocatorStmtHandle(kProbeClose, traced);
     if (ivConnectionHandle != nullptr) {
         SQLRETURN call = SQLDisconnect(ivConnectionHandle);
         if (call != SQL_SUCCESS) {

@@ -88,9 +88,7 @@ TvxCLIAbstractStmt::~TvxCLIAbstractStmt() {
 
 bool TvxCLIAbstractStmt::inState(unsigned allowed, uint64_t probe, uint64_t point, TvxError& error) const {
     if (allowed & state(ivState)) return true;
-    error.setTvxError(103, probe, point);
-    error.addTrace(ivState);
-    error.trace(true);
+    tvxcli::failState(error, probe, point, ivState);
     return false;
 }
 

@@ -15,6 +15,7 @@
 #include "host/hostcli_entry.h"
 #include "tests/host/hostdb_fixture.h"
 #include "tests/lib/util/base/tvxutil_test.h"
+#include "tests/lib/util/cli/tvxcli_fields.h"
 #include "tvxcli.h"
 
 namespace utiltest {
@@ -32,6 +33,7 @@ struct ConnectionProbe : TvxCLIConnection {
     using TvxCLIConnection::TvxCLIConnection;
     const std::string& dbmsName() const { return ivDBMSName; }
     const std::vector<TvxCLIAbstractStmt*>& statements() const { return ivStatements; }
+    const std::vector<TvxCLILobLocator*>& lobLocators() const { return ivLobLocators; }
     unsigned close(TvxError& error) { return closeConnection(error); }
 };
 

@@ -8,22 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/util/cli/tvxcli_fields.h"
 #include "tvxcli.h"
 
 namespace {
 
-// What the base keeps, read through a subclass.
-struct Fields : TvxCLIDataType {
-    static int32_t bufferLength(const TvxCLIDataType& v) { return (v.*&Fields::ivBufferLength); }
-    static int32_t terminatorLength(const TvxCLIDataType& v) { return (v.*&Fields::ivTerminatorLength); }
-    static int16_t cType(const TvxCLIDataType& v) { return (v.*&Fields::ivCType); }
-    static int16_t sqlType(const TvxCLIDataType& v) { return (v.*&Fields::ivSQLType); }
-    static uint32_t columnSize(const TvxCLIDataType& v) { return (v.*&Fields::ivColumnSize); }
-    static int16_t decimalDigits(const TvxCLIDataType& v) { return (v.*&Fields::ivDecimalDigits); }
-    static const unsigned char* buffer(const TvxCLIDataType& v) { return (v.*&Fields::ivBuffer); }
-    static void setIndicator(TvxCLIDataType& v, int32_t indicator) { (v.*&Fields::ivIndicator) = indicator; }
-    static bool clear(TvxCLIDataType& v) { return (v.*&Fields::resetData)(); }
-};
+using utiltest::Fields;
 
 struct ValueCase {
     const char* name;
