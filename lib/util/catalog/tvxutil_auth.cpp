@@ -9,6 +9,7 @@
 
 #include "tvxcli.h"
 #include "tvxcli_fail.h"
+#include "tvxcli_identifier.h"
 #include "tvxutil.h"
 #include "tvxutil_fail.h"
 #include "tvxutil_names.h"
@@ -82,7 +83,8 @@ unsigned TvxUtilities::grantDBADMAuthority(const std::string& instance, TvxCLICo
     std::string owner;
     if ((rc = getInstanceOwnerDB(instance, connection, owner, error)) != 0) return rc;
     TvxCLIOtherStmt grant(
-        connection, "grant DBADM on database to " + tvxutil::delimited(tvxutil::upperCased(owner)), error);
+        connection, "grant DBADM on database to " + tvxcli::delimitedIdentifier(tvxutil::upperCased(owner)),
+        error);
     if (holdsError(error)) return rc = 1;
     return rc = grant.execute(error);
 }
