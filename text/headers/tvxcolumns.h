@@ -7,6 +7,8 @@
  * list of descriptions, describes them from one select and composes from
  * them the column definitions, name lists and marker lists that other
  * statements embed; a column list holds the matching values of one row.
+ * The attribute and result table columns are such lists; the keys are in
+ * tvxkeys.h.
  *
  * Every name written as a delimited identifier has its inner double quotes
  * doubled. Operations return 0 for success and 1 for failure and take the
@@ -151,6 +153,11 @@ public:
     unsigned writeRawData(char*& cursor, uint32_t freeSpace, TvxError& error);
 
 protected:
+    /* One value per column of a complete description into ivValues; 103
+     * under `probe` for a null description, which leaves the list empty. */
+    unsigned makeValues(const TvxColumnListDescription* description, TvxCLIConnection& connection,
+                        uint64_t probe, TvxError& error);
+
     TvxCLIDataTypeList ivValues;
 };
 
@@ -171,6 +178,27 @@ public:
 
 protected:
     const TvxAttributeListDescription* ivDescription;
+};
+
+/* The result table columns of an index: the expressions whose values the
+ * index's cache keeps for every document. */
+class TVXUTIL_EXPORT TvxResultTableDescription : public TvxColumnListDescription {
+public:
+    TvxResultTableDescription();
+    ~TvxResultTableDescription() override;
+};
+
+/* One value per result table column of a complete description, in its
+ * order; the description must outlive the list. The constructor reports
+ * through the error object only. */
+class TVXUTIL_EXPORT TvxResultColumns : public TvxColumnList {
+public:
+    TvxResultColumns(const TvxResultTableDescription* description, TvxCLIConnection& connection,
+                     TvxError& error);
+    ~TvxResultColumns() override;
+
+protected:
+    const TvxResultTableDescription* ivDescription;
 };
 
 #endif

@@ -1,6 +1,7 @@
-// TvxColumnListDescription, TvxColumnList and the attribute classes: the
-// describing of a list from one select, the SQL fragments composed from it,
-// its values, and the raw data of a row (layout in tvxcolumns.h).
+// TvxColumnListDescription, TvxColumnList, the attribute and the result
+// table classes: the describing of a list from one select, the SQL
+// fragments composed from it, its values, and the raw data of a row (layout
+// in tvxcolumns.h).
 //
 // The description's operations catch every exception as product error 103;
 // a wrong state is 103 with the state as trace datum. Null entries are
@@ -17,6 +18,7 @@ using tvxcli::failInternal;
 namespace {
 
 constexpr uint64_t kProbeAttributeColumns = 0x1B000038;
+constexpr uint64_t kProbeResultColumns = 0x1B00003A;
 constexpr uint64_t kProbeBindColumns = 0x1B00003D;
 constexpr uint64_t kProbeBindInput = 0x1B00003E;
 constexpr uint64_t kProbeAssign = 0x1B00003F;
@@ -37,17 +39,10 @@ unsigned failState(TvxError& error, uint64_t probe, uint32_t state) {
     return tvxcli::failState(error, probe, 1, static_cast<int32_t>(state));
 }
 
-// Runs `body` with its trace guard; an exception becomes 103.
+// The point of a caught exception in every operation here.
 template <class Body>
 unsigned guarded(uint64_t probe, TvxError& error, Body body) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(probe, rc);
-    try {
-        rc = body();
-    } catch (...) {
-        rc = failInternal(error, 103, probe, 99);
-    }
-    return rc;
+    return tvxcli::guarded(probe, 99, error, body);
 }
 
 }  // namespace
@@ -151,6 +146,12 @@ TvxColumnList& TvxColumnList::operator=(const TvxColumnList& other) {
     return *this;
 }
 
+unsigned TvxColumnList::makeValues(const TvxColumnListDescription* description, TvxCLIConnection& connection,
+                                   uint64_t probe, TvxError& error) {
+    if (description == nullptr) return failInternal(error, 103, probe, 1);
+    return description->newTvxCLIDatatypes(connection, ivValues, error);
+}
+
 unsigned TvxColumnList::bindColumns(TvxCLISelectAbstractStmt& select, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeBindColumns, rc);
@@ -204,11 +205,20 @@ TvxAttributeColumns::TvxAttributeColumns(const TvxAttributeListDescription* desc
     : ivDescription(description) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeAttributeColumns, rc);
-    if (ivDescription == nullptr) {
-        rc = failInternal(error, 103, kProbeAttributeColumns, 1);
-        return;
-    }
-    rc = ivDescription->newTvxCLIDatatypes(connection, ivValues, error);
+    rc = makeValues(ivDescription, connection, kProbeAttributeColumns, error);
 }
 
 TvxAttributeColumns::~TvxAttributeColumns() = default;
+
+TvxResultTableDescription::TvxResultTableDescription() = default;
+TvxResultTableDescription::~TvxResultTableDescription() = default;
+
+TvxResultColumns::TvxResultColumns(const TvxResultTableDescription* description, TvxCLIConnection& connection,
+                                   TvxError& error)
+    : ivDescription(description) {
+    uint32_t rc = 0;
+    TvxFunctionTrace trace(kProbeResultColumns, rc);
+    rc = makeValues(ivDescription, connection, kProbeResultColumns, error);
+}
+
+TvxResultColumns::~TvxResultColumns() = default;
