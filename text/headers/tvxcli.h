@@ -8,7 +8,8 @@
  * interface succeeds only when it returns 0: success with information is a
  * failure, except where an operation says otherwise.
  *
- * Ownership: a connection owns its dependent connections. Statements and
+ * Ownership: a connection owns its dependent connections and its catalog
+ * access object. Statements and
  * LOB locators belong to whoever made them and must be destroyed before
  * their connection, which keeps their addresses only to tell them of
  * commits and rollbacks. A value bound to a statement keeps its buffer and
@@ -31,6 +32,7 @@ class TvxCLICallStmt;
 class TvxCLISelectAbstractStmt;
 class TvxCLIDataType;
 class TvxCLILobLocator;
+class TvxXDQCatalog;
 
 /* An error object thrown by value. Unlike a TvxError copy, which carries
  * only the flat form, a copy carries the whole record: function ids,
@@ -74,6 +76,11 @@ public:
     /* The statement handle that every LOB locator of this connection asks
      * its length and substring requests on. */
     void* getLocatorStmtHandle() const { return ivLocatorStmtHandle; }
+    /* The catalog access object of the server's kind (tvxcat.h), made on
+     * first use and owned by the connection: a workstation server, the
+     * mainframe (a DBMS name beginning with "KDX"), else 274 with the DBMS
+     * name and no object. Defined with the catalog object. */
+    unsigned getXDQCatalog(TvxXDQCatalog*& catalog, TvxError& error);
 
 protected:
     unsigned addStatement(TvxCLIAbstractStmt* statement, TvxError& error);
@@ -97,11 +104,14 @@ protected:
     std::vector<TvxCLIConnection*> ivDependentConnections;
     std::vector<TvxCLILobLocator*> ivLobLocators;
     void* ivLocatorStmtHandle;
+    TvxXDQCatalog* ivCatalog;
 
     friend class TvxCLIAbstractStmt;
     friend class TvxCLILobLocator;
 
 private:
+    /* Deletes the catalog object; defined with it. */
+    void deleteXDQCatalog();
     unsigned allocateLocatorStmtHandle(uint64_t probe, TvxError& error);
     void freeLocatorStmtHandle(uint64_t probe, TvxError& error);
     void endTransaction(int16_t completion, TvxError& error, unsigned& result);

@@ -6,7 +6,8 @@
 // Opening: environment, connection, autocommit off, the partition to
 // connect to, connect, isolation 1, the locators' statement handle, then
 // retrieveInfo and the coordinator partition; wrapping starts at the
-// locators' handle. Destruction: the locators' handle and registrations,
+// locators' handle. Destruction: the catalog object (lib/util/catalog, which
+// this folder cannot include), the locators' handle and registrations,
 // the statements' registrations, the dependent connections, and the handles
 // when this object opened them.
 #include <algorithm>
@@ -77,7 +78,8 @@ TvxCLIConnection::TvxCLIConnection(const std::string& databaseAlias, const std::
       ivDatabaseAlias(databaseAlias),
       ivUserIdentifier(userIdentifier),
       ivCoordinatorNode(-1),
-      ivLocatorStmtHandle(nullptr) {
+      ivLocatorStmtHandle(nullptr),
+      ivCatalog(nullptr) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeOpen, rc);
     SQLRETURN call = SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &ivEnvironmentHandle);
@@ -122,7 +124,8 @@ TvxCLIConnection::TvxCLIConnection(void* environmentHandle, void* connectionHand
       ivEnvironmentHandle(environmentHandle),
       ivOwnsHandles(false),
       ivCoordinatorNode(-1),
-      ivLocatorStmtHandle(nullptr) {
+      ivLocatorStmtHandle(nullptr),
+      ivCatalog(nullptr) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeWrap, rc);
     rc = allocateLocatorStmtHandle(kProbeWrap, error);
@@ -134,6 +137,7 @@ TvxCLIConnection::~TvxCLIConnection() {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeDestroy, rc);
     TvxError local;
+    deleteXDQCatalog();
     if (ivLocatorStmtHandle != nullptr) {
         const SQLRETURN call = SQLFreeHandle(SQL_HANDLE_STMT, ivLocatorStmtHandle);
         if (call != SQL_SUCCESS)
