@@ -392,48 +392,48 @@ TEST_F(CatalogTest, NicknamesGiveTheirRemoteObjectAndServer) {
         return catalog_->getRemoteTableInfo(*varchar(schema_), *varchar(name), nickname, *out.schema,
                                             *out.table, *out.server, *out.type, *out.version, error);
     };
+    // What this host never shows comes from a changed text: a server its
+    // catalog lacks, a null setting.
     const std::string server = "REM" + id_;
-    {
-        Outputs out;
-        bool nickname = true;
-        TvxError error;
-        EXPECT_EQ(remoteInfo("PLAIN", nickname, out, error), 0u);
-        EXPECT_FALSE(nickname);
-        EXPECT_EQ(out.texts(), (std::vector<std::string>(5, "keep")));
-    }
-    {
-        Outputs out;
-        bool nickname = false;
-        TvxError error;
-        ASSERT_EQ(remoteInfo("RT", nickname, out, error), 0u) << utiltest::describe(error);
-        EXPECT_TRUE(nickname);
-        EXPECT_EQ(out.texts(), (std::vector<std::string>{"RS" + id_, "RT", server, "PG", "15.2"}));
-    }
-
-    // What this host never shows: a server its catalog lacks, a null setting.
+    const std::vector<std::string> kept(5, "keep");
+    struct Case {
+        const char* name;
+        const char* from;
+        const char* to;
+        unsigned rc;
+        bool nickname;
+        Failure failure;
+        std::vector<std::string> outputs;
+    };
+    const Case cases[] = {
+        {"PLAIN", "", "", 0, false, {1, {}}, kept},
+        {"RT", "", "", 0, true, {1, {}}, {"RS" + id_, "RT", server, "PG", "15.2"}},
+        {"RT",
+         "SERVERNAME=?",
+         "SERVERNAME=? AND 1=0",
+         1,
+         true,
+         {275, {server}},
+         {"RS" + id_, "RT", server, "keep", "keep"}},
+        {"RT", "OPTION,SETTING", "OPTION,CAST(NULL AS VARCHAR(255))", 1, true, {103, {"338", "1"}}, kept},
+    };
     Injection injection;
     injection.table().SQLPrepare = &Prepared::prepare;
-    Prepared::from = "SERVERNAME=?";
-    Prepared::to = "SERVERNAME=? AND 1=0";
-    {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + c.to);
+        Prepared::from = c.from;
+        Prepared::to = c.to;
+        Prepared::texts.clear();
         Outputs out;
-        bool nickname = false;
+        bool nickname = !c.nickname;
         TvxError error;
-        EXPECT_EQ(remoteInfo("RT", nickname, out, error), 1u);
-        EXPECT_EQ(Prepared::texts, (std::vector<std::string>{kOptionsText, kServerText}));
-        EXPECT_EQ(failureOf(error), (Failure{275, {server}}));
-        EXPECT_TRUE(nickname);
-        EXPECT_EQ(out.texts(), (std::vector<std::string>{"RS" + id_, "RT", server, "keep", "keep"}));
-    }
-    Prepared::from = "OPTION,SETTING";
-    Prepared::to = "OPTION,CAST(NULL AS VARCHAR(255))";
-    {
-        Outputs out;
-        bool nickname = false;
-        TvxError error;
-        EXPECT_EQ(remoteInfo("RT", nickname, out, error), 1u);
-        EXPECT_EQ(failureOf(error).code, 103);
-        EXPECT_EQ(out.texts(), (std::vector<std::string>(5, "keep")));
+        EXPECT_EQ(remoteInfo(c.name, nickname, out, error), c.rc);
+        EXPECT_EQ(nickname, c.nickname);
+        EXPECT_EQ(failureOf(error), c.failure);
+        EXPECT_EQ(out.texts(), c.outputs);
+        if (c.rc == 0 && c.nickname) {
+            EXPECT_EQ(Prepared::texts, (std::vector<std::string>{kOptionsText, kServerText}));
+        }
     }
     Prepared::from.clear();
 }
