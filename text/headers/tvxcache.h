@@ -1,9 +1,10 @@
 /* The shared memory of the index caches in libTVXUTIL.so (C++ only): the
  * lock word of a cached document, the data segments that hold the cached
- * rows, and the cache directory of a partition. Programs outside the system
- * read these segments, so every layout, number and name below is fixed;
- * all are little-endian and keep offsets from the segment's start, never
- * addresses.
+ * rows, the index cache segment with its headers, statement texts and
+ * directories, and the cache directory of a partition. Programs outside the
+ * system read these segments, so every layout, number, name and statement
+ * text below is fixed; all are little-endian and keep offsets from the
+ * segment's start, never addresses.
  *
  * Constructors report only through the caller's TvxError: test it (and the
  * base object's state) before using the object. */
@@ -13,8 +14,12 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include <string>
+#include <vector>
+
 #include "tvxerror.h"
 #include "tvxsync.h"
+#include "tvxtypeinfo.h"
 
 #ifndef TVXUTIL_EXPORT
 #define TVXUTIL_EXPORT __attribute__((visibility("default")))
@@ -130,6 +135,309 @@ protected:
     unsigned char* ivFreePtr;
     uint32_t* ivFreeOffset;
     uint32_t ivSegmentSize; /* the bytes this object may touch */
+};
+
+/* ---- Index cache segment ------------------------------------------------ */
+
+/* The index cache segment of one index on one partition: the index's
+ * properties, the statement texts with which a reader puts cached rows into
+ * SQL, the type records of the cached columns, the directory of the data
+ * segments and one entry per document number. Its blocks, in this order,
+ * each on a multiple of 4 and found through the layout header:
+ *
+ *   0                 TvxShmHeaderLayout                         28
+ *   indexPropsOffset  TvxShmIndexPropsHeader, its seven texts    88 + their rooms
+ *   sqlHeaderOffset   TvxShmSqlHeader, its ten statement texts   44 + their sizes
+ *   typeInfosOffset   one TvxCLITypeInfo per cached column       16 x columns
+ *   dataShmDirOffset  TvxShmDataShmDir                           2052
+ *   docDirOffset      one TvxShmDocEntry per slot                docDirSize = 12 x slots + 3
+ *
+ * The entry of document number d lies at docDirOffset + 12 x d, and the
+ * segment has room for the entry of d = slots as well, behind docDirSize.
+ * Each text ends in a zero byte, zeros filling the rest of its room. The
+ * writers of one index, serialised by its update lock, change numberOfDocs,
+ * allocatedDataSize, the data-segment directory and the entries; the rest
+ * is constant once written. */
+struct TvxShmHeaderLayout {
+    int32_t indexPropsOffset; /* 28 */
+    int32_t sqlHeaderOffset;
+    int32_t numTypeInfos; /* the cached columns */
+    int32_t typeInfosOffset;
+    int32_t dataShmDirOffset;
+    int32_t docDirOffset;
+    int32_t docDirSize; /* 12 x slots + 3 */
+};
+static_assert(sizeof(TvxShmHeaderLayout) == 28, "cache layout header");
+static_assert(offsetof(TvxShmHeaderLayout, docDirSize) == 24, "cache layout header");
+
+/* A 64-bit number on a multiple of 4 only, as in the properties header. */
+typedef int64_t TvxShmInt64 __attribute__((aligned(4)));
+
+/* The texts behind the properties header, in the order of their offsets. */
+enum TvxShmPropsText {
+    TVX_SHM_INDEX_IDENTIFIER = 0,
+    TVX_SHM_INDEX_DIRECTORY = 1, /* the index directory and "/NODEnnnn" */
+    TVX_SHM_WORK_DIRECTORY = 2,  /* the work directory and "/NODEnnnn" */
+    TVX_SHM_CACHE_DIRECTORY = 3, /* room 257 */
+    TVX_SHM_DATABASE_ALIAS = 4,
+    TVX_SHM_INSTANCE_NAME = 5,
+    TVX_SHM_INSTALLATION_PATH = 6,
+    TVX_SHM_PROPS_TEXTS = 7
+};
+
+/* The properties header (at indexPropsOffset). Padding is never written. */
+struct TvxShmIndexPropsHeader {
+    int32_t ccsid;
+    int32_t reserved; /* 0 */
+    int32_t nodeNumber;
+    uint32_t numberOfDocs; /* sized for; raised to the highest document stored */
+    uint32_t cacheMaximum; /* MiB */
+    int32_t cachePctFree;  /* 0 to 99 */
+    uint8_t cacheTemporary;
+    uint8_t padding1[3];
+    int32_t maxKeyLength;
+    uint8_t hasVarLengthColumn;
+    uint8_t padding2[7];
+    TvxShmInt64 maxNeededDataSize; /* the room of numberOfDocs rows */
+    TvxShmInt64 allocatedDataSize; /* the data segments' sizes, summed */
+    int32_t textOffsets[TVX_SHM_PROPS_TEXTS];
+    uint8_t padding3[4];
+};
+static_assert(sizeof(TvxShmIndexPropsHeader) == 88, "cache properties header");
+static_assert(offsetof(TvxShmIndexPropsHeader, cacheTemporary) == 24, "cache properties header");
+static_assert(offsetof(TvxShmIndexPropsHeader, hasVarLengthColumn) == 32, "cache properties header");
+static_assert(offsetof(TvxShmIndexPropsHeader, maxNeededDataSize) == 40, "cache properties header");
+static_assert(offsetof(TvxShmIndexPropsHeader, allocatedDataSize) == 48, "cache properties header");
+static_assert(offsetof(TvxShmIndexPropsHeader, textOffsets) == 56, "cache properties header");
+
+/* The statement texts behind the SQL header, in the order of their
+ * offsets; for the cached columns c1..cn of types t1..tn, qi being ci as a
+ * delimited identifier (inner quotes doubled), lists without blanks:
+ *
+ *   0  SELECT * FROM (VALUES
+ *   1  ( CAST(? AS t1),...,CAST(? AS tn))
+ *   2  ( CAST(? AS t1),...,CAST(? AS tn),CAST(? AS DOUBLE))
+ *   3  ) AS TABLE (q1,...,qn)
+ *   4  ) AS TABLE (q1,...,qn,SCORE)
+ *   5  DECLARE GLOBAL TEMPORARY TABLE TSHM(q1 t1,...,qn tn) NOT LOGGED WITH REPLACE
+ *   6  DECLARE GLOBAL TEMPORARY TABLE TSHM(q1 t1,...,qn tn,SCORE DOUBLE) NOT LOGGED WITH REPLACE
+ *   7  INSERT INTO SESSION.TSHM VALUES(?,...,?)            n markers
+ *   8  INSERT INTO SESSION.TSHM VALUES(?,...,?)            n + 1 markers
+ *   9  SELECT * FROM SESSION.TSHM
+ *
+ * Text 0 ends in a blank. A VALUES statement for k rows is text 0, k row
+ * tuples separated by commas, and the suffix; its markers take each row's
+ * values in column order, the score last. */
+enum TvxShmSqlText {
+    TVX_SQL_VALUES_PREFIX = 0,
+    TVX_SQL_VALUES_ROW = 1,
+    TVX_SQL_VALUES_ROW_SCORE = 2,
+    TVX_SQL_VALUES_SUFFIX = 3,
+    TVX_SQL_VALUES_SUFFIX_SCORE = 4,
+    TVX_SQL_TEMP_TABLE = 5,
+    TVX_SQL_TEMP_TABLE_SCORE = 6,
+    TVX_SQL_INSERT = 7,
+    TVX_SQL_INSERT_SCORE = 8,
+    TVX_SQL_SELECT = 9,
+    TVX_SQL_TEXTS = 10
+};
+
+/* The SQL header (at sqlHeaderOffset), the ten texts directly behind it. */
+struct TvxShmSqlHeader {
+    int32_t textOffsets[TVX_SQL_TEXTS];
+    /* Row counts from this one on go through the temporary table:
+     * (32768 - length of text 0 - length of text 4) / length of text 4 + 1,
+     * 1 when the two texts are longer than 32768 characters. */
+    uint32_t valuesThreshold;
+};
+static_assert(sizeof(TvxShmSqlHeader) == 44, "cache SQL header");
+static_assert(offsetof(TvxShmSqlHeader, valuesThreshold) == 40, "cache SQL header");
+
+/* The data-segment directory (at dataShmDirOffset): slot i holds the id
+ * string of data segment i, at most 255 characters and a zero byte. */
+struct TvxShmDataShmDir {
+    uint32_t numDataShm; /* 0 to 8 */
+    char idStrings[8][256];
+};
+static_assert(sizeof(TvxShmDataShmDir) == 2052, "cache data-segment directory");
+
+/* One entry of the document directory. */
+struct TvxShmDocEntry {
+    int32_t dataShmIdOffset; /* the segment offset of the data segment's slot; 0: no row */
+    int32_t dataOffset;      /* the row's offset in that data segment */
+    int32_t lockWord;        /* TvxCacheLock */
+};
+static_assert(sizeof(TvxShmDocEntry) == 12, "cache document entry");
+
+/* A copy of the properties in the process; the texts point into the
+ * segment and stay valid while the object keeps it mapped. The partition
+ * text and reserved are filled only when a segment is opened by id string. */
+struct TvxIndexProperties {
+    int16_t ccsid;
+    uint32_t numberOfColumns;
+    uint32_t maxKeyLength;
+    char nodeNumber[5];
+    int16_t reserved;
+    const char* indexDirectory;
+    const char* workDirectory;
+    const char* indexIdentifier;
+    const char* installationPath;
+    const char* instanceName;
+    const char* databaseAlias;
+};
+
+class TvxCLIConnection;
+class TvxResultTableDescription;
+class TvxShmHeaderIndexProps;
+class TvxShmHeaderSql;
+class TvxShmTypeInfos;
+
+/* What a cache layout reads of its text index's catalog record and
+ * extended information: the directories are at most 256 characters; the
+ * description is borrowed, complete and not empty. */
+struct TvxIndexCacheDefinition {
+    std::string indexIdentifier;
+    std::string indexDirectory;
+    std::string workDirectory;
+    std::string cacheDirectory; /* empty for a temporary cache */
+    int32_t ccsid = 0;
+    int32_t cacheMaximum = 0; /* MiB */
+    int32_t cachePctFree = 0;
+    bool cacheTemporary = true;
+    int32_t maxKeyLength = 0;
+    const TvxResultTableDescription* resultTable = nullptr;
+};
+
+/* An index cache segment opened by its id string, for every user but its
+ * creator: readers, the cache operations, the instance service's cleanup.
+ * The accessors read the mapped segment and lock nothing; they require a
+ * segment that the object opened. */
+class TVXUTIL_EXPORT TvxIndexSharedMemory : public TvxSharedMemory {
+public:
+    /* Without an id string an empty object. With one (getIdString of the
+     * segment) it opens the segment and points into it: 103 reason 1 for an
+     * id string that cannot be taken, 277 reason 2 when the segment cannot
+     * be opened, 258 reason 1 when its layout does not fit it. */
+    TvxIndexSharedMemory(const char* idString, TvxError& error);
+    /* Unmaps the segment when mapped; never destroys it or its files. */
+    ~TvxIndexSharedMemory() override;
+
+    /* (docDirSize - 3) / 12. */
+    uint32_t getMaxNumberDocs() const;
+    /* docDirOffset + docDirSize. */
+    uint32_t getMyTotalSize() const;
+    uint32_t getCacheMaximum() const;
+    int64_t getAllocatedDataSize() const;
+    /* The data still to allocate: while the documents fit the slots that
+     * cachePctFree planned and less than the plan's data is allocated, the
+     * rest of the plan; after that the remaining slots at the average room
+     * that the documents present have taken. */
+    int64_t getMaxRemainingDataSize() const;
+    /* The type records in column order, null after the last; the call after
+     * null starts at the first again. */
+    const TvxCLITypeInfo* getNextTypeInfo();
+    void resetTypeInfoPtr();
+    const TvxIndexProperties* getIndexProperties() const;
+
+    /* Statement texts 9, 6 or 5, and 8 or 7, in the segment. */
+    const char* getSelectStatement() const;
+    const char* getTempTableStatement(int withScore) const;
+    const char* getInsertStatement(int withScore) const;
+    /* The VALUES statement for count rows, in the object's own buffer, which
+     * the next call frees; null when memory runs out. */
+    const char* getValuesStatement(int withScore, uint32_t count);
+    bool isBelowValuesThreshold(uint32_t count) const;
+
+    /* "<cache directory>/NODE<partition, at least 4 digits>/<alias>.<index
+     * identifier>" for a persistent cache, "<alias>.<index identifier>" for
+     * a temporary one; no case is changed. */
+    static std::string constructIndexShmName(bool temporary, const std::string& cacheDirectory,
+                                             const std::string& databaseAlias, int partition,
+                                             const std::string& indexIdentifier);
+
+protected:
+    void setAllocatedDataSize(int64_t size);
+    /* "<index segment name>.DATA<n>" for n 0 to 8 in an array for delete[];
+     * null for a greater n or without memory. */
+    static char* constructDataShmName(const char* indexShmName, uint32_t n);
+    /* The block pointers and the properties' numbers and texts from the
+     * layout header of the mapped segment. */
+    void pointIntoSegment();
+    const char* sqlText(int which) const;
+
+    TvxCacheLock ivCacheLock;
+    TvxShmHeaderLayout* ivLayoutHeader;
+    TvxShmDataShmDir* ivDataShmDir;
+    TvxShmDocEntry* ivDocDir;
+    TvxIndexProperties ivIndexProperties;
+    TvxShmIndexPropsHeader* ivIndexPropsHeader;
+    TvxShmSqlHeader* ivSqlHeader;
+    TvxCLITypeInfo* ivTypeInfos;
+    uint32_t ivTypeInfoCursor;
+    char* ivValuesStatement;
+};
+
+/* The creator's view: lays out the cache of one index on one partition for
+ * a number of documents, opening its segment or creating it, writes the
+ * headers and has the instance's shared-memory holder keep it. A temporary
+ * cache is plain shared memory; a persistent one a file under
+ * "<cache directory>/NODEnnnn", made owner-only in a partition directory
+ * that only this account can write.
+ *
+ * A segment of the same name whose layout (layout header, type records,
+ * size) equals the new one is taken up again: allocatedDataSize, the
+ * data-segment directory and the document directory stay, and the holds on
+ * it and its data segments are renewed, so that each stays held once. A
+ * segment of another layout is destroyed with its data segments (holds
+ * released, files deleted) and made anew.
+ *
+ * Errors: 103 reason 2 (cachePctFree outside 0 to 99, or more than
+ * 2147483647 slots), 282 reason 1 (more than 1 GiB), 103 reason 12 (a data
+ * segment's id string would not fit its slot), 277 reason 2 (the name),
+ * 283 reason 3 (the partition directory cannot be made or is not this
+ * account's own), 283 reason 2 (neither opened nor created), 103 reason 3
+ * or 4 (the holder refused the segment or a data segment), and the
+ * builders' 103. A segment created or opened stays mapped until the object
+ * goes. */
+class TVXUTIL_EXPORT TvxIndexSharedMemoryEx : public TvxIndexSharedMemory {
+public:
+    TvxIndexSharedMemoryEx(const TvxIndexCacheDefinition& definition, TvxCLIConnection& connection,
+                           uint32_t numberOfDocs, int partition, TvxError& error);
+    ~TvxIndexSharedMemoryEx() override;
+
+protected:
+    struct Sizes {
+        uint32_t layoutHeader; /* 28 */
+        uint32_t indexProps;
+        uint32_t sqlHeader;
+        uint32_t typeInfos;
+        uint32_t fixedPart;  /* all of the above and 2064 */
+        uint32_t dataShmDir; /* 2052 */
+        uint32_t docDir;     /* 12 x slots + 3 */
+    };
+
+    /* ivAllocPtr, which then moves on by size rounded up to a multiple of 4. */
+    unsigned char* allocShmAligned(uint32_t size);
+
+    uint32_t ivNumberOfDocs;
+    unsigned char* ivAllocPtr;
+    const TvxResultTableDescription* ivResultTableDescription;
+    TvxShmHeaderIndexProps* ivIndexPropsBuilder;
+    const std::vector<TvxSQLTypeInfo*>* ivColumns;
+    TvxShmHeaderSql* ivSqlBuilder;
+    TvxShmTypeInfos* ivTypeInfosBuilder;
+    Sizes ivSizes;
+
+private:
+    bool planSizes(int32_t cachePctFree, TvxError& error);
+    TvxShmHeaderLayout plannedLayout() const;
+    bool makePartitionDirectory(const TvxIndexCacheDefinition& definition, int partition, TvxError& error);
+    bool openOrCreate(const TvxShmHeaderLayout& planned, bool& reused, TvxError& error);
+    bool sameLayout(const TvxShmHeaderLayout& planned) const;
+    void destroyExisting();
+    bool writeHeaders(bool reused, TvxError& error);
+    bool requestHolds(bool reused, TvxError& error);
+    uint64_t segmentSize() const;
 };
 
 /* ---- Cache directory of a partition ------------------------------------- */
