@@ -1,0 +1,142 @@
+// What the tests of the index cache segment share: a connection to the
+// kit's database (for the alias and the instance name it reports) while
+// the kernel objects live in the program's own instance namespace, the
+// holder of that instance on a thread, descriptions made by hand, and the
+// protected interface of the two classes.
+#ifndef TESTS_LIB_UTIL_CACHE_TVXIDXSHM_FIXTURE_H
+#define TESTS_LIB_UTIL_CACHE_TVXIDXSHM_FIXTURE_H
+
+#include <gtest/gtest.h>
+#include <string.h>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "host/host_paths.h"
+#include "tests/lib/lm/lm_process_util.h"
+#include "tests/lib/util/cli/tvxcli_kit.h"
+#include "tests/support/own_instance.h"
+#include "tvxcache.h"
+#include "tvxcolumns.h"
+#include "tvxshmhl.h"
+
+namespace idxshmtest {
+
+// One cached column as a describe would leave it.
+struct Column {
+    const char* name;
+    const char* type;
+    int16_t sqlType;
+    int32_t octets;
+    bool variable;
+};
+
+// A complete result table description of the given columns.
+class Columns : public TvxResultTableDescription {
+public:
+    Columns(std::initializer_list<Column> columns) {
+        for (const Column& c : columns) {
+            auto* info = new TvxResultColumnDescription(c.name);
+            info->ivColumnNameOrNumber = c.name;
+            info->ivTypeDefinition = c.type;
+            info->ivIsVariableLength = c.variable;
+            info->ivCLITypeInfo.sqlType = c.sqlType;
+            info->ivCLITypeInfo.octetLength = c.octets;
+            info->ivCLITypeInfo.columnSize = static_cast<uint32_t>(c.octets);
+            info->ivCLITypeInfo.nullable = 1;
+            ivColumns.push_back(info);
+            ivTotalOctetLength += c.octets;
+            ivHasVariableLength = ivHasVariableLength || c.variable;
+        }
+    }
+};
+
+inline const Column kKey{"KEY", "INTEGER", 4, 4, false};
+inline const Column kTitle{"TITLE", "VARCHAR(100)", 12, 100, true};
+
+// The protected interface of the creator.
+class Layout : public TvxIndexSharedMemoryEx {
+public:
+    using TvxIndexSharedMemory::constructDataShmName;
+    using TvxIndexSharedMemory::ivDataShmDir;
+    using TvxIndexSharedMemory::ivDocDir;
+    using TvxIndexSharedMemory::ivIndexPropsHeader;
+    using TvxIndexSharedMemory::ivLayoutHeader;
+    using TvxIndexSharedMemory::ivSqlHeader;
+    using TvxIndexSharedMemory::setAllocatedDataSize;
+    using TvxIndexSharedMemoryEx::ivNumberOfDocs;
+    using TvxIndexSharedMemoryEx::TvxIndexSharedMemoryEx;
+
+    unsigned char* bytes() const { return static_cast<unsigned char*>(ivStartAddress); }
+    std::string idString() { return getIdString(); }
+};
+
+// A data segment made as the cache operations make one.
+class DataSegment : public TvxDataSharedMemory {
+public:
+    DataSegment(const char* name, uint32_t size, bool fileBacked, TvxError& error)
+        : TvxDataSharedMemory(name, size, fileBacked, error) {}
+};
+
+// Whether a segment of that name can be opened now.
+inline bool exists(const std::string& name, bool fileBacked = false) {
+    TvxSharedMemory memory(name.c_str(), fileBacked ? TVX_SHM_MAPPED : TVX_SHM_PLAIN);
+    if (memory.ivErrorState != 0) return false;
+    memory.open();
+    if (memory.ivErrorState != 0) return false;
+    memory.close();
+    return true;
+}
+
+// The kit's database through the layer, the segments in a namespace of the
+// program's own, and one holder for the instance the connection reports
+// (a stopped holder cannot start again under the same name).
+class IndexCacheTest : public utiltest::UtilDb {
+protected:
+    static void SetUpTestSuite() {
+        if (!hosttest::useTestInstance()) return;
+        hostSetInstanceName(hosttest::kInstance);
+        tvxtest::useOwnInstance("CACHE");
+    }
+    static void TearDownTestSuite() { holder_.reset(); }
+
+    void SetUp() override {
+        UtilDb::SetUp();
+        if (HasFatalFailure()) return;
+        if (!holder_) holder_ = std::make_unique<lmproc::HolderThread>(conn_->getInstanceName());
+        ASSERT_TRUE(holder_->up());
+    }
+
+    // A definition under an identifier of this test's own.
+    TvxIndexCacheDefinition definition(const TvxResultTableDescription& columns, int32_t pctFree = 10,
+                                       const std::string& suffix = "") const {
+        TvxIndexCacheDefinition d;
+        d.indexIdentifier =
+            std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + suffix;
+        d.indexDirectory = "/idx/dir";
+        d.workDirectory = "/work/dir";
+        d.ccsid = 1208;
+        d.cacheMaximum = 64;
+        d.cachePctFree = pctFree;
+        d.maxKeyLength = 4096;
+        d.resultTable = &columns;
+        return d;
+    }
+
+    std::string temporaryName(const TvxIndexCacheDefinition& d) const {
+        return TvxIndexSharedMemory::constructIndexShmName(true, "", conn_->getDatabaseAlias(), 0,
+                                                           d.indexIdentifier);
+    }
+
+    uint32_t release(const std::string& name) {
+        TvxShmHoldRequester requester(conn_->getInstanceName().c_str());
+        return requester.requestMemRelease(name.c_str());
+    }
+
+    static inline std::unique_ptr<lmproc::HolderThread> holder_;
+};
+
+}  // namespace idxshmtest
+
+#endif
