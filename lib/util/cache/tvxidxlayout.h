@@ -21,6 +21,19 @@ namespace tvxcache {
 // protected member; the builders only read it).
 const std::vector<TvxSQLTypeInfo*>& columnsOf(const TvxColumnListDescription& description);
 
+// Sets the error and traces it, with the diagnostic log unless log is false.
+inline void fail(TvxError& error, int code, uint64_t probe, uint64_t reason, bool log = true) {
+    error.setTvxError(code, probe, reason);
+    error.trace(log);
+}
+
+// The same with one number (a status or a system code) as trace data.
+inline void failWithTrace(TvxError& error, int code, uint64_t probe, uint64_t reason, uint32_t trace) {
+    error.setTvxError(code, probe, reason);
+    error.addTrace(static_cast<int32_t>(trace));
+    error.trace(true);
+}
+
 // A number rounded up to a multiple of 4.
 inline uint64_t roundUp4(uint64_t value) { return (value + 3u) & ~uint64_t{3}; }
 

@@ -37,12 +37,6 @@ const TvxShmHeaderLayout& layoutOf(const TvxShmHeaderLayout* header) {
     return *header;
 }
 
-void failWithStatus(TvxError& error, int code, uint64_t reason, uint32_t status) {
-    error.setTvxError(code, kProbeOpen, reason);
-    error.addTrace(static_cast<int32_t>(status));
-    error.trace(true);
-}
-
 }  // namespace
 
 bool tvxcache::layoutFits(const void* segment, uint64_t mapped) {
@@ -85,18 +79,17 @@ TvxIndexSharedMemory::TvxIndexSharedMemory(const char* idString, TvxError& error
     if (idString == nullptr) return;
     setIdString(idString);
     if (ivErrorState != 0) {
-        failWithStatus(error, 103, 1, ivErrorState);
+        tvxcache::failWithTrace(error, 103, kProbeOpen, 1, ivErrorState);
         return;
     }
     open();
     if (ivErrorState != 0) {
-        failWithStatus(error, 277, 2, ivErrorState);
+        tvxcache::failWithTrace(error, 277, kProbeOpen, 2, ivErrorState);
         return;
     }
     if (!tvxcache::layoutFits(ivStartAddress, mappedSize())) {
         close();
-        error.setTvxError(258, kProbeOpen, 1);
-        error.trace(true);
+        tvxcache::fail(error, 258, kProbeOpen, 1);
         return;
     }
     pointIntoSegment();

@@ -46,18 +46,10 @@ constexpr size_t kIdStringRoom = 255;
 // an id string one letter to a name.
 const char kLongestDataSuffix[] = ".DATA7";
 
-void fail(TvxError& error, int code, uint64_t probe, uint64_t reason, bool log) {
-    error.setTvxError(code, probe, reason);
-    error.trace(log);
-}
-
-void failWithTrace(TvxError& error, int code, uint64_t probe, uint64_t reason, uint32_t trace) {
-    error.setTvxError(code, probe, reason);
-    error.addTrace(static_cast<int32_t>(trace));
-    error.trace(true);
-}
-
 }  // namespace
+
+using tvxcache::fail;
+using tvxcache::failWithTrace;
 
 TvxIndexSharedMemoryEx::TvxIndexSharedMemoryEx(const TvxIndexCacheDefinition& definition,
                                                TvxCLIConnection& connection, uint32_t numberOfDocs,
@@ -79,7 +71,7 @@ TvxIndexSharedMemoryEx::TvxIndexSharedMemoryEx(const TvxIndexCacheDefinition& de
         ivSqlBuilder = new TvxShmHeaderSql(*ivColumns, error);
         ivTypeInfosBuilder = new TvxShmTypeInfos(*ivResultTableDescription, *ivColumns, error);
     } catch (const std::bad_alloc&) {
-        fail(error, 105, kProbeLayout, 1, true);
+        fail(error, 105, kProbeLayout, 1);
         return;
     }
     if (error.status() != TVX_ERROR_NONE) return;
@@ -121,7 +113,7 @@ unsigned char* TvxIndexSharedMemoryEx::allocShmAligned(uint32_t size) {
 
 bool TvxIndexSharedMemoryEx::planSizes(int32_t cachePctFree, TvxError& error) {
     if (cachePctFree < 0 || cachePctFree > 99) {
-        fail(error, 103, kProbeLayout, 2, true);
+        fail(error, 103, kProbeLayout, 2);
         return false;
     }
     const uint64_t free = 100 - static_cast<uint64_t>(cachePctFree);
@@ -132,7 +124,7 @@ bool TvxIndexSharedMemoryEx::planSizes(int32_t cachePctFree, TvxError& error) {
         ivIndexPropsBuilder->adjustMaxValues(ivNumberOfDocs, *ivResultTableDescription);
     }
     if (slots > kMaxSlots) {
-        fail(error, 103, kProbeLayout, 2, true);
+        fail(error, 103, kProbeLayout, 2);
         return false;
     }
     const uint64_t docDir = 12 * slots + 3;

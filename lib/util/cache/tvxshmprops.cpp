@@ -78,8 +78,7 @@ TvxShmHeaderIndexProps::TvxShmHeaderIndexProps(const TvxIndexCacheDefinition& de
     if (description.getState() != 1) {
         // Noted for the trace only: the caller's error object stays as it is.
         TvxError note;
-        note.setTvxError(103, kProbeProps, 1);
-        note.trace(false);
+        tvxcache::fail(note, 103, kProbeProps, 1, false);
     }
 }
 
@@ -107,8 +106,7 @@ void TvxShmHeaderIndexProps::adjustMaxValues(uint32_t numberOfDocs,
 // Field by field: the padding in the segment is left as it is.
 uint32_t TvxShmHeaderIndexProps::asShm(unsigned char* place, uint32_t offset, TvxError& error) {
     if (place == nullptr) {
-        error.setTvxError(103, kProbeProps, 1);
-        error.trace(true);
+        tvxcache::fail(error, 103, kProbeProps, 1);
         return 1;
     }
     uint32_t at = offset + kPropsHeaderSize;
@@ -147,8 +145,7 @@ TvxShmTypeInfos::TvxShmTypeInfos(const TvxResultTableDescription& description,
       ivRecordSize(sizeof(TvxCLITypeInfo)),
       ivCount(static_cast<uint32_t>(description.getNumberOfColumns())) {
     if (ivCount == 0) {
-        error.setTvxError(103, kProbeTypeInfos, 1);
-        error.trace(true);
+        tvxcache::fail(error, 103, kProbeTypeInfos, 1);
     }
 }
 
@@ -158,16 +155,14 @@ TvxCLITypeInfo* TvxShmTypeInfos::getNextTypeInfo() { return ivCursor++; }
 
 uint32_t TvxShmTypeInfos::asShm(unsigned char* place, TvxError& error) {
     if (place == nullptr) {
-        error.setTvxError(103, kProbeTypeInfos, 1);
-        error.trace(true);
+        tvxcache::fail(error, 103, kProbeTypeInfos, 1);
         return 1;
     }
     ivCursor = reinterpret_cast<TvxCLITypeInfo*>(place);
     for (uint32_t i = 0; i < ivCount; ++i) {
         const TvxSQLTypeInfo* column = i < ivColumns->size() ? (*ivColumns)[i] : nullptr;
         if (column == nullptr) {
-            error.setTvxError(103, kProbeTypeInfos, 2);
-            error.trace(true);
+            tvxcache::fail(error, 103, kProbeTypeInfos, 2);
             return 1;
         }
         if (column->asCLITypeInfo(getNextTypeInfo(), error) != 0) return 1;

@@ -30,10 +30,7 @@ std::string delimited(const std::string& name) {
     return quoted + '"';
 }
 
-void fail(TvxError& error, uint64_t reason) {
-    error.setTvxError(103, kProbeSql, reason);
-    error.trace(true);
-}
+void fail(TvxError& error, uint64_t reason) { tvxcache::fail(error, 103, kProbeSql, reason); }
 
 void dropTrailingComma(std::string& text) {
     if (!text.empty() && text.back() == ',') text.pop_back();
