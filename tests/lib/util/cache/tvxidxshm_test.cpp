@@ -82,7 +82,7 @@ TEST_F(IndexCacheTest, TheDirectoryIsSizedForTheDocumentsAndTheFreeShare) {
         EXPECT_EQ(h.docDirSize, c.docDirSize) << c.documents;
         EXPECT_EQ(layout.ivIndexPropsHeader->numberOfDocs, c.numberOfDocs) << c.documents;
         EXPECT_EQ(layout.ivNumberOfDocs, c.numberOfDocs) << c.documents;
-        EXPECT_EQ(layout.ivIndexPropsHeader->maxNeededDataSize, c.maxNeeded) << c.documents;
+        EXPECT_EQ(int64_t{layout.ivIndexPropsHeader->maxNeededDataSize}, c.maxNeeded) << c.documents;
         // The blocks in their order, each on a multiple of 4.
         EXPECT_EQ(h.indexPropsOffset, 28);
         for (int32_t offset : {h.sqlHeaderOffset, h.typeInfosOffset, h.dataShmDirOffset, h.docDirOffset})
@@ -157,8 +157,8 @@ TEST_F(IndexCacheTest, AReaderFindsTheHeadersAndTextsThroughTheOffsets) {
     EXPECT_EQ(p.cacheTemporary, 1);
     EXPECT_EQ(p.maxKeyLength, 4096);
     EXPECT_EQ(p.hasVarLengthColumn, 1);
-    EXPECT_EQ(p.maxNeededDataSize, 1000 * 112);  // 4 x 2 + 104
-    EXPECT_EQ(p.allocatedDataSize, 0);
+    EXPECT_EQ(int64_t{p.maxNeededDataSize}, 1000 * 112);  // 4 x 2 + 104
+    EXPECT_EQ(int64_t{p.allocatedDataSize}, 0);
     std::string install;
     ASSERT_EQ(TvxUtilities::getDBMInstallationPath(install, error), 0u);
     const std::string texts[] = {d.indexIdentifier,
