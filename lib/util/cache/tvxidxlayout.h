@@ -21,6 +21,10 @@ namespace tvxcache {
 // protected member; the builders only read it).
 const std::vector<TvxSQLTypeInfo*>& columnsOf(const TvxColumnListDescription& description);
 
+// The slots of the data-segment directory; constructDataShmName names one
+// more, n = kDataShmSlots.
+constexpr uint32_t kDataShmSlots = 8;
+
 // Sets the error and traces it, with the diagnostic log unless log is false.
 inline void fail(TvxError& error, int code, uint64_t probe, uint64_t reason, bool log = true) {
     error.setTvxError(code, probe, reason);

@@ -17,7 +17,6 @@ namespace {
 
 constexpr uint64_t kProbeOpen = 0x1B000620;
 const char kModule[] = "tvxidxshm.cpp";
-constexpr uint32_t kMaxDataShm = 8;
 
 bool aligned4(int64_t offset) { return offset % 4 == 0; }
 
@@ -62,7 +61,7 @@ bool tvxcache::layoutFits(const void* segment, uint64_t mapped) {
                           props + static_cast<int64_t>(sizeof(TvxShmIndexPropsHeader)), sql) &&
            textsEndBefore(base, sqlHeader->textOffsets, TVX_SQL_TEXTS,
                           sql + static_cast<int64_t>(sizeof(TvxShmSqlHeader)), types) &&
-           dataShmDir->numDataShm <= kMaxDataShm;
+           dataShmDir->numDataShm <= tvxcache::kDataShmSlots;
 }
 
 TvxIndexSharedMemory::TvxIndexSharedMemory(const char* idString, TvxError& error)
@@ -189,7 +188,7 @@ std::string TvxIndexSharedMemory::constructIndexShmName(bool temporary, const st
 }
 
 char* TvxIndexSharedMemory::constructDataShmName(const char* indexShmName, uint32_t n) {
-    if (indexShmName == nullptr || n > kMaxDataShm) return nullptr;
+    if (indexShmName == nullptr || n > tvxcache::kDataShmSlots) return nullptr;
     static const char kInfix[] = ".DATA";
     const size_t length = strlen(indexShmName) + sizeof kInfix + 1;  // the digit and the zero byte
     char* name = new (std::nothrow) char[length];

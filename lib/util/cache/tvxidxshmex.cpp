@@ -37,8 +37,7 @@ const char kModule[] = "tvxidxshmex.cpp";
 
 constexpr uint32_t kLayoutHeader = sizeof(TvxShmHeaderLayout);
 constexpr uint32_t kDataShmDir = sizeof(TvxShmDataShmDir);
-constexpr uint32_t kPaddingRoom = 12;  // between the blocks, at most 3 after each of four
-constexpr uint32_t kMaxDataShm = 8;
+constexpr uint32_t kPaddingRoom = 12;         // between the blocks, at most 3 after each of four
 constexpr uint64_t kMaxSegment = 1073741824;  // 1 GiB
 constexpr uint64_t kMaxSlots = 2147483647;
 constexpr size_t kIdStringRoom = 255;
@@ -232,7 +231,7 @@ bool TvxIndexSharedMemoryEx::sameLayout(const TvxShmHeaderLayout& planned) const
 void TvxIndexSharedMemoryEx::destroyExisting() {
     TvxShmHoldRequester holder(ivIndexPropsBuilder->text(TVX_SHM_INSTANCE_NAME).c_str());
     holder.requestMemRelease(ivName);
-    for (uint32_t i = 0; i < kMaxDataShm; ++i) {
+    for (uint32_t i = 0; i <= tvxcache::kDataShmSlots; ++i) {
         char* dataName = constructDataShmName(ivName, i);
         if (dataName == nullptr) continue;
         holder.requestMemRelease(dataName);
