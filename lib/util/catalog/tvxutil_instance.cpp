@@ -46,6 +46,16 @@ unsigned failHost(TvxError& error, uint64_t probe, uint64_t point, const char* c
                 {call, std::to_string(returnCode), std::to_string(sqlcode)});
 }
 
+// One item of the instance's configuration: the call's return code, the
+// SQLCODE in `sqlca`.
+int32_t instanceConfigItem(uint16_t token, void* value, HostSqlca& sqlca) {
+    HostConfigItem item{};
+    item.token = token;
+    item.pValue = value;
+    hostSqlcaInit(&sqlca);
+    return hostGetInstanceConfig(1, &item, &sqlca);
+}
+
 // "No more entries" and "empty directory" are how a scan ends.
 bool scanFailed(int32_t returnCode, const HostSqlca& sqlca) {
     if (sqlca.sqlcode == HOST_SQLCODE_NO_MORE_ENTRIES || sqlca.sqlcode == HOST_SQLCODE_DIR_EMPTY)
@@ -152,12 +162,8 @@ unsigned TvxUtilities::getDatabaseDiagLevel(int& level, TvxError& error) {
     TvxFunctionTrace trace(kProbeDiagLevel, rc);
     level = 0;
     int16_t value = 0;
-    HostConfigItem item{};
-    item.token = HOST_TOKEN_DIAGLEVEL;
-    item.pValue = &value;
     HostSqlca sqlca;
-    hostSqlcaInit(&sqlca);
-    const int32_t host = hostGetInstanceConfig(1, &item, &sqlca);
+    const int32_t host = instanceConfigItem(HOST_TOKEN_DIAGLEVEL, &value, sqlca);
     if (sqlca.sqlcode != 0)
         return rc = failHost(error, kProbeDiagLevel, 1, "hostGetInstanceConfig()", host, sqlca.sqlcode);
     level = value;
@@ -183,12 +189,8 @@ unsigned TvxUtilities::verifyInstanceNotMPP(TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeNotMPP, rc);
     uint8_t nodeType = 0;
-    HostConfigItem item{};
-    item.token = HOST_TOKEN_NODETYPE;
-    item.pValue = &nodeType;
     HostSqlca sqlca;
-    hostSqlcaInit(&sqlca);
-    const int32_t host = hostGetInstanceConfig(1, &item, &sqlca);
+    const int32_t host = instanceConfigItem(HOST_TOKEN_NODETYPE, &nodeType, sqlca);
     if (host != 0 || sqlca.sqlcode != 0)
         return rc = failHost(error, kProbeNotMPP, 1, "hostGetInstanceConfig()", host, sqlca.sqlcode);
     if (nodeType == kNodeTypePartitioned) return rc = fail(error, 236, kProbeNotMPP, 2, Record::Trace);
