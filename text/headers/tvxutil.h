@@ -164,7 +164,8 @@ public:
                                        TvxError& error);
 
     /* DDL. Nothing here commits or rolls back. A script holds statements
-     * ended by ";" as the last character of a line; "--" lines and empty
+     * ended by ";" as the last character of a line (lines of any length, a
+     * carriage return at a line's end dropped); "--" lines and empty
      * lines are skipped, blanks and tabs collapse to one blank, and text
      * after the last ";" is not run. The SQLSTATEs 23505, 42710, 42723,
      * 01595, 42S01 and 42S11 count as success, and with `ignoreErrors` every
