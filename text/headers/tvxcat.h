@@ -24,6 +24,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tvxcli.h"
 
@@ -123,6 +124,87 @@ public:
     TvxXDQCatalog(const TvxXDQCatalog&) = delete;
     TvxXDQCatalog& operator=(const TvxXDQCatalog&) = delete;
     virtual ~TvxXDQCatalog();
+
+    /* Object checks. Names are bound as given (no trimming, no change of
+     * case), each as a value of its catalog column's width: a longer one is
+     * 103 before any statement. An error object that holds an error on
+     * entry runs no statement and fails. Several report a missing object
+     * through the result alone, without an error entry. */
+
+    /* Authorities of the connection's user (its user identifier): each
+     * answers as the form below that takes the grantee, given that user. */
+    virtual bool checkControlAuthority(const std::string& tableSchema, const std::string& tableName,
+                                       TvxError& error);
+    virtual bool checkDirectControlAuthority(const std::string& tableSchema, const std::string& tableName,
+                                             TvxError& error);
+    /* 0 for exactly one function of that name (an overloaded name is 1). */
+    virtual unsigned checkUDF(const std::string& functionSchema, const std::string& functionName,
+                              TvxError& error);
+    /* 0 for a table space of data type "A" or "L"; 137 (no such table
+     * space) and 138 (another type) with its name. */
+    virtual unsigned checkTableSpace(const std::string& tableSpace, TvxError& error);
+    /* The partitions of the node groups of the table spaces that hold the
+     * table's data partitions, merged into `partitions` (sorted, duplicates
+     * removed: numbers already there stay), and the table space and node
+     * group of the last row; 135 with schema and name when there is none. */
+    virtual unsigned getNodeInfo(const std::string& tableSchema, const std::string& tableName,
+                                 std::vector<int32_t>& partitions, std::string& tableSpace,
+                                 std::string& nodeGroup, TvxError& error);
+    /* 0 and whether the table space belongs to the node group. */
+    virtual unsigned isTablespaceInNodeGroup(const std::string& tableSpace, const std::string& nodeGroup,
+                                             bool& inNodeGroup, TvxError& error);
+    /* 0 and `exists` false for no such object (the type left as it was);
+     * 0, true and the catalog's one-byte type ('T', 'V', 'A', 'N', ...); 103
+     * for a type value that is not one byte. */
+    virtual unsigned checkTable(const std::string& schema, const std::string& tableName, bool& exists,
+                                unsigned char& type, TvxError& error);
+    /* 0 for exactly one column of that name in the object and the objects
+     * behind it (an alias chain of at most 100); 1 otherwise, without an
+     * error entry. */
+    virtual unsigned checkColumn(const std::string& columnName, const std::string& tableSchema,
+                                 const std::string& tableName, TvxError& error);
+    /* 0 for exactly one procedure of that schema and specific name. */
+    virtual unsigned checkProcedure(const std::string& procedureSchema, const std::string& specificName,
+                                    TvxError& error);
+    /* The schema and name (trailing blanks removed) and the length of the
+     * type the function returns (the first row the server gives for an
+     * overloaded name), and whether its code page is 0 (binary); 131 with
+     * schema and name for no such function. */
+    virtual unsigned getFunctionReturnType(const std::string& functionSchema, const std::string& functionName,
+                                           std::string& typeSchema, std::string& typeName, int* length,
+                                           bool& isBinary, TvxError& error);
+    virtual unsigned checkTabCreateAuthority(const std::string& tableSchema, const std::string& tableName,
+                                             const std::string& indexSchema, TvxError& error);
+    virtual unsigned checkTabIndexAuthority(const std::string& tableSchema, const std::string& tableName,
+                                            TvxError& error);
+    virtual unsigned checkDbImplicitSchemaAuthority(TvxError& error);
+    virtual unsigned checkSchemaCreateInAuthority(const std::string& schema, TvxError& error);
+    /* 0 when the schema exists; 1 without an error entry when not. */
+    virtual unsigned checkIndexSchemaExistance(const std::string& schema, TvxError& error);
+
+    /* Authorities of a grantee: only catalog rows of exactly that grantee
+     * count (not PUBLIC's, not a group's); "Y" and "G" (with the grant
+     * option) are held, IMPLICIT_SCHEMA only with "Y". A failing step
+     * counts as not held and leaves its error. The server commands check
+     * the caller's verified authorization id with these. */
+    /* CONTROL on the table, asked directly of checkDirectControlAuthority. */
+    virtual bool checkControlAuthority(const std::string& grantee, const std::string& tableSchema,
+                                       const std::string& tableName, TvxError& error);
+    virtual bool checkDirectControlAuthority(const std::string& grantee, const std::string& tableSchema,
+                                             const std::string& tableName, TvxError& error);
+    /* May the grantee create a text index on the table with its objects in
+     * the index schema: CONTROL on the table, or INDEX on it and CREATEIN on
+     * the index schema when that exists, IMPLICIT_SCHEMA when not. 0, or 1
+     * with only 300 (grantee, table schema, table name) in the error object,
+     * whatever the tests left. */
+    virtual unsigned checkTabCreateAuthority(const std::string& grantee, const std::string& tableSchema,
+                                             const std::string& tableName, const std::string& indexSchema,
+                                             TvxError& error);
+    virtual unsigned checkTabIndexAuthority(const std::string& grantee, const std::string& tableSchema,
+                                            const std::string& tableName, TvxError& error);
+    virtual unsigned checkDbImplicitSchemaAuthority(const std::string& grantee, TvxError& error);
+    virtual unsigned checkSchemaCreateInAuthority(const std::string& grantee, const std::string& schema,
+                                                  TvxError& error);
 
     /* Follows an alias chain (at most 99 aliases) to the object at its end:
      * its type, definer, schema and name, and 2 when all its data partitions

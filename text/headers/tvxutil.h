@@ -1,7 +1,9 @@
 /* The product's static utilities of libTVXUTIL.so (C++ only): the host
  * environment variables, paths and the engine ini template, the build
  * values, code pages and numbers, instance, database and process facts,
- * instance ownership and the database authorities DBADM and DATAACCESS.
+ * instance ownership and the database authorities DBADM and DATAACCESS,
+ * the enablement of a database and the disk space of an index, DDL scripts
+ * and drops, index identifiers and partitions.
  *
  * Conventions: operations that take the caller's TvxError take it last and
  * return 0 for success and 1 (or the failing step's code) for failure; a
@@ -15,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "tvxerror.h"
 
@@ -140,9 +143,71 @@ public:
     static unsigned checkInstanceOwnerDBADMDATAACCESS(const std::string& instance,
                                                       TvxCLIConnection& connection, TvxError& error);
 
+    /* Enablement: whether the database of the connection holds the eight
+     * product catalog tables of schema XDQEXT (all, some or none), and the
+     * three of the host's own text search (all of them). The answer is kept
+     * for the connection's instance and database alias, so that asking
+     * again about them issues no SQL; another database replaces it. After a
+     * failure the out values are those of the last answer kept (at first
+     * ENABLED and false). */
+    static unsigned getEnablementStatus(TvxCLIConnection& connection, EnablementStatus& status,
+                                        bool& textSearchIsEnabled, TvxError& error);
+    /* Forgets the kept answer; ENABLE and DISABLE call it once they have
+     * committed. */
+    static void resetEnablementStatus();
+    /* Adds to *total the kilobytes (each file's bytes / 1024, rounded down)
+     * of the index's files on the process's partition: the directory's last
+     * four characters are replaced by the partition number. Files that
+     * cannot be asked about add nothing, and so does a directory shorter
+     * than four characters. Always 0; the error object is not touched. */
+    static unsigned getTotalIndexSpace(std::string indexName, std::string directory, int64_t* total,
+                                       TvxError& error);
+
+    /* DDL. Nothing here commits or rolls back. A script holds statements
+     * ended by ";" as the last character of a line (lines of any length, a
+     * carriage return at a line's end dropped); "--" lines and empty
+     * lines are skipped, blanks and tabs collapse to one blank, and text
+     * after the last ";" is not run. The SQLSTATEs 23505, 42710, 42723,
+     * 01595, 42S01 and 42S11 count as success, and with `ignoreErrors` every
+     * failure; otherwise the first failure ends the run with its error.
+     * 112 with the name for a file that cannot be read. */
+    static unsigned executeDDL(const std::string& fileName, bool ignoreErrors, TvxCLIConnection& connection,
+                               TvxError& error);
+    /* DROP TABLE (VIEW) "schema"."name", names as given: the execution's
+     * result, 1 when the preparation fails. When the error object already
+     * holds an error, a failed preparation leaves it as it was. */
+    static unsigned dropTable(const std::string& schema, const std::string& tableName,
+                              TvxCLIConnection& connection, TvxError& error);
+    static unsigned dropView(const std::string& schema, const std::string& viewName,
+                             TvxCLIConnection& connection, TvxError& error);
+    /* A text index identifier that XDQEXT.TTEXTINDEXES does not hold: "IX"
+     * and the second, minute and hour in UTC, two digits each. While the
+     * identifier of a second is taken it waits for the next one, and after
+     * 86400 seconds is 103. Nothing is reserved. */
+    static unsigned generateIndexIdentifier(std::string& identifier, TvxCLIConnection& connection,
+                                            TvxError& error);
+    /* The partitions, table space and node group that a table created in
+     * the table space would get (empty: the default one, whose name comes
+     * back): made as XDQEXT.<scratchTable>, looked up and dropped again. A
+     * table space that is not an ordinary identifier is 137 with its name,
+     * a scratch name that is not one 103, both before any statement. */
+    static unsigned getNodeInfo(const std::string& scratchTable, std::string& tableSpace,
+                                TvxCLIConnection& connection, std::vector<int32_t>& partitions,
+                                std::string& nodeGroup, TvxError& error);
+    /* 0 unless the instance's node type is 4 (partitioned: 236) or above 5
+     * (103); 244 when the configuration cannot be read. */
+    static unsigned verifyInstanceNotMPP(TvxError& error);
+
+    /* Test seam of generateIndexIdentifier: milliseconds since 1970 in UTC,
+     * and a wait of so many milliseconds. Null restores the system's. */
+    typedef int64_t (*IdentifierClock)();
+    typedef void (*IdentifierSleep)(uint32_t milliseconds);
+    static void setIdentifierClock(IdentifierClock clock, IdentifierSleep sleep);
+
     /* Static data, in the order the library constructs it. */
     static const std::string cvEmptyIdentifier;
     static std::string cvEnablementForDatabase;
+    static std::string cvEnablementForInstance;
     /* Written through by the setters only. */
     static ZolClEnvironmentVariable cvXDQINSTANCE;
     static ZolClEnvironmentVariable cvXDQDBDFT;

@@ -1,7 +1,7 @@
 // The static data of TvxUtilities, defined in the order the library
 // constructs it when it is loaded: the shared texts of tvxutil.h (included
 // first, so constructed first), the empty identifier and the enablement
-// cache's database, the four environment variables (bound to their names,
+// cache's database and instance, the four environment variables (bound to their names,
 // reading and setting nothing), then the authority names. The variables'
 // objects are trivially destroyed; the strings go in the reverse order.
 #include <type_traits>
@@ -11,6 +11,7 @@
 
 const std::string TvxUtilities::cvEmptyIdentifier;
 std::string TvxUtilities::cvEnablementForDatabase;
+std::string TvxUtilities::cvEnablementForInstance;
 ZolClEnvironmentVariable TvxUtilities::cvXDQINSTANCE("XDQINSTANCE");
 ZolClEnvironmentVariable TvxUtilities::cvXDQDBDFT("XDQDBDFT");
 ZolClEnvironmentVariable TvxUtilities::cvXDQCODEPAGE("XDQCODEPAGE");

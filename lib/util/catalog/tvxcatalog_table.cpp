@@ -13,13 +13,16 @@
 
 #include "tvxcat.h"
 #include "tvxcatalog_compose.h"
+#include "tvxcatalog_query.h"
 #include "tvxcli_fail.h"
 #include "tvxcli_identifier.h"
 #include "tvxkeys.h"
 #include "tvxutil.h"
 #include "tvxutil_fail.h"
 
+using tvxcat::bindAndExecute;
 using tvxcat::compose;
+using tvxcat::textOf;
 using tvxcli::holdsError;
 using tvxutil::fail;
 using tvxutil::failInternal;
@@ -68,23 +71,6 @@ constexpr const char* kNicknameOptions =
 constexpr const char* kServer =
     "SELECT {SERVERS_SERVERTYPE},{SERVERS_SERVERVERSION} FROM {SCHEMA}.{SERVERS} WHERE "
     "{SERVERS_SERVERNAME}=?  FOR READ ONLY";
-
-std::string textOf(const TvxCLIUchar& value) {
-    if (value.isNull()) return {};
-    return std::string(reinterpret_cast<const char*>(value.getValue()),
-                       static_cast<size_t>(value.getLength()));
-}
-
-// Binds the inputs as parameters 1, 2, ... and the outputs as columns 1,
-// 2, ..., then executes.
-unsigned bindAndExecute(TvxCLISelectRowFetch& select, std::initializer_list<const TvxCLIDataType*> inputs,
-                        std::initializer_list<TvxCLIDataType*> outputs, TvxError& error) {
-    for (const TvxCLIDataType* input : inputs)
-        if (const unsigned rc = input->bindInputParm(&select, error); rc != 0) return rc;
-    for (TvxCLIDataType* output : outputs)
-        if (const unsigned rc = output->bindOutputColumn(&select, error); rc != 0) return rc;
-    return select.execute(error);
-}
 
 std::string internalColumnName(int position) {
     return (position < 10 ? "PK0" : "PK") + std::to_string(position);

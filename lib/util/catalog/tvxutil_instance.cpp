@@ -1,7 +1,7 @@
 // Instance, database and process facts: the instance the process works
-// for and its directory, a database's code page and whether it is
-// catalogued locally, the process's code page, the host's diagnostic level
-// and the user the process runs as. Every host failure is product error 244
+// for and its directory, whether it is partitioned, a database's code page
+// and whether it is catalogued locally, the process's code page, the host's
+// diagnostic level and the user the process runs as. Every host failure is product error 244
 // naming the call this library makes.
 #include <cstring>
 #include <string>
@@ -27,6 +27,10 @@ constexpr uint64_t kProbeIsLocal = 0x1B00012F;
 constexpr uint64_t kProbeApplicationCcsid = 0x1B000130;
 constexpr uint64_t kProbeDiagLevel = 0x1B000131;
 constexpr uint64_t kProbeInstancePath = 0x1B000138;
+constexpr uint64_t kProbeNotMPP = 0x1B000135;
+
+constexpr uint8_t kNodeTypePartitioned = 4;
+constexpr uint8_t kNodeTypeLast = 5;
 
 constexpr uint32_t kConfigVersion = 9050000;
 constexpr uint32_t kInstancePathSize = 260;
@@ -40,6 +44,16 @@ unsigned failHost(TvxError& error, uint64_t probe, uint64_t point, const char* c
                   int32_t sqlcode) {
     return fail(error, 244, probe, point, Record::TraceAndLog,
                 {call, std::to_string(returnCode), std::to_string(sqlcode)});
+}
+
+// One item of the instance's configuration: the call's return code, the
+// SQLCODE in `sqlca`.
+int32_t instanceConfigItem(uint16_t token, void* value, HostSqlca& sqlca) {
+    HostConfigItem item{};
+    item.token = token;
+    item.pValue = value;
+    hostSqlcaInit(&sqlca);
+    return hostGetInstanceConfig(1, &item, &sqlca);
 }
 
 // "No more entries" and "empty directory" are how a scan ends.
@@ -148,12 +162,8 @@ unsigned TvxUtilities::getDatabaseDiagLevel(int& level, TvxError& error) {
     TvxFunctionTrace trace(kProbeDiagLevel, rc);
     level = 0;
     int16_t value = 0;
-    HostConfigItem item{};
-    item.token = HOST_TOKEN_DIAGLEVEL;
-    item.pValue = &value;
     HostSqlca sqlca;
-    hostSqlcaInit(&sqlca);
-    const int32_t host = hostGetInstanceConfig(1, &item, &sqlca);
+    const int32_t host = instanceConfigItem(HOST_TOKEN_DIAGLEVEL, &value, sqlca);
     if (sqlca.sqlcode != 0)
         return rc = failHost(error, kProbeDiagLevel, 1, "hostGetInstanceConfig()", host, sqlca.sqlcode);
     level = value;
@@ -171,5 +181,20 @@ unsigned TvxUtilities::getUserIDOfProcess(std::string& user, TvxError& error) {
                          {"::GetUserName()", std::to_string(windowsError)});
     }
     user = buffer;
+    return rc;
+}
+
+// Node types 0 to 3 and 5 are instances of one partition.
+unsigned TvxUtilities::verifyInstanceNotMPP(TvxError& error) {
+    uint32_t rc = 0;
+    TvxFunctionTrace trace(kProbeNotMPP, rc);
+    uint8_t nodeType = 0;
+    HostSqlca sqlca;
+    const int32_t host = instanceConfigItem(HOST_TOKEN_NODETYPE, &nodeType, sqlca);
+    if (host != 0 || sqlca.sqlcode != 0)
+        return rc = failHost(error, kProbeNotMPP, 1, "hostGetInstanceConfig()", host, sqlca.sqlcode);
+    if (nodeType == kNodeTypePartitioned) return rc = fail(error, 236, kProbeNotMPP, 2, Record::Trace);
+    if (nodeType > kNodeTypeLast)
+        return rc = tvxutil::failInternal(error, kProbeNotMPP, 3, int32_t{nodeType});
     return rc;
 }

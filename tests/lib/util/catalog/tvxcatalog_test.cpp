@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/lib/util/base/tvxutil_test.h"
+#include "tests/lib/util/catalog/tvxcatalog_kit.h"
 #include "tests/lib/util/cli/tvxcli_kit.h"
 #include "tvxcat.h"
 #include "tvxkeys.h"
@@ -19,7 +20,10 @@ using namespace host::cli;
 using utiltest::Failure;
 using utiltest::failureOf;
 using utiltest::holdsNoError;
+using utiltest::InjectedDbms;
 using utiltest::Injection;
+using utiltest::Prepared;
+using utiltest::varchar;
 using Catalog = TvxXDQCatalog;
 
 // The statement texts as a workstation and the mainframe compose them.
@@ -46,41 +50,6 @@ const char* const kOptionsText =
 const char* const kServerText =
     "SELECT SERVERTYPE,SERVERVERSION FROM SYSCAT.SERVERS WHERE SERVERNAME=?  FOR READ ONLY";
 
-// Statements as the layer prepares them: recorded, and changed where a test
-// needs what this host never shows (a null option, a server missing from
-// its catalog).
-struct Prepared {
-    static inline std::vector<std::string> texts;
-    static inline std::string from, to;
-
-    static SQLRETURN prepare(SQLHSTMT h, SQLCHAR* text, SQLINTEGER length) {
-        std::string sqlText(reinterpret_cast<const char*>(text));
-        texts.push_back(sqlText);
-        if (!from.empty())
-            if (const size_t at = sqlText.find(from); at != std::string::npos)
-                sqlText.replace(at, from.size(), to);
-        return Injection::real().SQLPrepare(h, reinterpret_cast<SQLCHAR*>(sqlText.data()), SQL_NTS);
-    }
-};
-
-struct InjectedDbms {
-    static inline std::string name;
-    static SQLRETURN getInfo(SQLHDBC h, SQLUSMALLINT type, SQLPOINTER value, SQLSMALLINT size,
-                             SQLSMALLINT* length) {
-        if (type != SQL_DBMS_NAME) return Injection::real().SQLGetInfo(h, type, value, size, length);
-        std::snprintf(static_cast<char*>(value), static_cast<size_t>(size), "%s", name.c_str());
-        *length = static_cast<SQLSMALLINT>(name.size());
-        return SQL_SUCCESS;
-    }
-};
-
-std::unique_ptr<TvxCLIVarchar> varchar(const std::string& text, int32_t width = 128) {
-    TvxError error;
-    auto value = std::make_unique<TvxCLIVarchar>(width, error);
-    value->setValue(text.data(), static_cast<int>(text.size()), error);
-    return value;
-}
-
 std::string textOf(const TvxCLIUchar& value) {
     if (value.isNull()) return "-";
     return std::string(reinterpret_cast<const char*>(value.getValue()),
@@ -103,8 +72,7 @@ protected:
         UtilDb::SetUp();
         if (HasFatalFailure()) return;
         id_ = std::to_string(::getpid());
-        Prepared::texts.clear();
-        Prepared::from.clear();
+        Prepared::clear();
         TvxError error;
         ASSERT_EQ(conn_->getXDQCatalog(catalog_, error), 0u) << utiltest::describe(error);
     }
@@ -421,9 +389,8 @@ TEST_F(CatalogTest, NicknamesGiveTheirRemoteObjectAndServer) {
     injection.table().SQLPrepare = &Prepared::prepare;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " " + c.to);
-        Prepared::from = c.from;
-        Prepared::to = c.to;
-        Prepared::texts.clear();
+        Prepared::clear();
+        Prepared::changes = {{c.from, c.to}};
         Outputs out;
         bool nickname = !c.nickname;
         TvxError error;
@@ -435,7 +402,7 @@ TEST_F(CatalogTest, NicknamesGiveTheirRemoteObjectAndServer) {
             EXPECT_EQ(Prepared::texts, (std::vector<std::string>{kOptionsText, kServerText}));
         }
     }
-    Prepared::from.clear();
+    Prepared::clear();
 }
 
 }  // namespace

@@ -56,6 +56,44 @@ TEST(Instance, ThePathOfTheInstanceOr220) {
     EXPECT_EQ(path, "old");
 }
 
+// The node type: the partition list of four answers 4, else NODETYPE.
+TEST(Instance, APartitionedInstanceIs236AnUnknownNodeType103) {
+    struct Case {
+        const char* instanceCfg;
+        const char* nodes;  // xdqnodes.cfg, when not null
+        unsigned rc;
+        Failure failure;
+    };
+    for (const Case& c : {
+             Case{"DIAGLEVEL = 3\n", nullptr, 0, {}},
+             Case{"NODETYPE = 5\n", nullptr, 0, {}},
+             Case{"NODETYPE = 1\n",
+                  "0 localhost 0\n1 localhost 1\n2 localhost 2\n3 localhost 3\n",
+                  1,
+                  {236, {}}},
+             Case{"NODETYPE = 4\n", nullptr, 1, {236, {}}},
+             Case{"NODETYPE = 6\n", nullptr, 1, {103, {}}},
+         }) {
+        TempInstance instance(c.instanceCfg);
+        if (c.nodes != nullptr) writeFile(instance.dir() + "/xdqnodes.cfg", c.nodes);
+        TvxError error;
+        EXPECT_EQ(TvxUtilities::verifyInstanceNotMPP(error), c.rc) << c.instanceCfg;
+        if (c.rc == 0)
+            EXPECT_TRUE(holdsNoError(error)) << c.instanceCfg;
+        else if (c.failure.code == 103)  // its inserts name where it failed
+            EXPECT_EQ(failureOf(error).code, 103) << c.instanceCfg;
+        else
+            EXPECT_EQ(failureOf(error), c.failure) << c.instanceCfg;
+    }
+    // No instance: the configuration cannot be read.
+    EnvGuard env;
+    env.unset("XDQINSTANCE");
+    TvxError error;
+    EXPECT_EQ(TvxUtilities::verifyInstanceNotMPP(error), 1u);
+    EXPECT_EQ(failureOf(error).code, 244);
+    EXPECT_EQ(failureOf(error).inserts.at(0), "hostGetInstanceConfig()");
+}
+
 // A directory of three entries, TESTDB before TEST.
 class Directory : public ::testing::Test {
 protected:

@@ -98,4 +98,10 @@ TEST_F(KitInstance, TheOwnerIsTheAccountOfTheInstancesService) {
     EXPECT_TRUE(holdsNoError(error));
 }
 
+TEST_F(KitInstance, TheKitInstanceOfOnePartitionIsNotPartitioned) {
+    TvxError error;
+    EXPECT_EQ(TvxUtilities::verifyInstanceNotMPP(error), 0u);
+    EXPECT_TRUE(holdsNoError(error));
+}
+
 }  // namespace
