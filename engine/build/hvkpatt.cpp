@@ -218,6 +218,8 @@ struct HvkKeyTable {
     std::vector<uint8_t> scratch;
 
     HvkKeyTable() { clear(); }
+    /* The slots are there from the start, so that find needs no test. */
+    bool ready() { return !slots.empty() || growSlots(); }
     int64_t bytes() const {
         return keyMem.used() + blockMem.used() + int64_t(slots.size()) * 8 + int64_t(keys.capacity()) * 8;
     }
@@ -239,6 +241,9 @@ struct HvkKeyTable {
      * bytes and zeros up to the next multiple of eight. */
     KeyEnt* find(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
                  uint32_t len);
+    /* A new key: made, and filed in slot at (its hash's) unless special. */
+    KeyEnt* added(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
+                  uint32_t len, uint64_t hash, uint64_t at);
     KeyEnt* make(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
                  uint32_t len);
     bool growSlots();
@@ -295,13 +300,25 @@ KeyEnt* HvkKeyTable::make(uint8_t group, uint8_t kind, uint8_t type, uint8_t rec
     return k;
 }
 
-KeyEnt* HvkKeyTable::find(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
-                          const uint8_t* b, uint32_t len) {
+KeyEnt* HvkKeyTable::added(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
+                           const uint8_t* b, uint32_t len, uint64_t hash, uint64_t at) {
     if (group == kSpecial) {
         if (special[type] == nullptr) special[type] = make(group, kind, type, records, stop, b, 0);
         return special[type];
     }
-    if (slots.empty() && !growSlots()) return nullptr;
+    KeyEnt* k = make(group, kind, type, records, stop, b, len);
+    if (k == nullptr) return nullptr;
+    slots[at] = slotOf(k, hash);
+    if (2 * keys.size() > slots.size() && !growSlots()) return nullptr;
+    return k;
+}
+
+inline KeyEnt* HvkKeyTable::find(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
+                                 const uint8_t* b, uint32_t len) {
+    if (group == kSpecial) {
+        if (special[type] != nullptr) return special[type];
+        return added(group, kind, type, records, stop, b, len, 0, 0);
+    }
     const uint64_t hash = keyHash(group, b, len);
     const uint64_t tag = hash >> kTagShift;
     uint64_t at = hash & slotMask;
@@ -314,11 +331,7 @@ KeyEnt* HvkKeyTable::find(uint8_t group, uint8_t kind, uint8_t type, uint8_t rec
         }
         at = (at + 1) & slotMask;
     }
-    KeyEnt* k = make(group, kind, type, records, stop, b, len);
-    if (k == nullptr) return nullptr;
-    slots[at] = slotOf(k, hash);
-    if (2 * keys.size() > slots.size() && !growSlots()) return nullptr;
-    return k;
+    return added(group, kind, type, records, stop, b, len, hash, at);
 }
 
 bool HvkKeyTable::newBlock(KeyEnt* k) {
@@ -346,7 +359,7 @@ bool HvkKeyTable::newBlock(KeyEnt* k) {
     return true;
 }
 
-inline bool HvkKeyTable::file(KeyEnt* k, int32_t doc, int32_t pos) {
+__attribute__((always_inline)) inline bool HvkKeyTable::file(KeyEnt* k, int32_t doc, int32_t pos) {
     if (k->epoch != epoch) {
         if (k->firstEpoch == kNone) k->firstEpoch = epoch;
         k->epoch = epoch;
@@ -391,7 +404,14 @@ inline bool HvkKeyTable::file(KeyEnt* k, int32_t doc, int32_t pos) {
 namespace {
 
 HvkKeyTable* tableOf(HvkWorkArea* wa) {
-    if (wa->keys == nullptr) wa->keys = new (std::nothrow) HvkKeyTable();
+    if (wa->keys == nullptr) {
+        auto* t = new (std::nothrow) HvkKeyTable();
+        if (t != nullptr && !t->ready()) {
+            delete t;
+            t = nullptr;
+        }
+        wa->keys = t;
+    }
     return wa->keys;
 }
 
@@ -413,9 +433,10 @@ inline void epochFor(HvkKeyTable* t, int32_t docno) {
 }
 
 /* Files one occurrence of h records; the room was made. */
-inline void fileOccurrence(HvkWorkArea* wa, uint8_t group, uint8_t kind, uint8_t type, uint8_t records,
-                           uint8_t stop, const uint8_t* b, uint32_t len, int32_t docno, int32_t pos,
-                           int32_t h, HvkStatus* status) {
+__attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8_t group, uint8_t kind,
+                                                          uint8_t type, uint8_t records, uint8_t stop,
+                                                          const uint8_t* b, uint32_t len, int32_t docno,
+                                                          int32_t pos, int32_t h, HvkStatus* status) {
     HvkKeyTable* t = wa->keys;
     epochFor(t, docno);
     KeyEnt* k = t->find(group, kind, type, records, stop, b, len);
@@ -803,6 +824,34 @@ int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t n
 
 void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docno, int32_t pos,
                  int32_t length, HvkStatus* status) {
+    // Words of three-byte cells and n-grams of six bytes, most of a text's
+    // occurrences, first: the same checks and keys as the general way below.
+    if ((type == HVK_PATT_KEY || type == HVK_PATT_STOP) && wa->keys != nullptr && key != nullptr && pos > 0 &&
+        pos <= HVK_DOCLEN_MAX && static_cast<uint32_t>(docno) <= HVK_DOCNO_MAX) {
+        alignas(8) uint8_t kb[HVK_KEY_MAX + 16];
+        if (length > 0 && wa->cell_size == 3 && wa->unit_size == 2 && length <= HVK_KEY_MAX / 2) {
+            const int32_t h = length <= 2 ? 1 : (2 * length + 15) / 22 + 1;
+            if (!roomFor(wa, h) && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
+            const uint8_t* cell = key;
+            for (int32_t c = 0; c < length; ++c, cell += 3) {
+                kb[2 * c] = cell[0];
+                kb[2 * c + 1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
+            }
+            uint32_t n = 2 * static_cast<uint32_t>(length);
+            memset(kb + n, 0, 8);
+            if (n < 6) n = 6;
+            fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(h),
+                           type == HVK_PATT_STOP ? 1 : 0, kb, n, docno, pos, h, status);
+            return;
+        }
+        if (length <= 0 && type == HVK_PATT_KEY && (wa->fixed_len >= 6 || wa->fixed_len <= 0)) {
+            if (!roomFor(wa, 1) && hvk_PattMakeRoom(wa, docno, 1, type, status) != 0) return;
+            memset(kb, 0, 8);
+            memcpy(kb, key, 6);
+            fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, 1, status);
+            return;
+        }
+    }
     const bool keyed = type == HVK_PATT_KEY || type == HVK_PATT_RAW || type == HVK_PATT_STOP;
     if (!(type <= 32 || type == HVK_PATT_DOCEND || keyed)) {
         hvk_Fail(status, HVK_RC_PARAM, 14);
