@@ -232,10 +232,46 @@ CHvkPostBuffer::~CHvkPostBuffer() {
     free(m_skipDocs);
     free(m_skipOffs);
     free(m_skipOut);
-    free(m_bytes);
+    if (!m_borrowed) free(m_bytes);
+}
+
+void CHvkPostBuffer::borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs,
+                            uint32_t count) {
+    if (!m_borrowed) free(m_bytes);
+    m_borrowed = true;
+    m_bytes = m_cursor = const_cast<uint8_t*>(bytes);
+    m_end = m_bytes + n;
+    m_capacity = (int32_t)n;
+    m_jumpDocs = docs;
+    m_jumpOffs = offs;
+    m_jumpCount = count;
+    m_jumpAt = 0;
+    m_prev = -1;
+    m_posLeft = 0;
+    m_curPos = 0;
+    m_ordinal = 0;
+    m_needsMore = m_deletedFound = m_moreInput = 0;
+    m_skipCount = 0;
+}
+
+void CHvkPostBuffer::ownBytes(bool keep) {
+    const size_t n = keep ? (size_t)(m_end - m_bytes) : 0;
+    const size_t cur = keep ? (size_t)(m_cursor - m_bytes) : 0;
+    const size_t cap = std::max<size_t>(n, kInitialBlock);
+    auto* own = static_cast<uint8_t*>(malloc(cap));
+    if (own == nullptr) hvk_Throw(HVK_RC_MEMORY, 3301);
+    if (n > 0) memcpy(own, m_bytes, n);
+    m_borrowed = false;
+    m_bytes = own;
+    m_cursor = own + cur;
+    m_end = own + n;
+    m_capacity = (int32_t)cap;
+    m_jumpDocs = m_jumpOffs = nullptr;
+    m_jumpCount = m_jumpAt = 0;
 }
 
 void CHvkPostBuffer::reset() {
+    unborrow(false);
     m_cursor = m_end = m_bytes;
     m_prev = -1;
     m_count = 0;
@@ -250,6 +286,7 @@ void CHvkPostBuffer::reset() {
 }
 
 void CHvkPostBuffer::rewind() {
+    m_jumpAt = 0;
     m_cursor = m_bytes;
     m_prev = -1;
     m_curPos = 0;
@@ -258,6 +295,7 @@ void CHvkPostBuffer::rewind() {
 }
 
 void CHvkPostBuffer::grow(uint32_t minCapacity) {
+    unborrow();
     int64_t want = std::max<int64_t>((int64_t)minCapacity + 1, (int64_t)m_capacity + kGrowStep);
     if (want > INT32_MAX) hvk_Throw(HVK_RC_MEMORY, 3302);
     ptrdiff_t cur = m_cursor - m_bytes, end = m_end - m_bytes;
@@ -268,6 +306,7 @@ void CHvkPostBuffer::grow(uint32_t minCapacity) {
 }
 
 uint8_t* CHvkPostBuffer::makeRoom(uint32_t n) {
+    unborrow();
     uint32_t keep = unread();
     if (m_cursor != m_bytes) {
         memmove(m_bytes, m_cursor, keep);
@@ -282,6 +321,7 @@ uint8_t* CHvkPostBuffer::makeRoom(uint32_t n) {
 
 void CHvkPostBuffer::appendRaw(const uint8_t* data, uint32_t len) {
     if (len == 0) return;
+    unborrow();
     if ((uint64_t)held() + len > (uint64_t)m_capacity) grow(held() + len);
     memcpy(m_end, data, len);
     m_end += len;
@@ -391,6 +431,17 @@ int32_t CHvkPostBuffer::nextDoc(int32_t target) {
                 m_prev = (int32_t)m_skipDocs[k];
                 m_cursor = m_bytes + m_skipOffs[k];
             }
+        }
+    }
+    if (m_jumpAt < m_jumpCount && m_delCount == 0 && m_jumpDocs[m_jumpAt] < (uint32_t)target) {
+        // The last jump point below target, when it lies ahead.
+        const uint32_t* hit =
+            std::lower_bound(m_jumpDocs + m_jumpAt, m_jumpDocs + m_jumpCount, (uint32_t)target);
+        const size_t k = (size_t)(hit - m_jumpDocs) - 1;
+        m_jumpAt = (uint32_t)k + 1;
+        if ((int32_t)m_jumpDocs[k] > m_prev) {
+            m_prev = (int32_t)m_jumpDocs[k];
+            m_cursor = m_bytes + m_jumpOffs[k];
         }
     }
     if (m_delCount == 0) return nextDocPlain(target);
@@ -578,6 +629,7 @@ int32_t CHvkPostBuffer::peekPos(int32_t target) {
 
 void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc) {
     if (len == 0) return;
+    unborrow();
     uint32_t gap, elen;
     int hdr = hvk_GetHeader(run, len, &gap, &elen);
     if (hdr == 0 || (uint64_t)hdr + elen > len) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
@@ -592,6 +644,7 @@ void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDo
 
 void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc, int32_t* order) {
     if (count <= 0) return;
+    unborrow();
     if ((uint32_t)count > m_combCap) {
         uint32_t cap = ((uint32_t)count + kCombineStep - 1) / kCombineStep * kCombineStep;
         m_combFirst = regrow(m_combFirst, cap, 3308);
@@ -657,6 +710,7 @@ void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc
 }
 
 void CHvkPostBuffer::copyFrom(const CHvkPostBuffer& o) {
+    unborrow(false);
     uint32_t n = o.held();
     if (n > (uint32_t)m_capacity) grow(n);
     memcpy(m_bytes, o.m_bytes, n);

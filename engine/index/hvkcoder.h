@@ -80,6 +80,9 @@ uint32_t hvk_GetPos(const uint8_t* p, int len);
 class CHvkPostBuffer : public CHvkObject {
 public:
     CHvkPostBuffer();
+    /* Without bytes of its own until it borrows or is written to. */
+    struct NoBytes {};
+    explicit CHvkPostBuffer(NoBytes) {}
     ~CHvkPostBuffer() override;
 
     void reset();
@@ -99,6 +102,11 @@ public:
     void combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc, int32_t* order);
     void copyFrom(const CHvkPostBuffer& other);
     void loadSkipTable(uint32_t n, const uint8_t* stored);
+    /* Reads n bytes of whole entries in place (a held list): they stay the
+     * caller's and must outlive the reading; docs[i] is the document of an
+     * entry and offs[i] the offset of the entry after it, both ascending
+     * (count may be 0). Writing to the buffer, or reset, gives them up. */
+    void borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs, uint32_t count);
     const uint8_t* buildSkipTable(uint32_t* outSize);
     uint8_t* entryShortfall(uint32_t* outCount);
 
@@ -153,6 +161,12 @@ private:
     int32_t nextDocPlain(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
     bool inDeletions(int32_t doc);
+    /* Back to bytes of its own after borrow: a copy of the borrowed ones
+     * (keep) or none. */
+    void unborrow(bool keep = true) {
+        if (m_borrowed) ownBytes(keep);
+    }
+    void ownBytes(bool keep);
 
     uint8_t* m_bytes = nullptr;
     int32_t m_capacity = 0;
@@ -179,6 +193,11 @@ private:
     int32_t* m_combFirst = nullptr;
     int32_t* m_combDiff = nullptr;
     const uint8_t** m_combAt = nullptr;
+    bool m_borrowed = false;
+    const uint32_t* m_jumpDocs = nullptr; /* a borrowed list's jump points */
+    const uint32_t* m_jumpOffs = nullptr;
+    uint32_t m_jumpCount = 0;
+    uint32_t m_jumpAt = 0; /* the points before it lie at or below m_prev */
 };
 
 /* ---- leaf reader ---- */

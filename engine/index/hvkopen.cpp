@@ -18,6 +18,7 @@ namespace {
 
 // Bytes a held file keeps of what it read, per file.
 constexpr uint32_t kKeptReadBytes = 1u << 20;
+constexpr uint64_t kHeldListBytes = 4u << 20; /* whole lists read in place, a posting file */
 
 bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
@@ -361,6 +362,7 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
             for (HvkOpenPart* p : {&kind.docs[j], &kind.vocab[j]}) {
                 hvk_BufKeepReads(p->desc.mainFile, kKeptReadBytes);
                 hvk_PostStoreKeepReads(p->desc.store, kKeptReadBytes);
+                hvk_PostStoreHoldLists(p->desc.store, kHeldListBytes);
             }
     }
 }

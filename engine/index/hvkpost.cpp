@@ -546,6 +546,57 @@ void CHvkSeqList::finish(HvkListDesc& d) {
     m_changed = false;
 }
 
+/* ---- held lists ---- */
+
+std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes) {
+    std::shared_ptr<HvkHeldList> h;
+    try {
+        h = std::make_shared<HvkHeldList>();
+        h->bytes = std::move(bytes);
+        const uint8_t* const b = h->bytes.data();
+        const uint8_t* const e = b + h->bytes.size();
+        const uint8_t* p = b;
+        int64_t prev = -1;
+        uint32_t entries = 0;
+        while (p < e) {
+            uint32_t gap, len;
+            const size_t avail = (size_t)(e - p);
+            const int hdr = hvk_GetHeader(p, avail, &gap, &len);
+            if (hdr == 0 || (uint64_t)hdr + len > avail) return nullptr;
+            prev += gap;
+            if (prev > HVK_DOC_MAX) return nullptr;
+            p += hdr + len;
+            if (++entries % HVK_HELD_JUMP_EVERY == 0 && p < e) {
+                h->docs.push_back((uint32_t)prev);
+                h->offs.push_back((uint32_t)(p - b));
+            }
+        }
+        h->docs.shrink_to_fit();
+        h->offs.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return h;
+}
+
+CHvkHeldListReader::CHvkHeldListReader(std::shared_ptr<const HvkHeldList> held, const HvkListDesc& d)
+    : CHvkBufferedList(CHvkPostBuffer::NoBytes{}), m_held(std::move(held)) {
+    HvkListDesc copy = d;
+    open(copy);
+}
+
+uint64_t CHvkHeldListReader::open(HvkListDesc& d) {
+    clearDeletions();
+    m_posDone = false;
+    m_buf->borrow(m_held->bytes.data(), (uint32_t)m_held->bytes.size(), m_held->docs.data(),
+                  m_held->offs.data(), (uint32_t)m_held->docs.size());
+    m_buf->setDocCount(d.docCount);
+    m_buf->setLastDoc(d.lastDoc);
+    m_storedSize = m_held->bytes.size();
+    m_changed = false;
+    return m_storedSize;
+}
+
 /* ---- CHvkWindowSeqList ---- */
 
 void CHvkWindowSeqList::setWindow(uint32_t size, uint8_t* window) {

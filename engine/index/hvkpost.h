@@ -62,6 +62,8 @@ class CHvkBufferedList : public CHvkPostList {
 public:
     CHvkBufferedList() = default;
     ~CHvkBufferedList() override;
+    /* Its buffer without bytes of its own (a reader that borrows them). */
+    explicit CHvkBufferedList(CHvkPostBuffer::NoBytes n) : m_own(n) {}
 
     void merge(CHvkPostList** inputs, int32_t count) override;
     void appendChunk(const void* chunk) override;
@@ -168,6 +170,34 @@ protected:
     uint64_t m_readPos = 0;
     bool m_readOnly = false;
     bool m_hasReadPos = false;
+};
+
+/* The bytes of one list a held store keeps, read in place by its readers,
+ * with jump points: after every HVK_HELD_JUMP_EVERY-th entry, the document
+ * of that entry and the offset of the entry after it. */
+#define HVK_HELD_JUMP_EVERY 8
+struct HvkHeldList {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> docs, offs;
+    uint64_t footprint() const { return bytes.capacity() + 4 * (docs.capacity() + offs.capacity()); }
+};
+
+/* Takes over the bytes of a whole list and sets its jump points; null when
+ * its entries do not walk to its end (a plain reader then meets the damage
+ * where it lies) or memory runs out. */
+std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes);
+
+/* A reader of a held list: its buffer reads the held bytes in place. */
+class CHvkHeldListReader : public CHvkBufferedList {
+public:
+    CHvkHeldListReader(std::shared_ptr<const HvkHeldList> held, const HvkListDesc& d);
+    uint64_t open(HvkListDesc& d) override;
+    void finish(HvkListDesc& d) override { (void)d; }
+    int32_t kind() const override { return HVK_LIST_SEQ; }
+    void release(const HvkListDesc& d) override { (void)d; }
+
+private:
+    std::shared_ptr<const HvkHeldList> m_held;
 };
 
 /* Reads the file through a memory window instead of piece by piece. */

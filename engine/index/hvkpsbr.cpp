@@ -120,6 +120,11 @@ void hvk_PostStoreKeepReads(CHvkPostStore* store, uint32_t maxBytes) {
     if (s != nullptr && s->file() != nullptr) s->file()->keepReads(maxBytes);
 }
 
+void hvk_PostStoreHoldLists(CHvkPostStore* store, uint64_t maxBytes) {
+    auto* s = dynamic_cast<CHvkSeqStore*>(store);
+    if (s != nullptr) s->holdLists(maxBytes);
+}
+
 void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status) {
     if (store == nullptr) return;
     bool failed = false;

@@ -25,6 +25,9 @@ CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus*
  * posting bytes it reads, up to maxBytes (see hvk_BufKeepReads); stores of
  * the block format read as before. */
 void hvk_PostStoreKeepReads(CHvkPostStore* store, uint32_t maxBytes);
+/* Its list readers then read whole lists in place from copies the store
+ * keeps, up to maxBytes (CHvkSeqStore::holdLists); 0 keeps none. */
+void hvk_PostStoreHoldLists(CHvkPostStore* store, uint64_t maxBytes);
 /* End of update, close, delete; the first failure goes into status. Null: nothing. */
 void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status);
 /* Size of the store's data; 0 for null or after a failure. */
