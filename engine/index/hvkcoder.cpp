@@ -236,7 +236,8 @@ CHvkPostBuffer::~CHvkPostBuffer() {
 }
 
 void CHvkPostBuffer::borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs,
-                            uint32_t count) {
+                            uint32_t count, const HvkHeldRuns* runs) {
+    m_runs = runs != nullptr && !runs->at.empty() ? runs : nullptr;
     if (!m_borrowed) free(m_bytes);
     m_borrowed = true;
     m_bytes = m_cursor = const_cast<uint8_t*>(bytes);
@@ -268,6 +269,7 @@ void CHvkPostBuffer::ownBytes(bool keep) {
     m_capacity = (int32_t)cap;
     m_jumpDocs = m_jumpOffs = nullptr;
     m_jumpCount = m_jumpAt = 0;
+    m_runs = nullptr;
 }
 
 void CHvkPostBuffer::reset() {
@@ -565,26 +567,123 @@ int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     return HVK_POS_END;
 }
 
+// Per first byte of a position code: its length and the largest value a
+// code of that length holds.
+struct PosCodeShape {
+    uint8_t len[256];
+    uint32_t most[256];
+    constexpr PosCodeShape() : len(), most() {
+        for (int b = 0; b < 256; ++b) {
+            len[b] = b >= 0xC0 ? 1 : b >= 0x80 ? 2 : b >= 0x40 ? 3 : b >= 0x10 ? 5 : 4;
+            most[b] = b >= 0xC0   ? 0x3fu
+                      : b >= 0x80 ? 0x3fffu
+                      : b >= 0x40 ? 0x3fffffu
+                      : b >= 0x10 ? 0xffffffffu
+                                  : 0x0fffffffu;
+        }
+    }
+};
+constexpr PosCodeShape kPosCode;
+
 int32_t CHvkPostBuffer::countRest(int64_t limit) {
     if (m_posLeft == 0) startEntry(3313);
     const uint8_t* p = m_cursor;
     const uint8_t* const end = p + m_posLeft;
     int64_t cur = m_curPos;
     int32_t taken = 0, below = 0;
-    while (p < end) {
-        uint32_t v;
-        if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
-        cur += v;
-        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+    // Positions only grow: when the largest values the codes could hold
+    // keep the last one below the limit (and the clamp), every position is
+    // below it, and the codes need only be counted, by their first bytes.
+    // The entry's positions are then done: its last one is not kept.
+    uint64_t most = 0;
+    const uint8_t* q = p;
+    while (q < end) {
+        most += kPosCode.most[*q];
+        q += kPosCode.len[*q];
         ++taken;
-        if (cur < limit) ++below;
+    }
+    if (q == end && (int64_t)(cur + most) < limit && cur + (int64_t)most < HVK_POS_END) {
+        below = taken;
+    } else {
+        taken = 0;
+        while (p < end) {
+            uint32_t v;
+            if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+            cur += v;
+            if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+            ++taken;
+            if (cur < limit) ++below;
+        }
+        m_curPos = (int32_t)cur;
     }
     m_cursor = const_cast<uint8_t*>(end);
     m_posLeft = 0;
-    m_curPos = (int32_t)cur;
     m_ordinal += taken;
     if (m_cursor >= m_end) m_needsMore = m_moreInput;
     return below;
+}
+
+int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
+    if (m_posLeft == 0) startEntry(3313);
+    const uint8_t* p = m_cursor;
+    const uint8_t* const end = p + m_posLeft;
+    int64_t cur = m_curPos;
+    int32_t taken = 0, in = 0;
+    // An entry untouched whose run a held list counted: when its first
+    // position is not below lo and its last below hi, all of them.
+    if (m_runs != nullptr && m_ordinal == 0 && cur == 0) {
+        const uint32_t off = (uint32_t)(p - m_bytes);
+        const std::vector<uint32_t>& at = m_runs->at;
+        auto hit = std::lower_bound(at.begin(), at.end(), off);
+        const uint8_t* f = p;
+        uint32_t first = 0;
+        if (hit != at.end() && *hit == off && takePosCode(f, end, first)) {
+            const size_t i = (size_t)(hit - at.begin());
+            if ((int64_t)first >= lo && (int64_t)m_runs->last[i] < hi) {
+                m_cursor = const_cast<uint8_t*>(end);
+                m_posLeft = 0;
+                m_curPos = (int32_t)m_runs->last[i];
+                m_ordinal += (int32_t)m_runs->count[i];
+                if (m_cursor >= m_end) m_needsMore = m_moreInput;
+                return (int32_t)m_runs->count[i];
+            }
+        }
+    }
+    // As countRest: when the first position is not below lo and the largest
+    // values the codes could hold keep the last one below hi, every
+    // position lies in the range.
+    uint64_t most = 0;
+    const uint8_t* q = p;
+    while (q < end) {
+        most += kPosCode.most[*q];
+        q += kPosCode.len[*q];
+        ++taken;
+    }
+    const uint8_t* f = p;
+    uint32_t first = 0;
+    if (q == end && taken > 0 && takePosCode(f, end, first) && cur + (int64_t)first >= lo &&
+        (int64_t)(cur + most) < hi && cur + (int64_t)most < HVK_POS_END) {
+        in = taken;
+    } else {
+        taken = 0;
+        while (p < end) {
+            uint32_t v;
+            if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+            cur += v;
+            if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+            ++taken;
+            if (cur >= hi)
+                ++*beyond;
+            else if (cur >= lo)
+                ++in;
+        }
+        m_curPos = (int32_t)cur;
+    }
+    m_cursor = const_cast<uint8_t*>(end);
+    m_posLeft = 0;
+    m_ordinal += taken;
+    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+    return in;
 }
 
 void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {

@@ -77,6 +77,12 @@ int hvk_PosCodeLen(uint8_t first);
 uint32_t hvk_GetPos(const uint8_t* p, int len);
 
 /* ---- posting buffer ---- */
+/* The position runs of a held list's larger entries: the offset of each
+ * one's positions (ascending), their number and the last position. */
+struct HvkHeldRuns {
+    std::vector<uint32_t> at, count, last;
+};
+
 class CHvkPostBuffer : public CHvkObject {
 public:
     CHvkPostBuffer();
@@ -95,6 +101,9 @@ public:
     /* How many of the entry's positions left lie below limit; they are then
      * all taken. */
     int32_t countRest(int64_t limit);
+    /* How many of the entry's positions left lie in [lo, hi); those at or
+     * above hi are added to *beyond. They are then all taken. */
+    int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);
@@ -106,7 +115,8 @@ public:
      * caller's and must outlive the reading; docs[i] is the document of an
      * entry and offs[i] the offset of the entry after it, both ascending
      * (count may be 0). Writing to the buffer, or reset, gives them up. */
-    void borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs, uint32_t count);
+    void borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs, uint32_t count,
+                const HvkHeldRuns* runs = nullptr);
     const uint8_t* buildSkipTable(uint32_t* outSize);
     uint8_t* entryShortfall(uint32_t* outCount);
 
@@ -197,7 +207,8 @@ private:
     const uint32_t* m_jumpDocs = nullptr; /* a borrowed list's jump points */
     const uint32_t* m_jumpOffs = nullptr;
     uint32_t m_jumpCount = 0;
-    uint32_t m_jumpAt = 0; /* the points before it lie at or below m_prev */
+    uint32_t m_jumpAt = 0;               /* the points before it lie at or below m_prev */
+    const HvkHeldRuns* m_runs = nullptr; /* a borrowed list's position runs */
 };
 
 /* ---- leaf reader ---- */

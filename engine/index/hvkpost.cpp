@@ -98,6 +98,23 @@ int32_t CHvkPostList::countRest(int64_t limit) {
     return below;
 }
 
+int32_t CHvkPostList::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
+    int32_t pos = 0, ordinal = 0, in = 0;
+    while (nextPos(0, &pos, &ordinal) == 0) {
+        if (pos >= hi)
+            ++*beyond;
+        else if (pos >= lo)
+            ++in;
+    }
+    return in;
+}
+
+int32_t CHvkBufferedList::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
+    const int32_t in = !m_posDone && m_buf->posLeft() != 0 ? m_buf->countRange(lo, hi, beyond) : 0;
+    m_posDone = true;
+    return in;
+}
+
 int32_t CHvkBufferedList::countRest(int64_t limit) {
     const int32_t below = !m_posDone && m_buf->posLeft() != 0 ? m_buf->countRest(limit) : 0;
     m_posDone = true;
@@ -565,6 +582,24 @@ std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes) {
             if (hdr == 0 || (uint64_t)hdr + len > avail) return nullptr;
             prev += gap;
             if (prev > HVK_DOC_MAX) return nullptr;
+            if (len >= HVK_HELD_RUN_BYTES) {
+                // The entry's positions, as a reader decodes and clamps them.
+                const uint8_t* q = p + hdr;
+                const uint8_t* const qe = q + len;
+                int64_t pos = 0;
+                uint32_t n = 0;
+                while (q < qe) {
+                    const int cl = hvk_PosCodeLen(*q);
+                    if (cl > qe - q) return nullptr;
+                    pos += hvk_GetPos(q, cl);
+                    if (pos >= HVK_POS_END) pos = HVK_POS_END - 1;
+                    q += cl;
+                    ++n;
+                }
+                h->runs.at.push_back((uint32_t)(p + hdr - b));
+                h->runs.count.push_back(n);
+                h->runs.last.push_back((uint32_t)pos);
+            }
             p += hdr + len;
             if (++entries % HVK_HELD_JUMP_EVERY == 0 && p < e) {
                 h->docs.push_back((uint32_t)prev);
@@ -573,6 +608,9 @@ std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes) {
         }
         h->docs.shrink_to_fit();
         h->offs.shrink_to_fit();
+        h->runs.at.shrink_to_fit();
+        h->runs.count.shrink_to_fit();
+        h->runs.last.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -589,7 +627,7 @@ uint64_t CHvkHeldListReader::open(HvkListDesc& d) {
     clearDeletions();
     m_posDone = false;
     m_buf->borrow(m_held->bytes.data(), (uint32_t)m_held->bytes.size(), m_held->docs.data(),
-                  m_held->offs.data(), (uint32_t)m_held->docs.size());
+                  m_held->offs.data(), (uint32_t)m_held->docs.size(), &m_held->runs);
     m_buf->setDocCount(d.docCount);
     m_buf->setLastDoc(d.lastDoc);
     m_storedSize = m_held->bytes.size();

@@ -54,6 +54,9 @@ public:
     virtual void restPos(std::vector<int32_t>* out);
     /* How many of them lie below limit; they are then all taken. */
     virtual int32_t countRest(int64_t limit);
+    /* How many lie in [lo, hi), those at or above hi added to *beyond; they
+     * are then all taken. */
+    virtual int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond);
     virtual int32_t kind() const = 0;
     virtual void release(const HvkListDesc& d) = 0;
 };
@@ -72,6 +75,7 @@ public:
     int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
     void restPos(std::vector<int32_t>* out) override;
     int32_t countRest(int64_t limit) override;
+    int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond) override;
 
     virtual CHvkPostBuffer* buffer() { return m_buf; }
     virtual bool hasMore() { return false; }
@@ -176,10 +180,18 @@ protected:
  * with jump points: after every HVK_HELD_JUMP_EVERY-th entry, the document
  * of that entry and the offset of the entry after it. */
 #define HVK_HELD_JUMP_EVERY 8
+/* And for each entry of at least HVK_HELD_RUN_BYTES position bytes, the
+ * offset of its positions, their number and the last one (as a reader
+ * clamps it), so that its positions can be counted without decoding. */
+#define HVK_HELD_RUN_BYTES 16
 struct HvkHeldList {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> docs, offs;
-    uint64_t footprint() const { return bytes.capacity() + 4 * (docs.capacity() + offs.capacity()); }
+    HvkHeldRuns runs;
+    uint64_t footprint() const {
+        return bytes.capacity() + 4 * (docs.capacity() + offs.capacity() + runs.at.capacity() +
+                                       runs.count.capacity() + runs.last.capacity());
+    }
 };
 
 /* Takes over the bytes of a whole list and sets its jump points; null when

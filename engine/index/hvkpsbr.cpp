@@ -318,6 +318,28 @@ int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* stat
     return below;
 }
 
+int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32_t* beyond,
+                                 HvkStatus* status) {
+    if (r->posEnd == 'Y') return 0;
+    int32_t in = 0;
+    if (r->pos > 0) {
+        if (r->pos >= hi)
+            ++*beyond;
+        else if (r->pos >= lo)
+            ++in;
+    }
+    if (r->blockReader != nullptr) {
+        try {
+            in += r->blockReader->countRange(static_cast<int64_t>(lo) - r->posOffset,
+                                             static_cast<int64_t>(hi) - r->posOffset, beyond);
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+        }
+    }
+    r->posEnd = 'Y';
+    return in;
+}
+
 CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status) {
     if (d == nullptr) return hvk_DelListOpenPath(nullptr, create, status);
     char path[HVK_IDX_PATH];

@@ -65,6 +65,10 @@ void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
 int32_t hvk_ListReaderRestPos(HvkListReader* r, std::vector<int32_t>* out, HvkStatus* status);
 /* How many of those positions lie below limit, without keeping them. */
 int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* status);
+/* How many of them, the current one among them, lie in [lo, hi); those at
+ * or above hi are added to *beyond. */
+int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32_t* beyond,
+                                 HvkStatus* status);
 void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status);
 
 /* Deletion lists of a sub-part: loaded from path kind 8; with create 0 an
