@@ -585,6 +585,26 @@ struct PosCodeShape {
 };
 constexpr PosCodeShape kPosCode;
 
+// The position codes of [p, end): how many (*n) and the largest sum their
+// values could make; false when the last code runs past end.
+static bool codeBound(const uint8_t* p, const uint8_t* end, int32_t* n, uint64_t* most) {
+    *n = 0;
+    *most = 0;
+    while (p < end) {
+        *most += kPosCode.most[*p];
+        p += kPosCode.len[*p];
+        ++*n;
+    }
+    return p == end;
+}
+
+void CHvkPostBuffer::entryDone(const uint8_t* end, int32_t taken) {
+    m_cursor = const_cast<uint8_t*>(end);
+    m_posLeft = 0;
+    m_ordinal += taken;
+    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+}
+
 int32_t CHvkPostBuffer::countRest(int64_t limit) {
     if (m_posLeft == 0) startEntry(3313);
     const uint8_t* p = m_cursor;
@@ -596,13 +616,8 @@ int32_t CHvkPostBuffer::countRest(int64_t limit) {
     // below it, and the codes need only be counted, by their first bytes.
     // The entry's positions are then done: its last one is not kept.
     uint64_t most = 0;
-    const uint8_t* q = p;
-    while (q < end) {
-        most += kPosCode.most[*q];
-        q += kPosCode.len[*q];
-        ++taken;
-    }
-    if (q == end && (int64_t)(cur + most) < limit && cur + (int64_t)most < HVK_POS_END) {
+    if (codeBound(p, end, &taken, &most) && (int64_t)(cur + most) < limit &&
+        cur + (int64_t)most < HVK_POS_END) {
         below = taken;
     } else {
         taken = 0;
@@ -616,10 +631,7 @@ int32_t CHvkPostBuffer::countRest(int64_t limit) {
         }
         m_curPos = (int32_t)cur;
     }
-    m_cursor = const_cast<uint8_t*>(end);
-    m_posLeft = 0;
-    m_ordinal += taken;
-    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+    entryDone(end, taken);
     return below;
 }
 
@@ -640,11 +652,8 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
         if (hit != at.end() && *hit == off && takePosCode(f, end, first)) {
             const size_t i = (size_t)(hit - at.begin());
             if ((int64_t)first >= lo && (int64_t)m_runs->last[i] < hi) {
-                m_cursor = const_cast<uint8_t*>(end);
-                m_posLeft = 0;
                 m_curPos = (int32_t)m_runs->last[i];
-                m_ordinal += (int32_t)m_runs->count[i];
-                if (m_cursor >= m_end) m_needsMore = m_moreInput;
+                entryDone(end, (int32_t)m_runs->count[i]);
                 return (int32_t)m_runs->count[i];
             }
         }
@@ -653,16 +662,10 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     // values the codes could hold keep the last one below hi, every
     // position lies in the range.
     uint64_t most = 0;
-    const uint8_t* q = p;
-    while (q < end) {
-        most += kPosCode.most[*q];
-        q += kPosCode.len[*q];
-        ++taken;
-    }
     const uint8_t* f = p;
     uint32_t first = 0;
-    if (q == end && taken > 0 && takePosCode(f, end, first) && cur + (int64_t)first >= lo &&
-        (int64_t)(cur + most) < hi && cur + (int64_t)most < HVK_POS_END) {
+    if (codeBound(p, end, &taken, &most) && taken > 0 && takePosCode(f, end, first) &&
+        cur + (int64_t)first >= lo && (int64_t)(cur + most) < hi && cur + (int64_t)most < HVK_POS_END) {
         in = taken;
     } else {
         taken = 0;
@@ -679,10 +682,7 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
         }
         m_curPos = (int32_t)cur;
     }
-    m_cursor = const_cast<uint8_t*>(end);
-    m_posLeft = 0;
-    m_ordinal += taken;
-    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+    entryDone(end, taken);
     return in;
 }
 
@@ -704,11 +704,8 @@ void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {
         o[taken++] = (int32_t)cur;
     }
     out->resize(from + (size_t)taken);
-    m_cursor = const_cast<uint8_t*>(end);
-    m_posLeft = 0;
     m_curPos = (int32_t)cur;
-    m_ordinal += taken;
-    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+    entryDone(end, taken);
 }
 
 int32_t CHvkPostBuffer::peekPos(int32_t target) {

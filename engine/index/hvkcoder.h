@@ -167,6 +167,8 @@ public:
 private:
     /* Decodes the header at the cursor; throws when it or its entry lies past the end. */
     void startEntry(int32_t errcode);
+    /* The current entry's positions are taken up to end (taken of them). */
+    void entryDone(const uint8_t* end, int32_t taken);
     void consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at = nullptr);
     int32_t nextDocPlain(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
