@@ -238,6 +238,7 @@ CHvkPostBuffer::~CHvkPostBuffer() {
 void CHvkPostBuffer::borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs,
                             uint32_t count, const HvkHeldRuns* runs) {
     m_runs = runs != nullptr && !runs->at.empty() ? runs : nullptr;
+    m_runNext = 0;
     if (!m_borrowed) free(m_bytes);
     m_borrowed = true;
     m_bytes = m_cursor = const_cast<uint8_t*>(bytes);
@@ -270,6 +271,7 @@ void CHvkPostBuffer::ownBytes(bool keep) {
     m_jumpDocs = m_jumpOffs = nullptr;
     m_jumpCount = m_jumpAt = 0;
     m_runs = nullptr;
+    m_runNext = 0;
 }
 
 void CHvkPostBuffer::reset() {
@@ -345,6 +347,8 @@ void CHvkPostBuffer::skipEntry(uint32_t hdr, uint32_t len, int32_t doc) {
 // nextDoc without deletions: the walk over the entries in locals, the
 // short headers decoded in place. A partial buffer stops where fewer than
 // HVK_HEADER_AHEAD bytes are held, so the walk tests that once, as a limit.
+// kStart: the entry found is started from the header the walk decoded.
+template <bool kStart>
 int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     const uint8_t* c = m_cursor;
     const uint8_t* const e = m_end;
@@ -353,17 +357,17 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     int64_t prev = m_prev;
     int32_t found = HVK_DOC_END;
     bool stopped = false;
+    uint32_t len = 0;
     while (c < lim) {
         const uint8_t x = c[0];
         uint32_t gap;
-        size_t step;
+        int hdr;
         if (x >= 16 && (x & 15) != 0) {
             gap = x >> 4;
-            step = 1 + (x & 15u);
+            len = x & 15u;
+            hdr = 1;
         } else {
             const size_t avail = (size_t)(e - c);
-            uint32_t len;
-            int hdr;
             if (x >= 16 && avail >= 2 && c[1] >= 16) {
                 gap = x >> 4;
                 len = c[1];
@@ -384,8 +388,8 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
                 gap = g;
                 len = l;
             }
-            step = (size_t)hdr + len;
         }
+        const size_t step = (size_t)hdr + len;
         if (step > (size_t)(e - c)) {
             m_needsMore = 1;
             stopped = true;
@@ -400,6 +404,10 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
         if (doc >= target) {
             found = (int32_t)doc;
             stopped = true;
+            if (kStart) {
+                c += hdr;
+                prev = doc;
+            }
             break;
         }
         c += step;
@@ -407,6 +415,11 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     }
     m_cursor = const_cast<uint8_t*>(c);
     m_prev = (int32_t)prev;
+    if (kStart && found != HVK_DOC_END) {
+        m_posLeft = len;
+        m_curPos = 0;
+        m_ordinal = 0;
+    }
     if (stopped) return found;
     m_needsMore = m_moreInput;
     if (!m_moreInput) {
@@ -416,7 +429,18 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     return HVK_DOC_END;
 }
 
-int32_t CHvkPostBuffer::nextDoc(int32_t target) {
+int32_t CHvkPostBuffer::nextDoc(int32_t target) { return seekDoc<false>(target); }
+
+int32_t CHvkPostBuffer::nextDocStarted(int32_t target) {
+    const int32_t d = seekDoc<true>(target);
+    // The check of the first position code a peek at it would make.
+    if (d != HVK_DOC_END && m_posLeft > 0 && (uint32_t)hvk_PosCodeLen(*m_cursor) > m_posLeft)
+        hvk_Throw(HVK_RC_UNEXPECTED, 3306);
+    return d;
+}
+
+template <bool kStart>
+int32_t CHvkPostBuffer::seekDoc(int32_t target) {
     m_needsMore = 0;
     m_deletedFound = 0;
     if (m_posLeft > 0) {
@@ -446,7 +470,13 @@ int32_t CHvkPostBuffer::nextDoc(int32_t target) {
             m_cursor = m_bytes + m_jumpOffs[k];
         }
     }
-    if (m_delCount == 0) return nextDocPlain(target);
+    if (m_delCount == 0) return nextDocPlain<kStart>(target);
+    const int32_t d = nextDocDeleting(target);
+    if (kStart && d != HVK_DOC_END) startEntry(3306);
+    return d;
+}
+
+int32_t CHvkPostBuffer::nextDocDeleting(int32_t target) {
     bool keptPassed = false;
     while (m_cursor < m_end) {
         size_t avail = (size_t)(m_end - m_cursor);
@@ -646,7 +676,13 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     if (m_runs != nullptr && m_ordinal == 0 && cur == 0) {
         const uint32_t off = (uint32_t)(p - m_bytes);
         const std::vector<uint32_t>& at = m_runs->at;
-        auto hit = std::lower_bound(at.begin(), at.end(), off);
+        // Entries are mostly counted in list order: the run after the last
+        // one looked up is tried first.
+        size_t from = m_runNext;
+        if (from > at.size() || (from > 0 && at[from - 1] >= off)) from = 0;
+        auto hit = at.begin() + (ptrdiff_t)from;
+        if (hit != at.end() && *hit < off) hit = std::lower_bound(hit + 1, at.end(), off);
+        m_runNext = (size_t)(hit - at.begin()) + (hit != at.end() && *hit == off ? 1 : 0);
         const uint8_t* f = p;
         uint32_t first = 0;
         if (hit != at.end() && *hit == off && takePosCode(f, end, first)) {

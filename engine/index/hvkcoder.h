@@ -95,6 +95,9 @@ public:
     uint8_t* makeRoom(uint32_t n);
     void grow(uint32_t minCapacity);
     int32_t nextDoc(int32_t target);
+    /* nextDoc, and the entry of the document found started: its positions
+     * are at the cursor (m_posLeft bytes of them). */
+    int32_t nextDocStarted(int32_t target);
     int32_t nextPos(int32_t target, uint8_t* endFlag);
     /* The entry's positions left, as nextPos would give them one by one. */
     void restPos(std::vector<int32_t>* out);
@@ -170,7 +173,11 @@ private:
     /* The current entry's positions are taken up to end (taken of them). */
     void entryDone(const uint8_t* end, int32_t taken);
     void consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at = nullptr);
+    template <bool kStart>
+    int32_t seekDoc(int32_t target);
+    template <bool kStart>
     int32_t nextDocPlain(int32_t target);
+    int32_t nextDocDeleting(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
     bool inDeletions(int32_t doc);
     /* Back to bytes of its own after borrow: a copy of the borrowed ones
@@ -211,6 +218,7 @@ private:
     uint32_t m_jumpCount = 0;
     uint32_t m_jumpAt = 0;               /* the points before it lie at or below m_prev */
     const HvkHeldRuns* m_runs = nullptr; /* a borrowed list's position runs */
+    size_t m_runNext = 0;                /* where the next run is looked for first */
 };
 
 /* ---- leaf reader ---- */

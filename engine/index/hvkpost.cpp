@@ -51,18 +51,18 @@ void CHvkBufferedList::copyFrom(CHvkBufferedList& other) {
 }
 
 int CHvkBufferedList::nextDoc(int32_t target, int32_t* doc) {
-    int32_t d = m_buf->nextDoc(target);
+    int32_t d = m_buf->nextDocStarted(target);
     m_posDone = false;
     while (m_buf->needsMore()) {
         if (!hasMore()) hvk_Throw(HVK_RC_UNEXPECTED, 3271);
         readMore(false);
-        d = m_buf->nextDoc(target);
+        d = m_buf->nextDocStarted(target);
     }
     if (d == HVK_DOC_END) {
         *doc = HVK_DOC_END;
         return -1;
     }
-    if (m_buf->peekPos(0) == HVK_POS_END) m_posDone = true;
+    if (m_buf->posLeft() == 0) m_posDone = true;
     *doc = d;
     return 0;
 }

@@ -233,6 +233,7 @@ TEST_F(CountsOnlyUtf8, LongHeldListsCountAsThePositionalRoad) {
         const int n = i % 9 == 0 ? 40 : i % 4 + 1;
         for (int k = 0; k < n; ++k) t += (k + i) % 5 == 0 ? "The word " : "the word ";
         if (i % 7 == 0) t += "Word WORD";
+        if (i % 30 == 0) t += " rare";  // with "the": jumps over the long entries between
         texts.push_back(t);
     }
     std::vector<const char*> docs;
@@ -247,5 +248,6 @@ TEST_F(CountsOnlyUtf8, LongHeldListsCountAsThePositionalRoad) {
         for (int again = 0; again < 3; ++again)
             for (const char* w : {"the", "word", "the word"})
                 for (char cs : {'N', 'C'}) expectSame(simple(w, 'O', cs), std::string(w) + " " + cs);
+        for (char cs : {'N', 'C'}) expectSame(simple("rare the", 'A', cs), std::string("rare & the ") + cs);
     }
 }
