@@ -635,34 +635,10 @@ void CHvkPostBuffer::entryDone(const uint8_t* end, int32_t taken) {
     if (m_cursor >= m_end) m_needsMore = m_moreInput;
 }
 
+// Those below the limit are those in a range without a lower end.
 int32_t CHvkPostBuffer::countRest(int64_t limit) {
-    if (m_posLeft == 0) startEntry(3313);
-    const uint8_t* p = m_cursor;
-    const uint8_t* const end = p + m_posLeft;
-    int64_t cur = m_curPos;
-    int32_t taken = 0, below = 0;
-    // Positions only grow: when the largest values the codes could hold
-    // keep the last one below the limit (and the clamp), every position is
-    // below it, and the codes need only be counted, by their first bytes.
-    // The entry's positions are then done: its last one is not kept.
-    uint64_t most = 0;
-    if (codeBound(p, end, &taken, &most) && (int64_t)(cur + most) < limit &&
-        cur + (int64_t)most < HVK_POS_END) {
-        below = taken;
-    } else {
-        taken = 0;
-        while (p < end) {
-            uint32_t v;
-            if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
-            cur += v;
-            if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
-            ++taken;
-            if (cur < limit) ++below;
-        }
-        m_curPos = (int32_t)cur;
-    }
-    entryDone(end, taken);
-    return below;
+    int32_t beyond = 0;
+    return countRange(INT64_MIN, limit, &beyond);
 }
 
 int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
