@@ -1,5 +1,7 @@
 // Index creation from a folder of text files: documents/s, MB/s of text and
-// the peak resident memory of the process.
+// the peak resident memory of the process. The label is a digest of the
+// index's files (their names and bytes, the creation time left out): a
+// change that must leave the index alone must leave the digest alone.
 //
 //   bench/setup                      # the Python documentation, once
 //   build/release/bin/hvkcreate_bench [--benchmark_...]
@@ -10,14 +12,41 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "bench/hvkbench_corpus.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// The files under dir by their relative names, in name order. The write
+// time in the basic information of a main file (".KEY"-type, chunk 0)
+// differs between two builds of the same input and is left out.
+std::string indexDigest(const std::string& dir) {
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir))
+        if (e.is_regular_file()) files.push_back(fs::relative(e.path(), dir));
+    std::sort(files.begin(), files.end());
+    hvkbench::Digest d;
+    for (const auto& f : files) {
+        const std::string name = f.generic_string();
+        std::ifstream in(fs::path(dir) / f, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const fs::path main = f.parent_path().filename();
+        if (f.filename() == "0000" && main.extension().string().size() == 4 &&
+            main.extension().string().substr(2) == "EY" && bytes.size() >= 92)
+            std::fill(bytes.begin() + 88, bytes.begin() + 92, '\0');
+        d.add(name.data(), name.size() + 1);
+        d.add(bytes.data(), bytes.size());
+    }
+    return d.hex();
+}
 
 void BM_CreateIndex(benchmark::State& state) {
     const auto& docs = hvkbench::corpus();
@@ -51,6 +80,7 @@ void BM_CreateIndex(benchmark::State& state) {
     struct rusage ru {};
     getrusage(RUSAGE_SELF, &ru);
     state.counters["peak_MB"] = static_cast<double>(ru.ru_maxrss) / 1024.0;
+    state.SetLabel("#" + indexDigest(out));
     fs::remove_all(root);
 }
 

@@ -60,34 +60,6 @@ void insertAt(HvkWorkArea* wa, int32_t at, int32_t docno) {
     wa->doclist[at] = docno;
 }
 
-void charKeyRecord(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status) {
-    if (docno < 0 || docno > HVK_DOCNO_MAX) {
-        hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
-        return;
-    }
-    if (pos < 1 || pos > HVK_DOCLEN_MAX) {
-        hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, pos);
-        return;
-    }
-    if ((wa->patt_limit - wa->patt_fill) < HVK_PATT_SIZE && hvk_PattMakeRoom(wa, docno, 1, 'D', status) != 0)
-        return;
-    auto* rec = reinterpret_cast<HvkPattern*>(wa->patt_fill);
-    memset(rec, 0, sizeof *rec);
-    rec->b[0] = 'D';
-    rec->b[1] = static_cast<uint8_t>(number >> 8);
-    rec->b[2] = 14;
-    rec->b[3] = static_cast<uint8_t>(number);
-    rec->b[4] = 14;
-    rec->b[7] = ')';
-    memcpy(rec->b + 8, &docno, 4);
-    memcpy(rec->b + 12, &pos, 4);
-    rec->b[16] = 1;
-    wa->patt_fill += HVK_PATT_SIZE;
-    if (docno < wa->buf_high) wa->out_of_order = 1;
-    if (docno > wa->buf_high) wa->buf_high = docno;
-    if (docno < wa->buf_low) wa->buf_low = docno;
-}
-
 }  // namespace
 
 HvkWorkArea* hvk_WorkAreaNew(const char* tag) {
@@ -116,14 +88,11 @@ HvkWorkArea* hvk_WorkAreaNew(const char* tag) {
 void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStatus* status) {
     int32_t size = pool / HVK_PATT_SIZE * HVK_PATT_SIZE;
     if (size < HVK_PATT_SIZE) size = HVK_PATT_SIZE;
-    wa->patt_start = static_cast<uint8_t*>(malloc(static_cast<size_t>(size)));
-    if (wa->patt_start == nullptr) {
+    wa->patt_size = size;
+    if (!hvk_PattTableAlloc(wa)) {
         hvk_Fail(status, HVK_RC_MEMORY, 519);
         return;
     }
-    wa->patt_limit = wa->patt_start + size;
-    wa->patt_fill = wa->patt_start;
-    wa->patt_size = size;
     wa->patt_step = step > 0 ? step / HVK_PATT_SIZE * HVK_PATT_SIZE : 0;
     wa->buf_high = -1;
     wa->buf_low = HVK_NO_DOC;
@@ -134,11 +103,8 @@ void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStat
 
 void hvk_WorkBuffersFree(HvkWorkArea* wa) {
     if (wa == nullptr) return;
-    free(wa->patt_start);
-    wa->patt_start = wa->patt_limit = wa->patt_fill = nullptr;
-    free(wa->sort);
-    wa->sort = nullptr;
-    wa->sort_cap = 0;
+    hvk_PattTableFree(wa);
+    wa->patt_used = 0;
     free(wa->doclist);
     wa->doclist = nullptr;
     wa->doclist_cap = 0;
@@ -205,18 +171,10 @@ int32_t docnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
             }
             wa->doclist_cap = wa->doc_ends + 100;
         }
-        int32_t n = 0;
-        auto* p = reinterpret_cast<const HvkPattern*>(wa->patt_start);
-        auto* end = reinterpret_cast<const HvkPattern*>(wa->patt_fill);
-        while (p < end && n < wa->doc_ends) {
-            uint32_t recs = p->b[0] == 'V' && p->b[7] > 0 ? p->b[7] : 1;
-            if (p->b[0] != 'V' && p->b[0] != 'C' && p->b[7] == HVK_PATT_DOCEND) {
-                int32_t d;
-                memcpy(&d, p->b + 8, 4);
-                wa->doclist[n++] = d;
-            }
-            p += recs;
-        }
+        int32_t held = 0;
+        const int32_t* ends = hvk_PattDocEnds(wa, &held);
+        int32_t n = held < wa->doc_ends ? held : wa->doc_ends;
+        if (n > 0) memcpy(wa->doclist, ends, sizeof(int32_t) * static_cast<size_t>(n));
         wa->doc_ends = n;
         hvk_SortInts(wa->doclist, n);
         wa->doclist_built = 1;
@@ -282,11 +240,11 @@ void hvk_OwnDeletedSave(HvkWorkArea* wa, HvkIndexDesc* part, HvkStatus* status) 
 }
 
 void hvk_PattDelimiter(HvkWorkArea* wa, int32_t dlmno, int32_t docno, int32_t pos, HvkStatus* status) {
-    charKeyRecord(wa, static_cast<uint16_t>(dlmno), docno, pos, status);
+    hvk_PattCharKey(wa, static_cast<uint16_t>(dlmno), docno, pos, status);
 }
 
 void hvk_PattFieldMark(HvkWorkArea* wa, int16_t fldno, int32_t docno, int32_t pos, HvkStatus* status) {
-    charKeyRecord(wa, static_cast<uint16_t>(fldno), docno, pos, status);
+    hvk_PattCharKey(wa, static_cast<uint16_t>(fldno), docno, pos, status);
 }
 
 namespace {

@@ -1,8 +1,8 @@
 /* The work area of a creation, merge or deletion run, and one kind's run
  * from its begin to its finish.
  *
- * One zero-filled allocation per run, owned by the run: the pattern buffer
- * and its sort array, the create parameters and settings, the document
+ * One zero-filled allocation per run, owned by the run: the key table
+ * that buffers the key occurrences, the create parameters and settings, the document
  * state and the run's document numbers, the stop lists, the part
  * descriptors with the target and its basic information, the section
  * writing and the merge levels, and what an extension knows of the index it
@@ -24,12 +24,16 @@
 #define HVK_NO_DOC INT32_C(0x7fffffff)
 
 struct HvkStopList;
+struct HvkKeyTable;
 struct HvkMergeLevel;
 struct HvkExistingDocs;
 struct HvkOwnDocs;
 class HvkSectionSink;
 
-/* One key occurrence of a creation run (layout in hvkpatt.h). */
+/* One key occurrence as a pattern record: a head record (0 kind, 1-6
+ * first key bytes, 7 record count or type character, 8-11 document, 12-15
+ * position) and for a variable key its continuation records ('C', bytes
+ * held, up to 22 key bytes). The buffer is measured in these records. */
 struct HvkPattern {
     uint8_t b[HVK_PATT_SIZE];
 };
@@ -39,12 +43,9 @@ struct HvkWorkArea {
     char tag[16];
     uint8_t sections_written; /* 'Y' once a flush wrote a section */
 
-    /* pattern buffer */
-    uint8_t* patt_start;
-    uint8_t* patt_limit;
-    uint8_t* patt_fill;
-    HvkPattern** sort;
-    int32_t sort_cap;
+    /* the buffer: the key table, measured in pattern records (hvkpatt.h) */
+    HvkKeyTable* keys;
+    int32_t patt_used; /* bytes of the records it holds, multiple of 24 */
     int32_t patt_size; /* bytes, multiple of 24 */
     int32_t patt_step; /* growth step in bytes, multiple of 24 */
     int32_t buf_high;  /* -1 when empty */
@@ -142,8 +143,8 @@ struct HvkWorkArea {
  * buffers). Null when memory runs out. */
 HvkWorkArea* hvk_WorkAreaNew(const char* tag);
 
-/* Pattern buffer (pool rounded down to 24 bytes, at least one record), sort
- * array and document state. 11/519 when memory runs out. */
+/* The buffer (pool rounded down to 24 bytes, at least one record) and
+ * document state. 11/519 when memory runs out. */
 void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStatus* status);
 /* Frees the buffers and the stop lists; the work area itself stays. */
 void hvk_WorkBuffersFree(HvkWorkArea* wa);

@@ -138,6 +138,58 @@ int32_t lastPosition(const uint8_t* q, const uint8_t* end) {
     return last;
 }
 
+/* The lists of the run's own sections whose documents follow each other
+ * (no document in two of them, nothing deleted): each list's bytes as
+ * they are, its first entry's document difference counted anew. Whatever
+ * else the entries hold comes out as the entry-by-entry road would write
+ * it. False, with nothing written, for lists that need that road. */
+bool concatenateLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>& ins, HvkKeyRec* rec,
+                      CombineRoom& room, HvkStatus* status) {
+    size_t k = ins.size();
+    std::vector<uint32_t>& order = room.taken;
+    order.clear();
+    std::vector<uint64_t>& first = room.heap;
+    first.clear();
+    for (size_t i = 0; i < k; ++i) {
+        if (ins[i].live || ins[i].deletedCount > 0 || ins[i].key.docCount <= 0) return false;
+        const std::vector<uint8_t>& b = room.bytes[i];
+        uint32_t gap = 0, len = 0;
+        int h = hvk_GetHeader(b.data(), b.size(), &gap, &len);
+        if (h <= 0 || gap == 0 || static_cast<int64_t>(len) > static_cast<int64_t>(b.size()) - h)
+            return false;
+        int64_t doc = int64_t(gap) - 1;
+        if (doc > ins[i].key.lastDoc) return false;
+        first.push_back(static_cast<uint64_t>(doc) << 32 | i);
+    }
+    std::sort(first.begin(), first.end());
+    for (size_t j = 1; j < k; ++j)
+        if (static_cast<int64_t>(first[j] >> 32) <= ins[static_cast<uint32_t>(first[j - 1])].key.lastDoc)
+            return false;
+    int64_t start = out->storePos;
+    int32_t prev = -1, docs = 0;
+    for (uint64_t f : first) {
+        const size_t i = static_cast<uint32_t>(f);
+        const std::vector<uint8_t>& b = room.bytes[i];
+        const int32_t doc = static_cast<int32_t>(f >> 32);
+        uint32_t gap = 0, len = 0;
+        int h = hvk_GetHeader(b.data(), b.size(), &gap, &len);
+        hvk_DocEntryEmitBytes(out, static_cast<uint32_t>(doc - prev), b.data() + h, len, wa->block,
+                              &wa->block_fill, status);
+        if (status->retcode == 0)
+            hvk_DocBytesEmit(out, b.data() + h + len, static_cast<uint32_t>(b.size() - h - len), wa->block,
+                             &wa->block_fill, status);
+        if (status->retcode) return true;
+        prev = ins[i].key.lastDoc;
+        docs += ins[i].key.docCount;
+    }
+    rec->form = 0;
+    hvk_KeySetOffset(*rec, start);
+    rec->length = static_cast<int32_t>(out->storePos - start);
+    rec->lastDoc = prev;
+    rec->docCount = docs;
+    return true;
+}
+
 /* Combines the lists of one key into the output store: documents ascend
  * across the inputs; a document that a full buffer split over two sections
  * gets one entry with the positions of both pieces in input order. */
@@ -150,9 +202,11 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
     }
     auto& bytes = room.bytes;
     auto& ents = room.ents;
+    for (size_t i = 0; i < k; ++i)
+        if (!readList(ins[i], bytes[i], status)) return;
+    if (concatenateLists(wa, out, ins, rec, room, status)) return;
     for (size_t i = 0; i < k; ++i) {
         ents[i].clear();
-        if (!readList(ins[i], bytes[i], status)) return;
         if (!decodeList(bytes[i], ents[i], ins[i].deleted, ins[i].deletedCount)) {
             hvk_Fail(status, HVK_RC_UNEXPECTED, 1291);
             return;
@@ -263,6 +317,11 @@ public:
         if (st->retcode) return;
         hvk_DocEntryEmit(m_desc, &m_wa->enc, static_cast<uint32_t>(delta), m_wa->block, &m_wa->block_fill,
                          st);
+        m_last = docno;
+    }
+    void docCodes(int32_t docno, int32_t delta, const uint8_t* codes, uint32_t len, HvkStatus* st) override {
+        hvk_DocEntryEmitBytes(m_desc, static_cast<uint32_t>(delta), codes, len, m_wa->block,
+                              &m_wa->block_fill, st);
         m_last = docno;
     }
     void keyEnd(int32_t docs, HvkStatus* st) override {

@@ -5,9 +5,11 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "hvkbuf.h"
+#include "hvkcoder.h"
 #include "hvkprog.h"
 #include "hvkstatus.h"
 #include "hvktrace.h"
@@ -16,35 +18,145 @@
 namespace {
 
 constexpr int32_t kLimit = HVK_WORKBUF_LIMIT;
+constexpr uint8_t kMark = 0x20;    /* entry of a higher document: the difference follows */
+constexpr uint8_t kMarkAbs = 0x21; /* entry of a lower document: its number follows */
+constexpr uint32_t kNone = UINT32_MAX;
 
-inline int32_t docOf(const HvkPattern* p) {
-    int32_t v;
-    memcpy(&v, p->b + 8, 4);
-    return v;
-}
-inline int32_t posOf(const HvkPattern* p) {
-    int32_t v;
-    memcpy(&v, p->b + 12, 4);
-    return v;
-}
-inline uint32_t recsOf(const HvkPattern* p) { return p->b[0] == 'V' && p->b[7] > 0 ? p->b[7] : 1; }
+enum Group : uint8_t { kSpecial = 0, kChar = 1, kFixed = 2, kVar = 3 };
+enum KeyFlag : uint8_t { kDocsUnordered = 1, kPosDescending = 2 };
 
-int32_t freeRecords(const HvkWorkArea* wa) {
-    return static_cast<int32_t>((wa->patt_limit - wa->patt_fill) / HVK_PATT_SIZE);
+/* Memory in slabs that stay for the next section; nothing in them moves. */
+class Slabs {
+public:
+    static constexpr uint32_t kSize = 1u << 18;
+
+    Slabs() = default;
+    Slabs(const Slabs&) = delete;
+    Slabs& operator=(const Slabs&) = delete;
+    ~Slabs() {
+        for (uint8_t* s : m_slabs) free(s);
+    }
+    /* n bytes (at most kSize, a multiple of 8), or null when memory runs
+     * out; *grew is set when a slab was taken. */
+    uint8_t* take(uint32_t n, bool* grew) {
+        if (m_used + n > kSize) {
+            if (m_next == m_slabs.size()) {
+                auto* s = static_cast<uint8_t*>(malloc(kSize));
+                if (s == nullptr) return nullptr;
+                try {
+                    m_slabs.push_back(s);
+                } catch (const std::bad_alloc&) {
+                    free(s);
+                    return nullptr;
+                }
+            }
+            m_base = m_slabs[m_next++];
+            m_used = 0;
+            *grew = true;
+        }
+        uint8_t* at = m_base + m_used;
+        m_used += n;
+        return at;
+    }
+    void reset() {
+        m_next = 0;
+        m_used = kSize;
+    }
+    int64_t used() const { return m_next == 0 ? 0 : int64_t(m_next - 1) * kSize + m_used; }
+
+private:
+    std::vector<uint8_t*> m_slabs;
+    uint8_t* m_base = nullptr;
+    uint32_t m_next = 0;
+    uint32_t m_used = kSize;
+};
+
+/* A block of a key's chain: the next block and the bytes it holds (the
+ * tail's fill is its key's write cursor), then the bytes. An item (a mark
+ * with its document, or one code) never straddles two blocks. */
+struct Block {
+    Block* next;
+    uint16_t cap;
+    uint16_t used;
+    uint32_t pad;
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+};
+constexpr uint32_t kFirstBlock = 32;
+constexpr uint32_t kLargestBlock = 4096;
+constexpr uint32_t kItemMax = 6; /* a mark with its difference, or one code */
+
+struct KeyEnt {
+    uint8_t* w; /* write cursor in the tail block */
+    uint8_t* wEnd;
+    int32_t lastDoc; /* -1 before the first entry */
+    int32_t lastPos;
+    uint32_t epoch; /* epoch of the key's last occurrence */
+    uint16_t len;   /* key bytes, stored zero-padded to eight */
+    uint8_t group;
+    uint8_t flags;
+    Block* head;
+    Block* tail;
+    uint64_t order;      /* the first eight key bytes, big-endian */
+    uint32_t firstEpoch; /* epoch of its first occurrence in the buffer */
+    int32_t epochPos;    /* the key's last position before its last epoch */
+    Block* epochBlk;     /* where the occurrences of that epoch begin */
+    uint8_t* epochAt;
+    uint8_t epochEntry; /* 1: they begin an entry; 0: they go on with one */
+    uint8_t kind;
+    uint8_t type;
+    uint8_t records;
+    uint8_t stop;
+    uint8_t pad[3];
+    uint8_t* bytes() { return reinterpret_cast<uint8_t*>(this + 1); }
+    const uint8_t* bytes() const { return reinterpret_cast<const uint8_t*>(this + 1); }
+    /* The bytes the chain holds in b (the tail's up to the cursor). */
+    uint32_t fill(const Block* b) const { return b == tail ? uint32_t(w - tail->bytes()) : b->used; }
+};
+static_assert(sizeof(KeyEnt) % 8 == 0, "key bytes stay aligned");
+
+/* What a flush keeps of one key: the current document's occurrences. */
+struct KeptKey {
+    uint8_t group, kind, type, records, stop;
+    uint16_t len;
+    std::vector<uint8_t> bytes; /* zero-padded to eight */
+    std::vector<int32_t> pos;
+};
+
+inline uint64_t mix(uint64_t h, uint64_t w) {
+    h = (h ^ w) * UINT64_C(0x9E3779B97F4A7C15);
+    return h ^ (h >> 29);
 }
 
-/* Key bytes of a 'V' record: the six head bytes, then the bytes of its
- * continuation records; every continuation but the last holds 22. */
-inline uint32_t vKeyLen(const HvkPattern* p) {
-    uint32_t h = recsOf(p);
-    if (h == 1) return 6;
-    return 6 + 22 * (h - 2) + p[h - 1].b[1];
+inline uint64_t word(const uint8_t* b) {
+    uint64_t w;
+    memcpy(&w, b, 8);
+    return w;
 }
-inline uint8_t vKeyByte(const HvkPattern* p, uint32_t d) {
-    if (d < 6) return p->b[1 + d];
-    d -= 6;
-    return p[1 + d / 22].b[2 + d % 22];
+
+/* Over the key's words (zero-padded to eight bytes). */
+inline uint64_t keyHash(uint8_t group, const uint8_t* b, uint32_t len) {
+    uint64_t h = mix(uint64_t(len) << 8 | group, word(b));
+    for (uint32_t i = 8; i < len; i += 8) h = mix(h, word(b + i));
+    return h;
 }
+
+inline bool sameWords(const uint8_t* a, const uint8_t* b, uint32_t len) {
+    for (uint32_t i = 0; i < len; i += 8)
+        if (word(a + i) != word(b + i)) return false;
+    return true;
+}
+
+inline uint64_t orderOf(const uint8_t* b) { return __builtin_bswap64(word(b)); }
+
+/* Bytes of a code that starts with b (hvk_PosCodeLen), by table. */
+struct CodeLens {
+    uint8_t v[256];
+    constexpr CodeLens() : v() {
+        for (int b = 0; b < 256; ++b)
+            v[b] = b >= 0xC0 ? 1 : b >= 0x80 ? 2 : b >= 0x40 ? 3 : b >= 0x10 ? 5 : 4;
+    }
+};
+constexpr CodeLens kCodeLen;
 
 /* The class byte of a three-byte cell as the top two bits of its key unit:
  * (class % 6) << 6, kept to eight bits, by table. */
@@ -56,201 +168,298 @@ struct ClassBits {
 };
 constexpr ClassBits kClassBits;
 
-/* Records fetched ahead of the one read in a walk through sorted pointers. */
-constexpr int32_t kAhead = 16;
-
-/* Both cache lines of a record that straddles two. */
-inline void prefetchRecord(const HvkPattern* p) {
-    __builtin_prefetch(p->b);
-    __builtin_prefetch(p->b + HVK_PATT_SIZE - 1);
+inline uint8_t* putPos(uint8_t* p, uint32_t v) {
+    if (v < 64) {
+        *p = static_cast<uint8_t>(0xC0 + v);
+        return p + 1;
+    }
+    if (v < 0x4000) {
+        p[0] = static_cast<uint8_t>(0x80 + (v >> 8));
+        p[1] = static_cast<uint8_t>(v);
+        return p + 2;
+    }
+    return hvk_PutPos(p, v);
 }
 
-/* The fixed-key sorts work on 64-bit entries: a key of up to five bytes
- * above the record's number in the buffer, so that the key is read from
- * the buffer once and the passes read only the entries. */
-constexpr int kRecBits = 24;
-static_assert(HVK_WORKBUF_LIMIT / HVK_PATT_SIZE < (INT64_C(1) << kRecBits), "a record number fits its field");
+/* Slots: a key's address with the top 16 bits of its hash above it. */
+constexpr int kTagShift = 48;
+inline uint64_t slotOf(const KeyEnt* k, uint64_t hash) {
+    return (hash & ~((uint64_t(1) << kTagShift) - 1)) | reinterpret_cast<uintptr_t>(k);
+}
+inline KeyEnt* keyOfSlot(uint64_t s) {
+    return reinterpret_cast<KeyEnt*>(static_cast<uintptr_t>(s & ((uint64_t(1) << kTagShift) - 1)));
+}
 
-struct SortRoom {
-    uint64_t* ents;   /* room for 2 n entries */
-    uint32_t* counts; /* 256 */
-    HvkPattern* start;
+}  // namespace
+
+/* The keys of the buffer. An epoch is a run of occurrences of one document
+ * in arrival order; the buffer's section counts follow from its epochs, and
+ * a flush that keeps the current document keeps the last epoch. */
+struct HvkKeyTable {
+    Slabs keyMem;                /* KeyEnt and its bytes */
+    Slabs blockMem;              /* blocks */
+    std::vector<uint64_t> slots; /* 0: empty */
+    std::vector<KeyEnt*> keys;   /* in arrival order */
+    KeyEnt* special[HVK_PATT_SPECIAL_LIMIT];
+    uint64_t slotMask = 0;
+    int64_t cap = 0;   /* bytes beyond which the table counts as full */
+    bool full = false; /* it took them */
+
+    uint32_t epoch = 0; /* the current epoch's id */
+    int32_t epochDoc = -1;
+    int32_t epochs = 0; /* epochs in the buffer */
+    int32_t firstDoc = -1;
+    int32_t prevEpochDoc = -1;
+    int32_t epochRecords = 0;
+    int32_t epochHeads = 0;
+    int32_t epochDocEnds = 0;
+    int32_t heads = 0;
+    std::vector<int32_t> docEnds;
+    std::vector<uint8_t> scratch;
+
+    HvkKeyTable() { clear(); }
+    /* The slots are there from the start, so that find needs no test. */
+    bool ready() { return !slots.empty() || growSlots(); }
+    int64_t bytes() const {
+        return keyMem.used() + blockMem.used() + int64_t(slots.size()) * 8 + int64_t(keys.capacity()) * 8;
+    }
+    void grew() { full = cap > 0 && bytes() > cap; }
+    void clear() {
+        keyMem.reset();
+        blockMem.reset();
+        keys.clear();
+        for (KeyEnt*& s : special) s = nullptr;
+        std::fill(slots.begin(), slots.end(), 0);
+        full = false;
+        epochs = 0;
+        epochDoc = firstDoc = prevEpochDoc = -1;
+        epochRecords = epochHeads = epochDocEnds = heads = 0;
+        docEnds.clear();
+    }
+
+    /* The key, made when it is new; null when memory runs out. b holds len
+     * bytes and zeros up to the next multiple of eight. */
+    KeyEnt* find(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
+                 uint32_t len);
+    /* A new key: made, and filed in slot at (its hash's) unless special. */
+    KeyEnt* added(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
+                  uint32_t len, uint64_t hash, uint64_t at);
+    KeyEnt* make(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
+                 uint32_t len);
+    bool growSlots();
+    /* Files one occurrence; false when memory runs out. */
+    bool file(KeyEnt* k, int32_t doc, int32_t pos);
+    bool newBlock(KeyEnt* k);
 };
 
-/* The records of a in a stable order by a key of `digits` bytes (at most
- * five), in least-significant-digit passes over its bytes. Byte digits keep
- * the scatter within 256 places at a time. A pass whose digit is the same
- * for every entry is skipped. */
-template <typename KeyOf>
-void sortByKey(HvkPattern** a, int32_t n, const SortRoom& room, int digits, KeyOf keyOf) {
-    if (n < 2) return;
-    uint64_t* src = room.ents;
-    uint64_t* dst = room.ents + n;
-    for (int32_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) prefetchRecord(a[i + kAhead]);
-        src[i] = (keyOf(a[i]) << kRecBits) | static_cast<uint64_t>(a[i] - room.start);
+bool HvkKeyTable::growSlots() {
+    size_t n = slots.empty() ? 4096 : slots.size() * 2;
+    std::vector<uint64_t> bigger;
+    try {
+        bigger.assign(n, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
     }
-    uint32_t* counts = room.counts;
-    for (int k = 0; k < digits; ++k) {
-        const int shift = kRecBits + 8 * k;
-        auto digit = [shift](uint64_t x) { return static_cast<uint32_t>(x >> shift) & 0xFFu; };
-        const uint32_t first = digit(src[0]);
-        bool uniform = true;
-        for (int32_t i = 1; i < n && uniform; ++i) uniform = digit(src[i]) == first;
-        if (uniform) continue;
-        memset(counts, 0, sizeof(uint32_t) * 256);
-        for (int32_t i = 0; i < n; ++i) ++counts[digit(src[i])];
-        uint32_t sum = 0;
-        for (uint32_t b = 0; b < 256; ++b) {
-            uint32_t c = counts[b];
-            counts[b] = sum;
-            sum += c;
-        }
-        for (int32_t i = 0; i < n; ++i) dst[counts[digit(src[i])]++] = src[i];
-        std::swap(src, dst);
+    uint64_t mask = n - 1;
+    for (uint64_t s : slots) {
+        if (s == 0) continue;
+        const KeyEnt* k = keyOfSlot(s);
+        uint64_t at = keyHash(k->group, k->bytes(), k->len) & mask;
+        while (bigger[at] != 0) at = (at + 1) & mask;
+        bigger[at] = s;
     }
-    const uint64_t mask = (UINT64_C(1) << kRecBits) - 1;
-    for (int32_t i = 0; i < n; ++i) a[i] = room.start + (src[i] & mask);
-}
-
-void sortByDoc(HvkPattern** a, int32_t n, const SortRoom& room) {
-    sortByKey(a, n, room, 4, [](const HvkPattern* p) { return uint64_t(uint32_t(docOf(p))); });
-}
-
-/* By the six head bytes as one big-endian number: the last four, then the
- * first two. */
-void sortBySixBytes(HvkPattern** a, int32_t n, const SortRoom& room) {
-    sortByKey(a, n, room, 4, [](const HvkPattern* p) {
-        return (uint64_t(p->b[3]) << 24) | (uint64_t(p->b[4]) << 16) | (uint64_t(p->b[5]) << 8) | p->b[6];
-    });
-    sortByKey(a, n, room, 2, [](const HvkPattern* p) { return (uint64_t(p->b[1]) << 8) | p->b[2]; });
-}
-
-/* The six head key bytes of two records are the same. */
-inline bool sameHead(const HvkPattern* p, const HvkPattern* q) {
-    uint32_t a4, b4;
-    uint16_t a2, b2;
-    memcpy(&a4, p->b + 1, 4);
-    memcpy(&b4, q->b + 1, 4);
-    memcpy(&a2, p->b + 5, 2);
-    memcpy(&b2, q->b + 5, 2);
-    return a4 == b4 && a2 == b2;
-}
-
-/* The key bytes of two 'V' records of len bytes each are the same. */
-inline bool sameVarKey(const HvkPattern* p, const HvkPattern* q, uint32_t len) {
-    if (!sameHead(p, q)) return false;
-    uint32_t h = recsOf(p);
-    for (uint32_t j = 1; j < h; ++j) {
-        uint32_t n = j + 1 < h ? 22 : len - 6 - 22 * (h - 2);
-        if (memcmp(p[j].b + 2, q[j].b + 2, n) != 0) return false;
-    }
+    slots.swap(bigger);
+    slotMask = mask;
+    grew();
     return true;
 }
 
-inline uint64_t mix(uint64_t h, uint64_t w) {
-    h = (h ^ w) * UINT64_C(0x9E3779B97F4A7C15);
-    return h ^ (h >> 29);
-}
-
-inline uint64_t varKeyHash(const HvkPattern* p, uint32_t len) {
-    uint64_t w = 0;
-    memcpy(&w, p->b + 1, 6);
-    uint64_t h = mix(len, w);
-    uint32_t recs = recsOf(p);
-    for (uint32_t j = 1; j < recs; ++j) {
-        uint32_t n = j + 1 < recs ? 22 : len - 6 - 22 * (recs - 2);
-        for (uint32_t off = 0; off < n; off += 8) {
-            w = 0;
-            memcpy(&w, p[j].b + 2 + off, n - off < 8 ? n - off : 8);
-            h = mix(h, w);
-        }
+KeyEnt* HvkKeyTable::make(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
+                          const uint8_t* b, uint32_t len) {
+    uint32_t padded = (len + 7) & ~7u;
+    bool more = false;
+    auto* k = reinterpret_cast<KeyEnt*>(keyMem.take(static_cast<uint32_t>(sizeof(KeyEnt)) + padded, &more));
+    if (k == nullptr) return nullptr;
+    try {
+        keys.push_back(k);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return h;
+    memset(k, 0, sizeof *k);
+    k->order = group == kSpecial ? type : orderOf(b);
+    k->lastDoc = -1;
+    k->epoch = k->firstEpoch = kNone;
+    k->group = group;
+    k->len = static_cast<uint16_t>(len);
+    k->kind = kind;
+    k->type = type;
+    k->records = records;
+    k->stop = stop;
+    if (padded > 0) memcpy(k->bytes(), b, padded);
+    if (more) grew();
+    return k;
 }
 
-/* Stable sort of variable keys by their whole key bytes; a key that ends
- * sorts before every key that goes on. The occurrences are grouped by key
- * in a hash table, the distinct keys are sorted once (by their first eight
- * bytes as one number, then the bytes after them, then the length), and
- * every occurrence is placed by its key's rank, so equal keys keep their
- * order and no occurrence is compared with another. starts gets a 1 where
- * each key's run begins. */
-void sortVarKeys(HvkPattern** a, int32_t n, std::vector<uint8_t>& starts) {
-    struct VKey {
-        const HvkPattern* p;
-        uint64_t hash;
-        uint64_t head; /* the first eight key bytes, big-endian, zero-padded */
-        uint32_t len;
-        uint32_t count;
-    };
-    starts.assign(static_cast<size_t>(n), 0);
-    if (n > 0) starts[0] = 1;
-    if (n < 2) return;
-    constexpr uint32_t kEmpty = UINT32_MAX;
-    std::vector<VKey> keys;
-    std::vector<uint32_t> of(static_cast<size_t>(n));
-    size_t cap = 1024;
-    std::vector<uint32_t> table(cap, kEmpty);
-    for (int32_t i = 0; i < n; ++i) {
-        const HvkPattern* p = a[i];
-        uint32_t len = vKeyLen(p);
-        uint64_t hash = varKeyHash(p, len);
-        size_t mask = cap - 1;
-        size_t at = static_cast<size_t>(hash) & mask;
-        uint32_t k;
-        for (;;) {
-            k = table[at];
-            if (k == kEmpty) break;
-            const VKey& x = keys[k];
-            if (x.hash == hash && x.len == len && sameVarKey(x.p, p, len)) break;
-            at = (at + 1) & mask;
+KeyEnt* HvkKeyTable::added(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
+                           const uint8_t* b, uint32_t len, uint64_t hash, uint64_t at) {
+    if (group == kSpecial) {
+        if (special[type] == nullptr) special[type] = make(group, kind, type, records, stop, b, 0);
+        return special[type];
+    }
+    KeyEnt* k = make(group, kind, type, records, stop, b, len);
+    if (k == nullptr) return nullptr;
+    slots[at] = slotOf(k, hash);
+    if (2 * keys.size() > slots.size() && !growSlots()) return nullptr;
+    return k;
+}
+
+inline KeyEnt* HvkKeyTable::find(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
+                                 const uint8_t* b, uint32_t len) {
+    if (group == kSpecial) {
+        if (special[type] != nullptr) return special[type];
+        return added(group, kind, type, records, stop, b, len, 0, 0);
+    }
+    const uint64_t hash = keyHash(group, b, len);
+    const uint64_t tag = hash >> kTagShift;
+    uint64_t at = hash & slotMask;
+    for (;;) {
+        uint64_t s = slots[at];
+        if (s == 0) break;
+        if ((s >> kTagShift) == tag) {
+            KeyEnt* k = keyOfSlot(s);
+            if (k->len == len && k->group == group && sameWords(k->bytes(), b, len)) return k;
         }
-        if (k == kEmpty) {
-            k = static_cast<uint32_t>(keys.size());
-            uint64_t head = 0;
-            for (uint32_t d = 0; d < 8; ++d) head = (head << 8) | (d < len ? vKeyByte(p, d) : 0);
-            keys.push_back({p, hash, head, len, 0});
-            table[at] = k;
-            if (2 * keys.size() > cap) {
-                cap *= 2;
-                table.assign(cap, kEmpty);
-                mask = cap - 1;
-                for (uint32_t j = 0; j < keys.size(); ++j) {
-                    size_t t = static_cast<size_t>(keys[j].hash) & mask;
-                    while (table[t] != kEmpty) t = (t + 1) & mask;
-                    table[t] = j;
-                }
+        at = (at + 1) & slotMask;
+    }
+    return added(group, kind, type, records, stop, b, len, hash, at);
+}
+
+bool HvkKeyTable::newBlock(KeyEnt* k) {
+    uint32_t size = kFirstBlock;
+    if (k->tail != nullptr) {
+        size = (k->tail->cap + static_cast<uint32_t>(sizeof(Block))) * 2;
+        if (size > kLargestBlock) size = kLargestBlock;
+    }
+    bool more = false;
+    auto* nb = reinterpret_cast<Block*>(blockMem.take(size, &more));
+    if (nb == nullptr) return false;
+    nb->next = nullptr;
+    nb->cap = static_cast<uint16_t>(size - sizeof(Block));
+    nb->used = 0;
+    if (k->tail == nullptr) {
+        k->head = nb;
+    } else {
+        k->tail->used = static_cast<uint16_t>(k->w - k->tail->bytes());
+        k->tail->next = nb;
+    }
+    k->tail = nb;
+    k->w = nb->bytes();
+    k->wEnd = k->w + nb->cap;
+    if (more) grew();
+    return true;
+}
+
+__attribute__((always_inline)) inline bool HvkKeyTable::file(KeyEnt* k, int32_t doc, int32_t pos) {
+    if (k->epoch != epoch) {
+        if (k->firstEpoch == kNone) k->firstEpoch = epoch;
+        k->epoch = epoch;
+        k->epochBlk = k->tail;
+        k->epochAt = k->w;
+        k->epochEntry = k->lastDoc != doc;
+        k->epochPos = k->lastDoc == doc ? k->lastPos : 0;
+    }
+    if (k->stop) return true;
+    if (doc != k->lastDoc) {
+        if (k->wEnd - k->w < int(2 * kItemMax) && !newBlock(k)) return false;
+        uint8_t* w = k->w;
+        if (doc > k->lastDoc) {
+            *w++ = kMark;
+            uint32_t d = static_cast<uint32_t>(doc - k->lastDoc);
+            while (d >= 0x80) {
+                *w++ = static_cast<uint8_t>(d | 0x80);
+                d >>= 7;
             }
+            *w++ = static_cast<uint8_t>(d);
+        } else {
+            *w++ = kMarkAbs;
+            memcpy(w, &doc, 4);
+            w += 4;
+            k->flags |= kDocsUnordered;
         }
-        of[static_cast<size_t>(i)] = k;
-        ++keys[k].count;
+        k->lastDoc = doc;
+        k->w = putPos(w, static_cast<uint32_t>(pos));
+        k->lastPos = pos;
+        return true;
     }
-    std::vector<uint32_t> order(keys.size());
-    for (uint32_t j = 0; j < order.size(); ++j) order[j] = j;
-    // Distinct keys never compare equal, so the order is the one order.
-    std::sort(order.begin(), order.end(), [&keys](uint32_t x, uint32_t y) {
-        const VKey& u = keys[x];
-        const VKey& v = keys[y];
-        if (u.head != v.head) return u.head < v.head;
-        uint32_t m = u.len < v.len ? u.len : v.len;
-        for (uint32_t d = 8; d < m; ++d) {
-            uint8_t bu = vKeyByte(u.p, d), bv = vKeyByte(v.p, d);
-            if (bu != bv) return bu < bv;
+    if (pos <= k->lastPos) {
+        if (pos < k->lastPos) k->flags |= kPosDescending;
+        if (pos < k->lastPos || k->group == kFixed) return true;
+    }
+    if (k->wEnd - k->w < int(kItemMax) && !newBlock(k)) return false;
+    k->w = putPos(k->w, static_cast<uint32_t>(pos - k->lastPos));
+    k->lastPos = pos;
+    return true;
+}
+
+namespace {
+
+HvkKeyTable* tableOf(HvkWorkArea* wa) {
+    if (wa->keys == nullptr) {
+        auto* t = new (std::nothrow) HvkKeyTable();
+        if (t != nullptr && !t->ready()) {
+            delete t;
+            t = nullptr;
         }
-        return u.len < v.len;
-    });
-    // Each key's first place in the output, in rank order.
-    std::vector<uint32_t> place(keys.size());
-    uint32_t sum = 0;
-    for (uint32_t k : order) {
-        place[k] = sum;
-        starts[sum] = 1;
-        sum += keys[k].count;
+        wa->keys = t;
     }
-    std::vector<HvkPattern*> out(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) out[place[of[static_cast<size_t>(i)]]++] = a[i];
-    std::copy(out.begin(), out.end(), a);
+    return wa->keys;
+}
+
+/* Whether need records fit: by the records, and while the table stays
+ * below its bound. */
+inline bool roomFor(const HvkWorkArea* wa, int32_t need) {
+    return wa->patt_used + int64_t(need) * HVK_PATT_SIZE <= wa->patt_size && !wa->keys->full;
+}
+
+/* A new epoch where the document changes. */
+inline void epochFor(HvkKeyTable* t, int32_t docno) {
+    if (t->epochs > 0 && docno == t->epochDoc) return;
+    if (t->epochs == 0) t->firstDoc = docno;
+    t->prevEpochDoc = t->epochDoc;
+    t->epochDoc = docno;
+    ++t->epochs;
+    ++t->epoch;
+    t->epochRecords = t->epochHeads = t->epochDocEnds = 0;
+}
+
+/* Files one occurrence of h records; the room was made. */
+__attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8_t group, uint8_t kind,
+                                                          uint8_t type, uint8_t records, uint8_t stop,
+                                                          const uint8_t* b, uint32_t len, int32_t docno,
+                                                          int32_t pos, int32_t h, HvkStatus* status) {
+    HvkKeyTable* t = wa->keys;
+    epochFor(t, docno);
+    KeyEnt* k = t->find(group, kind, type, records, stop, b, len);
+    if (k == nullptr || !t->file(k, docno, pos)) {
+        hvk_Fail(status, HVK_RC_MEMORY, 19);
+        return;
+    }
+    if (group == kSpecial && type == HVK_PATT_DOCEND) {
+        try {
+            t->docEnds.push_back(docno);
+        } catch (const std::bad_alloc&) {
+            hvk_Fail(status, HVK_RC_MEMORY, 19);
+            return;
+        }
+        ++t->epochDocEnds;
+    }
+    t->epochRecords += h;
+    ++t->epochHeads;
+    ++t->heads;
+    wa->patt_used += h * HVK_PATT_SIZE;
+    if (docno < wa->buf_high) wa->out_of_order = 1;
+    if (docno > wa->buf_high) wa->buf_high = docno;
+    if (docno < wa->buf_low) wa->buf_low = docno;
 }
 
 void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex) {
@@ -269,7 +478,11 @@ void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex) 
 }
 
 void emptyBuffer(HvkWorkArea* wa) {
-    wa->patt_fill = wa->patt_start;
+    if (wa->keys != nullptr) {
+        wa->keys->clear();
+        wa->keys->cap = 2 * int64_t(wa->patt_size) + 2 * Slabs::kSize;
+    }
+    wa->patt_used = 0;
     wa->buf_high = -1;
     wa->buf_low = HVK_NO_DOC;
     wa->doc_ends = 0;
@@ -277,61 +490,327 @@ void emptyBuffer(HvkWorkArea* wa) {
     wa->out_of_order = 0;
 }
 
+/* The entries of k in its chain up to (endBlk, endAt) (null: its end):
+ * each handed to fn(doc, codes, len). A code run that crosses blocks is
+ * gathered in scratch. */
+template <typename Fn>
+void readEntries(const KeyEnt* k, const Block* endBlk, const uint8_t* endAt, std::vector<uint8_t>& scratch,
+                 Fn fn) {
+    int64_t doc = -1;
+    int32_t entryDoc = -1;
+    bool open = false, gathered = false;
+    const uint8_t* run = nullptr; /* codes of the open entry in the current block */
+    auto close = [&](const uint8_t* end) {
+        if (gathered) {
+            scratch.insert(scratch.end(), run, end);
+            fn(entryDoc, scratch.data(), static_cast<uint32_t>(scratch.size()));
+        } else {
+            fn(entryDoc, run, static_cast<uint32_t>(end - run));
+        }
+    };
+    for (const Block* b = k->head; b != nullptr; b = b->next) {
+        const uint8_t* p = const_cast<Block*>(b)->bytes();
+        const uint8_t* e = b == endBlk ? endAt : p + k->fill(b);
+        run = p;
+        while (p < e) {
+            uint8_t x = *p;
+            if (x != kMark && x != kMarkAbs) {
+                p += kCodeLen.v[x];
+                continue;
+            }
+            if (open) close(p);
+            if (x == kMark) {
+                uint32_t d = 0;
+                int shift = 0;
+                ++p;
+                for (;;) {
+                    uint8_t y = *p++;
+                    d |= uint32_t(y & 0x7F) << shift;
+                    if (y < 0x80) break;
+                    shift += 7;
+                }
+                doc += d;
+            } else {
+                int32_t v;
+                memcpy(&v, p + 1, 4);
+                doc = v;
+                p += 5;
+            }
+            entryDoc = static_cast<int32_t>(doc);
+            open = true;
+            gathered = false;
+            run = p;
+        }
+        // The block ends: an open entry's codes may go on in the next one.
+        if (open) {
+            if (!gathered) scratch.clear();
+            gathered = true;
+            scratch.insert(scratch.end(), run, e);
+        }
+        if (b == endBlk) break;
+    }
+    if (open) fn(entryDoc, scratch.data(), static_cast<uint32_t>(scratch.size()));
+}
+
+/* Absolute positions of codes that go on from last. */
+void decodeCodes(const uint8_t* c, uint32_t len, int32_t last, std::vector<int32_t>& out) {
+    const uint8_t* e = c + len;
+    while (c < e) {
+        int n = kCodeLen.v[*c];
+        last += static_cast<int32_t>(hvk_GetPos(c, n));
+        out.push_back(last);
+        c += n;
+    }
+}
+
+/* One entry as read from a chain: its codes in a buffer. */
+struct EntryRef {
+    int32_t doc;
+    uint32_t off;
+    uint32_t len;
+};
+
+/* A key in section order: group and first eight bytes as one number. */
+struct SortEnt {
+    uint64_t order;
+    uint8_t group;
+    KeyEnt* key;
+};
+
+bool sortLess(const SortEnt& a, const SortEnt& b) {
+    if (a.group != b.group) return a.group < b.group;
+    if (a.order != b.order) return a.order < b.order;
+    const KeyEnt* u = a.key;
+    const KeyEnt* v = b.key;
+    if (u->group != kVar) return false;
+    uint32_t m = u->len < v->len ? u->len : v->len;
+    if (m > 8) {
+        int c = memcmp(u->bytes() + 8, v->bytes() + 8, m - 8);
+        if (c != 0) return c < 0;
+    }
+    return u->len < v->len;
+}
+
+/* The occurrences of k's last epoch, as positions. */
+void epochPositions(const KeyEnt* k, std::vector<int32_t>& out, std::vector<uint8_t>& rest) {
+    rest.clear();
+    bool at = k->epochBlk == nullptr;
+    for (const Block* b = k->head; b != nullptr; b = b->next) {
+        const uint8_t* p = const_cast<Block*>(b)->bytes();
+        const uint8_t* e = p + k->fill(b);
+        if (!at && b == k->epochBlk) {
+            at = true;
+            p = k->epochAt;
+        }
+        if (at) rest.insert(rest.end(), p, e);
+    }
+    const uint8_t* c = rest.data();
+    uint32_t len = static_cast<uint32_t>(rest.size());
+    if (k->epochEntry && len > 0) {
+        // Past the mark and its document.
+        uint32_t skip = 5;
+        if (c[0] == kMark) {
+            skip = 1;
+            while (c[skip++] & 0x80) {
+            }
+        }
+        c += skip;
+        len -= skip;
+    }
+    decodeCodes(c, len, k->epochPos, out);
+}
+
+/* Hands the buffer to the sink; keep: the last epoch stays out of it. */
+void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
+    HvkKeyTable* t = wa->keys;
+    HvkWriteRun writes;  // one signal-mask change for all its writes
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "hvk_PattFlush start", "", 0);
+        hvk_TraceFlush();
+    }
+    wa->sections_written = 'Y';
+
+    const int32_t flushedEpochs = t->epochs - (keep ? 1 : 0);
+    HvkSectionInfo info = {};
+    info.xindex = wa->target_xindex == 'Y' ? 'Y' : 'N';
+    info.first_doc = t->firstDoc;
+    info.high_doc = keep ? t->prevEpochDoc : t->epochDoc;
+    info.low_doc = wa->buf_low;
+    info.docs = flushedEpochs - (t->firstDoc == wa->prev_flush_doc ? 1 : 0);
+    info.heads = t->heads - (keep ? t->epochHeads : 0);
+    int64_t used = wa->patt_used - (keep ? int64_t(t->epochRecords) * HVK_PATT_SIZE : 0);
+    showFlush(wa, static_cast<int32_t>((used + 0xFFFFF) / 0x100000), info.high_doc, info.xindex == 'Y');
+    hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
+    std::vector<SortEnt> order;
+    try {
+        order.reserve(t->keys.size());
+        for (KeyEnt* k : t->keys) order.push_back({k->order, k->group, k});
+    } catch (const std::bad_alloc&) {
+        hvk_Fail(status, HVK_RC_MEMORY, 101);
+        return;
+    }
+    std::sort(order.begin(), order.end(), sortLess);
+    hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
+    hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
+
+    HvkSectionSink* sink = wa->sink;
+    if (sink == nullptr) {
+        hvk_Fail(status, HVK_RC_UNEXPECTED, 34);
+        return;
+    }
+    sink->sectionBegin(wa, info, status);
+    std::vector<EntryRef> sorted;
+    std::vector<uint8_t> codes;
+    for (size_t i = 0; i < order.size() && status->retcode == 0; ++i) {
+        const KeyEnt* k = order[i].key;
+        const bool kept = keep && k->epoch == t->epoch;
+        if (kept && k->firstEpoch == t->epoch) continue;  // the current document's alone
+        const Block* endBlk = kept ? k->epochBlk : nullptr;
+        const uint8_t* endAt = kept ? k->epochAt : nullptr;
+        HvkSectionKey sk = {};
+        sk.kind = k->kind;
+        sk.type = k->group == kVar ? HVK_PATT_KEY : k->type;
+        sk.records = k->records;
+        sk.stopword = k->stop;
+        sk.length = k->group == kSpecial ? 0 : k->len;
+        sk.bytes = k->bytes();
+        sink->keyBegin(sk, status);
+        if (status->retcode != 0) break;
+        int32_t docs = 0;
+        if (!k->stop) {
+            if (k->flags & kPosDescending) {
+                hvk_Fail(status, HVK_RC_UNEXPECTED, 23);
+                break;
+            }
+            int32_t prev = -1;
+            auto emit = [&](int32_t doc, const uint8_t* c, uint32_t len) {
+                if (status->retcode != 0) return;
+                if (doc <= prev) {
+                    hvk_Fail(status, HVK_RC_UNEXPECTED, 22);
+                    return;
+                }
+                sink->docCodes(doc, doc - prev, c, len, status);
+                prev = doc;
+                ++docs;
+            };
+            if (k->flags & kDocsUnordered) {
+                // Documents that arrived out of order: their entries by
+                // document, equal ones in arrival order.
+                sorted.clear();
+                codes.clear();
+                readEntries(k, endBlk, endAt, t->scratch, [&](int32_t doc, const uint8_t* c, uint32_t len) {
+                    sorted.push_back({doc, static_cast<uint32_t>(codes.size()), len});
+                    codes.insert(codes.end(), c, c + len);
+                });
+                std::stable_sort(sorted.begin(), sorted.end(),
+                                 [](const EntryRef& a, const EntryRef& b) { return a.doc < b.doc; });
+                for (const EntryRef& en : sorted) emit(en.doc, codes.data() + en.off, en.len);
+            } else {
+                readEntries(k, endBlk, endAt, t->scratch, emit);
+            }
+            if (status->retcode != 0) break;
+        }
+        sink->keyEnd(docs, status);
+    }
+    if (status->retcode == 0) sink->sectionEnd(wa, status);
+    if (status->retcode != 0) {
+        if (hvk_TraceOn()) {
+            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush error end", status,
+                          12);
+            hvk_TraceFlush();
+        }
+        return;
+    }
+    wa->prev_flush_doc = info.high_doc;
+
+    // What stays: the current document's occurrences, filed again.
+    std::vector<KeptKey> stay;
+    const int32_t keptRecords = t->epochRecords, keptHeads = t->epochHeads, keptEnds = t->epochDocEnds;
+    const int32_t keptDoc = t->epochDoc;
+    std::vector<int32_t> ends;
+    try {
+        if (keep) {
+            for (const KeyEnt* k : t->keys) {
+                if (k->epoch != t->epoch) continue;
+                KeptKey kk{k->group, k->kind, k->type, k->records, k->stop, k->len, {}, {}};
+                kk.bytes.assign(k->bytes(), k->bytes() + ((k->len + 7) & ~7u));
+                if (!k->stop) epochPositions(k, kk.pos, codes);
+                stay.push_back(std::move(kk));
+            }
+            if (keptEnds > 0) ends.assign(t->docEnds.end() - keptEnds, t->docEnds.end());
+        }
+    } catch (const std::bad_alloc&) {
+        hvk_Fail(status, HVK_RC_MEMORY, 19);
+        return;
+    }
+    const uint32_t epochId = t->epoch;
+    emptyBuffer(wa);
+    if (keep) {
+        t->epoch = epochId - 1;
+        epochFor(t, keptDoc);
+        for (KeptKey& kk : stay) {
+            // The table is empty: each is new, at its first epoch.
+            kk.bytes.resize(kk.bytes.size() + 8, 0);
+            const uint32_t len = kk.len;
+            KeyEnt* k = t->find(kk.group, kk.kind, kk.type, kk.records, kk.stop, kk.bytes.data(), len);
+            bool ok = k != nullptr;
+            if (ok && kk.stop) ok = t->file(k, keptDoc, 1);
+            for (size_t j = 0; ok && j < kk.pos.size(); ++j) ok = t->file(k, keptDoc, kk.pos[j]);
+            if (!ok) {
+                hvk_Fail(status, HVK_RC_MEMORY, 19);
+                return;
+            }
+        }
+        t->docEnds = ends;
+        t->epochRecords = keptRecords;
+        t->epochHeads = keptHeads;
+        t->heads = keptHeads;
+        t->epochDocEnds = keptEnds;
+        wa->patt_used = keptRecords * HVK_PATT_SIZE;
+    }
+    hvk_ShowProgress(&wa->timing, " . ", 1, 'N', wa->display);
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush end", status, 12);
+        hvk_TraceFlush();
+    }
+}
+
 }  // namespace
 
-int hvk_PattCompare(const HvkPattern* a, const HvkPattern* b) {
-    int c = memcmp(a->b + 1, b->b + 1, 6);
-    if (c != 0) return c;
-    uint32_t ha = recsOf(a), hb = recsOf(b);
-    for (uint32_t j = 1; j < ha && j < hb; ++j) {
-        uint32_t la = a[j].b[1], lb = b[j].b[1];
-        c = memcmp(a[j].b + 2, b[j].b + 2, la < lb ? la : lb);
-        if (c != 0) return c;
-        if (la != lb) return la < lb ? -1 : 1;
-    }
-    return ha == hb ? 0 : (ha < hb ? -1 : 1);
+void HvkSectionSink::docCodes(int32_t docno, int32_t delta, const uint8_t* codes, uint32_t len,
+                              HvkStatus* st) {
+    std::vector<int32_t> pos;
+    decodeCodes(codes, len, 0, pos);
+    docEntry(docno, delta, pos.data(), static_cast<uint32_t>(pos.size()), st);
 }
 
 int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype, HvkStatus* status) {
-    while (freeRecords(wa) < need) {
-        auto* start = reinterpret_cast<HvkPattern*>(wa->patt_start);
-        auto* fill = reinterpret_cast<HvkPattern*>(wa->patt_fill);
-        HvkPattern* found = nullptr;
-        for (HvkPattern* p = fill; p > start;) {
-            --p;
-            if (p->b[0] == 'C' || docOf(p) == docno) continue;
-            found = p;
-            break;
-        }
-        if (found != nullptr) {
-            // Flush the earlier documents, keep the current one.
-            HvkPattern* split = found + recsOf(found);
-            size_t kept = static_cast<size_t>(fill - split);
-            wa->patt_fill = reinterpret_cast<uint8_t*>(split);
-            hvk_PattFlush(wa, status);
-            if (status->retcode != 0) {
-                wa->patt_fill = reinterpret_cast<uint8_t*>(fill);
-                return status->retcode;
-            }
-            memmove(wa->patt_start, split, kept * HVK_PATT_SIZE);
-            wa->patt_fill = wa->patt_start + kept * HVK_PATT_SIZE;
+    HvkKeyTable* t = tableOf(wa);
+    if (t == nullptr) {
+        hvk_Fail(status, HVK_RC_MEMORY, 19);
+        return status->retcode;
+    }
+    while (!roomFor(wa, need)) {
+        // Documents before the current one: flushed, the current one kept.
+        bool earlier = t->epochs > 0 && (t->epochDoc != docno || t->epochs > 1);
+        if (earlier) {
+            bool keep = t->epochDoc == docno;
+            memset(status, 0, sizeof *status);
+            flushBuffer(wa, keep, status);
+            if (status->retcode != 0) return status->retcode;
             wa->buf_high = docno;
             wa->buf_low = docno;
-            int32_t ends = 0;
-            for (auto* p = start; p < start + kept; p += recsOf(p))
-                if (p->b[0] != 'V' && p->b[7] == HVK_PATT_DOCEND) ++ends;
-            wa->doc_ends = ends + (newtype == HVK_PATT_DOCEND ? 1 : 0);
+            wa->doc_ends = (keep ? t->epochDocEnds : 0) + (newtype == HVK_PATT_DOCEND ? 1 : 0);
             continue;
         }
         int64_t size = wa->patt_size, step = wa->patt_step;
         if (step > 0 && 2 * size < kLimit && step < kLimit && 2 * size + step < kLimit) {
-            int32_t rc = hvk_WorkBufGrow(static_cast<int32_t>(size + step), &wa->patt_start, &wa->patt_limit,
-                                         &wa->patt_fill, 0, status);
-            if (rc != 0) return rc;
             wa->patt_size = static_cast<int32_t>(size + step);
+            t->cap = 2 * int64_t(wa->patt_size) + 2 * Slabs::kSize;
+            t->grew();
             continue;
         }
-        if (wa->patt_fill == wa->patt_start) {  // one pattern larger than the whole buffer
+        if (wa->patt_used == 0) {  // one pattern larger than the whole buffer
             hvk_Fail(status, HVK_RC_WORK_DATA, 296);
             return status->retcode;
         }
@@ -345,15 +824,43 @@ int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t n
 
 void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docno, int32_t pos,
                  int32_t length, HvkStatus* status) {
-    bool keyed = type == HVK_PATT_KEY || type == HVK_PATT_RAW || type == HVK_PATT_STOP;
+    // Words of three-byte cells and n-grams of six bytes, most of a text's
+    // occurrences, first: the same checks and keys as the general way below.
+    if ((type == HVK_PATT_KEY || type == HVK_PATT_STOP) && wa->keys != nullptr && key != nullptr && pos > 0 &&
+        pos <= HVK_DOCLEN_MAX && static_cast<uint32_t>(docno) <= HVK_DOCNO_MAX) {
+        alignas(8) uint8_t kb[HVK_KEY_MAX + 16];
+        if (length > 0 && wa->cell_size == 3 && wa->unit_size == 2 && length <= HVK_KEY_MAX / 2) {
+            const int32_t h = length <= 2 ? 1 : (2 * length + 15) / 22 + 1;
+            if (!roomFor(wa, h) && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
+            const uint8_t* cell = key;
+            for (int32_t c = 0; c < length; ++c, cell += 3) {
+                kb[2 * c] = cell[0];
+                kb[2 * c + 1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
+            }
+            uint32_t n = 2 * static_cast<uint32_t>(length);
+            memset(kb + n, 0, 8);
+            if (n < 6) n = 6;
+            fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(h),
+                           type == HVK_PATT_STOP ? 1 : 0, kb, n, docno, pos, h, status);
+            return;
+        }
+        if (length <= 0 && type == HVK_PATT_KEY && (wa->fixed_len >= 6 || wa->fixed_len <= 0)) {
+            if (!roomFor(wa, 1) && hvk_PattMakeRoom(wa, docno, 1, type, status) != 0) return;
+            memset(kb, 0, 8);
+            memcpy(kb, key, 6);
+            fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, 1, status);
+            return;
+        }
+    }
+    const bool keyed = type == HVK_PATT_KEY || type == HVK_PATT_RAW || type == HVK_PATT_STOP;
     if (!(type <= 32 || type == HVK_PATT_DOCEND || keyed)) {
         hvk_Fail(status, HVK_RC_PARAM, 14);
         return;
     }
     int32_t f = wa->cell_size > 0 ? wa->cell_size : 2;
-    int32_t e = wa->unit_size > 0 ? wa->unit_size : 2;
+    const int32_t e = wa->unit_size > 0 ? wa->unit_size : 2;
     if (type == HVK_PATT_RAW) f = e;
-    if (docno < 0 || docno > HVK_DOCNO_MAX) {
+    if (static_cast<uint32_t>(docno) > HVK_DOCNO_MAX) {
         hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
         return;
     }
@@ -361,88 +868,86 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
         hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, pos);
         return;
     }
-    int64_t g = keyed && pos > 0 && length > 0 ? int64_t(length) * f : 0;
-    int64_t keybytes = g * e / f;
+    const bool var = keyed && pos > 0 && length > 0;
+    const int64_t g = var ? int64_t(length) * f : 0;
+    const int64_t keybytes = var ? int64_t(length) * e : 0;  // g * e / f
     // The vocabulary index frames every key in a buffer of this size.
     if (keybytes > HVK_KEY_MAX) {
         hvk_Fail(status, HVK_RC_PARAM, 40);
         return;
     }
-    int32_t h = g <= 6 ? 1 : static_cast<int32_t>((keybytes + 15) / 22 + 1);
+    const int32_t h = g <= 6 ? 1 : static_cast<int32_t>((keybytes + 15) / 22 + 1);
     if (type == HVK_PATT_DOCEND) {
         ++wa->doc_ends;
         ++wa->run_docs;
     }
-    if (freeRecords(wa) < h && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
+    if (wa->keys == nullptr && tableOf(wa) == nullptr) {
+        hvk_Fail(status, HVK_RC_MEMORY, 19);
+        return;
+    }
+    if (!roomFor(wa, h) && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
 
-    auto* rec = reinterpret_cast<HvkPattern*>(wa->patt_fill);
-    if (h == 1)  // most records: a size the compiler writes inline
-        memset(rec, 0, sizeof(HvkPattern));
-    else
-        memset(rec, 0, sizeof(HvkPattern) * static_cast<size_t>(h));
-    rec->b[16] = type == HVK_PATT_STOP ? 2 : 1;
-    memcpy(rec->b + 8, &docno, 4);
-    memcpy(rec->b + 12, &pos, 4);
-    if (g == 0) {
-        rec->b[7] = type;
-        if (type == HVK_PATT_KEY) {
-            rec->b[0] = 'F';
+    alignas(8) uint8_t kb[HVK_KEY_MAX + 16];
+    const uint8_t stop = type == HVK_PATT_STOP ? 1 : 0;
+    if (!var) {
+        if (type == HVK_PATT_KEY || type == HVK_PATT_RAW) {
+            memset(kb, 0, 8);
             if (key) {
-                size_t n = wa->fixed_len > 0 && wa->fixed_len <= 6 ? static_cast<size_t>(wa->fixed_len) : 6;
-                if (n == 4)  // two-cell keys of two-byte cells
-                    memcpy(rec->b + 1, key, 4);
-                else if (n == 6)
-                    memcpy(rec->b + 1, key, 6);
+                if (type == HVK_PATT_RAW || wa->fixed_len == 6 || wa->fixed_len <= 0 || wa->fixed_len > 6)
+                    memcpy(kb, key, 6);
+                else if (wa->fixed_len == 4)
+                    memcpy(kb, key, 4);
                 else
-                    memcpy(rec->b + 1, key, n);
+                    memcpy(kb, key, static_cast<size_t>(wa->fixed_len));
             }
-        } else if (type == HVK_PATT_RAW) {
-            rec->b[0] = 'D';
-            rec->b[7] = HVK_PATT_KEY;
-            if (key) memcpy(rec->b + 1, key, 6);
+            if (type == HVK_PATT_KEY)
+                fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, h, status);
+            else
+                fileOccurrence(wa, kChar, 'D', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, h, status);
         } else {
-            rec->b[0] = wa->plain_kind ? wa->plain_kind : 'D';
+            uint8_t kind = wa->plain_kind ? wa->plain_kind : 'D';
+            fileOccurrence(wa, kSpecial, kind, type, 1, stop, nullptr, 0, docno, pos, h, status);
         }
-    } else if (e == f) {
-        rec->b[0] = 'V';
-        rec->b[7] = static_cast<uint8_t>(h);
-        size_t n = static_cast<size_t>(g);
-        size_t head = n < 6 ? n : 6;
-        memcpy(rec->b + 1, key, head);
-        const uint8_t* src = key + head;
-        n -= head;
-        for (int32_t j = 1; j < h; ++j) {
-            size_t part = n < 22 ? n : 22;
-            rec[j].b[0] = 'C';
-            rec[j].b[1] = static_cast<uint8_t>(part);
-            memcpy(rec[j].b + 2, src, part);
-            src += part;
-            n -= part;
-        }
+        return;
+    }
+    uint32_t n;
+    if (e == f) {
+        n = static_cast<uint32_t>(g);
+        memcpy(kb, key, n);
     } else {
         // Cells of f bytes become key units of e (2) bytes.
-        rec->b[0] = 'V';
-        rec->b[7] = static_cast<uint8_t>(h);
-        auto unitAt = [&](int32_t c, uint8_t* out) {
-            const uint8_t* cell = key + static_cast<size_t>(c) * f;
-            out[0] = cell[0];
-            out[1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
-        };
-        int32_t c = 0;
-        int32_t headc = length < 6 / e ? length : 6 / e;
-        for (int32_t i = 0; i < headc; ++i) unitAt(c++, rec->b + 1 + i * e);
-        for (int32_t j = 1; j < h; ++j) {
-            int32_t left = length - c;
-            int32_t take = left < 22 / e ? left : 22 / e;
-            rec[j].b[0] = 'C';
-            rec[j].b[1] = static_cast<uint8_t>(take * e);
-            for (int32_t i = 0; i < take; ++i) unitAt(c++, rec[j].b + 2 + i * e);
+        n = 0;
+        const uint8_t* cell = key;
+        for (int32_t c = 0; c < length; ++c, cell += f) {
+            kb[n] = cell[0];
+            kb[n + 1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
+            n += 2;
         }
     }
-    wa->patt_fill += static_cast<size_t>(h) * HVK_PATT_SIZE;
-    if (docno < wa->buf_high) wa->out_of_order = 1;
-    if (docno > wa->buf_high) wa->buf_high = docno;
-    if (docno < wa->buf_low) wa->buf_low = docno;
+    // A key of up to six bytes is its six head bytes; the words of the
+    // table's compares end in zeros.
+    memset(kb + n, 0, 8);
+    if (n < 6) n = 6;
+    fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(h), stop, kb, n, docno, pos, h, status);
+}
+
+void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status) {
+    if (docno < 0 || docno > HVK_DOCNO_MAX) {
+        hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
+        return;
+    }
+    if (pos < 1 || pos > HVK_DOCLEN_MAX) {
+        hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, pos);
+        return;
+    }
+    if (wa->keys == nullptr && tableOf(wa) == nullptr) {
+        hvk_Fail(status, HVK_RC_MEMORY, 19);
+        return;
+    }
+    if (!roomFor(wa, 1) && hvk_PattMakeRoom(wa, docno, 1, 'D', status) != 0) return;
+    alignas(8)
+        uint8_t kb[8] = {static_cast<uint8_t>(number >> 8), 14, static_cast<uint8_t>(number), 14, 0, 0, 0, 0};
+    fileOccurrence(wa, kChar, 'D', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, 1, status);
 }
 
 void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
@@ -451,215 +956,31 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
         hvk_Fail(status, HVK_RC_HANDLE, 16);
         return;
     }
-    if (wa->patt_fill == wa->patt_start) return;
-    HvkWriteRun writes;  // one signal-mask change for all its writes
-    if (hvk_TraceOn()) {
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "hvk_PattFlush start", "", 0);
-        hvk_TraceFlush();
-    }
-    auto* start = reinterpret_cast<HvkPattern*>(wa->patt_start);
-    auto* fill = reinterpret_cast<HvkPattern*>(wa->patt_fill);
-    wa->sections_written = 'Y';
+    if (wa->keys == nullptr || wa->keys->epochs == 0) return;
+    flushBuffer(wa, false, status);
+}
 
-    HvkSectionInfo info = {};
-    info.xindex = wa->target_xindex == 'Y' ? 'Y' : 'N';
-    int32_t heads = 0;
-    int32_t prev = wa->prev_flush_doc;
-    int32_t docs = 0;
-    HvkPattern* lastHead = nullptr;
-    for (HvkPattern* p = start; p < fill; p += recsOf(p)) {
-        if (heads == 0) info.first_doc = docOf(p);
-        ++heads;
-        lastHead = p;
-        if (docOf(p) != prev) {
-            ++docs;
-            prev = docOf(p);
-        }
-    }
-    info.high_doc = lastHead ? docOf(lastHead) : -1;
-    info.low_doc = wa->buf_low;
-    info.docs = docs;
-    info.heads = heads;
-    int64_t used = wa->patt_fill - wa->patt_start;
-    showFlush(wa, static_cast<int32_t>((used + 0xFFFFF) / 0x100000), info.high_doc, info.xindex == 'Y');
+void hvk_PattEmpty(HvkWorkArea* wa) { emptyBuffer(wa); }
 
-    if (heads >= wa->sort_cap) {
-        free(wa->sort);
-        wa->sort = static_cast<HvkPattern**>(malloc(sizeof(HvkPattern*) * static_cast<size_t>(heads + 1)));
-        if (wa->sort == nullptr) {
-            wa->sort_cap = 0;
-            hvk_Fail(status, HVK_RC_MEMORY, 19);
-            return;
-        }
-        wa->sort_cap = heads + 1;
+const int32_t* hvk_PattDocEnds(const HvkWorkArea* wa, int32_t* n) {
+    if (wa->keys == nullptr) {
+        *n = 0;
+        return nullptr;
     }
-    HvkPattern** a = wa->sort;
-    int32_t front = 0;
-    for (HvkPattern* p = start; p < fill; p += recsOf(p)) {
-        uint8_t kind = p->b[0];
-        if (kind == 'V' || kind == 'F') continue;
-        if (p->b[7] < HVK_PATT_SPECIAL_LIMIT || kind == 'D') {
-            a[front++] = p;
-            continue;
-        }
-        hvk_Fail(status, HVK_RC_UNEXPECTED, 20);
-        return;
-    }
-    hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
-    auto* tmp = static_cast<uint64_t*>(malloc(sizeof(uint64_t) * 2 * static_cast<size_t>(heads + 1)));
-    auto* counts = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * 256));
-    if (tmp == nullptr || counts == nullptr) {
-        free(tmp);
-        free(counts);
-        hvk_Fail(status, HVK_RC_MEMORY, 101);
-        return;
-    }
-    const SortRoom room{tmp, counts, start};
-    bool ooo = wa->out_of_order != 0;
-    if (ooo) sortByDoc(a, front, room);
-    sortByKey(a, front, room, 1, [](const HvkPattern* p) { return uint64_t(p->b[7]); });
-    int32_t dstart = 0;
-    while (dstart < front && a[dstart]->b[7] < HVK_PATT_SPECIAL_LIMIT) ++dstart;
-    if (ooo) sortByDoc(a + dstart, front - dstart, room);
-    sortBySixBytes(a + dstart, front - dstart, room);
+    *n = static_cast<int32_t>(wa->keys->docEnds.size());
+    return wa->keys->docEnds.data();
+}
 
-    int32_t fstart = front, fend = front;
-    int32_t vback = heads;
-    for (HvkPattern* p = start; p < fill; p += recsOf(p)) {
-        if (p->b[0] == 'F') {
-            if (fend >= vback) break;
-            a[fend++] = p;
-        } else if (p->b[0] == 'V') {
-            if (vback <= fend) break;
-            a[--vback] = p;
-        }
-    }
-    if (fend != vback) {
-        free(tmp);
-        free(counts);
-        hvk_Fail(status, HVK_RC_UNEXPECTED, 21);
-        return;
-    }
-    for (int32_t i = vback, j = heads - 1; i < j; ++i, --j) {
-        HvkPattern* t = a[i];
-        a[i] = a[j];
-        a[j] = t;
-    }
-    if (ooo) sortByDoc(a + fstart, fend - fstart, room);
-    sortBySixBytes(a + fstart, fend - fstart, room);
-    hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
-    if (ooo) sortByDoc(a + vback, heads - vback, room);
-    free(counts);
-    free(tmp);
-    std::vector<uint8_t> varStarts;  // 1 where a variable key begins
-    sortVarKeys(a + vback, heads - vback, varStarts);
-    hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
-
-    HvkSectionSink* sink = wa->sink;
-    if (sink == nullptr) {
-        hvk_Fail(status, HVK_RC_UNEXPECTED, 34);
-        return;
-    }
-    sink->sectionBegin(wa, info, status);
-    std::vector<int32_t> positions;
-    std::vector<uint8_t> keybytes;
-    int32_t keyDocs = 0, curDoc = -1, lastPos = 0;
-    const HvkPattern* prevRec = nullptr;
-    int group = -1;
-    auto groupOf = [&](int32_t i) { return i < dstart ? 0 : (i < front ? 1 : (i < fend ? 2 : 3)); };
-    // docEntry carries the delta of the document it closes.
-    int32_t pendingDelta = 0;
-    for (int32_t i = 0; i < heads && status->retcode == 0; ++i) {
-        if (i + kAhead < heads) prefetchRecord(a[i + kAhead]);
-        const HvkPattern* p = a[i];
-        int g = groupOf(i);
-        bool newKey;
-        if (prevRec == nullptr || g != group) {
-            newKey = true;
-        } else if (g < 3) {
-            newKey = p->b[7] != prevRec->b[7] || (p->b[7] >= HVK_PATT_SPECIAL_LIMIT && !sameHead(p, prevRec));
-        } else {
-            newKey = varStarts[static_cast<size_t>(i - vback)] != 0;
-        }
-        if (newKey) {
-            if (prevRec != nullptr) {
-                if (prevRec->b[16] != 2 && curDoc >= 0)
-                    sink->docEntry(curDoc, pendingDelta, positions.data(),
-                                   static_cast<uint32_t>(positions.size()), status);
-                if (status->retcode == 0) sink->keyEnd(prevRec->b[16] == 2 ? 0 : keyDocs, status);
-                if (status->retcode != 0) break;
-            }
-            group = g;
-            HvkSectionKey k = {};
-            k.kind = p->b[0];
-            k.type = g == 3 ? HVK_PATT_KEY : p->b[7];
-            k.records = static_cast<uint8_t>(recsOf(p));
-            k.stopword = p->b[16] == 2 ? 1 : 0;
-            keybytes.clear();
-            if (g == 3) {
-                uint32_t len = vKeyLen(p);
-                for (uint32_t d = 0; d < len; ++d) keybytes.push_back(vKeyByte(p, d));
-            } else if (g > 0) {
-                keybytes.assign(p->b + 1, p->b + 7);
-            }
-            k.bytes = keybytes.data();
-            k.length = static_cast<uint32_t>(keybytes.size());
-            sink->keyBegin(k, status);
-            if (status->retcode != 0) break;
-            keyDocs = 0;
-            curDoc = -1;
-            positions.clear();
-            lastPos = 0;
-        }
-        int32_t d = docOf(p);
-        if (d != curDoc) {
-            if (curDoc >= 0 && prevRec->b[16] != 2) {
-                sink->docEntry(curDoc, pendingDelta, positions.data(),
-                               static_cast<uint32_t>(positions.size()), status);
-                if (status->retcode != 0) break;
-            }
-            if (d <= curDoc) {
-                hvk_Fail(status, HVK_RC_UNEXPECTED, 22);
-                break;
-            }
-            pendingDelta = d - curDoc;  // first document of a key: d + 1
-            curDoc = d;
-            positions.clear();
-            lastPos = 0;
-            ++keyDocs;
-        }
-        int32_t ps = posOf(p);
-        if (ps < lastPos) {
-            hvk_Fail(status, HVK_RC_UNEXPECTED, 23);
-            break;
-        }
-        bool skip = p->b[16] == 2 || (p->b[0] == 'F' && ps == lastPos);
-        if (!skip) {
-            positions.push_back(ps);
-            lastPos = ps;
-        }
-        prevRec = p;
-    }
-    if (status->retcode == 0 && prevRec != nullptr) {
-        if (prevRec->b[16] != 2 && curDoc >= 0)
-            sink->docEntry(curDoc, pendingDelta, positions.data(), static_cast<uint32_t>(positions.size()),
-                           status);
-        if (status->retcode == 0) sink->keyEnd(prevRec->b[16] == 2 ? 0 : keyDocs, status);
-    }
-    if (status->retcode == 0) sink->sectionEnd(wa, status);
-    if (status->retcode != 0) {
-        if (hvk_TraceOn()) {
-            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush error end", status,
-                          12);
-            hvk_TraceFlush();
-        }
-        return;
-    }
-    wa->prev_flush_doc = prev;
+bool hvk_PattTableAlloc(HvkWorkArea* wa) {
+    hvk_PattTableFree(wa);
+    if (tableOf(wa) == nullptr) return false;
     emptyBuffer(wa);
-    hvk_ShowProgress(&wa->timing, " . ", 1, 'N', wa->display);
-    if (hvk_TraceOn()) {
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush end", status, 12);
-        hvk_TraceFlush();
-    }
+    return true;
+}
+
+int64_t hvk_PattTableBytes(const HvkWorkArea* wa) { return wa->keys != nullptr ? wa->keys->bytes() : 0; }
+
+void hvk_PattTableFree(HvkWorkArea* wa) {
+    delete wa->keys;
+    wa->keys = nullptr;
 }

@@ -1,19 +1,28 @@
-/* Pattern collection, sort and flush.
+/* The key table of a creation run: every key occurrence is filed under its
+ * key as it arrives, and a flush hands the keys, sorted, to the section sink.
  *
- * Pattern record (24 bytes, in arrival order in the buffer):
- *   head:          0 kind ('V', 'F', 'D' or the plain key kind of special
- *                  records), 1-6 first key bytes, 7 record count of a 'V'
- *                  key or the type character, 8-11 document number, 12-15
- *                  position (host order), 16 2 for a stop word else 1.
- *   continuation:  0 'C', 1 bytes held (1..22), 2-23 key bytes.
- * Records of type below 41 are special: their key is the type character.
+ * Keys: special keys (type character below 41; their kind is the part's
+ * plain kind), character keys 'D' and fixed keys 'F' (six bytes), variable
+ * keys 'V' (the six head bytes, then up to 22 bytes a continuation record:
+ * a key of up to six bytes is its six head bytes). Each key keeps the
+ * entries of its documents in arrival order in a chain of blocks of its
+ * own: a mark with the document (0x20 and the difference to the key's
+ * previous document, or 0x21 and the number when it is lower), then the
+ * positions as posting codes (hvkcoder.h: 0x11..0x3f starts no code). A
+ * fixed key's repeated position is filed once.
  *
- * A flush sorts the buffer by pointer (stable radix passes, and variable
- * keys grouped by key and placed by the rank of their key) and hands the
- * keys in section order to the work area's section sink: special keys,
- * character keys 'D', fixed keys 'F' (each by their six bytes), then
- * variable keys (a prefix before its extensions); within a key documents
- * ascend and positions keep their arrival order. */
+ * The buffer is measured in the 24-byte pattern records the occurrences
+ * would take (a head record, and for a variable key its continuation
+ * records), so that flushes fall where the pool setting puts them: the
+ * sections, and so the files, do not depend on how the table stores its
+ * keys. The table itself takes a fraction of that (about a quarter for
+ * text); should it reach twice the pool, it counts as full.
+ *
+ * A flush sorts the keys (not the occurrences) and hands them in section
+ * order to the work area's section sink: special keys, character keys,
+ * fixed keys (each by their six bytes), then variable keys (a prefix before
+ * its extensions); within a key documents ascend and positions keep their
+ * arrival order. */
 #ifndef HVKPATT_H
 #define HVKPATT_H
 
@@ -21,20 +30,22 @@
 
 #include "hvkcrun.h"
 
-#define HVK_PATT_SPECIAL_LIMIT 41 /* byte 7 below this: a special record */
+#define HVK_PATT_SPECIAL_LIMIT 41 /* type below this: a special key */
 #define HVK_PATT_DOCEND '&'
 #define HVK_PATT_KEY ')'
 #define HVK_PATT_RAW '*'
 #define HVK_PATT_STOP '+'
 #define HVK_KEY_MAX 768 /* longest key text the X-index can hold */
 
+struct HvkKeyTable;
+
 /* One section as the sink sees it. */
 struct HvkSectionInfo {
-    int32_t high_doc;  /* document number of the last head record */
-    int32_t first_doc; /* document number of the first head record */
-    int32_t low_doc;   /* lowest document number of the section */
+    int32_t high_doc;  /* document number of the last occurrence */
+    int32_t first_doc; /* document number of the first occurrence */
+    int32_t low_doc;   /* lowest document number of the buffer */
     int32_t docs;      /* documents of the section */
-    int32_t heads;     /* head records */
+    int32_t heads;     /* occurrences */
     char xindex;       /* 'Y': documents are key numbers */
 };
 
@@ -58,16 +69,31 @@ public:
     /* One document of the current key: delta to the key's previous document
      * (document + 1 for the first), its positions in order. */
     virtual void docEntry(int32_t docno, int32_t delta, const int32_t* pos, uint32_t npos, HvkStatus* st) = 0;
+    /* The same with the positions as posting codes (len bytes, at least
+     * one position); by default decoded and handed to docEntry. */
+    virtual void docCodes(int32_t docno, int32_t delta, const uint8_t* codes, uint32_t len, HvkStatus* st);
     virtual void keyEnd(int32_t docs, HvkStatus* st) = 0;
     virtual void sectionEnd(HvkWorkArea* wa, HvkStatus* st) = 0;
 };
 
 void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docno, int32_t pos,
                  int32_t length, HvkStatus* status);
+/* A character key 'D' for a delimiter or field number: its head is
+ * (number >> 8, 14, number & 255, 14, 0, 0). */
+void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status);
 /* Sorts the buffer and hands it to the sink as one section; empties the
  * buffer. Clears the status on entry; an empty buffer does nothing. */
 void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status);
-int hvk_PattCompare(const HvkPattern* a, const HvkPattern* b);
+/* Forgets what the buffer holds, without a section. */
+void hvk_PattEmpty(HvkWorkArea* wa);
+/* The documents of the document-end occurrences the buffer holds, in
+ * arrival order; *n gets their number. */
+const int32_t* hvk_PattDocEnds(const HvkWorkArea* wa, int32_t* n);
+/* The work area's key table, made empty; false when memory runs out. */
+bool hvk_PattTableAlloc(HvkWorkArea* wa);
+/* Bytes the key table takes now. */
+int64_t hvk_PattTableBytes(const HvkWorkArea* wa);
+void hvk_PattTableFree(HvkWorkArea* wa);
 
 /* Makes room for need records (flushing earlier documents or growing the
  * buffer); 0, or the status's return code. */

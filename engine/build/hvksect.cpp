@@ -59,9 +59,8 @@ void hvk_DocBlockFlush(HvkIndexDesc* d, uint8_t* block, int32_t* fill, HvkStatus
     *fill = 0;
 }
 
-void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint8_t* block, int32_t* fill,
-                      HvkStatus* status) {
-    uint32_t len = (uint32_t)(enc->cursor - enc->base);
+void hvk_DocEntryEmitBytes(HvkIndexDesc* d, uint32_t delta, const uint8_t* codes, uint32_t len,
+                           uint8_t* block, int32_t* fill, HvkStatus* status) {
     if (len == 0) return;
     uint8_t header[HVK_HEADER_MAX];
     int32_t hs = (int32_t)(hvk_PutHeader(header, delta, len) - header);
@@ -72,13 +71,31 @@ void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint
     }
     if (whole < HVK_DOC_BLOCK) {
         memcpy(block + *fill, header, (size_t)hs);
-        memcpy(block + *fill + hs, enc->base, len);
+        memcpy(block + *fill + hs, codes, len);
         *fill += (int32_t)whole;
         d->storePos += whole;
         return;
     }
     hvk_FileWrite(header, hs, d, status);
-    if (status->retcode == 0) hvk_FileWrite(enc->base, (int32_t)len, d, status);
+    if (status->retcode == 0) hvk_FileWrite(codes, (int32_t)len, d, status);
+}
+
+void hvk_DocBytesEmit(HvkIndexDesc* d, const uint8_t* bytes, uint32_t n, uint8_t* block, int32_t* fill,
+                      HvkStatus* status) {
+    if (n == 0) return;
+    if (*fill + (int64_t)n <= HVK_DOC_BLOCK - 1) {
+        memcpy(block + *fill, bytes, n);
+        *fill += (int32_t)n;
+        d->storePos += n;
+        return;
+    }
+    hvk_DocBlockFlush(d, block, fill, status);
+    if (status->retcode == 0) hvk_FileWrite(bytes, (int32_t)n, d, status);
+}
+
+void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint8_t* block, int32_t* fill,
+                      HvkStatus* status) {
+    hvk_DocEntryEmitBytes(d, delta, enc->base, (uint32_t)(enc->cursor - enc->base), block, fill, status);
 }
 
 // ---- key records and the basic information ----------------------------------

@@ -40,6 +40,12 @@ void hvk_EncodePosition(HvkPostEncoder* enc, int32_t position, HvkStatus* status
 /* One document entry with the encoder's bytes; nothing for an empty encoder. */
 void hvk_DocEntryEmit(HvkIndexDesc* d, HvkPostEncoder* enc, uint32_t delta, uint8_t* block, int32_t* fill,
                       HvkStatus* status);
+/* The same with len position bytes of the posting code. */
+void hvk_DocEntryEmitBytes(HvkIndexDesc* d, uint32_t delta, const uint8_t* codes, uint32_t len,
+                           uint8_t* block, int32_t* fill, HvkStatus* status);
+/* Entries as they are: n bytes behind the entries before them. */
+void hvk_DocBytesEmit(HvkIndexDesc* d, const uint8_t* bytes, uint32_t n, uint8_t* block, int32_t* fill,
+                      HvkStatus* status);
 /* Writes what the block holds (the section's end). */
 void hvk_DocBlockFlush(HvkIndexDesc* d, uint8_t* block, int32_t* fill, HvkStatus* status);
 

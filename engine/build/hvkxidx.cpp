@@ -74,12 +74,7 @@ void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc
     snprintf(msg, sizeof msg, "%s", wa->part_name ? wa->part_name : "");
     hvk_ShowProgress(&wa->timing, msg, 1, 'T', wa->display);
     hvk_ShowProgress(&wa->timing, " X_start...", 1, 'N', wa->display);
-    wa->patt_fill = wa->patt_start;
-    wa->buf_high = -1;
-    wa->buf_low = HVK_NO_DOC;
-    wa->doc_ends = 0;
-    wa->doclist_built = 0;
-    wa->out_of_order = 0;
+    hvk_PattEmpty(wa);
     wa->prev_flush_doc = -1;
     wa->levels_used = 1;
     wa->levels[0].count = 0;

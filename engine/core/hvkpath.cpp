@@ -23,6 +23,21 @@ int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name) {
     return 0;
 }
 
+size_t hvk_TextCat(char* out, size_t cap, const char* a, const char* b, const char* c) {
+    size_t total = 0;
+    for (const char* t : {a, b, c}) {
+        if (t == nullptr) continue;
+        const size_t n = strlen(t);
+        if (cap > 0 && total < cap - 1) {
+            const size_t room = cap - 1 - total;
+            memmove(out + total, t, n < room ? n : room);
+        }
+        total += n;
+    }
+    if (cap > 0) out[total < cap - 1 ? total : cap - 1] = '\0';
+    return total;
+}
+
 bool hvk_PathIsBareName(const char* name) {
     return name[0] != '\0' && strchr(name, '/') == nullptr && strcmp(name, ".") != 0 &&
            strcmp(name, "..") != 0;

@@ -12,6 +12,12 @@
  * when the result does not fit. */
 int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name);
 
+/* The texts a, b and c one after the other into out (cap bytes), cut to
+ * fit and NUL-terminated as snprintf(out, cap, "%s%s%s", a, b, c) would
+ * write them; returns the length they take whole. Null b or c: none. No
+ * format is parsed: paths are made so for every search. */
+size_t hvk_TextCat(char* out, size_t cap, const char* a, const char* b = nullptr, const char* c = nullptr);
+
 /* A bare file name: not empty, no directory part, not "." or "..". */
 bool hvk_PathIsBareName(const char* name);
 

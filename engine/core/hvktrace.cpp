@@ -11,8 +11,10 @@ std::atomic<const HvkTraceSink*> g_sink{nullptr};
 // Without an installed sink the engine traces into the process's trace
 // instance under the key "tvx" (switched on by TVX_TRACE_ACTIVE).
 std::once_flag g_instanceOnce;
+std::atomic<bool> g_instanceTried{false};  // the once call done: no call again
 
 void ensureInstance() {
+    if (g_instanceTried.load(std::memory_order_acquire)) return;
     std::call_once(g_instanceOnce, [] {
         try {
             zolTraceCreateInstance("tvx", nullptr);
@@ -20,6 +22,7 @@ void ensureInstance() {
             // No memory for the instance: tracing stays off.
         }
     });
+    g_instanceTried.store(true, std::memory_order_release);
 }
 }  // namespace
 

@@ -232,10 +232,50 @@ CHvkPostBuffer::~CHvkPostBuffer() {
     free(m_skipDocs);
     free(m_skipOffs);
     free(m_skipOut);
-    free(m_bytes);
+    if (!m_borrowed) free(m_bytes);
+}
+
+void CHvkPostBuffer::borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs,
+                            uint32_t count, const HvkHeldRuns* runs) {
+    m_runs = runs != nullptr && !runs->at.empty() ? runs : nullptr;
+    m_runNext = 0;
+    if (!m_borrowed) free(m_bytes);
+    m_borrowed = true;
+    m_bytes = m_cursor = const_cast<uint8_t*>(bytes);
+    m_end = m_bytes + n;
+    m_capacity = (int32_t)n;
+    m_jumpDocs = docs;
+    m_jumpOffs = offs;
+    m_jumpCount = count;
+    m_jumpAt = 0;
+    m_prev = -1;
+    m_posLeft = 0;
+    m_curPos = 0;
+    m_ordinal = 0;
+    m_needsMore = m_deletedFound = m_moreInput = 0;
+    m_skipCount = 0;
+}
+
+void CHvkPostBuffer::ownBytes(bool keep) {
+    const size_t n = keep ? (size_t)(m_end - m_bytes) : 0;
+    const size_t cur = keep ? (size_t)(m_cursor - m_bytes) : 0;
+    const size_t cap = std::max<size_t>(n, kInitialBlock);
+    auto* own = static_cast<uint8_t*>(malloc(cap));
+    if (own == nullptr) hvk_Throw(HVK_RC_MEMORY, 3301);
+    if (n > 0) memcpy(own, m_bytes, n);
+    m_borrowed = false;
+    m_bytes = own;
+    m_cursor = own + cur;
+    m_end = own + n;
+    m_capacity = (int32_t)cap;
+    m_jumpDocs = m_jumpOffs = nullptr;
+    m_jumpCount = m_jumpAt = 0;
+    m_runs = nullptr;
+    m_runNext = 0;
 }
 
 void CHvkPostBuffer::reset() {
+    unborrow(false);
     m_cursor = m_end = m_bytes;
     m_prev = -1;
     m_count = 0;
@@ -250,6 +290,7 @@ void CHvkPostBuffer::reset() {
 }
 
 void CHvkPostBuffer::rewind() {
+    m_jumpAt = 0;
     m_cursor = m_bytes;
     m_prev = -1;
     m_curPos = 0;
@@ -258,6 +299,7 @@ void CHvkPostBuffer::rewind() {
 }
 
 void CHvkPostBuffer::grow(uint32_t minCapacity) {
+    unborrow();
     int64_t want = std::max<int64_t>((int64_t)minCapacity + 1, (int64_t)m_capacity + kGrowStep);
     if (want > INT32_MAX) hvk_Throw(HVK_RC_MEMORY, 3302);
     ptrdiff_t cur = m_cursor - m_bytes, end = m_end - m_bytes;
@@ -268,6 +310,7 @@ void CHvkPostBuffer::grow(uint32_t minCapacity) {
 }
 
 uint8_t* CHvkPostBuffer::makeRoom(uint32_t n) {
+    unborrow();
     uint32_t keep = unread();
     if (m_cursor != m_bytes) {
         memmove(m_bytes, m_cursor, keep);
@@ -282,6 +325,7 @@ uint8_t* CHvkPostBuffer::makeRoom(uint32_t n) {
 
 void CHvkPostBuffer::appendRaw(const uint8_t* data, uint32_t len) {
     if (len == 0) return;
+    unborrow();
     if ((uint64_t)held() + len > (uint64_t)m_capacity) grow(held() + len);
     memcpy(m_end, data, len);
     m_end += len;
@@ -303,6 +347,8 @@ void CHvkPostBuffer::skipEntry(uint32_t hdr, uint32_t len, int32_t doc) {
 // nextDoc without deletions: the walk over the entries in locals, the
 // short headers decoded in place. A partial buffer stops where fewer than
 // HVK_HEADER_AHEAD bytes are held, so the walk tests that once, as a limit.
+// kStart: the entry found is started from the header the walk decoded.
+template <bool kStart>
 int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     const uint8_t* c = m_cursor;
     const uint8_t* const e = m_end;
@@ -311,17 +357,17 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     int64_t prev = m_prev;
     int32_t found = HVK_DOC_END;
     bool stopped = false;
+    uint32_t len = 0;
     while (c < lim) {
         const uint8_t x = c[0];
         uint32_t gap;
-        size_t step;
+        int hdr;
         if (x >= 16 && (x & 15) != 0) {
             gap = x >> 4;
-            step = 1 + (x & 15u);
+            len = x & 15u;
+            hdr = 1;
         } else {
             const size_t avail = (size_t)(e - c);
-            uint32_t len;
-            int hdr;
             if (x >= 16 && avail >= 2 && c[1] >= 16) {
                 gap = x >> 4;
                 len = c[1];
@@ -342,8 +388,8 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
                 gap = g;
                 len = l;
             }
-            step = (size_t)hdr + len;
         }
+        const size_t step = (size_t)hdr + len;
         if (step > (size_t)(e - c)) {
             m_needsMore = 1;
             stopped = true;
@@ -358,6 +404,10 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
         if (doc >= target) {
             found = (int32_t)doc;
             stopped = true;
+            if (kStart) {
+                c += hdr;
+                prev = doc;
+            }
             break;
         }
         c += step;
@@ -365,6 +415,11 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     }
     m_cursor = const_cast<uint8_t*>(c);
     m_prev = (int32_t)prev;
+    if (kStart && found != HVK_DOC_END) {
+        m_posLeft = len;
+        m_curPos = 0;
+        m_ordinal = 0;
+    }
     if (stopped) return found;
     m_needsMore = m_moreInput;
     if (!m_moreInput) {
@@ -374,7 +429,18 @@ int32_t CHvkPostBuffer::nextDocPlain(int32_t target) {
     return HVK_DOC_END;
 }
 
-int32_t CHvkPostBuffer::nextDoc(int32_t target) {
+int32_t CHvkPostBuffer::nextDoc(int32_t target) { return seekDoc<false>(target); }
+
+int32_t CHvkPostBuffer::nextDocStarted(int32_t target) {
+    const int32_t d = seekDoc<true>(target);
+    // The check of the first position code a peek at it would make.
+    if (d != HVK_DOC_END && m_posLeft > 0 && (uint32_t)hvk_PosCodeLen(*m_cursor) > m_posLeft)
+        hvk_Throw(HVK_RC_UNEXPECTED, 3306);
+    return d;
+}
+
+template <bool kStart>
+int32_t CHvkPostBuffer::seekDoc(int32_t target) {
     m_needsMore = 0;
     m_deletedFound = 0;
     if (m_posLeft > 0) {
@@ -393,7 +459,24 @@ int32_t CHvkPostBuffer::nextDoc(int32_t target) {
             }
         }
     }
-    if (m_delCount == 0) return nextDocPlain(target);
+    if (m_jumpAt < m_jumpCount && m_delCount == 0 && m_jumpDocs[m_jumpAt] < (uint32_t)target) {
+        // The last jump point below target, when it lies ahead.
+        const uint32_t* hit =
+            std::lower_bound(m_jumpDocs + m_jumpAt, m_jumpDocs + m_jumpCount, (uint32_t)target);
+        const size_t k = (size_t)(hit - m_jumpDocs) - 1;
+        m_jumpAt = (uint32_t)k + 1;
+        if ((int32_t)m_jumpDocs[k] > m_prev) {
+            m_prev = (int32_t)m_jumpDocs[k];
+            m_cursor = m_bytes + m_jumpOffs[k];
+        }
+    }
+    if (m_delCount == 0) return nextDocPlain<kStart>(target);
+    const int32_t d = nextDocDeleting(target);
+    if (kStart && d != HVK_DOC_END) startEntry(3306);
+    return d;
+}
+
+int32_t CHvkPostBuffer::nextDocDeleting(int32_t target) {
     bool keptPassed = false;
     while (m_cursor < m_end) {
         size_t avail = (size_t)(m_end - m_cursor);
@@ -514,26 +597,105 @@ int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     return HVK_POS_END;
 }
 
+// Per first byte of a position code: its length and the largest value a
+// code of that length holds.
+struct PosCodeShape {
+    uint8_t len[256];
+    uint32_t most[256];
+    constexpr PosCodeShape() : len(), most() {
+        for (int b = 0; b < 256; ++b) {
+            len[b] = b >= 0xC0 ? 1 : b >= 0x80 ? 2 : b >= 0x40 ? 3 : b >= 0x10 ? 5 : 4;
+            most[b] = b >= 0xC0   ? 0x3fu
+                      : b >= 0x80 ? 0x3fffu
+                      : b >= 0x40 ? 0x3fffffu
+                      : b >= 0x10 ? 0xffffffffu
+                                  : 0x0fffffffu;
+        }
+    }
+};
+constexpr PosCodeShape kPosCode;
+
+// The position codes of [p, end): how many (*n) and the largest sum their
+// values could make; false when the last code runs past end.
+static bool codeBound(const uint8_t* p, const uint8_t* end, int32_t* n, uint64_t* most) {
+    *n = 0;
+    *most = 0;
+    while (p < end) {
+        *most += kPosCode.most[*p];
+        p += kPosCode.len[*p];
+        ++*n;
+    }
+    return p == end;
+}
+
+void CHvkPostBuffer::entryDone(const uint8_t* end, int32_t taken) {
+    m_cursor = const_cast<uint8_t*>(end);
+    m_posLeft = 0;
+    m_ordinal += taken;
+    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+}
+
+// Those below the limit are those in a range without a lower end.
 int32_t CHvkPostBuffer::countRest(int64_t limit) {
+    int32_t beyond = 0;
+    return countRange(INT64_MIN, limit, &beyond);
+}
+
+int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     if (m_posLeft == 0) startEntry(3313);
     const uint8_t* p = m_cursor;
     const uint8_t* const end = p + m_posLeft;
     int64_t cur = m_curPos;
-    int32_t taken = 0, below = 0;
-    while (p < end) {
-        uint32_t v;
-        if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
-        cur += v;
-        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
-        ++taken;
-        if (cur < limit) ++below;
+    int32_t taken = 0, in = 0;
+    // An entry untouched whose run a held list counted: when its first
+    // position is not below lo and its last below hi, all of them.
+    if (m_runs != nullptr && m_ordinal == 0 && cur == 0) {
+        const uint32_t off = (uint32_t)(p - m_bytes);
+        const std::vector<uint32_t>& at = m_runs->at;
+        // Entries are mostly counted in list order: the run after the last
+        // one looked up is tried first.
+        size_t from = m_runNext;
+        if (from > at.size() || (from > 0 && at[from - 1] >= off)) from = 0;
+        auto hit = at.begin() + (ptrdiff_t)from;
+        if (hit != at.end() && *hit < off) hit = std::lower_bound(hit + 1, at.end(), off);
+        m_runNext = (size_t)(hit - at.begin()) + (hit != at.end() && *hit == off ? 1 : 0);
+        const uint8_t* f = p;
+        uint32_t first = 0;
+        if (hit != at.end() && *hit == off && takePosCode(f, end, first)) {
+            const size_t i = (size_t)(hit - at.begin());
+            if ((int64_t)first >= lo && (int64_t)m_runs->last[i] < hi) {
+                m_curPos = (int32_t)m_runs->last[i];
+                entryDone(end, (int32_t)m_runs->count[i]);
+                return (int32_t)m_runs->count[i];
+            }
+        }
     }
-    m_cursor = const_cast<uint8_t*>(end);
-    m_posLeft = 0;
-    m_curPos = (int32_t)cur;
-    m_ordinal += taken;
-    if (m_cursor >= m_end) m_needsMore = m_moreInput;
-    return below;
+    // As countRest: when the first position is not below lo and the largest
+    // values the codes could hold keep the last one below hi, every
+    // position lies in the range.
+    uint64_t most = 0;
+    const uint8_t* f = p;
+    uint32_t first = 0;
+    if (codeBound(p, end, &taken, &most) && taken > 0 && takePosCode(f, end, first) &&
+        cur + (int64_t)first >= lo && (int64_t)(cur + most) < hi && cur + (int64_t)most < HVK_POS_END) {
+        in = taken;
+    } else {
+        taken = 0;
+        while (p < end) {
+            uint32_t v;
+            if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+            cur += v;
+            if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+            ++taken;
+            if (cur >= hi)
+                ++*beyond;
+            else if (cur >= lo)
+                ++in;
+        }
+        m_curPos = (int32_t)cur;
+    }
+    entryDone(end, taken);
+    return in;
 }
 
 void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {
@@ -554,11 +716,8 @@ void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {
         o[taken++] = (int32_t)cur;
     }
     out->resize(from + (size_t)taken);
-    m_cursor = const_cast<uint8_t*>(end);
-    m_posLeft = 0;
     m_curPos = (int32_t)cur;
-    m_ordinal += taken;
-    if (m_cursor >= m_end) m_needsMore = m_moreInput;
+    entryDone(end, taken);
 }
 
 int32_t CHvkPostBuffer::peekPos(int32_t target) {
@@ -578,6 +737,7 @@ int32_t CHvkPostBuffer::peekPos(int32_t target) {
 
 void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc) {
     if (len == 0) return;
+    unborrow();
     uint32_t gap, elen;
     int hdr = hvk_GetHeader(run, len, &gap, &elen);
     if (hdr == 0 || (uint64_t)hdr + elen > len) hvk_Throw(HVK_RC_INTEGRITY, HVK_EC_ENTRY_DAMAGED);
@@ -592,6 +752,7 @@ void CHvkPostBuffer::appendRun(const uint8_t* run, uint32_t len, int32_t firstDo
 
 void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc, int32_t* order) {
     if (count <= 0) return;
+    unborrow();
     if ((uint32_t)count > m_combCap) {
         uint32_t cap = ((uint32_t)count + kCombineStep - 1) / kCombineStep * kCombineStep;
         m_combFirst = regrow(m_combFirst, cap, 3308);
@@ -657,6 +818,7 @@ void CHvkPostBuffer::combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc
 }
 
 void CHvkPostBuffer::copyFrom(const CHvkPostBuffer& o) {
+    unborrow(false);
     uint32_t n = o.held();
     if (n > (uint32_t)m_capacity) grow(n);
     memcpy(m_bytes, o.m_bytes, n);

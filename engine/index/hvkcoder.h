@@ -77,21 +77,36 @@ int hvk_PosCodeLen(uint8_t first);
 uint32_t hvk_GetPos(const uint8_t* p, int len);
 
 /* ---- posting buffer ---- */
+/* The position runs of a held list's larger entries: the offset of each
+ * one's positions (ascending), their number and the last position. */
+struct HvkHeldRuns {
+    std::vector<uint32_t> at, count, last;
+};
+
 class CHvkPostBuffer : public CHvkObject {
 public:
     CHvkPostBuffer();
+    /* Without bytes of its own until it borrows or is written to. */
+    struct NoBytes {};
+    explicit CHvkPostBuffer(NoBytes) {}
     ~CHvkPostBuffer() override;
 
     void reset();
     uint8_t* makeRoom(uint32_t n);
     void grow(uint32_t minCapacity);
     int32_t nextDoc(int32_t target);
+    /* nextDoc, and the entry of the document found started: its positions
+     * are at the cursor (m_posLeft bytes of them). */
+    int32_t nextDocStarted(int32_t target);
     int32_t nextPos(int32_t target, uint8_t* endFlag);
     /* The entry's positions left, as nextPos would give them one by one. */
     void restPos(std::vector<int32_t>* out);
     /* How many of the entry's positions left lie below limit; they are then
      * all taken. */
     int32_t countRest(int64_t limit);
+    /* How many of the entry's positions left lie in [lo, hi); those at or
+     * above hi are added to *beyond. They are then all taken. */
+    int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);
@@ -99,6 +114,12 @@ public:
     void combine(CHvkPostBuffer** inputs, int32_t count, int32_t doc, int32_t* order);
     void copyFrom(const CHvkPostBuffer& other);
     void loadSkipTable(uint32_t n, const uint8_t* stored);
+    /* Reads n bytes of whole entries in place (a held list): they stay the
+     * caller's and must outlive the reading; docs[i] is the document of an
+     * entry and offs[i] the offset of the entry after it, both ascending
+     * (count may be 0). Writing to the buffer, or reset, gives them up. */
+    void borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs, uint32_t count,
+                const HvkHeldRuns* runs = nullptr);
     const uint8_t* buildSkipTable(uint32_t* outSize);
     uint8_t* entryShortfall(uint32_t* outCount);
 
@@ -149,10 +170,22 @@ public:
 private:
     /* Decodes the header at the cursor; throws when it or its entry lies past the end. */
     void startEntry(int32_t errcode);
+    /* The current entry's positions are taken up to end (taken of them). */
+    void entryDone(const uint8_t* end, int32_t taken);
     void consumeCode(int32_t errcode, uint32_t* value, const uint8_t** at = nullptr);
+    template <bool kStart>
+    int32_t seekDoc(int32_t target);
+    template <bool kStart>
     int32_t nextDocPlain(int32_t target);
+    int32_t nextDocDeleting(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
     bool inDeletions(int32_t doc);
+    /* Back to bytes of its own after borrow: a copy of the borrowed ones
+     * (keep) or none. */
+    void unborrow(bool keep = true) {
+        if (m_borrowed) ownBytes(keep);
+    }
+    void ownBytes(bool keep);
 
     uint8_t* m_bytes = nullptr;
     int32_t m_capacity = 0;
@@ -179,6 +212,13 @@ private:
     int32_t* m_combFirst = nullptr;
     int32_t* m_combDiff = nullptr;
     const uint8_t** m_combAt = nullptr;
+    bool m_borrowed = false;
+    const uint32_t* m_jumpDocs = nullptr; /* a borrowed list's jump points */
+    const uint32_t* m_jumpOffs = nullptr;
+    uint32_t m_jumpCount = 0;
+    uint32_t m_jumpAt = 0;               /* the points before it lie at or below m_prev */
+    const HvkHeldRuns* m_runs = nullptr; /* a borrowed list's position runs */
+    size_t m_runNext = 0;                /* where the next run is looked for first */
 };
 
 /* ---- leaf reader ---- */

@@ -31,7 +31,8 @@ bool fits(const char* dir, const char* name) {
 }  // namespace
 
 void hvk_MoveJournalPath(const char* dir, const char* name, char* out, size_t cap) {
-    snprintf(out, cap, "%s/%s%%moved", dir, name);
+    const size_t n = hvk_TextCat(out, cap, dir, "/", name);
+    if (n < cap) hvk_TextCat(out + n, cap - n, "%moved");
 }
 
 bool hvk_MoveJournalTarget(const char* journal, char* target, size_t cap) {
@@ -59,14 +60,14 @@ const char* hvk_IndexReadNameKnown(const char* dir, const char* name, char* buf,
         char target[HVK_IDX_PATH];
         hvk_MoveJournalPath(dir, name, probe, sizeof probe);
         if (hvk_Access(probe, 0) != 0 || !hvk_MoveJournalTarget(probe, target, sizeof target) ||
-            hvk_Access(target, 0) != 0 || (size_t)snprintf(buf, cap, "%s%%moved", name) >= cap)
+            hvk_Access(target, 0) != 0 || hvk_TextCat(buf, cap, name, "%moved") >= cap)
             return name;
         return buf;
     }
-    snprintf(probe, sizeof probe, "%s%%commit", live);
+    hvk_TextCat(probe, sizeof probe, live, "%commit");
     if (hvk_Access(probe, 0) != 0) return name;
-    snprintf(probe, sizeof probe, "%s%%old", live);
-    if (hvk_Access(probe, 0) != 0 || (size_t)snprintf(buf, cap, "%s%%old", name) >= cap) return name;
+    hvk_TextCat(probe, sizeof probe, live, "%old");
+    if (hvk_Access(probe, 0) != 0 || hvk_TextCat(buf, cap, name, "%old") >= cap) return name;
     return buf;
 }
 
@@ -106,7 +107,7 @@ void hvk_IndexDescSet(HvkIndexDesc* d, const char* name, const char* dirs, uint8
     d->generation = supp ? HVK_GEN_SUPP : HVK_GEN_MAIN;
     d->subPart = subPart;
     memcpy(d->letters, letters, 4);
-    snprintf(d->partName, sizeof d->partName, "%s", partName ? partName : "");
+    hvk_TextCat(d->partName, sizeof d->partName, partName ? partName : "");
     if (tab != nullptr) {
         const char* alt = tab + 1;
         if (strlen(alt) >= HVK_IDX_TEXT || !fits(alt, name)) {

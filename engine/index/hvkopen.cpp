@@ -18,6 +18,7 @@ namespace {
 
 // Bytes a held file keeps of what it read, per file.
 constexpr uint32_t kKeptReadBytes = 1u << 20;
+constexpr uint64_t kHeldListBytes = 4u << 20; /* whole lists read in place, a posting file */
 
 bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
@@ -132,8 +133,8 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
                             const char* partName, HvkOpenKind* kind, HvkStatus* status, int32_t keyOnly) {
     bool reuse = sameText(name, oi->lastName) && sameText(dir, oi->lastDir) &&
                  memcmp(letters, oi->lastLetters, 4) == 0;
-    snprintf(oi->indexName, sizeof oi->indexName, "%s", name);
-    snprintf(oi->indexDir, sizeof oi->indexDir, "%s", dir);
+    hvk_TextCat(oi->indexName, sizeof oi->indexName, name);
+    hvk_TextCat(oi->indexDir, sizeof oi->indexDir, dir);
     memcpy(oi->letters, letters, 4);
     memset(kind->docs, 0, sizeof kind->docs);
     memset(kind->vocab, 0, sizeof kind->vocab);
@@ -226,8 +227,8 @@ int32_t hvk_SearchIndexOpen(HvkOpenIndex* oi, const char* name, const char* dir,
         kind->docsBlocksSaved[j] = kind->docs[j].blockIndex;
         kind->vocabBlocksSaved[j] = kind->vocab[j].blockIndex;
     }
-    snprintf(oi->lastName, sizeof oi->lastName, "%s", name);
-    snprintf(oi->lastDir, sizeof oi->lastDir, "%s", dir);
+    hvk_TextCat(oi->lastName, sizeof oi->lastName, name);
+    hvk_TextCat(oi->lastDir, sizeof oi->lastDir, dir);
     memcpy(oi->lastLetters, letters, 4);
     return 0;
 }
@@ -284,7 +285,7 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
         hvk_StatusSet(status, HVK_RC_NAME_LENGTH, 1403, nullptr, nullptr, 0);
         return;
     }
-    snprintf(oi->workDir, sizeof oi->workDir, "%s", workDir != nullptr ? workDir : "");
+    hvk_TextCat(oi->workDir, sizeof oi->workDir, workDir != nullptr ? workDir : "");
     // After a crash in a commit, the whole index that the commit set aside.
     // The index directory's stamp answers the read name's test of it too.
     char readName[HVK_IDX_TEXT + 8];
@@ -334,8 +335,8 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     memcpy(oi->stamps, stamps, sizeof stamps[0] * static_cast<size_t>(stampCount));
     oi->heldFlags = partFlags & 3;
     oi->heldKeyOnly = keyOnly;
-    snprintf(oi->heldName, sizeof oi->heldName, "%s", name);
-    snprintf(oi->heldDir, sizeof oi->heldDir, "%s", dir);
+    hvk_TextCat(oi->heldName, sizeof oi->heldName, name);
+    hvk_TextCat(oi->heldDir, sizeof oi->heldDir, dir);
 }
 
 void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep) {
@@ -361,6 +362,7 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
             for (HvkOpenPart* p : {&kind.docs[j], &kind.vocab[j]}) {
                 hvk_BufKeepReads(p->desc.mainFile, kKeptReadBytes);
                 hvk_PostStoreKeepReads(p->desc.store, kKeptReadBytes);
+                hvk_PostStoreHoldLists(p->desc.store, kHeldListBytes);
             }
     }
 }

@@ -263,15 +263,17 @@ void hvk_KeySetNextDoc(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, Hv
         }
         int32_t before = c->live;
         hvk_PostCursorsReorder(&c->live, k, c->order, c->readers);
-        HvkStatus first{};
-        for (int32_t i = c->live; i < before; ++i) {
-            HvkStatus st{};
-            hvk_ListReaderClose(&c->readers[c->order[i]], &st);
-            hvk_StatusKeepFirst(&first, &st);
-        }
-        if (first.retcode != 0) {
-            hvk_StatusKeepFirst(status, &first);
-            return;
+        if (c->live < before) {  // the statuses only when readers ended
+            HvkStatus first{};
+            for (int32_t i = c->live; i < before; ++i) {
+                HvkStatus st{};
+                hvk_ListReaderClose(&c->readers[c->order[i]], &st);
+                hvk_StatusKeepFirst(&first, &st);
+            }
+            if (first.retcode != 0) {
+                hvk_StatusKeepFirst(status, &first);
+                return;
+            }
         }
         if (c->live > 0 && c->readers[c->order[0]].docEnd != 'Y')
             onDocument(c);

@@ -51,18 +51,18 @@ void CHvkBufferedList::copyFrom(CHvkBufferedList& other) {
 }
 
 int CHvkBufferedList::nextDoc(int32_t target, int32_t* doc) {
-    int32_t d = m_buf->nextDoc(target);
+    int32_t d = m_buf->nextDocStarted(target);
     m_posDone = false;
     while (m_buf->needsMore()) {
         if (!hasMore()) hvk_Throw(HVK_RC_UNEXPECTED, 3271);
         readMore(false);
-        d = m_buf->nextDoc(target);
+        d = m_buf->nextDocStarted(target);
     }
     if (d == HVK_DOC_END) {
         *doc = HVK_DOC_END;
         return -1;
     }
-    if (m_buf->peekPos(0) == HVK_POS_END) m_posDone = true;
+    if (m_buf->posLeft() == 0) m_posDone = true;
     *doc = d;
     return 0;
 }
@@ -96,6 +96,23 @@ int32_t CHvkPostList::countRest(int64_t limit) {
     while (nextPos(0, &pos, &ordinal) == 0)
         if (pos < limit) ++below;
     return below;
+}
+
+int32_t CHvkPostList::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
+    int32_t pos = 0, ordinal = 0, in = 0;
+    while (nextPos(0, &pos, &ordinal) == 0) {
+        if (pos >= hi)
+            ++*beyond;
+        else if (pos >= lo)
+            ++in;
+    }
+    return in;
+}
+
+int32_t CHvkBufferedList::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
+    const int32_t in = !m_posDone && m_buf->posLeft() != 0 ? m_buf->countRange(lo, hi, beyond) : 0;
+    m_posDone = true;
+    return in;
 }
 
 int32_t CHvkBufferedList::countRest(int64_t limit) {
@@ -544,6 +561,78 @@ void CHvkSeqList::finish(HvkListDesc& d) {
     hvk_DescSetSize(d, m_written);
     m_storedSize = m_written;
     m_changed = false;
+}
+
+/* ---- held lists ---- */
+
+std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes) {
+    std::shared_ptr<HvkHeldList> h;
+    try {
+        h = std::make_shared<HvkHeldList>();
+        h->bytes = std::move(bytes);
+        const uint8_t* const b = h->bytes.data();
+        const uint8_t* const e = b + h->bytes.size();
+        const uint8_t* p = b;
+        int64_t prev = -1;
+        uint32_t entries = 0;
+        while (p < e) {
+            uint32_t gap, len;
+            const size_t avail = (size_t)(e - p);
+            const int hdr = hvk_GetHeader(p, avail, &gap, &len);
+            if (hdr == 0 || (uint64_t)hdr + len > avail) return nullptr;
+            prev += gap;
+            if (prev > HVK_DOC_MAX) return nullptr;
+            if (len >= HVK_HELD_RUN_BYTES) {
+                // The entry's positions, as a reader decodes and clamps them.
+                const uint8_t* q = p + hdr;
+                const uint8_t* const qe = q + len;
+                int64_t pos = 0;
+                uint32_t n = 0;
+                while (q < qe) {
+                    const int cl = hvk_PosCodeLen(*q);
+                    if (cl > qe - q) return nullptr;
+                    pos += hvk_GetPos(q, cl);
+                    if (pos >= HVK_POS_END) pos = HVK_POS_END - 1;
+                    q += cl;
+                    ++n;
+                }
+                h->runs.at.push_back((uint32_t)(p + hdr - b));
+                h->runs.count.push_back(n);
+                h->runs.last.push_back((uint32_t)pos);
+            }
+            p += hdr + len;
+            if (++entries % HVK_HELD_JUMP_EVERY == 0 && p < e) {
+                h->docs.push_back((uint32_t)prev);
+                h->offs.push_back((uint32_t)(p - b));
+            }
+        }
+        h->docs.shrink_to_fit();
+        h->offs.shrink_to_fit();
+        h->runs.at.shrink_to_fit();
+        h->runs.count.shrink_to_fit();
+        h->runs.last.shrink_to_fit();
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return h;
+}
+
+CHvkHeldListReader::CHvkHeldListReader(std::shared_ptr<const HvkHeldList> held, const HvkListDesc& d)
+    : CHvkBufferedList(CHvkPostBuffer::NoBytes{}), m_held(std::move(held)) {
+    HvkListDesc copy = d;
+    open(copy);
+}
+
+uint64_t CHvkHeldListReader::open(HvkListDesc& d) {
+    clearDeletions();
+    m_posDone = false;
+    m_buf->borrow(m_held->bytes.data(), (uint32_t)m_held->bytes.size(), m_held->docs.data(),
+                  m_held->offs.data(), (uint32_t)m_held->docs.size(), &m_held->runs);
+    m_buf->setDocCount(d.docCount);
+    m_buf->setLastDoc(d.lastDoc);
+    m_storedSize = m_held->bytes.size();
+    m_changed = false;
+    return m_storedSize;
 }
 
 /* ---- CHvkWindowSeqList ---- */

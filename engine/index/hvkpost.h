@@ -54,6 +54,9 @@ public:
     virtual void restPos(std::vector<int32_t>* out);
     /* How many of them lie below limit; they are then all taken. */
     virtual int32_t countRest(int64_t limit);
+    /* How many lie in [lo, hi), those at or above hi added to *beyond; they
+     * are then all taken. */
+    virtual int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond);
     virtual int32_t kind() const = 0;
     virtual void release(const HvkListDesc& d) = 0;
 };
@@ -62,6 +65,8 @@ class CHvkBufferedList : public CHvkPostList {
 public:
     CHvkBufferedList() = default;
     ~CHvkBufferedList() override;
+    /* Its buffer without bytes of its own (a reader that borrows them). */
+    explicit CHvkBufferedList(CHvkPostBuffer::NoBytes n) : m_own(n) {}
 
     void merge(CHvkPostList** inputs, int32_t count) override;
     void appendChunk(const void* chunk) override;
@@ -70,6 +75,7 @@ public:
     int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
     void restPos(std::vector<int32_t>* out) override;
     int32_t countRest(int64_t limit) override;
+    int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond) override;
 
     virtual CHvkPostBuffer* buffer() { return m_buf; }
     virtual bool hasMore() { return false; }
@@ -168,6 +174,42 @@ protected:
     uint64_t m_readPos = 0;
     bool m_readOnly = false;
     bool m_hasReadPos = false;
+};
+
+/* The bytes of one list a held store keeps, read in place by its readers,
+ * with jump points: after every HVK_HELD_JUMP_EVERY-th entry, the document
+ * of that entry and the offset of the entry after it. */
+#define HVK_HELD_JUMP_EVERY 8
+/* And for each entry of at least HVK_HELD_RUN_BYTES position bytes, the
+ * offset of its positions, their number and the last one (as a reader
+ * clamps it), so that its positions can be counted without decoding. */
+#define HVK_HELD_RUN_BYTES 16
+struct HvkHeldList {
+    std::vector<uint8_t> bytes;
+    std::vector<uint32_t> docs, offs;
+    HvkHeldRuns runs;
+    uint64_t footprint() const {
+        return bytes.capacity() + 4 * (docs.capacity() + offs.capacity() + runs.at.capacity() +
+                                       runs.count.capacity() + runs.last.capacity());
+    }
+};
+
+/* Takes over the bytes of a whole list and sets its jump points; null when
+ * its entries do not walk to its end (a plain reader then meets the damage
+ * where it lies) or memory runs out. */
+std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes);
+
+/* A reader of a held list: its buffer reads the held bytes in place. */
+class CHvkHeldListReader : public CHvkBufferedList {
+public:
+    CHvkHeldListReader(std::shared_ptr<const HvkHeldList> held, const HvkListDesc& d);
+    uint64_t open(HvkListDesc& d) override;
+    void finish(HvkListDesc& d) override { (void)d; }
+    int32_t kind() const override { return HVK_LIST_SEQ; }
+    void release(const HvkListDesc& d) override { (void)d; }
+
+private:
+    std::shared_ptr<const HvkHeldList> m_held;
 };
 
 /* Reads the file through a memory window instead of piece by piece. */

@@ -120,6 +120,11 @@ void hvk_PostStoreKeepReads(CHvkPostStore* store, uint32_t maxBytes) {
     if (s != nullptr && s->file() != nullptr) s->file()->keepReads(maxBytes);
 }
 
+void hvk_PostStoreHoldLists(CHvkPostStore* store, uint64_t maxBytes) {
+    auto* s = dynamic_cast<CHvkSeqStore*>(store);
+    if (s != nullptr) s->holdLists(maxBytes);
+}
+
 void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status) {
     if (store == nullptr) return;
     bool failed = false;
@@ -311,6 +316,28 @@ int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* stat
     }
     r->posEnd = 'Y';
     return below;
+}
+
+int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32_t* beyond,
+                                 HvkStatus* status) {
+    if (r->posEnd == 'Y') return 0;
+    int32_t in = 0;
+    if (r->pos > 0) {
+        if (r->pos >= hi)
+            ++*beyond;
+        else if (r->pos >= lo)
+            ++in;
+    }
+    if (r->blockReader != nullptr) {
+        try {
+            in += r->blockReader->countRange(static_cast<int64_t>(lo) - r->posOffset,
+                                             static_cast<int64_t>(hi) - r->posOffset, beyond);
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+        }
+    }
+    r->posEnd = 'Y';
+    return in;
 }
 
 CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status) {

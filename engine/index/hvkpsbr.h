@@ -25,6 +25,9 @@ CHvkPostStore* hvk_PostStoreCreate(HvkIndexDesc* d, const char* mode, HvkStatus*
  * posting bytes it reads, up to maxBytes (see hvk_BufKeepReads); stores of
  * the block format read as before. */
 void hvk_PostStoreKeepReads(CHvkPostStore* store, uint32_t maxBytes);
+/* Its list readers then read whole lists in place from copies the store
+ * keeps, up to maxBytes (CHvkSeqStore::holdLists); 0 keeps none. */
+void hvk_PostStoreHoldLists(CHvkPostStore* store, uint64_t maxBytes);
 /* End of update, close, delete; the first failure goes into status. Null: nothing. */
 void hvk_PostStoreRelease(CHvkPostStore* store, HvkStatus* status);
 /* Size of the store's data; 0 for null or after a failure. */
@@ -62,6 +65,10 @@ void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
 int32_t hvk_ListReaderRestPos(HvkListReader* r, std::vector<int32_t>* out, HvkStatus* status);
 /* How many of those positions lie below limit, without keeping them. */
 int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* status);
+/* How many of them, the current one among them, lie in [lo, hi); those at
+ * or above hi are added to *beyond. */
+int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32_t* beyond,
+                                 HvkStatus* status);
 void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status);
 
 /* Deletion lists of a sub-part: loaded from path kind 8; with create 0 an

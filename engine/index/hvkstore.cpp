@@ -5,8 +5,10 @@
 #include <string.h>
 #include <sys/stat.h>
 
+#include <deque>
 #include <initializer_list>
 #include <new>
+#include <unordered_map>
 
 #include "hvkown.h"
 
@@ -318,6 +320,13 @@ void CHvkXIndexStore::cancelUpdate() {
 
 /* ---- CHvkSeqStore ---- */
 
+struct CHvkSeqStore::HeldLists {
+    std::unordered_map<uint64_t, std::shared_ptr<HvkHeldList>> lists; /* by offset */
+    std::deque<uint64_t> order;                                       /* oldest first */
+    uint64_t bytes = 0;
+    uint64_t limit = 0;
+};
+
 CHvkSeqStore::CHvkSeqStore(int32_t ownsFile) {
     if (ownsFile) {
         m_file = new (std::nothrow) CHvkFile;
@@ -348,6 +357,7 @@ void CHvkSeqStore::open(const char* path, const char* mode, uint32_t windowSize,
 }
 
 void CHvkSeqStore::close() {
+    m_held.reset();
     m_list.reset();
     m_current = nullptr;
     if (m_file != nullptr) m_file->close();
@@ -372,10 +382,67 @@ CHvkPostList* CHvkSeqStore::newList() {
     return l;
 }
 
+void CHvkSeqStore::holdLists(uint64_t limit) {
+    if (limit == 0) {
+        m_held.reset();
+        return;
+    }
+    if (m_held == nullptr) m_held.reset(new (std::nothrow) HeldLists);
+    if (m_held != nullptr) m_held->limit = limit;
+}
+
+CHvkPostList* CHvkSeqStore::heldReader(const HvkListDesc& d) {
+    HeldLists& h = *m_held;
+    const uint64_t size = hvk_DescSize(d), at = hvk_DescOffset(d);
+    if (size == 0 || size > h.limit / 4 || d.docCount < 0 || m_file == nullptr) return nullptr;
+    std::shared_ptr<HvkHeldList> list;
+    auto hit = h.lists.find(at);
+    if (hit != h.lists.end() && hit->second->bytes.size() == size) {
+        list = hit->second;
+    } else {
+        // Read whole; any failure leaves the list to the plain reader.
+        std::vector<uint8_t> bytes;
+        try {
+            bytes.resize(size);
+            m_file->seek((int64_t)at, 0);
+            m_file->read(bytes.data(), (uint32_t)size);
+        } catch (const CHvkException&) {
+            return nullptr;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        list = hvk_HeldListMake(std::move(bytes));
+        if (list == nullptr) return nullptr;
+        try {
+            if (hit != h.lists.end()) {
+                h.bytes -= hit->second->footprint();
+                h.lists.erase(hit);
+            }
+            while (!h.order.empty() && h.bytes + list->footprint() > h.limit) {
+                auto old = h.lists.find(h.order.front());
+                h.order.pop_front();
+                if (old == h.lists.end()) continue;
+                h.bytes -= old->second->footprint();
+                h.lists.erase(old);
+            }
+            h.lists[at] = list;
+            h.order.push_back(at);
+            h.bytes += list->footprint();
+        } catch (const std::bad_alloc&) {
+            h.lists.erase(at);
+            h.bytes = 0;
+            for (const auto& e : h.lists) h.bytes += e.second->footprint();
+        }
+    }
+    return hvk_New<CHvkHeldListReader>(3513, std::move(list), d).release();
+}
+
 CHvkPostList* CHvkSeqStore::openListReader(const uint8_t* key) {
-    std::unique_ptr<CHvkSeqList> l = hvk_New<CHvkSeqList>(3513, m_file);
     HvkListDesc d;
     hvk_KeyToDesc(key, &d);
+    if (m_held != nullptr)
+        if (CHvkPostList* l = heldReader(d)) return l;
+    std::unique_ptr<CHvkSeqList> l = hvk_New<CHvkSeqList>(3513, m_file);
     l->open(d);
     return l.release();
 }

@@ -150,6 +150,10 @@ public:
     /* A shared store over this store's file (11/3510). */
     CHvkSharedSeqStore* clone();
     CHvkFile* file() const { return m_file; }
+    /* List readers read whole lists of up to a quarter of limit bytes in
+     * place, from copies the store keeps, up to limit bytes (the oldest
+     * copies go first); 0 keeps none. */
+    void holdLists(uint64_t limit);
 
 protected:
     virtual CHvkWindowSeqList* activeList() const { return m_list.get(); }
@@ -157,6 +161,12 @@ protected:
 
     std::unique_ptr<CHvkWindowSeqList> m_list;
     CHvkFile* m_file = nullptr; /* a shared store owns it only when m_ownsFile */
+
+private:
+    struct HeldLists;
+    /* The reader of a held list, or null when the list is not held. */
+    CHvkPostList* heldReader(const HvkListDesc& d);
+    std::unique_ptr<HeldLists> m_held;
 };
 
 /* A sequential store that reads the file of another one (or its own). */

@@ -17,7 +17,7 @@ void copyPath(char* dst, const char* src) {
         dst[0] = '\0';
         return;
     }
-    snprintf(dst, HVK_WORKPATH, "%s", src);
+    hvk_TextCat(dst, HVK_WORKPATH, src);
 }
 
 bool isDocLevel(const HvkResultEntry& e) { return e.len == 0 && e.pos == 1; }

@@ -57,6 +57,8 @@ public:
     void runSingle();
 
 private:
+    bool singleCounted() const;
+    void runSingleCounted();
     bool setUp();
     bool positionsUnneeded() const;
     void cleanUp();
@@ -629,8 +631,40 @@ void Build::runGeneral() {
     }
 }
 
+// A single word counted a document at a time (count_doc): the documents
+// and hit counts are those the loop below takes, with nothing that could
+// pass a document over or look at a hit (scope, skip callback, ranking).
+bool Build::singleCounted() const {
+    return m_batch && m_recs[0].count_doc != nullptr && m_part->scope == nullptr && !m_skipActive &&
+           m_req == nullptr && !m_freqOn;
+}
+
+// runSingle for singleCounted: each document as collectHit and countRest
+// leave it (its first hit and the rest counted), then taken.
+void Build::runSingleCounted() {
+    HvkWordResult& w = m_recs[0];
+    int32_t doc = 0;
+    while (!m_ended) {
+        int32_t hits = 0;
+        const int32_t d = w.count_doc(&w, doc, &hits, m_st);
+        if (failed() || d < 0 || d == HVK_DOC_END) return;
+        m_cur.doc = m_cur.segNo = d;
+        m_cur.fromWord = 0;
+        resetSums();
+        ++m_docs[0];
+        w.doc_hits = hits;
+        m_nhits = m_accepted = m_kept = hits;
+        take();
+        if (failed() || m_ended) return;
+        if (!docDone()) return;
+        if (d == HVK_DOC_END - 1) return;
+        doc = d + 1;
+    }
+}
+
 void Build::runSingle() {
     if (!setUp()) return;
+    if (singleCounted()) return runSingleCounted();
     HvkWordResult& w = m_recs[0];
     HvkEvalRec& own = m_ev[static_cast<size_t>(m_nodes[0].own)];
     own.avg_factor = 1.0f;

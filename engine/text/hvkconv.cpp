@@ -610,6 +610,34 @@ struct U8Ascii {
 };
 constexpr U8Ascii kU8Ascii;
 
+// The whole cells of the bytes below 0x80 (first control characters as
+// blanks, then as they are), for the runs of ASCII without special letters;
+// the fourth byte is 1 for a cell that is not a blank.
+struct U8AsciiCells {
+    uint8_t c[2][128][4];
+    constexpr U8AsciiCells() : c() {
+        for (int ctl = 0; ctl < 2; ++ctl)
+            for (int b = 0; b < 0x80; ++b) {
+                uint8_t* x = c[ctl][b];
+                x[3] = 1;
+                if (b == 0x20 || (b < 0x20 && ctl)) {
+                    x[0] = x[1] = 0x20;
+                    x[2] = HVK_CLS_BLANK;
+                    x[3] = 0;
+                } else if (b < 0x20) {
+                    x[0] = static_cast<uint8_t>(b);
+                    x[1] = '!';
+                    x[2] = HVK_CLS_NONE;
+                } else {
+                    x[0] = '!';
+                    x[1] = kU8Ascii.fold[b];
+                    x[2] = kU8Ascii.cls[b];
+                }
+            }
+    }
+};
+constexpr U8AsciiCells kU8AsciiCells;
+
 template <int cp>
 int utf8ToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out& o, const HvkSpecialAlpha* sa,
                 bool join) {
@@ -619,6 +647,28 @@ int utf8ToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out&
     const HvkSpecialAlpha* letters = join && sa && sa->count > 0 ? sa : nullptr;
     while (p < e && !o.full) {
         o.at(p);
+        // A run of ASCII up to the next map entry, by table: one cell per
+        // byte, and only the last non-blank counts for the join.
+        if (!letters && *p < 0x80) {
+            const uint8_t* lim = o.maps && o.waiting && o.due < e ? o.due : e;
+            // Each cell is stored as four bytes, the fourth overwritten next.
+            if (lim - p > (o.end - o.p - 1) / 3) lim = p + (o.end - o.p - 1) / 3;
+            const uint8_t(*tab)[4] = kU8AsciiCells.c[ctl ? 1 : 0];
+            uint8_t* w = o.p;
+            const uint8_t* q = p;
+            for (; q < lim && *q < 0x80; ++q, w += 3) std::memcpy(w, tab[*q], 4);
+            if (q > p) {
+                o.p = w;
+                if (j.point != nullptr)
+                    for (const uint8_t* r = p; r < q; ++r)
+                        if (tab[*r][3]) {
+                            j.other();
+                            break;
+                        }
+                p = q;
+                continue;
+            }
+        }
         // ASCII, most of most texts, without the general routine: the same
         // cells, and it neither joins nor reads the continuation.
         if (uint8_t b = *p; b < 0x80) {

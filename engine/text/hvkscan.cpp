@@ -137,7 +137,8 @@ enum ScanMode { kWords, kWordsDigits, kTerms };
 
 inline bool isBlankCell(const uint8_t* c, int cs) { return c[0] == 0x20 && c[cs - 1] == HVK_CLS_BLANK; }
 
-inline bool isPieceCell(const uint8_t* c, int cs, ScanMode m) {
+template <ScanMode m>
+inline bool isPieceCell(const uint8_t* c, int cs) {
     uint8_t cls = c[cs - 1];
     if (cls == 1 || cls == 2 || cls == 3) return true;
     if (m == kTerms) return false;
@@ -176,8 +177,12 @@ void turkishWord(uint8_t* from, uint8_t* to) {
     }
 }
 
-int scanCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8_t** wend, uint8_t** next,
-              ScanMode m) {
+/* One scan; fixedCs, when not 0, is the cell size (the three-byte cells of
+ * most texts get their own copy). */
+template <ScanMode m, int fixedCs>
+int scanCellsT(uint8_t* cells, const uint8_t* end, int anyCs, uint8_t** start, uint8_t** wend,
+               uint8_t** next) {
+    const int cs = fixedCs != 0 ? fixedCs : anyCs;
     if (cells >= end) {
         *wend = cells;
         return 0;
@@ -190,12 +195,14 @@ int scanCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8
         return 0;
     }
     auto fits = [&](const uint8_t* q) { return q + cs <= end; };
-    if (fits(cells) && isPieceCell(cells, cs, m)) {
+    if (fits(cells) && isPieceCell<m>(cells, cs)) {
         uint8_t* q = cells;
+        const int64_t whole = (end - cells) / cs;  // the cells that fit
+        const int most = whole < kMaxWord ? static_cast<int>(whole) : kMaxWord;
         int n = 0;
         bool latinExtA = false;  // the Turkish pass changes only such words
-        while (fits(q) && n < kMaxWord && isPieceCell(q, cs, m)) {
-            if (cs == 3) latinExtA = latinExtA || q[0] == 0xC4 || q[0] == 0xC5;
+        while (n < most && isPieceCell<m>(q, cs)) {
+            if (cs == 3) latinExtA |= static_cast<uint8_t>(q[0] - 0xC4) < 2;
             q += cs;
             ++n;
         }
@@ -213,7 +220,7 @@ int scanCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8
     }
     if (m == kTerms) {
         uint8_t* r = cells;
-        while (fits(r) && !isPieceCell(r, cs, m)) r += cs;
+        while (fits(r) && !isPieceCell<m>(r, cs)) r += cs;
         if (!fits(r)) r = e;
         *start = cells;
         *next = r;
@@ -224,7 +231,7 @@ int scanCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8
     while (fits(a) && isBlankCell(a, cs)) a += cs;
     if (!fits(a)) a = e;
     uint8_t* r = a;
-    while (fits(r) && !isPieceCell(r, cs, m)) r += cs;
+    while (fits(r) && !isPieceCell<m>(r, cs)) r += cs;
     if (!fits(r)) r = e;
     uint8_t* z = r;
     while (z - cs >= a && fits(z - cs) && isBlankCell(z - cs, cs)) z -= cs;
@@ -234,19 +241,26 @@ int scanCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8
     return 0;
 }
 
+template <ScanMode m>
+inline int scanCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8_t** wend,
+                     uint8_t** next) {
+    if (cs == 3) return scanCellsT<m, 3>(cells, end, cs, start, wend, next);
+    return scanCellsT<m, 0>(cells, end, cs, start, wend, next);
+}
+
 }  // namespace
 
 int hvk_NextWordCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8_t** wend,
                       uint8_t** next) {
-    return scanCells(cells, end, cs, start, wend, next, kWords);
+    return scanCells<kWords>(cells, end, cs, start, wend, next);
 }
 int hvk_NextWordCellsDigits(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8_t** wend,
                             uint8_t** next) {
-    return scanCells(cells, end, cs, start, wend, next, kWordsDigits);
+    return scanCells<kWordsDigits>(cells, end, cs, start, wend, next);
 }
 int hvk_NextTermCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8_t** wend,
                       uint8_t** next) {
-    return scanCells(cells, end, cs, start, wend, next, kTerms);
+    return scanCells<kTerms>(cells, end, cs, start, wend, next);
 }
 
 const HvkWordCellScanner hvk_WordCellScanners[2] = {hvk_NextWordCells, hvk_NextWordCellsDigits};

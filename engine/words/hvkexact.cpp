@@ -47,6 +47,7 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         w->state = nullptr;
     }
     w->count_rest = nullptr;
+    w->count_doc = nullptr;
     hvk_EndOfHits(w);
 }
 
@@ -240,6 +241,50 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
         if (chained) ++count;
     }
     return count;
+}
+
+// count_doc of a word of one piece whose keys never share a position:
+// every position of its keys in a document, from 1 below the end mark, is a
+// hit; a document whose positions all lie at or beyond the mark still gives
+// its first one (exactNext takes it, exactCountRest counts none after it).
+int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* status) {
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    if (s == nullptr) return HVK_DOC_END;
+    HvkKeySetCursor* c = &s->kept[0].cur;
+    const int32_t limit = HVK_ANY_POS - 1;
+    int32_t D = from;
+    for (;;) {
+        if (c->doc < D) hvk_KeySetNextDoc(c, D, w->part, status);
+        if (status->retcode != 0) {
+            stateRelease(w, status);
+            return -1;
+        }
+        if (c->docEnd == 'Y') {
+            stateRelease(w, status);
+            return HVK_DOC_END;
+        }
+        D = c->doc;
+        int32_t in = 0, beyond = 0;
+        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
+            HvkListReader* r = &c->readers[c->order[k]];
+            if (r->doc == D) in += hvk_ListReaderCountRange(r, 1, limit, &beyond, status);
+        }
+        c->posEnd = 'Y';
+        if (status->retcode != 0) {
+            stateRelease(w, status);
+            return -1;
+        }
+        if (in > 0 || beyond > 0) {
+            *hits = in > 0 ? in : 1;
+            w->cur_doc = D;
+            return D;
+        }
+        if (D == HVK_DOC_END - 1) {
+            stateRelease(w, status);
+            return HVK_DOC_END;
+        }
+        ++D;
+    }
 }
 
 // Whether a document's hits can be counted in one pass (exactCountRest),
@@ -635,5 +680,8 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         stateRelease(w, status);
         return;
     }
-    if (!estimate && exactCountable(s, &w->count_len)) w->count_rest = &exactCountRest;
+    if (!estimate && exactCountable(s, &w->count_len)) {
+        w->count_rest = &exactCountRest;
+        if (s->kept_count == 1 && s->distinct) w->count_doc = &exactCountDoc;
+    }
 }

@@ -90,6 +90,12 @@ struct HvkWordResult {
      * one only. */
     int32_t (*count_rest)(HvkWordResult* w, HvkStatus* status);
     uint16_t count_len;
+    /* Counts without positions, a document at a time, from the word's open
+     * on and instead of its hits: the first document from doc on where the
+     * word has a hit, with *hits the hits there (as its first hit and then
+     * count_rest give them), or HVK_DOC_END; -1 on a failure. The word is
+     * then past that document. Null: the word does not count so. */
+    int32_t (*count_doc)(HvkWordResult* w, int32_t doc, int32_t* hits, HvkStatus* status);
 };
 
 void hvk_WordResultClear(HvkWordResult* w);

@@ -3,7 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +14,28 @@
 #include "engine/build/hvkstop.h"
 #include "tests/engine/creation_fixture.h"
 #include "tests/engine/recording_sink.h"
+
+namespace {
+
+// The index files under dir, by path, with the creation stamp of each key
+// file's head block (bytes 88 to 91) cleared: two builds of the same input
+// then give the same map.
+std::map<std::string, std::string> indexFiles(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const std::filesystem::path rel = std::filesystem::relative(e.path(), dir);
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string ext = rel.parent_path().extension().string();
+        if (rel.filename() == "0000" && ext.size() == 4 && ext.substr(2) == "EY" && bytes.size() >= 92)
+            std::fill(bytes.begin() + 88, bytes.begin() + 92, '\0');
+        files[rel.generic_string()] = bytes;
+    }
+    return files;
+}
+
+}  // namespace
 
 TEST_F(Creation, CommittedIndexReadsBackKeysDocumentsAndPositions) {
     HvkStatus st = build({"The river runs.", "A stone in the river", "river river"});
@@ -31,6 +56,7 @@ TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex) {
     auto docs = corpus(300);
     ASSERT_EQ(0, build(docs).retcode);
     Dump one = dump(out, "books");
+    const auto oneFiles = indexFiles(out);
 
     sys.poolsize = 8192;  // a flush every few documents
     sys.displaylog = 'D';
@@ -48,6 +74,10 @@ TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex) {
     Dump many = dump(out, "books");
     EXPECT_EQ(one.size(), many.size());
     EXPECT_TRUE(one == many);
+    // The merge joins the sections' lists into the bytes one section gets.
+    const auto manyFiles = indexFiles(out);
+    EXPECT_FALSE(oneFiles.empty());
+    EXPECT_TRUE(oneFiles == manyFiles);
     EXPECT_TRUE(entries(wrk).empty());
 }
 
@@ -56,11 +86,13 @@ TEST_F(Creation, SplitDocumentJoinsAcrossSections) {
     for (int i = 0; i < 1200; ++i) big += (i % 2 ? "stone " : "river ");
     ASSERT_EQ(0, build({"river", big, "stone"}).retcode);
     Dump one = dump(out, "books");
+    const auto oneFiles = indexFiles(out);
     sys.poolsize = 8192;
     HvkStatus st = build({"river", big, "stone"});
     ASSERT_EQ(0, st.retcode) << st.errcode;
     Dump split = dump(out, "books");
     EXPECT_TRUE(one == split);
+    EXPECT_TRUE(oneFiles == indexFiles(out));
     EXPECT_EQ(600u, split[vkey("river")][1].size());
 }
 

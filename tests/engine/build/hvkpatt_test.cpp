@@ -217,7 +217,7 @@ TEST(PatternAdd, RefusesBadInput) {
         EXPECT_EQ(c.rc, st.retcode) << int(c.type) << " " << c.doc << " " << c.pos;
         EXPECT_EQ(c.ec, st.errcode);
     }
-    EXPECT_EQ(r.wa->patt_start, r.wa->patt_fill);
+    EXPECT_EQ(0, r.wa->patt_used);
     HvkStatus st = {};
     hvk_PattAdd(r.wa, '&', nullptr, 0, 0, 0, &st);  // a document with no words
     hvk_PattAdd(r.wa, ')', reinterpret_cast<const uint8_t*>(big.data()), 1, 1, 384, &st);
@@ -242,7 +242,7 @@ TEST(PatternAdd, FullBufferFlushesEarlierDocumentsAndKeepsTheCurrentOne) {
     EXPECT_EQ(3, r.wa->buf_high);
     EXPECT_EQ(3, r.wa->buf_low);
     EXPECT_EQ(0, r.wa->doc_ends);
-    EXPECT_EQ(3 * 24, r.wa->patt_fill - r.wa->patt_start);
+    EXPECT_EQ(3 * 24, r.wa->patt_used);
     r.end(3, 3);
     r.flush();
     ASSERT_EQ(2u, r.rec.sections.size());
@@ -276,7 +276,7 @@ TEST(PatternFlush, FailedFlushKeepsTheBuffer) {
     r.rec.fail_at_key = 2;
     r.flush();
     EXPECT_EQ(HVK_RC_WRITE, r.st.retcode);
-    EXPECT_EQ(3 * 24, r.wa->patt_fill - r.wa->patt_start);
+    EXPECT_EQ(3 * 24, r.wa->patt_used);
     r.rec.fail_at_key = -1;
     r.flush();
     EXPECT_EQ(0, r.st.retcode);

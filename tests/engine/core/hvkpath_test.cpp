@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <stdio.h>
+#include <string.h>
 
 #include "engine/core/hvkpath.h"
 
@@ -31,3 +33,23 @@ TEST(HvkPathBareName, Table) {
 }
 
 }  // namespace
+
+TEST(TextCat, WritesWhatSnprintfWrites) {
+    const char* parts[][3] = {{"abc", "/", "def"},
+                              {"", "", ""},
+                              {"index", "%moved", nullptr},
+                              {"a", nullptr, "b"},
+                              {"0123456789", "abcdef", "XYZ"}};
+    for (const auto& p : parts)
+        for (size_t cap : {size_t(1), size_t(2), size_t(5), size_t(10), size_t(11), size_t(64)}) {
+            char want[64], got[64];
+            memset(want, '#', sizeof want);
+            memset(got, '#', sizeof got);
+            const int n = snprintf(want, cap, "%s%s%s", p[0], p[1] ? p[1] : "", p[2] ? p[2] : "");
+            EXPECT_EQ(static_cast<size_t>(n), hvk_TextCat(got, cap, p[0], p[1], p[2]));
+            EXPECT_EQ(0, memcmp(want, got, sizeof want)) << p[0] << " cap " << cap;
+        }
+    char none[1] = {'#'};
+    EXPECT_EQ(3u, hvk_TextCat(none, 0, "abc"));
+    EXPECT_EQ('#', none[0]);
+}

@@ -222,3 +222,32 @@ TEST_F(CountsOnlyUtf8, SameCountsAsThePositionalRoad) {
     EXPECT_EQ((Docs{0, 2, 4, 6}), the.docs);
     EXPECT_LT(10, the.occnum);
 }
+
+// Long lists, read again and again on one handle (then held: read in place,
+// their long entries counted whole) and with deletions: counts only still
+// find what the positional road finds.
+TEST_F(CountsOnlyUtf8, LongHeldListsCountAsThePositionalRoad) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 120; ++i) {
+        std::string t;
+        const int n = i % 9 == 0 ? 40 : i % 4 + 1;
+        for (int k = 0; k < n; ++k) t += (k + i) % 5 == 0 ? "The word " : "the word ";
+        if (i % 7 == 0) t += "Word WORD";
+        if (i % 30 == 0) t += " rare";  // with "the": jumps over the long entries between
+        texts.push_back(t);
+    }
+    std::vector<const char*> docs;
+    for (const std::string& t : texts) docs.push_back(t.c_str());
+    HvkCreateParm p = smallIndexParm(2);
+    p.codepage = 34;
+    p.word_rule = 1;
+    HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) deleteDocs({0, 9, 63, 119});
+        for (int again = 0; again < 3; ++again)
+            for (const char* w : {"the", "word", "the word"})
+                for (char cs : {'N', 'C'}) expectSame(simple(w, 'O', cs), std::string(w) + " " + cs);
+        for (char cs : {'N', 'C'}) expectSame(simple("rare the", 'A', cs), std::string("rare & the ") + cs);
+    }
+}

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <string>
+#include <vector>
 
 #include "engine/core/hvkbuf.h"
 #include "tests/engine/search_fixture.h"
@@ -89,4 +91,47 @@ TEST_F(HeldSearch, AFailedSearchLeavesTheHandleUsable) {
     Found bad = search(query("quick * ("));
     EXPECT_NE(0, bad.st.retcode);
     EXPECT_EQ((Docs{1, 2}), docsOf("dog"));
+}
+
+// A held handle reads whole lists in place and jumps through long ones: its
+// searches find, hit for hit, what a search on a fresh handle finds, with
+// and without deletions.
+TEST_F(HeldSearch, HeldListsGiveTheHitsOfAFreshOpen) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 300; ++i) {
+        std::string t = "common words here and common words there";
+        if (i % 7 == 3) t += " seventh";
+        if (i == 150 || i == 290) t += " needle in common text";
+        texts.push_back(t);
+    }
+    std::vector<const char*> docs;
+    for (const std::string& t : texts) docs.push_back(t.c_str());
+    build(docs);
+    const char* queries[] = {"needle",          "needle * common", "seventh * needle", "seventh * words",
+                             "\"common text\"", "common",          "needle + seventh", "nee*"};
+    auto fresh = [&](const char* q) {
+        HvkStatus st{};
+        HVKsearchIndex_Release(&handle, &st);
+        return search(query(q));
+    };
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) deleteDocs({3, 150, 297});
+        for (const char* q : queries) {
+            Found want = fresh(q);
+            ASSERT_EQ(0, want.st.retcode) << q;
+            for (int i = 0; i < 3; ++i) {  // held from the second search on
+                Found got = search(query(q));
+                ASSERT_EQ(0, got.st.retcode) << q;
+                EXPECT_EQ(want.docs, got.docs) << q;
+                EXPECT_EQ(want.occnum, got.occnum) << q;
+                ASSERT_EQ(want.hits.size(), got.hits.size()) << q;
+                for (size_t d = 0; d < want.hits.size(); ++d) {
+                    ASSERT_EQ(want.hits[d].size(), got.hits[d].size()) << q;
+                    for (size_t h = 0; h < want.hits[d].size(); ++h)
+                        EXPECT_EQ(want.hits[d][h].pos, got.hits[d][h].pos) << q;
+                }
+            }
+        }
+    }
+    EXPECT_EQ((Docs{290}), docsOf("needle"));
 }

@@ -124,6 +124,33 @@ TEST(Utf8Cells, OutputFullWritesWholeCellsOnly) {
     EXPECT_EQ(len, 3);
 }
 
+TEST(Utf8Cells, AsciiRunsStopAtMapEntriesAndAtTheOutputEnd) {
+    // Runs of ASCII go by table: map entries inside a run still point at
+    // their cells, and a buffer of whole cells is filled to its end.
+    std::string text = "ab cd\tef";
+    const uint8_t* src[3] = {u(text) + 1, u(text) + 1, u(text) + 6};
+    uint8_t* outPos[3] = {nullptr, nullptr, nullptr};
+    HvkPosMaps maps{};
+    maps.map[0] = {3, src, outPos, 0};
+    HvkCpDesc d = desc(34);
+    uint8_t out[27];
+    int32_t len = sizeof out;
+    uint8_t st = 0;
+    ASSERT_EQ(hvk_CpToCells(&d, u(text), u(text) + text.size(), nullptr, 1, out, &len, &maps, nullptr, &st),
+              HVK_CONV_OK);
+    EXPECT_EQ(hex(Bytes(out, out + len)),
+              "21 41 02 21 42 02 20 20 05 21 43 02 21 44 02 20 20 05 21 45 02 21 46 02");
+    EXPECT_EQ(maps.map[0].next, 3);
+    EXPECT_EQ(outPos[0], out + 3);
+    EXPECT_EQ(outPos[1], out + 3);
+    EXPECT_EQ(outPos[2], out + 18);
+    uint8_t exact[6];
+    len = sizeof exact;
+    EXPECT_EQ(hvk_CpToCells(&d, u("ab"), u("ab") + 2, nullptr, 0, exact, &len, nullptr, nullptr, &st),
+              HVK_CONV_OK);
+    EXPECT_EQ(hex(Bytes(exact, exact + len)), "21 41 02 21 42 02");
+}
+
 TEST(Utf8Cells, TurkishFoldOfCodePage37) {
     EXPECT_EQ(hex(toCells(37, "I")), "C4 B1 01");
     EXPECT_EQ(hex(toCells(37, "i")), "C4 B0 02");
