@@ -88,6 +88,8 @@ public:
 protected:
     TvxDataItems();
     ~TvxDataItems() = default;
+    /* Frees the buffers this object owns and clears every field. */
+    void release();
 
     unsigned char* ivOwnedBinary;
     char* ivOwnedCharacter;

@@ -47,6 +47,16 @@ TvxDataItems::TvxDataItems()
       ivStringCounter(0),
       ivStatusCode(1) {}
 
+void TvxDataItems::release() {
+    delete[] ivOwnedBinary;
+    delete[] ivOwnedCharacter;
+    ivOwnedBinary = nullptr;
+    ivOwnedCharacter = nullptr;
+    ivBinaryStart = ivBinaryCursor = nullptr;
+    ivCharacterStart = ivCharacterCursor = nullptr;
+    ivBinarySize = ivCharacterSize = ivStringCounter = 0;
+}
+
 // ---- writer ---------------------------------------------------------------
 
 TvxWriteItems::TvxWriteItems(uint32_t binarySize, uint32_t characterSize, TvxError& error) {
@@ -76,15 +86,7 @@ TvxWriteItems::TvxWriteItems(uint32_t binarySize, unsigned char* binaryBuffer, u
     ivCharacterStart = ivCharacterCursor = characterBuffer;
 }
 
-TvxWriteItems::~TvxWriteItems() {
-    delete[] ivOwnedBinary;
-    delete[] ivOwnedCharacter;
-    ivOwnedBinary = nullptr;
-    ivOwnedCharacter = nullptr;
-    ivBinaryStart = ivBinaryCursor = nullptr;
-    ivCharacterStart = ivCharacterCursor = nullptr;
-    ivBinarySize = ivCharacterSize = ivStringCounter = 0;
-}
+TvxWriteItems::~TvxWriteItems() { release(); }
 
 uint32_t TvxWriteItems::getStatusCode() const { return ivStatusCode; }
 
@@ -191,15 +193,7 @@ TvxReadItems::TvxReadItems(uint32_t binarySize, const unsigned char* binaryData,
     ivCharacterStart = ivCharacterCursor = ivOwnedCharacter;
 }
 
-TvxReadItems::~TvxReadItems() {
-    delete[] ivOwnedBinary;
-    delete[] ivOwnedCharacter;
-    ivOwnedBinary = nullptr;
-    ivOwnedCharacter = nullptr;
-    ivBinaryStart = ivBinaryCursor = nullptr;
-    ivCharacterStart = ivCharacterCursor = nullptr;
-    ivBinarySize = ivCharacterSize = ivStringCounter = 0;
-}
+TvxReadItems::~TvxReadItems() { release(); }
 
 uint32_t TvxReadItems::getStatusCode() const { return ivStatusCode; }
 
