@@ -195,6 +195,8 @@ TEST(Reply, WithoutAResultCodeIs249) {
         const Reply r = readReply(m);
         EXPECT_EQ(r.result, 1u);
         EXPECT_EQ(entryOf(r.error), product(249, {"tvxadmsv"}, {"read data item error"}));
+        EXPECT_EQ(r.error.currentEntry().reason, 7u);
+        EXPECT_EQ(r.error.currentEntry().functionId, 0x1B000210u);
     }
     ProcedureProbe noReader("T");
     EXPECT_EQ(noReader.readServerItems(error), 1u);

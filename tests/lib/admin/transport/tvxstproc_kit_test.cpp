@@ -223,6 +223,7 @@ TEST_F(Procedure, AnotherCreateFailureIs247AndGrantsNothing) {
         preparedBy([&] { EXPECT_NE(TvxStoredProcedure::createProcedure(*conn_, error), 0u); });
     EXPECT_EQ(texts, Texts{kCreate});
     EXPECT_EQ(entryOf(error), product(247, {}));
+    EXPECT_EQ(error.currentEntry().reason, 7u);
     ASSERT_GE(error.ivErrorInfo.current, 1);
     const TvxErrorEntry& host = error.ivErrorInfo.entries[error.ivErrorInfo.current - 1];
     EXPECT_EQ(host.kind, TVX_ERROR_XDQ);
