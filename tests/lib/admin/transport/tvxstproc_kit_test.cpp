@@ -271,6 +271,33 @@ TEST_F(Procedure, RequestOfAConnection) {
     EXPECT_EQ(server.ivCommandText, text);
 }
 
+// The client's request on the caller's connection: 75 binary bytes, and a
+// character buffer of text, alias and user plus 6, 3 bytes of it left.
+TEST_F(Procedure, ClientRequestIsSizedToItsContent) {
+    const std::string text(100, 't');
+    TvxError error;
+    ClientProbe client(text, *conn_, error);
+    ASSERT_EQ(error.status(), TVX_ERROR_NONE) << utiltest::describe(error);
+    const Message request = client.request();
+    EXPECT_EQ(request.binary.size(), 75u);
+    EXPECT_EQ(request.character.size(),
+              text.size() + conn_->getDatabaseAlias().size() + conn_->getUserIdentifier().size() + 3);
+    EXPECT_EQ(ProcedureProbe::reference(*client.ivWriter, 1, "ab"), 1u);
+    EXPECT_EQ(ProcedureProbe::reference(*client.ivWriter, 2, std::string(1, '\0')), 0u);
+}
+
+// Destroying the client end rolls back the transaction it shares with the
+// caller.
+TEST_F(Procedure, DestroyingTheClientRollsTheCallerBack) {
+    run("CREATE TABLE {S}.T (K INTEGER)");
+    TvxError error;
+    TvxCLIOtherStmt insert(*conn_, sqlIn("INSERT INTO {S}.T VALUES (1)"), error);
+    ASSERT_EQ(insert.execute(error), 0u) << utiltest::describe(error);
+    { ClientProbe client("T", *conn_, error); }
+    ASSERT_EQ(conn_->commit(error), 0u);
+    EXPECT_EQ(psql("SELECT count(*) FROM " + pg_ + ".t"), (Rows{{"0"}}));
+}
+
 TEST_F(Procedure, ClientCallsTheProcedureAndReadsTheReply) {
     declareTestProcedure();
     answer(0, TvxError());
