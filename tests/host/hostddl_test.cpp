@@ -386,6 +386,43 @@ TEST_F(Ddl, ErrorsCarryTheHostCodes) {
     run("CREATE INDEX {S}.I3 ON {S}.T (A, C)");
 }
 
+// The host tells routines apart by schema, name and number of parameters:
+// another declaration of that signature is 42723 whatever its types and
+// specific name, before the specific name is looked at (42710).
+TEST_F(Ddl, ASignatureInUseIs42723BeforeTheSpecificName) {
+    const char* declared =
+        "CREATE PROCEDURE {S}.P (IN A BLOB(10), OUT B CLOB(10)) SPECIFIC {S}.P1 EXTERNAL NAME 'lib!p' "
+        "LANGUAGE C PARAMETER STYLE GENERAL";
+    run(declared);
+    fails(
+        "CREATE PROCEDURE {S}.P (IN A INTEGER, OUT B INTEGER) SPECIFIC {S}.P1 EXTERNAL NAME 'lib!p' "
+        "LANGUAGE C PARAMETER STYLE GENERAL",
+        "42723", -454);
+    fails(
+        "CREATE PROCEDURE {S}.P (IN A INTEGER, OUT B INTEGER) SPECIFIC {S}.P2 EXTERNAL NAME 'lib!p' "
+        "LANGUAGE C PARAMETER STYLE GENERAL",
+        "42723", -454);
+    // the same types again: PostgreSQL's own answer, the same SQLSTATE
+    SQLHSTMT h = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+    stmts_.push_back(h);
+    EXPECT_EQ(SQLExecDirect(h, sqlText(compose(declared, schema_, me_)), SQL_NTS), SQL_ERROR);
+    EXPECT_EQ(diag(SQL_HANDLE_STMT, h).state, "42723");
+    // another number of parameters, or a function of the name, is another
+    // routine; a specific name in use is still 42710
+    run("CREATE PROCEDURE {S}.P (IN A INTEGER) SPECIFIC {S}.P3 EXTERNAL NAME 'lib!p' LANGUAGE C PARAMETER "
+        "STYLE GENERAL");
+    run("CREATE FUNCTION {S}.P (INTEGER, INTEGER) RETURNS INTEGER SPECIFIC {S}.P4 EXTERNAL NAME 'lib!f' "
+        "LANGUAGE C PARAMETER STYLE SQL");
+    fails(
+        "CREATE PROCEDURE {S}.Q (IN A INTEGER) SPECIFIC {S}.P1 EXTERNAL NAME 'lib!p' LANGUAGE C PARAMETER "
+        "STYLE GENERAL",
+        "42710", -601);
+    EXPECT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_EQ(rows("SELECT SPECIFICNAME FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA=? ORDER BY 1", {schema_}),
+              (Rows{{"P1"}, {"P3"}, {"P4"}}));
+}
+
 // DDL is transactional: a rollback takes the objects and their registry rows.
 TEST_F(Ddl, RollbackLeavesNeitherObjectNorRegistryRow) {
     run("CREATE TABLE {S}.R1 (K INTEGER, C CLOB(1K)) IN USERSPACE PARTITIONING KEY (K)");

@@ -207,6 +207,18 @@ BEGIN
   IF NOT EXISTS (SELECT 1 FROM pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
     RAISE EXCEPTION 'not the owner of routine %', r USING ERRCODE = '42501';
   END IF;
+  -- The host tells routines apart by schema, name and number of parameters
+  -- (PostgreSQL by their types): that signature is tested first.
+  IF EXISTS (SELECT 1 FROM xdqhost.routines x JOIN pg_proc p ON p.oid = x.routine, pg_proc q
+              WHERE q.oid = r AND x.routine <> r AND p.pronamespace = q.pronamespace AND p.proname = q.proname
+                AND (x.kind = 'P') = (register_routine.kind = 'P')
+                AND (SELECT count(*) FROM xdqhost.routine_parms m
+                      WHERE m.routine = x.routine AND m.rowtype IN ('P', 'O', 'B'))
+                    = (SELECT count(*) FROM generate_subscripts(parms, 1) i WHERE parms[i][1] IN ('P', 'O', 'B'))) THEN
+    RAISE EXCEPTION '[sqlcode=-454] a routine %.% with the same number of parameters is already declared',
+      xdqhost.host_name(rs), xdqhost.host_name((SELECT proname FROM pg_proc WHERE oid = r))
+      USING ERRCODE = '42723';
+  END IF;
   IF EXISTS (SELECT 1 FROM xdqhost.routines x WHERE x.routineschema = rs AND x.specificname = name)
      OR EXISTS (SELECT 1 FROM xdqhost.visible_routines v WHERE v.nspname = rs AND v.specificname = name
                                                         AND v.oid <> r) THEN
