@@ -290,8 +290,6 @@ private:
     unsigned readTextIndexesRow(TvxCLISelectRowFetch& select, const std::string* keys, bool byIdentifier,
                                 TvxCLIConnection& connection, TvxError& error);
     void deriveFlags();
-    /* 103 (reason 1, traced with the log) unless `accepted`. */
-    unsigned refuseUnless(bool accepted, uint64_t probe, TvxError& error) const;
 
     static std::string text(const TvxCLIUchar& value) {
         const unsigned char* data = value.getValue();

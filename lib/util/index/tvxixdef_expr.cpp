@@ -81,15 +81,10 @@ int32_t readCount(const unsigned char* at) { return at[0] * 256 + at[1]; }
 
 }  // namespace
 
-unsigned TvxTextIndexDefinition::refuseUnless(bool accepted, uint64_t probe, TvxError& error) const {
-    if (accepted) return 0;
-    return tvxutil::fail(error, 103, probe, 1, tvxutil::Record::TraceAndLog);
-}
-
 unsigned TvxTextIndexDefinition::setAttributes(const std::string& text, int count, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeSetAttributes, rc);
-    rc = refuseUnless(ivNewDefinition, kProbeSetAttributes, error);
+    rc = tvxixdef::refuseUnless(ivNewDefinition, kProbeSetAttributes, error);
     if (rc == 0) rc = refuseDelimiters(text, kProbeSetAttributes, error);
     if (rc != 0) return rc;
     ivAttributeExpressions = text;
@@ -100,7 +95,7 @@ unsigned TvxTextIndexDefinition::setAttributes(const std::string& text, int coun
 unsigned TvxTextIndexDefinition::setCacheColumns(const std::string& text, int count, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeSetCacheColumns, rc);
-    rc = refuseUnless(ivNewDefinition, kProbeSetCacheColumns, error);
+    rc = tvxixdef::refuseUnless(ivNewDefinition, kProbeSetCacheColumns, error);
     if (rc == 0) rc = refuseDelimiters(text, kProbeSetCacheColumns, error);
     if (rc != 0) return rc;
     ivResultTableExpressions = text;

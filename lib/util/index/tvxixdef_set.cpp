@@ -24,6 +24,15 @@ constexpr uint64_t kProbeCacheDirectory = 0x1B000217;
 constexpr uint64_t kProbeCacheTemporary = 0x1B000218;
 constexpr uint64_t kProbeColumnFunction = 0x1B000219;
 
+// An integer setting, stored only in the state it belongs to.
+unsigned setNumber(bool accepted, uint64_t probe, TvxCLIInteger& value, int32_t number, TvxError& error) {
+    uint32_t rc = 0;
+    TvxFunctionTrace trace(probe, rc);
+    rc = tvxixdef::refuseUnless(accepted, probe, error);
+    if (rc == 0) rc = value.setValue(number, error);
+    return rc;
+}
+
 }  // namespace
 
 unsigned TvxTextIndexDefinition::setRecreateOnUpdate(TvxError& error) {
@@ -61,49 +70,30 @@ unsigned TvxTextIndexDefinition::setIncrementalUpdate(
 }
 
 unsigned TvxTextIndexDefinition::setUpdateMinimum(int updateMinimum, TvxError& error) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(kProbeUpdateMinimum, rc);
-    rc = refuseUnless(!ivRecreateOnUpdate, kProbeUpdateMinimum, error);
-    if (rc == 0) rc = UPDATEMINIMUM.setValue(updateMinimum, error);
-    return rc;
+    return setNumber(!ivRecreateOnUpdate, kProbeUpdateMinimum, UPDATEMINIMUM, updateMinimum, error);
 }
 
 unsigned TvxTextIndexDefinition::setCommitCount(int commitCount, TvxError& error) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(kProbeCommitCount, rc);
-    rc = refuseUnless(!ivRecreateOnUpdate, kProbeCommitCount, error);
-    if (rc == 0) rc = COMMITCOUNT.setValue(commitCount, error);
-    return rc;
+    return setNumber(!ivRecreateOnUpdate, kProbeCommitCount, COMMITCOUNT, commitCount, error);
 }
 
 unsigned TvxTextIndexDefinition::setReorganizationMode(bool reorganize, TvxError& error) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(kProbeReorganization, rc);
-    rc = refuseUnless(!ivRecreateOnUpdate, kProbeReorganization, error);
-    if (rc == 0) rc = REORGANIZATIONMODE.setValue(reorganize ? 1 : 0, error);
-    return rc;
+    return setNumber(!ivRecreateOnUpdate, kProbeReorganization, REORGANIZATIONMODE, reorganize ? 1 : 0,
+                     error);
 }
 
 unsigned TvxTextIndexDefinition::setMaximumCacheSize(int maximumCacheSize, TvxError& error) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(kProbeCacheSize, rc);
-    rc = refuseUnless(ivCacheable, kProbeCacheSize, error);
-    if (rc == 0) rc = CACHEMAXIMUM.setValue(maximumCacheSize, error);
-    return rc;
+    return setNumber(ivCacheable, kProbeCacheSize, CACHEMAXIMUM, maximumCacheSize, error);
 }
 
 unsigned TvxTextIndexDefinition::setCachePctFree(int cachePctFree, TvxError& error) {
-    uint32_t rc = 0;
-    TvxFunctionTrace trace(kProbeCacheFree, rc);
-    rc = refuseUnless(ivCacheable, kProbeCacheFree, error);
-    if (rc == 0) rc = CACHEFREE.setValue(cachePctFree, error);
-    return rc;
+    return setNumber(ivCacheable, kProbeCacheFree, CACHEFREE, cachePctFree, error);
 }
 
 unsigned TvxTextIndexDefinition::setCacheDirectory(const std::string& directory, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeCacheDirectory, rc);
-    rc = refuseUnless(ivCacheable, kProbeCacheDirectory, error);
+    rc = tvxixdef::refuseUnless(ivCacheable, kProbeCacheDirectory, error);
     if (rc == 0) rc = setText(CACHEDIRECTORY, directory, error);
     if (rc == 0) ivCacheTemporary = false;
     return rc;
@@ -112,7 +102,7 @@ unsigned TvxTextIndexDefinition::setCacheDirectory(const std::string& directory,
 unsigned TvxTextIndexDefinition::setCacheTemporary(TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeCacheTemporary, rc);
-    rc = refuseUnless(ivCacheable, kProbeCacheTemporary, error);
+    rc = tvxixdef::refuseUnless(ivCacheable, kProbeCacheTemporary, error);
     if (rc != 0) return rc;
     CACHEDIRECTORY.setToNull();
     ivCacheTemporary = true;
@@ -123,7 +113,7 @@ unsigned TvxTextIndexDefinition::setColumnFunction(const std::string& functionSc
                                                    const std::string& functionName, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeColumnFunction, rc);
-    rc = refuseUnless(ivNewDefinition, kProbeColumnFunction, error);
+    rc = tvxixdef::refuseUnless(ivNewDefinition, kProbeColumnFunction, error);
     if (rc == 0) rc = setText(FUNCTIONSCHEMA, functionSchema, error);
     if (rc == 0) rc = setText(FUNCTIONNAME, functionName, error);
     return rc;

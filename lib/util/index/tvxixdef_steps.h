@@ -50,6 +50,12 @@ inline unsigned executeAndFetch(TvxCLISelectRowFetch& select, bool& found, TvxEr
     return rc;
 }
 
+// 103 with reason 1, to the trace and the diagnostic log, unless the
+// operation is `accepted` in the record's state.
+inline unsigned refuseUnless(bool accepted, uint64_t probe, TvxError& error) {
+    return accepted ? 0 : tvxutil::fail(error, 103, probe, 1, tvxutil::Record::TraceAndLog);
+}
+
 // Product error 132, the index that is not in the catalog, to the trace.
 inline unsigned failNotFound(TvxError& error, uint64_t probe, std::initializer_list<std::string> inserts) {
     return tvxutil::fail(error, 132, probe, 1, tvxutil::Record::Trace, inserts);
