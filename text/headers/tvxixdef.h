@@ -12,9 +12,9 @@
  * makes them read and set nothing. Operations return 0 for success and take
  * the error object last; none of them commits or rolls back.
  *
- * The readers are inline, so that every deliverable reads a record without
- * calling into the library: a NULL text reads as "", a NULL number as 0,
- * a NULL flag column as false. */
+ * The readers are inline with the class, so that a deliverable reading a
+ * record calls none of the record's own functions in the library. A NULL
+ * text reads as "", a NULL number as 0, a NULL flag column as false. */
 #ifndef TVXIXDEF_H
 #define TVXIXDEF_H
 
