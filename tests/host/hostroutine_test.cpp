@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -156,6 +157,69 @@ TEST_F(Routines, NullArgumentsAndDatabaseInformation) {
     Diag d;
     EXPECT_EQ(outcome("VALUES {S}.DBDESC(1, CAST('abcdefghijk' AS VARCHAR(20)))", d), SQL_ERROR);
     EXPECT_EQ(d.state, "22001") << d.message;
+}
+
+// What the host declares of a function is what PostgreSQL may assume of it
+// (pg_proc's provolatile and proparallel): results that depend on the
+// arguments alone fold and may be indexed; without external action or state
+// a function may run in parallel workers.
+TEST_F(Routines, DeclaredBehaviourBecomesVolatilityAndParallelSafety) {
+    const struct {
+        const char* options;
+        const char* expected;  // provolatile, proparallel
+    } cases[] = {
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION", "i s"},
+        {"DETERMINISTIC READS SQL DATA NO EXTERNAL ACTION", "s s"},
+        {"DETERMINISTIC NO EXTERNAL ACTION", "s s"},  // reads SQL data by default
+        {"DETERMINISTIC CONTAINS SQL NO EXTERNAL ACTION", "s s"},
+        {"DETERMINISTIC NO SQL", "v u"},  // external action by default
+        {"DETERMINISTIC NO SQL EXTERNAL ACTION", "v u"},
+        {"DETERMINISTIC MODIFIES SQL DATA NO EXTERNAL ACTION", "v u"},
+        {"NOT DETERMINISTIC NO SQL NO EXTERNAL ACTION", "v s"},
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION SCRATCHPAD", "v u"},
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION FINAL CALL", "v u"},
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION DISALLOW PARALLEL", "i u"},
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION ALLOW PARALLEL", "i s"},
+        {"NOT VARIANT NO SQL NO EXTERNAL ACTION", "i s"},
+        {"", "v u"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "TRAIT" + std::to_string(++n);
+        sql("CREATE FUNCTION {S}." + name + " (INTEGER) RETURNS INTEGER SPECIFIC {S}." + name +
+            " EXTERNAL NAME 'xdqdemo!demo_count' LANGUAGE C PARAMETER STYLE SQL " + c.options);
+        commit();
+        std::string errors;
+        EXPECT_EQ(
+            psqlRows("SELECT provolatile::text || ' ' || proparallel::text FROM pg_proc WHERE proname = '" +
+                         std::string("trait") + std::to_string(n) + "' AND pronamespace = '" + pg_ +
+                         "'::regnamespace",
+                     &errors),
+            (Rows{{c.expected}}))
+            << c.options << " " << errors;
+    }
+}
+
+// The rows of one call site share its buffers: each row's routine sees its
+// own arguments only, a shorter text or a null after a longer value too.
+TEST_F(Routines, EveryRowSeesOnlyItsOwnArguments) {
+    sql("CREATE TABLE {S}.V (N INTEGER, A INTEGER, B VARCHAR(10))");
+    sql("INSERT INTO {S}.V VALUES (1, 1, 'abcdefghij'), (2, 2, 'xy'), (3, NULL, 'z'), (4, 4, NULL), "
+        "(5, NULL, NULL), (6, 6, '')");
+    commit();
+    const Rows got = rows("SELECT N, {S}.DBDESC(A, B) FROM {S}.V ORDER BY N");
+    ASSERT_EQ(got.size(), 6u);
+    const char* const heads[] = {
+        "a=1 b=abcdefghij db=", "a=2 b=xy db=", "a=null b=z db=", "a=4 b=null db=", "-", "a=6 b= db="};
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i][1].substr(0, std::strlen(heads[i])), heads[i]) << i;
+    sql("CREATE TABLE {S}.L (N INTEGER, B BLOB(100))");
+    sql("INSERT INTO {S}.L VALUES (1, X'41424344'), (2, X'5A'), (3, X'')");
+    commit();
+    Rows lobs;
+    for (const char* head : {"len=4 first=41;", "len=1 first=5a;", "len=0 first=00;"})
+        lobs.push_back({head + std::string(50 - std::strlen(head), '*')});
+    EXPECT_EQ(rows("SELECT {S}.LOBDESC(B) FROM {S}.L ORDER BY N"), lobs);
 }
 
 // "01..." is success with information at the client; any other SQLSTATE

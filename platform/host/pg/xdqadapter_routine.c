@@ -7,13 +7,18 @@
  * (xdqhost.routines, xdqhost.routine_parms) names the library, the entry
  * point, the parameter style and options, and the host types. The library
  * lib<name>.so is loaded from the installation's lib folder ($XDQ_INSTALL/lib)
- * once per server process. Routines are called through libffi with every
- * argument a pointer; they never call PostgreSQL, and no PostgreSQL error can
- * jump over one of their frames.
+ * once per server process. A routine's description is read from the
+ * registry at its first call in the process and kept until pg_proc or
+ * pg_type changes (every declaration, drop and distinct type does), so a
+ * statement reads no registry rows of routines it called before. Routines are called through libffi with
+ * every argument a pointer; they never call PostgreSQL, and no PostgreSQL error can jump over one of their
+ * frames.
  *
  * State lives per call site (the FmgrInfo of one function reference in one
- * statement): the scratchpad, the database information, whether the first
- * call was made and the warnings already reported. The final call is made
+ * statement): a copy of the description, the argument and result buffers
+ * and the call's argument vector (built at its first call, rewritten in
+ * place by every later one), the scratchpad, the database information,
+ * whether the first call was made and the warnings already reported. The final call is made
  * where its SQLSTATE can still fail the statement: when the executor's run
  * reaches the end of the statement's rows (a cursor's last fetch), else when
  * the executor ends the statement; a statement that fails before gets it
@@ -43,6 +48,7 @@
 #include "utils/datetime.h"
 #include "utils/guc.h"
 #include "utils/hsearch.h"
+#include "utils/inval.h"
 #include "utils/lsyscache.h"
 #include "utils/syscache.h"
 #include "utils/timestamp.h"
@@ -96,6 +102,7 @@ typedef struct Routine {
 
 /* The argument vector of one call of a scalar or table function. */
 typedef struct CallFrame {
+    void** bufs; /* the argument buffers, then the results' */
     void** ptrs;
     void** values;
     int16* inds;
@@ -113,6 +120,8 @@ typedef struct CallSite {
     bool firstDone;
     bool finalDone;
     bool finalReady;
+    bool frameReady;
+    CallFrame frame;      /* buffers and vector of every other call, in the site's memory */
     CallFrame finalFrame; /* buffers of the final call, in the site's memory */
     MemoryContextCallback cb;
     MemoryContext owner; /* the site's memory: the statement's executor memory */
@@ -196,6 +205,26 @@ static void* load_library(const char* name, const char* routine) {
     return handle;
 }
 
+/* The routines described in this process, by function oid, each in a
+ * memory context of its own below routineMemory. The invalidation callbacks
+ * only mark the cache stale (they may run in the middle of a registry
+ * read); the next lookup drops it. */
+typedef struct CachedRoutine {
+    Oid fn;
+    Routine r;
+} CachedRoutine;
+
+static HTAB* routineCache = NULL;
+static MemoryContext routineMemory = NULL;
+static bool routinesStale = false;
+
+static void routines_changed(Datum arg, int cacheid, uint32 hashvalue) {
+    (void)arg;
+    (void)cacheid;
+    (void)hashvalue;
+    routinesStale = true;
+}
+
 /* Host names are the case-swapped PostgreSQL names. */
 static void host_name(char* out, size_t size, const char* pg) {
     size_t i = 0;
@@ -243,6 +272,12 @@ static void slot_form(Slot* s, const char* typename, const char* routine) {
                 (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
                  errmsg("routine %s: the adapter does not pass values of type %s", routine, typename)));
     }
+}
+
+static void prepare_cif(Routine* r) {
+    if (ffi_prep_cif(&r->cif, FFI_DEFAULT_ABI, (unsigned)r->nptr,
+                     r->kind == 'P' ? &ffi_type_sint32 : &ffi_type_void, r->types) != FFI_OK)
+        elog(ERROR, "routine %s: cannot prepare a call of %d arguments", r->funcname, r->nptr);
 }
 
 /* Reads the routine's registry row and parameter types, loads its entry
@@ -375,16 +410,66 @@ static void load_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
                   (kind == 'T' || r->finalCall ? 1 : 0) + (r->dbinfo ? 1 : 0);
     r->types = MemoryContextAlloc(mcxt, sizeof(ffi_type*) * (r->nptr + 1));
     for (int i = 0; i < r->nptr; ++i) r->types[i] = &ffi_type_pointer;
-    if (ffi_prep_cif(&r->cif, FFI_DEFAULT_ABI, (unsigned)r->nptr,
-                     kind == 'P' ? &ffi_type_sint32 : &ffi_type_void, r->types) != FFI_OK)
-        elog(ERROR, "routine %s: cannot prepare a call of %d arguments", r->funcname, r->nptr);
+    prepare_cif(r);
+}
+
+/* A copy of a described routine in mcxt, with slots, argument types and a
+ * call interface of its own. */
+static void copy_routine(Routine* to, const Routine* from, MemoryContext mcxt) {
+    *to = *from;
+    to->args = MemoryContextAlloc(mcxt, sizeof(Slot) * (from->nargs + 1));
+    to->res = MemoryContextAlloc(mcxt, sizeof(Slot) * (from->nres + 1));
+    to->types = MemoryContextAlloc(mcxt, sizeof(ffi_type*) * (from->nptr + 1));
+    memcpy(to->args, from->args, sizeof(Slot) * from->nargs);
+    memcpy(to->res, from->res, sizeof(Slot) * from->nres);
+    memcpy(to->types, from->types, sizeof(ffi_type*) * from->nptr);
+    prepare_cif(to);
+}
+
+/* The routine of fn as a copy in mcxt: from the process's cache, else read
+ * from the registry into it. A routine the registry refuses is not kept. */
+static void describe_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
+    CachedRoutine* cached = NULL;
+    if (routineMemory == NULL) {
+        routineMemory = AllocSetContextCreate(TopMemoryContext, "xdq routines", ALLOCSET_SMALL_SIZES);
+        CacheRegisterSyscacheCallback(PROCOID, routines_changed, (Datum)0);
+        CacheRegisterSyscacheCallback(TYPEOID, routines_changed, (Datum)0);
+    }
+    if (routinesStale || routineCache == NULL) {
+        HASHCTL ctl;
+        routinesStale = false;
+        MemoryContextReset(routineMemory);
+        memset(&ctl, 0, sizeof ctl);
+        ctl.keysize = sizeof(Oid);
+        ctl.entrysize = sizeof(CachedRoutine);
+        ctl.hcxt = routineMemory;
+        routineCache = hash_create("xdq routines", 64, &ctl, HASH_ELEM | HASH_BLOBS | HASH_CONTEXT);
+    }
+    cached = hash_search(routineCache, &fn, HASH_FIND, NULL);
+    if (cached == NULL || cached->r.kind != kind) {
+        /* Read in the statement's memory (gone with a refusal), then kept. */
+        Routine loaded;
+        bool found;
+        MemoryContext own = AllocSetContextCreate(CurrentMemoryContext, "xdq routine", ALLOCSET_SMALL_SIZES);
+        memset(&loaded, 0, sizeof loaded);
+        load_routine(fn, kind, &loaded, own);
+        MemoryContextSetParent(own, routineMemory);
+        cached = hash_search(routineCache, &fn, HASH_ENTER, &found);
+        cached->r = loaded;
+    }
+    copy_routine(r, &cached->r, mcxt);
 }
 
 /* A PostgreSQL value in its host form, read bounded by the declaration. */
 static void put_value(const Slot* s, int index, const char* routine, Datum v, bool isnull, void* buf,
                       int16* ind) {
     *ind = isnull ? -1 : 0;
-    if (isnull) return;
+    /* A buffer serves every call of its site: a null leaves no earlier value
+     * behind its length or its text. */
+    if (isnull) {
+        memset(buf, 0, s->size < 16 ? s->size : 16);
+        return;
+    }
     switch (s->form) {
         case VF_INT16:
             *(int16*)buf = DatumGetInt16(v);
@@ -579,6 +664,7 @@ static void frame_build(CallSite* site, CallFrame* f, void** bufs, int16* inds) 
     const Routine* r = &site->r;
     const int n = r->nargs + r->nres;
     int k = 0;
+    f->bufs = bufs;
     f->inds = inds;
     f->ptrs = palloc(sizeof(void*) * r->nptr);
     f->values = palloc(sizeof(void*) * r->nptr);
@@ -770,22 +856,45 @@ static void restart_if_final(CallSite* site) {
     site->listed = true;
 }
 
-static void prepare_final(CallSite* site, MemoryContext mcxt) {
-    const Routine* r = &site->r;
+/* Cleared buffers for every argument and result of a routine, in mcxt, with
+ * their null indicators at -1. */
+static void** make_buffers(const Routine* r, MemoryContext mcxt, int16** inds) {
     const int n = r->nargs + r->nres;
     void** bufs = MemoryContextAllocZero(mcxt, sizeof(void*) * (n + 1));
-    int16* inds = MemoryContextAlloc(mcxt, sizeof(int16) * (n + 1));
-    MemoryContext old;
+    *inds = MemoryContextAlloc(mcxt, sizeof(int16) * (n + 1));
     for (int i = 0; i < n; ++i) {
         const Slot* s = i < r->nargs ? &r->args[i] : &r->res[i - r->nargs];
         bufs[i] = MemoryContextAllocExtended(mcxt, s->size + 1, MCXT_ALLOC_HUGE | MCXT_ALLOC_ZERO);
-        inds[i] = -1;
-        if (i >= r->nargs) clear_result(s, bufs[i], &inds[i]);
+        (*inds)[i] = -1;
     }
-    old = MemoryContextSwitchTo(mcxt);
-    frame_build(site, &site->finalFrame, bufs, inds);
+    return bufs;
+}
+
+/* A frame over buffers of its own in the site's memory. */
+static void site_frame(CallSite* site, CallFrame* f) {
+    const MemoryContext mcxt = GetMemoryChunkContext(site);
+    int16* inds;
+    void** bufs = make_buffers(&site->r, mcxt, &inds);
+    const MemoryContext old = MemoryContextSwitchTo(mcxt);
+    frame_build(site, f, bufs, inds);
     MemoryContextSwitchTo(old);
+}
+
+static void prepare_final(CallSite* site) {
+    const Routine* r = &site->r;
+    site_frame(site, &site->finalFrame);
+    for (int i = 0; i < r->nres; ++i)
+        clear_result(&r->res[i], site->finalFrame.bufs[r->nargs + i], &site->finalFrame.inds[r->nargs + i]);
     site->finalReady = true;
+}
+
+/* The frame of the site's calls, made at its first call. */
+static CallFrame* call_frame(CallSite* site) {
+    if (!site->frameReady) {
+        site_frame(site, &site->frame);
+        site->frameReady = true;
+    }
+    return &site->frame;
 }
 
 static CallSite* call_site(FunctionCallInfo fcinfo, char kind) {
@@ -793,7 +902,7 @@ static CallSite* call_site(FunctionCallInfo fcinfo, char kind) {
     MemoryContext mcxt = fcinfo->flinfo->fn_mcxt;
     if (site != NULL) return site;
     site = MemoryContextAllocZero(mcxt, sizeof(CallSite));
-    load_routine(fcinfo->flinfo->fn_oid, kind, &site->r, mcxt);
+    describe_routine(fcinfo->flinfo->fn_oid, kind, &site->r, mcxt);
     if (site->r.scratchpad > 0) {
         site->pad = MemoryContextAllocZero(mcxt, offsetof(HostScratchpad, data) + (Size)site->r.scratchpad);
         site->pad->length = site->r.scratchpad;
@@ -832,18 +941,6 @@ static TupleDesc result_row(FunctionCallInfo fcinfo, const Routine* r) {
     return NULL;
 }
 
-static void** alloc_buffers(const Routine* r, int16** inds) {
-    const int n = r->nargs + r->nres;
-    void** bufs = palloc(sizeof(void*) * (n + 1));
-    *inds = palloc0(sizeof(int16) * (n + 1));
-    for (int i = 0; i < n; ++i) {
-        const Slot* s = i < r->nargs ? &r->args[i] : &r->res[i - r->nargs];
-        bufs[i] =
-            MemoryContextAllocExtended(CurrentMemoryContext, s->size + 1, MCXT_ALLOC_HUGE | MCXT_ALLOC_ZERO);
-    }
-    return bufs;
-}
-
 static void put_arguments(FunctionCallInfo fcinfo, const Routine* r, void** bufs, int16* inds) {
     for (int i = 0; i < r->nargs; ++i)
         put_value(&r->args[i], i, r->funcname, i < PG_NARGS() ? PG_GETARG_DATUM(i) : (Datum)0,
@@ -851,7 +948,7 @@ static void put_arguments(FunctionCallInfo fcinfo, const Routine* r, void** bufs
 }
 
 static void ensure_final_frame(CallSite* site) {
-    if (site->r.finalCall && !site->finalReady) prepare_final(site, GetMemoryChunkContext(site));
+    if (site->r.finalCall && !site->finalReady) prepare_final(site);
 }
 
 PG_FUNCTION_INFO_V1(xdq_scalar_sql);
@@ -859,25 +956,22 @@ PG_FUNCTION_INFO_V1(xdq_scalar_sql);
 Datum xdq_scalar_sql(PG_FUNCTION_ARGS) {
     CallSite* site = call_site(fcinfo, 'S');
     const Routine* r = &site->r;
-    CallFrame f;
-    int16* inds;
-    void** bufs;
+    CallFrame* f;
     bool isnull;
     Datum result;
     restart_if_final(site);
-    bufs = alloc_buffers(r, &inds);
-    put_arguments(fcinfo, r, bufs, inds);
-    clear_result(&r->res[0], bufs[r->nargs], &inds[r->nargs]);
+    f = call_frame(site);
+    put_arguments(fcinfo, r, f->bufs, f->inds);
+    clear_result(&r->res[0], f->bufs[r->nargs], &f->inds[r->nargs]);
     /* A scalar's result is not null unless the routine says so: some
      * routines have no indicator of their own. */
-    inds[r->nargs] = 0;
-    frame_build(site, &f, bufs, inds);
+    f->inds[r->nargs] = 0;
     refresh_partition(site);
     ensure_final_frame(site);
-    frame_call(site, &f, site->firstDone ? HOST_CALL_SCALAR_NORMAL : HOST_CALL_SCALAR_FIRST);
+    frame_call(site, f, site->firstDone ? HOST_CALL_SCALAR_NORMAL : HOST_CALL_SCALAR_FIRST);
     site->firstDone = true;
-    check_state(site, &f);
-    result = get_value(&r->res[0], 0, r->funcname, bufs[r->nargs], inds[r->nargs], &isnull);
+    check_state(site, f);
+    result = get_value(&r->res[0], 0, r->funcname, f->bufs[r->nargs], f->inds[r->nargs], &isnull);
     if (isnull) PG_RETURN_NULL();
     return result;
 }
@@ -888,9 +982,9 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
     ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
     CallSite* site;
     const Routine* r;
-    CallFrame f;
-    int16* inds;
+    CallFrame* f;
     void** bufs;
+    int16* inds;
     TupleDesc desc;
     Tuplestorestate* store;
     MemoryContext old, rowcxt;
@@ -910,27 +1004,28 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
     rsinfo->setResult = store;
     rsinfo->setDesc = desc;
 
-    bufs = alloc_buffers(r, &inds);
+    f = call_frame(site);
+    bufs = f->bufs;
+    inds = f->inds;
     put_arguments(fcinfo, r, bufs, inds);
-    frame_build(site, &f, bufs, inds);
     refresh_partition(site);
     ensure_final_frame(site);
     if (r->finalCall && !site->firstDone) {
-        frame_call(site, &f, HOST_CALL_TABLE_FIRST);
+        frame_call(site, f, HOST_CALL_TABLE_FIRST);
         site->firstDone = true;
-        check_state(site, &f);
+        check_state(site, f);
     }
     site->firstDone = true;
-    frame_call(site, &f, HOST_CALL_TABLE_OPEN);
-    if (check_state(site, &f) != STATE_END) {
+    frame_call(site, f, HOST_CALL_TABLE_OPEN);
+    if (check_state(site, f) != STATE_END) {
         values = palloc(sizeof(Datum) * r->nres);
         nulls = palloc(sizeof(bool) * r->nres);
         rowcxt = AllocSetContextCreate(CurrentMemoryContext, "xdq table row", ALLOCSET_DEFAULT_SIZES);
         for (;;) {
             for (int c = 0; c < r->nres; ++c)
                 clear_result(&r->res[c], bufs[r->nargs + c], &inds[r->nargs + c]);
-            frame_call(site, &f, HOST_CALL_TABLE_FETCH);
-            if (check_state(site, &f) == STATE_END) break;
+            frame_call(site, f, HOST_CALL_TABLE_FETCH);
+            if (check_state(site, f) == STATE_END) break;
             old = MemoryContextSwitchTo(rowcxt);
             for (int c = 0; c < r->nres; ++c)
                 values[c] =
@@ -942,8 +1037,8 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
         }
         MemoryContextDelete(rowcxt);
     }
-    frame_call(site, &f, HOST_CALL_TABLE_CLOSE);
-    check_state(site, &f);
+    frame_call(site, f, HOST_CALL_TABLE_CLOSE);
+    check_state(site, f);
     return (Datum)0;
 }
 
@@ -956,7 +1051,7 @@ Datum xdq_proc_general(PG_FUNCTION_ARGS) {
     CallSite* site = call_site(fcinfo, 'P');
     const Routine* r = &site->r;
     int16* inds;
-    void** bufs = alloc_buffers(r, &inds);
+    void** bufs = make_buffers(r, CurrentMemoryContext, &inds);
     void** ptrs = palloc(sizeof(void*) * (r->nptr + 1));
     void** values = palloc(sizeof(void*) * (r->nptr + 1));
     ffi_sarg rc = 0;
