@@ -15,6 +15,7 @@
 #include "hvkapi.h"
 #include "tvxlm.h"
 #include "tvxsa_compile.h"
+#include "tvxudf_held.h"
 #include "tvxudf_lock.h"
 #include "tvxudf_px5.h"
 #include "zol_qsort.h"
@@ -264,6 +265,21 @@ private:
             engineResult = nullptr;
         }
     }
+    // The index's set back to the process's keep, or, when the keep had no
+    // memory for one, released.
+    void releaseHandles(bool succeeded) {
+        if (held == &local) {
+            TvxUdfDeletePX5Handles(&local.handles);
+            if (local.engineSearch != nullptr) {
+                HvkStatus st;
+                memset(&st, 0, sizeof st);
+                HVKsearchIndex_Release(&local.engineSearch, &st);
+            }
+        } else if (held != nullptr) {
+            TvxReturnHeldIndex(held, succeeded);
+        }
+        held = nullptr;
+    }
     void releaseLock(uint64_t reason) {
         if (locked) TvxReleaseLockWithTrace(kFnDoSearch, reason, service, &lockId);
         locked = false;
@@ -282,8 +298,8 @@ private:
         free(bulk);
         numbers = nullptr;
         bulk = nullptr;
-        TvxUdfDeletePX5Handles(&handles);
         releaseEngine();
+        releaseHandles(code == 0);
         hostMemFree(rankEntries);
         rankEntries = nullptr;
         releaseLock(code != 0 ? reason : 31);
@@ -318,8 +334,10 @@ private:
     TvxCompileResult compiled{};
     const char* conditionText = nullptr;
     TvxConditionSettings settings{};
-    // engine search, on the handles the compile opened
-    TvxIndexHandles handles{};
+    // engine search, on the index's set that the compile shares: the keep's,
+    // else one of the call's own
+    TvxHeldIndex local{};
+    TvxHeldIndex* held = nullptr;
     HvkRankDoc* rankEntries = nullptr;
     int32_t rankCount = 0;
     void* engineResult = nullptr;
@@ -358,6 +376,10 @@ bool SearchCall::lock() {
         return end(1, 2);
     }
     locked = true;
+    // Under the lock no update commits: the keep's set is checked and used
+    // against the files the search reads.
+    held = TvxTakeHeldIndex(props.indexName, props.indexDirectory, props.workDirectory);
+    if (held == nullptr) held = &local;
     return true;
 }
 
@@ -385,7 +407,7 @@ bool SearchCall::condition() {
                               .ccsid = props.ccsid,
                               .costFunctionCall = false,
                               .alternate = false,
-                              .handles = &handles};
+                              .handles = &held->handles};
     if (Parse(&compile, &compiled, error) != 0) {
         hostMemFree(compiled.condition);
         compiled = TvxCompileResult{};
@@ -469,7 +491,7 @@ bool SearchCall::engineSearch() {
 
     HvkStatus status;
     memset(&status, 0, sizeof status);
-    HVKsearchIndex(nullptr, props.indexName, props.indexDirectory, props.workDirectory, cond,
+    HVKsearchIndex(&held->engineSearch, props.indexName, props.indexDirectory, props.workDirectory, cond,
                    withRank ? &rank : nullptr, nullptr, nullptr, &resultRecord, &status);
     engineResult = resultRecord.res_handle;
     if (status.retcode == kEngineNoHits) {
@@ -490,8 +512,10 @@ bool SearchCall::engineSearch() {
     return true;
 }
 
-// The compile's handles, or, under a plan's condition, the search's own.
+// The compile's handles, or, under a plan's condition, the search's own
+// (the set's, when it was kept open).
 bool SearchCall::openHandles() {
+    TvxIndexHandles& handles = held->handles;
     if (handles.indexSearch != nullptr) return true;
     const DuvEnReturnCode infoRc = duvHandleNewErrorInfo(&handles.errorInfo);
     if (infoRc != DuvEnReturnCode_Success && infoRc != DuvEnReturnCode_Warning) {
@@ -550,7 +574,8 @@ bool SearchCall::readHits() {
 // the total. Key slots are as long as the index's longest document name,
 // the stride the document map writes with.
 bool SearchCall::allocateHits() {
-    if (duvGetMaxDocNameSize(handles.indexSearch, &slotSize) != DuvEnReturnCode_Success || slotSize == 0)
+    if (duvGetMaxDocNameSize(held->handles.indexSearch, &slotSize) != DuvEnReturnCode_Success ||
+        slotSize == 0)
         slotSize = static_cast<uint16_t>(props.keyLength);
     elementSize = TvxHitElementSize(rq.resultMask, rq.tableLayout);
     const uint64_t n = static_cast<uint64_t>(total);
@@ -672,20 +697,20 @@ bool SearchCall::mapKeys() {
     if (kept != 0) {
         // Numbers of a bulk read in ascending order need no sort of the map.
         const DuvEnReturnCode mapRc =
-            duvDocMapObtainDocumentIds(handles.indexSearch, static_cast<uint64_t>(kept), numbers, lengths,
-                                       keys, rq.retrieval == 0 && bulkAscending);
+            duvDocMapObtainDocumentIds(held->handles.indexSearch, static_cast<uint64_t>(kept), numbers,
+                                       lengths, keys, rq.retrieval == 0 && bulkAscending);
         if (mapRc == DuvEnReturnCode_Warning) {
             TvxErrorInfo* local =
                 static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));
             if (local != nullptr) {
                 TvxErrorInitialise(local);
-                TvxErrorSetPX5Error(handles.errorInfo, kFnDoSearch, 29, local);
+                TvxErrorSetPX5Error(held->handles.errorInfo, kFnDoSearch, 29, local);
                 TvxErrorTrace(local, true);
                 TvxErrorReset(local);
                 hostMemFree(local);
             }
         } else if (mapRc != DuvEnReturnCode_Success) {
-            TvxErrorSetPX5Error(handles.errorInfo, kFnDoSearch, 29, error);
+            TvxErrorSetPX5Error(held->handles.errorInfo, kFnDoSearch, 29, error);
             return end(1, 29);
         }
     }

@@ -34,6 +34,14 @@ struct TvxSearchCache {
     char indexName[24];
     TvxSearchCacheEntry* firstEntry; /* newest first */
     TvxSearchPlan* plan;
+    /* The properties as the last row passed them, decoded from this copy with
+     * the process's partition: rows that pass the same bytes are not decoded
+     * again. */
+    unsigned char* propBytes;
+    uint16_t propLength;
+    int32_t propPartition;
+    TvxIndexProps props;
+    char databaseName[129];
 };
 
 /* The row-range function's arguments and columns, refreshed at every call. */
