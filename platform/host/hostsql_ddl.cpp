@@ -870,6 +870,7 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
     bool strict = !procedure, finalCall = false, dbinfo = false;
     std::optional<bool> fenced, threadsafe;
     int64_t scratchpad = 0;
+    std::optional<int64_t> cardinality;
     // The host's defaults: NOT DETERMINISTIC, EXTERNAL ACTION, READS SQL
     // DATA, parallel allowed.
     bool deterministic = false, externalAction = true, disallowParallel = false;
@@ -970,7 +971,7 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
         } else if (ps.accept("INHERIT", "SPECIAL")) {
             ps.expect("REGISTERS");
         } else if (ps.accept("CARDINALITY")) {
-            ps.number();
+            cardinality = ps.number();
         } else if (ps.accept("DYNAMIC", "RESULT")) {
             ps.expect("SETS");
             ps.number();
@@ -1008,6 +1009,9 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
             traits = " VOLATILE";
         if (stateless && !disallowParallel && access != SqlAccess::Modifies) traits += " PARALLEL SAFE";
     }
+    // A table function's CARDINALITY is the planner's estimate of its rows
+    // (PostgreSQL assumes 1000 without one).
+    if (kind == 'T' && cardinality) traits += " ROWS " + std::to_string(*cardinality > 0 ? *cardinality : 1);
     b.add(std::string("CREATE ") + (procedure ? "PROCEDURE " : "FUNCTION ") + r.pg() + " (" +
           join(args, ", ") + ")" + returns + " LANGUAGE internal" + traits +
           (strict && !procedure ? " STRICT" : "") + " AS 'boolin'");

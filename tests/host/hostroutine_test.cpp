@@ -51,6 +51,15 @@ const char* const kRoutines[] = {
     "CREATE PROCEDURE {S}.RUNPROG (IN ARGV BLOB(4096), IN TXT CLOB(32000), OUT OB BLOB(1024), OUT OT "
     "CLOB(32000)) SPECIFIC {S}.RUNPROG1 EXTERNAL NAME 'xdqdemo!demo_run' LANGUAGE C PARAMETER STYLE GENERAL "
     "DBINFO FENCED",
+    "CREATE FUNCTION {S}.WEIGH12 (INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, "
+    "INTEGER, INTEGER, INTEGER, INTEGER) RETURNS INTEGER SPECIFIC {S}.WEIGH12 EXTERNAL NAME "
+    "'xdqdemo!demo_weigh12' LANGUAGE C PARAMETER STYLE SQL DETERMINISTIC CALLED ON NULL INPUT NO SQL NO "
+    "EXTERNAL ACTION",
+    "CREATE FUNCTION {S}.WEIGH24 (INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, "
+    "INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, "
+    "INTEGER, INTEGER, INTEGER, INTEGER, INTEGER) RETURNS INTEGER SPECIFIC {S}.WEIGH24 EXTERNAL NAME "
+    "'xdqdemo!demo_weigh24' LANGUAGE C PARAMETER STYLE SQL DETERMINISTIC CALLED ON NULL INPUT NO SQL NO "
+    "EXTERNAL ACTION",
     "CREATE FUNCTION {S}.NOLIB (INTEGER) RETURNS INTEGER SPECIFIC {S}.NOLIB1 EXTERNAL NAME 'xdqnosuch!f' "
     "LANGUAGE C PARAMETER STYLE SQL",
     "CREATE FUNCTION {S}.NOENTRY (INTEGER) RETURNS INTEGER SPECIFIC {S}.NOENTRY1 EXTERNAL NAME "
@@ -200,6 +209,34 @@ TEST_F(Routines, DeclaredBehaviourBecomesVolatilityAndParallelSafety) {
     }
 }
 
+// A table function's CARDINALITY is the planner's estimate of its rows
+// (pg_proc's prorows); without one PostgreSQL assumes 1000.
+TEST_F(Routines, CardinalityBecomesTheEstimatedRows) {
+    const struct {
+        const char* name;
+        const char* options;
+        const char* expected;
+    } cases[] = {{"CARD1", " CARDINALITY 20", "20"}, {"CARD2", "", "1000"}, {"CARD3", " CARDINALITY 0", "1"}};
+    for (const auto& c : cases) {
+        sql(std::string("CREATE FUNCTION {S}.") + c.name +
+            " (INTEGER) RETURNS TABLE (I INTEGER) SPECIFIC {S}." + c.name +
+            " EXTERNAL NAME 'xdqdemo!demo_one' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED NO "
+            "SQL "
+            "NO EXTERNAL ACTION SCRATCHPAD FINAL CALL DISALLOW PARALLEL" +
+            c.options);
+        commit();
+        std::string errors;
+        std::string lower = c.name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(psqlRows("SELECT prorows::int FROM pg_proc WHERE proname = '" + lower +
+                               "' AND pronamespace = '" + pg_ + "'::regnamespace",
+                           &errors),
+                  (Rows{{c.expected}}))
+            << c.name << " " << errors;
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE({S}.CARD1(3)) AS T"), (Rows{{"3"}}));
+}
+
 // The rows of one call site share its buffers: each row's routine sees its
 // own arguments only, a shorter text or a null after a longer value too.
 TEST_F(Routines, EveryRowSeesOnlyItsOwnArguments) {
@@ -220,6 +257,26 @@ TEST_F(Routines, EveryRowSeesOnlyItsOwnArguments) {
     for (const char* head : {"len=4 first=41;", "len=1 first=5a;", "len=0 first=00;"})
         lobs.push_back({head + std::string(50 - std::strlen(head), '*')});
     EXPECT_EQ(rows("SELECT {S}.LOBDESC(B) FROM {S}.L ORDER BY N"), lobs);
+}
+
+// Every argument reaches the routine in its place, over a short argument
+// vector (a direct call) and a long one (through libffi) alike.
+TEST_F(Routines, EveryArgumentReachesItsPlace) {
+    auto call = [&](int n, int nullAt) {
+        std::string args;
+        int expected = 0;
+        for (int k = 1; k <= n; ++k) {
+            const int value = 100 + 7 * k;
+            args += (k > 1 ? ", " : "") +
+                    (k == nullAt ? std::string("CAST(NULL AS INTEGER)") : std::to_string(value));
+            if (k != nullAt) expected += k * value;
+        }
+        EXPECT_EQ(rows("VALUES {S}.WEIGH" + std::to_string(n) + "(" + args + ")"),
+                  (Rows{{std::to_string(expected)}}))
+            << n << " " << nullAt;
+    };
+    for (int n : {12, 24})
+        for (int nullAt : {0, 1, n / 2, n}) call(n, nullAt);
 }
 
 // "01..." is success with information at the client; any other SQLSTATE

@@ -182,23 +182,56 @@ uint32_t TvxQsort(void* hits, int32_t count, size_t elementSize, TvxErrorInfo* e
     return 1;
 }
 
+namespace {
+
+int compareToHit(const HostBinary* key, void* hits, size_t elementSize, int64_t i) {
+    const TvxHitMatch* hit = element(hits, elementSize, i);
+    return TvxCompareKeys(reinterpret_cast<const unsigned char*>(key->data), key->length, hit->keyRef,
+                          *hit->lengthRef);
+}
+
+// The first position in [from, to) whose key is not below the key (to when
+// there is none).
+int64_t lowerBound(const HostBinary* key, void* hits, size_t elementSize, int64_t from, int64_t to) {
+    while (from < to) {
+        const int64_t middle = from + (to - from) / 2;
+        if (compareToHit(key, hits, elementSize, middle) > 0)
+            from = middle + 1;
+        else
+            to = middle;
+    }
+    return from;
+}
+
+}  // namespace
+
 void* TvxBsearch(const HostBinary* key, void* hits, int32_t count, size_t elementSize) {
+    return TvxFindHit(key, hits, count, elementSize, nullptr);
+}
+
+void* TvxFindHit(const HostBinary* key, void* hits, int32_t count, size_t elementSize, int32_t* finger) {
     if (key == nullptr || hits == nullptr || count <= 0) return nullptr;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key->data);
-    int64_t start = 0;
-    int64_t window = count;
-    while (window > 0) {
-        TvxHitMatch* middle = element(hits, elementSize, start + window / 2);
-        const int c = TvxCompareKeys(bytes, key->length, middle->keyRef, *middle->lengthRef);
-        if (c == 0) return middle;
-        if (c > 0) {
-            start += window / 2 + 1;
-            window = (window - 1) / 2;
-        } else {
-            window /= 2;
+    // Every hit below from is below the key; the lower bound lies in
+    // [from, to].
+    int64_t from = 0, to = count;
+    if (finger != nullptr && *finger > 0 && *finger <= count &&
+        compareToHit(key, hits, elementSize, *finger - 1) > 0) {
+        // Above the hit before the finger: gallop on from the finger.
+        from = *finger;
+        for (int64_t step = 1;; step *= 2) {
+            const int64_t probe = from + step - 1;
+            if (probe >= count) break;
+            if (compareToHit(key, hits, elementSize, probe) <= 0) {
+                to = probe;
+                break;
+            }
+            from = probe + 1;
         }
     }
-    return nullptr;
+    const int64_t at = lowerBound(key, hits, elementSize, from, to);
+    const bool found = at < count && compareToHit(key, hits, elementSize, at) == 0;
+    if (finger != nullptr) *finger = static_cast<int32_t>(found ? at + 1 : at);
+    return found ? element(hits, elementSize, at) : nullptr;
 }
 
 void TvxFreeSearchResult(void* hits, unsigned char* keyBuffer, TvxPositionPair* positionList) {

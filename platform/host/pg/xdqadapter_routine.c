@@ -10,9 +10,10 @@
  * once per server process. A routine's description is read from the
  * registry at its first call in the process and kept until pg_proc or
  * pg_type changes (every declaration, drop and distinct type does), so a
- * statement reads no registry rows of routines it called before. Routines are called through libffi with
- * every argument a pointer; they never call PostgreSQL, and no PostgreSQL error can jump over one of their
- * frames.
+ * statement reads no registry rows of routines it called before. Every argument of a routine is a
+ * pointer: a function's call goes through a function pointer of its number of pointer parameters, a
+ * procedure's (and a function's of very many) through libffi. Routines never call PostgreSQL, and no
+ * PostgreSQL error can jump over one of their frames.
  *
  * State lives per call site (the FmgrInfo of one function reference in one
  * statement): a copy of the description, the argument and result buffers
@@ -90,6 +91,7 @@ typedef struct Routine {
     bool dbinfo;
     char funcname[HOST_FUNCNAME_SIZE];
     char specname[HOST_SPECNAME_SIZE];
+    size_t funcnameSize, specnameSize; /* with their NULs */
     int nargs;
     Slot* args;
     int nres;
@@ -336,6 +338,8 @@ static void load_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
         host_name(schema, sizeof schema, SPI_getvalue(row, d, 9));
         host_name(proc, sizeof proc, SPI_getvalue(row, d, 10));
         snprintf(r->funcname, sizeof r->funcname, "%s.%s", schema, proc);
+        r->funcnameSize = strlen(r->funcname) + 1;
+        r->specnameSize = strlen(r->specname) + 1;
     }
     if (library == NULL || entry == NULL) {
         SPI_finish();
@@ -680,13 +684,181 @@ static void frame_build(CallSite* site, CallFrame* f, void** bufs, int16* inds) 
     for (int i = 0; i < r->nptr; ++i) f->values[i] = &f->ptrs[i];
 }
 
+/* A routine's arguments are all pointers, so a call of up to
+ * XDQ_DIRECT_MAX of them goes through a function pointer of that many
+ * pointer parameters: libffi examines and copies every argument at every
+ * call, a cost a scalar function pays on each row. Longer vectors go
+ * through libffi. */
+#define XDQ_DIRECT_MAX 48
+#define XDQ_P1 void*
+#define XDQ_A1 p[0]
+#define XDQ_P2 XDQ_P1, void*
+#define XDQ_A2 XDQ_A1, p[1]
+#define XDQ_P3 XDQ_P2, void*
+#define XDQ_A3 XDQ_A2, p[2]
+#define XDQ_P4 XDQ_P3, void*
+#define XDQ_A4 XDQ_A3, p[3]
+#define XDQ_P5 XDQ_P4, void*
+#define XDQ_A5 XDQ_A4, p[4]
+#define XDQ_P6 XDQ_P5, void*
+#define XDQ_A6 XDQ_A5, p[5]
+#define XDQ_P7 XDQ_P6, void*
+#define XDQ_A7 XDQ_A6, p[6]
+#define XDQ_P8 XDQ_P7, void*
+#define XDQ_A8 XDQ_A7, p[7]
+#define XDQ_P9 XDQ_P8, void*
+#define XDQ_A9 XDQ_A8, p[8]
+#define XDQ_P10 XDQ_P9, void*
+#define XDQ_A10 XDQ_A9, p[9]
+#define XDQ_P11 XDQ_P10, void*
+#define XDQ_A11 XDQ_A10, p[10]
+#define XDQ_P12 XDQ_P11, void*
+#define XDQ_A12 XDQ_A11, p[11]
+#define XDQ_P13 XDQ_P12, void*
+#define XDQ_A13 XDQ_A12, p[12]
+#define XDQ_P14 XDQ_P13, void*
+#define XDQ_A14 XDQ_A13, p[13]
+#define XDQ_P15 XDQ_P14, void*
+#define XDQ_A15 XDQ_A14, p[14]
+#define XDQ_P16 XDQ_P15, void*
+#define XDQ_A16 XDQ_A15, p[15]
+#define XDQ_P17 XDQ_P16, void*
+#define XDQ_A17 XDQ_A16, p[16]
+#define XDQ_P18 XDQ_P17, void*
+#define XDQ_A18 XDQ_A17, p[17]
+#define XDQ_P19 XDQ_P18, void*
+#define XDQ_A19 XDQ_A18, p[18]
+#define XDQ_P20 XDQ_P19, void*
+#define XDQ_A20 XDQ_A19, p[19]
+#define XDQ_P21 XDQ_P20, void*
+#define XDQ_A21 XDQ_A20, p[20]
+#define XDQ_P22 XDQ_P21, void*
+#define XDQ_A22 XDQ_A21, p[21]
+#define XDQ_P23 XDQ_P22, void*
+#define XDQ_A23 XDQ_A22, p[22]
+#define XDQ_P24 XDQ_P23, void*
+#define XDQ_A24 XDQ_A23, p[23]
+#define XDQ_P25 XDQ_P24, void*
+#define XDQ_A25 XDQ_A24, p[24]
+#define XDQ_P26 XDQ_P25, void*
+#define XDQ_A26 XDQ_A25, p[25]
+#define XDQ_P27 XDQ_P26, void*
+#define XDQ_A27 XDQ_A26, p[26]
+#define XDQ_P28 XDQ_P27, void*
+#define XDQ_A28 XDQ_A27, p[27]
+#define XDQ_P29 XDQ_P28, void*
+#define XDQ_A29 XDQ_A28, p[28]
+#define XDQ_P30 XDQ_P29, void*
+#define XDQ_A30 XDQ_A29, p[29]
+#define XDQ_P31 XDQ_P30, void*
+#define XDQ_A31 XDQ_A30, p[30]
+#define XDQ_P32 XDQ_P31, void*
+#define XDQ_A32 XDQ_A31, p[31]
+#define XDQ_P33 XDQ_P32, void*
+#define XDQ_A33 XDQ_A32, p[32]
+#define XDQ_P34 XDQ_P33, void*
+#define XDQ_A34 XDQ_A33, p[33]
+#define XDQ_P35 XDQ_P34, void*
+#define XDQ_A35 XDQ_A34, p[34]
+#define XDQ_P36 XDQ_P35, void*
+#define XDQ_A36 XDQ_A35, p[35]
+#define XDQ_P37 XDQ_P36, void*
+#define XDQ_A37 XDQ_A36, p[36]
+#define XDQ_P38 XDQ_P37, void*
+#define XDQ_A38 XDQ_A37, p[37]
+#define XDQ_P39 XDQ_P38, void*
+#define XDQ_A39 XDQ_A38, p[38]
+#define XDQ_P40 XDQ_P39, void*
+#define XDQ_A40 XDQ_A39, p[39]
+#define XDQ_P41 XDQ_P40, void*
+#define XDQ_A41 XDQ_A40, p[40]
+#define XDQ_P42 XDQ_P41, void*
+#define XDQ_A42 XDQ_A41, p[41]
+#define XDQ_P43 XDQ_P42, void*
+#define XDQ_A43 XDQ_A42, p[42]
+#define XDQ_P44 XDQ_P43, void*
+#define XDQ_A44 XDQ_A43, p[43]
+#define XDQ_P45 XDQ_P44, void*
+#define XDQ_A45 XDQ_A44, p[44]
+#define XDQ_P46 XDQ_P45, void*
+#define XDQ_A46 XDQ_A45, p[45]
+#define XDQ_P47 XDQ_P46, void*
+#define XDQ_A47 XDQ_A46, p[46]
+#define XDQ_P48 XDQ_P47, void*
+#define XDQ_A48 XDQ_A47, p[47]
+#define XDQ_CALL(n)                            \
+    case n:                                    \
+        ((void (*)(XDQ_P##n))entry)(XDQ_A##n); \
+        return true;
+
+/* Calls entry with the n pointers of p; false when n is beyond the direct
+ * calls. */
+static bool call_direct(void (*entry)(void), int n, void* const* p) {
+    switch (n) {
+        case 0:
+            entry();
+            return true;
+            XDQ_CALL(1)
+            XDQ_CALL(2)
+            XDQ_CALL(3)
+            XDQ_CALL(4)
+            XDQ_CALL(5)
+            XDQ_CALL(6)
+            XDQ_CALL(7)
+            XDQ_CALL(8)
+            XDQ_CALL(9)
+            XDQ_CALL(10)
+            XDQ_CALL(11)
+            XDQ_CALL(12)
+            XDQ_CALL(13)
+            XDQ_CALL(14)
+            XDQ_CALL(15)
+            XDQ_CALL(16)
+            XDQ_CALL(17)
+            XDQ_CALL(18)
+            XDQ_CALL(19)
+            XDQ_CALL(20)
+            XDQ_CALL(21)
+            XDQ_CALL(22)
+            XDQ_CALL(23)
+            XDQ_CALL(24)
+            XDQ_CALL(25)
+            XDQ_CALL(26)
+            XDQ_CALL(27)
+            XDQ_CALL(28)
+            XDQ_CALL(29)
+            XDQ_CALL(30)
+            XDQ_CALL(31)
+            XDQ_CALL(32)
+            XDQ_CALL(33)
+            XDQ_CALL(34)
+            XDQ_CALL(35)
+            XDQ_CALL(36)
+            XDQ_CALL(37)
+            XDQ_CALL(38)
+            XDQ_CALL(39)
+            XDQ_CALL(40)
+            XDQ_CALL(41)
+            XDQ_CALL(42)
+            XDQ_CALL(43)
+            XDQ_CALL(44)
+            XDQ_CALL(45)
+            XDQ_CALL(46)
+            XDQ_CALL(47)
+            XDQ_CALL(48)
+        default:
+            return false;
+    }
+}
+
 static void frame_call(CallSite* site, CallFrame* f, HostCallType type) {
     memcpy(f->sqlstate, "00000", HOST_SQLSTATE_SIZE);
-    strlcpy(f->funcname, site->r.funcname, sizeof f->funcname);
-    strlcpy(f->specname, site->r.specname, sizeof f->specname);
+    memcpy(f->funcname, site->r.funcname, site->r.funcnameSize);
+    memcpy(f->specname, site->r.specname, site->r.specnameSize);
     f->message[0] = '\0';
     f->callType = type;
-    ffi_call(&site->r.cif, site->r.entry, NULL, f->values);
+    if (!call_direct(site->r.entry, site->r.nptr, f->ptrs))
+        ffi_call(&site->r.cif, site->r.entry, NULL, f->values);
 }
 
 typedef enum { STATE_OK, STATE_END, STATE_WARNING, STATE_ERROR, STATE_INVALID } CallOutcome;
