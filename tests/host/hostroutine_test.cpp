@@ -362,6 +362,45 @@ TEST_F(Routines, TableFunctionPerOuterRow) {
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE({S}.ROWSOF(0)) AS F"), (Rows{{"0"}}));
 }
 
+// A table function's database information lists the result columns its
+// statement reads (ROWSOF's C is their count times 100 plus the sum of
+// their numbers), through conditions, sort and group keys, joins,
+// aggregates and subqueries; a column nobody reads comes back null.
+TEST_F(Routines, ATableFunctionIsToldTheColumnsItsStatementReads) {
+    sql("CREATE TABLE {S}.O (A INTEGER)");
+    sql("INSERT INTO {S}.O VALUES (2), (3)");
+    commit();
+    const struct {
+        const char* statement;
+        Rows expected;
+    } cases[] = {
+        {"SELECT F.C FROM TABLE({S}.ROWSOF(2)) AS F", {{"103"}, {"103"}}},
+        {"SELECT F.I, F.C FROM TABLE({S}.ROWSOF(1)) AS F", {{"1", "204"}}},
+        {"SELECT F.C FROM TABLE({S}.ROWSOF(3)) AS F WHERE F.S = 'row 2'", {{"205"}}},
+        {"SELECT F.I FROM TABLE({S}.ROWSOF(3)) AS F ORDER BY F.S DESC", {{"3"}, {"2"}, {"1"}}},
+        {"SELECT F.S, MAX(F.C) FROM TABLE({S}.ROWSOF(2)) AS F GROUP BY F.S ORDER BY 1",
+         {{"row 1", "205"}, {"row 2", "205"}}},
+        {"SELECT COUNT(*), MAX(F.C) FROM TABLE({S}.ROWSOF(3)) AS F", {{"3", "103"}}},
+        {"SELECT O.A, F.C FROM {S}.O AS O JOIN TABLE({S}.ROWSOF(3)) AS F ON F.I = O.A ORDER BY O.A",
+         {{"2", "204"}, {"3", "204"}}},
+        {"SELECT O.A, F.I FROM {S}.O AS O, TABLE({S}.ROWSOF(O.A)) AS F WHERE F.I = 2 ORDER BY O.A",
+         {{"2", "2"}, {"3", "2"}}},
+        {"SELECT X.C FROM (SELECT F.* FROM TABLE({S}.ROWSOF(1)) AS F) AS X", {{"103"}}},
+        {"SELECT F.C FROM TABLE({S}.ROWSOF(1)) AS F UNION ALL SELECT G.C + 1 FROM TABLE({S}.ROWSOF(1)) AS G",
+         {{"103"}, {"104"}}},
+        {"SELECT F.S FROM TABLE({S}.ROWSOF(1)) AS F", {{"row 1"}}},
+        {"SELECT F.* FROM TABLE({S}.ROWSOF(1)) AS F", {{"1", "row 1", "306"}}},
+        {"SELECT O.A FROM {S}.O AS O WHERE O.A IN (SELECT F.C - 101 FROM TABLE({S}.ROWSOF(1)) AS F)",
+         {{"2"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rows(c.statement), c.expected) << c.statement;
+    // Columns nobody reads are null: here I, read by nothing but the count.
+    std::string errors;
+    EXPECT_EQ(psqlRows(compose("SELECT COUNT(*), COUNT(F.C) FROM {S}.ROWSOF(2) AS F", pg_), &errors),
+              (Rows{{"2", "2"}}))
+        << errors;
+}
+
 // A table of one column is a row of one attribute, with the same calls
 // under LATERAL as a table of more columns; through psql too.
 TEST_F(Routines, OneColumnTableFunction) {

@@ -56,6 +56,7 @@
 #include "utils/tuplestore.h"
 
 #include "host_routine.h"
+#include "xdqadapter_columns.h"
 
 /* The host's "unable to access an external program" (-444). */
 #define XDQ_ACCESS_STATE MAKE_SQLSTATE('4', '2', '7', '2', '4')
@@ -130,6 +131,7 @@ typedef struct CallSite {
     dlist_node pending;  /* in pendingFinals until the final call is made */
     bool listed;
     HTAB* warned; /* SQLSTATE and message of every warning reported */
+    bool* used;   /* a table function's columns that the statement reads (null: all) */
 } CallSite;
 
 /* A routine's SQLSTATE and message with its names, kept beyond the call. */
@@ -149,6 +151,7 @@ typedef struct WarningKey {
 /* Call sites whose final call is still to be made, in every statement that
  * runs in this process (nested statements included). */
 static dlist_head pendingFinals = DLIST_STATIC_INIT(pendingFinals);
+static ExecutorStart_hook_type previousExecutorStart = NULL;
 static ExecutorRun_hook_type previousExecutorRun = NULL;
 static ExecutorEnd_hook_type previousExecutorEnd = NULL;
 
@@ -653,9 +656,10 @@ static void fill_dbinfo(CallSite* site) {
         memcpy(i->authid, id, i->authidLength);
     }
     if (site->r.kind == 'T') {
-        i->numColumns = (int16)site->r.nres;
-        i->columns = MemoryContextAlloc(GetMemoryChunkContext(site), sizeof(int16) * site->r.nres);
-        for (int c = 0; c < site->r.nres; ++c) i->columns[c] = (int16)(c + 1);
+        i->numColumns = 0;
+        i->columns = MemoryContextAlloc(GetMemoryChunkContext(site), sizeof(int16) * (site->r.nres + 1));
+        for (int c = 0; c < site->r.nres; ++c)
+            if (site->used == NULL || site->used[c]) i->columns[i->numColumns++] = (int16)(c + 1);
     }
 }
 
@@ -983,6 +987,15 @@ static bool finish_statement(const QueryDesc* queryDesc, RoutineState* failed) {
     return fails;
 }
 
+/* A started statement: the columns its table functions' rows need. */
+static void xdq_executor_start(QueryDesc* queryDesc, int eflags) {
+    if (previousExecutorStart)
+        previousExecutorStart(queryDesc, eflags);
+    else
+        standard_ExecutorStart(queryDesc, eflags);
+    xdq_columns_note(queryDesc);
+}
+
 /* A forward run that delivers fewer rows than asked (or all of them) has
  * reached the end of the statement's rows. */
 static void xdq_executor_run(QueryDesc* queryDesc, ScanDirection direction, uint64 count, bool once) {
@@ -1013,6 +1026,8 @@ static void xdq_executor_end(QueryDesc* queryDesc) {
  * loaded: the kit has every session load it at its start. */
 void _PG_init(void);
 void _PG_init(void) {
+    previousExecutorStart = ExecutorStart_hook;
+    ExecutorStart_hook = xdq_executor_start;
     previousExecutorRun = ExecutorRun_hook;
     ExecutorRun_hook = xdq_executor_run;
     previousExecutorEnd = ExecutorEnd_hook;
@@ -1078,6 +1093,13 @@ static CallSite* call_site(FunctionCallInfo fcinfo, char kind) {
     if (site->r.scratchpad > 0) {
         site->pad = MemoryContextAllocZero(mcxt, offsetof(HostScratchpad, data) + (Size)site->r.scratchpad);
         site->pad->length = site->r.scratchpad;
+    }
+    if (kind == 'T') {
+        site->used = MemoryContextAlloc(mcxt, sizeof(bool) * (site->r.nres + 1));
+        if (!xdq_columns_of(fcinfo->flinfo->fn_expr, site->r.nres, site->used)) {
+            pfree(site->used);
+            site->used = NULL;
+        }
     }
     fill_dbinfo(site);
     site->owner = mcxt;
@@ -1193,15 +1215,22 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
         values = palloc(sizeof(Datum) * r->nres);
         nulls = palloc(sizeof(bool) * r->nres);
         rowcxt = AllocSetContextCreate(CurrentMemoryContext, "xdq table row", ALLOCSET_DEFAULT_SIZES);
+        /* A column the statement does not read stays null. */
+        for (int c = 0; c < r->nres; ++c) {
+            values[c] = (Datum)0;
+            nulls[c] = true;
+        }
         for (;;) {
             for (int c = 0; c < r->nres; ++c)
-                clear_result(&r->res[c], bufs[r->nargs + c], &inds[r->nargs + c]);
+                if (site->used == NULL || site->used[c])
+                    clear_result(&r->res[c], bufs[r->nargs + c], &inds[r->nargs + c]);
             frame_call(site, f, HOST_CALL_TABLE_FETCH);
             if (check_state(site, f) == STATE_END) break;
             old = MemoryContextSwitchTo(rowcxt);
             for (int c = 0; c < r->nres; ++c)
-                values[c] =
-                    get_value(&r->res[c], c, r->funcname, bufs[r->nargs + c], inds[r->nargs + c], &nulls[c]);
+                if (site->used == NULL || site->used[c])
+                    values[c] = get_value(&r->res[c], c, r->funcname, bufs[r->nargs + c], inds[r->nargs + c],
+                                          &nulls[c]);
             tuplestore_putvalues(store, desc, values, nulls);
             MemoryContextSwitchTo(old);
             MemoryContextReset(rowcxt);
