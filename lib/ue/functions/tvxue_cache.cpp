@@ -71,6 +71,7 @@ void TvxFreeSearchCache(TvxScratchpad* pad) {
         for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr;) {
             TvxSearchCacheEntry* next = e->next;
             TvxFreeSearchResult(e->hits, e->keyBuffer, e->positionList);
+            TvxFreeHitIndex(&e->lookup);
             hostMemFree(e);
             e = next;
         }
