@@ -118,6 +118,19 @@ TEST_F(TextIndex, ThePropertiesFollowTheirTables) {
     EXPECT_EQ(each[0], each[1]);
     EXPECT_EQ(each[0], each[2]);
     EXPECT_EQ(rows("VALUES XDQHOST.TEXT_PROPS('" + name_ + "')"), (Rows{each[0]}));
+
+    // The setting as a session sets, resets and rolls it back; text that is
+    // no number fails the call.
+    const std::string partition =
+        "SELECT CONVERT_FROM(SUBSTR(XDQHOST.TEXT_PROPS('" + name_ + "'), 4, 4), 'UTF8');\n";
+    std::string errors;
+    EXPECT_EQ(psqlRows(partition + "SET xdqhost.partition TO 7;\n" + partition +
+                           "BEGIN;\nSET LOCAL xdqhost.partition TO 9;\n" + partition + "ROLLBACK;\n" +
+                           partition + "RESET xdqhost.partition;\n" + partition +
+                           "SET xdqhost.partition TO 'seven';\n" + partition,
+                       &errors),
+              (Rows{{"0000"}, {"0007"}, {"0009"}, {"0007"}, {"0000"}}));
+    EXPECT_NE(errors.find("invalid input syntax for type integer"), std::string::npos) << errors;
 }
 
 // Any other user, a superuser among them, is refused by both procedures,

@@ -57,6 +57,7 @@
 
 #include "host_routine.h"
 #include "xdqadapter_columns.h"
+#include "xdqadapter_partition.h"
 
 /* The host's "unable to access an external program" (-444). */
 #define XDQ_ACCESS_STATE MAKE_SQLSTATE('4', '2', '7', '2', '4')
@@ -663,10 +664,7 @@ static void fill_dbinfo(CallSite* site) {
     }
 }
 
-static void refresh_partition(CallSite* site) {
-    const char* p = GetConfigOption("xdqhost.partition", true, false);
-    site->dbi.partition = p && *p ? (int32)strtol(p, NULL, 10) : 0;
-}
+static void refresh_partition(CallSite* site) { site->dbi.partition = xdq_session_partition(false); }
 
 static void frame_build(CallSite* site, CallFrame* f, void** bufs, int16* inds) {
     const Routine* r = &site->r;
@@ -1026,6 +1024,7 @@ static void xdq_executor_end(QueryDesc* queryDesc) {
  * loaded: the kit has every session load it at its start. */
 void _PG_init(void);
 void _PG_init(void) {
+    xdq_partition_define();
     previousExecutorStart = ExecutorStart_hook;
     ExecutorStart_hook = xdq_executor_start;
     previousExecutorRun = ExecutorRun_hook;

@@ -15,7 +15,8 @@
  * PostgreSQL applies in this process at its next command and sends to every
  * other at commit. A call site also keeps its last answer, so a call per
  * row costs a comparison and a copy. The partition is the session's
- * (xdqhost.partition), read at every call. */
+ * (xdqhost.partition), read at every call from the module's own copy of
+ * the setting. */
 #include "postgres.h"
 
 #include "catalog/namespace.h"
@@ -29,6 +30,8 @@
 #include "utils/inval.h"
 #include "utils/lsyscache.h"
 #include "utils/memutils.h"
+
+#include "xdqadapter_partition.h"
 
 #define PROPS_NAME_MAX 64 /* longer names are never registered */
 
@@ -170,13 +173,6 @@ static void append_counted(StringInfo s, const char* text) {
     appendBinaryStringInfo(s, text, (int)n);
 }
 
-/* The session's partition: xdqhost.partition, 0 when unset. */
-static int32 session_partition(void) {
-    const char* p = GetConfigOption("xdqhost.partition", true, false);
-    if (p == NULL || *p == '\0') return 0;
-    return DatumGetInt32(DirectFunctionCall1(int4in, CStringGetDatum(p)));
-}
-
 static bytea* build_props(const IndexRow* row, int32 partition, MemoryContext mcxt) {
     StringInfoData s;
     char digits[16];
@@ -211,7 +207,7 @@ PG_FUNCTION_INFO_V1(xdq_text_props);
 
 Datum xdq_text_props(PG_FUNCTION_ARGS) {
     char* name = text_to_cstring(PG_GETARG_TEXT_PP(0));
-    const int32 partition = session_partition();
+    const int32 partition = xdq_session_partition(true);
     LastAnswer* last = fcinfo->flinfo->fn_extra;
     IndexRow* row = NULL;
     /* Changes committed since this command began are applied first. */
