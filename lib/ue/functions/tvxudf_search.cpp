@@ -234,65 +234,6 @@ void* TvxFindHit(const HostBinary* key, void* hits, int32_t count, size_t elemen
     return found ? element(hits, elementSize, at) : nullptr;
 }
 
-namespace {
-
-// Fewer hits are searched from the finger.
-constexpr int32_t kHashedHitsMin = 16;
-
-uint64_t hashKey(const unsigned char* bytes, uint16_t length) {
-    uint64_t h = 14695981039346656037ull;
-    for (uint16_t i = 0; i < length; ++i) h = (h ^ bytes[i]) * 1099511628211ull;
-    return h ^ (h >> 29);
-}
-
-// Slots for twice the hits or more; the first of equal keys is the one a
-// look-up finds, as the hits come in key order.
-bool buildHitIndex(void* hits, int32_t count, size_t elementSize, TvxHitIndex* index) {
-    if (count > (1 << 29)) return false;
-    uint32_t slots = 64;
-    while (slots < 2u * static_cast<uint32_t>(count)) slots *= 2;
-    index->slots = static_cast<int32_t*>(hostMemAlloc(sizeof(int32_t) * slots, __FILE__, __LINE__));
-    if (index->slots == nullptr) return false;
-    memset(index->slots, 0, sizeof(int32_t) * slots);
-    index->mask = slots - 1;
-    for (int32_t i = 0; i < count; ++i) {
-        const TvxHitMatch* hit = element(hits, elementSize, i);
-        for (uint32_t at = static_cast<uint32_t>(hashKey(hit->keyRef, *hit->lengthRef)) & index->mask;;
-             at = (at + 1) & index->mask) {
-            const int32_t taken = index->slots[at];
-            if (taken == 0) {
-                index->slots[at] = i + 1;
-                break;
-            }
-            const TvxHitMatch* other = element(hits, elementSize, taken - 1);
-            if (TvxCompareKeys(hit->keyRef, *hit->lengthRef, other->keyRef, *other->lengthRef) == 0) break;
-        }
-    }
-    return true;
-}
-
-}  // namespace
-
-void* TvxLookupHit(const HostBinary* key, void* hits, int32_t count, size_t elementSize, TvxHitIndex* index) {
-    if (key == nullptr || hits == nullptr || count <= 0) return nullptr;
-    if (index->slots == nullptr && !index->unhashed)
-        index->unhashed = count < kHashedHitsMin || !buildHitIndex(hits, count, elementSize, index);
-    if (index->unhashed) return TvxFindHit(key, hits, count, elementSize, &index->finger);
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key->data);
-    for (uint32_t at = static_cast<uint32_t>(hashKey(bytes, key->length)) & index->mask;;
-         at = (at + 1) & index->mask) {
-        const int32_t taken = index->slots[at];
-        if (taken == 0) return nullptr;
-        if (compareToHit(key, hits, elementSize, taken - 1) == 0)
-            return element(hits, elementSize, taken - 1);
-    }
-}
-
-void TvxFreeHitIndex(TvxHitIndex* index) {
-    hostMemFree(index->slots);
-    *index = TvxHitIndex{};
-}
-
 void TvxFreeSearchResult(void* hits, unsigned char* keyBuffer, TvxPositionPair* positionList) {
     free(hits);
     free(keyBuffer);

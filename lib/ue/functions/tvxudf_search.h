@@ -84,21 +84,6 @@ void* TvxBsearch(const HostBinary* key, void* hits, int32_t count, size_t elemen
  * of the whole array. */
 void* TvxFindHit(const HostBinary* key, void* hits, int32_t count, size_t elementSize, int32_t* finger);
 
-/* The hits' keys hashed for the look-ups of a statement's rows, made at the
- * first look-up of an array of more than a few hits. Without memory for the
- * slots, or for few hits, the look-ups search from the finger. Zeroed when
- * unused; TvxFreeHitIndex frees the slots. */
-struct TvxHitIndex {
-    int32_t* slots; /* a hit's position + 1, 0 in a free slot */
-    uint32_t mask;  /* the slot count - 1 */
-    bool unhashed;  /* the look-ups use the finger */
-    int32_t finger;
-};
-/* The element whose key equals the key, or null: the first of equal keys,
- * as TvxFindHit finds it. */
-void* TvxLookupHit(const HostBinary* key, void* hits, int32_t count, size_t elementSize, TvxHitIndex* index);
-void TvxFreeHitIndex(TvxHitIndex* index);
-
 /* What one search is asked for. */
 struct TvxSearchRequest {
     const TvxIndexProps* props;

@@ -71,7 +71,6 @@ void TvxFreeSearchCache(TvxScratchpad* pad) {
         for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr;) {
             TvxSearchCacheEntry* next = e->next;
             TvxFreeSearchResult(e->hits, e->keyBuffer, e->positionList);
-            TvxFreeHitIndex(&e->lookup);
             hostMemFree(e);
             e = next;
         }

@@ -22,7 +22,7 @@ struct TvxSearchCacheEntry {
     char searchArgument[kTvxSearchArgumentMax + 1]; /* as passed, test-mode header included */
     int32_t hitCount;
     uint32_t fetchPosition;
-    TvxHitIndex lookup; /* the key look-ups' (TvxLookupHit) */
+    int32_t finger; /* the key look-ups' finger (TvxFindHit) */
     void* hits;
     unsigned char* keyBuffer;
     size_t elementSize;

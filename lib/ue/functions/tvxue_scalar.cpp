@@ -111,8 +111,8 @@ void TvxTextSearchSF_CNR(const HostBinary* key, const char* indexName, const cha
             if (TvxPrepareSearch(&request, pad, &entry, &cache) == 0) {
                 const void* hit = entry->hitCount < 1
                                       ? nullptr
-                                      : TvxLookupHit(key, entry->hits, entry->hitCount,
-                                                     TvxHitElementSize(resultMask, false), &entry->lookup);
+                                      : TvxFindHit(key, entry->hits, entry->hitCount,
+                                                   TvxHitElementSize(resultMask, false), &entry->finger);
                 *intResult = 0;
                 *floatResult = 0.0;
                 if (hit != nullptr) {

@@ -240,44 +240,6 @@ TEST(HitOrder, LookupsFromAFingerFindWhatASearchFinds) {
     EXPECT_EQ(TvxFindHit(nullptr, hits.data(), count, sizeof(TvxHitCount), &finger), nullptr);
 }
 
-// Hashed look-ups find what a search finds, in any order of the keys, over
-// many hits and over a few (searched from the finger); of equal keys the
-// first.
-TEST(HitOrder, HashedLookupsFindWhatASearchFinds) {
-    for (const int n : {1000, 5}) {
-        SCOPED_TRACE(n);
-        std::vector<std::string> keys;
-        for (int i = 0; i < n; ++i) keys.push_back(std::to_string(100000 + 3 * i));
-        keys.insert(keys.begin() + 2, keys[2]);  // a key twice
-        std::vector<uint16_t> lengths(keys.size());
-        std::vector<TvxHitCount> hits(keys.size());
-        for (size_t i = 0; i < keys.size(); ++i) {
-            lengths[i] = static_cast<uint16_t>(keys[i].size());
-            hits[i] = {&lengths[i], reinterpret_cast<unsigned char*>(keys[i].data()),
-                       static_cast<int32_t>(i)};
-        }
-        const int32_t count = static_cast<int32_t>(hits.size());
-        std::vector<std::string> probes;
-        for (int i = -5; i < 3 * n + 5; ++i) probes.push_back(std::to_string(100000 + i));
-        probes.push_back("");
-        std::shuffle(probes.begin(), probes.end(), std::mt19937(5));
-        TvxHitIndex index{};
-        int found = 0;
-        for (const std::string& k : probes) {
-            uetest::Binary key(k);
-            void* got = TvxLookupHit(key.get(), hits.data(), count, sizeof(TvxHitCount), &index);
-            int32_t finger = 0;
-            EXPECT_EQ(got, TvxFindHit(key.get(), hits.data(), count, sizeof(TvxHitCount), &finger)) << k;
-            found += got != nullptr;
-        }
-        EXPECT_EQ(found, n);
-        EXPECT_EQ(index.slots != nullptr, n == 1000);
-        EXPECT_EQ(TvxLookupHit(nullptr, hits.data(), count, sizeof(TvxHitCount), &index), nullptr);
-        TvxFreeHitIndex(&index);
-        EXPECT_EQ(index.slots, nullptr);
-    }
-}
-
 TEST_F(Search, BulkAndRankedHitsWithTheirKeysCountsAndScores) {
     Result bulk;
     run(bulk, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
