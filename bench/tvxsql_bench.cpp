@@ -1,36 +1,46 @@
 // Text search from SQL beside PostgreSQL's own full-text search, on a
-// private kit instance: N paragraphs of the Python documentation in a table
-// DOCS (ID INTEGER, BODY CLOB), our index over PACK_TEXT_KEY(ID) built by
-// the tests' indexer through the index library as the instance owner, and a
-// GIN index on to_tsvector('english', BODY).
+// private kit instance: rows of the Python documentation in a table DOCS
+// (ID INTEGER PRIMARY KEY, BODY CLOB), our index over PACK_TEXT_KEY(ID)
+// built by the tests' indexer through the index library as the instance
+// owner, and a GIN index on to_tsvector('english', BODY).
 //
 //   bench/setup                      # the Python documentation, once
-//   build/release/bin/tvxsql_bench [--paragraphs N] [--runs R]
+//   build/release/bin/tvxsql_bench [--chunk-bytes B | --paragraphs N]
+//                                  [--runs R] [--query KIND] [--hold]
 //
-// For a frequent word, a rare word, two words ANDed and a phrase it prints
-// the plans of PostgreSQL's statement, then for each statement the hits,
-// the median of R timed runs (after one untimed run) and that time per
-// table row:
-//   TEXTMATCH = 1      the scalar function on every row, as users write it
-//                      (the property string XDQHOST.TEXT_PROPS per row);
-//   TEXTMATCH, props   the same with the property string read once;
+// For a frequent word, a rare word, two words ANDed, two rare words ANDed
+// and a phrase it prints the plans of PostgreSQL's statement and of our
+// join, then for each statement the hits, the median of R timed runs
+// (after one untimed run) and that time per table row:
+//   TEXTMATCH = 1      the scalar function on every row with the property
+//                      string XDQHOST.TEXT_PROPS written inline;
+//   TEXTMATCH, props   the same with the property string read once by a
+//                      scalar subquery;
 //   TEXTSEARCH         our search alone: the table function's rows;
+//   TEXTSEARCH join    the table function's keys joined back to DOCS by
+//                      its own key index, through the integer unpacker;
 //   GIN index          to_tsvector(...) @@ to_tsquery(...), sequential scans
 //                      off, so the plan reads the GIN index;
 //   sequential scan    the same with index and bitmap scans off.
-// Every statement is a COUNT in one session (no parallel workers, no JIT),
-// timed at the client. Our engine matches word forms as written (case
-// folded), PostgreSQL's English configuration matches stems, so the hits
-// of the two may differ. The last line is a digest of the row count, the
-// text's size and every statement's hits and ID sums: runs over the same
-// text must print the same digest.
+// and then each of our statements' time over the GIN statement's, and the
+// inline property form's over the subquery form's. Every statement is a
+// COUNT in one session (no parallel workers, no JIT), timed at the client.
+// Our engine matches word forms as written (case folded), PostgreSQL's
+// English configuration matches stems, so the hits of the two may differ.
+// The last line is a digest of the row count, the text's size and every
+// statement's hits and ID sums: runs over the same text must print the same
+// digest.
 //
-// Paragraphs are the <p> elements of the HTML files (sorted by path) with
-// their markup stripped, taken evenly spread over all of them;
-// HVK_BENCH_DOCS names another folder. The instance (its name unique, as
-// the lock service's kernel objects are named after it) lives in a fresh
-// folder under /tmp and is destroyed at the end, also after a failure or an
-// interrupt.
+// Rows are, by default, the text of the HTML files (sorted by path, markup
+// stripped) cut at blanks into chunks of about B bytes (default 1024);
+// with --paragraphs, N of the <p> elements taken evenly spread over all of
+// them. HVK_BENCH_DOCS names another folder. --query runs one kind of
+// query only; --hold keeps the instance until a line arrives on standard
+// input (for a profile of the server process, whose id is printed, or of
+// sessions of one's own).
+// The instance (its name unique, as the lock service's kernel objects are
+// named after it) lives in a fresh folder under /tmp and is destroyed at
+// the end, also after a failure or an interrupt.
 #include <libpq-fe.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -40,6 +50,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -86,10 +97,9 @@ std::string shellQuote(const std::string& s) {
 
 // --- The text -----------------------------------------------------------
 
-// The text of one element: markup and entities stripped, blanks collapsed,
-// and no '<', '>' or '&' left, which the indexer's XML wrapping would read
-// as markup.
-std::string paragraphText(const std::string& html) {
+// Text with markup and entities stripped, blanks collapsed, and no '<',
+// '>' or '&' left, which the indexer's XML wrapping would read as markup.
+std::string plainText(const std::string& html) {
     const std::string stripped = hvkbench::stripMarkup(html);
     std::string out;
     for (char c : stripped) {
@@ -110,8 +120,8 @@ size_t words(const std::string& text) {
     return n;
 }
 
-// Every <p> element of the folder's HTML files of at least four words.
-std::vector<std::string> allParagraphs(const std::string& root) {
+// The folder's HTML files, sorted by path.
+std::vector<fs::path> htmlFiles(const std::string& root) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (auto it = fs::recursive_directory_iterator(root, ec);
@@ -120,8 +130,13 @@ std::vector<std::string> allParagraphs(const std::string& root) {
             (it->path().extension() == ".html" || it->path().extension() == ".htm"))
             files.push_back(it->path());
     std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every <p> element of the folder's HTML files of at least four words.
+std::vector<std::string> allParagraphs(const std::string& root) {
     std::vector<std::string> out;
-    for (const auto& file : files) {
+    for (const auto& file : htmlFiles(root)) {
         const std::string html = readFile(file.string());
         for (size_t at = 0; (at = html.find("<p", at)) != std::string::npos;) {
             const char next = at + 2 < html.size() ? html[at + 2] : '\0';
@@ -132,9 +147,31 @@ std::vector<std::string> allParagraphs(const std::string& root) {
             const size_t open = html.find('>', at);
             const size_t close = open == std::string::npos ? open : html.find("</p>", open);
             if (close == std::string::npos) break;
-            std::string text = paragraphText(html.substr(open + 1, close - open - 1));
+            std::string text = plainText(html.substr(open + 1, close - open - 1));
             if (words(text) >= 4) out.push_back(std::move(text));
             at = close + 4;
+        }
+    }
+    return out;
+}
+
+// The text of every HTML file cut into chunks of about `bytes` bytes, each
+// ending before a blank where there is one; chunks of fewer than four
+// words are left out.
+std::vector<std::string> allChunks(const std::string& root, size_t bytes) {
+    std::vector<std::string> out;
+    for (const auto& file : htmlFiles(root)) {
+        const std::string text = plainText(readFile(file.string()));
+        for (size_t at = 0; at < text.size();) {
+            size_t end = std::min(text.size(), at + bytes);
+            if (end < text.size()) {
+                const size_t blank = text.rfind(' ', end);
+                if (blank != std::string::npos && blank > at) end = blank;
+            }
+            std::string chunk = text.substr(at, end - at);
+            if (words(chunk) >= 4) out.push_back(std::move(chunk));
+            at = end;
+            while (at < text.size() && text[at] == ' ') ++at;
         }
     }
     return out;
@@ -356,6 +393,7 @@ constexpr Query kQueries[] = {
     {"frequent", "\"python\"", "python"},
     {"rare", "\"semaphore\"", "semaphore"},
     {"and", "\"file\" & \"directory\"", "file & directory"},
+    {"rare and", "\"multipart\" & \"transfer\"", "multipart & transfer"},
     {"phrase", "\"standard library\"", "standard <-> library"},
 };
 
@@ -405,19 +443,31 @@ void printPlan(Session& db, const char* label, const std::string& sql, const cha
 }
 
 struct Options {
-    size_t paragraphs = 5000;
+    size_t chunkBytes = 1024;
+    size_t paragraphs = 0;  // 0: chunks
     int runs = 9;
+    std::string query;  // empty: every kind
+    bool hold = false;  // wait for a line on standard input before the end
 };
 
 bool parseOptions(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         char* end = nullptr;
-        if ((a == "--paragraphs" || a == "--runs") && i + 1 < argc) {
+        if (a == "--hold") {
+            o->hold = true;
+        } else if (a == "--query" && i + 1 < argc) {
+            o->query = argv[++i];
+            if (std::none_of(std::begin(kQueries), std::end(kQueries),
+                             [&](const Query& q) { return o->query == q.kind; }))
+                return false;
+        } else if ((a == "--paragraphs" || a == "--runs" || a == "--chunk-bytes") && i + 1 < argc) {
             const long v = std::strtol(argv[++i], &end, 10);
             if (*end != '\0' || v < 1 || v > 10000000) return false;
             if (a == "--paragraphs")
                 o->paragraphs = static_cast<size_t>(v);
+            else if (a == "--chunk-bytes")
+                o->chunkBytes = static_cast<size_t>(v);
             else
                 o->runs = static_cast<int>(v);
         } else {
@@ -456,20 +506,73 @@ std::string documentsFile(Session& db) {
     return out;
 }
 
+// The statements of one kind of query, ours first, then PostgreSQL's.
+struct Statements {
+    std::string match, matchOnce, search, join, postgres;
+};
+
+Statements statementsOf(const Query& q) {
+    const std::string count = std::string("SELECT COUNT(*), COALESCE(SUM(ID), 0) FROM ") + kTable + " WHERE ";
+    const std::string props = std::string("XDQHOST.TEXT_PROPS('") + kIndex + "')";
+    const std::string args = std::string("'") + kIndex + "', '', ";
+    const std::string search = "XDQEXT.TEXTSEARCH(" + args + props + ", '" + q.ours + "', NULL, NULL) AS T";
+    Statements st;
+    st.match =
+        count + "XDQEXT.TEXTMATCH(SYSTARQ.PACK_TEXT_KEY(ID), " + args + props + ", '" + q.ours + "') = 1";
+    st.matchOnce = count + "XDQEXT.TEXTMATCH(SYSTARQ.PACK_TEXT_KEY(ID), " + args + "(SELECT " + props +
+                   "), '" + q.ours + "') = 1";
+    st.search = "SELECT COUNT(*), 0 FROM " + search;
+    st.join = "SELECT COUNT(*), COALESCE(SUM(D.ID), 0) FROM " + search + " JOIN " + kTable +
+              " AS D ON D.ID = XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0)";
+    st.postgres = count + "TO_TSVECTOR('english', BODY) @@ TO_TSQUERY('english', '" + q.postgres + "')";
+    return st;
+}
+
+// Our statements' times over the GIN statement's, and the inline property
+// form's over the subquery form's; geometric means over the kinds run.
+void printRatios(const std::vector<const Query*>& kinds, const std::vector<std::vector<Timing>>& results) {
+    const char* names[] = {"TEXTMATCH = 1", "TEXTMATCH, props", "TEXTSEARCH", "TEXTSEARCH join"};
+    std::printf("\n%-9s %14s %17s %11s %16s %15s\n", "query", "TEXTMATCH = 1", "TEXTMATCH, props",
+                "TEXTSEARCH", "TEXTSEARCH join", "inline / props");
+    std::vector<double> logs(5, 0.0);
+    for (size_t i = 0; i < results.size(); ++i) {
+        const std::vector<Timing>& t = results[i];
+        const double gin = t[4].medianMs;
+        std::printf("%-9s", kinds[i]->kind);
+        for (size_t j = 0; j < 4; ++j) {
+            std::printf(" %*.2fx", static_cast<int>(std::strlen(names[j])) - 1 + (j == 0 ? 1 : 0),
+                        t[j].medianMs / gin);
+            logs[j] += std::log(t[j].medianMs / gin);
+        }
+        std::printf(" %14.2fx\n", t[0].medianMs / t[1].medianMs);
+        logs[4] += std::log(t[0].medianMs / t[1].medianMs);
+    }
+    const double n = static_cast<double>(results.size());
+    std::printf("%-9s %13.2fx %16.2fx %10.2fx %15.2fx %14.2fx\n", "geo mean", std::exp(logs[0] / n),
+                std::exp(logs[1] / n), std::exp(logs[2] / n), std::exp(logs[3] / n), std::exp(logs[4] / n));
+    std::printf(
+        "ratios: our median over the GIN index statement's; the last column TEXTMATCH's inline\n"
+        "property string over the subquery form's\n");
+}
+
 int runBench(const Options& opt) {
     const char* docsEnv = getenv("HVK_BENCH_DOCS");
     const std::string docs = docsEnv ? docsEnv : "/usr/share/doc/python3.11/html";
-    const std::vector<std::string> all = allParagraphs(docs);
-    if (all.empty()) {
-        std::cerr << "tvxsql_bench: no paragraphs in " << docs << " (run bench/setup)\n";
+    const std::vector<std::string> rowsText =
+        opt.paragraphs != 0 ? sample(allParagraphs(docs), opt.paragraphs) : allChunks(docs, opt.chunkBytes);
+    if (rowsText.empty()) {
+        std::cerr << "tvxsql_bench: no text in " << docs << " (run bench/setup)\n";
         return 1;
     }
-    const std::vector<std::string> paragraphs = sample(all, opt.paragraphs);
     size_t bytes = 0;
-    for (const auto& p : paragraphs) bytes += p.size();
-    const long long rows = static_cast<long long>(paragraphs.size());
-    std::cout << "tvxsql_bench: " << rows << " paragraphs (" << bytes << " bytes) of the " << all.size()
-              << " in " << docs << "; median of " << opt.runs << " runs\n";
+    for (const auto& p : rowsText) bytes += p.size();
+    const long long rows = static_cast<long long>(rowsText.size());
+    if (opt.paragraphs != 0)
+        std::cout << "tvxsql_bench: " << rows << " paragraphs (" << bytes << " bytes) of " << docs;
+    else
+        std::cout << "tvxsql_bench: " << rows << " chunks of about " << opt.chunkBytes << " bytes (" << bytes
+                  << " bytes) of " << docs;
+    std::cout << "; median of " << opt.runs << " runs\n";
 
     Workspace ws;
     Instance instance(ws);
@@ -479,7 +582,8 @@ int runBench(const Options& opt) {
     instance.sqlText("CREATE TABLE", std::string("CREATE TABLE ") + kTable + " (ID INTEGER, BODY CLOB);\n");
 
     auto t0 = std::chrono::steady_clock::now();
-    db.copyIn(std::string("COPY ") + kTable + " (ID, BODY) FROM STDIN", copyRows(paragraphs));
+    db.copyIn(std::string("COPY ") + kTable + " (ID, BODY) FROM STDIN", copyRows(rowsText));
+    db.exec(std::string("ALTER TABLE ") + kTable + " ADD PRIMARY KEY (ID)");
     db.exec(std::string("ANALYZE ") + kTable);
     const double loadSeconds = secondsSince(t0);
 
@@ -506,48 +610,47 @@ int runBench(const Options& opt) {
                 loadSeconds, ginSeconds, oursSeconds);
     db.exec("SET max_parallel_workers_per_gather = 0");
     db.exec("SET jit = off");
+    {
+        Result pid = db.exec("SELECT PG_BACKEND_PID()");
+        std::printf("server process %s\n", PQgetvalue(pid.get(), 0, 0));
+    }
 
     hvkbench::Digest digest;
     digest.add(&rows, sizeof rows);
     const uint64_t size = bytes;
     digest.add(&size, sizeof size);
+    std::vector<const Query*> kinds;
     std::vector<std::vector<Timing>> results;
-    const std::string count = std::string("SELECT COUNT(*), COALESCE(SUM(ID), 0) FROM ") + kTable + " WHERE ";
     for (const Query& q : kQueries) {
-        const std::string props = std::string("XDQHOST.TEXT_PROPS('") + kIndex + "')";
-        const std::string args = std::string("'") + kIndex + "', '', ";
-        const std::string match =
-            count + "XDQEXT.TEXTMATCH(SYSTARQ.PACK_TEXT_KEY(ID), " + args + props + ", '" + q.ours + "') = 1";
-        const std::string matchOnce = count + "XDQEXT.TEXTMATCH(SYSTARQ.PACK_TEXT_KEY(ID), " + args +
-                                      "(SELECT " + props + "), '" + q.ours + "') = 1";
-        const std::string search = "SELECT COUNT(*), 0 FROM XDQEXT.TEXTSEARCH(" + args + props + ", '" +
-                                   q.ours + "', NULL, NULL) AS T";
-        const std::string postgres =
-            count + "TO_TSVECTOR('english', BODY) @@ TO_TSQUERY('english', '" + q.postgres + "')";
-
+        if (!opt.query.empty() && opt.query != q.kind) continue;
+        const Statements st = statementsOf(q);
         std::cout << "\n" << q.kind << ": ours " << q.ours << ", to_tsquery '" << q.postgres << "'\n";
+        printPlan(db, "TEXTSEARCH join", st.join, "Function Scan");
         std::vector<Timing> t;
-        t.push_back(measure(db, "TEXTMATCH = 1", match, opt.runs));
-        t.push_back(measure(db, "TEXTMATCH, props", matchOnce, opt.runs));
-        t.push_back(measure(db, "TEXTSEARCH", search, opt.runs));
+        t.push_back(measure(db, "TEXTMATCH = 1", st.match, opt.runs));
+        t.push_back(measure(db, "TEXTMATCH, props", st.matchOnce, opt.runs));
+        t.push_back(measure(db, "TEXTSEARCH", st.search, opt.runs));
+        t.push_back(measure(db, "TEXTSEARCH join", st.join, opt.runs));
         db.exec("SET enable_seqscan = off");
-        printPlan(db, "GIN index", postgres, "Index Scan on docs_body_gin");
-        t.push_back(measure(db, "GIN index", postgres, opt.runs));
+        printPlan(db, "GIN index", st.postgres, "Index Scan on docs_body_gin");
+        t.push_back(measure(db, "GIN index", st.postgres, opt.runs));
         db.exec("RESET enable_seqscan");
         db.exec("SET enable_indexscan = off");
         db.exec("SET enable_bitmapscan = off");
-        printPlan(db, "sequential scan", postgres, "Seq Scan on docs");
-        t.push_back(measure(db, "sequential scan", postgres, opt.runs));
+        printPlan(db, "sequential scan", st.postgres, "Seq Scan on docs");
+        t.push_back(measure(db, "sequential scan", st.postgres, opt.runs));
         db.exec("RESET enable_indexscan");
         db.exec("RESET enable_bitmapscan");
         for (const Timing& one : t) {
             digest.add(&one.hits, sizeof one.hits);
             digest.add(&one.idSum, sizeof one.idSum);
         }
-        if (t[0].hits != t[1].hits || t[0].hits != t[2].hits || t[0].idSum != t[1].idSum)
+        if (t[0].hits != t[1].hits || t[0].hits != t[2].hits || t[0].hits != t[3].hits ||
+            t[0].idSum != t[1].idSum || t[0].idSum != t[3].idSum)
             std::cout << "  our statements disagree\n";
-        if (t[3].hits != t[4].hits || t[3].idSum != t[4].idSum)
+        if (t[4].hits != t[5].hits || t[4].idSum != t[5].idSum)
             std::cout << "  the GIN index and the sequential scan disagree\n";
+        kinds.push_back(&q);
         results.push_back(std::move(t));
     }
 
@@ -555,10 +658,19 @@ int runBench(const Options& opt) {
     for (size_t i = 0; i < results.size(); ++i)
         for (size_t j = 0; j < results[i].size(); ++j) {
             const Timing& t = results[i][j];
-            std::printf("%-9s %-17s %8lld %12.3f %10.3f\n", j == 0 ? kQueries[i].kind : "", t.statement,
-                        t.hits, t.medianMs, t.medianMs * 1000.0 / static_cast<double>(rows));
+            std::printf("%-9s %-17s %8lld %12.3f %10.3f\n", j == 0 ? kinds[i]->kind : "", t.statement, t.hits,
+                        t.medianMs, t.medianMs * 1000.0 / static_cast<double>(rows));
         }
-    std::printf("us/row: the median over the table's %lld rows\ndigest %s\n", rows, digest.hex().c_str());
+    std::printf("us/row: the median over the table's %lld rows\n", rows);
+    printRatios(kinds, results);
+    std::printf("digest %s\n", digest.hex().c_str());
+    if (opt.hold) {
+        std::printf("holding the instance: psql -h %s -p 5432 tvxdb; a line on standard input ends it\n",
+                    instance.socketDir().c_str());
+        std::fflush(stdout);
+        std::string line;
+        std::getline(std::cin, line);
+    }
     return 0;
 }
 
@@ -567,7 +679,8 @@ int runBench(const Options& opt) {
 int main(int argc, char** argv) {
     Options opt;
     if (!parseOptions(argc, argv, &opt)) {
-        std::cerr << "usage: tvxsql_bench [--paragraphs N] [--runs R]\n";
+        std::cerr
+            << "usage: tvxsql_bench [--chunk-bytes B | --paragraphs N] [--runs R] [--query KIND] [--hold]\n";
         return 2;
     }
     struct sigaction sa {};

@@ -870,11 +870,19 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
     bool strict = !procedure, finalCall = false, dbinfo = false;
     std::optional<bool> fenced, threadsafe;
     int64_t scratchpad = 0;
+    std::optional<int64_t> cardinality;
+    // The host's defaults: NOT DETERMINISTIC, EXTERNAL ACTION, READS SQL
+    // DATA, parallel allowed.
+    bool deterministic = false, externalAction = true, disallowParallel = false;
+    enum class SqlAccess { None, Contains, Reads, Modifies } access = SqlAccess::Reads;
     while (!ps.end()) {
         if (ps.accept("SPECIFIC")) {
             specific = ps.qualifiedName();
         } else if (ps.accept("EXTERNAL")) {
-            if (ps.accept("ACTION")) continue;
+            if (ps.accept("ACTION")) {
+                externalAction = true;
+                continue;
+            }
             ps.expect("NAME");
             if (ps.kind() != TokenKind::String) fail("EXTERNAL NAME takes a string 'library!entry'");
             const std::string t = ps.at(ps.p).text, v = t.substr(1, t.size() - 2);
@@ -937,18 +945,33 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
             dbinfo = false;
         } else if (ps.accept("DBINFO")) {
             dbinfo = true;
-        } else if (ps.accept("NOT", "DETERMINISTIC") || ps.accept("DETERMINISTIC") ||
-                   ps.accept("NOT", "VARIANT") || ps.accept("VARIANT") || ps.accept("NO", "SQL") ||
-                   ps.accept("CONTAINS", "SQL") || ps.accept("NO", "EXTERNAL") ||
-                   ps.accept("ALLOW", "PARALLEL") || ps.accept("DISALLOW", "PARALLEL") ||
-                   ps.accept("STATIC", "DISPATCH") || ps.accept("NO", "COLLID")) {
-            if (upperWord(ps.at(ps.p - 1).text) == "EXTERNAL") ps.expect("ACTION");
-        } else if (ps.accept("READS", "SQL") || ps.accept("MODIFIES", "SQL")) {
+        } else if (ps.accept("NOT", "DETERMINISTIC") || ps.accept("VARIANT")) {
+            deterministic = false;
+        } else if (ps.accept("DETERMINISTIC") || ps.accept("NOT", "VARIANT")) {
+            deterministic = true;
+        } else if (ps.accept("NO", "EXTERNAL")) {
+            ps.expect("ACTION");
+            externalAction = false;
+        } else if (ps.accept("NO", "SQL")) {
+            access = SqlAccess::None;
+        } else if (ps.accept("CONTAINS", "SQL")) {
+            access = SqlAccess::Contains;
+        } else if (ps.accept("ALLOW", "PARALLEL")) {
+            disallowParallel = false;
+        } else if (ps.accept("DISALLOW", "PARALLEL")) {
+            disallowParallel = true;
+        } else if (ps.accept("STATIC", "DISPATCH") || ps.accept("NO", "COLLID")) {
+            // nothing for this host to keep
+        } else if (ps.accept("READS", "SQL")) {
             ps.expect("DATA");
+            access = SqlAccess::Reads;
+        } else if (ps.accept("MODIFIES", "SQL")) {
+            ps.expect("DATA");
+            access = SqlAccess::Modifies;
         } else if (ps.accept("INHERIT", "SPECIAL")) {
             ps.expect("REGISTERS");
         } else if (ps.accept("CARDINALITY")) {
-            ps.number();
+            cardinality = ps.number();
         } else if (ps.accept("DYNAMIC", "RESULT")) {
             ps.expect("SETS");
             ps.number();
@@ -968,8 +991,29 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
     // placeholder that register_routine binds to the adapter's entry. Like
     // a table, a routine creates its schema when that does not exist.
     b.add("PERFORM xdqhost.implicit_schema(" + r.implicitSchemaArg() + ")");
+    // What PostgreSQL may assume of a function: a deterministic one without
+    // external action or state kept between calls gives the same result for
+    // the same arguments, always (IMMUTABLE: constant arguments fold, an
+    // expression index may hold it) or within a statement when it reads SQL
+    // data (STABLE: a comparison value of an index scan or a join key).
+    // Without external action, state or data changes it may run in parallel
+    // workers, unless DISALLOW PARALLEL says otherwise.
+    const bool stateless = !externalAction && scratchpad == 0 && !finalCall;
+    std::string traits;
+    if (!procedure) {
+        if (deterministic && stateless && access == SqlAccess::None)
+            traits = " IMMUTABLE";
+        else if (deterministic && stateless && access != SqlAccess::Modifies)
+            traits = " STABLE";
+        else
+            traits = " VOLATILE";
+        if (stateless && !disallowParallel && access != SqlAccess::Modifies) traits += " PARALLEL SAFE";
+    }
+    // A table function's CARDINALITY is the planner's estimate of its rows
+    // (PostgreSQL assumes 1000 without one).
+    if (kind == 'T' && cardinality) traits += " ROWS " + std::to_string(*cardinality > 0 ? *cardinality : 1);
     b.add(std::string("CREATE ") + (procedure ? "PROCEDURE " : "FUNCTION ") + r.pg() + " (" +
-          join(args, ", ") + ")" + returns + " LANGUAGE internal" + (procedure ? "" : " VOLATILE") +
+          join(args, ", ") + ")" + returns + " LANGUAGE internal" + traits +
           (strict && !procedure ? " STRICT" : "") + " AS 'boolin'");
     b.add("PERFORM xdqhost.register_routine(" + literal(r.pg() + "(" + join(signature, ", ") + ")") +
           "::regprocedure, " + r.schemaArg() + ", " +

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -50,6 +51,15 @@ const char* const kRoutines[] = {
     "CREATE PROCEDURE {S}.RUNPROG (IN ARGV BLOB(4096), IN TXT CLOB(32000), OUT OB BLOB(1024), OUT OT "
     "CLOB(32000)) SPECIFIC {S}.RUNPROG1 EXTERNAL NAME 'xdqdemo!demo_run' LANGUAGE C PARAMETER STYLE GENERAL "
     "DBINFO FENCED",
+    "CREATE FUNCTION {S}.WEIGH12 (INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, "
+    "INTEGER, INTEGER, INTEGER, INTEGER) RETURNS INTEGER SPECIFIC {S}.WEIGH12 EXTERNAL NAME "
+    "'xdqdemo!demo_weigh12' LANGUAGE C PARAMETER STYLE SQL DETERMINISTIC CALLED ON NULL INPUT NO SQL NO "
+    "EXTERNAL ACTION",
+    "CREATE FUNCTION {S}.WEIGH24 (INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, "
+    "INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, INTEGER, "
+    "INTEGER, INTEGER, INTEGER, INTEGER, INTEGER) RETURNS INTEGER SPECIFIC {S}.WEIGH24 EXTERNAL NAME "
+    "'xdqdemo!demo_weigh24' LANGUAGE C PARAMETER STYLE SQL DETERMINISTIC CALLED ON NULL INPUT NO SQL NO "
+    "EXTERNAL ACTION",
     "CREATE FUNCTION {S}.NOLIB (INTEGER) RETURNS INTEGER SPECIFIC {S}.NOLIB1 EXTERNAL NAME 'xdqnosuch!f' "
     "LANGUAGE C PARAMETER STYLE SQL",
     "CREATE FUNCTION {S}.NOENTRY (INTEGER) RETURNS INTEGER SPECIFIC {S}.NOENTRY1 EXTERNAL NAME "
@@ -158,6 +168,117 @@ TEST_F(Routines, NullArgumentsAndDatabaseInformation) {
     EXPECT_EQ(d.state, "22001") << d.message;
 }
 
+// What the host declares of a function is what PostgreSQL may assume of it
+// (pg_proc's provolatile and proparallel): results that depend on the
+// arguments alone fold and may be indexed; without external action or state
+// a function may run in parallel workers.
+TEST_F(Routines, DeclaredBehaviourBecomesVolatilityAndParallelSafety) {
+    const struct {
+        const char* options;
+        const char* expected;  // provolatile, proparallel
+    } cases[] = {
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION", "i s"},
+        {"DETERMINISTIC READS SQL DATA NO EXTERNAL ACTION", "s s"},
+        {"DETERMINISTIC NO EXTERNAL ACTION", "s s"},  // reads SQL data by default
+        {"DETERMINISTIC CONTAINS SQL NO EXTERNAL ACTION", "s s"},
+        {"DETERMINISTIC NO SQL", "v u"},  // external action by default
+        {"DETERMINISTIC NO SQL EXTERNAL ACTION", "v u"},
+        {"DETERMINISTIC MODIFIES SQL DATA NO EXTERNAL ACTION", "v u"},
+        {"NOT DETERMINISTIC NO SQL NO EXTERNAL ACTION", "v s"},
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION SCRATCHPAD", "v u"},
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION FINAL CALL", "v u"},
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION DISALLOW PARALLEL", "i u"},
+        {"DETERMINISTIC NO SQL NO EXTERNAL ACTION ALLOW PARALLEL", "i s"},
+        {"NOT VARIANT NO SQL NO EXTERNAL ACTION", "i s"},
+        {"", "v u"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "TRAIT" + std::to_string(++n);
+        sql("CREATE FUNCTION {S}." + name + " (INTEGER) RETURNS INTEGER SPECIFIC {S}." + name +
+            " EXTERNAL NAME 'xdqdemo!demo_count' LANGUAGE C PARAMETER STYLE SQL " + c.options);
+        commit();
+        std::string errors;
+        EXPECT_EQ(
+            psqlRows("SELECT provolatile::text || ' ' || proparallel::text FROM pg_proc WHERE proname = '" +
+                         std::string("trait") + std::to_string(n) + "' AND pronamespace = '" + pg_ +
+                         "'::regnamespace",
+                     &errors),
+            (Rows{{c.expected}}))
+            << c.options << " " << errors;
+    }
+}
+
+// A table function's CARDINALITY is the planner's estimate of its rows
+// (pg_proc's prorows); without one PostgreSQL assumes 1000.
+TEST_F(Routines, CardinalityBecomesTheEstimatedRows) {
+    const struct {
+        const char* name;
+        const char* options;
+        const char* expected;
+    } cases[] = {{"CARD1", " CARDINALITY 20", "20"}, {"CARD2", "", "1000"}, {"CARD3", " CARDINALITY 0", "1"}};
+    for (const auto& c : cases) {
+        sql(std::string("CREATE FUNCTION {S}.") + c.name +
+            " (INTEGER) RETURNS TABLE (I INTEGER) SPECIFIC {S}." + c.name +
+            " EXTERNAL NAME 'xdqdemo!demo_one' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED NO "
+            "SQL "
+            "NO EXTERNAL ACTION SCRATCHPAD FINAL CALL DISALLOW PARALLEL" +
+            c.options);
+        commit();
+        std::string errors;
+        std::string lower = c.name;
+        for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(psqlRows("SELECT prorows::int FROM pg_proc WHERE proname = '" + lower +
+                               "' AND pronamespace = '" + pg_ + "'::regnamespace",
+                           &errors),
+                  (Rows{{c.expected}}))
+            << c.name << " " << errors;
+    }
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE({S}.CARD1(3)) AS T"), (Rows{{"3"}}));
+}
+
+// The rows of one call site share its buffers: each row's routine sees its
+// own arguments only, a shorter text or a null after a longer value too.
+TEST_F(Routines, EveryRowSeesOnlyItsOwnArguments) {
+    sql("CREATE TABLE {S}.V (N INTEGER, A INTEGER, B VARCHAR(10))");
+    sql("INSERT INTO {S}.V VALUES (1, 1, 'abcdefghij'), (2, 2, 'xy'), (3, NULL, 'z'), (4, 4, NULL), "
+        "(5, NULL, NULL), (6, 6, '')");
+    commit();
+    const Rows got = rows("SELECT N, {S}.DBDESC(A, B) FROM {S}.V ORDER BY N");
+    ASSERT_EQ(got.size(), 6u);
+    const char* const heads[] = {
+        "a=1 b=abcdefghij db=", "a=2 b=xy db=", "a=null b=z db=", "a=4 b=null db=", "-", "a=6 b= db="};
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i][1].substr(0, std::strlen(heads[i])), heads[i]) << i;
+    sql("CREATE TABLE {S}.L (N INTEGER, B BLOB(100))");
+    sql("INSERT INTO {S}.L VALUES (1, X'41424344'), (2, X'5A'), (3, X'')");
+    commit();
+    Rows lobs;
+    for (const char* head : {"len=4 first=41;", "len=1 first=5a;", "len=0 first=00;"})
+        lobs.push_back({head + std::string(50 - std::strlen(head), '*')});
+    EXPECT_EQ(rows("SELECT {S}.LOBDESC(B) FROM {S}.L ORDER BY N"), lobs);
+}
+
+// Every argument reaches the routine in its place, over a short argument
+// vector (a direct call) and a long one (through libffi) alike.
+TEST_F(Routines, EveryArgumentReachesItsPlace) {
+    auto call = [&](int n, int nullAt) {
+        std::string args;
+        int expected = 0;
+        for (int k = 1; k <= n; ++k) {
+            const int value = 100 + 7 * k;
+            args += (k > 1 ? ", " : "") +
+                    (k == nullAt ? std::string("CAST(NULL AS INTEGER)") : std::to_string(value));
+            if (k != nullAt) expected += k * value;
+        }
+        EXPECT_EQ(rows("VALUES {S}.WEIGH" + std::to_string(n) + "(" + args + ")"),
+                  (Rows{{std::to_string(expected)}}))
+            << n << " " << nullAt;
+    };
+    for (int n : {12, 24})
+        for (int nullAt : {0, 1, n / 2, n}) call(n, nullAt);
+}
+
 // "01..." is success with information at the client; any other SQLSTATE
 // fails the statement with it and the routine's message, and the final call
 // still runs.
@@ -239,6 +360,45 @@ TEST_F(Routines, TableFunctionPerOuterRow) {
     EXPECT_EQ(logLines(), (std::vector<std::string>{"T -2 0 0", "T -1 1 2", "T 1 1 2", "T -1 2 3", "T 1 2 3",
                                                     "T 2 2 0"}));
     EXPECT_EQ(rows("SELECT COUNT(*) FROM TABLE({S}.ROWSOF(0)) AS F"), (Rows{{"0"}}));
+}
+
+// A table function's database information lists the result columns its
+// statement reads (ROWSOF's C is their count times 100 plus the sum of
+// their numbers), through conditions, sort and group keys, joins,
+// aggregates and subqueries; a column nobody reads comes back null.
+TEST_F(Routines, ATableFunctionIsToldTheColumnsItsStatementReads) {
+    sql("CREATE TABLE {S}.O (A INTEGER)");
+    sql("INSERT INTO {S}.O VALUES (2), (3)");
+    commit();
+    const struct {
+        const char* statement;
+        Rows expected;
+    } cases[] = {
+        {"SELECT F.C FROM TABLE({S}.ROWSOF(2)) AS F", {{"103"}, {"103"}}},
+        {"SELECT F.I, F.C FROM TABLE({S}.ROWSOF(1)) AS F", {{"1", "204"}}},
+        {"SELECT F.C FROM TABLE({S}.ROWSOF(3)) AS F WHERE F.S = 'row 2'", {{"205"}}},
+        {"SELECT F.I FROM TABLE({S}.ROWSOF(3)) AS F ORDER BY F.S DESC", {{"3"}, {"2"}, {"1"}}},
+        {"SELECT F.S, MAX(F.C) FROM TABLE({S}.ROWSOF(2)) AS F GROUP BY F.S ORDER BY 1",
+         {{"row 1", "205"}, {"row 2", "205"}}},
+        {"SELECT COUNT(*), MAX(F.C) FROM TABLE({S}.ROWSOF(3)) AS F", {{"3", "103"}}},
+        {"SELECT O.A, F.C FROM {S}.O AS O JOIN TABLE({S}.ROWSOF(3)) AS F ON F.I = O.A ORDER BY O.A",
+         {{"2", "204"}, {"3", "204"}}},
+        {"SELECT O.A, F.I FROM {S}.O AS O, TABLE({S}.ROWSOF(O.A)) AS F WHERE F.I = 2 ORDER BY O.A",
+         {{"2", "2"}, {"3", "2"}}},
+        {"SELECT X.C FROM (SELECT F.* FROM TABLE({S}.ROWSOF(1)) AS F) AS X", {{"103"}}},
+        {"SELECT F.C FROM TABLE({S}.ROWSOF(1)) AS F UNION ALL SELECT G.C + 1 FROM TABLE({S}.ROWSOF(1)) AS G",
+         {{"103"}, {"104"}}},
+        {"SELECT F.S FROM TABLE({S}.ROWSOF(1)) AS F", {{"row 1"}}},
+        {"SELECT F.* FROM TABLE({S}.ROWSOF(1)) AS F", {{"1", "row 1", "306"}}},
+        {"SELECT O.A FROM {S}.O AS O WHERE O.A IN (SELECT F.C - 101 FROM TABLE({S}.ROWSOF(1)) AS F)",
+         {{"2"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rows(c.statement), c.expected) << c.statement;
+    // Columns nobody reads are null: here I, read by nothing but the count.
+    std::string errors;
+    EXPECT_EQ(psqlRows(compose("SELECT COUNT(*), COUNT(F.C) FROM {S}.ROWSOF(2) AS F", pg_), &errors),
+              (Rows{{"2", "2"}}))
+        << errors;
 }
 
 // A table of one column is a row of one attribute, with the same calls

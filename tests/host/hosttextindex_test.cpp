@@ -83,6 +83,56 @@ TEST_F(TextIndex, OwnerRegistersAndThePropertiesDescribeTheIndex) {
     EXPECT_EQ(state, "42704");
 }
 
+// The properties are cached in the server process, and every change of the
+// tables they come from, made by another process, is seen by the next
+// statement; a statement's rows all get the same string; the partition is the
+// session's at every call.
+TEST_F(TextIndex, ThePropertiesFollowTheirTables) {
+    ASSERT_EQ(kitSql(registerCall("/var/tvx/idx", "/var/tvx/work", "14")).exitCode, 0);
+    const std::string tail = counted(kitRoot() + "/" + kInstance) + counted(kInstance);
+    auto expected = [&](const char* partition, int key, const std::string& work, const std::string& index,
+                        const std::string& instanceTail) {
+        return std::string("\x01\x01\x00", 3) + partition + be16(1) + std::string(7, '\0') + be32(key) +
+               counted(work) + counted(index) + instanceTail;
+    };
+    EXPECT_EQ(textProps(dbc_, name_), expected("0000", 14, "/var/tvx/work", "/var/tvx/idx", tail));
+
+    ASSERT_EQ(kitSql(call("UNREGISTER_TEXT_INDEX", "'" + name_ + "'") +
+                     registerCall("/var/tvx/idx2", "/var/tvx/work2", "30"))
+                  .exitCode,
+              0);
+    EXPECT_EQ(textProps(dbc_, name_), expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", tail));
+
+    ASSERT_TRUE(admin("UPDATE xdqhost.instance SET path = path || '/moved';"));
+    const std::string moved = counted(kitRoot() + "/" + kInstance + "/moved") + counted(kInstance);
+    EXPECT_EQ(textProps(dbc_, name_), expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", moved));
+    ASSERT_TRUE(admin("UPDATE xdqhost.instance SET path = left(path, length(path) - 6);"));
+    EXPECT_EQ(textProps(dbc_, name_), expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", tail));
+
+    ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECT_NODE, reinterpret_cast<SQLPOINTER>(3), SQL_NTS),
+              SQL_SUCCESS);
+    const std::string third = expected("0003", 30, "/var/tvx/work2", "/var/tvx/idx2", tail);
+    EXPECT_EQ(textProps(dbc_, name_), third);
+    const Rows each = rows("SELECT XDQHOST.TEXT_PROPS('" + name_ + "') FROM (VALUES 1, 2, 3) AS T(N)");
+    ASSERT_EQ(each.size(), 3u);
+    EXPECT_EQ(each[0], each[1]);
+    EXPECT_EQ(each[0], each[2]);
+    EXPECT_EQ(rows("VALUES XDQHOST.TEXT_PROPS('" + name_ + "')"), (Rows{each[0]}));
+
+    // The setting as a session sets, resets and rolls it back; text that is
+    // no number fails the call.
+    const std::string partition =
+        "SELECT CONVERT_FROM(SUBSTR(XDQHOST.TEXT_PROPS('" + name_ + "'), 4, 4), 'UTF8');\n";
+    std::string errors;
+    EXPECT_EQ(psqlRows(partition + "SET xdqhost.partition TO 7;\n" + partition +
+                           "BEGIN;\nSET LOCAL xdqhost.partition TO 9;\n" + partition + "ROLLBACK;\n" +
+                           partition + "RESET xdqhost.partition;\n" + partition +
+                           "SET xdqhost.partition TO 'seven';\n" + partition,
+                       &errors),
+              (Rows{{"0000"}, {"0007"}, {"0009"}, {"0007"}, {"0000"}}));
+    EXPECT_NE(errors.find("invalid input syntax for type integer"), std::string::npos) << errors;
+}
+
 // Any other user, a superuser among them, is refused by both procedures,
 // and the registry itself is read-only to ordinary users.
 TEST_F(TextIndex, OnlyTheInstanceOwnerWritesTheRegistry) {

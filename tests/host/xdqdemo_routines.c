@@ -123,6 +123,48 @@ void demo_lob(const HostLob* in, HostLob* out, const int16_t* inind, int16_t* ou
     *outind = 0;
 }
 
+/* The weight of n integers: the sum of each times its place (1 to n), a
+ * null counting 0, so a value out of its place changes it; the function's
+ * names in the message when its SQLSTATE is not set. */
+static void weigh(int n, const int32_t* const* a, const int16_t* const* ind, int32_t* out, int16_t* outind) {
+    int32_t sum = 0;
+    for (int k = 0; k < n; ++k)
+        if (*ind[k] >= 0) sum += (k + 1) * *a[k];
+    *out = sum;
+    *outind = 0;
+}
+
+#define DEMO_SEQ12(X) X(1) X(2) X(3) X(4) X(5) X(6) X(7) X(8) X(9) X(10) X(11) X(12)
+#define DEMO_SEQ24(X) DEMO_SEQ12(X) X(13) X(14) X(15) X(16) X(17) X(18) X(19) X(20) X(21) X(22) X(23) X(24)
+#define DEMO_ARG(k) const int32_t *a##k,
+#define DEMO_IND(k) const int16_t *i##k,
+#define DEMO_A(k) a##k,
+#define DEMO_I(k) i##k,
+
+/* WEIGH12(INTEGER x 12) RETURNS INTEGER: 30 pointers a call. */
+void demo_weigh12(DEMO_SEQ12(DEMO_ARG) int32_t* out, DEMO_SEQ12(DEMO_IND) int16_t* outind, char* sqlstate,
+                  const char* fname, const char* sname, char* message) {
+    const int32_t* a[] = {DEMO_SEQ12(DEMO_A)};
+    const int16_t* ind[] = {DEMO_SEQ12(DEMO_I)};
+    (void)sqlstate;
+    (void)fname;
+    (void)sname;
+    (void)message;
+    weigh(12, a, ind, out, outind);
+}
+
+/* WEIGH24(INTEGER x 24) RETURNS INTEGER: 54 pointers a call. */
+void demo_weigh24(DEMO_SEQ24(DEMO_ARG) int32_t* out, DEMO_SEQ24(DEMO_IND) int16_t* outind, char* sqlstate,
+                  const char* fname, const char* sname, char* message) {
+    const int32_t* a[] = {DEMO_SEQ24(DEMO_A)};
+    const int16_t* ind[] = {DEMO_SEQ24(DEMO_I)};
+    (void)sqlstate;
+    (void)fname;
+    (void)sname;
+    (void)message;
+    weigh(24, a, ind, out, outind);
+}
+
 typedef struct RowsPad {
     int32_t next;
     int32_t opens;

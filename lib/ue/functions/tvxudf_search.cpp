@@ -15,6 +15,7 @@
 #include "hvkapi.h"
 #include "tvxlm.h"
 #include "tvxsa_compile.h"
+#include "tvxudf_held.h"
 #include "tvxudf_lock.h"
 #include "tvxudf_px5.h"
 #include "zol_qsort.h"
@@ -181,23 +182,56 @@ uint32_t TvxQsort(void* hits, int32_t count, size_t elementSize, TvxErrorInfo* e
     return 1;
 }
 
+namespace {
+
+int compareToHit(const HostBinary* key, void* hits, size_t elementSize, int64_t i) {
+    const TvxHitMatch* hit = element(hits, elementSize, i);
+    return TvxCompareKeys(reinterpret_cast<const unsigned char*>(key->data), key->length, hit->keyRef,
+                          *hit->lengthRef);
+}
+
+// The first position in [from, to) whose key is not below the key (to when
+// there is none).
+int64_t lowerBound(const HostBinary* key, void* hits, size_t elementSize, int64_t from, int64_t to) {
+    while (from < to) {
+        const int64_t middle = from + (to - from) / 2;
+        if (compareToHit(key, hits, elementSize, middle) > 0)
+            from = middle + 1;
+        else
+            to = middle;
+    }
+    return from;
+}
+
+}  // namespace
+
 void* TvxBsearch(const HostBinary* key, void* hits, int32_t count, size_t elementSize) {
+    return TvxFindHit(key, hits, count, elementSize, nullptr);
+}
+
+void* TvxFindHit(const HostBinary* key, void* hits, int32_t count, size_t elementSize, int32_t* finger) {
     if (key == nullptr || hits == nullptr || count <= 0) return nullptr;
-    const unsigned char* bytes = reinterpret_cast<const unsigned char*>(key->data);
-    int64_t start = 0;
-    int64_t window = count;
-    while (window > 0) {
-        TvxHitMatch* middle = element(hits, elementSize, start + window / 2);
-        const int c = TvxCompareKeys(bytes, key->length, middle->keyRef, *middle->lengthRef);
-        if (c == 0) return middle;
-        if (c > 0) {
-            start += window / 2 + 1;
-            window = (window - 1) / 2;
-        } else {
-            window /= 2;
+    // Every hit below from is below the key; the lower bound lies in
+    // [from, to].
+    int64_t from = 0, to = count;
+    if (finger != nullptr && *finger > 0 && *finger <= count &&
+        compareToHit(key, hits, elementSize, *finger - 1) > 0) {
+        // Above the hit before the finger: gallop on from the finger.
+        from = *finger;
+        for (int64_t step = 1;; step *= 2) {
+            const int64_t probe = from + step - 1;
+            if (probe >= count) break;
+            if (compareToHit(key, hits, elementSize, probe) <= 0) {
+                to = probe;
+                break;
+            }
+            from = probe + 1;
         }
     }
-    return nullptr;
+    const int64_t at = lowerBound(key, hits, elementSize, from, to);
+    const bool found = at < count && compareToHit(key, hits, elementSize, at) == 0;
+    if (finger != nullptr) *finger = static_cast<int32_t>(found ? at + 1 : at);
+    return found ? element(hits, elementSize, at) : nullptr;
 }
 
 void TvxFreeSearchResult(void* hits, unsigned char* keyBuffer, TvxPositionPair* positionList) {
@@ -264,6 +298,21 @@ private:
             engineResult = nullptr;
         }
     }
+    // The index's set back to the process's keep, or, when the keep had no
+    // memory for one, released.
+    void releaseHandles(bool succeeded) {
+        if (held == &local) {
+            TvxUdfDeletePX5Handles(&local.handles);
+            if (local.engineSearch != nullptr) {
+                HvkStatus st;
+                memset(&st, 0, sizeof st);
+                HVKsearchIndex_Release(&local.engineSearch, &st);
+            }
+        } else if (held != nullptr) {
+            TvxReturnHeldIndex(held, succeeded);
+        }
+        held = nullptr;
+    }
     void releaseLock(uint64_t reason) {
         if (locked) TvxReleaseLockWithTrace(kFnDoSearch, reason, service, &lockId);
         locked = false;
@@ -282,8 +331,8 @@ private:
         free(bulk);
         numbers = nullptr;
         bulk = nullptr;
-        TvxUdfDeletePX5Handles(&handles);
         releaseEngine();
+        releaseHandles(code == 0);
         hostMemFree(rankEntries);
         rankEntries = nullptr;
         releaseLock(code != 0 ? reason : 31);
@@ -318,8 +367,10 @@ private:
     TvxCompileResult compiled{};
     const char* conditionText = nullptr;
     TvxConditionSettings settings{};
-    // engine search, on the handles the compile opened
-    TvxIndexHandles handles{};
+    // engine search, on the index's set that the compile shares: the keep's,
+    // else one of the call's own
+    TvxHeldIndex local{};
+    TvxHeldIndex* held = nullptr;
     HvkRankDoc* rankEntries = nullptr;
     int32_t rankCount = 0;
     void* engineResult = nullptr;
@@ -358,6 +409,10 @@ bool SearchCall::lock() {
         return end(1, 2);
     }
     locked = true;
+    // Under the lock no update commits: the keep's set is checked and used
+    // against the files the search reads.
+    held = TvxTakeHeldIndex(props.indexName, props.indexDirectory, props.workDirectory);
+    if (held == nullptr) held = &local;
     return true;
 }
 
@@ -385,7 +440,7 @@ bool SearchCall::condition() {
                               .ccsid = props.ccsid,
                               .costFunctionCall = false,
                               .alternate = false,
-                              .handles = &handles};
+                              .handles = &held->handles};
     if (Parse(&compile, &compiled, error) != 0) {
         hostMemFree(compiled.condition);
         compiled = TvxCompileResult{};
@@ -469,7 +524,7 @@ bool SearchCall::engineSearch() {
 
     HvkStatus status;
     memset(&status, 0, sizeof status);
-    HVKsearchIndex(nullptr, props.indexName, props.indexDirectory, props.workDirectory, cond,
+    HVKsearchIndex(&held->engineSearch, props.indexName, props.indexDirectory, props.workDirectory, cond,
                    withRank ? &rank : nullptr, nullptr, nullptr, &resultRecord, &status);
     engineResult = resultRecord.res_handle;
     if (status.retcode == kEngineNoHits) {
@@ -490,8 +545,10 @@ bool SearchCall::engineSearch() {
     return true;
 }
 
-// The compile's handles, or, under a plan's condition, the search's own.
+// The compile's handles, or, under a plan's condition, the search's own
+// (the set's, when it was kept open).
 bool SearchCall::openHandles() {
+    TvxIndexHandles& handles = held->handles;
     if (handles.indexSearch != nullptr) return true;
     const DuvEnReturnCode infoRc = duvHandleNewErrorInfo(&handles.errorInfo);
     if (infoRc != DuvEnReturnCode_Success && infoRc != DuvEnReturnCode_Warning) {
@@ -550,7 +607,8 @@ bool SearchCall::readHits() {
 // the total. Key slots are as long as the index's longest document name,
 // the stride the document map writes with.
 bool SearchCall::allocateHits() {
-    if (duvGetMaxDocNameSize(handles.indexSearch, &slotSize) != DuvEnReturnCode_Success || slotSize == 0)
+    if (duvGetMaxDocNameSize(held->handles.indexSearch, &slotSize) != DuvEnReturnCode_Success ||
+        slotSize == 0)
         slotSize = static_cast<uint16_t>(props.keyLength);
     elementSize = TvxHitElementSize(rq.resultMask, rq.tableLayout);
     const uint64_t n = static_cast<uint64_t>(total);
@@ -672,20 +730,20 @@ bool SearchCall::mapKeys() {
     if (kept != 0) {
         // Numbers of a bulk read in ascending order need no sort of the map.
         const DuvEnReturnCode mapRc =
-            duvDocMapObtainDocumentIds(handles.indexSearch, static_cast<uint64_t>(kept), numbers, lengths,
-                                       keys, rq.retrieval == 0 && bulkAscending);
+            duvDocMapObtainDocumentIds(held->handles.indexSearch, static_cast<uint64_t>(kept), numbers,
+                                       lengths, keys, rq.retrieval == 0 && bulkAscending);
         if (mapRc == DuvEnReturnCode_Warning) {
             TvxErrorInfo* local =
                 static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));
             if (local != nullptr) {
                 TvxErrorInitialise(local);
-                TvxErrorSetPX5Error(handles.errorInfo, kFnDoSearch, 29, local);
+                TvxErrorSetPX5Error(held->handles.errorInfo, kFnDoSearch, 29, local);
                 TvxErrorTrace(local, true);
                 TvxErrorReset(local);
                 hostMemFree(local);
             }
         } else if (mapRc != DuvEnReturnCode_Success) {
-            TvxErrorSetPX5Error(handles.errorInfo, kFnDoSearch, 29, error);
+            TvxErrorSetPX5Error(held->handles.errorInfo, kFnDoSearch, 29, error);
             return end(1, 29);
         }
     }

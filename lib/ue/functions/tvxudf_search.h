@@ -77,6 +77,12 @@ int32_t TvxFilterHit(const TvxSearchPlan* plan, int32_t matches, double score);
 uint32_t TvxQsort(void* hits, int32_t count, size_t elementSize, TvxErrorInfo* error);
 /* The element whose key equals the key (16-bit length and bytes), or null. */
 void* TvxBsearch(const HostBinary* key, void* hits, int32_t count, size_t elementSize);
+/* The same, from a finger: the position of the first hit above the key of
+ * the last look-up (0 before the first), which it moves to this key's. A
+ * key above the last one is found from the finger on in a few comparisons
+ * (rows that come in key order cost about two each), any other by a search
+ * of the whole array. */
+void* TvxFindHit(const HostBinary* key, void* hits, int32_t count, size_t elementSize, int32_t* finger);
 
 /* What one search is asked for. */
 struct TvxSearchRequest {

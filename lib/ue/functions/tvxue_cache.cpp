@@ -15,7 +15,6 @@
 namespace {
 
 constexpr uint64_t kFnPrepare = 0x1B001210;
-constexpr size_t kDatabaseNameSize = 129;
 
 uint32_t fail(int32_t code, uint64_t reason, TvxErrorInfo* error) {
     TvxErrorSetTvxError(code, kFnPrepare, reason, error);
@@ -76,6 +75,7 @@ void TvxFreeSearchCache(TvxScratchpad* pad) {
             e = next;
         }
         hostMemFree(cache->plan);
+        hostMemFree(cache->propBytes);
         hostMemFree(cache);
     }
     pad->cache = nullptr;
@@ -122,21 +122,17 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
     }
     if (dbinfo == nullptr) return fail(103, 30, error);
 
-    char databaseName[kDatabaseNameSize];
-    const size_t nameLength =
-        dbinfo->nameLength < sizeof dbinfo->name ? dbinfo->nameLength : sizeof dbinfo->name;
-    memcpy(databaseName, dbinfo->name, nameLength);
-    databaseName[nameLength] = '\0';
-    TvxIndexProps decoded;
-    memset(&decoded, 0, sizeof decoded);
     const unsigned char* propBytes = reinterpret_cast<const unsigned char*>(props->data);
-    if (TvxDecodeProps(propBytes, props->length, &decoded, error) != 0) return 1;
-    decoded.indexName = indexName;
-    decoded.databaseName = databaseName;
-    decoded.ccsid = dbinfo->ccsid;
-    if (indexDirectory != nullptr) memcpy(indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
-
+    const int32_t partition = TvxProcessPartition();
     TvxSearchCache* cache = pad->cache;
+    const bool decodedBefore = cache != nullptr && cache->propBytes != nullptr &&
+                               cache->propLength == props->length && cache->propPartition == partition &&
+                               memcmp(cache->propBytes, propBytes, props->length) == 0;
+    if (!decodedBefore) {
+        TvxIndexProps check;
+        memset(&check, 0, sizeof check);
+        if (TvxDecodeProps(propBytes, props->length, &check, error) != 0) return 1;
+    }
     if (cache == nullptr) {
         cache = static_cast<TvxSearchCache*>(hostMemAlloc(sizeof(TvxSearchCache), __FILE__, __LINE__));
         if (cache == nullptr) return fail(105, 2, error);
@@ -150,6 +146,33 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         pad->cache = cache;
         pad->cacheValid = 1;
     }
+    if (!decodedBefore) {
+        // Decoded from the cache's copy, which the decoded texts point into.
+        unsigned char* copy = static_cast<unsigned char*>(
+            hostMemAlloc(props->length > 0 ? props->length : 1, __FILE__, __LINE__));
+        if (copy == nullptr) return fail(105, 2, error);
+        memcpy(copy, propBytes, props->length);
+        hostMemFree(cache->propBytes);
+        cache->propBytes = copy;
+        cache->propLength = props->length;
+        cache->propPartition = partition;
+        memset(&cache->props, 0, sizeof cache->props);
+        if (TvxDecodeProps(copy, props->length, &cache->props, error) != 0) {
+            hostMemFree(cache->propBytes);
+            cache->propBytes = nullptr;
+            return 1;
+        }
+        const size_t nameLength =
+            dbinfo->nameLength < sizeof dbinfo->name ? dbinfo->nameLength : sizeof dbinfo->name;
+        memcpy(cache->databaseName, dbinfo->name, nameLength);
+        cache->databaseName[nameLength] = '\0';
+        cache->props.databaseName = cache->databaseName;
+        cache->props.ccsid = dbinfo->ccsid;
+    }
+    TvxIndexProps decoded = cache->props;
+    decoded.indexName = indexName;
+    if (indexDirectory != nullptr) memcpy(indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
+
     pad->currentEntry = nullptr;
     // Filters need each hit's count and score.
     if (cache->plan != nullptr && retrieval == 0 && anyFilterActive(cache->plan)) retrieval = 1;
@@ -202,12 +225,12 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
                 hostMemFree(fresh);
                 return fail(103, 31, error);
             }
-            if (TvxDecodeProps(propBytes, props->length, &decoded, error) != 0) {
+            if (TvxDecodeProps(cache->propBytes, cache->propLength, &decoded, error) != 0) {
                 hostMemFree(fresh);
                 return 1;
             }
             decoded.indexName = indexName;
-            decoded.databaseName = databaseName;
+            decoded.databaseName = cache->databaseName;
             decoded.ccsid = dbinfo->ccsid;
             if (indexDirectory != nullptr) memcpy(indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
             if (pad->testMode) {

@@ -22,6 +22,7 @@ struct TvxSearchCacheEntry {
     char searchArgument[kTvxSearchArgumentMax + 1]; /* as passed, test-mode header included */
     int32_t hitCount;
     uint32_t fetchPosition;
+    int32_t finger; /* the key look-ups' finger (TvxFindHit) */
     void* hits;
     unsigned char* keyBuffer;
     size_t elementSize;
@@ -34,6 +35,14 @@ struct TvxSearchCache {
     char indexName[24];
     TvxSearchCacheEntry* firstEntry; /* newest first */
     TvxSearchPlan* plan;
+    /* The properties as the last row passed them, decoded from this copy with
+     * the process's partition: rows that pass the same bytes are not decoded
+     * again. */
+    unsigned char* propBytes;
+    uint16_t propLength;
+    int32_t propPartition;
+    TvxIndexProps props;
+    char databaseName[129];
 };
 
 /* The row-range function's arguments and columns, refreshed at every call. */

@@ -109,9 +109,10 @@ void TvxTextSearchSF_CNR(const HostBinary* key, const char* indexName, const cha
                                             .specificName = specificName,
                                             .dbinfo = dbinfo};
             if (TvxPrepareSearch(&request, pad, &entry, &cache) == 0) {
-                const void* hit = entry->hitCount < 1 ? nullptr
-                                                      : TvxBsearch(key, entry->hits, entry->hitCount,
-                                                                   TvxHitElementSize(resultMask, false));
+                const void* hit = entry->hitCount < 1
+                                      ? nullptr
+                                      : TvxFindHit(key, entry->hits, entry->hitCount,
+                                                   TvxHitElementSize(resultMask, false), &entry->finger);
                 *intResult = 0;
                 *floatResult = 0.0;
                 if (hit != nullptr) {

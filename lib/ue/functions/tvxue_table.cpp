@@ -305,7 +305,7 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
                     return;
                 }
                 hit = static_cast<const TvxHitTable*>(
-                    TvxBsearch(key, entry->hits, entry->hitCount, sizeof(TvxHitTable)));
+                    TvxFindHit(key, entry->hits, entry->hitCount, sizeof(TvxHitTable), &entry->finger));
                 entry->fetchPosition = static_cast<uint32_t>(entry->hitCount);
                 if (hit == nullptr) {
                     setEndOfTable(sqlstate);

@@ -76,38 +76,24 @@ BEGIN
   END IF;
 END $$;
 
--- A counted text of the property string: 16-bit big-endian length, the
--- bytes and a NUL, which the length includes.
-CREATE OR REPLACE FUNCTION xdqhost.counted_text(t text) RETURNS bytea
-  LANGUAGE sql IMMUTABLE STRICT SET search_path = pg_catalog AS $$
-  SELECT int2send((octet_length(convert_to(t, 'UTF8')) + 1)::smallint) || convert_to(t, 'UTF8') || '\x00'::bytea
-$$;
-
 -- The property string of a registered index (numbers big-endian): version 1,
 -- local flag 1, no nickname, the partition in 4 digits, the number of
 -- partitions, 7 bytes not read, the key length, then the work directory, the
--- index directory, the instance path and the instance name.
+-- index directory, the instance path and the instance name. The module
+-- caches what it reads of the three tables until a statement trigger on each
+-- reports a change, so that a call per row costs what a cached lookup costs.
+CREATE OR REPLACE FUNCTION xdqhost.text_props_changed() RETURNS trigger
+  LANGUAGE C AS 'xdqadapter', 'xdq_text_props_changed';
+REVOKE ALL ON FUNCTION xdqhost.text_props_changed() FROM PUBLIC;
+DROP TRIGGER IF EXISTS text_props_changed ON xdqhost.text_indexes;
+CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON xdqhost.text_indexes
+  FOR EACH STATEMENT EXECUTE FUNCTION xdqhost.text_props_changed();
+DROP TRIGGER IF EXISTS text_props_changed ON xdqhost.instance;
+CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON xdqhost.instance
+  FOR EACH STATEMENT EXECUTE FUNCTION xdqhost.text_props_changed();
+DROP TRIGGER IF EXISTS text_props_changed ON xdqhost.nodes;
+CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON xdqhost.nodes
+  FOR EACH STATEMENT EXECUTE FUNCTION xdqhost.text_props_changed();
+
 CREATE OR REPLACE FUNCTION xdqhost.text_props(index_name text) RETURNS bytea
-  LANGUAGE plpgsql STABLE STRICT SECURITY DEFINER SET search_path = pg_catalog AS $$
-DECLARE
-  t xdqhost.text_indexes;
-  inst xdqhost.instance;
-BEGIN
-  SELECT * INTO t FROM xdqhost.text_indexes WHERE name = index_name;
-  IF NOT FOUND THEN
-    RAISE EXCEPTION 'text index % is not registered', index_name USING ERRCODE = '42704';
-  END IF;
-  SELECT * INTO inst FROM xdqhost.instance;
-  IF NOT FOUND THEN
-    RAISE EXCEPTION 'the database belongs to no instance' USING ERRCODE = '55000';
-  END IF;
-  RETURN '\x010100'::bytea
-      || convert_to(lpad(greatest(xdqhost.current_node(), 0)::text, 4, '0'), 'UTF8')
-      || int2send((SELECT count(*) FROM xdqhost.nodes)::smallint)
-      || '\x00000000000000'::bytea
-      || int4send(t.key_length)
-      || xdqhost.counted_text(t.work_dir)
-      || xdqhost.counted_text(t.index_dir)
-      || xdqhost.counted_text(inst.path)
-      || xdqhost.counted_text(inst.name);
-END $$;
+  LANGUAGE C STABLE STRICT PARALLEL SAFE AS 'xdqadapter', 'xdq_text_props';

@@ -99,17 +99,29 @@ static void append_time(StringInfo key, TimeADT t) {
 
 PG_FUNCTION_INFO_V1(xdq_pack_text_key);
 
+/* The base types of a call site's arguments, looked up at its first call. */
+static const Oid* argument_types(FunctionCallInfo fcinfo) {
+    Oid* types = fcinfo->flinfo->fn_extra;
+    if (types == NULL) {
+        if (get_fn_expr_variadic(fcinfo->flinfo))
+            ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
+                            errmsg("PACK_TEXT_KEY takes the key values one by one, not as an array")));
+        types = MemoryContextAlloc(fcinfo->flinfo->fn_mcxt, sizeof(Oid) * (PG_NARGS() + 1));
+        for (int i = 0; i < PG_NARGS(); ++i) types[i] = getBaseType(get_fn_expr_argtype(fcinfo->flinfo, i));
+        fcinfo->flinfo->fn_extra = types;
+    }
+    return types;
+}
+
 Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
     StringInfoData key;
     bytea* result;
-    if (get_fn_expr_variadic(fcinfo->flinfo))
-        ereport(ERROR, (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
-                        errmsg("PACK_TEXT_KEY takes the key values one by one, not as an array")));
+    const Oid* types = argument_types(fcinfo);
     for (int i = 0; i < PG_NARGS(); ++i)
         if (PG_ARGISNULL(i)) PG_RETURN_NULL();
     initStringInfo(&key);
     for (int i = 0; i < PG_NARGS(); ++i) {
-        const Oid type = getBaseType(get_fn_expr_argtype(fcinfo->flinfo, i));
+        const Oid type = types[i];
         const Datum v = PG_GETARG_DATUM(i);
         switch (type) {
             case INT2OID:

@@ -17,8 +17,47 @@
 #include "funcapi.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
+#include "utils/guc.h"
 #include "utils/lsyscache.h"
 #include "utils/typcache.h"
+
+#include "xdqadapter_partition.h"
+
+/* The setting's text, raised to a new generation by every assignment, and
+ * its numbers as last read. */
+static char* partitionText = NULL;
+static uint64 partitionGeneration = 1;
+static uint64 lenientGeneration = 0, strictGeneration = 0;
+static int32 lenientValue = 0, strictValue = 0;
+
+static void partition_assigned(const char* newval, void* extra) {
+    (void)newval;
+    (void)extra;
+    ++partitionGeneration;
+}
+
+void xdq_partition_define(void) {
+    DefineCustomStringVariable("xdqhost.partition", "The partition of the session (CURRENT NODE).", NULL,
+                               &partitionText, "", PGC_USERSET, GUC_NOT_IN_SAMPLE, NULL, partition_assigned,
+                               NULL);
+}
+
+int32 xdq_session_partition(bool strict) {
+    const char* p = partitionText;
+    if (strict) {
+        if (strictGeneration != partitionGeneration) {
+            strictValue =
+                p == NULL || *p == '\0' ? 0 : DatumGetInt32(DirectFunctionCall1(int4in, CStringGetDatum(p)));
+            strictGeneration = partitionGeneration;
+        }
+        return strictValue;
+    }
+    if (lenientGeneration != partitionGeneration) {
+        lenientValue = p == NULL || *p == '\0' ? 0 : (int32)strtol(p, NULL, 10);
+        lenientGeneration = partitionGeneration;
+    }
+    return lenientValue;
+}
 
 typedef struct PartitionState {
     Oid rowType;

@@ -7,13 +7,19 @@
  * (xdqhost.routines, xdqhost.routine_parms) names the library, the entry
  * point, the parameter style and options, and the host types. The library
  * lib<name>.so is loaded from the installation's lib folder ($XDQ_INSTALL/lib)
- * once per server process. Routines are called through libffi with every
- * argument a pointer; they never call PostgreSQL, and no PostgreSQL error can
- * jump over one of their frames.
+ * once per server process. A routine's description is read from the
+ * registry at its first call in the process and kept until pg_proc or
+ * pg_type changes (every declaration, drop and distinct type does), so a
+ * statement reads no registry rows of routines it called before. Every argument of a routine is a
+ * pointer: a function's call goes through a function pointer of its number of pointer parameters, a
+ * procedure's (and a function's of very many) through libffi. Routines never call PostgreSQL, and no
+ * PostgreSQL error can jump over one of their frames.
  *
  * State lives per call site (the FmgrInfo of one function reference in one
- * statement): the scratchpad, the database information, whether the first
- * call was made and the warnings already reported. The final call is made
+ * statement): a copy of the description, the argument and result buffers
+ * and the call's argument vector (built at its first call, rewritten in
+ * place by every later one), the scratchpad, the database information,
+ * whether the first call was made and the warnings already reported. The final call is made
  * where its SQLSTATE can still fail the statement: when the executor's run
  * reaches the end of the statement's rows (a cursor's last fetch), else when
  * the executor ends the statement; a statement that fails before gets it
@@ -43,12 +49,15 @@
 #include "utils/datetime.h"
 #include "utils/guc.h"
 #include "utils/hsearch.h"
+#include "utils/inval.h"
 #include "utils/lsyscache.h"
 #include "utils/syscache.h"
 #include "utils/timestamp.h"
 #include "utils/tuplestore.h"
 
 #include "host_routine.h"
+#include "xdqadapter_columns.h"
+#include "xdqadapter_partition.h"
 
 /* The host's "unable to access an external program" (-444). */
 #define XDQ_ACCESS_STATE MAKE_SQLSTATE('4', '2', '7', '2', '4')
@@ -84,6 +93,7 @@ typedef struct Routine {
     bool dbinfo;
     char funcname[HOST_FUNCNAME_SIZE];
     char specname[HOST_SPECNAME_SIZE];
+    size_t funcnameSize, specnameSize; /* with their NULs */
     int nargs;
     Slot* args;
     int nres;
@@ -96,6 +106,7 @@ typedef struct Routine {
 
 /* The argument vector of one call of a scalar or table function. */
 typedef struct CallFrame {
+    void** bufs; /* the argument buffers, then the results' */
     void** ptrs;
     void** values;
     int16* inds;
@@ -113,12 +124,15 @@ typedef struct CallSite {
     bool firstDone;
     bool finalDone;
     bool finalReady;
+    bool frameReady;
+    CallFrame frame;      /* buffers and vector of every other call, in the site's memory */
     CallFrame finalFrame; /* buffers of the final call, in the site's memory */
     MemoryContextCallback cb;
     MemoryContext owner; /* the site's memory: the statement's executor memory */
     dlist_node pending;  /* in pendingFinals until the final call is made */
     bool listed;
     HTAB* warned; /* SQLSTATE and message of every warning reported */
+    bool* used;   /* a table function's columns that the statement reads (null: all) */
 } CallSite;
 
 /* A routine's SQLSTATE and message with its names, kept beyond the call. */
@@ -138,6 +152,7 @@ typedef struct WarningKey {
 /* Call sites whose final call is still to be made, in every statement that
  * runs in this process (nested statements included). */
 static dlist_head pendingFinals = DLIST_STATIC_INIT(pendingFinals);
+static ExecutorStart_hook_type previousExecutorStart = NULL;
 static ExecutorRun_hook_type previousExecutorRun = NULL;
 static ExecutorEnd_hook_type previousExecutorEnd = NULL;
 
@@ -196,6 +211,26 @@ static void* load_library(const char* name, const char* routine) {
     return handle;
 }
 
+/* The routines described in this process, by function oid, each in a
+ * memory context of its own below routineMemory. The invalidation callbacks
+ * only mark the cache stale (they may run in the middle of a registry
+ * read); the next lookup drops it. */
+typedef struct CachedRoutine {
+    Oid fn;
+    Routine r;
+} CachedRoutine;
+
+static HTAB* routineCache = NULL;
+static MemoryContext routineMemory = NULL;
+static bool routinesStale = false;
+
+static void routines_changed(Datum arg, int cacheid, uint32 hashvalue) {
+    (void)arg;
+    (void)cacheid;
+    (void)hashvalue;
+    routinesStale = true;
+}
+
 /* Host names are the case-swapped PostgreSQL names. */
 static void host_name(char* out, size_t size, const char* pg) {
     size_t i = 0;
@@ -243,6 +278,12 @@ static void slot_form(Slot* s, const char* typename, const char* routine) {
                 (errcode(ERRCODE_FEATURE_NOT_SUPPORTED),
                  errmsg("routine %s: the adapter does not pass values of type %s", routine, typename)));
     }
+}
+
+static void prepare_cif(Routine* r) {
+    if (ffi_prep_cif(&r->cif, FFI_DEFAULT_ABI, (unsigned)r->nptr,
+                     r->kind == 'P' ? &ffi_type_sint32 : &ffi_type_void, r->types) != FFI_OK)
+        elog(ERROR, "routine %s: cannot prepare a call of %d arguments", r->funcname, r->nptr);
 }
 
 /* Reads the routine's registry row and parameter types, loads its entry
@@ -301,6 +342,8 @@ static void load_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
         host_name(schema, sizeof schema, SPI_getvalue(row, d, 9));
         host_name(proc, sizeof proc, SPI_getvalue(row, d, 10));
         snprintf(r->funcname, sizeof r->funcname, "%s.%s", schema, proc);
+        r->funcnameSize = strlen(r->funcname) + 1;
+        r->specnameSize = strlen(r->specname) + 1;
     }
     if (library == NULL || entry == NULL) {
         SPI_finish();
@@ -375,16 +418,66 @@ static void load_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
                   (kind == 'T' || r->finalCall ? 1 : 0) + (r->dbinfo ? 1 : 0);
     r->types = MemoryContextAlloc(mcxt, sizeof(ffi_type*) * (r->nptr + 1));
     for (int i = 0; i < r->nptr; ++i) r->types[i] = &ffi_type_pointer;
-    if (ffi_prep_cif(&r->cif, FFI_DEFAULT_ABI, (unsigned)r->nptr,
-                     kind == 'P' ? &ffi_type_sint32 : &ffi_type_void, r->types) != FFI_OK)
-        elog(ERROR, "routine %s: cannot prepare a call of %d arguments", r->funcname, r->nptr);
+    prepare_cif(r);
+}
+
+/* A copy of a described routine in mcxt, with slots, argument types and a
+ * call interface of its own. */
+static void copy_routine(Routine* to, const Routine* from, MemoryContext mcxt) {
+    *to = *from;
+    to->args = MemoryContextAlloc(mcxt, sizeof(Slot) * (from->nargs + 1));
+    to->res = MemoryContextAlloc(mcxt, sizeof(Slot) * (from->nres + 1));
+    to->types = MemoryContextAlloc(mcxt, sizeof(ffi_type*) * (from->nptr + 1));
+    memcpy(to->args, from->args, sizeof(Slot) * from->nargs);
+    memcpy(to->res, from->res, sizeof(Slot) * from->nres);
+    memcpy(to->types, from->types, sizeof(ffi_type*) * from->nptr);
+    prepare_cif(to);
+}
+
+/* The routine of fn as a copy in mcxt: from the process's cache, else read
+ * from the registry into it. A routine the registry refuses is not kept. */
+static void describe_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
+    CachedRoutine* cached = NULL;
+    if (routineMemory == NULL) {
+        routineMemory = AllocSetContextCreate(TopMemoryContext, "xdq routines", ALLOCSET_SMALL_SIZES);
+        CacheRegisterSyscacheCallback(PROCOID, routines_changed, (Datum)0);
+        CacheRegisterSyscacheCallback(TYPEOID, routines_changed, (Datum)0);
+    }
+    if (routinesStale || routineCache == NULL) {
+        HASHCTL ctl;
+        routinesStale = false;
+        MemoryContextReset(routineMemory);
+        memset(&ctl, 0, sizeof ctl);
+        ctl.keysize = sizeof(Oid);
+        ctl.entrysize = sizeof(CachedRoutine);
+        ctl.hcxt = routineMemory;
+        routineCache = hash_create("xdq routines", 64, &ctl, HASH_ELEM | HASH_BLOBS | HASH_CONTEXT);
+    }
+    cached = hash_search(routineCache, &fn, HASH_FIND, NULL);
+    if (cached == NULL || cached->r.kind != kind) {
+        /* Read in the statement's memory (gone with a refusal), then kept. */
+        Routine loaded;
+        bool found;
+        MemoryContext own = AllocSetContextCreate(CurrentMemoryContext, "xdq routine", ALLOCSET_SMALL_SIZES);
+        memset(&loaded, 0, sizeof loaded);
+        load_routine(fn, kind, &loaded, own);
+        MemoryContextSetParent(own, routineMemory);
+        cached = hash_search(routineCache, &fn, HASH_ENTER, &found);
+        cached->r = loaded;
+    }
+    copy_routine(r, &cached->r, mcxt);
 }
 
 /* A PostgreSQL value in its host form, read bounded by the declaration. */
 static void put_value(const Slot* s, int index, const char* routine, Datum v, bool isnull, void* buf,
                       int16* ind) {
     *ind = isnull ? -1 : 0;
-    if (isnull) return;
+    /* A buffer serves every call of its site: a null leaves no earlier value
+     * behind its length or its text. */
+    if (isnull) {
+        memset(buf, 0, s->size < 16 ? s->size : 16);
+        return;
+    }
     switch (s->form) {
         case VF_INT16:
             *(int16*)buf = DatumGetInt16(v);
@@ -564,21 +657,20 @@ static void fill_dbinfo(CallSite* site) {
         memcpy(i->authid, id, i->authidLength);
     }
     if (site->r.kind == 'T') {
-        i->numColumns = (int16)site->r.nres;
-        i->columns = MemoryContextAlloc(GetMemoryChunkContext(site), sizeof(int16) * site->r.nres);
-        for (int c = 0; c < site->r.nres; ++c) i->columns[c] = (int16)(c + 1);
+        i->numColumns = 0;
+        i->columns = MemoryContextAlloc(GetMemoryChunkContext(site), sizeof(int16) * (site->r.nres + 1));
+        for (int c = 0; c < site->r.nres; ++c)
+            if (site->used == NULL || site->used[c]) i->columns[i->numColumns++] = (int16)(c + 1);
     }
 }
 
-static void refresh_partition(CallSite* site) {
-    const char* p = GetConfigOption("xdqhost.partition", true, false);
-    site->dbi.partition = p && *p ? (int32)strtol(p, NULL, 10) : 0;
-}
+static void refresh_partition(CallSite* site) { site->dbi.partition = xdq_session_partition(false); }
 
 static void frame_build(CallSite* site, CallFrame* f, void** bufs, int16* inds) {
     const Routine* r = &site->r;
     const int n = r->nargs + r->nres;
     int k = 0;
+    f->bufs = bufs;
     f->inds = inds;
     f->ptrs = palloc(sizeof(void*) * r->nptr);
     f->values = palloc(sizeof(void*) * r->nptr);
@@ -594,13 +686,181 @@ static void frame_build(CallSite* site, CallFrame* f, void** bufs, int16* inds) 
     for (int i = 0; i < r->nptr; ++i) f->values[i] = &f->ptrs[i];
 }
 
+/* A routine's arguments are all pointers, so a call of up to
+ * XDQ_DIRECT_MAX of them goes through a function pointer of that many
+ * pointer parameters: libffi examines and copies every argument at every
+ * call, a cost a scalar function pays on each row. Longer vectors go
+ * through libffi. */
+#define XDQ_DIRECT_MAX 48
+#define XDQ_P1 void*
+#define XDQ_A1 p[0]
+#define XDQ_P2 XDQ_P1, void*
+#define XDQ_A2 XDQ_A1, p[1]
+#define XDQ_P3 XDQ_P2, void*
+#define XDQ_A3 XDQ_A2, p[2]
+#define XDQ_P4 XDQ_P3, void*
+#define XDQ_A4 XDQ_A3, p[3]
+#define XDQ_P5 XDQ_P4, void*
+#define XDQ_A5 XDQ_A4, p[4]
+#define XDQ_P6 XDQ_P5, void*
+#define XDQ_A6 XDQ_A5, p[5]
+#define XDQ_P7 XDQ_P6, void*
+#define XDQ_A7 XDQ_A6, p[6]
+#define XDQ_P8 XDQ_P7, void*
+#define XDQ_A8 XDQ_A7, p[7]
+#define XDQ_P9 XDQ_P8, void*
+#define XDQ_A9 XDQ_A8, p[8]
+#define XDQ_P10 XDQ_P9, void*
+#define XDQ_A10 XDQ_A9, p[9]
+#define XDQ_P11 XDQ_P10, void*
+#define XDQ_A11 XDQ_A10, p[10]
+#define XDQ_P12 XDQ_P11, void*
+#define XDQ_A12 XDQ_A11, p[11]
+#define XDQ_P13 XDQ_P12, void*
+#define XDQ_A13 XDQ_A12, p[12]
+#define XDQ_P14 XDQ_P13, void*
+#define XDQ_A14 XDQ_A13, p[13]
+#define XDQ_P15 XDQ_P14, void*
+#define XDQ_A15 XDQ_A14, p[14]
+#define XDQ_P16 XDQ_P15, void*
+#define XDQ_A16 XDQ_A15, p[15]
+#define XDQ_P17 XDQ_P16, void*
+#define XDQ_A17 XDQ_A16, p[16]
+#define XDQ_P18 XDQ_P17, void*
+#define XDQ_A18 XDQ_A17, p[17]
+#define XDQ_P19 XDQ_P18, void*
+#define XDQ_A19 XDQ_A18, p[18]
+#define XDQ_P20 XDQ_P19, void*
+#define XDQ_A20 XDQ_A19, p[19]
+#define XDQ_P21 XDQ_P20, void*
+#define XDQ_A21 XDQ_A20, p[20]
+#define XDQ_P22 XDQ_P21, void*
+#define XDQ_A22 XDQ_A21, p[21]
+#define XDQ_P23 XDQ_P22, void*
+#define XDQ_A23 XDQ_A22, p[22]
+#define XDQ_P24 XDQ_P23, void*
+#define XDQ_A24 XDQ_A23, p[23]
+#define XDQ_P25 XDQ_P24, void*
+#define XDQ_A25 XDQ_A24, p[24]
+#define XDQ_P26 XDQ_P25, void*
+#define XDQ_A26 XDQ_A25, p[25]
+#define XDQ_P27 XDQ_P26, void*
+#define XDQ_A27 XDQ_A26, p[26]
+#define XDQ_P28 XDQ_P27, void*
+#define XDQ_A28 XDQ_A27, p[27]
+#define XDQ_P29 XDQ_P28, void*
+#define XDQ_A29 XDQ_A28, p[28]
+#define XDQ_P30 XDQ_P29, void*
+#define XDQ_A30 XDQ_A29, p[29]
+#define XDQ_P31 XDQ_P30, void*
+#define XDQ_A31 XDQ_A30, p[30]
+#define XDQ_P32 XDQ_P31, void*
+#define XDQ_A32 XDQ_A31, p[31]
+#define XDQ_P33 XDQ_P32, void*
+#define XDQ_A33 XDQ_A32, p[32]
+#define XDQ_P34 XDQ_P33, void*
+#define XDQ_A34 XDQ_A33, p[33]
+#define XDQ_P35 XDQ_P34, void*
+#define XDQ_A35 XDQ_A34, p[34]
+#define XDQ_P36 XDQ_P35, void*
+#define XDQ_A36 XDQ_A35, p[35]
+#define XDQ_P37 XDQ_P36, void*
+#define XDQ_A37 XDQ_A36, p[36]
+#define XDQ_P38 XDQ_P37, void*
+#define XDQ_A38 XDQ_A37, p[37]
+#define XDQ_P39 XDQ_P38, void*
+#define XDQ_A39 XDQ_A38, p[38]
+#define XDQ_P40 XDQ_P39, void*
+#define XDQ_A40 XDQ_A39, p[39]
+#define XDQ_P41 XDQ_P40, void*
+#define XDQ_A41 XDQ_A40, p[40]
+#define XDQ_P42 XDQ_P41, void*
+#define XDQ_A42 XDQ_A41, p[41]
+#define XDQ_P43 XDQ_P42, void*
+#define XDQ_A43 XDQ_A42, p[42]
+#define XDQ_P44 XDQ_P43, void*
+#define XDQ_A44 XDQ_A43, p[43]
+#define XDQ_P45 XDQ_P44, void*
+#define XDQ_A45 XDQ_A44, p[44]
+#define XDQ_P46 XDQ_P45, void*
+#define XDQ_A46 XDQ_A45, p[45]
+#define XDQ_P47 XDQ_P46, void*
+#define XDQ_A47 XDQ_A46, p[46]
+#define XDQ_P48 XDQ_P47, void*
+#define XDQ_A48 XDQ_A47, p[47]
+#define XDQ_CALL(n)                            \
+    case n:                                    \
+        ((void (*)(XDQ_P##n))entry)(XDQ_A##n); \
+        return true;
+
+/* Calls entry with the n pointers of p; false when n is beyond the direct
+ * calls. */
+static bool call_direct(void (*entry)(void), int n, void* const* p) {
+    switch (n) {
+        case 0:
+            entry();
+            return true;
+            XDQ_CALL(1)
+            XDQ_CALL(2)
+            XDQ_CALL(3)
+            XDQ_CALL(4)
+            XDQ_CALL(5)
+            XDQ_CALL(6)
+            XDQ_CALL(7)
+            XDQ_CALL(8)
+            XDQ_CALL(9)
+            XDQ_CALL(10)
+            XDQ_CALL(11)
+            XDQ_CALL(12)
+            XDQ_CALL(13)
+            XDQ_CALL(14)
+            XDQ_CALL(15)
+            XDQ_CALL(16)
+            XDQ_CALL(17)
+            XDQ_CALL(18)
+            XDQ_CALL(19)
+            XDQ_CALL(20)
+            XDQ_CALL(21)
+            XDQ_CALL(22)
+            XDQ_CALL(23)
+            XDQ_CALL(24)
+            XDQ_CALL(25)
+            XDQ_CALL(26)
+            XDQ_CALL(27)
+            XDQ_CALL(28)
+            XDQ_CALL(29)
+            XDQ_CALL(30)
+            XDQ_CALL(31)
+            XDQ_CALL(32)
+            XDQ_CALL(33)
+            XDQ_CALL(34)
+            XDQ_CALL(35)
+            XDQ_CALL(36)
+            XDQ_CALL(37)
+            XDQ_CALL(38)
+            XDQ_CALL(39)
+            XDQ_CALL(40)
+            XDQ_CALL(41)
+            XDQ_CALL(42)
+            XDQ_CALL(43)
+            XDQ_CALL(44)
+            XDQ_CALL(45)
+            XDQ_CALL(46)
+            XDQ_CALL(47)
+            XDQ_CALL(48)
+        default:
+            return false;
+    }
+}
+
 static void frame_call(CallSite* site, CallFrame* f, HostCallType type) {
     memcpy(f->sqlstate, "00000", HOST_SQLSTATE_SIZE);
-    strlcpy(f->funcname, site->r.funcname, sizeof f->funcname);
-    strlcpy(f->specname, site->r.specname, sizeof f->specname);
+    memcpy(f->funcname, site->r.funcname, site->r.funcnameSize);
+    memcpy(f->specname, site->r.specname, site->r.specnameSize);
     f->message[0] = '\0';
     f->callType = type;
-    ffi_call(&site->r.cif, site->r.entry, NULL, f->values);
+    if (!call_direct(site->r.entry, site->r.nptr, f->ptrs))
+        ffi_call(&site->r.cif, site->r.entry, NULL, f->values);
 }
 
 typedef enum { STATE_OK, STATE_END, STATE_WARNING, STATE_ERROR, STATE_INVALID } CallOutcome;
@@ -725,6 +985,15 @@ static bool finish_statement(const QueryDesc* queryDesc, RoutineState* failed) {
     return fails;
 }
 
+/* A started statement: the columns its table functions' rows need. */
+static void xdq_executor_start(QueryDesc* queryDesc, int eflags) {
+    if (previousExecutorStart)
+        previousExecutorStart(queryDesc, eflags);
+    else
+        standard_ExecutorStart(queryDesc, eflags);
+    xdq_columns_note(queryDesc);
+}
+
 /* A forward run that delivers fewer rows than asked (or all of them) has
  * reached the end of the statement's rows. */
 static void xdq_executor_run(QueryDesc* queryDesc, ScanDirection direction, uint64 count, bool once) {
@@ -755,6 +1024,9 @@ static void xdq_executor_end(QueryDesc* queryDesc) {
  * loaded: the kit has every session load it at its start. */
 void _PG_init(void);
 void _PG_init(void) {
+    xdq_partition_define();
+    previousExecutorStart = ExecutorStart_hook;
+    ExecutorStart_hook = xdq_executor_start;
     previousExecutorRun = ExecutorRun_hook;
     ExecutorRun_hook = xdq_executor_run;
     previousExecutorEnd = ExecutorEnd_hook;
@@ -770,22 +1042,45 @@ static void restart_if_final(CallSite* site) {
     site->listed = true;
 }
 
-static void prepare_final(CallSite* site, MemoryContext mcxt) {
-    const Routine* r = &site->r;
+/* Cleared buffers for every argument and result of a routine, in mcxt, with
+ * their null indicators at -1. */
+static void** make_buffers(const Routine* r, MemoryContext mcxt, int16** inds) {
     const int n = r->nargs + r->nres;
     void** bufs = MemoryContextAllocZero(mcxt, sizeof(void*) * (n + 1));
-    int16* inds = MemoryContextAlloc(mcxt, sizeof(int16) * (n + 1));
-    MemoryContext old;
+    *inds = MemoryContextAlloc(mcxt, sizeof(int16) * (n + 1));
     for (int i = 0; i < n; ++i) {
         const Slot* s = i < r->nargs ? &r->args[i] : &r->res[i - r->nargs];
         bufs[i] = MemoryContextAllocExtended(mcxt, s->size + 1, MCXT_ALLOC_HUGE | MCXT_ALLOC_ZERO);
-        inds[i] = -1;
-        if (i >= r->nargs) clear_result(s, bufs[i], &inds[i]);
+        (*inds)[i] = -1;
     }
-    old = MemoryContextSwitchTo(mcxt);
-    frame_build(site, &site->finalFrame, bufs, inds);
+    return bufs;
+}
+
+/* A frame over buffers of its own in the site's memory. */
+static void site_frame(CallSite* site, CallFrame* f) {
+    const MemoryContext mcxt = GetMemoryChunkContext(site);
+    int16* inds;
+    void** bufs = make_buffers(&site->r, mcxt, &inds);
+    const MemoryContext old = MemoryContextSwitchTo(mcxt);
+    frame_build(site, f, bufs, inds);
     MemoryContextSwitchTo(old);
+}
+
+static void prepare_final(CallSite* site) {
+    const Routine* r = &site->r;
+    site_frame(site, &site->finalFrame);
+    for (int i = 0; i < r->nres; ++i)
+        clear_result(&r->res[i], site->finalFrame.bufs[r->nargs + i], &site->finalFrame.inds[r->nargs + i]);
     site->finalReady = true;
+}
+
+/* The frame of the site's calls, made at its first call. */
+static CallFrame* call_frame(CallSite* site) {
+    if (!site->frameReady) {
+        site_frame(site, &site->frame);
+        site->frameReady = true;
+    }
+    return &site->frame;
 }
 
 static CallSite* call_site(FunctionCallInfo fcinfo, char kind) {
@@ -793,10 +1088,17 @@ static CallSite* call_site(FunctionCallInfo fcinfo, char kind) {
     MemoryContext mcxt = fcinfo->flinfo->fn_mcxt;
     if (site != NULL) return site;
     site = MemoryContextAllocZero(mcxt, sizeof(CallSite));
-    load_routine(fcinfo->flinfo->fn_oid, kind, &site->r, mcxt);
+    describe_routine(fcinfo->flinfo->fn_oid, kind, &site->r, mcxt);
     if (site->r.scratchpad > 0) {
         site->pad = MemoryContextAllocZero(mcxt, offsetof(HostScratchpad, data) + (Size)site->r.scratchpad);
         site->pad->length = site->r.scratchpad;
+    }
+    if (kind == 'T') {
+        site->used = MemoryContextAlloc(mcxt, sizeof(bool) * (site->r.nres + 1));
+        if (!xdq_columns_of(fcinfo->flinfo->fn_expr, site->r.nres, site->used)) {
+            pfree(site->used);
+            site->used = NULL;
+        }
     }
     fill_dbinfo(site);
     site->owner = mcxt;
@@ -832,18 +1134,6 @@ static TupleDesc result_row(FunctionCallInfo fcinfo, const Routine* r) {
     return NULL;
 }
 
-static void** alloc_buffers(const Routine* r, int16** inds) {
-    const int n = r->nargs + r->nres;
-    void** bufs = palloc(sizeof(void*) * (n + 1));
-    *inds = palloc0(sizeof(int16) * (n + 1));
-    for (int i = 0; i < n; ++i) {
-        const Slot* s = i < r->nargs ? &r->args[i] : &r->res[i - r->nargs];
-        bufs[i] =
-            MemoryContextAllocExtended(CurrentMemoryContext, s->size + 1, MCXT_ALLOC_HUGE | MCXT_ALLOC_ZERO);
-    }
-    return bufs;
-}
-
 static void put_arguments(FunctionCallInfo fcinfo, const Routine* r, void** bufs, int16* inds) {
     for (int i = 0; i < r->nargs; ++i)
         put_value(&r->args[i], i, r->funcname, i < PG_NARGS() ? PG_GETARG_DATUM(i) : (Datum)0,
@@ -851,7 +1141,7 @@ static void put_arguments(FunctionCallInfo fcinfo, const Routine* r, void** bufs
 }
 
 static void ensure_final_frame(CallSite* site) {
-    if (site->r.finalCall && !site->finalReady) prepare_final(site, GetMemoryChunkContext(site));
+    if (site->r.finalCall && !site->finalReady) prepare_final(site);
 }
 
 PG_FUNCTION_INFO_V1(xdq_scalar_sql);
@@ -859,25 +1149,22 @@ PG_FUNCTION_INFO_V1(xdq_scalar_sql);
 Datum xdq_scalar_sql(PG_FUNCTION_ARGS) {
     CallSite* site = call_site(fcinfo, 'S');
     const Routine* r = &site->r;
-    CallFrame f;
-    int16* inds;
-    void** bufs;
+    CallFrame* f;
     bool isnull;
     Datum result;
     restart_if_final(site);
-    bufs = alloc_buffers(r, &inds);
-    put_arguments(fcinfo, r, bufs, inds);
-    clear_result(&r->res[0], bufs[r->nargs], &inds[r->nargs]);
+    f = call_frame(site);
+    put_arguments(fcinfo, r, f->bufs, f->inds);
+    clear_result(&r->res[0], f->bufs[r->nargs], &f->inds[r->nargs]);
     /* A scalar's result is not null unless the routine says so: some
      * routines have no indicator of their own. */
-    inds[r->nargs] = 0;
-    frame_build(site, &f, bufs, inds);
+    f->inds[r->nargs] = 0;
     refresh_partition(site);
     ensure_final_frame(site);
-    frame_call(site, &f, site->firstDone ? HOST_CALL_SCALAR_NORMAL : HOST_CALL_SCALAR_FIRST);
+    frame_call(site, f, site->firstDone ? HOST_CALL_SCALAR_NORMAL : HOST_CALL_SCALAR_FIRST);
     site->firstDone = true;
-    check_state(site, &f);
-    result = get_value(&r->res[0], 0, r->funcname, bufs[r->nargs], inds[r->nargs], &isnull);
+    check_state(site, f);
+    result = get_value(&r->res[0], 0, r->funcname, f->bufs[r->nargs], f->inds[r->nargs], &isnull);
     if (isnull) PG_RETURN_NULL();
     return result;
 }
@@ -888,9 +1175,9 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
     ReturnSetInfo* rsinfo = (ReturnSetInfo*)fcinfo->resultinfo;
     CallSite* site;
     const Routine* r;
-    CallFrame f;
-    int16* inds;
+    CallFrame* f;
     void** bufs;
+    int16* inds;
     TupleDesc desc;
     Tuplestorestate* store;
     MemoryContext old, rowcxt;
@@ -910,31 +1197,39 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
     rsinfo->setResult = store;
     rsinfo->setDesc = desc;
 
-    bufs = alloc_buffers(r, &inds);
+    f = call_frame(site);
+    bufs = f->bufs;
+    inds = f->inds;
     put_arguments(fcinfo, r, bufs, inds);
-    frame_build(site, &f, bufs, inds);
     refresh_partition(site);
     ensure_final_frame(site);
     if (r->finalCall && !site->firstDone) {
-        frame_call(site, &f, HOST_CALL_TABLE_FIRST);
+        frame_call(site, f, HOST_CALL_TABLE_FIRST);
         site->firstDone = true;
-        check_state(site, &f);
+        check_state(site, f);
     }
     site->firstDone = true;
-    frame_call(site, &f, HOST_CALL_TABLE_OPEN);
-    if (check_state(site, &f) != STATE_END) {
+    frame_call(site, f, HOST_CALL_TABLE_OPEN);
+    if (check_state(site, f) != STATE_END) {
         values = palloc(sizeof(Datum) * r->nres);
         nulls = palloc(sizeof(bool) * r->nres);
         rowcxt = AllocSetContextCreate(CurrentMemoryContext, "xdq table row", ALLOCSET_DEFAULT_SIZES);
+        /* A column the statement does not read stays null. */
+        for (int c = 0; c < r->nres; ++c) {
+            values[c] = (Datum)0;
+            nulls[c] = true;
+        }
         for (;;) {
             for (int c = 0; c < r->nres; ++c)
-                clear_result(&r->res[c], bufs[r->nargs + c], &inds[r->nargs + c]);
-            frame_call(site, &f, HOST_CALL_TABLE_FETCH);
-            if (check_state(site, &f) == STATE_END) break;
+                if (site->used == NULL || site->used[c])
+                    clear_result(&r->res[c], bufs[r->nargs + c], &inds[r->nargs + c]);
+            frame_call(site, f, HOST_CALL_TABLE_FETCH);
+            if (check_state(site, f) == STATE_END) break;
             old = MemoryContextSwitchTo(rowcxt);
             for (int c = 0; c < r->nres; ++c)
-                values[c] =
-                    get_value(&r->res[c], c, r->funcname, bufs[r->nargs + c], inds[r->nargs + c], &nulls[c]);
+                if (site->used == NULL || site->used[c])
+                    values[c] = get_value(&r->res[c], c, r->funcname, bufs[r->nargs + c], inds[r->nargs + c],
+                                          &nulls[c]);
             tuplestore_putvalues(store, desc, values, nulls);
             MemoryContextSwitchTo(old);
             MemoryContextReset(rowcxt);
@@ -942,8 +1237,8 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
         }
         MemoryContextDelete(rowcxt);
     }
-    frame_call(site, &f, HOST_CALL_TABLE_CLOSE);
-    check_state(site, &f);
+    frame_call(site, f, HOST_CALL_TABLE_CLOSE);
+    check_state(site, f);
     return (Datum)0;
 }
 
@@ -956,7 +1251,7 @@ Datum xdq_proc_general(PG_FUNCTION_ARGS) {
     CallSite* site = call_site(fcinfo, 'P');
     const Routine* r = &site->r;
     int16* inds;
-    void** bufs = alloc_buffers(r, &inds);
+    void** bufs = make_buffers(r, CurrentMemoryContext, &inds);
     void** ptrs = palloc(sizeof(void*) * (r->nptr + 1));
     void** values = palloc(sizeof(void*) * (r->nptr + 1));
     ffi_sarg rc = 0;

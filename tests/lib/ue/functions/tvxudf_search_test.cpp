@@ -198,6 +198,48 @@ TEST(HitOrder, SortAndLookupFollowTheKeyOrder) {
     EXPECT_EQ(TvxBsearch(any.get(), hits.data(), 0, sizeof(TvxHitCount)), nullptr);
 }
 
+// Look-ups from a finger find what a whole search finds, whatever the order
+// of the keys: ascending with misses between the hits (rows in key order),
+// descending, at random, repeated, past the last hit.
+TEST(HitOrder, LookupsFromAFingerFindWhatASearchFinds) {
+    std::vector<std::string> keys;
+    for (int i = 0; i < 500; i += 3) keys.push_back(std::to_string(100000 + i));
+    std::vector<uint16_t> lengths(keys.size());
+    std::vector<TvxHitCount> hits(keys.size());
+    for (size_t i = 0; i < keys.size(); ++i) {
+        lengths[i] = static_cast<uint16_t>(keys[i].size());
+        hits[i] = {&lengths[i], reinterpret_cast<unsigned char*>(keys[i].data()), static_cast<int32_t>(i)};
+    }
+    const int32_t count = static_cast<int32_t>(hits.size());
+    std::vector<std::string> ascending;
+    for (int i = -5; i < 520; ++i) ascending.push_back(std::to_string(100000 + i));
+    std::vector<std::string> descending(ascending.rbegin(), ascending.rend());
+    std::vector<std::string> shuffled = ascending;
+    std::mt19937 random(71);
+    std::shuffle(shuffled.begin(), shuffled.end(), random);
+    std::vector<std::string> jumps = {"100300", "100300", "100003", "100498",
+                                      "100499", "200000", "100000", ""};
+    for (const auto* order : {&ascending, &descending, &shuffled, &jumps}) {
+        int32_t finger = 0;
+        int found = 0;
+        for (const std::string& k : *order) {
+            uetest::Binary key(k);
+            void* expected = TvxBsearch(key.get(), hits.data(), count, sizeof(TvxHitCount));
+            EXPECT_EQ(TvxFindHit(key.get(), hits.data(), count, sizeof(TvxHitCount), &finger), expected) << k;
+            ASSERT_GE(finger, 0);
+            ASSERT_LE(finger, count);
+            if (expected != nullptr) ++found;
+        }
+        if (order != &jumps) {
+            EXPECT_EQ(found, count);
+        }
+    }
+    int32_t finger = 0;
+    uetest::Binary any("100000");
+    EXPECT_EQ(TvxFindHit(any.get(), hits.data(), 0, sizeof(TvxHitCount), &finger), nullptr);
+    EXPECT_EQ(TvxFindHit(nullptr, hits.data(), count, sizeof(TvxHitCount), &finger), nullptr);
+}
+
 TEST_F(Search, BulkAndRankedHitsWithTheirKeysCountsAndScores) {
     Result bulk;
     run(bulk, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -261,6 +262,34 @@ protected:
     }
     std::string scalar(const char* function, const std::string& argument) const {
         return std::string("XDQEXT.") + function + "(SYSTARQ.PACK_TEXT_KEY(ID), " + search(argument) + ")";
+    }
+
+    // The IDs of the keys the table function finds, in order.
+    std::vector<int> idsFound(const std::string& argument) {
+        std::vector<int> ids;
+        for (const auto& r :
+             rows("SELECT XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) FROM TABLE(XDQEXT.TEXTSEARCH(" +
+                  search(argument) + ", NULL, NULL)) AS T ORDER BY 1"))
+            ids.push_back(std::stoi(r.at(0)));
+        SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+        return ids;
+    }
+
+    // A documents file of the indexer, readable by the instance owner: the
+    // keys PACK_TEXT_KEY(ID) in hex and the texts.
+    std::string documentsFile(const std::string& name, const std::vector<std::pair<int, std::string>>& docs) {
+        const std::string path = world->dir + "/" + index_ + "." + name;
+        std::ofstream out(path);
+        for (const auto& [id, text] : docs) {
+            std::string errors;
+            const Rows key =
+                psqlRows("SELECT ENCODE(SYSTARQ.PACK_TEXT_KEY(" + std::to_string(id) + "), 'hex')", &errors);
+            EXPECT_EQ(key.size(), 1u) << errors;
+            out << (key.empty() ? "" : key[0][0]) << '\t' << text << '\n';
+        }
+        out.close();
+        ::chmod(path.c_str(), 0644);
+        return path;
     }
 
     std::string index_;
@@ -544,6 +573,111 @@ TEST_F(SearchFromSql, AnExclusiveLockOfAnotherProcessFailsTheStatement) {
     EXPECT_NE(o.diags[0].message.find("TVX0116E"), std::string::npos) << o.diags[0].message;
 
     EXPECT_EQ(both(apple), (Rows{{"3"}}));
+}
+
+// The session's server process keeps what its searches opened: a change of
+// the index by another process (documents added or removed, a merge, a
+// rebuild) is seen by the session's next statement, every statement in
+// turn searching more than once, so a kept index serves before each change.
+TEST_F(SearchFromSql, TheSessionsNextSearchSeesAnotherProcessesChange) {
+    const std::string base = world->dir + "/" + index_ + "/idx/NODE0000 " + index_;
+    auto change = [&](const char* mode, const std::vector<std::pair<int, std::string>>& docs) {
+        ASSERT_TRUE(asOwner(std::string(TVX_TEST_INDEXER) + " " + mode + " " + base + " " +
+                            documentsFile(std::string(mode + 2), docs)))
+            << mode;
+    };
+    const std::string melon = "\"melon\"";
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{7, 8}));
+    change("--add", {{11, "melon plum"}, {12, "plum"}});
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{7, 8, 11}));
+    EXPECT_EQ(idsFound("\"plum\""), (std::vector<int>{11, 12}));
+    change("--remove", {{7, ""}, {12, ""}});
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{8, 11}));
+    EXPECT_EQ(idsFound("\"plum\""), (std::vector<int>{11}));
+    ASSERT_TRUE(asOwner(std::string(TVX_TEST_INDEXER) + " --merge " + base));
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{8, 11}));
+    change("--rebuild", {{13, "melon"}});
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{13}));
+    EXPECT_EQ(idsFound("\"kiwi\""), (std::vector<int>{}));
+}
+
+// An index unregistered after the session searched it fails the session's
+// next search as any unregistered index does; registered again under the
+// same name over other files, its new documents are the ones found.
+TEST_F(SearchFromSql, AnUnregisteredOrReregisteredIndexIsNotSearchedThroughWhatWasKept) {
+    const std::string melon = "\"melon\"";
+    const std::string count =
+        "SELECT COUNT(*) FROM TABLE(XDQEXT.TEXTSEARCH(" + search(melon) + ", NULL, NULL)) AS T";
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{7, 8}));
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{7, 8}));
+    const std::string other = world->dir + "/" + index_ + "-other";
+    ASSERT_TRUE(asOwner("mkdir -p -m 0755 " + other + "/idx/NODE0000 " + other + "/work/NODE0000"));
+    ASSERT_TRUE(asOwner(std::string(TVX_TEST_INDEXER) + " " + other + "/idx/NODE0000 " + index_ + " " +
+                        documentsFile("other", {{21, "melon"}, {22, "melon kiwi"}})));
+
+    const KitRun gone = kitSql("CALL XDQHOST.UNREGISTER_TEXT_INDEX('" + index_ + "');\n");
+    ASSERT_EQ(gone.exitCode, 0) << gone.errors;
+    registered_ = false;
+    const Outcome unregistered = execute(count);
+    EXPECT_EQ(unregistered.rc, SQL_ERROR);
+    EXPECT_TRUE(unregistered.rows.empty());
+    ASSERT_FALSE(unregistered.diags.empty());
+    EXPECT_EQ(unregistered.diags[0].state, "42704") << unregistered.diags[0].message;
+    EXPECT_NE(unregistered.diags[0].message.find("text index " + index_ + " is not registered"),
+              std::string::npos)
+        << unregistered.diags[0].message;
+
+    const KitRun again = kitSql("CALL XDQHOST.REGISTER_TEXT_INDEX('" + index_ + "',\n'" + other +
+                                "/idx',\n'" + other + "/work', 256);\n");
+    ASSERT_EQ(again.exitCode, 0) << again.errors;
+    registered_ = true;
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{21, 22}));
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{21, 22}));
+}
+
+// Many statements in one session leave the server process with the files,
+// mappings and memory it had after the first few: nothing a search opens (the
+// index's handles and files, the lock service's connection) stays behind
+// per statement.
+TEST_F(SearchFromSql, ManyStatementsInOneSessionLeakNothing) {
+    const Rows pid = rows("SELECT PG_BACKEND_PID()");
+    SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+    ASSERT_EQ(pid.size(), 1u);
+    const std::string proc = "/proc/" + pid[0][0];
+    auto entries = [&](const std::string& what) {
+        size_t n = 0;
+        if (what == "fd") {
+            for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(proc + "/fd")) ++n;
+        } else {
+            std::istringstream in(readFile(proc + "/maps"));
+            for (std::string line; std::getline(in, line);) ++n;
+        }
+        return n;
+    };
+    auto residentKb = [&] {
+        std::istringstream in(readFile(proc + "/status"));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+        return -1L;
+    };
+    const std::string match =
+        "SELECT COUNT(*) FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "\"kiwi\"") + " = 1";
+    auto statements = [&](int n) {
+        for (int i = 0; i < n; ++i) {
+            ASSERT_EQ(rows(match), (Rows{{"5"}})) << i;
+            SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+            ASSERT_EQ(idsFound(i % 2 == 0 ? "\"melon\"" : "\"banana\" & \"cherry\""),
+                      i % 2 == 0 ? (std::vector<int>{7, 8}) : (std::vector<int>{4, 5}))
+                << i;
+        }
+    };
+    statements(20);
+    const size_t files = entries("fd"), maps = entries("maps");
+    const long resident = residentKb();
+    statements(200);
+    EXPECT_EQ(entries("fd"), files);
+    EXPECT_EQ(entries("maps"), maps);
+    EXPECT_LT(residentKb() - resident, 2048) << "kB more after 400 more statements";
 }
 
 // The scripts: the create script declares the routines not fenced and

@@ -171,6 +171,47 @@ TEST_F(SqlFunctions, EachSearchArgumentIsSearchedOnceAndKept) {
     EXPECT_EQ(st.record()->error, nullptr);
 }
 
+TEST_F(SqlFunctions, RowsThatPassOtherPropertiesAreDecodedAgain) {
+    // The statement keeps the first row's properties decoded; a row that
+    // passes other bytes, here of an unknown version or one byte short, is
+    // checked on its own, and the bytes of the next row are the ones its
+    // search uses.
+    Statement st;
+    const std::string good = props.str();
+    std::string unknown = good;
+    unknown[0] = 2;
+    Binary otherVersion(unknown);
+    Binary shorter(good.substr(0, good.size() - 1));
+    Binary again(good);
+    const int16_t n = kNotNull;
+    std::vector<std::pair<int32_t, std::string>> out;
+    for (HostBinary* rowProps : {props.get(), otherVersion.get(), shorter.get(), again.get(), props.get()}) {
+        Binary key("ab");
+        int32_t value = -1;
+        int16_t null = 0;
+        HostCallType type = out.empty() ? HOST_CALL_SCALAR_FIRST : HOST_CALL_SCALAR_NORMAL;
+        st.resetState();
+        TvxTextSearchSF_C1(key.get(), uetest::kIndexName, "", rowProps, "\"apple\"", &value, &n, &n, &n, &n,
+                           &n, &null, st.sqlstate, "TVX.CONTAINS", "TVXSF1", st.message, st.scratchpad(),
+                           &type, &st.dbinfo);
+        out.emplace_back(null == kNull ? -1 : value, st.state());
+    }
+    EXPECT_EQ(out[0], (std::pair<int32_t, std::string>{1, "00000"}));
+    for (size_t i : {1, 2}) {
+        EXPECT_EQ(out[i].first, -1) << i;
+        EXPECT_EQ(out[i].second, sqlstateOf(103)) << i;
+    }
+    EXPECT_EQ(out[3], (std::pair<int32_t, std::string>{1, "00000"}));
+    EXPECT_EQ(out[4], (std::pair<int32_t, std::string>{1, "00000"}));
+    ASSERT_NE(st.record()->cache, nullptr);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(st.record()->cache->propBytes),
+                          st.record()->cache->propLength),
+              good);
+    int32_t value = 0;
+    int16_t null = 0;
+    row(&TvxTextSearchSF_C1, st, HOST_CALL_SCALAR_FINAL, nullptr, "", &value, &null);
+}
+
 TEST_F(SqlFunctions, FailingRowsReturnSqlstateAndMessage) {
     // The longest argument passes, one byte more does not. The length counts
     // the test-mode header, which the compiler never sees.

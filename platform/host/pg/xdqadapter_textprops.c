@@ -1,0 +1,250 @@
+/* xdqhost.text_props(name): the property string of a registered text index,
+ * which the search functions decode (numbers big-endian):
+ *
+ *   0  1  version 1          3  4  the partition, 4 digits
+ *   1  1  local flag 1       7  2  the number of partitions
+ *   2  1  nickname flag 0    9  7  zero
+ *                           16  4  the key length
+ *   20 ... counted texts: work directory, index directory, instance path,
+ *          instance name (16-bit length n including a NUL, n bytes)
+ *
+ * What it reads (the index's row of xdqhost.text_indexes, the instance row,
+ * the number of partitions) is read once per server process through kept
+ * plans and cached until those tables change: a statement trigger on each
+ * (xdq_text_props_changed) registers a relation cache invalidation, which
+ * PostgreSQL applies in this process at its next command and sends to every
+ * other at commit. A call site also keeps its last answer, so a call per
+ * row costs a comparison and a copy. The partition is the session's
+ * (xdqhost.partition), read at every call from the module's own copy of
+ * the setting. */
+#include "postgres.h"
+
+#include "catalog/namespace.h"
+#include "catalog/pg_type.h"
+#include "commands/trigger.h"
+#include "executor/spi.h"
+#include "fmgr.h"
+#include "utils/builtins.h"
+#include "utils/guc.h"
+#include "utils/hsearch.h"
+#include "utils/inval.h"
+#include "utils/lsyscache.h"
+#include "utils/memutils.h"
+
+#include "xdqadapter_partition.h"
+
+#define PROPS_NAME_MAX 64 /* longer names are never registered */
+
+/* One registered index as its row says. */
+typedef struct IndexRow {
+    char name[PROPS_NAME_MAX];
+    int32 keyLength;
+    char* workDir;
+    char* indexDir;
+} IndexRow;
+
+/* What the process knows, in propsMemory; valid while valid is set. */
+static MemoryContext propsMemory = NULL;
+static HTAB* indexRows = NULL;
+static bool instanceKnown = false;
+static char* instancePath = NULL;
+static char* instanceName = NULL;
+static int64 partitionCount = 0;
+static bool valid = false;
+static uint64 generation = 1; /* raised by every invalidation */
+static Oid watched[3];        /* text_indexes, instance, nodes */
+static SPIPlanPtr indexPlan = NULL;
+static SPIPlanPtr instancePlan = NULL;
+
+/* A call site's last answer. */
+typedef struct LastAnswer {
+    uint64 generation;
+    int32 partition;
+    char name[PROPS_NAME_MAX];
+    bytea* props;
+} LastAnswer;
+
+static void props_changed(Datum arg, Oid relid) {
+    (void)arg;
+    if (relid != InvalidOid && relid != watched[0] && relid != watched[1] && relid != watched[2]) return;
+    valid = false;
+    ++generation;
+}
+
+/* Drops what was known and readies the cache. The callback only marks it
+ * invalid, since it may run in the middle of a read. */
+static void ready_cache(void) {
+    HASHCTL ctl;
+    if (propsMemory == NULL) {
+        propsMemory = AllocSetContextCreate(TopMemoryContext, "xdq text props", ALLOCSET_SMALL_SIZES);
+        CacheRegisterRelcacheCallback(props_changed, (Datum)0);
+    }
+    if (valid && indexRows != NULL) return;
+    MemoryContextReset(propsMemory);
+    memset(&ctl, 0, sizeof ctl);
+    ctl.keysize = PROPS_NAME_MAX;
+    ctl.entrysize = sizeof(IndexRow);
+    ctl.hcxt = propsMemory;
+    indexRows = hash_create("xdq text indexes", 16, &ctl, HASH_ELEM | HASH_STRINGS | HASH_CONTEXT);
+    instanceKnown = false;
+    instancePath = instanceName = NULL;
+    {
+        const Oid ns = get_namespace_oid("xdqhost", false);
+        watched[0] = get_relname_relid("text_indexes", ns);
+        watched[1] = get_relname_relid("instance", ns);
+        watched[2] = get_relname_relid("nodes", ns);
+    }
+    valid = true;
+}
+
+static SPIPlanPtr kept_plan(SPIPlanPtr* plan, const char* text, int nargs, Oid* types) {
+    if (*plan == NULL) {
+        SPIPlanPtr p = SPI_prepare(text, nargs, types);
+        if (p == NULL)
+            elog(ERROR, "xdqhost.text_props: cannot prepare its query: %s",
+                 SPI_result_code_string(SPI_result));
+        if (SPI_keepplan(p) != 0) elog(ERROR, "xdqhost.text_props: cannot keep its query");
+        *plan = p;
+    }
+    return *plan;
+}
+
+static char* kept_text(HeapTuple row, TupleDesc d, int column) {
+    char* v = SPI_getvalue(row, d, column);
+    return MemoryContextStrdup(propsMemory, v != NULL ? v : "");
+}
+
+/* The index's row (a name shorter than PROPS_NAME_MAX) and the instance,
+ * read into the cache; false when the index is not registered. */
+static bool read_rows(const char* name, IndexRow** out) {
+    Oid textType[1] = {TEXTOID};
+    Datum args[1];
+    bool registered;
+    if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "SPI_connect failed");
+    args[0] = CStringGetTextDatum(name);
+    if (SPI_execute_plan(kept_plan(&indexPlan,
+                                   "SELECT t.key_length, t.work_dir, t.index_dir FROM xdqhost.text_indexes t "
+                                   "WHERE t.name::pg_catalog.text OPERATOR(pg_catalog.=) $1",
+                                   1, textType),
+                         args, NULL, true, 1) != SPI_OK_SELECT)
+        elog(ERROR, "xdqhost.text_props: reading the registry failed");
+    registered = SPI_processed == 1;
+    if (registered) {
+        bool found, isnull;
+        HeapTuple row = SPI_tuptable->vals[0];
+        TupleDesc d = SPI_tuptable->tupdesc;
+        IndexRow* e = hash_search(indexRows, name, HASH_ENTER, &found);
+        e->keyLength = DatumGetInt32(SPI_getbinval(row, d, 1, &isnull));
+        e->workDir = kept_text(row, d, 2);
+        e->indexDir = kept_text(row, d, 3);
+        *out = e;
+    }
+    if (registered && !instanceKnown) {
+        if (SPI_execute_plan(
+                kept_plan(&instancePlan,
+                          "SELECT i.path, i.name, (SELECT pg_catalog.count(*) FROM xdqhost.nodes) "
+                          "FROM xdqhost.instance i",
+                          0, NULL),
+                NULL, NULL, true, 1) != SPI_OK_SELECT)
+            elog(ERROR, "xdqhost.text_props: reading the instance failed");
+        if (SPI_processed == 1) {
+            bool isnull;
+            HeapTuple row = SPI_tuptable->vals[0];
+            TupleDesc d = SPI_tuptable->tupdesc;
+            instancePath = kept_text(row, d, 1);
+            instanceName = kept_text(row, d, 2);
+            partitionCount = DatumGetInt64(SPI_getbinval(row, d, 3, &isnull));
+            instanceKnown = true;
+        }
+    }
+    SPI_finish();
+    return registered;
+}
+
+static void append_be(StringInfo s, uint32 v, int bytes) {
+    for (int i = bytes - 1; i >= 0; --i) appendStringInfoChar(s, (char)((v >> (8 * i)) & 0xFF));
+}
+
+static void append_counted(StringInfo s, const char* text) {
+    const size_t n = strlen(text) + 1;
+    if (n > PG_INT16_MAX)
+        ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE), errmsg("smallint out of range")));
+    append_be(s, (uint32)n, 2);
+    appendBinaryStringInfo(s, text, (int)n);
+}
+
+static bytea* build_props(const IndexRow* row, int32 partition, MemoryContext mcxt) {
+    StringInfoData s;
+    char digits[16];
+    bytea* out;
+    if (partitionCount > PG_INT16_MAX)
+        ereport(ERROR, (errcode(ERRCODE_NUMERIC_VALUE_OUT_OF_RANGE), errmsg("smallint out of range")));
+    initStringInfo(&s);
+    appendBinaryStringInfo(&s, "\x01\x01\x00", 3);
+    snprintf(digits, sizeof digits, "%04d", partition < 0 ? 0 : partition);
+    appendBinaryStringInfo(&s, digits, 4); /* as lpad, which cuts longer numbers */
+    append_be(&s, (uint32)partitionCount, 2);
+    appendBinaryStringInfo(&s, "\0\0\0\0\0\0\0", 7);
+    append_be(&s, (uint32)row->keyLength, 4);
+    append_counted(&s, row->workDir);
+    append_counted(&s, row->indexDir);
+    append_counted(&s, instancePath);
+    append_counted(&s, instanceName);
+    out = MemoryContextAlloc(mcxt, VARHDRSZ + s.len);
+    SET_VARSIZE(out, VARHDRSZ + s.len);
+    memcpy(VARDATA(out), s.data, s.len);
+    pfree(s.data);
+    return out;
+}
+
+static bytea* copy_bytea(const bytea* b) {
+    bytea* out = palloc(VARSIZE(b));
+    memcpy(out, b, VARSIZE(b));
+    return out;
+}
+
+PG_FUNCTION_INFO_V1(xdq_text_props);
+
+Datum xdq_text_props(PG_FUNCTION_ARGS) {
+    char* name = text_to_cstring(PG_GETARG_TEXT_PP(0));
+    const int32 partition = xdq_session_partition(true);
+    LastAnswer* last = fcinfo->flinfo->fn_extra;
+    IndexRow* row = NULL;
+    /* Changes committed since this command began are applied first. */
+    AcceptInvalidationMessages();
+    if (last != NULL && valid && last->generation == generation && last->partition == partition &&
+        strcmp(last->name, name) == 0)
+        PG_RETURN_BYTEA_P(copy_bytea(last->props));
+
+    ready_cache();
+    if (strlen(name) >= PROPS_NAME_MAX ||
+        ((row = hash_search(indexRows, name, HASH_FIND, NULL)) == NULL && !read_rows(name, &row)))
+        ereport(ERROR, (errcode(ERRCODE_UNDEFINED_OBJECT), errmsg("text index %s is not registered", name)));
+    if (!instanceKnown)
+        ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
+                        errmsg("the database belongs to no instance")));
+
+    if (last == NULL) {
+        last = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof(LastAnswer));
+        fcinfo->flinfo->fn_extra = last;
+    } else if (last->props != NULL) {
+        pfree(last->props);
+        last->props = NULL;
+    }
+    last->props = build_props(row, partition, fcinfo->flinfo->fn_mcxt);
+    last->partition = partition;
+    last->generation = generation;
+    strlcpy(last->name, name, sizeof last->name);
+    PG_RETURN_BYTEA_P(copy_bytea(last->props));
+}
+
+PG_FUNCTION_INFO_V1(xdq_text_props_changed);
+
+/* The statement trigger on the tables the properties come from. */
+Datum xdq_text_props_changed(PG_FUNCTION_ARGS) {
+    TriggerData* trigger;
+    if (!CALLED_AS_TRIGGER(fcinfo)) elog(ERROR, "xdqhost.text_props_changed is called as a trigger only");
+    trigger = (TriggerData*)fcinfo->context;
+    CacheInvalidateRelcacheByRelid(RelationGetRelid(trigger->tg_relation));
+    return PointerGetDatum(NULL);
+}
