@@ -117,6 +117,25 @@ TEST_F(Triggers, RecreateDropAndRollbackAnswerAsTheHost) {
     EXPECT_EQ(rows("SELECT COUNT(*) FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA=?", {schema_}), (Rows{{"0"}}));
 }
 
+// A dropped table takes its triggers along, as on the host: the same
+// triggers can be created again on a new table of that name and log into it
+// (a trigger left behind would have made them 42710, and tolerated, absent).
+TEST_F(Triggers, ADroppedTableTakesItsTriggersAlong) {
+    run("DROP TABLE {S}.DOCS");
+    const Diag gone = fails("DROP TRIGGER {S}.IX1INSERT");
+    EXPECT_EQ(gone.state, "42704");
+    run("CREATE TABLE {S}.DOCS (K1 INTEGER NOT NULL, K2 VARCHAR(10) NOT NULL, BODY CLOB(1M), OTHER "
+        "INTEGER, PRIMARY KEY (K1, K2))");
+    for (const char* t : kTriggers) run(t);
+    run("INSERT INTO {S}.DOCS VALUES (3, 'q', 'text', 0)");
+    run("DELETE FROM {S}.DOCS WHERE K1 = 3");
+    EXPECT_EQ(taken(), (Rows{{"0", "3", "[q]"}, {"2", "3", "[q]"}}));
+    // DROP TRIGGER still removes a trigger whose table stays.
+    for (const char* n : kTriggerNames) run(std::string("DROP TRIGGER {S}.") + n);
+    run("INSERT INTO {S}.DOCS VALUES (4, 'r', 'text', 0)");
+    EXPECT_EQ(taken(), Rows{});
+}
+
 // The one-statement delete trigger of the catalog migration.
 TEST_F(Session, SingleStatementDeleteTriggerCascades) {
     run("CREATE TABLE {S}.TTEXTINDEXES (INDEXIDENTIFIER CHAR(8) NOT NULL)");

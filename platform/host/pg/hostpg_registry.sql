@@ -304,6 +304,7 @@ CREATE OR REPLACE FUNCTION xdqhost.on_sql_drop() RETURNS event_trigger
 DECLARE
   o record;
   dep record;
+  dropped_trigger boolean := false;
 BEGIN
   FOR o IN SELECT * FROM pg_event_trigger_dropped_objects() LOOP
     IF o.object_type IN ('table', 'view', 'foreign table', 'materialized view') THEN
@@ -332,8 +333,20 @@ BEGIN
                           WHERE n.nspname = d.typschema AND t.typname = d.typname);
     ELSIF o.object_type IN ('function', 'procedure', 'aggregate') THEN
       DELETE FROM xdqhost.routines WHERE routine = o.objid;
+    ELSIF o.object_type = 'trigger' THEN
+      dropped_trigger := true;
     END IF;
   END LOOP;
+  -- A host trigger goes with its table: its function, left without a
+  -- trigger, would make the name look taken (42710) to the next CREATE.
+  IF dropped_trigger THEN
+    FOR dep IN SELECT p.oid FROM pg_proc p JOIN pg_namespace ns ON ns.oid = p.pronamespace
+                WHERE p.prorettype = 'trigger'::regtype AND p.pronargs = 0
+                  AND ns.nspname NOT IN ('pg_catalog', 'information_schema', 'xdqhost', 'xdqcompat')
+                  AND NOT EXISTS (SELECT 1 FROM pg_trigger tg WHERE tg.tgfoid = p.oid) LOOP
+      EXECUTE format('DROP FUNCTION IF EXISTS %s', dep.oid::regprocedure);
+    END LOOP;
+  END IF;
 END $$;
 DROP EVENT TRIGGER IF EXISTS xdqhost_sql_drop;
 CREATE EVENT TRIGGER xdqhost_sql_drop ON sql_drop EXECUTE FUNCTION xdqhost.on_sql_drop();

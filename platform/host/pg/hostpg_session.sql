@@ -31,7 +31,10 @@ BEGIN
   FOR t IN SELECT tg.tgname, tg.tgrelid FROM pg_trigger tg WHERE tg.tgfoid = f LOOP
     EXECUTE format('DROP TRIGGER %I ON %s', t.tgname, t.tgrelid::regclass);
   END LOOP;
-  EXECUTE format('DROP FUNCTION %s', f::regprocedure);
+  -- The drop of the last trigger may have taken the function already.
+  IF EXISTS (SELECT 1 FROM pg_proc WHERE oid = f) THEN
+    EXECUTE format('DROP FUNCTION %s', f::regprocedure);
+  END IF;
 END $$;
 
 -- The partition of a row. Without the adapter module only a
