@@ -203,6 +203,10 @@ TEST_F(Ddl, PartTextsRunAndTheCatalogAnswersAsTheHost) {
         rows("SELECT COUNT(*) FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA=? AND SPECIFICNAME=? FOR READ ONLY",
              {schema_, "ADMINISTRATION"}),
         (Rows{{"1"}}));
+    // every parameter counts, OUT ones too
+    EXPECT_EQ(rows("SELECT PARM_COUNT FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA=? AND SPECIFICNAME=?",
+                   {schema_, "ADMINISTRATION"}),
+              (Rows{{"4"}}));
     const char* routine =
         "SELECT \"ROUTINENAME\", \"FENCED\", \"THREADSAFE\" FROM \"SYSCAT\".\"ROUTINES\" WHERE "
         "\"ROUTINESCHEMA\" "
