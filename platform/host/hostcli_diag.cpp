@@ -28,7 +28,7 @@ int32_t sqlcodeFor(const std::string& state, const std::string& message) {
         return static_cast<int32_t>(std::strtol(m[1].str().c_str(), nullptr, 10));
     static const std::map<std::string, int32_t> table{
         {"02000", 100},  {"42704", -204}, {"42710", -601}, {"42711", -612},
-        {"42893", -478}, {"23505", -803}, {"54008", -614},
+        {"42723", -454}, {"42893", -478}, {"23505", -803}, {"54008", -614},
     };
     if (const auto it = table.find(state); it != table.end()) return it->second;
     if (state.rfind("00", 0) == 0) return 0;

@@ -94,9 +94,17 @@ struct BoundColumn {
 struct BoundParam {
     SQLSMALLINT ioType = SQL_PARAM_INPUT;
     SQLSMALLINT cType = 0;
-    SQLPOINTER value = nullptr;  // kept for locator parameters
+    SQLSMALLINT sqlType = 0;  // the host's
+    SQLUINTEGER columnSize = 0;
+    SQLSMALLINT digits = 0;
+    SQLPOINTER value = nullptr;
+    SQLINTEGER bufferLength = 0;
     SQLINTEGER* hostInd = nullptr;
     int64_t drvInd = 0;
+    // A CLOB bound as SQL_C_CHAR goes to a CALL as bytes (a procedure's
+    // CLOB parameters are bytea, which holds NUL bytes): whether it is bound
+    // at the driver so now.
+    bool asBytes = false;
 };
 
 struct Stmt : Handle {

@@ -473,6 +473,42 @@ bool bindCurrentRow(Stmt& st) {
     return true;
 }
 
+// A CLOB bound as SQL_C_CHAR: characters at the driver, but bytes for a
+// CALL, whose procedure takes the host's CLOB (any byte, NUL included) as
+// bytea. As bytes the driver writes no terminator, so it gets the buffer
+// less the byte SQL_C_CHAR keeps for the NUL.
+bool isCharacterLob(const BoundParam& p) { return p.cType == SQL_C_CHAR && p.sqlType == host::cli::SQL_CLOB; }
+
+bool bindCharacterLobs(Stmt& st) {
+    const bool call = st.stmtKind == sql::StatementKind::Call;
+    for (auto& [n, p] : st.params) {
+        if (!isCharacterLob(p) || p.asBytes == call) continue;
+        const SQLLEN length =
+            call && p.ioType != SQL_PARAM_INPUT && p.bufferLength > 0 ? p.bufferLength - 1 : p.bufferLength;
+        if (::SQLBindParameter(st.drv, n, p.ioType, call ? SQL_C_BINARY : SQL_C_CHAR,
+                               call ? SQL_LONGVARBINARY : SQL_LONGVARCHAR, p.columnSize, p.digits, p.value,
+                               length, call || p.hostInd ? drvLen(&p.drvInd) : nullptr) != SQL_SUCCESS) {
+            collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
+            return false;
+        }
+        p.asBytes = call;
+    }
+    return true;
+}
+
+// The driver's length of an input: bytes have no terminator to find.
+int64_t inputLength(const BoundParam& p) {
+    const SQLINTEGER ind = p.hostInd ? *p.hostInd : SQL_NTS;
+    if (!p.asBytes || ind != SQL_NTS) return ind;
+    return p.value ? static_cast<int64_t>(std::strlen(static_cast<const char*>(p.value))) : 0;
+}
+
+// An output read as bytes ends with the NUL that SQL_C_CHAR promises.
+void terminate(const BoundParam& p) {
+    if (p.value == nullptr || p.bufferLength <= 0 || p.drvInd < 0) return;
+    static_cast<char*>(p.value)[std::min<int64_t>(p.drvInd, p.bufferLength - 1)] = '\0';
+}
+
 SQLRETURN execute(Stmt& st) {
     if (!st.prepared) {
         st.diag.add("HY010", "function sequence error: statement not prepared");
@@ -484,14 +520,18 @@ SQLRETURN execute(Stmt& st) {
     }
     if (st.stmtKind == sql::StatementKind::FreeLocator)
         return freeLocator(st);  // locators live in this layer
-    if (!bindLocatorParameters(st)) return SQL_ERROR;
+    if (!bindLocatorParameters(st) || !bindCharacterLobs(st)) return SQL_ERROR;
     if (!st.positionedCursor.empty() && !bindCurrentRow(st)) return SQL_ERROR;
     for (auto& [n, p] : st.params)
-        if (p.hostInd && p.ioType != SQL_PARAM_OUTPUT && !isLocatorType(p.cType)) p.drvInd = *p.hostInd;
+        if ((p.hostInd || p.asBytes) && p.ioType != SQL_PARAM_OUTPUT && !isLocatorType(p.cType))
+            p.drvInd = inputLength(p);
     const SQLRETURN rc = fromDriver(st, ::SQLExecute(st.drv));
     if (rc == SQL_SUCCESS || rc == SQL_SUCCESS_WITH_INFO) {
-        for (auto& [n, p] : st.params)
-            if (p.hostInd && p.ioType != SQL_PARAM_INPUT) *p.hostInd = to32(static_cast<SQLLEN>(p.drvInd));
+        for (auto& [n, p] : st.params) {
+            if (p.ioType == SQL_PARAM_INPUT) continue;
+            if (p.asBytes) terminate(p);
+            if (p.hostInd) *p.hostInd = to32(static_cast<SQLLEN>(p.drvInd));
+        }
     }
     return rc;
 }
@@ -622,10 +662,7 @@ SQLRETURN SQLBindParameter(SQLHSTMT h, SQLUSMALLINT number, SQLSMALLINT ioType, 
         return SQL_ERROR;
     }
     BoundParam& p = st->params[number];
-    p.ioType = ioType;
-    p.cType = cType;
-    p.value = value;
-    p.hostInd = ind;
+    p = BoundParam{ioType, cType, sqlType, columnSize, digits, value, bufferLength, ind};
     if (locator) return SQL_SUCCESS;
     p.drvInd = ind ? *ind : 0;
     const SQLRETURN rc = ::SQLBindParameter(st->drv, number, ioType, dc, driverSqlType(sqlType), columnSize,

@@ -829,6 +829,10 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
                 name = ps.hostName();
                 t = parseType(ps);
             }
+            // A procedure's CLOB carries any byte, NUL included, which text
+            // cannot hold; the client passes it to a CALL as bytes. A
+            // function's CLOB arguments meet text columns and stay text.
+            if (procedure && t.name == "CLOB") t.pg = "bytea";
             const bool locator = ps.accept("AS", "LOCATOR");
             std::string arg =
                 (procedure ? mode + " " : "") + (name.empty() ? "" : pgIdent(name) + " ") + t.pg;

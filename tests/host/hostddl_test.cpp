@@ -203,6 +203,10 @@ TEST_F(Ddl, PartTextsRunAndTheCatalogAnswersAsTheHost) {
         rows("SELECT COUNT(*) FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA=? AND SPECIFICNAME=? FOR READ ONLY",
              {schema_, "ADMINISTRATION"}),
         (Rows{{"1"}}));
+    // every parameter counts, OUT ones too
+    EXPECT_EQ(rows("SELECT PARM_COUNT FROM SYSCAT.PROCEDURES WHERE PROCSCHEMA=? AND SPECIFICNAME=?",
+                   {schema_, "ADMINISTRATION"}),
+              (Rows{{"4"}}));
     const char* routine =
         "SELECT \"ROUTINENAME\", \"FENCED\", \"THREADSAFE\" FROM \"SYSCAT\".\"ROUTINES\" WHERE "
         "\"ROUTINESCHEMA\" "
@@ -408,6 +412,7 @@ TEST_F(Ddl, ASignatureInUseIs42723BeforeTheSpecificName) {
     stmts_.push_back(h);
     EXPECT_EQ(SQLExecDirect(h, sqlText(compose(declared, schema_, me_)), SQL_NTS), SQL_ERROR);
     EXPECT_EQ(diag(SQL_HANDLE_STMT, h).state, "42723");
+    EXPECT_EQ(diag(SQL_HANDLE_STMT, h).code, -454);
     // another number of parameters, or a function of the name, is another
     // routine; a specific name in use is still 42710
     run("CREATE PROCEDURE {S}.P (IN A INTEGER) SPECIFIC {S}.P3 EXTERNAL NAME 'lib!p' LANGUAGE C PARAMETER "

@@ -441,12 +441,13 @@ TEST_F(Session, LocatorsGiveLengthsPartsAndAreFreed) {
     EXPECT_EQ(SQLGetLength(req, SQL_C_BLOB_LOCATOR, b, &len, &ind), SQL_ERROR);
 }
 
-// CALL of a procedure with BLOB(4096) and CLOB(32000) parameters in and out.
+// CALL of a procedure with BLOB(4096) and CLOB(32000) parameters in and out
+// (a procedure's CLOB parameters are bytea, as host DDL declares them).
 TEST_F(Session, CallWithLobParametersInAndOut) {
-    ASSERT_TRUE(
-        admin("CREATE PROCEDURE " + pg_ +
-              ".echo(IN pb bytea, IN pc text, OUT ob bytea, OUT oc text) LANGUAGE plpgsql AS $$ BEGIN ob "
-              ":= pb || '\\xff'::bytea; oc := upper(pc) || length(pc); END $$;"));
+    ASSERT_TRUE(admin("CREATE PROCEDURE " + pg_ +
+                      ".echo(IN pb bytea, IN pc bytea, OUT ob bytea, OUT oc bytea) LANGUAGE plpgsql AS $$ "
+                      "BEGIN ob := pb || '\\xff'::bytea; oc := convert_to(upper(convert_from(pc, 'UTF8')) || "
+                      "length(pc), 'UTF8'); END $$;"));
     SQLHSTMT h = prepare(compose("CALL {S}.ECHO(?,?,?,?)", schema_));
     LobCall call(4096, 32000, 4096, 32000);
     std::fill(call.binIn.begin(), call.binIn.end(), 0x5A);

@@ -272,3 +272,14 @@ int32_t demo_run(const HostLob* argvLob, const HostLob* text, HostLob* obin, Hos
     otext->length = n < 0 ? 0u : n >= 32000 ? 31999u : (uint32_t)n;
     return 0;
 }
+
+/* JOINLOB(IN A CLOB(100), INOUT B CLOB(100), OUT C CLOB(200)) PARAMETER
+ * STYLE GENERAL: C is A followed by B, and B becomes A, byte for byte. */
+int32_t demo_join(const HostLob* a, HostLob* b, HostLob* c) {
+    memcpy(c->data, a->data, a->length);
+    memcpy(c->data + a->length, b->data, b->length);
+    c->length = a->length + b->length;
+    memcpy(b->data, a->data, a->length);
+    b->length = a->length;
+    return 0;
+}

@@ -269,7 +269,8 @@ CREATE OR REPLACE VIEW syscat.procedures AS
   SELECT xdqhost.host_name(v.nspname)::varchar(128) AS procschema,
          xdqhost.host_name(v.proname)::varchar(128) AS procname,
          v.specificname::varchar(128) AS specificname,
-         cardinality(v.proargtypes::oid[])::smallint AS parm_count,
+         -- every parameter (proargtypes leaves out a procedure's OUT ones)
+         coalesce(cardinality(v.proallargtypes), cardinality(v.proargtypes::oid[]))::smallint AS parm_count,
          upper(v.lanname)::varchar(8) AS language,
          v.fenced::char(1) AS fenced,
          v.create_time AS create_time

@@ -114,12 +114,6 @@ protected:
         for (const char* suffix : {".bin", ".chr", ".req.bin", ".req.chr"})
             std::remove((files_ + suffix).c_str());
     }
-    // This host carries a CLOB value up to its first NUL byte only, and
-    // the character part of every request and reply is NUL-separated
-    // strings: what needs them whole waits for the host.
-    bool characterPartArrived(const Message& request) {
-        return readFile(files_ + ".req.chr") == request.character;
-    }
     Rows psql(const std::string& text) {
         std::string errors;
         Rows rows = hosttest::psqlRows(text, &errors);
@@ -314,7 +308,7 @@ TEST_F(Procedure, ClientCallsTheProcedureAndReadsTheReply) {
     EXPECT_EQ(texts, Texts{"CALL \"XDQEXT\".\"TVXSRVSP\"(?,?,?,?)"});
     // the procedure received the request as written
     EXPECT_EQ(readFile(files_ + ".req.bin"), std::string(request.binary.begin(), request.binary.end()));
-    if (!characterPartArrived(request)) GTEST_SKIP() << "the host cut the request's character part";
+    EXPECT_EQ(readFile(files_ + ".req.chr"), request.character);
     EXPECT_EQ(result, 0u) << utiltest::describe(error);
     EXPECT_EQ(error.status(), TVX_ERROR_NONE);
 }
@@ -328,7 +322,6 @@ TEST_F(Procedure, ClientReturnsTheServersResultAndError) {
     TvxError error;
     ClientProbe client("ENABLE DATABASE FOR TEXT", *conn_, error);
     const uint32_t result = client.execute(error);
-    if (!characterPartArrived(client.request())) GTEST_SKIP() << "the host cut the request's character part";
     EXPECT_EQ(result, 7u);
     EXPECT_EQ(entryOf(error), product(260, {"INDEX1"}));
 }
