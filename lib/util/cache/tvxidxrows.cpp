@@ -99,9 +99,9 @@ TvxIndexSharedMemoryEx* TvxIndexSharedMemory::createIndexSharedMemory(
         if (withError) fail(error, 103, kProbeCreate, reason);
         if (cache->ivCreated) {
             TvxError cleanup;
+            const std::string instance = cache->getIndexProperties()->instanceName;
             cache->destroyAll(directory.getPartition(), cleanup);
-            destroyFiles(cache->getIndexProperties()->instanceName, alias, directory.getPartition(),
-                         definition, cleanup);
+            destroyFiles(instance, alias, directory.getPartition(), definition, cleanup);
         }
         delete cache;
         return nullptr;

@@ -55,16 +55,39 @@ public:
 inline const Column kKey{"KEY", "INTEGER", 4, 4, false};
 inline const Column kTitle{"TITLE", "VARCHAR(100)", 12, 100, true};
 
+// The values of one row: an integer key, then texts, null where absent.
+class Row : public TvxResultColumns {
+public:
+    Row(const TvxResultTableDescription& description, TvxCLIConnection& connection, TvxError& error)
+        : TvxResultColumns(&description, connection, error) {}
+    Row& set(int32_t key, std::initializer_list<const char*> texts) {
+        TvxError error;
+        auto value = ivValues.getDataTypes().begin();
+        EXPECT_EQ((*value)->setRawValue(&key, sizeof key, error), 0u);
+        for (const char* text : texts) {
+            ++value;
+            if (text == nullptr)
+                (*value)->setToNull();
+            else
+                EXPECT_EQ((*value)->setRawValue(text, static_cast<int32_t>(strlen(text)), error), 0u);
+        }
+        return *this;
+    }
+};
+
 // The protected interface of the creator.
 class Layout : public TvxIndexSharedMemoryEx {
 public:
     using TvxIndexSharedMemory::constructDataShmName;
+    using TvxIndexSharedMemory::getDataShm;
+    using TvxIndexSharedMemory::ivDataShm;
     using TvxIndexSharedMemory::ivDataShmDir;
     using TvxIndexSharedMemory::ivDocDir;
     using TvxIndexSharedMemory::ivIndexPropsHeader;
     using TvxIndexSharedMemory::ivLayoutHeader;
     using TvxIndexSharedMemory::ivSqlHeader;
     using TvxIndexSharedMemory::setAllocatedDataSize;
+    using TvxIndexSharedMemoryEx::ivCreated;
     using TvxIndexSharedMemoryEx::ivNumberOfDocs;
     using TvxIndexSharedMemoryEx::TvxIndexSharedMemoryEx;
 
