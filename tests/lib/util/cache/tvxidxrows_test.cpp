@@ -16,6 +16,7 @@ using cachetest::failedWith;
 using idxshmtest::Column;
 using idxshmtest::Columns;
 using idxshmtest::exists;
+using idxshmtest::IndexCacheRows;
 using idxshmtest::IndexCacheTest;
 using idxshmtest::kKey;
 using idxshmtest::kTitle;
@@ -69,51 +70,6 @@ bool previousWas(const TvxError& error, int32_t code, uint64_t reason) {
         error.ivErrorInfo.entries[(error.ivErrorInfo.current + TVX_ERROR_HISTORY - 1) % TVX_ERROR_HISTORY];
     return e.errorCode == code && e.reason == reason;
 }
-
-class IndexCacheRows : public IndexCacheTest {
-protected:
-    void SetUp() override {
-        IndexCacheTest::SetUp();
-        if (HasFatalFailure()) return;
-        TvxError error;
-        directory_ = std::make_unique<TvxGlobalSharedMemory>(conn_->getInstanceName().c_str(), 0, error);
-        ASSERT_EQ(error.status(), TVX_ERROR_NONE) << utiltest::describe(error);
-    }
-    void TearDown() override {
-        // Whatever a test left active goes with its entry.
-        for (auto& cache : made_) {
-            TvxError error;
-            cache->destroyIndexSharedMemory(conn_->getDatabaseAlias(), "S",
-                                            cache->getIndexProperties()->indexIdentifier, *directory_, error);
-        }
-        made_.clear();
-        directory_.reset();
-        IndexCacheTest::TearDown();
-    }
-
-    TvxIndexCacheDefinition keyed(const TvxResultTableDescription& columns, int32_t pctFree = 10,
-                                  const std::string& suffix = "") {
-        TvxIndexCacheDefinition d = definition(columns, pctFree, suffix);
-        d.indexSchema = "S";
-        d.indexName = d.indexIdentifier;
-        return d;
-    }
-
-    // A cache created as activation creates it, removed at the end.
-    TvxIndexSharedMemory* create(const TvxIndexCacheDefinition& d, uint32_t documents) {
-        TvxError error;
-        TvxIndexSharedMemoryEx* cache =
-            TvxIndexSharedMemory::createIndexSharedMemory(d, *conn_, documents, *directory_, error);
-        EXPECT_NE(cache, nullptr) << utiltest::describe(error);
-        if (cache != nullptr) made_.emplace_back(cache);
-        return cache;
-    }
-
-    static Layout& view(TvxIndexSharedMemory* cache) { return *static_cast<Layout*>(cache); }
-
-    std::unique_ptr<TvxGlobalSharedMemory> directory_;
-    std::vector<std::unique_ptr<TvxIndexSharedMemory>> made_;
-};
 
 TEST_F(IndexCacheRows, CreationEntersTheSegmentInTheDirectoryOnce) {
     const Columns columns{kKey, kTitle};

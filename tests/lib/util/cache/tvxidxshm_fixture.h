@@ -12,6 +12,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host_paths.h"
 #include "tests/lib/lm/lm_process_util.h"
@@ -158,6 +159,53 @@ protected:
     }
 
     static inline std::unique_ptr<lmproc::HolderThread> holder_;
+};
+
+// Caches made as activation makes them, under the schema "S" and the index
+// name of their identifier, in the directory of partition 0; whatever a
+// test leaves active goes with its entry.
+class IndexCacheRows : public IndexCacheTest {
+protected:
+    void SetUp() override {
+        IndexCacheTest::SetUp();
+        if (HasFatalFailure()) return;
+        TvxError error;
+        directory_ = std::make_unique<TvxGlobalSharedMemory>(conn_->getInstanceName().c_str(), 0, error);
+        ASSERT_EQ(error.status(), TVX_ERROR_NONE) << utiltest::describe(error);
+    }
+    void TearDown() override {
+        for (auto& cache : made_) {
+            TvxError error;
+            cache->destroyIndexSharedMemory(conn_->getDatabaseAlias(), "S",
+                                            cache->getIndexProperties()->indexIdentifier, *directory_, error);
+        }
+        made_.clear();
+        directory_.reset();
+        IndexCacheTest::TearDown();
+    }
+
+    TvxIndexCacheDefinition keyed(const TvxResultTableDescription& columns, int32_t pctFree = 10,
+                                  const std::string& suffix = "") {
+        TvxIndexCacheDefinition d = definition(columns, pctFree, suffix);
+        d.indexSchema = "S";
+        d.indexName = d.indexIdentifier;
+        return d;
+    }
+
+    // A cache created as activation creates it, removed at the end.
+    TvxIndexSharedMemory* create(const TvxIndexCacheDefinition& d, uint32_t documents) {
+        TvxError error;
+        TvxIndexSharedMemoryEx* cache =
+            TvxIndexSharedMemory::createIndexSharedMemory(d, *conn_, documents, *directory_, error);
+        EXPECT_NE(cache, nullptr) << utiltest::describe(error);
+        if (cache != nullptr) made_.emplace_back(cache);
+        return cache;
+    }
+
+    static Layout& view(TvxIndexSharedMemory* cache) { return *static_cast<Layout*>(cache); }
+
+    std::unique_ptr<TvxGlobalSharedMemory> directory_;
+    std::vector<std::unique_ptr<TvxIndexSharedMemory>> made_;
 };
 
 }  // namespace idxshmtest
