@@ -191,15 +191,27 @@ TEST_F(IndexCacheEnd, DestroyFilesTriesEveryFileAndMissesNone) {
     EXPECT_EQ(TvxIndexSharedMemory::destroyFiles("", alias, 0, temporary, error), 0u);
 }
 
-TEST_F(IndexCacheEnd, FilesAreTouchedOnlyByPlainAbsolutePaths) {
+// A source and a target cache directory, each with its partition folder,
+// and a persistent cache of the source.
+class IndexCacheCopy : public IndexCacheEnd {
+protected:
+    void SetUp() override {
+        IndexCacheEnd::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(scratch.made());
+        d = persistent(columns, source);
+        ASSERT_TRUE(fs::create_directories(source + "/NODE0000"));
+        ASSERT_TRUE(fs::create_directories(target + "/NODE0000"));
+    }
+
     const Columns columns{kKey, kTitle};
-    tvxtest::ScratchDir scratch("tvxcache");
-    ASSERT_TRUE(scratch.made());
-    const std::string alias = conn_->getDatabaseAlias();
+    tvxtest::ScratchDir scratch{"tvxcache"};
     const std::string source = scratch.file("source"), target = scratch.file("target");
-    const TvxIndexCacheDefinition d = persistent(columns, source);
-    ASSERT_TRUE(fs::create_directories(source + "/NODE0000"));
-    ASSERT_TRUE(fs::create_directories(target + "/NODE0000"));
+    TvxIndexCacheDefinition d;
+};
+
+TEST_F(IndexCacheCopy, FilesAreTouchedOnlyByPlainAbsolutePaths) {
+    const std::string alias = conn_->getDatabaseAlias();
     writeFile(fileOf(d, source), "index");
     // Behind a "..": the same file by another road.
     const std::string roundabout = scratch.file("target/../source");
@@ -221,15 +233,8 @@ TEST_F(IndexCacheEnd, FilesAreTouchedOnlyByPlainAbsolutePaths) {
     EXPECT_TRUE(filesIn(target + "/NODE0000").empty());
 }
 
-TEST_F(IndexCacheEnd, CopyFilesCopiesExactlyTheFilesPresent) {
-    const Columns columns{kKey, kTitle};
-    tvxtest::ScratchDir scratch("tvxcache");
-    ASSERT_TRUE(scratch.made());
+TEST_F(IndexCacheCopy, CopyFilesCopiesExactlyTheFilesPresent) {
     const std::string alias = conn_->getDatabaseAlias();
-    const std::string source = scratch.file("source"), target = scratch.file("target");
-    const TvxIndexCacheDefinition d = persistent(columns, source);
-    ASSERT_TRUE(fs::create_directories(source + "/NODE0000"));
-    ASSERT_TRUE(fs::create_directories(target + "/NODE0000"));
     TvxError error;
     EXPECT_EQ(TvxIndexSharedMemory::copyFiles("", alias, 0, d, target, error), 0u);
     EXPECT_TRUE(filesIn(target + "/NODE0000").empty());
