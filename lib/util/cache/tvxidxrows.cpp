@@ -66,8 +66,23 @@ bool attached(const TvxDataSharedMemory* segment) {
     return segment != nullptr && segment->ivStartAddress != nullptr;
 }
 
-// A row's write that failed for another reason than room has left an error.
-bool failedForRoom(const TvxError& error) { return error.status() == TVX_ERROR_NONE; }
+// What the error object held before a row was written: a write that
+// failed for lack of room adds no entry, any other failure does.
+struct ErrorMark {
+    explicit ErrorMark(const TvxError& error)
+        : current(error.ivErrorInfo.current),
+          code(error.currentEntry().errorCode),
+          reason(error.currentEntry().reason),
+          function(error.currentEntry().functionId) {}
+    bool unchanged(const TvxError& error) const {
+        return error.ivErrorInfo.current == current && error.currentEntry().errorCode == code &&
+               error.currentEntry().reason == reason && error.currentEntry().functionId == function;
+    }
+    int32_t current;
+    int32_t code;
+    uint64_t reason;
+    uint64_t function;
+};
 
 }  // namespace
 
@@ -300,11 +315,12 @@ uint32_t TvxIndexSharedMemory::appendRow(TvxResultColumns& columns, unsigned cha
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (attempt == 1 && createDataShm(error) != 0) return 1;
         char* cursor = reinterpret_cast<char*>(ivDataShm->getNextFreePtr());
+        const ErrorMark mark(error);
         if (columns.writeRawData(cursor, ivDataShm->getRemainingSize(), error) == 0) {
             end = reinterpret_cast<unsigned char*>(cursor);
             return 0;
         }
-        if (!failedForRoom(error)) return 1;
+        if (!mark.unchanged(error)) return 1;
     }
     fail(error, 271, kProbeInsert, 3, false);
     return 1;
@@ -411,6 +427,7 @@ uint32_t TvxIndexSharedMemory::updateResult(TvxResultColumns* columns, uint32_t 
     if (room > 0) {
         ivRowScratch.resize(static_cast<size_t>(room));
         char* cursor = ivRowScratch.data();
+        const ErrorMark mark(error);
         if (columns->writeRawData(cursor, static_cast<uint32_t>(room), error) == 0) {
             if (lockEntry(docNumber, 4, error) != 0) return 1;
             memcpy(ivDataShm->getAddress(static_cast<uint32_t>(entry.dataOffset)), ivRowScratch.data(),
@@ -418,7 +435,7 @@ uint32_t TvxIndexSharedMemory::updateResult(TvxResultColumns* columns, uint32_t 
             ivCacheLock.releaseExclusive(lockWordOf(entry));
             return 0;
         }
-        if (!failedForRoom(error)) return 1;
+        if (!mark.unchanged(error)) return 1;
     }
 
     ivCursorDocNumber = 0;

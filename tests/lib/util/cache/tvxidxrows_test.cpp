@@ -270,6 +270,63 @@ TEST_F(IndexCacheRows, EightFullDataSegmentsRefuseTheNextRow) {
     EXPECT_EQ(c.ivDocDir[2].dataShmIdOffset, 0);
 }
 
+// A clock that moves a millisecond each time it is read.
+uint64_t gNow = 0;
+uint64_t tick() { return gNow += 1000000; }
+
+TEST_F(IndexCacheRows, AWriterThatDoesNotGetTheRowInTimeChangesNothing) {
+    const Columns columns{kKey, kTitle};
+    TvxIndexSharedMemory* cache = create(keyed(columns), 90);
+    ASSERT_NE(cache, nullptr);
+    Layout& c = view(cache);
+    TvxError error;
+    Row row(columns, *conn_, error);
+    ASSERT_EQ(cache->insertResult(&row.set(1, {"kept"}), 1, error), 0u);
+    const TvxShmDocEntry kept = c.ivDocDir[1];
+    const uint32_t free = (freeOffsetOf(c.ivDataShm) + 3) & ~3u;
+    // Readers that died holding rows 1 and 2.
+    c.ivDocDir[1].lockWord = 0x80001;
+    c.ivDocDir[2].lockWord = 0x80001;
+    struct Limit {
+        Limit() {
+            TvxCacheLock::setWaitClock(tick);
+            TvxCacheLock::setWaitLimit(50);
+        }
+        ~Limit() {
+            TvxCacheLock::setWaitLimit(TvxCacheLock::cvDefaultWaitLimit);
+            TvxCacheLock::setWaitClock(nullptr);
+        }
+    };
+    struct Case {
+        const char* what;
+        std::function<uint32_t(TvxError&)> call;
+        uint64_t reason;
+    };
+    const Case cases[] = {
+        {"insert", [&](TvxError& e) { return cache->insertResult(&row.set(2, {"new"}), 2, e); }, 5},
+        {"update in place", [&](TvxError& e) { return cache->updateResult(&row.set(1, {"same"}), 1, e); }, 5},
+        {"update moved", [&](TvxError& e) { return cache->updateResult(&row.set(1, {"much longer"}), 1, e); },
+         5},
+        {"delete", [&](TvxError& e) { return cache->deleteResult(1, e); }, 4},
+    };
+    for (const Case& k : cases) {
+        TvxError e;
+        {
+            Limit limit;
+            EXPECT_EQ(k.call(e), 1u) << k.what;
+        }
+        EXPECT_TRUE(failedWith(e, 271, k.reason)) << k.what;
+        EXPECT_EQ(c.ivDocDir[1].lockWord, 0x80001) << k.what;
+        EXPECT_EQ(c.ivDocDir[2].lockWord, 0x80001) << k.what;
+        EXPECT_EQ(c.ivDocDir[1].dataShmIdOffset, kept.dataShmIdOffset) << k.what;
+        EXPECT_EQ(c.ivDocDir[1].dataOffset, kept.dataOffset) << k.what;
+        EXPECT_EQ(c.ivDocDir[2].dataShmIdOffset, 0) << k.what;
+        EXPECT_EQ((freeOffsetOf(c.ivDataShm) + 3) & ~3u, free) << k.what;
+    }
+    c.ivDocDir[1].lockWord = 0;
+    EXPECT_EQ(readRow(*cache, 1), (std::vector<Cell>{key(1), value("kept"), kEnd}));
+}
+
 // The sizes a data segment was tried with, and the largest let through.
 std::vector<uint64_t> gTried;
 uint64_t gLargest = 0;
