@@ -14,10 +14,12 @@
 #include "host/host_file.h"
 #include "tvxidxlayout.h"
 #include "tvxshmhl.h"
+#include "zol_assert.h"
 
 namespace {
 
 constexpr uint64_t kProbeDestroy = 0x1B000640;
+const char kModule[] = "tvxidxfiles.cpp";
 constexpr uint64_t kProbeFiles = 0x1B000641;
 constexpr uint64_t kProbeCopy = 0x1B000642;
 constexpr int kDeleteAttempts = 5;
@@ -100,6 +102,7 @@ void TvxIndexSharedMemory::forget() {
 }
 
 uint32_t TvxIndexSharedMemory::destroyAll(int partition, TvxError& error) {
+    if (ivLayoutHeader == nullptr) zol__assert("an opened index cache segment", kModule, __LINE__);
     const char* base = static_cast<const char*>(ivStartAddress);
     const int32_t* texts = ivIndexPropsHeader->textOffsets;
     const bool temporary = ivIndexPropsHeader->cacheTemporary != 0;
