@@ -154,7 +154,7 @@ struct Options {
 
 Options parse(int argc, char** argv) {
     Options o;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; i += 2) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (value == nullptr) die("missing value of " + arg);
@@ -168,7 +168,6 @@ Options parse(int argc, char** argv) {
             o.rounds = static_cast<uint32_t>(strtoul(value, nullptr, 10));
         else
             die("unknown option " + arg);
-        ++i;
     }
     if (o.kit.empty() || o.rows == 0 || o.rounds == 0)
         die("usage: tvxcache_bench --kit ROOT [--instance NAME] [--rows N] [--rounds R]");
