@@ -24,6 +24,7 @@ using idxshmtest::kKey;
 using idxshmtest::kTitle;
 using idxshmtest::Layout;
 using idxshmtest::Row;
+using idxshmtest::View;
 
 std::string dataName(const std::string& index, uint32_t n) { return index + ".DATA" + std::to_string(n); }
 
@@ -321,7 +322,7 @@ TEST_F(IndexCacheEnd, TheStatusOfACacheAndOfNone) {
     ASSERT_EQ(cache->insertResult(&row.set(1, {"row"}), 1, error), 0u);
     ASSERT_EQ(cache->insertResult(&row.set(2, {"row"}), 1001, error), 0u);
     ASSERT_EQ(cache->createDataShm(error), 0u);
-    Layout& c = view(cache);
+    View c = view(cache);
     std::vector<uint32_t> sizes, used;
     for (uint32_t i = 0; i < 2; ++i) {
         ASSERT_EQ(c.getDataShm(c.ivDataShmDir->idStrings[i], error), 0u);

@@ -22,6 +22,7 @@ using idxshmtest::kKey;
 using idxshmtest::kTitle;
 using idxshmtest::Layout;
 using idxshmtest::Row;
+using idxshmtest::View;
 
 // One column as the reader hands it out: its length, and its bytes or
 // whether the pointer was null.
@@ -90,7 +91,7 @@ TEST_F(IndexCacheRows, InsertsOfOneTwoAndFiveMakeTheFirstDataSegment) {
     // One document at 99 percent free: 100 slots, numberOfDocs 1.
     TvxIndexSharedMemory* cache = create(keyed(columns, 99), 1);
     ASSERT_NE(cache, nullptr);
-    Layout& c = view(cache);
+    View c = view(cache);
     ASSERT_EQ(c.ivIndexPropsHeader->numberOfDocs, 1u);
     TvxError error;
     Row row(columns, *conn_, error);
@@ -163,7 +164,7 @@ TEST_F(IndexCacheRows, AnUpdateStaysInPlaceWhenItFitsTheOldRoom) {
     const Columns columns{kKey, kTitle};
     TvxIndexSharedMemory* cache = create(keyed(columns), 90);
     ASSERT_NE(cache, nullptr);
-    Layout& c = view(cache);
+    View c = view(cache);
     TvxError error;
     Row row(columns, *conn_, error);
     ASSERT_EQ(cache->insertResult(&row.set(1, {"abcdef"}), 1, error), 0u);
@@ -243,7 +244,7 @@ TEST_F(IndexCacheRows, EightFullDataSegmentsRefuseTheNextRow) {
     const Columns columns{kKey, kTitle};
     TvxIndexSharedMemory* cache = create(keyed(columns), 1000);
     ASSERT_NE(cache, nullptr);
-    Layout& c = view(cache);
+    View c = view(cache);
     TvxError error;
     Row row(columns, *conn_, error);
     ASSERT_EQ(cache->insertResult(&row.set(1, {"x"}), 1, error), 0u);
@@ -278,7 +279,7 @@ TEST_F(IndexCacheRows, AWriterThatDoesNotGetTheRowInTimeChangesNothing) {
     const Columns columns{kKey, kTitle};
     TvxIndexSharedMemory* cache = create(keyed(columns), 90);
     ASSERT_NE(cache, nullptr);
-    Layout& c = view(cache);
+    View c = view(cache);
     TvxError error;
     Row row(columns, *conn_, error);
     ASSERT_EQ(cache->insertResult(&row.set(1, {"kept"}), 1, error), 0u);
@@ -362,7 +363,7 @@ TEST_F(IndexCacheRows, ADataSegmentThatCannotBeMadeIsTriedSmaller) {
         TvxIndexSharedMemory::setDataShmCreationCheck(nullptr);
         EXPECT_EQ(rc, k.result);
         EXPECT_EQ(gTried, k.tried);
-        Layout& c = view(cache);
+        View c = view(cache);
         EXPECT_EQ(c.ivDataShmDir->numDataShm, k.result == 0 ? 1u : 0u);
         EXPECT_EQ(cache->getAllocatedDataSize(), k.result == 0 ? static_cast<int64_t>(k.tried.back()) : 0);
         if (k.result != 0) {

@@ -96,6 +96,34 @@ public:
     std::string idString() { return getIdString(); }
 };
 
+// The protected state of a cache that the operations made (no Layout),
+// reached through pointers to its members: the fields follow the object.
+struct View {
+    explicit View(TvxIndexSharedMemory& c)
+        : cache(c),
+          ivLayoutHeader(c.*(&Layout::ivLayoutHeader)),
+          ivIndexPropsHeader(c.*(&Layout::ivIndexPropsHeader)),
+          ivDataShmDir(c.*(&Layout::ivDataShmDir)),
+          ivDocDir(c.*(&Layout::ivDocDir)),
+          ivDataShm(c.*(&Layout::ivDataShm)),
+          ivName(c.ivName) {}
+    uint32_t getDataShm(const char* idString, TvxError& error) {
+        return (cache.*(&Layout::getDataShm))(idString, error);
+    }
+    std::string idString() { return cache.getIdString(); }
+    static char* constructDataShmName(const char* name, uint32_t n) {
+        return Layout::constructDataShmName(name, n);
+    }
+
+    TvxIndexSharedMemory& cache;
+    TvxShmHeaderLayout*& ivLayoutHeader;
+    TvxShmIndexPropsHeader*& ivIndexPropsHeader;
+    TvxShmDataShmDir*& ivDataShmDir;
+    TvxShmDocEntry*& ivDocDir;
+    TvxDataSharedMemory*& ivDataShm;
+    char*& ivName;
+};
+
 // A data segment made as the cache operations make one.
 class DataSegment : public TvxDataSharedMemory {
 public:
@@ -202,7 +230,7 @@ protected:
         return cache;
     }
 
-    static Layout& view(TvxIndexSharedMemory* cache) { return *static_cast<Layout*>(cache); }
+    static View view(TvxIndexSharedMemory* cache) { return View(*cache); }
 
     std::unique_ptr<TvxGlobalSharedMemory> directory_;
     std::vector<std::unique_ptr<TvxIndexSharedMemory>> made_;
