@@ -72,6 +72,21 @@ bool previousWas(const TvxError& error, int32_t code, uint64_t reason) {
     return e.errorCode == code && e.reason == reason;
 }
 
+// A cache of a key and a title, and a row of its two columns.
+class IndexCacheKeyTitle : public IndexCacheRows {
+protected:
+    TvxIndexSharedMemory* make(uint32_t documents, int32_t pctFree = 10) {
+        TvxIndexSharedMemory* cache = create(keyed(columns, pctFree), documents);
+        TvxError error;
+        row_ = std::make_unique<Row>(columns, *conn_, error);
+        EXPECT_EQ(error.status(), TVX_ERROR_NONE) << utiltest::describe(error);
+        return cache;
+    }
+
+    const Columns columns{kKey, kTitle};
+    std::unique_ptr<Row> row_;
+};
+
 TEST_F(IndexCacheRows, CreationEntersTheSegmentInTheDirectoryOnce) {
     const Columns columns{kKey, kTitle};
     const TvxIndexCacheDefinition d = keyed(columns);
@@ -86,16 +101,14 @@ TEST_F(IndexCacheRows, CreationEntersTheSegmentInTheDirectoryOnce) {
     EXPECT_TRUE(failedWith(error, 103, 1));
 }
 
-TEST_F(IndexCacheRows, InsertsOfOneTwoAndFiveMakeTheFirstDataSegment) {
-    const Columns columns{kKey, kTitle};
+TEST_F(IndexCacheKeyTitle, InsertsOfOneTwoAndFiveMakeTheFirstDataSegment) {
     // One document at 99 percent free: 100 slots, numberOfDocs 1.
-    TvxIndexSharedMemory* cache = create(keyed(columns, 99), 1);
+    TvxIndexSharedMemory* cache = make(1, 99);
     ASSERT_NE(cache, nullptr);
     View c = view(cache);
     ASSERT_EQ(c.ivIndexPropsHeader->numberOfDocs, 1u);
     TvxError error;
-    Row row(columns, *conn_, error);
-    ASSERT_EQ(error.status(), TVX_ERROR_NONE) << utiltest::describe(error);
+    Row& row = *row_;
     EXPECT_EQ(c.ivDataShmDir->numDataShm, 0u);
     for (uint32_t d : {1u, 2u, 5u})
         ASSERT_EQ(cache->insertResult(&row.set(static_cast<int32_t>(d), {"doc"}), d, error), 0u)
@@ -120,14 +133,13 @@ TEST_F(IndexCacheRows, InsertsOfOneTwoAndFiveMakeTheFirstDataSegment) {
     EXPECT_EQ(readRow(*cache, 2), (std::vector<Cell>{key(2), value("doc"), kEnd}));
 }
 
-TEST_F(IndexCacheRows, DocumentNumbersRunToTheSlotCount) {
-    const Columns columns{kKey, kTitle};
-    TvxIndexSharedMemory* cache = create(keyed(columns), 90);
+TEST_F(IndexCacheKeyTitle, DocumentNumbersRunToTheSlotCount) {
+    TvxIndexSharedMemory* cache = make(90);
     ASSERT_NE(cache, nullptr);
     const uint32_t slots = cache->getMaxNumberDocs();
     ASSERT_EQ(slots, 100u);
     TvxError error;
-    Row row(columns, *conn_, error);
+    Row& row = *row_;
     ASSERT_EQ(cache->insertResult(&row.set(1, {"last"}), slots, error), 0u) << utiltest::describe(error);
     EXPECT_EQ(readRow(*cache, slots), (std::vector<Cell>{key(1), value("last"), kEnd}));
     EXPECT_EQ(cache->updateResult(&row.set(2, {"last"}), slots, error), 0u);
@@ -160,13 +172,12 @@ TEST_F(IndexCacheRows, DocumentNumbersRunToTheSlotCount) {
     }
 }
 
-TEST_F(IndexCacheRows, AnUpdateStaysInPlaceWhenItFitsTheOldRoom) {
-    const Columns columns{kKey, kTitle};
-    TvxIndexSharedMemory* cache = create(keyed(columns), 90);
+TEST_F(IndexCacheKeyTitle, AnUpdateStaysInPlaceWhenItFitsTheOldRoom) {
+    TvxIndexSharedMemory* cache = make(90);
     ASSERT_NE(cache, nullptr);
     View c = view(cache);
     TvxError error;
-    Row row(columns, *conn_, error);
+    Row& row = *row_;
     ASSERT_EQ(cache->insertResult(&row.set(1, {"abcdef"}), 1, error), 0u);
     ASSERT_EQ(cache->insertResult(&row.set(2, {nullptr}), 2, error), 0u);
     struct Case {
@@ -204,12 +215,11 @@ TEST_F(IndexCacheRows, AnUpdateStaysInPlaceWhenItFitsTheOldRoom) {
     EXPECT_TRUE(failedWith(error, 271, 3));
 }
 
-TEST_F(IndexCacheRows, ADeletedRowReadsAsNoRow) {
-    const Columns columns{kKey, kTitle};
-    TvxIndexSharedMemory* cache = create(keyed(columns), 90);
+TEST_F(IndexCacheKeyTitle, ADeletedRowReadsAsNoRow) {
+    TvxIndexSharedMemory* cache = make(90);
     ASSERT_NE(cache, nullptr);
     TvxError error;
-    Row row(columns, *conn_, error);
+    Row& row = *row_;
     EXPECT_EQ(cache->deleteResult(4, error), 0u);
     uint32_t rc = 9;
     EXPECT_EQ(next(*cache, 4, &rc), kEnd);
@@ -240,13 +250,12 @@ TEST_F(IndexCacheRows, ARowIsReadColumnByColumnAndThenFromItsStart) {
     EXPECT_EQ(next(*cache, 1), key(42));
 }
 
-TEST_F(IndexCacheRows, EightFullDataSegmentsRefuseTheNextRow) {
-    const Columns columns{kKey, kTitle};
-    TvxIndexSharedMemory* cache = create(keyed(columns), 1000);
+TEST_F(IndexCacheKeyTitle, EightFullDataSegmentsRefuseTheNextRow) {
+    TvxIndexSharedMemory* cache = make(1000);
     ASSERT_NE(cache, nullptr);
     View c = view(cache);
     TvxError error;
-    Row row(columns, *conn_, error);
+    Row& row = *row_;
     ASSERT_EQ(cache->insertResult(&row.set(1, {"x"}), 1, error), 0u);
     while (c.ivDataShmDir->numDataShm < 8)
         ASSERT_EQ(cache->createDataShm(error), 0u) << utiltest::describe(error);
@@ -275,13 +284,12 @@ TEST_F(IndexCacheRows, EightFullDataSegmentsRefuseTheNextRow) {
 uint64_t gNow = 0;
 uint64_t tick() { return gNow += 1000000; }
 
-TEST_F(IndexCacheRows, AWriterThatDoesNotGetTheRowInTimeChangesNothing) {
-    const Columns columns{kKey, kTitle};
-    TvxIndexSharedMemory* cache = create(keyed(columns), 90);
+TEST_F(IndexCacheKeyTitle, AWriterThatDoesNotGetTheRowInTimeChangesNothing) {
+    TvxIndexSharedMemory* cache = make(90);
     ASSERT_NE(cache, nullptr);
     View c = view(cache);
     TvxError error;
-    Row row(columns, *conn_, error);
+    Row& row = *row_;
     ASSERT_EQ(cache->insertResult(&row.set(1, {"kept"}), 1, error), 0u);
     const TvxShmDocEntry kept = c.ivDocDir[1];
     const uint32_t free = (freeOffsetOf(c.ivDataShm) + 3) & ~3u;
@@ -396,12 +404,11 @@ TEST_F(IndexCacheRows, TheSpaceRuleHoldsForFixedColumnsOnly) {
 
 // The reader copies a row under one hold: an update in place between two
 // of its columns never shows.
-TEST_F(IndexCacheRows, AReaderProcessNeverSeesAMixedRow) {
-    const Columns columns{kKey, kTitle};
-    TvxIndexSharedMemory* cache = create(keyed(columns), 90);
+TEST_F(IndexCacheKeyTitle, AReaderProcessNeverSeesAMixedRow) {
+    TvxIndexSharedMemory* cache = make(90);
     ASSERT_NE(cache, nullptr);
     TvxError error;
-    Row row(columns, *conn_, error);
+    Row& row = *row_;
     const std::string a(60, 'A'), b(60, 'B');
     ASSERT_EQ(cache->insertResult(&row.set(1, {a.c_str()}), 7, error), 0u);
     const int32_t offset = view(cache).ivDocDir[7].dataOffset;
