@@ -288,6 +288,9 @@ struct TvxIndexProperties {
 
 class TvxCLIConnection;
 class TvxResultTableDescription;
+class TvxResultColumns;
+class TvxGlobalSharedMemory;
+class TvxIndexSharedMemoryEx;
 class TvxShmHeaderIndexProps;
 class TvxShmHeaderSql;
 class TvxShmTypeInfos;
@@ -306,6 +309,8 @@ struct TvxIndexCacheDefinition {
     bool cacheTemporary = true;
     int32_t maxKeyLength = 0;
     const TvxResultTableDescription* resultTable = nullptr;
+    std::string indexSchema; /* the cache directory's key, with the alias */
+    std::string indexName;
 };
 
 /* An index cache segment opened by its id string, for every user but its
@@ -355,6 +360,120 @@ public:
                                              const std::string& databaseAlias, int partition,
                                              const std::string& indexIdentifier);
 
+    /* ---- Rows ----
+     * A row in a data segment, on a multiple of 4: one signed 32-bit length
+     * per cached column (-1 for null), then the non-null values back to
+     * back. Document numbers run from 1 to getMaxNumberDocs(); the entry of
+     * d names the data segment by the offset of its directory slot. Rows
+     * are appended to the last data segment and never freed; numberOfDocs
+     * is raised to the highest document inserted, and entries above it
+     * count as empty. The writers of one index are serialised by its update
+     * lock and take the entry's lock word exclusively; readers take it
+     * shared for the copy of one row. */
+
+    /* Lays out the cache, checks the space rule and enters its id string in
+     * the directory under (the connection's alias, indexSchema, indexName).
+     * Null with: 103 reason 1 (an entry exists), 105 reason 2, the layout's
+     * errors, 245 reason 1 (the segment this call made is destroyed with its
+     * files), 103 reason 3 (no id string) or 4 (no entry). */
+    static TvxIndexSharedMemoryEx* createIndexSharedMemory(const TvxIndexCacheDefinition& definition,
+                                                           TvxCLIConnection& connection,
+                                                           uint32_t numberOfDocs,
+                                                           TvxGlobalSharedMemory& directory, TvxError& error);
+    /* 0 when the data still expected fits under cacheMaximum less this
+     * segment (always, with a variable-length column); 1 with 245 reason 1
+     * and the MiB needed. */
+    uint32_t checkRemainingCacheSize(TvxError& error);
+    /* Adds data segment numDataShm, sized for the data still expected under
+     * the cache maximum, at most 1 GiB; a segment that cannot be made is
+     * tried with 512 MiB, then 268435455 bytes. 1 with 279 reason 1 (eight
+     * exist), 245 reason 1 or 4, 103 reason 2, 3 or 8, 105 reason 5 or 6,
+     * 227 and 280 reason 7 (a file that cannot be extended), or the data
+     * segment's error. */
+    uint32_t createDataShm(TvxError& error);
+    /* 0, or 1 with: 272 reason 1 and 271 reason 2 (d above the slots), 271
+     * reason 3 (no data segment for the row), 271 reason 4 or 5 (the lock
+     * word was not had within its wait limit; nothing changed), 103 reason 6
+     * (d has a row) or 7, 279, 245, or the row's error. */
+    uint32_t insertResult(TvxResultColumns* columns, uint32_t docNumber, TvxError& error);
+    /* In place when the new row fits the old one's room (4 bytes a column
+     * and the old lengths, a null counting -1), else appended to the last
+     * data segment (or a new one) and the entry switched once the row is
+     * complete: a failure leaves the old row intact. 271 reason 3 when d
+     * has no row; the other errors as insertResult's, and 103 reason 6, 8
+     * or 9. */
+    uint32_t updateResult(TvxResultColumns* columns, uint32_t docNumber, TvxError& error);
+    /* 0 also when d has no row; 1 with 272 and 271 reason 2, or 271 reason
+     * 3 or 4 (the lock word). The row's bytes stay. */
+    uint32_t deleteResult(uint32_t docNumber, TvxError& error);
+    /* One column of the row of d a call: a call for another document than
+     * the last starts at the first column, copying the whole row under one
+     * shared hold of its entry; the following calls hand out the copy's
+     * columns (length -1 and a pointer for a null value) and, after the
+     * last, length -1 and null with 0, so that the next call starts again.
+     * No row: -1, null, 0. A writer at the entry: -1, null, 1 and no error.
+     * 1 also with 272 reason 1 (d is 0 or above the slots), 258 reason 2 (a
+     * row that does not fit its data segment), 103 reason 2, or the data
+     * segment's error. The pointer stays valid until the next call for
+     * another document. */
+    uint32_t getNextResultData(uint32_t docNumber, const unsigned char** pSearchDataPtrPtr,
+                               int* pSearchLengthPtr, TvxError& error);
+
+    /* ---- Removal, files and status ----
+     * A persistent cache's files are the images of its segments: the index
+     * segment's file and "<it>.DATA0" to ".DATA7". */
+
+    /* Asks the holder to let go of data segments 0 to numDataShm - 1, then
+     * of the index segment, and unmaps them all; the object is left empty.
+     * 1 when a data segment cannot be attached or named (103 reason 1), the
+     * holder refused the last release, or the close failed (103 reason 2). */
+    uint32_t destroyAll(int partition, TvxError& error);
+    /* The directory entry, then destroyAll; 260 reason 1 without an entry,
+     * the segment untouched. */
+    uint32_t destroyIndexSharedMemory(const std::string& databaseAlias, const std::string& indexSchema,
+                                      const std::string& indexName, TvxGlobalSharedMemory& directory,
+                                      TvxError& error);
+    /* destroyFiles whatever it gives, then the directory entry: its result. */
+    static uint32_t emergencyCleanup(const std::string& instanceName, const std::string& databaseAlias,
+                                     const std::string& indexSchema, const std::string& indexName,
+                                     const TvxIndexCacheDefinition& definition,
+                                     TvxGlobalSharedMemory& directory, TvxError& error);
+    /* Deletes the index file and tries all eight data files; a missing file
+     * is no error. 1 with 281 reason 1 or 2 and the file name, or 103
+     * reason 1 for a path that is not absolute or has "." or ".."
+     * components (nothing deleted). A temporary cache has no files: 0. */
+    static uint32_t destroyFiles(const std::string& instanceName, const std::string& databaseAlias,
+                                 int partition, const TvxIndexCacheDefinition& definition, TvxError& error);
+    /* Copies the index file and the data files from .DATA0 up to the first
+     * missing one into the target cache directory's partition directory,
+     * each written beside its target and moved over it. Nothing to copy: 0.
+     * 1 with 112 reason 1 or 3 (a target that cannot be written), 224
+     * reason 2 or 4 (a copy that failed), or 103 reason 1 (a source or
+     * target path as destroyFiles refuses; nothing written). */
+    static uint32_t copyFiles(const std::string& instanceName, const std::string& databaseAlias,
+                              int partition, const TvxIndexCacheDefinition& definition,
+                              const std::string& targetCacheDirectory, TvxError& error);
+    /* Whether the directory has an entry for the index; always 0, the error
+     * object left clear. */
+    static uint32_t isActivated(const std::string& instanceName, const std::string& databaseAlias,
+                                int partition, const TvxIndexCacheDefinition& definition, bool& activated,
+                                TvxError& error);
+    /* The status of an index's cache: not activated when there is no
+     * directory, entry or segment (0, the error object clear); else its
+     * flags, maximum, free slots and free KiB: cacheMaximum x 1024 less the
+     * used data and the index segment in KiB, from 0 to 2147483647. 1 when a
+     * data segment could not be attached (the error object reset). */
+    static uint32_t getIndexCacheInformation(const std::string& instanceName,
+                                             const std::string& databaseAlias, int partition,
+                                             const std::string& indexSchema, const std::string& indexName,
+                                             bool& activated, bool& temporary, uint32_t& maximumMiB,
+                                             uint32_t& freeSlots, uint32_t& freeKiB, TvxError& error);
+
+    /* Whether a data segment of that many bytes may be made (tests inject
+     * creation failures); null lets every one through. */
+    typedef bool (*DataShmCreationCheck)(uint64_t size);
+    static void setDataShmCreationCheck(DataShmCreationCheck check);
+
 protected:
     void setAllocatedDataSize(int64_t size);
     /* "<index segment name>.DATA<n>" for n 0 to 8 in an array for delete[];
@@ -375,6 +494,35 @@ protected:
     TvxCLITypeInfo* ivTypeInfos;
     uint32_t ivTypeInfoCursor;
     char* ivValuesStatement;
+
+    /* Makes the data segment of that id string (a slot of the data-segment
+     * directory) ivDataShm; a persistent cache's slots are refreshed when
+     * the attach fails. 0, or 1 with 105 reason 1 or 3, 103 reason 2, or
+     * the data segment's 271. */
+    uint32_t getDataShm(const char* idString, TvxError& error);
+
+    TvxDataSharedMemory* ivDataShm;     /* owned: the one in use */
+    TvxDataSharedMemory* ivPrevDataShm; /* owned: the one in use before */
+    TvxShmDocEntry* ivCursorEntry;
+    const int32_t* ivCursorLengthEnd;
+    const unsigned char* ivCursorData;
+    const int32_t* ivCursorLength;
+    uint32_t ivCursorDocNumber; /* 0: none */
+    int32_t ivCursorDataShmIdOffset;
+
+private:
+    const char* slotIdString(uint32_t slot) const;
+    int32_t slotOffset(uint32_t slot) const;
+    int32_t slotOf(int32_t dataShmIdOffset) const;
+    bool lastDataShm(TvxError& error);
+    uint32_t appendRow(TvxResultColumns& columns, unsigned char*& end, TvxError& error);
+    uint32_t lockEntry(uint32_t docNumber, uint64_t reasonRequest, TvxError& error);
+    bool rowBytes(const TvxShmDocEntry& entry, uint64_t& bytes) const;
+    void resetCursor(const unsigned char** data, int* length);
+    void forget();
+
+    std::vector<int32_t> ivCursorRow; /* the row being handed out, copied */
+    std::vector<char> ivRowScratch;   /* an updated row before it goes in place */
 };
 
 /* The creator's view: lays out the cache of one index on one partition for
@@ -406,6 +554,8 @@ public:
     ~TvxIndexSharedMemoryEx() override;
 
 protected:
+    friend class TvxIndexSharedMemory;
+
     struct Sizes {
         uint32_t layoutHeader; /* 28 */
         uint32_t indexProps;
@@ -427,6 +577,7 @@ protected:
     TvxShmHeaderSql* ivSqlBuilder;
     TvxShmTypeInfos* ivTypeInfosBuilder;
     Sizes ivSizes;
+    bool ivCreated; /* this object made the segment */
 
 private:
     bool planSizes(int32_t cachePctFree, TvxError& error);
@@ -530,6 +681,7 @@ public:
      * forgets the segment without unmapping it (close first). The holder's
      * answer: 0 or 1. */
     uint32_t destroyAndRelease();
+    int getPartition() const { return ivNodeNumber; }
 
 protected:
     TvxGlobalEntry* findEntry(const char* pDatabaseName, const char* pExternalIndexSchema,

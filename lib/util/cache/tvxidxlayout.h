@@ -48,6 +48,16 @@ inline uint64_t docDirEnd(uint64_t docDirOffset, uint64_t docDirSize) {
     return docDirOffset + docDirSize - 3 + sizeof(TvxShmDocEntry);
 }
 
+// The free room of a cache in KiB: its maximum less the data used (the
+// data segments' bytes less what the last one has left) and the index
+// segment, each in whole KiB; from 0 to 2147483647.
+inline uint32_t freeKiB(uint32_t maximumMiB, int64_t allocated, int64_t remaining, uint32_t indexSegment) {
+    const int64_t free = static_cast<int64_t>(maximumMiB) * 1024 - (allocated - remaining) / 1024 -
+                         static_cast<int64_t>(indexSegment) / 1024;
+    if (free < 0) return 0;
+    return free > 2147483647 ? 2147483647u : static_cast<uint32_t>(free);
+}
+
 // The layout header of a mapped segment of `mapped` bytes describes blocks
 // in their order, on multiples of 4, inside the segment, with every text
 // ending inside its block and at most 8 data segments: only then may its

@@ -74,7 +74,15 @@ TvxIndexSharedMemory::TvxIndexSharedMemory(const char* idString, TvxError& error
       ivSqlHeader(nullptr),
       ivTypeInfos(nullptr),
       ivTypeInfoCursor(0),
-      ivValuesStatement(nullptr) {
+      ivValuesStatement(nullptr),
+      ivDataShm(nullptr),
+      ivPrevDataShm(nullptr),
+      ivCursorEntry(nullptr),
+      ivCursorLengthEnd(nullptr),
+      ivCursorData(nullptr),
+      ivCursorLength(nullptr),
+      ivCursorDocNumber(0),
+      ivCursorDataShmIdOffset(0) {
     if (idString == nullptr) return;
     setIdString(idString);
     if (ivErrorState != 0) {
@@ -99,6 +107,8 @@ TvxIndexSharedMemory::TvxIndexSharedMemory(const char* idString, TvxError& error
 
 TvxIndexSharedMemory::~TvxIndexSharedMemory() {
     delete[] ivValuesStatement;
+    delete ivDataShm;
+    delete ivPrevDataShm;
     if (ivStartAddress != nullptr) close();
 }
 

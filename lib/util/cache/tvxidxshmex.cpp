@@ -61,7 +61,8 @@ TvxIndexSharedMemoryEx::TvxIndexSharedMemoryEx(const TvxIndexCacheDefinition& de
       ivColumns(nullptr),
       ivSqlBuilder(nullptr),
       ivTypeInfosBuilder(nullptr),
-      ivSizes{} {
+      ivSizes{},
+      ivCreated(false) {
     if (ivResultTableDescription == nullptr) zol__assert("a result table description", kModule, __LINE__);
     try {
         ivColumns = &tvxcache::columnsOf(*ivResultTableDescription);
@@ -214,6 +215,7 @@ bool TvxIndexSharedMemoryEx::openOrCreate(const TvxShmHeaderLayout& planned, boo
         failWithTrace(error, 283, kProbeLayout, 2, ivErrorState);
         return false;
     }
+    ivCreated = true;
     return true;
 }
 
