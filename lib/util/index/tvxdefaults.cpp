@@ -150,15 +150,11 @@ unsigned TvxDefaults::getDefaults(TvxCLIConnection& connection, TvxError& error)
     TvxCLIVarchar name(30, error), value(512, error);
     if (rc != 0 || holdsError(error)) return rc = 1;
     rc = bindColumns(select, {&name, &value}, error);
-    if (rc == 0) rc = select.execute(error);
-    bool end = false;
-    while (rc == 0) {
-        if ((rc = select.fetch(&end, error)) != 0 || end) break;
-        // A NULL column would hand on the buffer of the row before.
-        if (name.isNull() || value.isNull()) continue;
-        rc = findAndSetSingleDefaultValue(reinterpret_cast<const char*>(name.getValue()),
-                                          reinterpret_cast<const char*>(value.getValue()), error);
-    }
+    if (rc == 0)
+        rc = tvxixdef::forEachTextPair(select, name, value, error,
+                                       [&](const char* rowName, const char* rowValue) {
+                                           return findAndSetSingleDefaultValue(rowName, rowValue, error);
+                                       });
     return rc;
 }
 

@@ -42,9 +42,6 @@ constexpr uint64_t kProbeMergeCurrent = 0x1B000902;
 constexpr uint64_t kProbeMergeOption = 0x1B000903;
 constexpr uint64_t kProbeGenerate = 0x1B000904;
 
-const char* const kSelect =
-    "SELECT \"PARAMETER\",\"VALUE\" from XDQEXT.\"TCONFIGURATION\" where \"INDEXIDENTIFIER\"=? for read only";
-
 const char* const kIndexSection = "INDEX";
 const char* const kIndexV4Section = "INDEXV4";
 
@@ -92,18 +89,15 @@ TvxIndexConfigurationFile::~TvxIndexConfigurationFile() { delete ivPx5IniFile; }
 unsigned TvxIndexConfigurationFile::loadAndMerge(TvxCLIConnection& connection, TvxError& error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(kProbeLoadAndMerge, rc);
-    TvxCLISelectRowFetch select(connection, kSelect, error);
+    TvxCLISelectRowFetch select(connection, tvxixdef::kSelectConfigurationRows, error);
     if (holdsError(error)) return rc;
     rc = bindParameters(select, {&ivIndexIdentifier}, error);
     if (rc == 0) rc = bindColumns(select, {&ivParameterName, &ivParameterValue}, error);
-    if (rc == 0) rc = select.execute(error);
-    bool end = false;
-    while (rc == 0) {
-        if ((rc = select.fetch(&end, error)) != 0 || end) break;
-        // A NULL column carries no parameter.
-        if (ivParameterName.isNull() || ivParameterValue.isNull()) continue;
-        rc = mergeCurrentParameterValue(error);
-    }
+    // The row's texts stay in the two members, where the merge reads them.
+    if (rc == 0)
+        rc = tvxixdef::forEachTextPair(
+            select, ivParameterName, ivParameterValue, error,
+            [&](const char*, const char*) { return mergeCurrentParameterValue(error); });
     if (rc != 0) return rc;
     char length[24];
     std::snprintf(length, sizeof length, "%d", static_cast<int>(ivDefinition.getMaximumKeyLength()));

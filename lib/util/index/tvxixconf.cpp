@@ -33,9 +33,6 @@ constexpr uint64_t kProbeGetValue = 0x1B000803;
 constexpr uint64_t kProbeInsertEntries = 0x1B000804;
 constexpr uint64_t kProbeSignature = 0x1B000805;
 
-// The identifier is a marker, never spliced into the text.
-const char* const kSelect =
-    "SELECT \"PARAMETER\",\"VALUE\" from XDQEXT.\"TCONFIGURATION\" where \"INDEXIDENTIFIER\"=? for read only";
 const char* const kInsert =
     "INSERT INTO XDQEXT.\"TCONFIGURATION\"(\"INDEXIDENTIFIER\",\"PARAMETER\",\"VALUE\") VALUES(?,?,?)";
 
@@ -71,20 +68,15 @@ TvxIndexConfiguration::TvxIndexConfiguration(const TvxTextIndexDefinition& defin
     : ivIndexIdentifier(18, error), ivParameterName(30, error), ivParameterValue(512, error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(kProbeFromCatalog, rc);
-    TvxCLISelectRowFetch select(connection, kSelect, error);
+    TvxCLISelectRowFetch select(connection, tvxixdef::kSelectConfigurationRows, error);
     if (holdsError(error)) return;
     rc = setText(ivIndexIdentifier, definition.getIndexIdentifier(), error);
     if (rc == 0) rc = bindParameters(select, {&ivIndexIdentifier}, error);
     if (rc == 0) rc = bindColumns(select, {&ivParameterName, &ivParameterValue}, error);
-    if (rc == 0) rc = select.execute(error);
-    bool end = false;
-    while (rc == 0) {
-        if ((rc = select.fetch(&end, error)) != 0 || end) break;
-        // A NULL column would hand on the buffer of the row before.
-        if (ivParameterName.isNull() || ivParameterValue.isNull()) continue;
-        rc = setValue(reinterpret_cast<const char*>(ivParameterName.getValue()),
-                      reinterpret_cast<const char*>(ivParameterValue.getValue()), error);
-    }
+    if (rc == 0)
+        rc = tvxixdef::forEachTextPair(
+            select, ivParameterName, ivParameterValue, error,
+            [&](const char* name, const char* value) { return setValue(name, value, error); });
 }
 
 TvxIndexConfiguration::~TvxIndexConfiguration() = default;
