@@ -60,6 +60,7 @@ TEST_F(DefaultsTest, AnEmptyTableGivesTheBuiltInValues) {
     EXPECT_EQ(d.getUpdateFrequency(), "NONE");
     EXPECT_EQ(d.getIntegerValue(TvxDefaults::UPDATEMINIMUM), 1);
     EXPECT_EQ(d.getIndexDirectory(), indexDirectory());
+    EXPECT_EQ(d.getIndexDirectory().find("//"), std::string::npos) << d.getIndexDirectory();
     EXPECT_EQ(d.getWorkDirectory(), d.getIndexDirectory());
     EXPECT_EQ(d.getCacheDirectory(), d.getIndexDirectory());
     EXPECT_EQ(d.getIntegerValue(TvxDefaults::PCTFREE), 50);
@@ -77,7 +78,8 @@ TEST_F(DefaultsTest, AnEmptyTableGivesTheBuiltInValues) {
 
     Defaults self;
     ASSERT_EQ(self.getDefaults(*conn_, error), 0u);
-    self = self;
+    Defaults& same = self;
+    self = same;
     EXPECT_EQ(self.getIndexDirectory(), d.getIndexDirectory());
     EXPECT_EQ(self.getIndexConfigurationDefaults(), map);
 }
