@@ -165,6 +165,16 @@ TEST_F(ConfigurationFileTest, TheTemplateAndItsInstallation) {
     EXPECT_EQ(error.currentEntry().reason, 2u);
 }
 
+TEST_F(ConfigurationFileTest, WritingAnObjectWithoutTemplateFailsTheAssertion) {
+    makeIndex("IXNOTEMPL", {});
+    TvxError error;
+    ixtest::Definition definition(std::string("IXNOTEMPL"), *conn_, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    error.setTvxError(103, 0x1B000000, 9);  // the construction does nothing
+    TvxIndexConfigurationFile file(definition, *conn_, error);
+    EXPECT_DEATH(file.generateIniFile(scratch_.file("none.TMP"), error), "ivPx5IniFile.*MODULE: tvxixcfg");
+}
+
 // The index library creates an index from a generated file; deleting stop
 // words in a shipped language finds its list, in any other language warns
 // that none was found.
