@@ -128,6 +128,8 @@ public:
     std::string getEventViewSchema() const { return text(EVENTVIEWSCHEMA); }
     std::string getEventViewName() const { return text(EVENTVIEWNAME); }
     int32_t getUpdateMinimum() const { return UPDATEMINIMUM.getValue(); }
+    /* The length in bytes of a document's packed key. */
+    int32_t getMaximumKeyLength() const { return MAXIMUMKEYLENGTH.getValue(); }
     std::string getUpdateFrequency() const { return text(UPDATEFREQUENCY); }
     int32_t getCommitCount() const { return COMMITCOUNT.getValue(); }
     bool getReorganizationMode() const { return REORGANIZATIONMODE.getValue() == 1; }

@@ -1,5 +1,6 @@
-// What the text index definition's sources share: the statement steps that
-// run one after another while each returns 0, and the failures they record.
+// What the sources of the index folder share: the statement steps that run
+// one after another while each returns 0, the select of an index's
+// configuration rows, and the failures they record.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,29 @@ inline unsigned executeAndFetch(TvxCLISelectRowFetch& select, bool& found, TvxEr
     found = rc == 0 && !endOfData;
     return rc;
 }
+
+// Executes a prepared select whose two text columns are bound to `first`
+// and `second` and hands each row's texts to `apply` while it returns 0. A
+// row with a NULL column is skipped: its text would be the buffer of the
+// row before.
+template <class Apply>
+unsigned forEachTextPair(TvxCLISelectRowFetch& select, const TvxCLIUchar& first, const TvxCLIUchar& second,
+                         TvxError& error, Apply apply) {
+    unsigned rc = select.execute(error);
+    bool end = false;
+    while (rc == 0) {
+        if ((rc = select.fetch(&end, error)) != 0 || end) break;
+        if (first.isNull() || second.isNull()) continue;
+        rc = apply(reinterpret_cast<const char*>(first.getValue()),
+                   reinterpret_cast<const char*>(second.getValue()));
+    }
+    return rc;
+}
+
+// PARAMETER and VALUE of one index's TCONFIGURATION rows, the identifier a
+// marker.
+inline constexpr const char* kSelectConfigurationRows =
+    "SELECT \"PARAMETER\",\"VALUE\" from XDQEXT.\"TCONFIGURATION\" where \"INDEXIDENTIFIER\"=? for read only";
 
 // 103 with reason 1, to the trace and the diagnostic log, unless the
 // operation is `accepted` in the record's state.
