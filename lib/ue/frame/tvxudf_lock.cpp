@@ -136,7 +136,8 @@ TVXLM_RETURN TvxLockOnKeptService(const char* instancePath, const char* instance
     const bool wasKept = *service != nullptr;
     TVXLM_RETURN rc = TVXLM_RC_OK;
     if (wasKept) {
-        rc = TvxGetIndexLockFastSwitch(*service, databaseName, indexName, mode, fastSwitch, "", lockId, error);
+        rc =
+            TvxGetIndexLockFastSwitch(*service, databaseName, indexName, mode, fastSwitch, "", lockId, error);
         if (rc == TVXLM_RC_OK) return rc;
         if (rc != TVXLM_RC_NOT_AVAILABLE) {
             TvxReturnLockingService(service);
