@@ -263,6 +263,24 @@ protected:
         return text;
     }
 
+    // Runs a statement while `tvxcp_lock_child` holds the index's exclusive
+    // lock; *held is what the holder printed ("held\n" once it held it).
+    Outcome underExclusiveLock(const std::string& statement, std::string* held) {
+        const std::string heldOutput = world->dir + "/held.out";
+        FILE* holder = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCK_CHILD + " " + kInstance +
+                                " " + kAlias + " " + index_ + " >" + heldOutput + " 2>&1")
+                                   .c_str(),
+                               "w");
+        if (holder == nullptr) return Outcome{};
+        for (int i = 0; i < 100 && readFile(heldOutput).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        *held = readFile(heldOutput);
+        const Outcome o = execute(statement);
+        ::pclose(holder);
+        std::remove(heldOutput.c_str());
+        return o;
+    }
+
     // The arguments of a search function after the key: index name, the
     // unread input, the properties and the search argument.
     std::string search(const std::string& argument) const {
@@ -560,20 +578,10 @@ TEST_F(SearchFromSql, AnUnknownSectionReturnsTheRowsWithAWarning) {
 // the lock conflict; once the holder is gone the search runs (and the lock
 // table is empty afterwards, as after every test).
 TEST_F(SearchFromSql, AnExclusiveLockOfAnotherProcessFailsTheStatement) {
-    const std::string heldOutput = world->dir + "/held.out";
-    FILE* holder = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCK_CHILD + " " + kInstance + " " +
-                            kAlias + " " + index_ + " >" + heldOutput + " 2>&1")
-                               .c_str(),
-                           "w");
-    ASSERT_NE(holder, nullptr);
-    for (int i = 0; i < 100 && readFile(heldOutput).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string held = readFile(heldOutput);
     const std::string apple =
         "SELECT COUNT(*) FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "\"apple\"") + " = 1";
-    const Outcome o = execute(apple);
-    ::pclose(holder);
-    std::remove(heldOutput.c_str());
+    std::string held;
+    const Outcome o = underExclusiveLock(apple, &held);
     ASSERT_EQ(held, "held\n");
     EXPECT_EQ(o.rc, SQL_ERROR);
     ASSERT_FALSE(o.diags.empty());
@@ -605,18 +613,8 @@ TEST_F(SearchFromSql, TheSessionSeesTheLockServiceStopAndStartAgain) {
     EXPECT_EQ(idsFound(melon), (std::vector<int>{7, 8}));
     EXPECT_EQ(locksHeld(), "locks 0\n");
 
-    const std::string heldOutput = world->dir + "/held.out";
-    FILE* holder = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCK_CHILD + " " + kInstance + " " +
-                            kAlias + " " + index_ + " >" + heldOutput + " 2>&1")
-                               .c_str(),
-                           "w");
-    ASSERT_NE(holder, nullptr);
-    for (int i = 0; i < 100 && readFile(heldOutput).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string held = readFile(heldOutput);
-    const Outcome blocked = execute(apple);
-    ::pclose(holder);
-    std::remove(heldOutput.c_str());
+    std::string held;
+    const Outcome blocked = underExclusiveLock(apple, &held);
     ASSERT_EQ(held, "held\n");
     EXPECT_EQ(blocked.rc, SQL_ERROR);
     ASSERT_FALSE(blocked.diags.empty());
