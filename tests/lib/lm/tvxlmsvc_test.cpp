@@ -464,6 +464,40 @@ TEST_F(LockServiceTest, KilledServiceTakesTheTableOnceEveryoneDetaches) {
     EXPECT_EQ(again.line(), "stopped 0 0 0");
 }
 
+// A killed service leaves its table unmarked: while a kept handle maps it a
+// new start fails (21); a forced stop marks it, and the next start takes it
+// over, its old locks gone.
+TEST_F(LockServiceTest, AKilledServiceWithAKeptHandleRestartsAfterAForcedStop) {
+    const std::string instance = lmproc::freshInstance("orphan");
+    void* kept = nullptr;
+    {
+        Child service(TVX_LM_STANDIN, {instance, config_});
+        ASSERT_EQ(service.line(), "ready");
+        kept = get(instance);
+        service.killHard();
+    }
+    TVXLM_LOCK_ID s{};
+    ASSERT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
+    {
+        Child refused(TVX_LM_STANDIN, {instance, config_});
+        EXPECT_EQ(refused.line().substr(0, 12), "failed 2 21 ");
+    }
+    void* stopper = get(instance);
+    TVXLM_LOCK_ERROR e{0, 0};
+    EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{1}, &stopper, &e), TVXLM_RC_OK) << e.reasonCode;
+    TvxDiscardLockingService(&stopper, &e);
+    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "1 24 0");
+
+    Child again(TVX_LM_STANDIN, {instance, config_});
+    ASSERT_EQ(again.line(), "ready");
+    EXPECT_EQ(indexLocks(kept, "SAMPLE", "IX1"), "none") << "the old S lock went with the old table";
+    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
+    EXPECT_EQ(release(kept, s), "0 0 0");
+    EXPECT_EQ(TvxDiscardLockingService(&kept, &e), TVXLM_RC_OK);
+    again.send("stop");
+    EXPECT_EQ(again.line(), "stopped 0 0 0");
+}
+
 TEST_F(LockServiceTest, UpdateStatusAndDatabaseLocksThroughTheHandle) {
     HolderThread holder(lmproc::freshInstance("update"));
     ASSERT_TRUE(holder.up());
