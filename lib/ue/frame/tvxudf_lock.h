@@ -11,7 +11,9 @@
  *   service was stopped is refused by the lock manager (return 1), and the
  *   search then discards it and attaches anew, once; with no service
  *   running that attach fails as any attach without a service does, and
- *   after a restart it reaches the new service's table.
+ *   after a restart it reaches the new service's table. (A service that
+ *   ended without a stop leaves its table unmarked: a start then fails
+ *   while attachments keep it, until a forced stop marks it.)
  * - It serves one search at a time (another concurrent search attaches an
  *   attachment of its own), only for the instance and service it was made
  *   for, and only in the process that made it (a forked process abandons
