@@ -125,7 +125,10 @@ struct TVXLM_LOCK_TABLE {
     uint64_t marker;  // 99999999, read by nobody
     TVXLM_TABLE_CONFIG config;
     uint8_t forceStop;  // 1: a stop ignores held locks
-    uint8_t unused2[3];
+    // 1 from a stop until the table goes or a start lays it out again: no
+    // attach and no lock request is served from it any more.
+    uint8_t stopped;
+    uint8_t unused2[2];
     uint32_t databaseOffset;  // always 616
     uint32_t indexOffset;
     uint32_t lockAreaOffset;
@@ -139,6 +142,7 @@ static_assert(offsetof(TVXLM_LOCK_TABLE, unused1) == 572);
 static_assert(offsetof(TVXLM_LOCK_TABLE, marker) == 576);
 static_assert(offsetof(TVXLM_LOCK_TABLE, config) == 584);
 static_assert(offsetof(TVXLM_LOCK_TABLE, forceStop) == 600);
+static_assert(offsetof(TVXLM_LOCK_TABLE, stopped) == 601);
 static_assert(offsetof(TVXLM_LOCK_TABLE, databaseOffset) == 604);
 static_assert(offsetof(TVXLM_LOCK_TABLE, indexOffset) == 608);
 static_assert(offsetof(TVXLM_LOCK_TABLE, lockAreaOffset) == 612);
@@ -201,6 +205,17 @@ inline TVXLM_LT_FREELIST_ENTRY* TvxlmFreeListElement(TVXLM_LOCK_TABLE* table, co
 // the first byte of a name) are loaded and stored whole.
 inline uint32_t TvxlmLoad(const uint32_t& word) { return __atomic_load_n(&word, __ATOMIC_RELAXED); }
 inline void TvxlmStore(uint32_t& word, uint32_t value) { __atomic_store_n(&word, value, __ATOMIC_RELAXED); }
+
+// The stop mark, read by every attach and lock request and written by a
+// stop and a start: a lock request and a stop each write first and read the
+// other's word after a full fence, so one of the two always sees the other.
+inline bool TvxlmStopped(const TVXLM_LOCK_TABLE* table) {
+    return __atomic_load_n(&table->stopped, __ATOMIC_ACQUIRE) != 0;
+}
+inline void TvxlmMarkStopped(TVXLM_LOCK_TABLE* table, bool stopped) {
+    __atomic_store_n(&table->stopped, static_cast<uint8_t>(stopped ? 1 : 0), __ATOMIC_SEQ_CST);
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+}
 
 // Records a failure (a null record is allowed) and returns TVXLM_RC_ERROR.
 inline TVXLM_RETURN TvxlmFail(TVXLM_LOCK_ERROR* error, int32_t reason, int32_t detail = 0) {

@@ -12,6 +12,7 @@
 namespace {
 
 constexpr int32_t kNoMemory = 20;
+constexpr int32_t kNoService = 24;
 constexpr int32_t kMissing = 38;
 constexpr int32_t kArgHandle = 20;
 constexpr int32_t kArgLockId = 21;
@@ -32,6 +33,38 @@ TVXLM_LOCK_TABLE* tableOf(void* handle, TVXLM_LOCK_ERROR* error) {
     TVXLM_LOCK_TABLE* table = service(handle)->getLockTable();
     if (table == nullptr) service(handle)->getErrorState(error);
     return table;
+}
+
+// The table behind a handle for a new lock: null with reason 24 (return 1)
+// when its service was stopped since the handle was attached.
+TVXLM_LOCK_TABLE* liveTableOf(void* handle, TVXLM_LOCK_ERROR* error) {
+    TVXLM_LOCK_TABLE* table = tableOf(handle, error);
+    if (table != nullptr && TvxlmStopped(table)) {
+        TvxlmFail(error, kNoService);
+        return nullptr;
+    }
+    return table;
+}
+
+// What a refused table answers: 1 when the handle's table was stopped, 2
+// when the handle has none.
+TVXLM_RETURN refused(void* handle) {
+    if (handle == nullptr) return TVXLM_RC_ERROR;
+    TVXLM_LOCK_TABLE* table = service(handle)->ivLockTable;
+    return table != nullptr && TvxlmStopped(table) ? TVXLM_RC_NOT_AVAILABLE : TVXLM_RC_ERROR;
+}
+
+// A lock just taken in a table that a stop marked meanwhile is given back:
+// the stop either saw the lock (and was refused) or the lock sees the mark.
+TVXLM_RETURN keptUnlessStopped(TVXLM_RETURN rc, TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId,
+                               TVXLM_LOCK_ERROR* error) {
+    if (rc != TVXLM_RC_OK) return rc;
+    __atomic_thread_fence(__ATOMIC_SEQ_CST);
+    if (!TvxlmStopped(table)) return rc;
+    TVXLM_LOCK_ERROR ignored{0, 0};
+    TvxlmReleaseLock(table, lockId, &ignored);
+    TvxlmFail(error, kNoService);
+    return TVXLM_RC_NOT_AVAILABLE;
 }
 
 // Runs body with a cleared error record; a null record gives 2 at once.
@@ -165,9 +198,13 @@ TVXLM_CAPI TVXLM_RETURN TvxStopLockingService(TVXLM_STOP_FORCE force, void** han
                 forced = true;
             }
         }
+        // Marked before the locks are counted: a lock taken meanwhile is
+        // either counted or given back by its taker.
+        if (rc == TVXLM_RC_OK) TvxlmMarkStopped(object->getLockTable(), true);
         if (rc == TVXLM_RC_OK && !forced) {
             TVXLM_LOCK_ERROR held{0, 0};
             if (TvxlmCheckInstanceForLocks(object->getLockTable(), &held) != TVXLM_RC_OK) {
+                TvxlmMarkStopped(object->getLockTable(), false);
                 object->close();
                 *error = held;
                 return TVXLM_RC_ERROR;
@@ -203,12 +240,13 @@ TVXLM_CAPI TVXLM_RETURN TvxGetDatabaseLock(void* handle, const char* databaseNam
                                            TVXLM_LOCK_ERROR* error) {
     return guarded(error, [&] {
         if (lockId == nullptr) return TvxlmFail(error, kMissing, kArgLockId);
-        TVXLM_LOCK_TABLE* table = tableOf(handle, error);
-        if (table == nullptr) return TVXLM_RC_ERROR;
+        TVXLM_LOCK_TABLE* table = liveTableOf(handle, error);
+        if (table == nullptr) return refused(handle);
         TVXLM_LT_DATABASE* db = nullptr;
         const TVXLM_RETURN rc = TvxlmFindOrAddDatabase(table, databaseName, &db, error);
         if (rc != TVXLM_RC_OK) return rc;
-        return TvxlmLockDatabase(table, db, static_cast<uint32_t>(mode), lockId, error);
+        return keptUnlessStopped(TvxlmLockDatabase(table, db, static_cast<uint32_t>(mode), lockId, error),
+                                 table, lockId, error);
     });
 }
 
@@ -218,15 +256,17 @@ TVXLM_CAPI TVXLM_RETURN TvxGetIndexLockFastSwitch(void* handle, const char* data
                                                   TVXLM_LOCK_ID* lockId, TVXLM_LOCK_ERROR* error) {
     return guarded(error, [&] {
         if (lockId == nullptr) return TvxlmFail(error, kMissing, kArgLockId);
-        TVXLM_LOCK_TABLE* table = tableOf(handle, error);
-        if (table == nullptr) return TVXLM_RC_ERROR;
+        TVXLM_LOCK_TABLE* table = liveTableOf(handle, error);
+        if (table == nullptr) return refused(handle);
         TVXLM_LT_DATABASE* db = nullptr;
         TVXLM_RETURN rc = TvxlmFindOrAddDatabase(table, databaseName, &db, error);
         if (rc != TVXLM_RC_OK) return rc;
         TVXLM_LT_INDEX* index = nullptr;
         rc = TvxlmFindOrAddIndex(table, db, indexName, &index, error);
         if (rc != TVXLM_RC_OK) return rc;
-        return TvxlmLockIndex(table, db, index, static_cast<uint32_t>(mode), fastSwitch, lockId, error);
+        return keptUnlessStopped(
+            TvxlmLockIndex(table, db, index, static_cast<uint32_t>(mode), fastSwitch, lockId, error), table,
+            lockId, error);
     });
 }
 
@@ -235,8 +275,8 @@ TVXLM_CAPI TVXLM_RETURN TvxUpgradeIndexLock(void* handle, const TVXLM_LOCK_ID* l
                                             TVXLM_LOCK_ERROR* error) {
     return guarded(error, [&] {
         if (newLockId == nullptr) return TvxlmFail(error, kMissing, kArgLockId);
-        TVXLM_LOCK_TABLE* table = tableOf(handle, error);
-        if (table == nullptr) return TVXLM_RC_ERROR;
+        TVXLM_LOCK_TABLE* table = liveTableOf(handle, error);
+        if (table == nullptr) return refused(handle);
         return TvxlmUpgradeLock(table, lockId, static_cast<uint32_t>(mode), newLockId, error);
     });
 }

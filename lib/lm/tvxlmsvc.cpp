@@ -1,6 +1,8 @@
 // The lock service object.
 #include "tvxlmsvc.h"
 
+#include <stddef.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include "host/host_format.h"
@@ -109,7 +111,12 @@ TVXLM_RETURN TvxLockingService::create(const TVXLM_TABLE_CONFIG* tableConfig,
         return fail(TVXLM_RC_ERROR, static_cast<uint32_t>(sizeError.reasonCode),
                     static_cast<uint32_t>(sizeError.systemCode));
     ivMemory.create(size);
-    if (ivMemory.ivErrorState != 0) return fail(TVXLM_RC_ERROR, kTableNotCreated, ivMemory.ivErrorState);
+    bool adopted = false;
+    if (ivMemory.ivErrorState != 0) {
+        const uint32_t state = ivMemory.ivErrorState;
+        adopted = adoptStopped(size);
+        if (!adopted) return fail(TVXLM_RC_ERROR, kTableNotCreated, state);
+    }
 
     auto cleanUp = [&]() {
         ivMutex.release();
@@ -133,15 +140,23 @@ TVXLM_RETURN TvxLockingService::create(const TVXLM_TABLE_CONFIG* tableConfig,
     if (ivMutex.ivErrorState != 0) {
         fail(TVXLM_RC_ERROR, kMutexNotObtained, ivMutex.ivErrorState);
         // A process that opened the memory meanwhile sees a marked, empty
-        // table.
+        // table; a taken-over one stays as it was, stopped.
+        if (adopted) return cleanUp();
         auto* table = static_cast<TVXLM_LOCK_TABLE*>(memory);
         memset(memory, 0, static_cast<size_t>(size));
         strncpy(table->mutexName, ivMutexName.c_str(), sizeof table->mutexName - 1);
         memcpy(table->eyeCatcher, kEyeCatcher, sizeof kEyeCatcher);
         return cleanUp();
     }
-    TvxlmLayoutTable(memory, ivInstanceName.c_str(), ivServiceName.c_str(), ivMutexName.c_str(), tableConfig,
-                     databaseConfig);
+    if (adopted) {
+        if (!layOutAgain(memory, size, tableConfig, databaseConfig)) {
+            fail(TVXLM_RC_ERROR, kTableNotCreated, 0);
+            return cleanUp();
+        }
+    } else {
+        TvxlmLayoutTable(memory, ivInstanceName.c_str(), ivServiceName.c_str(), ivMutexName.c_str(),
+                         tableConfig, databaseConfig);
+    }
     ivLockTable = static_cast<TVXLM_LOCK_TABLE*>(memory);
     ivOpen = true;
     ivMutex.release();
@@ -156,9 +171,48 @@ TVXLM_RETURN TvxLockingService::open() {
     ivMemory.open();
     if (ivMemory.ivErrorState != 0) return fail(TVXLM_RC_NOT_AVAILABLE, kNoService, ivMemory.ivErrorState);
     if (ivMemory.ivStartAddress == nullptr) return fail(TVXLM_RC_ERROR, kTableAddress, ivMemory.ivErrorState);
+    // A stopped table lasts while some process still maps it; to an attach
+    // it is no service.
+    if (TvxlmStopped(static_cast<TVXLM_LOCK_TABLE*>(ivMemory.ivStartAddress))) {
+        ivMemory.close();
+        return fail(TVXLM_RC_NOT_AVAILABLE, kNoService, 0);
+    }
     ivLockTable = static_cast<TVXLM_LOCK_TABLE*>(ivMemory.ivStartAddress);
     ivOpen = true;
     return TVXLM_RC_OK;
+}
+
+// A stopped table that processes still map keeps its name until the last
+// of them lets go, so a start finds it there: the start takes it over when
+// it is large enough, and lays it out anew in place.
+bool TvxLockingService::adoptStopped(int32_t size) {
+    ivMemory.open();
+    if (ivMemory.ivErrorState != 0 || ivMemory.ivStartAddress == nullptr) return false;
+    const auto* table = static_cast<const TVXLM_LOCK_TABLE*>(ivMemory.ivStartAddress);
+    if (ivMemory.mappedSize() >= static_cast<uint64_t>(size) &&
+        memcmp(table->eyeCatcher, kEyeCatcher, sizeof kEyeCatcher) == 0 && TvxlmStopped(table))
+        return true;
+    ivMemory.close();
+    ivMemory.destroy();
+    return false;
+}
+
+// The layout of a taken-over table, made aside and copied around the stop
+// mark, which the processes that still map the table read without a latch:
+// it is cleared only once the whole table is new.
+bool TvxLockingService::layOutAgain(void* memory, int32_t size, const TVXLM_TABLE_CONFIG* tableConfig,
+                                    const TVXLM_DATABASE_CONFIG* databaseConfig) {
+    void* fresh = malloc(static_cast<size_t>(size));
+    if (fresh == nullptr) return false;
+    TvxlmLayoutTable(fresh, ivInstanceName.c_str(), ivServiceName.c_str(), ivMutexName.c_str(), tableConfig,
+                     databaseConfig);
+    constexpr size_t kMark = offsetof(TVXLM_LOCK_TABLE, stopped);
+    memcpy(memory, fresh, kMark);
+    memcpy(static_cast<char*>(memory) + kMark + 1, static_cast<char*>(fresh) + kMark + 1,
+           static_cast<size_t>(size) - kMark - 1);
+    free(fresh);
+    TvxlmMarkStopped(static_cast<TVXLM_LOCK_TABLE*>(memory), false);
+    return true;
 }
 
 TVXLM_RETURN TvxLockingService::close() {

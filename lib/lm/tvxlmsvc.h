@@ -7,7 +7,10 @@
 // creator lays the table out under the mutex and hands memory and mutex to
 // the instance's shared-memory holder, which keeps them after the creator
 // lets go; the table disappears once the holder has let go and the last
-// attached process has detached.
+// attached process has detached. A stop marks the table stopped first: an
+// attach refuses a marked table, lock requests on a handle that is still
+// attached to it are refused, and a start that finds the marked table
+// still mapped by some process lays it out anew in place.
 #ifndef LIB_LM_TVXLMSVC_H
 #define LIB_LM_TVXLMSVC_H
 
@@ -56,6 +59,9 @@ private:
     TVXLM_RETURN fail(TVXLM_RETURN rc, uint32_t reason, uint32_t detail);
     TVXLM_RETURN requestHold();
     TVXLM_RETURN requestRelease(uint32_t answerWait);
+    bool adoptStopped(int32_t size);
+    bool layOutAgain(void* memory, int32_t size, const TVXLM_TABLE_CONFIG* tableConfig,
+                     const TVXLM_DATABASE_CONFIG* databaseConfig);
 };
 
 #endif

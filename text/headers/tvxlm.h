@@ -151,7 +151,13 @@ TVXLM_ASSERT(sizeof(TVXLM_STOP_FORCE) == 1, "TVXLM_STOP_FORCE is one byte");
 /* ---- The lock functions ---------------------------------------------------
  * A handle is the address of a service object of the library; functions
  * that end its use take the address of the caller's handle variable. The
- * texts named "text" are not used. */
+ * texts named "text" are not used.
+ *
+ * A handle may be kept from one use to the next. Once its service is
+ * stopped, a request for a lock or an upgrade on it returns 1 with reason
+ * 24, as an attach would; an attach made after the service started again
+ * reaches the new service, whose table may be the old one's memory laid out
+ * anew (a start takes over a stopped table that a process still maps). */
 
 TVXLM_CAPI TVXLM_RETURN TvxCheckForLockingService(const char* instanceName, const char* serviceName,
                                                   TVXLM_LOCK_ERROR* error);

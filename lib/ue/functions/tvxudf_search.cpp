@@ -316,7 +316,7 @@ private:
     void releaseLock(uint64_t reason) {
         if (locked) TvxReleaseLockWithTrace(kFnDoSearch, reason, service, &lockId);
         locked = false;
-        if (service != nullptr) TvxDiscardLockingServiceWithTrace(kFnDoSearch, 32, &service);
+        TvxReturnLockingService(&service);
     }
     // The common end: every handle of the call; on failure the result too.
     bool end(uint32_t code, uint64_t reason) {
@@ -390,23 +390,16 @@ private:
     int32_t kept = 0;
 };
 
-// The shared index lock (S, fast switch off) on the instance's lock service.
+// The shared index lock (S, fast switch off) on the process's attachment to
+// the instance's lock service.
 bool SearchCall::lock() {
     TVXLM_LOCK_ERROR lockError{0, 0};
-    if (TvxGetLockingServiceWithInstPath(props.instancePath, props.instanceName, rq.serviceName, &service,
-                                         &lockError) != TVXLM_RC_OK) {
-        // A failed attach leaves its object in the handle; only the discard
-        // frees it.
-        TVXLM_LOCK_ERROR ignored{0, 0};
-        if (service != nullptr) TvxDiscardLockingService(&service, &ignored);
-        service = nullptr;
-        TvxErrorSetLockMgrError(&lockError, kFnDoSearch, 1, error);
-        return end(1, 1);
-    }
-    if (TvxGetIndexLockFastSwitch(service, props.databaseName, props.indexName, TVXLM_LOCK_S, false, "",
-                                  &lockId, &lockError) != TVXLM_RC_OK) {
-        TvxErrorSetLockMgrError(&lockError, kFnDoSearch, 2, error);
-        return end(1, 2);
+    uint64_t stage = 0;
+    if (TvxLockOnKeptService(props.instancePath, props.instanceName, rq.serviceName, props.databaseName,
+                             props.indexName, TVXLM_LOCK_S, false, &service, &lockId, &lockError,
+                             &stage) != TVXLM_RC_OK) {
+        TvxErrorSetLockMgrError(&lockError, kFnDoSearch, stage, error);
+        return end(1, stage);
     }
     locked = true;
     // Under the lock no update commits: the keep's set is checked and used

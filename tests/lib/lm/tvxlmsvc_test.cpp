@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -144,6 +145,61 @@ TEST_F(LockServiceTest, CheckStartAndSecondStartAcrossProcesses) {
     service.send("stop");
     EXPECT_EQ(service.line(), "stopped 0 0 0");
     EXPECT_EQ(service.wait(), 0);
+    EXPECT_EQ(check(instance), TVXLM_RC_NOT_AVAILABLE);
+}
+
+// A handle kept over a stop of its service: the stop marks the table, which
+// lasts while the handle maps it; lock requests and attaches are refused as
+// with no service at all. A stop refused for a held lock leaves the table
+// serving; a new start takes the marked table over, and the kept handle's
+// locks are then in the new service's table.
+TEST_F(LockServiceTest, AHandleKeptOverAStopAndARestart) {
+    const std::string instance = lmproc::freshInstance("kept");
+    auto stand = std::make_unique<Child>(TVX_LM_STANDIN, std::vector<std::string>{instance, config_});
+    ASSERT_EQ(stand->line(), "ready");
+    void* kept = get(instance);
+    TVXLM_LOCK_ID s{};
+    ASSERT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
+    void* stopper = get(instance);
+    TVXLM_LOCK_ERROR e{0, 0};
+    EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{0}, &stopper, &e), TVXLM_RC_ERROR);
+    EXPECT_EQ(e.reasonCode, 3) << "the S lock is held";
+    TvxDiscardLockingService(&stopper, &e);
+    EXPECT_EQ(check(instance), TVXLM_RC_OK);
+    EXPECT_EQ(release(kept, s), "0 0 0");
+    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
+    EXPECT_EQ(release(kept, s), "0 0 0");
+
+    stand->send("stop");
+    EXPECT_EQ(stand->line(), "stopped 0 0 0");
+    EXPECT_EQ(stand->wait(), 0);
+    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "1 24 0");
+    TVXLM_LOCK_ID d{};
+    EXPECT_EQ(outcome(TvxGetDatabaseLock(kept, "SAMPLE", TVXLM_LOCK_R, nullptr, &d, &e), e), "1 24 0");
+    EXPECT_EQ(indexLocks(kept, "SAMPLE", "IX1"), "none") << "the refused requests left nothing";
+    EXPECT_EQ(check(instance), TVXLM_RC_NOT_AVAILABLE);
+    EXPECT_EQ(lastError_.reasonCode, 24);
+    void* fresh = nullptr;
+    EXPECT_EQ(TvxGetLockingService(instance.c_str(), "TEXT", &fresh, &e), TVXLM_RC_NOT_AVAILABLE);
+    TvxDiscardLockingService(&fresh, &e);
+
+    stand = std::make_unique<Child>(TVX_LM_STANDIN, std::vector<std::string>{instance, config_});
+    ASSERT_EQ(stand->line(), "ready");
+    EXPECT_EQ(check(instance), TVXLM_RC_OK);
+    ASSERT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
+    fresh = get(instance);
+    EXPECT_EQ(indexLocks(fresh, "SAMPLE", "IX1"), "1S") << "the kept handle locks in the new table";
+    EXPECT_EQ(release(kept, s), "0 0 0");
+    TVXLM_LOCK_ID u{}, x{};
+    ASSERT_EQ(lock(fresh, TVXLM_LOCK_U, "IX1", &u), "0 0 0");
+    ASSERT_EQ(outcome(TvxUpgradeIndexLock(fresh, &u, TVXLM_LOCK_X, nullptr, &x, &e), e), "0 0 0");
+    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "2 5 0") << "the new service's X lock is seen";
+    EXPECT_EQ(release(fresh, x), "0 0 0");
+    EXPECT_EQ(release(fresh, u), "0 0 0");
+    EXPECT_EQ(TvxDiscardLockingService(&fresh, &e), TVXLM_RC_OK);
+    EXPECT_EQ(TvxDiscardLockingService(&kept, &e), TVXLM_RC_OK);
+    stand->send("stop");
+    EXPECT_EQ(stand->line(), "stopped 0 0 0");
     EXPECT_EQ(check(instance), TVXLM_RC_NOT_AVAILABLE);
 }
 
@@ -404,6 +460,40 @@ TEST_F(LockServiceTest, KilledServiceTakesTheTableOnceEveryoneDetaches) {
     handle = get(instance);
     EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1"), "none") << "a new table";
     TvxDiscardLockingService(&handle, &e);
+    again.send("stop");
+    EXPECT_EQ(again.line(), "stopped 0 0 0");
+}
+
+// A killed service leaves its table unmarked: while a kept handle maps it a
+// new start fails (21); a forced stop marks it, and the next start takes it
+// over, its old locks gone.
+TEST_F(LockServiceTest, AKilledServiceWithAKeptHandleRestartsAfterAForcedStop) {
+    const std::string instance = lmproc::freshInstance("orphan");
+    void* kept = nullptr;
+    {
+        Child service(TVX_LM_STANDIN, {instance, config_});
+        ASSERT_EQ(service.line(), "ready");
+        kept = get(instance);
+        service.killHard();
+    }
+    TVXLM_LOCK_ID s{};
+    ASSERT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
+    {
+        Child refused(TVX_LM_STANDIN, {instance, config_});
+        EXPECT_EQ(refused.line().substr(0, 12), "failed 2 21 ");
+    }
+    void* stopper = get(instance);
+    TVXLM_LOCK_ERROR e{0, 0};
+    EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{1}, &stopper, &e), TVXLM_RC_OK) << e.reasonCode;
+    TvxDiscardLockingService(&stopper, &e);
+    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "1 24 0");
+
+    Child again(TVX_LM_STANDIN, {instance, config_});
+    ASSERT_EQ(again.line(), "ready");
+    EXPECT_EQ(indexLocks(kept, "SAMPLE", "IX1"), "none") << "the old S lock went with the old table";
+    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
+    EXPECT_EQ(release(kept, s), "0 0 0");
+    EXPECT_EQ(TvxDiscardLockingService(&kept, &e), TVXLM_RC_OK);
     again.send("stop");
     EXPECT_EQ(again.line(), "stopped 0 0 0");
 }

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 #include <set>
@@ -14,6 +16,8 @@
 
 #include "host/host.h"
 #include "tests/lib/ue/tvxue_search_fixture.h"
+#include "tests/support/scratch_dir.h"
+#include "tvxudf_lock.h"
 #include "tvxudf_props.h"
 #include "tvxudf_search.h"
 
@@ -435,6 +439,59 @@ TEST_F(Search, NoLockServiceLeavesNothingBehind) {
     }
     const size_t after = uetest::heapInUse();
     EXPECT_LT(after, before + 16384) << after - before << " bytes more after 400 searches";
+}
+
+// The process keeps one lock-service attachment over many searches (no
+// file, mapping or memory per search), and sees its service stop and start
+// again: a search after the stop fails at the attach as with no service; after
+// the restart it runs, its lock in the new service's table, where another
+// process's exclusive lock blocks it.
+TEST_F(Search, TheKeptLockServiceAttachmentFollowsAStopAndARestart) {
+    auto descriptors = [] {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n += !e.path().empty();
+        return n;
+    };
+    auto search = [&] {
+        Result r;
+        run(r, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+        return r.rc == 0 ? std::to_string(r.count) : r.outcome.substr(r.outcome.find('/'));
+    };
+    for (int i = 0; i < 200; ++i) ASSERT_EQ(search(), "3") << i;
+    const size_t files = descriptors();
+    const size_t heap = uetest::heapInUse();
+    for (int i = 0; i < 400; ++i) ASSERT_EQ(search(), "3") << i;
+    EXPECT_EQ(descriptors(), files);
+    EXPECT_LT(uetest::heapInUse(), heap + 16384);
+    EXPECT_EQ(world->locksHeld(), 0u);
+
+    void* stopper = nullptr;
+    TVXLM_LOCK_ERROR e{0, 0};
+    ASSERT_EQ(TvxGetLockingService(world->instance(), "TEXT", &stopper, &e), TVXLM_RC_OK);
+    ASSERT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{0}, &stopper, &e), TVXLM_RC_OK) << e.reasonCode;
+    TvxDiscardLockingService(&stopper, &e);
+    EXPECT_EQ(search(), "/1");
+    EXPECT_EQ(search(), "/1");
+    EXPECT_EQ(TvxReleaseKeptLockingService(), 0u) << "nothing kept without a service";
+
+    const tvxtest::ScratchDir dir{"tvxuekept"};
+    const std::string config = dir.file("xdqextlm.cfg");
+    std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
+                             "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
+    void* starter = nullptr;
+    ASSERT_EQ(TvxStartLockingService(world->instance(), "TEXT", config.c_str(), &starter, &e), TVXLM_RC_OK)
+        << e.reasonCode;
+    TvxDiscardLockingService(&starter, &e);
+    EXPECT_EQ(search(), "3");
+    uetest::SearchWorld::Held x;
+    ASSERT_TRUE(world->hold(TVXLM_LOCK_X, &x));
+    EXPECT_EQ(search(), "/2");
+    ASSERT_TRUE(world->release(&x));
+    EXPECT_EQ(search(), "3");
+    EXPECT_EQ(world->locksHeld(), 0u);
+    EXPECT_EQ(TvxReleaseKeptLockingService(), 1u);
+    EXPECT_EQ(TvxReleaseKeptLockingService(), 0u);
+    EXPECT_EQ(search(), "3");
 }
 
 TEST_F(Search, FailuresReleaseEverything) {

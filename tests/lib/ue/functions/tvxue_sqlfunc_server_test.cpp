@@ -92,27 +92,35 @@ struct World {
         std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
                                  "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
         ::chmod(config.c_str(), 0644);
-        locks = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCKS + " " + kInstance + " " +
-                         config + " >" + lockOutput + " 2>&1")
-                            .c_str(),
-                        "w");
-        if (locks == nullptr) return;
-        for (int i = 0; i < 100 && readFile(lockOutput).find("ready") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (readFile(lockOutput).find("ready") == std::string::npos) return;
+        if (!startLocks()) return;
         const KitRun created = kitScript("tvxcudf.ddl");
         EXPECT_EQ(created.exitCode, 0) << created.errors;
         ok = created.exitCode == 0;
     }
     ~World() {
         kitScript("tvxdudf.ddl");
-        if (locks != nullptr) {
-            std::fputs("stop\n", locks);
-            std::fflush(locks);
-            ::pclose(locks);
-            EXPECT_NE(readFile(lockOutput).find("stopped 0"), std::string::npos) << readFile(lockOutput);
-        }
+        stopLocks();
         asOwner("rm -rf " + dir);
+    }
+    // The lock service, started by the instance owner; true once it is ready.
+    bool startLocks() {
+        std::remove(lockOutput.c_str());
+        locks = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCKS + " " + kInstance + " " + dir +
+                         "/xdqextlm.cfg >" + lockOutput + " 2>&1")
+                            .c_str(),
+                        "w");
+        if (locks == nullptr) return false;
+        for (int i = 0; i < 100 && readFile(lockOutput).find("ready") == std::string::npos; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return readFile(lockOutput).find("ready") != std::string::npos;
+    }
+    void stopLocks() {
+        if (locks == nullptr) return;
+        std::fputs("stop\n", locks);
+        std::fflush(locks);
+        ::pclose(locks);
+        locks = nullptr;
+        EXPECT_NE(readFile(lockOutput).find("stopped 0"), std::string::npos) << readFile(lockOutput);
     }
 };
 
@@ -253,6 +261,24 @@ protected:
         const std::string text = readFile(out);
         std::remove(out.c_str());
         return text;
+    }
+
+    // Runs a statement while `tvxcp_lock_child` holds the index's exclusive
+    // lock; *held is what the holder printed ("held\n" once it held it).
+    Outcome underExclusiveLock(const std::string& statement, std::string* held) {
+        const std::string heldOutput = world->dir + "/held.out";
+        FILE* holder = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCK_CHILD + " " + kInstance +
+                                " " + kAlias + " " + index_ + " >" + heldOutput + " 2>&1")
+                                   .c_str(),
+                               "w");
+        if (holder == nullptr) return Outcome{};
+        for (int i = 0; i < 100 && readFile(heldOutput).empty(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        *held = readFile(heldOutput);
+        const Outcome o = execute(statement);
+        ::pclose(holder);
+        std::remove(heldOutput.c_str());
+        return o;
     }
 
     // The arguments of a search function after the key: index name, the
@@ -552,26 +578,47 @@ TEST_F(SearchFromSql, AnUnknownSectionReturnsTheRowsWithAWarning) {
 // the lock conflict; once the holder is gone the search runs (and the lock
 // table is empty afterwards, as after every test).
 TEST_F(SearchFromSql, AnExclusiveLockOfAnotherProcessFailsTheStatement) {
-    const std::string heldOutput = world->dir + "/held.out";
-    FILE* holder = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCK_CHILD + " " + kInstance + " " +
-                            kAlias + " " + index_ + " >" + heldOutput + " 2>&1")
-                               .c_str(),
-                           "w");
-    ASSERT_NE(holder, nullptr);
-    for (int i = 0; i < 100 && readFile(heldOutput).empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const std::string held = readFile(heldOutput);
     const std::string apple =
         "SELECT COUNT(*) FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "\"apple\"") + " = 1";
-    const Outcome o = execute(apple);
-    ::pclose(holder);
-    std::remove(heldOutput.c_str());
+    std::string held;
+    const Outcome o = underExclusiveLock(apple, &held);
     ASSERT_EQ(held, "held\n");
     EXPECT_EQ(o.rc, SQL_ERROR);
     ASSERT_FALSE(o.diags.empty());
     EXPECT_EQ(o.diags[0].state, "38716") << o.diags[0].message;
     EXPECT_NE(o.diags[0].message.find("TVX0116E"), std::string::npos) << o.diags[0].message;
 
+    EXPECT_EQ(both(apple), (Rows{{"3"}}));
+}
+
+// The session's server process keeps its lock-service attachment, and sees
+// the service stop and start again: the statement after the stop fails as
+// with no service; after the restart the session's searches run, lock in
+// the new service's table (empty after them, as another process counts it)
+// and are refused while another process holds the index's exclusive lock
+// there.
+TEST_F(SearchFromSql, TheSessionSeesTheLockServiceStopAndStartAgain) {
+    const std::string melon = "\"melon\"";
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{7, 8}));
+    world->stopLocks();
+    const std::string apple =
+        "SELECT COUNT(*) FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "\"apple\"") + " = 1";
+    const Outcome stopped = execute(apple);
+    EXPECT_EQ(stopped.rc, SQL_ERROR);
+    ASSERT_FALSE(stopped.diags.empty());
+    EXPECT_EQ(stopped.diags[0].state, "38784") << stopped.diags[0].message;
+    EXPECT_NE(stopped.diags[0].message.find("TVX0184E"), std::string::npos) << stopped.diags[0].message;
+
+    ASSERT_TRUE(world->startLocks()) << readFile(world->lockOutput);
+    EXPECT_EQ(idsFound(melon), (std::vector<int>{7, 8}));
+    EXPECT_EQ(locksHeld(), "locks 0\n");
+
+    std::string held;
+    const Outcome blocked = underExclusiveLock(apple, &held);
+    ASSERT_EQ(held, "held\n");
+    EXPECT_EQ(blocked.rc, SQL_ERROR);
+    ASSERT_FALSE(blocked.diags.empty());
+    EXPECT_NE(blocked.diags[0].message.find("TVX0116E"), std::string::npos) << blocked.diags[0].message;
     EXPECT_EQ(both(apple), (Rows{{"3"}}));
 }
 
