@@ -243,10 +243,42 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
     return count;
 }
 
+// The live readers of a counted key set (order[0..live), in no order)
+// moved to their first document not below D; a reader that ends leaves the
+// live ones and is closed, as the key-set step closes it. Gives the lowest
+// document they stand on, HVK_DOC_END when none is left, -1 on a failure.
+// The order is no longer the cursor's document order: once counted a
+// document at a time, the word is only counted so until it is released.
+int32_t countedReadersTo(HvkKeySetCursor* c, int32_t D, HvkOpenPart* part, HvkStatus* status) {
+    int32_t low = HVK_DOC_END;
+    for (int32_t i = 0; i < c->live;) {
+        HvkListReader* r = &c->readers[c->order[i]];
+        if (r->doc < D) {
+            hvk_ListReaderNextDoc(&part->desc, r, D, status);
+            if (status->retcode != 0) return -1;
+            if (r->docEnd == 'Y') {
+                std::swap(c->order[i], c->order[--c->live]);
+                HvkStatus st{};
+                hvk_ListReaderClose(r, &st);
+                if (st.retcode != 0) {
+                    hvk_StatusKeepFirst(status, &st);
+                    return -1;
+                }
+                continue;
+            }
+        }
+        if (r->doc < low) low = r->doc;
+        ++i;
+    }
+    return low;
+}
+
 // count_doc of a word of one piece whose keys never share a position:
 // every position of its keys in a document, from 1 below the end mark, is a
 // hit; a document whose positions all lie at or beyond the mark still gives
 // its first one (exactNext takes it, exactCountRest counts none after it).
+// The keys' readers are stepped one by one, without the key-set cursor's
+// merge: a document's count is the sum over the readers that stand on it.
 int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s == nullptr) return HVK_DOC_END;
@@ -254,18 +286,19 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
     const int32_t limit = HVK_ANY_POS - 1;
     int32_t D = from;
     for (;;) {
-        if (c->doc < D) hvk_KeySetNextDoc(c, D, w->part, status);
-        if (status->retcode != 0) {
+        D = c->docEnd == 'Y' || c->live <= 0 ? HVK_DOC_END : countedReadersTo(c, D, w->part, status);
+        if (D < 0) {
             stateRelease(w, status);
             return -1;
         }
-        if (c->docEnd == 'Y') {
+        if (D == HVK_DOC_END) {
+            c->docEnd = 'Y';
             stateRelease(w, status);
             return HVK_DOC_END;
         }
-        D = c->doc;
+        c->doc = D;
         int32_t in = 0, beyond = 0;
-        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
+        for (int32_t k = 0; k < c->live && status->retcode == 0; ++k) {
             HvkListReader* r = &c->readers[c->order[k]];
             if (r->doc == D) in += hvk_ListReaderCountRange(r, 1, limit, &beyond, status);
         }

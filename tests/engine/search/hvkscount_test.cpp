@@ -251,3 +251,50 @@ TEST_F(CountsOnlyUtf8, LongHeldListsCountAsThePositionalRoad) {
         for (char cs : {'N', 'C'}) expectSame(simple("rare the", 'A', cs), std::string("rare & the ") + cs);
     }
 }
+
+// The case forms of a word counted a document at a time: their lists start
+// and end at different documents (one ends early, one starts late, one
+// holds the last document alone), so a document has one form, several or
+// none. Counts only must give every document and every hit of every form,
+// as the texts say and as the positional road finds, on a fresh and a held
+// open and after deletions (the first and the last document among them).
+TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
+    const int kDocs = 60;
+    std::vector<std::string> texts;
+    std::vector<int32_t> forms;  // hits per document
+    for (int i = 0; i < kDocs; ++i) {
+        std::string t = "x ";
+        int n = 0;
+        for (int k = 0; i < 10 && k < i % 3 + 1; ++k, ++n) t += "ALPHA y ";
+        if (i % 3 == 0) t += "alpha z ", ++n;
+        for (int k = 0; i >= 40 && k < 2; ++k, ++n) t += "Alpha w ";
+        if (i == kDocs - 1) t += "aLpHa", ++n;
+        texts.push_back(t);
+        forms.push_back(n);
+    }
+    std::vector<const char*> docs;
+    for (const std::string& t : texts) docs.push_back(t.c_str());
+    HvkCreateParm p = smallIndexParm(2);
+    p.codepage = 34;
+    p.word_rule = 1;
+    HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            deleteDocs({0, 9, 39, 40, kDocs - 1});
+            for (int d : {0, 9, 39, 40, kDocs - 1}) forms[static_cast<size_t>(d)] = 0;
+        }
+        int32_t docnum = 0, occnum = 0;
+        for (int32_t n : forms) docnum += n > 0 ? 1 : 0, occnum += n;
+        for (int again = 0; again < 3; ++again) {
+            SCOPED_TRACE(std::to_string(round) + " " + std::to_string(again));
+            HvkResult r = resultRecord(HVK_RES_NONE);
+            st = searchInto(&r, simple("alpha", 'O', 'N'));
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+            EXPECT_EQ(docnum, r.result_docnum);
+            EXPECT_EQ(occnum, r.result_occnum);
+            expectSame(simple("alpha", 'O', 'N'), "alpha");
+            expectSame(simple("Alpha", 'O', 'C'), "Alpha");
+        }
+    }
+}
