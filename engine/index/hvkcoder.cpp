@@ -648,8 +648,9 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     int64_t cur = m_curPos;
     int32_t taken = 0, in = 0;
     // An entry untouched whose run a held list counted: when its first
-    // position is not below lo and its last below hi, all of them.
-    if (m_runs != nullptr && m_ordinal == 0 && cur == 0) {
+    // position is not below lo and its last below hi, all of them. A
+    // shorter entry has no run, and is not looked up.
+    if (m_runs != nullptr && m_ordinal == 0 && cur == 0 && m_posLeft >= HVK_HELD_RUN_BYTES) {
         const uint32_t off = (uint32_t)(p - m_bytes);
         const std::vector<uint32_t>& at = m_runs->at;
         // Entries are mostly counted in list order: the run after the last

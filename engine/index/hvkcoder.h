@@ -77,8 +77,10 @@ int hvk_PosCodeLen(uint8_t first);
 uint32_t hvk_GetPos(const uint8_t* p, int len);
 
 /* ---- posting buffer ---- */
-/* The position runs of a held list's larger entries: the offset of each
- * one's positions (ascending), their number and the last position. */
+/* The position runs of a held list's larger entries, those of at least
+ * HVK_HELD_RUN_BYTES position bytes: the offset of each one's positions
+ * (ascending), their number and the last position. */
+#define HVK_HELD_RUN_BYTES 16
 struct HvkHeldRuns {
     std::vector<uint32_t> at, count, last;
 };

@@ -183,7 +183,6 @@ protected:
 /* And for each entry of at least HVK_HELD_RUN_BYTES position bytes, the
  * offset of its positions, their number and the last one (as a reader
  * clamps it), so that its positions can be counted without decoding. */
-#define HVK_HELD_RUN_BYTES 16
 struct HvkHeldList {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> docs, offs;

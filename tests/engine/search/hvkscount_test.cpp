@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/index/hvkcoder.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {
@@ -296,5 +297,37 @@ TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
             expectSame(simple("alpha", 'O', 'N'), "alpha");
             expectSame(simple("Alpha", 'O', 'C'), "Alpha");
         }
+    }
+}
+
+// Entries of a held list on either side of the length from which their
+// positions are kept counted (one-byte codes: a position byte each), read
+// again on one handle: counts only give every hit, as the texts say.
+TEST_F(CountsOnlyUtf8, HeldEntriesAroundTheCountedLengthCountEveryHit) {
+    std::vector<std::string> texts;
+    int32_t occnum = 0;
+    for (int n = 1; n <= 40; ++n) {
+        const int the = n <= 20 ? n : HVK_HELD_RUN_BYTES - 22 + n;  // 1..20, then 14..33
+        std::string t = "x";
+        for (int k = 0; k < the; ++k) t += " the y";
+        texts.push_back(t);
+        occnum += the;
+    }
+    std::vector<const char*> docs;
+    for (const std::string& t : texts) docs.push_back(t.c_str());
+    HvkCreateParm p = smallIndexParm(2);
+    p.codepage = 34;
+    p.word_rule = 1;
+    HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    for (int again = 0; again < 3; ++again) {
+        SCOPED_TRACE(again);
+        HvkResult r = resultRecord(HVK_RES_NONE);
+        st = searchInto(&r, simple("the", 'O', 'N'));
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(40, r.result_docnum);
+        EXPECT_EQ(occnum, r.result_occnum);
+        expectSame(simple("the y", 'O', 'N'), "the y");
+        expectSame(simple("x the", 'A', 'C'), "x the");
     }
 }
