@@ -43,6 +43,7 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         free(s->offsets);
         delete[] s->rest;
         delete[] s->merge;
+        free(s->ahead);
         free(s);
         w->state = nullptr;
     }
@@ -243,19 +244,53 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
     return count;
 }
 
+}  // namespace
+
+// One key's documents counted ahead of the word's count_doc, from its
+// reader: docs[at..len) are still to be taken. When the reader failed,
+// pending is its status and docs[len] tells where the failure strikes: in
+// -1, when document doc is counted; doc -1, when the reader is next stepped.
+struct HvkCountAhead {
+    static constexpr int32_t kDocs = 32;
+    HvkDocCount docs[kDocs + 1];
+    int32_t at;
+    int32_t len;
+    int32_t failed;
+    HvkStatus pending;
+};
+
+namespace {
+
 // The live readers of a counted key set (order[0..live), in no order)
-// moved to their first document not below D; a reader that ends leaves the
-// live ones and is closed, as the key-set step closes it. Gives the lowest
-// document they stand on, HVK_DOC_END when none is left, -1 on a failure.
-// The order is no longer the cursor's document order: once counted a
-// document at a time, the word is only counted so until it is released.
-int32_t countedReadersTo(HvkKeySetCursor* c, int32_t D, HvkOpenPart* part, HvkStatus* status) {
+// with their next counted documents not below D, counted ahead where none
+// is left; a reader that ends leaves the live ones and is closed, as the
+// key-set step closes it. Gives the lowest of those documents, HVK_DOC_END
+// when none is left, -1 on a failure. The order is no longer the cursor's
+// document order: once counted a document at a time, the word is only
+// counted so until it is released.
+int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, HvkOpenPart* part,
+                         HvkStatus* status) {
+    const int32_t limit = HVK_ANY_POS - 1;
     int32_t low = HVK_DOC_END;
     for (int32_t i = 0; i < c->live;) {
         HvkListReader* r = &c->readers[c->order[i]];
-        if (r->doc < D) {
-            hvk_ListReaderNextDoc(&part->desc, r, D, status);
-            if (status->retcode != 0) return -1;
+        HvkCountAhead* a = &ahead[c->order[i]];
+        while (a->at < a->len && a->docs[a->at].doc < D) ++a->at;
+        if (a->at == a->len) {
+            if (a->failed) {
+                const HvkDocCount& f = a->docs[a->len];
+                if (f.doc < 0 || f.in >= 0 || f.doc < D) {
+                    hvk_StatusKeepFirst(status, &a->pending);
+                    return -1;
+                }
+                if (f.doc < low) low = f.doc;
+                ++i;
+                continue;
+            }
+            if (r->docEnd != 'Y' && r->doc < D) {
+                hvk_ListReaderNextDoc(&part->desc, r, D, status);
+                if (status->retcode != 0) return -1;
+            }
             if (r->docEnd == 'Y') {
                 std::swap(c->order[i], c->order[--c->live]);
                 HvkStatus st{};
@@ -266,8 +301,16 @@ int32_t countedReadersTo(HvkKeySetCursor* c, int32_t D, HvkOpenPart* part, HvkSt
                 }
                 continue;
             }
+            HvkStatus st{};
+            a->at = 0;
+            a->len = hvk_ListReaderCountDocs(&part->desc, r, 1, limit, a->docs, HvkCountAhead::kDocs, &st);
+            if (st.retcode != 0) {
+                a->failed = 1;
+                a->pending = st;
+            }
+            continue;
         }
-        if (r->doc < low) low = r->doc;
+        if (a->docs[a->at].doc < low) low = a->docs[a->at].doc;
         ++i;
     }
     return low;
@@ -277,16 +320,27 @@ int32_t countedReadersTo(HvkKeySetCursor* c, int32_t D, HvkOpenPart* part, HvkSt
 // every position of its keys in a document, from 1 below the end mark, is a
 // hit; a document whose positions all lie at or beyond the mark still gives
 // its first one (exactNext takes it, exactCountRest counts none after it).
-// The keys' readers are stepped one by one, without the key-set cursor's
-// merge: a document's count is the sum over the readers that stand on it.
+// The keys' readers count their documents ahead, a few dozen at a time,
+// without the key-set cursor's merge: a document's count is the sum over
+// the keys that have it. A reader's failure strikes where it would have
+// struck had the documents been counted one by one.
 int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s == nullptr) return HVK_DOC_END;
     HvkKeySetCursor* c = &s->kept[0].cur;
-    const int32_t limit = HVK_ANY_POS - 1;
+    if (s->ahead == nullptr) {
+        s->ahead = static_cast<HvkCountAhead*>(
+            calloc(static_cast<size_t>(std::max(c->count, 1)), sizeof(HvkCountAhead)));
+        if (s->ahead == nullptr) {
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 555);
+            stateRelease(w, status);
+            return -1;
+        }
+    }
     int32_t D = from;
     for (;;) {
-        D = c->docEnd == 'Y' || c->live <= 0 ? HVK_DOC_END : countedReadersTo(c, D, w->part, status);
+        D = c->docEnd == 'Y' || c->live <= 0 ? HVK_DOC_END
+                                             : countedReadersTo(c, s->ahead, D, w->part, status);
         if (D < 0) {
             stateRelease(w, status);
             return -1;
@@ -298,9 +352,18 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
         }
         c->doc = D;
         int32_t in = 0, beyond = 0;
-        for (int32_t k = 0; k < c->live && status->retcode == 0; ++k) {
-            HvkListReader* r = &c->readers[c->order[k]];
-            if (r->doc == D) in += hvk_ListReaderCountRange(r, 1, limit, &beyond, status);
+        for (int32_t k = 0; k < c->live; ++k) {
+            HvkCountAhead* a = &s->ahead[c->order[k]];
+            if (a->at < a->len) {
+                const HvkDocCount& o = a->docs[a->at];
+                if (o.doc != D) continue;
+                in += o.in;
+                beyond += o.beyond;
+                ++a->at;
+            } else if (a->failed && a->docs[a->len].doc == D) {
+                hvk_StatusKeepFirst(status, &a->pending);
+                break;
+            }
         }
         c->posEnd = 'Y';
         if (status->retcode != 0) {

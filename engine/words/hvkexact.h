@@ -53,6 +53,7 @@ struct HvkExactMixState {
     std::vector<int32_t>* rest;
     std::vector<int32_t>* merge; /* two scratch lists for pieces of several keys */
     int32_t distinct;            /* no two keys of a piece are one key: they never share a position */
+    struct HvkCountAhead* ahead; /* counting whole documents: each key's documents counted ahead */
 };
 
 void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,
