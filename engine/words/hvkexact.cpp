@@ -336,11 +336,17 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
             stateRelease(w, status);
             return -1;
         }
+        s->ahead_low = -1;
     }
     int32_t D = from;
     for (;;) {
-        D = c->docEnd == 'Y' || c->live <= 0 ? HVK_DOC_END
-                                             : countedReadersTo(c, s->ahead, D, w->part, status);
+        // The lowest next document the last count saw is the one the
+        // readers give while none of them is to be stepped or counted.
+        if (s->ahead_low >= D)
+            D = s->ahead_low;
+        else
+            D = c->docEnd == 'Y' || c->live <= 0 ? HVK_DOC_END
+                                                 : countedReadersTo(c, s->ahead, D, w->part, status);
         if (D < 0) {
             stateRelease(w, status);
             return -1;
@@ -352,19 +358,30 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
         }
         c->doc = D;
         int32_t in = 0, beyond = 0;
+        int32_t next = HVK_DOC_END;
+        bool known = true;
         for (int32_t k = 0; k < c->live; ++k) {
             HvkCountAhead* a = &s->ahead[c->order[k]];
             if (a->at < a->len) {
                 const HvkDocCount& o = a->docs[a->at];
-                if (o.doc != D) continue;
-                in += o.in;
-                beyond += o.beyond;
-                ++a->at;
-            } else if (a->failed && a->docs[a->len].doc == D) {
-                hvk_StatusKeepFirst(status, &a->pending);
-                break;
+                if (o.doc == D) {
+                    in += o.in;
+                    beyond += o.beyond;
+                    ++a->at;
+                }
+                if (a->at < a->len)
+                    next = std::min(next, a->docs[a->at].doc);
+                else
+                    known = false;
+            } else {
+                known = false;
+                if (a->failed && a->docs[a->len].doc == D) {
+                    hvk_StatusKeepFirst(status, &a->pending);
+                    break;
+                }
             }
         }
+        s->ahead_low = known ? next : -1;
         c->posEnd = 'Y';
         if (status->retcode != 0) {
             stateRelease(w, status);
