@@ -14,6 +14,19 @@
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
+// One key's documents counted ahead of the word's count_doc, from its
+// reader: docs[at..len) are still to be taken. When the reader failed,
+// pending holds its status and docs[len] tells where the failure strikes:
+// in -1, when document doc is counted; doc -1, when the reader is next
+// stepped.
+struct HvkCountAhead {
+    static constexpr int32_t kDocs = 32;
+    HvkDocCount docs[kDocs + 1];
+    int32_t at;
+    int32_t len;
+    HvkStatus* pending;
+};
+
 namespace {
 
 // Pieces of a word whose document hits are counted in one pass at most.
@@ -43,6 +56,8 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         free(s->offsets);
         delete[] s->rest;
         delete[] s->merge;
+        if (s->ahead != nullptr)
+            for (int32_t i = 0; i < s->ahead_count; ++i) free(s->ahead[i].pending);
         free(s->ahead);
         free(s);
         w->state = nullptr;
@@ -244,23 +259,6 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
     return count;
 }
 
-}  // namespace
-
-// One key's documents counted ahead of the word's count_doc, from its
-// reader: docs[at..len) are still to be taken. When the reader failed,
-// pending is its status and docs[len] tells where the failure strikes: in
-// -1, when document doc is counted; doc -1, when the reader is next stepped.
-struct HvkCountAhead {
-    static constexpr int32_t kDocs = 32;
-    HvkDocCount docs[kDocs + 1];
-    int32_t at;
-    int32_t len;
-    int32_t failed;
-    HvkStatus pending;
-};
-
-namespace {
-
 // The live readers of a counted key set (order[0..live), in no order)
 // with their next counted documents not below D, counted ahead where none
 // is left; a reader that ends leaves the live ones and is closed, as the
@@ -277,10 +275,10 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, Hv
         HvkCountAhead* a = &ahead[c->order[i]];
         while (a->at < a->len && a->docs[a->at].doc < D) ++a->at;
         if (a->at == a->len) {
-            if (a->failed) {
+            if (a->pending != nullptr) {
                 const HvkDocCount& f = a->docs[a->len];
                 if (f.doc < 0 || f.in >= 0 || f.doc < D) {
-                    hvk_StatusKeepFirst(status, &a->pending);
+                    hvk_StatusKeepFirst(status, a->pending);
                     return -1;
                 }
                 if (f.doc < low) low = f.doc;
@@ -305,8 +303,12 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, Hv
             a->at = 0;
             a->len = hvk_ListReaderCountDocs(&part->desc, r, 1, limit, a->docs, HvkCountAhead::kDocs, &st);
             if (st.retcode != 0) {
-                a->failed = 1;
-                a->pending = st;
+                a->pending = static_cast<HvkStatus*>(malloc(sizeof(HvkStatus)));
+                if (a->pending == nullptr) {
+                    hvk_FailFirstCodes(status, HVK_RC_MEMORY, 560);
+                    return -1;
+                }
+                *a->pending = st;
             }
             continue;
         }
@@ -336,6 +338,7 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
             stateRelease(w, status);
             return -1;
         }
+        s->ahead_count = std::max(c->count, 1);
         s->ahead_low = -1;
     }
     int32_t D = from;
@@ -375,8 +378,8 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
                     known = false;
             } else {
                 known = false;
-                if (a->failed && a->docs[a->len].doc == D) {
-                    hvk_StatusKeepFirst(status, &a->pending);
+                if (a->pending != nullptr && a->docs[a->len].doc == D) {
+                    hvk_StatusKeepFirst(status, a->pending);
                     break;
                 }
             }
