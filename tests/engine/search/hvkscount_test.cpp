@@ -193,6 +193,24 @@ protected:
         c.codepage = 34;
         return c;
     }
+    // The index "ix" made afresh of texts, as SetUp makes it.
+    void buildTexts(const std::vector<std::string>& texts) {
+        std::vector<const char*> docs;
+        for (const std::string& t : texts) docs.push_back(t.c_str());
+        HvkCreateParm p = smallIndexParm(2);
+        p.codepage = 34;
+        p.word_rule = 1;
+        HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    // Counts only of c: docnum documents, occnum hits.
+    void expectCounts(const HvkSearchCond& c, int32_t docnum, int32_t occnum) {
+        HvkResult r = resultRecord(HVK_RES_NONE);
+        HvkStatus st = searchInto(&r, c);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(docnum, r.result_docnum);
+        EXPECT_EQ(occnum, r.result_occnum);
+    }
     void expectSame(const HvkSearchCond& c, const std::string& what) {
         SCOPED_TRACE(what);
         Found want = search(c);
@@ -237,13 +255,7 @@ TEST_F(CountsOnlyUtf8, LongHeldListsCountAsThePositionalRoad) {
         if (i % 30 == 0) t += " rare";  // with "the": jumps over the long entries between
         texts.push_back(t);
     }
-    std::vector<const char*> docs;
-    for (const std::string& t : texts) docs.push_back(t.c_str());
-    HvkCreateParm p = smallIndexParm(2);
-    p.codepage = 34;
-    p.word_rule = 1;
-    HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
-    ASSERT_EQ(0, st.retcode) << st.errcode;
+    buildTexts(texts);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) deleteDocs({0, 9, 63, 119});
         for (int again = 0; again < 3; ++again)
@@ -273,13 +285,7 @@ TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
         texts.push_back(t);
         forms.push_back(n);
     }
-    std::vector<const char*> docs;
-    for (const std::string& t : texts) docs.push_back(t.c_str());
-    HvkCreateParm p = smallIndexParm(2);
-    p.codepage = 34;
-    p.word_rule = 1;
-    HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
-    ASSERT_EQ(0, st.retcode) << st.errcode;
+    buildTexts(texts);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) {
             deleteDocs({0, 9, 39, 40, kDocs - 1});
@@ -289,11 +295,7 @@ TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
         for (int32_t n : forms) docnum += n > 0 ? 1 : 0, occnum += n;
         for (int again = 0; again < 3; ++again) {
             SCOPED_TRACE(std::to_string(round) + " " + std::to_string(again));
-            HvkResult r = resultRecord(HVK_RES_NONE);
-            st = searchInto(&r, simple("alpha", 'O', 'N'));
-            ASSERT_EQ(0, st.retcode) << st.errcode;
-            EXPECT_EQ(docnum, r.result_docnum);
-            EXPECT_EQ(occnum, r.result_occnum);
+            expectCounts(simple("alpha", 'O', 'N'), docnum, occnum);
             expectSame(simple("alpha", 'O', 'N'), "alpha");
             expectSame(simple("Alpha", 'O', 'C'), "Alpha");
         }
@@ -313,20 +315,10 @@ TEST_F(CountsOnlyUtf8, HeldEntriesAroundTheCountedLengthCountEveryHit) {
         texts.push_back(t);
         occnum += the;
     }
-    std::vector<const char*> docs;
-    for (const std::string& t : texts) docs.push_back(t.c_str());
-    HvkCreateParm p = smallIndexParm(2);
-    p.codepage = 34;
-    p.word_rule = 1;
-    HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
-    ASSERT_EQ(0, st.retcode) << st.errcode;
+    buildTexts(texts);
     for (int again = 0; again < 3; ++again) {
         SCOPED_TRACE(again);
-        HvkResult r = resultRecord(HVK_RES_NONE);
-        st = searchInto(&r, simple("the", 'O', 'N'));
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-        EXPECT_EQ(40, r.result_docnum);
-        EXPECT_EQ(occnum, r.result_occnum);
+        expectCounts(simple("the", 'O', 'N'), 40, occnum);
         expectSame(simple("the y", 'O', 'N'), "the y");
         expectSame(simple("x the", 'A', 'C'), "x the");
     }
