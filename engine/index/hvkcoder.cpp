@@ -648,8 +648,9 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     int64_t cur = m_curPos;
     int32_t taken = 0, in = 0;
     // An entry untouched whose run a held list counted: when its first
-    // position is not below lo and its last below hi, all of them.
-    if (m_runs != nullptr && m_ordinal == 0 && cur == 0) {
+    // position is not below lo and its last below hi, all of them. A
+    // shorter entry has no run, and is not looked up.
+    if (m_runs != nullptr && m_ordinal == 0 && cur == 0 && m_posLeft >= HVK_HELD_RUN_BYTES) {
         const uint32_t off = (uint32_t)(p - m_bytes);
         const std::vector<uint32_t>& at = m_runs->at;
         // Entries are mostly counted in list order: the run after the last
@@ -696,6 +697,57 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     }
     entryDone(end, taken);
     return in;
+}
+
+int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
+                                  int32_t* n) {
+    for (;;) {
+        int32_t d = HVK_DOC_END;
+        const uint8_t* c = m_cursor;
+        // The next entry when its header is a short one and the whole list
+        // is held: nextDocStarted's walk stops at it (its gap is not 0), and
+        // no skip or jump point lies ahead below doc + 1.
+        if (m_posLeft == 0 && m_delCount == 0 && !m_moreInput && m_end - c >= 2) {
+            const uint8_t x = c[0];
+            uint32_t gap = 0, len = 0;
+            int hdr = 0;
+            if (x >= 16 && (x & 15) != 0) {
+                gap = x >> 4;
+                len = x & 15u;
+                hdr = 1;
+            } else if (x >= 16 && c[1] >= 16) {
+                gap = x >> 4;
+                len = c[1];
+                hdr = 2;
+            } else if (x != 0 && x < 16 && (c[1] & 15) != 0) {
+                gap = (uint32_t)x << 4 | c[1] >> 4;
+                len = c[1] & 15u;
+                hdr = 2;
+            }
+            const int64_t next = (int64_t)m_prev + gap;
+            if (hdr > 0 && (size_t)hdr + len <= (size_t)(m_end - c) && next <= HVK_DOC_MAX && m_prev == doc) {
+                m_needsMore = m_deletedFound = 0;
+                while (m_jumpAt < m_jumpCount && m_jumpDocs[m_jumpAt] < (uint32_t)doc + 1) ++m_jumpAt;
+                m_cursor = const_cast<uint8_t*>(c) + hdr;
+                m_prev = (int32_t)next;
+                m_posLeft = len;
+                m_curPos = 0;
+                m_ordinal = 0;
+                if (len > 0 && (uint32_t)hvk_PosCodeLen(*m_cursor) > len) hvk_Throw(HVK_RC_UNEXPECTED, 3306);
+                d = (int32_t)next;
+            }
+        }
+        if (d == HVK_DOC_END) d = nextDocStarted(doc + 1);
+        if (d == HVK_DOC_END || m_needsMore || *n >= max) return d;
+        HvkDocCount& o = out[*n];
+        o.doc = d;
+        o.in = -1;
+        o.beyond = 0;
+        o.in = m_posLeft != 0 ? countRange(lo, hi, &o.beyond) : 0;
+        ++*n;
+        out[*n].doc = -1;
+        doc = d;
+    }
 }
 
 void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "hvkobj.h"
+#include "hvkpostd.h"
 
 #define HVK_DOC_END INT32_C(0x7fffffff)
 #define HVK_POS_END INT32_C(0x40000000)
@@ -77,8 +78,10 @@ int hvk_PosCodeLen(uint8_t first);
 uint32_t hvk_GetPos(const uint8_t* p, int len);
 
 /* ---- posting buffer ---- */
-/* The position runs of a held list's larger entries: the offset of each
- * one's positions (ascending), their number and the last position. */
+/* The position runs of a held list's larger entries, those of at least
+ * HVK_HELD_RUN_BYTES position bytes: the offset of each one's positions
+ * (ascending), their number and the last position. */
+#define HVK_HELD_RUN_BYTES 16
 struct HvkHeldRuns {
     std::vector<uint32_t> at, count, last;
 };
@@ -107,6 +110,14 @@ public:
     /* How many of the entry's positions left lie in [lo, hi); those at or
      * above hi are added to *beyond. They are then all taken. */
     int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond);
+    /* From the entry of document doc, its positions all taken: the next
+     * entries started as nextDocStarted(doc + 1) starts each, and each
+     * counted whole as countRange counts it (none when it has no positions)
+     * into out[*n], *n counted up (out[*n].doc set to -1 after each, to the
+     * document being counted, in -1, before it), until *n reaches max, the
+     * end, or an entry that needs more input. Returns what the last
+     * nextDocStarted gave: that entry is started, not counted. */
+    int32_t countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);

@@ -109,6 +109,56 @@ int32_t CHvkPostList::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     return in;
 }
 
+namespace {
+
+// The list's document doc counted into out[*n], as countDocs keeps it.
+template <class List>
+void countOne(List* list, int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t* n) {
+    HvkDocCount& o = out[*n];
+    o.doc = doc;
+    o.in = -1;
+    o.beyond = 0;
+    o.in = list->countRange(lo, hi, &o.beyond);
+    ++*n;
+    out[*n].doc = -1;
+}
+
+}  // namespace
+
+// A list's own steps and counts, one document after another.
+int32_t CHvkPostList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
+                                int32_t* n) {
+    for (;;) {
+        countOne(this, doc, lo, hi, out, n);
+        int32_t next = HVK_DOC_END;
+        if (nextDoc(doc + 1, &next) != 0) return HVK_DOC_END;
+        if (*n >= max) return next;
+        doc = next;
+    }
+}
+
+// Each document after the first counted by the buffer, as countRange
+// counts it once nextDoc has stepped to it; a step that needs more input
+// is finished as nextDoc finishes it.
+int32_t CHvkBufferedList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
+                                    int32_t* n) {
+    for (;;) {
+        countOne(this, doc, lo, hi, out, n);
+        int32_t d = m_buf->countNext(doc, lo, hi, out, max, n);
+        const int32_t target = out[*n - 1].doc + 1;
+        m_posDone = false;
+        while (m_buf->needsMore()) {
+            if (!hasMore()) hvk_Throw(HVK_RC_UNEXPECTED, 3271);
+            readMore(false);
+            d = m_buf->nextDocStarted(target);
+        }
+        if (d == HVK_DOC_END) return HVK_DOC_END;
+        if (m_buf->posLeft() == 0) m_posDone = true;
+        if (*n >= max) return d;
+        doc = d;
+    }
+}
+
 int32_t CHvkBufferedList::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     const int32_t in = !m_posDone && m_buf->posLeft() != 0 ? m_buf->countRange(lo, hi, beyond) : 0;
     m_posDone = true;

@@ -57,6 +57,15 @@ public:
     /* How many lie in [lo, hi), those at or above hi added to *beyond; they
      * are then all taken. */
     virtual int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond);
+    /* The list stands on document doc: its positions not yet taken are
+     * counted as countRange counts them, then it steps to the next document
+     * (nextDoc(doc + 1)) and counts that one whole, and so on for up to max
+     * documents, each into out[*n] with *n counted up. out holds max + 1
+     * records: a throw leaves those counted before it, and in out[*n] the
+     * document being counted (in -1) or, after a step from the last one
+     * counted, document -1. Returns the document the list then stands on,
+     * as nextDoc leaves it, or 0x7fffffff at its end. */
+    virtual int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
     virtual int32_t kind() const = 0;
     virtual void release(const HvkListDesc& d) = 0;
 };
@@ -71,11 +80,14 @@ public:
     void merge(CHvkPostList** inputs, int32_t count) override;
     void appendChunk(const void* chunk) override;
     void setDeletions(const int32_t* docs, int32_t count) override;
-    int nextDoc(int32_t target, int32_t* doc) override;
+    /* Final: countDocs counts through them without virtual calls. */
+    int nextDoc(int32_t target, int32_t* doc) final;
     int nextPos(int32_t target, int32_t* pos, int32_t* ordinal) override;
     void restPos(std::vector<int32_t>* out) override;
     int32_t countRest(int64_t limit) override;
-    int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond) override;
+    int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond) final;
+    int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
+                      int32_t* n) override;
 
     virtual CHvkPostBuffer* buffer() { return m_buf; }
     virtual bool hasMore() { return false; }
@@ -183,7 +195,6 @@ protected:
 /* And for each entry of at least HVK_HELD_RUN_BYTES position bytes, the
  * offset of its positions, their number and the last one (as a reader
  * clamps it), so that its positions can be counted without decoding. */
-#define HVK_HELD_RUN_BYTES 16
 struct HvkHeldList {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> docs, offs;

@@ -24,6 +24,14 @@ static_assert(offsetof(HvkListDesc, blkOffset) == 4 && offsetof(HvkListDesc, siz
                   offsetof(HvkListDesc, lastDoc) == 16 && offsetof(HvkListDesc, sizeHigh) == 20,
               "HvkListDesc layout");
 
+/* A document of a list and the count of its positions (countDocs): those
+ * in the range asked for, and those at or above its end. */
+struct HvkDocCount {
+    int32_t doc;
+    int32_t in;
+    int32_t beyond;
+};
+
 #define HVK_NO_ADDRESS UINT32_C(0xffffffff)
 enum { HVK_LIST_SEQ = 0, HVK_LIST_SMALL = 1, HVK_LIST_MEDIUM = 2, HVK_LIST_TREE_LEAF = 4, HVK_LIST_TREE = 8 };
 

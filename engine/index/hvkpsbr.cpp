@@ -340,6 +340,49 @@ int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32
     return in;
 }
 
+int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, int32_t hi, HvkDocCount* out,
+                                int32_t max, HvkStatus* status) {
+    int32_t n = 0;
+    out[0].doc = -1;
+    while (n < max && r->docEnd != 'Y') {
+        if (r->pos > 0 || r->posEnd == 'Y' || r->blockReader == nullptr) {
+            // A document begun (or read without a list): counted as one.
+            HvkDocCount& o = out[n];
+            o.doc = r->doc;
+            o.in = -1;
+            o.beyond = 0;
+            const int32_t in = hvk_ListReaderCountRange(r, lo, hi, &o.beyond, status);
+            if (status->retcode != 0) return n;
+            o.in = in;
+            out[++n].doc = -1;
+            hvk_ListReaderNextDoc(d, r, o.doc + 1, status);
+            if (status->retcode != 0) return n;
+            continue;
+        }
+        // Documents untouched: counted and stepped over inside the list.
+        int32_t k = 0, next = HVK_DOC_END;
+        try {
+            next = r->blockReader->countDocs(r->doc, static_cast<int64_t>(lo) - r->posOffset,
+                                             static_cast<int64_t>(hi) - r->posOffset, out + n, max - n, &k);
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+        }
+        n += k;
+        if (status->retcode != 0) return n;
+        r->posEnd = 'N';
+        r->pos = 0;
+        if (next == HVK_DOC_END) {
+            r->docEnd = 'Y';
+            hvk_BlockReaderRelease(r->blockReader, status);
+            r->blockReader = nullptr;
+            r->doc = 0x7fffffff;
+        } else {
+            r->doc = next;
+        }
+    }
+    return n;
+}
+
 CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status) {
     if (d == nullptr) return hvk_DelListOpenPath(nullptr, create, status);
     char path[HVK_IDX_PATH];

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "hvkapi.h"
+#include "hvkpostd.h"
 
 struct HvkIndexDesc;
 struct HvkListReader;
@@ -69,6 +70,14 @@ int32_t hvk_ListReaderCountRest(HvkListReader* r, int32_t limit, HvkStatus* stat
  * or above hi are added to *beyond. */
 int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32_t* beyond,
                                  HvkStatus* status);
+/* The reader's documents from the current one counted ahead, each as
+ * hvk_ListReaderCountRange counts it and then stepped over as
+ * hvk_ListReaderNextDoc(doc + 1) steps: up to max into out (which holds
+ * max + 1 records), the reader then on the next document. Returns how many
+ * were counted. On a failure status is set, and out[n] tells where it
+ * struck: in -1, counting document doc; doc -1, stepping from out[n - 1]. */
+int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, int32_t hi, HvkDocCount* out,
+                                int32_t max, HvkStatus* status);
 void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status);
 
 /* Deletion lists of a sub-part: loaded from path kind 8; with create 0 an

@@ -655,8 +655,9 @@ void Build::runSingleCounted() {
         w.doc_hits = hits;
         m_nhits = m_accepted = m_kept = hits;
         take();
+        // docDone has nothing to do: no frequency file, and no skip
+        // callback to ask for a seek.
         if (failed() || m_ended) return;
-        if (!docDone()) return;
         if (d == HVK_DOC_END - 1) return;
         doc = d + 1;
     }

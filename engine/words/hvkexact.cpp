@@ -14,6 +14,19 @@
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
+// One key's documents counted ahead of the word's count_doc, from its
+// reader: docs[at..len) are still to be taken. When the reader failed,
+// pending holds its status and docs[len] tells where the failure strikes:
+// in -1, when document doc is counted; doc -1, when the reader is next
+// stepped.
+struct HvkCountAhead {
+    static constexpr int32_t kDocs = 32;
+    HvkDocCount docs[kDocs + 1];
+    int32_t at;
+    int32_t len;
+    HvkStatus* pending;
+};
+
 namespace {
 
 // Pieces of a word whose document hits are counted in one pass at most.
@@ -43,6 +56,9 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         free(s->offsets);
         delete[] s->rest;
         delete[] s->merge;
+        if (s->ahead != nullptr)
+            for (int32_t i = 0; i < s->ahead_count; ++i) free(s->ahead[i].pending);
+        free(s->ahead);
         free(s);
         w->state = nullptr;
     }
@@ -243,32 +259,132 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
     return count;
 }
 
+// The live readers of a counted key set (order[0..live), in no order)
+// with their next counted documents not below D, counted ahead where none
+// is left; a reader that ends leaves the live ones and is closed, as the
+// key-set step closes it. Gives the lowest of those documents, HVK_DOC_END
+// when none is left, -1 on a failure. The order is no longer the cursor's
+// document order: once counted a document at a time, the word is only
+// counted so until it is released.
+int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, HvkOpenPart* part,
+                         HvkStatus* status) {
+    const int32_t limit = HVK_ANY_POS - 1;
+    int32_t low = HVK_DOC_END;
+    for (int32_t i = 0; i < c->live;) {
+        HvkListReader* r = &c->readers[c->order[i]];
+        HvkCountAhead* a = &ahead[c->order[i]];
+        while (a->at < a->len && a->docs[a->at].doc < D) ++a->at;
+        if (a->at == a->len) {
+            if (a->pending != nullptr) {
+                const HvkDocCount& f = a->docs[a->len];
+                if (f.doc < 0 || f.in >= 0 || f.doc < D) {
+                    hvk_StatusKeepFirst(status, a->pending);
+                    return -1;
+                }
+                if (f.doc < low) low = f.doc;
+                ++i;
+                continue;
+            }
+            if (r->docEnd != 'Y' && r->doc < D) {
+                hvk_ListReaderNextDoc(&part->desc, r, D, status);
+                if (status->retcode != 0) return -1;
+            }
+            if (r->docEnd == 'Y') {
+                std::swap(c->order[i], c->order[--c->live]);
+                HvkStatus st{};
+                hvk_ListReaderClose(r, &st);
+                if (st.retcode != 0) {
+                    hvk_StatusKeepFirst(status, &st);
+                    return -1;
+                }
+                continue;
+            }
+            HvkStatus st{};
+            a->at = 0;
+            a->len = hvk_ListReaderCountDocs(&part->desc, r, 1, limit, a->docs, HvkCountAhead::kDocs, &st);
+            if (st.retcode != 0) {
+                a->pending = static_cast<HvkStatus*>(malloc(sizeof(HvkStatus)));
+                if (a->pending == nullptr) {
+                    hvk_FailFirstCodes(status, HVK_RC_MEMORY, 560);
+                    return -1;
+                }
+                *a->pending = st;
+            }
+            continue;
+        }
+        if (a->docs[a->at].doc < low) low = a->docs[a->at].doc;
+        ++i;
+    }
+    return low;
+}
+
 // count_doc of a word of one piece whose keys never share a position:
 // every position of its keys in a document, from 1 below the end mark, is a
 // hit; a document whose positions all lie at or beyond the mark still gives
 // its first one (exactNext takes it, exactCountRest counts none after it).
+// The keys' readers count their documents ahead, a few dozen at a time,
+// without the key-set cursor's merge: a document's count is the sum over
+// the keys that have it. A reader's failure strikes where it would have
+// struck had the documents been counted one by one.
 int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s == nullptr) return HVK_DOC_END;
     HvkKeySetCursor* c = &s->kept[0].cur;
-    const int32_t limit = HVK_ANY_POS - 1;
-    int32_t D = from;
-    for (;;) {
-        if (c->doc < D) hvk_KeySetNextDoc(c, D, w->part, status);
-        if (status->retcode != 0) {
+    if (s->ahead == nullptr) {
+        s->ahead = static_cast<HvkCountAhead*>(
+            calloc(static_cast<size_t>(std::max(c->count, 1)), sizeof(HvkCountAhead)));
+        if (s->ahead == nullptr) {
+            hvk_FailFirstCodes(status, HVK_RC_MEMORY, 555);
             stateRelease(w, status);
             return -1;
         }
-        if (c->docEnd == 'Y') {
+        s->ahead_count = std::max(c->count, 1);
+        s->ahead_low = -1;
+    }
+    int32_t D = from;
+    for (;;) {
+        // The lowest next document the last count saw is the one the
+        // readers give while none of them is to be stepped or counted.
+        if (s->ahead_low >= D)
+            D = s->ahead_low;
+        else
+            D = c->docEnd == 'Y' || c->live <= 0 ? HVK_DOC_END
+                                                 : countedReadersTo(c, s->ahead, D, w->part, status);
+        if (D < 0) {
+            stateRelease(w, status);
+            return -1;
+        }
+        if (D == HVK_DOC_END) {
+            c->docEnd = 'Y';
             stateRelease(w, status);
             return HVK_DOC_END;
         }
-        D = c->doc;
+        c->doc = D;
         int32_t in = 0, beyond = 0;
-        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
-            HvkListReader* r = &c->readers[c->order[k]];
-            if (r->doc == D) in += hvk_ListReaderCountRange(r, 1, limit, &beyond, status);
+        int32_t next = HVK_DOC_END;
+        bool known = true;
+        for (int32_t k = 0; k < c->live; ++k) {
+            HvkCountAhead* a = &s->ahead[c->order[k]];
+            if (a->at < a->len) {
+                const HvkDocCount& o = a->docs[a->at];
+                if (o.doc == D) {
+                    in += o.in;
+                    beyond += o.beyond;
+                    ++a->at;
+                }
+                if (a->at < a->len)
+                    next = std::min(next, a->docs[a->at].doc);
+                else
+                    known = false;
+            } else {
+                known = false;
+                if (a->pending != nullptr && a->docs[a->len].doc == D) {
+                    hvk_StatusKeepFirst(status, a->pending);
+                    break;
+                }
+            }
         }
+        s->ahead_low = known ? next : -1;
         c->posEnd = 'Y';
         if (status->retcode != 0) {
             stateRelease(w, status);

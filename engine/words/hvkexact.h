@@ -53,6 +53,9 @@ struct HvkExactMixState {
     std::vector<int32_t>* rest;
     std::vector<int32_t>* merge; /* two scratch lists for pieces of several keys */
     int32_t distinct;            /* no two keys of a piece are one key: they never share a position */
+    struct HvkCountAhead* ahead; /* counting whole documents: each key's documents counted ahead */
+    int32_t ahead_count;
+    int32_t ahead_low; /* the lowest of their next documents, when every key has one; else -1 */
 };
 
 void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,

@@ -351,3 +351,147 @@ TEST_F(HvkPostListTest, RandomMergesAgainstModel) {
 }
 
 }  // namespace
+
+namespace {
+
+// Documents and counts, as a reader steps and counts them one by one:
+// countRange of each document, then nextDoc(doc + 1). A throw ends the
+// walk, its status code last as the document -code.
+std::vector<HvkDocCount> countOneByOne(CHvkPostList& l, int64_t lo, int64_t hi) {
+    std::vector<HvkDocCount> out;
+    try {
+        int32_t d = 0;
+        if (l.nextDoc(0, &d) != 0) return out;
+        for (;;) {
+            HvkDocCount o{d, 0, 0};
+            o.in = l.countRange(lo, hi, &o.beyond);
+            out.push_back(o);
+            if (l.nextDoc(d + 1, &d) != 0) return out;
+        }
+    } catch (const CHvkException& e) {
+        out.push_back({-e.errcode(), 0, 0});
+    }
+    return out;
+}
+
+// The same through countDocs, max documents a call: a throw leaves those
+// counted and, in out[n], where it struck (kept as the one-by-one walk
+// keeps it: the step or the count that threw never adds a document).
+std::vector<HvkDocCount> countAhead(CHvkPostList& l, int64_t lo, int64_t hi, int32_t max) {
+    std::vector<HvkDocCount> out;
+    std::vector<HvkDocCount> buf(static_cast<size_t>(max) + 1);
+    int32_t d = 0;
+    if (l.nextDoc(0, &d) != 0) return out;
+    while (d != HVK_DOC_END) {
+        int32_t n = 0;
+        try {
+            d = l.countDocs(d, lo, hi, buf.data(), max, &n);
+        } catch (const CHvkException& e) {
+            out.insert(out.end(), buf.begin(), buf.begin() + n);
+            const HvkDocCount& at = buf[static_cast<size_t>(n)];
+            EXPECT_TRUE(at.doc == -1 || at.in == -1) << at.doc << " " << at.in;
+            out.push_back({-e.errcode(), 0, 0});
+            return out;
+        }
+        EXPECT_GE(n, 1);
+        EXPECT_LE(n, max);
+        out.insert(out.end(), buf.begin(), buf.begin() + n);
+    }
+    return out;
+}
+
+void expectSameCounts(const std::vector<HvkDocCount>& want, const std::vector<HvkDocCount>& got) {
+    ASSERT_EQ(want.size(), got.size());
+    for (size_t i = 0; i < want.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(want[i].doc, got[i].doc);
+        EXPECT_EQ(want[i].in, got[i].in);
+        EXPECT_EQ(want[i].beyond, got[i].beyond);
+    }
+}
+
+}  // namespace
+
+// Counting ahead gives what stepping and counting one by one gives, over a
+// held list (read in place, its long entries' runs kept), a list in memory,
+// a medium list with its skip table and a B-tree-free list of long gaps and
+// positions (long headers, wide codes, positions on both sides of the
+// range's end), whatever the number of documents a call counts.
+TEST_F(HvkPostListTest, CountDocsAsStepsAndCountsOneByOne) {
+    std::mt19937 rng(11);
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        PostModel m = randomModel(rng, 150 + round * 40, round % 2 == 0 ? 6 : 40);
+        const int64_t lo = 1, hi = round < 3 ? HVK_POS_END : 20000;
+        std::shared_ptr<HvkHeldList> held = hvk_HeldListMake(encodeEntries(m));
+        ASSERT_NE(nullptr, held);
+        HvkListDesc d{};
+        d.docCount = (int32_t)m.size();
+        d.lastDoc = m.rbegin()->first;
+        CHvkHeldListReader one(held, d);
+        const std::vector<HvkDocCount> want = countOneByOne(one, lo, hi);
+        ASSERT_EQ(m.size(), want.size());
+        for (int32_t max : {1, 2, 7, 32}) {
+            SCOPED_TRACE(max);
+            CHvkHeldListReader ahead(held, d);
+            expectSameCounts(want, countAhead(ahead, lo, hi, max));
+            ModelList inMemory(m);
+            expectSameCounts(want, countAhead(inMemory, lo, hi, max));
+        }
+        if (round % 2 == 0) {
+            CHvkMediumList l(&sb);
+            HvkListDesc md = store(l, m);
+            CHvkMediumList a(&sb), b(&sb);
+            HvkListDesc ad = md, bd = md;
+            a.open(ad);
+            b.open(bd);
+            expectSameCounts(countOneByOne(a, lo, hi), countAhead(b, lo, hi, 5));
+        }
+    }
+}
+
+// Damaged entries strike counting ahead where they strike one by one: a
+// position code longer than its entry when the entry is started (a step),
+// and one that runs past the entry's end when it is counted.
+TEST_F(HvkPostListTest, CountDocsFailsWhereStepsAndCountsFail) {
+    PostModel m;
+    for (int32_t doc = 0; doc < 40; ++doc) m[doc * 3] = {1, 2, 70 + doc};
+    const std::vector<uint8_t> good = encodeEntries(m);
+    for (int which = 0; which < 2; ++which) {
+        SCOPED_TRACE(which);
+        std::vector<uint8_t> bytes = good;
+        // Entry 20 (document 60): codes 1, 1 and 70 + 60 - 2, four bytes.
+        uint32_t gap = 0, len = 0;
+        size_t at = 0;
+        for (int e = 0; e < 21; ++e) {
+            const int hdr = hvk_GetHeader(bytes.data() + at, bytes.size() - at, &gap, &len);
+            ASSERT_GT(hdr, 0);
+            if (e < 20) at += (size_t)hdr + len;
+        }
+        const int hdr = hvk_GetHeader(bytes.data() + at, bytes.size() - at, &gap, &len);
+        if (which == 0)
+            bytes[at + (size_t)hdr] = 0x20;  // a five-byte code first, in four bytes
+        else
+            bytes[at + (size_t)hdr + 2] = 0x01;  // the last code runs past the entry
+        CHvkPostBuffer raw;
+        raw.appendRaw(bytes.data(), (uint32_t)bytes.size());
+        class RawList : public CHvkBufferedList {
+        public:
+            explicit RawList(const std::vector<uint8_t>& b) {
+                m_buf->appendRaw(b.data(), (uint32_t)b.size());
+            }
+            uint64_t open(HvkListDesc& d) override { return hvk_DescSize(d); }
+            void finish(HvkListDesc& d) override { (void)d; }
+            int32_t kind() const override { return 9; }
+            void release(const HvkListDesc& d) override { (void)d; }
+        };
+        RawList one(bytes);
+        const std::vector<HvkDocCount> want = countOneByOne(one, 1, HVK_POS_END);
+        ASSERT_EQ(21u, want.size());
+        EXPECT_GT(0, want.back().doc);
+        for (int32_t max : {1, 3, 32}) {
+            RawList ahead(bytes);
+            expectSameCounts(want, countAhead(ahead, 1, HVK_POS_END, max));
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/index/hvkcoder.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {
@@ -192,6 +193,24 @@ protected:
         c.codepage = 34;
         return c;
     }
+    // The index "ix" made afresh of texts, as SetUp makes it.
+    void buildTexts(const std::vector<std::string>& texts) {
+        std::vector<const char*> docs;
+        for (const std::string& t : texts) docs.push_back(t.c_str());
+        HvkCreateParm p = smallIndexParm(2);
+        p.codepage = 34;
+        p.word_rule = 1;
+        HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
+    // Counts only of c: docnum documents, occnum hits.
+    void expectCounts(const HvkSearchCond& c, int32_t docnum, int32_t occnum) {
+        HvkResult r = resultRecord(HVK_RES_NONE);
+        HvkStatus st = searchInto(&r, c);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(docnum, r.result_docnum);
+        EXPECT_EQ(occnum, r.result_occnum);
+    }
     void expectSame(const HvkSearchCond& c, const std::string& what) {
         SCOPED_TRACE(what);
         Found want = search(c);
@@ -236,18 +255,71 @@ TEST_F(CountsOnlyUtf8, LongHeldListsCountAsThePositionalRoad) {
         if (i % 30 == 0) t += " rare";  // with "the": jumps over the long entries between
         texts.push_back(t);
     }
-    std::vector<const char*> docs;
-    for (const std::string& t : texts) docs.push_back(t.c_str());
-    HvkCreateParm p = smallIndexParm(2);
-    p.codepage = 34;
-    p.word_rule = 1;
-    HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
-    ASSERT_EQ(0, st.retcode) << st.errcode;
+    buildTexts(texts);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) deleteDocs({0, 9, 63, 119});
         for (int again = 0; again < 3; ++again)
             for (const char* w : {"the", "word", "the word"})
                 for (char cs : {'N', 'C'}) expectSame(simple(w, 'O', cs), std::string(w) + " " + cs);
         for (char cs : {'N', 'C'}) expectSame(simple("rare the", 'A', cs), std::string("rare & the ") + cs);
+    }
+}
+
+// The case forms of a word counted a document at a time: their lists start
+// and end at different documents (one ends early, one starts late, one
+// holds the last document alone), so a document has one form, several or
+// none. Counts only must give every document and every hit of every form,
+// as the texts say and as the positional road finds, on a fresh and a held
+// open and after deletions (the first and the last document among them).
+TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
+    const int kDocs = 60;
+    std::vector<std::string> texts;
+    std::vector<int32_t> forms;  // hits per document
+    for (int i = 0; i < kDocs; ++i) {
+        std::string t = "x ";
+        int n = 0;
+        for (int k = 0; i < 10 && k < i % 3 + 1; ++k, ++n) t += "ALPHA y ";
+        if (i % 3 == 0) t += "alpha z ", ++n;
+        for (int k = 0; i >= 40 && k < 2; ++k, ++n) t += "Alpha w ";
+        if (i == kDocs - 1) t += "aLpHa", ++n;
+        texts.push_back(t);
+        forms.push_back(n);
+    }
+    buildTexts(texts);
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            deleteDocs({0, 9, 39, 40, kDocs - 1});
+            for (int d : {0, 9, 39, 40, kDocs - 1}) forms[static_cast<size_t>(d)] = 0;
+        }
+        int32_t docnum = 0, occnum = 0;
+        for (int32_t n : forms) docnum += n > 0 ? 1 : 0, occnum += n;
+        for (int again = 0; again < 3; ++again) {
+            SCOPED_TRACE(std::to_string(round) + " " + std::to_string(again));
+            expectCounts(simple("alpha", 'O', 'N'), docnum, occnum);
+            expectSame(simple("alpha", 'O', 'N'), "alpha");
+            expectSame(simple("Alpha", 'O', 'C'), "Alpha");
+        }
+    }
+}
+
+// Entries of a held list on either side of the length from which their
+// positions are kept counted (one-byte codes: a position byte each), read
+// again on one handle: counts only give every hit, as the texts say.
+TEST_F(CountsOnlyUtf8, HeldEntriesAroundTheCountedLengthCountEveryHit) {
+    std::vector<std::string> texts;
+    int32_t occnum = 0;
+    for (int n = 1; n <= 40; ++n) {
+        const int the = n <= 20 ? n : HVK_HELD_RUN_BYTES - 22 + n;  // 1..20, then 14..33
+        std::string t = "x";
+        for (int k = 0; k < the; ++k) t += " the y";
+        texts.push_back(t);
+        occnum += the;
+    }
+    buildTexts(texts);
+    for (int again = 0; again < 3; ++again) {
+        SCOPED_TRACE(again);
+        expectCounts(simple("the", 'O', 'N'), 40, occnum);
+        expectSame(simple("the y", 'O', 'N'), "the y");
+        expectSame(simple("x the", 'A', 'C'), "x the");
     }
 }
