@@ -4,6 +4,8 @@
 // Prints "ready" once connected; on the line "go" locks and prints the
 // result and the current error's reason ("0 1" when granted); at the end
 // of its input unlocks and ends with 0 (2 when it could not start).
+#include <unistd.h>
+
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -13,6 +15,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) return 2;
+    alarm(60);  // a table lock that a fault left held ends the child, not the test run
     TvxError error;
     TvxCLIConnection connection(argv[1], "", "", error);
     TvxCommandLock lock(argv[2], 9, 0, error);

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <list>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/lib/admin/cmdlock/cmdlock_kit.h"
+#include "tests/lib/util/catalog/tvxcatalog_kit.h"
 #include "tests/support/child_process.h"
 #include "zol_utils.h"
 
@@ -21,6 +23,9 @@ using locktest::entryOf;
 using locktest::Row;
 using utiltest::describe;
 using utiltest::holdsNoError;
+using utiltest::Injection;
+using utiltest::Prepared;
+using Texts = std::vector<std::string>;
 
 class Lock : public locktest::LockTable {};
 
@@ -126,6 +131,58 @@ TEST_F(Lock, TheRowNamesTheCommandTheProcessTheThreadAndThePartition) {
     EXPECT_EQ(index.unlock(*conn_, error), 0u) << describe(error);
     EXPECT_EQ(database.unlock(*conn_, error), 0u) << describe(error);
     EXPECT_EQ(rows(), std::vector<Row>{});
+}
+
+// The texts the server is given, per operation and scope.
+TEST_F(Lock, EveryStatementIsTheTablesOwnText) {
+    const std::string lockTable = "LOCK TABLE \"XDQEXT\".\"TCOMMANDLOCKS\" IN EXCLUSIVE MODE";
+    const std::string select = "SELECT LOCKSCOPE FROM \"XDQEXT\".\"TCOMMANDLOCKS\" WHERE ";
+    const std::string insert =
+        "INSERT INTO \"XDQEXT\".\"TCOMMANDLOCKS\" (\"COMMANDIDENTIFIER\",\"INDEXIDENTIFIER\",\"LOCKSCOPE\","
+        "\"PROCESSIDENTIFIER\",\"THREADIDENTIFIER\",\"NODENUMBER\",\"LOCKTIME\") "
+        "VALUES(?,?,?,?,?,?,CURRENT TIMESTAMP)";
+    const std::string remove =
+        "DELETE FROM \"XDQEXT\".\"TCOMMANDLOCKS\" WHERE LOCKSCOPE = ? AND INDEXIDENTIFIER = ?";
+    struct Case {
+        Requested requested;
+        std::string condition;
+    };
+    for (const Case& c : {Case{Requested::Index, "LOCKSCOPE = 1 OR LOCKSCOPE = 0 AND INDEXIDENTIFIER = ?"},
+                          Case{Requested::Database, "LOCKSCOPE = 1 OR LOCKSCOPE = 0"},
+                          Case{Requested::DatabaseForced, "LOCKSCOPE = 1"},
+                          Case{Requested::Object, "LOCKSCOPE = 2 AND INDEXIDENTIFIER = ?"}}) {
+        SCOPED_TRACE(c.condition);
+        TvxError error;
+        auto lock = requestOf(c.requested, error);
+        Injection injection;
+        injection.table().SQLPrepare = Prepared::prepare;
+        Prepared::clear();
+        ASSERT_EQ(lock->lock(*conn_, error), 0u) << describe(error);
+        ASSERT_EQ(lock->unlock(*conn_, error), 0u) << describe(error);
+        EXPECT_EQ(Prepared::texts, (Texts{lockTable, select + c.condition, insert, remove}));
+    }
+    TvxError error;
+    std::list<TvxCommandLock> locks;
+    Injection injection;
+    injection.table().SQLPrepare = Prepared::prepare;
+    Prepared::clear();
+    ASSERT_EQ(TvxCommandLock::clear("IX1", *conn_, error), 0u) << describe(error);
+    ASSERT_EQ(TvxCommandLock::clear(*conn_, error), 0u) << describe(error);
+    ASSERT_EQ(TvxCommandLock::getLockList("IX1", *conn_, locks, error), 0u) << describe(error);
+    ASSERT_EQ(TvxCommandLock::getLockList(*conn_, locks, error), 0u) << describe(error);
+    EXPECT_EQ(
+        Prepared::texts,
+        (Texts{remove, "DELETE FROM \"XDQEXT\".\"TCOMMANDLOCKS\" WHERE 1 = 1",
+               "SELECT L.COMMANDIDENTIFIER, L.LOCKSCOPE, L.PROCESSIDENTIFIER, L.THREADIDENTIFIER, "
+               "L.NODENUMBER, L.LOCKTIME, X.INDEXSCHEMA, X.INDEXNAME FROM \"XDQEXT\".\"TCOMMANDLOCKS\" L, "
+               "XDQEXT.TTEXTINDEXES X WHERE  L.INDEXIDENTIFIER = X.INDEXIDENTIFIER AND L.INDEXIDENTIFIER "
+               "= ? FOR READ ONLY",
+               "WITH XTX (INDEXIDENTIFIER, INDEXSCHEMA, INDEXNAME) AS (SELECT INDEXIDENTIFIER, "
+               "INDEXSCHEMA, INDEXNAME FROM XDQEXT.TTEXTINDEXES UNION ALL VALUES ('', '', '')) SELECT "
+               "L.COMMANDIDENTIFIER, L.INDEXIDENTIFIER, L.LOCKSCOPE, L.PROCESSIDENTIFIER, "
+               "L.THREADIDENTIFIER, L.NODENUMBER, L.LOCKTIME, X.INDEXSCHEMA, X.INDEXNAME FROM "
+               "\"XDQEXT\".\"TCOMMANDLOCKS\" L, XTX X WHERE  L.INDEXIDENTIFIER = X.INDEXIDENTIFIER FOR "
+               "READ ONLY"}));
 }
 
 // The table lock makes the test and the insert of each request one unit:
