@@ -2,6 +2,7 @@
 // road and the reading back, the conflict check, the INDEXPROPERTIES record
 // against the search functions' decoder and the host's own property string,
 // and the checks of types, keys, expressions and code pages.
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -72,7 +73,7 @@ protected:
         TvxError error;
         ASSERT_EQ(TvxUtilities::getDatabaseCcsid(conn_->getDatabaseAlias(), databaseCcsid_, error), 0u);
         run("CREATE TABLE {S}.DOCS (ID1 INTEGER NOT NULL, ID2 VARCHAR(10) NOT NULL, DOC CLOB(1M), "
-            "TITLE VARCHAR(100), PRICE DOUBLE, XDOC XML, GDOC GRAPHIC(10), BDOC BLOB(1M), "
+            "TITLE VARCHAR(100), PRICE DOUBLE, XDOC XML, GDOC GRAPHIC(10), DDOC DBCLOB(1M), BDOC BLOB(1M), "
             "PRIMARY KEY (ID1, ID2))");
         run("CREATE ALIAS {S}.DOCALIAS FOR {S}.DOCS");
     }
@@ -640,22 +641,34 @@ TEST_F(Extended, XmlFormatsAndCodePages) {
     }
     Ext::lookupFails = false;
 
-    NewIndex graphic = values("DOCS", "GDOC");
-    graphic.ccsid = 1208;
+    // The graphic types in a code page of two-byte text, no other type.
     TvxError error;
-    Ext g(graphic, true, *conn_, error);
-    ASSERT_EQ(g.checkAndFinalize(*conn_, error), 0u) << describe(error);
-    Ext c(values("DOCS", "DOC"), true, *conn_, error);
-    ASSERT_EQ(c.checkAndFinalize(*conn_, error), 0u) << describe(error);
+    std::vector<std::unique_ptr<Ext>> graphic, other;
+    for (const auto& [column, isGraphic] : std::vector<std::pair<const char*, bool>>{
+             {"GDOC", true}, {"DDOC", true}, {"DOC", false}, {"TITLE", false}}) {
+        NewIndex v = values("DOCS", column);
+        v.ccsid = 1208;
+        Ext::codePage = 1208;
+        auto ix = std::make_unique<Ext>(v, true, *conn_, error);
+        ASSERT_EQ(ix->checkAndFinalize(*conn_, error), 0u) << column << ": " << describe(error);
+        (isGraphic ? graphic : other).push_back(std::move(ix));
+    }
+    ASSERT_EQ(graphic.size(), 2u);
     for (const auto& [page, ucs2] :
          std::vector<std::pair<uint32_t, bool>>{{1208, true}, {954, true}, {964, true}, {819, false}}) {
         Ext::codePage = page;
-        bool answer = !ucs2;
-        EXPECT_EQ(g.isTextUCS2Type(*conn_, answer, error), 0u);
-        EXPECT_EQ(answer, ucs2) << page;
-        EXPECT_EQ(c.isTextUCS2Type(*conn_, answer, error), 0u);
-        EXPECT_FALSE(answer) << page;
+        for (const auto* list : {&graphic, &other}) {
+            for (const auto& ix : *list) {
+                bool answer = !ucs2;
+                EXPECT_EQ(ix->isTextUCS2Type(*conn_, answer, error), 0u);
+                EXPECT_EQ(answer, list == &graphic && ucs2) << page << " " << ix->getColumnName();
+            }
+        }
     }
+    Ext::lookupFails = true;
+    bool answer = true;
+    EXPECT_EQ(graphic.front()->isTextUCS2Type(*conn_, answer, error), 1u);
+    EXPECT_FALSE(answer);
 }
 
 }  // namespace
