@@ -146,17 +146,18 @@ protected:
     virtual unsigned databaseCodePage(TvxCLIConnection& connection, uint32_t& codePage,
                                       TvxError& error) const;
 
-    TvxKeyDescription* ivKeyDescription;
+    TvxKeyDescription* ivKeyDescription = nullptr;
     TvxTextColumnDescription ivTextColumnDescription;
     TvxResultTableDescription ivResultTableDescription;
     TvxAttributeListDescription ivAttributeListDescription;
     std::string ivPartitioningKeyNames;
     std::string ivTableDefiner;
     std::string ivKeyColumns;
-    int ivKeyColumnsCount;
-    int ivNumberOfNodes;
-    int ivFirstNode;
-    bool ivFormatSpecified;
+    int ivKeyColumnsCount = 0;
+    int ivNumberOfNodes = 1;
+    int ivFirstNode = 0;
+    /* A definition read from the catalog named its format. */
+    bool ivFormatSpecified = true;
 
 private:
     /* What both reading constructors do once the record is read. */

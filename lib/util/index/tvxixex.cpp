@@ -77,11 +77,7 @@ TvxTextIndexExtendedInformation::TvxTextIndexExtendedInformation(
                              eventTableSchema, eventTableName, eventViewSchema, eventViewName,
                              updateFrequency, tableSchema, tableName, columnName, ccsid, language, format,
                              configuration, connection, error),
-      ivKeyDescription(nullptr),
       ivTextColumnDescription(columnName, std::string()),
-      ivKeyColumnsCount(0),
-      ivNumberOfNodes(1),
-      ivFirstNode(0),
       ivFormatSpecified(formatSpecified) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(kProbeValues, rc);
@@ -95,12 +91,7 @@ TvxTextIndexExtendedInformation::TvxTextIndexExtendedInformation(const std::stri
                                                                  TvxCLIConnection& connection,
                                                                  TvxError& error)
     : TvxTextIndexDefinition(indexIdentifier, connection, error),
-      ivKeyDescription(nullptr),
-      ivTextColumnDescription(getColumnName(), getColumnFunctionSchemaDotName()),
-      ivKeyColumnsCount(0),
-      ivNumberOfNodes(1),
-      ivFirstNode(0),
-      ivFormatSpecified(true) {
+      ivTextColumnDescription(getColumnName(), getColumnFunctionSchemaDotName()) {
     completeRead(kProbeById, connection, error);
 }
 
@@ -109,12 +100,7 @@ TvxTextIndexExtendedInformation::TvxTextIndexExtendedInformation(const std::stri
                                                                  TvxCLIConnection& connection,
                                                                  TvxError& error)
     : TvxTextIndexDefinition(indexSchema, indexName, connection, error),
-      ivKeyDescription(nullptr),
-      ivTextColumnDescription(getColumnName(), getColumnFunctionSchemaDotName()),
-      ivKeyColumnsCount(0),
-      ivNumberOfNodes(1),
-      ivFirstNode(0),
-      ivFormatSpecified(true) {
+      ivTextColumnDescription(getColumnName(), getColumnFunctionSchemaDotName()) {
     completeRead(kProbeByName, connection, error);
 }
 
