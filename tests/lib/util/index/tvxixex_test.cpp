@@ -444,6 +444,22 @@ TEST_F(Extended, UpdateEntriesRewritesItsNineColumnsAndTheProperties) {
     EXPECT_EQ(ix.properties().substr(3, 4), "0002");
 }
 
+TEST_F(Extended, InsertEntriesLeavesTheUnitOfWorkToItsCaller) {
+    // A table whose names hold double quotes goes into every statement as
+    // a delimited identifier.
+    run("CREATE TABLE {S}.\"Q\"\"T\" (\"K\"\"1\" INTEGER NOT NULL PRIMARY KEY, \"D\"\"C\" CLOB(1M))");
+    TvxError error;
+    Ext ix(values("Q\"T", "D\"C"), true, *conn_, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    ix.setNodeInfo({0}, error);
+    ASSERT_EQ(ix.insertEntries(*conn_, error), 0u) << describe(error);
+    EXPECT_EQ(ix.getKeyColumns(), "\"K\"\"1\"");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTCOLUMNS"), 1);
+    ASSERT_EQ(conn_->rollback(error), 0u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTINDEXES"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTCOLUMNS"), 0);
+}
+
 TEST_F(Extended, ADroppedTableIs135WhenRead) {
     TvxError error;
     ASSERT_EQ(create(values(), error), 0u) << describe(error);
