@@ -792,7 +792,31 @@ void createAlias(Parser& ps, Block& b) {
           ", " + pgLit(t.name) + ")");
 }
 
-// CREATE FUNCTION / CREATE PROCEDURE ... EXTERNAL NAME 'lib!entry'.
+// The SQL-bodied scalar function: a PostgreSQL SQL function whose body is
+// the expression, rewritten as any statement is, and whose parameters the
+// body names. It runs with its caller's rights, and takes no option of an
+// external routine. DROP FUNCTION drops it, as DROP SCHEMA does its schema.
+void createSqlFunction(Parser& ps, Block& b, const Name& r, const std::vector<std::string>& args,
+                       const std::string& returns, char kind, size_t bodyFrom, bool strict,
+                       bool deterministic, bool externalAction, bool modifies, bool externalOptions) {
+    if (kind != 'S') fail("a LANGUAGE SQL function returns one value");
+    if (externalOptions)
+        fail("EXTERNAL NAME, SPECIFIC, SCRATCHPAD, FINAL CALL and DBINFO belong to external routines");
+    if (modifies) fail("a LANGUAGE SQL function may not modify SQL data on this host");
+    if (bodyFrom == 0) fail("RETURN expression expected in a LANGUAGE SQL function");
+    const Rewrite body = rewrite("VALUES (" + ps.span(bodyFrom, ps.size() - 1) + ")");
+    if (!body.ok) fail(body.message, body.sqlstate.c_str());
+    std::string tag = "$xdqf$";
+    for (int n = 1; body.text.find(tag) != std::string::npos; ++n) tag = "$xdqf" + std::to_string(n) + "$";
+    b.add("PERFORM xdqhost.implicit_schema(" + r.implicitSchemaArg() + ")");
+    b.add("CREATE FUNCTION " + r.pg() + " (" + join(args, ", ") + ")" + returns + " LANGUAGE sql " +
+          (deterministic && !externalAction ? "STABLE" : "VOLATILE") + (strict ? " STRICT" : "") +
+          " SET search_path = \"$user\", xdqcompat, pg_catalog, pg_temp AS " + tag + body.text + tag);
+}
+
+// CREATE FUNCTION / CREATE PROCEDURE ... EXTERNAL NAME 'lib!entry', and the
+// SQL-bodied scalar function CREATE FUNCTION ... LANGUAGE SQL ... RETURN
+// expression.
 void createRoutine(Parser& ps, Block& b, bool procedure) {
     const Name r = ps.qualifiedName();
     ps.expectKind(TokenKind::LParen, "(");
@@ -871,7 +895,9 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
     }
     std::optional<Name> specific;
     std::string library, entry, style = "SQL";
-    bool strict = !procedure, finalCall = false, dbinfo = false;
+    bool strict = !procedure, finalCall = false, dbinfo = false, sqlBodied = false;
+    std::optional<bool> nullInput;
+    size_t bodyFrom = 0;
     std::optional<bool> fenced, threadsafe;
     int64_t scratchpad = 0;
     std::optional<int64_t> cardinality;
@@ -906,7 +932,14 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
             if (!bare(entry))
                 fail("the entry of EXTERNAL NAME must be a bare name (letters, digits, _): " + entry);
         } else if (ps.accept("LANGUAGE")) {
-            if (!ps.accept("C")) fail("only LANGUAGE C routines are supported by this host");
+            if (!procedure && ps.accept("SQL"))
+                sqlBodied = true;
+            else if (!ps.accept("C"))
+                fail("only LANGUAGE C routines and LANGUAGE SQL functions are supported by this host");
+        } else if (sqlBodied && ps.accept("RETURN")) {
+            if (ps.end()) fail("an expression expected after RETURN");
+            bodyFrom = ps.p;
+            ps.p = ps.size();
         } else if (ps.accept("PARAMETER", "STYLE")) {
             if (ps.accept("SQL") || ps.accept("DB2SQL")) {
                 style = "SQL";
@@ -928,13 +961,13 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
             ps.expect("ON");
             ps.expect("NULL");
             ps.expect("INPUT");
-            strict = true;
+            nullInput = strict = true;
         } else if (ps.accept("CALLED", "ON") || ps.accept("NULL", "CALL")) {
             if (ps.accept("NULL")) ps.expect("INPUT");
-            strict = false;
+            nullInput = strict = false;
         } else if (ps.accept("NOT", "NULL")) {
             ps.expect("CALL");
-            strict = true;
+            nullInput = strict = true;
         } else if (ps.accept("NO", "SCRATCHPAD")) {
             scratchpad = 0;
         } else if (ps.accept("SCRATCHPAD")) {
@@ -984,6 +1017,12 @@ void createRoutine(Parser& ps, Block& b, bool procedure) {
         } else {
             fail("routine option not supported by this host: " + ps.at(ps.p).text);
         }
+    }
+    if (sqlBodied) {
+        createSqlFunction(ps, b, r, args, returns, kind, bodyFrom, nullInput.value_or(false), deterministic,
+                          externalAction, access == SqlAccess::Modifies,
+                          !library.empty() || specific || scratchpad != 0 || finalCall || dbinfo);
+        return;
     }
     if (library.empty()) fail("EXTERNAL NAME 'library!entry' expected: only external routines are supported");
     if (specific && specific->qualified() && r.qualified() && specific->schema != r.schema)
@@ -1276,6 +1315,14 @@ void dropStatement(Parser& ps, Block& b) {
         const Name t = ps.qualifiedName();
         if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the trigger name");
         b.add("PERFORM xdqhost.drop_trigger(" + t.schemaArg() + ", " + pgLit(t.name) + ")");
+        return;
+    }
+    if (what == "FUNCTION") {
+        ++ps.p;
+        const Name f = ps.qualifiedName();
+        ps.accept("RESTRICT");
+        if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the function name");
+        b.add("DROP FUNCTION " + f.pg());
         return;
     }
     if (what == "DISTINCT") {

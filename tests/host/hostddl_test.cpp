@@ -457,6 +457,44 @@ TEST_F(Ddl, RollbackLeavesNeitherObjectNorRegistryRow) {
 
 // An unqualified name lives in the caller's own schema, which the host
 // creates on first use.
+// An SQL-bodied scalar function: its body names its parameters and reads
+// tables, it is called on NULL input unless it says otherwise, it takes
+// nothing that only an external routine has, and DROP FUNCTION drops it.
+TEST_F(Ddl, SqlBodiedScalarFunctionsRunTheirRewrittenExpression) {
+    run("CREATE TABLE {S}.T (K INTEGER NOT NULL PRIMARY KEY, NAME VARCHAR(20))");
+    for (const char* row : {"1, 'A'", "2, 'B'", "3, 'A'"})
+        run(std::string("INSERT INTO {S}.T VALUES (") + row + ")");
+    run("CREATE FUNCTION {S}.MATCHES (PNAME VARCHAR(20), PKEY INTEGER) RETURNS INTEGER LANGUAGE SQL "
+        "READS SQL DATA NO EXTERNAL ACTION DETERMINISTIC "
+        "RETURN (SELECT COUNT(*) FROM {S}.T WHERE NAME = PNAME OR K = PKEY)");
+    run("CREATE FUNCTION {S}.ISNULL (P VARCHAR(20)) RETURNS INTEGER LANGUAGE SQL "
+        "RETURN CASE WHEN P IS NULL THEN 1 ELSE 0 END");
+    run("CREATE FUNCTION {S}.STRICTONE (P VARCHAR(20)) RETURNS INTEGER LANGUAGE SQL "
+        "RETURNS NULL ON NULL INPUT RETURN 1");
+    EXPECT_EQ(rows("VALUES {S}.MATCHES('A', 2)"), (Rows{{"3"}}));
+    EXPECT_EQ(rows("VALUES {S}.MATCHES(CAST(NULL AS VARCHAR(20)), 2)"), (Rows{{"1"}}));
+    EXPECT_EQ(rows("VALUES {S}.ISNULL(CAST(NULL AS VARCHAR(20)))"), (Rows{{"1"}}));
+    EXPECT_EQ(rows("VALUES {S}.STRICTONE(CAST(NULL AS VARCHAR(20)))"), (Rows{{"-"}}));
+
+    for (const char* refused : {
+             "CREATE FUNCTION {S}.F (P INTEGER) RETURNS TABLE (C INTEGER) LANGUAGE SQL RETURN P",
+             "CREATE FUNCTION {S}.F (P INTEGER) RETURNS INTEGER LANGUAGE SQL EXTERNAL NAME 'lib!f' RETURN P",
+             "CREATE FUNCTION {S}.F (P INTEGER) RETURNS INTEGER LANGUAGE SQL MODIFIES SQL DATA RETURN P",
+             "CREATE FUNCTION {S}.F (P INTEGER) RETURNS INTEGER LANGUAGE SQL",
+             "CREATE FUNCTION {S}.F (P INTEGER) RETURNS INTEGER LANGUAGE SQL RETURN",
+             "CREATE FUNCTION {S}.F (P INTEGER) RETURNS INTEGER LANGUAGE SQL RETURN P; DROP TABLE {S}.T",
+             "CREATE PROCEDURE {S}.F (IN P INTEGER) LANGUAGE SQL RETURN P",
+         }) {
+        const host::sql::Rewrite r = host::sql::rewrite(compose(refused, schema_, me_));
+        EXPECT_FALSE(r.ok) << refused;
+    }
+
+    run("DROP FUNCTION {S}.MATCHES");
+    fails("VALUES {S}.MATCHES('A', 2)", "42884", -1);
+    run("DROP FUNCTION {S}.ISNULL RESTRICT");
+    EXPECT_EQ(rows("VALUES {S}.STRICTONE('X')"), (Rows{{"1"}}));
+}
+
 TEST_F(Ddl, UnqualifiedNamesUseTheImplicitSchema) {
     const std::string t = "IMPL" + std::to_string(::getpid());
     run("CREATE TABLE " + t + " (K INTEGER NOT NULL, PRIMARY KEY (K))");

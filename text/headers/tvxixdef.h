@@ -208,6 +208,16 @@ protected:
     unsigned setExpressionPart(std::string& target, const char* pDelimiterStart, const char* pDelimiterEnd,
                                const TvxCLIDataType& value, TvxError& error);
 
+    /* The name as a delimited identifier, inner double quotes doubled. */
+    static std::string delimited(const std::string& name) {
+        std::string quoted = "\"";
+        for (char c : name) {
+            if (c == '"') quoted += '"';
+            quoted += c;
+        }
+        return quoted + "\"";
+    }
+
     bool ivRecreateOnUpdate;
     bool ivCacheable;
     bool ivCacheTemporary;
@@ -300,14 +310,6 @@ private:
     static char firstCharacter(const TvxCLIUchar& value) {
         const unsigned char* data = value.getValue();
         return data == nullptr ? '\0' : static_cast<char>(data[0]);
-    }
-    static std::string delimited(const std::string& name) {
-        std::string quoted = "\"";
-        for (char c : name) {
-            if (c == '"') quoted += '"';
-            quoted += c;
-        }
-        return quoted + "\"";
     }
 };
 

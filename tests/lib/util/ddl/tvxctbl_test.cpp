@@ -204,8 +204,9 @@ TEST_F(Script, TheDeleteTriggerIsSentWithItsTextAndASecondRunKeepsTheRows) {
         "FOR EACH ROW MODE XDQSQL DELETE FROM \"XDQEXT\".\"TTEXTCOLUMNS\" TC WHERE O.\"INDEXIDENTIFIER\" = "
         "TC.\"INDEXIDENTIFIER\" ";
     EXPECT_EQ(std::count(Prepared::texts.begin(), Prepared::texts.end(), trigger), 1);
-    // Eight tables and four triggers, each found made already.
-    EXPECT_EQ(Prepared::texts.size(), 12u);
+    // Eight tables, four triggers and the conflict function, each found
+    // made already.
+    EXPECT_EQ(Prepared::texts.size(), 13u);
     ASSERT_EQ(conn_->commit(error), 0u);
     EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTCOLUMNS"), 1);
     run("DELETE FROM XDQEXT.TTEXTINDEXES");

@@ -135,6 +135,7 @@ protected:
         for (const char* table : {"TTEXTINDEXES", "TTEXTCOLUMNS", "TTEXTREPLICATION", "TDBDEFAULTS",
                                   "TCONFIGURATION", "TFORMATS", "TMODELS", "TCOMMANDLOCKS"})
             std::fprintf(f, "DROP TABLE XDQEXT.%s;\n", table);
+        std::fprintf(f, "DROP FUNCTION XDQEXT.CONFLICTINDEXES;\n");
         std::fclose(f);
         TvxError error;
         EXPECT_EQ(TvxUtilities::executeDDL(file, true, *conn_, error), 0u) << describe(error);
