@@ -10,6 +10,7 @@
 #include <new>
 
 #include "hvkdel.h"
+#include "hvkmemo.h"
 #include "hvkpath.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
@@ -19,6 +20,7 @@ namespace {
 // Bytes a held file keeps of what it read, per file.
 constexpr uint32_t kKeptReadBytes = 1u << 20;
 constexpr uint64_t kHeldListBytes = 4u << 20; /* whole lists read in place, a posting file */
+constexpr uint64_t kMemoBytes = 256u << 10;   /* the vocabulary's answers, a sub-part */
 
 bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
@@ -31,6 +33,8 @@ void releaseDelList(HvkOpenPart& p) {
 void closeSubPart(HvkOpenPart& p, HvkKeyBlockEntry* saved) {
     HvkStatus scratch{};
     hvk_IndexCloseFiles(&p.desc, &scratch);
+    hvk_PartMemoFree(p.memo);
+    p.memo = nullptr;
     if (p.blockIndex != saved) free(p.blockIndex);
     p.blockIndex = nullptr;
 }
@@ -364,6 +368,10 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
                 hvk_PostStoreKeepReads(p->desc.store, kKeptReadBytes);
                 hvk_PostStoreHoldLists(p->desc.store, kHeldListBytes);
             }
+        // The vocabulary walks of words are answered from what the held
+        // open learnt of them.
+        for (HvkOpenPart& p : kind.vocab)
+            if (p.memo == nullptr && p.desc.mainFile != nullptr) p.memo = hvk_PartMemoMake(kMemoBytes);
     }
 }
 
