@@ -174,3 +174,21 @@ TEST_F(HeldSearch, RememberedWordsFollowEveryChange) {
     EXPECT_EQ((Docs{0, 10}), docsOf("needle"));
     all("deleted");
 }
+
+// One handle going between two indexes stamps the paths of the index it
+// searches: a change of either is seen by its next search.
+TEST_F(HeldSearch, ChangesAreSeenOnAHandleGoingBetweenIndexes) {
+    build({"quick zebra"}, "iy");
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0}), search(query("quick"), nullptr, "iy").docs);
+    EXPECT_EQ((Docs{0}), search(query("quick"), nullptr, "iy").docs);
+    build({"quick fix"}, "ix", 5, "", {}, 'A');
+    EXPECT_EQ((Docs{0, 2, 5}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2, 5}), docsOf("quick"));
+    build({"a quick end"}, "iy", 3, "", {}, 'A');
+    EXPECT_EQ((Docs{0, 3}), search(query("quick"), nullptr, "iy").docs);
+    deleteDocs({0}, "iy");
+    EXPECT_EQ((Docs{3}), search(query("quick"), nullptr, "iy").docs);
+    deleteDocs({2});
+    EXPECT_EQ((Docs{0, 5}), docsOf("quick"));
+}
