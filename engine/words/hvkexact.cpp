@@ -702,7 +702,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             filter ? hvk_PartMemoFind(xpart->memo, key, static_cast<uint32_t>(kl), &knownLen) : nullptr;
         if (known != nullptr) {
             std::vector<HvkResultEntry> entries(knownLen / sizeof(HvkResultEntry));
-            memcpy(entries.data(), known, entries.size() * sizeof(HvkResultEntry));
+            if (!entries.empty()) memcpy(entries.data(), known, entries.size() * sizeof(HvkResultEntry));
             hvk_EntryKeysOpen(&p, entries.data(), static_cast<int32_t>(entries.size()), main, leadUsed,
                               trailUsed, 1, nullptr, status, estimate);
             if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
