@@ -24,14 +24,18 @@
 #define HVK_KEY_MAX_RECORDS 255
 #define HVK_KEY_RUN_LIMIT 2340
 
+struct HvkPartMemo;
+
 /* One index part opened for retrieval. */
 struct HvkOpenPart {
     HvkBasicInfo info;            /* host order */
     HvkKeyBlockEntry* blockIndex; /* host order, or null */
     int16_t fixedLen;             /* key characters x cell size, 1..6 */
     HvkIndexDesc desc;
-    uint64_t runTag; /* 0, or this open's own tag: the key run last read under
-                        it stays in the thread's run buffer for the next key */
+    uint64_t runTag;   /* 0, or this open's own tag: the key run last read under
+                          it stays in the thread's run buffer for the next key */
+    HvkPartMemo* memo; /* null, or what the held open learnt of the part
+                          (hvkmemo.h); freed with the part's files */
 };
 
 /* A tag no open has had (never 0). */

@@ -8,8 +8,10 @@
 
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "hvkdel.h"
+#include "hvkmemo.h"
 #include "hvkpath.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
@@ -19,6 +21,7 @@ namespace {
 // Bytes a held file keeps of what it read, per file.
 constexpr uint32_t kKeptReadBytes = 1u << 20;
 constexpr uint64_t kHeldListBytes = 4u << 20; /* whole lists read in place, a posting file */
+constexpr uint64_t kMemoBytes = 256u << 10;   /* the vocabulary's answers, a sub-part */
 
 bool sameText(const char* a, const char* b) { return strcmp(a, b) == 0; }
 
@@ -31,6 +34,8 @@ void releaseDelList(HvkOpenPart& p) {
 void closeSubPart(HvkOpenPart& p, HvkKeyBlockEntry* saved) {
     HvkStatus scratch{};
     hvk_IndexCloseFiles(&p.desc, &scratch);
+    hvk_PartMemoFree(p.memo);
+    p.memo = nullptr;
     if (p.blockIndex != saved) free(p.blockIndex);
     p.blockIndex = nullptr;
 }
@@ -76,55 +81,97 @@ void stampPath(const char* path, HvkOpenStamp& s) {
     s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
 }
 
-// The stamps of every path whose change means a changed index: the index
-// directory, and per kind opened the part directories, the deletion-list
-// directory and lists, and the sub-parts' main files. 0 when a path could
-// not be tested, or the index has an alternative directory (its files lie
-// in two trees).
-// known: the stamp of the path knownPath taken just before, or null.
-int32_t stampIndex(const char* name, const char* dir, int32_t partFlags, const char* const letters[2],
-                   const char* const parts[2], HvkOpenStamp* out, const char* knownPath,
-                   const HvkOpenStamp* known) {
-    if (strchr(dir, '\t') != nullptr) return 0;
+}  // namespace
+
+// The paths an open stamps, in order: every path whose change means a
+// changed index. Learnt once for the index a handle holds; only the stamps
+// are taken again at each search.
+struct HvkStampPlan {
+    std::string name, dir, letters[2], parts[2];
+    int32_t flags = 0;
+    int32_t count = 0; /* 0: the index cannot be stamped */
+    char paths[HVK_OPEN_STAMPS][HVK_IDX_PATH];
+    bool built[HVK_OPEN_STAMPS];    /* false: the path did not fit (never tested) */
+    int32_t under[HVK_OPEN_STAMPS]; /* the stamp of the directory it lies in, or -1 */
+};
+
+namespace {
+
+// The index directory, and per kind opened the part directories, the
+// deletion-list directory and lists, and the sub-parts' main files; none
+// when a descriptor cannot be made, or the index has an alternative
+// directory (its files lie in two trees).
+void planStamps(HvkStampPlan& plan, const char* name, const char* dir, int32_t partFlags,
+                const char* const letters[2], const char* const parts[2]) {
+    plan.name = name;
+    plan.dir = dir;
+    plan.flags = partFlags;
+    for (int k = 0; k < 2; ++k) {
+        plan.letters[k].assign(letters[k], letters[k] != nullptr ? strnlen(letters[k], 4) : 0);
+        plan.parts[k] = parts[k] != nullptr ? parts[k] : "";
+    }
+    plan.count = 0;
+    if (strchr(dir, '\t') != nullptr) return;
     int32_t n = 0;
-    // inAbsent: the path lies in a directory stamped absent just before,
-    // so it is absent too and needs no test of its own.
-    auto stamp = [&](const HvkIndexDesc& d, uint8_t code, bool inAbsent = false) {
+    auto add = [&](const HvkIndexDesc& d, uint8_t code, int32_t under) {
         if (n == HVK_OPEN_STAMPS) return false;
-        if (inAbsent) {
-            memset(&out[n], 0, sizeof out[n]);
-            ++n;
-            return true;
-        }
-        char path[HVK_IDX_PATH];
-        if (hvk_MakeIndexPath(path, sizeof path, &d, code) < 0) return false;
-        if (known != nullptr && strcmp(path, knownPath) == 0)
-            out[n] = *known;
-        else
-            stampPath(path, out[n]);
-        return out[n++].present >= 0;
+        plan.built[n] = hvk_MakeIndexPath(plan.paths[n], HVK_IDX_PATH, &d, code) >= 0;
+        plan.under[n++] = under;
+        return true;
     };
     for (int k = 0; k < 2; ++k) {
         if (!(partFlags & (1 << k))) continue;
-        bool delDirAbsent = false;
+        int32_t delDir = -1;
         for (int j = 0; j < 2; ++j) {
             HvkIndexDesc d{};
             HvkStatus st{};
             hvk_IndexDescSet(&d, name, dir, (uint8_t)j, 0, letters[k], parts[k], &st);
-            if (st.retcode != 0) return 0;
-            if (n == 0 && !stamp(d, HVK_K_INDEXDIR)) return 0;
+            if (st.retcode != 0) return;
+            if (n == 0 && !add(d, HVK_K_INDEXDIR, -1)) return;
             if (j == 0) {
-                if (!stamp(d, HVK_K_DELDIR)) return 0;
-                delDirAbsent = out[n - 1].present == 0;
+                if (!add(d, HVK_K_DELDIR, -1)) return;
+                delDir = n - 1;
             }
-            if (!stamp(d, HVK_K_PARTDIR)) return 0;
-            const bool partDirAbsent = out[n - 1].present == 0;
-            if (!stamp(d, HVK_K_DEL, delDirAbsent) || !stamp(d, HVK_K_MAIN, partDirAbsent)) return 0;
+            if (!add(d, HVK_K_PARTDIR, -1)) return;
+            const int32_t partDir = n - 1;
+            if (!add(d, HVK_K_DEL, delDir) || !add(d, HVK_K_MAIN, partDir)) return;
             d.subPart = 1;
-            if (!stamp(d, HVK_K_MAIN, partDirAbsent)) return 0;
+            if (!add(d, HVK_K_MAIN, partDir)) return;
         }
     }
-    return n;
+    plan.count = n;
+}
+
+bool samePlan(const HvkStampPlan& plan, const char* name, const char* dir, int32_t partFlags,
+              const char* const letters[2], const char* const parts[2]) {
+    if (plan.flags != partFlags || plan.name != name || plan.dir != dir) return false;
+    for (int k = 0; k < 2; ++k)
+        if (plan.letters[k].compare(0, std::string::npos, letters[k] != nullptr ? letters[k] : "",
+                                    letters[k] != nullptr ? strnlen(letters[k], 4) : 0) != 0 ||
+            plan.parts[k] != (parts[k] != nullptr ? parts[k] : ""))
+            return false;
+    return true;
+}
+
+// The stamps of the planned paths; 0 when a path could not be tested. A
+// path inside a directory stamped absent is absent too and needs no test of
+// its own. known: the stamp of the path knownPath taken just before, or null.
+int32_t stampIndex(const HvkStampPlan& plan, HvkOpenStamp* out, const char* knownPath,
+                   const HvkOpenStamp* known) {
+    for (int32_t i = 0; i < plan.count; ++i) {
+        const int32_t u = plan.under[i];
+        if (u >= 0 && out[u].present == 0) {
+            memset(&out[i], 0, sizeof out[i]);
+            continue;
+        }
+        if (!plan.built[i]) return 0;
+        if (known != nullptr && strcmp(plan.paths[i], knownPath) == 0)
+            out[i] = *known;
+        else
+            stampPath(plan.paths[i], out[i]);
+        if (out[i].present < 0) return 0;
+    }
+    return plan.count;
 }
 
 }  // namespace
@@ -299,8 +346,14 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     const char* const letters[2] = {fullLetters, itemLetters};
     const char* const parts[2] = {fullPart, itemPart};
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
-    const int32_t stampCount = stampIndex(name, dir, partFlags & 3, letters, parts, stamps,
-                                          liveStands ? live : nullptr, liveStands ? &liveStamp : nullptr);
+    if (oi->stampPlan == nullptr) oi->stampPlan = new (std::nothrow) HvkStampPlan;
+    int32_t stampCount = 0;
+    if (oi->stampPlan != nullptr && dir != nullptr) {
+        if (!samePlan(*oi->stampPlan, name, dir, partFlags & 3, letters, parts))
+            planStamps(*oi->stampPlan, name, dir, partFlags & 3, letters, parts);
+        stampCount = stampIndex(*oi->stampPlan, stamps, liveStands ? live : nullptr,
+                                liveStands ? &liveStamp : nullptr);
+    }
     if (oi->held) {
         oi->held = 0;
         if (stampCount > 0 && stampCount == oi->stampCount && oi->heldFlags == (partFlags & 3) &&
@@ -364,6 +417,10 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
                 hvk_PostStoreKeepReads(p->desc.store, kKeptReadBytes);
                 hvk_PostStoreHoldLists(p->desc.store, kHeldListBytes);
             }
+        // The vocabulary walks of words are answered from what the held
+        // open learnt of them.
+        for (HvkOpenPart& p : kind.vocab)
+            if (p.memo == nullptr && p.desc.mainFile != nullptr) p.memo = hvk_PartMemoMake(kMemoBytes);
     }
 }
 
@@ -377,6 +434,7 @@ void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status) {
             free(k->docsBlocksSaved[j]);
             free(k->vocabBlocksSaved[j]);
         }
+    delete oi->stampPlan;
     free(oi);
     *pp = nullptr;
 }

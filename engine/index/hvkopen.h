@@ -48,6 +48,8 @@ struct HvkOpenStamp {
 
 #define HVK_OPEN_STAMPS 20
 
+struct HvkStampPlan;
+
 struct HvkOpenIndex {
     char indexName[HVK_IDX_TEXT];
     char indexDir[HVK_IDX_TEXT];
@@ -68,6 +70,7 @@ struct HvkOpenIndex {
     char heldName[HVK_IDX_TEXT + 8];
     char heldDir[HVK_IDX_TEXT];
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
+    HvkStampPlan* stampPlan; /* the paths stamped, learnt once; freed with the record */
 };
 
 /* Opens (or reopens) both parts of one kind; the status tells failure. */

@@ -11,11 +11,13 @@
 
 namespace {
 
+// Without an early exit the loop folds into whole words: every search
+// checks a few hundred reserved bytes.
 template <size_t N>
 bool zero(const uint8_t (&a)[N]) {
-    for (size_t i = 0; i < N; ++i)
-        if (a[i]) return false;
-    return true;
+    uint8_t any = 0;
+    for (size_t i = 0; i < N; ++i) any |= a[i];
+    return any == 0;
 }
 
 int failRc(HvkStatus* st, int32_t rc, int32_t sub) {

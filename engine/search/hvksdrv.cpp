@@ -226,8 +226,10 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     }
     if (estimate && part_est != nullptr) part_est[0] = part_est[1] = 0;
     HvkOpenIndex* oi = oip != nullptr ? *oip : nullptr;
-    HvkResultOut out{};
-    HvkResultOut ctx{};
+    // Each is cleared by its open (6 KB of paths apiece), and read only once
+    // opened.
+    HvkResultOut out;
+    HvkResultOut ctx;
     bool outOpen = false, ctxOpen = false;
     HvkWordResult* recs[2] = {nullptr, nullptr};
     HvkSearchWordSet set{};

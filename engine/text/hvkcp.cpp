@@ -503,23 +503,22 @@ HvkRc hvk_CpKoreanUnits(const HvkCpDesc* d, char type, const uint8_t* cells, int
     int cs = hvk_CharCellSize(d);
     int32_t n = len / cs;
     if (n <= 0) return {0, 0};
+    const int32_t last = precision == 100 ? 1 : n;
+    // Most words hold no syllable: they take no table.
+    int32_t first = 0;
+    while (first < last && !korUnitSyllable(cp, cells + first * cs)) ++first;
+    if (first == last) return {0, 0};
     auto* u = static_cast<HvkKoreanUnit*>(std::calloc(static_cast<size_t>(n), sizeof(HvkKoreanUnit)));
     if (!u) return {11, cp == 3 ? 1997 : cp == 13 ? 1998 : 1999};
-    bool any = false;
-    int32_t last = precision == 100 ? 1 : n;
-    for (int32_t i = 0; i < last; ++i) {
+    for (int32_t i = first; i < last; ++i) {
         const uint8_t* c = cells + i * cs;
         if (!korUnitSyllable(cp, c)) continue;
         u[i].used = 1;
         std::memcpy(u[i].cell, c, static_cast<size_t>(cs));
         u[i].cell[0] = korOtherLead(cp, c[0]);
         u[i].weight = i == 0 ? 100 : 80;
-        any = true;
     }
-    if (!any)
-        std::free(u);
-    else
-        *units = u;
+    *units = u;
     return {0, 0};
 }
 

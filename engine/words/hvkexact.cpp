@@ -10,6 +10,7 @@
 
 #include "hvkbinf.h"
 #include "hvkmask.h"
+#include "hvkmemo.h"
 #include "hvkplrd.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
@@ -463,11 +464,10 @@ bool exactCountable(HvkExactMixState* s, uint16_t* hitLen) {
 
 }  // namespace
 
-void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* main, int32_t lead,
-                       int32_t trail, int filter, const HvkExactWord* accept, HvkStatus* status,
+void hvk_EntryKeysOpen(HvkWordPiece* piece, const HvkResultEntry* entries, int32_t count, HvkOpenPart* main,
+                       int32_t lead, int32_t trail, int filter, const HvkExactWord* accept, HvkStatus* status,
                        int estimate) {
     HvkKeySetCursor* c = &piece->cur;
-    const int32_t count = entries->in_memory;
     if (count <= 0) return;
     auto* all = static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
     if (all == nullptr) {
@@ -477,7 +477,7 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* 
     const int16_t unit = main->info.keyUnit > 0 ? main->info.keyUnit : main->info.cellSize;
     int32_t made = 0;
     for (int32_t i = 0; i < count; ++i) {
-        const HvkResultEntry* e = hvk_ResultEntryAt(entries, i);
+        const HvkResultEntry* e = &entries[i];
         HvkKeyRec rec = {};
         int16_t keyLen = 0;
         int32_t number = main->info.fixedRecords + e->doc;
@@ -693,17 +693,30 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             word->set_mark('E', key + kl, xpart->info.format[1], cw);
             kl += cw;
         }
+        const bool stemmed = p.masked != 'Y' && !estimate && word->stem_len != nullptr && p.len / cw >= 3;
+        const bool filter = p.masked != 'Y' && !stemmed;
+        // The plain walk's entries depend on the key alone: a held open
+        // remembers them.
+        uint32_t knownLen = 0;
+        const uint8_t* known =
+            filter ? hvk_PartMemoFind(xpart->memo, key, static_cast<uint32_t>(kl), &knownLen) : nullptr;
+        if (known != nullptr) {
+            std::vector<HvkResultEntry> entries(knownLen / sizeof(HvkResultEntry));
+            if (!entries.empty()) memcpy(entries.data(), known, entries.size() * sizeof(HvkResultEntry));
+            hvk_EntryKeysOpen(&p, entries.data(), static_cast<int32_t>(entries.size()), main, leadUsed,
+                              trailUsed, 1, nullptr, status, estimate);
+            if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
+            continue;
+        }
         HvkResultOut tmp;
         HvkStatus local = {};
         hvk_ResultOutOpen(&tmp, nullptr, p.masked == 'Y' ? ctx->hit_limit : 0, nullptr, 0, nullptr, &local);
         const HvkExactWord* accept = nullptr;
-        bool filter = true;
         if (p.masked == 'Y') {
             hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark,
                                 status);
             if (tmp.stop == 'Y') ctx->stop = 'Y';
-            filter = false;
-        } else if (!estimate && word->stem_len != nullptr && p.len / cw >= 3) {
+        } else if (stemmed) {
             int32_t stem = word->stem_len(word->stem_ctx, p.text, p.len);
             int32_t cut = (leadUsed == 0 ? cw : 0) + (stem > 0 ? stem : 0);
             if (cut + 2 * cw > HVK_EXACT_KEYTEXT) cut = HVK_EXACT_KEYTEXT - 2 * cw;
@@ -714,7 +727,6 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             word->set_mark('E', key + cut + cw, xpart->info.format[1], cw);
             hvk_XIndexMaskMatch(key, cut + 2 * cw, cw, xpart, anyCell, zero, &tmp, word->test_mark, status);
             accept = word;
-            filter = false;
         } else {
             HvkEvalWord plain{key, kl, static_cast<int16_t>(cw)};
             HvkWordResult pwr;
@@ -726,8 +738,15 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             if (pwr.next != nullptr) pwr.next(&pwr, xpart, nullptr, nullptr, HVK_DOC_END, 0, status);
         }
         (void)xw;
-        if (status->retcode == 0 && tmp.in_memory > 0)
-            hvk_EntryKeysOpen(&p, &tmp, main, leadUsed, trailUsed, filter, accept, status, estimate);
+        if (status->retcode == 0) {
+            std::vector<HvkResultEntry> entries(static_cast<size_t>(tmp.in_memory > 0 ? tmp.in_memory : 0));
+            for (size_t i = 0; i < entries.size(); ++i) entries[i] = *hvk_ResultEntryAt(&tmp, (int32_t)i);
+            if (filter && tmp.stop != 'Y')
+                hvk_PartMemoKeep(xpart->memo, key, static_cast<uint32_t>(kl), entries.data(),
+                                 static_cast<uint32_t>(entries.size() * sizeof(HvkResultEntry)));
+            hvk_EntryKeysOpen(&p, entries.data(), static_cast<int32_t>(entries.size()), main, leadUsed,
+                              trailUsed, filter, accept, status, estimate);
+        }
         if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
         hvk_ResultOutClose(&tmp, &local);
         hvk_ResultOutFree(&tmp);

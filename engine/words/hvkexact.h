@@ -69,12 +69,12 @@ void hvk_PieceClose(HvkWordPiece* piece, HvkStatus* status);
  * first failure. */
 void hvk_PiecesClose(HvkWordPiece* pieces, int32_t count, HvkStatus* status);
 
-/* Readers of the variable keys of collected X-index entries (entry number
- * in doc, match position and length). filter: only entries with at most
- * lead characters before and trail after the match. accept: an optional
- * test of the key's text. */
-void hvk_EntryKeysOpen(HvkWordPiece* piece, HvkResultOut* entries, HvkOpenPart* main, int32_t lead,
-                       int32_t trail, int filter, const HvkExactWord* accept, HvkStatus* status,
+/* Readers of the variable keys of count collected X-index entries (entry
+ * number in doc, match position and length). filter: only entries with at
+ * most lead characters before and trail after the match. accept: an
+ * optional test of the key's text. */
+void hvk_EntryKeysOpen(HvkWordPiece* piece, const HvkResultEntry* entries, int32_t count, HvkOpenPart* main,
+                       int32_t lead, int32_t trail, int filter, const HvkExactWord* accept, HvkStatus* status,
                        int estimate);
 
 #endif

@@ -575,6 +575,18 @@ TEST(Checks, ReservedFields) {
     cb.rsv[19] = 1;
     EXPECT_NE(hvk_CheckCondExtReserved(&cb, &st), 0);
     EXPECT_EQ(rcText(st), "128/1751");
+    // Any bit of any byte of a reserved field.
+    for (size_t i = 0; i < sizeof c.rsv5; ++i)
+        for (uint8_t bit : {uint8_t{0x01}, uint8_t{0x80}}) {
+            HvkSearchCond one{};
+            one.rsv5[i] = bit;
+            EXPECT_NE(hvk_CheckCondReserved(&one, &st), 0) << i;
+        }
+    for (size_t i = 0; i < sizeof r.rsv4; ++i) {
+        HvkResult one{};
+        one.rsv4[i] = 0x10;
+        EXPECT_NE(hvk_CheckResultReserved(&one, &st), 0) << i;
+    }
 }
 
 TEST(Checks, NullOutPointersAreParameterErrors) {

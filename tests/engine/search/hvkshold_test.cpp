@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "engine/core/hvkbuf.h"
+#include "engine/index/hvkmemo.h"
+#include "engine/index/hvkopen.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {
@@ -38,6 +40,34 @@ protected:
         *docs = docsOf(q);
         hvk_FsSetHooks(nullptr);
         return g_opens;
+    }
+    // A search on a fresh handle.
+    Found fresh(const char* q) {
+        HvkStatus st{};
+        HVKsearchIndex_Release(&handle, &st);
+        return search(query(q));
+    }
+    // q searched three times on the held handle finds, hit for hit, what
+    // want holds.
+    void expectHeldFinds(const char* q, const Found& want) {
+        ASSERT_EQ(0, want.st.retcode) << q;
+        for (int i = 0; i < 3; ++i) {
+            Found got = search(query(q));
+            ASSERT_EQ(0, got.st.retcode) << q;
+            EXPECT_EQ(want.docs, got.docs) << q;
+            EXPECT_EQ(want.occnum, got.occnum) << q;
+            ASSERT_EQ(want.hits.size(), got.hits.size()) << q;
+            for (size_t d = 0; d < want.hits.size(); ++d) {
+                ASSERT_EQ(want.hits[d].size(), got.hits[d].size()) << q;
+                for (size_t h = 0; h < want.hits[d].size(); ++h)
+                    EXPECT_EQ(want.hits[d][h].pos, got.hits[d][h].pos) << q;
+            }
+        }
+    }
+    // Bytes the held open remembers of the main part's vocabulary.
+    uint64_t rememberedBytes() const {
+        const auto* oi = static_cast<const HvkOpenIndex*>(handle);
+        return oi != nullptr ? hvk_PartMemoBytes(oi->full.vocab[0].memo) : 0;
     }
 };
 
@@ -109,29 +139,56 @@ TEST_F(HeldSearch, HeldListsGiveTheHitsOfAFreshOpen) {
     build(docs);
     const char* queries[] = {"needle",          "needle * common", "seventh * needle", "seventh * words",
                              "\"common text\"", "common",          "needle + seventh", "nee*"};
-    auto fresh = [&](const char* q) {
-        HvkStatus st{};
-        HVKsearchIndex_Release(&handle, &st);
-        return search(query(q));
-    };
     for (int round = 0; round < 2; ++round) {
         if (round == 1) deleteDocs({3, 150, 297});
-        for (const char* q : queries) {
-            Found want = fresh(q);
-            ASSERT_EQ(0, want.st.retcode) << q;
-            for (int i = 0; i < 3; ++i) {  // held from the second search on
-                Found got = search(query(q));
-                ASSERT_EQ(0, got.st.retcode) << q;
-                EXPECT_EQ(want.docs, got.docs) << q;
-                EXPECT_EQ(want.occnum, got.occnum) << q;
-                ASSERT_EQ(want.hits.size(), got.hits.size()) << q;
-                for (size_t d = 0; d < want.hits.size(); ++d) {
-                    ASSERT_EQ(want.hits[d].size(), got.hits[d].size()) << q;
-                    for (size_t h = 0; h < want.hits[d].size(); ++h)
-                        EXPECT_EQ(want.hits[d][h].pos, got.hits[d][h].pos) << q;
-                }
-            }
-        }
+        for (const char* q : queries) expectHeldFinds(q, fresh(q));  // held from the second search on
     }
     EXPECT_EQ((Docs{290}), docsOf("needle"));
+}
+
+// A held handle remembers the vocabulary entries of the words it looked up:
+// a word searched again finds what a fresh open finds, and a change that
+// gives the word other entries (a new part, a merge that numbers the
+// vocabulary anew, deletions) is seen by the next search.
+TEST_F(HeldSearch, RememberedWordsFollowEveryChange) {
+    build({"Needle in a haystack", "no needles here", "NEEDLE and needle", "hay"});
+    const char* queries[] = {"needle", "needle + hay", "needle * haystack", "needles", "NEEDLE"};
+    auto all = [&](const char* when) {
+        for (const char* q : queries) {
+            SCOPED_TRACE(when);
+            Found want = fresh(q);
+            expectHeldFinds(q, want);
+        }
+        EXPECT_GT(rememberedBytes(), 0u) << when;
+    };
+    all("first");
+    EXPECT_EQ((Docs{0, 2}), docsOf("needle"));
+    build({"NeEdLe again", "aardvark needle"}, "ix", 10, "", {}, 'A');
+    EXPECT_EQ((Docs{0, 2, 10, 11}), docsOf("needle"));
+    all("extended");
+    mergeIndex();
+    EXPECT_EQ((Docs{0, 2, 10, 11}), docsOf("needle"));
+    EXPECT_EQ((Docs{1}), docsOf("needles"));
+    all("merged");
+    deleteDocs({2, 11});
+    EXPECT_EQ((Docs{0, 10}), docsOf("needle"));
+    all("deleted");
+}
+
+// One handle going between two indexes stamps the paths of the index it
+// searches: a change of either is seen by its next search.
+TEST_F(HeldSearch, ChangesAreSeenOnAHandleGoingBetweenIndexes) {
+    build({"quick zebra"}, "iy");
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0}), search(query("quick"), nullptr, "iy").docs);
+    EXPECT_EQ((Docs{0}), search(query("quick"), nullptr, "iy").docs);
+    build({"quick fix"}, "ix", 5, "", {}, 'A');
+    EXPECT_EQ((Docs{0, 2, 5}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2, 5}), docsOf("quick"));
+    build({"a quick end"}, "iy", 3, "", {}, 'A');
+    EXPECT_EQ((Docs{0, 3}), search(query("quick"), nullptr, "iy").docs);
+    deleteDocs({0}, "iy");
+    EXPECT_EQ((Docs{3}), search(query("quick"), nullptr, "iy").docs);
+    deleteDocs({2});
+    EXPECT_EQ((Docs{0, 5}), docsOf("quick"));
 }

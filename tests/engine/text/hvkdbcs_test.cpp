@@ -243,6 +243,20 @@ TEST(Korean, SyllableUnits) {
     hvk_KoreanUnitsFree(&units);
     hvk_CpKoreanUnits(&d, 'B', cells.data(), static_cast<int32_t>(cells.size()), 50, &units);
     EXPECT_EQ(units, nullptr);
+    // A word without a syllable takes no table; one whose syllable comes
+    // last has it at its place.
+    cells = toCells(3, "ab");
+    hvk_CpKoreanUnits(&d, 'W', cells.data(), static_cast<int32_t>(cells.size()), 50, &units);
+    EXPECT_EQ(units, nullptr);
+    cells = toCells(3, "ab\xB0\xA1");
+    hvk_CpKoreanUnits(&d, 'W', cells.data(), static_cast<int32_t>(cells.size()), 50, &units);
+    ASSERT_NE(units, nullptr);
+    EXPECT_EQ(units[0].used, 0);
+    EXPECT_EQ(units[1].used, 0);
+    EXPECT_EQ(units[2].used, 1);
+    EXPECT_EQ(units[2].weight, 80);
+    EXPECT_EQ(hex(Bytes(units[2].cell, units[2].cell + 2)), "50 A1");
+    hvk_KoreanUnitsFree(&units);
 
     HvkCpDesc d34 = desc(34);
     cells = toCells(34, "\xEA\xB0\x80 \xEB\x82\x98");
