@@ -33,14 +33,21 @@ protected:
         ix_ = index("DOCS1", "LOG1");
     }
 
-    // Every relevant row of the range, one call each; the calls' results
-    // must be 0.
-    std::vector<std::string> readAll(FixedRangeLog& log, bool hold = false) {
+    // Fixes the range and opens the fetch; the end-of-data flag.
+    static bool open(FixedRangeLog& log, bool hold = false) {
         TvxError error;
-        std::vector<std::string> rows;
         bool end = false;
         EXPECT_EQ(log.determineSequenceIdRange(error), 0u) << describe(error);
         EXPECT_EQ(log.prepareForFetch(hold, &end, error), 0u) << describe(error);
+        return end;
+    }
+
+    // Every relevant row of the range, one call each; the calls' results
+    // must be 0.
+    std::vector<std::string> readAll(FixedRangeLog& log) {
+        TvxError error;
+        std::vector<std::string> rows;
+        bool end = open(log);
         while (!end) {
             TvxLogTableRow* row = nullptr;
             if (log.fetchRelevantRow(row, &end, error) != 0) {
@@ -88,10 +95,8 @@ TEST_F(LogTable, AnUpdateOverADeleteIsHandedOutAndTheSkipSeesTheDelete) {
     logRow("LOG1", 0, 1, "3");
     TvxError error;
     FixedRangeLog log(*ix_, *conn_, error);
-    bool end = false;
+    bool end = open(log);
     TvxLogTableRow* row = nullptr;
-    ASSERT_EQ(log.determineSequenceIdRange(error), 0u);
-    ASSERT_EQ(log.prepareForFetch(false, &end, error), 0u) << describe(error);
     ASSERT_EQ(log.fetchRelevantRow(row, &end, error), 0u) << describe(error);
     ASSERT_FALSE(end);
     EXPECT_EQ(describeRow(*row), "U3");
@@ -109,10 +114,8 @@ TEST_F(LogTable, ADeleteOfTheLastKeyIsHandedOutBeforeTheEnd) {
     logRow("LOG1", 2, 1, "2");
     TvxError error;
     FixedRangeLog log(*ix_, *conn_, error);
-    bool end = false;
+    bool end = open(log);
     TvxLogTableRow* row = nullptr;
-    ASSERT_EQ(log.determineSequenceIdRange(error), 0u);
-    ASSERT_EQ(log.prepareForFetch(false, &end, error), 0u) << describe(error);
     ASSERT_EQ(log.fetchRelevantRow(row, &end, error), 0u);
     EXPECT_EQ(describeRow(*row), "I1");
     ASSERT_EQ(log.fetchRelevantRow(row, &end, error), 0u);
@@ -132,10 +135,8 @@ TEST_F(LogTable, OneCallPassesTenThousandCancellingKeys) {
     logRow("LOG1", 1, 1, "20000");
     TvxError error;
     FixedRangeLog log(*ix_, *conn_, error);
-    bool end = false;
+    bool end = open(log);
     TvxLogTableRow* row = nullptr;
-    ASSERT_EQ(log.determineSequenceIdRange(error), 0u);
-    ASSERT_EQ(log.prepareForFetch(false, &end, error), 0u) << describe(error);
     ASSERT_EQ(log.fetchRelevantRow(row, &end, error), 0u) << describe(error);
     ASSERT_FALSE(end);
     EXPECT_EQ(describeRow(*row), "U20000");
@@ -146,10 +147,7 @@ TEST_F(LogTable, AnEmptyRangeEndsAtOnce) {
     logRow("LOG1", 0, 55, "1");
     TvxError error;
     FixedRangeLog log(*ix_, *conn_, error);
-    bool end = false;
-    ASSERT_EQ(log.determineSequenceIdRange(error), 0u);
-    ASSERT_EQ(log.prepareForFetch(false, &end, error), 0u) << describe(error);
-    EXPECT_TRUE(end);
+    EXPECT_TRUE(open(log));
     EXPECT_EQ(log.state(), 1);
     EXPECT_EQ(log.rowsRead(), 0);
 }
@@ -167,10 +165,8 @@ TEST_F(LogTable, AnInvalidOperationFailsWithTheStoredValue) {
         for (const auto& [operation, second] : c.rows) logRow("LOG1", operation, second, "1");
         TvxError error;
         FixedRangeLog log(*ix_, *conn_, error);
-        bool end = false;
+        bool end = open(log);
         TvxLogTableRow* row = nullptr;
-        ASSERT_EQ(log.determineSequenceIdRange(error), 0u);
-        ASSERT_EQ(log.prepareForFetch(false, &end, error), 0u) << describe(error);
         EXPECT_EQ(log.fetchRelevantRow(row, &end, error), 1u);
         const TvxErrorEntry& e = error.currentEntry();
         EXPECT_EQ(e.errorCode, 237);
@@ -213,9 +209,7 @@ TEST_F(LogTable, TheFetchStatementWithAndWithoutThePartitionFilter) {
         Prepared::clear();
         TvxError error;
         FixedRangeLog table(*ix_, *conn_, error);
-        bool end = false;
-        ASSERT_EQ(table.determineSequenceIdRange(error), 0u);
-        ASSERT_EQ(table.prepareForFetch(false, &end, error), 0u) << describe(error);
+        open(table);
         ASSERT_EQ(Prepared::texts.size(), 1u);
         EXPECT_EQ(Prepared::texts[0], expected);
     }
@@ -233,10 +227,8 @@ TEST_F(LogTable, TheCursorIsHeldWhenAskedOrWithACommitCount) {
     for (const Case& c : std::vector<Case>{{false, 0, false}, {true, 0, true}, {false, 1, true}}) {
         TvxError error;
         FixedRangeLog log(*ix_, *conn_, error, 50, -1, c.commitCount);
-        bool end = false;
+        bool end = open(log, c.hold);
         TvxLogTableRow* row = nullptr;
-        ASSERT_EQ(log.determineSequenceIdRange(error), 0u);
-        ASSERT_EQ(log.prepareForFetch(c.hold, &end, error), 0u) << describe(error);
         ASSERT_EQ(log.fetchRelevantRow(row, &end, error), 0u) << describe(error);
         ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
         unsigned rc = 0;
