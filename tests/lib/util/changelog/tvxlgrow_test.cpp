@@ -130,6 +130,26 @@ TEST_F(LogRow, AssignmentCopiesTheIdentifiersOnlyBetweenRowsOfOneClass) {
     EXPECT_THROW(hostBase = fetched, std::bad_cast);
 }
 
+// Each identifier's range condition takes exactly the parameters that its
+// bindInputParm binds: two for the host capture, one for the others.
+TEST_F(LogRow, RangeConditionsAndTheirBindsMatch) {
+    run("CREATE TABLE {S}.SEQ (\"TIME\" TIMESTAMP, \"TARQSNAP_COMMITSEQ\" CHAR(10) FOR BIT DATA, "
+        "\"TARQSNAP_INTENTSEQ\" CHAR(10) FOR BIT DATA)");
+    TvxError error;
+    TvxLogSequenceIdClassic classic(error);
+    TvxLogSequenceIdCaptureXDQ host(error);
+    TvxLogSequenceIdCaptureNonXDQ other(error);
+    for (const auto& [id, parameters] :
+         std::vector<std::pair<const TvxLogSequenceId*, int>>{{&classic, 1}, {&host, 2}, {&other, 1}}) {
+        utiltest::StmtProbe<TvxCLIOtherStmt> statement(
+            *conn_, sqlIn("DELETE FROM {S}.SEQ WHERE " + id->getWhereCondition("<=")), error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        ASSERT_EQ(id->bindInputParm(statement, error), 0u) << describe(error);
+        EXPECT_EQ(statement.parameterNumber(), parameters);
+        EXPECT_EQ(statement.execute(error), 0u) << describe(error);
+    }
+}
+
 TEST_F(LogRow, WithoutKeyDescriptionTheTextsFailWith103) {
     TvxError error;
     TvxLogTableRowClassic row(nullptr, *conn_, error);
