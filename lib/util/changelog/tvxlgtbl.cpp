@@ -225,6 +225,7 @@ unsigned TvxLogTable::fetchRelevantRow(TvxLogTableRow*& row, bool* pEndOfData, T
 }
 
 unsigned TvxLogTable::decideKey(TvxLogTableRow*& row, bool& keyDone, TvxError& error) {
+    if (ivLogEntry == nullptr) zol__assert("ivLogEntry", kModule, __LINE__);
     switch (operationOf(*ivLogEntry)) {
         case TvxLogOperationId::TvxLogInsert:
         case TvxLogOperationId::TvxLogUpdate:
@@ -232,7 +233,6 @@ unsigned TvxLogTable::decideKey(TvxLogTableRow*& row, bool& keyDone, TvxError& e
             row = ivLogEntry;
             return 0;
         case TvxLogOperationId::TvxLogDelete: {
-            if (ivLogEntry == nullptr) zol__assert("ivLogEntry", kModule, __LINE__);
             if (ivLogEntryDelete == nullptr) zol__assert("ivLogEntryDelete", kModule, __LINE__);
             *ivLogEntryDelete = *ivLogEntry;
             int32_t deletes = 1;
