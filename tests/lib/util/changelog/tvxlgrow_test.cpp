@@ -91,6 +91,28 @@ TEST_F(LogRow, TheSelectListMatchesWhatBindOutputBinds) {
     EXPECT_GT(row.ivKeyColumns.ivPackedKey.getLength(), 0);
 }
 
+// The host capture's two sequence columns are bound as two.
+TEST_F(LogRow, AHostCaptureRowFetchesBothSequencesAndItsOperation) {
+    auto one = index("DOCS1", "CAPT");
+    run("CREATE TABLE {S}.CAPT (TARQSNAP_COMMITSEQ CHAR(10) FOR BIT DATA, TARQSNAP_INTENTSEQ CHAR(10) FOR "
+        "BIT "
+        "DATA, TARQSNAP_OPERATION CHAR(1), ID1 INTEGER)");
+    run("INSERT INTO {S}.CAPT VALUES (X'00000000000000000001', X'00000000000000000002', 'U', 6)");
+    TvxError error;
+    TvxLogTableRowCaptureXDQ row(&one->getKeyDescription(), *conn_, error);
+    std::string text = "SELECT ";
+    ASSERT_EQ(row.getColumnList(text, error), 0u);
+    TvxCLISelectRowFetch select(*conn_, text + " FROM \"" + schema_ + "\".\"CAPT\"", error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    ASSERT_EQ(row.bindOutput(select, error), 0u) << describe(error);
+    bool end = true;
+    ASSERT_EQ(select.execute(error), 0u) << describe(error);
+    ASSERT_EQ(select.fetch(&end, error), 0u) << describe(error);
+    ASSERT_FALSE(end);
+    EXPECT_EQ(row.getOperation()->getValue(), TvxLogOperationId::TvxLogUpdate);
+    EXPECT_EQ(lgtest::firstKey(row.ivKeyColumns), 6);
+}
+
 TEST_F(LogRow, AssignmentCopiesTheIdentifiersOnlyBetweenRowsOfOneClass) {
     auto one = index("DOCS1", "LOG1");
     createLog("LOG1");

@@ -127,6 +127,13 @@ TEST_F(LogTable, ADeleteOfTheLastKeyIsHandedOutBeforeTheEnd) {
     EXPECT_TRUE(end);
     EXPECT_EQ(row, nullptr);
     EXPECT_EQ(log.state(), 1);
+
+    // Opened again, the range is read from its start.
+    end = true;
+    ASSERT_EQ(log.prepareForFetch(false, &end, error), 0u) << describe(error);
+    EXPECT_FALSE(end);
+    ASSERT_EQ(log.fetchRelevantRow(row, &end, error), 0u);
+    EXPECT_EQ(describeRow(*row), "I1");
 }
 
 TEST_F(LogTable, OneCallPassesTenThousandCancellingKeys) {
