@@ -14,7 +14,23 @@ namespace {
 using lgtest::describe;
 using lgtest::holdsNoError;
 
-class LogRow : public lgtest::LogDb {};
+class LogRow : public lgtest::LogDb {
+protected:
+    // The first row of `table` fetched through the row's own select list
+    // and binds.
+    void fetchFirst(TvxLogTableRow& row, const std::string& table) {
+        TvxError error;
+        std::string text = "SELECT ";
+        ASSERT_EQ(row.getColumnList(text, error), 0u) << describe(error);
+        TvxCLISelectRowFetch select(*conn_, text + " FROM \"" + schema_ + "\".\"" + table + "\"", error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        ASSERT_EQ(row.bindOutput(select, error), 0u) << describe(error);
+        bool end = true;
+        ASSERT_EQ(select.execute(error), 0u) << describe(error);
+        ASSERT_EQ(select.fetch(&end, error), 0u) << describe(error);
+        ASSERT_FALSE(end);
+    }
+};
 
 // Each row kind appends to what the caller passed; the packing function
 // and the key list name the same columns.
@@ -76,39 +92,23 @@ TEST_F(LogRow, TheSelectListMatchesWhatBindOutputBinds) {
     logRow("LOG2", 2, 7, "4, 'k'");
     TvxError error;
     TvxLogTableRowClassic row(&two->getKeyDescription(), *conn_, error);
-    std::string text = "SELECT ";
-    ASSERT_EQ(row.getColumnList(text, error), 0u);
-    TvxCLISelectRowFetch select(*conn_, text + " FROM \"" + schema_ + "\".\"LOG2\"", error);
-    ASSERT_TRUE(holdsNoError(error)) << describe(error);
-    ASSERT_EQ(row.bindOutput(select, error), 0u) << describe(error);
-    bool end = true;
-    ASSERT_EQ(select.execute(error), 0u) << describe(error);
-    ASSERT_EQ(select.fetch(&end, error), 0u) << describe(error);
-    ASSERT_FALSE(end);
+    ASSERT_NO_FATAL_FAILURE(fetchFirst(row, "LOG2"));
     EXPECT_EQ(row.getOperation()->getValue(), TvxLogOperationId::TvxLogDelete);
     EXPECT_EQ(lgtest::firstKey(row.ivKeyColumns), 4);
     EXPECT_FALSE(row.ivKeyColumns.ivPackedKey.isNull());
     EXPECT_GT(row.ivKeyColumns.ivPackedKey.getLength(), 0);
 }
 
-// The host capture's two sequence columns are bound as two.
+// The host capture's two sequence columns are bound as two: the operation
+// and the key land in their own values.
 TEST_F(LogRow, AHostCaptureRowFetchesBothSequencesAndItsOperation) {
     auto one = index("DOCS1", "CAPT");
-    run("CREATE TABLE {S}.CAPT (TARQSNAP_COMMITSEQ CHAR(10) FOR BIT DATA, TARQSNAP_INTENTSEQ CHAR(10) FOR "
-        "BIT "
-        "DATA, TARQSNAP_OPERATION CHAR(1), ID1 INTEGER)");
+    run("CREATE TABLE {S}.CAPT (TARQSNAP_COMMITSEQ CHAR(10) FOR BIT DATA, "
+        "TARQSNAP_INTENTSEQ CHAR(10) FOR BIT DATA, TARQSNAP_OPERATION CHAR(1), ID1 INTEGER)");
     run("INSERT INTO {S}.CAPT VALUES (X'00000000000000000001', X'00000000000000000002', 'U', 6)");
     TvxError error;
     TvxLogTableRowCaptureXDQ row(&one->getKeyDescription(), *conn_, error);
-    std::string text = "SELECT ";
-    ASSERT_EQ(row.getColumnList(text, error), 0u);
-    TvxCLISelectRowFetch select(*conn_, text + " FROM \"" + schema_ + "\".\"CAPT\"", error);
-    ASSERT_TRUE(holdsNoError(error)) << describe(error);
-    ASSERT_EQ(row.bindOutput(select, error), 0u) << describe(error);
-    bool end = true;
-    ASSERT_EQ(select.execute(error), 0u) << describe(error);
-    ASSERT_EQ(select.fetch(&end, error), 0u) << describe(error);
-    ASSERT_FALSE(end);
+    ASSERT_NO_FATAL_FAILURE(fetchFirst(row, "CAPT"));
     EXPECT_EQ(row.getOperation()->getValue(), TvxLogOperationId::TvxLogUpdate);
     EXPECT_EQ(lgtest::firstKey(row.ivKeyColumns), 6);
 }
@@ -120,13 +120,7 @@ TEST_F(LogRow, AssignmentCopiesTheIdentifiersOnlyBetweenRowsOfOneClass) {
     TvxError error;
     const TvxKeyDescription* keys = &one->getKeyDescription();
     TvxLogTableRowClassic fetched(keys, *conn_, error);
-    std::string text = "SELECT ";
-    ASSERT_EQ(fetched.getColumnList(text, error), 0u);
-    TvxCLISelectRowFetch select(*conn_, text + " FROM \"" + schema_ + "\".\"LOG1\"", error);
-    bool end = true;
-    ASSERT_EQ(fetched.bindOutput(select, error), 0u) << describe(error);
-    ASSERT_EQ(select.execute(error), 0u);
-    ASSERT_EQ(select.fetch(&end, error), 0u) << describe(error);
+    ASSERT_NO_FATAL_FAILURE(fetchFirst(fetched, "LOG1"));
 
     TvxLogTableRowClassic copy(keys, *conn_, error);
     TvxLogTableRow& base = copy;
