@@ -111,7 +111,8 @@ protected:
     virtual uint32_t setDatabaseIdentifier(const std::string& databaseIdentifier, TvxError& error);
     virtual uint32_t setUserIdentifier(const std::string& userIdentifier, TvxError& error);
     virtual uint32_t setInstallationDirectory(TvxError& error);
-    /* Attaches a connection it does not own (null: nothing); always 0. */
+    /* Attaches a connection it does not own and takes its names; null, or
+     * another connection while one is set, changes nothing. Always 0. */
     virtual uint32_t setConnection(TvxCLIConnection* connection, TvxError& error);
     /* The product catalog complete and the host's own text search absent. */
     virtual uint32_t checkDatabase(TvxError& error) const;

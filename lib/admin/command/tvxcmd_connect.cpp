@@ -64,8 +64,10 @@ uint32_t TvxCommand::connect(TvxError& error) {
 uint32_t TvxCommand::setConnection(TvxCLIConnection* connection, TvxError&) {
     uint32_t result = 0;
     TvxFunctionTrace trace(probeId(TVX_FN_COMMAND_SET_CONNECTION), result);
-    if (connection == nullptr) return result;
-    if (connection != getConnection()) ivConnection = connection;
+    // A connection once set stays: the destructor must find the one that
+    // ownership was counted for.
+    if (connection == nullptr || (getConnection() != nullptr && connection != getConnection())) return result;
+    ivConnection = connection;
     ivInstanceName = connection->getInstanceName();
     ivDatabaseName = connection->getDatabaseAlias();
     if (getDatabaseCcsid() == 0) {

@@ -67,7 +67,8 @@ struct Input {
     using B::setConnection
 
 // A client command. `inPlace` makes its work its own (as HELP, START and
-// STOP do theirs); otherwise it takes the client road. It names the index
+// STOP do theirs); otherwise it takes the client road, with the request
+// check's answer `requestCheck` when that is set (1 with an error). It names the index
 // `indexName` in schema `indexSchema` (empty: the base's) and counts the
 // checks the level decides on.
 struct ClientCommand : TvxClientCommand {
@@ -93,6 +94,13 @@ struct ClientCommand : TvxClientCommand {
         return indexSchema.empty() ? TvxClientCommand::getIndexSchema() : indexSchema;
     }
     const std::string& getIndexName() const override { return indexName; }
+    // The request check's answer when the test sets one.
+    uint32_t checkRequest(TvxError& error) override {
+        if (requestCheck < 0) return TvxClientCommand::checkRequest(error);
+        calls.push_back("checkRequest");
+        if (requestCheck != 0) error.setTvxError(132, 0x1B000001, 1);
+        return static_cast<uint32_t>(requestCheck);
+    }
     uint32_t createIndexObject(TvxError&) override {
         calls.push_back("createIndexObject");
         return 0;
@@ -107,6 +115,7 @@ struct ClientCommand : TvxClientCommand {
     }
 
     bool inPlace = false;
+    int requestCheck = -1;
     int executes = 0;
     std::string indexSchema, indexName;
     mutable std::vector<std::string> calls;
