@@ -10,11 +10,7 @@
 #include "tvxtrans.h"
 #include "tvxutil.h"
 
-using tvxcmd::fail;
-using tvxcmd::holdsError;
-using tvxcmd::probeId;
-using tvxcmd::Record;
-using tvxcmd::refuse;
+using namespace tvxcmd;
 
 TvxClientCommand::TvxClientCommand(const TvxCommandInput& input) : TvxCommand(input) {}
 TvxClientCommand::TvxClientCommand(const TvxCommand& other) : TvxCommand(other) {}

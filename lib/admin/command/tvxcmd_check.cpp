@@ -5,11 +5,7 @@
 #include "tvxcmd.h"
 #include "tvxutil.h"
 
-using tvxcmd::fail;
-using tvxcmd::holdsError;
-using tvxcmd::probeId;
-using tvxcmd::Record;
-using tvxcmd::refuse;
+using namespace tvxcmd;
 
 uint32_t TvxCommand::checkIndex(TvxError& error) {
     uint32_t result = 0;

@@ -9,11 +9,7 @@
 #include "tvxutil.h"
 #include "zol_envvar.h"
 
-using tvxcmd::fail;
-using tvxcmd::holdsError;
-using tvxcmd::probeId;
-using tvxcmd::Record;
-using tvxcmd::refuse;
+using namespace tvxcmd;
 
 namespace {
 

@@ -9,10 +9,7 @@
 #include "tvxixdef.h"
 #include "tvxutil.h"
 
-using tvxcmd::fail;
-using tvxcmd::holdsError;
-using tvxcmd::probeId;
-using tvxcmd::Record;
+using namespace tvxcmd;
 
 namespace {
 

@@ -3,9 +3,7 @@
 #include "command_fail.h"
 #include "tvxcmd.h"
 
-using tvxcmd::fail;
-using tvxcmd::probeId;
-using tvxcmd::Record;
+using namespace tvxcmd;
 
 uint32_t TvxCommand::executeCommand(TvxError& error) {
     uint32_t result = 0;

@@ -11,11 +11,7 @@
 #include "tvxixdef.h"
 #include "tvxutil.h"
 
-using tvxcmd::fail;
-using tvxcmd::holdsError;
-using tvxcmd::probeId;
-using tvxcmd::Record;
-using tvxcmd::refuse;
+using namespace tvxcmd;
 
 namespace {
 

@@ -17,9 +17,7 @@
 namespace {
 
 using namespace host::cli;
-using cmdtest::ClientCommand;
-using cmdtest::entryOf;
-using cmdtest::Input;
+using namespace cmdtest;
 using utiltest::describe;
 using utiltest::Injection;
 
@@ -71,13 +69,7 @@ protected:
         ASSERT_TRUE(hosttest::admin(kDropProcedure));
         run(kTestProcedure);
         run("GRANT EXECUTE ON SPECIFIC PROCEDURE \"XDQEXT\".\"ADMINISTRATION\" TO PUBLIC");
-        // the server's reply: result 0, no error
-        trtest::ProcedureProbe server;
-        TvxError clean;
-        ASSERT_EQ(server.writeServerItems(clean), 0u);
-        const trtest::Message m = trtest::ProcedureProbe::used(*server.ivWriter);
-        std::ofstream(files_ + ".bin", std::ios::binary) << std::string(m.binary.begin(), m.binary.end());
-        std::ofstream(files_ + ".chr", std::ios::binary) << m.character;
+        answer(0, TvxError());
         injection_.table().SQLEndTran = &Transactions::endTran;
         Transactions::commits = Transactions::rollbacks = 0;
     }
@@ -85,6 +77,15 @@ protected:
         removeFiles();
         hosttest::admin(kDropProcedure);
         UtilDb::TearDown();
+    }
+    // The server's reply as the test procedure's answer files.
+    void answer(uint32_t resultCode, TvxError error) {
+        trtest::ProcedureProbe server;
+        server.ivResultCode = resultCode;
+        ASSERT_EQ(server.writeServerItems(error), 0u);
+        const trtest::Message m = trtest::ProcedureProbe::used(*server.ivWriter);
+        std::ofstream(files_ + ".bin", std::ios::binary) << std::string(m.binary.begin(), m.binary.end());
+        std::ofstream(files_ + ".chr", std::ios::binary) << m.character;
     }
     void removeFiles() {
         for (const char* suffix : {".bin", ".chr", ".req.bin", ".req.chr"})
@@ -127,14 +128,9 @@ TEST_F(ClientRoad, AFailingRequestCheckRollsBackAndSendsNothing) {
 }
 
 TEST_F(ClientRoad, AFailedCallRollsBackAndReturnsTheServersCode) {
-    trtest::ProcedureProbe server;
-    server.ivResultCode = 7;
     TvxError reported;
     reported.setTvxError(260, 0x1B000999, 2);
-    ASSERT_EQ(server.writeServerItems(reported), 0u);
-    const trtest::Message m = trtest::ProcedureProbe::used(*server.ivWriter);
-    std::ofstream(files_ + ".bin", std::ios::binary) << std::string(m.binary.begin(), m.binary.end());
-    std::ofstream(files_ + ".chr", std::ios::binary) << m.character;
+    answer(7, reported);
     auto c = command(0);
     TvxError error;
     EXPECT_EQ(c->callProcedure(error), 7u);

@@ -16,11 +16,7 @@
 
 namespace {
 
-using cmdtest::ClientCommand;
-using cmdtest::CountingConnection;
-using cmdtest::entryOf;
-using cmdtest::fault;
-using cmdtest::Input;
+using namespace cmdtest;
 
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

@@ -19,12 +19,7 @@
 
 namespace {
 
-using cmdtest::ClientCommand;
-using cmdtest::entryOf;
-using cmdtest::fault;
-using cmdtest::Input;
-using cmdtest::product;
-using cmdtest::ServerCommand;
+using namespace cmdtest;
 using utiltest::describe;
 using utiltest::Injection;
 using namespace host::cli;

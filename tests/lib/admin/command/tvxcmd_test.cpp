@@ -13,13 +13,7 @@
 
 namespace {
 
-using cmdtest::ClientCommand;
-using cmdtest::CountingConnection;
-using cmdtest::entryOf;
-using cmdtest::fault;
-using cmdtest::Input;
-using cmdtest::product;
-using cmdtest::ServerCommand;
+using namespace cmdtest;
 
 class Commands : public ::testing::Test {
 protected:
