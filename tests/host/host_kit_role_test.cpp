@@ -53,6 +53,20 @@ bool anyFileHolds(const std::string& folder, const std::string& text) {
     return false;
 }
 
+// The file without the lines that admit a role by its password.
+std::string withoutRoleLines(const std::string& text) {
+    std::string out;
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        end = end == std::string::npos ? text.size() : end + 1;
+        const std::string line = text.substr(start, end - start);
+        if (line.find("scram-sha-256") == std::string::npos) out += line;
+        start = end;
+    }
+    return out;
+}
+
 class KitRole : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -81,9 +95,8 @@ TEST_F(KitRole, APasswordRoleIsAdmittedByItsPasswordAlone) {
     ASSERT_NE(at, std::string::npos) << now;
     EXPECT_EQ(now.find(line, at + 1), std::string::npos);
     EXPECT_LT(at, now.find("local all all peer"));
-    if (before.find(line) == std::string::npos) {
-        EXPECT_EQ(now.size(), before.size() + line.size());
-    }
+    // the other lines as they were (other tests' role lines aside)
+    EXPECT_EQ(withoutRoleLines(now), withoutRoleLines(before));
     // no right but CONNECT
     std::string errors;
     const auto rows = psqlRows(
@@ -109,7 +122,8 @@ TEST_F(KitRole, IdsThatAreNoIdsAreRefused) {
     // as the shell hands them over: a;b, A B, 1ABC, A-B, an empty id
     for (const char* id : {"'a;b'", "'A B'", "1ABC", "A-B", "''"}) EXPECT_NE(run(kit(id)), 0) << id;
     EXPECT_NE(run(kit("TVXKITNF --password-file " + secrets_.file("none"))), 0);
-    EXPECT_EQ(hba(), before);
+    EXPECT_EQ(withoutRoleLines(hba()), withoutRoleLines(before));
+    EXPECT_EQ(hba().find("tvxkitnf"), std::string::npos);
 }
 
 }  // namespace

@@ -158,17 +158,17 @@ struct ServerCommand : TvxServerCommand {
     const TvxTextIndexDefinition* index = nullptr;
 };
 
-// The failure of a connection that never connected, made before it.
+// The failure of a connection over no handles, made before it.
 struct ConnectFailure {
     TvxError scratch;
 };
 
-// A connection object that never connected (an alias no directory lists),
-// naming the alias and user the test gives; it counts its rollbacks and
+// A connection object over no handles, naming the alias and user the test
+// gives; it counts its rollbacks and
 // deletions.
 struct CountingConnection : ConnectFailure, TvxCLIConnection {
     CountingConnection(const std::string& alias = "", const std::string& user = "")
-        : TvxCLIConnection("NOSUCHDB", "", "", scratch) {
+        : TvxCLIConnection(nullptr, nullptr, scratch) {
         ivDatabaseAlias = alias;
         ivUserIdentifier = user;
         ivInstanceName = "INSTC";
