@@ -30,7 +30,6 @@ const char* const kPasswordUser = "TVXCMDPW";
 const char* const kPasswordRole = "tvxcmdpw";
 const char* const kPassword = "Cmd-109'pw";
 const char* const kGrantee = "TVXCMDGR";
-const char* const kGranteeRole = "tvxcmdgr";
 
 std::string kit(const std::string& args) {
     return std::string("bash ") + TVX_TEST_KIT + " " + args + " " + hosttest::kitRoot() + " --instance " +
@@ -226,6 +225,13 @@ TEST_F(CommandDb, TheHostsOwnTextSearchIsRefusedAndNotWritten) {
     EXPECT_EQ(result, 1u);
     EXPECT_EQ(entryOf(error), product(298, 595, 55, {hosttest::kAlias}));
     EXPECT_EQ(after, before);
+}
+
+TEST_F(CommandDb, ADerivedCommandLeavesTheConnectionUsable) {
+    auto top = indexCommand();
+    { ClientCommand derived(static_cast<const TvxCommand&>(*top)); }
+    EXPECT_EQ(top->getConnection(), conn_.get());
+    EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTINDEXES"), 1);
 }
 
 TEST_F(CommandDb, CheckIndexByCommandLevel) {
