@@ -62,14 +62,18 @@ protected:
                      {"TABLENAME", "'T'"},
                      {"ALIASSCHEMA", "'" + schema_ + "'"},
                      {"ALIASNAME", "'T'"}});
-        ASSERT_TRUE(hosttest::admin("GRANT USAGE ON SCHEMA xdqext TO " + std::string(kPasswordRole) +
-                                    "; GRANT SELECT ON ALL TABLES IN SCHEMA xdqext TO " + kPasswordRole +
-                                    ";"));
+        // The schema's grant is made once: changing the schema while other
+        // tests create objects in it would fail their statements.
+        const std::string role = kPasswordRole;
+        ASSERT_TRUE(hosttest::admin("DO $$BEGIN IF NOT has_schema_privilege('" + role +
+                                    "', 'xdqext', 'USAGE') THEN GRANT USAGE ON SCHEMA xdqext TO " + role +
+                                    "; END IF; END$$; GRANT SELECT ON ALL TABLES IN SCHEMA xdqext TO " +
+                                    role + ";"));
         TvxUtilities::resetEnablementStatus();
     }
     void TearDown() override {
         hosttest::admin("DELETE FROM xdqhost.dbauth WHERE grantee IN ('" + std::string(kPasswordUser) +
-                        "', '" + kGrantee + "'); REVOKE USAGE ON SCHEMA xdqext FROM " + kPasswordRole + ";");
+                        "', '" + kGrantee + "');");
         LockTable::TearDown();
     }
 
