@@ -1,0 +1,100 @@
+// The command table of both factories: one row per command identifier with
+// a class. This is the only file of the folder that includes the command
+// folders' headers; an identifier without a row has no class.
+#include <new>
+
+#include "command_fail.h"
+#include "tvxcmdfac.h"
+#include "tvxcmdin.h"
+#include "tvxhelp.h"
+
+namespace {
+
+using tvxcmd::fail;
+using tvxcmd::Record;
+
+struct Row {
+    int32_t identifier;
+    TvxCommand* (*client)(const TvxCommandInput& input);
+    TvxCommand* (*server)(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                          const std::string& userIdentifier, TvxError& error);
+};
+
+// Both factories build a command run only by the caller from the input
+// alone.
+template <class Command>
+TvxCommand* callerOnly(const TvxCommandInput& input) {
+    return new (std::nothrow) Command(input);
+}
+
+template <class Command>
+TvxCommand* callerOnly(const TvxCommandInput& input, const std::string&, const std::string&, TvxError&) {
+    return new (std::nothrow) Command(input);
+}
+
+// The rows, in identifier order.
+constexpr Row kRows[] = {
+    {TVX_CMD_HELP, callerOnly<TvxHelpCommand>, callerOnly<TvxHelpCommand>},
+};
+
+const Row* findRow(int32_t identifier) {
+    for (const Row& row : kRows)
+        if (row.identifier == identifier) return &row;
+    return nullptr;
+}
+
+TvxCommand* unknown(TvxError& error, uint16_t function) {
+    fail(error, 103, function, 3, Record::TraceAndLog, TvxUnknownCommandText.c_str());
+    return nullptr;
+}
+
+TvxCommand* noMemory(TvxError& error, uint16_t function) {
+    fail(error, 105, function, 5, Record::TraceAndLog);
+    return nullptr;
+}
+
+}  // namespace
+
+TvxClientCommandFactory::TvxClientCommandFactory() = default;
+
+TvxClientCommandFactory::~TvxClientCommandFactory() = default;
+
+TvxClientCommand* TvxClientCommandFactory::getCommand() const {
+    return dynamic_cast<TvxClientCommand*>(TvxCommandFactory::getCommand());
+}
+
+const TvxClientCommand* TvxClientCommandFactory::resetCommand() {
+    TvxCommandFactory::resetCommand();
+    return nullptr;
+}
+
+TvxCommand* TvxClientCommandFactory::createObject(const TvxCommandInput& input, TvxError& error) {
+    const Row* row = findRow(input.ivCommandIdentifier);
+    if (row == nullptr) return unknown(error, TVX_FN_CLIENT_FACTORY_CREATE_OBJECT);
+    TvxCommand* command = row->client(input);
+    if (command == nullptr) return noMemory(error, TVX_FN_CLIENT_FACTORY_CREATE_OBJECT);
+    return command;
+}
+
+TvxServerCommandFactory::TvxServerCommandFactory(const std::string& databaseIdentifier,
+                                                 const std::string& userIdentifier)
+    : ivDatabaseIdentifier(databaseIdentifier), ivUserIdentifier(userIdentifier) {}
+
+TvxServerCommandFactory::~TvxServerCommandFactory() = default;
+
+TvxServerCommand* TvxServerCommandFactory::getCommand() const {
+    return dynamic_cast<TvxServerCommand*>(TvxCommandFactory::getCommand());
+}
+
+const TvxServerCommand* TvxServerCommandFactory::resetCommand() {
+    TvxCommandFactory::resetCommand();
+    return nullptr;
+}
+
+TvxCommand* TvxServerCommandFactory::createObject(const TvxCommandInput& input, TvxError& error) {
+    const Row* row = findRow(input.ivCommandIdentifier);
+    if (row == nullptr) return unknown(error, TVX_FN_SERVER_FACTORY_CREATE_OBJECT);
+    TvxCommand* command = row->server(input, ivDatabaseIdentifier, ivUserIdentifier, error);
+    if (command == nullptr) return noMemory(error, TVX_FN_SERVER_FACTORY_CREATE_OBJECT);
+    return command;
+}

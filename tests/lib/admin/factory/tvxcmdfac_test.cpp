@@ -1,0 +1,325 @@
+// The command factories and their parse driver, on the real parsers: the
+// command table, ownership of the made object, the two grammars and the
+// connection clause pass, the password from standard input (a file and a
+// pseudo-terminal) and the data point of the command text in the trace.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iomanip>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host_trace.h"
+#include "lib/admin/factory/tvxcmdfac.h"
+#include "lib/admin/help/tvxhelp.h"
+#include "tests/host/host_test_util.h"
+#include "tests/lib/admin/command/command_test_util.h"
+#include "tvxcmdin.h"
+
+namespace {
+
+// The public createCommand; getCommand after it.
+struct Made {
+    TvxCommand* command;
+    uint32_t result;
+    TvxError error;
+    bool factoryHolds;
+};
+
+class ClientFactory : public TvxClientCommandFactory {
+public:
+    using TvxClientCommandFactory::getCommand;
+};
+
+class ServerFactory : public TvxServerCommandFactory {
+public:
+    ServerFactory() : TvxServerCommandFactory("DB1", "USR1") {}
+    using TvxServerCommandFactory::getCommand;
+};
+
+// The driver over a factory that keeps what the parse handed createObject
+// and makes the real HELP command whatever the identifier.
+class RecordingFactory : public TvxCommandFactory {
+public:
+    using TvxCommandFactory::getCommand;
+    std::string password = "<none>";
+    std::string user;
+    int32_t identifier = -1;
+    std::string commandString;
+
+protected:
+    TvxCommand* createObject(const TvxCommandInput& input, TvxError&) override {
+        password = input.ivPassword;
+        user = input.ivUserIdentifier;
+        identifier = input.ivCommandIdentifier;
+        commandString = input.ivCommandString;
+        return new TvxHelpCommand(input);
+    }
+};
+
+template <class Factory>
+Made make(Factory& factory, const std::string& text, TvxError error = TvxError()) {
+    Made made{nullptr, 99, error, false};
+    made.command = factory.createCommand(text, made.result, made.error);
+    made.factoryHolds = factory.getCommand() != nullptr;
+    return made;
+}
+
+int reasonOf(const TvxError& error) { return error.currentEntry().errorCode; }
+
+std::string hex(const std::string& text) {
+    std::ostringstream out;
+    for (unsigned char c : text)
+        out << std::uppercase << std::hex << std::setw(2) << std::setfill('0') << int(c);
+    return out.str();
+}
+
+// Standard input from a file holding the given bytes, restored afterwards.
+class StandardInput {
+public:
+    explicit StandardInput(const std::string& content) {
+        char name[] = "/tmp/tvxcmdfac_stdinXXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+        lseek(fd, 0, SEEK_SET);
+        unlink(name);
+        ivSaved = dup(STDIN_FILENO);
+        dup2(fd, STDIN_FILENO);
+        close(fd);
+        // Drop what stdin buffered of the previous file (glibc discards it).
+        std::fflush(stdin);
+        std::fseek(stdin, 0, SEEK_SET);
+        std::clearerr(stdin);
+    }
+    ~StandardInput() {
+        std::fflush(stdin);
+        dup2(ivSaved, STDIN_FILENO);
+        close(ivSaved);
+        std::clearerr(stdin);
+    }
+    long position() const { return lseek(STDIN_FILENO, 0, SEEK_CUR); }
+
+private:
+    int ivSaved;
+};
+
+const std::string kNamedUser = "DROP INDEX S.I FOR TEXT CONNECT TO D USER U USING";
+
+}  // namespace
+
+TEST(CommandFactory, HelpThroughBothFactories) {
+    ClientFactory client;
+    ServerFactory server;
+    for (const char* text : {"HELP", "LEVEL", ""}) {
+        Made fromClient = make(client, text);
+        Made fromServer = make(server, text);
+        EXPECT_EQ(fromClient.result, 0u) << text;
+        EXPECT_EQ(fromServer.result, 0u) << text;
+        EXPECT_NE(dynamic_cast<TvxHelpCommand*>(fromClient.command), nullptr) << text;
+        EXPECT_NE(dynamic_cast<TvxHelpCommand*>(fromServer.command), nullptr) << text;
+        EXPECT_FALSE(fromClient.factoryHolds);
+        EXPECT_FALSE(fromServer.factoryHolds);
+        delete fromClient.command;
+        delete fromServer.command;
+    }
+}
+
+// Identifiers without a class (those whose rows have not landed included).
+TEST(CommandFactory, IdentifiersWithoutAClassGiveNoObject) {
+    const char* texts[] = {"DROP INDEX S.I FOR TEXT", "START", "CONTROL LIST ALL LOCKS FOR DATABASE D"};
+    for (const char* text : texts) {
+        ClientFactory client;
+        ServerFactory server;
+        for (int function : {589, 590}) {
+            uint32_t result = 99;
+            TvxError error;
+            TvxCommand* command = function == 589 ? client.createCommand(text, result, error)
+                                                  : server.createCommand(text, result, error);
+            EXPECT_EQ(command, nullptr) << text;
+            EXPECT_EQ(result, 1u) << text;
+            EXPECT_EQ(cmdtest::entryOf(error), cmdtest::fault(function, 3, "unknown command identifier"))
+                << text;
+        }
+    }
+}
+
+TEST(CommandFactory, HandedOutObjectOutlivesTheFactory) {
+    TvxCommand* command = nullptr;
+    {
+        ClientFactory factory;
+        Made made = make(factory, "HELP CREATE");
+        ASSERT_EQ(made.result, 0u);
+        command = made.command;
+        EXPECT_EQ(factory.getCommand(), nullptr);
+    }
+    TvxError error;
+    EXPECT_EQ(command->getCommandIdentifier(), 30u);
+    delete command;
+}
+
+// An error already in the caller's object: the object is made and kept, the
+// caller gets none; the next parse deletes it (ASan sees a leak otherwise).
+TEST(CommandFactory, ErrorObjectWithAnErrorKeepsTheObject) {
+    ClientFactory factory;
+    TvxError failed;
+    failed.setTvxError(142, 0x1B000001, 1);
+    Made made = make(factory, "HELP", failed);
+    EXPECT_EQ(made.command, nullptr);
+    EXPECT_EQ(made.result, 1u);
+    EXPECT_TRUE(made.factoryHolds);
+    Made next = make(factory, "HELP");
+    EXPECT_EQ(next.result, 0u);
+    delete next.command;
+}
+
+TEST(ParseDriver, GrammarsInTurn) {
+    struct Case {
+        const char* text;
+        uint32_t result;
+        int32_t identifier;
+        int reason;  // of the error object afterwards; 0 when clean
+    };
+    const Case cases[] = {
+        {"", 0, TVX_CMD_HELP, 0},
+        {"?", 0, TVX_CMD_HELP, 0},
+        // older syntax only
+        {"CREATE INDEX S.I ON S.T (C) FOR TEXT", 0, TVX_CMD_CREATE_INDEX, 0},
+        // neither: the main grammar's syntax error
+        {"FROBNICATE X", 1, -1, 151},
+    };
+    for (const Case& c : cases) {
+        RecordingFactory factory;
+        Made made = make(factory, c.text);
+        EXPECT_EQ(made.result, c.result) << c.text;
+        EXPECT_EQ(factory.identifier, c.identifier) << c.text;
+        if (c.reason == 0)
+            EXPECT_EQ(made.error.status(), TVX_ERROR_NONE) << c.text;
+        else
+            EXPECT_EQ(reasonOf(made.error), c.reason) << c.text;
+        delete made.command;
+    }
+}
+
+TEST(ParseDriver, PasswordInTheClauseStaysOutOfTraceAndInput) {
+    hosttest::TempInstance instance;
+    ASSERT_EQ(hostTraceSetMask(0xFFFFFFFF), 0);
+    char path[1024] = {0};
+    ASSERT_EQ(hostTraceFilePath(path, sizeof path), 0);
+    StandardInput input("\"unread\"\n");
+    RecordingFactory factory;
+    Made made = make(factory, kNamedUser + " pw");
+    hostTraceSetMask(0);
+    EXPECT_EQ(made.result, 0u);
+    EXPECT_EQ(factory.password, "pw");
+    EXPECT_EQ(input.position(), 0);
+    const std::string trace = hosttest::readFile(path);
+    EXPECT_NE(trace.find(hex("command string: ")), std::string::npos);
+    EXPECT_NE(trace.find(hex(factory.commandString)), std::string::npos);
+    EXPECT_EQ(factory.commandString, "DROP INDEX S.I FOR TEXT CONNECT TO D");
+    EXPECT_EQ(trace.find(hex("pw")), std::string::npos);
+    delete made.command;
+}
+
+TEST(ParseDriver, PasswordFromRedirectedStandardInput) {
+    struct Case {
+        std::string content;
+        int readBefore;  // characters read off standard input first
+        std::string password;
+    };
+    const Case cases[] = {
+        {"\"secret\"\n", 0, "secret"},
+        {"\"secret\"\n", 2, ""},
+        {std::string("  se\tcr\ret\0  \n", 13), 0, "secret"},
+        {"\"\"", 0, "\"\""},
+        {"\"x\"", 0, "x"},
+        {"", 0, ""},
+    };
+    for (const Case& c : cases) {
+        StandardInput input(c.content);
+        for (int i = 0; i < c.readBefore; ++i) std::fgetc(stdin);
+        RecordingFactory factory;
+        Made made = make(factory, kNamedUser);
+        EXPECT_EQ(made.result, 0u) << c.content;
+        EXPECT_EQ(factory.user, "U");
+        EXPECT_EQ(factory.password, c.password) << c.content;
+        delete made.command;
+    }
+}
+
+TEST(ParseDriver, OverLongPasswordFromStandardInputIsRefused) {
+    StandardInput input(std::string(129, 'p') + "\n");
+    RecordingFactory factory;
+    Made made = make(factory, kNamedUser);
+    EXPECT_EQ(made.result, 1u);
+    EXPECT_EQ(made.command, nullptr);
+    EXPECT_EQ(reasonOf(made.error), 152);
+    EXPECT_EQ(factory.identifier, -1);  // no object made
+}
+
+// The terminal road: one line read, echo off while it is read and restored.
+TEST(ParseDriver, PasswordFromATerminalIsNotEchoed) {
+    int master = -1;
+    const pid_t child = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        RecordingFactory factory;
+        Made made = make(factory, kNamedUser);
+        termios after{};
+        tcgetattr(STDIN_FILENO, &after);
+        const bool echoBack = (after.c_lflag & ECHO) != 0;
+        std::fprintf(stderr, "[%s|%d]", factory.password.c_str(), echoBack ? 1 : 0);
+        std::fflush(stderr);
+        _exit(made.result == 0 ? 0 : 1);
+    }
+    // Wait for the child to switch echo off before typing.
+    for (int i = 0; i < 1000000; ++i) {
+        termios now{};
+        if (tcgetattr(master, &now) == 0 && (now.c_lflag & ECHO) == 0) break;
+        std::this_thread::yield();
+    }
+    const std::string typed = "t0psecret\n";
+    ASSERT_EQ(write(master, typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    std::string output;
+    char buffer[256];
+    for (;;) {
+        const ssize_t n = read(master, buffer, sizeof buffer);
+        if (n <= 0) break;
+        output.append(buffer, n);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_NE(output.find("[t0psecret|1]"), std::string::npos) << output;
+    EXPECT_EQ(output.find("t0psecret\r\n"), std::string::npos) << output;  // no echo
+}
+
+TEST(ParseDriver, ThreadsParseAsOneAfterTheOther) {
+    const std::vector<std::string> texts = {"HELP CREATE", "CREATE INDEX S.I ON S.T (C) FOR TEXT",
+                                            "FROBNICATE X", "LEVEL"};
+    auto run = [&](std::vector<uint32_t>& results) {
+        for (int round = 0; round < 50; ++round)
+            for (const std::string& text : texts) {
+                RecordingFactory factory;
+                Made made = make(factory, text);
+                results.push_back(made.result * 100 + static_cast<uint32_t>(factory.identifier + 1));
+                delete made.command;
+            }
+    };
+    std::vector<uint32_t> alone, first, second;
+    run(alone);
+    std::thread a([&] { run(first); });
+    std::thread b([&] { run(second); });
+    a.join();
+    b.join();
+    EXPECT_EQ(first, alone);
+    EXPECT_EQ(second, alone);
+}
