@@ -691,15 +691,36 @@ TEST_F(SearchFromSql, ManyStatementsInOneSessionLeakNothing) {
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
     ASSERT_EQ(pid.size(), 1u);
     const std::string proc = "/proc/" + pid[0][0];
+    // The server's own files and mappings (its cluster's relation files,
+    // which it opens as other sessions' DDL resets its caches, its dynamic
+    // shared memory, anonymous memory) come and go on their own; what a
+    // search could leave behind is everything else.
+    const std::string cluster = kitRoot() + "/" + kInstance + "/pg/";
+    auto own = [&](const std::string& path) {
+        return path.empty() || path[0] == '[' || path.rfind(cluster, 0) == 0 ||
+               path.rfind("/dev/shm/PostgreSQL.", 0) == 0 || path.rfind("/SYSV", 0) == 0;
+    };
     auto entries = [&](const std::string& what) {
-        size_t n = 0;
+        std::vector<std::string> kept;
         if (what == "fd") {
-            for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(proc + "/fd")) ++n;
+            for (const auto& e : std::filesystem::directory_iterator(proc + "/fd")) {
+                std::error_code ec;
+                const std::string target = std::filesystem::read_symlink(e.path(), ec).string();
+                if (!own(target)) kept.push_back(target);
+            }
         } else {
             std::istringstream in(readFile(proc + "/maps"));
-            for (std::string line; std::getline(in, line);) ++n;
+            for (std::string line; std::getline(in, line);) {
+                // address, mode, offset, device, inode, then the path
+                std::istringstream fields(line);
+                std::string skip, path;
+                for (int i = 0; i < 5; ++i) fields >> skip;
+                std::getline(fields >> std::ws, path);
+                if (!own(path)) kept.push_back(path);
+            }
         }
-        return n;
+        std::sort(kept.begin(), kept.end());
+        return kept;
     };
     auto residentKb = [&] {
         std::istringstream in(readFile(proc + "/status"));
@@ -719,7 +740,7 @@ TEST_F(SearchFromSql, ManyStatementsInOneSessionLeakNothing) {
         }
     };
     statements(20);
-    const size_t files = entries("fd"), maps = entries("maps");
+    const std::vector<std::string> files = entries("fd"), maps = entries("maps");
     const long resident = residentKb();
     statements(200);
     EXPECT_EQ(entries("fd"), files);
