@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/host/host_test_util.h"
 #include "tests/lib/util/changelog/tvxlgtbl_kit.h"
 #include "tvxlgtb1.h"
 
@@ -16,6 +17,12 @@ using utiltest::Injection;
 using utiltest::Prepared;
 
 constexpr uint64_t kComponent = 0x1B000000;
+
+// The commit count's sizing, reached from outside.
+struct Sized : TvxLogTableClassic {
+    using TvxLogTableClassic::determineDeleteLogCommitCount;
+    using TvxLogTableClassic::TvxLogTableClassic;
+};
 
 class ClassicLog : public lgtest::LogDb {
 protected:
@@ -149,6 +156,35 @@ TEST_F(ClassicLog, AnObjectFromTheRecordRefusesCreationAndTrackingAndRunsNothing
         ASSERT_NE(e.traceFirst, nullptr);
         EXPECT_EQ(std::string(e.traceFirst->text), "3");
         EXPECT_TRUE(Prepared::texts.empty());
+    }
+}
+
+// The lock list of a scratch instance whose directory catalogues TVXDB
+// (or, for the failing read, does not), with 64-bit arithmetic clamped.
+TEST_F(ClassicLog, TheDeleteCommitCountFollowsTheLockList) {
+    struct Case {
+        const char* config;
+        bool catalogued;
+        int32_t expected;
+    };
+    const Case cases[] = {{"", true, 500},
+                          {"LOCKLIST = 100\nMAXLOCKS = 10\n", true, 500},
+                          {"LOCKLIST = 4096\nMAXLOCKS = 22\n", true, 41010},
+                          {"LOCKLIST = 900000000\nMAXLOCKS = 100\n", true, 2147483647},
+                          {"LOCKLIST = 4096\nMAXLOCKS = 22\n", false, 500}};
+    TvxError error;
+    Sized log(static_cast<const TvxTextIndexDefinition&>(*ix_), *conn_, error);
+    for (const Case& c : cases) {
+        hosttest::TempInstance instance;
+        hosttest::writeFile(instance.dir() + "/dbdir",
+                            c.catalogued ? "TVXDB TVXDB TVXDB L /data/tvxdb\n" : "OTHER OTHER OTHER L /x\n");
+        ::mkdir((instance.dir() + "/db").c_str(), 0700);
+        ::mkdir((instance.dir() + "/db/TVXDB").c_str(), 0700);
+        hosttest::writeFile(instance.dir() + "/db/TVXDB/db.cfg", c.config);
+        int32_t count = 7;
+        EXPECT_EQ(log.determineDeleteLogCommitCount("TVXDB", count, error), 0u);
+        EXPECT_EQ(count, c.expected) << c.config << c.catalogued;
+        EXPECT_TRUE(holdsNoError(error)) << describe(error);
     }
 }
 
