@@ -159,6 +159,38 @@ TEST_F(ClassicLog, AnObjectFromTheRecordRefusesCreationAndTrackingAndRunsNothing
     }
 }
 
+TEST_F(ClassicLog, AMissingLogViewCountsAsDroppedAndARollbackLeavesNoObject) {
+    TvxError error;
+    TvxLogTableClassic log(*ix_, 0, *conn_, error);
+    ASSERT_EQ(log.createTable("", error), 0u) << describe(error);
+    ASSERT_EQ(conn_->rollback(error), 0u) << describe(error);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA='XDQEXT' AND TABNAME='LOG90'"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABNAME='LV90'"), 0);
+
+    ASSERT_EQ(log.createTable("", error), 0u) << describe(error);
+    run("DROP VIEW {S}.LV90");
+    EXPECT_EQ(log.dropTable(error), 0u) << describe(error);
+    EXPECT_TRUE(holdsNoError(error)) << describe(error);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA='XDQEXT' AND TABNAME='LOG90'"), 0);
+}
+
+TEST_F(ClassicLog, AKeyTooLongForTheLogIndexNamesTheIndexedTable) {
+    run("CREATE TABLE {S}.DOCS4 (ID VARCHAR(1100) NOT NULL PRIMARY KEY, DOC CLOB(1M))");
+    auto ix = index("DOCS4");
+    TvxError error;
+    TvxLogTableClassic log(*ix, 0, *conn_, error);
+    EXPECT_EQ(log.createTable("", error), 1u);
+    const TvxErrorEntry& e = error.currentEntry();
+    EXPECT_EQ(e.errorCode, 110) << describe(error);
+    EXPECT_EQ(e.functionId, kComponent | 146);
+    EXPECT_EQ(e.reason, 2u);
+    ASSERT_EQ(e.insertCount, 2);
+    EXPECT_EQ(std::string(e.insertTexts[0]), schema_);
+    EXPECT_EQ(std::string(e.insertTexts[1]), "DOCS4");
+    error.reset();
+    EXPECT_EQ(conn_->rollback(error), 0u) << describe(error);
+}
+
 // The lock list of a scratch instance whose directory catalogues TVXDB
 // (or, for the failing read, does not), with 64-bit arithmetic clamped.
 TEST_F(ClassicLog, TheDeleteCommitCountFollowsTheLockList) {
