@@ -39,7 +39,7 @@ protected:
         LogDb::TearDown();
     }
 
-    std::unique_ptr<lgtest::Ext> index(const std::string& table) {
+    std::unique_ptr<lgtest::Ext> index(const std::string& table, bool auxLog = false) {
         ixtest::NewIndex v;
         v.tableSchema = schema_;
         v.tableName = table;
@@ -52,6 +52,11 @@ protected:
                   0u);
         EXPECT_EQ(ix->setNodeInfo({0}, error), 0u);
         EXPECT_EQ(ix->checkAndFinalize(*conn_, error), 0u) << describe(error);
+        if (auxLog) {
+            EXPECT_EQ(ix->setIncrementalUpdate("XDQEXT", "LOG90", schema_, "LV90", schema_, "AUX90", schema_,
+                                               "AV90", "MQT90", error),
+                      0u);
+        }
         return ix;
     }
 
@@ -189,6 +194,27 @@ TEST_F(ClassicLog, AKeyTooLongForTheLogIndexNamesTheIndexedTable) {
     EXPECT_EQ(std::string(e.insertTexts[1]), "DOCS4");
     error.reset();
     EXPECT_EQ(conn_->rollback(error), 0u) << describe(error);
+}
+
+TEST_F(ClassicLog, WithAnAuxiliaryLogOnlyTheUpdateTriggerAndGoneAuxiliaryObjectsCountAsDropped) {
+    ix_ = index("DOCS3", true);
+    ASSERT_EQ(ix_->getAuxLogTableName(), "AUX90");
+    Injection injection;
+    injection.table().SQLPrepare = &Prepared::prepare;
+    TvxError error;
+    TvxLogTableClassic log(*ix_, 0, *conn_, error);
+    ASSERT_EQ(log.createTable("", error), 0u) << describe(error);
+    Prepared::clear();
+    ASSERT_EQ(log.startTrackChanges(error), 0u) << describe(error);
+    ASSERT_EQ(Prepared::texts.size(), 1u);
+    EXPECT_EQ(Prepared::texts[0].rfind("CREATE TRIGGER XDQEXT.IX000001UPDATE AFTER UPDATE  OF", 0), 0u);
+    run("DROP VIEW {S}.AV90");
+    run("DROP TABLE {S}.MQT90");
+    Prepared::clear();
+    EXPECT_EQ(log.dropTable(error), 0u) << describe(error);
+    EXPECT_TRUE(holdsNoError(error)) << describe(error);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA='XDQEXT' AND TABNAME='LOG90'"), 0);
+    EXPECT_EQ(Prepared::texts.front(), "DROP TRIGGER XDQEXT.IX000001UPDATE");
 }
 
 // The lock list of a scratch instance whose directory catalogues TVXDB
