@@ -5,10 +5,12 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "tvxcli_fail.h"
 #include "tvxcli_identifier.h"
 #include "tvxlgcfg.h"
+#include "tvxlgtb1.h"
 #include "zol_assert.h"
 
 using tvxcli::delimitedIdentifier;
@@ -58,12 +60,14 @@ TvxLogOperationId::TvxLogOperation operationOf(const TvxLogTableRow& row) {
     return row.getOperation()->getValue();
 }
 
-// The variant of `kind`. Each variant's file adds its case; a kind whose
-// variant the library does not hold yields null, as an object that could
-// not be made does.
-TvxLogTable* newVariant(TvxLogTable::TvxLogTableKind kind) {
+// The variant of `kind` built by `make`. Each variant's file adds its case;
+// a kind whose variant the library does not hold yields null, as an object
+// that could not be made does.
+template <class Make>
+TvxLogTable* newVariant(TvxLogTable::TvxLogTableKind kind, Make make) {
     switch (kind) {
         case TvxLogTable::TvxLogTableKind::Classic:
+            return make(static_cast<TvxLogTableClassic*>(nullptr));
         case TvxLogTable::TvxLogTableKind::CaptureXDQ:
         case TvxLogTable::TvxLogTableKind::CaptureNonXDQ:
         case TvxLogTable::TvxLogTableKind::CaptureFerrow:
@@ -92,10 +96,10 @@ TvxLogTable* TvxLogTable::newTvxLogTable(const TvxTextIndexExtendedInformation& 
     const TvxLogTableKind kind =
         chooseLogTableKind(CaptureFlags::replicationCapture(information),
                            CaptureFlags::remoteCapture(information), information.getServerType());
-    static_cast<void>(commitCount);
-    static_cast<void>(connection);
-    static_cast<void>(error);
-    return newVariant(kind);
+    return newVariant(kind, [&](auto* variant) -> TvxLogTable* {
+        using Variant = std::remove_pointer_t<decltype(variant)>;
+        return new (std::nothrow) Variant(information, commitCount, connection, error);
+    });
 }
 
 TvxLogTable* TvxLogTable::newTvxLogTable(const TvxTextIndexDefinition& definition,
@@ -103,9 +107,10 @@ TvxLogTable* TvxLogTable::newTvxLogTable(const TvxTextIndexDefinition& definitio
     const TvxLogTableKind kind =
         chooseLogTableKind(CaptureFlags::replicationCapture(definition),
                            CaptureFlags::remoteCapture(definition), definition.getServerType());
-    static_cast<void>(connection);
-    static_cast<void>(error);
-    return newVariant(kind);
+    return newVariant(kind, [&](auto* variant) -> TvxLogTable* {
+        using Variant = std::remove_pointer_t<decltype(variant)>;
+        return new (std::nothrow) Variant(definition, connection, error);
+    });
 }
 
 TvxLogTable::TvxLogTable(const TvxTextIndexExtendedInformation& information, TvxCLIConnection& connection,
