@@ -80,7 +80,7 @@ TEST(ClauseScanner, TheClausePositionEndsAtTheDatabaseName) {
         EXPECT_EQ(input.ivUserClauseOffset, head.size()) << tail;
     }
     // What follows the clause, or a character after the name, is an error
-    // for the grammar; the scanner counts on where the Part's rules count
+    // for the grammar; the scanner counts where the clause rules count
     // (runs and separators before and after a clause).
     const std::pair<std::string, size_t> counted[] = {{" x y", 2}, {" USER joe USING pw x,y", 3}};
     for (const auto& [tail, more] : counted) {
