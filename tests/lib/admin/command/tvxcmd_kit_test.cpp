@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "command_test_util.h"
@@ -39,6 +41,19 @@ std::string kit(const std::string& args) {
 off_t sizeOf(const std::string& path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+}
+
+// Whether the log's bytes from offset on hold a record of this process
+// (other test programs write into the instance's log at the same time).
+bool loggedByThisProcess(const std::string& path, off_t from) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(from);
+    const std::string added((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    static const std::regex pid(R"(PID\s*:\s*([0-9]+))");
+    const std::string self = std::to_string(::getpid());
+    for (std::sregex_iterator it(added.begin(), added.end(), pid), end; it != end; ++it)
+        if ((*it)[1].str() == self) return true;
+    return false;
 }
 
 class CommandDb : public locktest::LockTable {
@@ -223,12 +238,12 @@ TEST_F(CommandDb, TheHostsOwnTextSearchIsRefusedAndNotWritten) {
     const off_t before = sizeOf(diagLog());
     TvxError error;
     const uint32_t result = command->checkDatabase(error);
-    const off_t after = sizeOf(diagLog());
+    const bool logged = loggedByThisProcess(diagLog(), before);
     for (const char* table : {"SYSTSCOLUMNS", "SYSTSDEFAULTS", "SYSTSINDEXES"})
         run(std::string("DROP TABLE SYSTARQTS.") + table);
     EXPECT_EQ(result, 1u);
     EXPECT_EQ(entryOf(error), product(298, 595, 55, {hosttest::kAlias}));
-    EXPECT_EQ(after, before);
+    EXPECT_FALSE(logged);
 }
 
 TEST_F(CommandDb, ADerivedCommandLeavesTheConnectionUsable) {
