@@ -65,6 +65,14 @@ enum TvxCommandFunction : uint16_t {
     TVX_FN_SERVER_CHECK_PATH = 1032
 };
 
+/* Trace function numbers of the command factories (lib/admin/factory). */
+enum TvxFactoryFunction : uint16_t {
+    TVX_FN_FACTORY_CREATE_COMMAND = 587,
+    TVX_FN_FACTORY_PARSE = 588,
+    TVX_FN_CLIENT_FACTORY_CREATE_OBJECT = 589,
+    TVX_FN_SERVER_FACTORY_CREATE_OBJECT = 590
+};
+
 /* The trace texts of the command framework. */
 inline const std::string TvxConnectionAvailableText = "database connection already available";
 inline const std::string TvxParameterMissingText = "mandatory parameter missing";
@@ -247,5 +255,18 @@ private:
     void deleteLockObject();
     void deleteObjectLock();
 };
+
+/* The server command factory as the code below it reaches it (the server
+ * process, a client command that runs its server half in its own process):
+ * what the public createCommand of a TvxServerCommandFactory for the
+ * request's database and user identifiers makes of the CCSID and the text,
+ * with its result; the caller owns the command. The factory sets it when
+ * libTVXADMCI.so is loaded. Unset, it makes no command and records 103
+ * (probe 3, "unknown command identifier", function 590) with result 1. */
+using TvxCreateServerCommandFunction = TvxCommand* (*)(const std::string& databaseIdentifier,
+                                                       const std::string& userIdentifier,
+                                                       uint32_t commandCcsid, const std::string& command,
+                                                       uint32_t& result, TvxError& error);
+extern TVXADMCI_EXPORT TvxCreateServerCommandFunction tvxCreateServerCommand;
 
 #endif

@@ -22,15 +22,6 @@
 
 class TvxCommandInput;
 
-/* Trace function numbers of the factories (the low half of a probe id,
- * under the component 0x1B00). */
-enum TvxFactoryFunction : uint16_t {
-    TVX_FN_FACTORY_CREATE_COMMAND = 587,
-    TVX_FN_FACTORY_PARSE = 588,
-    TVX_FN_CLIENT_FACTORY_CREATE_OBJECT = 589,
-    TVX_FN_SERVER_FACTORY_CREATE_OBJECT = 590
-};
-
 class TVXADMCI_EXPORT TvxCommandFactory {
 public:
     TvxCommandFactory();

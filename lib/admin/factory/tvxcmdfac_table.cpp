@@ -1,6 +1,7 @@
 // The command table of both factories: one row per command identifier with
-// a class. This is the only file of the folder that includes the command
-// folders' headers; an identifier without a row has no class.
+// a class, and the hook through which the code below the factories makes
+// server commands. This is the only file of the folder that includes the
+// command folders' headers; an identifier without a row has no class.
 #include <new>
 
 #include "command_fail.h"
@@ -52,6 +53,19 @@ TvxCommand* noMemory(TvxError& error, uint16_t function) {
     fail(error, 105, function, 5, Record::TraceAndLog);
     return nullptr;
 }
+
+TvxCommand* createServerCommand(const std::string& databaseIdentifier, const std::string& userIdentifier,
+                                uint32_t commandCcsid, const std::string& command, uint32_t& result,
+                                TvxError& error) {
+    TvxServerCommandFactory factory(databaseIdentifier, userIdentifier);
+    return factory.createCommand(commandCcsid, command, result, error);
+}
+
+// The code below the factories reaches the server factory through the hook,
+// set as the library is loaded.
+struct Registration {
+    Registration() { tvxCreateServerCommand = createServerCommand; }
+} registration;
 
 }  // namespace
 
