@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <typeinfo>
 #include <vector>
 
 #include "host/host_trace.h"
@@ -113,6 +114,15 @@ private:
 };
 
 const std::string kNamedUser = "DROP INDEX S.I FOR TEXT CONNECT TO D USER U USING";
+
+// The lines of the trace at the parse driver's data point 50.
+std::vector<std::string> commandStringPoints(const std::string& trace) {
+    std::vector<std::string> lines;
+    std::istringstream in(trace);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("0x1B00024C point=50 ") != std::string::npos) lines.push_back(line);
+    return lines;
+}
 
 }  // namespace
 
@@ -229,6 +239,42 @@ TEST(ParseDriver, PasswordInTheClauseStaysOutOfTraceAndInput) {
     delete made.command;
 }
 
+// A refused text goes to the trace as its length alone, a password in it
+// included.
+TEST(ParseDriver, RefusedTextTracesOnlyItsLength) {
+    struct Case {
+        std::string text;
+        std::string secret;  // a part of the text the trace must not hold
+        int reason;
+    };
+    const Case cases[] = {
+        {"FROBNICATE SECRETVALUE", "SECRETVALUE", 151},
+        {kNamedUser + " " + std::string(129, 'q'), std::string(129, 'q'), 152},
+    };
+    for (const Case& c : cases) {
+        hosttest::TempInstance instance;
+        ASSERT_EQ(hostTraceSetMask(0xFFFFFFFF), 0);
+        char path[1024] = {0};
+        ASSERT_EQ(hostTraceFilePath(path, sizeof path), 0);
+        ClientFactory factory;
+        Made made = make(factory, c.text);
+        hostTraceSetMask(0);
+        EXPECT_EQ(made.result, 1u) << c.text;
+        EXPECT_EQ(reasonOf(made.error), c.reason) << c.text;
+        const std::string trace = hosttest::readFile(path);
+        const std::vector<std::string> points = commandStringPoints(trace);
+        ASSERT_EQ(points.size(), 1u) << trace;
+        const std::string length = std::to_string(c.text.size());
+        EXPECT_NE(points[0].find("#1 len=16 hex=" + hex("command string: ") + " "), std::string::npos)
+            << points[0];
+        EXPECT_NE(points[0].find("#2 len=" + std::to_string(length.size()) + " hex=" + hex(length) + " "),
+                  std::string::npos)
+            << points[0];
+        EXPECT_EQ(trace.find(c.secret), std::string::npos) << c.text;
+        EXPECT_EQ(trace.find(hex(c.secret)), std::string::npos) << c.text;
+    }
+}
+
 TEST(ParseDriver, PasswordFromRedirectedStandardInput) {
     struct Case {
         std::string content;
@@ -322,4 +368,43 @@ TEST(ParseDriver, ThreadsParseAsOneAfterTheOther) {
     b.join();
     EXPECT_EQ(first, alone);
     EXPECT_EQ(second, alone);
+}
+
+// The hook as the library sets it when it is loaded: what the server
+// factory makes of the same request, failures included.
+TEST(ServerCommandHook, MakesWhatTheServerFactoryMakes) {
+    struct Case {
+        const char* text;
+        bool made;
+    };
+    const Case cases[] = {
+        {"HELP CREATE", true},
+        {"HELP 17", true},
+        {"LEVEL", true},
+        // an identifier without a class; a text both grammars refuse
+        {"DROP INDEX S.I FOR TEXT", false},
+        {"FROBNICATE X", false},
+    };
+    for (const Case& c : cases) {
+        ServerFactory factory;
+        Made direct = make(factory, c.text);
+        uint32_t result = 99;
+        TvxError error;
+        TvxCommand* hooked = tvxCreateServerCommand("DB1", "USR1", 0, c.text, result, error);
+        EXPECT_EQ(result, direct.result) << c.text;
+        EXPECT_EQ(cmdtest::entryOf(error), cmdtest::entryOf(direct.error)) << c.text;
+        EXPECT_EQ(hooked != nullptr, c.made) << c.text;
+        ASSERT_EQ(direct.command != nullptr, c.made) << c.text;
+        if (c.made) {
+            EXPECT_NE(dynamic_cast<TvxHelpCommand*>(hooked), nullptr) << c.text;
+            EXPECT_EQ(typeid(*hooked), typeid(*direct.command)) << c.text;
+            EXPECT_EQ(hooked->getCommandIdentifier(), direct.command->getCommandIdentifier());
+            TvxError hookedRun, directRun;
+            EXPECT_EQ(hooked->executeCommand(hookedRun), direct.command->executeCommand(directRun));
+            EXPECT_FALSE(hooked->getMessageList().empty()) << c.text;
+            EXPECT_EQ(hooked->getMessageList(), direct.command->getMessageList()) << c.text;
+        }
+        delete hooked;
+        delete direct.command;
+    }
 }
