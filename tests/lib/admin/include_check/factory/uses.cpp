@@ -1,0 +1,2 @@
+// Allowed: the folder the check leaves out.
+#include "tvxcmdfac.h"
