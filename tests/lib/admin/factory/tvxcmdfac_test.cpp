@@ -37,12 +37,14 @@ struct Made {
 
 class ClientFactory : public TvxClientCommandFactory {
 public:
+    using TvxClientCommandFactory::createObject;
     using TvxClientCommandFactory::getCommand;
 };
 
 class ServerFactory : public TvxServerCommandFactory {
 public:
     ServerFactory() : TvxServerCommandFactory("DB1", "USR1") {}
+    using TvxServerCommandFactory::createObject;
     using TvxServerCommandFactory::getCommand;
 };
 
@@ -159,6 +161,21 @@ TEST(CommandFactory, IdentifiersWithoutAClassGiveNoObject) {
             EXPECT_EQ(cmdtest::entryOf(error), cmdtest::fault(function, 3, "unknown command identifier"))
                 << text;
         }
+    }
+}
+
+// Identifiers no grammar sets, straight into the table.
+TEST(CommandFactory, IdentifiersOutsideTheTableGiveNoObject) {
+    ClientFactory client;
+    ServerFactory server;
+    for (int32_t identifier : {0, 10, 19, 31}) {
+        TvxCommandInput input(1208, "HELP");
+        input.ivCommandIdentifier = identifier;
+        TvxError fromClient, fromServer;
+        EXPECT_EQ(client.createObject(input, fromClient), nullptr) << identifier;
+        EXPECT_EQ(server.createObject(input, fromServer), nullptr) << identifier;
+        EXPECT_EQ(cmdtest::entryOf(fromClient), cmdtest::fault(589, 3, "unknown command identifier"));
+        EXPECT_EQ(cmdtest::entryOf(fromServer), cmdtest::fault(590, 3, "unknown command identifier"));
     }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/zol_include/zol_utils.h"
 #include "lib/admin/help/tvxhelp.h"
 #include "tvxcmdin.h"
 
@@ -88,7 +89,8 @@ TEST(HelpCommand, LevelReport) {
         EXPECT_EQ(level[2].find("TVX0350I"), 0u) << level[2];
         EXPECT_NE(level[2].find(std::string("instance \"") + instance), std::string::npos) << level[2];
         EXPECT_EQ(level[2].find("INSTHELP") == std::string::npos, *instance == '\0') << level[2];
-        EXPECT_NE(level[2].find(" duvR3-89"), std::string::npos) << level[2];
+        EXPECT_NE(level[2].find(std::string(" duvR3-89 ") + zolLibraryGetLevel()), std::string::npos)
+            << level[2];
         EXPECT_EQ(run("HELP LEVEL"), level);
         EXPECT_EQ(run("COPYRIGHT"), level);
     }
