@@ -340,6 +340,18 @@ TEST_F(EventTable, AFailingInsertLeavesTheEventToTheDiagnosticLog) {
         TvxEventTable::createEvent("XDQEXT", table_, keys, TvxLogOperationId::TvxLogInsert, *conn_, event),
         1u);
     EXPECT_EQ(flat(event), before);
+    // Key values without a description: nothing is prepared.
+    TvxError scratch;
+    TvxKeyColumns bare(nullptr, *conn_, scratch);
+    {
+        Injection injection;
+        Recorder::install(injection);
+        EXPECT_EQ(TvxEventTable::createEvent("XDQEXT", table_, bare, TvxLogOperationId::TvxLogInsert, *conn_,
+                                             event),
+                  1u);
+        EXPECT_TRUE(Recorder::texts.empty());
+    }
+    EXPECT_EQ(flat(event), before);
     ASSERT_EQ(conn_->rollback(error), 0u);
 
     std::ifstream in(hosttest::kitRoot() + "/" + hosttest::kInstance + "/xdqdiag.log");
