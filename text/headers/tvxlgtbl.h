@@ -29,7 +29,9 @@
 #ifndef TVXLGTBL_H
 #define TVXLGTBL_H
 
+#include <cstddef>
 #include <cstdint>
+#include <new>
 #include <string>
 
 #include "tvxixex.h"
@@ -63,6 +65,18 @@ public:
     TvxLogTable(const TvxTextIndexExtendedInformation& information, TvxCLIConnection& connection,
                 TvxError& error);
     TvxLogTable(const TvxTextIndexDefinition& definition, TvxCLIConnection& connection, TvxError& error);
+    /* Every log table object takes its memory from the heap through
+     * these, so that the test seam below can refuse it. */
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
+    /* Test seam of the factory: a refusal answering true for a size makes
+     * that allocation fail (the factory then answers null); null restores
+     * the heap's own answer. */
+    typedef bool (*AllocationRefusal)(std::size_t size);
+    static void setAllocationRefusal(AllocationRefusal refusal);
+
     TvxLogTable(const TvxLogTable&) = delete;
     TvxLogTable& operator=(const TvxLogTable&) = delete;
     virtual ~TvxLogTable();

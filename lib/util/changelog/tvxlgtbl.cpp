@@ -3,6 +3,7 @@
 // variant shares.
 #include "tvxlgtbl.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -153,6 +154,24 @@ TvxLogTable::~TvxLogTable() {
     delete ivFirstId;
     delete ivLastId;
 }
+
+namespace {
+std::atomic<TvxLogTable::AllocationRefusal> allocationRefusal{nullptr};
+}  // namespace
+
+void* TvxLogTable::operator new(std::size_t size) { return ::operator new(size); }
+
+void* TvxLogTable::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    const AllocationRefusal refusal = allocationRefusal.load();
+    if (refusal != nullptr && refusal(size)) return nullptr;
+    return ::operator new(size, std::nothrow);
+}
+
+void TvxLogTable::operator delete(void* memory) noexcept { ::operator delete(memory); }
+
+void TvxLogTable::operator delete(void* memory, const std::nothrow_t&) noexcept { ::operator delete(memory); }
+
+void TvxLogTable::setAllocationRefusal(AllocationRefusal refusal) { allocationRefusal.store(refusal); }
 
 unsigned TvxLogTable::checkState(bool condition, uint64_t probeId, TvxError& error) {
     if (condition) return 0;
