@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "tests/host/host_test_util.h"
-#include "tests/lib/util/changelog/tvxlgtbl_kit.h"
-#include "tvxlgtb1.h"
+#include "tests/lib/util/changelog/tvxlgtb1_kit.h"
 
 namespace {
 
@@ -18,84 +17,10 @@ using lgtest::holdsNoError;
 using utiltest::Injection;
 using utiltest::Prepared;
 
-constexpr uint64_t kComponent = 0x1B000000;
-
-// The newest entry's message text.
-std::string message(const TvxError& error) {
-    char buffer[4096];
-    const uint32_t n = TvxErrorGenerateMessage("tvxadm.mo", &error.ivErrorInfo, sizeof buffer, buffer, false);
-    std::string text(buffer, n);
-    while (!text.empty() && text.back() == '\0') text.pop_back();
-    return text.substr(0, text.find('\n'));
-}
-
-// The commit count's sizing, reached from outside.
-struct Sized : TvxLogTableClassic {
-    using TvxLogTableClassic::determineDeleteLogCommitCount;
-    using TvxLogTableClassic::TvxLogTableClassic;
-    int32_t commitCount() const { return ivCommitCount; }
-};
-
-class ClassicLog : public lgtest::LogDb {
-protected:
-    void SetUp() override {
-        LogDb::SetUp();
-        if (HasFatalFailure()) return;
-        run("CREATE TABLE {S}.DOCS3 (ID1 INTEGER NOT NULL, ID2 VARCHAR(20) NOT NULL, DOC CLOB(1M), "
-            "NOTE INTEGER, PRIMARY KEY (ID1, ID2))");
-        ix_ = index("DOCS3");
-        clean();
-    }
-    void TearDown() override {
-        if (ix_) clean();
-        LogDb::TearDown();
-    }
-
-    // An index on `table` with its log XDQEXT.LOG90 and its log view LV90
-    // in `viewSchema` (the test's schema when empty); with an auxiliary log
-    // AUX90, its MQT MQT90 and its view AV90 (in the log view's schema).
-    std::unique_ptr<lgtest::Ext> index(const std::string& table, bool auxLog = false, bool cacheable = false,
-                                       std::string viewSchema = "") {
-        if (viewSchema.empty()) viewSchema = schema_;
-        ixtest::NewIndex v;
-        v.tableSchema = schema_;
-        v.tableName = table;
-        v.ccsid = static_cast<int>(ccsid_);
-        v.format = 100000;
-        TvxError error;
-        auto ix = std::make_unique<lgtest::Ext>(v, *conn_, error);
-        EXPECT_TRUE(holdsNoError(error)) << describe(error);
-        const std::string aux = auxLog ? "AUX90" : "";
-        EXPECT_EQ(ix->setIncrementalUpdate("XDQEXT", "LOG90", viewSchema, "LV90", auxLog ? schema_ : "", aux,
-                                           auxLog ? viewSchema : "", auxLog ? "AV90" : "",
-                                           auxLog ? "MQT90" : "", error),
-                  0u);
-        if (cacheable) {
-            EXPECT_EQ(ix->setCacheColumns("\"NOTE\"", 1, error), 0u) << describe(error);
-        }
-        EXPECT_EQ(ix->setNodeInfo({0}, error), 0u);
-        EXPECT_EQ(ix->checkAndFinalize(*conn_, error), 0u) << describe(error);
-        EXPECT_EQ(ix->getAuxLogTableName(), aux);
-        return ix;
-    }
-
-    // Drops whatever a test left, from the catalog record alone.
-    void clean() {
-        TvxError error;
-        TvxLogTableClassic log(static_cast<const TvxTextIndexDefinition&>(*ix_), *conn_, error);
-        log.dropTable(error);
-        error.reset();
-        EXPECT_EQ(conn_->commit(error), 0u) << describe(error);
-    }
-
-    // The log rows of one operation and key.
-    int logged(int operation, int id1, const std::string& id2) {
-        return count("SELECT COUNT(*) FROM XDQEXT.LOG90 WHERE OPERATION=" + std::to_string(operation) +
-                     " AND PK01=" + std::to_string(id1) + " AND PK02='" + id2 + "'");
-    }
-
-    std::unique_ptr<lgtest::Ext> ix_;
-};
+using lgtest::ClassicLog;
+using lgtest::kComponent;
+using lgtest::message;
+using Sized = lgtest::Classic;
 
 TEST_F(ClassicLog, TheTriggersLogRealChangesOfTheIndexedTable) {
     Injection injection;
@@ -367,10 +292,7 @@ TEST_F(ClassicLog, TheConstructorSizesTheCommitCountOnlyForIgnoreEmptyDocsOne) {
                           {"1", "LOCKLIST = 4096\nMAXLOCKS = 22\n", 41010}};
     for (const Case& c : cases) {
         run("DELETE FROM XDQEXT.TCONFIGURATION");
-        if (c.value != nullptr)
-            insert("TCONFIGURATION", {{"INDEXIDENTIFIER", "'IX000001'"},
-                                      {"PARAMETER", "'IGNOREEMPTYDOCS'"},
-                                      {"VALUE", "'" + std::string(c.value) + "'"}});
+        if (c.value != nullptr) configure("IGNOREEMPTYDOCS", c.value);
         std::optional<hosttest::TempInstance> instance;
         if (c.config != nullptr) {
             instance.emplace();
