@@ -119,6 +119,32 @@ TEST_F(AuxLogRead, TheAuxiliaryOperationsAreReadInTheLogsEncoding) {
     EXPECT_EQ(std::string(e.insertTexts[2]), "5");
 }
 
+// The host fills the staging table (inserts 1, deletes -1) and the update
+// trigger the log: read through the union, the text update of a new row
+// wins and a row inserted and deleted again yields nothing; the batch
+// delete then empties both up to the bound.
+TEST_F(AuxLogRead, ChangesTheHostAndTheTriggerLoggedAreReadAndRemoved) {
+    TvxError error;
+    {
+        Classic tracking(*ix_, 0, *conn_, error);
+        ASSERT_EQ(tracking.startTrackChanges(error), 0u) << describe(error);
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    }
+    run("INSERT INTO {S}.DOCS3 VALUES (1, 'a', 'one', 0), (2, 'b', 'two', 0)");
+    run("UPDATE {S}.DOCS3 SET DOC = 'eins' WHERE ID1 = 1");
+    run("DELETE FROM {S}.DOCS3 WHERE ID1 = 2");
+    const std::string aux = sqlIn("SELECT COUNT(*) FROM {S}.AUX90");
+    EXPECT_EQ(count(aux), 3);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.LOG90"), 1);
+    Classic log(*ix_, 0, *conn_, error);
+    ASSERT_EQ(log.determineSequenceIdRange(error), 0u) << describe(error);
+    EXPECT_EQ(readAll(log, error), (std::vector<std::string>{"1 1"})) << describe(error);
+    ASSERT_EQ(log.deleteRows(error), 0u) << describe(error);
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    EXPECT_EQ(count(aux), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.LOG90"), 0);
+}
+
 // The count adds every auxiliary row, none of them bounded; in update mode 0
 // the auxiliary log is neither counted nor read.
 TEST_F(AuxLogRead, TheCountsAndTheFirstUpdateLeaveTheAuxiliaryLogOut) {
