@@ -92,6 +92,35 @@ TEST_F(AuxLogRead, TheLogTheAuxiliaryAndTheUnionStatementsByteForByte) {
     }
 }
 
+// The union's temporary name holds the auxiliary log table's name
+// unquoted: another name is refused before the statement is made.
+TEST_F(AuxLogRead, TheUnionRefusesAnAuxiliaryNameThatIsNoOrdinaryIdentifier) {
+    run("CREATE TABLE {S}.\"AUX-90\" (ID1 INTEGER, ID2 VARCHAR(20), GLOBALTRANSTIME TIMESTAMP, "
+        "OPERATIONTYPE INTEGER)");
+    run("INSERT INTO {S}.\"AUX-90\" VALUES (1, 'a', CURRENT TIMESTAMP, 1)");
+    logRow(0, 60, 2, "a");
+    auto ix = index("DOCS3", true);
+    TvxError error;
+    ASSERT_EQ(ix->setIncrementalUpdate("XDQEXT", "LOG90", schema_, "LV90", schema_, "AUX-90", schema_, "AV90",
+                                       "MQT90", error),
+              0u);
+    lgtest::UpdateMode::set(*ix, 1);
+    Injection injection;
+    injection.table().SQLPrepare = &Prepared::prepare;
+    Classic log(*ix, 0, *conn_, error);
+    ASSERT_EQ(log.determineSequenceIdRange(error), 0u) << describe(error);
+    Prepared::clear();
+    bool end = false;
+    EXPECT_EQ(log.prepareForFetch(false, &end, error), 1u);
+    const TvxErrorEntry& e = error.currentEntry();
+    EXPECT_EQ(e.errorCode, 103);
+    EXPECT_EQ(e.functionId, kComponent | 164);
+    EXPECT_EQ(e.reason, 1u);
+    EXPECT_EQ(Prepared::texts.size(), 2u);  // the two counts
+    EXPECT_EQ(log.state(), 1);
+    run("DROP TABLE {S}.\"AUX-90\"");
+}
+
 // One key a case, read through the union: OPERATIONTYPE 1 and 0 read as
 // inserts, -1 as a delete, a delete in the log over an older insert in the
 // auxiliary log cancels, and 5 on the newest row of its key is 237/1.

@@ -248,8 +248,9 @@ TEST_F(Removal, ThePositionedDeleteCommitsEveryCommitCountRows) {
     }
 }
 
-// Up to (2, 'b') in key order: (2, 'b'), (2, 'a') and (1, anything) go;
-// greater keys and a row newer than the bound stay.
+// Up to (2, 'b') in key order: (2, 'b'), (2, 'a') and (1, anything) go,
+// fewer rows than were read; greater keys and a row newer than the bound
+// stay.
 TEST_F(Removal, TheKeyedFormRemovesUpToTheKey) {
     for (const int32_t commitCount : {0, 500}) {
         run("DELETE FROM XDQEXT.LOG90");
@@ -265,11 +266,13 @@ TEST_F(Removal, TheKeyedFormRemovesUpToTheKey) {
         TvxKeyColumns key(&ix_->getKeyDescription(), *counting_, error);
         bool end = false;
         ASSERT_EQ(log.prepareForFetch(false, &end, error), 0u) << describe(error);
-        for (int handedOut = 0; handedOut < 3 && !end; ++handedOut) {
+        // Every row is read; the pass failed after the third document.
+        for (int handedOut = 0; !end; ++handedOut) {
             TvxLogTableRow* row = nullptr;
             ASSERT_EQ(log.fetchRelevantRow(row, &end, error), 0u) << describe(error);
-            key = row->ivKeyColumns;
+            if (handedOut == 2) key = row->ivKeyColumns;
         }
+        EXPECT_EQ(log.rowsRead(), 5);
         EXPECT_EQ(log.deleteRows(&key, error), 0u) << describe(error);
         EXPECT_EQ(log.deleteRows(nullptr, error), 0u) << describe(error);
         ASSERT_EQ(counting_->commit(error), 0u) << describe(error);
