@@ -29,7 +29,10 @@
 #ifndef TVXLGTBL_H
 #define TVXLGTBL_H
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <new>
 #include <string>
 
 #include "tvxixex.h"
@@ -63,6 +66,18 @@ public:
     TvxLogTable(const TvxTextIndexExtendedInformation& information, TvxCLIConnection& connection,
                 TvxError& error);
     TvxLogTable(const TvxTextIndexDefinition& definition, TvxCLIConnection& connection, TvxError& error);
+    /* Every log table object takes its memory from the heap through
+     * these, so that the test seam below can refuse it. */
+    static void* operator new(std::size_t size);
+    static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+    static void operator delete(void* memory) noexcept;
+    static void operator delete(void* memory, const std::nothrow_t&) noexcept;
+    /* Test seam of the factory: a refusal answering true for a size makes
+     * that allocation fail (the factory then answers null); null restores
+     * the heap's own answer. */
+    typedef bool (*AllocationRefusal)(std::size_t size);
+    static void setAllocationRefusal(AllocationRefusal refusal);
+
     TvxLogTable(const TvxLogTable&) = delete;
     TvxLogTable& operator=(const TvxLogTable&) = delete;
     virtual ~TvxLogTable();
@@ -98,6 +113,21 @@ protected:
     /* 0 when `condition` holds, else 103 under `probeId`, reason 1, the
      * state as trace value. */
     unsigned checkState(bool condition, uint64_t probeId, TvxError& error);
+    /* prepareForFetch after its state check: the range's block fetch opened
+     * and its first row read; `probe` names the caller in its own errors. */
+    unsigned openRange(bool holdCursor, bool* pEndOfData, uint64_t probe, TvxError& error);
+    /* The first row of the executed `ivFetchStmt`: state 2 with the row's
+     * key current, or the end of data in state 1. */
+    unsigned readFirstRow(bool* pEndOfData, TvxError& error);
+    /* fetchRelevantRow under the caller's `probe` (state check, 237). */
+    unsigned nextRelevantRow(TvxLogTableRow*& row, bool* pEndOfData, uint64_t probe, TvxError& error);
+    /* One COUNT(*) statement, its parameters bound by `bind` (may be
+     * empty); 103 under `probe` when no row comes. */
+    unsigned countRows(const std::string& text, uint64_t probe, int32_t* pNumberOfRows, TvxError& error,
+                       const std::function<unsigned(TvxCLIAbstractStmt&)>& bind);
+    /* The rows of the range on every partition, without the update
+     * minimum and without a state check. */
+    unsigned countRange(int32_t* pNumberOfRows, uint64_t probe, TvxError& error);
 
     const TvxTextIndexExtendedInformation* ivTextIndexExtendedInformation = nullptr;
     const TvxTextIndexDefinition* ivTextIndexDefinition;
@@ -124,7 +154,7 @@ protected:
 private:
     /* The reading rule for the current row: 0 with `row` set, or with
      * `*keyDone` set when the key yields nothing. */
-    unsigned decideKey(TvxLogTableRow*& row, bool& keyDone, TvxError& error);
+    unsigned decideKey(TvxLogTableRow*& row, bool& keyDone, uint64_t probe, TvxError& error);
     void addOperationInserts(TvxError& error) const;
 };
 

@@ -7,14 +7,18 @@
 #include <vector>
 
 #include "host/host_config.h"
-#include "tvxcli_fail.h"
-#include "tvxcli_identifier.h"
 #include "tvxixcfg.h"
+#include "tvxlgtb1_sql.h"
 #include "tvxutil.h"
 #include "zol_assert.h"
 
 using tvxcli::delimitedIdentifier;
 using tvxcli::holdsError;
+using tvxlgtb1::ordinaryIdentifier;
+using tvxlgtb1::qualifiedName;
+using tvxlgtb1::RecordFields;
+using tvxlgtb1::runStatement;
+using tvxlgtb1::sqlStateIs;
 
 namespace {
 
@@ -35,38 +39,8 @@ constexpr int32_t kMinimumCommitCount = 500;
 constexpr int32_t kNativeKeyTooLong = -614;
 constexpr size_t kMaximumIdentifierLength = 18;
 
-// The attribute count of a record, which it keeps to itself.
-struct Attributes : TvxTextIndexDefinition {
-    static int32_t count(const TvxTextIndexDefinition& record) {
-        return record.*(&Attributes::ivAttributeExpressionsCount);
-    }
-};
-
-std::string qualifiedName(const std::string& schema, const std::string& name) {
-    return delimitedIdentifier(schema) + "." + delimitedIdentifier(name);
-}
-
 std::string inTableSpace(const std::string& tableSpace) {
     return tableSpace.empty() ? std::string() : "IN " + delimitedIdentifier(tableSpace) + " ";
-}
-
-bool sqlStateIs(const TvxError& error, const char* state) {
-    return std::memcmp(error.XDQCLISQLState(), state, 5) == 0;
-}
-
-// Prepared, then executed only when the preparation left the error object
-// clear. `tolerated` (or null) names the SQLSTATE that is cleared and
-// counts as success.
-unsigned runStatement(TvxCLIConnection& connection, const std::string& text, TvxError& error,
-                      const char* tolerated = nullptr) {
-    TvxCLIOtherStmt statement(connection, text, error);
-    if (holdsError(error)) return 1;
-    if (statement.execute(error) == 0) return 0;
-    if (tolerated != nullptr && sqlStateIs(error, tolerated)) {
-        error.reset();
-        return 0;
-    }
-    return 1;
 }
 
 // A drop whose missing object (42704) counts as dropped.
@@ -85,18 +59,8 @@ unsigned hostBracket(int32_t request, HostSqlca& sqlca) {
     return static_cast<unsigned>(host);
 }
 
-// A letter, then letters, digits and "_": safe to write unquoted into a
-// trigger name.
-bool ordinaryIdentifier(const std::string& identifier) {
-    if (identifier.empty() || identifier.size() > kMaximumIdentifierLength) return false;
-    if (identifier[0] < 'A' || identifier[0] > 'Z') return false;
-    for (const char c : identifier)
-        if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_')) return false;
-    return true;
-}
-
 unsigned refuseIdentifier(const std::string& identifier, uint64_t probe, TvxError& error) {
-    if (ordinaryIdentifier(identifier)) return 0;
+    if (ordinaryIdentifier(identifier, kMaximumIdentifierLength)) return 0;
     error.setTvxError(103, probe, 1);
     error.addTrace(identifier);
     error.trace(false);
@@ -195,6 +159,8 @@ unsigned TvxLogTableClassic::determineDeleteLogCommitCount(const std::string& da
 }
 
 bool TvxLogTableClassic::hasAuxLog() const { return !ivTextIndexDefinition->getAuxLogTableName().empty(); }
+
+int32_t TvxLogTableClassic::updateMode() const { return RecordFields::updateMode(*ivTextIndexDefinition); }
 
 unsigned TvxLogTableClassic::createTable(const std::string& tableSpace, TvxError& error) {
     uint32_t rc = 0;
@@ -364,7 +330,7 @@ unsigned TvxLogTableClassic::startTrackChanges(TvxError& error) {
         return rc;
 
     const std::string restriction =
-        info.isCacheable() || Attributes::count(info) != 0 ? std::string() : " OF " + textColumn;
+        info.isCacheable() || RecordFields::attributeCount(info) != 0 ? std::string() : " OF " + textColumn;
     const std::string into = " BEGIN ATOMIC INSERT INTO " + logTable + "(" + logColumns + ") VALUES (";
     const std::string now = ", CURRENT TIMESTAMP, ";
     std::vector<std::string> statements = {
@@ -404,22 +370,4 @@ unsigned TvxLogTableClassic::stopTrackChanges(TvxError& error) {
                                     getUpdateKeyTriggerName(identifier)})
         if ((rc = runStatement(*ivConnection, "DROP TRIGGER " + name, error, "42704")) != 0) return rc;
     return rc;
-}
-
-// Reading the range and removing processed rows are not part of this
-// library's trigger-fed log: the operations refuse with 103, reason 2.
-unsigned TvxLogTableClassic::determineSequenceIdRange(TvxError& error) {
-    error.setTvxError(103, kProbeDestruct, 2);
-    error.trace(false);
-    return 1;
-}
-unsigned TvxLogTableClassic::deleteRows(TvxError& error) {
-    error.setTvxError(103, kProbeDestruct, 2);
-    error.trace(false);
-    return 1;
-}
-unsigned TvxLogTableClassic::deleteRows(const TvxKeyColumns*, TvxError& error) {
-    error.setTvxError(103, kProbeDestruct, 2);
-    error.trace(false);
-    return 1;
 }

@@ -3,6 +3,7 @@
 // variant shares.
 #include "tvxlgtbl.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <type_traits>
@@ -154,6 +155,24 @@ TvxLogTable::~TvxLogTable() {
     delete ivLastId;
 }
 
+namespace {
+std::atomic<TvxLogTable::AllocationRefusal> allocationRefusal{nullptr};
+}  // namespace
+
+void* TvxLogTable::operator new(std::size_t size) { return ::operator new(size); }
+
+void* TvxLogTable::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    const AllocationRefusal refusal = allocationRefusal.load();
+    if (refusal != nullptr && refusal(size)) return nullptr;
+    return ::operator new(size, std::nothrow);
+}
+
+void TvxLogTable::operator delete(void* memory) noexcept { ::operator delete(memory); }
+
+void TvxLogTable::operator delete(void* memory, const std::nothrow_t&) noexcept { ::operator delete(memory); }
+
+void TvxLogTable::setAllocationRefusal(AllocationRefusal refusal) { allocationRefusal.store(refusal); }
+
 unsigned TvxLogTable::checkState(bool condition, uint64_t probeId, TvxError& error) {
     if (condition) return 0;
     error.setTvxError(103, probeId, 1);
@@ -166,6 +185,11 @@ unsigned TvxLogTable::prepareForFetch(bool holdCursor, bool* pEndOfData, TvxErro
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbePrepareForFetch, rc);
     if ((rc = checkState(ivState == 1, kProbePrepareForFetch, error)) != 0) return rc;
+    return rc = openRange(holdCursor, pEndOfData, kProbePrepareForFetch, error);
+}
+
+unsigned TvxLogTable::openRange(bool holdCursor, bool* pEndOfData, uint64_t probe, TvxError& error) {
+    unsigned rc = 0;
     if (ivLogEntry == nullptr) zol__assert("ivLogEntry", kModule, __LINE__);
     if (ivLastId == nullptr) zol__assert("ivLastId", kModule, __LINE__);
 
@@ -183,11 +207,11 @@ unsigned TvxLogTable::prepareForFetch(bool holdCursor, bool* pEndOfData, TvxErro
     delete ivFetchStmt;
     ivFetchStmt = new (std::nothrow) TvxCLISelectBlockFetch(*ivConnection, text, error, kRowsPerBlock);
     if (ivFetchStmt == nullptr) {
-        error.setTvxError(105, kProbePrepareForFetch, 1);
+        error.setTvxError(105, probe, 1);
         error.trace(false);
-        return rc = 1;
+        return 1;
     }
-    if (holdsError(error)) return rc = 1;
+    if (holdsError(error)) return 1;
 
     rc = ivLogEntry->bindOutput(*ivFetchStmt, error);
     if (rc == 0 && ivFirstId != nullptr) rc = ivFirstId->bindInputParm(*ivFetchStmt, error);
@@ -196,9 +220,12 @@ unsigned TvxLogTable::prepareForFetch(bool holdCursor, bool* pEndOfData, TvxErro
     if (rc == 0) rc = ivFetchStmt->execute(error);
     ivRowsRead = 0;
     if (rc != 0) return rc;
+    return readFirstRow(pEndOfData, error);
+}
 
+unsigned TvxLogTable::readFirstRow(bool* pEndOfData, TvxError& error) {
     ivEndOfData = false;
-    rc = ivFetchStmt->fetch(&ivEndOfData, error);
+    const unsigned rc = ivFetchStmt->fetch(&ivEndOfData, error);
     ivKeyHandedOut = false;
     if (rc != 0) return rc;
     *pEndOfData = ivEndOfData;
@@ -215,7 +242,12 @@ unsigned TvxLogTable::prepareForFetch(bool holdCursor, bool* pEndOfData, TvxErro
 unsigned TvxLogTable::fetchRelevantRow(TvxLogTableRow*& row, bool* pEndOfData, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeFetchRelevantRow, rc);
-    rc = checkState(ivState == 2, kProbeFetchRelevantRow, error);
+    return rc = nextRelevantRow(row, pEndOfData, kProbeFetchRelevantRow, error);
+}
+
+unsigned TvxLogTable::nextRelevantRow(TvxLogTableRow*& row, bool* pEndOfData, uint64_t probe,
+                                      TvxError& error) {
+    unsigned rc = checkState(ivState == 2, probe, error);
     if (rc == 0 && ivKeyHandedOut) rc = skipToNextKey(nullptr, nullptr, error);
     for (;;) {
         if (ivEndOfData) {
@@ -225,11 +257,11 @@ unsigned TvxLogTable::fetchRelevantRow(TvxLogTableRow*& row, bool* pEndOfData, T
         }
         if (rc != 0 || ivEndOfData) return rc;
         bool keyDone = false;
-        if ((rc = decideKey(row, keyDone, error)) != 0 || !keyDone) return rc;
+        if ((rc = decideKey(row, keyDone, probe, error)) != 0 || !keyDone) return rc;
     }
 }
 
-unsigned TvxLogTable::decideKey(TvxLogTableRow*& row, bool& keyDone, TvxError& error) {
+unsigned TvxLogTable::decideKey(TvxLogTableRow*& row, bool& keyDone, uint64_t probe, TvxError& error) {
     if (ivLogEntry == nullptr) zol__assert("ivLogEntry", kModule, __LINE__);
     switch (operationOf(*ivLogEntry)) {
         case TvxLogOperationId::TvxLogInsert:
@@ -254,7 +286,7 @@ unsigned TvxLogTable::decideKey(TvxLogTableRow*& row, bool& keyDone, TvxError& e
             return 0;
         }
         default:
-            error.setTvxError(237, kProbeFetchRelevantRow, 1);
+            error.setTvxError(237, probe, 1);
             addOperationInserts(error);
             error.trace(false);
             return 1;
@@ -306,18 +338,13 @@ unsigned TvxLogTable::skipToNextKey(int32_t* pDeleteCount, int32_t* pInsertCount
     return rc;
 }
 
-namespace {
-
-// One COUNT(*) over `text` with `bind` adding the parameters; 103 under
-// `probe` when no row comes.
-template <class Bind>
-unsigned countRows(TvxCLIConnection& connection, const std::string& text, uint64_t probe,
-                   int32_t* pNumberOfRows, TvxError& error, Bind bind) {
+unsigned TvxLogTable::countRows(const std::string& text, uint64_t probe, int32_t* pNumberOfRows,
+                                TvxError& error, const std::function<unsigned(TvxCLIAbstractStmt&)>& bind) {
     TvxCLIInteger count(error);
-    TvxCLISelectRowFetch select(connection, text, error);
+    TvxCLISelectRowFetch select(*ivConnection, text, error);
     if (holdsError(error)) return 1;
     unsigned rc = count.bindOutputColumn(&select, error);
-    if (rc == 0) rc = bind(select);
+    if (rc == 0 && bind) rc = bind(select);
     if (rc == 0) rc = select.execute(error);
     bool endOfData = false;
     if (rc == 0) rc = select.fetch(&endOfData, error);
@@ -332,22 +359,23 @@ unsigned countRows(TvxCLIConnection& connection, const std::string& text, uint64
     return 0;
 }
 
-}  // namespace
+// No partition filter: the count covers every partition.
+unsigned TvxLogTable::countRange(int32_t* pNumberOfRows, uint64_t probe, TvxError& error) {
+    if (ivLastId == nullptr) zol__assert("ivLastId", kModule, __LINE__);
+    std::string text = "SELECT COUNT(*) FROM " + ivLogTableName + " WHERE ";
+    if (ivFirstId != nullptr) text += ivFirstId->getWhereCondition(">") + " AND ";
+    text += ivLastId->getWhereCondition("<=") + " FOR READ ONLY";
+    return countRows(text, probe, pNumberOfRows, error, [&](TvxCLIAbstractStmt& select) {
+        unsigned bound = ivFirstId != nullptr ? ivFirstId->bindInputParm(select, error) : 0;
+        return bound != 0 ? bound : ivLastId->bindInputParm(select, error);
+    });
+}
 
 unsigned TvxLogTable::getNumberOfRows(bool applyUpdateMinimum, int32_t* pNumberOfRows, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeNumberOfRows, rc);
     if ((rc = checkState(ivState == 1, kProbeNumberOfRows, error)) != 0) return rc;
-    if (ivLastId == nullptr) zol__assert("ivLastId", kModule, __LINE__);
-    // No partition filter: the count covers every partition.
-    std::string text = "SELECT COUNT(*) FROM " + ivLogTableName + " WHERE ";
-    if (ivFirstId != nullptr) text += ivFirstId->getWhereCondition(">") + " AND ";
-    text += ivLastId->getWhereCondition("<=") + " FOR READ ONLY";
-    rc = countRows(*ivConnection, text, kProbeNumberOfRows, pNumberOfRows, error,
-                   [&](TvxCLIAbstractStmt& select) {
-                       unsigned bound = ivFirstId != nullptr ? ivFirstId->bindInputParm(select, error) : 0;
-                       return bound != 0 ? bound : ivLastId->bindInputParm(select, error);
-                   });
+    rc = countRange(pNumberOfRows, kProbeNumberOfRows, error);
     if (rc == 0 && applyUpdateMinimum && *pNumberOfRows < ivTextIndexDefinition->getUpdateMinimum())
         *pNumberOfRows = 0;
     return rc;
@@ -356,7 +384,6 @@ unsigned TvxLogTable::getNumberOfRows(bool applyUpdateMinimum, int32_t* pNumberO
 unsigned TvxLogTable::getTotalNumberOfRows(int32_t* pNumberOfRows, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeTotalNumberOfRows, rc);
-    return rc = countRows(*ivConnection, "SELECT COUNT(*) FROM " + ivLogTableName + " FOR READ ONLY ",
-                          kProbeTotalNumberOfRows, pNumberOfRows, error,
-                          [](TvxCLIAbstractStmt&) { return 0u; });
+    return rc = countRows("SELECT COUNT(*) FROM " + ivLogTableName + " FOR READ ONLY ",
+                          kProbeTotalNumberOfRows, pNumberOfRows, error, nullptr);
 }

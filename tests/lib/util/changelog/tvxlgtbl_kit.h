@@ -115,9 +115,8 @@ protected:
             "PRIMARY KEY (ID1, ID2))");
     }
 
-    // A checked definition of an index on `table` whose log is `logName`
-    // in the test's schema.
-    std::unique_ptr<Ext> index(const std::string& table, const std::string& logName, int updateMinimum = 1) {
+    // A new definition of the index IX000001 on `table`, not yet checked.
+    std::unique_ptr<Ext> newDefinition(const std::string& table) {
         ixtest::NewIndex v;
         v.tableSchema = schema_;
         v.tableName = table;
@@ -126,6 +125,14 @@ protected:
         TvxError error;
         auto ix = std::make_unique<Ext>(v, *conn_, error);
         EXPECT_TRUE(holdsNoError(error)) << describe(error);
+        return ix;
+    }
+
+    // A checked definition of an index on `table` whose log is `logName`
+    // in the test's schema.
+    std::unique_ptr<Ext> index(const std::string& table, const std::string& logName, int updateMinimum = 1) {
+        TvxError error;
+        auto ix = newDefinition(table);
         EXPECT_EQ(ix->setIncrementalUpdate(schema_, logName, "LVS", "LVN", "", "", "", "", "", error), 0u);
         EXPECT_EQ(ix->setUpdateMinimum(updateMinimum, error), 0u) << describe(error);
         EXPECT_EQ(ix->setNodeInfo({0}, error), 0u);
