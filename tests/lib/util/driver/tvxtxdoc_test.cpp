@@ -84,6 +84,24 @@ TEST_F(Documents, ALobIsReadOnceARowAndFreedOnceAfterItsRead) {
     EXPECT_EQ(Calls::lengths, 2);
 }
 
+// A commit between two fetches ends the locators (a held cursor reads on):
+// the read row's locator is not freed again, and the next fetch works.
+TEST_F(Documents, ALocatorThatACommitEndedIsNotFreedAgain) {
+    auto ix = index(sorted("DOC"));
+    Injection injection;
+    Calls::install(injection);
+    TvxError error;
+    auto f = std::make_unique<TvxXDQFactoryTextDocumentByIterator>(*conn_, *ix, *formats_, false, 0, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    State state{false, false};
+    EXPECT_EQ(textOf(*next(*f, state)), "hello");
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    next(*f, state);
+    EXPECT_FALSE(state.endOfData);
+    EXPECT_EQ(Calls::executions("FREE LOCATOR ?"), 0);
+    EXPECT_EQ(textOf(*next(*f, state)), "ok");
+}
+
 TEST_F(Documents, EachKindOfTextColumnGivesItsBytesAndCcsid) {
     ASSERT_EQ(databaseCcsid_, 1208u) << "the kit's database is UTF-8";
     const char16_t greeting[] = u"Grüße";

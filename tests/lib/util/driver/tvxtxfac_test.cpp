@@ -247,7 +247,10 @@ TEST_F(Factories, CatalogTextsThatAreNoPlainExpressionsAreRefusedBeforeAnyStatem
         auto key = keyOf(*ix, 1, "k1");
         // The by-key select has no sort order.
         EXPECT_EQ(one.setSelectKey(key.get(), keyError), sortOrder ? 0u : 1u);
-        EXPECT_EQ(selectText(), sortOrder ? selectText() : "<none>");
+        if (!sortOrder) {
+            EXPECT_EQ(keyError.currentEntry().errorCode, 103);
+            EXPECT_EQ(keyError.currentEntry().reason, 1u);
+        }
         size_t selects = 0;
         for (const std::string& text : Calls::prepared) selects += text.rfind("Select ", 0) == 0;
         EXPECT_EQ(selects, sortOrder ? 1u : 0u);
