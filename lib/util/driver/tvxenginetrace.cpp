@@ -3,6 +3,7 @@
 // diagnostic level.
 #include "tvxenginetrace.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -17,6 +18,10 @@ namespace {
 constexpr uint64_t kProbe = (static_cast<uint64_t>(TVX_ERROR_COMPONENT) << 16) | 1;
 constexpr int32_t kLevelWithoutUserData = 4;
 constexpr size_t kLeadingBytes = 8;
+
+// The error information handle of the registration, kept for the process's
+// life as the library keeps the callback.
+std::atomic<DuvTyErrorInfoHandle> registrationErrorInfo{nullptr};
 
 // One data record, the mask tested first.
 void record(uint32_t number, size_t length, const void* data) {
@@ -95,6 +100,7 @@ extern "C" void engineRegisterTraceCallback(void) {
         delete level;
         return;
     }
+    registrationErrorInfo = handle;
     uint32_t number = 3;
     int32_t rc = duvTraceRegisterCallback(&engineTraceCallback, level, handle);
     if (rc == DuvEnReturnCode_Success) {
