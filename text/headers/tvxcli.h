@@ -491,6 +491,8 @@ public:
     virtual void getLobRawValue(void** data, int* length) const;
     /* Valid until the next getData or createNewLob. */
     virtual TvxCLIDataType* getLobValue() const { return ivLobValue; }
+    /* The LOB's length in bytes, from state 2 on. */
+    int32_t getLobLength() const { return ivLobLength; }
 
 protected:
     /* Builds the 4-byte locator value, prepares and binds the FREE LOCATOR

@@ -26,6 +26,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <list>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,8 @@ public:
      * sets the cursor to null and answers 1 with no error entry, as does a
      * null cursor. */
     unsigned writeRawData(char*& cursor, uint32_t freeSpace, TvxError& error);
+    /* The values in column order, for the classes that read a row. */
+    const std::list<TvxCLIDataType*>& getValues() const { return ivValues.getDataTypes(); }
 
 protected:
     /* One value per column of a complete description into ivValues; 103

@@ -1,0 +1,378 @@
+// The document factories on the kit's database: the select texts, the end
+// of the data, the commit interval and the hold rules, the by-key statement
+// executed again per key, the catalog texts checked again, and a row that
+// the host delivers with a warning of class 01H.
+#include "tests/lib/util/driver/driver_kit.h"
+
+namespace {
+
+using namespace drivertest;
+using utiltest::Failure;
+using utiltest::failureOf;
+
+using State = TvxXDQFactoryTextDocument::TvxTextDocumentFetchState;
+
+class Factories : public DriverDb {
+protected:
+    // `rows` rows 1 .. rows with text "t<n>".
+    void fill(int rows) {
+        for (int i = 1; i <= rows; ++i)
+            run("INSERT INTO {S}.DOCS (ID1, ID2, DOC, TITLE, PRICE) VALUES (" + std::to_string(i) + ", 'k" +
+                std::to_string(i) + "', 't" + std::to_string(i) + "', 't" + std::to_string(i) + "', " +
+                std::to_string(i) + ")");
+    }
+
+    // The key of row `id` as the log would give it, read from the table.
+    std::unique_ptr<TvxPrimaryKey> keyOf(const Index& ix, int id, const std::string& id2) {
+        TvxError error;
+        auto key = std::make_unique<TvxPrimaryKey>(&ix.getPrimaryKeyDescription(), *conn_, error);
+        EXPECT_TRUE(holdsNoError(error)) << describe(error);
+        auto first = key->getValues().begin();
+        static_cast<TvxCLIInteger*>(*first)->setValue(id, error);
+        static_cast<TvxCLIUchar*>(*std::next(first))
+            ->setValue(id2.data(), static_cast<int>(id2.size()), error);
+        EXPECT_TRUE(holdsNoError(error)) << describe(error);
+        return key;
+    }
+
+    // The first prepared text that begins with "Select ".
+    static std::string selectText() {
+        for (const std::string& text : Calls::prepared)
+            if (text.rfind("Select ", 0) == 0) return text;
+        return "<none>";
+    }
+    std::string named(std::string text) const {
+        for (size_t at = 0; (at = text.find("{S}", at)) != std::string::npos;) text.replace(at, 3, schema_);
+        return text;
+    }
+};
+
+TEST_F(Factories, SelectTexts) {
+    struct Case {
+        const char* what;
+        Settings settings;
+        bool byKey;
+        const char* text;
+    };
+    Settings plain;
+    Settings view;
+    view.table = "DOCV";
+    view.cache = "\"TITLE\"";
+    view.viewKeys = "\"K1\"";
+    Settings lists;
+    lists.cache = "\"TITLE\",\"ID2\"";
+    lists.cacheCount = 2;
+    lists.attributes = "\"PRICE\" AS P";
+    Settings sorted = lists;
+    sorted.sort = "\"TITLE\" DESC";
+    Settings typed;
+    typed.table = "TYPED";
+    typed.column = "TITLE";
+    const std::vector<Case> cases = {
+        {"a table, with the partition condition", plain, false,
+         "Select \"DOC\",SYSTARQ.PACK_TEXT_KEY(\"ID1\",\"ID2\"),\"ID1\" ,\"ID2\"  from \"{S}\".\"DOCS\" "
+         "where nodenumber(\"DOC\") = CURRENT NODE for read only"},
+        {"a view, without", view, false,
+         "Select \"DOC\",\"TITLE\",SYSTARQ.PACK_TEXT_KEY(\"K1\"),\"K1\"  from \"{S}\".\"DOCV\" for read "
+         "only"},
+        {"attributes and cache columns", lists, false,
+         "Select \"DOC\",\"PRICE\" AS P,\"TITLE\",\"ID2\",SYSTARQ.PACK_TEXT_KEY(\"ID1\",\"ID2\"),\"ID1\" "
+         ",\"ID2\"  "
+         "from \"{S}\".\"DOCS\" where nodenumber(\"DOC\") = CURRENT NODE for read only"},
+        {"an initial sort order", sorted, false,
+         "Select \"DOC\",\"PRICE\" AS P,\"TITLE\",\"ID2\",SYSTARQ.PACK_TEXT_KEY(\"ID1\",\"ID2\"),\"ID1\" "
+         ",\"ID2\"  "
+         "from \"{S}\".\"DOCS\" where nodenumber(\"DOC\") = CURRENT NODE order by \"TITLE\" DESC for read "
+         "only"},
+        {"by key", lists, true,
+         "Select \"DOC\",\"PRICE\" AS P,\"TITLE\",\"ID2\" from \"{S}\".\"DOCS\" where \"ID1\"=? AND "
+         "\"ID2\"=? "
+         "for read only"},
+        {"by key, a distinct-type key", typed, true,
+         "Select \"TITLE\" from \"{S}\".\"TYPED\" where CAST (\"NO\" AS INTEGER)=CAST(? AS INTEGER) for read "
+         "only"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ix = index(c.settings);
+        Injection injection;
+        Calls::install(injection);
+        TvxError error;
+        if (!c.byKey) {
+            TvxXDQFactoryTextDocumentByIterator f(*conn_, *ix, *formats_, false, 0, error);
+            EXPECT_TRUE(holdsNoError(error)) << describe(error);
+            EXPECT_EQ(selectText(), named(c.text));
+            EXPECT_EQ(drain(f), std::vector<std::string>{});
+            continue;
+        }
+        TvxXDQFactoryTextDocumentByKey f(*conn_, *ix, *formats_, false, 0, error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        TvxError keyError;
+        TvxPrimaryKey key(&ix->getPrimaryKeyDescription(), *conn_, keyError);
+        for (TvxCLIDataType* value : key.getValues())
+            if (auto* number = dynamic_cast<TvxCLIInteger*>(value)) number->setValue(1, keyError);
+        EXPECT_EQ(f.setSelectKey(&key, error), 0u) << describe(error);
+        EXPECT_EQ(selectText(), named(c.text));
+    }
+}
+
+TEST_F(Factories, NoRowsAndADeletedRowAreTheEndOfTheData) {
+    auto ix = index(Settings{});
+    TvxError error;
+    TvxXDQFactoryTextDocumentByIterator all(*conn_, *ix, *formats_, false, 0, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    State state{false, false};
+    TvxTextDocument* d = nullptr;
+    EXPECT_EQ(all.fetch(d, &state, error), 0u) << describe(error);
+    EXPECT_TRUE(state.endOfData);
+    EXPECT_NE(d, nullptr) << "handed out at the end too";
+
+    fill(2);
+    TvxXDQFactoryTextDocumentByKey one(*conn_, *ix, *formats_, false, 0, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    auto key = keyOf(*ix, 2, "k2");
+    ASSERT_EQ(one.setSelectKey(key.get(), error), 0u) << describe(error);
+    ASSERT_EQ(one.fetch(d, &state, error), 0u) << describe(error);
+    ASSERT_FALSE(state.endOfData);
+    EXPECT_EQ(textOf(*d), "t2");
+    run("DELETE FROM {S}.DOCS WHERE ID1 = 2");
+    ASSERT_EQ(one.setSelectKey(key.get(), error), 0u) << describe(error);
+    EXPECT_EQ(one.fetch(d, &state, error), 0u) << describe(error);
+    EXPECT_TRUE(state.endOfData);
+}
+
+TEST_F(Factories, TheIntervalCommitsBeforeEveryIntervalPlusOneFetch) {
+    fill(12);
+    TvxError error;
+    CountingConnection connection(hosttest::kAlias, "", "", error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    auto ix = index(Settings{}, &connection);
+    for (const auto& [interval, commits] :
+         std::vector<std::pair<int, std::vector<int>>>{{3, {4, 8, 12}}, {0, {}}, {-1, {}}, {13, {}}}) {
+        SCOPED_TRACE(interval);
+        connection.commitsBefore.clear();
+        TvxXDQFactoryTextDocumentByIterator f(connection, *ix, *formats_, false, interval, error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        State state{false, false};
+        int documents = 0;
+        for (connection.fetchNumber = 1;; ++connection.fetchNumber) {
+            TvxTextDocument* d = nullptr;
+            ASSERT_EQ(f.fetch(d, &state, error), 0u) << describe(error);
+            if (state.endOfData) break;
+            ++documents;
+        }
+        EXPECT_EQ(documents, 12) << "the held cursor reads on across the commits";
+        EXPECT_EQ(connection.commitsBefore, commits);
+    }
+}
+
+TEST_F(Factories, OnlyTheCallersFlagWithoutAnIntervalOpensWithoutHold) {
+    fill(1);
+    auto ix = index(Settings{});
+    struct Case {
+        bool flag;
+        int interval;
+        bool held;
+    };
+    for (const Case& c :
+         {Case{true, 0, false}, Case{true, 5, true}, Case{false, 0, true}, Case{false, 5, true}}) {
+        SCOPED_TRACE(std::to_string(c.flag) + "/" + std::to_string(c.interval));
+        Injection injection;
+        Calls::install(injection);
+        TvxError error;
+        {
+            TvxXDQFactoryTextDocumentByIterator f(*conn_, *ix, *formats_, c.flag, c.interval, error);
+            ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        }
+        TvxXDQFactoryTextDocumentByKey f(*conn_, *ix, *formats_, c.flag, c.interval, error);
+        auto key = keyOf(*ix, 1, "k1");
+        ASSERT_EQ(f.setSelectKey(key.get(), error), 0u) << describe(error);
+        size_t held = 0;
+        for (const std::string& text : Calls::held) held += text.rfind("Select ", 0) == 0;
+        EXPECT_EQ(held, c.held ? 2u : 0u);
+        ASSERT_EQ(Calls::executed.size(), 2u);
+    }
+}
+
+TEST_F(Factories, ALaterKeyExecutesTheSameStatementAgain) {
+    fill(3);
+    Settings s;
+    s.attributes = "\"PRICE\" AS P";
+    auto ix = index(s);
+    Injection injection;
+    Calls::install(injection);
+    TvxError error;
+    TvxXDQFactoryTextDocumentByKey f(*conn_, *ix, *formats_, false, 0, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    State state{false, false};
+    for (int id : {3, 1, 2}) {
+        auto key = keyOf(*ix, id, "k" + std::to_string(id));
+        ASSERT_EQ(f.setSelectKey(key.get(), error), 0u) << describe(error);
+        TvxTextDocument* d = nullptr;
+        ASSERT_EQ(f.fetch(d, &state, error), 0u) << describe(error);
+        ASSERT_FALSE(state.endOfData);
+        EXPECT_EQ(textOf(*d), "t" + std::to_string(id));
+        const auto* price = d->getAttributeColumns().getValues().front();
+        void* data = nullptr;
+        int length = 0;
+        ASSERT_TRUE(price->getRawValue(&data, &length));
+        EXPECT_EQ(*static_cast<double*>(data), id);
+    }
+    size_t selects = 0;
+    for (const std::string& text : Calls::prepared) selects += text.rfind("Select ", 0) == 0;
+    EXPECT_EQ(selects, 1u);
+    EXPECT_EQ(Calls::executions(selectText()), 3);
+}
+
+TEST_F(Factories, CatalogTextsThatAreNoPlainExpressionsAreRefusedBeforeAnyStatement) {
+    fill(1);
+    Settings s;
+    s.cache = "\"TITLE\"";
+    s.sort = "\"TITLE\"";
+    for (const bool sortOrder : {true, false}) {
+        auto ix = index(s);
+        // Written by other means than the create command.
+        if (sortOrder)
+            ix->ivInitialSortOrder = "\"TITLE\"; DROP TABLE X";
+        else
+            ix->ivResultTableExpressions = "(SELECT 1 FROM SYSIBM.SYSDUMMY1)";
+        Injection injection;
+        Calls::install(injection);
+        TvxError error;
+        TvxXDQFactoryTextDocumentByIterator all(*conn_, *ix, *formats_, false, 0, error);
+        EXPECT_EQ(error.currentEntry().errorCode, 103);
+        EXPECT_EQ(error.currentEntry().reason, 1u);
+        TvxError keyError;
+        TvxXDQFactoryTextDocumentByKey one(*conn_, *ix, *formats_, false, 0, keyError);
+        auto key = keyOf(*ix, 1, "k1");
+        // The by-key select has no sort order.
+        EXPECT_EQ(one.setSelectKey(key.get(), keyError), sortOrder ? 0u : 1u);
+        if (!sortOrder) {
+            EXPECT_EQ(keyError.currentEntry().errorCode, 103);
+            EXPECT_EQ(keyError.currentEntry().reason, 1u);
+        }
+        size_t selects = 0;
+        for (const std::string& text : Calls::prepared) selects += text.rfind("Select ", 0) == 0;
+        EXPECT_EQ(selects, sortOrder ? 1u : 0u);
+        for (const std::string& text : Calls::executed) EXPECT_EQ(text.find("DROP"), std::string::npos);
+    }
+}
+
+TEST_F(Factories, AFormatWithoutRowIsRefusedAtTheFirstKey) {
+    fill(1);
+    run("DELETE FROM XDQEXT.TFORMATS");
+    TvxError error;
+    TvxFormatTable empty(*conn_, error);
+    auto ix = index(Settings{});
+    TvxXDQFactoryTextDocumentByKey f(*conn_, *ix, empty, false, 0, error);
+    auto key = keyOf(*ix, 1, "k1");
+    EXPECT_EQ(f.setSelectKey(key.get(), error), 1u);
+    EXPECT_EQ(failureOf(error), (Failure{147, {std::to_string(kTextFormat)}}));
+}
+
+// The fetch of the select's second row answers with a warning of class
+// 01H (this host gives a routine's warning with the execution, or not at
+// all past the first block it reads): the row comes with sqlWarning and
+// the document, the fetch's result stays 1, and the next row comes as usual.
+struct WarnedFetch {
+    static inline int fetches = 0, warnAt = 0;
+    static SQLRETURN fetch(SQLHSTMT h) {
+        const SQLRETURN rc = Injection::real().SQLFetch(h);
+        if (Calls::texts[h].rfind("Select ", 0) != 0) return rc;
+        utiltest::InjectedWarning::handles.clear();
+        if (++fetches != warnAt || rc != SQL_SUCCESS) return rc;
+        utiltest::InjectedWarning::handles.push_back(h);
+        return SQL_SUCCESS_WITH_INFO;
+    }
+};
+
+TEST_F(Factories, ARowFetchedWithAWarningOfClass01HIsHandedOutWithTheFlag) {
+    fill(3);
+    auto ix = index(Settings{});
+    Injection injection;
+    Calls::install(injection);
+    utiltest::InjectedWarning::install(injection);
+    utiltest::InjectedWarning::sqlstate = "01H01";
+    utiltest::InjectedWarning::native = 1;
+    injection.table().SQLFetch = &WarnedFetch::fetch;
+    WarnedFetch::fetches = 0;
+    WarnedFetch::warnAt = 2;
+    TvxError error;
+    TvxXDQFactoryTextDocumentByIterator f(*conn_, *ix, *formats_, false, 0, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    State state{false, false};
+    std::vector<std::pair<std::string, bool>> rows;
+    for (;;) {
+        TvxError fetchError;
+        TvxTextDocument* d = nullptr;
+        const unsigned rc = f.fetch(d, &state, fetchError);
+        if (rc == 0 && state.endOfData) break;
+        ASSERT_NE(d, nullptr) << describe(fetchError);
+        EXPECT_EQ(rc != 0, state.sqlWarning) << describe(fetchError);
+        if (state.sqlWarning) {
+            EXPECT_EQ(std::string(fetchError.currentEntry().diag.sqlState), "01H01");
+        }
+        rows.emplace_back(textOf(*d), state.sqlWarning);
+    }
+    EXPECT_EQ(rows, (std::vector<std::pair<std::string, bool>>{{"t1", false}, {"t2", true}, {"t3", false}}));
+
+    // Another warning hands out no document.
+    utiltest::InjectedWarning::sqlstate = "01602";
+    TvxXDQFactoryTextDocumentByIterator other(*conn_, *ix, *formats_, false, 0, error);
+    WarnedFetch::fetches = 0;
+    WarnedFetch::warnAt = 1;
+    TvxTextDocument* d = nullptr;
+    EXPECT_EQ(other.fetch(d, &state, error), 1u);
+    EXPECT_FALSE(state.sqlWarning);
+    EXPECT_EQ(d, nullptr);
+}
+
+// The demo library's routine sets 01H01 for one row; on this host the
+// warning of the one row a by-key select reads comes with its execution,
+// so the key's caller learns it from setSelectKey; the other keys read as
+// usual.
+class Warnings : public Factories {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(hosttest::useTestInstance());
+        ASSERT_EQ(hosttest::run(std::string("bash ") + TVX_TEST_KIT + " install " + hosttest::kitRoot() +
+                                " --instance " + hosttest::kInstance + " " + TVX_TEST_DEMOLIB),
+                  0);
+    }
+};
+
+TEST_F(Warnings, TheDemoRoutinesWarningReachesTheCallerOfItsKey) {
+    run("CREATE FUNCTION {S}.STATECODE (INTEGER) RETURNS INTEGER SPECIFIC {S}.STATE1 EXTERNAL NAME "
+        "'xdqdemo!demo_state' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED RETURNS NULL ON NULL "
+        "INPUT NO SQL NO EXTERNAL ACTION SCRATCHPAD FINAL CALL");
+    fill(3);
+    Settings s;
+    s.attributes =
+        named("CAST({S}.STATECODE(CASE WHEN \"ID1\" = 2 THEN 1 ELSE 4 END) AS DOUBLE PRECISION) AS W");
+    auto ix = index(s);
+    TvxError error;
+    TvxXDQFactoryTextDocumentByKey f(*conn_, *ix, *formats_, false, 0, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    for (int id : {1, 2, 3}) {
+        SCOPED_TRACE(id);
+        auto key = keyOf(*ix, id, "k" + std::to_string(id));
+        TvxError keyError;
+        const unsigned rc = f.setSelectKey(key.get(), keyError);
+        if (id == 2) {
+            EXPECT_EQ(rc, 1u);
+            EXPECT_EQ(std::string(keyError.currentEntry().diag.sqlState), "01H01") << describe(keyError);
+            continue;
+        }
+        ASSERT_EQ(rc, 0u) << describe(keyError);
+        State state{false, false};
+        TvxTextDocument* d = nullptr;
+        ASSERT_EQ(f.fetch(d, &state, keyError), 0u) << describe(keyError);
+        EXPECT_EQ(textOf(*d), "t" + std::to_string(id));
+        void* data = nullptr;
+        int length = 0;
+        ASSERT_TRUE(d->getAttributeColumns().getValues().front()->getRawValue(&data, &length));
+        EXPECT_EQ(*static_cast<double*>(data), 40.0);
+    }
+}
+
+}  // namespace
