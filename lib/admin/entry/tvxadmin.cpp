@@ -21,6 +21,17 @@ constexpr const char* kMessageFile = "tvxadm.mo";
 constexpr uint32_t kMessageBuffer = 2049;  // 2048 characters and a NUL
 const char* const kNoCommandText = "command object not available";
 
+// A caught exception on the object's error object, or on a scratch one
+// where it has none: result 1 and the message text of that error object.
+void exceptionCaught(TvxError* own, uint16_t function, uint32_t& result, std::string& message) {
+    result = 1;
+    TvxError scratch;
+    TvxError& error = own != nullptr ? *own : scratch;
+    caught(error, function, 9);
+    TvxAdministration::getMessage(error, message);
+    scratch.reset();
+}
+
 }  // namespace
 
 TvxAdministration::TvxAdministration(uint32_t ccsid, const std::string& command)
@@ -45,12 +56,7 @@ TvxAdministration::TvxAdministration(uint32_t ccsid, const std::string& command)
             fail(*ivError, 103, kConstructor, 7, Record::TraceAndLog, kNoCommandText);
         }
     } catch (...) {
-        ivResult = 1;
-        TvxError scratch;
-        TvxError& error = ivError != nullptr ? *ivError : scratch;
-        caught(error, kConstructor, 9);
-        getMessage(error, ivMessage);
-        scratch.reset();
+        exceptionCaught(ivError, kConstructor, ivResult, ivMessage);
     }
 }
 
@@ -74,12 +80,7 @@ uint32_t TvxAdministration::executeCommand() {
             ivResult = ivCommand->executeCommand(*ivError);
         }
     } catch (...) {
-        ivResult = 1;
-        TvxError scratch;
-        TvxError& error = ivError != nullptr ? *ivError : scratch;
-        caught(error, kExecuteCommand, 9);
-        getMessage(error, ivMessage);
-        scratch.reset();
+        exceptionCaught(ivError, kExecuteCommand, ivResult, ivMessage);
     }
     return ivResult;
 }

@@ -23,6 +23,21 @@ bool holdsEntries(const TvxError& error) {
     return error.ivErrorInfo.current != 0 || first.kind != TVX_ERROR_NONE || first.errorCode != 1;
 }
 
+// A non-empty text in the format, flushed; a caught exception ends it.
+void printPiece(const char* format, const std::string& text, uint16_t function, uint64_t probe) {
+    uint32_t result = 0;
+    TvxFunctionTrace trace(probeId(function), result);
+    try {
+        if (text.empty()) return;
+        std::printf(format, text.c_str());
+        std::fflush(stdout);
+    } catch (...) {
+        TvxError scratch;
+        caught(scratch, function, probe);
+        scratch.reset();
+    }
+}
+
 }  // namespace
 
 void TvxAdministration::printResult() {
@@ -38,19 +53,7 @@ void TvxAdministration::printResult() {
         printMessage(getMessage());
 }
 
-void TvxAdministration::printMessage(const std::string& text) {
-    uint32_t result = 0;
-    TvxFunctionTrace trace(probeId(kPrintMessage), result);
-    try {
-        if (text.empty()) return;
-        std::printf("%s\n", text.c_str());
-        std::fflush(stdout);
-    } catch (...) {
-        TvxError scratch;
-        caught(scratch, kPrintMessage, 55);
-        scratch.reset();
-    }
-}
+void TvxAdministration::printMessage(const std::string& text) { printPiece("%s\n", text, kPrintMessage, 55); }
 
 void TvxAdministration::printMessageList(const std::list<std::string>& lines) {
     uint32_t result = 0;
@@ -67,29 +70,6 @@ void TvxAdministration::printMessageList(const std::list<std::string>& lines) {
     }
 }
 
-void TvxAdministration::printText(const std::string& text) {
-    uint32_t result = 0;
-    TvxFunctionTrace trace(probeId(kPrintText), result);
-    try {
-        if (text.empty()) return;
-        std::printf("%s", text.c_str());
-        std::fflush(stdout);
-    } catch (...) {
-        TvxError scratch;
-        caught(scratch, kPrintText, 99);
-        scratch.reset();
-    }
-}
+void TvxAdministration::printText(const std::string& text) { printPiece("%s", text, kPrintText, 99); }
 
-void TvxAdministration::printNewLine() {
-    uint32_t result = 0;
-    TvxFunctionTrace trace(probeId(kPrintNewLine), result);
-    try {
-        std::printf("\n");
-        std::fflush(stdout);
-    } catch (...) {
-        TvxError scratch;
-        caught(scratch, kPrintNewLine, 88);
-        scratch.reset();
-    }
-}
+void TvxAdministration::printNewLine() { printPiece("%s", "\n", kPrintNewLine, 88); }

@@ -3,6 +3,7 @@
 // missing arguments; the process locale and the caller's thread locale
 // after every call, also with two threads calling at once.
 #include <gtest/gtest.h>
+#include <langinfo.h>
 #include <locale.h>
 
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/admin/entry/userlocale.h"
 #include "tests/lib/admin/entry/entry_test_util.h"
 
 extern "C" {
@@ -203,6 +205,32 @@ TEST_F(EntryPoints, MessageModeCopiesTheTextWithoutNulAndTurnsTheProcessToUtf8) 
         setenv("XDQCODEPAGE", keep.c_str(), 1);
     else
         unsetenv("XDQCODEPAGE");
+}
+
+// The scope's thread works in the environment's locale and comes back to
+// its own; the process locale is not touched.
+TEST_F(EntryPoints, UserLocaleIsTheEnvironmentsForTheScopeOnly) {
+    const char* saved = std::getenv("LC_ALL");
+    const std::string keep = saved ? saved : "";
+    setenv("LC_ALL", "C.UTF-8", 1);
+    const std::string own = nl_langinfo(CODESET);
+    ASSERT_NE(own, "UTF-8");
+    {
+        tvxentry::UserLocale user;
+        EXPECT_STREQ(nl_langinfo(CODESET), "UTF-8");
+        EXPECT_EQ(processLocale(), "C");
+    }
+    EXPECT_EQ(nl_langinfo(CODESET), own);
+    // An environment naming no locale leaves the thread as it is.
+    setenv("LC_ALL", "xx_NOWHERE.NONE", 1);
+    {
+        tvxentry::UserLocale user;
+        EXPECT_EQ(nl_langinfo(CODESET), own);
+    }
+    if (saved)
+        setenv("LC_ALL", keep.c_str(), 1);
+    else
+        unsetenv("LC_ALL");
 }
 
 // Each thread calls under a locale of its own; both get what one caller
