@@ -189,7 +189,13 @@ TEST(MainScanner, StartOfLineAndHelp) {
         {"  ? CREATE", {"HELP@HelpKey", "CREATE@HelpTail"}},
         {"HELP CREATE INDEX X", {"HELP@HelpKey", "CREATE@HelpTail"}},
         {"help TVX0123 ", {"HELP@HelpKey", "NUMBER:0123@HelpTail"}},
-        {"HELP TVX0123", {"HELP@HelpKey", "HELP@HelpTail"}},
+        // The end of the text delimits a message number as blanks do;
+        // anything else behind the digits makes them no number.
+        {"HELP TVX0123", {"HELP@HelpKey", "NUMBER:0123@HelpTail"}},
+        {"HELP 110", {"HELP@HelpKey", "NUMBER:110@HelpTail"}},
+        {"HELP TVX0123X", {"HELP@HelpKey", "HELP@HelpTail"}},
+        {"HELP 110x", {"HELP@HelpKey", "HELP@HelpTail"}},
+        {"HELP TVX0123\n", {"HELP@HelpKey", "HELP@HelpTail"}},
         {"HELP 150  x", {"HELP@HelpKey", "NUMBER:150@HelpTail"}},
         {"? level", {"HELP@HelpKey", "LEVEL@HelpTail"}},
         {"HELP ?", {"HELP@HelpKey", "HELP@HelpTail"}},
