@@ -63,13 +63,16 @@ TEST(HelpCommand, TextsByCommandKey) {
         {"HELP HELP", texts({521})},
     };
     for (const auto& [command, expected] : cases) {
-        for (const std::string& line : expected) ASSERT_FALSE(line.empty()) << command;
+        // The texts are printed one after the other with nothing between
+        // them, so each must end with its own line feed.
+        for (const std::string& line : expected) ASSERT_EQ(line.back(), '\n') << command << ": " << line;
         EXPECT_EQ(run(command), expected) << command;
     }
 }
 
 TEST(HelpCommand, ReasonNumberGivesItsExplanation) {
-    for (const char* command : {"HELP TVX0017 ", "HELP 17 ", "HELP TVX0017 CREATE"})
+    for (const char* command :
+         {"HELP TVX0017 ", "HELP 17 ", "HELP TVX0017 CREATE", "HELP TVX0017", "HELP 17"})
         EXPECT_EQ(run(command), (std::vector<std::string>{text(1017), "\n"})) << command;
 }
 
