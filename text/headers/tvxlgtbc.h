@@ -31,6 +31,7 @@
 #define TVXLGTBC_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <list>
 #include <string>
 #include <vector>
@@ -113,6 +114,28 @@ protected:
 
     /* "schema".<table> of the local control schema. */
     std::string controlTable(const char* table) const;
+    /* The removal of the start signal, which finds its MAP_ID through the
+     * prune-control row (so it goes first); bound with the subscriber key. */
+    std::string startSignalDelete() const;
+    /* A statement whose markers are `first` (when given), then the
+     * subscriber key. */
+    unsigned runForSubscriber(TvxCLIConnection& connection, const std::string& text, TvxError& error,
+                              const TvxCLIDataType* first = nullptr);
+    /* The statements in order, each with the subscriber key; the first
+     * failure ends them. */
+    unsigned runAllForSubscriber(TvxCLIConnection& connection, std::initializer_list<std::string> texts,
+                                 TvxError& error);
+    /* ivFirstId from the prune set's synchpoint once it differs from the
+     * initial value, else from the prune control's; kept when neither has
+     * a row. `columns` is the select list, `tail` what follows the
+     * condition. */
+    unsigned readLowerBound(TvxCLIConnection& connection, const std::string& columns, const std::string& tail,
+                            TvxError& error);
+    /* ivLastId from the register row of the source; 103, reason 1, under
+     * the range's function number when there is none. */
+    unsigned readUpperBound(TvxCLIConnection& connection, const std::string& columns,
+                            const std::string& sourceOwner, const std::string& sourceTable,
+                            const std::string& tail, TvxError& error);
 
     bool ivIsRemote;
     bool ivPassthruActive = false;

@@ -21,6 +21,10 @@ namespace tvxlgsql {
 using Parameters = std::initializer_list<const TvxCLIDataType*>;
 using BindOutputs = std::function<unsigned(TvxCLISelectAbstractStmt&)>;
 
+// The condition on the subscriber key, bound apply qualifier, set name,
+// target server.
+inline const char* const kSubscriber = "APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?";
+
 inline unsigned bindAll(TvxCLIAbstractStmt& statement, Parameters parameters, TvxError& error) {
     for (const TvxCLIDataType* value : parameters)
         if (value->bindInputParm(&statement, error) != 0) return 1;

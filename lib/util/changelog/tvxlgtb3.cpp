@@ -7,6 +7,7 @@
 #include "zol_assert.h"
 
 using tvxcli::holdsError;
+using tvxlgsql::kSubscriber;
 
 namespace {
 
@@ -19,7 +20,6 @@ constexpr uint64_t kProbeDetermineRange = 0x1B0000B7;        // 183
 constexpr uint64_t kProbeDeleteRows = 0x1B0000B8;            // 184
 
 const char* const kModule = "tvxlgtb3";
-const char* const kSubscriber = "APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?";
 
 }  // namespace
 
@@ -89,12 +89,12 @@ unsigned TvxLogTableCaptureXDQ::startTrackChanges(TvxError& error) {
              &physChangeOwner, &physChangeTable},
             error);
     if (rc == 0)
-        rc = tvxlgsql::run(*connection,
-                           "INSERT INTO " + controlTable("TARQSNAP_SIGNAL") +
-                               "(SIGNAL_TIME, SIGNAL_TYPE, SIGNAL_SUBTYPE, SIGNAL_INPUT_IN, SIGNAL_STATE) "
-                               "VALUES(CURRENT TIMESTAMP, 'CMD', 'CAPSTART', (SELECT MAP_ID FROM " +
-                               pruncntl + " WHERE " + kSubscriber + "),'P')",
-                           {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, error);
+        rc = runForSubscriber(*connection,
+                              "INSERT INTO " + controlTable("TARQSNAP_SIGNAL") +
+                                  "(SIGNAL_TIME, SIGNAL_TYPE, SIGNAL_SUBTYPE, SIGNAL_INPUT_IN, SIGNAL_STATE) "
+                                  "VALUES(CURRENT TIMESTAMP, 'CMD', 'CAPSTART', (SELECT MAP_ID FROM " +
+                                  pruncntl + " WHERE " + kSubscriber + "),'P')",
+                              error);
     return rc;
 }
 
@@ -102,44 +102,13 @@ unsigned TvxLogTableCaptureXDQ::determineSequenceIdRange(TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeDetermineRange, rc);
     if ((rc = checkState(ivState != 3, kProbeDetermineRange, error)) != 0) return rc;
-    const tvxlgsql::BindOutputs intoFirst = [&](TvxCLISelectAbstractStmt& select) {
-        return ivFirstId->bindOutputColumn(select, error);
-    };
-    bool found = false;
-    rc = tvxlgsql::fetchOne(
-        *ivConnection,
-        "SELECT SYNCHPOINT," + getHex10LowValue() + " FROM " + controlTable("TARQSNAP_PRUNE_SET") +
-            " WHERE " + kSubscriber + " AND SYNCHPOINT <> " + getPruneSetInitialValue(),
-        {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, intoFirst, found, error);
-    if (rc == 0 && !found)
-        rc = tvxlgsql::fetchOne(*ivConnection,
-                                "SELECT SYNCHPOINT," + getHex10LowValue() + " FROM " +
-                                    controlTable("TARQSNAP_PRUNCNTL") + " WHERE " + kSubscriber,
-                                {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, intoFirst, found,
-                                error);
-    if (rc != 0) return rc;
-
+    if ((rc = readLowerBound(*ivConnection, "SYNCHPOINT," + getHex10LowValue(), "", error)) != 0) return rc;
     if (!ivRangeUpperBoundSet) {
         std::string names[4];
         getControlTableValues(names[0], names[1], names[2], names[3]);
-        tvxlgsql::Name sourceOwner(cvSourceSchemaLength, error);
-        tvxlgsql::Name sourceTable(cvSourceNameLength, error);
-        if (holdsError(error) || sourceOwner.set(names[0], error) != 0 ||
-            sourceTable.set(names[1], error) != 0)
-            return rc = 1;
-        rc = tvxlgsql::fetchOne(
-            *ivConnection,
-            "SELECT CD_NEW_SYNCHPOINT," + getHex10HighValue() + " FROM " + controlTable("TARQSNAP_REGISTER") +
-                " WHERE SOURCE_OWNER=? AND SOURCE_TABLE=? AND SOURCE_VIEW_QUAL=0",
-            {&sourceOwner, &sourceTable},
-            [&](TvxCLISelectAbstractStmt& select) { return ivLastId->bindOutputColumn(select, error); },
-            found, error);
-        if (rc != 0) return rc;
-        if (!found) {
-            error.setTvxError(103, kProbeDetermineRange, 1);
-            error.trace(true);
-            return rc = 1;
-        }
+        if ((rc = readUpperBound(*ivConnection, "CD_NEW_SYNCHPOINT," + getHex10HighValue(), names[0],
+                                 names[1], "", error)) != 0)
+            return rc;
     }
     ivState = 1;
     return rc;
@@ -154,13 +123,12 @@ unsigned TvxLogTableCaptureXDQ::deleteRows(TvxError& error) {
     if (ivLastId == nullptr) zol__assert("lastId", kModule, __LINE__);
     const TvxCLIBinary& commitSeq = static_cast<TvxLogSequenceIdCaptureXDQ*>(ivLastId)->ivCommitSeq;
     // No new synchpoint: nothing to acknowledge.
-    if (!commitSeq.isNull()) {
-        rc = tvxlgsql::run(*connection,
-                           "UPDATE " + controlTable("TARQSNAP_PRUNE_SET") +
-                               " SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=? WHERE " + kSubscriber,
-                           {&commitSeq, &ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, error);
-        if (rc != 0) return rc;
-    }
+    if (!commitSeq.isNull() &&
+        (rc = runForSubscriber(*connection,
+                               "UPDATE " + controlTable("TARQSNAP_PRUNE_SET") +
+                                   " SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=? WHERE " + kSubscriber,
+                               error, &commitSeq)) != 0)
+        return rc;
     ivState = 1;
     return rc;
 }
@@ -173,18 +141,12 @@ unsigned TvxLogTableCaptureXDQ::stopTrackChanges(TvxError& error) {
     TvxCLIConnection* connection = controlConnection(error);
     if (connection == nullptr) return rc = 1;
     const std::string pruncntl = controlTable("TARQSNAP_PRUNCNTL");
-    const std::string texts[] = {
-        "DELETE FROM " + controlTable("TARQSNAP_SIGNAL") +
-            " WHERE SIGNAL_TYPE='CMD' AND SIGNAL_SUBTYPE='CAPSTART' AND SIGNAL_INPUT_IN= (SELECT MAP_ID "
-            "FROM " +
-            pruncntl + " WHERE " + kSubscriber + ")",
-        "DELETE FROM " + controlTable("TARQSNAP_PRUNE_SET") + " WHERE " + kSubscriber,
-        "DELETE FROM " + pruncntl + " WHERE " + kSubscriber};
-    for (const std::string& text : texts)
-        if ((rc = tvxlgsql::run(*connection, text, {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer},
-                                error)) != 0)
-            break;
-    return rc;
+    return rc = runAllForSubscriber(
+               *connection,
+               {startSignalDelete(),
+                "DELETE FROM " + controlTable("TARQSNAP_PRUNE_SET") + " WHERE " + kSubscriber,
+                "DELETE FROM " + pruncntl + " WHERE " + kSubscriber},
+               error);
 }
 
 std::vector<TvxCLIBinary*> TvxLogTableCaptureXDQ::getUpperBoundValues() {

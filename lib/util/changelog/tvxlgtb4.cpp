@@ -12,6 +12,7 @@
 
 using tvxcli::delimitedIdentifier;
 using tvxcli::holdsError;
+using tvxlgsql::kSubscriber;
 
 namespace {
 
@@ -31,7 +32,6 @@ constexpr uint64_t kProbeGRefreshDefinition = 0x1B0000C5;    // 197
 constexpr uint64_t kProbeGRefreshDestruct = 0x1B0000C6;      // 198
 
 const char* const kModule = "tvxlgtb4";
-const char* const kSubscriber = "APPLY_QUAL=? AND SET_NAME=? AND  TARGET_SERVER=?";
 constexpr int kMapIdAttempts = 3;
 constexpr int32_t kNativeDuplicateKey = -803;
 
@@ -98,13 +98,13 @@ unsigned TvxLogTableCaptureNonXDQ::startTrackChanges(TvxError& error) {
     if (rc != 0 || connection == nullptr) return rc = 1;
 
     const std::string pruncntl = controlTable("TARQSNAP_PRUNCNTL");
-    if ((rc =
-             tvxlgsql::run(*connection,
-                           "INSERT INTO " + controlTable("TARQSNAP_PRUNE_SET") +
-                               "(APPLY_QUAL, SET_NAME, TARGET_SERVER, SYNCHTIME, SYNCHPOINT) VALUES(?, ?, ?, "
-                               "NULL," +
-                               getPruneSetInitialValue() + ")",
-                           {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, error)) != 0)
+    if ((rc = runForSubscriber(
+             *connection,
+             "INSERT INTO " + controlTable("TARQSNAP_PRUNE_SET") +
+                 "(APPLY_QUAL, SET_NAME, TARGET_SERVER, SYNCHTIME, SYNCHPOINT) VALUES(?, ?, ?, "
+                 "NULL," +
+                 getPruneSetInitialValue() + ")",
+             error)) != 0)
         return rc;
 
     tvxlgsql::Name mapId(cvMapId, error);
@@ -186,43 +186,11 @@ unsigned TvxLogTableCaptureNonXDQ::determineRange(bool refreshG, TvxError& error
         if (rc != 0) return rc;
     }
 
-    const tvxlgsql::BindOutputs intoFirst = [&](TvxCLISelectAbstractStmt& select) {
-        return ivFirstId->bindOutputColumn(select, error);
-    };
-    bool found = false;
-    rc = tvxlgsql::fetchOne(
-        *connection,
-        "SELECT SYNCHPOINT FROM " + controlTable("TARQSNAP_PRUNE_SET") + " WHERE " + kSubscriber +
-            " AND SYNCHPOINT <> " + getPruneSetInitialValue() + " FOR READ ONLY",
-        {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, intoFirst, found, error);
-    if (rc == 0 && !found)
-        rc = tvxlgsql::fetchOne(*connection,
-                                "SELECT SYNCHPOINT FROM " + controlTable("TARQSNAP_PRUNCNTL") + " WHERE " +
-                                    kSubscriber + " FOR READ ONLY",
-                                {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, intoFirst, found,
-                                error);
-    if (rc != 0) return rc;
-
-    if (!ivRangeUpperBoundSet) {
-        tvxlgsql::Name baseSchema(cvSourceSchemaLength, error);
-        tvxlgsql::Name baseName(cvSourceNameLength, error);
-        if (holdsError(error) || baseSchema.set(ivTextIndexDefinition->getBaseSchema(), error) != 0 ||
-            baseName.set(ivTextIndexDefinition->getBaseName(), error) != 0)
-            return rc = 1;
-        rc = tvxlgsql::fetchOne(
-            *connection,
-            "SELECT SYNCHPOINT FROM " + controlTable("TARQSNAP_REGISTER") +
-                " WHERE SOURCE_OWNER=? AND SOURCE_TABLE=? AND SOURCE_VIEW_QUAL=0 FOR READ ONLY",
-            {&baseSchema, &baseName},
-            [&](TvxCLISelectAbstractStmt& select) { return ivLastId->bindOutputColumn(select, error); },
-            found, error);
-        if (rc != 0) return rc;
-        if (!found) {
-            error.setTvxError(103, kProbeDetermineRange, 1);
-            error.trace(true);
-            return rc = 1;
-        }
-    }
+    if ((rc = readLowerBound(*connection, "SYNCHPOINT", " FOR READ ONLY", error)) != 0) return rc;
+    if (!ivRangeUpperBoundSet &&
+        (rc = readUpperBound(*connection, "SYNCHPOINT", ivTextIndexDefinition->getBaseSchema(),
+                             ivTextIndexDefinition->getBaseName(), " FOR READ ONLY", error)) != 0)
+        return rc;
     ivState = 1;
     return rc;
 }
@@ -240,11 +208,11 @@ unsigned TvxLogTableCaptureNonXDQ::deleteRows(TvxError& error) {
     // would make every later range empty.
     if (!commitSeq.isNull()) {
         for (const char* table : {"TARQSNAP_PRUNE_SET", "TARQSNAP_PRUNCNTL"})
-            if ((rc = tvxlgsql::run(*connection,
-                                    "UPDATE " + controlTable(table) +
-                                        " SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=? WHERE " + kSubscriber,
-                                    {&commitSeq, &ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer},
-                                    error)) != 0)
+            if ((rc = runForSubscriber(*connection,
+                                       "UPDATE " + controlTable(table) +
+                                           " SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=? WHERE " +
+                                           kSubscriber,
+                                       error, &commitSeq)) != 0)
                 return rc;
     }
     ivState = 1;
@@ -258,20 +226,14 @@ unsigned TvxLogTableCaptureNonXDQ::stopTrackChanges(TvxError& error) {
     TvxCLIConnection* connection = getConnectionForRemoteChanges(error);
     if (rc != 0 || connection == nullptr) return rc = 1;
     const std::string pruncntl = controlTable("TARQSNAP_PRUNCNTL");
-    const std::string texts[] = {
-        "DELETE FROM " + controlTable("TARQSNAP_SIGNAL") +
-            " WHERE SIGNAL_TYPE='CMD' AND SIGNAL_SUBTYPE='CAPSTART' AND SIGNAL_INPUT_IN= (SELECT MAP_ID "
-            "FROM " +
-            pruncntl + " WHERE " + kSubscriber + ")",
-        "UPDATE " + pruncntl + " SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=" + getHex10HighValue() +
-            " WHERE " + kSubscriber,
-        "DELETE FROM " + pruncntl + " WHERE " + kSubscriber,
-        "DELETE FROM " + controlTable("TARQSNAP_PRUNE_SET") + " WHERE " + kSubscriber};
-    for (const std::string& text : texts)
-        if ((rc = tvxlgsql::run(*connection, text, {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer},
-                                error)) != 0)
-            break;
-    return rc;
+    return rc = runAllForSubscriber(
+               *connection,
+               {startSignalDelete(),
+                "UPDATE " + pruncntl + " SET SYNCHTIME=CURRENT TIMESTAMP, SYNCHPOINT=" + getHex10HighValue() +
+                    " WHERE " + kSubscriber,
+                "DELETE FROM " + pruncntl + " WHERE " + kSubscriber,
+                "DELETE FROM " + controlTable("TARQSNAP_PRUNE_SET") + " WHERE " + kSubscriber},
+               error);
 }
 
 std::vector<TvxCLIBinary*> TvxLogTableCaptureNonXDQ::getUpperBoundValues() {

@@ -151,6 +151,70 @@ std::string TvxLogTableCapture::controlTable(const char* table) const {
     return delimitedIdentifier(ivTextIndexDefinition->getLocalControlSchema()) + "." + table;
 }
 
+std::string TvxLogTableCapture::startSignalDelete() const {
+    return "DELETE FROM " + controlTable("TARQSNAP_SIGNAL") +
+           " WHERE SIGNAL_TYPE='CMD' AND SIGNAL_SUBTYPE='CAPSTART' AND SIGNAL_INPUT_IN= (SELECT MAP_ID "
+           "FROM " +
+           controlTable("TARQSNAP_PRUNCNTL") + " WHERE " + tvxlgsql::kSubscriber + ")";
+}
+
+unsigned TvxLogTableCapture::runForSubscriber(TvxCLIConnection& connection, const std::string& text,
+                                              TvxError& error, const TvxCLIDataType* first) {
+    if (first == nullptr)
+        return tvxlgsql::run(connection, text, {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer},
+                             error);
+    return tvxlgsql::run(connection, text, {first, &ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer},
+                         error);
+}
+
+unsigned TvxLogTableCapture::runAllForSubscriber(TvxCLIConnection& connection,
+                                                 std::initializer_list<std::string> texts, TvxError& error) {
+    for (const std::string& text : texts)
+        if (runForSubscriber(connection, text, error) != 0) return 1;
+    return 0;
+}
+
+unsigned TvxLogTableCapture::readLowerBound(TvxCLIConnection& connection, const std::string& columns,
+                                            const std::string& tail, TvxError& error) {
+    const tvxlgsql::BindOutputs intoFirst = [&](TvxCLISelectAbstractStmt& select) {
+        return ivFirstId->bindOutputColumn(select, error);
+    };
+    const std::string where = " WHERE " + std::string(tvxlgsql::kSubscriber);
+    bool found = false;
+    unsigned rc = tvxlgsql::fetchOne(connection,
+                                     "SELECT " + columns + " FROM " + controlTable("TARQSNAP_PRUNE_SET") +
+                                         where + " AND SYNCHPOINT <> " + getPruneSetInitialValue() + tail,
+                                     {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, intoFirst,
+                                     found, error);
+    if (rc == 0 && !found)
+        rc = tvxlgsql::fetchOne(
+            connection, "SELECT " + columns + " FROM " + controlTable("TARQSNAP_PRUNCNTL") + where + tail,
+            {&ivCLIApplyQualifier, &ivCLISetName, &ivCLITargetServer}, intoFirst, found, error);
+    return rc;
+}
+
+unsigned TvxLogTableCapture::readUpperBound(TvxCLIConnection& connection, const std::string& columns,
+                                            const std::string& sourceOwner, const std::string& sourceTable,
+                                            const std::string& tail, TvxError& error) {
+    tvxlgsql::Name owner(cvSourceSchemaLength, error);
+    tvxlgsql::Name table(cvSourceNameLength, error);
+    if (holdsError(error) || owner.set(sourceOwner, error) != 0 || table.set(sourceTable, error) != 0)
+        return 1;
+    bool found = false;
+    const unsigned rc = tvxlgsql::fetchOne(
+        connection,
+        "SELECT " + columns + " FROM " + controlTable("TARQSNAP_REGISTER") +
+            " WHERE SOURCE_OWNER=? AND SOURCE_TABLE=? AND SOURCE_VIEW_QUAL=0" + tail,
+        {&owner, &table},
+        [&](TvxCLISelectAbstractStmt& select) { return ivLastId->bindOutputColumn(select, error); }, found,
+        error);
+    if (rc != 0) return rc;
+    if (found) return 0;
+    error.setTvxError(103, getRangeProbe(), 1);
+    error.trace(true);
+    return 1;
+}
+
 unsigned TvxLogTableCapture::getTablesToCheck(std::list<std::string>& tables, TvxError& error) const {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeTablesToCheck, rc);

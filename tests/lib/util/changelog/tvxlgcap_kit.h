@@ -169,6 +169,13 @@ protected:
         EXPECT_EQ(errors, "") << sql;
         return rows;
     }
+    // The committed rows of the signal, prune-set and prune-control tables.
+    int subscriptionRows() {
+        const auto rows = committed(
+            "SELECT (SELECT count(*) FROM {C}.tarqsnap_signal) + (SELECT count(*) FROM "
+            "{C}.tarqsnap_prune_set) + (SELECT count(*) FROM {C}.tarqsnap_pruncntl)");
+        return rows.size() == 1 && rows[0].size() == 1 ? std::stoi(rows[0][0]) : -1;
+    }
     // Changes of the source and capture runs, where the source lives.
     void change(const std::string& text) {
         std::string sql = text;

@@ -302,9 +302,7 @@ TEST_F(CaptureLog, HostCaptureSubscribesReadsAcknowledgesAndLeaves) {
         TvxLogTable::newTvxLogTable(static_cast<const TvxTextIndexDefinition&>(*ix), *conn_, error));
     ASSERT_EQ(drop->dropTable(error), 0u) << describe(error);
     ASSERT_EQ(conn_->commit(error), 0u);
-    EXPECT_EQ(committed("SELECT (SELECT count(*) FROM {C}.tarqsnap_signal) + (SELECT count(*) FROM "
-                        "{C}.tarqsnap_prune_set) + (SELECT count(*) FROM {C}.tarqsnap_pruncntl)"),
-              (Rows{{"0"}}));
+    EXPECT_EQ(subscriptionRows(), 0);
 }
 
 TEST_F(CaptureLog, HostCaptureMapIdIsTheNumericMaximumPlusOne) {
@@ -354,9 +352,7 @@ TEST_F(CaptureLog, RemoteHostCaptureWritesOnTheSecondConnection) {
         TvxLogTable::newTvxLogTable(static_cast<const TvxTextIndexDefinition&>(*ix), *conn_, error));
     ASSERT_EQ(drop->dropTable(error), 0u) << describe(error);
     ASSERT_EQ(conn_->commit(error), 0u);
-    EXPECT_EQ(committed("SELECT (SELECT count(*) FROM {C}.tarqsnap_signal) + (SELECT count(*) FROM "
-                        "{C}.tarqsnap_prune_set) + (SELECT count(*) FROM {C}.tarqsnap_pruncntl)"),
-              (Rows{{"0"}}));
+    EXPECT_EQ(subscriptionRows(), 0);
 }
 
 TEST_F(CaptureLog, AFailingSecondConnectionIsNotKept) {
@@ -504,9 +500,7 @@ TEST_F(OtherSources, FerrowReadsNothingFirstThenFromTheAcknowledgement) {
     ASSERT_EQ(drop->dropTable(error), 0u) << describe(error);
     ASSERT_EQ(conn_->commit(error), 0u);
     EXPECT_EQ(committed("SELECT encode(synchpoint, 'hex') FROM {C}.moved"), (Rows{{"ffffffffffffffffffff"}}));
-    EXPECT_EQ(committed("SELECT (SELECT count(*) FROM {C}.tarqsnap_signal) + (SELECT count(*) FROM "
-                        "{C}.tarqsnap_prune_set) + (SELECT count(*) FROM {C}.tarqsnap_pruncntl)"),
-              (Rows{{"0"}}));
+    EXPECT_EQ(subscriptionRows(), 0);
 }
 
 TEST_F(OtherSources, AFailingGRefreshStopsTheRangeBeforeTheRequest) {
