@@ -21,7 +21,11 @@
 namespace lgtest {
 
 struct CaptureRecord : Ext {
+    using Ext::encodeExpressions;
     using Ext::Ext;
+    using Ext::insertTextColumnsRow;
+    using Ext::insertTextIndexesRow;
+    using Ext::insertTextReplicationRow;
     using Ext::ivNewDefinition;
     using Ext::ivRemoteSource;
     using Ext::ivReplicationCapture;
@@ -32,6 +36,7 @@ struct CaptureRecord : Ext {
     using Ext::REMOTESOURCETABLESCHEMA;
     using Ext::SERVERNAME;
     using Ext::SERVERTYPE;
+    using Ext::SERVERVERSION;
 };
 
 // A capture class with its protected members in view.
