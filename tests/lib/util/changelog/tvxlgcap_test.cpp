@@ -130,8 +130,10 @@ TEST_F(CaptureLog, TheFactoryMakesTheChosenClass) {
             TvxLogTable::newTvxLogTable(static_cast<const TvxTextIndexDefinition&>(*ix), *conn_, error));
         ASSERT_TRUE(work && drop);
         EXPECT_TRUE(holdsNoError(error)) << describe(error);
-        EXPECT_EQ(typeid(*work), c.cls);
-        EXPECT_EQ(typeid(*drop), c.cls);
+        const TvxLogTable& made = *work;
+        const TvxLogTable& dropper = *drop;
+        EXPECT_EQ(typeid(made), c.cls);
+        EXPECT_EQ(typeid(dropper), c.cls);
     }
     // Without the capture flag the trigger-fed log, whatever the type.
     auto ix = record(true, "XDQ");
@@ -139,7 +141,8 @@ TEST_F(CaptureLog, TheFactoryMakesTheChosenClass) {
     TvxError error;
     std::unique_ptr<TvxLogTable> classic(TvxLogTable::newTvxLogTable(*ix, 0, *conn_, error));
     ASSERT_TRUE(classic);
-    EXPECT_EQ(typeid(*classic), typeid(TvxLogTableClassic));
+    const TvxLogTable& trigger = *classic;
+    EXPECT_EQ(typeid(trigger), typeid(TvxLogTableClassic));
 }
 
 TEST_F(CaptureLog, TheSubscriberKeyComesFromServerAliasAndIdentifier) {
@@ -326,7 +329,8 @@ TEST_F(CaptureLog, RemoteHostCaptureWritesOnTheSecondConnection) {
     auto ix = record(true);
     TvxError error;
     std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(*ix, 0, *conn_, error));
-    ASSERT_EQ(typeid(*log), typeid(TvxLogTableCaptureXDQ));
+    const TvxLogTable& made = *log;
+    ASSERT_EQ(typeid(made), typeid(TvxLogTableCaptureXDQ));
     const std::string pruneSet = "SELECT COUNT(*) FROM \"" + localControl() + "\".TARQSNAP_PRUNE_SET";
     // Rolled back with the main connection, then committed with it.
     ASSERT_EQ(log->startTrackChanges(error), 0u) << describe(error);
