@@ -280,6 +280,21 @@ TEST_F(CaptureLog, HostCaptureSubscribesReadsAcknowledgesAndLeaves) {
     captureRun();
     ASSERT_EQ(log->determineSequenceIdRange(error), 0u) << describe(error);
     EXPECT_EQ(changesOf(*log, error), (std::vector<Change>{{2, "U"}})) << describe(error);
+    // The bound, commit and intent sequence, gives another object the same
+    // range without the register.
+    std::string bound;
+    ASSERT_EQ(static_cast<TvxLogTableCapture&>(*log).getRangeUpperBound(bound, error), 0u);
+    EXPECT_EQ(Rows{{bound}},
+              committed("SELECT upper(encode(cd_new_synchpoint, 'hex')) || 'FFFFFFFFFFFFFFFFFFFF' "
+                        "FROM {C}.tarqsnap_register"));
+    {
+        std::unique_ptr<TvxLogTable> other(TvxLogTable::newTvxLogTable(*ix, 0, *conn_, error));
+        ASSERT_EQ(static_cast<TvxLogTableCapture&>(*other).setRangeUpperBound(bound, error), 0u);
+        control("UPDATE {C}.tarqsnap_register SET source_view_qual = 1");
+        ASSERT_EQ(other->determineSequenceIdRange(error), 0u) << describe(error);
+        EXPECT_EQ(changesOf(*other, error), (std::vector<Change>{{2, "U"}}));
+        control("UPDATE {C}.tarqsnap_register SET source_view_qual = 0");
+    }
     ASSERT_EQ(log->deleteRows(error), 0u) << describe(error);
     ASSERT_EQ(conn_->commit(error), 0u);
     const Rows register_ = committed("SELECT encode(cd_new_synchpoint, 'hex') FROM {C}.tarqsnap_register");
