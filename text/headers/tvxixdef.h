@@ -83,6 +83,19 @@ public:
                                   const std::string& auxLogTableSchema, const std::string& auxLogTableName,
                                   const std::string& auxLogViewSchema, const std::string& auxLogViewName,
                                   const std::string& mqtTableName, TvxError& error);
+    /* Change tracking through a replication capture's change-data table
+     * (a new definition only, else 103): the capture table becomes the log
+     * table; it must exist (135) and be neither an alias (290) nor a view
+     * (307), and lie where the base table lies, both local or on one
+     * server (288). The remote flag and the server values then describe
+     * the base table, and the capture's settings are checked
+     * (TvxLogTableCapture::checkReplicationSettings). 1 with 105 when the
+     * log object cannot be made; when its construction failed, that error.
+     * Defined with the change log, which it uses. */
+    unsigned setIncrementalUpdateReplication(const std::string& localControlSchema,
+                                             const std::string& captureTableSchema,
+                                             const std::string& captureTableName,
+                                             TvxCLIConnection& connection, TvxError& error);
     /* Only with change tracking (not recreate-on-update), else 103. */
     unsigned setUpdateMinimum(int updateMinimum, TvxError& error);
     unsigned setCommitCount(int commitCount, TvxError& error);

@@ -10,7 +10,8 @@
  *
  * No identifier compares values in memory: the database evaluates ranges
  * and order through the fragments below, and values move only by binding
- * and by the log rows' assignment (the rows are friends). Fragments name
+ * and by the log rows' assignment, and the capture logs read and set
+ * their range bounds (rows and capture logs are friends). Fragments name
  * every column as a delimited identifier and end in one blank; an operator
  * or a suffix stands directly behind the closing quote:
  *
@@ -31,6 +32,8 @@ class TvxLogTableRowClassic;
 class TvxLogTableRowCapture;
 class TvxLogTableRowCaptureXDQ;
 class TvxLogTableRowCaptureNonXDQ;
+class TvxLogTableCaptureXDQ;
+class TvxLogTableCaptureNonXDQ;
 
 class TVXUTIL_EXPORT TvxLogOperationId {
 public:
@@ -157,6 +160,7 @@ protected:
     std::string ivIntentSeqColumnName;
 
     friend class TvxLogTableRowCaptureXDQ;
+    friend class TvxLogTableCaptureXDQ;
 };
 
 class TVXUTIL_EXPORT TvxLogSequenceIdCaptureNonXDQ : public TvxLogSequenceId {
@@ -174,6 +178,7 @@ protected:
     std::string ivColumnName;
 
     friend class TvxLogTableRowCaptureNonXDQ;
+    friend class TvxLogTableCaptureNonXDQ;
 };
 
 #endif

@@ -41,7 +41,7 @@
 class TVXUTIL_EXPORT TvxLogTable {
 public:
     /* The variants, as the factory chooses them. */
-    enum class TvxLogTableKind { Classic, CaptureXDQ, CaptureNonXDQ, CaptureFerrow, CaptureOracle };
+    enum class TvxLogTableKind { Classic, CaptureXDQ, CaptureNonXDQ, CaptureFerrow, CaptureGRefresh };
 
     /* The server types of the two foreign capture sources. */
     static const char* const cvServerTypeFerrow;

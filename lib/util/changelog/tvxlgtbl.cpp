@@ -12,6 +12,8 @@
 #include "tvxcli_identifier.h"
 #include "tvxlgcfg.h"
 #include "tvxlgtb1.h"
+#include "tvxlgtb3.h"
+#include "tvxlgtb4.h"
 #include "zol_assert.h"
 
 using tvxcli::delimitedIdentifier;
@@ -61,19 +63,21 @@ TvxLogOperationId::TvxLogOperation operationOf(const TvxLogTableRow& row) {
     return row.getOperation()->getValue();
 }
 
-// The variant of `kind` built by `make`. Each variant's file adds its case;
-// a kind whose variant the library does not hold yields null, as an object
-// that could not be made does.
+// The variant of `kind` built by `make`; a value outside the enumeration
+// yields null, as an object that could not be made does.
 template <class Make>
 TvxLogTable* newVariant(TvxLogTable::TvxLogTableKind kind, Make make) {
     switch (kind) {
         case TvxLogTable::TvxLogTableKind::Classic:
             return make(static_cast<TvxLogTableClassic*>(nullptr));
         case TvxLogTable::TvxLogTableKind::CaptureXDQ:
+            return make(static_cast<TvxLogTableCaptureXDQ*>(nullptr));
         case TvxLogTable::TvxLogTableKind::CaptureNonXDQ:
+            return make(static_cast<TvxLogTableCaptureNonXDQ*>(nullptr));
         case TvxLogTable::TvxLogTableKind::CaptureFerrow:
-        case TvxLogTable::TvxLogTableKind::CaptureOracle:
-            break;
+            return make(static_cast<TvxLogTableCaptureFerrow*>(nullptr));
+        case TvxLogTable::TvxLogTableKind::CaptureGRefresh:
+            return make(static_cast<TvxLogTableCaptureGRefresh*>(nullptr));
     }
     return nullptr;
 }
@@ -88,7 +92,7 @@ TvxLogTable::TvxLogTableKind TvxLogTable::chooseLogTableKind(bool replicationCap
     if (!remoteCapture) return TvxLogTableKind::CaptureXDQ;
     if (!ferrow && !gRefresh && serverType.compare(0, 3, "XDQ") == 0) return TvxLogTableKind::CaptureXDQ;
     if (ferrow) return TvxLogTableKind::CaptureFerrow;
-    if (gRefresh) return TvxLogTableKind::CaptureOracle;
+    if (gRefresh) return TvxLogTableKind::CaptureGRefresh;
     return TvxLogTableKind::CaptureNonXDQ;
 }
 

@@ -137,7 +137,7 @@ TEST(LogTableFactory, ChoosesTheVariantByCaptureRemoteAndServerType) {
         {true, true, "XD", Kind::CaptureNonXDQ},
         {true, true, "", Kind::CaptureNonXDQ},
         {true, true, ferrow, Kind::CaptureFerrow},
-        {true, true, gRefresh, Kind::CaptureOracle},
+        {true, true, gRefresh, Kind::CaptureGRefresh},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TvxLogTable::chooseLogTableKind(c.capture, c.remote, c.type), c.kind)
