@@ -202,16 +202,18 @@ bool Build::setUp() {
 }
 
 // Every word counts a document's hits itself, each hit its own entry, and
-// with several words no two words' hits have one length: no hit of one
-// word can then fall together with another's in the compaction, so the
-// count is the sum.
+// with several words no two words' hits have one length or stand at one
+// position (count_apart): no hit of one word can then fall together with
+// another's in the compaction, so the count is the sum.
 bool Build::batchable() const {
     for (int32_t i = 0; i < m_wc; ++i) {
         const HvkWordResult& w = m_recs[i];
         if (w.count_rest == nullptr || w.type != 'W' || w.own_boundary != nullptr) return false;
         if (m_wc > 1 && w.count_len == 0) return false;
         for (int32_t j = 0; j < i; ++j)
-            if (m_recs[j].count_len == w.count_len) return false;
+            if (m_recs[j].count_len == w.count_len &&
+                (w.count_apart == nullptr || !w.count_apart(&w, &m_recs[j])))
+                return false;
     }
     return true;
 }

@@ -65,6 +65,7 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
     }
     w->count_rest = nullptr;
     w->count_doc = nullptr;
+    w->count_apart = nullptr;
     hvk_EndOfHits(w);
 }
 
@@ -402,6 +403,29 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
         }
         ++D;
     }
+}
+
+// count_apart of a word of one piece whose hits are its keys, every one of
+// the hits' length: against another such word of the same length and no
+// key in common. Keys of one length stand at a position one at a time, so
+// no position holds a hit of both.
+int exactCountApart(const HvkWordResult* w, const HvkWordResult* other) {
+    if (other->count_apart != w->count_apart || w->count_len == 0 || other->count_len != w->count_len)
+        return 0;
+    const auto* a = static_cast<const HvkExactMixState*>(w->state);
+    const auto* b = static_cast<const HvkExactMixState*>(other->state);
+    for (const HvkExactMixState* s : {a, b})
+        if (s == nullptr || s->kept_count != 1 || s->lead != 0 || s->trail != 0) return 0;
+    const HvkKeySetCursor& x = a->kept[0].cur;
+    const HvkKeySetCursor& y = b->kept[0].cur;
+    for (int32_t i = 0; i < x.count; ++i) {
+        if (x.readers[i].keyLength != w->count_len) return 0;
+        for (int32_t j = 0; j < y.count; ++j)
+            if (memcmp(&x.readers[i].key, &y.readers[j].key, sizeof x.readers[i].key) == 0) return 0;
+    }
+    for (int32_t j = 0; j < y.count; ++j)
+        if (y.readers[j].keyLength != w->count_len) return 0;
+    return 1;
 }
 
 // Whether a document's hits can be counted in one pass (exactCountRest),
@@ -818,5 +842,6 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     if (!estimate && exactCountable(s, &w->count_len)) {
         w->count_rest = &exactCountRest;
         if (s->kept_count == 1 && s->distinct) w->count_doc = &exactCountDoc;
+        if (s->kept_count == 1 && s->lead == 0 && s->trail == 0) w->count_apart = &exactCountApart;
     }
 }
