@@ -735,6 +735,10 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         HvkResultOut tmp;
         HvkStatus local = {};
         hvk_ResultOutOpen(&tmp, nullptr, p.masked == 'Y' ? ctx->hit_limit : 0, nullptr, 0, nullptr, &local);
+        // The walk's entries go into the context's scratch pages and stay
+        // there for the next piece and search.
+        tmp.entries = ctx->scratch;
+        ctx->scratch = nullptr;
         const HvkExactWord* accept = nullptr;
         if (p.masked == 'Y') {
             hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark,
@@ -773,6 +777,11 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         }
         if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
         hvk_ResultOutClose(&tmp, &local);
+        if (tmp.entries != nullptr) {
+            tmp.entries->keep = 1;
+            ctx->scratch = tmp.entries;
+            tmp.entries = nullptr;
+        }
         hvk_ResultOutFree(&tmp);
     }
 
