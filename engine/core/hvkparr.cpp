@@ -44,7 +44,7 @@ int32_t hvk_PagedArrayReserveBounded(HvkPagedArray** arr, uint64_t index, uint64
         if (p == nullptr) return HVK_RC_MEMORY;
         a->pages[a->inuse++] = p;
     }
-    while (a->inuse > needed) {
+    while (a->keep == 0 && a->inuse > needed) {
         --a->inuse;
         free(a->pages[a->inuse]);
         a->pages[a->inuse] = nullptr;

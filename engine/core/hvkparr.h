@@ -15,10 +15,12 @@ struct HvkPagedArray {
     uint64_t page_bytes;
     uint64_t elem_size;
     uint64_t alloc_bytes; /* what one page takes */
+    uint8_t keep;         /* a scratch array used again: its pages stay when fewer are needed */
 };
 
 /* Makes element index addressable (allocating the head on the first call,
- * *arr null); pages beyond the needed ones are freed. 0, or 11. */
+ * *arr null); pages beyond the needed ones are freed unless the array
+ * keeps them. 0, or 11. */
 int32_t hvk_PagedArrayReserve(HvkPagedArray** arr, uint64_t index, uint64_t elem_size);
 /* The same for an array that never holds more than bound elements: made
  * by this call, it keeps them in one page of just their size when they fit

@@ -19,6 +19,14 @@ void swap32(int32_t& v) { v = (int32_t)hvk_Swap32((uint32_t)v); }
 
 void mainPath(HvkIndexDesc* d, char* path) { hvk_MakeIndexPath(path, HVK_IDX_PATH, d, HVK_K_MAIN); }
 
+// A failure on the main file, its path made only then: a key is read at
+// every word's open.
+void failMain(HvkIndexDesc* d, HvkStatus* status, int32_t rc, int32_t code, int err) {
+    char path[HVK_IDX_PATH];
+    mainPath(d, path);
+    hvk_StatusFile(status, rc, code, path, err);
+}
+
 }  // namespace
 
 void hvk_KeyRecSwap(HvkKeyRec* k) {
@@ -148,20 +156,18 @@ void hvk_KeyRecordLoad(HvkIndexDesc* d, HvkKeyRec* rec, int16_t keyUnit, int16_t
         hvk_StatusFile(status, HVK_RC_UNEXPECTED, 210, nullptr, 0);
         return;
     }
-    char path[HVK_IDX_PATH];
-    mainPath(d, path);
     if (d->mainFile == nullptr ||
         hvk_BufSeek(d->mainFile, (int64_t)HVK_BINF_SIZE + (int64_t)HVK_KEYREC * n, 0) != 0) {
-        hvk_StatusFile(status, HVK_RC_SEEK, 211, path, errno);
+        failMain(d, status, HVK_RC_SEEK, 211, errno);
         return;
     }
     HvkKeyRec two[2];
     uint32_t got = hvk_BufRead(two, HVK_KEYREC, 2, d->mainFile);
     if (got == 0 || (got == 1 && two[0].records > 1)) {
         if (hvk_BufEof(d->mainFile))
-            hvk_StatusFile(status, HVK_RC_EOF, 212, path, 0);
+            failMain(d, status, HVK_RC_EOF, 212, 0);
         else
-            hvk_StatusFile(status, HVK_RC_READ, 213, path, errno);
+            failMain(d, status, HVK_RC_READ, 213, errno);
         return;
     }
     *rec = two[0];

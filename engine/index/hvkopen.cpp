@@ -12,6 +12,7 @@
 
 #include "hvkdel.h"
 #include "hvkmemo.h"
+#include "hvkparr.h"
 #include "hvkpath.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
@@ -435,6 +436,7 @@ void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status) {
             free(k->vocabBlocksSaved[j]);
         }
     delete oi->stampPlan;
+    hvk_PagedArrayFree(&oi->wordScratch);
     free(oi);
     *pp = nullptr;
 }

@@ -71,6 +71,9 @@ struct HvkOpenIndex {
     char heldDir[HVK_IDX_TEXT];
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
     HvkStampPlan* stampPlan; /* the paths stamped, learnt once; freed with the record */
+    /* The word context's entries of the last search, their pages (at most
+     * 1 MB) kept for the next one; freed with the record. */
+    struct HvkPagedArray* wordScratch;
 };
 
 /* Opens (or reopens) both parts of one kind; the status tells failure. */

@@ -411,6 +411,7 @@ void hvk_ResultOutFree(HvkResultOut* out) {
     hvk_PagedArrayFree(&out->entries);
     hvk_PagedArrayFree(&out->ranked);
     hvk_PagedArrayFree(&out->doc_starts);
+    hvk_PagedArrayFree(&out->scratch);
     out->capacity = out->in_memory = 0;
     out->doc_start_capacity = out->doc_start_count = 0;
     out->ranked_capacity = out->ranked_count = 0;

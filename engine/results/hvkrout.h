@@ -89,6 +89,9 @@ struct HvkResultOut {
      * hit_limit the candidate limit; file_pos is the word cursors' read
      * position in the temporary file. */
     int64_t file_pos;
+    /* As the word-evaluation context: pages of entries a word may take for
+     * its temporaries and give back (a scratch array, its pages kept). */
+    HvkPagedArray* scratch;
 };
 
 /* The memory result handed to the result handle. */

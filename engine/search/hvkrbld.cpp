@@ -59,6 +59,10 @@ public:
 private:
     bool singleCounted() const;
     void runSingleCounted();
+    void runSingleCounts();
+    uint8_t countedByDocs() const;
+    void runCountedByDocs(bool all);
+    bool takeCounted(int32_t doc, int32_t hits);
     bool setUp();
     bool positionsUnneeded() const;
     void cleanUp();
@@ -77,6 +81,8 @@ private:
     bool collectHit(int32_t w);
     bool resetSums();
     bool passOver();
+    bool standingDecides(uint8_t op) const;
+    bool passMiss();
     bool scopeAndKey(bool* passed);
     void take();
     void append(int32_t n);
@@ -118,6 +124,10 @@ private:
     // rest of them in one pass (count_rest) instead of giving them one by
     // one.
     bool m_batch = false;
+    // An AND of every word whose documents are judged by who stands in
+    // them alone: a document not every word stands in is passed by
+    // passMiss.
+    bool m_andSkip = false;
     int32_t m_kept = 0;
     HvkResultEntry m_lastKept{};
     HvkResultEntry m_counted{};
@@ -192,16 +202,18 @@ bool Build::setUp() {
 }
 
 // Every word counts a document's hits itself, each hit its own entry, and
-// with several words no two words' hits have one length: no hit of one
-// word can then fall together with another's in the compaction, so the
-// count is the sum.
+// with several words no two words' hits have one length or stand at one
+// position (count_apart): no hit of one word can then fall together with
+// another's in the compaction, so the count is the sum.
 bool Build::batchable() const {
     for (int32_t i = 0; i < m_wc; ++i) {
         const HvkWordResult& w = m_recs[i];
         if (w.count_rest == nullptr || w.type != 'W' || w.own_boundary != nullptr) return false;
         if (m_wc > 1 && w.count_len == 0) return false;
         for (int32_t j = 0; j < i; ++j)
-            if (m_recs[j].count_len == w.count_len) return false;
+            if (m_recs[j].count_len == w.count_len &&
+                (w.count_apart == nullptr || !w.count_apart(&w, &m_recs[j])))
+                return false;
     }
     return true;
 }
@@ -423,6 +435,46 @@ bool Build::passOver() {
     return stepFront(HVK_STEP_DOC_PAST, [this](const HvkWordResult& w) { return stands(w); });
 }
 
+// Whether the words standing in a document alone decide it: one AND (op
+// 'A') or OR ('O') over every word, each hit accepted (no word range or
+// field list), and nothing that looks at a document before its hits
+// (scope, ranking key, boundary segments, frequency records).
+bool Build::standingDecides(uint8_t op) const {
+    const uint8_t opFlag = op == 'A' ? 0x80 : 0x40;
+    if (!m_simple || m_nc != 1 || (m_flags & ~(opFlag | 0x02)) != 0 || m_nodes[0].op != op ||
+        m_nodes[0].count != m_wc)
+        return false;
+    if (m_part->scope != nullptr || (m_req != nullptr && m_req->callback != nullptr) || m_freqOn ||
+        hvk_PartHasBoundaryList(m_part->part0))
+        return false;
+    uint64_t seen = 0;
+    for (int32_t k = 0; k < m_wc; ++k) {
+        const int32_t w = m_nodes[0].opnd[k];
+        if (w < 0 || w >= m_wc || w >= 64 || (seen >> w & 1) != 0) return false;
+        seen |= uint64_t{1} << w;
+        if (m_recs[w].fw.list != nullptr || m_recs[w].rangenum != 0) return false;
+    }
+    return true;
+}
+
+// A document some word of the AND does not stand in: what collecting its
+// hits and the evaluation would leave, without reading them. Each word
+// standing in it counts it and moves past it; the target becomes the
+// furthest word's document.
+bool Build::passMiss() {
+    int32_t k = 0;
+    while (k < m_live && stands(m_recs[m_order[static_cast<size_t>(k)]])) {
+        const int32_t w = m_order[static_cast<size_t>(k)];
+        ++m_docs[static_cast<size_t>(w)];
+        if (!step(w, HVK_STEP_DOC_PAST)) return false;
+        ++k;
+    }
+    if (k > 0) hvk_WordCursorsReorder(&m_live, k, m_order.data(), m_recs);
+    for (int32_t w = 0; w < m_wc; ++w)
+        if (m_recs[w].view_doc > m_target) m_target = m_recs[w].view_doc;
+    return true;
+}
+
 // The scope and the ranking key of the document: *passed when the
 // document is passed over; false on a failure or when the scope ended.
 bool Build::scopeAndKey(bool* passed) {
@@ -559,6 +611,7 @@ bool Build::docDone() {
 
 void Build::runGeneral() {
     if (!setUp()) return;
+    if (const uint8_t op = countedByDocs()) return runCountedByDocs(op == 'A');
     try {
         m_order.resize(static_cast<size_t>(m_wc));
     } catch (...) {
@@ -573,6 +626,7 @@ void Build::runGeneral() {
     const int32_t needed = (m_flags & (0x40 | 0x10 | 0x08 | 0x04)) != 0 ? 1 : m_wc;
     if (m_live < needed) return;
     hvk_WordCursorsSort(m_recs, m_order.data(), m_live);
+    m_andSkip = standingDecides('A');
 
     HvkEvalEnv env{};
     hvk_EvalEnvSet(&env, m_part->readers, m_part->part0, m_nodes, &m_cur, m_req);
@@ -588,6 +642,11 @@ void Build::runGeneral() {
                 if (!step(m_order[static_cast<size_t>(k)], HVK_STEP_DOC_START)) return;
             hvk_WordCursorsReorder(&m_live, i, m_order.data(), m_recs);
             if (m_live == 0) break;
+        }
+        if (m_andSkip && stands(m_recs[m_order[0]]) &&
+            (m_live < m_wc || !stands(m_recs[m_order[static_cast<size_t>(m_live - 1)]]))) {
+            if (!passMiss()) return;
+            continue;
         }
         bool passed = false;
         if (!scopeAndKey(&passed)) return;
@@ -642,24 +701,152 @@ bool Build::singleCounted() const {
 // runSingle for singleCounted: each document as collectHit and countRest
 // leave it (its first hit and the rest counted), then taken.
 void Build::runSingleCounted() {
+    if (m_out->form == '0') return runSingleCounts();
     HvkWordResult& w = m_recs[0];
     int32_t doc = 0;
     while (!m_ended) {
         int32_t hits = 0;
         const int32_t d = w.count_doc(&w, doc, &hits, m_st);
         if (failed() || d < 0 || d == HVK_DOC_END) return;
-        m_cur.doc = m_cur.segNo = d;
-        m_cur.fromWord = 0;
-        resetSums();
         ++m_docs[0];
         w.doc_hits = hits;
-        m_nhits = m_accepted = m_kept = hits;
-        take();
-        // docDone has nothing to do: no frequency file, and no skip
-        // callback to ask for a seek.
-        if (failed() || m_ended) return;
+        if (!takeCounted(d, hits)) return;
         if (d == HVK_DOC_END - 1) return;
         doc = d + 1;
+    }
+}
+
+// runSingleCounted into counts alone: what take and append would add up a
+// document at a time, added up here and given to the output and the
+// caller's counts once. Documents ascend, so only the first can be the
+// output's last one (a part before this one ended there).
+void Build::runSingleCounts() {
+    HvkWordResult& w = m_recs[0];
+    resetSums();
+    m_cur.fromWord = 0;
+    const bool oneEach = m_out->dataform == 2;
+    const int64_t docLimit = m_out->doc_limit, hitLimit = m_out->hit_limit;
+    int64_t docs = 0, occs = 0, outHits = 0, newDocs = 0;
+    int32_t last = -1;
+    int32_t doc = 0;
+    for (;;) {
+        int32_t hits = 0;
+        const int32_t d = w.count_doc(&w, doc, &hits, m_st);
+        if (failed() || d < 0 || d == HVK_DOC_END) break;
+        ++m_docs[0];
+        const uint32_t* at = std::lower_bound(m_del, m_del + m_delLeft, static_cast<uint32_t>(d));
+        const bool deleted = at != m_del + m_delLeft && *at == static_cast<uint32_t>(d);
+        m_delLeft -= static_cast<uint32_t>(at - m_del);
+        m_del = at;
+        if (!deleted) {
+            if (*m_docnum + docs >= docLimit || *m_occnum + occs >= hitLimit) {
+                m_out->stop = 'Y';
+                m_ended = true;
+                break;
+            }
+            const int32_t n = oneEach ? 1 : hits;
+            if (n > 0) {
+                if (d != (last < 0 ? m_out->last_doc : last)) ++newDocs;
+                last = d;
+                outHits += n;
+            }
+            ++docs;
+            occs += n;
+        }
+        if (d == HVK_DOC_END - 1) break;
+        doc = d + 1;
+    }
+    m_out->hits += static_cast<int32_t>(outHits);
+    m_out->documents += static_cast<int32_t>(newDocs);
+    if (last >= 0) m_out->last_doc = last;
+    *m_docnum += static_cast<int32_t>(docs);
+    *m_occnum += static_cast<int32_t>(occs);
+}
+
+// A counted document taken as the loops take it; false when the build
+// ends (a failure or a limit).
+bool Build::takeCounted(int32_t doc, int32_t hits) {
+    m_cur.doc = m_cur.segNo = doc;
+    m_cur.fromWord = 0;
+    resetSums();
+    m_nhits = m_accepted = m_kept = hits;
+    take();
+    // docDone has nothing to do: no frequency file, and no skip callback to
+    // ask for a seek.
+    return !failed() && !m_ended;
+}
+
+// An AND or OR (its operator, else 0) counted a document at a time by
+// every word (count_doc), as runGeneral would count it: the words standing
+// in a document alone decide it, and their hits sum as batchable says.
+uint8_t Build::countedByDocs() const {
+    if (!m_batch || m_wc < 2 || m_skipActive || m_req != nullptr) return 0;
+    for (int32_t i = 0; i < m_wc; ++i)
+        if (m_recs[i].count_doc == nullptr) return 0;
+    if (standingDecides('A')) return 'A';
+    return standingDecides('O') ? 'O' : 0;
+}
+
+// runGeneral's road for countedByDocs, by documents alone (all: the AND).
+// Its documents are those runGeneral visits, and each word counts those
+// it stands in. For the OR every document of any word, in turn. For the
+// AND first the lowest document of any word, then again and again the
+// furthest word's document, which the words below it move to; a word that
+// ends ends the build once its document is counted. A document every word
+// (the OR: any word) stands in is taken; the words standing in a document
+// move past it.
+void Build::runCountedByDocs(bool all) {
+    constexpr int32_t kMax = 64;  // standingDecides takes no more words
+    int32_t at[kMax], hits[kMax];
+    const int32_t n = m_wc;
+    int32_t doc = HVK_DOC_END;
+    bool ended = false;
+    for (int32_t w = 0; w < n; ++w) {
+        at[w] = m_recs[w].count_doc(&m_recs[w], 0, &hits[w], m_st);
+        if (failed() || at[w] < 0) return;
+        if (at[w] < doc) doc = at[w];
+        if (at[w] == HVK_DOC_END) ended = true;
+    }
+    if ((all && ended) || doc == HVK_DOC_END) return;
+    for (;;) {
+        // The words standing in doc count it.
+        int32_t standing = 0, sum = 0;
+        for (int32_t w = 0; w < n; ++w)
+            if (at[w] == doc) {
+                ++m_docs[static_cast<size_t>(w)];
+                ++standing;
+                sum += hits[w];
+            }
+        if ((!all || standing == n) && !takeCounted(doc, sum)) return;
+        if (doc == HVK_DOC_END - 1) return;
+        int32_t low = HVK_DOC_END, far = 0;
+        for (int32_t w = 0; w < n; ++w) {
+            if (at[w] == doc) {
+                at[w] = m_recs[w].count_doc(&m_recs[w], doc + 1, &hits[w], m_st);
+                if (failed() || at[w] < 0) return;
+                if (at[w] == HVK_DOC_END) ended = true;
+            }
+            low = std::min(low, at[w]);
+            far = std::max(far, at[w]);
+        }
+        if (!all) {
+            if (low == HVK_DOC_END) return;
+            doc = low;
+            continue;
+        }
+        if (ended) return;
+        for (int32_t w = 0; w < n; ++w) {
+            if (at[w] >= far) continue;
+            at[w] = m_recs[w].count_doc(&m_recs[w], far, &hits[w], m_st);
+            if (failed() || at[w] < 0) return;
+            if (at[w] == HVK_DOC_END) ended = true;
+        }
+        doc = far;
+        if (ended) {
+            for (int32_t w = 0; w < n; ++w)
+                if (at[w] == doc) ++m_docs[static_cast<size_t>(w)];
+            return;
+        }
     }
 }
 

@@ -9,6 +9,7 @@
 #include "hvkframe.h"
 #include "hvkidesc.h"
 #include "hvkkset.h"
+#include "hvkparr.h"
 #include "hvkpath.h"
 #include "hvkqeval.h"
 #include "hvkrlist.h"
@@ -23,6 +24,9 @@
 #define LOC HVK_LOC("hvk_rtrv")
 
 namespace {
+
+// The words' scratch pages a search's open keeps for the next search.
+constexpr uint64_t kWordScratchBytes = uint64_t{1} << 20;
 
 // ---------------------------------------------------------------- words
 
@@ -273,6 +277,10 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     if (status->retcode == 0) {
         hvk_ResultOutOpen(&ctx, oi->workDir, 0, nullptr, 0, nullptr, status);
         ctxOpen = true;
+        // The last search's scratch pages, so that the words' temporaries
+        // do not take fresh memory every time.
+        ctx.scratch = oi->wordScratch;
+        oi->wordScratch = nullptr;
         ctx.hit_limit = cand_limit == 0 ? 1000 : cand_limit == -1 ? 0 : cand_limit;
     }
 
@@ -364,6 +372,10 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     if (ctxOpen) {
         HvkStatus scratch{};
         hvk_ResultOutClose(&ctx, &scratch);
+        if (ctx.scratch != nullptr && ctx.scratch->inuse * ctx.scratch->alloc_bytes <= kWordScratchBytes) {
+            oi->wordScratch = ctx.scratch;
+            ctx.scratch = nullptr;
+        }
         hvk_ResultOutFree(&ctx);
     }
     hvk_SearchWordsFree(&set);

@@ -65,6 +65,7 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
     }
     w->count_rest = nullptr;
     w->count_doc = nullptr;
+    w->count_apart = nullptr;
     hvk_EndOfHits(w);
 }
 
@@ -404,6 +405,29 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
     }
 }
 
+// count_apart of a word of one piece whose hits are its keys, every one of
+// the hits' length: against another such word of the same length and no
+// key in common. Keys of one length stand at a position one at a time, so
+// no position holds a hit of both.
+int exactCountApart(const HvkWordResult* w, const HvkWordResult* other) {
+    if (other->count_apart != w->count_apart || w->count_len == 0 || other->count_len != w->count_len)
+        return 0;
+    const auto* a = static_cast<const HvkExactMixState*>(w->state);
+    const auto* b = static_cast<const HvkExactMixState*>(other->state);
+    for (const HvkExactMixState* s : {a, b})
+        if (s == nullptr || s->kept_count != 1 || s->lead != 0 || s->trail != 0) return 0;
+    const HvkKeySetCursor& x = a->kept[0].cur;
+    const HvkKeySetCursor& y = b->kept[0].cur;
+    for (int32_t i = 0; i < x.count; ++i) {
+        if (x.readers[i].keyLength != w->count_len) return 0;
+        for (int32_t j = 0; j < y.count; ++j)
+            if (memcmp(&x.readers[i].key, &y.readers[j].key, sizeof x.readers[i].key) == 0) return 0;
+    }
+    for (int32_t j = 0; j < y.count; ++j)
+        if (y.readers[j].keyLength != w->count_len) return 0;
+    return 1;
+}
+
 // Whether a document's hits can be counted in one pass (exactCountRest),
 // with the offsets of the pieces and the hit length (0 when hits differ in
 // length). A word of one piece takes every position of its keys, whatever
@@ -711,6 +735,10 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         HvkResultOut tmp;
         HvkStatus local = {};
         hvk_ResultOutOpen(&tmp, nullptr, p.masked == 'Y' ? ctx->hit_limit : 0, nullptr, 0, nullptr, &local);
+        // The walk's entries go into the context's scratch pages and stay
+        // there for the next piece and search.
+        tmp.entries = ctx->scratch;
+        ctx->scratch = nullptr;
         const HvkExactWord* accept = nullptr;
         if (p.masked == 'Y') {
             hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark,
@@ -749,6 +777,11 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         }
         if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
         hvk_ResultOutClose(&tmp, &local);
+        if (tmp.entries != nullptr) {
+            tmp.entries->keep = 1;
+            ctx->scratch = tmp.entries;
+            tmp.entries = nullptr;
+        }
         hvk_ResultOutFree(&tmp);
     }
 
@@ -818,5 +851,6 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     if (!estimate && exactCountable(s, &w->count_len)) {
         w->count_rest = &exactCountRest;
         if (s->kept_count == 1 && s->distinct) w->count_doc = &exactCountDoc;
+        if (s->kept_count == 1 && s->lead == 0 && s->trail == 0) w->count_apart = &exactCountApart;
     }
 }

@@ -96,6 +96,10 @@ struct HvkWordResult {
      * count_rest give them), or HVK_DOC_END; -1 on a failure. The word is
      * then past that document. Null: the word does not count so. */
     int32_t (*count_doc)(HvkWordResult* w, int32_t doc, int32_t* hits, HvkStatus* status);
+    /* Counts without positions: nonzero when no hit of w ever stands where
+     * one of other's of the same length stands, so the two words' counts
+     * add up. Null: not known. */
+    int (*count_apart)(const HvkWordResult* w, const HvkWordResult* other);
 };
 
 void hvk_WordResultClear(HvkWordResult* w);

@@ -48,4 +48,24 @@ TEST(HvkPagedArray, ABoundedArrayTakesWhatTheBoundNeeds) {
     hvk_PagedArrayFree(&a);
 }
 
+// A scratch array used again keeps the pages a smaller index no longer
+// needs, and gives them back, their contents as they were, when a larger
+// index needs them again.
+TEST(HvkPagedArray, AScratchArrayKeepsItsPages) {
+    HvkPagedArray* a = nullptr;
+    ASSERT_EQ(0, hvk_PagedArrayReserve(&a, 2730 * 3, 24));
+    a->keep = 1;
+    uint8_t* third = a->pages[2];
+    memset(hvk_PagedArrayAt(a, 2730 * 2), 0x5a, 24);
+    ASSERT_EQ(0, hvk_PagedArrayReserve(&a, 5, 24));
+    EXPECT_EQ(4u, a->inuse);
+    ASSERT_EQ(0, hvk_PagedArrayReserve(&a, 2730 * 2, 24));
+    EXPECT_EQ(4u, a->inuse);
+    EXPECT_EQ(third, a->pages[2]);
+    EXPECT_EQ(0x5a, *static_cast<uint8_t*>(hvk_PagedArrayAt(a, 2730 * 2)));
+    ASSERT_EQ(0, hvk_PagedArrayReserve(&a, 2730 * 4, 24));  // more than it kept: one more page
+    EXPECT_EQ(5u, a->inuse);
+    hvk_PagedArrayFree(&a);
+}
+
 }  // namespace

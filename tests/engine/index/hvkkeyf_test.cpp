@@ -327,6 +327,7 @@ TEST_F(KeyFile, ShortMainFileAndMissingContinuation) {
     hvk_KeyRecordLoad(&d, &rec, 2, &len, 0, &st);
     EXPECT_EQ(19, st.retcode);
     EXPECT_EQ(212, st.errcode);
+    EXPECT_EQ(path("idx/Fullmain/hvk.KEY"), std::string(st.errfname1));
     st = HvkStatus{};
     hvk_KeyRecordLoad(&d, &rec, 2, &len, -1, &st);
     EXPECT_EQ(210, st.errcode);

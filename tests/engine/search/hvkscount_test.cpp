@@ -93,6 +93,7 @@ TEST_F(CountsOnly, SameDocumentsAndCountsAsThePositionalRoad) {
         {"(brown + lazy) * dog", 0},
         {"! dog", 0},
         {"quick", 4},
+        {"quick", -2},
         {"the + dog", -3},
         {"brown", 6},
     };
@@ -149,6 +150,96 @@ TEST_F(CountsOnly, SameDocumentsAndCountsAsThePositionalRoad) {
     EXPECT_EQ((Docs{0, 1, 8}), memorySearch(scoped).docs);
     HvkStatus st{};
     HVKsearchIndex_ReleaseResult(scope.res_handle, &st);
+}
+
+// ANDs and ORs of words that stand apart in most of their documents: an
+// AND's words move on by documents alone until they meet, and the counted
+// road goes by each word's document counts. What the searches find is
+// worked out here by hand: alpha 0 2 3 4 6 8 9, beta 1 2 5 6 7 9, epsilon
+// 1 2 4 6 8, theta (alpha's length) 2 3 8 9.
+class WordsApart : public SearchIndex {
+protected:
+    void SetUp() override {
+        SearchIndex::SetUp();
+        build({
+            "alpha",                              // 0
+            "beta epsilon",                       // 1
+            "alpha beta alpha epsilon theta",     // 2
+            "alpha theta",                        // 3
+            "alpha epsilon",                      // 4
+            "beta beta",                          // 5
+            "alpha beta epsilon",                 // 6
+            "beta",                               // 7
+            "alpha epsilon epsilon theta theta",  // 8
+            "beta alpha theta",                   // 9
+        });
+    }
+    struct Counts {
+        int32_t docnum = -1, occnum = -1;
+    };
+    Counts counted(const char* q, uint8_t form = 1) {
+        HvkResult r = resultRecord(HVK_RES_NONE);
+        r.res_dataform = form;
+        HvkStatus st = searchInto(&r, query(q));
+        EXPECT_EQ(0, st.retcode) << q << " " << st.errcode;
+        return {r.result_docnum, r.result_occnum};
+    }
+};
+
+TEST_F(WordsApart, FoundWhereTheirWordsStand) {
+    struct Case {
+        const char* q;
+        Docs docs;
+        std::vector<int32_t> hits;  // per document
+    } cases[] = {
+        {"alpha * beta", {2, 6, 9}, {3, 2, 2}},
+        {"beta * alpha", {2, 6, 9}, {3, 2, 2}},
+        {"alpha * epsilon", {2, 4, 6, 8}, {3, 2, 2, 3}},
+        {"alpha * beta * epsilon", {2, 6}, {4, 3}},
+        {"beta * epsilon * alpha", {2, 6}, {4, 3}},
+        {"alpha * theta", {2, 3, 8, 9}, {3, 2, 3, 2}},  // one length: hit by hit
+        {"epsilon * theta", {2, 8}, {2, 4}},
+        {"beta * zeta", {}, {}},
+        {"beta + epsilon", {1, 2, 4, 5, 6, 7, 8, 9}, {2, 2, 1, 2, 2, 1, 2, 1}},
+        {"alpha + beta + epsilon", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {1, 2, 4, 1, 2, 2, 3, 1, 3, 2}},
+        {"alpha + theta", {0, 2, 3, 4, 6, 8, 9}, {1, 3, 2, 1, 1, 3, 2}},
+        {"zeta + epsilon", {1, 2, 4, 6, 8}, {1, 1, 1, 1, 2}},
+    };
+    for (bool deleted : {false, true}) {
+        if (deleted) deleteDocs({6});
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.q << (deleted ? " after deleting 6" : ""));
+            Docs docs;
+            std::vector<int32_t> hits;
+            int32_t occnum = 0;
+            for (size_t i = 0; i < c.docs.size(); ++i)
+                if (!deleted || c.docs[i] != 6) {
+                    docs.push_back(c.docs[i]);
+                    hits.push_back(c.hits[i]);
+                    occnum += c.hits[i];
+                }
+            Found f = search(query(c.q));
+            ASSERT_EQ(0, f.st.retcode) << f.st.errcode;
+            EXPECT_EQ(docs, f.docs);
+            std::vector<int32_t> got;
+            for (const auto& h : f.hits) got.push_back(static_cast<int32_t>(h.size()));
+            EXPECT_EQ(hits, got);
+            Counts n = counted(c.q);
+            EXPECT_EQ(static_cast<int32_t>(docs.size()), n.docnum);
+            EXPECT_EQ(occnum, n.occnum);
+            n = counted(c.q, 2);
+            EXPECT_EQ(static_cast<int32_t>(docs.size()), n.docnum);
+            // A document limit cuts the counted road where it cuts the
+            // positional one.
+            HvkSearchCond cut = query(c.q);
+            cut.discon_count = -1;
+            HvkResult r = resultRecord(HVK_RES_NONE);
+            HvkStatus st = searchInto(&r, cut);
+            EXPECT_EQ(0, st.retcode) << st.errcode;
+            EXPECT_EQ(docs.size() > 1 ? 1 : static_cast<int32_t>(docs.size()), r.result_docnum);
+            EXPECT_EQ(docs.size() > 1 ? hits[0] : occnum, r.result_occnum);
+        }
+    }
 }
 
 }  // namespace

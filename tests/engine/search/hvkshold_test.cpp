@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/hvkbuf.h"
+#include "engine/core/hvkparr.h"
 #include "engine/index/hvkmemo.h"
 #include "engine/index/hvkopen.h"
 #include "tests/engine/search_fixture.h"
@@ -144,6 +145,48 @@ TEST_F(HeldSearch, HeldListsGiveTheHitsOfAFreshOpen) {
         for (const char* q : queries) expectHeldFinds(q, fresh(q));  // held from the second search on
     }
     EXPECT_EQ((Docs{290}), docsOf("needle"));
+}
+
+// The pages a masked word's walk of the vocabulary takes serve the next
+// walk on the handle: a walk of more keys than a page holds leaves its
+// pages behind, and every later search, of fewer keys or more, finds what a
+// fresh open finds.
+TEST_F(HeldSearch, MaskWalkPagesServeTheNextSearch) {
+    std::vector<std::string> texts(60);
+    for (int k = 0; k < 6000; ++k) {
+        const std::string w = {'w', 'a', static_cast<char>('a' + k / 676),
+                               static_cast<char>('a' + k / 26 % 26), static_cast<char>('a' + k % 26)};
+        texts[static_cast<size_t>(k % 60)] += w + " ";
+    }
+    std::vector<const char*> docs;
+    for (const std::string& t : texts) docs.push_back(t.c_str());
+    build(docs);
+    auto cond = [](const char* q) {
+        HvkSearchCond c = query(q);
+        c.retrieve_limit = -1;  // every key a candidate
+        return c;
+    };
+    auto kept = [this] {
+        const auto* oi = static_cast<const HvkOpenIndex*>(handle);
+        return oi != nullptr && oi->wordScratch != nullptr ? oi->wordScratch->inuse : 0;
+    };
+    const char* queries[] = {"wa*", "wab*", "wa*", "wacd*", "waa* + wai*"};
+    std::vector<Found> want;
+    for (const char* q : queries) {
+        HvkStatus st{};
+        HVKsearchIndex_Release(&handle, &st);
+        want.push_back(search(cond(q)));
+        ASSERT_EQ(0, want.back().st.retcode) << q;
+    }
+    EXPECT_EQ(60u, want[0].docs.size());
+    for (int round = 0; round < 2; ++round)
+        for (size_t i = 0; i < std::size(queries); ++i) {
+            Found got = search(cond(queries[i]));
+            ASSERT_EQ(0, got.st.retcode) << queries[i];
+            EXPECT_EQ(want[i].docs, got.docs) << queries[i];
+            EXPECT_EQ(want[i].occnum, got.occnum) << queries[i];
+            EXPECT_LE(2u, kept()) << queries[i];  // the first search's two pages stay
+        }
 }
 
 // A held handle remembers the vocabulary entries of the words it looked up:
