@@ -96,10 +96,10 @@ protected:
 
     std::string ivInstanceName;
     std::string ivDatabaseName;
-    uint32_t ivDatabaseCcsid;
-    uint32_t ivPartitionNumber;
+    uint32_t ivDatabaseCcsid = 0;
+    uint32_t ivPartitionNumber = 0;
     std::string ivMemoryKey;
-    TvxProcedureMemory* ivProcedureMemory;
+    TvxProcedureMemory* ivProcedureMemory = nullptr;
 
 private:
     void construct(uint32_t binaryLength, const unsigned char* binaryInput, uint32_t characterLength,
@@ -108,13 +108,13 @@ private:
     uint32_t placeRequest(TvxError& error);
     uint32_t writeErrorReply(TvxError& error);
 
-    bool ivVerifiedCaller;
+    bool ivVerifiedCaller = false;
     std::string ivCallerAlias;
     std::string ivCallerAuthorizationId;
-    uint32_t ivEnvironmentHandleValue;
-    uint32_t ivConnectionHandleValue;
+    uint32_t ivEnvironmentHandleValue = 0;
+    uint32_t ivConnectionHandleValue = 0;
     /* The construction ended in an error reply of its own. */
-    bool ivConstructionReplied;
+    bool ivConstructionReplied = false;
 };
 
 #endif

@@ -63,27 +63,14 @@ const std::string& TvxServerProcedure::getServerProgram() {
 
 TvxServerProcedure::TvxServerProcedure(uint32_t binaryLength, const unsigned char* binaryInput,
                                        uint32_t characterLength, const unsigned char* characterInput,
-                                       TvxError& error)
-    : ivDatabaseCcsid(0),
-      ivPartitionNumber(0),
-      ivProcedureMemory(nullptr),
-      ivVerifiedCaller(false),
-      ivEnvironmentHandleValue(0),
-      ivConnectionHandleValue(0),
-      ivConstructionReplied(false) {
+                                       TvxError& error) {
     construct(binaryLength, binaryInput, characterLength, characterInput, 11, error);
 }
 
 TvxServerProcedure::TvxServerProcedure(uint32_t binaryLength, const unsigned char* binaryInput,
                                        uint32_t characterLength, const unsigned char* characterInput,
                                        uint32_t databaseCcsid, TvxError& error)
-    : ivDatabaseCcsid(databaseCcsid),
-      ivPartitionNumber(0),
-      ivProcedureMemory(nullptr),
-      ivVerifiedCaller(false),
-      ivEnvironmentHandleValue(0),
-      ivConnectionHandleValue(0),
-      ivConstructionReplied(false) {
+    : ivDatabaseCcsid(databaseCcsid) {
     construct(binaryLength, binaryInput, characterLength, characterInput, 33, error);
 }
 
@@ -92,14 +79,9 @@ TvxServerProcedure::TvxServerProcedure(uint32_t binaryLength, const unsigned cha
                                        uint32_t databaseCcsid, const std::string& callerAlias,
                                        const std::string& callerAuthorizationId, TvxError& error)
     : ivDatabaseCcsid(databaseCcsid),
-      ivPartitionNumber(0),
-      ivProcedureMemory(nullptr),
       ivVerifiedCaller(true),
       ivCallerAlias(callerAlias),
-      ivCallerAuthorizationId(callerAuthorizationId),
-      ivEnvironmentHandleValue(0),
-      ivConnectionHandleValue(0),
-      ivConstructionReplied(false) {
+      ivCallerAuthorizationId(callerAuthorizationId) {
     construct(binaryLength, binaryInput, characterLength, characterInput, 35, error);
 }
 

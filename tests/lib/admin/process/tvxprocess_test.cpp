@@ -93,20 +93,25 @@ TEST(TraceCommandLine, TakesArgcEntriesUpToANullOneEachFollowedByABlank) {
     for (const Case& c : cases) EXPECT_EQ(dataItems(trace, c.probe, 1), c.items) << std::hex << c.probe;
 }
 
+// An argument list of the given standard arguments; a null one is left out.
 struct Standard {
+    Standard(const char* i, const char* d, const uint32_t* c, const uint32_t* n) {
+        if (i) arguments.addParameter("-i", std::string(i), error);
+        if (d) arguments.addParameter("-d", std::string(d), error);
+        if (c) arguments.addParameter("-c", *c, error);
+        if (n) arguments.addParameter("-n", *n, error);
+    }
     TvxError error;
     TvxArguments arguments{error};
     std::string instance, database;
     uint32_t ccsid = 7, partition = 7;
 };
 
+constexpr uint32_t kZero = 0, kUtf8 = 1208, kThree = 3;
+
 TEST(ArgumentList, ReadsTheFourStandardArgumentsAndTracesThem) {
     Traced traced;
-    Standard s;
-    s.arguments.addParameter("-i", std::string("INST"), s.error);
-    s.arguments.addParameter("-d", std::string("TVXDB"), s.error);
-    s.arguments.addParameter("-c", 0u, s.error);
-    s.arguments.addParameter("-n", 0u, s.error);
+    Standard s("INST", "TVXDB", &kZero, &kZero);
     EXPECT_EQ(TvxProcess::getArgumentList(0x1B00F010, s.arguments, s.instance, s.database, s.ccsid,
                                           s.partition, s.error),
               0u);
@@ -125,10 +130,7 @@ TEST(ArgumentList, AMissingDatabaseIs252NamingItAndSetsNothing) {
     Traced traced;
     clearEnvironment();
     const std::string instanceBefore = env("XDQINSTANCE");
-    Standard s;
-    s.arguments.addParameter("-i", std::string("OTHER"), s.error);
-    s.arguments.addParameter("-c", 1208u, s.error);
-    s.arguments.addParameter("-n", 3u, s.error);
+    Standard s("OTHER", nullptr, &kUtf8, &kThree);
     EXPECT_EQ(TvxProcess::prepareExecution(0x1B00F011, s.arguments, s.database, s.partition, s.error), 1u);
     EXPECT_EQ(entryOf(s.error).code, 252);
     EXPECT_EQ(entryOf(s.error).inserts, std::vector<std::string>{"-d"});
@@ -141,11 +143,7 @@ TEST(ArgumentList, AMissingDatabaseIs252NamingItAndSetsNothing) {
 
 TEST(ArgumentList, AnEmptyInstanceOrDatabaseIs103) {
     for (const auto& [instance, database] : {std::pair{"", "TVXDB"}, std::pair{"INST", ""}}) {
-        Standard s;
-        s.arguments.addParameter("-i", std::string(instance), s.error);
-        s.arguments.addParameter("-d", std::string(database), s.error);
-        s.arguments.addParameter("-c", 1208u, s.error);
-        s.arguments.addParameter("-n", 0u, s.error);
+        Standard s(instance, database, &kUtf8, &kZero);
         EXPECT_EQ(TvxProcess::getArgumentList(0x1B00F012, s.arguments, s.instance, s.database, s.ccsid,
                                               s.partition, s.error),
                   1u);
@@ -158,11 +156,7 @@ TEST(PrepareExecution, SetsTheThreeVariablesInEachForm) {
     hosttest::TempInstance instance;  // XDQINSTANCE comes back afterwards
     TvxError error;
     {
-        Standard s;
-        s.arguments.addParameter("-i", std::string("INSTA"), s.error);
-        s.arguments.addParameter("-d", std::string("TVXDB"), s.error);
-        s.arguments.addParameter("-c", 0u, s.error);
-        s.arguments.addParameter("-n", 0u, s.error);
+        Standard s("INSTA", "TVXDB", &kZero, &kZero);
         s.database.clear();
         EXPECT_EQ(TvxProcess::prepareExecution(0x1B00F013, s.arguments, s.database, s.partition, s.error),
                   0u);
