@@ -89,7 +89,8 @@ TEST_F(Installation, TheProgramGetsTheTenArgumentsAndItsExitCodeComesBack) {
 // PATH, in the current directory or under a relative path is not found.
 TEST_F(Installation, AProgramNotThereIs189WithTheNameAsPassed) {
     ASSERT_EQ(::symlink(TVX_TEST_STUB, (dir_.path() + "/tvxadmsv.here").c_str()), 0);
-    const std::string cwd = ::getcwd(nullptr, 0) ? std::string(::getcwd(nullptr, 0)) : "";
+    char cwd[4096] = {0};
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
     ASSERT_EQ(::chdir(dir_.path().c_str()), 0);
     for (const std::string name : {"/nonexistent/tvxadmsv", "nosuchprogram", "true", "tvxadmsv.here",
                                    "bin/tvxadmsv", "../bin/tvxadmsv"}) {
@@ -99,7 +100,7 @@ TEST_F(Installation, AProgramNotThereIs189WithTheNameAsPassed) {
         EXPECT_EQ(entryOf(error), product(189, {name})) << name;
         EXPECT_EQ(exitCode, 7u);
     }
-    ASSERT_EQ(::chdir(cwd.c_str()), 0);
+    ASSERT_EQ(::chdir(cwd), 0);
 }
 
 TEST_F(Installation, AKilledProgramEndsWithAFailingExitCode) {
