@@ -1,5 +1,6 @@
 // The server process in the test process over blocks the test makes, on the
-// host tests' kit instance: commands run through the server factory on the
+// kit instance of the server procedure's tests (whose namespace of named
+// objects is its owner's): commands run through the server factory on the
 // process's own connection and their replies replace the request.
 #include <gtest/gtest.h>
 
