@@ -252,6 +252,11 @@ protected:
     static const char* characterBytes(const TvxWriteItems& writer);
     static uint16_t nextCodePoint(const TvxReadItems& reader);
     static uint32_t binaryBytesLeft(const TvxReadItems& reader);
+    /* The bytes a reader has passed over, from the start of its copies. */
+    static uint32_t binaryBytesRead(const TvxReadItems& reader);
+    static uint32_t characterBytesRead(const TvxReadItems& reader);
+    static const unsigned char* binaryBytes(const TvxReadItems& reader);
+    static const char* characterBytes(const TvxReadItems& reader);
     static uint32_t writeReferenceItem(TvxWriteItems& writer, uint16_t codePoint, uint32_t length,
                                        const char* data);
 

@@ -138,6 +138,20 @@ uint16_t TvxStoredProcedure::nextCodePoint(const TvxReadItems& reader) { return 
 
 uint32_t TvxStoredProcedure::binaryBytesLeft(const TvxReadItems& reader) { return reader.binaryLeft(); }
 
+uint32_t TvxStoredProcedure::binaryBytesRead(const TvxReadItems& reader) {
+    return static_cast<uint32_t>(reader.ivBinaryCursor - reader.ivBinaryStart);
+}
+
+uint32_t TvxStoredProcedure::characterBytesRead(const TvxReadItems& reader) {
+    return static_cast<uint32_t>(reader.ivCharacterCursor - reader.ivCharacterStart);
+}
+
+const unsigned char* TvxStoredProcedure::binaryBytes(const TvxReadItems& reader) {
+    return reader.ivBinaryStart;
+}
+
+const char* TvxStoredProcedure::characterBytes(const TvxReadItems& reader) { return reader.ivCharacterStart; }
+
 uint32_t TvxStoredProcedure::writeReferenceItem(TvxWriteItems& writer, uint16_t codePoint, uint32_t length,
                                                 const char* data) {
     return writer.writeReferenceItem(codePoint, length, data);
