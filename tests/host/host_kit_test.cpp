@@ -55,6 +55,15 @@ TEST(HostKit, InstanceDirectoryIsPrivateAndComplete) {
     ASSERT_EQ(::stat((std::string(dir) + "/xdqext").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_EQ(hosttest::readFile(std::string(dir) + "/odbc.ini").find("assword"), std::string::npos);
+    // The namespace of the instance's named objects is the instance owner's, shared
+    // with the owner's group: a process of another account that made it
+    // first would lock the owner's programs out of it.
+    struct stat ns, owner;
+    ASSERT_EQ(::stat(("/dev/shm/tvx-" + std::string(TVX_TEST_INSTANCE)).c_str(), &ns), 0);
+    ASSERT_EQ(::stat((std::string(dir) + "/pg/data").c_str(), &owner), 0);  // the server's, the owner's
+    EXPECT_TRUE(S_ISDIR(ns.st_mode));
+    EXPECT_EQ(ns.st_uid, owner.st_uid);
+    EXPECT_EQ(ns.st_mode & 07777, 02770u);
 
     // The kit's database is catalogued and configured.
     HostDbDirEntry e;
