@@ -350,6 +350,30 @@ TEST_F(Routines, ARowsWarningComesWithItsFetch) {
         SQLFreeStmt(h, SQL_CLOSE);
         commit();
     }
+
+    // A block fetch of 100 rows warns for each warned row of its block.
+    SQLHSTMT h = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+    stmts_.push_back(h);
+    std::vector<SQLINTEGER> values(100), inds(100);
+    SQLUINTEGER fetched = 0;
+    ASSERT_EQ(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(100), 0), SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecDirect(h,
+                            sqlText(compose("SELECT {S}.STATECODE(A) FROM {S}.W WHERE N <> 230 OR N < 10 "
+                                            "ORDER BY N",
+                                            schema_)),
+                            SQL_NTS),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, values.data(), 4, inds.data()), SQL_SUCCESS);
+    const SQLRETURN expected[] = {SQL_SUCCESS_WITH_INFO, SQL_SUCCESS_WITH_INFO, SQL_SUCCESS};
+    for (SQLRETURN want : expected) {
+        EXPECT_EQ(SQLFetchScroll(h, SQL_FETCH_NEXT, 0), want);
+        EXPECT_EQ(diag(SQL_HANDLE_STMT, h).state, want == SQL_SUCCESS ? "" : "01H01");
+        EXPECT_EQ(diag(SQL_HANDLE_STMT, h, 2).state, "");
+    }
+    EXPECT_EQ(fetched, 49u);
+    EXPECT_EQ(SQLFetchScroll(h, SQL_FETCH_NEXT, 0), SQL_NO_DATA);
 }
 
 // An error of the final call fails the statement with the routine's

@@ -1023,28 +1023,31 @@ static void xdq_executor_start(QueryDesc* queryDesc, int eflags) {
         const MemoryContext old = MemoryContextSwitchTo(TopMemoryContext);
         rowWarningStatements = lappend(rowWarningStatements, queryDesc);
         MemoryContextSwitchTo(old);
-        rowWarned = false;
     }
+}
+
+static void run_executor(QueryDesc* queryDesc, ScanDirection direction, uint64 count, bool once) {
+    if (previousExecutorRun)
+        previousExecutorRun(queryDesc, direction, count, once);
+    else
+        standard_ExecutorRun(queryDesc, direction, count, once);
 }
 
 /* A forward run that delivers fewer rows than asked (or all of them) has
  * reached the end of the statement's rows. */
 static void xdq_executor_run(QueryDesc* queryDesc, ScanDirection direction, uint64 count, bool once) {
     RoutineState failed;
-    const bool byRow = reads_row_warning(queryDesc);
-    if (byRow) ++rowWarningRuns;
-    PG_TRY();
-    {
-        if (previousExecutorRun)
-            previousExecutorRun(queryDesc, direction, count, once);
-        else
-            standard_ExecutorRun(queryDesc, direction, count, once);
+    if (!reads_row_warning(queryDesc)) {
+        run_executor(queryDesc, direction, count, once);
+    } else {
+        /* what another statement's run left is no row of this one */
+        if (rowWarningRuns++ == 0) rowWarned = false;
+        PG_TRY();
+        { run_executor(queryDesc, direction, count, once); }
+        PG_FINALLY();
+        { --rowWarningRuns; }
+        PG_END_TRY();
     }
-    PG_FINALLY();
-    {
-        if (byRow) --rowWarningRuns;
-    }
-    PG_END_TRY();
     if (ScanDirectionIsForward(direction) && queryDesc->estate != NULL &&
         (count == 0 || queryDesc->estate->es_processed < count) && finish_statement(queryDesc, &failed))
         raise_state(&failed);
