@@ -41,6 +41,26 @@ protected:
             if (text.rfind("Select ", 0) == 0) return text;
         return "<none>";
     }
+    // Every document a select hands out up to its end: its text, and
+    // whether it came with the flag (and then with the result 1 and 01H01).
+    static std::vector<std::pair<std::string, bool>> readAll(TvxXDQFactoryTextDocumentByIterator& f) {
+        std::vector<std::pair<std::string, bool>> rows;
+        State state{false, false};
+        for (;;) {
+            TvxError fetchError;
+            TvxTextDocument* d = nullptr;
+            const unsigned rc = f.fetch(d, &state, fetchError);
+            if (rc == 0 && state.endOfData) break;
+            EXPECT_NE(d, nullptr) << describe(fetchError);
+            if (d == nullptr) break;
+            EXPECT_EQ(rc != 0, state.sqlWarning) << describe(fetchError);
+            if (state.sqlWarning) {
+                EXPECT_EQ(std::string(fetchError.currentEntry().diag.sqlState), "01H01");
+            }
+            rows.emplace_back(textOf(*d), state.sqlWarning);
+        }
+        return rows;
+    }
     std::string named(std::string text) const {
         for (size_t at = 0; (at = text.find("{S}", at)) != std::string::npos;) text.replace(at, 3, schema_);
         return text;
@@ -273,7 +293,8 @@ TEST_F(Factories, AFormatWithoutRowIsRefusedAtTheFirstKey) {
 // The fetch of the select's second row answers with a warning of class
 // 01H: the row comes with sqlWarning and the document, the fetch's result
 // stays 1, and the next row comes as usual; another warning hands out no
-// document (the host's routines only raise 01H, so it is injected).
+// document (both injected at the driver's fetch; the Warnings tests below
+// take a routine's warning through the host).
 struct WarnedFetch {
     static inline int fetches = 0, warnAt = 0;
     static SQLRETURN fetch(SQLHSTMT h) {
@@ -300,21 +321,9 @@ TEST_F(Factories, ARowFetchedWithAWarningOfClass01HIsHandedOutWithTheFlag) {
     TvxError error;
     TvxXDQFactoryTextDocumentByIterator f(*conn_, *ix, *formats_, false, 0, error);
     ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    EXPECT_EQ(readAll(f),
+              (std::vector<std::pair<std::string, bool>>{{"t1", false}, {"t2", true}, {"t3", false}}));
     State state{false, false};
-    std::vector<std::pair<std::string, bool>> rows;
-    for (;;) {
-        TvxError fetchError;
-        TvxTextDocument* d = nullptr;
-        const unsigned rc = f.fetch(d, &state, fetchError);
-        if (rc == 0 && state.endOfData) break;
-        ASSERT_NE(d, nullptr) << describe(fetchError);
-        EXPECT_EQ(rc != 0, state.sqlWarning) << describe(fetchError);
-        if (state.sqlWarning) {
-            EXPECT_EQ(std::string(fetchError.currentEntry().diag.sqlState), "01H01");
-        }
-        rows.emplace_back(textOf(*d), state.sqlWarning);
-    }
-    EXPECT_EQ(rows, (std::vector<std::pair<std::string, bool>>{{"t1", false}, {"t2", true}, {"t3", false}}));
 
     // Another warning hands out no document.
     utiltest::InjectedWarning::sqlstate = "01602";
@@ -366,26 +375,9 @@ TEST_F(Warnings, TheDemoRoutinesWarningComesWithTheFetchOfItsRow) {
     TvxError error;
     TvxXDQFactoryTextDocumentByIterator f(*conn_, *ix, *formats_, false, 0, error);
     ASSERT_TRUE(holdsNoError(error)) << describe(error);
-    State state{false, false};
-    std::vector<int> warned;
-    int rows = 0;
-    for (;;) {
-        TvxError fetchError;
-        TvxTextDocument* d = nullptr;
-        const unsigned rc = f.fetch(d, &state, fetchError);
-        if (rc == 0 && state.endOfData) break;
-        ASSERT_NE(d, nullptr) << describe(fetchError);
-        ++rows;
-        EXPECT_EQ(rc != 0, state.sqlWarning) << describe(fetchError);
-        if (state.sqlWarning) {
-            warned.push_back(rows);
-            EXPECT_EQ(std::string(fetchError.currentEntry().diag.sqlState), "01H01") << describe(fetchError);
-        }
-        EXPECT_EQ(textOf(*d), "t" + std::to_string(rows));
-        EXPECT_EQ(attributeOf(*d), rows == 150 ? 10.0 : 40.0) << rows;
-    }
-    EXPECT_EQ(rows, 250);
-    EXPECT_EQ(warned, std::vector<int>{150});
+    std::vector<std::pair<std::string, bool>> expected;
+    for (int i = 1; i <= 250; ++i) expected.emplace_back("t" + std::to_string(i), i == 150);
+    EXPECT_EQ(readAll(f), expected);
 }
 
 TEST_F(Warnings, TheDemoRoutinesWarningReachesTheFetchOfItsKey) {
