@@ -104,10 +104,10 @@ SQLRETURN reportRowWarnings(Stmt& st, SQLRETURN rc, uint64_t rows) {
     return rc;
 }
 
-// The driver's indicators and row count into the caller's 32-bit ones; the
-// cursor's current row id; the locators of the row.
 uint64_t fetchedRows(const Stmt& st) { return st.rowArraySize > 1 ? st.rowsFetchedDrv : 1; }
 
+// The driver's indicators and row count into the caller's 32-bit ones; the
+// cursor's current row id; the locators of the row.
 bool copyFetched(Stmt& st, bool noData) {
     const uint64_t rows = noData ? 0 : fetchedRows(st);
     if (st.rowsFetchedHost) *st.rowsFetchedHost = static_cast<uint32_t>(rows);
