@@ -126,6 +126,12 @@ struct Stmt : Handle {
     std::vector<char> rowIds;
     std::vector<int64_t> rowIdInd;
     std::string currentRowId;
+    // A query that calls an external routine: the driver's last result
+    // column is the routine warning of each row ("SQLSTATE message"), bound
+    // here and reported with the row's fetch.
+    bool rowWarning = false;
+    std::vector<char> rowWarnings;
+    std::vector<int64_t> rowWarningInd;
     // WHERE CURRENT OF: the cursor and the parameter that takes its row id.
     std::string positionedCursor;
     int rowIdParameter = 0;

@@ -74,27 +74,42 @@ bool bindDriverColumn(Stmt& st, SQLUSMALLINT col, BoundColumn& c) {
 }
 
 constexpr size_t kRowIdBytes = 32;
+constexpr size_t kRowWarningBytes = 6 + 1024;  // SQLSTATE, blank, message
 
-// The row id column of a FOR UPDATE cursor, bound for the row array.
-bool bindRowId(Stmt& st) {
+// A hidden last column (the row id, the row warning), bound for the row
+// array.
+bool bindHidden(Stmt& st, std::vector<char>& values, std::vector<int64_t>& ind, size_t bytes) {
     const size_t rows = std::max<uint32_t>(st.rowArraySize, 1);
-    st.rowIds.assign(rows * kRowIdBytes, 0);
-    st.rowIdInd.assign(rows, 0);
+    values.assign(rows * bytes, 0);
+    ind.assign(rows, 0);
     SQLSMALLINT n = 0;
     if (::SQLNumResultCols(st.drv, &n) != SQL_SUCCESS || n < 1 ||
-        ::SQLBindCol(st.drv, static_cast<SQLUSMALLINT>(n), SQL_C_CHAR, st.rowIds.data(),
-                     static_cast<SQLLEN>(kRowIdBytes),
-                     reinterpret_cast<SQLLEN*>(st.rowIdInd.data())) != SQL_SUCCESS) {
+        ::SQLBindCol(st.drv, static_cast<SQLUSMALLINT>(n), SQL_C_CHAR, values.data(),
+                     static_cast<SQLLEN>(bytes), reinterpret_cast<SQLLEN*>(ind.data())) != SQL_SUCCESS) {
         collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
         return false;
     }
     return true;
 }
 
+// The routine warnings of the fetched rows as the fetch's diagnostics.
+SQLRETURN reportRowWarnings(Stmt& st, SQLRETURN rc, uint64_t rows) {
+    if (!st.rowWarning) return rc;
+    for (uint64_t i = 0; i < rows && i < st.rowWarningInd.size(); ++i) {
+        if (st.rowWarningInd[i] < 6) continue;  // null: the row has none
+        const std::string text(&st.rowWarnings[i * kRowWarningBytes]);
+        st.diag.add(text.substr(0, 5), text.substr(6));
+        rc = SQL_SUCCESS_WITH_INFO;
+    }
+    return rc;
+}
+
+uint64_t fetchedRows(const Stmt& st) { return st.rowArraySize > 1 ? st.rowsFetchedDrv : 1; }
+
 // The driver's indicators and row count into the caller's 32-bit ones; the
 // cursor's current row id; the locators of the row.
 bool copyFetched(Stmt& st, bool noData) {
-    const uint64_t rows = noData ? 0 : (st.rowArraySize > 1 ? st.rowsFetchedDrv : 1);
+    const uint64_t rows = noData ? 0 : fetchedRows(st);
     if (st.rowsFetchedHost) *st.rowsFetchedHost = static_cast<uint32_t>(rows);
     for (auto& [col, c] : st.columns) {
         if (c.hostInd == nullptr || isLocatorType(c.cType)) continue;
@@ -125,12 +140,15 @@ bool prepareFetch(Stmt& st) {
                 st.diag.add("HYC00", "locator columns are fetched a row at a time");
                 return false;
             }
-    return !st.hiddenRowId || bindRowId(st);
+    if (st.rowWarning) return bindHidden(st, st.rowWarnings, st.rowWarningInd, kRowWarningBytes);
+    return !st.hiddenRowId || bindHidden(st, st.rowIds, st.rowIdInd, kRowIdBytes);
 }
 
-// Whether a column number is one the caller may use (not the row id).
+bool hasHiddenColumn(const Stmt& st) { return st.hiddenRowId || st.rowWarning; }
+
+// Whether a column number is one the caller may use (not a hidden one).
 bool visibleColumn(Stmt& st, SQLUSMALLINT col) {
-    if (!st.hiddenRowId) return true;
+    if (!hasHiddenColumn(st)) return true;
     SQLSMALLINT n = 0;
     if (::SQLNumResultCols(st.drv, &n) == SQL_SUCCESS && col < n) return true;
     st.diag.add("07009", "invalid column number " + std::to_string(col));
@@ -423,6 +441,7 @@ SQLRETURN prepare(Stmt& st, SQLCHAR* textIn, SQLINTEGER len) {
     st.stmtKind = r.kind;
     st.pgText = r.text;
     st.hiddenRowId = r.hiddenRowId;
+    st.rowWarning = r.rowWarning;
     st.currentRowId.clear();
     st.positionedCursor = r.positionedCursor;
     st.rowIdParameter = r.rowIdParameter;
@@ -720,7 +739,7 @@ SQLRETURN SQLNumResultCols(SQLHSTMT h, SQLSMALLINT* count) {
         return SQL_SUCCESS;
     }
     const SQLRETURN rc = fromDriver(*st, ::SQLNumResultCols(st->drv, count));
-    if (rc != SQL_ERROR && count && st->hiddenRowId && *count > 0) --*count;  // the row id
+    if (rc != SQL_ERROR && count && hasHiddenColumn(*st) && *count > 0) --*count;
     return rc;
 }
 
@@ -830,7 +849,7 @@ SQLRETURN SQLFetch(SQLHSTMT h) {
     if (!prepareFetch(*st)) return SQL_ERROR;
     const SQLRETURN rc = fromDriver(*st, ::SQLFetch(st->drv));
     if (rc != SQL_ERROR && !copyFetched(*st, rc == SQL_NO_DATA)) return SQL_ERROR;
-    return rc;
+    return rc == SQL_NO_DATA ? rc : reportRowWarnings(*st, rc, fetchedRows(*st));
 }
 
 SQLRETURN SQLFetchScroll(SQLHSTMT h, SQLSMALLINT orientation, SQLINTEGER offset) {
@@ -841,7 +860,7 @@ SQLRETURN SQLFetchScroll(SQLHSTMT h, SQLSMALLINT orientation, SQLINTEGER offset)
     if (!prepareFetch(*st)) return SQL_ERROR;
     const SQLRETURN rc = fromDriver(*st, ::SQLFetchScroll(st->drv, orientation, offset));
     if (rc != SQL_ERROR && !copyFetched(*st, rc == SQL_NO_DATA)) return SQL_ERROR;
-    return rc;
+    return rc == SQL_NO_DATA ? rc : reportRowWarnings(*st, rc, fetchedRows(*st));
 }
 
 SQLRETURN SQLGetData(SQLHSTMT h, SQLUSMALLINT column, SQLSMALLINT cType, SQLPOINTER value,

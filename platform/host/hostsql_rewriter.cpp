@@ -165,18 +165,22 @@ bool endsValuesRow(const Statement& st, size_t s) {
 
 class Rules {
 public:
-    explicit Rules(Statement& st) : st_(st) {}
+    Rules(Statement& st, bool query) : st_(st), query_(query) {}
 
     // Runs the generic and identifier rules; returns false with refusal set.
     bool run() {
         markSelectLists();
+        const bool warnsByRow = query_ && callsRoutine() && plainOuterSelect();
         for (size_t s = 0; s < st_.size(); ++s) {
             if (!step(s)) return false;
         }
         stripCteQualifiers();
         findPackedKeys();
         nameResultColumns();
-        if (forUpdate_) addRowId();
+        if (forUpdate_)
+            addRowId();
+        else if (warnsByRow)
+            addRowWarning();
         return names();
     }
 
@@ -184,6 +188,7 @@ public:
     std::string positionedCursor;
     int rowIdParameter = 0;
     bool hiddenRowId() const { return forUpdate_; }
+    bool rowWarning() const { return rowWarning_; }
     struct KeyItem {
         int column;
         size_t argFrom, argTo, from;
@@ -590,6 +595,53 @@ private:
         if (!list.items.empty()) st_.suffix(list.items.back().second, ", ctid");
     }
 
+    // Whether the statement calls a function of a schema that is not the
+    // host's or the server's own: the only way to an external routine.
+    bool callsRoutine() const {
+        static constexpr std::array<std::string_view, 12> own{
+            {"SYSIBM", "SYSFUN", "SYSPROC", "SYSTARQ", "SYSCAT", "SYSSTAT", "SYSTOOLS", "XDQHOST",
+             "XDQCOMPAT", "PG_CATALOG", "SESSION", "INFORMATION_SCHEMA"}};
+        for (size_t s = 0; s + 3 < st_.size(); ++s) {
+            if (st_.kind(s + 1) != TokenKind::Dot || st_.kind(s + 3) != TokenKind::LParen) continue;
+            if (st_.kind(s + 2) != TokenKind::Word && st_.kind(s + 2) != TokenKind::Delimited) continue;
+            const size_t close = static_cast<size_t>(st_.match(s + 3));
+            if (st_.word(close + 1, "AS") && st_.kind(close + 2) == TokenKind::LParen) continue;  // a CTE
+            if (st_.kind(s) == TokenKind::Delimited) return true;
+            if (st_.kind(s) == TokenKind::Word &&
+                std::find(own.begin(), own.end(), st_.upper(s)) == own.end())
+                return true;
+        }
+        return false;
+    }
+
+    // An outermost select whose rows are its list's values: a further column
+    // changes neither DISTINCT nor a set operation.
+    bool plainOuterSelect() const {
+        size_t select = st_.size();
+        for (size_t s = 0; s < st_.size(); ++s) {
+            if (st_.kind(s) == TokenKind::LParen) {
+                s = static_cast<size_t>(st_.match(s));
+                continue;
+            }
+            const std::string u = st_.upper(s);
+            if (u == "UNION" || u == "EXCEPT" || u == "INTERSECT") return false;
+            if (u == "SELECT" && select == st_.size()) select = s;
+        }
+        return select < st_.size() && !st_.word(select + 1, "DISTINCT");
+    }
+
+    // The routine warning of each row (a cursor's rows are computed ahead
+    // of their fetch, in blocks and again at a commit of a held cursor, and
+    // the driver drops the notices of a later block): the adapter keeps it
+    // for this column, which the call-level interface hides and reports with
+    // the row's fetch.
+    void addRowWarning() {
+        const SelectList list = outerSelectList();
+        if (list.items.empty()) return;
+        st_.suffix(list.items.back().second, ", xdqhost.row_warning()");
+        rowWarning_ = true;
+    }
+
     // The host reports a result column without a name of its own by its
     // position; PostgreSQL would invent one ("?column?", "rtrim"). Such
     // columns of the outermost select list get their position as name.
@@ -670,7 +722,9 @@ private:
     }
 
     Statement& st_;
+    const bool query_;
     bool forUpdate_ = false;
+    bool rowWarning_ = false;
     std::vector<bool> inSelectList_;
     std::vector<std::pair<std::string, std::string>> cteQualified_;
 };
@@ -792,11 +846,12 @@ Rewrite rewrite(std::string_view hostText) {
         return refusedWith(kSyntax, "statement not understood: " + (first.empty() ? st.at(0).text : first));
     }
 
-    Rules rules(st);
+    Rules rules(st, r.kind == StatementKind::Query);
     if (!rules.run()) return refusedWith(rules.refusal.sqlstate, rules.refusal.message);
     r.ok = true;
     r.text = st.text();
     r.hiddenRowId = rules.hiddenRowId();
+    r.rowWarning = rules.rowWarning();
     if (r.hiddenRowId && r.kind != StatementKind::Query)
         return refusedWith(kSyntax, "FOR UPDATE outside a query");
     r.positionedCursor = rules.positionedCursor;

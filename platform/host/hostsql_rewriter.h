@@ -41,6 +41,10 @@ struct Rewrite {
     // SELECT ... FOR UPDATE: the last result column is the row's id (ctid),
     // which the call-level interface hides and keeps for positioned statements.
     bool hiddenRowId = false;
+    // A query that calls an external routine: the last result column is the
+    // routine warning of its row (xdqhost.row_warning()), which the
+    // call-level interface hides and reports with the row's fetch.
+    bool rowWarning = false;
     // WHERE CURRENT OF c: the cursor's name (host form) and the number of
     // the parameter that takes the id of the cursor's current row.
     std::string positionedCursor;

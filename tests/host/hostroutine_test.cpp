@@ -306,6 +306,76 @@ TEST_F(Routines, WarningAndErrorStates) {
     EXPECT_NE(d.message.find("demo warning"), std::string::npos) << d.message;
 }
 
+// A cursor's row whose routine warns is fetched with the warning, in the
+// driver's first block of rows as past it, and after commits of a held
+// cursor (which compute its rows again); its execution and the other rows
+// report nothing.
+TEST_F(Routines, ARowsWarningComesWithItsFetch) {
+    sql("CREATE TABLE {S}.W (N INTEGER, A INTEGER)");
+    sql("INSERT INTO {S}.W SELECT g, CASE WHEN g IN (5, 150, 230) THEN 1 ELSE 4 END FROM "
+        "generate_series(1, 250) g");
+    commit();
+    for (int commitEvery : {0, 40}) {
+        SCOPED_TRACE(commitEvery);
+        SQLHSTMT h = nullptr;
+        ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+        stmts_.push_back(h);
+        ASSERT_EQ(SQLSetStmtAttr(h, SQL_ATTR_CURSOR_HOLD, reinterpret_cast<SQLPOINTER>(1), 0), SQL_SUCCESS);
+        ASSERT_EQ(
+            SQLExecDirect(h, sqlText(compose("SELECT N, {S}.STATECODE(A) FROM {S}.W ORDER BY N", schema_)),
+                          SQL_NTS),
+            SQL_SUCCESS);
+        SQLINTEGER n = 0, value = 0, nInd = 0, valueInd = 0;
+        ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &n, 4, &nInd), SQL_SUCCESS);
+        ASSERT_EQ(SQLBindCol(h, 2, SQL_C_LONG, &value, 4, &valueInd), SQL_SUCCESS);
+        SQLSMALLINT columns = 0;
+        ASSERT_EQ(SQLNumResultCols(h, &columns), SQL_SUCCESS);
+        EXPECT_EQ(columns, 2);
+        std::vector<int> warned;
+        for (int row = 1;; ++row) {
+            if (commitEvery && row % commitEvery == 0) commit();
+            const SQLRETURN rc = SQLFetch(h);
+            if (rc == SQL_NO_DATA) break;
+            ASSERT_NE(rc, SQL_ERROR) << row;
+            EXPECT_EQ(n, row);
+            EXPECT_EQ(value, (row == 5 || row == 150 || row == 230) ? 10 : 40);
+            if (rc == SQL_SUCCESS_WITH_INFO) {
+                warned.push_back(row);
+                const Diag d = diag(SQL_HANDLE_STMT, h);
+                EXPECT_EQ(d.state, "01H01") << row;
+                EXPECT_NE(d.message.find("demo warning"), std::string::npos) << d.message;
+            }
+        }
+        EXPECT_EQ(warned, (std::vector<int>{5, 150, 230}));
+        SQLFreeStmt(h, SQL_CLOSE);
+        commit();
+    }
+
+    // A block fetch of 100 rows warns for each warned row of its block.
+    SQLHSTMT h = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, dbc_, &h), SQL_SUCCESS);
+    stmts_.push_back(h);
+    std::vector<SQLINTEGER> values(100), inds(100);
+    SQLUINTEGER fetched = 0;
+    ASSERT_EQ(SQLSetStmtAttr(h, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(100), 0), SQL_SUCCESS);
+    ASSERT_EQ(SQLSetStmtAttr(h, SQL_ATTR_ROWS_FETCHED_PTR, &fetched, 0), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecDirect(h,
+                            sqlText(compose("SELECT {S}.STATECODE(A) FROM {S}.W WHERE N <> 230 OR N < 10 "
+                                            "ORDER BY N",
+                                            schema_)),
+                            SQL_NTS),
+              SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, values.data(), 4, inds.data()), SQL_SUCCESS);
+    const SQLRETURN expected[] = {SQL_SUCCESS_WITH_INFO, SQL_SUCCESS_WITH_INFO, SQL_SUCCESS};
+    for (SQLRETURN want : expected) {
+        EXPECT_EQ(SQLFetchScroll(h, SQL_FETCH_NEXT, 0), want);
+        EXPECT_EQ(diag(SQL_HANDLE_STMT, h).state, want == SQL_SUCCESS ? "" : "01H01");
+        EXPECT_EQ(diag(SQL_HANDLE_STMT, h, 2).state, "");
+    }
+    EXPECT_EQ(fetched, 49u);
+    EXPECT_EQ(SQLFetchScroll(h, SQL_FETCH_NEXT, 0), SQL_NO_DATA);
+}
+
 // An error of the final call fails the statement with the routine's
 // SQLSTATE and message, at the end of a cursor's rows as of a statement run
 // at once; a warning that every row repeats reaches the client once.

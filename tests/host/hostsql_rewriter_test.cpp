@@ -102,6 +102,20 @@ const Case kRules[] = {
      "SELECT xdqhost.row_partition(X.*) AS \"1\", xdqhost.row_partition(\"x\".*) AS \"2\" FROM S.T X WHERE "
      "xdqhost.row_partition(X.*) = 0"},
     {"CallKept", "CALL \"XDQEXT\".\"TVXSRVSP\"(?,?,?,?)", "CALL \"xdqext\".\"tvxsrvsp\"(?,?,?,?)"},
+    // A query calling a function of a user's schema reads the row warning
+    // last; DISTINCT, a set operation, FOR UPDATE and the host's own
+    // schemas keep their columns.
+    {"RoutineCallReadsTheRowWarning", "SELECT K, S.F(A) AS W FROM S.T ORDER BY K FOR READ ONLY",
+     "SELECT K, S.F(A) AS W, xdqhost.row_warning() FROM S.T ORDER BY K FOR READ ONLY"},
+    {"DelimitedSchemaRoutine", "WITH A(X) AS (SELECT 1 FROM T) SELECT \"S\".F(X) AS W FROM A",
+     "WITH RECURSIVE A(X) AS (SELECT 1 FROM T) SELECT \"s\".F(X) AS W, xdqhost.row_warning() FROM A"},
+    {"DistinctRoutineCallKept", "SELECT DISTINCT S.F(A) AS W FROM T", "SELECT DISTINCT S.F(A) AS W FROM T"},
+    {"UnionRoutineCallKept", "SELECT S.F(A) AS W FROM T UNION SELECT 1 FROM U",
+     "SELECT S.F(A) AS W FROM T UNION SELECT 1 FROM U"},
+    {"ForUpdateRoutineCallKeepsTheRowId", "SELECT S.F(A) AS W FROM T FOR UPDATE",
+     "SELECT S.F(A) AS W, ctid FROM T"},
+    {"HostSchemaCallKept", "SELECT SYSPROC.F(A) AS W, PG_CATALOG.LOWER(B) AS L FROM T",
+     "SELECT SYSPROC.F(A) AS W, PG_CATALOG.LOWER(B) AS L FROM T"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Dialect, RewriteRule, ::testing::ValuesIn(kRules),

@@ -53,6 +53,13 @@ BEGIN
   RETURN first;
 END $$;
 
+-- The routine warning of the row just computed, the hidden last column of
+-- a cursor that calls external routines; without the adapter module no
+-- routine can warn.
+CREATE OR REPLACE FUNCTION xdqhost.row_warning() RETURNS text
+  LANGUAGE sql VOLATILE PARALLEL RESTRICTED AS 'SELECT NULL::text';
+GRANT EXECUTE ON FUNCTION xdqhost.row_warning() TO PUBLIC;
+
 -- SYSTARQ.PACK_TEXT_KEY(k1, ...): the key columns of a row as one binary key
 -- (the adapter module, in the installation's lib folder).
 -- The installer says whether the module is there (psql -v adapter=1).
@@ -62,4 +69,6 @@ CREATE OR REPLACE FUNCTION systarq.pack_text_key(VARIADIC "any") RETURNS bytea
 GRANT EXECUTE ON FUNCTION systarq.pack_text_key("any") TO PUBLIC;
 CREATE OR REPLACE FUNCTION xdqhost.row_partition(r anyelement) RETURNS integer
   LANGUAGE C STABLE AS 'xdqadapter', 'xdq_row_partition';
+CREATE OR REPLACE FUNCTION xdqhost.row_warning() RETURNS text
+  LANGUAGE C VOLATILE PARALLEL RESTRICTED AS 'xdqadapter', 'xdq_row_warning';
 \endif

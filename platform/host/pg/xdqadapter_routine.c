@@ -27,7 +27,10 @@
  * be reported. A call site called again after its final call (a rewound or
  * backward cursor) starts again with a first call and a cleared scratchpad.
  * A routine's warning reaches the client once per call site, however many
- * rows repeat it. */
+ * rows repeat it, except in a statement that reads xdqhost.row_warning():
+ * there the first warning of each row is kept for that function, which the
+ * call-level interface reads as a hidden last column of the row, so the
+ * warning reaches the fetch of its row. */
 #include "postgres.h"
 
 #include <dlfcn.h>
@@ -51,6 +54,7 @@
 #include "utils/hsearch.h"
 #include "utils/inval.h"
 #include "utils/lsyscache.h"
+#include "utils/memutils.h"
 #include "utils/syscache.h"
 #include "utils/timestamp.h"
 #include "utils/tuplestore.h"
@@ -896,12 +900,33 @@ static void raise_state(const RoutineState* st) {
                               st->specname, st->sqlstate)));
 }
 
-/* A warning once per call site: the detail names the SQLSTATE too, because
- * the driver reports a warning that arrives while a cursor fetches without
- * it. */
+/* The statements that read xdqhost.row_warning() (the call-level interface
+ * writes its call into the text), how many of their runs are in progress,
+ * and the first warning of the row being computed. A cursor's rows are
+ * computed ahead of their fetch (a block at a time, and all of them again
+ * when a held cursor outlives its transaction), so only the row itself can
+ * carry its warning to the client. */
+#define ROW_WARNING_CALL "xdqhost.row_warning()"
+static List* rowWarningStatements = NIL;
+static int rowWarningRuns = 0;
+static bool rowWarned = false;
+static char rowWarning[6 + HOST_MESSAGE_SIZE];
+
+static bool reads_row_warning(const QueryDesc* queryDesc) {
+    return list_member_ptr(rowWarningStatements, queryDesc);
+}
+
+/* A warning once per call site, or the row's: the detail names the SQLSTATE
+ * too, because the driver reports a warning that arrives while a cursor
+ * fetches without it. */
 static void warn_once(CallSite* site, const RoutineState* st) {
     WarningKey key;
     bool found;
+    if (rowWarningRuns > 0) {
+        if (!rowWarned) snprintf(rowWarning, sizeof rowWarning, "%.5s %s", st->sqlstate, st->message);
+        rowWarned = true;
+        return;
+    }
     if (site->warned == NULL) {
         HASHCTL ctl;
         memset(&ctl, 0, sizeof ctl);
@@ -992,16 +1017,37 @@ static void xdq_executor_start(QueryDesc* queryDesc, int eflags) {
     else
         standard_ExecutorStart(queryDesc, eflags);
     xdq_columns_note(queryDesc);
+    /* a statement that failed had no end: its address may come again */
+    rowWarningStatements = list_delete_ptr(rowWarningStatements, queryDesc);
+    if (queryDesc->sourceText != NULL && strstr(queryDesc->sourceText, ROW_WARNING_CALL) != NULL) {
+        const MemoryContext old = MemoryContextSwitchTo(TopMemoryContext);
+        rowWarningStatements = lappend(rowWarningStatements, queryDesc);
+        MemoryContextSwitchTo(old);
+    }
+}
+
+static void run_executor(QueryDesc* queryDesc, ScanDirection direction, uint64 count, bool once) {
+    if (previousExecutorRun)
+        previousExecutorRun(queryDesc, direction, count, once);
+    else
+        standard_ExecutorRun(queryDesc, direction, count, once);
 }
 
 /* A forward run that delivers fewer rows than asked (or all of them) has
  * reached the end of the statement's rows. */
 static void xdq_executor_run(QueryDesc* queryDesc, ScanDirection direction, uint64 count, bool once) {
     RoutineState failed;
-    if (previousExecutorRun)
-        previousExecutorRun(queryDesc, direction, count, once);
-    else
-        standard_ExecutorRun(queryDesc, direction, count, once);
+    if (!reads_row_warning(queryDesc)) {
+        run_executor(queryDesc, direction, count, once);
+    } else {
+        /* what another statement's run left is no row of this one */
+        if (rowWarningRuns++ == 0) rowWarned = false;
+        PG_TRY();
+        { run_executor(queryDesc, direction, count, once); }
+        PG_FINALLY();
+        { --rowWarningRuns; }
+        PG_END_TRY();
+    }
     if (ScanDirectionIsForward(direction) && queryDesc->estate != NULL &&
         (count == 0 || queryDesc->estate->es_processed < count) && finish_statement(queryDesc, &failed))
         raise_state(&failed);
@@ -1013,6 +1059,7 @@ static void xdq_executor_run(QueryDesc* queryDesc, ScanDirection direction, uint
 static void xdq_executor_end(QueryDesc* queryDesc) {
     RoutineState failed;
     const bool fails = finish_statement(queryDesc, &failed);
+    rowWarningStatements = list_delete_ptr(rowWarningStatements, queryDesc);
     if (previousExecutorEnd)
         previousExecutorEnd(queryDesc);
     else
@@ -1298,4 +1345,14 @@ Datum xdq_proc_general(PG_FUNCTION_ARGS) {
         if (nulls[0]) PG_RETURN_NULL();
         return outs[0];
     }
+}
+
+/* xdqhost.row_warning(): the first routine warning of the row just computed
+ * ("SQLSTATE message"), null when none. */
+PG_FUNCTION_INFO_V1(xdq_row_warning);
+Datum xdq_row_warning(PG_FUNCTION_ARGS) {
+    (void)fcinfo;
+    if (!rowWarned) PG_RETURN_NULL();
+    rowWarned = false;
+    PG_RETURN_TEXT_P(cstring_to_text(rowWarning));
 }

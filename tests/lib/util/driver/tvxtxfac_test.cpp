@@ -41,6 +41,26 @@ protected:
             if (text.rfind("Select ", 0) == 0) return text;
         return "<none>";
     }
+    // Every document a select hands out up to its end: its text, and
+    // whether it came with the flag (and then with the result 1 and 01H01).
+    static std::vector<std::pair<std::string, bool>> readAll(TvxXDQFactoryTextDocumentByIterator& f) {
+        std::vector<std::pair<std::string, bool>> rows;
+        State state{false, false};
+        for (;;) {
+            TvxError fetchError;
+            TvxTextDocument* d = nullptr;
+            const unsigned rc = f.fetch(d, &state, fetchError);
+            if (rc == 0 && state.endOfData) break;
+            EXPECT_NE(d, nullptr) << describe(fetchError);
+            if (d == nullptr) break;
+            EXPECT_EQ(rc != 0, state.sqlWarning) << describe(fetchError);
+            if (state.sqlWarning) {
+                EXPECT_EQ(std::string(fetchError.currentEntry().diag.sqlState), "01H01");
+            }
+            rows.emplace_back(textOf(*d), state.sqlWarning);
+        }
+        return rows;
+    }
     std::string named(std::string text) const {
         for (size_t at = 0; (at = text.find("{S}", at)) != std::string::npos;) text.replace(at, 3, schema_);
         return text;
@@ -271,9 +291,10 @@ TEST_F(Factories, AFormatWithoutRowIsRefusedAtTheFirstKey) {
 }
 
 // The fetch of the select's second row answers with a warning of class
-// 01H (this host gives a routine's warning with the execution, or not at
-// all past the first block it reads): the row comes with sqlWarning and
-// the document, the fetch's result stays 1, and the next row comes as usual.
+// 01H: the row comes with sqlWarning and the document, the fetch's result
+// stays 1, and the next row comes as usual; another warning hands out no
+// document (both injected at the driver's fetch; the Warnings tests below
+// take a routine's warning through the host).
 struct WarnedFetch {
     static inline int fetches = 0, warnAt = 0;
     static SQLRETURN fetch(SQLHSTMT h) {
@@ -300,21 +321,9 @@ TEST_F(Factories, ARowFetchedWithAWarningOfClass01HIsHandedOutWithTheFlag) {
     TvxError error;
     TvxXDQFactoryTextDocumentByIterator f(*conn_, *ix, *formats_, false, 0, error);
     ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    EXPECT_EQ(readAll(f),
+              (std::vector<std::pair<std::string, bool>>{{"t1", false}, {"t2", true}, {"t3", false}}));
     State state{false, false};
-    std::vector<std::pair<std::string, bool>> rows;
-    for (;;) {
-        TvxError fetchError;
-        TvxTextDocument* d = nullptr;
-        const unsigned rc = f.fetch(d, &state, fetchError);
-        if (rc == 0 && state.endOfData) break;
-        ASSERT_NE(d, nullptr) << describe(fetchError);
-        EXPECT_EQ(rc != 0, state.sqlWarning) << describe(fetchError);
-        if (state.sqlWarning) {
-            EXPECT_EQ(std::string(fetchError.currentEntry().diag.sqlState), "01H01");
-        }
-        rows.emplace_back(textOf(*d), state.sqlWarning);
-    }
-    EXPECT_EQ(rows, (std::vector<std::pair<std::string, bool>>{{"t1", false}, {"t2", true}, {"t3", false}}));
 
     // Another warning hands out no document.
     utiltest::InjectedWarning::sqlstate = "01602";
@@ -327,10 +336,10 @@ TEST_F(Factories, ARowFetchedWithAWarningOfClass01HIsHandedOutWithTheFlag) {
     EXPECT_EQ(d, nullptr);
 }
 
-// The demo library's routine sets 01H01 for one row; on this host the
-// warning of the one row a by-key select reads comes with its execution,
-// so the key's caller learns it from setSelectKey; the other keys read as
-// usual.
+// The demo library's routine sets 01H01 for one row: the fetch of that row
+// hands out its document with the warning, past the host's first block of
+// rows too, and the rows before and after it read as usual; a by-key select
+// of that row's key executes and fetches it the same way.
 class Warnings : public Factories {
 protected:
     static void SetUpTestSuite() {
@@ -339,17 +348,41 @@ protected:
                                 " --instance " + hosttest::kInstance + " " + TVX_TEST_DEMOLIB),
                   0);
     }
+
+    // An index whose attribute is STATECODE, warning for row `warnAt`.
+    std::unique_ptr<Index> warningIndex(int warnAt) {
+        run("CREATE FUNCTION {S}.STATECODE (INTEGER) RETURNS INTEGER SPECIFIC {S}.STATE1 EXTERNAL NAME "
+            "'xdqdemo!demo_state' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED RETURNS NULL ON "
+            "NULL "
+            "INPUT NO SQL NO EXTERNAL ACTION SCRATCHPAD FINAL CALL");
+        Settings s;
+        s.attributes = named("CAST({S}.STATECODE(CASE WHEN \"ID1\" = " + std::to_string(warnAt) +
+                             " THEN 1 ELSE 4 END) AS DOUBLE PRECISION) AS W");
+        return index(s);
+    }
+
+    static double attributeOf(TvxTextDocument& d) {
+        void* data = nullptr;
+        int length = 0;
+        EXPECT_TRUE(d.getAttributeColumns().getValues().front()->getRawValue(&data, &length));
+        return data ? *static_cast<double*>(data) : -1;
+    }
 };
 
-TEST_F(Warnings, TheDemoRoutinesWarningReachesTheCallerOfItsKey) {
-    run("CREATE FUNCTION {S}.STATECODE (INTEGER) RETURNS INTEGER SPECIFIC {S}.STATE1 EXTERNAL NAME "
-        "'xdqdemo!demo_state' LANGUAGE C PARAMETER STYLE SQL NOT DETERMINISTIC FENCED RETURNS NULL ON NULL "
-        "INPUT NO SQL NO EXTERNAL ACTION SCRATCHPAD FINAL CALL");
+TEST_F(Warnings, TheDemoRoutinesWarningComesWithTheFetchOfItsRow) {
+    fill(250);
+    auto ix = warningIndex(150);
+    TvxError error;
+    TvxXDQFactoryTextDocumentByIterator f(*conn_, *ix, *formats_, false, 0, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    std::vector<std::pair<std::string, bool>> expected;
+    for (int i = 1; i <= 250; ++i) expected.emplace_back("t" + std::to_string(i), i == 150);
+    EXPECT_EQ(readAll(f), expected);
+}
+
+TEST_F(Warnings, TheDemoRoutinesWarningReachesTheFetchOfItsKey) {
     fill(3);
-    Settings s;
-    s.attributes =
-        named("CAST({S}.STATECODE(CASE WHEN \"ID1\" = 2 THEN 1 ELSE 4 END) AS DOUBLE PRECISION) AS W");
-    auto ix = index(s);
+    auto ix = warningIndex(2);
     TvxError error;
     TvxXDQFactoryTextDocumentByKey f(*conn_, *ix, *formats_, false, 0, error);
     ASSERT_TRUE(holdsNoError(error)) << describe(error);
@@ -357,21 +390,17 @@ TEST_F(Warnings, TheDemoRoutinesWarningReachesTheCallerOfItsKey) {
         SCOPED_TRACE(id);
         auto key = keyOf(*ix, id, "k" + std::to_string(id));
         TvxError keyError;
-        const unsigned rc = f.setSelectKey(key.get(), keyError);
-        if (id == 2) {
-            EXPECT_EQ(rc, 1u);
-            EXPECT_EQ(std::string(keyError.currentEntry().diag.sqlState), "01H01") << describe(keyError);
-            continue;
-        }
-        ASSERT_EQ(rc, 0u) << describe(keyError);
+        ASSERT_EQ(f.setSelectKey(key.get(), keyError), 0u) << describe(keyError);
         State state{false, false};
         TvxTextDocument* d = nullptr;
-        ASSERT_EQ(f.fetch(d, &state, keyError), 0u) << describe(keyError);
+        EXPECT_EQ(f.fetch(d, &state, keyError), id == 2 ? 1u : 0u) << describe(keyError);
+        EXPECT_EQ(state.sqlWarning, id == 2);
+        if (id == 2) {
+            EXPECT_EQ(std::string(keyError.currentEntry().diag.sqlState), "01H01") << describe(keyError);
+        }
+        ASSERT_NE(d, nullptr);
         EXPECT_EQ(textOf(*d), "t" + std::to_string(id));
-        void* data = nullptr;
-        int length = 0;
-        ASSERT_TRUE(d->getAttributeColumns().getValues().front()->getRawValue(&data, &length));
-        EXPECT_EQ(*static_cast<double*>(data), 40.0);
+        EXPECT_EQ(attributeOf(*d), id == 2 ? 10.0 : 40.0);
     }
 }
 
