@@ -215,7 +215,10 @@ unsigned startInstanceService(const std::string& installationName, const std::st
             error.trace(false);
             return rc = 1;
         }
-        channel.getBuffer(block);
+        if (channel.getBuffer(block) != 0) {
+            closeStartChannel(channel, false);
+            return rc = failed(error, 257, kStartInstanceService, 4, Written::Traced);
+        }
         if (channel.createRequestEvent(error) != 0) {
             closeStartChannel(channel, false);
             return rc = 1;
