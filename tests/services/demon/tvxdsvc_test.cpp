@@ -107,6 +107,18 @@ TEST_F(InstanceServiceTest, NameCarriesThePartitionOnlyWhenTheHostsServiceExists
         EXPECT_EQ(name, c.name) << (c.hostService ? c.hostService : "no host service");
         EXPECT_EQ(error.status(), TVX_ERROR_NONE);
     }
+    // A failing existence test is the name's failure, the name left.
+    {
+        winSetServiceList(nullptr, 0);
+        unsetenv("XDQ_ROOT");
+        TvxError error;
+        std::string name = "unchanged";
+        EXPECT_EQ(getInstanceServiceName("", "inst1", 3, name, error), 1u);
+        EXPECT_EQ(name, "unchanged");
+        EXPECT_EQ(current(error).code, 218);
+        EXPECT_EQ(current(error).reason, 33u);
+        setenv("XDQ_ROOT", root_.path().c_str(), 1);
+    }
     bool exists = true;
     TvxError error;
     EXPECT_EQ(existsInstanceService("", exists, error), 0u);
