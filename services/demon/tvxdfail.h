@@ -55,6 +55,17 @@ enum Probe : uint64_t {
     kFormatScheduleFields,
     kBuildScheduleKey,
     kReadScheduleRecord,
+    kGetInstanceServiceName,
+    kGetInstanceServiceDescription,
+    kExistsInstanceService,
+    kStartInstanceService,
+    kStopInstanceService,
+    kStartProgram,
+    kStartScheduledCommand,
+    kCheckLockingService,
+    kStartLockingService,
+    kStopLockingService,
+    kDestroyIndexMemories,
 };
 
 enum class Written { Nowhere, Traced, Logged };
