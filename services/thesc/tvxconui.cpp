@@ -66,54 +66,57 @@ bool TvxConsoleUI::hasArgSwitch(const char* pSwitch) const {
     return find(pSwitch) != end();
 }
 
-uint32_t TvxConsoleUI::hasArgString(const char* pSwitch, int32_t index, bool optional, const char* pDefault,
-                                    const char*& pValue, TvxError& error) const {
-    uint32_t result = TVX_CONUI_NO_VALUE;
-    TvxFunctionTrace trace(tvxThescProbe(kStringQuery), result);
+const std::string* TvxConsoleUI::valueAt(const char* pSwitch, int32_t index, uint32_t& result) const {
     TVX_CONUI_ASSERT(pSwitch != NULL);
     const auto it = find(pSwitch);
     if (it == end()) {
-        if (!optional) recordSwitchError(841, kStringQuery, 2, pSwitch, error);
-        pValue = pDefault;
-        return result = TVX_CONUI_MISSING;
+        result = TVX_CONUI_MISSING;
+        return nullptr;
     }
     const std::vector<std::string>& values = it->second.ivValues;
-    if (index >= 0 && static_cast<size_t>(index) < values.size() && !values[index].empty()) {
-        pValue = values[index].c_str();
-        return result = TVX_CONUI_FOUND;
+    if (index < 0 || static_cast<size_t>(index) >= values.size() || values[index].empty()) {
+        result = TVX_CONUI_NO_VALUE;
+        return nullptr;
     }
-    if (!optional) recordSwitchError(842, kStringQuery, 1, pSwitch, error);
-    pValue = pDefault;
+    result = TVX_CONUI_FOUND;
+    return &values[index];
+}
+
+uint32_t TvxConsoleUI::hasArgString(const char* pSwitch, int32_t index, bool optional, const char* pDefault,
+                                    const char*& pValue, TvxError& error) const {
+    uint32_t result = 0;
+    TvxFunctionTrace trace(tvxThescProbe(kStringQuery), result);
+    const std::string* value = valueAt(pSwitch, index, result);
+    pValue = value != nullptr ? value->c_str() : pDefault;
+    if (optional || value != nullptr) return result;
+    if (result == TVX_CONUI_MISSING)
+        recordSwitchError(841, kStringQuery, 2, pSwitch, error);
+    else
+        recordSwitchError(842, kStringQuery, 1, pSwitch, error);
     return result;
 }
 
 uint32_t TvxConsoleUI::hasArgNumval(const char* pSwitch, int32_t index, bool optional, int32_t lDefault,
                                     int32_t& lValue, TvxError& error) const {
-    uint32_t result = TVX_CONUI_NO_VALUE;
+    uint32_t result = 0;
     TvxFunctionTrace trace(tvxThescProbe(kNumberQuery), result);
-    TVX_CONUI_ASSERT(pSwitch != NULL);
-    const auto it = find(pSwitch);
-    if (it == end()) {
-        if (!optional) recordSwitchError(841, kNumberQuery, 3, pSwitch, error);
-        lValue = lDefault;
-        return result = TVX_CONUI_MISSING;
-    }
-    const std::vector<std::string>& values = it->second.ivValues;
-    if (index >= 0 && static_cast<size_t>(index) < values.size() && !values[index].empty()) {
-        const std::string& text = values[index];
-        if (TvxUtilities::TvxIsInteger(text)) {
-            // The decimal conversion of a 32-bit long: too many digits read
-            // as its largest value.
-            const long long number = std::strtoll(text.c_str(), nullptr, 10);
-            lValue = number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
-            return result = TVX_CONUI_FOUND;
-        }
-        if (!optional) recordSwitchError(843, kNumberQuery, 1, pSwitch, error);
-        lValue = lDefault;
-        return result = TVX_CONUI_NOT_NUMBER;
-    }
-    if (!optional) recordSwitchError(842, kNumberQuery, 2, pSwitch, error);
+    const std::string* value = valueAt(pSwitch, index, result);
     lValue = lDefault;
+    if (value != nullptr && TvxUtilities::TvxIsInteger(*value)) {
+        // The decimal conversion of a 32-bit long: too many digits read as
+        // its largest value.
+        const long long number = std::strtoll(value->c_str(), nullptr, 10);
+        lValue = number > INT32_MAX ? INT32_MAX : static_cast<int32_t>(number);
+        return result;
+    }
+    if (value != nullptr) result = TVX_CONUI_NOT_NUMBER;
+    if (optional) return result;
+    if (result == TVX_CONUI_MISSING)
+        recordSwitchError(841, kNumberQuery, 3, pSwitch, error);
+    else if (result == TVX_CONUI_NOT_NUMBER)
+        recordSwitchError(843, kNumberQuery, 1, pSwitch, error);
+    else
+        recordSwitchError(842, kNumberQuery, 2, pSwitch, error);
     return result;
 }
 

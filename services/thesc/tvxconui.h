@@ -69,6 +69,10 @@ public:
     // The level lines of "HELP LEVEL" on standard output; nothing when the
     // command fails.
     void displayCopyright() const;
+
+private:
+    // The value at index of the switch: FOUND, MISSING or NO_VALUE.
+    const std::string* valueAt(const char* pSwitch, int32_t index, uint32_t& result) const;
 };
 
 #endif

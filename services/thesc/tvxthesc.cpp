@@ -44,6 +44,47 @@ constexpr CodePageRow kCodePages[] = {
     {1253, 18}, {1254, 19}, {1255, 20}, {1256, 21}, {1257, 22}, {1258, 23}, {874, 24},
 };
 
+// The engine's failures as messages: for a return code, or for the error
+// code of a definition-file error (567); any other code is 864.
+enum class Inserts { none, file, fileAndSecond, fileAndLine };
+struct RegistRow {
+    uint32_t code;
+    int32_t message;
+    uint8_t reason;
+    Inserts inserts;
+};
+constexpr RegistRow kRegistRows[] = {
+    {510, 112, 1, Inserts::file},          {513, 112, 1, Inserts::file},
+    {514, 112, 1, Inserts::file},          {10003, 112, 1, Inserts::file},
+    {10006, 112, 1, Inserts::file},        {10007, 112, 1, Inserts::file},
+    {511, 111, 2, Inserts::file},          {10004, 111, 2, Inserts::file},
+    {512, 227, 3, Inserts::file},          {10005, 227, 3, Inserts::file},
+    {515, 225, 4, Inserts::file},          {10008, 225, 4, Inserts::file},
+    {516, 224, 5, Inserts::fileAndSecond}, {10009, 224, 5, Inserts::fileAndSecond},
+    {517, 223, 6, Inserts::file},          {10010, 223, 6, Inserts::file},
+    {520, 105, 7, Inserts::none},          {10011, 105, 7, Inserts::none},
+    {530, 849, 9, Inserts::file},          {531, 849, 9, Inserts::file},
+    {540, 850, 11, Inserts::file},         {541, 851, 12, Inserts::file},
+    {542, 852, 13, Inserts::file},         {10023, 852, 13, Inserts::file},
+    {543, 847, 14, Inserts::file},         {544, 853, 15, Inserts::file},
+    {551, 855, 17, Inserts::file},         {10140, 865, 19, Inserts::file},
+    {10141, 866, 20, Inserts::file},
+};
+constexpr RegistRow kDefinitionRows[] = {
+    {1, 856, 21, Inserts::file},        {2, 857, 22, Inserts::fileAndLine},
+    {3, 858, 23, Inserts::fileAndLine}, {4, 858, 23, Inserts::fileAndLine},
+    {5, 858, 23, Inserts::fileAndLine}, {6, 859, 24, Inserts::fileAndLine},
+    {7, 860, 25, Inserts::fileAndLine}, {8, 861, 26, Inserts::fileAndLine},
+    {9, 862, 27, Inserts::fileAndLine}, {10, 863, 28, Inserts::fileAndLine},
+};
+
+template <size_t N>
+const RegistRow* findRow(const RegistRow (&rows)[N], uint32_t code) {
+    for (const RegistRow& row : rows)
+        if (row.code == code) return &row;
+    return nullptr;
+}
+
 void setError(int32_t message, uint32_t function, uint64_t reason, TvxError& error) {
     TvxErrorSetTvxError(message, tvxThescProbe(function), reason, &error.ivErrorInfo);
 }
@@ -128,94 +169,27 @@ uint32_t checkDefinitionFile(const char* pFileName, char* pDirectory, char* pNam
 void setRegistError(const HvkCNETStatus& status, TvxError& error) {
     uint32_t result = 0;
     TvxFunctionTrace trace(tvxThescProbe(kRegistError), result);
-    const std::string file = fileField(status.errfname1);
-    const std::string line = std::to_string(status.errline);
     const uint32_t code = static_cast<uint32_t>(status.retcode);
-    const auto withFile = [&](int32_t message, uint64_t reason) {
-        setError(message, kRegistError, reason, file.c_str(), error);
-    };
-    const auto withLine = [&](int32_t message, uint64_t reason) {
-        withFile(message, reason);
-        TvxErrorAddMsgString(line.c_str(), &error.ivErrorInfo);
-    };
-    const auto unknown = [&](uint64_t reason) {
-        setError(864, kRegistError, reason, std::to_string(code).c_str(), error);
-        traceRegistStatus(status);
-    };
-    switch (code) {
-        case 510:
-        case 513:
-        case 514:
-        case 10003:
-        case 10006:
-        case 10007:
-            return withFile(112, 1);
-        case 511:
-        case 10004:
-            return withFile(111, 2);
-        case 512:
-        case 10005:
-            return withFile(227, 3);
-        case 515:
-        case 10008:
-            return withFile(225, 4);
-        case 516:
-        case 10009:
-            withFile(224, 5);
-            TvxErrorAddMsgString(fileField(status.errfname2).c_str(), &error.ivErrorInfo);
-            return;
-        case 517:
-        case 10010:
-            return withFile(223, 6);
-        case 520:
-        case 10011:
-            return setError(105, kRegistError, 7, error);
-        case 530:
-        case 531:
-            return withFile(849, 9);
-        case 540:
-            return withFile(850, 11);
-        case 541:
-            return withFile(851, 12);
-        case 542:
-        case 10023:
-            return withFile(852, 13);
-        case 543:
-            return withFile(847, 14);
-        case 544:
-            return withFile(853, 15);
-        case 551:
-            return withFile(855, 17);
-        case 10140:
-            return withFile(865, 19);
-        case 10141:
-            return withFile(866, 20);
-        case 567:
-            switch (status.errcode) {
-                case 1:
-                    return withFile(856, 21);
-                case 2:
-                    return withLine(857, 22);
-                case 3:
-                case 4:
-                case 5:
-                    return withLine(858, 23);
-                case 6:
-                    return withLine(859, 24);
-                case 7:
-                    return withLine(860, 25);
-                case 8:
-                    return withLine(861, 26);
-                case 9:
-                    return withLine(862, 27);
-                case 10:
-                    return withLine(863, 28);
-                default:
-                    return unknown(29);
-            }
-        default:
-            return unknown(30);
+    const RegistRow* row = nullptr;
+    uint64_t unknownReason = 30;
+    if (code == HVK_CNET_RC_DEFINITION) {
+        row = findRow(kDefinitionRows, static_cast<uint32_t>(status.errcode));
+        unknownReason = 29;
+    } else {
+        row = findRow(kRegistRows, code);
     }
+    if (row == nullptr) {
+        setError(864, kRegistError, unknownReason, std::to_string(code).c_str(), error);
+        traceRegistStatus(status);
+        return;
+    }
+    setError(row->message, kRegistError, row->reason, error);
+    if (row->inserts == Inserts::none) return;
+    TvxErrorAddMsgString(fileField(status.errfname1).c_str(), &error.ivErrorInfo);
+    if (row->inserts == Inserts::fileAndSecond)
+        TvxErrorAddMsgString(fileField(status.errfname2).c_str(), &error.ivErrorInfo);
+    if (row->inserts == Inserts::fileAndLine)
+        TvxErrorAddMsgString(std::to_string(status.errline).c_str(), &error.ivErrorInfo);
 }
 
 void traceRegistStatus(const HvkCNETStatus& status) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/services/thesc/thesc_entry.h"
 #include "tvxconui.h"
 
 namespace {
@@ -18,15 +19,6 @@ std::vector<const char*> argvOf(const std::vector<std::string>& words) {
 TvxConsoleUI parse(const std::vector<std::string>& words) {
     const std::vector<const char*> v = argvOf(words);
     return TvxConsoleUI(static_cast<int32_t>(v.size()), v.data());
-}
-
-// The current entry's message number, reason and inserts; "" when none.
-std::string entryOf(const TvxError& error) {
-    const TvxErrorEntry& e = error.currentEntry();
-    if (e.kind & 1) return "";
-    std::string s = std::to_string(e.errorCode) + "/" + std::to_string(e.reason);
-    for (int32_t i = 0; i < e.insertCount; ++i) s += std::string(" ") + e.insertTexts[i];
-    return s;
 }
 
 TEST(ConsoleUI, SwitchesAndTheirValues) {

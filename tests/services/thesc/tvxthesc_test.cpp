@@ -10,6 +10,7 @@
 
 #include "host/host_trace.h"
 #include "tests/host/host_test_util.h"
+#include "tests/services/thesc/thesc_entry.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxconui.h"
 #include "tvxthesc.h"
@@ -68,14 +69,6 @@ protected:
     tvxtest::ScratchDir scratch{"tvxthesc"};
     std::string defFile = scratch.file("thes.def");
 };
-
-// The current entry as "message/reason insert...".
-std::string entryOf(const TvxError& error) {
-    const TvxErrorEntry& e = error.currentEntry();
-    std::string s = std::to_string(e.errorCode) + "/" + std::to_string(e.reason);
-    for (int32_t i = 0; i < e.insertCount; ++i) s += std::string(" ") + e.insertTexts[i];
-    return s;
-}
 
 TEST_F(Compiler, HandsTheEngineZeroFilledRecords) {
     const Outcome r = run({"-ccsid", "1252", "-f", defFile});
@@ -217,6 +210,13 @@ TEST(RegistError, EveryReturnCodeToItsMessage) {
     TvxError error;
     setRegistError(full, error);
     EXPECT_EQ(entryOf(error), "111/2 " + std::string(512, 'n'));
+    HvkCNETStatus lastLine{};
+    lastLine.retcode = 567;
+    lastLine.errcode = 9;
+    lastLine.errline = UINT32_MAX;
+    TvxError atLast;
+    setRegistError(lastLine, atLast);
+    EXPECT_EQ(entryOf(atLast), "862/27   4294967295");  // an empty file name is stored as a blank
 }
 
 TEST(RegistError, UnknownCodesTraceTheStatus) {

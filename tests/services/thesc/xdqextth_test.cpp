@@ -14,6 +14,7 @@
 
 #include "hvkcnetapi.h"
 #include "tests/host/host_test_util.h"
+#include "tests/services/thesc/thesc_entry.h"
 #include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxadmin.h"
@@ -249,14 +250,7 @@ TEST(DefinitionFile, NamesSplitAtTheLastSlash) {
         EXPECT_EQ(checkDefinitionFile(c.name.c_str(), dir, base, error), c.result) << c.name;
         EXPECT_EQ(dir, c.dir) << c.name;
         EXPECT_EQ(base, c.base) << c.name;
-        std::string entry;
-        if (!(error.currentEntry().kind & 1)) {
-            entry = std::to_string(error.currentEntry().errorCode) + "/" +
-                    std::to_string(error.currentEntry().reason);
-            for (int32_t i = 0; i < error.currentEntry().insertCount; ++i)
-                entry += std::string(" ") + error.currentEntry().insertTexts[i];
-        }
-        EXPECT_EQ(entry, c.entry) << c.name;
+        EXPECT_EQ(entryOf(error), c.entry) << c.name;
     }
     std::remove(local.c_str());
 }
