@@ -41,7 +41,8 @@ TEST(ConsoleUI, SwitchesAndTheirValues) {
         for (const auto& [k, v] : p) got[k] = v.ivValues;
         EXPECT_EQ(got, c.values) << ::testing::PrintToString(c.words);
     }
-    const std::vector<const char*> v = argvOf({"w", "-a", "x", "-b", "-a", "y"});
+    const std::vector<std::string> words{"w", "-a", "x", "-b", "-a", "y"};
+    const std::vector<const char*> v = argvOf(words);
     TvxConsoleUI ui(static_cast<int32_t>(v.size()), v.data());
     EXPECT_EQ(ui.size(), 2u);
     EXPECT_EQ(ui.init(static_cast<int32_t>(v.size()), v.data()), 2u);
