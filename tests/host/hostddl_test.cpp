@@ -4,6 +4,9 @@
 // answer afterwards, the host's error answers, transactions and rights.
 #include <unistd.h>
 
+#include <atomic>
+#include <thread>
+
 #include "host/hostsql_rewriter.h"
 #include "tests/host/hostdb_fixture.h"
 
@@ -504,6 +507,49 @@ TEST_F(Ddl, UnqualifiedNamesUseTheImplicitSchema) {
     EXPECT_EQ(
         rows("SELECT COUNT(*) FROM xdqhost.tables WHERE relname = ?", {"impl" + std::to_string(::getpid())}),
         (Rows{{"0"}}));
+}
+
+// Two sessions creating objects in one new schema at once both succeed: the
+// second waits for the first's schema and then finds it made.
+TEST_F(Ddl, TwoSessionsCreatingOneNewSchemaBothSucceed) {
+    const std::string id = std::to_string(::getpid()), schema = "RACE" + id, pg = "race" + id;
+    ASSERT_TRUE(admin("DROP SCHEMA IF EXISTS " + pg +
+                      " CASCADE; DELETE FROM xdqhost.tables WHERE relschema = '" + pg + "';"));
+    run("CREATE TABLE " + schema + ".A (K INTEGER)");
+    std::string outcome;
+    std::atomic<bool> connected = false;
+    std::thread other([&] {
+        SQLHDBC dbc = nullptr;
+        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc);
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                          SQL_NTS);
+        SQLConnect(dbc, sqlText(kAlias), SQL_NTS, sqlText(""), SQL_NTS, sqlText(""), SQL_NTS);
+        SQLHSTMT h = nullptr;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &h);
+        connected = true;
+        const SQLRETURN rc = SQLExecDirect(h, sqlText("CREATE TABLE " + schema + ".B (K INTEGER)"), SQL_NTS);
+        outcome = rc == SQL_SUCCESS ? "ok"
+                                    : diag(SQL_HANDLE_STMT, h).state + " " + diag(SQL_HANDLE_STMT, h).message;
+        SQLFreeHandle(SQL_HANDLE_STMT, h);
+        SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_COMMIT);
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    });
+    // The other session must be waiting on this one's schema before it commits.
+    while (!connected) std::this_thread::yield();
+    bool waiting = false;
+    for (int i = 0; i < 2000 && !waiting; ++i)
+        waiting = admin(
+            "DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM pg_locks l JOIN pg_stat_activity a USING (pid) "
+            "WHERE NOT l.granted AND a.query LIKE '%\"" +
+            pg + "\".\"b\"%') THEN RAISE EXCEPTION 'not yet'; END IF; END $$;");
+    EXPECT_TRUE(waiting) << "the second session never waited";
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    other.join();
+    EXPECT_EQ(outcome, "ok");
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA=?", {schema}), (Rows{{"2"}}));
+    admin("DROP SCHEMA IF EXISTS " + pg + " CASCADE; DELETE FROM xdqhost.tables WHERE relschema = '" + pg +
+          "';");
 }
 
 // Rights: the registry functions act as the package owner and check the

@@ -20,7 +20,13 @@ BEGIN
     RAISE EXCEPTION 'user % may not create schema % implicitly', xdqhost.host_name(session_user),
       xdqhost.host_name(s) USING ERRCODE = '42501';
   END IF;
-  EXECUTE format('CREATE SCHEMA %I AUTHORIZATION %I', s, session_user);
+  -- A session that made the schema at the same moment holds it until its
+  -- transaction ends; once it commits, the schema stands, as the caller wanted.
+  BEGIN
+    EXECUTE format('CREATE SCHEMA %I AUTHORIZATION %I', s, session_user);
+  EXCEPTION WHEN unique_violation OR duplicate_schema THEN
+    NULL;
+  END;
 END $$;
 
 -- Whether the caller owns a relation (through a role it belongs to).
