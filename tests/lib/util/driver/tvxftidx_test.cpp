@@ -5,6 +5,7 @@
 // conversion, the locks with a second process, and the engine operations.
 #include <sys/stat.h>
 
+#include <csignal>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -33,7 +34,6 @@ struct DriverConnection : utiltest::ConnectionProbe {
 
 // The driver with its protected members in view.
 struct Driver : TvxFullTextIndex {
-    using TvxFullTextIndex::TvxFullTextIndex;
     using TvxFullTextIndex::checkCommitPx5AndXDQ;
     using TvxFullTextIndex::checkNodeEmpty;
     using TvxFullTextIndex::cvInstances;
@@ -51,9 +51,12 @@ struct Driver : TvxFullTextIndex {
     using TvxFullTextIndex::ivIgnoreEmptyDocuments;
     using TvxFullTextIndex::ivIndexDirectory;
     using TvxFullTextIndex::ivLockingService;
+    using TvxFullTextIndex::ivNumberOfErrors;
     using TvxFullTextIndex::ivUpdateLockValid;
     using TvxFullTextIndex::ivUpdateStatus;
     using TvxFullTextIndex::ivWorkDirectory;
+    using TvxFullTextIndex::protocolDocumentParserWarnings;
+    using TvxFullTextIndex::TvxFullTextIndex;
 
     // Leaves the reason (and return code, action) of a failed call.
     void leave(DuvEnReasonCode reason, DuvEnReturnCode code = DuvEnReturnCode_Error,
@@ -61,7 +64,8 @@ struct Driver : TvxFullTextIndex {
         ivDuvErrorInfoHandle->setError("test", reason, code, action);
     }
     unsigned openUpdate(TvxError& error) {
-        return handlePx5Error(duvHandleNewIndexUpdate(ivDuvIndexHandle, &ivDuvIndexUpdateHandle), 1, 1, error);
+        return handlePx5Error(duvHandleNewIndexUpdate(ivDuvIndexHandle, &ivDuvIndexUpdateHandle), 1, 1,
+                              error);
     }
 };
 
@@ -83,7 +87,8 @@ protected:
         // second process to let go.
         const std::string config = scratch_.file("xdqextlm.cfg");
         std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
-                                 "          XWAIT=\"1\" XATTEMPT=\"" << xAttempts_ << "\"/>\r\n";
+                                 "          XWAIT=\"1\" XATTEMPT=\""
+                              << xAttempts_ << "\"/>\r\n";
         void* handle = nullptr;
         TVXLM_LOCK_ERROR e{0, 0};
         ASSERT_EQ(TvxStartLockingService(instance_.c_str(), "TEXT", config.c_str(), &handle, &e), TVXLM_RC_OK)
@@ -153,7 +158,8 @@ protected:
     bool lockEntry() {
         TVXLM_LOCK_STATUS* status = nullptr;
         TVXLM_LOCK_ERROR e{0, 0};
-        if (TvxGetLockingStatus(service_, hosttest::kAlias, nullptr, &status, &e) != TVXLM_RC_OK) return false;
+        if (TvxGetLockingStatus(service_, hosttest::kAlias, nullptr, &status, &e) != TVXLM_RC_OK)
+            return false;
         bool found = false;
         for (uint32_t i = 0; i < status->uIndexCount; ++i)
             found |= settings_.identifier == status->pIndexes[i].indexName;
@@ -162,7 +168,8 @@ protected:
     }
     // A second process of the lock service, its lock k taken in `mode`.
     std::unique_ptr<lmproc::Child> other(const char* mode) {
-        auto child = std::make_unique<lmproc::Child>(TVX_TEST_LOCK_CLIENT, std::vector<std::string>{"client", instance_});
+        auto child = std::make_unique<lmproc::Child>(TVX_TEST_LOCK_CLIENT,
+                                                     std::vector<std::string>{"client", instance_});
         child->send("get");
         EXPECT_EQ(child->line(), "0 0 0");
         child->send(std::string("lock ") + mode + " " + hosttest::kAlias + " " + settings_.identifier);
@@ -172,8 +179,8 @@ protected:
 
     void fill(int rows) {
         for (int i = 1; i <= rows; ++i)
-            run("INSERT INTO {S}.DOCS (ID1, ID2, DOC) VALUES (" + std::to_string(i) + ", 'k" + std::to_string(i) +
-                "', 'word" + std::to_string(i) + " text')");
+            run("INSERT INTO {S}.DOCS (ID1, ID2, DOC) VALUES (" + std::to_string(i) + ", 'k" +
+                std::to_string(i) + "', 'word" + std::to_string(i) + " text')");
     }
 
     tvxtest::ScratchDir scratch_{"tvxftidx"};
@@ -281,16 +288,11 @@ TEST_F(DriverTest, IndexLibraryErrorsConverted) {
     const auto R = [](int r) { return static_cast<DuvEnReasonCode>(r); };
     const auto C = [](int c) { return static_cast<DuvEnReturnCode>(c); };
     const std::vector<Case> cases = {
-        {"empty document", C(4), R(29), 0, 1},
-        {"parser warning", C(4), R(617), 0, 1},
-        {"no memory as warning", C(4), R(612), 0, 1},
-        {"stop-word file", C(4), R(48), 1, 0},
-        {"out of memory", C(8), R(2), 1, 105},
-        {"parser out of memory", C(16), R(612), 1, 105},
-        {"other handle error", C(16), R(1), 1, 0},
-        {"read error, rows here", C(8), R(17), 1, 0},
-        {"return code 12", C(12), R(0), 1, 103},
-        {"success, stale reason", C(0), R(17), 0, 1},
+        {"empty document", C(4), R(29), 0, 1},        {"parser warning", C(4), R(617), 0, 1},
+        {"no memory as warning", C(4), R(612), 0, 1}, {"stop-word file", C(4), R(48), 1, 0},
+        {"out of memory", C(8), R(2), 1, 105},        {"parser out of memory", C(16), R(612), 1, 105},
+        {"other handle error", C(16), R(1), 1, 0},    {"read error, rows here", C(8), R(17), 1, 0},
+        {"return code 12", C(12), R(0), 1, 103},      {"success, stale reason", C(0), R(17), 0, 1},
     };
     for (const Case& c : cases) {
         d->leave(c.reason, c.code == 0 ? DuvEnReturnCode_Error : c.code);
@@ -350,6 +352,8 @@ TEST_F(DriverTest, UpgradeWaitsForASearchOfAnotherProcess) {
 
 TEST_F(DriverTest, CommitIntervalAndCounts) {
     fill(3);
+    // An empty document (warning 29) is counted as any other.
+    run("INSERT INTO {S}.DOCS (ID1, ID2) VALUES (4, 'k4')");
     auto d = created();
     TvxError error;
     ASSERT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
@@ -369,14 +373,15 @@ TEST_F(DriverTest, CommitIntervalAndCounts) {
         ASSERT_EQ(d->checkCommitPx5AndXDQ(3, countdown, committed, error), 0u) << describe(error);
         steps.emplace_back(countdown, committed);
     }
-    const std::vector<std::pair<int32_t, bool>> expected = {{2, false}, {1, false}, {3, true}};
+    const std::vector<std::pair<int32_t, bool>> expected = {{2, false}, {1, false}, {3, true}, {2, false}};
     EXPECT_EQ(steps, expected);
-    EXPECT_EQ(d->ivUpdateStatus.documentsInserted, 3);
+    EXPECT_EQ(d->ivUpdateStatus.documentsInserted, 4);
     EXPECT_EQ(locks(), "0S U");
+    ASSERT_EQ(d->engineCommit(error), 0u) << describe(error);
     int documents = -1, highest = -1;
     EXPECT_EQ(d->engineGetRecordsCounts(documents, highest, error), 0u) << describe(error);
-    EXPECT_EQ(documents, 3);
-    EXPECT_EQ(highest, 3);
+    EXPECT_EQ(documents, 4);
+    EXPECT_EQ(highest, 4);
 
     // A key the index does not hold.
     TvxPrimaryKey key(&ix_->getPrimaryKeyDescription(), *dconn_, error);
@@ -387,6 +392,22 @@ TEST_F(DriverTest, CommitIntervalAndCounts) {
     EXPECT_EQ(number, 0u);
     EXPECT_TRUE(holdsNoError(error));
     EXPECT_EQ(d->ivUpdateStatus.documentsDeleted, 0);
+}
+
+TEST_F(DriverTest, ParserWarningsBecomeEvents) {
+    auto d = created();
+    TvxError error;
+    TvxPrimaryKey key(&ix_->getPrimaryKeyDescription(), *dconn_, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    d->leave(static_cast<DuvEnReasonCode>(617), DuvEnReturnCode_Warning);
+    EXPECT_TRUE(d->protocolDocumentParserWarnings(static_cast<DuvEnReasonCode>(617), key,
+                                                  TvxLogOperationId::TvxLogUpdate, 7, 6, error));
+    EXPECT_EQ(d->ivNumberOfErrors, 1u);
+    // An empty document is no parser warning; the caller's object stays.
+    EXPECT_FALSE(d->protocolDocumentParserWarnings(DuvEnReasonCode_Empty_document, key,
+                                                   TvxLogOperationId::TvxLogInsert, 7, 6, error));
+    EXPECT_EQ(d->ivNumberOfErrors, 1u);
+    EXPECT_TRUE(holdsNoError(error));
 }
 
 // The database commit comes first: when it fails the index stays as it was.
@@ -453,12 +474,70 @@ TEST_F(DriverTest, DeleteIndex) {
     TvxError error;
     EXPECT_EQ(d->deleteIndex(error), 1u);
     EXPECT_EQ(error.currentEntry().errorCode, 191);
+    ASSERT_GT(error.ivErrorInfo.current, 0);
+    EXPECT_EQ(error.ivErrorInfo.entries[error.ivErrorInfo.current - 1].kind & ~1,
+              static_cast<int32_t>(TVX_ERROR_LOCKMGR));
     EXPECT_TRUE(lockEntry());
     EXPECT_EQ(locks(), "0S U");
     int documents = -1, highest = -1;
     TvxError counts;
+    // The index is still there; it never numbered a document (reason 100
+    // of the highest number, tolerated).
     EXPECT_EQ(d->engineGetRecordsCounts(documents, highest, counts), 0u) << describe(counts);
     EXPECT_EQ(documents, 0);
+    EXPECT_EQ(highest, 0);
 }
 
 }  // namespace
+
+// ---- A signal: the workers' handler only sets the flag; the driver ends
+// the process at its next safe point, on its own thread.
+
+class SignalTest : public DriverTest {
+protected:
+    // In a child process, on a connection of its own: two documents into
+    // the open update, SIGTERM before the second (or before the commit),
+    // then the commit. Never returns.
+    void run(bool beforeCommit) {
+        TvxError error;
+        DriverConnection connection(hosttest::kAlias, "", "", error);
+        connection.place(instance_, 0);
+        auto* d = new Driver(connection, *ix_, *formats_, true, error);
+        if (!holdsNoError(error) || d->requestUpdateLock(error) != 0 || d->openUpdate(error) != 0) _exit(3);
+        TvxXDQFactoryTextDocumentByIterator factory(connection, *ix_, *formats_, true, 5, error);
+        TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
+        std::signal(SIGTERM, [](int) { TvxUtilities::cvSignalReceived = true; });
+        for (int n = 1; n <= 2; ++n) {
+            TvxTextDocument* document = nullptr;
+            if (factory.fetch(document, &state, error) != 0 || document == nullptr) _exit(4);
+            if (n == 2 && !beforeCommit) std::raise(SIGTERM);
+            if (d->engineUpdateDocument(document, TvxLogOperationId::TvxLogInsert, error) != 0) _exit(5);
+        }
+        std::raise(SIGTERM);
+        d->engineCommit(error);
+        _exit(6);
+    }
+    int documents() {
+        auto d = driver();
+        int count = -1, highest = -1;
+        TvxError error;
+        EXPECT_EQ(d->engineGetRecordsCounts(count, highest, error), 0u) << describe(error);
+        return count;
+    }
+};
+
+TEST_F(SignalTest, DuringTheCommitTheCommitCompletesFirst) {
+    fill(2);
+    created().reset();
+    EXPECT_EXIT(run(true), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(documents(), 2);
+    EXPECT_EQ(locks(), "none");
+}
+
+TEST_F(SignalTest, BetweenDocumentsTheNextSafePointEnds) {
+    fill(2);
+    created().reset();
+    EXPECT_EXIT(run(false), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(locks(), "none");
+}
