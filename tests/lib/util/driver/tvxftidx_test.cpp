@@ -113,6 +113,7 @@ protected:
         if (service_ != nullptr) {
             TVXLM_LOCK_ERROR e{0, 0};
             TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service_, &e);
+            if (service_ != nullptr) TvxDiscardLockingService(&service_, &e);
         }
         holder_.reset();
         DriverDb::TearDown();
