@@ -122,13 +122,11 @@ public:
     /* Test seams: the creation of the error-information handle (null
      * restores the index library's), the attempts of the temporary file's
      * removal while it is in use (0 restores 360) and the pause between
-     * them (null restores a 5-second sleep), and the process end. */
+     * them (null restores a 5-second sleep). */
     using NewErrorInfoFunction = DuvEnReturnCode (*)(DuvTyErrorInfoHandle*);
     using PauseFunction = void (*)(int32_t milliseconds);
-    using ExitFunction = void (*)(int status);
     static void setNewErrorInfoFunction(NewErrorInfoFunction function);
     static void setRemoveAttempts(int32_t attempts, PauseFunction pause);
-    static void setExitFunction(ExitFunction function);
 
 protected:
     unsigned retrieveCacheActive();

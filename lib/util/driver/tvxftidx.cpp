@@ -30,7 +30,6 @@ constexpr uint64_t kProbeCleanUp = 0x1B000A05;
 constexpr const char* kLockService = "TEXT";
 
 TvxFullTextIndex::NewErrorInfoFunction g_newErrorInfo = nullptr;
-TvxFullTextIndex::ExitFunction g_exit = nullptr;
 
 std::string partitionDirectory(int partition) {
     char name[16];
@@ -44,7 +43,6 @@ std::list<TvxFullTextIndex*> TvxFullTextIndex::cvInstances;
 std::mutex TvxFullTextIndex::cvInstancesLock;
 
 void TvxFullTextIndex::setNewErrorInfoFunction(NewErrorInfoFunction function) { g_newErrorInfo = function; }
-void TvxFullTextIndex::setExitFunction(ExitFunction function) { g_exit = function; }
 
 TvxFullTextIndex::TvxFullTextIndex(TvxCLIConnection& connection, const TvxTextIndexDefinition& definition,
                                    TvxFormatTable& formatTable, bool deleteOnCleanUp, TvxError& error)
@@ -242,7 +240,6 @@ void TvxFullTextIndex::cleanUpAndExit() {
         local.reset();
     }
     std::fflush(nullptr);
-    if (g_exit != nullptr) g_exit(1);
     _exit(1);
 }
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <thread>
@@ -331,6 +332,18 @@ TEST_F(DriverTest, ErrorsOnAPartitionWithoutRowsAreTolerated) {
 }
 
 // ---- Locks and engine operations on a real index
+
+TEST_F(DriverTest, CreateWithoutTheWorkDirectory) {
+    auto d = driver();
+    std::filesystem::remove_all(scratch_.file("work/NODE0000"));
+    TvxError error;
+    EXPECT_EQ(d->engineCreateIndex(error), 1u);
+    // The file that was never written counts as removed: no 225 behind it.
+    EXPECT_EQ(error.currentEntry().errorCode, 212);
+    struct stat st;
+    EXPECT_NE(::stat((settings_.indexDirectory + "/NODE0000/" + settings_.identifier + ".ini").c_str(), &st),
+              0);
+}
 
 TEST_F(DriverTest, UpgradeWaitsForASearchOfAnotherProcess) {
     auto d = created();
