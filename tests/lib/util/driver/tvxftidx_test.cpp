@@ -14,6 +14,7 @@
 #include "duv_errinfo.h"
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/lib/util/driver/driver_kit.h"
+#include "tests/support/own_instance.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxftidx.h"
 #include "tvxutil.h"
@@ -77,6 +78,10 @@ DuvEnReturnCode refuseErrorInfo(DuvTyErrorInfoHandle* handle) {
 
 class DriverTest : public DriverDb {
 protected:
+    // The lock service's named objects in a namespace of this program's
+    // own, never in the kit instance's, whose owner must make it first.
+    static void SetUpTestSuite() { tvxtest::useOwnInstance("DRV"); }
+
     void SetUp() override {
         DriverDb::SetUp();
         if (HasFatalFailure()) return;
