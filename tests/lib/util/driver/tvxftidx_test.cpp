@@ -14,7 +14,6 @@
 #include "duv_errinfo.h"
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/lib/util/driver/driver_kit.h"
-#include "tests/support/own_instance.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxftidx.h"
 #include "tvxutil.h"
@@ -76,15 +75,29 @@ DuvEnReturnCode refuseErrorInfo(DuvTyErrorInfoHandle* handle) {
     return DuvEnReturnCode_Error;
 }
 
+// The named objects of the kit instance's namespace, which this program
+// shares with the instance owner's processes, lie in a folder that the
+// owner's group must reach: made as the owner would make it when this
+// program is the first to need it.
+bool kitNamespaceOfTheOwner() {
+    const char* instance = ::getenv("XDQINSTANCE");
+    if (instance == nullptr) return false;
+    const std::string folder = std::string("/dev/shm/tvx-") + instance;
+    struct stat owner;
+    if (::stat((hosttest::kitRoot() + "/" + hosttest::kInstance).c_str(), &owner) != 0) return false;
+    if (::mkdir(folder.c_str(), 02770) == 0) {
+        if (::chown(folder.c_str(), owner.st_uid, owner.st_gid) != 0) return false;
+        ::chmod(folder.c_str(), 02770);
+    }
+    return true;
+}
+
 class DriverTest : public DriverDb {
 protected:
-    // The lock service's named objects in a namespace of this program's
-    // own, never in the kit instance's, whose owner must make it first.
-    static void SetUpTestSuite() { tvxtest::useOwnInstance("DRV"); }
-
     void SetUp() override {
         DriverDb::SetUp();
         if (HasFatalFailure()) return;
+        ASSERT_TRUE(kitNamespaceOfTheOwner());
         ASSERT_TRUE(scratch_.made());
         instance_ = lmproc::freshInstance(("DRV" + std::to_string(::getpid()) + "X").c_str());
         holder_ = std::make_unique<lmproc::HolderThread>(instance_);
