@@ -127,6 +127,9 @@ public:
     int32_t getTotalOctetLength() const { return ivTotalOctetLength; }
     bool hasVariableLength() const { return ivHasVariableLength; }
     size_t getNumberOfColumns() const { return ivColumns.size(); }
+    /* The descriptions in column order, for the classes that walk them
+     * beside a row's values. */
+    const std::vector<TvxSQLTypeInfo*>& getColumns() const { return ivColumns; }
 
 protected:
     uint32_t ivState;

@@ -68,6 +68,7 @@ public:
     int32_t getFormat() const { return ivFormat; }
     int32_t getCcsid() const { return ivCcsid; }
     const std::string& getLanguage() const { return ivLanguage; }
+    const TvxTextIndexExtendedInformation& getInformation() const { return *ivInformation; }
 
     /* Test seam: the LOB length above which a read is refused; 0 restores
      * kMaximumLobLength. */

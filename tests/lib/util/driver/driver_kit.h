@@ -48,6 +48,7 @@ struct Settings {
     std::string cache, attributes, sort, viewKeys;
     int cacheCount = 1, attributeCount = 1;
     std::string function; /* a column function of the test's schema */
+    std::string identifier = "IX000001", indexDirectory = "/ix/dir", workDirectory = "/ix/work";
 };
 
 // The layer's calls into the host: prepared texts by handle, executions of
@@ -145,10 +146,10 @@ protected:
     std::unique_ptr<Index> index(const Settings& s, TvxCLIConnection* connection = nullptr) {
         TvxCLIConnection& c = connection != nullptr ? *connection : *conn_;
         TvxError error;
-        auto ix = std::make_unique<Index>("IX000001", "USR", "IDX1", "/ix/dir", "/ix/work", "EVS", "EVT",
-                                          "EVVS", "EVVN", "D(*)H(*)M(0)", schema_, s.table, s.column,
-                                          s.ccsid != 0 ? s.ccsid : static_cast<int>(databaseCcsid_), "EN_US",
-                                          kTextFormat, true, "", c, error);
+        auto ix = std::make_unique<Index>(s.identifier, "USR", "IDX1", s.indexDirectory, s.workDirectory,
+                                          "EVS", "EVT", "EVVS", "EVVN", "D(*)H(*)M(0)", schema_, s.table,
+                                          s.column, s.ccsid != 0 ? s.ccsid : static_cast<int>(databaseCcsid_),
+                                          "EN_US", kTextFormat, true, "", c, error);
         EXPECT_TRUE(holdsNoError(error)) << describe(error);
         if (!s.cache.empty() || !s.sort.empty()) ix->setCacheColumns(s.cache, s.cacheCount, error);
         if (!s.attributes.empty()) ix->setAttributes(s.attributes, s.attributeCount, error);

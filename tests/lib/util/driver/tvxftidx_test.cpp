@@ -1,0 +1,575 @@
+// The index driver on the kit's database, with a lock service of the test's
+// own (holder thread and service "TEXT" under a fresh instance name that the
+// driver's connection reports) and real indexes made by the index library
+// in a scratch folder: construction, the instance list, the error
+// conversion, the locks with a second process, and the engine operations.
+#include <sys/stat.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <thread>
+
+#include "duv_errinfo.h"
+#include "tests/lib/lm/lm_process_util.h"
+#include "tests/lib/util/driver/driver_kit.h"
+#include "tests/support/scratch_dir.h"
+#include "tvxftidx.h"
+#include "tvxutil.h"
+
+namespace {
+
+using namespace drivertest;
+using utiltest::Failure;
+using utiltest::failureOf;
+
+// A connection that names the test's lock service instance and a partition.
+struct DriverConnection : utiltest::ConnectionProbe {
+    using ConnectionProbe::ConnectionProbe;
+    void place(const std::string& instance, int partition) {
+        ivInstanceName = instance;
+        ivCoordinatorNode = partition;
+    }
+};
+
+// The driver with its protected members in view.
+struct Driver : TvxFullTextIndex {
+    using TvxFullTextIndex::checkCommitPx5AndXDQ;
+    using TvxFullTextIndex::checkNodeEmpty;
+    using TvxFullTextIndex::cvInstances;
+    using TvxFullTextIndex::engineCommit;
+    using TvxFullTextIndex::engineDeleteDocument;
+    using TvxFullTextIndex::engineGetRecordsCounts;
+    using TvxFullTextIndex::engineMergeIndex;
+    using TvxFullTextIndex::engineUpdateDocument;
+    using TvxFullTextIndex::handlePx5Error;
+    using TvxFullTextIndex::ivDuvErrorInfoHandle;
+    using TvxFullTextIndex::ivDuvIndexHandle;
+    using TvxFullTextIndex::ivDuvIndexUpdateHandle;
+    using TvxFullTextIndex::ivExclusiveLockValid;
+    using TvxFullTextIndex::ivFactoryCommitInterval;
+    using TvxFullTextIndex::ivIgnoreEmptyDocuments;
+    using TvxFullTextIndex::ivIndexDirectory;
+    using TvxFullTextIndex::ivLockingService;
+    using TvxFullTextIndex::ivNumberOfErrors;
+    using TvxFullTextIndex::ivUpdateLockValid;
+    using TvxFullTextIndex::ivUpdateStatus;
+    using TvxFullTextIndex::ivWorkDirectory;
+    using TvxFullTextIndex::protocolDocumentParserWarnings;
+    using TvxFullTextIndex::TvxFullTextIndex;
+
+    // Leaves the reason (and return code, action) of a failed call.
+    void leave(DuvEnReasonCode reason, DuvEnReturnCode code = DuvEnReturnCode_Error,
+               DuvEnErrorAction action = DuvEnErrorAction_Inform) {
+        ivDuvErrorInfoHandle->setError("test", reason, code, action);
+    }
+    unsigned openUpdate(TvxError& error) {
+        return handlePx5Error(duvHandleNewIndexUpdate(ivDuvIndexHandle, &ivDuvIndexUpdateHandle), 1, 1,
+                              error);
+    }
+};
+
+DuvEnReturnCode refuseErrorInfo(DuvTyErrorInfoHandle* handle) {
+    *handle = nullptr;
+    return DuvEnReturnCode_Error;
+}
+
+// The named objects of the kit instance's namespace, which this program
+// shares with the instance owner's processes, lie in a folder that the
+// owner's group must reach: made as the owner would make it when this
+// program is the first to need it.
+bool kitNamespaceOfTheOwner() {
+    const char* instance = ::getenv("XDQINSTANCE");
+    if (instance == nullptr) return false;
+    const std::string folder = std::string("/dev/shm/tvx-") + instance;
+    struct stat owner;
+    if (::stat((hosttest::kitRoot() + "/" + hosttest::kInstance).c_str(), &owner) != 0) return false;
+    if (::mkdir(folder.c_str(), 02770) == 0) {
+        if (::chown(folder.c_str(), owner.st_uid, owner.st_gid) != 0) return false;
+        ::chmod(folder.c_str(), 02770);
+    }
+    return true;
+}
+
+class DriverTest : public DriverDb {
+protected:
+    void SetUp() override {
+        DriverDb::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(kitNamespaceOfTheOwner());
+        ASSERT_TRUE(scratch_.made());
+        instance_ = lmproc::freshInstance(("DRV" + std::to_string(::getpid()) + "X").c_str());
+        holder_ = std::make_unique<lmproc::HolderThread>(instance_);
+        ASSERT_TRUE(holder_->up());
+        // Waits of one millisecond; an upgrade tries long enough for a
+        // second process to let go.
+        const std::string config = scratch_.file("xdqextlm.cfg");
+        std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
+                                 "          XWAIT=\"1\" XATTEMPT=\""
+                              << xAttempts_ << "\"/>\r\n";
+        void* handle = nullptr;
+        TVXLM_LOCK_ERROR e{0, 0};
+        ASSERT_EQ(TvxStartLockingService(instance_.c_str(), "TEXT", config.c_str(), &handle, &e), TVXLM_RC_OK)
+            << e.reasonCode;
+        TvxDiscardLockingService(&handle, &e);
+        ASSERT_EQ(TvxGetLockingService(instance_.c_str(), "TEXT", &service_, &e), TVXLM_RC_OK);
+        TvxError error;
+        dconn_ = std::make_unique<DriverConnection>(hosttest::kAlias, "", "", error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        dconn_->place(instance_, 0);
+        settings_.indexDirectory = scratch_.file("ix");
+        settings_.workDirectory = scratch_.file("work");
+        for (const char* dir : {"ix", "ix/NODE0000", "work", "work/NODE0000"})
+            ASSERT_EQ(::mkdir(scratch_.file(dir).c_str(), 0700), 0);
+    }
+    void TearDown() override {
+        TvxFullTextIndex::setNewErrorInfoFunction(nullptr);
+        TvxFullTextIndex::setRemoveAttempts(0, nullptr);
+        TvxError error;
+        ix_.reset();
+        dconn_.reset();
+        if (service_ != nullptr) {
+            TVXLM_LOCK_ERROR e{0, 0};
+            TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service_, &e);
+            if (service_ != nullptr) TvxDiscardLockingService(&service_, &e);
+        }
+        holder_.reset();
+        DriverDb::TearDown();
+    }
+
+    std::unique_ptr<Driver> driver(TvxError& error, bool heap = false) {
+        if (!ix_) ix_ = index(settings_, dconn_.get());
+        return std::make_unique<Driver>(*dconn_, *ix_, *formats_, heap, error);
+    }
+    std::unique_ptr<Driver> driver() {
+        TvxError error;
+        auto d = driver(error);
+        EXPECT_TRUE(holdsNoError(error)) << describe(error);
+        return d;
+    }
+    // A driver over a new engine index.
+    std::unique_ptr<Driver> created() {
+        auto d = driver();
+        TvxError error;
+        EXPECT_EQ(d->engineCreateIndex(error), 0u) << describe(error);
+        return d;
+    }
+
+    // The locks of the index as "<n>S [U] [IX] [X]", or "none".
+    std::string locks() {
+        TVXLM_LOCK_STATUS* status = nullptr;
+        TVXLM_LOCK_ERROR e{0, 0};
+        if (TvxGetLockingStatus(service_, hosttest::kAlias, settings_.identifier.c_str(), &status, &e) !=
+            TVXLM_RC_OK)
+            return "failed " + std::to_string(e.reasonCode);
+        std::string s = "none";
+        if (status->uIndexCount == 1) {
+            const TVXLM_STATUS_INDEX& x = status->pIndexes[0];
+            s = std::to_string(x.SLockCount) + "S";
+            if (x.pULock != nullptr) s += " U";
+            if (x.pIXLock != nullptr) s += " IX";
+            if (x.pXLock != nullptr) s += " X";
+        }
+        TvxFreeStatusMemory(status);
+        return s;
+    }
+    // Whether the lock table has an entry for the index.
+    bool lockEntry() {
+        TVXLM_LOCK_STATUS* status = nullptr;
+        TVXLM_LOCK_ERROR e{0, 0};
+        if (TvxGetLockingStatus(service_, hosttest::kAlias, nullptr, &status, &e) != TVXLM_RC_OK)
+            return false;
+        bool found = false;
+        for (uint32_t i = 0; i < status->uIndexCount; ++i)
+            found |= settings_.identifier == status->pIndexes[i].indexName;
+        TvxFreeStatusMemory(status);
+        return found;
+    }
+    // A second process of the lock service, its lock k taken in `mode`.
+    std::unique_ptr<lmproc::Child> other(const char* mode) {
+        auto child = std::make_unique<lmproc::Child>(TVX_TEST_LOCK_CLIENT,
+                                                     std::vector<std::string>{"client", instance_});
+        child->send("get");
+        EXPECT_EQ(child->line(), "0 0 0");
+        child->send(std::string("lock ") + mode + " " + hosttest::kAlias + " " + settings_.identifier);
+        EXPECT_EQ(child->line(), "0 0 0 0");
+        return child;
+    }
+
+    void fill(int rows) {
+        for (int i = 1; i <= rows; ++i)
+            run("INSERT INTO {S}.DOCS (ID1, ID2, DOC) VALUES (" + std::to_string(i) + ", 'k" +
+                std::to_string(i) + "', 'word" + std::to_string(i) + " text')");
+    }
+
+    tvxtest::ScratchDir scratch_{"tvxftidx"};
+    std::string instance_;
+    std::unique_ptr<lmproc::HolderThread> holder_;
+    void* service_ = nullptr;
+    int xAttempts_ = 5000;
+    std::unique_ptr<DriverConnection> dconn_;
+    Settings settings_;
+    std::unique_ptr<Index> ix_;
+};
+
+// ---- Construction, destruction, the instance list
+
+TEST_F(DriverTest, DirectoriesOfThePartition) {
+    for (int partition : {0, 3}) {
+        dconn_->place(instance_, partition);
+        TvxError error;
+        auto d = driver(error);
+        EXPECT_TRUE(holdsNoError(error)) << describe(error);
+        const std::string node = partition == 0 ? "/NODE0000" : "/NODE0003";
+        EXPECT_EQ(d->ivIndexDirectory, settings_.indexDirectory + node);
+        EXPECT_EQ(d->ivWorkDirectory, settings_.workDirectory + node);
+    }
+}
+
+TEST_F(DriverTest, IgnoreEmptyDocuments) {
+    struct Case {
+        const char* value; /* null: no row */
+        bool ignore;
+        int32_t interval;
+    };
+    for (const Case& c : {Case{"1", true, 10000}, Case{"0", false, 0}, Case{nullptr, false, 0}}) {
+        run("DELETE FROM XDQEXT.TCONFIGURATION");
+        if (c.value != nullptr)
+            insert("TCONFIGURATION", {{"INDEXIDENTIFIER", "'" + settings_.identifier + "'"},
+                                      {"PARAMETER", "'IGNOREEMPTYDOCS'"},
+                                      {"VALUE", std::string("'") + c.value + "'"}});
+        TvxError error;
+        auto d = driver(error);
+        EXPECT_TRUE(holdsNoError(error)) << (c.value ? c.value : "none") << ": " << describe(error);
+        EXPECT_EQ(error.currentEntry().errorCode, 1) << (c.value ? c.value : "none");
+        EXPECT_EQ(d->ivIgnoreEmptyDocuments, c.ignore);
+        EXPECT_EQ(d->ivFactoryCommitInterval, c.interval);
+    }
+}
+
+TEST_F(DriverTest, ErrorInformationHandleRefused) {
+    TvxFullTextIndex::setNewErrorInfoFunction(refuseErrorInfo);
+    TvxError error;
+    auto d = driver(error);
+    EXPECT_EQ(error.currentEntry().errorCode, 104);
+    EXPECT_EQ(error.currentEntry().reason, 1u);
+    // The lock service is attached all the same; the destructor frees only
+    // what exists (the sanitizers watch it).
+    EXPECT_NE(d->ivLockingService, nullptr);
+    EXPECT_EQ(d->ivDuvIndexHandle, nullptr);
+    d.reset();
+}
+
+TEST_F(DriverTest, LocksHeldAtDestructionAreReleased) {
+    auto d = driver();
+    TvxError error;
+    ASSERT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
+    ASSERT_EQ(d->requestExclusiveLock(error), 0u) << describe(error);
+    EXPECT_EQ(locks(), "0S U X");
+    d.reset();
+    EXPECT_EQ(locks(), "none");
+    // Another driver takes both again.
+    auto again = driver();
+    EXPECT_EQ(again->requestUpdateLock(error), 0u) << describe(error);
+    EXPECT_EQ(again->requestExclusiveLock(error), 0u) << describe(error);
+}
+
+TEST_F(DriverTest, DeleteAllInstancesDeletesTheHeapDrivers) {
+    TvxError error;
+    auto stack = driver(error, false);
+    Driver* heap1 = driver(error, true).release();
+    Driver* kept = driver(error, false).release();
+    Driver* heap2 = driver(error, true).release();
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    ASSERT_EQ(heap1->requestUpdateLock(error), 0u) << describe(error);
+    EXPECT_TRUE(TvxFullTextIndex::hasInstances());
+    EXPECT_EQ(TvxFullTextIndex::deleteAllInstances(), 0u);
+    const std::list<TvxFullTextIndex*> expected = {stack.get(), kept};
+    EXPECT_EQ(Driver::cvInstances, expected);
+    // heap1's lock went with it.
+    EXPECT_EQ(locks(), "none");
+    (void)heap2;
+    delete kept;
+}
+
+// ---- The error conversion
+
+TEST_F(DriverTest, IndexLibraryErrorsConverted) {
+    fill(1);
+    auto d = driver();
+    struct Case {
+        const char* what;
+        DuvEnReturnCode code;
+        DuvEnReasonCode reason;
+        unsigned result;
+        int32_t product; /* the current entry's code; 1: none */
+    };
+    const auto R = [](int r) { return static_cast<DuvEnReasonCode>(r); };
+    const auto C = [](int c) { return static_cast<DuvEnReturnCode>(c); };
+    const std::vector<Case> cases = {
+        {"empty document", C(4), R(29), 0, 1},        {"parser warning", C(4), R(617), 0, 1},
+        {"no memory as warning", C(4), R(612), 0, 1}, {"stop-word file", C(4), R(48), 1, 0},
+        {"out of memory", C(8), R(2), 1, 105},        {"parser out of memory", C(16), R(612), 1, 105},
+        {"other handle error", C(16), R(1), 1, 0},    {"read error, rows here", C(8), R(17), 1, 0},
+        {"return code 12", C(12), R(0), 1, 103},      {"success, stale reason", C(0), R(17), 0, 1},
+    };
+    for (const Case& c : cases) {
+        d->leave(c.reason, c.code == 0 ? DuvEnReturnCode_Error : c.code);
+        TvxError error;
+        EXPECT_EQ(d->handlePx5Error(c.code, 7, 9, error), c.result) << c.what;
+        if (c.product == 0) {
+            EXPECT_NE(error.currentEntry().errorCode, 1) << c.what;
+        } else {
+            EXPECT_EQ(error.currentEntry().errorCode, c.product) << c.what;
+        }
+        if (c.code == 12) {
+            EXPECT_EQ(error.currentEntry().traceCount, 1) << c.what;
+        }
+    }
+    // A missing index names it; the library's entry is gone.
+    d->leave(DuvEnReasonCode_Index_not_found);
+    TvxError error;
+    EXPECT_EQ(d->handlePx5Error(DuvEnReturnCode_Error, 7, 9, error), 1u);
+    EXPECT_EQ(failureOf(error), (Failure{132, {"USR", "IDX1"}}));
+    EXPECT_EQ(error.ivErrorInfo.current, 0);
+}
+
+TEST_F(DriverTest, ErrorsOnAPartitionWithoutRowsAreTolerated) {
+    auto d = driver();
+    TvxError error;
+    d->leave(static_cast<DuvEnReasonCode>(17));
+    EXPECT_EQ(d->handlePx5Error(DuvEnReturnCode_Error, 7, 9, error), 0u) << describe(error);
+    EXPECT_EQ(error.currentEntry().errorCode, 1);
+    // The check that cannot run proves nothing.
+    ASSERT_EQ(dconn_->commit(error), 0u);
+    run("DROP VIEW {S}.DOCV");
+    run("DROP TABLE {S}.DOCS");
+    EXPECT_EQ(d->handlePx5Error(DuvEnReturnCode_Error, 7, 9, error), 1u);
+    EXPECT_TRUE(!holdsNoError(error));
+}
+
+// ---- Locks and engine operations on a real index
+
+TEST_F(DriverTest, CreateWithoutTheWorkDirectory) {
+    auto d = driver();
+    std::filesystem::remove_all(scratch_.file("work/NODE0000"));
+    TvxError error;
+    EXPECT_EQ(d->engineCreateIndex(error), 1u);
+    // The file that was never written counts as removed: no 225 behind it.
+    EXPECT_EQ(error.currentEntry().errorCode, 212);
+    struct stat st;
+    EXPECT_NE(::stat((settings_.indexDirectory + "/NODE0000/" + settings_.identifier + ".ini").c_str(), &st),
+              0);
+}
+
+TEST_F(DriverTest, UpgradeWaitsForASearchOfAnotherProcess) {
+    auto d = created();
+    TvxError error;
+    ASSERT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
+    auto search = other("S");
+    EXPECT_EQ(locks(), "1S U");
+    std::thread letGo([&] {
+        EXPECT_TRUE(lmproc::eventually([&] { return locks() == "1S U IX"; }));
+        search->send("release 0");
+    });
+    EXPECT_EQ(d->requestExclusiveLock(error), 0u) << describe(error);
+    letGo.join();
+    EXPECT_EQ(search->line(), "0 0 0 0");
+    EXPECT_EQ(locks(), "0S U X");
+    EXPECT_EQ(d->releaseExclusiveLock(error), 0u);
+    EXPECT_EQ(d->releaseUpdateLock(error), 0u);
+    EXPECT_EQ(locks(), "none");
+}
+
+TEST_F(DriverTest, CommitIntervalAndCounts) {
+    fill(3);
+    // An empty document (warning 29) is counted as any other.
+    run("INSERT INTO {S}.DOCS (ID1, ID2) VALUES (4, 'k4')");
+    auto d = created();
+    TvxError error;
+    ASSERT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
+    ASSERT_EQ(d->openUpdate(error), 0u) << describe(error);
+    TvxXDQFactoryTextDocumentByIterator factory(*dconn_, *ix_, *formats_, true, 3, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
+    int32_t countdown = 3;
+    std::vector<std::pair<int32_t, bool>> steps;
+    for (;;) {
+        TvxTextDocument* document = nullptr;
+        ASSERT_EQ(factory.fetch(document, &state, error), 0u) << describe(error);
+        if (document == nullptr || state.endOfData) break;
+        ASSERT_EQ(d->engineUpdateDocument(document, TvxLogOperationId::TvxLogInsert, error), 0u)
+            << describe(error);
+        bool committed = false;
+        ASSERT_EQ(d->checkCommitPx5AndXDQ(3, countdown, committed, error), 0u) << describe(error);
+        steps.emplace_back(countdown, committed);
+    }
+    const std::vector<std::pair<int32_t, bool>> expected = {{2, false}, {1, false}, {3, true}, {2, false}};
+    EXPECT_EQ(steps, expected);
+    EXPECT_EQ(d->ivUpdateStatus.documentsInserted, 4);
+    EXPECT_EQ(locks(), "0S U");
+    ASSERT_EQ(d->engineCommit(error), 0u) << describe(error);
+    int documents = -1, highest = -1;
+    EXPECT_EQ(d->engineGetRecordsCounts(documents, highest, error), 0u) << describe(error);
+    EXPECT_EQ(documents, 4);
+    EXPECT_EQ(highest, 4);
+
+    // A key the index does not hold.
+    TvxPrimaryKey key(&ix_->getPrimaryKeyDescription(), *dconn_, error);
+    const char unknown[] = "no such key";
+    key.ivPackedKey.setRawValue(unknown, sizeof unknown - 1, error);
+    uint64_t number = 99;
+    EXPECT_EQ(d->engineDeleteDocument(&key, number, error), 0u) << describe(error);
+    EXPECT_EQ(number, 0u);
+    EXPECT_TRUE(holdsNoError(error));
+    EXPECT_EQ(d->ivUpdateStatus.documentsDeleted, 0);
+}
+
+TEST_F(DriverTest, ParserWarningsBecomeEvents) {
+    auto d = created();
+    TvxError error;
+    TvxPrimaryKey key(&ix_->getPrimaryKeyDescription(), *dconn_, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    d->leave(static_cast<DuvEnReasonCode>(617), DuvEnReturnCode_Warning);
+    EXPECT_TRUE(d->protocolDocumentParserWarnings(static_cast<DuvEnReasonCode>(617), key,
+                                                  TvxLogOperationId::TvxLogUpdate, 7, 6, error));
+    EXPECT_EQ(d->ivNumberOfErrors, 1u);
+    // An empty document is no parser warning; the caller's object stays.
+    EXPECT_FALSE(d->protocolDocumentParserWarnings(DuvEnReasonCode_Empty_document, key,
+                                                   TvxLogOperationId::TvxLogInsert, 7, 6, error));
+    EXPECT_EQ(d->ivNumberOfErrors, 1u);
+    EXPECT_TRUE(holdsNoError(error));
+}
+
+// The database commit comes first: when it fails the index stays as it was.
+struct FailingCommit : DriverConnection {
+    using DriverConnection::DriverConnection;
+    unsigned commit(TvxError& error) override {
+        error.setTvxError(103, 1, 1);
+        return 1;
+    }
+};
+
+TEST_F(DriverTest, FailedDatabaseCommitPreventsTheIndexCommit) {
+    fill(1);
+    {
+        auto d = created();
+        (void)d;
+    }
+    TvxError error;
+    FailingCommit failing(hosttest::kAlias, "", "", error);
+    failing.place(instance_, 0);
+    Driver d(failing, *ix_, *formats_, false, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    ASSERT_EQ(d.requestUpdateLock(error), 0u);
+    int32_t countdown = 1;
+    bool committed = true;
+    EXPECT_EQ(d.checkCommitPx5AndXDQ(5, countdown, committed, error), 1u);
+    EXPECT_FALSE(committed);
+    EXPECT_EQ(countdown, 5);
+    // No exclusive lock was asked for: the index commit never began.
+    EXPECT_EQ(locks(), "0S U");
+}
+
+// An upgrade that gives up after two attempts.
+class ShortUpgrade : public DriverTest {
+protected:
+    ShortUpgrade() { xAttempts_ = 2; }
+};
+
+TEST_F(ShortUpgrade, MoveWithTheExclusiveLockRefused) {
+    auto d = created();
+    auto search = other("S");
+    TvxError error;
+    ASSERT_EQ(::mkdir(scratch_.file("moved").c_str(), 0700), 0);
+    EXPECT_EQ(d->engineMoveIndex(scratch_.file("moved"), error), 1u);
+    EXPECT_EQ(error.currentEntry().kind & ~1, static_cast<int32_t>(TVX_ERROR_LOCKMGR));
+    EXPECT_EQ(locks(), "1S");
+    // Nothing moved: the index still counts its documents where it was.
+    int documents = -1, highest = -1;
+    TvxError counts;
+    EXPECT_EQ(d->engineGetRecordsCounts(documents, highest, counts), 0u) << describe(counts);
+}
+
+TEST_F(DriverTest, DeleteIndex) {
+    // A missing index: 132 is tolerated and the lock entry goes.
+    {
+        auto d = driver();
+        TvxError error;
+        EXPECT_EQ(d->deleteIndex(error), 0u) << describe(error);
+        EXPECT_FALSE(lockEntry());
+    }
+    // The update lock refused: nothing destroyed, the entry stays.
+    auto d = created();
+    auto updater = other("U");
+    TvxError error;
+    EXPECT_EQ(d->deleteIndex(error), 1u);
+    EXPECT_EQ(error.currentEntry().errorCode, 191);
+    ASSERT_GT(error.ivErrorInfo.current, 0);
+    EXPECT_EQ(error.ivErrorInfo.entries[error.ivErrorInfo.current - 1].kind & ~1,
+              static_cast<int32_t>(TVX_ERROR_LOCKMGR));
+    EXPECT_TRUE(lockEntry());
+    EXPECT_EQ(locks(), "0S U");
+    int documents = -1, highest = -1;
+    TvxError counts;
+    // The index is still there; it never numbered a document (reason 100
+    // of the highest number, tolerated).
+    EXPECT_EQ(d->engineGetRecordsCounts(documents, highest, counts), 0u) << describe(counts);
+    EXPECT_EQ(documents, 0);
+    EXPECT_EQ(highest, 0);
+}
+
+}  // namespace
+
+// ---- A signal: the workers' handler only sets the flag; the driver ends
+// the process at its next safe point, on its own thread.
+
+class SignalTest : public DriverTest {
+protected:
+    // In a child process, on a connection of its own: two documents into
+    // the open update, SIGTERM before the second (or before the commit),
+    // then the commit. Never returns.
+    void run(bool beforeCommit) {
+        TvxError error;
+        DriverConnection connection(hosttest::kAlias, "", "", error);
+        connection.place(instance_, 0);
+        auto* d = new Driver(connection, *ix_, *formats_, true, error);
+        if (!holdsNoError(error) || d->requestUpdateLock(error) != 0 || d->openUpdate(error) != 0) _exit(3);
+        TvxXDQFactoryTextDocumentByIterator factory(connection, *ix_, *formats_, true, 5, error);
+        TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
+        std::signal(SIGTERM, [](int) { TvxUtilities::cvSignalReceived = true; });
+        for (int n = 1; n <= 2; ++n) {
+            TvxTextDocument* document = nullptr;
+            if (factory.fetch(document, &state, error) != 0 || document == nullptr) _exit(4);
+            if (n == 2 && !beforeCommit) std::raise(SIGTERM);
+            if (d->engineUpdateDocument(document, TvxLogOperationId::TvxLogInsert, error) != 0) _exit(5);
+        }
+        std::raise(SIGTERM);
+        d->engineCommit(error);
+        _exit(6);
+    }
+    int documents() {
+        auto d = driver();
+        int count = -1, highest = -1;
+        TvxError error;
+        EXPECT_EQ(d->engineGetRecordsCounts(count, highest, error), 0u) << describe(error);
+        return count;
+    }
+};
+
+TEST_F(SignalTest, DuringTheCommitTheCommitCompletesFirst) {
+    fill(2);
+    created().reset();
+    EXPECT_EXIT(run(true), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(documents(), 2);
+    EXPECT_EQ(locks(), "none");
+}
+
+TEST_F(SignalTest, BetweenDocumentsTheNextSafePointEnds) {
+    fill(2);
+    created().reset();
+    EXPECT_EXIT(run(false), ::testing::ExitedWithCode(1), "");
+    EXPECT_EQ(documents(), 0);
+    EXPECT_EQ(locks(), "none");
+}
