@@ -295,6 +295,47 @@ TEST_F(Catalog, NicknameOptionsAndServers) {
     EXPECT_EQ(query(kServer, {"NOSERVER"}), kNoRow);
 }
 
+// A foreign table has no primary key: a nickname's key is its declared
+// index specification, in the specification's order.
+TEST_F(Catalog, ANicknameKeyIsItsIndexSpecification) {
+    const std::string id = std::to_string(::getpid());
+    ASSERT_TRUE(admin("CREATE FOREIGN DATA WRAPPER w" + id + "; CREATE SERVER s" + id +
+                      " FOREIGN DATA WRAPPER w" + id + "; CREATE FOREIGN TABLE " + pg_ +
+                      ".nick (a int, b varchar(8), c int) SERVER s" + id + "; CREATE FOREIGN TABLE " + pg_ +
+                      ".other (a int) SERVER s" + id + ";"));
+    EXPECT_EQ(query(kKeyInfo, {schema_, "NICK"}), kNoRow);
+    ASSERT_TRUE(admin("SELECT xdqhost.nickname_key('" + schema_ + "', 'NICK', ARRAY['C', 'A']);"));
+    EXPECT_EQ(query(kKeyInfo, {schema_, "NICK"}), (Rows{{"C", "1"}, {"A", "2"}}));
+    EXPECT_EQ(query(kKeyInfo, {schema_, "OTHER"}), kNoRow);
+    const struct {
+        std::string table, columns, state;
+    } refusals[] = {
+        {"NICK", "ARRAY['B']", "42710"},           // a second key
+        {"OTHER", "ARRAY['NOPE']", "42703"},       // no such column
+        {"OTHER", "ARRAY['A', 'A']", "42711"},     // a column twice
+        {"OTHER", "ARRAY[]::varchar[]", "22023"},  // no column
+        {"DOCS", "ARRAY['K1']", "42704"},          // a table is no nickname
+        {"NONE", "ARRAY['A']", "42704"},
+    };
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.table + " " + r.columns);
+        std::string errors;
+        psqlRows("\\set VERBOSITY verbose\nSELECT xdqhost.nickname_key('" + schema_ + "', '" + r.table +
+                     "', " + r.columns + ")",
+                 &errors);
+        EXPECT_NE(errors.find("ERROR:  " + r.state), std::string::npos) << errors;
+    }
+    EXPECT_EQ(query(kKeyInfo, {schema_, "OTHER"}), kNoRow);
+    EXPECT_EQ(query(kKeyInfo, {schema_, "NICK"}), (Rows{{"C", "1"}, {"A", "2"}}));
+    // The key goes with one of its columns, and with the nickname.
+    ASSERT_TRUE(admin("ALTER FOREIGN TABLE " + pg_ + ".nick DROP COLUMN c;"));
+    EXPECT_EQ(query(kKeyInfo, {schema_, "NICK"}), kNoRow);
+    ASSERT_TRUE(admin("SELECT xdqhost.nickname_key('" + schema_ +
+                      "', 'NICK', ARRAY['B']); DROP FOREIGN TABLE " + pg_ + ".nick; CREATE FOREIGN TABLE " +
+                      pg_ + ".nick (b varchar(8)) SERVER s" + id + ";"));
+    EXPECT_EQ(query(kKeyInfo, {schema_, "NICK"}), kNoRow);
+}
+
 TEST_F(Catalog, TableAndSchemaAuthorities) {
     const std::string u = upper(user_), me = owner();
     // The owner holds CONTROL and INDEX; another user holds nothing, and

@@ -181,28 +181,79 @@ CREATE TABLE IF NOT EXISTS xdqhost.distinct_types (
   PRIMARY KEY (typschema, typname)
 );
 
+-- The key of a nickname, from the index specification declared on it (a
+-- foreign table has no primary key of its own); seq counts from 1.
+CREATE TABLE IF NOT EXISTS xdqhost.nickname_keys (
+  relschema name NOT NULL,
+  relname   name NOT NULL,
+  attname   name NOT NULL,
+  seq       smallint NOT NULL,
+  PRIMARY KEY (relschema, relname, attname),
+  UNIQUE (relschema, relname, seq)
+);
+
 GRANT SELECT ON ALL TABLES IN SCHEMA xdqhost TO PUBLIC;
 
 -- Registry writers, for the statements the client rewrites into calls.
 -- They run as the package owner, so each checks the caller's own right first.
-CREATE OR REPLACE FUNCTION xdqhost.register_table(s name, n name, ts varchar, pk name[])
-  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+
+-- The relation s.n of one of `kinds`, which the session user must own
+-- (42704 when there is none, 42501 when it is another's).
+CREATE OR REPLACE FUNCTION xdqhost.owned_relation(s name, n name, kinds "char"[], what text)
+  RETURNS oid LANGUAGE plpgsql STABLE SET search_path = pg_catalog AS $$
 DECLARE
   rel oid;
 BEGIN
   SELECT c.oid INTO rel FROM pg_class c JOIN pg_namespace ns ON ns.oid = c.relnamespace
-   WHERE ns.nspname = s AND c.relname = n AND c.relkind IN ('r', 'p');
+   WHERE ns.nspname = s AND c.relname = n AND c.relkind = ANY (kinds);
   IF rel IS NULL THEN
-    RAISE EXCEPTION 'table %.% not found', s, n USING ERRCODE = '42704';
+    RAISE EXCEPTION '% %.% not found', what, s, n USING ERRCODE = '42704';
   END IF;
   IF NOT pg_has_role(session_user, (SELECT relowner FROM pg_class WHERE oid = rel), 'USAGE') THEN
     RAISE EXCEPTION 'not the owner of %.%', s, n USING ERRCODE = '42501';
   END IF;
+  RETURN rel;
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.register_table(s name, n name, ts varchar, pk name[])
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  PERFORM xdqhost.owned_relation(s, n, '{r,p}', 'table');
   IF NOT EXISTS (SELECT 1 FROM xdqhost.tablespaces WHERE tbspace = ts) THEN
     RAISE EXCEPTION 'table space % not found', ts USING ERRCODE = '42704';
   END IF;
   INSERT INTO xdqhost.tables (relschema, relname, tbspace, partkey) VALUES (s, n, ts, pk)
     ON CONFLICT (relschema, relname) DO UPDATE SET tbspace = excluded.tbspace, partkey = excluded.partkey;
+END $$;
+
+-- The unique index specification on a nickname that gives its key (CREATE
+-- UNIQUE INDEX ... SPECIFICATION ONLY): names in host form, the columns in
+-- key order. One key per nickname, declared by its owner.
+CREATE OR REPLACE FUNCTION xdqhost.nickname_key(ns varchar, nn varchar, cols varchar[])
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  s name := xdqhost.host_name(ns);
+  n name := xdqhost.host_name(nn);
+  rel oid := xdqhost.owned_relation(s, n, '{f}', 'nickname');
+  col name;
+BEGIN
+  IF EXISTS (SELECT 1 FROM xdqhost.nickname_keys WHERE relschema = s AND relname = n) THEN
+    RAISE EXCEPTION 'nickname %.% already has a key', ns, nn USING ERRCODE = '42710';
+  END IF;
+  IF coalesce(cardinality(cols), 0) = 0 THEN
+    RAISE EXCEPTION 'no key columns' USING ERRCODE = '22023';
+  END IF;
+  FOR i IN 1 .. cardinality(cols) LOOP
+    col := xdqhost.host_name(cols[i]);
+    IF NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = rel AND a.attname = col AND a.attnum > 0
+                                                  AND NOT a.attisdropped) THEN
+      RAISE EXCEPTION 'column % not in %.%', cols[i], ns, nn USING ERRCODE = '42703';
+    END IF;
+    IF EXISTS (SELECT 1 FROM xdqhost.nickname_keys WHERE relschema = s AND relname = n AND attname = col) THEN
+      RAISE EXCEPTION 'column % named twice', cols[i] USING ERRCODE = '42711';
+    END IF;
+    INSERT INTO xdqhost.nickname_keys VALUES (s, n, col, i);
+  END LOOP;
 END $$;
 
 CREATE OR REPLACE FUNCTION xdqhost.register_alias(s name, n name, bs name, bn name)
@@ -321,11 +372,20 @@ BEGIN
       DELETE FROM xdqhost.tables WHERE relschema = o.schema_name AND relname = o.object_name;
       DELETE FROM xdqhost.tabauth WHERE relschema = o.schema_name AND relname = o.object_name;
       DELETE FROM xdqhost.coltypes WHERE relschema = o.schema_name AND relname = o.object_name;
-    ELSIF o.object_type = 'table column' THEN
+      DELETE FROM xdqhost.nickname_keys WHERE relschema = o.schema_name AND relname = o.object_name;
+    ELSIF o.object_type IN ('table column', 'foreign table column') THEN
       DELETE FROM xdqhost.coltypes c USING pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace
        WHERE r.oid = o.objid AND c.relschema = n.nspname AND c.relname = r.relname
          AND NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = r.oid AND a.attname = c.attname
                                                       AND NOT a.attisdropped);
+      -- A nickname's key goes whole when one of its columns goes.
+      DELETE FROM xdqhost.nickname_keys k USING pg_class r JOIN pg_namespace n ON n.oid = r.relnamespace
+       WHERE r.oid = o.objid AND k.relschema = n.nspname AND k.relname = r.relname
+         AND EXISTS (SELECT 1 FROM xdqhost.nickname_keys g
+                      WHERE g.relschema = k.relschema AND g.relname = k.relname
+                        AND NOT EXISTS (SELECT 1 FROM pg_attribute a WHERE a.attrelid = r.oid
+                                                                     AND a.attname = g.attname
+                                                                     AND NOT a.attisdropped));
     ELSIF o.object_type IN ('type', 'domain') THEN
       DELETE FROM xdqhost.distinct_types d
        WHERE d.typschema = o.schema_name

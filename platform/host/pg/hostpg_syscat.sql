@@ -126,7 +126,11 @@ CREATE OR REPLACE VIEW syscat.columns AS
     LEFT JOIN xdqhost.tables t ON t.relschema = r.nspname AND t.relname = r.relname
     LEFT JOIN xdqhost.coltypes ct ON ct.relschema = r.nspname AND ct.relname = r.relname AND ct.attname = a.attname
     LEFT JOIN LATERAL (SELECT array_position(con.conkey, a.attnum) AS seq FROM pg_constraint con
-                        WHERE con.conrelid = r.oid AND con.contype = 'p') pk ON true;
+                        WHERE con.conrelid = r.oid AND con.contype = 'p'
+                       UNION ALL
+                       SELECT nk.seq FROM xdqhost.nickname_keys nk
+                        WHERE r.relkind = 'f' AND nk.relschema = r.nspname AND nk.relname = r.relname
+                          AND nk.attname = a.attname) pk ON true;
 
 -- Indexes: P for a primary key, U unique, D duplicates allowed.
 CREATE OR REPLACE VIEW syscat.indexes AS

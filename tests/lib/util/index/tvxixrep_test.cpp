@@ -77,7 +77,9 @@ TEST_F(Replication, ALocalCaptureTableOverALocalTableWritesNoReplicationRow) {
 TEST_F(Replication, ThroughNicknamesTheRowCarriesTheRemoteNames) {
     makeCapture(true);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(admin("IMPORT FOREIGN SCHEMA " + pg_ + " FROM SERVER rem" + id_ + " INTO capn" + id_ + ";"));
+    // The nickname's key: the remote table's, declared as its index specification.
+    ASSERT_TRUE(admin("IMPORT FOREIGN SCHEMA " + pg_ + " FROM SERVER rem" + id_ + " INTO capn" + id_ +
+                      "; SELECT xdqhost.nickname_key('" + localControl() + "', 'DOCS1', ARRAY['ID1']);"));
     auto ix = fresh(localControl(), "DOCS1");
     TvxError error;
     ASSERT_EQ(ix->setIncrementalUpdateReplication(localControl(), localControl(), "CDDOCS1", *conn_, error),
@@ -90,12 +92,7 @@ TEST_F(Replication, ThroughNicknamesTheRowCarriesTheRemoteNames) {
     EXPECT_EQ(text(ix->SERVERNAME), "REM" + id_);
     EXPECT_EQ(text(ix->SERVERTYPE), "XDQ");
     EXPECT_EQ(text(ix->SERVERVERSION), "11.5");
-    // The rows as insertEntries writes them, without its check of the
-    // table: a nickname has no primary key on this host (106).
-    ASSERT_EQ(ix->encodeExpressions(error), 0u) << describe(error);
-    ASSERT_EQ(ix->insertTextIndexesRow(*conn_, error), 0u) << describe(error);
-    ASSERT_EQ(ix->insertTextColumnsRow(*conn_, error), 0u) << describe(error);
-    ASSERT_EQ(ix->insertTextReplicationRow(*conn_, error), 0u) << describe(error);
+    ASSERT_EQ(ix->insertEntries(*conn_, error), 0u) << describe(error);
     ASSERT_EQ(conn_->commit(error), 0u);
     std::string errors;
     EXPECT_EQ(hosttest::psqlRows("SELECT indexidentifier, remotesourcetableschema, remotesourcetablename, "
