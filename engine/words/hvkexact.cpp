@@ -26,10 +26,9 @@ struct HvkCountAhead {
     int32_t at;
     int32_t len;
     HvkStatus* pending;
-    // How many documents the next count takes (0: kDocs), halved (down to
-    // 4) after a count whose documents were mostly jumped over, doubled
-    // after one whose documents were all taken: a word an AND moves far
-    // ahead counts little beyond where it stops.
+    // How many documents the next count takes (0: kDocs): twice those the
+    // last count gave that were not jumped over, 4 at the least, so that a
+    // word an AND moves far ahead counts little beyond where it stops.
     int32_t want;
     int32_t passed; /* of the last count's documents, those jumped over */
 };
@@ -312,10 +311,7 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, Hv
             }
             HvkStatus st{};
             int32_t want = a->want == 0 ? HvkCountAhead::kDocs : a->want;
-            if (a->len > 0 && a->passed * 2 > a->len)
-                want = std::max(want / 2, 4);
-            else if (a->len > 0 && a->passed == 0)
-                want = std::min(want * 2, HvkCountAhead::kDocs);
+            if (a->len > 0) want = std::clamp((a->len - a->passed) * 2, 4, HvkCountAhead::kDocs);
             a->want = want;
             a->at = 0;
             a->passed = 0;
