@@ -26,6 +26,11 @@ struct HvkCountAhead {
     int32_t at;
     int32_t len;
     HvkStatus* pending;
+    // How many documents the next count takes (0: kDocs): twice those the
+    // last count gave that were not jumped over, 4 at the least, so that a
+    // word an AND moves far ahead counts little beyond where it stops.
+    int32_t want;
+    int32_t passed; /* of the last count's documents, those jumped over */
 };
 
 namespace {
@@ -275,7 +280,10 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, Hv
     for (int32_t i = 0; i < c->live;) {
         HvkListReader* r = &c->readers[c->order[i]];
         HvkCountAhead* a = &ahead[c->order[i]];
-        while (a->at < a->len && a->docs[a->at].doc < D) ++a->at;
+        while (a->at < a->len && a->docs[a->at].doc < D) {
+            ++a->at;
+            ++a->passed;
+        }
         if (a->at == a->len) {
             if (a->pending != nullptr) {
                 const HvkDocCount& f = a->docs[a->len];
@@ -302,8 +310,12 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, Hv
                 continue;
             }
             HvkStatus st{};
+            int32_t want = a->want == 0 ? HvkCountAhead::kDocs : a->want;
+            if (a->len > 0) want = std::clamp((a->len - a->passed) * 2, 4, HvkCountAhead::kDocs);
+            a->want = want;
             a->at = 0;
-            a->len = hvk_ListReaderCountDocs(&part->desc, r, 1, limit, a->docs, HvkCountAhead::kDocs, &st);
+            a->passed = 0;
+            a->len = hvk_ListReaderCountDocs(&part->desc, r, 1, limit, a->docs, want, &st);
             if (st.retcode != 0) {
                 a->pending = static_cast<HvkStatus*>(malloc(sizeof(HvkStatus)));
                 if (a->pending == nullptr) {

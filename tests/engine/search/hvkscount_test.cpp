@@ -414,3 +414,28 @@ TEST_F(CountsOnlyUtf8, HeldEntriesAroundTheCountedLengthCountEveryHit) {
         expectSame(simple("x the", 'A', 'C'), "x the");
     }
 }
+
+// An AND of a word in every document and one in few, then in a long run of
+// documents, then in few again: the frequent word's readers count fewer
+// documents ahead while the AND jumps over most of them and more again
+// while it takes them all. Counts only give every document and every hit,
+// as the texts say and as the positional road finds, fresh and held.
+TEST_F(CountsOnlyUtf8, AndJumpingAndWalkingCountsEveryHit) {
+    std::vector<std::string> texts;
+    int32_t docnum = 0, occnum = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::string t = "x";
+        const int the = i % 3 + 1;
+        for (int k = 0; k < the; ++k) t += i % 2 == 0 ? " the y" : " The y";
+        const bool rare = (i >= 120 && i < 180) || i % 23 == 0;
+        if (rare) t += " rare", ++docnum, occnum += the + 1;
+        texts.push_back(t);
+    }
+    buildTexts(texts);
+    for (int again = 0; again < 3; ++again) {
+        SCOPED_TRACE(again);
+        expectCounts(simple("rare the", 'A', 'N'), docnum, occnum);
+        expectCounts(queryUtf8("the * rare"), docnum, occnum);
+        expectSame(simple("the rare", 'A', 'N'), "the & rare");
+    }
+}
