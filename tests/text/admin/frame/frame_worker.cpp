@@ -1,0 +1,69 @@
+// A worker program on the frame for the tests. Its parameter file's "-work"
+// says what the work does:
+//   ok        succeed
+//   warning   succeed with warning 157
+//   error     fail with product error 261 (reason 5) and code 7
+//   null      write through a null pointer
+//   divide    divide an integer by zero
+//   term      send itself SIGTERM and wait for the end
+//   env       write XDQINSTANCE, XDQCODEPAGE, XDQNODE to the "-out" file
+// With FRAME_WORKER_CONNECT=1 in its environment it runs with the standard
+// environment and a connection; otherwise with neither.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "tvxdist.h"
+#include "tvxworker.h"
+
+namespace {
+
+const bool handlersInstalled = (installWorkerSignalHandlers(), true);
+
+constexpr uint64_t kProbe = (uint64_t{TVX_ERROR_COMPONENT} << 16) | 0x09FE;
+
+volatile int* volatile gNowhere = nullptr;
+volatile int gZero = 0;
+volatile int gNumerator = 7;
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    std::string work, out;
+    TvxWorkerHooks hooks;
+    hooks.probeId = kProbe;
+    const char* connect = std::getenv("FRAME_WORKER_CONNECT");
+    hooks.environmentAndConnection = connect != nullptr && std::string(connect) == "1";
+    hooks.readOptions = [&](TvxArguments& arguments, TvxError& error) -> uint32_t {
+        if (arguments.getParameter("-work", work, error) != 0) return 1;
+        TvxError absent;
+        arguments.getParameter("-out", out, absent);
+        return 0;
+    };
+    hooks.work = [&](TvxWorkerRun&, TvxError& error) -> uint32_t {
+        if (work == "warning") {
+            TvxErrorSetTvxWarning(157, kProbe, 1, &error.ivErrorInfo);
+        } else if (work == "error") {
+            error.setTvxError(261, kProbe, 5);
+            return 7;
+        } else if (work == "null") {
+            *gNowhere = 1;
+        } else if (work == "divide") {
+            return static_cast<uint32_t>(gNumerator / gZero);
+        } else if (work == "term") {
+            ::kill(::getpid(), SIGTERM);
+            for (;;) ::pause();
+        } else if (work == "env") {
+            std::ofstream file(out);
+            for (const char* name : {"XDQINSTANCE", "XDQCODEPAGE", "XDQNODE"}) {
+                const char* value = std::getenv(name);
+                file << name << '=' << (value ? value : "(unset)") << '\n';
+            }
+        }
+        return 0;
+    };
+    return runWorkerFrame(argc, argv, hooks);
+}

@@ -1,0 +1,166 @@
+// The frame through the test worker as a child process, without a database.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "text/headers/tvxerror.h"
+
+namespace {
+
+std::string readFile(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void writeFile(const std::string& name, const std::string& bytes) {
+    std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// The zero-terminated strings of a flat form.
+std::vector<std::string> strings(const std::string& form) {
+    std::vector<std::string> out;
+    size_t at = 0;
+    while (at < form.size()) {
+        const size_t end = form.find('\0', at);
+        if (end == std::string::npos) break;
+        out.push_back(form.substr(at, end - at));
+        at = end + 1;
+    }
+    return out;
+}
+
+std::string exported(const TvxErrorInfo& rec) {
+    char form[4096];
+    const size_t length = TvxErrorExport(&rec, sizeof form, form);
+    return std::string(form, length);
+}
+
+class FrameTest : public testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/tvxwframeXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        dir = pattern;
+        parameters = dir + "/run.par";
+        errorFile = dir + "/run0.err";
+        writeFile(errorFile, starter());
+    }
+    void TearDown() override { std::system(("rm -rf " + dir).c_str()); }
+
+    void parameterFile(const std::string& work, const std::string& instance = "INST") {
+        writeFile(parameters, "STRING\r\n-i " + instance + "\r\n-d DB\r\n-work " + work + "\r\n-out " + dir +
+                                  "/env\r\nWORD32\r\n-c 1208\r\nNODE\r\n-n\r\nEND\r\n");
+    }
+
+    // The worker's exit code (-1 when a signal ended it).
+    int run(std::vector<std::string> words) {
+        const pid_t child = fork();
+        if (child == 0) {
+            std::vector<char*> argv;
+            for (auto& word : words) argv.push_back(word.data());
+            argv.push_back(nullptr);
+            unsetenv("FRAME_WORKER_CONNECT");
+            execv(TVX_FRAME_WORKER, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int run() { return run({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e", errorFile}); }
+
+    static std::string starter() {
+        return std::string(
+            "4\0"
+            "249\0\0\0",
+            8);
+    }
+    std::string dir, parameters, errorFile;
+};
+
+TEST_F(FrameTest, SuccessWritesTheSuccessState) {
+    parameterFile("ok");
+    EXPECT_EQ(run(), 0);
+    TvxErrorInfo success;
+    TvxErrorInitialise(&success);
+    EXPECT_EQ(readFile(errorFile), exported(success));
+}
+
+TEST_F(FrameTest, OptionWordsAreNotExamined) {
+    parameterFile("ok");
+    EXPECT_EQ(run({TVX_FRAME_WORKER, "x", "0", "y", parameters, "z", errorFile}), 0);
+    TvxErrorInfo success;
+    TvxErrorInitialise(&success);
+    EXPECT_EQ(readFile(errorFile), exported(success));
+}
+
+TEST_F(FrameTest, WarningAndFailureOfTheWorkReachTheFile) {
+    parameterFile("warning");
+    EXPECT_EQ(run(), 0);
+    std::vector<std::string> warning = strings(readFile(errorFile));
+    ASSERT_GE(warning.size(), 2u);
+    EXPECT_EQ(warning[1], "157");
+    parameterFile("error");
+    EXPECT_EQ(run(), 7);
+    std::vector<std::string> failure = strings(readFile(errorFile));
+    ASSERT_GE(failure.size(), 2u);
+    EXPECT_EQ(failure[0], std::to_string(TVX_ERROR_TVX));
+    EXPECT_EQ(failure[1], "261");
+}
+
+TEST_F(FrameTest, WrongWordCountsWriteNothing) {
+    parameterFile("ok");
+    EXPECT_EQ(run({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e"}), 1);
+    EXPECT_EQ(run({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e", errorFile, "extra"}), 1);
+    EXPECT_EQ(readFile(errorFile), starter());
+}
+
+TEST_F(FrameTest, EmptyInstanceIsAnOptionErrorInTheFile) {
+    parameterFile("ok", "");
+    EXPECT_EQ(run(), 1);
+    std::vector<std::string> form = strings(readFile(errorFile));
+    ASSERT_GE(form.size(), 2u);
+    EXPECT_EQ(form[1], "103");
+}
+
+TEST_F(FrameTest, NullPointerWritesTheAccessViolation) {
+    parameterFile("null");
+    EXPECT_EQ(run(), 1);
+    TvxErrorInfo expected;
+    TvxErrorInitialise(&expected);
+    TvxErrorSetTvxError(292, 0, 4, &expected);
+    TvxErrorAddMsgString("ACCESS VIOLATION", &expected);
+    TvxErrorAddMsgString("0", &expected);
+    TvxErrorAddMsgString("0", &expected);
+    EXPECT_EQ(readFile(errorFile), exported(expected));
+}
+
+TEST_F(FrameTest, IntegerDivisionByZeroIsNamed) {
+    parameterFile("divide");
+    EXPECT_EQ(run(), 1);
+    std::vector<std::string> form = strings(readFile(errorFile));
+    ASSERT_GE(form.size(), 5u);
+    EXPECT_EQ(form[1], "292");
+    EXPECT_EQ(form[2], "INT DIVIDE BY ZERO");
+    EXPECT_FALSE(form[3].empty());
+    EXPECT_EQ(form[3].find_first_not_of("0123456789ABCDEF"), std::string::npos);
+    EXPECT_EQ(form[4], "0");
+}
+
+TEST_F(FrameTest, TerminationWithoutDriverEndsAtOnceAndKeepsTheFile) {
+    parameterFile("term");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(readFile(errorFile), starter());
+}
+
+}  // namespace
