@@ -12,15 +12,11 @@
 
 #include "tests/host/hostdb_fixture.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/text/admin/worker_test_util.h"
 
 namespace {
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using workertest::readFile;
 
 class FrameKitTest : public testing::Test {
 protected:
@@ -28,10 +24,7 @@ protected:
         ASSERT_TRUE(hosttest::useTestInstance());
         ASSERT_TRUE(dir_.made());
         errorFile_ = dir_.file("run0.err");
-        std::ofstream(errorFile_, std::ios::binary) << std::string(
-            "4\0"
-            "249\0\0\0",
-            8);
+        std::ofstream(errorFile_, std::ios::binary) << workertest::starterBytes();
     }
 
     int run(const std::string& work, const std::string& instance = hosttest::kInstance) {
@@ -39,16 +32,8 @@ protected:
         std::ofstream(parameters, std::ios::binary)
             << "STRING\r\n-i " << instance << "\r\n-d " << hosttest::kAlias << "\r\n-work " << work
             << "\r\n-out " << dir_.file("env") << "\r\nWORD32\r\n-c 1208\r\nNODE\r\n-n\r\nEND\r\n";
-        const pid_t child = fork();
-        if (child == 0) {
-            setenv("FRAME_WORKER_CONNECT", "1", 1);
-            execl(TVX_FRAME_WORKER, TVX_FRAME_WORKER, "-n", "0", "-p", parameters.c_str(), "-e",
-                  errorFile_.c_str(), nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return workertest::runProgram({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e", errorFile_},
+                                      {{"FRAME_WORKER_CONNECT", "1"}});
     }
 
     tvxtest::ScratchDir dir_;

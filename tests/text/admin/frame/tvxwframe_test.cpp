@@ -11,16 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/text/admin/worker_test_util.h"
 #include "text/headers/tvxerror.h"
 
 namespace {
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using workertest::readFile;
 
 void writeFile(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
@@ -62,29 +58,10 @@ protected:
                                   "/env\r\nWORD32\r\n-c 1208\r\nNODE\r\n-n\r\nEND\r\n");
     }
 
-    // The worker's exit code (-1 when a signal ended it).
-    int run(std::vector<std::string> words) {
-        const pid_t child = fork();
-        if (child == 0) {
-            std::vector<char*> argv;
-            for (auto& word : words) argv.push_back(word.data());
-            argv.push_back(nullptr);
-            unsetenv("FRAME_WORKER_CONNECT");
-            execv(TVX_FRAME_WORKER, argv.data());
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
+    int run(std::vector<std::string> words) { return workertest::runProgram(std::move(words), {}); }
     int run() { return run({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e", errorFile}); }
 
-    static std::string starter() {
-        return std::string(
-            "4\0"
-            "249\0\0\0",
-            8);
-    }
+    static std::string starter() { return workertest::starterBytes(); }
     std::string dir, parameters, errorFile;
 };
 

@@ -12,17 +12,13 @@
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/support/own_instance.h"
 #include "tests/support/scratch_dir.h"
+#include "tests/text/admin/worker_test_util.h"
 #include "tvxerror.h"
 #include "tvxlm.h"
 
 namespace {
 
-std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using workertest::readFile;
 
 // The kind and error code of the newest entry of a flat form.
 std::string kindAndCode(const std::string& form) {
@@ -42,10 +38,7 @@ protected:
         std::ofstream(config_) << "<DEFAULT UWAIT=\"7\" UATTEMPT=\"3\" SWAIT=\"5\" SATTEMPT=\"4\"\r\n"
                                   "          XWAIT=\"9\" XATTEMPT=\"5\"/>\r\n";
         errorFile_ = dir_.file("ddb0.err");
-        std::ofstream(errorFile_, std::ios::binary) << std::string(
-            "4\0"
-            "249\0\0\0",
-            8);
+        std::ofstream(errorFile_, std::ios::binary) << workertest::starterBytes();
     }
 
     // The exit code of tvxprddb for the instance and database.
@@ -53,15 +46,7 @@ protected:
         const std::string parameters = dir_.file("ddb.par");
         std::ofstream(parameters, std::ios::binary) << "STRING\r\n-i " << instance << "\r\n-d " << database
                                                     << "\r\nWORD32\r\n-c 1208\r\nNODE\r\n-n\r\nEND\r\n";
-        const pid_t child = fork();
-        if (child == 0) {
-            execl(TVX_PRDDB, TVX_PRDDB, "-n", "0", "-p", parameters.c_str(), "-e", errorFile_.c_str(),
-                  nullptr);
-            _exit(127);
-        }
-        int status = 0;
-        waitpid(child, &status, 0);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return workertest::runProgram({TVX_PRDDB, "-n", "0", "-p", parameters, "-e", errorFile_});
     }
 
     std::string errorForm() { return kindAndCode(readFile(errorFile_)); }
