@@ -6,9 +6,13 @@
 //   null      write through a null pointer
 //   divide    divide an integer by zero
 //   term      send itself SIGTERM and wait for the end
+//   commit    as an index commit: SIGTERM while cvReturnOnSignal is set,
+//             write "completed" to the "-out" file once the signal was
+//             taken, then the driver's safe point
 //   env       write XDQINSTANCE, XDQCODEPAGE, XDQNODE to the "-out" file
 // With FRAME_WORKER_CONNECT=1 in its environment it runs with the standard
 // environment and a connection; otherwise with neither.
+#include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -17,6 +21,8 @@
 #include <string>
 
 #include "tvxdist.h"
+#include "tvxftidx.h"
+#include "tvxutil.h"
 #include "tvxworker.h"
 
 namespace {
@@ -56,6 +62,12 @@ int main(int argc, char* argv[]) {
         } else if (work == "term") {
             ::kill(::getpid(), SIGTERM);
             for (;;) ::pause();
+        } else if (work == "commit") {
+            TvxUtilities::cvReturnOnSignal = true;
+            ::kill(::getpid(), SIGTERM);
+            while (!TvxUtilities::cvSignalReceived) sched_yield();
+            std::ofstream(out) << "completed\n";
+            TvxFullTextIndex::checkSignal();
         } else if (work == "env") {
             std::ofstream file(out);
             for (const char* name : {"XDQINSTANCE", "XDQCODEPAGE", "XDQNODE"}) {

@@ -140,4 +140,11 @@ TEST_F(FrameTest, TerminationWithoutDriverEndsAtOnceAndKeepsTheFile) {
     EXPECT_EQ(readFile(errorFile), starter());
 }
 
+TEST_F(FrameTest, TerminationDuringTheCommitEndsAtTheSafePoint) {
+    parameterFile("commit");
+    EXPECT_EQ(run(), 1);
+    EXPECT_EQ(readFile(dir + "/env"), "completed\n");
+    EXPECT_EQ(readFile(errorFile), starter());
+}
+
 }  // namespace
