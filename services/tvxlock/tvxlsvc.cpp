@@ -321,6 +321,7 @@ void instanceServiceMain(uint32_t argc, char** argv) {
     if (result == 0) {
         if (scheduler) {
             reportInstanceServiceStatus(SERVICE_START_PENDING, 0, 4, 5000);
+            setSchedulerStatusFunction(reportInstanceServiceStatus);
             bool go;
             {
                 std::lock_guard<std::mutex> guard(s.lock);
