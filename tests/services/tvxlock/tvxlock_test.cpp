@@ -15,6 +15,7 @@
 #include "tvxdimpl.h"
 #include "tvxdlksv.h"
 #include "tvxdsvc.h"
+#include "tvxlm.h"
 #include "tvxshmhl.h"
 
 namespace {
@@ -91,6 +92,65 @@ TEST_F(InstanceServiceProgram, LockServiceAlreadyRunningFailsTheStartWith185) {
     EXPECT_EQ(st.dwServiceSpecificExitCode, 1u);
     TvxError stop;
     EXPECT_EQ(stopLockingService(instance_, 1, stop), 0u);
+}
+
+// The stop of the instance-service control program sets the command-line
+// flag and stops the lock service itself: the service's stop leaves it.
+TEST_F(InstanceServiceProgram, StopAfterTheCommandLineFlagLeavesTheLockService) {
+    TvxError error;
+    ASSERT_EQ(startInstanceService("", instance_, 0, error), 0u) << error.currentEntry().errorCode;
+    // An attached user keeps the lock service's table beyond the holder.
+    void* handle = nullptr;
+    TVXLM_LOCK_ERROR lockError{0, 0};
+    ASSERT_EQ(TvxGetLockingService(instance_.c_str(), "TEXT", &handle, &lockError), TVXLM_RC_OK);
+    {
+        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
+        ASSERT_EQ(error.status(), TVX_ERROR_NONE);
+        directory.setCmdLineOpFlag();
+        directory.close();
+        directory.destroyAndRelease();
+    }
+    ASSERT_EQ(stopInstanceService("", instance_, 0, error), 0u) << error.currentEntry().errorCode;
+    EXPECT_EQ(status().dwCurrentState, SERVICE_STOPPED);
+    TvxError probe;
+    EXPECT_EQ(checkLockingService(instance_, probe), 0u) << probe.currentEntry().errorCode;
+    // The last user's detach ends it (its holder has gone).
+    TvxDiscardLockingService(&handle, &lockError);
+}
+
+// Without its cache directory the stop still ends the service, with 103
+// in the instance's channel (the exported form carries no reason).
+TEST_F(InstanceServiceProgram, StopWithoutTheCacheDirectoryEndsTheService) {
+    TvxError error;
+    ASSERT_EQ(startInstanceService("", instance_, 0, error), 0u) << error.currentEntry().errorCode;
+    {
+        // The test's own hold and the service's: both released, the
+        // segment goes.
+        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
+        ASSERT_EQ(error.status(), TVX_ERROR_NONE);
+        directory.close();
+        ASSERT_EQ(directory.destroyAndRelease(), 0u);
+        char* name = TvxGlobalSharedMemory::constructGlobalShmName(instance_.c_str(), 0, error);
+        ASSERT_NE(name, nullptr);
+        TvxShmHoldRequester requester(instance_.c_str());
+        EXPECT_EQ(requester.requestMemRelease(name), 0u);
+        delete[] name;
+    }
+    TvxError probe;
+    ASSERT_FALSE(TvxGlobalSharedMemory::existsGlobalShm(instance_.c_str(), 0, probe));
+
+    // The test holds the instance's block to read what the stop left.
+    TvxDemonResource channel(instance_);
+    uint32_t code = 0;
+    DemonCommandBlock* block = nullptr;
+    ASSERT_EQ(channel.openMemory(code), 0u);
+    ASSERT_EQ(channel.getBuffer(block), 0u);
+    ASSERT_EQ(stopInstanceService("", instance_, 0, error), 0u) << error.currentEntry().errorCode;
+    EXPECT_EQ(status().dwCurrentState, SERVICE_STOPPED);
+    TvxError left;
+    ASSERT_EQ(TvxErrorImportBuffer(block->errorArea, sizeof block->errorArea, &left.ivErrorInfo), 0u);
+    EXPECT_EQ(left.currentEntry().errorCode, 103);
+    channel.closeMemory(probe);
 }
 
 }  // namespace
