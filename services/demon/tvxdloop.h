@@ -67,8 +67,8 @@ unsigned runScheduler();
 unsigned schedulerSignalHandler(int signalNumber);
 
 /* How the loop reports the service's state (state, Win32 exit code, check
- * point, wait hint) and starts a command line; null restores nothing
- * reported and startScheduledCommand. */
+ * point, wait hint), null: not at all; and how it starts a command line,
+ * null: startScheduledCommand. */
 typedef unsigned (*TvxSchedulerStatusFunction)(uint32_t state, uint32_t exitCode, uint32_t checkPoint,
                                                uint32_t waitHint);
 void setSchedulerStatusFunction(TvxSchedulerStatusFunction report);

@@ -22,7 +22,8 @@ constexpr uint64_t kMain = 0x1B000B10;
 void faultHandler(int signalNumber) {
     static const char text[] = "tvxlock: fatal signal\n";
     (void)signalNumber;
-    if (write(STDERR_FILENO, text, sizeof text - 1) < 0) _exit(255);
+    const ssize_t written = write(STDERR_FILENO, text, sizeof text - 1);
+    (void)written;
     _exit(255);
 }
 
