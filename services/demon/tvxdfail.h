@@ -66,6 +66,11 @@ enum Probe : uint64_t {
     kStartLockingService,
     kStopLockingService,
     kDestroyIndexMemories,
+    kRunScheduler,
+    kReloadSchedule,
+    kPositionSchedule,
+    kRunDueCommands,
+    kSchedulerSignalHandler,
 };
 
 enum class Written { Nowhere, Traced, Logged };
