@@ -117,14 +117,10 @@ protected:
         TvxMigrationDefaults950 defaults;
         return defaults.migrateDefaults(*conn_, error);
     }
-    std::string read(const std::string& name, unsigned* rc = nullptr) {
+    std::string read(const std::string& name) {
         std::string value = "unset";
         TvxError error;
-        const unsigned result = selectVersionValue(&name, conn_.get(), &value, &error);
-        if (rc != nullptr)
-            *rc = result;
-        else
-            EXPECT_EQ(result, 0u) << describe(error);
+        EXPECT_EQ(selectVersionValue(&name, conn_.get(), &value, &error), 0u) << describe(error);
         return value;
     }
 };
@@ -295,9 +291,6 @@ TEST_F(DefaultsTable, ValueAccessOfOneName) {
     Injection injection;
     injection.table().SQLPrepare = &Prepared::prepare;
     Prepared::clear();
-    unsigned rc = 0;
-    EXPECT_EQ(read(std::string(31, 'V'), &rc), "");
-    EXPECT_NE(rc, 0u);
     const std::string version = "VERSION", longValue(513, 'L'), nobody = "NOBODY", label = "KQV V9.7.0";
     TvxError error;
     EXPECT_NE(updateVersionValue(&version, &longValue, conn_.get(), &error), 0u);
@@ -306,11 +299,13 @@ TEST_F(DefaultsTable, ValueAccessOfOneName) {
     EXPECT_TRUE(Prepared::texts.empty());
     error.reset();
     std::string value = "unset";
-    EXPECT_NE(selectVersionValue(&longValue, conn_.get(), &value, &error), 0u);
+    const std::string longName(31, 'V');
+    EXPECT_NE(selectVersionValue(&longName, conn_.get(), &value, &error), 0u);
     EXPECT_EQ(failureOf(error).code, 103);
     EXPECT_EQ(failureOf(error).inserts.at(1), "1");
     EXPECT_EQ(value, "");
     EXPECT_TRUE(Prepared::texts.empty());
+    EXPECT_EQ(read("VERSION"), "KQV V9.5.0");
 
     // A name without a row changes nothing and succeeds.
     const Lines before = rows();
