@@ -36,6 +36,7 @@ struct DriverConnection : utiltest::ConnectionProbe {
 
 // The driver with its protected members in view.
 struct Driver : TvxFullTextIndex {
+    using TvxFullTextIndex::cacheDeactivateAfterSevereError;
     using TvxFullTextIndex::cacheGetIndexSHM;
     using TvxFullTextIndex::cacheInsert;
     using TvxFullTextIndex::checkCommitPx5AndXDQ;
@@ -740,4 +741,70 @@ TEST_F(DriverTest, SevereCacheErrorsAndFilesOfAnIndexWithoutCache) {
     TvxError error;
     EXPECT_EQ(d->cacheDestroyFiles(error), 0u);
     EXPECT_TRUE(holdsNoError(error));
+}
+
+bool refuseDataSegments(uint64_t) { return false; }
+
+TEST_F(CacheTest, AFillThatRunsOutOfRoomDestroysTheCache) {
+    titled(2);
+    auto d = indexed(2);
+    TvxIndexSharedMemory::setDataShmCreationCheck(refuseDataSegments);
+    TvxError error;
+    EXPECT_EQ(d->cacheActivate(*ix_, 0, false, error), 1u);
+    TvxIndexSharedMemory::setDataShmCreationCheck(nullptr);
+    EXPECT_EQ(error.currentEntry().errorCode, 264) << describe(error);
+    EXPECT_FALSE(d->ivCacheIsActive);
+    EXPECT_GE(d->ivNumberOfErrors, 1u);
+    EXPECT_EQ(cached(1), "no entry");
+    EXPECT_EQ(locks(), "none");
+}
+
+TEST_F(CacheTest, ASevereErrorOfAnUpdateDeactivatesTheCache) {
+    titled(1);
+    auto d = indexed(1);
+    TvxError error;
+    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    auto update = driver();
+    ASSERT_TRUE(update->ivCacheIsActive);
+    ASSERT_EQ(update->cacheGetIndexSHM(error), 0u) << describe(error);
+    ASSERT_NE(update->ivIndexSHMPtr, nullptr);
+    error.setTvxError(245, 1, 1);
+    ASSERT_TRUE(update->severeCacheError(error));
+    EXPECT_EQ(update->cacheDeactivateAfterSevereError(error), 0u) << describe(error);
+    EXPECT_FALSE(update->ivCacheIsActive);
+    EXPECT_EQ(update->ivNumberOfErrors, 1u);
+    EXPECT_EQ(cached(1), "no entry");
+}
+
+TEST_F(CacheTest, PersistentFilesAreTakenUpOrWithTheRecreateFlagRefilled) {
+    titled(1);
+    auto d = indexed(1);
+    TvxError error;
+    ASSERT_EQ(::mkdir(scratch_.file("cache").c_str(), 0700), 0);
+    ASSERT_EQ(ix_->setCacheDirectory(scratch_.file("cache"), error), 0u) << describe(error);
+    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    EXPECT_EQ(d->ivUpdateStatus.documentsInserted, 1);
+    // The entry goes, the segment and its file stay: the next activation
+    // takes them up without filling.
+    {
+        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
+        ASSERT_EQ(directory.deleteEntry(hosttest::kAlias, "USR", "IDX1", error), 0u) << describe(error);
+    }
+    run("UPDATE {S}.DOCS SET TITLE = 'new' WHERE ID1 = 1");
+    auto reopened = driver();
+    ASSERT_EQ(reopened->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    EXPECT_EQ(reopened->ivUpdateStatus.documentsInserted, 0);
+    EXPECT_EQ(cached(1), "t1|k1");
+    {
+        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
+        ASSERT_EQ(directory.deleteEntry(hosttest::kAlias, "USR", "IDX1", error), 0u) << describe(error);
+    }
+    d.reset();
+    reopened.reset();
+    auto recreated = driver();
+    ASSERT_EQ(recreated->cacheActivate(*ix_, 0, true, error), 0u) << describe(error);
+    EXPECT_EQ(recreated->ivUpdateStatus.documentsInserted, 1);
+    EXPECT_EQ(cached(1), "new|k1");
+    EXPECT_EQ(recreated->cacheRemove(error), 0u) << describe(error);
+    EXPECT_EQ(recreated->cacheDestroyFiles(error), 0u) << describe(error);
 }
