@@ -16,6 +16,8 @@
 #include "tests/lib/util/driver/driver_kit.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxcache.h"
+#include "tvxcachectl.h"
+#include "tvxdist.h"
 #include "tvxftidx.h"
 #include "tvxutil.h"
 
@@ -807,4 +809,113 @@ TEST_F(CacheTest, PersistentFilesAreTakenUpOrWithTheRecreateFlagRefilled) {
     EXPECT_EQ(cached(1), "new|k1");
     EXPECT_EQ(recreated->cacheRemove(error), 0u) << describe(error);
     EXPECT_EQ(recreated->cacheDestroyFiles(error), 0u) << describe(error);
+}
+
+// ---- The cache activation controller
+
+// Writes a worker's parameter file through the calling side's list.
+struct WorkerArgs : TvxArguments {
+    using TvxArguments::exportArgs;
+    using TvxArguments::TvxArguments;
+};
+
+struct Controller : TvxCache {
+    using TvxCache::ivCodePage;
+    using TvxCache::ivPartition;
+    using TvxCache::ivRecreate;
+    using TvxCache::TvxCache;
+};
+
+struct Seen {
+    static inline std::string codePage, node;
+    static inline CountingConnection* connection = nullptr;
+};
+
+TvxCLIConnection* recordingConnection(const std::string& database, TvxError& error) {
+    const char* page = ::getenv("XDQCODEPAGE");
+    const char* node = ::getenv("XDQNODE");
+    Seen::codePage = page != nullptr ? page : "";
+    Seen::node = node != nullptr ? node : "";
+    return Seen::connection = new CountingConnection(database, "", "", error);
+}
+
+class ControllerTest : public DriverTest {
+protected:
+    void TearDown() override {
+        TvxCache::setConnectionFactory(nullptr);
+        DriverTest::TearDown();
+    }
+    // The worker's command line for partition `partition` over a parameter
+    // file of the given strings (name, value; a null value leaves it out).
+    std::vector<char*> commandLine(const std::vector<std::pair<std::string, const char*>>& strings,
+                                   bool codePage = true, bool node = true, const char* partition = "3") {
+        TvxError error;
+        WorkerArgs args(error);
+        for (const auto& [name, value] : strings)
+            if (value != nullptr) args.addParameter(name, value, error);
+        if (codePage) args.addParameter("-c", 1208u, error);
+        if (node) args.addNodeParameter("-n", error);
+        const std::string n = std::to_string(++files_);
+        EXPECT_EQ(args.exportArgs(scratch_.file("worker" + n + ".par"), error), 0u) << describe(error);
+        errorFile_ = scratch_.file("worker" + n + ".err");
+        std::ofstream(errorFile_).flush();
+        line_ = {"tvxpracc", "-n", partition, "-p", scratch_.file("worker" + n + ".par"), "-e", errorFile_};
+        std::vector<char*> argv;
+        for (std::string& s : line_) argv.push_back(s.data());
+        return argv;
+    }
+    std::vector<std::pair<std::string, const char*>> five(const char* recreate = nullptr,
+                                                          const char* identifier = "IX000001") {
+        return {{"-i", instance_.c_str()}, {"-d", hosttest::kAlias}, {"-x", identifier}, {"-ro", recreate}};
+    }
+    std::vector<std::string> line_;
+    std::string errorFile_;
+    int files_ = 0;
+};
+
+TEST_F(ControllerTest, ParametersOfTheWorker) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, const char*>> strings;
+        bool node;
+        int thrown; /* 0: constructed */
+        bool recreate;
+    };
+    const std::vector<Case> cases = {
+        {"five", five(), true, 0, false},
+        {"empty -ro", five(""), true, 0, true},
+        {"-ro with a value", five("yes"), true, 0, true},
+        {"no -n", five(), false, 103, false},
+        {"empty -x", five(nullptr, ""), true, 103, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv = commandLine(c.strings, true, c.node);
+        try {
+            Controller controller(7, argv.data());
+            EXPECT_EQ(c.thrown, 0) << c.what;
+            EXPECT_EQ(controller.ivRecreate, c.recreate) << c.what;
+            EXPECT_EQ(controller.ivCodePage, "1208") << c.what;
+            EXPECT_EQ(controller.ivPartition, 3) << c.what;
+        } catch (const TvxErrorThrowable& thrown) {
+            // A deep copy: the entry keeps its function id and reason, and
+            // the lookups' own errors are gone.
+            EXPECT_EQ(thrown.currentEntry().errorCode, c.thrown) << c.what;
+            EXPECT_EQ(thrown.currentEntry().functionId, 0x1B000D01u) << c.what;
+            EXPECT_EQ(thrown.currentEntry().reason, 1u) << c.what;
+            EXPECT_EQ(thrown.ivErrorInfo.current, 0) << c.what;
+        }
+    }
+}
+
+TEST_F(ControllerTest, AFailedActivationAfterConnectingStillCommits) {
+    TvxCache::setConnectionFactory(recordingConnection);
+    std::vector<char*> argv = commandLine(five(nullptr, "NOSUCHIX"));
+    Controller controller(7, argv.data());
+    EXPECT_EQ(controller.activate(), 1u);
+    EXPECT_EQ(Seen::codePage, "1208");
+    EXPECT_EQ(Seen::node, "3");
+    ASSERT_NE(Seen::connection, nullptr);
+    EXPECT_EQ(Seen::connection->commitsBefore.size(), 1u);
+    EXPECT_EQ(controller.setErrorInformation(), 0u);
+    EXPECT_GT(std::filesystem::file_size(errorFile_), 0u);
 }
