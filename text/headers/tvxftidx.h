@@ -175,7 +175,8 @@ protected:
     bool severeCacheError(const TvxError& error) const;
     /* After a severe cache error of an update: the segment, its entry and
      * its files go (a cache with stale rows would answer searches wrongly)
-     * and 264 is written as an event. */
+     * and 264 is written as an event. 1 when the directory cannot be
+     * opened, its error then in the caller's object. */
     unsigned cacheDeactivateAfterSevereError(TvxError& error);
 
     unsigned handlePx5Error(DuvEnReturnCode returnCode, int probe, int reason, TvxError& error);

@@ -220,7 +220,8 @@ unsigned TvxFullTextIndex::cacheDeactivateAfterSevereError(TvxError& error) {
         TvxGlobalSharedMemory directory(ivConnection.getInstanceName().c_str(),
                                         ivConnection.getCoordinatorNode(), local);
         if (holdsError(local)) {
-            createEventAndReset(local);
+            // The caller's object gets the reason the cache could not go.
+            error = local;
             rc = 1;
         } else {
             if (ivIndexSHMPtr == nullptr) cacheFindIndexSHM(directory, local);
@@ -238,11 +239,12 @@ unsigned TvxFullTextIndex::cacheDeactivateAfterSevereError(TvxError& error) {
             }
         }
     }
-    error.setTvxError(264, kProbeDeactivate, 1);
-    error.addMsgParameter(ivIndexDefinition.getEventViewSchema());
-    error.addMsgParameter(ivIndexDefinition.getEventViewName());
-    error.addTrace(static_cast<int32_t>(ivNumberOfErrors));
-    createEventAndReset(error);
+    TvxError deactivated;
+    deactivated.setTvxError(264, kProbeDeactivate, 1);
+    deactivated.addMsgParameter(ivIndexDefinition.getEventViewSchema());
+    deactivated.addMsgParameter(ivIndexDefinition.getEventViewName());
+    deactivated.addTrace(static_cast<int32_t>(ivNumberOfErrors));
+    createEventAndReset(deactivated);
     return rc;
 }
 
