@@ -710,8 +710,8 @@ TEST_F(CacheTest, InsertOfAnExistingNumberReplacesTheRow) {
     TvxError error;
     ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
     run("UPDATE {S}.DOCS SET TITLE = 'new' WHERE ID1 = 1");
+    // The update handle of the indexing stays open.
     ASSERT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
-    ASSERT_EQ(d->openUpdate(error), 0u) << describe(error);
     TvxXDQFactoryTextDocumentByIterator factory(*dconn_, *ix_, *formats_, true, 0, error);
     TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
     TvxTextDocument* document = nullptr;
