@@ -52,11 +52,15 @@
 #include "tvxlm.h"
 
 class TvxFormatTable;
+class TvxGlobalSharedMemory;
 class TvxIndexSharedMemory;
+struct TvxIndexCacheDefinition;
 class TvxKeyColumns;
 class TvxLogTable;
 class TvxTextDocument;
 class TvxTextIndexDefinition;
+class TvxTextIndexExtendedInformation;
+class TvxXDQFactoryTextDocument;
 
 class TVXUTIL_EXPORT TvxFullTextIndex {
 public:
@@ -111,6 +115,23 @@ public:
      * the lock-table entry. A missing index (132) is no failure. */
     unsigned deleteIndex(TvxError& error);
 
+    /* The index's cache, under the update lock. cacheActivate creates the
+     * segment, enters it in the partition's cache directory and fills it
+     * from every row of the table (informational 11 and 12 as events);
+     * with recreate a persistent cache's files are discarded, without it a
+     * cache reopened from them keeps its rows. 1 with warning 273 when the
+     * directory has an entry (nothing made), 1 with 264 when events above
+     * informational were written. A fill that cannot go on destroys the
+     * half-filled cache and its files. */
+    unsigned cacheActivate(TvxTextIndexExtendedInformation& information, long commitCount, bool recreate,
+                           TvxError& error);
+    /* Refused with the lock error when the update lock is not had. Removes
+     * the segment that the directory names (or, unattachable, its entry
+     * and files); warning 243 without an entry; informational 14. */
+    unsigned cacheRemove(TvxError& error);
+    /* The persistent files of a cacheable index; 0 for any other. */
+    unsigned cacheDestroyFiles(TvxError& error);
+
     /* Deletes the heap drivers and ends the process with 1. Called on the
      * thread that found the signal flag set, never from a handler. */
     static void cleanUpAndExit();
@@ -133,6 +154,30 @@ protected:
     unsigned createEventAndReset(TvxError& error);
     unsigned createEventAndReset(const TvxKeyColumns& keyColumns,
                                  const TvxLogOperationId::TvxLogOperation& operation, TvxError& error);
+
+    /* Destroys the attached segment and its entry, makes it anew for the
+     * index's highest document number (when the cache is active) and, for
+     * a persistent cache, deletes the files in between (informational 13). */
+    unsigned cacheRecreate(const TvxTextIndexExtendedInformation& information,
+                           TvxGlobalSharedMemory& directory, TvxError& error);
+    /* The document's cache row at its index-library number: while a cache
+     * is activated a row the index lacks is passed over (0); during an
+     * update an existing row is replaced. */
+    unsigned cacheInsert(TvxTextDocument* document, TvxError& error);
+    /* Replaces the row; a document without one is given one. */
+    unsigned cacheUpdate(TvxTextDocument* document, TvxError& error);
+    unsigned cacheDelete(const uint64_t& documentNumber, TvxError& error);
+    /* Attaches the segment of the active cache; a segment that cannot be
+     * opened leaves ivIndexSHMPtr null, so the next call tries again. */
+    unsigned cacheGetIndexSHM(TvxError& error);
+    unsigned cacheFindIndexSHM(TvxGlobalSharedMemory& directory, TvxError& error);
+    /* Whether the current error ends keeping the cache in step. */
+    bool severeCacheError(const TvxError& error) const;
+    /* After a severe cache error of an update: the segment, its entry and
+     * its files go (a cache with stale rows would answer searches wrongly)
+     * and 264 is written as an event. 1 when the directory cannot be
+     * opened, its error then in the caller's object. */
+    unsigned cacheDeactivateAfterSevereError(TvxError& error);
 
     unsigned handlePx5Error(DuvEnReturnCode returnCode, int probe, int reason, TvxError& error);
     unsigned checkNodeEmpty(TvxError& error);
@@ -188,6 +233,13 @@ protected:
     static std::mutex cvInstancesLock;
 
 private:
+    TvxIndexCacheDefinition cacheDefinition(const TvxTextIndexExtendedInformation* information) const;
+    bool cacheIsTemporary() const;
+    bool cacheRowExists(uint32_t docNumber) const;
+    /* The segment, its entry and a persistent cache's files; failures are
+     * written as events. */
+    void cacheDestroy(TvxGlobalSharedMemory& directory);
+    unsigned cacheFill(TvxXDQFactoryTextDocument& factory, TvxGlobalSharedMemory& directory, TvxError& error);
     unsigned lockFailure(const TVXLM_LOCK_ERROR& lockError, uint64_t probe, uint64_t reason, TvxError& error);
     unsigned removeTemporaryFile(const std::string& name, TvxError& error);
     unsigned countDocument(uint32_t& sinceCommit, int32_t& inRun, TvxError& error);

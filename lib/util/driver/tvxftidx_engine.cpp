@@ -228,17 +228,9 @@ unsigned TvxFullTextIndex::deleteIndex(TvxError& error) {
     }
 
     if (ivExclusiveLockValid && ivIndexDefinition.isCacheable()) {
-        TvxIndexCacheDefinition cache;
-        cache.indexIdentifier = ivIndexIdentifier;
-        cache.indexDirectory = ivIndexDefinition.getIndexDirectory();
-        cache.workDirectory = ivIndexDefinition.getWorkDirectory();
-        cache.cacheDirectory = ivIndexDefinition.getCacheDirectory();
-        cache.cacheTemporary = cache.cacheDirectory.empty();
-        cache.indexSchema = ivIndexDefinition.getIndexSchema();
-        cache.indexName = ivIndexDefinition.getIndexName();
-        if (TvxIndexSharedMemory::destroyFiles(ivConnection.getInstanceName(),
-                                               ivConnection.getDatabaseAlias(),
-                                               ivConnection.getCoordinatorNode(), cache, step) != 0) {
+        if (TvxIndexSharedMemory::destroyFiles(
+                ivConnection.getInstanceName(), ivConnection.getDatabaseAlias(),
+                ivConnection.getCoordinatorNode(), cacheDefinition(nullptr), step) != 0) {
             if (holdsError(step) && step.currentEntry().errorCode != 271)
                 recordSecondFailure(error, step, failed, 5, true);
             step.trace(false);

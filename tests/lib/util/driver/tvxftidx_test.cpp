@@ -15,6 +15,9 @@
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/lib/util/driver/driver_kit.h"
 #include "tests/support/scratch_dir.h"
+#include "tvxcache.h"
+#include "tvxcachectl.h"
+#include "tvxdist.h"
 #include "tvxftidx.h"
 #include "tvxutil.h"
 
@@ -35,6 +38,9 @@ struct DriverConnection : utiltest::ConnectionProbe {
 
 // The driver with its protected members in view.
 struct Driver : TvxFullTextIndex {
+    using TvxFullTextIndex::cacheDeactivateAfterSevereError;
+    using TvxFullTextIndex::cacheGetIndexSHM;
+    using TvxFullTextIndex::cacheInsert;
     using TvxFullTextIndex::checkCommitPx5AndXDQ;
     using TvxFullTextIndex::checkNodeEmpty;
     using TvxFullTextIndex::cvInstances;
@@ -44,6 +50,7 @@ struct Driver : TvxFullTextIndex {
     using TvxFullTextIndex::engineMergeIndex;
     using TvxFullTextIndex::engineUpdateDocument;
     using TvxFullTextIndex::handlePx5Error;
+    using TvxFullTextIndex::ivCacheIsActive;
     using TvxFullTextIndex::ivDuvErrorInfoHandle;
     using TvxFullTextIndex::ivDuvIndexHandle;
     using TvxFullTextIndex::ivDuvIndexUpdateHandle;
@@ -51,12 +58,14 @@ struct Driver : TvxFullTextIndex {
     using TvxFullTextIndex::ivFactoryCommitInterval;
     using TvxFullTextIndex::ivIgnoreEmptyDocuments;
     using TvxFullTextIndex::ivIndexDirectory;
+    using TvxFullTextIndex::ivIndexSHMPtr;
     using TvxFullTextIndex::ivLockingService;
     using TvxFullTextIndex::ivNumberOfErrors;
     using TvxFullTextIndex::ivUpdateLockValid;
     using TvxFullTextIndex::ivUpdateStatus;
     using TvxFullTextIndex::ivWorkDirectory;
     using TvxFullTextIndex::protocolDocumentParserWarnings;
+    using TvxFullTextIndex::severeCacheError;
     using TvxFullTextIndex::TvxFullTextIndex;
 
     // Leaves the reason (and return code, action) of a failed call.
@@ -572,4 +581,341 @@ TEST_F(SignalTest, BetweenDocumentsTheNextSafePointEnds) {
     EXPECT_EXIT(run(false), ::testing::ExitedWithCode(1), "");
     EXPECT_EQ(documents(), 0);
     EXPECT_EQ(locks(), "none");
+}
+
+// ---- The cache of the index
+
+class CacheTest : public DriverTest {
+protected:
+    void SetUp() override {
+        settings_.cache = "\"TITLE\",\"ID2\"";
+        settings_.cacheCount = 2;
+        DriverTest::SetUp();
+    }
+    // An engine index holding rows 1 to `indexed` of the table.
+    std::unique_ptr<Driver> indexed(int indexed) {
+        auto d = created();
+        TvxError error;
+        EXPECT_EQ(ix_->setMaximumCacheSize(4, error), 0u) << describe(error);
+        EXPECT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
+        EXPECT_EQ(d->openUpdate(error), 0u) << describe(error);
+        TvxXDQFactoryTextDocumentByIterator factory(*dconn_, *ix_, *formats_, true, 0, error);
+        TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
+        for (int i = 0; i < indexed; ++i) {
+            TvxTextDocument* document = nullptr;
+            EXPECT_EQ(factory.fetch(document, &state, error), 0u) << describe(error);
+            if (document == nullptr || state.endOfData) break;
+            EXPECT_EQ(d->engineUpdateDocument(document, TvxLogOperationId::TvxLogInsert, error), 0u)
+                << describe(error);
+        }
+        EXPECT_EQ(d->engineCommit(error), 0u) << describe(error);
+        EXPECT_EQ(d->releaseUpdateLock(error), 0u) << describe(error);
+        d->ivUpdateStatus = {0, 0, 0, 0};
+        return d;
+    }
+    // What a reader outside the driver finds for document d through the
+    // partition's directory: the columns of its row, or "none".
+    std::string cached(uint32_t d) {
+        TvxError error;
+        if (!TvxGlobalSharedMemory::existsGlobalShm(instance_.c_str(), 0, error)) return "no directory";
+        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
+        const char* id = directory.getIndexMemoryId(hosttest::kAlias, "USR", "IDX1", error);
+        if (id == nullptr) return "no entry";
+        TvxIndexSharedMemory segment(id, error);
+        if (!holdsNoError(error)) return "unopened " + describe(error);
+        std::string row;
+        const unsigned char* data = nullptr;
+        int length = 0;
+        for (;;) {
+            if (segment.getNextResultData(d, &data, &length, error) != 0) return "failed " + describe(error);
+            if (data == nullptr) break;
+            row += (row.empty() ? "" : "|") + (length < 0 ? std::string("null")
+                                                          : std::string(reinterpret_cast<const char*>(data),
+                                                                        static_cast<size_t>(length)));
+        }
+        return row.empty() ? "none" : row;
+    }
+    void titled(int rows) {
+        for (int i = 1; i <= rows; ++i)
+            run("INSERT INTO {S}.DOCS (ID1, ID2, DOC, TITLE) VALUES (" + std::to_string(i) + ", 'k" +
+                std::to_string(i) + "', 'word" + std::to_string(i) + " text', 't" + std::to_string(i) + "')");
+    }
+};
+
+TEST_F(CacheTest, ActivateFillsRemoveEmpties) {
+    titled(3);
+    auto d = indexed(2);  // row 3 is in the table only: passed over
+    TvxError error;
+    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    EXPECT_TRUE(holdsNoError(error)) << describe(error);
+    // Every row the fill went through counts, the passed-over one too.
+    EXPECT_EQ(d->ivUpdateStatus.documentsInserted, 3);
+    EXPECT_EQ(d->ivUpdateStatus.activity, 2);
+    EXPECT_TRUE(d->ivCacheIsActive);
+    EXPECT_EQ(locks(), "none");
+    EXPECT_EQ(cached(1), "t1|k1");
+    EXPECT_EQ(cached(2), "t2|k2");
+    EXPECT_EQ(cached(3), "none");
+
+    // Already active: a warning, nothing made anew.
+    auto again = driver();
+    EXPECT_EQ(again->cacheActivate(*ix_, 0, false, error), 1u);
+    EXPECT_FALSE(holdsNoError(error) && error.currentEntry().errorCode != 273) << describe(error);
+    EXPECT_EQ(error.currentEntry().errorCode, 273) << describe(error);
+    EXPECT_EQ(again->ivNumberOfErrors, 0u);
+    EXPECT_EQ(cached(1), "t1|k1");
+    error.reset();
+
+    // A driver made before the activation still removes the cache.
+    EXPECT_EQ(d->cacheRemove(error), 0u) << describe(error);
+    EXPECT_TRUE(holdsNoError(error)) << describe(error);
+    EXPECT_EQ(cached(1), "no entry");
+    EXPECT_EQ(d->cacheRemove(error), 0u) << describe(error);
+    EXPECT_EQ(error.currentEntry().errorCode, 243) << describe(error);
+    EXPECT_EQ(locks(), "none");
+}
+
+TEST_F(CacheTest, EmptyIndexAndNoDirectory) {
+    auto d = indexed(0);
+    TvxError error;
+    // No directory yet on the fresh instance: only the lock.
+    EXPECT_EQ(d->cacheRemove(error), 0u) << describe(error);
+    EXPECT_TRUE(holdsNoError(error)) << describe(error);
+    EXPECT_NE(error.currentEntry().errorCode, 243);
+    EXPECT_EQ(cached(1), "no directory");
+    EXPECT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    EXPECT_EQ(d->ivUpdateStatus.documentsInserted, 0);
+    EXPECT_EQ(cached(1), "none");
+    EXPECT_EQ(d->cacheRemove(error), 0u) << describe(error);
+}
+
+TEST_F(CacheTest, RemoveWhileAnUpdateHoldsTheLock) {
+    titled(1);
+    auto d = indexed(1);
+    TvxError error;
+    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    auto update = other("U");
+    EXPECT_EQ(d->cacheRemove(error), 1u);
+    EXPECT_FALSE(holdsNoError(error));
+    EXPECT_EQ(cached(1), "t1|k1");
+    update->send("release 0");
+    EXPECT_EQ(update->line(), "0 0 0 0");
+    error.reset();
+    EXPECT_EQ(d->cacheRemove(error), 0u) << describe(error);
+}
+
+TEST_F(CacheTest, InsertOfAnExistingNumberReplacesTheRow) {
+    titled(1);
+    auto d = indexed(1);
+    TvxError error;
+    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    run("UPDATE {S}.DOCS SET TITLE = 'new' WHERE ID1 = 1");
+    // The update handle of the indexing stays open.
+    ASSERT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
+    TvxXDQFactoryTextDocumentByIterator factory(*dconn_, *ix_, *formats_, true, 0, error);
+    TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
+    TvxTextDocument* document = nullptr;
+    ASSERT_EQ(factory.fetch(document, &state, error), 0u) << describe(error);
+    ASSERT_NE(document, nullptr);
+    ASSERT_EQ(d->engineUpdateDocument(document, TvxLogOperationId::TvxLogUpdate, error), 0u)
+        << describe(error);
+    d->ivUpdateStatus.activity = 1;
+    ASSERT_EQ(d->cacheGetIndexSHM(error), 0u) << describe(error);
+    // The update's number gets its row, and the same number again replaces
+    // it instead of failing on a row that is there.
+    EXPECT_EQ(d->cacheInsert(document, error), 0u) << describe(error);
+    EXPECT_EQ(d->cacheInsert(document, error), 0u) << describe(error);
+    const std::string rows = cached(1) + "," + cached(2);
+    EXPECT_TRUE(rows == "t1|k1,new|k1" || rows == "new|k1,none") << rows;
+    EXPECT_EQ(d->releaseUpdateLock(error), 0u) << describe(error);
+}
+
+TEST_F(DriverTest, SevereCacheErrorsAndFilesOfAnIndexWithoutCache) {
+    auto d = driver();
+    const std::vector<std::pair<int, bool>> cases = {{264, false}, {243, false}, {132, false}, {105, true},
+                                                     {103, true},  {245, true},  {277, true},  {283, true}};
+    for (const auto& [code, severe] : cases) {
+        TvxError error;
+        error.setTvxError(code, 1, 1);
+        EXPECT_EQ(d->severeCacheError(error), severe) << code;
+    }
+    EXPECT_FALSE(d->severeCacheError(TvxError()));
+    TvxError error;
+    EXPECT_EQ(d->cacheDestroyFiles(error), 0u);
+    EXPECT_TRUE(holdsNoError(error));
+}
+
+bool refuseDataSegments(uint64_t) { return false; }
+
+TEST_F(CacheTest, AFillThatRunsOutOfRoomDestroysTheCache) {
+    titled(2);
+    auto d = indexed(2);
+    TvxIndexSharedMemory::setDataShmCreationCheck(refuseDataSegments);
+    TvxError error;
+    EXPECT_EQ(d->cacheActivate(*ix_, 0, false, error), 1u);
+    TvxIndexSharedMemory::setDataShmCreationCheck(nullptr);
+    EXPECT_EQ(error.currentEntry().errorCode, 264) << describe(error);
+    EXPECT_FALSE(d->ivCacheIsActive);
+    EXPECT_GE(d->ivNumberOfErrors, 1u);
+    EXPECT_EQ(cached(1), "no entry");
+    EXPECT_EQ(locks(), "none");
+}
+
+TEST_F(CacheTest, ASevereErrorOfAnUpdateDeactivatesTheCache) {
+    titled(1);
+    auto d = indexed(1);
+    TvxError error;
+    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    auto update = driver();
+    ASSERT_TRUE(update->ivCacheIsActive);
+    ASSERT_EQ(update->cacheGetIndexSHM(error), 0u) << describe(error);
+    ASSERT_NE(update->ivIndexSHMPtr, nullptr);
+    error.setTvxError(245, 1, 1);
+    ASSERT_TRUE(update->severeCacheError(error));
+    EXPECT_EQ(update->cacheDeactivateAfterSevereError(error), 0u) << describe(error);
+    EXPECT_FALSE(update->ivCacheIsActive);
+    EXPECT_EQ(update->ivNumberOfErrors, 1u);
+    EXPECT_EQ(cached(1), "no entry");
+}
+
+TEST_F(CacheTest, PersistentFilesAreTakenUpOrWithTheRecreateFlagRefilled) {
+    titled(1);
+    auto d = indexed(1);
+    TvxError error;
+    ASSERT_EQ(::mkdir(scratch_.file("cache").c_str(), 0700), 0);
+    ASSERT_EQ(ix_->setCacheDirectory(scratch_.file("cache"), error), 0u) << describe(error);
+    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    EXPECT_EQ(d->ivUpdateStatus.documentsInserted, 1);
+    // The entry goes, the segment and its file stay: the next activation
+    // takes them up without filling.
+    {
+        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
+        ASSERT_EQ(directory.deleteEntry(hosttest::kAlias, "USR", "IDX1", error), 0u) << describe(error);
+    }
+    run("UPDATE {S}.DOCS SET TITLE = 'new' WHERE ID1 = 1");
+    auto reopened = driver();
+    ASSERT_EQ(reopened->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    EXPECT_EQ(reopened->ivUpdateStatus.documentsInserted, 0);
+    EXPECT_EQ(cached(1), "t1|k1");
+    {
+        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
+        ASSERT_EQ(directory.deleteEntry(hosttest::kAlias, "USR", "IDX1", error), 0u) << describe(error);
+    }
+    d.reset();
+    reopened.reset();
+    auto recreated = driver();
+    ASSERT_EQ(recreated->cacheActivate(*ix_, 0, true, error), 0u) << describe(error);
+    EXPECT_EQ(recreated->ivUpdateStatus.documentsInserted, 1);
+    EXPECT_EQ(cached(1), "new|k1");
+    EXPECT_EQ(recreated->cacheRemove(error), 0u) << describe(error);
+    EXPECT_EQ(recreated->cacheDestroyFiles(error), 0u) << describe(error);
+}
+
+// ---- The cache activation controller
+
+// Writes a worker's parameter file through the calling side's list.
+struct WorkerArgs : TvxArguments {
+    using TvxArguments::exportArgs;
+    using TvxArguments::TvxArguments;
+};
+
+struct Controller : TvxCache {
+    using TvxCache::ivCodePage;
+    using TvxCache::ivPartition;
+    using TvxCache::ivRecreate;
+    using TvxCache::TvxCache;
+};
+
+struct Seen {
+    static inline std::string codePage, node;
+    static inline CountingConnection* connection = nullptr;
+};
+
+TvxCLIConnection* recordingConnection(const std::string& database, TvxError& error) {
+    const char* page = ::getenv("XDQCODEPAGE");
+    const char* node = ::getenv("XDQNODE");
+    Seen::codePage = page != nullptr ? page : "";
+    Seen::node = node != nullptr ? node : "";
+    return Seen::connection = new CountingConnection(database, "", "", error);
+}
+
+class ControllerTest : public DriverTest {
+protected:
+    void TearDown() override {
+        TvxCache::setConnectionFactory(nullptr);
+        DriverTest::TearDown();
+    }
+    // The worker's command line for partition `partition` over a parameter
+    // file of the given strings (name, value; a null value leaves it out).
+    std::vector<char*> commandLine(const std::vector<std::pair<std::string, const char*>>& strings,
+                                   bool codePage = true, bool node = true, const char* partition = "3") {
+        TvxError error;
+        WorkerArgs args(error);
+        for (const auto& [name, value] : strings)
+            if (value != nullptr) args.addParameter(name, value, error);
+        if (codePage) args.addParameter("-c", 1208u, error);
+        if (node) args.addNodeParameter("-n", error);
+        const std::string n = std::to_string(++files_);
+        EXPECT_EQ(args.exportArgs(scratch_.file("worker" + n + ".par"), error), 0u) << describe(error);
+        errorFile_ = scratch_.file("worker" + n + ".err");
+        std::ofstream(errorFile_).flush();
+        line_ = {"tvxpracc", "-n", partition, "-p", scratch_.file("worker" + n + ".par"), "-e", errorFile_};
+        std::vector<char*> argv;
+        for (std::string& s : line_) argv.push_back(s.data());
+        return argv;
+    }
+    std::vector<std::pair<std::string, const char*>> five(const char* recreate = nullptr,
+                                                          const char* identifier = "IX000001") {
+        return {{"-i", instance_.c_str()}, {"-d", hosttest::kAlias}, {"-x", identifier}, {"-ro", recreate}};
+    }
+    std::vector<std::string> line_;
+    std::string errorFile_;
+    int files_ = 0;
+};
+
+TEST_F(ControllerTest, ParametersOfTheWorker) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, const char*>> strings;
+        bool node;
+        int thrown; /* 0: constructed */
+        bool recreate;
+    };
+    const std::vector<Case> cases = {
+        {"five", five(), true, 0, false},
+        {"empty -ro", five(""), true, 0, true},
+        {"-ro with a value", five("yes"), true, 0, true},
+        {"no -n", five(), false, 103, false},
+        {"empty -x", five(nullptr, ""), true, 103, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<char*> argv = commandLine(c.strings, true, c.node);
+        try {
+            Controller controller(7, argv.data());
+            EXPECT_EQ(c.thrown, 0) << c.what;
+            EXPECT_EQ(controller.ivRecreate, c.recreate) << c.what;
+            EXPECT_EQ(controller.ivCodePage, "1208") << c.what;
+            EXPECT_EQ(controller.ivPartition, 3) << c.what;
+        } catch (const TvxErrorThrowable& thrown) {
+            // A deep copy: the entry keeps its function id and reason, and
+            // the lookups' own errors are gone.
+            EXPECT_EQ(thrown.currentEntry().errorCode, c.thrown) << c.what;
+            EXPECT_EQ(thrown.currentEntry().functionId, 0x1B000D01u) << c.what;
+            EXPECT_EQ(thrown.currentEntry().reason, 1u) << c.what;
+            EXPECT_EQ(thrown.ivErrorInfo.current, 0) << c.what;
+        }
+    }
+}
+
+TEST_F(ControllerTest, AFailedActivationAfterConnectingStillCommits) {
+    TvxCache::setConnectionFactory(recordingConnection);
+    std::vector<char*> argv = commandLine(five(nullptr, "NOSUCHIX"));
+    Controller controller(7, argv.data());
+    EXPECT_EQ(controller.activate(), 1u);
+    EXPECT_EQ(Seen::codePage, "1208");
+    EXPECT_EQ(Seen::node, "3");
+    ASSERT_NE(Seen::connection, nullptr);
+    EXPECT_EQ(Seen::connection->commitsBefore.size(), 1u);
+    EXPECT_EQ(controller.setErrorInformation(), 0u);
+    EXPECT_GT(std::filesystem::file_size(errorFile_), 0u);
 }
