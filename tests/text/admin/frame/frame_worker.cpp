@@ -25,6 +25,12 @@
 #include "tvxutil.h"
 #include "tvxworker.h"
 
+// Under the address sanitizer the frame's own fault handlers must see the
+// faults this worker makes; the sanitizer reads these defaults at start.
+extern "C" __attribute__((visibility("default"), used)) const char* __asan_default_options() {
+    return "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+}
+
 namespace {
 
 const bool handlersInstalled = (installWorkerSignalHandlers(), true);
