@@ -120,6 +120,7 @@ TEST_F(FrameTest, NullPointerWritesTheAccessViolation) {
     TvxErrorAddMsgString("0", &expected);
     TvxErrorAddMsgString("0", &expected);
     EXPECT_EQ(readFile(errorFile), exported(expected));
+    TvxErrorReset(&expected);
 }
 
 TEST_F(FrameTest, IntegerDivisionByZeroIsNamed) {
