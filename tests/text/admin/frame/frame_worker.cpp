@@ -33,6 +33,12 @@ extern "C" __attribute__((visibility("default"), used)) const char* __asan_defau
 
 namespace {
 
+// The processor's division fault, not the undefined-behaviour sanitizer's
+// report, is what the frame must name.
+__attribute__((no_sanitize("integer-divide-by-zero"), noinline)) int divide(int numerator, int denominator) {
+    return numerator / denominator;
+}
+
 const bool handlersInstalled = (installWorkerSignalHandlers(), true);
 
 constexpr uint64_t kProbe = (uint64_t{TVX_ERROR_COMPONENT} << 16) | 0x09FE;
@@ -64,7 +70,7 @@ int main(int argc, char* argv[]) {
         } else if (work == "null") {
             *gNowhere = 1;
         } else if (work == "divide") {
-            return static_cast<uint32_t>(gNumerator / gZero);
+            return static_cast<uint32_t>(divide(gNumerator, gZero));
         } else if (work == "term") {
             ::kill(::getpid(), SIGTERM);
             for (;;) ::pause();
