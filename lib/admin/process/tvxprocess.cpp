@@ -46,9 +46,9 @@ uint32_t TvxProcess::getArgumentList(uint64_t probeId, TvxArguments& arguments, 
     if (result == 0) {
         text += " -n " + TvxUtilities::stringOf(partition);
         if (instance.empty() || database.empty()) {
-            error.setTvxError(103, probeId, 3);
+            error.setTvxError(103, probeId, 5);
             error.addTrace(kParameterMissing);
-            error.trace(false);
+            error.trace(true);
             result = 1;
         }
     }

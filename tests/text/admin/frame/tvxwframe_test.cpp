@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "host/host_diaglog.h"
+#include "tests/host/host_test_util.h"
 #include "tests/text/admin/worker_test_util.h"
 #include "text/headers/tvxerror.h"
 
@@ -39,6 +41,12 @@ std::string exported(const TvxErrorInfo& rec) {
     char form[4096];
     const size_t length = TvxErrorExport(&rec, sizeof form, form);
     return std::string(form, length);
+}
+
+std::string diagLog() {
+    char path[1024] = {0};
+    hostDiagLogPath(path, sizeof path);
+    return readFile(path);
 }
 
 class FrameTest : public testing::Test {
@@ -95,19 +103,26 @@ TEST_F(FrameTest, WarningAndFailureOfTheWorkReachTheFile) {
     EXPECT_EQ(failure[1], "261");
 }
 
-TEST_F(FrameTest, WrongWordCountsWriteNothing) {
+TEST_F(FrameTest, WrongWordCountsWriteNothingButAreLogged) {
+    const hosttest::TempInstance instance;
     parameterFile("ok");
     EXPECT_EQ(run({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e"}), 1);
+    // The argument list's own function reports the count.
+    const std::string log = diagLog();
+    EXPECT_NE(log.find("function 0x1B000358, probe 2\nTVX reason : 103"), std::string::npos) << log;
     EXPECT_EQ(run({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e", errorFile, "extra"}), 1);
     EXPECT_EQ(readFile(errorFile), starter());
 }
 
-TEST_F(FrameTest, EmptyInstanceIsAnOptionErrorInTheFile) {
+TEST_F(FrameTest, EmptyInstanceIsAnOptionErrorInTheFileAndTheLog) {
+    const hosttest::TempInstance instance;
     parameterFile("ok", "");
     EXPECT_EQ(run(), 1);
     std::vector<std::string> form = strings(readFile(errorFile));
     ASSERT_GE(form.size(), 2u);
     EXPECT_EQ(form[1], "103");
+    const std::string log = diagLog();
+    EXPECT_NE(log.find("function 0x1B0009FE, probe 5\nTVX reason : 103"), std::string::npos) << log;
 }
 
 TEST_F(FrameTest, NullPointerWritesTheAccessViolation) {
