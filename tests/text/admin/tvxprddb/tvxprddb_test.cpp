@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/host_trace.h"
+#include "tests/host/host_test_util.h"
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/support/own_instance.h"
 #include "tests/support/scratch_dir.h"
@@ -92,6 +95,34 @@ TEST_F(CleanUpTest, RemovesTheDatabasesEntriesOnly) {
     EXPECT_EQ(run(instance, std::string(129, 'D')), 1);
     EXPECT_EQ(errorForm().substr(0, 3), "64 ") << "a lock manager error";
     TvxDiscardLockingService(&handle, &e);
+    service.closeInput();
+    EXPECT_EQ(service.wait(), 0);
+}
+
+// The trace records of every process of the instance.
+std::string traces(const std::string& directory) {
+    std::string all;
+    for (const auto& entry : std::filesystem::directory_iterator(directory))
+        if (entry.path().extension() == ".trc") all += readFile(entry.path().string());
+    return all;
+}
+
+TEST_F(CleanUpTest, ALongNameIsReason7AndTheHandleIsDiscarded) {
+    const hosttest::TempInstance host;
+    const std::string instance = lmproc::freshInstance("ddl");
+    lmproc::Child service(TVX_LM_STANDIN, {instance, config_});
+    ASSERT_EQ(service.line(), "ready");
+    ASSERT_EQ(hostTraceSetMask(0xFFFFFFFFu), 0);
+    EXPECT_EQ(run(instance, std::string(129, 'D')), 1);
+    ASSERT_EQ(hostTraceSetMask(0), 0);
+    // The destroy's failure is traced at point 7; a failing discard would
+    // add point 9.
+    const std::string trace = traces(host.dir());
+    EXPECT_NE(trace.find("DATA  0x1B000393 point=7 "), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("DATA  0x1B000393 point=9 "), std::string::npos) << trace;
+    EXPECT_EQ(trace.find("DATA  0x1B000393 point=5 "), std::string::npos) << trace;
+    EXPECT_NE(trace.find("EXIT  0x1B000393 rc=1"), std::string::npos) << trace;
+    EXPECT_EQ(errorForm().substr(0, 3), "64 ") << "a lock manager error";
     service.closeInput();
     EXPECT_EQ(service.wait(), 0);
 }
