@@ -935,6 +935,14 @@ TEST_F(ControllerTest, ParametersOfTheWorker) {
             EXPECT_EQ(thrown.currentEntry().functionId, 0x1B000D01u) << c.what;
             EXPECT_EQ(thrown.currentEntry().reason, 1u) << c.what;
             EXPECT_EQ(thrown.ivErrorInfo.current, 0) << c.what;
+            // A copy of the caught error goes without taking its entries.
+            {
+                const TvxErrorThrowable copy(thrown);
+                EXPECT_EQ(copy.currentEntry().errorCode, c.thrown) << c.what;
+            }
+            EXPECT_EQ(thrown.currentEntry().errorCode, c.thrown) << c.what;
+            EXPECT_EQ(thrown.currentEntry().functionId, 0x1B000D01u) << c.what;
+            EXPECT_EQ(thrown.currentEntry().reason, 1u) << c.what;
         }
     }
 }
