@@ -18,6 +18,7 @@
 #include "tvxcache.h"
 #include "tvxcachectl.h"
 #include "tvxdist.h"
+#include "tvxevtbl.h"
 #include "tvxftidx.h"
 #include "tvxutil.h"
 
@@ -591,6 +592,30 @@ protected:
         settings_.cache = "\"TITLE\",\"ID2\"";
         settings_.cacheCount = 2;
         DriverTest::SetUp();
+        ASSERT_TRUE(hosttest::admin(kEventSchemas));
+        TvxError error;
+        ix_ = index(settings_, dconn_.get());
+        ASSERT_EQ(TvxEventTable::createTable(*ix_, "", *dconn_, error), 0u) << describe(error);
+        ASSERT_EQ(dconn_->commit(error), 0u) << describe(error);
+    }
+    void TearDown() override {
+        DriverTest::TearDown();
+        hosttest::admin(kDropEventSchemas);
+    }
+    static constexpr const char* kEventSchemas =
+        "DROP SCHEMA IF EXISTS evs, evvs CASCADE; CREATE SCHEMA evs; CREATE SCHEMA evvs; "
+        "GRANT ALL ON SCHEMA evs, evvs TO PUBLIC;";
+    static constexpr const char* kDropEventSchemas = "DROP SCHEMA IF EXISTS evs, evvs CASCADE;";
+    // The numbers of the index's event rows, in ascending order.
+    std::string events() {
+        TvxError error;
+        EXPECT_EQ(dconn_->commit(error), 0u) << describe(error);
+        std::string errors;
+        std::string numbers;
+        for (const auto& row : hosttest::psqlRows("SELECT reason FROM evs.evt ORDER BY reason", &errors))
+            numbers += (numbers.empty() ? "" : ",") + row.at(0);
+        EXPECT_EQ(errors, "");
+        return numbers.empty() ? "none" : numbers;
     }
     // An engine index holding rows 1 to `indexed` of the table.
     std::unique_ptr<Driver> indexed(int indexed) {
@@ -611,6 +636,7 @@ protected:
         EXPECT_EQ(d->engineCommit(error), 0u) << describe(error);
         EXPECT_EQ(d->releaseUpdateLock(error), 0u) << describe(error);
         d->ivUpdateStatus = {0, 0, 0, 0};
+        EXPECT_EQ(TvxEventTable::clearEvents(*ix_, *dconn_, error), 0u) << describe(error);
         return d;
     }
     // What a reader outside the driver finds for document d through the
@@ -656,6 +682,7 @@ TEST_F(CacheTest, ActivateFillsRemoveEmpties) {
     EXPECT_EQ(cached(1), "t1|k1");
     EXPECT_EQ(cached(2), "t2|k2");
     EXPECT_EQ(cached(3), "none");
+    EXPECT_EQ(events(), "11,12");
 
     // Already active: a warning, nothing made anew.
     auto again = driver();
@@ -664,6 +691,7 @@ TEST_F(CacheTest, ActivateFillsRemoveEmpties) {
     EXPECT_EQ(error.currentEntry().errorCode, 273) << describe(error);
     EXPECT_EQ(again->ivNumberOfErrors, 0u);
     EXPECT_EQ(cached(1), "t1|k1");
+    EXPECT_EQ(events(), "11,11,12,12");
     error.reset();
 
     // A driver made before the activation still removes the cache.
@@ -672,6 +700,7 @@ TEST_F(CacheTest, ActivateFillsRemoveEmpties) {
     EXPECT_EQ(cached(1), "no entry");
     EXPECT_EQ(d->cacheRemove(error), 0u) << describe(error);
     EXPECT_EQ(error.currentEntry().errorCode, 243) << describe(error);
+    EXPECT_EQ(events(), "11,11,12,12,14,14");
     EXPECT_EQ(locks(), "none");
 }
 
@@ -683,6 +712,7 @@ TEST_F(CacheTest, EmptyIndexAndNoDirectory) {
     EXPECT_TRUE(holdsNoError(error)) << describe(error);
     EXPECT_NE(error.currentEntry().errorCode, 243);
     EXPECT_EQ(cached(1), "no directory");
+    EXPECT_EQ(events(), "14");
     EXPECT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
     EXPECT_EQ(d->ivUpdateStatus.documentsInserted, 0);
     EXPECT_EQ(cached(1), "none");
@@ -758,6 +788,7 @@ TEST_F(CacheTest, AFillThatRunsOutOfRoomDestroysTheCache) {
     EXPECT_FALSE(d->ivCacheIsActive);
     EXPECT_GE(d->ivNumberOfErrors, 1u);
     EXPECT_EQ(cached(1), "no entry");
+    EXPECT_EQ(events(), "11,12,271");  // the document's event among them
     EXPECT_EQ(locks(), "none");
 }
 
@@ -776,6 +807,7 @@ TEST_F(CacheTest, ASevereErrorOfAnUpdateDeactivatesTheCache) {
     EXPECT_FALSE(update->ivCacheIsActive);
     EXPECT_EQ(update->ivNumberOfErrors, 1u);
     EXPECT_EQ(cached(1), "no entry");
+    EXPECT_EQ(events(), "11,12,264");
 }
 
 TEST_F(CacheTest, PersistentFilesAreTakenUpOrWithTheRecreateFlagRefilled) {
@@ -903,6 +935,14 @@ TEST_F(ControllerTest, ParametersOfTheWorker) {
             EXPECT_EQ(thrown.currentEntry().functionId, 0x1B000D01u) << c.what;
             EXPECT_EQ(thrown.currentEntry().reason, 1u) << c.what;
             EXPECT_EQ(thrown.ivErrorInfo.current, 0) << c.what;
+            // A copy of the caught error goes without taking its entries.
+            {
+                const TvxErrorThrowable copy(thrown);
+                EXPECT_EQ(copy.currentEntry().errorCode, c.thrown) << c.what;
+            }
+            EXPECT_EQ(thrown.currentEntry().errorCode, c.thrown) << c.what;
+            EXPECT_EQ(thrown.currentEntry().functionId, 0x1B000D01u) << c.what;
+            EXPECT_EQ(thrown.currentEntry().reason, 1u) << c.what;
         }
     }
 }
