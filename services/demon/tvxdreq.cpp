@@ -115,7 +115,7 @@ unsigned TvxDemonResource::sendSchedulerCommand(const std::string& instanceName,
 
     error.reset();
     TvxErrorImportBuffer(block->errorArea, sizeof block->errorArea, &error.ivErrorInfo);
-    if (error.currentEntry().kind != TVX_ERROR_NONE) return rc = 1;
     cleanUp(channel);
+    if (error.currentEntry().kind != TVX_ERROR_NONE) rc = 1;
     return rc;
 }

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <time.h>
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -14,6 +15,7 @@
 
 #include "demon_fixture.h"
 #include "tvxdloop.h"
+#include "win/win_wait.h"
 
 namespace {
 
@@ -235,6 +237,109 @@ TEST_F(SchedulerLoop, ServesChangeOncePerDueMinuteAndLeavesOnStop) {
 
     EXPECT_EQ(loop.stop(), 0u);
     EXPECT_EQ(started().size(), 1u);
+}
+
+// A wait clock that never advances: waits poll until their event comes,
+// and once the test holds them, each wait of another thread than the
+// test's (the loop's) hands its milliseconds to sleepMs, which keeps it
+// there until the test lets it poll once more. Outlives the loop that uses
+// it.
+class HeldWaits {
+public:
+    HeldWaits() {
+        const WinWaitClock clock{[](void*) -> uint64_t { return 0; },
+                                 [](void* self, uint32_t ms) { static_cast<HeldWaits*>(self)->sleep(ms); },
+                                 this};
+        winSetWaitClock(&clock);
+    }
+    ~HeldWaits() {
+        release(true);
+        winSetWaitClock(nullptr);
+    }
+    void hold() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        holding_ = true;
+    }
+    // The milliseconds of the loop's count-th held wait.
+    uint32_t waitFor(size_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        EXPECT_TRUE(
+            changed_.wait_for(lock, std::chrono::seconds(30), [&] { return waits_.size() >= count; }));
+        return waits_.size() >= count ? waits_[count - 1] : 0;
+    }
+    void release(bool forever = false) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++released_;
+        free_ = free_ || forever;
+        changed_.notify_all();
+    }
+
+private:
+    void sleep(uint32_t ms) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!holding_ || free_ || std::this_thread::get_id() == test_) return;
+        waits_.push_back(ms);
+        changed_.notify_all();
+        const size_t held = waits_.size();
+        changed_.wait(lock, [&] { return free_ || released_ >= held; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<uint32_t> waits_;
+    size_t released_ = 0;
+    bool holding_ = false;
+    bool free_ = false;
+    const std::thread::id test_ = std::this_thread::get_id();
+};
+
+TEST_F(SchedulerLoop, CheckAndNotsetRecomputeTheWaitWithoutAReply) {
+    setClock(minute(3, 12, 0), 2);
+    HeldWaits waits;
+    StartChannel starter(schedulerChannel().ivUpperInstanceName);
+    LoopThread loop;
+    // A failed assertion lets the loop go before it is stopped.
+    struct Free {
+        HeldWaits& held;
+        ~Free() { held.release(true); }
+    } free{waits};
+    ASSERT_TRUE(starter.answered());
+    TvxError error;
+    ASSERT_EQ(
+        TvxDemonResource::sendSchedulerCommand(instance_.name(), "change", "DB1", "IX1", "D(3) H(12) M(30)",
+                                               "xdqtext update index SCH.IX1 for text", error),
+        0u);
+
+    // The test holds the reply event a client waits on.
+    TvxDemonResource client(schedulerChannel().ivUpperInstanceName);
+    uint32_t code = 0;
+    DemonCommandBlock* block = nullptr;
+    ASSERT_EQ(client.openMemory(code), 0u);
+    ASSERT_EQ(client.getBuffer(block), 0u);
+    ASSERT_EQ(client.createReplyEvent(error), 0u);
+    ASSERT_EQ(client.openRequestEvent(error), 0u);
+    // The change's wait, then one for each wake.
+    waits.hold();
+    size_t wakes = 1;
+    EXPECT_GE(waits.waitFor(wakes), 1797000u);
+    for (const char* command : {"check", "notset"}) {
+        SCOPED_TRACE(command);
+        putDemonText(*block, offsetof(DemonCommandBlock, command), command);
+        client.postRequest(error);
+        waits.release();
+        // From Wednesday 12:00:02 (a second later at most) to 12:30.
+        const uint32_t ms = waits.waitFor(++wakes);
+        EXPECT_GE(ms, 1797000u);
+        EXPECT_LE(ms, 1798000u);
+        EXPECT_TRUE(client.ivReplyEvent.isReset());
+    }
+    waits.release(true);
+    client.closeRequestEvent(error);
+    client.closeReplyEvent(error);
+    client.destroyReplyEvent(error);
+    client.closeMemory(error);
+    EXPECT_EQ(loop.stop(), 0u);
+    EXPECT_TRUE(started().empty());
 }
 
 }  // namespace
