@@ -295,9 +295,9 @@ TEST_F(Catalog, NicknameOptionsAndServers) {
     EXPECT_EQ(query(kServer, {"NOSERVER"}), kNoRow);
 }
 
-// A foreign table has no primary key: a nickname's key is its declared
-// index specification, in the specification's order.
-TEST_F(Catalog, ANicknameKeyIsItsIndexSpecification) {
+// A foreign table has no primary key: a nickname's key is the unique index
+// declared on it, in the order its columns were declared.
+TEST_F(Catalog, ANicknameKeyIsItsDeclaredUniqueIndex) {
     const std::string id = std::to_string(::getpid());
     ASSERT_TRUE(admin("CREATE FOREIGN DATA WRAPPER w" + id + "; CREATE SERVER s" + id +
                       " FOREIGN DATA WRAPPER w" + id + "; CREATE FOREIGN TABLE " + pg_ +

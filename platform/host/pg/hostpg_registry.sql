@@ -181,7 +181,7 @@ CREATE TABLE IF NOT EXISTS xdqhost.distinct_types (
   PRIMARY KEY (typschema, typname)
 );
 
--- The key of a nickname, from the index specification declared on it (a
+-- The key of a nickname, from the unique index declared on it (a
 -- foreign table has no primary key of its own); seq counts from 1.
 CREATE TABLE IF NOT EXISTS xdqhost.nickname_keys (
   relschema name NOT NULL,
@@ -226,7 +226,7 @@ BEGIN
     ON CONFLICT (relschema, relname) DO UPDATE SET tbspace = excluded.tbspace, partkey = excluded.partkey;
 END $$;
 
--- The unique index specification on a nickname that gives its key (CREATE
+-- The unique index declared on a nickname that gives its key (CREATE
 -- UNIQUE INDEX ... SPECIFICATION ONLY): names in host form, the columns in
 -- key order. One key per nickname, declared by its owner.
 CREATE OR REPLACE FUNCTION xdqhost.nickname_key(ns varchar, nn varchar, cols varchar[])

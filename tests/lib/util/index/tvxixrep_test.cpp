@@ -77,7 +77,7 @@ TEST_F(Replication, ALocalCaptureTableOverALocalTableWritesNoReplicationRow) {
 TEST_F(Replication, ThroughNicknamesTheRowCarriesTheRemoteNames) {
     makeCapture(true);
     if (HasFatalFailure()) return;
-    // The nickname's key: the remote table's, declared as its index specification.
+    // The nickname's key: the remote table's, declared as its unique index.
     ASSERT_TRUE(admin("IMPORT FOREIGN SCHEMA " + pg_ + " FROM SERVER rem" + id_ + " INTO capn" + id_ +
                       "; SELECT xdqhost.nickname_key('" + localControl() + "', 'DOCS1', ARRAY['ID1']);"));
     auto ix = fresh(localControl(), "DOCS1");
