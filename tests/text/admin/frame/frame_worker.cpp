@@ -9,6 +9,9 @@
 //   commit    as an index commit: SIGTERM while cvReturnOnSignal is set,
 //             write "completed" to the "-out" file once the signal was
 //             taken, then the driver's safe point
+//   driver    as commit, with a driver registered in the driver list (it
+//             needs the connection): the safe point deletes it, which
+//             appends "driver deleted" to the "-out" file
 //   env       write XDQINSTANCE, XDQCODEPAGE, XDQNODE to the "-out" file
 // With FRAME_WORKER_CONNECT=1 in its environment it runs with the standard
 // environment and a connection; otherwise with neither.
@@ -21,7 +24,9 @@
 #include <string>
 
 #include "tvxdist.h"
+#include "tvxformats.h"
 #include "tvxftidx.h"
+#include "tvxixdef.h"
 #include "tvxutil.h"
 #include "tvxworker.h"
 
@@ -43,6 +48,33 @@ const bool handlersInstalled = (installWorkerSignalHandlers(), true);
 
 constexpr uint64_t kProbe = (uint64_t{TVX_ERROR_COMPONENT} << 16) | 0x09FE;
 
+// A driver of no index, made without the index library, whose deletion is
+// seen in a file.
+class RecordedDriver : public TvxFullTextIndex {
+public:
+    RecordedDriver(TvxCLIConnection& connection, const TvxTextIndexDefinition& definition,
+                   TvxFormatTable& formats, const std::string& out, TvxError& error)
+        : TvxFullTextIndex(connection, definition, formats, true, error), ivOut(out) {}
+    ~RecordedDriver() override { std::ofstream(ivOut, std::ios::app) << "driver deleted\n"; }
+
+private:
+    std::string ivOut;
+};
+
+DuvEnReturnCode refuseErrorInfo(DuvTyErrorInfoHandle* handle) {
+    *handle = nullptr;
+    return DuvEnReturnCode_Error;
+}
+
+// SIGTERM while cvReturnOnSignal is set: the work goes on to the safe point.
+void commitWithSignal(const std::string& out) {
+    TvxUtilities::cvReturnOnSignal = true;
+    ::kill(::getpid(), SIGTERM);
+    while (!TvxUtilities::cvSignalReceived) sched_yield();
+    std::ofstream(out) << "completed\n";
+    TvxFullTextIndex::checkSignal();
+}
+
 volatile int* volatile gNowhere = nullptr;
 volatile int gZero = 0;
 volatile int gNumerator = 7;
@@ -61,7 +93,7 @@ int main(int argc, char* argv[]) {
         arguments.getParameter("-out", out, absent);
         return 0;
     };
-    hooks.work = [&](TvxWorkerRun&, TvxError& error) -> uint32_t {
+    hooks.work = [&](TvxWorkerRun& run, TvxError& error) -> uint32_t {
         if (work == "warning") {
             TvxErrorSetTvxWarning(157, kProbe, 1, &error.ivErrorInfo);
         } else if (work == "error") {
@@ -75,11 +107,20 @@ int main(int argc, char* argv[]) {
             ::kill(::getpid(), SIGTERM);
             for (;;) ::pause();
         } else if (work == "commit") {
-            TvxUtilities::cvReturnOnSignal = true;
-            ::kill(::getpid(), SIGTERM);
-            while (!TvxUtilities::cvSignalReceived) sched_yield();
-            std::ofstream(out) << "completed\n";
-            TvxFullTextIndex::checkSignal();
+            commitWithSignal(out);
+        } else if (work == "driver") {
+            // The records of an index that does not exist: only the driver's
+            // place in the list matters.
+            TvxError scratch;
+            TvxTextIndexDefinition definition("NOSUCHIX", *run.connection, scratch);
+            scratch.reset();
+            TvxFormatTable formats(*run.connection, scratch);
+            scratch.reset();
+            TvxFullTextIndex::setNewErrorInfoFunction(refuseErrorInfo);
+            new RecordedDriver(*run.connection, definition, formats, out, scratch);
+            scratch.reset();
+            if (!TvxFullTextIndex::hasInstances()) return 1;
+            commitWithSignal(out);
         } else if (work == "env") {
             std::ofstream file(out);
             for (const char* name : {"XDQINSTANCE", "XDQCODEPAGE", "XDQNODE"}) {

@@ -57,4 +57,12 @@ TEST_F(FrameKitTest, AFailedWorkIsRolledBackAndItsErrorStaysInTheFile) {
                                              6));
 }
 
+// The signal during the index commit with a driver registered: the work
+// completes, and its safe point deletes the driver before the run ends.
+TEST_F(FrameKitTest, TerminationDuringTheCommitDeletesTheRegisteredDriverAtTheSafePoint) {
+    EXPECT_EQ(run("driver"), 1);
+    EXPECT_EQ(readFile(dir_.file("env")), "completed\ndriver deleted\n");
+    EXPECT_EQ(readFile(errorFile_), workertest::starterBytes());
+}
+
 }  // namespace
