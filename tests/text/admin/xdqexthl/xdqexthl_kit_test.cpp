@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,11 @@ protected:
         ASSERT_EQ(TvxUtilities::grantDBADMAuthority(conn_->getInstanceName(), *conn_, error), 0u)
             << utiltest::describe(error);
         ASSERT_EQ(conn_->commit(error), 0u);
+        installScripts();
+    }
+
+    // The build's function scripts into the test installation.
+    static void installScripts() {
         writeScript(kCreate, readAll(std::string(TVX_TEST_DDL) + "/tvxcudf.ddl"));
         writeScript(kDrop, readAll(std::string(TVX_TEST_DDL) + "/tvxdudf.ddl"));
     }
@@ -142,24 +148,28 @@ TEST_F(Reinstaller, AFailingCreateStatementRollsTheDropBack) {
     EXPECT_EQ(highlightSizes(), (Rows{{"C", "0", "CLOB", "204800"}, {"P", "1", "CLOB", "102400"}}));
 }
 
-TEST_F(Reinstaller, ALongLineInTheCreateScriptEndsTheRunRolledBack) {
-    ASSERT_EQ(reinstall("100").exitCode, 0);
-    const Rows before = functions();
-    writeScript(kCreate, "-- " + std::string(97, 'x') + "\n" + readAll(kCreate));
-    const Outcome outcome = reinstall("50");
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.printed, "TVX0112E The file \"" + kCreate + "\" cannot be opened.\n");
-    EXPECT_EQ(functions(), before);
-}
-
-TEST_F(Reinstaller, AMissingDropScriptIs112WithItsPath) {
-    ASSERT_EQ(reinstall("100").exitCode, 0);
-    const Rows before = functions();
-    std::remove(kDrop.c_str());
-    const Outcome outcome = reinstall("50");
-    EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_EQ(outcome.printed, "TVX0112E The file \"" + kDrop + "\" cannot be opened.\n");
-    EXPECT_EQ(functions(), before);
+// A script that cannot be read ends the run without a commit: the functions
+// stay as they were.
+TEST_F(Reinstaller, AScriptThatCannotBeReadIs112WithItsPathRolledBack) {
+    struct Case {
+        const char* name;
+        void (*spoil)();
+        std::string path;
+    };
+    for (const Case& c :
+         {Case{"a line of 100 characters",
+               [] { writeScript(kCreate, "-- " + std::string(97, 'x') + "\n" + readAll(kCreate)); }, kCreate},
+          Case{"no drop script", [] { std::remove(kDrop.c_str()); }, kDrop}}) {
+        SCOPED_TRACE(c.name);
+        installScripts();
+        ASSERT_EQ(reinstall("100").exitCode, 0);
+        const Rows before = functions();
+        c.spoil();
+        const Outcome outcome = reinstall("50");
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.printed, "TVX0112E The file \"" + c.path + "\" cannot be opened.\n");
+        EXPECT_EQ(functions(), before);
+    }
 }
 
 TEST_F(Reinstaller, AUserWhoIsNotTheOwnerIsRefused) {
