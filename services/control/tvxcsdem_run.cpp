@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "control_stamp.h"
+#include "control_common.h"
 #include "tvxcsdem.h"
 #include "tvxdimpl.h"
 #include "tvxdist.h"
@@ -100,9 +100,11 @@ unsigned readSchedulerArguments(int argc, char* argv[], std::string& instanceNam
                                 std::string& updateFrequency, std::string& commandLine, TvxError& error) {
     uint32_t result = 0;
     TvxFunctionTrace trace(kReadArguments, result);
-    std::string words;
-    for (int i = 0; i < argc; ++i) words += std::string(argv[i] ? argv[i] : "") + " ";
-    hostTraceData(kReadArguments, 1, 1, words.size(), words.data(), 0, nullptr);
+    if (hostTraceMask() != 0) {
+        std::string words;
+        for (int i = 0; i < argc; ++i) words += std::string(argv[i] ? argv[i] : "") + " ";
+        hostTraceData(kReadArguments, 1, 1, words.size(), words.data(), 0, nullptr);
+    }
 
     TvxArguments arguments(argc, argv, error);
     result = arguments.getParameter("-i", instanceName, error) != 0 ||
@@ -170,11 +172,7 @@ int tvxcsdemMain(int argc, char* argv[]) {
         result = 1;
         error.setTvxError(103, kMain, 3);
         error.trace(true);
-        if (argv != nullptr) {
-            TvxError scratch;
-            TvxArguments again(argc, argv, scratch);
-            if (!holdsError(scratch)) again.setErrorInformation(error);
-        }
+        tvxcontrol::writeAfterException(argc, argv, error);
     }
     return static_cast<int>(result);
 }

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "control_stamp.h"
+#include "control_common.h"
 #include "tvxcache.h"
 #include "tvxdist.h"
 #include "tvxdlksv.h"
@@ -126,11 +126,7 @@ int tvxpriscMain(int argc, char* argv[]) {
         result = 1;
         error.setTvxError(103, kMain, 40);
         error.trace(true);
-        if (argv != nullptr) {
-            TvxError scratch;
-            TvxArguments again(argc, argv, scratch);
-            if (!holdsError(scratch)) again.setErrorInformation(error);
-        }
+        tvxcontrol::writeAfterException(argc, argv, error);
     }
     return static_cast<int>(result);
 }
