@@ -71,7 +71,8 @@ protected:
 TEST_F(InstanceServiceControl, StartCheckAndStop) {
     start();
     EXPECT_EQ(run_.reported().status(), TVX_ERROR_NONE);
-    EXPECT_EQ(control("check"), 0) << reportedCode();
+    // "-fo" counts for "stop" alone.
+    EXPECT_EQ(control("check", true), 0) << reportedCode();
     EXPECT_EQ(run_.reported().status(), TVX_ERROR_NONE);
     EXPECT_EQ(control("stop"), 0) << reportedCode();
     EXPECT_FALSE(running());
@@ -150,7 +151,7 @@ TEST_F(InstanceServiceControl, ForcedStopWhoseLockServiceStopFailsSucceeds) {
     EXPECT_EQ(run_.errorText().find("184"), std::string::npos);
 }
 
-// Another function value does nothing; "-fo" beside "start" is ignored.
+// Another function value does nothing, "-fo" beside it or not.
 TEST_F(InstanceServiceControl, OtherFunctionsDoNothing) {
     for (const char* function : {"Start", "STOP", ""}) {
         EXPECT_EQ(control(function, true), 0) << function;
