@@ -8,6 +8,8 @@
 #include "tvxcmdfac.h"
 #include "tvxcmdin.h"
 #include "tvxhelp.h"
+#include "tvxstart.h"
+#include "tvxstop.h"
 
 namespace {
 
@@ -33,8 +35,11 @@ TvxCommand* callerOnly(const TvxCommandInput& input, const std::string&, const s
     return new (std::nothrow) Command(input);
 }
 
-// The rows, in identifier order.
+// The rows, in identifier order. A command without a server class runs
+// only where it was issued: the server factory refuses it as unknown.
 constexpr Row kRows[] = {
+    {TVX_CMD_START, callerOnly<TvxStartCommand>, nullptr},
+    {TVX_CMD_STOP, callerOnly<TvxStopCommand>, nullptr},
     {TVX_CMD_HELP, callerOnly<TvxHelpCommand>, callerOnly<TvxHelpCommand>},
 };
 
@@ -107,7 +112,7 @@ const TvxServerCommand* TvxServerCommandFactory::resetCommand() {
 
 TvxCommand* TvxServerCommandFactory::createObject(const TvxCommandInput& input, TvxError& error) {
     const Row* row = findRow(input.ivCommandIdentifier);
-    if (row == nullptr) return unknown(error, TVX_FN_SERVER_FACTORY_CREATE_OBJECT);
+    if (row == nullptr || row->server == nullptr) return unknown(error, TVX_FN_SERVER_FACTORY_CREATE_OBJECT);
     TvxCommand* command = row->server(input, ivDatabaseIdentifier, ivUserIdentifier, error);
     if (command == nullptr) return noMemory(error, TVX_FN_SERVER_FACTORY_CREATE_OBJECT);
     return command;

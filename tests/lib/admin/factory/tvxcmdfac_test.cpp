@@ -19,6 +19,8 @@
 #include <vector>
 
 #include "host/host_trace.h"
+#include "lib/admin/dbcmd/tvxstart.h"
+#include "lib/admin/dbcmd/tvxstop.h"
 #include "lib/admin/factory/tvxcmdfac.h"
 #include "lib/admin/help/tvxhelp.h"
 #include "tests/host/host_test_util.h"
@@ -147,7 +149,7 @@ TEST(CommandFactory, HelpThroughBothFactories) {
 
 // Identifiers without a class (those whose rows have not landed included).
 TEST(CommandFactory, IdentifiersWithoutAClassGiveNoObject) {
-    const char* texts[] = {"DROP INDEX S.I FOR TEXT", "START", "CONTROL LIST ALL LOCKS FOR DATABASE D"};
+    const char* texts[] = {"DROP INDEX S.I FOR TEXT", "CONTROL LIST ALL LOCKS FOR DATABASE D"};
     for (const char* text : texts) {
         ClientFactory client;
         ServerFactory server;
@@ -161,6 +163,26 @@ TEST(CommandFactory, IdentifiersWithoutAClassGiveNoObject) {
             EXPECT_EQ(cmdtest::entryOf(error), cmdtest::fault(function, 3, "unknown command identifier"))
                 << text;
         }
+    }
+}
+
+// START and STOP run where they were issued: the client factory makes
+// them, the server factory has no class for them.
+TEST(CommandFactory, StartAndStopAreClientCommandsOnly) {
+    for (const char* text : {"START", "STOP", "STOP FORCE"}) {
+        ClientFactory client;
+        ServerFactory server;
+        Made fromClient = make(client, text);
+        EXPECT_EQ(fromClient.result, 0u) << text;
+        const bool start = std::string(text) == "START";
+        EXPECT_EQ(dynamic_cast<TvxStartCommand*>(fromClient.command) != nullptr, start) << text;
+        EXPECT_EQ(dynamic_cast<TvxStopCommand*>(fromClient.command) != nullptr, !start) << text;
+        delete fromClient.command;
+        uint32_t result = 99;
+        TvxError error;
+        EXPECT_EQ(server.createCommand(text, result, error), nullptr) << text;
+        EXPECT_EQ(result, 1u) << text;
+        EXPECT_EQ(cmdtest::entryOf(error), cmdtest::fault(590, 3, "unknown command identifier")) << text;
     }
 }
 
