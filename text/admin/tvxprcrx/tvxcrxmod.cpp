@@ -162,15 +162,17 @@ unsigned addDocumentModelFile(const std::string& modelName, const std::string& m
         if (!text) return rc = 1;
     }
 
+    // The base library marks a converter without a route as failed when it
+    // is made, so an unsupported code page is told apart first.
     const ZolClCodePage2UTF8Converter converter(codePage);
-    if (converter.getError().ulErrorId != 0) {
-        fail(error, 113, 11, modelFile);
-        return rc = 1;
-    }
     if (!converter.isSupported()) {
         error.setTvxError(145, kProbe, 13);
         error.addMsgParameter(static_cast<int>(codePage.getNumber()));
         error.trace(false);
+        return rc = 1;
+    }
+    if (converter.getError().ulErrorId != 0) {
+        fail(error, 113, 11, modelFile);
         return rc = 1;
     }
     const uint64_t capacity = converter.getMaximumSizeForLength(size);
