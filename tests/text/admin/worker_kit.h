@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -30,9 +31,12 @@ namespace workerkit {
 using namespace drivertest;
 
 inline constexpr int kXmlFormat = 100002;
-inline const std::string kModelXml = "<XMLModel><XMLFieldDefinition name=\"t\" locator=\"title\"/></XMLModel>";
+inline const std::string kModelXml =
+    "<XMLModel><XMLFieldDefinition name=\"t\" locator=\"title\"/></XMLModel>";
 
-inline std::string kitArgs() { return " " + hosttest::kitRoot() + " --instance " + hosttest::kInstance + " "; }
+inline std::string kitArgs() {
+    return " " + hosttest::kitRoot() + " --instance " + hosttest::kInstance + " ";
+}
 inline std::string instanceDirectory() { return hosttest::kitRoot() + "/" + hosttest::kInstance; }
 inline std::string modelDirectory() { return instanceDirectory() + "/xdqext/models"; }
 
@@ -74,8 +78,9 @@ inline std::string node(const std::string& directory, int partition) {
     return directory + name;
 }
 
-// The lock service "TEXT" of the kit instance, started by the instance
-// owner through the kit; its folder is the owner's.
+// The lock service "TEXT" of the kit instance on each of its partitions and
+// on partition 2, one stand-in each, started by the instance owner through
+// the kit; their folder is the owner's.
 class LockService {
 public:
     LockService() {
@@ -84,51 +89,64 @@ public:
         std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
                                  "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
         ::chmod(config.c_str(), 0644);
-        pipe_ = ::popen((kit() + " exec" + kitArgs() + "-- " + TVX_LM_STANDIN + " " + hosttest::kInstance + " " +
-                         config + " >" + output() + " 2>&1")
+        std::vector<int> served = partitions();
+        if (std::find(served.begin(), served.end(), 2) == served.end()) served.push_back(2);
+        for (int partition : served) {
+            const std::string output = folder_ + "." + std::to_string(partition) + ".out";
+            FILE* pipe =
+                ::popen((kit() + " exec" + kitArgs() + "-- env XDQNODE=" + std::to_string(partition) + " " +
+                         TVX_LM_STANDIN + " " + hosttest::kInstance + " " + config + " >" + output + " 2>&1")
                             .c_str(),
                         "w");
-        for (int i = 0; pipe_ != nullptr && i < 100 && !said("ready"); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (pipe == nullptr) return;
+            services_.push_back({pipe, output});
+        }
+        for (int i = 0; i < 100 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ~LockService() {
-        if (pipe_ != nullptr) {
-            std::fputs("stop\n", pipe_);
-            std::fflush(pipe_);
-            ::pclose(pipe_);
+        for (const Service& service : services_) {
+            std::fputs("stop\n", service.pipe);
+            std::fflush(service.pipe);
+            ::pclose(service.pipe);
+            std::remove(service.output.c_str());
         }
         owner("rm -rf " + folder_);
     }
     LockService(const LockService&) = delete;
     LockService& operator=(const LockService&) = delete;
 
-    bool ready() const { return said("ready"); }
+    bool ready() const {
+        for (const Service& service : services_)
+            if (!said(service.output, "ready")) return false;
+        return !services_.empty();
+    }
 
 private:
+    struct Service {
+        FILE* pipe;
+        std::string output;
+    };
     static std::string kit() { return std::string("bash ") + TVX_TEST_KIT; }
     static bool owner(const std::string& command) {
         return hosttest::run(kit() + " exec" + kitArgs() + "-- " + command + " >/dev/null 2>&1") == 0;
     }
-    std::string output() const { return folder_ + ".out"; }
-    bool said(const char* word) const {
-        std::ifstream in(output());
+    static bool said(const std::string& output, const char* word) {
+        std::ifstream in(output);
         std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return text.find(word) != std::string::npos;
     }
 
     std::string folder_ = "/tmp/tvxwkit-" + std::to_string(::getpid());
-    FILE* pipe_ = nullptr;
+    std::vector<Service> services_;
 };
 
 // The outcome of one partition: the starter's rating and the error file's
-// current entry.
+// current entry (its flat form holds no reason).
 struct Outcome {
     uint32_t rating = 9;
     int32_t kind = 0;
     int32_t code = 0;
-    uint64_t reason = 0;
     std::string insert;  // the first one
-    int32_t systemCode = 0;
 };
 
 // The options of a worker: string parameters, flags given without value.
@@ -146,6 +164,7 @@ protected:
         DriverDb::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_TRUE(service_ != nullptr && service_->ready()) << "the lock service does not run";
+        ASSERT_EQ(partitions().size(), size_t{TVX_TEST_PARTITIONS}) << "the instance's partitions";
         ASSERT_TRUE(scratch_.made());
         ::chmod(scratch_.path().c_str(), 0755);
         insert("TFORMATS", {{"SOURCEIDENTIFIER", std::to_string(kXmlFormat)},
@@ -178,10 +197,10 @@ protected:
     // `cacheDirectory`, a temporary cache for "-", none for "".
     void catalog(const std::string& cacheDirectory = "") {
         TvxError error;
-        definition_ = std::make_unique<Index>(settings_.identifier, "USR", "IDX1", settings_.indexDirectory,
-                                              settings_.workDirectory, "EVS", "EVT", "EVVS", "EVVN", "D(*)H(*)M(0)",
-                                              schema_, "DOCS", "DOC", static_cast<int>(databaseCcsid_), "EN_US",
-                                              kTextFormat, true, "", *conn_, error);
+        definition_ = std::make_unique<Index>(
+            settings_.identifier, "USR", "IDX1", settings_.indexDirectory, settings_.workDirectory, "EVS",
+            "EVT", "EVVS", "EVVN", "D(*)H(*)M(0)", schema_, "DOCS", "DOC", static_cast<int>(databaseCcsid_),
+            "EN_US", kTextFormat, true, "", *conn_, error);
         ASSERT_TRUE(holdsNoError(error)) << describe(error);
         if (!cacheDirectory.empty()) {
             ASSERT_EQ(definition_->setCacheColumns("\"TITLE\"", 1, error), 0u) << describe(error);
@@ -233,9 +252,7 @@ protected:
                 const TvxErrorEntry& e = result->currentEntry();
                 o.kind = e.kind;
                 o.code = e.errorCode;
-                o.reason = e.reason;
                 if (e.insertCount > 0) o.insert.assign(e.insertTexts[0], e.insertLengths[0]);
-                o.systemCode = static_cast<int32_t>(e.system.code);
             }
             outcomes.push_back(o);
         }

@@ -5,6 +5,7 @@
 #include "duvapi.h"
 #include "tests/text/admin/worker_kit.h"
 #include "tests/text/admin/worker_test_util.h"
+#include "tvxalx.h"
 #include "tvxcache.h"
 
 namespace {
@@ -29,7 +30,8 @@ int64_t documentsIn(const std::string& directory, const std::string& name) {
     DuvTyDocumentCount documents = 0;
     if (duvHandleNewErrorInfo(&info) == DuvEnReturnCode_Success &&
         duvHandleNewContext(&context, info) == DuvEnReturnCode_Success &&
-        duvHandleNewIndex(context, name.c_str(), (directory + "/").c_str(), &index) == DuvEnReturnCode_Success &&
+        duvHandleNewIndex(context, name.c_str(), (directory + "/").c_str(), &index) ==
+            DuvEnReturnCode_Success &&
         duvIndexLoad(index) == DuvEnReturnCode_Success &&
         duvIndexObtainNumberOfDocuments(index, &documents) == DuvEnReturnCode_Success)
         count = static_cast<int64_t>(documents);
@@ -66,17 +68,17 @@ protected:
         for (const auto& [name, value] : options) file << name << " " << value << "\r\n";
         file << "WORD32\r\n-c 1208\r\nNODE\r\n-n\r\nEND\r\n";
         file.close();
-        const int exit = workertest::runProgram(
-            {std::string(TVX_TEST_INSTALL) + "/bin/" + program, "-n", std::to_string(partition), "-p", parameters,
-             "-e", errorFile});
+        const int exit =
+            workertest::runProgram({std::string(TVX_TEST_INSTALL) + "/bin/" + program, "-n",
+                                    std::to_string(partition), "-p", parameters, "-e", errorFile});
         return {exit, kindAndCode(workertest::readFile(errorFile))};
     }
 
     // The persistent cache file of the index in a cache directory, and its
     // first data file.
     std::vector<std::string> cacheFiles(const std::string& cacheDirectory) {
-        const std::string file = TvxIndexSharedMemory::constructIndexShmName(false, cacheDirectory, hosttest::kAlias,
-                                                                            0, settings_.identifier);
+        const std::string file = TvxIndexSharedMemory::constructIndexShmName(
+            false, cacheDirectory, hosttest::kAlias, 0, settings_.identifier);
         return {file, file + ".DATA0"};
     }
 };
@@ -106,8 +108,8 @@ TEST_F(AlterIndex, TheIndexIsCopiedIntoTheNewDirectoryOfItsPartition) {
     ASSERT_EQ(runOn("tvxprcrx", 2, {{"-x", settings_.identifier}}), (std::pair<int, std::string>{0, "1 1"}));
     const std::string documents = scratch_.file("docs.txt");
     std::ofstream(documents) << "6431\t<title>one</title>\n6432\t<title>two</title>\n";
-    ASSERT_EQ(hosttest::run(std::string(TVX_TEST_INDEXER) + " --add " + node(settings_.indexDirectory, 2) + " " +
-                            settings_.identifier + " " + documents + " >/dev/null"),
+    ASSERT_EQ(hosttest::run(std::string(TVX_TEST_INDEXER) + " --add " + node(settings_.indexDirectory, 2) +
+                            " " + settings_.identifier + " " + documents + " >/dev/null"),
               0);
     const std::string target = base("newix");
     EXPECT_EQ(runOn("tvxpralx", 2, {{"-x", settings_.identifier}, {"-xd", target}}),
@@ -122,7 +124,6 @@ TEST_F(AlterIndex, AMissingNewIndexDirectoryFailsBeforeAnythingIsMade) {
     const Outcome o = alter({{"-xd", scratch_.file("missing")}, {"-wd", work}});
     EXPECT_EQ(o.rating, 1u);
     EXPECT_EQ(o.code, 107);
-    EXPECT_EQ(o.reason, 7u);
     EXPECT_EQ(o.insert, scratch_.file("missing"));
     EXPECT_FALSE(exists(work));
 }
@@ -176,13 +177,19 @@ TEST_F(AlterIndex, AnActivatedCacheRefusesTheAlteration) {
     TvxError error;
     TvxGlobalSharedMemory directory(hosttest::kInstance, 0, error);
     ASSERT_TRUE(holdsNoError(error)) << describe(error);
-    ASSERT_EQ(directory.insertEntry(hosttest::kAlias, "USR", "IDX1", "TVXTESTCACHE", error), 0u) << describe(error);
+    ASSERT_EQ(directory.insertEntry(hosttest::kAlias, "USR", "IDX1", "TVXTESTCACHE", error), 0u)
+        << describe(error);
     const std::string work = scratch_.file("newwork");
     const Outcome refused = alter({{"-CO", ""}, {"-wd", work}});
     EXPECT_EQ(refused.rating, 1u);
     EXPECT_EQ(refused.code, 261);
-    EXPECT_EQ(refused.reason, 5u);
     EXPECT_FALSE(exists(work));
+    // The reason, which the error file does not carry.
+    const TvxTextIndexDefinition definition(settings_.identifier, *conn_, error);
+    EXPECT_EQ(checkCacheNotActivated(0, definition, *conn_, error), 1u);
+    EXPECT_EQ(error.currentEntry().errorCode, 261);
+    EXPECT_EQ(error.currentEntry().reason, 5u);
+    error.reset();
     // Without "-CO" the cache is not looked at.
     EXPECT_EQ(alter({{"-wd", base("newwork")}}).rating, 0u);
     EXPECT_EQ(directory.deleteEntry(hosttest::kAlias, "USR", "IDX1", error), 0u) << describe(error);

@@ -110,12 +110,14 @@ TEST_F(ModelFile, OnlyAFileOfTheModelDirectoryIsRead) {
 }
 
 TEST_F(ModelFile, TheTextIsConvertedAndModelZeroBecomesTheDefault) {
-    const std::string latin = "<XMLModel><!-- caf\xE9 --><XMLFieldDefinition name=\"t\" locator=\"title\"/></XMLModel>";
+    const std::string latin =
+        "<XMLModel><!-- caf\xE9 --><XMLFieldDefinition name=\"t\" locator=\"title\"/></XMLModel>";
     TvxError error;
     EXPECT_EQ(add("L1", place(".latin.xml", latin), 819, 1, error), 0u) << describe(error);
     EXPECT_EQ(add("L0", place(".zero.xml", kModelXml), 1208, 0, error), 0u) << describe(error);
     EXPECT_EQ(models(), "L1 L0*");
-    std::ifstream in(node(settings_.indexDirectory, 0) + "/" + settings_.identifier + ".mox", std::ios::binary);
+    std::ifstream in(node(settings_.indexDirectory, 0) + "/" + settings_.identifier + ".mox",
+                     std::ios::binary);
     const std::string stored((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(stored.find("caf\xC3\xA9 -->"), std::string::npos) << stored;
 

@@ -52,7 +52,8 @@ TEST_F(CreateIndex, ATemporaryCacheGetsNoDirectoryAndAnIndexWithoutModelsStays) 
         SCOPED_TRACE(partitions()[i]);
         EXPECT_EQ(outcomes[i].rating, 0u) << outcomes[i].code << " " << outcomes[i].insert;
         EXPECT_EQ(engineModels(settings_.indexDirectory, partitions()[i]), "none");
-        EXPECT_TRUE(exists(node(settings_.indexDirectory, partitions()[i]) + "/" + settings_.identifier + ".mdx"));
+        EXPECT_TRUE(
+            exists(node(settings_.indexDirectory, partitions()[i]) + "/" + settings_.identifier + ".mdx"));
     }
     EXPECT_EQ(names(scratch_.path()), (std::vector<std::string>{"ix", "work"}));
 }
@@ -123,7 +124,8 @@ TEST_F(CreateIndex, FailuresReachTheErrorFileOfEveryPartition) {
                 EXPECT_EQ(outcomes[i].insert, insert);
             }
             if (what.find("model") != std::string::npos || what.find("code page") != std::string::npos) {
-                EXPECT_EQ(names(node(settings_.indexDirectory, p)), std::vector<std::string>{}) << "not destroyed";
+                EXPECT_EQ(names(node(settings_.indexDirectory, p)), std::vector<std::string>{})
+                    << "not destroyed";
                 EXPECT_TRUE(exists(node(settings_.workDirectory, p)));
             }
         }
