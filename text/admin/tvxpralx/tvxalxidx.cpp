@@ -1,7 +1,6 @@
 // The option reader and the work of the alter-index worker (tvxalx.h).
 #include <memory>
 
-#include "host/host_trace.h"
 #include "tvxalx.h"
 #include "tvxcache.h"
 #include "tvxdist.h"
@@ -9,6 +8,7 @@
 #include "tvxformats.h"
 #include "tvxftidx.h"
 #include "tvxixdef.h"
+#include "tvxixopt.h"
 #include "tvxnodedir.h"
 
 namespace {
@@ -16,7 +16,6 @@ namespace {
 constexpr uint64_t kProbeMain = 0x1B0001E5;
 constexpr uint64_t kProbeArguments = 0x1B0001E6;
 constexpr uint64_t kProbeAlter = 0x1B0001EA;
-const char* const kMandatoryMissing = "mandatory parameter missing";
 
 bool failed(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
@@ -99,14 +98,7 @@ unsigned readAlterArguments(TvxArguments& arguments, std::string& indexIdentifie
     if (noCacheCopy) text += " -ro ";
     if ((rc = readOptional(arguments, "-CO", unused, checkCache, error)) != 0) return rc;
     if (checkCache) text += " -CO ";
-    if (indexIdentifier.empty()) {
-        rc = 1;
-        error.setTvxError(103, kProbeArguments, 5);
-        error.addTrace(kMandatoryMissing);
-        error.trace(true);
-    }
-    if (hostTraceMask() != 0) hostTraceData(kProbeArguments, 1, 1, text.size(), text.data(), 0, nullptr);
-    return rc;
+    return rc = endIndexArguments(kProbeArguments, indexIdentifier, text, error);
 }
 
 unsigned checkCacheNotActivated(unsigned partition, const TvxTextIndexDefinition& definition,

@@ -1,20 +1,19 @@
 // The option reader and the work of the create-index worker (tvxcrx.h).
 #include <memory>
 
-#include "host/host_trace.h"
 #include "tvxcrx.h"
 #include "tvxdist.h"
 #include "tvxerror.h"
 #include "tvxformats.h"
 #include "tvxftidx.h"
 #include "tvxixdef.h"
+#include "tvxixopt.h"
 #include "tvxnodedir.h"
 
 namespace {
 
 constexpr uint64_t kProbeArguments = 0x1B0001D7;
 constexpr uint64_t kProbeCreate = 0x1B0001DB;
-const char* const kMandatoryMissing = "mandatory parameter missing";
 
 bool failed(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
@@ -50,14 +49,7 @@ unsigned readCreateArguments(TvxArguments& arguments, std::string& indexIdentifi
     std::string text = "'tvxprcrx' (non-standard) argument(s):";
     if ((rc = arguments.getParameter("-x", indexIdentifier, error)) != 0) return rc;
     text += " -x " + indexIdentifier;
-    if (indexIdentifier.empty()) {
-        rc = 1;
-        error.setTvxError(103, kProbeArguments, 5);
-        error.addTrace(kMandatoryMissing);
-        error.trace(true);
-    }
-    if (hostTraceMask() != 0) hostTraceData(kProbeArguments, 1, 1, text.size(), text.data(), 0, nullptr);
-    return rc;
+    return rc = endIndexArguments(kProbeArguments, indexIdentifier, text, error);
 }
 
 unsigned createTextIndexOnNode(unsigned partition, const std::string& indexIdentifier,
