@@ -62,7 +62,7 @@ TvxIndexCacheDefinition cacheDefinition(const TvxTextIndexDefinition& definition
     return cache;
 }
 
-// Step 3: the new base directories' partition sub-directories, index, work,
+// The new base directories' partition sub-directories, index, work,
 // cache, each when given.
 unsigned createNewDirectories(unsigned partition, const std::string& index, const std::string& work,
                               const std::string& cache, TvxError& error) {

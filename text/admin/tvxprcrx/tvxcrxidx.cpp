@@ -22,7 +22,7 @@ unsigned traced(TvxError& error) {
     return 1;
 }
 
-// Steps 8 and 9 of the work: every model of the index into the new engine
+// Every model of the index, in the order of the model table, into the new engine
 // index. 0, or the failing step's code with its error.
 unsigned addModels(const std::string& indexIdentifier, TvxCLIConnection& connection, TvxFullTextIndex& index,
                    TvxError& error) {

@@ -12,12 +12,14 @@ namespace {
 
 using namespace workerkit;
 
-uint64_t g_sizeChange = 0;
+// The size the seam answers: the file's own plus g_sizeChange, or
+// g_fixedSize when it is set.
+int64_t g_sizeChange = 0;
 uint64_t g_fixedSize = 0;
 uint64_t changedSize(const char* path) {
     if (g_fixedSize != 0) return g_fixedSize;
     struct stat st;
-    return ::stat(path, &st) == 0 ? static_cast<uint64_t>(st.st_size) + g_sizeChange : 0;
+    return ::stat(path, &st) == 0 ? static_cast<uint64_t>(st.st_size + g_sizeChange) : 0;
 }
 
 class ModelFile : public WorkerDb {
@@ -36,7 +38,8 @@ protected:
     }
     void TearDown() override {
         setModelFileSizeFunction(nullptr);
-        g_sizeChange = g_fixedSize = 0;
+        g_sizeChange = 0;
+        g_fixedSize = 0;
         driver_.reset();
         formatTable_.reset();
         for (const std::string& file : placed_) std::remove(file.c_str());
@@ -130,15 +133,25 @@ TEST_F(ModelFile, TheTextIsConvertedAndModelZeroBecomesTheDefault) {
 }
 
 // The size through the seam against the bytes the file holds: a file that
-// shrank after its size was taken, and a size whose buffer with its zero
-// byte does not fit 32 bits (refused before anything is allocated).
+// shrank or grew after its size was taken, and a size whose buffer with its
+// zero byte does not fit 32 bits (refused before anything is allocated).
 TEST_F(ModelFile, ASizeTheFileDoesNotHoldIsARefusedRead) {
     const std::string file = place(".size.xml", kModelXml);
     setModelFileSizeFunction(changedSize);
-    for (const uint64_t size : {uint64_t{0}, uint64_t{4294967295u}, uint64_t{4294967296u}}) {
-        SCOPED_TRACE(size);
-        g_sizeChange = size == 0 ? 10 : 0;
-        g_fixedSize = size;
+    const struct {
+        const char* what;
+        int64_t change;
+        uint64_t fixed;
+    } cases[] = {
+        {"shrunk by 10 bytes", 10, 0},
+        {"grown by a byte", -1, 0},
+        {"4294967295 bytes", 0, 4294967295u},
+        {"4294967296 bytes", 0, 4294967296u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_sizeChange = c.change;
+        g_fixedSize = c.fixed;
         TvxError error;
         EXPECT_EQ(add("S", file, 1208, 0, error), 1u);
         EXPECT_EQ(error.currentEntry().kind, TVX_ERROR_SYSTEM) << describe(error);
@@ -146,11 +159,6 @@ TEST_F(ModelFile, ASizeTheFileDoesNotHoldIsARefusedRead) {
         EXPECT_EQ(error.currentEntry().reason, 9u);
         EXPECT_EQ(models(), "none");
     }
-    // One byte less than the file holds: it grew.
-    g_sizeChange = static_cast<uint64_t>(-1);
-    TvxError error;
-    EXPECT_EQ(add("S", file, 1208, 0, error), 1u);
-    EXPECT_EQ(error.currentEntry().system.code, 111u);
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ struct FailureCase {
     const char* what;
     Options options;  // none: "-x" with the index's identifier
     int code, reason;
-    const char* insert;  // "=id" the identifier, "=ix" the index directory, "=file" the model file
+    const char* insert;  // "=ix" the index directory, "=file" the model file, "" none checked
 };
 
 // The first failure of a run in the error file of every partition; the
@@ -143,6 +143,7 @@ TEST_F(CreateIndex, FailuresReachTheErrorFileOfEveryPartition) {
         EXPECT_EQ(error.currentEntry().reason, static_cast<uint64_t>(c.reason));
         // Before anything else: no directory of the index is touched.
         if (what == "no catalog row" || what.rfind("-x", 0) == 0 || what == "missing index directory") {
+            EXPECT_EQ(names(settings_.indexDirectory), std::vector<std::string>{});
             EXPECT_EQ(names(settings_.workDirectory), std::vector<std::string>{});
         }
     }
