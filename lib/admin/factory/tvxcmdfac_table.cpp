@@ -7,6 +7,7 @@
 #include "command_fail.h"
 #include "tvxcmdfac.h"
 #include "tvxcmdin.h"
+#include "tvxctlcmd.h"
 #include "tvxhelp.h"
 
 namespace {
@@ -33,8 +34,10 @@ TvxCommand* callerOnly(const TvxCommandInput& input, const std::string&, const s
     return new (std::nothrow) Command(input);
 }
 
-// The rows, in identifier order.
+// The rows, in identifier order. A row without a server class (CONTROL
+// runs only where it was issued) makes nothing on the server.
 constexpr Row kRows[] = {
+    {TVX_CMD_CONTROL, callerOnly<TvxControlCommand>, nullptr},
     {TVX_CMD_HELP, callerOnly<TvxHelpCommand>, callerOnly<TvxHelpCommand>},
 };
 
@@ -107,7 +110,7 @@ const TvxServerCommand* TvxServerCommandFactory::resetCommand() {
 
 TvxCommand* TvxServerCommandFactory::createObject(const TvxCommandInput& input, TvxError& error) {
     const Row* row = findRow(input.ivCommandIdentifier);
-    if (row == nullptr) return unknown(error, TVX_FN_SERVER_FACTORY_CREATE_OBJECT);
+    if (row == nullptr || row->server == nullptr) return unknown(error, TVX_FN_SERVER_FACTORY_CREATE_OBJECT);
     TvxCommand* command = row->server(input, ivDatabaseIdentifier, ivUserIdentifier, error);
     if (command == nullptr) return noMemory(error, TVX_FN_SERVER_FACTORY_CREATE_OBJECT);
     return command;
