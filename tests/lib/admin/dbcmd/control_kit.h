@@ -7,7 +7,8 @@
 // run on a thread of the test. The instance's configuration is read from a
 // scratch copy of the kit's instance directory that names the process's
 // user as the owner, so the commands pass the owner test. Lock holders are
-// child processes (ctl_lock_child).
+// child processes (ctl_lock_child); an activated cache of IDX1 is made as
+// activation makes it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -24,9 +25,11 @@
 #include "host/host_paths.h"
 #include "tests/lib/admin/cmdlock/cmdlock_kit.h"
 #include "tests/lib/lm/lm_process_util.h"
+#include "tests/lib/util/cache/tvxidxshm_fixture.h"
 #include "tests/support/child_process.h"
 #include "tests/support/own_instance.h"
 #include "tests/support/scratch_dir.h"
+#include "tvxcache.h"
 #include "tvxlm.h"
 
 namespace ctltest {
@@ -177,6 +180,48 @@ protected:
     }
 
     static inline void*& service_ = ControlWorld::service;
+};
+
+// The cache of IDX1 (64 MiB) as activation makes it, in the cache directory
+// of partition 0; removed at the end.
+class ControlCacheDb : public ControlDb {
+protected:
+    void SetUp() override {
+        ControlDb::SetUp();
+        if (HasFatalFailure()) return;
+        TvxError error;
+        directory_ = std::make_unique<TvxGlobalSharedMemory>(hosttest::kInstance, 0, error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    }
+    void TearDown() override {
+        if (cache_ != nullptr) {
+            TvxError error;
+            cache_->destroyIndexSharedMemory(kDatabase, "USR", "IDX1", *directory_, error);
+            cache_.reset();
+        }
+        directory_.reset();
+        ControlDb::TearDown();
+    }
+    void activate() {
+        TvxIndexCacheDefinition d;
+        d.indexIdentifier = "IX000001";
+        d.indexDirectory = "/idx/dir";
+        d.workDirectory = "/work/dir";
+        d.ccsid = 1208;
+        d.cacheMaximum = 64;
+        d.cachePctFree = 10;
+        d.maxKeyLength = 4096;
+        d.resultTable = &columns_;
+        d.indexSchema = "USR";
+        d.indexName = "IDX1";
+        TvxError error;
+        cache_.reset(TvxIndexSharedMemory::createIndexSharedMemory(d, *conn_, 100, *directory_, error));
+        ASSERT_NE(cache_, nullptr) << describe(error);
+    }
+
+    idxshmtest::Columns columns_{idxshmtest::kKey, idxshmtest::kTitle};
+    std::unique_ptr<TvxGlobalSharedMemory> directory_;
+    std::unique_ptr<TvxIndexSharedMemory> cache_;
 };
 
 }  // namespace ctltest

@@ -9,8 +9,6 @@
 
 #include "lib/admin/dbcmd/tvxcontrol.h"
 #include "tests/lib/admin/dbcmd/control_kit.h"
-#include "tests/lib/util/cache/tvxidxshm_fixture.h"
-#include "tvxcache.h"
 #include "tvxcmdlk.h"
 
 namespace {
@@ -143,42 +141,8 @@ TEST_F(ControlList, CommandLockRowsGive393TheQuotedIndexesAndTheDatabaseMessage)
     }
 }
 
-// The cache of IDX1 as activation makes it, in the cache directory of
-// partition 0.
-class ControlCache : public ControlDb {
+class ControlCache : public ControlCacheDb {
 protected:
-    void SetUp() override {
-        ControlDb::SetUp();
-        if (HasFatalFailure()) return;
-        TvxError error;
-        directory_ = std::make_unique<TvxGlobalSharedMemory>(hosttest::kInstance, 0, error);
-        ASSERT_TRUE(holdsNoError(error)) << describe(error);
-    }
-    void TearDown() override {
-        if (cache_ != nullptr) {
-            TvxError error;
-            cache_->destroyIndexSharedMemory(kDatabase, "USR", "IDX1", *directory_, error);
-            cache_.reset();
-        }
-        directory_.reset();
-        ControlDb::TearDown();
-    }
-    void activate() {
-        TvxIndexCacheDefinition d;
-        d.indexIdentifier = "IX000001";
-        d.indexDirectory = "/idx/dir";
-        d.workDirectory = "/work/dir";
-        d.ccsid = 1208;
-        d.cacheMaximum = 64;
-        d.cachePctFree = 10;
-        d.maxKeyLength = 4096;
-        d.resultTable = &columns_;
-        d.indexSchema = "USR";
-        d.indexName = "IDX1";
-        TvxError error;
-        cache_.reset(TvxIndexSharedMemory::createIndexSharedMemory(d, *conn_, 100, *directory_, error));
-        ASSERT_NE(cache_, nullptr) << describe(error);
-    }
     // Code, kind and inserts of every entry, oldest first.
     static std::vector<std::string> entries(const TvxError& error) {
         std::vector<std::string> out;
@@ -194,10 +158,6 @@ protected:
         return TvxControl::showCacheStatus(hosttest::kInstance, kDatabase, 0, "IX000001", "USR", "IDX1",
                                            error, messages);
     }
-
-    idxshmtest::Columns columns_{idxshmtest::kKey, idxshmtest::kTitle};
-    std::unique_ptr<TvxGlobalSharedMemory> directory_;
-    std::unique_ptr<TvxIndexSharedMemory> cache_;
 };
 
 TEST_F(ControlCache, AnActivatedCacheGives402To405OldestFirst) {

@@ -7,9 +7,7 @@
 #include <string>
 
 #include "tests/lib/admin/dbcmd/control_kit.h"
-#include "tests/lib/util/cache/tvxidxshm_fixture.h"
 #include "tvxadmin.h"
-#include "tvxcache.h"
 #include "tvxutil.h"
 
 namespace {
@@ -119,26 +117,10 @@ TEST_F(ControlCommand, ACacheNotActivatedIsReportedAfterTheRunAs401) {
 }
 
 // The front end as a child process, against an activated cache of IDX1.
-TEST_F(ControlCommand, TheFrontEndPrintsTheFourCacheMessagesInOrder) {
-    TvxError error;
-    TvxGlobalSharedMemory directory(hosttest::kInstance, 0, error);
-    ASSERT_TRUE(holdsNoError(error)) << describe(error);
-    idxshmtest::Columns columns{idxshmtest::kKey};
-    TvxIndexCacheDefinition d;
-    d.indexIdentifier = "IX000001";
-    d.indexDirectory = "/idx/dir";
-    d.workDirectory = "/work/dir";
-    d.ccsid = 1208;
-    d.cacheMaximum = 16;
-    d.cachePctFree = 10;
-    d.maxKeyLength = 4096;
-    d.resultTable = &columns;
-    d.indexSchema = "USR";
-    d.indexName = "IDX1";
-    std::unique_ptr<TvxIndexSharedMemory> cache(
-        TvxIndexSharedMemory::createIndexSharedMemory(d, *conn_, 100, directory, error));
-    ASSERT_NE(cache, nullptr) << describe(error);
+using ControlCommandCache = ControlCacheDb;
 
+TEST_F(ControlCommandCache, TheFrontEndPrintsTheFourCacheMessagesInOrder) {
+    activate();
     tvxtest::ChildProcess xdqtext(TVX_XDQTEXT, {"CONTROL", "SHOW", "CACHE", "STATUS", "FOR", "DATABASE",
                                                 kDatabase, "INDEX", "USR.IDX1"});
     // Empty lines aside; the end of the output reads as one.
@@ -148,10 +130,9 @@ TEST_F(ControlCommand, TheFrontEndPrintsTheFourCacheMessagesInOrder) {
     EXPECT_EQ(xdqtext.wait(), 0);
     ASSERT_EQ(lines.size(), 4u) << (lines.empty() ? "" : lines[0]);
     EXPECT_EQ(lines[0], "TVX0402I The cache of the text index \"USR\".\"IDX1\" is activated.");
-    EXPECT_EQ(lines[1], "TVX0403I Maximum cache size: 16 MB.");
+    EXPECT_EQ(lines[1], "TVX0403I Maximum cache size: 64 MB.");
     EXPECT_EQ(lines[2].rfind("TVX0404I Free directory entries: ", 0), 0u) << lines[2];
     EXPECT_EQ(lines[3].rfind("TVX0405I Free cache memory: ", 0), 0u) << lines[3];
-    cache->destroyIndexSharedMemory(kDatabase, "USR", "IDX1", directory, error);
 }
 
 }  // namespace
