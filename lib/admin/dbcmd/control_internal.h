@@ -40,7 +40,7 @@ public:
         TVXLM_LOCK_ERROR lockError{0, 0};
         if (TvxGetLockingService(instance.c_str(), extenderIdentifier, &ivHandle, &lockError) == TVXLM_RC_OK)
             return 0;
-        ivHandle = nullptr;
+        // A refused attach leaves a closed handle, which the destructor frees.
         return lockFailed(error, lockError, function, reason, Record::TraceAndLog);
     }
     uint32_t detach(uint32_t result, TvxError& error, uint16_t function, uint64_t reason, Record record) {
