@@ -7,6 +7,7 @@
 #include "command_fail.h"
 #include "tvxcmdfac.h"
 #include "tvxcmdin.h"
+#include "tvxctlcmd.h"
 #include "tvxhelp.h"
 #include "tvxstart.h"
 #include "tvxstop.h"
@@ -35,11 +36,13 @@ TvxCommand* callerOnly(const TvxCommandInput& input, const std::string&, const s
     return new (std::nothrow) Command(input);
 }
 
-// The rows, in identifier order. A command without a server class runs
-// only where it was issued: the server factory refuses it as unknown.
+// The rows, in identifier order. A command without a server class (START,
+// STOP and CONTROL run only where they were issued) makes nothing on the
+// server: the server factory refuses it as unknown.
 constexpr Row kRows[] = {
     {TVX_CMD_START, callerOnly<TvxStartCommand>, nullptr},
     {TVX_CMD_STOP, callerOnly<TvxStopCommand>, nullptr},
+    {TVX_CMD_CONTROL, callerOnly<TvxControlCommand>, nullptr},
     {TVX_CMD_HELP, callerOnly<TvxHelpCommand>, callerOnly<TvxHelpCommand>},
 };
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "host/host_trace.h"
+#include "lib/admin/dbcmd/tvxctlcmd.h"
 #include "lib/admin/dbcmd/tvxstart.h"
 #include "lib/admin/dbcmd/tvxstop.h"
 #include "lib/admin/factory/tvxcmdfac.h"
@@ -153,7 +154,16 @@ TEST(CommandFactory, IdentifiersWithoutAClassGiveNoObject) {
     for (const char* text : texts) {
         ClientFactory client;
         ServerFactory server;
+        // CONTROL has a class only where it was issued.
+        const bool control = std::string(text).rfind("CONTROL", 0) == 0;
         for (int function : {589, 590}) {
+            if (control && function == 589) {
+                Made made = make(client, text);
+                EXPECT_EQ(made.result, 0u);
+                EXPECT_NE(dynamic_cast<TvxControlCommand*>(made.command), nullptr);
+                delete made.command;
+                continue;
+            }
             uint32_t result = 99;
             TvxError error;
             TvxCommand* command = function == 589 ? client.createCommand(text, result, error)
