@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/host_trace.h"
-#include "tests/support/scratch_dir.h"
+#include "tests/services/service_kit.h"
 #include "tvxdsvc.h"
 #include "win/win_service.h"
 #include "win/win_svcrecord.h"
@@ -27,67 +27,28 @@ extern char** environ;
 
 namespace {
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The kit instance of these tests: the build's kit instance name and "R".
-const std::string kInstance = std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + "R";
-const std::string kService = "XDQEXT - " + kInstance + "-0";
+using servicekit::readFile;
 
 struct Outcome {
     std::string output;
     int exitCode;
 };
 
-class RegistrationTool : public testing::Test {
+class RegistrationTool : public servicekit::KitServiceTest {
 protected:
-    static void SetUpTestSuite() {
-        root_ = new tvxtest::ScratchDir("tvxreg");
-        ASSERT_TRUE(root_->made());
-        ASSERT_EQ(std::system((kit("create") + " --install " + TVX_TEST_INSTALL + " >/dev/null").c_str()), 0);
-        // The holder's lock service of the instance service, with short waits.
-        std::ofstream(instanceDir() + "/xdqext/xdqextlm.cfg")
-            << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
-               "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
-    }
-    static void TearDownTestSuite() {
-        std::system((kit("destroy") + " >/dev/null").c_str());
-        delete root_;
-        root_ = nullptr;
-    }
+    static void SetUpTestSuite() { makeKit('R'); }
     void SetUp() override {
-        setenv("XDQ_ROOT", root_->path().c_str(), 1);
-        setenv("XDQINSTANCE", kInstance.c_str(), 1);
-        setenv("XDQ_INSTALL", TVX_TEST_INSTALL, 1);
+        KitServiceTest::SetUp();
+        service_ = "XDQEXT - " + instance_ + "-0";
         registry_ = readFile(root_->file("registry"));
         ASSERT_NE(registry_.find(std::string("XDQ Path Name\tREG_SZ\t") + TVX_TEST_INSTALL),
                   std::string::npos);
-        manager_ = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-        ASSERT_NE(manager_, nullptr);
     }
-    // No service outlives its test.
     void TearDown() override {
-        winSetServiceList(nullptr, 0);
         std::ofstream(root_->file("registry"), std::ios::binary) << registry_;
         chmod(root_->file("services").c_str(), 0700);
-        std::unique_ptr<tvxwin::svc::Database> db;
-        if (tvxwin::svc::Database::open(false, &db) == 0)
-            for (const tvxwin::svc::Record& r : db->readAll()) {
-                if (tvxwin::svc::processRuns(r)) kill(r.pid, SIGKILL);
-                db->remove(r.name);
-            }
-        CloseServiceHandle(manager_);
+        KitServiceTest::TearDown();
     }
-
-    static std::string kit(const std::string& command) {
-        return std::string("bash ") + TVX_TEST_KIT + " " + command + " " + root_->path() + " --instance " +
-               kInstance;
-    }
-    static std::string instanceDir() { return root_->file(kInstance); }
 
     // Runs the program with the words after its name; its standard output
     // whole and its exit code.
@@ -118,32 +79,14 @@ protected:
     }
     static std::string framed(const std::string& messages) { return "\n" + messages + "\n\n"; }
 
-    SC_HANDLE open(const std::string& name) {
-        return OpenServiceA(manager_, name.c_str(), SERVICE_ALL_ACCESS);
-    }
-    bool exists(const std::string& name) {
-        SC_HANDLE s = open(name);
-        if (s != nullptr) CloseServiceHandle(s);
-        return s != nullptr;
-    }
-    uint32_t state(const std::string& name) {
-        SC_HANDLE s = open(name);
-        SERVICE_STATUS status{};
-        const bool queried = s != nullptr && QueryServiceStatus(s, &status);
-        if (s != nullptr) CloseServiceHandle(s);
-        return queried ? status.dwCurrentState : 0;
-    }
     void registerService() {
-        ASSERT_EQ(run({"register", kInstance, "-n", "0", "-q"}).exitCode, 0);
-        ASSERT_TRUE(exists(kService));
+        ASSERT_EQ(run({"register", instance_, "-n", "0", "-q"}).exitCode, 0);
+        ASSERT_TRUE(exists(service_));
     }
 
-    static tvxtest::ScratchDir* root_;
+    std::string service_;
     std::string registry_;
-    SC_HANDLE manager_ = nullptr;
 };
-
-tvxtest::ScratchDir* RegistrationTool::root_ = nullptr;
 
 const std::string kSuccess = "TVX0001I The operation completed successfully.";
 
@@ -182,9 +125,9 @@ TEST_F(RegistrationTool, RefusesTargetsTheInstanceServiceNeverLooksUp) {
         std::string message;
     } cases[] = {
         {{"register"}, "TVX0151E The word \" \" is not valid at this place in the command."},
-        {{"register", kInstance, "-n", "x"},
+        {{"register", instance_, "-n", "x"},
          "TVX0151E The word \"x\" is not valid at this place in the command."},
-        {{"register", kInstance, "-n", "03"},
+        {{"register", instance_, "-n", "03"},
          "TVX0151E The word \"03\" is not valid at this place in the command."},
         {{"unregister", "../x", "-f"},
          "TVX0151E The word \"../x\" is not valid at this place in the command."},
@@ -204,19 +147,19 @@ TEST_F(RegistrationTool, RefusesTargetsTheInstanceServiceNeverLooksUp) {
 
 TEST_F(RegistrationTool, RegistersAServiceTheInstanceProgramsFindAndStart) {
     ASSERT_EQ(hostTraceSetMask(0x20000), 0);
-    Outcome o = run({"register", kInstance, "-n", "0", "-d", "x", "-u", "bob,secret"});
+    Outcome o = run({"register", instance_, "-n", "0", "-d", "x", "-u", "bob,secret"});
     hostTraceSetMask(0);
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.output, framed(kSuccess));
 
-    SC_HANDLE s = open(kService);
+    SC_HANDLE s = open(service_);
     ASSERT_NE(s, nullptr);
     std::vector<uint64_t> buffer(1024);
     uint32_t needed = 0;
     ASSERT_TRUE(
         QueryServiceConfigA(s, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()), 8192, &needed));
     const auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    EXPECT_EQ(std::string(config->lpDisplayName), "XDQEXT - XDQCOPY1 - " + kInstance + "-0");
+    EXPECT_EQ(std::string(config->lpDisplayName), "XDQEXT - XDQCOPY1 - " + instance_ + "-0");
     EXPECT_EQ(config->dwStartType, SERVICE_DEMAND_START);
     EXPECT_EQ(config->dwServiceType, SERVICE_WIN32_OWN_PROCESS);
     EXPECT_EQ(std::string(config->lpBinaryPathName), std::string("\"") + TVX_TEST_INSTALL + "/bin/tvxlock\"");
@@ -239,40 +182,40 @@ TEST_F(RegistrationTool, RegistersAServiceTheInstanceProgramsFindAndStart) {
 
     // The instance programs look the service up under the host's service
     // of the partition, and start it.
-    const WinServiceEntry host{(kInstance + "-0").c_str(), nullptr, 0};
+    const WinServiceEntry host{(instance_ + "-0").c_str(), nullptr, 0};
     winSetServiceList(&host, 1);
     TvxError error;
     std::string name;
-    ASSERT_EQ(getInstanceServiceName("XDQCOPY1", kInstance, 0, name, error), 0u);
-    EXPECT_EQ(name, kService);
-    ASSERT_EQ(startInstanceService("XDQCOPY1", kInstance, 0, error), 0u) << error.currentEntry().errorCode;
-    EXPECT_EQ(state(kService), SERVICE_RUNNING);
+    ASSERT_EQ(getInstanceServiceName("XDQCOPY1", instance_, 0, name, error), 0u);
+    EXPECT_EQ(name, service_);
+    ASSERT_EQ(startInstanceService("XDQCOPY1", instance_, 0, error), 0u) << error.currentEntry().errorCode;
+    EXPECT_EQ(status(service_).dwCurrentState, SERVICE_RUNNING);
 
     // A second registration leaves the service as it is.
-    o = run({"register", kInstance, "-n", "0", "-d", "y", "-u", "carl"});
+    o = run({"register", instance_, "-n", "0", "-d", "y", "-u", "carl"});
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.output, framed(kSuccess));
-    s = open(kService);
+    s = open(service_);
     ASSERT_TRUE(
         QueryServiceConfigA(s, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()), 8192, &needed));
     EXPECT_EQ(std::string(config->lpServiceStartName), ".\\bob");
     ASSERT_TRUE(QueryServiceConfig2A(s, SERVICE_CONFIG_DESCRIPTION, buffer.data(), 8192, &needed));
     EXPECT_EQ(std::string(reinterpret_cast<SERVICE_DESCRIPTIONA*>(buffer.data())->lpDescription), "x");
     CloseServiceHandle(s);
-    EXPECT_EQ(state(kService), SERVICE_RUNNING);
+    EXPECT_EQ(status(service_).dwCurrentState, SERVICE_RUNNING);
 
     // The running service is sent the stop and deleted, its scheduler file
     // removed.
     const std::string file = instanceDir() + "/xdqext/tvxdem.dat";
     std::ofstream(file) << "\n";
-    o = run({"unregister", kInstance, "-n", "0", "-f"});
+    o = run({"unregister", instance_, "-n", "0", "-f"});
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.output, framed(kSuccess));
-    EXPECT_FALSE(exists(kService));
+    EXPECT_FALSE(exists(service_));
     struct stat st;
     EXPECT_NE(stat(file.c_str(), &st), 0);
     // Nothing left to delete: no error.
-    o = run({"unregister", kInstance, "-n", "0", "-f", "-q"});
+    o = run({"unregister", instance_, "-n", "0", "-f", "-q"});
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.output, "");
 }
@@ -282,25 +225,25 @@ TEST_F(RegistrationTool, DeletionReportsWhatFailed) {
     // not found.
     registerService();
     std::remove(root_->file("registry").c_str());
-    Outcome o = run({"unregister", kInstance, "-n", "0", "-f"});
+    Outcome o = run({"unregister", instance_, "-n", "0", "-f"});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.output, framed("TVX0220E The directory of the host instance cannot be found.\n"
                                "TVX0218E The operating-system call \"RegOpenKeyEx()\" failed with error 2."));
-    EXPECT_FALSE(exists(kService));
+    EXPECT_FALSE(exists(service_));
     // A registration without the registry creates nothing.
-    o = run({"register", kInstance, "-n", "0"});
+    o = run({"register", instance_, "-n", "0"});
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_FALSE(exists(kService));
+    EXPECT_FALSE(exists(service_));
 
     // A service that cannot be opened is no service that is absent.
     std::ofstream(root_->file("registry"), std::ios::binary) << registry_;
     registerService();
     ASSERT_EQ(chmod(root_->file("services").c_str(), 0770), 0);
-    o = run({"unregister", kInstance, "-n", "0"});
+    o = run({"unregister", instance_, "-n", "0"});
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.output, framed("TVX0218E The operating-system call \"OpenService()\" failed with error 5."));
     ASSERT_EQ(chmod(root_->file("services").c_str(), 0700), 0);
-    EXPECT_TRUE(exists(kService));
+    EXPECT_TRUE(exists(service_));
 }
 
 }  // namespace

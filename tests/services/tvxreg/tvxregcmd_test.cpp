@@ -41,13 +41,20 @@ Parsed parse(std::vector<std::string> words) {
     return p;
 }
 
+// The parse's values as "keyword|instance|partition|user|password|
+// description|flags", the flags the letters of -f, -q and -? that were set.
+std::string summary(const Parsed& p) {
+    std::string flags = std::string(p.fileDeletion ? "f" : "") + (p.quiet ? "q" : "") + (p.help ? "?" : "");
+    return p.keyWord + "|" + p.instance + "|" + p.partition + "|" + p.user + "|" + p.password + "|" +
+           p.description + "|" + flags;
+}
+
 struct ParseCase {
     const char* name;
     std::vector<std::string> words;
     uint32_t rc;
     std::string errors;
-    std::string keyWord, instance, partition, user, password, description;
-    bool fileDeletion, quiet, help;
+    std::string values;  // as summary() gives them
 };
 
 class RegistrationCommandLine : public testing::TestWithParam<ParseCase> {};
@@ -57,197 +64,49 @@ TEST_P(RegistrationCommandLine, ParsesTheWordsAndRecordsOneUsageError) {
     const Parsed p = parse(c.words);
     EXPECT_EQ(p.rc, c.rc);
     EXPECT_EQ(p.errors, c.errors);
-    EXPECT_EQ(p.keyWord, c.keyWord);
-    EXPECT_EQ(p.instance, c.instance);
-    EXPECT_EQ(p.partition, c.partition);
-    EXPECT_EQ(p.user, c.user);
-    EXPECT_EQ(p.password, c.password);
-    EXPECT_EQ(p.description, c.description);
-    EXPECT_EQ(p.fileDeletion, c.fileDeletion);
-    EXPECT_EQ(p.quiet, c.quiet);
-    EXPECT_EQ(p.help, c.help);
+    EXPECT_EQ(summary(p), c.values);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Parser, RegistrationCommandLine,
     testing::Values(
-        ParseCase{"NoArgument", {}, 1, "150/3", "", "", "", "", "", "", false, false, false},
-        ParseCase{"RegisterAlone", {"register"}, 0, "", "REGISTER", "", "", "", "", "", false, false, false},
-        ParseCase{"GroupedFlags",
-                  {"Register", "inst1", "-n", "2", "-fq"},
-                  0,
-                  "",
-                  "REGISTER",
-                  "inst1",
-                  "2",
-                  "",
-                  "",
-                  "",
-                  true,
-                  true,
-                  false},
+        ParseCase{"NoArgument", {}, 1, "150/3", "||||||"},
+        ParseCase{"RegisterAlone", {"register"}, 0, "", "REGISTER||||||"},
+        ParseCase{"GroupedFlags", {"Register", "inst1", "-n", "2", "-fq"}, 0, "", "REGISTER|inst1|2||||fq"},
         // The option is left to the scanner, which stops at inst1.
-        ParseCase{"OptionBeforeTheInstance",
-                  {"register", "-n", "2", "inst1"},
-                  1,
-                  "151/7 -n",
-                  "REGISTER",
-                  "",
-                  "2",
-                  "",
-                  "",
-                  "",
-                  false,
-                  false,
-                  false},
-        // The argument is consumed and the options after it still scanned.
-        ParseCase{"DashInsideTheInstance",
-                  {"register", "inst-1", "-q"},
-                  1,
-                  "151/7 inst-1",
-                  "REGISTER",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  false,
-                  true,
-                  false},
         ParseCase{
-            "OptionsAfterHelp", {"help", "-n", "2"}, 0, "", "HELP", "", "2", "", "", "", false, false, false},
+            "OptionBeforeTheInstance", {"register", "-n", "2", "inst1"}, 1, "151/7 -n", "REGISTER||2||||"},
+        // The argument is consumed and the options after it still scanned.
+        ParseCase{
+            "DashInsideTheInstance", {"register", "inst-1", "-q"}, 1, "151/7 inst-1", "REGISTER||||||q"},
+        ParseCase{"OptionsAfterHelp", {"help", "-n", "2"}, 0, "", "HELP||2||||"},
         ParseCase{"TwoCommasInTheUser",
                   {"register", "inst1", "-u", "bob,pa,ss", "-d", "my service"},
                   0,
                   "",
-                  "REGISTER",
-                  "inst1",
-                  "",
-                  "bob",
-                  "pa,ss",
-                  "my service",
-                  false,
-                  false,
-                  false},
+                  "REGISTER|inst1||bob|pa,ss|my service|"},
         ParseCase{"UserWithoutPasswordAndGluedValue",
                   {"unregister", "inst1", "-ubob", "-c", "XDQCOPY2"},
                   0,
                   "",
-                  "UNREGISTER",
-                  "inst1",
-                  "",
-                  "bob",
-                  "",
-                  "",
-                  false,
-                  false,
-                  false},
+                  "UNREGISTER|inst1||bob|||"},
         ParseCase{"UserBeginsWithAComma",
                   {"register", "inst1", "-u", ",secret"},
                   0,
                   "",
-                  "REGISTER",
-                  "inst1",
-                  "",
-                  "",
-                  "secret",
-                  "",
-                  false,
-                  false,
-                  false},
-        ParseCase{"ValueOptionLast",
-                  {"register", "inst1", "-d"},
-                  0,
-                  "",
-                  "REGISTER",
-                  "inst1",
-                  "",
-                  "",
-                  "",
-                  "",
-                  false,
-                  false,
-                  false},
-        ParseCase{"ScanEndsAtAPlainWord",
-                  {"register", "inst1", "extra", "-q"},
-                  0,
-                  "",
-                  "REGISTER",
-                  "inst1",
-                  "",
-                  "",
-                  "",
-                  "",
-                  false,
-                  false,
-                  false},
-        ParseCase{"DoubleDashEndsTheOptions",
-                  {"register", "inst1", "--", "-q"},
-                  0,
-                  "",
-                  "REGISTER",
-                  "inst1",
-                  "",
-                  "",
-                  "",
-                  "",
-                  false,
-                  false,
-                  false},
+                  "REGISTER|inst1|||secret||"},
+        ParseCase{"LaterOptionWins", {"register", "inst1", "-n", "1", "/n2"}, 0, "", "REGISTER|inst1|2||||"},
+        ParseCase{"ValueOptionLast", {"register", "inst1", "-d"}, 0, "", "REGISTER|inst1|||||"},
+        ParseCase{"ScanEndsAtAPlainWord", {"register", "inst1", "extra", "-q"}, 0, "", "REGISTER|inst1|||||"},
+        ParseCase{
+            "DoubleDashEndsTheOptions", {"register", "inst1", "--", "-q"}, 0, "", "REGISTER|inst1|||||"},
         // The q after the unknown letter is skipped.
-        ParseCase{"UnknownLetter",
-                  {"register", "inst1", "-xq"},
-                  1,
-                  "151/9 x",
-                  "REGISTER",
-                  "inst1",
-                  "",
-                  "",
-                  "",
-                  "",
-                  false,
-                  false,
-                  false},
-        ParseCase{"SlashSwitch",
-                  {"register", "inst1", "/n", "3", "/?"},
-                  0,
-                  "",
-                  "REGISTER",
-                  "inst1",
-                  "3",
-                  "",
-                  "",
-                  "",
-                  false,
-                  false,
-                  true},
-        ParseCase{"LoneSlash",
-                  {"register", "inst1", "/"},
-                  1,
-                  "151/9  ",
-                  "REGISTER",
-                  "inst1",
-                  "",
-                  "",
-                  "",
-                  "",
-                  false,
-                  false,
-                  false},
+        ParseCase{"UnknownLetter", {"register", "inst1", "-xq"}, 1, "151/9 x", "REGISTER|inst1|||||"},
+        ParseCase{"SlashSwitch", {"register", "inst1", "/n", "3", "/?"}, 0, "", "REGISTER|inst1|3||||?"},
+        // No letter: an empty insert, stored as a blank.
+        ParseCase{"LoneSlash", {"register", "inst1", "/"}, 1, "151/9  ", "REGISTER|inst1|||||"},
         // The keyword's error comes first and is the only one.
-        ParseCase{"MisspeltKeyWord",
-                  {"regster", "x-y", "-x"},
-                  1,
-                  "151/5 regster",
-                  "REGSTER",
-                  "",
-                  "",
-                  "",
-                  "",
-                  "",
-                  false,
-                  false,
-                  false}),
+        ParseCase{"MisspeltKeyWord", {"regster", "x-y", "-x"}, 1, "151/5 regster", "REGSTER||||||"}),
     [](const testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 struct TargetCase {
