@@ -182,7 +182,8 @@ TEST_F(RegistrationTool, RegistersAServiceTheInstanceProgramsFindAndStart) {
 
     // The instance programs look the service up under the host's service
     // of the partition, and start it.
-    const WinServiceEntry host{(instance_ + "-0").c_str(), nullptr, 0};
+    const std::string hostName = instance_ + "-0";
+    const WinServiceEntry host{hostName.c_str(), nullptr, 0};
     winSetServiceList(&host, 1);
     TvxError error;
     std::string name;
