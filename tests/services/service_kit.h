@@ -9,49 +9,29 @@
 #define TESTS_SERVICES_SERVICE_KIT_H
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/inotify.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 
+#include "tests/platform/service/service_test_util.h"
 #include "tests/support/scratch_dir.h"
 #include "win/win_service.h"
 #include "win/win_svcrecord.h"
 
 namespace servicekit {
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using svctest::readFile;
 
-// Waits until the file holds a line end, 30 seconds at most, woken by the
-// changes of its folder; its text then.
+// Waits until the file holds a line end, woken by the changes of its
+// folder; its text then.
 inline std::string waitForLine(const std::string& folder, const std::string& file) {
-    const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-    inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::string text;
-    while ((text = readFile(folder + "/" + file)).find('\n') == std::string::npos) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
-        pollfd pfd{fd, POLLIN, 0};
-        if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
-        char events[4096];
-        while (read(fd, events, sizeof events) > 0) {
-        }
-    }
-    close(fd);
+    svctest::waitInFolder(
+        folder, [&] { return (text = readFile(folder + "/" + file)).find('\n') != std::string::npos; });
     return text;
 }
 
