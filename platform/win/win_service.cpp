@@ -118,7 +118,7 @@ uint32_t creationError(const char* name, uint32_t serviceType, uint32_t startTyp
     if (serviceType != SERVICE_WIN32_OWN_PROCESS ||
         (startType != SERVICE_AUTO_START && startType != SERVICE_DEMAND_START &&
          startType != SERVICE_DISABLED) ||
-        errorControl > SERVICE_ERROR_CRITICAL || isEmpty(binaryPath) || binaryPath[0] != '/' ||
+        errorControl > SERVICE_ERROR_CRITICAL || isEmpty(binaryPath) || programOf(binaryPath)[0] != '/' ||
         !isEmpty(loadOrderGroup) || tagId != nullptr || !isEmpty(dependencies))
         return ERROR_INVALID_PARAMETER;
     return 0;
@@ -192,7 +192,8 @@ extern "C" SC_HANDLE OpenSCManagerA(const char* lpMachineName, const char* lpDat
         return nullptr;
     }
     try {
-        return insertHandle(std::make_shared<ManagerObject>(), dwDesiredAccess, false);
+        // Every manager handle may connect, whatever else was asked.
+        return insertHandle(std::make_shared<ManagerObject>(), dwDesiredAccess | SC_MANAGER_CONNECT, false);
     } catch (const std::bad_alloc&) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

@@ -15,7 +15,7 @@
  * A service runs under the account that starts it: the account of its
  * record is kept for QueryServiceConfigA only, and a password given to
  * CreateServiceA is dropped, never stored. StartServiceA runs the binary path
- * (one absolute path, no arguments) in a session of its own with argc 1 and
+ * (one absolute path, no arguments, bare or in double quotes) in a session of its own with argc 1 and
  * a fixed environment, and returns once the program's dispatcher serves its
  * controls. ControlService returns once the service's handler has returned,
  * with the status the service reported by then. A service whose process has
@@ -158,7 +158,8 @@ typedef struct SERVICE_TABLE_ENTRYA {
 
 /* The manager of this machine (machine null or empty; any other name fails
  * with ERROR_INVALID_NAME) and its active database (null or
- * "ServicesActive"; else ERROR_DATABASE_DOES_NOT_EXIST). */
+ * "ServicesActive"; else ERROR_DATABASE_DOES_NOT_EXIST). SC_MANAGER_CONNECT
+ * is granted with any access asked. */
 SC_HANDLE OpenSCManagerA(const char* lpMachineName, const char* lpDatabaseName, uint32_t dwDesiredAccess);
 /* Needs a manager handle with SC_MANAGER_CONNECT. ERROR_INVALID_NAME for a
  * null or empty name, ERROR_SERVICE_DOES_NOT_EXIST for an unknown one. */
@@ -169,7 +170,8 @@ SC_HANDLE OpenServiceA(SC_HANDLE hSCManager, const char* lpServiceName, uint32_t
  * used by no other service as a name or display name (else
  * ERROR_DUPLICATE_SERVICE_NAME). SERVICE_WIN32_OWN_PROCESS, a start type of
  * auto, demand or disabled (nothing starts services at boot here), an error
- * control of 0 to 3, an absolute binary path and no load-order group, tag
+ * control of 0 to 3, an absolute binary path (bare, or whole in double
+ * quotes) and no load-order group, tag
  * or dependencies (else ERROR_INVALID_PARAMETER). A null or empty account is
  * "LocalSystem". ERROR_SERVICE_EXISTS, ERROR_SERVICE_MARKED_FOR_DELETE for a
  * service of that name that is deleted but not yet stopped,

@@ -45,7 +45,7 @@ uint32_t spawnService(const Record& record, int readyFd, pid_t* pid) {
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    std::string program = record.binaryPath;
+    std::string program = programOf(record.binaryPath);
     char* argv[] = {program.data(), nullptr};
     uint32_t id = 0;
     if (const int err = winSpawnDetached(program.c_str(), argv, envp.data(), readyFd, kReadyDescriptor, &id))

@@ -113,6 +113,13 @@ private:
 
 }  // namespace
 
+std::string programOf(const std::string& binaryPath) {
+    if (binaryPath.size() >= 2 && binaryPath.front() == '"' && binaryPath.back() == '"' &&
+        binaryPath.find('"', 1) == binaryPath.size() - 1)
+        return binaryPath.substr(1, binaryPath.size() - 2);
+    return binaryPath;
+}
+
 std::string encodeRecord(const Record& r) {
     std::string out = kMagicLine;
     out += '\n';

@@ -66,6 +66,11 @@ struct Record {
     std::vector<std::string> arguments;
 };
 
+// The program of a binary path: the path itself, or the path between a pair
+// of double quotes that enclose it whole (the form that keeps blanks in a
+// path from splitting it).
+std::string programOf(const std::string& binaryPath);
+
 std::string encodeRecord(const Record& record);
 bool decodeRecord(const std::string& text, Record* record);
 

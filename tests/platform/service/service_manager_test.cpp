@@ -107,6 +107,9 @@ TEST_F(ServiceTest, CreationIsRefusedWithTheManagersCodes) {
         {"A\\B", nullptr, TVX_SVC_PROGRAM, ERROR_INVALID_NAME},
         {"SVC C", nullptr, "", ERROR_INVALID_PARAMETER},
         {"SVC C", nullptr, "bin/tvxlock", ERROR_INVALID_PARAMETER},
+        {"SVC C", nullptr, "\"bin/tvxlock\"", ERROR_INVALID_PARAMETER},
+        {"SVC C", nullptr, "\"/opt/a\" b\"", ERROR_INVALID_PARAMETER},
+        {"SVC C", nullptr, "\"/opt/tvxlock", ERROR_INVALID_PARAMETER},
     };
     for (const auto& c : cases) {
         SetLastError(0);
@@ -132,6 +135,11 @@ TEST_F(ServiceTest, CreationIsRefusedWithTheManagersCodes) {
                                  TVX_SVC_PROGRAM, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_FALSE(denied);
     EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    // Any manager handle may open a service: connecting comes with every
+    // right asked.
+    Handle createOnly(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE));
+    Handle opened(OpenServiceA(createOnly.get(), "SVC A", SERVICE_ALL_ACCESS));
+    EXPECT_TRUE(opened) << GetLastError();
     unsetenv("XDQ_ROOT");
     Handle rootless(create("SVC F"));
     EXPECT_FALSE(rootless);

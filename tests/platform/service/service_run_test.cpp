@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <filesystem>
+#include <vector>
 
 #include "tests/platform/service/service_test_util.h"
 
@@ -141,6 +142,25 @@ TEST_F(ServiceTest, AProgramThatIsNoServiceFailsToStart) {
     EXPECT_FALSE(StartServiceCtrlDispatcherA(table));
     EXPECT_EQ(GetLastError(), ERROR_FAILED_SERVICE_CONTROLLER_CONNECT);
     EXPECT_EQ(RegisterServiceCtrlHandlerA("", [](uint32_t) {}), nullptr);
+}
+
+// A binary path in double quotes is one path, blanks and all.
+TEST_F(ServiceTest, AQuotedBinaryPathWithBlanksStarts) {
+    const std::string folder = root_.file("program folder");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    std::filesystem::copy_file(TVX_SVC_PROGRAM, folder + "/svc program");
+    const std::string quoted = "\"" + folder + "/svc program\"";
+    const std::string name = "QUOTED";
+    Handle service(create(name, nullptr, quoted.c_str()));
+    ASSERT_TRUE(service) << GetLastError();
+    ASSERT_TRUE(start(service.get(), name)) << GetLastError();
+    EXPECT_NE(waitForLine(name, "running").find("running"), std::string::npos);
+    EXPECT_EQ(state(service.get()), SERVICE_RUNNING);
+    std::vector<uint64_t> buffer(512);
+    uint32_t needed = 0;
+    ASSERT_TRUE(QueryServiceConfigA(service.get(), reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
+                                    4096, &needed));
+    EXPECT_EQ(std::string(reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data())->lpBinaryPathName), quoted);
 }
 
 TEST_F(ServiceTest, ServicesReadTheStartersTestClock) {

@@ -51,6 +51,27 @@ private:
     SC_HANDLE h_;
 };
 
+// Waits until done() holds, tested again at each change in the folder;
+// kWaitMs at most. Whether it held.
+template <typename Condition>
+bool waitInFolder(const std::string& folder, Condition done) {
+    const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    inotify_add_watch(fd, folder.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_CREATE);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
+    bool held;
+    while (!(held = done())) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd pfd{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
+        char events[4096];
+        while (read(fd, events, sizeof events) > 0) {
+        }
+    }
+    close(fd);
+    return held;
+}
+
 class ServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -94,20 +115,9 @@ protected:
 
     // Waits until the service's log holds the line; its text then.
     std::string waitForLine(const std::string& name, const std::string& line) {
-        const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        inotify_add_watch(fd, root_.file("out").c_str(), IN_CLOSE_WRITE | IN_MODIFY);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kWaitMs);
         std::string text;
-        while ((text = log(name)).find(line + "\n") == std::string::npos) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd pfd{fd, POLLIN, 0};
-            if (left.count() <= 0 || poll(&pfd, 1, static_cast<int>(left.count())) <= 0) break;
-            char events[4096];
-            while (read(fd, events, sizeof events) > 0) {
-            }
-        }
-        close(fd);
+        waitInFolder(root_.file("out"),
+                     [&] { return (text = log(name)).find(line + "\n") != std::string::npos; });
         return text;
     }
     // The process id the service logged, once it logged `after`.
