@@ -8,6 +8,7 @@
 #include "tvxcmdfac.h"
 #include "tvxcmdin.h"
 #include "tvxhelp.h"
+#include "tvxixcmd.h"
 
 namespace {
 
@@ -33,8 +34,24 @@ TvxCommand* callerOnly(const TvxCommandInput& input, const std::string&, const s
     return new (std::nothrow) Command(input);
 }
 
+// The client half of a command sent to the server, and its server half
+// for the request's database and user.
+template <class Command>
+TvxCommand* clientHalf(const TvxCommandInput& input) {
+    return new (std::nothrow) Command(input);
+}
+
+template <class Command>
+TvxCommand* serverHalf(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                       const std::string& userIdentifier, TvxError& error) {
+    return new (std::nothrow) Command(input, databaseIdentifier, userIdentifier, error);
+}
+
 // The rows, in identifier order.
 constexpr Row kRows[] = {
+    {TVX_CMD_CLEAR_EVENTS, clientHalf<TvxClientClearCommand>, serverHalf<TvxClearCommand>},
+    {TVX_CMD_RESET_PENDING, clientHalf<TvxClientResetPendingCommand>, serverHalf<TvxResetPendingCommand>},
+    {TVX_CMD_ACTIVATE_CACHE, clientHalf<TvxClientActivateCommand>, serverHalf<TvxActivateCommand>},
     {TVX_CMD_HELP, callerOnly<TvxHelpCommand>, callerOnly<TvxHelpCommand>},
 };
 
