@@ -8,9 +8,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <typeinfo>
 
 #include "host/host_paths.h"
 #include "ixcmd_kit.h"
+#include "lib/admin/factory/tvxcmdfac.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxdist.h"
 
@@ -350,6 +352,41 @@ TEST_F(ClearEvents, EmptyTableMissingIndexAndAuthority) {
         EXPECT_EQ(clear->execute(error), c.result) << describe(error);
         EXPECT_EQ(entryOf(error).reason, c.reason);
         EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    }
+}
+
+// ---- The factories' rows ------------------------------------------------------
+
+// Both factories make the pair of each command from the real parse.
+TEST(FactoryRows, TheIndexCommandsFromTheirTexts) {
+    struct Case {
+        const char* text;
+        const std::type_info& client;
+        const std::type_info& server;
+    };
+    const std::vector<Case> cases = {
+        {"ACTIVATE CACHE FOR INDEX S1.IX1 FOR TEXT RECREATE", typeid(TvxClientActivateCommand),
+         typeid(TvxActivateCommand)},
+        {"CLEAR EVENTS FOR INDEX IX1 FOR TEXT COMMITCOUNT 5", typeid(TvxClientClearCommand),
+         typeid(TvxClearCommand)},
+        {"RESET PENDING FOR TABLE S1.T1 FOR TEXT", typeid(TvxClientResetPendingCommand),
+         typeid(TvxResetPendingCommand)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TvxClientCommandFactory clients;
+        TvxServerCommandFactory servers("TVXDB", "U1");
+        uint32_t result = 9;
+        TvxError error;
+        TvxCommand* client = clients.createCommand(1208, c.text, result, error);
+        ASSERT_NE(client, nullptr) << describe(error);
+        EXPECT_EQ(result, 0u);
+        EXPECT_EQ(typeid(*client), c.client);
+        delete client;
+        TvxCommand* server = servers.createCommand(1208, c.text, result, error);
+        ASSERT_NE(server, nullptr) << describe(error);
+        EXPECT_EQ(typeid(*server), c.server);
+        delete server;
     }
 }
 
