@@ -9,6 +9,7 @@
 #include "tvxcmdin.h"
 #include "tvxctlcmd.h"
 #include "tvxhelp.h"
+#include "tvxixcmd.h"
 #include "tvxstart.h"
 #include "tvxstop.h"
 
@@ -36,10 +37,26 @@ TvxCommand* callerOnly(const TvxCommandInput& input, const std::string&, const s
     return new (std::nothrow) Command(input);
 }
 
+// The client half of a command sent to the server, and its server half
+// for the request's database and user.
+template <class Command>
+TvxCommand* clientHalf(const TvxCommandInput& input) {
+    return new (std::nothrow) Command(input);
+}
+
+template <class Command>
+TvxCommand* serverHalf(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                       const std::string& userIdentifier, TvxError& error) {
+    return new (std::nothrow) Command(input, databaseIdentifier, userIdentifier, error);
+}
+
 // The rows, in identifier order. A command without a server class (START,
 // STOP and CONTROL run only where they were issued) makes nothing on the
 // server: the server factory refuses it as unknown.
 constexpr Row kRows[] = {
+    {TVX_CMD_CLEAR_EVENTS, clientHalf<TvxClientClearCommand>, serverHalf<TvxClearCommand>},
+    {TVX_CMD_RESET_PENDING, clientHalf<TvxClientResetPendingCommand>, serverHalf<TvxResetPendingCommand>},
+    {TVX_CMD_ACTIVATE_CACHE, clientHalf<TvxClientActivateCommand>, serverHalf<TvxActivateCommand>},
     {TVX_CMD_START, callerOnly<TvxStartCommand>, nullptr},
     {TVX_CMD_STOP, callerOnly<TvxStopCommand>, nullptr},
     {TVX_CMD_CONTROL, callerOnly<TvxControlCommand>, nullptr},

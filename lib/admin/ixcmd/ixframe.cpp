@@ -1,0 +1,44 @@
+// The frame's operations that need no type of index object: the partition
+// list, the accessors and the tolerant index check.
+#include "ixframe.h"
+
+#include "tvxcat.h"
+
+namespace tvxixcmd {
+
+uint32_t createNodeList(TvxCLIConnection* connection, const TvxTextIndexDefinition* index,
+                        std::vector<int32_t>& partitions, uint16_t function, const std::string& missing,
+                        TvxError& error) {
+    // A command built from another received the list from it.
+    if (!partitions.empty()) return 0;
+    if (connection == nullptr)
+        return fail(error, 103, function, 3, Record::TraceAndLog, TvxNoConnectionText.c_str());
+    if (index == nullptr) return fail(error, 103, function, 5, Record::TraceAndLog, missing.c_str());
+    TvxXDQCatalog* catalog = nullptr;
+    if (const uint32_t result = connection->getXDQCatalog(catalog, error); result != 0) return result;
+    if (catalog == nullptr)
+        return fail(error, 103, function, 11, Record::TraceAndLog, TvxParameterMissingText.c_str());
+    std::string tableSpace, nodeGroup;
+    return catalog->getNodeInfo(index->getEventTableSchema(), index->getEventTableName(), partitions,
+                                tableSpace, nodeGroup, error);
+}
+
+std::string tableSchemaOf(const TvxTextIndexDefinition* index) {
+    return index != nullptr ? index->getTableSchema() : std::string();
+}
+
+std::string tableNameOf(const TvxTextIndexDefinition* index) {
+    return index != nullptr ? index->getTableName() : std::string();
+}
+
+std::string indexIdentifierOf(const TvxTextIndexDefinition* index) {
+    return index != nullptr ? index->getIndexIdentifier() : std::string();
+}
+
+uint32_t toleratingMissingTable(uint32_t result, TvxError& error) {
+    if (result == 0 || error.currentEntry().errorCode != 135) return result;
+    error.reset();
+    return 0;
+}
+
+}  // namespace tvxixcmd

@@ -1,0 +1,186 @@
+// The index commands end to end: the client command sends its text through
+// the administration procedure to the real administration server of a kit
+// instance of the test's own, whose server command does the work.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "ixcmd_kit.h"
+#include "lib/admin/factory/tvxcmdfac.h"
+#include "tests/support/child_process.h"
+#include "tvxcache.h"
+#include "tvxevtbl.h"
+#include "tvxformats.h"
+#include "tvxftidx.h"
+#include "tvxixex.h"
+#include "tvxtrans.h"
+
+namespace {
+
+using namespace ixcmdtest;
+
+const char* const kDropProcedures =
+    "DO $$DECLARE r regprocedure; BEGIN FOR r IN SELECT p.oid FROM pg_proc p JOIN pg_namespace n ON n.oid = "
+    "p.pronamespace WHERE n.nspname = 'xdqext' AND p.proname = 'tvxsrvsp' LOOP EXECUTE 'DROP ROUTINE ' || r; "
+    "END LOOP; END$$;";
+
+class ThroughTheProcedure : public IndexDb {
+protected:
+    void SetUp() override {
+        IndexDb::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(hosttest::admin(kDropProcedures));
+        TvxError error;
+        ASSERT_EQ(TvxStoredProcedure::createProcedure(*conn_, error), 0u) << describe(error);
+        ASSERT_EQ(TvxUtilities::grantDBADMAuthority(conn_->getInstanceName(), *conn_, error), 0u)
+            << describe(error);
+        ASSERT_EQ(conn_->commit(error), 0u);
+    }
+    void TearDown() override {
+        if (conn_) {
+            TvxError error;
+            conn_->rollback(error);
+        }
+        hosttest::admin(kDropProcedures);
+        IndexDb::TearDown();
+    }
+
+    // The client half the factory makes of the text, run on the test's
+    // connection.
+    uint32_t send(const std::string& text, TvxError& error) {
+        TvxClientCommandFactory factory;
+        uint32_t result = 0;
+        std::unique_ptr<TvxCommand> client(factory.createCommand(1208, text, result, error));
+        if (client == nullptr) return result;
+        return client->executeCommand(conn_.get(), error);
+    }
+};
+
+TEST_F(ThroughTheProcedure, ClearEventsEmptiesTheEventTable) {
+    events(3);
+    TvxError error;
+    EXPECT_EQ(send("CLEAR EVENTS FOR INDEX " + std::string(kUser) + ".IDX1 FOR TEXT COMMITCOUNT 2", error),
+              0u)
+        << describe(error);
+    EXPECT_EQ(eventRows(), 0);
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+}
+
+TEST_F(ThroughTheProcedure, TheServersRefusalComesBack) {
+    run("UPDATE XDQEXT.TTEXTINDEXES SET CACHEOPTION = 0");
+    TvxError error;
+    EXPECT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".IDX1 FOR TEXT", error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 203);
+    EXPECT_EQ(entryOf(error).inserts, (std::vector<std::string>{kUser, "IDX1"}));
+}
+
+// The index's cache made by the real worker: the installation's bin folder
+// holds tvxpracc, the instance runs the lock service of the lock manager
+// tests' stand-in as its owner, and the index is a real engine index of
+// the index library over a table of the test's schema, its directory the
+// owner's.
+class ActivateThroughTheProcedure : public ThroughTheProcedure {
+protected:
+    void SetUp() override {
+        ThroughTheProcedure::SetUp();
+        if (HasFatalFailure()) return;
+        const std::string worker = std::string(TVX_TEST_INSTALL) + "/bin/tvxpracc";
+        ::unlink(worker.c_str());
+        ASSERT_EQ(::symlink(TVX_PRACC, worker.c_str()), 0);
+        const std::string inst = hosttest::kitRoot() + "/" + hosttest::kInstance;
+        struct stat pg {};
+        ASSERT_EQ(::stat((inst + "/pg").c_str(), &pg), 0);
+        owner_ = pg.st_uid;
+        group_ = pg.st_gid;
+        // The folder of the workers' parameter and error files, the
+        // server's to make files in.
+        const std::string tmp = inst + "/tmp";
+        if (::mkdir(tmp.c_str(), 0700) == 0) {
+            ASSERT_EQ(::chown(tmp.c_str(), owner_, group_), 0);
+        }
+        // Short waits of the lock service.
+        config_ = inst + "/ixcmd-lm.cfg";
+        std::ofstream(config_) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"50\" SWAIT=\"1\" SATTEMPT=\"50\"\r\n"
+                                  "          XWAIT=\"1\" XATTEMPT=\"50\"/>\r\n";
+        ::chmod(config_.c_str(), 0644);
+        service_ = std::make_unique<tvxtest::ChildProcess>(
+            "/bin/bash", std::vector<std::string>{TVX_TEST_KIT, "exec", hosttest::kitRoot(), "--instance",
+                                                  hosttest::kInstance, "--", TVX_LM_STANDIN,
+                                                  hosttest::kInstance, config_});
+        ASSERT_EQ(service_->line(), "ready");
+        directory_ = inst + "/ixcmd-ix";
+        std::filesystem::remove_all(directory_);
+        for (const char* dir : {"", "/NODE0000"}) ASSERT_EQ(::mkdir((directory_ + dir).c_str(), 0755), 0);
+    }
+    void TearDown() override {
+        if (service_) {
+            service_->closeInput();
+            service_->wait();
+        }
+        std::filesystem::remove_all(directory_);
+        ::unlink(config_.c_str());
+        ThroughTheProcedure::TearDown();
+    }
+
+    // The cacheable index CIX over {S}.DOCS, its catalog rows and event
+    // table committed, its engine index made and handed to the owner.
+    void cachedIndex() {
+        run("CREATE TABLE {S}.DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(200), TITLE VARCHAR(50))");
+        run("INSERT INTO {S}.DOCS VALUES (1, 'one word', 't1')");
+        insert("TFORMATS",
+               {{"SOURCEIDENTIFIER", "100000"}, {"SOURCENAME", "'TEXT'"}, {"TARGETIDENTIFIER", "100000"}});
+        TvxError error;
+        uint32_t ccsid = 0;
+        ASSERT_EQ(TvxUtilities::getDatabaseCcsid(conn_->getDatabaseAlias(), ccsid, error), 0u);
+        TvxTextIndexExtendedInformation ix("IX000009", kUser, "CIX", directory_, directory_, schema_, "CEVT",
+                                           schema_, "CEVV", "NONE", schema_, "DOCS", "DOC",
+                                           static_cast<int>(ccsid), "EN_US", 100000, true, "", *conn_, error);
+        ASSERT_EQ(error.status(), TVX_ERROR_NONE) << describe(error);
+        ASSERT_EQ(ix.setCacheColumns("\"TITLE\"", 1, error), 0u) << describe(error);
+        ASSERT_EQ(ix.setMaximumCacheSize(4, error), 0u) << describe(error);
+        ASSERT_EQ(ix.insertEntries(*conn_, error), 0u) << describe(error);
+        ASSERT_EQ(TvxEventTable::createTable(ix, "", *conn_, error), 0u) << describe(error);
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        {
+            TvxFormatTable formats(*conn_, error);
+            TvxFullTextIndex driver(*conn_, ix, formats, false, error);
+            ASSERT_EQ(error.status(), TVX_ERROR_NONE) << describe(error);
+            ASSERT_EQ(driver.engineCreateIndex(error), 0u) << describe(error);
+        }
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_))
+            ASSERT_EQ(::chown(entry.path().c_str(), owner_, group_), 0) << entry.path();
+        ASSERT_EQ(::chown(directory_.c_str(), owner_, group_), 0);
+    }
+    // Whether the partition's directory of caches names the index.
+    bool cacheActive() {
+        TvxError error;
+        if (!TvxGlobalSharedMemory::existsGlobalShm(hosttest::kInstance, 0, error)) return false;
+        TvxGlobalSharedMemory directory(hosttest::kInstance, 0, error);
+        return directory.getIndexMemoryId(hosttest::kAlias, kUser, "CIX", error) != nullptr;
+    }
+
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    std::string config_, directory_;
+    std::unique_ptr<tvxtest::ChildProcess> service_;
+};
+
+TEST_F(ActivateThroughTheProcedure, TheCacheOfACachedIndexBecomesActive) {
+    cachedIndex();
+    if (HasFatalFailure()) return;
+    EXPECT_FALSE(cacheActive());
+    TvxError error;
+    EXPECT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
+        << describe(error);
+    EXPECT_TRUE(cacheActive());
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    // already active: the worker's warning comes back as the partition's
+    error.reset();
+    EXPECT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 4u);
+    EXPECT_EQ(entryOf(error).reason, 273);
+}
+
+}  // namespace

@@ -1,0 +1,197 @@
+/* The index commands of libTVXADMCI.so (C++ only): ACTIVATE CACHE, CLEAR
+ * EVENTS and RESET PENDING, each a client half (runs where the command text
+ * was given, checks the request and sends the text) and a server half (runs
+ * in the administration server over its connection).
+ *
+ * The server frame. A server index command reads its index's catalog record
+ * (the index object) once, by index schema and name; an empty schema becomes
+ * the request's user identifier in the member itself. Its partition list
+ * (ascending, without duplicates) is that of the index's event table, read
+ * once. The accessors never read the catalog: without an index object they
+ * answer "". The commands here always own their index object.
+ *
+ * Authority. At command level 0 the server half checks the request's
+ * verified user itself, after reading the index object and before taking
+ * its command lock: DBADM, or CONTROL on the index's table (RESET PENDING:
+ * on the table it names), whatever the client half checked.
+ *
+ * Results: 0 for success, 4 for a command that ends with a warning (RESET
+ * PENDING), another value with the failure in the caller's error object. */
+#ifndef TVXIXCMD_H
+#define TVXIXCMD_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tvxcmd.h"
+
+class TvxCommandInput;
+class TvxTextIndexDefinition;
+
+/* Trace function numbers of the index commands (the low half of a probe id,
+ * under the component 0x1B00). The frame's operations of the commands built
+ * elsewhere are listed so that every command reports under its own. */
+enum TvxIndexCommandFunction : uint16_t {
+    TVX_FN_DROP_CREATE_INDEX_OBJECT = 653,
+    TVX_FN_DROP_CREATE_NODE_LIST = 655,
+    TVX_FN_UPDATE_CREATE_INDEX_OBJECT = 662,
+    TVX_FN_UPDATE_CREATE_NODE_LIST = 664,
+    TVX_FN_ALTER_CREATE_INDEX_OBJECT = 668,
+    TVX_FN_ALTER_CREATE_NODE_LIST = 673,
+    TVX_FN_CLEAR_EXECUTE = 674,
+    TVX_FN_CLEAR_CLEAR_EVENTS = 675,
+    TVX_FN_CLEAR_CREATE_INDEX_OBJECT = 676,
+    TVX_FN_RESET_CHECK_REQUEST = 677,
+    TVX_FN_RESET_EXECUTE = 678,
+    TVX_FN_RESET_SET_INTEGRITY = 679,
+    TVX_FN_RESET_CHECK_AUTHORIZATION = 680,
+    TVX_FN_ACTIVATE_EXECUTE = 681,
+    TVX_FN_ACTIVATE_CACHE = 682,
+    TVX_FN_ACTIVATE_CREATE_INDEX_OBJECT = 683,
+    TVX_FN_ACTIVATE_CREATE_NODE_LIST = 685,
+    TVX_FN_DEACTIVATE_CREATE_INDEX_OBJECT = 689,
+    TVX_FN_DEACTIVATE_CREATE_NODE_LIST = 691
+};
+
+/* The trace texts of the index commands. */
+inline const std::string TvxIndexDefinitionMissingText = "index definition not available";
+inline const std::string TvxIndexInformationMissingText = "index information not available";
+inline const std::string TvxEmptyNodeListText = "empty node list";
+
+/* ---- ACTIVATE CACHE (command identifier 17) ------------------------------ */
+
+class TVXADMCI_EXPORT TvxClientActivateCommand : public TvxClientCommand {
+public:
+    explicit TvxClientActivateCommand(const TvxCommandInput& input);
+    ~TvxClientActivateCommand() override;
+
+protected:
+    /* The schema named, else the user identifier; the member stays. */
+    const std::string& getIndexSchema() const override;
+    const std::string& getIndexName() const override;
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    int32_t ivRecreate;
+};
+
+/* Builds the cache of a cacheable index on every partition of its event
+ * table by the worker "tvxpracc" ("-i", "-d", "-c", "-n", "-x", and "-ro"
+ * for RECREATE), under the index's command lock. */
+class TVXADMCI_EXPORT TvxActivateCommand : public TvxServerCommand {
+public:
+    TvxActivateCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                       const std::string& userIdentifier, TvxError& error);
+    ~TvxActivateCommand() override;
+
+protected:
+    uint32_t execute(TvxError& error) override;
+    std::string getTableSchema() const override;
+    std::string getTableName() const override;
+    uint32_t createIndexObject(TvxError& error) override;
+    const TvxTextIndexDefinition* getIndexObject() const override;
+    virtual TvxTextIndexDefinition* getIndexDefinition() const;
+    virtual const std::vector<int32_t>& getNodeList() const;
+    virtual std::string getIndexIdentifier() const;
+
+    /* 0 when the worker succeeded on every partition of the list. */
+    uint32_t activateCache(TvxError& error) const;
+    uint32_t createNodeList(TvxError& error);
+    void deleteIndexObject();
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    int32_t ivRecreate;
+    TvxTextIndexDefinition* ivIndexDefinition;
+    std::vector<int32_t> ivNodeList;
+};
+
+/* ---- CLEAR EVENTS (command identifier 12) -------------------------------- */
+
+class TVXADMCI_EXPORT TvxClientClearCommand : public TvxClientCommand {
+public:
+    explicit TvxClientClearCommand(const TvxCommandInput& input);
+    ~TvxClientClearCommand() override;
+
+protected:
+    const std::string& getIndexSchema() const override;
+    const std::string& getIndexName() const override;
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    int32_t ivCommitCount; /* -1: no COMMITCOUNT clause */
+};
+
+/* Deletes the rows of the index's event table older than the database's
+ * time at the start, in one statement (commit count 0) or row by row with
+ * a commit after every n, under the index's command lock. Without a
+ * COMMITCOUNT clause the database default CLEARCOMMITCOUNT counts. The
+ * deletions made before a failure stay committed. */
+class TVXADMCI_EXPORT TvxClearCommand : public TvxServerCommand {
+public:
+    TvxClearCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                    const std::string& userIdentifier, TvxError& error);
+    ~TvxClearCommand() override;
+
+protected:
+    uint32_t execute(TvxError& error) override;
+    std::string getTableSchema() const override;
+    std::string getTableName() const override;
+    uint32_t createIndexObject(TvxError& error) override;
+    const TvxTextIndexDefinition* getIndexObject() const override;
+    virtual TvxTextIndexDefinition* getIndexDefinition() const;
+    virtual std::string getIndexIdentifier() const;
+
+    uint32_t clearEvents(TvxError& error) const;
+    void deleteIndexObject();
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    int32_t ivCommitCount;
+    TvxTextIndexDefinition* ivIndexDefinition;
+};
+
+/* ---- RESET PENDING (command identifier 13) ------------------------------- */
+
+/* Names a table, not an index: the index accessors keep the base forms. */
+class TVXADMCI_EXPORT TvxClientResetPendingCommand : public TvxClientCommand {
+public:
+    explicit TvxClientResetPendingCommand(const TvxCommandInput& input);
+    ~TvxClientResetPendingCommand() override;
+
+protected:
+    /* Connected, table named (103/2), database, table in the host catalog
+     * (135/7), CONTROL on it or DBADM (360/10). */
+    uint32_t checkRequest(TvxError& error) override;
+
+    std::string ivTableSchema;
+    std::string ivTableName;
+};
+
+/* Runs SET INTEGRITY ... IMMEDIATE CHECKED on the auxiliary log table
+ * (schema "SYSTARQTS") of every text index on the table, under the
+ * database's command lock. Warnings, result 4: 15 (no statement to run),
+ * 16 (one failed, its table named), 17 (more than one failed). The
+ * statements that succeeded stand. */
+class TVXADMCI_EXPORT TvxResetPendingCommand : public TvxServerCommand {
+public:
+    TvxResetPendingCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                           const std::string& userIdentifier, TvxError& error);
+    ~TvxResetPendingCommand() override;
+
+protected:
+    uint32_t execute(TvxError& error) override;
+    /* DBADM or CONTROL on the named table of the request's user (360/10). */
+    uint32_t checkAuthorization(TvxError& error) const override;
+
+    uint32_t setIntegrity(TvxError& error) const;
+    /* The schema named, else the user identifier. */
+    std::string getBaseTableSchema() const;
+    std::string getBaseTableName() const;
+
+    std::string ivTableSchema;
+    std::string ivTableName;
+};
+
+#endif
