@@ -123,3 +123,24 @@ TEST(HostKit, KitReportsTheRunningServerAndRefusesBadInput) {
     EXPECT_EQ(runKit("bogus"), 1u);
     EXPECT_EQ(runKit("create --database lower"), 1u);
 }
+
+// An installation that is the build itself holds the built libraries in
+// place: installing one of them, as several test programs do at once, must
+// leave it whole. Each round races eight installs over a few megabytes.
+TEST(HostKit, InstallingAFileAlreadyInPlaceAtOnceLeavesItWhole) {
+    const std::string file = std::string(TVX_TEST_INSTALL) + "/lib/libkit_inplace_test.so";
+    const std::string install =
+        std::string(TVX_TEST_KIT) + " install " TVX_TEST_ROOT " --instance " TVX_TEST_INSTANCE " " + file;
+    const std::string line = "for i in 1 2 3 4 5 6 7 8; do " + install + " >/dev/null 2>&1 & done; wait";
+    for (int round = 0; round < 4; ++round) {
+        std::string bytes(4 << 20, '\0');
+        for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>('a' + (i * 7 + round) % 26);
+        FILE* out = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(out, nullptr);
+        ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), out), bytes.size());
+        std::fclose(out);
+        ASSERT_EQ(std::system(line.c_str()), 0);
+        ASSERT_EQ(hosttest::readFile(file), bytes) << "round " << round;
+    }
+    std::remove(file.c_str());
+}
