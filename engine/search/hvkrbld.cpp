@@ -72,10 +72,12 @@ private:
     template <class Pred>
     bool stepFront(int32_t how, Pred pred);
     bool seekTo(HvkWordResult& w);
-    bool hitRoom();
+    bool hitRoom(int32_t more = 1);
     void countHit(const HvkResultEntry& h);
     bool collect(int32_t w) { return m_counting ? collectHit<true>(w) : collectHit<false>(w); }
     bool batchable() const;
+    bool docBatchable() const;
+    bool collectDoc(const int32_t* words, int32_t k);
     bool countRest(int32_t w);
     template <bool kCounting>
     bool collectHit(int32_t w);
@@ -124,6 +126,9 @@ private:
     // rest of them in one pass (count_rest) instead of giving them one by
     // one.
     bool m_batch = false;
+    // Collecting: every word standing in a document gives its hits there in
+    // one pass (rest_pos) instead of one by one (collectDoc).
+    bool m_docBatch = false;
     // An AND of every word whose documents are judged by who stands in
     // them alone: a document not every word stands in is passed by
     // passMiss.
@@ -138,6 +143,16 @@ private:
     std::vector<HvkEvalRec> m_ev;
     std::vector<int32_t> m_order;
     std::vector<int32_t> m_docs;  // per word: documents whose hits it gave
+    // collectDoc: per word its positions in the document; the words that
+    // still have one to give, in the order in which they give them.
+    struct RestSource {
+        const int32_t* at;
+        const int32_t* end;
+        uint16_t len;
+        int32_t word;
+    };
+    std::vector<std::vector<int32_t>> m_restPos;
+    std::vector<RestSource> m_rest;
     int32_t m_live = 0;
     HvkResultEntry* m_hits = nullptr;
     HvkHitState* m_hs = nullptr;
@@ -197,6 +212,29 @@ bool Build::setUp() {
         m_counting = m_single || (m_simple && (m_flags & (0x08 | 0x04)) == 0);
         m_firstOnly = m_out->dataform == 2;
         m_batch = m_counting && !m_firstOnly && !hvk_PartHasBoundaryList(p0) && batchable();
+    }
+    m_docBatch = !m_counting && !m_firstOnly && !m_freqOn && !hvk_PartHasBoundaryList(p0) && docBatchable();
+    if (m_docBatch) {
+        try {
+            m_restPos.resize(static_cast<size_t>(m_wc));
+            m_rest.resize(static_cast<size_t>(m_wc));
+        } catch (...) {
+            hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every word gives a document's hits in one pass, each of one length, and
+// hitCheck accepts every hit of it (no field list, no word range) with the
+// field weight's default factor.
+bool Build::docBatchable() const {
+    for (int32_t i = 0; i < m_wc; ++i) {
+        const HvkWordResult& w = m_recs[i];
+        if (w.rest_pos == nullptr || w.count_len == 0 || w.type != 'W' || w.own_boundary != nullptr ||
+            w.fw.list != nullptr || w.rangenum != 0)
+            return false;
     }
     return true;
 }
@@ -304,16 +342,18 @@ int32_t Build::hitCheck(HvkWordResult& w) {
     return hvk_HitCheck(m_part->part0, &w, rd->delim, &rd->fields, &m_cur, m_st);
 }
 
-// Room for one more hit in both hit arrays.
-bool Build::hitRoom() {
-    if (m_nhits < m_cap) return true;
-    // Doubling from a small start up to steps of kHitGrowth: most
-    // documents hold a few hits, and a large first block costs more to
-    // obtain and give back than the search spends on them.
-    const int32_t cap = m_cap == 0 ? kHitFirst : m_cap + (m_cap < kHitGrowth ? m_cap : kHitGrowth);
-    if (!growTo(&m_hits, cap, m_single ? 702 : 701, m_st) || !growTo(&m_hs, cap, m_single ? 702 : 707, m_st))
-        return false;
-    m_cap = cap;
+// Room for more hits in both hit arrays.
+bool Build::hitRoom(int32_t more) {
+    while (m_cap - m_nhits < more) {
+        // Doubling from a small start up to steps of kHitGrowth: most
+        // documents hold a few hits, and a large first block costs more to
+        // obtain and give back than the search spends on them.
+        const int32_t cap = m_cap == 0 ? kHitFirst : m_cap + (m_cap < kHitGrowth ? m_cap : kHitGrowth);
+        if (!growTo(&m_hits, cap, m_single ? 702 : 701, m_st) ||
+            !growTo(&m_hs, cap, m_single ? 702 : 707, m_st))
+            return false;
+        m_cap = cap;
+    }
     return true;
 }
 
@@ -386,6 +426,93 @@ bool Build::collectHit(int32_t w) {
     W.weighted_sum += static_cast<float>(W.view_val.sim) * W.hit_factor;
     if (kCounting && m_batch) return countRest(w);
     return step(w, m_firstOnly ? HVK_STEP_DOC_PAST : HVK_STEP_NEXT);
+}
+
+// The hits of the current document of words[0 .. k), every one standing in
+// it and in the cursors' order: what collectHit<false> takes from them one
+// by one, from each word's positions in one pass. The word that gives the
+// next hit is the first of the order, and a word that gave one goes before
+// the first word not below its next hit, as hvk_WordCursorsReorder puts
+// it. The words then move past the document.
+bool Build::collectDoc(const int32_t* words, int32_t k) {
+    int64_t total = 0;
+    int32_t live = 0;
+    RestSource* src = m_rest.data();
+    for (int32_t i = 0; i < k; ++i) {
+        const int32_t w = words[i];
+        HvkWordResult& W = m_recs[w];
+        std::vector<int32_t>& v = m_restPos[static_cast<size_t>(w)];
+        v.clear();
+        if (W.rest_pos(&W, &v, m_st) < 0 || failed()) return false;
+        // Hits at or beyond the document's end do not stand in it.
+        size_t n = v.size();
+        while (n > 0 && v[n - 1] >= m_cur.segEnd) --n;
+        if (n > 0) src[live++] = RestSource{v.data(), v.data() + n, W.count_len, w};
+        total += static_cast<int64_t>(n);
+        // What hitCheck sets for a hit it accepts.
+        W.check_doc = -1;
+        W.check_pos = 0;
+        W.hit_factor = W.fw.default_w;
+    }
+    if (total > INT32_MAX - m_nhits) {
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
+        return false;
+    }
+    if (!hitRoom(static_cast<int32_t>(total))) return false;
+    const int32_t doc = m_cur.segNo, start = m_cur.segStart;
+    while (live > 0) {
+        RestSource s = src[0];
+        const int32_t w = s.word;
+        HvkWordResult& W = m_recs[w];
+        HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
+        if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
+        if (s.len > e.longest) e.longest = s.len;
+        HvkHitState state{};
+        state.unit = -1;
+        state.owner = static_cast<int16_t>(w);
+        state.active = 1;
+        state.surviving = 1;
+        const int16_t word = static_cast<int16_t>(m_single ? 0 : w);
+        const float weighted = 100.0f * W.hit_factor;
+        // The word stays first while its hit is not above the next word's.
+        const int32_t otherPos = live > 1 ? *src[1].at : INT32_MAX;
+        const uint16_t otherLen = live > 1 ? src[1].len : 0;
+        const bool tieFirst = s.len <= otherLen;
+        int32_t taken = 0;
+        do {
+            HvkResultEntry& h = m_hits[m_nhits];
+            h.doc = doc;
+            h.pos = *s.at - start;
+            h.len = s.len;
+            h.weight = 100;
+            h.kind = W.tag;
+            h.word = word;
+            h.spare = 0;
+            m_hs[m_nhits] = state;
+            ++m_nhits;
+            ++taken;
+            e.wfreq += 100.0f;
+            W.weighted_sum += weighted;
+            ++s.at;
+        } while (s.at != s.end && (*s.at < otherPos || (*s.at == otherPos && tieFirst)));
+        W.doc_hits += taken;
+        m_accepted += taken;
+        if (s.at == s.end) {
+            for (int32_t j = 1; j < live; ++j) src[j - 1] = src[j];
+            --live;
+            continue;
+        }
+        // Before the first word not below its next hit.
+        int32_t j = 1;
+        while (j < live && (*src[j].at < *s.at || (*src[j].at == *s.at && src[j].len < s.len))) {
+            src[j - 1] = src[j];
+            ++j;
+        }
+        src[j - 1] = s;
+    }
+    for (int32_t i = 0; i < k; ++i)
+        if (!step(words[i], HVK_STEP_DOC_PAST)) return false;
+    return true;
 }
 
 // The word's hits of the current document after the one just collected,
@@ -659,6 +786,12 @@ void Build::runGeneral() {
             hvk_WordCursorsReorder(&m_live, 1, m_order.data(), m_recs);
             continue;
         }
+        if (m_docBatch) {
+            int32_t k = 1;
+            while (k < m_live && stands(m_recs[m_order[static_cast<size_t>(k)]])) ++k;
+            if (!collectDoc(m_order.data(), k)) return;
+            hvk_WordCursorsReorder(&m_live, k, m_order.data(), m_recs);
+        }
         while (m_live > 0 && stands(m_recs[m_order[0]])) {
             const int32_t w = m_order[0];
             if (!collect(w)) return;
@@ -866,6 +999,10 @@ void Build::runSingle() {
         if (!stands(w)) {
             if (!step(0, HVK_STEP_NEXT)) return;
             continue;
+        }
+        if (m_docBatch) {
+            const int32_t only = 0;
+            if (!collectDoc(&only, 1)) return;
         }
         while (stands(w))
             if (!collect(0)) return;

@@ -69,6 +69,7 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         w->state = nullptr;
     }
     w->count_rest = nullptr;
+    w->rest_pos = nullptr;
     w->count_doc = nullptr;
     w->count_apart = nullptr;
     hvk_EndOfHits(w);
@@ -164,35 +165,19 @@ void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_
     }
 }
 
-// The hits of the current document from the current one on, counted from
-// the positions of the pieces in one pass: a hit is a first-piece position p
+// The hits of the current document from the current one on, from the
+// positions of the pieces in one pass: a hit is a first-piece position p
 // with every piece i at p + offsets[i], as exactNext chains them (its
 // broken-chain skip passes over no such p when every key of a piece has
-// one length and the first piece has no overlap: exactCountable).
-int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
-    auto* s = static_cast<HvkExactMixState*>(w->state);
+// one length and the first piece has no overlap: exactCountable). Gives
+// their number, and their positions in ascending order into out unless it
+// is null; -1 on a failure.
+int32_t exactChained(HvkWordResult* w, HvkExactMixState* s, std::vector<int32_t>* out, HvkStatus* status) {
     const int32_t D = w->cur_doc;
-    if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
     const int32_t n = s->kept_count;
     // No hit at or beyond the document's end mark is taken (exactNext's
     // builder passes over it).
     const int32_t limit = HVK_ANY_POS - 1;
-    if (n == 1 && (s->distinct || s->kept[0].cur.onDoc == 1)) {
-        // One piece whose keys never share a position: each position left
-        // is a hit.
-        HvkKeySetCursor* c = &s->kept[0].cur;
-        int32_t count = 0;
-        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
-            HvkListReader* r = &c->readers[c->order[k]];
-            if (r->doc == D) count += hvk_ListReaderCountRest(r, limit, status);
-        }
-        c->posEnd = 'Y';
-        if (status->retcode != 0) {
-            stateRelease(w, status);
-            return -1;
-        }
-        return count;
-    }
     if (s->rest == nullptr) {
         s->rest = new (std::nothrow) std::vector<int32_t>[static_cast<size_t>(n)];
         s->merge = new (std::nothrow) std::vector<int32_t>[2];
@@ -202,6 +187,7 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
             return -1;
         }
     }
+    const int32_t start = s->kept[0].cur.pos;
     try {
         std::vector<int32_t>& one = s->merge[0];
         std::vector<int32_t>& both = s->merge[1];
@@ -230,40 +216,80 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
             if (merged) v.erase(std::unique(v.begin(), v.end()), v.end());
             c->posEnd = 'Y';
         }
+        const std::vector<int32_t>& first = s->rest[0];
+        if (n == 1) {
+            const auto lo = std::lower_bound(first.begin(), first.end(), start);
+            const auto hi = std::lower_bound(lo, first.end(), limit);
+            if (out != nullptr) out->insert(out->end(), lo, hi);
+            return static_cast<int32_t>(hi - lo);
+        }
+        int32_t count = 0;
+        size_t at[kCountPiecesMax] = {};
+        bool more = true;
+        for (size_t k = 0; k < first.size() && more; ++k) {
+            const int32_t p = first[k];
+            if (p < start) continue;
+            if (p >= limit) break;
+            bool chained = true;
+            for (int32_t i = 1; i < n; ++i) {
+                const std::vector<int32_t>& v = s->rest[i];
+                const int32_t want = p + s->offsets[i];
+                size_t j = at[i];
+                while (j < v.size() && v[j] < want) ++j;
+                at[i] = j;
+                if (j == v.size()) {
+                    more = false;
+                    chained = false;
+                    break;
+                }
+                if (v[j] != want) {
+                    chained = false;
+                    break;
+                }
+            }
+            if (!chained) continue;
+            ++count;
+            if (out != nullptr) out->push_back(p);
+        }
+        return count;
     } catch (const std::bad_alloc&) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 557);
         stateRelease(w, status);
         return -1;
     }
-    const std::vector<int32_t>& first = s->rest[0];
-    const int32_t start = s->kept[0].cur.pos;
-    int32_t count = 0;
-    size_t at[kCountPiecesMax] = {};
-    bool more = true;
-    for (size_t k = 0; k < first.size() && more; ++k) {
-        const int32_t p = first[k];
-        if (p < start) continue;
-        if (p >= limit) break;
-        bool chained = true;
-        for (int32_t i = 1; i < n; ++i) {
-            const std::vector<int32_t>& v = s->rest[i];
-            const int32_t want = p + s->offsets[i];
-            size_t j = at[i];
-            while (j < v.size() && v[j] < want) ++j;
-            at[i] = j;
-            if (j == v.size()) {
-                more = false;
-                chained = false;
-                break;
-            }
-            if (v[j] != want) {
-                chained = false;
-                break;
-            }
+}
+
+// count_rest of a countable word.
+int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    const int32_t D = w->cur_doc;
+    if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
+    if (s->kept_count == 1 && (s->distinct || s->kept[0].cur.onDoc == 1)) {
+        // One piece whose keys never share a position: each position left
+        // below the end mark is a hit, counted without being decoded.
+        HvkKeySetCursor* c = &s->kept[0].cur;
+        int32_t count = 0;
+        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
+            HvkListReader* r = &c->readers[c->order[k]];
+            if (r->doc == D) count += hvk_ListReaderCountRest(r, HVK_ANY_POS - 1, status);
         }
-        if (chained) ++count;
+        c->posEnd = 'Y';
+        if (status->retcode != 0) {
+            stateRelease(w, status);
+            return -1;
+        }
+        return count;
     }
-    return count;
+    return exactChained(w, s, nullptr, status);
+}
+
+// rest_pos of a countable word: the positions of the hits count_rest
+// counts.
+int32_t exactRestPos(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* status) {
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    const int32_t D = w->cur_doc;
+    if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
+    return exactChained(w, s, out, status);
 }
 
 // The live readers of a counted key set (order[0..live), in no order)
@@ -862,6 +888,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     }
     if (!estimate && exactCountable(s, &w->count_len)) {
         w->count_rest = &exactCountRest;
+        w->rest_pos = &exactRestPos;
         if (s->kept_count == 1 && s->distinct) w->count_doc = &exactCountDoc;
         if (s->kept_count == 1 && s->lead == 0 && s->trail == 0) w->count_apart = &exactCountApart;
     }
