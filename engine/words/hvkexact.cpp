@@ -170,8 +170,9 @@ void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_
 // with every piece i at p + offsets[i], as exactNext chains them (its
 // broken-chain skip passes over no such p when every key of a piece has
 // one length and the first piece has no overlap: exactCountable). Gives
-// their number, and their positions in ascending order into out unless it
-// is null; -1 on a failure.
+// their number, and with kPositions their positions in ascending order
+// into out; -1 on a failure.
+template <bool kPositions>
 int32_t exactChained(HvkWordResult* w, HvkExactMixState* s, std::vector<int32_t>* out, HvkStatus* status) {
     const int32_t D = w->cur_doc;
     const int32_t n = s->kept_count;
@@ -187,7 +188,6 @@ int32_t exactChained(HvkWordResult* w, HvkExactMixState* s, std::vector<int32_t>
             return -1;
         }
     }
-    const int32_t start = s->kept[0].cur.pos;
     try {
         std::vector<int32_t>& one = s->merge[0];
         std::vector<int32_t>& both = s->merge[1];
@@ -216,47 +216,51 @@ int32_t exactChained(HvkWordResult* w, HvkExactMixState* s, std::vector<int32_t>
             if (merged) v.erase(std::unique(v.begin(), v.end()), v.end());
             c->posEnd = 'Y';
         }
-        const std::vector<int32_t>& first = s->rest[0];
-        if (n == 1) {
-            const auto lo = std::lower_bound(first.begin(), first.end(), start);
-            const auto hi = std::lower_bound(lo, first.end(), limit);
-            if (out != nullptr) out->insert(out->end(), lo, hi);
-            return static_cast<int32_t>(hi - lo);
-        }
-        int32_t count = 0;
-        size_t at[kCountPiecesMax] = {};
-        bool more = true;
-        for (size_t k = 0; k < first.size() && more; ++k) {
-            const int32_t p = first[k];
-            if (p < start) continue;
-            if (p >= limit) break;
-            bool chained = true;
-            for (int32_t i = 1; i < n; ++i) {
-                const std::vector<int32_t>& v = s->rest[i];
-                const int32_t want = p + s->offsets[i];
-                size_t j = at[i];
-                while (j < v.size() && v[j] < want) ++j;
-                at[i] = j;
-                if (j == v.size()) {
-                    more = false;
-                    chained = false;
-                    break;
-                }
-                if (v[j] != want) {
-                    chained = false;
-                    break;
-                }
-            }
-            if (!chained) continue;
-            ++count;
-            if (out != nullptr) out->push_back(p);
-        }
-        return count;
+        // Room for every position that can be a hit: what is added to out
+        // below cannot fail.
+        if (kPositions) out->reserve(out->size() + s->rest[0].size());
     } catch (const std::bad_alloc&) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 557);
         stateRelease(w, status);
         return -1;
     }
+    const std::vector<int32_t>& first = s->rest[0];
+    const int32_t start = s->kept[0].cur.pos;
+    if (kPositions && n == 1) {
+        const auto lo = std::lower_bound(first.begin(), first.end(), start);
+        const auto hi = std::lower_bound(lo, first.end(), limit);
+        out->insert(out->end(), lo, hi);
+        return static_cast<int32_t>(hi - lo);
+    }
+    int32_t count = 0;
+    size_t at[kCountPiecesMax] = {};
+    bool more = true;
+    for (size_t k = 0; k < first.size() && more; ++k) {
+        const int32_t p = first[k];
+        if (p < start) continue;
+        if (p >= limit) break;
+        bool chained = true;
+        for (int32_t i = 1; i < n; ++i) {
+            const std::vector<int32_t>& v = s->rest[i];
+            const int32_t want = p + s->offsets[i];
+            size_t j = at[i];
+            while (j < v.size() && v[j] < want) ++j;
+            at[i] = j;
+            if (j == v.size()) {
+                more = false;
+                chained = false;
+                break;
+            }
+            if (v[j] != want) {
+                chained = false;
+                break;
+            }
+        }
+        if (!chained) continue;
+        ++count;
+        if (kPositions) out->push_back(p);
+    }
+    return count;
 }
 
 // count_rest of a countable word.
@@ -280,7 +284,7 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
         }
         return count;
     }
-    return exactChained(w, s, nullptr, status);
+    return exactChained<false>(w, s, nullptr, status);
 }
 
 // rest_pos of a countable word: the positions of the hits count_rest
@@ -289,7 +293,7 @@ int32_t exactRestPos(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* sta
     auto* s = static_cast<HvkExactMixState*>(w->state);
     const int32_t D = w->cur_doc;
     if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
-    return exactChained(w, s, out, status);
+    return exactChained<true>(w, s, out, status);
 }
 
 // The live readers of a counted key set (order[0..live), in no order)
