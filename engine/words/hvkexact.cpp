@@ -188,6 +188,34 @@ int32_t exactChained(HvkWordResult* w, HvkExactMixState* s, std::vector<int32_t>
             return -1;
         }
     }
+    const int32_t start = s->kept[0].cur.pos;
+    if (kPositions && n == 1) {
+        // A piece with one key in the document: its positions straight
+        // into out.
+        HvkKeySetCursor* c = &s->kept[0].cur;
+        HvkListReader* only = nullptr;
+        int32_t on = 0;
+        for (int32_t k = 0; k < c->onDoc && on < 2; ++k) {
+            HvkListReader* r = &c->readers[c->order[k]];
+            if (r->doc != D) continue;
+            only = r;
+            ++on;
+        }
+        if (on == 1) {
+            const size_t from = out->size();
+            hvk_ListReaderRestPos(only, out, status);
+            c->posEnd = 'Y';
+            if (status->retcode != 0) {
+                stateRelease(w, status);
+                return -1;
+            }
+            const auto lo = std::lower_bound(out->begin() + static_cast<ptrdiff_t>(from), out->end(), start);
+            const auto hi = std::lower_bound(lo, out->end(), limit);
+            out->erase(hi, out->end());
+            out->erase(out->begin() + static_cast<ptrdiff_t>(from), lo);
+            return static_cast<int32_t>(out->size() - from);
+        }
+    }
     try {
         std::vector<int32_t>& one = s->merge[0];
         std::vector<int32_t>& both = s->merge[1];
@@ -225,7 +253,6 @@ int32_t exactChained(HvkWordResult* w, HvkExactMixState* s, std::vector<int32_t>
         return -1;
     }
     const std::vector<int32_t>& first = s->rest[0];
-    const int32_t start = s->kept[0].cur.pos;
     if (kPositions && n == 1) {
         const auto lo = std::lower_bound(first.begin(), first.end(), start);
         const auto hi = std::lower_bound(lo, first.end(), limit);
