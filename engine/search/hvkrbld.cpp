@@ -78,6 +78,7 @@ private:
     bool batchable() const;
     bool docBatchable() const;
     bool collectDoc(const int32_t* words, int32_t k);
+    bool writeDocHits();
     bool countRest(int32_t w);
     template <bool kCounting>
     bool collectHit(int32_t w);
@@ -153,6 +154,14 @@ private:
     };
     std::vector<std::vector<int32_t>> m_restPos;
     std::vector<RestSource> m_rest;
+    int32_t m_restLive = 0;
+    int32_t m_restFirst = 0;               // the first hit record of collectDoc's hits
+    int32_t m_lastPos = 0, m_lastLen = 0;  // the last of them
+    // A ranked result whose documents' hits are read by nothing before the
+    // ranking heap: a document the heap does not take needs no hit records
+    // (m_hitsDeferred: the current one's are not written yet).
+    bool m_deferHits = false;
+    bool m_hitsDeferred = false;
     int32_t m_live = 0;
     HvkResultEntry* m_hits = nullptr;
     HvkHitState* m_hs = nullptr;
@@ -214,6 +223,10 @@ bool Build::setUp() {
         m_batch = m_counting && !m_firstOnly && !hvk_PartHasBoundaryList(p0) && batchable();
     }
     m_docBatch = !m_counting && !m_firstOnly && !m_freqOn && !hvk_PartHasBoundaryList(p0) && docBatchable();
+    // Between the hits and the heap only a proximity score reads them.
+    m_deferHits = m_docBatch && m_req != nullptr && (m_single || m_simple);
+    for (int32_t i = 0; i < m_nc && m_deferHits; ++i)
+        if (m_nodes[i].suffix == 'P') m_deferHits = false;
     if (m_docBatch) {
         try {
             m_restPos.resize(static_cast<size_t>(m_wc));
@@ -378,6 +391,7 @@ void Build::countHit(const HvkResultEntry& h) {
 
 template <bool kCounting>
 bool Build::collectHit(int32_t w) {
+    if (m_hitsDeferred && !writeDocHits()) return false;
     HvkWordResult& W = m_recs[w];
     if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
     ++W.doc_hits;
@@ -430,14 +444,16 @@ bool Build::collectHit(int32_t w) {
 
 // The hits of the current document of words[0 .. k), every one standing in
 // it and in the cursors' order: what collectHit<false> takes from them one
-// by one, from each word's positions in one pass. The word that gives the
-// next hit is the first of the order, and a word that gave one goes before
-// the first word not below its next hit, as hvk_WordCursorsReorder puts
-// it. The words then move past the document.
+// by one, from each word's positions in one pass; the words then move past
+// the document. The sums collectHit keeps are kept here; the hit records
+// are written by writeDocHits, at once unless a ranked result may not need
+// them (m_hitsDeferred).
 bool Build::collectDoc(const int32_t* words, int32_t k) {
     int64_t total = 0;
     int32_t live = 0;
     RestSource* src = m_rest.data();
+    m_lastPos = -1;
+    m_lastLen = 0;
     for (int32_t i = 0; i < k; ++i) {
         const int32_t w = words[i];
         HvkWordResult& W = m_recs[w];
@@ -447,56 +463,84 @@ bool Build::collectDoc(const int32_t* words, int32_t k) {
         // Hits at or beyond the document's end do not stand in it.
         size_t n = v.size();
         while (n > 0 && v[n - 1] >= m_cur.segEnd) --n;
-        if (n > 0) src[live++] = RestSource{v.data(), v.data() + n, W.count_len, w};
-        total += static_cast<int64_t>(n);
         // What hitCheck sets for a hit it accepts.
         W.check_doc = -1;
         W.check_pos = 0;
         W.hit_factor = W.fw.default_w;
+        if (n == 0) continue;
+        src[live++] = RestSource{v.data(), v.data() + n, W.count_len, w};
+        total += static_cast<int64_t>(n);
+        // The sums, added hit by hit as collectHit adds them.
+        HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
+        if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
+        W.doc_hits += static_cast<int32_t>(n);
+        if (W.count_len > e.longest) e.longest = W.count_len;
+        const float weighted = 100.0f * W.hit_factor;
+        for (size_t j = 0; j < n; ++j) {
+            e.wfreq += 100.0f;
+            W.weighted_sum += weighted;
+        }
+        // The last hit in the order of the merge.
+        const int32_t last = v[n - 1];
+        if (last > m_lastPos || (last == m_lastPos && W.count_len > m_lastLen)) {
+            m_lastPos = last;
+            m_lastLen = W.count_len;
+        }
     }
     if (total > INT32_MAX - m_nhits) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
         return false;
     }
-    if (!hitRoom(static_cast<int32_t>(total))) return false;
+    m_restLive = live;
+    m_restFirst = m_nhits;
+    m_nhits += static_cast<int32_t>(total);
+    m_accepted += static_cast<int32_t>(total);
+    m_lastPos -= m_cur.segStart;
+    m_hitsDeferred = m_deferHits;
+    if (!m_hitsDeferred && !writeDocHits()) return false;
+    for (int32_t i = 0; i < k; ++i)
+        if (!step(words[i], HVK_STEP_DOC_PAST)) return false;
+    return true;
+}
+
+// collectDoc's hit records, from m_restFirst on: the word that gives the
+// next hit is the first of the order, and a word that gave one goes
+// before the first word not below its next hit, as hvk_WordCursorsReorder
+// puts it.
+bool Build::writeDocHits() {
+    m_hitsDeferred = false;
+    if (!hitRoom(m_nhits - m_restFirst)) return false;
+    RestSource* src = m_rest.data();
+    int32_t live = m_restLive;
+    int32_t at = m_restFirst;
     const int32_t doc = m_cur.segNo, start = m_cur.segStart;
     while (live > 0) {
         RestSource s = src[0];
         const int32_t w = s.word;
-        HvkWordResult& W = m_recs[w];
-        HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
-        if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
-        if (s.len > e.longest) e.longest = s.len;
         HvkHitState state{};
         state.unit = -1;
         state.owner = static_cast<int16_t>(w);
         state.active = 1;
         state.surviving = 1;
         const int16_t word = static_cast<int16_t>(m_single ? 0 : w);
-        const float weighted = 100.0f * W.hit_factor;
+        const uint8_t kind = m_recs[w].tag;
         // The word stays first while its hit is not above the next word's.
         const int32_t otherPos = live > 1 ? *src[1].at : INT32_MAX;
         const uint16_t otherLen = live > 1 ? src[1].len : 0;
         const bool tieFirst = s.len <= otherLen;
-        int32_t taken = 0;
         do {
-            HvkResultEntry& h = m_hits[m_nhits];
+            HvkResultEntry& h = m_hits[at];
             h.doc = doc;
             h.pos = *s.at - start;
             h.len = s.len;
             h.weight = 100;
-            h.kind = W.tag;
+            h.kind = kind;
             h.word = word;
             h.spare = 0;
-            m_hs[m_nhits] = state;
-            ++m_nhits;
-            ++taken;
-            e.wfreq += 100.0f;
-            W.weighted_sum += weighted;
+            m_hs[at] = state;
+            ++at;
             ++s.at;
         } while (s.at != s.end && (*s.at < otherPos || (*s.at == otherPos && tieFirst)));
-        W.doc_hits += taken;
-        m_accepted += taken;
         if (s.at == s.end) {
             for (int32_t j = 1; j < live; ++j) src[j - 1] = src[j];
             --live;
@@ -510,8 +554,6 @@ bool Build::collectDoc(const int32_t* words, int32_t k) {
         }
         src[j - 1] = s;
     }
-    for (int32_t i = 0; i < k; ++i)
-        if (!step(words[i], HVK_STEP_DOC_PAST)) return false;
     return true;
 }
 
@@ -553,6 +595,7 @@ bool Build::resetSums() {
     m_nhits = 0;
     m_accepted = 0;
     m_kept = 0;
+    m_hitsDeferred = false;
     return true;
 }
 
@@ -647,7 +690,7 @@ void Build::freqWrite() {
 // A matching document, its hits in m_hits[0 .. m_nhits).
 void Build::take() {
     // Every hit of a document carries the cursor's document number.
-    const int32_t doc = m_counting ? m_cur.segNo : m_hits[0].doc;
+    const int32_t doc = m_counting || m_hitsDeferred ? m_cur.segNo : m_hits[0].doc;
     // Deleted documents: documents only ascend, so the front moves on.
     const uint32_t* at = std::lower_bound(m_del, m_del + m_delLeft, static_cast<uint32_t>(doc));
     const bool deleted = at != m_del + m_delLeft && *at == static_cast<uint32_t>(doc);
@@ -678,9 +721,19 @@ void Build::take() {
 
     float score = 0.0f;
     if (m_scoring) {
-        const HvkResultEntry& last = m_hits[m_nhits - 1];
-        hvk_RankScore(m_nodes, m_nc, m_ev.data(), m_wc, m_req, last.pos, last.len);
+        int32_t lastPos = m_lastPos, lastLen = m_lastLen;
+        if (!m_hitsDeferred) {
+            const HvkResultEntry& last = m_hits[m_nhits - 1];
+            lastPos = last.pos;
+            lastLen = last.len;
+        }
+        hvk_RankScore(m_nodes, m_nc, m_ev.data(), m_wc, m_req, lastPos, lastLen);
         score = m_ev[static_cast<size_t>(m_nodes[m_nc - 1].own)].score;
+    }
+    if (m_hitsDeferred) {
+        // Hit records only for a document the heap takes.
+        const HvkRankedDoc probe{m_cur.segNo, m_cbvalue, score, m_out->hits, 0, m_key};
+        if (!hvk_RankHeapTakes(&probe, m_req->rankcount, m_out) || !writeDocHits()) return;
     }
     int32_t n = m_nhits;
     if (m_counting)

@@ -105,6 +105,32 @@ TEST_F(RankedSearch, LengthNormalisationEndsAtTheLastHitOfAnyWord) {
     EXPECT_EQ(want, f.scores[static_cast<size_t>(at - f.docs.begin())]);
 }
 
+// The best n of a ranking are the first n of the whole ranking, with the
+// same scores and hits, whichever documents the heap held and dropped on
+// the way.
+TEST_F(RankedSearch, TheBestFewAreTheHeadOfTheWholeRanking) {
+    for (const char* q : {"quick + dog + and", "the + brown + fox", "dog", "brown * the"}) {
+        Found all = ranked(q, 0x31);
+        ASSERT_EQ(0, all.st.retcode) << q << " " << all.st.errcode;
+        for (int32_t n = 1; n < static_cast<int32_t>(all.docs.size()); ++n) {
+            SCOPED_TRACE(testing::Message() << q << " best " << n);
+            HvkRankDoc rd[4] = {};
+            Found best = ranked(q, 0x31, n, rd);
+            ASSERT_EQ(0, best.st.retcode) << best.st.errcode;
+            ASSERT_EQ(static_cast<size_t>(n), best.docs.size());
+            for (size_t i = 0; i < best.docs.size(); ++i) {
+                EXPECT_EQ(all.docs[i], best.docs[i]);
+                EXPECT_EQ(all.scores[i], best.scores[i]);
+                ASSERT_EQ(all.hits[i].size(), best.hits[i].size());
+                for (size_t h = 0; h < best.hits[i].size(); ++h) {
+                    EXPECT_EQ(all.hits[i][h].pos, best.hits[i][h].pos);
+                    EXPECT_EQ(all.hits[i][h].len, best.hits[i][h].len);
+                }
+            }
+        }
+    }
+}
+
 TEST_F(RankedSearch, AndOfTwoWords) {
     Found f = ranked("brown * quick", 0x20);
     ASSERT_EQ(0, f.st.retcode);
