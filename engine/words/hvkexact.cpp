@@ -402,14 +402,21 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
     if (s == nullptr) return HVK_DOC_END;
     HvkKeySetCursor* c = &s->kept[0].cur;
     if (s->ahead == nullptr) {
-        s->ahead = static_cast<HvkCountAhead*>(
-            calloc(static_cast<size_t>(std::max(c->count, 1)), sizeof(HvkCountAhead)));
+        const int32_t keys = std::max(c->count, 1);
+        s->ahead = static_cast<HvkCountAhead*>(malloc(static_cast<size_t>(keys) * sizeof(HvkCountAhead)));
         if (s->ahead == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 555);
             stateRelease(w, status);
             return -1;
         }
-        s->ahead_count = std::max(c->count, 1);
+        // Nothing counted yet: no document of docs is read before it is
+        // written.
+        for (int32_t i = 0; i < keys; ++i) {
+            HvkCountAhead& a = s->ahead[i];
+            a.at = a.len = a.want = a.passed = 0;
+            a.pending = nullptr;
+        }
+        s->ahead_count = keys;
         s->ahead_low = -1;
     }
     int32_t D = from;
