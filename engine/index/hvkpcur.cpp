@@ -286,6 +286,21 @@ void hvk_KeySetNextDoc(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, Hv
 
 void hvk_KeySetFirstPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, HvkStatus* status) {
     int32_t n = c->onDoc;
+    if (n == 1) {
+        // One key in the document: nothing to order.
+        const int32_t e = c->order[0];
+        hvk_ListReaderNextPos(&part->desc, &c->readers[e], target, status);
+        if (status->retcode != 0) return;
+        if (c->readers[e].posEnd == 'Y') {
+            c->onDoc = 0;
+            c->posEnd = 'Y';
+            return;
+        }
+        c->current = e;
+        c->pos = c->readers[e].pos;
+        c->unsorted = 0;
+        return;
+    }
     for (int32_t i = 0; i < n; ++i) {
         hvk_ListReaderNextPos(&part->desc, &c->readers[c->order[i]], target, status);
         if (status->retcode != 0) return;

@@ -256,6 +256,11 @@ int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkSta
     return 0;
 }
 
+bool hvk_RankHeapTakes(const HvkRankedDoc* x, int32_t limit, HvkResultOut* out) {
+    if (out->ranked_count < limit) return true;
+    return out->ranked_count >= 1 && stronger(*x, heapAt(out, 0));
+}
+
 void hvk_RankedDocsSort(HvkRankedDoc* docs, int32_t count) {
     hvk_QuickSort(docs, count, [](const HvkRankedDoc& a, const HvkRankedDoc& b) { return stronger(a, b); });
 }

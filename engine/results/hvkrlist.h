@@ -36,6 +36,8 @@ uint32_t hvk_RankKeyGet(int32_t doc, const HvkRankRequest* req, int32_t* cbvalue
 /* Offers x to the heap (x->first may be changed to a free range). 0 kept,
  * 1 rejected. */
 int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkStatus* status);
+/* Whether hvk_RankHeapInsert would keep x, without offering it. */
+bool hvk_RankHeapTakes(const HvkRankedDoc* x, int32_t limit, HvkResultOut* out);
 void hvk_HitRangeFree(HvkResultOut* out, int32_t first, int32_t count);
 int32_t hvk_HitRangeAlloc(HvkResultOut* out, int32_t count);
 /* Strongest first. */

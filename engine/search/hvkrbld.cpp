@@ -72,10 +72,13 @@ private:
     template <class Pred>
     bool stepFront(int32_t how, Pred pred);
     bool seekTo(HvkWordResult& w);
-    bool hitRoom();
+    bool hitRoom(int32_t more = 1);
     void countHit(const HvkResultEntry& h);
     bool collect(int32_t w) { return m_counting ? collectHit<true>(w) : collectHit<false>(w); }
     bool batchable() const;
+    bool docBatchable() const;
+    bool collectDoc(const int32_t* words, int32_t k);
+    bool writeDocHits();
     bool countRest(int32_t w);
     template <bool kCounting>
     bool collectHit(int32_t w);
@@ -124,6 +127,9 @@ private:
     // rest of them in one pass (count_rest) instead of giving them one by
     // one.
     bool m_batch = false;
+    // Collecting: every word standing in a document gives its hits there in
+    // one pass (rest_pos) instead of one by one (collectDoc).
+    bool m_docBatch = false;
     // An AND of every word whose documents are judged by who stands in
     // them alone: a document not every word stands in is passed by
     // passMiss.
@@ -138,6 +144,24 @@ private:
     std::vector<HvkEvalRec> m_ev;
     std::vector<int32_t> m_order;
     std::vector<int32_t> m_docs;  // per word: documents whose hits it gave
+    // collectDoc: per word its positions in the document; the words that
+    // still have one to give, in the order in which they give them.
+    struct RestSource {
+        const int32_t* at;
+        const int32_t* end;
+        uint16_t len;
+        int32_t word;
+    };
+    std::vector<std::vector<int32_t>> m_restPos;
+    std::vector<RestSource> m_rest;
+    int32_t m_restLive = 0;
+    int32_t m_restFirst = 0;               // the first hit record of collectDoc's hits
+    int32_t m_lastPos = 0, m_lastLen = 0;  // the last of them
+    // A ranked result whose documents' hits are read by nothing before the
+    // ranking heap: a document the heap does not take needs no hit records
+    // (m_hitsDeferred: the current one's are not written yet).
+    bool m_deferHits = false;
+    bool m_hitsDeferred = false;
     int32_t m_live = 0;
     HvkResultEntry* m_hits = nullptr;
     HvkHitState* m_hs = nullptr;
@@ -197,6 +221,33 @@ bool Build::setUp() {
         m_counting = m_single || (m_simple && (m_flags & (0x08 | 0x04)) == 0);
         m_firstOnly = m_out->dataform == 2;
         m_batch = m_counting && !m_firstOnly && !hvk_PartHasBoundaryList(p0) && batchable();
+    }
+    m_docBatch = !m_counting && !m_firstOnly && !m_freqOn && !hvk_PartHasBoundaryList(p0) && docBatchable();
+    // Between the hits and the heap only a proximity score reads them.
+    m_deferHits = m_docBatch && m_req != nullptr && (m_single || m_simple);
+    for (int32_t i = 0; i < m_nc && m_deferHits; ++i)
+        if (m_nodes[i].suffix == 'P') m_deferHits = false;
+    if (m_docBatch) {
+        try {
+            m_restPos.resize(static_cast<size_t>(m_wc));
+            m_rest.resize(static_cast<size_t>(m_wc));
+        } catch (...) {
+            hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
+            return false;
+        }
+    }
+    return true;
+}
+
+// Every word gives a document's hits in one pass, each of one length, and
+// hitCheck accepts every hit of it (no field list, no word range) with the
+// field weight's default factor.
+bool Build::docBatchable() const {
+    for (int32_t i = 0; i < m_wc; ++i) {
+        const HvkWordResult& w = m_recs[i];
+        if (w.rest_pos == nullptr || w.count_len == 0 || w.type != 'W' || w.own_boundary != nullptr ||
+            w.fw.list != nullptr || w.rangenum != 0)
+            return false;
     }
     return true;
 }
@@ -304,16 +355,18 @@ int32_t Build::hitCheck(HvkWordResult& w) {
     return hvk_HitCheck(m_part->part0, &w, rd->delim, &rd->fields, &m_cur, m_st);
 }
 
-// Room for one more hit in both hit arrays.
-bool Build::hitRoom() {
-    if (m_nhits < m_cap) return true;
-    // Doubling from a small start up to steps of kHitGrowth: most
-    // documents hold a few hits, and a large first block costs more to
-    // obtain and give back than the search spends on them.
-    const int32_t cap = m_cap == 0 ? kHitFirst : m_cap + (m_cap < kHitGrowth ? m_cap : kHitGrowth);
-    if (!growTo(&m_hits, cap, m_single ? 702 : 701, m_st) || !growTo(&m_hs, cap, m_single ? 702 : 707, m_st))
-        return false;
-    m_cap = cap;
+// Room for more hits in both hit arrays.
+bool Build::hitRoom(int32_t more) {
+    while (m_cap - m_nhits < more) {
+        // Doubling from a small start up to steps of kHitGrowth: most
+        // documents hold a few hits, and a large first block costs more to
+        // obtain and give back than the search spends on them.
+        const int32_t cap = m_cap == 0 ? kHitFirst : m_cap + (m_cap < kHitGrowth ? m_cap : kHitGrowth);
+        if (!growTo(&m_hits, cap, m_single ? 702 : 701, m_st) ||
+            !growTo(&m_hs, cap, m_single ? 702 : 707, m_st))
+            return false;
+        m_cap = cap;
+    }
     return true;
 }
 
@@ -338,6 +391,7 @@ void Build::countHit(const HvkResultEntry& h) {
 
 template <bool kCounting>
 bool Build::collectHit(int32_t w) {
+    if (m_hitsDeferred && !writeDocHits()) return false;
     HvkWordResult& W = m_recs[w];
     if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
     ++W.doc_hits;
@@ -388,6 +442,121 @@ bool Build::collectHit(int32_t w) {
     return step(w, m_firstOnly ? HVK_STEP_DOC_PAST : HVK_STEP_NEXT);
 }
 
+// The hits of the current document of words[0 .. k), every one standing in
+// it and in the cursors' order: what collectHit<false> takes from them one
+// by one, from each word's positions in one pass; the words then move past
+// the document. The sums collectHit keeps are kept here; the hit records
+// are written by writeDocHits, at once unless a ranked result may not need
+// them (m_hitsDeferred).
+bool Build::collectDoc(const int32_t* words, int32_t k) {
+    int64_t total = 0;
+    int32_t live = 0;
+    RestSource* src = m_rest.data();
+    m_lastPos = -1;
+    m_lastLen = 0;
+    for (int32_t i = 0; i < k; ++i) {
+        const int32_t w = words[i];
+        HvkWordResult& W = m_recs[w];
+        std::vector<int32_t>& v = m_restPos[static_cast<size_t>(w)];
+        v.clear();
+        if (W.rest_pos(&W, &v, m_st) < 0 || failed()) return false;
+        // Hits at or beyond the document's end do not stand in it.
+        size_t n = v.size();
+        while (n > 0 && v[n - 1] >= m_cur.segEnd) --n;
+        // What hitCheck sets for a hit it accepts.
+        W.check_doc = -1;
+        W.check_pos = 0;
+        W.hit_factor = W.fw.default_w;
+        if (n == 0) continue;
+        src[live++] = RestSource{v.data(), v.data() + n, W.count_len, w};
+        total += static_cast<int64_t>(n);
+        // The sums, added hit by hit as collectHit adds them.
+        HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
+        if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
+        W.doc_hits += static_cast<int32_t>(n);
+        if (W.count_len > e.longest) e.longest = W.count_len;
+        const float weighted = 100.0f * W.hit_factor;
+        for (size_t j = 0; j < n; ++j) {
+            e.wfreq += 100.0f;
+            W.weighted_sum += weighted;
+        }
+        // The last hit in the order of the merge.
+        const int32_t last = v[n - 1];
+        if (last > m_lastPos || (last == m_lastPos && W.count_len > m_lastLen)) {
+            m_lastPos = last;
+            m_lastLen = W.count_len;
+        }
+    }
+    if (total > INT32_MAX - m_nhits) {
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
+        return false;
+    }
+    m_restLive = live;
+    m_restFirst = m_nhits;
+    m_nhits += static_cast<int32_t>(total);
+    m_accepted += static_cast<int32_t>(total);
+    m_lastPos -= m_cur.segStart;
+    m_hitsDeferred = m_deferHits;
+    if (!m_hitsDeferred && !writeDocHits()) return false;
+    for (int32_t i = 0; i < k; ++i)
+        if (!step(words[i], HVK_STEP_DOC_PAST)) return false;
+    return true;
+}
+
+// collectDoc's hit records, from m_restFirst on: the word that gives the
+// next hit is the first of the order, and a word that gave one goes
+// before the first word not below its next hit, as hvk_WordCursorsReorder
+// puts it.
+bool Build::writeDocHits() {
+    m_hitsDeferred = false;
+    if (!hitRoom(m_nhits - m_restFirst)) return false;
+    RestSource* src = m_rest.data();
+    int32_t live = m_restLive;
+    int32_t at = m_restFirst;
+    const int32_t doc = m_cur.segNo, start = m_cur.segStart;
+    while (live > 0) {
+        RestSource s = src[0];
+        const int32_t w = s.word;
+        HvkHitState state{};
+        state.unit = -1;
+        state.owner = static_cast<int16_t>(w);
+        state.active = 1;
+        state.surviving = 1;
+        const int16_t word = static_cast<int16_t>(m_single ? 0 : w);
+        const uint8_t kind = m_recs[w].tag;
+        // The word stays first while its hit is not above the next word's.
+        const int32_t otherPos = live > 1 ? *src[1].at : INT32_MAX;
+        const uint16_t otherLen = live > 1 ? src[1].len : 0;
+        const bool tieFirst = s.len <= otherLen;
+        do {
+            HvkResultEntry& h = m_hits[at];
+            h.doc = doc;
+            h.pos = *s.at - start;
+            h.len = s.len;
+            h.weight = 100;
+            h.kind = kind;
+            h.word = word;
+            h.spare = 0;
+            m_hs[at] = state;
+            ++at;
+            ++s.at;
+        } while (s.at != s.end && (*s.at < otherPos || (*s.at == otherPos && tieFirst)));
+        if (s.at == s.end) {
+            for (int32_t j = 1; j < live; ++j) src[j - 1] = src[j];
+            --live;
+            continue;
+        }
+        // Before the first word not below its next hit.
+        int32_t j = 1;
+        while (j < live && (*src[j].at < *s.at || (*src[j].at == *s.at && src[j].len < s.len))) {
+            src[j - 1] = src[j];
+            ++j;
+        }
+        src[j - 1] = s;
+    }
+    return true;
+}
+
 // The word's hits of the current document after the one just collected,
 // as collectHit<true> would take them: every one accepted and kept. The
 // word then moves past the document.
@@ -426,6 +595,7 @@ bool Build::resetSums() {
     m_nhits = 0;
     m_accepted = 0;
     m_kept = 0;
+    m_hitsDeferred = false;
     return true;
 }
 
@@ -520,7 +690,7 @@ void Build::freqWrite() {
 // A matching document, its hits in m_hits[0 .. m_nhits).
 void Build::take() {
     // Every hit of a document carries the cursor's document number.
-    const int32_t doc = m_counting ? m_cur.segNo : m_hits[0].doc;
+    const int32_t doc = m_counting || m_hitsDeferred ? m_cur.segNo : m_hits[0].doc;
     // Deleted documents: documents only ascend, so the front moves on.
     const uint32_t* at = std::lower_bound(m_del, m_del + m_delLeft, static_cast<uint32_t>(doc));
     const bool deleted = at != m_del + m_delLeft && *at == static_cast<uint32_t>(doc);
@@ -551,9 +721,19 @@ void Build::take() {
 
     float score = 0.0f;
     if (m_scoring) {
-        const HvkResultEntry& last = m_hits[m_nhits - 1];
-        hvk_RankScore(m_nodes, m_nc, m_ev.data(), m_wc, m_req, last.pos, last.len);
+        int32_t lastPos = m_lastPos, lastLen = m_lastLen;
+        if (!m_hitsDeferred) {
+            const HvkResultEntry& last = m_hits[m_nhits - 1];
+            lastPos = last.pos;
+            lastLen = last.len;
+        }
+        hvk_RankScore(m_nodes, m_nc, m_ev.data(), m_wc, m_req, lastPos, lastLen);
         score = m_ev[static_cast<size_t>(m_nodes[m_nc - 1].own)].score;
+    }
+    if (m_hitsDeferred) {
+        // Hit records only for a document the heap takes.
+        const HvkRankedDoc probe{m_cur.segNo, m_cbvalue, score, m_out->hits, 0, m_key};
+        if (!hvk_RankHeapTakes(&probe, m_req->rankcount, m_out) || !writeDocHits()) return;
     }
     int32_t n = m_nhits;
     if (m_counting)
@@ -658,6 +838,12 @@ void Build::runGeneral() {
             if (!step(m_order[0], HVK_STEP_NEXT)) return;
             hvk_WordCursorsReorder(&m_live, 1, m_order.data(), m_recs);
             continue;
+        }
+        if (m_docBatch) {
+            int32_t k = 1;
+            while (k < m_live && stands(m_recs[m_order[static_cast<size_t>(k)]])) ++k;
+            if (!collectDoc(m_order.data(), k)) return;
+            hvk_WordCursorsReorder(&m_live, k, m_order.data(), m_recs);
         }
         while (m_live > 0 && stands(m_recs[m_order[0]])) {
             const int32_t w = m_order[0];
@@ -866,6 +1052,10 @@ void Build::runSingle() {
         if (!stands(w)) {
             if (!step(0, HVK_STEP_NEXT)) return;
             continue;
+        }
+        if (m_docBatch) {
+            const int32_t only = 0;
+            if (!collectDoc(&only, 1)) return;
         }
         while (stands(w))
             if (!collect(0)) return;

@@ -69,6 +69,7 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         w->state = nullptr;
     }
     w->count_rest = nullptr;
+    w->rest_pos = nullptr;
     w->count_doc = nullptr;
     w->count_apart = nullptr;
     hvk_EndOfHits(w);
@@ -164,35 +165,20 @@ void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_
     }
 }
 
-// The hits of the current document from the current one on, counted from
-// the positions of the pieces in one pass: a hit is a first-piece position p
+// The hits of the current document from the current one on, from the
+// positions of the pieces in one pass: a hit is a first-piece position p
 // with every piece i at p + offsets[i], as exactNext chains them (its
 // broken-chain skip passes over no such p when every key of a piece has
-// one length and the first piece has no overlap: exactCountable).
-int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
-    auto* s = static_cast<HvkExactMixState*>(w->state);
+// one length and the first piece has no overlap: exactCountable). Gives
+// their number, and with kPositions their positions in ascending order
+// into out; -1 on a failure.
+template <bool kPositions>
+int32_t exactChained(HvkWordResult* w, HvkExactMixState* s, std::vector<int32_t>* out, HvkStatus* status) {
     const int32_t D = w->cur_doc;
-    if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
     const int32_t n = s->kept_count;
     // No hit at or beyond the document's end mark is taken (exactNext's
     // builder passes over it).
     const int32_t limit = HVK_ANY_POS - 1;
-    if (n == 1 && (s->distinct || s->kept[0].cur.onDoc == 1)) {
-        // One piece whose keys never share a position: each position left
-        // is a hit.
-        HvkKeySetCursor* c = &s->kept[0].cur;
-        int32_t count = 0;
-        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
-            HvkListReader* r = &c->readers[c->order[k]];
-            if (r->doc == D) count += hvk_ListReaderCountRest(r, limit, status);
-        }
-        c->posEnd = 'Y';
-        if (status->retcode != 0) {
-            stateRelease(w, status);
-            return -1;
-        }
-        return count;
-    }
     if (s->rest == nullptr) {
         s->rest = new (std::nothrow) std::vector<int32_t>[static_cast<size_t>(n)];
         s->merge = new (std::nothrow) std::vector<int32_t>[2];
@@ -200,6 +186,34 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 557);
             stateRelease(w, status);
             return -1;
+        }
+    }
+    const int32_t start = s->kept[0].cur.pos;
+    if (kPositions && n == 1) {
+        // A piece with one key in the document: its positions straight
+        // into out.
+        HvkKeySetCursor* c = &s->kept[0].cur;
+        HvkListReader* only = nullptr;
+        int32_t on = 0;
+        for (int32_t k = 0; k < c->onDoc && on < 2; ++k) {
+            HvkListReader* r = &c->readers[c->order[k]];
+            if (r->doc != D) continue;
+            only = r;
+            ++on;
+        }
+        if (on == 1) {
+            const size_t from = out->size();
+            hvk_ListReaderRestPos(only, out, status);
+            c->posEnd = 'Y';
+            if (status->retcode != 0) {
+                stateRelease(w, status);
+                return -1;
+            }
+            const auto lo = std::lower_bound(out->begin() + static_cast<ptrdiff_t>(from), out->end(), start);
+            const auto hi = std::lower_bound(lo, out->end(), limit);
+            out->erase(hi, out->end());
+            out->erase(out->begin() + static_cast<ptrdiff_t>(from), lo);
+            return static_cast<int32_t>(out->size() - from);
         }
     }
     try {
@@ -230,13 +244,21 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
             if (merged) v.erase(std::unique(v.begin(), v.end()), v.end());
             c->posEnd = 'Y';
         }
+        // Room for every position that can be a hit: what is added to out
+        // below cannot fail.
+        if (kPositions) out->reserve(out->size() + s->rest[0].size());
     } catch (const std::bad_alloc&) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 557);
         stateRelease(w, status);
         return -1;
     }
     const std::vector<int32_t>& first = s->rest[0];
-    const int32_t start = s->kept[0].cur.pos;
+    if (kPositions && n == 1) {
+        const auto lo = std::lower_bound(first.begin(), first.end(), start);
+        const auto hi = std::lower_bound(lo, first.end(), limit);
+        out->insert(out->end(), lo, hi);
+        return static_cast<int32_t>(hi - lo);
+    }
     int32_t count = 0;
     size_t at[kCountPiecesMax] = {};
     bool more = true;
@@ -261,9 +283,44 @@ int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
                 break;
             }
         }
-        if (chained) ++count;
+        if (!chained) continue;
+        ++count;
+        if (kPositions) out->push_back(p);
     }
     return count;
+}
+
+// count_rest of a countable word.
+int32_t exactCountRest(HvkWordResult* w, HvkStatus* status) {
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    const int32_t D = w->cur_doc;
+    if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
+    if (s->kept_count == 1 && (s->distinct || s->kept[0].cur.onDoc == 1)) {
+        // One piece whose keys never share a position: each position left
+        // below the end mark is a hit, counted without being decoded.
+        HvkKeySetCursor* c = &s->kept[0].cur;
+        int32_t count = 0;
+        for (int32_t k = 0; k < c->onDoc && status->retcode == 0; ++k) {
+            HvkListReader* r = &c->readers[c->order[k]];
+            if (r->doc == D) count += hvk_ListReaderCountRest(r, HVK_ANY_POS - 1, status);
+        }
+        c->posEnd = 'Y';
+        if (status->retcode != 0) {
+            stateRelease(w, status);
+            return -1;
+        }
+        return count;
+    }
+    return exactChained<false>(w, s, nullptr, status);
+}
+
+// rest_pos of a countable word: the positions of the hits count_rest
+// counts.
+int32_t exactRestPos(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* status) {
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    const int32_t D = w->cur_doc;
+    if (s == nullptr || D < 0 || D == HVK_DOC_END) return 0;
+    return exactChained<true>(w, s, out, status);
 }
 
 // The live readers of a counted key set (order[0..live), in no order)
@@ -345,14 +402,21 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
     if (s == nullptr) return HVK_DOC_END;
     HvkKeySetCursor* c = &s->kept[0].cur;
     if (s->ahead == nullptr) {
-        s->ahead = static_cast<HvkCountAhead*>(
-            calloc(static_cast<size_t>(std::max(c->count, 1)), sizeof(HvkCountAhead)));
+        const int32_t keys = std::max(c->count, 1);
+        s->ahead = static_cast<HvkCountAhead*>(malloc(static_cast<size_t>(keys) * sizeof(HvkCountAhead)));
         if (s->ahead == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 555);
             stateRelease(w, status);
             return -1;
         }
-        s->ahead_count = std::max(c->count, 1);
+        // Nothing counted yet: no document of docs is read before it is
+        // written.
+        for (int32_t i = 0; i < keys; ++i) {
+            HvkCountAhead& a = s->ahead[i];
+            a.at = a.len = a.want = a.passed = 0;
+            a.pending = nullptr;
+        }
+        s->ahead_count = keys;
         s->ahead_low = -1;
     }
     int32_t D = from;
@@ -862,6 +926,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     }
     if (!estimate && exactCountable(s, &w->count_len)) {
         w->count_rest = &exactCountRest;
+        w->rest_pos = &exactRestPos;
         if (s->kept_count == 1 && s->distinct) w->count_doc = &exactCountDoc;
         if (s->kept_count == 1 && s->lead == 0 && s->trail == 0) w->count_apart = &exactCountApart;
     }

@@ -14,6 +14,8 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "hvkapi.h"
 #include "hvkdelim.h"
 #include "hvkrout.h"
@@ -90,6 +92,10 @@ struct HvkWordResult {
      * one only. */
     int32_t (*count_rest)(HvkWordResult* w, HvkStatus* status);
     uint16_t count_len;
+    /* The positions of the hits count_rest counts, ascending, appended to
+     * out: their number, or -1 on a failure. The word's positions in the
+     * document are spent as count_rest leaves them. Null: not given. */
+    int32_t (*rest_pos)(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* status);
     /* Counts without positions, a document at a time, from the word's open
      * on and instead of its hits: the first document from doc on where the
      * word has a hit, with *hits the hits there (as its first hit and then

@@ -471,6 +471,15 @@ TEST_F(KeySetCursor, UnionOfDocumentsAndPositions) {
         EXPECT_EQ(0, c.pos);
         EXPECT_EQ('N', c.posEnd);
         docs.push_back(c.doc);
+        // One key in the document, at 5: found from 5, none from 6 on.
+        const bool from5 = c.doc % 2 == 0;
+        hvk_KeySetFirstPos(&c, from5 ? 5 : 6, &part, &st);
+        ASSERT_EQ(0, st.retcode);
+        EXPECT_EQ(from5 ? 'N' : 'Y', c.posEnd);
+        EXPECT_EQ(from5 ? 1 : 0, c.onDoc);
+        if (from5) {
+            EXPECT_EQ(5, c.pos);
+        }
     }
     EXPECT_EQ((std::vector<int32_t>{2, 5, 8, 11, 14, 17, 20, 23, 26, 29}), docs);
     hvk_KeySetFree(&c, 1);

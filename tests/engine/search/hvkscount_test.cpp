@@ -3,6 +3,7 @@
 // finds: the same documents, hits, per-word document counts and cut.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -239,6 +240,38 @@ TEST_F(WordsApart, FoundWhereTheirWordsStand) {
             EXPECT_EQ(docs.size() > 1 ? 1 : static_cast<int32_t>(docs.size()), r.result_docnum);
             EXPECT_EQ(docs.size() > 1 ? hits[0] : occnum, r.result_occnum);
         }
+    }
+}
+
+// A memory result holds each document's hits in position order, as the
+// words give them: a document's hits of a word are read in one pass and
+// merged with the other words' (positions count the characters without
+// blanks). A word twice over gives each position twice, compacted to one.
+TEST_F(WordsApart, MemoryHitsInPositionOrder) {
+    using Hits = std::vector<std::pair<int32_t, int32_t>>;  // position, length
+    struct Case {
+        const char* q;
+        int32_t doc;
+        Hits hits;
+    } cases[] = {
+        {"alpha * beta", 2, {{1, 5}, {6, 4}, {10, 5}}},
+        {"alpha * beta", 9, {{1, 4}, {5, 5}}},
+        {"beta * epsilon * alpha", 2, {{1, 5}, {6, 4}, {10, 5}, {15, 7}}},
+        {"alpha + theta", 8, {{1, 5}, {20, 5}, {25, 5}}},
+        {"theta * alpha", 2, {{1, 5}, {10, 5}, {22, 5}}},
+        {"epsilon + epsilon", 8, {{6, 7}, {13, 7}}},
+        {"alpha * alpha * theta", 2, {{1, 5}, {10, 5}, {22, 5}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.q << " document " << c.doc);
+        Found f = search(query(c.q));
+        ASSERT_EQ(0, f.st.retcode) << f.st.errcode;
+        auto at = std::find(f.docs.begin(), f.docs.end(), c.doc);
+        ASSERT_NE(f.docs.end(), at);
+        Hits got;
+        for (const HvkOccurrence& o : f.hits[static_cast<size_t>(at - f.docs.begin())])
+            got.emplace_back(o.pos, o.len);
+        EXPECT_EQ(c.hits, got);
     }
 }
 

@@ -4,6 +4,8 @@
 // keys of a callback and proximity.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "tests/engine/search_fixture.h"
 
 namespace {
@@ -84,6 +86,49 @@ TEST_F(RankedSearch, RankedMemoryResultWithoutAWorkDirectory) {
             }
         }
     noWorkDir = false;
+}
+
+// The length a document is normalised by ends at its last hit in position
+// order, whichever word gives it: in document 2 "brown" (4) stands between
+// the two hits of "the" (1 and 15, length 3).
+TEST_F(RankedSearch, LengthNormalisationEndsAtTheLastHitOfAnyWord) {
+    Found f = ranked("brown * the", 0x10);
+    ASSERT_EQ(0, f.st.retcode) << f.st.errcode;
+    auto at = std::find(f.docs.begin(), f.docs.end(), 2);
+    ASSERT_NE(f.docs.end(), at);
+    const float L = static_cast<float>(15 + 3 + 1024) * 0.3f / 1024.0f;
+    auto word = [L](float tf) {
+        return 0.35f + (1.0f - 0.35f) * (0.3f + ((1.0f - 0.3f) * tf / 100.0f) / (tf / 100.0f + L)) * 1.0f;
+    };
+    const float brown = word(100.0f), the = word(200.0f);
+    const float want = (1.0f - 0.01f) * ((brown + the) / 2.0f) + 0.01f * std::min(brown, the);
+    EXPECT_EQ(want, f.scores[static_cast<size_t>(at - f.docs.begin())]);
+}
+
+// The best n of a ranking are the first n of the whole ranking, with the
+// same scores and hits, whichever documents the heap held and dropped on
+// the way.
+TEST_F(RankedSearch, TheBestFewAreTheHeadOfTheWholeRanking) {
+    for (const char* q : {"quick + dog + and", "the + brown + fox", "dog", "brown * the"}) {
+        Found all = ranked(q, 0x31);
+        ASSERT_EQ(0, all.st.retcode) << q << " " << all.st.errcode;
+        for (int32_t n = 1; n < static_cast<int32_t>(all.docs.size()); ++n) {
+            SCOPED_TRACE(testing::Message() << q << " best " << n);
+            HvkRankDoc rd[4] = {};
+            Found best = ranked(q, 0x31, n, rd);
+            ASSERT_EQ(0, best.st.retcode) << best.st.errcode;
+            ASSERT_EQ(static_cast<size_t>(n), best.docs.size());
+            for (size_t i = 0; i < best.docs.size(); ++i) {
+                EXPECT_EQ(all.docs[i], best.docs[i]);
+                EXPECT_EQ(all.scores[i], best.scores[i]);
+                ASSERT_EQ(all.hits[i].size(), best.hits[i].size());
+                for (size_t h = 0; h < best.hits[i].size(); ++h) {
+                    EXPECT_EQ(all.hits[i][h].pos, best.hits[i][h].pos);
+                    EXPECT_EQ(all.hits[i][h].len, best.hits[i][h].len);
+                }
+            }
+        }
+    }
 }
 
 TEST_F(RankedSearch, AndOfTwoWords) {
