@@ -263,6 +263,10 @@ protected:
     int32_t ivFactoryCommitInterval;
     bool ivDeleteOnCleanUp;
     std::string ivRangeUpperBound;
+    /* The highest document number before a rebuild cleared the index: the
+     * recreated cache takes as many slots, as the rebuild numbers the rows
+     * anew from 1. */
+    int ivCacheSlotsBeforeClear = 0;
 
     static std::list<TvxFullTextIndex*> cvInstances;
     static std::mutex cvInstancesLock;

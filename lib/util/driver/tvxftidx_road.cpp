@@ -146,6 +146,13 @@ unsigned TvxFullTextIndex::update(const TvxTextIndexExtendedInformation& informa
         writeInformational(13, kProbeUpdate, 1);
     }
     if (rebuild) {
+        ivCacheSlotsBeforeClear = 0;
+        if (ivCacheIsActive) {
+            TvxError counts;
+            int documents = 0;
+            if (engineGetRecordsCounts(documents, ivCacheSlotsBeforeClear, counts) != 0)
+                ivCacheSlotsBeforeClear = 0;
+        }
         rc = engineClearIndex(error);
         if (rc == 0 && ivCacheIsActive) {
             TvxGlobalSharedMemory directory(ivConnection.getInstanceName().c_str(),

@@ -320,6 +320,28 @@ TEST_F(RoadTest, AnActiveCacheFollowsTheUpdate) {
     EXPECT_EQ(rows.count("t2|k2"), 0u);
 }
 
+TEST_F(RoadTest, ARebuildRecreatesTheCacheForEveryDocument) {
+    // More documents than the fewest slots a cache is made with.
+    auto d = loaded(150);
+    TvxError error;
+    ASSERT_EQ(ix_->setMaximumCacheSize(4, error), 0u) << describe(error);
+    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    forget(d);
+    run("UPDATE {S}.DOCS SET TITLE = 'again' WHERE ID1 = 150");
+    auto u = road(false);
+    uint32_t errors = 9;
+    EXPECT_EQ(update(*u, 0, 0, errors), 0u);
+    EXPECT_EQ(errors, 0u);
+    EXPECT_TRUE(u->ivCacheIsActive);
+    EXPECT_EQ(eventsOf(264), 0);
+    forget(u);
+    std::multiset<std::string> rows;
+    for (uint32_t n = 1; n <= 150; ++n) rows.insert(cached(n));
+    EXPECT_EQ(rows.count("again|k150"), 1u);
+    EXPECT_EQ(rows.count("t149|k149"), 1u);
+    EXPECT_EQ(rows.count("none"), 0u);
+}
+
 TEST_F(RoadTest, ACacheBrokenDuringTheUpdateIsDeactivated) {
     auto d = loaded(100);
     TvxError error;
