@@ -276,6 +276,9 @@ private:
      * delete); cacheBroken set once nothing more may go to the cache. */
     unsigned cacheKeepInStep(TvxLogOperationId::TvxLogOperation operation, TvxTextDocument* document,
                              uint64_t documentNumber, bool& cacheBroken, TvxError& error);
+    /* After a failed document loop: the index update rolled back when the
+     * index library's action is Rollback, a failure of that an event. */
+    void rollbackAfterFailedLoop(TvxError& error);
     /* cacheDeactivateAfterSevereError with its own failure as an event. */
     void cacheDeactivateInRun();
     /* Whether the index library's action ends the run (Rollback,

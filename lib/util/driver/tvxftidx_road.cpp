@@ -73,6 +73,14 @@ unsigned TvxFullTextIndex::cacheKeepInStep(Operation operation, TvxTextDocument*
     return rc;
 }
 
+void TvxFullTextIndex::rollbackAfterFailedLoop(TvxError& error) {
+    if (ivDuvErrorInfoHandle == nullptr ||
+        duvErrorInfoGetAction(ivDuvErrorInfoHandle) != DuvEnErrorAction_Rollback)
+        return;
+    engineRollback(error);
+    if (holdsError(error)) createEventAndReset(error);
+}
+
 void TvxFullTextIndex::cacheDeactivateInRun() {
     TvxError local;
     if (cacheDeactivateAfterSevereError(local) != 0 && holdsError(local)) createEventAndReset(local);
@@ -218,11 +226,7 @@ unsigned TvxFullTextIndex::incrementalUpdate(const TvxTextIndexExtendedInformati
     rc = ivLogTable->prepareForFetch(interval > 0, &empty, error);
     if (rc != 0 || empty) return rc;
     rc = processLogTable(information, factory, commitCount, error);
-    if (rc != 0 && ivDuvErrorInfoHandle != nullptr &&
-        duvErrorInfoGetAction(ivDuvErrorInfoHandle) == DuvEnErrorAction_Rollback) {
-        engineRollback(error);
-        if (holdsError(error)) createEventAndReset(error);
-    }
+    if (rc != 0) rollbackAfterFailedLoop(error);
     return rc;
 }
 
@@ -241,11 +245,7 @@ unsigned TvxFullTextIndex::initialLoad(const TvxTextIndexExtendedInformation& in
         return rc = 1;
     }
     rc = processUserTable(factory, information, commitCount, error);
-    if (rc != 0 && ivDuvErrorInfoHandle != nullptr &&
-        duvErrorInfoGetAction(ivDuvErrorInfoHandle) == DuvEnErrorAction_Rollback) {
-        engineRollback(error);
-        if (holdsError(error)) createEventAndReset(error);
-    }
+    if (rc != 0) rollbackAfterFailedLoop(error);
     return rc;
 }
 

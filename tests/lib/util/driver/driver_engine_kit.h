@@ -51,6 +51,7 @@ struct Driver : TvxFullTextIndex {
     using TvxFullTextIndex::engineMergeIndex;
     using TvxFullTextIndex::engineUpdateDocument;
     using TvxFullTextIndex::handlePx5Error;
+    using TvxFullTextIndex::initialLoad;
     using TvxFullTextIndex::ivCacheIsActive;
     using TvxFullTextIndex::ivDuvErrorInfoHandle;
     using TvxFullTextIndex::ivDuvIndexHandle;

@@ -128,6 +128,15 @@ protected:
         EXPECT_EQ(conn_->commit(error), 0u) << describe(error);
         return n;
     }
+    // A loaded index of rows 1 to n with an active cache.
+    void cachedIndex(int rows) {
+        auto d = loaded(rows);
+        TvxError error;
+        ASSERT_EQ(ix_->setMaximumCacheSize(4, error), 0u) << describe(error);
+        ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+        ASSERT_EQ(cached(1), "t1|k1");
+        forget(d);
+    }
     int logRows() { return counted("SELECT COUNT(*) FROM XDQEXT.LOGRD"); }
     int64_t found(const std::string& word) {
         return documentsWith(settings_.identifier, settings_.indexDirectory + "/NODE0000", word);
@@ -295,12 +304,31 @@ TEST_F(RoadTest, RowsThatFailAreEventsAndTheLoopGoesOn) {
     forget(u);
 }
 
-TEST_F(RoadTest, AnActiveCacheFollowsTheUpdate) {
-    auto d = loaded(3);
+TEST_F(RoadTest, AFailureWithRollbackRollsTheIndexUpdateBack) {
+    titled(3);
+    auto d = road();
     TvxError error;
-    ASSERT_EQ(ix_->setMaximumCacheSize(4, error), 0u) << describe(error);
-    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
+    ASSERT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
+    ASSERT_EQ(d->openUpdate(error), 0u) << describe(error);
+    // An update processed and not committed refuses every document with the
+    // action Rollback.
+    ASSERT_EQ(duvIndexUpdateProcess(d->ivDuvIndexUpdateHandle), DuvEnReturnCode_Success);
+    EXPECT_EQ(d->initialLoad(*ix_, 0, error), 1u);
+    const std::string keyed = keyedEvents();
+    EXPECT_TRUE(keyed.rfind("1:", 0) == 0 && keyed.find(',') == std::string::npos) << keyed;
+    // Rolled back: the update takes documents again.
+    TvxXDQFactoryTextDocumentByIterator factory(*dconn_, *ix_, *formats_, true, 0, error);
+    TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
+    TvxTextDocument* document = nullptr;
+    ASSERT_EQ(factory.fetch(document, &state, error), 0u) << describe(error);
+    EXPECT_EQ(d->engineUpdateDocument(document, TvxLogOperationId::TvxLogInsert, error), 0u)
+        << describe(error);
+    EXPECT_EQ(d->releaseUpdateLock(error), 0u) << describe(error);
     forget(d);
+}
+
+TEST_F(RoadTest, AnActiveCacheFollowsTheUpdate) {
+    cachedIndex(3);
     run("UPDATE {S}.DOCS SET TITLE = 'new' WHERE ID1 = 1");
     run("DELETE FROM {S}.DOCS WHERE ID1 = 2");
     run("INSERT INTO {S}.DOCS (ID1, ID2, DOC, TITLE) VALUES (4, 'k4', 'word4 text', 't4')");
@@ -322,11 +350,7 @@ TEST_F(RoadTest, AnActiveCacheFollowsTheUpdate) {
 
 TEST_F(RoadTest, ARebuildRecreatesTheCacheForEveryDocument) {
     // More documents than the fewest slots a cache is made with.
-    auto d = loaded(150);
-    TvxError error;
-    ASSERT_EQ(ix_->setMaximumCacheSize(4, error), 0u) << describe(error);
-    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
-    forget(d);
+    cachedIndex(150);
     run("UPDATE {S}.DOCS SET TITLE = 'again' WHERE ID1 = 150");
     auto u = road(false);
     uint32_t errors = 9;
@@ -343,12 +367,8 @@ TEST_F(RoadTest, ARebuildRecreatesTheCacheForEveryDocument) {
 }
 
 TEST_F(RoadTest, ACacheBrokenDuringTheUpdateIsDeactivated) {
-    auto d = loaded(100);
+    cachedIndex(100);
     TvxError error;
-    ASSERT_EQ(ix_->setMaximumCacheSize(4, error), 0u) << describe(error);
-    ASSERT_EQ(d->cacheActivate(*ix_, 0, false, error), 0u) << describe(error);
-    ASSERT_EQ(cached(1), "t1|k1");
-    forget(d);
     auto u = road(false);
     ASSERT_TRUE(u->ivCacheIsActive);
     ASSERT_EQ(u->cacheGetIndexSHM(error), 0u) << describe(error);
