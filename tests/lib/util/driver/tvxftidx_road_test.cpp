@@ -9,6 +9,7 @@
 
 #include "host/host_file.h"
 #include "tests/lib/util/driver/driver_engine_kit.h"
+#include "tvxlgtbc.h"
 #include "tvxlgtbl.h"
 #include "tvxupdutl.h"
 #include "tvxutil.h"
@@ -406,6 +407,119 @@ TEST_F(RoadTest, AnUpdateLockHeldElsewhereIsAnEventWithoutStartOrEnd) {
     other->send("release 0");
     EXPECT_EQ(other->line(), "0 0 0 0");
     forget(d);
+}
+
+// ---- A capture-fed index
+
+// An index whose changes come from the capture stand-in's change-data
+// table CAP<pid>.CDDOCS over the test's DOCS, as the catalog holds one.
+struct CaptureIndex : Index {
+    using Index::Index;
+    using Index::ivRemoteSource;
+    using Index::ivReplicationCapture;
+    using Index::LOCALCONTROLSCHEMA;
+    using Index::SERVERTYPE;
+};
+
+class CaptureRoadTest : public CacheTest {
+protected:
+    void SetUp() override {
+        CacheTest::SetUp();
+        if (HasFatalFailure()) return;
+        control_ = "CAP" + std::to_string(::getpid());
+        hosttest::admin("DROP SCHEMA IF EXISTS " + lower(control_) + " CASCADE;");
+        ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_create_control('" + control_ +
+                                    "'); SELECT xdqhost.capture_register('" + control_ + "', '" + schema_ +
+                                    "', 'DOCS', '" + control_ + "', 'CDDOCS');"));
+        TvxError error;
+        auto ix = std::make_unique<CaptureIndex>(
+            settings_.identifier, "USR", "IDX1", settings_.indexDirectory, settings_.workDirectory, "EVS",
+            "EVT", "EVVS", "EVVN", "D(*)H(*)M(0)", schema_, "DOCS", "DOC", static_cast<int>(databaseCcsid_),
+            "EN_US", kTextFormat, true, "", *dconn_, error);
+        ASSERT_EQ(ix->setIncrementalUpdate(control_, "CDDOCS", "", "", "", "", "", "", "", error), 0u);
+        ix->setNodeInfo({0}, error);
+        ASSERT_EQ(ix->checkAndFinalize(*dconn_, error), 0u) << describe(error);
+        ix->ivReplicationCapture = true;
+        ix->ivRemoteSource = false;
+        ixtest::setBytes(ix->LOCALCONTROLSCHEMA, control_);
+        ixtest::setBytes(ix->SERVERTYPE, "XDQ");
+        ix_ = std::move(ix);
+        std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(*ix_, 0, *dconn_, error));
+        ASSERT_TRUE(log != nullptr && holdsNoError(error)) << describe(error);
+        ASSERT_EQ(log->startTrackChanges(error), 0u) << describe(error);
+        ASSERT_EQ(dconn_->commit(error), 0u) << describe(error);
+    }
+    void TearDown() override {
+        TvxError error;
+        if (conn_) conn_->rollback(error);
+        if (dconn_) dconn_->rollback(error);
+        hosttest::admin("DROP SCHEMA IF EXISTS " + lower(control_) + " CASCADE;");
+        CacheTest::TearDown();
+    }
+    static std::string lower(std::string s) {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+    void captureRun() { ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_run('" + control_ + "');")); }
+    // The index's acknowledged synchpoints (prune set and prune control).
+    std::string synchpoints() {
+        std::string errors, out;
+        for (const auto& row : hosttest::psqlRows("SELECT encode(synchpoint, 'hex') FROM " + lower(control_) +
+                                                      ".tarqsnap_prune_set UNION ALL "
+                                                      "SELECT encode(synchpoint, 'hex') FROM " +
+                                                      lower(control_) + ".tarqsnap_pruncntl",
+                                                  &errors))
+            out += row.at(0) + ";";
+        EXPECT_EQ(errors, "");
+        return out;
+    }
+    unsigned update(int mode, const std::string& bound) {
+        UpdateMode::set(*ix_, mode);
+        TvxError error;
+        auto d = driver();
+        d->setRangeUpperBound(bound);
+        uint32_t errors = 9;
+        const unsigned rc = d->synchronizeXDQAndIndex(*ix_, 1, 0, false, errors, error);
+        EXPECT_EQ(errors, 0u);
+        return rc;
+    }
+    int64_t found(const std::string& word) {
+        return documentsWith(settings_.identifier, settings_.indexDirectory + "/NODE0000", word);
+    }
+    std::string control_;
+};
+
+TEST_F(CaptureRoadTest, AGivenBoundIsReadUpToAndNotAcknowledged) {
+    titled(2);
+    captureRun();
+    { auto d = created(); }
+    ASSERT_EQ(update(0, ""), 0u);
+    ASSERT_EQ(found("word1"), 1);
+
+    // The update command's range: its bound fixed, then a later change.
+    run("UPDATE {S}.DOCS SET DOC = 'inside' WHERE ID1 = 1");
+    captureRun();
+    std::string bound;
+    {
+        TvxError error;
+        std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(*ix_, 0, *dconn_, error));
+        ASSERT_EQ(log->determineSequenceIdRange(error), 0u) << describe(error);
+        ASSERT_EQ(static_cast<TvxLogTableCapture&>(*log).getRangeUpperBound(bound, error), 0u);
+        ASSERT_EQ(dconn_->commit(error), 0u);
+    }
+    run("UPDATE {S}.DOCS SET DOC = 'outside' WHERE ID1 = 2");
+    captureRun();
+    const std::string acknowledged = synchpoints();
+
+    EXPECT_EQ(update(1, bound), 0u);
+    EXPECT_EQ(found("inside"), 1);
+    EXPECT_EQ(found("outside"), 0);
+    EXPECT_EQ(synchpoints(), acknowledged);
+
+    // Without a bound the run reads to the capture's end and acknowledges.
+    EXPECT_EQ(update(1, ""), 0u);
+    EXPECT_EQ(found("outside"), 1);
+    EXPECT_NE(synchpoints(), acknowledged);
 }
 
 // ---- The update utilities
