@@ -106,6 +106,12 @@ inline bool kitNamespaceOfTheOwner() {
     return true;
 }
 
+// The schemas of the indexes' event tables and views.
+inline constexpr const char* kEventSchemas =
+    "DROP SCHEMA IF EXISTS evs, evvs CASCADE; CREATE SCHEMA evs; CREATE SCHEMA evvs; "
+    "GRANT ALL ON SCHEMA evs, evvs TO PUBLIC;";
+inline constexpr const char* kDropEventSchemas = "DROP SCHEMA IF EXISTS evs, evvs CASCADE;";
+
 class DriverTest : public DriverDb {
 protected:
     void SetUp() override {
@@ -217,6 +223,28 @@ protected:
                 std::to_string(i) + "', 'word" + std::to_string(i) + " text')");
     }
 
+    // What a reader outside the driver finds for document d through the
+    // partition's directory: the columns of its row, or "none".
+    std::string cached(uint32_t d) {
+        TvxError error;
+        if (!TvxGlobalSharedMemory::existsGlobalShm(instance_.c_str(), 0, error)) return "no directory";
+        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
+        const char* id = directory.getIndexMemoryId(hosttest::kAlias, "USR", "IDX1", error);
+        if (id == nullptr) return "no entry";
+        TvxIndexSharedMemory segment(id, error);
+        if (!holdsNoError(error)) return "unopened " + describe(error);
+        std::string row;
+        const unsigned char* data = nullptr;
+        int length = 0;
+        for (;;) {
+            if (segment.getNextResultData(d, &data, &length, error) != 0) return "failed " + describe(error);
+            if (data == nullptr) break;
+            row += (row.empty() ? "" : "|") + (length < 0 ? std::string("null")
+                                                          : std::string(reinterpret_cast<const char*>(data),
+                                                                        static_cast<size_t>(length)));
+        }
+        return row.empty() ? "none" : row;
+    }
     tvxtest::ScratchDir scratch_{"tvxftidx"};
     std::string instance_;
     std::unique_ptr<lmproc::HolderThread> holder_;
@@ -243,10 +271,6 @@ protected:
         DriverTest::TearDown();
         hosttest::admin(kDropEventSchemas);
     }
-    static constexpr const char* kEventSchemas =
-        "DROP SCHEMA IF EXISTS evs, evvs CASCADE; CREATE SCHEMA evs; CREATE SCHEMA evvs; "
-        "GRANT ALL ON SCHEMA evs, evvs TO PUBLIC;";
-    static constexpr const char* kDropEventSchemas = "DROP SCHEMA IF EXISTS evs, evvs CASCADE;";
     // The numbers of the index's event rows, in ascending order.
     std::string events() {
         TvxError error;
@@ -279,28 +303,6 @@ protected:
         d->ivUpdateStatus = {0, 0, 0, 0};
         EXPECT_EQ(TvxEventTable::clearEvents(*ix_, *dconn_, error), 0u) << describe(error);
         return d;
-    }
-    // What a reader outside the driver finds for document d through the
-    // partition's directory: the columns of its row, or "none".
-    std::string cached(uint32_t d) {
-        TvxError error;
-        if (!TvxGlobalSharedMemory::existsGlobalShm(instance_.c_str(), 0, error)) return "no directory";
-        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
-        const char* id = directory.getIndexMemoryId(hosttest::kAlias, "USR", "IDX1", error);
-        if (id == nullptr) return "no entry";
-        TvxIndexSharedMemory segment(id, error);
-        if (!holdsNoError(error)) return "unopened " + describe(error);
-        std::string row;
-        const unsigned char* data = nullptr;
-        int length = 0;
-        for (;;) {
-            if (segment.getNextResultData(d, &data, &length, error) != 0) return "failed " + describe(error);
-            if (data == nullptr) break;
-            row += (row.empty() ? "" : "|") + (length < 0 ? std::string("null")
-                                                          : std::string(reinterpret_cast<const char*>(data),
-                                                                        static_cast<size_t>(length)));
-        }
-        return row.empty() ? "none" : row;
     }
     void titled(int rows) {
         for (int i = 1; i <= rows; ++i)

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "duv_errinfo.h"
@@ -681,4 +682,69 @@ TEST_F(ControllerTest, AFailedActivationAfterConnectingStillCommits) {
     EXPECT_EQ(Seen::connection->commitsBefore.size(), 1u);
     EXPECT_EQ(controller.setErrorInformation(), 0u);
     EXPECT_GT(std::filesystem::file_size(errorFile_), 0u);
+}
+
+// The controller over an index whose catalog rows are written as the create
+// command writes them: insertEntries checks a new definition itself (a
+// definition checked once already describes its result columns again and
+// asks the select for columns it lacks, 07009).
+class ControllerCacheTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(hosttest::admin(kEventSchemas));
+        TvxError error;
+        record_ = std::make_unique<Index>(
+            settings_.identifier, "USR", "IDX1", settings_.indexDirectory, settings_.workDirectory, "EVS",
+            "EVT", "EVVS", "EVVN", "D(*)H(*)M(0)", schema_, "DOCS", "DOC", static_cast<int>(databaseCcsid_),
+            "EN_US", kTextFormat, true, "", *dconn_, error);
+        ASSERT_EQ(record_->setCacheColumns("\"TITLE\",\"ID2\"", 2, error), 0u) << describe(error);
+        ASSERT_EQ(record_->setMaximumCacheSize(4, error), 0u) << describe(error);
+        record_->setNodeInfo({0}, error);
+        ASSERT_EQ(record_->insertEntries(*dconn_, error), 0u) << describe(error);
+        ASSERT_EQ(TvxEventTable::createTable(*record_, "", *dconn_, error), 0u) << describe(error);
+        ASSERT_EQ(dconn_->commit(error), 0u) << describe(error);
+        placed = instance_;
+        TvxCache::setConnectionFactory(placedConnection);
+    }
+    void TearDown() override {
+        record_.reset();
+        ControllerTest::TearDown();
+        hosttest::admin(kDropEventSchemas);
+    }
+    // The worker's connection, on the test's lock service instance.
+    static TvxCLIConnection* placedConnection(const std::string& database, TvxError& error) {
+        auto* connection = new DriverConnection(database, "", "", error);
+        connection->place(placed, 0);
+        return connection;
+    }
+    static inline std::string placed;
+    std::unique_ptr<Index> record_;
+};
+
+TEST_F(ControllerCacheTest, AReaderSeesTheCacheAfterActivateAndNothingAfterDeactivate) {
+    for (int i = 1; i <= 3; ++i)
+        run("INSERT INTO {S}.DOCS (ID1, ID2, DOC, TITLE) VALUES (" + std::to_string(i) + ", 'k" +
+            std::to_string(i) + "', 'word" + std::to_string(i) + " text', 't" + std::to_string(i) + "')");
+    {
+        TvxError error;
+        Driver d(*dconn_, *record_, *formats_, false, error);
+        ASSERT_EQ(d.engineCreateIndex(error), 0u) << describe(error);
+        uint32_t errors = 9;
+        ASSERT_EQ(d.synchronizeXDQAndIndex(*record_, 1, 0, false, errors, error), 0u) << describe(error);
+    }
+    std::vector<char*> argv = commandLine(five(), true, true, "0");
+    {
+        Controller controller(7, argv.data());
+        EXPECT_EQ(controller.activate(), 0u);
+    }
+    std::set<std::string> rows;
+    for (uint32_t n = 1; n <= 3; ++n) rows.insert(cached(n));
+    EXPECT_EQ(rows, (std::set<std::string>{"t1|k1", "t2|k2", "t3|k3"}));
+    {
+        Controller controller(7, argv.data());
+        EXPECT_EQ(controller.deactivate(), 0u);
+    }
+    EXPECT_EQ(cached(1), "no entry");
 }
