@@ -11,7 +11,8 @@
 //   drop <identifier>                    the log, its triggers, the event
 //        table and the catalog rows
 //
-// Prints "result <n> <error code>" and ends with 0 when the command ran.
+// Prints "result <n> <error code>" (with the host's message, if any) and
+// ends with 0 when the command ran.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,7 +29,11 @@ namespace {
 constexpr const char* kAlias = "TVXDB";
 
 int report(unsigned result, const TvxError& error) {
-    std::printf("result %u %d\n", result, error.currentEntry().errorCode);
+    const TvxErrorEntry& entry = error.currentEntry();
+    if (entry.errorCode == 1)
+        std::printf("result %u 1\n", result);
+    else
+        std::printf("result %u %d %s\n", result, entry.errorCode, entry.diag.messageText);
     return 0;
 }
 
