@@ -396,6 +396,8 @@ int main(int argc, char** argv) {
 
     TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service, &lockError);
     std::filesystem::remove_all(base);
+    execute(connection, "DELETE FROM XDQEXT.TTEXTINDEXES WHERE INDEXIDENTIFIER = 'UPDBENCH'");
+    admin(o, "DROP SCHEMA IF EXISTS updbench CASCADE; DROP TABLE IF EXISTS xdqext.lupdbench CASCADE;");
     // The holder thread runs until the process ends.
     fflush(stdout);
     _exit(0);

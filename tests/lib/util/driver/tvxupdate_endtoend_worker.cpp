@@ -11,8 +11,8 @@
 //   drop <identifier>                    the log, its triggers, the event
 //        table and the catalog rows
 //
-// Prints "result <n> <error code>" (with the host's message, if any) and
-// ends with 0 when the command ran.
+// Prints "result <n> <error code>" and the error's inserts, and ends with 0
+// when the command ran.
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -30,10 +30,10 @@ constexpr const char* kAlias = "TVXDB";
 
 int report(unsigned result, const TvxError& error) {
     const TvxErrorEntry& entry = error.currentEntry();
-    if (entry.errorCode == 1)
-        std::printf("result %u 1\n", result);
-    else
-        std::printf("result %u %d %s\n", result, entry.errorCode, entry.diag.messageText);
+    std::printf("result %u %d", result, entry.errorCode);
+    for (int32_t i = 0; i < entry.insertCount && i < TVX_ERROR_INSERTS; ++i)
+        std::printf(" %.*s", static_cast<int>(entry.insertLengths[i]), entry.insertTexts[i]);
+    std::printf("\n");
     return 0;
 }
 
