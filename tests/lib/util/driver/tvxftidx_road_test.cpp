@@ -305,6 +305,26 @@ TEST_F(RoadTest, RowsThatFailAreEventsAndTheLoopGoesOn) {
     forget(u);
 }
 
+TEST_F(RoadTest, AnUnknownOperationStopsTheLoopWithItsNumber) {
+    auto u = loaded(4);
+    // The log's own check would refuse the row.
+    hosttest::admin(
+        "DO $$ DECLARE c name; BEGIN FOR c IN SELECT conname FROM pg_constraint WHERE conrelid = "
+        "'xdqext.logrd'::regclass AND contype = 'c' LOOP EXECUTE 'ALTER TABLE xdqext.logrd DROP "
+        "CONSTRAINT ' || quote_ident(c); END LOOP; END $$;");
+    logRow(7, 3, "k3");
+    uint32_t errors = 0;
+    EXPECT_EQ(update(*u, 1, 0, errors), 1u);
+    EXPECT_EQ(events(), "3,4,237");
+    std::string problems;
+    const auto rows = hosttest::psqlRows("SELECT message FROM evs.evt WHERE reason = 237", &problems);
+    ASSERT_EQ(rows.size(), 1u) << problems;
+    EXPECT_NE(rows[0].at(0).find("LOGRD\" holds an operation type \"7\""), std::string::npos)
+        << rows[0].at(0);
+    EXPECT_EQ(logRows(), 1);
+    forget(u);
+}
+
 TEST_F(RoadTest, AFailureWithRollbackRollsTheIndexUpdateBack) {
     titled(3);
     auto d = road();
