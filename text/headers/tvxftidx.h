@@ -61,6 +61,8 @@ class TvxTextDocument;
 class TvxTextIndexDefinition;
 class TvxTextIndexExtendedInformation;
 class TvxXDQFactoryTextDocument;
+class TvxXDQFactoryTextDocumentByIterator;
+class TvxXDQFactoryTextDocumentByKey;
 
 class TVXUTIL_EXPORT TvxFullTextIndex {
 public:
@@ -89,6 +91,23 @@ public:
      * threw (the rest are left). */
     static unsigned deleteAllInstances();
     void writeUpdateStatus();
+
+    /* One update run: under the update lock, a rebuild from every row
+     * (UPDATEMODE 0, committed once at its end) or the changes of the log
+     * range fixed by the driver's first run, committed every `commitCount`
+     * documents, database first, then the index; a merge when asked for
+     * (after an incremental update) or recommended. Failures are events of
+     * the index; `errorCount` receives the events above informational and
+     * the failed database commits. On return the error object holds only
+     * a failure of the last database commit. `updateMinimum` is not
+     * consulted. */
+    unsigned synchronizeXDQAndIndex(const TvxTextIndexExtendedInformation& information, int updateMinimum,
+                                    int commitCount, bool reorganize, uint32_t& errorCount, TvxError& error);
+    /* The upper bound of a capture log's range (the text of
+     * TvxLogTableCapture::getRangeUpperBound), given by a caller that
+     * acknowledges the range itself: the run reads up to it and
+     * acknowledges nothing. Before the first run. */
+    void setRangeUpperBound(const std::string& bound);
 
     /* The index locks: update (mode 2), exclusive (mode 4, an upgrade of the
      * update lock). A refusal is a lock-manager entry (reason 1). */
@@ -150,6 +169,21 @@ public:
     static void setRemoveAttempts(int32_t attempts, PauseFunction pause);
 
 protected:
+    /* Steps of the update run: everything between the start event and the
+     * merge; the initial load and its document loop; the incremental
+     * update and its loop over the log rows. */
+    unsigned update(const TvxTextIndexExtendedInformation& information, int updateMinimum, int commitCount,
+                    TvxError& error);
+    unsigned initialLoad(const TvxTextIndexExtendedInformation& information, int commitCount,
+                         TvxError& error);
+    unsigned processUserTable(TvxXDQFactoryTextDocumentByIterator& factory,
+                              const TvxTextIndexExtendedInformation& information, int commitCount,
+                              TvxError& error);
+    unsigned incrementalUpdate(const TvxTextIndexExtendedInformation& information, int updateMinimum,
+                               int commitCount, TvxError& error);
+    unsigned processLogTable(const TvxTextIndexExtendedInformation& information,
+                             TvxXDQFactoryTextDocumentByKey& factory, int commitCount, TvxError& error);
+
     unsigned retrieveCacheActive();
     unsigned createEventAndReset(TvxError& error);
     unsigned createEventAndReset(const TvxKeyColumns& keyColumns,
@@ -228,11 +262,31 @@ protected:
     bool ivIgnoreEmptyDocuments;
     int32_t ivFactoryCommitInterval;
     bool ivDeleteOnCleanUp;
+    std::string ivRangeUpperBound;
+    /* The highest document number before a rebuild cleared the index: the
+     * recreated cache takes as many slots, as the rebuild numbers the rows
+     * anew from 1. */
+    int ivCacheSlotsBeforeClear = 0;
 
     static std::list<TvxFullTextIndex*> cvInstances;
     static std::mutex cvInstancesLock;
 
 private:
+    /* The cache row of a document the run applied (the number for a
+     * delete); cacheBroken set once nothing more may go to the cache. */
+    unsigned cacheKeepInStep(TvxLogOperationId::TvxLogOperation operation, TvxTextDocument* document,
+                             uint64_t documentNumber, bool& cacheBroken, TvxError& error);
+    /* After a failed document loop: the index update rolled back when the
+     * index library's action is Rollback, a failure of that an event. */
+    void rollbackAfterFailedLoop(TvxError& error);
+    /* cacheDeactivateAfterSevereError with its own failure as an event. */
+    void cacheDeactivateInRun();
+    /* Whether the index library's action ends the run (Rollback,
+     * Terminate, Abort). */
+    bool stoppingAction() const;
+    /* A capture range whose bound the caller gave: not acknowledged here. */
+    bool acknowledgedByCaller() const;
+    void writeInformational(int code, uint64_t probe, uint64_t reason);
     TvxIndexCacheDefinition cacheDefinition(const TvxTextIndexExtendedInformation* information) const;
     bool cacheIsTemporary() const;
     bool cacheRowExists(uint32_t docNumber) const;

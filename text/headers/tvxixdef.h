@@ -145,6 +145,8 @@ public:
     int32_t getMaximumKeyLength() const { return MAXIMUMKEYLENGTH.getValue(); }
     std::string getUpdateFrequency() const { return text(UPDATEFREQUENCY); }
     int32_t getCommitCount() const { return COMMITCOUNT.getValue(); }
+    /* 0: the next update rebuilds the index; else it applies the log. */
+    int32_t getUpdateMode() const { return UPDATEMODE.getValue(); }
     bool getReorganizationMode() const { return REORGANIZATIONMODE.getValue() == 1; }
     bool isCacheable() const { return CACHEOPTION.getValue() == 1; }
     int32_t getMaximumCacheSize() const { return CACHEMAXIMUM.getValue(); }

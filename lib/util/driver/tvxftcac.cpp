@@ -274,6 +274,7 @@ unsigned TvxFullTextIndex::cacheRecreate(const TvxTextIndexExtendedInformation& 
         int documents = 0;
         int highest = 0;
         if (engineGetRecordsCounts(documents, highest, error) == 0) {
+            if (highest < ivCacheSlotsBeforeClear) highest = ivCacheSlotsBeforeClear;
             ivIndexSHMPtr = TvxIndexSharedMemory::createIndexSharedMemory(
                 cacheDefinition(&information), ivConnection, static_cast<uint32_t>(highest), directory,
                 error);

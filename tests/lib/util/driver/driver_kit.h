@@ -48,6 +48,8 @@ struct Settings {
     std::string cache, attributes, sort, viewKeys;
     int cacheCount = 1, attributeCount = 1;
     std::string function; /* a column function of the test's schema */
+    std::string log;      /* a trigger-fed log of that name (in XDQEXT, its view in the test's schema) */
+    bool auxiliaryLog = false;
     std::string identifier = "IX000001", indexDirectory = "/ix/dir", workDirectory = "/ix/work";
 };
 
@@ -156,6 +158,13 @@ protected:
         if (!s.sort.empty()) ix->setInitialSortOrder(s.sort, 1, error);
         if (!s.viewKeys.empty()) ix->setViewKeyColumns(s.viewKeys, 1, error);
         if (!s.function.empty()) ix->setColumnFunction(schema_, s.function, error);
+        if (!s.log.empty()) {
+            const std::string aux = s.auxiliaryLog ? s.log + "A" : "";
+            ix->setIncrementalUpdate("XDQEXT", s.log, schema_, s.log + "V", s.auxiliaryLog ? schema_ : "",
+                                     aux, s.auxiliaryLog ? schema_ : "", s.auxiliaryLog ? s.log + "AV" : "",
+                                     s.auxiliaryLog ? s.log + "M" : "", error);
+            ix->setNodeInfo({0}, error);
+        }
         EXPECT_TRUE(holdsNoError(error)) << describe(error);
         EXPECT_EQ(ix->checkAndFinalize(c, error), 0u) << describe(error);
         return ix;

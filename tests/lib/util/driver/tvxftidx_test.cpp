@@ -9,11 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <thread>
 
 #include "duv_errinfo.h"
 #include "tests/lib/lm/lm_process_util.h"
-#include "tests/lib/util/driver/driver_kit.h"
+#include "tests/lib/util/driver/driver_engine_kit.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxcache.h"
 #include "tvxcachectl.h"
@@ -27,201 +28,6 @@ namespace {
 using namespace drivertest;
 using utiltest::Failure;
 using utiltest::failureOf;
-
-// A connection that names the test's lock service instance and a partition.
-struct DriverConnection : utiltest::ConnectionProbe {
-    using ConnectionProbe::ConnectionProbe;
-    void place(const std::string& instance, int partition) {
-        ivInstanceName = instance;
-        ivCoordinatorNode = partition;
-    }
-};
-
-// The driver with its protected members in view.
-struct Driver : TvxFullTextIndex {
-    using TvxFullTextIndex::cacheDeactivateAfterSevereError;
-    using TvxFullTextIndex::cacheGetIndexSHM;
-    using TvxFullTextIndex::cacheInsert;
-    using TvxFullTextIndex::checkCommitPx5AndXDQ;
-    using TvxFullTextIndex::checkNodeEmpty;
-    using TvxFullTextIndex::cvInstances;
-    using TvxFullTextIndex::engineCommit;
-    using TvxFullTextIndex::engineDeleteDocument;
-    using TvxFullTextIndex::engineGetRecordsCounts;
-    using TvxFullTextIndex::engineMergeIndex;
-    using TvxFullTextIndex::engineUpdateDocument;
-    using TvxFullTextIndex::handlePx5Error;
-    using TvxFullTextIndex::ivCacheIsActive;
-    using TvxFullTextIndex::ivDuvErrorInfoHandle;
-    using TvxFullTextIndex::ivDuvIndexHandle;
-    using TvxFullTextIndex::ivDuvIndexUpdateHandle;
-    using TvxFullTextIndex::ivExclusiveLockValid;
-    using TvxFullTextIndex::ivFactoryCommitInterval;
-    using TvxFullTextIndex::ivIgnoreEmptyDocuments;
-    using TvxFullTextIndex::ivIndexDirectory;
-    using TvxFullTextIndex::ivIndexSHMPtr;
-    using TvxFullTextIndex::ivLockingService;
-    using TvxFullTextIndex::ivNumberOfErrors;
-    using TvxFullTextIndex::ivUpdateLockValid;
-    using TvxFullTextIndex::ivUpdateStatus;
-    using TvxFullTextIndex::ivWorkDirectory;
-    using TvxFullTextIndex::protocolDocumentParserWarnings;
-    using TvxFullTextIndex::severeCacheError;
-    using TvxFullTextIndex::TvxFullTextIndex;
-
-    // Leaves the reason (and return code, action) of a failed call.
-    void leave(DuvEnReasonCode reason, DuvEnReturnCode code = DuvEnReturnCode_Error,
-               DuvEnErrorAction action = DuvEnErrorAction_Inform) {
-        ivDuvErrorInfoHandle->setError("test", reason, code, action);
-    }
-    unsigned openUpdate(TvxError& error) {
-        return handlePx5Error(duvHandleNewIndexUpdate(ivDuvIndexHandle, &ivDuvIndexUpdateHandle), 1, 1,
-                              error);
-    }
-};
-
-DuvEnReturnCode refuseErrorInfo(DuvTyErrorInfoHandle* handle) {
-    *handle = nullptr;
-    return DuvEnReturnCode_Error;
-}
-
-// The named objects of the kit instance's namespace, which this program
-// shares with the instance owner's processes, lie in a folder that the
-// owner's group must reach: made as the owner would make it when this
-// program is the first to need it.
-bool kitNamespaceOfTheOwner() {
-    const char* instance = ::getenv("XDQINSTANCE");
-    if (instance == nullptr) return false;
-    const std::string folder = std::string("/dev/shm/tvx-") + instance;
-    struct stat owner;
-    if (::stat((hosttest::kitRoot() + "/" + hosttest::kInstance).c_str(), &owner) != 0) return false;
-    if (::mkdir(folder.c_str(), 02770) == 0) {
-        if (::chown(folder.c_str(), owner.st_uid, owner.st_gid) != 0) return false;
-        ::chmod(folder.c_str(), 02770);
-    }
-    return true;
-}
-
-class DriverTest : public DriverDb {
-protected:
-    void SetUp() override {
-        DriverDb::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(kitNamespaceOfTheOwner());
-        ASSERT_TRUE(scratch_.made());
-        instance_ = lmproc::freshInstance(("DRV" + std::to_string(::getpid()) + "X").c_str());
-        holder_ = std::make_unique<lmproc::HolderThread>(instance_);
-        ASSERT_TRUE(holder_->up());
-        // Waits of one millisecond; an upgrade tries long enough for a
-        // second process to let go.
-        const std::string config = scratch_.file("xdqextlm.cfg");
-        std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
-                                 "          XWAIT=\"1\" XATTEMPT=\""
-                              << xAttempts_ << "\"/>\r\n";
-        void* handle = nullptr;
-        TVXLM_LOCK_ERROR e{0, 0};
-        ASSERT_EQ(TvxStartLockingService(instance_.c_str(), "TEXT", config.c_str(), &handle, &e), TVXLM_RC_OK)
-            << e.reasonCode;
-        TvxDiscardLockingService(&handle, &e);
-        ASSERT_EQ(TvxGetLockingService(instance_.c_str(), "TEXT", &service_, &e), TVXLM_RC_OK);
-        TvxError error;
-        dconn_ = std::make_unique<DriverConnection>(hosttest::kAlias, "", "", error);
-        ASSERT_TRUE(holdsNoError(error)) << describe(error);
-        dconn_->place(instance_, 0);
-        settings_.indexDirectory = scratch_.file("ix");
-        settings_.workDirectory = scratch_.file("work");
-        for (const char* dir : {"ix", "ix/NODE0000", "work", "work/NODE0000"})
-            ASSERT_EQ(::mkdir(scratch_.file(dir).c_str(), 0700), 0);
-    }
-    void TearDown() override {
-        TvxFullTextIndex::setNewErrorInfoFunction(nullptr);
-        TvxFullTextIndex::setRemoveAttempts(0, nullptr);
-        TvxError error;
-        ix_.reset();
-        dconn_.reset();
-        if (service_ != nullptr) {
-            TVXLM_LOCK_ERROR e{0, 0};
-            TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service_, &e);
-            if (service_ != nullptr) TvxDiscardLockingService(&service_, &e);
-        }
-        holder_.reset();
-        DriverDb::TearDown();
-    }
-
-    std::unique_ptr<Driver> driver(TvxError& error, bool heap = false) {
-        if (!ix_) ix_ = index(settings_, dconn_.get());
-        return std::make_unique<Driver>(*dconn_, *ix_, *formats_, heap, error);
-    }
-    std::unique_ptr<Driver> driver() {
-        TvxError error;
-        auto d = driver(error);
-        EXPECT_TRUE(holdsNoError(error)) << describe(error);
-        return d;
-    }
-    // A driver over a new engine index.
-    std::unique_ptr<Driver> created() {
-        auto d = driver();
-        TvxError error;
-        EXPECT_EQ(d->engineCreateIndex(error), 0u) << describe(error);
-        return d;
-    }
-
-    // The locks of the index as "<n>S [U] [IX] [X]", or "none".
-    std::string locks() {
-        TVXLM_LOCK_STATUS* status = nullptr;
-        TVXLM_LOCK_ERROR e{0, 0};
-        if (TvxGetLockingStatus(service_, hosttest::kAlias, settings_.identifier.c_str(), &status, &e) !=
-            TVXLM_RC_OK)
-            return "failed " + std::to_string(e.reasonCode);
-        std::string s = "none";
-        if (status->uIndexCount == 1) {
-            const TVXLM_STATUS_INDEX& x = status->pIndexes[0];
-            s = std::to_string(x.SLockCount) + "S";
-            if (x.pULock != nullptr) s += " U";
-            if (x.pIXLock != nullptr) s += " IX";
-            if (x.pXLock != nullptr) s += " X";
-        }
-        TvxFreeStatusMemory(status);
-        return s;
-    }
-    // Whether the lock table has an entry for the index.
-    bool lockEntry() {
-        TVXLM_LOCK_STATUS* status = nullptr;
-        TVXLM_LOCK_ERROR e{0, 0};
-        if (TvxGetLockingStatus(service_, hosttest::kAlias, nullptr, &status, &e) != TVXLM_RC_OK)
-            return false;
-        bool found = false;
-        for (uint32_t i = 0; i < status->uIndexCount; ++i)
-            found |= settings_.identifier == status->pIndexes[i].indexName;
-        TvxFreeStatusMemory(status);
-        return found;
-    }
-    // A second process of the lock service, its lock k taken in `mode`.
-    std::unique_ptr<lmproc::Child> other(const char* mode) {
-        auto child = std::make_unique<lmproc::Child>(TVX_TEST_LOCK_CLIENT,
-                                                     std::vector<std::string>{"client", instance_});
-        child->send("get");
-        EXPECT_EQ(child->line(), "0 0 0");
-        child->send(std::string("lock ") + mode + " " + hosttest::kAlias + " " + settings_.identifier);
-        EXPECT_EQ(child->line(), "0 0 0 0");
-        return child;
-    }
-
-    void fill(int rows) {
-        for (int i = 1; i <= rows; ++i)
-            run("INSERT INTO {S}.DOCS (ID1, ID2, DOC) VALUES (" + std::to_string(i) + ", 'k" +
-                std::to_string(i) + "', 'word" + std::to_string(i) + " text')");
-    }
-
-    tvxtest::ScratchDir scratch_{"tvxftidx"};
-    std::string instance_;
-    std::unique_ptr<lmproc::HolderThread> holder_;
-    void* service_ = nullptr;
-    int xAttempts_ = 5000;
-    std::unique_ptr<DriverConnection> dconn_;
-    Settings settings_;
-    std::unique_ptr<Index> ix_;
-};
 
 // ---- Construction, destruction, the instance list
 
@@ -586,88 +392,6 @@ TEST_F(SignalTest, BetweenDocumentsTheNextSafePointEnds) {
 
 // ---- The cache of the index
 
-class CacheTest : public DriverTest {
-protected:
-    void SetUp() override {
-        settings_.cache = "\"TITLE\",\"ID2\"";
-        settings_.cacheCount = 2;
-        DriverTest::SetUp();
-        ASSERT_TRUE(hosttest::admin(kEventSchemas));
-        TvxError error;
-        ix_ = index(settings_, dconn_.get());
-        ASSERT_EQ(TvxEventTable::createTable(*ix_, "", *dconn_, error), 0u) << describe(error);
-        ASSERT_EQ(dconn_->commit(error), 0u) << describe(error);
-    }
-    void TearDown() override {
-        DriverTest::TearDown();
-        hosttest::admin(kDropEventSchemas);
-    }
-    static constexpr const char* kEventSchemas =
-        "DROP SCHEMA IF EXISTS evs, evvs CASCADE; CREATE SCHEMA evs; CREATE SCHEMA evvs; "
-        "GRANT ALL ON SCHEMA evs, evvs TO PUBLIC;";
-    static constexpr const char* kDropEventSchemas = "DROP SCHEMA IF EXISTS evs, evvs CASCADE;";
-    // The numbers of the index's event rows, in ascending order.
-    std::string events() {
-        TvxError error;
-        EXPECT_EQ(dconn_->commit(error), 0u) << describe(error);
-        std::string errors;
-        std::string numbers;
-        for (const auto& row : hosttest::psqlRows("SELECT reason FROM evs.evt ORDER BY reason", &errors))
-            numbers += (numbers.empty() ? "" : ",") + row.at(0);
-        EXPECT_EQ(errors, "");
-        return numbers.empty() ? "none" : numbers;
-    }
-    // An engine index holding rows 1 to `indexed` of the table.
-    std::unique_ptr<Driver> indexed(int indexed) {
-        auto d = created();
-        TvxError error;
-        EXPECT_EQ(ix_->setMaximumCacheSize(4, error), 0u) << describe(error);
-        EXPECT_EQ(d->requestUpdateLock(error), 0u) << describe(error);
-        EXPECT_EQ(d->openUpdate(error), 0u) << describe(error);
-        TvxXDQFactoryTextDocumentByIterator factory(*dconn_, *ix_, *formats_, true, 0, error);
-        TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
-        for (int i = 0; i < indexed; ++i) {
-            TvxTextDocument* document = nullptr;
-            EXPECT_EQ(factory.fetch(document, &state, error), 0u) << describe(error);
-            if (document == nullptr || state.endOfData) break;
-            EXPECT_EQ(d->engineUpdateDocument(document, TvxLogOperationId::TvxLogInsert, error), 0u)
-                << describe(error);
-        }
-        EXPECT_EQ(d->engineCommit(error), 0u) << describe(error);
-        EXPECT_EQ(d->releaseUpdateLock(error), 0u) << describe(error);
-        d->ivUpdateStatus = {0, 0, 0, 0};
-        EXPECT_EQ(TvxEventTable::clearEvents(*ix_, *dconn_, error), 0u) << describe(error);
-        return d;
-    }
-    // What a reader outside the driver finds for document d through the
-    // partition's directory: the columns of its row, or "none".
-    std::string cached(uint32_t d) {
-        TvxError error;
-        if (!TvxGlobalSharedMemory::existsGlobalShm(instance_.c_str(), 0, error)) return "no directory";
-        TvxGlobalSharedMemory directory(instance_.c_str(), 0, error);
-        const char* id = directory.getIndexMemoryId(hosttest::kAlias, "USR", "IDX1", error);
-        if (id == nullptr) return "no entry";
-        TvxIndexSharedMemory segment(id, error);
-        if (!holdsNoError(error)) return "unopened " + describe(error);
-        std::string row;
-        const unsigned char* data = nullptr;
-        int length = 0;
-        for (;;) {
-            if (segment.getNextResultData(d, &data, &length, error) != 0) return "failed " + describe(error);
-            if (data == nullptr) break;
-            row += (row.empty() ? "" : "|") + (length < 0 ? std::string("null")
-                                                          : std::string(reinterpret_cast<const char*>(data),
-                                                                        static_cast<size_t>(length)));
-        }
-        return row.empty() ? "none" : row;
-    }
-    void titled(int rows) {
-        for (int i = 1; i <= rows; ++i)
-            run("INSERT INTO {S}.DOCS (ID1, ID2, DOC, TITLE) VALUES (" + std::to_string(i) + ", 'k" +
-                std::to_string(i) + "', 'word" + std::to_string(i) + " text', 't" + std::to_string(i) + "')");
-    }
-};
-
 TEST_F(CacheTest, ActivateFillsRemoveEmpties) {
     titled(3);
     auto d = indexed(2);  // row 3 is in the table only: passed over
@@ -958,4 +682,69 @@ TEST_F(ControllerTest, AFailedActivationAfterConnectingStillCommits) {
     EXPECT_EQ(Seen::connection->commitsBefore.size(), 1u);
     EXPECT_EQ(controller.setErrorInformation(), 0u);
     EXPECT_GT(std::filesystem::file_size(errorFile_), 0u);
+}
+
+// The controller over an index whose catalog rows are written as the create
+// command writes them: insertEntries checks a new definition itself (a
+// definition checked once already describes its result columns again and
+// asks the select for columns it lacks, 07009).
+class ControllerCacheTest : public ControllerTest {
+protected:
+    void SetUp() override {
+        ControllerTest::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(hosttest::admin(kEventSchemas));
+        TvxError error;
+        record_ = std::make_unique<Index>(
+            settings_.identifier, "USR", "IDX1", settings_.indexDirectory, settings_.workDirectory, "EVS",
+            "EVT", "EVVS", "EVVN", "D(*)H(*)M(0)", schema_, "DOCS", "DOC", static_cast<int>(databaseCcsid_),
+            "EN_US", kTextFormat, true, "", *dconn_, error);
+        ASSERT_EQ(record_->setCacheColumns("\"TITLE\",\"ID2\"", 2, error), 0u) << describe(error);
+        ASSERT_EQ(record_->setMaximumCacheSize(4, error), 0u) << describe(error);
+        record_->setNodeInfo({0}, error);
+        ASSERT_EQ(record_->insertEntries(*dconn_, error), 0u) << describe(error);
+        ASSERT_EQ(TvxEventTable::createTable(*record_, "", *dconn_, error), 0u) << describe(error);
+        ASSERT_EQ(dconn_->commit(error), 0u) << describe(error);
+        placed = instance_;
+        TvxCache::setConnectionFactory(placedConnection);
+    }
+    void TearDown() override {
+        record_.reset();
+        ControllerTest::TearDown();
+        hosttest::admin(kDropEventSchemas);
+    }
+    // The worker's connection, on the test's lock service instance.
+    static TvxCLIConnection* placedConnection(const std::string& database, TvxError& error) {
+        auto* connection = new DriverConnection(database, "", "", error);
+        connection->place(placed, 0);
+        return connection;
+    }
+    static inline std::string placed;
+    std::unique_ptr<Index> record_;
+};
+
+TEST_F(ControllerCacheTest, AReaderSeesTheCacheAfterActivateAndNothingAfterDeactivate) {
+    for (int i = 1; i <= 3; ++i)
+        run("INSERT INTO {S}.DOCS (ID1, ID2, DOC, TITLE) VALUES (" + std::to_string(i) + ", 'k" +
+            std::to_string(i) + "', 'word" + std::to_string(i) + " text', 't" + std::to_string(i) + "')");
+    {
+        TvxError error;
+        Driver d(*dconn_, *record_, *formats_, false, error);
+        ASSERT_EQ(d.engineCreateIndex(error), 0u) << describe(error);
+        uint32_t errors = 9;
+        ASSERT_EQ(d.synchronizeXDQAndIndex(*record_, 1, 0, false, errors, error), 0u) << describe(error);
+    }
+    std::vector<char*> argv = commandLine(five(), true, true, "0");
+    {
+        Controller controller(7, argv.data());
+        EXPECT_EQ(controller.activate(), 0u);
+    }
+    std::set<std::string> rows;
+    for (uint32_t n = 1; n <= 3; ++n) rows.insert(cached(n));
+    EXPECT_EQ(rows, (std::set<std::string>{"t1|k1", "t2|k2", "t3|k3"}));
+    {
+        Controller controller(7, argv.data());
+        EXPECT_EQ(controller.deactivate(), 0u);
+    }
+    EXPECT_EQ(cached(1), "no entry");
 }
