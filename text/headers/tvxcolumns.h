@@ -105,6 +105,9 @@ public:
     /* The list owns the column from then on; on failure it stays the
      * caller's. */
     unsigned add(TvxSQLTypeInfo* column, TvxError& error);
+    /* Back to an empty, complete list, the descriptions deleted; values made
+     * from it must be gone. */
+    void clear();
     /* Describes the columns from select-list column `position` (from 1) on,
      * which then names the column after this list's last; adds to the sums.
      * Pending state only. */

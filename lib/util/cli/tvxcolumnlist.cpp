@@ -50,13 +50,18 @@ unsigned guarded(uint64_t probe, TvxError& error, Body body) {
 TvxColumnListDescription::TvxColumnListDescription()
     : ivState(kComplete), ivTotalOctetLength(0), ivHasVariableLength(false) {}
 
-TvxColumnListDescription::~TvxColumnListDescription() {
+TvxColumnListDescription::~TvxColumnListDescription() { clear(); }
+
+void TvxColumnListDescription::clear() {
     TvxError local;
     guarded(kProbeDestroy, local, [&] {
         for (TvxSQLTypeInfo* column : ivColumns) delete column;
         ivColumns.clear();
         return 0u;
     });
+    ivState = kComplete;
+    ivTotalOctetLength = 0;
+    ivHasVariableLength = false;
 }
 
 unsigned TvxColumnListDescription::add(TvxSQLTypeInfo* column, TvxError& error) {

@@ -128,8 +128,12 @@ unsigned TvxTextIndexExtendedInformation::databaseCodePage(TvxCLIConnection& con
 unsigned TvxTextIndexExtendedInformation::checkAndFinalize(TvxCLIConnection& connection, TvxError& error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(kProbeCheck, rc);
+    // A second check (the create road checks before it inserts) describes
+    // every list afresh instead of adding to the first check's columns.
     delete ivKeyDescription;
     ivKeyDescription = nullptr;
+    ivResultTableDescription.clear();
+    ivAttributeListDescription.clear();
     ivKeyColumns.clear();
     ivPartitioningKeyNames.clear();
     if (indexOnView()) {

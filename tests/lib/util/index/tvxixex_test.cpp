@@ -192,6 +192,28 @@ TEST_F(Extended, TheCreateRoadWritesRowsThatBothReadersGiveBack) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTREPLICATION"), 0);
 }
 
+// The create road may check a definition before it inserts it: the second
+// check must describe the cache and attribute lists afresh, or the insert's
+// select asks for columns that are not there.
+TEST_F(Extended, ASecondCheckDescribesTheListsAfresh) {
+    TvxError error;
+    Ext ix(values(), true, *conn_, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    ASSERT_EQ(ix.setCacheColumns("\"TITLE\",\"ID1\"", 2, error), 0u) << describe(error);
+    ASSERT_EQ(ix.setAttributes("\"PRICE\"", 1, error), 0u) << describe(error);
+    ASSERT_EQ(ix.setNodeInfo({0}, error), 0u) << describe(error);
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(ix.checkAndFinalize(*conn_, error), 0u) << round << ": " << describe(error);
+        EXPECT_EQ(ix.getResultTableDescription().getNumberOfColumns(), 2u) << round;
+        EXPECT_EQ(ix.getAttributeListDescription().getNumberOfColumns(), 1u) << round;
+    }
+    const int32_t once = ix.getResultTableDescription().getTotalOctetLength();
+    ASSERT_EQ(ix.checkAndFinalize(*conn_, error), 0u) << describe(error);
+    EXPECT_EQ(ix.getResultTableDescription().getTotalOctetLength(), once);
+    ASSERT_EQ(ix.insertEntries(*conn_, error), 0u) << describe(error);
+    EXPECT_EQ(conn_->rollback(error), 0u) << describe(error);
+}
+
 TEST_F(Extended, ConflictsAreTheSameDocumentsTheSameWayOrALaterRecordVersion) {
     TvxError error;
     ASSERT_EQ(create(values(), error), 0u) << describe(error);
