@@ -1,7 +1,8 @@
 // tvxreg as an administrator runs it, against a kit root whose registry
 // names the build as the installation: its standard output and exit code,
-// the service it creates (and what the instance programs make of it), and
-// the deletion with the scheduler file.
+// the service it creates (found by the instance programs, started and
+// stopped by the control program tvxprisc), and the deletion with the
+// scheduler file.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <spawn.h>
@@ -47,7 +48,17 @@ protected:
     void TearDown() override {
         std::ofstream(root_->file("registry"), std::ios::binary) << registry_;
         chmod(root_->file("services").c_str(), 0700);
+        std::filesystem::remove_all(root_->file(instance_ + "-0"));
         KitServiceTest::TearDown();
+    }
+
+    // The host's own service of the partition 0, under whose name the
+    // instance programs look for the partition's instance service: a host
+    // instance directory with its instance.cfg.
+    void hostServiceOfPartition() {
+        const std::string folder = root_->file(instance_ + "-0");
+        ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+        std::ofstream(folder + "/instance.cfg") << "\n";
     }
 
     // Runs the program with the words after its name; its standard output
@@ -79,6 +90,29 @@ protected:
     }
     static std::string framed(const std::string& messages) { return "\n" + messages + "\n\n"; }
 
+    // tvxprisc with the function for the partition 0, as the partition
+    // distribution starts it: its exit code. It prints nothing, and a run
+    // that succeeds hands back an error file without an error.
+    int control(const std::string& function) {
+        const std::string parameters = root_->file("prisc.par");
+        const std::string errors = root_->file("prisc.err");
+        std::ofstream(parameters, std::ios::binary | std::ios::trunc)
+            << "STRING\r\n-i " << instance_ << "\r\n-f " << function << "\r\nNODE\r\n-n\r\nEND\r\n";
+        // The program writes into its error file, never creates it.
+        std::ofstream(errors, std::ios::binary | std::ios::trunc);
+        const Outcome o = run({"-n", "0", "-p", parameters, "-e", errors}, TVX_TVXPRISC);
+        EXPECT_EQ(o.output, "") << function;
+        controlErrors_ = readFile(errors);
+        TvxError reported;
+        EXPECT_EQ(TvxErrorImportBuffer(controlErrors_.data(), controlErrors_.size(), &reported.ivErrorInfo),
+                  0u)
+            << controlErrors_;
+        if (o.exitCode == 0) {
+            EXPECT_EQ(reported.status(), TVX_ERROR_NONE) << controlErrors_;
+        }
+        return o.exitCode;
+    }
+
     void registerService() {
         ASSERT_EQ(run({"register", instance_, "-n", "0", "-q"}).exitCode, 0);
         ASSERT_TRUE(exists(service_));
@@ -86,6 +120,7 @@ protected:
 
     std::string service_;
     std::string registry_;
+    std::string controlErrors_;  // the error file of the last tvxprisc run
 };
 
 const std::string kSuccess = "TVX0001I The operation completed successfully.";
@@ -181,15 +216,13 @@ TEST_F(RegistrationTool, RegistersAServiceTheInstanceProgramsFindAndStart) {
     EXPECT_TRUE(traced);
 
     // The instance programs look the service up under the host's service
-    // of the partition, and start it.
-    const std::string hostName = instance_ + "-0";
-    const WinServiceEntry host{hostName.c_str(), nullptr, 0};
-    winSetServiceList(&host, 1);
+    // of the partition, and tvxprisc starts it.
+    hostServiceOfPartition();
     TvxError error;
     std::string name;
     ASSERT_EQ(getInstanceServiceName("XDQCOPY1", instance_, 0, name, error), 0u);
     EXPECT_EQ(name, service_);
-    ASSERT_EQ(startInstanceService("XDQCOPY1", instance_, 0, error), 0u) << error.currentEntry().errorCode;
+    ASSERT_EQ(control("start"), 0) << controlErrors_;
     EXPECT_EQ(status(service_).dwCurrentState, SERVICE_RUNNING);
 
     // A second registration leaves the service as it is.
@@ -205,11 +238,21 @@ TEST_F(RegistrationTool, RegistersAServiceTheInstanceProgramsFindAndStart) {
     CloseServiceHandle(s);
     EXPECT_EQ(status(service_).dwCurrentState, SERVICE_RUNNING);
 
+    ASSERT_EQ(control("stop"), 0) << controlErrors_;
+    EXPECT_NE(status(service_).dwCurrentState, SERVICE_RUNNING);
+}
+
+TEST_F(RegistrationTool, DeletesARunningServiceWithItsFile) {
+    registerService();
+    hostServiceOfPartition();
+    ASSERT_EQ(control("start"), 0) << controlErrors_;
+    ASSERT_EQ(status(service_).dwCurrentState, SERVICE_RUNNING);
+
     // The running service is sent the stop and deleted, its scheduler file
     // removed.
     const std::string file = instanceDir() + "/xdqext/tvxdem.dat";
     std::ofstream(file) << "\n";
-    o = run({"unregister", instance_, "-n", "0", "-f"});
+    Outcome o = run({"unregister", instance_, "-n", "0", "-f"});
     EXPECT_EQ(o.exitCode, 0);
     EXPECT_EQ(o.output, framed(kSuccess));
     EXPECT_FALSE(exists(service_));
