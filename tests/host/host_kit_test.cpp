@@ -64,6 +64,13 @@ TEST(HostKit, InstanceDirectoryIsPrivateAndComplete) {
     EXPECT_TRUE(S_ISDIR(ns.st_mode));
     EXPECT_EQ(ns.st_uid, owner.st_uid);
     EXPECT_EQ(ns.st_mode & 07777, 02770u);
+    // The distribution's work folder, where the owner's programs (the
+    // server's workers) make their parameter and error files.
+    struct stat work;
+    ASSERT_EQ(::stat((std::string(dir) + "/tmp").c_str(), &work), 0);
+    EXPECT_TRUE(S_ISDIR(work.st_mode));
+    EXPECT_EQ(work.st_uid, owner.st_uid);
+    EXPECT_EQ(work.st_mode & 0777, 0700u);
 
     // The kit's database is catalogued and configured.
     HostDbDirEntry e;
