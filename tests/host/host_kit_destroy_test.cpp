@@ -1,5 +1,6 @@
 // The kit's destroy command and the instance's named shared objects (made
 // through the platform layer, whose types the ODBC headers would clash with).
+#include <errno.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -42,4 +43,30 @@ TEST(HostKit, DestroyRemovesTheNamedObjectsUnlessOneIsHeld) {
     EXPECT_NE(::stat(shm.c_str(), &st), 0);
     std::remove(err.c_str());
     hosttest::putEnv("XDQINSTANCE", before);
+}
+
+// The root's registry goes with its last instance, and stays while another
+// instance lives under the root.
+TEST(HostKit, DestroyOfTheLastInstanceTakesTheRegistryAndTheRoot) {
+    const std::string root = std::string(TVX_TEST_ROOT) + "-registry";
+    const std::string destroy =
+        std::string("bash ") + TVX_TEST_KIT + " destroy " + root + " --instance REGLAST";
+    struct stat st;
+    for (const bool another : {true, false}) {
+        ASSERT_TRUE(::mkdir(root.c_str(), 0700) == 0 || errno == EEXIST);
+        if (another) {
+            ASSERT_EQ(::mkdir((root + "/OTHER").c_str(), 0700), 0);
+        }
+        std::FILE* registry = std::fopen((root + "/registry").c_str(), "w");
+        ASSERT_NE(registry, nullptr);
+        std::fputs("SOFTWARE\\TARQ\\XDQ\tXDQ Path Name\tREG_SZ\t/opt/x\n", registry);
+        std::fclose(registry);
+        ASSERT_EQ(std::system(destroy.c_str()), 0);
+        if (another) {
+            EXPECT_EQ(::stat((root + "/registry").c_str(), &st), 0) << "another instance still uses it";
+            ASSERT_EQ(::rmdir((root + "/OTHER").c_str()), 0);
+        } else {
+            EXPECT_NE(::stat(root.c_str(), &st), 0) << "the root is gone";
+        }
+    }
 }
