@@ -116,6 +116,15 @@ TEST_F(CreateObject, TheAuxiliaryLogPairAndWhatItRefuses) {
     EXPECT_EQ(create->getIndexInformation()->getAuxLogTableName(),
               "SYSTSAUXLOG_" + create->ivIndexIdentifier);
 
+    // any other name reaches the configuration as written
+    auto lower = command<Create>(request([](TvxCommandInput& in) {
+        in.ivConfiguration = {{"updatedelay", "5"}};
+    }));
+    error.reset();
+    EXPECT_EQ(lower->checkIndex(error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 211);
+    EXPECT_EQ(entryOf(error).inserts, std::vector<std::string>{"updatedelay"});
+
     const Edit space = [](TvxCommandInput& in) {
         in.ivTablespaceName = "USERSPACE";
         in.ivCacheOptions = 1;
