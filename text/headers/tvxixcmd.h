@@ -177,8 +177,8 @@ protected:
  * partitions of the new index (getNodeInformation). Nothing here writes a
  * row, a table or a file, except the scratch table that places an index on
  * a view or nickname, which is dropped again. The command owns its index
- * information and configuration. Running the creation is the derived
- * class's execute. */
+ * information and configuration. It declares no execute: the run that
+ * writes the index belongs to a subclass, so the class is abstract. */
 class TVXADMCI_EXPORT TvxCreateCommand : public TvxServerCommand {
 public:
     /* Copies the values the parsed command holds; reports nothing. */
