@@ -21,13 +21,17 @@
 #define TVXIXCMD_H
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "tvxcmd.h"
 
 class TvxCommandInput;
+class TvxDefaults;
+class TvxIndexConfiguration;
 class TvxTextIndexDefinition;
+class TvxTextIndexExtendedInformation;
 
 /* Trace function numbers of the index commands (the low half of a probe id,
  * under the component 0x1B00). The frame's operations of the commands built
@@ -51,7 +55,19 @@ enum TvxIndexCommandFunction : uint16_t {
     TVX_FN_ACTIVATE_CREATE_INDEX_OBJECT = 683,
     TVX_FN_ACTIVATE_CREATE_NODE_LIST = 685,
     TVX_FN_DEACTIVATE_CREATE_INDEX_OBJECT = 689,
-    TVX_FN_DEACTIVATE_CREATE_NODE_LIST = 691
+    TVX_FN_DEACTIVATE_CREATE_NODE_LIST = 691,
+    TVX_FN_CREATE_CREATE_INDEX_OBJECT = 630,
+    TVX_FN_CREATE_GET_NODE_INFORMATION = 631,
+    TVX_FN_CREATE_CREATE_INDEX_CONFIGURATION = 632,
+    TVX_FN_CREATE_CHECK_INDEX = 633,
+    TVX_FN_CREATE_CHECK_COLUMN = 634,
+    TVX_FN_CREATE_CLOSE_PREPARATION = 635,
+    TVX_FN_CREATE_CHECK_FUNCTION = 636,
+    TVX_FN_CREATE_CHECK_CCSID = 637,
+    TVX_FN_CREATE_CHECK_LANGUAGE = 638,
+    TVX_FN_CREATE_CHECK_FORMAT = 639,
+    TVX_FN_CREATE_CHECK_MODEL_FORMAT = 640,
+    TVX_FN_CREATE_CHECK_MODEL_FILE = 641
 };
 
 /* The trace texts of the index commands. */
@@ -150,6 +166,120 @@ protected:
     std::string ivIndexName;
     int32_t ivCommitCount;
     TvxTextIndexDefinition* ivIndexDefinition;
+};
+
+/* ---- CREATE INDEX (command identifier 7) -------------------------------- */
+
+/* The server half of CREATE INDEX up to the point where the index is
+ * written: the request checked and completed from the database defaults
+ * (checkIndex), the per-index configuration, the index information with
+ * its generated identifier and object names (createIndexObject), and the
+ * partitions of the new index (getNodeInformation). Nothing here writes a
+ * row, a table or a file, except the scratch table that places an index on
+ * a view or nickname, which is dropped again. The command owns its index
+ * information and configuration. It declares no execute: the run that
+ * writes the index belongs to a subclass, so the class is abstract. */
+class TVXADMCI_EXPORT TvxCreateCommand : public TvxServerCommand {
+public:
+    /* Copies the values the parsed command holds; reports nothing. */
+    TvxCreateCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                     const std::string& userIdentifier, TvxError& error);
+    ~TvxCreateCommand() override;
+    TvxCreateCommand(const TvxCreateCommand&) = delete;
+    TvxCreateCommand& operator=(const TvxCreateCommand&) = delete;
+
+protected:
+    std::string getTableSchema() const override;
+    std::string getTableName() const override;
+    /* Once: the identifier, the event, log and auxiliary log names, the
+     * automatic auxiliary log choice and the settings of the request. */
+    uint32_t createIndexObject(TvxError& error) override;
+    /* The schemas completed with the user identifier, the mandatory names,
+     * then checkColumn and closePreparation. */
+    uint32_t checkIndex(TvxError& error) override;
+    const TvxTextIndexDefinition* getIndexObject() const override;
+    virtual std::string getIndexIdentifier() const;
+    virtual const std::string& getIndexSchema() const;
+    virtual const std::string& getIndexName() const;
+    virtual TvxTextIndexDefinition* getIndexDefinition() const;
+    virtual TvxTextIndexExtendedInformation* getIndexInformation() const;
+    virtual const std::vector<int32_t>& getNodeList() const;
+    virtual const std::string& getTablespaceName() const;
+    /* Once: the defaults' configuration with the request's pairs (an AUXLOG
+     * pair compared upper-cased) and the configuration text. */
+    virtual uint32_t createIndexConfiguration(const TvxDefaults& defaults, TvxError& error);
+
+    /* The partitions of the base table, or of a scratch table for a view
+     * or nickname (which must then lie on one partition, as must an index
+     * with a cache), and the table space of the administration tables. */
+    uint32_t getNodeInformation(TvxError& error);
+    /* The cache values of the request into the index information. */
+    uint32_t setCacheSettings(TvxError& error);
+    void deleteIndexConfiguration();
+    void deleteIndexObject();
+
+    /* The request checks, each 0 when the request passes. */
+    uint32_t checkColumn(TvxError& error) const;
+    uint32_t closePreparation(TvxError& error);
+    uint32_t checkFunction(TvxError& error) const;
+    uint32_t checkCcsid(uint32_t& ccsid, TvxError& error) const;
+    uint32_t checkCcsid(TvxError& error) const;
+    uint32_t checkModelCcsid(TvxError& error) const;
+    uint32_t checkLanguage(TvxError& error) const;
+    uint32_t checkFormat(TvxError& error);
+    uint32_t checkModelFormat(TvxError& error) const;
+    /* A plain file name, taken in the instance's model directory, or an
+     * absolute path that resolves inside it. */
+    uint32_t checkModelFile(TvxError& error) const;
+
+    std::string ivIndexIdentifier;
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    std::string ivTableSchema;
+    std::string ivTableName;
+    std::string ivColumnName;
+    std::string ivFunctionSchema;
+    std::string ivFunctionName;
+    std::string ivIndexDirectory;
+    std::string ivWorkDirectory;
+    std::string ivUpdateFrequency;
+    int32_t ivUpdateMinimum;
+    int32_t ivCommitCount;
+    std::string ivModelFile;
+    std::string ivModelName;
+    uint32_t ivModelCcsid;
+    uint32_t ivCcsid;
+    std::string ivLanguage;
+    std::string ivFormat;
+    bool ivFormatGiven;
+    std::string ivTablespaceName;
+    int32_t ivFormatIdentifier;
+    bool ivAuxLogOn;
+    bool ivAuxLogGiven;
+    bool ivLockSchedulerFile;
+    int32_t ivAttributeCount;
+    std::string ivAttributeList;
+    int32_t ivRecreateOnUpdate;
+    int32_t ivAutomaticReorganization;
+    int32_t ivCacheColumnCount;
+    std::string ivCacheColumnList;
+    int32_t ivPersistentCache;
+    std::string ivCacheDirectory;
+    int32_t ivMaximumCacheSize;
+    int32_t ivPercentageFree;
+    int32_t ivResultOrderCount;
+    std::string ivResultOrderList;
+    int32_t ivViewKeyCount;
+    std::string ivViewKeyList;
+    int32_t ivCacheOptionsGiven;
+    std::string ivCaptureSchema;
+    std::string ivCaptureName;
+    std::string ivControlSchema;
+    std::map<std::string, std::string> ivConfigurationPairs;
+    std::string ivConfigurationSignature;
+    TvxIndexConfiguration* ivIndexConfiguration;
+    TvxTextIndexExtendedInformation* ivIndexInformation;
+    std::vector<int32_t> ivNodeList;
 };
 
 /* ---- RESET PENDING (command identifier 13) ------------------------------- */

@@ -167,6 +167,12 @@ public:
     std::string getTableSchema() const { return text(ALIASSCHEMA); }
     std::string getTableName() const { return text(ALIASNAME); }
     bool indexOnBaseTable() const { return firstCharacter(TABLETYPE) == 'T'; }
+    /* 1 for a table on one partition, greater than 1 for a partitioned one
+     * (as read with the table's type). */
+    int32_t getPartitionIndicator() const { return ivDataPartitioning.getValue(); }
+    /* Whether a new index gets an auxiliary log; set before its log objects
+     * are named. */
+    void setAuxLogFlag(bool on) { ivHasAuxLog = on; }
     bool indexOnNickname() const { return firstCharacter(TABLETYPE) == 'N'; }
     std::string getColumnName() const { return text(COLUMNNAME); }
     std::string getColumnFunctionSchema() const { return text(FUNCTIONSCHEMA); }
