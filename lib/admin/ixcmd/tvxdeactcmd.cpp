@@ -4,7 +4,6 @@
 // event table, on its own or inside DROP INDEX.
 #include "ixframe.h"
 #include "tvxcmdin.h"
-#include "tvxdist.h"
 #include "tvxdrop_frame.h"
 #include "tvxixcmd.h"
 
@@ -109,19 +108,9 @@ uint32_t TvxDeactivateCommand::deactivateCache(TvxError& error) const {
     uint32_t result = 0;
     constexpr uint16_t fn = TVX_FN_DEACTIVATE_CACHE;
     TvxFunctionTrace trace(probeId(fn), result);
-    try {
-        TvxArguments arguments(error);
-        if (holdsError(error)) return result = 1;
-        if ((result = arguments.addParameter("-i", getInstanceName(), error)) != 0) return result;
-        if ((result = arguments.addParameter("-d", getDatabaseName(), error)) != 0) return result;
-        if ((result = arguments.addParameter("-c", getDatabaseCcsid(), error)) != 0) return result;
-        if ((result = arguments.addNodeParameter("-n", error)) != 0) return result;
-        if ((result = arguments.addParameter("-x", getIndexIdentifier(), error)) != 0) return result;
-        if (getNodeList().empty())
-            return result = fail(error, 103, fn, 9, Record::TraceAndLog, TvxEmptyNodeListText.c_str());
-        result = distributeCommand(kCacheWorker, arguments, getNodeList(), error);
-    } catch (...) {
-        result = fail(error, 103, fn, 11, Record::TraceAndLog, TvxExceptionCaughtText.c_str());
-    }
-    return result;
+    return result =
+               runIndexWorker(getInstanceName(), getDatabaseName(), getDatabaseCcsid(), getIndexIdentifier(),
+                              getNodeList(), fn, error, [this, &error](const TvxArguments& arguments) {
+                                  return distributeCommand(kCacheWorker, arguments, getNodeList(), error);
+                              });
 }

@@ -1,12 +1,16 @@
 // What DROP INDEX and DEACTIVATE CACHE share beyond the frame: the server's
-// authority check that lets an index whose table is gone through, and the
-// end of a run nested in another command.
+// authority check that lets an index whose table is gone through, their
+// workers' run, and the end of a run nested in another command.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "ixframe.h"
 #include "tvxcat.h"
+#include "tvxdist.h"
+#include "tvxixcmd.h"
 
 namespace tvxixcmd {
 
@@ -28,6 +32,31 @@ uint32_t authorizeOnExistingTable(TvxCLIConnection* connection, const TvxTextInd
         result != 0)
         return result;
     return exists ? check(error) : 0;
+}
+
+// The worker on every partition of the list with the parameters "-i", "-d",
+// "-c", "-n" and "-x", through `distribute` (the command's own). An error
+// on entry gives 1; an empty list is 103/9 and starts no worker.
+template <class Distribute>
+uint32_t runIndexWorker(const std::string& instance, const std::string& database, uint32_t ccsid,
+                        const std::string& indexIdentifier, const std::vector<int32_t>& partitions,
+                        uint16_t function, TvxError& error, Distribute distribute) {
+    uint32_t result = 0;
+    try {
+        TvxArguments arguments(error);
+        if (holdsError(error)) return 1;
+        if ((result = arguments.addParameter("-i", instance, error)) != 0) return result;
+        if ((result = arguments.addParameter("-d", database, error)) != 0) return result;
+        if ((result = arguments.addParameter("-c", ccsid, error)) != 0) return result;
+        if ((result = arguments.addNodeParameter("-n", error)) != 0) return result;
+        if ((result = arguments.addParameter("-x", indexIdentifier, error)) != 0) return result;
+        if (partitions.empty())
+            return fail(error, 103, function, 9, Record::TraceAndLog, TvxEmptyNodeListText.c_str());
+        result = distribute(arguments);
+    } catch (...) {
+        result = fail(error, 103, function, 11, Record::TraceAndLog, TvxExceptionCaughtText.c_str());
+    }
+    return result;
 }
 
 // The end of a nested run on the creating command's connection: a failure

@@ -3,7 +3,6 @@
 // schedule, files, event table, log objects and catalog row in that order.
 #include "ixframe.h"
 #include "tvxcmdin.h"
-#include "tvxdist.h"
 #include "tvxdrop_frame.h"
 #include "tvxevtbl.h"
 #include "tvxixcmd.h"
@@ -218,19 +217,9 @@ uint32_t TvxDropCommand::dropTextIndex(TvxError& error) const {
     uint32_t result = 0;
     constexpr uint16_t fn = TVX_FN_DROP_TEXT_INDEX;
     TvxFunctionTrace trace(probeId(fn), result);
-    try {
-        TvxArguments arguments(error);
-        if (holdsError(error)) return result = 1;
-        if ((result = arguments.addParameter("-i", getInstanceName(), error)) != 0) return result;
-        if ((result = arguments.addParameter("-d", getDatabaseName(), error)) != 0) return result;
-        if ((result = arguments.addParameter("-c", getDatabaseCcsid(), error)) != 0) return result;
-        if ((result = arguments.addNodeParameter("-n", error)) != 0) return result;
-        if ((result = arguments.addParameter("-x", getIndexIdentifier(), error)) != 0) return result;
-        if (getNodeList().empty())
-            return result = fail(error, 103, fn, 9, Record::TraceAndLog, TvxEmptyNodeListText.c_str());
-        result = distributeCommand(kDropWorker, arguments, getNodeList(), error);
-    } catch (...) {
-        result = fail(error, 103, fn, 11, Record::TraceAndLog, TvxExceptionCaughtText.c_str());
-    }
-    return result;
+    return result =
+               runIndexWorker(getInstanceName(), getDatabaseName(), getDatabaseCcsid(), getIndexIdentifier(),
+                              getNodeList(), fn, error, [this, &error](const TvxArguments& arguments) {
+                                  return distributeCommand(kDropWorker, arguments, getNodeList(), error);
+                              });
 }

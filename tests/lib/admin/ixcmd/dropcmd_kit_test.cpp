@@ -85,12 +85,14 @@ protected:
         indexObjects();
     }
 
-    // The views, the log table, the schedule and the configuration row over
-    // the catalog row of IX000001.
+    // The views, the log table with a trigger that feeds it, the schedule and
+    // the configuration row over the catalog row of IX000001.
     void indexObjects() {
         run("CREATE VIEW {S}.EVV AS SELECT * FROM {S}.EVT");
         run("CREATE TABLE {S}.LOG (K INTEGER)");
         run("CREATE VIEW {S}.LOGV AS SELECT * FROM {S}.LOG");
+        run("CREATE TRIGGER XDQEXT.IX000001INSERT AFTER INSERT ON {S}.T REFERENCING NEW AS N FOR EACH ROW "
+            "MODE XDQSQL BEGIN ATOMIC INSERT INTO {S}.LOG (K) VALUES (N.K); END");
         const std::string s = "'" + schema_ + "'";
         run("UPDATE XDQEXT.TTEXTINDEXES SET EVENTVIEWSCHEMA = " + s +
             ", EVENTVIEWNAME = 'EVV', UPDATEFREQUENCY = 'D(*)H(*)M(0)', LOGTABLESCHEMA = " + s +
@@ -116,14 +118,16 @@ protected:
         std::ofstream(scratch_.file(program + "." + std::to_string(partition) + ".do")) << code;
     }
 
-    // As another session sees them: the objects of the test's schema and the
-    // catalog rows of the index.
+    // As another session sees them: the tables, views and triggers of the
+    // test's schema and the catalog rows of the index.
     std::string objects() {
         std::string errors, out;
-        for (const auto& row : hosttest::psqlRows("SELECT table_name FROM information_schema.tables WHERE "
-                                                  "table_schema = '" +
-                                                      pg_ + "' ORDER BY table_name",
-                                                  &errors))
+        for (const auto& row : hosttest::psqlRows(
+                 "SELECT table_name FROM information_schema.tables WHERE table_schema = '" + pg_ +
+                     "' UNION ALL SELECT DISTINCT trigger_name FROM information_schema.triggers "
+                     "WHERE event_object_schema = '" +
+                     pg_ + "' ORDER BY 1",
+                 &errors))
             out += row.at(0) + " ";
         EXPECT_EQ(errors, "");
         return out;
@@ -139,7 +143,7 @@ protected:
         return out;
     }
 
-    const std::string all_ = "evt evv log logv t ";
+    const std::string all_ = "evt evv ix000001insert log logv t ";
     // The five parameters of both workers.
     std::string workerParameters() {
         return "STRING\r\n-i " + conn_->getInstanceName() +
@@ -174,7 +178,7 @@ TEST_F(DropIndex, WithoutCacheOrLogTable) {
     TvxError error;
     EXPECT_EQ(execute(*drop, error), 0u) << describe(error);
     EXPECT_EQ(calls(), "tvxcsdem 0\ntvxprdrx 0\n");
-    EXPECT_EQ(objects(), "log logv t ");
+    EXPECT_EQ(objects(), "ix000001insert log logv t ");
     EXPECT_EQ(catalogRows(), "000");
 }
 
