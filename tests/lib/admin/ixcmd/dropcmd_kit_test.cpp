@@ -19,6 +19,7 @@ struct Drop : TvxDropCommand {
         : TvxDropCommand(identifier, source) {}
     Drop(const TvxServerCommand& source, TvxTextIndexDefinition* definition, const std::vector<int32_t>& list)
         : TvxDropCommand(source, definition, list) {}
+    using TvxDropCommand::checkIndex;
     using TvxDropCommand::createIndexObject;
     using TvxDropCommand::dropIndex;
     using TvxDropCommand::execute;
@@ -33,6 +34,7 @@ struct Drop : TvxDropCommand {
 struct Deactivate : TvxDeactivateCommand {
     Deactivate(const TvxCommandInput& in, const std::string& user, TvxError& error)
         : TvxDeactivateCommand(in, hosttest::kAlias, user, error) {}
+    using TvxDeactivateCommand::checkIndex;
     using TvxDeactivateCommand::createIndexObject;
     using TvxDeactivateCommand::deactivateCache;
     using TvxDeactivateCommand::execute;
@@ -307,7 +309,16 @@ TEST_F(DropIndex, TheServerChecksTheUserUnlessTheTableIsGone) {
     EXPECT_EQ(calls(), "");
     EXPECT_EQ(catalogRows(), "111");
     run("DROP TABLE {S}.T");
+    // the index checks pass over the missing table alone
+    auto deactivate = command<Deactivate>(input(TVX_CMD_DEACTIVATE_CACHE, kUser, "IDX1"));
+    error.reset();
+    EXPECT_EQ(deactivate->checkIndex(error), 0u) << describe(error);
     auto anyone = command<Drop>(input(TVX_CMD_DROP_INDEX, kUser, "IDX1"), kNobody);
+    EXPECT_EQ(anyone->checkIndex(error), 0u) << describe(error);
+    EXPECT_EQ(entryOf(error), Entry{});
+    auto missing = command<Drop>(input(TVX_CMD_DROP_INDEX, kUser, "NOSUCH"));
+    EXPECT_EQ(missing->checkIndex(error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 132);
     error.reset();
     EXPECT_EQ(execute(*anyone, error), 0u) << describe(error);
     EXPECT_EQ(catalogRows(), "000");
