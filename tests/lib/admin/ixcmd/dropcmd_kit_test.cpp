@@ -34,6 +34,7 @@ struct Drop : TvxDropCommand {
 struct Deactivate : TvxDeactivateCommand {
     Deactivate(const TvxCommandInput& in, const std::string& user, TvxError& error)
         : TvxDeactivateCommand(in, hosttest::kAlias, user, error) {}
+    explicit Deactivate(const TvxDropCommand& drop) : TvxDeactivateCommand(drop) {}
     using TvxDeactivateCommand::checkIndex;
     using TvxDeactivateCommand::createIndexObject;
     using TvxDeactivateCommand::deactivateCache;
@@ -403,6 +404,33 @@ TEST_F(DeactivateCache, ADroppedTableRunsAnEmptyListStartsNothing) {
     EXPECT_EQ(empty->deactivateCache(error), 1u);
     EXPECT_EQ(entryOf(error), fault(687, 9, "empty node list"));
     EXPECT_EQ(calls(), "tvxprdec 0\n");
+}
+
+TEST_F(DeactivateCache, NestedInADropItTakesNoLockAndEndsTheDropsWork) {
+    auto drop = command<Drop>(input(TVX_CMD_DROP_INDEX, kUser, "IDX1"));
+    TvxError error;
+    ASSERT_EQ(drop->createIndexObject(error), 0u) << describe(error);
+    drop->ivNodeList = {1};
+    insertLock(0, kIndex);  // the drop's own lock
+    for (const int code : {0, 227}) {
+        SCOPED_TRACE(code);
+        fails("tvxprdec", 1, code);
+        {
+            TvxCLIOtherStmt pending(*conn_, sqlIn("INSERT INTO {S}.LOG (K) VALUES (1)"), error);
+            ASSERT_EQ(pending.execute(error), 0u) << describe(error);
+        }
+        Deactivate nested(*drop);
+        EXPECT_EQ(installed([&] { return nested.executeCommand(error); }) != 0, code != 0) << describe(error);
+        EXPECT_EQ(parameters("tvxprdec", 1), workerParameters());  // the drop's list
+        // committed after a success, rolled back after a failure
+        std::string errors;
+        EXPECT_EQ(hosttest::psqlRows("SELECT count(*) FROM " + pg_ + ".log", &errors),
+                  (std::vector<std::vector<std::string>>{{"1"}}));
+        EXPECT_EQ(errors, "");
+        EXPECT_EQ(rows().size(), 1u);
+        error.reset();
+    }
+    EXPECT_EQ(drop->ivIndexDefinition->getIndexName(), "IDX1");  // borrowed, not deleted (asan)
 }
 
 }  // namespace
