@@ -5,6 +5,8 @@
 #include <fstream>
 
 #include "ixcmd_installed.h"
+#include "tvxevtbl.h"
+#include "tvxixex.h"
 #include "tvxlgtbl.h"
 
 namespace {
@@ -171,6 +173,55 @@ TEST_F(DropIndex, RemovesEverythingInOrderAndTellsTheSchedulerNone) {
     EXPECT_EQ(objects(), "t ");
     EXPECT_EQ(catalogRows(), "000");  // the column and configuration rows went along
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+}
+
+// An index made as CREATE INDEX makes it: catalog rows, event table and
+// view, log table and view, the triggers feeding the log.
+struct Made : TvxTextIndexExtendedInformation {
+    using TvxTextIndexExtendedInformation::checkAndFinalize;
+    using TvxTextIndexExtendedInformation::TvxTextIndexExtendedInformation;
+};
+
+TEST_F(DropIndex, TheObjectsAnIndexIsMadeWithGo) {
+    run("CREATE TABLE {S}.DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(200))");
+    run("GRANT CONTROL ON TABLE {S}.DOCS TO USER " + std::string(kUser));
+    insert("TFORMATS",
+           {{"SOURCEIDENTIFIER", "100000"}, {"SOURCENAME", "'TEXT'"}, {"TARGETIDENTIFIER", "100000"}});
+    TvxError error;
+    uint32_t ccsid = 0;
+    ASSERT_EQ(TvxUtilities::getDatabaseCcsid(conn_->getDatabaseAlias(), ccsid, error), 0u);
+    Made ix("IX000009", kUser, "RIX", "/ix", "/ix", schema_, "REVT", schema_, "REVV", "NONE", schema_, "DOCS",
+            "DOC", static_cast<int>(ccsid), "EN_US", 100000, true, "", *conn_, error);
+    ASSERT_EQ(ix.setIncrementalUpdate("XDQEXT", "LOG99", schema_, "LV99", "", "", "", "", "", error), 0u)
+        << describe(error);
+    ASSERT_EQ(ix.setNodeInfo({0}, error), 0u) << describe(error);
+    ASSERT_EQ(ix.checkAndFinalize(*conn_, error), 0u) << describe(error);
+    ASSERT_EQ(ix.insertEntries(*conn_, error), 0u) << describe(error);
+    ASSERT_EQ(TvxEventTable::createTable(ix, "", *conn_, error), 0u) << describe(error);
+    {
+        std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(ix, 0, *conn_, error));
+        ASSERT_NE(log, nullptr);
+        ASSERT_EQ(log->createTable("", error), 0u) << describe(error);
+        ASSERT_EQ(log->startTrackChanges(error), 0u) << describe(error);
+    }
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    const std::string before = objects();
+    EXPECT_NE(before.find("lv99"), std::string::npos) << before;
+    EXPECT_NE(before.find("insert"), std::string::npos) << before;  // a trigger on DOCS
+
+    auto drop = command<Drop>(input(TVX_CMD_DROP_INDEX, kUser, "RIX"));
+    EXPECT_EQ(execute(*drop, error), 0u) << describe(error);
+    EXPECT_EQ(objects(), "docs " + all_);
+    std::string errors;
+    EXPECT_EQ(
+        hosttest::psqlRows("SELECT count(*) FROM information_schema.tables WHERE table_schema = 'xdqext' "
+                           "AND table_name = 'log99'",
+                           &errors),
+        (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(hosttest::psqlRows(
+                  "SELECT count(*) FROM xdqext.ttextindexes WHERE indexidentifier = 'IX000009'", &errors),
+              (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(errors, "");
 }
 
 TEST_F(DropIndex, WithoutCacheOrLogTable) {
