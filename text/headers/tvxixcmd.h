@@ -1,14 +1,18 @@
-/* The index commands of libTVXADMCI.so (C++ only): ACTIVATE CACHE, CLEAR
- * EVENTS and RESET PENDING, each a client half (runs where the command text
- * was given, checks the request and sends the text) and a server half (runs
- * in the administration server over its connection).
+/* The index commands of libTVXADMCI.so (C++ only): DROP INDEX, ACTIVATE
+ * CACHE, DEACTIVATE CACHE, CLEAR EVENTS and RESET PENDING, each a client
+ * half (runs where the command text was given, checks the request and sends
+ * the text) and a server half (runs in the administration server over its
+ * connection); and the server half of CREATE INDEX up to its writes.
  *
  * The server frame. A server index command reads its index's catalog record
  * (the index object) once, by index schema and name; an empty schema becomes
  * the request's user identifier in the member itself. Its partition list
  * (ascending, without duplicates) is that of the index's event table, read
  * once. The accessors never read the catalog: without an index object they
- * answer "". The commands here always own their index object.
+ * answer "". A command built from another (command level 1 or more)
+ * borrows that command's index object and a copy of its partition list,
+ * takes no command lock and commits or rolls back the shared connection
+ * itself; every other index object is the command's own.
  *
  * Authority. At command level 0 the server half checks the request's
  * verified user itself, after reading the index object and before taking
@@ -37,8 +41,13 @@ class TvxTextIndexExtendedInformation;
  * under the component 0x1B00). The frame's operations of the commands built
  * elsewhere are listed so that every command reports under its own. */
 enum TvxIndexCommandFunction : uint16_t {
+    TVX_FN_DROP_EXECUTE = 650,
+    TVX_FN_DROP_DROP_INDEX = 651,
+    TVX_FN_DROP_TEXT_INDEX = 652,
     TVX_FN_DROP_CREATE_INDEX_OBJECT = 653,
+    TVX_FN_DROP_INFORM_SCHEDULER = 654,
     TVX_FN_DROP_CREATE_NODE_LIST = 655,
+    TVX_FN_DROP_CHECK_INDEX = 656,
     TVX_FN_UPDATE_CREATE_INDEX_OBJECT = 662,
     TVX_FN_UPDATE_CREATE_NODE_LIST = 664,
     TVX_FN_ALTER_CREATE_INDEX_OBJECT = 668,
@@ -54,6 +63,9 @@ enum TvxIndexCommandFunction : uint16_t {
     TVX_FN_ACTIVATE_CACHE = 682,
     TVX_FN_ACTIVATE_CREATE_INDEX_OBJECT = 683,
     TVX_FN_ACTIVATE_CREATE_NODE_LIST = 685,
+    TVX_FN_DEACTIVATE_EXECUTE = 686,
+    TVX_FN_DEACTIVATE_CACHE = 687,
+    TVX_FN_DEACTIVATE_CHECK_INDEX = 688,
     TVX_FN_DEACTIVATE_CREATE_INDEX_OBJECT = 689,
     TVX_FN_DEACTIVATE_CREATE_NODE_LIST = 691,
     TVX_FN_CREATE_CREATE_INDEX_OBJECT = 630,
@@ -74,6 +86,84 @@ enum TvxIndexCommandFunction : uint16_t {
 inline const std::string TvxIndexDefinitionMissingText = "index definition not available";
 inline const std::string TvxIndexInformationMissingText = "index information not available";
 inline const std::string TvxEmptyNodeListText = "empty node list";
+
+/* ---- DROP INDEX (command identifier 8) ----------------------------------- */
+
+class TVXADMCI_EXPORT TvxClientDropCommand : public TvxClientCommand {
+public:
+    explicit TvxClientDropCommand(const TvxCommandInput& input);
+    ~TvxClientDropCommand() override;
+
+protected:
+    /* The default check; a table that no longer exists (135) passes. */
+    uint32_t checkRequest(TvxError& error) override;
+    /* The schema named, else the user identifier; the member stays. */
+    const std::string& getIndexSchema() const override;
+    const std::string& getIndexName() const override;
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+};
+
+class TvxDeactivateCommand;
+
+/* Removes a text index in a fixed order: its cache (DEACTIVATE CACHE built
+ * from this command), its schedule (the scheduler told "NONE"), its files
+ * on every partition (the worker "tvxprdrx": "-i", "-d", "-c", "-n", "-x"),
+ * its event table and view, its log objects, and its catalog row with the
+ * rows the catalog's delete triggers take along. At level 0 under the
+ * index's command lock; error 184 from the scheduler at level 0 stops the
+ * drop before anything is removed. A failing cache removal is traced and
+ * the drop goes on; a failing schedule or worker step is reported while
+ * the later steps still run. A failure of the event-table, log-table or
+ * catalog step rolls back the drop's database work and gives 1. */
+class TVXADMCI_EXPORT TvxDropCommand : public TvxServerCommand {
+public:
+    TvxDropCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                   const std::string& userIdentifier, TvxError& error);
+    ~TvxDropCommand() override;
+
+protected:
+    /* On behalf of `source` (its level plus 1, its connection): the index
+     * by identifier, read by `createIndexObject`. */
+    TvxDropCommand(const std::string& indexIdentifier, const TvxServerCommand& source);
+    /* On behalf of `source`: its definition borrowed, its list copied. */
+    TvxDropCommand(const TvxServerCommand& source, TvxTextIndexDefinition* definition,
+                   const std::vector<int32_t>& nodeList);
+
+    uint32_t execute(TvxError& error) override;
+    std::string getTableSchema() const override;
+    std::string getTableName() const override;
+    /* Level 0 by schema and name, above by identifier; then the empty ones
+     * of identifier, schema and name from the object. */
+    uint32_t createIndexObject(TvxError& error) override;
+    /* The default check; a table that no longer exists (135) passes. */
+    uint32_t checkIndex(TvxError& error) override;
+    const TvxTextIndexDefinition* getIndexObject() const override;
+    virtual std::string getIndexIdentifier() const;
+    virtual std::string getIndexSchema() const;
+    virtual std::string getIndexName() const;
+    virtual TvxTextIndexDefinition* getIndexDefinition() const;
+    virtual const std::vector<int32_t>& getNodeList() const;
+    virtual uint32_t dropIndex(TvxError& error);
+    virtual void deleteIndexObject();
+    virtual uint32_t createNodeList(TvxError& error);
+    /* 0 when the worker succeeded on every partition of the list. */
+    virtual uint32_t dropTextIndex(TvxError& error) const;
+    /* The scheduler told that the index has no schedule: a copy of the
+     * definition with "NONE", the command's own keeping its frequency. */
+    virtual uint32_t informScheduler(TvxError& error) const;
+    using TvxCommand::informScheduler;
+
+    std::string ivIndexIdentifier;
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    int32_t ivOwnsDefinition;
+    TvxTextIndexDefinition* ivIndexDefinition;
+    std::vector<int32_t> ivNodeList;
+
+    friend class TvxDeactivateCommand;
+};
 
 /* ---- ACTIVATE CACHE (command identifier 17) ------------------------------ */
 
@@ -119,6 +209,60 @@ protected:
     std::string ivIndexSchema;
     std::string ivIndexName;
     int32_t ivRecreate;
+    TvxTextIndexDefinition* ivIndexDefinition;
+    std::vector<int32_t> ivNodeList;
+};
+
+/* ---- DEACTIVATE CACHE (command identifier 18) --------------------------- */
+
+class TVXADMCI_EXPORT TvxClientDeactivateCommand : public TvxClientCommand {
+public:
+    explicit TvxClientDeactivateCommand(const TvxCommandInput& input);
+    ~TvxClientDeactivateCommand() override;
+
+protected:
+    /* The default check; a table that no longer exists (135) passes. */
+    uint32_t checkRequest(TvxError& error) override;
+    /* The schema named, else the user identifier; the member stays. */
+    const std::string& getIndexSchema() const override;
+    const std::string& getIndexName() const override;
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+};
+
+/* Removes the cache of a cacheable index (203/7 otherwise) on every
+ * partition of its event table by the worker "tvxprdec" ("-i", "-d", "-c",
+ * "-n", "-x"), under the index's command lock at level 0. Built from a DROP
+ * INDEX it borrows the drop's definition and a copy of its list, takes no
+ * lock, and commits or rolls back the drop's connection. */
+class TVXADMCI_EXPORT TvxDeactivateCommand : public TvxServerCommand {
+public:
+    TvxDeactivateCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                         const std::string& userIdentifier, TvxError& error);
+    explicit TvxDeactivateCommand(const TvxDropCommand& drop);
+    ~TvxDeactivateCommand() override;
+
+protected:
+    uint32_t execute(TvxError& error) override;
+    std::string getTableSchema() const override;
+    std::string getTableName() const override;
+    uint32_t createIndexObject(TvxError& error) override;
+    /* The default check; a table that no longer exists (135) passes. */
+    uint32_t checkIndex(TvxError& error) override;
+    const TvxTextIndexDefinition* getIndexObject() const override;
+    virtual TvxTextIndexDefinition* getIndexDefinition() const;
+    virtual const std::vector<int32_t>& getNodeList() const;
+    virtual std::string getIndexIdentifier() const;
+
+    /* 0 when the worker succeeded on every partition of the list. */
+    uint32_t deactivateCache(TvxError& error) const;
+    uint32_t createNodeList(TvxError& error);
+    void deleteIndexObject();
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    int32_t ivOwnsDefinition;
     TvxTextIndexDefinition* ivIndexDefinition;
     std::vector<int32_t> ivNodeList;
 };

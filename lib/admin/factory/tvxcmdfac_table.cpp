@@ -54,9 +54,11 @@ TvxCommand* serverHalf(const TvxCommandInput& input, const std::string& database
 // STOP and CONTROL run only where they were issued) makes nothing on the
 // server: the server factory refuses it as unknown.
 constexpr Row kRows[] = {
+    {TVX_CMD_DROP_INDEX, clientHalf<TvxClientDropCommand>, serverHalf<TvxDropCommand>},
     {TVX_CMD_CLEAR_EVENTS, clientHalf<TvxClientClearCommand>, serverHalf<TvxClearCommand>},
     {TVX_CMD_RESET_PENDING, clientHalf<TvxClientResetPendingCommand>, serverHalf<TvxResetPendingCommand>},
     {TVX_CMD_ACTIVATE_CACHE, clientHalf<TvxClientActivateCommand>, serverHalf<TvxActivateCommand>},
+    {TVX_CMD_DEACTIVATE_CACHE, clientHalf<TvxClientDeactivateCommand>, serverHalf<TvxDeactivateCommand>},
     {TVX_CMD_START, callerOnly<TvxStartCommand>, nullptr},
     {TVX_CMD_STOP, callerOnly<TvxStopCommand>, nullptr},
     {TVX_CMD_CONTROL, callerOnly<TvxControlCommand>, nullptr},

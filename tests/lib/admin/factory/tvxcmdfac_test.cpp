@@ -150,7 +150,7 @@ TEST(CommandFactory, HelpThroughBothFactories) {
 
 // Identifiers without a class (those whose rows have not landed included).
 TEST(CommandFactory, IdentifiersWithoutAClassGiveNoObject) {
-    const char* texts[] = {"DROP INDEX S.I FOR TEXT", "CONTROL LIST ALL LOCKS FOR DATABASE D"};
+    const char* texts[] = {"UPDATE INDEX S.I FOR TEXT", "CONTROL LIST ALL LOCKS FOR DATABASE D"};
     for (const char* text : texts) {
         ClientFactory client;
         ServerFactory server;
@@ -431,7 +431,7 @@ TEST(ServerCommandHook, MakesWhatTheServerFactoryMakes) {
         {"HELP 17", true},
         {"LEVEL", true},
         // an identifier without a class; a text both grammars refuse
-        {"DROP INDEX S.I FOR TEXT", false},
+        {"UPDATE INDEX S.I FOR TEXT", false},
         {"FROBNICATE X", false},
     };
     for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <utility>
 
 #include "ixcmd_kit.h"
 #include "lib/admin/factory/tvxcmdfac.h"
@@ -77,19 +78,21 @@ TEST_F(ThroughTheProcedure, TheServersRefusalComesBack) {
     EXPECT_EQ(entryOf(error).inserts, (std::vector<std::string>{kUser, "IDX1"}));
 }
 
-// The index's cache made by the real worker: the installation's bin folder
-// holds tvxpracc, the instance runs the lock service of the lock manager
-// tests' stand-in as its owner, and the index is a real engine index of
-// the index library over a table of the test's schema, its directory the
-// owner's.
+// The index's cache made and removed by the real workers: the
+// installation's bin folder holds tvxpracc and tvxprdec, the instance runs the lock service of the lock
+// manager tests' stand-in as its owner, and the index is a real engine index of the index library over a
+// table of the test's schema, its directory the owner's.
 class ActivateThroughTheProcedure : public ThroughTheProcedure {
 protected:
     void SetUp() override {
         ThroughTheProcedure::SetUp();
         if (HasFatalFailure()) return;
-        const std::string worker = std::string(TVX_TEST_INSTALL) + "/bin/tvxpracc";
-        ::unlink(worker.c_str());
-        ASSERT_EQ(::symlink(TVX_PRACC, worker.c_str()), 0);
+        for (const auto& [name, program] :
+             {std::pair<std::string, std::string>{"tvxpracc", TVX_PRACC}, {"tvxprdec", TVX_PRDEC}}) {
+            const std::string worker = std::string(TVX_TEST_INSTALL) + "/bin/" + name;
+            ::unlink(worker.c_str());
+            ASSERT_EQ(::symlink(program.c_str(), worker.c_str()), 0) << name;
+        }
         const std::string inst = hosttest::kitRoot() + "/" + hosttest::kInstance;
         struct stat pg {};
         ASSERT_EQ(::stat((inst + "/pg").c_str(), &pg), 0);
@@ -181,6 +184,19 @@ TEST_F(ActivateThroughTheProcedure, TheCacheOfACachedIndexBecomesActive) {
     error.reset();
     EXPECT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 4u);
     EXPECT_EQ(entryOf(error).reason, 273);
+}
+
+TEST_F(ActivateThroughTheProcedure, DeactivateRemovesTheActiveCache) {
+    cachedIndex();
+    if (HasFatalFailure()) return;
+    TvxError error;
+    ASSERT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
+        << describe(error);
+    ASSERT_TRUE(cacheActive());
+    EXPECT_EQ(send("DEACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
+        << describe(error);
+    EXPECT_FALSE(cacheActive());
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
 }
 
 }  // namespace

@@ -2,32 +2,17 @@
 // kit's database. The cache worker of ACTIVATE is the command tests'
 // recording program, run under the name "tvxpracc" from an installation of
 // the test's own, on partitions that the test's instance folder lists.
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <typeinfo>
 
-#include "host/host_paths.h"
-#include "ixcmd_kit.h"
+#include "ixcmd_installed.h"
 #include "lib/admin/factory/tvxcmdfac.h"
-#include "tests/support/scratch_dir.h"
-#include "tvxdist.h"
 
 namespace {
 
 using namespace ixcmdtest;
 using cmdtest::Entry;
 using namespace host::cli;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // ---- The frame -------------------------------------------------------------
 
@@ -116,47 +101,13 @@ TEST_F(Frame, AnEventTableWithoutPartitionsIs135) {
 
 // ---- ACTIVATE CACHE ---------------------------------------------------------
 
-// The test's installation (bin/ with xdq_all and the recording worker as
-// tvxpracc) and instance folder, in place of the kit's for the distribution
-// only: the connection is made before.
-class ActivateCache : public IndexDb {
+// The recording worker as tvxpracc.
+class ActivateCache : public Installed {
 protected:
-    void SetUp() override {
-        IndexDb::SetUp();
-        if (HasFatalFailure()) return;
-        ASSERT_TRUE(scratch_.made());
-        const std::string install = scratch_.file("install");
-        for (const std::string& dir : {install, install + "/bin", scratch_.file("IXI")})
-            ASSERT_EQ(::mkdir(dir.c_str(), 0700), 0) << dir;
-        for (const auto& [name, target] : {std::pair<std::string, std::string>{"xdq_all", TVX_TEST_XDQALL},
-                                           {"tvxpracc", TVX_TEST_CMD_WORKER}})
-            ASSERT_EQ(::symlink(target.c_str(), (install + "/bin/" + name).c_str()), 0) << name;
-        for (const char* name : {"XDQ_ROOT", "XDQINSTANCE", "XDQ_INSTALL"}) {
-            const char* value = std::getenv(name);
-            saved_.emplace_back(name, value ? value : "");
-        }
-        ::setenv("TVX_CMDTEST_DIR", scratch_.path().c_str(), 1);
-        std::ofstream(scratch_.file("IXI/xdqnodes.cfg")) << "0 localhost 0\n1 localhost 1\n";
-    }
-    void TearDown() override {
-        restore();
-        IndexDb::TearDown();
-    }
-    void restore() {
-        for (const auto& [name, value] : saved_) hostEnvPut(hostGetEnv(name.c_str()), value.c_str());
-        TvxXDQNodesCfg::testForget();
-    }
+    ActivateCache() : Installed({{"tvxpracc", TVX_TEST_CMD_WORKER}}) {}
 
-    // The command's run with the test's installation and instance folder
-    // in place of the kit's (its connection was made before).
     uint32_t execute(Activate& activate, TvxError& error) {
-        hostEnvPut(hostGetEnv("XDQ_ROOT"), scratch_.path().c_str());
-        hostEnvPut(hostGetEnv("XDQINSTANCE"), "IXI");
-        hostEnvPut(hostGetEnv("XDQ_INSTALL"), scratch_.file("install").c_str());
-        TvxXDQNodesCfg::testForget();
-        const uint32_t result = activate.execute(error);
-        restore();
-        return result;
+        return installed([&] { return activate.execute(error); });
     }
 
     // The parameter file the worker got on a partition; "" when it did not
@@ -167,9 +118,6 @@ protected:
     void act(int partition, const std::string& action) {
         std::ofstream(scratch_.file(std::to_string(partition) + ".do")) << action;
     }
-
-    tvxtest::ScratchDir scratch_{"tvxixcmd"};
-    std::vector<std::pair<std::string, std::string>> saved_;
 };
 
 TEST_F(ActivateCache, TheWorkersParametersWithAndWithoutRecreate) {
@@ -365,6 +313,9 @@ TEST(FactoryRows, TheIndexCommandsFromTheirTexts) {
         const std::type_info& server;
     };
     const std::vector<Case> cases = {
+        {"DROP INDEX S1.IX1 FOR TEXT", typeid(TvxClientDropCommand), typeid(TvxDropCommand)},
+        {"DEACTIVATE CACHE FOR INDEX IX1 FOR TEXT", typeid(TvxClientDeactivateCommand),
+         typeid(TvxDeactivateCommand)},
         {"ACTIVATE CACHE FOR INDEX S1.IX1 FOR TEXT RECREATE", typeid(TvxClientActivateCommand),
          typeid(TvxActivateCommand)},
         {"CLEAR EVENTS FOR INDEX IX1 FOR TEXT COMMITCOUNT 5", typeid(TvxClientClearCommand),
