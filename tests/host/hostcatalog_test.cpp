@@ -265,6 +265,11 @@ TEST_F(Catalog, RoutinesAndReturnTypes) {
     EXPECT_EQ(query(kReturnType, {schema_, "F"}), (Rows{{"SYSTARQ", "VARCHAR", "32672", "1208"}}));
     EXPECT_EQ(query(kReturnType, {schema_, "B"}), (Rows{{"SYSTARQ", "BLOB", "1048576", "0"}}));
     EXPECT_EQ(query(kReturnType, {schema_, "NOPE"}), kNoRow);
+    // The owner in host form, following a change of owner.
+    const char* functionOwner = "SELECT OWNER FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA=? AND FUNCNAME='F'";
+    EXPECT_EQ(query(functionOwner, {schema_}), (Rows{{owner()}}));
+    ASSERT_TRUE(admin("ALTER FUNCTION " + s + ".f(varchar) OWNER TO " + role_ + ";"));
+    EXPECT_EQ(query(functionOwner, {schema_}), (Rows{{upper(role_)}}));
 }
 
 TEST_F(Catalog, TableSpacesNodeGroupsAndPartitions) {

@@ -1,6 +1,8 @@
 // CREATE INDEX, the request checks: the request completed from the database
 // defaults and its values checked, before anything is created. Each check
 // ends at its first refusal; nothing here writes to the database.
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +14,7 @@
 #include "tvxformats.h"
 #include "tvxixcfg.h"
 #include "tvxixcmd.h"
+#include "tvxutil.h"
 
 using namespace tvxixcmd;
 
@@ -29,6 +32,9 @@ static_assert(sizeof kLanguages / sizeof kLanguages[0] == 63, "the language tabl
 
 const char* const kTextTypes[] = {"CHARACTER",  "VARCHAR",         "LONG VARCHAR", "CLOB", "GRAPHIC",
                                   "VARGRAPHIC", "LONG VARGRAPHIC", "DBCLOB",       "BLOB"};
+
+// Schemas of the host and the product, whose functions need no owner check.
+const char* const kSystemSchemas[] = {"SYSIBM", "SYSFUN", "SYSPROC", "XDQEXT", "SYSTARQ"};
 
 constexpr uint32_t kUtf8 = 1208;
 // The host's answer that no conversion exists between two code pages.
@@ -185,9 +191,39 @@ uint32_t TvxCreateCommand::checkFunction(TvxError& error) const {
     catalog->getFunctionReturnType(ivFunctionSchema, ivFunctionName, typeSchema, typeName, &length, binary,
                                    error);
     if (holdsError(error)) return result = 1;
-    for (const char* accepted : kTextTypes)
-        if (typeName == accepted) return result;
-    return result = refuse(error, 250, fn, 5, {typeName, ivFunctionSchema, ivFunctionName});
+    bool textType = false;
+    for (const char* accepted : kTextTypes) textType = textType || typeName == accepted;
+    if (!textType) return result = refuse(error, 250, fn, 5, {typeName, ivFunctionSchema, ivFunctionName});
+    // The update workers run the column function with the instance owner's
+    // rights: only the system's functions and the owner's own may be used.
+    for (const char* schema : kSystemSchemas)
+        if (ivFunctionSchema == schema) return result;
+    std::string owner;
+    if ((result = TvxUtilities::getInstanceOwner(getInstanceName(), owner, error)) != 0) return result;
+    std::transform(owner.begin(), owner.end(), owner.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    TvxCLISelectRowFetch select(
+        *connection, "SELECT OWNER FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = ? AND FUNCNAME = ? FOR READ ONLY",
+        error);
+    TvxCLIVarchar schema(128, error), name(128, error), functionOwner(128, error);
+    if (holdsError(error)) return result = 1;
+    if (schema.setValue(ivFunctionSchema.data(), static_cast<int>(ivFunctionSchema.size()), error) != 0 ||
+        name.setValue(ivFunctionName.data(), static_cast<int>(ivFunctionName.size()), error) != 0 ||
+        schema.bindInputParm(&select, error) != 0 || name.bindInputParm(&select, error) != 0 ||
+        functionOwner.bindOutputColumn(&select, error) != 0 || select.execute(error) != 0)
+        return result = 1;
+    // Every function of the name counts, and one not found is not the owner's.
+    bool owned = false;
+    for (bool end = false;;) {
+        if (select.fetch(&end, error) != 0) return result = 1;
+        if (end) break;
+        const auto* value = reinterpret_cast<const char*>(functionOwner.getValue());
+        owned = !owner.empty() && !functionOwner.isNull() &&
+                std::string(value, static_cast<size_t>(functionOwner.getLength())) == owner;
+        if (!owned) break;
+    }
+    if (owned) return result;
+    return result = refuse(error, 311, fn, 1, {ivFunctionSchema, ivFunctionName, owner});
 }
 
 uint32_t TvxCreateCommand::checkCcsid(uint32_t& ccsid, TvxError& error) const {

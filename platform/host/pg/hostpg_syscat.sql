@@ -202,7 +202,7 @@ CREATE OR REPLACE VIEW xdqhost.visible_routines AS
          p.proargmodes, p.proargnames, l.lanname,
          coalesce(x.specificname, ('SQL' || p.oid)::varchar) AS specificname,
          coalesce(x.fenced, CASE WHEN l.lanname = 'c' THEN 'Y' ELSE 'N' END) AS fenced,
-         coalesce(x.threadsafe, 'N') AS threadsafe, x.create_time
+         coalesce(x.threadsafe, 'N') AS threadsafe, x.create_time, p.proowner
     FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace JOIN pg_language l ON l.oid = p.prolang
     LEFT JOIN xdqhost.routines x ON x.routine = p.oid
    WHERE xdqhost.shown_schema(n.nspname) AND n.nspname NOT IN ('xdqhost', 'xdqcompat')
@@ -217,7 +217,8 @@ CREATE OR REPLACE VIEW syscat.functions AS
          (CASE WHEN v.lanname = 'c' THEN 'E' ELSE 'Q' END)::char(1) AS origin,
          cardinality(v.proargtypes::oid[])::smallint AS parm_count,
          upper(v.lanname)::varchar(8) AS language,
-         v.create_time AS create_time
+         v.create_time AS create_time,
+         xdqhost.authid_of(v.proowner)::varchar(128) AS owner
     FROM xdqhost.visible_routines v WHERE v.prokind IN ('f', 'a');
 
 -- Parameters (ROWTYPE P), the scalar result (C) and the columns of a table

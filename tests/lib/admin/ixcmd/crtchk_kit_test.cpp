@@ -2,6 +2,8 @@
 // requests, each with the refusal it gets or what it holds completed.
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 #include <cstdlib>
 
@@ -26,16 +28,42 @@ std::string modelDirectory() {
     return directory;
 }
 
+// A caller holding DBADM, and the PostgreSQL role of kNobody, who owns
+// the functions that are neither the instance owner's nor the system's.
+const char* const kDbadm = "TVXIXDBA";
+const char* const kStranger = "tvxixnone";
+
 class CreateChecks : public CreateDb {
 protected:
+    static void SetUpTestSuite() {
+        CreateDb::SetUpTestSuite();
+        ASSERT_EQ(hosttest::run(std::string("bash ") + TVX_TEST_KIT + " role " + hosttest::kitRoot() +
+                                " --instance " + hosttest::kInstance + " " + kDbadm),
+                  0);
+    }
+
     void SetUp() override {
         CreateDb::SetUp();
         if (HasFatalFailure()) return;
+        systarq_ = "f" + pg_;
+        const std::string other = "(x varchar) RETURNS varchar LANGUAGE sql AS 'SELECT x';";
+        const std::string toStranger = "(varchar) OWNER TO " + std::string(kStranger) + ";";
         ASSERT_TRUE(hosttest::admin(hosttest::compose(
             "CREATE DOMAIN {S}.\"long vargraphic\" AS text;"
             "CREATE FUNCTION {S}.fint(x varchar) RETURNS int LANGUAGE sql AS 'SELECT 1';"
-            "CREATE FUNCTION {S}.flvg(x varchar) RETURNS {S}.\"long vargraphic\" LANGUAGE sql AS 'SELECT x';",
+            "CREATE FUNCTION {S}.flvg(x varchar) RETURNS {S}.\"long vargraphic\" LANGUAGE sql AS 'SELECT x';"
+            "DO $$ BEGIN EXECUTE format('ALTER FUNCTION {S}.flvg(varchar) OWNER TO %I', "
+            "(SELECT xdqhost.host_name(owner) FROM xdqhost.instance)); END $$;",
             pg_)));
+        ASSERT_TRUE(hosttest::admin("CREATE FUNCTION " + pg_ + ".fother" + other + "ALTER FUNCTION " + pg_ +
+                                    ".fother" + toStranger + "CREATE FUNCTION systarq." + systarq_ + other +
+                                    "ALTER FUNCTION systarq." + systarq_ + toStranger));
+    }
+
+    void TearDown() override {
+        hosttest::admin("DROP FUNCTION IF EXISTS systarq." + systarq_ +
+                        "(varchar); DELETE FROM xdqhost.dbauth WHERE grantee = '" + kDbadm + "';");
+        CreateDb::TearDown();
     }
 
     struct Case {
@@ -43,12 +71,13 @@ protected:
         Edit edit;
         Entry refusal;  // reason 1: accepted
         After after;
+        std::string user = kUser;
     };
 
     void check(const std::vector<Case>& cases) {
         for (const Case& c : cases) {
             SCOPED_TRACE(c.name);
-            auto create = command<Create>(request(c.edit));
+            auto create = command<Create>(request(c.edit), c.user);
             TvxError error;
             const uint32_t result = create->checkIndex(error);
             if (c.refusal.reason == 1) {
@@ -63,6 +92,8 @@ protected:
             if (c.after) c.after(*create);
         }
     }
+
+    std::string systarq_;  // a function of the test in SYSTARQ
 };
 
 Entry accepted() { return Entry{}; }
@@ -112,6 +143,36 @@ TEST_F(CreateChecks, NamesColumnAndFunction) {
          },
          accepted(),
          {}},
+    });
+}
+
+TEST_F(CreateChecks, TheColumnFunctionIsTheInstanceOwnersOrTheSystems) {
+    run(std::string("GRANT DBADM ON DATABASE TO USER ") + kDbadm);
+    ASSERT_EQ(count(std::string("SELECT COUNT(*) FROM SYSCAT.DBAUTH WHERE GRANTEE = '") + kDbadm +
+                    "' AND DBADMAUTH = 'Y'"),
+              1);
+    std::string owner;
+    TvxError error;
+    ASSERT_EQ(TvxUtilities::getInstanceOwner(hosttest::kInstance, owner, error), 0u);
+    const auto upper = [](std::string text) {
+        std::transform(text.begin(), text.end(), text.begin(),
+                       [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        return text;
+    };
+    owner = upper(owner);
+    const std::string s = schema_, systarq = upper(systarq_);
+    const auto function = [](const std::string& schema, const std::string& name) -> Edit {
+        return [schema, name](TvxCommandInput& in) {
+            in.ivFunctionSchema = schema;
+            in.ivFunctionName = name;
+        };
+    };
+    const Entry foreign = product(311, 636, 1, {s, "FOTHER", owner});
+    check({
+        {"another role's", function(s, "FOTHER"), foreign, {}},
+        {"another role's, for a DBADM caller", function(s, "FOTHER"), foreign, {}, kDbadm},
+        {"the instance owner's", function(s, "FLVG"), accepted(), {}},
+        {"another role's in SYSTARQ", function("SYSTARQ", systarq), accepted(), {}},
     });
 }
 
