@@ -195,7 +195,9 @@ protected:
 
     // The catalog rows of the index of settings_; a persistent cache in
     // `cacheDirectory`, a temporary cache for "-", none for ""; with
-    // settings_.log a trigger-fed log of that name (not made here).
+    // settings_.log a trigger-fed log of that name (not made here), with
+    // capture_ the capture stand-in's change-data table CDDOCS under that
+    // control schema (registered by the test).
     void catalog(const std::string& cacheDirectory = "") {
         TvxError error;
         definition_ = std::make_unique<Index>(
@@ -208,6 +210,11 @@ protected:
         }
         if (!cacheDirectory.empty() && cacheDirectory != "-") {
             ASSERT_EQ(definition_->setCacheDirectory(cacheDirectory, error), 0u) << describe(error);
+        }
+        if (!capture_.empty()) {
+            ASSERT_EQ(
+                definition_->setIncrementalUpdateReplication(capture_, capture_, "CDDOCS", *conn_, error), 0u)
+                << describe(error);
         }
         if (!settings_.log.empty()) {
             ASSERT_EQ(definition_->setIncrementalUpdate("XDQEXT", settings_.log, schema_, settings_.log + "V",
@@ -289,6 +296,7 @@ protected:
     tvxtest::ScratchDir scratch_{"tvxwkit"};
     Settings settings_;
     std::unique_ptr<Index> definition_;
+    std::string capture_;
     std::vector<std::string> models_;
 };
 

@@ -5,6 +5,7 @@
 #include "tests/lib/util/driver/driver_engine_kit.h"
 #include "tests/text/admin/worker_kit.h"
 #include "tvxevtbl.h"
+#include "tvxlgtbc.h"
 #include "tvxlgtbl.h"
 #include "tvxupdutl.h"
 #include "tvxupx.h"
@@ -150,6 +151,88 @@ TEST_F(UpdateIndex, TheFailuresOfTheOptionsAndTheCatalog) {
     EXPECT_EQ(absent.front().insert, "-um");
     EXPECT_NE(found("fresh"), 1);
     EXPECT_EQ(logRows(), 1);
+}
+
+// An index fed by the capture stand-in's change-data table over DOCS, as
+// the catalog holds one.
+class CaptureUpdate : public WorkerDb {
+protected:
+    void SetUp() override {
+        WorkerDb::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(hosttest::admin(kEventSchemas));
+        capture_ = "CAP" + std::to_string(::getpid());
+        hosttest::admin("DROP SCHEMA IF EXISTS " + captureSchema(capture_) + " CASCADE;");
+        ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_create_control('" + capture_ +
+                                    "'); SELECT xdqhost.capture_register('" + capture_ + "', '" + schema_ +
+                                    "', 'DOCS', '" + capture_ + "', 'CDDOCS');"));
+        catalog();
+        TvxError error;
+        ASSERT_EQ(TvxEventTable::createTable(*definition_, "", *conn_, error), 0u) << describe(error);
+        std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(*definition_, 0, *conn_, error));
+        ASSERT_TRUE(log != nullptr && holdsNoError(error)) << describe(error);
+        ASSERT_EQ(log->startTrackChanges(error), 0u) << describe(error);
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        for (const Outcome& o : distribute("tvxprcrx", {{"-x", settings_.identifier}}))
+            ASSERT_EQ(o.rating, 0u) << o.code << " " << o.insert;
+    }
+    void TearDown() override {
+        TvxError error;
+        if (conn_) conn_->rollback(error);
+        hosttest::admin("DROP SCHEMA IF EXISTS " + captureSchema(capture_) + " CASCADE;");
+        hosttest::admin(kDropEventSchemas);
+        WorkerDb::TearDown();
+    }
+    void captureRun() { ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_run('" + capture_ + "');")); }
+    std::string synchpoints() { return captureSynchpoints(capture_); }
+    Outcome update(Options options) {
+        options.insert(options.begin(), {"-x", settings_.identifier});
+        const std::vector<Outcome> outcomes =
+            distribute("tvxprupx", options, hosttest::kAlias, {{"-um", 1u}, {"-cc", 0u}});
+        return outcomes.empty() ? Outcome{} : outcomes.front();
+    }
+    int64_t found(const std::string& word) {
+        return documentsWith(settings_.identifier, node(settings_.indexDirectory, 0), word);
+    }
+};
+
+// The server command's range: its bound read once, then a later change;
+// with "-hb" the partition reads up to the bound and leaves the
+// acknowledgement to the command.
+TEST_F(CaptureUpdate, WithABoundTheChangesUpToItAreIndexedAndNothingIsAcknowledged) {
+    run("INSERT INTO {S}.DOCS (ID1, ID2, DOC, TITLE) VALUES (1, 'k1', 'first', 't1'), (2, 'k2', 'second', "
+        "'t2')");
+    TvxError error;
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    captureRun();
+    Outcome o = update({});
+    ASSERT_EQ(o.rating, 0u) << o.code << " " << o.insert;
+    ASSERT_EQ(found("first"), 1);
+    run("UPDATE XDQEXT.TTEXTINDEXES SET UPDATEMODE = 1 WHERE INDEXIDENTIFIER = '" + settings_.identifier +
+        "'");
+    run("UPDATE {S}.DOCS SET DOC = 'inside' WHERE ID1 = 1");
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    captureRun();
+    std::string bound;
+    {
+        Index information(settings_.identifier, *conn_, error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(information, 0, *conn_, error));
+        ASSERT_TRUE(log != nullptr && holdsNoError(error)) << describe(error);
+        ASSERT_EQ(log->determineSequenceIdRange(error), 0u) << describe(error);
+        ASSERT_EQ(static_cast<TvxLogTableCapture&>(*log).getRangeUpperBound(bound, error), 0u);
+        ASSERT_EQ(conn_->commit(error), 0u);
+    }
+    run("UPDATE {S}.DOCS SET DOC = 'outside' WHERE ID1 = 2");
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    captureRun();
+    const std::string acknowledged = synchpoints();
+
+    o = update({{"-hb", bound}});
+    EXPECT_EQ(o.rating, 0u) << o.code << " " << o.insert;
+    EXPECT_EQ(found("inside"), 1);
+    EXPECT_NE(found("outside"), 1);
+    EXPECT_EQ(synchpoints(), acknowledged);
 }
 
 }  // namespace
