@@ -156,7 +156,7 @@ unsigned TvxUpdateIndexUtilities::checkDiskSpace(TvxCLIConnection& connection,
     const int64_t growth = indexSize * static_cast<int64_t>(rows) / static_cast<int64_t>(documents);
     const int64_t required = (indexSize + growth) * 3;
     if (required >= freeKilobytes) {
-        error.setTvxError(310, kProbeDiskSpace, 3);
+        error.setTvxError(310, kProbeDiskSpace, 5);
         error.trace(true);
         return rc = 1;
     }

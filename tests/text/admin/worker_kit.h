@@ -194,7 +194,10 @@ protected:
     }
 
     // The catalog rows of the index of settings_; a persistent cache in
-    // `cacheDirectory`, a temporary cache for "-", none for "".
+    // `cacheDirectory`, a temporary cache for "-", none for ""; with
+    // settings_.log a trigger-fed log of that name (not made here), with
+    // capture_ the capture stand-in's change-data table CDDOCS under that
+    // control schema (registered by the test).
     void catalog(const std::string& cacheDirectory = "") {
         TvxError error;
         definition_ = std::make_unique<Index>(
@@ -207,6 +210,17 @@ protected:
         }
         if (!cacheDirectory.empty() && cacheDirectory != "-") {
             ASSERT_EQ(definition_->setCacheDirectory(cacheDirectory, error), 0u) << describe(error);
+        }
+        if (!capture_.empty()) {
+            ASSERT_EQ(
+                definition_->setIncrementalUpdateReplication(capture_, capture_, "CDDOCS", *conn_, error), 0u)
+                << describe(error);
+        }
+        if (!settings_.log.empty()) {
+            ASSERT_EQ(definition_->setIncrementalUpdate("XDQEXT", settings_.log, schema_, settings_.log + "V",
+                                                        "", "", "", "", "", error),
+                      0u)
+                << describe(error);
         }
         ASSERT_EQ(definition_->setNodeInfo(partitions(), error), 0u);
         ASSERT_EQ(definition_->insertEntries(*conn_, error), 0u) << describe(error);
@@ -232,13 +246,15 @@ protected:
 
     // The worker on every partition through the distributed command.
     std::vector<Outcome> distribute(const char* program, const Options& options,
-                                    const std::string& alias = hosttest::kAlias) {
+                                    const std::string& alias = hosttest::kAlias,
+                                    const std::vector<std::pair<std::string, uint32_t>>& numbers = {}) {
         TvxError error;
         TvxArguments list(error);
         list.addParameter("-i", hosttest::kInstance, error);
         list.addParameter("-d", alias, error);
         list.addParameter("-c", 1208u, error);
         for (const auto& [name, value] : options) list.addParameter(name, value, error);
+        for (const auto& [name, value] : numbers) list.addParameter(name, value, error);
         list.addNodeParameter("-n", error);
         EXPECT_TRUE(holdsNoError(error)) << describe(error);
         TvxDistributedCommand command(program, list, error);
@@ -280,6 +296,7 @@ protected:
     tvxtest::ScratchDir scratch_{"tvxwkit"};
     Settings settings_;
     std::unique_ptr<Index> definition_;
+    std::string capture_;
     std::vector<std::string> models_;
 };
 

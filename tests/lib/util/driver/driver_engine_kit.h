@@ -8,6 +8,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -310,6 +311,27 @@ protected:
                 std::to_string(i) + "', 'word" + std::to_string(i) + " text', 't" + std::to_string(i) + "')");
     }
 };
+
+// The capture stand-in's control schema as the host names it.
+inline std::string captureSchema(std::string control) {
+    for (char& c : control) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return control;
+}
+
+// The synchpoints acknowledged under a capture control schema (prune set
+// and prune control), each followed by ";".
+inline std::string captureSynchpoints(const std::string& control) {
+    std::string errors, out;
+    const std::string schema = captureSchema(control);
+    for (const auto& row : hosttest::psqlRows("SELECT encode(synchpoint, 'hex') FROM " + schema +
+                                                  ".tarqsnap_prune_set UNION ALL SELECT encode(synchpoint, "
+                                                  "'hex') FROM " +
+                                                  schema + ".tarqsnap_pruncntl",
+                                              &errors))
+        out += row.at(0) + ";";
+    EXPECT_EQ(errors, "");
+    return out;
+}
 
 // The number of documents of the index (its identifier, its partition
 // directory) that the index library's query finds for one word; -1 when

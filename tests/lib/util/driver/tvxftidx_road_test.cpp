@@ -447,7 +447,7 @@ protected:
         CacheTest::SetUp();
         if (HasFatalFailure()) return;
         control_ = "CAP" + std::to_string(::getpid());
-        hosttest::admin("DROP SCHEMA IF EXISTS " + lower(control_) + " CASCADE;");
+        hosttest::admin("DROP SCHEMA IF EXISTS " + captureSchema(control_) + " CASCADE;");
         ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_create_control('" + control_ +
                                     "'); SELECT xdqhost.capture_register('" + control_ + "', '" + schema_ +
                                     "', 'DOCS', '" + control_ + "', 'CDDOCS');"));
@@ -473,26 +473,11 @@ protected:
         TvxError error;
         if (conn_) conn_->rollback(error);
         if (dconn_) dconn_->rollback(error);
-        hosttest::admin("DROP SCHEMA IF EXISTS " + lower(control_) + " CASCADE;");
+        hosttest::admin("DROP SCHEMA IF EXISTS " + captureSchema(control_) + " CASCADE;");
         CacheTest::TearDown();
     }
-    static std::string lower(std::string s) {
-        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return s;
-    }
     void captureRun() { ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_run('" + control_ + "');")); }
-    // The index's acknowledged synchpoints (prune set and prune control).
-    std::string synchpoints() {
-        std::string errors, out;
-        for (const auto& row : hosttest::psqlRows("SELECT encode(synchpoint, 'hex') FROM " + lower(control_) +
-                                                      ".tarqsnap_prune_set UNION ALL "
-                                                      "SELECT encode(synchpoint, 'hex') FROM " +
-                                                      lower(control_) + ".tarqsnap_pruncntl",
-                                                  &errors))
-            out += row.at(0) + ";";
-        EXPECT_EQ(errors, "");
-        return out;
-    }
+    std::string synchpoints() { return captureSynchpoints(control_); }
     unsigned update(int mode, const std::string& bound) {
         UpdateMode::set(*ix_, mode);
         TvxError error;
