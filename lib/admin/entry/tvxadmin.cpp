@@ -173,7 +173,11 @@ void TvxAdministration::getError(TvxError& error) const {
         result = fail(error, 103, kGetError, 3, Record::TraceAndLog);
         return;
     }
-    error = *ivError;
+    if (&error == ivError) return;
+    // The whole object, reasons and trace texts included, which an
+    // assignment (the flat form) would drop.
+    error.reset();
+    TvxErrorInitialiseFromOther(&ivError->ivErrorInfo, &error.ivErrorInfo);
     error.ivOldestFirst = ivError->ivOldestFirst;
 }
 

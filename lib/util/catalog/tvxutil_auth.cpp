@@ -115,7 +115,7 @@ unsigned TvxUtilities::commonCheckAuthorization(const std::string& authority,
     if (!endOfData)
         for (const auto& holding : holdings)
             if (holdsY(*holding)) return rc;
-    return rc = fail(error, 360, kProbeCheck, 1, Record::None, {kNotHeld});
+    return rc = fail(error, 360, kProbeCheck, 10, Record::None, {kNotHeld});
 }
 
 unsigned TvxUtilities::checkDBADMAuthorization(const std::string& authorizationId,

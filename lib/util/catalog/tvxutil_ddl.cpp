@@ -1,11 +1,11 @@
 // executeDDL, dropTable and dropView: DDL scripts run statement by
 // statement, and single drops.
 //
-// A DDL script is read line by line, lines of any length, a carriage return
-// at a line's end dropped (so that a script written on another system runs
-// the same):
-//   - leading blanks and tabs are skipped; a line that is then empty or
-//     begins with "--" adds nothing;
+// A DDL script is read line by line, a carriage return at a line's end
+// dropped (so that a script written on another system runs the same); a
+// line longer than 99 characters ends the script unrun:
+//   - leading blanks are skipped; a line that is then empty or begins with
+//     "--" adds nothing;
 //   - every other line is appended to the statement being collected, a tab
 //     as a blank, a run of blanks as one blank;
 //   - a line whose last character collected is ";" completes the statement,
@@ -31,6 +31,7 @@ namespace {
 constexpr uint64_t kProbeExecuteDDL = 0x1B000128;
 constexpr uint64_t kProbeDropTable = 0x1B00012B;
 constexpr uint64_t kProbeDropView = 0x1B00012C;
+constexpr size_t kLongestLine = 99;
 
 // What a create script meets when its objects exist already, in the order
 // they are compared.
@@ -40,10 +41,15 @@ class ScriptStatements {
 public:
     explicit ScriptStatements(std::istream& in) : ivIn(in) {}
 
-    // The next complete statement; false at the end of the file.
+    // The next complete statement; false at the end of the file or at a
+    // line that is too long (then tooLong()).
     bool next(std::string& statement) {
         for (std::string line; std::getline(ivIn, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (line.size() > kLongestLine) {
+                ivTooLong = true;
+                return false;
+            }
             if (append(line)) {
                 statement.swap(ivCollected);
                 ivCollected.clear();
@@ -52,6 +58,7 @@ public:
         }
         return false;
     }
+    bool tooLong() const { return ivTooLong; }
 
 private:
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -59,7 +66,7 @@ private:
     // True when the line completes the statement.
     bool append(const std::string& line) {
         size_t at = 0;
-        while (at < line.size() && isBlank(line[at])) ++at;
+        while (at < line.size() && line[at] == ' ') ++at;
         if (at == line.size() || line.compare(at, 2, "--") == 0) return false;
         for (; at < line.size(); ++at) {
             const char c = isBlank(line[at]) ? ' ' : line[at];
@@ -76,6 +83,7 @@ private:
 
     std::istream& ivIn;
     std::string ivCollected;
+    bool ivTooLong = false;
 };
 
 bool tolerated(const TvxError& error) {
@@ -123,6 +131,7 @@ unsigned TvxUtilities::executeDDL(const std::string& fileName, bool ignoreErrors
         if (!tolerated(error) && !ignoreErrors) return rc = 1;
         error.reset();
     }
+    if (statements.tooLong()) return rc = fail(error, 112, kProbeExecuteDDL, 5, Record::Trace, {fileName});
     // A read that failed before the end is no complete run.
     if (in.bad()) return rc = fail(error, 112, kProbeExecuteDDL, 2, Record::Trace, {fileName});
     return rc;

@@ -145,7 +145,7 @@ unsigned TvxUtilities::checkLocalAuthorization(TvxCLIConnection* connection, con
     bool isOwner = false;
     std::string owner;
     if ((rc = checkInstanceOwnership(instance, user, isOwner, error, &owner)) != 0) return rc;
-    if (!isOwner) return rc = fail(error, 228, kProbeLocal, 1, Record::Trace, {owner});
+    if (!isOwner) return rc = fail(error, 228, kProbeLocal, 10, Record::Trace, {owner});
     if (connection != nullptr)
         rc = checkInstanceOwnerDBADMDATAACCESS(connection->getInstanceName(), *connection, error);
     return rc;

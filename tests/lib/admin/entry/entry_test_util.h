@@ -23,6 +23,7 @@ struct Script {
     std::list<std::string> lines = {};    // appended to its message list
     std::vector<int> informational = {};  // messages set, in this order
     int error = 0;                        // a product error set last, when not 0
+    std::string trace = {};               // a trace text of the last entry set
     bool oldestFirst = false;             // the order the error object carries
     bool visual = false;                  // it printed its output itself
     std::string printed = {};             // what a visual command prints
@@ -43,6 +44,7 @@ protected:
         for (int number : ivScript.informational)
             TvxErrorSetTvxInformational(number, 0x1B000001, 1, &error.ivErrorInfo);
         if (ivScript.error != 0) error.setTvxError(ivScript.error, 0x1B000001, 2);
+        if (!ivScript.trace.empty()) error.addTrace(ivScript.trace);
         error.ivOldestFirst = ivScript.oldestFirst;
         if (!ivScript.printed.empty()) {
             std::printf("%s", ivScript.printed.c_str());

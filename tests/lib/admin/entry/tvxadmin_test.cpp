@@ -120,6 +120,31 @@ TEST(Administration, GetErrorCopiesTheEntriesAndTheirOrder) {
     EXPECT_EQ(entry.getReason(), 3u);
 }
 
+// The whole object: function ids, reasons and trace texts too, over what
+// the caller's object held before.
+TEST(Administration, GetErrorCopiesReasonsAndTraceTexts) {
+    ScriptedEntry entry(Script{.result = 1, .informational = {2}, .error = 105, .trace = "step"});
+    entry.executeCommand();
+    TvxError copy;
+    copy.setTvxError(103, 0x1B000002, 9);
+    copy.addTrace("held before");
+    entry.getError(copy);
+    ASSERT_EQ(copy.ivErrorInfo.current, 1);
+    const TvxErrorEntry& first = copy.ivErrorInfo.entries[0];
+    EXPECT_EQ(first.kind, TVX_ERROR_INFORMATIONAL);
+    EXPECT_EQ(first.errorCode, 2);
+    EXPECT_EQ(first.functionId, 0x1B000001u);
+    EXPECT_EQ(first.reason, 1u);
+    EXPECT_EQ(first.traceCount, 0);
+    const TvxErrorEntry& current = copy.currentEntry();
+    EXPECT_EQ(current.errorCode, 105);
+    EXPECT_EQ(current.functionId, 0x1B000001u);
+    EXPECT_EQ(current.reason, 2u);
+    ASSERT_EQ(current.traceCount, 1);
+    EXPECT_STREQ(current.traceFirst->text, "step");
+    EXPECT_EQ(entry.getReason(), 105u);
+}
+
 TEST(Administration, PrintHelpers) {
     testing::internal::CaptureStdout();
     TvxAdministration::printMessage("");

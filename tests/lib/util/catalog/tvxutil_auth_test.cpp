@@ -140,10 +140,15 @@ TEST_F(Authorities, AnyOfTheSevenWaysOfHoldingCountsAStarDoesNot) {
     }
 }
 
-TEST_F(Authorities, NoRowForTheAuthorityIs360) {
+TEST_F(Authorities, AnAuthorityNotHeldIs360Reason10) {
     TvxError error;
     EXPECT_EQ(TvxUtilities::commonCheckAuthorization("NOSUCHAUTHORITY", id_, *conn_, error), 1u);
     EXPECT_EQ(failureOf(error), kNotHeld);
+    EXPECT_EQ(error.currentEntry().reason, 10u);
+    error.reset();
+    EXPECT_EQ(TvxUtilities::checkDBADMAuthorization(id_, *conn_, error), 1u);
+    EXPECT_EQ(failureOf(error), kNotHeld);
+    EXPECT_EQ(error.currentEntry().reason, 10u);
 }
 
 TEST_F(Authorities, AnOwnerWithoutDATAACCESSIs301) {

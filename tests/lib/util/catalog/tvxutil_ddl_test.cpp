@@ -65,8 +65,6 @@ protected:
 using Texts = std::vector<std::string>;
 
 TEST_F(DdlScripts, ScriptLinesAreJoinedIntoStatementsEndedByALastSemicolon) {
-    std::string columns = "C0 INTEGER";
-    for (int i = 1; columns.size() < 300; ++i) columns += ", C" + std::to_string(i) + " INTEGER";
     struct Case {
         const char* name;
         std::string text;
@@ -82,9 +80,8 @@ TEST_F(DdlScripts, ScriptLinesAreJoinedIntoStatementsEndedByALastSemicolon) {
         {"CRLF",
          "CREATE TABLE {S}.T4\r\n (A INTEGER);\r\nCREATE TABLE {S}.T5 (A INTEGER);\r\n",
          {"CREATE TABLE {S}.T4 (A INTEGER) ", "CREATE TABLE {S}.T5 (A INTEGER) "}},
-        {"a line of 300 characters",
-         "CREATE TABLE {S}.T6 (" + columns + ");\n",
-         {"CREATE TABLE {S}.T6 (" + columns + ") "}},
+        // A tab is no leading blank: it is kept, as one blank.
+        {"leading tabs", "\tCREATE TABLE {S}.T6\n\t(A INTEGER);\n", {" CREATE TABLE {S}.T6 (A INTEGER) "}},
         {"a last statement without its semicolon",
          "CREATE TABLE {S}.T7 (A INTEGER);\nCREATE TABLE {S}.T8 (A INTEGER)\n",
          {"CREATE TABLE {S}.T7 (A INTEGER) "}},
@@ -112,6 +109,31 @@ TEST_F(DdlScripts, ScriptLinesAreJoinedIntoStatementsEndedByALastSemicolon) {
     EXPECT_TRUE(exists(schema_, "T6"));
     EXPECT_TRUE(exists(schema_, "T7"));
     EXPECT_FALSE(exists(schema_, "T8"));
+}
+
+// A line longer than 99 characters, its line end not counted, ends the run
+// before its statement: what came before it stays run.
+TEST_F(DdlScripts, ALineOverNinetyNineCharactersEndsTheScript) {
+    const auto padded = [this](const std::string& table, size_t length) {
+        std::string line = sqlIn("CREATE TABLE {S}." + table + " (A INTEGER");
+        line.append(length - line.size() - 2, ' ');
+        return line + ");";
+    };
+    TvxError error;
+    Prepared::clear();
+    EXPECT_EQ(TvxUtilities::executeDDL(script(padded("L1", 99) + "\r\n"), false, *conn_, error), 0u)
+        << utiltest::describe(error);
+    EXPECT_EQ(prepared(), (Texts{sqlIn("CREATE TABLE {S}.L1 (A INTEGER ) ")}));
+
+    Prepared::clear();
+    const std::string path = script("CREATE TABLE {S}.L2 (A INTEGER);\n" + padded("L3", 100) +
+                                    "\nCREATE TABLE {S}.L4 (A INTEGER);\n");
+    EXPECT_EQ(TvxUtilities::executeDDL(path, true, *conn_, error), 1u);
+    EXPECT_EQ(failureOf(error), (Failure{112, {path}}));
+    EXPECT_EQ(error.currentEntry().reason, 5u);
+    EXPECT_EQ(prepared(), (Texts{sqlIn("CREATE TABLE {S}.L2 (A INTEGER) ")}));
+    EXPECT_TRUE(exists(schema_, "L2"));
+    EXPECT_FALSE(exists(schema_, "L3"));
 }
 
 TEST_F(DdlScripts, ListedStatesAreToleratedTheFlagToleratesAllOthersEndTheRun) {

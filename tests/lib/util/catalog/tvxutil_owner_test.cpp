@@ -148,6 +148,7 @@ TEST(LocalAuthorization, OnlyTheOwnerPassesLocalSystemIncluded) {
         TvxError error;
         EXPECT_EQ(TvxUtilities::checkLocalAuthorization(nullptr, "TINST", "", error), 1u);
         EXPECT_EQ(failureOf(error), (Failure{228, {"someoneelse"}}));
+        EXPECT_EQ(error.currentEntry().reason, 10u);
         error.reset();
         EXPECT_EQ(TvxUtilities::checkLocalAuthorization(nullptr, "", "SomeoneElse", error), 0u);
     }
