@@ -1,12 +1,26 @@
 #include "hvkmemo.h"
 
 #include <deque>
+#include <functional>
 #include <new>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
+namespace {
+
+// Looks a key up by a view of its bytes, without making a string of them.
+struct KeyHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view k) const { return std::hash<std::string_view>{}(k); }
+};
+
+using Answers = std::unordered_map<std::string, std::string, KeyHash, std::equal_to<>>;
+
+}  // namespace
+
 struct HvkPartMemo {
-    std::unordered_map<std::string, std::string> answers;
+    Answers answers;
     std::deque<std::string> order; /* keys, oldest first */
     uint64_t bytes = 0;
     uint64_t limit = 0;
@@ -20,7 +34,7 @@ constexpr uint64_t kEntryOverhead = 96;
 
 uint64_t footprint(size_t keyLen, size_t len) { return 2 * keyLen + len + kEntryOverhead; }
 
-void forget(HvkPartMemo* m, std::unordered_map<std::string, std::string>::iterator at) {
+void forget(HvkPartMemo* m, Answers::iterator at) {
     m->bytes -= footprint(at->first.size(), at->second.size());
     m->answers.erase(at);
 }
@@ -38,14 +52,10 @@ void hvk_PartMemoFree(HvkPartMemo* memo) { delete memo; }
 const uint8_t* hvk_PartMemoFind(const HvkPartMemo* memo, const uint8_t* key, uint32_t keyLen, uint32_t* len) {
     *len = 0;
     if (memo == nullptr || memo->answers.empty()) return nullptr;
-    try {
-        auto at = memo->answers.find(std::string(reinterpret_cast<const char*>(key), keyLen));
-        if (at == memo->answers.end()) return nullptr;
-        *len = static_cast<uint32_t>(at->second.size());
-        return reinterpret_cast<const uint8_t*>(at->second.data());
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
+    auto at = memo->answers.find(std::string_view(reinterpret_cast<const char*>(key), keyLen));
+    if (at == memo->answers.end()) return nullptr;
+    *len = static_cast<uint32_t>(at->second.size());
+    return reinterpret_cast<const uint8_t*>(at->second.data());
 }
 
 void hvk_PartMemoKeep(HvkPartMemo* memo, const uint8_t* key, uint32_t keyLen, const void* answer,

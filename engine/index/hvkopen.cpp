@@ -437,6 +437,7 @@ void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status) {
         }
     delete oi->stampPlan;
     hvk_PagedArrayFree(&oi->wordScratch);
+    free(oi->recordScratch);
     free(oi);
     *pp = nullptr;
 }

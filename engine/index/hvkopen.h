@@ -74,6 +74,10 @@ struct HvkOpenIndex {
     /* The word context's entries of the last search, their pages (at most
      * 1 MB) kept for the next one; freed with the record. */
     struct HvkPagedArray* wordScratch;
+    /* The last search's word and node records (at most 64 KB), taken by the
+     * next search instead of fresh memory; freed with the record. */
+    void* recordScratch;
+    size_t recordScratchBytes;
 };
 
 /* Opens (or reopens) both parts of one kind; the status tells failure. */

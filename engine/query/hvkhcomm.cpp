@@ -295,8 +295,9 @@ void freeOwnedRanges(HvkPostfixElem* e) {
 
 bool hvk_PostfixReserve(HvkPostfixElem** arr, int32_t* cap, int32_t need) {
     if (need <= *cap) return true;
-    // Geometric growth: a long condition is copied a bounded number of times.
-    int32_t nc = *cap < 32 ? 64 : (*cap > INT32_MAX / 2 ? INT32_MAX : *cap * 2);
+    // Geometric growth: a long condition is copied a bounded number of times,
+    // and a condition of a few words takes a small block.
+    int32_t nc = *cap < 2 ? 2 : (*cap > INT32_MAX / 2 ? INT32_MAX : *cap * 2);
     if (nc < need) nc = need;
     auto* np =
         static_cast<HvkPostfixElem*>(std::realloc(*arr, static_cast<size_t>(nc) * sizeof(HvkPostfixElem)));

@@ -1,6 +1,7 @@
 #include "hvkrout.h"
 
 #include <errno.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -18,6 +19,20 @@ void copyPath(char* dst, const char* src) {
         return;
     }
     hvk_TextCat(dst, HVK_WORKPATH, src);
+}
+
+// The record but for what its path texts hold beyond their first bytes: a
+// path is read only as a text, and clearing the three whole is most of the
+// cost of opening an output.
+void clearOut(HvkResultOut* out) {
+    auto* b = reinterpret_cast<unsigned char*>(out);
+    size_t from = 0;
+    for (size_t at :
+         {offsetof(HvkResultOut, path), offsetof(HvkResultOut, workdir), offsetof(HvkResultOut, freq_path)}) {
+        memset(b + from, 0, at + 1 - from);
+        from = at + HVK_WORKPATH;
+    }
+    memset(b + from, 0, sizeof *out - from);
 }
 
 bool isDocLevel(const HvkResultEntry& e) { return e.len == 0 && e.pos == 1; }
@@ -39,7 +54,7 @@ HvkResultEntry* hvk_ResultEntryAt(const HvkResultOut* out, int32_t i) {
 
 void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit, HvkResult* resp, int ranked,
                        const char* freq_path, HvkStatus* status) {
-    memset(out, 0, sizeof *out);
+    clearOut(out);
     out->word_buf_size = HVK_WORD_BUFFER;
     copyPath(out->workdir, workdir);
     out->last_doc = 0x7fffffff;

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "hvkdlrd.h"
@@ -58,18 +59,25 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
     }
 
     // Records that a surviving node uses.
+    // renum: -1 for a record no node uses, else (once used is marked) its
+    // new number; a condition of a few records keeps it on the stack.
     const int32_t rc = *rec_count;
-    std::vector<char> used(static_cast<size_t>(rc), 0);
-    for (int32_t i = 0; i < out->count; ++i) {
-        used[static_cast<size_t>(out->nodes[i].own)] = 1;
-        for (int32_t k = 0; k < out->nodes[i].count; ++k)
-            used[static_cast<size_t>(out->nodes[i].opnd[k])] = 1;
+    int32_t few[32];
+    std::vector<int32_t> many;
+    int32_t* renum = few;
+    if (rc > 32) {
+        many.resize(static_cast<size_t>(rc));
+        renum = many.data();
     }
-    std::vector<int32_t> renum(static_cast<size_t>(rc), -1);
+    for (int32_t i = 0; i < rc; ++i) renum[i] = -1;
+    for (int32_t i = 0; i < out->count; ++i) {
+        renum[out->nodes[i].own] = 0;
+        for (int32_t k = 0; k < out->nodes[i].count; ++k) renum[out->nodes[i].opnd[k]] = 0;
+    }
     int32_t next = 0, words_left = 0;
     for (int32_t i = 0; i < rc; ++i) {
-        if (used[static_cast<size_t>(i)]) {
-            renum[static_cast<size_t>(i)] = next;
+        if (renum[i] >= 0) {
+            renum[i] = next;
             if (next != i) recs[next] = recs[i];
             if (i < wc) {
                 if (words_left != i) words[words_left] = words[i];
@@ -88,8 +96,8 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
     *word_count = words_left;
     for (int32_t i = 0; i < out->count; ++i) {
         HvkOpNode& e = out->nodes[i];
-        e.own = renum[static_cast<size_t>(e.own)];
-        for (int32_t k = 0; k < e.count; ++k) e.opnd[k] = renum[static_cast<size_t>(e.opnd[k])];
+        e.own = renum[e.own];
+        for (int32_t k = 0; k < e.count; ++k) e.opnd[k] = renum[e.opnd[k]];
     }
 }
 
@@ -105,13 +113,19 @@ namespace {
 // halfway may leave a moved record in two places: each state goes once.
 void releaseWords(HvkWordResult* recs, int32_t count, HvkResultOut* ctx, HvkStatus* status) {
     HvkStatus scratch{};
-    std::vector<void*> states(static_cast<size_t>(count > 0 ? count : 0));
-    for (int32_t i = 0; i < count; ++i) states[static_cast<size_t>(i)] = recs[i].state;
+    // A search of a few words keeps the states on the stack.
+    void* few[16];
+    std::vector<void*> many;
+    void** states = few;
+    if (count > 16) {
+        many.resize(static_cast<size_t>(count));
+        states = many.data();
+    }
+    for (int32_t i = 0; i < count; ++i) states[i] = recs[i].state;
     for (int32_t i = 0; i < count; ++i) {
         HvkWordResult& w = recs[i];
         bool seen = false;
-        for (int32_t k = 0; k < i && w.state != nullptr && !seen; ++k)
-            seen = states[static_cast<size_t>(k)] == w.state;
+        for (int32_t k = 0; k < i && w.state != nullptr && !seen; ++k) seen = states[k] == w.state;
         if (seen) continue;
         if (w.next != nullptr) w.next(&w, w.part, w.arg2, ctx, HVK_DOC_END, 0x40000000, &scratch);
     }
@@ -154,17 +168,19 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
                    const HvkCondNode* nodes, HvkResultOut* ctx, HvkResultOut* out, int32_t* docnum,
                    int32_t* occnum, const HvkSkipCallback* skip, HvkStatus* status) {
     const int32_t records = word_count + node_count;
-    auto* copy = static_cast<HvkWordResult*>(malloc(sizeof(HvkWordResult) * static_cast<size_t>(records)));
-    auto* wcopy = static_cast<HvkWordInfo*>(malloc(sizeof(HvkWordInfo) * static_cast<size_t>(word_count)));
-    auto* map = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(records)));
-    if (copy == nullptr || wcopy == nullptr || map == nullptr) {
-        free(copy);
-        free(wcopy);
-        free(map);
+    // The three working copies are one block.
+    constexpr size_t a = alignof(std::max_align_t);
+    const size_t wordsAt = (sizeof(HvkWordResult) * static_cast<size_t>(records) + a - 1) / a * a;
+    const size_t mapAt = wordsAt + (sizeof(HvkWordInfo) * static_cast<size_t>(word_count) + a - 1) / a * a;
+    auto* block = static_cast<unsigned char*>(malloc(mapAt + sizeof(int32_t) * static_cast<size_t>(records)));
+    if (block == nullptr) {
         hvk_FailFirst(status, HVK_RC_MEMORY, 1429);
         releaseWords(recs, word_count, ctx, status);
         return;
     }
+    auto* copy = reinterpret_cast<HvkWordResult*>(block);
+    auto* wcopy = reinterpret_cast<HvkWordInfo*>(block + wordsAt);
+    auto* map = reinterpret_cast<int32_t*>(block + mapAt);
     memcpy(copy, recs, sizeof(HvkWordResult) * static_cast<size_t>(records));
     memcpy(wcopy, words, sizeof(HvkWordInfo) * static_cast<size_t>(word_count));
 
@@ -213,7 +229,5 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
     if (status->retcode == 0)
         for (int32_t i = 0; i < recCount; ++i) recs[map[i]] = copy[i];
     hvk_EvalNodesFree(&en);
-    free(copy);
-    free(wcopy);
-    free(map);
+    free(block);
 }

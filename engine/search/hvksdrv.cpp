@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <cstddef>
 #include <vector>
 
 #include "hvkframe.h"
@@ -27,6 +28,7 @@ namespace {
 
 // The words' scratch pages a search's open keeps for the next search.
 constexpr uint64_t kWordScratchBytes = uint64_t{1} << 20;
+constexpr size_t kRecordScratchBytes = size_t{64} << 10;
 
 // ---------------------------------------------------------------- words
 
@@ -117,12 +119,16 @@ void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepa
         if (w.units != nullptr) altChars += w.wi.wordlen / cs;
         if (w.stem != nullptr) ++stems;
     }
-    set->words = static_cast<HvkSearchWord*>(
-        calloc(static_cast<size_t>(count > 0 ? count : 1), sizeof(HvkSearchWord)));
+    // The words and what they own are one block behind the words.
+    constexpr size_t a = alignof(std::max_align_t);
+    const size_t wordsBytes =
+        (sizeof(HvkSearchWord) * static_cast<size_t>(count > 0 ? count : 1) + a - 1) / a * a;
     const size_t ownedBytes =
         sizeof(HvkCharAlt) * static_cast<size_t>(altChars) + sizeof(StemCtx) * static_cast<size_t>(stems);
-    set->owned = ownedBytes > 0 ? calloc(1, ownedBytes) : nullptr;
-    if (set->words == nullptr || (ownedBytes > 0 && set->owned == nullptr)) {
+    auto* block = static_cast<unsigned char*>(calloc(1, wordsBytes + ownedBytes));
+    set->words = reinterpret_cast<HvkSearchWord*>(block);
+    set->owned = block != nullptr && ownedBytes > 0 ? block + wordsBytes : nullptr;
+    if (block == nullptr) {
         hvk_SearchWordsFree(set);
         hvk_FailFirst(status, HVK_RC_MEMORY, 1404);
         return;
@@ -190,7 +196,6 @@ void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepa
 
 void hvk_SearchWordsFree(HvkSearchWordSet* set) {
     free(set->words);
-    free(set->owned);
     memset(set, 0, sizeof *set);
 }
 
@@ -238,6 +243,7 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     HvkWordResult* recs[2] = {nullptr, nullptr};
     HvkSearchWordSet set{};
     const int32_t records = word_count + node_count;
+    const size_t recBytes = 2 * sizeof(HvkWordResult) * static_cast<size_t>(records > 0 ? records : 0);
 
     hvk_SearchArgsCheck(word_count, words, node_count, nodes, req, resp, freq_file, scope, skip, status);
     if (status->retcode == 0 && oi == nullptr) hvk_FailFirst(status, HVK_RC_HANDLE, 1405);
@@ -260,9 +266,19 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
         freq = freqPath;
     }
     if (status->retcode == 0) {
-        recs[0] = static_cast<HvkWordResult*>(calloc(static_cast<size_t>(records), sizeof(HvkWordResult)));
-        recs[1] = static_cast<HvkWordResult*>(calloc(static_cast<size_t>(records), sizeof(HvkWordResult)));
-        if (recs[0] == nullptr || recs[1] == nullptr) hvk_FailFirst(status, HVK_RC_MEMORY, 1404);
+        // Both record tables in one block, the last search's where it is
+        // large enough.
+        if (oi->recordScratch != nullptr && oi->recordScratchBytes >= recBytes) {
+            recs[0] = static_cast<HvkWordResult*>(oi->recordScratch);
+            oi->recordScratch = nullptr;
+            memset(recs[0], 0, recBytes);
+        } else {
+            recs[0] = static_cast<HvkWordResult*>(calloc(1, recBytes));
+        }
+        if (recs[0] == nullptr)
+            hvk_FailFirst(status, HVK_RC_MEMORY, 1404);
+        else
+            recs[1] = recs[0] + records;
     }
     const HvkOpenKind& kind = (oi->openParts & HVK_PART_FULL) ? oi->full : oi->item;
     if (status->retcode == 0)
@@ -379,8 +395,13 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
         hvk_ResultOutFree(&ctx);
     }
     hvk_SearchWordsFree(&set);
-    free(recs[0]);
-    free(recs[1]);
+    if (recs[0] != nullptr && recBytes <= kRecordScratchBytes) {
+        free(oi->recordScratch);
+        oi->recordScratch = recs[0];
+        oi->recordScratchBytes = recBytes;
+    } else {
+        free(recs[0]);
+    }
     traceEnd();
 }
 

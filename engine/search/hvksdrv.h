@@ -21,7 +21,7 @@
 struct HvkSearchWordSet {
     HvkSearchWord* words;
     int32_t count;
-    void* owned; /* alternatives and stemming records */
+    void* owned; /* alternatives and stemming records, in the block of words (freed with it) */
 };
 
 /* Fills set from the compiled words (11/1404 without memory). */

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <new>
 #include <vector>
 
@@ -44,6 +45,11 @@ bool emptyChar(const uint8_t* m, int32_t w) {
     return true;
 }
 
+size_t blockAlign(size_t n) {
+    constexpr size_t a = alignof(std::max_align_t);
+    return (n + a - 1) / a * a;
+}
+
 struct Seg {
     const uint8_t* start;
     int32_t len;  // bytes
@@ -56,16 +62,12 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
     if (s != nullptr) {
         for (int32_t i = 0; i < s->kept_count; ++i) s->all[s->kept_index[i]] = s->kept[i];
         hvk_PiecesClose(s->all, s->all_count, status);
-        free(s->kept);
-        free(s->all);
-        free(s->kept_index);
-        free(s->offsets);
         delete[] s->rest;
         delete[] s->merge;
         if (s->ahead != nullptr)
             for (int32_t i = 0; i < s->ahead_count; ++i) free(s->ahead[i].pending);
         free(s->ahead);
-        free(s);
+        free(s);  // with the piece lists and offsets it holds
         w->state = nullptr;
     }
     w->count_rest = nullptr;
@@ -555,8 +557,6 @@ bool exactCountable(HvkExactMixState* s, uint16_t* hitLen) {
                     break;
                 }
     }
-    s->offsets = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(n)));
-    if (s->offsets == nullptr) return false;
     memcpy(s->offsets, off, sizeof(int32_t) * static_cast<size_t>(n));
     *hitLen = static_cast<uint16_t>(total);
     return true;
@@ -801,10 +801,18 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         const uint8_t* known =
             filter ? hvk_PartMemoFind(xpart->memo, key, static_cast<uint32_t>(kl), &knownLen) : nullptr;
         if (known != nullptr) {
-            std::vector<HvkResultEntry> entries(knownLen / sizeof(HvkResultEntry));
-            if (!entries.empty()) memcpy(entries.data(), known, entries.size() * sizeof(HvkResultEntry));
-            hvk_EntryKeysOpen(&p, entries.data(), static_cast<int32_t>(entries.size()), main, leadUsed,
-                              trailUsed, 1, nullptr, status, estimate);
+            // A copy, aligned for its records; a few fit on the stack.
+            const size_t n = knownLen / sizeof(HvkResultEntry);
+            HvkResultEntry few[16];
+            std::vector<HvkResultEntry> many;
+            HvkResultEntry* entries = few;
+            if (n > 16) {
+                many.resize(n);
+                entries = many.data();
+            }
+            if (n > 0) memcpy(entries, known, n * sizeof(HvkResultEntry));
+            hvk_EntryKeysOpen(&p, entries, static_cast<int32_t>(n), main, leadUsed, trailUsed, 1, nullptr,
+                              status, estimate);
             if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
             continue;
         }
@@ -868,20 +876,22 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     }
 
     // The kept cursors: pieces whose keys are not all stop words.
-    auto* s = static_cast<HvkExactMixState*>(calloc(1, sizeof(HvkExactMixState)));
+    // The state and its four lists are one block, taken and freed once.
     const size_t np = pieces.size();
-    HvkWordPiece* all = static_cast<HvkWordPiece*>(malloc(sizeof(HvkWordPiece) * np));
-    HvkWordPiece* kept = static_cast<HvkWordPiece*>(malloc(sizeof(HvkWordPiece) * np));
-    int32_t* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * np));
-    if (s == nullptr || all == nullptr || kept == nullptr || index == nullptr) {
-        free(s);
-        free(all);
-        free(kept);
-        free(index);
-        hvk_FailFirstCodes(status, HVK_RC_MEMORY, s == nullptr ? 180 : 557);
+    const size_t piecesAt = blockAlign(sizeof(HvkExactMixState));
+    const size_t indexAt = piecesAt + 2 * blockAlign(sizeof(HvkWordPiece) * np);
+    const size_t offsetsAt = indexAt + blockAlign(sizeof(int32_t) * np);
+    auto* block = static_cast<unsigned char*>(calloc(1, offsetsAt + sizeof(int32_t) * np));
+    if (block == nullptr) {
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 180);
         hvk_PiecesClose(pieces.data(), static_cast<int32_t>(np), status);
         return;
     }
+    auto* s = reinterpret_cast<HvkExactMixState*>(block);
+    auto* all = reinterpret_cast<HvkWordPiece*>(block + piecesAt);
+    auto* kept = all + np;
+    auto* index = reinterpret_cast<int32_t*>(block + indexAt);
+    s->offsets = reinterpret_cast<int32_t*>(block + offsetsAt);
     int32_t k = 0;
     int32_t dropped = 0;
     for (size_t i = 0; i < np; ++i) {

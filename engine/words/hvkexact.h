@@ -47,7 +47,8 @@ struct HvkExactMixState {
     HvkWordPiece* all;
     int32_t all_count;
     int32_t* kept_index;
-    /* Counting a document's hits: each kept piece's offset in the word and
+    /* The lists above and the offsets live in the state's own block.
+     * Counting a document's hits: each kept piece's offset in the word and
      * its positions in the document (null until the first count). */
     int32_t* offsets;
     std::vector<int32_t>* rest;

@@ -61,6 +61,32 @@ TEST_F(ResultOut, LimitsFromTheHitLimit) {
     EXPECT_EQ(0x800, out.first_capacity);
 }
 
+// An output opened over junk starts clean on every side of its path texts.
+TEST_F(ResultOut, OpenedOverJunkEveryFieldStartsClear) {
+    memset(&out, 0xA5, sizeof out);
+    hvk_ResultOutOpen(&out, dir.c_str(), 0, nullptr, 0, nullptr, &st);
+    ASSERT_EQ(0, st.retcode);
+    EXPECT_EQ(0, out.stop);
+    EXPECT_EQ(0, out.hits);
+    EXPECT_EQ(0, out.in_memory);
+    EXPECT_EQ(nullptr, out.entries);
+    EXPECT_EQ(nullptr, out.file);
+    EXPECT_STREQ("", out.path);
+    EXPECT_EQ(0, out.documents);
+    EXPECT_EQ(nullptr, out.doc_starts);
+    EXPECT_EQ(0, out.doc_start_capacity);
+    EXPECT_EQ(dir, out.workdir);
+    EXPECT_EQ(nullptr, out.ranked);
+    EXPECT_EQ(0, out.ranked_count);
+    EXPECT_EQ(nullptr, out.word_buf);
+    EXPECT_STREQ("", out.freq_path);
+    EXPECT_EQ(nullptr, out.freq_file);
+    EXPECT_EQ(0, out.low_doc);
+    EXPECT_EQ(0, out.is_ranked);
+    EXPECT_EQ(0, out.file_pos);
+    EXPECT_EQ(nullptr, out.scratch);
+}
+
 TEST_F(ResultOut, BatchesOfOneDocumentCountOnceAndDocumentHitsLoseTheirKind) {
     hvk_ResultOutOpen(&out, nullptr, 0, nullptr, 0, nullptr, &st);
     HvkResultEntry a[2] = {hit(3, 1, 0), hit(3, 4)};

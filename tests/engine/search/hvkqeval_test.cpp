@@ -108,4 +108,34 @@ TEST(QueryPrune, VoidSubConditionDropsOutOfItsParent) {
     EXPECT_EQ(4, c.map[1]);
 }
 
+// A condition of a few records renumbers them on the stack, a long one on
+// the heap: both keep every third word out and the rest in their order.
+TEST(QueryPrune, ShortAndLongConditionsRenumberAlike) {
+    for (int32_t w : {5, 40}) {
+        SCOPED_TRACE(w);
+        std::vector<int> voids;
+        for (int32_t i = 0; i < w; i += 3) voids.push_back(i);
+        Cond c(w, voids);
+        std::vector<int32_t> all(static_cast<size_t>(w));
+        for (int32_t i = 0; i < w; ++i) all[static_cast<size_t>(i)] = i;
+        c.node('O', all);
+        c.prune();
+        ASSERT_EQ(0, c.st.retcode);
+        ASSERT_EQ(1, c.out.count);
+        const int32_t left = w - static_cast<int32_t>(voids.size());
+        EXPECT_EQ(left, c.wordCount);
+        EXPECT_EQ(left + 1, c.recCount);
+        ASSERT_EQ(left, c.out.nodes[0].count);
+        EXPECT_EQ(left, c.out.nodes[0].own);
+        EXPECT_EQ(w, c.map[left]);  // the node, after the words
+        for (int32_t k = 0, i = 0; i < w; ++i) {
+            if (i % 3 == 0) continue;
+            EXPECT_EQ(k, c.out.nodes[0].opnd[k]);
+            EXPECT_EQ(i, c.map[k]);
+            EXPECT_EQ(i, c.words[static_cast<size_t>(k)].cond_index);
+            ++k;
+        }
+    }
+}
+
 }  // namespace
