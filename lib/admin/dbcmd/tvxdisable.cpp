@@ -65,6 +65,8 @@ uint32_t TvxClientDisableCommand::execute(TvxError& error) {
     if (getConnection() == nullptr && (result = connect(error)) != 0) return result;
     result = checkUserDBADM(getUserIdentifier(), *getConnection(), error);
     if (result == 0) result = callProcedure(error);
+    // The server half has changed the database under the answer kept.
+    TvxUtilities::resetEnablementStatus();
     TvxError scratch;
     if (result == 0) {
         if ((result = dropProcedure(scratch)) != 0) error = scratch;

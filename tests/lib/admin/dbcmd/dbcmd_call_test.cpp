@@ -177,4 +177,52 @@ TEST_F(DatabaseCommands, DisableRefusesADatabaseWithIndexesUnlessForced) {
     EXPECT_TRUE(procedureExists());
 }
 
+TEST_F(DatabaseCommands, AMissingScriptRollsBackEveryTableOfTheEnable) {
+    // The installation's xdqext folder, a link to the build's, replaced for
+    // the test by a folder whose ddl/ lacks the view script.
+    namespace fs = std::filesystem;
+    const fs::path xdqext = fs::path(TVX_TEST_INSTALL) / "xdqext";
+    const fs::path target = fs::read_symlink(xdqext);
+    fs::remove(xdqext);
+    fs::create_directories(xdqext / "ddl");
+    for (const auto& entry : fs::directory_iterator(target / "ddl"))
+        if (entry.path().filename() != "tvxcview.ddl") fs::copy(entry.path(), xdqext / "ddl");
+    TvxError error;
+    const uint32_t rc = send("ENABLE DATABASE FOR TEXT AUTOGRANT", error);
+    fs::remove_all(xdqext);
+    fs::create_directory_symlink(target, xdqext);
+    EXPECT_EQ(rc, 1u);
+    EXPECT_EQ(entryOf(error).reason, 112);
+    EXPECT_EQ(entryOf(error).inserts, (std::vector<std::string>{(xdqext / "ddl" / "tvxcview.ddl").string()}));
+    EXPECT_EQ(objects(), 0);
+}
+
+TEST_F(DatabaseCommands, DisableOfAPartlyEnabledDatabaseNeedsForce) {
+    TvxError error;
+    ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
+    run("DROP TABLE XDQEXT.TTEXTREPLICATION");
+    EXPECT_EQ(send("DISABLE DATABASE FOR TEXT", error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 267);
+    EXPECT_EQ(objects(), 11);
+    // The client drops the procedure of a database no longer fully enabled.
+    EXPECT_FALSE(procedureExists());
+    error.reset();
+    EXPECT_EQ(send("DISABLE DATABASE FOR TEXT FORCE", error), 0u) << describe(error);
+    EXPECT_EQ(objects(), 0);
+    EXPECT_FALSE(procedureExists());
+}
+
+TEST_F(DatabaseCommands, ForcedDisableGoesOnPastFailingDropsAndReportsTheFirst) {
+    TvxError error;
+    ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
+    // Two indexes whose drops fail: their tables and workers do not exist.
+    run("INSERT INTO XDQEXT.TTEXTINDEXES (INDEXIDENTIFIER, INDEXSCHEMA, INDEXNAME) VALUES ('IX1', 'S', 'N')");
+    run("INSERT INTO XDQEXT.TTEXTINDEXES (INDEXIDENTIFIER, INDEXSCHEMA, INDEXNAME) VALUES ('IX2', 'S', 'M')");
+    EXPECT_NE(send("DISABLE DATABASE FOR TEXT FORCE", error), 0u);
+    // The first failure's own error comes back, not an empty one.
+    EXPECT_NE(entryOf(error).reason, 1);
+    EXPECT_EQ(objects(), 0);
+    EXPECT_FALSE(procedureExists());
+}
+
 }  // namespace
