@@ -12,10 +12,11 @@ std::string scriptPath(const std::string& installation, const std::string& scrip
     return installation + "/xdqext/ddl/" + script;
 }
 
-uint32_t checkUserDBADM(const std::string& user, TvxCLIConnection& connection, TvxError& error) {
+uint32_t checkUserDBADM(uint16_t function, const std::string& user, TvxCLIConnection& connection,
+                        TvxError& error) {
     const uint32_t result = TvxUtilities::checkDBADMAuthorization(user, connection, error);
     if (result != 0 && !tvxcmd::holdsError(error)) {
-        tvxcmd::refuse(error, 143, TVX_FN_ENABLE_EXECUTE, 3, {user});
+        tvxcmd::refuse(error, 143, function, 3, {user});
         error.trace(false);
     }
     return result;

@@ -28,7 +28,8 @@ std::string scriptPath(const std::string& installation, const std::string& scrip
 
 // DBADM of the user on the connection's database; 143 (reason 3) with the
 // user when the check fails without an error of its own.
-uint32_t checkUserDBADM(const std::string& user, TvxCLIConnection& connection, TvxError& error);
+uint32_t checkUserDBADM(uint16_t function, const std::string& user, TvxCLIConnection& connection,
+                        TvxError& error);
 
 // The instance owner's DBADM and DATAACCESS, unless the connecting user is
 // the instance itself; with AUTOGRANT a failed check becomes the grant of

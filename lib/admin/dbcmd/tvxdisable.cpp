@@ -63,7 +63,7 @@ uint32_t TvxClientDisableCommand::execute(TvxError& error) {
     uint32_t result = 0;
     TvxFunctionTrace trace(probeId(TVX_FN_DISABLE_CLIENT_EXECUTE), result);
     if (getConnection() == nullptr && (result = connect(error)) != 0) return result;
-    result = checkUserDBADM(getUserIdentifier(), *getConnection(), error);
+    result = checkUserDBADM(TVX_FN_DISABLE_CLIENT_EXECUTE, getUserIdentifier(), *getConnection(), error);
     if (result == 0) result = callProcedure(error);
     // The server half has changed the database under the answer kept.
     TvxUtilities::resetEnablementStatus();
@@ -131,7 +131,7 @@ uint32_t TvxDisableCommand::execute(TvxError& error) {
         return result = fail(error, 103, TVX_FN_DISABLE_EXECUTE, 1, Record::TraceAndLog,
                              TvxNoConnectionText.c_str());
     if ((result = setInstallationDirectory(error)) != 0 ||
-        (result = checkUserDBADM(getUserIdentifier(), *connection, error)) != 0 ||
+        (result = checkUserDBADM(TVX_FN_DISABLE_EXECUTE, getUserIdentifier(), *connection, error)) != 0 ||
         (result = checkDatabase(error)) != 0)
         return result;
 

@@ -67,7 +67,8 @@ uint32_t TvxClientEnableCommand::execute(TvxError& error) {
     TvxFunctionTrace trace(probeId(TVX_FN_ENABLE_CLIENT_EXECUTE), result);
     if (getConnection() == nullptr && (result = connect(error)) != 0) return result;
     TvxCLIConnection& connection = *getConnection();
-    if ((result = checkUserDBADM(getUserIdentifier(), connection, error)) == 0 &&
+    if ((result = checkUserDBADM(TVX_FN_ENABLE_CLIENT_EXECUTE, getUserIdentifier(), connection, error)) ==
+            0 &&
         (result = checkDatabase(error)) == 0 &&
         (result = checkInstanceOwner(connection, ivAutogrant == 1, error)) == 0 &&
         (result = createProcedure(error)) == 0 && (result = connection.commit(error)) == 0)
@@ -113,7 +114,7 @@ uint32_t TvxEnableCommand::execute(TvxError& error) {
         return result = fail(error, 103, TVX_FN_ENABLE_EXECUTE, 1, Record::TraceAndLog,
                              TvxNoConnectionText.c_str());
     result = setInstallationDirectory(error);
-    if (result == 0) result = checkUserDBADM(getUserIdentifier(), *connection, error);
+    if (result == 0) result = checkUserDBADM(TVX_FN_ENABLE_EXECUTE, getUserIdentifier(), *connection, error);
     if (result == 0) result = checkDatabase(error);
     for (const char* script : kCreateScripts) {
         if (result != 0) break;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "lib/admin/factory/tvxcmdfac.h"
 #include "tests/lib/admin/command/command_test_util.h"
 #include "tests/lib/util/index/tvxixdef_kit.h"
+#include "tests/support/scratch_dir.h"
 #include "tvxtrans.h"
 
 namespace {
@@ -223,6 +225,38 @@ TEST_F(DatabaseCommands, ForcedDisableGoesOnPastFailingDropsAndReportsTheFirst) 
     EXPECT_NE(entryOf(error).reason, 1);
     EXPECT_EQ(objects(), 0);
     EXPECT_FALSE(procedureExists());
+}
+
+// A caller without DBADM calls the procedure itself, past the client half's
+// check: the server half refuses the caller the host vouches for.
+TEST_F(DatabaseCommands, TheServerHalfChecksTheCallersDBADM) {
+    TvxError error;
+    ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
+    tvxtest::ScratchDir secrets("tvxdbcmd-role");
+    ASSERT_TRUE(secrets.made());
+    const std::string password = "Dbcmd-Role-1";
+    std::ofstream(secrets.file("password")) << password << "\n";
+    ASSERT_EQ(
+        hosttest::run(std::string("bash ") + TVX_TEST_KIT + " role " + hosttest::kitRoot() + " --instance " +
+                      hosttest::kInstance + " TVXDBNONE --password-file " + secrets.file("password")),
+        0);
+    // The host's schemas are open to every user; this host's need a grant.
+    ASSERT_TRUE(hosttest::admin("GRANT USAGE ON SCHEMA xdqext TO tvxdbnone"));
+    TvxCLIConnection caller(hosttest::kAlias, "TVXDBNONE", password, error);
+    ASSERT_TRUE(utiltest::holdsNoError(error)) << describe(error);
+    uint32_t rc = 0;
+    {
+        TvxClientProcedure procedure("DISABLE DATABASE FOR TEXT", caller, error);
+        ASSERT_TRUE(utiltest::holdsNoError(error)) << ::testing::PrintToString(entryOf(error));
+        rc = procedure.execute(error);
+    }
+    TvxError scratch;
+    caller.rollback(scratch);
+    EXPECT_EQ(rc, 1u);
+    // The authority check's own refusal stands (143 only where it left none).
+    EXPECT_EQ(entryOf(error).reason, 360);
+    EXPECT_EQ(objects(), 12);
+    EXPECT_TRUE(procedureExists());
 }
 
 }  // namespace
