@@ -177,6 +177,22 @@ TEST_F(DatabaseCommands, DisableRefusesADatabaseWithIndexesUnlessForced) {
     EXPECT_NE(send("DISABLE DATABASE FOR TEXT", error), 0u);
     EXPECT_EQ(objects(), 12);
     EXPECT_TRUE(procedureExists());
+    // The services run: 144 with the database, and still nothing changes.
+    std::vector<std::string> programs;
+    for (const char* name : {"tvxprisc", "tvxcsdem"}) {
+        programs.push_back(std::string(TVX_TEST_INSTALL) + "/bin/" + name);
+        ::unlink(programs.back().c_str());
+        ASSERT_EQ(::symlink(TVX_RUNNING, programs.back().c_str()), 0) << name;
+    }
+    error.reset();
+    const uint32_t rc = send("DISABLE DATABASE FOR TEXT", error);
+    for (const std::string& program : programs) ::unlink(program.c_str());
+    EXPECT_EQ(rc, 1u);
+    EXPECT_EQ(entryOf(error).reason, 144);
+    EXPECT_EQ(entryOf(error).inserts, std::vector<std::string>{"TVXDB"});
+    EXPECT_EQ(objects(), 12);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTINDEXES"), 2);
+    EXPECT_TRUE(procedureExists());
 }
 
 TEST_F(DatabaseCommands, AMissingScriptRollsBackEveryTableOfTheEnable) {
