@@ -107,6 +107,13 @@ TEST_F(Views, TheSupportToolsSelectsAnswerOverOneIndex) {
         1);
 }
 
+TEST_F(Views, ASecondRunFindsTheViewsMadeAndGoesOn) {
+    TvxError error;
+    EXPECT_EQ(TvxUtilities::executeDDL(ddl("tvxcview.ddl"), false, *conn_, error), 0u) << describe(error);
+    EXPECT_EQ(conn_->commit(error), 0u) << describe(error);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = 'XDQEXT' AND TYPE = 'V'"), 4);
+}
+
 TEST_F(Views, TheDropScriptsLeaveNothingOfTheSchema) {
     insertIndex("IX1", "S", "N");
     dropScripts();
