@@ -33,6 +33,7 @@
 
 class TvxCommandInput;
 class TvxDefaults;
+class TvxDisableCommand;
 class TvxIndexConfiguration;
 class TvxTextIndexDefinition;
 class TvxTextIndexExtendedInformation;
@@ -121,6 +122,9 @@ class TVXADMCI_EXPORT TvxDropCommand : public TvxServerCommand {
 public:
     TvxDropCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
                    const std::string& userIdentifier, TvxError& error);
+    /* The index by identifier, dropped on behalf of DISABLE: its connection,
+     * instance, database and user, its level plus 1 (no lock of its own). */
+    TvxDropCommand(const std::string& indexIdentifier, const TvxDisableCommand& disable);
     ~TvxDropCommand() override;
 
 protected:

@@ -8,6 +8,7 @@
 #include "tvxcmdfac.h"
 #include "tvxcmdin.h"
 #include "tvxctlcmd.h"
+#include "tvxdbcmd.h"
 #include "tvxhelp.h"
 #include "tvxixcmd.h"
 #include "tvxstart.h"
@@ -54,6 +55,8 @@ TvxCommand* serverHalf(const TvxCommandInput& input, const std::string& database
 // STOP and CONTROL run only where they were issued) makes nothing on the
 // server: the server factory refuses it as unknown.
 constexpr Row kRows[] = {
+    {TVX_CMD_ENABLE_DATABASE, clientHalf<TvxClientEnableCommand>, serverHalf<TvxEnableCommand>},
+    {TVX_CMD_DISABLE_DATABASE, clientHalf<TvxClientDisableCommand>, serverHalf<TvxDisableCommand>},
     {TVX_CMD_DROP_INDEX, clientHalf<TvxClientDropCommand>, serverHalf<TvxDropCommand>},
     {TVX_CMD_CLEAR_EVENTS, clientHalf<TvxClientClearCommand>, serverHalf<TvxClearCommand>},
     {TVX_CMD_RESET_PENDING, clientHalf<TvxClientResetPendingCommand>, serverHalf<TvxResetPendingCommand>},

@@ -3,6 +3,7 @@
 // schedule, files, event table, log objects and catalog row in that order.
 #include "ixframe.h"
 #include "tvxcmdin.h"
+#include "tvxdbcmd.h"
 #include "tvxdrop_frame.h"
 #include "tvxevtbl.h"
 #include "tvxixcmd.h"
@@ -54,6 +55,9 @@ TvxDropCommand::TvxDropCommand(const std::string& indexIdentifier, const TvxServ
       ivIndexIdentifier(indexIdentifier),
       ivOwnsDefinition(0),
       ivIndexDefinition(nullptr) {}
+
+TvxDropCommand::TvxDropCommand(const std::string& indexIdentifier, const TvxDisableCommand& disable)
+    : TvxDropCommand(indexIdentifier, static_cast<const TvxServerCommand&>(disable)) {}
 
 TvxDropCommand::TvxDropCommand(const TvxServerCommand& source, TvxTextIndexDefinition* definition,
                                const std::vector<int32_t>& nodeList)
