@@ -509,6 +509,21 @@ TEST_F(Ddl, UnqualifiedNamesUseTheImplicitSchema) {
         (Rows{{"0"}}));
 }
 
+// A schema made implicitly bounds no reading: every user may look into it,
+// so an object's own privileges decide (a routine's EXECUTE alone lets a
+// user call it).
+TEST_F(Ddl, AnImplicitSchemaIsOpenToEveryUser) {
+    const std::string id = std::to_string(::getpid()), schema = "OPEN" + id, pg = "open" + id;
+    ASSERT_TRUE(admin("DROP SCHEMA IF EXISTS " + pg +
+                      " CASCADE; DELETE FROM xdqhost.tables WHERE relschema = '" + pg + "';"));
+    run("CREATE TABLE " + schema + ".A (K INTEGER)");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_TRUE(admin("DO $$ BEGIN IF NOT has_schema_privilege('public', '" + pg +
+                      "', 'USAGE') THEN RAISE EXCEPTION 'closed'; END IF; END $$;"));
+    admin("DROP SCHEMA IF EXISTS " + pg + " CASCADE; DELETE FROM xdqhost.tables WHERE relschema = '" + pg +
+          "';");
+}
+
 // Two sessions creating objects in one new schema at once both succeed: the
 // second waits for the first's schema and then finds it made.
 TEST_F(Ddl, TwoSessionsCreatingOneNewSchemaBothSucceed) {

@@ -7,7 +7,9 @@
 -- caller's (session_user's) rights first.
 
 -- The schema an object is created in, created when missing when the caller
--- holds IMPLICIT_SCHEMA (PUBLIC does by default); the caller owns it.
+-- holds IMPLICIT_SCHEMA (PUBLIC does by default); the caller owns it. A host
+-- schema bounds no reading: what a user may use of it is decided by the
+-- privileges of each object, so everybody may look into it.
 CREATE OR REPLACE FUNCTION xdqhost.implicit_schema(s name)
   RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 BEGIN
@@ -24,6 +26,7 @@ BEGIN
   -- transaction ends; once it commits, the schema stands, as the caller wanted.
   BEGIN
     EXECUTE format('CREATE SCHEMA %I AUTHORIZATION %I', s, session_user);
+    EXECUTE format('GRANT USAGE ON SCHEMA %I TO PUBLIC', s);
   EXCEPTION WHEN unique_violation OR duplicate_schema THEN
     NULL;
   END;
