@@ -71,18 +71,25 @@ struct TvxWorkerHooks {
     /* false: "-i", "-d", "-c", "-n" are read without setting the environment
      * and without a connection. */
     bool environmentAndConnection = true;
-    /* false: the work commits (or not) itself. */
+    /* false: the work commits (or not) itself; the frame neither commits
+     * nor rolls back, whatever the work's result. */
     bool commit = true;
     std::function<uint32_t(TvxArguments&, TvxError&)> readOptions;
     std::function<uint32_t(TvxWorkerRun&, TvxError&)> beforeWork;
     std::function<uint32_t(TvxWorkerRun&, TvxError&)> work;
+    /* An exception other than a thrown error object, anywhere in the run:
+     * what the error object then holds, before the frame writes it to the
+     * error file with a second argument list (exit code 1). Empty: 103
+     * (reason 7) with "exception has been caught", logged. */
+    std::function<void(TvxError&)> unexpectedException;
 };
 
 /* The worker's main routine: the command line of seven words (program,
  * "-n", partition, "-p", parameter file, "-e", error file; the option words
  * are not examined), the standard options and environment, the connection
  * of the process's user, the worker's options and work, commit or rollback
- * (the rollback's errors never reach the error file), the error file
+ * unless the work ends its own transactions (the rollback's errors never
+ * reach the error file), the error file
  * written last. Returns the exit code: 0, 1 for a failure of the frame or
  * an exception, else the failing hook's or the commit's code. */
 int runWorkerFrame(int argc, char* argv[], const TvxWorkerHooks& hooks);

@@ -62,16 +62,18 @@ uint32_t runSteps(int argc, char* argv[], const TvxWorkerHooks& hooks, TvxError&
     }
     if (rc == 0 && hooks.beforeWork) rc = hooks.beforeWork(run, error);
     if (rc == 0 && hooks.work) rc = hooks.work(run, error);
-    if (connection) {
-        if (rc == 0 && hooks.commit) {
+    // A work that commits itself ends its transactions itself, a failed
+    // one included.
+    if (connection && hooks.commit) {
+        if (rc == 0) {
             rc = connection->commit(error);
-        } else if (rc != 0) {
+        } else {
             // The work's error stays the one that reaches the error file.
             TvxError rollback;
             connection->rollback(rollback);
         }
-        connection.reset();
     }
+    connection.reset();
     const uint32_t written = arguments.setErrorInformation(error);
     if (rc == 0) {
         rc = written;
@@ -94,9 +96,13 @@ int runWorkerFrame(int argc, char* argv[], const TvxWorkerHooks& hooks) {
             writeCaught(argc, argv, caught);
         } catch (...) {
             rc = 1;
-            error.setTvxError(103, hooks.probeId, 7);
-            error.addTrace(kExceptionCaught);
-            error.trace(true);
+            if (hooks.unexpectedException) {
+                hooks.unexpectedException(error);
+            } else {
+                error.setTvxError(103, hooks.probeId, 7);
+                error.addTrace(kExceptionCaught);
+                error.trace(true);
+            }
             writeCaught(argc, argv, error);
         }
     }

@@ -15,7 +15,8 @@ int main(int argc, char* argv[]) {
     TvxUpdateOptions options;
     TvxWorkerHooks hooks;
     hooks.probeId = kMainProbe;
-    // The update commits its own work, and the check changes nothing.
+    // The update commits its own work, and the check changes nothing: the
+    // frame neither commits nor rolls back.
     hooks.commit = false;
     hooks.readOptions = [&](TvxArguments& arguments, TvxError& error) -> uint32_t {
         const unsigned rc = readUpdateArguments(arguments, options.indexIdentifier, options.updateMinimum,
@@ -29,5 +30,6 @@ int main(int argc, char* argv[]) {
     hooks.work = [&](TvxWorkerRun& run, TvxError& error) {
         return updateTextIndexOnNode(options, run.database, *run.connection, error);
     };
+    hooks.unexpectedException = recordUnexpectedUpdateException;
     return runWorkerFrame(argc, argv, hooks);
 }

@@ -36,9 +36,13 @@ unsigned readUpdateInstanceArgument(TvxArguments& arguments, std::string& instan
 /* The work: the index's extended information (a failure logged, rolled
  * back, 1), then the disk-space check with "-cs" or the update of the
  * partition: 0, 1, or 4 when some documents failed. The update commits its
- * own work. An exception other than a thrown error object is 103
- * (reason 11), logged, 1. */
+ * own work. */
 unsigned updateTextIndexOnNode(const TvxUpdateOptions& options, const std::string& databaseAlias,
                                TvxCLIConnection& connection, TvxError& error);
+
+/* The program's answer to an exception other than a thrown error object:
+ * 103 (reason 11) without trace insert, through the update utilities'
+ * handleError without connection. */
+void recordUnexpectedUpdateException(TvxError& error);
 
 #endif

@@ -11,6 +11,7 @@ namespace {
 constexpr uint64_t kProbeArguments = 0x1B0001C2;
 constexpr uint64_t kProbeInstance = 0x1B0001C3;
 constexpr uint64_t kProbeUpdate = 0x1B0001C4;
+constexpr uint64_t kProbeException = 0x1B0001C5;
 
 bool failed(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
@@ -93,13 +94,11 @@ unsigned updateTextIndexOnNode(const TvxUpdateOptions& options, const std::strin
                                TvxCLIConnection& connection, TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeUpdate, rc);
-    try {
-        rc = runUpdate(options, databaseAlias, connection, error);
-    } catch (TvxErrorThrowable&) {
-        throw;
-    } catch (...) {
-        error.setTvxError(103, kProbeUpdate, 11);
-        TvxUpdateIndexUtilities::handleError(error, rc, nullptr, "", "");
-    }
-    return rc;
+    return rc = runUpdate(options, databaseAlias, connection, error);
+}
+
+void recordUnexpectedUpdateException(TvxError& error) {
+    error.setTvxError(103, kProbeException, 11);
+    unsigned rc = 0;
+    TvxUpdateIndexUtilities::handleError(error, rc, nullptr, "", "");
 }

@@ -13,14 +13,21 @@
 //             needs the connection): the safe point deletes it, which
 //             appends "driver deleted" to the "-out" file
 //   env       write XDQINSTANCE, XDQCODEPAGE, XDQNODE to the "-out" file
+//   throw     throw an exception that is no error object
+//   dependent[-error]  register a dependent connection that appends
+//             "commit" or "rollback" to the "-out" file when the frame ends
+//             the transaction, then succeed (or fail as "error")
 // With FRAME_WORKER_CONNECT=1 in its environment it runs with the standard
-// environment and a connection; otherwise with neither.
+// environment and a connection; otherwise with neither. With
+// FRAME_WORKER_OWN=1 it ends its own transactions and answers an unexpected
+// exception with product error 103 (reason 11), logged.
 #include <sched.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "tvxdist.h"
@@ -75,6 +82,28 @@ void commitWithSignal(const std::string& out) {
     TvxFullTextIndex::checkSignal();
 }
 
+// A connection over the frame's handles that only notes how the frame ends
+// the transaction.
+class RecordedDependent : public TvxCLIConnection {
+public:
+    RecordedDependent(TvxCLIConnection& main, const std::string& out, TvxError& error)
+        : TvxCLIConnection(main.getEnvironmentHandle(), main.getConnectionHandle(), error), ivOut(out) {}
+    unsigned commit(TvxError&) override { return note("commit"); }
+    unsigned rollback(TvxError&) override { return note("rollback"); }
+
+private:
+    unsigned note(const char* what) {
+        std::ofstream(ivOut, std::ios::app) << what << '\n';
+        return 0;
+    }
+    std::string ivOut;
+};
+
+bool environmentSays(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && std::string(value) == "1";
+}
+
 volatile int* volatile gNowhere = nullptr;
 volatile int gZero = 0;
 volatile int gNumerator = 7;
@@ -85,8 +114,14 @@ int main(int argc, char* argv[]) {
     std::string work, out;
     TvxWorkerHooks hooks;
     hooks.probeId = kProbe;
-    const char* connect = std::getenv("FRAME_WORKER_CONNECT");
-    hooks.environmentAndConnection = connect != nullptr && std::string(connect) == "1";
+    hooks.environmentAndConnection = environmentSays("FRAME_WORKER_CONNECT");
+    if (environmentSays("FRAME_WORKER_OWN")) {
+        hooks.commit = false;
+        hooks.unexpectedException = [](TvxError& error) {
+            error.setTvxError(103, kProbe, 11);
+            error.trace(true);
+        };
+    }
     hooks.readOptions = [&](TvxArguments& arguments, TvxError& error) -> uint32_t {
         if (arguments.getParameter("-work", work, error) != 0) return 1;
         TvxError absent;
@@ -121,6 +156,19 @@ int main(int argc, char* argv[]) {
             scratch.reset();
             if (!TvxFullTextIndex::hasInstances()) return 1;
             commitWithSignal(out);
+        } else if (work == "throw") {
+            throw std::runtime_error("not an error object");
+        } else if (work.rfind("dependent", 0) == 0) {
+            auto* dependent = new RecordedDependent(*run.connection, out, error);
+            if (error.status() != TVX_ERROR_NONE ||
+                run.connection->registerDependentConnection(dependent, error) != 0) {
+                delete dependent;
+                return 1;
+            }
+            if (work == "dependent-error") {
+                error.setTvxError(261, kProbe, 5);
+                return 7;
+            }
         } else if (work == "env") {
             std::ofstream file(out);
             for (const char* name : {"XDQINSTANCE", "XDQCODEPAGE", "XDQNODE"}) {

@@ -67,7 +67,11 @@ protected:
     }
 
     int run(std::vector<std::string> words) { return workertest::runProgram(std::move(words), {}); }
-    int run() { return run({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e", errorFile}); }
+    int run() { return runWith({}); }
+    int runWith(const std::vector<std::pair<std::string, std::string>>& environment) {
+        return workertest::runProgram({TVX_FRAME_WORKER, "-n", "0", "-p", parameters, "-e", errorFile},
+                                      environment);
+    }
 
     static std::string starter() { return workertest::starterBytes(); }
     std::string dir, parameters, errorFile;
@@ -123,6 +127,24 @@ TEST_F(FrameTest, EmptyInstanceIsAnOptionErrorInTheFileAndTheLog) {
     EXPECT_EQ(form[1], "103");
     const std::string log = diagLog();
     EXPECT_NE(log.find("function 0x1B0009FE, probe 5\nTVX reason : 103"), std::string::npos) << log;
+}
+
+// Another exception: the frame's own answer, or the worker's where it has
+// one; either reaches the error file and the log.
+TEST_F(FrameTest, AnExceptionThatIsNoErrorObjectTakesTheWorkersAnswer) {
+    const hosttest::TempInstance instance;
+    parameterFile("throw");
+    for (const auto& [own, reason] : {std::pair{"0", "7"}, std::pair{"1", "11"}}) {
+        SCOPED_TRACE(own);
+        EXPECT_EQ(runWith({{"FRAME_WORKER_OWN", own}}), 1);
+        std::vector<std::string> form = strings(readFile(errorFile));
+        ASSERT_GE(form.size(), 2u);
+        EXPECT_EQ(form[1], "103");
+        const std::string log = diagLog();
+        EXPECT_NE(log.find(std::string("function 0x1B0009FE, probe ") + reason + "\nTVX reason : 103"),
+                  std::string::npos)
+            << log;
+    }
 }
 
 TEST_F(FrameTest, NullPointerWritesTheAccessViolation) {

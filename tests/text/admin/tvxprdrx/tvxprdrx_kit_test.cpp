@@ -2,46 +2,13 @@
 // through the distributed command: drop mode, cleanup mode under the locks,
 // another process's update lock, and a missing index directory.
 #include "tests/support/child_process.h"
-#include "tests/text/admin/worker_kit.h"
-#include "tvxcache.h"
+#include "tests/text/admin/tvxprdrx/drop_kit.h"
 #include "tvxdrx.h"
 #include "tvxlm.h"
 
 namespace {
 
-using namespace workerkit;
-
-class DropIndex : public WorkerDb {
-protected:
-    void created(const std::string& cache = "") {
-        catalog(cache);
-        for (const Outcome& o : distribute("tvxprcrx", {{"-x", settings_.identifier}}))
-            ASSERT_EQ(o.rating, 0u) << o.code << " " << o.insert;
-        ASSERT_FALSE(engineFiles().empty());
-    }
-    Outcome drop(Options options) {
-        options.insert(options.begin(), {"-x", settings_.identifier});
-        const std::vector<Outcome> outcomes = distribute("tvxprdrx", options);
-        return outcomes.empty() ? Outcome{} : outcomes.front();
-    }
-    std::vector<std::string> engineFiles() { return names(node(settings_.indexDirectory, 0)); }
-    // The persistent cache files of the index in a cache directory, made.
-    std::vector<std::string> cacheFiles(const std::string& cacheDirectory) {
-        const std::string file = TvxIndexSharedMemory::constructIndexShmName(
-            false, cacheDirectory, hosttest::kAlias, 0, settings_.identifier);
-        const std::vector<std::string> files = {file, file + ".DATA0"};
-        std::error_code ignored;
-        std::filesystem::create_directories(std::filesystem::path(file).parent_path(), ignored);
-        for (const std::string& f : files) std::ofstream(f) << "cache rows";
-        EXPECT_TRUE(allExist(files, true)) << file;
-        return files;
-    }
-    static bool allExist(const std::vector<std::string>& files, bool wanted) {
-        for (const std::string& f : files)
-            if (exists(f) != wanted) return false;
-        return true;
-    }
-};
+using namespace dropkit;
 
 // A process that holds the index's update lock until the object goes.
 class UpdateLockHolder {
