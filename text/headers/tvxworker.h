@@ -94,4 +94,13 @@ struct TvxWorkerHooks {
  * an exception, else the failing hook's or the commit's code. */
 int runWorkerFrame(int argc, char* argv[], const TvxWorkerHooks& hooks);
 
+class TvxCache;
+
+/* The main routine of a cache worker: the cache controller from the command
+ * line, its `work` (activate or deactivate), its error information; the
+ * exit code is the work's result. A controller that cannot be built leaves
+ * its error in the error file when the command line names one, and the
+ * exit code is 1. */
+int runCacheWorker(int argc, char* argv[], unsigned (TvxCache::*work)());
+
 #endif

@@ -19,26 +19,6 @@ constexpr uint64_t kProbeAlter = 0x1B0001EA;
 
 bool failed(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
-bool absent(const TvxError& error) {
-    return error.currentEntry().kind == TVX_ERROR_TVX && error.currentEntry().errorCode == 252;
-}
-
-// An optional option: its value, or empty with the error object reset when
-// it is absent. `present` tells which.
-unsigned readOptional(TvxArguments& arguments, const char* name, std::string& value, bool& present,
-                      TvxError& error) {
-    present = false;
-    value.clear();
-    if (const unsigned rc = arguments.getParameter(name, value, error); rc != 0) {
-        if (!absent(error)) return rc;
-        value.clear();
-        error.reset();
-        return 0;
-    }
-    present = true;
-    return 0;
-}
-
 // The definition under alteration: a copy whose work directory may be
 // replaced in memory.
 struct AlteredDefinition : TvxTextIndexDefinition {

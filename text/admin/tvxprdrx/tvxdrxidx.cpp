@@ -21,22 +21,6 @@ bool isProductError(const TvxError& error, int code) {
     return error.currentEntry().kind == TVX_ERROR_TVX && error.currentEntry().errorCode == code;
 }
 
-// An optional option: its value, or empty with the error object reset when
-// it is absent.
-unsigned readOptional(TvxArguments& arguments, const char* name, std::string& value, bool& present,
-                      TvxError& error) {
-    present = false;
-    value.clear();
-    if (const unsigned rc = arguments.getParameter(name, value, error); rc != 0) {
-        if (!isProductError(error, 252)) return rc;
-        value.clear();
-        error.reset();
-        return 0;
-    }
-    present = true;
-    return 0;
-}
-
 // The catalog record whose index directory may be replaced in memory.
 struct DroppedDefinition : TvxTextIndexDefinition {
     using TvxTextIndexDefinition::TvxTextIndexDefinition;

@@ -15,26 +15,6 @@ constexpr uint64_t kProbeException = 0x1B0001C5;
 
 bool failed(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
-bool absent(const TvxError& error) {
-    return error.currentEntry().kind == TVX_ERROR_TVX && error.currentEntry().errorCode == 252;
-}
-
-// An optional option: its value, or empty with the error object reset when
-// it is absent.
-unsigned readOptional(TvxArguments& arguments, const char* name, std::string& value, bool& present,
-                      TvxError& error) {
-    present = false;
-    value.clear();
-    if (const unsigned rc = arguments.getParameter(name, value, error); rc != 0) {
-        if (!absent(error)) return rc;
-        value.clear();
-        error.reset();
-        return 0;
-    }
-    present = true;
-    return 0;
-}
-
 unsigned runUpdate(const TvxUpdateOptions& options, const std::string& databaseAlias,
                    TvxCLIConnection& connection, TvxError& error) {
     TvxTextIndexExtendedInformation information(options.indexIdentifier, connection, error);
