@@ -160,6 +160,15 @@ protected:
             ASSERT_EQ(::chown(entry.path().c_str(), owner_, group_), 0) << entry.path();
         ASSERT_EQ(::chown(directory_.c_str(), owner_, group_), 0);
     }
+    // The index of cachedIndex with its cache activated.
+    void activeCachedIndex() {
+        cachedIndex();
+        if (HasFatalFailure()) return;
+        TvxError error;
+        ASSERT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
+            << describe(error);
+        ASSERT_TRUE(cacheActive());
+    }
     // Whether the partition's directory of caches names the index.
     bool cacheActive() {
         TvxError error;
@@ -213,12 +222,9 @@ TEST_F(ActivateThroughTheProcedure, TheCacheOfACachedIndexBecomesActive) {
 }
 
 TEST_F(ActivateThroughTheProcedure, DeactivateRemovesTheActiveCache) {
-    cachedIndex();
+    activeCachedIndex();
     if (HasFatalFailure()) return;
     TvxError error;
-    ASSERT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
-        << describe(error);
-    ASSERT_TRUE(cacheActive());
     EXPECT_EQ(send("DEACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
         << describe(error);
     EXPECT_FALSE(cacheActive());
@@ -226,12 +232,9 @@ TEST_F(ActivateThroughTheProcedure, DeactivateRemovesTheActiveCache) {
 }
 
 TEST_F(ActivateThroughTheProcedure, DropRemovesEngineIndexCacheAndCatalogRows) {
-    cachedIndex();
+    activeCachedIndex();
     if (HasFatalFailure()) return;
     TvxError error;
-    ASSERT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
-        << describe(error);
-    ASSERT_TRUE(cacheActive());
     ASSERT_NE(indexFiles(), std::vector<std::string>{});
     ASSERT_EQ(indexObjects(), "ttt");
 
