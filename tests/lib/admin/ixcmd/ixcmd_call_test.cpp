@@ -237,6 +237,9 @@ TEST_F(ActivateThroughTheProcedure, DropRemovesEngineIndexCacheAndCatalogRows) {
     TvxError error;
     ASSERT_NE(indexFiles(), std::vector<std::string>{});
     ASSERT_EQ(indexObjects(), "ttt");
+    // scheduled: the scheduler must be told "NONE", without a command
+    run("UPDATE XDQEXT.TTEXTINDEXES SET UPDATEFREQUENCY = 'D(*)H(*)M(0)' WHERE INDEXIDENTIFIER = 'IX000009'");
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
 
     EXPECT_EQ(send("DROP INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u) << describe(error);
     EXPECT_FALSE(cacheActive());
