@@ -2,7 +2,10 @@
 // script's tables and delete triggers. The workers and the scheduler control
 // program are the recording program, run under their names from an
 // installation of the test's own; "calls" shows the order they ran in.
+#include <unistd.h>
+
 #include <fstream>
+#include <memory>
 
 #include "ixcmd_installed.h"
 #include "tvxevtbl.h"
@@ -222,6 +225,82 @@ TEST_F(DropIndex, TheObjectsAnIndexIsMadeWithGo) {
                   "SELECT count(*) FROM xdqext.ttextindexes WHERE indexidentifier = 'IX000009'", &errors),
               (std::vector<std::vector<std::string>>{{"0"}}));
     EXPECT_EQ(errors, "");
+}
+
+// A replication capture index: its log is the capture's change-data table
+// under the control schema CAP<pid>, registered with the capture stand-in.
+struct Captured : Made {
+    using Made::Made;
+    using TvxTextIndexExtendedInformation::ivReplicationCapture;
+    using TvxTextIndexExtendedInformation::LOCALCONTROLSCHEMA;
+};
+
+TEST_F(DropIndex, ACaptureIndexEndsItsSubscriptionAndKeepsTheCapture) {
+    const std::string control = "CAP" + std::to_string(::getpid());
+    const std::string pgControl = "cap" + std::to_string(::getpid());
+    struct Capture {
+        TvxCLIConnection& conn;
+        const std::string schema;
+        // The test's locks on DOCS1, whose capture trigger goes with the
+        // schema, end first.
+        ~Capture() {
+            TvxError error;
+            conn.rollback(error);
+            hosttest::admin("DROP SCHEMA IF EXISTS " + schema + " CASCADE;");
+        }
+    } capture{*conn_, pgControl};
+    run("CREATE TABLE {S}.DOCS1 (ID1 INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(200))");
+    run("GRANT CONTROL ON TABLE {S}.DOCS1 TO USER " + std::string(kUser));
+    insert("TFORMATS",
+           {{"SOURCEIDENTIFIER", "100000"}, {"SOURCENAME", "'TEXT'"}, {"TARGETIDENTIFIER", "100000"}});
+    TvxError error;
+    ASSERT_EQ(conn_->commit(error), 0u);
+    hosttest::admin("DROP SCHEMA IF EXISTS " + pgControl + " CASCADE;");
+    ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_create_control('" + control +
+                                "'); SELECT xdqhost.capture_register('" + control + "', '" + schema_ +
+                                "', 'DOCS1', '" + control + "', 'CDDOCS1');"));
+    uint32_t ccsid = 0;
+    ASSERT_EQ(TvxUtilities::getDatabaseCcsid(conn_->getDatabaseAlias(), ccsid, error), 0u);
+    Captured ix("IX000009", kUser, "CIX", "/ix", "/ix", schema_, "CEVT", schema_, "CEVV", "NONE", schema_,
+                "DOCS1", "DOC", static_cast<int>(ccsid), "EN_US", 100000, true, "", *conn_, error);
+    ASSERT_EQ(ix.setIncrementalUpdate(control, "CDDOCS1", "", "", "", "", "", "", "", error), 0u)
+        << describe(error);
+    ASSERT_EQ(ix.setNodeInfo({0}, error), 0u) << describe(error);
+    ASSERT_EQ(ix.checkAndFinalize(*conn_, error), 0u) << describe(error);
+    ix.ivReplicationCapture = true;
+    ASSERT_EQ(ix.LOCALCONTROLSCHEMA.setValue(control.data(), static_cast<int>(control.size()), error), 0u);
+    ASSERT_EQ(ix.insertEntries(*conn_, error), 0u) << describe(error);
+    ASSERT_EQ(TvxEventTable::createTable(ix, "", *conn_, error), 0u) << describe(error);
+    {
+        std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(ix, 0, *conn_, error));
+        ASSERT_NE(log, nullptr);
+        ASSERT_EQ(log->startTrackChanges(error), 0u) << describe(error);
+    }
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    const auto subscription = [&] {
+        std::string errors;
+        const auto found = hosttest::psqlRows(
+            "SELECT (SELECT count(*) FROM " + pgControl + ".tarqsnap_signal) + (SELECT count(*) FROM " +
+                pgControl + ".tarqsnap_prune_set) + (SELECT count(*) FROM " + pgControl +
+                ".tarqsnap_pruncntl), (SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                "'" +
+                pgControl + "' AND table_name = 'cddocs1')",
+            &errors);
+        EXPECT_EQ(errors, "");
+        return found;
+    };
+    ASSERT_EQ(subscription(), (std::vector<std::vector<std::string>>{{"3", "1"}}));
+
+    auto drop = command<Drop>(input(TVX_CMD_DROP_INDEX, kUser, "CIX"));
+    EXPECT_EQ(execute(*drop, error), 0u) << describe(error);
+    // the subscription ended, the change-data table left to the capture
+    EXPECT_EQ(subscription(), (std::vector<std::vector<std::string>>{{"0", "1"}}));
+    std::string errors;
+    EXPECT_EQ(hosttest::psqlRows(
+                  "SELECT count(*) FROM xdqext.ttextindexes WHERE indexidentifier = 'IX000009'", &errors),
+              (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
 }
 
 TEST_F(DropIndex, WithoutCacheOrLogTable) {

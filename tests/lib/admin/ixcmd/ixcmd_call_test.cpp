@@ -79,16 +79,19 @@ TEST_F(ThroughTheProcedure, TheServersRefusalComesBack) {
 }
 
 // The index's cache made and removed by the real workers: the
-// installation's bin folder holds tvxpracc and tvxprdec, the instance runs the lock service of the lock
-// manager tests' stand-in as its owner, and the index is a real engine index of the index library over a
-// table of the test's schema, its directory the owner's.
+// installation's bin folder holds tvxpracc, tvxprdec and tvxprdrx, and as tvxcsdem a program that accepts
+// only the notice taking an index off the schedule (no scheduler runs); the instance runs the lock service
+// of the lock manager tests' stand-in as its owner, and the index is a real engine index of the index
+// library over a table of the test's schema, its directory the owner's.
 class ActivateThroughTheProcedure : public ThroughTheProcedure {
 protected:
     void SetUp() override {
         ThroughTheProcedure::SetUp();
         if (HasFatalFailure()) return;
-        for (const auto& [name, program] :
-             {std::pair<std::string, std::string>{"tvxpracc", TVX_PRACC}, {"tvxprdec", TVX_PRDEC}}) {
+        for (const auto& [name, program] : {std::pair<std::string, std::string>{"tvxpracc", TVX_PRACC},
+                                            {"tvxprdec", TVX_PRDEC},
+                                            {"tvxprdrx", TVX_PRDRX},
+                                            {"tvxcsdem", TVX_UNSCHEDULER}}) {
             const std::string worker = std::string(TVX_TEST_INSTALL) + "/bin/" + name;
             ::unlink(worker.c_str());
             ASSERT_EQ(::symlink(program.c_str(), worker.c_str()), 0) << name;
@@ -157,12 +160,44 @@ protected:
             ASSERT_EQ(::chown(entry.path().c_str(), owner_, group_), 0) << entry.path();
         ASSERT_EQ(::chown(directory_.c_str(), owner_, group_), 0);
     }
+    // The index of cachedIndex with its cache activated.
+    void activeCachedIndex() {
+        cachedIndex();
+        if (HasFatalFailure()) return;
+        TvxError error;
+        ASSERT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
+            << describe(error);
+        ASSERT_TRUE(cacheActive());
+    }
     // Whether the partition's directory of caches names the index.
     bool cacheActive() {
         TvxError error;
         if (!TvxGlobalSharedMemory::existsGlobalShm(hosttest::kInstance, 0, error)) return false;
         TvxGlobalSharedMemory directory(hosttest::kInstance, 0, error);
         return directory.getIndexMemoryId(hosttest::kAlias, kUser, "CIX", error) != nullptr;
+    }
+
+    // The files under the index directory, relative to it.
+    std::vector<std::string> indexFiles() {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_))
+            if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(directory_).string());
+        return files;
+    }
+    // The index's TTEXTINDEXES and TTEXTCOLUMNS rows and its event table,
+    // each "t" when present.
+    std::string indexObjects() {
+        std::string errors, out;
+        for (const std::string& query :
+             {std::string("SELECT count(*) > 0 FROM xdqext.ttextindexes WHERE indexidentifier = 'IX000009'"),
+              std::string("SELECT count(*) > 0 FROM xdqext.ttextcolumns WHERE indexidentifier = 'IX000009'"),
+              "SELECT count(*) > 0 FROM information_schema.tables WHERE table_schema = '" + pg_ +
+                  "' AND table_name = 'cevt'"}) {
+            const auto found = hosttest::psqlRows(query, &errors);
+            out += found.empty() ? "?" : found.at(0).at(0);
+        }
+        EXPECT_EQ(errors, "");
+        return out;
     }
 
     uid_t owner_ = 0;
@@ -187,16 +222,33 @@ TEST_F(ActivateThroughTheProcedure, TheCacheOfACachedIndexBecomesActive) {
 }
 
 TEST_F(ActivateThroughTheProcedure, DeactivateRemovesTheActiveCache) {
-    cachedIndex();
+    activeCachedIndex();
     if (HasFatalFailure()) return;
     TvxError error;
-    ASSERT_EQ(send("ACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
-        << describe(error);
-    ASSERT_TRUE(cacheActive());
     EXPECT_EQ(send("DEACTIVATE CACHE FOR INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u)
         << describe(error);
     EXPECT_FALSE(cacheActive());
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+}
+
+TEST_F(ActivateThroughTheProcedure, DropRemovesEngineIndexCacheAndCatalogRows) {
+    activeCachedIndex();
+    if (HasFatalFailure()) return;
+    TvxError error;
+    ASSERT_NE(indexFiles(), std::vector<std::string>{});
+    ASSERT_EQ(indexObjects(), "ttt");
+    // scheduled: the scheduler must be told "NONE", without a command
+    run("UPDATE XDQEXT.TTEXTINDEXES SET UPDATEFREQUENCY = 'D(*)H(*)M(0)' WHERE INDEXIDENTIFIER = 'IX000009'");
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+
+    EXPECT_EQ(send("DROP INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 0u) << describe(error);
+    EXPECT_FALSE(cacheActive());
+    EXPECT_EQ(indexFiles(), std::vector<std::string>{});
+    EXPECT_EQ(indexObjects(), "fff");
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    // gone for good: a second DROP finds no index
+    error.reset();
+    EXPECT_EQ(send("DROP INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 1u);
 }
 
 }  // namespace
