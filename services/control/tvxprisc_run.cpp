@@ -28,8 +28,8 @@ void stopLockingServiceAside(const std::string& instance) {
     if (stopLockingService(instance, 1, aside) != 0) aside.trace(false);
 }
 
-// The failure path of the argument list: the values read so far as trace
-// strings of the current entry, written to the trace and the log.
+// The failure path of the argument list: the values read before the failure
+// as trace strings of the current entry, written to the trace and the log.
 void reportArguments(TvxError& error, const std::string& instance, const std::string& function,
                      const std::string& force) {
     for (const std::string* value : {&instance, &function, &force})

@@ -301,7 +301,7 @@ TEST_F(CommandDb, TheServerChecksTheRequestsUser) {
     ServerCommand command(Input{}, hosttest::kAlias, kGrantee, error);
     ASSERT_EQ(command.setConnection(conn_.get(), error), 0u);
     command.index = &index;
-    // neither DBADM nor CONTROL: 142, reason 11 (mended: no entry before)
+    // neither DBADM nor CONTROL: 142, reason 11, an entry of its own
     EXPECT_EQ(command.checkAuthorization(error), 1u);
     EXPECT_EQ(entryOf(error), product(142, 1031, 11, {schema_, "T", kGrantee}));
     // CONTROL alone

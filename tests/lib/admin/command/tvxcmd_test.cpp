@@ -244,8 +244,7 @@ TEST_F(Commands, ServerDerivationAndAssignment) {
     ServerCommand deeper(nested);
     EXPECT_EQ(deeper.getLockingLevel(), 2u);
 
-    // assignment deletes the lock objects the command held (mended: they
-    // were lost before)
+    // assignment deletes the lock objects the command held, so none is lost
     ServerCommand target(Input{}, "DB1", "U1", error);
     target.ivCommandLock = new TvxCommandLock(8, 0, error);
     target.ivCommandObjectLock = new TvxCommandLock("IX000001", 8, 0, error);

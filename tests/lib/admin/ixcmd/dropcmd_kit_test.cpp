@@ -385,7 +385,8 @@ TEST_F(DropIndex, AFailingCatalogStepRollsBackAtEveryLevel) {
     EXPECT_EQ(objects(), all_);
     EXPECT_EQ(catalogRows(), "111");
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
-    // mended: nested, the work done so far goes back too, and the result says so
+    // nested, the work done before the failure goes back too, and the result
+    // says so
     Source source(kUser, error);
     ASSERT_EQ(source.setConnection(conn_.get(), error), 0u);
     Drop nested(kIndex, source);
@@ -499,8 +500,8 @@ TEST_F(DeactivateCache, RefusalsAndFailures) {
     const std::vector<Case> cases = {
         {"no cache option", "UPDATE XDQEXT.TTEXTINDEXES SET CACHEOPTION = 0", kUser, -1,
          product(203, 686, 7, {kUser, "IDX1"}), ""},
-        {"neither DBADM nor CONTROL (mended)", nullptr, kNobody, -1,
-         product(142, 1031, 11, {schema_, "T", kNobody}), ""},
+        {"neither DBADM nor CONTROL", nullptr, kNobody, -1, product(142, 1031, 11, {schema_, "T", kNobody}),
+         ""},
         {"one partition failing", nullptr, kUser, 1, product(227, 0, 0, {"tvxprdec 1"}),
          "tvxprdec 0\ntvxprdec 1\n"},
     };

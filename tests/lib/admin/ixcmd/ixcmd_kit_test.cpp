@@ -156,7 +156,7 @@ TEST_F(ActivateCache, RefusalsStartNoWorker) {
         Entry expected;
     };
     const std::vector<Case> cases = {
-        // mended: the server checks the request's user itself
+        // the server checks the request's user itself
         {"neither DBADM nor CONTROL", kNobody, false, product(142, 1031, 11, {schema_, "T", kNobody})},
         {"another command holds the index", kUser, true, product(233, TVX_FN_COMMAND_LOCK_CHECK, 11)},
     };
@@ -291,7 +291,7 @@ TEST_F(ClearEvents, EmptyTableMissingIndexAndAuthority) {
     const std::vector<Case> cases = {
         {"an empty event table", "IDX1", kUser, 0, 1},
         {"no such index", "NOSUCH", kUser, 1, 132},
-        {"neither DBADM nor CONTROL (mended)", "IDX1", kNobody, 1, 142},
+        {"neither DBADM nor CONTROL", "IDX1", kNobody, 1, 142},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

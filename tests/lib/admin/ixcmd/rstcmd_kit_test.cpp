@@ -94,7 +94,7 @@ TEST_F(ResetPending, NoStatementToRunIsWarning15) {
 TEST_F(ResetPending, EveryAuxiliaryLogTableLeavesThePendingState) {
     auxLog("A1");
     auxLog("A2");
-    // the statement names the table as a delimited identifier (mended)
+    // the statement names the table as a delimited identifier
     auxLog("Q\"1");
     indexes({"A1", "", "A2", "Q\"1"});
     TvxError error;
@@ -142,7 +142,7 @@ TEST_F(ResetPending, LocksAndAuthorityRefuseBeforeAnyStatement) {
     const std::vector<Case> cases = {
         {"the database held", 1, kUser, 233},
         {"an index held", 0, kUser, 234},
-        // mended: the server checks the request's user itself
+        // the server checks the request's user itself
         {"neither DBADM nor CONTROL", -1, kNobody, 360},
     };
     for (const Case& c : cases) {
