@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/tvxbench_kit.h"
 #include "tests/support/child_process.h"
 #include "tvxcache.h"
 #include "tvxcli.h"
@@ -37,19 +38,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using tvxbench::Clock;
+using tvxbench::secondsSince;
 
 [[noreturn]] void die(const std::string& what, const TvxError* error = nullptr) {
-    fprintf(stderr, "tvxcache_bench: %s", what.c_str());
-    if (error != nullptr)
-        fprintf(stderr, " (error %d reason %llu)", error->currentEntry().errorCode,
-                static_cast<unsigned long long>(error->currentEntry().reason));
-    fprintf(stderr, "\n");
-    exit(1);
+    tvxbench::die("tvxcache_bench", what, error);
 }
 
 // The two cached columns, described as a describe of the table would.
@@ -175,13 +168,7 @@ Options parse(int argc, char** argv) {
 }
 
 // The kit instance's environment, as its services get it.
-void useKit(const Options& o) {
-    const std::string instance = o.kit + "/" + o.instance;
-    setenv("XDQ_ROOT", o.kit.c_str(), 1);
-    setenv("XDQINSTANCE", o.instance.c_str(), 1);
-    setenv("ODBCINI", (instance + "/odbc.ini").c_str(), 1);
-    setenv("ODBCSYSINI", instance.c_str(), 1);
-}
+void useKit(const Options& o) { tvxbench::useKit(o.kit, o.instance); }
 
 // One writer updating rows in place beside `readers` reader processes
 // until they are done.

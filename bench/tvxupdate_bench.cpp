@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "bench/hvkbench_corpus.h"
+#include "bench/tvxbench_kit.h"
 #include "tvxcache.h"
 #include "tvxevtbl.h"
 #include "tvxformats.h"
@@ -47,20 +48,11 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-double secondsSince(Clock::time_point start) {
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using tvxbench::Clock;
+using tvxbench::secondsSince;
 
 [[noreturn]] void die(const std::string& what, const TvxError* error = nullptr) {
-    fprintf(stderr, "tvxupdate_bench: %s", what.c_str());
-    if (error != nullptr)
-        fprintf(stderr, " (error %d reason %llu %s)", error->currentEntry().errorCode,
-                static_cast<unsigned long long>(error->currentEntry().reason),
-                error->currentEntry().diag.messageText);
-    fprintf(stderr, "\n");
-    exit(1);
+    tvxbench::die("tvxupdate_bench", what, error);
 }
 
 bool failed(const TvxError& error) { return (error.currentEntry().kind & 1) == 0; }
@@ -91,13 +83,7 @@ Options parse(int argc, char** argv) {
 }
 
 // The kit instance's environment, as its services get it.
-void useKit(const Options& o) {
-    const std::string instance = o.kit + "/" + o.instance;
-    setenv("XDQ_ROOT", o.kit.c_str(), 1);
-    setenv("XDQINSTANCE", o.instance.c_str(), 1);
-    setenv("ODBCINI", (instance + "/odbc.ini").c_str(), 1);
-    setenv("ODBCSYSINI", instance.c_str(), 1);
-}
+void useKit(const Options& o) { tvxbench::useKit(o.kit, o.instance); }
 
 // SQL of the cluster's own (what the host's dialect has no statement for).
 void admin(const Options& o, const std::string& text) {
