@@ -275,16 +275,19 @@ TEST(ParseDriver, PasswordInTheClauseStaysOutOfTraceAndInput) {
     ASSERT_EQ(hostTraceFilePath(path, sizeof path), 0);
     StandardInput input("\"unread\"\n");
     RecordingFactory factory;
-    Made made = make(factory, kNamedUser + " pw");
+    // A password long enough that its hex digits cannot stand in the trace's
+    // other data by chance.
+    const std::string password = "Zq8xW3pPlm";
+    Made made = make(factory, kNamedUser + " " + password);
     hostTraceSetMask(0);
     EXPECT_EQ(made.result, 0u);
-    EXPECT_EQ(factory.password, "pw");
+    EXPECT_EQ(factory.password, password);
     EXPECT_EQ(input.position(), 0);
     const std::string trace = hosttest::readFile(path);
     EXPECT_NE(trace.find(hex("command string: ")), std::string::npos);
     EXPECT_NE(trace.find(hex(factory.commandString)), std::string::npos);
     EXPECT_EQ(factory.commandString, "DROP INDEX S.I FOR TEXT CONNECT TO D");
-    EXPECT_EQ(trace.find(hex("pw")), std::string::npos);
+    EXPECT_EQ(trace.find(hex(password)), std::string::npos);
     delete made.command;
 }
 
