@@ -52,7 +52,12 @@ enum TvxIndexCommandFunction : uint16_t {
     TVX_FN_UPDATE_CREATE_INDEX_OBJECT = 662,
     TVX_FN_UPDATE_CREATE_NODE_LIST = 664,
     TVX_FN_ALTER_CREATE_INDEX_OBJECT = 668,
+    TVX_FN_ALTER_EXECUTE = 669,
+    TVX_FN_ALTER_CHECK_REQUEST = 670,
+    TVX_FN_ALTER_ALTER_INDEX = 671,
+    TVX_FN_ALTER_TEXT_INDEX = 672,
     TVX_FN_ALTER_CREATE_NODE_LIST = 673,
+    TVX_FN_ALTER_DROP_TEXT_INDEX = 692,
     TVX_FN_CLEAR_EXECUTE = 674,
     TVX_FN_CLEAR_CLEAR_EVENTS = 675,
     TVX_FN_CLEAR_CREATE_INDEX_OBJECT = 676,
@@ -167,6 +172,91 @@ protected:
     std::vector<int32_t> ivNodeList;
 
     friend class TvxDeactivateCommand;
+};
+
+/* ---- ALTER INDEX (command identifier 11) -------------------------------- */
+
+/* The default request check: every option is the server's to judge. */
+class TVXADMCI_EXPORT TvxClientAlterCommand : public TvxClientCommand {
+public:
+    explicit TvxClientAlterCommand(const TvxCommandInput& input);
+    ~TvxClientAlterCommand() override;
+
+protected:
+    /* The schema named, else the user identifier; the member stays. */
+    const std::string& getIndexSchema() const override;
+    const std::string& getIndexName() const override;
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+};
+
+/* Changes the schedule, update minimum, commit count, directories and cache
+ * settings of an index without rebuilding it, under the index's command
+ * lock: the request checked against the index's record and stripped of
+ * what would change nothing, the worker "tvxpralx" on every partition
+ * (moving or copying files to the new locations), the scheduler told of a
+ * changed schedule, the catalog row rewritten and committed, and the worker
+ * "tvxprdrx" removing the files the change left behind: the old ones after
+ * a success, the new ones after a failure. The catalog changes only after
+ * the workers succeeded; a failing rewrite rolls back and puts the old
+ * schedule back. A failing removal after the commit is reported.
+ *
+ * Two directories are the same when they are equal with repeated and
+ * trailing '/' removed, compared exactly (names are case-sensitive). */
+class TVXADMCI_EXPORT TvxAlterCommand : public TvxServerCommand {
+public:
+    /* Copies the options given: strings when not empty, numbers when not
+     * -1, the cache-clause flag when set. Reports nothing. */
+    TvxAlterCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                    const std::string& userIdentifier, TvxError& error);
+    ~TvxAlterCommand() override;
+    TvxAlterCommand(const TvxAlterCommand&) = delete;
+    TvxAlterCommand& operator=(const TvxAlterCommand&) = delete;
+
+protected:
+    uint32_t execute(TvxError& error) override;
+    std::string getTableSchema() const override;
+    std::string getTableName() const override;
+    uint32_t createIndexObject(TvxError& error) override;
+    const TvxTextIndexDefinition* getIndexObject() const override;
+    virtual TvxTextIndexExtendedInformation* getIndexInformation() const;
+    virtual const std::vector<int32_t>& getNodeList() const;
+    virtual std::string getIndexIdentifier() const;
+
+    /* Refusals 200/3, 263/5, 203/9, 306/17 and the path checks (195/21);
+     * on an index with a cache PERSISTENT without IN takes the database's
+     * default cache directory and a new directory sets the cache-clause
+     * flag (the worker then checks that the cache is not active); options
+     * equal to the index's current values are cleared. */
+    uint32_t checkRequest(TvxError& error);
+    uint32_t alterIndex(TvxError& error);
+    /* "tvxpralx" with "-xd", "-wd", "-CD" ("-ro" with PCTFREE), "-CO". */
+    uint32_t alterTextIndex(TvxError& error) const;
+    /* "tvxprdrx" for the locations of `index` that the request moves: its
+     * index directory ("-xd") and its persistent cache ("-CD"); nothing is
+     * started when there is nothing to remove. */
+    uint32_t dropTextIndex(const TvxTextIndexDefinition& index, TvxError& error) const;
+    bool doMatch(const std::string& first, const std::string& second) const;
+    /* The partitions, recorded in the index information as its partition
+     * count and first partition. */
+    uint32_t createNodeList(TvxError& error);
+    void deleteIndexObject();
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    std::string ivIndexDirectory;
+    std::string ivWorkDirectory;
+    std::string ivUpdateFrequency;
+    int32_t ivUpdateMinimum;
+    int32_t ivCommitCount;
+    int32_t ivPersistentCache; /* 1 PERSISTENT, 0 TEMPORARY, -1 absent */
+    std::string ivCacheDirectory;
+    int32_t ivMaximumCacheSize;
+    int32_t ivPercentageFree;
+    int32_t ivCacheOptionsGiven;
+    TvxTextIndexExtendedInformation* ivIndexInformation;
+    std::vector<int32_t> ivNodeList;
 };
 
 /* ---- ACTIVATE CACHE (command identifier 17) ------------------------------ */

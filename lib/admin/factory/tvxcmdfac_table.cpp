@@ -58,6 +58,7 @@ constexpr Row kRows[] = {
     {TVX_CMD_ENABLE_DATABASE, clientHalf<TvxClientEnableCommand>, serverHalf<TvxEnableCommand>},
     {TVX_CMD_DISABLE_DATABASE, clientHalf<TvxClientDisableCommand>, serverHalf<TvxDisableCommand>},
     {TVX_CMD_DROP_INDEX, clientHalf<TvxClientDropCommand>, serverHalf<TvxDropCommand>},
+    {TVX_CMD_ALTER_INDEX, clientHalf<TvxClientAlterCommand>, serverHalf<TvxAlterCommand>},
     {TVX_CMD_CLEAR_EVENTS, clientHalf<TvxClientClearCommand>, serverHalf<TvxClearCommand>},
     {TVX_CMD_RESET_PENDING, clientHalf<TvxClientResetPendingCommand>, serverHalf<TvxResetPendingCommand>},
     {TVX_CMD_ACTIVATE_CACHE, clientHalf<TvxClientActivateCommand>, serverHalf<TvxActivateCommand>},
