@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -79,9 +80,9 @@ TEST_F(ThroughTheProcedure, TheServersRefusalComesBack) {
 }
 
 // The index's cache made and removed by the real workers: the
-// installation's bin folder holds tvxpracc, tvxprdec and tvxprdrx, and as tvxcsdem a program that accepts
-// only the notice taking an index off the schedule (no scheduler runs); the instance runs the lock service
-// of the lock manager tests' stand-in as its owner, and the index is a real engine index of the index
+// installation's bin folder holds tvxpracc, tvxpralx, tvxprdec and tvxprdrx, and as tvxcsdem a program that
+// accepts only the notice taking an index off the schedule (no scheduler runs); the instance runs the lock
+// service of the lock manager tests' stand-in as its owner, and the index is a real engine index of the index
 // library over a table of the test's schema, its directory the owner's.
 class ActivateThroughTheProcedure : public ThroughTheProcedure {
 protected:
@@ -89,6 +90,7 @@ protected:
         ThroughTheProcedure::SetUp();
         if (HasFatalFailure()) return;
         for (const auto& [name, program] : {std::pair<std::string, std::string>{"tvxpracc", TVX_PRACC},
+                                            {"tvxpralx", TVX_PRALX},
                                             {"tvxprdec", TVX_PRDEC},
                                             {"tvxprdrx", TVX_PRDRX},
                                             {"tvxcsdem", TVX_UNSCHEDULER}}) {
@@ -249,6 +251,44 @@ TEST_F(ActivateThroughTheProcedure, DropRemovesEngineIndexCacheAndCatalogRows) {
     // gone for good: a second DROP finds no index
     error.reset();
     EXPECT_EQ(send("DROP INDEX " + std::string(kUser) + ".CIX FOR TEXT", error), 1u);
+}
+
+// ALTER INDEX: a request the server refuses comes back with the server's
+// code; a move copies the engine index into the new directory, the catalog
+// row names it, and the old directory loses the index's files.
+TEST_F(ActivateThroughTheProcedure, AlterMovesTheIndexDirectory) {
+    cachedIndex();
+    if (HasFatalFailure()) return;
+    const auto filesIn = [](const std::string& directory) {
+        std::vector<std::string> files;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory))
+            if (!entry.is_directory()) files.push_back(entry.path().lexically_relative(directory).string());
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<std::string> before = filesIn(directory_);
+    ASSERT_NE(before, std::vector<std::string>{});
+    const std::string target = directory_ + "-moved";
+    std::filesystem::remove_all(target);
+    ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(target.c_str(), owner_, group_), 0);
+    const std::string alter = "ALTER INDEX " + std::string(kUser) + ".CIX FOR TEXT ";
+
+    TvxError error;
+    EXPECT_EQ(send(alter, error), 1u);  // no option
+    EXPECT_EQ(entryOf(error).reason, 200);
+    error.reset();
+    EXPECT_EQ(send(alter + "INDEX DIRECTORY " + target, error), 0u) << describe(error);
+    EXPECT_EQ(filesIn(target), before);
+    EXPECT_EQ(filesIn(directory_), std::vector<std::string>{});
+    std::string errors;
+    EXPECT_EQ(hosttest::psqlRows("SELECT indexdirectory FROM xdqext.ttextindexes WHERE indexidentifier = "
+                                 "'IX000009'",
+                                 &errors),
+              (std::vector<std::vector<std::string>>{{target}}));
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    std::filesystem::remove_all(target);
 }
 
 }  // namespace
