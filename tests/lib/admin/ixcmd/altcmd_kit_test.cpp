@@ -21,12 +21,15 @@ const char* const kName = "AIX";
 const char* const kId = "IX000009";
 
 struct Alter : TvxAlterCommand {
+    using TvxAlterCommand::alterTextIndex;
     using TvxAlterCommand::checkRequest;
     using TvxAlterCommand::createIndexObject;
+    using TvxAlterCommand::dropTextIndex;
     using TvxAlterCommand::execute;
     using TvxAlterCommand::ivCacheDirectory;
     using TvxAlterCommand::ivCacheOptionsGiven;
     using TvxAlterCommand::ivIndexDirectory;
+    using TvxAlterCommand::ivIndexInformation;
     using TvxAlterCommand::ivNodeList;
     using TvxAlterCommand::ivPersistentCache;
     using TvxAlterCommand::ivWorkDirectory;
@@ -310,14 +313,18 @@ TEST_F(AlterIndexCommand, SuccessRewritesTheChangedColumnsThenRemovesTheOldFiles
     ASSERT_NE(command, nullptr);
     command->ivNodeList = {1, 2};
     TvxError error;
+    ASSERT_EQ(command->createIndexObject(error), 0u) << describe(error);
+    // behind the command's back: UPDATEMODE is one of the nine columns the
+    // record rewrites, REORGANIZATIONMODE is not
+    change("UPDATEMODE = 1, REORGANIZATIONMODE = 0");
     EXPECT_EQ(execute(*command, error), 0u) << describe(error);
     EXPECT_EQ(sortedCalls(), "tvxcsdem 0\ntvxpralx 1\ntvxpralx 2\ntvxprdrx 1\ntvxprdrx 2\n");
     EXPECT_EQ(parameters("tvxprdrx", 2), workerFile("-xd /ix\r\n-CD /cache\r\n"));
     const auto after = row("ttextindexes");
-    EXPECT_EQ(
-        changed(indexes, after),
-        (std::vector<std::string>{"cachedirectory", "cachefree", "cachemaximum", "commitcount",
-                                  "indexdirectory", "updatefrequency", "updateminimum", "workdirectory"}));
+    EXPECT_EQ(changed(indexes, after),
+              (std::vector<std::string>{"cachedirectory", "cachefree", "cachemaximum", "commitcount",
+                                        "indexdirectory", "reorganizationmode", "updatefrequency",
+                                        "updateminimum", "workdirectory"}));
     EXPECT_EQ(after.at("indexdirectory"), "/new");
     EXPECT_EQ(after.at("cachedirectory"), "/c2");
     EXPECT_EQ(changed(columns, row("ttextcolumns")), std::vector<std::string>{"indexproperties"});
@@ -381,6 +388,20 @@ TEST_F(AlterIndexCommand, AFailingRewriteRollsBackAndRestoresTheSchedule) {
     EXPECT_EQ(parameters("tvxprdrx"), workerFile("-xd /new\r\n"));
     EXPECT_EQ(row("ttextindexes"), before);
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+}
+
+TEST_F(AlterIndexCommand, AnEmptyListStartsNoWorker) {
+    auto command = alter("INDEX DIRECTORY /new");
+    ASSERT_NE(command, nullptr);
+    TvxError error;
+    ASSERT_EQ(command->createIndexObject(error), 0u) << describe(error);
+    ASSERT_EQ(command->checkRequest(error), 0u) << describe(error);
+    EXPECT_EQ(installed([&] { return command->alterTextIndex(error); }), 1u);
+    EXPECT_EQ(entryOf(error), fault(672, 9, "empty node list"));
+    error.reset();
+    EXPECT_EQ(installed([&] { return command->dropTextIndex(*command->ivIndexInformation, error); }), 1u);
+    EXPECT_EQ(entryOf(error), fault(692, 9, "empty node list"));
+    EXPECT_EQ(calls(), "");
 }
 
 // ---- The client half and the factories ----------------------------------------
