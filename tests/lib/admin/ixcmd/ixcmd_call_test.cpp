@@ -291,4 +291,28 @@ TEST_F(ActivateThroughTheProcedure, AlterMovesTheIndexDirectory) {
     std::filesystem::remove_all(target);
 }
 
+// A move needs the cache inactive: the real worker refuses it on the
+// partition (261/5), and the row keeps the old directory.
+TEST_F(ActivateThroughTheProcedure, AlterOfAnIndexWithAnActiveCacheIsRefused) {
+    activeCachedIndex();
+    if (HasFatalFailure()) return;
+    const std::string target = directory_ + "-moved";
+    std::filesystem::remove_all(target);
+    ASSERT_EQ(::mkdir(target.c_str(), 0755), 0);
+    ASSERT_EQ(::chown(target.c_str(), owner_, group_), 0);
+    TvxError error;
+    EXPECT_EQ(send("ALTER INDEX " + std::string(kUser) + ".CIX FOR TEXT INDEX DIRECTORY " + target, error),
+              1u);
+    EXPECT_EQ(entryOf(error).reason, 261);
+    std::string errors;
+    EXPECT_EQ(hosttest::psqlRows("SELECT indexdirectory FROM xdqext.ttextindexes WHERE indexidentifier = "
+                                 "'IX000009'",
+                                 &errors),
+              (std::vector<std::vector<std::string>>{{directory_}}));
+    EXPECT_EQ(errors, "");
+    EXPECT_TRUE(cacheActive());
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    std::filesystem::remove_all(target);
+}
+
 }  // namespace
