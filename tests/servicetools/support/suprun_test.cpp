@@ -1,6 +1,9 @@
 // Runs that end before the database is reached: the argument count, the
 // report file's name and a database name of another form than an alias.
 // Every one deletes its temporary files and leaves no directory behind.
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,18 @@ TEST_F(EarlyEnd, ADatabaseNameOfAnotherFormGetsNoLockListing) {
             << database;
         EXPECT_EQ(readFile(report_), kHeaderFrame) << database;
     }
+}
+
+// The program itself: its console and exit code, and its temporary
+// directory gone after an early end.
+TEST_F(EarlyEnd, TheProgramEndsWithExitCodeOne) {
+    const std::string console = dir_.path() + "/console";
+    const int status =
+        std::system((std::string(TVX_XDQEXTSUPPORT) + " -l " + report_ + " >" + console).c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(readFile(console), kCollecting + kUsage);
+    EXPECT_FALSE(std::filesystem::exists(report_));
 }
 
 }  // namespace
