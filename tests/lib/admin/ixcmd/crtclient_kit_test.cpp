@@ -2,9 +2,6 @@
 // before the text is sent, on the test's connection (the user owns the
 // test's tables) and on connections of login roles with no privilege on
 // them, one of them a DBADM holder.
-#include <sys/stat.h>
-
-#include <fstream>
 #include <memory>
 
 #include "crtcmd_kit.h"
@@ -29,15 +26,7 @@ class ClientCreate : public CreateDb {
 protected:
     static void SetUpTestSuite() {
         CreateDb::SetUpTestSuite();
-        const std::string file = hosttest::kitRoot() + "/crtclient.pw";
-        std::ofstream(file) << kPassword;
-        ::chmod(file.c_str(), 0600);
-        for (const char* role : {kPlain, kAdministrator})
-            ASSERT_EQ(hosttest::run(std::string("bash ") + TVX_TEST_KIT + " role " + hosttest::kitRoot() +
-                                    " --instance " + hosttest::kInstance + " " + role + " --password-file " +
-                                    file + " >/dev/null"),
-                      0);
-        std::remove(file.c_str());
+        for (const char* role : {kPlain, kAdministrator}) ASSERT_TRUE(loginRole(role, kPassword));
     }
     void SetUp() override {
         CreateDb::SetUp();

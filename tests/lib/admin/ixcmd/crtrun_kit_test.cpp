@@ -108,4 +108,28 @@ TEST_F(CreateRun, ARecreatedIndexHasNoLogTable) {
     EXPECT_EQ(catalogRows(identifier(0)), "11t0");
 }
 
+TEST_F(CreateRun, AModelRowOnlyWithNameAndFile) {
+    struct Case {
+        const char* name;
+        const char* file;
+        const char* rows;
+    };
+    for (const Case& c : {Case{"M1", "m1.xml", "11t1"}, Case{"M1", "", "11t0"}}) {
+        SCOPED_TRACE(c.file);
+        gSecond = 0;
+        TvxError error;
+        TvxCreateCommand create(request([&](TvxCommandInput& in) {
+                                    in.ivFormat = "HTML";
+                                    in.ivModelName = c.name;
+                                    in.ivModelFile = c.file;
+                                }),
+                                hosttest::kAlias, kUser, error);
+        EXPECT_EQ(installed([&] { return create.executeCommand(conn_.get(), error); }), 0u)
+            << describe(error);
+        EXPECT_EQ(catalogRows(identifier(0)), c.rows);
+        run("DELETE FROM XDQEXT.TTEXTINDEXES");
+        hosttest::admin(kDropIndexTables);
+    }
+}
+
 }  // namespace

@@ -7,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/lib/admin/cmdlock/cmdlock_kit.h"
@@ -71,6 +75,18 @@ struct Reset : TvxResetPendingCommand {
     using TvxResetPendingCommand::execute;
     using TvxResetPendingCommand::setConnection;
 };
+
+// A login role of the kit admitted by `password` alone (made once).
+inline bool loginRole(const std::string& role, const std::string& password) {
+    const std::string file = hosttest::kitRoot() + "/" + role + ".pw";
+    std::ofstream(file) << password;
+    ::chmod(file.c_str(), 0600);
+    const int made =
+        hosttest::run(std::string("bash ") + TVX_TEST_KIT + " role " + hosttest::kitRoot() + " --instance " +
+                      hosttest::kInstance + " " + role + " --password-file " + file + " >/dev/null");
+    std::remove(file.c_str());
+    return made == 0;
+}
 
 // The catalog with the index IX000001 (USER.IDX1 with kUser as schema) on
 // {S}.T, its event table {S}.EVT; the roles made once.
