@@ -2,6 +2,8 @@
 // before the text is sent, on the test's connection (the user owns the
 // test's tables) and on connections of login roles with no privilege on
 // them, one of them a DBADM holder.
+#include <unistd.h>
+
 #include <memory>
 
 #include "crtcmd_kit.h"
@@ -33,6 +35,10 @@ protected:
         if (HasFatalFailure()) return;
         run("CREATE VIEW {S}.DV AS SELECT K, D FROM {S}.DOCS");
         run("CREATE ALIAS {S}.DA FOR {S}.DOCS");
+        ASSERT_TRUE(hosttest::admin(dropForeign() + "CREATE FOREIGN DATA WRAPPER " + wrapper() +
+                                    "; CREATE SERVER " + wrapper() + "s FOREIGN DATA WRAPPER " + wrapper() +
+                                    "; CREATE FOREIGN TABLE " + pg_ + ".dn (k int, d varchar(100)) SERVER " +
+                                    wrapper() + "s;"));
         // what the existence test reads
         for (const char* role : {kPlain, kAdministrator})
             run(std::string("GRANT SELECT ON TABLE XDQEXT.TTEXTINDEXES TO USER ") + role);
@@ -47,6 +53,13 @@ protected:
             conn_->commit(error);
         }
         CreateDb::TearDown();
+        hosttest::admin(dropForeign());
+    }
+    // The nickname's wrapper and server, the test process's own.
+    static std::string wrapper() { return "wcrt" + std::to_string(::getpid()); }
+    static std::string dropForeign() {
+        return "DROP SERVER IF EXISTS " + wrapper() + "s CASCADE; DROP FOREIGN DATA WRAPPER IF EXISTS " +
+               wrapper() + " CASCADE;";
     }
 
     uint32_t check(const TvxCommandInput& in, TvxCLIConnection& connection, TvxError& error) {
@@ -87,6 +100,7 @@ TEST_F(ClientCreate, NamesTablesAndExistingIndexes) {
         {"a table", {}, Entry{}},
         {"a view", table(schema_, "DV"), Entry{}},
         {"an alias", table(schema_, "DA"), Entry{}},
+        {"a nickname", table(schema_, "DN"), Entry{}},
         {"a misspelt table", table(schema_, "DOSC"), product(135, 649, 7, {schema_, "DOSC"})},
         {"no table schema: the user's", table("", "DOCS"), product(135, 649, 7, {me, "DOCS"})},
         {"an existing index", index(schema_, "TAKEN"), product(133, 648, 5, {schema_, "TAKEN"})},

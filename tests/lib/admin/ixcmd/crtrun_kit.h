@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
+#include <vector>
 
 #include "crtcmd_kit.h"
 #include "ixcmd_installed.h"
@@ -148,9 +150,13 @@ protected:
         const std::string n = "ix" + id.substr(2);
         return "event" + n + " log" + n + " tevent" + n + " tlog" + n + " ";
     }
-    static std::string sorted(std::string text) {
-        std::sort(text.begin(), text.end());
-        return text;
+    // The lines of a text in sorted order (the partitions run in parallel).
+    static std::vector<std::string> sortedLines(const std::string& text) {
+        std::vector<std::string> lines;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::sort(lines.begin(), lines.end());
+        return lines;
     }
 };
 

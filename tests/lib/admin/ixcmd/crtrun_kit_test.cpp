@@ -15,11 +15,7 @@ TEST_F(CreateRun, WritesCommitsThenRunsTheWorker) {
     EXPECT_EQ(catalogRows(id), "11t0");
     // the event table and view, the log table with its index and view; no
     // trigger on the table
-    const std::string made = objects(id);
-    for (const char* name : {"eventix000000 ", "teventix000000 ", "tlogix000000 ", "logix000000 "})
-        EXPECT_NE(made.find(name), std::string::npos) << made;
-    EXPECT_GT(std::count(made.begin(), made.end(), ' '), 4) << made;  // the log table's index
-    EXPECT_EQ(made.find("insert"), std::string::npos) << made;
+    EXPECT_EQ(objects(id), "eventix000000 itlogix000000 logix000000 teventix000000 tlogix000000 ");
     EXPECT_EQ(calls(), "tvxprcrx 0\n");  // no schedule: no scheduler
     EXPECT_EQ(file("tvxprcrx", 0, ".par"), workerParameters(id));
     EXPECT_EQ(file("tvxprcrx", 0, ".seen"), "IDXC\n");  // committed before it started

@@ -29,7 +29,11 @@ TEST_F(SpreadCreate, OnePartitionAfterAnotherAndTheSchedule) {
                          "SPREAD"),
                   0u)
             << describe(error);
-        EXPECT_EQ(sorted(calls()), sorted("tvxprcrx 0\ntvxprcrx 1\ntvxprcrx 2\ntvxcsdem 0\n"));
+        const std::string ran = calls();
+        EXPECT_EQ(sortedLines(ran),
+                  (std::vector<std::string>{"tvxcsdem 0", "tvxprcrx 0", "tvxprcrx 1", "tvxprcrx 2"}));
+        ASSERT_GE(ran.size(), 11u);
+        EXPECT_EQ(ran.substr(ran.size() - 11), "tvxcsdem 0\n");  // after every worker
         for (int partition : {0, 1, 2})
             EXPECT_EQ(file("tvxprcrx", partition, ".par"), workerParameters(identifier(0)));
         const std::string notice = file("tvxcsdem", 0, ".par");
@@ -73,6 +77,8 @@ TEST_F(SpreadCreate, AFailureAfterTheCommitDropsTheIndexAgain) {
         const std::string ran = calls();
         for (int partition : {0, 1, 2})
             EXPECT_NE(ran.find("tvxprdrx " + std::to_string(partition)), std::string::npos) << ran;
+        const std::string notice = file("tvxcsdem", 0, ".par");  // the drop's, taking the schedule off
+        EXPECT_NE(notice.find("-uf NONE\r\n"), std::string::npos) << notice;
         EXPECT_EQ(catalogRows(identifier(0)), "00f0");
         EXPECT_EQ(objects(identifier(0)), "");
         std::vector<locktest::Row> left = rows();
