@@ -104,6 +104,17 @@ TEST_F(CreateRun, ARecreatedIndexHasNoLogTable) {
     EXPECT_EQ(catalogRows(identifier(0)), "11t0");
 }
 
+TEST_F(CreateRun, NoLogTableObjectRollsEverythingBack) {
+    NoLogTable refusal;
+    TvxError error;
+    EXPECT_EQ(create("", error), 1u);
+    EXPECT_EQ(entryOf(error), product(103, 644, 77, {"644", "77"}));
+    EXPECT_EQ(catalogRows(identifier(0)), "00f0");
+    EXPECT_EQ(objects(identifier(0)), "");  // the event table went back too
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+}
+
 TEST_F(CreateRun, AModelRowOnlyWithNameAndFile) {
     struct Case {
         const char* name;

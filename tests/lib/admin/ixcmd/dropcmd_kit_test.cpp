@@ -70,14 +70,6 @@ uint32_t clientCheck(TvxCLIConnection* connection, const std::string& name, TvxE
     return client.checkRequest(error);
 }
 
-// Refuses every log-table object: the factory then makes none.
-struct NoLogTable {
-    NoLogTable() {
-        TvxLogTable::setAllocationRefusal([](std::size_t) { return true; });
-    }
-    ~NoLogTable() { TvxLogTable::setAllocationRefusal(nullptr); }
-};
-
 // The index IX000001 with its event view, a daily schedule, its log table
 // and view, and a configuration row; the programs recorded.
 class DropIndex : public Installed {

@@ -17,6 +17,7 @@
 #include "tests/lib/admin/command/command_test_util.h"
 #include "tvxcmdin.h"
 #include "tvxixcmd.h"
+#include "tvxlgtbl.h"
 
 namespace ixcmdtest {
 
@@ -74,6 +75,14 @@ struct Reset : TvxResetPendingCommand {
         : TvxResetPendingCommand(in, hosttest::kAlias, user, error) {}
     using TvxResetPendingCommand::execute;
     using TvxResetPendingCommand::setConnection;
+};
+
+// Refuses every log-table object: the factory then makes none.
+struct NoLogTable {
+    NoLogTable() {
+        TvxLogTable::setAllocationRefusal([](std::size_t) { return true; });
+    }
+    ~NoLogTable() { TvxLogTable::setAllocationRefusal(nullptr); }
 };
 
 // A login role of the kit admitted by `password` alone (made once).
