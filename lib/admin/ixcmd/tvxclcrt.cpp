@@ -8,18 +8,6 @@
 
 using namespace tvxixcmd;
 
-namespace {
-
-uint32_t catalogOf(TvxCLIConnection& connection, TvxXDQCatalog*& catalog, uint16_t function, uint64_t reason,
-                   TvxError& error) {
-    if (const uint32_t result = connection.getXDQCatalog(catalog, error); result != 0) return result;
-    if (catalog == nullptr)
-        return fail(error, 103, function, reason, Record::TraceAndLog, TvxParameterMissingText.c_str());
-    return 0;
-}
-
-}  // namespace
-
 TvxClientCreateCommand::TvxClientCreateCommand(const TvxCommandInput& input)
     : TvxClientCommand(input),
       ivIndexSchema(input.ivIndexSchema),

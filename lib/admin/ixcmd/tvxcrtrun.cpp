@@ -100,9 +100,7 @@ uint32_t TvxCreateCommand::checkAuthorization(TvxError& error) const {
     TvxError dbadm(error);
     if (TvxUtilities::checkDBADMAuthorization(user, *connection, dbadm) == 0) return result;
     TvxXDQCatalog* catalog = nullptr;
-    if ((result = connection->getXDQCatalog(catalog, error)) != 0) return result;
-    if (catalog == nullptr)
-        return result = fail(error, 103, fn, 7, Record::TraceAndLog, TvxParameterMissingText.c_str());
+    if ((result = catalogOf(*connection, catalog, fn, 7, error)) != 0) return result;
     return result = catalog->checkTabCreateAuthority(user, ivTableSchema, ivTableName, ivIndexSchema, error);
 }
 

@@ -38,10 +38,10 @@ inline std::string identifier(int n) {
 class CreateRun : public CreateOn<Installed> {
 protected:
     CreateRun()
-        : CreateOn<Installed>({{"tvxprcrx", TVX_TEST_CRTRECORDER},
-                               {"tvxprdrx", TVX_TEST_CRTRECORDER},
-                               {"tvxprdec", TVX_TEST_CRTRECORDER},
-                               {"tvxcsdem", TVX_TEST_CRTRECORDER}}) {}
+        : CreateOn<Installed>({{"tvxprcrx", TVX_TEST_RECORDER},
+                               {"tvxprdrx", TVX_TEST_RECORDER},
+                               {"tvxprdec", TVX_TEST_RECORDER},
+                               {"tvxcsdem", TVX_TEST_RECORDER}}) {}
 
     void SetUp() override {
         CreateOn<Installed>::SetUp();
@@ -116,39 +116,25 @@ protected:
     // As another session sees them: the tables, views and indexes of
     // schema XDQEXT named after `id`, and the triggers of the test's schema.
     std::string objects(const std::string& id) {
-        std::string errors, out;
-        const std::string lower = "ix" + id.substr(2);
-        for (const auto& row : hosttest::psqlRows(
-                 "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE "
-                 "n.nspname = 'xdqext' AND c.relname LIKE '%" +
-                     lower +
-                     "%' UNION ALL SELECT DISTINCT trigger_name FROM information_schema.triggers "
-                     "WHERE event_object_schema = '" +
-                     pg_ + "' ORDER BY 1",
-                 &errors))
-            out += row.at(0) + " ";
-        EXPECT_EQ(errors, "");
-        return out;
+        return firstColumn(
+            "SELECT c.relname FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace WHERE n.nspname "
+            "= "
+            "'xdqext' AND c.relname LIKE '%ix" +
+            id.substr(2) +
+            "%' UNION ALL SELECT DISTINCT trigger_name FROM information_schema.triggers WHERE "
+            "event_object_schema = '" +
+            pg_ + "' ORDER BY 1");
     }
     // The index rows in TTEXTINDEXES, TTEXTCOLUMNS (with properties),
     // TCONFIGURATION and TMODELS, by identifier.
     std::string catalogRows(const std::string& id) {
-        std::string errors, out;
-        for (const std::string& query :
-             {"SELECT count(*) FROM xdqext.ttextindexes WHERE indexidentifier = '" + id + "'",
-              "SELECT count(*) FROM xdqext.ttextcolumns WHERE indexidentifier = '" + id +
-                  "' AND indexproperties IS NOT NULL",
-              "SELECT count(*) > 0 FROM xdqext.tconfiguration WHERE indexidentifier = '" + id + "'",
-              "SELECT count(*) FROM xdqext.tmodels WHERE indexidentifier = '" + id + "'"}) {
-            const auto found = hosttest::psqlRows(query, &errors);
-            out += found.empty() ? "?" : found.at(0).at(0);
-        }
-        EXPECT_EQ(errors, "");
-        return out;
-    }
-    std::string tables(const std::string& id) {
-        const std::string n = "ix" + id.substr(2);
-        return "event" + n + " log" + n + " tevent" + n + " tlog" + n + " ";
+        const std::string where = " WHERE indexidentifier = '" + id + "'";
+        return firstColumn("SELECT count(*) FROM xdqext.ttextindexes" + where, "") +
+               firstColumn(
+                   "SELECT count(*) FROM xdqext.ttextcolumns" + where + " AND indexproperties IS NOT NULL",
+                   "") +
+               firstColumn("SELECT count(*) > 0 FROM xdqext.tconfiguration" + where, "") +
+               firstColumn("SELECT count(*) FROM xdqext.tmodels" + where, "");
     }
     // The lines of a text in sorted order (the partitions run in parallel).
     static std::vector<std::string> sortedLines(const std::string& text) {

@@ -77,6 +77,15 @@ struct Reset : TvxResetPendingCommand {
     using TvxResetPendingCommand::setConnection;
 };
 
+// The first column of the rows another session sees, each value followed
+// by `separator`.
+inline std::string firstColumn(const std::string& query, const char* separator = " ") {
+    std::string errors, out;
+    for (const auto& row : hosttest::psqlRows(query, &errors)) out += row.at(0) + separator;
+    EXPECT_EQ(errors, "") << query;
+    return out;
+}
+
 // Refuses every log-table object: the factory then makes none.
 struct NoLogTable {
     NoLogTable() {
