@@ -128,7 +128,8 @@ uint32_t TvxCreateCommand::createIndexInformation(TvxError& error) {
             break;
         TvxTextIndexExtendedInformation* index = getIndexInformation();
         if (index != nullptr) {
-            // A scratch table named like the identifier exists already.
+            // 42710: the scratch table of an index on a view or nickname is
+            // named like the identifier, and that name is taken.
             if ((result = getNodeInformation(error)) != 0) {
                 if (last || !hasSqlState(error, "42710")) break;
                 result = startAgain();
