@@ -21,6 +21,8 @@ struct Create : TvxCreateCommand {
     using TvxCreateCommand::checkPath;
     using TvxCreateCommand::createIndexConfiguration;
     using TvxCreateCommand::createIndexObject;
+    using TvxCreateCommand::createIndexTables;
+    using TvxCreateCommand::createTextIndex;
     using TvxCreateCommand::deleteIndexObject;
     using TvxCreateCommand::getIndexInformation;
     using TvxCreateCommand::getNodeInformation;

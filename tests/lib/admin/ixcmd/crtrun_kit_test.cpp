@@ -115,6 +115,17 @@ TEST_F(CreateRun, NoLogTableObjectRollsEverythingBack) {
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
 }
 
+TEST_F(CreateRun, StepsWithoutTheirObjectsStartNothing) {
+    auto create = command<Create>(request());
+    TvxError error;
+    EXPECT_EQ(create->createIndexTables(error), 1u);
+    EXPECT_EQ(entryOf(error), fault(644, 3, "index information not available"));
+    error.reset();
+    EXPECT_EQ(installed([&] { return create->createTextIndex(error); }), 1u);
+    EXPECT_EQ(entryOf(error), fault(645, 9, "empty node list"));
+    EXPECT_EQ(calls(), "");
+}
+
 TEST_F(CreateRun, AModelRowOnlyWithNameAndFile) {
     struct Case {
         const char* name;
