@@ -1,8 +1,8 @@
-/* The index commands of libTVXADMCI.so (C++ only): DROP INDEX, ACTIVATE
- * CACHE, DEACTIVATE CACHE, CLEAR EVENTS and RESET PENDING, each a client
- * half (runs where the command text was given, checks the request and sends
- * the text) and a server half (runs in the administration server over its
- * connection); and the server half of CREATE INDEX up to its writes.
+/* The index commands of libTVXADMCI.so (C++ only): CREATE INDEX, DROP
+ * INDEX, ACTIVATE CACHE, DEACTIVATE CACHE, CLEAR EVENTS and RESET PENDING,
+ * each a client half (runs where the command text was given, checks the
+ * request and sends the text) and a server half (runs in the administration
+ * server over its connection).
  *
  * The server frame. A server index command reads its index's catalog record
  * (the index object) once, by index schema and name; an empty schema becomes
@@ -85,7 +85,15 @@ enum TvxIndexCommandFunction : uint16_t {
     TVX_FN_CREATE_CHECK_LANGUAGE = 638,
     TVX_FN_CREATE_CHECK_FORMAT = 639,
     TVX_FN_CREATE_CHECK_MODEL_FORMAT = 640,
-    TVX_FN_CREATE_CHECK_MODEL_FILE = 641
+    TVX_FN_CREATE_CHECK_MODEL_FILE = 641,
+    TVX_FN_CREATE_EXECUTE = 642,
+    TVX_FN_CREATE_CREATE_INDEX_INFORMATION = 643,
+    TVX_FN_CREATE_CREATE_INDEX_TABLES = 644,
+    TVX_FN_CREATE_CREATE_TEXT_INDEX = 645,
+    TVX_FN_CREATE_INFORM_SCHEDULER = 646,
+    TVX_FN_CREATE_CHECK_AUTHORIZATION = 647,
+    TVX_FN_CLIENT_CREATE_CHECK_REQUEST = 648,
+    TVX_FN_CLIENT_CREATE_CHECK_TABLE = 649
 };
 
 /* The trace texts of the index commands. */
@@ -111,6 +119,7 @@ protected:
     std::string ivIndexName;
 };
 
+class TvxCreateCommand;
 class TvxDeactivateCommand;
 
 /* Removes a text index in a fixed order: its cache (DEACTIVATE CACHE built
@@ -130,6 +139,9 @@ public:
     /* The index by identifier, dropped on behalf of DISABLE: its connection,
      * instance, database and user, its level plus 1 (no lock of its own). */
     TvxDropCommand(const std::string& indexIdentifier, const TvxDisableCommand& disable);
+    /* The index being made by `create`, dropped again when its creation
+     * failed: its definition borrowed, its list copied, its level plus 1. */
+    explicit TvxDropCommand(const TvxCreateCommand& create);
     ~TvxDropCommand() override;
 
 protected:
@@ -408,15 +420,49 @@ protected:
 
 /* ---- CREATE INDEX (command identifier 7) -------------------------------- */
 
-/* The server half of CREATE INDEX up to the point where the index is
- * written: the request checked and completed from the database defaults
- * (checkIndex), the per-index configuration, the index information with
- * its generated identifier and object names (createIndexObject), and the
- * partitions of the new index (getNodeInformation). Nothing here writes a
- * row, a table or a file, except the scratch table that places an index on
- * a view or nickname, which is dropped again. The command owns its index
- * information and configuration. It declares no execute: the run that
- * writes the index belongs to a subclass, so the class is abstract. */
+/* Checks what it can before the text is sent: the names (103/5), the
+ * database, the table in the host catalog (a view, alias or nickname too;
+ * 135/7), DBADM or the authority to create an index on the table with its
+ * objects in the index schema (300/1), and that no index of that schema and
+ * name exists (133/5). Column, function, CCSIDs, language, format and paths
+ * are the server's to check. An empty schema is the user identifier. */
+class TVXADMCI_EXPORT TvxClientCreateCommand : public TvxClientCommand {
+public:
+    explicit TvxClientCreateCommand(const TvxCommandInput& input);
+    ~TvxClientCreateCommand() override;
+
+protected:
+    uint32_t checkRequest(TvxError& error) override;
+    /* The schema named, else the user identifier; the member stays. */
+    const std::string& getIndexSchema() const override;
+    const std::string& getIndexName() const override;
+    /* The table exists in the host catalog, whatever its type; accepted
+     * without a connection. A slot of its own beside the const one. */
+    virtual uint32_t checkTable(TvxError& error);
+    using TvxCommand::checkTable;
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    std::string ivTableSchema;
+    std::string ivTableName;
+    std::string ivColumnName;
+};
+
+/* The server half of CREATE INDEX. The request is checked and completed
+ * from the database defaults (checkIndex); at level 0 the request's user
+ * must hold DBADM or the authority to create the index (300/1). Then, under
+ * the command lock of a newly generated identifier, the catalog rows, the
+ * configuration rows, the model row (only with both model name and file)
+ * and the event and log tables (no log table for an index recreated on
+ * every update) are written and committed in one unit of work
+ * (createIndexInformation); a failure there rolls all of it back. The
+ * creation worker "tvxprcrx" ("-i", "-d", "-c", "-n", "-x") then runs on
+ * every partition, and the scheduler is told of a frequency other than
+ * "NONE", under the object lock "SCHEDULER" when LOCKSCHEDULERFILE is 1. A
+ * failure after the commit is undone by a DROP INDEX built from this
+ * command; its outcome never replaces the failure reported. No trigger is
+ * created: change tracking starts with the first UPDATE INDEX. The command
+ * owns its index information and configuration. */
 class TVXADMCI_EXPORT TvxCreateCommand : public TvxServerCommand {
 public:
     /* Copies the values the parsed command holds; reports nothing. */
@@ -427,6 +473,11 @@ public:
     TvxCreateCommand& operator=(const TvxCreateCommand&) = delete;
 
 protected:
+    uint32_t execute(TvxError& error) override;
+    /* The request's verified user: DBADM, or CONTROL on the table, or INDEX
+     * on it with CREATEIN on the index schema (IMPLICIT_SCHEMA when that
+     * does not exist); else 300/1. */
+    uint32_t checkAuthorization(TvxError& error) const override;
     std::string getTableSchema() const override;
     std::string getTableName() const override;
     /* Once: the identifier, the event, log and auxiliary log names, the
@@ -453,6 +504,20 @@ protected:
     uint32_t getNodeInformation(TvxError& error);
     /* The cache values of the request into the index information. */
     uint32_t setCacheSettings(TvxError& error);
+    /* The index information, its partitions, its rows and tables, committed
+     * under the command lock of its identifier, which stays held. A name
+     * already taken by a concurrent creator is 133/5; an identifier taken
+     * meanwhile (42710, 23505) is generated again, at most ten times in
+     * all. A failure rolls back all of it. */
+    uint32_t createIndexInformation(TvxError& error);
+    /* The event table and view, and the log objects unless the index is
+     * recreated on every update (103/77 for no log table object). */
+    uint32_t createIndexTables(TvxError& error);
+    /* 0 when the worker succeeded on every partition of the list. */
+    uint32_t createTextIndex(TvxError& error) const;
+    /* The index's schedule to the scheduler, unless it is "NONE". */
+    uint32_t informScheduler(TvxError& error) const;
+    using TvxCommand::informScheduler;
     void deleteIndexConfiguration();
     void deleteIndexObject();
 
@@ -518,6 +583,8 @@ protected:
     TvxIndexConfiguration* ivIndexConfiguration;
     TvxTextIndexExtendedInformation* ivIndexInformation;
     std::vector<int32_t> ivNodeList;
+
+    friend class TvxDropCommand;
 };
 
 /* ---- RESET PENDING (command identifier 13) ------------------------------- */

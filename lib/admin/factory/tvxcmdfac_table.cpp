@@ -57,6 +57,7 @@ TvxCommand* serverHalf(const TvxCommandInput& input, const std::string& database
 constexpr Row kRows[] = {
     {TVX_CMD_ENABLE_DATABASE, clientHalf<TvxClientEnableCommand>, serverHalf<TvxEnableCommand>},
     {TVX_CMD_DISABLE_DATABASE, clientHalf<TvxClientDisableCommand>, serverHalf<TvxDisableCommand>},
+    {TVX_CMD_CREATE_INDEX, clientHalf<TvxClientCreateCommand>, serverHalf<TvxCreateCommand>},
     {TVX_CMD_DROP_INDEX, clientHalf<TvxClientDropCommand>, serverHalf<TvxDropCommand>},
     {TVX_CMD_ALTER_INDEX, clientHalf<TvxClientAlterCommand>, serverHalf<TvxAlterCommand>},
     {TVX_CMD_CLEAR_EVENTS, clientHalf<TvxClientClearCommand>, serverHalf<TvxClearCommand>},

@@ -1,10 +1,18 @@
-// The frame's operations that need no type of index object: the partition
-// list, the accessors and the tolerant index check.
+// The frame's operations that need no type of index object: the catalog
+// object, the partition list, the accessors and the tolerant index check.
 #include "ixframe.h"
 
 #include "tvxcat.h"
 
 namespace tvxixcmd {
+
+uint32_t catalogOf(TvxCLIConnection& connection, TvxXDQCatalog*& catalog, uint16_t function, uint64_t reason,
+                   TvxError& error) {
+    if (const uint32_t result = connection.getXDQCatalog(catalog, error); result != 0) return result;
+    if (catalog == nullptr)
+        return fail(error, 103, function, reason, Record::TraceAndLog, TvxParameterMissingText.c_str());
+    return 0;
+}
 
 uint32_t createNodeList(TvxCLIConnection* connection, const TvxTextIndexDefinition* index,
                         std::vector<int32_t>& partitions, uint16_t function, const std::string& missing,
@@ -15,9 +23,8 @@ uint32_t createNodeList(TvxCLIConnection* connection, const TvxTextIndexDefiniti
         return fail(error, 103, function, 3, Record::TraceAndLog, TvxNoConnectionText.c_str());
     if (index == nullptr) return fail(error, 103, function, 5, Record::TraceAndLog, missing.c_str());
     TvxXDQCatalog* catalog = nullptr;
-    if (const uint32_t result = connection->getXDQCatalog(catalog, error); result != 0) return result;
-    if (catalog == nullptr)
-        return fail(error, 103, function, 11, Record::TraceAndLog, TvxParameterMissingText.c_str());
+    if (const uint32_t result = catalogOf(*connection, catalog, function, 11, error); result != 0)
+        return result;
     std::string tableSpace, nodeGroup;
     return catalog->getNodeInfo(index->getEventTableSchema(), index->getEventTableName(), partitions,
                                 tableSpace, nodeGroup, error);

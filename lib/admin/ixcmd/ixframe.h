@@ -46,6 +46,11 @@ uint32_t createIndexObject(TvxCLIConnection* connection, const std::string& user
     return holdsError(error) ? 1 : 0;
 }
 
+// The connection's catalog object; a connection without one is 103 with
+// `reason`.
+uint32_t catalogOf(TvxCLIConnection& connection, TvxXDQCatalog*& catalog, uint16_t function, uint64_t reason,
+                   TvxError& error);
+
 // Fills an empty partition list with the partitions of the index's event
 // table (ascending, without duplicates); a filled one is kept. `missing`
 // is the trace text for a command without its index object.

@@ -42,14 +42,6 @@ constexpr int32_t kNoConversion = 134;
 
 bool noConversion(const TvxError& error) { return error.currentEntry().errorCode == kNoConversion; }
 
-uint32_t catalogOf(TvxCLIConnection& connection, TvxXDQCatalog*& catalog, uint16_t function,
-                   TvxError& error) {
-    if (const uint32_t result = connection.getXDQCatalog(catalog, error); result != 0) return result;
-    if (catalog == nullptr)
-        return fail(error, 103, function, 11, Record::TraceAndLog, TvxParameterMissingText.c_str());
-    return 0;
-}
-
 // A failure of a catalog or table operation that recorded no error: the
 // object looked for does not exist.
 bool notFound(uint32_t result, const TvxError& error) { return result != 0 && !holdsError(error); }
@@ -96,7 +88,7 @@ uint32_t TvxCreateCommand::checkColumn(TvxError& error) const {
     TvxCLIConnection* connection = getConnection();
     if (connection == nullptr) return result;
     TvxXDQCatalog* catalog = nullptr;
-    if ((result = catalogOf(*connection, catalog, fn, error)) != 0) return result;
+    if ((result = catalogOf(*connection, catalog, fn, 11, error)) != 0) return result;
     result = catalog->checkColumn(ivColumnName, ivTableSchema, ivTableName, error);
     if (notFound(result, error))
         result = refuse(error, 136, fn, 7, {ivColumnName, ivTableSchema, ivTableName});
@@ -155,7 +147,7 @@ uint32_t TvxCreateCommand::closePreparation(TvxError& error) {
     if ((result = checkFormat(error)) != 0) return result;
     if (!ivTablespaceName.empty()) {
         TvxXDQCatalog* catalog = nullptr;
-        if ((result = catalogOf(*connection, catalog, fn, error)) != 0) return result;
+        if ((result = catalogOf(*connection, catalog, fn, 11, error)) != 0) return result;
         if (catalog->checkTableSpace(getTablespaceName(), error) != 0) return result = 1;
     }
     if (!ivModelName.empty() || !ivModelFile.empty()) {
@@ -184,7 +176,7 @@ uint32_t TvxCreateCommand::checkFunction(TvxError& error) const {
     TvxCLIConnection* connection = getConnection();
     if (connection == nullptr) return result;
     TvxXDQCatalog* catalog = nullptr;
-    if ((result = catalogOf(*connection, catalog, fn, error)) != 0) return result;
+    if ((result = catalogOf(*connection, catalog, fn, 11, error)) != 0) return result;
     std::string typeSchema, typeName;
     int length = 0;
     bool binary = false;

@@ -1,6 +1,7 @@
 // What DROP INDEX and DEACTIVATE CACHE share beyond the frame: the server's
-// authority check that lets an index whose table is gone through, their
-// workers' run, and the end of a run nested in another command.
+// authority check that lets an index whose table is gone through, the run
+// of a worker with the five common parameters (CREATE INDEX's too), and the
+// end of a run nested in another command.
 #pragma once
 
 #include <cstdint>

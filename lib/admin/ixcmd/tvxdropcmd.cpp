@@ -69,6 +69,9 @@ TvxDropCommand::TvxDropCommand(const TvxServerCommand& source, TvxTextIndexDefin
       ivIndexDefinition(definition),
       ivNodeList(nodeList) {}
 
+TvxDropCommand::TvxDropCommand(const TvxCreateCommand& create)
+    : TvxDropCommand(create, create.getIndexDefinition(), create.getNodeList()) {}
+
 TvxDropCommand::~TvxDropCommand() { deleteIndexObject(); }
 
 std::string TvxDropCommand::getTableSchema() const { return tableSchemaOf(ivIndexDefinition); }

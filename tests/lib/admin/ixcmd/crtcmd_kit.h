@@ -21,6 +21,8 @@ struct Create : TvxCreateCommand {
     using TvxCreateCommand::checkPath;
     using TvxCreateCommand::createIndexConfiguration;
     using TvxCreateCommand::createIndexObject;
+    using TvxCreateCommand::createIndexTables;
+    using TvxCreateCommand::createTextIndex;
     using TvxCreateCommand::deleteIndexObject;
     using TvxCreateCommand::getIndexInformation;
     using TvxCreateCommand::getNodeInformation;
@@ -50,25 +52,30 @@ struct Create : TvxCreateCommand {
     using TvxCreateCommand::setConnection;
 };
 
-class CreateDb : public IndexDb {
+// The tables and format rows of the CREATE INDEX tests over `Base`: the
+// catalog alone, or with an installation of the test's own.
+template <class Base>
+class CreateOn : public Base {
 protected:
+    using Base::Base;
     void SetUp() override {
-        IndexDb::SetUp();
-        if (HasFatalFailure()) return;
-        run("CREATE TABLE {S}.DOCS (K INTEGER NOT NULL PRIMARY KEY, D VARCHAR(100), N INTEGER)");
-        run("CREATE TABLE {S}.OTHER (X VARCHAR(10))");
+        Base::SetUp();
+        if (this->HasFatalFailure()) return;
+        this->run("CREATE TABLE {S}.DOCS (K INTEGER NOT NULL PRIMARY KEY, D VARCHAR(100), N INTEGER)");
+        this->run("CREATE TABLE {S}.OTHER (X VARCHAR(10))");
         for (const auto& [name, id] :
              {std::pair<const char*, const char*>{"TEXT", "100000"}, {"HTML", "100001"}})
-            insert("TFORMATS", {{"SOURCENAME", std::string("'") + name + "'"}, {"SOURCEIDENTIFIER", id}});
+            this->insert("TFORMATS",
+                         {{"SOURCENAME", std::string("'") + name + "'"}, {"SOURCEIDENTIFIER", id}});
     }
 
     // CREATE INDEX {S}.IDXC FOR TEXT ON {S}.DOCS (D) with `edit` applied.
     TvxCommandInput request(const std::function<void(TvxCommandInput&)>& edit = {}) const {
         TvxCommandInput in(1208, "COMMAND");
         in.ivCommandIdentifier = TVX_CMD_CREATE_INDEX;
-        in.ivIndexSchema = schema_;
+        in.ivIndexSchema = this->schema_;
         in.ivIndexName = "IDXC";
-        in.ivTableSchema = schema_;
+        in.ivTableSchema = this->schema_;
         in.ivTableName = "DOCS";
         in.ivColumnName = "D";
         if (edit) edit(in);
@@ -77,9 +84,12 @@ protected:
 
     // A database default (a text or a number).
     void setDefault(const std::string& name, const std::string& value, int type) {
-        insert("TDBDEFAULTS",
-               {{"NAME", "'" + name + "'"}, {"VALUE", "'" + value + "'"}, {"TYPE", std::to_string(type)}});
+        this->insert(
+            "TDBDEFAULTS",
+            {{"NAME", "'" + name + "'"}, {"VALUE", "'" + value + "'"}, {"TYPE", std::to_string(type)}});
     }
 };
+
+using CreateDb = CreateOn<IndexDb>;
 
 }  // namespace ixcmdtest

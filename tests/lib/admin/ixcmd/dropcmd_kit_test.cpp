@@ -70,14 +70,6 @@ uint32_t clientCheck(TvxCLIConnection* connection, const std::string& name, TvxE
     return client.checkRequest(error);
 }
 
-// Refuses every log-table object: the factory then makes none.
-struct NoLogTable {
-    NoLogTable() {
-        TvxLogTable::setAllocationRefusal([](std::size_t) { return true; });
-    }
-    ~NoLogTable() { TvxLogTable::setAllocationRefusal(nullptr); }
-};
-
 // The index IX000001 with its event view, a daily schedule, its log table
 // and view, and a configuration row; the programs recorded.
 class DropIndex : public Installed {
@@ -129,25 +121,15 @@ protected:
     // As another session sees them: the tables, views and triggers of the
     // test's schema and the catalog rows of the index.
     std::string objects() {
-        std::string errors, out;
-        for (const auto& row : hosttest::psqlRows(
-                 "SELECT table_name FROM information_schema.tables WHERE table_schema = '" + pg_ +
-                     "' UNION ALL SELECT DISTINCT trigger_name FROM information_schema.triggers "
-                     "WHERE event_object_schema = '" +
-                     pg_ + "' ORDER BY 1",
-                 &errors))
-            out += row.at(0) + " ";
-        EXPECT_EQ(errors, "");
-        return out;
+        return firstColumn("SELECT table_name FROM information_schema.tables WHERE table_schema = '" + pg_ +
+                           "' UNION ALL SELECT DISTINCT trigger_name FROM information_schema.triggers "
+                           "WHERE event_object_schema = '" +
+                           pg_ + "' ORDER BY 1");
     }
     std::string catalogRows() {
-        std::string errors, out;
-        for (const char* table : {"ttextindexes", "ttextcolumns", "tconfiguration"}) {
-            const auto found =
-                hosttest::psqlRows(std::string("SELECT count(*) FROM xdqext.") + table, &errors);
-            out += found.empty() ? "?" : found.at(0).at(0);
-        }
-        EXPECT_EQ(errors, "");
+        std::string out;
+        for (const char* table : {"ttextindexes", "ttextcolumns", "tconfiguration"})
+            out += firstColumn(std::string("SELECT count(*) FROM xdqext.") + table, "");
         return out;
     }
 

@@ -13,6 +13,7 @@
 #include "ixcmd_kit.h"
 #include "lib/admin/factory/tvxcmdfac.h"
 #include "tests/support/child_process.h"
+#include "tvxadmin.h"
 #include "tvxcache.h"
 #include "tvxevtbl.h"
 #include "tvxformats.h"
@@ -80,7 +81,7 @@ TEST_F(ThroughTheProcedure, TheServersRefusalComesBack) {
 }
 
 // The index's cache made and removed by the real workers: the
-// installation's bin folder holds tvxpracc, tvxpralx, tvxprdec and tvxprdrx, and as tvxcsdem a program that
+// installation's bin folder holds tvxpracc, tvxpralx, tvxprcrx, tvxprdec and tvxprdrx, and as tvxcsdem a program that
 // accepts only the notice taking an index off the schedule (no scheduler runs); the instance runs the lock
 // service of the lock manager tests' stand-in as its owner, and the index is a real engine index of the index
 // library over a table of the test's schema, its directory the owner's.
@@ -91,6 +92,7 @@ protected:
         if (HasFatalFailure()) return;
         for (const auto& [name, program] : {std::pair<std::string, std::string>{"tvxpracc", TVX_PRACC},
                                             {"tvxpralx", TVX_PRALX},
+                                            {"tvxprcrx", TVX_PRCRX},
                                             {"tvxprdec", TVX_PRDEC},
                                             {"tvxprdrx", TVX_PRDRX},
                                             {"tvxcsdem", TVX_UNSCHEDULER}}) {
@@ -313,6 +315,69 @@ TEST_F(ActivateThroughTheProcedure, AlterOfAnIndexWithAnActiveCacheIsRefused) {
     EXPECT_TRUE(cacheActive());
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
     std::filesystem::remove_all(target);
+// CREATE INDEX given to the administration entry point: the client half
+// checks and sends it, the server half writes the catalog rows and tables
+// and runs the real creation worker, which makes the engine index in the
+// owner's directory.
+TEST_F(ActivateThroughTheProcedure, CreateIndexMakesRowsTablesAndTheEngineIndex) {
+    run("CREATE TABLE {S}.DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(200))");
+    insert("TFORMATS",
+           {{"SOURCEIDENTIFIER", "100000"}, {"SOURCENAME", "'TEXT'"}, {"TARGETIDENTIFIER", "100000"}});
+    TvxError error;
+    ASSERT_EQ(conn_->commit(error), 0u);
+    for (const char* dir : {"", "/NODE0000"})
+        ASSERT_EQ(::chown((directory_ + dir).c_str(), owner_, group_), 0);
+    TvxAdministration create(1208, "CREATE INDEX " + schema_ + ".IDXE FOR TEXT ON " + schema_ +
+                                       ".DOCS (DOC) INDEX DIRECTORY " + directory_ + " WORK DIRECTORY " +
+                                       directory_ + " CONNECT TO TVXDB");
+    EXPECT_EQ(create.executeCommand(), 0u) << create.getMessage();
+    std::string errors;
+    const auto found = hosttest::psqlRows(
+        "SELECT i.indexidentifier, c.columnname FROM xdqext.ttextindexes i JOIN xdqext.ttextcolumns c ON "
+        "c.indexidentifier = i.indexidentifier WHERE i.indexschema = '" +
+            schema_ + "' AND i.indexname = 'IDXE'",
+        &errors);
+    ASSERT_EQ(found.size(), 1u) << errors;
+    const std::string id = "ix" + found.at(0).at(0).substr(2);
+    EXPECT_EQ(found.at(0).at(1), "DOC");
+    EXPECT_EQ(hosttest::psqlRows("SELECT count(*) FROM information_schema.tables WHERE table_schema = "
+                                 "'xdqext' AND table_name IN ('tevent" +
+                                     id + "', 'event" + id + "', 'tlog" + id + "', 'log" + id + "')",
+                                 &errors),
+              (std::vector<std::vector<std::string>>{{"4"}}));
+    EXPECT_NE(indexFiles(), std::vector<std::string>{});  // the engine index of partition 0
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    EXPECT_EQ(send("DROP INDEX " + schema_ + ".IDXE FOR TEXT", error), 0u) << describe(error);
+}
+
+// A caller whose only privilege on the table is SELECT, connected as
+// itself, who sends CREATE INDEX past the client's check: the server's own
+// check refuses it before anything is written.
+TEST_F(ThroughTheProcedure, TheServerRefusesACreateTheClientWouldNotHaveSent) {
+    const char* const role = "TVXCRSEL";
+    const char* const password = "Crt-119-sel";
+    ASSERT_TRUE(loginRole(role, password));
+    run("CREATE TABLE {S}.DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(200))");
+    run("GRANT SELECT ON TABLE {S}.DOCS TO USER " + std::string(role));
+    insert("TFORMATS", {{"SOURCEIDENTIFIER", "100000"}, {"SOURCENAME", "'TEXT'"}});
+    TvxError error;
+    ASSERT_EQ(conn_->commit(error), 0u);
+    struct Forged : TvxClientCommand {
+        using TvxClientCommand::TvxClientCommand;
+        uint32_t checkRequest(TvxError&) override { return 0; }
+    };
+    TvxCLIConnection caller(hosttest::kAlias, role, password, error);
+    ASSERT_EQ(error.status(), TVX_ERROR_NONE) << describe(error);
+    Forged forged(
+        TvxCommandInput(1208, "CREATE INDEX " + schema_ + ".IDXF FOR TEXT ON " + schema_ + ".DOCS (DOC)"));
+    EXPECT_EQ(forged.executeCommand(&caller, error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 300) << describe(error);
+    EXPECT_EQ(entryOf(error).inserts, (std::vector<std::string>{role, schema_, "DOCS"}));
+    std::string errors;
+    EXPECT_EQ(
+        hosttest::psqlRows("SELECT count(*) FROM xdqext.ttextindexes WHERE indexname = 'IDXF'", &errors),
+        (std::vector<std::vector<std::string>>{{"0"}}));
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
 }
 
 }  // namespace

@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
 #include <string>
 
 #include "tests/lib/admin/cmdlock/cmdlock_kit.h"
 #include "tests/lib/admin/command/command_test_util.h"
 #include "tvxcmdin.h"
 #include "tvxixcmd.h"
+#include "tvxlgtbl.h"
 
 namespace ixcmdtest {
 
@@ -71,6 +76,35 @@ struct Reset : TvxResetPendingCommand {
     using TvxResetPendingCommand::execute;
     using TvxResetPendingCommand::setConnection;
 };
+
+// The first column of the rows another session sees, each value followed
+// by `separator`.
+inline std::string firstColumn(const std::string& query, const char* separator = " ") {
+    std::string errors, out;
+    for (const auto& row : hosttest::psqlRows(query, &errors)) out += row.at(0) + separator;
+    EXPECT_EQ(errors, "") << query;
+    return out;
+}
+
+// Refuses every log-table object: the factory then makes none.
+struct NoLogTable {
+    NoLogTable() {
+        TvxLogTable::setAllocationRefusal([](std::size_t) { return true; });
+    }
+    ~NoLogTable() { TvxLogTable::setAllocationRefusal(nullptr); }
+};
+
+// A login role of the kit admitted by `password` alone (made once).
+inline bool loginRole(const std::string& role, const std::string& password) {
+    const std::string file = hosttest::kitRoot() + "/" + role + ".pw";
+    std::ofstream(file) << password;
+    ::chmod(file.c_str(), 0600);
+    const int made =
+        hosttest::run(std::string("bash ") + TVX_TEST_KIT + " role " + hosttest::kitRoot() + " --instance " +
+                      hosttest::kInstance + " " + role + " --password-file " + file + " >/dev/null");
+    std::remove(file.c_str());
+    return made == 0;
+}
 
 // The catalog with the index IX000001 (USER.IDX1 with kUser as schema) on
 // {S}.T, its event table {S}.EVT; the roles made once.
