@@ -81,10 +81,10 @@ TEST_F(ThroughTheProcedure, TheServersRefusalComesBack) {
 }
 
 // The index's cache made and removed by the real workers: the
-// installation's bin folder holds tvxpracc, tvxpralx, tvxprcrx, tvxprdec and tvxprdrx, and as tvxcsdem a program that
-// accepts only the notice taking an index off the schedule (no scheduler runs); the instance runs the lock
-// service of the lock manager tests' stand-in as its owner, and the index is a real engine index of the index
-// library over a table of the test's schema, its directory the owner's.
+// installation's bin folder holds tvxpracc, tvxpralx, tvxprcrx, tvxprdec and tvxprdrx, and as tvxcsdem a
+// program that accepts only the notice taking an index off the schedule (no scheduler runs); the instance
+// runs the lock service of the lock manager tests' stand-in as its owner, and the index is a real engine
+// index of the index library over a table of the test's schema, its directory the owner's.
 class ActivateThroughTheProcedure : public ThroughTheProcedure {
 protected:
     void SetUp() override {
@@ -315,6 +315,8 @@ TEST_F(ActivateThroughTheProcedure, AlterOfAnIndexWithAnActiveCacheIsRefused) {
     EXPECT_TRUE(cacheActive());
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
     std::filesystem::remove_all(target);
+}
+
 // CREATE INDEX given to the administration entry point: the client half
 // checks and sends it, the server half writes the catalog rows and tables
 // and runs the real creation worker, which makes the engine index in the
