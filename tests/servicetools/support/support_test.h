@@ -1,0 +1,116 @@
+// What the support tool's tests share: a runner that records the commands
+// instead of starting them, one run of the tool with its console output and
+// exit code, and a TMPDIR of the test's own, so that a test sees whether a
+// run left its temporary directory behind.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "supmain.h"
+#include "suprunner.h"
+#include "tests/support/scratch_dir.h"
+
+namespace suptest {
+
+struct Command {
+    std::string program;  // the file name of the program's path
+    std::vector<std::string> arguments;
+    std::string output;  // the file name of the output file
+    bool operator==(const Command&) const = default;
+};
+
+inline void PrintTo(const Command& c, std::ostream* os) {
+    *os << c.program;
+    for (const std::string& a : c.arguments) *os << " [" << a << "]";
+    *os << " >> " << c.output;
+}
+
+inline std::string baseName(const std::string& path) { return std::filesystem::path(path).filename(); }
+
+// Records every command; appends what `answer` gives for it (none when
+// unset) to the output file, as the program would, creating the file.
+class RecordingRunner : public SupportCommandRunner {
+public:
+    void run(const std::string& program, const std::vector<std::string>& arguments,
+             const std::string& outputFile) override {
+        paths.push_back(program);
+        commands.push_back({baseName(program), arguments, baseName(outputFile)});
+        std::ofstream out(outputFile, std::ios::app | std::ios::binary);
+        if (answer) out << answer(commands.back());
+    }
+    std::vector<std::string> paths;
+    std::vector<Command> commands;
+    std::function<std::string(const Command&)> answer;
+};
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+struct Outcome {
+    int exitCode;
+    std::string console;
+};
+
+// One run of the tool in this process with `arguments` after its name.
+inline Outcome runTool(std::vector<std::string> arguments, SupportCommandRunner& runner) {
+    arguments.insert(arguments.begin(), "xdqextsupport");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    testing::internal::CaptureStdout();
+    const int code = supportMain(static_cast<int>(arguments.size()), argv.data(), runner);
+    return {code, testing::internal::GetCapturedStdout()};
+}
+
+// TMPDIR points into a scratch folder for the object's life.
+class OwnTmpdir {
+public:
+    OwnTmpdir() {
+        if (const char* old = getenv("TMPDIR")) old_ = old;
+        setenv("TMPDIR", dir_.path().c_str(), 1);
+    }
+    ~OwnTmpdir() {
+        if (old_)
+            setenv("TMPDIR", old_->c_str(), 1);
+        else
+            unsetenv("TMPDIR");
+    }
+    // The entries left in it.
+    std::vector<std::string> left() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir_.path()))
+            names.push_back(entry.path().filename());
+        return names;
+    }
+
+private:
+    tvxtest::ScratchDir dir_{"supptmp"};
+    std::optional<std::string> old_;
+};
+
+inline const std::string kFrameRule = std::string(81, '-');
+inline std::string frame(const std::string& title) {
+    return "\n\n" + kFrameRule + "\n" + title + "\n" + kFrameRule + "\n";
+}
+inline const std::string kHeaderFrame = frame(
+    "THIS FILE CONTAINS XDQ VELMORA DEBUG INFORMATION TO BE SUBMITTED TO TARQ SUPPORT\n"
+    "xdqextsupport version 2.0 (02/24/2005) ");
+
+inline const std::string kUsage =
+    "usage:   xdqextsupport [-l] output-file database [ table [ column ]]\n\n"
+    "                        -l  get long list of files of\n"
+    "                            Velmora installation\n\n"
+    "example: xdqextsupport kqvsupp.out sample xdqext.texttab comment\n";
+
+}  // namespace suptest
