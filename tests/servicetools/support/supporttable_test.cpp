@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "support_layouts.h"
 #include "support_test.h"
 #include "supporttable.h"
 
@@ -24,42 +25,17 @@ protected:
 struct LayoutCase {
     const char* name;
     const SupportTableLayout& layout;
-    std::vector<const char*> headings;
-    std::vector<int> widths;
+    const suptest::Layout& expected;
 };
 
 const std::vector<LayoutCase>& layoutCases() {
     static const std::vector<LayoutCase> cases = {
-        {"index names",
-         SupportTableLayout::indexNameLayout(),
-         {"INDEXNAME", "INDEXIDENTIFIER", "FORMAT"},
-         {128, 128, 30}},
-        {"text indexes",
-         SupportTableLayout::textIndexLayout(),
-         {"INDSCHEMA",       "INDNAME",          "TABSCHEMA",        "TABNAME",       "COLNAME",
-          "CCSID",           "LANGUAGE",         "FUNCTIONSCHEMA",   "FUNCTIONNAME",  "INDEXDIRECTORY",
-          "WORKDIRECTORY",   "CACHEDIRECTORY",   "UPDATEFREQUENCY",  "UPDATEMINIMUM", "EVENTVIEWSCHEMA",
-          "EVENTVIEWNAME",   "LOGVIEWSCHEMA",    "LOGVIEWNAME",      "COMMITCOUNT",   "NUMBER_DOCS",
-          "REORG_SUGGESTED", "REORGAUTOMATIC",   "RECREATEONUPDATE", "CREATIONTIME",  "UPDATETIME",
-          "PERSISTENTCACHE", "MAXIMUMCACHESIZE", "PCTFREE"},
-         {128, 128, 128, 128, 128, 7,  10, 128, 128, 256, 256, 256, 300, 15,
-          128, 128, 128, 128, 13,  13, 17, 16,  18,  29,  29,  17,  18,  9}},
-        {"index formats",
-         SupportTableLayout::indexFormatLayout(),
-         {"INDSCHEMA", "INDNAME", "FORMAT", "MODELNNAME", "MODELFILE", "MODELCCSID", "DEFAULT"},
-         {128, 128, 30, 30, 256, 12, 4}},
-        {"index configuration",
-         SupportTableLayout::indexConfigurationLayout(),
-         {"INDSCHEMA", "INDNAME", "PARAMETER", "VALUE"},
-         {128, 128, 30, 512}},
-        {"table descriptions",
-         SupportTableLayout::tableDescriptionLayout(),
-         {"TYPE", "COLUMNNAME"},
-         {128, 640}},
-        {"event views",
-         SupportTableLayout::eventViewLayout(),
-         {"OPERATION", "TIME", "SEVERITY", "MESSAGE", "PARTITION", "PK01"},
-         {11, 29, 29, 1024, 11, 6}},
+        {"index names", SupportTableLayout::indexNameLayout(), suptest::kIndexNames},
+        {"text indexes", SupportTableLayout::textIndexLayout(), suptest::kTextIndexes},
+        {"index formats", SupportTableLayout::indexFormatLayout(), suptest::kIndexFormats},
+        {"index configuration", SupportTableLayout::indexConfigurationLayout(), suptest::kIndexConfiguration},
+        {"table descriptions", SupportTableLayout::tableDescriptionLayout(), suptest::kTableDescriptions},
+        {"event views", SupportTableLayout::eventViewLayout(), suptest::kEventViews},
     };
     return cases;
 }
@@ -67,11 +43,11 @@ const std::vector<LayoutCase>& layoutCases() {
 TEST(TableLayout, HeadingsWidthsAndFields) {
     for (const LayoutCase& c : layoutCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(c.layout.widths(), c.widths);
-        ASSERT_EQ(c.layout.columns().size(), c.headings.size());
-        for (size_t k = 0; k < c.headings.size(); ++k) {
-            EXPECT_EQ(c.layout.columns()[k].heading, c.headings[k]);
-            EXPECT_EQ(c.layout.field(k), c.widths[k] + 1);
+        ASSERT_EQ(c.layout.columns().size(), c.expected.size());
+        for (size_t k = 0; k < c.expected.size(); ++k) {
+            EXPECT_EQ(c.layout.columns()[k].heading, c.expected[k].heading);
+            EXPECT_EQ(c.layout.widths()[k], c.expected[k].width);
+            EXPECT_EQ(c.layout.field(k), c.expected[k].width + 1);
         }
     }
 }
