@@ -27,7 +27,6 @@
 #include <ctime>
 #include <memory>
 #include <string>
-#include <vector>
 
 #include "supreport.h"
 #include "suprunner.h"

@@ -42,7 +42,6 @@ public:
     void copyFile(const std::string& fileName);
 
     Creation creation() const { return ivCreation; }
-    bool existed() const { return ivCreation == EXISTED; }
     /* False once any write has failed. */
     bool complete() const { return !ivWriteFailed; }
 
