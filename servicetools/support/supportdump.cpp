@@ -6,6 +6,7 @@
 // the line "*** SQLSTATE sssss, SQL code n\n"; the error object is reset,
 // so that the next table starts clean. A row whose fetch failed is not
 // written. A NULL value is written as "-" at its column's field.
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -103,8 +104,8 @@ Values texts(std::initializer_list<int> lengths, TvxError& error) {
 // The failure line of the error object's current entry; the object is
 // reset.
 void writeFailure(SupportReportFile& report, TvxError& error) {
-    const std::string state(reinterpret_cast<const char*>(error.XDQCLISQLState()));
-    report.writeText("*** SQLSTATE " + state.substr(0, 5) + ", SQL code " +
+    const auto* state = reinterpret_cast<const char*>(error.XDQCLISQLState());
+    report.writeText("*** SQLSTATE " + std::string(state, ::strnlen(state, 5)) + ", SQL code " +
                      std::to_string(error.XDQCLINativeError()) + "\n");
     error.reset();
 }
