@@ -66,6 +66,17 @@ public:
     void collectLockManagerConfiguration();
     void collectInstallationFiles();
 
+    /* The catalog and log-table dumps (supportdump.cpp): the catalog views,
+     * then the description, row count and event view rows of every indexed
+     * table and index. */
+    void collectIndexNames();
+    void collectTextIndexes();
+    void collectIndexFormats();
+    void collectIndexConfiguration();
+    void collectTableDescriptions();
+    void collectRowCounts();
+    void collectEventViews();
+
     /* Unlinks every temporary file whose flag is set, in flag order. */
     void deleteTemporaryFiles();
 

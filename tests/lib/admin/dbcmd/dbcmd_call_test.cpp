@@ -1,6 +1,7 @@
 // ENABLE and DISABLE end to end: the client half sends its text through the
 // administration procedure to the real administration server of a kit
 // instance of the test's own, whose server half does the work.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -12,7 +13,14 @@
 #include "lib/admin/factory/tvxcmdfac.h"
 #include "tests/lib/admin/command/command_test_util.h"
 #include "tests/lib/util/index/tvxixdef_kit.h"
+#include "tests/support/child_process.h"
 #include "tests/support/scratch_dir.h"
+#include "tvxadmin.h"
+#include "tvxevtbl.h"
+#include "tvxformats.h"
+#include "tvxftidx.h"
+#include "tvxixex.h"
+#include "tvxlm.h"
 #include "tvxtrans.h"
 
 namespace {
@@ -26,6 +34,41 @@ const char* const kDropProcedures =
     "END LOOP; END$$;";
 
 std::string ddl(const std::string& name) { return std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/" + name; }
+
+// A connection over another's handles that reports another user, as a
+// caller may name anyone in the request it writes.
+struct NamedConnection : TvxCLIConnection {
+    NamedConnection(TvxCLIConnection& over, const std::string& user, TvxError& error)
+        : TvxCLIConnection(over.getEnvironmentHandle(), over.getConnectionHandle(), error) {
+        ivDatabaseAlias = over.getDatabaseAlias();
+        ivInstanceName = over.getInstanceName();
+        ivUserIdentifier = user;
+    }
+};
+
+// The client end of the procedure whose request names `user`, whoever the
+// caller is.
+struct NamingProcedure : TvxClientProcedure {
+    NamingProcedure(const std::string& text, TvxCLIConnection& caller, const std::string& user,
+                    TvxError& error)
+        : TvxClientProcedure(text, caller, error) {
+        delete ivConnection;
+        ivConnection = new NamedConnection(caller, user, error);
+        delete ivWriter;
+        ivWriter = new TvxWriteItems(
+            cvMinimumBinarySize,
+            static_cast<uint32_t>(text.size() + caller.getDatabaseAlias().size() + user.size() + 6), error);
+        writeClientItems(error);
+    }
+};
+
+// What a run through the entry point leaves: its result, its error object
+// and the text it would print.
+struct Administered {
+    uint32_t result = 0;
+    TvxError error;
+    std::string message;
+};
 
 class DatabaseCommands : public utiltest::UtilDb {
 protected:
@@ -61,14 +104,25 @@ protected:
         TvxUtilities::resetEnablementStatus();
     }
 
-    uint32_t send(const std::string& text, TvxError& error) {
+    // The client command of the text on the test's connection, or on
+    // another one.
+    uint32_t send(const std::string& text, TvxError& error, TvxCLIConnection* connection = nullptr) {
         TvxClientCommandFactory factory;
         uint32_t result = 0;
         std::unique_ptr<TvxCommand> client(factory.createCommand(1208, text, result, error));
         if (client == nullptr) return result;
-        const uint32_t rc = client->executeCommand(conn_.get(), error);
+        const uint32_t rc = client->executeCommand(connection != nullptr ? connection : conn_.get(), error);
         TvxUtilities::resetEnablementStatus();
         return rc;
+    }
+    // The text through the entry point, which connects on its own as the
+    // process's user.
+    void administer(const std::string& text, Administered& out) {
+        TvxAdministration administration(0, text + " CONNECT TO " + hosttest::kAlias);
+        out.result = administration.executeCommand();
+        administration.getError(out.error);
+        out.message = administration.getMessage();
+        TvxUtilities::resetEnablementStatus();
     }
     bool procedureExists() {
         TvxError error;
@@ -106,8 +160,10 @@ protected:
 };
 
 TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
-    TvxError error;
-    ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
+    Administered enabled;
+    administer("ENABLE DATABASE FOR TEXT AUTOGRANT", enabled);
+    ASSERT_EQ(enabled.result, 0u) << describe(enabled.error);
+    EXPECT_EQ(enabled.message, "TVX0001I The operation completed successfully.");
     EXPECT_EQ(objects(), 12);  // eight tables, four views
     EXPECT_TRUE(procedureExists());
     EXPECT_EQ(
@@ -121,7 +177,7 @@ TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
     EXPECT_TRUE(std::filesystem::is_directory(directory[0])) << directory[0];
     EXPECT_GT(count("SELECT COUNT(*) FROM XDQEXT.TDBDEFAULTS"), 1);
 
-    error.reset();
+    TvxError error;
     EXPECT_EQ(send("ENABLE DATABASE FOR TEXT", error), 1u);
     EXPECT_EQ(entryOf(error).reason, 140);
     EXPECT_EQ(entryOf(error).probe, 7u);
@@ -144,6 +200,30 @@ TEST_F(DatabaseCommands, AnOwnerWithoutDBADMIsRefusedUnlessGranted) {
     EXPECT_FALSE(procedureExists());
 }
 
+// A connection whose user is the instance skips the client's check of the
+// owner: the client makes and commits the procedure, and the refusal comes
+// from the server side, which checks the owner again.
+TEST_F(DatabaseCommands, AConnectingUserNamedAsTheInstanceSkipsTheOwnerCheck) {
+    const std::string instance = conn_->getInstanceName();
+    ASSERT_EQ(hosttest::run(std::string("bash ") + TVX_TEST_KIT + " role " + hosttest::kitRoot() +
+                            " --instance " + hosttest::kInstance + " " + instance),
+              0);
+    run("GRANT DBADM ON DATABASE TO USER " + instance);
+    TvxError error;
+    uint32_t rc = 0;
+    {
+        NamedConnection named(*conn_, instance, error);
+        ASSERT_TRUE(utiltest::holdsNoError(error)) << describe(error);
+        rc = send("ENABLE DATABASE FOR TEXT", error, &named);
+    }
+    EXPECT_TRUE(
+        hosttest::admin("DELETE FROM xdqhost.dbauth WHERE upper(grantee) = upper('" + instance + "')"));
+    EXPECT_EQ(rc, 1u);
+    EXPECT_EQ(entryOf(error).reason, 301);
+    EXPECT_TRUE(procedureExists());
+    EXPECT_EQ(objects(), 0);
+}
+
 TEST_F(DatabaseCommands, EnableRefusesAPartlyEnabledDatabase) {
     run("CREATE TABLE XDQEXT.TFORMATS (SOURCEIDENTIFIER INTEGER NOT NULL, SOURCENAME VARCHAR(30) NOT NULL, "
         "TARGETIDENTIFIER INTEGER, FUNCTIONSCHEMA VARCHAR(128), FUNCTIONNAME VARCHAR(128))");
@@ -158,7 +238,10 @@ TEST_F(DatabaseCommands, EnableRefusesAPartlyEnabledDatabase) {
 TEST_F(DatabaseCommands, DisableWithoutIndexesRemovesEverything) {
     TvxError error;
     ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
-    EXPECT_EQ(send("DISABLE DATABASE FOR TEXT", error), 0u) << describe(error);
+    Administered disabled;
+    administer("DISABLE DATABASE FOR TEXT", disabled);
+    EXPECT_EQ(disabled.result, 0u) << describe(disabled.error);
+    EXPECT_EQ(disabled.message, "TVX0001I The operation completed successfully.");
     EXPECT_EQ(objects(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = 'XDQEXT'"), 0);
     EXPECT_FALSE(procedureExists());
@@ -244,7 +327,8 @@ TEST_F(DatabaseCommands, ForcedDisableGoesOnPastFailingDropsAndReportsTheFirst) 
 }
 
 // A caller without DBADM calls the procedure itself, past the client half's
-// check: the server half refuses the caller the host vouches for.
+// check, in a request that names a DBADM holder: the server half checks the
+// caller the host vouches for, not the name in the request.
 TEST_F(DatabaseCommands, TheServerHalfChecksTheCallersDBADM) {
     TvxError error;
     ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
@@ -262,7 +346,8 @@ TEST_F(DatabaseCommands, TheServerHalfChecksTheCallersDBADM) {
     ASSERT_TRUE(utiltest::holdsNoError(error)) << describe(error);
     uint32_t rc = 0;
     {
-        TvxClientProcedure procedure("DISABLE DATABASE FOR TEXT", caller, error);
+        // The request names the test's own user, a DBADM holder.
+        NamingProcedure procedure("DISABLE DATABASE FOR TEXT", caller, conn_->getUserIdentifier(), error);
         ASSERT_TRUE(utiltest::holdsNoError(error)) << ::testing::PrintToString(entryOf(error));
         rc = procedure.execute(error);
     }
@@ -273,6 +358,139 @@ TEST_F(DatabaseCommands, TheServerHalfChecksTheCallersDBADM) {
     EXPECT_EQ(entryOf(error).reason, 360);
     EXPECT_EQ(objects(), 12);
     EXPECT_TRUE(procedureExists());
+}
+
+// DISABLE over a real engine index: the installation's bin folder holds the
+// real drop worker, and as tvxcsdem a stand-in that accepts the notice
+// taking the index off the schedule; the instance runs the lock service of
+// the lock manager tests' stand-in as its owner.
+class OverARealIndex : public DatabaseCommands {
+protected:
+    void SetUp() override {
+        DatabaseCommands::SetUp();
+        if (HasFatalFailure()) return;
+        for (const auto& [name, program] :
+             {std::pair<std::string, std::string>{"tvxprdrx", TVX_PRDRX}, {"tvxcsdem", TVX_RUNNING}}) {
+            const std::string worker = std::string(TVX_TEST_INSTALL) + "/bin/" + name;
+            ::unlink(worker.c_str());
+            ASSERT_EQ(::symlink(program.c_str(), worker.c_str()), 0) << name;
+        }
+        const std::string inst = hosttest::kitRoot() + "/" + hosttest::kInstance;
+        struct stat pg {};
+        ASSERT_EQ(::stat((inst + "/pg").c_str(), &pg), 0);
+        owner_ = pg.st_uid;
+        group_ = pg.st_gid;
+        // Short waits of the lock service.
+        config_ = inst + "/dbcmd-lm.cfg";
+        std::ofstream(config_) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"50\" SWAIT=\"1\" SATTEMPT=\"50\"\r\n"
+                                  "          XWAIT=\"1\" XATTEMPT=\"50\"/>\r\n";
+        ::chmod(config_.c_str(), 0644);
+        service_ = std::make_unique<tvxtest::ChildProcess>(
+            "/bin/bash", std::vector<std::string>{TVX_TEST_KIT, "exec", hosttest::kitRoot(), "--instance",
+                                                  hosttest::kInstance, "--", TVX_LM_STANDIN,
+                                                  hosttest::kInstance, config_});
+        ASSERT_EQ(service_->line(), "ready");
+        directory_ = inst + "/dbcmd-ix";
+        std::filesystem::remove_all(directory_);
+        for (const char* dir : {"", "/NODE0000"}) ASSERT_EQ(::mkdir((directory_ + dir).c_str(), 0755), 0);
+    }
+    void TearDown() override {
+        if (handle_ != nullptr) TvxDiscardLockingService(&handle_, &lockError_);
+        if (service_) {
+            service_->closeInput();
+            service_->wait();
+        }
+        for (const char* name : {"tvxprdrx", "tvxcsdem"})
+            ::unlink((std::string(TVX_TEST_INSTALL) + "/bin/" + name).c_str());
+        std::filesystem::remove_all(directory_);
+        ::unlink(config_.c_str());
+        DatabaseCommands::TearDown();
+    }
+
+    // The index RIX over {S}.DOCS: its catalog rows and event table
+    // committed, its engine index made and handed to the owner.
+    void realIndex() {
+        run("CREATE TABLE {S}.DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(200))");
+        run("INSERT INTO {S}.DOCS VALUES (1, 'one word')");
+        TvxError error;
+        uint32_t ccsid = 0;
+        ASSERT_EQ(TvxUtilities::getDatabaseCcsid(conn_->getDatabaseAlias(), ccsid, error), 0u);
+        TvxTextIndexExtendedInformation ix("IX000001", schema_, "RIX", directory_, directory_, schema_,
+                                           "REVT", schema_, "REVV", "NONE", schema_, "DOCS", "DOC",
+                                           static_cast<int>(ccsid), "EN_US", 100000, true, "", *conn_, error);
+        ASSERT_EQ(error.status(), TVX_ERROR_NONE) << describe(error);
+        ASSERT_EQ(ix.insertEntries(*conn_, error), 0u) << describe(error);
+        ASSERT_EQ(TvxEventTable::createTable(ix, "", *conn_, error), 0u) << describe(error);
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        {
+            TvxFormatTable formats(*conn_, error);
+            TvxFullTextIndex driver(*conn_, ix, formats, false, error);
+            ASSERT_EQ(error.status(), TVX_ERROR_NONE) << describe(error);
+            ASSERT_EQ(driver.engineCreateIndex(error), 0u) << describe(error);
+        }
+        // What the driver read must not hold the server's DROP TABLE back.
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_))
+            ASSERT_EQ(::chown(entry.path().c_str(), owner_, group_), 0) << entry.path();
+        ASSERT_EQ(::chown(directory_.c_str(), owner_, group_), 0);
+    }
+    // The files under the index directory.
+    int indexFiles() {
+        int files = 0;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(directory_))
+            files += entry.is_directory() ? 0 : 1;
+        return files;
+    }
+    // The indexes of the database that the lock service has entries of.
+    int lockedIndexes() {
+        TVXLM_LOCK_STATUS* status = nullptr;
+        if (TvxGetLockingStatus(handle_, hosttest::kAlias, nullptr, &status, &lockError_) != TVXLM_RC_OK)
+            return -1;
+        const int count = static_cast<int>(status->uIndexCount);
+        TvxFreeStatusMemory(status);
+        return count;
+    }
+
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    std::string config_, directory_;
+    std::unique_ptr<tvxtest::ChildProcess> service_;
+    void* handle_ = nullptr;
+    TVXLM_LOCK_ERROR lockError_{0, 0};
+};
+
+TEST_F(OverARealIndex, ForcedDisableDropsTheOtherIndexesAndClearsTheLockEntries) {
+    TvxError error;
+    ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
+    // First in the list, an index of the catalog alone: its DROP cannot
+    // read the row (238).
+    run("INSERT INTO XDQEXT.TTEXTINDEXES (INDEXIDENTIFIER, INDEXSCHEMA, INDEXNAME) VALUES ('IX000000', 'S', "
+        "'N')");
+    realIndex();
+    if (HasFatalFailure()) return;
+    ASSERT_GT(indexFiles(), 0);
+    // A lock held in the lock service on an index of the database.
+    ASSERT_EQ(TvxGetLockingService(hosttest::kInstance, "TEXT", &handle_, &lockError_), TVXLM_RC_OK);
+    TVXLM_LOCK_ID lock{};
+    ASSERT_EQ(TvxGetIndexLockFastSwitch(handle_, hosttest::kAlias, "IX000009", TVXLM_LOCK_S, false, nullptr,
+                                        &lock, &lockError_),
+              TVXLM_RC_OK);
+    ASSERT_EQ(lockedIndexes(), 1);
+
+    Administered disabled;
+    administer("DISABLE DATABASE FOR TEXT FORCE", disabled);
+    // The first failure comes back and is what the user reads.
+    EXPECT_EQ(disabled.result, 1u);
+    EXPECT_EQ(entryOf(disabled.error).reason, 238) << describe(disabled.error);
+    EXPECT_EQ(disabled.message.substr(0, 9), "TVX0238E ");
+    // The real index after it went with its engine files and event table.
+    EXPECT_EQ(indexFiles(), 0);
+    EXPECT_EQ(
+        count("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA = '" + schema_ + "' AND TABNAME = 'REVT'"),
+        0);
+    EXPECT_EQ(objects(), 0);
+    EXPECT_EQ(lockedIndexes(), 0);
+    EXPECT_FALSE(procedureExists());
 }
 
 }  // namespace
