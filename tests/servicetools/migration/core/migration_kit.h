@@ -58,11 +58,14 @@ inline std::string errorText(const TvxError& error) {
     return text;
 }
 
-class MigrationDb : public hosttest::HostDb {
+// Base: the kit fixture the tests stand on (hosttest::HostDb, or one
+// derived from it such as the catalog of the kit's database).
+template <class Base>
+class MigrationKit : public Base {
 protected:
     void SetUp() override {
-        HostDb::SetUp();
-        if (HasFatalFailure()) return;
+        Base::SetUp();
+        if (this->HasFatalFailure()) return;
         ASSERT_TRUE(root_.made() && install_.made());
         namespace fs = std::filesystem;
         const std::string kitInstance = hosttest::kitRoot() + "/" + hosttest::kInstance;
@@ -85,7 +88,7 @@ protected:
     }
     void TearDown() override {
         if (oldRoot_) hosttest::putEnv("XDQ_ROOT", oldRoot_);
-        HostDb::TearDown();
+        Base::TearDown();
     }
 
     std::string logDir() const { return install_.path() + "/xdqext"; }
@@ -101,5 +104,7 @@ protected:
     std::string instance_;
     std::optional<std::string> oldRoot_;
 };
+
+using MigrationDb = MigrationKit<hosttest::HostDb>;
 
 }  // namespace migtest
