@@ -84,16 +84,16 @@ public:
     virtual uint32_t runCommand(const std::string* command, std::string* message, TvxError* error) = 0;
 
     /* Catalog change actions (tvxmigact.cpp). */
-    virtual uint32_t recreateFunctionsAndViews(std::string* text, TvxError* error) = 0;
-    virtual uint32_t dropSchemaFunctions(std::string* text, TvxError* error) = 0;
+    virtual uint32_t recreateFunctionsAndViews(std::string* text, TvxError* error);
+    virtual uint32_t dropSchemaFunctions(std::string* text, TvxError* error);
     virtual uint32_t dropSpecificFunction(const std::string* schema, const std::string* name,
-                                          TvxError* error) = 0;
+                                          TvxError* error);
     virtual uint32_t alterColumnType(const std::string* schema, const std::string* table,
                                      const std::string* column, const std::string* type, std::string* text,
-                                     TvxError* error) = 0;
+                                     TvxError* error);
     virtual uint32_t addColumn(const std::string* schema, const std::string* table, const std::string* column,
-                               const std::string* definition, std::string* text, TvxError* error) = 0;
-    virtual uint32_t writeInstalledVersion(std::string* text, TvxError* error) = 0;
+                               const std::string* definition, std::string* text, TvxError* error);
+    virtual uint32_t writeInstalledVersion(std::string* text, TvxError* error);
 
     virtual const std::string& getTargetLabel();
     /* The label of the VERSION row of the database defaults; an empty one,

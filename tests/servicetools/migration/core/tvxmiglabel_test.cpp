@@ -29,18 +29,6 @@ public:
     uint32_t startInstance(std::string*, TvxError*) override { return 1; }
     uint32_t stopInstance(std::string*, TvxError*) override { return 1; }
     uint32_t runCommand(const std::string*, std::string*, TvxError*) override { return 1; }
-    uint32_t recreateFunctionsAndViews(std::string*, TvxError*) override { return 1; }
-    uint32_t dropSchemaFunctions(std::string*, TvxError*) override { return 1; }
-    uint32_t dropSpecificFunction(const std::string*, const std::string*, TvxError*) override { return 1; }
-    uint32_t alterColumnType(const std::string*, const std::string*, const std::string*, const std::string*,
-                             std::string*, TvxError*) override {
-        return 1;
-    }
-    uint32_t addColumn(const std::string*, const std::string*, const std::string*, const std::string*,
-                       std::string*, TvxError*) override {
-        return 1;
-    }
-    uint32_t writeInstalledVersion(std::string*, TvxError*) override { return 1; }
 
 private:
     std::string label_;
