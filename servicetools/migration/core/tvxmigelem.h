@@ -33,6 +33,7 @@
 #include <cstdint>
 #include <string>
 
+class TvxAdministration;
 class TvxCLIConnection;
 class TvxError;
 class TvxMigrationRecord;
@@ -77,11 +78,11 @@ public:
     virtual const std::string& getLabel();
 
     /* Step frame (tvxmigframe.cpp). */
-    virtual uint32_t prepareMigration(TvxError& error) = 0;
-    virtual uint32_t beginMigration(std::string* text, TvxError* error) = 0;
-    virtual uint32_t startInstance(std::string* text, TvxError* error) = 0;
-    virtual uint32_t stopInstance(std::string* text, TvxError* error) = 0;
-    virtual uint32_t runCommand(const std::string* command, std::string* message, TvxError* error) = 0;
+    virtual uint32_t prepareMigration(TvxError& error);
+    virtual uint32_t beginMigration(std::string* text, TvxError* error);
+    virtual uint32_t startInstance(std::string* text, TvxError* error);
+    virtual uint32_t stopInstance(std::string* text, TvxError* error);
+    virtual uint32_t runCommand(const std::string* command, std::string* message, TvxError* error);
 
     /* Catalog change actions (tvxmigact.cpp). */
     virtual uint32_t recreateFunctionsAndViews(std::string* text, TvxError* error);
@@ -115,6 +116,10 @@ public:
 protected:
     /* The catch-all rule, for the operation of that function number. */
     void recordException(uint32_t functionNumber, uint64_t reason);
+    /* stopInstance and startInstance: the command, the code it ends with
+     * when the services are stopped or running already, and the log entry
+     * of message 928. */
+    uint32_t runInstanceCommand(const char* command, uint32_t tolerated, std::string* text, TvxError* error);
 
     TvxMigrationRecord* ivRecord;
     TvxMigrationElement* ivSuccessor;
@@ -124,5 +129,9 @@ protected:
  * has no such row, the row is inserted with the label and the TYPE the
  * built-in defaults give it. Nothing is committed. */
 uint32_t writeVersionLabel(const std::string& label, TvxCLIConnection& connection, TvxError& error);
+
+/* Test seam: runs the command of runCommand; the entry object's
+ * executeCommand unless a test puts another function here. */
+extern uint32_t (*tvxMigrationCommandExecutor)(TvxAdministration& administration);
 
 #endif

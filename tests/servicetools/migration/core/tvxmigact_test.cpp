@@ -25,11 +25,6 @@ public:
     using TvxMigrationElement::TvxMigrationElement;
     bool isResponsible() override { return false; }
     uint32_t migrate() override { return 1; }
-    uint32_t prepareMigration(TvxError&) override { return 1; }
-    uint32_t beginMigration(std::string*, TvxError*) override { return 1; }
-    uint32_t startInstance(std::string*, TvxError*) override { return 1; }
-    uint32_t stopInstance(std::string*, TvxError*) override { return 1; }
-    uint32_t runCommand(const std::string*, std::string*, TvxError*) override { return 1; }
 };
 
 std::string sqlState(const TvxError& error) { return reinterpret_cast<const char*>(error.XDQCLISQLState()); }

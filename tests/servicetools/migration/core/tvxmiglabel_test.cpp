@@ -24,11 +24,6 @@ public:
     const std::string& getLabel() override { return label_; }
     bool isResponsible() override { return checkResponsibility(); }
     uint32_t migrate() override { return 1; }
-    uint32_t prepareMigration(TvxError&) override { return 1; }
-    uint32_t beginMigration(std::string*, TvxError*) override { return 1; }
-    uint32_t startInstance(std::string*, TvxError*) override { return 1; }
-    uint32_t stopInstance(std::string*, TvxError*) override { return 1; }
-    uint32_t runCommand(const std::string*, std::string*, TvxError*) override { return 1; }
 
 private:
     std::string label_;
