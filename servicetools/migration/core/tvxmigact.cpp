@@ -29,6 +29,11 @@ const char* const kViewScript = "/xdqext/ddl/tvxcview.ddl";
 
 bool holdsError(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
+// The actions work on the record's connection.
+bool connected(TvxMigrationElement& element) {
+    return element.getRecord() != nullptr && element.getConnection() != nullptr;
+}
+
 // Between double quotes, an inner double quote doubled.
 std::string delimited(const std::string& name) {
     std::string text = "\"";
@@ -63,8 +68,7 @@ uint32_t runStatement(TvxCLIConnection& connection, const std::string& text, Tvx
 uint32_t TvxMigrationElement::recreateFunctionsAndViews(std::string* text, TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kRecreateFunctionsAndViews), rc);
-    if (text == nullptr || error == nullptr || getRecord() == nullptr || getConnection() == nullptr)
-        return rc;
+    if (text == nullptr || error == nullptr || !connected(*this)) return rc;
     TvxCLIConnection& connection = *getConnection();
     std::string directory;
     rc = TvxUtilities::getDBMInstallationPath(directory, *error);
@@ -84,8 +88,7 @@ uint32_t TvxMigrationElement::recreateFunctionsAndViews(std::string* text, TvxEr
 uint32_t TvxMigrationElement::dropSchemaFunctions(std::string* text, TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kDropSchemaFunctions), rc);
-    if (text == nullptr || error == nullptr || getRecord() == nullptr || getConnection() == nullptr)
-        return rc;
+    if (text == nullptr || error == nullptr || !connected(*this)) return rc;
     const std::string schema = getSchema();
     {
         TvxCLIVarchar schemaValue(kNameWidth, *error), specificName(kNameWidth, *error);
@@ -124,9 +127,7 @@ uint32_t TvxMigrationElement::dropSpecificFunction(const std::string* schema, co
                                                    TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kDropSpecificFunction), rc);
-    if (schema == nullptr || name == nullptr || error == nullptr || getRecord() == nullptr ||
-        getConnection() == nullptr)
-        return rc;
+    if (schema == nullptr || name == nullptr || error == nullptr || !connected(*this)) return rc;
     return rc = runStatement(*getConnection(), "DROP SPECIFIC FUNCTION " + tableOf(*schema, *name), *error);
 }
 
@@ -136,7 +137,7 @@ uint32_t TvxMigrationElement::alterColumnType(const std::string* schema, const s
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kAlterColumnType), rc);
     if (schema != nullptr && table != nullptr && column != nullptr && type != nullptr && text != nullptr &&
-        error != nullptr && getRecord() != nullptr && getConnection() != nullptr)
+        error != nullptr && connected(*this))
         rc = runStatement(*getConnection(),
                           "ALTER TABLE " + tableOf(*schema, *table) + " ALTER COLUMN " + delimited(*column) +
                               " SET DATA TYPE " + *type,
@@ -151,7 +152,7 @@ uint32_t TvxMigrationElement::addColumn(const std::string* schema, const std::st
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kAddColumn), rc);
     if (schema != nullptr && table != nullptr && column != nullptr && definition != nullptr &&
-        text != nullptr && error != nullptr && getRecord() != nullptr && getConnection() != nullptr)
+        text != nullptr && error != nullptr && connected(*this))
         rc = runStatement(*getConnection(),
                           "ALTER TABLE " + tableOf(*schema, *table) + " ADD COLUMN " + delimited(*column) +
                               " " + *definition,
@@ -163,8 +164,7 @@ uint32_t TvxMigrationElement::addColumn(const std::string* schema, const std::st
 uint32_t TvxMigrationElement::writeInstalledVersion(std::string* text, TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kWriteInstalledVersion), rc);
-    if (text == nullptr || error == nullptr || getRecord() == nullptr || getConnection() == nullptr)
-        return rc;
+    if (text == nullptr || error == nullptr || !connected(*this)) return rc;
     rc = writeVersionLabel(getTargetLabel(), *getConnection(), *error);
     getMessage(*error, *text);
     return rc;
