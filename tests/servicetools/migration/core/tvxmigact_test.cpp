@@ -14,6 +14,7 @@
 namespace migtest {
 namespace {
 
+using namespace host::cli;
 using utiltest::describe;
 using utiltest::holdsNoError;
 using utiltest::Injection;
@@ -284,6 +285,43 @@ TEST_F(ActionTest, TheFunctionsAndViewsAreMadeAgainFromTheInstalledScripts) {
     EXPECT_EQ(text, errorText(error));
     EXPECT_EQ(views(record.getConnection()), 0);
     EXPECT_TRUE(functions(record.getConnection()).empty());
+}
+
+// Every statement refused as on a connection that is gone.
+struct Gone {
+    static inline std::vector<std::string> texts;
+    static SQLRETURN prepare(SQLHSTMT h, SQLCHAR* text, SQLINTEGER) {
+        texts.emplace_back(reinterpret_cast<const char*>(text));
+        utiltest::InjectedWarning::handles.push_back(h);
+        return SQL_ERROR;
+    }
+};
+
+TEST_F(ActionTest, ALostConnectionEndsTheActionBeforeAnyFunctionIsDroppedOrMade) {
+    for (const char* script : {"tvxdview.ddl", "tvxcudf.ddl", "tvxcview.ddl"}) install(script);
+    TvxMigrationRecord record(hosttest::kAlias);
+    ASSERT_EQ(record.getStatus(), 0u) << record.getMessage();
+    Element element(&record);
+    TvxError error;
+    std::string text;
+    {
+        Injection injection;
+        utiltest::InjectedWarning::install(injection);
+        utiltest::InjectedWarning::sqlstate = "08003";
+        utiltest::InjectedWarning::native = -900;
+        injection.table().SQLPrepare = &Gone::prepare;
+        Gone::texts.clear();
+        EXPECT_EQ(element.recreateFunctionsAndViews(&text, &error), 1u);
+        utiltest::InjectedWarning::handles.clear();
+        utiltest::InjectedWarning::sqlstate = "01602";
+        utiltest::InjectedWarning::native = 437;
+    }
+    EXPECT_EQ(sqlState(error), "08003") << describe(error);
+    EXPECT_EQ(text, errorText(error));
+    // The view drops are all tried; the function list is the last statement.
+    ASSERT_EQ(Gone::texts.size(), 5u);
+    EXPECT_EQ(Gone::texts[0].rfind("DROP VIEW", 0), 0u) << Gone::texts[0];
+    EXPECT_NE(Gone::texts.back().find("\"SYSCAT\".\"FUNCTIONS\""), std::string::npos) << Gone::texts.back();
 }
 
 TEST_F(ActionTest, TheTargetLabelIsWritten) {
