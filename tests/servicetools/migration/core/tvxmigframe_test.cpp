@@ -193,7 +193,7 @@ TEST_F(StepFrameTest, BeginningAStepChecksAuthorityAndResponsibilityCommitsOnceA
     }
 }
 
-TEST_F(StepFrameTest, MissingPiecesOfTheFrame) {
+TEST_F(StepFrameTest, WithoutItsArgumentsOrAConnectionTheFrameRunsNothing) {
     TvxMigrationRecord record(hosttest::kAlias);
     FrameElement element(&record, FrameElement::YES), alone(nullptr, FrameElement::YES);
     std::string text = "unset";
