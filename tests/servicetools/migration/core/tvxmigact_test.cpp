@@ -135,11 +135,14 @@ TEST_F(ActionTest, OneStatementActionsSendTheirTextWithDelimitedNames) {
     error.reset();
     const std::string t = "T";
     EXPECT_EQ(element.addColumn(&schema_, &t, &odd, &integer, &text, &error), 0u) << describe(error);
+    const std::string bigint = "BIGINT";
+    EXPECT_EQ(element.alterColumnType(&schema_, &t, &odd, &bigint, &text, &error), 0u) << describe(error);
     EXPECT_EQ(
         Prepared::texts,
         (Names{"ALTER TABLE \"XDQEXT\".\"TFORMATS\" ALTER COLUMN \"FUNCTIONNAME\" SET DATA TYPE VARCHAR(128)",
                "ALTER TABLE \"" + schema_ + "\".\"A\"\"B\" ADD COLUMN \"A\"\"B\" INTEGER",
-               "ALTER TABLE \"" + schema_ + "\".\"T\" ADD COLUMN \"A\"\"B\" INTEGER"}));
+               "ALTER TABLE \"" + schema_ + "\".\"T\" ADD COLUMN \"A\"\"B\" INTEGER",
+               "ALTER TABLE \"" + schema_ + "\".\"T\" ALTER COLUMN \"A\"\"B\" SET DATA TYPE BIGINT"}));
     EXPECT_EQ(count("SELECT LENGTH FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'XDQEXT' AND TABNAME = 'TFORMATS' "
                     "AND COLNAME = 'FUNCTIONNAME'"),
               18)
