@@ -15,6 +15,7 @@ constexpr uint32_t kMigrateDefaults = 0x443;
 constexpr uint32_t kAddUniqueConstraint = 0x444;
 constexpr uint32_t kRemoveUniqueConstraint = 0x445;
 constexpr uint32_t kDeleteDuplicateRows = 0x446;
+constexpr uint32_t kInsertVersionRow = 0x447;
 
 constexpr uint64_t kMissingSelectArgument = 110;
 constexpr uint64_t kMissingUpdateArgument = 120;
@@ -108,6 +109,11 @@ unsigned selectVersionValue(const std::string* name, TvxCLIConnection* connectio
 
 unsigned updateVersionValue(const std::string* name, const std::string* value, TvxCLIConnection* connection,
                             TvxError* error) {
+    return updateVersionRows(name, value, connection, nullptr, error);
+}
+
+unsigned updateVersionRows(const std::string* name, const std::string* value, TvxCLIConnection* connection,
+                           int* rows, TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kUpdateVersionValue), rc);
     if (name == nullptr || value == nullptr || connection == nullptr || error == nullptr)
@@ -125,7 +131,32 @@ unsigned updateVersionValue(const std::string* name, const std::string* value, T
     rc = newValue.bindInputParm(&update, *error);
     if (rc == 0) rc = key.bindInputParm(&update, *error);
     if (rc == 0) rc = update.execute(*error);
+    if (rc == 0 && rows != nullptr) rc = update.getRowCount(*rows, *error);
     return rc;
+}
+
+namespace {
+
+// The built-in defaults with their slots in view: the VERSION row as the
+// table is enabled with it.
+class VersionDefault : public TvxDefaults {
+public:
+    unsigned insert(const std::string& label, TvxCLIConnection& connection, TvxError& error) {
+        unsigned rc = setDefaultVariables(connection, error);
+        const Slot& version = ivSlots[VERSION];
+        if (rc == 0)
+            rc = TvxDefaults::insertRow(version.name, label.c_str(), version.flag ? 1 : 0, connection, error);
+        return rc;
+    }
+};
+
+}  // namespace
+
+unsigned insertVersionRow(const std::string& label, TvxCLIConnection& connection, TvxError& error) {
+    uint32_t rc = 1;
+    TvxFunctionTrace trace(tvxmig::probe(kInsertVersionRow), rc);
+    VersionDefault defaults;
+    return rc = defaults.insert(label, connection, error);
 }
 
 const char* const TvxMigrationDefaults950::cvSchema = "XDQEXT";

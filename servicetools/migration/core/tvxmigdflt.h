@@ -23,6 +23,13 @@ unsigned selectVersionValue(const std::string* name, TvxCLIConnection* connectio
  * error object. */
 unsigned updateVersionValue(const std::string* name, const std::string* value, TvxCLIConnection* connection,
                             TvxError* error);
+/* The same, and the number of rows it changed into `rows` (may be null). */
+unsigned updateVersionRows(const std::string* name, const std::string* value, TvxCLIConnection* connection,
+                           int* rows, TvxError* error);
+
+/* Inserts the row "VERSION" with the label and the TYPE the built-in
+ * defaults give that row. */
+unsigned insertVersionRow(const std::string& label, TvxCLIConnection& connection, TvxError& error);
 
 /* The repair: the rows that repeat a name deleted (which row of a group
  * stays is the host's choice), then every built-in default inserted under

@@ -19,16 +19,21 @@
  * traced, copied into the record, and its text as the outcome message;
  * nothing without a record.
  *
- * The virtual operations stand in declaration order. The step frame (from
+ * The virtual operations stand in declaration order; migrate and
+ * isResponsible are the only pure ones. The step frame (from
  * prepareMigration to runCommand), the catalog change actions (from
- * recreateFunctionsAndViews to writeInstalledVersion) and readInstalledVersion
- * are declared in their places; the classes that build them define them. */
+ * recreateFunctionsAndViews to writeInstalledVersion) and
+ * readInstalledVersion are the base behaviour a version step replaces or
+ * calls. None of them commits or rolls back, except the frame's
+ * beginMigration and the responsibility test, which end their read-only
+ * work with one commit. */
 #ifndef TVXMIGELEM_H
 #define TVXMIGELEM_H
 
 #include <cstdint>
 #include <string>
 
+class TvxAdministration;
 class TvxCLIConnection;
 class TvxError;
 class TvxMigrationRecord;
@@ -72,28 +77,29 @@ public:
     /* The release this element migrates from: the target label here. */
     virtual const std::string& getLabel();
 
-    /* Step frame. */
-    virtual uint32_t prepareMigration(TvxError& error) = 0;
-    virtual uint32_t beginMigration(std::string* text, TvxError* error) = 0;
-    virtual uint32_t startInstance(std::string* text, TvxError* error) = 0;
-    virtual uint32_t stopInstance(std::string* text, TvxError* error) = 0;
-    virtual uint32_t runCommand(const std::string* command, std::string* message, TvxError* error) = 0;
+    /* Step frame (tvxmigframe.cpp). */
+    virtual uint32_t prepareMigration(TvxError& error);
+    virtual uint32_t beginMigration(std::string* text, TvxError* error);
+    virtual uint32_t startInstance(std::string* text, TvxError* error);
+    virtual uint32_t stopInstance(std::string* text, TvxError* error);
+    virtual uint32_t runCommand(const std::string* command, std::string* message, TvxError* error);
 
-    /* Catalog change actions. */
-    virtual uint32_t recreateFunctionsAndViews(std::string* text, TvxError* error) = 0;
-    virtual uint32_t dropSchemaFunctions(std::string* text, TvxError* error) = 0;
+    /* Catalog change actions (tvxmigact.cpp). */
+    virtual uint32_t recreateFunctionsAndViews(std::string* text, TvxError* error);
+    virtual uint32_t dropSchemaFunctions(std::string* text, TvxError* error);
     virtual uint32_t dropSpecificFunction(const std::string* schema, const std::string* name,
-                                          TvxError* error) = 0;
+                                          TvxError* error);
     virtual uint32_t alterColumnType(const std::string* schema, const std::string* table,
                                      const std::string* column, const std::string* type, std::string* text,
-                                     TvxError* error) = 0;
+                                     TvxError* error);
     virtual uint32_t addColumn(const std::string* schema, const std::string* table, const std::string* column,
-                               const std::string* definition, std::string* text, TvxError* error) = 0;
-    virtual uint32_t writeInstalledVersion(std::string* text, TvxError* error) = 0;
+                               const std::string* definition, std::string* text, TvxError* error);
+    virtual uint32_t writeInstalledVersion(std::string* text, TvxError* error);
 
     virtual const std::string& getTargetLabel();
-    /* Installed version label. */
-    virtual uint32_t readInstalledVersion(std::string& label, TvxError& error) = 0;
+    /* The label of the VERSION row of the database defaults; an empty one,
+     * or none, reads as the predecessor label (tvxmiglabel.cpp). */
+    virtual uint32_t readInstalledVersion(std::string& label, TvxError& error);
     virtual const std::string& getEmptyText();
     virtual const std::string& getProductSchema();
     /* The schema the element works in: the product schema. */
@@ -101,12 +107,31 @@ public:
     virtual const std::string& getPredecessorLabel();
     virtual const TvxError& getDefaultError();
 
+    /* For the version steps: the database is enabled (fully or in part) and
+     * its installed label equals getLabel exactly. Always ends with a
+     * commit; a failing query or read goes into the record (status, error,
+     * message) and answers false. */
+    bool checkResponsibility();
+
 protected:
     /* The catch-all rule, for the operation of that function number. */
     void recordException(uint32_t functionNumber, uint64_t reason);
+    /* stopInstance and startInstance: the command, the code it ends with
+     * when the services are stopped or running already, and the log entry
+     * of message 928. */
+    uint32_t runInstanceCommand(const char* command, uint32_t tolerated, std::string* text, TvxError* error);
 
     TvxMigrationRecord* ivRecord;
     TvxMigrationElement* ivSuccessor;
 };
+
+/* The label into the VERSION row of the database defaults. Where the table
+ * has no such row, the row is inserted with the label and the TYPE the
+ * built-in defaults give it. Nothing is committed. */
+uint32_t writeVersionLabel(const std::string& label, TvxCLIConnection& connection, TvxError& error);
+
+/* Test seam: runs the command of runCommand; the entry object's
+ * executeCommand unless a test puts another function here. */
+extern uint32_t (*tvxMigrationCommandExecutor)(TvxAdministration& administration);
 
 #endif

@@ -11,13 +11,13 @@
 
 #include <filesystem>
 #include <optional>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/host/hostdb_fixture.h"
 #include "tests/lib/util/base/tvxutil_test.h"
+#include "tests/servicetools/migration/core/migration_log.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxadmin.h"
 #include "tvxerror.h"
@@ -30,24 +30,6 @@ using hosttest::readFile;
 using utiltest::Failure;
 using utiltest::failureOf;
 
-// A log file's entries: each the text between a time line in ctime's form
-// ("Www Mmm dd hh:mm:ss yyyy\n") and the empty line that ends it. A rest
-// that does not parse comes back as a last entry that says so.
-inline std::vector<std::string> entriesOf(const std::string& log) {
-#define MIGTEST_CTIME "[A-Z][a-z]{2} [A-Z][a-z]{2} [ 0-3][0-9] [0-2][0-9]:[0-5][0-9]:[0-6][0-9] [0-9]{4}\n"
-    static const std::regex entry(MIGTEST_CTIME "([\\s\\S]*?)\n\n(?=" MIGTEST_CTIME "|$)");
-#undef MIGTEST_CTIME
-    std::vector<std::string> texts;
-    size_t consumed = 0;
-    for (auto it = std::sregex_iterator(log.begin(), log.end(), entry); it != std::sregex_iterator(); ++it) {
-        if (static_cast<size_t>(it->position(0)) != consumed) break;
-        texts.push_back((*it)[1]);
-        consumed += it->length(0);
-    }
-    if (consumed != log.size()) texts.push_back("<unparsed rest: " + log.substr(consumed) + ">");
-    return texts;
-}
-
 inline std::string messageText(uint32_t number, const std::string& insert) {
     return TvxMigrationMessage(number, &insert, nullptr, nullptr).getText();
 }
@@ -58,11 +40,14 @@ inline std::string errorText(const TvxError& error) {
     return text;
 }
 
-class MigrationDb : public hosttest::HostDb {
+// Base: the kit fixture the tests stand on (hosttest::HostDb, or one
+// derived from it such as the catalog of the kit's database).
+template <class Base>
+class MigrationKit : public Base {
 protected:
     void SetUp() override {
-        HostDb::SetUp();
-        if (HasFatalFailure()) return;
+        Base::SetUp();
+        if (this->HasFatalFailure()) return;
         ASSERT_TRUE(root_.made() && install_.made());
         namespace fs = std::filesystem;
         const std::string kitInstance = hosttest::kitRoot() + "/" + hosttest::kInstance;
@@ -85,7 +70,7 @@ protected:
     }
     void TearDown() override {
         if (oldRoot_) hosttest::putEnv("XDQ_ROOT", oldRoot_);
-        HostDb::TearDown();
+        Base::TearDown();
     }
 
     std::string logDir() const { return install_.path() + "/xdqext"; }
@@ -101,5 +86,7 @@ protected:
     std::string instance_;
     std::optional<std::string> oldRoot_;
 };
+
+using MigrationDb = MigrationKit<hosttest::HostDb>;
 
 }  // namespace migtest
