@@ -1,0 +1,483 @@
+// UPDATE INDEX on the kit's database over an index that CREATE INDEX's
+// object steps made ({S}.IDXC on {S}.DOCS, catalog rows, event table, log
+// table). The update worker is the recording program of the update tests,
+// run from an installation of the test's own on two partitions; what
+// another session sees is read through psql.
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "host/host_file.h"
+#include "host/hostcli_api.h"
+
+#include "crtcmd_kit.h"
+#include "ixcmd_installed.h"
+#include "tvxevtbl.h"
+#include "tvxixex.h"
+#include "tvxlgtbl.h"
+#include "tvxupdutl.h"
+
+namespace {
+
+using namespace ixcmdtest;
+using cmdtest::Entry;
+using namespace host::cli;
+
+struct Update : TvxUpdateCommand {
+    Update(const TvxCommandInput& in, const std::string& user, TvxError& error)
+        : TvxUpdateCommand(in, hosttest::kAlias, user, error) {}
+    explicit Update(const TvxCreateCommand& create) : TvxUpdateCommand(create) {}
+    // Runs before every start of the worker, with the run's parameters.
+    uint32_t distributeCommand(const std::string& program, const TvxArguments& arguments,
+                               const std::vector<int32_t>& partitions, TvxError& error) const override {
+        if (beforeRun) beforeRun(arguments);
+        return TvxUpdateCommand::distributeCommand(program, arguments, partitions, error);
+    }
+    using TvxUpdateCommand::createIndexObject;
+    using TvxUpdateCommand::execute;
+    using TvxUpdateCommand::getIndexInformation;
+    using TvxUpdateCommand::ivCommitCount;
+    using TvxUpdateCommand::ivIndexSchema;
+    using TvxUpdateCommand::ivNodeList;
+    using TvxUpdateCommand::ivUpdateMinimum;
+    using TvxUpdateCommand::setConnection;
+
+    std::function<void(const TvxArguments&)> beforeRun;
+};
+
+// CREATE INDEX's object steps without its run, for the command built from
+// it.
+struct Creator : Create {
+    using Create::Create;
+    using Create::getIndexInformation;
+    using Create::getNodeList;
+};
+
+class UpdateIndex : public Installed {
+protected:
+    UpdateIndex() : Installed({{"tvxprupx", TVX_TEST_UPD_RECORDER}}) {}
+
+    void SetUp() override {
+        Installed::SetUp();
+        if (HasFatalFailure()) return;
+        run("CREATE TABLE {S}.DOCS (K INTEGER NOT NULL PRIMARY KEY, D VARCHAR(100))");
+        run("CREATE VIEW {S}.DOCSV AS SELECT K, D FROM {S}.DOCS");
+        for (const char* table : {"DOCS", "DOCSV"})
+            run("GRANT CONTROL ON TABLE {S}." + std::string(table) + " TO USER " + std::string(kUser));
+        insert("TFORMATS", {{"SOURCENAME", "'TEXT'"}, {"SOURCEIDENTIFIER", "100000"}});
+    }
+    void TearDown() override {
+        if (made_ != nullptr) {
+            TvxError error;
+            if (!made_->recreateOnUpdate()) {
+                std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(*made_, 0, *conn_, error));
+                if (log) log->dropTable(error);
+            }
+            TvxEventTable::dropTable(*made_, *conn_, error);
+            conn_->commit(error);
+        }
+        creator_.reset();
+        Installed::TearDown();
+    }
+
+    // The index IDXC as CREATE INDEX leaves it before its first update, on
+    // `table` with `edit` applied to the request.
+    void makeIndex(const std::string& table = "DOCS",
+                   const std::function<void(TvxCommandInput&)>& edit = {}) {
+        TvxCommandInput in(1208, "COMMAND");
+        in.ivCommandIdentifier = TVX_CMD_CREATE_INDEX;
+        in.ivIndexSchema = schema_;
+        in.ivIndexName = "IDXC";
+        in.ivTableSchema = schema_;
+        in.ivTableName = table;
+        in.ivColumnName = "D";
+        if (edit) edit(in);
+        creator_ = command<Creator>(in);
+        TvxError error;
+        ASSERT_EQ(creator_->checkIndex(error), 0u) << describe(error);
+        ASSERT_EQ(creator_->createIndexObject(error), 0u) << describe(error);
+        ASSERT_EQ(creator_->getNodeInformation(error), 0u) << describe(error);
+        made_ = creator_->getIndexInformation();
+        ASSERT_EQ(made_->insertEntries(*conn_, error), 0u) << describe(error);
+        ASSERT_EQ(TvxEventTable::createTable(*made_, "", *conn_, error), 0u) << describe(error);
+        if (!made_->recreateOnUpdate()) {
+            std::unique_ptr<TvxLogTable> log(TvxLogTable::newTvxLogTable(*made_, 0, *conn_, error));
+            ASSERT_TRUE(log != nullptr);
+            ASSERT_EQ(log->createTable("", error), 0u) << describe(error);
+        }
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        id_ = made_->getIndexIdentifier();
+    }
+
+    // UPDATE INDEX {S}.IDXC FOR TEXT by `user`, on partitions 0 and 1.
+    std::unique_ptr<Update> update(const std::function<void(TvxCommandInput&)>& edit = {},
+                                   const std::string& user = kUser) {
+        TvxCommandInput in = input(TVX_CMD_UPDATE_INDEX, schema_, "IDXC");
+        in.ivReorganize = 0;
+        in.ivCommitCount = -1;
+        in.ivUsingUpdateMinimum = 0;
+        if (edit) edit(in);
+        auto made = command<Update>(in, user);
+        made->ivNodeList = {0, 1};
+        return made;
+    }
+    // The index information is read with the kit's instance in place (the
+    // database's code page is looked up there), the rest with the test's.
+    uint32_t execute(Update& command, TvxError& error) {
+        if (const uint32_t result = command.createIndexObject(error); result != 0) return result;
+        return installed([&] { return command.execute(error); });
+    }
+
+    // What another session sees.
+    std::vector<std::vector<std::string>> seen(const std::string& text) {
+        std::string errors;
+        auto rows = hosttest::psqlRows(hosttest::compose(text, pg_), &errors);
+        EXPECT_EQ(errors, "") << text;
+        return rows;
+    }
+    std::string one(const std::string& text) {
+        const auto rows = seen(text);
+        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "?";
+    }
+    int triggers() {
+        return std::stoi(
+            one("SELECT count(*) FROM information_schema.triggers WHERE event_object_schema = "
+                "'{S}' AND event_object_table = 'docs'"));
+    }
+    std::string lower(std::string s) const {
+        for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return s;
+    }
+    int logRows() { return std::stoi(one("SELECT count(*) FROM xdqext.tlog" + lower(id_))); }
+    int eventRows() { return std::stoi(one("SELECT count(*) FROM xdqext.tevent" + lower(id_))); }
+    std::string eventReasons() {
+        std::string out;
+        for (const auto& row : seen("SELECT reason FROM xdqext.tevent" + lower(id_) + " ORDER BY 1"))
+            out += row.at(0) + " ";
+        return out;
+    }
+    // UPDATEMODE and whether UPDATETIME is set, as "<mode> <time>".
+    std::string updateState() {
+        const auto rows = seen(
+            "SELECT updatemode, updatetime FROM xdqext.ttextindexes WHERE indexidentifier = '" + id_ + "'");
+        return rows.size() == 1 ? rows[0].at(0) + " " + rows[0].at(1) : "?";
+    }
+    // The runs in order, the partitions of one run (started in parallel) in
+    // ascending order.
+    std::string calls() {
+        std::vector<std::string> lines;
+        std::istringstream in(readFile(scratch_.file("calls")));
+        for (std::string line; std::getline(in, line);) lines.push_back(line);
+        std::stable_sort(lines.begin(), lines.end(), [](const std::string& a, const std::string& b) {
+            return (a.find("check") != std::string::npos) > (b.find("check") != std::string::npos);
+        });
+        std::string out;
+        for (size_t i = 0; i < lines.size();) {
+            size_t j = i;
+            while (j < lines.size() &&
+                   lines[j].substr(lines[j].rfind(' ')) == lines[i].substr(lines[i].rfind(' ')))
+                ++j;
+            std::sort(lines.begin() + i, lines.begin() + j);
+            for (; i < j; ++i) out += lines[i] + "\n";
+        }
+        return out;
+    }
+    // The parameter file of a run: the strings with `flags` ("-mx \r\n" and
+    // the like) after the index identifier, the numbers, the partition.
+    std::string workerFile(const std::string& flags, uint32_t updateMinimum, uint32_t commitCount) {
+        return "STRING\r\n-i " + conn_->getInstanceName() + "\r\n-d TVXDB\r\n-x " + id_ + "\r\n" + flags +
+               "WORD32\r\n-c 1208\r\n-um " + std::to_string(updateMinimum) + "\r\n-cc " +
+               std::to_string(commitCount) + "\r\nNODE\r\n-n\r\nEND\r\n";
+    }
+    std::string parameters(int partition, const std::string& run) {
+        return readFile(scratch_.file("tvxprupx." + std::to_string(partition) + "." + run + ".par"));
+    }
+    void script(int partition, const std::string& run, const std::string& outcome) {
+        std::ofstream(scratch_.file("tvxprupx." + std::to_string(partition) + "." + run + ".do")) << outcome;
+    }
+    void forgetCalls() { std::remove(scratch_.file("calls").c_str()); }
+    void docs(int from, int to) {
+        for (int k = from; k < to; ++k)
+            run("INSERT INTO {S}.DOCS (K, D) VALUES (" + std::to_string(k) + ", 'text')");
+    }
+    // The first update, successful, then `pending` logged changes.
+    void firstUpdateThen(int pending) {
+        TvxError error;
+        auto first = update();
+        ASSERT_EQ(execute(*first, error), 0u) << describe(error);
+        docs(0, pending);
+        forgetCalls();
+    }
+
+    std::unique_ptr<Creator> creator_;
+    TvxTextIndexExtendedInformation* made_ = nullptr;
+    std::string id_;
+};
+
+TEST_F(UpdateIndex, TheFirstUpdateCommitsTheTriggersBeforeTheLoad) {
+    makeIndex();
+    auto command = update([](TvxCommandInput& in) { in.ivReorganize = 1; });
+    int triggersDuringLoad = -1;
+    command->beforeRun = [&](const TvxArguments&) {
+        triggersDuringLoad = triggers();
+        ASSERT_TRUE(hosttest::admin(hosttest::compose("INSERT INTO {S}.docs VALUES (7, 'during');", pg_)));
+    };
+    TvxError error;
+    const std::string before = updateState();
+    EXPECT_EQ(before.substr(0, 2), "0 ");
+    ASSERT_EQ(execute(*command, error), 0u) << describe(error);
+    EXPECT_EQ(triggersDuringLoad, 4);
+    EXPECT_EQ(logRows(), 1);  // the row inserted by another session during the load
+    EXPECT_EQ(updateState().substr(0, 2), "1 ");
+    EXPECT_NE(updateState().substr(2), before.substr(2));
+    // a first update has no disk-space check
+    EXPECT_EQ(calls(), "tvxprupx 0 update\ntvxprupx 1 update\n");
+    EXPECT_EQ(parameters(1, "update"), workerFile("-mx \r\n", 0, 0));
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    EXPECT_EQ(eventRows(), 0);
+}
+
+TEST_F(UpdateIndex, AFirstUpdateFailingInTheRunRemovesTheTriggersAgain) {
+    makeIndex();
+    script(1, "update", "1 192 1");
+    auto command = update();
+    TvxError error;
+    const std::string before = updateState();
+    EXPECT_EQ(execute(*command, error), 1u);
+    EXPECT_EQ(error.currentEntry().errorCode, 192);
+    EXPECT_EQ(triggers(), 0);
+    EXPECT_EQ(updateState(), before);
+    EXPECT_EQ(eventRows(), 0);
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+}
+
+TEST_F(UpdateIndex, TheTrackingLockHeldElsewhereStartsNothingAndWritesOneEvent) {
+    makeIndex();
+    insertLock(2, "TRIGGER", 7);
+    auto command = update();
+    TvxError error;
+    const std::string before = updateState();
+    EXPECT_EQ(execute(*command, error), 1u);
+    EXPECT_EQ(error.currentEntry().errorCode, 233);
+    EXPECT_EQ(error.currentEntry().reason, 11u);
+    EXPECT_EQ(triggers(), 0);
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(eventReasons(), "233 ");
+    EXPECT_EQ(updateState(), before);
+    // only the other command's row is left
+    EXPECT_EQ(rows().size(), 1u);
+}
+
+TEST_F(UpdateIndex, ChangeTrackingFailingHalfWayLeavesNoTriggerAndOneEvent) {
+    makeIndex();
+    // The third trigger cannot be made: a table of its name's function is
+    // in the way of nothing but the statement itself, so refuse it.
+    utiltest::Injection injection;
+    static int created;
+    created = 0;
+    injection.table().SQLPrepare = [](SQLHSTMT h, SQLCHAR* text, SQLINTEGER length) -> SQLRETURN {
+        const std::string sql(reinterpret_cast<char*>(text),
+                              length == SQL_NTS ? std::strlen(reinterpret_cast<char*>(text)) : length);
+        if (sql.rfind("CREATE TRIGGER", 0) == 0 && ++created == 3) return SQL_ERROR;
+        return utiltest::Injection::real().SQLPrepare(h, text, length);
+    };
+    auto command = update();
+    TvxError error;
+    const std::string before = updateState();
+    EXPECT_EQ(execute(*command, error), 1u);
+    EXPECT_EQ(created, 3);
+    EXPECT_EQ(triggers(), 0);
+    EXPECT_EQ(calls(), "");
+    EXPECT_EQ(eventRows(), 1);
+    EXPECT_EQ(updateState(), before);
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+}
+
+TEST_F(UpdateIndex, AnIncrementalUpdateRunsOnlyWhatIsPending) {
+    makeIndex();
+    run("UPDATE XDQEXT.TTEXTINDEXES SET UPDATEMINIMUM = 100, COMMITCOUNT = 25");
+    firstUpdateThen(0);
+    const std::string before = updateState();
+    ASSERT_EQ(before.substr(0, 2), "1 ");
+    struct Case {
+        const char* what;
+        int pending;  // added to the log before the command
+        std::function<void(TvxCommandInput&)> edit;
+        const char* calls;
+        uint32_t updateMinimum, commitCount;
+    };
+    const auto minimum = [](TvxCommandInput& in) { in.ivUsingUpdateMinimum = 1; };
+    const Case cases[] = {
+        {"an empty log", 0, {}, "", 0, 25},
+        {"99 pending below the minimum of 100", 99, minimum, "", 100, 25},
+        {"100 pending reach it", 1, minimum,
+         "tvxprupx 0 check\ntvxprupx 1 check\ntvxprupx 0 update\ntvxprupx 1 update\n", 100, 25},
+        {"COMMITCOUNT 0 stays 0", 0, [](TvxCommandInput& in) { in.ivCommitCount = 0; },
+         "tvxprupx 0 check\ntvxprupx 1 check\ntvxprupx 0 update\ntvxprupx 1 update\n", 0, 0},
+    };
+    int next = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        docs(next, next + c.pending);
+        next += c.pending;
+        forgetCalls();
+        auto command = update(c.edit);
+        TvxError error;
+        EXPECT_EQ(execute(*command, error), 0u) << describe(error);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(command->ivUpdateMinimum, c.updateMinimum);
+        EXPECT_EQ(command->ivCommitCount, static_cast<int32_t>(c.commitCount));
+        if (std::string(c.calls).empty())
+            EXPECT_EQ(updateState(), before);  // UPDATETIME unchanged
+        else
+            EXPECT_EQ(parameters(1, "update"), workerFile("", c.updateMinimum, c.commitCount));
+        EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    }
+    EXPECT_EQ(parameters(1, "check"), workerFile("-cs \r\n", 0, 0));
+    EXPECT_EQ(parameters(1, "update"), workerFile("", 0, 0));
+}
+
+TEST_F(UpdateIndex, OnePartitionShortOfSpaceStopsTheUpdateEverywhere) {
+    makeIndex();
+    firstUpdateThen(3);
+    script(1, "check", "1 310 5");
+    auto command = update();
+    TvxError error;
+    EXPECT_EQ(execute(*command, error), 1u);
+    EXPECT_EQ(error.currentEntry().errorCode, 310);
+    EXPECT_EQ(calls(), "tvxprupx 0 check\ntvxprupx 1 check\n");
+    EXPECT_EQ(logRows(), 3);
+    EXPECT_EQ(triggers(), 4);  // an incremental update never undoes change tracking
+}
+
+TEST_F(UpdateIndex, AWarningOfTheUpdateIsASuccessThatKeepsTheWarning) {
+    makeIndex();
+    script(1, "update", "4 192 2");
+    auto command = update();
+    TvxError error;
+    EXPECT_EQ(execute(*command, error), 0u) << describe(error);
+    EXPECT_EQ(error.currentEntry().kind, TVX_ERROR_WARNING);
+    EXPECT_EQ(error.currentEntry().errorCode, 192);
+    EXPECT_EQ(updateState().substr(0, 2), "1 ");
+    EXPECT_EQ(triggers(), 4);
+}
+
+TEST_F(UpdateIndex, AnIndexRebuiltAtEveryUpdateHasNoLogAndCommitsAtTheEnd) {
+    makeIndex("DOCS", [](TvxCommandInput& in) { in.ivRecreate = 1; });
+    ASSERT_TRUE(made_->recreateOnUpdate());
+    std::string before = updateState();
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        forgetCalls();
+        auto command = update();
+        TvxError error;
+        ASSERT_EQ(execute(*command, error), 0u) << describe(error);
+        EXPECT_EQ(calls(), "tvxprupx 0 update\ntvxprupx 1 update\n");
+        // no commit count: the worker commits at the end alone
+        EXPECT_EQ(parameters(0, "update"), workerFile("", 0, 0));
+        EXPECT_EQ(triggers(), 0);
+        EXPECT_EQ(updateState().substr(0, 2), "0 ");
+        EXPECT_NE(updateState(), before);
+        before = updateState();
+    }
+}
+
+TEST_F(UpdateIndex, AnIndexOnAViewGetsNoTrackingAndItsUpdateMode) {
+    // a view's key comes with the cache clauses
+    makeIndex("DOCSV", [](TvxCommandInput& in) {
+        in.ivKeyColumnCount = 1;
+        in.ivKeyColumns = "K";
+        in.ivCacheOptions = 1;
+        in.ivCacheTableCount = 1;
+        in.ivCacheTable = "D";
+    });
+    auto command = update();
+    TvxError error;
+    ASSERT_EQ(execute(*command, error), 0u) << describe(error);
+    EXPECT_EQ(triggers(), 0);
+    EXPECT_EQ(updateState().substr(0, 2), "1 ");
+    EXPECT_EQ(calls(), "tvxprupx 0 update\ntvxprupx 1 update\n");
+}
+
+TEST_F(UpdateIndex, BuiltFromCreateIndexItTakesNoLockAndCommitsTheSharedConnection) {
+    makeIndex();
+    Update nested(*creator_);
+    nested.ivNodeList = {0, 1};
+    std::vector<locktest::Row> locksDuringRun = {{-1, "", 0, 0, 0, 0}};
+    nested.beforeRun = [&](const TvxArguments&) { locksDuringRun = rows(); };
+    TvxError error;
+    ASSERT_EQ(execute(nested, error), 0u) << describe(error);
+    // the creator's information, read by nobody
+    EXPECT_EQ(nested.getIndexInformation(), made_);
+    EXPECT_EQ(nested.ivCommitCount, 0);
+    EXPECT_EQ(nested.ivUpdateMinimum, 0u);
+    EXPECT_EQ(locksDuringRun, std::vector<locktest::Row>{});
+    EXPECT_EQ(updateState().substr(0, 2), "1 ");  // committed: another session sees it
+    EXPECT_EQ(parameters(0, "update"), workerFile("", 0, 0));
+}
+
+// The index lies in the schema of the user without authority, who names
+// no schema; the error shows the schema as written.
+TEST_F(UpdateIndex, TheServerChecksTheRequestsUserForControlOrDataAccess) {
+    makeIndex("DOCS", [](TvxCommandInput& in) { in.ivIndexSchema = kNobody; });
+    const std::string reader = schema_ + "DA";
+    ASSERT_TRUE(hosttest::admin("INSERT INTO xdqhost.dbauth VALUES ('" + reader + "', 'DATAACCESS');"));
+    struct Case {
+        std::string user, schema;
+        uint32_t result;
+    };
+    for (const Case& c : {Case{kUser, kNobody, 0}, Case{reader, kNobody, 0}, Case{kNobody, "", 1}}) {
+        SCOPED_TRACE(c.user);
+        forgetCalls();
+        auto command = update([&](TvxCommandInput& in) { in.ivIndexSchema = c.schema; }, c.user);
+        TvxError error;
+        EXPECT_EQ(execute(*command, error), c.result) << describe(error);
+        EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+        if (c.result == 0) continue;
+        // an empty insert is kept as a blank
+        EXPECT_EQ(entryOf(error),
+                  product(302, TVX_FN_UPDATE_CHECK_AUTHORIZATION, 10, {kNobody, " ", "IDXC"}));
+        EXPECT_EQ(command->ivIndexSchema, kNobody);
+        EXPECT_EQ(calls(), "");
+    }
+    hosttest::admin("DELETE FROM xdqhost.dbauth WHERE grantee = '" + reader + "';");
+}
+
+// One partition: with the process's code page known the disk-space check
+// and the update run in the process (which has no lock service here), without
+// it the worker's check run comes first.
+TEST_F(UpdateIndex, OnOnePartitionWithItsCodePageTheUpdateRunsInTheProcess) {
+    makeIndex();
+    firstUpdateThen(2);
+    std::remove(scratch_.file("IXI/xdqnodes.cfg").c_str());
+    const char* saved = std::getenv("XDQCODEPAGE");
+    const std::string codePage = saved ? saved : "";
+    struct Case {
+        const char* codePage;
+        const char* calls;
+        int code;  // the in-process update meets no lock service here
+    };
+    for (const Case& c : {Case{"1208", "", 184}, Case{nullptr, "tvxprupx 0 check\n", 310}}) {
+        SCOPED_TRACE(c.codePage ? c.codePage : "no XDQCODEPAGE");
+        forgetCalls();
+        if (c.codePage)
+            ::setenv("XDQCODEPAGE", c.codePage, 1);
+        else
+            ::unsetenv("XDQCODEPAGE");
+        script(0, "check", "1 310 5");
+        auto command = update();
+        command->ivNodeList = {0};
+        TvxError error;
+        EXPECT_EQ(execute(*command, error), 1u);
+        EXPECT_EQ(error.currentEntry().errorCode, c.code) << describe(error);
+        EXPECT_EQ(calls(), c.calls);
+        EXPECT_EQ(logRows(), 2);
+    }
+    if (saved)
+        ::setenv("XDQCODEPAGE", codePage.c_str(), 1);
+    else
+        ::unsetenv("XDQCODEPAGE");
+}
+
+}  // namespace
