@@ -142,7 +142,8 @@ protected:
     }
     int triggers() {
         return std::stoi(
-            one("SELECT count(*) FROM information_schema.triggers WHERE event_object_schema = "
+            one("SELECT count(DISTINCT trigger_name) FROM information_schema.triggers WHERE "
+                "event_object_schema = "
                 "'{S}' AND event_object_table = 'docs'"));
     }
     std::string lower(std::string s) const {
@@ -478,6 +479,110 @@ TEST_F(UpdateIndex, OnOnePartitionWithItsCodePageTheUpdateRunsInTheProcess) {
         ::setenv("XDQCODEPAGE", codePage.c_str(), 1);
     else
         ::unsetenv("XDQCODEPAGE");
+}
+
+// ---- A capture-fed index ---------------------------------------------------
+
+// DOCS registered with the capture stand-in (control tables and change-data
+// table CDDOCS in CAP<pid>), the index IDXC fed by it and past its first
+// update; the subscription's acknowledgement is the prune set's synchpoint.
+class CaptureUpdate : public UpdateIndex {
+protected:
+    void SetUp() override {
+        UpdateIndex::SetUp();
+        if (HasFatalFailure()) return;
+        control_ = "CAP" + std::to_string(::getpid());
+        dropControl();
+        ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_create_control('" + control_ +
+                                    "'); SELECT xdqhost.capture_register('" + control_ + "', '" + schema_ +
+                                    "', 'DOCS', '" + control_ + "', 'CDDOCS');"));
+        makeIndex("DOCS", [this](TvxCommandInput& in) {
+            in.ivCaptureTableSchema = control_;
+            in.ivCaptureTableName = "CDDOCS";
+            in.ivCaptureControlSchema = control_;
+        });
+        if (HasFatalFailure()) return;
+        TvxError error;
+        auto first = update();
+        ASSERT_EQ(execute(*first, error), 0u) << describe(error);
+        ASSERT_EQ(triggers(), 1);  // the capture's own trigger; the index adds none
+        forgetCalls();
+    }
+    void TearDown() override {
+        TvxError error;
+        if (conn_) conn_->rollback(error);
+        UpdateIndex::TearDown();
+        dropControl();
+    }
+    void dropControl() { hosttest::admin("DROP SCHEMA IF EXISTS " + lower(control_) + " CASCADE;"); }
+
+    // Changes of DOCS, captured.
+    void captured(int from, int to) {
+        docs(from, to);
+        ASSERT_TRUE(hosttest::admin("SELECT xdqhost.capture_run('" + control_ + "');"));
+    }
+    std::string acknowledged() {
+        return one("SELECT encode(synchpoint, 'hex') FROM " + lower(control_) + ".tarqsnap_prune_set");
+    }
+    int changeRows() { return std::stoi(one("SELECT count(*) FROM " + lower(control_) + ".cddocs")); }
+    // The "-hb" value of a recorded update run, "" without one.
+    std::string bound(int partition) {
+        const std::string file = parameters(partition, "update");
+        const size_t at = file.find("-hb ");
+        return at == std::string::npos ? "" : file.substr(at + 4, file.find("\r\n", at) - at - 4);
+    }
+
+    std::string control_;
+};
+
+TEST_F(CaptureUpdate, OneFailingPartitionAcknowledgesNothing) {
+    captured(0, 3);
+    const std::string before = acknowledged();
+    script(1, "update", "1 192 1");
+    auto command = update();
+    TvxError error;
+    EXPECT_EQ(execute(*command, error), 1u);
+    // both partitions read the one range
+    EXPECT_EQ(bound(0).size(), 40u);
+    EXPECT_EQ(bound(0), bound(1));
+    EXPECT_EQ(acknowledged(), before);
+    // the next capture run prunes nothing: the next update reads the range again
+    captured(3, 3);
+    EXPECT_EQ(changeRows(), 3);
+    std::remove(scratch_.file("tvxprupx.1.update.do").c_str());
+    forgetCalls();
+    auto again = update();
+    error.reset();
+    ASSERT_EQ(execute(*again, error), 0u) << describe(error);
+    EXPECT_EQ(calls(), "tvxprupx 0 check\ntvxprupx 1 check\ntvxprupx 0 update\ntvxprupx 1 update\n");
+    EXPECT_EQ(bound(1), bound(0));
+}
+
+TEST_F(CaptureUpdate, AllPartitionsSucceedingAcknowledgeOnceUpToTheBoundReadBefore) {
+    captured(0, 3);
+    auto command = update();
+    bool duringUpdate = false;
+    command->beforeRun = [&](const TvxArguments& arguments) {
+        TvxArguments copy(arguments);
+        std::string flag;
+        TvxError absent;
+        if (copy.getParameter("-cs", flag, absent) == 0 || duringUpdate) return;
+        duringUpdate = true;
+        captured(10, 11);  // captured while the partitions run
+    };
+    TvxError error;
+    ASSERT_EQ(execute(*command, error), 0u) << describe(error);
+    ASSERT_TRUE(duringUpdate);
+    EXPECT_EQ(bound(0), bound(1));
+    // the prune set holds the bound's commit sequence, the first of its two values
+    EXPECT_EQ(acknowledged(), lower(bound(0).substr(0, 20)));
+    // the change captured during the run is left for the next update
+    captured(11, 11);
+    EXPECT_EQ(changeRows(), 1);
+    forgetCalls();
+    auto next = update();
+    ASSERT_EQ(execute(*next, error), 0u) << describe(error);
+    EXPECT_EQ(calls(), "tvxprupx 0 check\ntvxprupx 1 check\ntvxprupx 0 update\ntvxprupx 1 update\n");
 }
 
 }  // namespace
