@@ -295,6 +295,34 @@ TEST_F(UpdateIndex, ChangeTrackingFailingHalfWayLeavesNoTriggerAndOneEvent) {
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
 }
 
+// Without a log-table object: 103 with reason 99 (incremental) or 77 (first
+// update, the object lock released, no event row); nothing runs.
+TEST_F(UpdateIndex, NoLogTableObjectIsAnInternalFailure) {
+    makeIndex();
+    struct Case {
+        bool incremental;
+        uint64_t reason;
+    };
+    for (const Case& c : {Case{false, 77}, Case{true, 99}}) {
+        SCOPED_TRACE(c.reason);
+        if (c.incremental) run("UPDATE XDQEXT.TTEXTINDEXES SET UPDATEMODE = 1");
+        auto command = update();
+        TvxError error;
+        ASSERT_EQ(command->createIndexObject(error), 0u) << describe(error);
+        TvxLogTable::setAllocationRefusal([](std::size_t) { return true; });
+        const uint32_t result = execute(*command, error);
+        TvxLogTable::setAllocationRefusal(nullptr);
+        EXPECT_EQ(result, 1u);
+        EXPECT_EQ(entryOf(error),
+                  product(103, TVX_FN_UPDATE_UPDATE_INDEX, c.reason,
+                          {std::to_string(TVX_FN_UPDATE_UPDATE_INDEX), std::to_string(c.reason)}));
+        EXPECT_EQ(calls(), "");
+        EXPECT_EQ(triggers(), 0);
+        EXPECT_EQ(eventRows(), 0);
+        EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    }
+}
+
 TEST_F(UpdateIndex, AnIncrementalUpdateRunsOnlyWhatIsPending) {
     makeIndex();
     run("UPDATE XDQEXT.TTEXTINDEXES SET UPDATEMINIMUM = 100, COMMITCOUNT = 25");
