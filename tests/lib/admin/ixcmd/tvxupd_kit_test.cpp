@@ -395,6 +395,7 @@ TEST_F(UpdateIndex, AWarningOfTheUpdateIsASuccessThatKeepsTheWarning) {
 TEST_F(UpdateIndex, AnIndexRebuiltAtEveryUpdateHasNoLogAndCommitsAtTheEnd) {
     makeIndex("DOCS", [](TvxCommandInput& in) { in.ivRecreate = 1; });
     ASSERT_TRUE(made_->recreateOnUpdate());
+    run("UPDATE XDQEXT.TTEXTINDEXES SET COMMITCOUNT = -1");
     std::string before = updateState();
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -403,7 +404,9 @@ TEST_F(UpdateIndex, AnIndexRebuiltAtEveryUpdateHasNoLogAndCommitsAtTheEnd) {
         TvxError error;
         ASSERT_EQ(execute(*command, error), 0u) << describe(error);
         EXPECT_EQ(calls(), "tvxprupx 0 update\ntvxprupx 1 update\n");
-        // no commit count: the worker commits at the end alone
+        // no commit count: the worker commits at the end alone, never after
+        // 4294967295 documents
+        EXPECT_EQ(command->ivCommitCount, -1);
         EXPECT_EQ(parameters(0, "update"), workerFile("", 0, 0));
         EXPECT_EQ(triggers(), 0);
         EXPECT_EQ(updateState().substr(0, 2), "0 ");
