@@ -9,6 +9,7 @@
 //   check run   "-i" to "-cc" as above, "-cs", "-mx" (REORGANIZE only)
 #include "ixframe.h"
 #include "tvxdist.h"
+#include "tvxdrop_frame.h"
 #include "tvxixcmd.h"
 #include "tvxixex.h"
 #include "tvxupdutl.h"
@@ -62,34 +63,36 @@ uint32_t TvxUpdateCommand::updateTextIndex(const std::string& rangeUpperBound, T
                 *connection, ivUpdateMinimum, commitCount, ivReorganize == 1, *index, rangeUpperBound, error);
         return result = result == 4 ? 0 : result;
     }
-    try {
-        TvxArguments arguments(error);
-        if (holdsError(error)) return result = 1;
-        if ((result = arguments.addParameter("-i", getInstanceName(), error)) != 0) return result;
-        if ((result = arguments.addParameter("-d", getDatabaseName(), error)) != 0) return result;
-        if ((result = arguments.addParameter("-c", getDatabaseCcsid(), error)) != 0) return result;
-        if ((result = arguments.addNodeParameter("-n", error)) != 0) return result;
-        if ((result = arguments.addParameter("-x", getIndexIdentifier(), error)) != 0) return result;
-        if ((result = arguments.addParameter("-um", ivUpdateMinimum, error)) != 0) return result;
-        if ((result = arguments.addParameter("-cc", commitCount, error)) != 0) return result;
-        if (incremental) {
-            // Every partition must have room before any of them changes.
-            TvxArguments check(arguments);
-            if ((result = check.addParameter("-cs", error)) == 0 && ivReorganize == 1)
-                result = check.addParameter("-mx", error);
-            if (result == 0) result = distributeCommand(kUpdateWorker, check, getNodeList(), error);
-            // A check that did not pass plainly runs no update, nor makes
-            // one out of a warning.
-            if (result != 0) return result;
-        }
-        if (ivReorganize == 1 && (result = arguments.addParameter("-mx", error)) != 0) return result;
-        if (!rangeUpperBound.empty() && (result = arguments.addParameter("-hb", rangeUpperBound, error)) != 0)
-            return result;
-        if (getNodeList().empty())
-            return result = fail(error, 103, fn, 9, Record::TraceAndLog, TvxEmptyNodeListText.c_str());
-        result = distributeCommand(kUpdateWorker, arguments, getNodeList(), error);
-    } catch (...) {
-        result = fail(error, 103, fn, 11, Record::TraceAndLog, TvxExceptionCaughtText.c_str());
-    }
+    bool checkRefused = false;
+    // The common parameters, an empty list refused and exceptions caught
+    // by the frame's worker run; this command's own parameters and its
+    // runs here.
+    result = runIndexWorker(getInstanceName(), getDatabaseName(), getDatabaseCcsid(), getIndexIdentifier(),
+                            getNodeList(), fn, error, [&](TvxArguments& arguments) -> uint32_t {
+                                uint32_t added = arguments.addParameter("-um", ivUpdateMinimum, error);
+                                if (added == 0) added = arguments.addParameter("-cc", commitCount, error);
+                                if (added != 0) return added;
+                                if (incremental) {
+                                    // Every partition must have room before any of them changes;
+                                    // a check that did not pass plainly runs no update, nor makes
+                                    // one out of a warning.
+                                    TvxArguments check(arguments);
+                                    uint32_t checked = check.addParameter("-cs", error);
+                                    if (checked == 0 && ivReorganize == 1)
+                                        checked = check.addParameter("-mx", error);
+                                    if (checked == 0)
+                                        checked =
+                                            distributeCommand(kUpdateWorker, check, getNodeList(), error);
+                                    checkRefused = checked != 0;
+                                    if (checkRefused) return checked;
+                                }
+                                if (ivReorganize == 1 && (added = arguments.addParameter("-mx", error)) != 0)
+                                    return added;
+                                if (!rangeUpperBound.empty() &&
+                                    (added = arguments.addParameter("-hb", rangeUpperBound, error)) != 0)
+                                    return added;
+                                return distributeCommand(kUpdateWorker, arguments, getNodeList(), error);
+                            });
+    if (checkRefused) return result;
     return result = result == 4 ? 0 : result;
 }

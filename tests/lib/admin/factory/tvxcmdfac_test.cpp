@@ -441,8 +441,8 @@ TEST(ServerCommandHook, MakesWhatTheServerFactoryMakes) {
         {"HELP CREATE", true},
         {"HELP 17", true},
         {"LEVEL", true},
-        // an identifier without a class; a text both grammars refuse
-        {"UPDATE INDEX S.I FOR TEXT", false},
+        // an identifier without a server class; a text both grammars refuse
+        {"STOP", false},
         {"FROBNICATE X", false},
     };
     for (const Case& c : cases) {

@@ -7,23 +7,11 @@
 // success.
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "tvxdist.h"
 
-namespace {
-
 constexpr uint64_t kRecorder = 0x1B0009FC;
-
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-}  // namespace
 
 int main(int argc, char* argv[]) {
     TvxError error;
@@ -38,9 +26,9 @@ int main(int argc, char* argv[]) {
     const std::string base = std::string(dir) + "/" + program + "." + argv[2] + "." + run;
     std::ofstream(std::string(dir) + "/calls", std::ios::app)
         << program << " " << argv[2] << " " << run << "\n";
-    std::ofstream(base + ".par", std::ios::binary) << readFile(argv[4]);
+    std::ofstream(base + ".par", std::ios::binary) << std::ifstream(argv[4], std::ios::binary).rdbuf();
     int exitCode = 0, code = 0, reason = 0;
-    std::istringstream(readFile(base + ".do")) >> exitCode >> code >> reason;
+    std::ifstream(base + ".do") >> exitCode >> code >> reason;
     if (exitCode == 0) return static_cast<int>(args.setErrorInformation(error));
     if (exitCode == 4)
         TvxErrorSetTvxWarning(code, kRecorder, reason, &error.ivErrorInfo);
