@@ -217,6 +217,13 @@ uint32_t TvxUpdateCommand::updateIndex(TvxError& error) {
 
     bool runFailed = false;
     if (on.commitFirst) result = connection->commit(error);
+    // A first load of a capture-fed index takes the same single range, which
+    // the partitions' loads then cover.
+    if (result == 0 && on.trackingStarted &&
+        (capture = dynamic_cast<TvxLogTableCapture*>(log.get())) != nullptr) {
+        result = capture->determineSequenceIdRange(error);
+        if (result == 0) result = capture->getRangeUpperBound(rangeUpperBound, error);
+    }
     if (result == 0 && on.runUpdate) {
         result = updateTextIndex(rangeUpperBound, error);
         if (result == 0 && capture != nullptr) result = capture->deleteRows(error);

@@ -342,6 +342,10 @@ protected:
         auto first = update();
         ASSERT_EQ(execute(*first, error), 0u) << describe(error);
         ASSERT_EQ(triggers(), 1);  // the capture's own trigger; the index adds none
+        // the first load takes one range too (nothing captured yet: its
+        // commit sequence NULL)
+        EXPECT_EQ(bound(0).substr(0, 4), "NULL");
+        EXPECT_EQ(bound(0), bound(1));
         forgetCalls();
     }
     void TearDown() override {
