@@ -18,7 +18,8 @@
  * Authority. At command level 0 the server half checks the request's
  * verified user itself, after reading the index object and before taking
  * its command lock: DBADM, or CONTROL on the index's table (RESET PENDING:
- * on the table it names), whatever the client half checked.
+ * on the table it names; UPDATE INDEX: CONTROL on the index's table or
+ * DATAACCESS), whatever the client half checked.
  *
  * Results: 0 for success, 4 for a command that ends with a warning (RESET
  * PENDING), another value with the failure in the caller's error object. */
