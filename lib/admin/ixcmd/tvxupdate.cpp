@@ -166,6 +166,7 @@ uint32_t TvxUpdateCommand::updateIndex(TvxError& error) {
     const bool incremental = !recreate && index->getUpdateMode() == 1;
     const bool tracked =
         !recreate && !incremental && (index->indexOnBaseTable() || !index->getLocalControlSchema().empty());
+    // Before the run, by the index's state.
     if (incremental) {
         if (makeLog() != 0) {
             result = 1;
@@ -205,6 +206,8 @@ uint32_t TvxUpdateCommand::updateIndex(TvxError& error) {
         }
     }
 
+    // A failure before the run changes nothing but the event row that says
+    // why change tracking did not start.
     if (result != 0) {
         withScratch([&](TvxError& scratch) { connection->rollback(scratch); });
         if (on.writeEvent) {
@@ -237,6 +240,8 @@ uint32_t TvxUpdateCommand::updateIndex(TvxError& error) {
         withScratch([&](TvxError& scratch) { connection->rollback(scratch); });
         error.trace(false);
     }
+    // A first update that did not complete leaves no change tracking: the
+    // next one starts over.
     if (result != 0 && on.trackingStarted)
         withScratch([&](TvxError& scratch) {
             log->stopTrackChanges(scratch);
