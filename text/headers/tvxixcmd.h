@@ -1,8 +1,9 @@
 /* The index commands of libTVXADMCI.so (C++ only): CREATE INDEX, DROP
- * INDEX, ACTIVATE CACHE, DEACTIVATE CACHE, CLEAR EVENTS and RESET PENDING,
- * each a client half (runs where the command text was given, checks the
- * request and sends the text) and a server half (runs in the administration
- * server over its connection).
+ * INDEX, ALTER INDEX, ACTIVATE CACHE, DEACTIVATE CACHE, CLEAR EVENTS and
+ * RESET PENDING, each a client half (runs where the command text was given,
+ * checks the request and sends the text) and a server half (runs in the
+ * administration server over its connection); and the server half of
+ * UPDATE INDEX.
  *
  * The server frame. A server index command reads its index's catalog record
  * (the index object) once, by index schema and name; an empty schema becomes
@@ -17,7 +18,8 @@
  * Authority. At command level 0 the server half checks the request's
  * verified user itself, after reading the index object and before taking
  * its command lock: DBADM, or CONTROL on the index's table (RESET PENDING:
- * on the table it names), whatever the client half checked.
+ * on the table it names; UPDATE INDEX: CONTROL on the index's table or
+ * DATAACCESS), whatever the client half checked.
  *
  * Results: 0 for success, 4 for a command that ends with a warning (RESET
  * PENDING), another value with the failure in the caller's error object. */
@@ -37,6 +39,7 @@ class TvxDisableCommand;
 class TvxIndexConfiguration;
 class TvxTextIndexDefinition;
 class TvxTextIndexExtendedInformation;
+class TvxUpdateCommand;
 
 /* Trace function numbers of the index commands (the low half of a probe id,
  * under the component 0x1B00). The frame's operations of the commands built
@@ -49,8 +52,12 @@ enum TvxIndexCommandFunction : uint16_t {
     TVX_FN_DROP_INFORM_SCHEDULER = 654,
     TVX_FN_DROP_CREATE_NODE_LIST = 655,
     TVX_FN_DROP_CHECK_INDEX = 656,
+    TVX_FN_UPDATE_EXECUTE = 661,
     TVX_FN_UPDATE_CREATE_INDEX_OBJECT = 662,
+    TVX_FN_UPDATE_CHECK_AUTHORIZATION = 663,
     TVX_FN_UPDATE_CREATE_NODE_LIST = 664,
+    TVX_FN_UPDATE_UPDATE_INDEX = 665,
+    TVX_FN_UPDATE_UPDATE_TEXT_INDEX = 666,
     TVX_FN_ALTER_CREATE_INDEX_OBJECT = 668,
     TVX_FN_ALTER_EXECUTE = 669,
     TVX_FN_ALTER_CHECK_REQUEST = 670,
@@ -585,6 +592,92 @@ protected:
     std::vector<int32_t> ivNodeList;
 
     friend class TvxDropCommand;
+    friend class TvxUpdateCommand;
+};
+
+/* ---- UPDATE INDEX (command identifier 9) -------------------------------- */
+
+/* Brings a text index up to date with its table, under the index's command
+ * lock at level 0. The index's state decides what comes before the run:
+ *
+ *   no log table (rebuilt at every update)   nothing; UPDATETIME afterwards
+ *   UPDATEMODE 1 (incremental)               the log's range fixed and
+ *                                            committed, its rows counted;
+ *                                            none (or fewer than the update
+ *                                            minimum with USING UPDATE
+ *                                            MINIMUM): 0 without a run;
+ *                                            UPDATETIME afterwards
+ *   first update, base table or capture      change tracking started under
+ *                                            the object lock "TRIGGER" and
+ *                                            committed before the load;
+ *                                            UPDATEMODE 1 and UPDATETIME
+ *                                            afterwards, tracking removed
+ *                                            again when the run fails
+ *   first update, other tables               nothing; UPDATEMODE 1 after
+ *
+ * A failure to start change tracking leaves none of it and writes one
+ * event row carrying the error. The run is in the process on an instance of
+ * one partition whose code page the process knows, else the worker
+ * "tvxprupx" on every partition of the list (an incremental update checks
+ * the disk space on every partition first, "-cs", and runs only when all
+ * have room). A capture-fed index reads its range's upper bound once, hands
+ * it to every partition ("-hb") and acknowledges the range once, after
+ * every partition succeeded. A warning of the update (result 4) is a
+ * success that keeps the warning. */
+class TVXADMCI_EXPORT TvxUpdateCommand : public TvxServerCommand {
+public:
+    TvxUpdateCommand(const TvxCommandInput& input, const std::string& databaseIdentifier,
+                     const std::string& userIdentifier, TvxError& error);
+    /* On behalf of CREATE INDEX: its names, its index information borrowed
+     * and its partition list copied; no options, commit count 0, its level
+     * plus 1 (no lock), its connection committed or rolled back at the
+     * end. */
+    explicit TvxUpdateCommand(const TvxCreateCommand& create);
+    ~TvxUpdateCommand() override;
+    TvxUpdateCommand(const TvxUpdateCommand&) = delete;
+    TvxUpdateCommand& operator=(const TvxUpdateCommand&) = delete;
+
+protected:
+    uint32_t execute(TvxError& error) override;
+    std::string getTableSchema() const override;
+    std::string getTableName() const override;
+    /* Once; then, at every call, a commit count of -1 becomes the index's
+     * and with USING UPDATE MINIMUM the update minimum the index's. */
+    uint32_t createIndexObject(TvxError& error) override;
+    /* CONTROL of the request's user on the index's table, or DATAACCESS;
+     * else 302/10 with the user, the schema as written and the name. */
+    uint32_t checkAuthorization(TvxError& error) const override;
+    const TvxTextIndexDefinition* getIndexObject() const override;
+    virtual TvxTextIndexExtendedInformation* getIndexInformation() const;
+    virtual const std::vector<int32_t>& getNodeList() const;
+    virtual std::string getIndexIdentifier() const;
+
+    /* The change log prepared by the index's state, the run, the catalog's
+     * update mode and time, and the undo of a failed first update. */
+    uint32_t updateIndex(TvxError& error);
+    /* The run in the process or by the worker on every partition: 0 also
+     * after a warning, which stays in the error object. */
+    uint32_t updateTextIndex(TvxError& error) const;
+    uint32_t createNodeList(TvxError& error);
+    void deleteIndexObject();
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    int32_t ivReorganize;
+    int32_t ivCommitCount; /* -1: no COMMITCOUNT clause */
+    uint32_t ivUpdateMinimum;
+    int32_t ivUsingUpdateMinimum;
+    int32_t ivOwnsDefinition;
+    TvxTextIndexExtendedInformation* ivIndexInformation;
+    std::vector<int32_t> ivNodeList;
+    /* The index schema as the command wrote it (empty when none): an
+     * insert of the authority error. */
+    std::string ivWrittenIndexSchema;
+
+private:
+    /* updateTextIndex with the upper bound of a capture log's range for
+     * every partition; empty for every other log. */
+    uint32_t updateTextIndex(const std::string& rangeUpperBound, TvxError& error) const;
 };
 
 /* ---- RESET PENDING (command identifier 13) ------------------------------- */

@@ -53,12 +53,14 @@ TvxCommand* serverHalf(const TvxCommandInput& input, const std::string& database
 
 // The rows, in identifier order. A command without a server class (START,
 // STOP and CONTROL run only where they were issued) makes nothing on the
-// server: the server factory refuses it as unknown.
+// server: the server factory refuses it as unknown; one without a client
+// class the client factory likewise.
 constexpr Row kRows[] = {
     {TVX_CMD_ENABLE_DATABASE, clientHalf<TvxClientEnableCommand>, serverHalf<TvxEnableCommand>},
     {TVX_CMD_DISABLE_DATABASE, clientHalf<TvxClientDisableCommand>, serverHalf<TvxDisableCommand>},
     {TVX_CMD_CREATE_INDEX, clientHalf<TvxClientCreateCommand>, serverHalf<TvxCreateCommand>},
     {TVX_CMD_DROP_INDEX, clientHalf<TvxClientDropCommand>, serverHalf<TvxDropCommand>},
+    {TVX_CMD_UPDATE_INDEX, nullptr, serverHalf<TvxUpdateCommand>},
     {TVX_CMD_ALTER_INDEX, clientHalf<TvxClientAlterCommand>, serverHalf<TvxAlterCommand>},
     {TVX_CMD_CLEAR_EVENTS, clientHalf<TvxClientClearCommand>, serverHalf<TvxClearCommand>},
     {TVX_CMD_RESET_PENDING, clientHalf<TvxClientResetPendingCommand>, serverHalf<TvxResetPendingCommand>},
@@ -116,7 +118,7 @@ const TvxClientCommand* TvxClientCommandFactory::resetCommand() {
 
 TvxCommand* TvxClientCommandFactory::createObject(const TvxCommandInput& input, TvxError& error) {
     const Row* row = findRow(input.ivCommandIdentifier);
-    if (row == nullptr) return unknown(error, TVX_FN_CLIENT_FACTORY_CREATE_OBJECT);
+    if (row == nullptr || row->client == nullptr) return unknown(error, TVX_FN_CLIENT_FACTORY_CREATE_OBJECT);
     TvxCommand* command = row->client(input);
     if (command == nullptr) return noMemory(error, TVX_FN_CLIENT_FACTORY_CREATE_OBJECT);
     return command;

@@ -109,6 +109,10 @@ TvxFullTextIndex::TvxFullTextIndex(TvxCLIConnection& connection, const TvxTextIn
         TVXLM_LOCK_ERROR lockError{0, 0};
         if (TvxGetLockingService(connection.getInstanceName().c_str(), kLockService, &ivLockingService,
                                  &lockError) != TVXLM_RC_OK) {
+            // A refused service object is the caller's to discard all the
+            // same.
+            TVXLM_LOCK_ERROR discardError{0, 0};
+            if (ivLockingService != nullptr) TvxDiscardLockingService(&ivLockingService, &discardError);
             ivLockingService = nullptr;
             TvxErrorSetLockMgrError(&lockError, kProbeConstruct, 6, &error.ivErrorInfo);
             error.trace(false);

@@ -173,6 +173,9 @@ unsigned TvxUpdateIndexUtilities::tvxGetNoOfIndexes(char* indexIdentifier, char*
     if (TvxGetLockingService(instanceName, kLockService, &service, &lockError) != TVXLM_RC_OK) {
         TvxErrorSetLockMgrError(&lockError, kProbeCount, 1, error);
         TvxErrorTrace(error, false);
+        // A refused service object is the caller's to discard all the same.
+        TVXLM_LOCK_ERROR discardError{0, 0};
+        if (service != nullptr) TvxDiscardLockingService(&service, &discardError);
         return rc = 1;
     }
     DuvTyErrorInfoHandle errorInfo = nullptr;

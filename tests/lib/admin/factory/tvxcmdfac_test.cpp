@@ -27,6 +27,7 @@
 #include "tests/host/host_test_util.h"
 #include "tests/lib/admin/command/command_test_util.h"
 #include "tvxcmdin.h"
+#include "tvxixcmd.h"
 
 namespace {
 
@@ -148,30 +149,37 @@ TEST(CommandFactory, HelpThroughBothFactories) {
     }
 }
 
-// Identifiers without a class (those whose rows have not landed included).
+// CONTROL has a class only where it was issued, UPDATE INDEX only on the
+// server (its client half is not in the table): the other factory makes
+// nothing.
 TEST(CommandFactory, IdentifiersWithoutAClassGiveNoObject) {
-    const char* texts[] = {"UPDATE INDEX S.I FOR TEXT", "CONTROL LIST ALL LOCKS FOR DATABASE D"};
-    for (const char* text : texts) {
+    struct Case {
+        const char* text;
+        int missing;  // the factory function without a class
+    };
+    for (const Case& c :
+         {Case{"CONTROL LIST ALL LOCKS FOR DATABASE D", 590}, Case{"UPDATE INDEX S.I FOR TEXT", 589}}) {
         ClientFactory client;
         ServerFactory server;
-        // CONTROL has a class only where it was issued.
-        const bool control = std::string(text).rfind("CONTROL", 0) == 0;
         for (int function : {589, 590}) {
-            if (control && function == 589) {
-                Made made = make(client, text);
-                EXPECT_EQ(made.result, 0u);
-                EXPECT_NE(dynamic_cast<TvxControlCommand*>(made.command), nullptr);
+            if (function != c.missing) {
+                Made made = function == 589 ? make(client, c.text) : make(server, c.text);
+                EXPECT_EQ(made.result, 0u) << c.text;
+                if (function == 589)
+                    EXPECT_NE(dynamic_cast<TvxControlCommand*>(made.command), nullptr);
+                else
+                    EXPECT_NE(dynamic_cast<TvxUpdateCommand*>(made.command), nullptr);
                 delete made.command;
                 continue;
             }
             uint32_t result = 99;
             TvxError error;
-            TvxCommand* command = function == 589 ? client.createCommand(text, result, error)
-                                                  : server.createCommand(text, result, error);
-            EXPECT_EQ(command, nullptr) << text;
-            EXPECT_EQ(result, 1u) << text;
+            TvxCommand* command = function == 589 ? client.createCommand(c.text, result, error)
+                                                  : server.createCommand(c.text, result, error);
+            EXPECT_EQ(command, nullptr) << c.text;
+            EXPECT_EQ(result, 1u) << c.text;
             EXPECT_EQ(cmdtest::entryOf(error), cmdtest::fault(function, 3, "unknown command identifier"))
-                << text;
+                << c.text;
         }
     }
 }
@@ -433,8 +441,8 @@ TEST(ServerCommandHook, MakesWhatTheServerFactoryMakes) {
         {"HELP CREATE", true},
         {"HELP 17", true},
         {"LEVEL", true},
-        // an identifier without a class; a text both grammars refuse
-        {"UPDATE INDEX S.I FOR TEXT", false},
+        // an identifier without a server class; a text both grammars refuse
+        {"STOP", false},
         {"FROBNICATE X", false},
     };
     for (const Case& c : cases) {
