@@ -300,7 +300,7 @@ struct Gone {
     }
 };
 
-TEST_F(ActionTest, ALostConnectionEndsTheActionBeforeAnyFunctionIsDroppedOrMade) {
+TEST_F(ActionTest, ALostConnectionEndsTheActionAtTheViewDropThatMetIt) {
     for (const char* script : {"tvxdview.ddl", "tvxcudf.ddl", "tvxcview.ddl"}) install(script);
     TvxMigrationRecord record(hosttest::kAlias);
     ASSERT_EQ(record.getStatus(), 0u) << record.getMessage();
@@ -321,10 +321,9 @@ TEST_F(ActionTest, ALostConnectionEndsTheActionBeforeAnyFunctionIsDroppedOrMade)
     }
     EXPECT_EQ(sqlState(error), "08003") << describe(error);
     EXPECT_EQ(text, errorText(error));
-    // The view drops are all tried; the function list is the last statement.
-    ASSERT_EQ(Gone::texts.size(), 5u);
+    // Neither the other view drops nor the function list are tried.
+    ASSERT_EQ(Gone::texts.size(), 1u);
     EXPECT_EQ(Gone::texts[0].rfind("DROP VIEW", 0), 0u) << Gone::texts[0];
-    EXPECT_NE(Gone::texts.back().find("\"SYSCAT\".\"FUNCTIONS\""), std::string::npos) << Gone::texts.back();
 }
 
 TEST_F(ActionTest, TheTargetLabelIsWritten) {
