@@ -173,6 +173,11 @@ public:
      * 112 with the name for a file that cannot be read. */
     static unsigned executeDDL(const std::string& fileName, bool ignoreErrors, TvxCLIConnection& connection,
                                TvxError& error);
+    /* As executeDDL with `ignoreErrors`, except that a failure of SQLSTATE
+     * class 08 (the connection is gone) ends the run with its error: no
+     * statement after it could run. */
+    static unsigned executeDDLWhileConnected(const std::string& fileName, TvxCLIConnection& connection,
+                                             TvxError& error);
     /* DROP TABLE (VIEW) "schema"."name", names as given: the execution's
      * result, 1 when the preparation fails. When the error object already
      * holds an error, a failed preparation leaves it as it was. */

@@ -1,5 +1,5 @@
-// executeDDL, dropTable and dropView: DDL scripts run statement by
-// statement, and single drops.
+// executeDDL, executeDDLWhileConnected, dropTable and dropView: DDL
+// scripts run statement by statement, and single drops.
 //
 // A DDL script is read line by line, a carriage return at a line's end
 // dropped (so that a script written on another system runs the same); a
@@ -86,12 +86,20 @@ private:
     bool ivTooLong = false;
 };
 
-bool tolerated(const TvxError& error) {
+std::string sqlStateOf(const TvxError& error) {
     const char* diag = reinterpret_cast<const char*>(error.XDQCLISQLState());
-    const std::string state(diag, strnlen(diag, 5));
+    return std::string(diag, strnlen(diag, 5));
+}
+
+// Which failing statements a run goes on after.
+enum class Tolerance { Listed, All, AllWhileConnected };
+
+bool tolerated(const TvxError& error, Tolerance tolerance) {
+    const std::string state = sqlStateOf(error);
     for (const char* listed : kTolerated)
         if (state == listed) return true;
-    return false;
+    if (tolerance == Tolerance::AllWhileConnected) return state.compare(0, 2, "08") != 0;
+    return tolerance == Tolerance::All;
 }
 
 // One statement without a result set: 0, or 1 with its error.
@@ -119,8 +127,10 @@ unsigned drop(uint64_t probe, const char* what, const std::string& schema, const
 
 }  // namespace
 
-unsigned TvxUtilities::executeDDL(const std::string& fileName, bool ignoreErrors,
-                                  TvxCLIConnection& connection, TvxError& error) {
+namespace {
+
+unsigned runScript(const std::string& fileName, Tolerance tolerance, TvxCLIConnection& connection,
+                   TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeExecuteDDL, rc);
     std::ifstream in(fileName, std::ios::binary);
@@ -128,13 +138,25 @@ unsigned TvxUtilities::executeDDL(const std::string& fileName, bool ignoreErrors
     ScriptStatements statements(in);
     for (std::string text; statements.next(text);) {
         if (runStatement(connection, text, error) == 0) continue;
-        if (!tolerated(error) && !ignoreErrors) return rc = 1;
+        if (!tolerated(error, tolerance)) return rc = 1;
         error.reset();
     }
     if (statements.tooLong()) return rc = fail(error, 112, kProbeExecuteDDL, 5, Record::Trace, {fileName});
     // A read that failed before the end is no complete run.
     if (in.bad()) return rc = fail(error, 112, kProbeExecuteDDL, 2, Record::Trace, {fileName});
     return rc;
+}
+
+}  // namespace
+
+unsigned TvxUtilities::executeDDL(const std::string& fileName, bool ignoreErrors,
+                                  TvxCLIConnection& connection, TvxError& error) {
+    return runScript(fileName, ignoreErrors ? Tolerance::All : Tolerance::Listed, connection, error);
+}
+
+unsigned TvxUtilities::executeDDLWhileConnected(const std::string& fileName, TvxCLIConnection& connection,
+                                                TvxError& error) {
+    return runScript(fileName, Tolerance::AllWhileConnected, connection, error);
 }
 
 unsigned TvxUtilities::dropTable(const std::string& schema, const std::string& tableName,

@@ -72,9 +72,9 @@ uint32_t TvxMigrationElement::recreateFunctionsAndViews(std::string* text, TvxEr
     TvxCLIConnection& connection = *getConnection();
     std::string directory;
     rc = TvxUtilities::getDBMInstallationPath(directory, *error);
-    // The views may be gone already: every failure of their drop is no
-    // failure here.
-    if (rc == 0) rc = TvxUtilities::executeDDL(directory + kViewDropScript, true, connection, *error);
+    // The views may be gone already: a failure of their drop is no failure
+    // here, unless the connection is gone with it.
+    if (rc == 0) rc = TvxUtilities::executeDDLWhileConnected(directory + kViewDropScript, connection, *error);
     if (rc == 0) {
         std::string dropped;
         rc = dropSchemaFunctions(&dropped, error);

@@ -1,8 +1,8 @@
 // What the migration kit tests share: the kit's database seen through an
 // instance folder of the test's own (every entry of the kit instance's folder
 // linked, but its own settings, with a scratch installation path holding
-// xdqext/, and its own diagnostic log), so that each test has a log folder
-// and a diagnostic log that no other test writes.
+// xdqext/, its own diagnostic log and its own trace mask), so that each test
+// has a log folder, a diagnostic log and a trace that no other test writes.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -55,7 +55,7 @@ protected:
         ASSERT_EQ(::mkdir(instance_.c_str(), 0700), 0);
         for (const auto& entry : fs::directory_iterator(kitInstance)) {
             const std::string name = entry.path().filename();
-            if (name == "instance.cfg" || name == "xdqdiag.log") continue;
+            if (name == "instance.cfg" || name == "xdqdiag.log" || name == "trace.ctl") continue;
             fs::create_symlink(entry.path(), instance_ + "/" + name);
         }
         std::istringstream settings(readFile(kitInstance + "/instance.cfg"));

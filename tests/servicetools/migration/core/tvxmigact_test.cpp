@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "tests/lib/util/index/tvxixdef_kit.h"
 #include "tests/servicetools/migration/core/migration_kit.h"
 #include "tvxmigelem.h"
@@ -167,8 +168,14 @@ TEST_F(ActionTest, NothingRunsWithoutItsArgumentsOrWithAnErrorHeldOnEntry) {
     held.setTvxError(103, 0x1B000001, 99);
     const std::string heldText = errorText(held);
     std::string text = "unset";
+    ASSERT_EQ(hostTraceSetMask(0xFFFFFFFF), 0);
+    char trace[1024] = {0};
+    ASSERT_EQ(hostTraceFilePath(trace, sizeof trace), 0);
     EXPECT_EQ(element.alterColumnType(&s, &t, &c, &type, &text, &held), 1u);
+    hostTraceSetMask(0);
     EXPECT_EQ(text, heldText);
+    // The held entry is traced under the probe and reason that set it.
+    EXPECT_NE(readFile(trace).find("DATA  0x1B000001 point=99 "), std::string::npos);
     text = "unset";
     EXPECT_EQ(element.addColumn(&s, &t, &c, &type, &text, &held), 1u);
     EXPECT_EQ(text, heldText);
@@ -300,7 +307,7 @@ struct Gone {
     }
 };
 
-TEST_F(ActionTest, ALostConnectionEndsTheActionBeforeAnyFunctionIsDroppedOrMade) {
+TEST_F(ActionTest, ALostConnectionEndsTheActionAtTheViewDropThatMetIt) {
     for (const char* script : {"tvxdview.ddl", "tvxcudf.ddl", "tvxcview.ddl"}) install(script);
     TvxMigrationRecord record(hosttest::kAlias);
     ASSERT_EQ(record.getStatus(), 0u) << record.getMessage();
@@ -321,10 +328,9 @@ TEST_F(ActionTest, ALostConnectionEndsTheActionBeforeAnyFunctionIsDroppedOrMade)
     }
     EXPECT_EQ(sqlState(error), "08003") << describe(error);
     EXPECT_EQ(text, errorText(error));
-    // The view drops are all tried; the function list is the last statement.
-    ASSERT_EQ(Gone::texts.size(), 5u);
+    // Neither the other view drops nor the function list are tried.
+    ASSERT_EQ(Gone::texts.size(), 1u);
     EXPECT_EQ(Gone::texts[0].rfind("DROP VIEW", 0), 0u) << Gone::texts[0];
-    EXPECT_NE(Gone::texts.back().find("\"SYSCAT\".\"FUNCTIONS\""), std::string::npos) << Gone::texts.back();
 }
 
 TEST_F(ActionTest, TheTargetLabelIsWritten) {
