@@ -29,7 +29,7 @@ const char kTextIndexesQuery[] =
     "eventviewname,logviewschema,logviewname,commitcount,number_docs,reorg_suggested,reorgautomatic,"
     "recreateonupdate,creationtime,updatetime,persistentcache,maximumcachesize,pctfree "
     "from xdqext.textindexes";
-const char kTablesQuery[] = "select tableschema,tablename from XDQEXT.textcolumns";
+const char kTablesQuery[] = "select tableschema,tablename from xdqext.textcolumns";
 const char kEventViewsQuery[] = "select eventviewschema,eventviewname from xdqext.textcolumns";
 
 std::string delimited(const std::string& name) {
@@ -69,15 +69,15 @@ public:
 
     void write(SupportReportFile& report, int field) const {
         if (isNull()) {
-            writeStringColumn(report, ivKind == TIMESTAMP ? kTimestampField : field, kNull);
+            report.writeStringColumn(ivKind == TIMESTAMP ? kTimestampField : field, kNull);
         } else if (ivKind == TEXT) {
-            writeStringColumn(report, field, text().c_str());
+            report.writeStringColumn(field, text().c_str());
         } else if (ivKind == INTEGER) {
-            writeIntegerColumn(report, field, integer());
+            report.writeIntegerColumn(field, integer());
         } else {
             const auto t = static_cast<const TvxCLITimeStamp&>(*ivData).getValue();
-            writeTimestampColumn(report, t.year, t.month, t.day, t.hour, t.minute, t.second,
-                                 static_cast<int>(t.fraction));
+            report.writeTimestampColumn(t.year, t.month, t.day, t.hour, t.minute, t.second,
+                                        static_cast<int>(t.fraction));
         }
     }
 
@@ -197,7 +197,7 @@ void SupportCollector::collectIndexNames() {
                  const std::string view = row[1]->text();
                  const char* identifier =
                      view.size() > kIdentifierOffset ? view.c_str() + kIdentifierOffset : "";
-                 writeStringColumn(*ivReportFile, layout.field(1), row[1]->isNull() ? kNull : identifier);
+                 ivReportFile->writeStringColumn(layout.field(1), row[1]->isNull() ? kNull : identifier);
                  row[2]->write(*ivReportFile, layout.field(2));
              });
 }
@@ -257,8 +257,8 @@ void SupportCollector::collectTableDescriptions() {
             // described: after the last one, or at a type the
             // description does not know.
             for (int column = 1; inner.select().getTypeInfo(column, info, ivError) == 0; ++column) {
-                writeStringColumn(*ivReportFile, layout.field(0), info.ivTypeDefinition.c_str());
-                writeStringColumn(*ivReportFile, layout.field(1), info.ivColumnNameOrNumber.c_str());
+                ivReportFile->writeStringColumn(layout.field(0), info.ivTypeDefinition.c_str());
+                ivReportFile->writeStringColumn(layout.field(1), info.ivColumnNameOrNumber.c_str());
                 ivReportFile->writeText("\n");
             }
             ivError.reset();
@@ -277,9 +277,9 @@ void SupportCollector::collectRowCounts() {
                                        ivError, *ivReportFile);
                            // Never the count of the table before.
                            if (inner.run(count) && inner.next() && !count[0]->isNull())
-                               writeIntegerColumn(*ivReportFile, kCountField, count[0]->integer());
+                               ivReportFile->writeIntegerColumn(kCountField, count[0]->integer());
                            else
-                               writeStringColumn(*ivReportFile, kCountField, "unknown");
+                               ivReportFile->writeStringColumn(kCountField, "unknown");
                            ivReportFile->writeText("\n");
                            inner.finish();
                        });
