@@ -45,11 +45,13 @@ public:
     void run(const std::string& program, const std::vector<std::string>& arguments,
              const std::string& outputFile) override {
         paths.push_back(program);
+        outputPaths.push_back(outputFile);
         commands.push_back({baseName(program), arguments, baseName(outputFile)});
         std::ofstream out(outputFile, std::ios::app | std::ios::binary);
         if (answer) out << answer(commands.back());
     }
     std::vector<std::string> paths;
+    std::vector<std::string> outputPaths;
     std::vector<Command> commands;
     std::function<std::string(const Command&)> answer;
 };
@@ -111,6 +113,7 @@ public:
         else
             unsetenv("TMPDIR");
     }
+    const std::string& path() const { return dir_.path(); }
     // The entries left in it.
     std::vector<std::string> left() const {
         std::vector<std::string> names;
