@@ -2,6 +2,7 @@
 // argument preparation, the exit code and the program's steps.
 #include "tvxmigmain.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstring>
 #include <string>

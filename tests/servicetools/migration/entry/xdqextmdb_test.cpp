@@ -128,6 +128,10 @@ TEST_F(MigrationProgramTest, ARunMigratesWithTheStepThatClaimsTheLabelAndLogsEve
         ASSERT_EQ(stops.size(), 2u) << testing::PrintToString(stops);
         EXPECT_EQ(stops[0].rfind("tvxprisc 0 ", 0), 0u) << stops[0];
         EXPECT_EQ(stops[1].rfind("tvxcsdem 0 ", 0), 0u) << stops[1];
+        for (const std::string& run : stops) {
+            EXPECT_NE(run.find(" -f stop"), std::string::npos) << run;
+            EXPECT_NE(run.find(" -fo"), std::string::npos) << run;
+        }
         EXPECT_EQ(installedVersion(), "KQV V9.7.0");
         if (first.exitCode < 0) first = got;
         EXPECT_EQ(got.out, first.out);
