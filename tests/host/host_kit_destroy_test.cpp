@@ -1,8 +1,8 @@
 // The kit's destroy command and the instance's named shared objects (made
 // through the platform layer, whose types the ODBC headers would clash with).
 #include <errno.h>
-#include <pwd.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
