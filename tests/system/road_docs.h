@@ -16,17 +16,13 @@ class Docs {
 public:
     // The rows of the fixture: the table's first state.
     Docs()
-        : rows_{{1, "apple kiwi"},
-                {2, "apple apple banana"},
-                {3, "banana cherry melon"},
-                {4, "kiwi kiwi kiwi melon"},
-                {5, "cherry plum"},
-                {6, "automobile melon"}} {}
+        : rows_{{1, "apple kiwi"},           {2, "apple apple banana"}, {3, "banana cherry melon"},
+                {4, "kiwi kiwi kiwi melon"}, {5, "cherry plum"},        {6, "automobile melon"}} {}
 
     // The words the searches ask for.
     static const std::vector<std::string>& vocabulary() {
         static const std::vector<std::string> words = {"apple", "kiwi", "banana", "cherry",
-                                                       "melon", "plum",  "grape"};
+                                                       "melon", "plum", "grape"};
         return words;
     }
 

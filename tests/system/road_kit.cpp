@@ -50,7 +50,8 @@ std::string quoted(const std::vector<std::string>& words) {
                 word = "'" + w + "'";
             } else {
                 word = "\"";
-                for (const char c : w) word += std::string(c == '"' || c == '\\' || c == '$' || c == '`' ? "\\" : "") + c;
+                for (const char c : w)
+                    word += std::string(c == '"' || c == '\\' || c == '$' || c == '`' ? "\\" : "") + c;
                 word += "\"";
             }
         }
@@ -126,7 +127,8 @@ bool Stage::handOver(std::string* problem) {
     for (const auto& entry : fs::recursive_directory_iterator(install_ + "/xdqext"))
         owned.push_back(entry.path().string());
     for (const std::string& path : owned)
-        if (::lchown(path.c_str(), ownerUid_, ownerGid_) != 0) return *problem = "cannot hand over " + path, false;
+        if (::lchown(path.c_str(), ownerUid_, ownerGid_) != 0)
+            return *problem = "cannot hand over " + path, false;
     const Ran env = kit("env");
     if (env.exitCode != 0) return *problem = describe(env), false;
     instanceEnvironment_ = split(env.output, '\n');
@@ -188,7 +190,8 @@ Ran Stage::kit(const std::string& command, const std::vector<std::string>& args)
 }
 
 std::vector<std::string> Stage::ownerPrefix(const std::vector<std::string>& environment) {
-    std::vector<std::string> argv = {"bash", kKit, "exec", root_, "--instance", instance_, "--", "env", "-C", work_};
+    std::vector<std::string> argv = {"bash",    kKit, "exec", root_, "--instance",
+                                     instance_, "--", "env",  "-C",  work_};
     argv.insert(argv.end(), instanceEnvironment_.begin(), instanceEnvironment_.end());
     argv.push_back("XDQDBDFT=TVXDB");
     argv.insert(argv.end(), environment.begin(), environment.end());
@@ -232,9 +235,9 @@ Ran Stage::script(const std::string& statements) {
 
 Ran Stage::psql(const std::string& statement, Rows* rows) {
     const std::string socket = instanceDir() + "/pg/run";
-    Ran ran = run("$ psql -c " + quoted({statement}),
-                  {kPsql, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", socket, "-d", "tvxdb", "-tA", "-F", "\t",
-                   "-c", statement});
+    Ran ran =
+        run("$ psql -c " + quoted({statement}), {kPsql, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", socket,
+                                                 "-d", "tvxdb", "-tA", "-F", "\t", "-c", statement});
     if (rows != nullptr) {
         rows->clear();
         if (ran.exitCode == 0)

@@ -66,7 +66,7 @@ public:
     // A program outside the installation as the instance owner, kept
     // running with pipes on its standard input and output.
     std::unique_ptr<tvxtest::ChildProcess> ownerProcess(const std::string& program,
-                                                         const std::vector<std::string>& args);
+                                                        const std::vector<std::string>& args);
     // A DDL script in the host dialect through `xdqkit sql`.
     Ran script(const std::string& statements);
     // One statement through psql as the kit's user; its rows, tab-separated

@@ -32,10 +32,10 @@ using road::Rows;
 
 // A command that must succeed: its failure stops the road with the
 // command, its output, its exit code and the diagnostic log it wrote.
-#define ASSERT_RAN(ran)                                          \
-    do {                                                         \
-        const Ran& ran_ = (ran);                                 \
-        ASSERT_EQ(ran_.exitCode, 0) << road::describe(ran_);     \
+#define ASSERT_RAN(ran)                                      \
+    do {                                                     \
+        const Ran& ran_ = (ran);                             \
+        ASSERT_EQ(ran_.exitCode, 0) << road::describe(ran_); \
     } while (0)
 
 std::string readFile(const std::string& path) {
@@ -58,8 +58,8 @@ protected:
     static void TearDownTestSuite() {
         stage_->clear();
         if (broken_)
-            std::cout << "road: stopped at " << brokenAt_ << "; its command, output and diagnostic log are above"
-                      << std::endl;
+            std::cout << "road: stopped at " << brokenAt_
+                      << "; its command, output and diagnostic log are above" << std::endl;
         else
             summarize();
         delete stage_;
@@ -88,15 +88,16 @@ protected:
 
     // The index's catalog row, read once the index exists.
     static std::string catalog(const std::string& column) {
-        return value("SELECT " + column + " FROM XDQEXT.TTEXTINDEXES WHERE INDEXSCHEMA = '" + stage().ownerId() +
-                     "' AND INDEXNAME = 'DOCSIX'");
+        return value("SELECT " + column + " FROM XDQEXT.TTEXTINDEXES WHERE INDEXSCHEMA = '" +
+                     stage().ownerId() + "' AND INDEXNAME = 'DOCSIX'");
     }
 
     // The arguments of a search of the index for `argument`, the properties
     // taken from the index's catalog row.
     static std::string search(const std::string& argument) {
-        return quotedText(identifier_) + ", '', (SELECT INDEXPROPERTIES FROM XDQEXT.TTEXTCOLUMNS WHERE "
-                                         "INDEXIDENTIFIER = " +
+        return quotedText(identifier_) +
+               ", '', (SELECT INDEXPROPERTIES FROM XDQEXT.TTEXTCOLUMNS WHERE "
+               "INDEXIDENTIFIER = " +
                quotedText(identifier_) + "), " + quotedText(argument);
     }
     static std::string scalar(const std::string& function, const std::string& word) {
@@ -113,13 +114,15 @@ protected:
             Rows expected;
             for (const auto& [id, body] : docs_.rows()) {
                 const int n = docs_.count(id, word);
-                expected.push_back({std::to_string(id), n > 0 ? "1" : "0", std::to_string(n), n > 0 ? "1" : "0"});
+                expected.push_back(
+                    {std::to_string(id), n > 0 ? "1" : "0", std::to_string(n), n > 0 ? "1" : "0"});
             }
             Rows rows;
-            Ran ran = stage().psql("SELECT ID, " + scalar("TEXTMATCH", word) + ", " + scalar("TEXTMATCHCOUNT", word) +
-                                       ", CASE WHEN " + scalar("TEXTSCORE", word) + " > 0 THEN 1 ELSE 0 END FROM " +
-                                       table() + " ORDER BY ID",
-                                   &rows);
+            Ran ran =
+                stage().psql("SELECT ID, " + scalar("TEXTMATCH", word) + ", " +
+                                 scalar("TEXTMATCHCOUNT", word) + ", CASE WHEN " + scalar("TEXTSCORE", word) +
+                                 " > 0 THEN 1 ELSE 0 END FROM " + table() + " ORDER BY ID",
+                             &rows);
             ASSERT_RAN(ran);
             EXPECT_EQ(rows, expected) << describe(ran);
             ++searches_;
@@ -140,10 +143,11 @@ protected:
     // to the table.
     static void expectJoinFollows(const std::string& word) {
         Rows expected;
-        for (const int id : docs_.holding(word)) expected.push_back({std::to_string(id), docs_.rows().at(id)});
+        for (const int id : docs_.holding(word))
+            expected.push_back({std::to_string(id), docs_.rows().at(id)});
         Rows rows;
-        const Ran ran = stage().psql("SELECT D.ID, D.BODY FROM XDQEXT.TEXTSEARCH(" + search("\"" + word + "\"") +
-                                         ", NULL, NULL) AS T JOIN " + table() +
+        const Ran ran = stage().psql("SELECT D.ID, D.BODY FROM XDQEXT.TEXTSEARCH(" +
+                                         search("\"" + word + "\"") + ", NULL, NULL) AS T JOIN " + table() +
                                          " D ON D.ID = XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) ORDER BY D.ID",
                                      &rows);
         ASSERT_RAN(ran);
@@ -202,8 +206,9 @@ TEST_F(Road, Step01_TheInstanceIsRegisteredAndStarted) {
     ASSERT_RAN(stage().kit("install", libraries));
     // Lock waits of one second, tried once.
     const std::string config = stage().instanceDir() + "/xdqext/xdqextlm.cfg";
-    std::ofstream(config, std::ios::binary) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
-                                               "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
+    std::ofstream(config, std::ios::binary)
+        << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
+           "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
     ::chmod(config.c_str(), 0644);
 
     Ran ran = stage().owner("tvxreg", {"register", stage().instance()});
@@ -212,7 +217,8 @@ TEST_F(Road, Step01_TheInstanceIsRegisteredAndStarted) {
     ASSERT_RAN(stage().xdqtext("start"));
     ran = stage().xdqtext("control status");
     ASSERT_RAN(ran);
-    EXPECT_NE(ran.output.find("TVX0002I The instance services are running."), std::string::npos) << describe(ran);
+    EXPECT_NE(ran.output.find("TVX0002I The instance services are running."), std::string::npos)
+        << describe(ran);
 }
 
 TEST_F(Road, Step02_TheDatabaseIsEnabledAndTheTableFilled) {
@@ -265,10 +271,11 @@ TEST_F(Road, Step04_TheIndexIsSearchedFromSql) {
 
     // Every occurrence of the word tagged in the document of one match.
     Rows rows;
-    Ran ran = stage().psql("SELECT D.ID, XDQEXT.TEXTHIGHLIGHT(D.BODY, T.POSITIONS, 'TAGS=(\"<b>\",\"</b>\")') FROM " +
-                               table() + " D, XDQEXT.TEXTSEARCHROWS(" + search("\"kiwi\"") +
-                               ", NULL, NULL, 0, 0, 100) AS T WHERE T.KEY = SYSTARQ.PACK_TEXT_KEY(D.ID) AND D.ID = 4",
-                           &rows);
+    Ran ran = stage().psql(
+        "SELECT D.ID, XDQEXT.TEXTHIGHLIGHT(D.BODY, T.POSITIONS, 'TAGS=(\"<b>\",\"</b>\")') FROM " + table() +
+            " D, XDQEXT.TEXTSEARCHROWS(" + search("\"kiwi\"") +
+            ", NULL, NULL, 0, 0, 100) AS T WHERE T.KEY = SYSTARQ.PACK_TEXT_KEY(D.ID) AND D.ID = 4",
+        &rows);
     ASSERT_RAN(ran);
     EXPECT_EQ(rows, (Rows{{"4", "<b>kiwi</b> <b>kiwi</b> <b>kiwi</b> melon"}})) << describe(ran);
     ++searches_;
@@ -282,7 +289,8 @@ TEST_F(Road, Step04_TheIndexIsSearchedFromSql) {
     ASSERT_RAN(stage().owner("/bin/mkdir", {"-p", folder}));
     ASSERT_RAN(stage().owner("xdqextth", {"-f", definition, "-ccsid", "1208", "-t", folder + "/"}));
     ran = stage().psql("SELECT ID FROM " + table() + " WHERE XDQEXT.TEXTMATCH(SYSTARQ.PACK_TEXT_KEY(ID), " +
-                           search("THESAURUS \"roadthes\" EXPAND SYNONYM TERM OF \"car\"") + ") = 1 ORDER BY ID",
+                           search("THESAURUS \"roadthes\" EXPAND SYNONYM TERM OF \"car\"") +
+                           ") = 1 ORDER BY ID",
                        &rows);
     ASSERT_RAN(ran);
     EXPECT_EQ(rows, (Rows{{"6"}})) << describe(ran);
@@ -292,10 +300,11 @@ TEST_F(Road, Step04_TheIndexIsSearchedFromSql) {
 TEST_F(Road, Step05_ChangesAreLoggedAndUpdatedByHand) {
     // A row inserted, one updated under its key, one given a new key, one
     // deleted.
-    change("INSERT INTO DOCS VALUES (7, 'grape kiwi');\n"
-           "UPDATE DOCS SET BODY = 'grape plum' WHERE ID = 2;\n"
-           "UPDATE DOCS SET ID = 30 WHERE ID = 3;\n"
-           "DELETE FROM DOCS WHERE ID = 4;\n");
+    change(
+        "INSERT INTO DOCS VALUES (7, 'grape kiwi');\n"
+        "UPDATE DOCS SET BODY = 'grape plum' WHERE ID = 2;\n"
+        "UPDATE DOCS SET ID = 30 WHERE ID = 3;\n"
+        "DELETE FROM DOCS WHERE ID = 4;\n");
     docs_.insert(7, "grape kiwi");
     docs_.update(2, "grape plum");
     docs_.rekey(3, 30);
@@ -310,10 +319,11 @@ TEST_F(Road, Step05_ChangesAreLoggedAndUpdatedByHand) {
 }
 
 TEST_F(Road, Step06_TheSchedulerUpdatesAtItsMinute) {
-    change("INSERT INTO DOCS VALUES (8, 'banana grape');\n"
-           "UPDATE DOCS SET BODY = 'plum plum kiwi' WHERE ID = 5;\n"
-           "UPDATE DOCS SET ID = 70 WHERE ID = 7;\n"
-           "DELETE FROM DOCS WHERE ID = 1;\n");
+    change(
+        "INSERT INTO DOCS VALUES (8, 'banana grape');\n"
+        "UPDATE DOCS SET BODY = 'plum plum kiwi' WHERE ID = 5;\n"
+        "UPDATE DOCS SET ID = 70 WHERE ID = 7;\n"
+        "DELETE FROM DOCS WHERE ID = 1;\n");
     docs_.insert(8, "banana grape");
     docs_.update(5, "plum plum kiwi");
     docs_.rekey(7, 70);
@@ -377,7 +387,8 @@ TEST_F(Road, Step07_LocksAreListed) {
 TEST_F(Road, Step08_TheSupportReportIsCollected) {
     const std::string temporary = stage().work() + "/tmp";
     ASSERT_RAN(stage().owner("/bin/mkdir", {"-m", "0700", temporary}));
-    const Ran ran = stage().owner("xdqextsupport", {"report", "TVXDB", "DOCS", "BODY"}, {"TMPDIR=" + temporary});
+    const Ran ran =
+        stage().owner("xdqextsupport", {"report", "TVXDB", "DOCS", "BODY"}, {"TMPDIR=" + temporary});
     ASSERT_RAN(ran);
     EXPECT_NE(ran.output.find("The xdqextsupport command completed successfully"), std::string::npos)
         << describe(ran);
@@ -386,7 +397,8 @@ TEST_F(Road, Step08_TheSupportReportIsCollected) {
     const std::string rows = std::to_string(docs_.rows().size());
     // What the report holds, in this order.
     const std::vector<std::string> sections = {
-        "\n\n" + frame + "\nTHIS FILE CONTAINS XDQ VELMORA DEBUG INFORMATION TO BE SUBMITTED TO TARQ SUPPORT\n",
+        "\n\n" + frame +
+            "\nTHIS FILE CONTAINS XDQ VELMORA DEBUG INFORMATION TO BE SUBMITTED TO TARQ SUPPORT\n",
         frame + "\nCurrent date and time\n" + frame + "\n",
         "database name:\t TVXDB\ntable name:\tDOCS\ntext column:\tBODY\n",
         "\nname and version of operating system\n",
@@ -423,8 +435,9 @@ TEST_F(Road, Step08_TheSupportReportIsCollected) {
     size_t at = 0;
     for (const std::string& section : sections) {
         const size_t found = report.find(section, at);
-        ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << section << "\nreport:\n"
-                                            << report;
+        ASSERT_NE(found, std::string::npos)
+            << "missing after offset " << at << ": " << section << "\nreport:\n"
+            << report;
         at = found + section.size();
         ++sections_;
     }
@@ -434,8 +447,9 @@ TEST_F(Road, Step08_TheSupportReportIsCollected) {
 TEST_F(Road, Step09_TheDatabaseIsMigrated) {
     // The release label of 9.5 and one routine fenced, as that release
     // left them.
-    change("UPDATE XDQEXT.TDBDEFAULTS SET VALUE = 'KQV V9.5.0' WHERE NAME = 'VERSION';\n"
-           "ALTER SPECIFIC FUNCTION \"XDQEXT\".\"TVX1A1\" FENCED;\n");
+    change(
+        "UPDATE XDQEXT.TDBDEFAULTS SET VALUE = 'KQV V9.5.0' WHERE NAME = 'VERSION';\n"
+        "ALTER SPECIFIC FUNCTION \"XDQEXT\".\"TVX1A1\" FENCED;\n");
     const std::string fenced =
         "SELECT FENCED FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = 'XDQEXT' AND SPECIFICNAME = 'TVX1A1'";
     ASSERT_EQ(value(fenced), "Y");
@@ -450,7 +464,8 @@ TEST_F(Road, Step09_TheDatabaseIsMigrated) {
         EXPECT_NE(logged.find(message), std::string::npos) << message << "\nlog:\n" << logged;
     ran = stage().xdqtext("control status");
     EXPECT_EQ(ran.exitCode, 1) << describe(ran);
-    EXPECT_NE(ran.output.find("TVX0184E"), std::string::npos) << "the services are stopped\n" << describe(ran);
+    EXPECT_NE(ran.output.find("TVX0184E"), std::string::npos) << "the services are stopped\n"
+                                                              << describe(ran);
 
     ASSERT_RAN(stage().xdqtext("start"));
     expectSearchesFollow();
