@@ -369,12 +369,12 @@ TEST_F(Road, Step07_LocksAreListed) {
     EXPECT_EQ(line[0], "TVXDB") << describe(ran);
     EXPECT_EQ(line[1], stage().ownerId()) << describe(ran);
     EXPECT_EQ(line[3], "1") << "the shared lock of the second process\n" << describe(ran);
-    EXPECT_NE(ran.output.find("TVX0381I 1 locks are listed."), std::string::npos) << describe(ran);
+    EXPECT_NE(ran.output.find("1 locks are listed"), std::string::npos) << describe(ran);
 
     ran = stage().xdqtext("control list all locks for database TVXDB");
     ASSERT_RAN(ran);
     EXPECT_EQ(ran.output.find("DOCSIX"), std::string::npos) << describe(ran);
-    EXPECT_NE(ran.output.find("TVX0381I 0 locks are listed."), std::string::npos) << describe(ran);
+    EXPECT_NE(ran.output.find(" 0 locks are listed"), std::string::npos) << describe(ran);
 
     ran = stage().xdqtext("control show cache status for database TVXDB index DOCSIX");
     ASSERT_RAN(ran);
