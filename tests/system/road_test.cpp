@@ -158,6 +158,22 @@ protected:
     // A DML script of the host dialect run through `xdqkit sql`.
     static void change(const std::string& statements) { ASSERT_RAN(stage().script(statements)); }
 
+    // A row inserted, one updated under its key, one given a new key and
+    // one deleted, in the table and in its model.
+    static void changeEveryWay(const std::pair<int, std::string>& inserted,
+                               const std::pair<int, std::string>& updated, const std::pair<int, int>& rekeyed,
+                               int deleted) {
+        change("INSERT INTO DOCS VALUES (" + std::to_string(inserted.first) + ", '" + inserted.second +
+               "');\n" + "UPDATE DOCS SET BODY = '" + updated.second + "' WHERE ID = " +
+               std::to_string(updated.first) + ";\nUPDATE DOCS SET ID = " + std::to_string(rekeyed.second) +
+               " WHERE ID = " + std::to_string(rekeyed.first) +
+               ";\nDELETE FROM DOCS WHERE ID = " + std::to_string(deleted) + ";\n");
+        docs_.insert(inserted.first, inserted.second);
+        docs_.update(updated.first, updated.second);
+        docs_.rekey(rekeyed.first, rekeyed.second);
+        docs_.remove(deleted);
+    }
+
     static std::string logTable() { return "XDQEXT." + logTable_; }
     static int logRows() { return std::atoi(value("SELECT count(*) FROM " + logTable()).c_str()); }
     static int events() { return std::atoi(value("SELECT count(*) FROM XDQEXT." + eventView_).c_str()); }
@@ -176,9 +192,12 @@ protected:
 
     static void summarize() {
         std::cout << "road: " << stage().commands() << " commands on instance " << stage().instance() << ": "
-                  << updates_ << " updates (" << updates_ - 1 << " by command, 1 by the scheduler at minute "
-                  << minute_ << "), " << searches_ << " searches from SQL, " << sections_
-                  << " report sections checked, migrated from KQV V9.5.0, nothing left" << std::endl;
+                  << byCommand_ << " updates by command and " << byScheduler_
+                  << " by the scheduler at minute " << minute_ << ", " << searches_
+                  << " searches from SQL following " << docs_.rows().size() << " rows, " << sections_
+                  << " report sections in order"
+                  << (migrated_ ? ", migrated from KQV V9.5.0 to KQV V9.7.0" : "")
+                  << (takenDown_ ? ", nothing of the product left" : "") << std::endl;
     }
 
     static inline road::Stage* stage_ = nullptr;
@@ -189,7 +208,10 @@ protected:
     static inline std::string logTable_;
     static inline std::string eventView_;
     static inline int minute_ = 0;
-    static inline int updates_ = 0;
+    static inline int byCommand_ = 0;
+    static inline int byScheduler_ = 0;
+    static inline bool migrated_ = false;
+    static inline bool takenDown_ = false;
     static inline int searches_ = 0;
     static inline int sections_ = 0;
 };
@@ -254,9 +276,8 @@ TEST_F(Road, Step03_TheIndexIsCreatedAndLoaded) {
               "0")
         << "CREATE INDEX starts no change tracking";
 
-    const Ran ran = stage().xdqtext("update index DOCSIX for text");
-    ASSERT_RAN(ran);
-    ++updates_;
+    ASSERT_RAN(stage().xdqtext("update index DOCSIX for text"));
+    ++byCommand_;
     EXPECT_EQ(catalog("UPDATEMODE"), "1");
     EXPECT_NE(value("SELECT count(*) FROM pg_trigger WHERE NOT tgisinternal AND tgrelid = '" + table() +
                     "'::regclass"),
@@ -298,36 +319,18 @@ TEST_F(Road, Step04_TheIndexIsSearchedFromSql) {
 }
 
 TEST_F(Road, Step05_ChangesAreLoggedAndUpdatedByHand) {
-    // A row inserted, one updated under its key, one given a new key, one
-    // deleted.
-    change(
-        "INSERT INTO DOCS VALUES (7, 'grape kiwi');\n"
-        "UPDATE DOCS SET BODY = 'grape plum' WHERE ID = 2;\n"
-        "UPDATE DOCS SET ID = 30 WHERE ID = 3;\n"
-        "DELETE FROM DOCS WHERE ID = 4;\n");
-    docs_.insert(7, "grape kiwi");
-    docs_.update(2, "grape plum");
-    docs_.rekey(3, 30);
-    docs_.remove(4);
+    changeEveryWay({7, "grape kiwi"}, {2, "grape plum"}, {3, 30}, 4);
     EXPECT_GE(logRows(), 4) << "every change is logged";
 
     ASSERT_RAN(stage().xdqtext("update index DOCSIX for text"));
-    ++updates_;
+    ++byCommand_;
     EXPECT_EQ(logRows(), 0) << "the update takes every logged change";
     expectSearchesFollow();
     expectJoinFollows("grape");
 }
 
 TEST_F(Road, Step06_TheSchedulerUpdatesAtItsMinute) {
-    change(
-        "INSERT INTO DOCS VALUES (8, 'banana grape');\n"
-        "UPDATE DOCS SET BODY = 'plum plum kiwi' WHERE ID = 5;\n"
-        "UPDATE DOCS SET ID = 70 WHERE ID = 7;\n"
-        "DELETE FROM DOCS WHERE ID = 1;\n");
-    docs_.insert(8, "banana grape");
-    docs_.update(5, "plum plum kiwi");
-    docs_.rekey(7, 70);
-    docs_.remove(1);
+    changeEveryWay({8, "banana grape"}, {5, "plum plum kiwi"}, {7, 70}, 1);
     ASSERT_GE(logRows(), 4);
     const std::string updated = catalog("UPDATETIME");
     const int eventsBefore = events();
@@ -342,7 +345,7 @@ TEST_F(Road, Step06_TheSchedulerUpdatesAtItsMinute) {
     const bool ran = within(60, [&] { return catalog("UPDATETIME") != updated && logRows() == 0; });
     ASSERT_TRUE(ran) << "no scheduled update; diagnostic log:\n"
                      << readFile(stage().instanceDir() + "/xdqdiag.log");
-    ++updates_;
+    ++byScheduler_;
     EXPECT_GT(catalog("UPDATETIME"), updated);
     EXPECT_GT(events(), eventsBefore) << "the event view shows the scheduled run";
     expectSearchesFollow();
@@ -467,6 +470,7 @@ TEST_F(Road, Step09_TheDatabaseIsMigrated) {
     EXPECT_NE(ran.output.find("TVX0184E"), std::string::npos) << "the services are stopped\n"
                                                               << describe(ran);
 
+    migrated_ = !HasFailure();
     ASSERT_RAN(stage().xdqtext("start"));
     expectSearchesFollow();
 }
@@ -507,6 +511,7 @@ TEST_F(Road, Step10_EverythingIsTakenDown) {
     ASSERT_RAN(stage().kit("destroy"));
     EXPECT_FALSE(fs::exists(stage().root())) << "the root is gone";
     EXPECT_FALSE(fs::exists(stage().objects())) << "no named object is left";
+    takenDown_ = !HasFailure();
 }
 
 }  // namespace
