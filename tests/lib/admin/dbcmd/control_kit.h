@@ -161,8 +161,11 @@ protected:
         TVXLM_LOCK_ERROR e{0, 0};
         ASSERT_EQ(TvxDestroyLockEntry(service_, kDatabase.c_str(), nullptr, &e), TVXLM_RC_OK) << e.reasonCode;
         insertIndex("IX000001", "USR", "IDX1");
-        insertIndex("IX000002", conn_->getUserIdentifier(), "IDX2");
+        insertIndex("IX000002", sessionUser(), "IDX2");
     }
+
+    // The user of the session, in the host's form.
+    const std::string& sessionUser() const { return conn_->getUserIdentifier(); }
 
     // The locks of the database as "<index>:<S count>[U]" in table order.
     static std::string locks() {

@@ -68,8 +68,7 @@ TEST_F(ControlCommand, AnIndexFormListsAndClearsTheIndexAlone) {
     EXPECT_NE(ran.output.find("IDX2                    1"), std::string::npos) << ran.output;
     EXPECT_EQ(ran.output.find("IDX1"), std::string::npos) << ran.output;
     EXPECT_NE(ran.output.find("TVX0393I"), std::string::npos) << ran.output;
-    EXPECT_NE(ran.output.find("\"" + conn_->getUserIdentifier() + "\".\"IDX2\"\n"), std::string::npos)
-        << ran.output;
+    EXPECT_NE(ran.output.find("\"" + sessionUser() + "\".\"IDX2\"\n"), std::string::npos) << ran.output;
 
     ran = control("CLEAR ALL LOCKS FOR DATABASE " + kDatabase + " INDEX IDX2");
     ASSERT_EQ(ran.result, 0u) << describe(ran.error);
