@@ -911,37 +911,58 @@ void Build::runSingleCounts() {
     resetSums();
     m_cur.fromWord = 0;
     const bool oneEach = m_out->dataform == 2;
-    const int64_t docLimit = m_out->doc_limit, hitLimit = m_out->hit_limit;
-    int64_t docs = 0, occs = 0, outHits = 0, newDocs = 0;
-    int32_t last = -1;
+    // The walk in locals: the room the limits leave, the deletions not
+    // passed, and the last document given to the output.
+    const int64_t docRoom = m_out->doc_limit - int64_t{*m_docnum},
+                  hitRoom = m_out->hit_limit - int64_t{*m_occnum};
+    const uint32_t* del = m_del;
+    uint32_t delLeft = m_delLeft;
+    int64_t docs = 0, occs = 0, outHits = 0, newDocs = 0, stood = 0;
+    int32_t last = -1, prev = m_out->last_doc;
     int32_t doc = 0;
-    for (;;) {
-        int32_t hits = 0;
-        const int32_t d = w.count_doc(&w, doc, &hits, m_st);
-        if (failed() || d < 0 || d == HVK_DOC_END) break;
-        ++m_docs[0];
-        const uint32_t* at = std::lower_bound(m_del, m_del + m_delLeft, static_cast<uint32_t>(d));
-        const bool deleted = at != m_del + m_delLeft && *at == static_cast<uint32_t>(d);
-        m_delLeft -= static_cast<uint32_t>(at - m_del);
-        m_del = at;
-        if (!deleted) {
-            if (*m_docnum + docs >= docLimit || *m_occnum + occs >= hitLimit) {
+    constexpr int32_t kDocs = 128;
+    HvkDocHits got[kDocs];
+    bool ended = false;
+    while (!ended) {
+        int32_t k = 1;
+        if (w.count_docs != nullptr) {
+            k = w.count_docs(&w, doc, got, kDocs, m_st);
+        } else {
+            got[0].doc = w.count_doc(&w, doc, &got[0].hits, m_st);
+            if (got[0].doc < 0 || got[0].doc == HVK_DOC_END) k = got[0].doc < 0 ? -1 : 0;
+        }
+        if (failed() || k <= 0) break;
+        for (int32_t i = 0; i < k; ++i) {
+            const int32_t d = got[i].doc;
+            ++stood;
+            if (delLeft > 0) {
+                const uint32_t* at = std::lower_bound(del, del + delLeft, static_cast<uint32_t>(d));
+                const bool deleted = at != del + delLeft && *at == static_cast<uint32_t>(d);
+                delLeft -= static_cast<uint32_t>(at - del);
+                del = at;
+                if (deleted) continue;
+            }
+            if (docs >= docRoom || occs >= hitRoom) {
                 m_out->stop = 'Y';
-                m_ended = true;
+                m_ended = ended = true;
                 break;
             }
-            const int32_t n = oneEach ? 1 : hits;
+            const int32_t n = oneEach ? 1 : got[i].hits;
             if (n > 0) {
-                if (d != (last < 0 ? m_out->last_doc : last)) ++newDocs;
-                last = d;
+                if (d != prev) ++newDocs;
+                prev = last = d;
                 outHits += n;
             }
             ++docs;
             occs += n;
         }
+        const int32_t d = got[k - 1].doc;
         if (d == HVK_DOC_END - 1) break;
         doc = d + 1;
     }
+    m_del = del;
+    m_delLeft = delLeft;
+    m_docs[0] += static_cast<int32_t>(stood);
     m_out->hits += static_cast<int32_t>(outHits);
     m_out->documents += static_cast<int32_t>(newDocs);
     if (last >= 0) m_out->last_doc = last;
