@@ -635,6 +635,20 @@ void CHvkPostBuffer::entryDone(const uint8_t* end, int32_t taken) {
     if (m_cursor >= m_end) m_needsMore = m_moreInput;
 }
 
+// The run a held list counted for the entry whose positions start at off:
+// its index, -1 when the entry has none. Entries are mostly counted in list
+// order: the run after the last one looked up is tried first.
+int64_t CHvkPostBuffer::runAt(uint32_t off) {
+    const std::vector<uint32_t>& at = m_runs->at;
+    size_t from = m_runNext;
+    if (from > at.size() || (from > 0 && at[from - 1] >= off)) from = 0;
+    auto hit = at.begin() + (ptrdiff_t)from;
+    if (hit != at.end() && *hit < off) hit = std::lower_bound(hit + 1, at.end(), off);
+    const bool found = hit != at.end() && *hit == off;
+    m_runNext = (size_t)(hit - at.begin()) + (found ? 1 : 0);
+    return found ? (int64_t)(hit - at.begin()) : -1;
+}
+
 // Those below the limit are those in a range without a lower end.
 int32_t CHvkPostBuffer::countRest(int64_t limit) {
     int32_t beyond = 0;
@@ -651,23 +665,14 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     // position is not below lo and its last below hi, all of them. A
     // shorter entry has no run, and is not looked up.
     if (m_runs != nullptr && m_ordinal == 0 && cur == 0 && m_posLeft >= HVK_HELD_RUN_BYTES) {
-        const uint32_t off = (uint32_t)(p - m_bytes);
-        const std::vector<uint32_t>& at = m_runs->at;
-        // Entries are mostly counted in list order: the run after the last
-        // one looked up is tried first.
-        size_t from = m_runNext;
-        if (from > at.size() || (from > 0 && at[from - 1] >= off)) from = 0;
-        auto hit = at.begin() + (ptrdiff_t)from;
-        if (hit != at.end() && *hit < off) hit = std::lower_bound(hit + 1, at.end(), off);
-        m_runNext = (size_t)(hit - at.begin()) + (hit != at.end() && *hit == off ? 1 : 0);
+        const int64_t i = runAt((uint32_t)(p - m_bytes));
         const uint8_t* f = p;
         uint32_t first = 0;
-        if (hit != at.end() && *hit == off && takePosCode(f, end, first)) {
-            const size_t i = (size_t)(hit - at.begin());
-            if ((int64_t)first >= lo && (int64_t)m_runs->last[i] < hi) {
-                m_curPos = (int32_t)m_runs->last[i];
-                entryDone(end, (int32_t)m_runs->count[i]);
-                return (int32_t)m_runs->count[i];
+        if (i >= 0 && takePosCode(f, end, first)) {
+            if ((int64_t)first >= lo && (int64_t)m_runs->last[(size_t)i] < hi) {
+                m_curPos = (int32_t)m_runs->last[(size_t)i];
+                entryDone(end, (int32_t)m_runs->count[(size_t)i]);
+                return (int32_t)m_runs->count[(size_t)i];
             }
         }
     }
@@ -780,18 +785,11 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
             bool counted = false;
             if (m_runs != nullptr && len >= HVK_HELD_RUN_BYTES) {
                 // countRange's look-up of the entry's run.
-                const uint32_t off = (uint32_t)(c - m_bytes);
-                const std::vector<uint32_t>& at = m_runs->at;
-                size_t from = m_runNext;
-                if (from > at.size() || (from > 0 && at[from - 1] >= off)) from = 0;
-                auto hit = at.begin() + (ptrdiff_t)from;
-                if (hit != at.end() && *hit < off) hit = std::lower_bound(hit + 1, at.end(), off);
-                m_runNext = (size_t)(hit - at.begin()) + (hit != at.end() && *hit == off ? 1 : 0);
-                if (hit != at.end() && *hit == off && takePosCode(f, pe, first)) {
-                    const size_t i = (size_t)(hit - at.begin());
-                    if ((int64_t)first >= lo && (int64_t)m_runs->last[i] < hi) {
-                        curPos = (int32_t)m_runs->last[i];
-                        in = taken = (int32_t)m_runs->count[i];
+                const int64_t i = runAt((uint32_t)(c - m_bytes));
+                if (i >= 0 && takePosCode(f, pe, first)) {
+                    if ((int64_t)first >= lo && (int64_t)m_runs->last[(size_t)i] < hi) {
+                        curPos = (int32_t)m_runs->last[(size_t)i];
+                        in = taken = (int32_t)m_runs->count[(size_t)i];
                         counted = true;
                     }
                 }
