@@ -23,8 +23,7 @@ const char* const kCatalogUpdateMissingText =
 uint32_t TvxMigrationVersion950::updateTextIndexesCatalog(std::string* text, TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kUpdateTextIndexesCatalog), rc);
-    if (text == nullptr || error == nullptr || getRecord() == nullptr || getConnection() == nullptr)
-        return rc;
+    if (text == nullptr || error == nullptr || !connected(*this)) return rc;
     // Without the alterations the step must not write the target label: it
     // fails, and the frame rolls the unit of work back.
     error->setTvxError(103, tvxmig::probe(kUpdateTextIndexesCatalog), kCatalogUpdateMissing);
@@ -37,10 +36,8 @@ uint32_t TvxMigrationVersion950::updateTextIndexesCatalog(std::string* text, Tvx
 uint32_t TvxMigrationVersion950::recreateFunctionsAndViews(std::string* text, TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kRecreateFunctionsAndViews950), rc);
-    if (text == nullptr || error == nullptr || getRecord() == nullptr || getConnection() == nullptr) {
-        if (error != nullptr) refuse(*error, kRecreateFunctionsAndViews950, kRecreateReason);
-        return rc;
-    }
+    if (text == nullptr || error == nullptr || !connected(*this))
+        return rc = refuse(error, kRecreateFunctionsAndViews950, kRecreateReason);
     uint64_t missing = 0, toChange = 0;
     rc = countRoutinesToRepair(&missing, &toChange, error);
     if (rc == 0) {
@@ -56,10 +53,8 @@ uint32_t TvxMigrationVersion950::recreateFunctionsAndViews(std::string* text, Tv
 uint32_t TvxMigrationVersion950::writeInstalledVersion(std::string* text, TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kWriteInstalledVersion950), rc);
-    if (text == nullptr || error == nullptr || getRecord() == nullptr || getConnection() == nullptr) {
-        if (error != nullptr) refuse(*error, kWriteInstalledVersion950, kWriteReason, false);
-        return rc;
-    }
+    if (text == nullptr || error == nullptr || !connected(*this))
+        return rc = refuse(error, kWriteInstalledVersion950, kWriteReason, false);
     std::string local = getEmptyText();
     {
         TvxMigrationDefaults950 defaults;

@@ -43,10 +43,8 @@ uint32_t TvxMigrationVersion950::queryRoutineAttributes(const std::string* schem
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kQueryRoutineAttributes), rc);
     if (schema == nullptr || name == nullptr || found == nullptr || fenced == nullptr ||
-        threadsafe == nullptr || error == nullptr || getRecord() == nullptr || getConnection() == nullptr) {
-        if (error != nullptr) refuse(*error, kQueryRoutineAttributes, kQueryReason);
-        return rc;
-    }
+        threadsafe == nullptr || error == nullptr || !connected(*this))
+        return rc = refuse(error, kQueryRoutineAttributes, kQueryReason);
     bool isFound = false, isFenced = true, isThreadsafe = false;
     {
         TvxCLIVarchar schemaValue(kNameWidth, *error), nameValue(kNameWidth, *error),
@@ -82,11 +80,8 @@ uint32_t TvxMigrationVersion950::alterSpecificFunction(const std::string* schema
                                                        TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kAlterSpecificFunction), rc);
-    if (schema == nullptr || name == nullptr || error == nullptr || getRecord() == nullptr ||
-        getConnection() == nullptr) {
-        if (error != nullptr) refuse(*error, kAlterSpecificFunction, kAlterReason);
-        return rc;
-    }
+    if (schema == nullptr || name == nullptr || error == nullptr || !connected(*this))
+        return rc = refuse(error, kAlterSpecificFunction, kAlterReason);
     TvxCLIOtherStmt statement(
         *getConnection(), "ALTER SPECIFIC FUNCTION " + qualified(*schema, *name) + " NOT FENCED THREADSAFE",
         *error);
@@ -101,11 +96,8 @@ uint32_t TvxMigrationVersion950::countRoutinesToRepair(uint64_t* missing, uint64
                                                        TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kCountRoutinesToRepair), rc);
-    if (missing == nullptr || toChange == nullptr || error == nullptr || getRecord() == nullptr ||
-        getConnection() == nullptr) {
-        if (error != nullptr) refuse(*error, kCountRoutinesToRepair, kCountReason);
-        return rc;
-    }
+    if (missing == nullptr || toChange == nullptr || error == nullptr || !connected(*this))
+        return rc = refuse(error, kCountRoutinesToRepair, kCountReason);
     *missing = 0;
     *toChange = 0;
     const std::string schema = getSchema();
@@ -134,10 +126,8 @@ uint32_t TvxMigrationVersion950::routinesNeedRepair(bool* needed, TvxError* erro
 uint32_t TvxMigrationVersion950::alterRoutinesThreadsafe(std::string* text, TvxError* error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kAlterRoutinesThreadsafe), rc);
-    if (text == nullptr || error == nullptr || getRecord() == nullptr || getConnection() == nullptr) {
-        if (error != nullptr) refuse(*error, kAlterRoutinesThreadsafe, kAlterPassReason);
-        return rc;
-    }
+    if (text == nullptr || error == nullptr || !connected(*this))
+        return rc = refuse(error, kAlterRoutinesThreadsafe, kAlterPassReason);
     const std::string schema = getSchema();
     rc = 0;
     for (const char* specificName : cvRoutineSpecificNames) {

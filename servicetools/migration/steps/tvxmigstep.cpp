@@ -2,6 +2,7 @@
 #include "tvxmigstep.h"
 
 #include "tvxerror.h"
+#include "tvxmigelem.h"
 #include "tvxmigfail.h"
 #include "tvxmigmsg.h"
 
@@ -22,10 +23,15 @@ std::string qualified(const std::string& schema, const std::string& name) {
 
 bool holdsError(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
-uint32_t refuse(TvxError& error, uint32_t functionNumber, uint64_t reason, bool withTraceText) {
-    error.setTvxError(103, tvxmig::probe(functionNumber), reason);
-    if (withTraceText) error.addTrace(cvNotResponsibleText());
-    error.trace(false);
+bool connected(TvxMigrationElement& element) {
+    return element.getRecord() != nullptr && element.getConnection() != nullptr;
+}
+
+uint32_t refuse(TvxError* error, uint32_t functionNumber, uint64_t reason, bool withTraceText) {
+    if (error == nullptr) return 1;
+    error->setTvxError(103, tvxmig::probe(functionNumber), reason);
+    if (withTraceText) error->addTrace(cvNotResponsibleText());
+    error->trace(false);
     return 1;
 }
 

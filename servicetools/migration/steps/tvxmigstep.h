@@ -13,6 +13,7 @@
 #include <string>
 
 class TvxError;
+class TvxMigrationElement;
 
 namespace tvxmigstep {
 
@@ -38,10 +39,15 @@ std::string qualified(const std::string& schema, const std::string& name);
 
 bool holdsError(const TvxError& error);
 
-/* Error 103 with the operation's function number and the reason, with the
- * trace text "this object is not responsible" when asked, traced. Always
- * 1. */
-uint32_t refuse(TvxError& error, uint32_t functionNumber, uint64_t reason, bool withTraceText = true);
+/* The element has a record and the record a connection: what every
+ * catalog action of a step works on. */
+bool connected(TvxMigrationElement& element);
+
+/* The refusal of an operation without an argument, a record or a
+ * connection: given an error object, 103 with the operation's function
+ * number and reason, with the trace text "this object is not responsible"
+ * when asked, traced. Always 1. */
+uint32_t refuse(TvxError* error, uint32_t functionNumber, uint64_t reason, bool withTraceText = true);
 
 }  // namespace tvxmigstep
 
