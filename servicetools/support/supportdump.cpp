@@ -1,11 +1,12 @@
 // The catalog and log-table dumps: the catalog views, then the tables and
 // event views that the catalog names, written as the report's tables.
 //
-// A query that cannot be prepared or run, or a fetch that fails, ends that
-// table (in the steps over several tables, that table's part only) with
-// the line "*** SQLSTATE sssss, SQL code n\n"; the error object is reset,
-// so that the next table starts clean. A row whose fetch failed is not
-// written. A NULL value is written as "-" at its column's field.
+// A query that cannot be prepared or run, or a fetch that fails or warns
+// (a value cut to its buffer), ends that table (in the steps over several
+// tables, that table's part only) with the line "*** SQLSTATE sssss, SQL
+// code n\n"; the error object is reset, so that the next table starts
+// clean. A row whose fetch failed is not written. A NULL value is written
+// as "-" at its column's field.
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -29,7 +30,7 @@ const char kTextIndexesQuery[] =
     "eventviewname,logviewschema,logviewname,commitcount,number_docs,reorg_suggested,reorgautomatic,"
     "recreateonupdate,creationtime,updatetime,persistentcache,maximumcachesize,pctfree "
     "from xdqext.textindexes";
-const char kTablesQuery[] = "select tableschema,tablename from XDQEXT.textcolumns";
+const char kTablesQuery[] = "select tableschema,tablename from xdqext.textcolumns";
 const char kEventViewsQuery[] = "select eventviewschema,eventviewname from xdqext.textcolumns";
 
 std::string delimited(const std::string& name) {
@@ -69,15 +70,15 @@ public:
 
     void write(SupportReportFile& report, int field) const {
         if (isNull()) {
-            writeStringColumn(report, ivKind == TIMESTAMP ? kTimestampField : field, kNull);
+            report.writeStringColumn(ivKind == TIMESTAMP ? kTimestampField : field, kNull);
         } else if (ivKind == TEXT) {
-            writeStringColumn(report, field, text().c_str());
+            report.writeStringColumn(field, text().c_str());
         } else if (ivKind == INTEGER) {
-            writeIntegerColumn(report, field, integer());
+            report.writeIntegerColumn(field, integer());
         } else {
             const auto t = static_cast<const TvxCLITimeStamp&>(*ivData).getValue();
-            writeTimestampColumn(report, t.year, t.month, t.day, t.hour, t.minute, t.second,
-                                 static_cast<int>(t.fraction));
+            report.writeTimestampColumn(t.year, t.month, t.day, t.hour, t.minute, t.second,
+                                        static_cast<int>(t.fraction));
         }
     }
 
@@ -110,28 +111,34 @@ void writeFailure(SupportReportFile& report, TvxError& error) {
     error.reset();
 }
 
-// One select over bound values. A failure keeps its error until finish
-// writes the failure line.
+// One select over bound values. A call that does not return 0 (a warning
+// such as a value cut to its buffer included) ends the select; its entry
+// stays in the error object until finish writes the failure line.
 class Query {
 public:
     Query(TvxCLIConnection& connection, const std::string& text, TvxError& error, SupportReportFile& report)
-        : ivSelect(connection, text, error), ivError(error), ivReport(report) {}
+        : ivSelect(connection, text, error),
+          ivError(error),
+          ivReport(report),
+          ivFailed(error.status() != TVX_ERROR_NONE) {}
 
     // Binds the values in order and executes; false after a failure.
     bool run(Values& values) {
         for (auto& value : values)
-            if (failed() || value->bind(ivSelect, ivError) != 0) return false;
-        return !failed() && ivSelect.execute(ivError) == 0;
+            if (!ivFailed && value->bind(ivSelect, ivError) != 0) ivFailed = true;
+        if (!ivFailed && ivSelect.execute(ivError) != 0) ivFailed = true;
+        return !ivFailed;
     }
     // True with a row; false at the end of the result and after a failure.
     bool next() {
         bool end = false;
-        return ivSelect.fetch(&end, ivError) == 0 && !end;
+        if (!ivFailed && ivSelect.fetch(&end, ivError) != 0) ivFailed = true;
+        return !ivFailed && !end;
     }
-    bool failed() const { return ivError.status() != TVX_ERROR_NONE; }
+    bool failed() const { return ivFailed; }
     // The failure line, when the query failed.
     void finish() {
-        if (failed()) writeFailure(ivReport, ivError);
+        if (ivFailed) writeFailure(ivReport, ivError);
     }
     TvxCLISelectRowFetch& select() { return ivSelect; }
 
@@ -139,6 +146,7 @@ private:
     TvxCLISelectRowFetch ivSelect;
     TvxError& ivError;
     SupportReportFile& ivReport;
+    bool ivFailed;
 };
 
 // Every value at its column's field.
@@ -197,7 +205,7 @@ void SupportCollector::collectIndexNames() {
                  const std::string view = row[1]->text();
                  const char* identifier =
                      view.size() > kIdentifierOffset ? view.c_str() + kIdentifierOffset : "";
-                 writeStringColumn(*ivReportFile, layout.field(1), row[1]->isNull() ? kNull : identifier);
+                 ivReportFile->writeStringColumn(layout.field(1), row[1]->isNull() ? kNull : identifier);
                  row[2]->write(*ivReportFile, layout.field(2));
              });
 }
@@ -257,8 +265,8 @@ void SupportCollector::collectTableDescriptions() {
             // described: after the last one, or at a type the
             // description does not know.
             for (int column = 1; inner.select().getTypeInfo(column, info, ivError) == 0; ++column) {
-                writeStringColumn(*ivReportFile, layout.field(0), info.ivTypeDefinition.c_str());
-                writeStringColumn(*ivReportFile, layout.field(1), info.ivColumnNameOrNumber.c_str());
+                ivReportFile->writeStringColumn(layout.field(0), info.ivTypeDefinition.c_str());
+                ivReportFile->writeStringColumn(layout.field(1), info.ivColumnNameOrNumber.c_str());
                 ivReportFile->writeText("\n");
             }
             ivError.reset();
@@ -277,9 +285,9 @@ void SupportCollector::collectRowCounts() {
                                        ivError, *ivReportFile);
                            // Never the count of the table before.
                            if (inner.run(count) && inner.next() && !count[0]->isNull())
-                               writeIntegerColumn(*ivReportFile, kCountField, count[0]->integer());
+                               ivReportFile->writeIntegerColumn(kCountField, count[0]->integer());
                            else
-                               writeStringColumn(*ivReportFile, kCountField, "unknown");
+                               ivReportFile->writeStringColumn(kCountField, "unknown");
                            ivReportFile->writeText("\n");
                            inner.finish();
                        });

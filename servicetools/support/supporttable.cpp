@@ -1,31 +1,7 @@
 #include "supporttable.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
 #include <cstring>
-
-namespace {
-
-// The formatted text, however long.
-std::string formatted(const char* format, ...) {
-    va_list arguments;
-    va_start(arguments, format);
-    va_list again;
-    va_copy(again, arguments);
-    const int length = std::vsnprintf(nullptr, 0, format, arguments);
-    va_end(arguments);
-    std::string text;
-    if (length > 0) {
-        text.resize(static_cast<size_t>(length) + 1);
-        std::vsnprintf(text.data(), text.size(), format, again);
-        text.resize(static_cast<size_t>(length));
-    }
-    va_end(again);
-    return text;
-}
-
-}  // namespace
 
 SupportTableLayout::SupportTableLayout(const std::vector<Spec>& columns) {
     for (const Spec& spec : columns) {
@@ -38,12 +14,12 @@ SupportTableLayout::SupportTableLayout(const std::vector<Spec>& columns) {
 }
 
 void SupportTableLayout::writeHeadingLine(SupportReportFile& report) const {
-    for (const Column& column : ivColumns) writeStringColumn(report, column.field(), column.heading.c_str());
+    for (const Column& column : ivColumns) report.writeStringColumn(column.field(), column.heading.c_str());
     report.writeText("\n");
 }
 
 void SupportTableLayout::writeSeparatorLine(SupportReportFile& report) const {
-    ::writeSeparatorLine(report, ivWidths.data(), static_cast<int16_t>(ivWidths.size()));
+    report.writeSeparatorLine(ivWidths.data(), static_cast<int16_t>(ivWidths.size()));
 }
 
 const SupportTableLayout& SupportTableLayout::indexNameLayout() {
@@ -97,24 +73,4 @@ const SupportTableLayout& SupportTableLayout::eventViewLayout() {
     static const SupportTableLayout layout(
         {{"OPERATION", 4}, {"TIME", 29}, {"SEVERITY", 29}, {"MESSAGE", 1024}, {"PARTITION", 4}, {"PK01", 4}});
     return layout;
-}
-
-void writeStringColumn(SupportReportFile& report, int field, const char* text) {
-    report.writeText(formatted("%-*s", field, text));
-}
-
-void writeIntegerColumn(SupportReportFile& report, int field, int32_t value) {
-    report.writeText(formatted("%-*i", field, static_cast<int>(value)));
-}
-
-void writeTimestampColumn(SupportReportFile& report, int year, int month, int day, int hour, int minute,
-                          int second, int fraction) {
-    report.writeText(
-        formatted("%4i-%2i-%2i-%2i.%2i.%2i.%09i ", year, month, day, hour, minute, second, fraction));
-}
-
-void writeSeparatorLine(SupportReportFile& report, const int* widths, int16_t count) {
-    std::string line;
-    for (int16_t k = 0; k < count; ++k) line.append(static_cast<size_t>(std::max(widths[k], 0)), '-') += ' ';
-    report.writeText(line + "\n");
 }

@@ -7,12 +7,12 @@
  * line is w + 1 characters, the value left-justified and padded with
  * blanks. A value longer than its field is written whole.
  *
- * Every writer is one open-write-close of the report (writeText), so
- * command output appended between two writes lands in place. */
+ * The writers of one value are the report file's (supreport.h): each is
+ * one open-write-close of the report, so command output appended between
+ * two writes lands in place. */
 #ifndef SUPPORTTABLE_H
 #define SUPPORTTABLE_H
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -58,17 +58,5 @@ private:
     std::vector<Column> ivColumns;
     std::vector<int> ivWidths;
 };
-
-/* "%-*s": the text padded with blanks to the field. */
-void writeStringColumn(SupportReportFile& report, int field, const char* text);
-/* "%-*i": the value in decimal padded with blanks to the field. */
-void writeIntegerColumn(SupportReportFile& report, int field, int32_t value);
-/* "%4i-%2i-%2i-%2i.%2i.%2i.%09i ": 30 characters for a timestamp of four
- * digits, the fraction in nanoseconds with its leading zeros. */
-void writeTimestampColumn(SupportReportFile& report, int year, int month, int day, int hour, int minute,
-                          int second, int fraction);
-/* For each column as many "-" as its width (none for 0 or less) and one
- * blank, then "\n"; a count of 0 or less writes only "\n". */
-void writeSeparatorLine(SupportReportFile& report, const int* widths, int16_t count);
 
 #endif

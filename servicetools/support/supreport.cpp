@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 
 namespace {
@@ -18,6 +20,24 @@ const char kHeader[] =
 
 // The size of appendFile's piece buffer: a piece holds at most one less.
 constexpr size_t kPieceBuffer = 100;
+
+// The formatted text, however long.
+std::string formatted(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    va_list again;
+    va_copy(again, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, arguments);
+    va_end(arguments);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<size_t>(length) + 1);
+        std::vsnprintf(text.data(), text.size(), format, again);
+        text.resize(static_cast<size_t>(length));
+    }
+    va_end(again);
+    return text;
+}
 
 }  // namespace
 
@@ -97,4 +117,23 @@ void SupportReportFile::copyFile(const std::string& fileName) {
         close();
     }
     std::fclose(in);
+}
+
+void SupportReportFile::writeStringColumn(int field, const char* text) {
+    writeText(formatted("%-*s", field, text));
+}
+
+void SupportReportFile::writeIntegerColumn(int field, int32_t value) {
+    writeText(formatted("%-*i", field, static_cast<int>(value)));
+}
+
+void SupportReportFile::writeTimestampColumn(int year, int month, int day, int hour, int minute, int second,
+                                             int fraction) {
+    writeText(formatted("%4i-%2i-%2i-%2i.%2i.%2i.%09i ", year, month, day, hour, minute, second, fraction));
+}
+
+void SupportReportFile::writeSeparatorLine(const int* widths, int16_t count) {
+    std::string line;
+    for (int16_t k = 0; k < count; ++k) line.append(static_cast<size_t>(std::max(widths[k], 0)), '-') += ' ';
+    writeText(line + "\n");
 }

@@ -15,6 +15,7 @@
 #ifndef SUPREPORT_H
 #define SUPREPORT_H
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -40,6 +41,19 @@ public:
     /* A file of the installation, whole and unfiltered; one that cannot be
      * opened adds nothing. */
     void copyFile(const std::string& fileName);
+
+    /* The writers of the report's tables (supporttable.h), one write each;
+     * a value longer than its field is written whole. */
+    /* "%-*s": the text padded with blanks to the field. */
+    void writeStringColumn(int field, const char* text);
+    /* "%-*i": the value in decimal padded with blanks to the field. */
+    void writeIntegerColumn(int field, int32_t value);
+    /* "%4i-%2i-%2i-%2i.%2i.%2i.%09i ": 30 characters for a timestamp of
+     * four digits, the fraction in nanoseconds with its leading zeros. */
+    void writeTimestampColumn(int year, int month, int day, int hour, int minute, int second, int fraction);
+    /* For each column as many "-" as its width (none for 0 or less) and one
+     * blank, then "\n"; a count of 0 or less writes only "\n". */
+    void writeSeparatorLine(const int* widths, int16_t count);
 
     Creation creation() const { return ivCreation; }
     /* False once any write has failed. */

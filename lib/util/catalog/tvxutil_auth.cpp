@@ -142,15 +142,15 @@ unsigned TvxUtilities::checkInstanceOwnerDBADMDATAACCESS(const std::string& inst
     std::string owner;
     if ((rc = getInstanceOwnerDB(instance, connection, owner, error)) != 0) return rc;
     owner = tvxutil::upperCased(owner);
-    uint64_t point = 1;
+    uint64_t reason = 10;
     rc = checkDBADMAuthorization(owner, connection, error);
     if (rc == 0) {
-        point = 2;
+        reason = 20;
         rc = checkDATAACCESSAuthorization(owner, connection, error);
     }
     if (rc != 0) {
         error.reset();
-        fail(error, 301, kProbeOwnerBoth, point, Record::None);
+        fail(error, 301, kProbeOwnerBoth, reason, Record::None);
     }
     return rc;
 }

@@ -24,6 +24,7 @@ using suptest::readFile;
 using suptest::RecordingRunner;
 using suptest::runTool;
 using utiltest::describe;
+using namespace host::cli;
 
 const std::string kCollecting = "\nCollecting information ...\n";
 const std::string kUpToTheChecks =
@@ -35,6 +36,13 @@ const std::string kAfterTheChecks =
     "Get XDQ level...\ndone.\n"
     "Get version of Velmora...\ndone.\n"
     "Get free disk space...\ndone.\n"
+    "Get indexname and format from textcolumn...\ndone.\n"
+    "Get content of xdqext.textindexes...\ndone.\n"
+    "Get content of xdqext.textindexformats...\ndone.\n"
+    "Get content of xdqext.indexconfiguration...\ndone.\n"
+    "Get description of tables with indexes...\ndone.\n"
+    "Get number of rows of each table with indexes...\ndone.\n"
+    "Get contents of log-tables...\ndone.\n"
     "Get cache info...\ndone.\n"
     "Get all locks...\ndone.\n"
     "Get content of xdqcli.ini...\ndone.\n"
@@ -96,7 +104,17 @@ protected:
         const std::string time = bytes.substr(line, end + 1 - line);
         EXPECT_TRUE(time == SupportCollector::timeLine(before) || time == SupportCollector::timeLine(after))
             << time;
-        return bytes.replace(line, end + 1 - line, "<time>\n");
+        bytes.replace(line, end + 1 - line, "<time>\n");
+        // The dumps' sections, whose bodies their own tests hold byte for
+        // byte, as "<dumps>" once their frames stand in order.
+        size_t from = bytes.find(frame(suptest::kDumpTitles[0])), to = from;
+        for (const char* title : suptest::kDumpTitles) {
+            to = bytes.find(frame(title), to);
+            EXPECT_NE(to, std::string::npos) << title;
+        }
+        to = bytes.find(frame("Cache-Info(dummy)"), to);
+        if (from == std::string::npos || to == std::string::npos) return bytes;
+        return bytes.replace(from, to - from, "<dumps>");
     }
     std::string lockManagerFile() const {
         char instance[4096];
@@ -170,8 +188,8 @@ TEST_F(SupportRun, ADatabaseAloneRunsEveryStepAndWritesEverySection) {
               kHeaderFrame + frame("Current date and time") + "<time>\n" + frame("Submitted parameters:") +
                   "database name:\t TVXDB" + frame("name and version of operating system") + "uname -a\n" +
                   frame("xdqlevel") + "xdqlevel\n" + frame("version of xdqtext") + "xdqtext level\n" +
-                  frame("free disk space") + "Filesystem 1024-blocks\n" + frame("Cache-Info(dummy)") +
-                  cacheStatus + frame("get control all locks") +
+                  frame("free disk space") + "Filesystem 1024-blocks\n" + "<dumps>" +
+                  frame("Cache-Info(dummy)") + cacheStatus + frame("get control all locks") +
                   "xdqtext control list all locks for database TVXDB\n" + frame("content of xdqcli.ini") +
                   "[TVXDB]\nUID=me\nPWD=********\n" + frame("lockmanager-configuration-file") +
                   lockManagerFile());
@@ -260,6 +278,32 @@ TEST_F(SupportRun, AColumnMatchesTheCatalogInAnyCaseByTablePart) {
     }
 }
 
+// A row loop ends at the first fetch that does not return 0: a column check
+// whose fetch fails has found no column, and a cache-status select that
+// cannot run lists nothing.
+TEST_F(SupportRun, ARowLoopEndsAtTheFirstFetchThatFails) {
+    createTable();
+    insertIndex("IX1", "USR", "IDX1", {}, {{"TABLENAME", "'TEXTTAB'"}, {"COLUMNNAME", "'COMMENT'"}});
+    std::unique_ptr<SupportCollector> collector =
+        suptest::connectedCollector({report_, "TVXDB", sqlIn("{S}") + ".texttab", "COMMENT"}, runner_);
+    ASSERT_TRUE(collector);
+    {
+        utiltest::Injection injection;
+        injection.table().SQLFetch = [](SQLHSTMT) -> SQLRETURN { return SQL_ERROR; };
+        testing::internal::CaptureStdout();
+        EXPECT_THROW(collector->checkColumn(), SupportCollector::EarlyEnd);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "Check if the column is valid...\nQMW0729N The provided column does not exist.\n");
+    }
+    const size_t startUp = runner_.commands.size();
+    run("DROP VIEW XDQEXT.TEXTCOLUMNS");
+    testing::internal::CaptureStdout();
+    collector->collectCacheStatus();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Get cache info...\n");
+    EXPECT_EQ(runner_.commands.size(), startUp);
+    EXPECT_EQ(readFile(report_), kHeaderFrame + frame("Cache-Info(dummy)"));
+}
+
 TEST_F(SupportRun, AFailedWriteEndsTheRunWithoutTheClosingTexts) {
     insertIndex("IX1", "USR", "IDX1");
     // The report becomes a folder while the cache status is collected.
@@ -297,7 +341,8 @@ TEST_F(SupportRun, TheRealProgramsFillTheirSections) {
     EXPECT_NE(body("xdqlevel", "version of xdqtext").find("Built for PostgreSQL 15"), std::string::npos)
         << bytes;
     EXPECT_FALSE(body("version of xdqtext", "free disk space").empty()) << bytes;
-    EXPECT_NE(body("free disk space", "Cache-Info(dummy)").find("Filesystem"), std::string::npos) << bytes;
+    EXPECT_NE(body("free disk space", suptest::kDumpTitles[0]).find("Filesystem"), std::string::npos)
+        << bytes;
     struct stat st;
     ASSERT_EQ(::stat(report_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);

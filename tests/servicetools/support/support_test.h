@@ -11,10 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "supcollect.h"
 #include "supmain.h"
 #include "suprunner.h"
 #include "tests/support/scratch_dir.h"
@@ -43,11 +45,13 @@ public:
     void run(const std::string& program, const std::vector<std::string>& arguments,
              const std::string& outputFile) override {
         paths.push_back(program);
+        outputPaths.push_back(outputFile);
         commands.push_back({baseName(program), arguments, baseName(outputFile)});
         std::ofstream out(outputFile, std::ios::app | std::ios::binary);
         if (answer) out << answer(commands.back());
     }
     std::vector<std::string> paths;
+    std::vector<std::string> outputPaths;
     std::vector<Command> commands;
     std::function<std::string(const Command&)> answer;
 };
@@ -73,6 +77,29 @@ inline Outcome runTool(std::vector<std::string> arguments, SupportCommandRunner&
     return {code, testing::internal::GetCapturedStdout()};
 }
 
+// The collector of a run with `arguments` after the program's name, its
+// connection step done; what both print is dropped. Empty (and the test
+// failed) when the run ended early.
+inline std::unique_ptr<SupportCollector> connectedCollector(std::vector<std::string> arguments,
+                                                            SupportCommandRunner& runner) {
+    arguments.insert(arguments.begin(), "xdqextsupport");
+    std::vector<char*> argv;
+    for (std::string& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::unique_ptr<SupportCollector> collector;
+    testing::internal::CaptureStdout();
+    try {
+        collector =
+            std::make_unique<SupportCollector>(static_cast<int>(arguments.size()), argv.data(), runner);
+        collector->connect();
+    } catch (const SupportCollector::EarlyEnd&) {
+        collector.reset();
+    }
+    const std::string printed = testing::internal::GetCapturedStdout();
+    if (!collector) ADD_FAILURE() << "the run ended early: " << printed;
+    return collector;
+}
+
 // TMPDIR points into a scratch folder for the object's life.
 class OwnTmpdir {
 public:
@@ -86,6 +113,7 @@ public:
         else
             unsetenv("TMPDIR");
     }
+    const std::string& path() const { return dir_.path(); }
     // The entries left in it.
     std::vector<std::string> left() const {
         std::vector<std::string> names;
@@ -106,6 +134,15 @@ inline std::string frame(const std::string& title) {
 inline const std::string kHeaderFrame = frame(
     "THIS FILE CONTAINS XDQ VELMORA DEBUG INFORMATION TO BE SUBMITTED TO TARQ SUPPORT\n"
     "xdqextsupport version 2.0 (02/24/2005) ");
+
+// The titles of the catalog dumps' sections, in their order.
+inline const char* const kDumpTitles[] = {"get indexname, indexidentifier, format from xdqext.textcolumns",
+                                          "content of xdqext.textindexes",
+                                          "content of xdqext.textindexformats",
+                                          "content of xdqext.indexconfiguration",
+                                          "describe on tables with indexes",
+                                          "number of rows of each table with indexes",
+                                          "content of log-table"};
 
 inline const std::string kUsage =
     "usage:   xdqextsupport [-l] output-file database [ table [ column ]]\n\n"

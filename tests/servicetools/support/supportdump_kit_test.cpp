@@ -1,7 +1,7 @@
 // The catalog and log-table dumps on the kit's database, whose catalog and
 // views the installation's scripts make: each step's section byte for
 // byte, over three indexes (two on one table) and an empty table whose
-// name holds an apostrophe, a blank and a percent sign.
+// name holds an apostrophe, blanks, a percent sign and double quotes.
 #include <string>
 #include <vector>
 
@@ -21,7 +21,7 @@ using suptest::row;
 using utiltest::describe;
 using namespace host::cli;
 
-const char kOddTable[] = "it's 5% off";
+const char kOddTable[] = "it's 5% \"off\"";
 const std::string kTime = "2005- 2-24-13. 5. 7.123456000 ";
 const std::string kNullTime = cell("-", 30);
 
@@ -48,17 +48,10 @@ protected:
     }
 
     // The collector of a run on the kit's database, connected.
-    void collect() {
-        argv_ = {"xdqextsupport", report_, hosttest::kAlias};
-        std::vector<char*> argv;
-        for (std::string& a : argv_) argv.push_back(a.data());
-        testing::internal::CaptureStdout();
-        collector_ = std::make_unique<SupportCollector>(static_cast<int>(argv.size()), argv.data(), runner_);
-        collector_->connect();
-        testing::internal::GetCapturedStdout();
-    }
+    void collect() { collector_ = suptest::connectedCollector({report_, hosttest::kAlias}, runner_); }
     // What one step adds to the report, and what it prints.
     std::string section(void (SupportCollector::*step)(), std::string* console = nullptr) {
+        if (!collector_) return "<no collector>";
         const size_t before = readFile(report_).size();
         testing::internal::CaptureStdout();
         (collector_.get()->*step)();
@@ -67,7 +60,7 @@ protected:
         return readFile(report_).substr(before);
     }
 
-    // Two indexes on {S}.DOCS, one on the empty {S}."it's 5% off"; the
+    // Two indexes on {S}.DOCS, one on the empty {S}."it's 5% ""off"""; the
     // first index's event view has two rows, the others none.
     void indexes() {
         insert("TFORMATS",
@@ -77,9 +70,9 @@ protected:
         run("CREATE TABLE {S}.DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(200))");
         run("INSERT INTO {S}.DOCS VALUES (1, 'one')");
         run("INSERT INTO {S}.DOCS VALUES (2, 'two')");
-        run(std::string("CREATE TABLE {S}.\"") + kOddTable + "\" (K CHAR(8) NOT NULL, TXT VARCHAR(100))");
+        run("CREATE TABLE {S}." + oddIdentifier() + " (K CHAR(8) NOT NULL, TXT VARCHAR(100))");
         run("CREATE TABLE {S}.E1 (OPERATION INTEGER, TIME TIMESTAMP, SEVERITY INTEGER, REASON INTEGER, "
-            "MESSAGE VARCHAR(1024), PARTITION INTEGER, PK01 VARCHAR(8))");
+            "MESSAGE VARCHAR(2000), PARTITION INTEGER, PK01 VARCHAR(8))");
         run("INSERT INTO {S}.E1 VALUES (1, TIMESTAMP('2005-02-24-13.05.07.123456'), 4, 0, 'document "
             "updated', "
             "0, 'key-a1')");
@@ -114,7 +107,7 @@ protected:
             {{"TABLESCHEMA", s}, {"TABLENAME", "'DOCS'"}, {"COLUMNNAME", "'DOC'"}, {"FORMAT", "100002"}});
         insertIndex("IX000003", schema_, "IDX C", {{"EVENTVIEWSCHEMA", s}, {"EVENTVIEWNAME", "'EVENT'"}},
                     {{"TABLESCHEMA", s},
-                     {"TABLENAME", std::string("'") + "it''s 5% off" + "'"},
+                     {"TABLENAME", "'it''s 5% \"off\"'"},
                      {"COLUMNNAME", "'TXT'"},
                      {"FORMAT", "100000"}});
         insert("TMODELS", {{"MODELNAME", "'M1'"},
@@ -132,6 +125,12 @@ protected:
                {{"INDEXIDENTIFIER", "'IX000002'"}, {"PARAMETER", "'INDEXSTOPWORDS'"}, {"VALUE", "NULL"}});
     }
     std::string odd() const { return schema_ + "." + kOddTable; }
+    // The two rows of the first index's event view.
+    static std::string eventRows() {
+        return row(suptest::kEventViews, {"1", kTime, "4", "document updated", "0", "key-a1"}) +
+               row(suptest::kEventViews, {"2", kNullTime, "8", "-", "-", "k2"});
+    }
+    static std::string oddIdentifier() { return "\"it's 5% \"\"off\"\"\""; }
     // The configuration section of the indexes.
     std::string configuration() const {
         return frame("content of xdqext.indexconfiguration") +
@@ -144,7 +143,6 @@ protected:
     const std::string report_ = dir_.path() + "/out";
     suptest::OwnTmpdir tmp_;
     RecordingRunner runner_;
-    std::vector<std::string> argv_;
     std::unique_ptr<SupportCollector> collector_;
 };
 
@@ -214,25 +212,35 @@ TEST_F(Dumps, TheIndexedTablesAndEventViews) {
     // line only.
     EXPECT_EQ(section(&SupportCollector::collectEventViews, &console),
               frame("content of log-table") + "\n" + schema_ + ".EVENTIX000001:\n\n" +
-                  headingAndSeparator(suptest::kEventViews) +
-                  row(suptest::kEventViews, {"1", kTime, "4", "document updated", "0", "key-a1"}) +
-                  row(suptest::kEventViews, {"2", kNullTime, "8", "-", "-", "k2"}) + "\n" + schema_ +
+                  headingAndSeparator(suptest::kEventViews) + eventRows() + "\n" + schema_ +
                   ".EVENTIX000002:\n\n" + "\n" + schema_ + ".EVENT:\n\n");
     EXPECT_EQ(console, "Get contents of log-tables...\n");
 }
 
+// A fetch that warns (a message longer than its value object) ends that
+// view's rows after the rows before it with the failure line; the next
+// view is dumped as ever.
+TEST_F(Dumps, AFetchThatWarnsEndsItsViewAfterTheRowsBefore) {
+    indexes();
+    run("INSERT INTO {S}.E1 VALUES (3, NULL, 0, 0, '" + std::string(1025, 'm') + "', 0, 'k3')");
+    run("INSERT INTO {S}.E1 VALUES (4, NULL, 0, 0, 'after', 0, 'k4')");
+    collect();
+    EXPECT_EQ(section(&SupportCollector::collectEventViews),
+              frame("content of log-table") + "\n" + schema_ + ".EVENTIX000001:\n\n" +
+                  headingAndSeparator(suptest::kEventViews) + eventRows() +
+                  "*** SQLSTATE 01004, SQL code 1\n\n" + schema_ + ".EVENTIX000002:\n\n\n" + schema_ +
+                  ".EVENT:\n\n");
+}
+
 TEST_F(Dumps, WithoutIndexesEverySectionHoldsItsFrameOnly) {
     collect();
-    const std::vector<std::pair<void (SupportCollector::*)(), const char*>> steps = {
-        {&SupportCollector::collectIndexNames,
-         "get indexname, indexidentifier, format from xdqext.textcolumns"},
-        {&SupportCollector::collectTextIndexes, "content of xdqext.textindexes"},
-        {&SupportCollector::collectIndexFormats, "content of xdqext.textindexformats"},
-        {&SupportCollector::collectIndexConfiguration, "content of xdqext.indexconfiguration"},
-        {&SupportCollector::collectTableDescriptions, "describe on tables with indexes"},
-        {&SupportCollector::collectRowCounts, "number of rows of each table with indexes"},
-        {&SupportCollector::collectEventViews, "content of log-table"}};
-    for (const auto& [step, title] : steps) EXPECT_EQ(section(step), frame(title));
+    void (SupportCollector::*const steps[])() = {
+        &SupportCollector::collectIndexNames,        &SupportCollector::collectTextIndexes,
+        &SupportCollector::collectIndexFormats,      &SupportCollector::collectIndexConfiguration,
+        &SupportCollector::collectTableDescriptions, &SupportCollector::collectRowCounts,
+        &SupportCollector::collectEventViews};
+    for (size_t k = 0; k < std::size(steps); ++k)
+        EXPECT_EQ(section(steps[k]), frame(suptest::kDumpTitles[k])) << suptest::kDumpTitles[k];
 }
 
 // A view that is gone: its section holds the frame and the failure line,
@@ -249,7 +257,7 @@ TEST_F(Dumps, AFailingQueryEndsItsTableWithTheFailureLine) {
               "*** SQLSTATE 42704, SQL code -204\n");
     EXPECT_EQ(section(&SupportCollector::collectIndexConfiguration), configuration());
 
-    run(std::string("DROP TABLE {S}.\"") + kOddTable + "\"");
+    run("DROP TABLE {S}." + oddIdentifier());
     const std::string counts = section(&SupportCollector::collectRowCounts);
     EXPECT_EQ(counts.substr(counts.find(odd())),
               odd() + ":\trows = " + cell("unknown", 16) + "\n*** SQLSTATE 42704, SQL code -204\n");

@@ -83,26 +83,26 @@ TEST_F(Table, TheEventViewsHeadingAndSeparatorLines) {
 }
 
 TEST_F(Table, ValuesArePaddedToTheirFieldOrWrittenWhole) {
-    writeStringColumn(report_, 5, "ab");
-    writeStringColumn(report_, 3, "abcdef");
-    writeIntegerColumn(report_, 5, -12);
-    writeIntegerColumn(report_, 7, 123456789);
-    writeStringColumn(report_, 4, "");
+    report_.writeStringColumn(5, "ab");
+    report_.writeStringColumn(3, "abcdef");
+    report_.writeIntegerColumn(5, -12);
+    report_.writeIntegerColumn(7, 123456789);
+    report_.writeStringColumn(4, "");
     EXPECT_EQ(written(), "ab   abcdef-12  123456789    ");
 }
 
 TEST_F(Table, SeparatorLines) {
     const int widths[] = {3, 0, -1, 2};
-    writeSeparatorLine(report_, widths, 4);
-    writeSeparatorLine(report_, widths, 0);
-    writeSeparatorLine(report_, widths, -1);
+    report_.writeSeparatorLine(widths, 4);
+    report_.writeSeparatorLine(widths, 0);
+    report_.writeSeparatorLine(widths, -1);
     EXPECT_EQ(written(), "---   -- \n\n\n");
 }
 
 TEST_F(Table, TimestampsAreThirtyCharactersWithTheFractionsZeros) {
-    writeTimestampColumn(report_, 2005, 2, 24, 13, 5, 7, 123456000);
-    writeTimestampColumn(report_, 0, 0, 0, 0, 0, 0, 0);
-    writeTimestampColumn(report_, 2026, 12, 18, 9, 30, 59, 5000000);
+    report_.writeTimestampColumn(2005, 2, 24, 13, 5, 7, 123456000);
+    report_.writeTimestampColumn(0, 0, 0, 0, 0, 0, 0);
+    report_.writeTimestampColumn(2026, 12, 18, 9, 30, 59, 5000000);
     EXPECT_EQ(written(),
               "2005- 2-24-13. 5. 7.123456000 "
               "   0- 0- 0- 0. 0. 0.000000000 "

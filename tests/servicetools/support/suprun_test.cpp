@@ -1,8 +1,10 @@
 // Runs that end before the database is reached: the argument count, the
 // report file's name and a database name of another form than an alias.
 // Every one deletes its temporary files and leaves no directory behind.
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -55,6 +57,25 @@ TEST_F(EarlyEnd, AWrongArgumentCountPrintsTheUsageAfterTheStartUpCommands) {
         EXPECT_EQ(outputs(), (std::vector<std::string>{"ver", "chkdsk", "dblevel", "textversion"})) << call;
         EXPECT_FALSE(std::filesystem::exists(report_)) << call;
     }
+}
+
+// The temporary files keep their names in a folder of the run's own under
+// TMPDIR, which only the owner may enter, while the commands run.
+TEST_F(EarlyEnd, TheTemporaryFilesLieInAPrivateFolderUnderTmpdir) {
+    std::vector<std::string> folders;
+    runner_.answer = [&](const Command&) {
+        const std::filesystem::path folder = std::filesystem::path(runner_.outputPaths.back()).parent_path();
+        struct stat st;
+        EXPECT_EQ(::stat(folder.c_str(), &st), 0) << folder;
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << folder;
+        EXPECT_EQ(folder.parent_path(), tmp_.path());
+        EXPECT_EQ(folder.filename().string().rfind("xdqextsupport.", 0), 0u) << folder;
+        folders.push_back(folder);
+        return std::string();
+    };
+    EXPECT_EQ(runTool({report_}, runner_).exitCode, 1);
+    ASSERT_EQ(folders.size(), 4u);
+    EXPECT_EQ(std::count(folders.begin(), folders.end(), folders[0]), 4);
 }
 
 TEST_F(EarlyEnd, AnExistingReportStaysByteForByte) {

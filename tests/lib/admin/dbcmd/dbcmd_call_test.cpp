@@ -1,13 +1,16 @@
 // ENABLE and DISABLE end to end: the client half sends its text through the
 // administration procedure to the real administration server of a kit
-// instance of the test's own, whose server half does the work.
+// instance of the test's own, whose server half does the work. Where a
+// reason number counts, the server half also runs in the test's process.
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/admin/factory/tvxcmdfac.h"
@@ -70,22 +73,66 @@ struct Administered {
     std::string message;
 };
 
+using Lines = std::vector<std::string>;
+
+std::string bin(const std::string& name) { return std::string(TVX_TEST_INSTALL) + "/bin/" + name; }
+std::string instanceDirectory() { return hosttest::kitRoot() + "/" + hosttest::kInstance; }
+
 class DatabaseCommands : public utiltest::UtilDb {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(hosttest::useTestInstance()); }
     void SetUp() override {
         UtilDb::SetUp();
         if (HasFatalFailure()) return;
+        struct stat pg {};
+        ASSERT_EQ(::stat((instanceDirectory() + "/pg").c_str(), &pg), 0);
+        owner_ = pg.st_uid;
+        group_ = pg.st_gid;
+        // The stand-ins' record, written by the server as the instance owner.
+        ASSERT_TRUE(work_.made());
+        ASSERT_EQ(::chown(work_.path().c_str(), owner_, group_), 0);
         // The cleanup worker of DISABLE, run by the server from the
         // installation; without a lock service it reports 184.
-        const std::string worker = std::string(TVX_TEST_INSTALL) + "/bin/tvxprddb";
-        ::unlink(worker.c_str());
-        ASSERT_EQ(::symlink(TVX_PRDDB, worker.c_str()), 0);
+        ::unlink(bin("tvxprddb").c_str());
+        ASSERT_EQ(::symlink(TVX_PRDDB, bin("tvxprddb").c_str()), 0);
         clean();
     }
     void TearDown() override {
+        for (const char* name : {"tvxprisc", "tvxcsdem"}) ::unlink(bin(name).c_str());
+        ::unlink((instanceDirectory() + "/xdqnodes.cfg").c_str());
         if (conn_) clean();
         UtilDb::TearDown();
+    }
+
+    // The installation's program of that name becomes the recording
+    // stand-in: it appends its run to the record and answers what answer()
+    // set for its partition.
+    void standIn(const std::string& name) {
+        const std::string program = bin(name);
+        ::unlink(program.c_str());
+        std::ofstream(program) << "#!/bin/bash\nexport TVX_DBCMD_TEST_DIR=" << work_.path() << "\nexec -a "
+                               << name << " " << TVX_STANDIN << " \"$@\"\n";
+        ASSERT_EQ(::chmod(program.c_str(), 0755), 0);
+    }
+    // "<program>.<partition>" answers with the product error code.
+    void answer(const std::string& who, int code) { std::ofstream(work_.file(who + ".do")) << code; }
+    // The stand-ins' runs, sorted (partitions run at once), and a fresh
+    // record with no answers.
+    Lines takeRecord() {
+        Lines lines;
+        {
+            std::ifstream in(work_.file("record"));
+            for (std::string line; std::getline(in, line);) lines.push_back(line);
+        }
+        std::sort(lines.begin(), lines.end());
+        for (const auto& entry : std::filesystem::directory_iterator(work_.path()))
+            std::filesystem::remove(entry.path());
+        return lines;
+    }
+    // The instance's partition list, read by every server that starts.
+    void partitions(int count) {
+        std::ofstream list(instanceDirectory() + "/xdqnodes.cfg");
+        for (int p = 0; p < count; ++p) list << p << " localhost " << p << "\n";
     }
     // No object of the extension in the database, no procedure.
     void clean() {
@@ -112,6 +159,18 @@ protected:
         std::unique_ptr<TvxCommand> client(factory.createCommand(1208, text, result, error));
         if (client == nullptr) return result;
         const uint32_t rc = client->executeCommand(connection != nullptr ? connection : conn_.get(), error);
+        TvxUtilities::resetEnablementStatus();
+        return rc;
+    }
+    // The server half of the text in this process, on the test's connection
+    // and as its user: the reason numbers, which the reply's flat error form
+    // does not carry.
+    uint32_t serve(const std::string& text, TvxError& error) {
+        TvxServerCommandFactory factory(hosttest::kAlias, conn_->getUserIdentifier());
+        uint32_t result = 0;
+        std::unique_ptr<TvxCommand> server(factory.createCommand(1208, text, result, error));
+        if (server == nullptr) return result;
+        const uint32_t rc = server->executeCommand(conn_.get(), error);
         TvxUtilities::resetEnablementStatus();
         return rc;
     }
@@ -157,7 +216,35 @@ protected:
         conn_->rollback(error);
         return out;
     }
+    // How many of the function script's functions the schema holds, and how
+    // many the script makes.
+    std::pair<int, int> functions() {
+        std::ifstream script(ddl("tvxcudf.ddl"));
+        std::string names;
+        int made = 0;
+        const std::string create = "CREATE FUNCTION XDQEXT.";
+        for (std::string line; std::getline(script, line);) {
+            if (line.compare(0, create.size(), create) != 0) continue;
+            const std::string name =
+                line.substr(create.size(), line.find_first_of(" (", create.size()) - create.size());
+            names += (made++ == 0 ? "'" : ", '") + name + "'";
+        }
+        return {count("SELECT COUNT(*) FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = 'XDQEXT' AND "
+                      "ROUTINETYPE = 'F' AND ROUTINENAME IN (" +
+                      names + ")"),
+                made};
+    }
+
+    uid_t owner_ = 0;
+    gid_t group_ = 0;
+    tvxtest::ScratchDir work_{"tvxdbcmd-record"};
 };
+
+// The stand-ins' record lines of the three programs DISABLE runs.
+std::string serviceCheck(int partition) {
+    return "tvxprisc " + std::to_string(partition) + " -i " + hosttest::kInstance + " -f check NODE -n";
+}
+std::string schedulerCheck() { return std::string("tvxcsdem 0 -i ") + hosttest::kInstance + " -f check"; }
 
 TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
     Administered enabled;
@@ -165,6 +252,9 @@ TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
     ASSERT_EQ(enabled.result, 0u) << describe(enabled.error);
     EXPECT_EQ(enabled.message, "TVX0001I The operation completed successfully.");
     EXPECT_EQ(objects(), 12);  // eight tables, four views
+    const std::pair<int, int> functionsMade = functions();
+    EXPECT_GT(functionsMade.second, 0);
+    EXPECT_EQ(functionsMade.first, functionsMade.second);
     EXPECT_TRUE(procedureExists());
     EXPECT_EQ(
         texts("SELECT RTRIM(CHAR(SOURCEIDENTIFIER)) || ' ' || SOURCENAME || ' ' || "
@@ -181,6 +271,7 @@ TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
     EXPECT_EQ(send("ENABLE DATABASE FOR TEXT", error), 1u);
     EXPECT_EQ(entryOf(error).reason, 140);
     EXPECT_EQ(entryOf(error).probe, 7u);
+    EXPECT_EQ(objects(), 12);
     EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TFORMATS"), 5);
 
     // The procedure dropped: the client half makes it again and commits it,
@@ -196,8 +287,16 @@ TEST_F(DatabaseCommands, AnOwnerWithoutDBADMIsRefusedUnlessGranted) {
     TvxError error;
     EXPECT_EQ(send("ENABLE DATABASE FOR TEXT", error), 1u);
     EXPECT_EQ(entryOf(error).reason, 301);
+    EXPECT_EQ(entryOf(error).probe, 10u);
     EXPECT_EQ(objects(), 0);
     EXPECT_FALSE(procedureExists());
+    // AUTOGRANT grants the owner DBADM and the database is enabled.
+    error.reset();
+    EXPECT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
+    EXPECT_EQ(objects(), 12);
+    EXPECT_EQ(TvxUtilities::checkInstanceOwnerDBADMDATAACCESS(conn_->getInstanceName(), *conn_, error), 0u)
+        << describe(error);
+    conn_->rollback(error);
 }
 
 // A connection whose user is the instance skips the client's check of the
@@ -235,20 +334,29 @@ TEST_F(DatabaseCommands, EnableRefusesAPartlyEnabledDatabase) {
     EXPECT_FALSE(procedureExists());
 }
 
+// On two partitions whose lock services are down: no service check, the
+// cleanup worker on both, their 184 passing.
 TEST_F(DatabaseCommands, DisableWithoutIndexesRemovesEverything) {
     TvxError error;
     ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
+    partitions(2);
+    for (const char* name : {"tvxprisc", "tvxcsdem", "tvxprddb"}) standIn(name);
+    for (const char* who : {"tvxprddb.0", "tvxprddb.1"}) answer(who, 184);
     Administered disabled;
     administer("DISABLE DATABASE FOR TEXT", disabled);
     EXPECT_EQ(disabled.result, 0u) << describe(disabled.error);
     EXPECT_EQ(disabled.message, "TVX0001I The operation completed successfully.");
+    const std::string cleanup =
+        std::string(" -i ") + hosttest::kInstance + " -d TVXDB WORD32 -c 1208 NODE -n";
+    EXPECT_EQ(takeRecord(), (Lines{"tvxprddb 0" + cleanup, "tvxprddb 1" + cleanup}));
     EXPECT_EQ(objects(), 0);
     EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.ROUTINES WHERE ROUTINESCHEMA = 'XDQEXT'"), 0);
     EXPECT_FALSE(procedureExists());
-    // Not enabled any more: 141, and the procedure made for the call stays.
+    // Not enabled any more: 141 from the client's own check.
     error.reset();
     EXPECT_EQ(send("DISABLE DATABASE FOR TEXT", error), 1u);
     EXPECT_EQ(entryOf(error).reason, 141);
+    EXPECT_FALSE(procedureExists());
 }
 
 TEST_F(DatabaseCommands, DisableRefusesADatabaseWithIndexesUnlessForced) {
@@ -256,23 +364,27 @@ TEST_F(DatabaseCommands, DisableRefusesADatabaseWithIndexesUnlessForced) {
     ASSERT_EQ(send("ENABLE DATABASE FOR TEXT AUTOGRANT", error), 0u) << describe(error);
     run("INSERT INTO XDQEXT.TTEXTINDEXES (INDEXIDENTIFIER, INDEXSCHEMA, INDEXNAME) VALUES ('IX1', 'S', 'N')");
     run("INSERT INTO XDQEXT.TTEXTINDEXES (INDEXIDENTIFIER, INDEXSCHEMA, INDEXNAME) VALUES ('IX2', 'S', 'M')");
-    // No instance service runs: the service check fails and nothing changes.
-    EXPECT_NE(send("DISABLE DATABASE FOR TEXT", error), 0u);
+    for (const char* name : {"tvxprisc", "tvxcsdem"}) standIn(name);
+    // The instance service down: its check's 184 comes back, the scheduler
+    // is not asked and nothing changes.
+    answer("tvxprisc.0", 184);
+    EXPECT_EQ(send("DISABLE DATABASE FOR TEXT", error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 184);
+    EXPECT_EQ(takeRecord(), Lines{serviceCheck(0)});
     EXPECT_EQ(objects(), 12);
     EXPECT_TRUE(procedureExists());
-    // The services run: 144 with the database, and still nothing changes.
-    std::vector<std::string> programs;
-    for (const char* name : {"tvxprisc", "tvxcsdem"}) {
-        programs.push_back(std::string(TVX_TEST_INSTALL) + "/bin/" + name);
-        ::unlink(programs.back().c_str());
-        ASSERT_EQ(::symlink(TVX_RUNNING, programs.back().c_str()), 0) << name;
-    }
+    // The services run: 144 with the database, and still nothing changes;
+    // the procedure, dropped before, is made again for the call and stays.
+    ASSERT_TRUE(hosttest::admin(kDropProcedures));
     error.reset();
-    const uint32_t rc = send("DISABLE DATABASE FOR TEXT", error);
-    for (const std::string& program : programs) ::unlink(program.c_str());
-    EXPECT_EQ(rc, 1u);
+    EXPECT_EQ(send("DISABLE DATABASE FOR TEXT", error), 1u);
     EXPECT_EQ(entryOf(error).reason, 144);
     EXPECT_EQ(entryOf(error).inserts, std::vector<std::string>{"TVXDB"});
+    EXPECT_EQ(takeRecord(), (Lines{schedulerCheck(), serviceCheck(0)}));
+    error.reset();
+    EXPECT_EQ(serve("DISABLE DATABASE FOR TEXT", error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 144);
+    EXPECT_EQ(entryOf(error).probe, 5u);
     EXPECT_EQ(objects(), 12);
     EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTINDEXES"), 2);
     EXPECT_TRUE(procedureExists());
@@ -290,11 +402,16 @@ TEST_F(DatabaseCommands, AMissingScriptRollsBackEveryTableOfTheEnable) {
         if (entry.path().filename() != "tvxcview.ddl") fs::copy(entry.path(), xdqext / "ddl");
     TvxError error;
     const uint32_t rc = send("ENABLE DATABASE FOR TEXT AUTOGRANT", error);
+    TvxError served;
+    const uint32_t servedRc = serve("ENABLE DATABASE FOR TEXT AUTOGRANT", served);
     fs::remove_all(xdqext);
     fs::create_directory_symlink(target, xdqext);
     EXPECT_EQ(rc, 1u);
     EXPECT_EQ(entryOf(error).reason, 112);
     EXPECT_EQ(entryOf(error).inserts, (std::vector<std::string>{(xdqext / "ddl" / "tvxcview.ddl").string()}));
+    EXPECT_EQ(servedRc, 1u);
+    EXPECT_EQ(entryOf(served).reason, 112);
+    EXPECT_EQ(entryOf(served).probe, 1u);
     EXPECT_EQ(objects(), 0);
 }
 
@@ -358,6 +475,20 @@ TEST_F(DatabaseCommands, TheServerHalfChecksTheCallersDBADM) {
     EXPECT_EQ(entryOf(error).reason, 360);
     EXPECT_EQ(objects(), 12);
     EXPECT_TRUE(procedureExists());
+
+    // The same caller with DBADM of its own, naming a user without it, is
+    // let through: the database is disabled.
+    run("GRANT DBADM ON DATABASE TO USER TVXDBNONE");
+    error.reset();
+    {
+        NamingProcedure procedure("DISABLE DATABASE FOR TEXT", caller, "TVXDBNOBODY", error);
+        ASSERT_TRUE(utiltest::holdsNoError(error)) << ::testing::PrintToString(entryOf(error));
+        rc = procedure.execute(error);
+    }
+    caller.rollback(scratch);
+    EXPECT_TRUE(hosttest::admin("DELETE FROM xdqhost.dbauth WHERE upper(grantee) = 'TVXDBNONE'"));
+    EXPECT_EQ(rc, 0u) << ::testing::PrintToString(entryOf(error));
+    EXPECT_EQ(objects(), 0);
 }
 
 // DISABLE over a real engine index: the installation's bin folder holds the
@@ -369,17 +500,10 @@ protected:
     void SetUp() override {
         DatabaseCommands::SetUp();
         if (HasFatalFailure()) return;
-        for (const auto& [name, program] :
-             {std::pair<std::string, std::string>{"tvxprdrx", TVX_PRDRX}, {"tvxcsdem", TVX_RUNNING}}) {
-            const std::string worker = std::string(TVX_TEST_INSTALL) + "/bin/" + name;
-            ::unlink(worker.c_str());
-            ASSERT_EQ(::symlink(program.c_str(), worker.c_str()), 0) << name;
-        }
-        const std::string inst = hosttest::kitRoot() + "/" + hosttest::kInstance;
-        struct stat pg {};
-        ASSERT_EQ(::stat((inst + "/pg").c_str(), &pg), 0);
-        owner_ = pg.st_uid;
-        group_ = pg.st_gid;
+        ::unlink(bin("tvxprdrx").c_str());
+        ASSERT_EQ(::symlink(TVX_PRDRX, bin("tvxprdrx").c_str()), 0);
+        standIn("tvxcsdem");
+        const std::string inst = instanceDirectory();
         // Short waits of the lock service.
         config_ = inst + "/dbcmd-lm.cfg";
         std::ofstream(config_) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"50\" SWAIT=\"1\" SATTEMPT=\"50\"\r\n"
@@ -400,8 +524,7 @@ protected:
             service_->closeInput();
             service_->wait();
         }
-        for (const char* name : {"tvxprdrx", "tvxcsdem"})
-            ::unlink((std::string(TVX_TEST_INSTALL) + "/bin/" + name).c_str());
+        ::unlink(bin("tvxprdrx").c_str());
         std::filesystem::remove_all(directory_);
         ::unlink(config_.c_str());
         DatabaseCommands::TearDown();
@@ -451,8 +574,6 @@ protected:
         return count;
     }
 
-    uid_t owner_ = 0;
-    gid_t group_ = 0;
     std::string config_, directory_;
     std::unique_ptr<tvxtest::ChildProcess> service_;
     void* handle_ = nullptr;

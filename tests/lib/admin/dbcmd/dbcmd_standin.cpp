@@ -1,10 +1,10 @@
-// The recording stand-in of the control programs, installed under their
-// names (tvxprisc, tvxcsdem) in the test installation's bin/. In the folder
-// that TVX_DBCMD_TEST_DIR names it appends one line to "record": its name,
-// its partition and its parameter file's lines between "STRING" and "END"
-// joined by blanks, and reports what "<name>.<partition>.do" says: a
-// product error code, set with reason 3 and the insert "partition N"; no
-// file, a success.
+// The recording stand-in of the control programs and of the cleanup worker,
+// installed under their names (tvxprisc, tvxcsdem, tvxprddb) in the test
+// installation's bin/. In the folder that TVX_DBCMD_TEST_DIR names it
+// appends one line to "record": its name, its partition and its parameter
+// file's lines between "STRING" and "END" joined by blanks, and reports what
+// "<name>.<partition>.do" says: a product error code, set with reason 3 and
+// the insert "partition N"; no file, a success.
 #include <unistd.h>
 
 #include <cstdlib>

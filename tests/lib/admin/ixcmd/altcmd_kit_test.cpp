@@ -266,6 +266,9 @@ TEST_F(AlterIndexCommand, EachOptionReachesTheWorkersAsItsRowSays) {
          "CACHE TABLE PERSISTENT IN /c2 PCTFREE 20", "-CD /c2\r\n-ro \r\n-CO \r\n", "-CD /cache\r\n"},
         {"a temporary cache", nullptr, "CACHE TABLE TEMPORARY", "-CD \r\n-CO \r\n", "-CD /cache\r\n"},
         {"MAXIMUM CACHE SIZE", nullptr, "MAXIMUM CACHE SIZE 8", "-CO \r\n", nullptr},
+        // no copy onto itself and no removal of the live files after it
+        {"the current index directory with a trailing '/'", nullptr, "INDEX DIRECTORY /ix/", "-CO \r\n",
+         nullptr},
         {"the schedule alone: no worker", nullptr, "UPDATE FREQUENCY NONE", "", nullptr},
         {"a new index directory without a cache", "CACHEOPTION = 0", "INDEX DIRECTORY /new", "-xd /new\r\n",
          "-xd /ix\r\n"},

@@ -41,6 +41,18 @@ TEST_F(CreateRun, ARefusedRequestWritesAndLocksNothing) {
     EXPECT_EQ(gSecond, 0);  // no identifier was even generated
 }
 
+// The other half of the server's authority check: a DBADM holder needs no
+// privilege on the table.
+TEST_F(CreateRun, ADbadmHolderNeedsNoPrivilegeOnTheTable) {
+    run("GRANT DBADM ON DATABASE TO USER " + std::string(kNobody));
+    TvxError error;
+    EXPECT_EQ(create("", error, kNobody), 0u) << describe(error);
+    EXPECT_EQ(catalogRows(identifier(0)), "11t0");
+    EXPECT_EQ(calls(), "tvxprcrx 0\n");
+    run("REVOKE DBADM ON DATABASE FROM USER " + std::string(kNobody));
+    EXPECT_EQ(conn_->commit(error), 0u) << describe(error);
+}
+
 TEST_F(CreateRun, ATakenIdentifierIsGeneratedAgain) {
     // a scratch table named like the first identifier, for an index on a view
     run("CREATE VIEW {S}.DV AS SELECT K, D FROM {S}.DOCS");

@@ -14,21 +14,26 @@ TEST_F(SpreadCreate, OnePartitionAfterAnotherAndTheSchedule) {
     struct Case {
         const char* what;
         bool lockFile;
+        int32_t serverPartition;
         std::string locksSeen;
     };
+    // One scheduler file serves every partition: the object's name is the
+    // same whichever partition the server runs on.
     const std::vector<Case> cases = {
-        {"the scheduler file unlocked", false, "0 IX000000\n"},
-        {"the scheduler file locked", true, "0 IX000000\n2 SCHEDULER\n"},
+        {"the scheduler file unlocked", false, 0, "0 IX000000\n"},
+        {"the scheduler file locked", true, 0, "0 IX000000\n2 SCHEDULER\n"},
+        {"the scheduler file locked, the server on partition 2", true, 2, "0 IX000000\n2 SCHEDULER\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         if (c.lockFile) setDefault("LOCKSCHEDULERFILE", "1", 1);
         gSecond = 0;
         TvxError error;
-        ASSERT_EQ(create("UPDATE FREQUENCY D(*) H(*) M(0) ADMINISTRATION TABLES IN CRRSPACE3", error, kUser,
-                         "SPREAD"),
-                  0u)
-            << describe(error);
+        hostSetPartitionNumber(c.serverPartition);
+        const uint32_t created = create("UPDATE FREQUENCY D(*) H(*) M(0) ADMINISTRATION TABLES IN CRRSPACE3",
+                                        error, kUser, "SPREAD");
+        hostSetPartitionNumber(0);
+        ASSERT_EQ(created, 0u) << describe(error);
         const std::string ran = calls();
         EXPECT_EQ(sortedLines(ran),
                   (std::vector<std::string>{"tvxcsdem 0", "tvxprcrx 0", "tvxprcrx 1", "tvxprcrx 2"}));
@@ -42,6 +47,7 @@ TEST_F(SpreadCreate, OnePartitionAfterAnotherAndTheSchedule) {
         EXPECT_EQ(file("tvxcsdem", 0, ".seen"), c.locksSeen);
         EXPECT_EQ(rows(), std::vector<locktest::Row>{});
         run("DELETE FROM XDQEXT.TTEXTINDEXES");
+        run("DELETE FROM XDQEXT.TDBDEFAULTS");
         hosttest::admin(kDropIndexTables);
         std::remove(scratch_.file("calls").c_str());
     }

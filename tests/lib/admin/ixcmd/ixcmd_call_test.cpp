@@ -12,6 +12,7 @@
 
 #include "ixcmd_kit.h"
 #include "lib/admin/factory/tvxcmdfac.h"
+#include "tests/lib/util/driver/driver_search_kit.h"
 #include "tests/support/child_process.h"
 #include "tvxadmin.h"
 #include "tvxcache.h"
@@ -29,6 +30,14 @@ const char* const kDropProcedures =
     "DO $$DECLARE r regprocedure; BEGIN FOR r IN SELECT p.oid FROM pg_proc p JOIN pg_namespace n ON n.oid = "
     "p.pronamespace WHERE n.nspname = 'xdqext' AND p.proname = 'tvxsrvsp' LOOP EXECUTE 'DROP ROUTINE ' || r; "
     "END LOOP; END$$;";
+
+// A client command that sends its text without any check of its own: a
+// request forged past the client's checks, or a command whose client half
+// is not the test's concern.
+struct Unchecked : TvxClientCommand {
+    using TvxClientCommand::TvxClientCommand;
+    uint32_t checkRequest(TvxError&) override { return 0; }
+};
 
 class ThroughTheProcedure : public IndexDb {
 protected:
@@ -81,10 +90,10 @@ TEST_F(ThroughTheProcedure, TheServersRefusalComesBack) {
 }
 
 // The index's cache made and removed by the real workers: the
-// installation's bin folder holds tvxpracc, tvxpralx, tvxprcrx, tvxprdec and tvxprdrx, and as tvxcsdem a
-// program that accepts only the notice taking an index off the schedule (no scheduler runs); the instance
-// runs the lock service of the lock manager tests' stand-in as its owner, and the index is a real engine
-// index of the index library over a table of the test's schema, its directory the owner's.
+// installation's bin folder holds tvxpracc, tvxpralx, tvxprcrx, tvxprdec, tvxprdrx and tvxprupx, and as
+// tvxcsdem a program that accepts only the notice taking an index off the schedule (no scheduler runs); the
+// instance runs the lock service of the lock manager tests' stand-in as its owner, and the index is a real
+// engine index of the index library over a table of the test's schema, its directory the owner's.
 class ActivateThroughTheProcedure : public ThroughTheProcedure {
 protected:
     void SetUp() override {
@@ -95,6 +104,7 @@ protected:
                                             {"tvxprcrx", TVX_PRCRX},
                                             {"tvxprdec", TVX_PRDEC},
                                             {"tvxprdrx", TVX_PRDRX},
+                                            {"tvxprupx", TVX_PRUPX},
                                             {"tvxcsdem", TVX_UNSCHEDULER}}) {
             const std::string worker = std::string(TVX_TEST_INSTALL) + "/bin/" + name;
             ::unlink(worker.c_str());
@@ -320,9 +330,10 @@ TEST_F(ActivateThroughTheProcedure, AlterOfAnIndexWithAnActiveCacheIsRefused) {
 // CREATE INDEX given to the administration entry point: the client half
 // checks and sends it, the server half writes the catalog rows and tables
 // and runs the real creation worker, which makes the engine index in the
-// owner's directory.
+// owner's directory; the real update worker then fills it.
 TEST_F(ActivateThroughTheProcedure, CreateIndexMakesRowsTablesAndTheEngineIndex) {
     run("CREATE TABLE {S}.DOCS (ID INTEGER NOT NULL PRIMARY KEY, DOC VARCHAR(200))");
+    run("INSERT INTO {S}.DOCS VALUES (1, 'one word')");
     insert("TFORMATS",
            {{"SOURCEIDENTIFIER", "100000"}, {"SOURCENAME", "'TEXT'"}, {"TARGETIDENTIFIER", "100000"}});
     TvxError error;
@@ -349,6 +360,11 @@ TEST_F(ActivateThroughTheProcedure, CreateIndexMakesRowsTablesAndTheEngineIndex)
               (std::vector<std::vector<std::string>>{{"4"}}));
     EXPECT_NE(indexFiles(), std::vector<std::string>{});  // the engine index of partition 0
     EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    // the first update loads the row into that engine index, where a search
+    // of the index library finds it
+    Unchecked update(TvxCommandInput(1208, "UPDATE INDEX " + schema_ + ".IDXE FOR TEXT"));
+    EXPECT_EQ(update.executeCommand(conn_.get(), error), 0u) << describe(error);
+    EXPECT_EQ(drivertest::documentsWith(found.at(0).at(0), directory_ + "/NODE0000", "word"), 1);
     EXPECT_EQ(send("DROP INDEX " + schema_ + ".IDXE FOR TEXT", error), 0u) << describe(error);
 }
 
@@ -364,13 +380,9 @@ TEST_F(ThroughTheProcedure, TheServerRefusesACreateTheClientWouldNotHaveSent) {
     insert("TFORMATS", {{"SOURCEIDENTIFIER", "100000"}, {"SOURCENAME", "'TEXT'"}});
     TvxError error;
     ASSERT_EQ(conn_->commit(error), 0u);
-    struct Forged : TvxClientCommand {
-        using TvxClientCommand::TvxClientCommand;
-        uint32_t checkRequest(TvxError&) override { return 0; }
-    };
     TvxCLIConnection caller(hosttest::kAlias, role, password, error);
     ASSERT_EQ(error.status(), TVX_ERROR_NONE) << describe(error);
-    Forged forged(
+    Unchecked forged(
         TvxCommandInput(1208, "CREATE INDEX " + schema_ + ".IDXF FOR TEXT ON " + schema_ + ".DOCS (DOC)"));
     EXPECT_EQ(forged.executeCommand(&caller, error), 1u);
     EXPECT_EQ(entryOf(error).reason, 300) << describe(error);

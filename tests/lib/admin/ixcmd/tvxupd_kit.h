@@ -131,6 +131,16 @@ protected:
         return installed([&] { return command.execute(error); });
     }
 
+    // `execute` with the index information read and every log-table object
+    // refused from then on.
+    uint32_t executeWithoutLogTables(Update& command, TvxError& error) {
+        if (const uint32_t result = command.createIndexObject(error); result != 0) return result;
+        TvxLogTable::setAllocationRefusal([](std::size_t) { return true; });
+        const uint32_t result = execute(command, error);
+        TvxLogTable::setAllocationRefusal(nullptr);
+        return result;
+    }
+
     // What another session sees.
     std::vector<std::vector<std::string>> seen(const std::string& text) {
         std::string errors;

@@ -113,11 +113,7 @@ TEST_F(UpdateIndex, NoLogTableObjectIsAnInternalFailure) {
         if (c.incremental) run("UPDATE XDQEXT.TTEXTINDEXES SET UPDATEMODE = 1");
         auto command = update();
         TvxError error;
-        ASSERT_EQ(command->createIndexObject(error), 0u) << describe(error);
-        TvxLogTable::setAllocationRefusal([](std::size_t) { return true; });
-        const uint32_t result = execute(*command, error);
-        TvxLogTable::setAllocationRefusal(nullptr);
-        EXPECT_EQ(result, 1u);
+        EXPECT_EQ(executeWithoutLogTables(*command, error), 1u);
         EXPECT_EQ(entryOf(error),
                   product(103, TVX_FN_UPDATE_UPDATE_INDEX, c.reason,
                           {std::to_string(TVX_FN_UPDATE_UPDATE_INDEX), std::to_string(c.reason)}));
@@ -176,11 +172,13 @@ TEST_F(UpdateIndex, OnePartitionShortOfSpaceStopsTheUpdateEverywhere) {
     makeIndex();
     firstUpdateThen(3);
     script(1, "check", "1 310 5");
+    const std::string before = updateState();
     auto command = update();
     TvxError error;
     EXPECT_EQ(execute(*command, error), 1u);
     EXPECT_EQ(error.currentEntry().errorCode, 310);
     EXPECT_EQ(calls(), "tvxprupx 0 check\ntvxprupx 1 check\n");
+    EXPECT_EQ(updateState(), before);
     EXPECT_EQ(logRows(), 3);
     EXPECT_EQ(triggers(), 4);  // an incremental update never undoes change tracking
 }
@@ -207,7 +205,8 @@ TEST_F(UpdateIndex, AnIndexRebuiltAtEveryUpdateHasNoLogAndCommitsAtTheEnd) {
         forgetCalls();
         auto command = update();
         TvxError error;
-        ASSERT_EQ(execute(*command, error), 0u) << describe(error);
+        // no log-table object is made: one would be refused
+        ASSERT_EQ(executeWithoutLogTables(*command, error), 0u) << describe(error);
         EXPECT_EQ(calls(), "tvxprupx 0 update\ntvxprupx 1 update\n");
         // no commit count: the worker commits at the end alone, never after
         // 4294967295 documents
@@ -383,8 +382,9 @@ TEST_F(CaptureUpdate, OneFailingPartitionAcknowledgesNothing) {
     TvxError error;
     EXPECT_EQ(execute(*command, error), 1u);
     // both partitions read the one range
-    EXPECT_EQ(bound(0).size(), 40u);
-    EXPECT_EQ(bound(0), bound(1));
+    const std::string range = bound(0);
+    EXPECT_EQ(range.size(), 40u);
+    EXPECT_EQ(bound(1), range);
     EXPECT_EQ(acknowledged(), before);
     // the next capture run prunes nothing: the next update reads the range again
     captured(3, 3);
@@ -395,7 +395,10 @@ TEST_F(CaptureUpdate, OneFailingPartitionAcknowledgesNothing) {
     error.reset();
     ASSERT_EQ(execute(*again, error), 0u) << describe(error);
     EXPECT_EQ(calls(), "tvxprupx 0 check\ntvxprupx 1 check\ntvxprupx 0 update\ntvxprupx 1 update\n");
-    EXPECT_EQ(bound(1), bound(0));
+    // the same range again, now acknowledged
+    EXPECT_EQ(bound(0), range);
+    EXPECT_EQ(bound(1), range);
+    EXPECT_EQ(acknowledged(), lower(range.substr(0, 20)));
 }
 
 TEST_F(CaptureUpdate, AllPartitionsSucceedingAcknowledgeOnceUpToTheBoundReadBefore) {

@@ -254,8 +254,10 @@ protected:
     void SetUp() override {
         DdlScripts::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(hosttest::admin("CREATE SCHEMA IF NOT EXISTS xdqext;") ||
-                    hosttest::admin("CREATE SCHEMA IF NOT EXISTS xdqext;"));
+        // Made as the host makes a schema implicitly, open to every user: a
+        // schema made here without that grant would stay closed to the
+        // other tests' roles for the whole run.
+        ASSERT_TRUE(hosttest::admin("SELECT xdqhost.implicit_schema('xdqext');"));
         scratch_ = "N" + std::to_string(::getpid());
     }
     void TearDown() override {

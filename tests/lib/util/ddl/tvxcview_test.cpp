@@ -85,13 +85,14 @@ TEST_F(Views, TheSupportToolsSelectsAnswerOverOneIndex) {
              "eventviewname,logviewschema,logviewname,commitcount,number_docs,reorg_suggested,reorgautomatic,"
              "recreateonupdate,creationtime,updatetime,persistentcache,maximumcachesize,pctfree from "
              "xdqext.textindexes",
-             "select indschema,indname,format,modelname,modelfile,modelccsid,\"DEFAULT\" from "
+             "select indschema,indname,format,modelname,modelfile,modelccsid,default from "
              "xdqext.textindexformats",
              "select indschema,indname,parameter,value from xdqext.indexconfiguration",
              "select tableschema,tablename from xdqext.textcolumns",
              "select eventviewschema,eventviewname from xdqext.textcolumns",
              "select indexname,indexschema from xdqext.textcolumns",
              "select indexdirectory,eventviewname from xdqext.textcolumns",
+             "select * from XDQEXT.TEXTCOLUMNS fetch first 1 rows only",
          })
         EXPECT_EQ(rows(text), 1) << text;
     // What the views derive: the format's name, the model of the index's own
