@@ -635,6 +635,20 @@ void CHvkPostBuffer::entryDone(const uint8_t* end, int32_t taken) {
     if (m_cursor >= m_end) m_needsMore = m_moreInput;
 }
 
+// The run a held list counted for the entry whose positions start at off:
+// its index, -1 when the entry has none. Entries are mostly counted in list
+// order: the run after the last one looked up is tried first.
+int64_t CHvkPostBuffer::runAt(uint32_t off) {
+    const std::vector<uint32_t>& at = m_runs->at;
+    size_t from = m_runNext;
+    if (from > at.size() || (from > 0 && at[from - 1] >= off)) from = 0;
+    auto hit = at.begin() + (ptrdiff_t)from;
+    if (hit != at.end() && *hit < off) hit = std::lower_bound(hit + 1, at.end(), off);
+    const bool found = hit != at.end() && *hit == off;
+    m_runNext = (size_t)(hit - at.begin()) + (found ? 1 : 0);
+    return found ? (int64_t)(hit - at.begin()) : -1;
+}
+
 // Those below the limit are those in a range without a lower end.
 int32_t CHvkPostBuffer::countRest(int64_t limit) {
     int32_t beyond = 0;
@@ -651,23 +665,14 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     // position is not below lo and its last below hi, all of them. A
     // shorter entry has no run, and is not looked up.
     if (m_runs != nullptr && m_ordinal == 0 && cur == 0 && m_posLeft >= HVK_HELD_RUN_BYTES) {
-        const uint32_t off = (uint32_t)(p - m_bytes);
-        const std::vector<uint32_t>& at = m_runs->at;
-        // Entries are mostly counted in list order: the run after the last
-        // one looked up is tried first.
-        size_t from = m_runNext;
-        if (from > at.size() || (from > 0 && at[from - 1] >= off)) from = 0;
-        auto hit = at.begin() + (ptrdiff_t)from;
-        if (hit != at.end() && *hit < off) hit = std::lower_bound(hit + 1, at.end(), off);
-        m_runNext = (size_t)(hit - at.begin()) + (hit != at.end() && *hit == off ? 1 : 0);
+        const int64_t i = runAt((uint32_t)(p - m_bytes));
         const uint8_t* f = p;
         uint32_t first = 0;
-        if (hit != at.end() && *hit == off && takePosCode(f, end, first)) {
-            const size_t i = (size_t)(hit - at.begin());
-            if ((int64_t)first >= lo && (int64_t)m_runs->last[i] < hi) {
-                m_curPos = (int32_t)m_runs->last[i];
-                entryDone(end, (int32_t)m_runs->count[i]);
-                return (int32_t)m_runs->count[i];
+        if (i >= 0 && takePosCode(f, end, first)) {
+            if ((int64_t)first >= lo && (int64_t)m_runs->last[(size_t)i] < hi) {
+                m_curPos = (int32_t)m_runs->last[(size_t)i];
+                entryDone(end, (int32_t)m_runs->count[(size_t)i]);
+                return (int32_t)m_runs->count[(size_t)i];
             }
         }
     }
@@ -699,45 +704,132 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     return in;
 }
 
+// countNext's walk while the whole list is held without deletions: each
+// entry with a one- or two-byte header started as nextDocStarted(doc + 1)
+// starts it (no skip or jump point lies ahead below doc + 1, so none moves
+// the cursor) and counted as countRange counts it, the walk's state in
+// locals. Returns the document of the entry started when *n reached max;
+// -1 at an entry left to the general step, with every entry before it
+// counted (doc: the last of them).
+int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
+                                  int32_t* n) {
+    if (m_prev != doc) return -1;
+    const uint8_t* c = m_cursor;
+    const uint8_t* const e = m_end;
+    const uint32_t* const jumpDocs = m_jumpDocs;
+    const uint32_t jumpCount = m_jumpCount;
+    uint32_t jumpAt = m_jumpAt;
+    int64_t prev = doc;
+    int32_t k = *n;
+    int32_t curPos = m_curPos, ordinal = m_ordinal;
+    uint32_t posLeft = 0;
+    bool took = false;
+    int32_t result = -1;
+    auto keep = [&] {
+        m_cursor = const_cast<uint8_t*>(c);
+        m_prev = (int32_t)prev;
+        m_jumpAt = jumpAt;
+        m_posLeft = posLeft;
+        m_curPos = curPos;
+        m_ordinal = ordinal;
+        if (took) m_needsMore = m_deletedFound = 0;
+        *n = k;
+        doc = (int32_t)prev;
+    };
+    while (e - c >= 2) {
+        const uint8_t x = c[0];
+        uint32_t gap, len;
+        int hdr;
+        if (x >= 16 && (x & 15) != 0) {
+            gap = x >> 4;
+            len = x & 15u;
+            hdr = 1;
+        } else if (x >= 16 && c[1] >= 16) {
+            gap = x >> 4;
+            len = c[1];
+            hdr = 2;
+        } else if (x != 0 && x < 16 && (c[1] & 15) != 0) {
+            gap = (uint32_t)x << 4 | c[1] >> 4;
+            len = c[1] & 15u;
+            hdr = 2;
+        } else {
+            break;
+        }
+        const int64_t next = prev + gap;
+        if ((size_t)hdr + len > (size_t)(e - c) || next > HVK_DOC_MAX) break;
+        while (jumpAt < jumpCount && jumpDocs[jumpAt] < (uint32_t)prev + 1) ++jumpAt;
+        took = true;
+        c += hdr;
+        prev = next;
+        posLeft = len;
+        curPos = 0;
+        ordinal = 0;
+        if (len > 0 && kPosCode.len[*c] > len) {
+            keep();
+            hvk_Throw(HVK_RC_UNEXPECTED, 3306);
+        }
+        if (k >= max) {
+            result = (int32_t)next;
+            break;
+        }
+        HvkDocCount& o = out[k];
+        o.doc = (int32_t)next;
+        o.beyond = 0;
+        int32_t in = 0;
+        if (len > 0) {
+            const uint8_t* const pe = c + len;
+            const uint8_t* f = c;
+            uint32_t first = 0;
+            int32_t taken = 0;
+            uint64_t most = 0;
+            bool counted = false;
+            if (m_runs != nullptr && len >= HVK_HELD_RUN_BYTES) {
+                // countRange's look-up of the entry's run.
+                const int64_t i = runAt((uint32_t)(c - m_bytes));
+                if (i >= 0 && takePosCode(f, pe, first)) {
+                    if ((int64_t)first >= lo && (int64_t)m_runs->last[(size_t)i] < hi) {
+                        curPos = (int32_t)m_runs->last[(size_t)i];
+                        in = taken = (int32_t)m_runs->count[(size_t)i];
+                        counted = true;
+                    }
+                }
+                f = c;
+            }
+            if (!counted && codeBound(c, pe, &taken, &most) && taken > 0 && takePosCode(f, pe, first) &&
+                (int64_t)first >= lo && (int64_t)most < hi && (int64_t)most < HVK_POS_END) {
+                in = taken;
+                counted = true;
+            }
+            if (counted) {
+                c = pe;
+                posLeft = 0;
+                ordinal = taken;
+            } else {
+                // Decoded one by one, as countRange decodes it.
+                o.in = -1;
+                keep();
+                in = countRange(lo, hi, &o.beyond);
+                c = m_cursor;
+                posLeft = m_posLeft;
+                curPos = m_curPos;
+                ordinal = m_ordinal;
+            }
+        }
+        o.in = in;
+        out[++k].doc = -1;
+    }
+    keep();
+    return result;
+}
+
 int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
                                   int32_t* n) {
     for (;;) {
-        int32_t d = HVK_DOC_END;
-        const uint8_t* c = m_cursor;
-        // The next entry when its header is a short one and the whole list
-        // is held: nextDocStarted's walk stops at it (its gap is not 0), and
-        // no skip or jump point lies ahead below doc + 1.
-        if (m_posLeft == 0 && m_delCount == 0 && !m_moreInput && m_end - c >= 2) {
-            const uint8_t x = c[0];
-            uint32_t gap = 0, len = 0;
-            int hdr = 0;
-            if (x >= 16 && (x & 15) != 0) {
-                gap = x >> 4;
-                len = x & 15u;
-                hdr = 1;
-            } else if (x >= 16 && c[1] >= 16) {
-                gap = x >> 4;
-                len = c[1];
-                hdr = 2;
-            } else if (x != 0 && x < 16 && (c[1] & 15) != 0) {
-                gap = (uint32_t)x << 4 | c[1] >> 4;
-                len = c[1] & 15u;
-                hdr = 2;
-            }
-            const int64_t next = (int64_t)m_prev + gap;
-            if (hdr > 0 && (size_t)hdr + len <= (size_t)(m_end - c) && next <= HVK_DOC_MAX && m_prev == doc) {
-                m_needsMore = m_deletedFound = 0;
-                while (m_jumpAt < m_jumpCount && m_jumpDocs[m_jumpAt] < (uint32_t)doc + 1) ++m_jumpAt;
-                m_cursor = const_cast<uint8_t*>(c) + hdr;
-                m_prev = (int32_t)next;
-                m_posLeft = len;
-                m_curPos = 0;
-                m_ordinal = 0;
-                if (len > 0 && (uint32_t)hvk_PosCodeLen(*m_cursor) > len) hvk_Throw(HVK_RC_UNEXPECTED, 3306);
-                d = (int32_t)next;
-            }
+        if (m_posLeft == 0 && m_delCount == 0 && !m_moreInput) {
+            const int32_t d = countHeld(doc, lo, hi, out, max, n);
+            if (d >= 0) return d;
         }
-        if (d == HVK_DOC_END) d = nextDocStarted(doc + 1);
+        const int32_t d = nextDocStarted(doc + 1);
         if (d == HVK_DOC_END || m_needsMore || *n >= max) return d;
         HvkDocCount& o = out[*n];
         o.doc = d;

@@ -62,7 +62,11 @@ private:
     void runSingleCounts();
     uint8_t countedByDocs() const;
     void runCountedByDocs(bool all);
+    void walkCountedByDocs(bool all);
     bool takeCounted(int32_t doc, int32_t hits);
+    struct CountSum;
+    CountSum countSum() const;
+    void giveCounts(const CountSum& sum);
     bool setUp();
     bool positionsUnneeded() const;
     void cleanUp();
@@ -173,7 +177,83 @@ private:
     int32_t m_target = 0;
     uint32_t m_key = 0;
     int32_t m_cbvalue = 0;
-    int32_t m_seekTo = -1;  // skip callback: the document to go on with
+    int32_t m_seekTo = -1;      // skip callback: the document to go on with
+    CountSum* m_sum = nullptr;  // counted documents into counts alone: added up here
+};
+
+// What take and append add up for counted documents (no scope, skip
+// callback, ranking or frequency file) into counts alone: added up here and
+// given to the output and the caller's counts once. Documents ascend, so
+// only the first can be the output's last one (a part before this one
+// ended there).
+struct Build::CountSum {
+    const uint32_t* del;
+    uint32_t delLeft;
+    int64_t docRoom, hitRoom;  // what the limits leave
+    bool oneEach;
+    int32_t prev;  // the output's last document
+    int64_t docs = 0, occs = 0, outHits = 0, newDocs = 0;
+    int32_t last = -1;
+
+    // False when a limit stops the output at document d.
+    bool add(int32_t d, int32_t hits) {
+        if (delLeft > 0) {
+            // Deleted documents: documents only ascend, so the front moves on.
+            const uint32_t* at = std::lower_bound(del, del + delLeft, static_cast<uint32_t>(d));
+            const bool deleted = at != del + delLeft && *at == static_cast<uint32_t>(d);
+            delLeft -= static_cast<uint32_t>(at - del);
+            del = at;
+            if (deleted) return true;
+        }
+        if (docs >= docRoom || occs >= hitRoom) return false;
+        const int32_t n = oneEach ? 1 : hits;
+        if (n > 0) {
+            if (d != prev) ++newDocs;
+            prev = last = d;
+            outHits += n;
+        }
+        ++docs;
+        occs += n;
+        return true;
+    }
+    // The first k of got added in turn, as add adds each, the walk in
+    // locals: how many were before a limit stopped the output at one of
+    // them (k: none did).
+    int32_t addAll(const HvkDocHits* got, int32_t k) {
+        const uint32_t* d0 = del;
+        uint32_t left = delLeft;
+        int64_t nd = docs, no = occs, nh = outHits, nn = newDocs;
+        int32_t p = prev, l = last;
+        int32_t i = 0;
+        for (; i < k; ++i) {
+            const int32_t d = got[i].doc;
+            if (left > 0) {
+                const uint32_t* at = std::lower_bound(d0, d0 + left, static_cast<uint32_t>(d));
+                const bool deleted = at != d0 + left && *at == static_cast<uint32_t>(d);
+                left -= static_cast<uint32_t>(at - d0);
+                d0 = at;
+                if (deleted) continue;
+            }
+            if (nd >= docRoom || no >= hitRoom) break;
+            const int32_t n = oneEach ? 1 : got[i].hits;
+            if (n > 0) {
+                if (d != p) ++nn;
+                p = l = d;
+                nh += n;
+            }
+            ++nd;
+            no += n;
+        }
+        del = d0;
+        delLeft = left;
+        docs = nd;
+        occs = no;
+        outHits = nh;
+        newDocs = nn;
+        prev = p;
+        last = l;
+        return i;
+    }
 };
 
 bool Build::setUp() {
@@ -910,48 +990,67 @@ void Build::runSingleCounts() {
     HvkWordResult& w = m_recs[0];
     resetSums();
     m_cur.fromWord = 0;
-    const bool oneEach = m_out->dataform == 2;
-    const int64_t docLimit = m_out->doc_limit, hitLimit = m_out->hit_limit;
-    int64_t docs = 0, occs = 0, outHits = 0, newDocs = 0;
-    int32_t last = -1;
+    CountSum sum = countSum();
+    int64_t stood = 0;
     int32_t doc = 0;
+    constexpr int32_t kDocs = 128;
+    HvkDocHits got[kDocs];
     for (;;) {
-        int32_t hits = 0;
-        const int32_t d = w.count_doc(&w, doc, &hits, m_st);
-        if (failed() || d < 0 || d == HVK_DOC_END) break;
-        ++m_docs[0];
-        const uint32_t* at = std::lower_bound(m_del, m_del + m_delLeft, static_cast<uint32_t>(d));
-        const bool deleted = at != m_del + m_delLeft && *at == static_cast<uint32_t>(d);
-        m_delLeft -= static_cast<uint32_t>(at - m_del);
-        m_del = at;
-        if (!deleted) {
-            if (*m_docnum + docs >= docLimit || *m_occnum + occs >= hitLimit) {
-                m_out->stop = 'Y';
-                m_ended = true;
-                break;
-            }
-            const int32_t n = oneEach ? 1 : hits;
-            if (n > 0) {
-                if (d != (last < 0 ? m_out->last_doc : last)) ++newDocs;
-                last = d;
-                outHits += n;
-            }
-            ++docs;
-            occs += n;
+        int32_t k = 1;
+        if (w.count_docs != nullptr) {
+            k = w.count_docs(&w, doc, got, kDocs, m_st);
+        } else {
+            got[0].doc = w.count_doc(&w, doc, &got[0].hits, m_st);
+            if (got[0].doc < 0 || got[0].doc == HVK_DOC_END) k = got[0].doc < 0 ? -1 : 0;
         }
+        if (failed() || k <= 0) break;
+        const int32_t added = sum.addAll(got, k);
+        if (added < k) {
+            // The document at the limit stood in the word, but none after it.
+            stood += added + 1;
+            m_out->stop = 'Y';
+            m_ended = true;
+            break;
+        }
+        stood += k;
+        const int32_t d = got[k - 1].doc;
         if (d == HVK_DOC_END - 1) break;
         doc = d + 1;
     }
-    m_out->hits += static_cast<int32_t>(outHits);
-    m_out->documents += static_cast<int32_t>(newDocs);
-    if (last >= 0) m_out->last_doc = last;
-    *m_docnum += static_cast<int32_t>(docs);
-    *m_occnum += static_cast<int32_t>(occs);
+    m_docs[0] += static_cast<int32_t>(stood);
+    giveCounts(sum);
+}
+
+Build::CountSum Build::countSum() const {
+    CountSum sum{};
+    sum.del = m_del;
+    sum.delLeft = m_delLeft;
+    sum.docRoom = m_out->doc_limit - int64_t{*m_docnum};
+    sum.hitRoom = m_out->hit_limit - int64_t{*m_occnum};
+    sum.oneEach = m_out->dataform == 2;
+    sum.prev = m_out->last_doc;
+    return sum;
+}
+
+void Build::giveCounts(const CountSum& sum) {
+    m_del = sum.del;
+    m_delLeft = sum.delLeft;
+    m_out->hits += static_cast<int32_t>(sum.outHits);
+    m_out->documents += static_cast<int32_t>(sum.newDocs);
+    if (sum.last >= 0) m_out->last_doc = sum.last;
+    *m_docnum += static_cast<int32_t>(sum.docs);
+    *m_occnum += static_cast<int32_t>(sum.occs);
 }
 
 // A counted document taken as the loops take it; false when the build
 // ends (a failure or a limit).
 bool Build::takeCounted(int32_t doc, int32_t hits) {
+    if (m_sum != nullptr) {
+        if (m_sum->add(doc, hits)) return true;
+        m_out->stop = 'Y';
+        m_ended = true;
+        return false;
+    }
     m_cur.doc = m_cur.segNo = doc;
     m_cur.fromWord = 0;
     resetSums();
@@ -982,6 +1081,17 @@ uint8_t Build::countedByDocs() const {
 // (the OR: any word) stands in is taken; the words standing in a document
 // move past it.
 void Build::runCountedByDocs(bool all) {
+    if (m_out->form != '0') return walkCountedByDocs(all);
+    resetSums();
+    m_cur.fromWord = 0;
+    CountSum sum = countSum();
+    m_sum = &sum;
+    walkCountedByDocs(all);
+    m_sum = nullptr;
+    giveCounts(sum);
+}
+
+void Build::walkCountedByDocs(bool all) {
     constexpr int32_t kMax = 64;  // standingDecides takes no more words
     int32_t at[kMax], hits[kMax];
     const int32_t n = m_wc;

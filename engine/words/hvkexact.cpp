@@ -73,6 +73,7 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
     w->count_rest = nullptr;
     w->rest_pos = nullptr;
     w->count_doc = nullptr;
+    w->count_docs = nullptr;
     w->count_apart = nullptr;
     hvk_EndOfHits(w);
 }
@@ -481,6 +482,77 @@ int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* 
         }
         ++D;
     }
+}
+
+// count_docs of a word count_doc counts: the first document by count_doc,
+// which takes every step that could fail, then windows of documents while
+// every key has its next documents counted: a window ends at the first
+// key's last counted document, and each document in it sums what every
+// key counted there, as count_doc sums it.
+int32_t exactCountDocs(HvkWordResult* w, int32_t from, HvkDocHits* out, int32_t max, HvkStatus* status) {
+    int32_t hits = 0;
+    const int32_t first = exactCountDoc(w, from, &hits, status);
+    if (first < 0) return -1;
+    if (first == HVK_DOC_END) return 0;
+    out[0] = HvkDocHits{first, hits};
+    int32_t n = 1;
+    auto* s = static_cast<HvkExactMixState*>(w->state);
+    HvkKeySetCursor* c = &s->kept[0].cur;
+    constexpr int32_t kWindow = 64;
+    int32_t in[kWindow], beyond[kWindow];
+    int32_t D = first + 1;
+    while (n < max) {
+        const int32_t live = c->live;
+        if (live <= 0) break;
+        int32_t low = HVK_DOC_END, high = HVK_DOC_END;
+        for (int32_t k = 0; k < live; ++k) {
+            const HvkCountAhead& a = s->ahead[c->order[k]];
+            if (a.at == a.len) return n;  // to be counted ahead, or its failure to strike
+            low = std::min(low, a.docs[a.at].doc);
+            high = std::min(high, a.docs[a.len - 1].doc);
+        }
+        // Documents from D on, below the last document count_doc takes
+        // apart, and no more than there is room for.
+        if (low < D || low >= HVK_DOC_END - 1) break;
+        high = std::min({high, HVK_DOC_END - 2, low + std::min(kWindow, max - n) - 1});
+        uint64_t seen = 0;
+        for (int32_t k = 0; k < live; ++k) {
+            HvkCountAhead& a = s->ahead[c->order[k]];
+            int32_t at = a.at;
+            for (; at < a.len && a.docs[at].doc <= high; ++at) {
+                const HvkDocCount& o = a.docs[at];
+                const int32_t i = o.doc - low;
+                const uint64_t bit = uint64_t{1} << i;
+                if (seen & bit) {
+                    in[i] += o.in;
+                    beyond[i] += o.beyond;
+                } else {
+                    seen |= bit;
+                    in[i] = o.in;
+                    beyond[i] = o.beyond;
+                }
+            }
+            a.at = at;
+        }
+        int32_t last = low;
+        for (uint64_t m = seen; m != 0; m &= m - 1) {
+            const int32_t i = __builtin_ctzll(m);
+            last = low + i;
+            if (in[i] > 0 || beyond[i] > 0) out[n++] = HvkDocHits{last, in[i] > 0 ? in[i] : 1};
+        }
+        c->doc = last;
+        D = high + 1;
+        // As count_doc leaves it: the lowest next document when every key
+        // has one counted.
+        int32_t next = HVK_DOC_END;
+        for (int32_t k = 0; k < live && next >= 0; ++k) {
+            const HvkCountAhead& a = s->ahead[c->order[k]];
+            next = a.at < a.len ? std::min(next, a.docs[a.at].doc) : -1;
+        }
+        s->ahead_low = next;
+    }
+    w->cur_doc = out[n - 1].doc;
+    return n;
 }
 
 // count_apart of a word of one piece whose hits are its keys, every one of
@@ -937,7 +1009,10 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     if (!estimate && exactCountable(s, &w->count_len)) {
         w->count_rest = &exactCountRest;
         w->rest_pos = &exactRestPos;
-        if (s->kept_count == 1 && s->distinct) w->count_doc = &exactCountDoc;
+        if (s->kept_count == 1 && s->distinct) {
+            w->count_doc = &exactCountDoc;
+            w->count_docs = &exactCountDocs;
+        }
         if (s->kept_count == 1 && s->lead == 0 && s->trail == 0) w->count_apart = &exactCountApart;
     }
 }

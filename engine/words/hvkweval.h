@@ -38,6 +38,12 @@ struct HvkHitValues {
     uint8_t spare[4];
 };
 
+/* A document and its hits, as count_doc gives them. */
+struct HvkDocHits {
+    int32_t doc;
+    int32_t hits;
+};
+
 struct HvkWordResult {
     int32_t cand_share; /* entries this word added to the candidate counter */
     int32_t view_doc;   /* list view of the current hit */
@@ -102,6 +108,12 @@ struct HvkWordResult {
      * count_rest give them), or HVK_DOC_END; -1 on a failure. The word is
      * then past that document. Null: the word does not count so. */
     int32_t (*count_doc)(HvkWordResult* w, int32_t doc, int32_t* hits, HvkStatus* status);
+    /* What count_doc gives from doc on, call after call, up to max
+     * documents into out: their number, 0 at the end, -1 on a failure. A
+     * call stops before any step that could fail once it has a document,
+     * so a failure strikes where count_doc would strike it. Null with
+     * count_doc. */
+    int32_t (*count_docs)(HvkWordResult* w, int32_t doc, HvkDocHits* out, int32_t max, HvkStatus* status);
     /* Counts without positions: nonzero when no hit of w ever stands where
      * one of other's of the same length stands, so the two words' counts
      * add up. Null: not known. */

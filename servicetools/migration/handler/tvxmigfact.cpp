@@ -3,8 +3,19 @@
 // 9.1, 9.5, through a maker of its class.
 #include "tvxmigfact.h"
 
+#include "tvxmig950.h"
+
+namespace {
+
+template <class Step>
+TvxMigrationElement* make(TvxMigrationRecord* record, TvxMigrationElement* successor) {
+    return new Step(record, successor);
+}
+
+}  // namespace
+
 const TvxMigrationStepList& tvxMigrationVersionSteps() {
-    static const TvxMigrationStepList* const steps = new TvxMigrationStepList{};
+    static const TvxMigrationStepList* const steps = new TvxMigrationStepList{&make<TvxMigrationVersion950>};
     return *steps;
 }
 

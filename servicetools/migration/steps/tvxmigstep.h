@@ -1,0 +1,54 @@
+/* What the version steps share below their classes: the one table of their
+ * function numbers, the one way a name enters a statement, and the refusal
+ * of an operation that lacks an argument, a record or a connection.
+ *
+ * Function numbers (component 0x1B00, the lower 16 bits of the probe
+ * identifiers and the first insert of error 103): the version steps use
+ * 0x460 to 0x47E, one per operation, beside the driver's and the core's
+ * numbers (0x410 to 0x455 and 0x47F). */
+#ifndef TVXMIGSTEP_H
+#define TVXMIGSTEP_H
+
+#include <cstdint>
+#include <string>
+
+class TvxError;
+class TvxMigrationElement;
+
+namespace tvxmigstep {
+
+enum FunctionNumber : uint32_t {
+    kIsResponsible950 = 0x460,
+    kMigrate950 = 0x461,
+    kUpdateTextIndexesCatalog = 0x462,
+    kRecreateFunctionsAndViews950 = 0x463,
+    kWriteInstalledVersion950 = 0x464,
+    kCountRoutinesToRepair = 0x465,
+    kRoutinesNeedRepair = 0x466,
+    kAlterRoutinesThreadsafe = 0x467,
+    kAlterSpecificFunction = 0x468,
+    kQueryRoutineAttributes = 0x469,
+};
+
+/* A delimited identifier: between double quotes, an inner double quote
+ * doubled. Every name of a step's statement goes through it, the constant
+ * ones too. */
+std::string delimited(const std::string& name);
+/* "<schema>"."<name>" */
+std::string qualified(const std::string& schema, const std::string& name);
+
+bool holdsError(const TvxError& error);
+
+/* The element has a record and the record a connection: what every
+ * catalog action of a step works on. */
+bool connected(TvxMigrationElement& element);
+
+/* The refusal of an operation without an argument, a record or a
+ * connection: given an error object, 103 with the operation's function
+ * number and reason, with the trace text "this object is not responsible"
+ * when asked, traced. Always 1. */
+uint32_t refuse(TvxError* error, uint32_t functionNumber, uint64_t reason, bool withTraceText = true);
+
+}  // namespace tvxmigstep
+
+#endif

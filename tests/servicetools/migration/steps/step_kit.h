@@ -1,0 +1,215 @@
+// What the version steps' tests share: the kit's database with the product
+// catalog and its sixteen routines made by the installation's scripts, the
+// attributes the host's routines view shows, uncommitted marks that show
+// whether a step ended its unit of work, and prepared texts failed on
+// their n-th turn.
+#pragma once
+
+#include <algorithm>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/lib/util/index/tvxixdef_kit.h"
+#include "tests/servicetools/migration/core/migration_kit.h"
+#include "tvxmig950.h"
+
+namespace steptest {
+
+using migtest::errorText;
+using migtest::messageText;
+using utiltest::describe;
+using utiltest::Failure;
+using utiltest::failureOf;
+using utiltest::holdsNoError;
+using utiltest::Injection;
+using utiltest::Prepared;
+using Names = std::vector<std::string>;
+
+// An error object's 103 with its two inserts and its first trace text.
+struct Refusal {
+    Failure failure;
+    std::string trace;
+    bool operator==(const Refusal&) const = default;
+};
+
+inline Refusal refusalOf(const TvxError& error) {
+    const TvxErrorTraceNode* node = error.currentEntry().traceFirst;
+    return {failureOf(error), node != nullptr ? node->text : ""};
+}
+
+inline void PrintTo(const Refusal& r, std::ostream* os) {
+    utiltest::PrintTo(r.failure, os);
+    *os << " trace \"" << r.trace << "\"";
+}
+
+// 103 with a step operation's function number and a reason.
+inline Failure step103(uint32_t functionNumber, int reason) {
+    return {103, {std::to_string(functionNumber), std::to_string(reason)}};
+}
+
+// Every prepared text recorded; the `failAt`-th text that holds `marker`
+// (counted from 1) is sent with `from` made into `to`, so that the host
+// refuses it there.
+struct FailingTurn {
+    static inline std::vector<std::string> texts;
+    static inline std::string marker, from, to;
+    static inline int failAt = 0, turns = 0;
+
+    static void arm(const std::string& m, int n, const std::string& f, const std::string& t) {
+        texts.clear();
+        marker = m;
+        failAt = n;
+        from = f;
+        to = t;
+        turns = 0;
+    }
+    static int count(const std::string& part) {
+        int n = 0;
+        for (const std::string& text : texts) n += text.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    static Names starting(const std::string& prefix) {
+        Names found;
+        for (const std::string& text : texts)
+            if (text.rfind(prefix, 0) == 0) found.push_back(text);
+        return found;
+    }
+    static host::cli::SQLRETURN prepare(host::cli::SQLHSTMT h, host::cli::SQLCHAR* text,
+                                        host::cli::SQLINTEGER) {
+        std::string sqlText(reinterpret_cast<const char*>(text));
+        texts.push_back(sqlText);
+        if (!marker.empty() && sqlText.find(marker) != std::string::npos && ++turns == failAt) {
+            const size_t at = sqlText.find(from);
+            if (at != std::string::npos) sqlText.replace(at, from.size(), to);
+        }
+        return Injection::real().SQLPrepare(h, reinterpret_cast<host::cli::SQLCHAR*>(sqlText.data()),
+                                            host::cli::SQL_NTS);
+    }
+};
+
+// The catalog of the kit's database with the sixteen product routines of
+// the function script, each test from the scripts' own state; the test's
+// installation holds the view and function scripts for the re-creation.
+class StepDb : public migtest::MigrationKit<ixtest::Catalog> {
+protected:
+    void SetUp() override {
+        MigrationKit::SetUp();
+        if (HasFatalFailure()) return;
+        namespace fs = std::filesystem;
+        fs::create_directory(logDir() + "/ddl");
+        for (const char* script : {"tvxdview.ddl", "tvxcudf.ddl", "tvxcview.ddl"})
+            fs::create_symlink(std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/" + script,
+                               logDir() + "/ddl/" + script);
+        run("CREATE TABLE {S}.MARKS (K INTEGER)");
+        remakeRoutines();
+    }
+    void TearDown() override {
+        if (conn_) {
+            dropViews();
+            dropProductFunctions();
+        }
+        MigrationKit::TearDown();
+    }
+
+    std::string installed(const char* script) const { return logDir() + "/ddl/" + script; }
+
+    // Every function of schema XDQEXT dropped, the script's made again.
+    void remakeRoutines() {
+        dropViews();
+        dropProductFunctions();
+        TvxError error;
+        ASSERT_EQ(TvxUtilities::executeDDL(installed("tvxcudf.ddl"), false, *conn_, error), 0u)
+            << describe(error);
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    }
+    void dropViews() {
+        TvxError error;
+        TvxUtilities::executeDDL(installed("tvxdview.ddl"), true, *conn_, error);
+        conn_->commit(error);
+    }
+    void dropProductFunctions() {
+        for (const std::string& name : functions(*conn_)) run("DROP SPECIFIC FUNCTION XDQEXT." + name);
+    }
+    // The specific names of schema XDQEXT's functions.
+    Names functions(TvxCLIConnection& connection) {
+        return column(connection, "SELECT SPECIFICNAME FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = 'XDQEXT'");
+    }
+    // "<specific name> <FENCED><THREADSAFE>" of each product routine.
+    Names attributes(TvxCLIConnection& connection) {
+        Names lines = column(connection,
+                             "SELECT SPECIFICNAME || ' ' || FENCED || THREADSAFE FROM SYSCAT.ROUTINES WHERE "
+                             "ROUTINESCHEMA = 'XDQEXT' AND SPECIFICNAME LIKE 'TVX%'");
+        std::sort(lines.begin(), lines.end());
+        return lines;
+    }
+    // The sixteen routines with attributes "NY" but those given.
+    static Names attributesBut(const std::map<std::string, std::string>& changed) {
+        std::map<std::string, std::string> all;
+        for (const char* name : TvxMigrationVersion950::cvRoutineSpecificNames) all[name] = "NY";
+        for (const auto& [name, value] : changed) {
+            if (value.empty())
+                all.erase(name);
+            else
+                all[name] = value;
+        }
+        Names lines;
+        for (const auto& [name, value] : all) lines.push_back(name + " " + value);
+        return lines;
+    }
+    Names column(TvxCLIConnection& connection, const std::string& text) {
+        Names values;
+        TvxError error;
+        TvxCLISelectRowFetch select(connection, text, error);
+        TvxCLIVarchar value(256, error);
+        EXPECT_EQ(value.bindOutputColumn(&select, error), 0u) << describe(error);
+        EXPECT_EQ(select.execute(error), 0u) << describe(error);
+        bool end = false;
+        while (select.fetch(&end, error) == 0 && !end)
+            values.push_back(reinterpret_cast<const char*>(value.getValue()));
+        return values;
+    }
+
+    // The VERSION row alone in the defaults table; none for null.
+    void version(const char* label) {
+        run("DELETE FROM XDQEXT.TDBDEFAULTS");
+        if (label != nullptr)
+            run(std::string("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('VERSION', '") +
+                label + "', 1)");
+    }
+    // Three "LANGUAGE" rows, as an older release's table without the
+    // script's unique constraint may hold them.
+    void threeLanguageRows() {
+        TvxError error;
+        {
+            TvxCLIOtherStmt drop(*conn_, "ALTER TABLE XDQEXT.TDBDEFAULTS DROP CONSTRAINT TDBDEFAULTSNAME",
+                                 error);
+            if (holdsNoError(error)) drop.execute(error);
+        }
+        conn_->commit(error);
+        for (int n = 0; n < 3; ++n)
+            run("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('LANGUAGE', 'EN_US', 0)");
+    }
+    Names versionRows() {
+        return column(*conn_, "SELECT VALUE FROM XDQEXT.TDBDEFAULTS WHERE NAME = 'VERSION'");
+    }
+
+    // A row of MARKS left uncommitted on the connection.
+    void mark(TvxCLIConnection& connection) {
+        TvxError error;
+        TvxCLIOtherStmt insert(connection, sqlIn("INSERT INTO {S}.MARKS VALUES (1)"), error);
+        ASSERT_EQ(insert.execute(error), 0u) << describe(error);
+    }
+    // The marks another connection sees.
+    int marks() { return count(sqlIn("SELECT COUNT(*) FROM {S}.MARKS")); }
+
+    // The log's entries after the record's first one.
+    Names logged() {
+        Names entries = migtest::entriesOf(migtest::readFile(logFile()));
+        if (!entries.empty()) entries.erase(entries.begin());
+        return entries;
+    }
+};
+
+}  // namespace steptest
