@@ -23,7 +23,10 @@
 namespace {
 
 using suptest::kHeaderFrame;
+using suptest::linesOf;
 using suptest::readFile;
+using suptest::rowWith;
+using suptest::tail;
 
 std::string int16(int16_t v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
 std::string int32(int32_t v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
@@ -144,27 +147,6 @@ protected:
     const std::string name_ = dir_.path() + "/out";
     FakeHost host_;
 };
-
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    size_t from = 0;
-    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
-        lines.push_back(text.substr(from, end - from));
-    if (from != text.size()) lines.push_back(text.substr(from) + "<no line end>");
-    return lines;
-}
-
-// The text from `from` on; all of it when it is shorter.
-std::string tail(const std::string& text, size_t from) {
-    return from <= text.size() ? text.substr(from) : text;
-}
-
-// The line of the row whose label (or, without one, description) is `key`.
-std::string rowWith(const std::string& body, const std::string& key) {
-    for (const std::string& line : linesOf(body))
-        if (line.size() >= 82 && (line.compare(0, key.size(), key) == 0 || line.find(key) == 50)) return line;
-    return "<no row " + key + ">";
-}
 
 // The labels of a table in report order, and the rows (from 1) that leave
 // an empty line behind them.
