@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "host/host_message.h"
 
@@ -18,6 +19,8 @@ enum Value {
     HEXADECIMAL,  // "0x0" and the 16-bit value in lower-case hexadecimal
     EXPONENT,     // a 4-byte floating-point number as "%.6E"
     TEXT,         // up to the first zero byte, at most the buffer
+    // A name from the table of that name (kNameTables, in this order), the
+    // value taken as a signed 16-bit number.
     YES_NO,
     ON_OFF,
     ENABLE_DISABLE,
@@ -248,37 +251,43 @@ struct NameTable {
     }
 };
 
-const Name kYes[] = {{1, "YES"}};
-const Name kOn[] = {{1, "ON"}};
-const Name kEnable[] = {{1, "ENABLE"}};
-const Name kIndexRecreation[] = {{0, "SYSTEM (ACCESS)"}, {1, "REFERENCE"}};
-const Name kNodeTypes[] = {{0, "STANDALONE"}, {1, "SERVER"},    {2, "REQUESTOR"}, {3, "STAND_REQ"},
-                           {4, "MPP"},        {5, "SATELLITE"}, {6, "VHQ"},       {7, "ZUK"}};
-const Name kAuthentications[] = {{0, "SERVER"},
-                                 {1, "CLIENT"},
-                                 {2, "via RQVN"},
-                                 {3, "via DCE"},
-                                 {4, "Server with encrypt"},
-                                 {5, "RQVN with encrypt"},
-                                 {6, "DCE or Server with Encrypt"},
-                                 {7, "Kerberos"},
-                                 {8, "Kerberos or Server with Encrypt"}};
-const Name kTrustAllClients[] = {{0, "NO"}, {1, "YES"}, {2, "DRDAONLY"}};
-const Name kDiscoveryModes[] = {{1, "KNOWN"}, {2, "SEARCH"}};
+constexpr Name kYes[] = {{1, "YES"}};
+constexpr Name kOn[] = {{1, "ON"}};
+constexpr Name kEnable[] = {{1, "ENABLE"}};
+constexpr Name kIndexRecreation[] = {{0, "SYSTEM (ACCESS)"}, {1, "REFERENCE"}};
+constexpr Name kNodeTypes[] = {{0, "STANDALONE"}, {1, "SERVER"},    {2, "REQUESTOR"}, {3, "STAND_REQ"},
+                               {4, "MPP"},        {5, "SATELLITE"}, {6, "VHQ"},       {7, "ZUK"}};
+constexpr Name kAuthentications[] = {{0, "SERVER"},
+                                     {1, "CLIENT"},
+                                     {2, "via RQVN"},
+                                     {3, "via DCE"},
+                                     {4, "Server with encrypt"},
+                                     {5, "RQVN with encrypt"},
+                                     {6, "DCE or Server with Encrypt"},
+                                     {7, "Kerberos"},
+                                     {8, "Kerberos or Server with Encrypt"}};
+constexpr Name kTrustAllClients[] = {{0, "NO"}, {1, "YES"}, {2, "DRDAONLY"}};
+constexpr Name kDiscoveryModes[] = {{1, "KNOWN"}, {2, "SEARCH"}};
 
 template <size_t N>
 constexpr NameTable table(const Name (&names)[N], const char* otherwise) {
     return {names, N, otherwise};
 }
 
-const NameTable yesNoName = table(kYes, "NO");
-const NameTable onOffName = table(kOn, "OFF");
-const NameTable enableDisableName = table(kEnable, "DISABLE");
-const NameTable indexRecreationName = table(kIndexRecreation, "RESTART");
-const NameTable nodeTypeName = table(kNodeTypes, "UNDEFINED");
-const NameTable authenticationName = table(kAuthentications, "Authentication Not Specified");
-const NameTable trustAllClientsName = table(kTrustAllClients, "UNDEFINED");
-const NameTable discoveryModeName = table(kDiscoveryModes, "UNDEFINED");
+constexpr NameTable yesNoName = table(kYes, "NO");
+constexpr NameTable onOffName = table(kOn, "OFF");
+constexpr NameTable enableDisableName = table(kEnable, "DISABLE");
+constexpr NameTable indexRecreationName = table(kIndexRecreation, "RESTART");
+constexpr NameTable nodeTypeName = table(kNodeTypes, "UNDEFINED");
+constexpr NameTable authenticationName = table(kAuthentications, "Authentication Not Specified");
+constexpr NameTable trustAllClientsName = table(kTrustAllClients, "UNDEFINED");
+constexpr NameTable discoveryModeName = table(kDiscoveryModes, "UNDEFINED");
+
+// The name tables in the order of their values, from YES_NO on.
+constexpr NameTable kNameTables[] = {yesNoName,           onOffName,        enableDisableName,
+                                     indexRecreationName, nodeTypeName,     authenticationName,
+                                     trustAllClientsName, discoveryModeName};
+static_assert(std::size(kNameTables) == DISCOVERY_MODE - YES_NO + 1);
 
 int16_t number16(const void* buffer) {
     int16_t value;
@@ -313,26 +322,12 @@ std::string rendered(const ConfigurationRow& row, const void* buffer) {
             const char* text = static_cast<const char*>(buffer);
             return std::string(text, ::strnlen(text, row.bytes));
         }
-        case YES_NO:
-            return yesNoName(small);
-        case ON_OFF:
-            return onOffName(small);
-        case ENABLE_DISABLE:
-            return enableDisableName(small);
-        case INDEX_RECREATION:
-            return indexRecreationName(small);
-        case NODE_TYPE:
-            return nodeTypeName(small);
-        case AUTHENTICATION:
-            return authenticationName(small);
-        case TRUST_ALL_CLIENTS:
-            return trustAllClientsName(small);
-        case DISCOVERY_MODE:
-            return discoveryModeName(small);
         case SECRET:
+            return std::string();
+        default:
             break;
     }
-    return std::string();
+    return kNameTables[row.value - YES_NO](small);
 }
 
 template <size_t N>
@@ -372,7 +367,7 @@ void forgetSecrets(const ConfigurationRow (&rows)[N], ConfigurationItem* list) {
 }
 
 // The buffers of a request list, released when it goes.
-template <uint32_t N>
+template <size_t N>
 class Request {
 public:
     Request() : ivItems{} {}
@@ -385,13 +380,35 @@ private:
     ConfigurationItem ivItems[N];
 };
 
-void reportNoMemory(const char* applicationMessage, int line, const char* fileName,
-                    const SupportConfigurationCalls& calls) {
+// Where a dump's console reports say they come from.
+struct Origin {
+    const char* applicationMessage;
+    int line;
+    const char* fileName;
+};
+
+void reportNoMemory(const Origin& origin, const SupportConfigurationCalls& calls) {
     HostSqlca sqlca;
     std::memset(&sqlca, 0, sizeof sqlca);
     sqlca.sqlcode = kNoMemorySqlcode;
     std::memcpy(sqlca.sqlstate, kNoMemorySqlstate, sizeof sqlca.sqlstate);
-    printSqlcaReport(applicationMessage, sqlca, line, fileName, calls);
+    printSqlcaReport(origin.applicationMessage, sqlca, origin.line, origin.fileName, calls);
+}
+
+// One dump: the request list of `rows`, the host call, its report, the rows.
+template <size_t N>
+void dump(SupportReportFile& report, const ConfigurationRow (&rows)[N], const Origin& origin,
+          const SupportConfigurationCalls& calls,
+          const std::function<void(ConfigurationItem*, HostSqlca*)>& call,
+          void (*print)(SupportReportFile&, const ConfigurationItem*)) {
+    Request<N> request;
+    if (!initRequest(rows, request.items(), calls)) return reportNoMemory(origin, calls);
+    HostSqlca sqlca;
+    std::memset(&sqlca, 0, sizeof sqlca);
+    call(request.items(), &sqlca);
+    forgetSecrets(rows, request.items());
+    if (printSqlcaReport(origin.applicationMessage, sqlca, origin.line, origin.fileName, calls)) return;
+    print(report, request.items());
 }
 
 // A message text up to its zero byte, never past the buffer.
@@ -464,30 +481,20 @@ bool printSqlcaReport(const char* applicationMessage, const HostSqlca& sqlca, in
 }
 
 void dumpManagerConfiguration(SupportReportFile& report, const SupportConfigurationCalls& calls) {
-    const char kMessage[] = "get database manager config", kFile[] = "dbmconf";
-    constexpr int kLine = 36;
-    Request<kManagerConfigurationItems> request;
-    if (!initManagerConfigurationRequest(request.items(), calls))
-        return reportNoMemory(kMessage, kLine, kFile, calls);
-    HostSqlca sqlca;
-    std::memset(&sqlca, 0, sizeof sqlca);
-    calls.getInstanceConfig(kManagerConfigurationItems, request.items(), &sqlca);
-    forgetSecrets(kManagerRows, request.items());
-    if (printSqlcaReport(kMessage, sqlca, kLine, kFile, calls)) return;
-    printManagerConfiguration(report, request.items());
+    dump(
+        report, kManagerRows, {"get database manager config", 36, "dbmconf"}, calls,
+        [&](ConfigurationItem* items, HostSqlca* sqlca) {
+            calls.getInstanceConfig(kManagerConfigurationItems, items, sqlca);
+        },
+        printManagerConfiguration);
 }
 
 void dumpDatabaseConfiguration(SupportReportFile& report, const std::string& database,
                                const SupportConfigurationCalls& calls) {
-    const char kMessage[] = "get database config", kFile[] = "dbconf";
-    constexpr int kLine = 69;
-    Request<kDatabaseConfigurationItems> request;
-    if (!initDatabaseConfigurationRequest(request.items(), calls))
-        return reportNoMemory(kMessage, kLine, kFile, calls);
-    HostSqlca sqlca;
-    std::memset(&sqlca, 0, sizeof sqlca);
-    calls.getDatabaseConfig(database.c_str(), kDatabaseConfigurationItems, request.items(), &sqlca);
-    forgetSecrets(kDatabaseRows, request.items());
-    if (printSqlcaReport(kMessage, sqlca, kLine, kFile, calls)) return;
-    printDatabaseConfiguration(report, request.items());
+    dump(
+        report, kDatabaseRows, {"get database config", 69, "dbconf"}, calls,
+        [&](ConfigurationItem* items, HostSqlca* sqlca) {
+            calls.getDatabaseConfig(database.c_str(), kDatabaseConfigurationItems, items, sqlca);
+        },
+        printDatabaseConfiguration);
 }
