@@ -60,6 +60,10 @@ public:
     void collectHostLevel();
     void collectProductLevel();
     void collectFreeDiskSpace();
+    /* The sections of the database manager configuration and of the
+     * database's configuration (supconfig.h). */
+    void collectManagerConfiguration();
+    void collectDatabaseConfiguration();
     void collectCacheStatus();
     void collectLocks();
     void collectClientConfiguration();
@@ -76,6 +80,10 @@ public:
     void collectTableDescriptions();
     void collectRowCounts();
     void collectEventViews();
+    /* The ".ini" and ".mdx" file of every text index, whole: the files of
+     * partition 0 ("NODE0000") below the index directory as stored. */
+    void collectIndexConfigurationFiles();
+    void collectModelFiles();
 
     /* Unlinks every temporary file whose flag is set, in flag order. */
     void deleteTemporaryFiles();

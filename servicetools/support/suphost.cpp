@@ -1,6 +1,7 @@
 // The steps of host and operating-system information: the start-up files,
-// the cache status of every text index, the client and lock manager
-// configuration and the listing of the installation's files.
+// the database manager and database configuration, the cache status of
+// every text index, the client and lock manager configuration and the
+// listing of the installation's files.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 
 #include "host/host_paths.h"
 #include "supcollect.h"
+#include "supconfig.h"
 #include "supcopy.h"
 #include "supnames.h"
 
@@ -53,6 +55,18 @@ void SupportCollector::collectFreeDiskSpace() {
 
 void SupportCollector::collectLocks() {
     copyTemporaryFile(ALLLOCKS, "Get all locks...\n", "get control all locks");
+}
+
+void SupportCollector::collectManagerConfiguration() {
+    say("Get database manager configuration...\n");
+    ivReportFile->writeSectionHeader("database manager configuration");
+    dumpManagerConfiguration(*ivReportFile);
+}
+
+void SupportCollector::collectDatabaseConfiguration() {
+    say("Get database configuration...\n");
+    ivReportFile->writeSectionHeader("database configuration for " + ivDatabaseName);
+    dumpDatabaseConfiguration(*ivReportFile, ivDatabaseName);
 }
 
 void SupportCollector::collectCacheStatus() {

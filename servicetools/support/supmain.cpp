@@ -29,10 +29,14 @@ const Step kSequence[] = {
     {&SupportCollector::collectTableDescriptions, false},
     {&SupportCollector::collectRowCounts, false},
     {&SupportCollector::collectEventViews, false},
+    {&SupportCollector::collectManagerConfiguration, false},
+    {&SupportCollector::collectDatabaseConfiguration, false},
     {&SupportCollector::collectCacheStatus, false},
     {&SupportCollector::collectLocks, false},
     {&SupportCollector::collectClientConfiguration, false},
     {&SupportCollector::collectLockManagerConfiguration, false},
+    {&SupportCollector::collectIndexConfigurationFiles, false},
+    {&SupportCollector::collectModelFiles, false},
     {&SupportCollector::collectInstallationFiles, true},
 };
 

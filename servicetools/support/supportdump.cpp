@@ -1,5 +1,6 @@
 // The catalog and log-table dumps: the catalog views, then the tables and
-// event views that the catalog names, written as the report's tables.
+// event views that the catalog names, written as the report's tables; and
+// the configuration and model file of every text index, copied whole.
 //
 // A query that cannot be prepared or run, or a fetch that fails or warns
 // (a value cut to its buffer), ends that table (in the steps over several
@@ -32,6 +33,10 @@ const char kTextIndexesQuery[] =
     "from xdqext.textindexes";
 const char kTablesQuery[] = "select tableschema,tablename from xdqext.textcolumns";
 const char kEventViewsQuery[] = "select eventviewschema,eventviewname from xdqext.textcolumns";
+const char kIndexFilesQuery[] = "select indexdirectory,eventviewname from xdqext.textcolumns";
+constexpr int kDirectoryLength = 256;
+// The sub-directory of partition 0, the only one whose files are copied.
+const char kFirstPartition[] = "/NODE0000/";
 
 std::string delimited(const std::string& name) {
     std::string text = "\"";
@@ -41,6 +46,12 @@ std::string delimited(const std::string& name) {
 
 std::string reference(const std::string& schema, const std::string& name) {
     return delimited(schema) + "." + delimited(name);
+}
+
+// The index identifier of an event view's name; empty for a name of five
+// characters or fewer.
+std::string indexIdentifier(const std::string& view) {
+    return view.size() > kIdentifierOffset ? view.substr(kIdentifierOffset) : std::string();
 }
 
 // One output column of a select: its value object and how it is written.
@@ -191,6 +202,22 @@ void forEachNamedObject(TvxCLIConnection& connection, TvxError& error, SupportRe
     outer.finish();
 }
 
+// For every text index: the heading that `writeHeading` makes of the path
+// of its file with `extension`, then the file whole.
+void copyIndexFiles(TvxCLIConnection& connection, TvxError& error, SupportReportFile& report,
+                    const char* extension, const std::function<void(const std::string&)>& writeHeading) {
+    Values values = texts({kDirectoryLength, kNameLength}, error);
+    Query query(connection, kIndexFilesQuery, error, report);
+    if (query.run(values))
+        while (query.next()) {
+            const std::string path =
+                values[0]->text() + kFirstPartition + indexIdentifier(values[1]->text()) + extension;
+            writeHeading(path);
+            report.copyFile(path);
+        }
+    query.finish();
+}
+
 }  // namespace
 
 void SupportCollector::collectIndexNames() {
@@ -202,10 +229,8 @@ void SupportCollector::collectIndexNames() {
     dumpRows(*ivConnection, "select indexname,eventviewname,format from XDQEXT.textcolumns", values, layout,
              ivError, *ivReportFile, [&](const Values& row) {
                  row[0]->write(*ivReportFile, layout.field(0));
-                 const std::string view = row[1]->text();
-                 const char* identifier =
-                     view.size() > kIdentifierOffset ? view.c_str() + kIdentifierOffset : "";
-                 ivReportFile->writeStringColumn(layout.field(1), row[1]->isNull() ? kNull : identifier);
+                 ivReportFile->writeStringColumn(
+                     layout.field(1), row[1]->isNull() ? kNull : indexIdentifier(row[1]->text()).c_str());
                  row[2]->write(*ivReportFile, layout.field(2));
              });
 }
@@ -312,4 +337,22 @@ void SupportCollector::collectEventViews() {
                                     values, layout, ivError, *ivReportFile,
                                     [&](const Values& row) { writePlainRow(*ivReportFile, layout, row); });
                        });
+}
+
+void SupportCollector::collectIndexConfigurationFiles() {
+    say("Get index configuration file ...\n");
+    ivError.reset();
+    ivReportFile->writeSectionHeader("Indexconfigurationfile");
+    copyIndexFiles(*ivConnection, ivError, *ivReportFile, ".ini",
+                   [&](const std::string& path) { ivReportFile->writeText("\n\n" + path + ":\n"); });
+}
+
+void SupportCollector::collectModelFiles() {
+    say("Get contents of modelfiles...\n");
+    ivError.reset();
+    ivReportFile->writeSectionHeader("content of modelfile");
+    copyIndexFiles(*ivConnection, ivError, *ivReportFile, ".mdx", [&](const std::string& path) {
+        ivReportFile->writeText("\n" + path);
+        ivReportFile->writeText(":\n\n");
+    });
 }

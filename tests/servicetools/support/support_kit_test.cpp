@@ -43,10 +43,14 @@ const std::string kAfterTheChecks =
     "Get description of tables with indexes...\ndone.\n"
     "Get number of rows of each table with indexes...\ndone.\n"
     "Get contents of log-tables...\ndone.\n"
+    "Get database manager configuration...\ndone.\n"
+    "Get database configuration...\ndone.\n"
     "Get cache info...\ndone.\n"
     "Get all locks...\ndone.\n"
     "Get content of xdqcli.ini...\ndone.\n"
-    "Get lockmanager-configuration-file...\ndone.\n";
+    "Get lockmanager-configuration-file...\ndone.\n"
+    "Get index configuration file ...\ndone.\n"
+    "Get contents of modelfiles...\ndone.\n";
 const std::string kListing = "Get list of installed files for current instance ...\ndone.\n";
 const std::string kClosing =
     "\nDebug information file was successfully created."
@@ -105,16 +109,26 @@ protected:
         EXPECT_TRUE(time == SupportCollector::timeLine(before) || time == SupportCollector::timeLine(after))
             << time;
         bytes.replace(line, end + 1 - line, "<time>\n");
-        // The dumps' sections, whose bodies their own tests hold byte for
-        // byte, as "<dumps>" once their frames stand in order.
-        size_t from = bytes.find(frame(suptest::kDumpTitles[0])), to = from;
-        for (const char* title : suptest::kDumpTitles) {
+        // The dumps' and the configuration's sections, whose bodies their
+        // own tests hold byte for byte, as "<dumps>" and "<configuration>"
+        // once their frames stand in order.
+        return between(between(bytes, {std::begin(suptest::kDumpTitles), std::end(suptest::kDumpTitles)},
+                               "database manager configuration", "<dumps>"),
+                       {"database manager configuration", "database configuration for TVXDB"},
+                       "Cache-Info(dummy)", "<configuration>");
+    }
+    // The sections of `titles` as `mark`, once their frames stand in that
+    // order before the frame of `next`.
+    static std::string between(std::string bytes, const std::vector<std::string>& titles,
+                               const std::string& next, const std::string& mark) {
+        size_t from = bytes.find(frame(titles.front())), to = from;
+        for (const std::string& title : titles) {
             to = bytes.find(frame(title), to);
             EXPECT_NE(to, std::string::npos) << title;
         }
-        to = bytes.find(frame("Cache-Info(dummy)"), to);
+        to = bytes.find(frame(next), to);
         if (from == std::string::npos || to == std::string::npos) return bytes;
-        return bytes.replace(from, to - from, "<dumps>");
+        return bytes.replace(from, to - from, mark);
     }
     std::string lockManagerFile() const {
         char instance[4096];
@@ -135,6 +149,13 @@ protected:
             rows.emplace_back(reinterpret_cast<const char*>(schema.getValue()),
                               reinterpret_cast<const char*>(name.getValue()));
         return rows;
+    }
+    // The headings of the three indexes' files: no index directory and no
+    // event view name, so no identifier either; no file.
+    static std::string indexFiles(const std::string& before, const std::string& after) {
+        std::string headings;
+        for (int k = 0; k < 3; ++k) headings += before + "/NODE0000/" + after;
+        return headings;
     }
     void createTable() { run("CREATE TABLE {S}.TEXTTAB (ID INTEGER, COMMENT VARCHAR(40))"); }
 
@@ -188,11 +209,12 @@ TEST_F(SupportRun, ADatabaseAloneRunsEveryStepAndWritesEverySection) {
               kHeaderFrame + frame("Current date and time") + "<time>\n" + frame("Submitted parameters:") +
                   "database name:\t TVXDB" + frame("name and version of operating system") + "uname -a\n" +
                   frame("xdqlevel") + "xdqlevel\n" + frame("version of xdqtext") + "xdqtext level\n" +
-                  frame("free disk space") + "Filesystem 1024-blocks\n" + "<dumps>" +
+                  frame("free disk space") + "Filesystem 1024-blocks\n" + "<dumps>" + "<configuration>" +
                   frame("Cache-Info(dummy)") + cacheStatus + frame("get control all locks") +
                   "xdqtext control list all locks for database TVXDB\n" + frame("content of xdqcli.ini") +
                   "[TVXDB]\nUID=me\nPWD=********\n" + frame("lockmanager-configuration-file") +
-                  lockManagerFile());
+                  lockManagerFile() + frame("Indexconfigurationfile") + indexFiles("\n\n", ".ini:\n") +
+                  frame("content of modelfile") + indexFiles("\n", ".mdx:\n\n"));
 }
 
 TEST_F(SupportRun, TheSwitchFirstAddsTheInstallationListingAndTakenLaterIsATable) {

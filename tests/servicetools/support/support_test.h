@@ -127,6 +127,30 @@ private:
     std::optional<std::string> old_;
 };
 
+// The lines of a text without their line ends; a last line without one is
+// marked.
+inline std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+        lines.push_back(text.substr(from, end - from));
+    if (from != text.size()) lines.push_back(text.substr(from) + "<no line end>");
+    return lines;
+}
+
+// The text from `from` on; all of it when it is shorter.
+inline std::string tail(const std::string& text, size_t from) {
+    return from <= text.size() ? text.substr(from) : text;
+}
+
+// The configuration row whose label (at column 50) or, without one,
+// description (at column 0) is `key`.
+inline std::string rowWith(const std::string& body, const std::string& key) {
+    for (const std::string& line : linesOf(body))
+        if (line.size() >= 82 && (line.compare(0, key.size(), key) == 0 || line.find(key) == 50)) return line;
+    return "<no row " + key + ">";
+}
+
 inline const std::string kFrameRule = std::string(81, '-');
 inline std::string frame(const std::string& title) {
     return "\n\n" + kFrameRule + "\n" + title + "\n" + kFrameRule + "\n";

@@ -1,11 +1,20 @@
 // The catalog and log-table dumps on the kit's database, whose catalog and
 // views the installation's scripts make: each step's section byte for
 // byte, over three indexes (two on one table) and an empty table whose
-// name holds an apostrophe, blanks, a percent sign and double quotes.
+// name holds an apostrophe, blanks, a percent sign and double quotes; the
+// index configuration and model files of two indexes laid down by the
+// test; the configuration sections of the kit's instance.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "host/host_paths.h"
+
 #include "supcollect.h"
+#include "supconfig.h"
 #include "support_layouts.h"
 #include "support_test.h"
 #include "tests/lib/util/index/tvxixdef_kit.h"
@@ -18,6 +27,8 @@ using suptest::headingAndSeparator;
 using suptest::readFile;
 using suptest::RecordingRunner;
 using suptest::row;
+using suptest::rowWith;
+using suptest::tail;
 using utiltest::describe;
 using namespace host::cli;
 
@@ -125,6 +136,21 @@ protected:
                {{"INDEXIDENTIFIER", "'IX000002'"}, {"PARAMETER", "'INDEXSTOPWORDS'"}, {"VALUE", "NULL"}});
     }
     std::string odd() const { return schema_ + "." + kOddTable; }
+    // The index directories in the order that the index file steps read them.
+    std::vector<std::string> catalogDirectories() {
+        TvxError error;
+        TvxCLIVarchar directory(256, error), view(128, error);
+        TvxCLISelectRowFetch select(*conn_, "select indexdirectory,eventviewname from xdqext.textcolumns",
+                                    error);
+        directory.bindOutputColumn(&select, error);
+        view.bindOutputColumn(&select, error);
+        EXPECT_EQ(select.execute(error), 0u) << describe(error);
+        std::vector<std::string> directories;
+        bool end = false;
+        while (select.fetch(&end, error) == 0 && !end)
+            directories.emplace_back(reinterpret_cast<const char*>(directory.getValue()));
+        return directories;
+    }
     // The two rows of the first index's event view.
     static std::string eventRows() {
         return row(suptest::kEventViews, {"1", kTime, "4", "document updated", "0", "key-a1"}) +
@@ -241,6 +267,8 @@ TEST_F(Dumps, WithoutIndexesEverySectionHoldsItsFrameOnly) {
         &SupportCollector::collectEventViews};
     for (size_t k = 0; k < std::size(steps); ++k)
         EXPECT_EQ(section(steps[k]), frame(suptest::kDumpTitles[k])) << suptest::kDumpTitles[k];
+    EXPECT_EQ(section(&SupportCollector::collectIndexConfigurationFiles), frame("Indexconfigurationfile"));
+    EXPECT_EQ(section(&SupportCollector::collectModelFiles), frame("content of modelfile"));
 }
 
 // A view that is gone: its section holds the frame and the failure line,
@@ -263,6 +291,19 @@ TEST_F(Dumps, AFailingQueryEndsItsTableWithTheFailureLine) {
               odd() + ":\trows = " + cell("unknown", 16) + "\n*** SQLSTATE 42704, SQL code -204\n");
 }
 
+// The index files' select, whose view is gone, ends with the failure line;
+// the next step starts clean.
+TEST_F(Dumps, TheIndexFilesWithoutTheirViewEndWithTheFailureLine) {
+    indexes();
+    collect();
+    run("DROP VIEW XDQEXT.TEXTCOLUMNS");
+    EXPECT_EQ(section(&SupportCollector::collectIndexConfigurationFiles),
+              frame("Indexconfigurationfile") + "*** SQLSTATE 42704, SQL code -204\n");
+    EXPECT_EQ(section(&SupportCollector::collectModelFiles),
+              frame("content of modelfile") + "*** SQLSTATE 42704, SQL code -204\n");
+    EXPECT_EQ(section(&SupportCollector::collectIndexConfiguration), configuration());
+}
+
 // A type outside the description's list ends the table's column list.
 TEST_F(Dumps, AColumnOfAnUnknownTypeEndsTheColumnList) {
     indexes();
@@ -282,6 +323,105 @@ TEST_F(Dumps, AColumnOfAnUnknownTypeEndsTheColumnList) {
     EXPECT_EQ(section(&SupportCollector::collectTableDescriptions),
               frame("describe on tables with indexes") + "\n\n" + schema_ + ".TYPED:\n" +
                   row(suptest::kTableDescriptions, {"CHAR(8)", "K"}));
+}
+
+// Two indexes, the second with its directory stored with a trailing "/"
+// and without a model file: each section holds both headings in the
+// catalog's order with the files' bytes, whole ("percent" stays); the
+// files of another partition are not collected.
+TEST_F(Dumps, TheIndexFilesOfPartitionZeroFollowTheirHeadings) {
+    const std::string a = dir_.path() + "/ix a", b = dir_.path() + "/ixb/";
+    for (const std::string& folder : {a, a + "/NODE0000", a + "/NODE0001", b, b + "NODE0000"})
+        ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0) << folder;
+    const std::string iniA =
+        "[Index]\r\nstopwords = 12 percent of the words\r\n" + std::string(150, 'w') + "\n";
+    const std::string mdxA = "<model>\n  <field name=\"t\"/>\n</model>";
+    std::ofstream(a + "/NODE0000/IX000001.ini", std::ios::binary) << iniA;
+    std::ofstream(a + "/NODE0000/IX000001.mdx", std::ios::binary) << mdxA;
+    std::ofstream(a + "/NODE0001/IX000001.ini", std::ios::binary) << "of partition 1\n";
+    std::ofstream(b + "NODE0000/IX000002.ini", std::ios::binary) << "x=1\n";
+    insertIndex("IX000001", schema_, "IDXA",
+                {{"INDEXDIRECTORY", "'" + a + "'"}, {"EVENTVIEWNAME", "'EVENTIX000001'"}});
+    insertIndex("IX000002", schema_, "IDXB",
+                {{"INDEXDIRECTORY", "'" + b + "'"}, {"EVENTVIEWNAME", "'EVENTIX000002'"}});
+    collect();
+
+    struct Index {
+        std::string directory, ini, mdx;
+    };
+    const std::map<std::string, Index> byDirectory = {{a, {a + "/NODE0000/IX000001", iniA, mdxA}},
+                                                      {b, {b + "/NODE0000/IX000002", "x=1\n", ""}}};
+    std::string ini = frame("Indexconfigurationfile"), mdx = frame("content of modelfile");
+    for (const std::string& directory : catalogDirectories()) {
+        const Index& index = byDirectory.at(directory);
+        ini += "\n\n" + index.directory + ".ini:\n" + index.ini;
+        mdx += "\n" + index.directory + ".mdx:\n\n" + index.mdx;
+    }
+    std::string console;
+    EXPECT_EQ(section(&SupportCollector::collectIndexConfigurationFiles, &console), ini);
+    EXPECT_EQ(console, "Get index configuration file ...\n");
+    EXPECT_EQ(section(&SupportCollector::collectModelFiles, &console), mdx);
+    EXPECT_EQ(console, "Get contents of modelfiles...\n");
+}
+
+// The steps of the configuration on the kit's instance, with the stand-in's
+// values of its files: the frames, every row and the empty lines.
+TEST_F(Dumps, TheConfigurationSectionsOfTheKitsInstance) {
+    collect();
+    char instance[4096];
+    ASSERT_EQ(hostInstancePath(-1, instance, sizeof instance), 0);
+    std::string console;
+    const std::string dbm = section(&SupportCollector::collectManagerConfiguration, &console);
+    EXPECT_EQ(console, "Get database manager configuration...\n");
+    const std::string dbmFrame = frame("database manager configuration");
+    ASSERT_EQ(dbm.substr(0, dbmFrame.size()), dbmFrame);
+    const std::string dbmBody = dbm.substr(dbmFrame.size());
+    // The empty line, 83 rows, the switch line and 28 empty lines.
+    EXPECT_EQ(suptest::linesOf(dbmBody).size(), 1u + 83u + 1u + 28u);
+    EXPECT_EQ(dbmBody.substr(0, 10), "\nNode type");
+    EXPECT_EQ(tail(rowWith(dbmBody, "Node type"), 80), "= SERVER");
+    EXPECT_EQ(tail(rowWith(dbmBody, "(DIAGLEVEL)"), 80), "= 3");
+    EXPECT_EQ(tail(rowWith(dbmBody, "(DIAGPATH)"), 80), "= " + std::string(instance));
+    EXPECT_NE(dbmBody.find(rowWith(dbmBody, "(DIAGPATH)") + "\n\nDefault database monitor switches\n"),
+              std::string::npos);
+
+    const std::string db = section(&SupportCollector::collectDatabaseConfiguration, &console);
+    EXPECT_EQ(console, "Get database configuration...\n");
+    const std::string dbFrame = frame(std::string("database configuration for ") + hosttest::kAlias);
+    ASSERT_EQ(db.substr(0, dbFrame.size()), dbFrame);
+    const std::string dbBody = db.substr(dbFrame.size());
+    EXPECT_EQ(suptest::linesOf(dbBody).size(), 79u + 21u);
+    const std::pair<const char*, std::string> shown[] = {
+        {"(DBTN_RELEASE)", "0x0c00"},
+        {"(DBTN_CODEPAGE)", "1208"},
+        {"(DBTN_CODESET)", "UTF-8"},
+        {"(DBTN_TERRITORY)", "US"},
+        {"(LOCKLIST)", "100"},
+        {"(MAXLOCKS)", "10"},
+        {"(LOGPATH)", std::string(instance) + "/db/" + hosttest::kAlias + "/log/"},
+        {"(BKP_PASSWORD)", ""},
+    };
+    for (const auto& [label, value] : shown)
+        EXPECT_EQ(tail(rowWith(dbBody, label), 80), "= " + value) << label;
+}
+
+// A database that the host does not know: its error report, with the
+// stand-in's message texts, and no rows.
+TEST_F(Dumps, ADatabaseUnknownToTheHostGetsTheErrorReport) {
+    collect();
+    SupportReportFile report(dir_.path() + "/other");
+    const std::string before = readFile(dir_.path() + "/other");
+    testing::internal::CaptureStdout();
+    dumpDatabaseConfiguration(report, "NOSUCHDB");
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(readFile(dir_.path() + "/other"), before);
+    const std::string head =
+        "\n---- error report ----\n  app. message      = get database config\n  line              = 69\n"
+        "  file              = dbconf\n  SQLCODE           = -1013\nSQL1013N";
+    EXPECT_EQ(console.substr(0, head.size()), head) << console;
+    EXPECT_NE(console.find("\"NOSUCHDB\""), std::string::npos) << console;
+    EXPECT_NE(console.find("\nSQLSTATE 42705: "), std::string::npos) << console;
+    EXPECT_EQ(tail(console, console.size() - 25), "--- end error report ---\n");
 }
 
 }  // namespace
