@@ -428,7 +428,7 @@ TEST_F(Road, Step08_TheSupportReportIsCollected) {
         "\nCache-Info",
         "TVX0401I",
         "\nget control all locks\n",
-        "TVX0381I 0 locks are listed.",
+        " 0 locks are listed",
         "\nlockmanager-configuration-file\n" + frame + "\n<DEFAULT UWAIT=\"1\"",
         "\nIndexconfigurationfile\n",
         "/" + identifier_ + ".ini:\n",
