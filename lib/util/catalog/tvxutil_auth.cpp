@@ -142,15 +142,16 @@ unsigned TvxUtilities::checkInstanceOwnerDBADMDATAACCESS(const std::string& inst
     std::string owner;
     if ((rc = getInstanceOwnerDB(instance, connection, owner, error)) != 0) return rc;
     owner = tvxutil::upperCased(owner);
-    uint64_t point = 1;
+    // The reason tells the missing authority: 10 DBADM, 20 DATAACCESS.
+    uint64_t reason = 10;
     rc = checkDBADMAuthorization(owner, connection, error);
     if (rc == 0) {
-        point = 2;
+        reason = 20;
         rc = checkDATAACCESSAuthorization(owner, connection, error);
     }
     if (rc != 0) {
         error.reset();
-        fail(error, 301, kProbeOwnerBoth, point, Record::None);
+        fail(error, 301, kProbeOwnerBoth, reason, Record::None);
     }
     return rc;
 }
