@@ -165,7 +165,7 @@ TEST_F(Authorities, AnOwnerWithoutDATAACCESSIs301) {
     EXPECT_EQ(TvxUtilities::checkInstanceOwnerDBADMDATAACCESS("INST", *conn_, error), 1u);
     EXPECT_EQ(failureOf(error), (Failure{301, {}}));
     EXPECT_EQ(error.currentEntry().reason, 20u);  // DBADM, no DATAACCESS
-    EXPECT_EQ(error.ivErrorInfo.current, 0);  // the check's own error is gone
+    EXPECT_EQ(error.ivErrorInfo.current, 0);      // the check's own error is gone
 }
 
 TEST_F(Authorities, TheLocalCheckGoesOnToTheDatabaseForTheOwner) {
