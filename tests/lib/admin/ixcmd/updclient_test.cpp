@@ -181,6 +181,23 @@ TEST_F(ClientExecution, AConnectionOrNoDatabaseNameIsRefused) {
     }
 }
 
+// A refusal 142 of the common check without a connection to ask for
+// DATAACCESS on: 103/20.
+TEST(ClientUpdateAuthority, NoConnectionAfterAControlRefusalIs103) {
+    struct NoControl : TvxClientUpdateCommand {
+        using TvxClientUpdateCommand::checkCmdAuthority;
+        using TvxClientUpdateCommand::TvxClientUpdateCommand;
+        uint32_t commonCheckCmdAuthority(TvxError& error) override {
+            error.setTvxError(142, 0x1B000001, 20);
+            return 1;
+        }
+    };
+    NoControl client(TvxCommandInput(1208, "UPDATE INDEX S1.IX1 FOR TEXT"));
+    TvxError error;
+    EXPECT_EQ(client.checkCmdAuthority(error), 1u);
+    EXPECT_EQ(entryOf(error), fault(660, 20, "mandatory parameter missing"));
+}
+
 // The members of a client half the factory made.
 struct Peek : TvxClientUpdateCommand {
     static std::string schema(const TvxClientUpdateCommand& c) { return (c.*(&Peek::getIndexSchema))(); }
