@@ -31,7 +31,8 @@ std::string sessionUser(TvxCLIConnection& connection) {
     return std::string(name, static_cast<size_t>(length));
 }
 
-// Whether `user` owns `instance`; a failing check is traced and answers no.
+// Whether `user` (the process's when empty) owns `instance` (the current
+// one when empty); a failing check is traced and answers no.
 bool ownsInstance(const std::string& instance, const std::string& user) {
     TvxError check;
     bool owner = false;
@@ -77,16 +78,7 @@ uint32_t TvxClientUpdateCommand::prepareConnection(TvxError& error) {
         std::string codePage;
         bool candidate = TvxUtilities::getXDQCODEPAGE(codePage, error) != 0;
         if (candidate) error.reset();
-        if (candidate) {
-            bool owner = false;
-            if (TvxUtilities::checkInstanceOwnership(getInstanceName(), getUserIdentifier(), owner, error) !=
-                0) {
-                error.trace(false);
-                error.reset();
-                owner = false;
-            }
-            candidate = owner;
-        }
+        if (candidate) candidate = ownsInstance(getInstanceName(), getUserIdentifier());
         if (!candidate) return result;
         ++ivClientExecution;
         if ((result = TvxUtilities::getDatabaseCcsid(getDatabaseName(), ivDatabaseCcsid, error)) != 0)

@@ -19,7 +19,6 @@
 #include <utility>
 
 #include "ixcmd_kit.h"
-#include "tests/support/child_process.h"
 #include "tvxadmin.h"
 #include "tvxtrans.h"
 
@@ -84,13 +83,7 @@ protected:
             ASSERT_EQ(own(directory_ + dir), 0);
         }
         config_ = inst + "/tvxupd-lm.cfg";
-        std::ofstream(config_) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"50\" SWAIT=\"1\" SATTEMPT=\"50\"\r\n"
-                                  "          XWAIT=\"1\" XATTEMPT=\"50\"/>\r\n";
-        ::chmod(config_.c_str(), 0644);
-        locks_ = std::make_unique<tvxtest::ChildProcess>(
-            "/bin/bash", std::vector<std::string>{TVX_TEST_KIT, "exec", hosttest::kitRoot(), "--instance",
-                                                  hosttest::kInstance, "--", TVX_LM_STANDIN,
-                                                  hosttest::kInstance, config_});
+        locks_ = ownersLockService(TVX_LM_STANDIN, config_);
         ASSERT_EQ(locks_->line(), "ready");
 
         insert("TFORMATS",
