@@ -2,8 +2,8 @@
  * INDEX, ALTER INDEX, ACTIVATE CACHE, DEACTIVATE CACHE, CLEAR EVENTS and
  * RESET PENDING, each a client half (runs where the command text was given,
  * checks the request and sends the text) and a server half (runs in the
- * administration server over its connection); and the server half of
- * UPDATE INDEX.
+ * administration server over its connection); and UPDATE INDEX, whose
+ * client half may run the server half in its own process.
  *
  * The server frame. A server index command reads its index's catalog record
  * (the index object) once, by index schema and name; an empty schema becomes
@@ -52,6 +52,9 @@ enum TvxIndexCommandFunction : uint16_t {
     TVX_FN_DROP_INFORM_SCHEDULER = 654,
     TVX_FN_DROP_CREATE_NODE_LIST = 655,
     TVX_FN_DROP_CHECK_INDEX = 656,
+    TVX_FN_CLIENT_UPDATE_PREPARE_CONNECTION = 606,
+    TVX_FN_CLIENT_UPDATE_CALL_PROCEDURE = 659,
+    TVX_FN_CLIENT_UPDATE_CHECK_CMD_AUTHORITY = 660,
     TVX_FN_UPDATE_EXECUTE = 661,
     TVX_FN_UPDATE_CREATE_INDEX_OBJECT = 662,
     TVX_FN_UPDATE_CHECK_AUTHORIZATION = 663,
@@ -596,6 +599,51 @@ protected:
 };
 
 /* ---- UPDATE INDEX (command identifier 9) -------------------------------- */
+
+/* The client half of UPDATE INDEX. The user of the connection needs CONTROL
+ * on the index's table or DATAACCESS on the database (302/10 with the user,
+ * the schema as written and the index name).
+ *
+ * Client execution, chosen once before the connection opens: the database
+ * is local to the instance (an alias of at most 8 characters), XDQCODEPAGE
+ * is not set in the process, and the command's user (the process's when it
+ * names none) owns the instance. With the database's code page equal to the
+ * process's, XDQCODEPAGE is then set to it for the rest of the process, so
+ * later commands never choose client execution again. A client-executed
+ * command builds the server half through tvxCreateServerCommand, for the
+ * connection's alias and the user the host reports for the session, and
+ * runs it on this connection at command level 0 (its own command lock),
+ * provided that user owns the instance and the owner holds DBADM and
+ * DATAACCESS (301/10, 301/20); a session of another user takes the stored
+ * procedure whatever the USER clause named. Every other command takes the
+ * stored procedure. */
+class TVXADMCI_EXPORT TvxClientUpdateCommand : public TvxClientCommand {
+public:
+    /* Copies index schema and name, REORGANIZE and COMMITCOUNT (-1 when
+     * absent); no client execution yet. */
+    explicit TvxClientUpdateCommand(const TvxCommandInput& input);
+    ~TvxClientUpdateCommand() override;
+
+protected:
+    /* 103/77 with a connection or without a database name; otherwise
+     * decides client execution (a failing ownership check or application
+     * code page is traced and passed over). */
+    uint32_t prepareConnection(TvxError& error) override;
+    bool clientExecution() const override;
+    /* The server half in this process, or the stored procedure. */
+    uint32_t callProcedure(TvxError& error) override;
+    /* The common check; a refusal 142 passes with DATAACCESS. */
+    uint32_t checkCmdAuthority(TvxError& error) override;
+    /* The schema named, else the user identifier; the member stays. */
+    const std::string& getIndexSchema() const override;
+    const std::string& getIndexName() const override;
+
+    std::string ivIndexSchema;
+    std::string ivIndexName;
+    int32_t ivReorganize;
+    int32_t ivCommitCount; /* -1: no COMMITCOUNT clause */
+    int32_t ivClientExecution;
+};
 
 /* Brings a text index up to date with its table, under the index's command
  * lock at level 0. The index's state decides what comes before the run:

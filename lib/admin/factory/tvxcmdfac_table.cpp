@@ -60,7 +60,7 @@ constexpr Row kRows[] = {
     {TVX_CMD_DISABLE_DATABASE, clientHalf<TvxClientDisableCommand>, serverHalf<TvxDisableCommand>},
     {TVX_CMD_CREATE_INDEX, clientHalf<TvxClientCreateCommand>, serverHalf<TvxCreateCommand>},
     {TVX_CMD_DROP_INDEX, clientHalf<TvxClientDropCommand>, serverHalf<TvxDropCommand>},
-    {TVX_CMD_UPDATE_INDEX, nullptr, serverHalf<TvxUpdateCommand>},
+    {TVX_CMD_UPDATE_INDEX, clientHalf<TvxClientUpdateCommand>, serverHalf<TvxUpdateCommand>},
     {TVX_CMD_ALTER_INDEX, clientHalf<TvxClientAlterCommand>, serverHalf<TvxAlterCommand>},
     {TVX_CMD_CLEAR_EVENTS, clientHalf<TvxClientClearCommand>, serverHalf<TvxClearCommand>},
     {TVX_CMD_RESET_PENDING, clientHalf<TvxClientResetPendingCommand>, serverHalf<TvxResetPendingCommand>},

@@ -142,6 +142,7 @@ unsigned TvxUtilities::checkInstanceOwnerDBADMDATAACCESS(const std::string& inst
     std::string owner;
     if ((rc = getInstanceOwnerDB(instance, connection, owner, error)) != 0) return rc;
     owner = tvxutil::upperCased(owner);
+    // The reason tells the missing authority: 10 DBADM, 20 DATAACCESS.
     uint64_t reason = 10;
     rc = checkDBADMAuthorization(owner, connection, error);
     if (rc == 0) {

@@ -27,7 +27,6 @@
 #include "tests/host/host_test_util.h"
 #include "tests/lib/admin/command/command_test_util.h"
 #include "tvxcmdin.h"
-#include "tvxixcmd.h"
 
 namespace {
 
@@ -149,39 +148,21 @@ TEST(CommandFactory, HelpThroughBothFactories) {
     }
 }
 
-// CONTROL has a class only where it was issued, UPDATE INDEX only on the
-// server (its client half is not in the table): the other factory makes
+// CONTROL has a class only where it was issued: the server factory makes
 // nothing.
 TEST(CommandFactory, IdentifiersWithoutAClassGiveNoObject) {
-    struct Case {
-        const char* text;
-        int missing;  // the factory function without a class
-    };
-    for (const Case& c :
-         {Case{"CONTROL LIST ALL LOCKS FOR DATABASE D", 590}, Case{"UPDATE INDEX S.I FOR TEXT", 589}}) {
-        ClientFactory client;
-        ServerFactory server;
-        for (int function : {589, 590}) {
-            if (function != c.missing) {
-                Made made = function == 589 ? make(client, c.text) : make(server, c.text);
-                EXPECT_EQ(made.result, 0u) << c.text;
-                if (function == 589)
-                    EXPECT_NE(dynamic_cast<TvxControlCommand*>(made.command), nullptr);
-                else
-                    EXPECT_NE(dynamic_cast<TvxUpdateCommand*>(made.command), nullptr);
-                delete made.command;
-                continue;
-            }
-            uint32_t result = 99;
-            TvxError error;
-            TvxCommand* command = function == 589 ? client.createCommand(c.text, result, error)
-                                                  : server.createCommand(c.text, result, error);
-            EXPECT_EQ(command, nullptr) << c.text;
-            EXPECT_EQ(result, 1u) << c.text;
-            EXPECT_EQ(cmdtest::entryOf(error), cmdtest::fault(function, 3, "unknown command identifier"))
-                << c.text;
-        }
-    }
+    const char* const text = "CONTROL LIST ALL LOCKS FOR DATABASE D";
+    ClientFactory client;
+    ServerFactory server;
+    Made made = make(client, text);
+    EXPECT_EQ(made.result, 0u);
+    EXPECT_NE(dynamic_cast<TvxControlCommand*>(made.command), nullptr);
+    delete made.command;
+    uint32_t result = 99;
+    TvxError error;
+    EXPECT_EQ(server.createCommand(text, result, error), nullptr);
+    EXPECT_EQ(result, 1u);
+    EXPECT_EQ(cmdtest::entryOf(error), cmdtest::fault(590, 3, "unknown command identifier"));
 }
 
 // START and STOP run where they were issued: the client factory makes

@@ -121,15 +121,8 @@ protected:
         if (::mkdir(tmp.c_str(), 0700) == 0) {
             ASSERT_EQ(::chown(tmp.c_str(), owner_, group_), 0);
         }
-        // Short waits of the lock service.
         config_ = inst + "/ixcmd-lm.cfg";
-        std::ofstream(config_) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"50\" SWAIT=\"1\" SATTEMPT=\"50\"\r\n"
-                                  "          XWAIT=\"1\" XATTEMPT=\"50\"/>\r\n";
-        ::chmod(config_.c_str(), 0644);
-        service_ = std::make_unique<tvxtest::ChildProcess>(
-            "/bin/bash", std::vector<std::string>{TVX_TEST_KIT, "exec", hosttest::kitRoot(), "--instance",
-                                                  hosttest::kInstance, "--", TVX_LM_STANDIN,
-                                                  hosttest::kInstance, config_});
+        service_ = ownersLockService(TVX_LM_STANDIN, config_);
         ASSERT_EQ(service_->line(), "ready");
         directory_ = inst + "/ixcmd-ix";
         std::filesystem::remove_all(directory_);

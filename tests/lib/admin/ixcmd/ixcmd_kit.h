@@ -11,10 +11,13 @@
 
 #include <cstdio>
 #include <fstream>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tests/lib/admin/cmdlock/cmdlock_kit.h"
 #include "tests/lib/admin/command/command_test_util.h"
+#include "tests/support/child_process.h"
 #include "tvxcmdin.h"
 #include "tvxixcmd.h"
 #include "tvxlgtbl.h"
@@ -104,6 +107,21 @@ inline bool loginRole(const std::string& role, const std::string& password) {
                       hosttest::kInstance + " " + role + " --password-file " + file + " >/dev/null");
     std::remove(file.c_str());
     return made == 0;
+}
+
+// The lock service of the instance: `program` (the lock manager tests'
+// stand-in for the instance service) run as the instance owner with short
+// waits from the configuration file `config`, which it writes. It prints
+// "ready" once it serves and stops when its input ends.
+inline std::unique_ptr<tvxtest::ChildProcess> ownersLockService(const std::string& program,
+                                                                const std::string& config) {
+    std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"50\" SWAIT=\"1\" SATTEMPT=\"50\"\r\n"
+                             "          XWAIT=\"1\" XATTEMPT=\"50\"/>\r\n";
+    ::chmod(config.c_str(), 0644);
+    return std::make_unique<tvxtest::ChildProcess>(
+        "/bin/bash",
+        std::vector<std::string>{TVX_TEST_KIT, "exec", hosttest::kitRoot(), "--instance", hosttest::kInstance,
+                                 "--", program, hosttest::kInstance, config});
 }
 
 // The catalog with the index IX000001 (USER.IDX1 with kUser as schema) on

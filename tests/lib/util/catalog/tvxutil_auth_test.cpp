@@ -157,14 +157,14 @@ TEST_F(Authorities, AnOwnerWithoutDATAACCESSIs301) {
     TvxError error;
     EXPECT_EQ(TvxUtilities::checkInstanceOwnerDBADMDATAACCESS("INST", *conn_, error), 1u);
     EXPECT_EQ(failureOf(error), (Failure{301, {}}));
-    EXPECT_EQ(error.currentEntry().reason, 10u);  // DBADM
+    EXPECT_EQ(error.currentEntry().reason, 10u);  // no DBADM
     error.reset();
     ASSERT_EQ(TvxUtilities::grantDBADMAuthority("INST", *conn_, error), 0u) << utiltest::describe(error);
     run("REVOKE DATAACCESS ON DATABASE FROM " + owner);
     EXPECT_EQ(holdings(owner, "DATAACCESS")[0], "N");
     EXPECT_EQ(TvxUtilities::checkInstanceOwnerDBADMDATAACCESS("INST", *conn_, error), 1u);
     EXPECT_EQ(failureOf(error), (Failure{301, {}}));
-    EXPECT_EQ(error.currentEntry().reason, 20u);  // DATAACCESS
+    EXPECT_EQ(error.currentEntry().reason, 20u);  // DBADM, no DATAACCESS
     EXPECT_EQ(error.ivErrorInfo.current, 0);      // the check's own error is gone
 }
 
