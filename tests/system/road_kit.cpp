@@ -145,9 +145,10 @@ void Stage::note(const std::string& text) const {
     if (print_) std::cout << "\n== " << text << "\n" << std::flush;
 }
 
-Ran Stage::run(const std::string& shown, std::vector<std::string> argv) {
-    ++commands_;
-    if (print_) std::cout << shown << "\n" << std::flush;
+Ran Stage::run(const std::string& shown, std::vector<std::string> argv, bool quiet) {
+    const bool print = print_ && !quiet;
+    if (!quiet) ++commands_;
+    if (print) std::cout << shown << "\n" << std::flush;
     const std::string log = instanceDir() + "/xdqdiag.log";
     const std::string before = readFile(log);
     // The shell joins standard error to standard output and marks the end.
@@ -173,7 +174,7 @@ Ran Stage::run(const std::string& shown, std::vector<std::string> argv) {
     const std::string after = readFile(log);
     if (after.size() > before.size() && after.compare(0, before.size(), before) == 0)
         ran.diagnostics = after.substr(before.size());
-    if (print_) {
+    if (print) {
         if (!ran.output.empty()) std::cout << indented(ran.output);
         if (ran.exitCode != 0) std::cout << "  [exit code " << ran.exitCode << "]\n";
         std::cout << std::flush;
@@ -233,11 +234,12 @@ Ran Stage::script(const std::string& statements) {
     return kit("sql", {file});
 }
 
-Ran Stage::psql(const std::string& statement, Rows* rows) {
+Ran Stage::psql(const std::string& statement, Rows* rows, bool polls) {
     const std::string socket = instanceDir() + "/pg/run";
-    Ran ran =
-        run("$ psql -c " + quoted({statement}), {kPsql, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", socket,
-                                                 "-d", "tvxdb", "-tA", "-F", "\t", "-c", statement});
+    Ran ran = run("$ psql -c " + quoted({statement}),
+                  {kPsql, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", socket, "-d", "tvxdb", "-tA", "-F", "\t",
+                   "-c", statement},
+                  polls);
     if (rows != nullptr) {
         rows->clear();
         if (ran.exitCode == 0)

@@ -70,8 +70,9 @@ public:
     // A DDL script in the host dialect through `xdqkit sql`.
     Ran script(const std::string& statements);
     // One statement through psql as the kit's user; its rows, tab-separated
-    // fields, in `rows` when given.
-    Ran psql(const std::string& statement, Rows* rows = nullptr);
+    // fields, in `rows` when given. A statement that polls is not printed
+    // and not counted.
+    Ran psql(const std::string& statement, Rows* rows = nullptr, bool polls = false);
 
     // Best effort after a road that stopped early: the services stopped and
     // unregistered, processes that still hold the instance's named objects
@@ -92,7 +93,7 @@ public:
     int commands() const { return commands_; }
 
 private:
-    Ran run(const std::string& shown, std::vector<std::string> argv);
+    Ran run(const std::string& shown, std::vector<std::string> argv, bool quiet = false);
     std::vector<std::string> ownerPrefix(const std::vector<std::string>& environment);
     void killHolders();
 

@@ -79,17 +79,18 @@ protected:
     static road::Stage& stage() { return *stage_; }
 
     // The value of one field that a statement selects.
-    static std::string value(const std::string& statement) {
+    static std::string value(const std::string& statement, bool polls = false) {
         Rows rows;
-        const Ran ran = stage().psql(statement, &rows);
+        const Ran ran = stage().psql(statement, &rows, polls);
         EXPECT_EQ(ran.exitCode, 0) << describe(ran);
         return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "<" + ran.output + ">";
     }
 
     // The index's catalog row, read once the index exists.
-    static std::string catalog(const std::string& column) {
+    static std::string catalog(const std::string& column, bool polls = false) {
         return value("SELECT " + column + " FROM XDQEXT.TTEXTINDEXES WHERE INDEXSCHEMA = '" +
-                     stage().ownerId() + "' AND INDEXNAME = 'DOCSIX'");
+                         stage().ownerId() + "' AND INDEXNAME = 'DOCSIX'",
+                     polls);
     }
 
     // The arguments of a search of the index for `argument`, the properties
@@ -175,8 +176,14 @@ protected:
     }
 
     static std::string logTable() { return "XDQEXT." + logTable_; }
-    static int logRows() { return std::atoi(value("SELECT count(*) FROM " + logTable()).c_str()); }
-    static int events() { return std::atoi(value("SELECT count(*) FROM XDQEXT." + eventView_).c_str()); }
+    static int logRows(bool polls = false) {
+        return std::atoi(value("SELECT count(*) FROM " + logTable(), polls).c_str());
+    }
+    // The updates that the event view shows ended.
+    static int updatesEnded() {
+        return std::atoi(
+            value("SELECT count(*) FROM XDQEXT." + eventView_ + " WHERE MESSAGE LIKE 'TVX0004I%'").c_str());
+    }
 
     // Polls `condition` every 100 milliseconds for at most `seconds`: the
     // road waits here for work of a process it did not start.
@@ -333,7 +340,7 @@ TEST_F(Road, Step06_TheSchedulerUpdatesAtItsMinute) {
     changeEveryWay({8, "banana grape"}, {5, "plum plum kiwi"}, {7, 70}, 1);
     ASSERT_GE(logRows(), 4);
     const std::string updated = catalog("UPDATETIME");
-    const int eventsBefore = events();
+    const int ended = updatesEnded();
 
     // The services again, their wall clock three seconds before the
     // schedule's minute; no command starts the update.
@@ -342,12 +349,16 @@ TEST_F(Road, Step06_TheSchedulerUpdatesAtItsMinute) {
     time_t due = (now / 60 + 1) * 60;
     for (tm local{}; ::localtime_r(&due, &local), local.tm_min != minute_;) due += 60;
     ASSERT_RAN(stage().xdqtext("start", {"XDQ_TEST_CLOCK_OFFSET=" + std::to_string(due - 3 - now)}));
-    const bool ran = within(60, [&] { return catalog("UPDATETIME") != updated && logRows() == 0; });
+    const auto begin = std::chrono::steady_clock::now();
+    const bool ran = within(60, [&] { return catalog("UPDATETIME", true) != updated && logRows(true) == 0; });
     ASSERT_TRUE(ran) << "no scheduled update; diagnostic log:\n"
                      << readFile(stage().instanceDir() + "/xdqdiag.log");
+    const auto waited =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - begin);
+    stage().note("the scheduled update has ended after " + std::to_string(waited.count()) + " s");
     ++byScheduler_;
     EXPECT_GT(catalog("UPDATETIME"), updated);
-    EXPECT_GT(events(), eventsBefore) << "the event view shows the scheduled run";
+    EXPECT_EQ(updatesEnded(), ended + 1) << "the event view shows the scheduled run";
     expectSearchesFollow();
     expectJoinFollows("plum");
 }
@@ -423,6 +434,7 @@ TEST_F(Road, Step08_TheSupportReportIsCollected) {
         "\nnumber of rows of each table with indexes\n" + frame + "\n" + table() + ":\trows = " + rows + " ",
         "\ncontent of log-table\n",
         "\nXDQEXT." + eventView_ + ":\n",
+        "\nOPERATION ",
         "\ndatabase manager configuration\n",
         "\ndatabase configuration for TVXDB\n",
         "\nCache-Info",
@@ -444,6 +456,15 @@ TEST_F(Road, Step08_TheSupportReportIsCollected) {
         at = found + section.size();
         ++sections_;
     }
+    // The event rows of every update, the scheduled one last.
+    const size_t events = report.find("\nXDQEXT." + eventView_ + ":\n");
+    const std::string eventRows =
+        report.substr(events, report.find("\ndatabase manager configuration") - events);
+    int started = 0, ended = 0;
+    for (size_t at = 0; (at = eventRows.find(" TVX0003I ", at)) != std::string::npos; ++at) ++started;
+    for (size_t at = 0; (at = eventRows.find(" TVX0004I ", at)) != std::string::npos; ++at) ++ended;
+    EXPECT_EQ(started, byCommand_ + byScheduler_) << eventRows;
+    EXPECT_EQ(ended, byCommand_ + byScheduler_) << eventRows;
     EXPECT_TRUE(fs::is_empty(temporary)) << "no temporary file is left";
 }
 
