@@ -70,7 +70,8 @@ std::string indented(const std::string& text) {
 
 std::string describe(const Ran& ran) {
     return "command: " + ran.shown + "\nexit code: " + std::to_string(ran.exitCode) + "\noutput:\n" +
-           indented(ran.output) + "diagnostic log meanwhile:\n" + indented(ran.diagnostics);
+           indented(ran.output) + "diagnostic log meanwhile:\n" +
+           (ran.diagnostics.empty() ? "  (no entry)\n" : indented(ran.diagnostics));
 }
 
 Stage::Stage()

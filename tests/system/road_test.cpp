@@ -416,7 +416,7 @@ TEST_F(Road, Step08_TheSupportReportIsCollected) {
         frame + "\nCurrent date and time\n" + frame + "\n",
         "database name:\t TVXDB\ntable name:\tDOCS\ntext column:\tBODY\n",
         "\nname and version of operating system\n",
-        "\nxdqlevel\n" + frame + "\n",
+        "\nxdqlevel\n" + frame + "\nXDQ/",
         "\nversion of xdqtext\n" + frame + "\nTVX0380I",
         "\nget indexname, indexidentifier, format from xdqext.textcolumns\n",
         "\nDOCSIX ",
