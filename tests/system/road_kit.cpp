@@ -109,16 +109,23 @@ bool Stage::layOut(std::string* problem) {
         ::chmod(entry.path().c_str(), entry.is_directory() || program ? 0755 : 0644);
     }
     ::chmod(install_.c_str(), 0755);
-    ownerAccount_ = ::geteuid() == 0 ? (std::getenv("XDQKIT_OWNER") ? std::getenv("XDQKIT_OWNER") : "xdqinst")
-                                     : (::getpwuid(::geteuid()) ? ::getpwuid(::geteuid())->pw_name : "");
     return true;
 }
 
 bool Stage::handOver(std::string* problem) {
+    // The owner as the kit recorded it, and its authorization id as the
+    // host names it.
+    std::istringstream settings(readFile(instanceDir() + "/instance.cfg"));
+    for (std::string line; std::getline(settings, line);)
+        if (line.rfind("OWNER = ", 0) == 0) ownerAccount_ = line.substr(8);
     const passwd* pw = ::getpwnam(ownerAccount_.c_str());
-    if (pw == nullptr) return *problem = "no account " + ownerAccount_, false;
-    ownerUid_ = pw->pw_uid;
-    ownerGid_ = pw->pw_gid;
+    if (pw == nullptr) return *problem = "no account '" + ownerAccount_ + "' of the instance owner", false;
+    const uid_t uid = pw->pw_uid;
+    const gid_t gid = pw->pw_gid;
+    Rows rows;
+    const Ran id = psql("SELECT sysproc.auth_get_instance_authid()", &rows);
+    if (id.exitCode != 0 || rows.size() != 1 || rows[0].size() != 1) return *problem = describe(id), false;
+    ownerId_ = rows[0][0];
     std::error_code ec;
     fs::create_directory(work_, ec);
     ::chmod(work_.c_str(), 0700);
@@ -128,18 +135,11 @@ bool Stage::handOver(std::string* problem) {
     for (const auto& entry : fs::recursive_directory_iterator(install_ + "/xdqext"))
         owned.push_back(entry.path().string());
     for (const std::string& path : owned)
-        if (::lchown(path.c_str(), ownerUid_, ownerGid_) != 0)
-            return *problem = "cannot hand over " + path, false;
+        if (::lchown(path.c_str(), uid, gid) != 0) return *problem = "cannot hand over " + path, false;
     const Ran env = kit("env");
     if (env.exitCode != 0) return *problem = describe(env), false;
     instanceEnvironment_ = split(env.output, '\n');
     return true;
-}
-
-std::string Stage::ownerId() const {
-    std::string id = ownerAccount_;
-    for (char& c : id) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return id;
 }
 
 void Stage::note(const std::string& text) const {

@@ -84,9 +84,10 @@ public:
     std::string instanceDir() const { return root_ + "/" + instance_; }
     const std::string& install() const { return install_; }
     const std::string& work() const { return work_; }
-    // The account of the instance owner and its authorization id.
+    // The account of the instance owner and its authorization id, known
+    // after handOver.
     const std::string& ownerAccount() const { return ownerAccount_; }
-    std::string ownerId() const;
+    const std::string& ownerId() const { return ownerId_; }
     // The named objects of the instance in the platform's namespace.
     std::string objects() const { return "/dev/shm/tvx-" + instance_; }
     // The commands run so far.
@@ -103,8 +104,7 @@ private:
     std::string install_;
     std::string work_;
     std::string ownerAccount_;
-    uid_t ownerUid_ = 0;
-    gid_t ownerGid_ = 0;
+    std::string ownerId_;
     std::vector<std::string> instanceEnvironment_;
     bool print_ = false;
     int commands_ = 0;
