@@ -8,19 +8,6 @@
 
 namespace tvxmigstep {
 
-std::string delimited(const std::string& name) {
-    std::string text = "\"";
-    for (const char c : name) {
-        if (c == '"') text += '"';
-        text += c;
-    }
-    return text + "\"";
-}
-
-std::string qualified(const std::string& schema, const std::string& name) {
-    return delimited(schema) + "." + delimited(name);
-}
-
 bool holdsError(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
 bool connected(TvxMigrationElement& element) {

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <string>
 
+#include "tvxmigname.h"
+
 class TvxError;
 class TvxMigrationElement;
 
@@ -30,12 +32,10 @@ enum FunctionNumber : uint32_t {
     kQueryRoutineAttributes = 0x469,
 };
 
-/* A delimited identifier: between double quotes, an inner double quote
- * doubled. Every name of a step's statement goes through it, the constant
- * ones too. */
-std::string delimited(const std::string& name);
-/* "<schema>"."<name>" */
-std::string qualified(const std::string& schema, const std::string& name);
+/* Every name of a step's statement, the constant ones too, is delimited
+ * as the core delimits it. */
+using tvxmig::delimited;
+using tvxmig::qualified;
 
 bool holdsError(const TvxError& error);
 
