@@ -53,19 +53,7 @@ bool TvxMigrationVersion950::isResponsible() {
                 rc = routinesNeedRepair(&answer, &local);
             }
         }
-        if (rc == 0) {
-            rc = connection->commit(local);
-        } else {
-            TvxError scratch;
-            connection->commit(scratch);
-            scratch.reset();
-        }
-        if (rc != 0) {
-            setStatus(rc);
-            setError(local);
-            setMessage(&local);
-        }
-        local.reset();
+        rc = endResponsibilityTest(*connection, rc, local);
     } catch (...) {
         rc = 1;
         recordException(kIsResponsible950, 11);
