@@ -64,5 +64,6 @@ bool TvxMigrationVersion950::isResponsible() {
 uint32_t TvxMigrationVersion950::migrate() {
     return runMigration(
         {[this](std::string* text, TvxError* error) { return updateTextIndexesCatalog(text, error); },
-         [this](std::string* text, TvxError* error) { return recreateFunctionsAndViews(text, error); }});
+         [this](std::string* text, TvxError* error) { return recreateFunctionsAndViews(text, error); }},
+        kMigrate950);
 }
