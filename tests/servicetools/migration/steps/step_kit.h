@@ -92,45 +92,49 @@ struct FailingTurn {
 // The catalog of the kit's database with the sixteen product routines of
 // the function script, each test from the scripts' own state; the test's
 // installation holds the view and function scripts for the re-creation.
-class StepDb : public migtest::MigrationKit<ixtest::Catalog> {
+// Kit: the migration kit over the catalog (migtest::MigrationKit, or the
+// installation that stops the instance, migtest::MigrationInstall).
+template <class Kit>
+class StepKit : public Kit {
 protected:
     void SetUp() override {
-        MigrationKit::SetUp();
-        if (HasFatalFailure()) return;
+        Kit::SetUp();
+        if (this->HasFatalFailure()) return;
         namespace fs = std::filesystem;
-        fs::create_directory(logDir() + "/ddl");
+        fs::create_directory(this->logDir() + "/ddl");
         for (const char* script : {"tvxdview.ddl", "tvxcudf.ddl", "tvxcview.ddl"})
             fs::create_symlink(std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/" + script,
-                               logDir() + "/ddl/" + script);
-        run("CREATE TABLE {S}.MARKS (K INTEGER)");
+                               this->logDir() + "/ddl/" + script);
+        this->run("CREATE TABLE {S}.MARKS (K INTEGER)");
         remakeRoutines();
     }
     void TearDown() override {
-        if (conn_) {
+        if (this->conn_) {
             dropViews();
             dropProductFunctions();
         }
-        MigrationKit::TearDown();
+        Kit::TearDown();
     }
 
-    std::string installed(const char* script) const { return logDir() + "/ddl/" + script; }
+    std::string installed(const char* script) const { return this->logDir() + "/ddl/" + script; }
 
     // Every function of schema XDQEXT dropped, the script's made again.
     void remakeRoutines() {
         dropViews();
         dropProductFunctions();
         TvxError error;
-        ASSERT_EQ(TvxUtilities::executeDDL(installed("tvxcudf.ddl"), false, *conn_, error), 0u)
+        ASSERT_EQ(TvxUtilities::executeDDL(installed("tvxcudf.ddl"), false, *this->conn_, error), 0u)
             << describe(error);
-        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        ASSERT_EQ(this->conn_->commit(error), 0u) << describe(error);
     }
     void dropViews() {
         TvxError error;
-        TvxUtilities::executeDDL(installed("tvxdview.ddl"), true, *conn_, error);
-        conn_->commit(error);
+        TvxUtilities::executeDDL(installed("tvxdview.ddl"), true, *this->conn_, error);
+        this->conn_->commit(error);
     }
     void dropProductFunctions() {
-        for (const std::string& name : functions(*conn_)) run("DROP SPECIFIC FUNCTION XDQEXT." + name);
+        for (const std::string& name : functions(*this->conn_))
+            this->run("DROP SPECIFIC FUNCTION XDQEXT." + name);
     }
     // The specific names of schema XDQEXT's functions.
     Names functions(TvxCLIConnection& connection) {
@@ -173,43 +177,45 @@ protected:
 
     // The VERSION row alone in the defaults table; none for null.
     void version(const char* label) {
-        run("DELETE FROM XDQEXT.TDBDEFAULTS");
+        this->run("DELETE FROM XDQEXT.TDBDEFAULTS");
         if (label != nullptr)
-            run(std::string("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('VERSION', '") +
-                label + "', 1)");
+            this->run(std::string("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('VERSION', '") +
+                      label + "', 1)");
     }
     // Three "LANGUAGE" rows, as an older release's table without the
     // script's unique constraint may hold them.
     void threeLanguageRows() {
         TvxError error;
         {
-            TvxCLIOtherStmt drop(*conn_, "ALTER TABLE XDQEXT.TDBDEFAULTS DROP CONSTRAINT TDBDEFAULTSNAME",
-                                 error);
+            TvxCLIOtherStmt drop(*this->conn_,
+                                 "ALTER TABLE XDQEXT.TDBDEFAULTS DROP CONSTRAINT TDBDEFAULTSNAME", error);
             if (holdsNoError(error)) drop.execute(error);
         }
-        conn_->commit(error);
+        this->conn_->commit(error);
         for (int n = 0; n < 3; ++n)
-            run("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('LANGUAGE', 'EN_US', 0)");
+            this->run("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('LANGUAGE', 'EN_US', 0)");
     }
     Names versionRows() {
-        return column(*conn_, "SELECT VALUE FROM XDQEXT.TDBDEFAULTS WHERE NAME = 'VERSION'");
+        return column(*this->conn_, "SELECT VALUE FROM XDQEXT.TDBDEFAULTS WHERE NAME = 'VERSION'");
     }
 
     // A row of MARKS left uncommitted on the connection.
     void mark(TvxCLIConnection& connection) {
         TvxError error;
-        TvxCLIOtherStmt insert(connection, sqlIn("INSERT INTO {S}.MARKS VALUES (1)"), error);
+        TvxCLIOtherStmt insert(connection, this->sqlIn("INSERT INTO {S}.MARKS VALUES (1)"), error);
         ASSERT_EQ(insert.execute(error), 0u) << describe(error);
     }
     // The marks another connection sees.
-    int marks() { return count(sqlIn("SELECT COUNT(*) FROM {S}.MARKS")); }
+    int marks() { return this->count(this->sqlIn("SELECT COUNT(*) FROM {S}.MARKS")); }
 
     // The log's entries after the record's first one.
     Names logged() {
-        Names entries = migtest::entriesOf(migtest::readFile(logFile()));
+        Names entries = migtest::entriesOf(migtest::readFile(this->logFile()));
         if (!entries.empty()) entries.erase(entries.begin());
         return entries;
     }
 };
+
+using StepDb = StepKit<migtest::MigrationKit<ixtest::Catalog>>;
 
 }  // namespace steptest
