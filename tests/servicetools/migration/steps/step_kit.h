@@ -136,6 +136,55 @@ protected:
         for (const std::string& name : functions(*this->conn_))
             this->run("DROP SPECIFIC FUNCTION XDQEXT." + name);
     }
+    // The catalog tables made again by their script, without views.
+    void remakeCatalog() {
+        dropViews();
+        this->dropCatalog();
+        TvxError error;
+        ASSERT_EQ(TvxUtilities::executeDDL(this->script(), false, *this->conn_, error), 0u)
+            << describe(error);
+        ASSERT_EQ(this->conn_->commit(error), 0u) << describe(error);
+    }
+    // The product's catalog views from the installed script.
+    void makeViews() {
+        TvxError error;
+        ASSERT_EQ(TvxUtilities::executeDDL(installed("tvxcview.ddl"), false, *this->conn_, error), 0u)
+            << describe(error);
+        ASSERT_EQ(this->conn_->commit(error), 0u) << describe(error);
+    }
+    // The text index catalog of release 9.5 and before: the views but
+    // TEXTINDEXES, and no auxiliary-log columns but those `kept`.
+    void olderTextIndexCatalog(const Names& kept = {}) {
+        makeViews();
+        this->run("DROP VIEW XDQEXT.TEXTINDEXES");
+        for (const char* column :
+             {"AUXLOGTABLESCHEMA", "AUXLOGTABLENAME", "AUXLOGVIEWSCHEMA", "AUXLOGVIEWNAME", "MQTTABLENAME"})
+            if (std::find(kept.begin(), kept.end(), column) == kept.end())
+                this->run(std::string("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN ") + column);
+    }
+    // The product's views there.
+    Names views(TvxCLIConnection& connection) {
+        return column(
+            connection,
+            "SELECT TABNAME FROM SYSCAT.TABLES WHERE TABSCHEMA = 'XDQEXT' AND TYPE = 'V' ORDER BY 1");
+    }
+    // How many of the five auxiliary-log columns TTEXTINDEXES has.
+    int auxLogColumns(TvxCLIConnection& connection) {
+        return static_cast<int>(
+            column(connection,
+                   "SELECT COLNAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'XDQEXT' AND TABNAME = "
+                   "'TTEXTINDEXES' AND (COLNAME LIKE 'AUXLOG%' OR COLNAME = 'MQTTABLENAME')")
+                .size());
+    }
+    // A view of the test's schema over the function TEXTMATCH, as a user's
+    // may stand on it.
+    void userViewOverTextMatch() {
+        this->run("CREATE TABLE {S}.DOCUMENTS (K VARCHAR(4096) FOR BIT DATA, P VARCHAR(2048) FOR BIT DATA)");
+        this->run(
+            "CREATE VIEW {S}.MATCHING AS SELECT XDQEXT.TEXTMATCH(K, 'S', 'IX', P, 'word') AS M FROM "
+            "{S}.DOCUMENTS");
+    }
+
     // The specific names of schema XDQEXT's functions.
     Names functions(TvxCLIConnection& connection) {
         return column(connection, "SELECT SPECIFICNAME FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = 'XDQEXT'");
