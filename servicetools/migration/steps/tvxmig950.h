@@ -78,7 +78,8 @@ public:
      * 42710, -601 or -612, logged and passed over), the view
      * "XDQEXT"."TEXTINDEXES" dropped (one that is not there, 42704 or -204,
      * logged) and the installation's view script run. The text is the
-     * message of the last failure passed over, else the error object's.
+     * message of the last failure passed over, but after a failure (and
+     * where none was passed over) the error object's.
      * Without its arguments, a record or a connection: 1, nothing set. */
     virtual uint32_t updateTextIndexesCatalog(std::string* text, TvxError* error);
     /* Over the sixteen routines: those not found, and those found fenced or

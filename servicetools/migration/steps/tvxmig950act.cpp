@@ -52,7 +52,9 @@ uint32_t TvxMigrationVersion950::updateTextIndexesCatalog(std::string* text, Tvx
     std::string installation = getEmptyText();
     if (rc == 0) rc = TvxUtilities::getDBMInstallationPath(installation, *error);
     if (rc == 0) rc = TvxUtilities::executeDDL(installation + kViewScript, false, connection, *error);
-    if (local.empty()) getMessage(*error, local);
+    // A failure's own message, not that of a state passed over before it,
+    // tells the user why the step failed.
+    if (local.empty() || rc != 0) getMessage(*error, local);
     *text = local;
     return rc;
 }

@@ -162,6 +162,19 @@ protected:
             if (std::find(kept.begin(), kept.end(), column) == kept.end())
                 this->run(std::string("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN ") + column);
     }
+    // The function-name columns as release 9.1 has them, under the views.
+    void narrowFunctionNames() {
+        makeViews();
+        this->run("ALTER TABLE XDQEXT.TFORMATS ALTER COLUMN FUNCTIONNAME SET DATA TYPE VARCHAR(18)");
+        this->run("ALTER TABLE XDQEXT.TTEXTCOLUMNS ALTER COLUMN FUNCTIONNAME SET DATA TYPE VARCHAR(18)");
+    }
+    // "<table> <length>" of both FUNCTIONNAME columns.
+    Names functionNames(TvxCLIConnection& connection) {
+        return column(
+            connection,
+            "SELECT TABNAME || ' ' || LENGTH FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'XDQEXT' AND COLNAME "
+            "= 'FUNCTIONNAME' AND TABNAME IN ('TFORMATS', 'TTEXTCOLUMNS') ORDER BY TABNAME");
+    }
     // The product's views there.
     Names views(TvxCLIConnection& connection) {
         return column(

@@ -27,22 +27,7 @@ public:
     }
 };
 
-class Step910Test : public StepDb {
-protected:
-    // The function-name columns as release 9.1 has them, under the views.
-    void narrowFunctionNames() {
-        makeViews();
-        run("ALTER TABLE XDQEXT.TFORMATS ALTER COLUMN FUNCTIONNAME SET DATA TYPE VARCHAR(18)");
-        run("ALTER TABLE XDQEXT.TTEXTCOLUMNS ALTER COLUMN FUNCTIONNAME SET DATA TYPE VARCHAR(18)");
-    }
-    // "<table> <length>" of both FUNCTIONNAME columns.
-    Names functionNames(TvxCLIConnection& connection) {
-        return column(
-            connection,
-            "SELECT TABNAME || ' ' || LENGTH FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'XDQEXT' AND COLNAME "
-            "= 'FUNCTIONNAME' AND TABNAME IN ('TFORMATS', 'TTEXTCOLUMNS') ORDER BY TABNAME");
-    }
-};
+using Step910Test = StepDb;
 
 TEST_F(Step910Test, OnlyItsOwnLabelMakesItResponsible) {
     const struct {

@@ -200,8 +200,9 @@ TEST_F(StepActionTest, TheTextIndexCatalogIsUpdatedWhateverAnEarlierRunLeft) {
                 for (const char* state : {"42704", "42711"})
                     if (entry.find(state) != std::string::npos) states.push_back(state);
             EXPECT_EQ(states, c.logged) << testing::PrintToString(entries);
-            // The text is the last failure passed over, else the error's.
-            EXPECT_EQ(text, !entries.empty() ? entries.back() : errorText(error));
+            // The text is the last failure passed over, else (and after a
+            // failure) the error's.
+            EXPECT_EQ(text, c.result == 0 && !entries.empty() ? entries.back() : errorText(error));
             if (c.result == 0) {
                 EXPECT_TRUE(holdsNoError(error)) << describe(error);
             }
@@ -235,9 +236,11 @@ TEST_F(StepActionTest, TheCatalogUpdateWithoutTheViewScriptFailsWithItsName) {
     std::string text;
     EXPECT_EQ(step.updateTextIndexesCatalog(&text, &error), 1u);
     EXPECT_EQ(failureOf(error), (Failure{112, {installed("tvxcview.ddl")}}));
-    // The drop's 42704 was passed over before: its message is the text.
+    // The drop's 42704 was passed over before it, and logged; the text is
+    // the failure's.
     ASSERT_EQ(logged().size(), 1u);
-    EXPECT_EQ(text, logged()[0]);
+    EXPECT_NE(logged()[0].find("42704"), std::string::npos) << logged()[0];
+    EXPECT_EQ(text, errorText(error));
     // Without its arguments, a record or a connection nothing is set.
     TvxError untouched;
     std::string kept = "unset";
