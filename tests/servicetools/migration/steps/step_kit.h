@@ -280,4 +280,17 @@ protected:
 
 using StepDb = StepKit<migtest::MigrationKit<ixtest::Catalog>>;
 
+// StepDb with every prepared text recorded (FailingTurn, unarmed).
+class RecordingStepDb : public StepDb {
+protected:
+    void SetUp() override {
+        StepDb::SetUp();
+        if (HasFatalFailure()) return;
+        injection_.table().SQLPrepare = &FailingTurn::prepare;
+        FailingTurn::arm("", 0, "", "");
+    }
+
+    Injection injection_;
+};
+
 }  // namespace steptest

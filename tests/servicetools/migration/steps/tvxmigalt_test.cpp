@@ -33,15 +33,8 @@ const std::string kCreateTrigger =
 
 std::string sqlState(const TvxError& error) { return reinterpret_cast<const char*>(error.XDQCLISQLState()); }
 
-class CatalogAlterationTest : public StepDb {
+class CatalogAlterationTest : public RecordingStepDb {
 protected:
-    void SetUp() override {
-        StepDb::SetUp();
-        if (HasFatalFailure()) return;
-        injection_.table().SQLPrepare = &FailingTurn::prepare;
-        FailingTurn::arm("", 0, "", "");
-    }
-
     // The catalog of a release before the auxiliary logs, but for `kept`.
     void withoutAuxLogColumns(const Names& kept = {}) {
         for (const std::string& column : kAuxLogColumns)
@@ -56,8 +49,6 @@ protected:
                       "'MQTTABLENAME') ORDER BY COLNO");
     }
     Names sent() { return FailingTurn::texts; }
-
-    Injection injection_;
 };
 
 TEST_F(CatalogAlterationTest, TheStatementsReadAsSentAndChangeAnOlderCatalog) {
