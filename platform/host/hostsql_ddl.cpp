@@ -1207,6 +1207,7 @@ void alterTable(Parser& ps, Block& b) {
     const Name t = ps.qualifiedName();
     std::vector<std::string> actions;
     std::vector<std::vector<std::string>> declared;
+    std::vector<std::string> retyped;  // columns whose type changes, as literals
     bool truncate = false;
     if (ps.end()) fail("ALTER TABLE needs a clause");
     while (!ps.end()) {
@@ -1240,6 +1241,7 @@ void alterTable(Parser& ps, Block& b) {
                 ps.expect("TYPE");
                 const HostType ty = parseType(ps);
                 declared.push_back(columnRow(c, ty));
+                retyped.push_back(pgLit(c));
                 actions.push_back("ALTER COLUMN " + pgIdent(c) + " SET DATA TYPE " + ty.pg);
             } else if (ps.accept("SET", "NOT")) {
                 ps.expect("NULL");
@@ -1265,7 +1267,15 @@ void alterTable(Parser& ps, Block& b) {
         }
         ps.acceptKind(TokenKind::Comma);
     }
-    if (!actions.empty()) b.add("ALTER TABLE " + t.pg() + " " + join(actions, ", "));
+    const std::string statement = "ALTER TABLE " + t.pg() + " " + join(actions, ", ");
+    // The host revalidates the views over a column whose type changes;
+    // PostgreSQL refuses the change while a view uses the column, so the
+    // server package makes them again around it.
+    if (!retyped.empty())
+        b.add("PERFORM xdqhost.alter_under_views(" + t.schemaArg() + ", " + pgLit(t.name) + ", ARRAY[" +
+              join(retyped, ", ") + "]::name[], " + literal(statement) + ")");
+    else if (!actions.empty())
+        b.add(statement);
     if (!declared.empty())
         b.add("PERFORM xdqhost.register_columns(" + t.schemaArg() + ", " + pgLit(t.name) + ", " +
               textArray(declared) + ")");

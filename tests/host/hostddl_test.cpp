@@ -458,6 +458,71 @@ TEST_F(Ddl, RollbackLeavesNeitherObjectNorRegistryRow) {
         (Rows{{"0"}}));
 }
 
+// A column's type changes under the views over it, and the views over
+// those: they are made again in the same unit of work with their column
+// names, privileges and registry rows, and a view the new type breaks fails
+// the statement, which then changes nothing.
+TEST_F(Ddl, AColumnTypeChangesUnderItsViewsWhichAreMadeAgain) {
+    const std::string id = std::to_string(::getpid()), u = "U" + id;
+    ASSERT_TRUE(admin("DROP ROLE IF EXISTS u" + id + "; CREATE ROLE u" + id + " LOGIN;"));
+    run("CREATE TABLE {S}.TR (A INTEGER, F VARCHAR(18), G VARCHAR(18))");
+    run("INSERT INTO {S}.TR VALUES (1, 'one', 'x')");
+    run("CREATE VIEW {S}.V1 (K, NAME) AS SELECT A, F FROM {S}.TR");
+    run("CREATE VIEW {S}.V2 AS SELECT NAME FROM {S}.V1 WHERE K > 0");
+    run("CREATE VIEW {S}.VG AS SELECT G FROM {S}.TR");
+    run("GRANT SELECT ON {S}.V2 TO PUBLIC");
+    run("GRANT CONTROL ON {S}.V1 TO USER " + u);
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    const auto lengths = [&] {
+        return rows(
+            "SELECT TABNAME, COLNAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABSCHEMA=? AND COLNAME IN "
+            "('F', 'NAME', 'G') ORDER BY TABNAME, COLNAME",
+            {schema_});
+    };
+    const auto rights = [&] {
+        return rows(
+            "SELECT TABNAME, GRANTEE, CONTROLAUTH, SELECTAUTH FROM SYSCAT.TABAUTH WHERE TABSCHEMA=? "
+            "AND GRANTEE IN ('PUBLIC', ?) ORDER BY TABNAME, GRANTEE",
+            {schema_, u});
+    };
+    const Rows before = lengths(), granted = rights();
+    ASSERT_EQ(before, (Rows{{"TR", "F", "18"},
+                            {"TR", "G", "18"},
+                            {"V1", "NAME", "18"},
+                            {"V2", "NAME", "18"},
+                            {"VG", "G", "18"}}));
+    ASSERT_EQ(granted, (Rows{{"V1", u, "Y", "Y"}, {"V2", "PUBLIC", "N", "Y"}}));
+
+    run("ALTER TABLE \"{S}\".\"TR\" ALTER COLUMN \"F\" SET DATA TYPE VARCHAR(128)");
+    EXPECT_EQ(lengths(), (Rows{{"TR", "F", "128"},
+                               {"TR", "G", "18"},
+                               {"V1", "NAME", "128"},
+                               {"V2", "NAME", "128"},
+                               {"VG", "G", "18"}}));
+    EXPECT_EQ(rights(), granted);
+    EXPECT_EQ(rows("SELECT NAME FROM {S}.V2"), (Rows{{"one"}}));
+    // The same unit of work: a rollback gives back the old views.
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(lengths(), before);
+    EXPECT_EQ(rights(), granted);
+
+    // A view that no longer fits the new type: nothing changes.
+    run("CREATE VIEW {S}.V3 AS SELECT F FROM {S}.TR WHERE A = 1");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    fails(
+        "ALTER TABLE {S}.TR ALTER COLUMN A SET DATA TYPE VARCHAR(10) ALTER COLUMN F SET DATA TYPE "
+        "VARCHAR(64)",
+        "42884", -1);
+    EXPECT_EQ(rows("SELECT COLNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABSCHEMA=? AND TABNAME='TR' "
+                   "ORDER BY COLNO",
+                   {schema_}),
+              (Rows{{"A", "INTEGER", "4"}, {"F", "VARCHAR", "18"}, {"G", "VARCHAR", "18"}}));
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA=? AND TYPE='V'", {schema_}),
+              (Rows{{"4"}}));
+    EXPECT_EQ(rights(), granted);
+    EXPECT_EQ(rows("SELECT NAME FROM {S}.V2"), (Rows{{"one"}}));
+}
+
 // An unqualified name lives in the caller's own schema, which the host
 // creates on first use.
 // An SQL-bodied scalar function: its body names its parameters and reads

@@ -358,3 +358,114 @@ BEGIN
     EXECUTE format('DROP VIEW IF EXISTS %I.%I', a.relschema, a.relname);
   END LOOP;
 END $$;
+
+-- ALTER COLUMN ... SET DATA TYPE under views. The host revalidates the views
+-- over a column whose type changes; PostgreSQL refuses the change while a
+-- view uses the column. So the views over the changed columns, and the views
+-- over those, are dropped around the change and made again from their saved
+-- definitions (names qualified, as pg_get_viewdef writes them under this
+-- search path), options, owner, privileges and registry rows, all in the
+-- caller's unit of work: a failure anywhere undoes the whole statement. It
+-- runs as the caller, whose rights PostgreSQL checks at every step.
+CREATE TABLE IF NOT EXISTS xdqhost.view_stash (
+  xact      xid8 NOT NULL,
+  relschema name NOT NULL,
+  relname   name NOT NULL,
+  saved     jsonb NOT NULL,
+  PRIMARY KEY (xact, relschema, relname)
+);
+REVOKE ALL ON xdqhost.view_stash FROM PUBLIC;
+
+-- The registry rows of a view the caller owns, kept for this transaction
+-- while the view is dropped and made again; nobody else writes them back.
+CREATE OR REPLACE FUNCTION xdqhost.stash_view_registry(s name, n name)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF NOT xdqhost.owns_relation(s, n) THEN
+    RETURN;
+  END IF;
+  INSERT INTO xdqhost.view_stash VALUES (pg_current_xact_id(), s, n, jsonb_build_object(
+      'tables', (SELECT coalesce(jsonb_agg(to_jsonb(x)), '[]') FROM xdqhost.tables x
+                  WHERE x.relschema = s AND x.relname = n),
+      'tabauth', (SELECT coalesce(jsonb_agg(to_jsonb(x)), '[]') FROM xdqhost.tabauth x
+                   WHERE x.relschema = s AND x.relname = n),
+      'coltypes', (SELECT coalesce(jsonb_agg(to_jsonb(x)), '[]') FROM xdqhost.coltypes x
+                    WHERE x.relschema = s AND x.relname = n)))
+    ON CONFLICT (xact, relschema, relname) DO UPDATE SET saved = excluded.saved;
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.restore_view_registry(s name, n name)
+  RETURNS void LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  kept jsonb;
+BEGIN
+  DELETE FROM xdqhost.view_stash x WHERE x.xact = pg_current_xact_id() AND x.relschema = s AND x.relname = n
+    RETURNING x.saved INTO kept;
+  IF kept IS NULL OR NOT xdqhost.owns_relation(s, n) THEN
+    RETURN;
+  END IF;
+  INSERT INTO xdqhost.tables SELECT * FROM jsonb_populate_recordset(NULL::xdqhost.tables, kept->'tables');
+  INSERT INTO xdqhost.tabauth SELECT * FROM jsonb_populate_recordset(NULL::xdqhost.tabauth, kept->'tabauth');
+  INSERT INTO xdqhost.coltypes SELECT * FROM jsonb_populate_recordset(NULL::xdqhost.coltypes, kept->'coltypes');
+END $$;
+
+-- stmt: the PostgreSQL ALTER TABLE of s.n; cols: the columns whose type it
+-- changes.
+CREATE OR REPLACE FUNCTION xdqhost.alter_under_views(s name, n name, cols name[], stmt text)
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+DECLARE
+  rel oid := xdqhost.relation_oid(s, n);
+  saved jsonb;
+  v jsonb;
+  g record;
+BEGIN
+  -- Every view in the order it can be made again: after all it stands on.
+  WITH RECURSIVE dep(view, depth) AS (
+    SELECT DISTINCT r.ev_class, 1
+      FROM pg_depend d JOIN pg_rewrite r ON r.oid = d.objid
+      JOIN pg_attribute a ON a.attrelid = d.refobjid AND a.attnum = d.refobjsubid
+     WHERE d.classid = 'pg_rewrite'::regclass AND d.refclassid = 'pg_class'::regclass
+       AND d.refobjid = rel AND a.attname = ANY (cols) AND r.ev_class <> rel
+    UNION
+    SELECT r.ev_class, dep.depth + 1
+      FROM dep JOIN pg_depend d ON d.refobjid = dep.view AND d.refclassid = 'pg_class'::regclass
+      JOIN pg_rewrite r ON r.oid = d.objid
+     WHERE d.classid = 'pg_rewrite'::regclass AND r.ev_class <> dep.view)
+  SELECT coalesce(jsonb_agg(jsonb_build_object(
+           'schema', ns.nspname, 'name', c.relname, 'definition', pg_get_viewdef(c.oid),
+           'options', c.reloptions, 'owner', pg_get_userbyid(c.relowner), 'oid', c.oid)
+           ORDER BY o.depth, c.oid), '[]')
+    INTO saved
+    FROM (SELECT dep.view, max(dep.depth) AS depth FROM dep GROUP BY dep.view) o
+    JOIN pg_class c ON c.oid = o.view JOIN pg_namespace ns ON ns.oid = c.relnamespace
+   WHERE c.relkind = 'v';
+  -- The privileges, read before their views go.
+  saved := (SELECT coalesce(jsonb_agg(e || jsonb_build_object('grants', (
+              SELECT coalesce(jsonb_agg(jsonb_build_object(
+                       'grantee', CASE WHEN x.grantee = 0 THEN 'PUBLIC' ELSE quote_ident(pg_get_userbyid(x.grantee)) END,
+                       'privilege', x.privilege_type, 'grantable', x.is_grantable)), '[]')
+                FROM pg_class c, aclexplode(c.relacl) x
+               WHERE c.oid = (e->>'oid')::oid AND x.grantee <> c.relowner))
+              ORDER BY i), '[]')
+              FROM jsonb_array_elements(saved) WITH ORDINALITY AS t(e, i));
+  FOR v IN SELECT e FROM jsonb_array_elements(saved) WITH ORDINALITY AS t(e, i) ORDER BY i DESC LOOP
+    PERFORM xdqhost.stash_view_registry(v->>'schema', v->>'name');
+    EXECUTE format('DROP VIEW %I.%I', v->>'schema', v->>'name');
+  END LOOP;
+  EXECUTE stmt;
+  FOR v IN SELECT e FROM jsonb_array_elements(saved) WITH ORDINALITY AS t(e, i) ORDER BY i LOOP
+    EXECUTE format('CREATE VIEW %I.%I%s AS %s', v->>'schema', v->>'name',
+                   CASE WHEN jsonb_typeof(v->'options') = 'array'
+                        THEN ' WITH (' || array_to_string(ARRAY(SELECT jsonb_array_elements_text(v->'options')), ', ') || ')'
+                        ELSE '' END,
+                   v->>'definition');
+    IF v->>'owner' <> current_user THEN
+      EXECUTE format('ALTER VIEW %I.%I OWNER TO %I', v->>'schema', v->>'name', v->>'owner');
+    END IF;
+    FOR g IN SELECT * FROM jsonb_to_recordset(v->'grants') AS x(grantee text, privilege text, grantable boolean) LOOP
+      EXECUTE format('GRANT %s ON %I.%I TO %s%s', g.privilege, v->>'schema', v->>'name', g.grantee,
+                     CASE WHEN g.grantable THEN ' WITH GRANT OPTION' ELSE '' END);
+    END LOOP;
+    PERFORM xdqhost.restore_view_registry(v->>'schema', v->>'name');
+  END LOOP;
+END $$;

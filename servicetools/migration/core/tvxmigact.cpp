@@ -6,9 +6,13 @@
 #include "tvxmigelem.h"
 #include "tvxmigfail.h"
 #include "tvxmigmsg.h"
+#include "tvxmigname.h"
 #include "tvxutil.h"
 
 namespace {
+
+using tvxmig::delimited;
+using tvxmig::qualified;
 
 constexpr uint32_t kRecreateFunctionsAndViews = 0x450;
 constexpr uint32_t kDropSchemaFunctions = 0x451;
@@ -32,20 +36,6 @@ bool holdsError(const TvxError& error) { return error.status() != TVX_ERROR_NONE
 // The actions work on the record's connection.
 bool connected(TvxMigrationElement& element) {
     return element.getRecord() != nullptr && element.getConnection() != nullptr;
-}
-
-// Between double quotes, an inner double quote doubled.
-std::string delimited(const std::string& name) {
-    std::string text = "\"";
-    for (const char c : name) {
-        if (c == '"') text += '"';
-        text += c;
-    }
-    return text + "\"";
-}
-
-std::string tableOf(const std::string& schema, const std::string& table) {
-    return delimited(schema) + "." + delimited(table);
 }
 
 // An error held on entry is traced and nothing is prepared, so that a
@@ -128,7 +118,7 @@ uint32_t TvxMigrationElement::dropSpecificFunction(const std::string* schema, co
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kDropSpecificFunction), rc);
     if (schema == nullptr || name == nullptr || error == nullptr || !connected(*this)) return rc;
-    return rc = runStatement(*getConnection(), "DROP SPECIFIC FUNCTION " + tableOf(*schema, *name), *error);
+    return rc = runStatement(*getConnection(), "DROP SPECIFIC FUNCTION " + qualified(*schema, *name), *error);
 }
 
 uint32_t TvxMigrationElement::alterColumnType(const std::string* schema, const std::string* table,
@@ -139,8 +129,8 @@ uint32_t TvxMigrationElement::alterColumnType(const std::string* schema, const s
     if (schema != nullptr && table != nullptr && column != nullptr && type != nullptr && text != nullptr &&
         error != nullptr && connected(*this))
         rc = runStatement(*getConnection(),
-                          "ALTER TABLE " + tableOf(*schema, *table) + " ALTER COLUMN " + delimited(*column) +
-                              " SET DATA TYPE " + *type,
+                          "ALTER TABLE " + qualified(*schema, *table) + " ALTER COLUMN " +
+                              delimited(*column) + " SET DATA TYPE " + *type,
                           *error);
     if (text != nullptr) getMessage(error != nullptr ? *error : getDefaultError(), *text);
     return rc;
@@ -154,7 +144,7 @@ uint32_t TvxMigrationElement::addColumn(const std::string* schema, const std::st
     if (schema != nullptr && table != nullptr && column != nullptr && definition != nullptr &&
         text != nullptr && error != nullptr && connected(*this))
         rc = runStatement(*getConnection(),
-                          "ALTER TABLE " + tableOf(*schema, *table) + " ADD COLUMN " + delimited(*column) +
+                          "ALTER TABLE " + qualified(*schema, *table) + " ADD COLUMN " + delimited(*column) +
                               " " + *definition,
                           *error);
     if (text != nullptr) getMessage(error != nullptr ? *error : getDefaultError(), *text);

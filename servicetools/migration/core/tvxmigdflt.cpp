@@ -5,6 +5,7 @@
 
 #include "tvxmigfail.h"
 #include "tvxmigmsg.h"
+#include "tvxmigname.h"
 
 namespace {
 
@@ -25,12 +26,8 @@ constexpr int32_t kNameWidth = 30;
 constexpr int32_t kValueWidth = 512;
 
 using Defaults = TvxMigrationDefaults950;
-
-std::string quoted(const char* identifier) { return std::string("\"") + identifier + "\""; }
-
-std::string tableOf(const std::string& schema, const std::string& table) {
-    return quoted(schema.c_str()) + "." + quoted(table.c_str());
-}
+using tvxmig::delimited;
+using tvxmig::qualified;
 
 bool holdsError(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
@@ -81,9 +78,9 @@ unsigned selectVersionValue(const std::string* name, TvxCLIConnection* connectio
     TvxFunctionTrace trace(tvxmig::probe(kSelectVersionValue), rc);
     if (name == nullptr || connection == nullptr || value == nullptr || error == nullptr)
         return rc = missingArgument(error, kSelectVersionValue, kMissingSelectArgument);
-    const std::string text = "SELECT " + quoted(Defaults::cvValueColumn) + " FROM " +
-                             tableOf(Defaults::cvSchema, Defaults::cvTable) + " WHERE " +
-                             quoted(Defaults::cvKeyColumn) + " = ? FOR READ ONLY";
+    const std::string text = "SELECT " + delimited(Defaults::cvValueColumn) + " FROM " +
+                             qualified(Defaults::cvSchema, Defaults::cvTable) + " WHERE " +
+                             delimited(Defaults::cvKeyColumn) + " = ? FOR READ ONLY";
     std::string result;
     {
         TvxCLIVarchar key(kNameWidth, *error), found(kValueWidth, *error);
@@ -118,9 +115,9 @@ unsigned updateVersionRows(const std::string* name, const std::string* value, Tv
     TvxFunctionTrace trace(tvxmig::probe(kUpdateVersionValue), rc);
     if (name == nullptr || value == nullptr || connection == nullptr || error == nullptr)
         return rc = missingArgument(error, kUpdateVersionValue, kMissingUpdateArgument);
-    const std::string text = "UPDATE " + tableOf(Defaults::cvSchema, Defaults::cvTable) + " SET " +
-                             quoted(Defaults::cvValueColumn) + " = ? WHERE " + quoted(Defaults::cvKeyColumn) +
-                             " = ?";
+    const std::string text = "UPDATE " + qualified(Defaults::cvSchema, Defaults::cvTable) + " SET " +
+                             delimited(Defaults::cvValueColumn) + " = ? WHERE " +
+                             delimited(Defaults::cvKeyColumn) + " = ?";
     TvxCLIVarchar key(kNameWidth, *error), newValue(kValueWidth, *error);
     if (holdsError(*error)) return rc = 1;
     rc = setText(key, *name, *error);
@@ -223,8 +220,9 @@ unsigned TvxMigrationDefaults950::migrateDefaults(TvxCLIConnection& connection, 
 }
 
 unsigned TvxMigrationDefaults950::addUniqueConstraint(TvxCLIConnection& connection, TvxError& error) {
-    const std::string text = "ALTER TABLE " + tableOf(getTableSchema(), getTableName()) + " ADD CONSTRAINT " +
-                             quoted(cvConstraint) + " UNIQUE (" + quoted(cvKeyColumn) + ")";
+    const std::string text = "ALTER TABLE " + qualified(getTableSchema(), getTableName()) +
+                             " ADD CONSTRAINT " + delimited(cvConstraint) + " UNIQUE (" +
+                             delimited(cvKeyColumn) + ")";
     return runStatement(text, kAddUniqueConstraint, connection, error);
 }
 
@@ -234,13 +232,13 @@ unsigned TvxMigrationDefaults950::dropUniqueConstraint(TvxCLIConnection& connect
 
 unsigned TvxMigrationDefaults950::removeUniqueConstraint(TvxCLIConnection& connection, TvxError& error) {
     const std::string text =
-        "ALTER TABLE " + tableOf(cvSchema, cvTable) + " DROP CONSTRAINT " + quoted(cvConstraint);
+        "ALTER TABLE " + qualified(cvSchema, cvTable) + " DROP CONSTRAINT " + delimited(cvConstraint);
     return runStatement(text, kRemoveUniqueConstraint, connection, error);
 }
 
 unsigned TvxMigrationDefaults950::deleteDuplicateRows(TvxCLIConnection& connection, TvxError& error) {
-    const std::string text = "DELETE FROM (SELECT ROW_NUMBER() OVER (PARTITION BY " + quoted(cvKeyColumn) +
-                             ") AS COUNT FROM " + tableOf(getTableSchema(), getTableName()) +
+    const std::string text = "DELETE FROM (SELECT ROW_NUMBER() OVER (PARTITION BY " + delimited(cvKeyColumn) +
+                             ") AS COUNT FROM " + qualified(getTableSchema(), getTableName()) +
                              ") WHERE COUNT > 1";
     unsigned rc = runStatement(text, kDeleteDuplicateRows, connection, error);
     if (rc != 0 && failedWith(error, "02000")) {

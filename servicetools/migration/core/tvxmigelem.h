@@ -116,6 +116,12 @@ public:
 protected:
     /* The catch-all rule, for the operation of that function number. */
     void recordException(uint32_t functionNumber, uint64_t reason);
+    /* The end of a responsibility test once the status query ran: one
+     * commit, with a scratch error object after a failure (whose code `rc`
+     * stays the outcome), else with `local` (its code the outcome); a
+     * non-zero outcome goes into the record (status, `local`, its text).
+     * `local` is reset. Returns the outcome. */
+    uint32_t endResponsibilityTest(TvxCLIConnection& connection, uint32_t rc, TvxError& local);
     /* stopInstance and startInstance: the command, the code it ends with
      * when the services are stopped or running already, and the log entry
      * of message 928. */

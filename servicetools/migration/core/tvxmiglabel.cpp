@@ -43,22 +43,29 @@ bool TvxMigrationElement::checkResponsibility() {
             rc = readInstalledVersion(label, local);
             answer = rc == 0 && label == getLabel();
         }
-        if (rc == 0) {
-            rc = connection->commit(local);
-        } else {
-            TvxError scratch;
-            connection->commit(scratch);
-        }
-        if (rc != 0) {
-            setStatus(rc);
-            setError(local);
-            setMessage(&local);
-        }
-        local.reset();
+        endResponsibilityTest(*connection, rc, local);
     } catch (...) {
         recordException(kCheckResponsibility, 11);
     }
     return answer;
+}
+
+uint32_t TvxMigrationElement::endResponsibilityTest(TvxCLIConnection& connection, uint32_t rc,
+                                                    TvxError& local) {
+    if (rc == 0) {
+        rc = connection.commit(local);
+    } else {
+        TvxError scratch;
+        connection.commit(scratch);
+        scratch.reset();
+    }
+    if (rc != 0) {
+        setStatus(rc);
+        setError(local);
+        setMessage(&local);
+    }
+    local.reset();
+    return rc;
 }
 
 uint32_t writeVersionLabel(const std::string& label, TvxCLIConnection& connection, TvxError& error) {

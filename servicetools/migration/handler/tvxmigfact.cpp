@@ -3,6 +3,7 @@
 // 9.1, 9.5, through a maker of its class.
 #include "tvxmigfact.h"
 
+#include "tvxmig910.h"
 #include "tvxmig950.h"
 
 namespace {
@@ -15,7 +16,8 @@ TvxMigrationElement* make(TvxMigrationRecord* record, TvxMigrationElement* succe
 }  // namespace
 
 const TvxMigrationStepList& tvxMigrationVersionSteps() {
-    static const TvxMigrationStepList* const steps = new TvxMigrationStepList{&make<TvxMigrationVersion950>};
+    static const TvxMigrationStepList* const steps =
+        new TvxMigrationStepList{&make<TvxMigrationVersion910>, &make<TvxMigrationVersion950>};
     return *steps;
 }
 

@@ -53,19 +53,7 @@ bool TvxMigrationVersion950::isResponsible() {
                 rc = routinesNeedRepair(&answer, &local);
             }
         }
-        if (rc == 0) {
-            rc = connection->commit(local);
-        } else {
-            TvxError scratch;
-            connection->commit(scratch);
-            scratch.reset();
-        }
-        if (rc != 0) {
-            setStatus(rc);
-            setError(local);
-            setMessage(&local);
-        }
-        local.reset();
+        rc = endResponsibilityTest(*connection, rc, local);
     } catch (...) {
         rc = 1;
         recordException(kIsResponsible950, 11);
@@ -76,5 +64,6 @@ bool TvxMigrationVersion950::isResponsible() {
 uint32_t TvxMigrationVersion950::migrate() {
     return runMigration(
         {[this](std::string* text, TvxError* error) { return updateTextIndexesCatalog(text, error); },
-         [this](std::string* text, TvxError* error) { return recreateFunctionsAndViews(text, error); }});
+         [this](std::string* text, TvxError* error) { return recreateFunctionsAndViews(text, error); }},
+        kMigrate950);
 }

@@ -59,17 +59,28 @@ public:
     const std::string& getLabel() override;
     /* The element's, unchanged. */
     uint32_t beginMigration(std::string* text, TvxError* error) override;
-    /* The routines' repair; the count's failure ends it. */
+    /* The routines' repair; the count's failure ends it. After a full
+     * re-creation the routines are counted again, and those a kept function
+     * left to change are altered. */
     uint32_t recreateFunctionsAndViews(std::string* text, TvxError* error) override;
     /* The defaults table repaired, then the target label written unless
      * the repair failed; the text is the repair's or the write's message. */
     uint32_t writeInstalledVersion(std::string* text, TvxError* error) override;
 
-    /* The text index catalog brought to this release. The alterations it
-     * needs are missing from this build: with its arguments, a record and a
-     * connection it fails with 103 reason 66, so that no step writes the
-     * target label over an unchanged catalog; without them it answers 1
-     * and sets nothing. */
+    /* The element's drop of one function, with a function that other
+     * objects depend on (42893, -478) kept: its failure is logged and the
+     * error object reset. Every step's full re-creation drops through it. */
+    uint32_t dropSpecificFunction(const std::string* schema, const std::string* name,
+                                  TvxError* error) override;
+
+    /* The text index catalog brought to this release: the five
+     * auxiliary-log columns added one by one (a column there already,
+     * 42710, -601 or -612, logged and passed over), the view
+     * "XDQEXT"."TEXTINDEXES" dropped (one that is not there, 42704 or -204,
+     * logged) and the installation's view script run. The text is the
+     * message of the last failure passed over, but after a failure (and
+     * where none was passed over) the error object's.
+     * Without its arguments, a record or a connection: 1, nothing set. */
     virtual uint32_t updateTextIndexesCatalog(std::string* text, TvxError* error);
     /* Over the sixteen routines: those not found, and those found fenced or
      * not threadsafe. The first failing look-up ends the pass; the counters
@@ -97,8 +108,9 @@ protected:
     using Action = std::function<uint32_t(std::string* text, TvxError* error)>;
 
     /* The migrate frame over a step's own actions (see above); each older
-     * step's migrate hands it its list. */
-    uint32_t runMigration(const std::vector<Action>& ownActions);
+     * step's migrate hands it its list and its function number, which an
+     * exception's 103 carries. */
+    uint32_t runMigration(const std::vector<Action>& ownActions, uint32_t functionNumber);
 };
 
 #endif

@@ -13,9 +13,10 @@ constexpr uint32_t kMigrated = 936;
 
 }  // namespace
 
-uint32_t TvxMigrationVersion950::runMigration(const std::vector<Action>& ownActions) {
+uint32_t TvxMigrationVersion950::runMigration(const std::vector<Action>& ownActions,
+                                              uint32_t functionNumber) {
     uint32_t rc = 0;
-    TvxFunctionTrace trace(tvxmig::probe(tvxmigstep::kMigrate950), rc);
+    TvxFunctionTrace trace(tvxmig::probe(functionNumber), rc);
     try {
         std::string text = getEmptyText();
         TvxError error;
@@ -53,7 +54,7 @@ uint32_t TvxMigrationVersion950::runMigration(const std::vector<Action>& ownActi
         // Neither commit nor rollback: the change stays open until the
         // record's disconnect undoes it.
         rc = 1;
-        recordException(tvxmigstep::kMigrate950, 11);
+        recordException(functionNumber, 11);
     }
     return rc;
 }

@@ -1,6 +1,8 @@
 // The names and refusals of tvxmigstep.h.
 #include "tvxmigstep.h"
 
+#include <cstring>
+
 #include "tvxerror.h"
 #include "tvxmigelem.h"
 #include "tvxmigfail.h"
@@ -8,20 +10,22 @@
 
 namespace tvxmigstep {
 
-std::string delimited(const std::string& name) {
-    std::string text = "\"";
-    for (const char c : name) {
-        if (c == '"') text += '"';
-        text += c;
-    }
-    return text + "\"";
-}
-
-std::string qualified(const std::string& schema, const std::string& name) {
-    return delimited(schema) + "." + delimited(name);
-}
-
 bool holdsError(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
+
+bool tolerate(TvxMigrationElement& step, TvxError& error, std::initializer_list<const char*> states,
+              std::initializer_list<int32_t> codes, std::string& text) {
+    const char* const state = reinterpret_cast<const char*>(error.XDQCLISQLState());
+    bool known = false;
+    for (const char* listed : states) known = known || std::strcmp(state, listed) == 0;
+    for (const int32_t code : codes) known = known || error.XDQCLINativeError() == code;
+    if (!known) return false;
+    step.getMessage(error, text);
+    TvxError scratch;
+    step.writeLog(text, scratch);
+    scratch.reset();
+    error.reset();
+    return true;
+}
 
 bool connected(TvxMigrationElement& element) {
     return element.getRecord() != nullptr && element.getConnection() != nullptr;

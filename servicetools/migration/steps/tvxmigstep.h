@@ -10,7 +10,10 @@
 #define TVXMIGSTEP_H
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+
+#include "tvxmigname.h"
 
 class TvxError;
 class TvxMigrationElement;
@@ -28,16 +31,28 @@ enum FunctionNumber : uint32_t {
     kAlterRoutinesThreadsafe = 0x467,
     kAlterSpecificFunction = 0x468,
     kQueryRoutineAttributes = 0x469,
+    kExecuteAddAuxLogColumns = 0x46A,
+    kExecuteDropForeignKey = 0x46B,
+    kExecuteCreateDeleteTrigger = 0x46C,
+    kDropSpecificFunction950 = 0x46D,
+    kMigrate910 = 0x46E,
+    kWidenFunctionNameColumns = 0x46F,
 };
 
-/* A delimited identifier: between double quotes, an inner double quote
- * doubled. Every name of a step's statement goes through it, the constant
- * ones too. */
-std::string delimited(const std::string& name);
-/* "<schema>"."<name>" */
-std::string qualified(const std::string& schema, const std::string& name);
+/* Every name of a step's statement, the constant ones too, is delimited
+ * as the core delimits it. */
+using tvxmig::delimited;
+using tvxmig::qualified;
 
 bool holdsError(const TvxError& error);
+
+/* A tolerated failure of a catalog action: when the current entry's
+ * SQLSTATE (all five characters) is one of `states` or its host SQL code
+ * one of `codes`, the text becomes the error's message, which goes to the
+ * migration log with a scratch error object, the error object is reset and
+ * the answer is true. Otherwise nothing changes. */
+bool tolerate(TvxMigrationElement& step, TvxError& error, std::initializer_list<const char*> states,
+              std::initializer_list<int32_t> codes, std::string& text);
 
 /* The element has a record and the record a connection: what every
  * catalog action of a step works on. */

@@ -1,65 +1,18 @@
-// The migration kit with an installation that stops the instance as a run
-// does: its bin/ holds xdq_all and the recording stand-in of the control
-// programs (tests/lib/admin/dbcmd) as tvxprisc and tvxcsdem, its msg/ the
-// build's messages, and the test's own account owns the test's instance,
-// as STOP asks. The catalog of the kit's database is made for every test
-// (ixtest::Catalog), so programs on this fixture hold the lock "xdqext".
+// The installation that stops the instance as a run does
+// (core/install_kit.h) over the catalog of the kit's database, made for
+// every test (ixtest::Catalog), so programs on this fixture hold the lock
+// "xdqext".
 #pragma once
 
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <vector>
 
 #include "tests/lib/util/index/tvxixdef_kit.h"
-#include "tests/servicetools/migration/core/migration_kit.h"
+#include "tests/servicetools/migration/core/install_kit.h"
 
 namespace migtest {
 
-using Lines = std::vector<std::string>;
-
-class MigrationInstall : public MigrationKit<ixtest::Catalog> {
+class MigrationInstall : public InstallKit<ixtest::Catalog> {
 protected:
-    void SetUp() override {
-        MigrationKit::SetUp();
-        if (HasFatalFailure()) return;
-        namespace fs = std::filesystem;
-        const std::string bin = install_.path() + "/bin";
-        ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
-        ASSERT_EQ(::mkdir(work().c_str(), 0700), 0);
-        fs::create_symlink(TVX_TEST_XDQALL, bin + "/xdq_all");
-        fs::create_symlink(TVX_TEST_STANDIN, bin + "/tvxprisc");
-        fs::create_symlink(TVX_TEST_STANDIN, bin + "/tvxcsdem");
-        fs::create_directory_symlink(std::string(TVX_TEST_INSTALL) + "/msg", install_.path() + "/msg");
-        // The distribution's work folder of the test's own instance.
-        fs::remove(instance_ + "/tmp");
-        ASSERT_EQ(::mkdir((instance_ + "/tmp").c_str(), 0700), 0);
-        env_.set("XDQ_INSTALL", install_.path());
-        env_.set("TVX_DBCMD_TEST_DIR", work());
-        env_.unset("XDQNODE");
-        const passwd* own = ::getpwuid(::geteuid());
-        ASSERT_NE(own, nullptr);
-        std::istringstream settings(readFile(instance_ + "/instance.cfg"));
-        std::string kept;
-        for (std::string line; std::getline(settings, line);)
-            if (line.rfind("OWNER", 0) != 0) kept += line + "\n";
-        hosttest::writeFile(instance_ + "/instance.cfg", kept + "OWNER = " + own->pw_name + "\n");
-    }
-
-    // The folder of the stand-in's record.
-    std::string work() const { return root_.path() + "/work"; }
-    // The control programs the run started: name, partition, parameters.
-    Lines controlRuns() {
-        std::ifstream in(work() + "/record");
-        Lines lines;
-        for (std::string line; std::getline(in, line);) lines.push_back(line);
-        return lines;
-    }
     // The VERSION row of the database defaults: none, or one value.
     void version(const char* value) {
         run("DELETE FROM XDQEXT.TDBDEFAULTS WHERE NAME = 'VERSION'");
@@ -117,8 +70,6 @@ protected:
         run("DROP TABLE XDQEXT.TCOMMANDLOCKS");
         TvxUtilities::resetEnablementStatus();
     }
-
-    utiltest::EnvGuard env_;
 };
 
 }  // namespace migtest

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "tests/lib/util/cli/tvxcli_kit.h"
-#include "tests/servicetools/migration/core/migration_kit.h"
+#include "tests/servicetools/migration/core/install_kit.h"
 #include "tvxmigelem.h"
 
 namespace migtest {
@@ -68,25 +68,11 @@ struct Calls {
     }
 };
 
-class StepFrameTest : public MigrationDb {
+class StepFrameTest : public InstallKit<hosttest::HostDb> {
 protected:
     void SetUp() override {
-        MigrationDb::SetUp();
+        InstallKit::SetUp();
         if (HasFatalFailure()) return;
-        const std::string bin = install_.path() + "/bin";
-        ASSERT_EQ(::mkdir(bin.c_str(), 0700), 0);
-        ASSERT_EQ(::mkdir(work().c_str(), 0700), 0);
-        fs::create_symlink(TVX_TEST_XDQALL, bin + "/xdq_all");
-        fs::create_symlink(TVX_TEST_STANDIN, bin + "/tvxprisc");
-        fs::create_symlink(TVX_TEST_STANDIN, bin + "/tvxcsdem");
-        fs::create_directory_symlink(std::string(TVX_TEST_INSTALL) + "/msg", install_.path() + "/msg");
-        // The distribution's work folder of the test's own instance.
-        fs::remove(instance_ + "/tmp");
-        ASSERT_EQ(::mkdir((instance_ + "/tmp").c_str(), 0700), 0);
-        env_.set("XDQ_INSTALL", install_.path());
-        env_.set("TVX_DBCMD_TEST_DIR", work());
-        env_.unset("XDQNODE");
-        owner("");
         Calls::commits = 0;
         Calls::user.clear();
         injection_.table().SQLEndTran = &Calls::endTran;
@@ -95,21 +81,9 @@ protected:
     }
     void TearDown() override {
         tvxMigrationCommandExecutor = saved_;
-        MigrationDb::TearDown();
+        InstallKit::TearDown();
     }
 
-    std::string work() const { return root_.path() + "/work"; }
-    // The owner of the test's instance: the test's own account when empty.
-    void owner(const std::string& account) {
-        const passwd* own = ::getpwuid(::geteuid());
-        std::istringstream settings(readFile(instance_ + "/instance.cfg"));
-        std::string kept;
-        for (std::string line; std::getline(settings, line);)
-            if (line.rfind("OWNER", 0) != 0) kept += line + "\n";
-        hosttest::writeFile(
-            instance_ + "/instance.cfg",
-            kept + "OWNER = " + (account.empty() && own != nullptr ? own->pw_name : account) + "\n");
-    }
     void answer(const std::string& who, int code) { std::ofstream(work() + "/" + who + ".do") << code; }
     void forget() {
         fs::remove_all(work());
@@ -132,7 +106,6 @@ protected:
         return TvxMigrationMessage(928, &command, &code, nullptr).getText() + "\n";
     }
 
-    utiltest::EnvGuard env_;
     Injection injection_;
     uint32_t (*const saved_)(TvxAdministration&) = tvxMigrationCommandExecutor;
 };

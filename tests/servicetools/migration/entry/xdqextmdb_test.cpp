@@ -3,62 +3,26 @@
 // runs of the program with the test-double version steps in its factory
 // (xdqextmdb_doubles): what it prints, logs, stops and changes, and its
 // exit code.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/servicetools/migration/entry/program_run.h"
 #include "tests/servicetools/migration/handler/step_doubles.h"
 #include "tests/servicetools/migration/migration_install.h"
-
-extern char** environ;
 
 namespace migtest {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-    std::string out, err;
-    int exitCode = -1;
-};
-
 class MigrationProgramTest : public MigrationInstall {
 protected:
     // The program under the name xdqextmdb, with the words after it and
     // the environment of the test and `env`.
-    Outcome run(const char* program, Lines words, const Lines& env = {}) {
-        words.insert(words.begin(), "xdqextmdb");
-        std::vector<char*> argv;
-        for (std::string& w : words) argv.push_back(w.data());
-        argv.push_back(nullptr);
-        Lines environment(env);
-        for (char** e = environ; *e != nullptr; ++e) environment.emplace_back(*e);
-        std::vector<char*> envp;
-        for (std::string& e : environment) envp.push_back(e.data());
-        envp.push_back(nullptr);
-        const std::string out = root_.file("out.txt"), err = root_.file("err.txt");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        Outcome outcome;
-        pid_t pid = -1;
-        if (posix_spawn(&pid, program, &actions, nullptr, argv.data(), envp.data()) == 0) {
-            int status = 0;
-            while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-            }
-            outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        outcome.out = readFile(out);
-        outcome.err = readFile(err);
-        return outcome;
+    Outcome run(const char* program, const Lines& words, const Lines& env = {}) {
+        return runProgram(program, words, env, root_.file("out.txt"), root_.file("err.txt"));
     }
     Outcome withDoubles(const Lines& words, Lines env = {}) {
         env.push_back("TVX_MIGTEST_NOTES=" + notesFile());

@@ -92,46 +92,112 @@ struct FailingTurn {
 // The catalog of the kit's database with the sixteen product routines of
 // the function script, each test from the scripts' own state; the test's
 // installation holds the view and function scripts for the re-creation.
-class StepDb : public migtest::MigrationKit<ixtest::Catalog> {
+// Kit: the migration kit over the catalog (migtest::MigrationKit, or the
+// installation that stops the instance, migtest::MigrationInstall).
+template <class Kit>
+class StepKit : public Kit {
 protected:
     void SetUp() override {
-        MigrationKit::SetUp();
-        if (HasFatalFailure()) return;
+        Kit::SetUp();
+        if (this->HasFatalFailure()) return;
         namespace fs = std::filesystem;
-        fs::create_directory(logDir() + "/ddl");
+        fs::create_directory(this->logDir() + "/ddl");
         for (const char* script : {"tvxdview.ddl", "tvxcudf.ddl", "tvxcview.ddl"})
             fs::create_symlink(std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/" + script,
-                               logDir() + "/ddl/" + script);
-        run("CREATE TABLE {S}.MARKS (K INTEGER)");
+                               this->logDir() + "/ddl/" + script);
+        this->run("CREATE TABLE {S}.MARKS (K INTEGER)");
         remakeRoutines();
     }
     void TearDown() override {
-        if (conn_) {
+        if (this->conn_) {
             dropViews();
             dropProductFunctions();
         }
-        MigrationKit::TearDown();
+        Kit::TearDown();
     }
 
-    std::string installed(const char* script) const { return logDir() + "/ddl/" + script; }
+    std::string installed(const char* script) const { return this->logDir() + "/ddl/" + script; }
 
     // Every function of schema XDQEXT dropped, the script's made again.
     void remakeRoutines() {
         dropViews();
         dropProductFunctions();
         TvxError error;
-        ASSERT_EQ(TvxUtilities::executeDDL(installed("tvxcudf.ddl"), false, *conn_, error), 0u)
+        ASSERT_EQ(TvxUtilities::executeDDL(installed("tvxcudf.ddl"), false, *this->conn_, error), 0u)
             << describe(error);
-        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        ASSERT_EQ(this->conn_->commit(error), 0u) << describe(error);
     }
     void dropViews() {
         TvxError error;
-        TvxUtilities::executeDDL(installed("tvxdview.ddl"), true, *conn_, error);
-        conn_->commit(error);
+        TvxUtilities::executeDDL(installed("tvxdview.ddl"), true, *this->conn_, error);
+        this->conn_->commit(error);
     }
     void dropProductFunctions() {
-        for (const std::string& name : functions(*conn_)) run("DROP SPECIFIC FUNCTION XDQEXT." + name);
+        for (const std::string& name : functions(*this->conn_))
+            this->run("DROP SPECIFIC FUNCTION XDQEXT." + name);
     }
+    // The catalog tables made again by their script, without views.
+    void remakeCatalog() {
+        dropViews();
+        this->dropCatalog();
+        TvxError error;
+        ASSERT_EQ(TvxUtilities::executeDDL(this->script(), false, *this->conn_, error), 0u)
+            << describe(error);
+        ASSERT_EQ(this->conn_->commit(error), 0u) << describe(error);
+    }
+    // The product's catalog views from the installed script.
+    void makeViews() {
+        TvxError error;
+        ASSERT_EQ(TvxUtilities::executeDDL(installed("tvxcview.ddl"), false, *this->conn_, error), 0u)
+            << describe(error);
+        ASSERT_EQ(this->conn_->commit(error), 0u) << describe(error);
+    }
+    // The text index catalog of release 9.5 and before: the views but
+    // TEXTINDEXES, and no auxiliary-log columns but those `kept`.
+    void olderTextIndexCatalog(const Names& kept = {}) {
+        makeViews();
+        this->run("DROP VIEW XDQEXT.TEXTINDEXES");
+        for (const char* column :
+             {"AUXLOGTABLESCHEMA", "AUXLOGTABLENAME", "AUXLOGVIEWSCHEMA", "AUXLOGVIEWNAME", "MQTTABLENAME"})
+            if (std::find(kept.begin(), kept.end(), column) == kept.end())
+                this->run(std::string("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN ") + column);
+    }
+    // The function-name columns as release 9.1 has them, under the views.
+    void narrowFunctionNames() {
+        makeViews();
+        this->run("ALTER TABLE XDQEXT.TFORMATS ALTER COLUMN FUNCTIONNAME SET DATA TYPE VARCHAR(18)");
+        this->run("ALTER TABLE XDQEXT.TTEXTCOLUMNS ALTER COLUMN FUNCTIONNAME SET DATA TYPE VARCHAR(18)");
+    }
+    // "<table> <length>" of both FUNCTIONNAME columns.
+    Names functionNames(TvxCLIConnection& connection) {
+        return column(
+            connection,
+            "SELECT TABNAME || ' ' || LENGTH FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'XDQEXT' AND COLNAME "
+            "= 'FUNCTIONNAME' AND TABNAME IN ('TFORMATS', 'TTEXTCOLUMNS') ORDER BY TABNAME");
+    }
+    // The product's views there.
+    Names views(TvxCLIConnection& connection) {
+        return column(
+            connection,
+            "SELECT TABNAME FROM SYSCAT.TABLES WHERE TABSCHEMA = 'XDQEXT' AND TYPE = 'V' ORDER BY 1");
+    }
+    // How many of the five auxiliary-log columns TTEXTINDEXES has.
+    int auxLogColumns(TvxCLIConnection& connection) {
+        return static_cast<int>(
+            column(connection,
+                   "SELECT COLNAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'XDQEXT' AND TABNAME = "
+                   "'TTEXTINDEXES' AND (COLNAME LIKE 'AUXLOG%' OR COLNAME = 'MQTTABLENAME')")
+                .size());
+    }
+    // A view of the test's schema over the function TEXTMATCH, as a user's
+    // may stand on it.
+    void userViewOverTextMatch() {
+        this->run("CREATE TABLE {S}.DOCUMENTS (K VARCHAR(4096) FOR BIT DATA, P VARCHAR(2048) FOR BIT DATA)");
+        this->run(
+            "CREATE VIEW {S}.MATCHING AS SELECT XDQEXT.TEXTMATCH(K, 'S', 'IX', P, 'word') AS M FROM "
+            "{S}.DOCUMENTS");
+    }
+
     // The specific names of schema XDQEXT's functions.
     Names functions(TvxCLIConnection& connection) {
         return column(connection, "SELECT SPECIFICNAME FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = 'XDQEXT'");
@@ -173,43 +239,58 @@ protected:
 
     // The VERSION row alone in the defaults table; none for null.
     void version(const char* label) {
-        run("DELETE FROM XDQEXT.TDBDEFAULTS");
+        this->run("DELETE FROM XDQEXT.TDBDEFAULTS");
         if (label != nullptr)
-            run(std::string("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('VERSION', '") +
-                label + "', 1)");
+            this->run(std::string("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('VERSION', '") +
+                      label + "', 1)");
     }
     // Three "LANGUAGE" rows, as an older release's table without the
     // script's unique constraint may hold them.
     void threeLanguageRows() {
         TvxError error;
         {
-            TvxCLIOtherStmt drop(*conn_, "ALTER TABLE XDQEXT.TDBDEFAULTS DROP CONSTRAINT TDBDEFAULTSNAME",
-                                 error);
+            TvxCLIOtherStmt drop(*this->conn_,
+                                 "ALTER TABLE XDQEXT.TDBDEFAULTS DROP CONSTRAINT TDBDEFAULTSNAME", error);
             if (holdsNoError(error)) drop.execute(error);
         }
-        conn_->commit(error);
+        this->conn_->commit(error);
         for (int n = 0; n < 3; ++n)
-            run("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('LANGUAGE', 'EN_US', 0)");
+            this->run("INSERT INTO XDQEXT.TDBDEFAULTS (NAME, VALUE, TYPE) VALUES ('LANGUAGE', 'EN_US', 0)");
     }
     Names versionRows() {
-        return column(*conn_, "SELECT VALUE FROM XDQEXT.TDBDEFAULTS WHERE NAME = 'VERSION'");
+        return column(*this->conn_, "SELECT VALUE FROM XDQEXT.TDBDEFAULTS WHERE NAME = 'VERSION'");
     }
 
     // A row of MARKS left uncommitted on the connection.
     void mark(TvxCLIConnection& connection) {
         TvxError error;
-        TvxCLIOtherStmt insert(connection, sqlIn("INSERT INTO {S}.MARKS VALUES (1)"), error);
+        TvxCLIOtherStmt insert(connection, this->sqlIn("INSERT INTO {S}.MARKS VALUES (1)"), error);
         ASSERT_EQ(insert.execute(error), 0u) << describe(error);
     }
     // The marks another connection sees.
-    int marks() { return count(sqlIn("SELECT COUNT(*) FROM {S}.MARKS")); }
+    int marks() { return this->count(this->sqlIn("SELECT COUNT(*) FROM {S}.MARKS")); }
 
     // The log's entries after the record's first one.
     Names logged() {
-        Names entries = migtest::entriesOf(migtest::readFile(logFile()));
+        Names entries = migtest::entriesOf(migtest::readFile(this->logFile()));
         if (!entries.empty()) entries.erase(entries.begin());
         return entries;
     }
+};
+
+using StepDb = StepKit<migtest::MigrationKit<ixtest::Catalog>>;
+
+// StepDb with every prepared text recorded (FailingTurn, unarmed).
+class RecordingStepDb : public StepDb {
+protected:
+    void SetUp() override {
+        StepDb::SetUp();
+        if (HasFatalFailure()) return;
+        injection_.table().SQLPrepare = &FailingTurn::prepare;
+        FailingTurn::arm("", 0, "", "");
+    }
+
+    Injection injection_;
 };
 
 }  // namespace steptest

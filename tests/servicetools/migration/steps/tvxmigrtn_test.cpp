@@ -18,17 +18,7 @@ std::string alterOf(const std::string& name) {
     return "ALTER SPECIFIC FUNCTION \"XDQEXT\".\"" + name + "\" NOT FENCED THREADSAFE";
 }
 
-class RoutineTest : public StepDb {
-protected:
-    void SetUp() override {
-        StepDb::SetUp();
-        if (HasFatalFailure()) return;
-        injection_.table().SQLPrepare = &FailingTurn::prepare;
-        FailingTurn::arm("", 0, "", "");
-    }
-
-    Injection injection_;
-};
+using RoutineTest = RecordingStepDb;
 
 TEST_F(RoutineTest, TheCountingPassCountsWhatTheAlteringPassChanges) {
     struct Case {

@@ -1,0 +1,177 @@
+// xdqextmdb with the build's version steps, as a child process, on the
+// catalog and routines of the kit's database shaped as releases 9.5 and 9.1
+// left them: what a whole migration changes, logs and exits with, what a
+// second run finds, the repair of a migrated database, a function a user's
+// view stands on, and a view script missing from the installation.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/servicetools/migration/entry/program_run.h"
+#include "tests/servicetools/migration/migration_install.h"
+#include "tests/servicetools/migration/steps/step_kit.h"
+
+namespace migtest {
+namespace {
+
+namespace fs = std::filesystem;
+using steptest::Names;
+
+class MigrationRoadTest : public steptest::StepKit<MigrationInstall> {
+protected:
+    Outcome migrate() {
+        fs::remove(logFile());
+        return runProgram(TVX_XDQEXTMDB, {"tvxdb"}, {}, root_.file("out.txt"), root_.file("err.txt"));
+    }
+    // A database as release 9.5 left it: two text indexes, the catalog
+    // without the auxiliary-log columns and the view TEXTINDEXES, two
+    // fenced routines and three "LANGUAGE" rows.
+    void release95() {
+        olderTextIndexCatalog();
+        insertIndex("IX000001", "S", "ONE");
+        insertIndex("IX000002", "S", "TWO");
+        version("KQV V9.5.0");
+        threeLanguageRows();
+        run("ALTER SPECIFIC FUNCTION XDQEXT.TVXU1 FENCED");
+        run("ALTER SPECIFIC FUNCTION XDQEXT.TVX4D2 NOT THREADSAFE");
+    }
+    int rows(const std::string& text) { return count(text); }
+    // What a migrated database holds: the label, the five columns with
+    // the empty text in both rows, the four views, every routine not fenced
+    // and threadsafe, one row a default.
+    void expectMigrated() {
+        EXPECT_EQ(versionRows(), Names{"KQV V9.7.0"});
+        EXPECT_EQ(auxLogColumns(*conn_), 5);
+        EXPECT_EQ(
+            rows("SELECT COUNT(*) FROM XDQEXT.TTEXTINDEXES WHERE AUXLOGTABLESCHEMA = '' AND AUXLOGTABLENAME "
+                 "= '' AND AUXLOGVIEWSCHEMA = '' AND AUXLOGVIEWNAME = '' AND MQTTABLENAME = ''"),
+            2);
+        EXPECT_EQ(views(*conn_),
+                  (Names{"INDEXCONFIGURATION", "TEXTCOLUMNS", "TEXTINDEXES", "TEXTINDEXFORMATS"}));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM XDQEXT.TEXTINDEXES"), 2);
+        EXPECT_EQ(attributes(*conn_), attributesBut({}));
+        EXPECT_EQ(rows("SELECT COUNT(*) FROM XDQEXT.TDBDEFAULTS WHERE NAME = 'LANGUAGE'"), 1);
+        EXPECT_EQ(rows("SELECT COUNT(*) - COUNT(DISTINCT NAME) FROM XDQEXT.TDBDEFAULTS"), 0);
+    }
+    // The log's entries between the product level and the outcome.
+    Names stepEntries() {
+        Names entries = entriesOf(readFile(logFile()));
+        return entries.size() < 5 ? Names{} : Names(entries.begin() + 2, entries.end() - 2);
+    }
+    std::string outcome() {
+        const Names entries = entriesOf(readFile(logFile()));
+        return entries.size() < 2 ? "" : entries[entries.size() - 2];
+    }
+    static std::string opened(const char* label) {
+        const std::string step = label;
+        return TvxMigrationMessage(923, &step, &cvTargetLabel(), nullptr).getText();
+    }
+    static int containing(const Names& entries, const std::string& part) {
+        int n = 0;
+        for (const std::string& entry : entries) n += entry.find(part) != std::string::npos ? 1 : 0;
+        return n;
+    }
+};
+
+TEST_F(MigrationRoadTest, A95DatabaseIsMigratedOnceAndASecondRunChangesNothing) {
+    release95();
+    Outcome got = migrate();
+    EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
+    expectMigrated();
+    const std::string migrated = messageText(936, "TVXDB");
+    const Names entries = stepEntries();
+    // 923, 928, the view's drop passed over (42704), 936 with the name.
+    ASSERT_EQ(entries.size(), 3u) << testing::PrintToString(entries);
+    EXPECT_EQ(entries[0], opened("KQV V9.5.0"));
+    const std::string stop = "STOP FORCE", code = "1";
+    EXPECT_EQ(entries[1].rfind(TvxMigrationMessage(928, &stop, &code, nullptr).getText(), 0), 0u)
+        << entries[1];
+    EXPECT_NE(entries[2].find("42704"), std::string::npos) << entries[2];
+    EXPECT_EQ(outcome(), migrated);
+    EXPECT_NE(got.out.find(migrated + "\n"), std::string::npos) << got.out;
+
+    got = migrate();
+    EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
+    EXPECT_EQ(stepEntries(), Names{});
+    EXPECT_EQ(outcome(), text(921));
+    EXPECT_TRUE(controlRuns().size() == 2u) << testing::PrintToString(controlRuns());
+    expectMigrated();
+}
+
+// A migrated database whose routine was fenced again: the 9.5 step runs
+// again, its column additions are refused as done and logged one by one.
+TEST_F(MigrationRoadTest, AMigratedDatabaseWithAFencedRoutineIsRepaired) {
+    release95();
+    ASSERT_EQ(migrate().exitCode, 0);
+    run("ALTER SPECIFIC FUNCTION XDQEXT.TVXU5 FENCED");
+    const Outcome got = migrate();
+    EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
+    const Names entries = stepEntries();
+    EXPECT_EQ(containing(entries, "-612"), 5) << testing::PrintToString(entries);
+    EXPECT_EQ(outcome(), messageText(936, "TVXDB"));
+    expectMigrated();
+}
+
+// TVXU5 gone and TEXTMATCH under a user's view: the functions are made
+// again around the one kept, which is then altered with the others.
+TEST_F(MigrationRoadTest, AFunctionAUsersViewStandsOnIsKeptThroughTheReCreation) {
+    release95();
+    run("ALTER SPECIFIC FUNCTION XDQEXT.TVX1A1 FENCED");
+    run("DROP SPECIFIC FUNCTION XDQEXT.TVXU5");
+    userViewOverTextMatch();
+    const Outcome got = migrate();
+    EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
+    const Names entries = stepEntries();
+    EXPECT_EQ(containing(entries, "42893"), 1) << testing::PrintToString(entries);
+    EXPECT_EQ(containing(entries, "TVX0931I"), 15) << testing::PrintToString(entries);
+    expectMigrated();
+    EXPECT_EQ(rows(sqlIn("SELECT COUNT(*) FROM {S}.MATCHING")), 0);
+    run("DROP VIEW {S}.MATCHING");
+}
+
+// The view script missing from the installation: the run fails with its
+// name and nothing it changed stays.
+TEST_F(MigrationRoadTest, WithoutTheViewScriptTheRunFailsAndChangesNothing) {
+    release95();
+    fs::remove(installed("tvxcview.ddl"));
+    const Outcome got = migrate();
+    EXPECT_NE(got.exitCode, 0) << got.out << got.err;
+    // 112 reason 1 with the script's name, not the view's drop passed over
+    // before it.
+    TvxError missing;
+    missing.setTvxError(112, 0x1B000128, 1);
+    missing.addMsgParameter(installed("tvxcview.ddl"));
+    EXPECT_EQ(outcome(), errorText(missing));
+    EXPECT_EQ(containing(stepEntries(), "42704"), 1) << testing::PrintToString(stepEntries());
+    EXPECT_EQ(versionRows(), Names{"KQV V9.5.0"});
+    EXPECT_EQ(auxLogColumns(*conn_), 0);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM XDQEXT.TDBDEFAULTS WHERE NAME = 'LANGUAGE'"), 3);
+    EXPECT_EQ(attributes(*conn_), attributesBut({{"TVXU1", "YY"}, {"TVX4D2", "NN"}}));
+    EXPECT_EQ(views(*conn_), (Names{"INDEXCONFIGURATION", "TEXTCOLUMNS", "TEXTINDEXFORMATS"}));
+}
+
+TEST_F(MigrationRoadTest, A91DatabaseGetsWideFunctionNamesAndTheRestOfThe95Migration) {
+    release95();
+    narrowFunctionNames();
+    version("KQV V9.1.0");
+    threeLanguageRows();
+    const Outcome got = migrate();
+    EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
+    expectMigrated();
+    EXPECT_EQ(functionNames(*conn_), (Names{"TFORMATS 128", "TTEXTCOLUMNS 128"}));
+    for (const char* table : {"TFORMATS", "TTEXTCOLUMNS"}) {
+        SCOPED_TRACE(table);
+        TvxError error;
+        TvxCLISelectRowFetch select(*conn_, std::string("SELECT FUNCTIONNAME FROM XDQEXT.") + table, error);
+        TvxSQLTypeInfo info;
+        EXPECT_EQ(select.getTypeInfo(1, info, error), 0u) << utiltest::describe(error);
+        EXPECT_EQ(info.ivCLITypeInfo.columnSize, 128u);
+    }
+    const Names entries = stepEntries();
+    ASSERT_FALSE(entries.empty());
+    EXPECT_EQ(entries[0], opened("KQV V9.1.0"));
+    EXPECT_EQ(outcome(), messageText(936, "TVXDB"));
+}
+
+}  // namespace
+}  // namespace migtest
