@@ -518,6 +518,10 @@ TEST_F(Road, Step10_EverythingIsTakenDown) {
                     "n.nspname = 'xdqext' AND c.relkind IN ('r', 'v')"),
               "0")
         << "no catalog table or view";
+    EXPECT_EQ(value("SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE "
+                    "n.nspname = 'xdqext'"),
+              "0")
+        << "no function or procedure";
     ASSERT_RAN(stage().xdqtext("stop"));
     Ran ran = stage().xdqtext("control status");
     EXPECT_EQ(ran.exitCode, 1);
