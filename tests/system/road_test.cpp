@@ -251,9 +251,9 @@ TEST_F(Road, Step01_TheInstanceIsRegisteredAndStarted) {
 }
 
 TEST_F(Road, Step02_TheDatabaseIsEnabledAndTheTableFilled) {
-    // The database's owner, the kit's user, grants the instance owner the
-    // authority that ENABLE asks of its user.
-    ASSERT_RAN(stage().psql("SELECT xdqhost.grant_dbauth('DBADM', sysproc.auth_get_instance_authid())"));
+    // The authority that ENABLE asks of its user, which the instance owner
+    // does not hold on a database of the kit's user.
+    change("GRANT DBADM ON DATABASE TO USER " + stage().ownerId() + ";\n");
     const Ran ran = stage().xdqtext("enable database for text connect to TVXDB");
     ASSERT_RAN(ran);
     EXPECT_NE(ran.output.find("TVX0001I"), std::string::npos) << describe(ran);
