@@ -2,6 +2,7 @@
 // through the platform layer, whose types the ODBC headers would clash with).
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,8 +46,8 @@ TEST(HostKit, DestroyRemovesTheNamedObjectsUnlessOneIsHeld) {
     hosttest::putEnv("XDQINSTANCE", before);
 }
 
-// The root's registry goes with its last instance, and stays while another
-// instance lives under the root.
+// The root's registry and service database go with its last instance, and
+// stay while another instance lives under the root.
 TEST(HostKit, DestroyOfTheLastInstanceTakesTheRegistryAndTheRoot) {
     const std::string root = std::string(TVX_TEST_ROOT) + "-registry";
     const std::string destroy =
@@ -61,12 +62,56 @@ TEST(HostKit, DestroyOfTheLastInstanceTakesTheRegistryAndTheRoot) {
         ASSERT_NE(registry, nullptr);
         std::fputs("SOFTWARE\\TARQ\\XDQ\tXDQ Path Name\tREG_SZ\t/opt/x\n", registry);
         std::fclose(registry);
+        ASSERT_TRUE(::mkdir((root + "/services").c_str(), 0700) == 0 || errno == EEXIST);
+        std::fclose(std::fopen((root + "/services/lock").c_str(), "w"));
         ASSERT_EQ(std::system(destroy.c_str()), 0);
         if (another) {
             EXPECT_EQ(::stat((root + "/registry").c_str(), &st), 0) << "another instance still uses it";
+            EXPECT_EQ(::stat((root + "/services/lock").c_str(), &st), 0) << "another instance still uses it";
             ASSERT_EQ(::rmdir((root + "/OTHER").c_str()), 0);
         } else {
             EXPECT_NE(::stat(root.c_str(), &st), 0) << "the root is gone";
         }
     }
+}
+
+// create --owner-services gives the root's service database to the instance
+// owner (xdqinst when the kit runs as root), who cannot make it in a root
+// of the calling user's; it refuses a database of another account before it
+// makes the instance, and accepts its own one again.
+TEST(HostKit, OwnerServicesMakeTheServiceDatabaseTheOwners) {
+    const std::string root = std::string(TVX_TEST_ROOT) + "-services";
+    std::string name = std::string(TVX_TEST_INSTANCE).substr(0, 7);
+    name += name.back() == 'S' ? 'T' : 'S';
+    const std::string kit = std::string("bash ") + TVX_TEST_KIT + " ";
+    const std::string create = kit + "create " + root + " --instance " + name + " --install " +
+                               TVX_TEST_INSTALL + " --owner-services >/dev/null 2>&1";
+    const std::string destroy = kit + "destroy " + root + " --instance " + name + " >/dev/null 2>&1";
+    // The instance goes also when the test stops early.
+    struct Destroyed {
+        const std::string& command;
+        ~Destroyed() { std::system(command.c_str()); }
+    } destroyed{destroy};
+    std::system(destroy.c_str());
+    const bool asRoot = ::geteuid() == 0;
+    struct stat st;
+    if (asRoot) {
+        ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
+        ASSERT_EQ(::mkdir((root + "/services").c_str(), 0700), 0);
+        EXPECT_NE(std::system(create.c_str()), 0) << "the calling user's database is refused";
+        EXPECT_NE(::stat((root + "/" + name).c_str(), &st), 0) << "nothing is made";
+        ASSERT_EQ(::rmdir((root + "/services").c_str()), 0);
+    }
+    // The kit makes the account first when it is missing.
+    const passwd* owner = nullptr;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_EQ(std::system(create.c_str()), 0) << "run " << run;
+        owner = asRoot ? ::getpwnam("xdqinst") : ::getpwuid(::geteuid());
+        ASSERT_NE(owner, nullptr);
+        ASSERT_EQ(::stat((root + "/services").c_str(), &st), 0);
+        EXPECT_EQ(st.st_uid, owner->pw_uid);
+        EXPECT_EQ(st.st_mode & 07777, 0700u);
+    }
+    ASSERT_EQ(std::system(destroy.c_str()), 0);
+    EXPECT_NE(::stat(root.c_str(), &st), 0) << "the root is gone";
 }

@@ -77,8 +77,9 @@ uint32_t TvxControlCommand::execute(TvxError& error) {
             return result = fail(error, 103, TVX_FN_CONTROL_COMMAND_EXECUTE, 5, Record::TraceAndLog,
                                  TvxNoConnectionText.c_str());
         // The command's own user: the connection reports the session's
-        // user where it was opened without one.
-        if (!ivIndexName.empty() && ivIndexSchema.empty()) ivIndexSchema = ivUserIdentifier;
+        // user, in the host's form that CREATE INDEX stores, where it was
+        // opened without one (the process's user name keeps its own case).
+        if (!ivIndexName.empty() && ivIndexSchema.empty()) ivIndexSchema = getUserIdentifier();
     }
     // CONTROL has no USER clause: the command runs for the process's user.
     if (ivUserIdentifier.empty()) {

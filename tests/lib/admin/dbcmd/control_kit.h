@@ -1,7 +1,8 @@
 // What the CONTROL tests on the kit's database share. The catalog is made
 // by the installation's script in schema XDQEXT (hence the CTest lock
 // xdqext) with two indexes whose base table does not exist: IX000001
-// "USR"."IDX1" and IX000002 under the process's user name, "IDX2". The
+// "USR"."IDX1" and IX000002 under the session's user, "IDX2", as CREATE
+// INDEX names an index without a schema. The
 // kernel objects live in the program's own instance namespace, where the
 // holder and the lock service of the instance that the connection reports
 // run on a thread of the test. The instance's configuration is read from a
@@ -160,8 +161,11 @@ protected:
         TVXLM_LOCK_ERROR e{0, 0};
         ASSERT_EQ(TvxDestroyLockEntry(service_, kDatabase.c_str(), nullptr, &e), TVXLM_RC_OK) << e.reasonCode;
         insertIndex("IX000001", "USR", "IDX1");
-        insertIndex("IX000002", processUser(), "IDX2");
+        insertIndex("IX000002", sessionUser(), "IDX2");
     }
+
+    // The user of the session, in the host's form.
+    const std::string& sessionUser() const { return conn_->getUserIdentifier(); }
 
     // The locks of the database as "<index>:<S count>[U]" in table order.
     static std::string locks() {

@@ -32,7 +32,8 @@ std::string block(const std::string& text) { return "\n  " + text + "\n"; }
 class ControlList : public ControlDb {
 protected:
     const std::list<std::string> ids_{"IX000001", "IX000002"};
-    const std::list<std::string> schemas_{"USR", processUser()};
+    // IDX2's schema, the session's user, is known once connected.
+    std::list<std::string> schemas() const { return {"USR", sessionUser()}; }
     const std::list<std::string> names_{"IDX1", "IDX2"};
 };
 
@@ -40,7 +41,8 @@ TEST_F(ControlList, ADatabaseTheLockTableLacksGivesTheHeaderAnd381With0) {
     TvxError error;
     std::list<std::string> messages;
     Output out;
-    ASSERT_EQ(TvxControl::listLocks(hosttest::kInstance, "NODB", ids_, schemas_, names_, error, messages), 0u)
+    ASSERT_EQ(TvxControl::listLocks(hosttest::kInstance, "NODB", ids_, schemas(), names_, error, messages),
+              0u)
         << describe(error);
     const std::list<std::string> expected = {kHeader, block("TVX0381I 0 locks are listed."), "\n"};
     EXPECT_EQ(messages, expected);
@@ -59,14 +61,14 @@ TEST_F(ControlList, RowsShowSharedCountsFlagsProgressAndUnknownIndexes) {
     TvxError error;
     std::list<std::string> messages;
     Output out;
-    ASSERT_EQ(TvxControl::listLocks(hosttest::kInstance, kDatabase, ids_, schemas_, names_, error, messages),
+    ASSERT_EQ(TvxControl::listLocks(hosttest::kInstance, kDatabase, ids_, schemas(), names_, error, messages),
               0u)
         << describe(error);
     const std::list<std::string> expected = {
         kHeader,
         row("USR", "IDX1", kThreeShared),
         row("?", "?", kOneShared),
-        row(processUser(), "IDX2", kUpdating),
+        row(sessionUser(), "IDX2", kUpdating),
         block("TVX0382I 3 locks are listed; 3 of 25 index lock entries are in use."),
         "\n"};
     EXPECT_EQ(messages, expected);
@@ -74,10 +76,10 @@ TEST_F(ControlList, RowsShowSharedCountsFlagsProgressAndUnknownIndexes) {
 
     // One index: its row alone, and no capacity (381).
     messages.clear();
-    ASSERT_EQ(TvxControl::listLocks(hosttest::kInstance, kDatabase, "IX000002", processUser(), "IDX2", error,
+    ASSERT_EQ(TvxControl::listLocks(hosttest::kInstance, kDatabase, "IX000002", sessionUser(), "IDX2", error,
                                     messages),
               0u);
-    EXPECT_EQ(messages, (std::list<std::string>{kHeader, row(processUser(), "IDX2", kUpdating),
+    EXPECT_EQ(messages, (std::list<std::string>{kHeader, row(sessionUser(), "IDX2", kUpdating),
                                                 block("TVX0381I 1 locks are listed."), "\n"}));
 }
 
@@ -110,7 +112,7 @@ TEST_F(ControlList, CommandLockRowsGive393TheQuotedIndexesAndTheDatabaseMessage)
         EXPECT_TRUE(messages.empty());
     }
     const std::string indexLines =
-        "            \"USR\".\"IDX1\"\n            \"" + processUser() + "\".\"IDX2\"\n";
+        "            \"USR\".\"IDX1\"\n            \"" + sessionUser() + "\".\"IDX2\"\n";
     const struct {
         int command;
         const char* text;
@@ -212,7 +214,7 @@ TEST_F(ControlList, TheServiceCheckFindsARunningLockServiceOnly) {
     // Without a lock service nothing can be listed, cleared or checked.
     error.reset();
     std::list<std::string> messages;
-    EXPECT_EQ(TvxControl::listLocks("NOLOCKS", kDatabase, ids_, schemas_, names_, error, messages), 1u);
+    EXPECT_EQ(TvxControl::listLocks("NOLOCKS", kDatabase, ids_, schemas(), names_, error, messages), 1u);
     EXPECT_EQ(error.currentEntry().kind, TVX_ERROR_LOCKMGR);
     EXPECT_EQ(error.currentEntry().reason, 1u);
     EXPECT_TRUE(messages.empty());

@@ -53,8 +53,9 @@ TEST_F(ControlCommand, ListingADatabaseWithoutLocksPrintsTheEmptyListingAlone) {
     EXPECT_EQ(ran.printed, "");
 }
 
-// IDX2 is named without its schema: the process's user is the schema. Its
-// base table does not exist, which the command lets pass.
+// IDX2 is named without its schema: the session's user is the schema (in
+// the host's form, not the process's user name as the system spells it).
+// Its base table does not exist, which the command lets pass.
 TEST_F(ControlCommand, AnIndexFormListsAndClearsTheIndexAlone) {
     Holder one("IX000001", "S"), two("IX000002", "S");
     ASSERT_TRUE(one.held() && two.held());
@@ -67,7 +68,7 @@ TEST_F(ControlCommand, AnIndexFormListsAndClearsTheIndexAlone) {
     EXPECT_NE(ran.output.find("IDX2                    1"), std::string::npos) << ran.output;
     EXPECT_EQ(ran.output.find("IDX1"), std::string::npos) << ran.output;
     EXPECT_NE(ran.output.find("TVX0393I"), std::string::npos) << ran.output;
-    EXPECT_NE(ran.output.find("\"" + processUser() + "\".\"IDX2\"\n"), std::string::npos) << ran.output;
+    EXPECT_NE(ran.output.find("\"" + sessionUser() + "\".\"IDX2\"\n"), std::string::npos) << ran.output;
 
     ran = control("CLEAR ALL LOCKS FOR DATABASE " + kDatabase + " INDEX IDX2");
     ASSERT_EQ(ran.result, 0u) << describe(ran.error);

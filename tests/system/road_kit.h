@@ -1,0 +1,116 @@
+// The stage of the road: an installation folder of the road's own (the
+// build's programs, libraries, messages and scripts laid out in it), a kit
+// root and instance over it, and the commands of the road run as child
+// processes: the kit's, the instance owner's through `xdqkit exec` (with
+// the instance's environment that `xdqkit env` prints and the default
+// database), and psql as the kit's user. Every command is kept with its
+// output, exit code and the diagnostic log entries written while it ran;
+// with TVX_ROAD_PRINT set each is printed as it runs.
+#ifndef TESTS_SYSTEM_ROAD_KIT_H
+#define TESTS_SYSTEM_ROAD_KIT_H
+
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace road {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// One command of the road as it ran.
+struct Ran {
+    std::string shown;        // the command as a user types it
+    std::string output;       // standard output and standard error
+    int exitCode = -1;        // or 128 + the signal
+    std::string diagnostics;  // what the instance's diagnostic log gained meanwhile
+};
+
+// The failure message of a command: what ran, its exit code, its output and
+// the instance's diagnostic log entries it wrote.
+std::string describe(const Ran& ran);
+
+class Stage {
+public:
+    // The instance is named after the build's kit instance (its first seven
+    // characters and "Y").
+    Stage();
+    ~Stage();
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    // The scratch folder (traversable by the instance owner), the
+    // installation folder laid out from the build and the owner's work
+    // folder; false with a message when something could not be made.
+    bool layOut(std::string* problem);
+    // After `xdqkit create`: the work folder and the installation's xdqext
+    // folder given to the instance owner, whose account the kit makes,
+    // and the instance's environment read from `xdqkit env`.
+    bool handOver(std::string* problem);
+    // A heading of the printed road.
+    void note(const std::string& text) const;
+
+    // xdqkit <command> ROOT --instance NAME <args>.
+    Ran kit(const std::string& command, const std::vector<std::string>& args = {});
+    // A program of the installation's bin/ (or one named by its absolute
+    // path) as the instance owner, in the owner's work folder;
+    // `environment` adds NAME=value entries.
+    Ran owner(const std::string& program, const std::vector<std::string>& args,
+              const std::vector<std::string>& environment = {});
+    // xdqtext with the words of a command text, as the instance owner.
+    Ran xdqtext(const std::string& text, const std::vector<std::string>& environment = {});
+    // A program outside the installation as the instance owner, kept
+    // running with pipes on its standard input and output.
+    std::unique_ptr<tvxtest::ChildProcess> ownerProcess(const std::string& program,
+                                                        const std::vector<std::string>& args);
+    // A DDL script in the host dialect through `xdqkit sql`.
+    Ran script(const std::string& statements);
+    // One statement through psql as the kit's user; its rows, tab-separated
+    // fields, in `rows` when given. A statement that polls is not printed
+    // and not counted.
+    Ran psql(const std::string& statement, Rows* rows = nullptr, bool polls = false);
+
+    // Best effort after a road that stopped early: the services stopped and
+    // unregistered, processes that still hold the instance's named objects
+    // ended, the instance destroyed and the scratch folder removed.
+    void clear();
+
+    const std::string& instance() const { return instance_; }
+    const std::string& root() const { return root_; }
+    std::string instanceDir() const { return root_ + "/" + instance_; }
+    const std::string& install() const { return install_; }
+    const std::string& work() const { return work_; }
+    // The account of the instance owner and its authorization id, known
+    // after handOver.
+    const std::string& ownerAccount() const { return ownerAccount_; }
+    const std::string& ownerId() const { return ownerId_; }
+    // The named objects of the instance in the platform's namespace.
+    std::string objects() const { return "/dev/shm/tvx-" + instance_; }
+    // The commands run so far.
+    int commands() const { return commands_; }
+
+private:
+    Ran run(const std::string& shown, std::vector<std::string> argv, bool quiet = false);
+    std::vector<std::string> ownerPrefix(const std::vector<std::string>& environment);
+    void killHolders();
+
+    std::unique_ptr<tvxtest::ScratchDir> scratch_;
+    std::string instance_;
+    std::string root_;
+    std::string install_;
+    std::string work_;
+    std::string ownerAccount_;
+    std::string ownerId_;
+    std::vector<std::string> instanceEnvironment_;
+    bool print_ = false;
+    int commands_ = 0;
+    int scripts_ = 0;
+};
+
+}  // namespace road
+
+#endif
