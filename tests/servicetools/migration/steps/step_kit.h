@@ -125,6 +125,7 @@ protected:
         if (this->conn_) {
             dropViews();
             dropProductFunctions();
+            unlinkTextColumns();
         }
         Kit::TearDown();
     }
@@ -152,6 +153,7 @@ protected:
     // The catalog tables made again by their script, without views.
     void remakeCatalog() {
         dropViews();
+        unlinkTextColumns();
         this->dropCatalog();
         TvxError error;
         ASSERT_EQ(TvxUtilities::executeDDL(this->script(), false, *this->conn_, error), 0u)
@@ -197,6 +199,18 @@ protected:
                 "ALTER TABLE XDQEXT.TTEXTCOLUMNS ADD CONSTRAINT TEXTCOLUMNSIX0 FOREIGN KEY (INDEXIDENTIFIER) "
                 "REFERENCES XDQEXT.TTEXTINDEXES (INDEXIDENTIFIER)");
         if (!trigger) this->run("DROP TRIGGER XDQEXT.TTCFKEYDEL");
+    }
+    // The foreign key gone, where a test left it: it would keep the
+    // catalog's drop from dropping TTEXTINDEXES.
+    void unlinkTextColumns() {
+        TvxError error;
+        {
+            TvxCLIOtherStmt drop(*this->conn_,
+                                 "ALTER TABLE XDQEXT.TTEXTCOLUMNS DROP FOREIGN KEY TEXTCOLUMNSIX0", error);
+            if (holdsNoError(error)) drop.execute(error);
+        }
+        TvxError scratch;
+        this->conn_->commit(scratch);
     }
     // What links the two tables, as the host's own catalog shows it: the
     // foreign keys of TTEXTCOLUMNS and the trigger TTCFKEYDEL, by their
