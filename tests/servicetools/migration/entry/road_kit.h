@@ -65,6 +65,17 @@ protected:
         const std::string step = label;
         return TvxMigrationMessage(923, &step, &cvTargetLabel(), nullptr).getText();
     }
+    // A run without the installation's `script`: the script gone, the run
+    // failed, its outcome 112 reason 1 with the script's path.
+    void expectFailingWithout(const char* script) {
+        std::filesystem::remove(installed(script));
+        const Outcome got = migrate();
+        EXPECT_NE(got.exitCode, 0) << got.out << got.err;
+        TvxError missing;
+        missing.setTvxError(112, 0x1B000128, 1);
+        missing.addMsgParameter(installed(script));
+        EXPECT_EQ(outcome(), errorText(missing));
+    }
     static int containing(const Names& entries, const std::string& part) {
         int n = 0;
         for (const std::string& entry : entries) n += entry.find(part) != std::string::npos ? 1 : 0;

@@ -29,17 +29,28 @@ protected:
         remakeCatalog();
         remakeRoutines();
     }
-    void expectWideFunctionNames() {
+    // A run that migrates the database at `label`: exit 0, everything
+    // migrated, the function names wide, every function there before made
+    // again and its drop logged, the trigger in place of the key, 923 and
+    // 936. The step's log entries.
+    Names migrateFrom(const char* label) {
+        const std::map<std::string, std::string> before = functionTimes(*conn_);
+        EXPECT_EQ(before.size(), 16u);
+        const Outcome got = migrate();
+        EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
+        EXPECT_NE(got.out.find(opened(label) + "\n"), std::string::npos) << got.out;
+        expectMigrated();
         EXPECT_EQ(functionNames(*conn_), (Names{"TFORMATS 128", "TTEXTCOLUMNS 128"}));
-    }
-    // Every function there before, and made again since.
-    void expectFunctionsMadeAgain(const std::map<std::string, std::string>& before) {
         const std::map<std::string, std::string> after = functionTimes(*conn_);
-        ASSERT_EQ(after.size(), before.size());
-        for (const auto& [name, time] : before) {
-            ASSERT_EQ(after.count(name), 1u) << name;
-            EXPECT_GT(after.at(name), time) << name;
-        }
+        EXPECT_EQ(after.size(), before.size());
+        for (const auto& [name, time] : before)
+            EXPECT_GT(after.count(name) == 1 ? after.at(name) : "", time) << name;
+        EXPECT_EQ(textColumnsLink(), Names{"ttcfkeydel"});
+        const Names entries = stepEntries();
+        EXPECT_EQ(entries.empty() ? "" : entries[0], opened(label));
+        EXPECT_EQ(containing(entries, "TVX0931I"), 16) << testing::PrintToString(entries);
+        EXPECT_EQ(outcome(), messageText(936, "TVXDB"));
+        return entries;
     }
 };
 
@@ -48,20 +59,7 @@ TEST_F(Road82Test, An822AndAn827DatabaseGetEveryFunctionMadeAgain) {
         SCOPED_TRACE(label);
         remake();
         release82(label, false, true);
-        const std::map<std::string, std::string> before = functionTimes(*conn_);
-        ASSERT_EQ(before.size(), 16u);
-        const Outcome got = migrate();
-        EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
-        expectMigrated();
-        expectWideFunctionNames();
-        expectFunctionsMadeAgain(before);
-        EXPECT_EQ(textColumnsLink(), Names{"ttcfkeydel"});
-        const Names entries = stepEntries();
-        ASSERT_FALSE(entries.empty());
-        EXPECT_EQ(entries[0], opened(label));
-        EXPECT_EQ(containing(entries, "TVX0931I"), 16) << testing::PrintToString(entries);
-        EXPECT_EQ(outcome(), messageText(936, "TVXDB"));
-        EXPECT_NE(got.out.find(opened(label) + "\n"), std::string::npos) << got.out;
+        migrateFrom(label);
     }
 }
 
@@ -82,19 +80,9 @@ TEST_F(Road82Test, An82DatabaseHasItsForeignKeyReplacedByTheDeleteTrigger) {
         SCOPED_TRACE(c.what);
         remake();
         release82("KQV V8.2", c.foreignKey, c.trigger);
-        const std::map<std::string, std::string> before = functionTimes(*conn_);
-        const Outcome got = migrate();
-        EXPECT_EQ(got.exitCode, 0) << got.out << got.err;
-        expectMigrated();
-        expectWideFunctionNames();
-        expectFunctionsMadeAgain(before);
-        EXPECT_EQ(textColumnsLink(), Names{"ttcfkeydel"});
-        const Names entries = stepEntries();
-        ASSERT_FALSE(entries.empty());
-        EXPECT_EQ(entries[0], opened("KQV V8.2"));
+        const Names entries = migrateFrom("KQV V8.2");
         EXPECT_EQ(containing(entries, "42704"), 1 + c.keyGone) << testing::PrintToString(entries);
         EXPECT_EQ(containing(entries, "42710"), c.triggerThere) << testing::PrintToString(entries);
-        EXPECT_EQ(outcome(), messageText(936, "TVXDB"));
         run("DELETE FROM XDQEXT.TTEXTINDEXES WHERE INDEXIDENTIFIER = 'IX000001'");
         EXPECT_EQ(column(*conn_, "SELECT INDEXIDENTIFIER FROM XDQEXT.TTEXTCOLUMNS"), Names{"IX000002"});
     }
@@ -107,13 +95,7 @@ TEST_F(Road82Test, WithoutTheFunctionScriptAnEightTwoDatabaseStaysAsItWas) {
     release82("KQV V8.2", true, false);
     const std::map<std::string, std::string> before = functionTimes(*conn_);
     const Names attributesBefore = attributes(*conn_);
-    std::filesystem::remove(installed("tvxcudf.ddl"));
-    const Outcome got = migrate();
-    EXPECT_NE(got.exitCode, 0) << got.out << got.err;
-    TvxError missing;
-    missing.setTvxError(112, 0x1B000128, 1);
-    missing.addMsgParameter(installed("tvxcudf.ddl"));
-    EXPECT_EQ(outcome(), errorText(missing));
+    expectFailingWithout("tvxcudf.ddl");
     EXPECT_EQ(containing(stepEntries(), "TVX0931I"), 16) << testing::PrintToString(stepEntries());
     EXPECT_EQ(versionRows(), Names{"KQV V8.2"});
     EXPECT_EQ(textColumnsLink(), Names{"textcolumnsix0"});

@@ -12,8 +12,6 @@
 namespace migtest {
 namespace {
 
-namespace fs = std::filesystem;
-
 using MigrationRoadTest = RoadKit;
 
 TEST_F(MigrationRoadTest, A95DatabaseIsMigratedOnceAndASecondRunChangesNothing) {
@@ -76,15 +74,8 @@ TEST_F(MigrationRoadTest, AFunctionAUsersViewStandsOnIsKeptThroughTheReCreation)
 // name and nothing it changed stays.
 TEST_F(MigrationRoadTest, WithoutTheViewScriptTheRunFailsAndChangesNothing) {
     release95();
-    fs::remove(installed("tvxcview.ddl"));
-    const Outcome got = migrate();
-    EXPECT_NE(got.exitCode, 0) << got.out << got.err;
-    // 112 reason 1 with the script's name, not the view's drop passed over
-    // before it.
-    TvxError missing;
-    missing.setTvxError(112, 0x1B000128, 1);
-    missing.addMsgParameter(installed("tvxcview.ddl"));
-    EXPECT_EQ(outcome(), errorText(missing));
+    // 112 with the script's name, not the view's drop passed over before it.
+    expectFailingWithout("tvxcview.ddl");
     EXPECT_EQ(containing(stepEntries(), "42704"), 1) << testing::PrintToString(stepEntries());
     EXPECT_EQ(versionRows(), Names{"KQV V9.5.0"});
     EXPECT_EQ(auxLogColumns(*conn_), 0);
