@@ -3,6 +3,9 @@
 // 9.1, 9.5, through a maker of its class.
 #include "tvxmigfact.h"
 
+#include "tvxmig820.h"
+#include "tvxmig822.h"
+#include "tvxmig827.h"
 #include "tvxmig910.h"
 #include "tvxmig950.h"
 
@@ -16,8 +19,9 @@ TvxMigrationElement* make(TvxMigrationRecord* record, TvxMigrationElement* succe
 }  // namespace
 
 const TvxMigrationStepList& tvxMigrationVersionSteps() {
-    static const TvxMigrationStepList* const steps =
-        new TvxMigrationStepList{&make<TvxMigrationVersion910>, &make<TvxMigrationVersion950>};
+    static const TvxMigrationStepList* const steps = new TvxMigrationStepList{
+        &make<TvxMigrationVersion820>, &make<TvxMigrationVersion822>, &make<TvxMigrationVersion827>,
+        &make<TvxMigrationVersion910>, &make<TvxMigrationVersion950>};
     return *steps;
 }
 

@@ -111,6 +111,13 @@ protected:
      * step's migrate hands it its list and its function number, which an
      * exception's 103 carries. */
     uint32_t runMigration(const std::vector<Action>& ownActions, uint32_t functionNumber);
+
+    /* The element's full re-creation of the functions and views (every
+     * drop through dropSpecificFunction), then the routines counted again:
+     * those a kept function left fenced or not threadsafe are altered, and
+     * one still missing fails through the host's refusal of its ALTER. The
+     * text is the error object's message. The older steps' re-creation. */
+    uint32_t recreateAllFunctionsAndViews(std::string* text, TvxError* error);
 };
 
 #endif

@@ -66,12 +66,20 @@ uint32_t TvxMigrationVersion950::recreateFunctionsAndViews(std::string* text, Tv
         return rc = refuse(error, kRecreateFunctionsAndViews950, kRecreateReason);
     uint64_t missing = 0, toChange = 0;
     rc = countRoutinesToRepair(&missing, &toChange, error);
-    if (rc == 0 && missing != 0) {
-        rc = TvxMigrationElement::recreateFunctionsAndViews(text, error);
-        // A function kept by the drop keeps its old attributes.
-        missing = toChange = 0;
-        if (rc == 0) rc = countRoutinesToRepair(&missing, &toChange, error);
-    }
+    if (rc == 0 && missing != 0)
+        rc = recreateAllFunctionsAndViews(text, error);
+    else if (rc == 0 && toChange != 0)
+        rc = alterRoutinesThreadsafe(text, error);
+    getMessage(*error, *text);
+    return rc;
+}
+
+uint32_t TvxMigrationVersion950::recreateAllFunctionsAndViews(std::string* text, TvxError* error) {
+    uint32_t rc = TvxMigrationElement::recreateFunctionsAndViews(text, error);
+    if (rc != 0) return rc;
+    // A function kept by the drop keeps its old attributes.
+    uint64_t missing = 0, toChange = 0;
+    rc = countRoutinesToRepair(&missing, &toChange, error);
     // A routine still missing after the re-creation fails the ALTER, which
     // the host refuses for it.
     if (rc == 0 && (missing != 0 || toChange != 0)) rc = alterRoutinesThreadsafe(text, error);

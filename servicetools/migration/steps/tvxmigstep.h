@@ -37,6 +37,11 @@ enum FunctionNumber : uint32_t {
     kDropSpecificFunction950 = 0x46D,
     kMigrate910 = 0x46E,
     kWidenFunctionNameColumns = 0x46F,
+    kMigrate822 = 0x470,
+    kRecreateFunctionsAndViews822 = 0x471,
+    kMigrate820 = 0x472,
+    kDropTextColumnsForeignKey = 0x473,
+    kCreateTextColumnsDeleteTrigger = 0x474,
 };
 
 /* Every name of a step's statement, the constant ones too, is delimited

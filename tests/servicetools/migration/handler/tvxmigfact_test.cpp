@@ -29,7 +29,7 @@ TEST(VersionStepFactory, MakesTheBuildsStepsInTheHandlersOrder) {
         EXPECT_EQ(step->getSuccessor(), &successor);
         labels.push_back(step->getLabel());
     }
-    EXPECT_EQ(labels, (Lines{"KQV V9.1.0", "KQV V9.5.0"}));
+    EXPECT_EQ(labels, (Lines{"KQV V8.2", "KQV V8.2.2", "KQV V8.2.7", "KQV V9.1.0", "KQV V9.5.0"}));
 }
 
 using FactoryRunTest = MigrationInstall;
@@ -37,7 +37,7 @@ using FactoryRunTest = MigrationInstall;
 // A label that no step of the build claims reaches the no-action element
 // after each step has read it.
 TEST_F(FactoryRunTest, ALabelNoStepClaimsGoesToTheNoActionElement) {
-    version("KQV V8.2.2");
+    version("KQV V8.2.5");
     TvxMigrationRecord record(hosttest::kAlias);
     ASSERT_EQ(record.getStatus(), 0u) << record.getMessage();
     TvxMigrationHandler handler(&record);
@@ -51,7 +51,7 @@ TEST_F(FactoryRunTest, ALabelNoStepClaimsGoesToTheNoActionElement) {
     for (const std::string& text : Prepared::texts)
         labelReads += text.find("SELECT \"VALUE\" FROM \"XDQEXT\".\"TDBDEFAULTS\"") == 0 ? 1 : 0;
     EXPECT_EQ(labelReads, static_cast<int>(tvxMigrationVersionSteps().size()));
-    EXPECT_EQ(installedVersion(), "KQV V8.2.2");
+    EXPECT_EQ(installedVersion(), "KQV V8.2.5");
 }
 
 }  // namespace

@@ -89,6 +89,19 @@ struct FailingTurn {
     }
 };
 
+// A step whose STOP FORCE is answered as by an instance whose services are
+// not running.
+template <class Step>
+class Stopped : public Step {
+public:
+    using Step::Step;
+    uint32_t runCommand(const std::string*, std::string* message, TvxError* error) override {
+        *message = "stopped";
+        error->setTvxError(184, 0x1B000001, 1);
+        return 184;
+    }
+};
+
 // The catalog of the kit's database with the sixteen product routines of
 // the function script, each test from the scripts' own state; the test's
 // installation holds the view and function scripts for the re-creation.
@@ -112,6 +125,7 @@ protected:
         if (this->conn_) {
             dropViews();
             dropProductFunctions();
+            unlinkTextColumns();
         }
         Kit::TearDown();
     }
@@ -139,6 +153,7 @@ protected:
     // The catalog tables made again by their script, without views.
     void remakeCatalog() {
         dropViews();
+        unlinkTextColumns();
         this->dropCatalog();
         TvxError error;
         ASSERT_EQ(TvxUtilities::executeDDL(this->script(), false, *this->conn_, error), 0u)
@@ -168,6 +183,60 @@ protected:
         this->run("ALTER TABLE XDQEXT.TFORMATS ALTER COLUMN FUNCTIONNAME SET DATA TYPE VARCHAR(18)");
         this->run("ALTER TABLE XDQEXT.TTEXTCOLUMNS ALTER COLUMN FUNCTIONNAME SET DATA TYPE VARCHAR(18)");
     }
+    // The catalog as releases 8.2 to 8.2.7 left it: the function-name
+    // columns narrow, and neither the auxiliary-log columns nor the view
+    // TEXTINDEXES.
+    void release82Catalog() {
+        narrowFunctionNames();
+        olderTextIndexCatalog();
+    }
+    // The link of a text index's column row to its index as release 8.2
+    // has it: the foreign key TEXTCOLUMNSIX0 when `foreignKey`, the delete
+    // trigger only when `trigger`.
+    void linkTextColumns(bool foreignKey, bool trigger) {
+        if (foreignKey)
+            this->run(
+                "ALTER TABLE XDQEXT.TTEXTCOLUMNS ADD CONSTRAINT TEXTCOLUMNSIX0 FOREIGN KEY (INDEXIDENTIFIER) "
+                "REFERENCES XDQEXT.TTEXTINDEXES (INDEXIDENTIFIER)");
+        if (!trigger) this->run("DROP TRIGGER XDQEXT.TTCFKEYDEL");
+    }
+    // The foreign key gone, where a test left it: it would keep the
+    // catalog's drop from dropping TTEXTINDEXES.
+    void unlinkTextColumns() {
+        TvxError error;
+        {
+            TvxCLIOtherStmt drop(*this->conn_,
+                                 "ALTER TABLE XDQEXT.TTEXTCOLUMNS DROP FOREIGN KEY TEXTCOLUMNSIX0", error);
+            if (holdsNoError(error)) drop.execute(error);
+        }
+        TvxError scratch;
+        this->conn_->commit(scratch);
+    }
+    // What links the two tables, as the host's own catalog shows it: the
+    // foreign keys of TTEXTCOLUMNS and the trigger TTCFKEYDEL, by their
+    // names there (the host's names case-swapped).
+    Names textColumnsLink() {
+        std::string errors;
+        const auto rows = hosttest::psqlRows(
+            "SELECT conname FROM pg_constraint WHERE contype = 'f' AND conrelid = "
+            "'xdqext.ttextcolumns'::regclass UNION ALL SELECT tgname FROM pg_trigger WHERE NOT tgisinternal "
+            "AND tgrelid = 'xdqext.ttextindexes'::regclass AND tgname = 'ttcfkeydel' ORDER BY 1",
+            &errors);
+        EXPECT_EQ(errors, "");
+        Names names;
+        for (const auto& row : rows) names.push_back(row.empty() ? "" : row[0]);
+        return names;
+    }
+    // "<specific name> <CREATE_TIME>" of each function of schema XDQEXT.
+    std::map<std::string, std::string> functionTimes(TvxCLIConnection& connection) {
+        std::map<std::string, std::string> times;
+        for (const std::string& line : column(
+                 connection,
+                 "SELECT SPECIFICNAME || ' ' || CAST(CREATE_TIME AS VARCHAR(32)) FROM SYSCAT.FUNCTIONS WHERE "
+                 "FUNCSCHEMA = 'XDQEXT'"))
+            times[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
+        return times;
+    }
     // "<table> <length>" of both FUNCTIONNAME columns.
     Names functionNames(TvxCLIConnection& connection) {
         return column(
@@ -196,6 +265,13 @@ protected:
         this->run(
             "CREATE VIEW {S}.MATCHING AS SELECT XDQEXT.TEXTMATCH(K, 'S', 'IX', P, 'word') AS M FROM "
             "{S}.DOCUMENTS");
+    }
+    // A view of the test's schema over TVXUNPACKTEXTKEYDOUBLE (TVXU5),
+    // which the drop meets between TVXU6 and TVXU4.
+    void userViewOverKeyUnpacker() {
+        this->run("CREATE TABLE {S}.KEYS (K VARCHAR(10) FOR BIT DATA)");
+        this->run(
+            "CREATE VIEW {S}.UNPACKED AS SELECT XDQEXT.TVXUNPACKTEXTKEYDOUBLE(K, 1) AS D FROM {S}.KEYS");
     }
 
     // The specific names of schema XDQEXT's functions.

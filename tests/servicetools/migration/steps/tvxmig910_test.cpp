@@ -16,17 +16,6 @@ const std::string kWidenFormats =
 const std::string kWidenColumns =
     "ALTER TABLE \"XDQEXT\".\"TTEXTCOLUMNS\" ALTER COLUMN \"FUNCTIONNAME\" SET DATA TYPE VARCHAR(128)";
 
-// STOP FORCE answered as by an instance whose services are not running.
-class Stopped910 : public TvxMigrationVersion910 {
-public:
-    using TvxMigrationVersion910::TvxMigrationVersion910;
-    uint32_t runCommand(const std::string*, std::string* message, TvxError* error) override {
-        *message = "stopped";
-        error->setTvxError(184, 0x1B000001, 1);
-        return 184;
-    }
-};
-
 using Step910Test = StepDb;
 
 TEST_F(Step910Test, OnlyItsOwnLabelMakesItResponsible) {
@@ -131,7 +120,7 @@ TEST_F(Step910Test, AMigrationWhoseFormatsWideningIsRefusedKeepsItsLabel) {
     threeLanguageRows();
     TvxMigrationRecord record(hosttest::kAlias);
     ASSERT_EQ(record.getStatus(), 0u) << record.getMessage();
-    Stopped910 step(&record, nullptr);
+    Stopped<TvxMigrationVersion910> step(&record, nullptr);
     ASSERT_TRUE(step.isResponsible());
     Injection injection;
     injection.table().SQLPrepare = &FailingTurn::prepare;
