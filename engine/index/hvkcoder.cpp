@@ -560,6 +560,36 @@ static inline bool takePosCode(const uint8_t*& p, const uint8_t* end, uint32_t& 
     return true;
 }
 
+// The positions of len bytes of codes counted from base, clamped, plus
+// offset, onto out (*last: the last one, base when none); their number, -1
+// (out as it was) when a code runs past the bytes.
+static int32_t decodeCodes(const uint8_t* p, uint32_t len, int32_t base, int32_t offset,
+                           std::vector<int32_t>* out, int32_t* last) {
+    // Every code takes one byte at least: the bytes bound the positions.
+    const size_t from = out->size();
+    out->reserve(from + len);
+    const uint8_t* const end = p + len;
+    int64_t cur = base;
+    while (p < end) {
+        uint32_t v;
+        if (!takePosCode(p, end, v)) {
+            out->resize(from);
+            return -1;
+        }
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        out->push_back((int32_t)cur + offset);
+    }
+    *last = (int32_t)cur;
+    return (int32_t)(out->size() - from);
+}
+
+bool hvk_PosCodesDecode(const uint8_t* codes, uint32_t len, int32_t base, int32_t offset,
+                        std::vector<int32_t>* out) {
+    int32_t last = 0;
+    return decodeCodes(codes, len, base, offset, out, &last) >= 0;
+}
+
 int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     if (m_posLeft == 0) startEntry(3313);
     // The walk in locals, the one- and two-byte codes decoded in place.
@@ -626,6 +656,59 @@ static bool codeBound(const uint8_t* p, const uint8_t* end, int32_t* n, uint64_t
         ++*n;
     }
     return p == end;
+}
+
+// Whether the positions of codes [p, end) reach into [lo, hi), or only
+// beyond it: *in or *beyond set to 1 by the first one not below lo (the
+// ones after it do not come below it); false when a code before it runs
+// past end.
+static bool presence(const uint8_t* p, const uint8_t* end, int64_t lo, int64_t hi, int32_t* in,
+                     int32_t* beyond) {
+    int64_t cur = 0;
+    while (p < end) {
+        uint32_t v;
+        if (!takePosCode(p, end, v)) return false;
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        if (cur < lo) continue;
+        if (cur < hi)
+            *in = 1;
+        else
+            *beyond = 1;
+        return true;
+    }
+    return true;
+}
+
+int32_t hvk_PosCodesCount(const uint8_t* codes, uint32_t len, int32_t base, int64_t lo, int64_t hi,
+                          int32_t* last) {
+    const uint8_t* p = codes;
+    const uint8_t* const end = p + len;
+    if (last == nullptr) {
+        // As countRange: every code in the range when the first is not
+        // below lo and the largest values the codes could hold keep the
+        // last below hi.
+        int32_t n = 0;
+        uint64_t most = 0;
+        const uint8_t* f = p;
+        uint32_t first = 0;
+        if (codeBound(p, end, &n, &most) && n > 0 && takePosCode(f, end, first) &&
+            base + (int64_t)first >= lo && base + (int64_t)most < hi && base + (int64_t)most < HVK_POS_END)
+            return n;
+    }
+    int64_t cur = base;
+    int32_t in = 0;
+    while (p < end) {
+        uint32_t v;
+        if (!takePosCode(p, end, v)) return -1;
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        if (cur >= lo && cur < hi) {
+            ++in;
+            if (last != nullptr) *last = (int32_t)cur;
+        }
+    }
+    return in;
 }
 
 void CHvkPostBuffer::entryDone(const uint8_t* end, int32_t taken) {
@@ -712,7 +795,7 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
 // -1 at an entry left to the general step, with every entry before it
 // counted (doc: the last of them).
 int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                  int32_t* n) {
+                                  int32_t* n, HvkDocWhere* where) {
     if (m_prev != doc) return -1;
     const uint8_t* c = m_cursor;
     const uint8_t* const e = m_end;
@@ -775,6 +858,7 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
         HvkDocCount& o = out[k];
         o.doc = (int32_t)next;
         o.beyond = 0;
+        if (where != nullptr) where[k] = HvkDocWhere{c, len, 0, 0, 0};
         int32_t in = 0;
         if (len > 0) {
             const uint8_t* const pe = c + len;
@@ -783,6 +867,15 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
             int32_t taken = 0;
             uint64_t most = 0;
             bool counted = false;
+            if (where != nullptr && presence(c, pe, lo, hi, &in, &o.beyond)) {
+                // Whether the entry has positions in the range and beyond
+                // it; where tells the rest.
+                c = pe;
+                posLeft = 0;
+                o.in = in;
+                out[++k].doc = -1;
+                continue;
+            }
             if (m_runs != nullptr && len >= HVK_HELD_RUN_BYTES) {
                 // countRange's look-up of the entry's run.
                 const int64_t i = runAt((uint32_t)(c - m_bytes));
@@ -823,10 +916,10 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
 }
 
 int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                  int32_t* n) {
+                                  int32_t* n, HvkDocWhere* where) {
     for (;;) {
         if (m_posLeft == 0 && m_delCount == 0 && !m_moreInput) {
-            const int32_t d = countHeld(doc, lo, hi, out, max, n);
+            const int32_t d = countHeld(doc, lo, hi, out, max, n, where);
             if (d >= 0) return d;
         }
         const int32_t d = nextDocStarted(doc + 1);
@@ -835,6 +928,7 @@ int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCou
         o.doc = d;
         o.in = -1;
         o.beyond = 0;
+        if (where != nullptr) where[*n] = HvkDocWhere{m_cursor, m_posLeft, m_curPos, 0, 0};
         o.in = m_posLeft != 0 ? countRange(lo, hi, &o.beyond) : 0;
         ++*n;
         out[*n].doc = -1;
@@ -844,23 +938,11 @@ int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCou
 
 void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {
     if (m_posLeft == 0) startEntry(3313);
-    // Every code takes one byte at least: the bytes left bound the positions.
-    const size_t from = out->size();
-    out->resize(from + m_posLeft);
-    int32_t* o = out->data() + from;
-    const uint8_t* p = m_cursor;
-    const uint8_t* const end = p + m_posLeft;
-    int64_t cur = m_curPos;
-    int32_t taken = 0;
-    while (p < end) {
-        uint32_t v;
-        if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
-        cur += v;
-        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
-        o[taken++] = (int32_t)cur;
-    }
-    out->resize(from + (size_t)taken);
-    m_curPos = (int32_t)cur;
+    const uint8_t* const end = m_cursor + m_posLeft;
+    int32_t last = 0;
+    const int32_t taken = decodeCodes(m_cursor, m_posLeft, m_curPos, 0, out, &last);
+    if (taken < 0) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+    m_curPos = last;
     entryDone(end, taken);
 }
 

@@ -76,6 +76,16 @@ uint8_t* hvk_PutPos(uint8_t* p, uint32_t v);
 /* Code size announced by a first byte. */
 int hvk_PosCodeLen(uint8_t first);
 uint32_t hvk_GetPos(const uint8_t* p, int len);
+/* The positions of len bytes of position codes, the first counted from
+ * base, each clamped below HVK_POS_END as an entry's positions are, plus
+ * offset, onto out; false when a code runs past the bytes. */
+bool hvk_PosCodesDecode(const uint8_t* codes, uint32_t len, int32_t base, int32_t offset,
+                        std::vector<int32_t>* out);
+/* How many of those positions (without offset) lie in [lo, hi), and with
+ * last (may be null) the last of them there (left alone when none); -1
+ * when a code runs past the bytes. */
+int32_t hvk_PosCodesCount(const uint8_t* codes, uint32_t len, int32_t base, int64_t lo, int64_t hi,
+                          int32_t* last);
 
 /* ---- posting buffer ---- */
 /* The position runs of a held list's larger entries, those of at least
@@ -116,8 +126,12 @@ public:
      * into out[*n], *n counted up (out[*n].doc set to -1 after each, to the
      * document being counted, in -1, before it), until *n reaches max, the
      * end, or an entry that needs more input. Returns what the last
-     * nextDocStarted gave: that entry is started, not counted. */
-    int32_t countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
+     * nextDocStarted gave: that entry is started, not counted. where (may
+     * be null; only for bytes borrowed) gets, in where[i] beside out[i],
+     * where each entry's position codes lie; an entry's in and beyond may
+     * then only say whether it has any (1), where telling the rest. */
+    int32_t countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                      HvkDocWhere* where = nullptr);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);
@@ -147,6 +161,8 @@ public:
     uint32_t unread() const { return (uint32_t)(m_end - m_cursor); }
     uint32_t capacity() const { return (uint32_t)m_capacity; }
     bool empty() const { return m_end == m_bytes; }
+    /* Whether the bytes are a held list's, read in place (borrow). */
+    bool borrowed() const { return m_borrowed; }
 
     int32_t prevDoc() const { return m_prev; }
     void setPrevDoc(int32_t d) { m_prev = d; }
@@ -190,7 +206,8 @@ private:
     int32_t nextDocPlain(int32_t target);
     int32_t nextDocDeleting(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
-    int32_t countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
+    int32_t countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                      HvkDocWhere* where);
     int64_t runAt(uint32_t off);
     bool inDeletions(int32_t doc);
     /* Back to bytes of its own after borrow: a copy of the borrowed ones

@@ -64,8 +64,17 @@ public:
      * records: a throw leaves those counted before it, and in out[*n] the
      * document being counted (in -1) or, after a step from the last one
      * counted, document -1. Returns the document the list then stands on,
-     * as nextDoc leaves it, or 0x7fffffff at its end. */
-    virtual int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
+     * as nextDoc leaves it, or 0x7fffffff at its end. where (may be null;
+     * only for a list read in place) gets, in where[i] beside out[i], where
+     * each document's positions lie. */
+    virtual int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                              HvkDocWhere* where = nullptr);
+    /* Whether the list reads bytes that stay put while it is read (a held
+     * list's, in place). */
+    virtual bool inPlace() const { return false; }
+    /* Where the current document's positions not yet taken lie, for a list
+     * read in place (pre 0, offset 0). */
+    virtual void restAt(HvkDocWhere* at) const { *at = HvkDocWhere{}; }
     virtual int32_t kind() const = 0;
     virtual void release(const HvkListDesc& d) = 0;
 };
@@ -86,8 +95,10 @@ public:
     void restPos(std::vector<int32_t>* out) override;
     int32_t countRest(int64_t limit) override;
     int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond) final;
-    int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                      int32_t* n) override;
+    int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                      HvkDocWhere* where = nullptr) override;
+    bool inPlace() const override { return m_buf->borrowed(); }
+    void restAt(HvkDocWhere* at) const final;
 
     virtual CHvkPostBuffer* buffer() { return m_buf; }
     virtual bool hasMore() { return false; }

@@ -32,6 +32,19 @@ struct HvkDocCount {
     int32_t beyond;
 };
 
+/* Where a counted document's positions lie in a list read in place (bytes
+ * that stay put while the list is read): len bytes of position codes at
+ * codes (none: null), the first counted from base, after pre, a position
+ * taken before them (0: none); a reader's positions are the list's plus
+ * offset, pre already among them. */
+struct HvkDocWhere {
+    const uint8_t* codes;
+    uint32_t len;
+    int32_t base;
+    int32_t pre;
+    int32_t offset;
+};
+
 #define HVK_NO_ADDRESS UINT32_C(0xffffffff)
 enum { HVK_LIST_SEQ = 0, HVK_LIST_SMALL = 1, HVK_LIST_MEDIUM = 2, HVK_LIST_TREE_LEAF = 4, HVK_LIST_TREE = 8 };
 
