@@ -560,11 +560,8 @@ static inline bool takePosCode(const uint8_t*& p, const uint8_t* end, uint32_t& 
     return true;
 }
 
-// The positions of len bytes of codes counted from base, clamped, plus
-// offset, onto out (*last: the last one, base when none); their number, -1
-// (out as it was) when a code runs past the bytes.
-static int32_t decodeCodes(const uint8_t* p, uint32_t len, int32_t base, int32_t offset,
-                           std::vector<int32_t>* out, int32_t* last) {
+bool hvk_PosCodesDecode(const uint8_t* p, uint32_t len, int32_t base, int32_t offset,
+                        std::vector<int32_t>* out) {
     // Every code takes one byte at least: the bytes bound the positions.
     const size_t from = out->size();
     out->reserve(from + len);
@@ -574,20 +571,13 @@ static int32_t decodeCodes(const uint8_t* p, uint32_t len, int32_t base, int32_t
         uint32_t v;
         if (!takePosCode(p, end, v)) {
             out->resize(from);
-            return -1;
+            return false;
         }
         cur += v;
         if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
         out->push_back((int32_t)cur + offset);
     }
-    *last = (int32_t)cur;
-    return (int32_t)(out->size() - from);
-}
-
-bool hvk_PosCodesDecode(const uint8_t* codes, uint32_t len, int32_t base, int32_t offset,
-                        std::vector<int32_t>* out) {
-    int32_t last = 0;
-    return decodeCodes(codes, len, base, offset, out, &last) >= 0;
+    return true;
 }
 
 int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
@@ -794,6 +784,7 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
 // locals. Returns the document of the entry started when *n reached max;
 // -1 at an entry left to the general step, with every entry before it
 // counted (doc: the last of them).
+template <bool kWhere>
 int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
                                   int32_t* n, HvkDocWhere* where) {
     if (m_prev != doc) return -1;
@@ -858,7 +849,7 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
         HvkDocCount& o = out[k];
         o.doc = (int32_t)next;
         o.beyond = 0;
-        if (where != nullptr) where[k] = HvkDocWhere{c, len, 0, 0, 0};
+        if (kWhere) where[k] = HvkDocWhere{c, len, 0, 0, 0};
         int32_t in = 0;
         if (len > 0) {
             const uint8_t* const pe = c + len;
@@ -867,7 +858,7 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
             int32_t taken = 0;
             uint64_t most = 0;
             bool counted = false;
-            if (where != nullptr && presence(c, pe, lo, hi, &in, &o.beyond)) {
+            if (kWhere && presence(c, pe, lo, hi, &in, &o.beyond)) {
                 // Whether the entry has positions in the range and beyond
                 // it; where tells the rest.
                 c = pe;
@@ -919,7 +910,8 @@ int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCou
                                   int32_t* n, HvkDocWhere* where) {
     for (;;) {
         if (m_posLeft == 0 && m_delCount == 0 && !m_moreInput) {
-            const int32_t d = countHeld(doc, lo, hi, out, max, n, where);
+            const int32_t d = where != nullptr ? countHeld<true>(doc, lo, hi, out, max, n, where)
+                                               : countHeld<false>(doc, lo, hi, out, max, n, nullptr);
             if (d >= 0) return d;
         }
         const int32_t d = nextDocStarted(doc + 1);
@@ -938,11 +930,23 @@ int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCou
 
 void CHvkPostBuffer::restPos(std::vector<int32_t>* out) {
     if (m_posLeft == 0) startEntry(3313);
-    const uint8_t* const end = m_cursor + m_posLeft;
-    int32_t last = 0;
-    const int32_t taken = decodeCodes(m_cursor, m_posLeft, m_curPos, 0, out, &last);
-    if (taken < 0) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
-    m_curPos = last;
+    // Every code takes one byte at least: the bytes left bound the positions.
+    const size_t from = out->size();
+    out->resize(from + m_posLeft);
+    int32_t* o = out->data() + from;
+    const uint8_t* p = m_cursor;
+    const uint8_t* const end = p + m_posLeft;
+    int64_t cur = m_curPos;
+    int32_t taken = 0;
+    while (p < end) {
+        uint32_t v;
+        if (!takePosCode(p, end, v)) hvk_Throw(HVK_RC_UNEXPECTED, 3313);
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        o[taken++] = (int32_t)cur;
+    }
+    out->resize(from + (size_t)taken);
+    m_curPos = (int32_t)cur;
     entryDone(end, taken);
 }
 

@@ -206,6 +206,7 @@ private:
     int32_t nextDocPlain(int32_t target);
     int32_t nextDocDeleting(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
+    template <bool kWhere>
     int32_t countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
                       HvkDocWhere* where);
     int64_t runAt(uint32_t off);

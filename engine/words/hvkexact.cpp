@@ -410,16 +410,18 @@ int32_t countedEnd(HvkWordResult* w, HvkExactMixState* s, HvkStatus* status) {
     return HVK_DOC_END;
 }
 
-// The walk of count_doc of a word of one piece whose keys never share a
-// position: the first document from `from` on where the word has a hit,
-// *inOut its positions from 1 below the end mark (every position of its
-// keys there is a hit). The keys' readers count their documents ahead, a
-// few dozen at a time, without the key-set cursor's merge: a document's
-// count is the sum over the keys that have it. A reader's failure strikes
+// count_doc of a word of one piece whose keys never share a position: the
+// first document from `from` on where the word has a hit, *out its hits
+// there (every position of its keys from 1 below the end mark is one).
+// The keys' readers count their documents ahead, a few dozen at a time,
+// without the key-set cursor's merge: a document's count is the sum over
+// the keys that have it. A reader's failure strikes
 // where it would have struck had the documents been counted one by one.
-// With where, each key's counted documents keep where their positions lie,
-// and the keys' list objects stay until they are closed.
-int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* inOut, bool where, HvkStatus* status) {
+// With kWhere (stand_doc), each key's counted documents keep where their
+// positions lie, the keys' list objects stay until the word is released,
+// and *out only tells whether the word stands in the document (nonzero).
+template <bool kWhere>
+int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s == nullptr) return HVK_DOC_END;
     HvkKeySetCursor* c = &s->kept[0].cur;
@@ -427,7 +429,7 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* inOut, bool where, H
         const int32_t keys = std::max(c->count, 1);
         s->ahead = static_cast<HvkCountAhead*>(malloc(static_cast<size_t>(keys) * sizeof(HvkCountAhead)));
         HvkDocWhere* at = nullptr;
-        if (s->ahead != nullptr && where) {
+        if (s->ahead != nullptr && kWhere) {
             // Each key's, then those stand_count keeps.
             at = static_cast<HvkDocWhere*>(
                 malloc(static_cast<size_t>(keys) * (HvkCountAhead::kDocs + 1) * sizeof(HvkDocWhere)));
@@ -451,7 +453,7 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* inOut, bool where, H
         }
         s->ahead_count = keys;
         s->ahead_low = -1;
-        if (where) {
+        if (kWhere) {
             s->held = at + static_cast<ptrdiff_t>(keys) * HvkCountAhead::kDocs;
             s->held_count = 0;
             for (int32_t i = 0; i < c->count; ++i) c->readers[i].keepList = 'Y';
@@ -503,30 +505,16 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* inOut, bool where, H
             return -1;
         }
         if (in > 0 || beyond > 0) {
-            *inOut = in;
+            // count_doc: a document whose positions all lie at or beyond
+            // the mark still gives its first one (exactNext takes it,
+            // exactCountRest counts none after it).
+            *out = kWhere || in > 0 ? in : 1;
             w->cur_doc = D;
             return D;
         }
         if (D == HVK_DOC_END - 1) return countedEnd(w, s, status);
         ++D;
     }
-}
-
-// count_doc: a document whose positions all lie at or beyond the mark still
-// gives its first one (exactNext takes it, exactCountRest counts none after
-// it).
-int32_t exactCountDoc(HvkWordResult* w, int32_t from, int32_t* hits, HvkStatus* status) {
-    int32_t in = 0;
-    const int32_t d = countedDoc(w, from, &in, false, status);
-    if (d >= 0 && d != HVK_DOC_END) *hits = in > 0 ? in : 1;
-    return d;
-}
-
-// stand_doc of a word count_doc counts: its keys count their documents
-// with where their positions lie, and whether any of them stands below the
-// end mark alone.
-int32_t exactStandDoc(HvkWordResult* w, int32_t from, int32_t* stands, HvkStatus* status) {
-    return countedDoc(w, from, stands, true, status);
 }
 
 // stand_count of a word stand_doc counts: the positions from 1 below the end
@@ -593,7 +581,7 @@ int32_t exactStandPos(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* st
 // key counted there, as count_doc sums it.
 int32_t exactCountDocs(HvkWordResult* w, int32_t from, HvkDocHits* out, int32_t max, HvkStatus* status) {
     int32_t hits = 0;
-    const int32_t first = exactCountDoc(w, from, &hits, status);
+    const int32_t first = countedDoc<false>(w, from, &hits, status);
     if (first < 0) return -1;
     if (first == HVK_DOC_END) return 0;
     out[0] = HvkDocHits{first, hits};
@@ -1112,13 +1100,13 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         w->count_rest = &exactCountRest;
         w->rest_pos = &exactRestPos;
         if (s->kept_count == 1 && s->distinct) {
-            w->count_doc = &exactCountDoc;
+            w->count_doc = &countedDoc<false>;
             w->count_docs = &exactCountDocs;
             const HvkKeySetCursor& c = s->kept[0].cur;
             bool inPlace = true;
             for (int32_t i = 0; i < c.count && inPlace; ++i) inPlace = hvk_ListReaderInPlace(&c.readers[i]);
             if (inPlace) {
-                w->stand_doc = &exactStandDoc;
+                w->stand_doc = &countedDoc<true>;
                 w->stand_count = &exactStandCount;
                 w->stand_pos = &exactStandPos;
             }
