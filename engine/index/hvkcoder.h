@@ -88,13 +88,29 @@ int32_t hvk_PosCodesCount(const uint8_t* codes, uint32_t len, int32_t base, int6
                           int32_t* last);
 
 /* ---- posting buffer ---- */
-/* The position runs of a held list's larger entries, those of at least
- * HVK_HELD_RUN_BYTES position bytes: the offset of each one's positions
- * (ascending), their number and the last position. */
-#define HVK_HELD_RUN_BYTES 16
-struct HvkHeldRuns {
-    std::vector<uint32_t> at, count, last;
+/* One entry of a held list, as its reader would decode it: its document,
+ * the offset behind it (where the next entry's header starts), the number
+ * of its positions (HVK_HELD_FIRST_ZERO set: its first position is 0) and
+ * the last of them, clamped as a reader clamps it. */
+struct HvkHeldEntry {
+    uint32_t doc, end, count, last;
 };
+#define HVK_HELD_FIRST_ZERO UINT32_C(0x80000000)
+/* Whether an entry's first position is not below lo, as its record's count
+ * tells (false: it cannot tell). */
+inline bool hvk_HeldFirstNotBelow(uint32_t count, int64_t lo) {
+    return lo <= 0 || (lo == 1 && (count & HVK_HELD_FIRST_ZERO) == 0);
+}
+/* How many of a held entry's positions lie in [lo, hi), with *lastIn (may
+ * be null) the last of them, when its record tells: when every one does;
+ * -1 when it cannot tell. */
+inline int32_t hvk_HeldEntryCount(uint32_t count, uint32_t last, int64_t lo, int64_t hi, int32_t* lastIn) {
+    const int32_t n = (int32_t)(count & ~HVK_HELD_FIRST_ZERO);
+    if (n == 0) return 0;
+    if (!hvk_HeldFirstNotBelow(count, lo) || (int64_t)last >= hi) return -1;
+    if (lastIn != nullptr) *lastIn = (int32_t)last;
+    return n;
+}
 
 class CHvkPostBuffer : public CHvkObject {
 public:
@@ -144,7 +160,7 @@ public:
      * entry and offs[i] the offset of the entry after it, both ascending
      * (count may be 0). Writing to the buffer, or reset, gives them up. */
     void borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs, uint32_t count,
-                const HvkHeldRuns* runs = nullptr);
+                const HvkHeldEntry* entries = nullptr, uint32_t entryCount = 0);
     const uint8_t* buildSkipTable(uint32_t* outSize);
     uint8_t* entryShortfall(uint32_t* outCount);
 
@@ -206,10 +222,11 @@ private:
     int32_t nextDocPlain(int32_t target);
     int32_t nextDocDeleting(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
+    int32_t countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
     template <bool kWhere>
-    int32_t countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
-                      HvkDocWhere* where);
-    int64_t runAt(uint32_t off);
+    int32_t countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                       HvkDocWhere* where);
+    uint32_t entryAt(uint32_t off);
     bool inDeletions(int32_t doc);
     /* Back to bytes of its own after borrow: a copy of the borrowed ones
      * (keep) or none. */
@@ -247,9 +264,10 @@ private:
     const uint32_t* m_jumpDocs = nullptr; /* a borrowed list's jump points */
     const uint32_t* m_jumpOffs = nullptr;
     uint32_t m_jumpCount = 0;
-    uint32_t m_jumpAt = 0;               /* the points before it lie at or below m_prev */
-    const HvkHeldRuns* m_runs = nullptr; /* a borrowed list's position runs */
-    size_t m_runNext = 0;                /* where the next run is looked for first */
+    uint32_t m_jumpAt = 0;                   /* the points before it lie at or below m_prev */
+    const HvkHeldEntry* m_entries = nullptr; /* a borrowed list's entries */
+    uint32_t m_entryCount = 0;
+    uint32_t m_entryNext = 0; /* where the next entry is looked for first */
 };
 
 /* ---- leaf reader ---- */

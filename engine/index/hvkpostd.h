@@ -36,14 +36,18 @@ struct HvkDocCount {
  * that stay put while the list is read): len bytes of position codes at
  * codes (none: null), the first counted from base, after pre, a position
  * taken before them (0: none); a reader's positions are the list's plus
- * offset, pre already among them. */
+ * offset, pre already among them. count and last: the codes' entry record
+ * of a held list (HvkHeldEntry), or count HVK_WHERE_UNTOLD. */
 struct HvkDocWhere {
     const uint8_t* codes;
     uint32_t len;
     int32_t base;
     int32_t pre;
     int32_t offset;
+    uint32_t count;
+    uint32_t last;
 };
+#define HVK_WHERE_UNTOLD UINT32_C(0xffffffff)
 
 #define HVK_NO_ADDRESS UINT32_C(0xffffffff)
 enum { HVK_LIST_SEQ = 0, HVK_LIST_SMALL = 1, HVK_LIST_MEDIUM = 2, HVK_LIST_TREE_LEAF = 4, HVK_LIST_TREE = 8 };

@@ -361,6 +361,7 @@ int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, i
             if (where != nullptr) {
                 HvkDocWhere& at = where[n];
                 at = HvkDocWhere{};
+                at.count = HVK_WHERE_UNTOLD;
                 if (r->posEnd != 'Y') {
                     if (r->blockReader != nullptr) r->blockReader->restAt(&at);
                     at.pre = r->pos;
@@ -427,8 +428,11 @@ int32_t hvk_DocWhereCount(const HvkDocWhere& at, int32_t lo, int32_t hi, int32_t
     }
     if (at.codes == nullptr) return in;
     int32_t l = -1;
-    const int32_t n = hvk_PosCodesCount(at.codes, at.len, at.base, static_cast<int64_t>(lo) - at.offset,
-                                        static_cast<int64_t>(hi) - at.offset, last != nullptr ? &l : nullptr);
+    const int64_t from = static_cast<int64_t>(lo) - at.offset, to = static_cast<int64_t>(hi) - at.offset;
+    int32_t n = at.count != HVK_WHERE_UNTOLD && at.base == 0
+                    ? hvk_HeldEntryCount(at.count, at.last, from, to, last != nullptr ? &l : nullptr)
+                    : -1;
+    if (n < 0) n = hvk_PosCodesCount(at.codes, at.len, at.base, from, to, last != nullptr ? &l : nullptr);
     if (n < 0) {
         hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 3313);
         return in;

@@ -31,8 +31,7 @@ struct HvkCountAhead {
     // last count gave that were not jumped over, 4 at the least, so that a
     // word an AND moves far ahead counts little beyond where it stops.
     int32_t want;
-    int32_t passed;     /* of the last count's documents, those jumped over */
-    HvkDocWhere* where; /* beside docs, where their positions lie (count_doc_in); else null */
+    int32_t passed; /* of the last count's documents, those jumped over */
 };
 
 namespace {
@@ -67,9 +66,9 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         delete[] s->merge;
         if (s->ahead != nullptr) {
             for (int32_t i = 0; i < s->ahead_count; ++i) free(s->ahead[i].pending);
-            if (s->ahead_count > 0) free(s->ahead[0].where);
         }
         free(s->ahead);
+        free(s->where);
         free(s);  // with the piece lists and offsets it holds
         w->state = nullptr;
     }
@@ -339,8 +338,8 @@ int32_t exactRestPos(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* sta
 // when none is left, -1 on a failure. The order is no longer the cursor's
 // document order: once counted a document at a time, the word is only
 // counted so until it is released.
-int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, HvkOpenPart* part,
-                         HvkStatus* status) {
+int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, HvkDocWhere* where, int32_t D,
+                         HvkOpenPart* part, HvkStatus* status) {
     const int32_t limit = HVK_ANY_POS - 1;
     int32_t low = HVK_DOC_END;
     for (int32_t i = 0; i < c->live;) {
@@ -369,7 +368,7 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, Hv
                 std::swap(c->order[i], c->order[--c->live]);
                 // A list read in place whose documents' positions may still
                 // be asked for is closed with the word.
-                if (a->where != nullptr) continue;
+                if (where != nullptr) continue;
                 HvkStatus st{};
                 hvk_ListReaderClose(r, &st);
                 if (st.retcode != 0) {
@@ -384,7 +383,9 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, Hv
             a->want = want;
             a->at = 0;
             a->passed = 0;
-            a->len = hvk_ListReaderCountDocs(&part->desc, r, 1, limit, a->docs, want, &st, a->where);
+            a->len = hvk_ListReaderCountDocs(
+                &part->desc, r, 1, limit, a->docs, want, &st,
+                where != nullptr ? where + c->order[i] * HvkCountAhead::kDocs : nullptr);
             if (st.retcode != 0) {
                 a->pending = static_cast<HvkStatus*>(malloc(sizeof(HvkStatus)));
                 if (a->pending == nullptr) {
@@ -435,6 +436,7 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
                 malloc(static_cast<size_t>(keys) * (HvkCountAhead::kDocs + 1) * sizeof(HvkDocWhere)));
             if (at == nullptr) {
                 free(s->ahead);
+                free(s->where);
                 s->ahead = nullptr;
             }
         }
@@ -449,11 +451,11 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
             HvkCountAhead& a = s->ahead[i];
             a.at = a.len = a.want = a.passed = 0;
             a.pending = nullptr;
-            a.where = at != nullptr ? at + static_cast<ptrdiff_t>(i) * HvkCountAhead::kDocs : nullptr;
         }
         s->ahead_count = keys;
         s->ahead_low = -1;
         if (kWhere) {
+            s->where = at;
             s->held = at + static_cast<ptrdiff_t>(keys) * HvkCountAhead::kDocs;
             s->held_count = 0;
             for (int32_t i = 0; i < c->count; ++i) c->readers[i].keepList = 'Y';
@@ -466,8 +468,9 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
         if (s->ahead_low >= D)
             D = s->ahead_low;
         else
-            D = c->docEnd == 'Y' || c->live <= 0 ? HVK_DOC_END
-                                                 : countedReadersTo(c, s->ahead, D, w->part, status);
+            D = c->docEnd == 'Y' || c->live <= 0
+                    ? HVK_DOC_END
+                    : countedReadersTo(c, s->ahead, s->where, D, w->part, status);
         if (D < 0) {
             stateRelease(w, status);
             return -1;
@@ -529,7 +532,7 @@ int32_t exactStandCount(HvkWordResult* w, int32_t* last, HvkStatus* status) {
     for (int32_t k = 0; k < c->live; ++k) {
         const HvkCountAhead& a = s->ahead[c->order[k]];
         if (a.at == 0 || a.docs[a.at - 1].doc != D) continue;
-        const HvkDocWhere& at = a.where[a.at - 1];
+        const HvkDocWhere& at = s->where[c->order[k] * HvkCountAhead::kDocs + a.at - 1];
         s->held[held++] = at;
         int32_t l = -1;
         n += hvk_DocWhereCount(at, 1, HVK_ANY_POS - 1, last != nullptr ? &l : nullptr, status);

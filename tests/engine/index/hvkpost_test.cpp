@@ -1,5 +1,6 @@
 #include <string.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/index/hvkpost.h"
+#include "engine/index/hvkpsbr.h"
 #include "tests/engine/blockfile_fixture.h"
 #include "tests/engine/posting_model.h"
 
@@ -403,7 +405,8 @@ std::vector<HvkDocCount> countAhead(CHvkPostList& l, int64_t lo, int64_t hi, int
 // Counting ahead with where each document's positions lie, over a list
 // read in place: each document has positions in the range, and beyond it
 // only, as the one-by-one counts say; where gives the model's positions,
-// and their count in the range and the last one there as one by one.
+// and their count in the range and the last one there as one by one, from
+// the codes and from the entry's record in the list's table.
 void expectWhereAsCounted(CHvkPostList& l, const PostModel& m, const std::vector<HvkDocCount>& want,
                           int64_t lo, int64_t hi, int32_t max) {
     std::vector<HvkDocCount> buf(static_cast<size_t>(max) + 1);
@@ -433,6 +436,13 @@ void expectWhereAsCounted(CHvkPostList& l, const PostModel& m, const std::vector
             EXPECT_EQ(one.in, hvk_PosCodesCount(w.codes, w.len, w.base, lo, hi, nullptr));
             EXPECT_EQ(one.in, hvk_PosCodesCount(w.codes, w.len, w.base, lo, hi, &last));
             EXPECT_EQ(wantLast, last);
+            // The same from the entry's table record, where it tells.
+            HvkStatus st{};
+            last = -1;
+            EXPECT_EQ(one.in, hvk_DocWhereCount(w, (int32_t)lo, (int32_t)std::min<int64_t>(hi, INT32_MAX),
+                                                &last, &st));
+            EXPECT_EQ(wantLast, last);
+            EXPECT_EQ(0, st.retcode);
         }
     }
     EXPECT_EQ(want.size(), at);

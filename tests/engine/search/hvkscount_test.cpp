@@ -426,14 +426,14 @@ TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
     }
 }
 
-// Entries of a held list on either side of the length from which their
-// positions are kept counted (one-byte codes: a position byte each), read
-// again on one handle: counts only give every hit, as the texts say.
-TEST_F(CountsOnlyUtf8, HeldEntriesAroundTheCountedLengthCountEveryHit) {
+// Entries of a held list of 1 to 34 positions (one-byte codes: a position
+// byte each), each counted from the list's entry table, read again on one
+// handle: counts only give every hit, as the texts say.
+TEST_F(CountsOnlyUtf8, HeldEntriesOfEveryLengthCountEveryHit) {
     std::vector<std::string> texts;
     int32_t occnum = 0;
     for (int n = 1; n <= 40; ++n) {
-        const int the = n <= 20 ? n : HVK_HELD_RUN_BYTES - 22 + n;  // 1..20, then 14..33
+        const int the = n <= 20 ? n : n - 6;  // 1..20, then 15..34
         std::string t = "x";
         for (int k = 0; k < the; ++k) t += " the y";
         texts.push_back(t);
