@@ -561,6 +561,35 @@ static inline bool takePosCode(const uint8_t*& p, const uint8_t* end, uint32_t& 
     return true;
 }
 
+// The header of an entry at p (bytes up to e): its size, the entry's
+// position bytes in *len; 0 when it runs past e.
+static inline int entryHeader(const uint8_t* p, const uint8_t* e, uint32_t* len) {
+    const uint8_t x = p[0];
+    if (x >= 16 && (x & 15) != 0) {
+        *len = x & 15u;
+        return 1;
+    }
+    if (e - p >= 2) {
+        if (x >= 16 && p[1] >= 16) {
+            *len = p[1];
+            return 2;
+        }
+        if (x != 0 && x < 16 && (p[1] & 15) != 0) {
+            *len = p[1] & 15u;
+            return 2;
+        }
+    }
+    uint32_t gap = 0;
+    return hvk_GetHeader(p, (size_t)(e - p), &gap, len);
+}
+
+const uint8_t* hvk_EntryCodes(const uint8_t* head, uint32_t len, uint32_t* codes) {
+    *codes = 0;
+    const int hdr = entryHeader(head, head + len, codes);
+    if (hdr == 0 || (uint64_t)hdr + *codes > len) return nullptr;
+    return head + hdr;
+}
+
 bool hvk_PosCodesDecode(const uint8_t* p, uint32_t len, int32_t base, int32_t offset,
                         std::vector<int32_t>* out) {
     // Every code takes one byte at least: the bytes bound the positions.
@@ -887,28 +916,6 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
     return result;
 }
 
-// The header of an entry at p (bytes up to e): its size, the entry's
-// position bytes in *len; 0 when it runs past e.
-static inline int entryHeader(const uint8_t* p, const uint8_t* e, uint32_t* len) {
-    const uint8_t x = p[0];
-    if (x >= 16 && (x & 15) != 0) {
-        *len = x & 15u;
-        return 1;
-    }
-    if (e - p >= 2) {
-        if (x >= 16 && p[1] >= 16) {
-            *len = p[1];
-            return 2;
-        }
-        if (x != 0 && x < 16 && (p[1] & 15) != 0) {
-            *len = p[1] & 15u;
-            return 2;
-        }
-    }
-    uint32_t gap = 0;
-    return hvk_GetHeader(p, (size_t)(e - p), &gap, len);
-}
-
 // countHeld's walk over the entry table of a held list, the entry at the
 // cursor first: each entry counted from its table record (decoded one by
 // one only when some of its positions may lie outside [lo, hi)), and the
@@ -951,26 +958,27 @@ int32_t CHvkPostBuffer::countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocC
         const uint32_t count = x.count & ~HVK_HELD_FIRST_ZERO;
         int32_t in = 0;
         const bool whole = hvk_HeldFirstNotBelow(x.count, lo) && (int64_t)x.last < hi;
-        if (kWhere || (count > 0 && !whole)) {
+        const uint32_t start = i > 0 ? t[i - 1].end : 0;
+        if (kWhere) where[k] = HvkDocWhere{nullptr, m_bytes + start, x.end - start, 0, 0, 0, x.count, x.last};
+        if (count > 0 && !whole) {
+            // Decoded one by one, as countRange decodes it.
             uint32_t len = 0;
-            const uint8_t* at = m_bytes + (i > 0 ? t[i - 1].end : 0);
+            const uint8_t* at = m_bytes + start;
             at += entryHeader(at, e, &len);
-            if (kWhere) where[k] = HvkDocWhere{at, len, 0, 0, 0, x.count, x.last};
-            if (count > 0 && !whole) {
-                int64_t cur = 0;
-                for (const uint8_t* p = at; p < at + len;) {
-                    uint32_t v = 0;
-                    takePosCode(p, at + len, v);
-                    cur += v;
-                    if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
-                    if (cur >= hi)
-                        ++o.beyond;
-                    else if (cur >= lo)
-                        ++in;
-                }
+            int64_t cur = 0;
+            for (const uint8_t* p = at; p < at + len;) {
+                uint32_t v = 0;
+                takePosCode(p, at + len, v);
+                cur += v;
+                if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+                if (cur >= hi)
+                    ++o.beyond;
+                else if (cur >= lo)
+                    ++in;
             }
+        } else {
+            in = (int32_t)count;
         }
-        if (count > 0 && whole) in = (int32_t)count;
         o.in = in;
         out[++k].doc = -1;
     }
@@ -979,6 +987,7 @@ int32_t CHvkPostBuffer::countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocC
         m_cursor = m_bytes + t[i - 1].end;
         m_posLeft = 0;
     }
+    m_entryNext = i;
     // As nextDocStarted(before + 1) leaves the jump points for the last
     // entry started.
     while (m_jumpAt < m_jumpCount && m_jumpDocs[m_jumpAt] < (uint32_t)before + 1) ++m_jumpAt;
@@ -1007,7 +1016,7 @@ int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCou
         o.in = -1;
         o.beyond = 0;
         if (where != nullptr)
-            where[*n] = HvkDocWhere{m_cursor, m_posLeft, m_curPos, 0, 0, HVK_WHERE_UNTOLD, 0};
+            where[*n] = HvkDocWhere{m_cursor, nullptr, m_posLeft, m_curPos, 0, 0, HVK_WHERE_UNTOLD, 0};
         o.in = m_posLeft != 0 ? countRange(lo, hi, &o.beyond) : 0;
         ++*n;
         out[*n].doc = -1;

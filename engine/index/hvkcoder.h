@@ -81,6 +81,9 @@ uint32_t hvk_GetPos(const uint8_t* p, int len);
  * offset, onto out; false when a code runs past the bytes. */
 bool hvk_PosCodesDecode(const uint8_t* codes, uint32_t len, int32_t base, int32_t offset,
                         std::vector<int32_t>* out);
+/* The position codes of the entry of len bytes at head (*codes of them);
+ * null when its header runs past them. */
+const uint8_t* hvk_EntryCodes(const uint8_t* head, uint32_t len, uint32_t* codes);
 /* How many of those positions (without offset) lie in [lo, hi), and with
  * last (may be null) the last of them there (left alone when none); -1
  * when a code runs past the bytes. */

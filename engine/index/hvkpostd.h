@@ -35,11 +35,13 @@ struct HvkDocCount {
 /* Where a counted document's positions lie in a list read in place (bytes
  * that stay put while the list is read): len bytes of position codes at
  * codes (none: null), the first counted from base, after pre, a position
- * taken before them (0: none); a reader's positions are the list's plus
- * offset, pre already among them. count and last: the codes' entry record
- * of a held list (HvkHeldEntry), or count HVK_WHERE_UNTOLD. */
+ * taken before them (0: none); or, with head set, the whole entry (len
+ * bytes, its header first). A reader's positions are the list's plus
+ * offset, pre already among them. count and last: the entry's record of a
+ * held list (HvkHeldEntry), or count HVK_WHERE_UNTOLD. */
 struct HvkDocWhere {
     const uint8_t* codes;
+    const uint8_t* head;
     uint32_t len;
     int32_t base;
     int32_t pre;

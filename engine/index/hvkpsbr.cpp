@@ -389,7 +389,7 @@ int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, i
         } catch (const CHvkException& e) {
             hvk_StatusCopy(status, e);
         }
-        if (where != nullptr)
+        if (where != nullptr && r->posOffset != 0)
             for (int32_t i = n; i < n + k; ++i) where[i].offset = r->posOffset;
         n += k;
         if (status->retcode != 0) return n;
@@ -408,11 +408,25 @@ bool hvk_ListReaderInPlace(const HvkListReader* r) {
     return r->docEnd == 'Y' || (r->blockReader != nullptr && r->blockReader->inPlace());
 }
 
+namespace {
+
+// The codes of a where record: *len bytes at the result (null: none).
+const uint8_t* whereCodes(const HvkDocWhere& at, uint32_t* len) {
+    *len = at.len;
+    if (at.head == nullptr) return at.codes;
+    return hvk_EntryCodes(at.head, at.len, len);
+}
+
+}  // namespace
+
 int32_t hvk_DocWherePositions(const HvkDocWhere& at, std::vector<int32_t>* out, HvkStatus* status) {
     const size_t from = out->size();
     try {
         if (at.pre > 0) out->push_back(at.pre);
-        if (at.codes != nullptr && !hvk_PosCodesDecode(at.codes, at.len, at.base, at.offset, out))
+        uint32_t len = 0;
+        const uint8_t* codes = whereCodes(at, &len);
+        if ((codes == nullptr && at.head != nullptr) ||
+            (codes != nullptr && !hvk_PosCodesDecode(codes, len, at.base, at.offset, out)))
             hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 3313);
     } catch (const std::bad_alloc&) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 3313);
@@ -426,13 +440,18 @@ int32_t hvk_DocWhereCount(const HvkDocWhere& at, int32_t lo, int32_t hi, int32_t
         in = 1;
         if (last != nullptr) *last = at.pre;
     }
-    if (at.codes == nullptr) return in;
+    if (at.codes == nullptr && at.head == nullptr) return in;
     int32_t l = -1;
     const int64_t from = static_cast<int64_t>(lo) - at.offset, to = static_cast<int64_t>(hi) - at.offset;
     int32_t n = at.count != HVK_WHERE_UNTOLD && at.base == 0
                     ? hvk_HeldEntryCount(at.count, at.last, from, to, last != nullptr ? &l : nullptr)
                     : -1;
-    if (n < 0) n = hvk_PosCodesCount(at.codes, at.len, at.base, from, to, last != nullptr ? &l : nullptr);
+    if (n < 0) {
+        uint32_t len = 0;
+        const uint8_t* codes = whereCodes(at, &len);
+        if (codes != nullptr)
+            n = hvk_PosCodesCount(codes, len, at.base, from, to, last != nullptr ? &l : nullptr);
+    }
     if (n < 0) {
         hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 3313);
         return in;

@@ -21,6 +21,7 @@ namespace {
 constexpr int32_t kHitFirst = 64;
 constexpr int32_t kHitGrowth = 4096;
 constexpr int32_t kReleasePos = 0x40000000;
+constexpr int32_t kExactSums = (1 << 24) / 100;  // adding 100.0f this many times is exact
 
 template <class T>
 bool growTo(T** p, int32_t cap, int32_t ec, HvkStatus* st) {
@@ -600,6 +601,9 @@ bool Build::writeDocHits() {
     int32_t live = m_restLive;
     int32_t at = m_restFirst;
     const int32_t doc = m_cur.segNo, start = m_cur.segStart;
+    // Hit states are read by the evaluation alone: not for hits written
+    // only once the document is taken.
+    const bool states = !m_deferHits;
     while (live > 0) {
         RestSource s = src[0];
         const int32_t w = s.word;
@@ -623,7 +627,7 @@ bool Build::writeDocHits() {
             h.kind = kind;
             h.word = word;
             h.spare = 0;
-            m_hs[at] = state;
+            if (states) m_hs[at] = state;
             ++at;
             ++s.at;
         } while (s.at != s.end && (*s.at < otherPos || (*s.at == otherPos && tieFirst)));
@@ -1249,9 +1253,15 @@ bool Build::takeByDocs(int32_t doc, int32_t* at, int32_t* in) {
         W.doc_hits += k;
         if (W.count_len > e.longest) e.longest = W.count_len;
         const float weighted = 100.0f * W.hit_factor;
-        for (int32_t i = 0; i < k; ++i) {
-            e.wfreq += 100.0f;
-            W.weighted_sum += weighted;
+        if (weighted == 100.0f && k <= kExactSums && e.wfreq == 0.0f && W.weighted_sum == 0.0f) {
+            // Every partial sum of 100s up to 2^24 is exact: the sums are
+            // the products.
+            e.wfreq = W.weighted_sum = static_cast<float>(100 * k);
+        } else {
+            for (int32_t i = 0; i < k; ++i) {
+                e.wfreq += 100.0f;
+                W.weighted_sum += weighted;
+            }
         }
         if (last > m_lastPos || (last == m_lastPos && W.count_len > m_lastLen)) {
             m_lastPos = last;

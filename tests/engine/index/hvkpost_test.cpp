@@ -406,7 +406,7 @@ std::vector<HvkDocCount> countAhead(CHvkPostList& l, int64_t lo, int64_t hi, int
 // read in place: each document has positions in the range, and beyond it
 // only, as the one-by-one counts say; where gives the model's positions,
 // and their count in the range and the last one there as one by one, from
-// the codes and from the entry's record in the list's table.
+// the entry's record in the list's table and from its codes.
 void expectWhereAsCounted(CHvkPostList& l, const PostModel& m, const std::vector<HvkDocCount>& want,
                           int64_t lo, int64_t hi, int32_t max) {
     std::vector<HvkDocCount> buf(static_cast<size_t>(max) + 1);
@@ -427,20 +427,24 @@ void expectWhereAsCounted(CHvkPostList& l, const PostModel& m, const std::vector
             EXPECT_EQ(one.in > 0, got.in > 0);
             EXPECT_EQ(one.in > 0 || one.beyond > 0, got.in > 0 || got.beyond > 0);
             const std::vector<int32_t>& pos = m.at(one.doc);
+            HvkStatus st{};
             std::vector<int32_t> decoded;
-            ASSERT_TRUE(hvk_PosCodesDecode(w.codes, w.len, w.base, 0, &decoded));
+            hvk_DocWherePositions(w, &decoded, &st);
             EXPECT_EQ(pos, decoded);
             int32_t last = -1, wantLast = -1;
             for (int32_t p : pos)
                 if (p >= lo && p < hi) wantLast = p;
-            EXPECT_EQ(one.in, hvk_PosCodesCount(w.codes, w.len, w.base, lo, hi, nullptr));
-            EXPECT_EQ(one.in, hvk_PosCodesCount(w.codes, w.len, w.base, lo, hi, &last));
-            EXPECT_EQ(wantLast, last);
-            // The same from the entry's table record, where it tells.
-            HvkStatus st{};
-            last = -1;
+            // From the entry's record in the list's table, where it tells,
+            // and from its codes.
             EXPECT_EQ(one.in, hvk_DocWhereCount(w, (int32_t)lo, (int32_t)std::min<int64_t>(hi, INT32_MAX),
                                                 &last, &st));
+            EXPECT_EQ(wantLast, last);
+            uint32_t len = w.len;
+            const uint8_t* codes = w.head != nullptr ? hvk_EntryCodes(w.head, w.len, &len) : w.codes;
+            ASSERT_TRUE(codes != nullptr || len == 0);
+            last = -1;
+            EXPECT_EQ(one.in, hvk_PosCodesCount(codes, len, w.base, lo, hi, nullptr));
+            EXPECT_EQ(one.in, hvk_PosCodesCount(codes, len, w.base, lo, hi, &last));
             EXPECT_EQ(wantLast, last);
             EXPECT_EQ(0, st.retcode);
         }
