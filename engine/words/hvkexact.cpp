@@ -22,7 +22,7 @@
 // in -1, when document doc is counted; doc -1, when the reader is next
 // stepped.
 struct HvkCountAhead {
-    static constexpr int32_t kDocs = 32;
+    static constexpr int32_t kDocs = 128;
     HvkDocCount docs[kDocs + 1];
     int32_t at;
     int32_t len;
