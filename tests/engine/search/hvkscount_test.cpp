@@ -317,16 +317,6 @@ protected:
         c.codepage = 34;
         return c;
     }
-    // The index "ix" made afresh of texts, as SetUp makes it.
-    void buildTexts(const std::vector<std::string>& texts) {
-        std::vector<const char*> docs;
-        for (const std::string& t : texts) docs.push_back(t.c_str());
-        HvkCreateParm p = smallIndexParm(2);
-        p.codepage = 34;
-        p.word_rule = 1;
-        HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-    }
     // Counts only of c: docnum documents, occnum hits.
     void expectCounts(const HvkSearchCond& c, int32_t docnum, int32_t occnum) {
         HvkResult r = resultRecord(HVK_RES_NONE);
@@ -379,7 +369,7 @@ TEST_F(CountsOnlyUtf8, LongHeldListsCountAsThePositionalRoad) {
         if (i % 30 == 0) t += " rare";  // with "the": jumps over the long entries between
         texts.push_back(t);
     }
-    buildTexts(texts);
+    buildUtf8(texts);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) deleteDocs({0, 9, 63, 119});
         for (int again = 0; again < 3; ++again)
@@ -409,7 +399,7 @@ TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
         texts.push_back(t);
         forms.push_back(n);
     }
-    buildTexts(texts);
+    buildUtf8(texts);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) {
             deleteDocs({0, 9, 39, 40, kDocs - 1});
@@ -439,7 +429,7 @@ TEST_F(CountsOnlyUtf8, HeldEntriesOfEveryLengthCountEveryHit) {
         texts.push_back(t);
         occnum += the;
     }
-    buildTexts(texts);
+    buildUtf8(texts);
     for (int again = 0; again < 3; ++again) {
         SCOPED_TRACE(again);
         expectCounts(simple("the", 'O', 'N'), 40, occnum);
@@ -464,7 +454,7 @@ TEST_F(CountsOnlyUtf8, AndJumpingAndWalkingCountsEveryHit) {
         if (rare) t += " rare", ++docnum, occnum += the + 1;
         texts.push_back(t);
     }
-    buildTexts(texts);
+    buildUtf8(texts);
     for (int again = 0; again < 3; ++again) {
         SCOPED_TRACE(again);
         expectCounts(simple("rare the", 'A', 'N'), docnum, occnum);

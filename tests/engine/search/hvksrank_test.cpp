@@ -272,13 +272,7 @@ protected:
             if (i < 100 && i % 3 == 1) t += " gamma alpha";
             texts.push_back(t);
         }
-        std::vector<const char*> docs;
-        for (const std::string& t : texts) docs.push_back(t.c_str());
-        HvkCreateParm p = smallIndexParm(2);
-        p.codepage = 34;
-        p.word_rule = 1;
-        HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
-        ASSERT_EQ(0, st.retcode) << st.errcode;
+        buildUtf8(texts);
     }
     struct Ranked {
         Found found;
