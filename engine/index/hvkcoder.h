@@ -147,8 +147,7 @@ public:
      * end, or an entry that needs more input. Returns what the last
      * nextDocStarted gave: that entry is started, not counted. where (may
      * be null; only for bytes borrowed) gets, in where[i] beside out[i],
-     * where each entry's position codes lie; an entry's in and beyond may
-     * then only say whether it has any (1), where telling the rest. */
+     * where each entry's positions lie. */
     int32_t countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
                       HvkDocWhere* where = nullptr);
     int32_t peekPos(int32_t target);

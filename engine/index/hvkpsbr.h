@@ -77,9 +77,8 @@ int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32
  * were counted. On a failure status is set, and out[n] tells where it
  * struck: in -1, counting document doc; doc -1, stepping from out[n - 1].
  * where (may be null; only for a reader whose list is read in place) gets
- * beside each document where its positions lie, and in and beyond may then
- * only say whether it has any there (1); a reader whose documents' where
- * is read after its list's end keeps its list object (keepList). */
+ * beside each document where its positions lie; a reader whose documents'
+ * where is read after its list's end keeps its list object (keepList). */
 int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, int32_t hi, HvkDocCount* out,
                                 int32_t max, HvkStatus* status, HvkDocWhere* where = nullptr);
 /* Whether the reader's list is read in place (or has ended): where its
