@@ -236,9 +236,10 @@ CHvkPostBuffer::~CHvkPostBuffer() {
 }
 
 void CHvkPostBuffer::borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs,
-                            uint32_t count, const HvkHeldRuns* runs) {
-    m_runs = runs != nullptr && !runs->at.empty() ? runs : nullptr;
-    m_runNext = 0;
+                            uint32_t count, const HvkHeldEntry* entries, uint32_t entryCount) {
+    m_entries = entryCount > 0 ? entries : nullptr;
+    m_entryCount = entryCount;
+    m_entryNext = 0;
     if (!m_borrowed) free(m_bytes);
     m_borrowed = true;
     m_bytes = m_cursor = const_cast<uint8_t*>(bytes);
@@ -270,8 +271,8 @@ void CHvkPostBuffer::ownBytes(bool keep) {
     m_capacity = (int32_t)cap;
     m_jumpDocs = m_jumpOffs = nullptr;
     m_jumpCount = m_jumpAt = 0;
-    m_runs = nullptr;
-    m_runNext = 0;
+    m_entries = nullptr;
+    m_entryCount = m_entryNext = 0;
 }
 
 void CHvkPostBuffer::reset() {
@@ -560,6 +561,55 @@ static inline bool takePosCode(const uint8_t*& p, const uint8_t* end, uint32_t& 
     return true;
 }
 
+// The header of an entry at p (bytes up to e): its size, the entry's
+// position bytes in *len; 0 when it runs past e.
+static inline int entryHeader(const uint8_t* p, const uint8_t* e, uint32_t* len) {
+    const uint8_t x = p[0];
+    if (x >= 16 && (x & 15) != 0) {
+        *len = x & 15u;
+        return 1;
+    }
+    if (e - p >= 2) {
+        if (x >= 16 && p[1] >= 16) {
+            *len = p[1];
+            return 2;
+        }
+        if (x != 0 && x < 16 && (p[1] & 15) != 0) {
+            *len = p[1] & 15u;
+            return 2;
+        }
+    }
+    uint32_t gap = 0;
+    return hvk_GetHeader(p, (size_t)(e - p), &gap, len);
+}
+
+const uint8_t* hvk_EntryCodes(const uint8_t* head, uint32_t len, uint32_t* codes) {
+    *codes = 0;
+    const int hdr = entryHeader(head, head + len, codes);
+    if (hdr == 0 || (uint64_t)hdr + *codes > len) return nullptr;
+    return head + hdr;
+}
+
+bool hvk_PosCodesDecode(const uint8_t* p, uint32_t len, int32_t base, int32_t offset,
+                        std::vector<int32_t>* out) {
+    // Every code takes one byte at least: the bytes bound the positions.
+    const size_t from = out->size();
+    out->reserve(from + len);
+    const uint8_t* const end = p + len;
+    int64_t cur = base;
+    while (p < end) {
+        uint32_t v;
+        if (!takePosCode(p, end, v)) {
+            out->resize(from);
+            return false;
+        }
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        out->push_back((int32_t)cur + offset);
+    }
+    return true;
+}
+
 int32_t CHvkPostBuffer::nextPos(int32_t target, uint8_t* endFlag) {
     if (m_posLeft == 0) startEntry(3313);
     // The walk in locals, the one- and two-byte codes decoded in place.
@@ -628,6 +678,56 @@ static bool codeBound(const uint8_t* p, const uint8_t* end, int32_t* n, uint64_t
     return p == end;
 }
 
+int32_t hvk_PosCodesCount(const uint8_t* codes, uint32_t len, int32_t base, int64_t lo, int64_t hi,
+                          int32_t* last) {
+    const uint8_t* p = codes;
+    const uint8_t* const end = p + len;
+    if (last == nullptr) {
+        // As countRange: every code in the range when the first is not
+        // below lo and the largest values the codes could hold keep the
+        // last below hi.
+        int32_t n = 0;
+        uint64_t most = 0;
+        const uint8_t* f = p;
+        uint32_t first = 0;
+        if (codeBound(p, end, &n, &most) && n > 0 && takePosCode(f, end, first) &&
+            base + (int64_t)first >= lo && base + (int64_t)most < hi && base + (int64_t)most < HVK_POS_END)
+            return n;
+    }
+    // The sum of the values: a position clamped below HVK_POS_END stays so,
+    // so the last position is the sum clamped once. When the first is not
+    // below lo and the last below hi, every one is in the range.
+    int32_t n = 0;
+    uint64_t sum = 0;
+    uint32_t first = 0;
+    for (const uint8_t* q = p; q < end; ++n) {
+        uint32_t v;
+        if (!takePosCode(q, end, v)) return -1;
+        if (n == 0) first = v;
+        sum += v;
+    }
+    const int64_t top = HVK_POS_END - 1;
+    const int64_t lastPos = std::min<int64_t>(base + (int64_t)sum, top);
+    if (n > 0 && std::min<int64_t>(base + (int64_t)first, top) >= lo && lastPos < hi) {
+        if (last != nullptr) *last = (int32_t)lastPos;
+        return n;
+    }
+    int64_t cur = base;
+    int32_t in = 0, l = 0;
+    while (p < end) {
+        uint32_t v = 0;
+        takePosCode(p, end, v);
+        cur += v;
+        if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+        if (cur >= lo && cur < hi) {
+            ++in;
+            l = (int32_t)cur;
+        }
+    }
+    if (last != nullptr && in > 0) *last = l;
+    return in;
+}
+
 void CHvkPostBuffer::entryDone(const uint8_t* end, int32_t taken) {
     m_cursor = const_cast<uint8_t*>(end);
     m_posLeft = 0;
@@ -635,18 +735,25 @@ void CHvkPostBuffer::entryDone(const uint8_t* end, int32_t taken) {
     if (m_cursor >= m_end) m_needsMore = m_moreInput;
 }
 
-// The run a held list counted for the entry whose positions start at off:
-// its index, -1 when the entry has none. Entries are mostly counted in list
-// order: the run after the last one looked up is tried first.
-int64_t CHvkPostBuffer::runAt(uint32_t off) {
-    const std::vector<uint32_t>& at = m_runs->at;
-    size_t from = m_runNext;
-    if (from > at.size() || (from > 0 && at[from - 1] >= off)) from = 0;
-    auto hit = at.begin() + (ptrdiff_t)from;
-    if (hit != at.end() && *hit < off) hit = std::lower_bound(hit + 1, at.end(), off);
-    const bool found = hit != at.end() && *hit == off;
-    m_runNext = (size_t)(hit - at.begin()) + (found ? 1 : 0);
-    return found ? (int64_t)(hit - at.begin()) : -1;
+// The entry of a held list that holds offset off (the first whose end lies
+// beyond it), m_entryCount when none does. Entries are mostly looked up in
+// list order: the one after the last one looked up is tried first.
+uint32_t CHvkPostBuffer::entryAt(uint32_t off) {
+    const HvkHeldEntry* const t = m_entries;
+    uint32_t i = m_entryNext;
+    if (!(i < m_entryCount && t[i].end > off && (i == 0 || t[i - 1].end <= off))) {
+        uint32_t lo = 0, hi = m_entryCount;
+        while (lo < hi) {
+            const uint32_t mid = lo + (hi - lo) / 2;
+            if (t[mid].end > off)
+                hi = mid;
+            else
+                lo = mid + 1;
+        }
+        i = lo;
+    }
+    m_entryNext = i + 1;
+    return i;
 }
 
 // Those below the limit are those in a range without a lower end.
@@ -661,18 +768,17 @@ int32_t CHvkPostBuffer::countRange(int64_t lo, int64_t hi, int32_t* beyond) {
     const uint8_t* const end = p + m_posLeft;
     int64_t cur = m_curPos;
     int32_t taken = 0, in = 0;
-    // An entry untouched whose run a held list counted: when its first
-    // position is not below lo and its last below hi, all of them. A
-    // shorter entry has no run, and is not looked up.
-    if (m_runs != nullptr && m_ordinal == 0 && cur == 0 && m_posLeft >= HVK_HELD_RUN_BYTES) {
-        const int64_t i = runAt((uint32_t)(p - m_bytes));
-        const uint8_t* f = p;
-        uint32_t first = 0;
-        if (i >= 0 && takePosCode(f, end, first)) {
-            if ((int64_t)first >= lo && (int64_t)m_runs->last[(size_t)i] < hi) {
-                m_curPos = (int32_t)m_runs->last[(size_t)i];
-                entryDone(end, (int32_t)m_runs->count[(size_t)i]);
-                return (int32_t)m_runs->count[(size_t)i];
+    // An entry untouched of a held list: when its first position is not
+    // below lo and its last below hi, all of them, as its table says.
+    if (m_entries != nullptr && m_ordinal == 0 && cur == 0) {
+        const uint32_t i = entryAt((uint32_t)(p - m_bytes));
+        if (i < m_entryCount) {
+            const HvkHeldEntry& t = m_entries[i];
+            if (hvk_HeldFirstNotBelow(t.count, lo) && (int64_t)t.last < hi) {
+                const int32_t count = (int32_t)(t.count & ~HVK_HELD_FIRST_ZERO);
+                m_curPos = (int32_t)t.last;
+                entryDone(end, count);
+                return count;
             }
         }
     }
@@ -783,19 +889,7 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
             int32_t taken = 0;
             uint64_t most = 0;
             bool counted = false;
-            if (m_runs != nullptr && len >= HVK_HELD_RUN_BYTES) {
-                // countRange's look-up of the entry's run.
-                const int64_t i = runAt((uint32_t)(c - m_bytes));
-                if (i >= 0 && takePosCode(f, pe, first)) {
-                    if ((int64_t)first >= lo && (int64_t)m_runs->last[(size_t)i] < hi) {
-                        curPos = (int32_t)m_runs->last[(size_t)i];
-                        in = taken = (int32_t)m_runs->count[(size_t)i];
-                        counted = true;
-                    }
-                }
-                f = c;
-            }
-            if (!counted && codeBound(c, pe, &taken, &most) && taken > 0 && takePosCode(f, pe, first) &&
+            if (codeBound(c, pe, &taken, &most) && taken > 0 && takePosCode(f, pe, first) &&
                 (int64_t)first >= lo && (int64_t)most < hi && (int64_t)most < HVK_POS_END) {
                 in = taken;
                 counted = true;
@@ -822,11 +916,97 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
     return result;
 }
 
+// countHeld's walk over the entry table of a held list, the entry at the
+// cursor first: each entry counted from its table record (decoded one by
+// one only when some of its positions may lie outside [lo, hi)), and the
+// entry where *n reaches max started, as countHeld leaves them. The
+// table's entries were all decoded when it was made: none is damaged.
+// With kWhere, where[k] beside out[k] is where the entry's positions lie.
+// Returns the document of the entry started, -1 when the table ended first
+// (doc: the last entry counted).
+template <bool kWhere>
+int32_t CHvkPostBuffer::countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
+                                   int32_t* n, HvkDocWhere* where) {
+    const uint32_t off = (uint32_t)(m_cursor - m_bytes);
+    if (m_prev != doc || off >= held()) return -1;
+    const HvkHeldEntry* const t = m_entries;
+    uint32_t i = entryAt(off);
+    if (i >= m_entryCount || (i > 0 ? t[i - 1].end : 0) != off) return -1;
+    const uint8_t* const e = m_end;
+    int32_t k = *n;
+    int32_t result = -1;
+    int64_t prev = doc, before = doc;
+    bool took = false;
+    for (; i < m_entryCount; ++i) {
+        const HvkHeldEntry& x = t[i];
+        took = true;
+        before = prev;
+        prev = x.doc;
+        if (k >= max) {
+            // Started, not counted.
+            uint32_t len = 0;
+            const uint8_t* at = m_bytes + (i > 0 ? t[i - 1].end : 0);
+            at += entryHeader(at, e, &len);
+            m_cursor = const_cast<uint8_t*>(at);
+            m_posLeft = len;
+            result = (int32_t)x.doc;
+            break;
+        }
+        HvkDocCount& o = out[k];
+        o.doc = (int32_t)x.doc;
+        o.beyond = 0;
+        const uint32_t count = x.count & ~HVK_HELD_FIRST_ZERO;
+        int32_t in = 0;
+        const bool whole = hvk_HeldFirstNotBelow(x.count, lo) && (int64_t)x.last < hi;
+        const uint32_t start = i > 0 ? t[i - 1].end : 0;
+        if (kWhere) where[k] = HvkDocWhere{nullptr, m_bytes + start, x.end - start, 0, 0, 0, x.count, x.last};
+        if (count > 0 && !whole) {
+            // Decoded one by one, as countRange decodes it.
+            uint32_t len = 0;
+            const uint8_t* at = m_bytes + start;
+            at += entryHeader(at, e, &len);
+            int64_t cur = 0;
+            for (const uint8_t* p = at; p < at + len;) {
+                uint32_t v = 0;
+                takePosCode(p, at + len, v);
+                cur += v;
+                if (cur >= HVK_POS_END) cur = HVK_POS_END - 1;
+                if (cur >= hi)
+                    ++o.beyond;
+                else if (cur >= lo)
+                    ++in;
+            }
+        } else {
+            in = (int32_t)count;
+        }
+        o.in = in;
+        out[++k].doc = -1;
+    }
+    if (!took) return -1;
+    if (result < 0) {
+        m_cursor = m_bytes + t[i - 1].end;
+        m_posLeft = 0;
+    }
+    m_entryNext = i;
+    // As nextDocStarted(before + 1) leaves the jump points for the last
+    // entry started.
+    while (m_jumpAt < m_jumpCount && m_jumpDocs[m_jumpAt] < (uint32_t)before + 1) ++m_jumpAt;
+    m_prev = (int32_t)prev;
+    m_curPos = 0;
+    m_ordinal = 0;
+    m_needsMore = m_deletedFound = 0;
+    *n = k;
+    doc = (int32_t)prev;
+    return result;
+}
+
 int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                  int32_t* n) {
+                                  int32_t* n, HvkDocWhere* where) {
     for (;;) {
         if (m_posLeft == 0 && m_delCount == 0 && !m_moreInput) {
-            const int32_t d = countHeld(doc, lo, hi, out, max, n);
+            const int32_t d = m_entries == nullptr ? countHeld(doc, lo, hi, out, max, n)
+                              : where != nullptr   ? countTable<true>(doc, lo, hi, out, max, n, where)
+                                                   : countTable<false>(doc, lo, hi, out, max, n, nullptr);
             if (d >= 0) return d;
         }
         const int32_t d = nextDocStarted(doc + 1);
@@ -835,6 +1015,8 @@ int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCou
         o.doc = d;
         o.in = -1;
         o.beyond = 0;
+        if (where != nullptr)
+            where[*n] = HvkDocWhere{m_cursor, nullptr, m_posLeft, m_curPos, 0, 0, HVK_WHERE_UNTOLD, 0};
         o.in = m_posLeft != 0 ? countRange(lo, hi, &o.beyond) : 0;
         ++*n;
         out[*n].doc = -1;

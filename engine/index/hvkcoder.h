@@ -76,15 +76,44 @@ uint8_t* hvk_PutPos(uint8_t* p, uint32_t v);
 /* Code size announced by a first byte. */
 int hvk_PosCodeLen(uint8_t first);
 uint32_t hvk_GetPos(const uint8_t* p, int len);
+/* The positions of len bytes of position codes, the first counted from
+ * base, each clamped below HVK_POS_END as an entry's positions are, plus
+ * offset, onto out; false when a code runs past the bytes. */
+bool hvk_PosCodesDecode(const uint8_t* codes, uint32_t len, int32_t base, int32_t offset,
+                        std::vector<int32_t>* out);
+/* The position codes of the entry of len bytes at head (*codes of them);
+ * null when its header runs past them. */
+const uint8_t* hvk_EntryCodes(const uint8_t* head, uint32_t len, uint32_t* codes);
+/* How many of those positions (without offset) lie in [lo, hi), and with
+ * last (may be null) the last of them there (left alone when none); -1
+ * when a code runs past the bytes. */
+int32_t hvk_PosCodesCount(const uint8_t* codes, uint32_t len, int32_t base, int64_t lo, int64_t hi,
+                          int32_t* last);
 
 /* ---- posting buffer ---- */
-/* The position runs of a held list's larger entries, those of at least
- * HVK_HELD_RUN_BYTES position bytes: the offset of each one's positions
- * (ascending), their number and the last position. */
-#define HVK_HELD_RUN_BYTES 16
-struct HvkHeldRuns {
-    std::vector<uint32_t> at, count, last;
+/* One entry of a held list, as its reader would decode it: its document,
+ * the offset behind it (where the next entry's header starts), the number
+ * of its positions (HVK_HELD_FIRST_ZERO set: its first position is 0) and
+ * the last of them, clamped as a reader clamps it. */
+struct HvkHeldEntry {
+    uint32_t doc, end, count, last;
 };
+#define HVK_HELD_FIRST_ZERO UINT32_C(0x80000000)
+/* Whether an entry's first position is not below lo, as its record's count
+ * tells (false: it cannot tell). */
+inline bool hvk_HeldFirstNotBelow(uint32_t count, int64_t lo) {
+    return lo <= 0 || (lo == 1 && (count & HVK_HELD_FIRST_ZERO) == 0);
+}
+/* How many of a held entry's positions lie in [lo, hi), with *lastIn (may
+ * be null) the last of them, when its record tells: when every one does;
+ * -1 when it cannot tell. */
+inline int32_t hvk_HeldEntryCount(uint32_t count, uint32_t last, int64_t lo, int64_t hi, int32_t* lastIn) {
+    const int32_t n = (int32_t)(count & ~HVK_HELD_FIRST_ZERO);
+    if (n == 0) return 0;
+    if (!hvk_HeldFirstNotBelow(count, lo) || (int64_t)last >= hi) return -1;
+    if (lastIn != nullptr) *lastIn = (int32_t)last;
+    return n;
+}
 
 class CHvkPostBuffer : public CHvkObject {
 public:
@@ -116,8 +145,11 @@ public:
      * into out[*n], *n counted up (out[*n].doc set to -1 after each, to the
      * document being counted, in -1, before it), until *n reaches max, the
      * end, or an entry that needs more input. Returns what the last
-     * nextDocStarted gave: that entry is started, not counted. */
-    int32_t countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
+     * nextDocStarted gave: that entry is started, not counted. where (may
+     * be null; only for bytes borrowed) gets, in where[i] beside out[i],
+     * where each entry's positions lie. */
+    int32_t countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                      HvkDocWhere* where = nullptr);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);
@@ -130,7 +162,7 @@ public:
      * entry and offs[i] the offset of the entry after it, both ascending
      * (count may be 0). Writing to the buffer, or reset, gives them up. */
     void borrow(const uint8_t* bytes, uint32_t n, const uint32_t* docs, const uint32_t* offs, uint32_t count,
-                const HvkHeldRuns* runs = nullptr);
+                const HvkHeldEntry* entries = nullptr, uint32_t entryCount = 0);
     const uint8_t* buildSkipTable(uint32_t* outSize);
     uint8_t* entryShortfall(uint32_t* outCount);
 
@@ -147,6 +179,8 @@ public:
     uint32_t unread() const { return (uint32_t)(m_end - m_cursor); }
     uint32_t capacity() const { return (uint32_t)m_capacity; }
     bool empty() const { return m_end == m_bytes; }
+    /* Whether the bytes are a held list's, read in place (borrow). */
+    bool borrowed() const { return m_borrowed; }
 
     int32_t prevDoc() const { return m_prev; }
     void setPrevDoc(int32_t d) { m_prev = d; }
@@ -191,7 +225,10 @@ private:
     int32_t nextDocDeleting(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
     int32_t countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
-    int64_t runAt(uint32_t off);
+    template <bool kWhere>
+    int32_t countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                       HvkDocWhere* where);
+    uint32_t entryAt(uint32_t off);
     bool inDeletions(int32_t doc);
     /* Back to bytes of its own after borrow: a copy of the borrowed ones
      * (keep) or none. */
@@ -229,9 +266,10 @@ private:
     const uint32_t* m_jumpDocs = nullptr; /* a borrowed list's jump points */
     const uint32_t* m_jumpOffs = nullptr;
     uint32_t m_jumpCount = 0;
-    uint32_t m_jumpAt = 0;               /* the points before it lie at or below m_prev */
-    const HvkHeldRuns* m_runs = nullptr; /* a borrowed list's position runs */
-    size_t m_runNext = 0;                /* where the next run is looked for first */
+    uint32_t m_jumpAt = 0;                   /* the points before it lie at or below m_prev */
+    const HvkHeldEntry* m_entries = nullptr; /* a borrowed list's entries */
+    uint32_t m_entryCount = 0;
+    uint32_t m_entryNext = 0; /* where the next entry is looked for first */
 };
 
 /* ---- leaf reader ---- */

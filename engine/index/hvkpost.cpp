@@ -127,8 +127,9 @@ void countOne(List* list, int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out,
 
 // A list's own steps and counts, one document after another.
 int32_t CHvkPostList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                int32_t* n) {
+                                int32_t* n, HvkDocWhere* where) {
     for (;;) {
+        if (where != nullptr) restAt(&where[*n]);
         countOne(this, doc, lo, hi, out, n);
         int32_t next = HVK_DOC_END;
         if (nextDoc(doc + 1, &next) != 0) return HVK_DOC_END;
@@ -141,10 +142,11 @@ int32_t CHvkPostList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount
 // counts it once nextDoc has stepped to it; a step that needs more input
 // is finished as nextDoc finishes it.
 int32_t CHvkBufferedList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                    int32_t* n) {
+                                    int32_t* n, HvkDocWhere* where) {
     for (;;) {
+        if (where != nullptr) restAt(&where[*n]);
         countOne(this, doc, lo, hi, out, n);
-        int32_t d = m_buf->countNext(doc, lo, hi, out, max, n);
+        int32_t d = m_buf->countNext(doc, lo, hi, out, max, n, where);
         const int32_t target = out[*n - 1].doc + 1;
         m_posDone = false;
         while (m_buf->needsMore()) {
@@ -156,6 +158,16 @@ int32_t CHvkBufferedList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocC
         if (m_buf->posLeft() == 0) m_posDone = true;
         if (*n >= max) return d;
         doc = d;
+    }
+}
+
+void CHvkBufferedList::restAt(HvkDocWhere* at) const {
+    *at = HvkDocWhere{};
+    at->count = HVK_WHERE_UNTOLD;
+    if (!m_posDone && m_buf->posLeft() != 0) {
+        at->codes = m_buf->cursor();
+        at->len = m_buf->posLeft();
+        at->base = m_buf->curPos();
     }
 }
 
@@ -632,25 +644,23 @@ std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes) {
             if (hdr == 0 || (uint64_t)hdr + len > avail) return nullptr;
             prev += gap;
             if (prev > HVK_DOC_MAX) return nullptr;
-            if (len >= HVK_HELD_RUN_BYTES) {
-                // The entry's positions, as a reader decodes and clamps them.
-                const uint8_t* q = p + hdr;
-                const uint8_t* const qe = q + len;
-                int64_t pos = 0;
-                uint32_t n = 0;
-                while (q < qe) {
-                    const int cl = hvk_PosCodeLen(*q);
-                    if (cl > qe - q) return nullptr;
-                    pos += hvk_GetPos(q, cl);
-                    if (pos >= HVK_POS_END) pos = HVK_POS_END - 1;
-                    q += cl;
-                    ++n;
-                }
-                h->runs.at.push_back((uint32_t)(p + hdr - b));
-                h->runs.count.push_back(n);
-                h->runs.last.push_back((uint32_t)pos);
+            // The entry's positions, as a reader decodes and clamps them.
+            const uint8_t* q = p + hdr;
+            const uint8_t* const qe = q + len;
+            int64_t pos = 0;
+            uint32_t n = 0;
+            bool zero = false;
+            while (q < qe) {
+                const int cl = hvk_PosCodeLen(*q);
+                if (cl > qe - q) return nullptr;
+                pos += hvk_GetPos(q, cl);
+                if (pos >= HVK_POS_END) pos = HVK_POS_END - 1;
+                if (n++ == 0) zero = pos == 0;
+                q += cl;
             }
             p += hdr + len;
+            h->entries.push_back(HvkHeldEntry{(uint32_t)prev, (uint32_t)(p - b),
+                                              n | (zero ? HVK_HELD_FIRST_ZERO : 0), (uint32_t)pos});
             if (++entries % HVK_HELD_JUMP_EVERY == 0 && p < e) {
                 h->docs.push_back((uint32_t)prev);
                 h->offs.push_back((uint32_t)(p - b));
@@ -658,9 +668,7 @@ std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes) {
         }
         h->docs.shrink_to_fit();
         h->offs.shrink_to_fit();
-        h->runs.at.shrink_to_fit();
-        h->runs.count.shrink_to_fit();
-        h->runs.last.shrink_to_fit();
+        h->entries.shrink_to_fit();
     } catch (const std::bad_alloc&) {
         return nullptr;
     }
@@ -677,7 +685,8 @@ uint64_t CHvkHeldListReader::open(HvkListDesc& d) {
     clearDeletions();
     m_posDone = false;
     m_buf->borrow(m_held->bytes.data(), (uint32_t)m_held->bytes.size(), m_held->docs.data(),
-                  m_held->offs.data(), (uint32_t)m_held->docs.size(), &m_held->runs);
+                  m_held->offs.data(), (uint32_t)m_held->docs.size(), m_held->entries.data(),
+                  (uint32_t)m_held->entries.size());
     m_buf->setDocCount(d.docCount);
     m_buf->setLastDoc(d.lastDoc);
     m_storedSize = m_held->bytes.size();

@@ -64,8 +64,20 @@ public:
      * records: a throw leaves those counted before it, and in out[*n] the
      * document being counted (in -1) or, after a step from the last one
      * counted, document -1. Returns the document the list then stands on,
-     * as nextDoc leaves it, or 0x7fffffff at its end. */
-    virtual int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
+     * as nextDoc leaves it, or 0x7fffffff at its end. where (may be null;
+     * only for a list read in place) gets, in where[i] beside out[i], where
+     * each document's positions lie. */
+    virtual int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                              HvkDocWhere* where = nullptr);
+    /* Whether the list reads bytes that stay put while it is read (a held
+     * list's, in place). */
+    virtual bool inPlace() const { return false; }
+    /* Where the current document's positions not yet taken lie, for a list
+     * read in place (pre 0, offset 0). */
+    virtual void restAt(HvkDocWhere* at) const {
+        *at = HvkDocWhere{};
+        at->count = HVK_WHERE_UNTOLD;
+    }
     virtual int32_t kind() const = 0;
     virtual void release(const HvkListDesc& d) = 0;
 };
@@ -86,8 +98,10 @@ public:
     void restPos(std::vector<int32_t>* out) override;
     int32_t countRest(int64_t limit) override;
     int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond) final;
-    int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                      int32_t* n) override;
+    int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
+                      HvkDocWhere* where = nullptr) override;
+    bool inPlace() const override { return m_buf->borrowed(); }
+    void restAt(HvkDocWhere* at) const final;
 
     virtual CHvkPostBuffer* buffer() { return m_buf; }
     virtual bool hasMore() { return false; }
@@ -192,22 +206,27 @@ protected:
  * with jump points: after every HVK_HELD_JUMP_EVERY-th entry, the document
  * of that entry and the offset of the entry after it. */
 #define HVK_HELD_JUMP_EVERY 8
-/* And for each entry of at least HVK_HELD_RUN_BYTES position bytes, the
- * offset of its positions, their number and the last one (as a reader
- * clamps it), so that its positions can be counted without decoding. */
+/* And the entry table: each entry's document, end, number of positions and
+ * last position, so that its positions are counted without decoding them. */
 struct HvkHeldList {
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> docs, offs;
-    HvkHeldRuns runs;
+    std::vector<HvkHeldEntry> entries;
     uint64_t footprint() const {
-        return bytes.capacity() + 4 * (docs.capacity() + offs.capacity() + runs.at.capacity() +
-                                       runs.count.capacity() + runs.last.capacity());
+        return bytes.capacity() + 4 * (docs.capacity() + offs.capacity()) +
+               sizeof(HvkHeldEntry) * entries.capacity();
     }
 };
+/* What holding a list of size bytes and docs documents takes at most. */
+inline uint64_t hvk_HeldListFootprint(uint64_t size, int32_t docs) {
+    const uint64_t n = docs > 0 ? (uint64_t)docs : 0;
+    return size + 4 * 2 * (n / HVK_HELD_JUMP_EVERY + 1) + sizeof(HvkHeldEntry) * n;
+}
 
-/* Takes over the bytes of a whole list and sets its jump points; null when
- * its entries do not walk to its end (a plain reader then meets the damage
- * where it lies) or memory runs out. */
+/* Takes over the bytes of a whole list and sets its jump points and its
+ * entry table; null when its entries or their positions do not walk to its
+ * end (a plain reader then meets the damage where it lies) or memory runs
+ * out. */
 std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes);
 
 /* A reader of a held list: its buffer reads the held bytes in place. */

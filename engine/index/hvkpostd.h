@@ -32,6 +32,25 @@ struct HvkDocCount {
     int32_t beyond;
 };
 
+/* Where a counted document's positions lie in a list read in place (bytes
+ * that stay put while the list is read): len bytes of position codes at
+ * codes (none: null), the first counted from base, after pre, a position
+ * taken before them (0: none); or, with head set, the whole entry (len
+ * bytes, its header first). A reader's positions are the list's plus
+ * offset, pre already among them. count and last: the entry's record of a
+ * held list (HvkHeldEntry), or count HVK_WHERE_UNTOLD. */
+struct HvkDocWhere {
+    const uint8_t* codes;
+    const uint8_t* head;
+    uint32_t len;
+    int32_t base;
+    int32_t pre;
+    int32_t offset;
+    uint32_t count;
+    uint32_t last;
+};
+#define HVK_WHERE_UNTOLD UINT32_C(0xffffffff)
+
 #define HVK_NO_ADDRESS UINT32_C(0xffffffff)
 enum { HVK_LIST_SEQ = 0, HVK_LIST_SMALL = 1, HVK_LIST_MEDIUM = 2, HVK_LIST_TREE_LEAF = 4, HVK_LIST_TREE = 8 };
 

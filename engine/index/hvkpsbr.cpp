@@ -230,6 +230,20 @@ void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status) {
     hvk_Delete(list);
 }
 
+namespace {
+
+// The reader at its list's end: the list object goes, unless it is kept
+// until the close.
+void listEnded(HvkListReader* r, HvkStatus* status) {
+    r->docEnd = 'Y';
+    r->doc = 0x7fffffff;
+    if (r->keepList == 'Y') return;
+    hvk_BlockReaderRelease(r->blockReader, status);
+    r->blockReader = nullptr;
+}
+
+}  // namespace
+
 void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status) {
     if (r->docEnd == 'Y') return;
     try {
@@ -250,10 +264,7 @@ void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
         if (r->blockReader->nextDoc(target < 0 ? 0 : target, &doc) == 0) {
             r->doc = doc;
         } else {
-            r->docEnd = 'Y';
-            hvk_BlockReaderRelease(r->blockReader, status);
-            r->blockReader = nullptr;
-            r->doc = 0x7fffffff;
+            listEnded(r, status);
         }
     } catch (const CHvkException& e) {
         hvk_StatusCopy(status, e);
@@ -341,12 +352,22 @@ int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32
 }
 
 int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, int32_t hi, HvkDocCount* out,
-                                int32_t max, HvkStatus* status) {
+                                int32_t max, HvkStatus* status, HvkDocWhere* where) {
     int32_t n = 0;
     out[0].doc = -1;
     while (n < max && r->docEnd != 'Y') {
         if (r->pos > 0 || r->posEnd == 'Y' || r->blockReader == nullptr) {
             // A document begun (or read without a list): counted as one.
+            if (where != nullptr) {
+                HvkDocWhere& at = where[n];
+                at = HvkDocWhere{};
+                at.count = HVK_WHERE_UNTOLD;
+                if (r->posEnd != 'Y') {
+                    if (r->blockReader != nullptr) r->blockReader->restAt(&at);
+                    at.pre = r->pos;
+                }
+                at.offset = r->posOffset;
+            }
             HvkDocCount& o = out[n];
             o.doc = r->doc;
             o.in = -1;
@@ -363,24 +384,80 @@ int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, i
         int32_t k = 0, next = HVK_DOC_END;
         try {
             next = r->blockReader->countDocs(r->doc, static_cast<int64_t>(lo) - r->posOffset,
-                                             static_cast<int64_t>(hi) - r->posOffset, out + n, max - n, &k);
+                                             static_cast<int64_t>(hi) - r->posOffset, out + n, max - n, &k,
+                                             where != nullptr ? where + n : nullptr);
         } catch (const CHvkException& e) {
             hvk_StatusCopy(status, e);
         }
+        if (where != nullptr && r->posOffset != 0)
+            for (int32_t i = n; i < n + k; ++i) where[i].offset = r->posOffset;
         n += k;
         if (status->retcode != 0) return n;
         r->posEnd = 'N';
         r->pos = 0;
         if (next == HVK_DOC_END) {
-            r->docEnd = 'Y';
-            hvk_BlockReaderRelease(r->blockReader, status);
-            r->blockReader = nullptr;
-            r->doc = 0x7fffffff;
+            listEnded(r, status);
         } else {
             r->doc = next;
         }
     }
     return n;
+}
+
+bool hvk_ListReaderInPlace(const HvkListReader* r) {
+    return r->docEnd == 'Y' || (r->blockReader != nullptr && r->blockReader->inPlace());
+}
+
+namespace {
+
+// The codes of a where record: *len bytes at the result (null: none).
+const uint8_t* whereCodes(const HvkDocWhere& at, uint32_t* len) {
+    *len = at.len;
+    if (at.head == nullptr) return at.codes;
+    return hvk_EntryCodes(at.head, at.len, len);
+}
+
+}  // namespace
+
+int32_t hvk_DocWherePositions(const HvkDocWhere& at, std::vector<int32_t>* out, HvkStatus* status) {
+    const size_t from = out->size();
+    try {
+        if (at.pre > 0) out->push_back(at.pre);
+        uint32_t len = 0;
+        const uint8_t* codes = whereCodes(at, &len);
+        if ((codes == nullptr && at.head != nullptr) ||
+            (codes != nullptr && !hvk_PosCodesDecode(codes, len, at.base, at.offset, out)))
+            hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 3313);
+    } catch (const std::bad_alloc&) {
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 3313);
+    }
+    return static_cast<int32_t>(out->size() - from);
+}
+
+int32_t hvk_DocWhereCount(const HvkDocWhere& at, int32_t lo, int32_t hi, int32_t* last, HvkStatus* status) {
+    int32_t in = 0;
+    if (at.pre > 0 && at.pre >= lo && at.pre < hi) {
+        in = 1;
+        if (last != nullptr) *last = at.pre;
+    }
+    if (at.codes == nullptr && at.head == nullptr) return in;
+    int32_t l = -1;
+    const int64_t from = static_cast<int64_t>(lo) - at.offset, to = static_cast<int64_t>(hi) - at.offset;
+    int32_t n = at.count != HVK_WHERE_UNTOLD && at.base == 0
+                    ? hvk_HeldEntryCount(at.count, at.last, from, to, last != nullptr ? &l : nullptr)
+                    : -1;
+    if (n < 0) {
+        uint32_t len = 0;
+        const uint8_t* codes = whereCodes(at, &len);
+        if (codes != nullptr)
+            n = hvk_PosCodesCount(codes, len, at.base, from, to, last != nullptr ? &l : nullptr);
+    }
+    if (n < 0) {
+        hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 3313);
+        return in;
+    }
+    if (last != nullptr && n > 0) *last = l + at.offset;
+    return in + n;
 }
 
 CHvkDelList* hvk_DelListOpen(HvkIndexDesc* d, int32_t create, HvkStatus* status) {

@@ -394,7 +394,11 @@ void CHvkSeqStore::holdLists(uint64_t limit) {
 CHvkPostList* CHvkSeqStore::heldReader(const HvkListDesc& d) {
     HeldLists& h = *m_held;
     const uint64_t size = hvk_DescSize(d), at = hvk_DescOffset(d);
-    if (size == 0 || size > h.limit / 4 || d.docCount < 0 || m_file == nullptr) return nullptr;
+    // A list of many short entries has a table larger than its bytes: what
+    // it takes in all is bounded too.
+    if (size == 0 || size > h.limit / 4 || d.docCount < 0 || m_file == nullptr ||
+        hvk_HeldListFootprint(size, d.docCount) > h.limit / 2)
+        return nullptr;
     std::shared_ptr<HvkHeldList> list;
     auto hit = h.lists.find(at);
     if (hit != h.lists.end() && hit->second->bytes.size() == size) {

@@ -21,6 +21,7 @@ namespace {
 constexpr int32_t kHitFirst = 64;
 constexpr int32_t kHitGrowth = 4096;
 constexpr int32_t kReleasePos = 0x40000000;
+constexpr int32_t kExactSums = (1 << 24) / 100;  // adding 100.0f this many times is exact
 
 template <class T>
 bool growTo(T** p, int32_t cap, int32_t ec, HvkStatus* st) {
@@ -63,6 +64,10 @@ private:
     uint8_t countedByDocs() const;
     void runCountedByDocs(bool all);
     void walkCountedByDocs(bool all);
+    bool rankedByDocs() const;
+    void runRankedByDocs();
+    bool takeByDocs(int32_t doc, int32_t* at, int32_t* in);
+    bool restFromWords();
     bool takeCounted(int32_t doc, int32_t hits);
     struct CountSum;
     CountSum countSum() const;
@@ -166,6 +171,7 @@ private:
     // (m_hitsDeferred: the current one's are not written yet).
     bool m_deferHits = false;
     bool m_hitsDeferred = false;
+    bool m_restFromWords = false;  // the sources of the deferred records: restFromWords
     int32_t m_live = 0;
     HvkResultEntry* m_hits = nullptr;
     HvkHitState* m_hs = nullptr;
@@ -589,11 +595,15 @@ bool Build::collectDoc(const int32_t* words, int32_t k) {
 // puts it.
 bool Build::writeDocHits() {
     m_hitsDeferred = false;
+    if (m_restFromWords && !restFromWords()) return false;
     if (!hitRoom(m_nhits - m_restFirst)) return false;
     RestSource* src = m_rest.data();
     int32_t live = m_restLive;
     int32_t at = m_restFirst;
     const int32_t doc = m_cur.segNo, start = m_cur.segStart;
+    // Hit states are read by the evaluation alone: not for hits written
+    // only once the document is taken.
+    const bool states = !m_deferHits;
     while (live > 0) {
         RestSource s = src[0];
         const int32_t w = s.word;
@@ -617,7 +627,7 @@ bool Build::writeDocHits() {
             h.kind = kind;
             h.word = word;
             h.spare = 0;
-            m_hs[at] = state;
+            if (states) m_hs[at] = state;
             ++at;
             ++s.at;
         } while (s.at != s.end && (*s.at < otherPos || (*s.at == otherPos && tieFirst)));
@@ -676,6 +686,7 @@ bool Build::resetSums() {
     m_accepted = 0;
     m_kept = 0;
     m_hitsDeferred = false;
+    m_restFromWords = false;
     return true;
 }
 
@@ -872,6 +883,7 @@ bool Build::docDone() {
 void Build::runGeneral() {
     if (!setUp()) return;
     if (const uint8_t op = countedByDocs()) return runCountedByDocs(op == 'A');
+    if (rankedByDocs()) return runRankedByDocs();
     try {
         m_order.resize(static_cast<size_t>(m_wc));
     } catch (...) {
@@ -1144,6 +1156,166 @@ void Build::walkCountedByDocs(bool all) {
             return;
         }
     }
+}
+
+// A ranked AND decided by who stands in a document, whose hit records
+// only the ranking heap reads (m_deferHits), every word counting where it
+// stands (stand_doc, stand_count, stand_pos): runGeneral's road by
+// documents alone.
+bool Build::rankedByDocs() const {
+    if (!m_deferHits || m_wc < 2 || m_skipActive || !standingDecides('A')) return false;
+    for (int32_t i = 0; i < m_wc; ++i)
+        if (m_recs[i].stand_doc == nullptr) return false;
+    return true;
+}
+
+// The documents runGeneral visits for rankedByDocs, as walkCountedByDocs
+// visits them, but a word stands in a document only with a hit below its
+// end mark (a hit at or beyond it is one the cursor cannot place inside
+// the document). From the target on the lowest document of any word, the
+// words below it moved to it. A document every word stands in is taken as
+// collectDoc takes it; with some standing, those move past it and the
+// target becomes the furthest word's document (passMiss); with none, one
+// word there moves past it. A word that ends ends the build.
+void Build::runRankedByDocs() {
+    constexpr int32_t kMax = 64;  // standingDecides takes no more words
+    int32_t at[kMax], in[kMax];
+    const int32_t n = m_wc;
+    auto move = [&](int32_t w, int32_t doc) {
+        HvkWordResult& W = m_recs[w];
+        at[w] = W.stand_doc(&W, doc, &in[w], m_st);
+        return !failed() && at[w] >= 0;
+    };
+    for (int32_t w = 0; w < n; ++w)
+        if (!move(w, 0)) return;
+    m_target = 0;
+    while (!m_ended) {
+        int32_t low = HVK_DOC_END;
+        for (int32_t w = 0; w < n; ++w) {
+            if (at[w] == HVK_DOC_END) return;
+            if (at[w] >= m_target) low = std::min(low, at[w]);
+        }
+        if (low == HVK_DOC_END) return;
+        for (int32_t w = 0; w < n; ++w)
+            if (at[w] < low && !move(w, low)) return;
+        int32_t standing = 0;
+        bool ended = false;
+        for (int32_t w = 0; w < n; ++w) {
+            if (at[w] == HVK_DOC_END) ended = true;
+            if (at[w] == low && in[w] > 0) ++standing;
+        }
+        if (standing == 0) {
+            if (ended) return;
+            for (int32_t w = 0; w < n; ++w)
+                if (at[w] == low) {
+                    if (!move(w, low + 1)) return;
+                    break;
+                }
+            continue;
+        }
+        if (standing < n) {
+            for (int32_t w = 0; w < n; ++w) {
+                if (at[w] != low || in[w] == 0) continue;
+                ++m_docs[static_cast<size_t>(w)];
+                if (!move(w, low + 1)) return;
+            }
+            for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
+            continue;
+        }
+        if (!takeByDocs(low, at, in)) return;
+    }
+}
+
+// Document doc, every word standing in it: the sums collectDoc keeps, from
+// each word's count of its hits and the last of them, the words moved past
+// it, then the evaluation and take as runGeneral runs them; the hit records,
+// should the heap take the document, from the words' positions
+// (restFromWords). False when the build ends.
+bool Build::takeByDocs(int32_t doc, int32_t* at, int32_t* in) {
+    m_cur.doc = m_cur.segNo = doc;
+    m_cur.fromWord = 0;
+    resetSums();
+    int64_t total = 0;
+    m_lastPos = -1;
+    m_lastLen = 0;
+    for (int32_t w = 0; w < m_wc; ++w) {
+        HvkWordResult& W = m_recs[w];
+        int32_t last = -1;
+        const int32_t k = W.stand_count(&W, &last, m_st);
+        if (k < 0 || failed()) return false;
+        W.check_doc = -1;
+        W.check_pos = 0;
+        W.hit_factor = W.fw.default_w;
+        if (k == 0) continue;
+        total += k;
+        HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
+        if (W.doc_hits == 0) ++m_docs[static_cast<size_t>(w)];
+        W.doc_hits += k;
+        if (W.count_len > e.longest) e.longest = W.count_len;
+        const float weighted = 100.0f * W.hit_factor;
+        if (weighted == 100.0f && k <= kExactSums && e.wfreq == 0.0f && W.weighted_sum == 0.0f) {
+            // Every partial sum of 100s up to 2^24 is exact: the sums are
+            // the products.
+            e.wfreq = W.weighted_sum = static_cast<float>(100 * k);
+        } else {
+            for (int32_t i = 0; i < k; ++i) {
+                e.wfreq += 100.0f;
+                W.weighted_sum += weighted;
+            }
+        }
+        if (last > m_lastPos || (last == m_lastPos && W.count_len > m_lastLen)) {
+            m_lastPos = last;
+            m_lastLen = W.count_len;
+        }
+    }
+    if (total > INT32_MAX - m_nhits) {
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
+        return false;
+    }
+    m_restFirst = m_nhits;
+    m_nhits += static_cast<int32_t>(total);
+    m_accepted += static_cast<int32_t>(total);
+    m_hitsDeferred = true;
+    m_restFromWords = true;
+    for (int32_t w = 0; w < m_wc; ++w) {
+        HvkWordResult& W = m_recs[w];
+        at[w] = W.stand_doc(&W, doc + 1, &in[w], m_st);
+        if (failed() || at[w] < 0) return false;
+    }
+    if (m_nhits == 0) return true;
+    for (int32_t w = 0; w < m_wc; ++w) {
+        HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
+        const HvkWordResult& W = m_recs[w];
+        if (e.wfreq > 0.0f) e.avg_factor = W.weighted_sum / e.wfreq;
+        e.doc = at[w];
+    }
+    const int matched =
+        hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
+    if (failed()) return false;
+    if (matched) take();
+    return !failed() && !m_ended;
+}
+
+// writeDocHits' sources from the words that takeByDocs counted: each
+// word's positions, in the cursors' order (by first hit, then by length).
+bool Build::restFromWords() {
+    m_restFromWords = false;
+    RestSource* src = m_rest.data();
+    int32_t live = 0;
+    for (int32_t w = 0; w < m_wc; ++w) {
+        HvkWordResult& W = m_recs[w];
+        std::vector<int32_t>& v = m_restPos[static_cast<size_t>(w)];
+        v.clear();
+        if (W.stand_pos(&W, &v, m_st) < 0 || failed()) return false;
+        if (v.empty()) continue;
+        const RestSource one{v.data(), v.data() + v.size(), W.count_len, w};
+        int32_t j = live++;
+        for (; j > 0 && (*src[j - 1].at > v[0] || (*src[j - 1].at == v[0] && src[j - 1].len > one.len)); --j)
+            src[j] = src[j - 1];
+        src[j] = one;
+    }
+    m_restLive = live;
+    return true;
 }
 
 void Build::runSingle() {

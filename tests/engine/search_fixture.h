@@ -61,6 +61,17 @@ protected:
                                        first, operation);
         ASSERT_EQ(0, st.retcode) << st.errcode;
     }
+    // Index "ix" in idx made afresh of texts: UTF-8 (code page 34), case
+    // kept in its keys, digits belonging to words.
+    void buildUtf8(const std::vector<std::string>& texts) {
+        std::vector<const char*> docs;
+        for (const std::string& t : texts) docs.push_back(t.c_str());
+        HvkCreateParm p = smallIndexParm(2);
+        p.codepage = 34;
+        p.word_rule = 1;
+        HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+    }
     void deleteDocs(std::vector<int32_t> docs, const char* name = "ix") {
         HvkStatus st{};
         void* h = nullptr;

@@ -317,16 +317,6 @@ protected:
         c.codepage = 34;
         return c;
     }
-    // The index "ix" made afresh of texts, as SetUp makes it.
-    void buildTexts(const std::vector<std::string>& texts) {
-        std::vector<const char*> docs;
-        for (const std::string& t : texts) docs.push_back(t.c_str());
-        HvkCreateParm p = smallIndexParm(2);
-        p.codepage = 34;
-        p.word_rule = 1;
-        HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N');
-        ASSERT_EQ(0, st.retcode) << st.errcode;
-    }
     // Counts only of c: docnum documents, occnum hits.
     void expectCounts(const HvkSearchCond& c, int32_t docnum, int32_t occnum) {
         HvkResult r = resultRecord(HVK_RES_NONE);
@@ -379,7 +369,7 @@ TEST_F(CountsOnlyUtf8, LongHeldListsCountAsThePositionalRoad) {
         if (i % 30 == 0) t += " rare";  // with "the": jumps over the long entries between
         texts.push_back(t);
     }
-    buildTexts(texts);
+    buildUtf8(texts);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) deleteDocs({0, 9, 63, 119});
         for (int again = 0; again < 3; ++again)
@@ -409,7 +399,7 @@ TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
         texts.push_back(t);
         forms.push_back(n);
     }
-    buildTexts(texts);
+    buildUtf8(texts);
     for (int round = 0; round < 2; ++round) {
         if (round == 1) {
             deleteDocs({0, 9, 39, 40, kDocs - 1});
@@ -426,20 +416,20 @@ TEST_F(CountsOnlyUtf8, CaseFormsStartingAndEndingApartCountEveryHit) {
     }
 }
 
-// Entries of a held list on either side of the length from which their
-// positions are kept counted (one-byte codes: a position byte each), read
-// again on one handle: counts only give every hit, as the texts say.
-TEST_F(CountsOnlyUtf8, HeldEntriesAroundTheCountedLengthCountEveryHit) {
+// Entries of a held list of 1 to 34 positions (one-byte codes: a position
+// byte each), each counted from the list's entry table, read again on one
+// handle: counts only give every hit, as the texts say.
+TEST_F(CountsOnlyUtf8, HeldEntriesOfEveryLengthCountEveryHit) {
     std::vector<std::string> texts;
     int32_t occnum = 0;
     for (int n = 1; n <= 40; ++n) {
-        const int the = n <= 20 ? n : HVK_HELD_RUN_BYTES - 22 + n;  // 1..20, then 14..33
+        const int the = n <= 20 ? n : n - 6;  // 1..20, then 15..34
         std::string t = "x";
         for (int k = 0; k < the; ++k) t += " the y";
         texts.push_back(t);
         occnum += the;
     }
-    buildTexts(texts);
+    buildUtf8(texts);
     for (int again = 0; again < 3; ++again) {
         SCOPED_TRACE(again);
         expectCounts(simple("the", 'O', 'N'), 40, occnum);
@@ -464,7 +454,7 @@ TEST_F(CountsOnlyUtf8, AndJumpingAndWalkingCountsEveryHit) {
         if (rare) t += " rare", ++docnum, occnum += the + 1;
         texts.push_back(t);
     }
-    buildTexts(texts);
+    buildUtf8(texts);
     for (int again = 0; again < 3; ++again) {
         SCOPED_TRACE(again);
         expectCounts(simple("rare the", 'A', 'N'), docnum, occnum);

@@ -4,7 +4,11 @@
 // keys of a callback and proximity.
 #include <gtest/gtest.h>
 
+#include <string.h>
+
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/engine/search_fixture.h"
 
@@ -237,6 +241,106 @@ TEST_F(RankedSearch, CountsOnlyGivesTheRankedCounts) {
             EXPECT_EQ(wantScore, gotScore) << c.q << " #" << i;
             EXPECT_EQ(want[i].rd_count, got[i].rd_count) << c.q << " #" << i;
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A ranked AND on a held handle, whose words' lists are read in place, goes
+// by documents alone. It must rank as a fresh open ranks: the same
+// documents, scores, ranked counts and hit records. The index keeps case in
+// its keys, so a word searched without case has several lists: here they
+// start and end apart, one word ends early, one has a long gap between two
+// documents, and some documents hold long runs of a word (an entry of more
+// than 255 bytes, one whose count is kept).
+class RankedHeld : public SearchIndex {
+protected:
+    void SetUp() override {
+        SearchIndex::SetUp();
+        std::vector<std::string> texts;
+        for (int i = 0; i < 300; ++i) {
+            std::string t = "x";
+            for (int k = 0; i % 2 == 0 && k < i % 4 + 1; ++k) t += " alpha y";
+            if (i % 5 == 0) t += " Alpha";
+            if (i < 60 && i % 3 == 0) t += " ALPHA";
+            for (int k = 0; i == 77 && k < 300; ++k) t += " alpha";
+            for (int k = 0; i == 150 && k < 20; ++k) t += " y alpha";
+            if (i % 7 == 0 || (i >= 200 && i < 230)) t += " z beta";
+            if (i == 4 || i == 290) t += " delta Beta";
+            if (i < 100 && i % 3 == 1) t += " gamma alpha";
+            texts.push_back(t);
+        }
+        buildUtf8(texts);
+    }
+    struct Ranked {
+        Found found;
+        std::vector<HvkRankDoc> best;
+    };
+    // The words ANDed (a simple condition), ranked with options: the best
+    // count (0: all).
+    Ranked ranked(const char* words, char casesens, uint8_t options, int32_t count, int32_t limit) {
+        HvkSearchCond c{};
+        c.codepage = 34;
+        c.retrieve_limit = limit;
+        c.kind = HVK_COND_SIMPLE;
+        c.simple_query = words;
+        c.simple_option.Operator.op = 'A';
+        c.simple_option.casesens = static_cast<uint8_t>(casesens);
+        c.simple_option.precision = 100;
+        Ranked r;
+        r.best.assign(static_cast<size_t>(std::max(count, 1)), HvkRankDoc{});
+        HvkRankInfo info{};
+        info.rankcount = count;
+        info.rankdoc = count > 0 ? r.best.data() : nullptr;
+        info.weight_option = options;
+        r.found = search(c, &info);
+        return r;
+    }
+    void expectSame(const Ranked& want, const Ranked& got) {
+        ASSERT_EQ(0, got.found.st.retcode) << got.found.st.errcode;
+        EXPECT_EQ(want.found.st.retrieve_status, got.found.st.retrieve_status);
+        EXPECT_EQ(want.found.docnum, got.found.docnum);
+        EXPECT_EQ(want.found.occnum, got.found.occnum);
+        EXPECT_EQ(want.found.docs, got.found.docs);
+        EXPECT_EQ(want.found.scores, got.found.scores);
+        ASSERT_EQ(want.found.hits.size(), got.found.hits.size());
+        for (size_t d = 0; d < want.found.hits.size(); ++d) {
+            ASSERT_EQ(want.found.hits[d].size(), got.found.hits[d].size()) << d;
+            EXPECT_EQ(0, memcmp(want.found.hits[d].data(), got.found.hits[d].data(),
+                                sizeof(HvkOccurrence) * want.found.hits[d].size()))
+                << d;
+        }
+        for (size_t i = 0; i < want.best.size(); ++i) {
+            EXPECT_EQ(want.best[i].rd_docno, got.best[i].rd_docno) << i;
+            const double ws = want.best[i].rd_score, gs = got.best[i].rd_score;  // packed fields
+            EXPECT_EQ(ws, gs) << i;
+            EXPECT_EQ(want.best[i].rd_count, got.best[i].rd_count) << i;
+        }
+    }
+};
+
+TEST_F(RankedHeld, RanksAsAFreshOpen) {
+    const char* ands[] = {"alpha beta",  "beta alpha", "alpha gamma", "gamma beta alpha",
+                          "alpha delta", "delta beta", "Alpha beta"};
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) deleteDocs({0, 77, 150, 290, 299});
+        for (const char* q : ands)
+            for (uint8_t options : {0x31, 0x10, 0x11, 0x20})
+                for (int32_t count : {0, 3})
+                    for (int32_t limit : {-1, 5}) {
+                        const char cs = q[0] == 'A' ? 'C' : 'N';
+                        SCOPED_TRACE(testing::Message() << round << " " << q << " options " << int{options}
+                                                        << " best " << count << " limit " << limit);
+                        HvkStatus st{};
+                        HVKsearchIndex_Release(&handle, &st);
+                        const Ranked want = ranked(q, cs, options, count, limit);
+                        ASSERT_EQ(0, want.found.st.retcode) << want.found.st.errcode;
+                        ASSERT_FALSE(want.found.docs.empty());
+                        for (int again = 0; again < 2; ++again)
+                            expectSame(want, ranked(q, cs, options, count, limit));
+                    }
     }
 }
 
