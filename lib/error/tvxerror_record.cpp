@@ -12,8 +12,15 @@ namespace tvxerr {
 
 namespace {
 
+// The first record's SQLSTATE, native error and text are read without a
+// look at the kind: an empty entry must not show a failure that its storage
+// held before (an earlier entry, or an object that lived there).
 void emptyDiag(TvxErrorDiagRecord& d) {
     d.returnCode = 0;
+    std::memset(d.sqlState, 0, sizeof d.sqlState);
+    d.nativeError = 0;
+    d.messageText[0] = '\0';
+    d.textLength = 0;
     d.present = 0;
     d.next = nullptr;
 }

@@ -3,6 +3,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <new>
 
 #include "tests/host/hostdb_fixture.h"
 #include "tests/lib/error/tvxerror_test_util.h"
@@ -72,6 +74,67 @@ TEST_F(HostError, HandleWithoutDiagnosticsAddsNoInserts) {
     EXPECT_EQ(e.errorCode, 100);
     EXPECT_EQ(e.diag.present, 0);
     EXPECT_EQ(e.insertCount, 0);
+}
+
+// An entry that holds no host diagnostic shows none, whatever its storage
+// held: the SQLSTATE and native error are read without a look at the kind.
+TEST_F(HostError, AnEntryWithoutDiagnosticsShowsNoEarlierFailure) {
+    SQLHSTMT failed = prepare("SELECT * FROM TVXERR_NO_SUCH_TABLE", SQL_ERROR);
+    const auto fail = [&](TvxError& err) {
+        ASSERT_TRUE(err.setXDQError(SQL_ERROR, SQL_HANDLE_STMT, failed, 0x1B000062, 4));
+        ASSERT_STREQ(reinterpret_cast<const char*>(err.XDQCLISQLState()), "42704");
+    };
+    struct Case {
+        const char* name;
+        std::function<TvxError*(void* storage)> after;  // the object to look at, built in storage
+    };
+    const Case cases[] = {
+        {"a fresh object where a failed one lived",
+         [&](void* storage) {
+             auto* old = new (storage) TvxError;
+             fail(*old);
+             old->~TvxError();
+             return new (storage) TvxError;
+         }},
+        {"the failed object reset",
+         [&](void* storage) {
+             auto* err = new (storage) TvxError;
+             fail(*err);
+             err->reset();
+             return err;
+         }},
+        {"a product error in the reset object's first entry",
+         [&](void* storage) {
+             auto* err = new (storage) TvxError;
+             fail(*err);
+             err->reset();
+             err->setTvxError(103, 0x1B000062, 5);
+             return err;
+         }},
+        {"a product error in an entry that held a failure before the reset",
+         [&](void* storage) {
+             auto* err = new (storage) TvxError;
+             fail(*err);
+             fail(*err);
+             err->reset();
+             err->setTvxError(194, 0x1B000062, 5);
+             err->setTvxError(103, 0x1B000062, 6);
+             EXPECT_EQ(err->ivErrorInfo.current, 1);
+             return err;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alignas(TvxError) unsigned char storage[sizeof(TvxError)];
+        TvxError* err = c.after(storage);
+        const TvxErrorEntry& e = current(err->ivErrorInfo);
+        EXPECT_STREQ(reinterpret_cast<const char*>(err->XDQCLISQLState()), "");
+        EXPECT_EQ(err->XDQCLINativeError(), 0);
+        EXPECT_STREQ(e.diag.messageText, "");
+        EXPECT_EQ(e.diag.textLength, 0);
+        EXPECT_EQ(e.diag.present, 0);
+        err->~TvxError();
+    }
 }
 
 }  // namespace
