@@ -141,7 +141,10 @@ uint32_t TvxCreateCommand::createIndexInformation(TvxError& error) {
                 // find the index row that preceded a duplicate in a later
                 // table.
                 rollBack(connection);
-                const TvxError duplicate(error);
+                // A deep copy: the flat form of an assignment drops the host
+                // diagnostic, and the last attempt reports its SQLSTATE.
+                TvxError duplicate;
+                TvxErrorInitialiseFromOther(&error.ivErrorInfo, &duplicate.ivErrorInfo);
                 error.reset();
                 bool exists = false;
                 if (TvxTextIndexDefinition::indexExists(getIndexSchema(), getIndexName(), exists, *connection,
@@ -152,7 +155,8 @@ uint32_t TvxCreateCommand::createIndexInformation(TvxError& error) {
                     break;
                 }
                 if (last) {
-                    error = duplicate;
+                    error.reset();
+                    TvxErrorInitialiseFromOther(&duplicate.ivErrorInfo, &error.ivErrorInfo);
                     break;
                 }
                 result = startAgain();
