@@ -12,6 +12,8 @@ namespace tvxmigstep {
 
 bool holdsError(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
 
+const char* catalogTableScript() { return "/xdqext/ddl/tvxctbl.ddl"; }
+
 bool tolerate(TvxMigrationElement& step, TvxError& error, std::initializer_list<const char*> states,
               std::initializer_list<int32_t> codes, std::string& text) {
     const char* const state = reinterpret_cast<const char*>(error.XDQCLISQLState());

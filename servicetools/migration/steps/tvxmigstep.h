@@ -51,6 +51,10 @@ using tvxmig::qualified;
 
 bool holdsError(const TvxError& error);
 
+/* The catalog tables' script under the host's installation path:
+ * "/xdqext/ddl/tvxctbl.ddl". */
+const char* catalogTableScript();
+
 /* A tolerated failure of a catalog action: when the current entry's
  * SQLSTATE (all five characters) is one of `states` or its host SQL code
  * one of `codes`, the text becomes the error's message, which goes to the
