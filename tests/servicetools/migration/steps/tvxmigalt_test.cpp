@@ -9,6 +9,7 @@
 
 #include "tests/servicetools/migration/steps/step_kit.h"
 #include "tvxmigalt.h"
+#include "tvxmigfmt.h"
 
 namespace steptest {
 namespace {
@@ -31,6 +32,14 @@ const std::string kCreateTrigger =
     "FOR EACH ROW MODE XDQSQL DELETE FROM \"XDQEXT\".\"TTEXTCOLUMNS\" TC WHERE O.\"INDEXIDENTIFIER\" = "
     "TC.\"INDEXIDENTIFIER\"";
 
+const std::string kAddLocalControlSchema =
+    "ALTER TABLE \"XDQEXT\".\"TTEXTINDEXES\" ADD COLUMN LOCALCONTROLSCHEMA VARCHAR(128)";
+const std::string kDropIndexesConstraint =
+    "ALTER TABLE \"XDQEXT\".\"TTEXTINDEXES\" DROP CONSTRAINT TEXTINDEXESIX1";
+std::string formatsDrop(const std::string& constraint) {
+    return "ALTER TABLE \"XDQEXT\".\"TFORMATS\" DROP CONSTRAINT \"" + constraint + "\"";
+}
+
 std::string sqlState(const TvxError& error) { return reinterpret_cast<const char*>(error.XDQCLISQLState()); }
 
 class CatalogAlterationTest : public RecordingStepDb {
@@ -49,6 +58,36 @@ protected:
                       "'MQTTABLENAME') ORDER BY COLNO");
     }
     Names sent() { return FailingTurn::texts; }
+    // The constraints of release 8.1 that are there, as the host's own
+    // catalog names them (case-swapped).
+    Names oldConstraints() {
+        std::string errors;
+        Names names;
+        for (const auto& row : hosttest::psqlRows("SELECT conname FROM pg_constraint WHERE conname IN "
+                                                  "('textindexesix1', 'fORMATSiX0', 'fORMATSiX1') ORDER BY 1",
+                                                  &errors))
+            names.push_back(row.at(0));
+        EXPECT_EQ(errors, "");
+        return names;
+    }
+    void withConstraints(bool indexes, bool formats0, bool formats1) {
+        if (indexes)
+            run("ALTER TABLE XDQEXT.TTEXTINDEXES ADD CONSTRAINT TEXTINDEXESIX1 UNIQUE (INDEXSCHEMA, "
+                "INDEXNAME)");
+        if (formats0)
+            run("ALTER TABLE XDQEXT.TFORMATS ADD CONSTRAINT \"FormatsIx0\" UNIQUE (SOURCEIDENTIFIER, "
+                "SOURCENAME, "
+                "TARGETIDENTIFIER)");
+        if (formats1)
+            run("ALTER TABLE XDQEXT.TFORMATS ADD CONSTRAINT \"FormatsIx1\" UNIQUE (SOURCENAME, "
+                "SOURCEIDENTIFIER, "
+                "TARGETIDENTIFIER)");
+    }
+    int localControlSchemaColumns() {
+        return count(
+            "SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'XDQEXT' AND TABNAME = 'TTEXTINDEXES' AND "
+            "COLNAME = 'LOCALCONTROLSCHEMA'");
+    }
 };
 
 TEST_F(CatalogAlterationTest, TheStatementsReadAsSentAndChangeAnOlderCatalog) {
@@ -182,6 +221,109 @@ TEST_F(CatalogAlterationTest, AnErrorHeldOnEntryPreparesTheStatementAndRunsNothi
         EXPECT_EQ(c.call(clean), 0u) << describe(clean);
     }
     EXPECT_FALSE(asked);
+}
+
+// The column LOCALCONTROLSCHEMA and the removal of TEXTINDEXESIX1, and the
+// removal of the formats table's two constraints: one statement each, so
+// that a catalog that lost one half gets the other when the caller takes
+// the refusal as done; a caller that does not ends it at the refusal.
+TEST_F(CatalogAlterationTest, LocalControlSchemaAndFormatsConstraintsAreOneStatementEach) {
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<uint32_t(TvxError&, const std::function<bool(TvxError&)>&)> call;
+        Names sentAccepting, sentDeclining, refusals, leftAccepting;
+        int columns;
+    } cases[] = {
+        {"release 8.1",
+         [&] {
+             run("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN LOCALCONTROLSCHEMA");
+             withConstraints(true, false, false);
+         },
+         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+             return TvxCatalogAlteration::executeAddLocalControlSchema(*conn_, e, accept, accept);
+         },
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {},
+         {},
+         1},
+        {"column there",
+         [&] { withConstraints(true, false, false); },
+         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+             return TvxCatalogAlteration::executeAddLocalControlSchema(*conn_, e, accept, accept);
+         },
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {kAddLocalControlSchema},
+         {"42711"},
+         {},
+         1},
+        {"constraint gone",
+         [&] { run("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN LOCALCONTROLSCHEMA"); },
+         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+             return TvxCatalogAlteration::executeAddLocalControlSchema(*conn_, e, accept, accept);
+         },
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {"42704"},
+         {},
+         1},
+        {"both formats constraints",
+         [&] { withConstraints(false, true, true); },
+         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+             return tvxmigfmt::dropFormatsConstraints(*conn_, e, accept);
+         },
+         {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
+         {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
+         {},
+         {},
+         1},
+        {"FormatsIx0 gone",
+         [&] { withConstraints(false, false, true); },
+         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+             return tvxmigfmt::dropFormatsConstraints(*conn_, e, accept);
+         },
+         {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
+         {formatsDrop("FormatsIx0")},
+         {"42704"},
+         {},
+         1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TvxError error;
+        c.prepare();
+        const Names before = oldConstraints();
+        const int columnsBefore = localControlSchemaColumns();
+        // Declined: the first refusal ends it, with the host's answer.
+        FailingTurn::texts.clear();
+        const uint32_t declined = c.call(error, [](TvxError&) { return false; });
+        EXPECT_EQ(sent(), c.sentDeclining);
+        EXPECT_EQ(declined != 0, !c.refusals.empty());
+        if (!c.refusals.empty()) {
+            EXPECT_EQ(sqlState(error), c.refusals[0]) << describe(error);
+        }
+        conn_->rollback(error);
+        error.reset();
+        EXPECT_EQ(oldConstraints(), before);
+        EXPECT_EQ(localControlSchemaColumns(), columnsBefore);
+
+        FailingTurn::texts.clear();
+        Names accepted;
+        EXPECT_EQ(c.call(error,
+                         [&](TvxError& failed) {
+                             accepted.push_back(sqlState(failed));
+                             failed.reset();
+                             return true;
+                         }),
+                  0u)
+            << describe(error);
+        EXPECT_EQ(sent(), c.sentAccepting);
+        EXPECT_EQ(accepted, c.refusals);
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        EXPECT_EQ(oldConstraints(), c.leftAccepting);
+        EXPECT_EQ(localControlSchemaColumns(), c.columns);
+    }
 }
 
 }  // namespace
