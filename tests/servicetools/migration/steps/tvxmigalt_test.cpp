@@ -228,66 +228,52 @@ TEST_F(CatalogAlterationTest, AnErrorHeldOnEntryPreparesTheStatementAndRunsNothi
 // that a catalog that lost one half gets the other when the caller takes
 // the refusal as done; a caller that does not ends it at the refusal.
 TEST_F(CatalogAlterationTest, LocalControlSchemaAndFormatsConstraintsAreOneStatementEach) {
+    using Call = std::function<uint32_t(TvxError&, const std::function<bool(TvxError&)>&)>;
+    const Call localControl = [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+        return TvxCatalogAlteration::executeAddLocalControlSchema(*conn_, e, accept, accept);
+    };
+    const Call formats = [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+        return tvxmigfmt::dropFormatsConstraints(*conn_, e, accept);
+    };
     const struct {
         const char* what;
         std::function<void()> prepare;
-        std::function<uint32_t(TvxError&, const std::function<bool(TvxError&)>&)> call;
-        Names sentAccepting, sentDeclining, refusals, leftAccepting;
-        int columns;
+        Call call;
+        Names sentAccepting, sentDeclining, refusals;
     } cases[] = {
         {"release 8.1",
          [&] {
              run("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN LOCALCONTROLSCHEMA");
              withConstraints(true, false, false);
          },
-         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
-             return TvxCatalogAlteration::executeAddLocalControlSchema(*conn_, e, accept, accept);
-         },
+         localControl,
          {kAddLocalControlSchema, kDropIndexesConstraint},
          {kAddLocalControlSchema, kDropIndexesConstraint},
-         {},
-         {},
-         1},
+         {}},
         {"column there",
          [&] { withConstraints(true, false, false); },
-         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
-             return TvxCatalogAlteration::executeAddLocalControlSchema(*conn_, e, accept, accept);
-         },
+         localControl,
          {kAddLocalControlSchema, kDropIndexesConstraint},
          {kAddLocalControlSchema},
-         {"42711"},
-         {},
-         1},
+         {"42711"}},
         {"constraint gone",
          [&] { run("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN LOCALCONTROLSCHEMA"); },
-         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
-             return TvxCatalogAlteration::executeAddLocalControlSchema(*conn_, e, accept, accept);
-         },
+         localControl,
          {kAddLocalControlSchema, kDropIndexesConstraint},
          {kAddLocalControlSchema, kDropIndexesConstraint},
-         {"42704"},
-         {},
-         1},
+         {"42704"}},
         {"both formats constraints",
          [&] { withConstraints(false, true, true); },
-         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
-             return tvxmigfmt::dropFormatsConstraints(*conn_, e, accept);
-         },
+         formats,
          {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
          {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
-         {},
-         {},
-         1},
+         {}},
         {"FormatsIx0 gone",
          [&] { withConstraints(false, false, true); },
-         [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
-             return tvxmigfmt::dropFormatsConstraints(*conn_, e, accept);
-         },
+         formats,
          {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
          {formatsDrop("FormatsIx0")},
-         {"42704"},
-         {},
-         1},
+         {"42704"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -321,8 +307,8 @@ TEST_F(CatalogAlterationTest, LocalControlSchemaAndFormatsConstraintsAreOneState
         EXPECT_EQ(sent(), c.sentAccepting);
         EXPECT_EQ(accepted, c.refusals);
         ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
-        EXPECT_EQ(oldConstraints(), c.leftAccepting);
-        EXPECT_EQ(localControlSchemaColumns(), c.columns);
+        EXPECT_EQ(oldConstraints(), Names{});
+        EXPECT_EQ(localControlSchemaColumns(), 1);
     }
 }
 
