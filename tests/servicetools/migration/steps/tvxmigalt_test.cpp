@@ -58,6 +58,14 @@ protected:
                       "'MQTTABLENAME') ORDER BY COLNO");
     }
     Names sent() { return FailingTurn::texts; }
+    // A caller that takes every failure as done, noting its SQLSTATE.
+    static std::function<bool(TvxError&)> accepting(Names& accepted) {
+        return [&accepted](TvxError& failed) {
+            accepted.push_back(sqlState(failed));
+            failed.reset();
+            return true;
+        };
+    }
     // The constraints of release 8.1 that are there, as the host's own
     // catalog names them (case-swapped).
     Names oldConstraints() {
@@ -162,13 +170,7 @@ TEST_F(CatalogAlterationTest, OneColumnThereEndsTheAdditionUnlessTheCallerAccept
 
     FailingTurn::texts.clear();
     Names accepted;
-    EXPECT_EQ(TvxCatalogAlteration::executeAddAuxLogColumns(*conn_, error,
-                                                            [&](TvxError& failed) {
-                                                                accepted.push_back(sqlState(failed));
-                                                                failed.reset();
-                                                                return true;
-                                                            }),
-              0u)
+    EXPECT_EQ(TvxCatalogAlteration::executeAddAuxLogColumns(*conn_, error, accepting(accepted)), 0u)
         << describe(error);
     EXPECT_EQ(accepted, Names{"42711"});
     EXPECT_EQ(sent(), kAdditions);
@@ -296,14 +298,7 @@ TEST_F(CatalogAlterationTest, LocalControlSchemaAndFormatsConstraintsAreOneState
 
         FailingTurn::texts.clear();
         Names accepted;
-        EXPECT_EQ(c.call(error,
-                         [&](TvxError& failed) {
-                             accepted.push_back(sqlState(failed));
-                             failed.reset();
-                             return true;
-                         }),
-                  0u)
-            << describe(error);
+        EXPECT_EQ(c.call(error, accepting(accepted)), 0u) << describe(error);
         EXPECT_EQ(sent(), c.sentAccepting);
         EXPECT_EQ(accepted, c.refusals);
         ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
