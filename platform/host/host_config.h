@@ -17,11 +17,12 @@ extern "C" {
 #endif
 
 /* Tokens the product reads by number. */
-#define HOST_TOKEN_NODETYPE 100 /* instance: node type; 4 = partitioned */
-#define HOST_TOKEN_DIAGLEVEL 64 /* instance: diagnostic level 0..4 */
-#define HOST_TOKEN_CODEPAGE 101 /* database: code page */
-#define HOST_TOKEN_LOCKLIST 704 /* database: lock list in 4 KB pages */
-#define HOST_TOKEN_MAXLOCKS 15  /* database: percent of the lock list per application */
+#define HOST_TOKEN_NODETYPE 100   /* instance: node type; 4 = partitioned */
+#define HOST_TOKEN_DIAGLEVEL 64   /* instance: diagnostic level 0..4 */
+#define HOST_TOKEN_CODEPAGE 101   /* database: code page */
+#define HOST_TOKEN_LOCKLIST 704   /* database: lock list in 4 KB pages */
+#define HOST_TOKEN_MAXLOCKS 15    /* database: percent of the lock list per application */
+#define HOST_TOKEN_LOCKTIMEOUT 34 /* database: seconds a lock is waited for; -1 without end */
 
 /* SQLCODEs of configuration and directory calls. */
 #define HOST_SQLCODE_DB_NOT_FOUND (-1013) /* alias not in the database directory */

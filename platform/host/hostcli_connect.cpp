@@ -2,6 +2,7 @@
 // call-level interface.
 #include "host/hostcli_handles.h"
 
+#include "host/host_config.h"
 #include "host/host_paths.h"
 
 #include <sql.h>
@@ -67,6 +68,23 @@ bool queryText(Dbc& dbc, const char* sqlText, std::string& out) {
 }
 
 bool endDriverTran(Dbc& dbc, SQLSMALLINT completion) { return endUnitOfWork(dbc, completion, dbc.diag); }
+
+// The database's LOCKTIMEOUT as the server's lock wait: -1 waits without
+// end, 0 not at all, n that many seconds; a lock not granted in time is the
+// host's timeout (40001, -911).
+bool setLockWait(Dbc& dbc, const std::string& alias) {
+    int16_t seconds = -1;
+    HostConfigItem item{};
+    item.token = HOST_TOKEN_LOCKTIMEOUT;
+    item.pValue = &seconds;
+    HostSqlca sqlca;
+    if (hostGetDatabaseConfig(alias.c_str(), 1, &item, &sqlca) != 0 || seconds < 0) return true;
+    // The server's own 0 would mean no limit.
+    const std::string set =
+        "SET lock_timeout TO '" + std::to_string(seconds == 0 ? 1 : seconds * 1000) + "ms'";
+    std::string ignored;
+    return queryText(dbc, set.c_str(), ignored);
+}
 
 // The host name of a PostgreSQL role: its case swapped.
 std::string hostName(std::string s) {
@@ -261,6 +279,7 @@ SQLRETURN SQLConnect(SQLHDBC h, SQLCHAR* aliasText, SQLSMALLINT aliasLen, SQLCHA
     bool ok = queryText(*dbc, "SET client_min_messages TO warning", value);
     if (ok && dbc->partition)
         ok = queryText(*dbc, ("SET xdqhost.partition TO " + std::to_string(*dbc->partition)).c_str(), value);
+    if (ok) ok = setLockWait(*dbc, alias);
     std::string sessionUser;
     if (ok) ok = queryText(*dbc, "SELECT session_user", sessionUser);
     if (ok) {

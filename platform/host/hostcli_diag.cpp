@@ -14,7 +14,7 @@ std::string mapSqlstate(const std::string& s) {
     static const std::map<std::string, std::string> table{
         {"42P07", "42710"}, {"42P06", "42710"}, {"42P01", "42704"}, {"3F000", "42704"},
         {"42701", "42711"}, {"42883", "42884"}, {"2BP01", "42893"}, {"40P01", "40001"},
-        {"22P02", "22018"}, {"24000", "24501"}, {"XX000", "58004"},
+        {"55P03", "40001"}, {"22P02", "22018"}, {"24000", "24501"}, {"XX000", "58004"},
     };
     const auto it = table.find(s);
     return it == table.end() ? s : it->second;
@@ -27,8 +27,8 @@ int32_t sqlcodeFor(const std::string& state, const std::string& message) {
     if (std::regex_search(message, m, given))
         return static_cast<int32_t>(std::strtol(m[1].str().c_str(), nullptr, 10));
     static const std::map<std::string, int32_t> table{
-        {"02000", 100},  {"42704", -204}, {"42710", -601}, {"42711", -612},
-        {"42723", -454}, {"42893", -478}, {"23505", -803}, {"54008", -614},
+        {"02000", 100},  {"42704", -204}, {"42710", -601}, {"42711", -612}, {"42723", -454},
+        {"42893", -478}, {"23505", -803}, {"54008", -614}, {"40001", -911},
     };
     if (const auto it = table.find(state); it != table.end()) return it->second;
     if (state.rfind("00", 0) == 0) return 0;

@@ -8,6 +8,7 @@
 
 #include "host/hostcli_handles.h"
 #include "tests/host/hostdb_fixture.h"
+#include "tests/support/scratch_dir.h"
 
 namespace {
 
@@ -404,10 +405,10 @@ TEST(DiagnosticsMapping, PostgresStatesBecomeHostStatesAndCodes) {
     const std::vector<std::tuple<std::string, std::string, int32_t>> table{
         {"42P07", "42710", -601}, {"42P06", "42710", -601}, {"42P01", "42704", -204},
         {"3F000", "42704", -204}, {"42701", "42711", -612}, {"2BP01", "42893", -478},
-        {"23505", "23505", -803}, {"42883", "42884", -1},   {"40P01", "40001", -1},
-        {"22P02", "22018", -1},   {"24000", "24501", -1},   {"XX000", "58004", -1},
-        {"02000", "02000", 100},  {"01004", "01004", 1},    {"42601", "42601", -1},
-        {"54008", "54008", -614},
+        {"23505", "23505", -803}, {"42883", "42884", -1},   {"40P01", "40001", -911},
+        {"55P03", "40001", -911}, {"22P02", "22018", -1},   {"24000", "24501", -1},
+        {"XX000", "58004", -1},   {"02000", "02000", 100},  {"01004", "01004", 1},
+        {"42601", "42601", -1},   {"54008", "54008", -614},
     };
     for (const auto& [pg, hostState, code] : table) {
         EXPECT_EQ(mapSqlstate(pg), hostState) << pg;
@@ -460,6 +461,44 @@ TEST_F(Diagnostics, ServerErrorsArriveMappedAndTheUnitOfWorkStaysUsable) {
     ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
     EXPECT_EQ(query("SELECT K FROM " + schema_ + ".U ORDER BY K"),
               (std::vector<std::vector<std::string>>{{"1"}, {"2"}}));
+}
+
+// The database's LOCKTIMEOUT is the wait for a lock another connection
+// holds: 0 waits not at all, and the refusal is the host's timeout; the
+// default (-1) waits without end.
+TEST_F(Diagnostics, ALockHeldElsewhereIsRefusedAfterTheDatabasesLockWait) {
+    ASSERT_TRUE(admin("CREATE TABLE " + pg_ + ".held (k int);"));
+    ASSERT_EQ(exec("INSERT INTO " + schema_ + ".HELD VALUES (1)"), SQL_SUCCESS);  // held, not committed
+    tvxtest::ScratchDir root("tvxhost-lockwait");
+    ASSERT_TRUE(root.made());
+    ASSERT_TRUE(instanceWithDatabaseSettings(root.file(kInstance), kAlias, "LOCKTIMEOUT = 0\n"));
+    const auto oldRoot = getEnv("XDQ_ROOT");
+    putEnv("XDQ_ROOT", root.path());
+    SQLHDBC other = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_DBC, env_, &other), SQL_SUCCESS);
+    ASSERT_EQ(SQLSetConnectAttr(other, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                                SQL_NTS),
+              SQL_SUCCESS);
+    const SQLRETURN connected =
+        SQLConnect(other, sqlText(kAlias), SQL_NTS, sqlText(""), SQL_NTS, sqlText(""), SQL_NTS);
+    putEnv("XDQ_ROOT", oldRoot);
+    ASSERT_EQ(connected, SQL_SUCCESS) << diag(SQL_HANDLE_DBC, other).message;
+    SQLHSTMT lock = nullptr;
+    ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_STMT, other, &lock), SQL_SUCCESS);
+    ASSERT_EQ(SQLPrepare(lock, sqlText("LOCK TABLE " + schema_ + ".HELD IN EXCLUSIVE MODE"), SQL_NTS),
+              SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(lock), SQL_ERROR);
+    const Diag refused = diag(SQL_HANDLE_STMT, lock);
+    EXPECT_EQ(refused.state, "40001");
+    EXPECT_EQ(refused.code, -911);
+    // Once the holder commits, the lock is granted after the rollback.
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, other, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(SQLExecute(lock), SQL_SUCCESS) << diag(SQL_HANDLE_STMT, lock).message;
+    SQLFreeHandle(SQL_HANDLE_STMT, lock);
+    SQLEndTran(SQL_HANDLE_DBC, other, SQL_ROLLBACK);
+    SQLDisconnect(other);
+    SQLFreeHandle(SQL_HANDLE_DBC, other);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -56,6 +57,37 @@ inline bool useTestInstance() {
                ::setenv("ODBCSYSINI", inst.c_str(), 1) == 0;
     }();
     return ready;
+}
+
+// The instance folder `dir` (made when missing) as the kit instance's, every
+// entry linked, but for the configuration of the database `alias`: the
+// kit's with `settings` (lines "NAME = value") after it. Entries `dir`
+// holds already stay, but for its "db", which is replaced.
+inline bool instanceWithDatabaseSettings(const std::string& dir, const std::string& alias,
+                                         const std::string& settings) {
+    namespace fs = std::filesystem;
+    std::error_code failed;
+    const std::string kit = kitRoot() + "/" + kInstance;
+    fs::create_directories(dir, failed);
+    for (const auto& entry : fs::directory_iterator(kit)) {
+        const std::string target = dir + "/" + entry.path().filename().string();
+        if (entry.path().filename() != "db" && !fs::exists(fs::symlink_status(target)))
+            fs::create_symlink(entry.path(), target, failed);
+    }
+    fs::remove(dir + "/db", failed);
+    if (!fs::create_directories(dir + "/db/" + alias, failed)) return false;
+    for (const auto& entry : fs::directory_iterator(kit + "/db")) {
+        if (entry.path().filename() != alias)
+            fs::create_symlink(entry.path(), dir + "/db/" + entry.path().filename().string(), failed);
+    }
+    for (const auto& entry : fs::directory_iterator(kit + "/db/" + alias))
+        if (entry.path().filename() != "db.cfg")
+            fs::create_symlink(entry.path(), dir + "/db/" + alias + "/" + entry.path().filename().string(),
+                               failed);
+    std::ifstream kitSettings(kit + "/db/" + alias + "/db.cfg");
+    std::ofstream own(dir + "/db/" + alias + "/db.cfg");
+    own << kitSettings.rdbuf() << "\n" << settings;
+    return !failed && own.good();
 }
 
 // Runs SQL as a superuser of the cluster, outside the interface under test

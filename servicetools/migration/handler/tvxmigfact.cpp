@@ -3,6 +3,7 @@
 // 9.1, 9.5, through a maker of its class.
 #include "tvxmigfact.h"
 
+#include "tvxmig810.h"
 #include "tvxmig820.h"
 #include "tvxmig822.h"
 #include "tvxmig827.h"
@@ -20,8 +21,8 @@ TvxMigrationElement* make(TvxMigrationRecord* record, TvxMigrationElement* succe
 
 const TvxMigrationStepList& tvxMigrationVersionSteps() {
     static const TvxMigrationStepList* const steps = new TvxMigrationStepList{
-        &make<TvxMigrationVersion820>, &make<TvxMigrationVersion822>, &make<TvxMigrationVersion827>,
-        &make<TvxMigrationVersion910>, &make<TvxMigrationVersion950>};
+        &make<TvxMigrationVersion810>, &make<TvxMigrationVersion820>, &make<TvxMigrationVersion822>,
+        &make<TvxMigrationVersion827>, &make<TvxMigrationVersion910>, &make<TvxMigrationVersion950>};
     return *steps;
 }
 

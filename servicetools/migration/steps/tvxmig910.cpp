@@ -12,13 +12,6 @@ namespace {
 
 using namespace tvxmigstep;
 
-constexpr uint32_t kFunctionNameWidth = 128;
-
-const std::string& functionNameColumn() {
-    static const std::string* const name = new std::string("FUNCTIONNAME");
-    return *name;
-}
-
 }  // namespace
 
 const std::string& TvxMigrationVersion910::cvVersionLabel() {
@@ -50,13 +43,13 @@ uint32_t TvxMigrationVersion910::widenFunctionNameColumns(std::string* text, Tvx
     TvxFunctionTrace trace(tvxmig::probe(kWidenFunctionNameColumns), rc);
     if (text == nullptr || error == nullptr || !connected(*this)) return rc;
     std::string local = getEmptyText();
-    const std::string type =
-        TvxCatalogAlteration::cvVarchar() + "(" + stringOfNumber(kFunctionNameWidth) + ")";
+    using tvxmigfmt::functionNameColumn;
+    using tvxmigfmt::functionNameType;
     rc = alterColumnType(&tvxmigfmt::formatsSchema(), &tvxmigfmt::formatsTable(), &functionNameColumn(),
-                         &type, &local, error);
+                         &functionNameType(), &local, error);
     if (rc == 0)
         rc = alterColumnType(&TvxCatalogAlteration::cvSchema(), &TvxCatalogAlteration::cvTextColumnsTable(),
-                             &functionNameColumn(), &type, &local, error);
+                             &functionNameColumn(), &functionNameType(), &local, error);
     if (local.empty()) getMessage(*error, local);
     *text = local;
     return rc;

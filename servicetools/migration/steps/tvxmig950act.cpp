@@ -77,6 +77,16 @@ uint32_t TvxMigrationVersion950::recreateFunctionsAndViews(std::string* text, Tv
 uint32_t TvxMigrationVersion950::recreateAllFunctionsAndViews(std::string* text, TvxError* error) {
     uint32_t rc = TvxMigrationElement::recreateFunctionsAndViews(text, error);
     if (rc != 0) return rc;
+    // The drop took every function of the schema, the catalog's own
+    // (CONFLICTINDEXES) too, which only the catalog tables' script makes.
+    std::string installation = getEmptyText();
+    rc = TvxUtilities::getDBMInstallationPath(installation, *error);
+    if (rc == 0)
+        rc = TvxUtilities::executeDDL(installation + catalogTableScript(), false, *getConnection(), *error);
+    if (rc != 0) {
+        getMessage(*error, *text);
+        return rc;
+    }
     // A function kept by the drop keeps its old attributes.
     uint64_t missing = 0, toChange = 0;
     rc = countRoutinesToRepair(&missing, &toChange, error);

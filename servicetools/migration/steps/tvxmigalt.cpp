@@ -12,6 +12,8 @@ namespace {
 
 using namespace tvxmigstep;
 
+constexpr uint32_t kLocalControlSchemaWidth = 128;
+
 struct AuxLogColumn {
     const char* name;
     uint32_t width;
@@ -21,20 +23,6 @@ constexpr AuxLogColumn kAuxLogColumns[] = {{"AUXLOGTABLESCHEMA", 16},
                                            {"AUXLOGVIEWSCHEMA", 16},
                                            {"AUXLOGVIEWNAME", 48},
                                            {"MQTTABLENAME", 32}};
-
-// Prepared always; executed only on a clean error object. `executed` tells
-// a failing statement from one that never ran.
-uint32_t runStatement(TvxCLIConnection& connection, const std::string& text, TvxError& error,
-                      bool* executed = nullptr) {
-    if (executed != nullptr) *executed = false;
-    TvxCLIOtherStmt statement(connection, text, error);
-    if (holdsError(error)) {
-        error.trace(false);
-        return 1;
-    }
-    if (executed != nullptr) *executed = true;
-    return statement.execute(error);
-}
 
 }  // namespace
 
@@ -58,6 +46,11 @@ const std::string& TvxCatalogAlteration::cvDeleteTrigger() {
     return *name;
 }
 
+const std::string& TvxCatalogAlteration::cvLocalControlSchemaColumn() {
+    static const std::string* const name = new std::string("LOCALCONTROLSCHEMA");
+    return *name;
+}
+
 const std::string& TvxCatalogAlteration::cvVarchar() {
     static const std::string* const name = new std::string("VARCHAR");
     return *name;
@@ -69,11 +62,11 @@ uint32_t TvxCatalogAlteration::executeAddAuxLogColumns(TvxCLIConnection& connect
     TvxFunctionTrace trace(tvxmig::probe(kExecuteAddAuxLogColumns), rc);
     for (const AuxLogColumn& column : kAuxLogColumns) {
         bool executed = false;
-        rc = runStatement(connection,
-                          "ALTER TABLE " + qualified(cvSchema(), cvTextIndexesTable()) + " ADD COLUMN " +
-                              delimited(column.name) + " " + cvVarchar() + "(" +
-                              stringOfNumber(column.width) + ") NOT NULL DEFAULT ''",
-                          error, &executed);
+        rc = runPrepared(connection,
+                         "ALTER TABLE " + qualified(cvSchema(), cvTextIndexesTable()) + " ADD COLUMN " +
+                             delimited(column.name) + " " + cvVarchar() + "(" + stringOfNumber(column.width) +
+                             ") NOT NULL DEFAULT ''",
+                         error, &executed);
         if (rc == 0) continue;
         // A statement that never ran is no answer of the host to judge.
         if (!executed || !accept || !accept(error)) return rc;
@@ -85,21 +78,47 @@ uint32_t TvxCatalogAlteration::executeAddAuxLogColumns(TvxCLIConnection& connect
 uint32_t TvxCatalogAlteration::executeDropForeignKey(TvxCLIConnection& connection, TvxError& error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kExecuteDropForeignKey), rc);
-    return rc = runStatement(connection,
-                             "ALTER TABLE " + qualified(cvSchema(), cvTextColumnsTable()) +
-                                 " DROP FOREIGN KEY TEXTCOLUMNSIX0",
-                             error);
+    return rc = runPrepared(connection,
+                            "ALTER TABLE " + qualified(cvSchema(), cvTextColumnsTable()) +
+                                " DROP FOREIGN KEY TEXTCOLUMNSIX0",
+                            error);
 }
 
 uint32_t TvxCatalogAlteration::executeCreateDeleteTrigger(TvxCLIConnection& connection, TvxError& error) {
     uint32_t rc = 1;
     TvxFunctionTrace trace(tvxmig::probe(kExecuteCreateDeleteTrigger), rc);
     const std::string key = delimited("INDEXIDENTIFIER");
-    return rc = runStatement(connection,
-                             "CREATE TRIGGER " + qualified(cvSchema(), cvDeleteTrigger()) +
-                                 " AFTER DELETE ON " + qualified(cvSchema(), cvTextIndexesTable()) +
-                                 " REFERENCING OLD AS O FOR EACH ROW MODE XDQSQL DELETE FROM " +
-                                 qualified(cvSchema(), cvTextColumnsTable()) + " TC WHERE O." + key +
-                                 " = TC." + key,
-                             error);
+    return rc = runPrepared(connection,
+                            "CREATE TRIGGER " + qualified(cvSchema(), cvDeleteTrigger()) +
+                                " AFTER DELETE ON " + qualified(cvSchema(), cvTextIndexesTable()) +
+                                " REFERENCING OLD AS O FOR EACH ROW MODE XDQSQL DELETE FROM " +
+                                qualified(cvSchema(), cvTextColumnsTable()) + " TC WHERE O." + key +
+                                " = TC." + key,
+                            error);
+}
+
+uint32_t TvxCatalogAlteration::executeAddLocalControlSchema(TvxCLIConnection& connection, TvxError& error,
+                                                            const AcceptFailure& acceptColumn,
+                                                            const AcceptFailure& acceptConstraint) {
+    uint32_t rc = 1;
+    TvxFunctionTrace trace(tvxmig::probe(kExecuteAddLocalControlSchema), rc);
+    const std::string table = "ALTER TABLE " + qualified(cvSchema(), cvTextIndexesTable());
+    // Two statements: a catalog that lost one half still gets the other.
+    const struct {
+        std::string text;
+        const AcceptFailure& accept;
+    } statements[] = {
+        {table + " ADD COLUMN " + cvLocalControlSchemaColumn() + " " + cvVarchar() + "(" +
+             stringOfNumber(kLocalControlSchemaWidth) + ")",
+         acceptColumn},
+        {table + " DROP CONSTRAINT TEXTINDEXESIX1", acceptConstraint},
+    };
+    for (const auto& statement : statements) {
+        bool executed = false;
+        rc = runPrepared(connection, statement.text, error, &executed);
+        if (rc == 0) continue;
+        if (!executed || !statement.accept || !statement.accept(error)) return rc;
+        rc = 0;
+    }
+    return rc;
 }

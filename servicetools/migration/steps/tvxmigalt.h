@@ -12,7 +12,9 @@
  * each, in their order, so that a catalog that has some of them gets the
  * others: a failing addition ends the operation unless the caller's
  * `accept` takes the failure as done (it then resets the error object) and
- * the next column follows. */
+ * the next column follows. The column LOCALCONTROLSCHEMA and the removal of
+ * the constraint TEXTINDEXESIX1 are two statements in the same way, each
+ * with its own `accept`. */
 #ifndef TVXMIGALT_H
 #define TVXMIGALT_H
 
@@ -42,13 +44,21 @@ public:
     /* The trigger "XDQEXT"."TTCFKEYDEL", which deletes the TTEXTCOLUMNS rows
      * of a deleted TTEXTINDEXES row. */
     static uint32_t executeCreateDeleteTrigger(TvxCLIConnection& connection, TvxError& error);
+    /* ALTER TABLE "XDQEXT"."TTEXTINDEXES" ADD COLUMN LOCALCONTROLSCHEMA
+     * VARCHAR(128), then ALTER TABLE "XDQEXT"."TTEXTINDEXES" DROP CONSTRAINT
+     * TEXTINDEXESIX1 (both names without quotes). */
+    static uint32_t executeAddLocalControlSchema(TvxCLIConnection& connection, TvxError& error,
+                                                 const AcceptFailure& acceptColumn = {},
+                                                 const AcceptFailure& acceptConstraint = {});
 
     /* The names the statements use, made on first use: "XDQEXT",
-     * "TTEXTINDEXES", "TTEXTCOLUMNS", "TTCFKEYDEL", "VARCHAR". */
+     * "TTEXTINDEXES", "TTEXTCOLUMNS", "TTCFKEYDEL", "LOCALCONTROLSCHEMA",
+     * "VARCHAR". */
     static const std::string& cvSchema();
     static const std::string& cvTextIndexesTable();
     static const std::string& cvTextColumnsTable();
     static const std::string& cvDeleteTrigger();
+    static const std::string& cvLocalControlSchemaColumn();
     static const std::string& cvVarchar();
 };
 

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "tvxcli.h"
 #include "tvxerror.h"
 #include "tvxmigelem.h"
 #include "tvxmigfail.h"
@@ -11,6 +12,19 @@
 namespace tvxmigstep {
 
 bool holdsError(const TvxError& error) { return error.status() != TVX_ERROR_NONE; }
+
+const char* catalogTableScript() { return "/xdqext/ddl/tvxctbl.ddl"; }
+
+uint32_t runPrepared(TvxCLIConnection& connection, const std::string& text, TvxError& error, bool* executed) {
+    if (executed != nullptr) *executed = false;
+    TvxCLIOtherStmt statement(connection, text, error);
+    if (holdsError(error)) {
+        error.trace(false);
+        return 1;
+    }
+    if (executed != nullptr) *executed = true;
+    return statement.execute(error);
+}
 
 bool tolerate(TvxMigrationElement& step, TvxError& error, std::initializer_list<const char*> states,
               std::initializer_list<int32_t> codes, std::string& text) {

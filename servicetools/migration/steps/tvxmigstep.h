@@ -4,7 +4,7 @@
  *
  * Function numbers (component 0x1B00, the lower 16 bits of the probe
  * identifiers and the first insert of error 103): the version steps use
- * 0x460 to 0x47E, one per operation, beside the driver's and the core's
+ * 0x456 to 0x47E, one per operation, beside the driver's and the core's
  * numbers (0x410 to 0x455 and 0x47F). */
 #ifndef TVXMIGSTEP_H
 #define TVXMIGSTEP_H
@@ -15,6 +15,7 @@
 
 #include "tvxmigname.h"
 
+class TvxCLIConnection;
 class TvxError;
 class TvxMigrationElement;
 
@@ -42,6 +43,19 @@ enum FunctionNumber : uint32_t {
     kMigrate820 = 0x472,
     kDropTextColumnsForeignKey = 0x473,
     kCreateTextColumnsDeleteTrigger = 0x474,
+    kMigrate810 = 0x475,
+    kRecreateAdministrationProcedure = 0x476,
+    kAddLocalControlSchemaColumn = 0x477,
+    kDropDefaultsUniqueConstraint = 0x478,
+    kAlterFormatsTable = 0x479,
+    kCreateCatalogTables = 0x47A,
+    kUpdateIndexInformation = 0x47B,
+    kRestartTrackChanges = 0x47C,
+    kLockTableExclusive = 0x47D,
+    kRemoveCacheFiles = 0x47E,
+    kExecuteAddLocalControlSchema = 0x456,
+    kDropFormatsConstraints = 0x457,
+    kReadNodeInformation = 0x458,
 };
 
 /* Every name of a step's statement, the constant ones too, is delimited
@@ -50,6 +64,17 @@ using tvxmig::delimited;
 using tvxmig::qualified;
 
 bool holdsError(const TvxError& error);
+
+/* The catalog tables' script under the host's installation path:
+ * "/xdqext/ddl/tvxctbl.ddl". */
+const char* catalogTableScript();
+
+/* One fixed statement of the catalog alterations: prepared always, executed
+ * only when the error object then holds no error (else 1, the error traced
+ * only). `executed` (may be null) tells a failing statement from one that
+ * never ran. */
+uint32_t runPrepared(TvxCLIConnection& connection, const std::string& text, TvxError& error,
+                     bool* executed = nullptr);
 
 /* A tolerated failure of a catalog action: when the current entry's
  * SQLSTATE (all five characters) is one of `states` or its host SQL code

@@ -29,7 +29,8 @@ TEST(VersionStepFactory, MakesTheBuildsStepsInTheHandlersOrder) {
         EXPECT_EQ(step->getSuccessor(), &successor);
         labels.push_back(step->getLabel());
     }
-    EXPECT_EQ(labels, (Lines{"KQV V8.2", "KQV V8.2.2", "KQV V8.2.7", "KQV V9.1.0", "KQV V9.5.0"}));
+    EXPECT_EQ(labels,
+              (Lines{"KQV V8.1.0", "KQV V8.2", "KQV V8.2.2", "KQV V8.2.7", "KQV V9.1.0", "KQV V9.5.0"}));
 }
 
 using FactoryRunTest = MigrationInstall;

@@ -115,7 +115,7 @@ protected:
         if (this->HasFatalFailure()) return;
         namespace fs = std::filesystem;
         fs::create_directory(this->logDir() + "/ddl");
-        for (const char* script : {"tvxdview.ddl", "tvxcudf.ddl", "tvxcview.ddl"})
+        for (const char* script : {"tvxdview.ddl", "tvxcudf.ddl", "tvxcview.ddl", "tvxctbl.ddl"})
             fs::create_symlink(std::string(TVX_TEST_INSTALL) + "/xdqext/ddl/" + script,
                                this->logDir() + "/ddl/" + script);
         this->run("CREATE TABLE {S}.MARKS (K INTEGER)");
@@ -227,13 +227,14 @@ protected:
         for (const auto& row : rows) names.push_back(row.empty() ? "" : row[0]);
         return names;
     }
-    // "<specific name> <CREATE_TIME>" of each function of schema XDQEXT.
+    // "<specific name> <CREATE_TIME>" of each product routine of schema
+    // XDQEXT (the function script's).
     std::map<std::string, std::string> functionTimes(TvxCLIConnection& connection) {
         std::map<std::string, std::string> times;
         for (const std::string& line : column(
                  connection,
                  "SELECT SPECIFICNAME || ' ' || CAST(CREATE_TIME AS VARCHAR(32)) FROM SYSCAT.FUNCTIONS WHERE "
-                 "FUNCSCHEMA = 'XDQEXT'"))
+                 "FUNCSCHEMA = 'XDQEXT' AND SPECIFICNAME LIKE 'TVX%'"))
             times[line.substr(0, line.find(' '))] = line.substr(line.find(' ') + 1);
         return times;
     }

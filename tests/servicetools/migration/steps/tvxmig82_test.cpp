@@ -1,5 +1,5 @@
 // The 8.2.2, 8.2.7 and 8.2 steps on the catalog of the kit's database: their
-// responsibility (each its own label only), one statement sequence for 8.2.2
+// responsibility (each its own label only, the 8.1 step's too), one statement sequence for 8.2.2
 // and 8.2.7 with every function made again, a function a user's view stands
 // on kept through it and altered after it, the foreign key replaced by the
 // delete trigger with what is done already passed over, and a refused
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/servicetools/migration/steps/step_kit.h"
+#include "tvxmig810.h"
 #include "tvxmig820.h"
 #include "tvxmig822.h"
 #include "tvxmig827.h"
@@ -69,10 +70,11 @@ TEST_F(Step82Test, EachStepClaimsItsOwnLabelOnly) {
         [&] { return new TvxMigrationVersion822(record.get(), nullptr); },
         [&] { return new TvxMigrationVersion827(record.get(), nullptr); },
         [&] { return new TvxMigrationVersion820(record.get(), nullptr); },
+        [&] { return new TvxMigrationVersion810(record.get(), nullptr); },
     };
-    const char* const own[] = {"KQV V8.2.2", "KQV V8.2.7", "KQV V8.2"};
-    const char* const labels[] = {"KQV V8.2.2", "KQV V8.2.7", "KQV V8.2",   "KQV V8.2.0",
-                                  "kqv v8.2.2", "KQV V8.2 ",  "KQV V9.1.0", "KQV V8.1.0"};
+    const char* const own[] = {"KQV V8.2.2", "KQV V8.2.7", "KQV V8.2", "KQV V8.1.0"};
+    const char* const labels[] = {"KQV V8.2.2", "KQV V8.2.7", "KQV V8.2",   "KQV V8.2.0", "kqv v8.2.2",
+                                  "KQV V8.2 ",  "KQV V9.1.0", "KQV V8.1.0", "KQV V8.1",   "kqv v8.1.0"};
     for (const char* label : labels) {
         version(label);
         for (size_t n = 0; n < std::size(makers); ++n) {
@@ -282,9 +284,9 @@ TEST_F(Step82Test, AnEightTwoMigrationWhoseTriggerIsRefusedChangesNothing) {
     EXPECT_EQ(auxLogColumns(*conn_), 0);
 }
 
-// An exception in an action of either migrate: 103 reason 11 with that
+// An exception in an action of a migrate: 103 reason 11 with that
 // migrate's function number.
-TEST_F(Step82Test, AnExceptionInEitherMigrateIsRecordedWithItsFunctionNumber) {
+TEST_F(Step82Test, AnExceptionInAMigrateIsRecordedWithItsFunctionNumber) {
     struct Throwing822 : Stopped<TvxMigrationVersion822> {
         using Stopped::Stopped;
         uint32_t widenFunctionNameColumns(std::string*, TvxError*) override {
@@ -297,6 +299,12 @@ TEST_F(Step82Test, AnExceptionInEitherMigrateIsRecordedWithItsFunctionNumber) {
             throw std::runtime_error("820");
         }
     };
+    struct Throwing810 : Stopped<TvxMigrationVersion810> {
+        using Stopped::Stopped;
+        uint32_t recreateAdministrationProcedure(std::string*, TvxError*) override {
+            throw std::runtime_error("810");
+        }
+    };
     const struct {
         const char* label;
         std::function<TvxMigrationElement*(TvxMigrationRecord*)> make;
@@ -304,6 +312,7 @@ TEST_F(Step82Test, AnExceptionInEitherMigrateIsRecordedWithItsFunctionNumber) {
     } cases[] = {
         {"KQV V8.2.2", [](TvxMigrationRecord* r) { return new Throwing822(r, nullptr); }, 0x470},
         {"KQV V8.2", [](TvxMigrationRecord* r) { return new Throwing820(r, nullptr); }, 0x472},
+        {"KQV V8.1.0", [](TvxMigrationRecord* r) { return new Throwing810(r, nullptr); }, 0x475},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

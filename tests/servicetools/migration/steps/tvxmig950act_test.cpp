@@ -35,16 +35,23 @@ TEST_F(StepActionTest, TheRoutinesAreAlteredOrMadeAgainAsTheCountAsks) {
          2,
          0,
          0},
-        // The fenced one comes back from the script as it declares it.
+        // The fenced one comes back from the script as it declares it; the
+        // catalog's own function is dropped with the schema's and made
+        // again by the catalog script.
         {"one missing, one fenced",
          {"DROP SPECIFIC FUNCTION XDQEXT.TVXU5", "ALTER SPECIFIC FUNCTION XDQEXT.TVXU1 FENCED"},
          0,
-         15,
-         15},
+         16,
+         16},
     };
+    const std::string catalogFunction =
+        "SELECT FUNCNAME FROM SYSCAT.FUNCTIONS WHERE FUNCSCHEMA = 'XDQEXT' AND FUNCNAME = 'CONFLICTINDEXES'";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         remakeRoutines();
+        TvxError made;
+        ASSERT_EQ(TvxUtilities::executeDDL(script(), false, *conn_, made), 0u) << describe(made);
+        ASSERT_EQ(conn_->commit(made), 0u) << describe(made);
         for (const std::string& change : c.changes) run(change);
         std::filesystem::remove(logFile());
         TvxMigrationRecord record(hosttest::kAlias);
@@ -62,6 +69,7 @@ TEST_F(StepActionTest, TheRoutinesAreAlteredOrMadeAgainAsTheCountAsks) {
         EXPECT_EQ(static_cast<int>(logged().size()), c.dropEntries);
         EXPECT_EQ(attributes(record.getConnection()), attributesBut({}));
         EXPECT_EQ(views(record.getConnection()).size(), c.drops != 0 ? 4u : 0u);
+        EXPECT_EQ(column(record.getConnection(), catalogFunction), Names{"CONFLICTINDEXES"});
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "tests/servicetools/migration/steps/step_kit.h"
 #include "tvxmigalt.h"
+#include "tvxmigfmt.h"
 
 namespace steptest {
 namespace {
@@ -31,6 +32,14 @@ const std::string kCreateTrigger =
     "FOR EACH ROW MODE XDQSQL DELETE FROM \"XDQEXT\".\"TTEXTCOLUMNS\" TC WHERE O.\"INDEXIDENTIFIER\" = "
     "TC.\"INDEXIDENTIFIER\"";
 
+const std::string kAddLocalControlSchema =
+    "ALTER TABLE \"XDQEXT\".\"TTEXTINDEXES\" ADD COLUMN LOCALCONTROLSCHEMA VARCHAR(128)";
+const std::string kDropIndexesConstraint =
+    "ALTER TABLE \"XDQEXT\".\"TTEXTINDEXES\" DROP CONSTRAINT TEXTINDEXESIX1";
+std::string formatsDrop(const std::string& constraint) {
+    return "ALTER TABLE \"XDQEXT\".\"TFORMATS\" DROP CONSTRAINT \"" + constraint + "\"";
+}
+
 std::string sqlState(const TvxError& error) { return reinterpret_cast<const char*>(error.XDQCLISQLState()); }
 
 class CatalogAlterationTest : public RecordingStepDb {
@@ -49,6 +58,44 @@ protected:
                       "'MQTTABLENAME') ORDER BY COLNO");
     }
     Names sent() { return FailingTurn::texts; }
+    // A caller that takes every failure as done, noting its SQLSTATE.
+    static std::function<bool(TvxError&)> accepting(Names& accepted) {
+        return [&accepted](TvxError& failed) {
+            accepted.push_back(sqlState(failed));
+            failed.reset();
+            return true;
+        };
+    }
+    // The constraints of release 8.1 that are there, as the host's own
+    // catalog names them (case-swapped).
+    Names oldConstraints() {
+        std::string errors;
+        Names names;
+        for (const auto& row : hosttest::psqlRows("SELECT conname FROM pg_constraint WHERE conname IN "
+                                                  "('textindexesix1', 'fORMATSiX0', 'fORMATSiX1') ORDER BY 1",
+                                                  &errors))
+            names.push_back(row.at(0));
+        EXPECT_EQ(errors, "");
+        return names;
+    }
+    void withConstraints(bool indexes, bool formats0, bool formats1) {
+        if (indexes)
+            run("ALTER TABLE XDQEXT.TTEXTINDEXES ADD CONSTRAINT TEXTINDEXESIX1 UNIQUE (INDEXSCHEMA, "
+                "INDEXNAME)");
+        if (formats0)
+            run("ALTER TABLE XDQEXT.TFORMATS ADD CONSTRAINT \"FormatsIx0\" UNIQUE (SOURCEIDENTIFIER, "
+                "SOURCENAME, "
+                "TARGETIDENTIFIER)");
+        if (formats1)
+            run("ALTER TABLE XDQEXT.TFORMATS ADD CONSTRAINT \"FormatsIx1\" UNIQUE (SOURCENAME, "
+                "SOURCEIDENTIFIER, "
+                "TARGETIDENTIFIER)");
+    }
+    int localControlSchemaColumns() {
+        return count(
+            "SELECT COUNT(*) FROM SYSCAT.COLUMNS WHERE TABSCHEMA = 'XDQEXT' AND TABNAME = 'TTEXTINDEXES' AND "
+            "COLNAME = 'LOCALCONTROLSCHEMA'");
+    }
 };
 
 TEST_F(CatalogAlterationTest, TheStatementsReadAsSentAndChangeAnOlderCatalog) {
@@ -123,13 +170,7 @@ TEST_F(CatalogAlterationTest, OneColumnThereEndsTheAdditionUnlessTheCallerAccept
 
     FailingTurn::texts.clear();
     Names accepted;
-    EXPECT_EQ(TvxCatalogAlteration::executeAddAuxLogColumns(*conn_, error,
-                                                            [&](TvxError& failed) {
-                                                                accepted.push_back(sqlState(failed));
-                                                                failed.reset();
-                                                                return true;
-                                                            }),
-              0u)
+    EXPECT_EQ(TvxCatalogAlteration::executeAddAuxLogColumns(*conn_, error, accepting(accepted)), 0u)
         << describe(error);
     EXPECT_EQ(accepted, Names{"42711"});
     EXPECT_EQ(sent(), kAdditions);
@@ -182,6 +223,88 @@ TEST_F(CatalogAlterationTest, AnErrorHeldOnEntryPreparesTheStatementAndRunsNothi
         EXPECT_EQ(c.call(clean), 0u) << describe(clean);
     }
     EXPECT_FALSE(asked);
+}
+
+// The column LOCALCONTROLSCHEMA and the removal of TEXTINDEXESIX1, and the
+// removal of the formats table's two constraints: one statement each, so
+// that a catalog that lost one half gets the other when the caller takes
+// the refusal as done; a caller that does not ends it at the refusal.
+TEST_F(CatalogAlterationTest, LocalControlSchemaAndFormatsConstraintsAreOneStatementEach) {
+    using Call = std::function<uint32_t(TvxError&, const std::function<bool(TvxError&)>&)>;
+    const Call localControl = [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+        return TvxCatalogAlteration::executeAddLocalControlSchema(*conn_, e, accept, accept);
+    };
+    const Call formats = [&](TvxError& e, const std::function<bool(TvxError&)>& accept) {
+        return tvxmigfmt::dropFormatsConstraints(*conn_, e, accept);
+    };
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        Call call;
+        Names sentAccepting, sentDeclining, refusals;
+    } cases[] = {
+        {"release 8.1",
+         [&] {
+             run("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN LOCALCONTROLSCHEMA");
+             withConstraints(true, false, false);
+         },
+         localControl,
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {}},
+        {"column there",
+         [&] { withConstraints(true, false, false); },
+         localControl,
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {kAddLocalControlSchema},
+         {"42711"}},
+        {"constraint gone",
+         [&] { run("ALTER TABLE XDQEXT.TTEXTINDEXES DROP COLUMN LOCALCONTROLSCHEMA"); },
+         localControl,
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {kAddLocalControlSchema, kDropIndexesConstraint},
+         {"42704"}},
+        {"both formats constraints",
+         [&] { withConstraints(false, true, true); },
+         formats,
+         {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
+         {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
+         {}},
+        {"FormatsIx0 gone",
+         [&] { withConstraints(false, false, true); },
+         formats,
+         {formatsDrop("FormatsIx0"), formatsDrop("FormatsIx1")},
+         {formatsDrop("FormatsIx0")},
+         {"42704"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TvxError error;
+        c.prepare();
+        const Names before = oldConstraints();
+        const int columnsBefore = localControlSchemaColumns();
+        // Declined: the first refusal ends it, with the host's answer.
+        FailingTurn::texts.clear();
+        const uint32_t declined = c.call(error, [](TvxError&) { return false; });
+        EXPECT_EQ(sent(), c.sentDeclining);
+        EXPECT_EQ(declined != 0, !c.refusals.empty());
+        if (!c.refusals.empty()) {
+            EXPECT_EQ(sqlState(error), c.refusals[0]) << describe(error);
+        }
+        conn_->rollback(error);
+        error.reset();
+        EXPECT_EQ(oldConstraints(), before);
+        EXPECT_EQ(localControlSchemaColumns(), columnsBefore);
+
+        FailingTurn::texts.clear();
+        Names accepted;
+        EXPECT_EQ(c.call(error, accepting(accepted)), 0u) << describe(error);
+        EXPECT_EQ(sent(), c.sentAccepting);
+        EXPECT_EQ(accepted, c.refusals);
+        ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        EXPECT_EQ(oldConstraints(), Names{});
+        EXPECT_EQ(localControlSchemaColumns(), 1);
+    }
 }
 
 }  // namespace
