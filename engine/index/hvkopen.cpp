@@ -1,10 +1,12 @@
 #include "hvkopen.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <initializer_list>
 #include <new>
@@ -67,6 +69,16 @@ void readSubPart(HvkOpenPart& p, bool reuse, const HvkBasicInfo& saved, HvkKeyBl
     hvk_KeyBlockIndexRead(&p.desc, &p.info, &p.blockIndex, status);
 }
 
+void stampOf(const struct stat& st, HvkOpenStamp& s) {
+    s.present = 1;
+    s.dev = static_cast<uint64_t>(st.st_dev);
+    s.ino = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.links = st.st_nlink < UINT32_MAX ? static_cast<uint32_t>(st.st_nlink) : UINT32_MAX;
+}
+
 void stampPath(const char* path, HvkOpenStamp& s) {
     memset(&s, 0, sizeof s);
     struct stat st;
@@ -74,19 +86,26 @@ void stampPath(const char* path, HvkOpenStamp& s) {
         s.present = errno == ENOENT || errno == ENOTDIR ? 0 : -1;
         return;
     }
-    s.present = 1;
-    s.dev = static_cast<uint64_t>(st.st_dev);
-    s.ino = static_cast<uint64_t>(st.st_ino);
-    s.size = static_cast<int64_t>(st.st_size);
-    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stampOf(st, s);
+}
+
+// A held descriptor's file as it stands; present -1 when it cannot be told.
+void stampFd(int fd, HvkOpenStamp& s) {
+    memset(&s, 0, sizeof s);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        s.present = -1;
+        return;
+    }
+    stampOf(st, s);
 }
 
 }  // namespace
 
 // The paths an open stamps, in order: every path whose change means a
 // changed index. Learnt once for the index a handle holds; only the stamps
-// are taken again at each search.
+// are taken again at each search. The first is the index directory; a path
+// that lies in no other stamped directory lies directly in it.
 struct HvkStampPlan {
     std::string name, dir, letters[2], parts[2];
     int32_t flags = 0;
@@ -94,6 +113,23 @@ struct HvkStampPlan {
     char paths[HVK_OPEN_STAMPS][HVK_IDX_PATH];
     bool built[HVK_OPEN_STAMPS];    /* false: the path did not fit (never tested) */
     int32_t under[HVK_OPEN_STAMPS]; /* the stamp of the directory it lies in, or -1 */
+    /* Descriptors (O_PATH) of the files inside the part and deletion
+     * directories, opened by the held open; -1 where none is held. */
+    int fds[HVK_OPEN_STAMPS];
+
+    HvkStampPlan() {
+        for (int& fd : fds) fd = -1;
+    }
+    ~HvkStampPlan() { dropFds(); }
+    HvkStampPlan(const HvkStampPlan&) = delete;
+    HvkStampPlan& operator=(const HvkStampPlan&) = delete;
+    void dropFds() {
+        for (int& fd : fds)
+            if (fd >= 0) {
+                close(fd);
+                fd = -1;
+            }
+    }
 };
 
 namespace {
@@ -104,6 +140,7 @@ namespace {
 // directory (its files lie in two trees).
 void planStamps(HvkStampPlan& plan, const char* name, const char* dir, int32_t partFlags,
                 const char* const letters[2], const char* const parts[2]) {
+    plan.dropFds();
     plan.name = name;
     plan.dir = dir;
     plan.flags = partFlags;
@@ -173,6 +210,41 @@ int32_t stampIndex(const HvkStampPlan& plan, HvkOpenStamp* out, const char* know
         if (out[i].present < 0) return 0;
     }
     return plan.count;
+}
+
+// Whether the held stamps still hold, tested at the least cost the writers
+// allow (see hvkopen.h): the index directory first, then by path each part
+// and deletion directory that was present, and the files inside them
+// through their held descriptors. A path absent at the held open is not
+// tested again while its directory's stamp holds, except a file inside a
+// part or deletion directory that holds no descriptor.
+bool heldStampsHold(const HvkStampPlan& plan, const HvkOpenStamp* held, const char* knownPath,
+                    const HvkOpenStamp* known) {
+    for (int32_t i = 0; i < plan.count; ++i) {
+        const int32_t u = plan.under[i];
+        if (u >= 0 ? held[u].present == 0 : i > 0 && held[i].present == 0) continue;
+        if (!plan.built[i]) return false;
+        HvkOpenStamp now;
+        if (u >= 0 && plan.fds[i] >= 0)
+            stampFd(plan.fds[i], now);
+        else if (known != nullptr && strcmp(plan.paths[i], knownPath) == 0)
+            now = *known;
+        else
+            stampPath(plan.paths[i], now);
+        if (memcmp(&now, &held[i], sizeof now) != 0) return false;
+    }
+    return true;
+}
+
+// The held open's descriptors of the files its stamps found inside the part
+// and deletion directories. Taken after the open: should a path have
+// changed since its stamp, the descriptor's file differs from the stamp and
+// the next search opens afresh. A descriptor that cannot be had leaves its
+// path to be tested by path.
+void holdFds(HvkStampPlan& plan, const HvkOpenStamp* stamps, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (plan.under[i] >= 0 && stamps[i].present == 1 && plan.fds[i] < 0 && plan.built[i])
+            plan.fds[i] = open(plan.paths[i], O_PATH | O_CLOEXEC);
 }
 
 }  // namespace
@@ -346,25 +418,29 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     const bool liveStands = liveKnown && name == asked;
     const char* const letters[2] = {fullLetters, itemLetters};
     const char* const parts[2] = {fullPart, itemPart};
-    HvkOpenStamp stamps[HVK_OPEN_STAMPS];
     if (oi->stampPlan == nullptr) oi->stampPlan = new (std::nothrow) HvkStampPlan;
-    int32_t stampCount = 0;
-    if (oi->stampPlan != nullptr && dir != nullptr) {
-        if (!samePlan(*oi->stampPlan, name, dir, partFlags & 3, letters, parts))
-            planStamps(*oi->stampPlan, name, dir, partFlags & 3, letters, parts);
-        stampCount = stampIndex(*oi->stampPlan, stamps, liveStands ? live : nullptr,
-                                liveStands ? &liveStamp : nullptr);
+    HvkStampPlan* const plan = dir != nullptr ? oi->stampPlan : nullptr;
+    bool replanned = false;
+    if (plan != nullptr && !samePlan(*plan, name, dir, partFlags & 3, letters, parts)) {
+        planStamps(*plan, name, dir, partFlags & 3, letters, parts);
+        replanned = true;
     }
+    const char* const knownPath = liveStands ? live : nullptr;
+    const HvkOpenStamp* const known = liveStands ? &liveStamp : nullptr;
     if (oi->held) {
         oi->held = 0;
-        if (stampCount > 0 && stampCount == oi->stampCount && oi->heldFlags == (partFlags & 3) &&
-            oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) && sameText(dir, oi->heldDir) &&
-            memcmp(stamps, oi->stamps, sizeof stamps[0] * static_cast<size_t>(stampCount)) == 0) {
+        if (plan != nullptr && !replanned && plan->count > 0 && plan->count == oi->stampCount &&
+            oi->heldFlags == (partFlags & 3) && oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) &&
+            sameText(dir, oi->heldDir) && heldStampsHold(*plan, oi->stamps, knownPath, known)) {
             if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
             if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
             return;
         }
     }
+    // The descriptors belong to the held open, which ends here.
+    if (plan != nullptr) plan->dropFds();
+    HvkOpenStamp stamps[HVK_OPEN_STAMPS];
+    const int32_t stampCount = plan != nullptr ? stampIndex(*plan, stamps, knownPath, known) : 0;
     // A record reopened without a close in between would lose its open files.
     if (oi->openParts != 0) hvk_SearchIndexClose(oi, 0);
     oi->openParts = 0;
@@ -407,6 +483,7 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
         return;
     }
     oi->held = 1;
+    if (oi->stampPlan != nullptr) holdFds(*oi->stampPlan, oi->stamps, oi->stampCount);
     // The held files keep what their next searches read (key records and
     // posting bytes): a reopen closes them, and the copies with them.
     for (int k = 0; k < 2; ++k) {

@@ -13,13 +13,26 @@
  * (hvk_IndexHoldForSearch). The next open of the same index takes the held
  * state over as it stands when the index is unchanged: the index directory,
  * the part and deletion-list directories, the deletion lists and the main
- * files look exactly as they did before the held open (device, inode, size,
- * change and modification times). Every change of a live index either
- * replaces the index directory (a commit) or renames directories and files
- * inside it (a new part, a deletion run's generation switch), so one of
- * them differs after any change. Since no file of a live index changes in
- * place, the held key and posting files keep copies of what they read
- * (hvk_BufKeepReads); a fresh open starts with none. */
+ * files look exactly as they did before the held open (device, inode, link
+ * count, size, change and modification times). Every change of a live index
+ * either replaces the index directory (a commit: creation, extension, merge,
+ * deletion run) or, in place, removes or renames away a kind's part and
+ * deletion directories and the files in them (deleting one kind of two,
+ * renaming one kind), so one of them differs after any change. Nothing is
+ * ever added in place to a live kind that has a main part.
+ *
+ * A held search therefore tests by path only the index directory and the
+ * part and deletion directories present in it: a directory absent at the
+ * held open can only come by an entry added to the index directory, which
+ * changes its link count and times. The files and chunk directories inside
+ * the present ones are tested through descriptors held since the held open
+ * (the same attributes as a stat of their path, at no path walk); since no
+ * entry is added or replaced in place there, the path still leads to the
+ * descriptor's file, and removing it drops the file's link count.
+ *
+ * Since no file of a live index changes in place, the held key and posting
+ * files keep copies of what they read (hvk_BufKeepReads); a fresh open
+ * starts with none. */
 #ifndef HVKOPEN_H
 #define HVKOPEN_H
 
@@ -43,7 +56,7 @@ struct HvkOpenStamp {
     uint64_t dev, ino;
     int64_t size, mtimeNs, ctimeNs;
     int32_t present;
-    int32_t pad;
+    uint32_t links; /* the link count, capped at UINT32_MAX */
 };
 
 #define HVK_OPEN_STAMPS 20
@@ -70,7 +83,9 @@ struct HvkOpenIndex {
     char heldName[HVK_IDX_TEXT + 8];
     char heldDir[HVK_IDX_TEXT];
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
-    HvkStampPlan* stampPlan; /* the paths stamped, learnt once; freed with the record */
+    /* The paths stamped, learnt once, and the held open's descriptors;
+     * freed with the record. */
+    HvkStampPlan* stampPlan;
     /* The word context's entries of the last search, their pages (at most
      * 1 MB) kept for the next one; freed with the record. */
     struct HvkPagedArray* wordScratch;
