@@ -212,26 +212,35 @@ int32_t stampIndex(const HvkStampPlan& plan, HvkOpenStamp* out, const char* know
     return plan.count;
 }
 
-// Whether the held stamps still hold, tested at the least cost the writers
-// allow (see hvkopen.h): the index directory first, then by path each part
-// and deletion directory that was present, and the files inside them
-// through their held descriptors. A path absent at the held open is not
-// tested again while its directory's stamp holds, except a file inside a
-// part or deletion directory that holds no descriptor.
-bool heldStampsHold(const HvkStampPlan& plan, const HvkOpenStamp* held, const char* knownPath,
-                    const HvkOpenStamp* known) {
-    for (int32_t i = 0; i < plan.count; ++i) {
+// Whether the held stamp i still holds: a file inside a part or deletion
+// directory tested through its held descriptor where it has one.
+bool stampHolds(const HvkStampPlan& plan, const HvkOpenStamp* held, int32_t i) {
+    if (!plan.built[i]) return false;
+    HvkOpenStamp now;
+    if (plan.under[i] >= 0 && plan.fds[i] >= 0)
+        stampFd(plan.fds[i], now);
+    else
+        stampPath(plan.paths[i], now);
+    return memcmp(&now, &held[i], sizeof now) == 0;
+}
+
+// Whether the held open still stands for index name in dir, tested at the
+// least cost the writers allow (see hvkopen.h). The first part or deletion
+// directory that was present stands for the index directory; the index is
+// then read under its own name unless a move's journal says otherwise.
+// Then each other directory that was present, by path, and the files in
+// them. A directory absent at the held open is not tested, nor a file
+// inside a directory absent then.
+bool heldStands(const HvkStampPlan& plan, const HvkOpenStamp* held, const char* dir, const char* name) {
+    int32_t first = 1;
+    while (first < plan.count && (plan.under[first] >= 0 || held[first].present != 1)) ++first;
+    if (first == plan.count || !stampHolds(plan, held, first)) return false;
+    char readName[HVK_IDX_TEXT + 8];
+    if (hvk_IndexReadNameKnown(dir, name, readName, sizeof readName, 1) != name) return false;
+    for (int32_t i = 1; i < plan.count; ++i) {
         const int32_t u = plan.under[i];
-        if (u >= 0 ? held[u].present == 0 : i > 0 && held[i].present == 0) continue;
-        if (!plan.built[i]) return false;
-        HvkOpenStamp now;
-        if (u >= 0 && plan.fds[i] >= 0)
-            stampFd(plan.fds[i], now);
-        else if (known != nullptr && strcmp(plan.paths[i], knownPath) == 0)
-            now = *known;
-        else
-            stampPath(plan.paths[i], now);
-        if (memcmp(&now, &held[i], sizeof now) != 0) return false;
+        if (i == first || held[u >= 0 ? u : i].present == 0) continue;
+        if (!stampHolds(plan, held, i)) return false;
     }
     return true;
 }
@@ -406,6 +415,23 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
         return;
     }
     hvk_TextCat(oi->workDir, sizeof oi->workDir, workDir != nullptr ? workDir : "");
+    const char* const letters[2] = {fullLetters, itemLetters};
+    const char* const parts[2] = {fullPart, itemPart};
+    if (oi->stampPlan == nullptr) oi->stampPlan = new (std::nothrow) HvkStampPlan;
+    HvkStampPlan* const plan = dir != nullptr ? oi->stampPlan : nullptr;
+    if (oi->held) {
+        oi->held = 0;
+        if (plan != nullptr && plan->count > 0 && plan->count == oi->stampCount &&
+            oi->heldFlags == (partFlags & 3) && oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) &&
+            sameText(dir, oi->heldDir) && samePlan(*plan, name, dir, partFlags & 3, letters, parts) &&
+            heldStands(*plan, oi->stamps, dir, name)) {
+            if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
+            if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
+            return;
+        }
+    }
+    // The descriptors belong to the held open, which ends here.
+    if (plan != nullptr) plan->dropFds();
     // After a crash in a commit, the whole index that the commit set aside.
     // The index directory's stamp answers the read name's test of it too.
     char readName[HVK_IDX_TEXT + 8];
@@ -416,29 +442,10 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     const char* const asked = name;
     name = hvk_IndexReadNameKnown(dir, name, readName, sizeof readName, liveKnown ? liveStamp.present : -1);
     const bool liveStands = liveKnown && name == asked;
-    const char* const letters[2] = {fullLetters, itemLetters};
-    const char* const parts[2] = {fullPart, itemPart};
-    if (oi->stampPlan == nullptr) oi->stampPlan = new (std::nothrow) HvkStampPlan;
-    HvkStampPlan* const plan = dir != nullptr ? oi->stampPlan : nullptr;
-    bool replanned = false;
-    if (plan != nullptr && !samePlan(*plan, name, dir, partFlags & 3, letters, parts)) {
+    if (plan != nullptr && !samePlan(*plan, name, dir, partFlags & 3, letters, parts))
         planStamps(*plan, name, dir, partFlags & 3, letters, parts);
-        replanned = true;
-    }
     const char* const knownPath = liveStands ? live : nullptr;
     const HvkOpenStamp* const known = liveStands ? &liveStamp : nullptr;
-    if (oi->held) {
-        oi->held = 0;
-        if (plan != nullptr && !replanned && plan->count > 0 && plan->count == oi->stampCount &&
-            oi->heldFlags == (partFlags & 3) && oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) &&
-            sameText(dir, oi->heldDir) && heldStampsHold(*plan, oi->stamps, knownPath, known)) {
-            if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
-            if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
-            return;
-        }
-    }
-    // The descriptors belong to the held open, which ends here.
-    if (plan != nullptr) plan->dropFds();
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
     const int32_t stampCount = plan != nullptr ? stampIndex(*plan, stamps, knownPath, known) : 0;
     // A record reopened without a close in between would lose its open files.

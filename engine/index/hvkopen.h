@@ -11,24 +11,28 @@
  *
  * A search handle holds the record with its files open between searches
  * (hvk_IndexHoldForSearch). The next open of the same index takes the held
- * state over as it stands when the index is unchanged: the index directory,
- * the part and deletion-list directories, the deletion lists and the main
- * files look exactly as they did before the held open (device, inode, link
- * count, size, change and modification times). Every change of a live index
- * either replaces the index directory (a commit: creation, extension, merge,
- * deletion run) or, in place, removes or renames away a kind's part and
- * deletion directories and the files in them (deleting one kind of two,
- * renaming one kind), so one of them differs after any change. Nothing is
- * ever added in place to a live kind that has a main part.
+ * state over as it stands when the index is unchanged. A fresh open stamps
+ * the index directory, the part and deletion-list directories, the deletion
+ * lists and the main files (device, inode, link count, size, change and
+ * modification times). Every change of a live index either replaces the
+ * index directory (a commit: creation, extension, merge, deletion run), or,
+ * in place, removes or renames away a kind's part and deletion directories
+ * and the files in them (deleting one kind of two, renaming one kind).
+ * Nothing is ever added in place to a kind that has a main part, and a
+ * commit's index directory is made afresh, its part and deletion
+ * directories too (the linked copy links files, never directories).
  *
- * A held search therefore tests by path only the index directory and the
- * part and deletion directories present in it: a directory absent at the
- * held open can only come by an entry added to the index directory, which
- * changes its link count and times. The files and chunk directories inside
- * the present ones are tested through descriptors held since the held open
- * (the same attributes as a stat of their path, at no path walk); since no
- * entry is added or replaced in place there, the path still leads to the
- * descriptor's file, and removing it drops the file's link count.
+ * A held search therefore tests the least that shows every such change:
+ * by path, the part and deletion directories that were present (the first
+ * of them stands for the index directory: a commit gives it a new inode,
+ * and it is gone when the index is), and the move journal beside the index
+ * directory; the files and chunk directories inside them through
+ * descriptors held since the held open (the same attributes as a stat of
+ * their path, without the path walk). Since nothing is added or replaced in
+ * place inside a part or deletion directory, the path still leads to the
+ * descriptor's file, and removing it drops the file's link count. A
+ * directory absent at the held open, and what lies in it, is not tested:
+ * it could only come with a commit.
  *
  * Since no file of a live index changes in place, the held key and posting
  * files keep copies of what they read (hvk_BufKeepReads); a fresh open

@@ -135,6 +135,7 @@ TEST_F(HeldSearch, ChangesInPlaceAreSeen) {
     ASSERT_EQ(0, buildSmallItemIndex(idx, wrk, "items", {{0, {{1, "red"}}}}).retcode);
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    std::filesystem::create_directories(idx + "/gone");  // the part directories move in one rename each
     renameKind("ix", "gone", 1);
     renameKind("other", "ix", 1);
     EXPECT_EQ((Docs{0}), docsOf("quick"));
