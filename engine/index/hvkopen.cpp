@@ -478,7 +478,10 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
 
 void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep) {
     memset(status, 0, sizeof *status);
-    if (pp != nullptr && *pp != nullptr) hvk_SearchIndexClose(*pp, keep);
+    if (pp == nullptr || *pp == nullptr) return;
+    hvk_SearchIndexClose(*pp, keep);
+    // A search refused before its open leaves the held open to this close.
+    (*pp)->held = 0;
 }
 
 void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {

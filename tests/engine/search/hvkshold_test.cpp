@@ -165,6 +165,10 @@ TEST_F(HeldSearch, AFailedSearchLeavesTheHandleUsable) {
     Found bad = search(query("quick * ("));
     EXPECT_NE(0, bad.st.retcode);
     EXPECT_EQ((Docs{1, 2}), docsOf("dog"));
+    EXPECT_EQ((Docs{1, 2}), docsOf("dog"));
+    // Refused before any file is opened: the held files were closed.
+    EXPECT_NE(0, search(query("dog"), nullptr, "").st.retcode);
+    EXPECT_EQ((Docs{1, 2}), docsOf("dog"));
 }
 
 // A held handle reads whole lists in place and jumps through long ones: its
