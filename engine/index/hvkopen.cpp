@@ -425,6 +425,7 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
             oi->heldFlags == (partFlags & 3) && oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) &&
             sameText(dir, oi->heldDir) && samePlan(*plan, name, dir, partFlags & 3, letters, parts) &&
             heldStands(*plan, oi->stamps, dir, name)) {
+            oi->takenOver = 1;
             if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
             if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
             return;
@@ -432,6 +433,7 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     }
     // The descriptors belong to the held open, which ends here.
     if (plan != nullptr) plan->dropFds();
+    oi->takenOver = 0;
     // After a crash in a commit, the whole index that the commit set aside.
     // The index directory's stamp answers the read name's test of it too.
     char readName[HVK_IDX_TEXT + 8];
@@ -493,6 +495,7 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
         return;
     }
     oi->held = 1;
+    if (oi->takenOver) return;  // held as it stands since its first hold
     if (oi->stampPlan != nullptr) holdFds(*oi->stampPlan, oi->stamps, oi->stampCount);
     // The held files keep what their next searches read (key records and
     // posting bytes): a reopen closes them, and the copies with them.

@@ -84,6 +84,7 @@ struct HvkOpenIndex {
     int32_t heldFlags;   /* partFlags of the held open */
     int32_t heldKeyOnly; /* keyOnly of the held open */
     int32_t stampCount;  /* 0: the open cannot be held */
+    int32_t takenOver;   /* the open is the held one taken over, its files kept as held */
     char heldName[HVK_IDX_TEXT + 8];
     char heldDir[HVK_IDX_TEXT];
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
