@@ -1,10 +1,12 @@
 #include "hvkopen.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <initializer_list>
 #include <new>
@@ -67,6 +69,16 @@ void readSubPart(HvkOpenPart& p, bool reuse, const HvkBasicInfo& saved, HvkKeyBl
     hvk_KeyBlockIndexRead(&p.desc, &p.info, &p.blockIndex, status);
 }
 
+void stampOf(const struct stat& st, HvkOpenStamp& s) {
+    s.present = 1;
+    s.dev = static_cast<uint64_t>(st.st_dev);
+    s.ino = static_cast<uint64_t>(st.st_ino);
+    s.size = static_cast<int64_t>(st.st_size);
+    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    s.links = st.st_nlink < UINT32_MAX ? static_cast<uint32_t>(st.st_nlink) : UINT32_MAX;
+}
+
 void stampPath(const char* path, HvkOpenStamp& s) {
     memset(&s, 0, sizeof s);
     struct stat st;
@@ -74,19 +86,26 @@ void stampPath(const char* path, HvkOpenStamp& s) {
         s.present = errno == ENOENT || errno == ENOTDIR ? 0 : -1;
         return;
     }
-    s.present = 1;
-    s.dev = static_cast<uint64_t>(st.st_dev);
-    s.ino = static_cast<uint64_t>(st.st_ino);
-    s.size = static_cast<int64_t>(st.st_size);
-    s.mtimeNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
-    s.ctimeNs = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
+    stampOf(st, s);
+}
+
+// A held descriptor's file as it stands; present -1 when it cannot be told.
+void stampFd(int fd, HvkOpenStamp& s) {
+    memset(&s, 0, sizeof s);
+    struct stat st;
+    if (fstat(fd, &st) != 0) {
+        s.present = -1;
+        return;
+    }
+    stampOf(st, s);
 }
 
 }  // namespace
 
 // The paths an open stamps, in order: every path whose change means a
 // changed index. Learnt once for the index a handle holds; only the stamps
-// are taken again at each search.
+// are taken again at each search. The first is the index directory; a path
+// that lies in no other stamped directory lies directly in it.
 struct HvkStampPlan {
     std::string name, dir, letters[2], parts[2];
     int32_t flags = 0;
@@ -94,6 +113,23 @@ struct HvkStampPlan {
     char paths[HVK_OPEN_STAMPS][HVK_IDX_PATH];
     bool built[HVK_OPEN_STAMPS];    /* false: the path did not fit (never tested) */
     int32_t under[HVK_OPEN_STAMPS]; /* the stamp of the directory it lies in, or -1 */
+    /* Descriptors (O_PATH) of the files inside the part and deletion
+     * directories, opened by the held open; -1 where none is held. */
+    int fds[HVK_OPEN_STAMPS];
+
+    HvkStampPlan() {
+        for (int& fd : fds) fd = -1;
+    }
+    ~HvkStampPlan() { dropFds(); }
+    HvkStampPlan(const HvkStampPlan&) = delete;
+    HvkStampPlan& operator=(const HvkStampPlan&) = delete;
+    void dropFds() {
+        for (int& fd : fds)
+            if (fd >= 0) {
+                close(fd);
+                fd = -1;
+            }
+    }
 };
 
 namespace {
@@ -104,6 +140,7 @@ namespace {
 // directory (its files lie in two trees).
 void planStamps(HvkStampPlan& plan, const char* name, const char* dir, int32_t partFlags,
                 const char* const letters[2], const char* const parts[2]) {
+    plan.dropFds();
     plan.name = name;
     plan.dir = dir;
     plan.flags = partFlags;
@@ -173,6 +210,50 @@ int32_t stampIndex(const HvkStampPlan& plan, HvkOpenStamp* out, const char* know
         if (out[i].present < 0) return 0;
     }
     return plan.count;
+}
+
+// Whether the held stamp i still holds: a file inside a part or deletion
+// directory tested through its held descriptor where it has one.
+bool stampHolds(const HvkStampPlan& plan, const HvkOpenStamp* held, int32_t i) {
+    if (!plan.built[i]) return false;
+    HvkOpenStamp now;
+    if (plan.under[i] >= 0 && plan.fds[i] >= 0)
+        stampFd(plan.fds[i], now);
+    else
+        stampPath(plan.paths[i], now);
+    return memcmp(&now, &held[i], sizeof now) == 0;
+}
+
+// Whether the held open still stands for index name in dir, tested at the
+// least cost the writers allow (see hvkopen.h). The first part or deletion
+// directory that was present stands for the index directory; the index is
+// then read under its own name unless a move's journal says otherwise.
+// Then each other directory that was present, by path, and the files in
+// them. A directory absent at the held open is not tested, nor a file
+// inside a directory absent then.
+bool heldStands(const HvkStampPlan& plan, const HvkOpenStamp* held, const char* dir, const char* name) {
+    int32_t first = 1;
+    while (first < plan.count && (plan.under[first] >= 0 || held[first].present != 1)) ++first;
+    if (first == plan.count || !stampHolds(plan, held, first)) return false;
+    char readName[HVK_IDX_TEXT + 8];
+    if (hvk_IndexReadNameKnown(dir, name, readName, sizeof readName, 1) != name) return false;
+    for (int32_t i = 1; i < plan.count; ++i) {
+        const int32_t u = plan.under[i];
+        if (i == first || held[u >= 0 ? u : i].present == 0) continue;
+        if (!stampHolds(plan, held, i)) return false;
+    }
+    return true;
+}
+
+// The held open's descriptors of the files its stamps found inside the part
+// and deletion directories. Taken after the open: should a path have
+// changed since its stamp, the descriptor's file differs from the stamp and
+// the next search opens afresh. A descriptor that cannot be had leaves its
+// path to be tested by path.
+void holdFds(HvkStampPlan& plan, const HvkOpenStamp* stamps, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        if (plan.under[i] >= 0 && stamps[i].present == 1 && plan.fds[i] < 0 && plan.built[i])
+            plan.fds[i] = open(plan.paths[i], O_PATH | O_CLOEXEC);
 }
 
 }  // namespace
@@ -334,6 +415,25 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
         return;
     }
     hvk_TextCat(oi->workDir, sizeof oi->workDir, workDir != nullptr ? workDir : "");
+    const char* const letters[2] = {fullLetters, itemLetters};
+    const char* const parts[2] = {fullPart, itemPart};
+    if (oi->stampPlan == nullptr) oi->stampPlan = new (std::nothrow) HvkStampPlan;
+    HvkStampPlan* const plan = dir != nullptr ? oi->stampPlan : nullptr;
+    if (oi->held) {
+        oi->held = 0;
+        if (plan != nullptr && plan->count > 0 && plan->count == oi->stampCount &&
+            oi->heldFlags == (partFlags & 3) && oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) &&
+            sameText(dir, oi->heldDir) && samePlan(*plan, name, dir, partFlags & 3, letters, parts) &&
+            heldStands(*plan, oi->stamps, dir, name)) {
+            oi->takenOver = 1;
+            if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
+            if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
+            return;
+        }
+    }
+    // The descriptors belong to the held open, which ends here.
+    if (plan != nullptr) plan->dropFds();
+    oi->takenOver = 0;
     // After a crash in a commit, the whole index that the commit set aside.
     // The index directory's stamp answers the read name's test of it too.
     char readName[HVK_IDX_TEXT + 8];
@@ -344,27 +444,12 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     const char* const asked = name;
     name = hvk_IndexReadNameKnown(dir, name, readName, sizeof readName, liveKnown ? liveStamp.present : -1);
     const bool liveStands = liveKnown && name == asked;
-    const char* const letters[2] = {fullLetters, itemLetters};
-    const char* const parts[2] = {fullPart, itemPart};
+    if (plan != nullptr && !samePlan(*plan, name, dir, partFlags & 3, letters, parts))
+        planStamps(*plan, name, dir, partFlags & 3, letters, parts);
+    const char* const knownPath = liveStands ? live : nullptr;
+    const HvkOpenStamp* const known = liveStands ? &liveStamp : nullptr;
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
-    if (oi->stampPlan == nullptr) oi->stampPlan = new (std::nothrow) HvkStampPlan;
-    int32_t stampCount = 0;
-    if (oi->stampPlan != nullptr && dir != nullptr) {
-        if (!samePlan(*oi->stampPlan, name, dir, partFlags & 3, letters, parts))
-            planStamps(*oi->stampPlan, name, dir, partFlags & 3, letters, parts);
-        stampCount = stampIndex(*oi->stampPlan, stamps, liveStands ? live : nullptr,
-                                liveStands ? &liveStamp : nullptr);
-    }
-    if (oi->held) {
-        oi->held = 0;
-        if (stampCount > 0 && stampCount == oi->stampCount && oi->heldFlags == (partFlags & 3) &&
-            oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) && sameText(dir, oi->heldDir) &&
-            memcmp(stamps, oi->stamps, sizeof stamps[0] * static_cast<size_t>(stampCount)) == 0) {
-            if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
-            if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
-            return;
-        }
-    }
+    const int32_t stampCount = plan != nullptr ? stampIndex(*plan, stamps, knownPath, known) : 0;
     // A record reopened without a close in between would lose its open files.
     if (oi->openParts != 0) hvk_SearchIndexClose(oi, 0);
     oi->openParts = 0;
@@ -395,7 +480,10 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
 
 void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep) {
     memset(status, 0, sizeof *status);
-    if (pp != nullptr && *pp != nullptr) hvk_SearchIndexClose(*pp, keep);
+    if (pp == nullptr || *pp == nullptr) return;
+    hvk_SearchIndexClose(*pp, keep);
+    // A search refused before its open leaves the held open to this close.
+    (*pp)->held = 0;
 }
 
 void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
@@ -407,6 +495,8 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
         return;
     }
     oi->held = 1;
+    if (oi->takenOver) return;  // held as it stands since its first hold
+    if (oi->stampPlan != nullptr) holdFds(*oi->stampPlan, oi->stamps, oi->stampCount);
     // The held files keep what their next searches read (key records and
     // posting bytes): a reopen closes them, and the copies with them.
     for (int k = 0; k < 2; ++k) {

@@ -11,15 +11,32 @@
  *
  * A search handle holds the record with its files open between searches
  * (hvk_IndexHoldForSearch). The next open of the same index takes the held
- * state over as it stands when the index is unchanged: the index directory,
- * the part and deletion-list directories, the deletion lists and the main
- * files look exactly as they did before the held open (device, inode, size,
- * change and modification times). Every change of a live index either
- * replaces the index directory (a commit) or renames directories and files
- * inside it (a new part, a deletion run's generation switch), so one of
- * them differs after any change. Since no file of a live index changes in
- * place, the held key and posting files keep copies of what they read
- * (hvk_BufKeepReads); a fresh open starts with none. */
+ * state over as it stands when the index is unchanged. A fresh open stamps
+ * the index directory, the part and deletion-list directories, the deletion
+ * lists and the main files (device, inode, link count, size, change and
+ * modification times). Every change of a live index either replaces the
+ * index directory (a commit: creation, extension, merge, deletion run), or,
+ * in place, removes or renames away a kind's part and deletion directories
+ * and the files in them (deleting one kind of two, renaming one kind).
+ * Nothing is ever added in place to a kind that has a main part, and a
+ * commit's index directory is made afresh, its part and deletion
+ * directories too (the linked copy links files, never directories).
+ *
+ * A held search therefore tests the least that shows every such change:
+ * by path, the part and deletion directories that were present (the first
+ * of them stands for the index directory: a commit gives it a new inode,
+ * and it is gone when the index is), and the move journal beside the index
+ * directory; the files and chunk directories inside them through
+ * descriptors held since the held open (the same attributes as a stat of
+ * their path, without the path walk). Since nothing is added or replaced in
+ * place inside a part or deletion directory, the path still leads to the
+ * descriptor's file, and removing it drops the file's link count. A
+ * directory absent at the held open, and what lies in it, is not tested:
+ * it could only come with a commit.
+ *
+ * Since no file of a live index changes in place, the held key and posting
+ * files keep copies of what they read (hvk_BufKeepReads); a fresh open
+ * starts with none. */
 #ifndef HVKOPEN_H
 #define HVKOPEN_H
 
@@ -43,7 +60,7 @@ struct HvkOpenStamp {
     uint64_t dev, ino;
     int64_t size, mtimeNs, ctimeNs;
     int32_t present;
-    int32_t pad;
+    uint32_t links; /* the link count, capped at UINT32_MAX */
 };
 
 #define HVK_OPEN_STAMPS 20
@@ -67,10 +84,13 @@ struct HvkOpenIndex {
     int32_t heldFlags;   /* partFlags of the held open */
     int32_t heldKeyOnly; /* keyOnly of the held open */
     int32_t stampCount;  /* 0: the open cannot be held */
+    int32_t takenOver;   /* the open is the held one taken over, its files kept as held */
     char heldName[HVK_IDX_TEXT + 8];
     char heldDir[HVK_IDX_TEXT];
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
-    HvkStampPlan* stampPlan; /* the paths stamped, learnt once; freed with the record */
+    /* The paths stamped, learnt once, and the held open's descriptors;
+     * freed with the record. */
+    HvkStampPlan* stampPlan;
     /* The word context's entries of the last search, their pages (at most
      * 1 MB) kept for the next one; freed with the record. */
     struct HvkPagedArray* wordScratch;

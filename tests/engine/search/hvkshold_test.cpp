@@ -8,11 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/hvkimnt.h"
 #include "engine/core/hvkbuf.h"
 #include "engine/core/hvkparr.h"
+#include "engine/index/hvkidesc.h"
 #include "engine/index/hvkmemo.h"
 #include "engine/index/hvkopen.h"
 #include "tests/engine/search_fixture.h"
+#include "tests/engine/small_item_index.h"
 
 namespace {
 
@@ -117,10 +120,54 @@ TEST_F(HeldSearch, EveryChangeBetweenTwoSearchesIsSeen) {
     EXPECT_EQ((Docs{1}), docsOf("quick"));
 }
 
+// The changes made in place, without a commit: one kind renamed away and
+// another index's kind renamed in between two searches, a kind added beside
+// it, a file of the caller's own in a part directory, the kind deleted while
+// that file and the other kind keep their directories; and a main file's
+// piece removed, which changes no directory above the main file.
+TEST_F(HeldSearch, ChangesInPlaceAreSeen) {
+    auto renameKind = [this](const char* from, const char* to, uint8_t which) {
+        HvkStatus st{};
+        HVK_renameIndex(from, idx.c_str(), hvk_KindLetters, hvk_PartNames, to, nullptr, which, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    };
+    build({"a quick other", "slow"}, "other");
+    ASSERT_EQ(0, buildSmallItemIndex(idx, wrk, "items", {{0, {{1, "red"}}}}).retcode);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    std::filesystem::create_directories(idx + "/gone");  // the part directories move in one rename each
+    renameKind("ix", "gone", 1);
+    renameKind("other", "ix", 1);
+    EXPECT_EQ((Docs{0}), docsOf("quick"));
+    EXPECT_EQ((Docs{1}), docsOf("slow"));
+    renameKind("items", "ix", 2);
+    EXPECT_EQ((Docs{0}), docsOf("quick"));
+    spit(idx + "/ix/Fullmain/notes.txt", "mine");
+    EXPECT_EQ((Docs{0}), docsOf("quick"));
+    HvkStatus st{};
+    HVK_deleteIndex(1, "ix", idx.c_str(), &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    ASSERT_TRUE(isDir(idx + "/ix/Fullmain"));
+    ASSERT_TRUE(isDir(idx + "/ix/Itemmain"));
+    Found gone = search(query("quick"));
+    EXPECT_EQ(HVK_RC_NOINDEX, gone.st.retcode);
+    EXPECT_TRUE(gone.docs.empty());
+    renameKind("gone", "ix", 1);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    // Damage inside a main file, which no directory above it shows.
+    ASSERT_TRUE(std::filesystem::remove(idx + "/ix/Fullmain/hvk.KEY/0000"));
+    EXPECT_NE(0, search(query("quick")).st.retcode);
+}
+
 TEST_F(HeldSearch, AFailedSearchLeavesTheHandleUsable) {
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     Found bad = search(query("quick * ("));
     EXPECT_NE(0, bad.st.retcode);
+    EXPECT_EQ((Docs{1, 2}), docsOf("dog"));
+    EXPECT_EQ((Docs{1, 2}), docsOf("dog"));
+    // Refused before any file is opened: the held files were closed.
+    EXPECT_NE(0, search(query("dog"), nullptr, "").st.retcode);
     EXPECT_EQ((Docs{1, 2}), docsOf("dog"));
 }
 
