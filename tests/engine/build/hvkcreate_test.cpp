@@ -84,12 +84,29 @@ TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex) {
 TEST_F(Creation, SplitDocumentJoinsAcrossSections) {
     std::string big;
     for (int i = 0; i < 1200; ++i) big += (i % 2 ? "stone " : "river ");
-    ASSERT_EQ(0, build({"river", big, "stone"}).retcode);
+    const std::vector<std::string> docs = {"river", big, "stone"};
+    ASSERT_EQ(0, build(docs).retcode);
     Dump one = dump(out, "books");
     const auto oneFiles = indexFiles(out);
+    // A small buffer that cannot grow: the long document goes on over
+    // several sections, which the final merge joins in their order.
     sys.poolsize = 8192;
-    HvkStatus st = build({"river", big, "stone"});
+    sys.displaylog = 'D';
+    testing::internal::CaptureStdout();
+    HvkStatus st{};
+    void* h = init(&st);
+    ASSERT_EQ(0, st.retcode);
+    static_cast<HvkWorkArea*>(static_cast<HvkCreateHandle*>(h)->full_work)->patt_step = 0;
+    for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) doc(h, static_cast<int32_t>(i), docs[i], &st);
+    if (st.retcode == 0) HVKcreateIndexLast(h, &st);
+    if (st.retcode == 0) HVKcreateIndexTerm(h, 'G', &st);
+    std::string shown = testing::internal::GetCapturedStdout();
     ASSERT_EQ(0, st.retcode) << st.errcode;
+    size_t flushes = 0;
+    for (size_t at = shown.find(" Flush <DOC"); at != std::string::npos;
+         at = shown.find(" Flush <DOC", at + 1))
+        ++flushes;
+    EXPECT_GT(flushes, 3u);
     Dump split = dump(out, "books");
     EXPECT_TRUE(one == split);
     EXPECT_TRUE(oneFiles == indexFiles(out));
