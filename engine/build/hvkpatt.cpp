@@ -509,6 +509,7 @@ void readEntries(const KeyEnt* k, const Block* endBlk, const uint8_t* endAt, std
         }
     };
     for (const Block* b = k->head; b != nullptr; b = b->next) {
+        if (b->next != nullptr) __builtin_prefetch(b->next);
         const uint8_t* p = const_cast<Block*>(b)->bytes();
         const uint8_t* e = b == endBlk ? endAt : p + k->fill(b);
         run = p;
@@ -662,6 +663,14 @@ void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
     std::vector<EntryRef> sorted;
     std::vector<uint8_t> codes;
     for (size_t i = 0; i < order.size() && status->retcode == 0; ++i) {
+        // The keys come in another order than they were made: each key, and
+        // then its first block, is fetched ahead.
+        if (i + 16 < order.size()) {
+            const uint8_t* ahead = reinterpret_cast<const uint8_t*>(order[i + 16].key);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + 8 < order.size()) __builtin_prefetch(order[i + 8].key->head);
         const KeyEnt* k = order[i].key;
         const bool kept = keep && k->epoch == t->epoch;
         if (kept && k->firstEpoch == t->epoch) continue;  // the current document's alone
@@ -929,6 +938,85 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
     memset(kb + n, 0, 8);
     if (n < 6) n = 6;
     fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(h), stop, kb, n, docno, pos, h, status);
+}
+
+namespace {
+
+/* The n bytes at p (at most eight) as the first bytes of a word of zeros. */
+inline uint64_t leadingBytes(const uint8_t* p, uint32_t n) {
+    uint64_t w = 0;
+    switch (n) {
+        case 6:
+            memcpy(&w, p, 6);
+            break;
+        case 3:
+            memcpy(&w, p, 3);
+            break;
+        case 4:
+            memcpy(&w, p, 4);
+            break;
+        case 2:
+            memcpy(&w, p, 2);
+            break;
+        default:
+            memcpy(&w, p, n);
+    }
+    return w;
+}
+
+}  // namespace
+
+void hvk_PattAddRun(HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* status) {
+    if (status->retcode != 0) return;
+    const int32_t f = wa->cell_size > 0 ? wa->cell_size : 2;
+    const int32_t e = wa->unit_size > 0 ? wa->unit_size : 2;
+    // The longest word filed here: longer ones, and words of other cells,
+    // take hvk_PattAdd's way (which refuses what the vocabulary cannot hold).
+    const int32_t longest = (e == f) || (f == 3 && e == 2) ? HVK_KEY_MAX / e : 0;
+    const uint32_t fixedCopy =
+        (wa->fixed_len >= 6 || wa->fixed_len <= 0) ? 6u : static_cast<uint32_t>(wa->fixed_len);
+    const uint8_t plain = wa->plain_kind ? wa->plain_kind : 'D';
+    const bool ready = wa->keys != nullptr && static_cast<uint32_t>(docno) <= HVK_DOCNO_MAX;
+    alignas(8) uint8_t kb[HVK_KEY_MAX + 16];
+    for (int32_t i = 0; i < n; ++i) {
+        const HvkPattOcc& o = occ[i];
+        const bool usual = ready && o.pos > 0 && o.pos <= HVK_DOCLEN_MAX;
+        if (usual && o.type == HVK_PATT_KEY && o.length > 0 && o.length <= longest && o.key != nullptr) {
+            // A word: the same key and records as hvk_PattAdd's.
+            const int32_t keybytes = o.length * e;
+            const int32_t h = o.length * f <= 6 ? 1 : (keybytes + 15) / 22 + 1;
+            if (!roomFor(wa, h) && hvk_PattMakeRoom(wa, docno, h, o.type, status) != 0) return;
+            if (e == f) {
+                memcpy(kb, o.key, static_cast<size_t>(keybytes));
+            } else {
+                const uint8_t* cell = o.key;
+                for (int32_t c = 0; c < o.length; ++c, cell += 3) {
+                    kb[2 * c] = cell[0];
+                    kb[2 * c + 1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
+                }
+            }
+            uint32_t len = static_cast<uint32_t>(keybytes);
+            memset(kb + len, 0, 8);
+            if (len < 6) len = 6;
+            fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(h), 0, kb, len, docno, o.pos, h,
+                           status);
+        } else if (usual && o.type == HVK_PATT_KEY && o.length == 0 && o.key != nullptr) {
+            // A fixed key: its bytes as far as the part's fixed length.
+            if (!roomFor(wa, 1) && hvk_PattMakeRoom(wa, docno, 1, o.type, status) != 0) return;
+            uint64_t w = leadingBytes(o.key, o.bytes < fixedCopy ? o.bytes : fixedCopy);
+            memcpy(kb, &w, 8);
+            fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, o.pos, 1, status);
+        } else if (usual && o.type <= 32 && o.key == nullptr) {
+            if (!roomFor(wa, 1) && hvk_PattMakeRoom(wa, docno, 1, o.type, status) != 0) return;
+            fileOccurrence(wa, kSpecial, plain, o.type, 1, 0, nullptr, 0, docno, o.pos, 1, status);
+        } else {
+            uint8_t copy[8] = {};
+            if (o.length == 0 && o.key != nullptr) memcpy(copy, o.key, o.bytes < 6 ? o.bytes : 6);
+            hvk_PattAdd(wa, o.type, o.length == 0 && o.key != nullptr ? copy : o.key, docno, o.pos, o.length,
+                        status);
+        }
+        if (status->retcode != 0) return;
+    }
 }
 
 void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status) {
