@@ -380,6 +380,10 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     HvkKoreanMarkRoutine kmark = hvk_CpIsKoreanCapable(&d) && !(beip && beip->unit_marks_given == 1)
                                      ? hvk_CpKoreanMarkRoutine(&d)
                                      : nullptr;
+    if (kmark != nullptr && wa->mark_leads_cp != d.codepage) {
+        hvk_CpKoreanMarkLeads(&d, wa->mark_leads);
+        wa->mark_leads_cp = d.codepage;
+    }
 
     int32_t p = static_cast<int32_t>(firstPos);
     size_t di_ = 0, fi = 0;
@@ -439,7 +443,8 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
             if (kmark != nullptr)
                 for (int32_t j = 0; j < k && status->retcode == 0; ++j) {
                     uint8_t* c = a + static_cast<size_t>(j) * cs;
-                    if (kmark(&d, a, c) == 'M' && filing.flush()) markedCell(wa, c, docno, p + j, status);
+                    if (wa->mark_leads[c[0]] && kmark(&d, a, c) == 'M' && filing.flush())
+                        markedCell(wa, c, docno, p + j, status);
                 }
             p += k;
         }
