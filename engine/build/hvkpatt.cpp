@@ -578,9 +578,8 @@ struct SortEnt {
     KeyEnt* key;
 };
 
-bool sortLess(const SortEnt& a, const SortEnt& b) {
-    if (a.group != b.group) return a.group < b.group;
-    if (a.order != b.order) return a.order < b.order;
+/* Section order of two keys of one group with the same first eight bytes. */
+bool tieLess(const SortEnt& a, const SortEnt& b) {
     const KeyEnt* u = a.key;
     const KeyEnt* v = b.key;
     if (u->group != kVar) return false;
@@ -650,7 +649,11 @@ void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
         hvk_Fail(status, HVK_RC_MEMORY, 101);
         return;
     }
-    std::sort(order.begin(), order.end(), sortLess);
+    std::sort(order.begin(), order.end(), [](const SortEnt& a, const SortEnt& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.order != b.order) return a.order < b.order;
+        return tieLess(a, b);
+    });
     hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
     hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
 
