@@ -81,7 +81,8 @@ void buildKey(const HvkSectionKey& k, HvkKeyRec* recs) {
 struct ListIn {
     HvkIndexDesc* desc;
     HvkKeyRec key;
-    int64_t storeEnd = -1; /* bytes of desc's store; -1: not known */
+    int64_t storeEnd = -1;         /* bytes of desc's store; -1: not known */
+    CHvkSeqStore* store = nullptr; /* desc's store, when known to be one */
     const uint32_t* deleted = nullptr;
     uint32_t deletedCount = 0;
     bool live = false;
@@ -124,6 +125,20 @@ bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status) 
         }
     }
     bytes.resize(static_cast<size_t>(in.key.length));
+    if (in.store != nullptr) {
+        // The store's own calls: a merge reads one list per input and key.
+        try {
+            in.store->seek(hvk_KeyOffset(in.key), 0);
+            in.desc->storePos = hvk_KeyOffset(in.key);
+            if (in.key.length > 0) {
+                in.store->read(bytes.data(), static_cast<uint32_t>(in.key.length));
+                in.desc->storePos += in.key.length;
+            }
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+        }
+        return status->retcode == 0;
+    }
     hvk_FileSeek(in.desc, hvk_KeyOffset(in.key), status);
     if (status->retcode == 0 && in.key.length > 0) hvk_FileRead(bytes.data(), in.key.length, in.desc, status);
     return status->retcode == 0;
@@ -429,6 +444,7 @@ struct Input {
     HvkBasicInfo info;
     const HvkSectionSlot* slot;
     int64_t storeEnd; /* bytes of the section's store file */
+    CHvkSeqStore* store;
     int32_t cur;      /* record number of the current key */
     int32_t next;     /* next record number */
     int32_t fixedEnd; /* records of the fixed region */
@@ -711,6 +727,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         // seek to the end (which drops the read buffer) for every list.
         in->storeEnd = hvk_StoreEnd(&in->desc, status);
         if (status->retcode) return closeInputs();
+        in->store = dynamic_cast<CHvkSeqStore*>(in->desc.store);
         if (i > 0) {
             hvk_BasicInfoCompare(&ins[0]->info, &in->info, status);
             if (status->retcode) return closeInputs();
@@ -747,6 +764,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     auto listOf = [](Input* in, const HvkKeyRec& key) {
         ListIn l{&in->desc, key};
         l.storeEnd = in->storeEnd;
+        l.store = in->store;
         l.deleted = in->slot->deleted;
         l.deletedCount = in->slot->deletedCount;
         l.live = in->slot->keep == 'N';
