@@ -450,6 +450,7 @@ struct Input {
     int32_t fixedEnd; /* records of the fixed region */
     int32_t end;      /* records of both regions */
     bool has;         /* a current key */
+    bool atNext;      /* the main file stands at record next */
     uint16_t index;   /* place among the merge's inputs */
     uint64_t order;   /* the current key's leading bytes, see keyOrder */
     HvkKeyRec key[HVK_KEY_MAX_RECORDS];
@@ -471,19 +472,44 @@ uint64_t keyOrder(const HvkKeyRec* k, int region) {
     return head << 16 | more;
 }
 
-/* The merge order of two inputs' current keys. */
+/* The 22 key bytes of continuation record i of k, as big-endian words. */
+inline void continuationWords(const HvkKeyRec* k, int i, uint64_t w[3]) {
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(k + i) + 6;
+    uint64_t x, y, z = 0;
+    memcpy(&x, c, 8);
+    memcpy(&y, c + 8, 8);
+    memcpy(&z, c + 16, 6);
+    w[0] = __builtin_bswap64(x);
+    w[1] = __builtin_bswap64(y);
+    w[2] = __builtin_bswap64(z);
+}
+
+/* The merge order of two inputs' current keys: hvk_KeyCompare's, whose
+ * head bytes the orders already hold when they are equal. */
 int inputKeyCompare(const Input* a, const Input* b, int region) {
     if (a->order != b->order) return a->order < b->order ? -1 : 1;
-    return region == 0 ? 0 : hvk_KeyCompare(a->key, b->key);
+    if (region == 0) return 0;
+    const int ra = a->key[0].records, rb = b->key[0].records;
+    const int common = ra < rb ? ra : rb;
+    for (int i = 1; i < common; ++i) {
+        uint64_t u[3], v[3];
+        continuationWords(a->key, i, u);
+        continuationWords(b->key, i, v);
+        for (int j = 0; j < 3; ++j)
+            if (u[j] != v[j]) return u[j] < v[j] ? -1 : 1;
+    }
+    return ra - rb;
 }
 
 void readNext(Input& in, HvkStatus* status) {
     in.has = false;
     in.cur = in.next;
     if (in.next >= in.end) return;
-    hvk_KeyRead(&in.desc, in.key, in.next, status);
+    // Keys are read in turn: the file stands at the next one once read.
+    hvk_KeyRead(&in.desc, in.key, in.atNext ? -1 : in.next, status);
     if (status->retcode) return;
     in.next += hvk_KeyRecordCount(&in.key[0]);
+    in.atNext = true;
     in.has = true;
     in.order = keyOrder(in.key, in.cur >= in.fixedEnd ? 1 : 0);
 }
@@ -817,6 +843,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         heap.clear();
         for (Input* in : ins) {
             in->next = region == 0 ? 0 : in->fixedEnd;
+            in->atNext = false;
             advance(in);
         }
         for (;;) {

@@ -81,6 +81,53 @@ TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex) {
     EXPECT_TRUE(entries(wrk).empty());
 }
 
+TEST_F(Creation, LongKeysSharingTheirFirstLettersMergeInKeyOrder) {
+    // Words that part after the head, inside the first continuation record
+    // and in the second one, or that are the start of another (one fills
+    // its two records: 14 letters). A document takes four of them, so that
+    // the sections hold different ones.
+    static const char* words[] = {"internal",
+                                  "internals",
+                                  "interned",
+                                  "internet",
+                                  "international",
+                                  "internationali",
+                                  "internationale",
+                                  "internationals",
+                                  "internationally",
+                                  "internationalism",
+                                  "internationalist",
+                                  "internationalization",
+                                  "internationalizations",
+                                  "internationalizationist"};
+    constexpr uint32_t kWords = sizeof words / sizeof words[0];
+    std::vector<std::string> docs;
+    uint32_t x = 11;
+    for (int d = 0; d < 120; ++d) {
+        std::string t;
+        for (int w = 0; w < 30; ++w) {
+            x = x * 1103515245u + 12345u;
+            t += words[(d * 5 + (x >> 16) % 4) % kWords];
+            t += ' ';
+        }
+        docs.push_back(t);
+    }
+    ASSERT_EQ(0, build(docs).retcode);
+    Dump one = dump(out, "books");
+    const auto oneFiles = indexFiles(out);
+    for (const char* w : words) EXPECT_FALSE(one[vkey(w)].empty()) << w;
+    sys.poolsize = 8192;  // sections that each hold some of the words
+    sys.displaylog = 'D';
+    testing::internal::CaptureStdout();
+    HvkStatus st = build(docs);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_NE(std::string::npos, shown.find(" Flush <DOC", shown.find(" Flush <DOC") + 1));
+    Dump many = dump(out, "books");
+    EXPECT_TRUE(one == many);
+    EXPECT_TRUE(oneFiles == indexFiles(out));
+}
+
 TEST_F(Creation, SplitDocumentJoinsAcrossSections) {
     std::string big;
     for (int i = 0; i < 1200; ++i) big += (i % 2 ? "stone " : "river ");
