@@ -69,6 +69,9 @@ struct HvkWorkArea {
     uint8_t word_rule;
     uint8_t special_num;
     uint8_t special[16];
+    /* hvk_CpKoreanMarkLeads of code page mark_leads_cp (0: not learnt) */
+    uint8_t mark_leads_cp;
+    uint8_t mark_leads[256];
 
     /* the run's create parameters, as HVK_createIndexInfo returns them */
     HvkIndexInfo cparm;

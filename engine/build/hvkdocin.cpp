@@ -48,25 +48,59 @@ struct FieldEvent {
     uint8_t kind;  // 0 start, 1 end of an empty field, 2 start of an empty field, 3 end
 };
 
+/* The occurrences of one document, filed in runs (hvk_PattAddRun) in the
+ * order they are met, with the first failure of that order. The keys stay
+ * where they are until the run is filed; whatever is filed by another call
+ * goes after a flush. */
+class Filing {
+public:
+    Filing(HvkWorkArea* wa, int32_t docno, HvkStatus* st) : m_wa(wa), m_doc(docno), m_st(st) {}
+    Filing(const Filing&) = delete;
+    Filing& operator=(const Filing&) = delete;
+    void word(const uint8_t* cells, int32_t length, int32_t pos) {
+        put({cells, pos, length, HVK_PATT_KEY, 0});
+    }
+    /* A fixed key of the n bytes at bytes, zeros after them. */
+    void fixed(const uint8_t* bytes, int32_t n, int32_t pos) {
+        put({bytes, pos, 0, HVK_PATT_KEY, static_cast<uint8_t>(n)});
+    }
+    void special(uint8_t type, int32_t pos) { put({nullptr, pos, 0, type, 0}); }
+    /* Files what waits; false when this or an earlier filing failed. */
+    bool flush() {
+        hvk_PattAddRun(m_wa, m_occ, m_n, m_doc, m_st);
+        m_n = 0;
+        return m_st->retcode == 0;
+    }
+    HvkWorkArea* wa() const { return m_wa; }
+    int32_t docno() const { return m_doc; }
+    HvkStatus* status() const { return m_st; }
+
+private:
+    static constexpr int32_t kRun = 128;
+    void put(const HvkPattOcc& o) {
+        if (m_n == kRun) flush();
+        m_occ[m_n++] = o;
+    }
+    HvkWorkArea* m_wa;
+    int32_t m_doc;
+    HvkStatus* m_st;
+    int32_t m_n = 0;
+    HvkPattOcc m_occ[kRun];
+};
+
 /* Patterns of one non-word piece or item term gap: n-gram prefixes (when
  * the piece does not start the text) and one n-gram per cell. */
-void ngrams(HvkWorkArea* wa, const uint8_t* a, int32_t k, bool atStart, int32_t docno, int32_t p,
-            HvkStatus* st) {
+void ngrams(Filing& out, const uint8_t* a, int32_t k, bool atStart, int32_t p) {
+    const HvkWorkArea* wa = out.wa();
     int32_t n = wa->key_chars > 0 ? wa->key_chars : 2;
     int32_t cs = wa->cell_size;
-    uint8_t key[18];
-    if (!atStart && n > 1) {
-        for (int32_t i = 1; i < n && k > i && st->retcode == 0; ++i) {
-            memset(key, 0, sizeof key);
-            memcpy(key, a, static_cast<size_t>(i * cs));
-            hvk_PattAdd(wa, HVK_PATT_KEY, key, docno, p, 0, st);
-        }
-    }
-    for (int32_t j = 0; j < k && st->retcode == 0; ++j) {
-        memset(key, 0, sizeof key);
+    // The keys take at most their first six bytes.
+    auto bytes = [cs](int32_t cells) { return cells * cs < 6 ? cells * cs : 6; };
+    if (!atStart && n > 1)
+        for (int32_t i = 1; i < n && k > i; ++i) out.fixed(a, bytes(i), p);
+    for (int32_t j = 0; j < k; ++j) {
         int32_t take = k - j < n ? k - j : n;
-        memcpy(key, a + static_cast<size_t>(j) * cs, static_cast<size_t>(take * cs));
-        hvk_PattAdd(wa, HVK_PATT_KEY, key, docno, p + j, 0, st);
+        out.fixed(a + static_cast<size_t>(j) * cs, bytes(take), p + j);
     }
 }
 
@@ -346,9 +380,14 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     HvkKoreanMarkRoutine kmark = hvk_CpIsKoreanCapable(&d) && !(beip && beip->unit_marks_given == 1)
                                      ? hvk_CpKoreanMarkRoutine(&d)
                                      : nullptr;
+    if (kmark != nullptr && wa->mark_leads_cp != d.codepage) {
+        hvk_CpKoreanMarkLeads(&d, wa->mark_leads);
+        wa->mark_leads_cp = d.codepage;
+    }
 
     int32_t p = static_cast<int32_t>(firstPos);
     size_t di_ = 0, fi = 0;
+    Filing filing(wa, docno, status);
     uint8_t* cur = cells;
     while (cur < cend && status->retcode == 0) {
         uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
@@ -361,22 +400,31 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         int32_t k = static_cast<int32_t>((z - a) / cs);
         int32_t pf = p;
         if (static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
-            hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
+            if (filing.flush()) hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
             break;
         }
         if (isWord) {
             if (foldFirst) folder(a, static_cast<uint16_t>(k * cs), static_cast<int16_t>(cs));
-            int32_t r = wa->stop_lists ? hvk_StopWordCheck(wa, 0, a, static_cast<uint32_t>(k),
-                                                           foldFirst ? nullptr : folder, status)
-                                       : 1;
-            if (r == 0) break;
-            if (r == 1)
-                hvk_PattAdd(wa, HVK_PATT_KEY, a, docno, p, k, status);
-            else if (r == 2)
+            int32_t r = 1;
+            if (wa->stop_lists) {
+                // Its failure comes after those of the words before it.
+                HvkStatus checked{};
+                r = hvk_StopWordCheck(wa, 0, a, static_cast<uint32_t>(k), foldFirst ? nullptr : folder,
+                                      &checked);
+                if (r == 0) {
+                    if (filing.flush()) *status = checked;
+                    break;
+                }
+            }
+            if (r == 1) {
+                filing.word(a, k, p);
+            } else if (r == 2) {
+                if (!filing.flush()) break;
                 hvk_PattAdd(wa, HVK_PATT_STOP, a, foldFirst ? 0 : docno, foldFirst ? 1 : p, k, status);
+            }
             p += k;
         } else {
-            for (int32_t j = 0; j < k && status->retcode == 0; ++j) {
+            for (int32_t j = 0; j < k; ++j) {
                 uint8_t* c = a + static_cast<size_t>(j) * cs;
                 bool end = false;
                 if ((d.quest_char && same(c, quest)) || (d.excl_char && same(c, excl))) {
@@ -389,15 +437,19 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                     memcpy(c, stop, static_cast<size_t>(cs));
                     end = true;
                 }
-                if (end && sentences) hvk_PattAdd(wa, 0, nullptr, docno, p + j + 1, 0, status);
+                if (end && sentences) filing.special(0, p + j + 1);
             }
-            ngrams(wa, a, k, a == cells && firstPos == 1, docno, p, status);
+            ngrams(filing, a, k, a == cells && firstPos == 1, p);
             if (kmark != nullptr)
                 for (int32_t j = 0; j < k && status->retcode == 0; ++j) {
                     uint8_t* c = a + static_cast<size_t>(j) * cs;
-                    if (kmark(&d, a, c) == 'M') markedCell(wa, c, docno, p + j, status);
+                    if (wa->mark_leads[c[0]] && kmark(&d, a, c) == 'M' && filing.flush())
+                        markedCell(wa, c, docno, p + j, status);
                 }
             p += k;
+        }
+        if ((di_ < dlmCell.size() && dlmCell[di_] <= z) || (fi < evCell.size() && evCell[fi] <= z)) {
+            if (!filing.flush()) break;
         }
         for (; di_ < dlmCell.size() && dlmCell[di_] <= z && status->retcode == 0; ++di_) {
             int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);
@@ -415,6 +467,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         if (next == nullptr || next <= cur) break;
         cur = next;
     }
+    filing.flush();
     for (; fi < evCell.size() && status->retcode == 0; ++fi)
         hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, p, status);
     hvk_CellBufFree(&buf);
@@ -582,7 +635,9 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
                 if (fold) folder(a, static_cast<uint16_t>(k * cs), static_cast<int16_t>(cs));
                 hvk_PattAdd(wa, HVK_PATT_KEY, a, docno, pos, k, status);
             } else {
-                ngrams(wa, a, k, a == kc, docno, pos, status);
+                Filing grams(wa, docno, status);
+                ngrams(grams, a, k, a == kc, pos);
+                grams.flush();
             }
             pos += k;
             if (next == nullptr || next <= cur) break;

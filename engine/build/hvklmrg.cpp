@@ -21,6 +21,7 @@
 #include "hvkpsbr.h"
 #include "hvksort.h"
 #include "hvkstatus.h"
+#include "hvkstore.h"
 #include "hvktrace.h"
 #include "hvkwbuf.h"
 #include "hvkxidx.h"
@@ -29,6 +30,25 @@ namespace {
 
 void keepFirst(HvkStatus* status, const HvkStatus& scratch) {
     if (status->retcode == 0 && scratch.retcode != 0) *status = scratch;
+}
+
+/* Read buffer of a merge input's files: a merge reads up to 60 sections
+ * at once, each through two files. */
+constexpr uint32_t kInputBuffer = 16384;
+
+/* The key file and store of a part just opened, with larger buffers:
+ * output collects in pieces of HVK_WBUF_SIZE bytes, input is read in
+ * pieces of kInputBuffer. */
+void largeBuffers(HvkIndexDesc* d, bool input) {
+    auto* store = dynamic_cast<CHvkSeqStore*>(d->store);
+    CHvkFile* file = store != nullptr ? store->file() : nullptr;
+    if (input) {
+        if (d->mainFile != nullptr) hvk_BufLargeInput(d->mainFile, kInputBuffer);
+        if (file != nullptr) file->largeInput(kInputBuffer);
+    } else {
+        if (d->mainFile != nullptr) hvk_BufLargeOutput(d->mainFile);
+        if (file != nullptr) file->largeOutput();
+    }
 }
 
 /* Empty special keys; each keeps its kind byte, unset ones take kind. */
@@ -61,7 +81,8 @@ void buildKey(const HvkSectionKey& k, HvkKeyRec* recs) {
 struct ListIn {
     HvkIndexDesc* desc;
     HvkKeyRec key;
-    int64_t storeEnd = -1; /* bytes of desc's store; -1: not known */
+    int64_t storeEnd = -1;         /* bytes of desc's store; -1: not known */
+    CHvkSeqStore* store = nullptr; /* desc's store, when known to be one */
     const uint32_t* deleted = nullptr;
     uint32_t deletedCount = 0;
     bool live = false;
@@ -104,6 +125,20 @@ bool readList(const ListIn& in, std::vector<uint8_t>& bytes, HvkStatus* status) 
         }
     }
     bytes.resize(static_cast<size_t>(in.key.length));
+    if (in.store != nullptr) {
+        // The store's own calls: a merge reads one list per input and key.
+        try {
+            in.store->seek(hvk_KeyOffset(in.key), 0);
+            in.desc->storePos = hvk_KeyOffset(in.key);
+            if (in.key.length > 0) {
+                in.store->read(bytes.data(), static_cast<uint32_t>(in.key.length));
+                in.desc->storePos += in.key.length;
+            }
+        } catch (const CHvkException& e) {
+            hvk_StatusCopy(status, e);
+        }
+        return status->retcode == 0;
+    }
     hvk_FileSeek(in.desc, hvk_KeyOffset(in.key), status);
     if (status->retcode == 0 && in.key.length > 0) hvk_FileRead(bytes.data(), in.key.length, in.desc, status);
     return status->retcode == 0;
@@ -409,27 +444,74 @@ struct Input {
     HvkBasicInfo info;
     const HvkSectionSlot* slot;
     int64_t storeEnd; /* bytes of the section's store file */
+    CHvkSeqStore* store;
     int32_t cur;      /* record number of the current key */
     int32_t next;     /* next record number */
     int32_t fixedEnd; /* records of the fixed region */
     int32_t end;      /* records of both regions */
     bool has;         /* a current key */
+    bool atNext;      /* the main file stands at record next */
+    uint16_t index;   /* place among the merge's inputs */
+    uint64_t order;   /* the current key's leading bytes, see keyOrder */
     HvkKeyRec key[HVK_KEY_MAX_RECORDS];
 };
+
+/* The first bytes of a key as one number that orders as the key
+ * comparison does, unless two are equal: the kind and six head bytes of a
+ * fixed key (which decide), or the six head bytes of a variable key and
+ * the first two of its continuation (zeros when it has none). */
+uint64_t keyOrder(const HvkKeyRec* k, int region) {
+    uint64_t head = 0;
+    for (int i = 0; i < 6; ++i) head = head << 8 | k->head[i];
+    if (region == 0) return uint64_t(k->kind) << 48 | head;
+    uint64_t more = 0;
+    if (k->records > 1) {
+        const uint8_t* c = reinterpret_cast<const uint8_t*>(k + 1);
+        more = uint64_t(c[6]) << 8 | c[7];
+    }
+    return head << 16 | more;
+}
+
+/* The 22 key bytes of continuation record i of k, as big-endian words. */
+inline void continuationWords(const HvkKeyRec* k, int i, uint64_t w[3]) {
+    const uint8_t* c = reinterpret_cast<const uint8_t*>(k + i) + 6;
+    uint64_t x, y, z = 0;
+    memcpy(&x, c, 8);
+    memcpy(&y, c + 8, 8);
+    memcpy(&z, c + 16, 6);
+    w[0] = __builtin_bswap64(x);
+    w[1] = __builtin_bswap64(y);
+    w[2] = __builtin_bswap64(z);
+}
+
+/* The merge order of two inputs' current keys: hvk_KeyCompare's, whose
+ * head bytes the orders already hold when they are equal. */
+int inputKeyCompare(const Input* a, const Input* b, int region) {
+    if (a->order != b->order) return a->order < b->order ? -1 : 1;
+    if (region == 0) return 0;
+    const int ra = a->key[0].records, rb = b->key[0].records;
+    const int common = ra < rb ? ra : rb;
+    for (int i = 1; i < common; ++i) {
+        uint64_t u[3], v[3];
+        continuationWords(a->key, i, u);
+        continuationWords(b->key, i, v);
+        for (int j = 0; j < 3; ++j)
+            if (u[j] != v[j]) return u[j] < v[j] ? -1 : 1;
+    }
+    return ra - rb;
+}
 
 void readNext(Input& in, HvkStatus* status) {
     in.has = false;
     in.cur = in.next;
     if (in.next >= in.end) return;
-    hvk_KeyRead(&in.desc, in.key, in.next, status);
+    // Keys are read in turn: the file stands at the next one once read.
+    hvk_KeyRead(&in.desc, in.key, in.atNext ? -1 : in.next, status);
     if (status->retcode) return;
     in.next += hvk_KeyRecordCount(&in.key[0]);
+    in.atNext = true;
     in.has = true;
-}
-
-int fixedCompare(const HvkKeyRec& a, const HvkKeyRec& b) {
-    if (a.kind != b.kind) return a.kind < b.kind ? -1 : 1;
-    return memcmp(a.head, b.head, 6);
+    in.order = keyOrder(in.key, in.cur >= in.fixedEnd ? 1 : 0);
 }
 
 /* Fills slot with a live part: its own files, kept, its deletion list. */
@@ -511,6 +593,7 @@ int32_t hvk_LevelSectionOpen(HvkWorkArea* wa, int16_t level, const HvkIndexDesc*
         if (!lv.fileOpen) {
             hvk_IndexOpenFiles(&d, "rb+", status);
             if (status->retcode) return -1;
+            largeBuffers(&d, false);
             lv.fileOpen = 1;
         }
         if (hvk_BufSeek(d.mainFile, 0, 2) != 0) {
@@ -531,6 +614,7 @@ int32_t hvk_LevelSectionOpen(HvkWorkArea* wa, int16_t level, const HvkIndexDesc*
         d.formatFlags = HVK_FMT_SECTION;
         hvk_IndexOpenFiles(&d, "wb+", status);
         if (status->retcode) return -1;
+        largeBuffers(&d, false);
         lv.fileOpen = 1;
         d.baseOffset = 0;
         d.storePos = 0;
@@ -656,6 +740,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         in->desc.formatFlags = slot.part != nullptr ? HVK_FMT_TAKE_INFO : 0;
         hvk_IndexOpenFiles(&in->desc, "rb", status);
         if (status->retcode) return closeInputs();
+        largeBuffers(&in->desc, true);
         // Lists are read by their byte offsets: a part of the block format
         // never takes part (a run's live parts are supplementary ones).
         if (in->desc.formatFlags & HVK_FMT_BLOCK) {
@@ -668,6 +753,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         // seek to the end (which drops the read buffer) for every list.
         in->storeEnd = hvk_StoreEnd(&in->desc, status);
         if (status->retcode) return closeInputs();
+        in->store = dynamic_cast<CHvkSeqStore*>(in->desc.store);
         if (i > 0) {
             hvk_BasicInfoCompare(&ins[0]->info, &in->info, status);
             if (status->retcode) return closeInputs();
@@ -682,6 +768,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
         target->storePos = 0;
         hvk_IndexOpenFiles(target, "wb+", status);
         if (status->retcode) return closeInputs();
+        largeBuffers(target, false);
     }
     int64_t storeStart = target->storePos;
     HvkBasicInfo out = ins[0]->info;
@@ -703,6 +790,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     auto listOf = [](Input* in, const HvkKeyRec& key) {
         ListIn l{&in->desc, key};
         l.storeEnd = in->storeEnd;
+        l.store = in->store;
         l.deleted = in->slot->deleted;
         l.deletedCount = in->slot->deletedCount;
         l.live = in->slot->keep == 'N';
@@ -727,41 +815,53 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
     int64_t done = 0;
     int32_t shown = -1;
     int32_t outVar = 0;  // records written to the output's variable-key region
+    // The inputs with a current key, in a heap whose top holds the lowest
+    // key, and of the inputs that hold it the first.
+    std::vector<Input*> heap;
+    std::vector<Input*> taking;
+    for (size_t i = 0; i < ins.size(); ++i) ins[i]->index = static_cast<uint16_t>(i);
     for (int region = 0; region < 2 && status->retcode == 0; ++region) {
-        for (Input* in : ins) {
+        auto later = [region](const Input* a, const Input* b) {
+            int c = inputKeyCompare(a, b, region);
+            return c != 0 ? c > 0 : a->index > b->index;
+        };
+        // The next key of in, back into the heap when it has one.
+        auto advance = [&](Input* in) {
             if (region == 0) {
-                in->next = 0;
                 int32_t keep = in->end;
                 in->end = in->fixedEnd;
                 readNext(*in, status);
                 in->end = keep;
             } else {
-                in->next = in->fixedEnd;
                 readNext(*in, status);
             }
+            if (in->has) {
+                heap.push_back(in);
+                std::push_heap(heap.begin(), heap.end(), later);
+            }
+        };
+        heap.clear();
+        for (Input* in : ins) {
+            in->next = region == 0 ? 0 : in->fixedEnd;
+            in->atNext = false;
+            advance(in);
         }
         for (;;) {
-            if (status->retcode) break;
-            Input* best = nullptr;
-            for (Input* in : ins) {
-                if (!in->has) continue;
-                if (best == nullptr || (region == 0 ? fixedCompare(in->key[0], best->key[0])
-                                                    : hvk_KeyCompare(in->key, best->key)) < 0)
-                    best = in;
-            }
-            if (best == nullptr) break;
+            if (status->retcode || heap.empty()) break;
+            // Every input that holds the lowest key, in input order.
+            taking.clear();
+            do {
+                std::pop_heap(heap.begin(), heap.end(), later);
+                taking.push_back(heap.back());
+                heap.pop_back();
+            } while (!heap.empty() && inputKeyCompare(heap.front(), taking[0], region) == 0);
+            const Input* best = taking[0];
             HvkKeyRec recs[HVK_KEY_MAX_RECORDS];
             int nrec = region == 1 && best->key[0].records > 1 ? best->key[0].records : 1;
             memcpy(recs, best->key, sizeof(HvkKeyRec) * static_cast<size_t>(nrec));
             lists.clear();
             bool anyStop = false;
-            std::vector<Input*> taking;
-            for (Input* in : ins) {
-                if (!in->has) continue;
-                int c =
-                    region == 0 ? fixedCompare(in->key[0], best->key[0]) : hvk_KeyCompare(in->key, best->key);
-                if (c != 0) continue;
-                taking.push_back(in);
+            for (Input* in : taking) {
                 ++done;
                 if (in->key[0].form == HVK_FORM_NO_POSTINGS || in->key[0].length == 0)
                     anyStop = true;
@@ -787,16 +887,7 @@ void hvk_SectionsMerge(HvkWorkArea* wa, HvkIndexDesc* target, int16_t level, Hvk
                 }
             }
             if (region == 1) outVar += nrec;
-            for (Input* in : taking) {
-                if (region == 0) {
-                    int32_t keep = in->end;
-                    in->end = in->fixedEnd;
-                    readNext(*in, status);
-                    in->end = keep;
-                } else {
-                    readNext(*in, status);
-                }
-            }
+            for (Input* in : taking) advance(in);
             if (wa->display == 'D') {
                 int32_t pct = static_cast<int32_t>(done * 100 / total);
                 if (pct != shown) {

@@ -241,6 +241,11 @@ struct HvkKeyTable {
      * bytes and zeros up to the next multiple of eight. */
     KeyEnt* find(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
                  uint32_t len);
+    /* The same for a key that is not special, with its hash (keyHash). */
+    KeyEnt* findHashed(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
+                       const uint8_t* b, uint32_t len, uint64_t hash);
+    /* The slot a search for a key of this hash reads first. */
+    const uint64_t* slotFor(uint64_t hash) const { return slots.data() + (hash & slotMask); }
     /* A new key: made, and filed in slot at (its hash's) unless special. */
     KeyEnt* added(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
                   uint32_t len, uint64_t hash, uint64_t at);
@@ -319,7 +324,11 @@ inline KeyEnt* HvkKeyTable::find(uint8_t group, uint8_t kind, uint8_t type, uint
         if (special[type] != nullptr) return special[type];
         return added(group, kind, type, records, stop, b, len, 0, 0);
     }
-    const uint64_t hash = keyHash(group, b, len);
+    return findHashed(group, kind, type, records, stop, b, len, keyHash(group, b, len));
+}
+
+inline KeyEnt* HvkKeyTable::findHashed(uint8_t group, uint8_t kind, uint8_t type, uint8_t records,
+                                       uint8_t stop, const uint8_t* b, uint32_t len, uint64_t hash) {
     const uint64_t tag = hash >> kTagShift;
     uint64_t at = hash & slotMask;
     for (;;) {
@@ -432,14 +441,20 @@ inline void epochFor(HvkKeyTable* t, int32_t docno) {
     t->epochRecords = t->epochHeads = t->epochDocEnds = 0;
 }
 
-/* Files one occurrence of h records; the room was made. */
+/* Files one occurrence of h records; the room was made. A key that is not
+ * special may come with its hash. settled: an occurrence of the same
+ * document was filed since the buffer last changed otherwise, so that the
+ * epoch and the buffer's document bounds stand as they are. */
 __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8_t group, uint8_t kind,
                                                           uint8_t type, uint8_t records, uint8_t stop,
                                                           const uint8_t* b, uint32_t len, int32_t docno,
-                                                          int32_t pos, int32_t h, HvkStatus* status) {
+                                                          int32_t pos, int32_t h, HvkStatus* status,
+                                                          const uint64_t* hash = nullptr,
+                                                          bool settled = false) {
     HvkKeyTable* t = wa->keys;
-    epochFor(t, docno);
-    KeyEnt* k = t->find(group, kind, type, records, stop, b, len);
+    if (!settled) epochFor(t, docno);
+    KeyEnt* k = hash != nullptr ? t->findHashed(group, kind, type, records, stop, b, len, *hash)
+                                : t->find(group, kind, type, records, stop, b, len);
     if (k == nullptr || !t->file(k, docno, pos)) {
         hvk_Fail(status, HVK_RC_MEMORY, 19);
         return;
@@ -457,6 +472,7 @@ __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8
     ++t->epochHeads;
     ++t->heads;
     wa->patt_used += h * HVK_PATT_SIZE;
+    if (settled) return;
     if (docno < wa->buf_high) wa->out_of_order = 1;
     if (docno > wa->buf_high) wa->buf_high = docno;
     if (docno < wa->buf_low) wa->buf_low = docno;
@@ -509,6 +525,7 @@ void readEntries(const KeyEnt* k, const Block* endBlk, const uint8_t* endAt, std
         }
     };
     for (const Block* b = k->head; b != nullptr; b = b->next) {
+        if (b->next != nullptr) __builtin_prefetch(b->next);
         const uint8_t* p = const_cast<Block*>(b)->bytes();
         const uint8_t* e = b == endBlk ? endAt : p + k->fill(b);
         run = p;
@@ -577,9 +594,8 @@ struct SortEnt {
     KeyEnt* key;
 };
 
-bool sortLess(const SortEnt& a, const SortEnt& b) {
-    if (a.group != b.group) return a.group < b.group;
-    if (a.order != b.order) return a.order < b.order;
+/* Section order of two keys of one group with the same first eight bytes. */
+bool tieLess(const SortEnt& a, const SortEnt& b) {
     const KeyEnt* u = a.key;
     const KeyEnt* v = b.key;
     if (u->group != kVar) return false;
@@ -649,7 +665,11 @@ void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
         hvk_Fail(status, HVK_RC_MEMORY, 101);
         return;
     }
-    std::sort(order.begin(), order.end(), sortLess);
+    std::sort(order.begin(), order.end(), [](const SortEnt& a, const SortEnt& b) {
+        if (a.group != b.group) return a.group < b.group;
+        if (a.order != b.order) return a.order < b.order;
+        return tieLess(a, b);
+    });
     hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
     hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
 
@@ -662,6 +682,14 @@ void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
     std::vector<EntryRef> sorted;
     std::vector<uint8_t> codes;
     for (size_t i = 0; i < order.size() && status->retcode == 0; ++i) {
+        // The keys come in another order than they were made: each key, and
+        // then its first block, is fetched ahead.
+        if (i + 16 < order.size()) {
+            const uint8_t* ahead = reinterpret_cast<const uint8_t*>(order[i + 16].key);
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
+        if (i + 8 < order.size()) __builtin_prefetch(order[i + 8].key->head);
         const KeyEnt* k = order[i].key;
         const bool kept = keep && k->epoch == t->epoch;
         if (kept && k->firstEpoch == t->epoch) continue;  // the current document's alone
@@ -929,6 +957,128 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
     memset(kb + n, 0, 8);
     if (n < 6) n = 6;
     fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(h), stop, kb, n, docno, pos, h, status);
+}
+
+namespace {
+
+/* The n bytes at p (at most eight) as the first bytes of a word of zeros. */
+inline uint64_t leadingBytes(const uint8_t* p, uint32_t n) {
+    uint64_t w = 0;
+    switch (n) {
+        case 6:
+            memcpy(&w, p, 6);
+            break;
+        case 3:
+            memcpy(&w, p, 3);
+            break;
+        case 4:
+            memcpy(&w, p, 4);
+            break;
+        case 2:
+            memcpy(&w, p, 2);
+            break;
+        default:
+            memcpy(&w, p, n);
+    }
+    return w;
+}
+
+}  // namespace
+
+void hvk_PattAddRun(HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* status) {
+    if (status->retcode != 0) return;
+    const int32_t f = wa->cell_size > 0 ? wa->cell_size : 2;
+    const int32_t e = wa->unit_size > 0 ? wa->unit_size : 2;
+    // The longest word filed here: longer ones, and words of other cells,
+    // take hvk_PattAdd's way (which refuses what the vocabulary cannot hold).
+    const int32_t longest = (e == f) || (f == 3 && e == 2) ? HVK_KEY_MAX / e : 0;
+    const uint32_t fixedCopy =
+        (wa->fixed_len >= 6 || wa->fixed_len <= 0) ? 6u : static_cast<uint32_t>(wa->fixed_len);
+    const uint8_t plain = wa->plain_kind ? wa->plain_kind : 'D';
+    HvkKeyTable* t = wa->keys;
+    const bool ready = t != nullptr && static_cast<uint32_t>(docno) <= HVK_DOCNO_MAX;
+    // In steps of a few occurrences: first each key with its hash, whose
+    // slot is fetched ahead (the table is larger than the caches), then
+    // each filed in turn.
+    constexpr int32_t kStep = 16;
+    enum Road : uint8_t { kWord, kFixedKey, kSpecialKey, kOther };
+    struct Ahead {
+        uint64_t hash;
+        uint32_t at; /* its key bytes in keys */
+        uint32_t len;
+        int32_t h;
+        Road road;
+    };
+    Ahead ahead[kStep];
+    alignas(8) uint8_t keys[kStep * (HVK_KEY_MAX + 16)];
+    bool settled = false;
+    for (int32_t i = 0; i < n; i += kStep) {
+        const int32_t m = n - i < kStep ? n - i : kStep;
+        uint32_t used = 0;
+        for (int32_t j = 0; j < m; ++j) {
+            const HvkPattOcc& o = occ[i + j];
+            Ahead& a = ahead[j];
+            a.road = kOther;
+            if (!ready || o.pos <= 0 || o.pos > HVK_DOCLEN_MAX) continue;
+            if (o.type == HVK_PATT_KEY && o.length > 0 && o.length <= longest && o.key != nullptr) {
+                // A word: the same key and records as hvk_PattAdd's.
+                uint8_t* kb = keys + used;
+                const int32_t keybytes = o.length * e;
+                if (e == f) {
+                    memcpy(kb, o.key, static_cast<size_t>(keybytes));
+                } else {
+                    const uint8_t* cell = o.key;
+                    for (int32_t c = 0; c < o.length; ++c, cell += 3) {
+                        kb[2 * c] = cell[0];
+                        kb[2 * c + 1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
+                    }
+                }
+                uint32_t len = static_cast<uint32_t>(keybytes);
+                memset(kb + len, 0, 8);
+                if (len < 6) len = 6;
+                a = {keyHash(kVar, kb, len), used, len, o.length * f <= 6 ? 1 : (keybytes + 15) / 22 + 1,
+                     kWord};
+                used += (len + 15) & ~7u;
+            } else if (o.type == HVK_PATT_KEY && o.length == 0 && o.key != nullptr) {
+                // A fixed key: its bytes as far as the part's fixed length.
+                uint64_t w = leadingBytes(o.key, o.bytes < fixedCopy ? o.bytes : fixedCopy);
+                memcpy(keys + used, &w, 8);
+                a = {keyHash(kFixed, keys + used, 6), used, 6, 1, kFixedKey};
+                used += 8;
+            } else {
+                if (o.type <= 32 && o.key == nullptr) a = {0, 0, 0, 1, kSpecialKey};
+                continue;
+            }
+            __builtin_prefetch(t->slotFor(a.hash));
+        }
+        for (int32_t j = 0; j < m; ++j) {
+            const HvkPattOcc& o = occ[i + j];
+            const Ahead& a = ahead[j];
+            if (a.road == kOther) {
+                uint8_t copy[8] = {};
+                if (o.length == 0 && o.key != nullptr) memcpy(copy, o.key, o.bytes < 6 ? o.bytes : 6);
+                hvk_PattAdd(wa, o.type, o.length == 0 && o.key != nullptr ? copy : o.key, docno, o.pos,
+                            o.length, status);
+                settled = false;
+            } else {
+                if (!roomFor(wa, a.h)) {
+                    if (hvk_PattMakeRoom(wa, docno, a.h, o.type, status) != 0) return;
+                    settled = false;
+                }
+                if (a.road == kWord)
+                    fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(a.h), 0, keys + a.at,
+                                   a.len, docno, o.pos, a.h, status, &a.hash, settled);
+                else if (a.road == kFixedKey)
+                    fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, keys + a.at, 6, docno, o.pos, 1,
+                                   status, &a.hash, settled);
+                else
+                    fileOccurrence(wa, kSpecial, plain, o.type, 1, 0, nullptr, 0, docno, o.pos, 1, status,
+                                   nullptr, settled);
+                settled = true;
+            }
+            if (status->retcode != 0) return;
+        }
+    }
 }
 
 void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status) {

@@ -78,6 +78,22 @@ public:
 
 void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docno, int32_t pos,
                  int32_t length, HvkStatus* status);
+
+/* One occurrence of a run for hvk_PattAddRun, as hvk_PattAdd takes it: a
+ * key (type HVK_PATT_KEY) of length cells at key, or when length is 0 a
+ * fixed key of the bytes bytes at key followed by zeros; or a special key
+ * (type below 33, key null). */
+struct HvkPattOcc {
+    const uint8_t* key;
+    int32_t pos;
+    int32_t length;
+    uint8_t type;
+    uint8_t bytes;
+};
+/* The occurrences of document docno in order, as that many calls of
+ * hvk_PattAdd would file them; it stops at the first failure, and files
+ * nothing when the status already holds one. */
+void hvk_PattAddRun(HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* status);
 /* A character key 'D' for a delimiter or field number: its head is
  * (number >> 8, 14, number & 255, 14, 0, 0). */
 void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status);

@@ -62,6 +62,34 @@ void hvk_DocBlockFlush(HvkIndexDesc* d, uint8_t* block, int32_t* fill, HvkStatus
 void hvk_DocEntryEmitBytes(HvkIndexDesc* d, uint32_t delta, const uint8_t* codes, uint32_t len,
                            uint8_t* block, int32_t* fill, HvkStatus* status) {
     if (len == 0) return;
+    // An entry that fits the block with the longest header goes into it
+    // in place; a difference and a length below 256 take hvk_PutHeader's
+    // short headers here.
+    if (*fill + HVK_HEADER_MAX + static_cast<int64_t>(len) <= HVK_DOC_BLOCK - 1) {
+        uint8_t* start = block + *fill;
+        uint8_t* at = start;
+        if (delta - 1 < 255 && len < 256) {
+            if (delta >= 16) *at++ = static_cast<uint8_t>(delta >> 4);
+            const uint8_t x = static_cast<uint8_t>((delta & 15) << 4);
+            if (len < 16) {
+                *at++ = static_cast<uint8_t>(x | len);
+            } else {
+                *at++ = x;
+                *at++ = static_cast<uint8_t>(len);
+            }
+        } else {
+            at = hvk_PutHeader(at, delta, len);
+        }
+        if (len <= 16) {
+            for (uint32_t i = 0; i < len; ++i) at[i] = codes[i];
+        } else {
+            memcpy(at, codes, len);
+        }
+        const int32_t whole = static_cast<int32_t>(at - start) + static_cast<int32_t>(len);
+        *fill += whole;
+        d->storePos += whole;
+        return;
+    }
     uint8_t header[HVK_HEADER_MAX];
     int32_t hs = (int32_t)(hvk_PutHeader(header, delta, len) - header);
     int64_t whole = (int64_t)hs + len;

@@ -783,10 +783,10 @@ void hvk_BufLargeOutput(HvkBufFile* f) {
     if (f->wbuf == nullptr) f->wcap = HVK_WBUF_SIZE;
 }
 
-void hvk_BufLargeInput(HvkBufFile* f) {
+void hvk_BufLargeInput(HvkBufFile* f, uint32_t size) {
     if (f->rheap != nullptr || f->mode != 0) return;
-    f->rheap = static_cast<uint8_t*>(malloc(HVK_WBUF_SIZE));
-    if (f->rheap != nullptr) hvk_BufReaderInit(f, f->rheap, HVK_WBUF_SIZE);
+    f->rheap = static_cast<uint8_t*>(malloc(size));
+    if (f->rheap != nullptr) hvk_BufReaderInit(f, f->rheap, size);
 }
 
 // ---- buffered transfer -----------------------------------------------------------

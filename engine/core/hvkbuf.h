@@ -91,10 +91,10 @@ int hvk_BufReaderInit(HvkBufFile* f, uint8_t* buffer, uint32_t size);
  * HVK_WBUF_SIZE bytes: one write per HVK_WBUF_SIZE bytes of appends, and a
  * write failure shows at a later call or at the close. */
 void hvk_BufLargeOutput(HvkBufFile* f);
-/* Reads go through a buffer of HVK_WBUF_SIZE bytes of the file's own: for
- * files read front to back in small pieces. Without memory for it the
- * file keeps its buffer. Call before the first transfer. */
-void hvk_BufLargeInput(HvkBufFile* f);
+/* Reads go through a buffer of size bytes (HVK_WBUF_SIZE unless given) of
+ * the file's own: for files read front to back in small pieces. Without
+ * memory for it the file keeps its buffer. Call before the first transfer. */
+void hvk_BufLargeInput(HvkBufFile* f, uint32_t size = HVK_WBUF_SIZE);
 
 /* Reads of a read-only chunked file keep a copy of what they read, up to
  * maxBytes in all (the oldest copies go first); a read asking again for

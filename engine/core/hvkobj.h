@@ -45,6 +45,13 @@ public:
     virtual int flush();
 
     bool isOpen() const { return m_file != nullptr; }
+    /* hvk_BufLargeOutput and hvk_BufLargeInput on the open file. */
+    void largeOutput() {
+        if (m_file != nullptr) hvk_BufLargeOutput(m_file);
+    }
+    void largeInput(uint32_t size) {
+        if (m_file != nullptr) hvk_BufLargeInput(m_file, size);
+    }
     /* hvk_BufKeepReads on the open file; false when it cannot keep them. */
     bool keepReads(uint32_t maxBytes) { return m_file != nullptr && hvk_BufKeepReads(m_file, maxBytes) == 0; }
     const char* path() const { return m_path; }

@@ -540,3 +540,17 @@ int hvk_CpKoreanMark(const HvkCpDesc* d, const uint8_t* wordStart, const uint8_t
 }
 
 HvkKoreanMarkRoutine hvk_CpKoreanMarkRoutine(const HvkCpDesc* d) { return hvk_CpKoreanMark; }
+
+void hvk_CpKoreanMarkLeads(const HvkCpDesc* d, uint8_t lead[256]) {
+    // 'M' needs a plain or a joined syllable at the cell: a first byte
+    // counts when one second byte makes either.
+    int cp = d->codepage;
+    bool korean = cp == 3 || cp == 13 || cp == 34 || cp == 37;
+    for (int b = 0; b < 256; ++b) {
+        lead[b] = 0;
+        for (int x = 0; korean && x < 256 && !lead[b]; ++x) {
+            const uint8_t c[3] = {static_cast<uint8_t>(b), static_cast<uint8_t>(x), 0};
+            lead[b] = korPlain(cp, c) || korJoined(cp, c, true) ? 1 : 0;
+        }
+    }
+}

@@ -126,6 +126,9 @@ void hvk_KoreanUnitsFree(HvkKoreanUnit** units);
 using HvkKoreanMarkRoutine = int (*)(const HvkCpDesc* d, const uint8_t* wordStart, const uint8_t* cell);
 int hvk_CpKoreanMark(const HvkCpDesc* d, const uint8_t* wordStart, const uint8_t* cell);
 HvkKoreanMarkRoutine hvk_CpKoreanMarkRoutine(const HvkCpDesc* d);
+/* lead[b] is 1 where the mark routine can answer 'M' for a cell whose first
+ * byte is b, else 0: a cell of any other first byte is no mark. */
+void hvk_CpKoreanMarkLeads(const HvkCpDesc* d, uint8_t lead[256]);
 
 // ---------------------------------------------------------------- conversion
 

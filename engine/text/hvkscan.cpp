@@ -26,10 +26,13 @@ bool ebcdicCp(int cp) { return (cp >= 10 && cp <= 15) || (cp >= 25 && cp <= 33);
 
 int hvk_TrimTextCells(const uint8_t* s, const uint8_t* e, int flags, const uint8_t** first,
                       const uint8_t** last, int limit, const uint8_t* blank, int blankLen) {
-    auto isBlankAt = [&](const uint8_t* q) {
-        return blankLen > 1 && blank && e - q >= blankLen &&
-               std::memcmp(q, blank, static_cast<size_t>(blankLen)) == 0;
+    // The blank is a few bytes: compared here rather than by a call.
+    auto same = [&](const uint8_t* q) {
+        for (int i = 0; i < blankLen; ++i)
+            if (q[i] != blank[i]) return false;
+        return true;
     };
+    auto isBlankAt = [&](const uint8_t* q) { return blankLen > 1 && blank && e - q >= blankLen && same(q); };
     const uint8_t* a = s;
     if (flags & 0x80) {
         while (a < e) {
@@ -48,8 +51,7 @@ int hvk_TrimTextCells(const uint8_t* s, const uint8_t* e, int flags, const uint8
         while (z > a) {
             if (z[-1] <= limit)
                 --z;
-            else if (blankLen > 1 && blank && z - a >= blankLen &&
-                     std::memcmp(z - blankLen, blank, static_cast<size_t>(blankLen)) == 0)
+            else if (blankLen > 1 && blank && z - a >= blankLen && same(z - blankLen))
                 z -= blankLen;
             else
                 break;

@@ -81,15 +81,79 @@ TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex) {
     EXPECT_TRUE(entries(wrk).empty());
 }
 
+TEST_F(Creation, LongKeysSharingTheirFirstLettersMergeInKeyOrder) {
+    // Words that part after the head, inside the first continuation record
+    // and in the second one, or that are the start of another (one fills
+    // its two records: 14 letters). A document takes four of them, so that
+    // the sections hold different ones.
+    static const char* words[] = {"internal",
+                                  "internals",
+                                  "interned",
+                                  "internet",
+                                  "international",
+                                  "internationali",
+                                  "internationale",
+                                  "internationals",
+                                  "internationally",
+                                  "internationalism",
+                                  "internationalist",
+                                  "internationalization",
+                                  "internationalizations",
+                                  "internationalizationist"};
+    constexpr uint32_t kWords = sizeof words / sizeof words[0];
+    std::vector<std::string> docs;
+    uint32_t x = 11;
+    for (int d = 0; d < 120; ++d) {
+        std::string t;
+        for (int w = 0; w < 30; ++w) {
+            x = x * 1103515245u + 12345u;
+            t += words[(d * 5 + (x >> 16) % 4) % kWords];
+            t += ' ';
+        }
+        docs.push_back(t);
+    }
+    ASSERT_EQ(0, build(docs).retcode);
+    Dump one = dump(out, "books");
+    const auto oneFiles = indexFiles(out);
+    for (const char* w : words) EXPECT_FALSE(one[vkey(w)].empty()) << w;
+    sys.poolsize = 8192;  // sections that each hold some of the words
+    sys.displaylog = 'D';
+    testing::internal::CaptureStdout();
+    HvkStatus st = build(docs);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_NE(std::string::npos, shown.find(" Flush <DOC", shown.find(" Flush <DOC") + 1));
+    Dump many = dump(out, "books");
+    EXPECT_TRUE(one == many);
+    EXPECT_TRUE(oneFiles == indexFiles(out));
+}
+
 TEST_F(Creation, SplitDocumentJoinsAcrossSections) {
     std::string big;
     for (int i = 0; i < 1200; ++i) big += (i % 2 ? "stone " : "river ");
-    ASSERT_EQ(0, build({"river", big, "stone"}).retcode);
+    const std::vector<std::string> docs = {"river", big, "stone"};
+    ASSERT_EQ(0, build(docs).retcode);
     Dump one = dump(out, "books");
     const auto oneFiles = indexFiles(out);
+    // A small buffer that cannot grow: the long document goes on over
+    // several sections, which the final merge joins in their order.
     sys.poolsize = 8192;
-    HvkStatus st = build({"river", big, "stone"});
+    sys.displaylog = 'D';
+    testing::internal::CaptureStdout();
+    HvkStatus st{};
+    void* h = init(&st);
+    ASSERT_EQ(0, st.retcode);
+    static_cast<HvkWorkArea*>(static_cast<HvkCreateHandle*>(h)->full_work)->patt_step = 0;
+    for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) doc(h, static_cast<int32_t>(i), docs[i], &st);
+    if (st.retcode == 0) HVKcreateIndexLast(h, &st);
+    if (st.retcode == 0) HVKcreateIndexTerm(h, 'G', &st);
+    std::string shown = testing::internal::GetCapturedStdout();
     ASSERT_EQ(0, st.retcode) << st.errcode;
+    size_t flushes = 0;
+    for (size_t at = shown.find(" Flush <DOC"); at != std::string::npos;
+         at = shown.find(" Flush <DOC", at + 1))
+        ++flushes;
+    EXPECT_GT(flushes, 3u);
     Dump split = dump(out, "books");
     EXPECT_TRUE(one == split);
     EXPECT_TRUE(oneFiles == indexFiles(out));

@@ -306,3 +306,94 @@ TEST(RunDocnos, DuplicatesFoundOnlyWhileBuffered) {
     EXPECT_EQ(0, hvk_DocnoAdd(r.wa, 11, &r.st));  // flushed already: not seen here
     EXPECT_EQ(0, r.st.retcode);
 }
+
+namespace {
+
+// What a run of flushes handed over, as one comparable text.
+std::string recorded(const PattRun& r) {
+    std::string out;
+    for (const Section& s : r.rec.sections) {
+        out += "section " + std::to_string(s.info.first_doc) + ".." + std::to_string(s.info.high_doc) +
+               " docs " + std::to_string(s.info.docs) + " heads " + std::to_string(s.info.heads) + "\n";
+        for (const Key& k : s.keys) {
+            out += std::string(1, char(k.kind)) + std::to_string(k.type) + " " +
+                   std::to_string(k.bytes.size()) + ":" + k.bytes + " stop " + std::to_string(k.stop) +
+                   " docs " + std::to_string(k.ndocs) + "\n";
+            for (const Doc& d : k.docs) {
+                out += "  " + std::to_string(d.docno) + "/" + std::to_string(d.delta);
+                for (int32_t p : d.pos) out += " " + std::to_string(p);
+                out += "\n";
+            }
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+TEST(PatternAdd, ARunFilesAsOneCallEach) {
+    for (int16_t cs : {2, 3}) {
+        // Cells of a word: its letters with the lower-case class.
+        auto cells = [cs](const std::string& w) {
+            std::string c;
+            for (char ch : w) c += cs == 2 ? std::string{ch, 2} : std::string{'!', ch, 2};
+            return c;
+        };
+        const std::string shortWord = cells("ab"), word = cells("river"),
+                          longWord = cells("abcdefghijklmnop");
+        // A fixed key's bytes with more after them, which it leaves out.
+        const std::string gram = cells("xyz") + cells("qqq");
+        std::vector<HvkPattOcc> occ;
+        auto w = [&](const std::string& c, int32_t pos) {
+            occ.push_back({reinterpret_cast<const uint8_t*>(c.data()), pos,
+                           static_cast<int32_t>(c.size()) / cs, HVK_PATT_KEY, 0});
+        };
+        auto g = [&](int32_t bytes, int32_t pos) {
+            occ.push_back({reinterpret_cast<const uint8_t*>(gram.data()), pos, 0, HVK_PATT_KEY,
+                           static_cast<uint8_t>(bytes)});
+        };
+        for (int32_t p = 1; p <= 40; p += 4) {
+            w(word, p);
+            g(cs, p + 1);
+            g(2 * cs, p + 1);
+            g(6, p + 2);
+            w(p % 8 == 1 ? longWord : shortWord, p + 3);
+            occ.push_back({nullptr, p + 3, 0, 0, 0});  // a sentence end
+        }
+        // The same occurrences over three documents, in a buffer of a few
+        // dozen records that cannot grow: flushes keep the current document
+        // or split one; each document is one run.
+        PattRun one(24 * 24, 0, cs), run(24 * 24, 0, cs);
+        for (PattRun* r : {&one, &run}) r->wa->fixed_len = static_cast<int16_t>(cs == 3 ? 6 : 4);
+        for (int32_t doc : {4, 5, 9}) {
+            for (const HvkPattOcc& o : occ) {
+                uint8_t key[8] = {};
+                if (o.length == 0 && o.key != nullptr) memcpy(key, o.key, o.bytes);
+                hvk_PattAdd(one.wa, o.type, o.length == 0 && o.key != nullptr ? key : o.key, doc, o.pos,
+                            o.length, &one.st);
+            }
+            hvk_PattAddRun(run.wa, occ.data(), static_cast<int32_t>(occ.size()), doc, &run.st);
+            one.end(doc, 44);
+            run.end(doc, 44);
+        }
+        one.flush();
+        run.flush();
+        ASSERT_EQ(0, one.st.retcode);
+        ASSERT_EQ(0, run.st.retcode) << run.st.errcode;
+        EXPECT_GT(one.rec.sections.size(), 6u) << cs;
+        EXPECT_EQ(recorded(one), recorded(run)) << cs;
+    }
+}
+
+TEST(PatternAdd, ARunStopsAtItsFirstFailure) {
+    const std::string c = "aAbB";
+    const auto* key = reinterpret_cast<const uint8_t*>(c.data());
+    const HvkPattOcc occ[] = {
+        {key, 1, 2, HVK_PATT_KEY, 0}, {key, 0, 2, HVK_PATT_KEY, 0}, {key, 3, 2, HVK_PATT_KEY, 0}};
+    PattRun r;
+    hvk_PattAddRun(r.wa, occ, 3, 1, &r.st);
+    EXPECT_EQ(HVK_RC_DOC_TOO_LARGE, r.st.retcode);
+    EXPECT_EQ(24, r.wa->patt_used);  // the first alone
+    hvk_PattAddRun(r.wa, occ, 1, 1, &r.st);
+    EXPECT_EQ(24, r.wa->patt_used);  // nothing while the status holds a failure
+}

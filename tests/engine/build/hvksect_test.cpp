@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/hvksect.h"
+#include "engine/index/hvkcoder.h"
 #include "engine/index/hvkplrd.h"
 #include "engine/index/hvkpsbr.h"
 #include "tests/engine/fs_fixture.h"
@@ -144,3 +146,30 @@ TEST_F(Sections, KeyWriteRefusesOtherKindsAndBrokenContinuations) {
 }
 
 }  // namespace
+
+TEST(DocumentEntries, InTheBlockAsTheHeaderCoderWritesThem) {
+    const uint32_t deltas[] = {1, 15, 16, 255, 256, 4095, 4096, 70000};
+    const uint32_t lens[] = {1, 15, 16, 17, 255, 256, 300};
+    std::vector<uint8_t> codes(300);
+    for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<uint8_t>(0xC0 + i % 64);
+    for (uint32_t delta : deltas)
+        for (uint32_t len : lens)
+            for (int32_t start : {0, HVK_DOC_BLOCK - 1 - HVK_HEADER_MAX - static_cast<int32_t>(len)}) {
+                std::vector<uint8_t> block(HVK_DOC_BLOCK, 0xEE);
+                HvkIndexDesc d{};
+                d.storePos = 1000 + start;
+                int32_t fill = start;
+                HvkStatus st{};
+                hvk_DocEntryEmitBytes(&d, delta, codes.data(), len, block.data(), &fill, &st);
+                ASSERT_EQ(0, st.retcode);
+                uint8_t header[HVK_HEADER_MAX];
+                const int32_t hs = static_cast<int32_t>(hvk_PutHeader(header, delta, len) - header);
+                std::vector<uint8_t> want(header, header + hs);
+                want.insert(want.end(), codes.begin(), codes.begin() + len);
+                EXPECT_EQ(start + static_cast<int32_t>(want.size()), fill) << delta << " " << len;
+                EXPECT_EQ(1000 + fill, d.storePos);
+                EXPECT_EQ(want, std::vector<uint8_t>(block.begin() + start, block.begin() + fill))
+                    << delta << " " << len;
+                EXPECT_EQ(0xEE, block[fill]);
+            }
+}

@@ -283,4 +283,30 @@ TEST(Korean, Marks) {
     EXPECT_EQ(hvk_CpKoreanMark(&d, cells.data() + 6, cells.data() + 6), 'N');
 }
 
+TEST(Korean, MarksHaveTheirLeadBytes) {
+    for (int cp : {3, 13, 34, 37, 7}) {
+        HvkCpDesc d = desc(cp);
+        uint8_t lead[256];
+        hvk_CpKoreanMarkLeads(&d, lead);
+        // A cell the routine marks, first in a word or after a Latin letter,
+        // always has a lead byte of the table.
+        const int cs = hvk_CharCellSize(&d);
+        for (int b = 0; b < 256; ++b)
+            for (int x = 0; x < 256; ++x) {
+                uint8_t cells[6] = {0x41, 0x41, 0x02};
+                if (cs == 2) cells[1] = 0x02;
+                uint8_t* cell = cells + cs;
+                cell[0] = static_cast<uint8_t>(b);
+                cell[1] = static_cast<uint8_t>(x);
+                bool marked =
+                    hvk_CpKoreanMark(&d, cell, cell) == 'M' || hvk_CpKoreanMark(&d, cells, cell) == 'M';
+                if (marked) {
+                    ASSERT_EQ(1, lead[b]) << cp << " " << b << " " << x;
+                }
+            }
+        EXPECT_EQ(0, lead['A']) << cp;
+        EXPECT_EQ(cp == 7 ? 0 : 1, lead[cp == 34 || cp == 37 ? 0xEA : cp == 13 ? 0x84 : 0xB0]) << cp;
+    }
+}
+
 }  // namespace
