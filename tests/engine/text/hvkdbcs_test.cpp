@@ -304,7 +304,7 @@ TEST(Korean, MarksHaveTheirLeadBytes) {
                     ASSERT_EQ(1, lead[b]) << cp << " " << b << " " << x;
                 }
             }
-        EXPECT_EQ(0, lead['A']) << cp;
+        EXPECT_EQ(0, lead[0x41]) << cp;
         EXPECT_EQ(cp == 7 ? 0 : 1, lead[cp == 34 || cp == 37 ? 0xEA : cp == 13 ? 0x84 : 0xB0]) << cp;
     }
 }
