@@ -172,7 +172,12 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
     constexpr size_t a = alignof(std::max_align_t);
     const size_t wordsAt = (sizeof(HvkWordResult) * static_cast<size_t>(records) + a - 1) / a * a;
     const size_t mapAt = wordsAt + (sizeof(HvkWordInfo) * static_cast<size_t>(word_count) + a - 1) / a * a;
-    auto* block = static_cast<unsigned char*>(malloc(mapAt + sizeof(int32_t) * static_cast<size_t>(records)));
+    const size_t bytes = mapAt + sizeof(int32_t) * static_cast<size_t>(records);
+    // A condition of a few words keeps the copies on the stack: their block
+    // is past the allocator's cached sizes, where a block costs as much as
+    // a small search's evaluation set-up.
+    alignas(std::max_align_t) unsigned char few[4096];
+    auto* block = bytes <= sizeof few ? few : static_cast<unsigned char*>(malloc(bytes));
     if (block == nullptr) {
         hvk_FailFirst(status, HVK_RC_MEMORY, 1429);
         releaseWords(recs, word_count, ctx, status);
@@ -229,5 +234,5 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
     if (status->retcode == 0)
         for (int32_t i = 0; i < recCount; ++i) recs[map[i]] = copy[i];
     hvk_EvalNodesFree(&en);
-    free(block);
+    if (block != few) free(block);
 }

@@ -147,7 +147,10 @@ private:
     HvkResultEntry m_lastKept{};
     HvkResultEntry m_counted{};
     HvkListReader m_curReader{};
-    HvkIndexDesc m_curDesc{};
+    // Not cleared (it is 6 KB): the cursor's open copies the part's
+    // descriptor into it where the part has a boundary list, and only such
+    // a part's cursor reads it.
+    HvkIndexDesc m_curDesc;
     HvkPostCursor m_cur{};
     HvkFreqReader m_freq{};
     std::vector<HvkEvalRec> m_ev;

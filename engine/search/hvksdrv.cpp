@@ -333,8 +333,10 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
             hvk_WordResultsClose(r, word_count, &scratch);
         }
         if (r[0].next == nullptr) continue;
-        HvkScope sc{};
+        // The scope's record is large: it is cleared only for a search that has one.
+        HvkScope sc;
         if (scope != nullptr) {
+            sc = HvkScope{};
             hvk_ScopeLoad(scope, &sc, status);
             if (status->retcode != 0) break;
         }
