@@ -368,6 +368,20 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     if (d.excl_char) hvk_CpCharToCell(&d, excl, d.excl_char, sa);
     hvk_CpCharToCell(&d, stop, d.stop_char, sa);
     hvk_CpCharToCell(&d, blank, d.blank_char, sa);
+    // The first and second bytes of the cells of two or three bytes that
+    // can end a sentence (besides the stop class): a cell of a piece
+    // without both takes none of the tests below.
+    uint8_t endFirst[256] = {}, endSecond[256] = {};
+    const bool screened = cs == 2 || cs == 3;
+    if (screened) {
+        const uint8_t* refs[3] = {d.quest_char ? quest : nullptr, d.excl_char ? excl : nullptr, stop};
+        for (const uint8_t* ref : refs)
+            if (ref != nullptr) {
+                endFirst[ref[0]] = 1;
+                endSecond[ref[1]] = 1;
+            }
+        hvk_CpFullStopBytes(&d, endFirst, endSecond);
+    }
     auto same = [cs](const uint8_t* c, const uint8_t* ref) {
         if (cs == 2) return c[0] == ref[0] && c[1] == ref[1];
         if (cs == 3) return c[0] == ref[0] && c[1] == ref[1] && c[2] == ref[2];
@@ -426,6 +440,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         } else {
             for (int32_t j = 0; j < k; ++j) {
                 uint8_t* c = a + static_cast<size_t>(j) * cs;
+                if (screened && !(endFirst[c[0]] && endSecond[c[1]]) && c[cs - 1] != HVK_CLS_STOP) continue;
                 bool end = false;
                 if ((d.quest_char && same(c, quest)) || (d.excl_char && same(c, excl))) {
                     end = true;
