@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hvkcscan.h"
 #include "hvkextend.h"
 #include "hvkpatt.h"
 #include "hvkstatus.h"
@@ -390,7 +391,8 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     bool sentences = (wa->cparm.disable & 2) == 0;
     bool foldFirst = (wa->cparm.disable & 1) != 0;
     HvkStopNormFn folder = foldWord;
-    HvkWordCellScanner scan = hvk_WordCellScanners[wa->cparm.word_rule ? 1 : 0];
+    const bool digits = wa->cparm.word_rule != 0;
+    HvkWordCellScanner scan = hvk_WordCellScanners[digits ? 1 : 0];
     HvkKoreanMarkRoutine kmark = hvk_CpIsKoreanCapable(&d) && !(beip && beip->unit_marks_given == 1)
                                      ? hvk_CpKoreanMarkRoutine(&d)
                                      : nullptr;
@@ -401,17 +403,22 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
 
     int32_t p = static_cast<int32_t>(firstPos);
     size_t di_ = 0, fi = 0;
+    const size_t ndlmCells = dlmCell.size(), nevCells = evCell.size();
     Filing filing(wa, docno, status);
     uint8_t* cur = cells;
     while (cur < cend && status->retcode == 0) {
         uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
-        int isWord = scan(cur, cend, cs, &a, &z, &next);
+        // The scan of three-byte cells inline, as most texts take it.
+        int isWord = cs != 3  ? scan(cur, cend, cs, &a, &z, &next)
+                     : digits ? hvkscan::scanCellsT<hvkscan::kWordsDigits, 3>(cur, cend, cs, &a, &z, &next)
+                              : hvkscan::scanCellsT<hvkscan::kWords, 3>(cur, cend, cs, &a, &z, &next);
         if (a == nullptr || z == nullptr || a >= z) {
             if (next == nullptr || next <= cur) break;
             cur = next;
             continue;
         }
-        int32_t k = static_cast<int32_t>((z - a) / cs);
+        // Most texts have three-byte cells, whose count takes no division.
+        int32_t k = static_cast<int32_t>(cs == 3 ? (z - a) / 3 : (z - a) / cs);
         int32_t pf = p;
         if (static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
             if (filing.flush()) hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
@@ -463,21 +470,21 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 }
             p += k;
         }
-        if ((di_ < dlmCell.size() && dlmCell[di_] <= z) || (fi < evCell.size() && evCell[fi] <= z)) {
+        if ((di_ < ndlmCells && dlmCell[di_] <= z) || (fi < nevCells && evCell[fi] <= z)) {
             if (!filing.flush()) break;
-        }
-        for (; di_ < dlmCell.size() && dlmCell[di_] <= z && status->retcode == 0; ++di_) {
-            int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);
-            int16_t no = beip->delimiter_NO[di_];
-            if (no == 39) {
-                if (dlmCell[di_] + cs <= cend) markedCell(wa, dlmCell[di_], docno, pos, status);
-            } else {
-                hvk_PattAdd(wa, static_cast<uint8_t>(no), nullptr, docno, pos, 0, status);
+            for (; di_ < ndlmCells && dlmCell[di_] <= z && status->retcode == 0; ++di_) {
+                int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);
+                int16_t no = beip->delimiter_NO[di_];
+                if (no == 39) {
+                    if (dlmCell[di_] + cs <= cend) markedCell(wa, dlmCell[di_], docno, pos, status);
+                } else {
+                    hvk_PattAdd(wa, static_cast<uint8_t>(no), nullptr, docno, pos, 0, status);
+                }
             }
-        }
-        for (; fi < evCell.size() && evCell[fi] <= z && status->retcode == 0; ++fi) {
-            int32_t pos = pf + (evCell[fi] > a ? static_cast<int32_t>((evCell[fi] - a) / cs) : 0);
-            hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, pos, status);
+            for (; fi < nevCells && evCell[fi] <= z && status->retcode == 0; ++fi) {
+                int32_t pos = pf + (evCell[fi] > a ? static_cast<int32_t>((evCell[fi] - a) / cs) : 0);
+                hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, pos, status);
+            }
         }
         if (next == nullptr || next <= cur) break;
         cur = next;
