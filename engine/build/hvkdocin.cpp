@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "hvkcscan.h"
 #include "hvkextend.h"
 #include "hvkpatt.h"
 #include "hvkstatus.h"
@@ -368,6 +369,20 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     if (d.excl_char) hvk_CpCharToCell(&d, excl, d.excl_char, sa);
     hvk_CpCharToCell(&d, stop, d.stop_char, sa);
     hvk_CpCharToCell(&d, blank, d.blank_char, sa);
+    // The first and second bytes of the cells of two or three bytes that
+    // can end a sentence (besides the stop class): a cell of a piece
+    // without both takes none of the tests below.
+    uint8_t endFirst[256] = {}, endSecond[256] = {};
+    const bool screened = cs == 2 || cs == 3;
+    if (screened) {
+        const uint8_t* refs[3] = {d.quest_char ? quest : nullptr, d.excl_char ? excl : nullptr, stop};
+        for (const uint8_t* ref : refs)
+            if (ref != nullptr) {
+                endFirst[ref[0]] = 1;
+                endSecond[ref[1]] = 1;
+            }
+        hvk_CpFullStopBytes(&d, endFirst, endSecond);
+    }
     auto same = [cs](const uint8_t* c, const uint8_t* ref) {
         if (cs == 2) return c[0] == ref[0] && c[1] == ref[1];
         if (cs == 3) return c[0] == ref[0] && c[1] == ref[1] && c[2] == ref[2];
@@ -376,7 +391,8 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     bool sentences = (wa->cparm.disable & 2) == 0;
     bool foldFirst = (wa->cparm.disable & 1) != 0;
     HvkStopNormFn folder = foldWord;
-    HvkWordCellScanner scan = hvk_WordCellScanners[wa->cparm.word_rule ? 1 : 0];
+    const bool digits = wa->cparm.word_rule != 0;
+    HvkWordCellScanner scan = hvk_WordCellScanners[digits ? 1 : 0];
     HvkKoreanMarkRoutine kmark = hvk_CpIsKoreanCapable(&d) && !(beip && beip->unit_marks_given == 1)
                                      ? hvk_CpKoreanMarkRoutine(&d)
                                      : nullptr;
@@ -387,17 +403,22 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
 
     int32_t p = static_cast<int32_t>(firstPos);
     size_t di_ = 0, fi = 0;
+    const size_t ndlmCells = dlmCell.size(), nevCells = evCell.size();
     Filing filing(wa, docno, status);
     uint8_t* cur = cells;
     while (cur < cend && status->retcode == 0) {
         uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
-        int isWord = scan(cur, cend, cs, &a, &z, &next);
+        // The scan of three-byte cells inline, as most texts take it.
+        int isWord = cs != 3  ? scan(cur, cend, cs, &a, &z, &next)
+                     : digits ? hvkscan::scanCellsT<hvkscan::kWordsDigits, 3>(cur, cend, cs, &a, &z, &next)
+                              : hvkscan::scanCellsT<hvkscan::kWords, 3>(cur, cend, cs, &a, &z, &next);
         if (a == nullptr || z == nullptr || a >= z) {
             if (next == nullptr || next <= cur) break;
             cur = next;
             continue;
         }
-        int32_t k = static_cast<int32_t>((z - a) / cs);
+        // Most texts have three-byte cells, whose count takes no division.
+        int32_t k = static_cast<int32_t>(cs == 3 ? (z - a) / 3 : (z - a) / cs);
         int32_t pf = p;
         if (static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
             if (filing.flush()) hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
@@ -426,6 +447,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         } else {
             for (int32_t j = 0; j < k; ++j) {
                 uint8_t* c = a + static_cast<size_t>(j) * cs;
+                if (screened && !(endFirst[c[0]] && endSecond[c[1]]) && c[cs - 1] != HVK_CLS_STOP) continue;
                 bool end = false;
                 if ((d.quest_char && same(c, quest)) || (d.excl_char && same(c, excl))) {
                     end = true;
@@ -448,21 +470,21 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 }
             p += k;
         }
-        if ((di_ < dlmCell.size() && dlmCell[di_] <= z) || (fi < evCell.size() && evCell[fi] <= z)) {
+        if ((di_ < ndlmCells && dlmCell[di_] <= z) || (fi < nevCells && evCell[fi] <= z)) {
             if (!filing.flush()) break;
-        }
-        for (; di_ < dlmCell.size() && dlmCell[di_] <= z && status->retcode == 0; ++di_) {
-            int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);
-            int16_t no = beip->delimiter_NO[di_];
-            if (no == 39) {
-                if (dlmCell[di_] + cs <= cend) markedCell(wa, dlmCell[di_], docno, pos, status);
-            } else {
-                hvk_PattAdd(wa, static_cast<uint8_t>(no), nullptr, docno, pos, 0, status);
+            for (; di_ < ndlmCells && dlmCell[di_] <= z && status->retcode == 0; ++di_) {
+                int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);
+                int16_t no = beip->delimiter_NO[di_];
+                if (no == 39) {
+                    if (dlmCell[di_] + cs <= cend) markedCell(wa, dlmCell[di_], docno, pos, status);
+                } else {
+                    hvk_PattAdd(wa, static_cast<uint8_t>(no), nullptr, docno, pos, 0, status);
+                }
             }
-        }
-        for (; fi < evCell.size() && evCell[fi] <= z && status->retcode == 0; ++fi) {
-            int32_t pos = pf + (evCell[fi] > a ? static_cast<int32_t>((evCell[fi] - a) / cs) : 0);
-            hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, pos, status);
+            for (; fi < nevCells && evCell[fi] <= z && status->retcode == 0; ++fi) {
+                int32_t pos = pf + (evCell[fi] > a ? static_cast<int32_t>((evCell[fi] - a) / cs) : 0);
+                hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, pos, status);
+            }
         }
         if (next == nullptr || next <= cur) break;
         cur = next;

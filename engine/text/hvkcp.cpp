@@ -400,41 +400,62 @@ HvkMarkRoutine hvk_MarkRoutineFor(int cp) {
     return cp == 34 || cp == 37 ? hvk_MarkMultiByteCells : hvk_MarkWordChars;
 }
 
-bool hvk_CpIsFullStop(const HvkCpDesc* d, const uint8_t* cell) {
-    uint8_t a = 0, b = 0;
-    switch (d->codepage) {
+namespace {
+
+/* The code page's full stop cell: its first two bytes, and its third
+ * (0 when the two stand alone); false when the code page has none. */
+bool fullStopOf(int codepage, uint8_t* a, uint8_t* b, uint8_t* c) {
+    *c = 0;
+    switch (codepage) {
         case 1:
-            a = 0x81;
-            b = 0x42;
-            break;
+            *a = 0x81;
+            *b = 0x42;
+            return true;
         case 2:
-            a = 0xA1;
-            b = 0x43;
-            break;
+            *a = 0xA1;
+            *b = 0x43;
+            return true;
         case 4:
         case 9:
         case 35:
-            a = 0xA1;
-            b = 0xA3;
-            break;
+            *a = 0xA1;
+            *b = 0xA3;
+            return true;
         case 36:
-            a = 0xA1;
-            b = 0xA4;
-            break;
+            *a = 0xA1;
+            *b = 0xA4;
+            return true;
         case 10:
         case 11:
         case 12:
         case 14:
-            a = 0x43;
-            b = 0x41;
-            break;
+            *a = 0x43;
+            *b = 0x41;
+            return true;
         case 34:
         case 37:
-            return cell[0] == 0xE3 && cell[1] == 0x80 && cell[2] == 0x82;
+            *a = 0xE3;
+            *b = 0x80;
+            *c = 0x82;
+            return true;
         default:
             return false;
     }
-    return cell[0] == a && cell[1] == b;
+}
+
+}  // namespace
+
+bool hvk_CpIsFullStop(const HvkCpDesc* d, const uint8_t* cell) {
+    uint8_t a, b, c;
+    if (!fullStopOf(d->codepage, &a, &b, &c)) return false;
+    return cell[0] == a && cell[1] == b && (c == 0 || cell[2] == c);
+}
+
+void hvk_CpFullStopBytes(const HvkCpDesc* d, uint8_t* firsts, uint8_t* seconds) {
+    uint8_t a, b, c;
+    if (!fullStopOf(d->codepage, &a, &b, &c)) return;
+    firsts[a] = 1;
+    seconds[b] = 1;
 }
 
 // ---------------------------------------------------------------- Korean

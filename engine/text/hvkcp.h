@@ -103,6 +103,9 @@ int32_t hvk_MarkMultiByteCells(uint8_t* cells, int32_t len, int32_t cellSize);
 HvkMarkRoutine hvk_MarkRoutineFor(int cp);
 
 bool hvk_CpIsFullStop(const HvkCpDesc* d, const uint8_t* cell);
+/* Sets firsts[a] and seconds[b] for the first two bytes a, b of the code
+ * page's full stop cell. */
+void hvk_CpFullStopBytes(const HvkCpDesc* d, uint8_t* firsts, uint8_t* seconds);
 bool hvk_CpIsKoreanCapable(const HvkCpDesc* d);
 
 // One syllable-unit record of a Korean word.

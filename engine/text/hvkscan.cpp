@@ -11,12 +11,12 @@
 #include <system_error>
 
 #include "hvkcpint.h"
+#include "hvkcscan.h"
 
 using namespace hvkcp;
+using namespace hvkscan;
 
 namespace {
-
-constexpr int kMaxWord = 128;
 
 bool ebcdicCp(int cp) { return (cp >= 10 && cp <= 15) || (cp >= 25 && cp <= 33); }
 
@@ -133,24 +133,10 @@ int hvk_TrimText(const uint8_t* s, const uint8_t* e, int cp, int flags, const ui
 
 // ---------------------------------------------------------------- cell scanners
 
-namespace {
-
-enum ScanMode { kWords, kWordsDigits, kTerms };
-
-inline bool isBlankCell(const uint8_t* c, int cs) { return c[0] == 0x20 && c[cs - 1] == HVK_CLS_BLANK; }
-
-template <ScanMode m>
-inline bool isPieceCell(const uint8_t* c, int cs) {
-    uint8_t cls = c[cs - 1];
-    if (cls == 1 || cls == 2 || cls == 3) return true;
-    if (m == kTerms) return false;
-    return cls == 7 || (m == kWordsDigits && cls == HVK_CLS_DIGIT);
-}
-
 // Turkish i cells inside one word of three-byte cells: when the word holds
 // Latin Extended-A letters, plain I and i take their Turkish forms, and
 // Turkish i cells written by the mark routine lose their class 7.
-void turkishWord(uint8_t* from, uint8_t* to) {
+void hvk_TurkishWordCells(uint8_t* from, uint8_t* to) {
     int counted = 0, listed7 = 0;
     for (uint8_t* c = from; c + 3 <= to; c += 3) {
         if (c[0] == 0xC4 || c[0] == 0xC5) {
@@ -178,79 +164,6 @@ void turkishWord(uint8_t* from, uint8_t* to) {
         }
     }
 }
-
-/* One scan; fixedCs, when not 0, is the cell size (the three-byte cells of
- * most texts get their own copy). */
-template <ScanMode m, int fixedCs>
-int scanCellsT(uint8_t* cells, const uint8_t* end, int anyCs, uint8_t** start, uint8_t** wend,
-               uint8_t** next) {
-    const int cs = fixedCs != 0 ? fixedCs : anyCs;
-    if (cells >= end) {
-        *wend = cells;
-        return 0;
-    }
-    uint8_t* e = const_cast<uint8_t*>(end);
-    if (cs <= 1) {
-        *start = cells;
-        *wend = e;
-        *next = e;
-        return 0;
-    }
-    auto fits = [&](const uint8_t* q) { return q + cs <= end; };
-    if (fits(cells) && isPieceCell<m>(cells, cs)) {
-        uint8_t* q = cells;
-        const int64_t whole = (end - cells) / cs;  // the cells that fit
-        const int most = whole < kMaxWord ? static_cast<int>(whole) : kMaxWord;
-        int n = 0;
-        bool latinExtA = false;  // the Turkish pass changes only such words
-        while (n < most && isPieceCell<m>(q, cs)) {
-            if (cs == 3) latinExtA |= static_cast<uint8_t>(q[0] - 0xC4) < 2;
-            q += cs;
-            ++n;
-        }
-        if (latinExtA) turkishWord(cells, q);
-        *start = cells;
-        *wend = q;
-        if (m == kTerms) {
-            *next = q;
-        } else {
-            uint8_t* r = q;
-            while (fits(r) && isBlankCell(r, cs)) r += cs;
-            *next = fits(r) ? r : e;
-        }
-        return 1;
-    }
-    if (m == kTerms) {
-        uint8_t* r = cells;
-        while (fits(r) && !isPieceCell<m>(r, cs)) r += cs;
-        if (!fits(r)) r = e;
-        *start = cells;
-        *next = r;
-        *wend = r;
-        return 0;
-    }
-    uint8_t* a = cells;
-    while (fits(a) && isBlankCell(a, cs)) a += cs;
-    if (!fits(a)) a = e;
-    uint8_t* r = a;
-    while (fits(r) && !isPieceCell<m>(r, cs)) r += cs;
-    if (!fits(r)) r = e;
-    uint8_t* z = r;
-    while (z - cs >= a && fits(z - cs) && isBlankCell(z - cs, cs)) z -= cs;
-    *start = a;
-    *next = r;
-    *wend = z;
-    return 0;
-}
-
-template <ScanMode m>
-inline int scanCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8_t** wend,
-                     uint8_t** next) {
-    if (cs == 3) return scanCellsT<m, 3>(cells, end, cs, start, wend, next);
-    return scanCellsT<m, 0>(cells, end, cs, start, wend, next);
-}
-
-}  // namespace
 
 int hvk_NextWordCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8_t** wend,
                       uint8_t** next) {

@@ -88,14 +88,22 @@ TEST(TextIntake, SentenceEnds) {
     struct Case {
         std::string text;
         std::vector<int32_t> ends;
+        uint8_t cp = 5;
     } cases[] = {
         {"Why? Yes.", {5}},   // the final full stop makes none
         {"One. Two", {5}},    // a full stop before a blank
         {"End.\nNext", {5}},  // a full stop that ends a line
-        {"Wow! Ok", {5}},    {"a.b", {}},
+        {"Wow! Ok", {5}},
+        {"a.b", {}},
+        // Three-byte cells, and the code pages' own full stops among other
+        // symbols of a piece.
+        {"Why? Yes. No!", {5, 9, 12}, 34},
+        {"a.b (c).", {}, 34},
+        {"\xe4\xb8\x80(\xe3\x80\x82)\xe4\xba\x8c", {4}, 34},
+        {"\x93\xfa(\x81\x42)\x96\x7b", {4}, 1},
     };
     for (const auto& c : cases) {
-        Intake in(5);
+        Intake in(c.cp);
         in.text(c.text, 3);
         auto ps = in.flush();
         ASSERT_EQ(0, in.st.retcode) << c.text;
