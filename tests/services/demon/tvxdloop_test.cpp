@@ -317,6 +317,9 @@ TEST_F(SchedulerLoop, CheckAndNotsetRecomputeTheWaitWithoutAReply) {
     ASSERT_EQ(client.openMemory(code), 0u);
     ASSERT_EQ(client.getBuffer(block), 0u);
     ASSERT_EQ(client.createReplyEvent(error), 0u);
+    // The loop may not yet have closed the change's reply, posted: this
+    // event is then that one. Cleared as every client clears it.
+    ASSERT_EQ(client.resetReply(error), 0u);
     ASSERT_EQ(client.openRequestEvent(error), 0u);
     // The change's wait, then one for each wake.
     waits.hold();
