@@ -18,6 +18,7 @@
 #include "hvkpath.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
+#include "hvkwatch.h"
 
 namespace {
 
@@ -113,17 +114,20 @@ struct HvkStampPlan {
     char paths[HVK_OPEN_STAMPS][HVK_IDX_PATH];
     bool built[HVK_OPEN_STAMPS];    /* false: the path did not fit (never tested) */
     int32_t under[HVK_OPEN_STAMPS]; /* the stamp of the directory it lies in, or -1 */
-    /* Descriptors (O_PATH) of the files inside the part and deletion
-     * directories, opened by the held open; -1 where none is held. */
+    /* The held open's watch of what its stamps test; where it cannot be
+     * had, descriptors (O_PATH) of the files inside the part and deletion
+     * directories, -1 where none is held. */
+    HvkHeldWatch watch;
     int fds[HVK_OPEN_STAMPS];
 
     HvkStampPlan() {
         for (int& fd : fds) fd = -1;
     }
-    ~HvkStampPlan() { dropFds(); }
+    ~HvkStampPlan() { dropHeld(); }
     HvkStampPlan(const HvkStampPlan&) = delete;
     HvkStampPlan& operator=(const HvkStampPlan&) = delete;
-    void dropFds() {
+    void dropHeld() {
+        watch.drop();
         for (int& fd : fds)
             if (fd >= 0) {
                 close(fd);
@@ -140,7 +144,7 @@ namespace {
 // directory (its files lie in two trees).
 void planStamps(HvkStampPlan& plan, const char* name, const char* dir, int32_t partFlags,
                 const char* const letters[2], const char* const parts[2]) {
-    plan.dropFds();
+    plan.dropHeld();
     plan.name = name;
     plan.dir = dir;
     plan.flags = partFlags;
@@ -254,6 +258,32 @@ void holdFds(HvkStampPlan& plan, const HvkOpenStamp* stamps, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         if (plan.under[i] >= 0 && stamps[i].present == 1 && plan.fds[i] < 0 && plan.built[i])
             plan.fds[i] = open(plan.paths[i], O_PATH | O_CLOEXEC);
+}
+
+// The held open's watch, started after the open, when the journal of a
+// move is absent (its target lies elsewhere, where no watch looks). The
+// stamps, taken before the open, are then tested once more by path: a
+// change between them and the watch shows there, any later one in the
+// watch. 1 watched; 0 no watch, the descriptors' road; -1 the index
+// changed since its stamps.
+int32_t watchHeld(HvkStampPlan& plan, const HvkOpenStamp* stamps, int32_t count, const char* dir,
+                  const char* name) {
+    const char* paths[HVK_OPEN_STAMPS];
+    int32_t n = 0;
+    for (int32_t i = 0; i < count; ++i)
+        if (stamps[i].present == 1) paths[n++] = plan.paths[i];
+    if (!plan.watch.start(dir, name, paths, n)) return 0;
+    char journal[HVK_IDX_PATH + 8];
+    hvk_MoveJournalPath(dir, name, journal, sizeof journal);
+    if (access(journal, F_OK) == 0 || errno != ENOENT) {
+        plan.watch.drop();
+        return 0;
+    }
+    if (!heldStands(plan, stamps, dir, name)) {
+        plan.watch.drop();
+        return -1;
+    }
+    return 1;
 }
 
 }  // namespace
@@ -424,15 +454,15 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
         if (plan != nullptr && plan->count > 0 && plan->count == oi->stampCount &&
             oi->heldFlags == (partFlags & 3) && oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) &&
             sameText(dir, oi->heldDir) && samePlan(*plan, name, dir, partFlags & 3, letters, parts) &&
-            heldStands(*plan, oi->stamps, dir, name)) {
+            (plan->watch.active() ? plan->watch.stands() : heldStands(*plan, oi->stamps, dir, name))) {
             oi->takenOver = 1;
             if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
             if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
             return;
         }
     }
-    // The descriptors belong to the held open, which ends here.
-    if (plan != nullptr) plan->dropFds();
+    // The watch and the descriptors belong to the held open, which ends here.
+    if (plan != nullptr) plan->dropHeld();
     oi->takenOver = 0;
     // After a crash in a commit, the whole index that the commit set aside.
     // The index directory's stamp answers the read name's test of it too.
@@ -496,7 +526,16 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
     }
     oi->held = 1;
     if (oi->takenOver) return;  // held as it stands since its first hold
-    if (oi->stampPlan != nullptr) holdFds(*oi->stampPlan, oi->stamps, oi->stampCount);
+    if (oi->stampPlan != nullptr) {
+        HvkStampPlan& plan = *oi->stampPlan;
+        const int32_t watched = watchHeld(plan, oi->stamps, oi->stampCount, oi->heldDir, oi->heldName);
+        if (watched < 0) {
+            oi->held = 0;
+            hvk_SearchIndexClose(oi, 0);
+            return;
+        }
+        if (watched == 0) holdFds(plan, oi->stamps, oi->stampCount);
+    }
     // The held files keep what their next searches read (key records and
     // posting bytes): a reopen closes them, and the copies with them.
     for (int k = 0; k < 2; ++k) {

@@ -1,10 +1,14 @@
 // A search handle keeps the index open between searches: an unchanged index
 // is searched without opening a file again, and every change of the index
 // between two searches on the same handle is seen by the second one.
+#include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string.h>
+#include <sys/inotify.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,8 @@
 #include "engine/index/hvkidesc.h"
 #include "engine/index/hvkmemo.h"
 #include "engine/index/hvkopen.h"
+#include "engine/index/hvkwatch.h"
+#include "tests/engine/held_road.h"
 #include "tests/engine/search_fixture.h"
 #include "tests/engine/small_item_index.h"
 
@@ -31,10 +37,11 @@ int countingOpen(const char* path, int oflags, mode_t mode) {
 const HvkFsHooks kCountingHooks = {countingOpen, nullptr, nullptr, nullptr, nullptr,
                                    nullptr,      nullptr, nullptr, nullptr};
 
-class HeldSearch : public SampleSearch {
+class HeldHandle : public SampleSearch {
 protected:
     void TearDown() override {
         hvk_FsSetHooks(nullptr);
+        hvk_HeldWatchSetHooks(nullptr);
         SampleSearch::TearDown();
     }
     // Opens made by one search of q on the fixture's handle.
@@ -75,9 +82,19 @@ protected:
     }
 };
 
+// Every held search test runs on both roads of the held open.
+class HeldSearch : public HeldHandle, public testing::WithParamInterface<HeldRoad> {
+protected:
+    void SetUp() override {
+        HeldHandle::SetUp();
+        useHeldRoad(GetParam());
+    }
+};
+TVX_HELD_ROADS(HeldSearch);
+
 }  // namespace
 
-TEST_F(HeldSearch, UnchangedIndexIsSearchedWithoutOpeningAgain) {
+TEST_P(HeldSearch, UnchangedIndexIsSearchedWithoutOpeningAgain) {
     Docs docs;
     EXPECT_GT(opensOf("quick", &docs), 0);
     EXPECT_EQ((Docs{0, 2}), docs);
@@ -95,7 +112,7 @@ TEST_F(HeldSearch, UnchangedIndexIsSearchedWithoutOpeningAgain) {
     EXPECT_EQ((Docs{0, 2}), docs);
 }
 
-TEST_F(HeldSearch, EveryChangeBetweenTwoSearchesIsSeen) {
+TEST_P(HeldSearch, EveryChangeBetweenTwoSearchesIsSeen) {
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     build({"quick fix", "a quick dog"}, "ix", 5, "", {}, 'A');  // a new supplementary part
     EXPECT_EQ((Docs{0, 2, 5, 6}), docsOf("quick"));
@@ -125,7 +142,7 @@ TEST_F(HeldSearch, EveryChangeBetweenTwoSearchesIsSeen) {
 // it, a file of the caller's own in a part directory, the kind deleted while
 // that file and the other kind keep their directories; and a main file's
 // piece removed, which changes no directory above the main file.
-TEST_F(HeldSearch, ChangesInPlaceAreSeen) {
+TEST_P(HeldSearch, ChangesInPlaceAreSeen) {
     auto renameKind = [this](const char* from, const char* to, uint8_t which) {
         HvkStatus st{};
         HVK_renameIndex(from, idx.c_str(), hvk_KindLetters, hvk_PartNames, to, nullptr, which, &st);
@@ -160,7 +177,7 @@ TEST_F(HeldSearch, ChangesInPlaceAreSeen) {
     EXPECT_NE(0, search(query("quick")).st.retcode);
 }
 
-TEST_F(HeldSearch, AFailedSearchLeavesTheHandleUsable) {
+TEST_P(HeldSearch, AFailedSearchLeavesTheHandleUsable) {
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     Found bad = search(query("quick * ("));
     EXPECT_NE(0, bad.st.retcode);
@@ -174,7 +191,7 @@ TEST_F(HeldSearch, AFailedSearchLeavesTheHandleUsable) {
 // A held handle reads whole lists in place and jumps through long ones: its
 // searches find, hit for hit, what a search on a fresh handle finds, with
 // and without deletions.
-TEST_F(HeldSearch, HeldListsGiveTheHitsOfAFreshOpen) {
+TEST_P(HeldSearch, HeldListsGiveTheHitsOfAFreshOpen) {
     std::vector<std::string> texts;
     for (int i = 0; i < 300; ++i) {
         std::string t = "common words here and common words there";
@@ -198,7 +215,7 @@ TEST_F(HeldSearch, HeldListsGiveTheHitsOfAFreshOpen) {
 // walk on the handle: a walk of more keys than a page holds leaves its
 // pages behind, and every later search, of fewer keys or more, finds what a
 // fresh open finds.
-TEST_F(HeldSearch, MaskWalkPagesServeTheNextSearch) {
+TEST_P(HeldSearch, MaskWalkPagesServeTheNextSearch) {
     std::vector<std::string> texts(60);
     for (int k = 0; k < 6000; ++k) {
         const std::string w = {'w', 'a', static_cast<char>('a' + k / 676),
@@ -240,7 +257,7 @@ TEST_F(HeldSearch, MaskWalkPagesServeTheNextSearch) {
 // a word searched again finds what a fresh open finds, and a change that
 // gives the word other entries (a new part, a merge that numbers the
 // vocabulary anew, deletions) is seen by the next search.
-TEST_F(HeldSearch, RememberedWordsFollowEveryChange) {
+TEST_P(HeldSearch, RememberedWordsFollowEveryChange) {
     build({"Needle in a haystack", "no needles here", "NEEDLE and needle", "hay"});
     const char* queries[] = {"needle", "needle + hay", "needle * haystack", "needles", "NEEDLE"};
     auto all = [&](const char* when) {
@@ -267,7 +284,7 @@ TEST_F(HeldSearch, RememberedWordsFollowEveryChange) {
 
 // One handle going between two indexes stamps the paths of the index it
 // searches: a change of either is seen by its next search.
-TEST_F(HeldSearch, ChangesAreSeenOnAHandleGoingBetweenIndexes) {
+TEST_P(HeldSearch, ChangesAreSeenOnAHandleGoingBetweenIndexes) {
     build({"quick zebra"}, "iy");
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     EXPECT_EQ((Docs{0}), search(query("quick"), nullptr, "iy").docs);
@@ -281,4 +298,130 @@ TEST_F(HeldSearch, ChangesAreSeenOnAHandleGoingBetweenIndexes) {
     EXPECT_EQ((Docs{3}), search(query("quick"), nullptr, "iy").docs);
     deleteDocs({2});
     EXPECT_EQ((Docs{0, 5}), docsOf("quick"));
+}
+
+// The first hold of an open comes after the open, which comes after the
+// stamps: a change made between the open and the hold is seen by the next
+// search.
+TEST_P(HeldSearch, AChangeBetweenTheOpenAndTheHoldIsSeen) {
+    auto openHeld = [this](const std::function<void()>& between) {
+        HvkStatus st{};
+        HVKsearchIndex_Release(&handle, &st);
+        HvkOpenIndex* oi = nullptr;
+        hvk_IndexOpenForSearch(&oi, "ix", idx.c_str(), hvk_KindLetters[0], hvk_KindLetters[1],
+                               hvk_PartNames[0], hvk_PartNames[1], wrk.c_str(), nullptr, nullptr, 1, &st, 0);
+        handle = oi;
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        between();
+        hvk_IndexHoldForSearch(&oi, &st);
+        ASSERT_EQ(0, st.retcode);
+    };
+    Docs docs;
+    openHeld([] {});
+    EXPECT_EQ(0, opensOf("quick", &docs));  // the search takes that open over
+    EXPECT_EQ((Docs{0, 2}), docs);
+    openHeld([this] { deleteDocs({0}); });
+    EXPECT_EQ((Docs{2}), docsOf("quick"));
+    openHeld([this] { build({"quick fix"}, "ix", 5, "", {}, 'A'); });
+    EXPECT_EQ((Docs{2, 5}), docsOf("quick"));
+}
+
+// Changes beside the index, to other names in its directory (another index
+// whose name begins with its own, a file named almost as its move journal),
+// leave the held open standing.
+TEST_P(HeldSearch, ChangesBesideTheIndexLeaveItHeld) {
+    Docs docs;
+    EXPECT_GT(opensOf("quick", &docs), 0);
+    build({"quick other"}, "ixa");
+    deleteDocs({0}, "ixa");
+    spit(idx + "/ix%move", "mine");
+    EXPECT_EQ(0, opensOf("quick", &docs));
+    EXPECT_EQ((Docs{0, 2}), docs);
+}
+
+// A move to another volume writes its journal beside the index and then
+// makes its target; once the target stands, the index is no one's to read.
+TEST_P(HeldSearch, AMoveIsSeenOnceItsTargetStands) {
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    const std::string target = path("elsewhere") + "/ix";
+    spit(idx + "/ix%moved", target + "\n");
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    std::filesystem::create_directories(target);
+    Found gone = search(query("quick"));
+    EXPECT_EQ(HVK_RC_NOINDEX, gone.st.retcode);
+    EXPECT_TRUE(gone.docs.empty());
+}
+
+namespace {
+
+// The watch's reads, the first of each case answered by the case.
+enum class ReadFault { Overflow, Error, TornEvent };
+std::atomic<int> g_watchReads{0};
+ReadFault g_readFault = ReadFault::Overflow;
+
+ssize_t faultyRead(int fd, void* buf, size_t n) {
+    if (g_watchReads++ > 0) return ::read(fd, buf, n);
+    struct inotify_event e {};
+    e.wd = -1;
+    e.mask = IN_Q_OVERFLOW;
+    switch (g_readFault) {
+        case ReadFault::Overflow:
+            memcpy(buf, &e, sizeof e);
+            return sizeof e;
+        case ReadFault::Error:
+            errno = EIO;
+            return -1;
+        case ReadFault::TornEvent:  // a name longer than what was read
+            e.wd = 1;
+            e.mask = IN_CREATE;
+            e.len = 64;
+            memcpy(buf, &e, sizeof e);
+            return sizeof e;
+    }
+    return -1;
+}
+
+const HvkWatchHooks kFaultyReads = {nullptr, faultyRead};
+
+class HeldWatch : public HeldHandle {};
+
+}  // namespace
+
+// An overflowed queue, a read that fails or reads no whole event: the index
+// is opened afresh, and held again with a watch of its own.
+TEST_F(HeldWatch, AnOverflowedOrUnreadableInstanceMeansAReopen) {
+    hvk_HeldWatchSetHooks(&kFaultyReads);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    for (ReadFault fault : {ReadFault::Overflow, ReadFault::Error, ReadFault::TornEvent}) {
+        SCOPED_TRACE(static_cast<int>(fault));
+        g_readFault = fault;
+        g_watchReads = 0;
+        Docs docs;
+        EXPECT_GT(opensOf("quick", &docs), 0);
+        EXPECT_EQ((Docs{0, 2}), docs);
+        EXPECT_EQ(1, g_watchReads.load());
+        EXPECT_EQ(0, opensOf("quick", &docs));
+        EXPECT_EQ((Docs{0, 2}), docs);
+        EXPECT_EQ(2, g_watchReads.load());  // held through the new watch
+    }
+}
+
+// The directory the index lies in, or one above it, moved away and another
+// index made in its place: the next search finds the new one.
+TEST_P(HeldSearch, AnIndexMadeWhereTheDirectoryWasIsSeen) {
+    idx = path("a/b");
+    for (const std::string moved : {"a/b", "a"}) {
+        SCOPED_TRACE(moved);
+        std::filesystem::create_directories(idx);
+        build({"quick one"});
+        EXPECT_EQ((Docs{0}), docsOf("quick"));
+        EXPECT_EQ((Docs{0}), docsOf("quick"));
+        std::filesystem::rename(path(moved), path(moved + "-old"));
+        std::filesystem::create_directories(idx);
+        build({"slow", "quick two"});
+        EXPECT_EQ((Docs{1}), docsOf("quick"));
+        std::filesystem::remove_all(path(moved + "-old"));
+        std::filesystem::remove_all(path("a"));
+    }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/engine/held_road.h"
 #include "tests/engine/search_fixture.h"
 
 namespace {
@@ -255,10 +256,11 @@ namespace {
 // start and end apart, one word ends early, one has a long gap between two
 // documents, and some documents hold long runs of a word (an entry of more
 // than 255 bytes, one whose count is kept).
-class RankedHeld : public SearchIndex {
+class RankedHeld : public SearchIndex, public testing::WithParamInterface<HeldRoad> {
 protected:
     void SetUp() override {
         SearchIndex::SetUp();
+        useHeldRoad(GetParam());
         std::vector<std::string> texts;
         for (int i = 0; i < 300; ++i) {
             std::string t = "x";
@@ -273,6 +275,10 @@ protected:
             texts.push_back(t);
         }
         buildUtf8(texts);
+    }
+    void TearDown() override {
+        hvk_HeldWatchSetHooks(nullptr);
+        SearchIndex::TearDown();
     }
     struct Ranked {
         Found found;
@@ -321,7 +327,9 @@ protected:
     }
 };
 
-TEST_F(RankedHeld, RanksAsAFreshOpen) {
+TVX_HELD_ROADS(RankedHeld);
+
+TEST_P(RankedHeld, RanksAsAFreshOpen) {
     const char* ands[] = {"alpha beta",  "beta alpha", "alpha gamma", "gamma beta alpha",
                           "alpha delta", "delta beta", "Alpha beta"};
     for (int round = 0; round < 2; ++round) {
