@@ -111,8 +111,8 @@ bool hvk_PattTableAlloc(HvkWorkArea* wa);
 int64_t hvk_PattTableBytes(const HvkWorkArea* wa);
 void hvk_PattTableFree(HvkWorkArea* wa);
 
-/* Makes room for need records (flushing earlier documents or growing the
- * buffer); 0, or the status's return code. */
-int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype, HvkStatus* status);
+/* Makes room for need more bytes of the key table (flushing earlier
+ * documents or growing the buffer); 0, or the status's return code. */
+int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int64_t need, uint8_t newtype, HvkStatus* status);
 
 #endif
