@@ -206,6 +206,8 @@ constexpr int64_t kLeastTable =
 
 inline size_t nextCap(size_t cap, size_t first) { return cap == 0 ? first : 2 * cap; }
 
+enum Filed : uint8_t { kFiled, kNoRoom, kNoMemory };
+
 }  // namespace
 
 /* The keys of the buffer. An epoch is a run of occurrences of one document
@@ -213,8 +215,8 @@ inline size_t nextCap(size_t cap, size_t first) { return cap == 0 ? first : 2 * 
  * a flush that keeps the current document keeps the last epoch.
  *
  * The table's bytes (bytes()) are what its slabs, slots and lists take; an
- * occurrence is filed only when what it adds (growth()) keeps them within
- * limit, else room is made first. */
+ * occurrence is filed only when what it adds (a new key, keyGrowth(); a new
+ * block, file()) keeps them within limit, else room is made first. */
 struct HvkKeyTable {
     Slabs keyMem;                /* KeyEnt and its bytes */
     Slabs blockMem;              /* blocks */
@@ -268,10 +270,14 @@ struct HvkKeyTable {
     /* The key that is not special if the table holds it, with its hash
      * (keyHash); else null, and *at the slot that takes it. */
     KeyEnt* probe(uint8_t group, const uint8_t* b, uint32_t len, uint64_t hash, uint64_t* at) const;
-    /* Bytes that filing doc and pos adds: under k, or under a new key of
-     * len bytes when k is null. */
-    int64_t growth(const KeyEnt* k, uint8_t group, uint8_t type, uint8_t stop, uint32_t len, int32_t doc,
-                   int32_t pos) const;
+    /* Bytes a new key of len bytes adds with its first occurrence. */
+    int64_t keyGrowth(uint8_t group, uint8_t stop, uint32_t len) const;
+    /* Bytes one more document end adds to their list. */
+    int64_t endsGrowth() const {
+        return docEnds.size() < docEnds.capacity()
+                   ? 0
+                   : 4 * int64_t(nextCap(docEnds.capacity(), kFirstEnds) - docEnds.capacity());
+    }
     bool addDocEnd(int32_t doc);
     /* The slot a search for a key of this hash reads first. */
     const uint64_t* slotFor(uint64_t hash) const { return slots.data() + (hash & slotMask); }
@@ -281,8 +287,10 @@ struct HvkKeyTable {
     KeyEnt* make(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
                  uint32_t len);
     bool growSlots();
-    /* Files one occurrence; false when memory runs out. */
-    bool file(KeyEnt* k, int32_t doc, int32_t pos);
+    /* Files one occurrence; bounded: unless the block it takes would carry
+     * the table past limit (*need gets the block's bytes). */
+    template <bool kBounded>
+    Filed file(KeyEnt* k, int32_t doc, int32_t pos, int64_t* need = nullptr);
     bool newBlock(KeyEnt* k);
 };
 
@@ -389,24 +397,13 @@ inline uint32_t nextBlockSize(const KeyEnt* k) {
 
 }  // namespace
 
-/* As file() and added() take their bytes. */
-inline int64_t HvkKeyTable::growth(const KeyEnt* k, uint8_t group, uint8_t type, uint8_t stop, uint32_t len,
-                                   int32_t doc, int32_t pos) const {
-    int64_t n = 0;
-    if (group == kSpecial && type == HVK_PATT_DOCEND && docEnds.size() == docEnds.capacity())
-        n = 4 * int64_t(nextCap(docEnds.capacity(), kFirstEnds) - docEnds.capacity());
-    if (k == nullptr) {
-        n += keyMem.growth(static_cast<uint32_t>(sizeof(KeyEnt)) + ((len + 7) & ~7u));
-        if (keys.size() == keys.capacity())
-            n += 8 * int64_t(nextCap(keys.capacity(), kFirstKeys) - keys.capacity());
-        if (group != kSpecial && 2 * (keys.size() + 1) > slots.size()) n += 8 * int64_t(slots.size());
-        return stop ? n : n + blockMem.growth(kFirstBlock);
-    }
-    if (k->stop) return n;
-    const ptrdiff_t room = k->wEnd - k->w;
-    if (doc != k->lastDoc) return room < ptrdiff_t(2 * kItemMax) ? n + blockMem.growth(nextBlockSize(k)) : n;
-    if (pos < k->lastPos || (pos == k->lastPos && k->group == kFixed)) return n;
-    return room < ptrdiff_t(kItemMax) ? n + blockMem.growth(nextBlockSize(k)) : n;
+/* As added() and file() take their bytes. */
+inline int64_t HvkKeyTable::keyGrowth(uint8_t group, uint8_t stop, uint32_t len) const {
+    int64_t n = keyMem.growth(static_cast<uint32_t>(sizeof(KeyEnt)) + ((len + 7) & ~7u));
+    if (keys.size() == keys.capacity())
+        n += 8 * int64_t(nextCap(keys.capacity(), kFirstKeys) - keys.capacity());
+    if (group != kSpecial && 2 * (keys.size() + 1) > slots.size()) n += 8 * int64_t(slots.size());
+    return stop ? n : n + blockMem.growth(kFirstBlock);
 }
 
 bool HvkKeyTable::addDocEnd(int32_t doc) {
@@ -438,7 +435,18 @@ bool HvkKeyTable::newBlock(KeyEnt* k) {
     return true;
 }
 
-__attribute__((always_inline)) inline bool HvkKeyTable::file(KeyEnt* k, int32_t doc, int32_t pos) {
+template <bool kBounded>
+__attribute__((always_inline)) inline Filed HvkKeyTable::file(KeyEnt* k, int32_t doc, int32_t pos,
+                                                              int64_t* need) {
+    if (kBounded && k->wEnd - k->w < int(doc != k->lastDoc ? 2 * kItemMax : kItemMax) && !k->stop &&
+        (doc != k->lastDoc || pos > k->lastPos || (pos == k->lastPos && k->group != kFixed))) {
+        // A new block: first whether the table has room for it.
+        const int64_t more = blockMem.growth(nextBlockSize(k));
+        if (bytes() + more > limit) {
+            *need = more;
+            return kNoRoom;
+        }
+    }
     if (k->epoch != epoch) {
         if (k->firstEpoch == kNone) k->firstEpoch = epoch;
         k->epoch = epoch;
@@ -447,9 +455,9 @@ __attribute__((always_inline)) inline bool HvkKeyTable::file(KeyEnt* k, int32_t 
         k->epochEntry = k->lastDoc != doc;
         k->epochPos = k->lastDoc == doc ? k->lastPos : 0;
     }
-    if (k->stop) return true;
+    if (k->stop) return kFiled;
     if (doc != k->lastDoc) {
-        if (k->wEnd - k->w < int(2 * kItemMax) && !newBlock(k)) return false;
+        if (k->wEnd - k->w < int(2 * kItemMax) && !newBlock(k)) return kNoMemory;
         uint8_t* w = k->w;
         if (doc > k->lastDoc) {
             *w++ = kMark;
@@ -468,16 +476,16 @@ __attribute__((always_inline)) inline bool HvkKeyTable::file(KeyEnt* k, int32_t 
         k->lastDoc = doc;
         k->w = putPos(w, static_cast<uint32_t>(pos));
         k->lastPos = pos;
-        return true;
+        return kFiled;
     }
     if (pos <= k->lastPos) {
         if (pos < k->lastPos) k->flags |= kPosDescending;
-        if (pos < k->lastPos || k->group == kFixed) return true;
+        if (pos < k->lastPos || k->group == kFixed) return kFiled;
     }
-    if (k->wEnd - k->w < int(kItemMax) && !newBlock(k)) return false;
+    if (k->wEnd - k->w < int(kItemMax) && !newBlock(k)) return kNoMemory;
     k->w = putPos(k->w, static_cast<uint32_t>(pos - k->lastPos));
     k->lastPos = pos;
-    return true;
+    return kFiled;
 }
 
 namespace {
@@ -521,21 +529,27 @@ __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8
                                                           bool settled = false) {
     HvkKeyTable* t = wa->keys;
     const uint64_t hv = group == kSpecial ? 0 : hash != nullptr ? *hash : keyHash(group, b, len);
-    uint64_t at = 0;
-    KeyEnt* k;
     for (;;) {
-        k = group == kSpecial ? t->special[type] : t->probe(group, b, len, hv, &at);
-        const int64_t need = t->growth(k, group, type, stop, len, docno, pos);
-        if (need == 0 || roomFor(t, need)) break;
+        uint64_t at = 0;
+        KeyEnt* k = group == kSpecial ? t->special[type] : t->probe(group, b, len, hv, &at);
+        int64_t need = group == kSpecial && type == HVK_PATT_DOCEND ? t->endsGrowth() : 0;
+        if (k == nullptr) need += t->keyGrowth(group, stop, len);
+        if (need == 0 || roomFor(t, need)) {
+            // An occurrence that then finds no room for a block leaves the
+            // epoch begun for it empty: making room flushes no document
+            // from it.
+            if (!settled) epochFor(t, docno);
+            if (k == nullptr) k = t->added(group, kind, type, records, stop, b, len, hv, at);
+            const Filed f = k != nullptr ? t->file<true>(k, docno, pos, &need) : kNoMemory;
+            if (f == kFiled) break;
+            if (f == kNoMemory) {
+                hvk_Fail(status, HVK_RC_MEMORY, 19);
+                return;
+            }
+        }
         // A flush may take the key with it: looked for again.
         if (hvk_PattMakeRoom(wa, docno, need, type, status) != 0) return;
         settled = false;
-    }
-    if (!settled) epochFor(t, docno);
-    if (k == nullptr) k = t->added(group, kind, type, records, stop, b, len, hv, at);
-    if (k == nullptr || !t->file(k, docno, pos)) {
-        hvk_Fail(status, HVK_RC_MEMORY, 19);
-        return;
     }
     if (group == kSpecial && type == HVK_PATT_DOCEND) {
         if (!t->addDocEnd(docno)) {
@@ -858,8 +872,9 @@ void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
             const uint32_t len = kk.len;
             KeyEnt* k = t->find(kk.group, kk.kind, kk.type, kk.records, kk.stop, kk.bytes.data(), len);
             bool ok = k != nullptr;
-            if (ok && kk.stop) ok = t->file(k, keptDoc, 1);
-            for (size_t j = 0; ok && j < kk.pos.size(); ++j) ok = t->file(k, keptDoc, kk.pos[j]);
+            if (ok && kk.stop) ok = t->file<false>(k, keptDoc, 1) == kFiled;
+            for (size_t j = 0; ok && j < kk.pos.size(); ++j)
+                ok = t->file<false>(k, keptDoc, kk.pos[j]) == kFiled;
             if (!ok) {
                 hvk_Fail(status, HVK_RC_MEMORY, 19);
                 return;
