@@ -33,7 +33,8 @@ class HvkSectionSink;
 /* One key occurrence as a pattern record: a head record (0 kind, 1-6
  * first key bytes, 7 record count or type character, 8-11 document, 12-15
  * position) and for a variable key its continuation records ('C', bytes
- * held, up to 22 key bytes). The buffer is measured in these records. */
+ * held, up to 22 key bytes). The buffer counts its occurrences in these
+ * records; the pool bounds the key table's bytes (hvkpatt.h). */
 struct HvkPattern {
     uint8_t b[HVK_PATT_SIZE];
 };
@@ -43,10 +44,10 @@ struct HvkWorkArea {
     char tag[16];
     uint8_t sections_written; /* 'Y' once a flush wrote a section */
 
-    /* the buffer: the key table, measured in pattern records (hvkpatt.h) */
+    /* the buffer: the key table, bounded by patt_size (hvkpatt.h) */
     HvkKeyTable* keys;
     int32_t patt_used; /* bytes of the records it holds, multiple of 24 */
-    int32_t patt_size; /* bytes, multiple of 24 */
+    int32_t patt_size; /* bytes the key table may take, multiple of 24 */
     int32_t patt_step; /* growth step in bytes, multiple of 24 */
     int32_t buf_high;  /* -1 when empty */
     int32_t buf_low;   /* 0x7fffffff when empty */

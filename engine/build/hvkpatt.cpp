@@ -37,8 +37,8 @@ public:
         for (uint8_t* s : m_slabs) free(s);
     }
     /* n bytes (at most kSize, a multiple of 8), or null when memory runs
-     * out; *grew is set when a slab was taken. */
-    uint8_t* take(uint32_t n, bool* grew) {
+     * out. */
+    uint8_t* take(uint32_t n) {
         if (m_used + n > kSize) {
             if (m_next == m_slabs.size()) {
                 auto* s = static_cast<uint8_t*>(malloc(kSize));
@@ -52,7 +52,6 @@ public:
             }
             m_base = m_slabs[m_next++];
             m_used = 0;
-            *grew = true;
         }
         uint8_t* at = m_base + m_used;
         m_used += n;
@@ -62,7 +61,10 @@ public:
         m_next = 0;
         m_used = kSize;
     }
+    /* Bytes taken, the unused ends of earlier slabs counted. */
     int64_t used() const { return m_next == 0 ? 0 : int64_t(m_next - 1) * kSize + m_used; }
+    /* What taking n bytes adds to used(). */
+    int64_t growth(uint32_t n) const { return m_used + n > kSize ? int64_t(kSize) - m_used + n : n; }
 
 private:
     std::vector<uint8_t*> m_slabs;
@@ -192,9 +194,29 @@ inline KeyEnt* keyOfSlot(uint64_t s) {
 
 }  // namespace
 
+namespace {
+
+constexpr size_t kFirstSlots = 64;
+constexpr size_t kFirstKeys = 16; /* entries of the key list, then twice as many each time */
+constexpr size_t kFirstEnds = 16; /* the same for the document ends */
+/* The least bytes a table may take: its first slots and lists, and one
+ * occurrence of the longest key. */
+constexpr int64_t kLeastTable =
+    8 * (kFirstSlots + kFirstKeys) + 4 * kFirstEnds + sizeof(KeyEnt) + HVK_KEY_MAX + kFirstBlock;
+
+inline size_t nextCap(size_t cap, size_t first) { return cap == 0 ? first : 2 * cap; }
+
+enum Filed : uint8_t { kFiled, kNoRoom, kNoMemory };
+
+}  // namespace
+
 /* The keys of the buffer. An epoch is a run of occurrences of one document
  * in arrival order; the buffer's section counts follow from its epochs, and
- * a flush that keeps the current document keeps the last epoch. */
+ * a flush that keeps the current document keeps the last epoch.
+ *
+ * The table's bytes (bytes()) are what its slabs, slots and lists take; an
+ * occurrence is filed only when what it adds (a new key, keyGrowth(); a new
+ * block, file()) keeps them within limit, else room is made first. */
 struct HvkKeyTable {
     Slabs keyMem;                /* KeyEnt and its bytes */
     Slabs blockMem;              /* blocks */
@@ -202,8 +224,7 @@ struct HvkKeyTable {
     std::vector<KeyEnt*> keys;   /* in arrival order */
     KeyEnt* special[HVK_PATT_SPECIAL_LIMIT];
     uint64_t slotMask = 0;
-    int64_t cap = 0;   /* bytes beyond which the table counts as full */
-    bool full = false; /* it took them */
+    int64_t limit = kLeastTable; /* the pool, at least kLeastTable */
 
     uint32_t epoch = 0; /* the current epoch's id */
     int32_t epochDoc = -1;
@@ -221,20 +242,22 @@ struct HvkKeyTable {
     /* The slots are there from the start, so that find needs no test. */
     bool ready() { return !slots.empty() || growSlots(); }
     int64_t bytes() const {
-        return keyMem.used() + blockMem.used() + int64_t(slots.size()) * 8 + int64_t(keys.capacity()) * 8;
+        return keyMem.used() + blockMem.used() + int64_t(slots.size() + keys.capacity()) * 8 +
+               int64_t(docEnds.capacity()) * 4;
     }
-    void grew() { full = cap > 0 && bytes() > cap; }
+    void boundBy(int32_t pool) { limit = pool > kLeastTable ? pool : kLeastTable; }
+    /* The slots and the key list stay as large as they grew; the list of
+     * document ends, which can be long, goes. */
     void clear() {
         keyMem.reset();
         blockMem.reset();
         keys.clear();
         for (KeyEnt*& s : special) s = nullptr;
         std::fill(slots.begin(), slots.end(), 0);
-        full = false;
         epochs = 0;
         epochDoc = firstDoc = prevEpochDoc = -1;
         epochRecords = epochHeads = epochDocEnds = heads = 0;
-        docEnds.clear();
+        std::vector<int32_t>().swap(docEnds);
     }
 
     /* The key, made when it is new; null when memory runs out. b holds len
@@ -244,6 +267,18 @@ struct HvkKeyTable {
     /* The same for a key that is not special, with its hash (keyHash). */
     KeyEnt* findHashed(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
                        const uint8_t* b, uint32_t len, uint64_t hash);
+    /* The key that is not special if the table holds it, with its hash
+     * (keyHash); else null, and *at the slot that takes it. */
+    KeyEnt* probe(uint8_t group, const uint8_t* b, uint32_t len, uint64_t hash, uint64_t* at) const;
+    /* Bytes a new key of len bytes adds with its first occurrence. */
+    int64_t keyGrowth(uint8_t group, uint8_t stop, uint32_t len) const;
+    /* Bytes one more document end adds to their list. */
+    int64_t endsGrowth() const {
+        return docEnds.size() < docEnds.capacity()
+                   ? 0
+                   : 4 * int64_t(nextCap(docEnds.capacity(), kFirstEnds) - docEnds.capacity());
+    }
+    bool addDocEnd(int32_t doc);
     /* The slot a search for a key of this hash reads first. */
     const uint64_t* slotFor(uint64_t hash) const { return slots.data() + (hash & slotMask); }
     /* A new key: made, and filed in slot at (its hash's) unless special. */
@@ -252,13 +287,15 @@ struct HvkKeyTable {
     KeyEnt* make(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
                  uint32_t len);
     bool growSlots();
-    /* Files one occurrence; false when memory runs out. */
-    bool file(KeyEnt* k, int32_t doc, int32_t pos);
+    /* Files one occurrence; bounded: unless the block it takes would carry
+     * the table past limit (*need gets the block's bytes). */
+    template <bool kBounded>
+    Filed file(KeyEnt* k, int32_t doc, int32_t pos, int64_t* need = nullptr);
     bool newBlock(KeyEnt* k);
 };
 
 bool HvkKeyTable::growSlots() {
-    size_t n = slots.empty() ? 4096 : slots.size() * 2;
+    size_t n = nextCap(slots.size(), kFirstSlots);
     std::vector<uint64_t> bigger;
     try {
         bigger.assign(n, 0);
@@ -275,17 +312,16 @@ bool HvkKeyTable::growSlots() {
     }
     slots.swap(bigger);
     slotMask = mask;
-    grew();
     return true;
 }
 
 KeyEnt* HvkKeyTable::make(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
                           const uint8_t* b, uint32_t len) {
     uint32_t padded = (len + 7) & ~7u;
-    bool more = false;
-    auto* k = reinterpret_cast<KeyEnt*>(keyMem.take(static_cast<uint32_t>(sizeof(KeyEnt)) + padded, &more));
+    auto* k = reinterpret_cast<KeyEnt*>(keyMem.take(static_cast<uint32_t>(sizeof(KeyEnt)) + padded));
     if (k == nullptr) return nullptr;
     try {
+        if (keys.size() == keys.capacity()) keys.reserve(nextCap(keys.capacity(), kFirstKeys));
         keys.push_back(k);
     } catch (const std::bad_alloc&) {
         return nullptr;
@@ -301,7 +337,6 @@ KeyEnt* HvkKeyTable::make(uint8_t group, uint8_t kind, uint8_t type, uint8_t rec
     k->records = records;
     k->stop = stop;
     if (padded > 0) memcpy(k->bytes(), b, padded);
-    if (more) grew();
     return k;
 }
 
@@ -329,28 +364,61 @@ inline KeyEnt* HvkKeyTable::find(uint8_t group, uint8_t kind, uint8_t type, uint
 
 inline KeyEnt* HvkKeyTable::findHashed(uint8_t group, uint8_t kind, uint8_t type, uint8_t records,
                                        uint8_t stop, const uint8_t* b, uint32_t len, uint64_t hash) {
+    uint64_t at;
+    KeyEnt* k = probe(group, b, len, hash, &at);
+    return k != nullptr ? k : added(group, kind, type, records, stop, b, len, hash, at);
+}
+
+inline KeyEnt* HvkKeyTable::probe(uint8_t group, const uint8_t* b, uint32_t len, uint64_t hash,
+                                  uint64_t* at) const {
     const uint64_t tag = hash >> kTagShift;
-    uint64_t at = hash & slotMask;
+    uint64_t a = hash & slotMask;
     for (;;) {
-        uint64_t s = slots[at];
+        uint64_t s = slots[a];
         if (s == 0) break;
         if ((s >> kTagShift) == tag) {
             KeyEnt* k = keyOfSlot(s);
             if (k->len == len && k->group == group && sameWords(k->bytes(), b, len)) return k;
         }
-        at = (at + 1) & slotMask;
+        a = (a + 1) & slotMask;
     }
-    return added(group, kind, type, records, stop, b, len, hash, at);
+    *at = a;
+    return nullptr;
+}
+
+namespace {
+
+/* The size of the block that k's chain takes next. */
+inline uint32_t nextBlockSize(const KeyEnt* k) {
+    if (k->tail == nullptr) return kFirstBlock;
+    uint32_t size = (k->tail->cap + static_cast<uint32_t>(sizeof(Block))) * 2;
+    return size > kLargestBlock ? kLargestBlock : size;
+}
+
+}  // namespace
+
+/* As added() and file() take their bytes. */
+inline int64_t HvkKeyTable::keyGrowth(uint8_t group, uint8_t stop, uint32_t len) const {
+    int64_t n = keyMem.growth(static_cast<uint32_t>(sizeof(KeyEnt)) + ((len + 7) & ~7u));
+    if (keys.size() == keys.capacity())
+        n += 8 * int64_t(nextCap(keys.capacity(), kFirstKeys) - keys.capacity());
+    if (group != kSpecial && 2 * (keys.size() + 1) > slots.size()) n += 8 * int64_t(slots.size());
+    return stop ? n : n + blockMem.growth(kFirstBlock);
+}
+
+bool HvkKeyTable::addDocEnd(int32_t doc) {
+    try {
+        if (docEnds.size() == docEnds.capacity()) docEnds.reserve(nextCap(docEnds.capacity(), kFirstEnds));
+        docEnds.push_back(doc);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
 }
 
 bool HvkKeyTable::newBlock(KeyEnt* k) {
-    uint32_t size = kFirstBlock;
-    if (k->tail != nullptr) {
-        size = (k->tail->cap + static_cast<uint32_t>(sizeof(Block))) * 2;
-        if (size > kLargestBlock) size = kLargestBlock;
-    }
-    bool more = false;
-    auto* nb = reinterpret_cast<Block*>(blockMem.take(size, &more));
+    const uint32_t size = nextBlockSize(k);
+    auto* nb = reinterpret_cast<Block*>(blockMem.take(size));
     if (nb == nullptr) return false;
     nb->next = nullptr;
     nb->cap = static_cast<uint16_t>(size - sizeof(Block));
@@ -364,11 +432,21 @@ bool HvkKeyTable::newBlock(KeyEnt* k) {
     k->tail = nb;
     k->w = nb->bytes();
     k->wEnd = k->w + nb->cap;
-    if (more) grew();
     return true;
 }
 
-__attribute__((always_inline)) inline bool HvkKeyTable::file(KeyEnt* k, int32_t doc, int32_t pos) {
+template <bool kBounded>
+__attribute__((always_inline)) inline Filed HvkKeyTable::file(KeyEnt* k, int32_t doc, int32_t pos,
+                                                              int64_t* need) {
+    if (kBounded && k->wEnd - k->w < int(doc != k->lastDoc ? 2 * kItemMax : kItemMax) && !k->stop &&
+        (doc != k->lastDoc || pos > k->lastPos || (pos == k->lastPos && k->group != kFixed))) {
+        // A new block: first whether the table has room for it.
+        const int64_t more = blockMem.growth(nextBlockSize(k));
+        if (bytes() + more > limit) {
+            *need = more;
+            return kNoRoom;
+        }
+    }
     if (k->epoch != epoch) {
         if (k->firstEpoch == kNone) k->firstEpoch = epoch;
         k->epoch = epoch;
@@ -377,9 +455,9 @@ __attribute__((always_inline)) inline bool HvkKeyTable::file(KeyEnt* k, int32_t 
         k->epochEntry = k->lastDoc != doc;
         k->epochPos = k->lastDoc == doc ? k->lastPos : 0;
     }
-    if (k->stop) return true;
+    if (k->stop) return kFiled;
     if (doc != k->lastDoc) {
-        if (k->wEnd - k->w < int(2 * kItemMax) && !newBlock(k)) return false;
+        if (k->wEnd - k->w < int(2 * kItemMax) && !newBlock(k)) return kNoMemory;
         uint8_t* w = k->w;
         if (doc > k->lastDoc) {
             *w++ = kMark;
@@ -398,16 +476,16 @@ __attribute__((always_inline)) inline bool HvkKeyTable::file(KeyEnt* k, int32_t 
         k->lastDoc = doc;
         k->w = putPos(w, static_cast<uint32_t>(pos));
         k->lastPos = pos;
-        return true;
+        return kFiled;
     }
     if (pos <= k->lastPos) {
         if (pos < k->lastPos) k->flags |= kPosDescending;
-        if (pos < k->lastPos || k->group == kFixed) return true;
+        if (pos < k->lastPos || k->group == kFixed) return kFiled;
     }
-    if (k->wEnd - k->w < int(kItemMax) && !newBlock(k)) return false;
+    if (k->wEnd - k->w < int(kItemMax) && !newBlock(k)) return kNoMemory;
     k->w = putPos(k->w, static_cast<uint32_t>(pos - k->lastPos));
     k->lastPos = pos;
-    return true;
+    return kFiled;
 }
 
 namespace {
@@ -424,11 +502,8 @@ HvkKeyTable* tableOf(HvkWorkArea* wa) {
     return wa->keys;
 }
 
-/* Whether need records fit: by the records, and while the table stays
- * below its bound. */
-inline bool roomFor(const HvkWorkArea* wa, int32_t need) {
-    return wa->patt_used + int64_t(need) * HVK_PATT_SIZE <= wa->patt_size && !wa->keys->full;
-}
+/* Whether need more bytes keep the table within its bound. */
+inline bool roomFor(const HvkKeyTable* t, int64_t need) { return t->bytes() + need <= t->limit; }
 
 /* A new epoch where the document changes. */
 inline void epochFor(HvkKeyTable* t, int32_t docno) {
@@ -441,10 +516,11 @@ inline void epochFor(HvkKeyTable* t, int32_t docno) {
     t->epochRecords = t->epochHeads = t->epochDocEnds = 0;
 }
 
-/* Files one occurrence of h records; the room was made. A key that is not
- * special may come with its hash. settled: an occurrence of the same
- * document was filed since the buffer last changed otherwise, so that the
- * epoch and the buffer's document bounds stand as they are. */
+/* Files one occurrence of h records, making room for what it adds to the
+ * table first. A key that is not special may come with its hash. settled:
+ * an occurrence of the same document was filed since the buffer last
+ * changed otherwise, so that the epoch and the buffer's document bounds
+ * stand as they are. */
 __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8_t group, uint8_t kind,
                                                           uint8_t type, uint8_t records, uint8_t stop,
                                                           const uint8_t* b, uint32_t len, int32_t docno,
@@ -452,17 +528,31 @@ __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8
                                                           const uint64_t* hash = nullptr,
                                                           bool settled = false) {
     HvkKeyTable* t = wa->keys;
-    if (!settled) epochFor(t, docno);
-    KeyEnt* k = hash != nullptr ? t->findHashed(group, kind, type, records, stop, b, len, *hash)
-                                : t->find(group, kind, type, records, stop, b, len);
-    if (k == nullptr || !t->file(k, docno, pos)) {
-        hvk_Fail(status, HVK_RC_MEMORY, 19);
-        return;
+    const uint64_t hv = group == kSpecial ? 0 : hash != nullptr ? *hash : keyHash(group, b, len);
+    for (;;) {
+        uint64_t at = 0;
+        KeyEnt* k = group == kSpecial ? t->special[type] : t->probe(group, b, len, hv, &at);
+        int64_t need = group == kSpecial && type == HVK_PATT_DOCEND ? t->endsGrowth() : 0;
+        if (k == nullptr) need += t->keyGrowth(group, stop, len);
+        if (need == 0 || roomFor(t, need)) {
+            // An occurrence that then finds no room for a block leaves the
+            // epoch begun for it empty: making room flushes no document
+            // from it.
+            if (!settled) epochFor(t, docno);
+            if (k == nullptr) k = t->added(group, kind, type, records, stop, b, len, hv, at);
+            const Filed f = k != nullptr ? t->file<true>(k, docno, pos, &need) : kNoMemory;
+            if (f == kFiled) break;
+            if (f == kNoMemory) {
+                hvk_Fail(status, HVK_RC_MEMORY, 19);
+                return;
+            }
+        }
+        // A flush may take the key with it: looked for again.
+        if (hvk_PattMakeRoom(wa, docno, need, type, status) != 0) return;
+        settled = false;
     }
     if (group == kSpecial && type == HVK_PATT_DOCEND) {
-        try {
-            t->docEnds.push_back(docno);
-        } catch (const std::bad_alloc&) {
+        if (!t->addDocEnd(docno)) {
             hvk_Fail(status, HVK_RC_MEMORY, 19);
             return;
         }
@@ -496,7 +586,7 @@ void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex) 
 void emptyBuffer(HvkWorkArea* wa) {
     if (wa->keys != nullptr) {
         wa->keys->clear();
-        wa->keys->cap = 2 * int64_t(wa->patt_size) + 2 * Slabs::kSize;
+        wa->keys->boundBy(wa->patt_size);
     }
     wa->patt_used = 0;
     wa->buf_high = -1;
@@ -782,8 +872,9 @@ void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
             const uint32_t len = kk.len;
             KeyEnt* k = t->find(kk.group, kk.kind, kk.type, kk.records, kk.stop, kk.bytes.data(), len);
             bool ok = k != nullptr;
-            if (ok && kk.stop) ok = t->file(k, keptDoc, 1);
-            for (size_t j = 0; ok && j < kk.pos.size(); ++j) ok = t->file(k, keptDoc, kk.pos[j]);
+            if (ok && kk.stop) ok = t->file<false>(k, keptDoc, 1) == kFiled;
+            for (size_t j = 0; ok && j < kk.pos.size(); ++j)
+                ok = t->file<false>(k, keptDoc, kk.pos[j]) == kFiled;
             if (!ok) {
                 hvk_Fail(status, HVK_RC_MEMORY, 19);
                 return;
@@ -812,13 +903,13 @@ void HvkSectionSink::docCodes(int32_t docno, int32_t delta, const uint8_t* codes
     docEntry(docno, delta, pos.data(), static_cast<uint32_t>(pos.size()), st);
 }
 
-int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype, HvkStatus* status) {
+int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int64_t need, uint8_t newtype, HvkStatus* status) {
     HvkKeyTable* t = tableOf(wa);
     if (t == nullptr) {
         hvk_Fail(status, HVK_RC_MEMORY, 19);
         return status->retcode;
     }
-    while (!roomFor(wa, need)) {
+    while (!roomFor(t, need)) {
         // Documents before the current one: flushed, the current one kept.
         bool earlier = t->epochs > 0 && (t->epochDoc != docno || t->epochs > 1);
         if (earlier) {
@@ -834,8 +925,7 @@ int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t n
         int64_t size = wa->patt_size, step = wa->patt_step;
         if (step > 0 && 2 * size < kLimit && step < kLimit && 2 * size + step < kLimit) {
             wa->patt_size = static_cast<int32_t>(size + step);
-            t->cap = 2 * int64_t(wa->patt_size) + 2 * Slabs::kSize;
-            t->grew();
+            t->boundBy(wa->patt_size);
             continue;
         }
         if (wa->patt_used == 0) {  // one pattern larger than the whole buffer
@@ -859,7 +949,6 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
         alignas(8) uint8_t kb[HVK_KEY_MAX + 16];
         if (length > 0 && wa->cell_size == 3 && wa->unit_size == 2 && length <= HVK_KEY_MAX / 2) {
             const int32_t h = length <= 2 ? 1 : (2 * length + 15) / 22 + 1;
-            if (!roomFor(wa, h) && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
             const uint8_t* cell = key;
             for (int32_t c = 0; c < length; ++c, cell += 3) {
                 kb[2 * c] = cell[0];
@@ -873,7 +962,6 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
             return;
         }
         if (length <= 0 && type == HVK_PATT_KEY && (wa->fixed_len >= 6 || wa->fixed_len <= 0)) {
-            if (!roomFor(wa, 1) && hvk_PattMakeRoom(wa, docno, 1, type, status) != 0) return;
             memset(kb, 0, 8);
             memcpy(kb, key, 6);
             fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, 1, status);
@@ -913,7 +1001,6 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
         hvk_Fail(status, HVK_RC_MEMORY, 19);
         return;
     }
-    if (!roomFor(wa, h) && hvk_PattMakeRoom(wa, docno, h, type, status) != 0) return;
 
     alignas(8) uint8_t kb[HVK_KEY_MAX + 16];
     const uint8_t stop = type == HVK_PATT_STOP ? 1 : 0;
@@ -1061,10 +1148,6 @@ void hvk_PattAddRun(HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t d
                             o.length, status);
                 settled = false;
             } else {
-                if (!roomFor(wa, a.h)) {
-                    if (hvk_PattMakeRoom(wa, docno, a.h, o.type, status) != 0) return;
-                    settled = false;
-                }
                 if (a.road == kWord)
                     fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(a.h), 0, keys + a.at,
                                    a.len, docno, o.pos, a.h, status, &a.hash, settled);
@@ -1094,7 +1177,6 @@ void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t po
         hvk_Fail(status, HVK_RC_MEMORY, 19);
         return;
     }
-    if (!roomFor(wa, 1) && hvk_PattMakeRoom(wa, docno, 1, 'D', status) != 0) return;
     alignas(8)
         uint8_t kb[8] = {static_cast<uint8_t>(number >> 8), 14, static_cast<uint8_t>(number), 14, 0, 0, 0, 0};
     fileOccurrence(wa, kChar, 'D', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, 1, status);

@@ -11,12 +11,11 @@
  * positions as posting codes (hvkcoder.h: 0x11..0x3f starts no code). A
  * fixed key's repeated position is filed once.
  *
- * The buffer is measured in the 24-byte pattern records the occurrences
- * would take (a head record, and for a variable key its continuation
- * records), so that flushes fall where the pool setting puts them: the
- * sections, and so the files, do not depend on how the table stores its
- * keys. The table itself takes a fraction of that (about a quarter for
- * text); should it reach twice the pool, it counts as full.
+ * The pool bounds the table's own bytes (hvk_PattTableBytes): an
+ * occurrence is filed only when what it adds keeps them within the pool,
+ * else room is made first. Where the flushes fall does not change the
+ * files. The occurrences are also counted as the 24-byte pattern records
+ * they stand for (patt_used), for the progress line.
  *
  * A flush sorts the keys (not the occurrences) and hands them in section
  * order to the work area's section sink: special keys, character keys,
@@ -111,8 +110,8 @@ bool hvk_PattTableAlloc(HvkWorkArea* wa);
 int64_t hvk_PattTableBytes(const HvkWorkArea* wa);
 void hvk_PattTableFree(HvkWorkArea* wa);
 
-/* Makes room for need records (flushing earlier documents or growing the
- * buffer); 0, or the status's return code. */
-int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int32_t need, uint8_t newtype, HvkStatus* status);
+/* Makes room for need more bytes of the key table (flushing earlier
+ * documents or growing the buffer); 0, or the status's return code. */
+int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int64_t need, uint8_t newtype, HvkStatus* status);
 
 #endif

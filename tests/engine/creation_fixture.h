@@ -10,12 +10,14 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "engine/build/hvkccall.h"
 #include "engine/build/hvkcommit.h"
+#include "engine/build/hvkcrun.h"
 #include "engine/hvkapi.h"
 #include "engine/index/hvkcoder.h"
 #include "engine/index/hvkkeyf.h"
@@ -128,13 +130,18 @@ protected:
         int32_t sp = 0;
         HVKcreateIndexOneDoc(h, text.data(), static_cast<int32_t>(text.size()), no, &sp, nullptr, st);
     }
-    /* A whole run over the documents; 'G' or 'C' at the end. */
-    HvkStatus build(const std::vector<std::string>& docs, uint8_t end = 'G') {
+    /* A whole run over the documents; 'G' or 'C' at the end. watch, when
+     * given, sees the full-text work area before each document. */
+    HvkStatus build(const std::vector<std::string>& docs, uint8_t end = 'G',
+                    const std::function<void(HvkWorkArea*)>& watch = {}) {
         HvkStatus st{};
         void* h = init(&st);
         if (st.retcode) return st;
-        for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i)
+        auto* wa = static_cast<HvkWorkArea*>(static_cast<HvkCreateHandle*>(h)->full_work);
+        for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) {
+            if (watch) watch(wa);
             doc(h, static_cast<int32_t>(i), docs[i], &st);
+        }
         if (st.retcode) return st;
         HVKcreateIndexLast(h, &st);
         if (st.retcode) return st;

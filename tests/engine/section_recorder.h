@@ -23,14 +23,15 @@ struct Key {
 struct Section {
     HvkSectionInfo info;
     std::vector<Key> keys;
+    int64_t table_bytes; /* the key table's bytes as the flush began */
 };
 
 class Recorder : public HvkSectionSink {
 public:
     std::vector<Section> sections;
     int fail_at_key = -1;
-    void sectionBegin(HvkWorkArea*, const HvkSectionInfo& info, HvkStatus*) override {
-        sections.push_back({info, {}});
+    void sectionBegin(HvkWorkArea* wa, const HvkSectionInfo& info, HvkStatus*) override {
+        sections.push_back({info, {}, hvk_PattTableBytes(wa)});
     }
     void keyBegin(const HvkSectionKey& k, HvkStatus* st) override {
         if (fail_at_key >= 0 && int(sections.back().keys.size()) == fail_at_key) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/hvkpatt.h"
 #include "engine/build/hvkstop.h"
 #include "tests/engine/creation_fixture.h"
 #include "tests/engine/recording_sink.h"
@@ -52,23 +53,42 @@ TEST_F(Creation, CommittedIndexReadsBackKeysDocumentsAndPositions) {
     EXPECT_EQ(0u, d.count("S0"));
 }
 
-TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex) {
-    auto docs = corpus(300);
-    ASSERT_EQ(0, build(docs).retcode);
-    Dump one = dump(out, "books");
-    const auto oneFiles = indexFiles(out);
+namespace {
 
-    sys.poolsize = 8192;  // a flush every few documents
-    sys.displaylog = 'D';
-    testing::internal::CaptureStdout();
-    HvkStatus st = build(docs);
-    std::string shown = testing::internal::GetCapturedStdout();
-    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+size_t flushesShown(const std::string& shown) {
     size_t flushes = 0;
     for (size_t at = shown.find(" Flush <DOC"); at != std::string::npos;
          at = shown.find(" Flush <DOC", at + 1))
         ++flushes;
-    EXPECT_GT(flushes, 60u);
+    return flushes;
+}
+
+}  // namespace
+
+TEST_F(Creation, MoreThanSixtyFlushesMergeToTheSameIndex) {
+    auto docs = corpus(700);
+    sys.displaylog = 'D';
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(0, build(docs).retcode);
+    EXPECT_EQ(1u, flushesShown(testing::internal::GetCapturedStdout()));
+    Dump one = dump(out, "books");
+    const auto oneFiles = indexFiles(out);
+
+    // A flush every few documents, once the key table's bytes reach the
+    // pool; a document of the corpus alone never fills it.
+    sys.poolsize = 8192;
+    int64_t most = 0;
+    auto withinPool = [&most](HvkWorkArea* wa) {
+        const int64_t bytes = hvk_PattTableBytes(wa);
+        EXPECT_LE(bytes, 8192);
+        most = std::max(most, bytes);
+    };
+    testing::internal::CaptureStdout();
+    HvkStatus st = build(docs, 'G', withinPool);
+    std::string shown = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    EXPECT_GT(most, 8192 / 2);
+    EXPECT_GT(flushesShown(shown), 60u);
     EXPECT_NE(std::string::npos, shown.find(" Level 1 Merge start  60 sections"));
     EXPECT_NE(std::string::npos, shown.find(" Level 2 Merge start"));
     Dump many = dump(out, "books");
@@ -129,8 +149,14 @@ TEST_F(Creation, LongKeysSharingTheirFirstLettersMergeInKeyOrder) {
 }
 
 TEST_F(Creation, SplitDocumentJoinsAcrossSections) {
+    // Two words over and over, and words of their own between them, whose
+    // keys fill the key table.
     std::string big;
-    for (int i = 0; i < 1200; ++i) big += (i % 2 ? "stone " : "river ");
+    for (int i = 0; i < 1200; ++i) {
+        big += (i % 2 ? "stone " : "river ");
+        for (int n = i + 1; n > 0; n /= 26) big += static_cast<char>('a' + n % 26);
+        big += ' ';
+    }
     const std::vector<std::string> docs = {"river", big, "stone"};
     ASSERT_EQ(0, build(docs).retcode);
     Dump one = dump(out, "books");
@@ -140,20 +166,10 @@ TEST_F(Creation, SplitDocumentJoinsAcrossSections) {
     sys.poolsize = 8192;
     sys.displaylog = 'D';
     testing::internal::CaptureStdout();
-    HvkStatus st{};
-    void* h = init(&st);
-    ASSERT_EQ(0, st.retcode);
-    static_cast<HvkWorkArea*>(static_cast<HvkCreateHandle*>(h)->full_work)->patt_step = 0;
-    for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) doc(h, static_cast<int32_t>(i), docs[i], &st);
-    if (st.retcode == 0) HVKcreateIndexLast(h, &st);
-    if (st.retcode == 0) HVKcreateIndexTerm(h, 'G', &st);
+    HvkStatus st = build(docs, 'G', [](HvkWorkArea* wa) { wa->patt_step = 0; });
     std::string shown = testing::internal::GetCapturedStdout();
     ASSERT_EQ(0, st.retcode) << st.errcode;
-    size_t flushes = 0;
-    for (size_t at = shown.find(" Flush <DOC"); at != std::string::npos;
-         at = shown.find(" Flush <DOC", at + 1))
-        ++flushes;
-    EXPECT_GT(flushes, 3u);
+    EXPECT_GT(flushesShown(shown), 3u);
     Dump split = dump(out, "books");
     EXPECT_TRUE(one == split);
     EXPECT_TRUE(oneFiles == indexFiles(out));

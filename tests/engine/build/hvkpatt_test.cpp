@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -225,18 +226,27 @@ TEST(PatternAdd, RefusesBadInput) {
 }
 
 TEST(PatternAdd, FullBufferFlushesEarlierDocumentsAndKeepsTheCurrentOne) {
-    PattRun r(24 * 8);
-    r.word("one", 1, 1);
-    r.word("two", 1, 2);
-    r.end(1, 2);
-    r.word("tri", 2, 1);
-    r.word("for", 2, 2);
-    r.end(2, 2);
-    r.word("fiv", 3, 1);
-    r.word("six", 3, 2);  // 8 records: full
-    r.word("sev", 3, 3);  // documents 1 and 2 go out, document 3 stays
+    auto upToSix = [](PattRun& r) {
+        r.word("one", 1, 1);
+        r.word("two", 1, 2);
+        r.end(1, 2);
+        r.word("tri", 2, 1);
+        r.word("for", 2, 2);
+        r.end(2, 2);
+        r.word("fiv", 3, 1);
+        r.word("six", 3, 2);
+    };
+    PattRun learn;
+    upToSix(learn);
+    const int64_t full = hvk_PattTableBytes(learn.wa);
+    // A pool of what the table takes then (rounded up to whole records).
+    PattRun r(static_cast<int32_t>((full + 23) / 24 * 24));
+    upToSix(r);
+    EXPECT_TRUE(r.rec.sections.empty());
+    r.word("sev", 3, 3);  // a new key: documents 1 and 2 go out, document 3 stays
     ASSERT_EQ(0, r.st.retcode);
     ASSERT_EQ(1u, r.rec.sections.size());
+    EXPECT_EQ(full, r.rec.sections[0].table_bytes);
     EXPECT_EQ(2, r.rec.sections[0].info.high_doc);
     EXPECT_EQ(2, r.rec.sections[0].info.docs);
     EXPECT_EQ(3, r.wa->buf_high);
@@ -251,21 +261,67 @@ TEST(PatternAdd, FullBufferFlushesEarlierDocumentsAndKeepsTheCurrentOne) {
 }
 
 TEST(PatternAdd, OneDocumentGrowsTheBufferThenSplits) {
-    PattRun grow(24 * 4, 24 * 4);
-    for (int p = 1; p <= 10; ++p) grow.word("w" + std::to_string(p), 1, p);
+    // Forty keys of one document take more than twice the pool.
+    PattRun grow(2400, 2400);
+    for (int p = 1; p <= 40; ++p) grow.word("w" + std::to_string(p), 1, p);
     ASSERT_EQ(0, grow.st.retcode);
     EXPECT_TRUE(grow.rec.sections.empty());
-    EXPECT_GE(grow.wa->patt_size, 24 * 10);
+    EXPECT_GE(grow.wa->patt_size, 3 * 2400);
+    EXPECT_LE(hvk_PattTableBytes(grow.wa), grow.wa->patt_size);
 
-    PattRun split(24 * 4);  // no growth step: the document goes on in the next section
-    for (int p = 1; p <= 10; ++p) split.word("w" + std::to_string(p), 1, p);
-    split.end(1, 10);
+    PattRun split(2400);  // no growth step: the document goes on in the next section
+    for (int p = 1; p <= 40; ++p) split.word("w" + std::to_string(p), 1, p);
+    split.end(1, 40);
     split.flush();
     ASSERT_EQ(0, split.st.retcode);
-    ASSERT_EQ(3u, split.rec.sections.size());
+    ASSERT_GT(split.rec.sections.size(), 2u);
     EXPECT_EQ(1, split.rec.sections[0].info.docs);
-    EXPECT_EQ(0, split.rec.sections[1].info.docs);  // same document as the previous flush
-    EXPECT_EQ(0, split.rec.sections[2].info.docs);
+    size_t words = 0;
+    for (const Section& s : split.rec.sections) {
+        if (&s != &split.rec.sections[0]) {
+            EXPECT_EQ(0, s.info.docs);  // same document as the previous flush
+        }
+        EXPECT_LE(s.table_bytes, 2400);
+        for (const Key& k : s.keys) words += k.kind == 'V';
+    }
+    EXPECT_EQ(40u, words);  // each key in one section only
+}
+
+TEST(PatternAdd, FlushesFallWhereTheTableReachesThePool) {
+    // Documents of a few words over and over and two words of their own.
+    auto fill = [](PattRun& r) {
+        uint32_t x = 5;
+        for (int32_t d = 0; d < 300; ++d) {
+            for (int32_t p = 1; p <= 40; ++p) {
+                x = x * 1103515245u + 12345u;
+                r.word(p % 20 == 0 ? "own" + std::to_string(d) + "x" + std::to_string(p)
+                                   : std::string(1, char('a' + (x >> 16) % 16)) + "ord",
+                       d, p);
+                ASSERT_LE(hvk_PattTableBytes(r.wa), r.wa->patt_size) << d << " " << p;
+            }
+            r.end(d, 40);
+        }
+        r.flush();
+        ASSERT_EQ(0, r.st.retcode);
+    };
+    PattRun small(16384), one(1 << 24);
+    fill(small);
+    fill(one);
+    ASSERT_EQ(1u, one.rec.sections.size());
+    ASSERT_GT(small.rec.sections.size(), 2u);
+    // Room was made with the table close to the pool, not at a share of it.
+    for (size_t i = 0; i + 1 < small.rec.sections.size(); ++i)
+        EXPECT_GT(small.rec.sections[i].table_bytes, 16384 * 3 / 4) << i;
+    // Every occurrence once, in either run.
+    auto sorted = [](std::vector<Posting> v) {
+        std::sort(v.begin(), v.end(), [](const Posting& a, const Posting& b) {
+            return std::tie(a.key, a.kind, a.type, a.doc, a.pos) <
+                   std::tie(b.key, b.kind, b.type, b.doc, b.pos);
+        });
+        return v;
+    };
+    EXPECT_TRUE(sorted(postings(small.rec)) == sorted(postings(one.rec)));
+    EXPECT_EQ(300 * 41u, postings(one.rec).size());
 }
 
 TEST(PatternFlush, FailedFlushKeepsTheBuffer) {
@@ -352,7 +408,7 @@ TEST(PatternAdd, ARunFilesAsOneCallEach) {
             occ.push_back({reinterpret_cast<const uint8_t*>(gram.data()), pos, 0, HVK_PATT_KEY,
                            static_cast<uint8_t>(bytes)});
         };
-        for (int32_t p = 1; p <= 40; p += 4) {
+        for (int32_t p = 1; p <= 400; p += 4) {
             w(word, p);
             g(cs, p + 1);
             g(2 * cs, p + 1);
@@ -360,10 +416,10 @@ TEST(PatternAdd, ARunFilesAsOneCallEach) {
             w(p % 8 == 1 ? longWord : shortWord, p + 3);
             occ.push_back({nullptr, p + 3, 0, 0, 0});  // a sentence end
         }
-        // The same occurrences over three documents, in a buffer of a few
-        // dozen records that cannot grow: flushes keep the current document
-        // or split one; each document is one run.
-        PattRun one(24 * 24, 0, cs), run(24 * 24, 0, cs);
+        // The same occurrences over three documents, in a buffer smaller
+        // than one document's keys that cannot grow: flushes keep the
+        // current document or split one; each document is one run.
+        PattRun one(2048, 0, cs), run(2048, 0, cs);
         for (PattRun* r : {&one, &run}) r->wa->fixed_len = static_cast<int16_t>(cs == 3 ? 6 : 4);
         for (int32_t doc : {4, 5, 9}) {
             for (const HvkPattOcc& o : occ) {
@@ -373,8 +429,8 @@ TEST(PatternAdd, ARunFilesAsOneCallEach) {
                             o.length, &one.st);
             }
             hvk_PattAddRun(run.wa, occ.data(), static_cast<int32_t>(occ.size()), doc, &run.st);
-            one.end(doc, 44);
-            run.end(doc, 44);
+            one.end(doc, 404);
+            run.end(doc, 404);
         }
         one.flush();
         run.flush();
