@@ -969,7 +969,8 @@ void hvk_PattAdd(HvkWorkArea* wa, uint8_t type, const uint8_t* key, int32_t docn
         }
     }
     const bool keyed = type == HVK_PATT_KEY || type == HVK_PATT_RAW || type == HVK_PATT_STOP;
-    if (!(type <= 32 || type == HVK_PATT_DOCEND || keyed)) {
+    // A stop word is a variable key: without its cells it is no pattern.
+    if (!(type <= 32 || type == HVK_PATT_DOCEND || keyed) || (type == HVK_PATT_STOP && length <= 0)) {
         hvk_Fail(status, HVK_RC_PARAM, 14);
         return;
     }

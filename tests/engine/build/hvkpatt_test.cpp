@@ -207,6 +207,7 @@ TEST(PatternAdd, RefusesBadInput) {
         int32_t rc, ec;
     } cases[] = {
         {'X', 1, 1, 0, HVK_RC_PARAM, 14},        {33, 1, 1, 0, HVK_RC_PARAM, 14},
+        {'+', 1, 1, 0, HVK_RC_PARAM, 14},  // a stop word without its cells
         {')', -1, 1, 0, HVK_RC_DOCNO_RANGE, -1}, {')', 0x7fffffff, 1, 0, HVK_RC_DOCNO_RANGE, 0x7fffffff},
         {')', 1, 0, 0, HVK_RC_DOC_TOO_LARGE, 0}, {')', 1, 0x40000000, 0, HVK_RC_DOC_TOO_LARGE, 0x40000000},
         {')', 1, 1, 385, HVK_RC_PARAM, 40},  // 770 key bytes: more than the vocabulary index holds
