@@ -744,7 +744,8 @@ void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
     info.low_doc = wa->buf_low;
     info.docs = flushedEpochs - (t->firstDoc == wa->prev_flush_doc ? 1 : 0);
     info.heads = t->heads - (keep ? t->epochHeads : 0);
-    int64_t used = wa->patt_used - (keep ? int64_t(t->epochRecords) * HVK_PATT_SIZE : 0);
+    // The memory the pool bounds, as the flush finds it.
+    const int64_t used = t->bytes();
     showFlush(wa, static_cast<int32_t>((used + 0xFFFFF) / 0x100000), info.high_doc, info.xindex == 'Y');
     hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
     std::vector<SortEnt> order;
