@@ -66,6 +66,19 @@ public:
         put({bytes, pos, 0, HVK_PATT_KEY, static_cast<uint8_t>(n)});
     }
     void special(uint8_t type, int32_t pos) { put({nullptr, pos, 0, type, 0}); }
+    /* The fixed keys of n cells of cs bytes from a, one a cell at positions
+     * from pos on, each of the bytes bytes (at most six) from its cell. */
+    void fixedRun(const uint8_t* a, int32_t n, int32_t cs, int32_t pos, uint8_t bytes) {
+        while (n > 0) {
+            if (m_n == kRun) flush();
+            int32_t take = std::min(n, kRun - m_n);
+            HvkPattOcc* o = m_occ + m_n;
+            for (int32_t i = 0; i < take; ++i, a += cs) o[i] = {a, pos + i, 0, HVK_PATT_KEY, bytes};
+            m_n += take;
+            pos += take;
+            n -= take;
+        }
+    }
     /* Files what waits; false when this or an earlier filing failed. */
     bool flush() {
         hvk_PattAddRun(m_wa, m_occ, m_n, m_doc, m_st);
@@ -99,10 +112,10 @@ void ngrams(Filing& out, const uint8_t* a, int32_t k, bool atStart, int32_t p) {
     auto bytes = [cs](int32_t cells) { return cells * cs < 6 ? cells * cs : 6; };
     if (!atStart && n > 1)
         for (int32_t i = 1; i < n && k > i; ++i) out.fixed(a, bytes(i), p);
-    for (int32_t j = 0; j < k; ++j) {
-        int32_t take = k - j < n ? k - j : n;
-        out.fixed(a + static_cast<size_t>(j) * cs, bytes(take), p + j);
-    }
+    // The cells with n cells from them take keys of one length.
+    int32_t whole = k - n + 1 > 0 ? k - n + 1 : 0;
+    out.fixedRun(a, whole, cs, p, static_cast<uint8_t>(bytes(n)));
+    for (int32_t j = whole; j < k; ++j) out.fixed(a + static_cast<size_t>(j) * cs, bytes(k - j), p + j);
 }
 
 void markedCell(HvkWorkArea* wa, const uint8_t* cell, int32_t docno, int32_t pos, HvkStatus* st) {
@@ -400,12 +413,21 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         hvk_CpKoreanMarkLeads(&d, wa->mark_leads);
         wa->mark_leads_cp = d.codepage;
     }
+    // Per first byte of a cell: 1 it can start a sentence end (as above),
+    // 2 it can be a Korean mark.
+    uint8_t firstBytes[256];
+    for (int b = 0; b < 256; ++b)
+        firstBytes[b] = static_cast<uint8_t>(endFirst[b] | (kmark != nullptr && wa->mark_leads[b] ? 2 : 0));
 
     int32_t p = static_cast<int32_t>(firstPos);
     size_t di_ = 0, fi = 0;
     const size_t ndlmCells = dlmCell.size(), nevCells = evCell.size();
     Filing filing(wa, docno, status);
     uint8_t* cur = cells;
+    const bool marks = ndlmCells > 0 || nevCells > 0;
+    // Positions grow by at most one a cell: a text whose cells all fit
+    // below the largest position takes no test per piece.
+    const bool fits = firstPos + (cend - cells) / cs - 1 <= HVK_DOCLEN_MAX;
     while (cur < cend && status->retcode == 0) {
         uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
         // The scan of three-byte cells inline, as most texts take it.
@@ -420,7 +442,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         // Most texts have three-byte cells, whose count takes no division.
         int32_t k = static_cast<int32_t>(cs == 3 ? (z - a) / 3 : (z - a) / cs);
         int32_t pf = p;
-        if (static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
+        if (!fits && static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
             if (filing.flush()) hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
             break;
         }
@@ -445,9 +467,12 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
             }
             p += k;
         } else {
+            uint8_t leads = 0;  // whether a cell's first byte can be a Korean mark
             for (int32_t j = 0; j < k; ++j) {
                 uint8_t* c = a + static_cast<size_t>(j) * cs;
-                if (screened && !(endFirst[c[0]] && endSecond[c[1]]) && c[cs - 1] != HVK_CLS_STOP) continue;
+                leads |= firstBytes[c[0]];
+                if (screened && !((firstBytes[c[0]] & 1) && endSecond[c[1]]) && c[cs - 1] != HVK_CLS_STOP)
+                    continue;
                 bool end = false;
                 if ((d.quest_char && same(c, quest)) || (d.excl_char && same(c, excl))) {
                     end = true;
@@ -457,12 +482,13 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                     end = true;
                 } else if (c[cs - 1] == HVK_CLS_STOP) {
                     memcpy(c, stop, static_cast<size_t>(cs));
+                    leads |= firstBytes[c[0]];
                     end = true;
                 }
                 if (end && sentences) filing.special(0, p + j + 1);
             }
             ngrams(filing, a, k, a == cells && firstPos == 1, p);
-            if (kmark != nullptr)
+            if (leads & 2)
                 for (int32_t j = 0; j < k && status->retcode == 0; ++j) {
                     uint8_t* c = a + static_cast<size_t>(j) * cs;
                     if (wa->mark_leads[c[0]] && kmark(&d, a, c) == 'M' && filing.flush())
@@ -470,7 +496,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 }
             p += k;
         }
-        if ((di_ < ndlmCells && dlmCell[di_] <= z) || (fi < nevCells && evCell[fi] <= z)) {
+        if (marks && ((di_ < ndlmCells && dlmCell[di_] <= z) || (fi < nevCells && evCell[fi] <= z))) {
             if (!filing.flush()) break;
             for (; di_ < ndlmCells && dlmCell[di_] <= z && status->retcode == 0; ++di_) {
                 int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);
