@@ -147,15 +147,59 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
     }
     const uint8_t* end = text + (len > 0 ? len : 0);
     uint8_t shift = 0;
-    const uint8_t* first = nullptr;
-    const uint8_t* last = nullptr;
-    if (text != nullptr && len > 0) hvk_TrimText(text, end, d->codepage, 0x80, &first, &last, &shift);
+    // The UTF-8 code pages (three-byte cells) trim ASCII in place: their
+    // only blank of more than one byte starts above 0x7F, where the general
+    // trims take over, and their trims keep no shift state.
+    const bool u8 = cs == 3;
+    // The first non-blank at or after s, blanks of more than a byte too.
+    auto trimLead = [&](const uint8_t* s) -> const uint8_t* {
+        if (u8) {
+            while (s < end && *s <= 0x20) ++s;
+            if (s >= end) return nullptr;
+            if (*s < 0x80) return s;
+        }
+        const uint8_t* f = nullptr;
+        const uint8_t* l = nullptr;
+        hvk_TrimText(s, end, d->codepage, 0x80, &f, &l, &shift);
+        return f;
+    };
+    // [pf, pl): the line [s, e) without control characters before it and
+    // blanks after it.
+    auto trimLine = [&](const uint8_t* s, const uint8_t* e, const uint8_t** pf, const uint8_t** pl,
+                        uint8_t* pshift) {
+        if (u8) {
+            while (s < e && *s < 0x20) ++s;
+            while (e > s && e[-1] <= 0x20) --e;
+            if (e == s || e[-1] < 0x80) {
+                *pf = e > s ? s : nullptr;
+                *pl = e > s ? e : nullptr;
+                return;
+            }
+        }
+        hvk_TrimText(s, e, d->codepage, 0x60, pf, pl, pshift);
+    };
     uint8_t blank[3] = {}, stop[3] = {};
     hvk_CpCharToCell(d, blank, d->blank_char, sa);
     hvk_CpCharToCell(d, stop, d->stop_char, sa);
+    auto sameCell = [cs](const uint8_t* c, const uint8_t* ref) {
+        if (cs == 3) return c[0] == ref[0] && c[1] == ref[1] && c[2] == ref[2];
+        return memcmp(c, ref, static_cast<size_t>(cs)) == 0;
+    };
+    // Whether a line that starts with an ASCII byte starts with a word
+    // character, learnt per byte (0 not yet): in the UTF-8 code pages that
+    // is the byte's class alone.
+    uint8_t startsWord[128] = {};
+    auto startsWithWordChar = [&](const uint8_t* pf, const uint8_t* pl) {
+        const uint8_t* nx;
+        uint8_t s1 = shift;
+        if (!u8 || *pf >= 0x80) return hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pl, 1, sa, &s1) != 0;
+        uint8_t& known = startsWord[*pf];
+        if (known == 0) known = hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pf + 1, 1, sa, &s1) ? 2 : 1;
+        return known == 2;
+    };
     const uint8_t* prevFirst = nullptr;
     const uint8_t* prevLast = nullptr;
-    const uint8_t* p = first;
+    const uint8_t* p = text != nullptr && len > 0 ? trimLead(text) : nullptr;
     while (p != nullptr && p < end) {
         const uint8_t* q =
             static_cast<const uint8_t*>(memchr(p, d->delim_char, static_cast<size_t>(end - p)));
@@ -163,13 +207,13 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
         const uint8_t* pf = nullptr;
         const uint8_t* pl = nullptr;
         uint8_t pshift = shift;
-        hvk_TrimText(p, q, d->codepage, 0x60, &pf, &pl, &pshift);
+        trimLine(p, q, &pf, &pl, &pshift);
         if (pf != nullptr && pf < pl) {
             uint8_t* cells = out->cells;
             if (out->len > 0) {
                 const uint8_t* nx;
-                uint8_t s1 = shift, s2 = shift;
-                bool join = hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pl, 1, sa, &s1) ||
+                uint8_t s2 = shift;
+                bool join = startsWithWordChar(pf, pl) ||
                             hvk_CellsEndWithWordChar(d, prevFirst, prevLast, &nx, cells + out->len - cs, cs,
                                                      1, sa, &s2);
                 if (join) {
@@ -177,7 +221,7 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
                     out->len += cs;
                 }
                 uint8_t* lc = cells + out->len - cs;
-                if (memcmp(lc, stop, static_cast<size_t>(cs)) == 0) lc[cs - 1] = HVK_CLS_STOP;
+                if (sameCell(lc, stop)) lc[cs - 1] = HVK_CLS_STOP;
             }
             int32_t room = out->cap - out->len;
             int rc = hvk_CpToCells(d, pf, pl, nullptr, 1, cells + out->len, &room, maps, sa, &pshift);
@@ -194,10 +238,7 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
         }
         shift = pshift;
         if (q >= end) break;
-        const uint8_t* nf = nullptr;
-        const uint8_t* nl = nullptr;
-        hvk_TrimText(q + 1, end, d->codepage, 0x80, &nf, &nl, &shift);
-        p = nf;
+        p = trimLead(q + 1);
     }
     if (maps != nullptr)
         for (HvkPosMap& m : maps->map)
