@@ -66,19 +66,15 @@ public:
         put({bytes, pos, 0, HVK_PATT_KEY, static_cast<uint8_t>(n)});
     }
     void special(uint8_t type, int32_t pos) { put({nullptr, pos, 0, type, 0}); }
-    /* The fixed keys of n cells of cs bytes from a, one a cell at positions
-     * from pos on, each of the bytes bytes (at most six) from its cell. */
-    void fixedRun(const uint8_t* a, int32_t n, int32_t cs, int32_t pos, uint8_t bytes) {
-        while (n > 0) {
-            if (m_n == kRun) flush();
-            int32_t take = std::min(n, kRun - m_n);
-            HvkPattOcc* o = m_occ + m_n;
-            for (int32_t i = 0; i < take; ++i, a += cs) o[i] = {a, pos + i, 0, HVK_PATT_KEY, bytes};
-            m_n += take;
-            pos += take;
-            n -= take;
-        }
+    /* Room for n occurrences (at most a run's), filed in order after
+     * those before them: the caller fills all n. */
+    HvkPattOcc* take(int32_t n) {
+        if (m_n + n > kRun) flush();
+        HvkPattOcc* o = m_occ + m_n;
+        m_n += n;
+        return o;
     }
+    static constexpr int32_t kRun = 128;
     /* Files what waits; false when this or an earlier filing failed. */
     bool flush() {
         hvk_PattAddRun(m_wa, m_occ, m_n, m_doc, m_st);
@@ -90,7 +86,6 @@ public:
     HvkStatus* status() const { return m_st; }
 
 private:
-    static constexpr int32_t kRun = 128;
     void put(const HvkPattOcc& o) {
         if (m_n == kRun) flush();
         m_occ[m_n++] = o;
@@ -104,18 +99,28 @@ private:
 
 /* Patterns of one non-word piece or item term gap: n-gram prefixes (when
  * the piece does not start the text) and one n-gram per cell. */
-void ngrams(Filing& out, const uint8_t* a, int32_t k, bool atStart, int32_t p) {
+__attribute__((always_inline)) inline void ngrams(Filing& out, const uint8_t* a, int32_t k, bool atStart,
+                                                  int32_t p) {
     const HvkWorkArea* wa = out.wa();
     int32_t n = wa->key_chars > 0 ? wa->key_chars : 2;
     int32_t cs = wa->cell_size;
     // The keys take at most their first six bytes.
     auto bytes = [cs](int32_t cells) { return cells * cs < 6 ? cells * cs : 6; };
-    if (!atStart && n > 1)
-        for (int32_t i = 1; i < n && k > i; ++i) out.fixed(a, bytes(i), p);
-    // The cells with n cells from them take keys of one length.
-    int32_t whole = k - n + 1 > 0 ? k - n + 1 : 0;
-    out.fixedRun(a, whole, cs, p, static_cast<uint8_t>(bytes(n)));
-    for (int32_t j = whole; j < k; ++j) out.fixed(a + static_cast<size_t>(j) * cs, bytes(k - j), p + j);
+    int32_t prefixes = !atStart && n > 1 ? std::min(n, k) - 1 : 0;
+    if (prefixes + k <= Filing::kRun) {
+        // The piece's keys in one go, as most pieces are a few cells.
+        HvkPattOcc* o = out.take(prefixes + k);
+        for (int32_t i = 1; i <= prefixes; ++i)
+            *o++ = {a, p, 0, HVK_PATT_KEY, static_cast<uint8_t>(bytes(i))};
+        for (int32_t j = 0; j < k; ++j, a += cs)
+            *o++ = {a, p + j, 0, HVK_PATT_KEY, static_cast<uint8_t>(bytes(k - j < n ? k - j : n))};
+        return;
+    }
+    for (int32_t i = 1; i <= prefixes; ++i) out.fixed(a, bytes(i), p);
+    for (int32_t j = 0; j < k; ++j) {
+        int32_t take = k - j < n ? k - j : n;
+        out.fixed(a + static_cast<size_t>(j) * cs, bytes(take), p + j);
+    }
 }
 
 void markedCell(HvkWorkArea* wa, const uint8_t* cell, int32_t docno, int32_t pos, HvkStatus* st) {
@@ -471,10 +476,19 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     const bool fits = firstPos + (cend - cells) / cs - 1 <= HVK_DOCLEN_MAX;
     while (cur < cend && status->retcode == 0) {
         uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
-        // The scan of three-byte cells inline, as most texts take it.
-        int isWord = cs != 3  ? scan(cur, cend, cs, &a, &z, &next)
-                     : digits ? hvkscan::scanCellsT<hvkscan::kWordsDigits, 3>(cur, cend, cs, &a, &z, &next)
-                              : hvkscan::scanCellsT<hvkscan::kWords, 3>(cur, cend, cs, &a, &z, &next);
+        int isWord;
+        if (cs == 3) {
+            // The scan of three-byte cells inline, as most texts take it.
+            isWord = digits ? hvkscan::scanCellsT<hvkscan::kWordsDigits, 3>(cur, cend, cs, &a, &z, &next)
+                            : hvkscan::scanCellsT<hvkscan::kWords, 3>(cur, cend, cs, &a, &z, &next);
+        } else {
+            // Bounds of their own, so that the inline scan's stay in registers.
+            uint8_t *ba = nullptr, *bz = nullptr, *bn = nullptr;
+            isWord = scan(cur, cend, cs, &ba, &bz, &bn);
+            a = ba;
+            z = bz;
+            next = bn;
+        }
         if (a == nullptr || z == nullptr || a >= z) {
             if (next == nullptr || next <= cur) break;
             cur = next;
