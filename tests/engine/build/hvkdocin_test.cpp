@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,34 @@ TEST(TextIntake, IdeographsGiveNgramsAndPrefixes) {
     int fixed = 0;
     for (const auto& p : ps) fixed += p.kind == 'F';
     EXPECT_EQ(4, fixed);
+}
+
+TEST(TextIntake, NgramsOfLongSymbolRuns) {
+    // A run of symbols after r words: a prefix, then one key of two cells
+    // per cell and one of the last cell alone, whether the run's keys fit
+    // the occurrences waiting to be filed or not.
+    const std::string symbols = "#$%&*-@_";
+    for (int32_t r : {1, 2, 5})
+        for (int32_t k : {1, 2, 125, 126, 127, 128, 129, 300}) {
+            Intake in(5);
+            std::string t;
+            for (int32_t i = 0; i < r; ++i) t += "w ";
+            std::string run;
+            for (int32_t j = 0; j < k; ++j) run += symbols[static_cast<size_t>(j) % symbols.size()];
+            in.text(t + run, 1);
+            auto ps = in.flush();
+            ASSERT_EQ(0, in.st.retcode);
+            auto c = [&](int32_t j) { return cell(run[static_cast<size_t>(j)], HVK_CLS_SYMBOL); };
+            std::vector<std::pair<int32_t, std::string>> want, got;
+            if (k > 1) want.push_back({r + 1, pad(c(0))});
+            for (int32_t j = 0; j < k; ++j)
+                want.push_back({r + 1 + j, pad(j + 1 < k ? c(j) + c(j + 1) : c(j))});
+            for (const auto& q : ps)
+                if (q.kind == 'F') got.push_back({q.pos, q.key});
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want) << r << " words, " << k << " symbols";
+        }
 }
 
 TEST(TextIntake, SentenceEnds) {
