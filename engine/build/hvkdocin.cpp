@@ -222,7 +222,14 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
                             hvk_CellsEndWithWordChar(d, prevFirst, prevLast, &nx, cells + out->len - cs, cs,
                                                      1, sa, &s2);
                 if (join) {
-                    memcpy(cells + out->len, blank, static_cast<size_t>(cs));
+                    uint8_t* c = cells + out->len;
+                    if (cs == 3) {
+                        c[0] = blank[0];
+                        c[1] = blank[1];
+                        c[2] = blank[2];
+                    } else {
+                        memcpy(c, blank, static_cast<size_t>(cs));
+                    }
                     out->len += cs;
                 }
                 uint8_t* lc = cells + out->len - cs;
