@@ -501,8 +501,10 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
             cur = next;
             continue;
         }
-        // Most texts have three-byte cells, whose count takes no division.
-        int32_t k = static_cast<int32_t>(cs == 3 ? (z - a) / 3 : (z - a) / cs);
+        // Most texts have three-byte cells. A piece is whole cells, so its
+        // bytes times the inverse of 3 modulo 2^64 are exactly its cells.
+        int32_t k = static_cast<int32_t>(cs == 3 ? static_cast<uint64_t>(z - a) * 0xAAAAAAAAAAAAAAABu
+                                                 : static_cast<uint64_t>((z - a) / cs));
         int32_t pf = p;
         if (!fits && static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
             if (filing.flush()) hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
