@@ -54,8 +54,9 @@ inline int scanCellsT(uint8_t* cells, const uint8_t* end, int anyCs, uint8_t** s
     }
     auto fits = [&](const uint8_t* q) { return q + cs <= end; };
     if (fits(cells) && isPieceCell<m>(cells, cs)) {
-        const int64_t whole = (end - cells) / cs;  // the cells that fit
-        const uint8_t* lim = cells + (whole < kMaxWord ? whole : kMaxWord) * cs;
+        // The cells that fit, at most a word's: a division only near the end.
+        const uint8_t* lim =
+            end - cells >= kMaxWord * cs ? cells + kMaxWord * cs : cells + (end - cells) / cs * cs;
         // The Turkish pass changes only words with Latin Extended-A lead
         // bytes (0xC4, 0xC5), which can be there only when the bytes' union
         // reaches 0xC4.
