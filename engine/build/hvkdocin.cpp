@@ -58,14 +58,12 @@ public:
     Filing(HvkWorkArea* wa, int32_t docno, HvkStatus* st) : m_wa(wa), m_doc(docno), m_st(st) {}
     Filing(const Filing&) = delete;
     Filing& operator=(const Filing&) = delete;
-    void word(const uint8_t* cells, int32_t length, int32_t pos) {
-        put({cells, pos, length, HVK_PATT_KEY, 0});
-    }
+    void word(const uint8_t* cells, int32_t length, int32_t pos) { put(cells, pos, length, HVK_PATT_KEY, 0); }
     /* A fixed key of the n bytes at bytes, zeros after them. */
     void fixed(const uint8_t* bytes, int32_t n, int32_t pos) {
-        put({bytes, pos, 0, HVK_PATT_KEY, static_cast<uint8_t>(n)});
+        put(bytes, pos, 0, HVK_PATT_KEY, static_cast<uint8_t>(n));
     }
-    void special(uint8_t type, int32_t pos) { put({nullptr, pos, 0, type, 0}); }
+    void special(uint8_t type, int32_t pos) { put(nullptr, pos, 0, type, 0); }
     /* Room for n occurrences (at most a run's), filed in order after
      * those before them: the caller fills all n. */
     HvkPattOcc* take(int32_t n) {
@@ -86,9 +84,15 @@ public:
     HvkStatus* status() const { return m_st; }
 
 private:
-    void put(const HvkPattOcc& o) {
+    // Field by field: no record built first and copied.
+    void put(const uint8_t* key, int32_t pos, int32_t length, uint8_t type, uint8_t bytes) {
         if (m_n == kRun) flush();
-        m_occ[m_n++] = o;
+        HvkPattOcc& o = m_occ[m_n++];
+        o.key = key;
+        o.pos = pos;
+        o.length = length;
+        o.type = type;
+        o.bytes = bytes;
     }
     HvkWorkArea* m_wa;
     int32_t m_doc;
