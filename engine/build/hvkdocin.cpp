@@ -206,6 +206,12 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
         if (known == 0) known = hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pf + 1, 1, sa, &s1) ? 2 : 1;
         return known == 2;
     };
+    // Maps with no entry left to fill are none: the conversion then keeps
+    // no books for them.
+    bool waiting = false;
+    if (maps != nullptr)
+        for (const HvkPosMap& m : maps->map) waiting = waiting || m.next < m.count;
+    HvkPosMaps* live = waiting ? maps : nullptr;
     const uint8_t* prevFirst = nullptr;
     const uint8_t* prevLast = nullptr;
     const uint8_t* p = text != nullptr && len > 0 ? trimLead(text) : nullptr;
@@ -240,7 +246,7 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
                 if (sameCell(lc, stop)) lc[cs - 1] = HVK_CLS_STOP;
             }
             int32_t room = out->cap - out->len;
-            int rc = hvk_CpToCells(d, pf, pl, nullptr, 1, cells + out->len, &room, maps, sa, &pshift);
+            int rc = hvk_CpToCells(d, pf, pl, nullptr, 1, cells + out->len, &room, live, sa, &pshift);
             if (rc != HVK_CONV_OK) {
                 hvk_Fail(status, 101, 1124);
                 return;
