@@ -58,14 +58,21 @@ public:
     Filing(HvkWorkArea* wa, int32_t docno, HvkStatus* st) : m_wa(wa), m_doc(docno), m_st(st) {}
     Filing(const Filing&) = delete;
     Filing& operator=(const Filing&) = delete;
-    void word(const uint8_t* cells, int32_t length, int32_t pos) {
-        put({cells, pos, length, HVK_PATT_KEY, 0});
-    }
+    void word(const uint8_t* cells, int32_t length, int32_t pos) { put(cells, pos, length, HVK_PATT_KEY, 0); }
     /* A fixed key of the n bytes at bytes, zeros after them. */
     void fixed(const uint8_t* bytes, int32_t n, int32_t pos) {
-        put({bytes, pos, 0, HVK_PATT_KEY, static_cast<uint8_t>(n)});
+        put(bytes, pos, 0, HVK_PATT_KEY, static_cast<uint8_t>(n));
     }
-    void special(uint8_t type, int32_t pos) { put({nullptr, pos, 0, type, 0}); }
+    void special(uint8_t type, int32_t pos) { put(nullptr, pos, 0, type, 0); }
+    /* Room for n occurrences (at most a run's), filed in order after
+     * those before them: the caller fills all n. */
+    HvkPattOcc* take(int32_t n) {
+        if (m_n + n > kRun) flush();
+        HvkPattOcc* o = m_occ + m_n;
+        m_n += n;
+        return o;
+    }
+    static constexpr int32_t kRun = 128;
     /* Files what waits; false when this or an earlier filing failed. */
     bool flush() {
         hvk_PattAddRun(m_wa, m_occ, m_n, m_doc, m_st);
@@ -77,10 +84,15 @@ public:
     HvkStatus* status() const { return m_st; }
 
 private:
-    static constexpr int32_t kRun = 128;
-    void put(const HvkPattOcc& o) {
+    // Field by field: no record built first and copied.
+    void put(const uint8_t* key, int32_t pos, int32_t length, uint8_t type, uint8_t bytes) {
         if (m_n == kRun) flush();
-        m_occ[m_n++] = o;
+        HvkPattOcc& o = m_occ[m_n++];
+        o.key = key;
+        o.pos = pos;
+        o.length = length;
+        o.type = type;
+        o.bytes = bytes;
     }
     HvkWorkArea* m_wa;
     int32_t m_doc;
@@ -91,14 +103,24 @@ private:
 
 /* Patterns of one non-word piece or item term gap: n-gram prefixes (when
  * the piece does not start the text) and one n-gram per cell. */
-void ngrams(Filing& out, const uint8_t* a, int32_t k, bool atStart, int32_t p) {
+__attribute__((always_inline)) inline void ngrams(Filing& out, const uint8_t* a, int32_t k, bool atStart,
+                                                  int32_t p) {
     const HvkWorkArea* wa = out.wa();
     int32_t n = wa->key_chars > 0 ? wa->key_chars : 2;
     int32_t cs = wa->cell_size;
     // The keys take at most their first six bytes.
     auto bytes = [cs](int32_t cells) { return cells * cs < 6 ? cells * cs : 6; };
-    if (!atStart && n > 1)
-        for (int32_t i = 1; i < n && k > i; ++i) out.fixed(a, bytes(i), p);
+    int32_t prefixes = !atStart && n > 1 ? std::min(n, k) - 1 : 0;
+    if (prefixes + k <= Filing::kRun) {
+        // The piece's keys in one go, as most pieces are a few cells.
+        HvkPattOcc* o = out.take(prefixes + k);
+        for (int32_t i = 1; i <= prefixes; ++i)
+            *o++ = {a, p, 0, HVK_PATT_KEY, static_cast<uint8_t>(bytes(i))};
+        for (int32_t j = 0; j < k; ++j, a += cs)
+            *o++ = {a, p + j, 0, HVK_PATT_KEY, static_cast<uint8_t>(bytes(k - j < n ? k - j : n))};
+        return;
+    }
+    for (int32_t i = 1; i <= prefixes; ++i) out.fixed(a, bytes(i), p);
     for (int32_t j = 0; j < k; ++j) {
         int32_t take = k - j < n ? k - j : n;
         out.fixed(a + static_cast<size_t>(j) * cs, bytes(take), p + j);
@@ -134,15 +156,65 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
     }
     const uint8_t* end = text + (len > 0 ? len : 0);
     uint8_t shift = 0;
-    const uint8_t* first = nullptr;
-    const uint8_t* last = nullptr;
-    if (text != nullptr && len > 0) hvk_TrimText(text, end, d->codepage, 0x80, &first, &last, &shift);
+    // The UTF-8 code pages (three-byte cells) trim ASCII in place: their
+    // only blank of more than one byte starts above 0x7F, where the general
+    // trims take over, and their trims keep no shift state.
+    const bool u8 = cs == 3;
+    // The first non-blank at or after s, blanks of more than a byte too.
+    auto trimLead = [&](const uint8_t* s) -> const uint8_t* {
+        if (u8) {
+            while (s < end && *s <= 0x20) ++s;
+            if (s >= end) return nullptr;
+            if (*s < 0x80) return s;
+        }
+        const uint8_t* f = nullptr;
+        const uint8_t* l = nullptr;
+        hvk_TrimText(s, end, d->codepage, 0x80, &f, &l, &shift);
+        return f;
+    };
+    // [pf, pl): the line [s, e) without control characters before it and
+    // blanks after it.
+    auto trimLine = [&](const uint8_t* s, const uint8_t* e, const uint8_t** pf, const uint8_t** pl,
+                        uint8_t* pshift) {
+        if (u8) {
+            while (s < e && *s < 0x20) ++s;
+            while (e > s && e[-1] <= 0x20) --e;
+            if (e == s || e[-1] < 0x80) {
+                *pf = e > s ? s : nullptr;
+                *pl = e > s ? e : nullptr;
+                return;
+            }
+        }
+        hvk_TrimText(s, e, d->codepage, 0x60, pf, pl, pshift);
+    };
     uint8_t blank[3] = {}, stop[3] = {};
     hvk_CpCharToCell(d, blank, d->blank_char, sa);
     hvk_CpCharToCell(d, stop, d->stop_char, sa);
+    auto sameCell = [cs](const uint8_t* c, const uint8_t* ref) {
+        if (cs == 3) return c[0] == ref[0] && c[1] == ref[1] && c[2] == ref[2];
+        return memcmp(c, ref, static_cast<size_t>(cs)) == 0;
+    };
+    // Whether a line that starts with an ASCII byte starts with a word
+    // character, learnt per byte (0 not yet): in the UTF-8 code pages that
+    // is the byte's class alone.
+    uint8_t startsWord[128] = {};
+    auto startsWithWordChar = [&](const uint8_t* pf, const uint8_t* pl) {
+        const uint8_t* nx;
+        uint8_t s1 = shift;
+        if (!u8 || *pf >= 0x80) return hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pl, 1, sa, &s1) != 0;
+        uint8_t& known = startsWord[*pf];
+        if (known == 0) known = hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pf + 1, 1, sa, &s1) ? 2 : 1;
+        return known == 2;
+    };
+    // Maps with no entry left to fill are none: the conversion then keeps
+    // no books for them.
+    bool waiting = false;
+    if (maps != nullptr)
+        for (const HvkPosMap& m : maps->map) waiting = waiting || m.next < m.count;
+    HvkPosMaps* live = waiting ? maps : nullptr;
     const uint8_t* prevFirst = nullptr;
     const uint8_t* prevLast = nullptr;
-    const uint8_t* p = first;
+    const uint8_t* p = text != nullptr && len > 0 ? trimLead(text) : nullptr;
     while (p != nullptr && p < end) {
         const uint8_t* q =
             static_cast<const uint8_t*>(memchr(p, d->delim_char, static_cast<size_t>(end - p)));
@@ -150,24 +222,31 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
         const uint8_t* pf = nullptr;
         const uint8_t* pl = nullptr;
         uint8_t pshift = shift;
-        hvk_TrimText(p, q, d->codepage, 0x60, &pf, &pl, &pshift);
+        trimLine(p, q, &pf, &pl, &pshift);
         if (pf != nullptr && pf < pl) {
             uint8_t* cells = out->cells;
             if (out->len > 0) {
                 const uint8_t* nx;
-                uint8_t s1 = shift, s2 = shift;
-                bool join = hvk_TextStartsWithWordChar(d->codepage, pf, &nx, pl, 1, sa, &s1) ||
+                uint8_t s2 = shift;
+                bool join = startsWithWordChar(pf, pl) ||
                             hvk_CellsEndWithWordChar(d, prevFirst, prevLast, &nx, cells + out->len - cs, cs,
                                                      1, sa, &s2);
                 if (join) {
-                    memcpy(cells + out->len, blank, static_cast<size_t>(cs));
+                    uint8_t* c = cells + out->len;
+                    if (cs == 3) {
+                        c[0] = blank[0];
+                        c[1] = blank[1];
+                        c[2] = blank[2];
+                    } else {
+                        memcpy(c, blank, static_cast<size_t>(cs));
+                    }
                     out->len += cs;
                 }
                 uint8_t* lc = cells + out->len - cs;
-                if (memcmp(lc, stop, static_cast<size_t>(cs)) == 0) lc[cs - 1] = HVK_CLS_STOP;
+                if (sameCell(lc, stop)) lc[cs - 1] = HVK_CLS_STOP;
             }
             int32_t room = out->cap - out->len;
-            int rc = hvk_CpToCells(d, pf, pl, nullptr, 1, cells + out->len, &room, maps, sa, &pshift);
+            int rc = hvk_CpToCells(d, pf, pl, nullptr, 1, cells + out->len, &room, live, sa, &pshift);
             if (rc != HVK_CONV_OK) {
                 hvk_Fail(status, 101, 1124);
                 return;
@@ -181,10 +260,7 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
         }
         shift = pshift;
         if (q >= end) break;
-        const uint8_t* nf = nullptr;
-        const uint8_t* nl = nullptr;
-        hvk_TrimText(q + 1, end, d->codepage, 0x80, &nf, &nl, &shift);
-        p = nf;
+        p = trimLead(q + 1);
     }
     if (maps != nullptr)
         for (HvkPosMap& m : maps->map)
@@ -400,27 +476,47 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         hvk_CpKoreanMarkLeads(&d, wa->mark_leads);
         wa->mark_leads_cp = d.codepage;
     }
+    // Per first byte of a cell: 1 it can start a sentence end (as above),
+    // 2 it can be a Korean mark.
+    uint8_t firstBytes[256];
+    for (int b = 0; b < 256; ++b)
+        firstBytes[b] = static_cast<uint8_t>(endFirst[b] | (kmark != nullptr && wa->mark_leads[b] ? 2 : 0));
 
     int32_t p = static_cast<int32_t>(firstPos);
     size_t di_ = 0, fi = 0;
     const size_t ndlmCells = dlmCell.size(), nevCells = evCell.size();
     Filing filing(wa, docno, status);
     uint8_t* cur = cells;
+    const bool marks = ndlmCells > 0 || nevCells > 0;
+    // Positions grow by at most one a cell: a text whose cells all fit
+    // below the largest position takes no test per piece.
+    const bool fits = firstPos + (cend - cells) / cs - 1 <= HVK_DOCLEN_MAX;
     while (cur < cend && status->retcode == 0) {
         uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
-        // The scan of three-byte cells inline, as most texts take it.
-        int isWord = cs != 3  ? scan(cur, cend, cs, &a, &z, &next)
-                     : digits ? hvkscan::scanCellsT<hvkscan::kWordsDigits, 3>(cur, cend, cs, &a, &z, &next)
-                              : hvkscan::scanCellsT<hvkscan::kWords, 3>(cur, cend, cs, &a, &z, &next);
+        int isWord;
+        if (cs == 3) {
+            // The scan of three-byte cells inline, as most texts take it.
+            isWord = digits ? hvkscan::scanCellsT<hvkscan::kWordsDigits, 3>(cur, cend, cs, &a, &z, &next)
+                            : hvkscan::scanCellsT<hvkscan::kWords, 3>(cur, cend, cs, &a, &z, &next);
+        } else {
+            // Bounds of their own, so that the inline scan's stay in registers.
+            uint8_t *ba = nullptr, *bz = nullptr, *bn = nullptr;
+            isWord = scan(cur, cend, cs, &ba, &bz, &bn);
+            a = ba;
+            z = bz;
+            next = bn;
+        }
         if (a == nullptr || z == nullptr || a >= z) {
             if (next == nullptr || next <= cur) break;
             cur = next;
             continue;
         }
-        // Most texts have three-byte cells, whose count takes no division.
-        int32_t k = static_cast<int32_t>(cs == 3 ? (z - a) / 3 : (z - a) / cs);
+        // Most texts have three-byte cells. A piece is whole cells, so its
+        // bytes times the inverse of 3 modulo 2^64 are exactly its cells.
+        int32_t k = static_cast<int32_t>(cs == 3 ? static_cast<uint64_t>(z - a) * 0xAAAAAAAAAAAAAAABu
+                                                 : static_cast<uint64_t>((z - a) / cs));
         int32_t pf = p;
-        if (static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
+        if (!fits && static_cast<int64_t>(p) + k - 1 > HVK_DOCLEN_MAX) {
             if (filing.flush()) hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
             break;
         }
@@ -445,9 +541,12 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
             }
             p += k;
         } else {
+            uint8_t leads = 0;  // whether a cell's first byte can be a Korean mark
             for (int32_t j = 0; j < k; ++j) {
                 uint8_t* c = a + static_cast<size_t>(j) * cs;
-                if (screened && !(endFirst[c[0]] && endSecond[c[1]]) && c[cs - 1] != HVK_CLS_STOP) continue;
+                leads |= firstBytes[c[0]];
+                if (screened && !((firstBytes[c[0]] & 1) && endSecond[c[1]]) && c[cs - 1] != HVK_CLS_STOP)
+                    continue;
                 bool end = false;
                 if ((d.quest_char && same(c, quest)) || (d.excl_char && same(c, excl))) {
                     end = true;
@@ -457,12 +556,13 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                     end = true;
                 } else if (c[cs - 1] == HVK_CLS_STOP) {
                     memcpy(c, stop, static_cast<size_t>(cs));
+                    leads |= firstBytes[c[0]];
                     end = true;
                 }
                 if (end && sentences) filing.special(0, p + j + 1);
             }
             ngrams(filing, a, k, a == cells && firstPos == 1, p);
-            if (kmark != nullptr)
+            if (leads & 2)
                 for (int32_t j = 0; j < k && status->retcode == 0; ++j) {
                     uint8_t* c = a + static_cast<size_t>(j) * cs;
                     if (wa->mark_leads[c[0]] && kmark(&d, a, c) == 'M' && filing.flush())
@@ -470,7 +570,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 }
             p += k;
         }
-        if ((di_ < ndlmCells && dlmCell[di_] <= z) || (fi < nevCells && evCell[fi] <= z)) {
+        if (marks && ((di_ < ndlmCells && dlmCell[di_] <= z) || (fi < nevCells && evCell[fi] <= z))) {
             if (!filing.flush()) break;
             for (; di_ < ndlmCells && dlmCell[di_] <= z && status->retcode == 0; ++di_) {
                 int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);

@@ -656,6 +656,15 @@ int utf8ToCells(const uint8_t* s, const uint8_t* e, HvkCont* cont, int ctl, Out&
             const uint8_t(*tab)[4] = kU8AsciiCells.c[ctl ? 1 : 0];
             uint8_t* w = o.p;
             const uint8_t* q = p;
+            // Eight bytes at a time while all eight are ASCII.
+            for (; lim - q >= 8; q += 8, w += 24) {
+                uint64_t v;
+                std::memcpy(&v, q, 8);
+                if (v & 0x8080808080808080u) break;
+                // Written out: three instructions a byte.
+                auto cell = [&](int i) { std::memcpy(w + 3 * i, tab[q[i]], 4); };
+                cell(0), cell(1), cell(2), cell(3), cell(4), cell(5), cell(6), cell(7);
+            }
             for (; q < lim && *q < 0x80; ++q, w += 3) std::memcpy(w, tab[*q], 4);
             if (q > p) {
                 o.p = w;

@@ -54,18 +54,17 @@ inline int scanCellsT(uint8_t* cells, const uint8_t* end, int anyCs, uint8_t** s
     }
     auto fits = [&](const uint8_t* q) { return q + cs <= end; };
     if (fits(cells) && isPieceCell<m>(cells, cs)) {
-        uint8_t* q = cells;
-        const int64_t whole = (end - cells) / cs;  // the cells that fit
-        const int most = whole < kMaxWord ? static_cast<int>(whole) : kMaxWord;
-        int n = 0;
+        // The cells that fit, at most a word's: a division only near the end.
+        const uint8_t* lim =
+            end - cells >= kMaxWord * cs ? cells + kMaxWord * cs : cells + (end - cells) / cs * cs;
         // The Turkish pass changes only words with Latin Extended-A lead
         // bytes (0xC4, 0xC5), which can be there only when the bytes' union
         // reaches 0xC4.
-        uint8_t leads = 0;
-        while (n < most && isPieceCell<m>(q, cs)) {
+        uint8_t leads = cells[0];
+        uint8_t* q = cells + cs;
+        while (q < lim && isPieceCell<m>(q, cs)) {
             leads |= q[0];
             q += cs;
-            ++n;
         }
         if (cs == 3 && leads >= 0xC4) hvk_TurkishWordCells(cells, q);
         *start = cells;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -5,6 +6,7 @@
 
 #include "engine/build/hvkdocin.h"
 #include "engine/build/hvkstop.h"
+#include "tests/engine/hvktext.h"
 #include "tests/engine/section_recorder.h"
 
 namespace {
@@ -65,6 +67,54 @@ bool has(const std::vector<Posting>& ps, const Posting& p) {
 
 }  // namespace
 
+TEST(DocumentCells, LinesTrimmedAndJoined) {
+    // Each line loses its blanks (ideographic ones too) at both ends, and
+    // takes a blank before it where a word would run on; a line-ending
+    // full stop that meets no blank takes class 9. joined: the cells the
+    // document must give, as text; stop: the cell of class 9, or -1.
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* joined;
+        int stop;
+        bool digits;
+    };
+    const std::string ideo = "\xE3\x80\x80";
+    const Case cases[] = {
+        {"blanks, tabs and returns at line ends", "  ab \t\r\n\n  cd\t", "ab cd", -1, false},
+        {"no word at either side", "x(\n)y", "x()y", -1, false},
+        {"control bytes before a line", "ab\n\x01\x02\x63\x64\n\x01\n", "ab cd", -1, false},
+        {"blank lines before and after", "\n\n  ab\n \n", "ab", -1, false},
+        {"ideographic blanks at the ends", ideo + "ab" + ideo + " \t\n " + ideo + "cd" + ideo, "ab cd", -1,
+         false},
+        {"ideographic blank inside a line", "ab " + ideo + "x", "ab \xE3\x80\x80x", -1, false},
+        {"a line of blanks alone", "ab\n " + ideo + " \n(", "ab (", -1, false},
+        {"a line ending in a letter above ASCII", "\xC3\xA9\n(", "\xC3\xA9 (", -1, false},
+        {"a line starting with a letter above ASCII", "(\n\xC3\xA9t", "( \xC3\xA9t", -1, false},
+        {"digits start no word", "(\n1)\n(\n1)", "(1)(1)", -1, false},
+        {"digits start words", "(\n1)\n(\n1)", "( 1)( 1)", -1, true},
+        {"a full stop at a line end", "a.\n(b", "a.(b", 1, false},
+        {"a full stop before a joined line", "a.\nb", "a. b", -1, false},
+        {"ASCII lines of eight and more", "abcdefgh.\n\t(abcdefghijklmnop)" + ideo + "\n;",
+         "abcdefgh.(abcdefghijklmnop);", 8, false},
+    };
+    for (int cp : {34, 37})
+        for (const auto& c : cases) {
+            HvkCpDesc d = hvktest::desc(cp);
+            HvkSpecialAlpha sa = hvktest::special("", c.digits);
+            HvkCellBuf buf = {};
+            HvkStatus st = {};
+            hvk_DocToCells(&d, hvktest::u(c.text), static_cast<int32_t>(c.text.size()), &sa, 0, nullptr, &buf,
+                           &st);
+            ASSERT_EQ(st.retcode, 0) << c.name;
+            hvktest::Bytes want = hvktest::toCells(cp, c.joined, 1, &sa);
+            if (c.stop >= 0) want[static_cast<size_t>(c.stop) * 3 + 2] = HVK_CLS_STOP;
+            EXPECT_EQ(hvktest::hex(hvktest::Bytes(buf.cells, buf.cells + buf.len)), hvktest::hex(want))
+                << c.name << " (code page " << cp << ")";
+            hvk_CellBufFree(&buf);
+        }
+}
+
 TEST(TextIntake, IdeographsGiveNgramsAndPrefixes) {
     Intake in(1);
     // "abcd" then three Shift-JIS ideographs.
@@ -82,6 +132,34 @@ TEST(TextIntake, IdeographsGiveNgramsAndPrefixes) {
     int fixed = 0;
     for (const auto& p : ps) fixed += p.kind == 'F';
     EXPECT_EQ(4, fixed);
+}
+
+TEST(TextIntake, NgramsOfLongSymbolRuns) {
+    // A run of symbols after r words: a prefix, then one key of two cells
+    // per cell and one of the last cell alone, whether the run's keys fit
+    // the occurrences waiting to be filed or not.
+    const std::string symbols = "#$%&*-@_";
+    for (int32_t r : {1, 2, 5})
+        for (int32_t k : {1, 2, 125, 126, 127, 128, 129, 300}) {
+            Intake in(5);
+            std::string t;
+            for (int32_t i = 0; i < r; ++i) t += "w ";
+            std::string run;
+            for (int32_t j = 0; j < k; ++j) run += symbols[static_cast<size_t>(j) % symbols.size()];
+            in.text(t + run, 1);
+            auto ps = in.flush();
+            ASSERT_EQ(0, in.st.retcode);
+            auto c = [&](int32_t j) { return cell(run[static_cast<size_t>(j)], HVK_CLS_SYMBOL); };
+            std::vector<std::pair<int32_t, std::string>> want, got;
+            if (k > 1) want.push_back({r + 1, pad(c(0))});
+            for (int32_t j = 0; j < k; ++j)
+                want.push_back({r + 1 + j, pad(j + 1 < k ? c(j) + c(j + 1) : c(j))});
+            for (const auto& q : ps)
+                if (q.kind == 'F') got.push_back({q.pos, q.key});
+            std::sort(want.begin(), want.end());
+            std::sort(got.begin(), got.end());
+            EXPECT_EQ(got, want) << r << " words, " << k << " symbols";
+        }
 }
 
 TEST(TextIntake, SentenceEnds) {

@@ -151,6 +151,58 @@ TEST(Utf8Cells, AsciiRunsStopAtMapEntriesAndAtTheOutputEnd) {
     EXPECT_EQ(hex(Bytes(exact, exact + len)), "21 41 02 21 42 02");
 }
 
+TEST(Utf8Cells, AsciiRunsOfEveryLengthAsCharacterByCharacter) {
+    // ASCII goes eight bytes at a time where it can: a text converts as
+    // its characters one by one, whatever the offset of the first byte
+    // above 0x7F, of the control bytes and of a map entry, and at every
+    // output size.
+    const std::string_view breaks[] = {"\xC3\xA9", "\xE6\x97\xA5", "\x80", "\x01", "\x7F"};
+    std::string base = "The quick-brown fox; JUMPS over 42 lazy dogs?";
+    HvkCpDesc d = desc(34);
+    for (std::string_view b : breaks)
+        for (size_t at = 0; at <= 20; ++at)
+            for (int ctl = 0; ctl < 2; ++ctl) {
+                std::string text = base.substr(0, at) + std::string(b) + base.substr(at);
+                Bytes want;
+                std::vector<size_t> cellOf;  // the cell of each byte that starts a character
+                for (size_t i = 0; i < text.size();) {
+                    size_t n = i == at ? b.size() : 1;
+                    cellOf.push_back(want.size() / 3);
+                    Bytes one = toCells(34, std::string_view(text).substr(i, n), ctl);
+                    want.insert(want.end(), one.begin(), one.end());
+                    cellOf.resize(cellOf.size() + n - 1, cellOf.back());
+                    i += n;
+                }
+                // A map entry at a byte of the second run of eight.
+                size_t m = at + b.size() + 9;
+                const uint8_t* src[1] = {u(text) + m};
+                uint8_t* outPos[1] = {nullptr};
+                HvkPosMaps maps{};
+                maps.map[0] = {1, src, outPos, 0};
+                Bytes out(want.size());
+                int32_t len = static_cast<int32_t>(out.size());
+                uint8_t st = 0;
+                ASSERT_EQ(hvk_CpToCells(&d, u(text), u(text) + text.size(), nullptr, ctl, out.data(), &len,
+                                        &maps, nullptr, &st),
+                          HVK_CONV_OK);
+                out.resize(static_cast<size_t>(len));
+                EXPECT_EQ(hex(out), hex(want)) << hex(text) << " ctl " << ctl;
+                EXPECT_EQ(outPos[0], out.data() + 3 * cellOf[m]) << hex(text);
+            }
+    // Short of room: whole cells up to the end of the output, never past it.
+    const Bytes all = toCells(34, base);
+    for (size_t room = 0; room < all.size(); ++room) {
+        Bytes out(room);
+        int32_t len = static_cast<int32_t>(room);
+        uint8_t st = 0;
+        EXPECT_EQ(hvk_CpToCells(&d, u(base), u(base) + base.size(), nullptr, 0, out.data(), &len, nullptr,
+                                nullptr, &st),
+                  HVK_CONV_FULL);
+        out.resize(static_cast<size_t>(len));
+        EXPECT_EQ(hex(out), hex(Bytes(all.begin(), all.begin() + static_cast<long>(room / 3 * 3)))) << room;
+    }
+}
+
 TEST(Utf8Cells, TurkishFoldOfCodePage37) {
     EXPECT_EQ(hex(toCells(37, "I")), "C4 B1 01");
     EXPECT_EQ(hex(toCells(37, "i")), "C4 B0 02");
