@@ -15,7 +15,7 @@
  * occurrence is filed only when what it adds keeps them within the pool,
  * else room is made first. Where the flushes fall does not change the
  * files. The occurrences are also counted as the 24-byte pattern records
- * they stand for (patt_used), for the progress line.
+ * they stand for (patt_used), which tell whether the buffer is empty.
  *
  * A flush sorts the keys (not the occurrences) and hands them in section
  * order to the work area's section sink: special keys, character keys,
