@@ -15,6 +15,13 @@
 
 namespace {
 
+/* Whether the cell of cs bytes at c is ref; the usual sizes take no call. */
+inline bool sameCell(const uint8_t* c, const uint8_t* ref, int32_t cs) {
+    if (cs == 2) return c[0] == ref[0] && c[1] == ref[1];
+    if (cs == 3) return c[0] == ref[0] && c[1] == ref[1] && c[2] == ref[2];
+    return memcmp(c, ref, static_cast<size_t>(cs)) == 0;
+}
+
 bool allZero(const uint8_t* p, size_t n) {
     for (size_t i = 0; i < n; ++i)
         if (p[i]) return false;
@@ -190,10 +197,6 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
     uint8_t blank[3] = {}, stop[3] = {};
     hvk_CpCharToCell(d, blank, d->blank_char, sa);
     hvk_CpCharToCell(d, stop, d->stop_char, sa);
-    auto sameCell = [cs](const uint8_t* c, const uint8_t* ref) {
-        if (cs == 3) return c[0] == ref[0] && c[1] == ref[1] && c[2] == ref[2];
-        return memcmp(c, ref, static_cast<size_t>(cs)) == 0;
-    };
     // Whether a line that starts with an ASCII byte starts with a word
     // character, learnt per byte (0 not yet): in the UTF-8 code pages that
     // is the byte's class alone.
@@ -243,7 +246,7 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
                     out->len += cs;
                 }
                 uint8_t* lc = cells + out->len - cs;
-                if (sameCell(lc, stop)) lc[cs - 1] = HVK_CLS_STOP;
+                if (sameCell(lc, stop, cs)) lc[cs - 1] = HVK_CLS_STOP;
             }
             int32_t room = out->cap - out->len;
             int rc = hvk_CpToCells(d, pf, pl, nullptr, 1, cells + out->len, &room, live, sa, &pshift);
@@ -459,11 +462,6 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
             }
         hvk_CpFullStopBytes(&d, endFirst, endSecond);
     }
-    auto same = [cs](const uint8_t* c, const uint8_t* ref) {
-        if (cs == 2) return c[0] == ref[0] && c[1] == ref[1];
-        if (cs == 3) return c[0] == ref[0] && c[1] == ref[1] && c[2] == ref[2];
-        return memcmp(c, ref, static_cast<size_t>(cs)) == 0;
-    };
     bool sentences = (wa->cparm.disable & 2) == 0;
     bool foldFirst = (wa->cparm.disable & 1) != 0;
     HvkStopNormFn folder = foldWord;
@@ -548,10 +546,11 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 if (screened && !((firstBytes[c[0]] & 1) && endSecond[c[1]]) && c[cs - 1] != HVK_CLS_STOP)
                     continue;
                 bool end = false;
-                if ((d.quest_char && same(c, quest)) || (d.excl_char && same(c, excl))) {
+                if ((d.quest_char && sameCell(c, quest, cs)) || (d.excl_char && sameCell(c, excl, cs))) {
                     end = true;
-                } else if (same(c, stop)) {
-                    end = (j + 1 < k && same(c + cs, blank)) || (j + 1 == k && z < cend && same(z, blank));
+                } else if (sameCell(c, stop, cs)) {
+                    end = (j + 1 < k && sameCell(c + cs, blank, cs)) ||
+                          (j + 1 == k && z < cend && sameCell(z, blank, cs));
                 } else if (hvk_CpIsFullStop(&d, c)) {
                     end = true;
                 } else if (c[cs - 1] == HVK_CLS_STOP) {

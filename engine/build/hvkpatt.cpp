@@ -264,9 +264,6 @@ struct HvkKeyTable {
      * bytes and zeros up to the next multiple of eight. */
     KeyEnt* find(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop, const uint8_t* b,
                  uint32_t len);
-    /* The same for a key that is not special, with its hash (keyHash). */
-    KeyEnt* findHashed(uint8_t group, uint8_t kind, uint8_t type, uint8_t records, uint8_t stop,
-                       const uint8_t* b, uint32_t len, uint64_t hash);
     /* The key that is not special if the table holds it, with its hash
      * (keyHash); else null, and *at the slot that takes it. */
     KeyEnt* probe(uint8_t group, const uint8_t* b, uint32_t len, uint64_t hash, uint64_t* at) const;
@@ -359,11 +356,7 @@ inline KeyEnt* HvkKeyTable::find(uint8_t group, uint8_t kind, uint8_t type, uint
         if (special[type] != nullptr) return special[type];
         return added(group, kind, type, records, stop, b, len, 0, 0);
     }
-    return findHashed(group, kind, type, records, stop, b, len, keyHash(group, b, len));
-}
-
-inline KeyEnt* HvkKeyTable::findHashed(uint8_t group, uint8_t kind, uint8_t type, uint8_t records,
-                                       uint8_t stop, const uint8_t* b, uint32_t len, uint64_t hash) {
+    const uint64_t hash = keyHash(group, b, len);
     uint64_t at;
     KeyEnt* k = probe(group, b, len, hash, &at);
     return k != nullptr ? k : added(group, kind, type, records, stop, b, len, hash, at);

@@ -44,8 +44,7 @@ uint32_t TvxMigrationVersion810::migrate() {
         {[this](std::string* text, TvxError* error) { return recreateAdministrationProcedure(text, error); },
          [commit](std::string*, TvxError* error) { return commit(error); },
          [this](std::string* text, TvxError*) {
-             TvxError scratch;
-             writeLog(*text, scratch);
+             logQuietly(*this, *text);
              return 0u;
          },
          [this](std::string* text, TvxError* error) { return addLocalControlSchemaColumn(text, error); },

@@ -28,12 +28,6 @@ constexpr uint32_t kRoutineDropped = 931;
 constexpr uint32_t kIndexesCounted = 926;
 constexpr uint32_t kIndexRenewed = 934;
 
-// A log entry whose failure changes nothing.
-void logQuietly(TvxMigrationElement& step, const std::string& text) {
-    TvxError scratch;
-    step.writeLog(text, scratch);
-}
-
 }  // namespace
 
 uint32_t TvxMigrationVersion810::recreateAdministrationProcedure(std::string* text, TvxError* error) {

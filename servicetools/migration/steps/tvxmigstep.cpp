@@ -34,11 +34,14 @@ bool tolerate(TvxMigrationElement& step, TvxError& error, std::initializer_list<
     for (const int32_t code : codes) known = known || error.XDQCLINativeError() == code;
     if (!known) return false;
     step.getMessage(error, text);
-    TvxError scratch;
-    step.writeLog(text, scratch);
-    scratch.reset();
+    logQuietly(step, text);
     error.reset();
     return true;
+}
+
+void logQuietly(TvxMigrationElement& step, const std::string& text) {
+    TvxError scratch;
+    step.writeLog(text, scratch);
 }
 
 bool connected(TvxMigrationElement& element) {

@@ -84,6 +84,9 @@ uint32_t runPrepared(TvxCLIConnection& connection, const std::string& text, TvxE
 bool tolerate(TvxMigrationElement& step, TvxError& error, std::initializer_list<const char*> states,
               std::initializer_list<int32_t> codes, std::string& text);
 
+/* A line of the migration log whose failure changes nothing. */
+void logQuietly(TvxMigrationElement& step, const std::string& text);
+
 /* The element has a record and the record a connection: what every
  * catalog action of a step works on. */
 bool connected(TvxMigrationElement& element);
