@@ -140,7 +140,13 @@ private:
                TVXLM_RC_OK;
     }
 
-    bool build(const std::vector<Doc>& docs) {
+public:
+    // The documents added to the index in one update.
+    bool add(const std::vector<Doc>& docs) { return update(docs, false); }
+
+private:
+    bool build(const std::vector<Doc>& docs) { return update(docs, true); }
+    bool update(const std::vector<Doc>& docs, bool create) {
         const std::string ini = root_.file("src.ini");
         std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n[IndexV4]\nBlockMode=OFF\n";
         DuvTyErrorInfoHandle info = nullptr;
@@ -150,12 +156,12 @@ private:
                     duvHandleNewContext(&context, info) == DuvEnReturnCode_Success &&
                     duvHandleNewIndex(context, kIndexName, indexDirectory().c_str(), &index) ==
                         DuvEnReturnCode_Success &&
-                    duvIndexCreate(index, ini.c_str()) == DuvEnReturnCode_Success;
+                    (!create || duvIndexCreate(index, ini.c_str()) == DuvEnReturnCode_Success);
         const std::string model = "<XMLModel><XMLFieldDefinition name=\"body\" locator=\"body\"/></XMLModel>";
-        done =
-            done &&
-            duvIndexAddDocumentModel(index, "m", model.data(), model.size()) == DuvEnReturnCode_Success &&
-            duvIndexSetDefaultDocumentModel(index, DuvEnDocumentFormat_Xml, "m") == DuvEnReturnCode_Success;
+        done = done && (!create || (duvIndexAddDocumentModel(index, "m", model.data(), model.size()) ==
+                                        DuvEnReturnCode_Success &&
+                                    duvIndexSetDefaultDocumentModel(index, DuvEnDocumentFormat_Xml, "m") ==
+                                        DuvEnReturnCode_Success));
         if (done) {
             try {
                 index->prepareDocMapFiles();
