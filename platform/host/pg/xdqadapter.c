@@ -12,7 +12,6 @@
 
 #include "catalog/pg_type.h"
 #include "fmgr.h"
-#include "lib/stringinfo.h"
 #include "utils/builtins.h"
 #include "utils/date.h"
 #include "utils/datetime.h"
@@ -29,25 +28,31 @@ static void pack_digits(unsigned char* out, const char* digits, int count) {
         out[i / 2] = (unsigned char)(((digits[i] - '0') << 4) | (digits[i + 1] - '0'));
 }
 
-static void append_piece(StringInfo key, const void* value, int length) {
-    unsigned char prefix[2];
+/* A key as it is packed, on the stack: a row's key costs the result's
+ * allocation alone. */
+typedef struct PackedKey {
+    int len;
+    unsigned char data[XDQ_KEY_MAX];
+} PackedKey;
+
+static void append_piece(PackedKey* key, const void* value, int length) {
     if (key->len + 2 + length > XDQ_KEY_MAX)
         ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
                         errmsg("the packed key is longer than %d bytes", XDQ_KEY_MAX)));
-    prefix[0] = (unsigned char)(length & 0xFF);
-    prefix[1] = (unsigned char)((length >> 8) & 0xFF);
-    appendBinaryStringInfo(key, (const char*)prefix, 2);
-    appendBinaryStringInfo(key, (const char*)value, length);
+    key->data[key->len] = (unsigned char)(length & 0xFF);
+    key->data[key->len + 1] = (unsigned char)((length >> 8) & 0xFF);
+    memcpy(key->data + key->len + 2, value, (size_t)length);
+    key->len += 2 + length;
 }
 
-static void append_int64(StringInfo key, int64 v) {
+static void append_int64(PackedKey* key, int64 v) {
     unsigned char b[8];
     uint64 u = (uint64)v;
     for (int i = 0; i < 8; ++i) b[i] = (unsigned char)((u >> (8 * i)) & 0xFF);
     append_piece(key, b, 8);
 }
 
-static void append_double(StringInfo key, double v) {
+static void append_double(PackedKey* key, double v) {
     unsigned char b[8];
     uint64 u;
     memcpy(&u, &v, sizeof u);
@@ -55,7 +60,7 @@ static void append_double(StringInfo key, double v) {
     append_piece(key, b, 8);
 }
 
-static void append_timestamp(StringInfo key, Timestamp ts) {
+static void append_timestamp(PackedKey* key, Timestamp ts) {
     struct pg_tm tm;
     fsec_t fsec;
     char digits[21];
@@ -70,7 +75,7 @@ static void append_timestamp(StringInfo key, Timestamp ts) {
     append_piece(key, packed, 10);
 }
 
-static void append_date(StringInfo key, DateADT d) {
+static void append_date(PackedKey* key, DateADT d) {
     int y, m, day;
     char digits[9];
     unsigned char packed[4];
@@ -86,7 +91,7 @@ static void append_date(StringInfo key, DateADT d) {
     append_piece(key, packed, 4);
 }
 
-static void append_time(StringInfo key, TimeADT t) {
+static void append_time(PackedKey* key, TimeADT t) {
     struct pg_tm tm;
     fsec_t fsec;
     char digits[7];
@@ -114,12 +119,12 @@ static const Oid* argument_types(FunctionCallInfo fcinfo) {
 }
 
 Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
-    StringInfoData key;
+    PackedKey key;
     bytea* result;
     const Oid* types = argument_types(fcinfo);
     for (int i = 0; i < PG_NARGS(); ++i)
         if (PG_ARGISNULL(i)) PG_RETURN_NULL();
-    initStringInfo(&key);
+    key.len = 0;
     for (int i = 0; i < PG_NARGS(); ++i) {
         const Oid type = types[i];
         const Datum v = PG_GETARG_DATUM(i);
@@ -172,7 +177,6 @@ Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
     }
     result = (bytea*)palloc(VARHDRSZ + key.len);
     SET_VARSIZE(result, VARHDRSZ + key.len);
-    memcpy(VARDATA(result), key.data, key.len);
-    pfree(key.data);
+    memcpy(VARDATA(result), key.data, (size_t)key.len);
     PG_RETURN_BYTEA_P(result);
 }

@@ -530,7 +530,10 @@ static void put_value(const Slot* s, int index, const char* routine, Datum v, bo
         case VF_FIXBIN:
         case VF_BINARY:
         case VF_LOB: {
-            struct varlena* t = PG_DETOAST_DATUM_PACKED(v);
+            /* A value in line needs no detoasting call. */
+            struct varlena* t = VARATT_IS_EXTENDED(DatumGetPointer(v)) && !VARATT_IS_SHORT(DatumGetPointer(v))
+                                    ? PG_DETOAST_DATUM_PACKED(v)
+                                    : (struct varlena*)DatumGetPointer(v);
             const Size n = VARSIZE_ANY_EXHDR(t);
             if ((int64)n > s->length)
                 ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
@@ -898,6 +901,7 @@ static void frame_call(CallSite* site, CallFrame* f, HostCallType type) {
 typedef enum { STATE_OK, STATE_END, STATE_WARNING, STATE_ERROR, STATE_INVALID } CallOutcome;
 
 static CallOutcome classify(const char* s) {
+    if (memcmp(s, "00000", 5) == 0) return STATE_OK;
     for (int i = 0; i < 5; ++i)
         if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'Z'))) return STATE_INVALID;
     if (strncmp(s, "00000", 5) == 0) return STATE_OK;
