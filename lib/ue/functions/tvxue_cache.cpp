@@ -38,6 +38,16 @@ bool anyFilterActive(const TvxSearchPlan* plan) {
 
 bool isNull(const int16_t* indicator) { return indicator != nullptr && *indicator < 0; }
 
+TvxSearchCacheEntry* findEntry(const TvxSearchCache* cache, const HostBinary* props,
+                               const char* searchArgument) {
+    if (cache == nullptr || cache->propBytes == nullptr || cache->propLength != props->length ||
+        memcmp(cache->propBytes, props->data, props->length) != 0)
+        return nullptr;
+    for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr; e = e->next)
+        if (strcmp(e->searchArgument, searchArgument) == 0) return e;
+    return nullptr;
+}
+
 }  // namespace
 
 bool TvxIsRowRangeFunction(const char* specificName) {
@@ -122,9 +132,20 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
     }
     if (dbinfo == nullptr) return fail(103, 30, error);
 
+    // A row that passes the bytes decoded before and an argument the
+    // statement searched already takes that result: no partition read, no
+    // decode, no copy of the decoded properties.
+    TvxSearchCache* cache = pad->cache;
+    if (TvxSearchCacheEntry* known = findEntry(cache, props, searchArgument); known != nullptr) {
+        if (indexDirectory != nullptr) memcpy(indexDirectory, cache->props.indexDirectory, kTvxDirectorySize);
+        pad->currentEntry = known;
+        *entry = known;
+        *cacheOut = cache;
+        return 0;
+    }
+
     const unsigned char* propBytes = reinterpret_cast<const unsigned char*>(props->data);
     const int32_t partition = TvxProcessPartition();
-    TvxSearchCache* cache = pad->cache;
     const bool decodedBefore = cache != nullptr && cache->propBytes != nullptr &&
                                cache->propLength == props->length && cache->propPartition == partition &&
                                memcmp(cache->propBytes, propBytes, props->length) == 0;
@@ -176,15 +197,6 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
     pad->currentEntry = nullptr;
     // Filters need each hit's count and score.
     if (cache->plan != nullptr && retrieval == 0 && anyFilterActive(cache->plan)) retrieval = 1;
-
-    for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr; e = e->next) {
-        if (strcmp(e->searchArgument, searchArgument) == 0) {
-            pad->currentEntry = e;
-            *entry = e;
-            *cacheOut = cache;
-            return 0;
-        }
-    }
 
     const size_t length = strlen(searchArgument);
     if (length > kTvxSearchArgumentMax) {
