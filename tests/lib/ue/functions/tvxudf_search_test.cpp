@@ -286,9 +286,12 @@ TEST_F(Search, FirstRowAndRowCounts) {
         int32_t count;
         int32_t total; /* ranked with rank entries: the engine ranks that many */
     };
+    // A total that is asked for (the stop value kept) counts every hit on
+    // both roads, although the ranked one ranks only the rows asked for.
     const std::vector<Case> cases = {{5, 0, 0, false, 0, 5}, {10, 0, 1, false, 0, 5}, {2, 0, 0, false, 3, 5},
                                      {1, 2, 1, false, 2, 3}, {1, 2, 0, true, 2, 5},   {0, 0, 1, false, 5, 5},
-                                     {4, 9, 1, false, 1, 5}};
+                                     {4, 9, 1, false, 1, 5}, {1, 2, 1, true, 2, 5},   {0, 2, 1, true, 2, 5},
+                                     {0, 5, 1, true, 5, 5},  {4, 9, 1, true, 1, 5}};
     for (const Case& c : cases) {
         Result r;
         run(r, "\"banana\"", c.firstRow, c.rows, kTvxMaskCount, c.retrieval, false, nullptr, 0, c.keepStop);
@@ -326,6 +329,17 @@ TEST_F(Search, PlanFiltersApplyToEveryRankedHit) {
     ASSERT_EQ(empty.rc, 0u) << empty.outcome;
     EXPECT_EQ(empty.count, 0);
     EXPECT_EQ(empty.hits, nullptr);
+}
+
+// Bulk retrieval reads document numbers alone: with the table layout and
+// positions asked for, no hit points to a pair and there is no list.
+TEST_F(Search, BulkHitsOfTheTableLayoutHaveNoPositions) {
+    Result r;
+    run(r, "\"apple\" | \"banana\"", 0, 0, kTvxMaskKey | kTvxMaskPositions, 0, true);
+    ASSERT_EQ(r.rc, 0u) << r.outcome;
+    ASSERT_EQ(r.count, 7);
+    EXPECT_EQ(r.positions, nullptr);
+    for (int32_t i = 0; i < r.count; ++i) EXPECT_EQ(r.table(i).pair, nullptr) << r.key(i);
 }
 
 TEST_F(Search, OccurrencePositionsAreCappedAndStayWithTheirHit) {
