@@ -550,4 +550,51 @@ TEST_F(Search, FailuresReleaseEverything) {
     EXPECT_GT(failures, 3);
 }
 
+// Masked terms over Polish text on the whole road: the compiler's masks, the
+// index library's documents and the engine's vocabulary. A masked word finds
+// every document its completions find, whatever letter the mask stands for;
+// masks alone stand for words, never for their own characters.
+class MaskedSearch : public Search {
+protected:
+    static void SetUpTestSuite() {
+        world = new uetest::SearchWorld({{"w1", "ustawić coś"},
+                                         {"w2", "licencję mam"},
+                                         {"w3", "ustawienia"},
+                                         {"w4", "licencja"},
+                                         {"w5", "a b"},
+                                         {"w6", "100% x_y"}});
+    }
+};
+
+TEST_F(MaskedSearch, MaskedWordsFindEveryCompletion) {
+    const std::set<std::string> words = {"w1", "w2", "w3", "w4", "w5", "w6"};
+    const struct {
+        const char* argument;
+        std::set<std::string> keys;
+    } cases[] = {
+        {"\"ustaw%\"", {"w1", "w3"}},
+        {"\"ustawi%\"", {"w1", "w3"}},
+        {"\"ustawi_\"", {"w1"}},
+        {"\"licencj%\"", {"w2", "w4"}},
+        {"\"licencj_\"", {"w2", "w4"}},
+        {"\"licencję\"", {"w2"}},
+        {"\"%ję\"", {"w2"}},
+        {"\"%\"", words},
+        {"\"%%%\"", words},
+        {"\"_\"", {"w5", "w6"}},
+    };
+    for (const auto& c : cases) {
+        Result r;
+        run(r, c.argument, 0, 0, kTvxMaskMatch, 0, false);
+        ASSERT_EQ(r.rc, 0u) << c.argument << " " << r.outcome;
+        EXPECT_EQ(r.keySet(), c.keys) << c.argument;
+    }
+    // Every word of the index is more than three: the expansion limit holds
+    // "%" as it holds any mask.
+    Result limited;
+    run(limited, "EXPANSION LIMIT 3 \"%\"", 0, 0, kTvxMaskMatch, 0, false);
+    EXPECT_EQ(limited.rc, 1u);
+    EXPECT_EQ(limited.outcome.substr(0, 4), "309/") << limited.outcome;
+}
+
 }  // namespace
