@@ -1015,7 +1015,11 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             uint8_t zero[6] = {};
             memcpy(key + cut, anyCell, static_cast<size_t>(cw));
             word->set_mark('E', key + cut + cw, xpart->info.format[1], cw);
-            hvk_XIndexMaskMatch(key, cut + 2 * cw, cw, xpart, anyCell, zero, &tmp, word->test_mark, status);
+            // Without a stem the pattern would be the any-string mask alone,
+            // every vocabulary word: the word then has no stemmed forms.
+            if (stem > 0)
+                hvk_XIndexMaskMatch(key, cut + 2 * cw, cw, xpart, anyCell, zero, &tmp, word->test_mark,
+                                    status);
             accept = word;
         } else {
             HvkEvalWord plain{key, kl, static_cast<int16_t>(cw)};
