@@ -71,9 +71,11 @@ TEST(HelpCommand, TextsByCommandKey) {
 }
 
 TEST(HelpCommand, ReasonNumberGivesItsExplanation) {
-    for (const char* command :
-         {"HELP TVX0017 ", "HELP 17 ", "HELP TVX0017 CREATE", "HELP TVX0017", "HELP 17"})
+    for (const char* command : {"HELP TVX0017 ", "HELP 17 ", "HELP TVX0017 CREATE"})
         EXPECT_EQ(run(command), (std::vector<std::string>{text(1017), "\n"})) << command;
+    // Digits that no blank follows, at the very end of the text as
+    // anywhere, name no message: the help for HELP.
+    for (const char* command : {"HELP TVX0017", "HELP 17"}) EXPECT_EQ(run(command), texts({521})) << command;
 }
 
 TEST(HelpCommand, LevelReport) {
