@@ -1267,15 +1267,16 @@ void alterTable(Parser& ps, Block& b) {
         }
         ps.acceptKind(TokenKind::Comma);
     }
-    const std::string statement = "ALTER TABLE " + t.pg() + " " + join(actions, ", ");
     // The host revalidates the views over a column whose type changes;
     // PostgreSQL refuses the change while a view uses the column, so the
     // server package makes them again around it.
-    if (!retyped.empty())
-        b.add("PERFORM xdqhost.alter_under_views(" + t.schemaArg() + ", " + pgLit(t.name) + ", ARRAY[" +
-              join(retyped, ", ") + "]::name[], " + literal(statement) + ")");
-    else if (!actions.empty())
-        b.add(statement);
+    if (!retyped.empty()) {
+        b.declare("xdq_views jsonb");
+        b.add("xdq_views := xdqhost.drop_views_over(" + t.schemaArg() + ", " + pgLit(t.name) + ", ARRAY[" +
+              join(retyped, ", ") + "]::name[])");
+    }
+    if (!actions.empty()) b.add("ALTER TABLE " + t.pg() + " " + join(actions, ", "));
+    if (!retyped.empty()) b.add("PERFORM xdqhost.make_views_again(xdq_views)");
     if (!declared.empty())
         b.add("PERFORM xdqhost.register_columns(" + t.schemaArg() + ", " + pgLit(t.name) + ", " +
               textArray(declared) + ")");

@@ -523,6 +523,31 @@ TEST_F(Ddl, AColumnTypeChangesUnderItsViewsWhichAreMadeAgain) {
     EXPECT_EQ(rows("SELECT NAME FROM {S}.V2"), (Rows{{"one"}}));
 }
 
+// Unqualified, the table and a distinct type are the current schema's, also
+// when views over the column are made again around the change.
+TEST_F(Ddl, AnUnqualifiedTableChangesAColumnTypeUnderItsViews) {
+    const std::string id = std::to_string(::getpid()), t = "ALT" + id, v = "VALT" + id, d = "DALT" + id;
+    run("CREATE TABLE " + t + " (A INTEGER, F VARCHAR(18))");
+    run("INSERT INTO " + t + " VALUES (1, 'one')");
+    run("CREATE VIEW " + v + " AS SELECT F FROM " + t);
+    run("CREATE DISTINCT TYPE " + d + " AS VARCHAR(64) WITH COMPARISONS");
+    const auto types = [&] {
+        return rows(
+            "SELECT TABNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABSCHEMA=? AND COLNAME='F' "
+            "ORDER BY TABNAME",
+            {me_});
+    };
+    ASSERT_EQ(types(), (Rows{{t, "VARCHAR", "18"}, {v, "VARCHAR", "18"}}));
+    run("ALTER TABLE " + t + " ALTER COLUMN F SET DATA TYPE VARCHAR(40)");
+    EXPECT_EQ(types(), (Rows{{t, "VARCHAR", "40"}, {v, "VARCHAR", "40"}}));
+    run("ALTER TABLE " + t + " ALTER COLUMN F SET DATA TYPE " + d);
+    EXPECT_EQ(types(), (Rows{{t, d, "64"}, {v, d, "64"}}));
+    EXPECT_EQ(rows("SELECT F FROM " + v), (Rows{{"one"}}));
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA=? AND TABNAME IN (?, ?)", {me_, t, v}),
+              (Rows{{"0"}}));
+}
+
 // An unqualified name lives in the caller's own schema, which the host
 // creates on first use.
 // An SQL-bodied scalar function: its body names its parameters and reads
