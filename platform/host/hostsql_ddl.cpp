@@ -417,6 +417,13 @@ HostType parseType(Parser& ps) {
         t.scale = 6;
         t.defaultValue = "CURRENT TIMESTAMP";
     } else if (isName(ps.kind())) {
+        // Built-in types of the host that this host does not carry: no
+        // distinct type may be named like one.
+        static constexpr std::array<std::string_view, 8> unsupported{
+            {"BOOLEAN", "DECFLOAT", "BINARY", "VARBINARY", "NCHAR", "NVARCHAR", "NCLOB", "NATIONAL"}};
+        if (ps.kind() == TokenKind::Word && ps.kind(ps.p + 1) != TokenKind::Dot &&
+            std::find(unsupported.begin(), unsupported.end(), u) != unsupported.end())
+            fail("data type " + u + " is not supported by this host");
         const Name n = ps.qualifiedName();
         t.pg = n.pg();
         t.distinct = n.name;
@@ -1554,6 +1561,21 @@ Rewrite rewriteDdl(const std::vector<Token>& tokens) {
         r.text = b.text();
     } catch (const DdlError& e) {
         r.ok = false;
+        r.sqlstate = e.sqlstate;
+        r.message = e.message;
+    }
+    return r;
+}
+
+Rewrite rewriteType(const std::vector<Token>& tokens) {
+    Rewrite r;
+    try {
+        Parser ps(tokens);
+        const HostType t = parseType(ps);
+        if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the data type");
+        r.ok = true;
+        r.text = t.pg;
+    } catch (const DdlError& e) {
         r.sqlstate = e.sqlstate;
         r.message = e.message;
     }

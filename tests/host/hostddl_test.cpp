@@ -523,6 +523,26 @@ TEST_F(Ddl, AColumnTypeChangesUnderItsViewsWhichAreMadeAgain) {
     EXPECT_EQ(rows("SELECT NAME FROM {S}.V2"), (Rows{{"one"}}));
 }
 
+// CAST names the host's types as PostgreSQL knows them: casts of values,
+// of parameters and of columns, to built-in and to distinct types, in a
+// query and in a view.
+TEST_F(Ddl, CastsToHostTypesRunOnPostgres) {
+    run("CREATE DISTINCT TYPE {S}.PRICE AS DECIMAL(9,2) WITH COMPARISONS");
+    run("CREATE TABLE {S}.GOODS (K INTEGER, COST {S}.PRICE, NOTE CLOB(1K))");
+    run("INSERT INTO {S}.GOODS VALUES (1, CAST(2.5 AS {S}.PRICE), CAST('cheap' AS CLOB(1K)))");
+    EXPECT_EQ(rows("SELECT CAST(COST AS DOUBLE), CAST(NOTE AS VARCHAR(10)), CAST(K AS DOUBLE PRECISION), "
+                   "CAST(NOTE AS GRAPHIC(6)), CAST(? AS DBCLOB(10)), CAST(? AS FLOAT) FROM {S}.GOODS",
+                   {"text", "0.25"}),
+              (Rows{{"2.5", "cheap", "1", "cheap ", "text", "0.25"}}));
+    run("CREATE VIEW {S}.COSTS AS SELECT CAST(COST AS DOUBLE) AS D, CAST(NOTE AS CLOB(100)) AS C FROM "
+        "{S}.GOODS");
+    EXPECT_EQ(rows("SELECT D, C FROM {S}.COSTS"), (Rows{{"2.5", "cheap"}}));
+    EXPECT_EQ(rows("SELECT COLNAME, TYPENAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA=? AND TABNAME='COSTS' "
+                   "ORDER BY COLNO",
+                   {schema_}),
+              (Rows{{"D", "DOUBLE"}, {"C", "CLOB"}}));
+}
+
 // Unqualified, the table and a distinct type are the current schema's, also
 // when views over the column are made again around the change.
 TEST_F(Ddl, AnUnqualifiedTableChangesAColumnTypeUnderItsViews) {
