@@ -458,6 +458,50 @@ TEST_F(Ddl, RollbackLeavesNeitherObjectNorRegistryRow) {
         (Rows{{"0"}}));
 }
 
+// DATAACCESS reads and changes the data of every table of its database,
+// one made after the grant too, but does not change the host's registries
+// and reads no table of another database; the host catalog shows no grant for it. DBADM brings
+// it, and the rights go with the authority.
+TEST_F(Ddl, DataaccessReachesTheDatabasesDataOnly) {
+    const std::string id = std::to_string(::getpid()), u = "U" + id, role = "u" + id;
+    ASSERT_TRUE(admin("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN;"));
+    ASSERT_TRUE(
+        admin("DROP TABLE IF EXISTS public.other" + id + "; CREATE TABLE public.other" + id + " (k int);",
+              "tvxrem"));
+    run("CREATE TABLE {S}.D (K INTEGER)");
+    run("INSERT INTO {S}.D VALUES (1)");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    const auto grant = [&](const std::string& statement) {
+        run(statement);
+        ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    };
+    const std::string readOther =
+        "SET SESSION AUTHORIZATION " + role + "; SELECT k FROM public.other" + id + ";";
+    EXPECT_FALSE(asUser(role, "SELECT K FROM {S}.D"));
+
+    grant("GRANT DATAACCESS ON DATABASE TO USER " + u);
+    EXPECT_TRUE(asUser(role, "SELECT K FROM {S}.D"));
+    EXPECT_TRUE(asUser(role, "UPDATE {S}.D SET K = 2"));
+    run("CREATE TABLE {S}.LATER (K INTEGER)");
+    run("CREATE VIEW {S}.LATERV AS SELECT K FROM {S}.LATER");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_TRUE(asUser(role, "INSERT INTO {S}.LATER VALUES (1)"));
+    EXPECT_TRUE(asUser(role, "SELECT K FROM {S}.LATERV"));
+    EXPECT_FALSE(asUser(role, "INSERT INTO XDQHOST.DBAUTH VALUES ('" + u + "', 'SECADM')"));
+    EXPECT_FALSE(admin(readOther, "tvxrem"));
+    EXPECT_EQ(
+        rows("SELECT COUNT(*) FROM SYSCAT.TABAUTH WHERE TABSCHEMA=? AND GRANTEE LIKE 'XDQHOST%'", {schema_}),
+        (Rows{{"0"}}));
+
+    grant("REVOKE DATAACCESS ON DATABASE FROM USER " + u);
+    EXPECT_FALSE(asUser(role, "SELECT K FROM {S}.D"));
+    grant("GRANT DBADM ON DATABASE TO USER " + u);
+    EXPECT_TRUE(asUser(role, "SELECT K FROM {S}.D"));
+    grant("REVOKE DATAACCESS ON DATABASE FROM USER " + u);
+    EXPECT_FALSE(asUser(role, "SELECT K FROM {S}.D"));
+    admin("DROP TABLE IF EXISTS public.other" + id + ";", "tvxrem");
+}
+
 // A column's type changes under the views over it, and the views over
 // those: they are made again in the same unit of work with their column
 // names, privileges and registry rows, and a view the new type breaks fails
