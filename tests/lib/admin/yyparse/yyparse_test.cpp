@@ -372,13 +372,18 @@ TEST(MainGrammar, LongListsParse) {
 }
 
 // A scanner that fails ends the text; the parse fails with its error even
-// where what was read is a whole command.
+// where what was read is a whole command: for a token too long for the
+// scanner, the length error.
 TEST(MainGrammar, AScannerFailureIsTheParsesError) {
-    for (const std::string& text :
-         {"HELP DROP " + std::string(20000, 'x'), "DROP INDEX " + std::string(20000, 'i')}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"HELP DROP " + std::string(20000, 'x'), " " + std::string(63, 'x') + "..."},
+        {"DROP INDEX " + std::string(20000, 'i'), std::string(64, 'i') + "..."},
+    };
+    for (const auto& [text, shown] : cases) {
         TvxCommandInput input(0, text);
         EXPECT_EQ(yyparse(&input), 1);
-        EXPECT_EQ(cmdintest::outcome(input.ivError), "105/1");
+        EXPECT_EQ(cmdintest::outcome(input.ivError), "152/1");
+        EXPECT_EQ(cmdintest::inserts(input.ivError), std::vector<std::string>{shown});
     }
 }
 
