@@ -61,4 +61,57 @@ TEST(LockWithTrace, ReleaseAndDiscardOverARealService) {
     EXPECT_NE(log.find("function 0x1B0010F1, probe 6"), std::string::npos) << log;
 }
 
+// A process keeps an attachment for each partition it locks on: the lock of
+// partition 1 lies in partition 1's table, never in the attachment kept
+// from partition 0, and both attachments serve the next searches.
+TEST(KeptService, OneAttachmentForEachPartition) {
+    hosttest::TempInstance instance{"DIAGLEVEL = 3\n"};
+    lmproc::HolderThread holder("UEK" + std::to_string(::getpid()));
+    ASSERT_TRUE(holder.up());
+    const tvxtest::ScratchDir dir("tvxudf-kept");
+    ASSERT_TRUE(dir.made());
+    const std::string config = dir.file("xdqextlm.cfg");
+    std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
+                             "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
+    TvxReleaseKeptLockingService();
+    void* services[2] = {nullptr, nullptr};
+    TVXLM_LOCK_ERROR e{0, 0};
+    for (int p = 0; p < 2; ++p) {
+        hostSetPartitionNumber(p);
+        ASSERT_EQ(TvxStartLockingService(holder.instance(), "TEXT", config.c_str(), &services[p], &e),
+                  TVXLM_RC_OK)
+            << e.reasonCode;
+    }
+    // The shared locks of one partition, as its table counts them.
+    auto sharedLocks = [&](int p) {
+        TVXLM_LOCK_STATUS* status = nullptr;
+        uint32_t n = 0;
+        if (TvxGetLockingStatus(services[p], "SAMPLE", "IX1", &status, &e) != TVXLM_RC_OK) return 99u;
+        for (uint32_t i = 0; i < status->uIndexCount; ++i) n += status->pIndexes[i].SLockCount;
+        TvxFreeStatusMemory(status);
+        return n;
+    };
+    for (int round = 0; round < 2; ++round)
+        for (int p : {0, 1}) {
+            hostSetPartitionNumber(p);
+            void* service = nullptr;
+            TVXLM_LOCK_ID id{};
+            uint64_t stage = 0;
+            ASSERT_EQ(TvxLockOnKeptService(dir.path().c_str(), holder.instance(), "TEXT", "SAMPLE", "IX1",
+                                           TVXLM_LOCK_S, false, &service, &id, &e, &stage),
+                      TVXLM_RC_OK)
+                << p << " " << e.reasonCode;
+            EXPECT_EQ(sharedLocks(p), 1u) << p;
+            EXPECT_EQ(sharedLocks(1 - p), 0u) << p;
+            EXPECT_EQ(TvxReleaseLockWithTrace(kFn, 7, service, &id), TVXLM_RC_OK);
+            TvxReturnLockingService(&service);
+        }
+    hostSetPartitionNumber(0);
+    EXPECT_EQ(TvxReleaseKeptLockingService(), 2u);
+    for (void*& service : services) {
+        EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service, &e), TVXLM_RC_OK) << e.reasonCode;
+        TvxDiscardLockingService(&service, &e);
+    }
+}
+
 }  // namespace
