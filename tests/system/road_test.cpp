@@ -22,6 +22,7 @@
 
 #include "tests/system/road_docs.h"
 #include "tests/system/road_kit.h"
+#include "tests/system/road_search.h"
 
 namespace {
 
@@ -30,22 +31,12 @@ using road::describe;
 using road::Ran;
 using road::Rows;
 
-// A command that must succeed: its failure stops the road with the
-// command, its output, its exit code and the diagnostic log it wrote.
-#define ASSERT_RAN(ran)                                      \
-    do {                                                     \
-        const Ran& ran_ = (ran);                             \
-        ASSERT_EQ(ran_.exitCode, 0) << road::describe(ran_); \
-    } while (0)
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
 }
-
-std::string quotedText(const std::string& text) { return "'" + text + "'"; }
 
 class Road : public ::testing::Test {
 protected:
@@ -93,67 +84,15 @@ protected:
                      polls);
     }
 
-    // The arguments of a search of the index for `argument`, the properties
-    // taken from the index's catalog row.
-    static std::string search(const std::string& argument) {
-        return quotedText(identifier_) +
-               ", '', (SELECT INDEXPROPERTIES FROM XDQEXT.TTEXTCOLUMNS WHERE "
-               "INDEXIDENTIFIER = " +
-               quotedText(identifier_) + "), " + quotedText(argument);
-    }
-    static std::string scalar(const std::string& function, const std::string& word) {
-        return "XDQEXT." + function + "(SYSTARQ.PACK_TEXT_KEY(ID), " + search("\"" + word + "\"") + ")";
-    }
+    // The searches of the index, once it exists.
+    static road::Searches searches() { return road::Searches(stage(), identifier_, table()); }
+    static std::string search(const std::string& argument) { return searches().arguments(argument); }
     static std::string table() { return stage().ownerId() + ".DOCS"; }
-
-    // Every word of the vocabulary against the table's state: the match
-    // flag, the match count and a positive score exactly for the rows that
-    // hold it; the keys of the table function those rows' keys.
     static void expectSearchesFollow() {
-        for (const std::string& word : road::Docs::vocabulary()) {
-            SCOPED_TRACE(word);
-            Rows expected;
-            for (const auto& [id, body] : docs_.rows()) {
-                const int n = docs_.count(id, word);
-                expected.push_back(
-                    {std::to_string(id), n > 0 ? "1" : "0", std::to_string(n), n > 0 ? "1" : "0"});
-            }
-            Rows rows;
-            Ran ran =
-                stage().psql("SELECT ID, " + scalar("TEXTMATCH", word) + ", " +
-                                 scalar("TEXTMATCHCOUNT", word) + ", CASE WHEN " + scalar("TEXTSCORE", word) +
-                                 " > 0 THEN 1 ELSE 0 END FROM " + table() + " ORDER BY ID",
-                             &rows);
-            ASSERT_RAN(ran);
-            EXPECT_EQ(rows, expected) << describe(ran);
-            ++searches_;
-            // The index's own keys: a deleted row or a former key would
-            // show here, where no row of the table hides it.
-            Rows keys;
-            for (const int id : docs_.holding(word)) keys.push_back({std::to_string(id)});
-            ran = stage().psql("SELECT XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) FROM XDQEXT.TEXTSEARCH(" +
-                                   search("\"" + word + "\"") + ", NULL, NULL) AS T ORDER BY 1",
-                               &rows);
-            ASSERT_RAN(ran);
-            EXPECT_EQ(rows, keys) << describe(ran);
-            ++searches_;
-        }
+        searches().expectFollow(docs_, road::Docs::vocabulary(), searches_);
     }
-
-    // The table function's keys turned back into the table's key and joined
-    // to the table.
     static void expectJoinFollows(const std::string& word) {
-        Rows expected;
-        for (const int id : docs_.holding(word))
-            expected.push_back({std::to_string(id), docs_.rows().at(id)});
-        Rows rows;
-        const Ran ran = stage().psql("SELECT D.ID, D.BODY FROM XDQEXT.TEXTSEARCH(" +
-                                         search("\"" + word + "\"") + ", NULL, NULL) AS T JOIN " + table() +
-                                         " D ON D.ID = XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) ORDER BY D.ID",
-                                     &rows);
-        ASSERT_RAN(ran);
-        EXPECT_EQ(rows, expected) << describe(ran);
-        ++searches_;
+        searches().expectJoinFollows(docs_, word, searches_);
     }
 
     // A DML script of the host dialect run through `xdqkit sql`.
