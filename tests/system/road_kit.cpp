@@ -143,6 +143,23 @@ bool Stage::handOver(std::string* problem) {
     return true;
 }
 
+bool Stage::makeInstance(const std::vector<std::string>& options, std::string* problem) {
+    if (!layOut(problem)) return false;
+    std::vector<std::string> create = {"--install", install_, "--owner-services"};
+    create.insert(create.end(), options.begin(), options.end());
+    Ran ran = kit("create", create);
+    if (ran.exitCode != 0) return *problem = describe(ran), false;
+    if (!handOver(problem)) return false;
+    ran = kit("install", split(TVX_ROAD_LIBRARIES, ':'));
+    if (ran.exitCode != 0) return *problem = describe(ran), false;
+    const std::string config = instanceDir() + "/xdqext/xdqextlm.cfg";
+    std::ofstream(config, std::ios::binary)
+        << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
+           "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
+    if (::chmod(config.c_str(), 0644) != 0) return *problem = "cannot write " + config, false;
+    return true;
+}
+
 void Stage::note(const std::string& text) const {
     if (print_) std::cout << "\n== " << text << "\n" << std::flush;
 }

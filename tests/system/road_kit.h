@@ -43,14 +43,12 @@ public:
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 
-    // The scratch folder (traversable by the instance owner), the
-    // installation folder laid out from the build and the owner's work
-    // folder; false with a message when something could not be made.
-    bool layOut(std::string* problem);
-    // After `xdqkit create`: the work folder and the installation's xdqext
-    // folder given to the instance owner, whose account the kit makes,
-    // and the instance's environment read from `xdqkit env`.
-    bool handOver(std::string* problem);
+    // The instance of the road: the installation folder laid out, `xdqkit
+    // create --owner-services` over it with the options given, the folders
+    // handed over, the build's shared libraries installed and the lock
+    // service's configuration with waits of one second, tried once; false
+    // with a message when a step failed.
+    bool makeInstance(const std::vector<std::string>& options, std::string* problem);
     // A heading of the printed road.
     void note(const std::string& text) const;
 
@@ -97,6 +95,14 @@ public:
     int commands() const { return commands_; }
 
 private:
+    // The scratch folder (traversable by the instance owner), the
+    // installation folder laid out from the build and the owner's work
+    // folder; false with a message when something could not be made.
+    bool layOut(std::string* problem);
+    // After `xdqkit create`: the work folder and the installation's xdqext
+    // folder given to the instance owner, whose account the kit makes,
+    // and the instance's environment read from `xdqkit env`.
+    bool handOver(std::string* problem);
     Ran run(const std::string& shown, std::vector<std::string> argv, bool quiet = false);
     std::vector<std::string> ownerPrefix(const std::vector<std::string>& environment);
     void killHolders();

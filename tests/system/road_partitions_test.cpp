@@ -22,6 +22,7 @@
 #include "tests/system/road_docs.h"
 #include "tests/system/road_kit.h"
 #include "tests/system/road_search.h"
+#include "tests/system/road_suite.h"
 
 namespace {
 
@@ -58,46 +59,18 @@ std::map<int, std::string> firstRows() {
 
 bool holds(const Ran& ran, const std::string& text) { return ran.output.find(text) != std::string::npos; }
 
-class PartitionedRoad : public ::testing::Test {
+class PartitionedRoad : public road::Suite<PartitionedRoad> {
 protected:
     static void SetUpTestSuite() { stage_ = new road::Stage('Z', partitionCount()); }
     static void TearDownTestSuite() {
-        stage_->clear();
-        if (broken_)
-            std::cout << "road on " << stage_->partitions() << " partitions: stopped at " << brokenAt_
-                      << "; its command, output and diagnostic log are above" << std::endl;
-        else
-            summarize();
-        delete stage_;
-        stage_ = nullptr;
-    }
-    void SetUp() override {
-        if (broken_) GTEST_SKIP() << "the road stopped at an earlier step";
-        stage_->note(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-    void TearDown() override {
-        if (HasFailure() && !broken_) {
-            broken_ = true;
-            brokenAt_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        }
+        finish("road on " + std::to_string(stage_->partitions()) + " partitions", summarize);
     }
 
-    static road::Stage& stage() { return *stage_; }
     static int partitions() { return stage_->partitions(); }
     static std::string node(int p) { return "XDQNODE=" + std::to_string(p); }
     static std::string table() { return stage().ownerId() + ".DOCS"; }
     static road::Searches searches() { return road::Searches(stage(), identifier_, table()); }
 
-    static std::string value(const std::string& statement) {
-        Rows rows;
-        const Ran ran = stage().psql(statement, &rows);
-        EXPECT_EQ(ran.exitCode, 0) << describe(ran);
-        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "<" + ran.output + ">";
-    }
-    static std::string catalog(const std::string& column) {
-        return value("SELECT " + column + " FROM XDQEXT.TTEXTINDEXES WHERE INDEXSCHEMA = '" +
-                     stage().ownerId() + "' AND INDEXNAME = 'DOCSIX'");
-    }
     // The rows of the table on each partition, by the host's placement: the
     // road's own bookkeeping, not printed.
     static std::map<int, std::set<int>> rowsByPartition() {
@@ -124,9 +97,6 @@ protected:
                   << (takenDown_ ? ", nothing of the product left" : "") << std::endl;
     }
 
-    static inline road::Stage* stage_ = nullptr;
-    static inline bool broken_ = false;
-    static inline std::string brokenAt_;
     static inline road::Docs docs_{firstRows()};
     static inline std::string identifier_;
     static inline std::map<int, std::set<int>> placed_;
@@ -138,19 +108,7 @@ protected:
 
 TEST_F(PartitionedRoad, Step01_EveryPartitionIsRegisteredAndStarted) {
     std::string problem;
-    ASSERT_TRUE(stage().layOut(&problem)) << problem;
-    ASSERT_RAN(stage().kit("create", {"--install", stage().install(), "--owner-services", "--partitions",
-                                      std::to_string(partitions())}));
-    ASSERT_TRUE(stage().handOver(&problem)) << problem;
-    std::vector<std::string> libraries;
-    std::istringstream list(TVX_ROAD_LIBRARIES);
-    for (std::string library; std::getline(list, library, ':');) libraries.push_back(library);
-    ASSERT_RAN(stage().kit("install", libraries));
-    const std::string config = stage().instanceDir() + "/xdqext/xdqextlm.cfg";
-    std::ofstream(config, std::ios::binary)
-        << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
-           "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
-    ::chmod(config.c_str(), 0644);
+    ASSERT_TRUE(stage().makeInstance({"--partitions", std::to_string(partitions())}, &problem)) << problem;
 
     // A partitioned instance has a service a partition: one without a
     // partition is refused.
@@ -314,14 +272,7 @@ TEST_F(PartitionedRoad, Step08_EverythingIsTakenDown) {
         EXPECT_EQ(ran.exitCode, 1);
         EXPECT_TRUE(holds(ran, "TVX0184E")) << describe(ran);
     }
-    for (int p = 0; p < partitions(); ++p)
-        ASSERT_RAN(
-            stage().owner("tvxreg", {"unregister", stage().instance(), "-n", std::to_string(p), "-f"}));
-    for (const auto& entry : fs::directory_iterator(stage().root() + "/services"))
-        EXPECT_NE(entry.path().extension(), ".svc") << "a service record is left: " << entry.path();
-    ASSERT_RAN(stage().kit("destroy"));
-    EXPECT_FALSE(fs::exists(stage().root())) << "the root is gone";
-    EXPECT_FALSE(fs::exists(stage().objects())) << "no named object is left";
+    unregisterAndDestroy();
     takenDown_ = !HasFailure();
 }
 

@@ -23,6 +23,7 @@
 #include "tests/system/road_docs.h"
 #include "tests/system/road_kit.h"
 #include "tests/system/road_search.h"
+#include "tests/system/road_suite.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-class Road : public ::testing::Test {
+class Road : public road::Suite<Road> {
 protected:
     static void SetUpTestSuite() {
         // The service and the test read local time in the system's zone.
@@ -46,43 +47,7 @@ protected:
         ::tzset();
         stage_ = new road::Stage;
     }
-    static void TearDownTestSuite() {
-        stage_->clear();
-        if (broken_)
-            std::cout << "road: stopped at " << brokenAt_
-                      << "; its command, output and diagnostic log are above" << std::endl;
-        else
-            summarize();
-        delete stage_;
-        stage_ = nullptr;
-    }
-    void SetUp() override {
-        if (broken_) GTEST_SKIP() << "the road stopped at an earlier step";
-        stage_->note(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-    void TearDown() override {
-        if (HasFailure() && !broken_) {
-            broken_ = true;
-            brokenAt_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        }
-    }
-
-    static road::Stage& stage() { return *stage_; }
-
-    // The value of one field that a statement selects.
-    static std::string value(const std::string& statement, bool polls = false) {
-        Rows rows;
-        const Ran ran = stage().psql(statement, &rows, polls);
-        EXPECT_EQ(ran.exitCode, 0) << describe(ran);
-        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "<" + ran.output + ">";
-    }
-
-    // The index's catalog row, read once the index exists.
-    static std::string catalog(const std::string& column, bool polls = false) {
-        return value("SELECT " + column + " FROM XDQEXT.TTEXTINDEXES WHERE INDEXSCHEMA = '" +
-                         stage().ownerId() + "' AND INDEXNAME = 'DOCSIX'",
-                     polls);
-    }
+    static void TearDownTestSuite() { finish("road", summarize); }
 
     // The searches of the index, once it exists.
     static road::Searches searches() { return road::Searches(stage(), identifier_, table()); }
@@ -146,9 +111,6 @@ protected:
                   << (takenDown_ ? ", nothing of the product left" : "") << std::endl;
     }
 
-    static inline road::Stage* stage_ = nullptr;
-    static inline bool broken_ = false;
-    static inline std::string brokenAt_;
     static inline road::Docs docs_;
     static inline std::string identifier_;
     static inline std::string logTable_;
@@ -164,20 +126,7 @@ protected:
 
 TEST_F(Road, Step01_TheInstanceIsRegisteredAndStarted) {
     std::string problem;
-    ASSERT_TRUE(stage().layOut(&problem)) << problem;
-    ASSERT_RAN(stage().kit("create", {"--install", stage().install(), "--owner-services"}));
-    ASSERT_TRUE(stage().handOver(&problem)) << problem;
-    // The build's shared libraries into the installation's lib folder.
-    std::vector<std::string> libraries;
-    std::istringstream list(TVX_ROAD_LIBRARIES);
-    for (std::string library; std::getline(list, library, ':');) libraries.push_back(library);
-    ASSERT_RAN(stage().kit("install", libraries));
-    // Lock waits of one second, tried once.
-    const std::string config = stage().instanceDir() + "/xdqext/xdqextlm.cfg";
-    std::ofstream(config, std::ios::binary)
-        << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
-           "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
-    ::chmod(config.c_str(), 0644);
+    ASSERT_TRUE(stage().makeInstance({}, &problem)) << problem;
 
     Ran ran = stage().owner("tvxreg", {"register", stage().instance()});
     ASSERT_RAN(ran);
@@ -469,12 +418,7 @@ TEST_F(Road, Step10_EverythingIsTakenDown) {
     EXPECT_EQ(ran.exitCode, 1);
     EXPECT_NE(ran.output.find("TVX0141E"), std::string::npos) << describe(ran);
 
-    ASSERT_RAN(stage().owner("tvxreg", {"unregister", stage().instance(), "-f"}));
-    for (const auto& entry : fs::directory_iterator(stage().root() + "/services"))
-        EXPECT_NE(entry.path().extension(), ".svc") << "a service record is left: " << entry.path();
-    ASSERT_RAN(stage().kit("destroy"));
-    EXPECT_FALSE(fs::exists(stage().root())) << "the root is gone";
-    EXPECT_FALSE(fs::exists(stage().objects())) << "no named object is left";
+    unregisterAndDestroy();
     takenDown_ = !HasFailure();
 }
 

@@ -26,15 +26,26 @@ std::string logPath() {
     return path;
 }
 
-TEST(LockWithTrace, ReleaseAndDiscardOverARealService) {
+// A private instance, the holder of its named objects on a thread, and a
+// lock service configuration in a folder of the test's own.
+struct LockWorld {
+    explicit LockWorld(const std::string& name) : holder(name + std::to_string(::getpid())), dir(name) {
+        std::ofstream(config) << "<DEFAULT UWAIT=\"7\" UATTEMPT=\"3\" SWAIT=\"5\" SATTEMPT=\"4\"\r\n"
+                                 "          XWAIT=\"9\" XATTEMPT=\"5\"/>\r\n";
+    }
+    bool ready() const { return holder.up() && dir.made(); }
+
     hosttest::TempInstance instance{"DIAGLEVEL = 3\n"};
-    lmproc::HolderThread holder("UE" + std::to_string(::getpid()));
-    ASSERT_TRUE(holder.up());
-    const tvxtest::ScratchDir dir("tvxudf-lock");
-    ASSERT_TRUE(dir.made());
+    lmproc::HolderThread holder;
+    const tvxtest::ScratchDir dir;
     const std::string config = dir.file("xdqextlm.cfg");
-    std::ofstream(config) << "<DEFAULT UWAIT=\"7\" UATTEMPT=\"3\" SWAIT=\"5\" SATTEMPT=\"4\"\r\n"
-                             "          XWAIT=\"9\" XATTEMPT=\"5\"/>\r\n";
+};
+
+TEST(LockWithTrace, ReleaseAndDiscardOverARealService) {
+    const LockWorld world("UE");
+    ASSERT_TRUE(world.ready());
+    const std::string& config = world.config;
+    const lmproc::HolderThread& holder = world.holder;
     void* service = nullptr;
     TVXLM_LOCK_ERROR e{0, 0};
     ASSERT_EQ(TvxStartLockingService(holder.instance(), "TEXT", config.c_str(), &service, &e), TVXLM_RC_OK)
@@ -65,14 +76,11 @@ TEST(LockWithTrace, ReleaseAndDiscardOverARealService) {
 // partition 1 lies in partition 1's table, never in the attachment kept
 // from partition 0, and both attachments serve the next searches.
 TEST(KeptService, OneAttachmentForEachPartition) {
-    hosttest::TempInstance instance{"DIAGLEVEL = 3\n"};
-    lmproc::HolderThread holder("UEK" + std::to_string(::getpid()));
-    ASSERT_TRUE(holder.up());
-    const tvxtest::ScratchDir dir("tvxudf-kept");
-    ASSERT_TRUE(dir.made());
-    const std::string config = dir.file("xdqextlm.cfg");
-    std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
-                             "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
+    const LockWorld world("UEK");
+    ASSERT_TRUE(world.ready());
+    const std::string& config = world.config;
+    const lmproc::HolderThread& holder = world.holder;
+    const tvxtest::ScratchDir& dir = world.dir;
     TvxReleaseKeptLockingService();
     void* services[2] = {nullptr, nullptr};
     TVXLM_LOCK_ERROR e{0, 0};

@@ -81,6 +81,17 @@ protected:
         return std::string(reinterpret_cast<const char*>(&p), kTvxPlanFixedSize);
     }
 
+    // The SQLSTATE the host gets for the lock manager's refusal of a lock
+    // another holds (reason 6).
+    static std::string lockRefusedState() {
+        TvxError lockError;
+        TVXLM_LOCK_ERROR le{6, 0};
+        TvxErrorSetLockMgrError(&le, 1, 2, &lockError.ivErrorInfo);
+        char state[HOST_SQLSTATE_SIZE];
+        TvxErrorMapToSQLSTATE(&lockError.ivErrorInfo, state, sizeof state);
+        return state;
+    }
+
     // The SQLSTATE the host gets for a product error.
     static std::string sqlstateOf(int32_t code) {
         TvxError e;
@@ -315,12 +326,7 @@ TEST_F(SqlFunctions, AHeldExclusiveLockFailsTheRow) {
                                                                      {{"ab", "\"apple\""}}, &states);
     ASSERT_TRUE(world->release(&x));
     EXPECT_EQ(r[0].second, kNull);
-    TvxError lockError;
-    TVXLM_LOCK_ERROR le{6, 0};
-    TvxErrorSetLockMgrError(&le, 1, 2, &lockError.ivErrorInfo);
-    char expected[HOST_SQLSTATE_SIZE];
-    TvxErrorMapToSQLSTATE(&lockError.ivErrorInfo, expected, sizeof expected);
-    EXPECT_EQ(states[0].substr(0, 5), expected) << states[0];
+    EXPECT_EQ(states[0].substr(0, 5), lockRefusedState()) << states[0];
 }
 
 // ------------------------------------------------------------ table
@@ -651,12 +657,7 @@ TEST_F(PartitionedFunctions, EachPartTakesTheLockOfItsPartition) {
     ASSERT_TRUE(world->release(&x));
     EXPECT_EQ(r[0].second, kNotNull) << states[0];
     EXPECT_EQ(r[1].second, kNull);
-    TvxError lockError;
-    TVXLM_LOCK_ERROR le{6, 0};
-    TvxErrorSetLockMgrError(&le, 1, 2, &lockError.ivErrorInfo);
-    char expected[HOST_SQLSTATE_SIZE];
-    TvxErrorMapToSQLSTATE(&lockError.ivErrorInfo, expected, sizeof expected);
-    EXPECT_EQ(states[1].substr(0, 5), expected) << states[1];
+    EXPECT_EQ(states[1].substr(0, 5), lockRefusedState()) << states[1];
     EXPECT_EQ(r[2].second, kNotNull) << states[2];
     EXPECT_EQ(states[2].substr(0, 5), "00000") << states[2];
 }
