@@ -1,6 +1,6 @@
-// The service control manager: handles, the services of the host instances,
-// and the calls that create, delete, describe and query services of the
-// database. Start and control are in win_svccontrol.cpp.
+// The service control manager: handles, the services of the host instances
+// and of their partitions, and the calls that create, delete, describe and
+// query services of the database. Start and control are in win_svccontrol.cpp.
 #include "win/win_service.h"
 
 #include <strings.h>
