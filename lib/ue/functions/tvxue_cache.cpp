@@ -238,9 +238,7 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         cache->props.databaseName = cache->databaseName;
         cache->props.ccsid = dbinfo->ccsid;
     }
-    TvxIndexProps decoded = cache->props;
-    decoded.indexName = indexName;
-    if (indexDirectory != nullptr) memcpy(indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
+    if (indexDirectory != nullptr) memcpy(indexDirectory, cache->props.indexDirectory, kTvxDirectorySize);
 
     pad->currentEntry = nullptr;
     // Filters need each hit's count and score.
@@ -290,6 +288,8 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         maxPositions = rows->maxPositions != nullptr ? *rows->maxPositions : 0;
     }
 
+    TvxIndexProps decoded = cache->props;
+    decoded.indexName = indexName;
     const TvxSearchRequest search{.props = &decoded,
                                   .searchArgument = argument,
                                   .serviceName = "TEXT",
