@@ -284,7 +284,7 @@ std::unique_ptr<tvxtest::ChildProcess> Stage::ownerProcess(const std::string& pr
     shown.insert(shown.end(), args.begin(), args.end());
     const std::string command = quoted(shown);
     if (print_) std::cout << ownerAccount_ << "$ " << command << " &\n" << std::flush;
-    std::vector<std::string> argv = asOwner("exec " + command);
+    std::vector<std::string> argv = asOwner(command);
     argv.erase(argv.begin());
     return std::make_unique<tvxtest::ChildProcess>("/bin/bash", argv);
 }
