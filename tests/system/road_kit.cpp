@@ -292,7 +292,8 @@ std::unique_ptr<tvxtest::ChildProcess> Stage::ownerProcess(const std::string& pr
 Ran Stage::script(const std::string& statements) {
     const std::string file = scratch_->file("script" + std::to_string(++scripts_) + ".ddl");
     // The script is written by the command the road prints.
-    const Ran written = asKitUser("cat > " + file + " <<'EOF'\n" + statements + "EOF");
+    const std::string text = statements.empty() || statements.back() == '\n' ? statements : statements + "\n";
+    const Ran written = asKitUser("cat > " + file + " <<'EOF'\n" + text + "EOF");
     if (written.exitCode != 0) return written;
     return kit("sql", {file});
 }
