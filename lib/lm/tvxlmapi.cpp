@@ -202,8 +202,17 @@ TVXLM_CAPI TVXLM_RETURN TvxStopLockingService(TVXLM_STOP_FORCE force, void** han
         // either counted or given back by its taker.
         if (rc == TVXLM_RC_OK) TvxlmMarkStopped(object->getLockTable(), true);
         if (rc == TVXLM_RC_OK && !forced) {
+            constexpr uint32_t kEveryMode = TVXLM_STATE_S | TVXLM_STATE_U | TVXLM_STATE_IX | TVXLM_STATE_X |
+                                            TVXLM_STATE_DB_R | TVXLM_STATE_DB_B;
+            TVXLM_LOCK_TABLE* table = object->getLockTable();
+            // Locks of ended processes do not hold a stop up.
+            for (uint32_t d = 0; d < table->config.maxDatabases; ++d) {
+                TVXLM_LT_DATABASE* db = TvxlmDatabaseSlot(table, d);
+                if (__atomic_load_n(&db->databaseName[0], __ATOMIC_ACQUIRE) != '\0')
+                    TvxlmReleaseEnded(table, db, nullptr, kEveryMode);
+            }
             TVXLM_LOCK_ERROR held{0, 0};
-            if (TvxlmCheckInstanceForLocks(object->getLockTable(), &held) != TVXLM_RC_OK) {
+            if (TvxlmCheckInstanceForLocks(table, &held) != TVXLM_RC_OK) {
                 TvxlmMarkStopped(object->getLockTable(), false);
                 object->close();
                 *error = held;

@@ -376,11 +376,16 @@ TEST_F(LockServiceTest, TwoProcessesContendForOneIndex) {
 
 // ---- Processes that end without letting go
 
-TEST_F(LockServiceTest, LocksOfAKilledProcessStayUntilCleared) {
+// A lock of a process that runs keeps every conflicting request out; once
+// the process has ended, the next request that the lock keeps out gives it
+// back and goes on at once. Locks nothing meets stay listed.
+TEST_F(LockServiceTest, LocksOfAKilledProcessGoWhenARequestMeetsThem) {
     HolderThread holder(lmproc::freshInstance("killed"));
     ASSERT_TRUE(holder.up());
     start(holder.instance());
     void* handle = get(holder.instance());
+    TVXLM_LOCK_ID u{}, x{}, j{};
+    TVXLM_LOCK_ERROR e{0, 0};
     uint32_t childPid = 0;
     {
         Child reader(TVX_LM_CHILD, {"client", holder.instance()});
@@ -389,23 +394,29 @@ TEST_F(LockServiceTest, LocksOfAKilledProcessStayUntilCleared) {
         reader.send("lock S SAMPLE IX1");
         ASSERT_EQ(reader.line(), "0 0 0 0");
         childPid = static_cast<uint32_t>(reader.pid());
+
+        EXPECT_EQ(lock(handle, TVXLM_LOCK_U, "IX1", &u), "0 0 0");
+        g_sleeps.clear();
+        EXPECT_EQ(TvxUpgradeIndexLock(handle, &u, TVXLM_LOCK_X, nullptr, &x, &e), TVXLM_RC_ERROR);
+        EXPECT_EQ(e.reasonCode, 17) << "a running reader keeps the upgrade out";
+        EXPECT_EQ(g_sleeps, (std::vector<int32_t>{9, 9, 9, 9})) << "5 attempts of the configuration";
         reader.killHard();
     }
     uint32_t holderPid = 0;
-    EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1", &holderPid), "1S");
+    EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1", &holderPid), "1S U") << "listed until a request meets it";
     EXPECT_EQ(holderPid, childPid);
-
-    TVXLM_LOCK_ID u{}, x{}, j{};
-    TVXLM_LOCK_ERROR e{0, 0};
-    EXPECT_EQ(lock(handle, TVXLM_LOCK_U, "IX1", &u), "0 0 0");
     g_sleeps.clear();
-    EXPECT_EQ(TvxUpgradeIndexLock(handle, &u, TVXLM_LOCK_X, nullptr, &x, &e), TVXLM_RC_ERROR);
-    EXPECT_EQ(e.reasonCode, 17);
-    EXPECT_EQ(g_sleeps, (std::vector<int32_t>{9, 9, 9, 9})) << "5 attempts of the configuration";
-    EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1"), "1S U");
+    EXPECT_EQ(outcome(TvxUpgradeIndexLock(handle, &u, TVXLM_LOCK_X, nullptr, &x, &e), e), "0 0 0");
+    EXPECT_TRUE(g_sleeps.empty()) << "the ended reader's lock went at the first attempt";
+    EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1"), "0S U X");
+    EXPECT_EQ(release(handle, x), "0 0 0");
+    EXPECT_EQ(release(handle, u), "0 0 0");
 
+    // Clearing still removes every lock, a running holder's too.
+    EXPECT_EQ(lock(handle, TVXLM_LOCK_S, "IX1", &j), "0 0 0");
     EXPECT_EQ(TvxClearLocks(handle, "SAMPLE", "IX1", &e), TVXLM_RC_OK);
     EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1"), "none");
+    EXPECT_EQ(release(handle, j), "2 39 0");
     EXPECT_EQ(lock(handle, TVXLM_LOCK_U, "IX1", &u), "0 0 0");
     EXPECT_EQ(TvxUpgradeIndexLock(handle, &u, TVXLM_LOCK_X, nullptr, &x, &e), TVXLM_RC_OK);
 
@@ -464,10 +475,11 @@ TEST_F(LockServiceTest, KilledServiceTakesTheTableOnceEveryoneDetaches) {
     EXPECT_EQ(again.line(), "stopped 0 0 0");
 }
 
-// A killed service leaves its table unmarked: while a kept handle maps it a
-// new start fails (21); a forced stop marks it, and the next start takes it
-// over, its old locks gone.
-TEST_F(LockServiceTest, AKilledServiceWithAKeptHandleRestartsAfterAForcedStop) {
+// A killed service leaves its table unmarked, kept by the processes that
+// still map it; the next start takes it over as it stands: the locks of
+// processes that run stay valid, the new service keeps the table, and a
+// stop removes it.
+TEST_F(LockServiceTest, AStartTakesOverTheTableOfAKilledService) {
     const std::string instance = lmproc::freshInstance("orphan");
     void* kept = nullptr;
     {
@@ -478,24 +490,23 @@ TEST_F(LockServiceTest, AKilledServiceWithAKeptHandleRestartsAfterAForcedStop) {
     }
     TVXLM_LOCK_ID s{};
     ASSERT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
-    {
-        Child refused(TVX_LM_STANDIN, {instance, config_});
-        EXPECT_EQ(refused.line().substr(0, 12), "failed 2 21 ");
-    }
-    void* stopper = get(instance);
     TVXLM_LOCK_ERROR e{0, 0};
-    EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{1}, &stopper, &e), TVXLM_RC_OK) << e.reasonCode;
-    TvxDiscardLockingService(&stopper, &e);
-    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "1 24 0");
-
-    Child again(TVX_LM_STANDIN, {instance, config_});
-    ASSERT_EQ(again.line(), "ready");
-    EXPECT_EQ(indexLocks(kept, "SAMPLE", "IX1"), "none") << "the old S lock went with the old table";
-    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
-    EXPECT_EQ(release(kept, s), "0 0 0");
-    EXPECT_EQ(TvxDiscardLockingService(&kept, &e), TVXLM_RC_OK);
-    again.send("stop");
-    EXPECT_EQ(again.line(), "stopped 0 0 0");
+    {
+        Child again(TVX_LM_STANDIN, {instance, config_});
+        ASSERT_EQ(again.line(), "ready");
+        EXPECT_EQ(indexLocks(kept, "SAMPLE", "IX1"), "1S") << "the table as it stood";
+        EXPECT_EQ(release(kept, s), "0 0 0");
+        EXPECT_EQ(TvxDiscardLockingService(&kept, &e), TVXLM_RC_OK);
+        EXPECT_EQ(check(instance), TVXLM_RC_OK) << "the new service's holder keeps it";
+        {
+            Child second(TVX_LM_STANDIN, {instance, config_});
+            EXPECT_EQ(second.line().substr(0, 12), "failed 2 21 ")
+                << "a running creator's table is no orphan";
+        }
+        again.send("stop");
+        EXPECT_EQ(again.line(), "stopped 0 0 0");
+    }
+    EXPECT_EQ(check(instance), TVXLM_RC_NOT_AVAILABLE);
 }
 
 TEST_F(LockServiceTest, UpdateStatusAndDatabaseLocksThroughTheHandle) {
