@@ -73,7 +73,9 @@ enum {
 /* What became of the process that ran under this id and started at a time
  * whose lowest `bits` bits (1 to 64) are `startTime`: a record that keeps
  * only some bits of the start time tells an id given out again with the
- * odds of those bits, and never takes a running process for ended. */
+ * odds of those bits, and never takes a running process for ended. With
+ * `bits` 0 the start is not known: a process running under the id counts
+ * as that process. */
 int winProcessFate(uint32_t ulProcessId, uint64_t startTime, unsigned bits);
 
 #ifdef __cplusplus
