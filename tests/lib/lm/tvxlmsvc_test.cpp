@@ -569,6 +569,35 @@ TEST_F(LockServiceTest, NamesWithoutSlotsListNothingAndClearNothing) {
     TvxDiscardLockingService(&handle, &e);
 }
 
+// The entries of indexes that no longer exist go, whatever they hold; the
+// named ones keep their slots and locks; a database without a slot frees
+// nothing.
+TEST_F(LockServiceTest, EntriesOfIndexesNotNamedAreFreed) {
+    HolderThread holder(lmproc::freshInstance("orphans"));
+    ASSERT_TRUE(holder.up());
+    start(holder.instance());
+    void* handle = get(holder.instance());
+    TVXLM_LOCK_ID kept{}, gone{}, other{};
+    ASSERT_EQ(lock(handle, TVXLM_LOCK_S, "IX1", &kept), "0 0 0");
+    ASSERT_EQ(lock(handle, TVXLM_LOCK_U, "IX2", &gone), "0 0 0");
+    ASSERT_EQ(lock(handle, TVXLM_LOCK_S, "IX3", &other), "0 0 0");
+    ASSERT_EQ(release(handle, other), "0 0 0");
+    TVXLM_LOCK_ERROR e{0, 0};
+    const char* const existing[] = {"IX1", "IX9"};
+    EXPECT_EQ(outcome(TvxDestroyOtherLockEntries(handle, "SAMPLE", existing, 2, &e), e), "0 0 0");
+    TVXLM_LOCK_STATUS* status = nullptr;
+    ASSERT_EQ(TvxGetLockingStatus(handle, "SAMPLE", nullptr, &status, &e), TVXLM_RC_OK);
+    EXPECT_EQ(status->uIndexesInUse, 1u);
+    ASSERT_EQ(status->uIndexCount, 1u);
+    EXPECT_STREQ(status->pIndexes[0].indexName, "IX1");
+    TvxFreeStatusMemory(status);
+    EXPECT_EQ(release(handle, gone), "2 39 0") << "its lock went with the slot";
+    EXPECT_EQ(release(handle, kept), "0 0 0");
+    EXPECT_EQ(outcome(TvxDestroyOtherLockEntries(handle, "UNKNOWN", nullptr, 0, &e), e), "0 0 0");
+    EXPECT_EQ(outcome(TvxDestroyOtherLockEntries(handle, "SAMPLE", nullptr, 1, &e), e), "2 38 2");
+    TvxDiscardLockingService(&handle, &e);
+}
+
 // ---- The shared library's exports
 
 TEST(LockLibraryExports, OnlyTheLockFunctionsAndTheHolder) {
@@ -590,6 +619,7 @@ TEST(LockLibraryExports, OnlyTheLockFunctionsAndTheHolder) {
                                               "TvxFreeStatusMemory",
                                               "TvxClearLocks",
                                               "TvxDestroyLockEntry",
+                                              "TvxDestroyOtherLockEntries",
                                               "TvxlmGetXdqInstallPath"};
     std::vector<std::string> found;
     char line[1024];
