@@ -74,8 +74,8 @@ std::string describe(const Ran& ran) {
            (ran.diagnostics.empty() ? "  (no entry)\n" : indented(ran.diagnostics));
 }
 
-Stage::Stage()
-    : instance_(std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + "Y"),
+Stage::Stage(char letter)
+    : instance_(std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + letter),
       print_(std::getenv("TVX_ROAD_PRINT") != nullptr) {}
 
 Stage::~Stage() = default;

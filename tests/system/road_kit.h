@@ -36,9 +36,10 @@ std::string describe(const Ran& ran);
 
 class Stage {
 public:
-    // The instance is named after the build's kit instance (its first seven
-    // characters and "Y").
-    Stage();
+    // The instance is named after the build's kit instance: its first seven
+    // characters and the letter (the road's is "Y"), so that stages of
+    // several programs never meet.
+    explicit Stage(char letter = 'Y');
     ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;

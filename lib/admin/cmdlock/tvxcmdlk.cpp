@@ -202,6 +202,9 @@ uint32_t TvxCommandLock::lock(TvxCLIConnection& connection, TvxError& error) {
     uint32_t result = 0;
     TvxFunctionTrace trace(probeId(TVX_FN_COMMAND_LOCK_LOCK), result);
     if (ivDatabaseAlias.empty()) ivDatabaseAlias = connection.getDatabaseAlias();
+    // Every command locks first: the work files of killed runs go here, also
+    // when this command distributes nothing.
+    TvxWorkFolder::removeLeftovers();
     uint32_t steps = lockTable(connection, error);
     tvxcmdlk::UnknownHolder unknown;
     if (steps == 0) {
