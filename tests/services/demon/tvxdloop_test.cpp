@@ -241,7 +241,8 @@ TEST_F(SchedulerLoop, ServesChangeOncePerDueMinuteAndLeavesOnStop) {
 
 // A change whose command line the reader could not read back (none, no
 // letter or digit) is refused with the channel's error and writes nothing;
-// the loop serves on, and starts again over the file.
+// the loop serves on, and starts again over the file, also when lines of it
+// cannot be read.
 TEST_F(SchedulerLoop, AChangeWithoutAUsableCommandIsRefusedAndTheLoopGoesOn) {
     setClock(minute(3, 12, 0), 2);
     const std::string line = "xdqtext update index SCH.IX1 for text";
@@ -267,6 +268,11 @@ TEST_F(SchedulerLoop, AChangeWithoutAUsableCommandIsRefusedAndTheLoopGoesOn) {
         EXPECT_EQ(loop.stop(), 0u);
     }
     schedulerSignalHandler(0);
+    // Lines the reader cannot take, as a hand may write them, do not keep
+    // the service from starting.
+    demontest::writeFile(instance_.schedulerFile(), demontest::readFile(instance_.schedulerFile()) +
+                                                        "no schedule here\n1 1 * * 1\n" +
+                                                        std::string(5000, '9') + "\n");
     StartChannel starter(schedulerChannel().ivUpperInstanceName);
     LoopThread again;
     ASSERT_TRUE(starter.answered());

@@ -580,6 +580,30 @@ TEST_F(Kill, TheAdministrationServer) {
 
 TEST_F(Kill, TheCreateWorker) { createTrials(Target::createWorker, trials()); }
 
-TEST_F(Kill, TheDropWorker) { dropTrials(Target::dropWorker, trials()); }
+// Twenty at least: every one of them leaves the lock service's index
+// entries where they were.
+TEST_F(Kill, TheDropWorker) { dropTrials(Target::dropWorker, std::max(trials(), 20)); }
+
+// A DROP while a search holds its index lock cannot take the exclusive
+// lock: the index stays whole (catalog row, files, searches); once the
+// lock is let go, the next DROP removes it whole.
+TEST_F(Kill, ADropDuringAHeldIndexLockLeavesTheIndexWhole) {
+    ASSERT_TRUE(createIndex(kSecond));
+    ASSERT_TRUE(update(kSecond));
+    const std::string identifier = identifierOf(kSecond);
+    const std::unique_ptr<tvxtest::ChildProcess> search =
+        stage().ownerProcess(TVX_ROAD_LOCK_CHILD, {stage().instance(), "TVXDB", identifier, "S"});
+    ASSERT_EQ(search->line(), "held");
+    const Ran refused = stage().xdqtext(std::string("drop index ") + kSecond + " for text");
+    EXPECT_NE(refused.exitCode, 0) << describe(refused);
+    EXPECT_EQ(identifierOf(kSecond), identifier) << "the catalog keeps the index";
+    expectSearchesFollow(identifier);
+    EXPECT_TRUE(fs::exists(stage().instanceDir() + "/xdqext/indexes/NODE0000/" + identifier + ".ini"));
+    search->send("");
+    EXPECT_EQ(search->wait(), 0);
+    ASSERT_RAN(stage().xdqtext(std::string("drop index ") + kSecond + " for text"));
+    EXPECT_EQ(identifierOf(kSecond), "");
+    expectNothingLeft();
+}
 
 }  // namespace
