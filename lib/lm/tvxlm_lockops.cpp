@@ -37,8 +37,17 @@ int32_t conflictReason(uint32_t bits) {
     return 0;
 }
 
-uint32_t databaseBits(const TVXLM_LT_DATABASE* db) {
-    switch (TvxlmLoad(db->lockInfo.mode)) {
+// The state bit of a mode, as a request's mask names it.
+uint32_t modeBit(uint32_t mode) {
+    switch (mode) {
+        case TVXLM_LOCK_S:
+            return TVXLM_STATE_S;
+        case TVXLM_LOCK_U:
+            return TVXLM_STATE_U;
+        case TVXLM_LOCK_IX:
+            return TVXLM_STATE_IX;
+        case TVXLM_LOCK_X:
+            return TVXLM_STATE_X;
         case TVXLM_LOCK_R:
             return TVXLM_STATE_DB_R;
         case TVXLM_LOCK_B:
@@ -46,6 +55,11 @@ uint32_t databaseBits(const TVXLM_LT_DATABASE* db) {
         default:
             return 0;
     }
+}
+
+// The database bit of the database lock (mode 0, R or B).
+uint32_t databaseBits(const TVXLM_LT_DATABASE* db) {
+    return modeBit(TvxlmLoad(db->lockInfo.mode)) & (TVXLM_STATE_DB_R | TVXLM_STATE_DB_B);
 }
 
 int32_t indexConflict(const TVXLM_LT_DATABASE* db, const TVXLM_LT_INDEX* index, uint32_t mask) {
@@ -75,26 +89,6 @@ void writeHolder(TVXLM_LT_LOCKINFO& info, uint32_t mode) {
     const uint64_t start = winCurrentProcessStartTime();
     for (int i = 0; i < 3; ++i) info.holderStart[i] = static_cast<uint8_t>(start >> (8 * i));
     TvxlmStore(info.mode, mode);
-}
-
-// The state bit of a mode, as a request's mask names it.
-uint32_t modeBit(uint32_t mode) {
-    switch (mode) {
-        case TVXLM_LOCK_S:
-            return TVXLM_STATE_S;
-        case TVXLM_LOCK_U:
-            return TVXLM_STATE_U;
-        case TVXLM_LOCK_IX:
-            return TVXLM_STATE_IX;
-        case TVXLM_LOCK_X:
-            return TVXLM_STATE_X;
-        case TVXLM_LOCK_R:
-            return TVXLM_STATE_DB_R;
-        case TVXLM_LOCK_B:
-            return TVXLM_STATE_DB_B;
-        default:
-            return 0;
-    }
 }
 
 bool sameHolder(const TVXLM_LT_LOCKINFO& a, const TVXLM_LT_LOCKINFO& b) {
