@@ -498,11 +498,13 @@ TEST_F(LockServiceTest, AStartTakesOverTheTableOfAKilledService) {
         EXPECT_EQ(release(kept, s), "0 0 0");
         EXPECT_EQ(TvxDiscardLockingService(&kept, &e), TVXLM_RC_OK);
         EXPECT_EQ(check(instance), TVXLM_RC_OK) << "the new service's holder keeps it";
-        {
-            Child second(TVX_LM_STANDIN, {instance, config_});
-            EXPECT_EQ(second.line().substr(0, 12), "failed 2 21 ")
-                << "a running creator's table is no orphan";
-        }
+        // Asked here, not of a second stand-in, whose failed start would
+        // stop the instance's one holder.
+        void* second = nullptr;
+        EXPECT_EQ(TvxStartLockingService(instance.c_str(), "TEXT", config_.c_str(), &second, &e),
+                  TVXLM_RC_ERROR);
+        EXPECT_EQ(e.reasonCode, 21) << "a running creator's table is no orphan";
+        TvxDiscardLockingService(&second, &e);
         again.send("stop");
         EXPECT_EQ(again.line(), "stopped 0 0 0");
     }
