@@ -106,6 +106,22 @@ std::vector<Process> processesOf(const std::string& install, const std::string& 
     return found;
 }
 
+// Whether an update worker runs the disk-space check that goes before an
+// incremental update ("-cs" in its parameter file), not the update.
+bool checkRun(const Process& p) {
+    const std::string line = readFile("/proc/" + std::to_string(p.pid) + "/cmdline");
+    std::vector<std::string> words;
+    for (size_t at = 0; at < line.size();) {
+        const size_t end = line.find('\0', at);
+        words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "-p") return readFile(words[i + 1]).find("-cs") != std::string::npos;
+    return false;
+}
+
 void pause(std::chrono::microseconds length) {
     timespec ts{static_cast<time_t>(length.count() / 1000000),
                 static_cast<long>(length.count() % 1000000) * 1000};
@@ -332,12 +348,17 @@ protected:
         Run run;
         Process victim;
         // Found within the command's first 30 seconds, or not at all.
+        std::set<Process> passed;
         while (Clock::now() - started < std::chrono::seconds(30)) {
-            const std::vector<Process> found = processesOf(stage().install(), program);
-            if (!found.empty()) {
-                victim = found.front();
-                break;
+            for (const Process& p : processesOf(stage().install(), program)) {
+                if (passed.count(p)) continue;
+                if (target == Target::updateWorker && checkRun(p)) {
+                    passed.insert(p);  // the update's own run follows it
+                    continue;
+                }
+                victim = p;
             }
+            if (victim.pid != 0) break;
             if (startOf(child->pid()) == 0) break;  // the command ended without it
             pause(std::chrono::microseconds(200));
         }
