@@ -220,9 +220,7 @@ protected:
     // filled, the index made and loaded, the clean state recorded.
     static bool setUpStage() {
         std::string problem;
-        if (!stage().layOut(&problem) ||
-            stage().kit("create", {"--install", stage().install(), "--owner-services"}).exitCode != 0 ||
-            !stage().handOver(&problem)) {
+        if (!stage().makeInstance({}, &problem)) {
             std::cout << "kill: no stage: " << problem << std::endl;
             return false;
         }
@@ -235,9 +233,6 @@ protected:
             ::chown(nodes.c_str(), owner.st_uid, owner.st_gid) != 0)
             return false;
         ::chmod(nodes.c_str(), 0644);
-        std::vector<std::string> libraries;
-        std::istringstream list(TVX_ROAD_LIBRARIES);
-        for (std::string library; std::getline(list, library, ':');) libraries.push_back(library);
         // An update waits up to two seconds for the update lock of a worker
         // whose command was killed and which still runs.
         const std::string config = stage().instanceDir() + "/xdqext/xdqextlm.cfg";
@@ -246,7 +241,6 @@ protected:
                "SATTEMPT=\"40\"\r\n          XWAIT=\"100\" XATTEMPT=\"20\"/>\r\n";
         ::chmod(config.c_str(), 0644);
         const std::vector<Ran> steps = {
-            stage().kit("install", libraries),
             stage().owner("tvxreg", {"register", stage().instance()}),
             stage().xdqtext("start"),
             stage().script("GRANT DBADM ON DATABASE TO USER " + stage().ownerId() + ";\n"),
