@@ -8,6 +8,8 @@
 
 #include "host/host_mem.h"
 #include "tvxerror.h"
+#include "tvxudf_authority.h"
+#include "tvxudf_cancel.h"
 #include "tvxudf_partition.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
@@ -59,6 +61,8 @@ void TvxDeleteErrorObject(TvxErrorInfo** error) {
 
 void TvxDeliverError(const TvxErrorInfo* error, char* sqlstate, char* message) {
     if (sqlstate != nullptr) TvxErrorMapToSQLSTATE(error, sqlstate, HOST_SQLSTATE_SIZE);
+    if (sqlstate != nullptr && TvxIsAuthorityRefusal(error))
+        memcpy(sqlstate, kTvxAuthoritySqlstate, sizeof kTvxAuthoritySqlstate);
     if (message != nullptr) {
         memset(message, 0, HOST_MESSAGE_SIZE);
         TvxErrorGenerateMessage("tvxadm.mo", error, HOST_MESSAGE_SIZE - 1, message, false);
@@ -212,6 +216,14 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         firstRow = rows->firstRow != nullptr ? *rows->firstRow : 0;
         numberOfRows = rows->numberOfRows != nullptr ? *rows->numberOfRows : 0;
         maxPositions = rows->maxPositions != nullptr ? *rows->maxPositions : 0;
+    }
+
+    // Nothing of the index is opened, locked or read for a caller that may
+    // not search it.
+    if (TvxCheckSearchAuthority(indexName, decoded.indexDirectory, decoded.workDirectory, error) != 0 ||
+        TvxStopWhenCancelled(kFnPrepare, 40, error)) {
+        hostMemFree(fresh);
+        return 1;
     }
 
     uint32_t rc = 0;
