@@ -138,11 +138,12 @@ static void refused(XdqAccess* a) {
     a->source = 'N';
 }
 
-/* The kept answer, when it can be had without reading. */
+/* The kept answer, when one can be had without a read (and so without
+ * anything that could raise an error): a name no index has is refused, a
+ * stale cache keeps nothing. */
 static const XdqAccess* kept_answer(const char* name, bool refresh, AccessKey* key) {
     static XdqAccess unknown;
     AccessEntry* e;
-    ready_cache();
     memset(key, 0, sizeof *key);
     key->user = GetSessionUserId();
     if (strlen(name) >= ACCESS_NAME_MAX) {
@@ -150,7 +151,7 @@ static const XdqAccess* kept_answer(const char* name, bool refresh, AccessKey* k
         return &unknown;
     }
     strlcpy(key->name, name, sizeof key->name);
-    if (refresh) return NULL;
+    if (refresh || stale || answers == NULL) return NULL;
     e = hash_search(answers, key, HASH_FIND, NULL);
     return e != NULL ? &e->answer : NULL;
 }
@@ -160,7 +161,9 @@ const XdqAccess* xdq_text_index_access(const char* name, bool refresh) {
     XdqAccess fresh;
     AccessEntry* e;
     bool found;
-    const XdqAccess* kept = kept_answer(name, refresh, &key);
+    const XdqAccess* kept;
+    ready_cache();
+    kept = kept_answer(name, refresh, &key);
     if (kept != NULL) return kept;
     read_answer(name, &fresh);
     /* an invalidation during the read marks the cache stale; the next
@@ -189,17 +192,20 @@ static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess
     MemoryContext old = CurrentMemoryContext;
     ResourceOwner owner = CurrentResourceOwner;
     volatile int32 rc = HOST_RC_FAILED;
+    volatile bool inSubtransaction = false;
     if (kept != NULL) {
         fill(answer, kept);
         return 0;
     }
     if (IsInParallelMode() || !IsTransactionState()) return HOST_RC_FAILED;
-    BeginInternalSubTransaction(NULL);
-    MemoryContextSwitchTo(old);
     PG_TRY();
     {
+        BeginInternalSubTransaction(NULL);
+        inSubtransaction = true;
+        MemoryContextSwitchTo(old);
         fill(answer, xdq_text_index_access(name, refresh != 0));
         ReleaseCurrentSubTransaction();
+        inSubtransaction = false;
         MemoryContextSwitchTo(old);
         CurrentResourceOwner = owner;
         rc = 0;
@@ -208,7 +214,7 @@ static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess
     {
         MemoryContextSwitchTo(old);
         FlushErrorState();
-        RollbackAndReleaseCurrentSubTransaction();
+        if (inSubtransaction) RollbackAndReleaseCurrentSubTransaction();
         MemoryContextSwitchTo(old);
         CurrentResourceOwner = owner;
     }

@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "tests/lib/ue/functions/tvxue_sqlfunc_server_fixture.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/scratch_dir.h"
 
 namespace {
@@ -22,16 +23,6 @@ namespace {
 using namespace sqlfunctest;
 
 constexpr const char* kPassword = "s3arch-Pw";
-
-std::string hexOf(const std::string& bytes) {
-    static const char kDigits[] = "0123456789ABCDEF";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 15];
-    }
-    return hex;
-}
 
 std::string shellQuote(const std::string& text) {
     std::string q = "'";
@@ -109,7 +100,7 @@ protected:
         sql("INSERT INTO XDQEXT.TTEXTCOLUMNS (INDEXIDENTIFIER, TABLESCHEMA, TABLENAME, TABLETYPE, "
             "COLUMNNAME, "
             "INDEXPROPERTIES) VALUES ('" +
-            index_ + "', '{S}', 'DOCS', 'T', 'BODY', X'" + hexOf(props_) + "')");
+            index_ + "', '{S}', 'DOCS', 'T', 'BODY', X'" + tvxtest::hexText(props_) + "')");
         ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
     }
     void TearDown() override {
@@ -149,7 +140,7 @@ protected:
                 "VALUES XDQEXT.TEXTMATCHCOUNT(" + key + ", " + args + ")",
                 "VALUES XDQEXT.TEXTSCORE(" + key + ", " + args + ")"};
     }
-    std::string bytes(const std::string& props) const { return "X'" + hexOf(props) + "'"; }
+    std::string bytes(const std::string& props) const { return "X'" + tvxtest::hexText(props) + "'"; }
 
     // The outcome of each statement as the role's session gets it: the
     // first row's first value, or the SQLSTATE and message of its failure.
@@ -273,7 +264,7 @@ TEST_F(SearchAuthority, DataAccessAndTheInstanceOwnerReadAsBefore) {
     EXPECT_EQ(answers[0], "3");
     std::string hex = answers[1];
     std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) { return std::toupper(c); });
-    EXPECT_EQ(hex, hexOf(props_));
+    EXPECT_EQ(hex, tvxtest::hexText(props_));
     EXPECT_EQ(asInstanceOwner(count), "3");
     EXPECT_EQ(asInstanceOwner(statements(hand, "XDQHOST.TEXT_PROPS('" + hand + "')")[0]), "3");
     for (RoleSession* s : {&dataAccess, &reader}) {

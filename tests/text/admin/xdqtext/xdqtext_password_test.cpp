@@ -21,12 +21,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "host/host_trace.h"
 #include "tests/support/child_process.h"
+#include "tests/support/hex_text.h"
 #include "tests/support/scratch_dir.h"
 #include "xdqtext_args.h"
 
@@ -204,12 +204,6 @@ std::string cmdlineOf(pid_t pid) {
     return s;
 }
 
-std::string hexOf(const std::string& text) {
-    std::ostringstream o;
-    for (unsigned char c : text) o << "0123456789ABCDEF"[c >> 4] << "0123456789ABCDEF"[c & 15];
-    return o.str();
-}
-
 // Every file of the instance (traces, the diagnostic log, work files) and
 // the output, for the password as text or as the trace's hex.
 void expectNowhere(const std::string& folder, const std::string& output) {
@@ -221,7 +215,7 @@ void expectNowhere(const std::string& folder, const std::string& output) {
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         traced = traced || e.path().filename().string().rfind("xdqtrace.", 0) == 0;
         EXPECT_EQ(bytes.find(kSecret), std::string::npos) << e.path();
-        EXPECT_EQ(bytes.find(hexOf(kSecret)), std::string::npos) << e.path();
+        EXPECT_EQ(bytes.find(tvxtest::hexText(kSecret)), std::string::npos) << e.path();
     }
     EXPECT_TRUE(traced) << "no trace was written";
 }
