@@ -212,8 +212,15 @@ static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess
     }
     PG_CATCH();
     {
+        /* a cancel that ended the read stays pending, for the server to
+         * report when the routine returns */
+        const bool cancelled = geterrcode() == ERRCODE_QUERY_CANCELED;
         MemoryContextSwitchTo(old);
         FlushErrorState();
+        if (cancelled) {
+            QueryCancelPending = true;
+            InterruptPending = true;
+        }
         if (inSubtransaction) RollbackAndReleaseCurrentSubTransaction();
         MemoryContextSwitchTo(old);
         CurrentResourceOwner = owner;
