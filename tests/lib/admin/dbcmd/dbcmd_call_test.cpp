@@ -272,6 +272,12 @@ TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
     EXPECT_EQ(entryOf(error).reason, 140);
     EXPECT_EQ(entryOf(error).probe, 7u);
     EXPECT_EQ(objects(), 12);
+    // What the user reads: the database is enabled already.
+    Administered again;
+    administer("ENABLE DATABASE FOR TEXT", again);
+    EXPECT_EQ(again.result, 1u);
+    EXPECT_EQ(again.message, "TVX0140E The database \"" + std::string(hosttest::kAlias) +
+                                 "\" is already enabled for text search.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TFORMATS"), 5);
 
     // The procedure dropped: the client half makes it again and commits it,

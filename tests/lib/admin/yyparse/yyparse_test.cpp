@@ -100,10 +100,10 @@ TEST(MainGrammar, Help) {
         {"HELP TVX0123 ", 0, {{"id", "30"}, {"reason", "123"}}},
         {"HELP 150 x", 0, {{"id", "30"}, {"reason", "150"}}},
         {"HELP 123456 ", 1, {{"error", "152/333 123456"}}},
-        // At the end of the text the digits are a reason number; with
-        // anything but blanks behind them they are none.
-        {"HELP TVX0123", 0, {{"id", "30"}, {"reason", "123"}}},
-        {"help 110", 0, {{"id", "30"}, {"reason", "110"}}},
+        // Without blanks behind them the digits are no reason number, also
+        // at the very end of the text: HELP for HELP.
+        {"HELP TVX0123", 0, {{"id", "30"}, {"key", "30"}}},
+        {"help 110", 0, {{"id", "30"}, {"key", "30"}}},
         {"HELP TVX0123X", 0, {{"id", "30"}, {"key", "30"}}},
         {"HELP DROP CONNECT TO D", 0, {{"id", "30"}, {"key", "8"}}},
     });

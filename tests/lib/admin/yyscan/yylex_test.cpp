@@ -189,10 +189,10 @@ TEST(MainScanner, StartOfLineAndHelp) {
         {"  ? CREATE", {"HELP@HelpKey", "CREATE@HelpTail"}},
         {"HELP CREATE INDEX X", {"HELP@HelpKey", "CREATE@HelpTail"}},
         {"help TVX0123 ", {"HELP@HelpKey", "NUMBER:0123@HelpTail"}},
-        // The end of the text delimits a message number as blanks do;
-        // anything else behind the digits makes them no number.
-        {"HELP TVX0123", {"HELP@HelpKey", "NUMBER:0123@HelpTail"}},
-        {"HELP 110", {"HELP@HelpKey", "NUMBER:110@HelpTail"}},
+        // Only blanks make the digits a message number: at the very end of
+        // the text, or before anything else, the key is HELP.
+        {"HELP TVX0123", {"HELP@HelpKey", "HELP@HelpTail"}},
+        {"HELP 110", {"HELP@HelpKey", "HELP@HelpTail"}},
         {"HELP TVX0123X", {"HELP@HelpKey", "HELP@HelpTail"}},
         {"HELP 110x", {"HELP@HelpKey", "HELP@HelpTail"}},
         {"HELP TVX0123\n", {"HELP@HelpKey", "HELP@HelpTail"}},
