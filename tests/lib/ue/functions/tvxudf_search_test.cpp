@@ -544,9 +544,10 @@ TEST_F(Search, FailuresReleaseEverything) {
 TEST_F(Search, ACancelAtAnyStepReleasesEverything) {
     uetest::TestServer& server = uetest::TestServer::get();
     for (const int32_t retrieval : {0, 1}) {
+        const int32_t mask = retrieval == 1 ? kTvxMaskCount | kTvxMaskPositions : kTvxMaskMatch;
         server.reset();
         Result plain;
-        run(plain, "\"apple\" | \"zeta\"", 0, 0, kTvxMaskCount | kTvxMaskPositions, retrieval, true);
+        run(plain, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
         ASSERT_EQ(plain.rc, 0u) << plain.outcome;
         const int32_t asks = server.cancelAsks;
         EXPECT_GE(asks, 4);  // before the lock, after the compile, a word in the engine, before the sort
@@ -556,7 +557,7 @@ TEST_F(Search, ACancelAtAnyStepReleasesEverything) {
             server.reset();
             server.cancelAt = at;
             Result r;
-            run(r, "\"apple\" | \"zeta\"", 0, 0, kTvxMaskCount | kTvxMaskPositions, retrieval, true);
+            run(r, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
             EXPECT_EQ(r.rc, 1u) << at;
             EXPECT_EQ(r.outcome.substr(0, 4), "360/") << at;
             where.insert(r.outcome);
@@ -567,7 +568,7 @@ TEST_F(Search, ACancelAtAnyStepReleasesEverything) {
         EXPECT_EQ(where, (std::set<std::string>{"360/40", "360/41", "360/42", "360/45"}));
         server.reset();
         Result again;
-        run(again, "\"apple\" | \"zeta\"", 0, 0, kTvxMaskCount | kTvxMaskPositions, retrieval, true);
+        run(again, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
         EXPECT_EQ(again.rc, 0u) << again.outcome;
         EXPECT_EQ(again.keySet(), plain.keySet());
     }
