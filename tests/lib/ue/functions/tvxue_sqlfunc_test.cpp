@@ -503,6 +503,20 @@ TEST_F(SqlFunctions, RowRangeFunctionRowsTotalsAndDefaultPlan) {
     negative.finish();
 }
 
+// The total column counts every hit of the search, whatever else the
+// statement asks for: with match counts, scores or positions the search is
+// ranked and keeps only the rows asked for, yet its total is not cut to them.
+TEST_F(SqlFunctions, TheTotalCountsEveryHitWhateverTheColumns) {
+    for (const std::vector<int16_t>& columns :
+         std::vector<std::vector<int16_t>>{{1, 5}, {1, 3, 5}, {1, 4, 5}, {1, 7, 5}, {5}}) {
+        TableStatement st(props, columns, true);
+        const auto rows = st.scan("\"apple\"", nullptr, nullptr, 0, 2);
+        ASSERT_EQ(rows.size(), 2u) << columns.size() << " " << st.openState;
+        for (const TableRow& r : rows) EXPECT_EQ(r.total, 3) << columns.size();
+        st.finish();
+    }
+}
+
 TEST_F(SqlFunctions, OccurrencePositionsOfEachRow) {
     TableStatement st(props, {1, 7}, true);
     const auto rows = st.scan("\"apple\"", nullptr, nullptr);
