@@ -396,8 +396,8 @@ private:
     bool cursorOpen = false;
     HvkSkipCallback interrupt{};
     bool cancelled = false; /* the engine's interrupt test answered */
-    int32_t total = 0;    /* the hits the engine's result holds */
-    int32_t reported = 0; /* the total handed out: every hit, where it was asked for */
+    int32_t total = 0;      /* the hits the engine's result holds */
+    int32_t reported = 0;   /* the total handed out: every hit, where it was asked for */
     bool bulkAscending = false;
     // the hits, their document numbers and keys
     size_t elementSize = 0;

@@ -289,6 +289,18 @@ TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
     EXPECT_TRUE(procedureExists());
 }
 
+// The message of a missing index keeps its schema and name apart, so that
+// "DEMO.IX5" is not read back as one name holding a blank.
+TEST_F(DatabaseCommands, AMissingIndexIsNamedBySchemaAndName) {
+    Administered enabled;
+    administer("ENABLE DATABASE FOR TEXT AUTOGRANT", enabled);
+    ASSERT_EQ(enabled.result, 0u) << enabled.message;
+    Administered dropped;
+    administer("DROP INDEX DEMO.IX5 FOR TEXT", dropped);
+    EXPECT_EQ(dropped.result, 1u);
+    EXPECT_EQ(dropped.message, "TVX0132E The text index \"DEMO\".\"IX5\" was not found.");
+}
+
 TEST_F(DatabaseCommands, AnOwnerWithoutDBADMIsRefusedUnlessGranted) {
     TvxError error;
     EXPECT_EQ(send("ENABLE DATABASE FOR TEXT", error), 1u);
