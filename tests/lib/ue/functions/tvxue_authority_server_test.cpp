@@ -304,16 +304,13 @@ protected:
     // a failure: its output and its errors.
     struct Session {
         std::string output, errors;
-        double seconds = 0;
     };
     Session psqlSession(const std::string& script) {
         const std::string base = world->dir + "/session";
         std::ofstream(base + ".sql") << script;
-        const auto start = std::chrono::steady_clock::now();
         run("/usr/lib/postgresql/15/bin/psql -X -q -tA -h " + socketDir() + " -p 5432 -d tvxdb -f " + base +
             ".sql >" + base + ".out 2>" + base + ".err");
         Session s;
-        s.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         s.output = readFile(base + ".out");
         s.errors = readFile(base + ".err");
         for (const char* ext : {".sql", ".out", ".err"}) std::remove((base + ext).c_str());
@@ -355,24 +352,31 @@ TEST_F(ManyRows, FiveHundredRepeatsCostOneTerm) {
 }
 
 // A search that would hold the server for many seconds (a term under 200
-// weights, which no fold merges) stops at the statement's time-out, and the
-// session's next search answers.
+// weights, which no fold merges) stops within 500 ms at a time-out of
+// 200 ms, as the server's clock measures the statement, and the session's
+// next search answers.
 TEST_F(ManyRows, AStatementTimeOutStopsTheSearch) {
     std::string heavy;
     for (int w = 1; w <= 200; ++w)
         heavy += (w > 1 ? " | WEIGHT " : "WEIGHT ") + std::to_string(w) + " \"the\"";
     const Session s = psqlSession(
         "SET statement_timeout = '200ms';\n"
+        "SELECT clock_timestamp() AS started \\gset\n"
         "SELECT count(*) FROM " +
         pgSearch(heavy) +
         " t;\n"
+        "SELECT round(extract(epoch FROM clock_timestamp() - :'started') * 1000);\n"
         "SET statement_timeout = 0;\n"
         "SELECT count(*) FROM " +
         pgSearch("\"the\"") + " t;\n");
     EXPECT_NE(s.errors.find("canceling statement due to statement timeout"), std::string::npos) << s.errors;
-    EXPECT_EQ(s.output, "2400\n");
-    EXPECT_LT(s.seconds, 5.0);
-    std::printf("a statement time-out of 200 ms: the session's two searches took %.3f s\n", s.seconds);
+    const size_t line = s.output.find('\n');
+    ASSERT_NE(line, std::string::npos) << s.output;
+    const int milliseconds = std::atoi(s.output.substr(0, line).c_str());
+    EXPECT_GE(milliseconds, 200) << s.output;
+    EXPECT_LT(milliseconds, 500) << s.output;
+    EXPECT_EQ(s.output.substr(line + 1), "2400\n");
+    std::printf("a statement time-out of 200 ms ended the search after %d ms\n", milliseconds);
     EXPECT_EQ(locksHeld(), "locks 0\n");
 }
 
