@@ -92,6 +92,9 @@ struct HvkResultOut {
     /* As the word-evaluation context: pages of entries a word may take for
      * its temporaries and give back (a scratch array, its pages kept). */
     HvkPagedArray* scratch;
+    /* As the word-evaluation context: the condition's skip callback record,
+     * whose interrupt test the word paths ask between words. */
+    const HvkSkipCallback* interrupt;
 };
 
 /* The memory result handed to the result handle. */

@@ -10,6 +10,7 @@
 #include "hvkdel.h"
 #include "hvkdlrd.h"
 #include "hvkfreq.h"
+#include "hvkintr.h"
 #include "hvkpcur.h"
 #include "hvkrlist.h"
 #include "hvkscope.h"
@@ -50,6 +51,7 @@ public:
           m_docnum(docnum),
           m_occnum(occnum),
           m_skip(skip),
+          m_interrupt(skip),
           m_st(st),
           m_single(single) {}
     ~Build() { cleanUp(); }
@@ -114,6 +116,7 @@ private:
     int32_t* m_docnum;
     int32_t* m_occnum;
     const HvkSkipCallback* m_skip;
+    HvkInterrupt m_interrupt;
     HvkStatus* m_st;
     bool m_single;
 
@@ -302,7 +305,8 @@ bool Build::setUp() {
         m_del = hvk_DelListGetDocs(p0->desc.delList);
         m_delLeft = hvk_DelListGetCount(p0->desc.delList);
     }
-    m_skipActive = m_skip != nullptr && (m_skip->cb_flags & 1) != 0 && m_skip->cb_func != nullptr;
+    m_skipActive =
+        m_skip != nullptr && (m_skip->cb_flags & HVK_SKIP_CALLED) != 0 && m_skip->cb_func != nullptr;
     if (positionsUnneeded()) {
         // Without proximity the simple evaluation reads no hit, so counting
         // them is enough; the full evaluation (NOT, nested operators) still
@@ -907,7 +911,7 @@ void Build::runGeneral() {
     hvk_EvalEnvSet(&env, m_part->readers, m_part->part0, m_nodes, &m_cur, m_req);
     m_target = 0;
     while (!m_ended) {
-        if (m_live < needed) break;
+        if (m_live < needed || m_interrupt.due(m_st)) break;
         int32_t i = 0;
         while (i < m_live && m_recs[m_order[static_cast<size_t>(i)]].view_doc < m_target) ++i;
         if (i == m_live) break;
@@ -985,7 +989,7 @@ void Build::runSingleCounted() {
     if (m_out->form == '0') return runSingleCounts();
     HvkWordResult& w = m_recs[0];
     int32_t doc = 0;
-    while (!m_ended) {
+    while (!m_ended && !m_interrupt.due(m_st)) {
         int32_t hits = 0;
         const int32_t d = w.count_doc(&w, doc, &hits, m_st);
         if (failed() || d < 0 || d == HVK_DOC_END) return;
@@ -1010,7 +1014,8 @@ void Build::runSingleCounts() {
     int32_t doc = 0;
     constexpr int32_t kDocs = 128;
     HvkDocHits got[kDocs];
-    for (;;) {
+    HvkInterrupt batches(m_skip, 1);  // each batch counts many documents
+    while (!batches.due(m_st)) {
         int32_t k = 1;
         if (w.count_docs != nullptr) {
             k = w.count_docs(&w, doc, got, kDocs, m_st);
@@ -1119,7 +1124,7 @@ void Build::walkCountedByDocs(bool all) {
         if (at[w] == HVK_DOC_END) ended = true;
     }
     if ((all && ended) || doc == HVK_DOC_END) return;
-    for (;;) {
+    while (!m_interrupt.due(m_st)) {
         // The words standing in doc count it.
         int32_t standing = 0, sum = 0;
         for (int32_t w = 0; w < n; ++w)
@@ -1192,7 +1197,7 @@ void Build::runRankedByDocs() {
     for (int32_t w = 0; w < n; ++w)
         if (!move(w, 0)) return;
     m_target = 0;
-    while (!m_ended) {
+    while (!m_ended && !m_interrupt.due(m_st)) {
         int32_t low = HVK_DOC_END;
         for (int32_t w = 0; w < n; ++w) {
             if (at[w] == HVK_DOC_END) return;
@@ -1328,7 +1333,7 @@ void Build::runSingle() {
     HvkEvalRec& own = m_ev[static_cast<size_t>(m_nodes[0].own)];
     own.avg_factor = 1.0f;
     if (!startWord(0)) return;
-    while (!m_ended && w.end_flag != 'Y') {
+    while (!m_ended && w.end_flag != 'Y' && !m_interrupt.due(m_st)) {
         if (!seekTo(w)) return;
         bool passed = false;
         if (!scopeAndKey(&passed)) return;

@@ -298,6 +298,7 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
         ctx.scratch = oi->wordScratch;
         oi->wordScratch = nullptr;
         ctx.hit_limit = cand_limit == 0 ? 1000 : cand_limit == -1 ? 0 : cand_limit;
+        ctx.interrupt = skip;
     }
 
     const int32_t mainHigh = kind.docs[0].info.maxDoc;

@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include "hvkfmix.h"
+#include "hvkintr.h"
 #include "hvkkwin.h"
 #include "hvkstatus.h"
 
@@ -290,7 +291,9 @@ void hvk_SearchWords(HvkOpenPart* full0, HvkOpenPart* full1, HvkOpenPart* item0,
     HvkOpenPart* part0 = full0 != nullptr ? full0 : item0;
     HvkOpenPart* part1 = full0 != nullptr ? full1 : item1;
     bool stopped = false;
+    HvkInterrupt interrupt(ctx->interrupt, 1);
     for (int32_t i = 0; i < count; ++i) {
+        if (interrupt.due(status)) return;
         const HvkSearchWord* word = &words[i];
         HvkWordResult* w = &results[i];
         hvk_WordResultClear(w);
