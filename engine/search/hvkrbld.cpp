@@ -67,6 +67,7 @@ private:
     void runCountedByDocs(bool all);
     void walkCountedByDocs(bool all);
     bool rankedByDocs();
+    bool openTables();
     void runRankedByDocs();
     bool takeByDocs(int32_t doc, const int32_t* at, const int32_t* in, const int32_t* last);
     bool restFromWords(const HvkDocWhere* where, const int32_t* counts);
@@ -182,9 +183,11 @@ private:
     bool m_deferHits = false;
     bool m_hitsDeferred = false;
     bool m_restFromWords = false;  // the sources of the deferred records: restFromWords
-    // rankedByDocs: each word read from its keys' tables, and where the
-    // positions of the document it was counted on lie (HVK_TABLE_KEYS
-    // records a word, m_whereCount[w] of them).
+    // The walks by documents alone that read each word from its keys'
+    // tables (m_tabled); rankedByDocs also keeps where the positions of
+    // the document a word was counted on lie (HVK_TABLE_KEYS records a
+    // word, m_whereCount[w] of them).
+    bool m_tabled = false;
     std::vector<HvkWordTables> m_tables;
     std::vector<HvkDocWhere> m_where;
     std::vector<int32_t> m_whereCount;
@@ -1047,9 +1050,12 @@ void Build::runSingleCounts() {
     int32_t doc = 0;
     constexpr int32_t kDocs = 128;
     HvkDocHits got[kDocs];
+    openTables();
     for (;;) {
         int32_t k = 1;
-        if (w.count_docs != nullptr) {
+        if (m_tabled) {
+            k = hvk_WordTablesCountDocs(&m_tables[0], doc, got, kDocs, m_st);
+        } else if (w.count_docs != nullptr) {
             k = w.count_docs(&w, doc, got, kDocs, m_st);
         } else {
             got[0].doc = w.count_doc(&w, doc, &got[0].hits, m_st);
@@ -1203,17 +1209,27 @@ void Build::walkCountedByDocs(bool all) {
 // keys' held entry tables (hvkwtab.h): runGeneral's road by documents
 // alone.
 bool Build::rankedByDocs() {
-    if (!m_deferHits || m_wc < 2 || m_skipActive || !standingDecides('A')) return false;
+    if (!m_deferHits || m_wc < 2 || m_skipActive || !standingDecides('A') || !openTables()) return false;
     try {
-        m_tables.resize(static_cast<size_t>(m_wc));
         m_where.resize(static_cast<size_t>(m_wc) * HVK_TABLE_KEYS);
         m_whereCount.assign(static_cast<size_t>(m_wc), 0);
     } catch (...) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
         return false;
     }
+    return true;
+}
+
+// Every word read from its keys' tables (m_tabled), where each gives them.
+bool Build::openTables() {
+    try {
+        m_tables.resize(static_cast<size_t>(m_wc));
+    } catch (...) {
+        return false;
+    }
     for (int32_t i = 0; i < m_wc; ++i)
         if (!hvk_WordTablesOpen(&m_recs[i], &m_tables[static_cast<size_t>(i)])) return false;
+    m_tabled = true;
     return true;
 }
 

@@ -49,6 +49,26 @@ inline void retire(HvkWordTables* t, int32_t k) {
     std::swap(t->next[k], t->next[last]);
 }
 
+// The hits of entry i of a key below the end mark, as hvk_WordTablesCount
+// counts them.
+inline int32_t entryHits(const HvkHeldTable& key, uint32_t i, int32_t* last, HvkStatus* status) {
+    const HvkHeldEntry& x = key.entries[i];
+    int32_t l = -1;
+    // The entry's record tells where every position lies in the range;
+    // else its positions are decoded.
+    int32_t in = hvk_HeldEntryCount(x.count, x.last, int64_t{1} - key.offset,
+                                    int64_t{HVK_ANY_POS - 1} - key.offset, &l);
+    if (in >= 0) {
+        l += key.offset;
+    } else {
+        l = -1;
+        in = hvk_DocWhereCount(hvk_HeldTableWhere(key, i), 1, HVK_ANY_POS - 1, &l, status);
+        if (status->retcode != 0) return -1;
+    }
+    if (last != nullptr && in > 0 && l > *last) *last = l;
+    return in;
+}
+
 }  // namespace
 
 bool hvk_WordTablesOpen(const HvkWordResult* w, HvkWordTables* t) {
@@ -81,27 +101,53 @@ int32_t hvk_WordTablesTo(HvkWordTables* t, int32_t doc) {
     return t->doc;
 }
 
+int32_t hvk_WordTablesCountDocs(HvkWordTables* t, int32_t doc, HvkDocHits* out, int32_t max,
+                                HvkStatus* status) {
+    constexpr int32_t kWindow = 64;
+    int32_t n = 0;
+    int32_t from = hvk_WordTablesTo(t, doc);
+    while (from != HVK_DOC_END && max - n >= kWindow) {
+        // Every key's entries of the window [from, from + 64): which
+        // documents have a hit, and their hits.
+        const uint32_t end = static_cast<uint32_t>(std::min<int64_t>(int64_t{from} + kWindow, HVK_DOC_END));
+        uint64_t mask = 0;
+        int32_t hits[kWindow];
+        for (int32_t k = 0; k < t->live;) {
+            const HvkHeldTable& key = t->keys[k];
+            uint32_t i = t->at[k];
+            for (; i < key.count && key.entries[i].doc < end; ++i) {
+                if (!hasHit(key, i)) continue;
+                const uint32_t bit = key.entries[i].doc - static_cast<uint32_t>(from);
+                const int32_t in = entryHits(key, i, nullptr, status);
+                if (in < 0) return -1;
+                if ((mask >> bit & 1) == 0) {
+                    mask |= uint64_t{1} << bit;
+                    hits[bit] = 0;
+                }
+                hits[bit] += in;
+            }
+            if (!settle(t, k, i)) {
+                retire(t, k);
+                continue;
+            }
+            ++k;
+        }
+        for (; mask != 0; mask &= mask - 1) {
+            const int32_t bit = __builtin_ctzll(mask);
+            out[n++] = HvkDocHits{from + bit, hits[bit] > 0 ? hits[bit] : 1};
+        }
+        from = hvk_WordTablesTo(t, static_cast<int32_t>(end));
+    }
+    return n;
+}
+
 int32_t hvk_WordTablesCount(const HvkWordTables* t, int32_t* last, HvkStatus* status) {
     int32_t n = 0;
-    const uint32_t doc = static_cast<uint32_t>(t->doc);
     for (int32_t k = 0; k < t->live; ++k) {
-        if (t->next[k] != doc) continue;
-        const HvkHeldTable& key = t->keys[k];
-        const HvkHeldEntry& x = key.entries[t->at[k]];
-        int32_t l = -1;
-        // The entry's record tells where every position lies in the range;
-        // else its positions are decoded.
-        int32_t in = hvk_HeldEntryCount(x.count, x.last, int64_t{1} - key.offset,
-                                        int64_t{HVK_ANY_POS - 1} - key.offset, &l);
-        if (in >= 0) {
-            l += key.offset;
-        } else {
-            l = -1;
-            in = hvk_DocWhereCount(hvk_HeldTableWhere(key, t->at[k]), 1, HVK_ANY_POS - 1, &l, status);
-            if (status->retcode != 0) return -1;
-        }
+        if (t->next[k] != static_cast<uint32_t>(t->doc)) continue;
+        const int32_t in = entryHits(t->keys[k], t->at[k], last, status);
+        if (in < 0) return -1;
         n += in;
-        if (last != nullptr && in > 0 && l > *last) *last = l;
     }
     return n;
 }

@@ -42,6 +42,13 @@ int32_t hvk_WordTablesTo(HvkWordTables* t, int32_t doc);
 /* The hits of the document the word stands on, with *last (may be null)
  * the last of them (left alone when none); -1 on a failure (status set). */
 int32_t hvk_WordTablesCount(const HvkWordTables* t, int32_t* last, HvkStatus* status);
+/* What count_doc gives from doc on, one document after another, into out:
+ * the documents and their hits, a window of 64 documents at a time while
+ * max leaves room for one (max at least 64); their number, 0 at the end,
+ * -1 on a failure (status set). The word then stands on the document after
+ * the last one given. */
+int32_t hvk_WordTablesCountDocs(HvkWordTables* t, int32_t doc, HvkDocHits* out, int32_t max,
+                                HvkStatus* status);
 /* Where the positions of that document lie, one record for each key that
  * has it, into out (HVK_TABLE_KEYS records): their number. */
 int32_t hvk_WordTablesWhere(const HvkWordTables* t, HvkDocWhere* out);
