@@ -5,8 +5,10 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkdel.h"
 #include "hvkdlrd.h"
 #include "hvkfreq.h"
@@ -27,7 +29,7 @@ constexpr int32_t kExactSums = (1 << 24) / 100;  // adding 100.0f this many time
 
 template <class T>
 bool growTo(T** p, int32_t cap, int32_t ec, HvkStatus* st) {
-    auto* grown = static_cast<T*>(realloc(*p, sizeof(T) * static_cast<size_t>(cap)));
+    auto* grown = static_cast<T*>(hvk_SearchRealloc(*p, sizeof(T) * static_cast<size_t>(cap)));
     if (grown == nullptr) {
         hvk_FailFirst(st, HVK_RC_MEMORY, ec);
         return false;
@@ -161,9 +163,9 @@ private:
     HvkIndexDesc m_curDesc;
     HvkPostCursor m_cur{};
     HvkFreqReader m_freq{};
-    std::vector<HvkEvalRec> m_ev;
-    std::vector<int32_t> m_order;
-    std::vector<int32_t> m_docs;  // per word: documents whose hits it gave
+    HvkSearchVector<HvkEvalRec> m_ev;
+    HvkSearchVector<int32_t> m_order;
+    HvkSearchVector<int32_t> m_docs;  // per word: documents whose hits it gave
     // collectDoc: per word its positions in the document; the words that
     // still have one to give, in the order in which they give them.
     struct RestSource {
@@ -173,7 +175,7 @@ private:
         int32_t word;
     };
     std::vector<std::vector<int32_t>> m_restPos;
-    std::vector<RestSource> m_rest;
+    HvkSearchVector<RestSource> m_rest;
     int32_t m_restLive = 0;
     int32_t m_restFirst = 0;               // the first hit record of collectDoc's hits
     int32_t m_lastPos = 0, m_lastLen = 0;  // the last of them
@@ -188,9 +190,9 @@ private:
     // the document a word was counted on lie (HVK_TABLE_KEYS records a
     // word, m_whereCount[w] of them).
     bool m_tabled = false;
-    std::vector<HvkWordTables> m_tables;
-    std::vector<HvkDocWhere> m_where;
-    std::vector<int32_t> m_whereCount;
+    HvkSearchVector<HvkWordTables> m_tables;
+    HvkSearchVector<HvkDocWhere> m_where;
+    HvkSearchVector<int32_t> m_whereCount;
     // rankedByDocs with m_later: a document the heap takes has its hit
     // records written at the part's end, and only if the heap still holds
     // it then. Its range is made room for when it is taken, as its records
@@ -298,8 +300,11 @@ struct Build::CountSum {
 bool Build::setUp() {
     HvkOpenPart* p0 = m_part->part0;
     const int32_t records = m_wc + m_nc;
-    m_ev.assign(static_cast<size_t>(records), HvkEvalRec{});
-    m_docs.assign(static_cast<size_t>(m_wc), 0);
+    if (!m_ev.assign(static_cast<size_t>(records), HvkEvalRec{}) ||
+        !m_docs.assign(static_cast<size_t>(m_wc), 0)) {
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 700);
+        return false;
+    }
     for (int32_t i = 0; i < records; ++i) {
         HvkEvalRec& e = m_ev[static_cast<size_t>(i)];
         const HvkWordResult& w = m_recs[i];
@@ -349,7 +354,7 @@ bool Build::setUp() {
     if (m_docBatch) {
         try {
             m_restPos.resize(static_cast<size_t>(m_wc));
-            m_rest.resize(static_cast<size_t>(m_wc));
+            if (!m_rest.assign(static_cast<size_t>(m_wc))) throw std::bad_alloc();
         } catch (...) {
             hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
             return false;
@@ -421,8 +426,8 @@ void Build::cleanUp() {
     hvk_StatusKeepFirst(m_st, &scratch);
     if (m_freqOn) hvk_FreqReaderRelease(&m_freq);
     m_freqOn = false;
-    free(m_hits);
-    free(m_hs);
+    hvk_SearchFree(m_hits);
+    hvk_SearchFree(m_hs);
     m_hits = nullptr;
     m_hs = nullptr;
     if (m_cursorOpen) hvk_PostCursorClose(m_part->part0, &m_curReader, &m_curDesc);
@@ -927,9 +932,7 @@ void Build::runGeneral() {
     if (!setUp()) return;
     if (const uint8_t op = countedByDocs()) return runCountedByDocs(op == 'A');
     if (rankedByDocs()) return runRankedByDocs();
-    try {
-        m_order.resize(static_cast<size_t>(m_wc));
-    } catch (...) {
+    if (!m_order.assign(static_cast<size_t>(m_wc))) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 700);
         return;
     }
@@ -1210,10 +1213,8 @@ void Build::walkCountedByDocs(bool all) {
 // alone.
 bool Build::rankedByDocs() {
     if (!m_deferHits || m_wc < 2 || m_skipActive || !standingDecides('A') || !openTables()) return false;
-    try {
-        m_where.resize(static_cast<size_t>(m_wc) * HVK_TABLE_KEYS);
-        m_whereCount.assign(static_cast<size_t>(m_wc), 0);
-    } catch (...) {
+    if (!m_where.assign(static_cast<size_t>(m_wc) * HVK_TABLE_KEYS) ||
+        !m_whereCount.assign(static_cast<size_t>(m_wc), 0)) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
         return false;
     }
@@ -1222,11 +1223,7 @@ bool Build::rankedByDocs() {
 
 // Every word read from its keys' tables (m_tabled), where each gives them.
 bool Build::openTables() {
-    try {
-        m_tables.resize(static_cast<size_t>(m_wc));
-    } catch (...) {
-        return false;
-    }
+    if (!m_tables.assign(static_cast<size_t>(m_wc))) return false;
     for (int32_t i = 0; i < m_wc; ++i)
         if (!hvk_WordTablesOpen(&m_recs[i], &m_tables[static_cast<size_t>(i)])) return false;
     m_tabled = true;

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkbinf.h"
 #include "hvkmask.h"
 #include "hvkmemo.h"
@@ -65,10 +66,10 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         delete[] s->rest;
         delete[] s->merge;
         if (s->ahead != nullptr) {
-            for (int32_t i = 0; i < s->ahead_count; ++i) free(s->ahead[i].pending);
+            for (int32_t i = 0; i < s->ahead_count; ++i) hvk_SearchFree(s->ahead[i].pending);
         }
-        free(s->ahead);
-        free(s);  // with the piece lists and offsets it holds
+        hvk_SearchFree(s->ahead);
+        hvk_SearchFree(s);  // with the piece lists and offsets it holds
         w->state = nullptr;
     }
     w->count_rest = nullptr;
@@ -379,7 +380,7 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, Hv
             a->passed = 0;
             a->len = hvk_ListReaderCountDocs(&part->desc, r, 1, limit, a->docs, want, &st);
             if (st.retcode != 0) {
-                a->pending = static_cast<HvkStatus*>(malloc(sizeof(HvkStatus)));
+                a->pending = static_cast<HvkStatus*>(hvk_SearchAlloc(sizeof(HvkStatus)));
                 if (a->pending == nullptr) {
                     hvk_FailFirstCodes(status, HVK_RC_MEMORY, 560);
                     return -1;
@@ -414,7 +415,8 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
     HvkKeySetCursor* c = &s->kept[0].cur;
     if (s->ahead == nullptr) {
         const int32_t keys = std::max(c->count, 1);
-        s->ahead = static_cast<HvkCountAhead*>(malloc(static_cast<size_t>(keys) * sizeof(HvkCountAhead)));
+        s->ahead =
+            static_cast<HvkCountAhead*>(hvk_SearchAlloc(static_cast<size_t>(keys) * sizeof(HvkCountAhead)));
         if (s->ahead == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 555);
             stateRelease(w, status);
@@ -661,7 +663,8 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, const HvkResultEntry* entries, int32
                        int estimate) {
     HvkKeySetCursor* c = &piece->cur;
     if (count <= 0) return;
-    auto* all = static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
+    auto* all =
+        static_cast<HvkListReader*>(hvk_SearchCalloc(static_cast<size_t>(count), sizeof(HvkListReader)));
     if (all == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 146);
         return;
@@ -701,7 +704,7 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, const HvkResultEntry* entries, int32
         r->creator[1] = after;
     }
     if (status->retcode != 0 || made == 0) {
-        free(all);
+        hvk_SearchFree(all);
         return;
     }
     if (!hvk_KeySetAdoptReaders(c, all, made, 558, status)) return;
@@ -744,7 +747,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     };
 
     // Segments.
-    std::vector<Seg> segs;
+    HvkSearchVector<Seg> segs;
     for (uint8_t* p = const_cast<uint8_t*>(text); p < end;) {
         uint8_t *s = nullptr, *e = nullptr, *next = nullptr;
         int flag = word->segmenter(p, end, cw, &s, &e, &next);
@@ -780,12 +783,12 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
                     m.len += cw;
                     m.masked = 'Y';
                 }
-                if (n.len == 0) segs.erase(segs.begin() + static_cast<long>(i) + 1);
+                if (n.len == 0) segs.erase(segs.begin() + i + 1);
             }
             if (i + 1 < segs.size() && segs[i + 1].kind == 'Y' && segs[i + 1].start == m.start + m.len) {
                 m.len += segs[i + 1].len;
                 if (segs[i + 1].masked == 'Y') m.masked = 'Y';
-                segs.erase(segs.begin() + static_cast<long>(i) + 1);
+                segs.erase(segs.begin() + i + 1);
                 continue;
             }
             break;
@@ -793,7 +796,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     }
 
     // Pieces.
-    std::vector<HvkWordPiece> pieces;
+    HvkSearchVector<HvkWordPiece> pieces;
     const int32_t kb = K * cw;
     bool firstSeg = true;
     for (const Seg& g : segs) {
@@ -973,7 +976,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     const size_t piecesAt = blockAlign(sizeof(HvkExactMixState));
     const size_t indexAt = piecesAt + 2 * blockAlign(sizeof(HvkWordPiece) * np);
     const size_t offsetsAt = indexAt + blockAlign(sizeof(int32_t) * np);
-    auto* block = static_cast<unsigned char*>(calloc(1, offsetsAt + sizeof(int32_t) * np));
+    auto* block = static_cast<unsigned char*>(hvk_SearchCalloc(1, offsetsAt + sizeof(int32_t) * np));
     if (block == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 180);
         hvk_PiecesClose(pieces.data(), static_cast<int32_t>(np), status);
