@@ -111,6 +111,8 @@ struct HvkStampPlan {
     /* dir: the index's directory as the paths are made from it (absolute
      * where it could be made so); asked: as the caller names it. */
     std::string name, dir, asked, letters[2], parts[2];
+    const char* lettersAt[2] = {nullptr, nullptr}; /* where the letters and part names were planned from */
+    const char* partsAt[2] = {nullptr, nullptr};
     int32_t flags = 0;
     int32_t count = 0; /* 0: the index cannot be stamped */
     char paths[HVK_OPEN_STAMPS][HVK_IDX_PATH];
@@ -154,6 +156,8 @@ void planStamps(HvkStampPlan& plan, const char* name, const char* dir, const cha
     for (int k = 0; k < 2; ++k) {
         plan.letters[k].assign(letters[k], letters[k] != nullptr ? strnlen(letters[k], 4) : 0);
         plan.parts[k] = parts[k] != nullptr ? parts[k] : "";
+        plan.lettersAt[k] = letters[k];
+        plan.partsAt[k] = parts[k];
     }
     plan.count = 0;
     if (strchr(dir, '\t') != nullptr) return;
@@ -191,14 +195,17 @@ void planStamps(HvkStampPlan& plan, const char* name, const char* dir, const cha
 // is known (not null).
 bool samePlan(const HvkStampPlan& plan, const char* name, const char* asked, const char* dir,
               int32_t partFlags, const char* const letters[2], const char* const parts[2]) {
-    if (plan.flags != partFlags || plan.name != name || plan.asked != asked ||
-        (dir != nullptr && plan.dir != dir))
+    if (plan.flags != partFlags || !sameText(plan.name.c_str(), name) ||
+        !sameText(plan.asked.c_str(), asked) || (dir != nullptr && !sameText(plan.dir.c_str(), dir)))
         return false;
-    for (int k = 0; k < 2; ++k)
+    for (int k = 0; k < 2; ++k) {
+        // The kinds' letters and part names are mostly the engine's own.
+        if (letters[k] == plan.lettersAt[k] && parts[k] == plan.partsAt[k]) continue;
         if (plan.letters[k].compare(0, std::string::npos, letters[k] != nullptr ? letters[k] : "",
                                     letters[k] != nullptr ? strnlen(letters[k], 4) : 0) != 0 ||
             plan.parts[k] != (parts[k] != nullptr ? parts[k] : ""))
             return false;
+    }
     return true;
 }
 
