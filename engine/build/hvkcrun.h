@@ -27,6 +27,7 @@ struct HvkStopList;
 struct HvkKeyTable;
 struct HvkFiler;
 struct HvkIntake;
+struct HvkFlusher;
 struct HvkMergeLevel;
 struct HvkExistingDocs;
 struct HvkOwnDocs;
@@ -46,8 +47,10 @@ struct HvkWorkArea {
     char tag[16];
     uint8_t sections_written; /* 'Y' once a flush wrote a section */
 
-    /* the buffer: the key table, bounded by patt_size (hvkpatt.h) */
+    /* the buffer: the key table, bounded by patt_size (hvkpatt.h), and
+     * the thread that writes a spread run's flushes, or null */
     HvkKeyTable* keys;
+    HvkFlusher* flusher;
     int32_t patt_used; /* bytes of the records it holds, multiple of 24 */
     int32_t patt_size; /* bytes the key table may take, multiple of 24 */
     int32_t patt_step; /* growth step in bytes, multiple of 24 */

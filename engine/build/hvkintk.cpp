@@ -22,6 +22,7 @@
 
 #include "hvkdocin.h"
 #include "hvkextend.h"
+#include "hvkpatt.h"
 #include "hvkstatus.h"
 
 namespace {
@@ -380,6 +381,7 @@ void hvk_IntakeText(HvkIntake* in, const uint8_t* text, int32_t len, int32_t doc
 
 void hvk_IntakeSettle(HvkWorkArea* wa) {
     if (wa->intake != nullptr) wa->intake->settle();
+    hvk_PattSettle(wa, nullptr);
 }
 
 void hvk_IntakeFinish(HvkWorkArea* wa, HvkStatus* status) {

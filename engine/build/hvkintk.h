@@ -45,8 +45,9 @@ void hvk_IntakeDocEnd(HvkIntake* in, int32_t docno, int32_t count, HvkStatus* st
  * the run (17/2533). */
 void hvk_IntakeText(HvkIntake* in, const uint8_t* text, int32_t len, int32_t docno, int64_t firstPos,
                     int32_t next, const HvkBoundaryInfo* beip, HvkStatus* status);
-/* Waits until everything handed is filed (another caller of the key table
- * comes next); the filer's failure stays for the next road or finish. */
+/* Waits until everything handed is filed and its flushes written (another
+ * caller of the key table comes next); a failure stays for the next road
+ * or finish. */
 void hvk_IntakeSettle(HvkWorkArea* wa);
 /* Everything handed filed and the threads ended, the first failure in
  * status; the intake is then gone (wa->intake null). */

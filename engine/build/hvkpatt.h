@@ -124,6 +124,12 @@ void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t po
 void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status);
 /* Forgets what the buffer holds, without a section. */
 void hvk_PattEmpty(HvkWorkArea* wa);
+/* Waits until a flush handed to the run's flusher is written; its failure
+ * into status (when not null and clear). A spread run (hvkintk.h, or the
+ * vocabulary index's filer, hvkfiler.h) flushes a full table on a thread
+ * of its own while the next table, of the same shape, fills: the flushes
+ * fall where they fall on one thread, and the pool bounds each table. */
+void hvk_PattSettle(HvkWorkArea* wa, HvkStatus* status);
 /* The documents of the document-end occurrences the buffer holds, in
  * arrival order; *n gets their number. */
 const int32_t* hvk_PattDocEnds(const HvkWorkArea* wa, int32_t* n);
