@@ -2,9 +2,9 @@
  *
  * Chunks go round: the caller fills one and queues it, a worker records it,
  * the filer files it and gives it back, its buffers kept for the next. A
- * chunk is queued once it holds kChunkText bytes of text; at most two
- * chunks a worker are out, and the caller waits for one when none is
- * free. */
+ * chunk is queued once it holds kChunkText bytes of text; at most one
+ * chunk a worker and two more are out, and the caller waits for one when
+ * none is free. */
 #include "hvkintk.h"
 
 #include <sched.h>
@@ -290,7 +290,7 @@ HvkIntake* begin(HvkWorkArea* wa) {
     auto in = std::unique_ptr<HvkIntake>(new (std::nothrow) HvkIntake);
     if (in == nullptr) return nullptr;
     in->wa = wa;
-    in->mostChunks = static_cast<size_t>(2 * n + 2);
+    in->mostChunks = static_cast<size_t>(n + 2);
     // Signals stay with the caller's threads.
     sigset_t all, old;
     sigfillset(&all);
