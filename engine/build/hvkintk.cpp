@@ -113,6 +113,7 @@ struct HvkIntake {
     std::condition_variable changed;
     std::deque<Chunk*> toRecord;  // for the workers
     std::deque<Chunk*> toFile;    // every chunk out, in order, for the filer
+    bool filing = false;          // the filer holds a chunk taken from toFile
     std::vector<Chunk*> idle;     // given back, for the caller
     std::vector<std::unique_ptr<Chunk>> chunks;
     size_t mostChunks = 0;
@@ -184,6 +185,7 @@ struct HvkIntake {
                 if (aborted || toFile.empty()) return;
                 c = toFile.front();
                 toFile.pop_front();
+                filing = true;
                 skip = failed;
             }
             HvkStatus st{};
@@ -202,6 +204,7 @@ struct HvkIntake {
             }
             c->clear();
             idle.push_back(c);
+            filing = false;
             changed.notify_all();
         }
     }
@@ -242,7 +245,8 @@ struct HvkIntake {
     void settle() {
         queueCurrent();
         std::unique_lock<std::mutex> lock(mutex);
-        changed.wait(lock, [&] { return toFile.empty(); });
+        // The chunk the filer holds is out of toFile but not yet filed.
+        changed.wait(lock, [&] { return toFile.empty() && !filing; });
     }
 
     bool failedInto(HvkStatus* st) {

@@ -950,6 +950,8 @@ namespace {
 HvkFlusher* flusherOf(HvkWorkArea* wa) {
     if (wa->flusher != nullptr) return wa->flusher;
     if (wa->intake == nullptr && wa->filer == nullptr) return nullptr;
+    // The progress shown keeps one clock, the caller's thread's.
+    if (wa->display == 'D') return nullptr;
     auto* f = new (std::nothrow) HvkFlusher;
     if (f == nullptr) return nullptr;
     f->wa = wa;
