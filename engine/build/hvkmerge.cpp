@@ -87,6 +87,9 @@ bool commitKind(HvkWorkArea* wa, std::vector<Done>& done, HvkStatus* st) {
 void removeAside(HvkWorkArea* wa, HvkStatus* st) {
     HvkIndexDesc* const live[4] = {&wa->desc[0], &wa->desc[1], &wa->desc[5], &wa->desc[6]};
     hvk_PartLeftoversRemove(live, nullptr, st);
+    // The block files lie beside the parts, not in them: the merged main
+    // part is sequential, so those of the old one are nobody's now.
+    if (!hvk_Failed(st) && (wa->desc[0].formatFlags & HVK_FMT_BLOCK)) hvk_IndexFilesDelete(&wa->desc[0], st);
 }
 
 void removeNew(HvkWorkArea* wa) {
@@ -295,6 +298,9 @@ void mergedInfoShape(const HvkBasicInfo& src, HvkBasicInfo* b) {
  * index. */
 void partsMerge(HvkWorkArea* wa, Input* in, int nIn, HvkIndexDesc* target, int* sameAs, HvkStatus* st) {
     for (int i = 0; i < nIn && !hvk_Failed(st); ++i) {
+        // The main part may be of the block format: its lists are read
+        // through the store its basic information names.
+        in[i].desc->formatFlags |= HVK_FMT_TAKE_INFO;
         hvk_IndexOpenFiles(in[i].desc, "rb", st);
         if (!hvk_Failed(st)) readKeys(in[i], st);
     }

@@ -1,7 +1,9 @@
 /* Index merge: the supplementary part and the main part's deletions folded
  * into a new main part in the '#' main generation, committed by renames
  * that a failure rolls back, or cancelled. One work area ("MERGEWRK") per
- * index kind. */
+ * index kind. A main part of either format is read; the new one is always
+ * sequential, so a commit over a block-format main part also removes the
+ * block files beside it. */
 #ifndef HVKMERGE_H
 #define HVKMERGE_H
 

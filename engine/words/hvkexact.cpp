@@ -728,6 +728,17 @@ void hvk_PiecesClose(HvkWordPiece* pieces, int32_t count, HvkStatus* status) {
     }
 }
 
+bool hvk_ExactWordAllMasks(const HvkExactWord* word, int32_t cw) {
+    if (cw < 1 || word->len < cw) return false;
+    const bool any = !emptyChar(word->mask_any, cw), one = !emptyChar(word->mask_one, cw);
+    if (!any && !one) return false;
+    for (const uint8_t* p = word->text; p + cw <= word->text + word->len; p += cw)
+        if (!(any && memcmp(p, word->mask_any, static_cast<size_t>(cw)) == 0) &&
+            !(one && memcmp(p, word->mask_one, static_cast<size_t>(cw)) == 0))
+            return false;
+    return true;
+}
+
 void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,
                   HvkResultOut* ctx, HvkStatus* status, int estimate) {
     hvk_EndOfHits(w);
@@ -748,7 +759,9 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
 
     // Segments.
     HvkSearchVector<Seg> segs;
-    for (uint8_t* p = const_cast<uint8_t*>(text); p < end;) {
+    const bool allMasks = hvk_ExactWordAllMasks(word, cw);
+    if (allMasks) segs.push_back(Seg{text, std::min(chars * cw, HVK_EXACT_SEGMENT_MAX), 'Y', 'Y'});
+    for (uint8_t* p = const_cast<uint8_t*>(text); !allMasks && p < end;) {
         uint8_t *s = nullptr, *e = nullptr, *next = nullptr;
         int flag = word->segmenter(p, end, cw, &s, &e, &next);
         if (s != nullptr && e != nullptr && e > s) {
@@ -932,7 +945,11 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             uint8_t zero[6] = {};
             memcpy(key + cut, anyCell, static_cast<size_t>(cw));
             word->set_mark('E', key + cut + cw, xpart->info.format[1], cw);
-            hvk_XIndexMaskMatch(key, cut + 2 * cw, cw, xpart, anyCell, zero, &tmp, word->test_mark, status);
+            // Without a stem the pattern would be the any-string mask alone,
+            // every vocabulary word: the word then has no stemmed forms.
+            if (stem > 0)
+                hvk_XIndexMaskMatch(key, cut + 2 * cw, cw, xpart, anyCell, zero, &tmp, word->test_mark,
+                                    status);
             accept = word;
         } else {
             HvkEvalWord plain{key, kl, static_cast<int16_t>(cw)};

@@ -59,6 +59,11 @@ struct HvkExactMixState {
     int32_t ahead_low; /* the lowest of their next documents, when every key has one; else -1 */
 };
 
+/* Whether every character of the word is one of its masks: such a word is
+ * one masked word-class segment, which every vocabulary word of a length
+ * the masks allow fits; never a run of literal mask characters. */
+bool hvk_ExactWordAllMasks(const HvkExactWord* word, int32_t cw);
+
 void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main, HvkOpenPart* xpart,
                   HvkResultOut* ctx, HvkStatus* status, int estimate);
 /* The state an estimate left; frees it and clears the word's state. */

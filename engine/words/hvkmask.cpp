@@ -7,11 +7,16 @@
 #include <vector>
 
 #include "hvkarena.h"
+#include "hvkcp.h"
 #include "hvkpcur.h"
 #include "hvkplrd.h"
 #include "hvkstatus.h"
 
 namespace {
+
+// The most forms one pattern character stands for: itself and its two
+// Turkish forms.
+constexpr int32_t kForms = 3;
 
 struct Piece {
     HvkKeySetCursor cur;
@@ -44,6 +49,42 @@ void closePieces(std::vector<Piece>& pieces, HvkStatus* status) {
     }
 }
 
+// A three-byte cell in an X-index of w-byte cells: as the pattern's own
+// characters are converted.
+void toXIndexCell(const uint8_t* c, int32_t width, int32_t w, uint8_t* d) {
+    if (width == w) {
+        memcpy(d, c, static_cast<size_t>(w));
+        return;
+    }
+    d[0] = c[0];
+    d[1] = static_cast<uint8_t>((c[1] & 0x3f) | ((c[2] % 6) << 6));
+}
+
+// The forms under which the vocabulary may hold an I or i cell of a
+// pattern, besides the cell itself. The scanner gives the I and i of a word
+// that holds a Latin Extended-A letter their Turkish forms (I dotless i's
+// letter, i dotted I's), and a mask may stand for that letter; in a search
+// word the scanner's rule reaches only the letters between two masks,
+// while the mark routine gives a whole word's I and i Turkish cells of
+// class 7, which the vocabulary holds with their case marked away.
+int32_t turkishForms(const uint8_t* c, uint8_t forms[2][3]) {
+    uint8_t cls = c[2];
+    if (c[0] == 0xC4 && (c[1] == 0xB0 || c[1] == 0xB1) && cls == HVK_CLS_TURKISH_I)
+        cls = HVK_CLS_NOCASE;
+    else if (c[0] != '!' || c[1] != 'I')
+        return 0;
+    int32_t n = 0;
+    if (cls == HVK_CLS_UPPER || cls == HVK_CLS_NOCASE) {
+        forms[n][0] = 0xC4, forms[n][1] = 0xB1, forms[n][2] = cls;
+        ++n;
+    }
+    if (cls == HVK_CLS_LOWER || cls == HVK_CLS_NOCASE) {
+        forms[n][0] = 0xC4, forms[n][1] = 0xB0, forms[n][2] = cls;
+        ++n;
+    }
+    return n;
+}
+
 }  // namespace
 
 void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, HvkOpenPart* xpart,
@@ -54,10 +95,14 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
     if (w < 1 || K < 1 || width < 1) return;
     const int32_t n = len / width;
 
-    // The pattern in the X-index's character width.
-    std::vector<uint8_t> text;
+    // The pattern in the X-index's character width, and the other forms
+    // each character stands for (forms[i * kForms], the first being the
+    // character itself).
+    std::vector<uint8_t> forms;
+    std::vector<int32_t> formCount;
     try {
-        text.resize(static_cast<size_t>(n) * static_cast<size_t>(w));
+        forms.resize(static_cast<size_t>(n) * kForms * static_cast<size_t>(w));
+        formCount.assign(static_cast<size_t>(n), 1);
     } catch (const std::bad_alloc&) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 148);
         return;
@@ -65,26 +110,34 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
     auto sameMask = [&](const uint8_t* c, const uint8_t* m) {
         return !emptyMask(m, w) && memcmp(c, m, static_cast<size_t>(w)) == 0;
     };
+    auto form = [&](int32_t i, int32_t f) {
+        return forms.data() + (static_cast<size_t>(i) * kForms + f) * w;
+    };
     for (int32_t i = 0; i < n; ++i) {
         const uint8_t* c = pattern + static_cast<size_t>(i) * width;
-        uint8_t* d = text.data() + static_cast<size_t>(i) * w;
-        if (width == w || sameMask(c, any_mask) || sameMask(c, one_mask)) {
-            memcpy(d, c, static_cast<size_t>(w));
-        } else {
-            d[0] = c[0];
-            d[1] = static_cast<uint8_t>((c[1] & 0x3f) | ((c[2] % 6) << 6));
+        if (sameMask(c, any_mask) || sameMask(c, one_mask)) {
+            memcpy(form(i, 0), c, static_cast<size_t>(w));
+            continue;
         }
+        toXIndexCell(c, width, w, form(i, 0));
+        if (width != 3) continue;
+        uint8_t turkish[2][3];
+        const int32_t k = turkishForms(c, turkish);
+        for (int32_t f = 0; f < k; ++f) toXIndexCell(turkish[f], width, w, form(i, 1 + f));
+        formCount[static_cast<size_t>(i)] += k;
     }
-    auto at = [&](int32_t i) { return text.data() + static_cast<size_t>(i) * w; };
+    auto at = [&](int32_t i) { return form(i, 0); };
     auto isAny = [&](int32_t i) { return sameMask(at(i), any_mask); };
     auto isOne = [&](int32_t i) { return sameMask(at(i), one_mask); };
     auto isMask = [&](int32_t i) { return isAny(i) || isOne(i); };
 
     // Scan window: an any-string mask behind the start marker frees the
-    // match from the entry's start; one before the end marker from its end.
+    // match from the entry's start; one before the end marker from its end,
+    // unless nothing but masks lies before it: then the end marker is the
+    // only piece, and every entry fits.
     int32_t s = n >= 2 && isAny(1) ? 1 : 0;
     int32_t e = n;
-    if (e - s >= 2 && isAny(e - 2) && (e - s < 3 || !isMask(e - 3))) e -= 1;
+    if (e - s >= 3 && isAny(e - 2) && !isMask(e - 3)) e -= 1;
 
     // Runs, pieces and their distances.
     std::vector<Piece> pieces;
@@ -138,35 +191,50 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
     const uint8_t endMark = xpart->info.format[1];
     const uint8_t startMark = xpart->info.format[0];
     HvkKeyRec buf[HVK_KEY_MAX_RECORDS];
+    // The keys of one form of a piece: the key itself, or for a short piece
+    // every key that begins with it. False after a failure.
+    auto keysOf = [&](const uint8_t* key, int32_t len, std::vector<HvkKeyRec>& keys) {
+        HvkKeyRec rec = {};
+        int32_t number = -1;
+        int32_t found = hvk_KeySeek(key, xpart, &rec, &number, status);
+        if (status->retcode != 0) return false;
+        if (len == K) {
+            if (found >= 0 && memcmp(rec.head, key, 6) == 0) keys.push_back(rec);
+            return true;
+        }
+        for (int32_t r = number; found >= 0 && r >= 0 && r < xpart->info.fixedRecords; ++r) {
+            hvk_KeyRead(&xpart->desc, buf, r, status);
+            if (status->retcode != 0) return false;
+            int c = memcmp(buf[0].head, key, static_cast<size_t>(len * w));
+            if (c < 0) continue;
+            if (c > 0) break;
+            keys.push_back(buf[0]);
+        }
+        return true;
+    };
     for (Piece& pc : pieces) {
         const uint8_t* pt = at(pc.start);
         std::vector<HvkKeyRec> keys;
         if (test_mark != nullptr && test_mark('E', pt, endMark, w)) {
             keys.push_back(xpart->info.specialKeys[0]);
         } else {
-            uint8_t key[6] = {};
-            memcpy(key, pt, static_cast<size_t>(pc.len * w));
-            HvkKeyRec rec = {};
-            int32_t number = -1;
-            int32_t found = hvk_KeySeek(key, xpart, &rec, &number, status);
-            if (status->retcode != 0) {
-                closePieces(pieces, status);
-                return;
-            }
-            if (pc.len == K) {
-                if (found >= 0 && memcmp(rec.head, key, 6) == 0) keys.push_back(rec);
-            } else {
-                // Every key that begins with the piece.
-                for (int32_t r = number; found >= 0 && r >= 0 && r < xpart->info.fixedRecords; ++r) {
-                    hvk_KeyRead(&xpart->desc, buf, r, status);
-                    if (status->retcode != 0) {
-                        closePieces(pieces, status);
-                        return;
-                    }
-                    int c = memcmp(buf[0].head, key, static_cast<size_t>(pc.len * w));
-                    if (c < 0) continue;
-                    if (c > 0) break;
-                    keys.push_back(buf[0]);
+            // Every combination of the forms of the piece's characters; the
+            // forms differ, so their keys never repeat.
+            int32_t choice[6] = {};
+            for (bool more = true; more;) {
+                uint8_t key[6] = {};
+                for (int32_t j = 0; j < pc.len; ++j)
+                    memcpy(key + j * w, form(pc.start + j, choice[j]), static_cast<size_t>(w));
+                if (!keysOf(key, pc.len, keys)) {
+                    closePieces(pieces, status);
+                    return;
+                }
+                more = false;
+                for (int32_t j = 0; j < pc.len && !more; ++j) {
+                    if (++choice[j] < formCount[static_cast<size_t>(pc.start + j)])
+                        more = true;
+                    else
+                        choice[j] = 0;
                 }
             }
         }

@@ -6,7 +6,11 @@
  * word (from position 2) and the end marker. The pattern is cut at its
  * masks into runs and the runs into pieces of the X-index key length; an
  * entry fits when it holds every piece, each run's pieces one after the
- * other and the runs as far apart as the masks between them allow. */
+ * other and the runs as far apart as the masks between them allow. In
+ * three-byte cells the pattern's I and i also stand for their Turkish
+ * forms, which the scanner gives the I and i of a word that holds a Latin
+ * Extended-A letter: a mask may stand for that letter. A pattern of masks
+ * alone keeps its end marker as its one piece. */
 #ifndef HVKMASK_H
 #define HVKMASK_H
 

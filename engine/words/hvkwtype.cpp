@@ -111,7 +111,7 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
     const uint8_t* end = ex->text + ex->len;
     uint8_t *s = nullptr, *e = nullptr, *next = nullptr;
     int wordClass = ex->len > 0 ? ex->segmenter(text, end, cw, &s, &e, &next) : 0;
-    bool segmented = wordClass || (e != nullptr && e < end);
+    bool segmented = wordClass || (e != nullptr && e < end) || hvk_ExactWordAllMasks(ex, cw);
     if (segmented) {
         if (estimate) {
             hvk_ExactMix(ex, w, part0, part1, ctx, status, 1);
@@ -239,6 +239,7 @@ int hvk_WordNeedsFuzzy(const HvkSearchWord* word, int32_t w, HvkStatus*) {
     const HvkExactWord* ex = &word->ex;
     if ((word->search_flag & 0x01) == 0 || (emptyChar(ex->mask_any, w) && emptyChar(ex->mask_one, w)))
         return 1;
+    if (hvk_ExactWordAllMasks(ex, w)) return 0;
     auto isMask = [&](const uint8_t* p) {
         return (!emptyChar(ex->mask_any, w) && memcmp(p, ex->mask_any, static_cast<size_t>(w)) == 0) ||
                (!emptyChar(ex->mask_one, w) && memcmp(p, ex->mask_one, static_cast<size_t>(w)) == 0);

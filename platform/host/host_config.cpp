@@ -2,8 +2,10 @@
 // the service list and the process control block.
 #include "host/host_config.h"
 #include "host/host_internal.h"
+#include "host/host_keyhash.h"
 #include "host/host_paths.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -298,16 +300,26 @@ void storeTyped(const HostConfigGetItem& item, char kind, const std::string& tex
 HostKernelBlock g_kernel = {HOST_INTERFACE_VERSION, 0, 3, 1, 0, 0, {0}};
 std::mutex g_kernelLock;
 
-int partitionCount(const std::string& instDir) {
+// The partition numbers of xdqnodes.cfg in file order: lines of a number
+// from 0 to 999 and a host name; false without the file.
+bool partitionNumbers(const std::string& instDir, std::vector<int32_t>& numbers) {
     std::vector<std::string> lines;
-    if (!hostint::readLines(instDir + "/xdqnodes.cfg", lines)) return 1;
-    int n = 0;
+    if (!hostint::readLines(instDir + "/xdqnodes.cfg", lines)) return false;
     for (const auto& l : lines) {
-        int num;
+        unsigned num = 0;
         char host[80];
-        if (l.size() <= 79 && std::sscanf(l.c_str(), "%d %79s", &num, host) == 2) ++n;
+        int digitsEnd = 0;
+        if (l.size() <= 79 && std::sscanf(l.c_str(), "%u%n %79s", &num, &digitsEnd, host) == 2 &&
+            std::isdigit(static_cast<unsigned char>(l[0])) && digitsEnd <= 3 && num <= 999)
+            numbers.push_back(static_cast<int32_t>(num));
     }
-    return n;
+    return true;
+}
+
+int partitionCount(const std::string& instDir) {
+    std::vector<int32_t> numbers;
+    if (!partitionNumbers(instDir, numbers)) return 1;
+    return static_cast<int>(numbers.size());
 }
 
 // Loads the instance settings; false when there is no readable instance.
@@ -624,6 +636,27 @@ int32_t hostCloseServiceList(HostServiceList* pList) {
     if (!pList) return HOST_RC_BAD_ARGUMENT;
     delete pList;
     return 0;
+}
+
+int32_t hostPartitionList(int32_t* pPartitions, uint32_t capacity, uint32_t* pCount) {
+    if (!pCount || (capacity > 0 && !pPartitions)) return HOST_RC_BAD_ARGUMENT;
+    *pCount = 0;
+    std::string dir;
+    if (hostint::instanceDirectory(dir) != 0) return HOST_RC_NO_INSTANCE;
+    std::vector<int32_t> numbers;
+    if (!partitionNumbers(dir, numbers) || numbers.empty()) numbers = {0};
+    std::sort(numbers.begin(), numbers.end());
+    numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+    for (uint32_t i = 0; i < capacity && i < numbers.size(); ++i) pPartitions[i] = numbers[i];
+    *pCount = static_cast<uint32_t>(numbers.size());
+    return 0;
+}
+
+int32_t hostKeyPartition(const void* pKey, uint32_t length, const int32_t* pPartitions, uint32_t count) {
+    if (count == 0 || !pPartitions) return 0;
+    const uint32_t hash =
+        hostKeyHashStep(HOST_KEYHASH_BASIS, static_cast<const unsigned char*>(pKey), pKey ? length : 0);
+    return pPartitions[hostKeyHashSlot(hash, count)];
 }
 
 int32_t sqlerds(int32_t, HostSqlca* pSqlca) {

@@ -126,6 +126,17 @@ int32_t hostOpenServiceList(HostServiceList** ppList);
 int32_t hostGetNextService(HostServiceList* pList, HostServiceEntry* pEntry);
 int32_t hostCloseServiceList(HostServiceList* pList);
 
+/* The partition list of the instance (xdqnodes.cfg) in ascending order,
+ * each number once; partition 0 alone when the instance has none. Writes at
+ * most `capacity` numbers and sets *pCount to how many there are: 0, or
+ * HOST_RC_NO_INSTANCE (count 0). */
+int32_t hostPartitionList(int32_t* pPartitions, uint32_t capacity, uint32_t* pCount);
+/* The partition of the row whose distribution key is `pKey` in the packed
+ * form of SYSTARQ.PACK_TEXT_KEY, over an ascending partition list
+ * (host_keyhash.h): a text key packed from the distribution key's columns
+ * names its row's partition. 0 for an empty list. */
+int32_t hostKeyPartition(const void* pKey, uint32_t length, const int32_t* pPartitions, uint32_t count);
+
 /* Auxiliary-log statement bracket (2 before, 3 after): accepted, no effect. */
 int32_t sqlerds(int32_t request, HostSqlca* pSqlca);
 

@@ -91,6 +91,19 @@ void refreshMask(bool force) {
     g_maskGeneration.store(gen, std::memory_order_release);
 }
 
+// Where an instance's trace files go: its "trace" folder, which the
+// instance owner may write also where the instance directory is another
+// account's, else the instance directory itself. Every process of the
+// instance writes there, so a name that is a link is never followed.
+bool traceDirectory(std::string& dir) {
+    if (hostint::instanceDirectory(dir) != 0) return false;
+    struct stat st;
+    const std::string own = dir + "/trace";
+    if (::lstat(own.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) dir = own;
+    return true;
+}
+constexpr int kTraceFileFlags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW;
+
 // Per-process record file, reopened after a fork or an instance change.
 std::mutex g_fileLock;
 int g_fd = -1;
@@ -108,9 +121,9 @@ int traceFile() {
     g_fdPid = pid;
     g_fdGeneration = gen;
     std::string dir;
-    if (hostint::instanceDirectory(dir) != 0) return -1;
+    if (!traceDirectory(dir)) return -1;
     g_filePath = dir + "/xdqtrace." + std::to_string(pid) + ".trc";
-    g_fd = ::open(g_filePath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    g_fd = ::open(g_filePath.c_str(), kTraceFileFlags | O_APPEND, 0600);
     if (g_fd < 0) g_filePath.clear();
     return g_fd;
 }
@@ -223,7 +236,7 @@ void refreshCrashDir() {
     std::lock_guard<std::mutex> g(g_crashLock);
     const uint32_t generation = hostint::instanceGeneration();
     std::string dir;
-    if (hostint::instanceDirectory(dir) != 0 || dir.size() >= sizeof g_crashDirs[0]) {
+    if (!traceDirectory(dir) || dir.size() >= sizeof g_crashDirs[0]) {
         g_crashDir.store(-1, std::memory_order_release);
     } else {
         const int next = g_crashDir.load(std::memory_order_relaxed) == 0 ? 1 : 0;
@@ -246,7 +259,7 @@ void crashHandler(int sig) {
         n += sizeof kName - 1;
         n += putDecimal(path + n, static_cast<uint64_t>(::getpid()));
         std::memcpy(path + n, kType, sizeof kType);
-        int fd = ::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        int fd = ::open(path, kTraceFileFlags | O_TRUNC, 0600);
         if (fd >= 0) {
             writeRing(fd);
             ::close(fd);
@@ -259,7 +272,7 @@ void crashHandler(int sig) {
 
 std::string defaultDumpPath() {
     std::string dir;
-    if (hostint::instanceDirectory(dir) != 0) return {};
+    if (!traceDirectory(dir)) return {};
     return dir + "/xdqflight." + std::to_string(::getpid()) + ".dmp";
 }
 
@@ -342,7 +355,8 @@ int32_t hostFlightRecord(uint32_t probe, uint64_t result, uint64_t value1, uint6
 int32_t hostFlightDump(const char* pszPath) {
     std::string path = pszPath ? pszPath : defaultDumpPath();
     if (path.empty()) return HOST_RC_NO_INSTANCE;
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    int fd = ::open(path.c_str(),
+                    pszPath ? O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC : kTraceFileFlags | O_TRUNC, 0600);
     if (fd < 0) return HOST_RC_IO_ERROR;
     int rc = writeRing(fd);
     ::close(fd);

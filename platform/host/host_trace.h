@@ -4,11 +4,14 @@
  * The mask is a 32-bit word in the instance's control file "trace.ctl"
  * (64 bytes: "XDQTRCTL", version 1, the mask at byte 12), mapped into every
  * process, so reading it costs one memory load. Without an instance the mask
- * is 0. Records go to "xdqtrace.<pid>.trc" in the instance directory (mode
- * 0600), one text line per record. The flight recorder is a ring of the last
- * HOST_FLIGHT_RECORDS exits of the process, dumped on request and, once it is
- * in use, when the process dies of a crash signal (to "xdqflight.<pid>.dmp"
- * of the dying process in the instance directory of its latest records). */
+ * is 0. Records go to "xdqtrace.<pid>.trc" (mode 0600, never through a
+ * link) in the instance's trace folder: its "trace" directory when it has
+ * one (the instance owner's, where the instance directory is another
+ * account's), else the instance directory; one text line per record. The
+ * flight recorder is a ring of the last HOST_FLIGHT_RECORDS exits of the
+ * process, dumped on request and, once it is in use, when the process dies
+ * of a crash signal (to "xdqflight.<pid>.dmp" of the dying process in the
+ * trace folder of the instance of its latest records). */
 #ifndef PLATFORM_HOST_TRACE_H
 #define PLATFORM_HOST_TRACE_H
 
@@ -38,7 +41,7 @@ int32_t hostTraceData(uint64_t probe, uint32_t point, uint32_t itemCount, size_t
 
 int32_t hostFlightRecord(uint32_t probe, uint64_t result, uint64_t value1, uint64_t value2);
 /* Writes the ring, oldest first, to the file (null: "xdqflight.<pid>.dmp" in
- * the instance directory). 0 or a host code. */
+ * the trace folder). 0 or a host code. */
 int32_t hostFlightDump(const char* pszPath);
 
 /* Path of this process's trace file; empty when there is none. */

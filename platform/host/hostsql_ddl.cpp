@@ -417,6 +417,13 @@ HostType parseType(Parser& ps) {
         t.scale = 6;
         t.defaultValue = "CURRENT TIMESTAMP";
     } else if (isName(ps.kind())) {
+        // Built-in types of the host that this host does not carry: no
+        // distinct type may be named like one.
+        static constexpr std::array<std::string_view, 8> unsupported{
+            {"BOOLEAN", "DECFLOAT", "BINARY", "VARBINARY", "NCHAR", "NVARCHAR", "NCLOB", "NATIONAL"}};
+        if (ps.kind() == TokenKind::Word && ps.kind(ps.p + 1) != TokenKind::Dot &&
+            std::find(unsupported.begin(), unsupported.end(), u) != unsupported.end())
+            fail("data type " + u + " is not supported by this host");
         const Name n = ps.qualifiedName();
         t.pg = n.pg();
         t.distinct = n.name;
@@ -1267,15 +1274,16 @@ void alterTable(Parser& ps, Block& b) {
         }
         ps.acceptKind(TokenKind::Comma);
     }
-    const std::string statement = "ALTER TABLE " + t.pg() + " " + join(actions, ", ");
     // The host revalidates the views over a column whose type changes;
     // PostgreSQL refuses the change while a view uses the column, so the
     // server package makes them again around it.
-    if (!retyped.empty())
-        b.add("PERFORM xdqhost.alter_under_views(" + t.schemaArg() + ", " + pgLit(t.name) + ", ARRAY[" +
-              join(retyped, ", ") + "]::name[], " + literal(statement) + ")");
-    else if (!actions.empty())
-        b.add(statement);
+    if (!retyped.empty()) {
+        b.declare("xdq_views jsonb");
+        b.add("xdq_views := xdqhost.drop_views_over(" + t.schemaArg() + ", " + pgLit(t.name) + ", ARRAY[" +
+              join(retyped, ", ") + "]::name[])");
+    }
+    if (!actions.empty()) b.add("ALTER TABLE " + t.pg() + " " + join(actions, ", "));
+    if (!retyped.empty()) b.add("PERFORM xdqhost.make_views_again(xdq_views)");
     if (!declared.empty())
         b.add("PERFORM xdqhost.register_columns(" + t.schemaArg() + ", " + pgLit(t.name) + ", " +
               textArray(declared) + ")");
@@ -1553,6 +1561,21 @@ Rewrite rewriteDdl(const std::vector<Token>& tokens) {
         r.text = b.text();
     } catch (const DdlError& e) {
         r.ok = false;
+        r.sqlstate = e.sqlstate;
+        r.message = e.message;
+    }
+    return r;
+}
+
+Rewrite rewriteType(const std::vector<Token>& tokens) {
+    Rewrite r;
+    try {
+        Parser ps(tokens);
+        const HostType t = parseType(ps);
+        if (!ps.end()) fail("unexpected '" + ps.at(ps.p).text + "' after the data type");
+        r.ok = true;
+        r.text = t.pg;
+    } catch (const DdlError& e) {
         r.sqlstate = e.sqlstate;
         r.message = e.message;
     }

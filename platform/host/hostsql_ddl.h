@@ -19,4 +19,9 @@ namespace host::sql {
 // `tokens` is the whole statement as tokenize() cut it.
 Rewrite rewriteDdl(const std::vector<Token>& tokens);
 
+// The PostgreSQL type (in `text`) of the host data type that `tokens` spell
+// and nothing else: a built-in type of the dialect, mapped as DDL maps a
+// column's, or a distinct type. Any other form is refused with 42601.
+Rewrite rewriteType(const std::vector<Token>& tokens);
+
 }  // namespace host::sql

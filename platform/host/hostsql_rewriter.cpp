@@ -318,6 +318,7 @@ private:
 
         if ((u == "NODENUMBER" || u == "DBPARTITIONNUM") && next == TokenKind::LParen && !qualified)
             return partitionOfRow(s);
+        if (u == "CAST" && next == TokenKind::LParen && !qualified) return castRule(s);
 
         if (next == TokenKind::LParen && !qualified && !(s > 0 && st_.word(s - 1, "AS"))) {
             for (const auto& [host, pg] : kCompatFunctions) {
@@ -393,6 +394,29 @@ private:
         st_.at(s).text = "ctid = ?::tid";
         st_.erase(s + 1, s + 2);
         st_.joinNext(s);
+        return true;
+    }
+
+    // CAST(x AS type): the host's type as PostgreSQL names it (DOUBLE,
+    // CLOB(n), GRAPHIC(n), ... FOR BIT DATA, a distinct type), never passed
+    // on as written.
+    bool castRule(size_t s) {
+        const size_t close = static_cast<size_t>(st_.match(s + 1));
+        size_t as = 0;
+        for (size_t k = s + 2; k < close && as == 0; ++k) {
+            if (st_.kind(k) == TokenKind::LParen)
+                k = static_cast<size_t>(st_.match(k));
+            else if (st_.word(k, "AS"))
+                as = k;
+        }
+        if (as == 0 || as == s + 2) return refuse("CAST ( expression AS data type ) expected");
+        if (as + 1 == close) return refuse("data type expected after AS in CAST");
+        std::vector<Token> type;
+        for (size_t k = as + 1; k < close; ++k) type.push_back(st_.at(k));
+        const Rewrite pg = rewriteType(type);
+        if (!pg.ok) return refuse(pg.message, pg.sqlstate.c_str());
+        st_.erase(as + 1, close - 1);
+        st_.suffix(as + 1, pg.text);
         return true;
     }
 

@@ -1,6 +1,6 @@
-// The service control manager: handles, the services of the host instances,
-// and the calls that create, delete, describe and query services of the
-// database. Start and control are in win_svccontrol.cpp.
+// The service control manager: handles, the services of the host instances
+// and of their partitions, and the calls that create, delete, describe and
+// query services of the database. Start and control are in win_svccontrol.cpp.
 #include "win/win_service.h"
 
 #include <strings.h>
@@ -58,17 +58,58 @@ bool isInstanceName(const char* name) {
     return true;
 }
 
+bool isRegularFile(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// Whether the partition list of the instance directory (xdqnodes.cfg:
+// "number host ..." lines) names more than one partition, one of them
+// `partition`: the instance is partitioned and that partition is one of its
+// own.
+bool listsPartition(const std::string& directory, unsigned long partition) {
+    std::ifstream in(directory + "/xdqnodes.cfg");
+    int listed = 0;
+    bool found = false;
+    for (std::string line; std::getline(in, line);) {
+        const size_t digits = line.find_first_not_of("0123456789");
+        if (digits == 0 || digits == std::string::npos || digits > 3 ||
+            (line[digits] != ' ' && line[digits] != '\t') || trimmed(line.substr(digits)).empty())
+            continue;
+        ++listed;
+        found = found || std::stoul(line.substr(0, digits)) == partition;
+    }
+    return listed > 1 && found;
+}
+
+// The instance directory of a host service's name: the instance's own, or
+// for "INSTANCE-p" (p decimal, no leading zero) that of INSTANCE when its
+// partition list names p, the host's service of that partition.
+std::optional<std::string> instanceDirectory(const std::string& root, const char* name) {
+    const std::string own = root + "/" + name;
+    if (isRegularFile(own + "/instance.cfg")) return own;
+    const char* dash = std::strrchr(name, '-');
+    if (dash == nullptr || dash == name) return std::nullopt;
+    const std::string number = dash + 1;
+    if (number.empty() || number.size() > 3 || number.find_first_not_of("0123456789") != std::string::npos ||
+        (number.size() > 1 && number[0] == '0'))
+        return std::nullopt;
+    const std::string base = root + "/" + std::string(name, static_cast<size_t>(dash - name));
+    if (!isRegularFile(base + "/instance.cfg") || !listsPartition(base, std::stoul(number)))
+        return std::nullopt;
+    return base;
+}
+
 // The instance's service: its instance.cfg and the OWNER setting there
 // ("NAME = value" lines, '#' starts a comment line).
 std::optional<InstanceService> instanceService(const char* name) {
     const char* root = std::getenv("XDQ_ROOT");
     if (root == nullptr || *root == '\0' || !isInstanceName(name)) return std::nullopt;
-    const std::string file = std::string(root) + "/" + name + "/instance.cfg";
-    struct stat st;
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    const std::optional<std::string> directory = instanceDirectory(root, name);
+    if (!directory) return std::nullopt;
     InstanceService info;
     info.name = name;
-    std::ifstream in(file);
+    std::ifstream in(*directory + "/instance.cfg");
     for (std::string line; std::getline(in, line);) {
         const std::string text = trimmed(line);
         const size_t eq = text.find('=');

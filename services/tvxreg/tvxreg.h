@@ -60,6 +60,13 @@ uint32_t parseRegistrationArguments(int argc, char** argv, std::string& pKeyWord
 uint32_t checkRegistrationTarget(const std::string& pInstanceName, const std::string& pPartitionNumber,
                                  TvxError& pError);
 
+// REGISTER of a partitioned instance (the host's node type 4) names the
+// partition: without -n no service of the instance's partitions would be
+// made, so 841 (reason 15) with the insert "-n". An instance the host cannot
+// read passes.
+uint32_t checkPartitionGiven(const std::string& pInstanceName, const std::string& pPartitionNumber,
+                             TvxError& pError);
+
 // The host installation's directory from the registry: "XDQ Path Name" of
 // SOFTWARE\TARQ\XDQ[\InstalledCopies\<installation>], else "Directory" of
 // SOFTWARE\TARQ\XDQ Velmora[\InstalledCopies\<installation>]\CurrentVersion.

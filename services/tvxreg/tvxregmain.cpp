@@ -153,6 +153,8 @@ uint32_t dispatch(int argc, char** argv, Run& run, TvxError& error) {
                                                  run.fileDeletion, run.quiet, run.help, error);
     const bool changes = run.keyWord == "REGISTER" || run.keyWord == "UNREGISTER";
     if (result == 0 && changes) result = checkRegistrationTarget(run.instance, run.partition, error);
+    if (result == 0 && run.keyWord == "REGISTER")
+        result = checkPartitionGiven(run.instance, run.partition, error);
     if ((result != 0 && !run.quiet) || run.keyWord == "HELP" || run.keyWord == "?") run.help = true;
     if (result != 0) return result;
     if (run.installation.empty() && run.keyWord == "REGISTER") run.installation = kDefaultInstallation;

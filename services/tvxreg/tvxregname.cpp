@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "host/host_config.h"
 #include "host/host_paths.h"
 #include "tvxreg.h"
 #include "tvxregfail.h"
@@ -13,6 +14,7 @@ namespace {
 
 constexpr uint32_t kValueBuffer = 1029;
 constexpr char kServicePrefix[] = "XDQEXT - ";
+constexpr uint8_t kPartitionedNodeType = 4;
 
 // The key with the installation's own part when an installation is named.
 std::string installationKey(const char* product, const std::string& installation, const char* tail) {
@@ -24,18 +26,26 @@ std::string installationKey(const char* product, const std::string& installation
 // A value read counts when it is text that fits the buffer.
 bool counts(uint32_t type, uint32_t size) { return type == REG_SZ && size <= kValueBuffer; }
 
-// The directory of the instance as the host knows it: the process works for
-// the instance while the path is asked, then for the one it worked for.
-int32_t instanceDirectory(const std::string& instance, std::string& directory) {
+// What the host answers for the instance: the process works for the
+// instance while `ask` runs, then for the one it worked for. The result of
+// the switch, else of `ask`.
+template <class Ask>
+int32_t askForInstance(const std::string& instance, Ask ask) {
     char previous[256] = {0};
     const bool hadInstance = hostInstanceName(previous, sizeof previous) == 0;
     int32_t rc = hostSetInstanceName(instance.c_str());
-    char path[4096] = {0};
-    if (rc == 0) rc = hostInstancePath(-1, path, sizeof path);
+    if (rc == 0) rc = ask();
     const char* fromEnvironment = std::getenv("XDQINSTANCE");
     const bool pinned =
         hadInstance && (fromEnvironment == nullptr || std::strcmp(fromEnvironment, previous) != 0);
     hostSetInstanceName(pinned ? previous : nullptr);
+    return rc;
+}
+
+// The directory of the instance as the host knows it.
+int32_t instanceDirectory(const std::string& instance, std::string& directory) {
+    char path[4096] = {0};
+    const int32_t rc = askForInstance(instance, [&] { return hostInstancePath(-1, path, sizeof path); });
     if (rc == 0) directory = path;
     return rc;
 }
@@ -130,4 +140,19 @@ uint32_t getSchedulerFileName(const std::string& pInstallationName, const std::s
     }
     pFilePathName = directory + "/xdqext/tvxdem.dat";
     return result = 0;
+}
+
+uint32_t checkPartitionGiven(const std::string& pInstanceName, const std::string& pPartitionNumber,
+                             TvxError& pError) {
+    if (!pPartitionNumber.empty()) return 0;
+    uint8_t nodeType = 0;
+    HostSqlca ca;
+    HostConfigItem items[] = {{HOST_TOKEN_NODETYPE, {}, &nodeType}};
+    const std::string instance = tvxreg::upperCased(pInstanceName);
+    // An instance the host cannot read has no partitions to name.
+    if (askForInstance(instance, [&] { return hostGetInstanceConfig(1, items, &ca); }) != 0 ||
+        nodeType != kPartitionedNodeType)
+        return 0;
+    tvxreg::recordError(pError, 841, kTvxRegMain, 15, {"-n"});
+    return 1;
 }

@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 #include <cstring>
+#include <vector>
 
 using hosttest::TempInstance;
 using hosttest::writeFile;
@@ -97,6 +98,44 @@ TEST(HostConfig, MoreThanOnePartitionMakesThePartitionedNodeType) {
     HostSqlca ca;
     ASSERT_EQ(hostGetInstanceConfig(1, items, &ca), 0);
     EXPECT_EQ(nodeType, 4);
+}
+
+// The list ascending and each number once, lines that name no partition
+// skipped; partition 0 alone without the file; a short buffer still learns
+// the count.
+TEST(HostConfig, PartitionListAscendingWithPartitionZeroWithoutAList) {
+    TempInstance inst;
+    int32_t list[8] = {0};
+    uint32_t count = 9;
+    ASSERT_EQ(hostPartitionList(list, 8, &count), 0);
+    EXPECT_EQ(count, 1u);
+    EXPECT_EQ(list[0], 0);
+    writeFile(inst.dir() + "/xdqnodes.cfg",
+              "3 hostB 0\n# comment\n1 hostA 1\n-2 hostA 2\n1000 hostA 3\n1 hostA 1\n7\n0 hostA 0\n");
+    ASSERT_EQ(hostPartitionList(list, 8, &count), 0);
+    ASSERT_EQ(count, 3u);
+    EXPECT_EQ((std::vector<int32_t>(list, list + 3)), (std::vector<int32_t>{0, 1, 3}));
+    int32_t one = -1;
+    ASSERT_EQ(hostPartitionList(&one, 1, &count), 0);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(one, 0);
+    EXPECT_EQ(hostPartitionList(nullptr, 0, &count), 0);
+    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(hostPartitionList(nullptr, 1, &count), HOST_RC_BAD_ARGUMENT);
+}
+
+// The partition of a packed key is FNV-1a over its bytes, modulo the list's
+// length: the bytes 01 00 61 (the key 'a') hash to 0xACC9AEDF, 3 modulo 4.
+TEST(HostConfig, KeyPartitionHashesThePackedKeyOverTheList) {
+    const int32_t four[] = {0, 1, 2, 3};
+    const int32_t sparse[] = {10, 20, 30, 40};
+    const unsigned char a[] = {0x01, 0x00, 'a'};
+    EXPECT_EQ(hostKeyPartition(a, sizeof a, four, 4), 3);
+    EXPECT_EQ(hostKeyPartition(a, sizeof a, sparse, 4), 40);
+    EXPECT_EQ(hostKeyPartition(a, sizeof a, sparse, 1), 10);
+    EXPECT_EQ(hostKeyPartition(a, sizeof a, four, 0), 0);
+    const unsigned char empty[] = {0x00, 0x00};
+    EXPECT_EQ(hostKeyPartition(empty, sizeof empty, four, 4), 1);  // 0x117697CD
 }
 
 TEST(HostConfig, DatabaseConfigurationThroughBothReaders) {

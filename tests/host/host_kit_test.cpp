@@ -125,6 +125,37 @@ TEST(HostKit, ConnectsThroughTheGeneratedDsnByProcessIdentity) {
     SQLFreeHandle(SQL_HANDLE_ENV, env);
 }
 
+// A program run as the instance owner writes its trace into the instance's
+// trace folder, the owner's, also where the instance directory is the
+// calling account's.
+TEST(HostKit, TheOwnersProgramsWriteTheirTraceIntoTheTraceFolder) {
+    const std::string dir = std::string(TVX_TEST_ROOT) + "/" + TVX_TEST_INSTANCE;
+    struct stat folder, owner;
+    ASSERT_EQ(::stat((dir + "/trace").c_str(), &folder), 0);
+    ASSERT_EQ(::stat((dir + "/pg/data").c_str(), &owner), 0);
+    EXPECT_TRUE(S_ISDIR(folder.st_mode));
+    EXPECT_EQ(folder.st_uid, owner.st_uid);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+
+    const std::string line = std::string("bash ") + TVX_TEST_KIT +
+                             " exec " TVX_TEST_ROOT " --instance " TVX_TEST_INSTANCE
+                             " -- " TVX_TEST_TRACE_CHILD;
+    FILE* child = ::popen(line.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    char path[1024] = {0};
+    const bool read = std::fgets(path, sizeof path, child) != nullptr;
+    EXPECT_EQ(::pclose(child), 0) << "the owner's program wrote no trace";
+    ASSERT_TRUE(read);
+    std::string file(path);
+    if (!file.empty() && file.back() == '\n') file.pop_back();
+    EXPECT_EQ(file.rfind(dir + "/trace/xdqtrace.", 0), 0u) << file;
+    struct stat trace;
+    ASSERT_EQ(::stat(file.c_str(), &trace), 0) << file;
+    EXPECT_EQ(trace.st_uid, owner.st_uid);
+    EXPECT_NE(hosttest::readFile(file).find("ENTRY 0x1B00FFF0"), std::string::npos);
+    std::remove(file.c_str());
+}
+
 TEST(HostKit, KitReportsTheRunningServerAndRefusesBadInput) {
     EXPECT_EQ(runKit("status"), 0u);
     EXPECT_EQ(runKit("bogus"), 1u);

@@ -70,6 +70,32 @@ TEST(HostTrace, EntryExitAndDataRecordsGoToTheProcessFile) {
     EXPECT_NE(t.find("#2 len=3 hex=70773F text=\"pw?\""), std::string::npos);
 }
 
+// An instance with a trace folder (a kit instance, whose directory may be
+// another account's) has its trace files there; a link in their place is
+// not written through.
+TEST(HostTrace, TraceFilesGoToTheInstancesTraceFolder) {
+    TempInstance inst;
+    const std::string folder = inst.dir() + "/trace", self = std::to_string(::getpid());
+    ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+    hosttest::writeFile(inst.root() + "/victim", "kept");
+    ASSERT_EQ(::symlink((inst.root() + "/victim").c_str(), (folder + "/xdqflight." + self + ".dmp").c_str()),
+              0);
+    ASSERT_EQ(hostTraceEntry(0x1B000404), 0);
+    char path[1024];
+    ASSERT_EQ(hostTraceFilePath(path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), folder + "/xdqtrace." + self + ".trc");
+    EXPECT_NE(readFile(path).find("ENTRY 0x1B000404"), std::string::npos);
+    struct stat st;
+    EXPECT_NE(::stat((inst.dir() + "/xdqtrace." + self + ".trc").c_str(), &st), 0);
+
+    hostFlightRecord(0x1B000405, 0, 0, 0);
+    EXPECT_EQ(hostFlightDump(nullptr), HOST_RC_IO_ERROR);
+    EXPECT_EQ(readFile(inst.root() + "/victim"), "kept");
+    ASSERT_EQ(::unlink((folder + "/xdqflight." + self + ".dmp").c_str()), 0);
+    ASSERT_EQ(hostFlightDump(nullptr), 0);
+    EXPECT_NE(readFile(folder + "/xdqflight." + self + ".dmp").find("EXIT 0x1B000405"), std::string::npos);
+}
+
 TEST(HostTrace, FlightRecorderKeepsTheLastRecordsOldestFirst) {
     TempInstance inst;
     for (uint32_t i = 0; i < HOST_FLIGHT_RECORDS + 5; ++i) hostFlightRecord(0x1B000000 + i, i, 0, 0);

@@ -458,6 +458,50 @@ TEST_F(Ddl, RollbackLeavesNeitherObjectNorRegistryRow) {
         (Rows{{"0"}}));
 }
 
+// DATAACCESS reads and changes the data of every table of its database,
+// one made after the grant too, but does not change the host's registries
+// and reads no table of another database; the host catalog shows no grant for it. DBADM brings
+// it, and the rights go with the authority.
+TEST_F(Ddl, DataaccessReachesTheDatabasesDataOnly) {
+    const std::string id = std::to_string(::getpid()), u = "U" + id, role = "u" + id;
+    ASSERT_TRUE(admin("DROP ROLE IF EXISTS " + role + "; CREATE ROLE " + role + " LOGIN;"));
+    ASSERT_TRUE(
+        admin("DROP TABLE IF EXISTS public.other" + id + "; CREATE TABLE public.other" + id + " (k int);",
+              "tvxrem"));
+    run("CREATE TABLE {S}.D (K INTEGER)");
+    run("INSERT INTO {S}.D VALUES (1)");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    const auto grant = [&](const std::string& statement) {
+        run(statement);
+        ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    };
+    const std::string readOther =
+        "SET SESSION AUTHORIZATION " + role + "; SELECT k FROM public.other" + id + ";";
+    EXPECT_FALSE(asUser(role, "SELECT K FROM {S}.D"));
+
+    grant("GRANT DATAACCESS ON DATABASE TO USER " + u);
+    EXPECT_TRUE(asUser(role, "SELECT K FROM {S}.D"));
+    EXPECT_TRUE(asUser(role, "UPDATE {S}.D SET K = 2"));
+    run("CREATE TABLE {S}.LATER (K INTEGER)");
+    run("CREATE VIEW {S}.LATERV AS SELECT K FROM {S}.LATER");
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_TRUE(asUser(role, "INSERT INTO {S}.LATER VALUES (1)"));
+    EXPECT_TRUE(asUser(role, "SELECT K FROM {S}.LATERV"));
+    EXPECT_FALSE(asUser(role, "INSERT INTO XDQHOST.DBAUTH VALUES ('" + u + "', 'SECADM')"));
+    EXPECT_FALSE(admin(readOther, "tvxrem"));
+    EXPECT_EQ(
+        rows("SELECT COUNT(*) FROM SYSCAT.TABAUTH WHERE TABSCHEMA=? AND GRANTEE LIKE 'XDQHOST%'", {schema_}),
+        (Rows{{"0"}}));
+
+    grant("REVOKE DATAACCESS ON DATABASE FROM USER " + u);
+    EXPECT_FALSE(asUser(role, "SELECT K FROM {S}.D"));
+    grant("GRANT DBADM ON DATABASE TO USER " + u);
+    EXPECT_TRUE(asUser(role, "SELECT K FROM {S}.D"));
+    grant("REVOKE DATAACCESS ON DATABASE FROM USER " + u);
+    EXPECT_FALSE(asUser(role, "SELECT K FROM {S}.D"));
+    admin("DROP TABLE IF EXISTS public.other" + id + ";", "tvxrem");
+}
+
 // A column's type changes under the views over it, and the views over
 // those: they are made again in the same unit of work with their column
 // names, privileges and registry rows, and a view the new type breaks fails
@@ -521,6 +565,51 @@ TEST_F(Ddl, AColumnTypeChangesUnderItsViewsWhichAreMadeAgain) {
               (Rows{{"4"}}));
     EXPECT_EQ(rights(), granted);
     EXPECT_EQ(rows("SELECT NAME FROM {S}.V2"), (Rows{{"one"}}));
+}
+
+// CAST names the host's types as PostgreSQL knows them: casts of values,
+// of parameters and of columns, to built-in and to distinct types, in a
+// query and in a view.
+TEST_F(Ddl, CastsToHostTypesRunOnPostgres) {
+    run("CREATE DISTINCT TYPE {S}.PRICE AS DECIMAL(9,2) WITH COMPARISONS");
+    run("CREATE TABLE {S}.GOODS (K INTEGER, COST {S}.PRICE, NOTE CLOB(1K))");
+    run("INSERT INTO {S}.GOODS VALUES (1, CAST(2.5 AS {S}.PRICE), CAST('cheap' AS CLOB(1K)))");
+    EXPECT_EQ(rows("SELECT CAST(COST AS DOUBLE), CAST(NOTE AS VARCHAR(10)), CAST(K AS DOUBLE PRECISION), "
+                   "CAST(NOTE AS GRAPHIC(6)), CAST(? AS DBCLOB(10)), CAST(? AS FLOAT) FROM {S}.GOODS",
+                   {"text", "0.25"}),
+              (Rows{{"2.5", "cheap", "1", "cheap ", "text", "0.25"}}));
+    run("CREATE VIEW {S}.COSTS AS SELECT CAST(COST AS DOUBLE) AS D, CAST(NOTE AS CLOB(100)) AS C FROM "
+        "{S}.GOODS");
+    EXPECT_EQ(rows("SELECT D, C FROM {S}.COSTS"), (Rows{{"2.5", "cheap"}}));
+    EXPECT_EQ(rows("SELECT COLNAME, TYPENAME FROM SYSCAT.COLUMNS WHERE TABSCHEMA=? AND TABNAME='COSTS' "
+                   "ORDER BY COLNO",
+                   {schema_}),
+              (Rows{{"D", "DOUBLE"}, {"C", "CLOB"}}));
+}
+
+// Unqualified, the table and a distinct type are the current schema's, also
+// when views over the column are made again around the change.
+TEST_F(Ddl, AnUnqualifiedTableChangesAColumnTypeUnderItsViews) {
+    const std::string id = std::to_string(::getpid()), t = "ALT" + id, v = "VALT" + id, d = "DALT" + id;
+    run("CREATE TABLE " + t + " (A INTEGER, F VARCHAR(18))");
+    run("INSERT INTO " + t + " VALUES (1, 'one')");
+    run("CREATE VIEW " + v + " AS SELECT F FROM " + t);
+    run("CREATE DISTINCT TYPE " + d + " AS VARCHAR(64) WITH COMPARISONS");
+    const auto types = [&] {
+        return rows(
+            "SELECT TABNAME, TYPENAME, LENGTH FROM SYSCAT.COLUMNS WHERE TABSCHEMA=? AND COLNAME='F' "
+            "ORDER BY TABNAME",
+            {me_});
+    };
+    ASSERT_EQ(types(), (Rows{{t, "VARCHAR", "18"}, {v, "VARCHAR", "18"}}));
+    run("ALTER TABLE " + t + " ALTER COLUMN F SET DATA TYPE VARCHAR(40)");
+    EXPECT_EQ(types(), (Rows{{t, "VARCHAR", "40"}, {v, "VARCHAR", "40"}}));
+    run("ALTER TABLE " + t + " ALTER COLUMN F SET DATA TYPE " + d);
+    EXPECT_EQ(types(), (Rows{{t, d, "64"}, {v, d, "64"}}));
+    EXPECT_EQ(rows("SELECT F FROM " + v), (Rows{{"one"}}));
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_ROLLBACK), SQL_SUCCESS);
+    EXPECT_EQ(rows("SELECT COUNT(*) FROM SYSCAT.TABLES WHERE TABSCHEMA=? AND TABNAME IN (?, ?)", {me_, t, v}),
+              (Rows{{"0"}}));
 }
 
 // An unqualified name lives in the caller's own schema, which the host

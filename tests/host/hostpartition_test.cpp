@@ -1,7 +1,8 @@
 // Several partitions on one server: xdq_all on a partition list, and a
 // four-partition kit instance (node type, NODEGROUPDEF, the partition of a
 // row by the fixed hash of its distribution key, trigger-fed log rows on
-// their table row's partition, CURRENT NODE after attribute 1290).
+// their table row's partition, the partition of a text key, CURRENT NODE
+// after attribute 1290, the host's service of each partition).
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include "host/host_config.h"
 #include "tests/host/hostdb_fixture.h"
 #include "tests/support/scratch_dir.h"
+#include "win/win_service.h"
 
 namespace {
 
@@ -42,16 +44,16 @@ TEST(XdqAll, RunsTheProgramOnAListedPartition) {
     EXPECT_NE(exitCode(run(prefix + "'<<+1<' " + TVX_TEST_XDQALL_CHILD + " 2>/dev/null")), 0);
 }
 
-// The fixed hash is the 32-bit FNV-1a of the key columns' texts, each
-// followed by a zero byte; a row lies on partition hash % 4. The published
-// FNV-1a values of "", "a" and "foobar" are 0x811C9DC5, 0xE40C292C and
-// 0xBF9CF968; the zero byte adds one step (xor 0, then times 16777619,
-// which is 3 modulo 4), so the one-column keys '', 'a' and 'foobar' lie on
-// partitions 3, 0 and 0. The rows (A, 'k' || 7A) for A = 0 to 39 were worked
-// out the same way: "0\0k0\0" hashes to 0xA2747AE2 and "1\0k7\0" to
-// 0x8304D76A, both partition 2.
-constexpr int kRowPartition[40] = {2, 2, 3, 2, 0, 3, 2, 0, 3, 2, 2, 0, 1, 2, 0, 2, 3, 3, 0, 1,
-                                   3, 3, 2, 1, 1, 0, 3, 3, 2, 0, 2, 2, 1, 0, 0, 3, 2, 2, 1, 0};
+// The fixed hash is the 32-bit FNV-1a of the key columns packed as
+// SYSTARQ.PACK_TEXT_KEY packs them (a 2-byte little-endian length, then an
+// integer's 8 bytes little-endian or a text's bytes); a row lies on
+// partition hash % 4. Worked out apart from the code: the one-column keys
+// '', 'a' and 'foobar' (the bytes 00 00, 01 00 61 and 06 00 66 6F 6F 62 61
+// 72) hash to 0x117697CD, 0xACC9AEDF and 0xFF68576A, partitions 1, 3 and 2;
+// the rows (A, 'k' || 7A) for A = 0 to 39 the same way, (0, 'k0') to
+// 0x27FEB8D4 and (1, 'k7') to 0x199F0B60, both partition 0.
+constexpr int kRowPartition[40] = {0, 0, 0, 3, 1, 0, 3, 1, 0, 3, 2, 0, 3, 2, 0, 1, 2, 2, 3, 0,
+                                   1, 1, 2, 3, 3, 0, 1, 1, 2, 0, 3, 3, 2, 1, 1, 0, 3, 3, 2, 1};
 
 class FourPartitions : public ::testing::Test {
 protected:
@@ -80,8 +82,10 @@ protected:
         if (dbc_) {
             SQLDisconnect(dbc_);
             SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+            dbc_ = nullptr;
         }
         if (env_) SQLFreeHandle(SQL_HANDLE_ENV, env_);
+        env_ = nullptr;
         run(kit("destroy") + " >/dev/null");
     }
 
@@ -144,11 +148,35 @@ TEST_F(FourPartitions, RowsAndTheirLogRowsLieOnTheHashedPartition) {
     EXPECT_EQ(query("SELECT COUNT(*) FROM P4.L AS L, P4.T AS T WHERE L.A = T.A AND L.B = T.B AND "
                     "DBPARTITIONNUM(L.A) = DBPARTITIONNUM(T.A)"),
               (Rows{{"40"}}));
+    // The text key packed from the distribution key names the row's
+    // partition, as the search functions find it.
+    int32_t list[4] = {0};
+    uint32_t count = 0;
+    ASSERT_EQ(hostPartitionList(list, 4, &count), 0);
+    ASSERT_EQ(count, 4u);
+    const Rows keys = query("SELECT encode(SYSTARQ.PACK_TEXT_KEY(A, B), 'hex'), NODENUMBER(A) FROM P4.T");
+    ASSERT_EQ(keys.size(), 40u);
+    for (const auto& r : keys) {
+        std::vector<unsigned char> key;
+        for (size_t i = 0; i + 1 < r[0].size(); i += 2)
+            key.push_back(static_cast<unsigned char>(std::stoi(r[0].substr(i, 2), nullptr, 16)));
+        EXPECT_EQ(
+            std::to_string(hostKeyPartition(key.data(), static_cast<uint32_t>(key.size()), list, count)),
+            r[1])
+            << r[0];
+    }
 
     query("CREATE TABLE P4.S (B VARCHAR(10) NOT NULL) PARTITIONING KEY (B)");
     query("INSERT INTO P4.S VALUES (''), ('a'), ('foobar')");
     EXPECT_EQ(query("SELECT B, NODENUMBER(B) FROM P4.S ORDER BY B"),
-              (Rows{{"", "3"}, {"a", "0"}, {"foobar", "0"}}));
+              (Rows{{"", "1"}, {"a", "3"}, {"foobar", "2"}}));
+    // A value PACK_TEXT_KEY refuses is hashed in its text form.
+    query("CREATE TABLE P4.W (T TIMESTAMP) PARTITIONING KEY (T)");
+    query("INSERT INTO P4.W VALUES ('infinity')");
+    const Rows far = query("SELECT NODENUMBER(T) FROM P4.W");
+    ASSERT_EQ(far.size(), 1u);
+    EXPECT_TRUE(far[0][0] >= "0" && far[0][0] <= "3") << far[0][0];
+    query("DROP TABLE P4.W");
 
     ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECT_NODE, reinterpret_cast<SQLPOINTER>(3), SQL_NTS),
               SQL_SUCCESS);
@@ -157,6 +185,25 @@ TEST_F(FourPartitions, RowsAndTheirLogRowsLieOnTheHashedPartition) {
     query("DROP TABLE P4.L");
     query("DROP TABLE P4.T");
     SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT);
+}
+
+// The kit's partitions are the host's own: the service control manager
+// knows a host service for each of them, under which the instance programs
+// name the partitions' instance services; destroy takes them away with the
+// instance.
+TEST_F(FourPartitions, TheKitsPartitionsAreTheHostsOwnServices) {
+    auto exists = [](const std::string& name) {
+        SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+        if (manager == nullptr) return false;
+        SC_HANDLE service = OpenServiceA(manager, name.c_str(), SERVICE_QUERY_CONFIG);
+        if (service != nullptr) CloseServiceHandle(service);
+        CloseServiceHandle(manager);
+        return service != nullptr;
+    };
+    for (const char* partition : {"0", "1", "2", "3"}) EXPECT_TRUE(exists(std::string("INST4-") + partition));
+    EXPECT_FALSE(exists("INST4-4"));
+    TearDown();
+    for (const char* partition : {"0", "3"}) EXPECT_FALSE(exists(std::string("INST4-") + partition));
 }
 
 }  // namespace

@@ -69,7 +69,7 @@ const Case kRules[] = {
     {"CompatFunctions", "SELECT COALESCE(RTRIM(CHAR(MAX(INT(MAP_ID)+1))), '0') FROM T",
      "SELECT COALESCE(RTRIM(xdqcompat.char_(MAX(xdqcompat.int_(MAP_ID)+1))), '0') AS \"1\" FROM T"},
     {"CastTypeIsNoFunction", "SELECT CAST(A AS CHAR(8)), TIMESTAMP (B) FROM T",
-     "SELECT CAST(A AS CHAR(8)) AS \"1\", xdqcompat.timestamp_(B) AS \"2\" FROM T"},
+     "SELECT CAST(A AS char(8)) AS \"1\", xdqcompat.timestamp_(B) AS \"2\" FROM T"},
     {"TableFunction",
      "SELECT D_USER FROM TABLE(SYSPROC.AUTH_LIST_AUTHORITIES_FOR_AUTHID(?,'U')) AS T WHERE AUTHORITY=?",
      "SELECT D_USER FROM SYSPROC.AUTH_LIST_AUTHORITIES_FOR_AUTHID(?,'U') AS T WHERE AUTHORITY=?"},
@@ -189,6 +189,63 @@ const Refusal kRefusals[] = {
 INSTANTIATE_TEST_SUITE_P(Dialect, RewriteRefusal, ::testing::ValuesIn(kRefusals),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The type of a CAST as PostgreSQL names it: every built-in type of the
+// dialect, and a distinct type as a name; anything else is refused.
+TEST(RewriteCast, NamesTheHostTypeAsPostgresDoes) {
+    const std::pair<const char*, const char*> types[] = {
+        {"DOUBLE", "double precision"},
+        {"DOUBLE PRECISION", "double precision"},
+        {"FLOAT", "double precision"},
+        {"FLOAT(10)", "real"},
+        {"REAL", "real"},
+        {"SMALLINT", "smallint"},
+        {"INT", "integer"},
+        {"BIGINT", "bigint"},
+        {"DECIMAL(9,2)", "numeric(9,2)"},
+        {"NUMERIC", "numeric(5,0)"},
+        {"CHAR", "char(1)"},
+        {"CHARACTER(8)", "char(8)"},
+        {"VARCHAR(20)", "varchar(20)"},
+        {"CHAR VARYING(20)", "varchar(20)"},
+        {"VARCHAR(10) FOR BIT DATA", "bytea"},
+        {"LONG VARCHAR", "text"},
+        {"CLOB(1M)", "text"},
+        {"CLOB", "text"},
+        {"DBCLOB(100)", "text"},
+        {"GRAPHIC(4)", "char(4)"},
+        {"VARGRAPHIC(4)", "varchar(4)"},
+        {"BLOB(1K)", "bytea"},
+        {"BINARY LARGE OBJECT(2K)", "bytea"},
+        {"DATE", "date"},
+        {"TIME", "time(0)"},
+        {"TIMESTAMP", "timestamp(6)"},
+        {"XML", "xml"},
+        {"S.DT", "\"s\".\"dt\""},
+        {"\"S\".\"Dt\"", "\"s\".\"dT\""},
+    };
+    for (const auto& [host, pg] : types) {
+        SCOPED_TRACE(host);
+        const auto r = rewrite(std::string("VALUES CAST(? AS ") + host + ")");
+        ASSERT_TRUE(r.ok) << r.sqlstate << " " << r.message;
+        EXPECT_EQ(r.text, std::string("VALUES (CAST(? AS ") + pg + "))");
+    }
+    // Nested, and beside the expression's own rules.
+    const auto n = rewrite("SELECT CAST(CAST(A AS INTEGER) + CURRENT NODE AS DOUBLE) AS D FROM T");
+    ASSERT_TRUE(n.ok) << n.message;
+    EXPECT_EQ(n.text,
+              "SELECT CAST(CAST(A AS integer) + xdqhost.current_node() AS double precision) AS D FROM T");
+
+    for (const char* refused :
+         {"CAST(A AS BOOLEAN)", "CAST(A AS DECFLOAT)", "CAST(A AS VARCHAR)", "CAST(A AS DOUBLE(5))",
+          "CAST(A AS TIMESTAMP(3))", "CAST(A AS INTEGER INTEGER)", "CAST(A AS 5)", "CAST(A AS)", "CAST(A)",
+          "CAST(AS INTEGER)"}) {
+        SCOPED_TRACE(refused);
+        const auto r = rewrite(std::string("SELECT ") + refused + " AS X FROM T");
+        EXPECT_FALSE(r.ok) << r.text;
+        EXPECT_EQ(r.sqlstate, "42601") << r.message;
+    }
+}
+
 TEST(RewriteKinds, TellQueriesChangesAndClientStatements) {
     using host::sql::StatementKind;
     EXPECT_EQ(rewrite("(SELECT 1 FROM T)").kind, StatementKind::Query);
@@ -212,7 +269,7 @@ TEST(RewriteKinds, TellQueriesChangesAndClientStatements) {
     ASSERT_EQ(k.packedKeys.size(), 1u);
     EXPECT_EQ(k.packedKeys[0].column, 2);
     EXPECT_EQ(k.packedKeys[0].arguments,
-              "SELECT \"k1\", CAST(\"k2\" AS CHAR(8)) from \"s\".\"t\" for read only");
+              "SELECT \"k1\", CAST(\"k2\" AS char(8)) from \"s\".\"t\" for read only");
 }
 
 // DDL becomes one DO block whose names are quoted identifiers and whose

@@ -8,6 +8,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace road {
@@ -18,6 +19,9 @@ public:
     Docs()
         : rows_{{1, "apple kiwi"},           {2, "apple apple banana"}, {3, "banana cherry melon"},
                 {4, "kiwi kiwi kiwi melon"}, {5, "cherry plum"},        {6, "automobile melon"}} {}
+
+    // A table of other rows.
+    explicit Docs(std::map<int, std::string> rows) : rows_(std::move(rows)) {}
 
     // The words the searches ask for.
     static const std::vector<std::string>& vocabulary() {

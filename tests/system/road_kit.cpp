@@ -74,8 +74,9 @@ std::string describe(const Ran& ran) {
            (ran.diagnostics.empty() ? "  (no entry)\n" : indented(ran.diagnostics));
 }
 
-Stage::Stage()
-    : instance_(std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + "Y"),
+Stage::Stage(char letter, int partitions)
+    : instance_(std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + letter),
+      partitions_(partitions),
       print_(std::getenv("TVX_ROAD_PRINT") != nullptr) {}
 
 Stage::~Stage() = default;
@@ -139,6 +140,23 @@ bool Stage::handOver(std::string* problem) {
     const Ran env = kit("env");
     if (env.exitCode != 0) return *problem = describe(env), false;
     instanceEnvironment_ = split(env.output, '\n');
+    return true;
+}
+
+bool Stage::makeInstance(const std::vector<std::string>& options, std::string* problem) {
+    if (!layOut(problem)) return false;
+    std::vector<std::string> create = {"--install", install_, "--owner-services"};
+    create.insert(create.end(), options.begin(), options.end());
+    Ran ran = kit("create", create);
+    if (ran.exitCode != 0) return *problem = describe(ran), false;
+    if (!handOver(problem)) return false;
+    ran = kit("install", split(TVX_ROAD_LIBRARIES, ':'));
+    if (ran.exitCode != 0) return *problem = describe(ran), false;
+    const std::string config = instanceDir() + "/xdqext/xdqextlm.cfg";
+    std::ofstream(config, std::ios::binary)
+        << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
+           "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
+    if (::chmod(config.c_str(), 0644) != 0) return *problem = "cannot write " + config, false;
     return true;
 }
 
@@ -216,12 +234,14 @@ Ran Stage::xdqtext(const std::string& text, const std::vector<std::string>& envi
 }
 
 std::unique_ptr<tvxtest::ChildProcess> Stage::ownerProcess(const std::string& program,
-                                                           const std::vector<std::string>& args) {
-    std::vector<std::string> argv = ownerPrefix({});
+                                                           const std::vector<std::string>& args,
+                                                           const std::vector<std::string>& environment) {
+    std::vector<std::string> argv = ownerPrefix(environment);
     argv.push_back(program);
     argv.insert(argv.end(), args.begin(), args.end());
     ++commands_;
-    std::vector<std::string> shown = {fs::path(program).filename().string()};
+    std::vector<std::string> shown = environment;
+    shown.push_back(fs::path(program).filename().string());
     shown.insert(shown.end(), args.begin(), args.end());
     if (print_) std::cout << ownerAccount_ << "$ " << quoted(shown) << " &\n" << std::flush;
     argv.erase(argv.begin());
@@ -235,12 +255,12 @@ Ran Stage::script(const std::string& statements) {
     return kit("sql", {file});
 }
 
-Ran Stage::psql(const std::string& statement, Rows* rows, bool polls) {
+Ran Stage::psql(const std::string& statement, Rows* rows, bool quiet) {
     const std::string socket = instanceDir() + "/pg/run";
     Ran ran = run("$ psql -c " + quoted({statement}),
                   {kPsql, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", socket, "-d", "tvxdb", "-tA", "-F", "\t",
                    "-c", statement},
-                  polls);
+                  quiet);
     if (rows != nullptr) {
         rows->clear();
         if (ran.exitCode == 0)
@@ -275,7 +295,9 @@ void Stage::clear() {
     if (fs::exists(instanceDir(), ec)) {
         if (!instanceEnvironment_.empty()) {
             xdqtext("stop force");
-            owner("tvxreg", {"unregister", instance_, "-f"});
+            if (partitions_ == 1) owner("tvxreg", {"unregister", instance_, "-f"});
+            for (int p = 0; partitions_ > 1 && p < partitions_; ++p)
+                owner("tvxreg", {"unregister", instance_, "-n", std::to_string(p), "-f"});
         }
         if (kit("destroy").exitCode != 0) {
             killHolders();

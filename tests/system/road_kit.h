@@ -37,20 +37,18 @@ std::string describe(const Ran& ran);
 class Stage {
 public:
     // The instance is named after the build's kit instance (its first seven
-    // characters and "Y").
-    Stage();
+    // characters and the road's letter); it has `partitions` partitions.
+    explicit Stage(char letter = 'Y', int partitions = 1);
     ~Stage();
     Stage(const Stage&) = delete;
     Stage& operator=(const Stage&) = delete;
 
-    // The scratch folder (traversable by the instance owner), the
-    // installation folder laid out from the build and the owner's work
-    // folder; false with a message when something could not be made.
-    bool layOut(std::string* problem);
-    // After `xdqkit create`: the work folder and the installation's xdqext
-    // folder given to the instance owner, whose account the kit makes,
-    // and the instance's environment read from `xdqkit env`.
-    bool handOver(std::string* problem);
+    // The instance of the road: the installation folder laid out, `xdqkit
+    // create --owner-services` over it with the options given, the folders
+    // handed over, the build's shared libraries installed and the lock
+    // service's configuration with waits of one second, tried once; false
+    // with a message when a step failed.
+    bool makeInstance(const std::vector<std::string>& options, std::string* problem);
     // A heading of the printed road.
     void note(const std::string& text) const;
 
@@ -64,22 +62,25 @@ public:
     // xdqtext with the words of a command text, as the instance owner.
     Ran xdqtext(const std::string& text, const std::vector<std::string>& environment = {});
     // A program outside the installation as the instance owner, kept
-    // running with pipes on its standard input and output.
+    // running with pipes on its standard input and output; `environment`
+    // adds NAME=value entries.
     std::unique_ptr<tvxtest::ChildProcess> ownerProcess(const std::string& program,
-                                                        const std::vector<std::string>& args);
+                                                        const std::vector<std::string>& args,
+                                                        const std::vector<std::string>& environment = {});
     // A DDL script in the host dialect through `xdqkit sql`.
     Ran script(const std::string& statements);
     // One statement through psql as the kit's user; its rows, tab-separated
-    // fields, in `rows` when given. A statement that polls is not printed
-    // and not counted.
-    Ran psql(const std::string& statement, Rows* rows = nullptr, bool polls = false);
+    // fields, in `rows` when given. A quiet statement (a poll, the road's own
+    // bookkeeping) is not printed and not counted.
+    Ran psql(const std::string& statement, Rows* rows = nullptr, bool quiet = false);
 
     // Best effort after a road that stopped early: the services stopped and
-    // unregistered, processes that still hold the instance's named objects
+    // unregistered (each partition's), processes that still hold the instance's named objects
     // ended, the instance destroyed and the scratch folder removed.
     void clear();
 
     const std::string& instance() const { return instance_; }
+    int partitions() const { return partitions_; }
     const std::string& root() const { return root_; }
     std::string instanceDir() const { return root_ + "/" + instance_; }
     const std::string& install() const { return install_; }
@@ -94,6 +95,14 @@ public:
     int commands() const { return commands_; }
 
 private:
+    // The scratch folder (traversable by the instance owner), the
+    // installation folder laid out from the build and the owner's work
+    // folder; false with a message when something could not be made.
+    bool layOut(std::string* problem);
+    // After `xdqkit create`: the work folder and the installation's xdqext
+    // folder given to the instance owner, whose account the kit makes,
+    // and the instance's environment read from `xdqkit env`.
+    bool handOver(std::string* problem);
     Ran run(const std::string& shown, std::vector<std::string> argv, bool quiet = false);
     std::vector<std::string> ownerPrefix(const std::vector<std::string>& environment);
     void killHolders();
@@ -106,6 +115,7 @@ private:
     std::string ownerAccount_;
     std::string ownerId_;
     std::vector<std::string> instanceEnvironment_;
+    int partitions_ = 1;
     bool print_ = false;
     int commands_ = 0;
     int scripts_ = 0;

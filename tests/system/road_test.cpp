@@ -22,6 +22,8 @@
 
 #include "tests/system/road_docs.h"
 #include "tests/system/road_kit.h"
+#include "tests/system/road_search.h"
+#include "tests/system/road_suite.h"
 
 namespace {
 
@@ -30,14 +32,6 @@ using road::describe;
 using road::Ran;
 using road::Rows;
 
-// A command that must succeed: its failure stops the road with the
-// command, its output, its exit code and the diagnostic log it wrote.
-#define ASSERT_RAN(ran)                                      \
-    do {                                                     \
-        const Ran& ran_ = (ran);                             \
-        ASSERT_EQ(ran_.exitCode, 0) << road::describe(ran_); \
-    } while (0)
-
 std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream s;
@@ -45,9 +39,7 @@ std::string readFile(const std::string& path) {
     return s.str();
 }
 
-std::string quotedText(const std::string& text) { return "'" + text + "'"; }
-
-class Road : public ::testing::Test {
+class Road : public road::Suite<Road> {
 protected:
     static void SetUpTestSuite() {
         // The service and the test read local time in the system's zone.
@@ -55,105 +47,17 @@ protected:
         ::tzset();
         stage_ = new road::Stage;
     }
-    static void TearDownTestSuite() {
-        stage_->clear();
-        if (broken_)
-            std::cout << "road: stopped at " << brokenAt_
-                      << "; its command, output and diagnostic log are above" << std::endl;
-        else
-            summarize();
-        delete stage_;
-        stage_ = nullptr;
-    }
-    void SetUp() override {
-        if (broken_) GTEST_SKIP() << "the road stopped at an earlier step";
-        stage_->note(::testing::UnitTest::GetInstance()->current_test_info()->name());
-    }
-    void TearDown() override {
-        if (HasFailure() && !broken_) {
-            broken_ = true;
-            brokenAt_ = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        }
-    }
+    static void TearDownTestSuite() { finish("road", summarize); }
 
-    static road::Stage& stage() { return *stage_; }
-
-    // The value of one field that a statement selects.
-    static std::string value(const std::string& statement, bool polls = false) {
-        Rows rows;
-        const Ran ran = stage().psql(statement, &rows, polls);
-        EXPECT_EQ(ran.exitCode, 0) << describe(ran);
-        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "<" + ran.output + ">";
-    }
-
-    // The index's catalog row, read once the index exists.
-    static std::string catalog(const std::string& column, bool polls = false) {
-        return value("SELECT " + column + " FROM XDQEXT.TTEXTINDEXES WHERE INDEXSCHEMA = '" +
-                         stage().ownerId() + "' AND INDEXNAME = 'DOCSIX'",
-                     polls);
-    }
-
-    // The arguments of a search of the index for `argument`, the properties
-    // taken from the index's catalog row.
-    static std::string search(const std::string& argument) {
-        return quotedText(identifier_) +
-               ", '', (SELECT INDEXPROPERTIES FROM XDQEXT.TTEXTCOLUMNS WHERE "
-               "INDEXIDENTIFIER = " +
-               quotedText(identifier_) + "), " + quotedText(argument);
-    }
-    static std::string scalar(const std::string& function, const std::string& word) {
-        return "XDQEXT." + function + "(SYSTARQ.PACK_TEXT_KEY(ID), " + search("\"" + word + "\"") + ")";
-    }
+    // The searches of the index, once it exists.
+    static road::Searches searches() { return road::Searches(stage(), identifier_, table()); }
+    static std::string search(const std::string& argument) { return searches().arguments(argument); }
     static std::string table() { return stage().ownerId() + ".DOCS"; }
-
-    // Every word of the vocabulary against the table's state: the match
-    // flag, the match count and a positive score exactly for the rows that
-    // hold it; the keys of the table function those rows' keys.
     static void expectSearchesFollow() {
-        for (const std::string& word : road::Docs::vocabulary()) {
-            SCOPED_TRACE(word);
-            Rows expected;
-            for (const auto& [id, body] : docs_.rows()) {
-                const int n = docs_.count(id, word);
-                expected.push_back(
-                    {std::to_string(id), n > 0 ? "1" : "0", std::to_string(n), n > 0 ? "1" : "0"});
-            }
-            Rows rows;
-            Ran ran =
-                stage().psql("SELECT ID, " + scalar("TEXTMATCH", word) + ", " +
-                                 scalar("TEXTMATCHCOUNT", word) + ", CASE WHEN " + scalar("TEXTSCORE", word) +
-                                 " > 0 THEN 1 ELSE 0 END FROM " + table() + " ORDER BY ID",
-                             &rows);
-            ASSERT_RAN(ran);
-            EXPECT_EQ(rows, expected) << describe(ran);
-            ++searches_;
-            // The index's own keys: a deleted row or a former key would
-            // show here, where no row of the table hides it.
-            Rows keys;
-            for (const int id : docs_.holding(word)) keys.push_back({std::to_string(id)});
-            ran = stage().psql("SELECT XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) FROM XDQEXT.TEXTSEARCH(" +
-                                   search("\"" + word + "\"") + ", NULL, NULL) AS T ORDER BY 1",
-                               &rows);
-            ASSERT_RAN(ran);
-            EXPECT_EQ(rows, keys) << describe(ran);
-            ++searches_;
-        }
+        searches().expectFollow(docs_, road::Docs::vocabulary(), searches_);
     }
-
-    // The table function's keys turned back into the table's key and joined
-    // to the table.
     static void expectJoinFollows(const std::string& word) {
-        Rows expected;
-        for (const int id : docs_.holding(word))
-            expected.push_back({std::to_string(id), docs_.rows().at(id)});
-        Rows rows;
-        const Ran ran = stage().psql("SELECT D.ID, D.BODY FROM XDQEXT.TEXTSEARCH(" +
-                                         search("\"" + word + "\"") + ", NULL, NULL) AS T JOIN " + table() +
-                                         " D ON D.ID = XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) ORDER BY D.ID",
-                                     &rows);
-        ASSERT_RAN(ran);
-        EXPECT_EQ(rows, expected) << describe(ran);
-        ++searches_;
+        searches().expectJoinFollows(docs_, word, searches_);
     }
 
     // A DML script of the host dialect run through `xdqkit sql`.
@@ -207,9 +111,6 @@ protected:
                   << (takenDown_ ? ", nothing of the product left" : "") << std::endl;
     }
 
-    static inline road::Stage* stage_ = nullptr;
-    static inline bool broken_ = false;
-    static inline std::string brokenAt_;
     static inline road::Docs docs_;
     static inline std::string identifier_;
     static inline std::string logTable_;
@@ -225,20 +126,7 @@ protected:
 
 TEST_F(Road, Step01_TheInstanceIsRegisteredAndStarted) {
     std::string problem;
-    ASSERT_TRUE(stage().layOut(&problem)) << problem;
-    ASSERT_RAN(stage().kit("create", {"--install", stage().install(), "--owner-services"}));
-    ASSERT_TRUE(stage().handOver(&problem)) << problem;
-    // The build's shared libraries into the installation's lib folder.
-    std::vector<std::string> libraries;
-    std::istringstream list(TVX_ROAD_LIBRARIES);
-    for (std::string library; std::getline(list, library, ':');) libraries.push_back(library);
-    ASSERT_RAN(stage().kit("install", libraries));
-    // Lock waits of one second, tried once.
-    const std::string config = stage().instanceDir() + "/xdqext/xdqextlm.cfg";
-    std::ofstream(config, std::ios::binary)
-        << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
-           "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
-    ::chmod(config.c_str(), 0644);
+    ASSERT_TRUE(stage().makeInstance({}, &problem)) << problem;
 
     Ran ran = stage().owner("tvxreg", {"register", stage().instance()});
     ASSERT_RAN(ran);
@@ -530,12 +418,7 @@ TEST_F(Road, Step10_EverythingIsTakenDown) {
     EXPECT_EQ(ran.exitCode, 1);
     EXPECT_NE(ran.output.find("TVX0141E"), std::string::npos) << describe(ran);
 
-    ASSERT_RAN(stage().owner("tvxreg", {"unregister", stage().instance(), "-f"}));
-    for (const auto& entry : fs::directory_iterator(stage().root() + "/services"))
-        EXPECT_NE(entry.path().extension(), ".svc") << "a service record is left: " << entry.path();
-    ASSERT_RAN(stage().kit("destroy"));
-    EXPECT_FALSE(fs::exists(stage().root())) << "the root is gone";
-    EXPECT_FALSE(fs::exists(stage().objects())) << "no named object is left";
+    unregisterAndDestroy();
     takenDown_ = !HasFailure();
 }
 

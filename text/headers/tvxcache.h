@@ -615,8 +615,8 @@ static_assert(offsetof(TvxGlobalShmHeader, stopForce) == 8, "cache directory hea
  * id string of the index cache segment, zero-terminated) and zero to three
  * zero bytes up to the next multiple of 4; 12 zero bytes at freeOffset end
  * the directory, and every byte behind them is zero. An entry's key is its
- * name: key parts whose points join them to the same name name the same
- * entry.
+ * name, read back from the right: a schema or index name that holds a
+ * point has no entry (keyFits), so that no two keys share a name.
  *
  * Every operation holds the directory's mutex ("<segment name>.LATCH") and
  * reads the free offset from the header, so changes and walks of all
@@ -647,6 +647,10 @@ public:
     static char* constructGlobalShmName(const char* instanceName, int partition, TvxError& error);
     /* Whether the directory exists (it is opened and closed again). */
     static bool existsGlobalShm(const char* pInstanceName, int partition, TvxError& error);
+    /* Whether an index can have an entry: neither its schema nor its name
+     * holds a point. When not, and an error object is given, 360 reason 2
+     * says so, naming the index. */
+    static bool keyFits(const char* pExternalIndexSchema, const char* pExternalIndexName, TvxError* error);
 
     /* The operations from here to getIndexMemoryId require a directory
      * that the constructor attached without error 258 and key parts that
@@ -658,8 +662,10 @@ public:
     const char* getNextIndexMemoryId();
     bool existsEntry(const char* pDatabaseName, const char* pExternalIndexSchema,
                      const char* pExternalIndexName);
-    /* 0 added; 1 with 259 reason 1 (the key exists) or 257 reason 11 (the
-     * entry does not fit into the segment), nothing changed. */
+    /* 0 added; 1 with 259 reason 1 (the key exists), 257 reason 11 (the
+     * entry does not fit into the segment) or 360 reason 2 (the key does
+     * not fit the directory, keyFits), nothing changed. Lookups of a key
+     * that does not fit find nothing. */
     uint32_t insertEntry(const char* pDatabaseName, const char* pExternalIndexSchema,
                          const char* pExternalIndexName, const char* pMemoryId, TvxError& error);
     /* 0 removed, the entries behind it moved down; 1 with 260 reason 1. */

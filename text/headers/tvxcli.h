@@ -479,7 +479,8 @@ public:
     ~TvxCLILobLocator() override;
 
     bool isLocator() const override { return true; }
-    /* State 1 to 2. */
+    /* State 1 to 2; a LOB of more than INT32_MAX bytes (a DBCLOB's
+     * characters doubled) is 105 and stays in state 1. */
     virtual unsigned determineLobLength(TvxError& error);
     /* The whole LOB into the LOB value; state 2 to 4. */
     virtual unsigned getData(TvxError& error);

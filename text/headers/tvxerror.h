@@ -269,7 +269,8 @@ TVXERROR_CAPI uint32_t TvxErrorImportBuffer(const char* bytes, size_t length, Tv
 #include "host/host_trace.h"
 
 /* The error object: the record plus the order in which callers ask for the
- * entries' texts. Copies carry what the flat form carries. */
+ * entries' texts. A copy or assignment takes both whole, every entry's
+ * function id, reason, trace texts and source data included. */
 class TVXERROR_EXPORT TvxError {
 public:
     TvxError() : ivOldestFirst(false) { TvxErrorInitialise(&ivErrorInfo); }
@@ -302,9 +303,10 @@ public:
 
     TvxErrorInfo ivErrorInfo;
     bool ivOldestFirst;
-    /* Set once by the administration entry point: every later message text
-     * of the process is UTF-8. */
-    static bool cvGenerateMessageInUTF8;
+    /* Set by the administration entry point before it asks for the texts
+     * it returns: every later message text of that thread is UTF-8, those
+     * of other threads are not touched. */
+    static thread_local bool cvGenerateMessageInUTF8;
 };
 
 /* Converts character data between code pages into a data area that it owns,

@@ -61,8 +61,8 @@ int tvxoldlex(tvxadm::OldValue* value, TvxCommandInput* input) {
         try {
             value->text = oldParse.copies.keep(raw.token.text, static_cast<size_t>(raw.token.length));
             value->length = raw.token.length;
-        } catch (const std::exception& failure) {
-            tvxadm::recordScanFailure(*input, tvxadm::kScanOlderSyntax, failure.what());
+        } catch (const std::exception&) {
+            tvxadm::recordScanFailure(*input, tvxadm::kScanOlderSyntax);
             tvxadm::ccEndScan();
             return 0;
         }

@@ -5,6 +5,7 @@
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
+#include <wchar.h>
 
 #include "tvxcmdin.h"
 #include "tvxcmdin_internal.h"
@@ -29,13 +30,34 @@ size_t& sizeOf(void* block) { return *reinterpret_cast<size_t*>(static_cast<char
 
 }  // namespace
 
-void tvxadm::recordScanFailure(TvxCommandInput& input, ScanFunction function, const char* flexMessage) {
-    // A buffer that cannot grow is full; one that can grow failed to (its
-    // "scanner input buffer overflow" is memory that ran out).
-    const bool overflow = flexMessage != nullptr && strstr(flexMessage, "can't enlarge buffer") != nullptr;
+std::string tvxadm::tokenStart(const char* text, size_t length) {
+    constexpr size_t kShown = 64;
+    if (length <= kShown) return std::string(text, length);
+    mbstate_t state{};
+    size_t end = 0;
+    for (;;) {
+        size_t n = mbrlen(text + end, length - end, &state);
+        if (n == static_cast<size_t>(-1)) {  // no character of the locale: a byte stands for itself
+            state = mbstate_t{};
+            n = 1;
+        }
+        if (n == 0) n = 1;  // a NUL byte
+        if (n > length - end || end + n > kShown) break;
+        end += n;
+    }
+    return std::string(text, end) + "...";
+}
+
+void tvxadm::recordScanFailure(TvxCommandInput& input, ScanFunction function) {
     input.ivError.setTvxError(105, tvxcmdin::probe(function), 1);
-    input.ivError.addTrace(overflow ? "scanner input buffer overflow: token too long"
-                                    : "scanner out of memory");
+    input.ivError.addTrace("scanner out of memory");
+    input.ivError.trace(false);
+}
+
+void tvxadm::recordTokenTooLong(TvxCommandInput& input, ScanFunction function, const TokenTooLong& failure) {
+    input.ivError.setTvxError(152, tvxcmdin::probe(function), 1);
+    if (!failure.shown().empty()) input.ivError.addMsgParameter(failure.shown());
+    input.ivError.addTrace("scanner input buffer overflow: token too long");
     input.ivError.trace(false);
 }
 

@@ -3,11 +3,12 @@
 // parse's error, and the quotes dropped from a quoted token.
 //
 // A scanner's buffer holds command text, passwords included: every block is
-// overwritten with zeros before it is given back. flex's fatal errors (no
-// memory, a token that fills a buffer that cannot grow) are thrown as
-// ScanError; the scanner's entry point catches them and records product
-// error 105, reason 1, in the parsed command, and ends the scan. Nothing is
-// written to standard output or standard error.
+// overwritten with zeros before it is given back. flex's fatal errors are
+// thrown as ScanError, a token that fills a buffer that cannot grow as its
+// TokenTooLong; the scanner's entry point catches them, records the
+// parse's error in the parsed command (105, reason 1, for memory; 152,
+// reason 1, for the token) and ends the scan. Nothing is written to
+// standard output or standard error.
 #ifndef LIB_ADMIN_CMDINPUT_SCANRUNTIME_H
 #define LIB_ADMIN_CMDINPUT_SCANRUNTIME_H
 
@@ -15,6 +16,7 @@
 #include <stdint.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 class TvxCommandInput;
@@ -35,12 +37,32 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A token that fills a buffer that cannot grow, with what a message may
+// show of it: its start, empty where it may be a password.
+class TokenTooLong : public ScanError {
+public:
+    TokenTooLong(const char* flexMessage, std::string shown)
+        : ScanError(flexMessage), ivShown(std::move(shown)) {}
+    const std::string& shown() const { return ivShown; }
+
+private:
+    std::string ivShown;
+};
+
+// What a message shows of a token too long for it: its first 64 bytes at
+// most, cut where a character of the current locale ends, and "...".
+std::string tokenStart(const char* text, size_t length);
+
 // Records product error 105, reason 1, in the parsed command and traces it.
-// The trace text says what failed, never what was being read: "scanner
-// input buffer overflow: token too long" for a token that fills a buffer
-// that cannot grow, "scanner out of memory" for everything else flex gives
-// up on (a buffer that failed to grow among them).
-void recordScanFailure(TvxCommandInput& input, ScanFunction function, const char* flexMessage);
+// The trace text says what failed, never what was being read: "scanner out
+// of memory" for everything flex gives up on (a buffer that failed to grow
+// among them).
+void recordScanFailure(TvxCommandInput& input, ScanFunction function);
+
+// Records product error 152, reason 1, the length error, with the token's
+// shown start as its insert (none when it shows nothing) and the trace text
+// "scanner input buffer overflow: token too long", and traces it.
+void recordTokenTooLong(TvxCommandInput& input, ScanFunction function, const TokenTooLong& failure);
 
 // The memory of the scanners (each scanner's yyalloc, yyrealloc, yyfree
 // forward here). A failed reallocation gives the old block back as well:

@@ -2,6 +2,7 @@
 // memory before anything is written (the per-index configuration, the index
 // information with its generated names, the partitions of the new index).
 #include <cctype>
+#include <list>
 #include <new>
 
 #include "ixframe.h"
@@ -23,6 +24,48 @@ const std::string kIndexConfigurationMissingText = "index configuration not avai
 std::string upperCased(std::string text) {
     for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     return text;
+}
+
+// The index already on the column of `index` that keeps the new one from
+// being made: the first that indexes it the same way (column function,
+// format, CCSID, language), else the first of any kind; none leaves the
+// names empty.
+uint32_t conflictingIndex(const TvxTextIndexExtendedInformation& index, TvxCLIConnection& connection,
+                          std::string& schema, std::string& name, TvxError& error) {
+    std::list<std::string> identifiers;
+    uint32_t count = 0;
+    if (TvxTextIndexDefinition::getIndexIdentifierList(index.getBaseSchema(), index.getBaseName(),
+                                                       index.getColumnName(), identifiers, count, connection,
+                                                       error) != 0)
+        return 1;
+    for (const std::string& identifier : identifiers) {
+        const TvxTextIndexDefinition other(identifier, connection, error);
+        if (holdsError(error) && error.currentEntry().errorCode == 132) {
+            error.reset();  // dropped meanwhile
+            continue;
+        }
+        if (holdsError(error)) return 1;
+        const bool sameWay = other.getColumnFunctionSchema() == index.getColumnFunctionSchema() &&
+                             other.getColumnFunctionName() == index.getColumnFunctionName() &&
+                             other.getFormat() == index.getFormat() && other.getCCSID() == index.getCCSID() &&
+                             other.getLanguage() == index.getLanguage();
+        if (sameWay || name.empty()) {
+            schema = other.getIndexSchema();
+            name = other.getIndexName();
+        }
+        if (sameWay) break;
+    }
+    return 0;
+}
+
+// A conflict names the index in the way (133); 201 only when it went
+// meanwhile.
+uint32_t refuseConflict(const TvxTextIndexExtendedInformation& index, TvxCLIConnection& connection,
+                        uint16_t function, TvxError& error) {
+    std::string schema, name;
+    if (conflictingIndex(index, connection, schema, name, error) != 0) return 1;
+    if (name.empty()) return refuse(error, 201, function, 21);
+    return refuse(error, 133, function, 21, {schema, name});
 }
 
 // An error set here that also goes to the diagnostic log at once.
@@ -214,7 +257,7 @@ uint32_t TvxCreateCommand::createIndexObject(TvxError& error) {
         bool conflict = false;
         if ((result = index.checkConflictingIndexes(ivModelFile, conflict, *connection, error)) != 0)
             return result;
-        if (conflict) return result = refuse(error, 201, fn, 21);
+        if (conflict) return result = refuseConflict(index, *connection, fn, error);
     }
     return result;
 }

@@ -3,6 +3,7 @@
 // shares the caller's transaction.
 #include <memory>
 #include <new>
+#include <string>
 
 #include "transport_fail.h"
 #include "tvxcli.h"
@@ -18,6 +19,13 @@ namespace {
 uint32_t low32(void* handle) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle)); }
 
 const char* const kRequestTooLarge = "request exceeds the procedure's parameters";
+
+// A command text as a message shows it: the words that begin within its
+// first 64 bytes, and "..." (a cut at a blank ends no character).
+std::string commandStart(const std::string& text) {
+    const size_t blank = text.rfind(' ', 64);
+    return text.substr(0, blank == std::string::npos ? 0 : blank) + "...";
+}
 
 }  // namespace
 
@@ -70,11 +78,14 @@ uint32_t TvxClientProcedure::execute(TvxError& error) {
                    fail(error, 103, TVX_FN_CLIENT_EXECUTE, 3, Record::TraceAndLog, cvMandatoryPointerIsNull);
     const uint32_t binaryUsed = binaryBytesUsed(*ivWriter);
     const uint32_t characterUsed = characterBytesUsed(*ivWriter);
-    // The procedure's inputs would refuse or cut a larger request.
-    if (characterUsed > cvCharacterInputSize || binaryUsed > cvBinaryInputSize) {
-        error.setTvxError(103, probeId(TVX_FN_CLIENT_EXECUTE), 7);
-        error.addTrace(
-            static_cast<int32_t>(characterUsed > cvCharacterInputSize ? characterUsed : binaryUsed));
+    // The procedure's inputs would refuse or cut a larger request. Its
+    // binary part has a fixed size; the command text is what grows, and too
+    // long for them it gets its length error.
+    static_assert(cvMinimumBinarySize <= cvBinaryInputSize);
+    if (characterUsed > cvCharacterInputSize) {
+        error.setTvxError(152, probeId(TVX_FN_CLIENT_EXECUTE), 7);
+        error.addMsgParameter(commandStart(ivCommandText));
+        error.addTrace(static_cast<int32_t>(characterUsed));
         error.addTrace(kRequestTooLarge);
         error.trace(true);
         return result = 1;

@@ -46,8 +46,8 @@ int tvxconnlex(ClauseValue* value, TvxCommandInput* input) {
         try {
             value->text = passCopies.keep(raw.text, static_cast<size_t>(raw.length));
             value->length = raw.length;
-        } catch (const std::exception& failure) {
-            tvxadm::recordScanFailure(*input, tvxadm::kScanConnection, failure.what());
+        } catch (const std::exception&) {
+            tvxadm::recordScanFailure(*input, tvxadm::kScanConnection);
             tvxxx::endScan();
             return 0;
         }

@@ -6,8 +6,10 @@
 
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "tvxerror.h"
+#include "tvxudf_partition.h"
 
 namespace {
 
@@ -36,25 +38,35 @@ TVXLM_RETURN TvxDiscardLockingServiceWithTrace(uint64_t functionId, uint64_t rea
 namespace {
 
 constexpr uint64_t kFnKeptService = 0x1B001203;
+// One attachment a partition a process searches on, with room to spare.
+constexpr size_t kKeptMax = 16;
 
-// The kept attachment; it lives as long as the process.
-struct KeptService {
-    std::mutex mutex;
-    void* service = nullptr;
-    bool inUse = false;
-    pid_t process = 0;
+struct Kept {
+    void* service;
+    bool inUse;
     std::string key;
 };
 
-KeptService& kept() {
-    static KeptService* k = new KeptService;
+// The kept attachments; they live as long as the process.
+struct KeptServices {
+    std::mutex mutex;
+    pid_t process = 0;
+    std::vector<Kept> kept;
+};
+
+KeptServices& keptServices() {
+    static KeptServices* k = new KeptServices;
     return *k;
 }
 
+// The service of an instance on the process's partition: the lock manager
+// names the service's table after the partition it attaches on.
 std::string keyOf(const char* instanceName, const char* serviceName) {
     std::string key = instanceName != nullptr ? instanceName : "";
     key += '\0';
     key += serviceName != nullptr ? serviceName : "";
+    key += '\0';
+    key += std::to_string(TvxProcessPartition());
     return key;
 }
 
@@ -63,46 +75,61 @@ void discard(void** service) {
     *service = nullptr;
 }
 
-// The kept attachment for key, marked in use; null when there is none free.
-void* takeKept(const std::string& key) {
-    KeptService& k = kept();
-    std::lock_guard<std::mutex> hold(k.mutex);
-    if (k.service != nullptr && k.process != getpid()) {
-        // The parent's object: its discard would let go of what the parent
-        // still maps.
-        k.service = nullptr;
-        k.inUse = false;
-    }
-    if (k.service == nullptr || k.inUse || k.key != key) return nullptr;
-    k.inUse = true;
-    return k.service;
+// A forked process abandons its parent's objects: their discard would let
+// go of what the parent still maps. Called under the mutex.
+void adopt(KeptServices& k) {
+    if (k.process == getpid()) return;
+    k.kept.clear();
+    k.process = getpid();
 }
 
-// A new attachment, in use by the caller, kept in place of one that no
-// search uses: the last search's instance is the likeliest next one.
+// The kept attachment for key, marked in use; null when there is none free.
+void* takeKept(const std::string& key) {
+    KeptServices& k = keptServices();
+    std::lock_guard<std::mutex> hold(k.mutex);
+    adopt(k);
+    for (Kept& e : k.kept)
+        if (e.key == key && !e.inUse) {
+            e.inUse = true;
+            return e.service;
+        }
+    return nullptr;
+}
+
+// A new attachment, in use by the caller, kept in place of the one of its
+// key or, when the keep is full, of one that no search uses: the last
+// search's services are the likeliest next ones. Unkept while another search
+// uses the key's.
 void keep(void* service, std::string key) {
     void* dropped = nullptr;
     {
-        KeptService& k = kept();
+        KeptServices& k = keptServices();
         std::lock_guard<std::mutex> hold(k.mutex);
-        if (k.service != nullptr && k.inUse && k.process == getpid()) return;
-        if (k.process == getpid()) dropped = k.service;
-        k.service = service;
-        k.inUse = true;
-        k.process = getpid();
-        k.key = std::move(key);
+        adopt(k);
+        Kept* slot = nullptr;
+        for (Kept& e : k.kept)
+            if (e.key == key) slot = &e;
+        if (slot != nullptr && slot->inUse) return;
+        if (slot == nullptr && k.kept.size() < kKeptMax)
+            slot = &k.kept.emplace_back(Kept{nullptr, false, key});
+        for (Kept& e : k.kept)
+            if (slot == nullptr && !e.inUse) slot = &e;
+        if (slot == nullptr) return;
+        dropped = slot->service;
+        *slot = Kept{service, true, std::move(key)};
     }
     discard(&dropped);
 }
 
 // Drops the kept attachment when it is service (in use by the caller).
 void forget(void* service) {
-    KeptService& k = kept();
+    KeptServices& k = keptServices();
     std::lock_guard<std::mutex> hold(k.mutex);
-    if (k.service == service) {
-        k.service = nullptr;
-        k.inUse = false;
-    }
+    for (auto e = k.kept.begin(); e != k.kept.end(); ++e)
+        if (e->service == service) {
+            k.kept.erase(e);
+            return;
+        }
 }
 
 TVXLM_RETURN attach(const char* instancePath, const char* instanceName, const char* serviceName,
@@ -170,27 +197,33 @@ TVXLM_RETURN TvxLockOnKeptService(const char* instancePath, const char* instance
 void TvxReturnLockingService(void** service) {
     if (*service == nullptr) return;
     {
-        KeptService& k = kept();
+        KeptServices& k = keptServices();
         std::lock_guard<std::mutex> hold(k.mutex);
-        if (k.service == *service) {
-            k.inUse = false;
-            *service = nullptr;
-            return;
-        }
+        for (Kept& e : k.kept)
+            if (e.service == *service && k.process == getpid()) {
+                e.inUse = false;
+                *service = nullptr;
+                return;
+            }
     }
     discard(service);
 }
 
 size_t TvxReleaseKeptLockingService() {
-    void* service = nullptr;
+    std::vector<void*> services;
     {
-        KeptService& k = kept();
+        KeptServices& k = keptServices();
         std::lock_guard<std::mutex> hold(k.mutex);
-        if (k.inUse || k.process != getpid()) return 0;
-        service = k.service;
-        k.service = nullptr;
+        if (k.process != getpid()) return 0;
+        for (auto e = k.kept.begin(); e != k.kept.end();) {
+            if (e->inUse) {
+                ++e;
+                continue;
+            }
+            services.push_back(e->service);
+            e = k.kept.erase(e);
+        }
     }
-    if (service == nullptr) return 0;
-    discard(&service);
-    return 1;
+    for (void*& service : services) discard(&service);
+    return services.size();
 }

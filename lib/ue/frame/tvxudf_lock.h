@@ -4,8 +4,10 @@
  * made it, but its reason must reach the trace and the diagnostic log).
  *
  * Attaching to the lock service and detaching again costs a search of a
- * rare word more than its lock does, so a process keeps one attachment from
- * one search to the next. Rules:
+ * rare word more than its lock does, so a process keeps its attachments from
+ * one search to the next: one for each instance, service and partition it
+ * searches on (the lock manager names a service's table after the
+ * partition), at most 16. Rules:
  * - Every search still takes and releases its own index lock on it.
  * - It serves only while its service runs: a lock request on it after the
  *   service was stopped is refused by the lock manager (return 1), and the
@@ -15,9 +17,9 @@
  *   ended without a stop leaves its table unmarked: a start then fails
  *   while attachments keep it, until a forced stop marks it.)
  * - It serves one search at a time (another concurrent search attaches an
- *   attachment of its own), only for the instance and service it was made
- *   for, and only in the process that made it (a forked process abandons
- *   its parent's). */
+ *   attachment of its own), only for the instance, service and partition it
+ *   was made for, and only in the process that made it (a forked process
+ *   abandons its parent's). A full keep gives up one that no search uses. */
 #ifndef LIB_UE_TVXUDF_LOCK_H
 #define LIB_UE_TVXUDF_LOCK_H
 
@@ -40,7 +42,7 @@ TVXLM_RETURN TvxLockOnKeptService(const char* instancePath, const char* instance
  * discarded when another is kept. *service is null afterwards. */
 void TvxReturnLockingService(void** service);
 
-/* Discards the kept attachment; returns how many there were (0 or 1). */
+/* Discards the kept attachments that no search uses; returns how many. */
 size_t TvxReleaseKeptLockingService();
 
 /* TvxReleaseLock; a failure is recorded as a lock manager error with the

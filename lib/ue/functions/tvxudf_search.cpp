@@ -274,6 +274,7 @@ private:
     bool retrievalKnown();
     bool condition();
     bool engineSearch();
+    bool countEveryHit(const HvkSearchCond& cond);
     bool openHandles();
     bool readHits();
     bool allocateHits();
@@ -375,7 +376,8 @@ private:
     int32_t rankCount = 0;
     void* engineResult = nullptr;
     bool cursorOpen = false;
-    int32_t total = 0;
+    int32_t total = 0;    /* the hits the engine's result holds */
+    int32_t reported = 0; /* the total handed out: every hit, where it was asked for */
     bool bulkAscending = false;
     // the hits, their document numbers and keys
     size_t elementSize = 0;
@@ -533,8 +535,36 @@ bool SearchCall::engineSearch() {
     } else if (status.retrieve_status == 1 && (&status.processed_index)[2] == 1) {
         return fail(309, 91);
     }
-    total = resultRecord.result_docnum;
+    total = reported = resultRecord.result_docnum;
     bulkAscending = (resultRecord.res_flags & 0x80) != 0;
+    // The ranking keeps the rank count and counts only those: the total
+    // asked for is every hit, as in bulk retrieval.
+    if (rq.retrieval == 1 && rq.keepStopSearch && rankEntries != nullptr && total >= rankCount)
+        return countEveryHit(cond);
+    return true;
+}
+
+// Every hit of the condition counted, none kept.
+bool SearchCall::countEveryHit(const HvkSearchCond& cond) {
+    HvkResult counts;
+    memset(&counts, 0, sizeof counts);
+    counts.res_type = HVK_RES_NONE;
+    counts.res_dataform = kDataformBulk;
+    HvkRankInfo rank;
+    memset(&rank, 0, sizeof rank);
+    rank.weight_option = (settings.conditionFlags & 1) != 0 ? 1 : '0';
+    rank.howto_operate = 'S';
+    HvkStatus status;
+    memset(&status, 0, sizeof status);
+    HVKsearchIndex(&held->engineSearch, props.indexName, props.indexDirectory, props.workDirectory, cond,
+                   (settings.conditionFlags & 3) != 0 ? &rank : nullptr, nullptr, nullptr, &counts, &status);
+    if (counts.res_handle != nullptr) {
+        HvkStatus released;
+        memset(&released, 0, sizeof released);
+        HVKsearchIndex_ReleaseResult(counts.res_handle, &released);
+    }
+    if (status.retcode != 0 && status.retcode != kEngineNoHits) return failEngine(status, 30);
+    if (counts.result_docnum > reported) reported = counts.result_docnum;
     return true;
 }
 
@@ -569,7 +599,7 @@ bool SearchCall::openHandles() {
 // hit array, the document numbers and the key slots; the cursor closed and
 // released. No hit past the first rows ends the call with success.
 bool SearchCall::readHits() {
-    out->totalHits = out->totalHitsToo = total;
+    out->totalHits = out->totalHitsToo = reported;
     if (total <= firstRow || total <= 0) {
         releaseEngine();
         releaseLock(31);
@@ -707,7 +737,8 @@ void SearchCall::keep(int32_t docno, int32_t matches, double score) {
         TvxHitTable* t = reinterpret_cast<TvxHitTable*>(e);
         t->matches = matches;
         t->score = score;
-        t->pair = wantPositions ? &positions[kept] : nullptr;
+        // Bulk retrieval keeps no occurrence positions: no list to point into.
+        t->pair = positions != nullptr ? &positions[kept] : nullptr;
     } else if (elementSize == sizeof(TvxHitCount) && rq.resultMask == kTvxMaskCount) {
         reinterpret_cast<TvxHitCount*>(e)->matches = matches;
     } else if (rq.resultMask == kTvxMaskScore) {

@@ -93,8 +93,10 @@ struct TvxSearchRequest {
     int32_t numberOfRows;       /* hits wanted after them, 0: all */
     int32_t resultMask;
     int32_t retrieval; /* 0 bulk (document numbers only), 1 ranked (with counts and scores) */
-    /* In bulk retrieval: the compiled stop value stays unbounded by the rows
-     * asked for, and the kept range is cut to them instead. */
+    /* The total is asked for. In bulk retrieval the compiled stop value
+     * stays unbounded by the rows asked for, and the kept range is cut to
+     * them instead; in ranked retrieval a rank count that cut the hits is
+     * followed by a count of them all. */
     bool keepStopSearch;
     int32_t maxPositions;      /* occurrence entries kept per hit, 0: no limit of its own */
     bool tableLayout;          /* the table layout, with the plan's filters */
@@ -103,7 +105,7 @@ struct TvxSearchRequest {
 
 /* What it gives back: all zero and null on entry and after a failure. */
 struct TvxSearchResult {
-    int32_t totalHits; /* what the engine found */
+    int32_t totalHits; /* what the engine found: every hit, where the total was asked for */
     int32_t count;     /* elements of the hit array */
     void* hits;
     unsigned char* keyBuffer;

@@ -38,6 +38,73 @@ bool anyFilterActive(const TvxSearchPlan* plan) {
 
 bool isNull(const int16_t* indicator) { return indicator != nullptr && *indicator < 0; }
 
+// What the search of one partition's part takes: the statement's cache (the
+// properties' bytes), the properties as decoded on the process's partition
+// (a switch decodes them again there), the request, where the index
+// directory goes and the error object.
+struct PartSearch {
+    const TvxSearchCache* cache;
+    const TvxIndexProps* decoded;
+    const TvxSearchRequest* request;
+    char* indexDirectory;
+    TvxErrorInfo* error;
+};
+
+// The search on one partition: on the process's own as the properties were
+// decoded, on another with the process switched to it for the search (its
+// lock service and its directories), a line in the test file when
+// `switchNote` is given.
+uint32_t searchOnPartition(const PartSearch& on, int32_t target, TvxSearchResult* result,
+                           TvxTestRecord* switchNote) {
+    TvxPartitionSwitch partition;
+    TvxIndexProps decoded = *on.decoded;
+    const int32_t process = TvxProcessPartition();
+    if (target != process) {
+        char text[8];
+        snprintf(text, sizeof text, "%04d", target);
+        if (partition.to(text) != 0) return fail(103, 31, on.error);
+        memset(&decoded, 0, sizeof decoded);
+        if (TvxDecodeProps(on.cache->propBytes, on.cache->propLength, &decoded, on.error) != 0) return 1;
+        decoded.indexName = on.decoded->indexName;
+        decoded.databaseName = on.decoded->databaseName;
+        decoded.ccsid = on.decoded->ccsid;
+        if (switchNote != nullptr) {
+            char shown[5];
+            memcpy(shown, decoded.partitionText, 4);
+            shown[4] = '\0';
+            TvxUDFWriteTestFile(switchNote, "Nickname search: switched to node %s from %d\n", shown, process);
+        }
+    }
+    if (on.indexDirectory != nullptr) memcpy(on.indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
+    TvxSearchRequest search = *on.request;
+    search.props = &decoded;
+    return TvxDoSearch(&search, result, on.error);
+}
+
+// The search in every part, their rows united. The first failing part
+// fails it, with nothing left of the others.
+uint32_t searchEveryPart(const PartSearch& on, size_t elementSize, TvxSearchResult* united,
+                         TvxPartBlocks** blocks) {
+    const TvxIndexParts& parts = on.cache->parts;
+    PartSearch each = on;
+    each.indexDirectory = nullptr;
+    TvxSearchResult* results = static_cast<TvxSearchResult*>(
+        hostMemAlloc(static_cast<size_t>(parts.count) * sizeof(TvxSearchResult), __FILE__, __LINE__));
+    if (results == nullptr) return fail(105, 5, on.error);
+    uint32_t rc = 0;
+    int32_t searched = 0;
+    for (; searched < parts.count && rc == 0; ++searched) {
+        results[searched] = TvxSearchResult{};
+        rc = searchOnPartition(each, parts.partitions[searched], &results[searched], nullptr);
+    }
+    const bool byKey = on.request->plan != nullptr && on.request->plan->primaryKey == 'Y';
+    if (rc == 0) rc = TvxUniteParts(results, parts.count, elementSize, byKey, united, blocks, on.error);
+    for (int32_t i = 0; i < searched; ++i)
+        TvxFreeSearchResult(results[i].hits, results[i].keyBuffer, results[i].positionList);
+    hostMemFree(results);
+    return rc;
+}
+
 }  // namespace
 
 bool TvxIsRowRangeFunction(const char* specificName) {
@@ -71,9 +138,11 @@ void TvxFreeSearchCache(TvxScratchpad* pad) {
         for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr;) {
             TvxSearchCacheEntry* next = e->next;
             TvxFreeSearchResult(e->hits, e->keyBuffer, e->positionList);
+            TvxFreePartBlocks(e->partBlocks, e->partBlockCount);
             hostMemFree(e);
             e = next;
         }
+        TvxFreeIndexParts(&cache->parts);
         hostMemFree(cache->plan);
         hostMemFree(cache->propBytes);
         hostMemFree(cache);
@@ -169,16 +238,20 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         cache->props.databaseName = cache->databaseName;
         cache->props.ccsid = dbinfo->ccsid;
     }
-    TvxIndexProps decoded = cache->props;
-    decoded.indexName = indexName;
-    if (indexDirectory != nullptr) memcpy(indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
+    if (indexDirectory != nullptr) memcpy(indexDirectory, cache->props.indexDirectory, kTvxDirectorySize);
 
     pad->currentEntry = nullptr;
     // Filters need each hit's count and score.
     if (cache->plan != nullptr && retrieval == 0 && anyFilterActive(cache->plan)) retrieval = 1;
 
+    const bool spans = TvxSpansPartitions(&cache->props);
+    int32_t part = kTvxWholeIndex;
+    if (spans) {
+        if (TvxLoadIndexParts(&cache->parts, error) != 0) return 1;
+        if (request->rowKey != nullptr) part = TvxPartitionOfRow(request->rowKey, &cache->parts);
+    }
     for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr; e = e->next) {
-        if (strcmp(e->searchArgument, searchArgument) == 0) {
+        if (e->partition == part && strcmp(e->searchArgument, searchArgument) == 0) {
             pad->currentEntry = e;
             *entry = e;
             *cacheOut = cache;
@@ -199,6 +272,7 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
     if (fresh == nullptr) return fail(105, 4, error);
     memset(fresh, 0, sizeof *fresh);
     memcpy(fresh->searchArgument, searchArgument, length + 1);
+    fresh->partition = part;
 
     const char* argument = searchArgument;
     TvxTestRecord localRecord;
@@ -214,44 +288,35 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         maxPositions = rows->maxPositions != nullptr ? *rows->maxPositions : 0;
     }
 
-    uint32_t rc = 0;
+    TvxIndexProps decoded = cache->props;
+    decoded.indexName = indexName;
+    const TvxSearchRequest search{.props = &decoded,
+                                  .searchArgument = argument,
+                                  .serviceName = "TEXT",
+                                  .firstRow = firstRow,
+                                  .numberOfRows = numberOfRows,
+                                  .resultMask = request->resultMask,
+                                  .retrieval = retrieval,
+                                  .keepStopSearch = request->keepStopSearch,
+                                  .maxPositions = maxPositions,
+                                  .tableLayout = request->tableLayout,
+                                  .plan = cache->plan};
+    const PartSearch on{cache, &decoded, &search, indexDirectory, error};
     TvxSearchResult result{};
-    {
-        TvxPartitionSwitch partition;
+    uint32_t rc = 0;
+    if (!spans) {
         const int32_t process = TvxProcessPartition();
         const int32_t target = partitionOfText(decoded.partitionText);
-        if (decoded.nicknameFlag == 'N' && process >= 0 && target != process) {
-            if (partition.to(decoded.partitionText) != 0) {
-                hostMemFree(fresh);
-                return fail(103, 31, error);
-            }
-            if (TvxDecodeProps(cache->propBytes, cache->propLength, &decoded, error) != 0) {
-                hostMemFree(fresh);
-                return 1;
-            }
-            decoded.indexName = indexName;
-            decoded.databaseName = cache->databaseName;
-            decoded.ccsid = dbinfo->ccsid;
-            if (indexDirectory != nullptr) memcpy(indexDirectory, decoded.indexDirectory, kTvxDirectorySize);
-            if (pad->testMode) {
-                char text[5];
-                memcpy(text, decoded.partitionText, 4);
-                text[4] = '\0';
-                TvxUDFWriteTestFile(record, "Nickname search: switched to node %s from %d\n", text, process);
-            }
-        }
-        const TvxSearchRequest search{.props = &decoded,
-                                      .searchArgument = argument,
-                                      .serviceName = "TEXT",
-                                      .firstRow = firstRow,
-                                      .numberOfRows = numberOfRows,
-                                      .resultMask = request->resultMask,
-                                      .retrieval = retrieval,
-                                      .keepStopSearch = request->keepStopSearch,
-                                      .maxPositions = maxPositions,
-                                      .tableLayout = request->tableLayout,
-                                      .plan = cache->plan};
-        rc = TvxDoSearch(&search, &result, error);
+        // A nickname's index lives on the partition its properties name.
+        const bool nickname = decoded.nicknameFlag == 'N' && process >= 0 && target != process;
+        rc = searchOnPartition(on, nickname ? target : process, &result,
+                               nickname && pad->testMode ? record : nullptr);
+    } else if (part != kTvxWholeIndex) {
+        rc = searchOnPartition(on, part, &result, nullptr);
+    } else {
+        rc = searchEveryPart(on, TvxHitElementSize(request->resultMask, request->tableLayout), &result,
+                             &fresh->partBlocks);
+        if (rc == 0) fresh->partBlockCount = cache->parts.count;
     }
     if (rc != 0) {
         TvxFreeSearchResult(result.hits, result.keyBuffer, result.positionList);

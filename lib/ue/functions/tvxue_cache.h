@@ -10,6 +10,8 @@
 
 #include "tvxudf_records.h"
 #include "tvxudf_search.h"
+#include "tvxue_rowpart.h"
+#include "tvxue_union.h"
 
 constexpr size_t kTvxSearchArgumentMax = 4096;
 constexpr size_t kTvxLockIndexNameMax = 18; /* the lock table's limit */
@@ -17,9 +19,11 @@ constexpr size_t kTvxPositionBlockSize = 392;
 constexpr size_t kTvxPositionNameSize = 129;
 constexpr size_t kTvxPositionDirectorySize = 257;
 
-/* One distinct search argument of the statement and its result. */
+/* One distinct search argument of the statement and its result: of the
+ * index's part on one partition, or of the whole index (kTvxWholeIndex). */
 struct TvxSearchCacheEntry {
     char searchArgument[kTvxSearchArgumentMax + 1]; /* as passed, test-mode header included */
+    int32_t partition;
     int32_t hitCount;
     uint32_t fetchPosition;
     int32_t finger; /* the key look-ups' finger (TvxFindHit) */
@@ -28,6 +32,8 @@ struct TvxSearchCacheEntry {
     size_t elementSize;
     int32_t totalHits;
     TvxPositionPair* positionList;
+    TvxPartBlocks* partBlocks; /* the parts' blocks of a united result, or null */
+    int32_t partBlockCount;
     TvxSearchCacheEntry* next;
 };
 
@@ -43,6 +49,7 @@ struct TvxSearchCache {
     int32_t propPartition;
     TvxIndexProps props;
     char databaseName[129];
+    TvxIndexParts parts; /* loaded for an index with a part on each partition */
 };
 
 /* The row-range function's arguments and columns, refreshed at every call. */
@@ -93,12 +100,16 @@ struct TvxPrepareRequest {
     bool tableLayout;
     const char* specificName;
     const HostDbInfo* dbinfo;
+    const HostBinary* rowKey; /* the row's key when only its part is searched, or null */
 };
 
 /* Prepares the search of a row: the cached entry of the search argument or
  * a new search. 0 with *entry and *cache set, or 1 with the error in the
- * scratchpad's error object. indexDirectory, when given, gets the decoded
- * properties' index directory (kTvxDirectorySize bytes). */
+ * scratchpad's error object. An index with a part on each partition is
+ * searched in the part that holds the row of rowKey, or without it in
+ * every part, their rows united. indexDirectory, when given, gets the
+ * decoded properties' index directory (kTvxDirectorySize bytes), of the
+ * row's part when only that is searched. */
 uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, TvxSearchCacheEntry** entry,
                           TvxSearchCache** cache, char* indexDirectory = nullptr);
 

@@ -107,7 +107,8 @@ void TvxTextSearchSF_CNR(const HostBinary* key, const char* indexName, const cha
                                             .keepStopSearch = false,
                                             .tableLayout = false,
                                             .specificName = specificName,
-                                            .dbinfo = dbinfo};
+                                            .dbinfo = dbinfo,
+                                            .rowKey = key};
             if (TvxPrepareSearch(&request, pad, &entry, &cache) == 0) {
                 const void* hit = entry->hitCount < 1
                                       ? nullptr

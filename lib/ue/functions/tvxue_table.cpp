@@ -255,7 +255,8 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
                                             .keepStopSearch = rows != nullptr && rows->wantTotal != 0,
                                             .tableLayout = true,
                                             .specificName = specificName,
-                                            .dbinfo = dbinfo};
+                                            .dbinfo = dbinfo,
+                                            .rowKey = keyGiven ? key : nullptr};
             if (TvxPrepareSearch(&request, pad, &entry, &cache, indexDirectory) != 0) break;
             const TvxSearchPlan* decoded = cache->plan;
             if (decoded != nullptr) {

@@ -23,6 +23,7 @@
 #include <string.h>
 
 #include <new>
+#include <string>
 
 #include "tvxcache.h"
 #include "tvxshmhl.h"
@@ -85,7 +86,9 @@ bool wellFormed(char* base, int32_t end) {
     return true;
 }
 
-// The stored name is "<database>.<schema>.<index>", to the letter.
+// The stored name is "<database>.<schema>.<index>", to the letter. Only
+// keys whose schema and index name hold no point are stored: their names
+// are read back from the right, so two keys never share one.
 bool nameIs(const char* stored, const char* database, const char* schema, const char* index) {
     const char* p = stored;
     auto part = [&p](const char* text) {
@@ -101,6 +104,7 @@ bool nameIs(const char* stored, const char* database, const char* schema, const 
 // The offset of the entry with that key in a well-formed directory; 0 when
 // there is none.
 int32_t find(char* base, int32_t end, const char* database, const char* schema, const char* index) {
+    if (!TvxGlobalSharedMemory::keyFits(schema, index, nullptr)) return 0;
     for (int32_t at = kFirst; at < end; at = entryAt(base, at)->nextOffset)
         if (nameIs(base + entryAt(base, at)->nameOffset, database, schema, index)) return at;
     return 0;
@@ -261,6 +265,22 @@ bool TvxGlobalSharedMemory::existsGlobalShm(const char* pInstanceName, int parti
     return true;
 }
 
+bool TvxGlobalSharedMemory::keyFits(const char* pExternalIndexSchema, const char* pExternalIndexName,
+                                    TvxError* error) {
+    if (strchr(pExternalIndexSchema, '.') == nullptr && strchr(pExternalIndexName, '.') == nullptr)
+        return true;
+    if (error != nullptr) {
+        error->setTvxError(360, kProbeInsert, 2);
+        error->addMsgParameter(std::string("The text index \"") + pExternalIndexSchema + "\".\"" +
+                               pExternalIndexName +
+                               "\" cannot have a cache: the cache directory joins the database, the schema "
+                               "and the index name with points, so neither the schema nor the index name "
+                               "may hold one.");
+        error->trace(false);
+    }
+    return false;
+}
+
 bool TvxGlobalSharedMemory::usable() const { return ivStartAddress != nullptr && ivFirstEntry != nullptr; }
 
 bool TvxGlobalSharedMemory::isEmpty() {
@@ -313,6 +333,7 @@ uint32_t TvxGlobalSharedMemory::insertEntry(const char* pDatabaseName, const cha
     if (!usable() || pDatabaseName == nullptr || pExternalIndexSchema == nullptr ||
         pExternalIndexName == nullptr || pMemoryId == nullptr)
         zol__assert("attached directory, key and memory id", kModule, __LINE__);
+    if (!keyFits(pExternalIndexSchema, pExternalIndexName, &error)) return 1;
     Session session(*this, true, &error, kProbeInsert);
     if (!session.checked()) return 1;
     char* base = session.base();

@@ -94,6 +94,8 @@ TvxIndexSharedMemoryEx* TvxIndexSharedMemory::createIndexSharedMemory(
     const std::string& alias = connection.getDatabaseAlias();
     const char* schema = definition.indexSchema.c_str();
     const char* index = definition.indexName.c_str();
+    // Refused before anything is made: the directory could not name it.
+    if (!TvxGlobalSharedMemory::keyFits(schema, index, &error)) return nullptr;
     if (directory.existsEntry(alias.c_str(), schema, index)) {
         fail(error, 103, kProbeCreate, 1);
         return nullptr;

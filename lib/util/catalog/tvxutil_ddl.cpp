@@ -1,9 +1,9 @@
 // executeDDL, executeDDLWhileConnected, dropTable and dropView: DDL
 // scripts run statement by statement, and single drops.
 //
-// A DDL script is read line by line, a carriage return at a line's end
-// dropped (so that a script written on another system runs the same); a
-// line longer than 99 characters ends the script unrun:
+// A DDL script is read line by line, lines of any length, a carriage
+// return at a line's end dropped (so that a script written on another
+// system runs the same):
 //   - leading blanks are skipped; a line that is then empty or begins with
 //     "--" adds nothing;
 //   - every other line is appended to the statement being collected, a tab
@@ -31,7 +31,6 @@ namespace {
 constexpr uint64_t kProbeExecuteDDL = 0x1B000128;
 constexpr uint64_t kProbeDropTable = 0x1B00012B;
 constexpr uint64_t kProbeDropView = 0x1B00012C;
-constexpr size_t kLongestLine = 99;
 
 // What a create script meets when its objects exist already, in the order
 // they are compared.
@@ -41,15 +40,10 @@ class ScriptStatements {
 public:
     explicit ScriptStatements(std::istream& in) : ivIn(in) {}
 
-    // The next complete statement; false at the end of the file or at a
-    // line that is too long (then tooLong()).
+    // The next complete statement; false at the end of the file.
     bool next(std::string& statement) {
         for (std::string line; std::getline(ivIn, line);) {
             if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.size() > kLongestLine) {
-                ivTooLong = true;
-                return false;
-            }
             if (append(line)) {
                 statement.swap(ivCollected);
                 ivCollected.clear();
@@ -58,7 +52,6 @@ public:
         }
         return false;
     }
-    bool tooLong() const { return ivTooLong; }
 
 private:
     static bool isBlank(char c) { return c == ' ' || c == '\t'; }
@@ -83,7 +76,6 @@ private:
 
     std::istream& ivIn;
     std::string ivCollected;
-    bool ivTooLong = false;
 };
 
 std::string sqlStateOf(const TvxError& error) {
@@ -141,7 +133,6 @@ unsigned runScript(const std::string& fileName, Tolerance tolerance, TvxCLIConne
         if (!tolerated(error, tolerance)) return rc = 1;
         error.reset();
     }
-    if (statements.tooLong()) return rc = fail(error, 112, kProbeExecuteDDL, 5, Record::Trace, {fileName});
     // A read that failed before the end is no complete run.
     if (in.bad()) return rc = fail(error, 112, kProbeExecuteDDL, 2, Record::Trace, {fileName});
     return rc;

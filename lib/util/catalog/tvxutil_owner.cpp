@@ -2,9 +2,13 @@
 // service, without its domain; a user owns the instance when the names are
 // equal in upper case. No service of this platform runs under a system
 // account, so "LocalSystem" passes no local check.
+#include <errno.h>
+#include <unistd.h>
+
 #include <string>
 #include <vector>
 
+#include "host/host_paths.h"
 #include "tvxcli.h"
 #include "tvxdist.h"
 #include "tvxutil.h"
@@ -81,6 +85,20 @@ const QUERY_SERVICE_CONFIGA* readConfiguration(SC_HANDLE service, std::vector<ui
     return nullptr;
 }
 
+// The first directory on the way to the instance's directory (the host's
+// $XDQ_ROOT/<instance>) that this process may not search; "" when it may
+// search them all.
+std::string unreachableDirectory(const std::string& instance) {
+    const char* root = hostEnvValue(hostGetEnv("XDQ_ROOT"));
+    if (root == nullptr || root[0] != '/') return std::string();
+    const std::string path = std::string(root) + "/" + instance;
+    for (size_t at = path.find('/', 1);; at = path.find('/', at + 1)) {
+        const std::string directory = path.substr(0, at);
+        if (::access(directory.c_str(), X_OK) != 0 && errno == EACCES) return directory;
+        if (at == std::string::npos) return std::string();
+    }
+}
+
 }  // namespace
 
 unsigned TvxUtilities::getInstanceOwner(const std::string& instance, std::string& owner, TvxError& error) {
@@ -98,8 +116,13 @@ unsigned TvxUtilities::getInstanceOwner(const std::string& instance, std::string
         std::string name;
         uint32_t windowsError = 0;
         ServiceHandle service(openInstanceService(manager.get(), instance, name, windowsError));
-        if (!service)
+        if (!service) {
+            // An instance whose directory is out of reach has no service
+            // to be found or opened: the message names the directory.
+            const std::string blocked = unreachableDirectory(instance);
+            if (!blocked.empty()) return rc = fail(error, 112, kProbeOwner, 6, Record::Trace, {blocked});
             return rc = fail(error, 219, kProbeOwner, 2, Record::Trace, {name, std::to_string(windowsError)});
+        }
         std::vector<uint64_t> buffer;
         const QUERY_SERVICE_CONFIGA* config = readConfiguration(service.get(), buffer, windowsError);
         if (config == nullptr)

@@ -14,6 +14,7 @@
 //   4  read completely        the holder freeing it, commit, rollback (to 1)
 // Any answer of the interface but 0 is a failure, warnings included: a part
 // that the LOB value cannot hold comes back truncated with a warning.
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -104,10 +105,15 @@ unsigned TvxCLILobLocator::determineLobLength(TvxError& error) {
     TvxFunctionTrace trace(kProbeLength, rc);
     if (ivState != kNotExamined) return rc = failState(error, kProbeLength, 1, ivState);
     void* const handle = ivConnection->getLocatorStmtHandle();
-    const SQLRETURN call = SQLGetLength(handle, ivLocatorCType, locator(), &ivLobLength, &ivIndicator);
+    SQLINTEGER length = 0;
+    const SQLRETURN call = SQLGetLength(handle, ivLocatorCType, locator(), &length, &ivIndicator);
     if (call != SQL_SUCCESS) return rc = failCall(error, call, SQL_HANDLE_STMT, handle, kProbeLength, 2);
-    // The host counts a DBCLOB in characters.
-    if (ivLocatorCType == SQL_C_DBCLOB_LOCATOR) ivLobLength *= 2;
+    // The host counts a DBCLOB in characters; its bytes may not fit the
+    // 32 bits of every LOB value's length, and such a LOB cannot be held.
+    int64_t bytes = length;
+    if (ivLocatorCType == SQL_C_DBCLOB_LOCATOR) bytes *= 2;
+    if (bytes > INT32_MAX) return rc = failInternal(error, 105, kProbeLength, 3);
+    ivLobLength = static_cast<int32_t>(bytes);
     ivState = kLengthKnown;
     return rc;
 }

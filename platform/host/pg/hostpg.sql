@@ -18,6 +18,7 @@ SET client_min_messages TO warning;
 \ir hostpg_capture.sql
 \ir hostpg_sysproc.sql
 \ir hostpg_textindex.sql
+\ir hostpg_authority.sql
 -- The instance this database belongs to, when the installer names it
 -- (psql -v instance=NAME -v owner=ROLE).
 \if :{?instance}

@@ -409,15 +409,17 @@ BEGIN
   INSERT INTO xdqhost.coltypes SELECT * FROM jsonb_populate_recordset(NULL::xdqhost.coltypes, kept->'coltypes');
 END $$;
 
--- stmt: the PostgreSQL ALTER TABLE of s.n; cols: the columns whose type it
--- changes.
-CREATE OR REPLACE FUNCTION xdqhost.alter_under_views(s name, n name, cols name[], stmt text)
-  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+-- The views over the columns cols of s.n, dropped with what makes them
+-- again (drop_views_over), and made again after the change
+-- (make_views_again). The change itself runs between the two in the
+-- caller's block, under the caller's search path, as every ALTER TABLE does.
+DROP FUNCTION IF EXISTS xdqhost.alter_under_views(name, name, name[], text);
+CREATE OR REPLACE FUNCTION xdqhost.drop_views_over(s name, n name, cols name[])
+  RETURNS jsonb LANGUAGE plpgsql SET search_path = pg_catalog AS $$
 DECLARE
   rel oid := xdqhost.relation_oid(s, n);
   saved jsonb;
   v jsonb;
-  g record;
 BEGIN
   -- Every view in the order it can be made again: after all it stands on.
   WITH RECURSIVE dep(view, depth) AS (
@@ -452,7 +454,15 @@ BEGIN
     PERFORM xdqhost.stash_view_registry(v->>'schema', v->>'name');
     EXECUTE format('DROP VIEW %I.%I', v->>'schema', v->>'name');
   END LOOP;
-  EXECUTE stmt;
+  RETURN saved;
+END $$;
+
+CREATE OR REPLACE FUNCTION xdqhost.make_views_again(saved jsonb)
+  RETURNS void LANGUAGE plpgsql SET search_path = pg_catalog AS $$
+DECLARE
+  v jsonb;
+  g record;
+BEGIN
   FOR v IN SELECT e FROM jsonb_array_elements(saved) WITH ORDINALITY AS t(e, i) ORDER BY i LOOP
     EXECUTE format('CREATE VIEW %I.%I%s AS %s', v->>'schema', v->>'name',
                    CASE WHEN jsonb_typeof(v->'options') = 'array'

@@ -118,6 +118,13 @@ CREATE TABLE IF NOT EXISTS xdqhost.dbauth (
 INSERT INTO xdqhost.dbauth VALUES ('PUBLIC', 'IMPLICIT_SCHEMA'), ('PUBLIC', 'CONNECT'), ('PUBLIC', 'CREATETAB')
   ON CONFLICT DO NOTHING;
 
+-- The role of this database that holds the data rights of DATAACCESS
+-- (hostpg_authority.sql); roles are the cluster's, so it is named after the
+-- database.
+CREATE OR REPLACE FUNCTION xdqhost.data_role() RETURNS name
+  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  SELECT ('xdqhost_data_' || d.oid)::name FROM pg_database d WHERE d.datname = current_database() $$;
+
 -- Routines: what a host CREATE FUNCTION/PROCEDURE declares beyond
 -- PostgreSQL (its specific name and options).
 CREATE TABLE IF NOT EXISTS xdqhost.routines (

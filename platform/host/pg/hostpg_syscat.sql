@@ -323,6 +323,7 @@ CREATE OR REPLACE VIEW syscat.tabauth AS
     SELECT r.oid, r.nspname, r.relname, r.relowner, xdqhost.authid_of(e.grantee) AS grantee,
            e.privilege_type AS priv, (e.is_grantable OR e.grantee = r.relowner) AS grantable
       FROM xdqhost.relations r, aclexplode(coalesce(r.relacl, acldefault('r', r.relowner))) e
+     WHERE e.grantee <> coalesce((SELECT d.oid FROM pg_roles d WHERE d.rolname = xdqhost.data_role()), 0)
     UNION ALL
     SELECT r.oid, r.nspname, r.relname, r.relowner, xdqhost.authid_of(r.relowner), 'CONTROL', false
       FROM xdqhost.relations r

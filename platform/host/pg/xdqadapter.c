@@ -19,6 +19,8 @@
 #include "utils/lsyscache.h"
 #include "utils/timestamp.h"
 
+#include "xdqadapter_pack.h"
+
 PG_MODULE_MAGIC;
 
 #define XDQ_KEY_MAX 4096
@@ -31,9 +33,6 @@ static void pack_digits(unsigned char* out, const char* digits, int count) {
 
 static void append_piece(StringInfo key, const void* value, int length) {
     unsigned char prefix[2];
-    if (key->len + 2 + length > XDQ_KEY_MAX)
-        ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
-                        errmsg("the packed key is longer than %d bytes", XDQ_KEY_MAX)));
     prefix[0] = (unsigned char)(length & 0xFF);
     prefix[1] = (unsigned char)((length >> 8) & 0xFF);
     appendBinaryStringInfo(key, (const char*)prefix, 2);
@@ -55,35 +54,33 @@ static void append_double(StringInfo key, double v) {
     append_piece(key, b, 8);
 }
 
-static void append_timestamp(StringInfo key, Timestamp ts) {
+/* false, appending nothing, outside the host's years 1 to 9999. */
+static bool append_timestamp(StringInfo key, Timestamp ts) {
     struct pg_tm tm;
     fsec_t fsec;
     char digits[21];
     unsigned char packed[10];
     if (TIMESTAMP_NOT_FINITE(ts) || timestamp2tm(ts, NULL, &tm, &fsec, NULL, NULL) != 0 || tm.tm_year < 1 ||
         tm.tm_year > 9999)
-        ereport(ERROR,
-                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("timestamp out of the host's range")));
+        return false;
     snprintf(digits, sizeof digits, "%04d%02d%02d%02d%02d%02d%06d", tm.tm_year, tm.tm_mon, tm.tm_mday,
              tm.tm_hour, tm.tm_min, tm.tm_sec, (int)fsec);
     pack_digits(packed, digits, 20);
     append_piece(key, packed, 10);
+    return true;
 }
 
-static void append_date(StringInfo key, DateADT d) {
+static bool append_date(StringInfo key, DateADT d) {
     int y, m, day;
     char digits[9];
     unsigned char packed[4];
-    if (DATE_NOT_FINITE(d))
-        ereport(ERROR,
-                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("date out of the host's range")));
+    if (DATE_NOT_FINITE(d)) return false;
     j2date(d + POSTGRES_EPOCH_JDATE, &y, &m, &day);
-    if (y < 1 || y > 9999)
-        ereport(ERROR,
-                (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE), errmsg("date out of the host's range")));
+    if (y < 1 || y > 9999) return false;
     snprintf(digits, sizeof digits, "%04d%02d%02d", y, m, day);
     pack_digits(packed, digits, 8);
     append_piece(key, packed, 4);
+    return true;
 }
 
 static void append_time(StringInfo key, TimeADT t) {
@@ -113,6 +110,63 @@ static const Oid* argument_types(FunctionCallInfo fcinfo) {
     return types;
 }
 
+/* What pack_value did with a value. */
+typedef enum { PACKED, TYPE_NOT_TAKEN, OUT_OF_RANGE } PackOutcome;
+
+/* One value's piece; nothing appended unless PACKED. */
+static PackOutcome pack_value(StringInfo key, Oid type, Datum v) {
+    switch (type) {
+        case INT2OID:
+            append_int64(key, DatumGetInt16(v));
+            return PACKED;
+        case INT4OID:
+            append_int64(key, DatumGetInt32(v));
+            return PACKED;
+        case INT8OID:
+            append_int64(key, DatumGetInt64(v));
+            return PACKED;
+        case FLOAT4OID:
+            append_double(key, DatumGetFloat4(v));
+            return PACKED;
+        case FLOAT8OID:
+            append_double(key, DatumGetFloat8(v));
+            return PACKED;
+        case NUMERICOID:
+            append_double(key, DatumGetFloat8(DirectFunctionCall1(numeric_float8, v)));
+            return PACKED;
+        case TIMESTAMPOID:
+            return append_timestamp(key, DatumGetTimestamp(v)) ? PACKED : OUT_OF_RANGE;
+        case DATEOID:
+            return append_date(key, DatumGetDateADT(v)) ? PACKED : OUT_OF_RANGE;
+        case TIMEOID:
+            append_time(key, DatumGetTimeADT(v));
+            return PACKED;
+        case BPCHAROID:
+        case VARCHAROID:
+        case TEXTOID:
+        case BYTEAOID: {
+            struct varlena* s = PG_DETOAST_DATUM_PACKED(v);
+            append_piece(key, VARDATA_ANY(s), (int)VARSIZE_ANY_EXHDR(s));
+            return PACKED;
+        }
+        case UNKNOWNOID: { /* a literal of no declared type: its characters */
+            const char* text = DatumGetCString(v);
+            append_piece(key, text, (int)strlen(text));
+            return PACKED;
+        }
+        default:
+            return TYPE_NOT_TAKEN;
+    }
+}
+
+void xdq_pack_row_value(StringInfo key, Oid type, Oid output, Datum v) {
+    if (pack_value(key, type, v) != PACKED) {
+        char* text = OidOutputFunctionCall(output, v);
+        append_piece(key, text, (int)strlen(text));
+        pfree(text);
+    }
+}
+
 Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
     StringInfoData key;
     bytea* result;
@@ -121,54 +175,18 @@ Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
         if (PG_ARGISNULL(i)) PG_RETURN_NULL();
     initStringInfo(&key);
     for (int i = 0; i < PG_NARGS(); ++i) {
-        const Oid type = types[i];
-        const Datum v = PG_GETARG_DATUM(i);
-        switch (type) {
-            case INT2OID:
-                append_int64(&key, DatumGetInt16(v));
-                break;
-            case INT4OID:
-                append_int64(&key, DatumGetInt32(v));
-                break;
-            case INT8OID:
-                append_int64(&key, DatumGetInt64(v));
-                break;
-            case FLOAT4OID:
-                append_double(&key, DatumGetFloat4(v));
-                break;
-            case FLOAT8OID:
-                append_double(&key, DatumGetFloat8(v));
-                break;
-            case NUMERICOID:
-                append_double(&key, DatumGetFloat8(DirectFunctionCall1(numeric_float8, v)));
-                break;
-            case TIMESTAMPOID:
-                append_timestamp(&key, DatumGetTimestamp(v));
-                break;
-            case DATEOID:
-                append_date(&key, DatumGetDateADT(v));
-                break;
-            case TIMEOID:
-                append_time(&key, DatumGetTimeADT(v));
-                break;
-            case BPCHAROID:
-            case VARCHAROID:
-            case TEXTOID:
-            case BYTEAOID: {
-                struct varlena* s = PG_DETOAST_DATUM_PACKED(v);
-                append_piece(&key, VARDATA_ANY(s), (int)VARSIZE_ANY_EXHDR(s));
-                break;
-            }
-            case UNKNOWNOID: { /* a literal of no declared type: its characters */
-                const char* text = DatumGetCString(v);
-                append_piece(&key, text, (int)strlen(text));
-                break;
-            }
-            default:
-                ereport(ERROR,
-                        (errcode(ERRCODE_DATATYPE_MISMATCH),
-                         errmsg("PACK_TEXT_KEY does not take values of type %s", format_type_be(type))));
-        }
+        const PackOutcome outcome = pack_value(&key, types[i], PG_GETARG_DATUM(i));
+        if (outcome == TYPE_NOT_TAKEN)
+            ereport(ERROR,
+                    (errcode(ERRCODE_DATATYPE_MISMATCH),
+                     errmsg("PACK_TEXT_KEY does not take values of type %s", format_type_be(types[i]))));
+        if (outcome == OUT_OF_RANGE)
+            ereport(ERROR,
+                    (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
+                     errmsg("%s out of the host's range", types[i] == DATEOID ? "date" : "timestamp")));
+        if (key.len > XDQ_KEY_MAX)
+            ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
+                            errmsg("the packed key is longer than %d bytes", XDQ_KEY_MAX)));
     }
     result = (bytea*)palloc(VARHDRSZ + key.len);
     SET_VARSIZE(result, VARHDRSZ + key.len);

@@ -4,10 +4,9 @@
  * so that rows written by triggers lie on the partition of the row that fed
  * them.
  *
- * The hash is fixed: 32-bit FNV-1a over each key value's text form (CHAR
- * values without their trailing blanks), each followed by a zero byte, a null
- * value as the byte 0xFF. The row lies on the partition at index hash mod
- * the number of partitions, in ascending order of their numbers. */
+ * The hash is the host's one rule (host_keyhash.h): FNV-1a over the key
+ * values packed as SYSTARQ.PACK_TEXT_KEY packs them, so the search
+ * functions find a row's partition from its text key. */
 #include "postgres.h"
 
 #include "access/htup_details.h"
@@ -21,6 +20,8 @@
 #include "utils/lsyscache.h"
 #include "utils/typcache.h"
 
+#include "host_keyhash.h"
+#include "xdqadapter_pack.h"
 #include "xdqadapter_partition.h"
 
 /* The setting's text, raised to a new generation by every assignment, and
@@ -63,10 +64,11 @@ typedef struct PartitionState {
     Oid rowType;
     int nkeys;
     AttrNumber* keys;
+    Oid* types; /* base types */
     Oid* outputs;
-    bool* blankPadded;
     int nnodes;
     int32* nodes;
+    StringInfoData piece; /* one value's piece, reused row by row */
 } PartitionState;
 
 static void load_state(PartitionState* st, Oid rowType, int32 typmod, MemoryContext mcxt) {
@@ -88,8 +90,8 @@ static void load_state(PartitionState* st, Oid rowType, int32 typmod, MemoryCont
     st->rowType = rowType;
     st->nkeys = 0;
     st->keys = MemoryContextAlloc(mcxt, sizeof(AttrNumber) * (desc->natts + 1));
+    st->types = MemoryContextAlloc(mcxt, sizeof(Oid) * (desc->natts + 1));
     st->outputs = MemoryContextAlloc(mcxt, sizeof(Oid) * (desc->natts + 1));
-    st->blankPadded = MemoryContextAlloc(mcxt, sizeof(bool) * (desc->natts + 1));
 
     if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "SPI_connect failed");
     values[0] = DirectFunctionCall1(namein, CStringGetDatum(schema));
@@ -125,10 +127,9 @@ static void load_state(PartitionState* st, Oid rowType, int32 typmod, MemoryCont
                 break;
             }
     for (int k = 0; k < st->nkeys; ++k) {
-        const Oid type = getBaseType(TupleDescAttr(desc, st->keys[k] - 1)->atttypid);
         bool varlena;
-        getTypeOutputInfo(type, &st->outputs[k], &varlena);
-        st->blankPadded[k] = type == BPCHAROID;
+        st->types[k] = getBaseType(TupleDescAttr(desc, st->keys[k] - 1)->atttypid);
+        getTypeOutputInfo(st->types[k], &st->outputs[k], &varlena);
     }
     ReleaseTupleDesc(desc);
 
@@ -141,14 +142,11 @@ static void load_state(PartitionState* st, Oid rowType, int32 typmod, MemoryCont
         st->nodes[i] = DatumGetInt32(SPI_getbinval(SPI_tuptable->vals[i], SPI_tuptable->tupdesc, 1, &isnull));
     }
     SPI_finish();
-}
-
-static uint32 fnv1a(uint32 h, const unsigned char* p, size_t n) {
-    for (size_t i = 0; i < n; ++i) {
-        h ^= p[i];
-        h *= 16777619u;
+    {
+        MemoryContext previous = MemoryContextSwitchTo(mcxt);
+        initStringInfo(&st->piece);
+        MemoryContextSwitchTo(previous);
     }
-    return h;
 }
 
 PG_FUNCTION_INFO_V1(xdq_row_partition);
@@ -159,7 +157,7 @@ Datum xdq_row_partition(PG_FUNCTION_ARGS) {
     PartitionState* st = fcinfo->flinfo->fn_extra;
     Oid rowType;
     TupleDesc desc;
-    uint32 h = 2166136261u;
+    uint32 h = HOST_KEYHASH_BASIS;
     if (PG_ARGISNULL(0)) PG_RETURN_NULL();
     row = PG_GETARG_HEAPTUPLEHEADER(0);
     rowType = HeapTupleHeaderGetTypeId(row);
@@ -178,19 +176,14 @@ Datum xdq_row_partition(PG_FUNCTION_ARGS) {
         bool isnull;
         const Datum v = heap_getattr(&tuple, st->keys[k], desc, &isnull);
         if (isnull) {
-            const unsigned char marker = 0xFF;
-            h = fnv1a(h, &marker, 1);
+            const unsigned char marker = HOST_KEYHASH_NULL;
+            h = hostKeyHashStep(h, &marker, 1);
         } else {
-            char* text = OidOutputFunctionCall(st->outputs[k], v);
-            size_t n = strlen(text);
-            const unsigned char zero = 0;
-            if (st->blankPadded[k])
-                while (n > 0 && text[n - 1] == ' ') --n;
-            h = fnv1a(h, (const unsigned char*)text, n);
-            h = fnv1a(h, &zero, 1);
-            pfree(text);
+            resetStringInfo(&st->piece);
+            xdq_pack_row_value(&st->piece, st->types[k], st->outputs[k], v);
+            h = hostKeyHashStep(h, (const unsigned char*)st->piece.data, (size_t)st->piece.len);
         }
     }
     ReleaseTupleDesc(desc);
-    PG_RETURN_INT32(st->nodes[h % (uint32)st->nnodes]);
+    PG_RETURN_INT32(st->nodes[hostKeyHashSlot(h, (uint32)st->nnodes)]);
 }

@@ -12,11 +12,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "host/host_config.h"
 #include "host/host_paths.h"
 
 extern char** environ;
@@ -42,23 +42,13 @@ bool parseSelector(const char* s, int& n) {
 
 // The partition numbers of xdqnodes.cfg; {0} without the file.
 bool partitions(std::vector<int>& out, std::string& why) {
-    char dir[4096];
-    if (hostInstancePath(-1, dir, sizeof dir) != 0) {
+    std::vector<int32_t> numbers(1000);
+    uint32_t count = 0;
+    if (hostPartitionList(numbers.data(), static_cast<uint32_t>(numbers.size()), &count) != 0) {
         why = "no instance (XDQ_ROOT and XDQINSTANCE)";
         return false;
     }
-    std::ifstream in(std::string(dir) + "/xdqnodes.cfg");
-    if (!in) {
-        out = {0};
-        return true;
-    }
-    for (std::string line; std::getline(in, line);) {
-        std::istringstream fields(line);
-        std::string number, host;
-        if (!(fields >> number >> host) || number.find_first_not_of("0123456789") != std::string::npos)
-            continue;
-        out.push_back(std::atoi(number.c_str()));
-    }
+    out.assign(numbers.begin(), numbers.begin() + count);
     return true;
 }
 

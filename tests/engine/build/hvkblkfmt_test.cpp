@@ -135,3 +135,55 @@ TEST_F(BlockFormat, ListsPastTheThresholdGoToTheBlockFilesAndReadBack) {
         std::filesystem::remove_all(idx);
     }
 }
+
+// A merge reads a main part of the block format through its block store and
+// writes the merged part sequentially: the same keys and postings as a fresh
+// index of the documents left, and no block files behind it.
+TEST_F(BlockFormat, MainPartOfTheBlockFormatMerges) {
+    std::vector<std::string> docs = corpus(1500);
+    const std::string added = "river zebra stone";
+    auto run = [&](uint8_t op, const std::vector<std::pair<int32_t, std::string>>& numbered) {
+        HvkStatus st{};
+        void* h = init(&st, op);
+        for (size_t i = 0; i < numbered.size() && st.retcode == 0; ++i)
+            doc(h, numbered[i].first, numbered[i].second, &st);
+        if (st.retcode == 0) HVKcreateIndexLast(h, &st);
+        if (st.retcode == 0) HVKcreateIndexTerm(h, 'G', &st);
+        return st;
+    };
+    std::vector<std::pair<int32_t, std::string>> left;
+    for (size_t i = 0; i < docs.size(); ++i)
+        if (i != 7) left.emplace_back(static_cast<int32_t>(i), docs[i]);
+    left.emplace_back(2000, added);
+    parm.block_threshold = 0;
+    ASSERT_EQ(0, run('N', left).retcode);
+    KeyHits expected = dump();
+    std::filesystem::remove_all(out + "/books");
+
+    parm.block_threshold = 2;
+    parm.block_size = 8;
+    ASSERT_EQ(0, build(docs).retcode);
+    ASSERT_EQ(0x01, openedFormat() & 0x01);
+    HvkStatus st = run('A', {{2000, added}});
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    void* h = nullptr;
+    HVKdeleteDoc(&h, "books", out.c_str(), wrk.c_str(), std::vector<int32_t>{7}.data(), 1, &sys, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+    HVKdeleteDocFinish(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode;
+
+    HVK_mergeIndex(&h, "books", out.c_str(), wrk.c_str(), &sys, &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    HVK_mergeIndexFinish(h, 'G', &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    EXPECT_EQ(0, openedFormat() & 0x01);
+    EXPECT_TRUE(expected == dump());
+    const std::string idx = out + "/books";
+    for (const char* file : {"/hvk.PSB", "/hvk.PND", "/hvk.PLF", "/Fullmain/hvk.PSC"})
+        EXPECT_FALSE(exists(idx + file)) << file;
+    EXPECT_FALSE(exists(idx + "/Fullsupp"));
+    HvkVerifyInfo vi{};
+    HVKverifyIndex("books", out.c_str(), path("docs.out").c_str(), 0x48, &vi, &st);
+    EXPECT_EQ(0, st.retcode) << st.errcode;
+    EXPECT_EQ(static_cast<int32_t>(left.size()), vi.main_count);
+}

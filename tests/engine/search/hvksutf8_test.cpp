@@ -3,6 +3,8 @@
 // and hits mapped back to the bytes of their text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "engine/build/hvklmrg.h"
 #include "engine/index/hvkbinf.h"
 #include "engine/index/hvkidesc.h"
@@ -347,3 +349,77 @@ TEST_F(Utf8Search, AMergeKeepsTheCreateParameters) {
 }
 
 }  // namespace
+
+// Every masked form of a word finds what the word finds: its prefixes with
+// an any-string mask or with one one-character mask per missing letter, its
+// suffixes behind an any-string mask and the word with one letter masked.
+// The scanner gives the I and i of a word holding a Latin Extended-A letter
+// (Polish, Czech, Turkish...) their Turkish forms, so a pattern that leaves
+// that letter to a mask must let its I and i stand for those forms.
+TEST_F(Utf8Search, EveryMaskedFormFindsTheWord) {
+    const std::vector<const char*> docs = {"ustawić",  "licencję", "Licencja", "wniosków", "přílišné",
+                                           "kılıçlar", "İstanbul", "café",     "Καλημέρα", "привет"};
+    auto chars = [](const std::string& w) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < w.size();) {
+            size_t n = 1;
+            while (i + n < w.size() && (static_cast<uint8_t>(w[i + n]) & 0xC0) == 0x80) ++n;
+            out.push_back(w.substr(i, n));
+            i += n;
+        }
+        return out;
+    };
+    for (uint8_t disable : {0, 1}) {
+        SCOPED_TRACE(disable ? "case ignored" : "case kept");
+        std::filesystem::remove_all(idx + "/ix");
+        HvkCreateParm p = parm();
+        p.disable = disable;
+        ASSERT_EQ(0, buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N').retcode);
+        for (size_t d = 0; d < docs.size(); ++d) {
+            const std::vector<std::string> c = chars(docs[d]);
+            std::vector<std::string> forms = {docs[d]};
+            for (size_t k = 1; k < c.size(); ++k) {
+                std::string head, tail, masked;
+                for (size_t j = 0; j < c.size(); ++j) {
+                    (j < k ? head : tail) += c[j];
+                    masked += j == k ? "_" : c[j];
+                }
+                forms.push_back(head + "%");
+                forms.push_back(head + std::string(c.size() - k, '_'));
+                forms.push_back("%" + tail);
+                forms.push_back(masked);
+            }
+            for (const std::string& form : forms) {
+                const std::string text = "\"" + form + "\"<%_>";
+                Found f = search(q(text.c_str()));
+                EXPECT_EQ(0, f.st.retcode) << text << " " << f.st.errcode;
+                EXPECT_NE(std::find(f.docs.begin(), f.docs.end(), static_cast<int32_t>(d)), f.docs.end())
+                    << text;
+            }
+        }
+    }
+}
+
+// A term of masks alone is masked, never its literal characters: "%" (any
+// number of "%") stands for every word, so the expansion limit holds it as
+// it holds "%e"; "_" for every word of one letter, "__" of two.
+TEST_F(Utf8Search, ATermOfMasksAloneStandsForWords) {
+    buildCp({"licencję mam", "ił x", "100% a_b", "%%% _ __"});
+    expectDocs({{"\"%\"<%_>", {0, 1, 2}},
+                {"\"%%%\"<%_>", {0, 1, 2}},
+                {"\"_\"<%_>", {1, 2}},
+                {"\"__\"<%_>", {1}},
+                {"\"___\"<%_>", {0}},
+                {"\"_%\"<%_>", {0, 1, 2}},
+                {"\"%\"<%_> - \"_\"<%_>", {0}},
+                {"\"%\"", {2, 3}}},  // no mask option: a literal percent sign
+               "masks alone");
+    for (const char* term : {"\"%\"<%_>", "\"%%%\"<%_>", "\"%a%\"<%_>"}) {
+        HvkSearchCond c = q(term);
+        c.retrieve_limit = 2;
+        Found f = search(c);
+        EXPECT_EQ(0, f.st.retcode) << term;
+        EXPECT_EQ(HVK_RETRIEVE_CUT, f.st.retrieve_status & HVK_RETRIEVE_CUT) << term;
+        EXPECT_EQ(HVK_DETAIL_WORD_LIMIT, f.st.retrieve_detail) << term;
+    }
+}

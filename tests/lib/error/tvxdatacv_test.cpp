@@ -102,7 +102,8 @@ TEST(DataConverter, ImpossiblePairGives134WithTheSourceCodePage) {
     const TvxErrorEntry& e = current(err.ivErrorInfo);
     EXPECT_EQ(e.errorCode, 134);
     EXPECT_EQ(e.kind, TVX_ERROR_TVX);
-    EXPECT_EQ(e.functionId, 0u);  // assigned from a local object
+    EXPECT_EQ(e.functionId, 0x1B000403u);  // assigned whole from a local object
+    EXPECT_EQ(e.reason, 35u);
     EXPECT_EQ(inserts(e), std::vector<std::string>{"4711"});
     EXPECT_EQ(err.ivErrorInfo.current, 0);  // the assignment replaced the earlier entry
 }

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "tvxerror.h"
+
 namespace {
 
 TEST(ErrorLibrary, ExportsItsInterface) {
@@ -23,7 +25,6 @@ TEST(ErrorLibrary, ExportsItsInterface) {
         "TvxErrorImportBuffer",
         // TvxError: virtual table, destructors, assignment, the UTF-8 switch.
         "_ZTV8TvxError", "_ZN8TvxErrorD1Ev", "_ZN8TvxErrorD0Ev", "_ZN8TvxErroraSERKS_",
-        "_ZN8TvxError23cvGenerateMessageInUTF8E",
         // TvxDataConverter.
         "_ZTV16TvxDataConverter", "_ZN16TvxDataConverterC1EjjR8TvxError",
         "_ZN16TvxDataConverterC1ER8TvxError", "_ZN16TvxDataConverterD1Ev",
@@ -37,6 +38,10 @@ TEST(ErrorLibrary, ExportsItsInterface) {
         ASSERT_NE(dladdr(sym, &info), 0) << name;
         EXPECT_NE(std::string(info.dli_fname).find("libTVXERROR.so"), std::string::npos) << name;
     }
+    // The UTF-8 switch is thread-local: the library answers with this
+    // thread's own.
+    EXPECT_EQ(dlsym(lib, "_ZN8TvxError23cvGenerateMessageInUTF8E"),
+              static_cast<void*>(&TvxError::cvGenerateMessageInUTF8));
     // Found, if at all, in the index library that owns it.
     if (void* getter = dlsym(lib, "duvErrorInfoGetHVKCode")) {
         Dl_info info{};

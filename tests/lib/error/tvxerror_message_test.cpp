@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "host/host.h"
 #include "hvkapi.h"
@@ -117,6 +118,26 @@ TEST_F(Utf8Mode, TextsArriveInUtf8AndTheWorkBlockIsFreed) {
     hostMemSetFailAfter(0);
     EXPECT_EQ(TvxErrorGenerateMessage(kCatalogue, &err.ivErrorInfo, sizeof buffer, buffer, false), 0u);
     EXPECT_EQ(buffer[0], 'x');
+}
+
+// The switch belongs to the thread that sets it: a thread that asks for
+// UTF-8 leaves the texts of every other thread in the process's code page.
+TEST_F(Utf8Mode, TheSwitchIsTheThreadsOwn) {
+    TvxError err;
+    err.setTvxError(905, 1, 1);
+    err.addMsgParameter("\xE9");
+    std::string other;
+    std::thread([&] {
+        TvxError::cvGenerateMessageInUTF8 = true;
+        char buffer[32];
+        TvxErrorGenerateMessage(kCatalogue, &err.ivErrorInfo, sizeof buffer, buffer, false);
+        other = buffer;
+    }).join();
+    EXPECT_EQ(other, "D\xC3\xA9");
+    EXPECT_FALSE(TvxError::cvGenerateMessageInUTF8);
+    char buffer[32];
+    EXPECT_EQ(TvxErrorGenerateMessage(kCatalogue, &err.ivErrorInfo, sizeof buffer, buffer, false), 2u);
+    EXPECT_STREQ(buffer, "D\xE9");
 }
 
 // A private instance whose trace and log are read back.

@@ -282,25 +282,38 @@ void fillThree(TvxError& err) {
     err.addMsgParameter("third");
 }
 
-TEST(ErrorRecord, AssignmentCarriesTheFlatForm) {
+// Assignment is a whole copy: what the flat form leaves out (function ids,
+// reasons, trace texts, the sources' data) and the order flag come along.
+TEST(ErrorRecord, AssignmentCopiesEverything) {
     TvxError source;
     fillThree(source);
+    source.ivOldestFirst = true;
     TvxError target;
     target.setTvxError(999, kFn, 1);
-    target.ivOldestFirst = true;
+    target.addTrace(std::string("old"));
     target = source;
     EXPECT_TRUE(target.ivOldestFirst);
-    ASSERT_EQ(shape(target.ivErrorInfo), shape(source.ivErrorInfo));
-    for (int i = 0; i <= 2; ++i) {
-        const TvxErrorEntry& t = target.ivErrorInfo.entries[i];
-        EXPECT_EQ(inserts(t), inserts(source.ivErrorInfo.entries[i])) << i;
-        EXPECT_EQ(t.functionId, 0u);
-        EXPECT_EQ(t.reason, 0u);
-        EXPECT_EQ(t.traceCount, 0);
-    }
-    EXPECT_EQ(target.ivErrorInfo.entries[1].lockError.reasonCode, 0);
-    TvxError copy(source);
-    EXPECT_EQ(shape(copy.ivErrorInfo), shape(source.ivErrorInfo));
+    source.reset();  // the copy owns its own items
+    ASSERT_EQ(shape(target.ivErrorInfo), (std::vector<std::string>{"4/150", "64/105", "4/103"}));
+    EXPECT_EQ(inserts(target.ivErrorInfo.entries[0]), std::vector<std::string>{"first"});
+    EXPECT_EQ(target.ivErrorInfo.entries[0].functionId, kFn);
+    EXPECT_EQ(target.ivErrorInfo.entries[0].reason, 3u);
+    ASSERT_EQ(target.ivErrorInfo.entries[0].traceCount, 1);
+    EXPECT_STREQ(target.ivErrorInfo.entries[0].traceFirst->text, "trace");
+    EXPECT_EQ(target.ivErrorInfo.entries[1].lockError.reasonCode, 20);
+    EXPECT_EQ(target.ivErrorInfo.entries[2].reason, 7u);
+
+    TvxError copy(target);
+    EXPECT_TRUE(copy.ivOldestFirst);
+    EXPECT_EQ(shape(copy.ivErrorInfo), shape(target.ivErrorInfo));
+    EXPECT_EQ(copy.ivErrorInfo.entries[0].traceCount, 1);
+    TvxError fresh;
+    copy = fresh;
+    EXPECT_FALSE(copy.ivOldestFirst);
+    EXPECT_EQ(shape(copy.ivErrorInfo), std::vector<std::string>{"1/1"});
+    const TvxError& same = copy;
+    copy = same;
+    EXPECT_EQ(shape(copy.ivErrorInfo), std::vector<std::string>{"1/1"});
 }
 
 TEST(ErrorRecord, InitialiseFromOtherCopiesEverything) {

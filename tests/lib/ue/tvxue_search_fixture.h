@@ -46,36 +46,73 @@ struct Doc {
     DuvEnDocumentFormat format = DuvEnDocumentFormat_Xml;
 };
 
-// The instance, the lock service and one index under "<root>/idx/NODE0000".
+// The instance, the lock service and one index under "<root>/idx/NODE0000";
+// or, on an instance of several partitions, a lock service and a part of the
+// index on each ("<root>/idx/NODEnnnn"), every document in the part of the
+// partition its name's hash names (hostKeyPartition), as the host places the
+// rows of a table by their keys.
 class SearchWorld {
 public:
-    explicit SearchWorld(const std::vector<Doc>& docs)
+    explicit SearchWorld(const std::vector<Doc>& docs, int partitions = 1)
         : instance_("DIAGLEVEL = 3\n"),
-          holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())) {
-        hostSetPartitionNumber(0);
-        if (root_.made()) {
-            std::filesystem::create_directories(root_.file("idx/NODE0000"));
-            std::filesystem::create_directories(root_.file("work/NODE0000"));
+          holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())),
+          partitions_(partitions),
+          services_(static_cast<size_t>(partitions), nullptr) {
+        if (partitions > 1) {
+            std::ofstream nodes(instance_.dir() + "/xdqnodes.cfg");
+            for (int p = 0; p < partitions; ++p) nodes << p << " localhost " << p << "\n";
         }
+        if (root_.made())
+            for (int p = 0; p < partitions; ++p) {
+                std::filesystem::create_directories(root_.file("idx/" + node(p)));
+                std::filesystem::create_directories(root_.file("work/" + node(p)));
+            }
         ok_ = root_.made() && holder_.up() && startLocks() && build(docs);
+        hostSetPartitionNumber(0);
     }
     ~SearchWorld() {
-        TVXLM_LOCK_ERROR e{0, 0};
-        if (service_ != nullptr) {
-            TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service_, &e);
-            TvxDiscardLockingService(&service_, &e);
-        }
+        for (int p = 0; p < partitions_; ++p) stopService(p);
+        hostSetPartitionNumber(0);
     }
     SearchWorld(const SearchWorld&) = delete;
     SearchWorld& operator=(const SearchWorld&) = delete;
 
     bool ok() const { return ok_; }
     const char* instance() const { return holder_.instance(); }
-    void* service() const { return service_; }
-    std::string indexDirectory() const { return root_.file("idx/NODE0000/"); }
+    void* service(int partition = 0) const { return services_[static_cast<size_t>(partition)]; }
+    std::string indexDirectory(int partition = 0) const { return root_.file("idx/" + node(partition) + "/"); }
+    int partitions() const { return partitions_; }
+    // The partition whose part holds the document of the name.
+    int partitionOf(const std::string& name) const {
+        std::vector<int32_t> list;
+        for (int p = 0; p < partitions_; ++p) list.push_back(p);
+        return hostKeyPartition(name.data(), static_cast<uint32_t>(name.size()), list.data(),
+                                static_cast<uint32_t>(list.size()));
+    }
+    // Starts the partition's lock service, made with the process on the
+    // partition, which names its table.
+    bool startService(int partition) {
+        hostSetPartitionNumber(partition);
+        TVXLM_LOCK_ERROR e{0, 0};
+        const bool started =
+            TvxStartLockingService(holder_.instance(), "TEXT", root_.file("xdqextlm.cfg").c_str(),
+                                   &services_[static_cast<size_t>(partition)], &e) == TVXLM_RC_OK;
+        hostSetPartitionNumber(0);
+        return started;
+    }
+    // Stops the partition's lock service (with force) and lets it go.
+    void stopService(int partition) {
+        void*& service = services_[static_cast<size_t>(partition)];
+        if (service == nullptr) return;
+        TVXLM_LOCK_ERROR e{0, 0};
+        TvxStopLockingService(TVXLM_STOP_FORCE{1}, &service, &e);
+        TvxDiscardLockingService(&service, &e);
+        service = nullptr;
+    }
 
-    // Version 1, local, partition "0000" of 1, the key length, then work
-    // directory, index directory, instance path and instance name.
+    // Version 1, local, partition "0000" of the world's partitions, the key
+    // length, then work directory, index directory, instance path and
+    // instance name.
     std::string props(char nickname = ' ') const {
         auto be16 = [](int n) {
             return std::string{static_cast<char>((n >> 8) & 0xFF), static_cast<char>(n & 0xFF)};
@@ -83,45 +120,53 @@ public:
         auto counted = [&](const std::string& s) { return be16(static_cast<int>(s.size() + 1)) + s + '\0'; };
         std::string p("\x01\x01", 2);
         p += nickname;
-        p += "0000" + be16(1) + std::string(7, '\0');
+        p += "0000" + be16(partitions_) + std::string(7, '\0');
         p += std::string{0, 0, static_cast<char>(kKeyLength >> 8), static_cast<char>(kKeyLength & 0xFF)};
         return p + counted(root_.file("work")) + counted(root_.file("idx")) + counted(root_.path()) +
                counted(instance());
     }
 
-    // The index locks of an updater: U, and X upgraded from it when asked.
+    // The index locks of an updater on a partition's part: U, and X
+    // upgraded from it when asked.
     struct Held {
         TVXLM_LOCK_ID u{};
         TVXLM_LOCK_ID x{};
         bool exclusive = false;
+        int partition = 0;
     };
-    bool hold(TVXLM_LOCK_TYPE mode, Held* held) const {
+    bool hold(TVXLM_LOCK_TYPE mode, Held* held, int partition = 0) const {
         TVXLM_LOCK_ERROR e{0, 0};
-        if (TvxGetIndexLockFastSwitch(service_, kDatabase, kIndexName, TVXLM_LOCK_U, false, "", &held->u,
-                                      &e) != TVXLM_RC_OK)
+        held->partition = partition;
+        if (TvxGetIndexLockFastSwitch(service(partition), kDatabase, kIndexName, TVXLM_LOCK_U, false, "",
+                                      &held->u, &e) != TVXLM_RC_OK)
             return false;
         if (mode != TVXLM_LOCK_X) return true;
         held->exclusive =
-            TvxUpgradeIndexLock(service_, &held->u, TVXLM_LOCK_X, "", &held->x, &e) == TVXLM_RC_OK;
+            TvxUpgradeIndexLock(service(partition), &held->u, TVXLM_LOCK_X, "", &held->x, &e) == TVXLM_RC_OK;
         return held->exclusive;
     }
     bool release(const Held* held) const {
         TVXLM_LOCK_ERROR e{0, 0};
-        bool done = !held->exclusive || TvxReleaseLock(service_, &held->x, &e) == TVXLM_RC_OK;
-        return TvxReleaseLock(service_, &held->u, &e) == TVXLM_RC_OK && done;
+        void* on = service(held->partition);
+        bool done = !held->exclusive || TvxReleaseLock(on, &held->x, &e) == TVXLM_RC_OK;
+        return TvxReleaseLock(on, &held->u, &e) == TVXLM_RC_OK && done;
     }
 
-    // The lock table's lock count on the index.
+    // The lock tables' lock count on the index, over every partition.
     uint32_t locksHeld() const {
-        TVXLM_LOCK_STATUS* status = nullptr;
-        TVXLM_LOCK_ERROR e{0, 0};
-        if (TvxGetLockingStatus(service_, kDatabase, kIndexName, &status, &e) != TVXLM_RC_OK) return 0;
         uint32_t n = 0;
-        for (uint32_t i = 0; i < status->uIndexCount; ++i) {
-            const TVXLM_STATUS_INDEX& x = status->pIndexes[i];
-            n += x.SLockCount + (x.pULock != nullptr) + (x.pIXLock != nullptr) + (x.pXLock != nullptr);
+        for (void* service : services_) {
+            TVXLM_LOCK_STATUS* status = nullptr;
+            TVXLM_LOCK_ERROR e{0, 0};
+            if (service == nullptr ||
+                TvxGetLockingStatus(service, kDatabase, kIndexName, &status, &e) != TVXLM_RC_OK)
+                continue;
+            for (uint32_t i = 0; i < status->uIndexCount; ++i) {
+                const TVXLM_STATUS_INDEX& x = status->pIndexes[i];
+                n += x.SLockCount + (x.pULock != nullptr) + (x.pIXLock != nullptr) + (x.pXLock != nullptr);
+            }
+            TvxFreeStatusMemory(status);
         }
-        TvxFreeStatusMemory(status);
         return n;
     }
 
@@ -131,26 +176,41 @@ private:
         static int n = 0;
         return n;
     }
+    static std::string node(int partition) {
+        char text[16];
+        std::snprintf(text, sizeof text, "NODE%04d", partition);
+        return text;
+    }
     bool startLocks() {
-        const std::string config = root_.file("xdqextlm.cfg");
-        std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
-                                 "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
-        TVXLM_LOCK_ERROR e{0, 0};
-        return TvxStartLockingService(holder_.instance(), "TEXT", config.c_str(), &service_, &e) ==
-               TVXLM_RC_OK;
+        std::ofstream(root_.file("xdqextlm.cfg"))
+            << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
+               "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
+        for (int p = 0; p < partitions_; ++p)
+            if (!startService(p)) return false;
+        return true;
     }
 
-    bool build(const std::vector<Doc>& docs) {
+    bool build(const std::vector<Doc>& all) {
+        for (int p = 0; p < partitions_; ++p) {
+            std::vector<Doc> docs;
+            for (const Doc& d : all)
+                if (partitionOf(d.name) == p) docs.push_back(d);
+            if (!buildPart(docs, indexDirectory(p))) return false;
+        }
+        return true;
+    }
+
+    bool buildPart(const std::vector<Doc>& docs, const std::string& directory) {
         const std::string ini = root_.file("src.ini");
         std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n[IndexV4]\nBlockMode=OFF\n";
         DuvTyErrorInfoHandle info = nullptr;
         DuvTyContextHandle context = nullptr;
         DuvTyIndexHandle index = nullptr;
-        bool done = duvHandleNewErrorInfo(&info) == DuvEnReturnCode_Success &&
-                    duvHandleNewContext(&context, info) == DuvEnReturnCode_Success &&
-                    duvHandleNewIndex(context, kIndexName, indexDirectory().c_str(), &index) ==
-                        DuvEnReturnCode_Success &&
-                    duvIndexCreate(index, ini.c_str()) == DuvEnReturnCode_Success;
+        bool done =
+            duvHandleNewErrorInfo(&info) == DuvEnReturnCode_Success &&
+            duvHandleNewContext(&context, info) == DuvEnReturnCode_Success &&
+            duvHandleNewIndex(context, kIndexName, directory.c_str(), &index) == DuvEnReturnCode_Success &&
+            duvIndexCreate(index, ini.c_str()) == DuvEnReturnCode_Success;
         const std::string model = "<XMLModel><XMLFieldDefinition name=\"body\" locator=\"body\"/></XMLModel>";
         done =
             done &&
@@ -188,7 +248,8 @@ private:
     hosttest::TempInstance instance_;
     lmproc::HolderThread holder_;
     const tvxtest::ScratchDir root_{"tvxue"};
-    void* service_ = nullptr;
+    const int partitions_;
+    std::vector<void*> services_;
     bool ok_ = false;
 };
 

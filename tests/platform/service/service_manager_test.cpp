@@ -207,6 +207,40 @@ TEST_F(ServiceTest, AHostInstanceIsAServiceToReadOnly) {
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
 }
 
+// A partitioned instance has a host service for each partition of its list,
+// named the instance, "-" and the number, with the instance's account.
+TEST_F(ServiceTest, EachPartitionOfAPartitionedInstanceIsAHostService) {
+    ASSERT_EQ(mkdir(root_.file("INST8").c_str(), 0700), 0);
+    std::ofstream(root_.file("INST8/instance.cfg")) << "OWNER = inst8\n";
+    const std::string nodes = root_.file("INST8/xdqnodes.cfg");
+    std::ofstream(nodes) << "0 localhost 0\n1 localhost 1\n12 otherhost 0\n";
+    const struct {
+        const char* name;
+        bool exists;
+    } cases[] = {{"INST8-0", true},   {"INST8-1", true}, {"INST8-12", true}, {"INST8-2", false},
+                 {"INST8-01", false}, {"INST8-", false}, {"INST8-x", false}, {"INST9-0", false},
+                 {"-0", false},       {"INST8", true}};
+    for (const auto& c : cases) {
+        Handle service(open(c.name, SERVICE_QUERY_CONFIG));
+        EXPECT_EQ(static_cast<bool>(service), c.exists) << c.name;
+        if (c.exists) {
+            std::vector<uint64_t> buffer(64);
+            uint32_t needed = 0;
+            auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+            ASSERT_TRUE(QueryServiceConfigA(service.get(), config, 512, &needed)) << c.name;
+            EXPECT_STREQ(config->lpServiceStartName, ".\\inst8") << c.name;
+        } else {
+            EXPECT_EQ(GetLastError(), ERROR_SERVICE_DOES_NOT_EXIST) << c.name;
+        }
+    }
+    Handle clash(create("INST8-1"));
+    EXPECT_FALSE(clash);
+    EXPECT_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
+    // One partition is no partitioned instance.
+    std::ofstream(nodes, std::ios::trunc) << "0 localhost 0\n";
+    EXPECT_FALSE(Handle(open("INST8-0", SERVICE_QUERY_CONFIG)));
+}
+
 TEST_F(ServiceTest, TheDatabaseIsTheOwnersAloneAndItsRecordsAreReadWholeOrNotAtAll) {
     Handle service(create("XDQEXT - FILES", nullptr, TVX_SVC_PROGRAM, "user", "PW-n0t-kept"));
     ASSERT_TRUE(service);

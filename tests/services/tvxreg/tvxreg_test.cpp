@@ -290,4 +290,29 @@ TEST_F(RegistrationTool, DeletionReportsWhatFailed) {
     EXPECT_TRUE(exists(service_));
 }
 
+// On a partitioned instance every partition has a service of its own: a
+// registration that names none is refused before anything is made, one
+// with -n makes the service the instance programs look up for it.
+TEST_F(RegistrationTool, APartitionedInstanceIsRegisteredPartitionByPartition) {
+    const std::string nodes = instanceDir() + "/xdqnodes.cfg";
+    std::ofstream(nodes) << "0 localhost 0\n1 localhost 1\n";
+    Outcome o = run({"register", instance_});
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.output, framed("TVX0841E The switch \"-n\" is required.") + usage(TVX_TVXREG));
+    EXPECT_FALSE(exists("XDQEXT - " + instance_));
+    EXPECT_EQ(run({"register", instance_, "-q"}).output, "");
+
+    o = run({"register", instance_, "-n", "1"});
+    EXPECT_EQ(o.exitCode, 0);
+    EXPECT_EQ(o.output, framed(kSuccess));
+    TvxError error;
+    std::string name;
+    ASSERT_EQ(getInstanceServiceName("", instance_, 1, name, error), 0u);
+    EXPECT_EQ(name, "XDQEXT - " + instance_ + "-1");
+    EXPECT_TRUE(exists(name));
+    EXPECT_EQ(run({"unregister", instance_, "-n", "1", "-q"}).exitCode, 0);
+    EXPECT_FALSE(exists(name));
+    std::remove(nodes.c_str());
+}
+
 }  // namespace

@@ -122,7 +122,7 @@ TEST(CommandInput, CopyKeepsTheResultAndRestartsTheWorkingState) {
         EXPECT_EQ(copy.ivAttributes, "a");
         EXPECT_EQ(copy.ivAttributeCount, 1u);
         EXPECT_EQ(copy.ivUserClauseOffset, 12u);
-        EXPECT_EQ(outcome(copy.ivError), "151/0");  // the flat form carries code and inserts
+        EXPECT_EQ(outcome(copy.ivError), "151/88");  // the error object is copied whole
         EXPECT_EQ(inserts(copy.ivError), std::vector<std::string>{"TABLE"});
         // Working state: from the start, nothing pending, no list selected.
         EXPECT_EQ(readAll(copy, 64), "create index myidx on t (c) for text");

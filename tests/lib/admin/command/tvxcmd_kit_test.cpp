@@ -32,6 +32,8 @@ const char* const kPasswordUser = "TVXCMDPW";
 const char* const kPasswordRole = "tvxcmdpw";
 const char* const kPassword = "Cmd-109'pw";
 const char* const kGrantee = "TVXCMDGR";
+// A login role with a password and no grant of the tests.
+const char* const kPlainUser = "TVXCMDPL";
 
 std::string kit(const std::string& args) {
     return std::string("bash ") + TVX_TEST_KIT + " " + args + " " + hosttest::kitRoot() + " --instance " +
@@ -65,6 +67,7 @@ protected:
         const std::string file = secrets.file("password");
         std::ofstream(file) << kPassword << "\n";
         ASSERT_EQ(hosttest::run(kit("role") + " " + kPasswordUser + " --password-file " + file), 0);
+        ASSERT_EQ(hosttest::run(kit("role") + " " + kPlainUser + " --password-file " + file), 0);
         ASSERT_EQ(hosttest::run(kit("role") + " " + kGrantee), 0);
     }
     void SetUp() override {
@@ -88,7 +91,7 @@ protected:
     }
     void TearDown() override {
         hosttest::admin("DELETE FROM xdqhost.dbauth WHERE grantee IN ('" + std::string(kPasswordUser) +
-                        "', '" + kGrantee + "');");
+                        "', '" + kGrantee + "', '" + kPlainUser + "');");
         LockTable::TearDown();
     }
 
@@ -101,10 +104,10 @@ protected:
         EXPECT_EQ(command->setConnection(conn_.get(), error), 0u);
         return command;
     }
-    // A client command connected as the password role.
-    std::unique_ptr<ClientCommand> roleCommand() {
+    // A client command connected as a password role.
+    std::unique_ptr<ClientCommand> roleCommand(const char* user = kPasswordUser) {
         Input in;
-        in.user = kPasswordUser;
+        in.user = user;
         in.password = kPassword;
         in.database = hosttest::kAlias;
         auto command = std::make_unique<ClientCommand>(in);
@@ -289,6 +292,27 @@ TEST_F(CommandDb, DbadmStandsInForControlOnTheTable) {
     EXPECT_EQ(command->checkCmdAuthority(error), 1u);
     EXPECT_EQ(entryOf(error), product(142, 607, 20, {schema_, "T", kPasswordUser}));
     grantDbadm(kPasswordUser);
+    error.reset();
+    EXPECT_EQ(command->checkCmdAuthority(error), 0u) << describe(error);
+    EXPECT_EQ(entryOf(error), cmdtest::Entry{});
+}
+
+// A user without a grant of its own reads the catalog and meets the
+// product's checks, never the host's refusal to read: DBADM granted on the
+// database stands in for CONTROL on the table, DATAACCESS does not.
+TEST_F(CommandDb, DatabaseAuthoritiesMeetTheProductsChecksWithoutGrantsOnTheCatalog) {
+    auto command = roleCommand(kPlainUser);
+    ASSERT_FALSE(HasFailure());
+    const cmdtest::Entry noControl = product(142, 607, 20, {schema_, "T", kPlainUser});
+    TvxError error;
+    EXPECT_EQ(command->checkCmdAuthority(error), 1u);
+    EXPECT_EQ(entryOf(error), noControl) << describe(error);
+    run("GRANT DATAACCESS ON DATABASE TO USER " + std::string(kPlainUser));
+    error.reset();
+    EXPECT_EQ(command->checkCmdAuthority(error), 1u);
+    EXPECT_EQ(entryOf(error), noControl) << describe(error);
+    run("REVOKE DATAACCESS ON DATABASE FROM USER " + std::string(kPlainUser));
+    grantDbadm(kPlainUser);
     error.reset();
     EXPECT_EQ(command->checkCmdAuthority(error), 0u) << describe(error);
     EXPECT_EQ(entryOf(error), cmdtest::Entry{});

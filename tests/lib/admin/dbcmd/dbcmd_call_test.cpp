@@ -272,6 +272,12 @@ TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
     EXPECT_EQ(entryOf(error).reason, 140);
     EXPECT_EQ(entryOf(error).probe, 7u);
     EXPECT_EQ(objects(), 12);
+    // What the user reads: the database is enabled already.
+    Administered again;
+    administer("ENABLE DATABASE FOR TEXT", again);
+    EXPECT_EQ(again.result, 1u);
+    EXPECT_EQ(again.message, "TVX0140E The database \"" + std::string(hosttest::kAlias) +
+                                 "\" is already enabled for text search.");
     EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TFORMATS"), 5);
 
     // The procedure dropped: the client half makes it again and commits it,
@@ -281,6 +287,18 @@ TEST_F(DatabaseCommands, EnableMakesTheCatalogAndASecondEnableChangesNothing) {
     EXPECT_EQ(send("ENABLE DATABASE FOR TEXT", error), 1u);
     EXPECT_EQ(entryOf(error).reason, 140);
     EXPECT_TRUE(procedureExists());
+}
+
+// The message of a missing index keeps its schema and name apart, so that
+// "DEMO.IX5" is not read back as one name holding a blank.
+TEST_F(DatabaseCommands, AMissingIndexIsNamedBySchemaAndName) {
+    Administered enabled;
+    administer("ENABLE DATABASE FOR TEXT AUTOGRANT", enabled);
+    ASSERT_EQ(enabled.result, 0u) << enabled.message;
+    Administered dropped;
+    administer("DROP INDEX DEMO.IX5 FOR TEXT", dropped);
+    EXPECT_EQ(dropped.result, 1u);
+    EXPECT_EQ(dropped.message, "TVX0132E The text index \"DEMO\".\"IX5\" was not found.");
 }
 
 TEST_F(DatabaseCommands, AnOwnerWithoutDBADMIsRefusedUnlessGranted) {

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -292,6 +294,37 @@ TEST_F(InstanceCommands, AStopBuiltByStartIsForcedAndSkipsTheOwnersCheck) {
     TvxError error;
     EXPECT_EQ(stop.executeCommand(error), 0u) << codeOf(error);
     EXPECT_EQ(record(), services(1, "stop", true) + Lines{scheduler("stop", true)});
+}
+
+// A user who cannot reach the instance's directory is told which directory
+// on the way is closed to it (112), not that the instance's service cannot
+// be opened; nothing runs.
+TEST_F(InstanceCommands, AnInstanceOutOfReachNamesTheClosedDirectory) {
+    const bool root = geteuid() == 0;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // As root, the child gives up its rights; otherwise the scratch
+        // folder is closed to its owner.
+        if (root ? setuid(65534) != 0 : ::chmod(scratch_.path().c_str(), 0) != 0) _exit(3);
+        for (const char* text : {"START", "STOP"}) {
+            TvxError error;
+            const bool refused = command(text, error) != 0;
+            const TvxErrorEntry& e = error.currentEntry();
+            const std::string insert =
+                e.insertCount > 0 ? std::string(e.insertTexts[0], e.insertLengths[0]) : "";
+            if (refused && codeOf(error) == 112 && insert == scratch_.path()) continue;
+            std::fprintf(stderr, "%s: %d \"%s\"\n", text, codeOf(error), insert.c_str());
+            _exit(1);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ::chmod(scratch_.path().c_str(), 0700);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(record(), Lines{});
 }
 
 TEST_F(InstanceCommands, WithoutXdqinstanceNothingRuns) {

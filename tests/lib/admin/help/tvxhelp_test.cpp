@@ -70,10 +70,38 @@ TEST(HelpCommand, TextsByCommandKey) {
     }
 }
 
+// The cache clause as HELP CREATE and HELP ALTER show it is the order the
+// grammar takes: location, PCTFREE, then the size, which CREATE requires.
+TEST(HelpCommand, TheCacheClauseAsTheGrammarTakesIt) {
+    EXPECT_EQ(
+        text(681),
+        "  [CACHE TABLE (expression, ...) [PERSISTENT [IN directory] | TEMPORARY] [PCTFREE n] MAXIMUM CACHE "
+        "SIZE n\n    [INITIAL SEARCH RESULT ORDER (expression, ...)]]\n");
+    EXPECT_EQ(text(721),
+              "  [CACHE TABLE [PERSISTENT [IN directory] | TEMPORARY]] [PCTFREE n] [MAXIMUM CACHE SIZE n]\n");
+    const std::string create = "CREATE INDEX I FOR TEXT ON T (C) CACHE TABLE (c1) ";
+    const std::string alter = "ALTER INDEX I FOR TEXT ";
+    const std::pair<std::string, int> cases[] = {
+        {create + "PERSISTENT IN /c PCTFREE 5 MAXIMUM CACHE SIZE 10 INITIAL SEARCH RESULT ORDER (c1)", 0},
+        {create + "TEMPORARY MAXIMUM CACHE SIZE 10", 0},
+        {create + "PERSISTENT PCTFREE 5", 1},                       // no size
+        {create + "MAXIMUM CACHE SIZE 10 PCTFREE 5 TEMPORARY", 1},  // size before PCTFREE and location
+        {alter + "CACHE TABLE TEMPORARY PCTFREE 5 MAXIMUM CACHE SIZE 10", 0},
+        {alter + "PCTFREE 5", 0},
+        {alter + "MAXIMUM CACHE SIZE 10 PCTFREE 5", 1},
+    };
+    for (const auto& [command, expected] : cases) {
+        TvxCommandInput input(0, command);
+        EXPECT_EQ(yyparse(&input), expected) << command;
+    }
+}
+
 TEST(HelpCommand, ReasonNumberGivesItsExplanation) {
-    for (const char* command :
-         {"HELP TVX0017 ", "HELP 17 ", "HELP TVX0017 CREATE", "HELP TVX0017", "HELP 17"})
+    for (const char* command : {"HELP TVX0017 ", "HELP 17 ", "HELP TVX0017 CREATE"})
         EXPECT_EQ(run(command), (std::vector<std::string>{text(1017), "\n"})) << command;
+    // Digits that no blank follows, at the very end of the text as
+    // anywhere, name no message: the help for HELP.
+    for (const char* command : {"HELP TVX0017", "HELP 17"}) EXPECT_EQ(run(command), texts({521})) << command;
 }
 
 TEST(HelpCommand, LevelReport) {

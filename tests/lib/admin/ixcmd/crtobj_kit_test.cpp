@@ -194,19 +194,23 @@ TEST_F(CreateObject, ReplicationViewKeysAndConflicts) {
     EXPECT_EQ(refused->createIndexObject(error), 1u);
     EXPECT_EQ(entryOf(error), product(202, 630, 19, {s, "DOCS"}));
 
-    // another index on the same column, function, format, CCSID, language
-    insertIndex("IX000002", kUser, "OLD", {},
-                {{"TABLESCHEMA", "'" + s + "'"},
-                 {"TABLENAME", "'DOCS'"},
-                 {"COLUMNNAME", "'D'"},
-                 {"FORMAT", "100000"},
-                 {"CCSID", "1208"},
-                 {"LANGUAGE", "'EN_US'"}});
+    // Two indexes on the same column: one in another language, one with the
+    // same function, format, CCSID and language, which the refusal names.
+    const auto onDocs = [s](const char* language) {
+        return std::map<std::string, std::string>{{"TABLESCHEMA", "'" + s + "'"},
+                                                  {"TABLENAME", "'DOCS'"},
+                                                  {"COLUMNNAME", "'D'"},
+                                                  {"FORMAT", "100000"},
+                                                  {"CCSID", "1208"},
+                                                  {"LANGUAGE", std::string("'") + language + "'"}};
+    };
+    insertIndex("IX000003", kUser, "GERMAN", {}, onDocs("DE_DE"));
+    insertIndex("IX000002", kUser, "OLD", {}, onDocs("EN_US"));
     auto second = prepared({});
     error.reset();
     EXPECT_EQ(second->createIndexObject(error), 1u);
-    EXPECT_EQ(entryOf(error), product(201, 630, 21));
-    auto other = prepared([](TvxCommandInput& in) { in.ivLanguage = "DE_DE"; });
+    EXPECT_EQ(entryOf(error), product(133, 630, 21, {kUser, "OLD"}));
+    auto other = prepared([](TvxCommandInput& in) { in.ivLanguage = "FR_FR"; });
     error.reset();
     EXPECT_EQ(other->createIndexObject(error), 0u) << describe(error);
 }

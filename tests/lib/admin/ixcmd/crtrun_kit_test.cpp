@@ -108,12 +108,23 @@ TEST_F(CreateRun, DuplicateKeysEndTheRetriesOrNameAConcurrentIndex) {
 }
 
 TEST_F(CreateRun, ARecreatedIndexHasNoLogTable) {
+    // A default that would switch automatic reorganization off.
+    setDefault("AUTOMATICREORG", "0", 1);
     TvxError error;
     ASSERT_EQ(create("RECREATE INDEX ON UPDATE", error), 0u) << describe(error);
     const std::string n = "ix000000";
     EXPECT_EQ(objects(identifier(0)), "event" + n + " tevent" + n + " ");
     EXPECT_EQ(calls(), "tvxprcrx 0\n");
     EXPECT_EQ(catalogRows(identifier(0)), "11t0");
+    // No log, update minimum or commit count; the reorganization mode is the
+    // one every new index starts with, not the default's.
+    EXPECT_EQ(
+        firstColumn("SELECT concat_ws(',', coalesce(logtablename, '-'), coalesce(updateminimum::text, '-'), "
+                    "coalesce(commitcount::text, '-'), coalesce(reorganizationmode::text, '-')) FROM "
+                    "xdqext.ttextindexes WHERE indexidentifier = '" +
+                        identifier(0) + "'",
+                    ""),
+        "-,-,-,1");
 }
 
 TEST_F(CreateRun, NoLogTableObjectRollsEverythingBack) {

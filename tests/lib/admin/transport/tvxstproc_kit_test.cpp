@@ -355,16 +355,18 @@ TEST_F(Procedure, ClientRefusals) {
         EXPECT_EQ(entryOf(error), product(103, {"535", "3"}, {"mandatory pointer is null"}));
     }
     {
-        // a request larger than the procedure's input is not sent
+        // a request larger than the procedure's input is not sent: the
+        // length error shows the words of the command's first 64 bytes
         TvxError error;
-        ClientProbe client(std::string(32001, 'x'), *conn_, error);
+        ClientProbe client("CREATE INDEX I FOR TEXT ON T (C) ATTRIBUTES (" + std::string(32000, 'x') + ")",
+                           *conn_, error);
         ASSERT_EQ(error.status(), TVX_ERROR_NONE);
         const size_t used = client.request().character.size();
         const Texts texts = preparedBy([&] { EXPECT_EQ(client.execute(error), 1u); });
         EXPECT_TRUE(texts.empty()) << testing::PrintToString(texts);
-        EXPECT_EQ(
-            entryOf(error),
-            product(103, {"535", "7"}, {std::to_string(used), "request exceeds the procedure's parameters"}));
+        EXPECT_EQ(entryOf(error),
+                  product(152, {"CREATE INDEX I FOR TEXT ON T (C) ATTRIBUTES..."},
+                          {std::to_string(used), "request exceeds the procedure's parameters"}));
     }
 }
 

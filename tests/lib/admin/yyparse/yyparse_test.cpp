@@ -100,10 +100,10 @@ TEST(MainGrammar, Help) {
         {"HELP TVX0123 ", 0, {{"id", "30"}, {"reason", "123"}}},
         {"HELP 150 x", 0, {{"id", "30"}, {"reason", "150"}}},
         {"HELP 123456 ", 1, {{"error", "152/333 123456"}}},
-        // At the end of the text the digits are a reason number; with
-        // anything but blanks behind them they are none.
-        {"HELP TVX0123", 0, {{"id", "30"}, {"reason", "123"}}},
-        {"help 110", 0, {{"id", "30"}, {"reason", "110"}}},
+        // Without blanks behind them the digits are no reason number, also
+        // at the very end of the text: HELP for HELP.
+        {"HELP TVX0123", 0, {{"id", "30"}, {"key", "30"}}},
+        {"help 110", 0, {{"id", "30"}, {"key", "30"}}},
         {"HELP TVX0123X", 0, {{"id", "30"}, {"key", "30"}}},
         {"HELP DROP CONNECT TO D", 0, {{"id", "30"}, {"key", "8"}}},
     });
@@ -128,6 +128,30 @@ TEST(MainGrammar, ConnectionClause) {
         {drop + "CONNECT TO D USER u USING UPDATE", 0,
          dropped({{"database", "D"}, {"user", "U"}, {"password", "UPDATE"}})},
         {drop + "CONNECT D", 1, dropped({{"error", "151/88 D"}})},
+    });
+}
+
+// A quoted text that no name of its place can be (empty, or holding a
+// character such a name cannot hold) is named whole by the syntax error,
+// not by its first double quote.
+TEST(MainGrammar, AQuotedTextThatIsNoNameIsNamedWhole) {
+    const std::string create = "CREATE INDEX I FOR TEXT ON T (C) ";
+    const Fields created = {{"index", "I"}, {"table", "T"}, {"column", "C"}};
+    check({
+        {"UPDATE INDEX \"\" FOR TEXT", 1, {{"error", "151/88 \"\""}}},
+        {"UPDATE INDEX s.\"a.b\" FOR TEXT", 1, {{"indexSchema", "S"}, {"error", "151/88 \"a.b\""}}},
+        {"DROP INDEX I FOR TEXT CONNECT TO \"my'db\"",
+         1,
+         {{"id", "8"}, {"index", "I"}, {"error", "151/88 \"my'db\""}}},
+        {"CONTROL LIST ALL LOCKS FOR DATABASE \"a--b\"", 1, {{"error", "151/88 \"a--b\""}}},
+        {create + "ADMINISTRATION TABLES IN \"ts'1\"", 1, plus(created, {{"error", "151/88 \"ts'1\""}})},
+        {create + "INDEX DIRECTORY \"a(b\"", 1, plus(created, {{"error", "151/88 \"a(b\""}})},
+        {"CREATE INDEX I FOR TEXT ON \"s.t\" (C)", 1, {{"index", "I"}, {"error", "151/88 \"s.t\""}}},
+        // Quoted names that their places take stay names.
+        {"DROP INDEX I FOR TEXT CONNECT TO \"My Db\"",
+         0,
+         {{"id", "8"}, {"index", "I"}, {"database", "My Db"}}},
+        {"UPDATE INDEX \"we'ird; --\" FOR TEXT", 0, {{"id", "9"}, {"index", "we'ird; --"}}},
     });
 }
 
@@ -348,13 +372,18 @@ TEST(MainGrammar, LongListsParse) {
 }
 
 // A scanner that fails ends the text; the parse fails with its error even
-// where what was read is a whole command.
+// where what was read is a whole command: for a token too long for the
+// scanner, the length error.
 TEST(MainGrammar, AScannerFailureIsTheParsesError) {
-    for (const std::string& text :
-         {"HELP DROP " + std::string(20000, 'x'), "DROP INDEX " + std::string(20000, 'i')}) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"HELP DROP " + std::string(20000, 'x'), " " + std::string(63, 'x') + "..."},
+        {"DROP INDEX " + std::string(20000, 'i'), std::string(64, 'i') + "..."},
+    };
+    for (const auto& [text, shown] : cases) {
         TvxCommandInput input(0, text);
         EXPECT_EQ(yyparse(&input), 1);
-        EXPECT_EQ(cmdintest::outcome(input.ivError), "105/1");
+        EXPECT_EQ(cmdintest::outcome(input.ivError), "152/1");
+        EXPECT_EQ(cmdintest::inserts(input.ivError), std::vector<std::string>{shown});
     }
 }
 

@@ -189,10 +189,10 @@ TEST(MainScanner, StartOfLineAndHelp) {
         {"  ? CREATE", {"HELP@HelpKey", "CREATE@HelpTail"}},
         {"HELP CREATE INDEX X", {"HELP@HelpKey", "CREATE@HelpTail"}},
         {"help TVX0123 ", {"HELP@HelpKey", "NUMBER:0123@HelpTail"}},
-        // The end of the text delimits a message number as blanks do;
-        // anything else behind the digits makes them no number.
-        {"HELP TVX0123", {"HELP@HelpKey", "NUMBER:0123@HelpTail"}},
-        {"HELP 110", {"HELP@HelpKey", "NUMBER:110@HelpTail"}},
+        // Only blanks make the digits a message number: at the very end of
+        // the text, or before anything else, the key is HELP.
+        {"HELP TVX0123", {"HELP@HelpKey", "HELP@HelpTail"}},
+        {"HELP 110", {"HELP@HelpKey", "HELP@HelpTail"}},
         {"HELP TVX0123X", {"HELP@HelpKey", "HELP@HelpTail"}},
         {"HELP 110x", {"HELP@HelpKey", "HELP@HelpTail"}},
         {"HELP TVX0123\n", {"HELP@HelpKey", "HELP@HelpTail"}},
@@ -503,17 +503,46 @@ TEST(MainScanner, FailuresEndTheScanNotTheProcess) {
         std::string text;
         size_t sizeLimit;
         size_t countLimit;
-        const char* trace;
+        const char* outcome;
+        std::vector<std::string> texts;  // inserts, then trace texts
         size_t tokens;
     };
-    const char* const overflow = "scanner input buffer overflow: token too long";
+    // A token that fills the buffer is the length error with its first 64
+    // bytes (whole characters of the locale, a byte that is none standing
+    // for itself), none of a password's or of what follows one.
+    const std::string overflow = "scanner input buffer overflow: token too long";
+    const std::string memory = "scanner out of memory";
+    const std::string n64 = std::string(64, 'n') + "...";
     const Failure failures[] = {
-        {"DROP INDEX " + std::string(20000, 'n') + " FOR TEXT", SIZE_MAX, SIZE_MAX, overflow, 2},
-        {"HELP x" + std::string(20000, 'n'), SIZE_MAX, SIZE_MAX, overflow, 2},
-        {"  " + std::string(16383, ' ') + "x", SIZE_MAX, SIZE_MAX, overflow, 0},
+        {"DROP INDEX " + std::string(20000, 'n') + " FOR TEXT",
+         SIZE_MAX,
+         SIZE_MAX,
+         "152/1",
+         {n64, overflow},
+         2},
+        {"HELP x" + std::string(20000, 'n'), SIZE_MAX, SIZE_MAX, "152/1", {n64, overflow}, 2},
+        {"  " + std::string(16383, ' ') + "x",
+         SIZE_MAX,
+         SIZE_MAX,
+         "152/1",
+         {std::string(64, ' ') + "...", overflow},
+         0},
+        {"DROP INDEX a" + std::string(20000, '\xe9'),
+         SIZE_MAX,
+         SIZE_MAX,
+         "152/1",
+         {"a" + std::string(63, '\xe9') + "...", overflow},
+         2},
+        {"CONNECT TO d USER u USING " + std::string(20000, 'p'), SIZE_MAX, SIZE_MAX, "152/1", {overflow}, 6},
+        {"CONNECT TO d USER u USING p " + std::string(20000, 'q'),
+         SIZE_MAX,
+         SIZE_MAX,
+         "152/1",
+         {overflow},
+         7},
         // No buffer; the copy of "i" after the buffer's four blocks.
-        {"DROP INDEX i", 0, SIZE_MAX, "scanner out of memory", 0},
-        {"DROP INDEX i", SIZE_MAX, 4, "scanner out of memory", 2},
+        {"DROP INDEX i", 0, SIZE_MAX, "105/1", {memory}, 0},
+        {"DROP INDEX i", SIZE_MAX, 4, "105/1", {memory}, 2},
     };
     for (const Failure& f : failures) {
         TvxCommandInput input(0, f.text);
@@ -522,12 +551,29 @@ TEST(MainScanner, FailuresEndTheScanNotTheProcess) {
             scantest::LimitedAllocator allocator(f.sizeLimit, f.countLimit);
             count = scan(input).size();
         }
-        EXPECT_EQ(count, f.tokens) << f.trace;
-        EXPECT_EQ(cmdintest::outcome(input.ivError), "105/1") << f.trace;
-        EXPECT_EQ(cmdintest::allTexts(input.ivError), std::vector<std::string>{f.trace});
+        const std::string what = f.text.substr(0, 30);
+        EXPECT_EQ(count, f.tokens) << what;
+        EXPECT_EQ(cmdintest::outcome(input.ivError), f.outcome) << what;
+        EXPECT_EQ(cmdintest::allTexts(input.ivError), f.texts) << what;
         // The syntax error the grammar then reports leaves the failure.
         input.setSyntaxError(currentToken());
-        EXPECT_EQ(cmdintest::outcome(input.ivError), "105/1");
+        EXPECT_EQ(cmdintest::outcome(input.ivError), f.outcome) << what;
+    }
+    // In a multibyte locale a cut never splits a character.
+    {
+        cmdintest::ThreadLocale utf8("C.UTF-8");
+        ASSERT_TRUE(utf8.loaded());
+        const std::string e = "\xc3\xa9";
+        TvxCommandInput input(
+            0, "DROP INDEX a" + [&] {
+                std::string many;
+                for (int i = 0; i < 10000; ++i) many += e;
+                return many;
+            }());
+        scan(input);
+        std::string shown = "a";
+        for (int i = 0; i < 31; ++i) shown += e;
+        EXPECT_EQ(cmdintest::inserts(input.ivError), std::vector<std::string>{shown + "..."});
     }
     EXPECT_EQ(scan("DROP INDEX i"), (Tokens{"DROP", "INDEX@IndexName", "NAME:i"}));
     // Nothing is written, the skipped quote and HelpTail's line feed

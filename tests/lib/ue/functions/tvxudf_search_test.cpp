@@ -286,9 +286,12 @@ TEST_F(Search, FirstRowAndRowCounts) {
         int32_t count;
         int32_t total; /* ranked with rank entries: the engine ranks that many */
     };
+    // A total that is asked for (the stop value kept) counts every hit on
+    // both roads, although the ranked one ranks only the rows asked for.
     const std::vector<Case> cases = {{5, 0, 0, false, 0, 5}, {10, 0, 1, false, 0, 5}, {2, 0, 0, false, 3, 5},
                                      {1, 2, 1, false, 2, 3}, {1, 2, 0, true, 2, 5},   {0, 0, 1, false, 5, 5},
-                                     {4, 9, 1, false, 1, 5}};
+                                     {4, 9, 1, false, 1, 5}, {1, 2, 1, true, 2, 5},   {0, 2, 1, true, 2, 5},
+                                     {0, 5, 1, true, 5, 5},  {4, 9, 1, true, 1, 5}};
     for (const Case& c : cases) {
         Result r;
         run(r, "\"banana\"", c.firstRow, c.rows, kTvxMaskCount, c.retrieval, false, nullptr, 0, c.keepStop);
@@ -326,6 +329,17 @@ TEST_F(Search, PlanFiltersApplyToEveryRankedHit) {
     ASSERT_EQ(empty.rc, 0u) << empty.outcome;
     EXPECT_EQ(empty.count, 0);
     EXPECT_EQ(empty.hits, nullptr);
+}
+
+// Bulk retrieval reads document numbers alone: with the table layout and
+// positions asked for, no hit points to a pair and there is no list.
+TEST_F(Search, BulkHitsOfTheTableLayoutHaveNoPositions) {
+    Result r;
+    run(r, "\"apple\" | \"banana\"", 0, 0, kTvxMaskKey | kTvxMaskPositions, 0, true);
+    ASSERT_EQ(r.rc, 0u) << r.outcome;
+    ASSERT_EQ(r.count, 7);
+    EXPECT_EQ(r.positions, nullptr);
+    for (int32_t i = 0; i < r.count; ++i) EXPECT_EQ(r.table(i).pair, nullptr) << r.key(i);
 }
 
 TEST_F(Search, OccurrencePositionsAreCappedAndStayWithTheirHit) {
@@ -534,6 +548,53 @@ TEST_F(Search, FailuresReleaseEverything) {
         EXPECT_EQ(hostMemBlocksInUse(), before) << "after failing allocation " << n;
     }
     EXPECT_GT(failures, 3);
+}
+
+// Masked terms over Polish text on the whole road: the compiler's masks, the
+// index library's documents and the engine's vocabulary. A masked word finds
+// every document its completions find, whatever letter the mask stands for;
+// masks alone stand for words, never for their own characters.
+class MaskedSearch : public Search {
+protected:
+    static void SetUpTestSuite() {
+        world = new uetest::SearchWorld({{"w1", "ustawić coś"},
+                                         {"w2", "licencję mam"},
+                                         {"w3", "ustawienia"},
+                                         {"w4", "licencja"},
+                                         {"w5", "a b"},
+                                         {"w6", "100% x_y"}});
+    }
+};
+
+TEST_F(MaskedSearch, MaskedWordsFindEveryCompletion) {
+    const std::set<std::string> words = {"w1", "w2", "w3", "w4", "w5", "w6"};
+    const struct {
+        const char* argument;
+        std::set<std::string> keys;
+    } cases[] = {
+        {"\"ustaw%\"", {"w1", "w3"}},
+        {"\"ustawi%\"", {"w1", "w3"}},
+        {"\"ustawi_\"", {"w1"}},
+        {"\"licencj%\"", {"w2", "w4"}},
+        {"\"licencj_\"", {"w2", "w4"}},
+        {"\"licencję\"", {"w2"}},
+        {"\"%ję\"", {"w2"}},
+        {"\"%\"", words},
+        {"\"%%%\"", words},
+        {"\"_\"", {"w5", "w6"}},
+    };
+    for (const auto& c : cases) {
+        Result r;
+        run(r, c.argument, 0, 0, kTvxMaskMatch, 0, false);
+        ASSERT_EQ(r.rc, 0u) << c.argument << " " << r.outcome;
+        EXPECT_EQ(r.keySet(), c.keys) << c.argument;
+    }
+    // Every word of the index is more than three: the expansion limit holds
+    // "%" as it holds any mask.
+    Result limited;
+    run(limited, "EXPANSION LIMIT 3 \"%\"", 0, 0, kTvxMaskMatch, 0, false);
+    EXPECT_EQ(limited.rc, 1u);
+    EXPECT_EQ(limited.outcome.substr(0, 4), "309/") << limited.outcome;
 }
 
 }  // namespace

@@ -381,9 +381,9 @@ TEST_F(SearchFromSql, TheIntegerUnpackerGivesTheKeysIdBack) {
 }
 
 // TEXTSEARCHROWS: a range of the hits by ResultFirstRow and ResultNumberRows
-// (0: all from the first row on); in every row the total, which counts the
-// hits the ranked search was asked for (at most first row + number of rows),
-// and occurrence positions of 392 bytes and 16 per occurrence up to the
+// (0: all from the first row on); in every row the total, which counts every
+// hit although the ranked search keeps only the rows asked for, and
+// occurrence positions of 392 bytes and 16 per occurrence up to the
 // NumberOfHits cap.
 TEST_F(SearchFromSql, TheRowRangeFunctionGivesRangesTotalsAndPositions) {
     int matching = 0;
@@ -398,8 +398,7 @@ TEST_F(SearchFromSql, TheRowRangeFunctionGivesRangesTotalsAndPositions) {
                      std::to_string(c.cap));
         const std::string cap = std::to_string(c.cap);
         const Rows r = both(
-            "SELECT COUNT(*), SUM(CASE WHEN T.TOTAL = " +
-            std::to_string(c.count == 0 ? matching : std::min(matching, c.first + c.count)) +
+            "SELECT COUNT(*), SUM(CASE WHEN T.TOTAL = " + std::to_string(matching) +
             " THEN 1 ELSE 0 END), SUM(CASE WHEN LENGTH(T.POSITIONS) = 392 + 16 * (CASE WHEN T.MATCHES > " +
             cap + " THEN " + cap +
             " ELSE T.MATCHES END) THEN 1 ELSE 0 END) FROM TABLE(XDQEXT.TEXTSEARCHROWS(" + search("\"kiwi\"") +

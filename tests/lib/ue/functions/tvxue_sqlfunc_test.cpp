@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,6 +79,17 @@ protected:
         std::strcpy(p.indexName, uetest::kIndexName);
         p.primaryKey = primaryKey;
         return std::string(reinterpret_cast<const char*>(&p), kTvxPlanFixedSize);
+    }
+
+    // The SQLSTATE the host gets for the lock manager's refusal of a lock
+    // another holds (reason 6).
+    static std::string lockRefusedState() {
+        TvxError lockError;
+        TVXLM_LOCK_ERROR le{6, 0};
+        TvxErrorSetLockMgrError(&le, 1, 2, &lockError.ivErrorInfo);
+        char state[HOST_SQLSTATE_SIZE];
+        TvxErrorMapToSQLSTATE(&lockError.ivErrorInfo, state, sizeof state);
+        return state;
     }
 
     // The SQLSTATE the host gets for a product error.
@@ -313,12 +326,7 @@ TEST_F(SqlFunctions, AHeldExclusiveLockFailsTheRow) {
                                                                      {{"ab", "\"apple\""}}, &states);
     ASSERT_TRUE(world->release(&x));
     EXPECT_EQ(r[0].second, kNull);
-    TvxError lockError;
-    TVXLM_LOCK_ERROR le{6, 0};
-    TvxErrorSetLockMgrError(&le, 1, 2, &lockError.ivErrorInfo);
-    char expected[HOST_SQLSTATE_SIZE];
-    TvxErrorMapToSQLSTATE(&lockError.ivErrorInfo, expected, sizeof expected);
-    EXPECT_EQ(states[0].substr(0, 5), expected) << states[0];
+    EXPECT_EQ(states[0].substr(0, 5), lockRefusedState()) << states[0];
 }
 
 // ------------------------------------------------------------ table
@@ -501,6 +509,20 @@ TEST_F(SqlFunctions, RowRangeFunctionRowsTotalsAndDefaultPlan) {
     negative.finish();
 }
 
+// The total column counts every hit of the search, whatever else the
+// statement asks for: with match counts, scores or positions the search is
+// ranked and keeps only the rows asked for, yet its total is not cut to them.
+TEST_F(SqlFunctions, TheTotalCountsEveryHitWhateverTheColumns) {
+    for (const std::vector<int16_t>& columns :
+         std::vector<std::vector<int16_t>>{{1, 5}, {1, 3, 5}, {1, 4, 5}, {1, 7, 5}, {5}}) {
+        TableStatement st(props, columns, true);
+        const auto rows = st.scan("\"apple\"", nullptr, nullptr, 0, 2);
+        ASSERT_EQ(rows.size(), 2u) << columns.size() << " " << st.openState;
+        for (const TableRow& r : rows) EXPECT_EQ(r.total, 3) << columns.size();
+        st.finish();
+    }
+}
+
 TEST_F(SqlFunctions, OccurrencePositionsOfEachRow) {
     TableStatement st(props, {1, 7}, true);
     const auto rows = st.scan("\"apple\"", nullptr, nullptr);
@@ -543,6 +565,173 @@ TEST_F(SqlFunctions, OccurrencePositionsOfEachRow) {
         EXPECT_EQ(stored, std::min(r.count, 2)) << r.key;
     }
     capped.finish();
+}
+
+// ------------------------------------------------------------ partitions
+
+// The same functions over an index with a part on each of three partitions,
+// each document in the part of its key's partition.
+class PartitionedFunctions : public SqlFunctions {
+protected:
+    static void SetUpTestSuite() {
+        std::vector<uetest::Doc> docs;
+        for (const auto& [key, body] : bodies()) docs.push_back({key, body});
+        world = new uetest::SearchWorld(docs, 3);
+    }
+    static void TearDownTestSuite() {
+        delete world;
+        world = nullptr;
+    }
+    void SetUp() override {
+        ::setenv("XDQ_INSTALL", TVX_TEST_INSTALL, 1);
+        SqlFunctions::SetUp();
+    }
+
+    static const std::map<std::string, std::string>& bodies() {
+        static const std::map<std::string, std::string> docs = {
+            {"r01", "apple kiwi"},      {"r02", "apple apple banana"}, {"r03", "banana cherry"},
+            {"r04", "kiwi kiwi melon"}, {"r05", "cherry plum"},        {"r06", "apple melon"},
+            {"r07", "banana kiwi"},     {"r08", "plum plum plum"},     {"r09", "apple cherry kiwi"},
+            {"r10", "melon"},           {"r11", "banana banana"},      {"r12", "kiwi plum"}};
+        return docs;
+    }
+    static int32_t countOf(const std::string& key, const std::string& word) {
+        const auto doc = bodies().find(key);
+        if (doc == bodies().end()) return 0;
+        std::istringstream in(doc->second);
+        int32_t n = 0;
+        for (std::string w; in >> w;) n += w == word;
+        return n;
+    }
+    // A key of the partition's part.
+    static std::string keyOn(int partition) {
+        for (const auto& [key, body] : bodies())
+            if (world->partitionOf(key) == partition) return key;
+        return "";
+    }
+    static const std::vector<std::string>& words() {
+        static const std::vector<std::string> w = {"apple", "kiwi", "banana", "cherry", "melon", "plum"};
+        return w;
+    }
+};
+
+// Every row's values are its own document's, from the part of its row,
+// each part searched once for an argument and only for its rows.
+TEST_F(PartitionedFunctions, ScalarRowsLookInThePartOfTheirRow) {
+    std::set<int> used;
+    for (const auto& [key, body] : bodies()) used.insert(world->partitionOf(key));
+    ASSERT_EQ(used.size(), 3u) << "every part holds documents";
+    using Values = std::vector<std::pair<int32_t, int16_t>>;
+    for (const std::string& word : words()) {
+        SCOPED_TRACE(word);
+        std::vector<std::pair<const char*, std::string>> rows;
+        Values matches, counts;
+        for (const auto& [key, body] : bodies()) {
+            rows.emplace_back(key.c_str(), "\"" + word + "\"");
+            matches.emplace_back(countOf(key, word) > 0 ? 1 : 0, kNotNull);
+            counts.emplace_back(countOf(key, word), kNotNull);
+        }
+        rows.emplace_back("r99", "\"" + word + "\"");
+        matches.emplace_back(0, kNotNull);
+        counts.emplace_back(0, kNotNull);
+        EXPECT_EQ((statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1, rows)), matches);
+        EXPECT_EQ((statement<decltype(&TvxTextSearchSF_N1), int32_t>(&TvxTextSearchSF_N1, rows)), counts);
+        const auto scores = statement<decltype(&TvxTextSearchSF_S1), double>(&TvxTextSearchSF_S1, rows);
+        for (size_t i = 0; i < rows.size(); ++i)
+            EXPECT_EQ(scores[i].first > 0.0, counts[i].first > 0) << rows[i].first;
+    }
+
+    Statement st;
+    int32_t value = 0;
+    int16_t null = 0;
+    std::set<int32_t> searched;
+    const std::string part2 = keyOn(2), part0 = keyOn(0);
+    for (const std::string& key : {part2, part0, part2, part0}) {
+        row(&TvxTextSearchSF_C1, st, searched.empty() ? HOST_CALL_SCALAR_FIRST : HOST_CALL_SCALAR_NORMAL,
+            key.c_str(), "\"apple\"", &value, &null);
+        searched.insert(static_cast<const TvxSearchCacheEntry*>(st.record()->currentEntry)->partition);
+    }
+    EXPECT_EQ(searched, (std::set<int32_t>{0, 2}));
+    int entries = 0;
+    for (auto* e = st.record()->cache->firstEntry; e != nullptr; e = e->next) ++entries;
+    EXPECT_EQ(entries, 2);
+    row(&TvxTextSearchSF_C1, st, HOST_CALL_SCALAR_FINAL, nullptr, "", &value, &null);
+}
+
+// A part's search takes the shared lock of its own partition's service,
+// also after the process kept its attachment to another partition's.
+TEST_F(PartitionedFunctions, EachPartTakesTheLockOfItsPartition) {
+    uetest::SearchWorld::Held x;
+    ASSERT_TRUE(world->hold(TVXLM_LOCK_X, &x, 1));
+    std::vector<std::string> states;
+    const auto r = statement<decltype(&TvxTextSearchSF_C1), int32_t>(
+        &TvxTextSearchSF_C1,
+        {{keyOn(0).c_str(), "\"kiwi\""}, {keyOn(1).c_str(), "\"kiwi\""}, {keyOn(2).c_str(), "\"kiwi\""}},
+        &states);
+    ASSERT_TRUE(world->release(&x));
+    EXPECT_EQ(r[0].second, kNotNull) << states[0];
+    EXPECT_EQ(r[1].second, kNull);
+    EXPECT_EQ(states[1].substr(0, 5), lockRefusedState()) << states[1];
+    EXPECT_EQ(r[2].second, kNotNull) << states[2];
+    EXPECT_EQ(states[2].substr(0, 5), "00000") << states[2];
+}
+
+// TEXTSEARCH returns the rows of every part together, each with its own
+// count; a key pushed down is looked up in its own part.
+TEST_F(PartitionedFunctions, TableRowsOfEveryPartTogether) {
+    for (const std::string& word : words()) {
+        SCOPED_TRACE(word);
+        std::map<std::string, int32_t> expected;
+        for (const auto& [key, body] : bodies())
+            if (countOf(key, word) > 0) expected[key] = countOf(key, word);
+        TableStatement all(props, {1, 3, 4}, false);
+        const std::string argument = "\"" + word + "\"";
+        const auto rows = all.scan(argument.c_str(), nullptr, nullptr);
+        EXPECT_EQ(rows.size(), expected.size()) << all.openState;
+        EXPECT_EQ(keysAndCounts(rows), expected);
+        for (const TableRow& r : rows) EXPECT_GT(r.score, 0.0) << r.key;
+        all.finish();
+    }
+
+    const std::string pushed = planBytes('Y');
+    TableStatement byKey(props, {1, 3}, false);
+    for (int partition = 0; partition < 3; ++partition) {
+        const std::string key = keyOn(partition);
+        const auto one = byKey.scan("\"kiwi\" | \"banana\" | \"plum\" | \"melon\"", &pushed, key.c_str());
+        ASSERT_EQ(one.size(), 1u) << key << " " << byKey.openState;
+        EXPECT_EQ(one[0].key, key);
+    }
+    EXPECT_TRUE(byKey.scan("\"plum\"", &pushed, "r01").empty());
+    byKey.finish();
+}
+
+TEST_F(PartitionedFunctions, TheRowRangeFunctionRefusesAnIndexOverPartitions) {
+    TableStatement rows(props, {1}, true);
+    EXPECT_TRUE(rows.scan("\"apple\"", nullptr, nullptr).empty());
+    EXPECT_EQ(rows.statement().state(), sqlstateOf(285)) << rows.statement().message;
+    rows.finish();
+}
+
+// A stopped partition's service fails what needs its part with the
+// product's error, and nothing else; its start again brings the part back.
+TEST_F(PartitionedFunctions, AStoppedPartitionsServiceFailsTheSearchesThatNeedItsPart) {
+    world->stopService(1);
+    std::vector<std::string> states;
+    const auto r = statement<decltype(&TvxTextSearchSF_C1), int32_t>(
+        &TvxTextSearchSF_C1, {{keyOn(0).c_str(), "\"kiwi\""}, {keyOn(1).c_str(), "\"kiwi\""}}, &states);
+    EXPECT_EQ(r[0].second, kNotNull) << states[0];
+    EXPECT_EQ(r[1].second, kNull);
+    EXPECT_EQ(states[1].substr(0, 5), sqlstateOf(184)) << states[1];
+    EXPECT_NE(states[1].find("TVX0184E"), std::string::npos) << states[1];
+    TableStatement all(props, {1}, false);
+    EXPECT_TRUE(all.scan("\"kiwi\"", nullptr, nullptr).empty());
+    EXPECT_EQ(all.openState.substr(0, 5), sqlstateOf(184)) << all.openState;
+    all.finish();
+
+    ASSERT_TRUE(world->startService(1));
+    const auto again = statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1,
+                                                                         {{keyOn(1).c_str(), "\"kiwi\""}});
+    EXPECT_EQ(again[0].second, kNotNull);
 }
 
 }  // namespace

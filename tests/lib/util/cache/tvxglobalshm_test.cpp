@@ -183,12 +183,44 @@ TEST_F(DirectoryTest, KeysMatchOnlyTheirOwnNameToTheLetter) {
     EXPECT_TRUE(failedWith(error, 260, 1));
     EXPECT_FALSE(d.existsEntry("A1B", "C", "I2"));
     EXPECT_FALSE(d.existsEntry("A1B", "C", ""));
-    insert(d, {"A", "B.C", "I", "M2"});
-    EXPECT_STREQ(d.getIndexMemoryId("A1B", "C", "I", error), "M1");
-    // The name is the key: parts that join to the same name are one entry.
-    TvxError same;
-    EXPECT_EQ(d.insertEntry("A.B", "C", "I", "M3", same), 1u);
-    EXPECT_TRUE(failedWith(same, 259, 1));
+}
+
+// Two indexes whose parts join to one name never share an entry: a schema
+// or index name that holds a point gets none, and no lookup of it finds the
+// other index's. A point in the database name is read back from the right.
+TEST_F(DirectoryTest, NamesThatJoinAlikeNeverShareAnEntry) {
+    TvxError setup;
+    Directory d(holder.instance(), 0, setup);
+    ASSERT_EQ(setup.status(), TVX_ERROR_NONE);
+    insert(d, {"A.B", "C", "I", "M1"});
+    insert(d, {"DB", "S", "X", "M2"});
+    const std::string before = d.image();
+    const Key refused[] = {
+        {"A", "B.C", "I", "M3"}, {"DB", "S", "X.I", "M5"}, {"DB", "S.X", "I", "M6"}, {"DB", "S", ".", "M7"}};
+    for (const Key& k : refused) {
+        SCOPED_TRACE(std::string(k.schema) + "|" + k.index);
+        TvxError error;
+        EXPECT_EQ(d.insertEntry(k.database, k.schema, k.index, k.memoryId, error), 1u);
+        ASSERT_TRUE(failedWith(error, 360, 2));
+        const TvxErrorEntry& e = error.currentEntry();
+        ASSERT_EQ(e.insertCount, 1);
+        EXPECT_NE(std::string(e.insertTexts[0]).find(std::string("\"") + k.schema + "\".\"" + k.index + "\""),
+                  std::string::npos)
+            << e.insertTexts[0];
+        EXPECT_FALSE(d.existsEntry(k.database, k.schema, k.index));
+        TvxError lookup;
+        EXPECT_EQ(d.getIndexMemoryId(k.database, k.schema, k.index, lookup), nullptr);
+        EXPECT_TRUE(failedWith(lookup, 260, 1));
+        TvxError removal;
+        EXPECT_EQ(d.deleteEntry(k.database, k.schema, k.index, removal), 1u);
+        EXPECT_TRUE(failedWith(removal, 260, 1));
+        EXPECT_EQ(d.image(), before);
+    }
+    TvxError error;
+    EXPECT_STREQ(d.getIndexMemoryId("A.B", "C", "I", error), "M1");
+    EXPECT_STREQ(d.getIndexMemoryId("DB", "S", "X", error), "M2");
+    EXPECT_TRUE(TvxGlobalSharedMemory::keyFits("S", "X", nullptr));
+    EXPECT_FALSE(TvxGlobalSharedMemory::keyFits("S", "X.I", nullptr));
 }
 
 TEST_F(DirectoryTest, DeletingMovesTheEntriesBehindDownByTheSpan) {

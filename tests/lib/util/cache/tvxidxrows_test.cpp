@@ -101,6 +101,24 @@ TEST_F(IndexCacheRows, CreationEntersTheSegmentInTheDirectoryOnce) {
     EXPECT_TRUE(failedWith(error, 103, 1));
 }
 
+// An index whose schema or name holds a point gets no cache: refused with
+// its clear message before any segment is made.
+TEST_F(IndexCacheRows, ANameWithAPointGetsNoCache) {
+    const Columns columns{kKey, kTitle};
+    for (const auto& [schema, name] : {std::pair<std::string, std::string>{"S", "X.I"}, {"S.X", "I"}}) {
+        TvxIndexCacheDefinition d = keyed(columns);
+        d.indexSchema = schema;
+        d.indexName = name;
+        TvxError error;
+        EXPECT_EQ(TvxIndexSharedMemory::createIndexSharedMemory(d, *conn_, 1000, *directory_, error),
+                  nullptr);
+        EXPECT_TRUE(failedWith(error, 360, 2)) << utiltest::describe(error);
+        EXPECT_EQ(error.ivErrorInfo.current, 0);
+        EXPECT_TRUE(directory_->isEmpty());
+        EXPECT_FALSE(exists(temporaryName(d)));
+    }
+}
+
 TEST_F(IndexCacheKeyTitle, InsertsOfOneTwoAndFiveMakeTheFirstDataSegment) {
     // One document at 99 percent free: 100 slots, numberOfDocs 1.
     TvxIndexSharedMemory* cache = make(1, 99);

@@ -111,29 +111,36 @@ TEST_F(DdlScripts, ScriptLinesAreJoinedIntoStatementsEndedByALastSemicolon) {
     EXPECT_FALSE(exists(schema_, "T8"));
 }
 
-// A line longer than 99 characters, its line end not counted, ends the run
-// before its statement: what came before it stays run.
-TEST_F(DdlScripts, ALineOverNinetyNineCharactersEndsTheScript) {
+// Lines of any length are read whole: a one-line statement of 100, 300 or
+// 2,000 characters runs, and so does one whose middle line is long.
+TEST_F(DdlScripts, LinesOfAnyLengthAreReadWhole) {
     const auto padded = [this](const std::string& table, size_t length) {
         std::string line = sqlIn("CREATE TABLE {S}." + table + " (A INTEGER");
         line.append(length - line.size() - 2, ' ');
         return line + ");";
     };
+    for (const auto& [table, length] :
+         {std::pair<const char*, size_t>{"L1", 99}, {"L2", 100}, {"L3", 300}, {"L4", 2000}}) {
+        SCOPED_TRACE(table);
+        TvxError error;
+        Prepared::clear();
+        const std::string line = padded(table, length);
+        ASSERT_EQ(line.size(), length);
+        EXPECT_EQ(TvxUtilities::executeDDL(script(line + "\r\n"), false, *conn_, error), 0u)
+            << utiltest::describe(error);
+        EXPECT_EQ(prepared(), (Texts{sqlIn("CREATE TABLE {S}." + std::string(table) + " (A INTEGER ) ")}));
+        EXPECT_TRUE(exists(schema_, table));
+    }
+
     TvxError error;
     Prepared::clear();
-    EXPECT_EQ(TvxUtilities::executeDDL(script(padded("L1", 99) + "\r\n"), false, *conn_, error), 0u)
+    const std::string columns = "A INTEGER," + std::string(280, ' ') + "B INTEGER";
+    EXPECT_EQ(TvxUtilities::executeDDL(script("CREATE TABLE {S}.L5\n (" + columns + ",\n C INTEGER);\n"),
+                                       false, *conn_, error),
+              0u)
         << utiltest::describe(error);
-    EXPECT_EQ(prepared(), (Texts{sqlIn("CREATE TABLE {S}.L1 (A INTEGER ) ")}));
-
-    Prepared::clear();
-    const std::string path = script("CREATE TABLE {S}.L2 (A INTEGER);\n" + padded("L3", 100) +
-                                    "\nCREATE TABLE {S}.L4 (A INTEGER);\n");
-    EXPECT_EQ(TvxUtilities::executeDDL(path, true, *conn_, error), 1u);
-    EXPECT_EQ(failureOf(error), (Failure{112, {path}}));
-    EXPECT_EQ(error.currentEntry().reason, 5u);
-    EXPECT_EQ(prepared(), (Texts{sqlIn("CREATE TABLE {S}.L2 (A INTEGER) ")}));
-    EXPECT_TRUE(exists(schema_, "L2"));
-    EXPECT_FALSE(exists(schema_, "L3"));
+    EXPECT_EQ(prepared(), (Texts{sqlIn("CREATE TABLE {S}.L5 (A INTEGER, B INTEGER, C INTEGER) ")}));
+    EXPECT_TRUE(exists(schema_, "L5"));
 }
 
 TEST_F(DdlScripts, ListedStatesAreToleratedTheFlagToleratesAllOthersEndTheRun) {

@@ -376,6 +376,44 @@ TEST_F(Locators, AFailedRequestLeavesTheStateAsItWas) {
     }
 }
 
+// A DBCLOB's characters double to bytes in 64 bits: the largest DBCLOB the
+// host keeps fits the 32-bit length, one character more is refused before
+// it is read.
+// The characters the injected length request answers.
+SQLINTEGER gAnsweredCharacters = 0;
+
+TEST_F(Locators, ADbclobLengthDoublesWithoutOverflow) {
+    Injection injection;
+    injection.table().SQLGetLength = [](SQLHSTMT, SQLSMALLINT, SQLINTEGER, SQLINTEGER* length,
+                                        SQLINTEGER* indicator) -> SQLRETURN {
+        *length = gAnsweredCharacters;
+        *indicator = 0;
+        return SQL_SUCCESS;
+    };
+    struct Case {
+        SQLINTEGER characters;
+        unsigned rc;
+        int32_t bytes;  // ivLobLength afterwards
+        int32_t state;
+    };
+    for (const Case& c :
+         {Case{1073741823, 0, 2147483646, 2}, Case{1073741824, 1, 0, 1}, Case{INT32_MAX, 1, 0, 1}}) {
+        SCOPED_TRACE(c.characters);
+        Row row;
+        fetchRow(1, row);
+        gAnsweredCharacters = c.characters;
+        TvxError error;
+        EXPECT_EQ(row.dbclob->determineLobLength(error), c.rc) << describe(error);
+        EXPECT_EQ(LocatorFields::lobLength(*row.dbclob), c.bytes);
+        EXPECT_EQ(row.dbclob->ivState, c.state);
+        if (c.rc == 0) {
+            EXPECT_TRUE(holdsNoError(error)) << describe(error);
+        } else {
+            EXPECT_EQ(failureOf(error).code, 105);
+        }
+    }
+}
+
 // Parts are not grown into: one larger than the LOB value comes back cut,
 // with a warning, which is a failure.
 TEST_F(Locators, APartLargerThanTheLobValueFails) {

@@ -204,10 +204,13 @@ TEST_F(Script, TheDeleteTriggerIsSentWithItsTextAndASecondRunKeepsTheRows) {
         "FOR EACH ROW MODE XDQSQL DELETE FROM \"XDQEXT\".\"TTEXTCOLUMNS\" TC WHERE O.\"INDEXIDENTIFIER\" = "
         "TC.\"INDEXIDENTIFIER\" ";
     EXPECT_EQ(std::count(Prepared::texts.begin(), Prepared::texts.end(), trigger), 1);
-    // Eight tables, four triggers and the conflict function, each found
-    // made already.
-    EXPECT_EQ(Prepared::texts.size(), 13u);
+    // Eight tables, their eight grants, four triggers and the conflict
+    // function, each found made already (a grant made again is no change).
+    EXPECT_EQ(Prepared::texts.size(), 21u);
     ASSERT_EQ(conn_->commit(error), 0u);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SYSCAT.TABAUTH WHERE TABSCHEMA = 'XDQEXT' AND GRANTEE = 'PUBLIC' "
+                    "AND SELECTAUTH = 'Y' AND TABNAME LIKE 'T%'"),
+              8);
     EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTCOLUMNS"), 1);
     run("DELETE FROM XDQEXT.TTEXTINDEXES");
     EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTCOLUMNS"), 0);
