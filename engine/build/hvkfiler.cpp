@@ -32,13 +32,6 @@ inline void pause() {
 #endif
 }
 
-int32_t processors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int32_t>(n) : 1;
-}
-
 }  // namespace
 
 struct HvkFiler {
@@ -113,7 +106,7 @@ void HvkFiler::waitFiled() {
 HvkFiler* hvk_FilerOf(HvkWorkArea* wa) {
     if (wa->filer != nullptr || wa->filer_none) return wa->filer;
     const int32_t choice = g_choice.load();
-    if (choice == 1 || (choice == 0 && processors() < 2)) {
+    if (choice == 1 || (choice == 0 && hvk_Processors() < 2)) {
         wa->filer_none = 1;
         return nullptr;
     }
@@ -173,6 +166,13 @@ void hvk_FilerFree(HvkFiler* f) {
     wakeIf(f, f->filerSleeps);
     f->thread.join();
     delete f;
+}
+
+int32_t hvk_Processors() {
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+    const unsigned n = std::thread::hardware_concurrency();
+    return n > 0 ? static_cast<int32_t>(n) : 1;
 }
 
 void hvk_FilerSetThreads(int32_t choice) { g_choice.store(choice); }

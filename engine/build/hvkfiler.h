@@ -38,6 +38,8 @@ void hvk_FilerSettle(HvkFiler* f, HvkStatus* status);
 /* Waits as settle does, keeping the filer's failure for the next settle and
  * throwing nothing (for an unwinding caller). */
 void hvk_FilerWait(HvkFiler* f);
+/* The processors the process may run on (at least 1). */
+int32_t hvk_Processors();
 /* Ends the filer's thread; null is ignored. */
 void hvk_FilerFree(HvkFiler* f);
 

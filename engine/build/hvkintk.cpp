@@ -7,7 +7,6 @@
  * none is free. */
 #include "hvkintk.h"
 
-#include <sched.h>
 #include <signal.h>
 #include <string.h>
 
@@ -22,6 +21,7 @@
 
 #include "hvkdocin.h"
 #include "hvkextend.h"
+#include "hvkfiler.h"
 #include "hvkpatt.h"
 #include "hvkstatus.h"
 
@@ -31,13 +31,6 @@ constexpr int32_t kMostWorkers = 3;
 constexpr size_t kChunkText = 32 << 10;
 
 std::atomic<int32_t> g_workers{-1};
-
-int32_t processors() {
-    cpu_set_t set;
-    if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-    const unsigned n = std::thread::hardware_concurrency();
-    return n > 0 ? static_cast<int32_t>(n) : 1;
-}
 
 // The delimiters and fields of a piece, their pointers as offsets into
 // its text.
@@ -284,7 +277,7 @@ int32_t workersFor(const HvkWorkArea* wa) {
         wa->target_xindex == 'Y' || wa->sink == nullptr || wa->sink != wa->own_sink)
         return 0;
     if (asked > 0) return asked;
-    const int32_t cpus = processors();
+    const int32_t cpus = hvk_Processors();
     return cpus < 2 ? 0 : std::min(std::max(cpus - 2, 1), kMostWorkers);
 }
 
