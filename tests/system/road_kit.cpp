@@ -143,13 +143,36 @@ bool Stage::handOver(std::string* problem) {
     return true;
 }
 
+std::string Stage::kitPrelude() const {
+    return "xdqkit() { bash " + kKit + " \"$@\"; }; psql() { " + kPsql + " -X -q -v ON_ERROR_STOP=1 -h " +
+           instanceDir() + "/pg/run -d tvxdb -tA -F \"$(printf '\\t')\" \"$@\"; }";
+}
+
+std::string Stage::ownerPrelude() const {
+    std::string prelude = "export";
+    for (const std::string& entry : instanceEnvironment_)
+        if (!entry.empty()) prelude += " " + entry;
+    return prelude + " XDQ_INSTALL=" + install_ + " XDQNODE=0 XDQDBDFT=TVXDB PATH=" + install_ +
+           "/bin:$PATH; cd " + work_;
+}
+
 bool Stage::makeInstance(const std::vector<std::string>& options, std::string* problem) {
     if (!layOut(problem)) return false;
+    if (print_)
+        std::cout << "# The commands after \"$ \" run as " << (::getuid() == 0 ? "root" : "the kit's user")
+                  << " in a shell that has first run:\n"
+                  << kitPrelude() << "\n"
+                  << std::flush;
     std::vector<std::string> create = {"--install", install_, "--owner-services"};
     create.insert(create.end(), options.begin(), options.end());
     Ran ran = kit("create", create);
     if (ran.exitCode != 0) return *problem = describe(ran), false;
     if (!handOver(problem)) return false;
+    if (print_)
+        std::cout << "# The commands after \"" << ownerAccount_ << "$ \" run as the instance owner "
+                  << ownerAccount_ << " in a shell that has first run:\n"
+                  << ownerPrelude() << "\n"
+                  << std::flush;
     ran = kit("install", split(TVX_ROAD_LIBRARIES, ':'));
     if (ran.exitCode != 0) return *problem = describe(ran), false;
     const std::string config = instanceDir() + "/xdqext/xdqextlm.cfg";
@@ -162,6 +185,10 @@ bool Stage::makeInstance(const std::vector<std::string>& options, std::string* p
 
 void Stage::note(const std::string& text) const {
     if (print_) std::cout << "\n== " << text << "\n" << std::flush;
+}
+
+void Stage::remark(const std::string& text) const {
+    if (print_) std::cout << "# " << text << "\n" << std::flush;
 }
 
 Ran Stage::run(const std::string& shown, std::vector<std::string> argv, bool quiet) {
@@ -201,32 +228,47 @@ Ran Stage::run(const std::string& shown, std::vector<std::string> argv, bool qui
     return ran;
 }
 
-Ran Stage::kit(const std::string& command, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"bash", kKit, command, root_, "--instance", instance_};
-    argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<std::string> shown = {"xdqkit", command, root_, "--instance", instance_};
-    shown.insert(shown.end(), args.begin(), args.end());
-    return run("$ " + quoted(shown), argv);
+Ran Stage::asKitUser(const std::string& command, bool quiet) {
+    return run("$ " + command, {"bash", "-c", kitPrelude() + "\n" + command}, quiet);
 }
 
-std::vector<std::string> Stage::ownerPrefix(const std::vector<std::string>& environment) {
-    std::vector<std::string> argv = {"bash",    kKit, "exec", root_, "--instance",
-                                     instance_, "--", "env",  "-C",  work_};
-    argv.insert(argv.end(), instanceEnvironment_.begin(), instanceEnvironment_.end());
-    argv.push_back("XDQDBDFT=TVXDB");
-    argv.insert(argv.end(), environment.begin(), environment.end());
-    return argv;
+std::vector<std::string> Stage::asOwner(const std::string& command) const {
+    // What the kit's exec sets is taken away again, so that the command
+    // sees the environment of the printed prelude alone.
+    return {"bash",
+            kKit,
+            "exec",
+            root_,
+            "--instance",
+            instance_,
+            "--",
+            "env",
+            "-u",
+            "XDQ_ROOT",
+            "-u",
+            "XDQINSTANCE",
+            "-u",
+            "XDQ_INSTALL",
+            "-u",
+            "XDQNODE",
+            "bash",
+            "-c",
+            ownerPrelude() + "\n" + command};
+}
+
+Ran Stage::kit(const std::string& command, const std::vector<std::string>& args) {
+    std::vector<std::string> shown = {"xdqkit", command, root_, "--instance", instance_};
+    shown.insert(shown.end(), args.begin(), args.end());
+    return asKitUser(quoted(shown));
 }
 
 Ran Stage::owner(const std::string& program, const std::vector<std::string>& args,
                  const std::vector<std::string>& environment) {
-    std::vector<std::string> argv = ownerPrefix(environment);
-    argv.push_back(program.front() == '/' ? program : install_ + "/bin/" + program);
-    argv.insert(argv.end(), args.begin(), args.end());
     std::vector<std::string> shown = environment;
     shown.push_back(program);
     shown.insert(shown.end(), args.begin(), args.end());
-    return run(ownerAccount_ + "$ " + quoted(shown), argv);
+    const std::string command = quoted(shown);
+    return run(ownerAccount_ + "$ " + command, asOwner(command));
 }
 
 Ran Stage::xdqtext(const std::string& text, const std::vector<std::string>& environment) {
@@ -236,31 +278,28 @@ Ran Stage::xdqtext(const std::string& text, const std::vector<std::string>& envi
 std::unique_ptr<tvxtest::ChildProcess> Stage::ownerProcess(const std::string& program,
                                                            const std::vector<std::string>& args,
                                                            const std::vector<std::string>& environment) {
-    std::vector<std::string> argv = ownerPrefix(environment);
-    argv.push_back(program);
-    argv.insert(argv.end(), args.begin(), args.end());
     ++commands_;
     std::vector<std::string> shown = environment;
-    shown.push_back(fs::path(program).filename().string());
+    shown.push_back(program);
     shown.insert(shown.end(), args.begin(), args.end());
-    if (print_) std::cout << ownerAccount_ << "$ " << quoted(shown) << " &\n" << std::flush;
+    const std::string command = quoted(shown);
+    if (print_) std::cout << ownerAccount_ << "$ " << command << " &\n" << std::flush;
+    std::vector<std::string> argv = asOwner(command);
     argv.erase(argv.begin());
     return std::make_unique<tvxtest::ChildProcess>("/bin/bash", argv);
 }
 
 Ran Stage::script(const std::string& statements) {
     const std::string file = scratch_->file("script" + std::to_string(++scripts_) + ".ddl");
-    std::ofstream(file, std::ios::binary) << statements;
-    if (print_) std::cout << "$ cat " << file << "\n" << indented(statements) << std::flush;
+    // The script is written by the command the road prints.
+    const std::string text = statements.empty() || statements.back() == '\n' ? statements : statements + "\n";
+    const Ran written = asKitUser("cat > " + file + " <<'EOF'\n" + text + "EOF");
+    if (written.exitCode != 0) return written;
     return kit("sql", {file});
 }
 
 Ran Stage::psql(const std::string& statement, Rows* rows, bool quiet) {
-    const std::string socket = instanceDir() + "/pg/run";
-    Ran ran = run("$ psql -c " + quoted({statement}),
-                  {kPsql, "-X", "-q", "-v", "ON_ERROR_STOP=1", "-h", socket, "-d", "tvxdb", "-tA", "-F", "\t",
-                   "-c", statement},
-                  quiet);
+    Ran ran = asKitUser("psql -c " + quoted({statement}), quiet);
     if (rows != nullptr) {
         rows->clear();
         if (ran.exitCode == 0)

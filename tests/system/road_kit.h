@@ -1,11 +1,15 @@
 // The stage of the road: an installation folder of the road's own (the
 // build's programs, libraries, messages and scripts laid out in it), a kit
 // root and instance over it, and the commands of the road run as child
-// processes: the kit's, the instance owner's through `xdqkit exec` (with
-// the instance's environment that `xdqkit env` prints and the default
-// database), and psql as the kit's user. Every command is kept with its
-// output, exit code and the diagnostic log entries written while it ran;
-// with TVX_ROAD_PRINT set each is printed as it runs.
+// processes: the kit's and psql as the kit's user, the instance owner's
+// through `xdqkit exec`. Each runs as the road prints it: its line, given to
+// a shell of that user that has first run the user's prelude (for the
+// owner the instance's environment that `xdqkit env` prints, the
+// installation, the default database and the owner's work folder), so that
+// the printout pasted into such shells does the same. Every command is kept
+// with its output, exit code and the diagnostic log entries written while
+// it ran; with TVX_ROAD_PRINT set each is printed as it runs, the preludes
+// once before the first command of their user.
 #ifndef TESTS_SYSTEM_ROAD_KIT_H
 #define TESTS_SYSTEM_ROAD_KIT_H
 
@@ -49,8 +53,9 @@ public:
     // service's configuration with waits of one second, tried once; false
     // with a message when a step failed.
     bool makeInstance(const std::vector<std::string>& options, std::string* problem);
-    // A heading of the printed road.
+    // A heading of the printed road, and a comment line in it.
     void note(const std::string& text) const;
+    void remark(const std::string& text) const;
 
     // xdqkit <command> ROOT --instance NAME <args>.
     Ran kit(const std::string& command, const std::vector<std::string>& args = {});
@@ -104,7 +109,14 @@ private:
     // and the instance's environment read from `xdqkit env`.
     bool handOver(std::string* problem);
     Ran run(const std::string& shown, std::vector<std::string> argv, bool quiet = false);
-    std::vector<std::string> ownerPrefix(const std::vector<std::string>& environment);
+    // The shell lines that give the kit's user and the instance owner the
+    // environment of the road's commands, printed once each.
+    std::string kitPrelude() const;
+    std::string ownerPrelude() const;
+    // A command line run as printed: by a shell of the kit's user, or of
+    // the instance owner, that first runs its prelude.
+    Ran asKitUser(const std::string& command, bool quiet = false);
+    std::vector<std::string> asOwner(const std::string& command) const;
     void killHolders();
 
     std::unique_ptr<tvxtest::ScratchDir> scratch_;

@@ -359,6 +359,9 @@ TEST_F(Road, Step08_TheSupportReportIsCollected) {
 TEST_F(Road, Step09_TheDatabaseIsMigrated) {
     // The release label of 9.5 and one routine fenced, as that release
     // left them.
+    stage().remark(
+        "xdqextmdb migrates only a database that an older release enabled: the label and a routine are "
+        "set back as release 9.5 left them.");
     change(
         "UPDATE XDQEXT.TDBDEFAULTS SET VALUE = 'KQV V9.5.0' WHERE NAME = 'VERSION';\n"
         "ALTER SPECIFIC FUNCTION \"XDQEXT\".\"TVX1A1\" FENCED;\n");

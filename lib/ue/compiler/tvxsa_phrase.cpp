@@ -60,6 +60,7 @@ uint32_t writePhraseToStream(const char16_t* phrase, size_t length, int masked, 
     if (utf8 == nullptr) return 1;
     if (n > kMaxTermUnits) {
         TvxErrorSetTvxError(248, kFnPhrase, 7, state->error);
+        TvxErrorAddMsgLong(static_cast<int32_t>(kMaxTermUnits), state->error);
         return 1;
     }
     if (writePhraseAndDoubleQuotes(utf8, bytes, stream, state) != 0) return 1;

@@ -144,6 +144,7 @@ uint32_t fillTerm(const char16_t* term, size_t units, int masked, HvkCNETWord* w
     const size_t bytes = converter->getTargetSize();
     if (bytes > kMaxTermBytes) {
         TvxErrorSetTvxError(248, kFnExpand, 2, state->error);
+        TvxErrorAddMsgLong(static_cast<int32_t>(kMaxTermBytes), state->error);
         return 1;
     }
     std::memcpy(word->word, converter->getTargetData(), bytes);
@@ -302,6 +303,7 @@ uint32_t HVKDS_expandAndWritePhrase(const char16_t* term, size_t length, int mas
     const size_t units = utf16_strlen(term);
     if (units > kMaxTermUnits) {
         TvxErrorSetTvxError(248, kFnExpand, 2, state->error);
+        TvxErrorAddMsgLong(static_cast<int32_t>(kMaxTermUnits), state->error);
         return 1;
     }
     if (masked == 1) state->expandMasked = 1;

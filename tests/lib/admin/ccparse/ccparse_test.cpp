@@ -73,6 +73,11 @@ TEST(OlderGrammar, Commands) {
         {"CREATE INDEX " + std::string(129, 'n') + " ON t (c) FOR TEXT",
          1,
          {{"index", std::string(129, 'N')}, {"error", "152/44 " + std::string(129, 'n')}}},
+        // An empty quoted name is a syntax error, not a name of two quotes.
+        {"CLEAR INDEX EVENTS \"\" FOR TEXT", 1, {{"error", "151/88 \"\""}}},
+        {"CLEAR INDEX EVENTS s.\"\" FOR TEXT", 1, {{"indexSchema", "S"}, {"error", "151/88 \"\""}}},
+        {"CREATE INDEX \"\" ON t (c) FOR TEXT", 1, {{"error", "151/88 \"\""}}},
+        {"CREATE INDEX i ON \"\" (c) FOR TEXT", 1, {{"index", "I"}, {"error", "151/88 \"\""}}},
         {"", 1, {{"error", "150/99"}}},
         {"CREATE INDEX i ON t (c)",
          1,

@@ -243,6 +243,10 @@ TEST(ParseDriver, GrammarsInTurn) {
         {"CREATE INDEX S.I ON S.T (C) FOR TEXT", 0, TVX_CMD_CREATE_INDEX, 0},
         // neither: the main grammar's syntax error
         {"FROBNICATE X", 1, -1, 151},
+        // an empty quoted name in either syntax: no command is made
+        {"UPDATE INDEX \"\" FOR TEXT", 1, -1, 151},
+        {"CLEAR INDEX EVENTS \"\" FOR TEXT", 1, -1, 151},
+        {"CREATE INDEX \"\" ON T (C) FOR TEXT", 1, -1, 151},
     };
     for (const Case& c : cases) {
         RecordingFactory factory;

@@ -132,6 +132,8 @@ TEST_F(Terms, TermLengthLimit) {
         } else {
             EXPECT_EQ(rc, 1u);
             EXPECT_EQ(outcome(b.error.ivErrorInfo), "248/7");
+            EXPECT_EQ(uetest::message(b.error.ivErrorInfo),
+                      "TVX0248E A word or phrase of the search argument is longer than 128 characters.");
             EXPECT_EQ(uetest::current(b.error.ivErrorInfo).functionId, 0x1B000000u + 451);
             EXPECT_EQ(b.condition(), "");
         }

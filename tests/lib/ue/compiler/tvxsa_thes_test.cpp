@@ -201,7 +201,7 @@ TEST_F(Thesaurus, ExpansionsAndTheirDictionaries) {
          false,
          "",
          "248/2",
-         {}},
+         {"64"}},
         {"a term of 33 units and 66 bytes",
          "THESAURUS \"thessamp\" EXPAND SYNONYM TERM OF \"" +
              [] {
@@ -213,7 +213,7 @@ TEST_F(Thesaurus, ExpansionsAndTheirDictionaries) {
          false,
          "",
          "248/2",
-         {}},
+         {"64"}},
     };
     for (Case c : cases) {
         SCOPED_TRACE(c.name);

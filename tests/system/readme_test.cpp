@@ -1,0 +1,183 @@
+// The README's road as written: its command-language, search-language,
+// names and taking-down sections are taken from README.md, their commands
+// run one after the other by one shell in the source folder, on a kit
+// instance of the test's own, and what each prints is compared with the
+// README's "#>" lines below it ("…" stands for any text of a line), so that
+// the README cannot drift from the product.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+const std::vector<std::string> kSections = {"A text index through the command language",
+                                            "The search language", "Names", "Taking it down"};
+// The end of a step's output, written by the shell.
+const std::string kEnd = "\036readme-end";
+
+// One step of the README: lines of commands and what they print together.
+struct Step {
+    std::string commands;
+    std::vector<std::string> expected;
+};
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+std::string rstrip(std::string text) {
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r'))
+        text.pop_back();
+    return text;
+}
+
+// The indented lines of the named sections, in the README's order.
+std::vector<std::string> codeOf(const std::string& readme) {
+    std::vector<std::string> code;
+    bool inside = false;
+    for (const std::string& line : lines(readme)) {
+        if (line.rfind("## ", 0) == 0) {
+            inside = false;
+            for (const std::string& name : kSections) inside = inside || line == "## " + name;
+            continue;
+        }
+        if (inside && line.rfind("    ", 0) == 0) code.push_back(line.substr(4));
+    }
+    return code;
+}
+
+// The steps: a run of command lines and the "#>" lines after it. The build
+// command is the test's dependencies.
+std::vector<Step> stepsOf(const std::vector<std::string>& code) {
+    std::vector<Step> steps;
+    bool building = false;
+    bool outputs = true;
+    for (const std::string& line : code) {
+        if (line.rfind("#>", 0) == 0) {
+            if (steps.empty()) steps.emplace_back();
+            steps.back().expected.push_back(rstrip(line.substr(line.size() > 2 && line[2] == ' ' ? 3 : 2)));
+            outputs = true;
+            continue;
+        }
+        if (line.rfind("#", 0) == 0) continue;
+        const bool continued = building;
+        building = (building || line.rfind("cmake --build", 0) == 0) && !line.empty() && line.back() == '\\';
+        if (continued || line.rfind("cmake --build", 0) == 0) continue;
+        if (outputs) steps.emplace_back();
+        outputs = false;
+        steps.back().commands += line + "\n";
+    }
+    return steps;
+}
+
+// The README's names of the root, the instance and the build replaced by
+// the test's own.
+std::string localized(std::string text, const std::string& root, const std::string& instance) {
+    text = std::regex_replace(text, std::regex("/tmp/tvxdemo"), root);
+    text = std::regex_replace(text, std::regex("\\bDEMO\\b"), instance);
+    return std::regex_replace(text, std::regex("B=\\$PWD/build/dev"), "B=" + std::string(TVX_README_BUILD));
+}
+
+// An expected line against a printed one: "…" matches any text.
+bool matches(const std::string& expected, const std::string& actual) {
+    std::string pattern;
+    const std::string ellipsis = "…";
+    size_t at = 0;
+    for (size_t next; (next = expected.find(ellipsis, at)) != std::string::npos; at = next + ellipsis.size())
+        pattern += std::regex_replace(expected.substr(at, next - at), std::regex(R"([.^$|()\[\]{}*+?\\])"),
+                                      R"(\$&)") +
+                   ".*";
+    pattern += std::regex_replace(expected.substr(at), std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+    return std::regex_match(actual, std::regex(pattern));
+}
+
+std::string joined(const std::vector<std::string>& text) {
+    std::string out;
+    for (const std::string& line : text) out += "  |" + line + "\n";
+    return out;
+}
+
+class Shell {
+public:
+    Shell() : child_("/bin/bash", {"--noprofile", "--norc"}) { child_.send("exec 2>&1"); }
+    ~Shell() {
+        child_.closeInput();
+        child_.wait();
+    }
+    // The commands in the shell, their input closed; what they printed.
+    std::vector<std::string> run(const std::string& commands) {
+        child_.send("{\n" + commands + "} </dev/null\nprintf '" + kEnd + "\\n'");
+        std::vector<std::string> printed;
+        for (int empties = 0;;) {
+            const std::string line = child_.line();
+            if (line == kEnd) break;
+            // A shell that died leaves empty lines for ever.
+            if (line.empty() && ++empties > 100000) break;
+            if (!line.empty()) empties = 0;
+            printed.push_back(rstrip(line));
+        }
+        return printed;
+    }
+
+private:
+    tvxtest::ChildProcess child_;
+};
+
+TEST(Readme, TheRoadRunsAsWritten) {
+    const std::vector<Step> steps = stepsOf(codeOf(readFile(TVX_README_SOURCE "/README.md")));
+    ASSERT_GT(steps.size(), 20u) << "the README's sections were not found";
+    tvxtest::ScratchDir scratch("tvxreadme");
+    ASSERT_TRUE(scratch.made());
+    // The instance owner passes through to the root.
+    ::chmod(scratch.path().c_str(), 0711);
+    const std::string root = scratch.file("root");
+    const std::string instance = std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + "R";
+    ASSERT_EQ(::chdir(TVX_README_SOURCE), 0);
+    {
+        Shell shell;
+        for (const Step& step : steps) {
+            const std::string commands = localized(step.commands, root, instance);
+            std::vector<std::string> expected;
+            for (const std::string& line : step.expected) expected.push_back(localized(line, root, instance));
+            const std::vector<std::string> printed = shell.run(commands);
+            bool same = printed.size() == expected.size();
+            for (size_t i = 0; same && i < printed.size(); ++i) same = matches(expected[i], printed[i]);
+            EXPECT_TRUE(same) << "commands:\n"
+                              << commands << "README shows:\n"
+                              << joined(expected) << "printed:\n"
+                              << joined(printed);
+            if (!same) break;
+        }
+    }
+    // After a step that failed: whatever of the instance is left.
+    if (HasFailure()) {
+        Shell shell;
+        const std::string kit = "bash " TVX_README_SOURCE "/platform/host/kit/xdqkit";
+        shell.run(kit + " owner " + root + " --instance " + instance +
+                  " -- " TVX_README_BUILD "/bin/xdqtext stop force\n" + kit + " owner " + root +
+                  " --instance " + instance + " -- " TVX_README_BUILD "/bin/tvxreg unregister " + instance +
+                  " -f\n" + kit + " destroy " + root + " --instance " + instance + "\n");
+    }
+}
+
+}  // namespace
