@@ -8,6 +8,7 @@
 #include "hvkintk.h"
 
 #include <signal.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
@@ -29,6 +30,9 @@ namespace {
 
 constexpr int32_t kMostWorkers = 3;
 constexpr size_t kChunkText = 32 << 10;
+// What a chunk given back keeps of its buffers at most.
+constexpr size_t kKeptText = 8 * kChunkText;
+constexpr size_t kKeptOps = 32 * kKeptText;
 
 std::atomic<int32_t> g_workers{-1};
 
@@ -67,6 +71,13 @@ struct Chunk {
         ops.clear();
         failure = HvkStatus{};
         recorded = false;
+        // A large document's buffers are not kept for the chunks after it.
+        if (text.capacity() > kKeptText) std::vector<uint8_t>().swap(text);
+        if (ops.bytes.cap > kKeptOps) {
+            free(ops.bytes.data);
+            ops.bytes.data = nullptr;
+            ops.bytes.cap = 0;
+        }
     }
 };
 
