@@ -6,23 +6,8 @@
 #include <algorithm>
 #include <string>
 
-#include "host/host_paths.h"
 #include "tvxdist.h"
 #include "tvxdist_internal.h"
-
-namespace {
-
-// The host's number of this process; -1 counts as 0.
-int32_t ownPartition() {
-    int32_t partition = hostPartitionNumber();
-    if (partition == HOST_PARTITION_UNSET) {
-        hostSetPartitionNumber(HOST_PARTITION_UNSET);
-        partition = hostPartitionNumber();
-    }
-    return partition == -1 ? 0 : partition;
-}
-
-}  // namespace
 
 TvxDistributedCommand::TvxDistributedCommand(const std::string& command, const TvxArguments& arguments,
                                              TvxError&)
@@ -76,8 +61,12 @@ uint32_t TvxDistributedCommand::placeFiles(TvxError& error) {
         error.trace(false);
         return 1;
     }
-    ivBaseName = folder + "/" + std::to_string(ownPartition()) + "." + std::to_string(::getpid()) + "." +
-                 std::to_string(::syscall(SYS_gettid));
+    // What killed runs left goes first; this run's files can be judged by
+    // this process's record should it be killed too.
+    TvxWorkFolder::removeLeftovers();
+    TvxWorkFolder::recordHolder();
+    ivBaseName = folder + "/" + std::to_string(tvxdist::ownPartition()) + "." + std::to_string(::getpid()) +
+                 "." + std::to_string(::syscall(SYS_gettid));
     return 0;
 }
 
@@ -125,7 +114,7 @@ uint32_t TvxDistributedCommand::execute(TvxError& error) {
             result = 1;
         }
     } else {
-        auto* thread = new TvxDistributeThread(*this, ownPartition(), error);
+        auto* thread = new TvxDistributeThread(*this, tvxdist::ownPartition(), error);
         ivThreads.push_back(thread);
         result = thread->started() ? 0 : 1;
     }

@@ -23,6 +23,15 @@ bool instanceDirectory(std::string& directory) {
 
 }  // namespace
 
+int32_t ownPartition() {
+    int32_t partition = hostPartitionNumber();
+    if (partition == HOST_PARTITION_UNSET) {
+        hostSetPartitionNumber(HOST_PARTITION_UNSET);
+        partition = hostPartitionNumber();
+    }
+    return partition == -1 ? 0 : partition;
+}
+
 bool workFolder(std::string& folder, std::string& failed) {
     std::string directory;
     if (!instanceDirectory(directory)) {

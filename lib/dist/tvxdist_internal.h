@@ -35,6 +35,9 @@ constexpr size_t kErrorFileSize = 4096;
 // when there are none.
 uint32_t decimalModulo(const char* text, const char** end = nullptr);
 
+// The host's partition number of this process; -1 counts as 0.
+int32_t ownPartition();
+
 // "<instance directory>/tmp", created owner-only when missing. False when
 // there is no instance or the name is no folder of its own (a symbolic link
 // is refused); failed then names what could not be used.

@@ -6,12 +6,16 @@
 
 #include "tvxlm_lockops.h"
 #include "win/win_kernel.h"
+#include "win/win_process.h"
 #include "zol_file.h"
 
 namespace {
 
 constexpr int32_t kFastLatchTimeout = 30;
 constexpr int32_t kUpdateStatusMax = 16;
+// Tries of one request that follow a give-back of ended holders' locks
+// without counting as attempts: each give-back frees at least one entry.
+constexpr uint32_t kFreeRetries = 16;
 
 void defaultSleep(int32_t milliSeconds) { zolSleepMilliSeconds(milliSeconds); }
 
@@ -33,8 +37,17 @@ int32_t conflictReason(uint32_t bits) {
     return 0;
 }
 
-uint32_t databaseBits(const TVXLM_LT_DATABASE* db) {
-    switch (TvxlmLoad(db->lockInfo.mode)) {
+// The state bit of a mode, as a request's mask names it.
+uint32_t modeBit(uint32_t mode) {
+    switch (mode) {
+        case TVXLM_LOCK_S:
+            return TVXLM_STATE_S;
+        case TVXLM_LOCK_U:
+            return TVXLM_STATE_U;
+        case TVXLM_LOCK_IX:
+            return TVXLM_STATE_IX;
+        case TVXLM_LOCK_X:
+            return TVXLM_STATE_X;
         case TVXLM_LOCK_R:
             return TVXLM_STATE_DB_R;
         case TVXLM_LOCK_B:
@@ -42,6 +55,11 @@ uint32_t databaseBits(const TVXLM_LT_DATABASE* db) {
         default:
             return 0;
     }
+}
+
+// The database bit of the database lock (mode 0, R or B).
+uint32_t databaseBits(const TVXLM_LT_DATABASE* db) {
+    return modeBit(TvxlmLoad(db->lockInfo.mode)) & (TVXLM_STATE_DB_R | TVXLM_STATE_DB_B);
 }
 
 int32_t indexConflict(const TVXLM_LT_DATABASE* db, const TVXLM_LT_INDEX* index, uint32_t mask) {
@@ -58,10 +76,37 @@ int32_t databaseConflict(TVXLM_LOCK_TABLE* table, const TVXLM_LT_DATABASE* db, u
     return 0;
 }
 
+constexpr unsigned kHolderStartBits = 24;
+
+uint32_t holderStart(const TVXLM_LT_LOCKINFO& info) {
+    return uint32_t{info.holderStart[0]} | uint32_t{info.holderStart[1]} << 8 |
+           uint32_t{info.holderStart[2]} << 16;
+}
+
 void writeHolder(TVXLM_LT_LOCKINFO& info, uint32_t mode) {
     TvxlmGetProcessAndThreadId(&info.processId, &info.threadId);
     info.reserved = 0;
+    const uint64_t start = winCurrentProcessStartTime();
+    for (int i = 0; i < 3; ++i) info.holderStart[i] = static_cast<uint8_t>(start >> (8 * i));
     TvxlmStore(info.mode, mode);
+}
+
+bool sameHolder(const TVXLM_LT_LOCKINFO& a, const TVXLM_LT_LOCKINFO& b) {
+    return a.mode == b.mode && a.processId == b.processId && a.threadId == b.threadId &&
+           holderStart(a) == holderStart(b);
+}
+
+// A copy of a lock info read without its latch: the mode last, as it is
+// written last.
+TVXLM_LT_LOCKINFO snapshot(const TVXLM_LT_LOCKINFO& info) {
+    TVXLM_LT_LOCKINFO copy;
+    copy.mode = TvxlmLoad(info.mode);
+    __atomic_thread_fence(__ATOMIC_ACQUIRE);
+    copy.processId = info.processId;
+    copy.threadId = info.threadId;
+    copy.reserved = 0;
+    for (int i = 0; i < 3; ++i) copy.holderStart[i] = info.holderStart[i];
+    return copy;
 }
 
 // Hands out the free entry at uFreePos with mode; the caller holds the
@@ -140,7 +185,65 @@ private:
     bool ivHeld = false;
 };
 
+// The ended holders' entries of one index among `bits`. Whether a holder
+// has ended is asked without the latch; under it the entry must still hold
+// the very lock that was asked about, which an ended process cannot change.
+uint32_t releaseEndedOfIndex(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* index, uint32_t bits) {
+    if ((TvxlmLoad(index->state) & bits) == 0) return 0;
+    uint32_t released = 0;
+    for (uint32_t k = 0; k < table->config.maxLocksPerIndex; ++k) {
+        TVXLM_LT_ENTRY* entry = TvxlmLockEntry(table, index, k);
+        const TVXLM_LT_LOCKINFO seen = snapshot(entry->lockInfo);
+        if ((modeBit(seen.mode) & bits) == 0 || !TvxlmHolderEnded(seen)) continue;
+        HeldLatch latch(&index->latch);
+        if (latch.setupState() != 0 || !latch.request(static_cast<int32_t>(table->config.latchTimeout)))
+            continue;
+        if (!sameHolder(entry->lockInfo, seen)) continue;
+        returnEntry(table, index, entry, seen.mode);
+        ++released;
+    }
+    return released;
+}
+
+uint32_t releaseEndedOfDatabase(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db) {
+    const TVXLM_LT_LOCKINFO seen = snapshot(db->lockInfo);
+    if (seen.mode != TVXLM_LOCK_R && seen.mode != TVXLM_LOCK_B) return 0;
+    if (!TvxlmHolderEnded(seen)) return 0;
+    HeldLatch latch(&db->latch);
+    if (latch.setupState() != 0 || !latch.request(static_cast<int32_t>(table->config.latchTimeout))) return 0;
+    if (!sameHolder(db->lockInfo, seen)) return 0;
+    TvxlmClearLockInfo(&db->lockInfo);
+    return 1;
+}
+
 }  // namespace
+
+bool TvxlmHolderEnded(const TVXLM_LT_LOCKINFO& info) {
+    const uint32_t start = holderStart(info);
+    // A start of 0 was never written: such a holder cannot be told.
+    return info.mode != 0 && info.processId != 0 && start != 0 &&
+           winProcessFate(info.processId, start, kHolderStartBits) == WIN_PROCESS_ENDED;
+}
+
+uint32_t TvxlmReleaseEnded(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, TVXLM_LT_INDEX* index,
+                           uint32_t bits) {
+    if (table == nullptr || db == nullptr) return 0;
+    uint32_t released = 0;
+    const uint32_t indexBits = bits & (TVXLM_STATE_S | TVXLM_STATE_U | TVXLM_STATE_IX | TVXLM_STATE_X);
+    if (indexBits != 0) {
+        if (index != nullptr) {
+            released += releaseEndedOfIndex(table, index, indexBits);
+        } else {
+            for (uint32_t i = 0; i < table->config.maxIndexesPerDatabase; ++i) {
+                TVXLM_LT_INDEX* slot = TvxlmIndexSlot(table, db, i);
+                if (__atomic_load_n(&slot->indexName[0], __ATOMIC_ACQUIRE) != '\0')
+                    released += releaseEndedOfIndex(table, slot, indexBits);
+            }
+        }
+    }
+    if ((bits & databaseBits(db)) != 0) released += releaseEndedOfDatabase(table, db);
+    return released;
+}
 
 TvxlmSleepFunction TvxlmSetSleepFunction(TvxlmSleepFunction sleep) {
     return gSleep.exchange(sleep != nullptr ? sleep : defaultSleep);
@@ -178,6 +281,7 @@ TVXLM_RETURN TvxlmLockIndex(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, TVXL
     HeldLatch dbLatch(&db->latch);
     if (dbLatch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(dbLatch.setupState()));
 
+    uint32_t freeRetries = 0;
     for (uint32_t attempt = 1;; ++attempt) {
         int32_t reason = indexConflict(db, index, mask);
         if (reason == 0) {
@@ -192,6 +296,11 @@ TVXLM_RETURN TvxlmLockIndex(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, TVXL
             } else {
                 break;  // granted, both latches held
             }
+        }
+        if (reason != 35 && freeRetries < kFreeRetries && TvxlmReleaseEnded(table, db, index, mask) > 0) {
+            ++freeRetries;
+            --attempt;
+            continue;
         }
         if (attempt >= attempts) return TvxlmFail(error, reason);
         sleepBetweenAttempts(pair->wait);
@@ -228,6 +337,7 @@ TVXLM_RETURN TvxlmLockDatabase(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, u
     HeldLatch latch(&db->latch);
     if (latch.setupState() != 0) return TvxlmFail(error, 34, static_cast<int32_t>(latch.setupState()));
     const uint32_t attempts = attemptsOf(*pair);
+    uint32_t freeRetries = 0;
     for (uint32_t attempt = 1;; ++attempt) {
         int32_t reason = databaseConflict(table, db, mask);
         if (reason == 0) {
@@ -237,6 +347,13 @@ TVXLM_RETURN TvxlmLockDatabase(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, u
                 latch.release();
             else
                 break;
+        }
+        // Any database lock keeps a database request out.
+        if (reason != 35 && freeRetries < kFreeRetries &&
+            TvxlmReleaseEnded(table, db, nullptr, mask | TVXLM_STATE_DB_R | TVXLM_STATE_DB_B) > 0) {
+            ++freeRetries;
+            --attempt;
+            continue;
         }
         if (attempt >= attempts) return TvxlmFail(error, reason);
         sleepBetweenAttempts(pair->wait);
@@ -331,6 +448,7 @@ TVXLM_RETURN TvxlmUpgradeLock(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lock
     // The IX entry keeps new S and U requests out; the S locks drain.
     const uint32_t attempts = attemptsOf(db->config.x);
     int32_t reason = 17;
+    uint32_t freeRetries = 0;
     for (uint32_t attempt = 1; attempt <= attempts; ++attempt) {
         if (!latch.request(timeout)) {
             reason = 35;
@@ -345,6 +463,12 @@ TVXLM_RETURN TvxlmUpgradeLock(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lock
             return TVXLM_RC_OK;
         }
         latch.release();
+        // The S locks of ended searches do not drain by themselves.
+        if (freeRetries < kFreeRetries && TvxlmReleaseEnded(table, db, index, TVXLM_STATE_S) > 0) {
+            ++freeRetries;
+            --attempt;
+            continue;
+        }
         if (attempt < attempts) sleepBetweenAttempts(db->config.x.wait);
     }
     TVXLM_LOCK_ERROR releaseError{0, 0};

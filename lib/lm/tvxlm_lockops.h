@@ -19,6 +19,10 @@
 // the database latch alone. No latch is held while sleeping between
 // attempts.
 //
+// A lock whose holder has ended (tvxlm_table.h) is given back by the next
+// request that it keeps out, which then tries again at once; a running
+// holder still refuses.
+//
 // X is reached only by upgrading U: the upgrade adds an IX entry, which
 // keeps new S and U requests out, and turns it into X once the index holds
 // only that U lock and the IX entry. The U lock stays held either way.
@@ -61,6 +65,21 @@ TVXLM_RETURN TvxlmWriteUpdateStatus(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID
 TVXLM_RETURN TvxlmResolveLockId(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lockId, uint32_t* mode,
                                 TVXLM_LT_DATABASE** db, TVXLM_LT_INDEX** index, TVXLM_LT_ENTRY** entry,
                                 TVXLM_LOCK_ERROR* error);
+
+// ---- Holders that have ended ------------------------------------------------
+
+// Whether the process that a held lock info names has ended; false for a
+// free entry and for a holder that cannot be told.
+bool TvxlmHolderEnded(const TVXLM_LT_LOCKINFO& info);
+
+// Gives back the locks of ended holders among those a request meets: the
+// entries of `index` (of every named index of `db` when null) whose modes
+// are among the state bits `bits`, and the database lock when `bits` holds
+// 0x10 (R) or 0x20 (B) and the database holds that mode. Each is tested
+// again under the latch of what it changes, one latch at a time, so no
+// latch may be held by the caller. The number of locks given back.
+uint32_t TvxlmReleaseEnded(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, TVXLM_LT_INDEX* index,
+                           uint32_t bits);
 
 // ---- Status lists and the instance check (no latches) --------------------
 

@@ -250,7 +250,7 @@ void TvxlmClearLockInfo(TVXLM_LT_LOCKINFO* info) {
     info->processId = 0;
     info->threadId = 0;
     info->reserved = 0;
-    memset(info->unused, 0, sizeof info->unused);
+    memset(info->holderStart, 0, sizeof info->holderStart);
 }
 
 void TvxlmClearAllLocksForIndex(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* index) {

@@ -17,6 +17,13 @@
 // under the latch of what holds them (database names under the table latch,
 // index names under their database latch) and are read without latches.
 //
+// A holder is known by its process id and the lowest bits of its process's
+// start time (win_process.h): 24 bits in a lock info, 16 for the table's
+// creator. A lock whose holder has ended is given back by the next request
+// it keeps out; a table whose creator has ended is taken over by the next
+// start. Fewer bits only make an id given out again pass for its earlier
+// holder now and then: a running holder never passes for ended.
+//
 // Invariants whenever an index latch is free:
 // - uLockCnt == uFreePos == the number of its entries whose mode is not 0;
 // - free-list elements uFreePos..L-1 hold the free entry numbers, each once;
@@ -51,13 +58,14 @@ struct TVXLM_LT_LOCKINFO {
     uint32_t mode;  // a TVXLM_LOCK_TYPE value, 0 when free
     uint32_t processId;
     uint32_t threadId;
-    uint8_t reserved;  // always 0, copied into status lists
-    uint8_t unused[3];
+    uint8_t reserved;        // always 0, copied into status lists
+    uint8_t holderStart[3];  // the holder's start time, lowest 24 bits, little-endian
 };
 static_assert(sizeof(TVXLM_LT_LOCKINFO) == 16);
 static_assert(offsetof(TVXLM_LT_LOCKINFO, processId) == 4);
 static_assert(offsetof(TVXLM_LT_LOCKINFO, threadId) == 8);
 static_assert(offsetof(TVXLM_LT_LOCKINFO, reserved) == 12);
+static_assert(offsetof(TVXLM_LT_LOCKINFO, holderStart) == 13);
 
 struct TVXLM_LT_ENTRY {
     uint32_t entryNo;  // fixed at the layout
@@ -120,15 +128,15 @@ struct TVXLM_LOCK_TABLE {
     char instanceName[129];
     char serviceName[6];
     char mutexName[292];
-    TvxLatchMem latch;  // the table latch: claiming database slots
-    uint32_t unused1;
-    uint64_t marker;  // 99999999, read by nobody
+    TvxLatchMem latch;          // the table latch: claiming database slots
+    uint32_t creatorProcessId;  // the process that created or last took over the table
+    uint64_t marker;            // 99999999, read by nobody
     TVXLM_TABLE_CONFIG config;
     uint8_t forceStop;  // 1: a stop ignores held locks
     // 1 from a stop until the table goes or a start lays it out again: no
     // attach and no lock request is served from it any more.
     uint8_t stopped;
-    uint8_t unused2[2];
+    uint8_t creatorStart[2];  // its start time, lowest 16 bits, little-endian
     uint32_t databaseOffset;  // always 616
     uint32_t indexOffset;
     uint32_t lockAreaOffset;
@@ -138,11 +146,12 @@ static_assert(offsetof(TVXLM_LOCK_TABLE, instanceName) == 129);
 static_assert(offsetof(TVXLM_LOCK_TABLE, serviceName) == 258);
 static_assert(offsetof(TVXLM_LOCK_TABLE, mutexName) == 264);
 static_assert(offsetof(TVXLM_LOCK_TABLE, latch) == 556);
-static_assert(offsetof(TVXLM_LOCK_TABLE, unused1) == 572);
+static_assert(offsetof(TVXLM_LOCK_TABLE, creatorProcessId) == 572);
 static_assert(offsetof(TVXLM_LOCK_TABLE, marker) == 576);
 static_assert(offsetof(TVXLM_LOCK_TABLE, config) == 584);
 static_assert(offsetof(TVXLM_LOCK_TABLE, forceStop) == 600);
 static_assert(offsetof(TVXLM_LOCK_TABLE, stopped) == 601);
+static_assert(offsetof(TVXLM_LOCK_TABLE, creatorStart) == 602);
 static_assert(offsetof(TVXLM_LOCK_TABLE, databaseOffset) == 604);
 static_assert(offsetof(TVXLM_LOCK_TABLE, indexOffset) == 608);
 static_assert(offsetof(TVXLM_LOCK_TABLE, lockAreaOffset) == 612);

@@ -1,6 +1,8 @@
 // The lock functions: C entry points over the service object and the lock
 // table's operations. No exception leaves them; a failed allocation is
 // reason 20.
+#include <string.h>
+
 #include <new>
 
 #include "tvxlm.h"
@@ -202,8 +204,17 @@ TVXLM_CAPI TVXLM_RETURN TvxStopLockingService(TVXLM_STOP_FORCE force, void** han
         // either counted or given back by its taker.
         if (rc == TVXLM_RC_OK) TvxlmMarkStopped(object->getLockTable(), true);
         if (rc == TVXLM_RC_OK && !forced) {
+            constexpr uint32_t kEveryMode = TVXLM_STATE_S | TVXLM_STATE_U | TVXLM_STATE_IX | TVXLM_STATE_X |
+                                            TVXLM_STATE_DB_R | TVXLM_STATE_DB_B;
+            TVXLM_LOCK_TABLE* table = object->getLockTable();
+            // Locks of ended processes do not hold a stop up.
+            for (uint32_t d = 0; d < table->config.maxDatabases; ++d) {
+                TVXLM_LT_DATABASE* db = TvxlmDatabaseSlot(table, d);
+                if (__atomic_load_n(&db->databaseName[0], __ATOMIC_ACQUIRE) != '\0')
+                    TvxlmReleaseEnded(table, db, nullptr, kEveryMode);
+            }
             TVXLM_LOCK_ERROR held{0, 0};
-            if (TvxlmCheckInstanceForLocks(object->getLockTable(), &held) != TVXLM_RC_OK) {
+            if (TvxlmCheckInstanceForLocks(table, &held) != TVXLM_RC_OK) {
                 TvxlmMarkStopped(object->getLockTable(), false);
                 object->close();
                 *error = held;
@@ -345,6 +356,29 @@ TVXLM_CAPI TVXLM_RETURN TvxDestroyLockEntry(void* handle, const char* databaseNa
         if (rc != TVXLM_RC_OK || db == nullptr) return rc;
         if (indexName == nullptr) return TvxlmDestroyDatabaseEntry(table, db, error);
         return TvxlmDestroyIndexEntry(table, index, error);
+    });
+}
+
+TVXLM_CAPI TVXLM_RETURN TvxDestroyOtherLockEntries(void* handle, const char* databaseName,
+                                                   const char* const* indexNames, uint32_t count,
+                                                   TVXLM_LOCK_ERROR* error) {
+    return guarded(error, [&] {
+        if (indexNames == nullptr && count != 0) return TvxlmFail(error, kMissing, 2);
+        TVXLM_LOCK_TABLE* table = tableOf(handle, error);
+        if (table == nullptr) return TVXLM_RC_ERROR;
+        TVXLM_LT_DATABASE* db = nullptr;
+        const TVXLM_RETURN rc = TvxlmFindDatabase(table, databaseName, &db, error);
+        if (rc != TVXLM_RC_OK || db == nullptr) return rc;
+        for (uint32_t i = 0; i < table->config.maxIndexesPerDatabase; ++i) {
+            TVXLM_LT_INDEX* slot = TvxlmIndexSlot(table, db, i);
+            if (__atomic_load_n(&slot->indexName[0], __ATOMIC_ACQUIRE) == '\0') continue;
+            bool named = false;
+            for (uint32_t k = 0; k < count && !named; ++k)
+                named = indexNames[k] != nullptr &&
+                        strncmp(slot->indexName, indexNames[k], sizeof slot->indexName) == 0;
+            if (!named) TvxlmDestroyIndexEntry(table, slot, error);
+        }
+        return TVXLM_RC_OK;
     });
 }
 

@@ -9,6 +9,8 @@
 #include "host/host_kobj.h"
 #include "host/host_paths.h"
 #include "tvxshmhl.h"
+#include "win/win_kernel.h"
+#include "win/win_process.h"
 
 namespace {
 
@@ -52,6 +54,22 @@ std::string partitionField() {
     char field[5];
     hostSnprintf(field, sizeof field, "%04d", partition);
     return field;
+}
+
+constexpr unsigned kCreatorStartBits = 16;
+
+// The calling process as the table's creator.
+void stampCreator(TVXLM_LOCK_TABLE* table) {
+    const uint64_t start = winCurrentProcessStartTime();
+    table->creatorProcessId = GetCurrentProcessId();
+    table->creatorStart[0] = static_cast<uint8_t>(start);
+    table->creatorStart[1] = static_cast<uint8_t>(start >> 8);
+}
+
+bool creatorEnded(const TVXLM_LOCK_TABLE* table) {
+    const uint32_t start = uint32_t{table->creatorStart[0]} | uint32_t{table->creatorStart[1]} << 8;
+    return table->creatorProcessId != 0 &&
+           winProcessFate(table->creatorProcessId, start, kCreatorStartBits) == WIN_PROCESS_ENDED;
 }
 
 }  // namespace
@@ -111,12 +129,13 @@ TVXLM_RETURN TvxLockingService::create(const TVXLM_TABLE_CONFIG* tableConfig,
         return fail(TVXLM_RC_ERROR, static_cast<uint32_t>(sizeError.reasonCode),
                     static_cast<uint32_t>(sizeError.systemCode));
     ivMemory.create(size);
-    bool adopted = false;
+    TakeOver found = TakeOver::none;
     if (ivMemory.ivErrorState != 0) {
         const uint32_t state = ivMemory.ivErrorState;
-        adopted = adoptStopped(size);
-        if (!adopted) return fail(TVXLM_RC_ERROR, kTableNotCreated, state);
+        found = takeOver(size);
+        if (found == TakeOver::none) return fail(TVXLM_RC_ERROR, kTableNotCreated, state);
     }
+    const bool adopted = found == TakeOver::stopped;
 
     auto cleanUp = [&]() {
         ivMutex.release();
@@ -140,8 +159,8 @@ TVXLM_RETURN TvxLockingService::create(const TVXLM_TABLE_CONFIG* tableConfig,
     if (ivMutex.ivErrorState != 0) {
         fail(TVXLM_RC_ERROR, kMutexNotObtained, ivMutex.ivErrorState);
         // A process that opened the memory meanwhile sees a marked, empty
-        // table; a taken-over one stays as it was, stopped.
-        if (adopted) return cleanUp();
+        // table; a taken-over one stays as it was.
+        if (found != TakeOver::none) return cleanUp();
         auto* table = static_cast<TVXLM_LOCK_TABLE*>(memory);
         memset(memory, 0, static_cast<size_t>(size));
         strncpy(table->mutexName, ivMutexName.c_str(), sizeof table->mutexName - 1);
@@ -153,14 +172,18 @@ TVXLM_RETURN TvxLockingService::create(const TVXLM_TABLE_CONFIG* tableConfig,
             fail(TVXLM_RC_ERROR, kTableNotCreated, 0);
             return cleanUp();
         }
-    } else {
+    } else if (found == TakeOver::none) {
         TvxlmLayoutTable(memory, ivInstanceName.c_str(), ivServiceName.c_str(), ivMutexName.c_str(),
                          tableConfig, databaseConfig);
     }
+    stampCreator(static_cast<TVXLM_LOCK_TABLE*>(memory));
     ivLockTable = static_cast<TVXLM_LOCK_TABLE*>(memory);
     ivOpen = true;
     ivMutex.release();
     if (ivMutex.ivErrorState != 0) fail(TVXLM_RC_ERROR, kMutexNotReleased, ivMutex.ivErrorState);
+    // The holder may still keep an orphan (its own process runs on): what it
+    // keeps is let go first, so that it keeps the table once.
+    if (found == TakeOver::orphaned) requestRelease(kAnswerWait);
     return requestHold();
 }
 
@@ -182,19 +205,31 @@ TVXLM_RETURN TvxLockingService::open() {
     return TVXLM_RC_OK;
 }
 
-// A stopped table that processes still map keeps its name until the last
-// of them lets go, so a start finds it there: the start takes it over when
-// it is large enough, and lays it out anew in place.
-bool TvxLockingService::adoptStopped(int32_t size) {
+// A table that processes still map keeps its name until the last of them
+// lets go, so a start may find one there. A stopped one is taken over when
+// it is large enough and laid out anew in place. One whose creator has
+// ended (a killed service) is taken over as it stands: processes that run
+// on may hold locks in it, and locks of ended ones go when requests meet
+// them. A table of a creator that runs is no table to take.
+TvxLockingService::TakeOver TvxLockingService::takeOver(int32_t size) {
     ivMemory.open();
-    if (ivMemory.ivErrorState != 0 || ivMemory.ivStartAddress == nullptr) return false;
+    if (ivMemory.ivErrorState != 0 || ivMemory.ivStartAddress == nullptr) return TakeOver::none;
     const auto* table = static_cast<const TVXLM_LOCK_TABLE*>(ivMemory.ivStartAddress);
-    if (ivMemory.mappedSize() >= static_cast<uint64_t>(size) &&
-        memcmp(table->eyeCatcher, kEyeCatcher, sizeof kEyeCatcher) == 0 && TvxlmStopped(table))
-        return true;
+    if (memcmp(table->eyeCatcher, kEyeCatcher, sizeof kEyeCatcher) == 0) {
+        if (TvxlmStopped(table)) {
+            if (ivMemory.mappedSize() >= static_cast<uint64_t>(size)) return TakeOver::stopped;
+        } else if (creatorEnded(table)) {
+            uint64_t laidOut = 0;
+            TVXLM_LOCK_ERROR sizeError{0, 0};
+            int32_t tableSize = 0;
+            if (TvxlmComputeTableSize(&table->config, &tableSize, &sizeError) == TVXLM_RC_OK)
+                laidOut = static_cast<uint64_t>(tableSize);
+            if (laidOut != 0 && ivMemory.mappedSize() >= laidOut) return TakeOver::orphaned;
+        }
+    }
     ivMemory.close();
     ivMemory.destroy();
-    return false;
+    return TakeOver::none;
 }
 
 // The layout of a taken-over table, made aside and copied around the stop

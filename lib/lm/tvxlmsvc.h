@@ -10,7 +10,9 @@
 // attached process has detached. A stop marks the table stopped first: an
 // attach refuses a marked table, lock requests on a handle that is still
 // attached to it are refused, and a start that finds the marked table
-// still mapped by some process lays it out anew in place.
+// still mapped by some process lays it out anew in place. The table names
+// its creator (tvxlm_table.h): a start that finds a table whose creator has
+// ended, as a killed service leaves it, takes it over as it stands.
 #ifndef LIB_LM_TVXLMSVC_H
 #define LIB_LM_TVXLMSVC_H
 
@@ -59,7 +61,8 @@ private:
     TVXLM_RETURN fail(TVXLM_RETURN rc, uint32_t reason, uint32_t detail);
     TVXLM_RETURN requestHold();
     TVXLM_RETURN requestRelease(uint32_t answerWait);
-    bool adoptStopped(int32_t size);
+    enum class TakeOver { none, stopped, orphaned };
+    TakeOver takeOver(int32_t size);
     bool layOutAgain(void* memory, int32_t size, const TVXLM_TABLE_CONFIG* tableConfig,
                      const TVXLM_DATABASE_CONFIG* databaseConfig);
 };

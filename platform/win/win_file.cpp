@@ -83,9 +83,12 @@ int copyToTemporary(const char* source, const char* target, std::string& tmpName
         return err;
     }
     std::string dir = directoryOf(target);
-    // A short name of its own: the target's name may already be as long as
-    // the file system allows.
-    tmpName = dir + (dir == "/" ? "" : "/") + ".zolcopy.XXXXXX";
+    // Named after the target, so that a copy cut short by a kill tells whose
+    // it was; at most the target name's first 200 bytes, as that name may
+    // already be as long as the file system allows.
+    const char* slash = std::strrchr(target, '/');
+    const std::string leaf = std::string(slash != nullptr ? slash + 1 : target).substr(0, 200);
+    tmpName = dir + (dir == "/" ? "" : "/") + ".zolcopy." + leaf + ".XXXXXX";
     int out = mkostemp(tmpName.data(), O_CLOEXEC);
     if (out < 0) {
         int err = errno;

@@ -2,7 +2,8 @@
  * classes call, on POSIX. Errors are errno values; 0 is success.
  *
  * Windows semantics kept here: a copy replaces its target (written beside
- * it and moved into place, so a failed copy never loses the old target); a
+ * it as ".zolcopy.<target name>.XXXXXX" and moved into place, so a failed
+ * copy never loses the old target and one cut short tells whose it was); a
  * move never replaces; the read-only attribute is the absence of every
  * write bit, and the run-time library's delete refuses a read-only file
  * (also for root, as the attribute does on Windows). Hidden means a name

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -205,4 +206,76 @@ extern "C" int winTerminateProcess(uint32_t ulProcessId, uint32_t) {
         }
     }
     return 0;
+}
+
+namespace {
+
+// Field 22 of /proc/<pid>/stat: 0 with `ended` set when no process (or a
+// zombie) holds the id, 0 with `ended` clear when it cannot be read.
+uint64_t readStartTime(pid_t pid, bool* ended) {
+    *ended = false;
+    const std::string file = "/proc/" + std::to_string(pid) + "/stat";
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        *ended = errno == ENOENT || errno == ESRCH;
+        return 0;
+    }
+    char buffer[1024];
+    ssize_t n;
+    while ((n = ::read(fd, buffer, sizeof buffer - 1)) < 0 && errno == EINTR) {
+    }
+    ::close(fd);
+    if (n <= 0) {
+        *ended = n < 0 && errno == ESRCH;
+        return 0;
+    }
+    buffer[n] = '\0';
+    // "pid (name) state ppid ...": the name may hold anything, so the fields
+    // are counted from its last ')'.
+    const char* p = std::strrchr(buffer, ')');
+    if (p == nullptr || p[1] != ' ') return 0;
+    p += 2;
+    if (*p == 'Z' || *p == 'X' || *p == 'x') {
+        *ended = true;
+        return 0;
+    }
+    for (int field = 3; field < 22; ++field) {
+        p = std::strchr(p, ' ');
+        if (p == nullptr) return 0;
+        ++p;
+    }
+    return std::strtoull(p, nullptr, 10);
+}
+
+}  // namespace
+
+extern "C" uint64_t winProcessStartTime(uint32_t ulProcessId) {
+    if (ulProcessId == 0 || ulProcessId > static_cast<uint32_t>(INT_MAX)) return 0;
+    bool ended = false;
+    return readStartTime(static_cast<pid_t>(ulProcessId), &ended);
+}
+
+extern "C" uint64_t winCurrentProcessStartTime(void) {
+    // Per process id: a child forked without exec starts anew.
+    static std::atomic<pid_t> knownPid{0};
+    static std::atomic<uint64_t> knownStart{0};
+    const pid_t self = ::getpid();
+    if (knownPid.load(std::memory_order_acquire) != self) {
+        knownStart.store(winProcessStartTime(static_cast<uint32_t>(self)), std::memory_order_relaxed);
+        knownPid.store(self, std::memory_order_release);
+    }
+    return knownStart.load(std::memory_order_relaxed);
+}
+
+extern "C" int winProcessFate(uint32_t ulProcessId, uint64_t startTime, unsigned bits) {
+    if (ulProcessId == 0 || ulProcessId > static_cast<uint32_t>(INT_MAX)) return WIN_PROCESS_UNKNOWN;
+    const pid_t pid = static_cast<pid_t>(ulProcessId);
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return WIN_PROCESS_ENDED;
+    bool ended = false;
+    const uint64_t start = readStartTime(pid, &ended);
+    if (ended) return WIN_PROCESS_ENDED;
+    if (start == 0) return WIN_PROCESS_UNKNOWN;
+    if (bits == 0) return WIN_PROCESS_RUNS;
+    const uint64_t mask = bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    return (start & mask) == (startTime & mask) ? WIN_PROCESS_RUNS : WIN_PROCESS_ENDED;
 }

@@ -53,6 +53,31 @@ void winCloseProcess(uint32_t ulProcessId);
  * process is killed. */
 int winTerminateProcess(uint32_t ulProcessId, uint32_t ulExitCode);
 
+/* Process identity. A process is known by its id and its start time (clock
+ * ticks since boot, field 22 of /proc/<pid>/stat), so that an id the
+ * system hands out again never passes for the process that had it before.
+ * A zombie has ended. */
+
+/* The start time of the process running under this id; 0 when none runs
+ * or its start cannot be read. */
+uint64_t winProcessStartTime(uint32_t ulProcessId);
+/* The start time of the calling process (never the id of the test seam of
+ * win_kernel.h). */
+uint64_t winCurrentProcessStartTime(void);
+
+enum {
+    WIN_PROCESS_RUNS = 0,   /* the process with that id and start time runs */
+    WIN_PROCESS_ENDED = 1,  /* no process runs under the id, or one that started at another time */
+    WIN_PROCESS_UNKNOWN = 2 /* cannot be told: id 0, or a process not ours to look at */
+};
+/* What became of the process that ran under this id and started at a time
+ * whose lowest `bits` bits (1 to 64) are `startTime`: a record that keeps
+ * only some bits of the start time tells an id given out again with the
+ * odds of those bits, and never takes a running process for ended. With
+ * `bits` 0 the start is not known: a process running under the id counts
+ * as that process. */
+int winProcessFate(uint32_t ulProcessId, uint64_t startTime, unsigned bits);
+
 #ifdef __cplusplus
 }
 #endif

@@ -82,7 +82,7 @@ uint32_t startLocked(const Database& db, Record& record, std::vector<std::string
     record.arguments = std::move(arguments);
     record.status = SERVICE_STATUS{record.serviceType, SERVICE_START_PENDING, 0, 0, 0, 0, 2000};
     record.pid = pid;
-    record.pidStart = processStartTime(pid);
+    record.pidStart = winProcessStartTime(static_cast<uint32_t>(pid));
     if (const uint32_t writeError = db.write(record)) {
         ::kill(pid, SIGKILL);
         ::close(pipeFds[0]);

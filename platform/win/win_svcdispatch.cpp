@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "win/win_handle_table.h"
+#include "win/win_process.h"
 #include "win/win_service.h"
 #include "win/win_svcchannel.h"
 #include "win/win_svcrecord.h"
@@ -77,7 +78,7 @@ uint32_t ownRecord(Dispatch& d, Record* record) {
     const char* name = std::getenv(kServiceNameVariable);
     if (name == nullptr || Database::open(false, &d.db) != 0) return ERROR_FAILED_SERVICE_CONTROLLER_CONNECT;
     d.name = name;
-    d.processStart = processStartTime(::getpid());
+    d.processStart = winCurrentProcessStartTime();
     DatabaseLock lock(*d.db);
     if (lock.error() != 0 || d.db->read(d.name, record) != 0 || record->pid != ::getpid() ||
         record->pidStart != d.processStart)

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "win/win_namespace.h"
+#include "win/win_process.h"
 
 namespace tvxwin::svc {
 
@@ -184,31 +185,9 @@ bool decodeRecord(const std::string& text, Record* record) {
     return true;
 }
 
-uint64_t processStartTime(int32_t pid) {
-    if (pid <= 0) return 0;
-    const std::string file = "/proc/" + std::to_string(pid) + "/stat";
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return 0;
-    char buffer[1024];
-    const ssize_t n = ::read(fd, buffer, sizeof buffer - 1);
-    ::close(fd);
-    if (n <= 0) return 0;
-    buffer[n] = '\0';
-    // "pid (name) state ppid ...": the name may hold anything, so the fields
-    // are counted from its last ')'; the start time is field 22.
-    const char* p = std::strrchr(buffer, ')');
-    if (p == nullptr || p[1] != ' ') return 0;
-    p += 2;
-    if (*p == 'Z' || *p == 'X' || *p == 'x') return 0;
-    for (int field = 3; field < 22; ++field) {
-        p = std::strchr(p, ' ');
-        if (p == nullptr) return 0;
-        ++p;
-    }
-    return std::strtoull(p, nullptr, 10);
+bool processRuns(const Record& r) {
+    return r.pidStart != 0 && winProcessStartTime(static_cast<uint32_t>(r.pid)) == r.pidStart;
 }
-
-bool processRuns(const Record& r) { return r.pidStart != 0 && processStartTime(r.pid) == r.pidStart; }
 
 SERVICE_STATUS currentStatus(const Record& r) {
     SERVICE_STATUS s = r.status;

@@ -33,9 +33,9 @@
 //   argument <n>:<bytes>             the last start's arguments, in order
 //   end
 //
-// The process is known by its id and its start time (clock ticks since boot,
-// /proc/<pid>/stat), so a reused id never passes for the service; a record
-// whose process is gone reads as stopped.
+// The process is known by its id and its start time (win_process.h), so a
+// reused id never passes for the service; a record whose process is gone
+// reads as stopped.
 #ifndef PLATFORM_WIN_SVCRECORD_H
 #define PLATFORM_WIN_SVCRECORD_H
 
@@ -74,8 +74,6 @@ std::string programOf(const std::string& binaryPath);
 std::string encodeRecord(const Record& record);
 bool decodeRecord(const std::string& text, Record* record);
 
-// The start time of a live process (not a zombie); 0 when there is none.
-uint64_t processStartTime(int32_t pid);
 // Whether the record's process is the one that runs the service and lives.
 bool processRuns(const Record& record);
 // The status as it stands: the reported one while the service's process

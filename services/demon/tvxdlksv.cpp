@@ -12,6 +12,8 @@ using namespace tvxdemon;
 namespace {
 
 constexpr uint32_t kPathBuffer = 1024;
+// The lock manager's reason: the table's memory exists.
+constexpr int32_t kTableExists = 21;
 
 // The lock table's conflicts: a lock of that kind is still held.
 bool locksHeld(TVXLM_RETURN rc, const TVXLM_LOCK_ERROR& lockError) {
@@ -43,8 +45,7 @@ unsigned startLockingService(const std::string& instanceName, TvxError& error) {
     TvxFunctionTrace trace(kStartLockingService, rc);
     TVXLM_LOCK_ERROR lockError{0, 0};
     const TVXLM_RETURN exists = TvxCheckForLockingService(instanceName.c_str(), kLockServiceName, &lockError);
-    if (exists == TVXLM_RC_OK) return rc = failed(error, 185, kStartLockingService, 1, Written::Traced);
-    if (exists != TVXLM_RC_NOT_AVAILABLE)
+    if (exists != TVXLM_RC_OK && exists != TVXLM_RC_NOT_AVAILABLE)
         return rc = lockManagerFailed(error, lockError, kStartLockingService, 2, true);
 
     char directory[kPathBuffer];
@@ -54,9 +55,15 @@ unsigned startLockingService(const std::string& instanceName, TvxError& error) {
 
     void* handle = nullptr;
     lockError = {0, 0};
+    // A table that is there already is taken over when the service that made
+    // it has ended; one of a service that runs refuses the start (21).
     if (TvxStartLockingService(instanceName.c_str(), kLockServiceName, located ? configFile.c_str() : nullptr,
-                               &handle, &lockError) != TVXLM_RC_OK)
-        rc = lockManagerFailed(error, lockError, kStartLockingService, 3, true);
+                               &handle, &lockError) != TVXLM_RC_OK) {
+        if (exists == TVXLM_RC_OK && lockError.reasonCode == kTableExists)
+            rc = failed(error, 185, kStartLockingService, 1, Written::Traced);
+        else
+            rc = lockManagerFailed(error, lockError, kStartLockingService, 3, true);
+    }
     // The table stays: the shared-memory holder keeps it.
     TVXLM_LOCK_ERROR discardError{0, 0};
     TvxDiscardLockingService(&handle, &discardError);

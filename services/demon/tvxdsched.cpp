@@ -56,8 +56,20 @@ std::string schedulerFileName() {
     return name;
 }
 
+// The rest of a line that did not fit: Line when its line feed was read,
+// End when the file ended, Failed on a stream error.
+LineRead skipLine(FILE* stream) {
+    for (;;) {
+        const int c = getc(stream);
+        if (c == '\n') return LineRead::Line;
+        if (c == EOF) return ferror(stream) ? LineRead::Failed : LineRead::End;
+    }
+}
+
+constexpr int kMalformedLine = 222;
+
 unsigned malformedLine(TvxError& error, uint64_t probe) {
-    return failed(error, 222, probe, 1, Written::Logged, {schedulerFileName().c_str()});
+    return failed(error, kMalformedLine, probe, 1, Written::Logged, {schedulerFileName().c_str()});
 }
 
 // ---- Schedule lines
@@ -170,6 +182,18 @@ unsigned refuseForgedText(const std::string& channelName, const std::string& dat
     return 0;
 }
 
+// A schedule line that the reader could not read back: a command without a
+// letter or digit (the reader finds no command), or a line longer than it
+// reads. Refused as a text of the request that cannot be kept (103, 7).
+unsigned refuseUnusableCommand(const std::string& fields, const std::string& commandLine, TvxError& error) {
+    const bool command = std::any_of(commandLine.begin(), commandLine.end(), isAlnum);
+    if (command && fields.size() + commandLine.size() + 1 <= kScheduleLineMax) return 0;
+    error.setTvxError(103, kUpdateSchedulerEntry, 7);
+    error.addTrace("command line");
+    error.trace(false);
+    return 1;
+}
+
 // Copies every record but the index's own to the temporary file; true when
 // the copy ended on a line feed (or copied nothing).
 unsigned copyOtherRecords(TvxDemonResource& resource, const std::string& key, bool& endsWithLineFeed,
@@ -248,9 +272,17 @@ unsigned readSchedulerFile(TvxDemonResource& channel, TvxScheduleTable& table, u
     char line[kScheduleLineMax + 1];
     for (;;) {
         size_t length = 0;
-        const LineRead read = readLine(channel.ivSchedulerFile, line, kScheduleLineMax, length);
+        LineRead read = readLine(channel.ivSchedulerFile, line, kScheduleLineMax, length);
         if (read == LineRead::End) break;
-        if (read == LineRead::TooLong) rc = malformedLine(error, kReadSchedulerFile);
+        if (read == LineRead::TooLong) {
+            // Logged and passed over to its end: one unreadable line stops
+            // neither the service nor its next start.
+            TvxError skipped;
+            malformedLine(skipped, kReadSchedulerFile);
+            read = skipLine(channel.ivSchedulerFile);
+            if (read == LineRead::Line) continue;
+            if (read == LineRead::End) break;
+        }
         if (read == LineRead::Failed)
             rc = failed(error, 111, kReadSchedulerFile, 1, Written::Traced,
                         {channel.ivSchedulerFileName.c_str()});
@@ -261,7 +293,17 @@ unsigned readSchedulerFile(TvxDemonResource& channel, TvxScheduleTable& table, u
 
         TvxScheduleSets sets;
         char* commandLine = nullptr;
-        if ((rc = parseScheduleLine(line, sets, commandLine, error)) != 0) break;
+        TvxError parsed;
+        if (parseScheduleLine(line, sets, commandLine, parsed) != 0) {
+            // A line that is no schedule line was logged; the others stand.
+            if (parsed.currentEntry().errorCode == kMalformedLine) {
+                if (read == LineRead::Last) break;
+                continue;
+            }
+            error = parsed;
+            rc = 1;
+            break;
+        }
         bool owned = false;
         for (uint32_t day = 0; day < kWeekdayCount && rc == 0; ++day) {
             if (!sets.weekdays[day]) continue;
@@ -409,6 +451,7 @@ unsigned updateSchedulerEntry(const std::string& channelName, const std::string&
         TvxScheduleSets sets;
         if ((rc = parseUpdateFrequency(updateFrequency, sets, error)) != 0) return rc;
         formatScheduleFields(sets, fields);
+        if ((rc = refuseUnusableCommand(fields, commandLine, error)) != 0) return rc;
     }
     std::string key;
     buildScheduleKey(channelName, databaseName, indexIdentifier, key);

@@ -18,6 +18,11 @@
  * whatever order the server returns them in. Both are product errors with
  * reason 11 and no inserts, traced; nothing is inserted.
  *
+ * Before the test, lock deletes the rows of holders known to have ended
+ * (a killed command's). A row whose holder cannot be told (another
+ * machine's partition) stays, and a request it would refuse gets 235,
+ * reason 12, with the row's process and partition as inserts.
+ *
  * Transactions: lock runs LOCK TABLE ... IN EXCLUSIVE MODE, the conflict
  * query and the insert as one unit that its commit ends (so two lock calls
  * serialize on the table). lock, unlock and the all-rows clear commit the

@@ -172,6 +172,33 @@ protected:
     static void CheckForXDQNodesCfg();
 };
 
+/* ---- What processes leave in the work folder -------------------------------- */
+
+/* The instance's work folder "<instance directory>/tmp" holds files named
+ * after the partition and process that made them: a distributed command's
+ * parameter and error files (below) and a holder record
+ * "<partition>.<pid>.holder" with the process's start time
+ * (platform/win/win_process.h), which a process writes before it leaves
+ * files or rows that others must judge and which goes at its normal end.
+ * Whether such a process has ended is told only on its own machine (its
+ * partition's host is this process's): by its record when there is one,
+ * else by the id alone, so that a running process never counts as ended. */
+class TVXDIST_EXPORT TvxWorkFolder {
+public:
+    TvxWorkFolder() = delete;
+
+    enum Fate { runs, ended, unknown /* another machine's, or not ours to look at */ };
+
+    /* Writes this process's holder record, once a process; false when the
+     * work folder or the record cannot be made. */
+    static bool recordHolder();
+    /* What became of process `pid` of partition `partition`. */
+    static Fate fateOf(int32_t partition, uint32_t pid);
+    /* Removes the parameter files, error files and holder records of
+     * processes of this machine that have ended (what killed runs left). */
+    static void removeLeftovers();
+};
+
 /* ---- Distributed command -------------------------------------------------- */
 
 /* The thread body of one partition; its argument is the
@@ -188,7 +215,8 @@ extern "C" TVXDIST_EXPORT uint32_t distribute(void* thread);
  * "<caller's partition>.<process id>.<thread id>": the parameter file
  * "<base>.par" and per thread "<base>.<N>.<k>.err", k its place in the thread
  * list from 0. They are created exclusively, never through a link, and gone
- * when execute returns.
+ * when execute returns; the files of runs whose process has ended go when
+ * the next run places its own (TvxWorkFolder).
  *
  * Return code of a partition: 0 no error, 4 a warning or informational
  * message, 1 an error (also never started, or a flat form that cannot be

@@ -134,6 +134,18 @@ public:
      * the lock-table entry. A missing index (132) is no failure. */
     unsigned deleteIndex(TvxError& error);
 
+    /* What killed runs of the index's commands left on this partition.
+     * removeLeftovers, while no index of the name exists in the index
+     * directory (no "<identifier>.ini"): every entry of the index and work
+     * directories whose name begins with the identifier (or is a copy cut
+     * short, ".zolcopy.<identifier>..."), and the work directory's
+     * "TMP_<identifier>" (before a create, after a drop).
+     * clearWorkFiles, under the update lock: the contents of
+     * "TMP_<identifier>", which only the holder of that lock writes.
+     * Failures are traced; 1 when an entry could not be removed. */
+    unsigned removeLeftovers(TvxError& error);
+    unsigned clearWorkFiles(TvxError& error);
+
     /* The index's cache, under the update lock. cacheActivate creates the
      * segment, enters it in the partition's cache directory and fills it
      * from every row of the table (informational 11 and 12 as events);

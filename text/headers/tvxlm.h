@@ -192,6 +192,12 @@ TVXLM_CAPI TVXLM_RETURN TvxClearLocks(void* handle, const char* databaseName, co
                                       TVXLM_LOCK_ERROR* error);
 TVXLM_CAPI TVXLM_RETURN TvxDestroyLockEntry(void* handle, const char* databaseName, const char* indexName,
                                             TVXLM_LOCK_ERROR* error);
+/* Frees every index slot of the database whose name is none of the `count`
+ * names given (the indexes that exist), with the locks in it; a database
+ * without a slot frees nothing. */
+TVXLM_CAPI TVXLM_RETURN TvxDestroyOtherLockEntries(void* handle, const char* databaseName,
+                                                   const char* const* indexNames, uint32_t count,
+                                                   TVXLM_LOCK_ERROR* error);
 TVXLM_CAPI TVXLM_RETURN TvxlmGetXdqInstallPath(char* path, TVXLM_LOCK_ERROR* error);
 
 #endif

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "cmdlock_internal.h"
+#include "tvxdist.h"
 #include "tvxutil.h"
 #include "zol_utils.h"
 
@@ -52,6 +53,21 @@ uint32_t runStatement(TvxCLIConnection& connection, const std::string& text,
 
 using tvxcmdlk::holdsError;
 using tvxcmdlk::probeId;
+
+namespace {
+
+// The refusal by a row whose holder cannot be told ended: 235, which names
+// its process and partition and how to release the lock of a holder that
+// has ended.
+uint32_t refuseUnknownHolder(const tvxcmdlk::UnknownHolder& unknown, TvxError& error) {
+    error.setTvxError(235, probeId(TVX_FN_COMMAND_LOCK_CHECK), 12);
+    error.addMsgParameter(unknown.process);
+    error.addMsgParameter(unknown.node);
+    error.trace(false);
+    return 1;
+}
+
+}  // namespace
 
 const std::string TvxCommandLock::cvTableSchema = "XDQEXT";
 const std::string TvxCommandLock::cvTableName = "TCOMMANDLOCKS";
@@ -186,9 +202,23 @@ uint32_t TvxCommandLock::lock(TvxCLIConnection& connection, TvxError& error) {
     uint32_t result = 0;
     TvxFunctionTrace trace(probeId(TVX_FN_COMMAND_LOCK_LOCK), result);
     if (ivDatabaseAlias.empty()) ivDatabaseAlias = connection.getDatabaseAlias();
+    // Every command locks first: the work files of killed runs go here, also
+    // when this command distributes nothing.
+    TvxWorkFolder::removeLeftovers();
     uint32_t steps = lockTable(connection, error);
-    if (steps == 0) steps = checkConstraint(connection, error);
-    if (steps == 0) steps = insertRow(connection, error);
+    tvxcmdlk::UnknownHolder unknown;
+    if (steps == 0) {
+        const tvxcmdlk::Request request{ivLockScope.getValue(), tvxcmdlk::textOf(ivIndexIdentifier),
+                                        ivForced};
+        steps = tvxcmdlk::removeEndedHolders(connection, request, unknown, error);
+    }
+    if (steps == 0)
+        steps = unknown.found ? refuseUnknownHolder(unknown, error) : checkConstraint(connection, error);
+    if (steps == 0) {
+        // Beside the row, so that others can tell whether this process ended.
+        TvxWorkFolder::recordHolder();
+        steps = insertRow(connection, error);
+    }
     // The commit makes the row visible and ends the table lock, also after
     // a refusal.
     if (steps != 0) return result = tvxcmdlk::commitAfterFailure(connection);

@@ -7,18 +7,7 @@
 
 using tvxcmdlk::holdsError;
 using tvxcmdlk::probeId;
-
-namespace {
-
-// The value's bytes; empty for NULL.
-std::string textOf(const TvxCLIVarchar& value) {
-    void* data = nullptr;
-    int length = 0;
-    return value.getRawValue(&data, &length) ? std::string(static_cast<const char*>(data), length)
-                                             : std::string();
-}
-
-}  // namespace
+using tvxcmdlk::textOf;
 
 uint32_t TvxCommandLock::clear(const std::string& indexIdentifier, TvxCLIConnection& connection,
                                TvxError& error) {

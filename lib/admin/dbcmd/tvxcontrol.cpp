@@ -1,6 +1,7 @@
 // TvxControl: clearing the lock service's locks, the service check, the
 // activation check and the cache status of one index.
 #include <cstring>
+#include <vector>
 
 #include "control_internal.h"
 #include "tvxcache.h"
@@ -66,6 +67,21 @@ uint32_t TvxControl::clearLocks(const std::string& instance, const std::string& 
 uint32_t TvxControl::clearLocks(const std::string& instance, const std::string& database,
                                 const std::string& indexIdentifier, TvxError& error) {
     return clear(instance, database, indexIdentifier.c_str(), error);
+}
+
+uint32_t TvxControl::freeEntriesOfDroppedIndexes(const std::string& instance, const std::string& database,
+                                                 const std::list<std::string>& identifiers, TvxError& error) {
+    uint32_t result = 0;
+    TvxFunctionTrace trace(probeId(TVX_FN_CONTROL_CLEAR_LOCKS), result);
+    LockService service;
+    if ((result = service.attach(instance, error, TVX_FN_CONTROL_CLEAR_LOCKS, 6)) != 0) return result;
+    std::vector<const char*> names;
+    for (const std::string& identifier : identifiers) names.push_back(identifier.c_str());
+    TVXLM_LOCK_ERROR lockError{0, 0};
+    if (TvxDestroyOtherLockEntries(service.handle(), database.c_str(), names.data(),
+                                   static_cast<uint32_t>(names.size()), &lockError) != TVXLM_RC_OK)
+        result = lockFailed(error, lockError, TVX_FN_CONTROL_CLEAR_LOCKS, 7, Record::TraceAndLog);
+    return result = service.detach(result, error, TVX_FN_CONTROL_CLEAR_LOCKS, 8, Record::TraceAndLog);
 }
 
 uint32_t TvxControl::checkService(const std::string& instance, TvxError& error) {

@@ -51,6 +51,12 @@ public:
     static uint32_t clearLocks(const std::string& instance, const std::string& database, TvxError& error);
     static uint32_t clearLocks(const std::string& instance, const std::string& database,
                                const std::string& indexIdentifier, TvxError& error);
+    /* Frees the lock service's index entries of the database whose names
+     * are none of the identifiers (the catalog's indexes): what drops whose
+     * workers failed left. Lock manager errors: reason 6 attach, 7 free,
+     * 8 detach, each logged. */
+    static uint32_t freeEntriesOfDroppedIndexes(const std::string& instance, const std::string& database,
+                                                const std::list<std::string>& identifiers, TvxError& error);
 
     /* The index locks of the database, each entry named from the three
      * parallel catalog lists ("?" for an identifier they lack), then 382

@@ -112,11 +112,21 @@ uint32_t TvxControlCommand::clearLocks(TvxError& error) {
     TvxCLIConnection& connection = *getConnection();
     TvxError scratch;
     if (ivIndexName.empty()) {
-        const uint32_t r = TvxControl::clearLocks(getInstanceName(), getDatabaseName(), error);
+        uint32_t r = TvxControl::clearLocks(getInstanceName(), getDatabaseName(), error);
         // Locks leave the lock service even where the database is not
-        // enabled; the command lock table is emptied only where it is.
+        // enabled; the command lock table is emptied only where it is, and
+        // only there the catalog tells which index entries have lost their
+        // index.
         uint32_t d = checkDatabase(scratch);
         if (d == 0) d = TvxCommandLock::clear(connection, scratch);
+        if (d == 0 && r == 0) {
+            std::list<std::string> identifiers, schemas, names;
+            uint32_t count = 0;
+            r = TvxTextIndexDefinition::getIndexList(identifiers, schemas, names, count, connection, error);
+            if (r == 0)
+                r = TvxControl::freeEntriesOfDroppedIndexes(getInstanceName(), getDatabaseName(), identifiers,
+                                                            error);
+        }
         return merged(r, d, scratch, error);
     }
     uint32_t r = checkIndex(error);

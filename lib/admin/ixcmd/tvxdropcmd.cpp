@@ -174,9 +174,14 @@ uint32_t TvxDropCommand::dropIndex(TvxError& error) {
         current = &scratch;
         if (issued && error.currentEntry().errorCode == kSchedulerNotRunning) return result;
     }
+    const bool workersRun = !getNodeList().empty();
     if (const uint32_t files = dropTextIndex(*current); files != 0) {
         current->trace(false);
         if (result == 0) result = files;
+        // A DROP whose workers a held lock or a kill stopped leaves the
+        // index in the catalog, so that the next DROP finishes it; nested
+        // in DISABLE or in a failed CREATE the catalog goes regardless.
+        if (issued && workersRun) return result;
         scratch.reset();
         current = &scratch;
     }

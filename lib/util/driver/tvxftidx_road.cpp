@@ -100,6 +100,10 @@ unsigned TvxFullTextIndex::synchronizeXDQAndIndex(const TvxTextIndexExtendedInfo
     bool started = false;
     rc = requestUpdateLock(error);
     if (rc == 0) {
+        // What a killed run left in the work folder goes first.
+        TvxError leftovers;
+        clearWorkFiles(leftovers);
+        leftovers.reset();
         TvxError note;
         TvxErrorSetTvxInformational(3, kProbeRoad, 2, &note.ivErrorInfo);
         rc = createEventAndReset(note);

@@ -47,12 +47,17 @@ public:
         std::ofstream(path("xdqnodes.cfg"), std::ios::binary) << text;
         TvxXDQNodesCfg::testForget();
     }
-    // The names in the work folder.
+    // The names in the work folder but this process's holder record, which
+    // lasts while the process runs.
     std::vector<std::string> tmpFiles() const {
         std::vector<std::string> names;
         std::error_code ignored;
-        for (const auto& e : std::filesystem::directory_iterator(tmp(), ignored))
-            names.push_back(e.path().filename().string());
+        const std::string own = "." + std::to_string(::getpid()) + ".holder";
+        for (const auto& e : std::filesystem::directory_iterator(tmp(), ignored)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() <= own.size() || name.compare(name.size() - own.size(), own.size(), own) != 0)
+                names.push_back(name);
+        }
         return names;
     }
 

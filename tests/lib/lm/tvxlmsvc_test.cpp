@@ -376,11 +376,16 @@ TEST_F(LockServiceTest, TwoProcessesContendForOneIndex) {
 
 // ---- Processes that end without letting go
 
-TEST_F(LockServiceTest, LocksOfAKilledProcessStayUntilCleared) {
+// A lock of a process that runs keeps every conflicting request out; once
+// the process has ended, the next request that the lock keeps out gives it
+// back and goes on at once. Locks nothing meets stay listed.
+TEST_F(LockServiceTest, LocksOfAKilledProcessGoWhenARequestMeetsThem) {
     HolderThread holder(lmproc::freshInstance("killed"));
     ASSERT_TRUE(holder.up());
     start(holder.instance());
     void* handle = get(holder.instance());
+    TVXLM_LOCK_ID u{}, x{}, j{};
+    TVXLM_LOCK_ERROR e{0, 0};
     uint32_t childPid = 0;
     {
         Child reader(TVX_LM_CHILD, {"client", holder.instance()});
@@ -389,23 +394,29 @@ TEST_F(LockServiceTest, LocksOfAKilledProcessStayUntilCleared) {
         reader.send("lock S SAMPLE IX1");
         ASSERT_EQ(reader.line(), "0 0 0 0");
         childPid = static_cast<uint32_t>(reader.pid());
+
+        EXPECT_EQ(lock(handle, TVXLM_LOCK_U, "IX1", &u), "0 0 0");
+        g_sleeps.clear();
+        EXPECT_EQ(TvxUpgradeIndexLock(handle, &u, TVXLM_LOCK_X, nullptr, &x, &e), TVXLM_RC_ERROR);
+        EXPECT_EQ(e.reasonCode, 17) << "a running reader keeps the upgrade out";
+        EXPECT_EQ(g_sleeps, (std::vector<int32_t>{9, 9, 9, 9})) << "5 attempts of the configuration";
         reader.killHard();
     }
     uint32_t holderPid = 0;
-    EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1", &holderPid), "1S");
+    EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1", &holderPid), "1S U") << "listed until a request meets it";
     EXPECT_EQ(holderPid, childPid);
-
-    TVXLM_LOCK_ID u{}, x{}, j{};
-    TVXLM_LOCK_ERROR e{0, 0};
-    EXPECT_EQ(lock(handle, TVXLM_LOCK_U, "IX1", &u), "0 0 0");
     g_sleeps.clear();
-    EXPECT_EQ(TvxUpgradeIndexLock(handle, &u, TVXLM_LOCK_X, nullptr, &x, &e), TVXLM_RC_ERROR);
-    EXPECT_EQ(e.reasonCode, 17);
-    EXPECT_EQ(g_sleeps, (std::vector<int32_t>{9, 9, 9, 9})) << "5 attempts of the configuration";
-    EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1"), "1S U");
+    EXPECT_EQ(outcome(TvxUpgradeIndexLock(handle, &u, TVXLM_LOCK_X, nullptr, &x, &e), e), "0 0 0");
+    EXPECT_TRUE(g_sleeps.empty()) << "the ended reader's lock went at the first attempt";
+    EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1"), "0S U X");
+    EXPECT_EQ(release(handle, x), "0 0 0");
+    EXPECT_EQ(release(handle, u), "0 0 0");
 
+    // Clearing still removes every lock, a running holder's too.
+    EXPECT_EQ(lock(handle, TVXLM_LOCK_S, "IX1", &j), "0 0 0");
     EXPECT_EQ(TvxClearLocks(handle, "SAMPLE", "IX1", &e), TVXLM_RC_OK);
     EXPECT_EQ(indexLocks(handle, "SAMPLE", "IX1"), "none");
+    EXPECT_EQ(release(handle, j), "2 39 0");
     EXPECT_EQ(lock(handle, TVXLM_LOCK_U, "IX1", &u), "0 0 0");
     EXPECT_EQ(TvxUpgradeIndexLock(handle, &u, TVXLM_LOCK_X, nullptr, &x, &e), TVXLM_RC_OK);
 
@@ -464,10 +475,11 @@ TEST_F(LockServiceTest, KilledServiceTakesTheTableOnceEveryoneDetaches) {
     EXPECT_EQ(again.line(), "stopped 0 0 0");
 }
 
-// A killed service leaves its table unmarked: while a kept handle maps it a
-// new start fails (21); a forced stop marks it, and the next start takes it
-// over, its old locks gone.
-TEST_F(LockServiceTest, AKilledServiceWithAKeptHandleRestartsAfterAForcedStop) {
+// A killed service leaves its table unmarked, kept by the processes that
+// still map it; the next start takes it over as it stands: the locks of
+// processes that run stay valid, the new service keeps the table, and a
+// stop removes it.
+TEST_F(LockServiceTest, AStartTakesOverTheTableOfAKilledService) {
     const std::string instance = lmproc::freshInstance("orphan");
     void* kept = nullptr;
     {
@@ -478,24 +490,25 @@ TEST_F(LockServiceTest, AKilledServiceWithAKeptHandleRestartsAfterAForcedStop) {
     }
     TVXLM_LOCK_ID s{};
     ASSERT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
-    {
-        Child refused(TVX_LM_STANDIN, {instance, config_});
-        EXPECT_EQ(refused.line().substr(0, 12), "failed 2 21 ");
-    }
-    void* stopper = get(instance);
     TVXLM_LOCK_ERROR e{0, 0};
-    EXPECT_EQ(TvxStopLockingService(TVXLM_STOP_FORCE{1}, &stopper, &e), TVXLM_RC_OK) << e.reasonCode;
-    TvxDiscardLockingService(&stopper, &e);
-    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "1 24 0");
-
-    Child again(TVX_LM_STANDIN, {instance, config_});
-    ASSERT_EQ(again.line(), "ready");
-    EXPECT_EQ(indexLocks(kept, "SAMPLE", "IX1"), "none") << "the old S lock went with the old table";
-    EXPECT_EQ(lock(kept, TVXLM_LOCK_S, "IX1", &s), "0 0 0");
-    EXPECT_EQ(release(kept, s), "0 0 0");
-    EXPECT_EQ(TvxDiscardLockingService(&kept, &e), TVXLM_RC_OK);
-    again.send("stop");
-    EXPECT_EQ(again.line(), "stopped 0 0 0");
+    {
+        Child again(TVX_LM_STANDIN, {instance, config_});
+        ASSERT_EQ(again.line(), "ready");
+        EXPECT_EQ(indexLocks(kept, "SAMPLE", "IX1"), "1S") << "the table as it stood";
+        EXPECT_EQ(release(kept, s), "0 0 0");
+        EXPECT_EQ(TvxDiscardLockingService(&kept, &e), TVXLM_RC_OK);
+        EXPECT_EQ(check(instance), TVXLM_RC_OK) << "the new service's holder keeps it";
+        // Asked here, not of a second stand-in, whose failed start would
+        // stop the instance's one holder.
+        void* second = nullptr;
+        EXPECT_EQ(TvxStartLockingService(instance.c_str(), "TEXT", config_.c_str(), &second, &e),
+                  TVXLM_RC_ERROR);
+        EXPECT_EQ(e.reasonCode, 21) << "a running creator's table is no orphan";
+        TvxDiscardLockingService(&second, &e);
+        again.send("stop");
+        EXPECT_EQ(again.line(), "stopped 0 0 0");
+    }
+    EXPECT_EQ(check(instance), TVXLM_RC_NOT_AVAILABLE);
 }
 
 TEST_F(LockServiceTest, UpdateStatusAndDatabaseLocksThroughTheHandle) {
@@ -558,6 +571,35 @@ TEST_F(LockServiceTest, NamesWithoutSlotsListNothingAndClearNothing) {
     TvxDiscardLockingService(&handle, &e);
 }
 
+// The entries of indexes that no longer exist go, whatever they hold; the
+// named ones keep their slots and locks; a database without a slot frees
+// nothing.
+TEST_F(LockServiceTest, EntriesOfIndexesNotNamedAreFreed) {
+    HolderThread holder(lmproc::freshInstance("orphans"));
+    ASSERT_TRUE(holder.up());
+    start(holder.instance());
+    void* handle = get(holder.instance());
+    TVXLM_LOCK_ID kept{}, gone{}, other{};
+    ASSERT_EQ(lock(handle, TVXLM_LOCK_S, "IX1", &kept), "0 0 0");
+    ASSERT_EQ(lock(handle, TVXLM_LOCK_U, "IX2", &gone), "0 0 0");
+    ASSERT_EQ(lock(handle, TVXLM_LOCK_S, "IX3", &other), "0 0 0");
+    ASSERT_EQ(release(handle, other), "0 0 0");
+    TVXLM_LOCK_ERROR e{0, 0};
+    const char* const existing[] = {"IX1", "IX9"};
+    EXPECT_EQ(outcome(TvxDestroyOtherLockEntries(handle, "SAMPLE", existing, 2, &e), e), "0 0 0");
+    TVXLM_LOCK_STATUS* status = nullptr;
+    ASSERT_EQ(TvxGetLockingStatus(handle, "SAMPLE", nullptr, &status, &e), TVXLM_RC_OK);
+    EXPECT_EQ(status->uIndexesInUse, 1u);
+    ASSERT_EQ(status->uIndexCount, 1u);
+    EXPECT_STREQ(status->pIndexes[0].indexName, "IX1");
+    TvxFreeStatusMemory(status);
+    EXPECT_EQ(release(handle, gone), "2 39 0") << "its lock went with the slot";
+    EXPECT_EQ(release(handle, kept), "0 0 0");
+    EXPECT_EQ(outcome(TvxDestroyOtherLockEntries(handle, "UNKNOWN", nullptr, 0, &e), e), "0 0 0");
+    EXPECT_EQ(outcome(TvxDestroyOtherLockEntries(handle, "SAMPLE", nullptr, 1, &e), e), "2 38 2");
+    TvxDiscardLockingService(&handle, &e);
+}
+
 // ---- The shared library's exports
 
 TEST(LockLibraryExports, OnlyTheLockFunctionsAndTheHolder) {
@@ -579,6 +621,7 @@ TEST(LockLibraryExports, OnlyTheLockFunctionsAndTheHolder) {
                                               "TvxFreeStatusMemory",
                                               "TvxClearLocks",
                                               "TvxDestroyLockEntry",
+                                              "TvxDestroyOtherLockEntries",
                                               "TvxlmGetXdqInstallPath"};
     std::vector<std::string> found;
     char line[1024];

@@ -239,6 +239,47 @@ TEST_F(SchedulerLoop, ServesChangeOncePerDueMinuteAndLeavesOnStop) {
     EXPECT_EQ(started().size(), 1u);
 }
 
+// A change whose command line the reader could not read back (none, no
+// letter or digit) is refused with the channel's error and writes nothing;
+// the loop serves on, and starts again over the file, also when lines of it
+// cannot be read.
+TEST_F(SchedulerLoop, AChangeWithoutAUsableCommandIsRefusedAndTheLoopGoesOn) {
+    setClock(minute(3, 12, 0), 2);
+    const std::string line = "xdqtext update index SCH.IX1 for text";
+    {
+        StartChannel starter(schedulerChannel().ivUpperInstanceName);
+        LoopThread loop;
+        ASSERT_TRUE(starter.answered());
+        for (const char* command : {"", " -- ; "}) {
+            SCOPED_TRACE(std::string("'") + command + "'");
+            const std::string before = demontest::readFile(instance_.schedulerFile());
+            TvxError error;
+            EXPECT_EQ(TvxDemonResource::sendSchedulerCommand(instance_.name(), "change", "DB1", "IX1",
+                                                             "D(1) H(1) M(1)", command, error),
+                      1u);
+            EXPECT_EQ(error.currentEntry().errorCode, 103) << "the flat form carries no reason";
+            EXPECT_EQ(demontest::readFile(instance_.schedulerFile()), before);
+        }
+        TvxError error;
+        EXPECT_EQ(TvxDemonResource::sendSchedulerCommand(instance_.name(), "change", "DB1", "IX1",
+                                                         "D(1) H(1) M(1)", line, error),
+                  0u)
+            << error.currentEntry().errorCode;
+        EXPECT_EQ(loop.stop(), 0u);
+    }
+    schedulerSignalHandler(0);
+    // Lines the reader cannot take, as a hand may write them, do not keep
+    // the service from starting.
+    demontest::writeFile(instance_.schedulerFile(), demontest::readFile(instance_.schedulerFile()) +
+                                                        "no schedule here\n1 1 * * 1\n" +
+                                                        std::string(5000, '9') + "\n");
+    StartChannel starter(schedulerChannel().ivUpperInstanceName);
+    LoopThread again;
+    ASSERT_TRUE(starter.answered());
+    EXPECT_EQ(g_states.back(), 4u) << "running again";
+    EXPECT_EQ(again.stop(), 0u);
+}
+
 // A wait clock that never advances: waits poll until their event comes,
 // and once the test holds them, each wait of another thread than the
 // test's (the loop's) hands its milliseconds to sleepMs, which keeps it

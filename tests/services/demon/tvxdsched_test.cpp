@@ -243,7 +243,10 @@ TEST_F(SchedulerFile, TheTableGrowsBy600Slots) {
     }
 }
 
-TEST_F(SchedulerFile, ALineTooLongOrMalformedFailsTheReader) {
+// A line the reader cannot take (longer than it reads, or no schedule line)
+// is logged with 222 and passed over; the lines around it stand, so one bad
+// line stops neither the service nor its next start.
+TEST_F(SchedulerFile, AnUnreadableLineIsLoggedAndPassedOver) {
     const std::string longest = "0 0 * * 0 " + std::string(4095 - 11, 'c') + "\n";
     ASSERT_TRUE(table_.allocate(300));
     uint32_t count = 0;
@@ -251,12 +254,23 @@ TEST_F(SchedulerFile, ALineTooLongOrMalformedFailsTheReader) {
     writeFile(instance_.schedulerFile(), longest);
     ASSERT_EQ(read(count, error), 0u);
     EXPECT_EQ(count, 1u);
-    for (const std::string& text : {"0 0 * * 0 c" + longest, std::string("5 1 * * 0 a\n\n")}) {
-        writeFile(instance_.schedulerFile(), text);
-        TvxError failure;
-        EXPECT_EQ(read(count, failure), 1u);
-        EXPECT_EQ(failure.currentEntry().errorCode, 222);
-        EXPECT_EQ(failure.currentEntry().reason, 1u);
+    const std::string log = instance_.file("../xdqdiag.log");
+    for (const std::string& bad :
+         {"0 0 * * 0 c" + longest, std::string("\n"), std::string("0 1 * * 1\n"),
+          std::string("5 1 * * 0 ") + "\n", "0 0 * * 0 c" + longest.substr(0, longest.size() - 1)}) {
+        SCOPED_TRACE(bad.substr(0, 20));
+        const bool last = bad.back() != '\n';
+        writeFile(instance_.schedulerFile(),
+                  "5 1 * * 0 a\n" + (last ? "7 1 * * 0 b\n" + bad : bad + "7 1 * * 0 b\n"));
+        const size_t logged = readFile(log).size();
+        TvxError reading;
+        EXPECT_EQ(read(count, reading), 0u);
+        EXPECT_EQ(reading.currentEntry().errorCode, 1);
+        EXPECT_EQ(count, 2u);
+        if (count == 2) {
+            EXPECT_STREQ(table_.ivEntries[1].commandLine, "b");
+        }
+        EXPECT_NE(readFile(log).substr(logged).find("222"), std::string::npos) << "logged";
     }
 }
 
@@ -348,6 +362,8 @@ TEST_F(SchedulerFile, LongLinesAreCopiedWholeOrRefused) {
 }
 
 TEST_F(SchedulerFile, RefusedRequestsLeaveTheFileUntouched) {
+    // With its fields "0 1 * * 1 " the line would exceed what the reader reads.
+    const std::string tooLong(4095 - 10, 'c');
     const struct {
         const char* index;
         std::string database;
@@ -362,6 +378,9 @@ TEST_F(SchedulerFile, RefusedRequestsLeaveTheFileUntouched) {
         {"IX1", "DB1\n5 1 * * 2 rm", "NONE", "", 103, 7, "database name"},
         {"IX#1", "DB1", "D(1) H(1) M(0)", "c", 103, 7, "index identifier"},
         {"IX1", "DB1", "D(1) H(1) M(0)", "c\rd", 103, 7, "command line"},
+        {"IX1", "DB1", "D(1) H(1) M(0)", "", 103, 7, "command line"},
+        {"IX1", "DB1", "D(1) H(1) M(0)", " - ", 103, 7, "command line"},
+        {"IX1", "DB1", "D(1) H(1) M(0)", tooLong.c_str(), 103, 7, "command line"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.detail);

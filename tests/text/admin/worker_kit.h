@@ -8,6 +8,7 @@
 #ifndef TESTS_TEXT_ADMIN_WORKER_KIT_H
 #define TESTS_TEXT_ADMIN_WORKER_KIT_H
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -84,6 +85,9 @@ inline std::string node(const std::string& directory, int partition) {
 class LockService {
 public:
     LockService() {
+        // A stand-in that ended early must not end this process when it is
+        // told to stop, leaving the others running.
+        ::signal(SIGPIPE, SIG_IGN);
         if (!hosttest::useTestInstance() || !owner("mkdir -p -m 0755 " + folder_)) return;
         const std::string config = folder_ + "/xdqextlm.cfg";
         std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"

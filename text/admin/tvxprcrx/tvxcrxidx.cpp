@@ -71,6 +71,9 @@ unsigned createTextIndexOnNode(unsigned partition, const std::string& indexIdent
     if (failed(error)) return rc = traced(error);
     const auto index = std::make_unique<TvxFullTextIndex>(connection, definition, formats, false, error);
     if (failed(error)) return rc = traced(error);
+    // The identifier may have named an index before (it recurs every day):
+    // what a killed run of that one left goes before the new index is made.
+    if ((rc = index->removeLeftovers(error)) != 0) return rc;
     if ((rc = index->engineCreateIndex(error)) != 0) return rc;
     if ((rc = addModels(indexIdentifier, connection, *index, error)) != 0) {
         // The first failure stays the one reported.

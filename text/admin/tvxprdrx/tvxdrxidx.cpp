@@ -123,6 +123,8 @@ unsigned dropTextIndexOnNode(const std::string& indexIdentifier, const std::stri
             rc = 1;
         } else if (indexDirectory.empty() && !cacheDirectoryGiven) {
             if ((rc = index->deleteIndex(error)) != 0) error.trace(false);
+            // With the index gone, what killed runs of its commands left goes too.
+            if (rc == 0) rc = index->removeLeftovers(error);
         } else {
             cleanUp(*index, indexDirectory, cacheDirectory, rc, cacheRc, cacheError, error);
         }

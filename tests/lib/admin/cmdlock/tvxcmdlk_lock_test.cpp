@@ -29,6 +29,14 @@ using Texts = std::vector<std::string>;
 
 class Lock : public locktest::LockTable {};
 
+// The id of a process that has run and been reaped.
+long long endedProcess() {
+    tvxtest::ChildProcess child("/bin/true", {});
+    const long long pid = child.pid();
+    child.wait();
+    return pid;
+}
+
 enum class Requested { Index, Database, DatabaseForced, Object };
 
 // A lock of the requested kind on index IX1 (or the database).
@@ -133,6 +141,58 @@ TEST_F(Lock, TheRowNamesTheCommandTheProcessTheThreadAndThePartition) {
     EXPECT_EQ(rows(), std::vector<Row>{});
 }
 
+// A row whose holder has ended goes with the next lock, whichever index it
+// names; a holder that runs still refuses; one that cannot be told (a
+// partition the instance does not have) refuses with 235, which names the
+// process and the partition.
+TEST_F(Lock, RowsOfEndedHoldersGoWithTheNextLock) {
+    const long long ended = endedProcess();
+    ASSERT_GT(ended, 0);
+    deleteLocks();
+    insertLock(0, "IX1", 9, ended);
+    insertLock(0, "IX9", 8, ended);
+    insertLock(0, "IX2", 9, 1);  // process 1 runs
+    TvxError error;
+    TvxCommandLock mine("IX1", 7, 0, error);
+    ASSERT_EQ(mine.lock(*conn_, error), 0u) << describe(error);
+    const long long self = static_cast<int32_t>(ZolClProcessProperty().getId());
+    const long long thread = static_cast<int32_t>(ZolClThreadProperty().getId());
+    EXPECT_EQ(rows(), (std::vector<Row>{{0, "IX1", 7, self, thread, 0}, {0, "IX2", 9, 1, 2, 0}}));
+    ASSERT_EQ(mine.unlock(*conn_, error), 0u) << describe(error);
+
+    TvxCommandLock running("IX2", 7, 0, error);
+    EXPECT_NE(running.lock(*conn_, error), 0u);
+    EXPECT_EQ(entryOf(error), conflict(233));
+
+    deleteLocks();
+    insertLock(0, "IX3", 9, ended, 2, 7);
+    TvxError refused;
+    TvxCommandLock elsewhere("IX3", 7, 0, refused);
+    EXPECT_NE(elsewhere.lock(*conn_, refused), 0u);
+    EXPECT_EQ(entryOf(refused),
+              (locktest::Entry{TVX_ERROR_TVX, 235, 0x1B000000u | TVX_FN_COMMAND_LOCK_CHECK, 12, 2}));
+    EXPECT_EQ(rows().size(), 1u) << "a holder that cannot be told keeps its row";
+    EXPECT_FALSE(tableLocked());
+}
+
+// A command killed while it holds its lock: the next command on the index
+// gets it.
+TEST_F(Lock, TheLockOfAKilledProcessGoesToTheNextCommand) {
+    deleteLocks();
+    tvxtest::ChildProcess child(TVX_CMDLOCK_CHILD, {hosttest::kAlias, "IXK"});
+    ASSERT_EQ(child.line(), "ready");
+    child.send("go");
+    ASSERT_EQ(child.line(), "0 1");
+    child.killHard();
+    ASSERT_EQ(rows().size(), 1u);
+    TvxError error;
+    TvxCommandLock mine("IXK", 9, 0, error);
+    ASSERT_EQ(mine.lock(*conn_, error), 0u) << describe(error);
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].process, static_cast<int32_t>(ZolClProcessProperty().getId()));
+    EXPECT_EQ(mine.unlock(*conn_, error), 0u) << describe(error);
+}
+
 // The texts the server is given, per operation and scope.
 TEST_F(Lock, EveryStatementIsTheTablesOwnText) {
     const std::string lockTable = "LOCK TABLE \"XDQEXT\".\"TCOMMANDLOCKS\" IN EXCLUSIVE MODE";
@@ -143,6 +203,8 @@ TEST_F(Lock, EveryStatementIsTheTablesOwnText) {
         "VALUES(?,?,?,?,?,?,CURRENT TIMESTAMP)";
     const std::string remove =
         "DELETE FROM \"XDQEXT\".\"TCOMMANDLOCKS\" WHERE LOCKSCOPE = ? AND INDEXIDENTIFIER = ?";
+    const std::string holders =
+        "SELECT LOCKSCOPE, INDEXIDENTIFIER, PROCESSIDENTIFIER, NODENUMBER FROM \"XDQEXT\".\"TCOMMANDLOCKS\"";
     struct Case {
         Requested requested;
         std::string condition;
@@ -159,7 +221,7 @@ TEST_F(Lock, EveryStatementIsTheTablesOwnText) {
         Prepared::clear();
         ASSERT_EQ(lock->lock(*conn_, error), 0u) << describe(error);
         ASSERT_EQ(lock->unlock(*conn_, error), 0u) << describe(error);
-        EXPECT_EQ(Prepared::texts, (Texts{lockTable, select + c.condition, insert, remove}));
+        EXPECT_EQ(Prepared::texts, (Texts{lockTable, holders, select + c.condition, insert, remove}));
     }
     TvxError error;
     std::list<TvxCommandLock> locks;

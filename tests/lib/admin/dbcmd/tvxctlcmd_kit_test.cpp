@@ -103,6 +103,31 @@ TEST_F(ControlCommand, ClearingAnEnabledDatabaseEmptiesTheCommandLockTable) {
     EXPECT_EQ(rowsOf(""), 0);
 }
 
+// The lock service's entries of indexes the catalog no longer holds (what a
+// drop left whose worker failed nested in another command) go with the
+// database form; the catalog's indexes keep theirs.
+TEST_F(ControlCommand, ClearingAnEnabledDatabaseFreesTheEntriesOfIndexesTheCatalogLacks) {
+    {
+        Holder gone("IXGONE01", "S"), kept("IX000001", "S");
+        ASSERT_TRUE(gone.held() && kept.held());
+    }
+    const auto inUse = [] {
+        TVXLM_LOCK_STATUS* status = nullptr;
+        TVXLM_LOCK_ERROR e{0, 0};
+        if (TvxGetLockingStatus(service_, kDatabase.c_str(), nullptr, &status, &e) != TVXLM_RC_OK) return -1;
+        const int used = static_cast<int>(status->uIndexesInUse);
+        TvxFreeStatusMemory(status);
+        return used;
+    };
+    ASSERT_EQ(inUse(), 2);
+    const Outcome ran = control("CLEAR ALL LOCKS FOR DATABASE " + kDatabase);
+    ASSERT_EQ(ran.result, 0u) << describe(ran.error);
+    EXPECT_EQ(inUse(), 1);
+    Holder again("IX000001", "S");
+    ASSERT_TRUE(again.held());
+    EXPECT_EQ(locks(), "IX000001:1") << "the kept entry serves on";
+}
+
 TEST_F(ControlCommand, TheCacheOfAnIndexThatDoesNotExistIs132AndNothingIsPrinted) {
     const Outcome ran = control("SHOW CACHE STATUS FOR DATABASE " + kDatabase + " INDEX USR.NOSUCH");
     EXPECT_EQ(ran.result, 1u);

@@ -145,6 +145,26 @@ TEST(Administration, GetErrorCopiesReasonsAndTraceTexts) {
     EXPECT_EQ(entry.getReason(), 105u);
 }
 
+// What keeps a command out says what to do: a lock service without a free
+// index entry says so (reason 11), and a lock whose holder cannot be told
+// names CONTROL CLEAR ALL LOCKS.
+TEST(Administration, TheTextsOfLocksLeftBehindSayWhatStandsInTheWay) {
+    TvxError full;
+    const TVXLM_LOCK_ERROR noSlot = {11, 0};
+    TvxErrorSetLockMgrError(&noSlot, 0x1B000000, 1, &full.ivErrorInfo);
+    char buffer[2049] = {};
+    const uint32_t length =
+        TvxErrorGenerateMessage("tvxadm.mo", &full.ivErrorInfo, sizeof buffer, buffer, false);
+    EXPECT_EQ(std::string(buffer, length),
+              "TVX0118E Every index entry of the database in the lock service is in use: reason code 11, "
+              "system code 0.");
+    EXPECT_EQ(
+        text(235, {"4711", "3"}),
+        "TVX0235E A command of process 4711 on partition 3 holds a lock that keeps this command out, and "
+        "whether it still runs cannot be told from here. If it has ended, CONTROL CLEAR ALL LOCKS FOR "
+        "DATABASE releases its lock.");
+}
+
 TEST(Administration, PrintHelpers) {
     testing::internal::CaptureStdout();
     TvxAdministration::printMessage("");

@@ -332,7 +332,10 @@ TEST_F(DropIndex, FailuresOfCacheScheduleAndWorker) {
     }
 }
 
-TEST_F(DropIndex, OneFailingPartitionGivesItsErrorTheRowGoes) {
+// A worker that fails (a held lock, a killed worker) leaves the index whole
+// in the catalog, its tables and its row, and no command lock; the next
+// DROP finishes it. Nested, the row goes all the same.
+TEST_F(DropIndex, AFailingWorkerLeavesTheIndexForTheNextDrop) {
     run("UPDATE XDQEXT.TTEXTINDEXES SET CACHEOPTION = 0");
     fails("tvxprdrx", 1, 227);
     auto drop = command<Drop>(input(TVX_CMD_DROP_INDEX, kUser, "IDX1"));
@@ -341,6 +344,26 @@ TEST_F(DropIndex, OneFailingPartitionGivesItsErrorTheRowGoes) {
     EXPECT_EQ(execute(*drop, error), 1u);
     EXPECT_EQ(entryOf(error), product(227, 0, 0, {"tvxprdrx 1"}));
     EXPECT_NE(parameters("tvxprdrx", 0), "");
+    EXPECT_EQ(objects(), all_);
+    EXPECT_EQ(catalogRows(), "111");
+    EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+
+    std::remove(scratch_.file("tvxprdrx.1.do").c_str());
+    auto again = command<Drop>(input(TVX_CMD_DROP_INDEX, kUser, "IDX1"));
+    again->ivNodeList = {0, 1};
+    error.reset();
+    EXPECT_EQ(execute(*again, error), 0u) << describe(error);
+    EXPECT_EQ(objects(), "t ");
+    EXPECT_EQ(catalogRows(), "000");
+
+    remakeIndex();
+    run("UPDATE XDQEXT.TTEXTINDEXES SET CACHEOPTION = 0");
+    fails("tvxprdrx", 0, 227);
+    Source source(kUser, error);
+    ASSERT_EQ(source.setConnection(conn_.get(), error), 0u);
+    Drop nested(kIndex, source);
+    error.reset();
+    EXPECT_EQ(installed([&] { return nested.execute(error); }), 1u);
     EXPECT_EQ(objects(), "t ");
     EXPECT_EQ(catalogRows(), "000");
 }

@@ -1,0 +1,624 @@
+// The kill harness: a command of the administration, run on a kit instance
+// of its own as a user runs it, has one of its processes killed (SIGKILL)
+// at a random moment; then only the command is run again, as its messages
+// tell an administrator, with no CONTROL CLEAR ALL LOCKS and no other
+// repair. After every trial the harness checks what a user relies on:
+//   - the repeated command succeeds;
+//   - every row is found by its current word exactly once, and the words
+//     of former versions and deleted rows find nothing;
+//   - no command-lock row and no listed lock remains, and the lock
+//     service's index entries are those of the indexes that exist;
+//   - the index folder, TMP_<index>, the work folder and the instance's
+//     tmp/ hold no file beyond those of a clean run.
+// One test per killed program: the update worker, the front end xdqtext,
+// the administration server, the create and the drop worker. The number
+// of kills of each is TVX_KILL_TRIALS (10 by default; the long form sets a
+// few hundred), the rows TVX_KILL_ROWS, the random numbers' seed
+// TVX_KILL_SEED; each test prints its figures.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/system/road_kit.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using road::describe;
+using road::Ran;
+using road::Rows;
+using Clock = std::chrono::steady_clock;
+
+#define ASSERT_RAN(ran)                                      \
+    do {                                                     \
+        const Ran& ran_ = (ran);                             \
+        ASSERT_EQ(ran_.exitCode, 0) << road::describe(ran_); \
+    } while (0)
+
+int setting(const char* name, int fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && std::atoi(text) > 0 ? std::atoi(text) : fallback;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// ---- Processes of the stage's installation -------------------------------
+
+// A process known by its id and its start time, so that an id given out
+// again is not taken for it.
+struct Process {
+    pid_t pid = 0;
+    unsigned long long start = 0;
+    bool operator<(const Process& o) const { return pid < o.pid || (pid == o.pid && start < o.start); }
+};
+
+unsigned long long startOf(pid_t pid) {
+    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = stat.rfind(')');
+    if (close == std::string::npos || close + 2 >= stat.size()) return 0;
+    if (stat[close + 2] == 'Z') return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 22 && fields >> field; ++i)
+        if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
+    return 0;
+}
+
+bool runs(const Process& p) { return p.pid > 0 && startOf(p.pid) == p.start; }
+
+// The running processes of a program of the installation's bin folder (an
+// empty name: of every program there but the instance service).
+std::vector<Process> processesOf(const std::string& install, const std::string& program) {
+    std::vector<Process> found;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        const std::string exe = fs::read_symlink(entry.path() / "exe", ec).string();
+        if (ec || exe.rfind(install + "/bin/", 0) != 0) continue;
+        const std::string leaf = fs::path(exe).filename().string();
+        if (program.empty() ? leaf == "tvxlock" : leaf != program) continue;
+        const pid_t pid = static_cast<pid_t>(std::atoi(name.c_str()));
+        if (const unsigned long long start = startOf(pid)) found.push_back({pid, start});
+    }
+    return found;
+}
+
+// Whether an update worker runs the disk-space check that goes before an
+// incremental update ("-cs" in its parameter file), not the update.
+bool checkRun(const Process& p) {
+    const std::string line = readFile("/proc/" + std::to_string(p.pid) + "/cmdline");
+    std::vector<std::string> words;
+    for (size_t at = 0; at < line.size();) {
+        const size_t end = line.find('\0', at);
+        words.push_back(line.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    for (size_t i = 0; i + 1 < words.size(); ++i)
+        if (words[i] == "-p") return readFile(words[i + 1]).find("-cs") != std::string::npos;
+    return false;
+}
+
+void pause(std::chrono::microseconds length) {
+    timespec ts{static_cast<time_t>(length.count() / 1000000),
+                static_cast<long>(length.count() % 1000000) * 1000};
+    while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+    }
+}
+
+// ---- The table and the words its rows hold ---------------------------------
+
+// Row i in version v holds "u<i>v<v> common shared<i mod 5>"; every version
+// has a word of its own, so a search tells the version the index holds.
+class Docs {
+public:
+    static std::string word(int id, int version) {
+        return "u" + std::to_string(id) + "v" + std::to_string(version);
+    }
+    static std::string body(int id, int version) {
+        return word(id, version) + " common shared" + std::to_string(id % 5);
+    }
+    const std::map<int, int>& rows() const { return rows_; }
+    const std::set<std::string>& retired() const { return retired_; }
+    void insert(int id) {
+        rows_[id] = 0;
+        next_ = std::max(next_, id + 1);
+    }
+    void update(int id) {
+        retired_.insert(word(id, rows_[id]));
+        ++rows_[id];
+    }
+    void remove(int id) {
+        retired_.insert(word(id, rows_[id]));
+        rows_.erase(id);
+    }
+    // An id never used before: a word names one version of one row only.
+    int nextId() const { return next_; }
+
+private:
+    int next_ = 1;
+    std::map<int, int> rows_;
+    std::set<std::string> retired_;
+};
+
+// ---- What a killed program is ---------------------------------------------
+
+enum class Target { updateWorker, xdqtext, server, createWorker, dropWorker };
+
+const char* programOf(Target target) {
+    switch (target) {
+        case Target::updateWorker:
+            return "tvxprupx";
+        case Target::xdqtext:
+            return "xdqtext";
+        case Target::server:
+            return "tvxadmsv";
+        case Target::createWorker:
+            return "tvxprcrx";
+        default:
+            return "tvxprdrx";
+    }
+}
+
+class Kill : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ::unsetenv("TZ");
+        ::tzset();
+        stage_ = new road::Stage('K');
+        random_.seed(static_cast<unsigned>(setting("TVX_KILL_SEED", 1547)));
+        ready_ = setUpStage();
+    }
+    static void TearDownTestSuite() {
+        if (std::getenv("TVX_KILL_KEEP") != nullptr) {
+            std::cout << "kill: the stage is kept in " << stage_->root() << std::endl;
+            return;
+        }
+        stage_->clear();
+        delete stage_;
+        stage_ = nullptr;
+    }
+    void SetUp() override {
+        kills_ = missed_ = 0;
+        begin_ = Clock::now();
+        if (!ready_) GTEST_SKIP() << "the stage could not be set up";
+    }
+    void TearDown() override {
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin_).count();
+        std::cout << "kill: " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": "
+                  << kills_ << " kills landed, " << missed_ << " runs ended before their kill, " << seconds
+                  << " s, " << docs_.rows().size() << " rows" << std::endl;
+        if (HasFailure()) ready_ = false;  // the next test would start from a broken state
+    }
+
+    static road::Stage& stage() { return *stage_; }
+
+    // The instance registered and started, the database enabled, the table
+    // filled, the index made and loaded, the clean state recorded.
+    static bool setUpStage() {
+        std::string problem;
+        if (!stage().makeInstance({}, &problem)) {
+            std::cout << "kill: no stage: " << problem << std::endl;
+            return false;
+        }
+        // A partition list of one partition: the updates run in the update
+        // worker, as on every partitioned instance.
+        const std::string nodes = stage().instanceDir() + "/xdqnodes.cfg";
+        std::ofstream(nodes, std::ios::binary) << "0 localhost 0\n";
+        struct stat owner;
+        if (::stat(stage().instanceDir().c_str(), &owner) != 0 ||
+            ::chown(nodes.c_str(), owner.st_uid, owner.st_gid) != 0)
+            return false;
+        ::chmod(nodes.c_str(), 0644);
+        // An update waits up to two seconds for the update lock of a worker
+        // whose command was killed and which still runs.
+        const std::string config = stage().instanceDir() + "/xdqext/xdqextlm.cfg";
+        std::ofstream(config, std::ios::binary)
+            << "<DEFAULT UWAIT=\"100\" UATTEMPT=\"20\" SWAIT=\"50\" "
+               "SATTEMPT=\"40\"\r\n          XWAIT=\"100\" XATTEMPT=\"20\"/>\r\n";
+        ::chmod(config.c_str(), 0644);
+        const std::vector<Ran> steps = {
+            stage().owner("tvxreg", {"register", stage().instance()}),
+            stage().xdqtext("start"),
+            stage().script("GRANT DBADM ON DATABASE TO USER " + stage().ownerId() + ";\n"),
+            stage().xdqtext("enable database for text connect to TVXDB"),
+        };
+        for (const Ran& ran : steps)
+            if (ran.exitCode != 0) {
+                std::cout << "kill: no stage:\n" << describe(ran) << std::endl;
+                return false;
+            }
+        // BODY2 holds the same text for the second index, which a column of
+        // its own keeps apart from the first.
+        std::string statements =
+            "CREATE TABLE DOCS (ID INTEGER NOT NULL PRIMARY KEY, BODY CLOB(1M), BODY2 CLOB(1M));\n";
+        for (int id = 1; id <= setting("TVX_KILL_ROWS", 24); ++id) {
+            docs_.insert(id);
+            statements += insertText(id);
+        }
+        const Ran filled = stage().script(statements);
+        if (filled.exitCode != 0) {
+            std::cout << "kill: no table:\n" << describe(filled) << std::endl;
+            return false;
+        }
+        if (!createIndex(kIndex) || !update(kIndex)) return false;
+        identifier_ = identifierOf(kIndex);
+        entries_ = indexEntries();
+        return !identifier_.empty() && entries_ > 0 && leftovers({identifier_}).empty();
+    }
+
+    static constexpr const char* kIndex = "DOCSIX";
+    static constexpr const char* kSecond = "DOCSKX";
+
+    static std::string insertText(int id) {
+        return "INSERT INTO DOCS VALUES (" + std::to_string(id) + ", '" + Docs::body(id, 0) + "', '" +
+               Docs::body(id, 0) + "');\n";
+    }
+    static std::string createText(const std::string& name) {
+        return "create index " + name + " for text on DOCS (" + (name == kIndex ? "BODY" : "BODY2") + ")";
+    }
+    static bool createIndex(const std::string& name) {
+        const Ran ran = stage().xdqtext(createText(name));
+        if (ran.exitCode != 0) std::cout << describe(ran) << std::endl;
+        return ran.exitCode == 0;
+    }
+    static bool update(const std::string& name) {
+        const Ran ran = stage().xdqtext("update index " + name + " for text");
+        if (ran.exitCode != 0) std::cout << describe(ran) << std::endl;
+        return ran.exitCode == 0;
+    }
+    static std::string identifierOf(const std::string& name) {
+        Rows rows;
+        stage().psql("SELECT INDEXIDENTIFIER FROM XDQEXT.TTEXTINDEXES WHERE INDEXNAME = '" + name + "'",
+                     &rows);
+        return rows.size() == 1 && rows[0].size() == 1 ? rows[0][0] : "";
+    }
+
+    // Rows changed every way between two runs: versions bumped, one row
+    // deleted, one inserted.
+    static void change() {
+        std::string statements;
+        std::vector<int> ids;
+        for (const auto& [id, version] : docs_.rows()) ids.push_back(id);
+        std::shuffle(ids.begin(), ids.end(), random_);
+        for (size_t k = 0; k < 3 && k < ids.size(); ++k) {
+            docs_.update(ids[k]);
+            const std::string body = Docs::body(ids[k], docs_.rows().at(ids[k]));
+            statements += "UPDATE DOCS SET BODY = '" + body + "', BODY2 = '" + body +
+                          "' WHERE ID = " + std::to_string(ids[k]) + ";\n";
+        }
+        if (ids.size() > 3) {
+            docs_.remove(ids[3]);
+            statements += "DELETE FROM DOCS WHERE ID = " + std::to_string(ids[3]) + ";\n";
+        }
+        const int id = docs_.nextId();
+        docs_.insert(id);
+        statements += insertText(id);
+        ASSERT_RAN(stage().script(statements));
+    }
+
+    // ---- A run with a kill
+
+    struct Run {
+        bool killed = false;
+        Ran ran;
+    };
+
+    // Starts the command and kills the target program's first process at a
+    // random moment of its life: a moment before its measured length, so
+    // that most kills land; a run that ended first teaches the length.
+    Run runKilling(const std::string& command, Target target) {
+        const std::string program = programOf(target);
+        std::vector<std::string> words;
+        std::istringstream text(command);
+        for (std::string w; text >> w;) words.push_back(w);
+        const auto started = Clock::now();
+        std::unique_ptr<tvxtest::ChildProcess> child =
+            stage().ownerProcess(stage().install() + "/bin/xdqtext", words);
+        child->closeInput();
+        Run run;
+        Process victim;
+        // Found within the command's first 30 seconds, or not at all.
+        std::set<Process> passed;
+        while (Clock::now() - started < std::chrono::seconds(30)) {
+            for (const Process& p : processesOf(stage().install(), program)) {
+                if (passed.count(p)) continue;
+                if (target == Target::updateWorker && checkRun(p)) {
+                    passed.insert(p);  // the update's own run follows it
+                    continue;
+                }
+                victim = p;
+            }
+            if (victim.pid != 0) break;
+            if (startOf(child->pid()) == 0) break;  // the command ended without it
+            pause(std::chrono::microseconds(200));
+        }
+        if (victim.pid != 0) {
+            const auto seen = Clock::now();
+            std::uniform_int_distribution<long> at(0, lifetime_[target].count());
+            const auto when = seen + std::chrono::microseconds(at(random_));
+            while (Clock::now() < when && runs(victim)) pause(std::chrono::microseconds(200));
+            if (runs(victim) && ::kill(victim.pid, SIGKILL) == 0) {
+                run.killed = true;
+            } else {
+                lifetime_[target] =
+                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - seen);
+            }
+        }
+        for (std::string line; !(line = child->line()).empty() || startOf(child->pid()) != 0;) {
+            run.ran.output += line + "\n";
+            if (line.empty()) pause(std::chrono::milliseconds(1));
+        }
+        run.ran.exitCode = child->wait();
+        run.ran.shown = command;
+        // What the killed command started goes on to its end; the user
+        // repeats the command once the instance is quiet.
+        for (const auto end = Clock::now() + std::chrono::seconds(60);
+             !processesOf(stage().install(), "").empty() && Clock::now() < end;)
+            pause(std::chrono::milliseconds(2));
+        if (run.killed)
+            ++kills_;
+        else
+            ++missed_;
+        return run;
+    }
+
+    // ---- The checks after a trial
+
+    // Every current word finds its row once, no retired word finds a row.
+    static void expectSearchesFollow(const std::string& identifier) {
+        std::vector<std::pair<std::string, int>> words;
+        for (const auto& [id, version] : docs_.rows()) words.push_back({Docs::word(id, version), id});
+        for (const std::string& word : docs_.retired()) words.push_back({word, 0});
+        std::string values;
+        for (const auto& [word, id] : words)
+            values += std::string(values.empty() ? "" : ", ") + "('" + word + "')";
+        Rows rows;
+        const Ran ran = stage().psql(
+            "SELECT W.WORD, XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) FROM (VALUES " + values +
+                ") AS W(WORD), LATERAL XDQEXT.TEXTSEARCH('" + identifier +
+                "', '', (SELECT INDEXPROPERTIES FROM XDQEXT.TTEXTCOLUMNS WHERE INDEXIDENTIFIER = '" +
+                identifier + "'), '\"' || W.WORD || '\"', NULL, NULL) AS T ORDER BY 1, 2",
+            &rows);
+        ASSERT_RAN(ran);
+        Rows expected;
+        for (const auto& [word, id] : words)
+            if (id != 0) expected.push_back({word, std::to_string(id)});
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::vector<std::string>> missing, extra;
+        std::set_difference(expected.begin(), expected.end(), rows.begin(), rows.end(),
+                            std::back_inserter(missing));
+        std::set_difference(rows.begin(), rows.end(), expected.begin(), expected.end(),
+                            std::back_inserter(extra));
+        std::string diff;
+        for (const auto& row : missing) diff += " missing " + row[0] + "->" + row[1];
+        for (const auto& row : extra) diff += " extra " + row[0] + "->" + (row.size() > 1 ? row[1] : "");
+        EXPECT_EQ(diff, "") << "every row by its current word once, no retired word";
+    }
+
+    // The lock service's listing: no index under a lock; the number of
+    // index entries in use.
+    static int indexEntries(std::string* locked = nullptr) {
+        const Ran ran = stage().xdqtext("control list all locks for database TVXDB");
+        if (locked != nullptr && ran.output.find(" 0 locks are listed") == std::string::npos)
+            *locked = ran.output;
+        const size_t at = ran.output.find("locks are listed; ");
+        return at == std::string::npos ? -1 : std::atoi(ran.output.c_str() + at + 18);
+    }
+
+    static int rowsOf(const std::string& statement) {
+        Rows rows;
+        stage().psql(statement, &rows);
+        return rows.size() == 1 && rows[0].size() == 1 ? std::atoi(rows[0][0].c_str()) : -1;
+    }
+
+    // What a run may leave in the index folder (which is the work folder
+    // too) once it has ended: of each existing index X the files X.<one of
+    // its components>, its engine folder X without a temporary file in it,
+    // and an empty TMP_X. In the instance's tmp/ nothing.
+    static std::vector<std::string> leftovers(const std::set<std::string>& identifiers) {
+        static const std::set<std::string> components = {"ini", "mox", "mdx", "did", "dii", "ded",
+                                                         "dei", "del", "tf",  "an",  "as"};
+        std::vector<std::string> left;
+        const std::string folder = stage().instanceDir() + "/xdqext/indexes/NODE0000";
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(folder, ec)) {
+            const std::string name = entry.path().filename().string();
+            const size_t dot = name.find('.');
+            const std::string stem = name.substr(0, dot);
+            if (dot != std::string::npos && identifiers.count(stem) && components.count(name.substr(dot + 1)))
+                continue;
+            if (dot == std::string::npos && identifiers.count(name) && entry.is_directory()) {
+                for (const auto& inner : fs::recursive_directory_iterator(entry.path(), ec)) {
+                    std::string leaf = inner.path().filename().string();
+                    std::transform(leaf.begin(), leaf.end(), leaf.begin(), ::tolower);
+                    if (leaf.find("tmp") != std::string::npos || leaf.find("zolcopy") != std::string::npos ||
+                        leaf.find('!') != std::string::npos || leaf.find(".new") != std::string::npos)
+                        left.push_back(inner.path().string());
+                }
+                continue;
+            }
+            if (name.rfind("TMP_", 0) == 0 && identifiers.count(name.substr(4)) &&
+                fs::is_empty(entry.path(), ec))
+                continue;
+            left.push_back(entry.path().string());
+        }
+        for (const auto& entry : fs::directory_iterator(stage().instanceDir() + "/tmp", ec))
+            left.push_back(entry.path().string());
+        return left;
+    }
+
+    static std::set<std::string> identifiers() {
+        Rows rows;
+        stage().psql("SELECT INDEXIDENTIFIER FROM XDQEXT.TTEXTINDEXES", &rows);
+        std::set<std::string> found;
+        for (const auto& row : rows)
+            if (!row.empty()) found.insert(row[0]);
+        return found;
+    }
+
+    // Nothing a trial leaves: no command-lock row, no lock, no lock-service
+    // entry beyond the indexes', no file beyond a clean run's.
+    void expectNothingLeft() {
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM XDQEXT.TCOMMANDLOCKS"), 0) << "a command-lock row is left";
+        std::string locked;
+        EXPECT_EQ(indexEntries(&locked), entries_) << "lock-service entries";
+        EXPECT_EQ(locked, "") << "a lock is left";
+        const std::vector<std::string> left = leftovers(identifiers());
+        std::string named;
+        for (const std::string& path : left) named += "\n  " + path;
+        EXPECT_EQ(named, "") << "files left";
+    }
+
+    // ---- The trials of one program
+
+    // Update trials: the rows changed, the update killed, the update again.
+    void updateTrials(Target target, int wanted) {
+        for (int attempts = 0; kills_ < wanted && attempts < 3 * wanted; ++attempts) {
+            change();
+            ASSERT_FALSE(HasFatalFailure());
+            const Run run = runKilling("update index DOCSIX for text", target);
+            if (!run.killed) {
+                EXPECT_EQ(run.ran.exitCode, 0) << describe(run.ran);
+            }
+            const Ran again = stage().xdqtext("update index DOCSIX for text");
+            ASSERT_RAN(again);
+            expectSearchesFollow(identifier_);
+            expectNothingLeft();
+            if (HasFailure()) return;
+        }
+    }
+
+    // Create trials: a second index created and killed; the create again,
+    // after a drop when the index is there already (133); its first update
+    // and searches; then dropped, and everything as before.
+    void createTrials(Target target, int wanted) {
+        for (int attempts = 0; kills_ < wanted && attempts < 3 * wanted; ++attempts) {
+            const Run run = runKilling(createText(kSecond), target);
+            if (!run.killed) {
+                ASSERT_EQ(run.ran.exitCode, 0) << describe(run.ran);
+            }
+            if (run.killed) {
+                Ran again = stage().xdqtext(createText(kSecond));
+                if (again.exitCode != 0 && again.output.find("TVX0133E") != std::string::npos) {
+                    ASSERT_RAN(stage().xdqtext(std::string("drop index ") + kSecond + " for text"));
+                    again = stage().xdqtext(createText(kSecond));
+                }
+                ASSERT_RAN(again);
+            }
+            ASSERT_TRUE(update(kSecond));
+            expectSearchesFollow(identifierOf(kSecond));
+            ASSERT_RAN(stage().xdqtext(std::string("drop index ") + kSecond + " for text"));
+            expectNothingLeft();
+            if (HasFailure()) return;
+        }
+    }
+
+    // Drop trials: a second index made and loaded, its drop killed, the drop
+    // again; everything as before.
+    void dropTrials(Target target, int wanted) {
+        for (int attempts = 0; kills_ < wanted && attempts < 3 * wanted; ++attempts) {
+            ASSERT_TRUE(createIndex(kSecond));
+            ASSERT_TRUE(update(kSecond));
+            const Run run = runKilling(std::string("drop index ") + kSecond + " for text", target);
+            if (!run.killed) {
+                ASSERT_EQ(run.ran.exitCode, 0) << describe(run.ran);
+            }
+            if (run.killed) {
+                // A kill after the drop was done: the index is not found,
+                // which tells the administrator that it is gone.
+                const Ran again = stage().xdqtext(std::string("drop index ") + kSecond + " for text");
+                const bool gone =
+                    again.output.find("TVX0132E") != std::string::npos && identifierOf(kSecond).empty();
+                ASSERT_TRUE(again.exitCode == 0 || gone) << describe(again);
+            }
+            EXPECT_EQ(identifierOf(kSecond), "");
+            expectNothingLeft();
+            if (HasFailure()) return;
+        }
+    }
+
+    static int trials() { return setting("TVX_KILL_TRIALS", 10); }
+
+    static inline road::Stage* stage_ = nullptr;
+    static inline bool ready_ = false;
+    static inline Docs docs_;
+    static inline std::string identifier_;
+    static inline int entries_ = 0;
+    static inline std::mt19937 random_;
+    static inline std::map<Target, std::chrono::microseconds> lifetime_ = {
+        {Target::updateWorker, std::chrono::milliseconds(400)},
+        {Target::xdqtext, std::chrono::milliseconds(600)},
+        {Target::server, std::chrono::milliseconds(400)},
+        {Target::createWorker, std::chrono::milliseconds(200)},
+        {Target::dropWorker, std::chrono::milliseconds(200)}};
+    int kills_ = 0;
+    int missed_ = 0;
+    Clock::time_point begin_;
+};
+
+TEST_F(Kill, TheUpdateWorker) { updateTrials(Target::updateWorker, trials()); }
+
+TEST_F(Kill, TheFrontEndDuringAnUpdate) { updateTrials(Target::xdqtext, trials()); }
+
+// The administration server runs CREATE and DROP (an owner's update runs in
+// the front end): half the kills land in each.
+TEST_F(Kill, TheAdministrationServer) {
+    const int half = (trials() + 1) / 2;
+    createTrials(Target::server, half);
+    ASSERT_FALSE(HasFailure());
+    dropTrials(Target::server, kills_ + half);
+}
+
+TEST_F(Kill, TheCreateWorker) { createTrials(Target::createWorker, trials()); }
+
+// Twenty at least: every one of them leaves the lock service's index
+// entries where they were.
+TEST_F(Kill, TheDropWorker) { dropTrials(Target::dropWorker, std::max(trials(), 20)); }
+
+// A DROP while a search holds its index lock cannot take the exclusive
+// lock: the index stays whole (catalog row, files, searches); once the
+// lock is let go, the next DROP removes it whole.
+TEST_F(Kill, ADropDuringAHeldIndexLockLeavesTheIndexWhole) {
+    ASSERT_TRUE(createIndex(kSecond));
+    ASSERT_TRUE(update(kSecond));
+    const std::string identifier = identifierOf(kSecond);
+    const std::unique_ptr<tvxtest::ChildProcess> search =
+        stage().ownerProcess(TVX_ROAD_LOCK_CHILD, {stage().instance(), "TVXDB", identifier, "S"});
+    ASSERT_EQ(search->line(), "held");
+    const Ran refused = stage().xdqtext(std::string("drop index ") + kSecond + " for text");
+    EXPECT_NE(refused.exitCode, 0) << describe(refused);
+    EXPECT_EQ(identifierOf(kSecond), identifier) << "the catalog keeps the index";
+    expectSearchesFollow(identifier);
+    EXPECT_TRUE(fs::exists(stage().instanceDir() + "/xdqext/indexes/NODE0000/" + identifier + ".ini"));
+    search->send("");
+    EXPECT_EQ(search->wait(), 0);
+    ASSERT_RAN(stage().xdqtext(std::string("drop index ") + kSecond + " for text"));
+    EXPECT_EQ(identifierOf(kSecond), "");
+    expectNothingLeft();
+}
+
+}  // namespace
