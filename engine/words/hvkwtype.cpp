@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkarena.h"
 #include "hvkfmix.h"
 #include "hvkintr.h"
 #include "hvkkwin.h"
@@ -33,8 +34,8 @@ void keySetPiecesRelease(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<KeySetPiecesState*>(w->state);
     if (s != nullptr) {
         hvk_PiecesClose(s->pieces, s->count, status);
-        free(s->pieces);
-        free(s);
+        hvk_SearchFree(s->pieces);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -175,7 +176,7 @@ void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPa
     if (chars < 1 || K < 1) return;
     const bool start =
         ex->start_option == 'S' && (ex->start_test == nullptr || ex->start_test(ex->text) != 'N');
-    auto* s = static_cast<KeySetPiecesState*>(calloc(1, sizeof(KeySetPiecesState)));
+    auto* s = static_cast<KeySetPiecesState*>(hvk_SearchCalloc(1, sizeof(KeySetPiecesState)));
     if (s == nullptr) {
         status->retcode = status->retcode ? status->retcode : HVK_RC_MEMORY;
         if (status->errcode == 0) status->errcode = 824;
@@ -184,7 +185,7 @@ void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPa
     w->state = s;
     s->chars = chars;
     int32_t n = (chars + K - 1) / K + (start ? 1 : 0);
-    s->pieces = static_cast<HvkWordPiece*>(calloc(static_cast<size_t>(n), sizeof(HvkWordPiece)));
+    s->pieces = static_cast<HvkWordPiece*>(hvk_SearchCalloc(static_cast<size_t>(n), sizeof(HvkWordPiece)));
     if (s->pieces == nullptr) {
         if (status->retcode == 0) {
             status->retcode = HVK_RC_MEMORY;
