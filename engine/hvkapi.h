@@ -309,9 +309,19 @@ typedef struct HvkSkipRequest {
 
 typedef int32_t (*HvkSkipFn)(HvkSkipRequest* request, void* cb_data);
 
+/* cb_flags of a skip callback record. With HVK_SKIP_INTERRUPT the function
+ * is also the search's interrupt test: the search's long loops (per word,
+ * and every few documents of a result list) call it with a null request,
+ * and an answer other than 0 ends the search as a skip answer does (150,
+ * the answer as error code). Without HVK_SKIP_CALLED it is asked nothing
+ * per document, and the search takes the roads a search without a skip
+ * callback takes. */
+#define HVK_SKIP_CALLED 1u
+#define HVK_SKIP_INTERRUPT 2u
+
 typedef struct HvkSkipCallback {
     HvkSkipFn cb_func;
-    uint32_t cb_flags; /* bit 0: the callback is called */
+    uint32_t cb_flags; /* HVK_SKIP_CALLED, HVK_SKIP_INTERRUPT */
     uint8_t pad1[4];
     void* cb_data;
     uint8_t rsv[20];

@@ -12,7 +12,9 @@
 
 #include "hvkdel.h"
 #include "hvkextend.h"
+#include "hvkfiler.h"
 #include "hvkfset.h"
+#include "hvkintk.h"
 #include "hvklmrg.h"
 #include "hvkpatt.h"
 #include "hvkprog.h"
@@ -103,6 +105,10 @@ void hvk_CreateBuffersAlloc(HvkWorkArea* wa, int32_t pool, int32_t step, HvkStat
 
 void hvk_WorkBuffersFree(HvkWorkArea* wa) {
     if (wa == nullptr) return;
+    hvk_IntakeFree(wa->intake);
+    wa->intake = nullptr;
+    hvk_FilerFree(wa->filer);
+    wa->filer = nullptr;
     hvk_PattTableFree(wa);
     wa->patt_used = 0;
     free(wa->doclist);
@@ -193,11 +199,7 @@ int32_t docnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
     return 0;
 }
 
-}  // namespace
-
-int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
-    const int32_t used = docnoAdd(wa, docno, status);
-    if (used != 0 || hvk_Failed(status)) return used;
+void ownDocAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
     try {
         if (wa->own_docs == nullptr) wa->own_docs = new HvkOwnDocs;
         auto& taken = wa->own_docs->taken;
@@ -210,7 +212,21 @@ int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
     } catch (const std::bad_alloc&) {
         hvk_Fail(status, HVK_RC_MEMORY, 2105);
     }
+}
+
+}  // namespace
+
+int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
+    const int32_t used = docnoAdd(wa, docno, status);
+    if (used != 0 || hvk_Failed(status)) return used;
+    ownDocAdd(wa, docno, status);
     return 0;
+}
+
+void hvk_DocnoAddOutside(HvkWorkArea* wa, int32_t docno, HvkStatus* status) {
+    if (docno < wa->run_low) wa->run_low = docno;
+    if (docno > wa->run_high) wa->run_high = docno;
+    ownDocAdd(wa, docno, status);
 }
 
 void hvk_OwnDocsDelete(HvkWorkArea* wa, int32_t n, const int32_t* docs, HvkStatus* status) {

@@ -25,6 +25,9 @@
 
 struct HvkStopList;
 struct HvkKeyTable;
+struct HvkFiler;
+struct HvkIntake;
+struct HvkFlusher;
 struct HvkMergeLevel;
 struct HvkExistingDocs;
 struct HvkOwnDocs;
@@ -44,14 +47,24 @@ struct HvkWorkArea {
     char tag[16];
     uint8_t sections_written; /* 'Y' once a flush wrote a section */
 
-    /* the buffer: the key table, bounded by patt_size (hvkpatt.h) */
+    /* the buffer: the key table, bounded by patt_size (hvkpatt.h), and
+     * the thread that writes a spread run's flushes, or null */
     HvkKeyTable* keys;
+    HvkFlusher* flusher;
     int32_t patt_used; /* bytes of the records it holds, multiple of 24 */
     int32_t patt_size; /* bytes the key table may take, multiple of 24 */
     int32_t patt_step; /* growth step in bytes, multiple of 24 */
     int32_t buf_high;  /* -1 when empty */
     int32_t buf_low;   /* 0x7fffffff when empty */
     int32_t doc_ends;  /* '&' records in the buffer */
+    /* the thread that files a text run's occurrences (hvkfiler.h), or
+     * null; filer_none once the run files them itself */
+    HvkFiler* filer;
+    uint8_t filer_none;
+    /* a text run's spread intake (hvkintk.h), or null; intake_none once
+     * the run takes none */
+    HvkIntake* intake;
+    uint8_t intake_none;
     int32_t doclist_cap;
     int32_t* doclist; /* sorted document numbers */
     uint8_t doclist_built;
@@ -161,6 +174,9 @@ void hvk_DocStateGet(const HvkWorkArea* wa, int32_t* docno, int32_t* lastpos, in
 /* Records the number of a new document of the run; 1 when the run already
  * holds it in its pattern buffer, else 0. */
 int32_t hvk_DocnoAdd(HvkWorkArea* wa, int32_t docno, HvkStatus* status);
+/* A number above or below every number the run took, its number list not
+ * built: recorded as hvk_DocnoAdd records it, without the key table. */
+void hvk_DocnoAddOutside(HvkWorkArea* wa, int32_t docno, HvkStatus* status);
 /* Of the n numbers, those the run took in so far are its own deleted
  * documents, which no live part's list reaches. 11/2105 when memory runs
  * out. */

@@ -8,6 +8,7 @@
 
 #include "hvkcscan.h"
 #include "hvkextend.h"
+#include "hvkintk.h"
 #include "hvkpatt.h"
 #include "hvkstatus.h"
 #include "hvkstop.h"
@@ -56,13 +57,48 @@ struct FieldEvent {
     uint8_t kind;  // 0 start, 1 end of an empty field, 2 start of an empty field, 3 end
 };
 
+/* Where a text's patterns go: into the work area's key table as they are
+ * met (the caller's thread alone), recorded to be filed later in the same
+ * order (HvkTextOps), or nowhere, the positions alone counted. */
+struct DirectOut {
+    static constexpr bool kFiles = true;
+    HvkWorkArea* wa;
+    void run(const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* st) {
+        hvk_PattAddRun(wa, occ, n, docno, st);
+    }
+    void add(uint8_t type, const uint8_t* key, int32_t docno, int32_t pos, int32_t length, HvkStatus* st) {
+        hvk_PattAdd(wa, type, key, docno, pos, length, st);
+    }
+    void field(int16_t fld, int32_t docno, int32_t pos, HvkStatus* st) {
+        hvk_PattFieldMark(wa, fld, docno, pos, st);
+    }
+};
+
+struct RecordOut {
+    static constexpr bool kFiles = true;
+    const HvkWorkArea* wa;
+    HvkTextOps* ops;
+    void run(const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* st);
+    void add(uint8_t type, const uint8_t* key, int32_t docno, int32_t pos, int32_t length, HvkStatus* st);
+    void field(int16_t fld, int32_t docno, int32_t pos, HvkStatus* st);
+};
+
+struct CountOut {
+    static constexpr bool kFiles = false;
+    void run(const HvkPattOcc*, int32_t, int32_t, HvkStatus*) {}
+    void add(uint8_t, const uint8_t*, int32_t, int32_t, int32_t, HvkStatus*) {}
+    void field(int16_t, int32_t, int32_t, HvkStatus*) {}
+};
+
 /* The occurrences of one document, filed in runs (hvk_PattAddRun) in the
  * order they are met, with the first failure of that order. The keys stay
  * where they are until the run is filed; whatever is filed by another call
  * goes after a flush. */
+template <typename Out>
 class Filing {
 public:
-    Filing(HvkWorkArea* wa, int32_t docno, HvkStatus* st) : m_wa(wa), m_doc(docno), m_st(st) {}
+    Filing(HvkWorkArea* wa, Out& out, int32_t docno, HvkStatus* st)
+        : m_wa(wa), m_out(out), m_doc(docno), m_st(st) {}
     Filing(const Filing&) = delete;
     Filing& operator=(const Filing&) = delete;
     void word(const uint8_t* cells, int32_t length, int32_t pos) { put(cells, pos, length, HVK_PATT_KEY, 0); }
@@ -82,11 +118,12 @@ public:
     static constexpr int32_t kRun = 128;
     /* Files what waits; false when this or an earlier filing failed. */
     bool flush() {
-        hvk_PattAddRun(m_wa, m_occ, m_n, m_doc, m_st);
+        m_out.run(m_occ, m_n, m_doc, m_st);
         m_n = 0;
         return m_st->retcode == 0;
     }
     HvkWorkArea* wa() const { return m_wa; }
+    Out& out() const { return m_out; }
     int32_t docno() const { return m_doc; }
     HvkStatus* status() const { return m_st; }
 
@@ -102,15 +139,112 @@ private:
         o.bytes = bytes;
     }
     HvkWorkArea* m_wa;
+    Out& m_out;
     int32_t m_doc;
     HvkStatus* m_st;
     int32_t m_n = 0;
     HvkPattOcc m_occ[kRun];
 };
 
+/* An operation of HvkTextOps: a run of n prepared occurrences ('R'), one
+ * pattern ('A', as hvk_PattAdd takes it), a field mark ('F') or a
+ * document's end ('E'); bytes of its own follow it (a multiple of 8). */
+struct TextOp {
+    uint8_t op;
+    uint8_t type;
+    uint8_t keyed;
+    uint8_t pad;
+    int32_t docno;
+    int32_t pos;
+    int32_t n; /* 'R' occurrences; 'A' the length; 'F' the field */
+    uint32_t bytes;
+    uint32_t pad2;
+};
+static_assert(sizeof(TextOp) % 8 == 0, "operations stay aligned");
+
+TextOp* opAppend(HvkTextOps* ops, uint8_t op, int32_t docno, int32_t pos, int32_t n, HvkStatus* st) {
+    if (!ops->bytes.room(sizeof(TextOp))) {
+        hvk_Fail(st, HVK_RC_MEMORY, 19);
+        return nullptr;
+    }
+    auto* t = reinterpret_cast<TextOp*>(ops->bytes.data + ops->bytes.size);
+    *t = TextOp{op, 0, 0, 0, docno, pos, n, 0, 0};
+    ops->bytes.size += sizeof(TextOp);
+    return t;
+}
+
+void RecordOut::run(const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* st) {
+    if (st->retcode != 0 || n == 0) return;
+    const size_t at = ops->bytes.size;
+    if (opAppend(ops, 'R', docno, 0, n, st) == nullptr) return;
+    if (!hvk_PattPrepare(wa, occ, n, docno, &ops->bytes)) {
+        ops->bytes.size = at;
+        hvk_Fail(st, HVK_RC_MEMORY, 19);
+        return;
+    }
+    auto* t = reinterpret_cast<TextOp*>(ops->bytes.data + at);
+    t->bytes = static_cast<uint32_t>(ops->bytes.size - at - sizeof(TextOp));
+}
+
+void RecordOut::add(uint8_t type, const uint8_t* key, int32_t docno, int32_t pos, int32_t length,
+                    HvkStatus* st) {
+    if (st->retcode != 0) return;
+    // The key bytes hvk_PattAdd reads: a word's cells, up to six bytes of
+    // a fixed key; none of a key it refuses for its length.
+    const int32_t unit = type == HVK_PATT_RAW ? (wa->unit_size > 0 ? wa->unit_size : 2) : wa->cell_size;
+    const int32_t e = wa->unit_size > 0 ? wa->unit_size : 2;
+    uint32_t n = 0;
+    if (key != nullptr) n = length <= 0 ? 6 : int64_t(length) * e > HVK_KEY_MAX ? 0 : uint32_t(length * unit);
+    const uint32_t span = (n + 7) & ~7u;
+    const size_t at = ops->bytes.size;
+    TextOp* t = opAppend(ops, 'A', docno, pos, length, st);
+    if (t == nullptr) return;
+    if (!ops->bytes.room(span)) {
+        ops->bytes.size = at;
+        hvk_Fail(st, HVK_RC_MEMORY, 19);
+        return;
+    }
+    t = reinterpret_cast<TextOp*>(ops->bytes.data + at);
+    t->type = type;
+    t->keyed = key != nullptr;
+    t->bytes = span;
+    uint8_t* kb = ops->bytes.data + ops->bytes.size;
+    memset(kb, 0, span);
+    if (n > 0) memcpy(kb, key, n);
+    ops->bytes.size += span;
+}
+
+void RecordOut::field(int16_t fld, int32_t docno, int32_t pos, HvkStatus* st) {
+    if (st->retcode == 0) opAppend(ops, 'F', docno, pos, fld, st);
+}
+
+/* The positions the scan gives the pieces of three-byte cells: every
+ * cell but the blanks it steps over, those that are not between two cells
+ * of one non-word piece. */
+template <hvkscan::ScanMode m>
+int32_t piecePositions(const uint8_t* c, const uint8_t* end) {
+    int32_t n = 0, blanks = 0;
+    bool afterOther = false;  // the last cell that is no blank is no piece cell
+    for (; c + 3 <= end; c += 3) {
+        if (hvkscan::isPieceCell<m>(c, 3)) {
+            ++n;
+            blanks = 0;
+            afterOther = false;
+        } else if (hvkscan::isBlankCell(c, 3)) {
+            blanks += afterOther;
+        } else {
+            n += 1 + blanks;
+            blanks = 0;
+            afterOther = true;
+        }
+    }
+    return n;
+}
+
 /* Patterns of one non-word piece or item term gap: n-gram prefixes (when
  * the piece does not start the text) and one n-gram per cell. */
-__attribute__((always_inline)) inline void ngrams(Filing& out, const uint8_t* a, int32_t k, bool atStart,
+template <typename Out>
+__attribute__((always_inline)) inline void ngrams(Filing<Out>& out, const uint8_t* a, int32_t k, bool atStart,
                                                   int32_t p) {
     const HvkWorkArea* wa = out.wa();
     int32_t n = wa->key_chars > 0 ? wa->key_chars : 2;
@@ -118,7 +252,7 @@ __attribute__((always_inline)) inline void ngrams(Filing& out, const uint8_t* a,
     // The keys take at most their first six bytes.
     auto bytes = [cs](int32_t cells) { return cells * cs < 6 ? cells * cs : 6; };
     int32_t prefixes = !atStart && n > 1 ? std::min(n, k) - 1 : 0;
-    if (prefixes + k <= Filing::kRun) {
+    if (prefixes + k <= Filing<Out>::kRun) {
         // The piece's keys in one go, as most pieces are a few cells.
         HvkPattOcc* o = out.take(prefixes + k);
         for (int32_t i = 1; i <= prefixes; ++i)
@@ -134,11 +268,13 @@ __attribute__((always_inline)) inline void ngrams(Filing& out, const uint8_t* a,
     }
 }
 
-void markedCell(HvkWorkArea* wa, const uint8_t* cell, int32_t docno, int32_t pos, HvkStatus* st) {
+template <typename Out>
+void markedCell(const HvkWorkArea* wa, Out& out, const uint8_t* cell, int32_t docno, int32_t pos,
+                HvkStatus* st) {
     uint8_t key[18] = {};
     key[0] = 8;
     memcpy(key + wa->cell_size, cell, static_cast<size_t>(wa->cell_size));
-    hvk_PattAdd(wa, HVK_PATT_KEY, key, docno, pos, 0, st);
+    out.add(HVK_PATT_KEY, key, docno, pos, 0, st);
 }
 
 }  // namespace
@@ -270,72 +406,14 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
             while (m.next < m.count) m.out[m.next++] = out->cells + out->len;
 }
 
-void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int32_t* startpos,
-                    const HvkBoundaryInfo* beip, const HvkDocInfo* di, HvkStatus* status) {
-    if (beip != nullptr) {
-        if (!allZero(beip->rsv1, sizeof beip->rsv1) || !allZero(beip->rsv2, sizeof beip->rsv2)) {
-            hvk_Fail(status, HVK_RC_RSV_FIELD, 1705);
-            return;
-        }
-        for (int32_t i = 0; i < beip->fld_boundary_num && beip->fld_boundary; ++i) {
-            const HvkFieldBoundary& f = beip->fld_boundary[i];
-            if (!allZero(f.rsv1, sizeof f.rsv1) || !allZero(f.rsv2, sizeof f.rsv2)) {
-                hvk_Fail(status, HVK_RC_RSV_FIELD, 1706);
-                return;
-            }
-        }
-    }
-    if (di == nullptr) {
-        hvk_Fail(status, HVK_RC_PARAM, 2520);
-        return;
-    }
-    if (!allZero(di->rsv, sizeof di->rsv)) {
-        hvk_Fail(status, HVK_RC_RSV_FIELD, 1753);
-        return;
-    }
-    if (len < 0 || (text == nullptr && len > 0)) {
-        hvk_Fail(status, HVK_RC_PARAM, 3203);
-        return;
-    }
-    if (docno < 0 || docno > HVK_DOCNO_MAX) {
-        hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
-        return;
-    }
-    if (hvk_DocnoCheckExtend(wa, docno, di->usDocType, 1821, status) != 0) return;
-    if (wa->cparm.purpose != 1) {
-        hvk_Fail(status, HVK_RC_CALLSEQ, 2521);
-        return;
-    }
-    if (startpos == nullptr) {
-        hvk_Fail(status, HVK_RC_PARAM, 2501);
-        return;
-    }
-    if (text == nullptr) len = 0;
-    int32_t open, lastpos, count;
-    hvk_DocStateGet(wa, &open, &lastpos, &count);
-    int64_t firstPos = int64_t(*startpos) + 1;
-    if (firstPos < 1 || firstPos > HVK_DOCLEN_MAX) {
-        hvk_Fail(status, HVK_RC_START_POS, 2522);
-        return;
-    }
-    if (docno == open) {
-        if (*startpos < lastpos) {
-            hvk_Fail(status, HVK_RC_START_POS, 2522);
-            return;
-        }
-    } else {
-        if (open >= 0) {
-            hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, open, count, 0, status);
-            if (status->retcode) return;
-            count = 0;
-            hvk_DocStateSet(wa, -1, 0, 0);
-        }
-        if (hvk_DocnoAdd(wa, docno, status) == 1) {
-            hvk_StatusSet(status, HVK_RC_DOCNO_USED, 1823, nullptr, nullptr, docno);
-            return;
-        }
-        if (status->retcode) return;
-    }
+namespace {
+
+/* One text document or piece from position firstPos on: converted, cut
+ * into pieces and filed through out; the next free position, or -1 after
+ * a failure. */
+template <typename Out>
+int32_t textIntake(HvkWorkArea* wa, Out& out, const uint8_t* text, int32_t len, int32_t docno,
+                   int64_t firstPos, const HvkBoundaryInfo* beip, HvkStatus* status) {
     HvkCpDesc d;
     cpDesc(wa, &d);
     const int32_t cs = wa->cell_size;
@@ -355,28 +433,28 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
             bool korean = hvk_CpIsKoreanCapable(&d);
             if (beip->unit_marks_given > 1 || (!korean && beip->unit_marks_given != 0)) {
                 hvk_Fail(status, HVK_RC_PARAM, 2524);
-                return;
+                return -1;
             }
             if (beip->boundary_ptr == nullptr || beip->delimiter_NO == nullptr) {
                 hvk_Fail(status, HVK_RC_PARAM, 2525);
-                return;
+                return -1;
             }
             const uint8_t* prev = nullptr;
             for (int32_t i = 0; i < ndlm; ++i) {
                 auto* bp = reinterpret_cast<const uint8_t*>(beip->boundary_ptr[i]);
                 if (bp < text || bp > tend) {
                     hvk_Fail(status, HVK_RC_PARAM, 2525);
-                    return;
+                    return -1;
                 }
                 if (prev && bp < prev) {
                     hvk_Fail(status, HVK_RC_BOUNDARY, 2526);
-                    return;
+                    return -1;
                 }
                 prev = bp;
                 int16_t no = beip->delimiter_NO[i];
                 if (!((no >= 1 && no <= 32) || (no == 39 && beip->unit_marks_given == 1))) {
                     hvk_Fail(status, HVK_RC_DLMNO, 2527);
-                    return;
+                    return -1;
                 }
             }
             dlmCell.assign(static_cast<size_t>(ndlm), nullptr);
@@ -384,7 +462,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         if (nfld > 0) {
             if (beip->fld_boundary == nullptr) {
                 hvk_Fail(status, HVK_RC_FIELD, docno);
-                return;
+                return -1;
             }
             bool overlap = false;
             const uint8_t* prevEnd = nullptr;
@@ -394,7 +472,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 auto* e = reinterpret_cast<const uint8_t*>(f.fld_end_ptr);
                 if (s < text || e > tend || s > e || f.fld_number == 0) {
                     hvk_Fail(status, HVK_RC_FIELD, docno);
-                    return;
+                    return -1;
                 }
                 if (prevEnd && s < prevEnd) overlap = true;
                 prevEnd = e;
@@ -415,7 +493,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                     bool pair = (x.kind == 0 || x.kind == 2) && (y.kind == 1 || y.kind == 3);
                     if (!(empties || pair) || x.fld != y.fld) {
                         hvk_Fail(status, HVK_RC_FIELD, docno);
-                        return;
+                        return -1;
                     }
                 }
                 std::stable_sort(events.begin(), events.end(),
@@ -426,19 +504,21 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
         }
     } catch (...) {
         hvk_Fail(status, HVK_RC_MEMORY, ndlm > 0 && dlmCell.empty() ? 2523 : 2714);
-        return;
+        return -1;
     }
 
     HvkPosMaps maps = {};
-    maps.map[0] = {ndlm, ndlm ? reinterpret_cast<const uint8_t* const*>(beip->boundary_ptr) : nullptr,
-                   ndlm ? dlmCell.data() : nullptr, 0};
-    maps.map[1] = {static_cast<int32_t>(events.size()), events.empty() ? nullptr : evSrc.data(),
-                   events.empty() ? nullptr : evCell.data(), 0};
+    if constexpr (Out::kFiles) {
+        maps.map[0] = {ndlm, ndlm ? reinterpret_cast<const uint8_t* const*>(beip->boundary_ptr) : nullptr,
+                       ndlm ? dlmCell.data() : nullptr, 0};
+        maps.map[1] = {static_cast<int32_t>(events.size()), events.empty() ? nullptr : evSrc.data(),
+                       events.empty() ? nullptr : evCell.data(), 0};
+    }
     HvkCellBuf buf = {};
     hvk_DocToCells(&d, text, len, sa, wa->cparm.word_rule, &maps, &buf, status);
     if (status->retcode) {
         hvk_CellBufFree(&buf);
-        return;
+        return -1;
     }
 
     uint8_t* cells = buf.cells;
@@ -483,12 +563,17 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     int32_t p = static_cast<int32_t>(firstPos);
     size_t di_ = 0, fi = 0;
     const size_t ndlmCells = dlmCell.size(), nevCells = evCell.size();
-    Filing filing(wa, docno, status);
+    Filing<Out> filing(wa, out, docno, status);
     uint8_t* cur = cells;
-    const bool marks = ndlmCells > 0 || nevCells > 0;
+    const bool marks = Out::kFiles && (ndlmCells > 0 || nevCells > 0);
     // Positions grow by at most one a cell: a text whose cells all fit
     // below the largest position takes no test per piece.
     const bool fits = firstPos + (cend - cells) / cs - 1 <= HVK_DOCLEN_MAX;
+    if (!Out::kFiles && fits && cs == 3) {
+        p += digits ? piecePositions<hvkscan::kWordsDigits>(cells, cend)
+                    : piecePositions<hvkscan::kWords>(cells, cend);
+        cur = cend;
+    }
     while (cur < cend && status->retcode == 0) {
         uint8_t *a = nullptr, *z = nullptr, *next = nullptr;
         int isWord;
@@ -518,7 +603,10 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
             if (filing.flush()) hvk_Fail(status, HVK_RC_DOC_TOO_LARGE, p + k - 1);
             break;
         }
-        if (isWord) {
+        if (!Out::kFiles) {
+            // Counted only: a piece takes its cells' positions, word or not.
+            p += k;
+        } else if (isWord) {
             if (foldFirst) folder(a, static_cast<uint16_t>(k * cs), static_cast<int16_t>(cs));
             int32_t r = 1;
             if (wa->stop_lists) {
@@ -535,7 +623,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 filing.word(a, k, p);
             } else if (r == 2) {
                 if (!filing.flush()) break;
-                hvk_PattAdd(wa, HVK_PATT_STOP, a, foldFirst ? 0 : docno, foldFirst ? 1 : p, k, status);
+                out.add(HVK_PATT_STOP, a, foldFirst ? 0 : docno, foldFirst ? 1 : p, k, status);
             }
             p += k;
         } else {
@@ -565,7 +653,7 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 for (int32_t j = 0; j < k && status->retcode == 0; ++j) {
                     uint8_t* c = a + static_cast<size_t>(j) * cs;
                     if (wa->mark_leads[c[0]] && kmark(&d, a, c) == 'M' && filing.flush())
-                        markedCell(wa, c, docno, p + j, status);
+                        markedCell(wa, out, c, docno, p + j, status);
                 }
             p += k;
         }
@@ -575,14 +663,14 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
                 int32_t pos = pf + (dlmCell[di_] > a ? static_cast<int32_t>((dlmCell[di_] - a) / cs) : 0);
                 int16_t no = beip->delimiter_NO[di_];
                 if (no == 39) {
-                    if (dlmCell[di_] + cs <= cend) markedCell(wa, dlmCell[di_], docno, pos, status);
+                    if (dlmCell[di_] + cs <= cend) markedCell(wa, out, dlmCell[di_], docno, pos, status);
                 } else {
-                    hvk_PattAdd(wa, static_cast<uint8_t>(no), nullptr, docno, pos, 0, status);
+                    out.add(static_cast<uint8_t>(no), nullptr, docno, pos, 0, status);
                 }
             }
             for (; fi < nevCells && evCell[fi] <= z && status->retcode == 0; ++fi) {
                 int32_t pos = pf + (evCell[fi] > a ? static_cast<int32_t>((evCell[fi] - a) / cs) : 0);
-                hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, pos, status);
+                out.field(static_cast<int16_t>(events[fi].fld), docno, pos, status);
             }
         }
         if (next == nullptr || next <= cur) break;
@@ -590,13 +678,142 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
     }
     filing.flush();
     for (; fi < evCell.size() && status->retcode == 0; ++fi)
-        hvk_PattFieldMark(wa, static_cast<int16_t>(events[fi].fld), docno, p, status);
+        out.field(static_cast<int16_t>(events[fi].fld), docno, p, status);
     hvk_CellBufFree(&buf);
+    return status->retcode == 0 ? p : -1;
+}
+
+}  // namespace
+
+void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int32_t* startpos,
+                    const HvkBoundaryInfo* beip, const HvkDocInfo* di, HvkStatus* status) {
+    if (beip != nullptr) {
+        if (!allZero(beip->rsv1, sizeof beip->rsv1) || !allZero(beip->rsv2, sizeof beip->rsv2)) {
+            hvk_Fail(status, HVK_RC_RSV_FIELD, 1705);
+            return;
+        }
+        for (int32_t i = 0; i < beip->fld_boundary_num && beip->fld_boundary; ++i) {
+            const HvkFieldBoundary& f = beip->fld_boundary[i];
+            if (!allZero(f.rsv1, sizeof f.rsv1) || !allZero(f.rsv2, sizeof f.rsv2)) {
+                hvk_Fail(status, HVK_RC_RSV_FIELD, 1706);
+                return;
+            }
+        }
+    }
+    if (di == nullptr) {
+        hvk_Fail(status, HVK_RC_PARAM, 2520);
+        return;
+    }
+    if (!allZero(di->rsv, sizeof di->rsv)) {
+        hvk_Fail(status, HVK_RC_RSV_FIELD, 1753);
+        return;
+    }
+    if (len < 0 || (text == nullptr && len > 0)) {
+        hvk_Fail(status, HVK_RC_PARAM, 3203);
+        return;
+    }
+    if (docno < 0 || docno > HVK_DOCNO_MAX) {
+        hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
+        return;
+    }
+    if (hvk_DocnoCheckExtend(wa, docno, di->usDocType, 1821, status) != 0) return;
+    if (wa->cparm.purpose != 1) {
+        hvk_Fail(status, HVK_RC_CALLSEQ, 2521);
+        return;
+    }
+    if (startpos == nullptr) {
+        hvk_Fail(status, HVK_RC_PARAM, 2501);
+        return;
+    }
+    if (text == nullptr) len = 0;
+    const bool spread = hvk_IntakeRoad(wa, docno, di->usDocType, status);
     if (status->retcode) return;
+    int32_t open, lastpos, count;
+    hvk_DocStateGet(wa, &open, &lastpos, &count);
+    int64_t firstPos = int64_t(*startpos) + 1;
+    if (firstPos < 1 || firstPos > HVK_DOCLEN_MAX) {
+        hvk_Fail(status, HVK_RC_START_POS, 2522);
+        return;
+    }
+    if (docno == open) {
+        if (*startpos < lastpos) {
+            hvk_Fail(status, HVK_RC_START_POS, 2522);
+            return;
+        }
+    } else {
+        if (open >= 0) {
+            if (spread)
+                hvk_IntakeDocEnd(wa->intake, open, count, status);
+            else
+                hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, open, count, 0, status);
+            if (status->retcode) return;
+            count = 0;
+            hvk_DocStateSet(wa, -1, 0, 0);
+        }
+        // A spread document's number is outside the run's range: no
+        // document of the key table can hold it.
+        if (spread) {
+            hvk_DocnoAddOutside(wa, docno, status);
+        } else if (hvk_DocnoAdd(wa, docno, status) == 1) {
+            hvk_StatusSet(status, HVK_RC_DOCNO_USED, 1823, nullptr, nullptr, docno);
+            return;
+        }
+        if (status->retcode) return;
+    }
+    int32_t p;
+    if (spread) {
+        p = hvk_TextDocCount(wa, text, len, docno, firstPos, beip, status);
+        if (p >= 0) hvk_IntakeText(wa->intake, text, len, docno, firstPos, p, beip, status);
+        if (status->retcode) return;
+    } else {
+        DirectOut direct{wa};
+        p = textIntake(wa, direct, text, len, docno, firstPos, beip, status);
+    }
+    if (p < 0) return;
     int32_t used = p - static_cast<int32_t>(firstPos);
     hvk_DocStateSet(wa, docno, p - 1, count + used);
     *startpos = p - 1;
     if (di->usDocType == HVK_DOC_REPLACED) hvk_DocReplaceMark(wa, docno, status);
+}
+
+int32_t hvk_TextDocCount(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int64_t firstPos,
+                         const HvkBoundaryInfo* beip, HvkStatus* status) {
+    CountOut count;
+    return textIntake(wa, count, text, len, docno, firstPos, beip, status);
+}
+
+int32_t hvk_TextDocRecord(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int64_t firstPos,
+                          const HvkBoundaryInfo* beip, HvkTextOps* ops, HvkStatus* status) {
+    RecordOut record{wa, ops};
+    return textIntake(wa, record, text, len, docno, firstPos, beip, status);
+}
+
+void hvk_TextOpsDocEnd(HvkTextOps* ops, int32_t docno, int32_t count, HvkStatus* status) {
+    opAppend(ops, 'E', docno, count, 0, status);
+}
+
+void hvk_TextOpsFile(HvkWorkArea* wa, const HvkTextOps* ops, HvkStatus* status) {
+    const uint8_t* at = ops->bytes.data;
+    const uint8_t* end = at + ops->bytes.size;
+    while (at < end && status->retcode == 0) {
+        const auto* t = reinterpret_cast<const TextOp*>(at);
+        const uint8_t* data = at + sizeof(TextOp);
+        switch (t->op) {
+            case 'R':
+                hvk_PattFilePrepared(wa, data, t->n, status);
+                break;
+            case 'A':
+                hvk_PattAdd(wa, t->type, t->keyed ? data : nullptr, t->docno, t->pos, t->n, status);
+                break;
+            case 'F':
+                hvk_PattFieldMark(wa, static_cast<int16_t>(t->n), t->docno, t->pos, status);
+                break;
+            default:
+                hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, t->docno, t->pos, 0, status);
+                break;
+        }
+        at = data + t->bytes;
+    }
 }
 
 void hvk_ItemKeyChar(int16_t itemno, const uint8_t* text, int32_t len, const HvkCpDesc* d, uint8_t* buf,
@@ -756,7 +973,8 @@ void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItem
                 if (fold) folder(a, static_cast<uint16_t>(k * cs), static_cast<int16_t>(cs));
                 hvk_PattAdd(wa, HVK_PATT_KEY, a, docno, pos, k, status);
             } else {
-                Filing grams(wa, docno, status);
+                DirectOut direct{wa};
+                Filing<DirectOut> grams(wa, direct, docno, status);
                 ngrams(grams, a, k, a == kc, pos);
                 grams.flush();
             }

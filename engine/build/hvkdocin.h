@@ -10,6 +10,7 @@
 #include "hvkapi.h"
 #include "hvkcp.h"
 #include "hvkcrun.h"
+#include "hvkpatt.h"
 
 #define HVK_ITEM_SLOT 130
 #define HVK_ITEM_OCC_STRIDE 33020
@@ -33,6 +34,30 @@ void hvk_DocToCells(const HvkCpDesc* d, const uint8_t* text, int32_t len, const 
 /* One text document or piece (after the handle check). */
 void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int32_t* startpos,
                     const HvkBoundaryInfo* beip, const HvkDocInfo* di, HvkStatus* status);
+
+/* What a text document or piece files, recorded in the order it would be
+ * filed, to be filed later by hvk_TextOpsFile: its runs of occurrences
+ * made ready apart from the key table (hvk_PattPrepare), its single
+ * patterns and field marks, and document ends. */
+struct HvkTextOps {
+    HvkPattBytes bytes;
+    void clear() { bytes.size = 0; }
+};
+/* The positions of a text document or piece from firstPos on, with the
+ * checks and failures of its filing by hvk_TextDocAdd, nothing filed; the
+ * next free position, or -1 after a failure. */
+int32_t hvk_TextDocCount(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int64_t firstPos,
+                         const HvkBoundaryInfo* beip, HvkStatus* status);
+/* The same text's filing, recorded into ops; the work area is only read
+ * (the run's Korean marks are known once its first text was counted). The
+ * next free position, or -1 after a failure. */
+int32_t hvk_TextDocRecord(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t docno, int64_t firstPos,
+                          const HvkBoundaryInfo* beip, HvkTextOps* ops, HvkStatus* status);
+/* The end of document docno, its positions count, recorded. */
+void hvk_TextOpsDocEnd(HvkTextOps* ops, int32_t docno, int32_t count, HvkStatus* status);
+/* Files what ops recorded, in order, as the calls it stands for would; it
+ * stops at the first failure. */
+void hvk_TextOpsFile(HvkWorkArea* wa, const HvkTextOps* ops, HvkStatus* status);
 
 /* One item document (after the handle check). */
 void hvk_ItemDocAdd(HvkWorkArea* wa, int32_t docno, int32_t count, const HvkItemValue* items,

@@ -15,6 +15,7 @@
 #include "hvkcoder.h"
 #include "hvkdel.h"
 #include "hvkfset.h"
+#include "hvkintk.h"
 #include "hvkkeyf.h"
 #include "hvkpatt.h"
 #include "hvkprog.h"
@@ -1086,6 +1087,8 @@ void HVK_createIndexLast(HvkWorkArea* wa, HvkStatus* status) {
             hvk_TraceFlush();
         }
     };
+    hvk_IntakeFinish(wa, status);
+    if (status->retcode) return end();
     if (wa->doc_open >= 0) {
         hvk_PattAdd(wa, HVK_PATT_DOCEND, nullptr, wa->doc_open, wa->doc_words, 0, status);
         if (status->retcode) return end();

@@ -4,8 +4,13 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
 #include "hvkbuf.h"
@@ -540,8 +545,10 @@ __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8
                 return;
             }
         }
-        // A flush may take the key with it: looked for again.
+        // A flush may take the key with it, or hand on the table: looked
+        // for again.
         if (hvk_PattMakeRoom(wa, docno, need, type, status) != 0) return;
+        t = wa->keys;
         settled = false;
     }
     if (group == kSpecial && type == HVK_PATT_DOCEND) {
@@ -561,19 +568,27 @@ __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8
     if (docno < wa->buf_low) wa->buf_low = docno;
 }
 
-void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t last_doc, bool xindex) {
+/* The flush's progress line: the vocabulary index's last document, or the
+ * documents the run had taken in. */
+void showFlush(HvkWorkArea* wa, int32_t used_mb, int32_t docs, bool xindex) {
     if (wa->display != 'D') return;
     char msg[96];
     const char* part = wa->part_name ? wa->part_name : "";
     snprintf(msg, sizeof msg, "%s", part);
     hvk_ShowProgress(&wa->timing, msg, 1, 'T', wa->display);
-    if (xindex)
-        snprintf(msg, sizeof msg, " Flush <PART:%6ld><%2ldM>", static_cast<long>(last_doc),
-                 static_cast<long>(used_mb));
-    else
-        snprintf(msg, sizeof msg, " Flush <DOC :%6ld><%2ldM>", static_cast<long>(wa->run_docs),
-                 static_cast<long>(used_mb));
+    snprintf(msg, sizeof msg, xindex ? " Flush <PART:%6ld><%2ldM>" : " Flush <DOC :%6ld><%2ldM>",
+             static_cast<long>(docs), static_cast<long>(used_mb));
     hvk_ShowProgress(&wa->timing, msg, 1, 'N', wa->display);
+}
+
+/* The run's books of an empty buffer. */
+void emptyBooks(HvkWorkArea* wa) {
+    wa->patt_used = 0;
+    wa->buf_high = -1;
+    wa->buf_low = HVK_NO_DOC;
+    wa->doc_ends = 0;
+    wa->doclist_built = 0;
+    wa->out_of_order = 0;
 }
 
 void emptyBuffer(HvkWorkArea* wa) {
@@ -581,12 +596,7 @@ void emptyBuffer(HvkWorkArea* wa) {
         wa->keys->clear();
         wa->keys->boundBy(wa->patt_size);
     }
-    wa->patt_used = 0;
-    wa->buf_high = -1;
-    wa->buf_low = HVK_NO_DOC;
-    wa->doc_ends = 0;
-    wa->doclist_built = 0;
-    wa->out_of_order = 0;
+    emptyBooks(wa);
 }
 
 /* The entries of k in its chain up to (endBlk, endAt) (null: its end):
@@ -690,6 +700,54 @@ bool tieLess(const SortEnt& a, const SortEnt& b) {
     return u->len < v->len;
 }
 
+/* The keys in section order: by group, first eight bytes, then the rest
+ * (tieLess). Many keys are sorted by their bytes, least significant first
+ * (a byte all of them share takes no pass), then by group, and the runs of
+ * keys alike so far by tieLess. */
+void sectionSort(std::vector<SortEnt>& v) {
+    const size_t n = v.size();
+    if (n < 512) {
+        std::sort(v.begin(), v.end(), [](const SortEnt& a, const SortEnt& b) {
+            if (a.group != b.group) return a.group < b.group;
+            if (a.order != b.order) return a.order < b.order;
+            return tieLess(a, b);
+        });
+        return;
+    }
+    std::vector<SortEnt> spare(n);
+    SortEnt* from = v.data();
+    SortEnt* to = spare.data();
+    // The counts of every byte of the number, and of the group, in one walk.
+    std::vector<uint32_t> counts(9 * 256, 0);
+    for (const SortEnt& e : v) {
+        for (int b = 0; b < 8; ++b) ++counts[size_t(b) * 256 + ((e.order >> (8 * b)) & 255)];
+        ++counts[8 * 256 + e.group];
+    }
+    for (int b = 0; b < 9; ++b) {
+        uint32_t* c = counts.data() + size_t(b) * 256;
+        if (std::find(c, c + 256, static_cast<uint32_t>(n)) != c + 256) continue;
+        uint32_t at = 0;
+        for (int d = 0; d < 256; ++d) {
+            const uint32_t k = c[d];
+            c[d] = at;
+            at += k;
+        }
+        for (size_t i = 0; i < n; ++i) {
+            const SortEnt& e = from[i];
+            const uint32_t d = b < 8 ? uint32_t((e.order >> (8 * b)) & 255) : e.group;
+            to[c[d]++] = e;
+        }
+        std::swap(from, to);
+    }
+    if (from != v.data()) std::copy(from, from + n, v.data());
+    for (size_t i = 0; i < n;) {
+        size_t j = i + 1;
+        while (j < n && v[j].order == v[i].order && v[j].group == v[i].group) ++j;
+        if (j - i > 1 && v[i].group == kVar) std::sort(v.begin() + i, v.begin() + j, tieLess);
+        i = j;
+    }
+}
+
 /* The occurrences of k's last epoch, as positions. */
 void epochPositions(const KeyEnt* k, std::vector<int32_t>& out, std::vector<uint8_t>& rest) {
     rest.clear();
@@ -719,41 +777,32 @@ void epochPositions(const KeyEnt* k, std::vector<int32_t>& out, std::vector<uint
     decodeCodes(c, len, k->epochPos, out);
 }
 
-/* Hands the buffer to the sink; keep: the last epoch stays out of it. */
-void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
-    HvkKeyTable* t = wa->keys;
-    HvkWriteRun writes;  // one signal-mask change for all its writes
-    if (hvk_TraceOn()) {
-        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "hvk_PattFlush start", "", 0);
-        hvk_TraceFlush();
-    }
-    wa->sections_written = 'Y';
+/* What a flush writes: the section's record, and whether the table's
+ * last epoch stays out of it. */
+struct FlushJob {
+    HvkSectionInfo info;
+    bool keep;
+    int32_t usedMb;
+    int32_t runDocs;
+};
 
-    const int32_t flushedEpochs = t->epochs - (keep ? 1 : 0);
-    HvkSectionInfo info = {};
-    info.xindex = wa->target_xindex == 'Y' ? 'Y' : 'N';
-    info.first_doc = t->firstDoc;
-    info.high_doc = keep ? t->prevEpochDoc : t->epochDoc;
-    info.low_doc = wa->buf_low;
-    info.docs = flushedEpochs - (t->firstDoc == wa->prev_flush_doc ? 1 : 0);
-    info.heads = t->heads - (keep ? t->epochHeads : 0);
-    // The memory the pool bounds, as the flush finds it.
-    const int64_t used = t->bytes();
-    showFlush(wa, static_cast<int32_t>((used + 0xFFFFF) / 0x100000), info.high_doc, info.xindex == 'Y');
+/* The flush's section from table t, sorted and handed to the sink. Reads
+ * t alone (and its scratch). */
+void writeSection(HvkWorkArea* wa, HvkKeyTable* t, const FlushJob& job, HvkStatus* status) {
+    HvkWriteRun writes;  // one signal-mask change for all its writes
+    const HvkSectionInfo& info = job.info;
+    const bool keep = job.keep;
+    showFlush(wa, job.usedMb, info.xindex == 'Y' ? info.high_doc : job.runDocs, info.xindex == 'Y');
     hvk_ShowProgress(&wa->timing, "- Sort", 2, 'N', wa->display);
     std::vector<SortEnt> order;
     try {
         order.reserve(t->keys.size());
         for (KeyEnt* k : t->keys) order.push_back({k->order, k->group, k});
+        sectionSort(order);
     } catch (const std::bad_alloc&) {
         hvk_Fail(status, HVK_RC_MEMORY, 101);
         return;
     }
-    std::sort(order.begin(), order.end(), [](const SortEnt& a, const SortEnt& b) {
-        if (a.group != b.group) return a.group < b.group;
-        if (a.order != b.order) return a.order < b.order;
-        return tieLess(a, b);
-    });
     hvk_ShowProgress(&wa->timing, " . ", 3, 'N', wa->display);
     hvk_ShowProgress(&wa->timing, "- Writing - ", 4, 'N', wa->display);
 
@@ -825,63 +874,243 @@ void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status) {
         sink->keyEnd(docs, status);
     }
     if (status->retcode == 0) sink->sectionEnd(wa, status);
-    if (status->retcode != 0) {
-        if (hvk_TraceOn()) {
-            hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush error end", status,
-                          12);
-            hvk_TraceFlush();
-        }
-        return;
-    }
-    wa->prev_flush_doc = info.high_doc;
+    if (status->retcode == 0) hvk_ShowProgress(&wa->timing, " . ", 1, 'N', wa->display);
+}
 
-    // What stays: the current document's occurrences, filed again.
-    std::vector<KeptKey> stay;
-    const int32_t keptRecords = t->epochRecords, keptHeads = t->epochHeads, keptEnds = t->epochDocEnds;
-    const int32_t keptDoc = t->epochDoc;
-    std::vector<int32_t> ends;
-    try {
-        if (keep) {
-            for (const KeyEnt* k : t->keys) {
-                if (k->epoch != t->epoch) continue;
-                KeptKey kk{k->group, k->kind, k->type, k->records, k->stop, k->len, {}, {}};
-                kk.bytes.assign(k->bytes(), k->bytes() + ((k->len + 7) & ~7u));
-                if (!k->stop) epochPositions(k, kk.pos, codes);
-                stay.push_back(std::move(kk));
+}  // namespace
+
+/* The flush of a spread run's key table on a thread of its own: the table
+ * flushed is written while the next fills a table of the same shape, and
+ * emptied then for the flush after. One flush is out at a time; its
+ * failure comes with the next flush, or when the run waits for it. */
+struct HvkFlusher {
+    std::thread thread;
+    std::mutex mutex;
+    std::condition_variable changed;
+    HvkWorkArea* wa = nullptr;
+    HvkKeyTable* spare = nullptr;    // empty, for the next flush
+    HvkKeyTable* writing = nullptr;  // the flush out
+    FlushJob job{};
+    bool stop = false;
+    bool failed = false;
+    HvkStatus failure{};
+
+    void run() {
+        for (;;) {
+            HvkKeyTable* t;
+            FlushJob j;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                changed.wait(lock, [&] { return stop || writing != nullptr; });
+                if (writing == nullptr) return;
+                t = writing;
+                j = job;
             }
-            if (keptEnds > 0) ends.assign(t->docEnds.end() - keptEnds, t->docEnds.end());
+            HvkStatus st{};
+            if (!failed) {
+                try {
+                    writeSection(wa, t, j, &st);
+                } catch (...) {
+                    hvk_StatusFromCaught(&st);
+                }
+            }
+            t->clear();
+            std::lock_guard<std::mutex> lock(mutex);
+            if (st.retcode != 0 && !failed) {
+                failed = true;
+                failure = st;
+            }
+            spare = t;
+            writing = nullptr;
+            changed.notify_all();
         }
+    }
+    /* The flush out written; its failure (kept) into status. */
+    void settle(HvkStatus* status) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return writing == nullptr; });
+        if (failed && status != nullptr && status->retcode == 0) *status = failure;
+    }
+    ~HvkFlusher() {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            stop = true;
+            changed.notify_all();
+        }
+        if (thread.joinable()) thread.join();
+        delete spare;
+        delete writing;
+    }
+};
+
+namespace {
+
+/* The run's flusher, started at its first flush where the run spreads; null
+ * where it flushes on its own thread. */
+HvkFlusher* flusherOf(HvkWorkArea* wa) {
+    if (wa->flusher != nullptr) return wa->flusher;
+    if (wa->intake == nullptr && wa->filer == nullptr) return nullptr;
+    // The progress shown keeps one clock, the caller's thread's.
+    if (wa->display == 'D') return nullptr;
+    auto* f = new (std::nothrow) HvkFlusher;
+    if (f == nullptr) return nullptr;
+    f->wa = wa;
+    f->spare = new (std::nothrow) HvkKeyTable();
+    if (f->spare == nullptr || !f->spare->ready()) {
+        delete f;
+        return nullptr;
+    }
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        f->thread = std::thread(&HvkFlusher::run, f);
+    } catch (...) {
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        delete f;
+        return nullptr;
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    wa->flusher = f;
+    return f;
+}
+
+/* What stays of the table's last epoch, to be filed again. */
+struct Kept {
+    std::vector<KeptKey> keys;
+    std::vector<int32_t> ends;
+    int32_t records, heads, docEnds, doc;
+};
+
+bool keptOf(const HvkKeyTable* t, Kept* kept) {
+    kept->records = t->epochRecords;
+    kept->heads = t->epochHeads;
+    kept->docEnds = t->epochDocEnds;
+    kept->doc = t->epochDoc;
+    std::vector<uint8_t> codes;
+    try {
+        for (const KeyEnt* k : t->keys) {
+            if (k->epoch != t->epoch) continue;
+            KeptKey kk{k->group, k->kind, k->type, k->records, k->stop, k->len, {}, {}};
+            kk.bytes.assign(k->bytes(), k->bytes() + ((k->len + 7) & ~7u));
+            if (!k->stop) epochPositions(k, kk.pos, codes);
+            kept->keys.push_back(std::move(kk));
+        }
+        if (kept->docEnds > 0) kept->ends.assign(t->docEnds.end() - kept->docEnds, t->docEnds.end());
     } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+/* Files the kept epoch again into the empty table t, which takes the epoch
+ * ids on from epochId. */
+bool refile(HvkWorkArea* wa, HvkKeyTable* t, Kept& kept, uint32_t epochId) {
+    t->epoch = epochId - 1;
+    epochFor(t, kept.doc);
+    for (KeptKey& kk : kept.keys) {
+        // The table is empty: each is new, at its first epoch.
+        kk.bytes.resize(kk.bytes.size() + 8, 0);
+        const uint32_t len = kk.len;
+        KeyEnt* k = t->find(kk.group, kk.kind, kk.type, kk.records, kk.stop, kk.bytes.data(), len);
+        bool ok = k != nullptr;
+        if (ok && kk.stop) ok = t->file<false>(k, kept.doc, 1) == kFiled;
+        for (size_t j = 0; ok && j < kk.pos.size(); ++j)
+            ok = t->file<false>(k, kept.doc, kk.pos[j]) == kFiled;
+        if (!ok) return false;
+    }
+    t->docEnds = kept.ends;
+    t->epochRecords = kept.records;
+    t->epochHeads = kept.heads;
+    t->heads = kept.heads;
+    t->epochDocEnds = kept.docEnds;
+    wa->patt_used = kept.records * HVK_PATT_SIZE;
+    return true;
+}
+
+/* Hands the buffer to the sink; keep: the last epoch stays out of it. A
+ * spread run may hand it to its flusher (async), which writes it while the
+ * next table fills. */
+void flushBuffer(HvkWorkArea* wa, bool keep, HvkStatus* status, bool async = false) {
+    HvkKeyTable* t = wa->keys;
+    HvkFlusher* f = async ? flusherOf(wa) : wa->flusher;
+    if (f != nullptr) {
+        f->settle(status);
+        if (status->retcode != 0) return;
+    }
+    if (hvk_TraceOn()) {
+        hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_STRING, HVK_LOC("hvk_xcre"), "hvk_PattFlush start", "", 0);
+        hvk_TraceFlush();
+    }
+    wa->sections_written = 'Y';
+
+    const int32_t flushedEpochs = t->epochs - (keep ? 1 : 0);
+    FlushJob job{};
+    HvkSectionInfo& info = job.info;
+    info.xindex = wa->target_xindex == 'Y' ? 'Y' : 'N';
+    info.first_doc = t->firstDoc;
+    info.high_doc = keep ? t->prevEpochDoc : t->epochDoc;
+    info.low_doc = wa->buf_low;
+    info.docs = flushedEpochs - (t->firstDoc == wa->prev_flush_doc ? 1 : 0);
+    info.heads = t->heads - (keep ? t->epochHeads : 0);
+    job.keep = keep;
+    // The memory the pool bounds, as the flush finds it.
+    job.usedMb = static_cast<int32_t>((t->bytes() + 0xFFFFF) / 0x100000);
+    job.runDocs = wa->run_docs;
+
+    Kept kept;
+    const uint32_t epochId = t->epoch;
+    if (async && f != nullptr) {
+        // The next table takes the shape this one grew to (its slots and
+        // key list, which the pool counts), and the kept epoch; this one
+        // goes to the flusher.
+        if (keep && !keptOf(t, &kept)) {
+            hvk_Fail(status, HVK_RC_MEMORY, 19);
+            return;
+        }
+        HvkKeyTable* next = f->spare;
+        try {
+            next->slots.assign(t->slots.size(), 0);
+            next->keys.reserve(t->keys.capacity());
+        } catch (const std::bad_alloc&) {
+            hvk_Fail(status, HVK_RC_MEMORY, 19);
+            return;
+        }
+        next->slotMask = t->slotMask;
+        next->epoch = t->epoch;
+        next->boundBy(wa->patt_size);
+        wa->prev_flush_doc = info.high_doc;
+        {
+            std::lock_guard<std::mutex> lock(f->mutex);
+            f->spare = nullptr;
+            f->writing = t;
+            f->job = job;
+            f->changed.notify_all();
+        }
+        wa->keys = next;
+        emptyBooks(wa);
+    } else {
+        writeSection(wa, t, job, status);
+        if (status->retcode != 0) {
+            if (hvk_TraceOn()) {
+                hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush error end",
+                              status, 12);
+                hvk_TraceFlush();
+            }
+            return;
+        }
+        wa->prev_flush_doc = info.high_doc;
+        // What stays: the current document's occurrences, filed again.
+        if (keep && !keptOf(t, &kept)) {
+            hvk_Fail(status, HVK_RC_MEMORY, 19);
+            return;
+        }
+        emptyBuffer(wa);
+    }
+    if (keep && !refile(wa, wa->keys, kept, epochId)) {
         hvk_Fail(status, HVK_RC_MEMORY, 19);
         return;
     }
-    const uint32_t epochId = t->epoch;
-    emptyBuffer(wa);
-    if (keep) {
-        t->epoch = epochId - 1;
-        epochFor(t, keptDoc);
-        for (KeptKey& kk : stay) {
-            // The table is empty: each is new, at its first epoch.
-            kk.bytes.resize(kk.bytes.size() + 8, 0);
-            const uint32_t len = kk.len;
-            KeyEnt* k = t->find(kk.group, kk.kind, kk.type, kk.records, kk.stop, kk.bytes.data(), len);
-            bool ok = k != nullptr;
-            if (ok && kk.stop) ok = t->file<false>(k, keptDoc, 1) == kFiled;
-            for (size_t j = 0; ok && j < kk.pos.size(); ++j)
-                ok = t->file<false>(k, keptDoc, kk.pos[j]) == kFiled;
-            if (!ok) {
-                hvk_Fail(status, HVK_RC_MEMORY, 19);
-                return;
-            }
-        }
-        t->docEnds = ends;
-        t->epochRecords = keptRecords;
-        t->epochHeads = keptHeads;
-        t->heads = keptHeads;
-        t->epochDocEnds = keptEnds;
-        wa->patt_used = keptRecords * HVK_PATT_SIZE;
-    }
-    hvk_ShowProgress(&wa->timing, " . ", 1, 'N', wa->display);
     if (hvk_TraceOn()) {
         hvk_TraceDump(HVK_TRC_LOW, HVK_TRC_RAW, HVK_LOC("hvk_xcre"), "hvk_PattFlush end", status, 12);
         hvk_TraceFlush();
@@ -909,8 +1138,9 @@ int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int64_t need, uint8_t n
         if (earlier) {
             bool keep = t->epochDoc == docno;
             memset(status, 0, sizeof *status);
-            flushBuffer(wa, keep, status);
+            flushBuffer(wa, keep, status, true);
             if (status->retcode != 0) return status->retcode;
+            t = wa->keys;  // a spread run's flush hands on the table
             wa->buf_high = docno;
             wa->buf_low = docno;
             wa->doc_ends = (keep ? t->epochDocEnds : 0) + (newtype == HVK_PATT_DOCEND ? 1 : 0);
@@ -929,6 +1159,7 @@ int32_t hvk_PattMakeRoom(HvkWorkArea* wa, int32_t docno, int64_t need, uint8_t n
         // The document goes on in the next section.
         hvk_PattFlush(wa, status);
         if (status->retcode != 0) return status->retcode;
+        t = wa->keys;
         wa->doc_ends = newtype == HVK_PATT_DOCEND ? 1 : 0;
     }
     return 0;
@@ -1067,30 +1298,140 @@ inline uint64_t leadingBytes(const uint8_t* p, uint32_t n) {
 
 }  // namespace
 
+namespace {
+
+/* What the run's occurrences are filed by: the run's key shape. */
+struct RunShape {
+    int32_t f, e;       /* cell and key unit bytes */
+    int32_t longest;    /* the longest word filed by the run's own way */
+    uint32_t fixedCopy; /* the bytes a fixed key keeps */
+    uint8_t plain;
+
+    explicit RunShape(const HvkWorkArea* wa) {
+        f = wa->cell_size > 0 ? wa->cell_size : 2;
+        e = wa->unit_size > 0 ? wa->unit_size : 2;
+        // Longer words, and words of other cells, take hvk_PattAdd's way
+        // (which refuses what the vocabulary cannot hold).
+        longest = (e == f) || (f == 3 && e == 2) ? HVK_KEY_MAX / e : 0;
+        fixedCopy = (wa->fixed_len >= 6 || wa->fixed_len <= 0) ? 6u : static_cast<uint32_t>(wa->fixed_len);
+        plain = wa->plain_kind ? wa->plain_kind : 'D';
+    }
+};
+
+enum Road : uint8_t { kWord, kFixedKey, kSpecialKey, kOther };
+
+/* One occurrence with its key made: its bytes at kb, its hash. */
+struct Ahead {
+    uint64_t hash;
+    uint32_t at; /* its key bytes, from the start of the run's */
+    uint32_t len;
+    int32_t h;
+    Road road;
+};
+
+/* Makes o's key at kb (room for HVK_KEY_MAX + 16 bytes) and its hash, as
+ * hvk_PattAdd makes them; returns the bytes taken at kb. kOther: the
+ * occurrence takes hvk_PattAdd's way, its key as it is. */
+__attribute__((always_inline)) inline uint32_t prepareOne(const RunShape& sh, const HvkPattOcc& o,
+                                                          uint8_t* kb, Ahead* a) {
+    a->road = kOther;
+    if (o.pos <= 0 || o.pos > HVK_DOCLEN_MAX) return 0;
+    if (o.type == HVK_PATT_KEY && o.length > 0 && o.length <= sh.longest && o.key != nullptr) {
+        // A word: the same key and records as hvk_PattAdd's.
+        const int32_t keybytes = o.length * sh.e;
+        if (sh.e == sh.f) {
+            memcpy(kb, o.key, static_cast<size_t>(keybytes));
+        } else {
+            const uint8_t* cell = o.key;
+            for (int32_t c = 0; c < o.length; ++c, cell += 3) {
+                kb[2 * c] = cell[0];
+                kb[2 * c + 1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
+            }
+        }
+        uint32_t len = static_cast<uint32_t>(keybytes);
+        memset(kb + len, 0, 8);
+        if (len < 6) len = 6;
+        a->hash = keyHash(kVar, kb, len);
+        a->len = len;
+        a->h = o.length * sh.f <= 6 ? 1 : (keybytes + 15) / 22 + 1;
+        a->road = kWord;
+        return (len + 15) & ~7u;
+    }
+    if (o.type == HVK_PATT_KEY && o.length == 0 && o.key != nullptr) {
+        // A fixed key: its bytes as far as the part's fixed length.
+        uint64_t w = leadingBytes(o.key, o.bytes < sh.fixedCopy ? o.bytes : sh.fixedCopy);
+        memcpy(kb, &w, 8);
+        a->hash = keyHash(kFixed, kb, 6);
+        a->len = 6;
+        a->h = 1;
+        a->road = kFixedKey;
+        return 8;
+    }
+    if (o.type <= 32 && o.key == nullptr) {
+        a->h = 1;
+        a->road = kSpecialKey;
+    }
+    return 0;
+}
+
+/* Files an occurrence of a's road (not kOther) of document docno. */
+__attribute__((always_inline)) inline void fileAhead(HvkWorkArea* wa, const RunShape& sh, const Ahead& a,
+                                                     const uint8_t* kb, uint8_t type, int32_t pos,
+                                                     int32_t docno, bool settled, HvkStatus* status) {
+    if (a.road == kWord)
+        fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(a.h), 0, kb, a.len, docno, pos, a.h,
+                       status, &a.hash, settled);
+    else if (a.road == kFixedKey)
+        fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, 1, status, &a.hash, settled);
+    else
+        fileOccurrence(wa, kSpecial, sh.plain, type, 1, 0, nullptr, 0, docno, pos, 1, status, nullptr,
+                       settled);
+}
+
+/* An occurrence of hvk_PattAdd's way, its fixed key's bytes as the run
+ * hands them. */
+inline void fileOther(HvkWorkArea* wa, const HvkPattOcc& o, int32_t docno, HvkStatus* status) {
+    uint8_t copy[8] = {};
+    if (o.length == 0 && o.key != nullptr) memcpy(copy, o.key, o.bytes < 6 ? o.bytes : 6);
+    hvk_PattAdd(wa, o.type, o.length == 0 && o.key != nullptr ? copy : o.key, docno, o.pos, o.length, status);
+}
+
+/* A prepared occurrence: its Ahead, then its key bytes (kOther: the
+ * occurrence's own, keyBytes of them). */
+struct Prepared {
+    uint64_t hash;
+    int32_t pos;
+    int32_t length; /* kOther */
+    uint32_t len;   /* the key's length */
+    uint16_t span;  /* bytes of key that follow */
+    uint8_t road;
+    uint8_t h;
+    uint8_t type;
+    uint8_t bytes; /* kOther */
+    uint8_t keyed; /* kOther: whether it has a key */
+    uint8_t pad;
+    int32_t docno;
+};
+static_assert(sizeof(Prepared) == 32, "prepared occurrences stay aligned");
+
+/* Bytes of an occurrence of hvk_PattAdd's way's key that it reads. */
+inline uint32_t otherKeyBytes(const RunShape& sh, const HvkPattOcc& o) {
+    if (o.key == nullptr) return 0;
+    if (o.length <= 0) return 8;
+    const int64_t n = int64_t(o.length) * sh.f;
+    return n > HVK_KEY_MAX * 2 + 16 ? 0 : static_cast<uint32_t>(n);
+}
+
+}  // namespace
+
 void hvk_PattAddRun(HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* status) {
     if (status->retcode != 0) return;
-    const int32_t f = wa->cell_size > 0 ? wa->cell_size : 2;
-    const int32_t e = wa->unit_size > 0 ? wa->unit_size : 2;
-    // The longest word filed here: longer ones, and words of other cells,
-    // take hvk_PattAdd's way (which refuses what the vocabulary cannot hold).
-    const int32_t longest = (e == f) || (f == 3 && e == 2) ? HVK_KEY_MAX / e : 0;
-    const uint32_t fixedCopy =
-        (wa->fixed_len >= 6 || wa->fixed_len <= 0) ? 6u : static_cast<uint32_t>(wa->fixed_len);
-    const uint8_t plain = wa->plain_kind ? wa->plain_kind : 'D';
-    HvkKeyTable* t = wa->keys;
-    const bool ready = t != nullptr && static_cast<uint32_t>(docno) <= HVK_DOCNO_MAX;
+    const RunShape sh(wa);
+    const bool ready = wa->keys != nullptr && static_cast<uint32_t>(docno) <= HVK_DOCNO_MAX;
     // In steps of a few occurrences: first each key with its hash, whose
     // slot is fetched ahead (the table is larger than the caches), then
     // each filed in turn.
     constexpr int32_t kStep = 16;
-    enum Road : uint8_t { kWord, kFixedKey, kSpecialKey, kOther };
-    struct Ahead {
-        uint64_t hash;
-        uint32_t at; /* its key bytes in keys */
-        uint32_t len;
-        int32_t h;
-        Road road;
-    };
     Ahead ahead[kStep];
     alignas(8) uint8_t keys[kStep * (HVK_KEY_MAX + 16)];
     bool settled = false;
@@ -1098,64 +1439,146 @@ void hvk_PattAddRun(HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t d
         const int32_t m = n - i < kStep ? n - i : kStep;
         uint32_t used = 0;
         for (int32_t j = 0; j < m; ++j) {
-            const HvkPattOcc& o = occ[i + j];
             Ahead& a = ahead[j];
-            a.road = kOther;
-            if (!ready || o.pos <= 0 || o.pos > HVK_DOCLEN_MAX) continue;
-            if (o.type == HVK_PATT_KEY && o.length > 0 && o.length <= longest && o.key != nullptr) {
-                // A word: the same key and records as hvk_PattAdd's.
-                uint8_t* kb = keys + used;
-                const int32_t keybytes = o.length * e;
-                if (e == f) {
-                    memcpy(kb, o.key, static_cast<size_t>(keybytes));
-                } else {
-                    const uint8_t* cell = o.key;
-                    for (int32_t c = 0; c < o.length; ++c, cell += 3) {
-                        kb[2 * c] = cell[0];
-                        kb[2 * c + 1] = static_cast<uint8_t>((cell[1] & 0x3F) | kClassBits.v[cell[2]]);
-                    }
-                }
-                uint32_t len = static_cast<uint32_t>(keybytes);
-                memset(kb + len, 0, 8);
-                if (len < 6) len = 6;
-                a = {keyHash(kVar, kb, len), used, len, o.length * f <= 6 ? 1 : (keybytes + 15) / 22 + 1,
-                     kWord};
-                used += (len + 15) & ~7u;
-            } else if (o.type == HVK_PATT_KEY && o.length == 0 && o.key != nullptr) {
-                // A fixed key: its bytes as far as the part's fixed length.
-                uint64_t w = leadingBytes(o.key, o.bytes < fixedCopy ? o.bytes : fixedCopy);
-                memcpy(keys + used, &w, 8);
-                a = {keyHash(kFixed, keys + used, 6), used, 6, 1, kFixedKey};
-                used += 8;
-            } else {
-                if (o.type <= 32 && o.key == nullptr) a = {0, 0, 0, 1, kSpecialKey};
+            if (!ready) {
+                a.road = kOther;
                 continue;
             }
-            __builtin_prefetch(t->slotFor(a.hash));
+            a.at = used;
+            used += prepareOne(sh, occ[i + j], keys + used, &a);
+            // The table as it is now: a spread run's flush hands it on.
+            if (a.road == kWord || a.road == kFixedKey) __builtin_prefetch(wa->keys->slotFor(a.hash));
         }
         for (int32_t j = 0; j < m; ++j) {
             const HvkPattOcc& o = occ[i + j];
             const Ahead& a = ahead[j];
             if (a.road == kOther) {
-                uint8_t copy[8] = {};
-                if (o.length == 0 && o.key != nullptr) memcpy(copy, o.key, o.bytes < 6 ? o.bytes : 6);
-                hvk_PattAdd(wa, o.type, o.length == 0 && o.key != nullptr ? copy : o.key, docno, o.pos,
-                            o.length, status);
+                fileOther(wa, o, docno, status);
                 settled = false;
             } else {
-                if (a.road == kWord)
-                    fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(a.h), 0, keys + a.at,
-                                   a.len, docno, o.pos, a.h, status, &a.hash, settled);
-                else if (a.road == kFixedKey)
-                    fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, keys + a.at, 6, docno, o.pos, 1,
-                                   status, &a.hash, settled);
-                else
-                    fileOccurrence(wa, kSpecial, plain, o.type, 1, 0, nullptr, 0, docno, o.pos, 1, status,
-                                   nullptr, settled);
+                fileAhead(wa, sh, a, keys + a.at, o.type, o.pos, docno, settled, status);
                 settled = true;
             }
             if (status->retcode != 0) return;
         }
+    }
+}
+
+bool HvkPattBytes::room(size_t n) {
+    if (cap - size >= n) return true;
+    size_t c = cap == 0 ? 64 << 10 : cap;
+    while (c - size < n) c *= 2;
+    auto* d = static_cast<uint8_t*>(realloc(data, c));
+    if (d == nullptr) return false;
+    data = d;
+    cap = c;
+    return true;
+}
+
+bool hvk_PattPrepare(const HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t docno,
+                     HvkPattBytes* out) {
+    const RunShape sh(wa);
+    constexpr size_t kMost = sizeof(Prepared) + HVK_KEY_MAX * 2 + 32;
+    for (int32_t i = 0; i < n; ++i) {
+        const HvkPattOcc& o = occ[i];
+        if (!out->room(kMost)) return false;
+        uint8_t* rec = out->data + out->size;
+        uint8_t* kb = rec + sizeof(Prepared);
+        Ahead a{};
+        uint32_t span = prepareOne(sh, o, kb, &a);
+        Prepared p{};
+        p.docno = docno;
+        p.pos = o.pos;
+        p.type = o.type;
+        p.road = a.road;
+        if (a.road == kOther) {
+            // Its key as it is: hvk_PattAdd reads the cells of a word, and
+            // up to six bytes of a fixed key.
+            span = otherKeyBytes(sh, o);
+            if (o.length <= 0 && o.key != nullptr) {
+                memset(kb, 0, 8);
+                memcpy(kb, o.key, o.bytes < 6 ? o.bytes : 6);
+            } else if (span > 0) {
+                memcpy(kb, o.key, span);
+            }
+            span = (span + 7) & ~7u;
+            p.length = o.length;
+            p.bytes = o.bytes;
+            p.keyed = o.key != nullptr;
+        } else {
+            p.hash = a.hash;
+            p.len = a.len;
+            p.h = static_cast<uint8_t>(a.h);
+        }
+        p.span = static_cast<uint16_t>(span);
+        memcpy(rec, &p, sizeof p);
+        out->size += sizeof(Prepared) + span;
+    }
+    return true;
+}
+
+void hvk_PattFilePrepared(HvkWorkArea* wa, const uint8_t* at, int32_t n, HvkStatus* status) {
+    if (status->retcode != 0 || n == 0) return;
+    if (wa->keys == nullptr && tableOf(wa) == nullptr) {
+        hvk_Fail(status, HVK_RC_MEMORY, 19);
+        return;
+    }
+    const RunShape sh(wa);
+    // In steps of a few occurrences, each step's slots fetched during the
+    // step before; then, as each step begins, the keys its slots name
+    // (a hint: a key filed meanwhile may take the slot) fetched before it
+    // is filed. The table is the one of the moment: a spread run's flush
+    // hands it on.
+    constexpr int32_t kStep = 16;
+    const Prepared* step[2][kStep];
+    auto gather = [&](const Prepared** into, int32_t m) {
+        const HvkKeyTable* t = wa->keys;
+        for (int32_t j = 0; j < m; ++j) {
+            const auto* p = reinterpret_cast<const Prepared*>(at);
+            into[j] = p;
+            if (p->road == kWord || p->road == kFixedKey) __builtin_prefetch(t->slotFor(p->hash));
+            at += sizeof(Prepared) + p->span;
+        }
+    };
+    bool settled = false;
+    int32_t docno = -1, cur = 0;
+    gather(step[0], n < kStep ? n : kStep);
+    for (int32_t i = 0; i < n; i += kStep) {
+        const int32_t m = n - i < kStep ? n - i : kStep;
+        const int32_t ahead = n - i - m < kStep ? n - i - m : kStep;
+        gather(step[cur ^ 1], ahead);
+        const HvkKeyTable* t = wa->keys;
+        for (int32_t j = 0; j < m; ++j) {
+            const Prepared* p = step[cur][j];
+            if (p->road != kWord && p->road != kFixedKey) continue;
+            const uint64_t sl = *t->slotFor(p->hash);
+            if (sl != 0 && (sl >> kTagShift) == (p->hash >> kTagShift)) {
+                const auto* k = reinterpret_cast<const uint8_t*>(keyOfSlot(sl));
+                __builtin_prefetch(k);
+                __builtin_prefetch(k + 64);
+            }
+        }
+        for (int32_t j = 0; j < m; ++j) {
+            const Prepared* p = step[cur][j];
+            const uint8_t* kb = reinterpret_cast<const uint8_t*>(p + 1);
+            if (p->docno != docno) {
+                docno = p->docno;
+                settled = false;
+            }
+            if (p->road == kOther) {
+                const HvkPattOcc o{p->keyed ? kb : nullptr, p->pos, p->length, p->type, p->bytes};
+                fileOther(wa, o, docno, status);
+                settled = false;
+            } else if (static_cast<uint32_t>(docno) > HVK_DOCNO_MAX) {
+                hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
+            } else {
+                const Ahead a{p->hash, 0, p->len, p->h, static_cast<Road>(p->road)};
+                fileAhead(wa, sh, a, kb, p->type, p->pos, docno, settled, status);
+                settled = true;
+            }
+            if (status->retcode != 0) return;
+        }
+        cur ^= 1;
     }
 }
 
@@ -1187,7 +1610,14 @@ void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status) {
     flushBuffer(wa, false, status);
 }
 
-void hvk_PattEmpty(HvkWorkArea* wa) { emptyBuffer(wa); }
+void hvk_PattEmpty(HvkWorkArea* wa) {
+    hvk_PattSettle(wa, nullptr);
+    emptyBuffer(wa);
+}
+
+void hvk_PattSettle(HvkWorkArea* wa, HvkStatus* status) {
+    if (wa->flusher != nullptr) wa->flusher->settle(status);
+}
 
 const int32_t* hvk_PattDocEnds(const HvkWorkArea* wa, int32_t* n) {
     if (wa->keys == nullptr) {
@@ -1208,6 +1638,8 @@ bool hvk_PattTableAlloc(HvkWorkArea* wa) {
 int64_t hvk_PattTableBytes(const HvkWorkArea* wa) { return wa->keys != nullptr ? wa->keys->bytes() : 0; }
 
 void hvk_PattTableFree(HvkWorkArea* wa) {
+    delete wa->flusher;
+    wa->flusher = nullptr;
     delete wa->keys;
     wa->keys = nullptr;
 }

@@ -26,6 +26,7 @@
 #define HVKPATT_H
 
 #include <stdint.h>
+#include <stdlib.h>
 
 #include "hvkcrun.h"
 
@@ -93,6 +94,28 @@ struct HvkPattOcc {
  * hvk_PattAdd would file them; it stops at the first failure, and files
  * nothing when the status already holds one. */
 void hvk_PattAddRun(HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* status);
+
+/* Bytes that grow without being cleared first. */
+struct HvkPattBytes {
+    uint8_t* data = nullptr;
+    size_t size = 0;
+    size_t cap = 0;
+    HvkPattBytes() = default;
+    HvkPattBytes(const HvkPattBytes&) = delete;
+    HvkPattBytes& operator=(const HvkPattBytes&) = delete;
+    ~HvkPattBytes() { free(data); }
+    /* Room for n more bytes; false when memory runs out. */
+    bool room(size_t n);
+};
+/* The n occurrences of document docno made ready to file apart from the
+ * key table, each with its key bytes and hash (what hvk_PattAddRun makes
+ * first), appended to out; the occurrences' keys are copied. false when
+ * memory runs out. */
+bool hvk_PattPrepare(const HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t docno,
+                     HvkPattBytes* out);
+/* Files the n occurrences prepared at at, in order, as hvk_PattAddRun files
+ * those they were made from (a run for each document's in turn). */
+void hvk_PattFilePrepared(HvkWorkArea* wa, const uint8_t* at, int32_t n, HvkStatus* status);
 /* A character key 'D' for a delimiter or field number: its head is
  * (number >> 8, 14, number & 255, 14, 0, 0). */
 void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t pos, HvkStatus* status);
@@ -101,6 +124,12 @@ void hvk_PattCharKey(HvkWorkArea* wa, uint16_t number, int32_t docno, int32_t po
 void hvk_PattFlush(HvkWorkArea* wa, HvkStatus* status);
 /* Forgets what the buffer holds, without a section. */
 void hvk_PattEmpty(HvkWorkArea* wa);
+/* Waits until a flush handed to the run's flusher is written; its failure
+ * into status (when not null and clear). A spread run (hvkintk.h, or the
+ * vocabulary index's filer, hvkfiler.h) flushes a full table on a thread
+ * of its own while the next table, of the same shape, fills: the flushes
+ * fall where they fall on one thread, and the pool bounds each table. */
+void hvk_PattSettle(HvkWorkArea* wa, HvkStatus* status);
 /* The documents of the document-end occurrences the buffer holds, in
  * arrival order; *n gets their number. */
 const int32_t* hvk_PattDocEnds(const HvkWorkArea* wa, int32_t* n);

@@ -4,6 +4,8 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "hvkcoder.h"
@@ -11,6 +13,7 @@
 #include "hvkpsbr.h"
 #include "hvksect.h"
 
+#include "hvkfiler.h"
 #include "hvkfset.h"
 #include "hvkkeyf.h"
 #include "hvklmrg.h"
@@ -40,6 +43,91 @@ void hvk_BasicInfoShapeCopy(const HvkBasicInfo* src, HvkBasicInfo* dst) {
 HvkCellMarkFn hvk_XIndexFolderFor(const HvkBasicInfo* info) {
     return (info->disable & 1) ? nullptr : hvk_MarkRoutineFor(info->codepage);
 }
+
+namespace {
+
+/* The vocabulary's occurrences, a key a document, made ready to file as
+ * each key ends (hvk_PattPrepare): handed to the run's filer in runs of
+ * many keys, or each key's filed at once, as its hvk_PattAdd calls would
+ * file them. */
+class XFiling {
+public:
+    XFiling(HvkWorkArea* wa, HvkStatus* st) : m_wa(wa), m_st(st), m_filer(hvk_FilerOf(wa)) {}
+    XFiling(const XFiling&) = delete;
+    XFiling& operator=(const XFiling&) = delete;
+    ~XFiling() {
+        if (m_filer != nullptr) hvk_FilerWait(m_filer);
+    }
+    /* A fixed key of the six bytes at g. */
+    void fixed(const uint8_t* g, int32_t pos) {
+        Key& k = m_key[m_n];
+        memcpy(k.bytes, g, 6);
+        m_occ[m_n++] = {k.bytes, pos, 0, HVK_PATT_KEY, 6};
+    }
+    /* A special key of type type. */
+    void special(uint8_t type, int32_t pos) { m_occ[m_n++] = {nullptr, pos, 0, type, 0}; }
+    /* The occurrences since the last key's end are key docno's. */
+    void keyEnd(int32_t docno) {
+        Buffer& b = m_buf[m_cur];
+        const size_t at = b.bytes.size;
+        if (!hvk_PattPrepare(m_wa, m_occ, m_n, docno, &b.bytes)) {
+            hvk_Fail(m_st, HVK_RC_MEMORY, 19);
+            m_n = 0;
+            return;
+        }
+        b.n += m_n;
+        m_n = 0;
+        if (m_filer == nullptr) {
+            hvk_PattFilePrepared(m_wa, b.bytes.data + at, b.n, m_st);
+            b.clear();
+        } else if (b.n >= kRun) {
+            handOn();
+        }
+    }
+    /* Everything filed; the filer's failure comes before the caller's,
+     * being of the keys before. */
+    void finish() {
+        if (m_filer == nullptr) return;
+        handOn();
+        HvkStatus filed{};
+        hvk_FilerSettle(m_filer, &filed);
+        if (filed.retcode != 0) *m_st = filed;
+    }
+    /* The most occurrences a key makes. */
+    static constexpr int32_t kKeyMost = 2 * (HVK_KEY_MAX + 2) + 8;
+
+private:
+    static constexpr int32_t kRun = 2048;
+    struct Key {
+        uint8_t bytes[8];
+    };
+    struct Buffer {
+        HvkPattBytes bytes;
+        int32_t n = 0;
+        void clear() {
+            bytes.size = 0;
+            n = 0;
+        }
+    };
+    void handOn() {
+        Buffer& b = m_buf[m_cur];
+        if (b.n == 0) return;
+        hvk_FilerHand(m_filer, m_wa, b.bytes.data, b.n, m_st);
+        // The filer has settled the other buffer's run before taking this.
+        m_cur ^= 1;
+        m_buf[m_cur].clear();
+    }
+    HvkWorkArea* m_wa;
+    HvkStatus* m_st;
+    HvkFiler* m_filer;
+    int32_t m_cur = 0;
+    int32_t m_n = 0;
+    HvkPattOcc m_occ[kKeyMost];
+    Key m_key[kKeyMost];
+    Buffer m_buf[2];
+};
+
+}  // namespace
 
 void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc, HvkStatus* status) {
     memset(status, 0, sizeof *status);
@@ -89,15 +177,16 @@ void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc
     HvkKeyRec key[HVK_KEY_MAX_RECORDS];
     int32_t first = sb.fixedRecords, end = sb.fixedRecords + sb.varRecords;
     int32_t docno = 0;
+    std::unique_ptr<XFiling> filing(new (std::nothrow) XFiling(wa, status));
+    if (filing == nullptr) hvk_Fail(status, HVK_RC_MEMORY, 19);
     auto group = [&](const uint8_t* g, int32_t pos) {
-        hvk_PattAdd(wa, HVK_PATT_KEY, g, docno, pos, 0, status);
-        if (status->retcode || wa->cparm.cell_mark == nullptr) return;
+        filing->fixed(g, pos);
+        if (wa->cparm.cell_mark == nullptr) return;
         uint8_t copy[6];
         memcpy(copy, g, 6);
-        if (wa->cparm.cell_mark(copy, fl, unit) == 0 && memcmp(copy, g, 6) != 0)
-            hvk_PattAdd(wa, HVK_PATT_KEY, copy, docno, pos, 0, status);
+        if (wa->cparm.cell_mark(copy, fl, unit) == 0 && memcmp(copy, g, 6) != 0) filing->fixed(copy, pos);
     };
-    for (int32_t n = first; n < end && status->retcode == 0;) {
+    for (int32_t n = first; filing != nullptr && n < end && status->retcode == 0;) {
         hvk_KeyRead(&src, key, n == first ? n : -1, status);
         if (status->retcode) break;
         int32_t recs = key[0].records > 1 ? key[0].records : 1;
@@ -122,26 +211,28 @@ void hvk_XIndexCreate(HvkIndexDesc* source, HvkWorkArea* wa, HvkIndexDesc* xdesc
             memcpy(text + unit, kb, static_cast<size_t>(klen));
             int32_t units = klen / unit;
             text[unit * (units + 1)] = em;
-            for (int32_t i = 1; i <= units + 1 && status->retcode == 0; ++i) {
+            for (int32_t i = 1; i <= units + 1; ++i) {
                 uint8_t g[6] = {};
                 memcpy(g, text + unit * (i - 1), static_cast<size_t>(fl));
                 group(g, i);
             }
-            if (status->retcode == 0) hvk_PattAdd(wa, 0, nullptr, docno, units + 2, 0, status);
-            if (status->retcode == 0 && wa->key_chars == 1) {
+            filing->special(0, units + 2);
+            if (wa->key_chars == 1) {
                 uint8_t g[6] = {};
                 g[0] = em;
-                hvk_PattAdd(wa, HVK_PATT_KEY, g, docno, units + 2, 0, status);
+                filing->fixed(g, units + 2);
             }
-            if (status->retcode == 0 && klen < fl) {
+            if (klen < fl) {
                 uint8_t g[6] = {};
                 memcpy(g, kb, static_cast<size_t>(klen));
                 group(g, 2);
             }
+            filing->keyEnd(docno);
         }
         docno += recs;
         n += recs;
     }
+    if (filing != nullptr) filing->finish();
     HvkStatus s2{};
     hvk_IndexCloseMainFile(&src, &s2);
     if (status->retcode == 0) {

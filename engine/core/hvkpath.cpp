@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 #include <mutex>
 #include <string>
@@ -36,6 +37,29 @@ size_t hvk_TextCat(char* out, size_t cap, const char* a, const char* b, const ch
     }
     if (cap > 0) out[total < cap - 1 ? total : cap - 1] = '\0';
     return total;
+}
+
+int hvk_PathAbsolute(char* out, size_t cap, const char* dir) {
+    if (dir == nullptr || dir[0] == '/' || strchr(dir, '\t') != nullptr || cap < 2) return -1;
+    if (getcwd(out, cap) == nullptr || out[0] != '/') return -1;
+    size_t n = strlen(out);
+    for (const char* p = dir; *p != '\0';) {
+        while (*p == '/') ++p;
+        const char* end = strchrnul(p, '/');
+        const size_t len = static_cast<size_t>(end - p);
+        if (len == 0 || (len == 1 && p[0] == '.')) {
+            p = end;
+            continue;
+        }
+        const bool sep = out[n - 1] != '/';
+        if (n + (sep ? 1 : 0) + len + 1 > cap) return -1;
+        if (sep) out[n++] = '/';
+        memcpy(out + n, p, len);
+        n += len;
+        out[n] = '\0';
+        p = end;
+    }
+    return 0;
 }
 
 bool hvk_PathIsBareName(const char* name) {

@@ -18,6 +18,13 @@ int hvk_PathJoin(char* out, size_t cap, const char* dir, const char* name);
  * format is parsed: paths are made so for every search. */
 size_t hvk_TextCat(char* out, size_t cap, const char* a, const char* b = nullptr, const char* c = nullptr);
 
+/* dir made absolute against the working directory, once: a relative dir
+ * (empty: the working directory itself) joined onto it, its "." components
+ * and repeated '/' left out. Returns 0 with out filled, or -1 when dir is
+ * absolute already, names an alternative directory (a tab in it), or the
+ * working directory cannot be had or the result does not fit. */
+int hvk_PathAbsolute(char* out, size_t cap, const char* dir);
+
 /* A bare file name: not empty, no directory part, not "." or "..". */
 bool hvk_PathIsBareName(const char* name);
 

@@ -921,12 +921,10 @@ int32_t CHvkPostBuffer::countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCo
 // one only when some of its positions may lie outside [lo, hi)), and the
 // entry where *n reaches max started, as countHeld leaves them. The
 // table's entries were all decoded when it was made: none is damaged.
-// With kWhere, where[k] beside out[k] is where the entry's positions lie.
 // Returns the document of the entry started, -1 when the table ended first
 // (doc: the last entry counted).
-template <bool kWhere>
 int32_t CHvkPostBuffer::countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                   int32_t* n, HvkDocWhere* where) {
+                                   int32_t* n) {
     const uint32_t off = (uint32_t)(m_cursor - m_bytes);
     if (m_prev != doc || off >= held()) return -1;
     const HvkHeldEntry* const t = m_entries;
@@ -959,7 +957,6 @@ int32_t CHvkPostBuffer::countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocC
         int32_t in = 0;
         const bool whole = hvk_HeldFirstNotBelow(x.count, lo) && (int64_t)x.last < hi;
         const uint32_t start = i > 0 ? t[i - 1].end : 0;
-        if (kWhere) where[k] = HvkDocWhere{nullptr, m_bytes + start, x.end - start, 0, 0, 0, x.count, x.last};
         if (count > 0 && !whole) {
             // Decoded one by one, as countRange decodes it.
             uint32_t len = 0;
@@ -1001,12 +998,11 @@ int32_t CHvkPostBuffer::countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocC
 }
 
 int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                  int32_t* n, HvkDocWhere* where) {
+                                  int32_t* n) {
     for (;;) {
         if (m_posLeft == 0 && m_delCount == 0 && !m_moreInput) {
             const int32_t d = m_entries == nullptr ? countHeld(doc, lo, hi, out, max, n)
-                              : where != nullptr   ? countTable<true>(doc, lo, hi, out, max, n, where)
-                                                   : countTable<false>(doc, lo, hi, out, max, n, nullptr);
+                                                   : countTable(doc, lo, hi, out, max, n);
             if (d >= 0) return d;
         }
         const int32_t d = nextDocStarted(doc + 1);
@@ -1015,8 +1011,6 @@ int32_t CHvkPostBuffer::countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCou
         o.doc = d;
         o.in = -1;
         o.beyond = 0;
-        if (where != nullptr)
-            where[*n] = HvkDocWhere{m_cursor, nullptr, m_posLeft, m_curPos, 0, 0, HVK_WHERE_UNTOLD, 0};
         o.in = m_posLeft != 0 ? countRange(lo, hi, &o.beyond) : 0;
         ++*n;
         out[*n].doc = -1;

@@ -91,14 +91,6 @@ int32_t hvk_PosCodesCount(const uint8_t* codes, uint32_t len, int32_t base, int6
                           int32_t* last);
 
 /* ---- posting buffer ---- */
-/* One entry of a held list, as its reader would decode it: its document,
- * the offset behind it (where the next entry's header starts), the number
- * of its positions (HVK_HELD_FIRST_ZERO set: its first position is 0) and
- * the last of them, clamped as a reader clamps it. */
-struct HvkHeldEntry {
-    uint32_t doc, end, count, last;
-};
-#define HVK_HELD_FIRST_ZERO UINT32_C(0x80000000)
 /* Whether an entry's first position is not below lo, as its record's count
  * tells (false: it cannot tell). */
 inline bool hvk_HeldFirstNotBelow(uint32_t count, int64_t lo) {
@@ -145,11 +137,8 @@ public:
      * into out[*n], *n counted up (out[*n].doc set to -1 after each, to the
      * document being counted, in -1, before it), until *n reaches max, the
      * end, or an entry that needs more input. Returns what the last
-     * nextDocStarted gave: that entry is started, not counted. where (may
-     * be null; only for bytes borrowed) gets, in where[i] beside out[i],
-     * where each entry's positions lie. */
-    int32_t countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
-                      HvkDocWhere* where = nullptr);
+     * nextDocStarted gave: that entry is started, not counted. */
+    int32_t countNext(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
     int32_t peekPos(int32_t target);
     void appendRun(const uint8_t* run, uint32_t len, int32_t firstDoc, int32_t lastDoc);
     void appendRaw(const uint8_t* data, uint32_t len);
@@ -181,6 +170,13 @@ public:
     bool empty() const { return m_end == m_bytes; }
     /* Whether the bytes are a held list's, read in place (borrow). */
     bool borrowed() const { return m_borrowed; }
+    /* A held list's table (offset 0), when its entries are read in place
+     * with one and no deletions are installed; false otherwise. */
+    bool heldTable(HvkHeldTable* t) const {
+        if (!m_borrowed || m_entries == nullptr || m_delCount > 0) return false;
+        *t = HvkHeldTable{m_entries, m_entryCount, m_bytes, 0};
+        return true;
+    }
 
     int32_t prevDoc() const { return m_prev; }
     void setPrevDoc(int32_t d) { m_prev = d; }
@@ -225,9 +221,7 @@ private:
     int32_t nextDocDeleting(int32_t target);
     void skipEntry(uint32_t hdr, uint32_t len, int32_t doc);
     int32_t countHeld(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
-    template <bool kWhere>
-    int32_t countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
-                       HvkDocWhere* where);
+    int32_t countTable(int32_t& doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
     uint32_t entryAt(uint32_t off);
     bool inDeletions(int32_t doc);
     /* Back to bytes of its own after borrow: a copy of the borrowed ones

@@ -108,7 +108,11 @@ void stampFd(int fd, HvkOpenStamp& s) {
 // are taken again at each search. The first is the index directory; a path
 // that lies in no other stamped directory lies directly in it.
 struct HvkStampPlan {
-    std::string name, dir, letters[2], parts[2];
+    /* dir: the index's directory as the paths are made from it (absolute
+     * where it could be made so); asked: as the caller names it. */
+    std::string name, dir, asked, letters[2], parts[2];
+    const char* lettersAt[2] = {nullptr, nullptr}; /* where the letters and part names were planned from */
+    const char* partsAt[2] = {nullptr, nullptr};
     int32_t flags = 0;
     int32_t count = 0; /* 0: the index cannot be stamped */
     char paths[HVK_OPEN_STAMPS][HVK_IDX_PATH];
@@ -142,15 +146,18 @@ namespace {
 // deletion-list directory and lists, and the sub-parts' main files; none
 // when a descriptor cannot be made, or the index has an alternative
 // directory (its files lie in two trees).
-void planStamps(HvkStampPlan& plan, const char* name, const char* dir, int32_t partFlags,
+void planStamps(HvkStampPlan& plan, const char* name, const char* dir, const char* asked, int32_t partFlags,
                 const char* const letters[2], const char* const parts[2]) {
     plan.dropHeld();
     plan.name = name;
     plan.dir = dir;
+    plan.asked = asked;
     plan.flags = partFlags;
     for (int k = 0; k < 2; ++k) {
         plan.letters[k].assign(letters[k], letters[k] != nullptr ? strnlen(letters[k], 4) : 0);
         plan.parts[k] = parts[k] != nullptr ? parts[k] : "";
+        plan.lettersAt[k] = letters[k];
+        plan.partsAt[k] = parts[k];
     }
     plan.count = 0;
     if (strchr(dir, '\t') != nullptr) return;
@@ -184,14 +191,21 @@ void planStamps(HvkStampPlan& plan, const char* name, const char* dir, int32_t p
     plan.count = n;
 }
 
-bool samePlan(const HvkStampPlan& plan, const char* name, const char* dir, int32_t partFlags,
-              const char* const letters[2], const char* const parts[2]) {
-    if (plan.flags != partFlags || plan.name != name || plan.dir != dir) return false;
-    for (int k = 0; k < 2; ++k)
+// dir, the directory the paths would be made from, is compared where it
+// is known (not null).
+bool samePlan(const HvkStampPlan& plan, const char* name, const char* asked, const char* dir,
+              int32_t partFlags, const char* const letters[2], const char* const parts[2]) {
+    if (plan.flags != partFlags || !sameText(plan.name.c_str(), name) ||
+        !sameText(plan.asked.c_str(), asked) || (dir != nullptr && !sameText(plan.dir.c_str(), dir)))
+        return false;
+    for (int k = 0; k < 2; ++k) {
+        // The kinds' letters and part names are mostly the engine's own.
+        if (letters[k] == plan.lettersAt[k] && parts[k] == plan.partsAt[k]) continue;
         if (plan.letters[k].compare(0, std::string::npos, letters[k] != nullptr ? letters[k] : "",
                                     letters[k] != nullptr ? strnlen(letters[k], 4) : 0) != 0 ||
             plan.parts[k] != (parts[k] != nullptr ? parts[k] : ""))
             return false;
+    }
     return true;
 }
 
@@ -453,8 +467,10 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
         oi->held = 0;
         if (plan != nullptr && plan->count > 0 && plan->count == oi->stampCount &&
             oi->heldFlags == (partFlags & 3) && oi->heldKeyOnly == keyOnly && sameText(name, oi->heldName) &&
-            sameText(dir, oi->heldDir) && samePlan(*plan, name, dir, partFlags & 3, letters, parts) &&
-            (plan->watch.active() ? plan->watch.stands() : heldStands(*plan, oi->stamps, dir, name))) {
+            sameText(dir, oi->heldDir) &&
+            samePlan(*plan, name, dir, nullptr, partFlags & 3, letters, parts) &&
+            (plan->watch.active() ? plan->watch.stands()
+                                  : heldStands(*plan, oi->stamps, plan->dir.c_str(), name))) {
             oi->takenOver = 1;
             if (oi->openParts & HVK_PART_FULL) fillInfo(fullInfo, oi->full.docs[0].info, true);
             if (oi->openParts & HVK_PART_ITEM) fillInfo(itemInfo, oi->item.docs[0].info, false);
@@ -464,6 +480,12 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     // The watch and the descriptors belong to the held open, which ends here.
     if (plan != nullptr) plan->dropHeld();
     oi->takenOver = 0;
+    // A relative directory is made absolute once, here: every path of the
+    // open, its stamps and its watch are made from that, so that a held
+    // open of it can be watched. The caller's text still names it.
+    char absDir[HVK_IDX_TEXT];
+    const char* const asked = dir;
+    if (dir != nullptr && hvk_PathAbsolute(absDir, sizeof absDir, dir) == 0) dir = absDir;
     // After a crash in a commit, the whole index that the commit set aside.
     // The index directory's stamp answers the read name's test of it too.
     char readName[HVK_IDX_TEXT + 8];
@@ -471,11 +493,11 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     HvkOpenStamp liveStamp{};
     const bool liveKnown = dir != nullptr && hvk_PathJoin(live, sizeof live, dir, name) == 0;
     if (liveKnown) stampPath(live, liveStamp);
-    const char* const asked = name;
+    const char* const askedName = name;
     name = hvk_IndexReadNameKnown(dir, name, readName, sizeof readName, liveKnown ? liveStamp.present : -1);
-    const bool liveStands = liveKnown && name == asked;
-    if (plan != nullptr && !samePlan(*plan, name, dir, partFlags & 3, letters, parts))
-        planStamps(*plan, name, dir, partFlags & 3, letters, parts);
+    const bool liveStands = liveKnown && name == askedName;
+    if (plan != nullptr && !samePlan(*plan, name, asked, dir, partFlags & 3, letters, parts))
+        planStamps(*plan, name, dir, asked, partFlags & 3, letters, parts);
     const char* const knownPath = liveStands ? live : nullptr;
     const HvkOpenStamp* const known = liveStands ? &liveStamp : nullptr;
     HvkOpenStamp stamps[HVK_OPEN_STAMPS];
@@ -505,7 +527,7 @@ void hvk_IndexOpenForSearch(HvkOpenIndex** pp, const char* name, const char* dir
     oi->heldFlags = partFlags & 3;
     oi->heldKeyOnly = keyOnly;
     hvk_TextCat(oi->heldName, sizeof oi->heldName, name);
-    hvk_TextCat(oi->heldDir, sizeof oi->heldDir, dir);
+    hvk_TextCat(oi->heldDir, sizeof oi->heldDir, asked);
 }
 
 void hvk_IndexCloseForSearch(HvkOpenIndex** pp, HvkStatus* status, int32_t keep) {
@@ -528,7 +550,7 @@ void hvk_IndexHoldForSearch(HvkOpenIndex** pp, HvkStatus* status) {
     if (oi->takenOver) return;  // held as it stands since its first hold
     if (oi->stampPlan != nullptr) {
         HvkStampPlan& plan = *oi->stampPlan;
-        const int32_t watched = watchHeld(plan, oi->stamps, oi->stampCount, oi->heldDir, oi->heldName);
+        const int32_t watched = watchHeld(plan, oi->stamps, oi->stampCount, plan.dir.c_str(), oi->heldName);
         if (watched < 0) {
             oi->held = 0;
             hvk_SearchIndexClose(oi, 0);

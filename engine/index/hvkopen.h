@@ -34,6 +34,9 @@
  * directory absent at the held open, and what lies in it, is not tested:
  * it could only come with a commit.
  *
+ * A relative directory is made absolute once, at a fresh open, and every
+ * path of the open comes from that; the caller's text names the held open.
+ *
  * A held open watches what those tests look at (hvkwatch.h): the index
  * directory, the part and deletion directories and files that were
  * present, the directory the index lies in (entries of the index's name and

@@ -1,4 +1,5 @@
 #include "hvkpcur.h"
+#include "hvkarena.h"
 #include "hvkqsort.h"
 
 #include <stdlib.h>
@@ -212,7 +213,7 @@ void hvk_KeySetOpen(HvkKeySetCursor* c, HvkOpenPart* part, int32_t* order, HvkSt
         if (status->retcode != 0) return;
     }
     if (order == nullptr) {
-        order = static_cast<int32_t*>(malloc(sizeof(int32_t) * 2 * (size_t)c->count));
+        order = static_cast<int32_t*>(hvk_SearchAlloc(sizeof(int32_t) * 2 * (size_t)c->count));
         if (order == nullptr) {
             hvk_StatusSet(status, HVK_RC_MEMORY, 274, nullptr, nullptr, 0);
             return;
@@ -450,8 +451,8 @@ void hvk_KeySetNextPos(HvkKeySetCursor* c, int32_t target, HvkOpenPart* part, Hv
 }
 
 void hvk_KeySetFree(HvkKeySetCursor* c, int32_t ownsOrder) {
-    if (ownsOrder) free(c->order);
-    free(c->aux);
+    if (ownsOrder) hvk_SearchFree(c->order);
+    hvk_SearchFree(c->aux);
     c->order = nullptr;
     c->scratch = nullptr;
     c->aux = nullptr;

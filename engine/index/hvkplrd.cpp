@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkarena.h"
 #include "hvkcoder.h"
 #include "hvkpost.h"
 #include "hvkpsbr.h"
@@ -31,7 +32,7 @@ void hvk_ListReaderInit(HvkListReader* r, const HvkKeyRec* key, int32_t posOffse
 
 void hvk_ListReaderClose(HvkListReader* r, HvkStatus* status) {
     if (r->ownBuf == 'Y') {
-        free(r->buf);
+        hvk_SearchFree(r->buf);
         r->buf = nullptr;
         r->bufSize = 0;
         r->ownBuf = 'N';
@@ -51,7 +52,7 @@ int32_t hvk_ListReaderReset(HvkListReader* r, const HvkKeyRec* key, int32_t posO
 }
 
 int32_t hvk_ListReaderFreeAux(HvkListReader* r) {
-    free(r->aux);
+    hvk_SearchFree(r->aux);
     r->aux = nullptr;
     r->auxLen = 0;
     r->aux1 = 0;
@@ -141,14 +142,14 @@ uint8_t* entryRoom(HvkListReader* r, uint32_t n, HvkStatus* status) {
     uint32_t cap = n < 256 ? 256 : n;
     if (r->ownBuf == 'Y' && cap < 2 * (uint32_t)r->bufSize && 2 * (uint64_t)r->bufSize <= INT32_MAX)
         cap = 2 * (uint32_t)r->bufSize;
-    uint8_t* b = static_cast<uint8_t*>(malloc(cap));
+    uint8_t* b = static_cast<uint8_t*>(hvk_SearchAlloc(cap));
     if (b == nullptr) {
         hvk_StatusSet(status, HVK_RC_MEMORY, 275, nullptr, nullptr, 0);
         return nullptr;
     }
     if (r->ownBuf == 'Y') {
         memcpy(b, r->buf, (size_t)r->filled);
-        free(r->buf);
+        hvk_SearchFree(r->buf);
     }
     r->buf = b;
     r->bufSize = (int32_t)cap;

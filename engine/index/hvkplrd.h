@@ -32,7 +32,6 @@ struct HvkListReader {
     int32_t creator[4]; /* among them the characters before and after the match */
     char docEnd;        /* 'N' / 'Y' */
     char posEnd;        /* 'Y' initially, 'N' after every document step */
-    char keepList;      /* 'Y': the list object stays past the list's end, until the close */
     int32_t toRead;     /* list bytes not yet in the buffer */
     int64_t fileOffset; /* next byte of the list in the store */
     uint8_t* buf;

@@ -127,9 +127,8 @@ void countOne(List* list, int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out,
 
 // A list's own steps and counts, one document after another.
 int32_t CHvkPostList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                int32_t* n, HvkDocWhere* where) {
+                                int32_t* n) {
     for (;;) {
-        if (where != nullptr) restAt(&where[*n]);
         countOne(this, doc, lo, hi, out, n);
         int32_t next = HVK_DOC_END;
         if (nextDoc(doc + 1, &next) != 0) return HVK_DOC_END;
@@ -142,11 +141,10 @@ int32_t CHvkPostList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount
 // counts it once nextDoc has stepped to it; a step that needs more input
 // is finished as nextDoc finishes it.
 int32_t CHvkBufferedList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
-                                    int32_t* n, HvkDocWhere* where) {
+                                    int32_t* n) {
     for (;;) {
-        if (where != nullptr) restAt(&where[*n]);
         countOne(this, doc, lo, hi, out, n);
-        int32_t d = m_buf->countNext(doc, lo, hi, out, max, n, where);
+        int32_t d = m_buf->countNext(doc, lo, hi, out, max, n);
         const int32_t target = out[*n - 1].doc + 1;
         m_posDone = false;
         while (m_buf->needsMore()) {
@@ -158,16 +156,6 @@ int32_t CHvkBufferedList::countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocC
         if (m_buf->posLeft() == 0) m_posDone = true;
         if (*n >= max) return d;
         doc = d;
-    }
-}
-
-void CHvkBufferedList::restAt(HvkDocWhere* at) const {
-    *at = HvkDocWhere{};
-    at->count = HVK_WHERE_UNTOLD;
-    if (!m_posDone && m_buf->posLeft() != 0) {
-        at->codes = m_buf->cursor();
-        at->len = m_buf->posLeft();
-        at->base = m_buf->curPos();
     }
 }
 

@@ -64,19 +64,13 @@ public:
      * records: a throw leaves those counted before it, and in out[*n] the
      * document being counted (in -1) or, after a step from the last one
      * counted, document -1. Returns the document the list then stands on,
-     * as nextDoc leaves it, or 0x7fffffff at its end. where (may be null;
-     * only for a list read in place) gets, in where[i] beside out[i], where
-     * each document's positions lie. */
-    virtual int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
-                              HvkDocWhere* where = nullptr);
-    /* Whether the list reads bytes that stay put while it is read (a held
-     * list's, in place). */
-    virtual bool inPlace() const { return false; }
-    /* Where the current document's positions not yet taken lie, for a list
-     * read in place (pre 0, offset 0). */
-    virtual void restAt(HvkDocWhere* at) const {
-        *at = HvkDocWhere{};
-        at->count = HVK_WHERE_UNTOLD;
+     * as nextDoc leaves it, or 0x7fffffff at its end. */
+    virtual int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n);
+    /* The entry table of a held list read in place without deletions
+     * (offset 0); false when it has none. */
+    virtual bool heldTable(HvkHeldTable* t) const {
+        (void)t;
+        return false;
     }
     virtual int32_t kind() const = 0;
     virtual void release(const HvkListDesc& d) = 0;
@@ -98,10 +92,9 @@ public:
     void restPos(std::vector<int32_t>* out) override;
     int32_t countRest(int64_t limit) override;
     int32_t countRange(int64_t lo, int64_t hi, int32_t* beyond) final;
-    int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max, int32_t* n,
-                      HvkDocWhere* where = nullptr) override;
-    bool inPlace() const override { return m_buf->borrowed(); }
-    void restAt(HvkDocWhere* at) const final;
+    int32_t countDocs(int32_t doc, int64_t lo, int64_t hi, HvkDocCount* out, int32_t max,
+                      int32_t* n) override;
+    bool heldTable(HvkHeldTable* t) const final { return m_delCount == 0 && m_buf->heldTable(t); }
 
     virtual CHvkPostBuffer* buffer() { return m_buf; }
     virtual bool hasMore() { return false; }

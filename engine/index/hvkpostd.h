@@ -32,6 +32,23 @@ struct HvkDocCount {
     int32_t beyond;
 };
 
+/* One entry of a held list, as its reader would decode it: its document,
+ * the offset behind it (where the next entry's header starts), the number
+ * of its positions (HVK_HELD_FIRST_ZERO set: its first position is 0) and
+ * the last of them, clamped as a reader clamps it. */
+struct HvkHeldEntry {
+    uint32_t doc, end, count, last;
+};
+#define HVK_HELD_FIRST_ZERO UINT32_C(0x80000000)
+/* A held list's entry table as a reader reads it in place: entry i's
+ * header and positions lie in bytes from entries[i - 1].end (0 for the
+ * first) to entries[i].end, its positions the list's plus offset. */
+struct HvkHeldTable {
+    const HvkHeldEntry* entries;
+    uint32_t count;
+    const uint8_t* bytes;
+    int32_t offset;
+};
 /* Where a counted document's positions lie in a list read in place (bytes
  * that stay put while the list is read): len bytes of position codes at
  * codes (none: null), the first counted from base, after pre, a position

@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <string.h>
 
+#include <algorithm>
 #include <new>
 
 #include "hvkdel.h"
@@ -232,12 +233,10 @@ void hvk_BlockReaderRelease(CHvkPostList* list, HvkStatus* status) {
 
 namespace {
 
-// The reader at its list's end: the list object goes, unless it is kept
-// until the close.
+// The reader at its list's end: the list object goes.
 void listEnded(HvkListReader* r, HvkStatus* status) {
     r->docEnd = 'Y';
     r->doc = 0x7fffffff;
-    if (r->keepList == 'Y') return;
     hvk_BlockReaderRelease(r->blockReader, status);
     r->blockReader = nullptr;
 }
@@ -352,22 +351,12 @@ int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32
 }
 
 int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, int32_t hi, HvkDocCount* out,
-                                int32_t max, HvkStatus* status, HvkDocWhere* where) {
+                                int32_t max, HvkStatus* status) {
     int32_t n = 0;
     out[0].doc = -1;
     while (n < max && r->docEnd != 'Y') {
         if (r->pos > 0 || r->posEnd == 'Y' || r->blockReader == nullptr) {
             // A document begun (or read without a list): counted as one.
-            if (where != nullptr) {
-                HvkDocWhere& at = where[n];
-                at = HvkDocWhere{};
-                at.count = HVK_WHERE_UNTOLD;
-                if (r->posEnd != 'Y') {
-                    if (r->blockReader != nullptr) r->blockReader->restAt(&at);
-                    at.pre = r->pos;
-                }
-                at.offset = r->posOffset;
-            }
             HvkDocCount& o = out[n];
             o.doc = r->doc;
             o.in = -1;
@@ -384,13 +373,10 @@ int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, i
         int32_t k = 0, next = HVK_DOC_END;
         try {
             next = r->blockReader->countDocs(r->doc, static_cast<int64_t>(lo) - r->posOffset,
-                                             static_cast<int64_t>(hi) - r->posOffset, out + n, max - n, &k,
-                                             where != nullptr ? where + n : nullptr);
+                                             static_cast<int64_t>(hi) - r->posOffset, out + n, max - n, &k);
         } catch (const CHvkException& e) {
             hvk_StatusCopy(status, e);
         }
-        if (where != nullptr && r->posOffset != 0)
-            for (int32_t i = n; i < n + k; ++i) where[i].offset = r->posOffset;
         n += k;
         if (status->retcode != 0) return n;
         r->posEnd = 'N';
@@ -402,10 +388,6 @@ int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, i
         }
     }
     return n;
-}
-
-bool hvk_ListReaderInPlace(const HvkListReader* r) {
-    return r->docEnd == 'Y' || (r->blockReader != nullptr && r->blockReader->inPlace());
 }
 
 namespace {
@@ -432,6 +414,41 @@ int32_t hvk_DocWherePositions(const HvkDocWhere& at, std::vector<int32_t>* out, 
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 3313);
     }
     return static_cast<int32_t>(out->size() - from);
+}
+
+int32_t hvk_DocWhereMerged(const HvkDocWhere* at, int32_t n, int32_t lo, int32_t hi,
+                           std::vector<int32_t>* out, HvkStatus* status) {
+    const size_t from = out->size();
+    try {
+        for (int32_t k = 0; k < n && status->retcode == 0; ++k) hvk_DocWherePositions(at[k], out, status);
+        if (n > 1 && status->retcode == 0) {
+            const auto first = out->begin() + static_cast<ptrdiff_t>(from);
+            std::sort(first, out->end());
+            out->erase(std::unique(first, out->end()), out->end());
+        }
+    } catch (const std::bad_alloc&) {
+        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 557);
+    }
+    if (status->retcode != 0) return -1;
+    if (out->size() > from && ((*out)[from] < lo || out->back() >= hi)) {
+        const auto l = std::lower_bound(out->begin() + static_cast<ptrdiff_t>(from), out->end(), lo);
+        const auto h = std::lower_bound(l, out->end(), hi);
+        out->erase(h, out->end());
+        out->erase(out->begin() + static_cast<ptrdiff_t>(from), l);
+    }
+    return static_cast<int32_t>(out->size() - from);
+}
+
+bool hvk_ListReaderHeldTable(const HvkListReader* r, HvkHeldTable* t) {
+    if (r->blockReader == nullptr || !r->blockReader->heldTable(t)) return false;
+    t->offset = r->posOffset;
+    return true;
+}
+
+HvkDocWhere hvk_HeldTableWhere(const HvkHeldTable& t, uint32_t i) {
+    const HvkHeldEntry& x = t.entries[i];
+    const uint32_t start = i > 0 ? t.entries[i - 1].end : 0;
+    return HvkDocWhere{nullptr, t.bytes + start, x.end - start, 0, 0, t.offset, x.count, x.last};
 }
 
 int32_t hvk_DocWhereCount(const HvkDocWhere& at, int32_t lo, int32_t hi, int32_t* last, HvkStatus* status) {

@@ -75,19 +75,22 @@ int32_t hvk_ListReaderCountRange(HvkListReader* r, int32_t lo, int32_t hi, int32
  * hvk_ListReaderNextDoc(doc + 1) steps: up to max into out (which holds
  * max + 1 records), the reader then on the next document. Returns how many
  * were counted. On a failure status is set, and out[n] tells where it
- * struck: in -1, counting document doc; doc -1, stepping from out[n - 1].
- * where (may be null; only for a reader whose list is read in place) gets
- * beside each document where its positions lie; a reader whose documents'
- * where is read after its list's end keeps its list object (keepList). */
+ * struck: in -1, counting document doc; doc -1, stepping from out[n - 1]. */
 int32_t hvk_ListReaderCountDocs(HvkIndexDesc* d, HvkListReader* r, int32_t lo, int32_t hi, HvkDocCount* out,
-                                int32_t max, HvkStatus* status, HvkDocWhere* where = nullptr);
-/* Whether the reader's list is read in place (or has ended): where its
- * counted documents' positions lie (the where of hvk_ListReaderCountDocs)
- * is then known. */
-bool hvk_ListReaderInPlace(const HvkListReader* r);
+                                int32_t max, HvkStatus* status);
 /* The positions a where record gives, onto out; their number (a failure
  * sets status). */
 int32_t hvk_DocWherePositions(const HvkDocWhere& at, std::vector<int32_t>* out, HvkStatus* status);
+/* The positions n where records of one document give (the keys of one
+ * word), ascending, each once, those in [lo, hi) onto out; their number,
+ * -1 on a failure (status set). */
+int32_t hvk_DocWhereMerged(const HvkDocWhere* at, int32_t n, int32_t lo, int32_t hi,
+                           std::vector<int32_t>* out, HvkStatus* status);
+/* The entry table of the reader's list (a held list read in place without
+ * deletions), with the reader's position offset; false when it has none. */
+bool hvk_ListReaderHeldTable(const HvkListReader* r, HvkHeldTable* t);
+/* Where the positions of entry i of a held table lie. */
+HvkDocWhere hvk_HeldTableWhere(const HvkHeldTable& t, uint32_t i);
 /* How many of them lie in [lo, hi), and with last (may be null) the last
  * of them there (left alone when none); a failure sets status. */
 int32_t hvk_DocWhereCount(const HvkDocWhere& at, int32_t lo, int32_t hi, int32_t* last, HvkStatus* status);

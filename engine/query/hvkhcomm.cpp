@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hvkarena.h"
 #include "hvkstatus.h"
 #include "hvktrace.h"
 
@@ -78,7 +79,7 @@ bool registerIn(HvkBufferList* l, void* p) {
     if (l->count == l->capacity) {
         uint16_t cap = static_cast<uint16_t>(l->capacity + 8);
         if (cap < l->capacity) return false;
-        void** np = static_cast<void**>(std::realloc(l->ptrs, cap * sizeof(void*)));
+        void** np = static_cast<void**>(hvk_SearchRealloc(l->ptrs, cap * sizeof(void*)));
         if (!np) return false;
         l->ptrs = np;
         l->capacity = cap;
@@ -87,8 +88,8 @@ bool registerIn(HvkBufferList* l, void* p) {
     return true;
 }
 void releaseList(HvkBufferList* l) {
-    for (uint16_t i = 0; i < l->count; ++i) std::free(l->ptrs[i]);
-    std::free(l->ptrs);
+    for (uint16_t i = 0; i < l->count; ++i) hvk_SearchFree(l->ptrs[i]);
+    hvk_SearchFree(l->ptrs);
     *l = HvkBufferList{};
 }
 }  // namespace
@@ -286,7 +287,7 @@ bool isOutput(int code) {
 // A group's range option owns its list as a word's does.
 void freeOwnedRanges(HvkPostfixElem* e) {
     if (e->owns_ranges && static_cast<int32_t>(e->winfoX.wi.rangenum) > 0) {
-        std::free(e->winfoX.wi.range);
+        hvk_SearchFree(e->winfoX.wi.range);
     }
     e->owns_ranges = 0;
     e->winfoX.wi.range = nullptr;
@@ -299,8 +300,8 @@ bool hvk_PostfixReserve(HvkPostfixElem** arr, int32_t* cap, int32_t need) {
     // and a condition of a few words takes a small block.
     int32_t nc = *cap < 2 ? 2 : (*cap > INT32_MAX / 2 ? INT32_MAX : *cap * 2);
     if (nc < need) nc = need;
-    auto* np =
-        static_cast<HvkPostfixElem*>(std::realloc(*arr, static_cast<size_t>(nc) * sizeof(HvkPostfixElem)));
+    auto* np = static_cast<HvkPostfixElem*>(
+        hvk_SearchRealloc(*arr, static_cast<size_t>(nc) * sizeof(HvkPostfixElem)));
     if (!np) return false;
     *arr = np;
     *cap = nc;
@@ -324,7 +325,7 @@ void hvk_ParseCondition(HvkParseCtx* ctx, HvkTokenFn fn, HvkPostfixElem** postfi
     *postfix = nullptr;
     *count = 0;
     int32_t stackCap = 100;
-    auto* stack = static_cast<HvkPostfixElem*>(std::malloc(stackCap * sizeof(HvkPostfixElem)));
+    auto* stack = static_cast<HvkPostfixElem*>(hvk_SearchAlloc(stackCap * sizeof(HvkPostfixElem)));
     if (!stack) {
         hvk_Fail(st, HVK_RC_MEMORY, 1128);
         return;
@@ -433,7 +434,7 @@ void hvk_ParseCondition(HvkParseCtx* ctx, HvkTokenFn fn, HvkPostfixElem** postfi
     }
     // Operands still on the stack own their range lists.
     for (int32_t i = 1; i <= top; ++i) freeOwnedRanges(&stack[i]);
-    std::free(stack);
+    hvk_SearchFree(stack);
     if (ok && outN == 1) {
         HvkPostfixElem orOp;
         std::memset(&orOp, 0, sizeof orOp);
@@ -471,7 +472,7 @@ void hvk_OptimizePostfix(HvkPostfixElem* postfix, int32_t count, int32_t* maxOpn
         int32_t idx;
         bool result;
     };
-    auto* stack = static_cast<Entry*>(std::malloc(static_cast<size_t>(count) * sizeof(Entry)));
+    auto* stack = static_cast<Entry*>(hvk_SearchAlloc(static_cast<size_t>(count) * sizeof(Entry)));
     if (!stack) {
         hvk_Fail(st, HVK_RC_MEMORY, 1122);
         hvk_TracePostfix(postfix, count);
@@ -541,7 +542,7 @@ void hvk_OptimizePostfix(HvkPostfixElem* postfix, int32_t count, int32_t* maxOpn
         stack[sp++] = {i, true};
     }
     if (!hvk_Failed(st) && (sp != 1 || !stack[0].result)) hvk_Fail(st, HVK_RC_SYNTAX, 1127);
-    std::free(stack);
+    hvk_SearchFree(stack);
     if (maxOpnd) *maxOpnd = maxN;
     hvk_TracePostfix(postfix, count);
 }
@@ -634,7 +635,7 @@ void hvk_BuildCondNodes(HvkPostfixElem* postfix, int32_t count, int32_t disconCo
         int32_t idx;  // element index (operand) or node own index (result)
         bool result;
     };
-    auto* stack = static_cast<Entry*>(std::malloc(static_cast<size_t>(count) * sizeof(Entry)));
+    auto* stack = static_cast<Entry*>(hvk_SearchAlloc(static_cast<size_t>(count) * sizeof(Entry)));
     if (!stack) {
         hvk_Fail(st, HVK_RC_MEMORY, 1711);
         return;
@@ -642,9 +643,9 @@ void hvk_BuildCondNodes(HvkPostfixElem* postfix, int32_t count, int32_t disconCo
     size_t size = static_cast<size_t>(nOp) * sizeof(HvkCondNode) +
                   static_cast<size_t>(nOpnd) * sizeof(HvkWordInfo) +
                   static_cast<size_t>(nOp + nOpnd) * sizeof(int32_t);
-    auto* form = static_cast<uint8_t*>(std::calloc(1, size ? size : 1));
+    auto* form = static_cast<uint8_t*>(hvk_SearchCalloc(1, size ? size : 1));
     if (!form) {
-        std::free(stack);
+        hvk_SearchFree(stack);
         hvk_Fail(st, HVK_RC_MEMORY, 1712);
         return;
     }
@@ -731,13 +732,13 @@ void hvk_BuildCondNodes(HvkPostfixElem* postfix, int32_t count, int32_t disconCo
         ++nodesMade;
         prevType = e.type;
     }
-    std::free(stack);
+    hvk_SearchFree(stack);
     if (!bad && (sp != 1 || nodesMade == 0)) {
         hvk_Fail(st, HVK_RC_UNEXPECTED, 1070);
         bad = true;
     }
     if (bad) {
-        std::free(form);
+        hvk_SearchFree(form);
         return;
     }
     int32_t diff = nOpnd - wordsMade;
@@ -781,7 +782,7 @@ void hvk_BuildCondNodes(HvkPostfixElem* postfix, int32_t count, int32_t disconCo
 void hvk_FreePostfix(HvkPostfixElem* postfix, int32_t count) {
     if (!postfix) return;
     for (int32_t i = 0; i < count; ++i) freeOwnedRanges(&postfix[i]);
-    std::free(postfix);
+    hvk_SearchFree(postfix);
 }
 
-void hvk_FreeCondNodes(HvkCondNode* nodes) { std::free(nodes); }
+void hvk_FreeCondNodes(HvkCondNode* nodes) { hvk_SearchFree(nodes); }

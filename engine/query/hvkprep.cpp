@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hvkarena.h"
 #include "hvkqstr.h"
 #include "hvkstatus.h"
 #include "hvkstem.h"
@@ -63,7 +64,7 @@ uint8_t* convertQuery(const HvkCpDesc& d, const char* query, const HvkIndexInfo*
         hvk_Fail(st, HVK_RC_NOQUERY, subMem);
         return nullptr;
     }
-    auto* buf = static_cast<uint8_t*>(std::malloc(static_cast<size_t>(cap)));
+    auto* buf = static_cast<uint8_t*>(hvk_SearchAlloc(static_cast<size_t>(cap)));
     if (!buf) {
         hvk_Fail(st, HVK_RC_NOQUERY, subMem);
         return nullptr;
@@ -79,7 +80,7 @@ uint8_t* convertQuery(const HvkCpDesc& d, const char* query, const HvkIndexInfo*
 // The order string copied for parsing (the tokenizer overwrites "!").
 char* copyOrder(const char* order, int32_t subMem, HvkStatus* st) {
     size_t n = std::strlen(order);
-    auto* c = static_cast<char*>(std::malloc(n + 1));
+    auto* c = static_cast<char*>(hvk_SearchAlloc(n + 1));
     if (!c) {
         hvk_Fail(st, HVK_RC_MEMORY, subMem);
         return nullptr;
@@ -106,7 +107,7 @@ uint8_t* allocConv(HvkPostfixElem* postfix, int32_t count, int cs, Want want, in
         if (postfix[i].type == HVK_TK_OPERAND && want(postfix[i].winfoX.wi.type))
             total += static_cast<int64_t>(postfix[i].winfoX.wi.wordlen) * cs;
     auto* buf =
-        total <= 0x7fffffff ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(total))) : nullptr;
+        total <= 0x7fffffff ? static_cast<uint8_t*>(hvk_SearchAlloc(static_cast<size_t>(total))) : nullptr;
     if (!buf) hvk_Fail(st, HVK_RC_MEMORY, subMem);
     return buf;
 }
@@ -211,7 +212,7 @@ void freeNumSets(HvkPostfixElem* postfix, int32_t count) {
     if (!postfix) return;
     for (int32_t i = 0; i < count; ++i)
         if (postfix[i].type == HVK_TK_OPERAND && postfix[i].winfoX.wi.type == 'S') {
-            std::free(postfix[i].winfoX.numset);
+            hvk_SearchFree(postfix[i].winfoX.numset);
             postfix[i].winfoX.numset = nullptr;
             postfix[i].winfoX.numset_count = 0;
         }
@@ -318,7 +319,7 @@ int hvk_QueryWithItemsParts(const HvkCpDesc& d, const char* query, const HvkRank
         return 0;
     }
     // Parsing overwrites the text, so it runs on a copy.
-    char* copy = static_cast<char*>(std::malloc(std::strlen(query) + 1));
+    char* copy = static_cast<char*>(hvk_SearchAlloc(std::strlen(query) + 1));
     if (!copy) {
         hvk_Fail(st, HVK_RC_NOQUERY, 2615);
         return 0;
@@ -337,8 +338,8 @@ int hvk_QueryWithItemsParts(const HvkCpDesc& d, const char* query, const HvkRank
         if (!hvk_Failed(st)) parts = partsOf(postfix, count);
         hvk_FreePostfix(postfix, count);
     }
-    std::free(text);
-    std::free(copy);
+    hvk_SearchFree(text);
+    hvk_SearchFree(copy);
     return parts;
 }
 
@@ -371,7 +372,8 @@ void hvk_PrepSimpleQuery(const HvkCpDesc& d, const char* q, const HvkSimpleOptio
     }
     int cs = cellSize(d);
     int64_t cap = static_cast<int64_t>(len) * cs + 1;
-    auto* buf = cap <= 0x7fffffff ? static_cast<uint8_t*>(std::malloc(static_cast<size_t>(cap))) : nullptr;
+    auto* buf =
+        cap <= 0x7fffffff ? static_cast<uint8_t*>(hvk_SearchAlloc(static_cast<size_t>(cap))) : nullptr;
     if (!buf) {
         hvk_Fail(st, HVK_RC_MEMORY, 2588);
         return;
@@ -682,8 +684,8 @@ void hvk_PrepNumSet(const HvkItemCond* item, int32_t sub, HvkWordInfo* wi, HvkSt
     }
     wi->wi.type = 'S';
     wi->item_no = item->item_number;
-    auto* keys =
-        static_cast<HvkNumSetKey*>(std::calloc(static_cast<size_t>(item->numset_num), sizeof(HvkNumSetKey)));
+    auto* keys = static_cast<HvkNumSetKey*>(
+        hvk_SearchCalloc(static_cast<size_t>(item->numset_num), sizeof(HvkNumSetKey)));
     if (!keys) {
         hvk_Fail(st, HVK_RC_MEMORY, 2580);
         return;
@@ -902,24 +904,24 @@ void hvk_ReleaseWordEntries(HvkWordInfo* words, int32_t count) {
 // ---------------------------------------------------------------- release
 
 void hvk_ReleaseSimpleQuery(uint8_t* text, HvkPostfixElem* postfix) {
-    std::free(text);
-    std::free(postfix);  // its range list is the caller's
+    hvk_SearchFree(text);
+    hvk_SearchFree(postfix);  // its range list is the caller's
 }
 
 void hvk_ReleaseQuery(uint8_t* text, HvkPostfixElem* postfix, int32_t count) {
-    std::free(text);
+    hvk_SearchFree(text);
     hvk_FreePostfix(postfix, count);
 }
 
 void hvk_ReleaseStructWords(char* orderCopy, uint8_t* conv, HvkPostfixElem* postfix, int32_t count) {
-    std::free(orderCopy);
-    std::free(conv);
+    hvk_SearchFree(orderCopy);
+    hvk_SearchFree(conv);
     hvk_FreePostfix(postfix, count);
 }
 
 void hvk_ReleaseQueryWithItems(uint8_t* text, uint8_t* conv, HvkPostfixElem* postfix, int32_t count) {
-    std::free(text);
-    std::free(conv);
+    hvk_SearchFree(text);
+    hvk_SearchFree(conv);
     hvk_FreePostfix(postfix, count);
 }
 

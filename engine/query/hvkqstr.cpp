@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "hvkarena.h"
 #include "hvkstatus.h"
 #include "hvkstem.h"
 #include "hvktrace.h"
@@ -218,7 +219,7 @@ void fieldOption(HvkParseCtx* ctx, uint8_t* s, uint8_t* e, HvkPostfixElem* el, H
     HvkFieldRange* list = nullptr;
     int32_t n = 0, cap = 0;
     auto fail = [&](int32_t rc, int32_t sub) {
-        std::free(list);
+        hvk_SearchFree(list);
         hvk_Fail(st, rc, sub);
     };
     for (;;) {
@@ -253,7 +254,7 @@ void fieldOption(HvkParseCtx* ctx, uint8_t* s, uint8_t* e, HvkPostfixElem* el, H
         if (n == cap) {
             cap += 16;
             auto* nl = static_cast<HvkFieldRange*>(
-                std::realloc(list, static_cast<size_t>(cap) * sizeof(HvkFieldRange)));
+                hvk_SearchRealloc(list, static_cast<size_t>(cap) * sizeof(HvkFieldRange)));
             if (!nl) {
                 fail(HVK_RC_MEMORY, 1777);
                 return;
@@ -322,7 +323,7 @@ void rangeOption(HvkParseCtx* ctx, uint8_t* s, uint8_t* e, HvkPostfixElem* el, H
     HvkRange* list = nullptr;
     int32_t n = 0, cap = 0;
     auto fail = [&](int32_t sub, int32_t rc = HVK_RC_RANGE) {
-        std::free(list);
+        hvk_SearchFree(list);
         hvk_Fail(st, rc, sub);
     };
     for (;;) {
@@ -343,7 +344,7 @@ void rangeOption(HvkParseCtx* ctx, uint8_t* s, uint8_t* e, HvkPostfixElem* el, H
         if (n == cap) {
             cap += 16;
             auto* nl =
-                static_cast<HvkRange*>(std::realloc(list, static_cast<size_t>(cap) * sizeof(HvkRange)));
+                static_cast<HvkRange*>(hvk_SearchRealloc(list, static_cast<size_t>(cap) * sizeof(HvkRange)));
             if (!nl) return fail(1151, HVK_RC_MEMORY);
             list = nl;
         }
@@ -355,7 +356,7 @@ void rangeOption(HvkParseCtx* ctx, uint8_t* s, uint8_t* e, HvkPostfixElem* el, H
         p += cs;
         if (p + cs > e) return fail(1154);
     }
-    if (el->owns_ranges && static_cast<int32_t>(w.rangenum) > 0) std::free(w.range);
+    if (el->owns_ranges && static_cast<int32_t>(w.rangenum) > 0) hvk_SearchFree(w.range);
     w.range_dlmno = static_cast<uint16_t>(d);
     w.range = list;
     w.rangenum = static_cast<uint32_t>(n);
@@ -400,7 +401,7 @@ void weightOption(HvkParseCtx* ctx, uint8_t* s, uint8_t* e, HvkPostfixElem* el, 
     HvkFieldWeight* list = nullptr;
     int32_t n = 0, cap = 0;
     auto fail = [&](int32_t sub, int32_t rc = HVK_RC_WEIGHT) {
-        std::free(list);
+        hvk_SearchFree(list);
         optFail(st, rc, sub, kText, s, e);
     };
     for (;;) {
@@ -429,7 +430,7 @@ void weightOption(HvkParseCtx* ctx, uint8_t* s, uint8_t* e, HvkPostfixElem* el, 
         if (n == cap) {
             cap += 16;
             auto* nl = static_cast<HvkFieldWeight*>(
-                std::realloc(list, static_cast<size_t>(cap) * sizeof(HvkFieldWeight)));
+                hvk_SearchRealloc(list, static_cast<size_t>(cap) * sizeof(HvkFieldWeight)));
             if (!nl) return fail(1762, HVK_RC_MEMORY);
             list = nl;
         }

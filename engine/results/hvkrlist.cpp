@@ -261,6 +261,12 @@ bool hvk_RankHeapTakes(const HvkRankedDoc* x, int32_t limit, HvkResultOut* out) 
     return out->ranked_count >= 1 && stronger(*x, heapAt(out, 0));
 }
 
+const HvkRankedDoc* hvk_RankHeapWeakest(HvkResultOut* out, int32_t limit) {
+    return out->ranked_count >= limit && out->ranked_count >= 1 ? &heapAt(out, 0) : nullptr;
+}
+
+const HvkRankedDoc* hvk_RankHeapAt(HvkResultOut* out, int32_t i) { return &heapAt(out, i); }
+
 void hvk_RankedDocsSort(HvkRankedDoc* docs, int32_t count) {
     hvk_QuickSort(docs, count, [](const HvkRankedDoc& a, const HvkRankedDoc& b) { return stronger(a, b); });
 }

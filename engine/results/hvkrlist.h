@@ -38,6 +38,11 @@ uint32_t hvk_RankKeyGet(int32_t doc, const HvkRankRequest* req, int32_t* cbvalue
 int hvk_RankHeapInsert(HvkRankedDoc* x, int32_t limit, HvkResultOut* out, HvkStatus* status);
 /* Whether hvk_RankHeapInsert would keep x, without offering it. */
 bool hvk_RankHeapTakes(const HvkRankedDoc* x, int32_t limit, HvkResultOut* out);
+/* The document hvk_RankHeapInsert pushes out to keep a stronger one: the
+ * root of a full heap; null while the heap has room. */
+const HvkRankedDoc* hvk_RankHeapWeakest(HvkResultOut* out, int32_t limit);
+/* Document i of the heap (i < out->ranked_count), in the heap's order. */
+const HvkRankedDoc* hvk_RankHeapAt(HvkResultOut* out, int32_t i);
 void hvk_HitRangeFree(HvkResultOut* out, int32_t first, int32_t count);
 int32_t hvk_HitRangeAlloc(HvkResultOut* out, int32_t count);
 /* Strongest first. */

@@ -126,18 +126,27 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
     }
 }
 
-void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus* status) {
+namespace {
+
+// n entries of document doc at the end of the result: e, or with e null
+// room for them in a memory list, their records written later.
+void append(HvkResultEntry* e, int32_t doc, int32_t n, HvkResultOut* out, HvkStatus* status) {
     if (n <= 0) return;
     out->hits += n;
-    bool newDoc = e[0].doc != out->last_doc;
+    bool newDoc = doc != out->last_doc;
     if (newDoc) {
         out->documents += 1;
-        out->last_doc = e[0].doc;
+        out->last_doc = doc;
     }
     if (out->form == '0') return;
+    if (e == nullptr && out->form != 'M') {
+        hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 270);
+        return;
+    }
 
-    for (int32_t i = 0; i < n; ++i)
-        if (isDocLevel(e[i])) e[i].kind = 0;
+    if (e != nullptr)
+        for (int32_t i = 0; i < n; ++i)
+            if (isDocLevel(e[i])) e[i].kind = 0;
     if (n > out->largest_append) out->largest_append = n;
 
     bool toFile = out->form == 'F';
@@ -186,8 +195,9 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
             }
             out->capacity = static_cast<int32_t>(cap);
         }
-        hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(out->in_memory), e,
-                             static_cast<uint64_t>(n));
+        if (e != nullptr)
+            hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(out->in_memory), e,
+                                 static_cast<uint64_t>(n));
         out->in_memory += n;
     }
 
@@ -208,7 +218,7 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
 
     if (!out->out_of_order) {
         for (int32_t i = 0; i < n; ++i) {
-            uint32_t d = static_cast<uint32_t>(e[i].doc);
+            uint32_t d = static_cast<uint32_t>(e != nullptr ? e[i].doc : doc);
             if (d < out->last_appended) {
                 out->out_of_order = 1;
                 break;
@@ -216,12 +226,14 @@ void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus
             out->last_appended = d;
         }
     }
-    out->last_appended = static_cast<uint32_t>(e[n - 1].doc);
+    out->last_appended = static_cast<uint32_t>(e != nullptr ? e[n - 1].doc : doc);
 }
 
-void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out, HvkStatus* status) {
+// n entries at index of the memory list: e, or with e null room for them,
+// their records written later.
+void storeAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out, HvkStatus* status) {
     if (n <= 0) return;
-    if (isDocLevel(e[0])) e[0].kind = 0;
+    if (e != nullptr && isDocLevel(e[0])) e[0].kind = 0;
     if (n > out->largest_append) out->largest_append = n;
     if (static_cast<int64_t>(index) + n >= out->capacity) {
         int64_t cap =
@@ -233,8 +245,31 @@ void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut
         }
         out->capacity = static_cast<int32_t>(cap);
     }
-    hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(index), e, static_cast<uint64_t>(n));
+    if (e != nullptr)
+        hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(index), e, static_cast<uint64_t>(n));
     out->out_of_order = 1;
+}
+
+}  // namespace
+
+void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus* status) {
+    if (n > 0) append(e, e[0].doc, n, out, status);
+}
+
+void hvk_ResultAppendLater(int32_t doc, int32_t n, HvkResultOut* out, HvkStatus* status) {
+    append(nullptr, doc, n, out, status);
+}
+
+void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out, HvkStatus* status) {
+    storeAt(e, n, index, out, status);
+}
+
+void hvk_ResultStoreAtLater(int32_t n, int32_t index, HvkResultOut* out, HvkStatus* status) {
+    storeAt(nullptr, n, index, out, status);
+}
+
+void hvk_ResultFill(const HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out) {
+    if (n > 0) hvk_PagedArrayCopyIn(out->entries, static_cast<uint64_t>(index), e, static_cast<uint64_t>(n));
 }
 
 void hvk_ResultOutClose(HvkResultOut* out, HvkStatus* status) {

@@ -92,6 +92,9 @@ struct HvkResultOut {
     /* As the word-evaluation context: pages of entries a word may take for
      * its temporaries and give back (a scratch array, its pages kept). */
     HvkPagedArray* scratch;
+    /* As the word-evaluation context: the condition's skip callback record,
+     * whose interrupt test the word paths ask between words. */
+    const HvkSkipCallback* interrupt;
 };
 
 /* The memory result handed to the result handle. */
@@ -121,6 +124,14 @@ void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit
                        const char* freq_path, HvkStatus* status);
 void hvk_ResultAppend(HvkResultEntry* e, int32_t n, HvkResultOut* out, HvkStatus* status);
 void hvk_ResultStoreAt(HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out, HvkStatus* status);
+/* hvk_ResultAppend and hvk_ResultStoreAt of n entries of document doc
+ * whose records are written later (hvk_ResultFill): the counts, the room
+ * and the order flag as those calls leave them. A memory list ('M') only,
+ * and only for hits with a length (no record is made a document's). */
+void hvk_ResultAppendLater(int32_t doc, int32_t n, HvkResultOut* out, HvkStatus* status);
+void hvk_ResultStoreAtLater(int32_t n, int32_t index, HvkResultOut* out, HvkStatus* status);
+/* The n records of such a range, at index. */
+void hvk_ResultFill(const HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out);
 void hvk_ResultOutClose(HvkResultOut* out, HvkStatus* status);
 void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc* ranked, HvkStatus* status);
 /* rankdoc: the caller's array of ranked documents, or null. */

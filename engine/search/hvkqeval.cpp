@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkdlrd.h"
 #include "hvkkeyf.h"
 #include "hvkstatus.h"
@@ -22,7 +23,7 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
     for (int32_t i = 0; i < node_count; ++i) slots += cnodes[i].opnd_count > 0 ? cnodes[i].opnd_count : 0;
     size_t bytes =
         sizeof(HvkOpNode) * static_cast<size_t>(node_count) + sizeof(int32_t) * static_cast<size_t>(slots);
-    auto* block = static_cast<uint8_t*>(calloc(1, bytes > 0 ? bytes : 1));
+    auto* block = static_cast<uint8_t*>(hvk_SearchCalloc(1, bytes > 0 ? bytes : 1));
     if (block == nullptr) return (void)hvk_FailFirst(status, HVK_RC_MEMORY, 1430);
     out->nodes = reinterpret_cast<HvkOpNode*>(block);
     int32_t* slot = reinterpret_cast<int32_t*>(block + sizeof(HvkOpNode) * static_cast<size_t>(node_count));
@@ -102,7 +103,7 @@ void hvk_QueryPrune(const HvkCondNode* cnodes, int32_t node_count, HvkWordResult
 }
 
 void hvk_EvalNodesFree(HvkEvalNodes* nodes) {
-    free(nodes->nodes);
+    hvk_SearchFree(nodes->nodes);
     nodes->nodes = nullptr;
     nodes->count = 0;
 }
@@ -177,7 +178,7 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
     // is past the allocator's cached sizes, where a block costs as much as
     // a small search's evaluation set-up.
     alignas(std::max_align_t) unsigned char few[4096];
-    auto* block = bytes <= sizeof few ? few : static_cast<unsigned char*>(malloc(bytes));
+    auto* block = bytes <= sizeof few ? few : static_cast<unsigned char*>(hvk_SearchAlloc(bytes));
     if (block == nullptr) {
         hvk_FailFirst(status, HVK_RC_MEMORY, 1429);
         releaseWords(recs, word_count, ctx, status);
@@ -234,5 +235,5 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
     if (status->retcode == 0)
         for (int32_t i = 0; i < recCount; ++i) recs[map[i]] = copy[i];
     hvk_EvalNodesFree(&en);
-    if (block != few) free(block);
+    if (block != few) hvk_SearchFree(block);
 }

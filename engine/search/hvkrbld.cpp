@@ -5,16 +5,21 @@
 #include <string.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkdel.h"
 #include "hvkdlrd.h"
 #include "hvkfreq.h"
+#include "hvkintr.h"
 #include "hvkpcur.h"
+#include "hvkpsbr.h"
 #include "hvkrlist.h"
 #include "hvkscope.h"
 #include "hvkstatus.h"
 #include "hvkwcur.h"
+#include "hvkwtab.h"
 
 namespace {
 
@@ -25,7 +30,7 @@ constexpr int32_t kExactSums = (1 << 24) / 100;  // adding 100.0f this many time
 
 template <class T>
 bool growTo(T** p, int32_t cap, int32_t ec, HvkStatus* st) {
-    auto* grown = static_cast<T*>(realloc(*p, sizeof(T) * static_cast<size_t>(cap)));
+    auto* grown = static_cast<T*>(hvk_SearchRealloc(*p, sizeof(T) * static_cast<size_t>(cap)));
     if (grown == nullptr) {
         hvk_FailFirst(st, HVK_RC_MEMORY, ec);
         return false;
@@ -50,6 +55,7 @@ public:
           m_docnum(docnum),
           m_occnum(occnum),
           m_skip(skip),
+          m_interrupt(skip),
           m_st(st),
           m_single(single) {}
     ~Build() { cleanUp(); }
@@ -64,10 +70,16 @@ private:
     uint8_t countedByDocs() const;
     void runCountedByDocs(bool all);
     void walkCountedByDocs(bool all);
-    bool rankedByDocs() const;
+    bool rankedByDocs();
+    bool openTables();
     void runRankedByDocs();
-    bool takeByDocs(int32_t doc, int32_t* at, int32_t* in);
-    bool restFromWords();
+    bool takeByDocs(int32_t doc, const int32_t* at, const int32_t* in, const int32_t* last);
+    bool restFromWords(const HvkDocWhere* where, const int32_t* counts);
+    bool wordsApart() const;
+    void takeLater(float score);
+    void keepLater(int32_t doc);
+    void dropLater(int32_t doc);
+    void finishLater();
     bool takeCounted(int32_t doc, int32_t hits);
     struct CountSum;
     CountSum countSum() const;
@@ -114,6 +126,7 @@ private:
     int32_t* m_docnum;
     int32_t* m_occnum;
     const HvkSkipCallback* m_skip;
+    HvkInterrupt m_interrupt;
     HvkStatus* m_st;
     bool m_single;
 
@@ -153,9 +166,9 @@ private:
     HvkIndexDesc m_curDesc;
     HvkPostCursor m_cur{};
     HvkFreqReader m_freq{};
-    std::vector<HvkEvalRec> m_ev;
-    std::vector<int32_t> m_order;
-    std::vector<int32_t> m_docs;  // per word: documents whose hits it gave
+    HvkSearchVector<HvkEvalRec> m_ev;
+    HvkSearchVector<int32_t> m_order;
+    HvkSearchVector<int32_t> m_docs;  // per word: documents whose hits it gave
     // collectDoc: per word its positions in the document; the words that
     // still have one to give, in the order in which they give them.
     struct RestSource {
@@ -165,7 +178,7 @@ private:
         int32_t word;
     };
     std::vector<std::vector<int32_t>> m_restPos;
-    std::vector<RestSource> m_rest;
+    HvkSearchVector<RestSource> m_rest;
     int32_t m_restLive = 0;
     int32_t m_restFirst = 0;               // the first hit record of collectDoc's hits
     int32_t m_lastPos = 0, m_lastLen = 0;  // the last of them
@@ -175,6 +188,28 @@ private:
     bool m_deferHits = false;
     bool m_hitsDeferred = false;
     bool m_restFromWords = false;  // the sources of the deferred records: restFromWords
+    // The walks by documents alone that read each word from its keys'
+    // tables (m_tabled); rankedByDocs also keeps where the positions of
+    // the document a word was counted on lie (HVK_TABLE_KEYS records a
+    // word, m_whereCount[w] of them).
+    bool m_tabled = false;
+    HvkSearchVector<HvkWordTables> m_tables;
+    HvkSearchVector<HvkDocWhere> m_where;
+    HvkSearchVector<int32_t> m_whereCount;
+    // rankedByDocs with m_later: a document the heap takes has its hit
+    // records written at the part's end, and only if the heap still holds
+    // it then. Its range is made room for when it is taken, as its records
+    // would take it; where its positions lie is kept in a slot (m_wc words'
+    // records, as m_where holds them), the documents ascending.
+    struct Later {
+        int32_t doc;
+        int32_t slot;
+    };
+    bool m_later = false;
+    std::vector<Later> m_laterDocs;
+    std::vector<HvkDocWhere> m_laterWhere;
+    std::vector<int32_t> m_laterCount;
+    std::vector<int32_t> m_laterFree;
     int32_t m_live = 0;
     HvkResultEntry* m_hits = nullptr;
     HvkHitState* m_hs = nullptr;
@@ -268,8 +303,11 @@ struct Build::CountSum {
 bool Build::setUp() {
     HvkOpenPart* p0 = m_part->part0;
     const int32_t records = m_wc + m_nc;
-    m_ev.assign(static_cast<size_t>(records), HvkEvalRec{});
-    m_docs.assign(static_cast<size_t>(m_wc), 0);
+    if (!m_ev.assign(static_cast<size_t>(records), HvkEvalRec{}) ||
+        !m_docs.assign(static_cast<size_t>(m_wc), 0)) {
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 700);
+        return false;
+    }
     for (int32_t i = 0; i < records; ++i) {
         HvkEvalRec& e = m_ev[static_cast<size_t>(i)];
         const HvkWordResult& w = m_recs[i];
@@ -302,7 +340,8 @@ bool Build::setUp() {
         m_del = hvk_DelListGetDocs(p0->desc.delList);
         m_delLeft = hvk_DelListGetCount(p0->desc.delList);
     }
-    m_skipActive = m_skip != nullptr && (m_skip->cb_flags & 1) != 0 && m_skip->cb_func != nullptr;
+    m_skipActive =
+        m_skip != nullptr && (m_skip->cb_flags & HVK_SKIP_CALLED) != 0 && m_skip->cb_func != nullptr;
     if (positionsUnneeded()) {
         // Without proximity the simple evaluation reads no hit, so counting
         // them is enough; the full evaluation (NOT, nested operators) still
@@ -319,7 +358,7 @@ bool Build::setUp() {
     if (m_docBatch) {
         try {
             m_restPos.resize(static_cast<size_t>(m_wc));
-            m_rest.resize(static_cast<size_t>(m_wc));
+            if (!m_rest.assign(static_cast<size_t>(m_wc))) throw std::bad_alloc();
         } catch (...) {
             hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
             return false;
@@ -350,6 +389,14 @@ bool Build::batchable() const {
         const HvkWordResult& w = m_recs[i];
         if (w.count_rest == nullptr || w.type != 'W' || w.own_boundary != nullptr) return false;
         if (m_wc > 1 && w.count_len == 0) return false;
+    }
+    return wordsApart();
+}
+
+// No two words' hits of one length stand at one position (count_apart).
+bool Build::wordsApart() const {
+    for (int32_t i = 0; i < m_wc; ++i) {
+        const HvkWordResult& w = m_recs[i];
         for (int32_t j = 0; j < i; ++j)
             if (m_recs[j].count_len == w.count_len &&
                 (w.count_apart == nullptr || !w.count_apart(&w, &m_recs[j])))
@@ -383,8 +430,8 @@ void Build::cleanUp() {
     hvk_StatusKeepFirst(m_st, &scratch);
     if (m_freqOn) hvk_FreqReaderRelease(&m_freq);
     m_freqOn = false;
-    free(m_hits);
-    free(m_hs);
+    hvk_SearchFree(m_hits);
+    hvk_SearchFree(m_hs);
     m_hits = nullptr;
     m_hs = nullptr;
     if (m_cursorOpen) hvk_PostCursorClose(m_part->part0, &m_curReader, &m_curDesc);
@@ -598,7 +645,7 @@ bool Build::collectDoc(const int32_t* words, int32_t k) {
 // puts it.
 bool Build::writeDocHits() {
     m_hitsDeferred = false;
-    if (m_restFromWords && !restFromWords()) return false;
+    if (m_restFromWords && !restFromWords(m_where.data(), m_whereCount.data())) return false;
     if (!hitRoom(m_nhits - m_restFirst)) return false;
     RestSource* src = m_rest.data();
     int32_t live = m_restLive;
@@ -827,7 +874,9 @@ void Build::take() {
     if (m_hitsDeferred) {
         // Hit records only for a document the heap takes.
         const HvkRankedDoc probe{m_cur.segNo, m_cbvalue, score, m_out->hits, 0, m_key};
-        if (!hvk_RankHeapTakes(&probe, m_req->rankcount, m_out) || !writeDocHits()) return;
+        if (!hvk_RankHeapTakes(&probe, m_req->rankcount, m_out)) return;
+        if (m_later) return takeLater(score);
+        if (!writeDocHits()) return;
     }
     int32_t n = m_nhits;
     if (m_counting)
@@ -887,9 +936,7 @@ void Build::runGeneral() {
     if (!setUp()) return;
     if (const uint8_t op = countedByDocs()) return runCountedByDocs(op == 'A');
     if (rankedByDocs()) return runRankedByDocs();
-    try {
-        m_order.resize(static_cast<size_t>(m_wc));
-    } catch (...) {
+    if (!m_order.assign(static_cast<size_t>(m_wc))) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 700);
         return;
     }
@@ -907,7 +954,7 @@ void Build::runGeneral() {
     hvk_EvalEnvSet(&env, m_part->readers, m_part->part0, m_nodes, &m_cur, m_req);
     m_target = 0;
     while (!m_ended) {
-        if (m_live < needed) break;
+        if (m_live < needed || m_interrupt.due(m_st)) break;
         int32_t i = 0;
         while (i < m_live && m_recs[m_order[static_cast<size_t>(i)]].view_doc < m_target) ++i;
         if (i == m_live) break;
@@ -985,7 +1032,7 @@ void Build::runSingleCounted() {
     if (m_out->form == '0') return runSingleCounts();
     HvkWordResult& w = m_recs[0];
     int32_t doc = 0;
-    while (!m_ended) {
+    while (!m_ended && !m_interrupt.due(m_st)) {
         int32_t hits = 0;
         const int32_t d = w.count_doc(&w, doc, &hits, m_st);
         if (failed() || d < 0 || d == HVK_DOC_END) return;
@@ -1010,9 +1057,13 @@ void Build::runSingleCounts() {
     int32_t doc = 0;
     constexpr int32_t kDocs = 128;
     HvkDocHits got[kDocs];
-    for (;;) {
+    openTables();
+    HvkInterrupt batches(m_skip, 1);  // each batch counts many documents
+    while (!batches.due(m_st)) {
         int32_t k = 1;
-        if (w.count_docs != nullptr) {
+        if (m_tabled) {
+            k = hvk_WordTablesCountDocs(&m_tables[0], doc, got, kDocs, m_st);
+        } else if (w.count_docs != nullptr) {
             k = w.count_docs(&w, doc, got, kDocs, m_st);
         } else {
             got[0].doc = w.count_doc(&w, doc, &got[0].hits, m_st);
@@ -1119,7 +1170,7 @@ void Build::walkCountedByDocs(bool all) {
         if (at[w] == HVK_DOC_END) ended = true;
     }
     if ((all && ended) || doc == HVK_DOC_END) return;
-    for (;;) {
+    while (!m_interrupt.due(m_st)) {
         // The words standing in doc count it.
         int32_t standing = 0, sum = 0;
         for (int32_t w = 0; w < n; ++w)
@@ -1162,13 +1213,25 @@ void Build::walkCountedByDocs(bool all) {
 }
 
 // A ranked AND decided by who stands in a document, whose hit records
-// only the ranking heap reads (m_deferHits), every word counting where it
-// stands (stand_doc, stand_count, stand_pos): runGeneral's road by
-// documents alone.
-bool Build::rankedByDocs() const {
-    if (!m_deferHits || m_wc < 2 || m_skipActive || !standingDecides('A')) return false;
+// only the ranking heap reads (m_deferHits), every word read from its
+// keys' held entry tables (hvkwtab.h): runGeneral's road by documents
+// alone.
+bool Build::rankedByDocs() {
+    if (!m_deferHits || m_wc < 2 || m_skipActive || !standingDecides('A') || !openTables()) return false;
+    if (!m_where.assign(static_cast<size_t>(m_wc) * HVK_TABLE_KEYS) ||
+        !m_whereCount.assign(static_cast<size_t>(m_wc), 0)) {
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
+        return false;
+    }
+    return true;
+}
+
+// Every word read from its keys' tables (m_tabled), where each gives them.
+bool Build::openTables() {
+    if (!m_tables.assign(static_cast<size_t>(m_wc))) return false;
     for (int32_t i = 0; i < m_wc; ++i)
-        if (m_recs[i].stand_doc == nullptr) return false;
+        if (!hvk_WordTablesOpen(&m_recs[i], &m_tables[static_cast<size_t>(i)])) return false;
+    m_tabled = true;
     return true;
 }
 
@@ -1182,33 +1245,62 @@ bool Build::rankedByDocs() const {
 // word there moves past it. A word that ends ends the build.
 void Build::runRankedByDocs() {
     constexpr int32_t kMax = 64;  // standingDecides takes no more words
-    int32_t at[kMax], in[kMax];
+    int32_t at[kMax], in[kMax], last[kMax];
     const int32_t n = m_wc;
+    // Hit records at the part's end: the heap's range of a document is
+    // its hits' number, known untold only when no two words' hits can
+    // fall together in the compaction.
+    constexpr int32_t kLaterMost = 4096;
+    m_later = m_out->form == 'M' && m_req->rankcount <= kLaterMost && wordsApart();
+    if (m_later) {
+        // A slot for each document the heap holds, and one for the document
+        // that pushes another out.
+        const size_t slots = static_cast<size_t>(std::max(m_req->rankcount, 0)) + 1;
+        try {
+            m_laterDocs.reserve(slots);
+            m_laterFree.reserve(slots);
+            m_laterWhere.reserve(slots * static_cast<size_t>(n) * HVK_TABLE_KEYS);
+            m_laterCount.reserve(slots * static_cast<size_t>(n));
+        } catch (...) {
+            hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
+            return;
+        }
+    }
+    // A word's hits are counted once the walk is at its document (in -1
+    // until then).
     auto move = [&](int32_t w, int32_t doc) {
-        HvkWordResult& W = m_recs[w];
-        at[w] = W.stand_doc(&W, doc, &in[w], m_st);
-        return !failed() && at[w] >= 0;
+        at[w] = hvk_WordTablesTo(&m_tables[static_cast<size_t>(w)], doc);
+        in[w] = at[w] == HVK_DOC_END ? 0 : -1;
+        return true;
+    };
+    auto count = [&](int32_t w) {
+        if (in[w] >= 0) return true;
+        last[w] = -1;
+        in[w] = hvk_WordTablesCount(&m_tables[static_cast<size_t>(w)], &last[w], m_st);
+        return in[w] >= 0;
     };
     for (int32_t w = 0; w < n; ++w)
         if (!move(w, 0)) return;
     m_target = 0;
-    while (!m_ended) {
+    while (!m_ended && !m_interrupt.due(m_st)) {
         int32_t low = HVK_DOC_END;
         for (int32_t w = 0; w < n; ++w) {
-            if (at[w] == HVK_DOC_END) return;
+            if (at[w] == HVK_DOC_END) return finishLater();
             if (at[w] >= m_target) low = std::min(low, at[w]);
         }
-        if (low == HVK_DOC_END) return;
+        if (low == HVK_DOC_END) return finishLater();
         for (int32_t w = 0; w < n; ++w)
             if (at[w] < low && !move(w, low)) return;
         int32_t standing = 0;
         bool ended = false;
         for (int32_t w = 0; w < n; ++w) {
             if (at[w] == HVK_DOC_END) ended = true;
-            if (at[w] == low && in[w] > 0) ++standing;
+            if (at[w] != low) continue;
+            if (!count(w)) return;
+            if (in[w] > 0) ++standing;
         }
         if (standing == 0) {
-            if (ended) return;
+            if (ended) return finishLater();
             for (int32_t w = 0; w < n; ++w)
                 if (at[w] == low) {
                     if (!move(w, low + 1)) return;
@@ -1225,16 +1317,26 @@ void Build::runRankedByDocs() {
             for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
             continue;
         }
-        if (!takeByDocs(low, at, in)) return;
+        if (!takeByDocs(low, at, in, last)) return;
+        for (int32_t w = 0; w < n; ++w)
+            if (!move(w, low + 1)) return;
+        if (m_nhits == 0) continue;
+        for (int32_t w = 0; w < m_wc; ++w) m_ev[static_cast<size_t>(w)].doc = at[w];
+        const int matched =
+            hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
+        if (failed()) return;
+        if (matched) take();
+        if (failed()) return;
     }
+    finishLater();
 }
 
-// Document doc, every word standing in it: the sums collectDoc keeps, from
-// each word's count of its hits and the last of them, the words moved past
-// it, then the evaluation and take as runGeneral runs them; the hit records,
-// should the heap take the document, from the words' positions
-// (restFromWords). False when the build ends.
-bool Build::takeByDocs(int32_t doc, int32_t* at, int32_t* in) {
+// Document doc, every word standing in it (in[w] hits, the last of them
+// last[w]): the sums collectDoc keeps, and where each word's positions lie
+// for the hit records, should the heap take the document (restFromWords).
+// False when the build ends.
+bool Build::takeByDocs(int32_t doc, const int32_t* at, const int32_t* in, const int32_t* last) {
+    (void)at;
     m_cur.doc = m_cur.segNo = doc;
     m_cur.fromWord = 0;
     resetSums();
@@ -1243,12 +1345,12 @@ bool Build::takeByDocs(int32_t doc, int32_t* at, int32_t* in) {
     m_lastLen = 0;
     for (int32_t w = 0; w < m_wc; ++w) {
         HvkWordResult& W = m_recs[w];
-        int32_t last = -1;
-        const int32_t k = W.stand_count(&W, &last, m_st);
-        if (k < 0 || failed()) return false;
+        const int32_t k = in[w];
         W.check_doc = -1;
         W.check_pos = 0;
         W.hit_factor = W.fw.default_w;
+        m_whereCount[static_cast<size_t>(w)] = hvk_WordTablesWhere(
+            &m_tables[static_cast<size_t>(w)], &m_where[static_cast<size_t>(w) * HVK_TABLE_KEYS]);
         if (k == 0) continue;
         total += k;
         HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
@@ -1266,8 +1368,8 @@ bool Build::takeByDocs(int32_t doc, int32_t* at, int32_t* in) {
                 W.weighted_sum += weighted;
             }
         }
-        if (last > m_lastPos || (last == m_lastPos && W.count_len > m_lastLen)) {
-            m_lastPos = last;
+        if (last[w] > m_lastPos || (last[w] == m_lastPos && W.count_len > m_lastLen)) {
+            m_lastPos = last[w];
             m_lastLen = W.count_len;
         }
     }
@@ -1281,27 +1383,17 @@ bool Build::takeByDocs(int32_t doc, int32_t* at, int32_t* in) {
     m_hitsDeferred = true;
     m_restFromWords = true;
     for (int32_t w = 0; w < m_wc; ++w) {
-        HvkWordResult& W = m_recs[w];
-        at[w] = W.stand_doc(&W, doc + 1, &in[w], m_st);
-        if (failed() || at[w] < 0) return false;
-    }
-    if (m_nhits == 0) return true;
-    for (int32_t w = 0; w < m_wc; ++w) {
         HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
         const HvkWordResult& W = m_recs[w];
         if (e.wfreq > 0.0f) e.avg_factor = W.weighted_sum / e.wfreq;
-        e.doc = at[w];
     }
-    const int matched =
-        hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
-    if (failed()) return false;
-    if (matched) take();
-    return !failed() && !m_ended;
+    return true;
 }
 
-// writeDocHits' sources from the words that takeByDocs counted: each
-// word's positions, in the cursors' order (by first hit, then by length).
-bool Build::restFromWords() {
+// writeDocHits' sources: each word's positions from where they lie
+// (counts[w] records a word, HVK_TABLE_KEYS apart), in the cursors' order
+// (by first hit, then by length).
+bool Build::restFromWords(const HvkDocWhere* where, const int32_t* counts) {
     m_restFromWords = false;
     RestSource* src = m_rest.data();
     int32_t live = 0;
@@ -1309,7 +1401,9 @@ bool Build::restFromWords() {
         HvkWordResult& W = m_recs[w];
         std::vector<int32_t>& v = m_restPos[static_cast<size_t>(w)];
         v.clear();
-        if (W.stand_pos(&W, &v, m_st) < 0 || failed()) return false;
+        if (hvk_DocWhereMerged(where + static_cast<size_t>(w) * HVK_TABLE_KEYS, counts[w], 1, HVK_ANY_POS - 1,
+                               &v, m_st) < 0)
+            return false;
         if (v.empty()) continue;
         const RestSource one{v.data(), v.data() + v.size(), W.count_len, w};
         int32_t j = live++;
@@ -1321,6 +1415,93 @@ bool Build::restFromWords() {
     return true;
 }
 
+// take for m_later: the heap takes the document, which pushes out its
+// weakest; the range of its hits is made room for as take would store
+// them, and where their positions lie is kept.
+void Build::takeLater(float score) {
+    const int32_t doc = m_cur.segNo;
+    const int32_t n = m_out->dataform == 2 ? 1 : m_nhits;
+    if (const HvkRankedDoc* weakest = hvk_RankHeapWeakest(m_out, m_req->rankcount)) dropLater(weakest->doc);
+    HvkRankedDoc x{doc, m_cbvalue, score, m_out->hits, n, m_key};
+    if (hvk_RankHeapInsert(&x, m_req->rankcount, m_out, m_st) != 0 || failed()) return;
+    if (x.first >= m_out->hits) {
+        hvk_ResultAppendLater(doc, n, m_out, m_st);
+        if (failed()) return;
+        *m_docnum += 1;
+        *m_occnum += n;
+    } else {
+        hvk_ResultStoreAtLater(n, x.first, m_out, m_st);
+        if (failed()) return;
+    }
+    keepLater(doc);
+}
+
+void Build::keepLater(int32_t doc) {
+    const size_t per = static_cast<size_t>(m_wc) * HVK_TABLE_KEYS;
+    int32_t slot;
+    try {
+        if (!m_laterFree.empty()) {
+            slot = m_laterFree.back();
+            m_laterFree.pop_back();
+        } else {
+            slot = static_cast<int32_t>(m_laterDocs.size());
+            m_laterWhere.resize(per * static_cast<size_t>(slot + 1));
+            m_laterCount.resize(static_cast<size_t>(m_wc) * static_cast<size_t>(slot + 1));
+        }
+        m_laterDocs.push_back(Later{doc, slot});
+    } catch (...) {
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
+        return;
+    }
+    for (int32_t w = 0; w < m_wc; ++w) {
+        const size_t from = static_cast<size_t>(w) * HVK_TABLE_KEYS;
+        const int32_t n = m_whereCount[static_cast<size_t>(w)];
+        std::copy(m_where.begin() + static_cast<ptrdiff_t>(from),
+                  m_where.begin() + static_cast<ptrdiff_t>(from + static_cast<size_t>(n)),
+                  m_laterWhere.begin() + static_cast<ptrdiff_t>(per * static_cast<size_t>(slot) + from));
+        m_laterCount[static_cast<size_t>(m_wc) * static_cast<size_t>(slot) + static_cast<size_t>(w)] = n;
+    }
+}
+
+void Build::dropLater(int32_t doc) {
+    auto it = std::lower_bound(m_laterDocs.begin(), m_laterDocs.end(), doc,
+                               [](const Later& l, int32_t d) { return l.doc < d; });
+    if (it == m_laterDocs.end() || it->doc != doc) return;
+    m_laterFree.push_back(it->slot);
+    m_laterDocs.erase(it);
+}
+
+// The hit records of the part's documents the heap still holds, where
+// their ranges were made room for, as writeDocHits and the compaction make
+// them when the heap takes a document.
+void Build::finishLater() {
+    if (!m_later || failed()) return;
+    const size_t per = static_cast<size_t>(m_wc) * HVK_TABLE_KEYS;
+    for (int32_t i = 0; i < m_out->ranked_count && !failed(); ++i) {
+        const HvkRankedDoc* d = hvk_RankHeapAt(m_out, i);
+        auto it = std::lower_bound(m_laterDocs.begin(), m_laterDocs.end(), d->doc,
+                                   [](const Later& l, int32_t doc) { return l.doc < doc; });
+        if (it == m_laterDocs.end() || it->doc != d->doc) continue;
+        const size_t slot = static_cast<size_t>(it->slot);
+        if (!restFromWords(m_laterWhere.data() + per * slot, m_laterCount.data() + slot * m_wc)) return;
+        int64_t total = 0;
+        for (int32_t s = 0; s < m_restLive; ++s)
+            total += m_rest[static_cast<size_t>(s)].end - m_rest[static_cast<size_t>(s)].at;
+        m_cur.segNo = d->doc;
+        m_restFirst = 0;
+        m_nhits = static_cast<int32_t>(total);
+        if (!writeDocHits()) return;
+        int32_t n = m_nhits;
+        hvk_HitsCompact(m_hits, &n);
+        if (m_out->dataform == 2) n = 1;
+        if (n != d->count) {
+            hvk_FailFirst(m_st, HVK_RC_UNEXPECTED, 701);
+            return;
+        }
+        hvk_ResultFill(m_hits, n, d->first, m_out);
+    }
+}
+
 void Build::runSingle() {
     if (!setUp()) return;
     if (singleCounted()) return runSingleCounted();
@@ -1328,7 +1509,7 @@ void Build::runSingle() {
     HvkEvalRec& own = m_ev[static_cast<size_t>(m_nodes[0].own)];
     own.avg_factor = 1.0f;
     if (!startWord(0)) return;
-    while (!m_ended && w.end_flag != 'Y') {
+    while (!m_ended && w.end_flag != 'Y' && !m_interrupt.due(m_st)) {
         if (!seekTo(w)) return;
         bool passed = false;
         if (!scopeAndKey(&passed)) return;

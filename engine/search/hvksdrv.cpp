@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkframe.h"
 #include "hvkidesc.h"
 #include "hvkkset.h"
@@ -125,7 +126,7 @@ void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepa
         (sizeof(HvkSearchWord) * static_cast<size_t>(count > 0 ? count : 1) + a - 1) / a * a;
     const size_t ownedBytes =
         sizeof(HvkCharAlt) * static_cast<size_t>(altChars) + sizeof(StemCtx) * static_cast<size_t>(stems);
-    auto* block = static_cast<unsigned char*>(calloc(1, wordsBytes + ownedBytes));
+    auto* block = static_cast<unsigned char*>(hvk_SearchCalloc(1, wordsBytes + ownedBytes));
     set->words = reinterpret_cast<HvkSearchWord*>(block);
     set->owned = block != nullptr && ownedBytes > 0 ? block + wordsBytes : nullptr;
     if (block == nullptr) {
@@ -195,7 +196,7 @@ void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepa
 }
 
 void hvk_SearchWordsFree(HvkSearchWordSet* set) {
-    free(set->words);
+    hvk_SearchFree(set->words);
     memset(set, 0, sizeof *set);
 }
 
@@ -298,6 +299,7 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
         ctx.scratch = oi->wordScratch;
         oi->wordScratch = nullptr;
         ctx.hit_limit = cand_limit == 0 ? 1000 : cand_limit == -1 ? 0 : cand_limit;
+        ctx.interrupt = skip;
     }
 
     const int32_t mainHigh = kind.docs[0].info.maxDoc;
@@ -432,6 +434,8 @@ void hvk_CondIndexDone(HvkOpenIndex** oi, void** handle, int32_t keep, HvkStatus
 }
 
 void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
+    // What the road takes and gives back comes from the search's memory.
+    HvkSearchArena arena;
     HvkSearchCond* cond = r->cond;
     HvkCpDesc d = hvk_CondDesc(cond->codepage);
     HvkOpenIndex* oi = r->handle != nullptr ? static_cast<HvkOpenIndex*>(*r->handle) : nullptr;

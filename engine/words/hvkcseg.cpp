@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkarena.h"
 #include "hvkbinf.h"
 #include "hvkplrd.h"
 #include "hvkpsbr.h"
@@ -31,14 +32,14 @@ void closeAll(HvkListReader* readers, int32_t count, HvkStatus* status) {
 // released close again harmlessly), then the arrays go.
 void keySetRelease(HvkKeySetCursor* c, HvkStatus* status) {
     closeAll(c->readers, c->count, status);
-    free(c->readers);
+    hvk_SearchFree(c->readers);
     hvk_KeySetFree(c, 1);
     endCursor(c);
 }
 
 void piecesRelease(HvkKeySetCursor* c, HvkStatus* status) {
     closeAll(c->readers, c->count, status);
-    free(c->readers);
+    hvk_SearchFree(c->readers);
     endCursor(c);
 }
 
@@ -46,7 +47,7 @@ void piecesRelease(HvkKeySetCursor* c, HvkStatus* status) {
 void keySetStart(HvkKeySetCursor* c, HvkListReader* readers, int32_t made, HvkOpenPart* part,
                  HvkStatus* status) {
     if (made == 0) {
-        free(readers);
+        hvk_SearchFree(readers);
         endCursor(c);
         return;
     }
@@ -102,7 +103,7 @@ void wordClassOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemS
     const int32_t count = found.in_memory;
     if (status->retcode == 0 && count > 0) {
         auto* readers =
-            static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
+            static_cast<HvkListReader*>(hvk_SearchCalloc(static_cast<size_t>(count), sizeof(HvkListReader)));
         if (readers == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 307);
         } else {
@@ -132,7 +133,7 @@ void wordClassOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemS
                 r->creator[1] = after;
             }
             if (status->retcode != 0)
-                free(readers);
+                hvk_SearchFree(readers);
             else
                 keySetStart(c, readers, made, main, status);
         }
@@ -152,7 +153,8 @@ void piecesOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemSegE
     const int32_t chars = w > 0 ? seg->len / w : 0;
     if (chars < 1 || kc < 1) return;
     const int32_t n = (chars + kc - 1) / kc;
-    auto* readers = static_cast<HvkListReader*>(calloc(static_cast<size_t>(n), sizeof(HvkListReader)));
+    auto* readers =
+        static_cast<HvkListReader*>(hvk_SearchCalloc(static_cast<size_t>(n), sizeof(HvkListReader)));
     if (readers == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 304);
         return;
@@ -167,7 +169,7 @@ void piecesOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemSegE
         int32_t number = -1;
         const int32_t found = hvk_KeySeek(key, part, &rec, &number, status);
         if (status->retcode != 0 || found < 0 || memcmp(rec.head, key, 6) != 0) {
-            free(readers);  // initialised readers hold nothing yet
+            hvk_SearchFree(readers);  // initialised readers hold nothing yet
             return;
         }
         hvk_ListReaderInit(&readers[i], &rec, chars - first);
@@ -204,11 +206,12 @@ void prefixOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemSegE
     if (end > F) end = F;
     if (first < 0 || first >= end) return;
     const int32_t count = end - first;
-    auto* recs = static_cast<HvkKeyRec*>(malloc(sizeof(HvkKeyRec) * static_cast<size_t>(count)));
-    auto* readers = static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
+    auto* recs = static_cast<HvkKeyRec*>(hvk_SearchAlloc(sizeof(HvkKeyRec) * static_cast<size_t>(count)));
+    auto* readers =
+        static_cast<HvkListReader*>(hvk_SearchCalloc(static_cast<size_t>(count), sizeof(HvkListReader)));
     if (recs == nullptr || readers == nullptr) {
-        free(recs);
-        free(readers);
+        hvk_SearchFree(recs);
+        hvk_SearchFree(readers);
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 305);
         return;
     }
@@ -222,9 +225,9 @@ void prefixOpen(const HvkItemSegment* seg, HvkKeySetCursor* c, const HvkItemSegE
         readers[made].keyLength = keyChars(recs[i].head, part->fixedLen, env->width);
         ++made;
     }
-    free(recs);
+    hvk_SearchFree(recs);
     if (status->retcode != 0) {
-        free(readers);
+        hvk_SearchFree(readers);
         return;
     }
     keySetStart(c, readers, made, part, status);

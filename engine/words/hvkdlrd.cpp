@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkarena.h"
 #include "hvkstatus.h"
 
 namespace {
@@ -13,7 +14,7 @@ HvkDelimReader* newReader(HvkOpenPart* part, int32_t dlmno, HvkStatus* status) {
         hvk_FailFirst(status, HVK_RC_RANGE, 1419);
         return nullptr;
     }
-    auto* r = static_cast<HvkDelimReader*>(calloc(1, sizeof(HvkDelimReader)));
+    auto* r = static_cast<HvkDelimReader*>(hvk_SearchCalloc(1, sizeof(HvkDelimReader)));
     if (r == nullptr) {
         hvk_FailFirst(status, HVK_RC_MEMORY, 259);
         return nullptr;
@@ -25,7 +26,7 @@ HvkDelimReader* newReader(HvkOpenPart* part, int32_t dlmno, HvkStatus* status) {
 void freeReader(HvkDelimReader*& r) {
     if (r == nullptr) return;
     hvk_DelimReaderRelease(r);
-    free(r);
+    hvk_SearchFree(r);
     r = nullptr;
 }
 
@@ -150,8 +151,8 @@ void hvk_DelimReadersOpen(HvkOpenPart* part, HvkWordResult* recs, int32_t word_c
         if (status->retcode != 0) return;
     }
     if (node_count > 0) {
-        rd->node_fields =
-            static_cast<HvkFieldTable*>(calloc(static_cast<size_t>(node_count), sizeof(HvkFieldTable)));
+        rd->node_fields = static_cast<HvkFieldTable*>(
+            hvk_SearchCalloc(static_cast<size_t>(node_count), sizeof(HvkFieldTable)));
         if (rd->node_fields == nullptr) {
             hvk_FailFirst(status, HVK_RC_MEMORY, 861);
             return;
@@ -186,12 +187,12 @@ void hvk_NodesRelease(HvkWordResult* recs, int32_t word_count, const HvkOpNode* 
                       HvkEvalReaders* rd, HvkStatus* status) {
     const int32_t records = hvk_FieldRecordCount(nodes, node_count, word_count);
     for (int32_t i = 0; i < records; ++i) {
-        free(recs[i].fw.list);
+        hvk_SearchFree(recs[i].fw.list);
         recs[i].fw.list = nullptr;
         recs[i].fw.count = 0;
     }
     for (int32_t n = 0; n < rd->node_count; ++n) hvk_FieldTableRelease(&rd->node_fields[n], status);
-    free(rd->node_fields);
+    hvk_SearchFree(rd->node_fields);
     rd->node_fields = nullptr;
     rd->node_count = 0;
     hvk_FieldTableRelease(&rd->fields, status);

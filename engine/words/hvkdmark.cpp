@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkarena.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
@@ -54,7 +55,8 @@ int32_t hvk_MarkListAbove(HvkMarkList* m, HvkIndexDesc* d, int32_t p, int32_t er
         }
         if (m->count == m->cap) {
             int32_t cap = m->cap == 0 ? 16 : m->cap * 2;
-            auto* grown = static_cast<int32_t*>(realloc(m->pos, sizeof(int32_t) * static_cast<size_t>(cap)));
+            auto* grown =
+                static_cast<int32_t*>(hvk_SearchRealloc(m->pos, sizeof(int32_t) * static_cast<size_t>(cap)));
             if (grown == nullptr) {
                 hvk_StatusSet(status, HVK_RC_MEMORY, errcode, nullptr, nullptr, 0);
                 return m->count;
@@ -71,7 +73,7 @@ int32_t hvk_MarkListAbove(HvkMarkList* m, HvkIndexDesc* d, int32_t p, int32_t er
 void hvk_MarkListRelease(HvkMarkList* m, HvkStatus* status) {
     hvk_ListReaderFreeAux(&m->reader);
     hvk_ListReaderClose(&m->reader, status);
-    free(m->pos);
+    hvk_SearchFree(m->pos);
     m->pos = nullptr;
     m->count = m->cap = 0;
     m->doc = -1;

@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkbinf.h"
 #include "hvkmask.h"
 #include "hvkmemo.h"
@@ -65,20 +66,17 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
         delete[] s->rest;
         delete[] s->merge;
         if (s->ahead != nullptr) {
-            for (int32_t i = 0; i < s->ahead_count; ++i) free(s->ahead[i].pending);
+            for (int32_t i = 0; i < s->ahead_count; ++i) hvk_SearchFree(s->ahead[i].pending);
         }
-        free(s->ahead);
-        free(s->where);
-        free(s);  // with the piece lists and offsets it holds
+        hvk_SearchFree(s->ahead);
+        hvk_SearchFree(s);  // with the piece lists and offsets it holds
         w->state = nullptr;
     }
     w->count_rest = nullptr;
     w->rest_pos = nullptr;
     w->count_doc = nullptr;
     w->count_docs = nullptr;
-    w->stand_doc = nullptr;
-    w->stand_count = nullptr;
-    w->stand_pos = nullptr;
+    w->key_tables = nullptr;
     w->count_apart = nullptr;
     hvk_EndOfHits(w);
 }
@@ -338,8 +336,8 @@ int32_t exactRestPos(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* sta
 // when none is left, -1 on a failure. The order is no longer the cursor's
 // document order: once counted a document at a time, the word is only
 // counted so until it is released.
-int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, HvkDocWhere* where, int32_t D,
-                         HvkOpenPart* part, HvkStatus* status) {
+int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, int32_t D, HvkOpenPart* part,
+                         HvkStatus* status) {
     const int32_t limit = HVK_ANY_POS - 1;
     int32_t low = HVK_DOC_END;
     for (int32_t i = 0; i < c->live;) {
@@ -366,9 +364,6 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, HvkDocWhere* 
             }
             if (r->docEnd == 'Y') {
                 std::swap(c->order[i], c->order[--c->live]);
-                // A list read in place whose documents' positions may still
-                // be asked for is closed with the word.
-                if (where != nullptr) continue;
                 HvkStatus st{};
                 hvk_ListReaderClose(r, &st);
                 if (st.retcode != 0) {
@@ -383,11 +378,9 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, HvkDocWhere* 
             a->want = want;
             a->at = 0;
             a->passed = 0;
-            a->len = hvk_ListReaderCountDocs(
-                &part->desc, r, 1, limit, a->docs, want, &st,
-                where != nullptr ? where + c->order[i] * HvkCountAhead::kDocs : nullptr);
+            a->len = hvk_ListReaderCountDocs(&part->desc, r, 1, limit, a->docs, want, &st);
             if (st.retcode != 0) {
-                a->pending = static_cast<HvkStatus*>(malloc(sizeof(HvkStatus)));
+                a->pending = static_cast<HvkStatus*>(hvk_SearchAlloc(sizeof(HvkStatus)));
                 if (a->pending == nullptr) {
                     hvk_FailFirstCodes(status, HVK_RC_MEMORY, 560);
                     return -1;
@@ -402,12 +395,10 @@ int32_t countedReadersTo(HvkKeySetCursor* c, HvkCountAhead* ahead, HvkDocWhere* 
     return low;
 }
 
-// The end of a counted word: its state goes, unless the positions of the
-// last document stand_count counted may still be asked for (the word is
-// released with the build).
+// The end of a counted word: its state goes.
 int32_t countedEnd(HvkWordResult* w, HvkExactMixState* s, HvkStatus* status) {
     s->kept[0].cur.docEnd = 'Y';
-    if (s->held == nullptr) stateRelease(w, status);
+    stateRelease(w, status);
     return HVK_DOC_END;
 }
 
@@ -418,28 +409,14 @@ int32_t countedEnd(HvkWordResult* w, HvkExactMixState* s, HvkStatus* status) {
 // without the key-set cursor's merge: a document's count is the sum over
 // the keys that have it. A reader's failure strikes
 // where it would have struck had the documents been counted one by one.
-// With kWhere (stand_doc), each key's counted documents keep where their
-// positions lie, the keys' list objects stay until the word is released,
-// and *out only tells whether the word stands in the document (nonzero).
-template <bool kWhere>
 int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s == nullptr) return HVK_DOC_END;
     HvkKeySetCursor* c = &s->kept[0].cur;
     if (s->ahead == nullptr) {
         const int32_t keys = std::max(c->count, 1);
-        s->ahead = static_cast<HvkCountAhead*>(malloc(static_cast<size_t>(keys) * sizeof(HvkCountAhead)));
-        HvkDocWhere* at = nullptr;
-        if (s->ahead != nullptr && kWhere) {
-            // Each key's, then those stand_count keeps.
-            at = static_cast<HvkDocWhere*>(
-                malloc(static_cast<size_t>(keys) * (HvkCountAhead::kDocs + 1) * sizeof(HvkDocWhere)));
-            if (at == nullptr) {
-                free(s->ahead);
-                free(s->where);
-                s->ahead = nullptr;
-            }
-        }
+        s->ahead =
+            static_cast<HvkCountAhead*>(hvk_SearchAlloc(static_cast<size_t>(keys) * sizeof(HvkCountAhead)));
         if (s->ahead == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 555);
             stateRelease(w, status);
@@ -454,12 +431,6 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
         }
         s->ahead_count = keys;
         s->ahead_low = -1;
-        if (kWhere) {
-            s->where = at;
-            s->held = at + static_cast<ptrdiff_t>(keys) * HvkCountAhead::kDocs;
-            s->held_count = 0;
-            for (int32_t i = 0; i < c->count; ++i) c->readers[i].keepList = 'Y';
-        }
     }
     int32_t D = from;
     for (;;) {
@@ -468,9 +439,8 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
         if (s->ahead_low >= D)
             D = s->ahead_low;
         else
-            D = c->docEnd == 'Y' || c->live <= 0
-                    ? HVK_DOC_END
-                    : countedReadersTo(c, s->ahead, s->where, D, w->part, status);
+            D = c->docEnd == 'Y' || c->live <= 0 ? HVK_DOC_END
+                                                 : countedReadersTo(c, s->ahead, D, w->part, status);
         if (D < 0) {
             stateRelease(w, status);
             return -1;
@@ -511,7 +481,7 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
             // count_doc: a document whose positions all lie at or beyond
             // the mark still gives its first one (exactNext takes it,
             // exactCountRest counts none after it).
-            *out = kWhere || in > 0 ? in : 1;
+            *out = in > 0 ? in : 1;
             w->cur_doc = D;
             return D;
         }
@@ -520,61 +490,20 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
     }
 }
 
-// stand_count of a word stand_doc counts: the positions from 1 below the end
-// mark (as count_doc counts them) of every key that had the document, from
-// where stand_doc's count found them, and that where kept.
-int32_t exactStandCount(HvkWordResult* w, int32_t* last, HvkStatus* status) {
-    auto* s = static_cast<HvkExactMixState*>(w->state);
-    const int32_t D = w->cur_doc;
-    if (s == nullptr || s->held == nullptr || D < 0 || D == HVK_DOC_END) return 0;
-    const HvkKeySetCursor* c = &s->kept[0].cur;
-    int32_t n = 0, held = 0;
-    for (int32_t k = 0; k < c->live; ++k) {
-        const HvkCountAhead& a = s->ahead[c->order[k]];
-        if (a.at == 0 || a.docs[a.at - 1].doc != D) continue;
-        const HvkDocWhere& at = s->where[c->order[k] * HvkCountAhead::kDocs + a.at - 1];
-        s->held[held++] = at;
-        int32_t l = -1;
-        n += hvk_DocWhereCount(at, 1, HVK_ANY_POS - 1, last != nullptr ? &l : nullptr, status);
-        if (status->retcode != 0) break;
-        if (last != nullptr && l > *last) *last = l;
+// key_tables of a word count_doc counts: its one piece's keys.
+int32_t exactKeyTables(const HvkWordResult* w, HvkHeldTable* out, int32_t max) {
+    const auto* s = static_cast<const HvkExactMixState*>(w->state);
+    if (s == nullptr || s->kept_count != 1 || !s->distinct) return -1;
+    const HvkKeySetCursor& c = s->kept[0].cur;
+    if (c.count > max) return -1;
+    for (int32_t i = 0; i < c.count; ++i) {
+        const HvkListReader& r = c.readers[i];
+        if (hvk_ListReaderHeldTable(&r, &out[i])) continue;
+        // A key whose list the open found empty of positions from 1 on.
+        if (r.docEnd != 'Y' || r.blockReader != nullptr) return -1;
+        out[i] = HvkHeldTable{nullptr, 0, nullptr, r.posOffset};
     }
-    s->held_count = held;
-    if (status->retcode != 0) {
-        stateRelease(w, status);
-        return -1;
-    }
-    return n;
-}
-
-// stand_pos of a word stand_doc counts: the positions stand_count counted,
-// merged when several keys had them.
-int32_t exactStandPos(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* status) {
-    auto* s = static_cast<HvkExactMixState*>(w->state);
-    if (s == nullptr || s->held == nullptr) return 0;
-    const size_t from = out->size();
-    try {
-        for (int32_t k = 0; k < s->held_count && status->retcode == 0; ++k)
-            hvk_DocWherePositions(s->held[k], out, status);
-        if (s->held_count > 1 && status->retcode == 0) {
-            const auto first = out->begin() + static_cast<ptrdiff_t>(from);
-            std::sort(first, out->end());
-            out->erase(std::unique(first, out->end()), out->end());
-        }
-    } catch (const std::bad_alloc&) {
-        hvk_FailFirstCodes(status, HVK_RC_MEMORY, 557);
-    }
-    if (status->retcode != 0) {
-        stateRelease(w, status);
-        return -1;
-    }
-    if (out->size() > from && ((*out)[from] < 1 || out->back() >= HVK_ANY_POS - 1)) {
-        const auto lo = std::lower_bound(out->begin() + static_cast<ptrdiff_t>(from), out->end(), 1);
-        const auto hi = std::lower_bound(lo, out->end(), HVK_ANY_POS - 1);
-        out->erase(hi, out->end());
-        out->erase(out->begin() + static_cast<ptrdiff_t>(from), lo);
-    }
-    return static_cast<int32_t>(out->size() - from);
+    return c.count;
 }
 
 // count_docs of a word count_doc counts: the first document by count_doc,
@@ -584,7 +513,7 @@ int32_t exactStandPos(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* st
 // key counted there, as count_doc sums it.
 int32_t exactCountDocs(HvkWordResult* w, int32_t from, HvkDocHits* out, int32_t max, HvkStatus* status) {
     int32_t hits = 0;
-    const int32_t first = countedDoc<false>(w, from, &hits, status);
+    const int32_t first = countedDoc(w, from, &hits, status);
     if (first < 0) return -1;
     if (first == HVK_DOC_END) return 0;
     out[0] = HvkDocHits{first, hits};
@@ -734,7 +663,8 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, const HvkResultEntry* entries, int32
                        int estimate) {
     HvkKeySetCursor* c = &piece->cur;
     if (count <= 0) return;
-    auto* all = static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
+    auto* all =
+        static_cast<HvkListReader*>(hvk_SearchCalloc(static_cast<size_t>(count), sizeof(HvkListReader)));
     if (all == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 146);
         return;
@@ -774,7 +704,7 @@ void hvk_EntryKeysOpen(HvkWordPiece* piece, const HvkResultEntry* entries, int32
         r->creator[1] = after;
     }
     if (status->retcode != 0 || made == 0) {
-        free(all);
+        hvk_SearchFree(all);
         return;
     }
     if (!hvk_KeySetAdoptReaders(c, all, made, 558, status)) return;
@@ -828,7 +758,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     };
 
     // Segments.
-    std::vector<Seg> segs;
+    HvkSearchVector<Seg> segs;
     const bool allMasks = hvk_ExactWordAllMasks(word, cw);
     if (allMasks) segs.push_back(Seg{text, std::min(chars * cw, HVK_EXACT_SEGMENT_MAX), 'Y', 'Y'});
     for (uint8_t* p = const_cast<uint8_t*>(text); !allMasks && p < end;) {
@@ -866,12 +796,12 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
                     m.len += cw;
                     m.masked = 'Y';
                 }
-                if (n.len == 0) segs.erase(segs.begin() + static_cast<long>(i) + 1);
+                if (n.len == 0) segs.erase(segs.begin() + i + 1);
             }
             if (i + 1 < segs.size() && segs[i + 1].kind == 'Y' && segs[i + 1].start == m.start + m.len) {
                 m.len += segs[i + 1].len;
                 if (segs[i + 1].masked == 'Y') m.masked = 'Y';
-                segs.erase(segs.begin() + static_cast<long>(i) + 1);
+                segs.erase(segs.begin() + i + 1);
                 continue;
             }
             break;
@@ -879,7 +809,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     }
 
     // Pieces.
-    std::vector<HvkWordPiece> pieces;
+    HvkSearchVector<HvkWordPiece> pieces;
     const int32_t kb = K * cw;
     bool firstSeg = true;
     for (const Seg& g : segs) {
@@ -1063,7 +993,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     const size_t piecesAt = blockAlign(sizeof(HvkExactMixState));
     const size_t indexAt = piecesAt + 2 * blockAlign(sizeof(HvkWordPiece) * np);
     const size_t offsetsAt = indexAt + blockAlign(sizeof(int32_t) * np);
-    auto* block = static_cast<unsigned char*>(calloc(1, offsetsAt + sizeof(int32_t) * np));
+    auto* block = static_cast<unsigned char*>(hvk_SearchCalloc(1, offsetsAt + sizeof(int32_t) * np));
     if (block == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 180);
         hvk_PiecesClose(pieces.data(), static_cast<int32_t>(np), status);
@@ -1120,16 +1050,9 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         w->count_rest = &exactCountRest;
         w->rest_pos = &exactRestPos;
         if (s->kept_count == 1 && s->distinct) {
-            w->count_doc = &countedDoc<false>;
+            w->count_doc = &countedDoc;
             w->count_docs = &exactCountDocs;
-            const HvkKeySetCursor& c = s->kept[0].cur;
-            bool inPlace = true;
-            for (int32_t i = 0; i < c.count && inPlace; ++i) inPlace = hvk_ListReaderInPlace(&c.readers[i]);
-            if (inPlace) {
-                w->stand_doc = &countedDoc<true>;
-                w->stand_count = &exactStandCount;
-                w->stand_pos = &exactStandPos;
-            }
+            w->key_tables = &exactKeyTables;
         }
         if (s->kept_count == 1 && s->lead == 0 && s->trail == 0) w->count_apart = &exactCountApart;
     }

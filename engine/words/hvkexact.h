@@ -57,13 +57,6 @@ struct HvkExactMixState {
     struct HvkCountAhead* ahead; /* counting whole documents: each key's documents counted ahead */
     int32_t ahead_count;
     int32_t ahead_low; /* the lowest of their next documents, when every key has one; else -1 */
-    /* Counting where every word stands (stand_doc): beside each key's
-     * documents counted ahead, where their positions lie (kDocs a key, in
-     * one block with held); where the positions of the document
-     * stand_count counted lie, key by key. */
-    struct HvkDocWhere* where;
-    struct HvkDocWhere* held;
-    int32_t held_count;
 };
 
 /* Whether every character of the word is one of its masks: such a word is

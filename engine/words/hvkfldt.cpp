@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkpsbr.h"
 #include "hvkstatus.h"
 
@@ -80,7 +81,7 @@ void hvk_FieldTableAdd(HvkFieldTable* t, uint16_t field, HvkStatus* status) {
     if (t->count == t->cap) {
         int32_t cap = t->cap == 0 ? 4 : t->cap * 2;
         auto* grown = static_cast<HvkFieldEntry*>(
-            realloc(t->entries, sizeof(HvkFieldEntry) * static_cast<size_t>(cap)));
+            hvk_SearchRealloc(t->entries, sizeof(HvkFieldEntry) * static_cast<size_t>(cap)));
         if (grown == nullptr) {
             hvk_FailFirst(status, HVK_RC_MEMORY, 860);
             return;
@@ -126,7 +127,8 @@ int hvk_FieldReaderOpen(HvkMarkList* r, HvkOpenPart* part, uint16_t field, int32
 
 void hvk_FieldTableOpen(HvkFieldTable* t, HvkOpenPart* part, HvkStatus* status) {
     if (t->count == 0) return;
-    t->readers = static_cast<HvkMarkList*>(calloc(static_cast<size_t>(t->count), sizeof(HvkMarkList)));
+    t->readers =
+        static_cast<HvkMarkList*>(hvk_SearchCalloc(static_cast<size_t>(t->count), sizeof(HvkMarkList)));
     if (t->readers == nullptr) {
         hvk_FailFirst(status, HVK_RC_MEMORY, 861);
         t->count = 0;
@@ -161,8 +163,8 @@ void hvk_FieldTableRelease(HvkFieldTable* t, HvkStatus* status) {
         hvk_MarkListRelease(t->entries[i].reader, &one);
         if (one.retcode != 0) hvk_StatusKeepFirst(status, &one);
     }
-    free(t->readers);
-    free(t->entries);
+    hvk_SearchFree(t->readers);
+    hvk_SearchFree(t->entries);
     uint8_t weighted = t->weighted;
     hvk_FieldTableInit(t, weighted);
 }
@@ -214,12 +216,9 @@ void hvk_FieldWeightsSet(HvkOpenPart* part, const HvkOpNode* nodes, int32_t node
 
     // The pure steps work on one array of field records.
     const int32_t records = hvk_FieldRecordCount(nodes, node_count, word_count);
-    std::vector<HvkFieldWeights> fw;
-    std::vector<HvkFieldNode> fn;
-    try {
-        fw.resize(static_cast<size_t>(records));
-        fn.resize(static_cast<size_t>(node_count));
-    } catch (...) {
+    HvkSearchVector<HvkFieldWeights> fw;
+    HvkSearchVector<HvkFieldNode> fn;
+    if (!fw.assign(static_cast<size_t>(records)) || !fn.assign(static_cast<size_t>(node_count))) {
         hvk_FailFirst(status, HVK_RC_MEMORY, 862);
         return;
     }

@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkfuzzy.h"
 #include "hvkkeyf.h"
 #include "hvkkwin.h"
@@ -268,20 +269,20 @@ struct Builder {
 bool keep(Builder& b, HvkFuzzyPieces* out) {
     memset(out, 0, sizeof *out);
     const size_t n = b.pieces.size();
-    auto* all = static_cast<HvkWordPiece*>(malloc(sizeof(HvkWordPiece) * (n + 1)));
-    auto* allInfo = static_cast<HvkFuzzyPieceInfo*>(malloc(sizeof(HvkFuzzyPieceInfo) * (n + 1)));
-    auto* kept = static_cast<HvkWordPiece*>(malloc(sizeof(HvkWordPiece) * (n + 1)));
-    auto* info = static_cast<HvkFuzzyPieceInfo*>(malloc(sizeof(HvkFuzzyPieceInfo) * (n + 1)));
-    auto* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * (n + 1)));
-    auto* stop = static_cast<uint8_t*>(calloc(static_cast<size_t>(b.L) + 1, 1));
+    auto* all = static_cast<HvkWordPiece*>(hvk_SearchAlloc(sizeof(HvkWordPiece) * (n + 1)));
+    auto* allInfo = static_cast<HvkFuzzyPieceInfo*>(hvk_SearchAlloc(sizeof(HvkFuzzyPieceInfo) * (n + 1)));
+    auto* kept = static_cast<HvkWordPiece*>(hvk_SearchAlloc(sizeof(HvkWordPiece) * (n + 1)));
+    auto* info = static_cast<HvkFuzzyPieceInfo*>(hvk_SearchAlloc(sizeof(HvkFuzzyPieceInfo) * (n + 1)));
+    auto* index = static_cast<int32_t*>(hvk_SearchAlloc(sizeof(int32_t) * (n + 1)));
+    auto* stop = static_cast<uint8_t*>(hvk_SearchCalloc(static_cast<size_t>(b.L) + 1, 1));
     if (all == nullptr || allInfo == nullptr || kept == nullptr || info == nullptr || index == nullptr ||
         stop == nullptr) {
-        free(all);
-        free(allInfo);
-        free(kept);
-        free(info);
-        free(index);
-        free(stop);
+        hvk_SearchFree(all);
+        hvk_SearchFree(allInfo);
+        hvk_SearchFree(kept);
+        hvk_SearchFree(info);
+        hvk_SearchFree(index);
+        hvk_SearchFree(stop);
         hvk_FailFirstCodes(b.status, HVK_RC_MEMORY, 559);
         return false;  // the pieces stay with the builder
     }
@@ -345,12 +346,12 @@ void release(HvkWordResult* w, HvkStatus* status) {
     if (s != nullptr) {
         for (int32_t i = 0; s->begin != nullptr && i < s->p.kept_count; ++i)
             if (s->has_begin[i]) hvk_PiecesClose(&s->begin[i], 1, status);
-        free(s->begin);
-        free(s->has_begin);
-        free(s->coverage);
-        free(s->sweep);
+        hvk_SearchFree(s->begin);
+        hvk_SearchFree(s->has_begin);
+        hvk_SearchFree(s->coverage);
+        hvk_SearchFree(s->sweep);
         hvk_FuzzyPiecesFree(&s->p, status);
-        free(s);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -689,19 +690,19 @@ void hvk_FuzzyPiecesFree(HvkFuzzyPieces* p, HvkStatus* status) {
         p->all[p->kept_index[i]] = p->kept[i];
     if (p->all != nullptr) hvk_PiecesClose(p->all, p->all_count, status);
     if (p->built_whole) hvk_PiecesClose(&p->whole, 1, status);
-    free(p->all);
-    free(p->all_info);
-    free(p->kept);
-    free(p->info);
-    free(p->kept_index);
-    free(p->stop_chars);
+    hvk_SearchFree(p->all);
+    hvk_SearchFree(p->all_info);
+    hvk_SearchFree(p->kept);
+    hvk_SearchFree(p->info);
+    hvk_SearchFree(p->kept_index);
+    hvk_SearchFree(p->stop_chars);
     memset(p, 0, sizeof *p);
 }
 
 void hvk_FuzzyCandKeys(HvkFuzzyCandList* list, HvkOpenPart* main, HvkStatus* status) {
     const int32_t n = list->count;
     if (n <= 0) return;
-    auto* buf = static_cast<HvkKeyRec*>(malloc(sizeof(HvkKeyRec) * kRunRecords));
+    auto* buf = static_cast<HvkKeyRec*>(hvk_SearchAlloc(sizeof(HvkKeyRec) * kRunRecords));
     if (buf == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 179);
         return;
@@ -720,14 +721,15 @@ void hvk_FuzzyCandKeys(HvkFuzzyCandList* list, HvkOpenPart* main, HvkStatus* sta
         next = rec0 + count;
         i = j;
     }
-    free(buf);
+    hvk_SearchFree(buf);
 }
 
 void hvk_FuzzyCandReadersOpen(HvkWordPiece* piece, const HvkFuzzyCand* cand, int32_t count, HvkOpenPart* main,
                               HvkStatus* status) {
     HvkKeySetCursor* c = &piece->cur;
     if (count <= 0) return;
-    auto* all = static_cast<HvkListReader*>(calloc(static_cast<size_t>(count), sizeof(HvkListReader)));
+    auto* all =
+        static_cast<HvkListReader*>(hvk_SearchCalloc(static_cast<size_t>(count), sizeof(HvkListReader)));
     if (all == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 184);
         return;
@@ -787,7 +789,7 @@ void hvk_FuzzyMixNext(HvkWordResult* w, HvkOpenPart* main, void*, HvkResultOut*,
 
 void hvk_FuzzyMixStart(const HvkSearchWord* word, HvkFuzzyPieces* pieces, HvkOpenPart* main, HvkWordResult* w,
                        HvkStatus* status) {
-    auto* s = static_cast<HvkFuzzyState*>(calloc(1, sizeof(HvkFuzzyState)));
+    auto* s = static_cast<HvkFuzzyState*>(hvk_SearchCalloc(1, sizeof(HvkFuzzyState)));
     if (s == nullptr) {
         hvk_FuzzyPiecesFree(pieces, status);
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 181);
@@ -799,13 +801,14 @@ void hvk_FuzzyMixStart(const HvkSearchWord* word, HvkFuzzyPieces* pieces, HvkOpe
     HvkFuzzyPieces& p = s->p;
     s->precision = word->precision;
     s->needed = p.L * word->precision;
-    s->coverage = static_cast<int32_t*>(calloc(static_cast<size_t>(p.L) + 1, sizeof(int32_t)));
+    s->coverage = static_cast<int32_t*>(hvk_SearchCalloc(static_cast<size_t>(p.L) + 1, sizeof(int32_t)));
     if (s->coverage == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 177);
         release(w, status);
         return;
     }
-    s->sweep = static_cast<int32_t*>(calloc(static_cast<size_t>(p.kept_count) + 1, sizeof(int32_t)));
+    s->sweep =
+        static_cast<int32_t*>(hvk_SearchCalloc(static_cast<size_t>(p.kept_count) + 1, sizeof(int32_t)));
     if (s->sweep == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 176);
         release(w, status);
@@ -826,9 +829,9 @@ void hvk_FuzzyMixStart(const HvkSearchWord* word, HvkFuzzyPieces* pieces, HvkOpe
     s->pieces_done = p.kept_count == 0;
     const HvkExactWord* ex = &word->ex;
     if (ex->start_option == 'S' && firstKind) {
-        s->begin =
-            static_cast<HvkWordPiece*>(calloc(static_cast<size_t>(p.kept_count), sizeof(HvkWordPiece)));
-        s->has_begin = static_cast<uint8_t*>(calloc(static_cast<size_t>(p.kept_count), 1));
+        s->begin = static_cast<HvkWordPiece*>(
+            hvk_SearchCalloc(static_cast<size_t>(p.kept_count), sizeof(HvkWordPiece)));
+        s->has_begin = static_cast<uint8_t*>(hvk_SearchCalloc(static_cast<size_t>(p.kept_count), 1));
         if (s->begin == nullptr || s->has_begin == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 178);
             release(w, status);

@@ -1,4 +1,5 @@
 #include "hvkfuzzc.h"
+#include "hvkarena.h"
 #include "hvkqsort.h"
 
 #include <stdlib.h>
@@ -25,7 +26,7 @@ bool grow(T** arr, int32_t* cap, int32_t need) {
     if (need <= *cap) return true;
     int32_t nc = *cap + kGrow;
     if (nc < need) nc = need;
-    T* p = static_cast<T*>(realloc(*arr, sizeof(T) * static_cast<size_t>(nc)));
+    T* p = static_cast<T*>(hvk_SearchRealloc(*arr, sizeof(T) * static_cast<size_t>(nc)));
     if (p == nullptr) return false;
     *arr = p;
     *cap = nc;
@@ -70,17 +71,17 @@ int32_t addEdge(HvkFuzzyLattice* lat, int32_t from, int32_t to, int32_t score, i
 void hvk_FuzzyLatticeInit(HvkFuzzyLattice* lat) { memset(lat, 0, sizeof *lat); }
 
 void hvk_FuzzyLatticeFree(HvkFuzzyLattice* lat) {
-    free(lat->nodes);
-    free(lat->edges);
-    free(lat->stack);
+    hvk_SearchFree(lat->nodes);
+    hvk_SearchFree(lat->edges);
+    hvk_SearchFree(lat->stack);
     memset(lat, 0, sizeof *lat);
 }
 
 int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t errcode, HvkStatus* status) {
     if (list->count >= list->capacity) {
         int32_t nc = list->capacity + 1024;
-        auto* p =
-            static_cast<HvkFuzzyCand*>(realloc(list->cand, sizeof(HvkFuzzyCand) * static_cast<size_t>(nc)));
+        auto* p = static_cast<HvkFuzzyCand*>(
+            hvk_SearchRealloc(list->cand, sizeof(HvkFuzzyCand) * static_cast<size_t>(nc)));
         if (p == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, errcode);
             return HVK_RC_MEMORY;
@@ -93,7 +94,7 @@ int32_t hvk_FuzzyCandAdd(HvkFuzzyCandList* list, const HvkFuzzyCand* c, int32_t 
 }
 
 void hvk_FuzzyCandListFree(HvkFuzzyCandList* list) {
-    free(list->cand);
+    hvk_SearchFree(list->cand);
     memset(list, 0, sizeof *list);
 }
 

@@ -3,6 +3,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkarena.h"
 #include "hvkcitem.h"
 #include "hvkcseg.h"
 #include "hvkpcur.h"
@@ -81,10 +82,10 @@ void release(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<ItemTextState*>(w->state);
     if (s != nullptr) {
         closeCursors(s, status);
-        free(s->block);
-        free(s->loc);
-        free(s->posBuf);
-        free(s);
+        hvk_SearchFree(s->block);
+        hvk_SearchFree(s->loc);
+        hvk_SearchFree(s->posBuf);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -155,8 +156,8 @@ bool collect(ItemTextState* s, int32_t slotEnd, HvkStatus* status) {
         while (sc.cur.posEnd != 'Y' && sc.cur.pos < slotEnd) {
             if (total >= s->posCap) {
                 const int32_t cap = s->posCap + kPosGrow;
-                auto* grown =
-                    static_cast<int32_t*>(realloc(s->posBuf, sizeof(int32_t) * static_cast<size_t>(cap)));
+                auto* grown = static_cast<int32_t*>(
+                    hvk_SearchRealloc(s->posBuf, sizeof(int32_t) * static_cast<size_t>(cap)));
                 if (grown == nullptr) {
                     hvk_FailFirstCodes(status, HVK_RC_MEMORY, 303);
                     return false;
@@ -372,13 +373,13 @@ void hvk_ItemTextNext(HvkWordResult* w, HvkOpenPart*, void*, HvkResultOut*, int3
 void hvk_ItemTextOpen(const HvkExactWord* word, const HvkItemTextWord* item, HvkWordResult* w,
                       HvkOpenPart* main, HvkOpenPart* xpart, HvkResultOut* ctx, HvkStatus* status) {
     hvk_EndOfHits(w);
-    auto* s = static_cast<ItemTextState*>(calloc(1, sizeof(ItemTextState)));
+    auto* s = static_cast<ItemTextState*>(hvk_SearchCalloc(1, sizeof(ItemTextState)));
     if (s == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 309);
         return;
     }
     w->state = s;
-    s->loc = static_cast<Locator*>(calloc(1, sizeof(Locator)));
+    s->loc = static_cast<Locator*>(hvk_SearchCalloc(1, sizeof(Locator)));
     if (s->loc == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 310);
         release(w, status);
@@ -401,7 +402,7 @@ void hvk_ItemTextOpen(const HvkExactWord* word, const HvkItemTextWord* item, Hvk
     const int32_t h = len / cw + 2;
     const size_t segBytes = sizeof(HvkItemSegment) * static_cast<size_t>(h);
     const size_t curBytes = sizeof(SegCursor) * static_cast<size_t>(h);
-    s->block = calloc(1, segBytes + curBytes + static_cast<size_t>(len + 2 * cw));
+    s->block = hvk_SearchCalloc(1, segBytes + curBytes + static_cast<size_t>(len + 2 * cw));
     if (s->block == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 302);
         release(w, status);

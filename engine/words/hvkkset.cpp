@@ -3,15 +3,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkarena.h"
 #include "hvkplrd.h"
 #include "hvkstatus.h"
 
 namespace {
 
 void freeArrays(HvkKeySetCursor* c) {
-    free(c->readers);
-    free(c->allReaders);
-    free(c->keptIndex);
+    hvk_SearchFree(c->readers);
+    hvk_SearchFree(c->allReaders);
+    hvk_SearchFree(c->keptIndex);
     c->readers = c->allReaders = nullptr;
     c->keptIndex = nullptr;
     c->count = c->live = c->kept = c->allCount = 0;
@@ -28,7 +29,7 @@ void closeReaders(HvkKeySetCursor* c, HvkStatus* status) {
         hvk_ListReaderClose(&c->allReaders[i], &scratch);
         hvk_StatusKeepFirst(status, &scratch);
     }
-    free(c->allReaders);
+    hvk_SearchFree(c->allReaders);
     c->allReaders = nullptr;
 }
 
@@ -53,7 +54,8 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
         hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 253);
         return;
     }
-    auto* slots = static_cast<HvkListReader*>(calloc(static_cast<size_t>(n), sizeof(HvkListReader)));
+    auto* slots =
+        static_cast<HvkListReader*>(hvk_SearchCalloc(static_cast<size_t>(n), sizeof(HvkListReader)));
     if (slots == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 253);
         return;
@@ -85,7 +87,7 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
         int32_t number = -1;
         int32_t found = hvk_KeySeek(key, part, &rec, &number, status);
         if (status->retcode != 0) {
-            free(slots);
+            hvk_SearchFree(slots);
             return;
         }
         // The key search clears the head of a key without postings: such a
@@ -94,7 +96,7 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
             HvkKeyRec raw[HVK_KEY_MAX_RECORDS];
             hvk_KeyRead(&part->desc, raw, number, status);
             if (status->retcode != 0) {
-                free(slots);
+                hvk_SearchFree(slots);
                 return;
             }
             if (memcmp(raw[0].head, key, 6) == 0) rec = raw[0];
@@ -122,7 +124,7 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
     c->count = c->live = c->kept = 0;
     c->readers = nullptr;
     if (made == 0) {
-        free(slots);
+        hvk_SearchFree(slots);
         return;
     }
     if (!hvk_KeySetAdoptReaders(c, slots, made, 291, status)) return;
@@ -136,7 +138,7 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
     if (status->retcode != 0) {
         HvkStatus scratch = {};
         closeReaders(c, &scratch);
-        free(c->order);
+        hvk_SearchFree(c->order);
         c->order = c->scratch = nullptr;
         freeArrays(c);
     }
@@ -144,12 +146,13 @@ void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t 
 
 bool hvk_KeySetAdoptReaders(HvkKeySetCursor* c, HvkListReader* all, int32_t made, int32_t memSub,
                             HvkStatus* status) {
-    auto* kept = static_cast<HvkListReader*>(malloc(sizeof(HvkListReader) * static_cast<size_t>(made)));
-    auto* index = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(made)));
+    auto* kept =
+        static_cast<HvkListReader*>(hvk_SearchAlloc(sizeof(HvkListReader) * static_cast<size_t>(made)));
+    auto* index = static_cast<int32_t*>(hvk_SearchAlloc(sizeof(int32_t) * static_cast<size_t>(made)));
     if (kept == nullptr || index == nullptr) {
-        free(kept);
-        free(index);
-        free(all);
+        hvk_SearchFree(kept);
+        hvk_SearchFree(index);
+        hvk_SearchFree(all);
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, memSub);
         return false;
     }
@@ -198,10 +201,10 @@ int32_t hvk_KeySetsCommonDoc(HvkWordPiece* pieces, int32_t n, int32_t from, HvkO
 HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status) {
     HvkKeySetCursor* c = &piece->cur;
     closeReaders(c, status);
-    free(c->keptIndex);
-    free(c->readers);
-    free(c->order);
-    free(c->aux);
+    hvk_SearchFree(c->keptIndex);
+    hvk_SearchFree(c->readers);
+    hvk_SearchFree(c->order);
+    hvk_SearchFree(c->aux);
     c->keptIndex = nullptr;
     c->readers = nullptr;
     c->order = c->scratch = nullptr;
@@ -213,15 +216,15 @@ HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status) {
 void hvk_KeySetCloseWordClass(HvkWordPiece* piece, HvkStatus* status) {
     HvkKeySetCursor* c = &piece->cur;
     closeReaders(c, status);
-    free(c->keptIndex);
+    hvk_SearchFree(c->keptIndex);
     c->keptIndex = nullptr;
     // The readers own their buffers and closeReaders has released them; the
     // kept array holds stale copies (and nothing at all when every key was
     // a stop word), so only the array itself is freed here.
-    free(c->readers);
+    hvk_SearchFree(c->readers);
     c->readers = nullptr;
-    free(c->order);
-    free(c->aux);
+    hvk_SearchFree(c->order);
+    hvk_SearchFree(c->aux);
     c->order = c->scratch = nullptr;
     c->aux = nullptr;
     c->count = c->live = c->kept = c->allCount = 0;

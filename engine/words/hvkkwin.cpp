@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkstatus.h"
 #include "hvkwin.h"
 
@@ -32,12 +33,12 @@ void release(HvkWordResult* w, HvkStatus* status) {
     if (s != nullptr) {
         hvk_PiecesClose(s->win, s->scan.count, status);
         if (s->start != nullptr) hvk_PiecesClose(s->start, s->start_count, status);
-        free(s->win);
-        free(s->offset);
-        free(s->start);
-        free(s->start_kind);
+        hvk_SearchFree(s->win);
+        hvk_SearchFree(s->offset);
+        hvk_SearchFree(s->start);
+        hvk_SearchFree(s->start_kind);
         hvk_WindowScanFree(&s->scan);
-        free(s);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -135,7 +136,7 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
     const int32_t k = cw > 0 ? part->fixedLen / cw : 0;
     const int32_t n = cw > 0 ? ex->len / cw : 0;
     if (k < 1 || n < k) return;
-    auto* s = static_cast<KeySetWindowsState*>(calloc(1, sizeof(KeySetWindowsState)));
+    auto* s = static_cast<KeySetWindowsState*>(hvk_SearchCalloc(1, sizeof(KeySetWindowsState)));
     if (s == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 825);
         return;
@@ -144,9 +145,9 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
     HvkWindowScan& scan = s->scan;
     hvk_WindowScanInit(&scan, n, k, word->precision);
     const int32_t windows = n - k + 1;
-    s->offset = static_cast<int32_t*>(malloc(sizeof(int32_t) * static_cast<size_t>(windows)));
-    scan.dup = static_cast<uint8_t*>(calloc(static_cast<size_t>(windows), 1));
-    scan.ended = static_cast<uint8_t*>(calloc(static_cast<size_t>(windows), 1));
+    s->offset = static_cast<int32_t*>(hvk_SearchAlloc(sizeof(int32_t) * static_cast<size_t>(windows)));
+    scan.dup = static_cast<uint8_t*>(hvk_SearchCalloc(static_cast<size_t>(windows), 1));
+    scan.ended = static_cast<uint8_t*>(hvk_SearchCalloc(static_cast<size_t>(windows), 1));
     scan.elems = new (std::nothrow) std::vector<HvkWindowHit>();
     scan.credits = new (std::nothrow) std::vector<int32_t>();
     if (s->offset == nullptr || scan.ended == nullptr || scan.elems == nullptr || scan.credits == nullptr) {
@@ -172,7 +173,7 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
         }
         if (p.cur.count == 0) continue;  // no key: the window is dropped
         auto* grown = static_cast<HvkWordPiece*>(
-            realloc(s->win, sizeof(HvkWordPiece) * static_cast<size_t>(scan.count + 1)));
+            hvk_SearchRealloc(s->win, sizeof(HvkWordPiece) * static_cast<size_t>(scan.count + 1)));
         if (grown == nullptr) {
             hvk_KeySetClose(&p, status);
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 134);
@@ -194,9 +195,9 @@ void hvk_KeySetWindowsOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenP
                 scan.dup[s->offset[a]] = scan.dup[s->offset[b]] = 1;
     if (ex->start_option == 'S') {
         s->start_count = n - scan.required + 1;
-        s->start =
-            static_cast<HvkWordPiece*>(calloc(static_cast<size_t>(s->start_count), sizeof(HvkWordPiece)));
-        s->start_kind = static_cast<uint8_t*>(calloc(static_cast<size_t>(s->start_count), 1));
+        s->start = static_cast<HvkWordPiece*>(
+            hvk_SearchCalloc(static_cast<size_t>(s->start_count), sizeof(HvkWordPiece)));
+        s->start_kind = static_cast<uint8_t*>(hvk_SearchCalloc(static_cast<size_t>(s->start_count), 1));
         if (s->start == nullptr || s->start_kind == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 133);
             release(w, status);

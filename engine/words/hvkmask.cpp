@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkcp.h"
 #include "hvkpcur.h"
 #include "hvkplrd.h"
@@ -38,9 +39,9 @@ void closePieces(std::vector<Piece>& pieces, HvkStatus* status) {
             hvk_ListReaderClose(&p.cur.readers[i], &scratch);
             hvk_StatusKeepFirst(status, &scratch);
         }
-        free(p.cur.readers);
-        free(p.cur.order);
-        free(p.cur.aux);
+        hvk_SearchFree(p.cur.readers);
+        hvk_SearchFree(p.cur.order);
+        hvk_SearchFree(p.cur.aux);
         p.cur.readers = nullptr;
         p.cur.order = p.cur.scratch = nullptr;
         p.cur.aux = nullptr;
@@ -241,7 +242,7 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
             closePieces(pieces, status);
             return;  // a piece without keys: no entry fits
         }
-        pc.cur.readers = static_cast<HvkListReader*>(calloc(keys.size(), sizeof(HvkListReader)));
+        pc.cur.readers = static_cast<HvkListReader*>(hvk_SearchCalloc(keys.size(), sizeof(HvkListReader)));
         if (pc.cur.readers == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 141);
             closePieces(pieces, status);

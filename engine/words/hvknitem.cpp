@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "hvkarena.h"
 #include "hvkkeyf.h"
 #include "hvkpcur.h"
 #include "hvkplrd.h"
@@ -99,7 +100,7 @@ void settleTop(RangeState* s, HvkStatus* st) {
         HvkStatus scratch = {};
         hvk_ListReaderClose(&top->r, &scratch);
         hvk_StatusKeepFirst(st, &scratch);
-        free(top);
+        hvk_SearchFree(top);
         s->heap[0] = s->heap[--s->slots];
     }
     if (s->slots > 0) siftDown(s, 0);
@@ -144,11 +145,11 @@ void freeState(RangeState* s, HvkStatus* st) {
         HvkStatus scratch = {};
         hvk_ListReaderClose(&s->heap[i]->r, &scratch);
         hvk_StatusKeepFirst(st, &scratch);
-        free(s->heap[i]);
+        hvk_SearchFree(s->heap[i]);
     }
-    free(s->heap);
-    free(s->singles);
-    free(s);
+    hvk_SearchFree(s->heap);
+    hvk_SearchFree(s->singles);
+    hvk_SearchFree(s);
 }
 
 void release(HvkWordResult* w, HvkStatus* st) {
@@ -190,7 +191,8 @@ bool addSingle(RangeState* s, Hit h, HvkStatus* st) {
         }
         int64_t cap = s->singleCap == 0 ? HVK_RANGE_CHUNK_FIRST : static_cast<int64_t>(s->singleCap) * 2;
         if (cap > limit) cap = limit;
-        auto* p = static_cast<HvkDocPos*>(realloc(s->singles, sizeof(HvkDocPos) * static_cast<size_t>(cap)));
+        auto* p = static_cast<HvkDocPos*>(
+            hvk_SearchRealloc(s->singles, sizeof(HvkDocPos) * static_cast<size_t>(cap)));
         if (p == nullptr) {
             hvk_Fail(st, HVK_RC_MEMORY, 383);
             return false;
@@ -205,7 +207,7 @@ bool addSingle(RangeState* s, Hit h, HvkStatus* st) {
 bool addSlot(RangeState* s, Slot* slot, HvkStatus* st) {
     if (s->slots == s->slotCap) {
         int32_t cap = s->slotCap == 0 ? 64 : s->slotCap * 2;
-        auto* p = static_cast<Slot**>(realloc(s->heap, sizeof(Slot*) * static_cast<size_t>(cap)));
+        auto* p = static_cast<Slot**>(hvk_SearchRealloc(s->heap, sizeof(Slot*) * static_cast<size_t>(cap)));
         if (p == nullptr) {
             hvk_Fail(st, HVK_RC_MEMORY, 378);
             return false;
@@ -225,7 +227,7 @@ bool addKey(RangeState* s, HvkOpenPart* part, const HvkKeyRec* key, HvkStatus* s
         hvk_Fail(st, HVK_RC_WORK_HITS, 387);
         return false;
     }
-    auto* slot = static_cast<Slot*>(calloc(1, sizeof(Slot)));
+    auto* slot = static_cast<Slot*>(hvk_SearchCalloc(1, sizeof(Slot)));
     if (slot == nullptr) {
         hvk_Fail(st, HVK_RC_MEMORY, 392);
         return false;
@@ -241,14 +243,14 @@ bool addKey(RangeState* s, HvkOpenPart* part, const HvkKeyRec* key, HvkStatus* s
         hvk_ListReaderClose(&slot->r, &scratch);
         hvk_StatusKeepFirst(st, &scratch);
         Hit h = slot->hit;
-        free(slot);
+        hvk_SearchFree(slot);
         if (st->retcode != 0) return false;
         return h.doc == HVK_DOC_END || addSingle(s, h, st);
     }
     if (!addSlot(s, slot, st)) {
         HvkStatus scratch = {};
         hvk_ListReaderClose(&slot->r, &scratch);
-        free(slot);
+        hvk_SearchFree(slot);
         return false;
     }
     s->readerBytes += bytes;
@@ -263,7 +265,7 @@ void scanRange(const HvkItemRange* range, RangeState* s, HvkOpenPart* part, HvkS
         hvk_Fail(st, HVK_RC_PARAM, 385);
         return;
     }
-    auto* buf = static_cast<HvkKeyRec*>(malloc(sizeof(HvkKeyRec) * (2 * HVK_KEY_MAX_RECORDS + 255)));
+    auto* buf = static_cast<HvkKeyRec*>(hvk_SearchAlloc(sizeof(HvkKeyRec) * (2 * HVK_KEY_MAX_RECORDS + 255)));
     if (buf == nullptr) {
         hvk_Fail(st, HVK_RC_MEMORY, 385);
         return;
@@ -302,14 +304,14 @@ void scanRange(const HvkItemRange* range, RangeState* s, HvkOpenPart* part, HvkS
         if (key->form == HVK_FORM_NO_POSTINGS || key->docCount <= 0) continue;
         if (!addKey(s, part, key, st)) break;
     }
-    free(buf);
+    hvk_SearchFree(buf);
 }
 
 }  // namespace
 
 void hvk_ItemRangeOpen(const HvkItemRange* range, HvkWordResult* w, HvkOpenPart* part, HvkResultOut*,
                        HvkStatus* status) {
-    auto* s = static_cast<RangeState*>(calloc(1, sizeof(RangeState)));
+    auto* s = static_cast<RangeState*>(hvk_SearchCalloc(1, sizeof(RangeState)));
     if (s == nullptr) {
         hvk_Fail(status, HVK_RC_MEMORY, 386);
         hvk_EndOfHits(w);

@@ -1,4 +1,5 @@
 #include "hvkwcur.h"
+#include "hvkarena.h"
 #include "hvkqsort.h"
 
 #include <errno.h>
@@ -39,8 +40,8 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
             int32_t wordsLeft = count - first;
             int32_t size = inFile < 4096 ? inFile : 4096;
             if (wordsLeft > size) size = wordsLeft;
-            ctx->word_buf =
-                static_cast<HvkResultEntry*>(malloc(sizeof(HvkResultEntry) * static_cast<size_t>(size)));
+            ctx->word_buf = static_cast<HvkResultEntry*>(
+                hvk_SearchAlloc(sizeof(HvkResultEntry) * static_cast<size_t>(size)));
             if (ctx->word_buf == nullptr) {
                 hvk_FailFirstCodes(status, HVK_RC_MEMORY, 262);
                 return;
@@ -85,7 +86,7 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
     if (part0 == nullptr || !hvk_PartHasBoundaryList(part0)) return;
     for (int32_t i = 0; i < count; ++i) {
         if (words[i].type != 'B') continue;
-        auto* r = static_cast<HvkListReader*>(calloc(1, sizeof(HvkListReader)));
+        auto* r = static_cast<HvkListReader*>(hvk_SearchCalloc(1, sizeof(HvkListReader)));
         if (r == nullptr) {
             hvk_FailFirstCodes(status, HVK_RC_MEMORY, 276);
             return;
@@ -96,7 +97,7 @@ void hvk_WordCursorsPrepare(HvkWordResult* words, int32_t count, HvkResultOut* c
 }
 
 void hvk_WordCursorsClose(HvkWordResult* words, int32_t count, HvkResultOut* ctx) {
-    free(ctx->word_buf);
+    hvk_SearchFree(ctx->word_buf);
     ctx->word_buf = nullptr;
     if (ctx->file != nullptr) hvk_BufClose(ctx->file);
     ctx->file = nullptr;
@@ -107,7 +108,7 @@ void hvk_WordCursorsClose(HvkWordResult* words, int32_t count, HvkResultOut* ctx
         if (words[i].own_boundary != nullptr) {
             HvkStatus scratch = {};
             hvk_ListReaderClose(words[i].own_boundary, &scratch);
-            free(words[i].own_boundary);
+            hvk_SearchFree(words[i].own_boundary);
             words[i].own_boundary = nullptr;
         }
     }

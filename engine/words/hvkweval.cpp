@@ -1,4 +1,5 @@
 #include "hvkweval.h"
+#include "hvkarena.h"
 #include "hvkqsort.h"
 
 #include <errno.h>
@@ -61,8 +62,8 @@ void backrefRelease(HvkWordResult* w, HvkStatus* status) {
         HvkStatus scratch = {};
         if (hvk_WorkFileIsOpen(&s->wf)) hvk_WorkFileClose(&s->wf, s->entsize == 16 ? 815 : 819, &scratch);
         hvk_StatusKeepFirst(status, &scratch);
-        free(s->buf);
-        free(s);
+        hvk_SearchFree(s->buf);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -78,7 +79,8 @@ bool backrefFill(BackrefState* s, HvkStatus* status) {
         // A sorted file is read a buffer at a time, any other whole.
         int32_t want = s->sorted ? (s->left < s->cap ? s->left : s->cap) : s->left;
         if (want > s->cap) {
-            auto* nb = static_cast<uint8_t*>(realloc(s->buf, static_cast<size_t>(want) * s->entsize));
+            auto* nb =
+                static_cast<uint8_t*>(hvk_SearchRealloc(s->buf, static_cast<size_t>(want) * s->entsize));
             if (nb == nullptr) {
                 hvk_FailFirstCodes(status, HVK_RC_MEMORY, s->entsize == 16 ? 157 : 822);
                 return false;
@@ -219,7 +221,7 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
     char bare[HVK_WORKPATH];
     memcpy(bare, name, static_cast<size_t>(name_len));
     bare[name_len] = '\0';
-    auto* s = static_cast<BackrefState*>(calloc(1, sizeof(BackrefState)));
+    auto* s = static_cast<BackrefState*>(hvk_SearchCalloc(1, sizeof(BackrefState)));
     if (s == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 802);
         hvk_EndOfHits(w);
@@ -290,7 +292,7 @@ void hvk_BackrefOpen(const char* name, int32_t name_len, HvkWordResult* w, HvkRe
     int32_t bytes = size - start < 4096 ? size - start : 4096;
     s->cap = bytes / s->entsize;
     if (s->cap < 1) s->cap = 1;
-    s->buf = static_cast<uint8_t*>(malloc(static_cast<size_t>(s->cap) * s->entsize));
+    s->buf = static_cast<uint8_t*>(hvk_SearchAlloc(static_cast<size_t>(s->cap) * s->entsize));
     if (s->buf == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, s->entsize == 4 ? 811 : 812);
         backrefRelease(w, status);
@@ -372,8 +374,8 @@ void hvk_WindowScanInit(HvkWindowScan* s, int32_t n, int32_t k, int32_t precisio
 }
 
 void hvk_WindowScanFree(HvkWindowScan* s) {
-    free(s->ended);
-    free(s->dup);
+    hvk_SearchFree(s->ended);
+    hvk_SearchFree(s->dup);
     delete s->elems;
     delete s->credits;
     s->ended = s->dup = nullptr;
@@ -429,8 +431,8 @@ void piecesRelease(HvkWordResult* w, HvkStatus* status) {
             hvk_ListReaderClose(&s->readers[i], &scratch);
             hvk_StatusKeepFirst(status, &scratch);
         }
-        free(s->readers);
-        free(s);
+        hvk_SearchFree(s->readers);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -539,7 +541,7 @@ bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, H
     const int32_t ww = word->width > 0 ? word->width : pw;
     const int32_t chars = word->len / ww;
     const int32_t keyChars = part->fixedLen / pw;
-    auto* s = static_cast<PiecesState*>(calloc(1, sizeof(PiecesState)));
+    auto* s = static_cast<PiecesState*>(hvk_SearchCalloc(1, sizeof(PiecesState)));
     if (s == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, ecState);
         return false;
@@ -547,8 +549,8 @@ bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, H
     w->state = s;
     s->word_chars = chars;
     int32_t n = keyChars > 0 ? (chars + keyChars - 1) / keyChars : 0;
-    s->readers =
-        static_cast<HvkListReader*>(calloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(HvkListReader)));
+    s->readers = static_cast<HvkListReader*>(
+        hvk_SearchCalloc(static_cast<size_t>(n > 0 ? n : 1), sizeof(HvkListReader)));
     if (s->readers == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, ecReaders);
         piecesRelease(w, status);
@@ -576,8 +578,8 @@ bool piecesBuild(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* part, H
 void prefixRelease(HvkWordResult* w, HvkStatus*) {
     auto* s = static_cast<PrefixState*>(w->state);
     if (s != nullptr) {
-        free(s->pairs);
-        free(s);
+        hvk_SearchFree(s->pairs);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -611,7 +613,7 @@ void wholeDocRelease(HvkWordResult* w, HvkStatus* status) {
         HvkStatus scratch = {};
         hvk_ListReaderClose(&s->reader, &scratch);
         hvk_StatusKeepFirst(status, &scratch);
-        free(s);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -743,7 +745,7 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
     const int32_t pw = part->info.cellSize;
     const int32_t ww = word->width > 0 ? word->width : pw;
     const int32_t chars = word->len / ww;
-    auto* s = static_cast<PrefixState*>(calloc(1, sizeof(PrefixState)));
+    auto* s = static_cast<PrefixState*>(hvk_SearchCalloc(1, sizeof(PrefixState)));
     if (s == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 820);
         return;
@@ -784,7 +786,7 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
                         break;
                     }
                     auto* np = static_cast<HvkDocPos*>(
-                        realloc(s->pairs, sizeof(HvkDocPos) * static_cast<size_t>(nc)));
+                        hvk_SearchRealloc(s->pairs, sizeof(HvkDocPos) * static_cast<size_t>(nc)));
                     if (np == nullptr) {
                         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 222);
                         break;
@@ -836,7 +838,7 @@ void hvk_PrefixWordOpen(const HvkEvalWord* word, HvkWordResult* w, HvkOpenPart* 
 
 void hvk_WholeDocOpen(HvkWordResult* w, HvkOpenPart* part, HvkResultOut*, HvkStatus* status) {
     hvk_EndOfHits(w);
-    auto* s = static_cast<WholeDocState*>(calloc(1, sizeof(WholeDocState)));
+    auto* s = static_cast<WholeDocState*>(hvk_SearchCalloc(1, sizeof(WholeDocState)));
     if (s == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 801);
         return;
@@ -885,9 +887,9 @@ void windowsRelease(HvkWordResult* w, HvkStatus* status) {
             hvk_ListReaderClose(&s->readers[i], &scratch);
             hvk_StatusKeepFirst(status, &scratch);
         }
-        free(s->readers);
+        hvk_SearchFree(s->readers);
         hvk_WindowScanFree(&s->scan);
-        free(s);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -935,7 +937,7 @@ void hvk_WindowsOpen(const HvkEvalWord* word, int16_t precision, HvkWordResult* 
     const int32_t n = word->len / ww;
     const int32_t k = part->fixedLen / pw;
     if (k < 1 || n < k) return;
-    auto* s = static_cast<WindowsState*>(calloc(1, sizeof(WindowsState)));
+    auto* s = static_cast<WindowsState*>(hvk_SearchCalloc(1, sizeof(WindowsState)));
     if (s == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 823);
         return;
@@ -944,9 +946,10 @@ void hvk_WindowsOpen(const HvkEvalWord* word, int16_t precision, HvkWordResult* 
     HvkWindowScan& scan = s->scan;
     hvk_WindowScanInit(&scan, n, k, precision);
     scan.count = n - k + 1;
-    s->readers = static_cast<HvkListReader*>(calloc(static_cast<size_t>(scan.count), sizeof(HvkListReader)));
-    scan.ended = static_cast<uint8_t*>(calloc(static_cast<size_t>(scan.count), 1));
-    scan.dup = static_cast<uint8_t*>(calloc(static_cast<size_t>(scan.count), 1));
+    s->readers =
+        static_cast<HvkListReader*>(hvk_SearchCalloc(static_cast<size_t>(scan.count), sizeof(HvkListReader)));
+    scan.ended = static_cast<uint8_t*>(hvk_SearchCalloc(static_cast<size_t>(scan.count), 1));
+    scan.dup = static_cast<uint8_t*>(hvk_SearchCalloc(static_cast<size_t>(scan.count), 1));
     scan.elems = new (std::nothrow) std::vector<HvkWindowHit>();
     if (s->readers == nullptr || scan.ended == nullptr || scan.dup == nullptr || scan.elems == nullptr) {
         hvk_FailFirstCodes(status, HVK_RC_MEMORY, 129);

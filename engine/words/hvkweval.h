@@ -26,6 +26,7 @@
 struct HvkWordResult;
 struct HvkOpenPart;
 struct HvkListReader;
+struct HvkHeldTable;
 
 typedef void (*HvkNextHitFn)(HvkWordResult* w, HvkOpenPart* part, void* arg2, HvkResultOut* out, int32_t doc,
                              int32_t pos, HvkStatus* status);
@@ -114,18 +115,11 @@ struct HvkWordResult {
      * so a failure strikes where count_doc would strike it. Null with
      * count_doc. */
     int32_t (*count_docs)(HvkWordResult* w, int32_t doc, HvkDocHits* out, int32_t max, HvkStatus* status);
-    /* count_doc for a walk that decides by who stands in a document, over
-     * lists read in place, from the word's open on: the first document from
-     * doc on where the word has a hit, *stands nonzero when one of them
-     * lies below the document end mark; HVK_DOC_END, -1 on a failure. Then
-     * stand_count gives the number of those (-1 on a failure), with last
-     * (may be null) the last of them, and keeps where they lie, so that
-     * stand_pos appends their positions, ascending, to out even after the
-     * word has moved on (until the next stand_count): their number, -1 on
-     * a failure. Null: not given. */
-    int32_t (*stand_doc)(HvkWordResult* w, int32_t doc, int32_t* stands, HvkStatus* status);
-    int32_t (*stand_count)(HvkWordResult* w, int32_t* last, HvkStatus* status);
-    int32_t (*stand_pos)(HvkWordResult* w, std::vector<int32_t>* out, HvkStatus* status);
+    /* With count_doc, for a walk that reads the word's keys instead of
+     * stepping the word (hvkwtab.h): the held entry tables of its keys'
+     * lists into out, their number; -1 when a key's list has none, or the
+     * word has more than max keys. Null: not given. */
+    int32_t (*key_tables)(const HvkWordResult* w, HvkHeldTable* out, int32_t max);
     /* Counts without positions: nonzero when no hit of w ever stands where
      * one of other's of the same length stands, so the two words' counts
      * add up. Null: not known. */

@@ -3,7 +3,9 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkarena.h"
 #include "hvkfmix.h"
+#include "hvkintr.h"
 #include "hvkkwin.h"
 #include "hvkstatus.h"
 
@@ -32,8 +34,8 @@ void keySetPiecesRelease(HvkWordResult* w, HvkStatus* status) {
     auto* s = static_cast<KeySetPiecesState*>(w->state);
     if (s != nullptr) {
         hvk_PiecesClose(s->pieces, s->count, status);
-        free(s->pieces);
-        free(s);
+        hvk_SearchFree(s->pieces);
+        hvk_SearchFree(s);
         w->state = nullptr;
     }
     hvk_EndOfHits(w);
@@ -174,7 +176,7 @@ void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPa
     if (chars < 1 || K < 1) return;
     const bool start =
         ex->start_option == 'S' && (ex->start_test == nullptr || ex->start_test(ex->text) != 'N');
-    auto* s = static_cast<KeySetPiecesState*>(calloc(1, sizeof(KeySetPiecesState)));
+    auto* s = static_cast<KeySetPiecesState*>(hvk_SearchCalloc(1, sizeof(KeySetPiecesState)));
     if (s == nullptr) {
         status->retcode = status->retcode ? status->retcode : HVK_RC_MEMORY;
         if (status->errcode == 0) status->errcode = 824;
@@ -183,7 +185,7 @@ void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPa
     w->state = s;
     s->chars = chars;
     int32_t n = (chars + K - 1) / K + (start ? 1 : 0);
-    s->pieces = static_cast<HvkWordPiece*>(calloc(static_cast<size_t>(n), sizeof(HvkWordPiece)));
+    s->pieces = static_cast<HvkWordPiece*>(hvk_SearchCalloc(static_cast<size_t>(n), sizeof(HvkWordPiece)));
     if (s->pieces == nullptr) {
         if (status->retcode == 0) {
             status->retcode = HVK_RC_MEMORY;
@@ -290,7 +292,9 @@ void hvk_SearchWords(HvkOpenPart* full0, HvkOpenPart* full1, HvkOpenPart* item0,
     HvkOpenPart* part0 = full0 != nullptr ? full0 : item0;
     HvkOpenPart* part1 = full0 != nullptr ? full1 : item1;
     bool stopped = false;
+    HvkInterrupt interrupt(ctx->interrupt, 1);
     for (int32_t i = 0; i < count; ++i) {
+        if (interrupt.due(status)) return;
         const HvkSearchWord* word = &words[i];
         HvkWordResult* w = &results[i];
         hvk_WordResultClear(w);

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "engine/build/hvkccall.h"
 #include "engine/build/hvkcommit.h"
 #include "engine/build/hvkcrun.h"
+#include "engine/build/hvkintk.h"
 #include "engine/hvkapi.h"
 #include "engine/index/hvkcoder.h"
 #include "engine/index/hvkkeyf.h"
@@ -104,6 +107,24 @@ inline std::string vkey(const std::string& w) {
     return s;
 }
 
+// The index files under dir, by path, with the creation stamp of each key
+// file's head block (bytes 88 to 91) cleared: two builds of the same input
+// then give the same map.
+inline std::map<std::string, std::string> indexFiles(const std::string& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (!e.is_regular_file()) continue;
+        const std::filesystem::path rel = std::filesystem::relative(e.path(), dir);
+        std::ifstream in(e.path(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string ext = rel.parent_path().extension().string();
+        if (rel.filename() == "0000" && ext.size() == 4 && ext.substr(2) == "EY" && bytes.size() >= 92)
+            std::fill(bytes.begin() + 88, bytes.begin() + 92, '\0');
+        files[rel.generic_string()] = bytes;
+    }
+    return files;
+}
+
 class Creation : public ScratchDir {
 protected:
     void SetUp() override {
@@ -131,7 +152,8 @@ protected:
         HVKcreateIndexOneDoc(h, text.data(), static_cast<int32_t>(text.size()), no, &sp, nullptr, st);
     }
     /* A whole run over the documents; 'G' or 'C' at the end. watch, when
-     * given, sees the full-text work area before each document. */
+     * given, sees the full-text work area before each document, once the
+     * run's filer has filed what it was handed. */
     HvkStatus build(const std::vector<std::string>& docs, uint8_t end = 'G',
                     const std::function<void(HvkWorkArea*)>& watch = {}) {
         HvkStatus st{};
@@ -139,7 +161,10 @@ protected:
         if (st.retcode) return st;
         auto* wa = static_cast<HvkWorkArea*>(static_cast<HvkCreateHandle*>(h)->full_work);
         for (size_t i = 0; i < docs.size() && st.retcode == 0; ++i) {
-            if (watch) watch(wa);
+            if (watch) {
+                hvk_IntakeSettle(wa);
+                watch(wa);
+            }
             doc(h, static_cast<int32_t>(i), docs[i], &st);
         }
         if (st.retcode) return st;

@@ -134,7 +134,8 @@ TEST_F(TextIndex, ThePropertiesFollowTheirTables) {
 }
 
 // Any other user, a superuser among them, is refused by both procedures,
-// and the registry itself is read-only to ordinary users.
+// the registry itself is read-only to ordinary users, and an ordinary user
+// gets no property string of a registered index.
 TEST_F(TextIndex, OnlyTheInstanceOwnerWritesTheRegistry) {
     Diag d;
     EXPECT_EQ(
@@ -154,7 +155,9 @@ TEST_F(TextIndex, OnlyTheInstanceOwnerWritesTheRegistry) {
     EXPECT_FALSE(admin("SET SESSION AUTHORIZATION " + role + "; DELETE FROM xdqhost.text_indexes;"));
     EXPECT_FALSE(admin("SET SESSION AUTHORIZATION " + role + "; CALL xdqhost.unregister_text_index('" +
                        name_ + "');"));
-    EXPECT_TRUE(admin("SET SESSION AUTHORIZATION " + role + "; SELECT xdqhost.text_props('" + name_ + "');"));
+    // nor read the property string: an index registered by hand answers the owner only
+    EXPECT_FALSE(
+        admin("SET SESSION AUTHORIZATION " + role + "; SELECT xdqhost.text_props('" + name_ + "');"));
     admin("DROP ROLE IF EXISTS " + role + ";");
     EXPECT_EQ(rows("SELECT COUNT(*) FROM XDQHOST.TEXT_INDEXES WHERE NAME = '" + name_ + "'"), (Rows{{"1"}}));
 }

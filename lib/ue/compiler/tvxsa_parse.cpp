@@ -20,6 +20,7 @@
 #include "host/host.h"
 #include "tvxsa_build.h"
 #include "tvxsa_compile.h"
+#include "tvxsa_fold.h"
 #include "tvxudf_px5.h"
 
 namespace {
@@ -247,6 +248,8 @@ uint32_t Parse(const TvxCompileRequest* request, TvxCompileResult* result, TvxEr
         result->settings = TvxConditionSettings{state.resultLimit, state.expansionLimit, state.stopSearch,
                                                 state.conditionFlags};
 
+        if (state.conditionLength != 0 && !tvxsaHasError(&state))
+            state.conditionLength = tvxsaFoldRepeatedOperands(state.condition, state.conditionLength);
         if (state.conditionLength != 0 || state.freeTextLength != 0) {
             const size_t total = state.conditionLength + state.freeTextLength + 1;
             char* text = static_cast<char*>(hostMemAlloc(total, __FILE__, __LINE__));

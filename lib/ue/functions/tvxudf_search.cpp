@@ -16,6 +16,7 @@
 #include "hvkapi.h"
 #include "tvxlm.h"
 #include "tvxsa_compile.h"
+#include "tvxudf_cancel.h"
 #include "tvxudf_held.h"
 #include "tvxudf_lock.h"
 #include "tvxudf_px5.h"
@@ -33,6 +34,10 @@ constexpr int32_t kEngineNoHits = 20;
 constexpr int32_t kEngineMemory = 11;
 constexpr int32_t kEngineTooManyHits = 130;
 constexpr size_t kOccurrenceCopied = 12; /* what a position entry keeps of the engine's */
+// How often the hit readers ask the cancel test, and how many document
+// numbers the document map is given at once.
+constexpr int32_t kCancelEvery = 1024;
+constexpr int64_t kMapChunk = 65536;
 
 inline TvxHitMatch* element(void* hits, size_t size, int64_t i) {
     return reinterpret_cast<TvxHitMatch*>(static_cast<unsigned char*>(hits) + i * static_cast<int64_t>(size));
@@ -277,7 +282,8 @@ public:
     SearchCall& operator=(const SearchCall&) = delete;
 
     uint32_t run() {
-        if (lock() && retrievalKnown() && condition() && engineSearch() && readHits() && mapKeys() && sort())
+        if (going(40) && lock() && retrievalKnown() && condition() && going(41) && engineSearch() &&
+            readHits() && mapKeys() && going(45) && sort())
             handOut();
         return rc;
     }
@@ -298,6 +304,18 @@ private:
     bool mapKeys();
     bool sort();
     void handOut();
+    // The cancel test between steps: false, with the call ended, when the
+    // statement is to stop.
+    bool going(uint64_t reason) {
+        if (!TvxStopWhenCancelled(kFnDoSearch, reason, error)) return true;
+        return end(1, reason);
+    }
+    // The engine's interrupt test of the search.
+    static int32_t interruptAnswer(HvkSkipRequest* request, void* data) {
+        if (request != nullptr || !TvxSearchCancelled()) return 0;
+        static_cast<SearchCall*>(data)->cancelled = true;
+        return 1;
+    }
 
     void releaseEngine() {
         HvkStatus st;
@@ -389,8 +407,10 @@ private:
     int32_t rankCount = 0;
     void* engineResult = nullptr;
     bool cursorOpen = false;
-    int32_t total = 0;    /* the hits the engine's result holds */
-    int32_t reported = 0; /* the total handed out: every hit, where it was asked for */
+    HvkSkipCallback interrupt{};
+    bool cancelled = false; /* the engine's interrupt test answered */
+    int32_t total = 0;      /* the hits the engine's result holds */
+    int32_t reported = 0;   /* the total handed out: every hit, where it was asked for */
     bool bulkAscending = false;
     // the hits, their document numbers and keys
     size_t elementSize = 0;
@@ -525,6 +545,10 @@ bool SearchCall::engineSearch() {
     cond.codepage = 34;
     cond.kind = HVK_COND_QUERY_ITEMS;
     cond.query = conditionText;
+    interrupt.cb_func = &SearchCall::interruptAnswer;
+    interrupt.cb_flags = HVK_SKIP_INTERRUPT;
+    interrupt.cb_data = this;
+    cond.skip_callback = &interrupt;
     resultRecord.res_type = kResultMemory;
     resultRecord.res_handle_memory = kTvxMaxHits;
 
@@ -535,6 +559,10 @@ bool SearchCall::engineSearch() {
     HVKsearchIndex(&held->engineSearch, props.indexName, props.indexDirectory, props.workDirectory, cond,
                    withRank ? &rank : nullptr, nullptr, nullptr, &resultRecord, &status);
     engineResult = resultRecord.res_handle;
+    if (cancelled && status.retcode == HVK_RC_SKIP_CALLBACK) {
+        TvxSetCancelledError(kFnDoSearch, 42, error);
+        return end(1, 42);
+    }
     if (status.retcode == kEngineNoHits) {
         resultRecord.result_docnum = 0;
     } else if (status.retcode == kEngineMemory) {
@@ -673,6 +701,7 @@ bool SearchCall::readRanked() {
     HvkStatus status;
     const int32_t last = rankEntries != nullptr && rankCount < total ? rankCount : total;
     for (int32_t offset = firstRow; offset < last; ++offset) {
+        if ((offset - firstRow) % kCancelEvery == kCancelEvery - 1 && !going(43)) return false;
         int32_t docno = 0, matches = 0;
         double score = 0.0;
         HvkOccurrence* occ = nullptr;
@@ -764,11 +793,14 @@ void SearchCall::keep(int32_t docno, int32_t matches, double score) {
 // Document numbers to keys through the document map. A warning is traced
 // from an object of its own, so that a compile warning stays.
 bool SearchCall::mapKeys() {
-    if (kept != 0) {
-        // Numbers of a bulk read in ascending order need no sort of the map.
-        const DuvEnReturnCode mapRc =
-            duvDocMapObtainDocumentIds(held->handles.indexSearch, static_cast<uint64_t>(kept), numbers,
-                                       lengths, keys, rq.retrieval == 0 && bulkAscending);
+    // In chunks, with the cancel test between them. Numbers of a bulk read
+    // in ascending order need no sort of the map.
+    for (int64_t from = 0; from < kept; from += kMapChunk) {
+        if (from != 0 && !going(44)) return false;
+        const int64_t n = kept - from < kMapChunk ? kept - from : kMapChunk;
+        const DuvEnReturnCode mapRc = duvDocMapObtainDocumentIds(
+            held->handles.indexSearch, static_cast<uint64_t>(n), numbers + from, lengths + from,
+            keys + static_cast<uint64_t>(from) * slotSize, rq.retrieval == 0 && bulkAscending);
         if (mapRc == DuvEnReturnCode_Warning) {
             TvxErrorInfo* local =
                 static_cast<TvxErrorInfo*>(hostMemAlloc(sizeof(TvxErrorInfo), __FILE__, __LINE__));

@@ -8,6 +8,8 @@
 
 #include "host/host_mem.h"
 #include "tvxerror.h"
+#include "tvxudf_authority.h"
+#include "tvxudf_cancel.h"
 #include "tvxudf_partition.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
@@ -149,6 +151,8 @@ void TvxDeleteErrorObject(TvxErrorInfo** error) {
 
 void TvxDeliverError(const TvxErrorInfo* error, char* sqlstate, char* message) {
     if (sqlstate != nullptr) TvxErrorMapToSQLSTATE(error, sqlstate, HOST_SQLSTATE_SIZE);
+    if (sqlstate != nullptr && TvxIsAuthorityRefusal(error))
+        memcpy(sqlstate, kTvxAuthoritySqlstate, sizeof kTvxAuthoritySqlstate);
     if (message != nullptr) {
         memset(message, 0, HOST_MESSAGE_SIZE);
         TvxErrorGenerateMessage("tvxadm.mo", error, HOST_MESSAGE_SIZE - 1, message, false);
@@ -261,7 +265,11 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         cache->propLength = props->length;
         cache->propPartition = partition;
         memset(&cache->props, 0, sizeof cache->props);
-        if (TvxDecodeProps(copy, props->length, &cache->props, error) != 0) {
+        // Nothing of the index is opened, locked or read for a caller that
+        // may not search it; a refused string is not kept as decoded.
+        if (TvxDecodeProps(copy, props->length, &cache->props, error) != 0 ||
+            TvxCheckSearchAuthority(indexName, cache->props.indexDirectory, cache->props.workDirectory,
+                                    error) != 0) {
             hostMemFree(cache->propBytes);
             cache->propBytes = nullptr;
             return 1;
@@ -335,6 +343,10 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
                                   .tableLayout = request->tableLayout,
                                   .plan = cache->plan};
     const PartSearch on{cache, &decoded, &search, indexDirectory, error};
+    if (TvxStopWhenCancelled(kFnPrepare, 40, error)) {
+        hostMemFree(fresh);
+        return 1;
+    }
     TvxSearchResult result{};
     uint32_t rc = 0;
     if (!spans) {

@@ -13,6 +13,8 @@
 #include "duvapi.h"
 #include "host/host_trace.h"
 #include "tvxerror.h"
+#include "tvxudf_authority.h"
+#include "tvxudf_cancel.h"
 #include "tvxudf_props.h"
 #include "tvxudf_px5.h"
 #include "tvxudf_records.h"
@@ -420,6 +422,7 @@ void highlightRow(const HostLob* document, const HostLob* information, const cha
         setError({103, 13, {}, false}, error);
         return;
     }
+    if (TvxCheckSearchAuthority(indexName.c_str(), indexDirectory.c_str(), nullptr, error) != 0) return;
 
     Handles h;
     if (duvHandleNewErrorInfo(&h.info) != DuvEnReturnCode_Success) {
@@ -444,6 +447,7 @@ void highlightRow(const HostLob* document, const HostLob* information, const cha
     }
     if (occurrences.empty()) return;
 
+    if (TvxStopWhenCancelled(kFnHighlight, 15, error)) return;
     const char* doc = document->data;
     const uint64_t docLength = document->length;
     const DuvEnDocumentFormat format = plain ? DuvEnDocumentFormat_Text : DuvEnDocumentFormat_Xml;
@@ -483,6 +487,7 @@ void highlightRow(const HostLob* document, const HostLob* information, const cha
         hits.push_back(e);
     } while (duvListIteratorSetToNext(h.iterator, 1));
 
+    if (TvxStopWhenCancelled(kFnHighlight, 16, error)) return;
     Writer w(result, capacity);
     Renderer r(doc, docLength, o, w);
     const uint64_t overflow = o.windowNumber == 0 ? r.whole(hits, count)

@@ -95,8 +95,10 @@ DROP TRIGGER IF EXISTS text_props_changed ON xdqhost.nodes;
 CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON xdqhost.nodes
   FOR EACH STATEMENT EXECUTE FUNCTION xdqhost.text_props_changed();
 
+-- It asks who may search the index (below), which may read the catalog in a
+-- subtransaction: never in a parallel worker.
 CREATE OR REPLACE FUNCTION xdqhost.text_props(index_name text) RETURNS bytea
-  LANGUAGE C STABLE STRICT PARALLEL SAFE AS 'xdqadapter', 'xdq_text_props';
+  LANGUAGE C STABLE STRICT PARALLEL RESTRICTED AS 'xdqadapter', 'xdq_text_props';
 
 -- The optimizer's cost function of a table search function (the host's
 -- index extension): its external name and the positions of the index name,
@@ -152,3 +154,78 @@ BEGIN
 END $$;
 REVOKE ALL ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, integer, integer) FROM PUBLIC;
 GRANT EXECUTE ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, integer, integer) TO PUBLIC;
+
+-- Who may search a text index, for the search functions and the property
+-- function: the session user's verdict (0 refused, 1 may read the index
+-- that its directories name, 2 may read every index: the instance owner and
+-- a superuser), the user in host form, and, for a verdict that is not 0,
+-- where the index lies: its registration ('R', which comes first), its
+-- catalog row ('C', with its directories and property string) or neither
+-- ('N'). A holder of
+-- DATAACCESS, and a user with SELECT on the index's table (or view), may
+-- read an index of the catalog; an index registered by hand has no table
+-- and answers the owner only. A refused user learns nothing else, so
+-- everyone may call it.
+CREATE OR REPLACE FUNCTION xdqhost.text_index_access(index_name text, OUT verdict integer,
+    OUT host_user text, OUT source "char", OUT index_dir text, OUT work_dir text, OUT props bytea)
+  LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  tschema text;
+  tname text;
+  base regclass;
+  n bigint := 0;
+BEGIN
+  host_user := xdqhost.host_name(session_user);
+  source := 'N';
+  SELECT t.index_dir, t.work_dir INTO index_dir, work_dir FROM xdqhost.text_indexes t
+    WHERE t.name::text = index_name;
+  IF FOUND THEN
+    source := 'R';
+  ELSIF to_regclass('xdqext.ttextcolumns') IS NOT NULL AND to_regclass('xdqext.ttextindexes') IS NOT NULL THEN
+    -- A catalog being made or dropped names no index: its locks are not
+    -- waited for (a wait under a drop of both tables could deadlock; a LOCK
+    -- makes the function volatile).
+    BEGIN
+      EXECUTE 'LOCK TABLE xdqext.ttextindexes, xdqext.ttextcolumns IN ACCESS SHARE MODE NOWAIT';
+      EXECUTE 'SELECT c.tableschema::text, c.tablename::text, i.indexdirectory::text, i.workdirectory::text,
+                      c.indexproperties
+                 FROM xdqext.ttextcolumns c JOIN xdqext.ttextindexes i ON i.indexidentifier = c.indexidentifier
+                WHERE c.indexidentifier::text OPERATOR(pg_catalog.=) $1'
+        INTO tschema, tname, index_dir, work_dir, props USING index_name;
+      GET DIAGNOSTICS n = ROW_COUNT;
+    EXCEPTION WHEN lock_not_available OR undefined_table THEN
+      n := 0;
+    END;
+    IF n > 0 THEN source := 'C'; END IF;
+  END IF;
+  IF EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper)
+     OR EXISTS (SELECT 1 FROM xdqhost.instance i WHERE i.owner = host_user) THEN
+    verdict := 2;
+    RETURN;
+  END IF;
+  verdict := 0;
+  IF source = 'C' THEN
+    IF EXISTS (SELECT 1 FROM sysproc.auth_list_authorities_for_authid(host_user, 'U') a
+                WHERE a.authority = 'DATAACCESS'
+                  AND 'Y' IN (a.d_user, a.d_group, a.d_public, a.role_user, a.role_group, a.role_public)) THEN
+      verdict := 1;
+    ELSE
+      IF tschema IS NOT NULL AND tname IS NOT NULL THEN
+        base := to_regclass(format('%I.%I', xdqhost.host_name(tschema), xdqhost.host_name(tname)));
+      END IF;
+      IF base IS NOT NULL AND has_table_privilege(session_user, base, 'SELECT') THEN verdict := 1; END IF;
+    END IF;
+  END IF;
+  IF verdict = 0 THEN
+    source := 'N';
+    index_dir := NULL;
+    work_dir := NULL;
+    props := NULL;
+  END IF;
+END $$;
+
+-- A grant or revoke of a database authority changes who may search: the
+-- server processes that keep answers drop them.
+DROP TRIGGER IF EXISTS text_props_changed ON xdqhost.dbauth;
+CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON xdqhost.dbauth
+  FOR EACH STATEMENT EXECUTE FUNCTION xdqhost.text_props_changed();

@@ -60,6 +60,7 @@
 #include "utils/tuplestore.h"
 
 #include "host_routine.h"
+#include "xdqadapter_access.h"
 #include "xdqadapter_columns.h"
 #include "xdqadapter_partition.h"
 #include "xdqadapter_routine.h"
@@ -218,6 +219,7 @@ void* xdq_find_library(const char* name, XdqLibraryFailure* why, char* detail, s
     strlcpy(libraries[libraryCount].name, name, sizeof libraries[libraryCount].name);
     libraries[libraryCount].handle = handle;
     ++libraryCount;
+    xdq_access_offer_services(handle);
     return handle;
 }
 
@@ -1242,6 +1244,8 @@ Datum xdq_scalar_sql(PG_FUNCTION_ARGS) {
     ensure_final_frame(site);
     frame_call(site, f, site->firstDone ? HOST_CALL_SCALAR_NORMAL : HOST_CALL_SCALAR_FIRST);
     site->firstDone = true;
+    /* a cancel the routine saw ends the statement as the server's own */
+    CHECK_FOR_INTERRUPTS();
     check_state(site, f);
     result = get_value(&r->res[0], 0, r->funcname, f->bufs[r->nargs], f->inds[r->nargs], &isnull);
     if (isnull) PG_RETURN_NULL();
@@ -1289,6 +1293,7 @@ Datum xdq_table_sql(PG_FUNCTION_ARGS) {
     }
     site->firstDone = true;
     frame_call(site, f, HOST_CALL_TABLE_OPEN);
+    CHECK_FOR_INTERRUPTS();
     if (check_state(site, f) != STATE_END) {
         values = palloc(sizeof(Datum) * r->nres);
         nulls = palloc(sizeof(bool) * r->nres);

@@ -1,5 +1,9 @@
-/* xdqhost.text_props(name): the property string of a registered text index,
- * which the search functions decode (numbers big-endian):
+/* xdqhost.text_props(name): the property string of a text index, for a
+ * caller who may search it (xdqadapter_access.c; anyone else gets 42501):
+ * an index of the product's catalog gives the string its catalog row holds,
+ * read again at each call site's first call; a registered one the string
+ * made from its registration, which the search functions decode (numbers
+ * big-endian):
  *
  *   0  1  version 1          3  4  the partition, 4 digits
  *   1  1  local flag 1       7  2  the number of partitions
@@ -31,6 +35,7 @@
 #include "utils/lsyscache.h"
 #include "utils/memutils.h"
 
+#include "xdqadapter_access.h"
 #include "xdqadapter_partition.h"
 
 #define PROPS_NAME_MAX 64 /* longer names are never registered */
@@ -197,10 +202,35 @@ static bytea* build_props(const IndexRow* row, int32 partition, MemoryContext mc
     return out;
 }
 
-static bytea* copy_bytea(const bytea* b) {
-    bytea* out = palloc(VARSIZE(b));
+static bytea* copy_bytea_in(const bytea* b, MemoryContext mcxt) {
+    bytea* out = MemoryContextAlloc(mcxt, VARSIZE(b));
     memcpy(out, b, VARSIZE(b));
     return out;
+}
+
+static bytea* copy_bytea(const bytea* b) { return copy_bytea_in(b, CurrentMemoryContext); }
+
+/* Who may ask: the search functions' own answer. An index of the catalog
+ * gives its property string as its row holds it now. */
+static const XdqAccess* checked_access(const char* name) {
+    const XdqAccess* a = xdq_text_index_access(name, false);
+    if (a->verdict != HOST_ACCESS_REFUSED && a->source == 'C') a = xdq_text_index_access(name, true);
+    if (a->verdict == HOST_ACCESS_REFUSED)
+        ereport(ERROR, (errcode(ERRCODE_INSUFFICIENT_PRIVILEGE),
+                        errmsg("permission denied: user \"%s\" may not search the text index \"%s\"", a->user,
+                               name)));
+    if (a->source == 'C' && a->props == NULL)
+        ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
+                        errmsg("the catalog row of text index %s holds no property string", name)));
+    return a;
+}
+
+/* The call site's answer, kept for its next call. */
+static Datum keep_answer(LastAnswer* last, const char* name, int32 partition) {
+    last->partition = partition;
+    last->generation = generation;
+    strlcpy(last->name, name, sizeof last->name);
+    PG_RETURN_BYTEA_P(copy_bytea(last->props));
 }
 
 PG_FUNCTION_INFO_V1(xdq_text_props);
@@ -216,6 +246,7 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
     const int32 partition = xdq_session_partition(true);
     LastAnswer* last = fcinfo->flinfo->fn_extra;
     IndexRow* row = NULL;
+    const XdqAccess* access;
     char* name;
     /* Changes committed since this command began are applied first. */
     AcceptInvalidationMessages();
@@ -224,14 +255,7 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
         PG_RETURN_BYTEA_P(copy_bytea(last->props));
     name = text_to_cstring(given);
 
-    ready_cache();
-    if (strlen(name) >= PROPS_NAME_MAX ||
-        ((row = hash_search(indexRows, name, HASH_FIND, NULL)) == NULL && !read_rows(name, &row)))
-        ereport(ERROR, (errcode(ERRCODE_UNDEFINED_OBJECT), errmsg("text index %s is not registered", name)));
-    if (!instanceKnown)
-        ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
-                        errmsg("the database belongs to no instance")));
-
+    access = checked_access(name);
     if (last == NULL) {
         last = MemoryContextAllocZero(fcinfo->flinfo->fn_mcxt, sizeof(LastAnswer));
         fcinfo->flinfo->fn_extra = last;
@@ -239,11 +263,20 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
         pfree(last->props);
         last->props = NULL;
     }
+    ready_cache();
+    if (access->source == 'C') {
+        last->props = copy_bytea_in(access->props, fcinfo->flinfo->fn_mcxt);
+        return keep_answer(last, name, partition);
+    }
+    if (strlen(name) >= PROPS_NAME_MAX ||
+        ((row = hash_search(indexRows, name, HASH_FIND, NULL)) == NULL && !read_rows(name, &row)))
+        ereport(ERROR, (errcode(ERRCODE_UNDEFINED_OBJECT), errmsg("text index %s is not registered", name)));
+    if (!instanceKnown)
+        ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
+                        errmsg("the database belongs to no instance")));
+
     last->props = build_props(row, partition, fcinfo->flinfo->fn_mcxt);
-    last->partition = partition;
-    last->generation = generation;
-    strlcpy(last->name, name, sizeof last->name);
-    PG_RETURN_BYTEA_P(copy_bytea(last->props));
+    return keep_answer(last, name, partition);
 }
 
 PG_FUNCTION_INFO_V1(xdq_text_props_changed);

@@ -16,28 +16,6 @@
 #include "tests/engine/creation_fixture.h"
 #include "tests/engine/recording_sink.h"
 
-namespace {
-
-// The index files under dir, by path, with the creation stamp of each key
-// file's head block (bytes 88 to 91) cleared: two builds of the same input
-// then give the same map.
-std::map<std::string, std::string> indexFiles(const std::string& dir) {
-    std::map<std::string, std::string> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-        if (!e.is_regular_file()) continue;
-        const std::filesystem::path rel = std::filesystem::relative(e.path(), dir);
-        std::ifstream in(e.path(), std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const std::string ext = rel.parent_path().extension().string();
-        if (rel.filename() == "0000" && ext.size() == 4 && ext.substr(2) == "EY" && bytes.size() >= 92)
-            std::fill(bytes.begin() + 88, bytes.begin() + 92, '\0');
-        files[rel.generic_string()] = bytes;
-    }
-    return files;
-}
-
-}  // namespace
-
 TEST_F(Creation, CommittedIndexReadsBackKeysDocumentsAndPositions) {
     HvkStatus st = build({"The river runs.", "A stone in the river", "river river"});
     ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;

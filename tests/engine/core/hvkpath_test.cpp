@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
+#include <unistd.h>
+
+#include <string>
+#include <utility>
 
 #include "engine/core/hvkpath.h"
 
@@ -24,6 +28,32 @@ TEST(HvkPathJoin, Table) {
     char small[6];
     EXPECT_EQ(-1, hvk_PathJoin(small, sizeof small, "/abc", "d"));
     EXPECT_EQ('\0', small[0]);
+}
+
+// A relative directory joined onto the working directory, its "." steps
+// and doubled '/' left out; none for an absolute or alternative directory,
+// or a buffer too small.
+TEST(HvkPathAbsolute, Table) {
+    char cwd[1024];
+    ASSERT_NE(nullptr, getcwd(cwd, sizeof cwd));
+    const std::string base = strcmp(cwd, "/") == 0 ? "" : cwd;
+    const std::pair<const char*, std::string> cases[] = {
+        {"idx", base + "/idx"},
+        {"./idx/.", base + "/idx"},
+        {"a//b/", base + "/a/b"},
+        {"../up", base + "/../up"},
+        {"", cwd},
+        {".", cwd},
+    };
+    for (const auto& [dir, want] : cases) {
+        char out[1200];
+        ASSERT_EQ(0, hvk_PathAbsolute(out, sizeof out, dir)) << dir;
+        EXPECT_EQ(want, out) << dir;
+    }
+    char out[1200];
+    EXPECT_EQ(-1, hvk_PathAbsolute(out, sizeof out, "/abs/idx"));
+    EXPECT_EQ(-1, hvk_PathAbsolute(out, sizeof out, "main\talt"));
+    EXPECT_EQ(-1, hvk_PathAbsolute(out, base.size() + 3, "idx"));
 }
 
 TEST(HvkPathBareName, Table) {

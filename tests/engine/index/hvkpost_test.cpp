@@ -402,54 +402,41 @@ std::vector<HvkDocCount> countAhead(CHvkPostList& l, int64_t lo, int64_t hi, int
     return out;
 }
 
-// Counting ahead with where each document's positions lie, over a list
-// read in place: each document has positions in the range, and beyond it
-// only, as the one-by-one counts say; where gives the model's positions,
-// and their count in the range and the last one there as one by one, from
-// the entry's record in the list's table and from its codes.
-void expectWhereAsCounted(CHvkPostList& l, const PostModel& m, const std::vector<HvkDocCount>& want,
-                          int64_t lo, int64_t hi, int32_t max) {
-    std::vector<HvkDocCount> buf(static_cast<size_t>(max) + 1);
-    std::vector<HvkDocWhere> where(static_cast<size_t>(max));
-    int32_t d = 0;
-    ASSERT_EQ(0, l.nextDoc(0, &d));
-    size_t at = 0;
-    while (d != HVK_DOC_END) {
-        int32_t n = 0;
-        d = l.countDocs(d, lo, hi, buf.data(), max, &n, where.data());
-        for (int32_t i = 0; i < n; ++i, ++at) {
-            ASSERT_LT(at, want.size());
-            const HvkDocCount& one = want[at];
-            const HvkDocCount& got = buf[static_cast<size_t>(i)];
-            const HvkDocWhere& w = where[static_cast<size_t>(i)];
-            SCOPED_TRACE(one.doc);
-            EXPECT_EQ(one.doc, got.doc);
-            EXPECT_EQ(one.in > 0, got.in > 0);
-            EXPECT_EQ(one.in > 0 || one.beyond > 0, got.in > 0 || got.beyond > 0);
-            const std::vector<int32_t>& pos = m.at(one.doc);
-            HvkStatus st{};
-            std::vector<int32_t> decoded;
-            hvk_DocWherePositions(w, &decoded, &st);
-            EXPECT_EQ(pos, decoded);
-            int32_t last = -1, wantLast = -1;
-            for (int32_t p : pos)
-                if (p >= lo && p < hi) wantLast = p;
-            // From the entry's record in the list's table, where it tells,
-            // and from its codes.
-            EXPECT_EQ(one.in, hvk_DocWhereCount(w, (int32_t)lo, (int32_t)std::min<int64_t>(hi, INT32_MAX),
-                                                &last, &st));
-            EXPECT_EQ(wantLast, last);
-            uint32_t len = w.len;
-            const uint8_t* codes = w.head != nullptr ? hvk_EntryCodes(w.head, w.len, &len) : w.codes;
-            ASSERT_TRUE(codes != nullptr || len == 0);
-            last = -1;
-            EXPECT_EQ(one.in, hvk_PosCodesCount(codes, len, w.base, lo, hi, nullptr));
-            EXPECT_EQ(one.in, hvk_PosCodesCount(codes, len, w.base, lo, hi, &last));
-            EXPECT_EQ(wantLast, last);
-            EXPECT_EQ(0, st.retcode);
-        }
+// The entry table of a list read in place: each entry's where record
+// gives the model's positions, and their count in the range and the last
+// one there as one by one, from the entry's record in the list's table and
+// from its codes.
+void expectTableAsCounted(const CHvkPostList& l, const PostModel& m, const std::vector<HvkDocCount>& want,
+                          int64_t lo, int64_t hi) {
+    HvkHeldTable t{};
+    ASSERT_TRUE(l.heldTable(&t));
+    EXPECT_EQ(0, t.offset);
+    ASSERT_EQ(want.size(), t.count);
+    for (uint32_t i = 0; i < t.count; ++i) {
+        const HvkDocCount& one = want[i];
+        const HvkDocWhere w = hvk_HeldTableWhere(t, i);
+        SCOPED_TRACE(one.doc);
+        EXPECT_EQ(one.doc, (int32_t)t.entries[i].doc);
+        const std::vector<int32_t>& pos = m.at(one.doc);
+        HvkStatus st{};
+        std::vector<int32_t> decoded;
+        hvk_DocWherePositions(w, &decoded, &st);
+        EXPECT_EQ(pos, decoded);
+        int32_t last = -1, wantLast = -1;
+        for (int32_t p : pos)
+            if (p >= lo && p < hi) wantLast = p;
+        EXPECT_EQ(one.in,
+                  hvk_DocWhereCount(w, (int32_t)lo, (int32_t)std::min<int64_t>(hi, INT32_MAX), &last, &st));
+        EXPECT_EQ(wantLast, last);
+        uint32_t len = w.len;
+        const uint8_t* codes = w.head != nullptr ? hvk_EntryCodes(w.head, w.len, &len) : w.codes;
+        ASSERT_TRUE(codes != nullptr || len == 0);
+        last = -1;
+        EXPECT_EQ(one.in, hvk_PosCodesCount(codes, len, w.base, lo, hi, nullptr));
+        EXPECT_EQ(one.in, hvk_PosCodesCount(codes, len, w.base, lo, hi, &last));
+        EXPECT_EQ(wantLast, last);
+        EXPECT_EQ(0, st.retcode);
     }
-    EXPECT_EQ(want.size(), at);
 }
 
 void expectSameCounts(const std::vector<HvkDocCount>& want, const std::vector<HvkDocCount>& got) {
@@ -465,8 +452,8 @@ void expectSameCounts(const std::vector<HvkDocCount>& want, const std::vector<Hv
 }  // namespace
 
 // Counting ahead gives what stepping and counting one by one gives, over a
-// held list (read in place, its long entries' runs kept; and where each
-// document's positions lie, for it), a list in memory,
+// held list (read in place, its long entries' runs kept; and its entry
+// table's where records), a list in memory,
 // a medium list with its skip table and a B-tree-free list of long gaps and
 // positions (long headers, wide codes, positions on both sides of the
 // range's end), whatever the number of documents a call counts.
@@ -484,13 +471,11 @@ TEST_F(HvkPostListTest, CountDocsAsStepsAndCountsOneByOne) {
         CHvkHeldListReader one(held, d);
         const std::vector<HvkDocCount> want = countOneByOne(one, lo, hi);
         ASSERT_EQ(m.size(), want.size());
+        expectTableAsCounted(CHvkHeldListReader(held, d), m, want, lo, hi);
         for (int32_t max : {1, 2, 7, 32}) {
             SCOPED_TRACE(max);
             CHvkHeldListReader ahead(held, d);
             expectSameCounts(want, countAhead(ahead, lo, hi, max));
-            CHvkHeldListReader inPlace(held, d);
-            ASSERT_TRUE(inPlace.inPlace());
-            expectWhereAsCounted(inPlace, m, want, lo, hi, max);
             ModelList inMemory(m);
             expectSameCounts(want, countAhead(inMemory, lo, hi, max));
         }

@@ -407,6 +407,32 @@ TEST_F(HeldWatch, AnOverflowedOrUnreadableInstanceMeansAReopen) {
     }
 }
 
+// An index named by a path relative to the working directory ("." steps
+// in it too) is watched as one named by its absolute path: a held search
+// reads the watch alone, and a change is seen.
+TEST_F(HeldWatch, AnIndexNamedByARelativePathIsWatched) {
+    static const HvkWatchHooks counted = {nullptr, [](int fd, void* buf, size_t n) {
+                                              ++g_watchReads;
+                                              return ::read(fd, buf, n);
+                                          }};
+    hvk_HeldWatchSetHooks(&counted);
+    const std::filesystem::path back = std::filesystem::current_path();
+    const std::string absolute = idx;
+    std::filesystem::current_path(std::filesystem::path(absolute).parent_path());
+    idx = "./" + std::filesystem::path(absolute).filename().string() + "/.";
+    Docs docs;
+    EXPECT_GT(opensOf("quick", &docs), 0);
+    EXPECT_EQ((Docs{0, 2}), docs);
+    g_watchReads = 0;
+    EXPECT_EQ(0, opensOf("quick", &docs));
+    EXPECT_EQ((Docs{0, 2}), docs);
+    EXPECT_EQ(1, g_watchReads.load());
+    build({"slow", "quick two"});
+    EXPECT_EQ((Docs{1}), docsOf("quick"));
+    std::filesystem::current_path(back);
+    idx = absolute;
+}
+
 // The directory the index lies in, or one above it, moved away and another
 // index made in its place: the next search finds the new one.
 TEST_P(HeldSearch, AnIndexMadeWhereTheDirectoryWasIsSeen) {

@@ -285,11 +285,13 @@ protected:
         std::vector<HvkRankDoc> best;
     };
     // The words ANDed (a simple condition), ranked with options: the best
-    // count (0: all).
-    Ranked ranked(const char* words, char casesens, uint8_t options, int32_t count, int32_t limit) {
+    // count (0: all), under a candidate limit and a hit limit (0: none).
+    Ranked ranked(const char* words, char casesens, uint8_t options, int32_t count, int32_t limit,
+                  int32_t hits = 0) {
         HvkSearchCond c{};
         c.codepage = 34;
         c.retrieve_limit = limit;
+        c.discon_count = hits;
         c.kind = HVK_COND_SIMPLE;
         c.simple_query = words;
         c.simple_option.Operator.op = 'A';
@@ -332,24 +334,29 @@ TVX_HELD_ROADS(RankedHeld);
 TEST_P(RankedHeld, RanksAsAFreshOpen) {
     const char* ands[] = {"alpha beta",  "beta alpha", "alpha gamma", "gamma beta alpha",
                           "alpha delta", "delta beta", "Alpha beta"};
+    int cut = 0;
     for (int round = 0; round < 2; ++round) {
         if (round == 1) deleteDocs({0, 77, 150, 290, 299});
         for (const char* q : ands)
             for (uint8_t options : {0x31, 0x10, 0x11, 0x20})
                 for (int32_t count : {0, 3})
-                    for (int32_t limit : {-1, 5}) {
-                        const char cs = q[0] == 'A' ? 'C' : 'N';
-                        SCOPED_TRACE(testing::Message() << round << " " << q << " options " << int{options}
-                                                        << " best " << count << " limit " << limit);
-                        HvkStatus st{};
-                        HVKsearchIndex_Release(&handle, &st);
-                        const Ranked want = ranked(q, cs, options, count, limit);
-                        ASSERT_EQ(0, want.found.st.retcode) << want.found.st.errcode;
-                        ASSERT_FALSE(want.found.docs.empty());
-                        for (int again = 0; again < 2; ++again)
-                            expectSame(want, ranked(q, cs, options, count, limit));
-                    }
+                    for (int32_t limit : {-1, 5})
+                        for (int32_t hits : {0, 40}) {
+                            const char cs = q[0] == 'A' ? 'C' : 'N';
+                            SCOPED_TRACE(testing::Message()
+                                         << round << " " << q << " options " << int{options} << " best "
+                                         << count << " limit " << limit << " hits " << hits);
+                            HvkStatus st{};
+                            HVKsearchIndex_Release(&handle, &st);
+                            const Ranked want = ranked(q, cs, options, count, limit, hits);
+                            ASSERT_EQ(0, want.found.st.retcode) << want.found.st.errcode;
+                            ASSERT_FALSE(want.found.docs.empty());
+                            if (want.found.st.retrieve_status & HVK_RETRIEVE_CUT) ++cut;
+                            for (int again = 0; again < 2; ++again)
+                                expectSame(want, ranked(q, cs, options, count, limit, hits));
+                        }
     }
+    EXPECT_GT(cut, 0);  // the hit limit stops some searches
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "duv_index_update.h"
 #include "duvapi.h"
 #include "host/host.h"
+#include "host/host_session.h"
 #include "tests/host/host_test_util.h"
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/lib/ue/ue_test_util.h"
@@ -37,6 +39,59 @@ namespace uetest {
 constexpr const char* kIndexName = "IX1";
 constexpr const char* kDatabase = "SAMPLE";
 constexpr int32_t kKeyLength = 256; /* the index's MaxDocumentIDLength */
+
+// The host's server as these tests play it: who may search (every index,
+// unless a test says otherwise) and the cancel test (never answers, unless
+// a test names the ask at which it starts to). Installed at its first use;
+// a test that changes it resets it.
+class TestServer {
+public:
+    static TestServer& get() {
+        static TestServer* server = [] {
+            auto* made = new TestServer;
+            const HostSessionServices services{&TestServer::cancel, &TestServer::access};
+            hostSetSessionServices(&services);
+            return made;
+        }();
+        return *server;
+    }
+    void reset() { *this = TestServer{}; }
+
+    // The answer, and the one a refresh gives (the same unless set).
+    HostTextIndexAccess answer = made(HOST_ACCESS_ANY, "", "");
+    bool refreshedSet = false;
+    HostTextIndexAccess refreshed{};
+    int32_t accessAsks = 0, refreshes = 0;
+    std::string lastName;
+
+    int32_t cancelAt = 0;  // 0: never
+    int32_t cancelAsks = 0;
+
+    static HostTextIndexAccess made(int32_t verdict, const std::string& indexDirectory,
+                                    const std::string& workDirectory) {
+        HostTextIndexAccess a{};
+        a.verdict = verdict;
+        std::snprintf(a.user, sizeof a.user, "%s", "TESTER");
+        std::snprintf(a.indexDirectory, sizeof a.indexDirectory, "%s", indexDirectory.c_str());
+        std::snprintf(a.workDirectory, sizeof a.workDirectory, "%s", workDirectory.c_str());
+        return a;
+    }
+
+private:
+    static int32_t cancel() {
+        TestServer& s = get();
+        ++s.cancelAsks;
+        return s.cancelAt != 0 && s.cancelAsks >= s.cancelAt ? 1 : 0;
+    }
+    static int32_t access(const char* name, int32_t refresh, HostTextIndexAccess* out) {
+        TestServer& s = get();
+        ++s.accessAsks;
+        s.refreshes += refresh != 0;
+        s.lastName = name;
+        *out = refresh != 0 && s.refreshedSet ? s.refreshed : s.answer;
+        return 0;
+    }
+};
 
 // An XML document holds its body in the field "body"; a plain-text one is
 // the body itself.
@@ -58,6 +113,7 @@ public:
           holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())),
           partitions_(partitions),
           services_(static_cast<size_t>(partitions), nullptr) {
+        TestServer::get();
         if (partitions > 1) {
             std::ofstream nodes(instance_.dir() + "/xdqnodes.cfg");
             for (int p = 0; p < partitions; ++p) nodes << p << " localhost " << p << "\n";
@@ -109,6 +165,9 @@ public:
         TvxDiscardLockingService(&service, &e);
         service = nullptr;
     }
+    // The directories the property string names, without the partition.
+    std::string indexBase() const { return root_.file("idx"); }
+    std::string workBase() const { return root_.file("work"); }
 
     // Version 1, local, partition "0000" of the world's partitions, the key
     // length, then work directory, index directory, instance path and

@@ -32,6 +32,12 @@ std::string parens(int pairs) {
     return text;
 }
 
+std::string repeated(const std::string& term, const std::string& op, int n) {
+    std::string text = term;
+    for (int i = 1; i < n; ++i) text += op + term;
+    return text;
+}
+
 struct Case {
     const char* name;
     std::string argument;
@@ -157,6 +163,25 @@ TEST_F(ParseTest, ArgumentsAndTheirOutputs) {
          "157/2",
          {"STOP"}},
         {"ACCUM refused, alternate", "\"a\" ACCUM \"b\"", true, 1, "\"a\"", "157/2", {"\"a\" ACCUM"}},
+        {"a term ORed with itself", "\"a\" | \"a\" | \"b\" | \"a\"", false, 0, "\"a\" +  \"b\"", "", {}},
+        {"a term ANDed with itself, alternate", "\"a\" & \"a\"", true, 0, "\"a\"", "", {}},
+        {"repeats with their own weights stay",
+         "WEIGHT 5 \"a\" | WEIGHT 6 \"a\" | WEIGHT 5 \"a\"",
+         false,
+         0,
+         "\"a\"$5 +  \"a\"$6",
+         "",
+         {},
+         0,
+         1},
+        {"a repeat beside another operator stays",
+         "\"a\" | \"a\" & \"b\"",
+         false,
+         0,
+         "\"a\" +  \"a\" *  \"b\"",
+         "",
+         {}},
+        {"500 repeats", repeated("\"the\"", " | ", 500), false, 0, "\"the\"", "", {}},
         {"196 nested pairs", nested(196), false, 0, parens(196), "", {}},
         {"196 nested pairs, alternate", nested(196), true, 0, parens(196), "", {}},
     };

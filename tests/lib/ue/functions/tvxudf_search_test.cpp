@@ -630,3 +630,39 @@ TEST_F(MaskedSearch, MaskedWordsFindEveryCompletion) {
 }
 
 }  // namespace
+
+// Every ask of the cancel test can stop the search (before the lock, after
+// the compile, in the engine, before the sort): each stop is error 360 with
+// nothing left behind, and the next search finds what a search finds.
+TEST_F(Search, ACancelAtAnyStepReleasesEverything) {
+    uetest::TestServer& server = uetest::TestServer::get();
+    for (const int32_t retrieval : {0, 1}) {
+        const int32_t mask = retrieval == 1 ? kTvxMaskCount | kTvxMaskPositions : kTvxMaskMatch;
+        server.reset();
+        Result plain;
+        run(plain, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
+        ASSERT_EQ(plain.rc, 0u) << plain.outcome;
+        const int32_t asks = server.cancelAsks;
+        EXPECT_GE(asks, 4);  // before the lock, after the compile, a word in the engine, before the sort
+        std::set<std::string> where;
+        for (int32_t at = 1; at <= asks; ++at) {
+            const int64_t before = hostMemBlocksInUse();
+            server.reset();
+            server.cancelAt = at;
+            Result r;
+            run(r, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
+            EXPECT_EQ(r.rc, 1u) << at;
+            EXPECT_EQ(r.outcome.substr(0, 4), "360/") << at;
+            where.insert(r.outcome);
+            EXPECT_EQ(r.hits, nullptr);
+            EXPECT_EQ(world->locksHeld(), 0u) << at;
+            EXPECT_EQ(hostMemBlocksInUse(), before) << "after a cancel at ask " << at;
+        }
+        EXPECT_EQ(where, (std::set<std::string>{"360/40", "360/41", "360/42", "360/45"}));
+        server.reset();
+        Result again;
+        run(again, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
+        EXPECT_EQ(again.rc, 0u) << again.outcome;
+        EXPECT_EQ(again.keySet(), plain.keySet());
+    }
+}

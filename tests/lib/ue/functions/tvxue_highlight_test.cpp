@@ -426,4 +426,40 @@ TEST_F(Highlight, ElementsOutsideTheDocumentAreRefused) {
     }
 }
 
+// The highlight opens the index its information names only for a caller
+// the host lets read it, in the directories the information names; the
+// refusal (42501) and a cancel (360) reach the host at the final call, and
+// the rows after them are NULL.
+TEST_F(Highlight, TheHostsAuthorityAndCancelHoldForItsIndex) {
+    const auto apple = positions("\"apple\"");
+    ASSERT_EQ(apple.size(), 1u);
+    uetest::TestServer& server = uetest::TestServer::get();
+    const struct {
+        const char* name;
+        HostTextIndexAccess answer;
+        int32_t cancelAt;
+        int32_t code;
+        std::string state;
+    } cases[] = {
+        {"refused", uetest::TestServer::made(HOST_ACCESS_REFUSED, "", ""), 0, 143, "42501"},
+        {"other directories", uetest::TestServer::made(HOST_ACCESS_BOUND, "/elsewhere", world->workBase()), 0,
+         143, "42501"},
+        {"its own directories", uetest::TestServer::made(HOST_ACCESS_BOUND, world->indexBase(), "/any"), 0, 0,
+         "00000"},
+        {"cancelled", uetest::TestServer::made(HOST_ACCESS_ANY, "", ""), 1, 360, sqlstateOf(360)},
+    };
+    for (const auto& c : cases) {
+        server.reset();
+        server.answer = c.answer;
+        server.cancelAt = c.cancelAt;
+        HighlightStatement st;
+        const Result r = st.row(kDocD1, apple.at("d1"), kTags);
+        EXPECT_EQ(st.error().first, c.code) << c.name;
+        EXPECT_EQ(r.null, c.code == 0 ? kNotNull : -1) << c.name;
+        EXPECT_EQ(st.row(kDocD1, apple.at("d1"), kTags).null, c.code == 0 ? kNotNull : -1) << c.name;
+        EXPECT_EQ(st.finish(), c.state) << c.name;
+    }
+    server.reset();
+}
+
 }  // namespace

@@ -30,10 +30,12 @@ class SqlFunctions : public uetest::FruitWorldTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(world->ok());
+        uetest::TestServer::get().reset();
         props = Binary(world->props());
         blocksBefore = hostMemBlocksInUse();
     }
     void TearDown() override {
+        uetest::TestServer::get().reset();
         EXPECT_EQ(hostMemBlocksInUse(), blocksBefore) << "host blocks left by the statement";
         EXPECT_EQ(world->locksHeld(), 0u);
     }
@@ -565,6 +567,108 @@ TEST_F(SqlFunctions, OccurrencePositionsOfEachRow) {
         EXPECT_EQ(stored, std::min(r.count, 2)) << r.key;
     }
     capped.finish();
+}
+
+// ------------------------------------------------------------ authority
+
+// What every function tells a caller the host refuses: 42501 and the
+// product's authority error naming the user, the same for an index that
+// exists and one that does not, and no lock taken.
+TEST_F(SqlFunctions, ARefusedCallerLearnsNothing) {
+    uetest::TestServer& server = uetest::TestServer::get();
+    server.answer = uetest::TestServer::made(HOST_ACCESS_REFUSED, "", "");
+    std::vector<std::string> seen;
+    for (const char* argument : {"\"apple\"", "\"nothing\""}) {
+        std::vector<std::string> states;
+        const auto c = statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1,
+                                                                         {{"ab", argument}}, &states);
+        EXPECT_EQ(c[0].second, kNull);
+        statement<decltype(&TvxTextSearchSF_N1), int32_t>(&TvxTextSearchSF_N1, {{"ab", argument}}, &states);
+        statement<decltype(&TvxTextSearchSF_S1), double>(&TvxTextSearchSF_S1, {{"ab", argument}}, &states);
+        for (const bool rowRange : {false, true}) {
+            TableStatement t(props, {1, 3}, rowRange);
+            EXPECT_TRUE(t.scan(argument, nullptr, nullptr).empty());
+            states.push_back(t.openState);
+            t.finish();
+        }
+        for (const std::string& state : states) {
+            EXPECT_EQ(state.substr(0, 6), "42501 ") << state;
+            EXPECT_NE(state.find("TVX0143E"), std::string::npos) << state;
+            EXPECT_NE(state.find("\"TESTER\""), std::string::npos) << state;
+        }
+        seen.insert(seen.end(), states.begin(), states.end());
+    }
+    EXPECT_EQ(server.lastName, uetest::kIndexName);
+    // A word that occurs and one that does not: the same answers.
+    ASSERT_EQ(seen.size(), 10u);
+    for (size_t i = 0; i < 5; ++i) EXPECT_EQ(seen[i], seen[i + 5]);
+}
+
+// A property string names its index: the host's answer binds the caller to
+// the index's own directories, so one built for other directories is
+// refused, after the host was asked again once; an answer that a refresh
+// corrects passes.
+TEST_F(SqlFunctions, APropertyStringCannotWidenWhatACallerReads) {
+    uetest::TestServer& server = uetest::TestServer::get();
+    const auto bound = [&](const std::string& index, const std::string& work) {
+        return uetest::TestServer::made(HOST_ACCESS_BOUND, index, work);
+    };
+    using Values = std::vector<std::pair<int32_t, int16_t>>;
+    const std::vector<std::pair<const char*, std::string>> rows = {{"ab", "\"apple\""}, {"d2", "\"apple\""}};
+
+    server.answer = bound(world->indexBase(), world->workBase());
+    EXPECT_EQ((statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1, rows)),
+              (Values{{1, 0}, {0, 0}}));
+    EXPECT_EQ(server.accessAsks, 1);  // once for the statement's search
+    EXPECT_EQ(server.refreshes, 0);
+
+    for (const auto& [index, work] : std::vector<std::pair<std::string, std::string>>{
+             {"/elsewhere/idx", world->workBase()},
+             {world->indexBase(), "/elsewhere/work"},
+             {world->indexBase() + "/NODE0000", world->workBase()}}) {
+        server.reset();
+        server.answer = bound(index, work);
+        std::vector<std::string> states;
+        const auto refused =
+            statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1, {rows[0]}, &states);
+        EXPECT_EQ(refused[0].second, kNull) << index << " " << work;
+        EXPECT_EQ(states[0].substr(0, 5), "42501") << states[0];
+        EXPECT_EQ(server.refreshes, 1);
+    }
+
+    server.reset();
+    server.answer = bound("/elsewhere/idx", "/elsewhere/work");
+    server.refreshedSet = true;
+    server.refreshed = bound(world->indexBase(), world->workBase());
+    EXPECT_EQ((statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1, rows)),
+              (Values{{1, 0}, {0, 0}}));
+    EXPECT_EQ(server.refreshes, 1);
+
+    // The instance owner's answer binds to nothing: any property string.
+    server.reset();
+    EXPECT_EQ((statement<decltype(&TvxTextSearchSF_C1), int32_t>(&TvxTextSearchSF_C1, rows)),
+              (Values{{1, 0}, {0, 0}}));
+    EXPECT_EQ(server.refreshes, 0);
+}
+
+// The host's cancel test stops a statement's search: the row fails with the
+// cancel's error, and the statement's next row searches again and answers.
+TEST_F(SqlFunctions, ACancelledRowLeavesTheStatementUsable) {
+    uetest::TestServer& server = uetest::TestServer::get();
+    server.cancelAt = 1;
+    std::vector<std::string> states;
+    Statement st;
+    int32_t value = -1;
+    int16_t null = 0;
+    row(&TvxTextSearchSF_C1, st, HOST_CALL_SCALAR_FIRST, "ab", "\"apple\"", &value, &null);
+    EXPECT_EQ(null, kNull);
+    EXPECT_EQ(st.state(), sqlstateOf(360));
+    EXPECT_NE(std::string(st.message).find("The search was cancelled."), std::string::npos) << st.message;
+    server.reset();
+    row(&TvxTextSearchSF_C1, st, HOST_CALL_SCALAR_FIRST, "ab", "\"apple\"", &value, &null);
+    EXPECT_EQ(st.state(), "00000") << st.message;
+    EXPECT_EQ(value, 1);
+    row(&TvxTextSearchSF_C1, st, HOST_CALL_SCALAR_FINAL, nullptr, "", &value, &null);
 }
 
 // ------------------------------------------------------------ partitions

@@ -1,0 +1,47 @@
+// The session services a server registers for the routines it runs.
+#include "host/host_session.h"
+
+#include <atomic>
+#include <cstring>
+
+#include "host/host_defs.h"
+
+namespace {
+
+std::atomic<int32_t (*)(void)> g_cancel{nullptr};
+std::atomic<int32_t (*)(const char*, int32_t, HostTextIndexAccess*)> g_access{nullptr};
+
+void refuse(HostTextIndexAccess* answer) {
+    if (answer == nullptr) return;
+    std::memset(answer, 0, sizeof *answer);
+    answer->verdict = HOST_ACCESS_REFUSED;
+}
+
+}  // namespace
+
+extern "C" {
+
+void hostSetSessionServices(const HostSessionServices* services) {
+    g_cancel.store(services != nullptr ? services->cancelRequested : nullptr, std::memory_order_release);
+    g_access.store(services != nullptr ? services->textIndexAccess : nullptr, std::memory_order_release);
+}
+
+int32_t hostCancelRequested(void) {
+    int32_t (*test)(void) = g_cancel.load(std::memory_order_acquire);
+    return test != nullptr && test() != 0 ? 1 : 0;
+}
+
+int32_t hostTextIndexAccess(const char* indexName, int32_t refresh, HostTextIndexAccess* answer) {
+    refuse(answer);
+    auto* ask = g_access.load(std::memory_order_acquire);
+    if (answer == nullptr || indexName == nullptr) return HOST_RC_BAD_ARGUMENT;
+    if (ask == nullptr) return HOST_RC_FAILED;
+    const int32_t rc = ask(indexName, refresh, answer);
+    if (rc != 0) refuse(answer);
+    answer->user[sizeof answer->user - 1] = '\0';
+    answer->indexDirectory[sizeof answer->indexDirectory - 1] = '\0';
+    answer->workDirectory[sizeof answer->workDirectory - 1] = '\0';
+    return rc;
+}
+
+}  // extern "C"

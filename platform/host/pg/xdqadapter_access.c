@@ -1,0 +1,239 @@
+/* Who may search a text index, kept per server process, session user and
+ * index name, and the session services the routines get (host_session.h).
+ *
+ * The answer comes from xdqhost.text_index_access (hostpg_textindex.sql),
+ * read through a kept plan at the first question of a user about a name. It
+ * is kept until the server invalidates what it rests on: a change of a
+ * table or view (pg_class: GRANT and REVOKE, CREATE and DROP), of a role or
+ * a membership (pg_authid, pg_auth_members), or of a relation cache entry
+ * (the statement triggers on the registries, xdqhost.text_props_changed, and
+ * every DDL), which PostgreSQL applies at the next command of this process.
+ * The callbacks only mark the cache stale, since they can run in the middle
+ * of a read; the next question drops it.
+ *
+ * The routines ask from inside their own frames, where no server error may
+ * be raised: their questions are answered from the cache, and a read runs
+ * in a subtransaction whose error becomes a refusal. The cancel test reads
+ * the flags the server's signal handlers set for a statement cancel, a
+ * statement time-out or the end of the session; the server itself acts on
+ * them when the routine returns. */
+#include "xdqadapter_access.h"
+
+#include <dlfcn.h>
+
+#include "host_defs.h"
+
+#include "access/xact.h"
+#include "catalog/pg_type.h"
+#include "executor/spi.h"
+#include "miscadmin.h"
+#include "utils/builtins.h"
+#include "utils/hsearch.h"
+#include "utils/inval.h"
+#include "utils/memutils.h"
+#include "utils/resowner.h"
+#include "utils/syscache.h"
+
+#define ACCESS_NAME_MAX 64 /* a longer name is never an index's */
+
+typedef struct AccessKey {
+    Oid user;
+    char name[ACCESS_NAME_MAX];
+} AccessKey;
+
+typedef struct AccessEntry {
+    AccessKey key;
+    XdqAccess answer;
+} AccessEntry;
+
+static MemoryContext accessMemory = NULL;
+static HTAB* answers = NULL;
+static bool stale = true;
+static SPIPlanPtr accessPlan = NULL;
+
+static void access_changed_sys(Datum arg, int cacheid, uint32 hashvalue) {
+    (void)arg;
+    (void)cacheid;
+    (void)hashvalue;
+    stale = true;
+}
+
+static void access_changed_rel(Datum arg, Oid relid) {
+    (void)arg;
+    (void)relid;
+    stale = true;
+}
+
+static void ready_cache(void) {
+    HASHCTL ctl;
+    if (accessMemory == NULL) {
+        accessMemory = AllocSetContextCreate(TopMemoryContext, "xdq text index access", ALLOCSET_SMALL_SIZES);
+        CacheRegisterSyscacheCallback(RELOID, access_changed_sys, (Datum)0);
+        CacheRegisterSyscacheCallback(AUTHOID, access_changed_sys, (Datum)0);
+        CacheRegisterSyscacheCallback(AUTHMEMROLEMEM, access_changed_sys, (Datum)0);
+        CacheRegisterRelcacheCallback(access_changed_rel, (Datum)0);
+    }
+    if (!stale && answers != NULL) return;
+    MemoryContextReset(accessMemory);
+    memset(&ctl, 0, sizeof ctl);
+    ctl.keysize = sizeof(AccessKey);
+    ctl.entrysize = sizeof(AccessEntry);
+    ctl.hcxt = accessMemory;
+    answers = hash_create("xdq text index access", 16, &ctl, HASH_ELEM | HASH_BLOBS | HASH_CONTEXT);
+    stale = false;
+}
+
+static void copy_text(char* to, size_t size, HeapTuple row, TupleDesc d, int column) {
+    const char* v = SPI_getvalue(row, d, column);
+    strlcpy(to, v != NULL ? v : "", size);
+}
+
+/* The answer as the package's function gives it; the property string is
+ * copied into the cache's memory. */
+static void read_answer(const char* name, XdqAccess* out) {
+    Oid types[1] = {TEXTOID};
+    Datum args[1];
+    bool isnull;
+    HeapTuple row;
+    TupleDesc d;
+    if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "SPI_connect failed");
+    if (accessPlan == NULL) {
+        SPIPlanPtr p = SPI_prepare(
+            "SELECT a.verdict, a.host_user, a.source, a.index_dir, a.work_dir, a.props "
+            "FROM xdqhost.text_index_access($1) a",
+            1, types);
+        if (p == NULL || SPI_keepplan(p) != 0)
+            elog(ERROR, "the text index access cannot be asked: %s", SPI_result_code_string(SPI_result));
+        accessPlan = p;
+    }
+    args[0] = CStringGetTextDatum(name);
+    if (SPI_execute_plan(accessPlan, args, NULL, true, 1) != SPI_OK_SELECT || SPI_processed != 1)
+        elog(ERROR, "the text index access gave no answer");
+    row = SPI_tuptable->vals[0];
+    d = SPI_tuptable->tupdesc;
+    memset(out, 0, sizeof *out);
+    out->verdict = DatumGetInt32(SPI_getbinval(row, d, 1, &isnull));
+    if (isnull) out->verdict = HOST_ACCESS_REFUSED;
+    copy_text(out->user, sizeof out->user, row, d, 2);
+    out->source = DatumGetChar(SPI_getbinval(row, d, 3, &isnull));
+    if (isnull) out->source = 'N';
+    copy_text(out->indexDir, sizeof out->indexDir, row, d, 4);
+    copy_text(out->workDir, sizeof out->workDir, row, d, 5);
+    {
+        const Datum props = SPI_getbinval(row, d, 6, &isnull);
+        if (!isnull) {
+            bytea* b = DatumGetByteaPP(props);
+            const Size n = VARSIZE_ANY_EXHDR(b);
+            out->props = MemoryContextAlloc(accessMemory, VARHDRSZ + n);
+            SET_VARSIZE(out->props, VARHDRSZ + n);
+            memcpy(VARDATA(out->props), VARDATA_ANY(b), n);
+        }
+    }
+    SPI_finish();
+}
+
+static void refused(XdqAccess* a) {
+    memset(a, 0, sizeof *a);
+    a->verdict = HOST_ACCESS_REFUSED;
+    a->source = 'N';
+}
+
+/* The kept answer, when one can be had without a read (and so without
+ * anything that could raise an error): a name no index has is refused, a
+ * stale cache keeps nothing. */
+static const XdqAccess* kept_answer(const char* name, bool refresh, AccessKey* key) {
+    static XdqAccess unknown;
+    AccessEntry* e;
+    memset(key, 0, sizeof *key);
+    key->user = GetSessionUserId();
+    if (strlen(name) >= ACCESS_NAME_MAX) {
+        refused(&unknown);
+        return &unknown;
+    }
+    strlcpy(key->name, name, sizeof key->name);
+    if (refresh || stale || answers == NULL) return NULL;
+    e = hash_search(answers, key, HASH_FIND, NULL);
+    return e != NULL ? &e->answer : NULL;
+}
+
+const XdqAccess* xdq_text_index_access(const char* name, bool refresh) {
+    AccessKey key;
+    XdqAccess fresh;
+    AccessEntry* e;
+    bool found;
+    const XdqAccess* kept;
+    ready_cache();
+    kept = kept_answer(name, refresh, &key);
+    if (kept != NULL) return kept;
+    read_answer(name, &fresh);
+    /* an invalidation during the read marks the cache stale; the next
+     * question reads again */
+    e = hash_search(answers, &key, HASH_ENTER, &found);
+    if (found && e->answer.props != NULL) pfree(e->answer.props);
+    e->answer = fresh;
+    return &e->answer;
+}
+
+static void fill(HostTextIndexAccess* to, const XdqAccess* a) {
+    memset(to, 0, sizeof *to);
+    to->verdict = a->verdict;
+    strlcpy(to->user, a->user, sizeof to->user);
+    if (a->verdict == HOST_ACCESS_BOUND) {
+        strlcpy(to->indexDirectory, a->indexDir, sizeof to->indexDirectory);
+        strlcpy(to->workDirectory, a->workDir, sizeof to->workDirectory);
+    }
+}
+
+/* The routines' question: the kept answer, else a read in a subtransaction
+ * that no error leaves. */
+static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess* answer) {
+    AccessKey key;
+    const XdqAccess* kept = kept_answer(name, refresh != 0, &key);
+    MemoryContext old = CurrentMemoryContext;
+    ResourceOwner owner = CurrentResourceOwner;
+    volatile int32 rc = HOST_RC_FAILED;
+    volatile bool inSubtransaction = false;
+    if (kept != NULL) {
+        fill(answer, kept);
+        return 0;
+    }
+    if (IsInParallelMode() || !IsTransactionState()) return HOST_RC_FAILED;
+    PG_TRY();
+    {
+        BeginInternalSubTransaction(NULL);
+        inSubtransaction = true;
+        MemoryContextSwitchTo(old);
+        fill(answer, xdq_text_index_access(name, refresh != 0));
+        ReleaseCurrentSubTransaction();
+        inSubtransaction = false;
+        MemoryContextSwitchTo(old);
+        CurrentResourceOwner = owner;
+        rc = 0;
+    }
+    PG_CATCH();
+    {
+        /* a cancel that ended the read stays pending, for the server to
+         * report when the routine returns */
+        const bool cancelled = geterrcode() == ERRCODE_QUERY_CANCELED;
+        MemoryContextSwitchTo(old);
+        FlushErrorState();
+        if (cancelled) {
+            QueryCancelPending = true;
+            InterruptPending = true;
+        }
+        if (inSubtransaction) RollbackAndReleaseCurrentSubTransaction();
+        MemoryContextSwitchTo(old);
+        CurrentResourceOwner = owner;
+    }
+    PG_END_TRY();
+    return rc;
+}
+
+static int32 cancel_service(void) { return QueryCancelPending || ProcDiePending ? 1 : 0; }
+
+void xdq_access_offer_services(void* library) {
+    static const HostSessionServices services = {cancel_service, access_service};
+    void (*set)(const HostSessionServices*) =
+        (void (*)(const HostSessionServices*))dlsym(library, "hostSetSessionServices");
+    if (set != NULL) set(&services);
+}

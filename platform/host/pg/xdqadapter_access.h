@@ -1,0 +1,31 @@
+/* Who may search a text index (xdqhost.text_index_access) as the server
+ * process keeps it, and the session services the module gives the routine
+ * libraries it loads (host_session.h): the cancel test and that answer. */
+#ifndef XDQADAPTER_ACCESS_H
+#define XDQADAPTER_ACCESS_H
+
+#include "postgres.h"
+
+#include "host_session.h"
+
+/* One answer for the session user. */
+typedef struct XdqAccess {
+    int32 verdict; /* HOST_ACCESS_... */
+    char user[HOST_ACCESS_NAME_SIZE];
+    char source; /* 'C' the catalog, 'R' registered by hand, 'N' neither (or refused) */
+    char indexDir[HOST_ACCESS_DIRECTORY_SIZE];
+    char workDir[HOST_ACCESS_DIRECTORY_SIZE];
+    bytea* props; /* the catalog's property string, or NULL; the process's cache owns it */
+} XdqAccess;
+
+/* The answer for the index name, kept per process, user and name until the
+ * server's invalidations say that rights, roles, tables or the registries
+ * changed; refresh reads it again. Raises an error when it cannot be read.
+ * Valid until the next call. */
+const XdqAccess* xdq_text_index_access(const char* name, bool refresh);
+
+/* Gives a routine library just loaded the module's session services, when
+ * it (or a library it stands on) takes them. */
+void xdq_access_offer_services(void* library);
+
+#endif

@@ -1,0 +1,68 @@
+// A search's memory: blocks of the arena while a search runs, the heap's
+// otherwise; a block keeps its bytes when it grows; a nested search gives
+// back only what it took; heap blocks are freed as such inside a search.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <vector>
+
+#include "engine/core/hvkarena.h"
+
+namespace {
+
+TEST(SearchArena, BlocksOfASearchKeepTheirBytesAndAreGivenBackAtItsEnd) {
+    void* heap = malloc(32);  // taken before the search, freed during it
+    void* first = nullptr;
+    {
+        HvkSearchArena search;
+        auto* a = static_cast<unsigned char*>(hvk_SearchAlloc(40));
+        ASSERT_NE(nullptr, a);
+        first = a;
+        EXPECT_EQ(0u, reinterpret_cast<uintptr_t>(a) % 16);
+        memset(a, 0x5a, 40);
+        // The last block grows where it stands; another one moves, its bytes with it.
+        auto* grown = static_cast<unsigned char*>(hvk_SearchRealloc(a, 100));
+        EXPECT_EQ(a, grown);
+        auto* z = static_cast<unsigned char*>(hvk_SearchCalloc(10, 7));
+        for (int i = 0; i < 70; ++i) ASSERT_EQ(0, z[i]);
+        auto* moved = static_cast<unsigned char*>(hvk_SearchRealloc(grown, 5000));
+        EXPECT_NE(grown, moved);
+        for (int i = 0; i < 40; ++i) ASSERT_EQ(0x5a, moved[i]);
+        // More than a page, and a block larger than a page.
+        std::vector<unsigned char*> many;
+        for (int i = 0; i < 200; ++i) {
+            many.push_back(static_cast<unsigned char*>(hvk_SearchAlloc(1000)));
+            memset(many.back(), i, 1000);
+        }
+        auto* big = static_cast<unsigned char*>(hvk_SearchAlloc(300000));
+        memset(big, 0x11, 300000);
+        for (int i = 0; i < 200; ++i) ASSERT_EQ(static_cast<unsigned char>(i), many[i][999]) << i;
+        hvk_SearchFree(heap);
+        {
+            HvkSearchArena inner;
+            auto* b = static_cast<unsigned char*>(hvk_SearchAlloc(64));
+            memset(b, 0x77, 64);
+            hvk_SearchFree(b);
+        }
+        // The inner search gave back its own block, not the outer ones.
+        EXPECT_EQ(0x11, big[299999]);
+        hvk_SearchFree(z);
+        hvk_SearchFree(moved);
+        hvk_SearchFree(big);
+    }
+    {
+        // The next search takes its blocks from the pages kept.
+        HvkSearchArena search;
+        void* again = hvk_SearchAlloc(8);
+        EXPECT_EQ(first, again);
+        hvk_SearchFree(again);
+    }
+    // Without a search the heap's: realloc and free of a heap block.
+    void* p = hvk_SearchAlloc(16);
+    void* q = hvk_SearchRealloc(p, 4096);
+    ASSERT_NE(nullptr, q);
+    hvk_SearchFree(q);
+}
+
+}  // namespace

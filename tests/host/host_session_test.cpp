@@ -1,0 +1,62 @@
+// The session services a server registers for its routines: none at first
+// (nothing cancelled, every index refused), a server's answers passed on
+// with their texts ended inside their fields, a failing answer a refusal.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "host/host_defs.h"
+#include "host/host_session.h"
+
+namespace {
+
+struct Server {
+    static inline int32_t cancel = 0;
+    static inline int32_t rc = 0;
+    static inline int32_t refreshSeen = -1;
+    static int32_t cancelRequested() { return cancel; }
+    static int32_t textIndexAccess(const char* name, int32_t refresh, HostTextIndexAccess* answer) {
+        refreshSeen = refresh;
+        answer->verdict = std::strcmp(name, "IX") == 0 ? HOST_ACCESS_BOUND : HOST_ACCESS_ANY;
+        std::memset(answer->user, 'U', sizeof answer->user);  // no NUL of its own
+        std::strcpy(answer->indexDirectory, "/ix/idx");
+        std::strcpy(answer->workDirectory, "/ix/work");
+        return rc;
+    }
+};
+
+TEST(SessionServices, NoneUntilAServerRegistersThem) {
+    hostSetSessionServices(nullptr);
+    HostTextIndexAccess a;
+    std::memset(&a, 0x55, sizeof a);
+    EXPECT_EQ(hostCancelRequested(), 0);
+    EXPECT_EQ(hostTextIndexAccess("IX", 0, &a), HOST_RC_FAILED);
+    EXPECT_EQ(a.verdict, HOST_ACCESS_REFUSED);
+    EXPECT_STREQ(a.user, "");
+    EXPECT_STREQ(a.indexDirectory, "");
+    EXPECT_EQ(hostTextIndexAccess(nullptr, 0, &a), HOST_RC_BAD_ARGUMENT);
+
+    const HostSessionServices services{&Server::cancelRequested, &Server::textIndexAccess};
+    hostSetSessionServices(&services);
+    Server::cancel = 7;
+    EXPECT_EQ(hostCancelRequested(), 1);
+    Server::cancel = 0;
+    EXPECT_EQ(hostCancelRequested(), 0);
+
+    EXPECT_EQ(hostTextIndexAccess("IX", 1, &a), 0);
+    EXPECT_EQ(Server::refreshSeen, 1);
+    EXPECT_EQ(a.verdict, HOST_ACCESS_BOUND);
+    EXPECT_EQ(std::strlen(a.user), sizeof a.user - 1);
+    EXPECT_STREQ(a.indexDirectory, "/ix/idx");
+    EXPECT_STREQ(a.workDirectory, "/ix/work");
+
+    Server::rc = HOST_RC_NO_MEMORY;
+    EXPECT_EQ(hostTextIndexAccess("OTHER", 0, &a), HOST_RC_NO_MEMORY);
+    EXPECT_EQ(a.verdict, HOST_ACCESS_REFUSED);
+    EXPECT_STREQ(a.indexDirectory, "");
+    Server::rc = 0;
+    hostSetSessionServices(nullptr);
+    EXPECT_EQ(hostCancelRequested(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,385 @@
+// Who may search from SQL, and how long a search may hold the server, on
+// the host tests' kit instance.
+//
+// SearchAuthority: the test's DOCS indexed as an index of the product's
+// catalog (its TTEXTINDEXES and TTEXTCOLUMNS rows over DOCS), searched by
+// roles that connect with a password: one with no right on DOCS, refused by
+// every function whatever it passes; the same after GRANT SELECT and again
+// after REVOKE, in one session; a holder of DATAACCESS; the instance owner;
+// and an index registered by hand, which answers the owner alone.
+//
+// ManyRows: a few thousand rows, a search argument of 500 repeats of one
+// term, and a search that the statement's time-out stops.
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+
+#include "tests/lib/ue/functions/tvxue_sqlfunc_server_fixture.h"
+#include "tests/support/hex_text.h"
+#include "tests/support/scratch_dir.h"
+
+namespace {
+
+using namespace sqlfunctest;
+
+constexpr const char* kPassword = "s3arch-Pw";
+
+std::string shellQuote(const std::string& text) {
+    std::string q = "'";
+    for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
+// A session of a login role that connects with its password.
+class RoleSession {
+public:
+    explicit RoleSession(const std::string& user) {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_);
+        SQLAllocHandle(SQL_HANDLE_DBC, env_, &dbc_);
+        SQLSetConnectAttr(dbc_, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF),
+                          SQL_NTS);
+        connected_ = SQLConnect(dbc_, sqlText(kAlias), SQL_NTS, sqlText(user), SQL_NTS, sqlText(kPassword),
+                                SQL_NTS) == SQL_SUCCESS;
+        if (!connected_) error_ = diag(SQL_HANDLE_DBC, dbc_).message;
+    }
+    ~RoleSession() {
+        if (connected_) SQLDisconnect(dbc_);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc_);
+        SQLFreeHandle(SQL_HANDLE_ENV, env_);
+    }
+    RoleSession(const RoleSession&) = delete;
+    RoleSession& operator=(const RoleSession&) = delete;
+
+    bool connected() const { return connected_; }
+    const std::string& error() const { return error_; }
+    SQLHDBC dbc() const { return dbc_; }
+
+private:
+    SQLHENV env_ = nullptr;
+    SQLHDBC dbc_ = nullptr;
+    bool connected_ = false;
+    std::string error_;
+};
+
+class SearchAuthority : public SearchFromSql {
+protected:
+    static void SetUpTestSuite() {
+        SearchFromSql::SetUpTestSuite();
+        secrets = new tvxtest::ScratchDir("tvxsqlfn-role");
+        const std::string file = secrets->file("password");
+        std::ofstream(file) << kPassword << "\n";
+        for (const char* role : {kReader, kDataAccess})
+            rolesMade =
+                run(kKit + " role" + kitArgs() + role + " --password-file " + file + " >/dev/null") == 0;
+    }
+    static void TearDownTestSuite() {
+        delete secrets;
+        secrets = nullptr;
+        SearchFromSql::TearDownTestSuite();
+    }
+
+    // The index's catalog rows, its hand registration dropped; the property
+    // string the catalog holds is the one its registration gave.
+    void SetUp() override {
+        SearchFromSql::SetUp();
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(rolesMade);
+        base_ = world->dir + "/" + index_;
+        const KitRun dropped = kitSql(catalogDrops());
+        const KitRun made = kitScript("tvxctbl.ddl");
+        ASSERT_EQ(made.exitCode, 0) << made.errors << dropped.errors;
+        catalog_ = true;
+        props_ = textProps(dbc_, index_);
+        ASSERT_FALSE(props_.empty());
+        ASSERT_EQ(kitSql("CALL XDQHOST.UNREGISTER_TEXT_INDEX('" + index_ + "');\n").exitCode, 0);
+        registered_ = false;
+        sql("INSERT INTO XDQEXT.TTEXTINDEXES (INDEXIDENTIFIER, INDEXSCHEMA, INDEXNAME, INDEXDIRECTORY, "
+            "WORKDIRECTORY, MAXIMUMKEYLENGTH, EXPRESSIONLISTS, EXPRESSIONNUMBERS) VALUES ('" +
+            index_ + "', '{S}', 'DOCIX', '" + base_ + "/idx', '" + base_ +
+            "/work', 256, '', X'0000000000000000')");
+        sql("INSERT INTO XDQEXT.TTEXTCOLUMNS (INDEXIDENTIFIER, TABLESCHEMA, TABLENAME, TABLETYPE, "
+            "COLUMNNAME, "
+            "INDEXPROPERTIES) VALUES ('" +
+            index_ + "', '{S}', 'DOCS', 'T', 'BODY', X'" + tvxtest::hexText(props_) + "')");
+        ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    }
+    void TearDown() override {
+        for (const std::string& name : handRegistered_)
+            kitSql("CALL XDQHOST.UNREGISTER_TEXT_INDEX('" + name + "');\n");
+        if (catalog_) kitSql(catalogDrops());
+        SearchFromSql::TearDown();
+    }
+
+    static std::string catalogDrops() {
+        std::string script;
+        for (const char* trigger : {"TTCFKEYDEL", "TTRFKEYDEL", "TCFFKEYDEL", "TMOFKEYDEL"})
+            script += std::string("DROP TRIGGER XDQEXT.") + trigger + ";\n";
+        for (const char* table : {"TTEXTINDEXES", "TTEXTCOLUMNS", "TTEXTREPLICATION", "TDBDEFAULTS",
+                                  "TCONFIGURATION", "TFORMATS", "TMODELS", "TCOMMANDLOCKS"})
+            script += std::string("DROP TABLE XDQEXT.") + table + ";\n";
+        return script + "DROP FUNCTION XDQEXT.CONFLICTINDEXES;\n";
+    }
+
+    // An index registered by hand; its property string.
+    std::string registerByHand(const std::string& name, const std::string& index, const std::string& work) {
+        const KitRun r = kitSql("CALL XDQHOST.REGISTER_TEXT_INDEX('" + name + "',\n'" + index + "',\n'" +
+                                work + "', 256);\n");
+        EXPECT_EQ(r.exitCode, 0) << r.errors;
+        handRegistered_.push_back(name);
+        return textProps(dbc_, name);
+    }
+
+    // The statements every search function answers with, for an index name
+    // and a property string (bytes, or the expression that gives them).
+    std::vector<std::string> statements(const std::string& name, const std::string& props) const {
+        const std::string args = "'" + name + "', '', " + props + ", '\"apple\"'";
+        const std::string key = "SYSTARQ.PACK_TEXT_KEY(1)";
+        return {"SELECT COUNT(*) FROM TABLE(XDQEXT.TEXTSEARCH(" + args + ", NULL, NULL)) AS T",
+                "SELECT COUNT(*) FROM TABLE(XDQEXT.TEXTSEARCHROWS(" + args + ", NULL, NULL, 0, 0, 9)) AS T",
+                "VALUES XDQEXT.TEXTMATCH(" + key + ", " + args + ")",
+                "VALUES XDQEXT.TEXTMATCHCOUNT(" + key + ", " + args + ")",
+                "VALUES XDQEXT.TEXTSCORE(" + key + ", " + args + ")"};
+    }
+    std::string bytes(const std::string& props) const { return "X'" + tvxtest::hexText(props) + "'"; }
+
+    // The outcome of each statement as the role's session gets it: the
+    // first row's first value, or the SQLSTATE and message of its failure.
+    std::vector<std::string> outcomes(RoleSession& session, const std::vector<std::string>& texts) {
+        std::vector<std::string> out;
+        for (const std::string& text : texts) {
+            const Outcome o = execute(text, session.dbc());
+            if (o.rc == SQL_SUCCESS && !o.rows.empty())
+                out.push_back(o.rows[0][0]);
+            else
+                out.push_back(o.diags.empty() ? "rc " + std::to_string(o.rc)
+                                              : o.diags[0].state + " " + o.diags[0].message);
+        }
+        return out;
+    }
+    static bool refusedFor(const std::string& outcome, const std::string& user) {
+        return outcome.rfind("42501 ", 0) == 0 && outcome.find("\"" + user + "\"") != std::string::npos;
+    }
+
+    // The first row's first value of a statement in PostgreSQL's form, run
+    // by the instance owner through psql; the error text when it fails.
+    std::string asInstanceOwner(const std::string& text) {
+        const std::string out = world->dir + "/owner.out";
+        const int rc = run(kKit + " exec" + kitArgs() + "-- /usr/lib/postgresql/15/bin/psql -X -q -tA -h " +
+                           socketDir() + " -p 5432 -d tvxdb -v ON_ERROR_STOP=1 -c " +
+                           shellQuote(inPostgres(compose(text, pg_))) + " >" + out + " 2>&1");
+        std::string got = readFile(out);
+        std::remove(out.c_str());
+        if (!got.empty() && got.back() == '\n') got.pop_back();
+        return rc == 0 ? got : "failed " + got;
+    }
+
+    static constexpr const char* kReader = "TVXSRCH";
+    static constexpr const char* kDataAccess = "TVXDACC";
+    inline static tvxtest::ScratchDir* secrets = nullptr;
+    inline static bool rolesMade = false;
+    std::string base_;
+    std::string props_;
+    bool catalog_ = false;
+    std::vector<std::string> handRegistered_;
+};
+
+// Without SELECT on DOCS every function is refused with 42501 and the
+// product's authority error naming the user, for the catalog's own property
+// string, one the property function would give and one of an index that
+// does not exist alike; the property function too, and a highlight over
+// the positions of another user's search.
+TEST_F(SearchAuthority, ACallerWithoutSelectIsRefusedAndLearnsNothing) {
+    RoleSession reader(kReader);
+    ASSERT_TRUE(reader.connected()) << reader.error();
+    const std::vector<std::string> real = outcomes(reader, statements(index_, bytes(props_)));
+    for (const std::string& o : real) EXPECT_TRUE(refusedFor(o, kReader)) << o;
+    EXPECT_EQ(outcomes(reader, statements("NOSUCHIX", bytes(props_))), real);
+    EXPECT_EQ(outcomes(reader, statements(index_, "XDQHOST.TEXT_PROPS('" + index_ + "')"))[0].substr(0, 6),
+              "42501 ");
+    EXPECT_TRUE(refusedFor(outcomes(reader, {"VALUES XDQHOST.TEXT_PROPS('" + index_ + "')"})[0], kReader));
+
+    std::string errors;
+    const Rows positions =
+        psqlRows("SELECT encode(t.positions, 'hex') FROM xdqext.textsearchrows('" + index_ +
+                     "', '', xdqhost.text_props('" + index_ + "'), '\"apple\"', NULL, NULL, 0, 1, 9) t",
+                 &errors);
+    ASSERT_EQ(positions.size(), 1u) << errors;
+    const std::vector<std::string> highlight = outcomes(
+        reader,
+        {"VALUES XDQEXT.TEXTHIGHLIGHT('apple kiwi', X'" + positions[0][0] + "', 'TAGS = (\"<\", \">\")')"});
+    EXPECT_TRUE(refusedFor(highlight[0], kReader)) << highlight[0];
+    EXPECT_EQ(locksHeld(), "locks 0\n");
+}
+
+// GRANT SELECT is seen by the session's next statement, REVOKE too; a
+// property string of other directories stays refused while the grant
+// lasts, after the server asked the catalog again.
+TEST_F(SearchAuthority, GrantAndRevokeAreSeenByTheNextStatement) {
+    RoleSession reader(kReader);
+    ASSERT_TRUE(reader.connected()) << reader.error();
+    const std::vector<std::string> texts = statements(index_, bytes(props_));
+    EXPECT_TRUE(refusedFor(outcomes(reader, {texts[0]})[0], kReader));
+
+    sql("GRANT SELECT ON {S}.DOCS TO USER " + std::string(kReader));
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    const std::vector<std::string> answers = outcomes(reader, texts);
+    ASSERT_EQ(answers.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(answers.begin(), answers.begin() + 4),
+              (std::vector<std::string>{"3", "3", "1", "1"}));
+    EXPECT_GT(std::atof(answers[4].c_str()), 0.0) << answers[4];
+    EXPECT_EQ(outcomes(reader, {"VALUES LENGTH(XDQHOST.TEXT_PROPS('" + index_ + "'))"}),
+              (std::vector<std::string>{std::to_string(props_.size())}));
+    const std::string forged = registerByHand(index_ + "F", base_ + "/other", base_ + "/work");
+    ASSERT_FALSE(forged.empty());
+    for (const std::string& o : outcomes(reader, statements(index_, bytes(forged))))
+        EXPECT_TRUE(refusedFor(o, kReader)) << o;
+
+    sql("REVOKE SELECT ON {S}.DOCS FROM USER " + std::string(kReader));
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    for (const std::string& o : outcomes(reader, texts)) EXPECT_TRUE(refusedFor(o, kReader)) << o;
+    EXPECT_EQ(locksHeld(), "locks 0\n");
+}
+
+// DATAACCESS reads every index of the catalog and the instance owner every
+// index; an index registered by hand answers the owner alone. The property function answers for the catalog's
+// index as its row holds it.
+TEST_F(SearchAuthority, DataAccessAndTheInstanceOwnerReadAsBefore) {
+    sql("GRANT DATAACCESS ON DATABASE TO USER " + std::string(kDataAccess));
+    sql("GRANT SELECT ON {S}.DOCS TO USER " + std::string(kReader));
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    const std::string hand = index_ + "H";
+    ASSERT_TRUE(asOwner("mkdir -p -m 0755 " + base_ + "/hand/NODE0000 " + base_ + "/handwork/NODE0000"));
+    ASSERT_TRUE(asOwner(std::string(TVX_TEST_INDEXER) + " " + base_ + "/hand/NODE0000 " + hand + " " +
+                        documentsFile("hand", kDocs)));
+    const std::string handProps = registerByHand(hand, base_ + "/hand", base_ + "/handwork");
+    ASSERT_FALSE(handProps.empty());
+
+    RoleSession dataAccess(kDataAccess), reader(kReader);
+    ASSERT_TRUE(dataAccess.connected()) << dataAccess.error();
+    ASSERT_TRUE(reader.connected()) << reader.error();
+    const std::string count = statements(index_, "XDQHOST.TEXT_PROPS('" + index_ + "')")[0];
+    const std::vector<std::string> answers =
+        outcomes(dataAccess, {count, "VALUES XDQHOST.TEXT_PROPS('" + index_ + "')"});
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0], "3");
+    std::string hex = answers[1];
+    std::transform(hex.begin(), hex.end(), hex.begin(), [](unsigned char c) { return std::toupper(c); });
+    EXPECT_EQ(hex, tvxtest::hexText(props_));
+    EXPECT_EQ(asInstanceOwner(count), "3");
+    EXPECT_EQ(asInstanceOwner(statements(hand, "XDQHOST.TEXT_PROPS('" + hand + "')")[0]), "3");
+    for (RoleSession* s : {&dataAccess, &reader}) {
+        const std::string user = s == &dataAccess ? kDataAccess : kReader;
+        for (const std::string& o : outcomes(*s, statements(hand, bytes(handProps))))
+            EXPECT_TRUE(refusedFor(o, user)) << o;
+        EXPECT_TRUE(refusedFor(outcomes(*s, {"VALUES XDQHOST.TEXT_PROPS('" + hand + "')"})[0], user));
+    }
+    sql("REVOKE DATAACCESS ON DATABASE FROM USER " + std::string(kDataAccess));
+    ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
+    EXPECT_TRUE(refusedFor(outcomes(dataAccess, {count})[0], kDataAccess));
+    EXPECT_EQ(locksHeld(), "locks 0\n");
+}
+
+// ------------------------------------------------------------ many rows
+
+std::vector<std::pair<int, std::string>> manyDocuments() {
+    std::vector<std::pair<int, std::string>> docs;
+    for (int id = 1; id <= 3000; ++id) {
+        std::string body;
+        for (int k = 0; k < 36; ++k)
+            body += k % 3 == 0 ? "the " : "w" + std::to_string((id * 7 + k * 13) % 400) + " ";
+        // every fifth row without the word
+        if (id % 5 == 0) body = "w1 w2 w3";
+        docs.emplace_back(id, body);
+    }
+    return docs;
+}
+
+class ManyRows : public SearchFromSql {
+protected:
+    const std::vector<std::pair<int, std::string>>& documents() const override {
+        static const auto docs = manyDocuments();
+        return docs;
+    }
+    // One psql session of statements in PostgreSQL's form that goes on after
+    // a failure: its output and its errors.
+    struct Session {
+        std::string output, errors;
+    };
+    Session psqlSession(const std::string& script) {
+        const std::string base = world->dir + "/session";
+        std::ofstream(base + ".sql") << script;
+        run("/usr/lib/postgresql/15/bin/psql -X -q -tA -h " + socketDir() + " -p 5432 -d tvxdb -f " + base +
+            ".sql >" + base + ".out 2>" + base + ".err");
+        Session s;
+        s.output = readFile(base + ".out");
+        s.errors = readFile(base + ".err");
+        for (const char* ext : {".sql", ".out", ".err"}) std::remove((base + ext).c_str());
+        return s;
+    }
+    std::string pgSearch(const std::string& argument) const {
+        return "xdqext.textsearch('" + index_ + "', '', xdqhost.text_props('" + index_ + "'), '" + argument +
+               "', NULL, NULL)";
+    }
+};
+
+std::string repeated(const std::string& term, int n) {
+    std::string text = term;
+    for (int i = 1; i < n; ++i) text += " | " + term;
+    return text;
+}
+
+// 500 repeats of one term find what the term finds through every function.
+// The time-out only keeps a loaded machine's run from hanging on an unfolded
+// argument; the fold itself is the compiler tests' and its cost the bench's.
+TEST_F(ManyRows, FiveHundredRepeatsCostOneTerm) {
+    const std::string the = "\"the\"", many = repeated(the, 500);
+    ASSERT_LT(many.size(), 4096u);
+    const Session s = psqlSession(
+        "SET statement_timeout = '20s';\n"
+        "SELECT count(*) FROM " +
+        pgSearch(the) +
+        " t;\n"
+        "SELECT count(*) FROM " +
+        pgSearch(many) +
+        " t;\n"
+        "SELECT count(*) FROM " +
+        pg_ + ".docs d, " + pgSearch(many) +
+        " t WHERE t.key = systarq.pack_text_key(d.id) AND d.id % 5 <> 0;\n"
+        "SELECT count(*) FROM " +
+        pg_ + ".docs WHERE xdqext.textmatch(systarq.pack_text_key(id), '" + index_ +
+        "', '', xdqhost.text_props('" + index_ + "'), '" + many + "') = 1;\n");
+    EXPECT_EQ(s.errors, "");
+    EXPECT_EQ(s.output, "2400\n2400\n2400\n2400\n");
+}
+
+// A search that would hold the server for many seconds (a term under 200
+// weights, which no fold merges, about three seconds on an idle machine)
+// stops at a time-out of 200 ms well before it would end, as the server's
+// clock measures the statement, and the session's next search answers. The
+// bound leaves room for a loaded machine; the latency itself is the bench's.
+TEST_F(ManyRows, AStatementTimeOutStopsTheSearch) {
+    std::string heavy;
+    for (int w = 1; w <= 200; ++w)
+        heavy += (w > 1 ? " | WEIGHT " : "WEIGHT ") + std::to_string(w) + " \"the\"";
+    const Session s = psqlSession(
+        "SET statement_timeout = '200ms';\n"
+        "SELECT clock_timestamp() AS started \\gset\n"
+        "SELECT count(*) FROM " +
+        pgSearch(heavy) +
+        " t;\n"
+        "SELECT round(extract(epoch FROM clock_timestamp() - :'started') * 1000);\n"
+        "SET statement_timeout = 0;\n"
+        "SELECT count(*) FROM " +
+        pgSearch("\"the\"") + " t;\n");
+    EXPECT_NE(s.errors.find("canceling statement due to statement timeout"), std::string::npos) << s.errors;
+    const size_t line = s.output.find('\n');
+    ASSERT_NE(line, std::string::npos) << s.output;
+    const int milliseconds = std::atoi(s.output.substr(0, line).c_str());
+    EXPECT_GE(milliseconds, 200) << s.output;
+    EXPECT_LT(milliseconds, 1500) << s.output;
+    EXPECT_EQ(s.output.substr(line + 1), "2400\n");
+    std::printf("a statement time-out of 200 ms ended the search after %d ms\n", milliseconds);
+    EXPECT_EQ(locksHeld(), "locks 0\n");
+}
+
+}  // namespace
