@@ -584,7 +584,9 @@ int runBench(const Options& opt) {
     auto t0 = std::chrono::steady_clock::now();
     db.copyIn(std::string("COPY ") + kTable + " (ID, BODY) FROM STDIN", copyRows(rowsText));
     db.exec(std::string("ALTER TABLE ") + kTable + " ADD PRIMARY KEY (ID)");
-    db.exec(std::string("ANALYZE ") + kTable);
+    // As autovacuum leaves a loaded table: the planner knows that its pages
+    // are all visible, which an index-only scan of the key index relies on.
+    db.exec(std::string("VACUUM ANALYZE ") + kTable);
     const double loadSeconds = secondsSince(t0);
 
     t0 = std::chrono::steady_clock::now();

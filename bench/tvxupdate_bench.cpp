@@ -1,31 +1,46 @@
 // tvxupdate_bench: the index update road on a table of the Python
-// documentation's paragraphs: the initial load without and with an active
-// cache, incremental updates of 1 % and 10 % of the rows, and the cost per
-// document of each phase of the road (the select of the row, the index
+// documentation: the initial load without and with an active cache,
+// incremental updates after a number of changed rows each, beside
+// PostgreSQL's GIN index taking the same changes, and the cost per document
+// of each phase of the road (the log, the select of the rows, the index
 // library, the commits).
 //
-//   tvxupdate_bench --kit ROOT [--instance NAME] [--paragraphs N]
+//   tvxupdate_bench --kit ROOT [--instance NAME] [--paragraphs N | --rows N]
+//                   [--changes C1,C2,...] [--dir DIR]
 //
 // ROOT and NAME name a running kit instance (xdqkit create); the program
 // connects to its database TVXDB, installs the catalog in XDQEXT, runs the
 // shared-memory holder on a thread and the lock service "TEXT" of the
 // instance in this process, and makes a schema UPDBENCH with the table DOCS
-// (ID INTEGER PRIMARY KEY, BODY CLOB, TITLE VARCHAR(100)) of N paragraphs
-// (default 5000; <p> elements of the HTML files, sorted by path, markup
-// stripped) and an index on it as the create command makes one (catalog
-// rows, event table, trigger-fed log, engine index in a folder under /tmp).
+// (ID INTEGER PRIMARY KEY, BODY CLOB, TITLE VARCHAR(100)) and an index on
+// it as the create command makes one (catalog rows, event table,
+// trigger-fed log, engine index in a folder under DIR, default /tmp). The
+// rows are N paragraphs (default 5000; <p> elements of the HTML files,
+// sorted by path, markup stripped) or, with --rows, N pieces of about 1 KB
+// of the stripped text, the text repeated as often as N needs. Beside it
+// UPDBENCH.GINDOCS holds the same rows with a GIN index on
+// to_tsvector('english', BODY) (pending list on, no autovacuum).
 //
 // Each run is one call of synchronizeXDQAndIndex on a new driver, as the
-// update utilities make it. The phase rows replay the road's per-document
-// calls (the factory's fetch, engineUpdateDocument, the commits) on a
-// driver of their own over the same rows, each timed alone. The last line
-// is a digest of the documents that searches for a fixed set of words find
-// afterwards: a change that leaves results alone leaves it alone.
+// update utilities make it. An incremental update follows the change of
+// every k-th row (k = N / C, for each C of --changes; default 1 % and 10 %
+// of the rows), and the GIN table then takes the same change and the flush
+// of its pending list, timed beside it. The phase rows replay the road's
+// per-document calls (the log's blocks, the select of their rows,
+// engineUpdateDocument, the commits) on a driver of their own over the same
+// rows, each timed alone. The last lines give the cost per changed document
+// (the difference of the first and the last incremental update over the
+// difference of their rows) beside the initial load's, and a digest of the
+// documents that searches for a fixed set of words find afterwards: a
+// change that leaves results alone leaves it alone.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
 
+#include <libpq-fe.h>
+
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -58,9 +73,23 @@ using tvxbench::secondsSince;
 bool failed(const TvxError& error) { return (error.currentEntry().kind & 1) == 0; }
 
 struct Options {
-    std::string kit, instance = "INST1";
+    std::string kit, instance = "INST1", dir = "/tmp";
     size_t paragraphs = 5000;
+    size_t rows = 0;              // pieces of about 1 KB instead of paragraphs
+    std::vector<size_t> changes;  // empty: 1 % and 10 % of the rows
 };
+
+std::vector<size_t> counts(const char* text) {
+    std::vector<size_t> out;
+    for (const char* at = text; *at != '\0';) {
+        char* end = nullptr;
+        const unsigned long value = strtoul(at, &end, 10);
+        if (end == at || value == 0 || (*end != ',' && *end != '\0')) die("bad --changes list");
+        out.push_back(value);
+        at = *end == ',' ? end + 1 : end;
+    }
+    return out;
+}
 
 Options parse(int argc, char** argv) {
     Options o;
@@ -74,11 +103,18 @@ Options parse(int argc, char** argv) {
             o.instance = value;
         else if (arg == "--paragraphs")
             o.paragraphs = strtoul(value, nullptr, 10);
+        else if (arg == "--rows")
+            o.rows = strtoul(value, nullptr, 10);
+        else if (arg == "--changes")
+            o.changes = counts(value);
+        else if (arg == "--dir")
+            o.dir = value;
         else
             die("unknown option " + arg);
     }
-    if (o.kit.empty() || o.paragraphs == 0)
-        die("usage: tvxupdate_bench --kit ROOT [--instance NAME] [--paragraphs N]");
+    if (o.kit.empty() || o.paragraphs == 0 || o.dir.empty())
+        die("usage: tvxupdate_bench --kit ROOT [--instance NAME] [--paragraphs N | --rows N] "
+            "[--changes C1,C2,...] [--dir DIR]");
     return o;
 }
 
@@ -123,6 +159,45 @@ std::vector<std::string> paragraphs(size_t n) {
     return out;
 }
 
+// The HTML files' text, markup stripped, control characters as blanks.
+std::vector<std::string> htmlTexts() {
+    std::vector<std::string> out;
+    for (const std::string& raw : hvkbench::rawCorpus()) {
+        if (raw.find("<html") == std::string::npos) continue;
+        std::string text = hvkbench::stripMarkup(raw);
+        for (char& c : text)
+            if (static_cast<unsigned char>(c) < 0x20) c = ' ';
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
+// N pieces of the HTML files' text of about 1 KB, each ending before a
+// blank where there is one, the text taken again from its start as often
+// as N needs.
+std::vector<std::string> pieces(size_t n) {
+    constexpr size_t kBytes = 1024;
+    const std::vector<std::string> texts = htmlTexts();
+    std::vector<std::string> out;
+    while (out.size() < n) {
+        const size_t before = out.size();
+        for (const std::string& text : texts) {
+            for (size_t at = 0; at < text.size() && out.size() < n;) {
+                size_t end = std::min(text.size(), at + kBytes);
+                if (end < text.size()) {
+                    const size_t blank = text.rfind(' ', end);
+                    if (blank != std::string::npos && blank > at) end = blank;
+                }
+                if (end - at >= 40) out.push_back(text.substr(at, end - at));
+                at = end + 1;
+            }
+            if (out.size() >= n) break;
+        }
+        if (out.size() == before) break;
+    }
+    return out;
+}
+
 std::string quoted(const std::string& text) {
     std::string q = "'";
     for (char c : text) q += c == '\'' ? std::string("''") : std::string(1, c);
@@ -138,6 +213,33 @@ void loadRows(TvxCLIConnection& connection, const std::vector<std::string>& text
         execute(connection, insert);
     }
 }
+
+// PostgreSQL's own statements, in a session of their own on the instance's
+// socket.
+class Postgres {
+public:
+    explicit Postgres(const Options& o) {
+        const std::string host = o.kit + "/" + o.instance + "/pg/run";
+        const char* keys[] = {"host", "port", "dbname", nullptr};
+        const char* values[] = {host.c_str(), "5432", "tvxdb", nullptr};
+        conn_ = PQconnectdbParams(keys, values, 0);
+        if (PQstatus(conn_) != CONNECTION_OK) die(std::string("no libpq session: ") + PQerrorMessage(conn_));
+    }
+    ~Postgres() { PQfinish(conn_); }
+    Postgres(const Postgres&) = delete;
+    Postgres& operator=(const Postgres&) = delete;
+
+    void exec(const std::string& sql) {
+        PGresult* r = PQexec(conn_, sql.c_str());
+        const ExecStatusType st = PQresultStatus(r);
+        PQclear(r);
+        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
+            die(sql.substr(0, 120) + ": " + PQerrorMessage(conn_));
+    }
+
+private:
+    PGconn* conn_ = nullptr;
+};
 
 // The driver with the road's steps in reach.
 struct Driver : TvxFullTextIndex {
@@ -162,7 +264,7 @@ struct Bench {
     TvxTextIndexExtendedInformation& index;
     TvxFormatTable& formats;
 
-    // One update run on a new driver; documents per second.
+    // One update run on a new driver; its seconds.
     double run(const char* what, int mode, size_t documents) {
         UpdateMode::set(index, mode);
         TvxError error;
@@ -174,7 +276,7 @@ struct Bench {
             die(std::string(what) + " failed", &error);
         const double seconds = secondsSince(start);
         printf("%-40s %8zu docs %9.3f s %10.0f docs/s\n", what, documents, seconds, documents / seconds);
-        return documents / seconds;
+        return seconds;
     }
 
     // The road's calls for every row (of the table, or of the log's
@@ -212,20 +314,35 @@ struct Bench {
             if (!changes || changes->determineSequenceIdRange(error) != 0 ||
                 changes->prepareForFetch(false, &end, error) != 0)
                 die("the log cannot be read", &error);
+            // A block of the log's rows at a time, their rows by one select, as
+            // the road reads them.
+            std::vector<std::unique_ptr<TvxKeyColumns>> keys;
             while (!end) {
-                TvxLogTableRow* row = nullptr;
+                std::vector<const TvxKeyColumns*> block;
                 Clock::time_point start = Clock::now();
-                if (changes->fetchRelevantRow(row, &end, error) != 0) die("a log fetch failed", &error);
+                while (block.size() < TvxXDQFactoryTextDocumentByKey::kKeysPerBlock) {
+                    TvxLogTableRow* row = nullptr;
+                    if (changes->fetchRelevantRow(row, &end, error) != 0) die("a log fetch failed", &error);
+                    if (end) break;
+                    if (keys.size() == block.size())
+                        keys.push_back(
+                            std::make_unique<TvxKeyColumns>(&index.getKeyDescription(), connection, error));
+                    *keys[block.size()] = row->ivKeyColumns;
+                    block.push_back(keys[block.size()].get());
+                }
                 log += secondsSince(start);
-                if (end) break;
-                TvxTextDocument* document = nullptr;
-                TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
                 start = Clock::now();
-                if (factory.setSelectKey(&row->ivKeyColumns, error) != 0 ||
-                    factory.fetch(document, &state, error) != 0)
-                    die("a select by key failed", &error);
+                if (factory.setSelectKeys(block, error) != 0) die("the block's keys failed", &error);
                 select += secondsSince(start);
-                if (!state.endOfData) apply(document, TvxLogOperationId::TvxLogUpdate);
+                for (size_t i = 0; i < block.size(); ++i) {
+                    TvxTextDocument* document = nullptr;
+                    TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
+                    start = Clock::now();
+                    if (factory.fetchNextKey(document, &state, error) != 0)
+                        die("a select by key failed", &error);
+                    select += secondsSince(start);
+                    if (!state.endOfData) apply(document, TvxLogOperationId::TvxLogUpdate);
+                }
             }
         }
         const Clock::time_point start = Clock::now();
@@ -286,17 +403,21 @@ struct Bench {
 int main(int argc, char** argv) {
     const Options o = parse(argc, argv);
     useKit(o);
-    const std::vector<std::string> texts = paragraphs(o.paragraphs);
+    const std::vector<std::string> texts = o.rows != 0 ? pieces(o.rows) : paragraphs(o.paragraphs);
     if (texts.empty()) die("no documents: run bench/setup or set HVK_BENCH_DOCS");
+    const size_t n = texts.size();
+    std::vector<size_t> changes = o.changes;
+    if (changes.empty()) changes = {std::max<size_t>(1, n / 100), std::max<size_t>(1, n / 10)};
 
     TvxError error;
     TvxCLIConnection connection("TVXDB", "", "", error);
     if (failed(error)) die("no connection to TVXDB of the kit", &error);
+    Postgres postgres(o);
     std::string instance = connection.getInstanceName();
     std::thread holder(runTvxShmHolder, static_cast<void*>(instance.data()));
     for (int i = 0; i < 10000 && !shmHolderIsUp(instance.c_str()); ++i) std::this_thread::yield();
     if (!shmHolderIsUp(instance.c_str())) die("the shared-memory holder did not start");
-    const std::string base = "/tmp/tvxupdate_bench." + std::to_string(getpid());
+    const std::string base = o.dir + "/tvxupdate_bench." + std::to_string(getpid());
     for (const char* dir : {"/idx/NODE0000", "/work/NODE0000"})
         std::filesystem::create_directories(base + dir);
     std::ofstream(base + "/xdqextlm.cfg")
@@ -327,7 +448,15 @@ int main(int argc, char** argv) {
         "CREATE TABLE UPDBENCH.DOCS (ID INTEGER NOT NULL PRIMARY KEY, BODY CLOB(1M), TITLE VARCHAR(100))");
     const Clock::time_point loading = Clock::now();
     loadRows(connection, texts);
-    printf("%-40s %8zu rows %9.3f s\n", "rows loaded into the table", texts.size(), secondsSince(loading));
+    printf("%-40s %8zu rows %9.3f s\n", "rows loaded into the table", n, secondsSince(loading));
+    const Clock::time_point gin = Clock::now();
+    postgres.exec(
+        "CREATE TABLE updbench.gindocs (id integer PRIMARY KEY, body text, title varchar(100)) "
+        "WITH (autovacuum_enabled = false)");
+    postgres.exec("INSERT INTO updbench.gindocs SELECT id, body, title FROM updbench.docs");
+    postgres.exec("CREATE INDEX gindocs_body ON updbench.gindocs USING gin (to_tsvector('english', body))");
+    postgres.exec("ANALYZE updbench.gindocs");
+    printf("%-40s %8zu rows %9.3f s\n", "the GIN table, its index made", n, secondsSince(gin));
 
     TvxTextIndexExtendedInformation index("UPDBENCH", "UPDBENCH", "IX", base + "/idx", base + "/work",
                                           "UPDBENCH", "EVT", "UPDBENCH", "EVV", "D(*)H(*)M(0)", "UPDBENCH",
@@ -354,22 +483,45 @@ int main(int argc, char** argv) {
     }
 
     Bench bench{connection, index, formats};
-    const size_t n = texts.size();
-    bench.run("initial load", 0, n);
+    const double load = bench.run("initial load", 0, n);
     bench.phases("  phases of the load, per document", false);
     {
         Driver driver(connection, index, formats, false, error);
         if (driver.cacheActivate(index, 0, false, error) != 0) die("the cache did not activate", &error);
     }
     bench.run("initial load, cache active", 0, n);
-    for (int percent : {1, 10}) {
-        const size_t step = 100 / static_cast<size_t>(percent);
-        execute(connection, "UPDATE UPDBENCH.DOCS SET BODY = BODY || ' revised' WHERE MOD(ID - 1, " +
-                                std::to_string(step) + ") = 0");
+    std::vector<std::pair<size_t, double>> updates;
+    for (size_t count : changes) {
+        const std::string step = std::to_string(std::max<size_t>(1, n / count));
+        const size_t changed = (n + std::stoul(step) - 1) / std::stoul(step);
+        Clock::time_point start = Clock::now();
+        execute(connection,
+                "UPDATE UPDBENCH.DOCS SET BODY = BODY || ' revised' WHERE MOD(ID - 1, " + step + ") = 0");
+        printf("%-40s %8zu rows %9.3f s\n", ("rows changed, every " + step + "th").c_str(), changed,
+               secondsSince(start));
         // The replay first: the run then deletes the log's rows.
-        bench.phases(("  phases of the " + std::to_string(percent) + " %, per document").c_str(), true);
-        bench.run(("incremental update, " + std::to_string(percent) + " % of the rows").c_str(), 1,
-                  (n + step - 1) / step);
+        bench.phases("  phases of the changes, per document", true);
+        const double ours =
+            bench.run(("incremental update, " + std::to_string(changed) + " rows").c_str(), 1, changed);
+        updates.emplace_back(changed, ours);
+        start = Clock::now();
+        postgres.exec("UPDATE updbench.gindocs SET body = body || ' revised' WHERE MOD(id - 1, " + step +
+                      ") = 0");
+        const double rows = secondsSince(start);
+        start = Clock::now();
+        postgres.exec("SELECT gin_clean_pending_list('updbench.gindocs_body'::regclass)");
+        const double flush = secondsSince(start);
+        printf("%-40s %8zu rows %9.3f s  (rows %.3f s, pending list %.3f s); ours / GIN %.2f\n",
+               "GIN index, the same changes", changed, rows + flush, rows, flush, ours / (rows + flush));
+    }
+    const double loadPerDocument = load / static_cast<double>(n);
+    if (updates.size() > 1 && updates.back().first != updates.front().first) {
+        const double perChange = (updates.back().second - updates.front().second) /
+                                 static_cast<double>(updates.back().first - updates.front().first);
+        printf(
+            "per changed document %.1f us (%zu to %zu rows); initial load %.1f us a document; ratio %.2f\n",
+            perChange * 1e6, updates.front().first, updates.back().first, loadPerDocument * 1e6,
+            perChange / loadPerDocument);
     }
 
     hvkbench::Digest digest;

@@ -13,6 +13,9 @@
  *                (one column: C1<=M1), the markers bound a, a, b, b, ..., n
  *                (bindInputParmsLowerEqual); no enclosing parentheses, so a
  *                caller that adds a predicate by AND encloses it
+ *   one of n     one column: C1 IN (M1,M1,...,M1), n markers; more columns:
+ *                (C1=M1 AND ... AND Cm=Mm) OR (...) OR ..., n terms; the
+ *                markers bound key by key, each key's columns in order
  *   Ci, Mi       N and ?; for a distinct type CAST (N AS S) and CAST(? AS S)
  *
  *   argument list of SYSTARQ.PACK_TEXT_KEY: N1,N2,... with a distinct
@@ -45,6 +48,10 @@ public:
      * operator value, with the value as trace datum. */
     unsigned getComparisionCondition(TvxOperator op, bool useInternalNames, std::string& condition,
                                      TvxError& error) const;
+    /* "One of n keys" into `condition` (replaced); 103 for n below 1 on a
+     * description with columns. */
+    unsigned getOneOfCondition(size_t count, bool useInternalNames, std::string& condition,
+                               TvxError& error) const;
     /* The argument list into `parameters` (replaced); it names columns and
      * has no markers. */
     unsigned getParametersForTVX_ENCODE(bool useInternalNames, std::string& parameters,
@@ -88,6 +95,12 @@ public:
     /* The values as the next input parameters of a lowerEqual condition:
      * every value but the last twice. */
     unsigned bindInputParmsLowerEqual(TvxCLIAbstractStmt& statement, TvxError& error) const;
+    /* Every value null, which no condition matches. */
+    void setToNull();
+    /* Both packed keys of equal length and bytes; a null one counts as
+     * empty. Key identity everywhere: the values may compare equal in SQL
+     * and still pack apart. */
+    bool samePackedKey(const TvxKeyColumns& other) const;
 
 protected:
     const TvxKeyDescription* ivDescription;

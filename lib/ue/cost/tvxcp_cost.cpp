@@ -12,6 +12,7 @@
 
 #include "host/host.h"
 #include "hvkapi.h"
+#include "tvxcp_memo.h"
 #include "tvxlm.h"
 #include "tvxsa_compile.h"
 #include "tvxudf_lock.h"
@@ -566,27 +567,47 @@ uint32_t TvxTextCostGetSelectivity(const char* query, const TvxTestRecord* testR
     std::memcpy(front->partitionText, props.partitionText, sizeof props.partitionText);
     front->partitionCount = props.partitionCount;
 
-    const TvxCompileRequest compile{.argument = query,
-                                    .indexName = indexName,
-                                    .indexDirectory = props.indexDirectory,
-                                    .instancePath = props.instancePath,
-                                    .ccsid = static_cast<uint32_t>(ccsid),
-                                    .costFunctionCall = true,
-                                    .alternate = false,
-                                    .handles = nullptr};
-    TvxCompileResult compiled{};
-    const uint32_t compileRc = Parse(&compile, &compiled, &error.ivErrorInfo);
-    *condition = compiled.condition;
-    *resultLimit = compiled.settings.resultLimit;
-    *expansionLimit = compiled.settings.expansionLimit;
-    *stopSearch = compiled.settings.stopSearch;
-    *conditionFlags = compiled.settings.conditionFlags;
-    if (compileRc != 0) {
-        freeBlock(condition);
-        return 1;
+    // What an earlier optimization of the argument gave on the index's
+    // unchanged files needs neither the compile nor the engine; test mode,
+    // whose file tells the engine's answer, always asks.
+    const std::string memoKey =
+        testMode ? std::string() : TvxCostMemoKey(indexName, props.indexDirectory, ccsid, query);
+    TvxCostEstimate estimate;
+    TvxIndexStamp stamp;
+    const bool recalled =
+        !testMode && TvxRecallEstimate(memoKey, props.indexDirectory, indexName, &estimate, &stamp);
+    if (recalled) {
+        if (!estimate.condition.empty())
+            *condition = copyText(estimate.condition.data(), static_cast<int32_t>(estimate.condition.size()));
+    } else {
+        const TvxCompileRequest compile{.argument = query,
+                                        .indexName = indexName,
+                                        .indexDirectory = props.indexDirectory,
+                                        .instancePath = props.instancePath,
+                                        .ccsid = static_cast<uint32_t>(ccsid),
+                                        .costFunctionCall = true,
+                                        .alternate = false,
+                                        .handles = nullptr};
+        TvxCompileResult compiled{};
+        const uint32_t compileRc = Parse(&compile, &compiled, &error.ivErrorInfo);
+        *condition = compiled.condition;
+        if (compileRc != 0) {
+            freeBlock(condition);
+            return 1;
+        }
+        if (compiled.condition != nullptr) estimate.condition = compiled.condition;
+        estimate.resultLimit = compiled.settings.resultLimit;
+        estimate.expansionLimit = compiled.settings.expansionLimit;
+        estimate.stopSearch = compiled.settings.stopSearch;
+        estimate.conditionFlags = compiled.settings.conditionFlags;
+        estimate.compileWarning = error.currentEntry().kind == TVX_ERROR_WARNING;
+        error.reset();
     }
-    const bool warning = error.currentEntry().kind == TVX_ERROR_WARNING;
-    error.reset();
+    *resultLimit = estimate.resultLimit;
+    *expansionLimit = estimate.expansionLimit;
+    *stopSearch = estimate.stopSearch;
+    *conditionFlags = estimate.conditionFlags;
+    const bool warning = estimate.compileWarning;
 
     if (instanceName == nullptr || databaseName == nullptr || instanceNameLength < 1 ||
         instanceNameLength > kMaxNameLength || databaseNameLength < 1 || databaseNameLength > kMaxNameLength)
@@ -603,22 +624,15 @@ uint32_t TvxTextCostGetSelectivity(const char* query, const TvxTestRecord* testR
     while (n > 0 && instance[n - 1] == ' ') --n;
     instance[n] = '\0';
 
+    // On the process's kept attachment, as a search takes its lock: the
+    // planner asks for every statement.
     void* service = nullptr;
     TVXLM_LOCK_ERROR lockError{0, 0};
-    if (TvxGetLockingServiceWithInstPath(props.instancePath, instance, "TEXT", &service, &lockError) !=
-        TVXLM_RC_OK) {
-        // A failed attach leaves its object in the handle; only the discard
-        // frees it (the discard of a closed object answers an error).
-        TVXLM_LOCK_ERROR ignored{0, 0};
-        if (service != nullptr) TvxDiscardLockingService(&service, &ignored);
-        return 1;
-    }
     TVXLM_LOCK_ID lockId{};
-    if (TvxGetIndexLockFastSwitch(service, database, indexName, TVXLM_LOCK_S, true, nullptr, &lockId,
-                                  &lockError) != TVXLM_RC_OK) {
-        TvxDiscardLockingServiceWithTrace(kFnSelectivity, 1, &service);
+    uint64_t stage = 0;
+    if (TvxLockOnKeptService(props.instancePath, instance, "TEXT", database, indexName, TVXLM_LOCK_S, true,
+                             &service, &lockId, &lockError, &stage) != TVXLM_RC_OK)
         return 1;
-    }
     HvkSearchCond cond{};
     cond.discon_count = -*resultLimit;
     cond.codepage = 34;
@@ -626,9 +640,19 @@ uint32_t TvxTextCostGetSelectivity(const char* query, const TvxTestRecord* testR
     cond.query = *condition != nullptr ? *condition : "";
     HvkSelectivity answer{};
     HvkStatus status{};
-    HVKgetSelectivity(nullptr, indexName, props.indexDirectory, nullptr, &cond, &answer, &status);
+    if (recalled) {
+        answer.sel_hitnum = estimate.hits;
+        answer.sel_docnum = estimate.documents;
+    } else {
+        HVKgetSelectivity(nullptr, indexName, props.indexDirectory, nullptr, &cond, &answer, &status);
+    }
     TvxReleaseLockWithTrace(kFnSelectivity, 2, service, &lockId);
-    TvxDiscardLockingServiceWithTrace(kFnSelectivity, 3, &service);
+    TvxReturnLockingService(&service);
+    if (!recalled && !testMode && status.retcode == 0) {
+        estimate.hits = answer.sel_hitnum;
+        estimate.documents = answer.sel_docnum;
+        TvxRememberEstimate(memoKey, std::move(stamp), estimate);
+    }
 
     int32_t expected = answer.sel_hitnum;
     if (*resultLimit != 0 && *resultLimit < expected) expected = *resultLimit;

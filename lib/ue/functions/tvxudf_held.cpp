@@ -1,131 +1,26 @@
-// The process's keep of index handles between searches, and the stamp of an
-// index's files that decides whether a kept set may serve again.
+// The process's keep of index handles between searches; the stamp of an
+// index's files (frame/) decides whether a kept set may serve again.
 #include "tvxudf_held.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <mutex>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "hvkapi.h"
+#include "tvxudf_stamp.h"
 
 namespace {
 
-// A change this recent may share its clock tick with a later change of the
-// same file, which its times would then not tell.
-std::atomic<int64_t> unsureNanoseconds{100000000};
-
-int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
-
-// One directory entry as the file system describes it.
-struct EntryStamp {
-    std::string name; /* empty for the directory itself */
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    int64_t modified = 0;
-    int64_t changed = 0;
-
-    EntryStamp() = default;
-    EntryStamp(const char* entryName, const struct stat& st)
-        : name(entryName),
-          device(st.st_dev),
-          inode(st.st_ino),
-          size(st.st_size),
-          modified(nanoseconds(st.st_mtim)),
-          changed(nanoseconds(st.st_ctim)) {}
-    bool operator==(const EntryStamp& o) const {
-        return name == o.name && device == o.device && inode == o.inode && size == o.size &&
-               modified == o.modified && changed == o.changed;
-    }
-};
-
-// The index directory and every entry of it that belongs to the index.
-struct IndexStamp {
-    bool taken = false; /* false: the directory could not be read */
-    bool sure = false;  /* every time older than the unsure window */
-    EntryStamp directory;
-    std::vector<EntryStamp> entries; /* by name */
-
-    bool operator==(const IndexStamp& o) const {
-        return taken && o.taken && directory == o.directory && entries == o.entries;
-    }
-};
-
-bool belongsTo(const char* entry, const std::string& indexName) {
-    const size_t n = indexName.size();
-    return strncmp(entry, indexName.c_str(), n) == 0 && (entry[n] == '\0' || entry[n] == '.');
-}
-
-bool listEntries(int directoryFd, const std::string& indexName, std::vector<EntryStamp>* out) {
-    const int listFd = dup(directoryFd);
-    DIR* list = listFd < 0 ? nullptr : fdopendir(listFd);
-    if (list == nullptr) {
-        if (listFd >= 0) close(listFd);
-        return false;
-    }
-    bool done = true;
-    while (const dirent* e = readdir(list)) {
-        if (!belongsTo(e->d_name, indexName)) continue;
-        struct stat st;
-        if (fstatat(directoryFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            done = false;
-            break;
-        }
-        out->emplace_back(e->d_name, st);
-    }
-    closedir(list);
-    std::sort(out->begin(), out->end(),
-              [](const EntryStamp& a, const EntryStamp& b) { return a.name < b.name; });
-    return done;
-}
-
-// The stamp of the index's files now. When the directory is as a sure
-// `known` found it, no entry came or went: the entries `known` names are
-// stamped again without listing the directory.
-IndexStamp stampIndex(const std::string& directory, const std::string& indexName, const IndexStamp* known) {
-    IndexStamp out;
-    const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return out;
-    struct stat st;
-    bool done = fstat(fd, &st) == 0;
-    if (done) {
-        out.directory = EntryStamp("", st);
-        if (known != nullptr && known->sure && known->directory == out.directory) {
-            for (const EntryStamp& e : known->entries) {
-                done = fstatat(fd, e.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-                if (!done) break;
-                out.entries.emplace_back(e.name.c_str(), st);
-            }
-        } else {
-            done = listEntries(fd, indexName, &out.entries);
-        }
-    }
-    close(fd);
-    if (!done) return IndexStamp{};
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    const int64_t limit = nanoseconds(now) - unsureNanoseconds.load(std::memory_order_relaxed);
-    out.sure = out.directory.modified < limit && out.directory.changed < limit;
-    for (const EntryStamp& e : out.entries) out.sure = out.sure && e.modified < limit && e.changed < limit;
-    out.taken = true;
-    return out;
-}
-
 // A set with what it was opened for.
 struct KeptSet : TvxHeldIndex {
-    std::string key;  /* index name, directory, work directory */
-    IndexStamp stamp; /* taken before the handles were opened */
+    std::string key;     /* index name, directory, work directory */
+    TvxIndexStamp stamp; /* taken before the handles were opened */
     pid_t process = 0;
     uint64_t lastUse = 0;
 };
@@ -196,7 +91,8 @@ TvxHeldIndex* TvxTakeHeldIndex(const char* indexName, const char* indexDirectory
             }
         }
         for (KeptSet* f : foreign) release(f);
-        IndexStamp now = stampIndex(indexDirectory, indexName, found != nullptr ? &found->stamp : nullptr);
+        TvxIndexStamp now =
+            TvxStampIndex(indexDirectory, indexName, found != nullptr ? &found->stamp : nullptr);
         if (found != nullptr && found->stamp.sure && now == found->stamp) {
             found->stamp = std::move(now);
             return found;
@@ -254,9 +150,7 @@ size_t TvxReleaseHeldIndexes() {
     return sets.size();
 }
 
-void TvxSetHeldIndexUnsureWindow(int64_t window) {
-    unsureNanoseconds.store(window, std::memory_order_relaxed);
-}
+void TvxSetHeldIndexUnsureWindow(int64_t window) { TvxSetIndexStampUnsureWindow(window); }
 
 size_t TvxHeldIndexCount() {
     Keep& k = keep();

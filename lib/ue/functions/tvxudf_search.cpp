@@ -9,6 +9,7 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#include <bit>
 
 #include "duvapi.h"
 #include "host/host_mem.h"
@@ -72,10 +73,22 @@ size_t TvxHitElementSize(int32_t resultMask, bool tableLayout) {
     return sizeof(TvxHitMatch);
 }
 
+// Eight bytes at a time in line: a key is a few dozen bytes at most, and a
+// scalar function's row compares a dozen of them, where the call of memcmp
+// costs more than the bytes.
 int TvxCompareKeys(const unsigned char* a, uint16_t aLength, const unsigned char* b, uint16_t bLength) {
-    const uint16_t shorter = aLength < bLength ? aLength : bLength;
-    const int c = shorter == 0 ? 0 : memcmp(a, b, shorter);
-    if (c != 0) return c;
+    const size_t shorter = aLength < bLength ? aLength : bLength;
+    size_t i = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        for (; i + 8 <= shorter; i += 8) {
+            uint64_t x, y;
+            memcpy(&x, a + i, 8);
+            memcpy(&y, b + i, 8);
+            if (x != y) return __builtin_bswap64(x) < __builtin_bswap64(y) ? -1 : 1;
+        }
+    }
+    for (; i < shorter; ++i)
+        if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
     return aLength < bLength ? -1 : (aLength > bLength ? 1 : 0);
 }
 

@@ -40,6 +40,29 @@ bool anyFilterActive(const TvxSearchPlan* plan) {
 
 bool isNull(const int16_t* indicator) { return indicator != nullptr && *indicator < 0; }
 
+// The entry of the argument searched in the part, if the statement has one.
+TvxSearchCacheEntry* findEntry(const TvxSearchCache* cache, int32_t part, const char* searchArgument) {
+    for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr; e = e->next)
+        if (e->partition == part && strcmp(e->searchArgument, searchArgument) == 0) return e;
+    return nullptr;
+}
+
+// The entry a row takes without the partition read or a decode: its
+// properties' bytes are those decoded before and the statement searched its
+// argument in the row's part already (the parts loaded by that search).
+TvxSearchCacheEntry* knownEntry(const TvxSearchCache* cache, const HostBinary* props,
+                                const HostBinary* rowKey, const char* searchArgument) {
+    if (cache == nullptr || cache->propBytes == nullptr || cache->propLength != props->length ||
+        memcmp(cache->propBytes, props->data, props->length) != 0)
+        return nullptr;
+    int32_t part = kTvxWholeIndex;
+    if (TvxSpansPartitions(&cache->props)) {
+        if (cache->parts.partitions == nullptr) return nullptr;
+        if (rowKey != nullptr) part = TvxPartitionOfRow(rowKey, &cache->parts);
+    }
+    return findEntry(cache, part, searchArgument);
+}
+
 // What the search of one partition's part takes: the statement's cache (the
 // properties' bytes), the properties as decoded on the process's partition
 // (a switch decodes them again there), the request, where the index
@@ -195,9 +218,21 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
     }
     if (dbinfo == nullptr) return fail(103, 30, error);
 
+    // A row that passes the bytes decoded before and an argument the
+    // statement searched already takes that result: no partition read, no
+    // decode, no copy of the decoded properties.
+    TvxSearchCache* cache = pad->cache;
+    if (TvxSearchCacheEntry* known = knownEntry(cache, props, request->rowKey, searchArgument);
+        known != nullptr) {
+        if (indexDirectory != nullptr) memcpy(indexDirectory, cache->props.indexDirectory, kTvxDirectorySize);
+        pad->currentEntry = known;
+        *entry = known;
+        *cacheOut = cache;
+        return 0;
+    }
+
     const unsigned char* propBytes = reinterpret_cast<const unsigned char*>(props->data);
     const int32_t partition = TvxProcessPartition();
-    TvxSearchCache* cache = pad->cache;
     const bool decodedBefore = cache != nullptr && cache->propBytes != nullptr &&
                                cache->propLength == props->length && cache->propPartition == partition &&
                                memcmp(cache->propBytes, propBytes, props->length) == 0;
@@ -258,13 +293,11 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         if (TvxLoadIndexParts(&cache->parts, error) != 0) return 1;
         if (request->rowKey != nullptr) part = TvxPartitionOfRow(request->rowKey, &cache->parts);
     }
-    for (TvxSearchCacheEntry* e = cache->firstEntry; e != nullptr; e = e->next) {
-        if (e->partition == part && strcmp(e->searchArgument, searchArgument) == 0) {
-            pad->currentEntry = e;
-            *entry = e;
-            *cacheOut = cache;
-            return 0;
-        }
+    if (TvxSearchCacheEntry* known = findEntry(cache, part, searchArgument); known != nullptr) {
+        pad->currentEntry = known;
+        *entry = known;
+        *cacheOut = cache;
+        return 0;
     }
 
     const size_t length = strlen(searchArgument);

@@ -4,7 +4,6 @@
 #include "tvxlgtbl.h"
 
 #include <atomic>
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -45,18 +44,6 @@ struct CaptureFlags : TvxTextIndexDefinition {
 
 std::string qualifiedName(const std::string& schema, const std::string& name) {
     return delimitedIdentifier(schema) + "." + delimitedIdentifier(name);
-}
-
-// Lengths, then bytes; NULL counts as empty.
-bool samePackedKey(const TvxKeyColumns& a, const TvxKeyColumns& b) {
-    void* aData = nullptr;
-    void* bData = nullptr;
-    int aLength = 0;
-    int bLength = 0;
-    if (!a.ivPackedKey.getRawValue(&aData, &aLength)) aLength = 0;
-    if (!b.ivPackedKey.getRawValue(&bData, &bLength)) bLength = 0;
-    return aLength == bLength &&
-           (aLength == 0 || std::memcmp(aData, bData, static_cast<size_t>(aLength)) == 0);
 }
 
 TvxLogOperationId::TvxLogOperation operationOf(const TvxLogTableRow& row) {
@@ -320,7 +307,7 @@ unsigned TvxLogTable::skipToNextKey(int32_t* pDeleteCount, int32_t* pInsertCount
             error.trace(false);
             return rc = 1;
         }
-        if (!samePackedKey(*ivCurrentKey, ivLogEntry->ivKeyColumns)) {
+        if (!ivCurrentKey->samePackedKey(ivLogEntry->ivKeyColumns)) {
             *ivCurrentKey = ivLogEntry->ivKeyColumns;
             break;
         }

@@ -1,6 +1,8 @@
 // TvxKeyColumns, TvxPrimaryKey and TvxViewKey: the values of a row's key,
 // made from its description, with the row's packed document key beside
 // them.
+#include <cstring>
+
 #include "tvxcli_fail.h"
 #include "tvxkeys.h"
 
@@ -45,6 +47,21 @@ unsigned TvxKeyColumns::bindInputParmsLowerEqual(TvxCLIAbstractStmt& statement, 
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeLowerEqual, rc);
     return rc = ivValues.bindInputParmsLowerEqual(statement, error);
+}
+
+void TvxKeyColumns::setToNull() {
+    for (TvxCLIDataType* value : ivValues.getDataTypes()) value->setToNull();
+}
+
+bool TvxKeyColumns::samePackedKey(const TvxKeyColumns& other) const {
+    void* data = nullptr;
+    void* otherData = nullptr;
+    int length = 0;
+    int otherLength = 0;
+    if (!ivPackedKey.getRawValue(&data, &length)) length = 0;
+    if (!other.ivPackedKey.getRawValue(&otherData, &otherLength)) otherLength = 0;
+    return length == otherLength &&
+           (length == 0 || std::memcmp(data, otherData, static_cast<size_t>(length)) == 0);
 }
 
 TvxPrimaryKey::TvxPrimaryKey(const TvxPrimaryKeyDescription* description, TvxCLIConnection& connection,

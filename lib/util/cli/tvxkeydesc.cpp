@@ -19,6 +19,7 @@ namespace {
 constexpr uint64_t kProbeCondition = 0x1B00016B;
 constexpr uint64_t kProbeArguments = 0x1B00016C;
 constexpr uint64_t kProbeTrigger = 0x1B00016D;
+constexpr uint64_t kProbeOneOf = 0x1B00016E;
 
 constexpr uint32_t kComplete = 1;
 constexpr uint64_t kPointCaught = 99;
@@ -65,6 +66,30 @@ unsigned TvxKeyDescription::getComparisionCondition(TvxOperator op, bool useInte
                 return tvxcli::failDatum(error, kProbeCondition, 3, static_cast<int32_t>(op));
             }
         }
+        return 0u;
+    });
+}
+
+// The column and marker texts of the equality, column by column.
+unsigned TvxKeyDescription::getOneOfCondition(size_t count, bool useInternalNames, std::string& condition,
+                                              TvxError& error) const {
+    return guarded(kProbeOneOf, kPointCaught, error, [&] {
+        condition.clear();
+        if (ivState != kComplete) return refuseState(error, kProbeOneOf, ivState);
+        if (ivColumns.empty()) return 0u;
+        if (count < 1) return failInternal(error, 103, kProbeOneOf, 3);
+        std::string one;
+        if (getComparisionCondition(equal, useInternalNames, one, error) != 0) return 1u;
+        if (ivColumns.size() == 1) {
+            // C=M: the column's text, then n markers of its form.
+            const TvxSQLTypeInfo& column = *ivColumns.front();
+            const std::string marker = column.ivIsUDT ? "CAST(? AS " + column.ivUDTBaseType + ")" : "?";
+            condition = one.substr(0, one.size() - marker.size() - 1) + " IN (";
+            for (size_t i = 0; i < count; ++i) condition += (i == 0 ? "" : ",") + marker;
+            condition += ")";
+            return 0u;
+        }
+        for (size_t i = 0; i < count; ++i) condition += (i == 0 ? "(" : " OR (") + one + ")";
         return 0u;
     });
 }

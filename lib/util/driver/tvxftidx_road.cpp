@@ -3,6 +3,9 @@
 // log's changes, the commit scheme (database first, then the index), the
 // merge and the closing events.
 #include <memory>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "tvxcache.h"
 #include "tvxcli_fail.h"
@@ -30,6 +33,68 @@ constexpr uint64_t kProbeLogTable = 0x1B000D05;
 constexpr int32_t kToleratedDeleteCode = -668;
 
 using Operation = TvxLogOperationId::TvxLogOperation;
+
+// The log's relevant rows read ahead a block at a time, copied, with the
+// keys of their inserts and updates given to the by-key factory, whose one
+// select then reads those rows. A failure of the log is kept until the
+// rows before it are applied, as reading row by row would meet it.
+struct LogBlock {
+    struct Row {
+        Operation operation;
+        std::string operationText;  // the stored value, for an invalid one
+        std::unique_ptr<TvxKeyColumns> key;
+    };
+
+    LogBlock(const TvxKeyDescription& description, TvxCLIConnection& connection)
+        : description(description), connection(connection) {}
+
+    // 1 with the error when a key cannot be copied or given.
+    unsigned read(TvxLogTable& log, TvxXDQFactoryTextDocumentByKey& factory, TvxError& error) {
+        for (Row& row : rows) spare.push_back(std::move(row.key));
+        rows.clear();
+        next = 0;
+        std::vector<const TvxKeyColumns*> selected;
+        while (rows.size() < TvxXDQFactoryTextDocumentByKey::kKeysPerBlock && !endOfLog) {
+            TvxLogTableRow* row = nullptr;
+            if (log.fetchRelevantRow(row, &endOfLog, readError) != 0) {
+                readFailed = true;
+                break;
+            }
+            if (endOfLog) break;
+            if (spare.empty()) {
+                std::unique_ptr<TvxKeyColumns> key(new (std::nothrow)
+                                                       TvxKeyColumns(&description, connection, error));
+                if (key == nullptr) return tvxcli::failInternal(error, 105, kProbeLogTable, 4);
+                if (holdsError(error)) return 1;
+                spare.push_back(std::move(key));
+            }
+            Row copy{row->getOperation()->getValue(), std::string(), std::move(spare.back())};
+            spare.pop_back();
+            try {
+                *copy.key = row->ivKeyColumns;
+            } catch (const TvxErrorThrowable& thrown) {
+                error = thrown;
+                return 1;
+            }
+            if (copy.operation == TvxLogOperationId::TvxLogInsert ||
+                copy.operation == TvxLogOperationId::TvxLogUpdate)
+                selected.push_back(copy.key.get());
+            else if (copy.operation != TvxLogOperationId::TvxLogDelete)
+                copy.operationText = row->getOperation()->getValueAsString();
+            rows.push_back(std::move(copy));
+        }
+        return factory.setSelectKeys(selected, error);
+    }
+
+    const TvxKeyDescription& description;
+    TvxCLIConnection& connection;
+    std::vector<Row> rows;
+    std::vector<std::unique_ptr<TvxKeyColumns>> spare;
+    size_t next = 0;
+    bool endOfLog = false;
+    bool readFailed = false;
+    TvxError readError;
+};
 
 }  // namespace
 
@@ -323,12 +388,19 @@ unsigned TvxFullTextIndex::processLogTable(const TvxTextIndexExtendedInformation
     const bool auxiliaryLog = !information.getAuxLogTableName().empty();
     bool stop = false;
     bool cacheBroken = false;
-    bool endOfLog = false;
     int32_t countdown = commitCount;
-    TvxLogTableRow* row = nullptr;
-    if (ivLogTable->fetchRelevantRow(row, &endOfLog, error) != 0) stop = true;
-    while (!endOfLog && !stop) {
-        const Operation stored = row->getOperation()->getValue();
+    LogBlock block(information.getKeyDescription(), ivConnection);
+    while (!stop) {
+        if (block.next == block.rows.size()) {
+            if (block.readFailed || block.endOfLog) break;
+            if (block.read(*ivLogTable, factory, error) != 0) {
+                stop = true;
+                break;
+            }
+            continue;
+        }
+        const LogBlock::Row& change = block.rows[block.next++];
+        const Operation stored = change.operation;
         Operation current = stored;
         bool failed = false;
         bool cacheFailed = false;
@@ -336,9 +408,7 @@ unsigned TvxFullTextIndex::processLogTable(const TvxTextIndexExtendedInformation
             TvxTextDocument* document = nullptr;
             TvxXDQFactoryTextDocument::TvxTextDocumentFetchState state{false, false};
             bool empty = false;
-            if (factory.setSelectKey(&row->ivKeyColumns, error) != 0) {
-                stop = failed = true;
-            } else if (factory.fetch(document, &state, error) != 0) {
+            if (factory.fetchNextKey(document, &state, error) != 0) {
                 stop = !state.sqlWarning;
                 failed = true;
             } else if (state.endOfData) {
@@ -362,13 +432,13 @@ unsigned TvxFullTextIndex::processLogTable(const TvxTextIndexExtendedInformation
             error.setTvxError(237, kProbeLogTable, 2);
             error.addMsgParameter(information.getLogTableSchema());
             error.addMsgParameter(information.getLogTableName());
-            error.addMsgParameter(row->getOperation()->getValueAsString());
+            error.addMsgParameter(change.operationText);
             error.trace(false);
             failed = true;
         }
         if (!failed && current == TvxLogOperationId::TvxLogDelete) {
             uint64_t number = 0;
-            if (engineDeleteDocument(&row->ivKeyColumns, number, error) != 0)
+            if (engineDeleteDocument(change.key.get(), number, error) != 0)
                 failed = true;
             else if (number != 0 && cacheKeepInStep(current, nullptr, number, cacheBroken, error) != 0)
                 failed = cacheFailed = true;
@@ -376,7 +446,7 @@ unsigned TvxFullTextIndex::processLogTable(const TvxTextIndexExtendedInformation
 
         if (failed) {
             const bool deactivate = cacheFailed && severeCacheError(error);
-            if (createEventAndReset(row->ivKeyColumns, current, error) != 0 || stoppingAction()) stop = true;
+            if (createEventAndReset(*change.key, current, error) != 0 || stoppingAction()) stop = true;
             if (deactivate) cacheDeactivateInRun();
         } else {
             bool committed = false;
@@ -384,14 +454,18 @@ unsigned TvxFullTextIndex::processLogTable(const TvxTextIndexExtendedInformation
                 stop = true;
             } else if (committed) {
                 try {
-                    *lastCommitted = row->ivKeyColumns;
+                    *lastCommitted = *change.key;
                 } catch (...) {
                     stop = true;
                     tvxcli::failInternal(error, 103, kProbeLogTable, 3);
                 }
             }
         }
-        if (!stop && ivLogTable->fetchRelevantRow(row, &endOfLog, error) != 0) stop = true;
+    }
+    // The log's failure after the rows before it were applied.
+    if (!stop && block.readFailed) {
+        error = block.readError;
+        stop = true;
     }
 
     // The documents since the last commit are committed, connection first.

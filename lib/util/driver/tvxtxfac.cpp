@@ -6,6 +6,7 @@
 #include "tvxcli_fail.h"
 #include "tvxcli_identifier.h"
 #include "tvxtxfac.h"
+#include "tvxtxfac_block.h"
 
 using tvxcli::delimitedIdentifier;
 using tvxcli::failInternal;
@@ -74,6 +75,25 @@ unsigned TvxXDQFactoryTextDocument::openCursor(TvxError& error) {
     return ivSelectStatement->execute(error);
 }
 
+// The counter restarts at 0: a commit before every (C + 1)-th fetch.
+unsigned TvxXDQFactoryTextDocument::commitAtInterval(TvxError& error) {
+    if (ivCommitCount <= 0) return 0;
+    if (ivFetchCount + 1 <= ivCommitCount) {
+        ++ivFetchCount;
+        return 0;
+    }
+    ivFetchCount = 0;
+    return ivConnection->commit(error) != 0 ? 1 : 0;
+}
+
+unsigned TvxXDQFactoryTextDocument::fetchRow(TvxCLISelectAbstractStmt& statement, TvxTextDocument& document,
+                                             bool* endOfData, TvxError& error) {
+    unsigned rc = statement.fetch(endOfData, error);
+    document.ivLobDataRead = false;
+    if (rc == 0 && statement.isDeferredBinding() && !*endOfData) rc = statement.fetchXML(error);
+    return rc;
+}
+
 unsigned TvxXDQFactoryTextDocument::fetch(TvxTextDocument*& document, TvxTextDocumentFetchState* state,
                                           TvxError& error) {
     uint32_t rc = 0;
@@ -81,25 +101,22 @@ unsigned TvxXDQFactoryTextDocument::fetch(TvxTextDocument*& document, TvxTextDoc
     document = nullptr;
     if (state == nullptr || ivSelectStatement == nullptr || ivTextDocument == nullptr)
         return rc = failInternal(error, 103, kProbeFetch, 1);
-    if (ivFirstFetch)
-        ivFirstFetch = false;
-    else
-        rc = ivTextDocument->freeLocators(error);
-    // The counter restarts at 0: a commit before every (C + 1)-th fetch.
-    if (ivCommitCount > 0) {
-        if (ivFetchCount + 1 > ivCommitCount) {
-            ivFetchCount = 0;
-            if (ivConnection->commit(error) != 0) rc = 1;
-        } else {
-            ++ivFetchCount;
-        }
-    }
+    rc = freePreviousLocator(error);
+    if (commitAtInterval(error) != 0) rc = 1;
+    return rc = fetchAfterInterval(rc, document, state, error);
+}
+
+unsigned TvxXDQFactoryTextDocument::freePreviousLocator(TvxError& error) {
+    if (!ivFirstFetch) return ivTextDocument->freeLocators(error);
+    ivFirstFetch = false;
+    return 0;
+}
+
+unsigned TvxXDQFactoryTextDocument::fetchAfterInterval(unsigned rc, TvxTextDocument*& document,
+                                                       TvxTextDocumentFetchState* state, TvxError& error) {
     state->sqlWarning = false;
     if (rc == 0) {
-        rc = ivSelectStatement->fetch(&state->endOfData, error);
-        ivTextDocument->ivLobDataRead = false;
-        if (rc == 0 && ivSelectStatement->isDeferredBinding() && !state->endOfData)
-            rc = ivSelectStatement->fetchXML(error);
+        rc = fetchRow(*ivSelectStatement, *ivTextDocument, &state->endOfData, error);
         if (rc == 0) document = ivTextDocument;
     }
     if (rc != 0 && deliveredWithWarning(error)) {
@@ -179,6 +196,7 @@ TvxXDQFactoryTextDocumentByKey::TvxXDQFactoryTextDocumentByKey(
 // The statement goes with the factory: statements here belong to their
 // makers, and the connection only keeps their addresses.
 TvxXDQFactoryTextDocumentByKey::~TvxXDQFactoryTextDocumentByKey() {
+    ivBlock.reset();
     delete ivSelectStatement;
     if (ivOwnsTextDocument) delete ivTextDocument;
 }

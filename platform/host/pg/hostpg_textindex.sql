@@ -100,6 +100,61 @@ CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE O
 CREATE OR REPLACE FUNCTION xdqhost.text_props(index_name text) RETURNS bytea
   LANGUAGE C STABLE STRICT PARALLEL RESTRICTED AS 'xdqadapter', 'xdq_text_props';
 
+-- The optimizer's cost function of a table search function (the host's
+-- index extension): its external name and the positions of the index name,
+-- the properties and the search argument among the function's arguments.
+-- The planner asks the support function routine_rows for the rows of a
+-- call, which asks the cost function (xdqadapter_support.c).
+CREATE TABLE IF NOT EXISTS xdqhost.routine_costs (
+  routine      oid PRIMARY KEY REFERENCES xdqhost.routines ON DELETE CASCADE,
+  library      varchar(128) NOT NULL,
+  entry        varchar(128) NOT NULL,
+  name_arg     smallint NOT NULL,
+  props_arg    smallint NOT NULL,
+  argument_arg smallint NOT NULL
+);
+REVOKE ALL ON xdqhost.routine_costs FROM PUBLIC;
+GRANT SELECT ON xdqhost.routine_costs TO PUBLIC;
+
+CREATE OR REPLACE FUNCTION xdqhost.routine_rows(internal) RETURNS internal
+  LANGUAGE C STRICT AS 'xdqadapter', 'xdq_routine_rows';
+
+-- Binds a cost function ('library!entry') to a table function of the
+-- caller's, given by schema and specific name, for the positions (from 1)
+-- of its index name, properties and search argument.
+CREATE OR REPLACE PROCEDURE xdqhost.set_cost_function(routine_schema text, specific text, external_name text,
+                                                     name_arg integer, props_arg integer, argument_arg integer)
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+DECLARE
+  r oid;
+  arguments integer;
+BEGIN
+  SELECT x.routine, p.pronargs INTO r, arguments FROM xdqhost.routines x JOIN pg_proc p ON p.oid = x.routine
+   WHERE x.routineschema = xdqhost.host_name(routine_schema) AND x.specificname = specific AND x.kind = 'T';
+  IF r IS NULL THEN
+    RAISE EXCEPTION '%.% is no table function', routine_schema, specific USING ERRCODE = '42704';
+  END IF;
+  IF NOT EXISTS (SELECT 1 FROM pg_proc WHERE oid = r AND pg_has_role(session_user, proowner, 'USAGE')) THEN
+    RAISE EXCEPTION 'not the owner of %.%', routine_schema, specific USING ERRCODE = '42501';
+  END IF;
+  IF external_name IS NULL OR external_name !~ '^[A-Za-z0-9_]{1,128}![A-Za-z0-9_]{1,128}$' THEN
+    RAISE EXCEPTION 'a cost function is named library!entry: %', external_name USING ERRCODE = '42601';
+  END IF;
+  IF least(name_arg, props_arg, argument_arg) < 1 OR greatest(name_arg, props_arg, argument_arg) > arguments THEN
+    RAISE EXCEPTION 'the argument positions of %.% run from 1 to %', routine_schema, specific, arguments
+      USING ERRCODE = '22023';
+  END IF;
+  INSERT INTO xdqhost.routine_costs
+    VALUES (r, split_part(external_name, '!', 1), split_part(external_name, '!', 2), name_arg, props_arg,
+            argument_arg)
+    ON CONFLICT (routine) DO UPDATE
+      SET library = excluded.library, entry = excluded.entry, name_arg = excluded.name_arg,
+          props_arg = excluded.props_arg, argument_arg = excluded.argument_arg;
+  EXECUTE format('ALTER FUNCTION %s SUPPORT xdqhost.routine_rows', r::regprocedure);
+END $$;
+REVOKE ALL ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, integer, integer) TO PUBLIC;
+
 -- Who may search a text index, for the search functions and the property
 -- function: the session user's verdict (0 refused, 1 may read the index
 -- that its directories name, 2 may read every index: the instance owner and

@@ -12,7 +12,6 @@
 
 #include "catalog/pg_type.h"
 #include "fmgr.h"
-#include "lib/stringinfo.h"
 #include "utils/builtins.h"
 #include "utils/date.h"
 #include "utils/datetime.h"
@@ -31,22 +30,40 @@ static void pack_digits(unsigned char* out, const char* digits, int count) {
         out[i / 2] = (unsigned char)(((digits[i] - '0') << 4) | (digits[i + 1] - '0'));
 }
 
-static void append_piece(StringInfo key, const void* value, int length) {
+/* A key as it is packed: on the stack and bounded, so that a row's key
+ * costs the result's allocation alone, or, given `unbounded`, appended to
+ * it. */
+typedef struct PackedKey {
+    StringInfo unbounded;
+    int len;
+    unsigned char data[XDQ_KEY_MAX];
+} PackedKey;
+
+static void append_piece(PackedKey* key, const void* value, int length) {
     unsigned char prefix[2];
     prefix[0] = (unsigned char)(length & 0xFF);
     prefix[1] = (unsigned char)((length >> 8) & 0xFF);
-    appendBinaryStringInfo(key, (const char*)prefix, 2);
-    appendBinaryStringInfo(key, (const char*)value, length);
+    if (key->unbounded != NULL) {
+        appendBinaryStringInfo(key->unbounded, (const char*)prefix, 2);
+        appendBinaryStringInfo(key->unbounded, (const char*)value, length);
+        return;
+    }
+    if (key->len + 2 + length > XDQ_KEY_MAX)
+        ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
+                        errmsg("the packed key is longer than %d bytes", XDQ_KEY_MAX)));
+    memcpy(key->data + key->len, prefix, 2);
+    memcpy(key->data + key->len + 2, value, (size_t)length);
+    key->len += 2 + length;
 }
 
-static void append_int64(StringInfo key, int64 v) {
+static void append_int64(PackedKey* key, int64 v) {
     unsigned char b[8];
     uint64 u = (uint64)v;
     for (int i = 0; i < 8; ++i) b[i] = (unsigned char)((u >> (8 * i)) & 0xFF);
     append_piece(key, b, 8);
 }
 
-static void append_double(StringInfo key, double v) {
+static void append_double(PackedKey* key, double v) {
     unsigned char b[8];
     uint64 u;
     memcpy(&u, &v, sizeof u);
@@ -55,7 +72,7 @@ static void append_double(StringInfo key, double v) {
 }
 
 /* false, appending nothing, outside the host's years 1 to 9999. */
-static bool append_timestamp(StringInfo key, Timestamp ts) {
+static bool append_timestamp(PackedKey* key, Timestamp ts) {
     struct pg_tm tm;
     fsec_t fsec;
     char digits[21];
@@ -70,7 +87,7 @@ static bool append_timestamp(StringInfo key, Timestamp ts) {
     return true;
 }
 
-static bool append_date(StringInfo key, DateADT d) {
+static bool append_date(PackedKey* key, DateADT d) {
     int y, m, day;
     char digits[9];
     unsigned char packed[4];
@@ -83,7 +100,7 @@ static bool append_date(StringInfo key, DateADT d) {
     return true;
 }
 
-static void append_time(StringInfo key, TimeADT t) {
+static void append_time(PackedKey* key, TimeADT t) {
     struct pg_tm tm;
     fsec_t fsec;
     char digits[7];
@@ -114,7 +131,7 @@ static const Oid* argument_types(FunctionCallInfo fcinfo) {
 typedef enum { PACKED, TYPE_NOT_TAKEN, OUT_OF_RANGE } PackOutcome;
 
 /* One value's piece; nothing appended unless PACKED. */
-static PackOutcome pack_value(StringInfo key, Oid type, Datum v) {
+static PackOutcome pack_value(PackedKey* key, Oid type, Datum v) {
     switch (type) {
         case INT2OID:
             append_int64(key, DatumGetInt16(v));
@@ -160,20 +177,24 @@ static PackOutcome pack_value(StringInfo key, Oid type, Datum v) {
 }
 
 void xdq_pack_row_value(StringInfo key, Oid type, Oid output, Datum v) {
-    if (pack_value(key, type, v) != PACKED) {
+    PackedKey to;
+    to.unbounded = key;
+    to.len = 0;
+    if (pack_value(&to, type, v) != PACKED) {
         char* text = OidOutputFunctionCall(output, v);
-        append_piece(key, text, (int)strlen(text));
+        append_piece(&to, text, (int)strlen(text));
         pfree(text);
     }
 }
 
 Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
-    StringInfoData key;
+    PackedKey key;
     bytea* result;
     const Oid* types = argument_types(fcinfo);
     for (int i = 0; i < PG_NARGS(); ++i)
         if (PG_ARGISNULL(i)) PG_RETURN_NULL();
-    initStringInfo(&key);
+    key.unbounded = NULL;
+    key.len = 0;
     for (int i = 0; i < PG_NARGS(); ++i) {
         const PackOutcome outcome = pack_value(&key, types[i], PG_GETARG_DATUM(i));
         if (outcome == TYPE_NOT_TAKEN)
@@ -184,13 +205,9 @@ Datum xdq_pack_text_key(PG_FUNCTION_ARGS) {
             ereport(ERROR,
                     (errcode(ERRCODE_DATETIME_VALUE_OUT_OF_RANGE),
                      errmsg("%s out of the host's range", types[i] == DATEOID ? "date" : "timestamp")));
-        if (key.len > XDQ_KEY_MAX)
-            ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
-                            errmsg("the packed key is longer than %d bytes", XDQ_KEY_MAX)));
     }
     result = (bytea*)palloc(VARHDRSZ + key.len);
     SET_VARSIZE(result, VARHDRSZ + key.len);
-    memcpy(VARDATA(result), key.data, key.len);
-    pfree(key.data);
+    memcpy(VARDATA(result), key.data, (size_t)key.len);
     PG_RETURN_BYTEA_P(result);
 }

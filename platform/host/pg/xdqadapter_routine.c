@@ -63,6 +63,7 @@
 #include "xdqadapter_access.h"
 #include "xdqadapter_columns.h"
 #include "xdqadapter_partition.h"
+#include "xdqadapter_routine.h"
 
 /* The host's "unable to access an external program" (-444). */
 #define XDQ_ACCESS_STATE MAKE_SQLSTATE('4', '2', '7', '2', '4')
@@ -177,30 +178,35 @@ static bool bare_name(const char* s) {
     return true;
 }
 
-static void* load_library(const char* name, const char* routine) {
+/* The library's handle, loaded at its first use; null when it cannot be,
+ * with what failed (one of the messages of load_library) in *why and the
+ * path or the loader's reason in detail. */
+void* xdq_find_library(const char* name, XdqLibraryFailure* why, char* detail, size_t detailSize) {
     const char* install = getenv("XDQ_INSTALL");
     char path[MAXPGPATH];
     void* handle;
+    *why = XDQ_LIBRARY_LOADED;
+    detail[0] = '\0';
     for (int i = 0; i < libraryCount; ++i)
         if (strcmp(libraries[i].name, name) == 0) return libraries[i].handle;
-    if (!bare_name(name))
-        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
-                        errmsg("[sqlcode=-444] routine %s: the library name \"%s\" is not a bare name",
-                               routine, name)));
-    if (install == NULL || *install == '\0')
-        ereport(ERROR,
-                (errcode(XDQ_ACCESS_STATE),
-                 errmsg("[sqlcode=-444] routine %s: the server has no installation folder (XDQ_INSTALL)",
-                        routine)));
-    if (snprintf(path, sizeof path, "%s/lib/lib%s.so", install, name) >= (int)sizeof path)
-        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
-                        errmsg("[sqlcode=-444] routine %s: the library path is too long", routine)));
+    if (!bare_name(name)) {
+        *why = XDQ_LIBRARY_NOT_BARE;
+        return NULL;
+    }
+    if (install == NULL || *install == '\0') {
+        *why = XDQ_LIBRARY_NO_INSTALLATION;
+        return NULL;
+    }
+    if (snprintf(path, sizeof path, "%s/lib/lib%s.so", install, name) >= (int)sizeof path) {
+        *why = XDQ_LIBRARY_PATH_TOO_LONG;
+        return NULL;
+    }
     handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (handle == NULL) {
-        const char* why = dlerror();
-        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
-                        errmsg("[sqlcode=-444] routine %s: could not load library \"%s\": %s", routine, path,
-                               why ? why : "unknown reason")));
+        const char* reason = dlerror();
+        *why = XDQ_LIBRARY_NOT_LOADED;
+        snprintf(detail, detailSize, "\"%s\": %s", path, reason ? reason : "unknown reason");
+        return NULL;
     }
     if (libraryCount == libraryCapacity) {
         const int capacity = libraryCapacity ? libraryCapacity * 2 : 8;
@@ -215,6 +221,28 @@ static void* load_library(const char* name, const char* routine) {
     ++libraryCount;
     xdq_access_offer_services(handle);
     return handle;
+}
+
+static void* load_library(const char* name, const char* routine) {
+    XdqLibraryFailure why;
+    char detail[MAXPGPATH + 256];
+    void* handle = xdq_find_library(name, &why, detail, sizeof detail);
+    if (handle != NULL) return handle;
+    if (why == XDQ_LIBRARY_NOT_BARE)
+        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
+                        errmsg("[sqlcode=-444] routine %s: the library name \"%s\" is not a bare name",
+                               routine, name)));
+    if (why == XDQ_LIBRARY_NO_INSTALLATION)
+        ereport(ERROR,
+                (errcode(XDQ_ACCESS_STATE),
+                 errmsg("[sqlcode=-444] routine %s: the server has no installation folder (XDQ_INSTALL)",
+                        routine)));
+    if (why == XDQ_LIBRARY_PATH_TOO_LONG)
+        ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
+                        errmsg("[sqlcode=-444] routine %s: the library path is too long", routine)));
+    ereport(ERROR, (errcode(XDQ_ACCESS_STATE),
+                    errmsg("[sqlcode=-444] routine %s: could not load library %s", routine, detail)));
+    return NULL;
 }
 
 /* The routines described in this process, by function oid, each in a
@@ -504,7 +532,10 @@ static void put_value(const Slot* s, int index, const char* routine, Datum v, bo
         case VF_FIXBIN:
         case VF_BINARY:
         case VF_LOB: {
-            struct varlena* t = PG_DETOAST_DATUM_PACKED(v);
+            /* A value in line needs no detoasting call. */
+            struct varlena* t = VARATT_IS_EXTENDED(DatumGetPointer(v)) && !VARATT_IS_SHORT(DatumGetPointer(v))
+                                    ? PG_DETOAST_DATUM_PACKED(v)
+                                    : (struct varlena*)DatumGetPointer(v);
             const Size n = VARSIZE_ANY_EXHDR(t);
             if ((int64)n > s->length)
                 ereport(ERROR, (errcode(ERRCODE_STRING_DATA_RIGHT_TRUNCATION),
@@ -872,6 +903,7 @@ static void frame_call(CallSite* site, CallFrame* f, HostCallType type) {
 typedef enum { STATE_OK, STATE_END, STATE_WARNING, STATE_ERROR, STATE_INVALID } CallOutcome;
 
 static CallOutcome classify(const char* s) {
+    if (memcmp(s, "00000", 5) == 0) return STATE_OK;
     for (int i = 0; i < 5; ++i)
         if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'Z'))) return STATE_INVALID;
     if (strncmp(s, "00000", 5) == 0) return STATE_OK;

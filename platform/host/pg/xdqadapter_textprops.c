@@ -235,17 +235,25 @@ static Datum keep_answer(LastAnswer* last, const char* name, int32 partition) {
 
 PG_FUNCTION_INFO_V1(xdq_text_props);
 
+/* Whether the call's name is the last answer's, without a copy of it. */
+static bool same_name(const LastAnswer* last, const text* name) {
+    const size_t n = VARSIZE_ANY_EXHDR(name);
+    return n < PROPS_NAME_MAX && last->name[n] == '\0' && memcmp(last->name, VARDATA_ANY(name), n) == 0;
+}
+
 Datum xdq_text_props(PG_FUNCTION_ARGS) {
-    char* name = text_to_cstring(PG_GETARG_TEXT_PP(0));
+    const text* given = PG_GETARG_TEXT_PP(0);
     const int32 partition = xdq_session_partition(true);
     LastAnswer* last = fcinfo->flinfo->fn_extra;
     IndexRow* row = NULL;
     const XdqAccess* access;
+    char* name;
     /* Changes committed since this command began are applied first. */
     AcceptInvalidationMessages();
     if (last != NULL && valid && last->generation == generation && last->partition == partition &&
-        strcmp(last->name, name) == 0)
+        same_name(last, given))
         PG_RETURN_BYTEA_P(copy_bytea(last->props));
+    name = text_to_cstring(given);
 
     access = checked_access(name);
     if (last == NULL) {

@@ -249,17 +249,23 @@ private:
         return true;
     }
 
-    bool build(const std::vector<Doc>& all) {
+public:
+    // The documents added to the index in one update, each to its part.
+    bool add(const std::vector<Doc>& docs) { return update(docs, false); }
+
+private:
+    bool build(const std::vector<Doc>& docs) { return update(docs, true); }
+    bool update(const std::vector<Doc>& all, bool create) {
         for (int p = 0; p < partitions_; ++p) {
             std::vector<Doc> docs;
             for (const Doc& d : all)
                 if (partitionOf(d.name) == p) docs.push_back(d);
-            if (!buildPart(docs, indexDirectory(p))) return false;
+            if (!updatePart(docs, indexDirectory(p), create)) return false;
         }
         return true;
     }
 
-    bool buildPart(const std::vector<Doc>& docs, const std::string& directory) {
+    bool updatePart(const std::vector<Doc>& docs, const std::string& directory, bool create) {
         const std::string ini = root_.file("src.ini");
         std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n[IndexV4]\nBlockMode=OFF\n";
         DuvTyErrorInfoHandle info = nullptr;
@@ -269,12 +275,12 @@ private:
             duvHandleNewErrorInfo(&info) == DuvEnReturnCode_Success &&
             duvHandleNewContext(&context, info) == DuvEnReturnCode_Success &&
             duvHandleNewIndex(context, kIndexName, directory.c_str(), &index) == DuvEnReturnCode_Success &&
-            duvIndexCreate(index, ini.c_str()) == DuvEnReturnCode_Success;
+            (!create || duvIndexCreate(index, ini.c_str()) == DuvEnReturnCode_Success);
         const std::string model = "<XMLModel><XMLFieldDefinition name=\"body\" locator=\"body\"/></XMLModel>";
-        done =
-            done &&
-            duvIndexAddDocumentModel(index, "m", model.data(), model.size()) == DuvEnReturnCode_Success &&
-            duvIndexSetDefaultDocumentModel(index, DuvEnDocumentFormat_Xml, "m") == DuvEnReturnCode_Success;
+        done = done && (!create || (duvIndexAddDocumentModel(index, "m", model.data(), model.size()) ==
+                                        DuvEnReturnCode_Success &&
+                                    duvIndexSetDefaultDocumentModel(index, DuvEnDocumentFormat_Xml, "m") ==
+                                        DuvEnReturnCode_Success));
         if (done) {
             try {
                 index->prepareDocMapFiles();

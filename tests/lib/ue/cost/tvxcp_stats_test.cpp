@@ -18,6 +18,8 @@
 #include "tests/lib/ue/cost/tvxcp_test_util.h"
 #include "tests/lib/ue/tvxue_search_fixture.h"
 #include "tests/support/scratch_dir.h"
+#include "tvxcp_cost.h"
+#include "tvxcp_memo.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
 #include "tvxue_search.h"
@@ -160,6 +162,43 @@ TEST_F(CostStatistics, AnExclusiveLockElsewhereLeavesTheDefaults) {
         EXPECT_EQ(holder.wait(), 0);
     }
     EXPECT_FLOAT_EQ(optimization("\"apple\"").run().firstIo, 13.0f);
+}
+
+// An estimate serves the next optimization of the argument without the
+// engine (whose word files are moved away meanwhile) until the index's files
+// change: then the engine is asked again. (The statistics of the tests'
+// own copy of the cost function, whose stamps the test may trust at once.)
+TEST_F(CostStatistics, AnEstimateServesAgainUntilTheIndexsFilesChange) {
+    namespace fs = std::filesystem;
+    TvxSetIndexStampUnsureWindow(0);
+    uetest::SearchWorld mine({{"c1", "cherry"}, {"c2", "cherry kiwi"}});
+    ASSERT_TRUE(mine.ok());
+    const std::string props = mine.props();
+    const std::string instance = mine.instance();
+    const auto expected = [&] {
+        char* condition = nullptr;
+        int32_t limit = 0, expansion = 0, total = 0, stop = 0, flags = 0;
+        float hits = -1;
+        TvxIndexProps front{};
+        TvxTestRecord record{};
+        const uint32_t rc = TvxTextCostGetSelectivity(
+            "\"cherry\"", &record, 0, reinterpret_cast<const unsigned char*>(props.data()), props.size(),
+            uetest::kIndexName, instance.data(), static_cast<int32_t>(instance.size()), uetest::kDatabase,
+            static_cast<int32_t>(std::strlen(uetest::kDatabase)), 1208, &condition, &limit, &expansion, &hits,
+            &total, &stop, &flags, &front);
+        hostMemFree(condition);
+        return rc == 0 ? hits : -1.0f;
+    };
+    TvxForgetEstimates();
+    EXPECT_FLOAT_EQ(expected(), 2.0f);
+    const std::string words = mine.indexDirectory() + uetest::kIndexName + "/Fullmain/hvk.KEY";
+    fs::rename(words, words + ".away");
+    EXPECT_FLOAT_EQ(expected(), 2.0f);
+    fs::rename(words + ".away", words);
+    ASSERT_TRUE(mine.add({{"c3", "cherry melon"}}));
+    EXPECT_FLOAT_EQ(expected(), 3.0f);
+    EXPECT_EQ(TvxForgetEstimates(), 1u);
+    TvxSetIndexStampUnsureWindow(100000000);
 }
 
 // Version 1, not local, partition text and count 1, key length 256, then

@@ -202,6 +202,38 @@ TEST(HitOrder, SortAndLookupFollowTheKeyOrder) {
     EXPECT_EQ(TvxBsearch(any.get(), hits.data(), 0, sizeof(TvxHitCount)), nullptr);
 }
 
+// The key order is the bytes' unsigned order, then the shorter key first,
+// wherever in a key the first difference lies (in or past its first eight
+// bytes, in a byte above 0x7F, at a zero byte).
+TEST(HitOrder, KeysCompareByTheirUnsignedBytesAtEveryPosition) {
+    std::mt19937 random(71);
+    const unsigned char alphabet[] = {0x00, 0x01, 0x7F, 0x80, 0xFE, 0xFF};
+    std::vector<std::string> keys;
+    for (int i = 0; i < 400; ++i) {
+        std::string k;
+        for (int n = static_cast<int>(random() % 21); n > 0; --n)
+            k += static_cast<char>(alphabet[random() % sizeof alphabet]);
+        keys.push_back(k);
+        // A twin differing in one byte only, and its prefix.
+        if (!k.empty()) {
+            std::string twin = k;
+            twin[random() % twin.size()] = static_cast<char>(alphabet[random() % sizeof alphabet]);
+            keys.push_back(twin);
+            keys.push_back(k.substr(0, random() % k.size()));
+        }
+    }
+    const auto sign = [](int v) { return (v > 0) - (v < 0); };
+    for (const std::string& x : keys)
+        for (size_t j = 0; j < keys.size(); j += 7) {
+            const std::string& y = keys[j];
+            const int got = TvxCompareKeys(
+                reinterpret_cast<const unsigned char*>(x.data()), static_cast<uint16_t>(x.size()),
+                reinterpret_cast<const unsigned char*>(y.data()), static_cast<uint16_t>(y.size()));
+            ASSERT_EQ(sign(got), sign(x.compare(y)))
+                << testing::PrintToString(x) << " " << testing::PrintToString(y);
+        }
+}
+
 // Look-ups from a finger find what a whole search finds, whatever the order
 // of the keys: ascending with misses between the hits (rows in key order),
 // descending, at random, repeated, past the last hit.

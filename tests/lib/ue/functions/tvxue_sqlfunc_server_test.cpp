@@ -70,6 +70,39 @@ TEST_F(SearchFromSql, TheIntegerUnpackerGivesTheKeysIdBack) {
               (Rows{{"8"}}));
 }
 
+// The planner takes a search's rows from the cost function, which asks the
+// engine: a word's documents (at least one), the same for the row-range
+// function; a search argument that is no constant keeps the declared 100.
+TEST_F(SearchFromSql, ThePlannerTakesASearchsRowsFromTheCostFunction) {
+    // The estimate of the plan's function scan: "rows=N".
+    const auto estimate = [&](const std::string& from) {
+        std::string errors;
+        const Rows plan = psqlRows("EXPLAIN SELECT * FROM " + compose(from, pg_), &errors);
+        for (const auto& line : plan) {
+            const size_t at = line.at(0).find("Function Scan on text");
+            const size_t rows = line.at(0).find("rows=", at);
+            if (at != std::string::npos && rows != std::string::npos)
+                return line.at(0).substr(rows, line.at(0).find(' ', rows) - rows);
+        }
+        return "no function scan: " + errors;
+    };
+    const std::string props = "xdqhost.text_props('" + index_ + "')";
+    for (const auto& [word, rows] : std::vector<std::pair<std::string, int>>{
+             {"kiwi", 5}, {"apple", 3}, {"melon", 2}, {"nosuchword", 1}}) {
+        SCOPED_TRACE(word);
+        const std::string expected = "rows=" + std::to_string(rows);
+        EXPECT_EQ(estimate("xdqext.textsearch('" + index_ + "', '', " + props + ", '\"" + word +
+                           "\"', NULL, NULL)"),
+                  expected);
+        EXPECT_EQ(estimate("xdqext.textsearchrows('" + index_ + "', '', " + props + ", '\"" + word +
+                           "\"', NULL, NULL, 0, 0, 0)"),
+                  expected);
+    }
+    EXPECT_EQ(
+        estimate("{S}.docs d, xdqext.textsearch('" + index_ + "', '', " + props + ", d.body, NULL, NULL)"),
+        "rows=100");
+}
+
 // TEXTSEARCHROWS: a range of the hits by ResultFirstRow and ResultNumberRows
 // (0: all from the first row on); in every row the total, which counts every
 // hit although the ranked search keeps only the rows asked for, and

@@ -165,6 +165,72 @@ TEST_F(Keys, ConditionsAndArgumentListsAreComposedColumnByColumn) {
     EXPECT_EQ(described + " " + internal, R"("NR"=? "PK01"=?)");
 }
 
+TEST_F(Keys, OneOfManyKeysIsAnInListOfOneColumnOrEqualitiesJoinedByOr) {
+    struct Case {
+        std::vector<std::string> columns;
+        const char* condition;
+        const char* found; /* ORDERNO/LINE of the rows the keys select */
+    };
+    const Case cases[] = {
+        {{"ORDERNO"}, R"("ORDERNO" IN (?,?,?))", "2/1 2/2 3/1 "},
+        {{"CODE"},
+         R"(CAST ("CODE" AS CHAR(8)) IN (CAST(? AS CHAR(8)),CAST(? AS CHAR(8)),CAST(? AS CHAR(8))))",
+         "2/1 3/1 "},
+        {{"ORDERNO", "LINE"},
+         R"(("ORDERNO"=? AND "LINE"=?) OR ("ORDERNO"=? AND "LINE"=?) OR ("ORDERNO"=? AND "LINE"=?))",
+         "2/1 3/1 "},
+    };
+    run("INSERT INTO {S}.ORDERS (ORDERNO, LINE, SEQ, CODE) VALUES (1, 1, 1, 'A'), (2, 1, 1, 'B'), "
+        "(2, 2, 1, 'C'), (3, 1, 1, 'D')");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        TvxPrimaryKeyDescription key;
+        describeKey(key, c.columns);
+        TvxError error;
+        std::string condition = "left over";
+        ASSERT_EQ(key.getOneOfCondition(3, false, condition, error), 0u) << describe(error);
+        EXPECT_EQ(condition, c.condition);
+        // Bound key by key: (2, 1) or code B, (3, 1) or code D, and a null
+        // key, which matches nothing.
+        TvxCLISelectRowFetch select(
+            *conn_, sqlIn("SELECT ORDERNO, LINE FROM {S}.ORDERS WHERE " + condition + " ORDER BY 1, 2"),
+            error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        std::vector<std::unique_ptr<ValuesOf<TvxKeyColumns>>> keys;
+        const char* codes[] = {"B", "D", ""};
+        for (int i = 0; i < 3; ++i) {
+            keys.push_back(std::make_unique<ValuesOf<TvxKeyColumns>>(&key, *conn_, error));
+            auto value = keys.back()->values().begin();
+            const int32_t number = i == 0 ? 2 : 3;
+            const int16_t line = 1;
+            if (c.columns[0] == "CODE")
+                (*value)->setRawValue(codes[i], 1, error);
+            else
+                (*value)->setRawValue(&number, sizeof number, error);
+            if (c.columns.size() > 1) (*std::next(value))->setRawValue(&line, sizeof line, error);
+            if (i == 2) keys.back()->setToNull();
+            ASSERT_EQ(keys.back()->bindAsInputParameter(select, error), 0u) << describe(error);
+        }
+        TvxCLIInteger order(error);
+        TvxCLIInteger line(error);
+        ASSERT_EQ(order.bindOutputColumn(&select, error), 0u);
+        ASSERT_EQ(line.bindOutputColumn(&select, error), 0u);
+        ASSERT_EQ(select.execute(error), 0u) << describe(error);
+        std::string found;
+        for (bool end = false; select.fetch(&end, error) == 0 && !end;)
+            found += std::to_string(order.getValue()) + "/" + std::to_string(line.getValue()) + " ";
+        EXPECT_EQ(found, c.found);
+    }
+
+    TvxPrimaryKeyDescription key;
+    describeKey(key, {"ORDERNO"});
+    TvxError refused;
+    std::string text;
+    EXPECT_EQ(key.getOneOfCondition(0, false, text, refused), 1u);
+    EXPECT_EQ(refusalOf(refused).code, 103);
+    EXPECT_EQ(refusalOf(refused).probe, 0x1B00016Eu);
+}
+
 TEST_F(Keys, TriggerComparisonsCompareTheLengthsOfVaryingCharacterKeysOnly) {
     struct Case {
         std::vector<std::string> columns;
@@ -214,6 +280,9 @@ TEST_F(Keys, PendingIncompleteAndEmptyDescriptionsAndUnknownOperators) {
     text = "left over";
     EXPECT_EQ(none.getTriggerComparisionCondition("N.", "O.", text, error), 0u);
     EXPECT_EQ(text, "");
+    text = "left over";
+    EXPECT_EQ(none.getOneOfCondition(2, false, text, error), 0u);
+    EXPECT_EQ(text, "");
 
     TvxPrimaryKeyDescription key;
     describeKey(key, {"ORDERNO", "LINE"});
@@ -230,8 +299,9 @@ TEST_F(Keys, PendingIncompleteAndEmptyDescriptionsAndUnknownOperators) {
         [&](TvxError& e) { return key.getComparisionCondition(kEqual, false, text, e); },
         [&](TvxError& e) { return key.getParametersForTVX_ENCODE(false, text, e); },
         [&](TvxError& e) { return key.getTriggerComparisionCondition("N.", "O.", text, e); },
+        [&](TvxError& e) { return key.getOneOfCondition(2, false, text, e); },
     };
-    const uint64_t probes[] = {0x1B00016B, 0x1B00016C, 0x1B00016D};
+    const uint64_t probes[] = {0x1B00016B, 0x1B00016C, 0x1B00016D, 0x1B00016E};
     for (size_t i = 0; i < std::size(builders); ++i) {
         TvxError refused;
         text = "left over";

@@ -29,7 +29,8 @@ struct UpdateMode : TvxTextIndexDefinition {
     }
 };
 
-// Makes the by-key select of the n-th changed key fail (0: none).
+// Makes the by-key select of the n-th changed key fail (0: none). The
+// block road's select then fails too, so that every key is read alone.
 struct FailingKey {
     static inline int failAt = 0;
     static inline int executed = 0;
@@ -43,9 +44,11 @@ struct FailingKey {
         };
         injection.table().SQLExecute = [](SQLHSTMT h) -> SQLRETURN {
             const std::string& text = texts[h];
-            if (text.rfind("Select ", 0) == 0 && text.find(" where ") != std::string::npos &&
-                text.find("PACK_TEXT_KEY") == std::string::npos &&
-                text.find("\"DOCS\"") != std::string::npos && ++executed == failAt)
+            const bool byKey = text.rfind("Select ", 0) == 0 && text.find(" where ") != std::string::npos &&
+                               text.find("\"DOCS\"") != std::string::npos;
+            const bool block = byKey && text.find(" order by ") != std::string::npos;
+            if (failAt != 0 && block) return SQL_ERROR;
+            if (byKey && text.find("PACK_TEXT_KEY") == std::string::npos && ++executed == failAt)
                 return SQL_ERROR;
             return Injection::real().SQLExecute(h);
         };

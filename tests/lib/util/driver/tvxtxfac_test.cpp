@@ -244,6 +244,193 @@ TEST_F(Factories, ALaterKeyExecutesTheSameStatementAgain) {
     EXPECT_EQ(Calls::executions(selectText()), 3);
 }
 
+// ---- Many keys at a time
+
+// Keys of rows `ids` (ID1 = id, ID2 = "k<id>" on the table; K1 = id on the
+// view) for the block road.
+class KeyBlocks : public Factories {
+protected:
+    std::vector<const TvxKeyColumns*> keysOf(const Index& ix, const std::vector<int>& ids) {
+        std::vector<const TvxKeyColumns*> keys;
+        for (int id : ids) {
+            TvxError error;
+            owned_.push_back(std::make_unique<TvxKeyColumns>(&ix.getKeyDescription(), *conn_, error));
+            auto value = owned_.back()->getValues().begin();
+            static_cast<TvxCLIInteger*>(*value)->setValue(id, error);
+            // As SYSTARQ.PACK_TEXT_KEY packs it: per column a 2-byte
+            // little-endian length, then the integer in 8 bytes or the
+            // characters.
+            std::string packed{8, 0};
+            for (int i = 0; i < 8; ++i) packed += static_cast<char>(i == 0 ? id : 0);
+            if (++value != owned_.back()->getValues().end()) {
+                const std::string id2 = "k" + std::to_string(id);
+                static_cast<TvxCLIUchar*>(*value)->setValue(id2.data(), static_cast<int>(id2.size()), error);
+                packed += std::string{static_cast<char>(id2.size()), 0} + id2;
+            }
+            owned_.back()->ivPackedKey.setValue(packed.data(), static_cast<int>(packed.size()), error);
+            EXPECT_TRUE(holdsNoError(error)) << describe(error);
+            keys.push_back(owned_.back().get());
+        }
+        return keys;
+    }
+    // What fetchNextKey hands out for each of the keys: the text, or "end";
+    // a row comes with the key's values.
+    std::vector<std::string> readKeys(TvxXDQFactoryTextDocumentByKey& f,
+                                      const std::vector<const TvxKeyColumns*>& keys) {
+        std::vector<std::string> out;
+        for (const TvxKeyColumns* key : keys) {
+            TvxError error;
+            State state{false, false};
+            TvxTextDocument* d = nullptr;
+            EXPECT_EQ(f.fetchNextKey(d, &state, error), 0u) << describe(error);
+            if (d == nullptr || state.endOfData) {
+                out.push_back("end");
+                continue;
+            }
+            out.push_back(textOf(*d));
+            EXPECT_TRUE(d->getKeyColumns().samePackedKey(*key));
+        }
+        return out;
+    }
+    static std::string blockText() {
+        for (const std::string& text : Calls::executed)
+            if (text.find(" order by ") != std::string::npos) return text;
+        return "<none>";
+    }
+    static int blockSelects() {
+        int n = 0;
+        for (const std::string& text : Calls::executed) n += text.find(" order by ") != std::string::npos;
+        return n;
+    }
+    static int singleSelects() {
+        int n = 0;
+        for (const std::string& text : Calls::executed)
+            n += text.rfind("Select ", 0) == 0 && text.find(" order by ") == std::string::npos;
+        return n;
+    }
+
+    std::vector<std::unique_ptr<TvxKeyColumns>> owned_;
+};
+
+TEST_F(KeyBlocks, OneSelectReadsTheRowsOfAllKeysAndAGoneRowIsReadAlone) {
+    // The block's select: its head, a key's term, the terms' joints, the
+    // condition's frame and the tail.
+    struct Case {
+        const char* what;
+        Settings settings;
+        std::string head, term, joint, open, tail;
+    };
+    Settings view;
+    view.table = "DOCV";
+    view.cache = "\"TITLE\"";
+    view.viewKeys = "\"K1\"";
+    const std::vector<Case> cases = {
+        {"a table's two key columns", Settings{},
+         "Select \"DOC\",SYSTARQ.PACK_TEXT_KEY(\"ID1\",\"ID2\"),\"ID1\" ,\"ID2\"  from \"{S}\".\"DOCS\" "
+         "where ",
+         "(\"ID1\"=? AND \"ID2\"=?)", " OR ", "", " order by \"ID1\" ,\"ID2\"  for read only"},
+        {"a view's key", view,
+         "Select \"DOC\",\"TITLE\",SYSTARQ.PACK_TEXT_KEY(\"K1\"),\"K1\"  from \"{S}\".\"DOCV\" where ", "?",
+         ",", "\"K1\" IN (", ") order by \"K1\"  for read only"},
+    };
+    fill(6);
+    run("DELETE FROM {S}.DOCS WHERE ID1 = 4");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ix = index(c.settings);
+        Injection injection;
+        Calls::install(injection);
+        TvxError error;
+        TvxXDQFactoryTextDocumentByKey f(*conn_, *ix, *formats_, false, 0, error);
+        ASSERT_TRUE(holdsNoError(error)) << describe(error);
+        // 4 went, 9 never was.
+        const auto keys = keysOf(*ix, {1, 2, 4, 5, 9, 6});
+        ASSERT_EQ(f.setSelectKeys(keys, error), 0u) << describe(error);
+        EXPECT_EQ(readKeys(f, keys), (std::vector<std::string>{"t1", "t2", "end", "t5", "end", "t6"}));
+        EXPECT_EQ(blockSelects(), 1);
+        EXPECT_EQ(singleSelects(), 2);
+        std::string text = c.head + c.open;
+        for (size_t i = 0; i < TvxXDQFactoryTextDocumentByKey::kKeysPerBlock; ++i)
+            text += (i == 0 ? "" : c.joint) + c.term;
+        EXPECT_EQ(blockText(), named(text + c.tail));
+        // A later block executes the same statement again.
+        const auto more = keysOf(*ix, {3});
+        ASSERT_EQ(f.setSelectKeys(more, error), 0u) << describe(error);
+        EXPECT_EQ(readKeys(f, more), std::vector<std::string>{"t3"});
+        EXPECT_EQ(blockSelects(), 2);
+        size_t prepared = 0;
+        for (const std::string& text : Calls::prepared)
+            prepared += text.find(" order by ") != std::string::npos;
+        EXPECT_EQ(prepared, 1u);
+    }
+}
+
+TEST_F(KeyBlocks, KeysInAnotherOrderAndARowOutlivingItsUnitOfWorkAreReadAlone) {
+    fill(3);
+    auto ix = index(Settings{});
+    Injection injection;
+    Calls::install(injection);
+    TvxError error;
+    TvxXDQFactoryTextDocumentByKey f(*conn_, *ix, *formats_, false, 0, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    // The select brings 1, 2, 3: 3 is read alone, 1 waited for it.
+    const auto unordered = keysOf(*ix, {3, 1, 2});
+    ASSERT_EQ(f.setSelectKeys(unordered, error), 0u) << describe(error);
+    EXPECT_EQ(readKeys(f, unordered), (std::vector<std::string>{"t3", "t1", "t2"}));
+    EXPECT_EQ(singleSelects(), 1);
+
+    // 2's row, fetched while 7 looked for its own, waits across a commit:
+    // its locator ended with the unit of work, so 2 is read alone.
+    const auto across = keysOf(*ix, {7, 2});
+    ASSERT_EQ(f.setSelectKeys(across, error), 0u) << describe(error);
+    State state{false, false};
+    TvxTextDocument* d = nullptr;
+    ASSERT_EQ(f.fetchNextKey(d, &state, error), 0u) << describe(error);
+    EXPECT_TRUE(state.endOfData);
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    ASSERT_EQ(f.fetchNextKey(d, &state, error), 0u) << describe(error);
+    ASSERT_FALSE(state.endOfData);
+    EXPECT_EQ(textOf(*d), "t2");
+    EXPECT_EQ(singleSelects(), 3);
+}
+
+TEST_F(KeyBlocks, TheIntervalCountsKeysAndTheBlockRefusesWhatItCannotTake) {
+    fill(5);
+    TvxError error;
+    CountingConnection connection(hosttest::kAlias, "", "", error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    auto ix = index(Settings{}, &connection);
+    TvxXDQFactoryTextDocumentByKey f(connection, *ix, *formats_, false, 2, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    // 4 read alone (3's row came first and waited), 6 alone (no row), the
+    // others from the block: commits before the 3rd and the 6th key, as
+    // before every third fetch of the single road.
+    const auto keys = keysOf(*ix, {1, 2, 4, 3, 5, 6});
+    ASSERT_EQ(f.setSelectKeys(keys, error), 0u) << describe(error);
+    std::vector<std::string> texts;
+    for (size_t i = 0; i < keys.size(); ++i) {
+        connection.fetchNumber = static_cast<int>(i + 1);
+        State state{false, false};
+        TvxTextDocument* d = nullptr;
+        ASSERT_EQ(f.fetchNextKey(d, &state, error), 0u) << describe(error);
+        texts.push_back(state.endOfData ? "end" : textOf(*d));
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"t1", "t2", "t4", "t3", "t5", "end"}));
+    EXPECT_EQ(connection.commitsBefore, (std::vector<int>{3, 6}));
+
+    State state{false, false};
+    TvxTextDocument* d = nullptr;
+    TvxError none;
+    EXPECT_EQ(f.fetchNextKey(d, &state, none), 1u);
+    EXPECT_EQ(none.currentEntry().errorCode, 103);
+    EXPECT_EQ(none.currentEntry().reason, 4u);
+    std::vector<const TvxKeyColumns*> tooMany(TvxXDQFactoryTextDocumentByKey::kKeysPerBlock + 1, keys[0]);
+    TvxError refused;
+    EXPECT_EQ(f.setSelectKeys(tooMany, refused), 1u);
+    EXPECT_EQ(refused.currentEntry().errorCode, 103);
+    EXPECT_EQ(refused.currentEntry().reason, 3u);
+}
+
 TEST_F(Factories, CatalogTextsThatAreNoPlainExpressionsAreRefusedBeforeAnyStatement) {
     fill(1);
     Settings s;
