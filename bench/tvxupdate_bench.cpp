@@ -492,8 +492,8 @@ int main(int argc, char** argv) {
     bench.run("initial load, cache active", 0, n);
     std::vector<std::pair<size_t, double>> updates;
     for (size_t count : changes) {
-        const std::string step = std::to_string(std::max<size_t>(1, n / count));
-        const size_t changed = (n + std::stoul(step) - 1) / std::stoul(step);
+        const size_t every = std::max<size_t>(1, n / count), changed = (n + every - 1) / every;
+        const std::string step = std::to_string(every);
         Clock::time_point start = Clock::now();
         execute(connection,
                 "UPDATE UPDBENCH.DOCS SET BODY = BODY || ' revised' WHERE MOD(ID - 1, " + step + ") = 0");

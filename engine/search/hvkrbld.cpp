@@ -73,7 +73,7 @@ private:
     bool rankedByDocs();
     bool openTables();
     void runRankedByDocs();
-    bool takeByDocs(int32_t doc, const int32_t* at, const int32_t* in, const int32_t* last);
+    bool takeByDocs(int32_t doc, const int32_t* in, const int32_t* last);
     bool restFromWords(const HvkDocWhere* where, const int32_t* counts);
     bool wordsApart() const;
     void takeLater(float score);
@@ -1271,7 +1271,6 @@ void Build::runRankedByDocs() {
     auto move = [&](int32_t w, int32_t doc) {
         at[w] = hvk_WordTablesTo(&m_tables[static_cast<size_t>(w)], doc);
         in[w] = at[w] == HVK_DOC_END ? 0 : -1;
-        return true;
     };
     auto count = [&](int32_t w) {
         if (in[w] >= 0) return true;
@@ -1279,8 +1278,7 @@ void Build::runRankedByDocs() {
         in[w] = hvk_WordTablesCount(&m_tables[static_cast<size_t>(w)], &last[w], m_st);
         return in[w] >= 0;
     };
-    for (int32_t w = 0; w < n; ++w)
-        if (!move(w, 0)) return;
+    for (int32_t w = 0; w < n; ++w) move(w, 0);
     m_target = 0;
     while (!m_ended && !m_interrupt.due(m_st)) {
         int32_t low = HVK_DOC_END;
@@ -1290,7 +1288,7 @@ void Build::runRankedByDocs() {
         }
         if (low == HVK_DOC_END) return finishLater();
         for (int32_t w = 0; w < n; ++w)
-            if (at[w] < low && !move(w, low)) return;
+            if (at[w] < low) move(w, low);
         int32_t standing = 0;
         bool ended = false;
         for (int32_t w = 0; w < n; ++w) {
@@ -1303,7 +1301,7 @@ void Build::runRankedByDocs() {
             if (ended) return finishLater();
             for (int32_t w = 0; w < n; ++w)
                 if (at[w] == low) {
-                    if (!move(w, low + 1)) return;
+                    move(w, low + 1);
                     break;
                 }
             continue;
@@ -1312,14 +1310,13 @@ void Build::runRankedByDocs() {
             for (int32_t w = 0; w < n; ++w) {
                 if (at[w] != low || in[w] == 0) continue;
                 ++m_docs[static_cast<size_t>(w)];
-                if (!move(w, low + 1)) return;
+                move(w, low + 1);
             }
             for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
             continue;
         }
-        if (!takeByDocs(low, at, in, last)) return;
-        for (int32_t w = 0; w < n; ++w)
-            if (!move(w, low + 1)) return;
+        if (!takeByDocs(low, in, last)) return;
+        for (int32_t w = 0; w < n; ++w) move(w, low + 1);
         if (m_nhits == 0) continue;
         for (int32_t w = 0; w < m_wc; ++w) m_ev[static_cast<size_t>(w)].doc = at[w];
         const int matched =
@@ -1335,8 +1332,7 @@ void Build::runRankedByDocs() {
 // last[w]): the sums collectDoc keeps, and where each word's positions lie
 // for the hit records, should the heap take the document (restFromWords).
 // False when the build ends.
-bool Build::takeByDocs(int32_t doc, const int32_t* at, const int32_t* in, const int32_t* last) {
-    (void)at;
+bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
     m_cur.doc = m_cur.segNo = doc;
     m_cur.fromWord = 0;
     resetSums();

@@ -186,7 +186,8 @@ bool decodeRecord(const std::string& text, Record* record) {
 }
 
 bool processRuns(const Record& r) {
-    return r.pidStart != 0 && winProcessStartTime(static_cast<uint32_t>(r.pid)) == r.pidStart;
+    return r.pidStart != 0 &&
+           winProcessFate(static_cast<uint32_t>(r.pid), r.pidStart, 64) == WIN_PROCESS_RUNS;
 }
 
 SERVICE_STATUS currentStatus(const Record& r) {

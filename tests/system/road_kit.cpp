@@ -13,6 +13,8 @@
 #include <iostream>
 #include <sstream>
 
+#include "tests/support/read_file.h"
+
 namespace road {
 
 namespace {
@@ -32,12 +34,7 @@ std::vector<std::string> split(const std::string& text, char separator) {
     return parts;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 // The command as a user types it to a shell: a word with blanks, quotes or
 // parentheses quoted, in double quotes where it holds a single quote.

@@ -20,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/read_file.h"
 #include "tests/system/road_docs.h"
 #include "tests/system/road_kit.h"
 #include "tests/system/road_search.h"
@@ -32,12 +33,7 @@ using road::describe;
 using road::Ran;
 using road::Rows;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 class Road : public road::Suite<Road> {
 protected:

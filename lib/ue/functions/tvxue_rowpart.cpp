@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint64_t kFnParts = 0x1B001211;
+constexpr uint64_t kFnParts = 0x1B001213;
 // The host numbers its partitions from 0 to 999.
 constexpr uint32_t kTvxMaxPartitions = 1000;
 

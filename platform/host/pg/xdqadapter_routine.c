@@ -906,7 +906,6 @@ static CallOutcome classify(const char* s) {
     if (memcmp(s, "00000", 5) == 0) return STATE_OK;
     for (int i = 0; i < 5; ++i)
         if (!((s[i] >= '0' && s[i] <= '9') || (s[i] >= 'A' && s[i] <= 'Z'))) return STATE_INVALID;
-    if (strncmp(s, "00000", 5) == 0) return STATE_OK;
     if (strncmp(s, "02000", 5) == 0) return STATE_END;
     if (s[0] == '0' && s[1] == '1') return STATE_WARNING;
     return STATE_ERROR;

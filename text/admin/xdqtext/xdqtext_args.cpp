@@ -88,7 +88,7 @@ std::string xdqtextCommandText(int argc, char** argv) {
 }
 
 size_t xdqtextHidePassword(int argc, char** argv) {
-    const std::string text = xdqtextCommandText(argc, argv);
+    std::string text = xdqtextCommandText(argc, argv);
     const auto [from, to] = passwordSpan(text);
     size_t hidden = 0;
     size_t at = 0;  // where argv[i] starts in the text
@@ -101,6 +101,8 @@ size_t xdqtextHidePassword(int argc, char** argv) {
             }
         at += length + 1;
     }
+    // The copy holds the password too: wiped, as the caller wipes its own.
+    explicit_bzero(text.data(), text.size());
     return hidden;
 }
 

@@ -68,9 +68,10 @@ protected:
         secrets = new tvxtest::ScratchDir("tvxsqlfn-role");
         const std::string file = secrets->file("password");
         std::ofstream(file) << kPassword << "\n";
+        rolesMade = true;
         for (const char* role : {kReader, kDataAccess})
-            rolesMade =
-                run(kKit + " role" + kitArgs() + role + " --password-file " + file + " >/dev/null") == 0;
+            rolesMade = rolesMade && run(kKit + " role" + kitArgs() + role + " --password-file " + file +
+                                         " >/dev/null") == 0;
     }
     static void TearDownTestSuite() {
         delete secrets;
@@ -331,7 +332,7 @@ std::string repeated(const std::string& term, int n) {
 // 500 repeats of one term find what the term finds through every function.
 // The time-out only keeps a loaded machine's run from hanging on an unfolded
 // argument; the fold itself is the compiler tests' and its cost the bench's.
-TEST_F(ManyRows, FiveHundredRepeatsCostOneTerm) {
+TEST_F(ManyRows, FiveHundredRepeatsFindWhatTheTermFinds) {
     const std::string the = "\"the\"", many = repeated(the, 500);
     ASSERT_LT(many.size(), 4096u);
     const Session s = psqlSession(
