@@ -74,6 +74,10 @@ private:
     bool openTables();
     void runRankedByDocs();
     bool takeByDocs(int32_t doc, const int32_t* in, const int32_t* last);
+    void whereNow(HvkDocWhere* where, int32_t* counts) const;
+    bool scoredByCounts() const;
+    void lastHit(const int32_t* in, const int32_t* last, int32_t* pos, int32_t* len) const;
+    bool heapWants(int32_t doc, const int32_t* in, const int32_t* last);
     bool restFromWords(const HvkDocWhere* where, const int32_t* counts);
     bool wordsApart() const;
     void takeLater(float score);
@@ -189,9 +193,9 @@ private:
     bool m_hitsDeferred = false;
     bool m_restFromWords = false;  // the sources of the deferred records: restFromWords
     // The walks by documents alone that read each word from its keys'
-    // tables (m_tabled); rankedByDocs also keeps where the positions of
-    // the document a word was counted on lie (HVK_TABLE_KEYS records a
-    // word, m_whereCount[w] of them).
+    // tables (m_tabled); rankedByDocs also asks, of a document the heap
+    // takes, where the positions of each word lie (HVK_TABLE_KEYS records
+    // a word, m_whereCount[w] of them).
     bool m_tabled = false;
     HvkSearchVector<HvkWordTables> m_tables;
     HvkSearchVector<HvkDocWhere> m_where;
@@ -206,6 +210,10 @@ private:
         int32_t slot;
     };
     bool m_later = false;
+    // rankedByDocs with scoredByCounts: the current document's score, when
+    // heapWants had it from the counts (m_scoreKnown).
+    bool m_scoreKnown = false;
+    float m_scoreByCounts = 0.0f;
     std::vector<Later> m_laterDocs;
     std::vector<HvkDocWhere> m_laterWhere;
     std::vector<int32_t> m_laterCount;
@@ -645,7 +653,10 @@ bool Build::collectDoc(const int32_t* words, int32_t k) {
 // puts it.
 bool Build::writeDocHits() {
     m_hitsDeferred = false;
-    if (m_restFromWords && !restFromWords(m_where.data(), m_whereCount.data())) return false;
+    if (m_restFromWords) {
+        whereNow(m_where.data(), m_whereCount.data());
+        if (!restFromWords(m_where.data(), m_whereCount.data())) return false;
+    }
     if (!hitRoom(m_nhits - m_restFirst)) return false;
     RestSource* src = m_rest.data();
     int32_t live = m_restLive;
@@ -861,7 +872,9 @@ void Build::take() {
     }
 
     float score = 0.0f;
-    if (m_scoring) {
+    if (m_scoreKnown) {
+        score = m_scoreByCounts;
+    } else if (m_scoring) {
         int32_t lastPos = m_lastPos, lastLen = m_lastLen;
         if (!m_hitsDeferred) {
             const HvkResultEntry& last = m_hits[m_nhits - 1];
@@ -1278,6 +1291,7 @@ void Build::runRankedByDocs() {
         in[w] = hvk_WordTablesCount(&m_tables[static_cast<size_t>(w)], &last[w], m_st);
         return in[w] >= 0;
     };
+    const bool byCounts = scoredByCounts();
     for (int32_t w = 0; w < n; ++w) move(w, 0);
     m_target = 0;
     while (!m_ended && !m_interrupt.due(m_st)) {
@@ -1315,38 +1329,94 @@ void Build::runRankedByDocs() {
             for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
             continue;
         }
+        if (byCounts && !heapWants(low, in, last)) {
+            // What takeByDocs, the evaluation and take leave of a document
+            // the heap does not take: each word counts it.
+            for (int32_t w = 0; w < n; ++w) ++m_docs[static_cast<size_t>(w)];
+            for (int32_t w = 0; w < n; ++w) move(w, low + 1);
+            for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
+            continue;
+        }
         if (!takeByDocs(low, in, last)) return;
-        for (int32_t w = 0; w < n; ++w) move(w, low + 1);
-        if (m_nhits == 0) continue;
-        for (int32_t w = 0; w < m_wc; ++w) m_ev[static_cast<size_t>(w)].doc = at[w];
+        // Every word stands on low until take has answered; the target is
+        // then the furthest word's next document, as the evaluation of the
+        // words moved past low would set it.
+        for (int32_t w = 0; w < m_wc; ++w) m_ev[static_cast<size_t>(w)].doc = low;
         const int matched =
             hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
         if (failed()) return;
         if (matched) take();
+        m_scoreKnown = false;
         if (failed()) return;
+        for (int32_t w = 0; w < n; ++w) move(w, low + 1);
+        for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
     }
     finishLater();
 }
 
+// Whether a document's score comes from its words' counts alone
+// (hvk_RankScoreCounted), so that the heap can be asked before anything
+// else is read: every word's hits weigh 100 (its field weight's default
+// factor 1), and no proximity suffix reads hits.
+bool Build::scoredByCounts() const {
+    if (m_nodes[0].suffix == 'P') return false;
+    for (int32_t w = 0; w < m_wc; ++w)
+        if (m_ev[static_cast<size_t>(w)].type != 'W' || 100.0f * m_recs[w].fw.default_w != 100.0f)
+            return false;
+    return true;
+}
+
+// The last hit of a document every word stands in (in[w] hits, the last
+// of them last[w]): the latest, of equal ones the longest.
+void Build::lastHit(const int32_t* in, const int32_t* last, int32_t* pos, int32_t* len) const {
+    *pos = -1;
+    *len = 0;
+    for (int32_t w = 0; w < m_wc; ++w) {
+        const int32_t l = m_recs[w].count_len;
+        if (in[w] > 0 && (last[w] > *pos || (last[w] == *pos && l > *len))) {
+            *pos = last[w];
+            *len = l;
+        }
+    }
+}
+
+// For scoredByCounts: whether take could keep document doc, every word
+// standing in it, as the heap answers its score from the counts (kept for
+// take in m_scoreByCounts); true where take would rather stop the build at
+// a limit, or a count is too large for the score's sums to be the
+// products.
+bool Build::heapWants(int32_t doc, const int32_t* in, const int32_t* last) {
+    m_scoreKnown = false;
+    if (*m_docnum >= m_out->doc_limit || *m_occnum >= m_out->hit_limit) return true;
+    for (int32_t w = 0; w < m_wc; ++w)
+        if (in[w] > kExactSums) return true;
+    m_scoreByCounts = 0.0f;
+    if (m_scoring) {
+        int32_t pos, len;
+        lastHit(in, last, &pos, &len);
+        m_scoreByCounts = hvk_RankScoreCounted(m_nodes, m_ev.data(), in, m_req, pos, len);
+    }
+    const HvkRankedDoc probe{doc, m_cbvalue, m_scoreByCounts, m_out->hits, 0, m_key};
+    m_scoreKnown = hvk_RankHeapTakes(&probe, m_req->rankcount, m_out);
+    return m_scoreKnown;
+}
+
 // Document doc, every word standing in it (in[w] hits, the last of them
-// last[w]): the sums collectDoc keeps, and where each word's positions lie
-// for the hit records, should the heap take the document (restFromWords).
-// False when the build ends.
+// last[w]): the sums collectDoc keeps. Where each word's positions lie is
+// asked of the tables only should the heap take the document (whereNow),
+// so the words stay on it until take has answered. False when the build
+// ends.
 bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
     m_cur.doc = m_cur.segNo = doc;
     m_cur.fromWord = 0;
     resetSums();
     int64_t total = 0;
-    m_lastPos = -1;
-    m_lastLen = 0;
     for (int32_t w = 0; w < m_wc; ++w) {
         HvkWordResult& W = m_recs[w];
         const int32_t k = in[w];
         W.check_doc = -1;
         W.check_pos = 0;
         W.hit_factor = W.fw.default_w;
-        m_whereCount[static_cast<size_t>(w)] = hvk_WordTablesWhere(
-            &m_tables[static_cast<size_t>(w)], &m_where[static_cast<size_t>(w) * HVK_TABLE_KEYS]);
         if (k == 0) continue;
         total += k;
         HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
@@ -1364,11 +1434,8 @@ bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
                 W.weighted_sum += weighted;
             }
         }
-        if (last[w] > m_lastPos || (last[w] == m_lastPos && W.count_len > m_lastLen)) {
-            m_lastPos = last[w];
-            m_lastLen = W.count_len;
-        }
     }
+    lastHit(in, last, &m_lastPos, &m_lastLen);
     if (total > INT32_MAX - m_nhits) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
         return false;
@@ -1384,6 +1451,15 @@ bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
         if (e.wfreq > 0.0f) e.avg_factor = W.weighted_sum / e.wfreq;
     }
     return true;
+}
+
+// Where the positions of the document the tables stand on lie: each
+// word's records into where (HVK_TABLE_KEYS apart), their number into
+// counts[w].
+void Build::whereNow(HvkDocWhere* where, int32_t* counts) const {
+    for (int32_t w = 0; w < m_wc; ++w)
+        counts[w] = hvk_WordTablesWhere(&m_tables[static_cast<size_t>(w)],
+                                        where + static_cast<size_t>(w) * HVK_TABLE_KEYS);
 }
 
 // writeDocHits' sources: each word's positions from where they lie
@@ -1449,14 +1525,8 @@ void Build::keepLater(int32_t doc) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
         return;
     }
-    for (int32_t w = 0; w < m_wc; ++w) {
-        const size_t from = static_cast<size_t>(w) * HVK_TABLE_KEYS;
-        const int32_t n = m_whereCount[static_cast<size_t>(w)];
-        std::copy(m_where.begin() + static_cast<ptrdiff_t>(from),
-                  m_where.begin() + static_cast<ptrdiff_t>(from + static_cast<size_t>(n)),
-                  m_laterWhere.begin() + static_cast<ptrdiff_t>(per * static_cast<size_t>(slot) + from));
-        m_laterCount[static_cast<size_t>(m_wc) * static_cast<size_t>(slot) + static_cast<size_t>(w)] = n;
-    }
+    whereNow(m_laterWhere.data() + per * static_cast<size_t>(slot),
+             m_laterCount.data() + static_cast<size_t>(m_wc) * static_cast<size_t>(slot));
 }
 
 void Build::dropLater(int32_t doc) {
