@@ -1267,13 +1267,13 @@ void Build::runRankedByDocs() {
     m_later = m_out->form == 'M' && m_req->rankcount <= kLaterMost && wordsApart();
     if (m_later) {
         // A slot for each document the heap holds, and one for the document
-        // that pushes another out.
+        // that pushes another out, made at once rather than one by one.
         const size_t slots = static_cast<size_t>(std::max(m_req->rankcount, 0)) + 1;
         try {
             m_laterDocs.reserve(slots);
             m_laterFree.reserve(slots);
-            m_laterWhere.reserve(slots * static_cast<size_t>(n) * HVK_TABLE_KEYS);
-            m_laterCount.reserve(slots * static_cast<size_t>(n));
+            m_laterWhere.resize(slots * static_cast<size_t>(n) * HVK_TABLE_KEYS);
+            m_laterCount.resize(slots * static_cast<size_t>(n));
         } catch (...) {
             hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
             return;
@@ -1517,8 +1517,10 @@ void Build::keepLater(int32_t doc) {
             m_laterFree.pop_back();
         } else {
             slot = static_cast<int32_t>(m_laterDocs.size());
-            m_laterWhere.resize(per * static_cast<size_t>(slot + 1));
-            m_laterCount.resize(static_cast<size_t>(m_wc) * static_cast<size_t>(slot + 1));
+            if (m_laterWhere.size() < per * static_cast<size_t>(slot + 1)) {
+                m_laterWhere.resize(per * static_cast<size_t>(slot + 1));
+                m_laterCount.resize(static_cast<size_t>(m_wc) * static_cast<size_t>(slot + 1));
+            }
         }
         m_laterDocs.push_back(Later{doc, slot});
     } catch (...) {
