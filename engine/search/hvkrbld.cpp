@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -82,6 +83,7 @@ private:
     bool wordsApart() const;
     void takeLater(float score);
     void keepLater(int32_t doc);
+    void laterSlots(size_t n);
     void dropLater(int32_t doc);
     void finishLater();
     bool takeCounted(int32_t doc, int32_t hits);
@@ -215,7 +217,9 @@ private:
     bool m_scoreKnown = false;
     float m_scoreByCounts = 0.0f;
     std::vector<Later> m_laterDocs;
-    std::vector<HvkDocWhere> m_laterWhere;
+    // m_laterSlots slots, left unset until a document takes one.
+    std::unique_ptr<HvkDocWhere[]> m_laterWhere;
+    size_t m_laterSlots = 0;
     std::vector<int32_t> m_laterCount;
     std::vector<int32_t> m_laterFree;
     int32_t m_live = 0;
@@ -1272,8 +1276,7 @@ void Build::runRankedByDocs() {
         try {
             m_laterDocs.reserve(slots);
             m_laterFree.reserve(slots);
-            m_laterWhere.resize(slots * static_cast<size_t>(n) * HVK_TABLE_KEYS);
-            m_laterCount.resize(slots * static_cast<size_t>(n));
+            laterSlots(slots);
         } catch (...) {
             hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
             return;
@@ -1517,18 +1520,25 @@ void Build::keepLater(int32_t doc) {
             m_laterFree.pop_back();
         } else {
             slot = static_cast<int32_t>(m_laterDocs.size());
-            if (m_laterWhere.size() < per * static_cast<size_t>(slot + 1)) {
-                m_laterWhere.resize(per * static_cast<size_t>(slot + 1));
-                m_laterCount.resize(static_cast<size_t>(m_wc) * static_cast<size_t>(slot + 1));
-            }
+            if (static_cast<size_t>(slot) >= m_laterSlots) laterSlots(2 * m_laterSlots);
         }
         m_laterDocs.push_back(Later{doc, slot});
     } catch (...) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
         return;
     }
-    whereNow(m_laterWhere.data() + per * static_cast<size_t>(slot),
+    whereNow(m_laterWhere.get() + per * static_cast<size_t>(slot),
              m_laterCount.data() + static_cast<size_t>(m_wc) * static_cast<size_t>(slot));
+}
+
+// At least n slots, those taken kept; throws std::bad_alloc.
+void Build::laterSlots(size_t n) {
+    const size_t per = static_cast<size_t>(m_wc) * HVK_TABLE_KEYS;
+    std::unique_ptr<HvkDocWhere[]> more(new HvkDocWhere[n * per]);
+    if (m_laterSlots > 0) std::copy(m_laterWhere.get(), m_laterWhere.get() + m_laterSlots * per, more.get());
+    m_laterWhere = std::move(more);
+    m_laterSlots = n;
+    m_laterCount.resize(n * static_cast<size_t>(m_wc));
 }
 
 void Build::dropLater(int32_t doc) {
@@ -1551,7 +1561,7 @@ void Build::finishLater() {
                                    [](const Later& l, int32_t doc) { return l.doc < doc; });
         if (it == m_laterDocs.end() || it->doc != d->doc) continue;
         const size_t slot = static_cast<size_t>(it->slot);
-        if (!restFromWords(m_laterWhere.data() + per * slot, m_laterCount.data() + slot * m_wc)) return;
+        if (!restFromWords(m_laterWhere.get() + per * slot, m_laterCount.data() + slot * m_wc)) return;
         int64_t total = 0;
         for (int32_t s = 0; s < m_restLive; ++s)
             total += m_rest[static_cast<size_t>(s)].end - m_rest[static_cast<size_t>(s)].at;
