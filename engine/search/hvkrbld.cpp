@@ -74,11 +74,11 @@ private:
     bool rankedByDocs();
     bool openTables();
     void runRankedByDocs();
-    bool takeByDocs(int32_t doc, const int32_t* in, const int32_t* last);
+    bool takeByDocs(int32_t doc, const int32_t* in);
     void whereNow(HvkDocWhere* where, int32_t* counts) const;
     bool scoredByCounts() const;
     void lastHit(const int32_t* in, const int32_t* last, int32_t* pos, int32_t* len) const;
-    bool heapWants(int32_t doc, const int32_t* in, const int32_t* last);
+    bool heapWants(int32_t doc, const int32_t* in);
     bool restFromWords(const HvkDocWhere* where, const int32_t* counts);
     bool wordsApart() const;
     void takeLater(float score);
@@ -1332,7 +1332,8 @@ void Build::runRankedByDocs() {
             for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
             continue;
         }
-        if (byCounts && !heapWants(low, in, last)) {
+        lastHit(in, last, &m_lastPos, &m_lastLen);
+        if (byCounts && !heapWants(low, in)) {
             // What takeByDocs, the evaluation and take leave of a document
             // the heap does not take: each word counts it.
             for (int32_t w = 0; w < n; ++w) ++m_docs[static_cast<size_t>(w)];
@@ -1340,7 +1341,7 @@ void Build::runRankedByDocs() {
             for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
             continue;
         }
-        if (!takeByDocs(low, in, last)) return;
+        if (!takeByDocs(low, in)) return;
         // Every word stands on low until take has answered; the target is
         // then the furthest word's next document, as the evaluation of the
         // words moved past low would set it.
@@ -1384,32 +1385,30 @@ void Build::lastHit(const int32_t* in, const int32_t* last, int32_t* pos, int32_
 }
 
 // For scoredByCounts: whether take could keep document doc, every word
-// standing in it, as the heap answers its score from the counts (kept for
-// take in m_scoreByCounts); true where take would rather stop the build at
+// standing in it (in[w] hits, its last hit in m_lastPos and m_lastLen), as
+// the heap answers its score from the counts (kept for take in
+// m_scoreByCounts); true where take would rather stop the build at
 // a limit, or a count is too large for the score's sums to be the
 // products.
-bool Build::heapWants(int32_t doc, const int32_t* in, const int32_t* last) {
+bool Build::heapWants(int32_t doc, const int32_t* in) {
     m_scoreKnown = false;
     if (*m_docnum >= m_out->doc_limit || *m_occnum >= m_out->hit_limit) return true;
     for (int32_t w = 0; w < m_wc; ++w)
         if (in[w] > kExactSums) return true;
     m_scoreByCounts = 0.0f;
-    if (m_scoring) {
-        int32_t pos, len;
-        lastHit(in, last, &pos, &len);
-        m_scoreByCounts = hvk_RankScoreCounted(m_nodes, m_ev.data(), in, m_req, pos, len);
-    }
+    if (m_scoring)
+        m_scoreByCounts = hvk_RankScoreCounted(m_nodes, m_ev.data(), in, m_req, m_lastPos, m_lastLen);
     const HvkRankedDoc probe{doc, m_cbvalue, m_scoreByCounts, m_out->hits, 0, m_key};
     m_scoreKnown = hvk_RankHeapTakes(&probe, m_req->rankcount, m_out);
     return m_scoreKnown;
 }
 
-// Document doc, every word standing in it (in[w] hits, the last of them
-// last[w]): the sums collectDoc keeps. Where each word's positions lie is
+// Document doc, every word standing in it (in[w] hits, its last hit in
+// m_lastPos and m_lastLen): the sums collectDoc keeps. Where each word's positions lie is
 // asked of the tables only should the heap take the document (whereNow),
 // so the words stay on it until take has answered. False when the build
 // ends.
-bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
+bool Build::takeByDocs(int32_t doc, const int32_t* in) {
     m_cur.doc = m_cur.segNo = doc;
     m_cur.fromWord = 0;
     resetSums();
@@ -1438,7 +1437,6 @@ bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
             }
         }
     }
-    lastHit(in, last, &m_lastPos, &m_lastLen);
     if (total > INT32_MAX - m_nhits) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
         return false;
