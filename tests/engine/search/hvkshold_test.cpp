@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 
 #include <atomic>
@@ -382,7 +383,8 @@ ssize_t faultyRead(int fd, void* buf, size_t n) {
     return -1;
 }
 
-const HvkWatchHooks kFaultyReads = {nullptr, faultyRead};
+// Every test answers ready, so that each held search reads the instance.
+const HvkWatchHooks kFaultyReads = {nullptr, faultyRead, [](int) { return 1; }};
 
 class HeldWatch : public HeldHandle {};
 
@@ -409,11 +411,20 @@ TEST_F(HeldWatch, AnOverflowedOrUnreadableInstanceMeansAReopen) {
 
 // An index named by a path relative to the working directory ("." steps
 // in it too) is watched as one named by its absolute path: a held search
-// reads the watch alone, and a change is seen.
+// asks the watch alone, once, and reads nothing while nothing came; a
+// change is seen.
+std::atomic<int> g_watchAsks{0};
+
 TEST_F(HeldWatch, AnIndexNamedByARelativePathIsWatched) {
-    static const HvkWatchHooks counted = {nullptr, [](int fd, void* buf, size_t n) {
+    static const HvkWatchHooks counted = {nullptr,
+                                          [](int fd, void* buf, size_t n) {
                                               ++g_watchReads;
                                               return ::read(fd, buf, n);
+                                          },
+                                          [](int epfd) {
+                                              ++g_watchAsks;
+                                              struct epoll_event e;
+                                              return epoll_wait(epfd, &e, 1, 0);
                                           }};
     hvk_HeldWatchSetHooks(&counted);
     const std::filesystem::path back = std::filesystem::current_path();
@@ -424,9 +435,11 @@ TEST_F(HeldWatch, AnIndexNamedByARelativePathIsWatched) {
     EXPECT_GT(opensOf("quick", &docs), 0);
     EXPECT_EQ((Docs{0, 2}), docs);
     g_watchReads = 0;
+    g_watchAsks = 0;
     EXPECT_EQ(0, opensOf("quick", &docs));
     EXPECT_EQ((Docs{0, 2}), docs);
-    EXPECT_EQ(1, g_watchReads.load());
+    EXPECT_EQ(1, g_watchAsks.load());
+    EXPECT_EQ(0, g_watchReads.load());
     build({"slow", "quick two"});
     EXPECT_EQ((Docs{1}), docsOf("quick"));
     std::filesystem::current_path(back);
