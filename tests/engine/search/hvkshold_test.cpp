@@ -446,6 +446,34 @@ TEST_F(HeldWatch, AnIndexNamedByARelativePathIsWatched) {
     idx = absolute;
 }
 
+// The readiness test's first answer is a failure: one interrupted is asked
+// again and the open stands; any other opens afresh, held again after.
+std::atomic<int> g_readyErrno{0};
+
+TEST_F(HeldWatch, AFailedReadinessTestIsAskedAgainOrMeansAReopen) {
+    static const HvkWatchHooks failing = {nullptr, nullptr, [](int epfd) {
+                                              if (g_watchAsks++ == 0) {
+                                                  errno = g_readyErrno.load();
+                                                  return -1;
+                                              }
+                                              struct epoll_event e;
+                                              return epoll_wait(epfd, &e, 1, 0);
+                                          }};
+    hvk_HeldWatchSetHooks(&failing);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    for (const auto& [err, reopens] : {std::pair{EINTR, false}, std::pair{EBADF, true}}) {
+        SCOPED_TRACE(err);
+        g_readyErrno = err;
+        g_watchAsks = 0;
+        Docs docs;
+        EXPECT_EQ(reopens, opensOf("quick", &docs) > 0);
+        EXPECT_EQ((Docs{0, 2}), docs);
+        EXPECT_EQ(reopens ? 1 : 2, g_watchAsks.load());
+        EXPECT_EQ(0, opensOf("quick", &docs));
+        EXPECT_EQ((Docs{0, 2}), docs);
+    }
+}
+
 // The directory the index lies in, or one above it, moved away and another
 // index made in its place: the next search finds the new one.
 TEST_P(HeldSearch, AnIndexMadeWhereTheDirectoryWasIsSeen) {
