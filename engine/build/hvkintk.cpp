@@ -6,13 +6,14 @@
  * chunk a worker and two more are out, and the caller waits for one when
  * none is free.
  *
- * A worker hands its chunk's records on in parts of kPartBytes or more
- * while it records, so the filer files a large document's records while
- * the rest are made; a chunk holds at most kMostParts parts not yet filed,
- * and its worker waits for the filer beyond that. The records out are so
- * bounded, whatever the documents' sizes: at most (kMostParts + 1) parts
- * of a chunk being recorded or filed, a part being at most kPartBytes and
- * one operation. */
+ * A worker hands its chunk's records on in parts while it records, so the
+ * filer files a large document's records while the rest are made; a chunk
+ * holds at most kMostParts parts not yet filed, and its worker waits for
+ * the filer beyond that. A part is an eighth of the pool, between 32 and
+ * 256 KB. The records out are so bounded whatever the documents' sizes:
+ * at most kMostParts + 1 parts a chunk out, each at most a part and one
+ * operation (5 chunks of 5 parts: about 3 MB at a pool of 1 MB, 6 MB from
+ * 2 MB on). */
 #include "hvkintk.h"
 
 #include <signal.h>
@@ -38,14 +39,14 @@ namespace {
 
 constexpr int32_t kMostWorkers = 3;
 constexpr size_t kChunkText = 32 << 10;
-constexpr size_t kPartBytes = 256 << 10;
+constexpr size_t kLeastPart = 32 << 10;
+constexpr size_t kMostPart = 256 << 10;
 constexpr size_t kMostParts = 4;
-// What a chunk given back keeps of its buffers at most.
+// What a chunk given back keeps of its text at most.
 constexpr size_t kKeptText = 8 * kChunkText;
-constexpr size_t kKeptOps = 2 * kPartBytes;
 
 std::atomic<int32_t> g_workers{-1};
-std::atomic<size_t> g_partBytes{kPartBytes};
+std::atomic<size_t> g_partBytes{0};
 
 // The delimiters and fields of a piece, their pointers as offsets into
 // its text.
@@ -70,9 +71,9 @@ struct Item {
 using Part = std::unique_ptr<HvkTextOps>;
 
 // A large document's buffers are not kept for the records after it.
-void trimmed(HvkPattBytes& b) {
+void trimmed(HvkPattBytes& b, size_t kept) {
     b.size = 0;
-    if (b.cap <= kKeptOps) return;
+    if (b.cap <= kept) return;
     free(b.data);
     b.data = nullptr;
     b.cap = 0;
@@ -87,11 +88,11 @@ struct Chunk {
     std::deque<Part> parts;  // handed on, not yet filed (the intake's mutex)
     HvkStatus failure{};     // the worker's, after its records
     bool recorded = false;   // the intake's mutex
-    void clear() {
+    void clear(size_t keptOps) {
         text.clear();
         items.clear();
         boundsUsed = 0;
-        trimmed(ops.bytes);
+        trimmed(ops.bytes, keptOps);
         failure = HvkStatus{};
         recorded = false;
         if (text.capacity() > kKeptText) std::vector<uint8_t>().swap(text);
@@ -139,9 +140,10 @@ struct HvkIntake {
     std::vector<Part> spareParts;  // filed, for the workers
     std::vector<std::unique_ptr<Chunk>> chunks;
     size_t mostChunks = 0;
-    bool ending = false;   // the caller queues nothing more
-    bool aborted = false;  // nothing more is filed
-    bool failed = false;   // the filer's first failure, in order
+    size_t partBytes = kMostPart;  // a worker hands on its records from 7/8 of this on
+    bool ending = false;           // the caller queues nothing more
+    bool aborted = false;          // nothing more is filed
+    bool failed = false;           // the filer's first failure, in order
     HvkStatus failure{};
 
     // The caller's.
@@ -179,7 +181,7 @@ struct HvkIntake {
     }
 
     void record(Chunk& c) {
-        c.ops.spillAt = g_partBytes.load();
+        c.ops.spillAt = partBytes - partBytes / 8;
         c.ops.spill = [](HvkTextOps*, void* with) {
             auto* w = static_cast<std::pair<HvkIntake*, Chunk*>*>(with);
             return w->first->handOn(*w->second);
@@ -269,9 +271,9 @@ struct HvkIntake {
                 if (st.retcode == 0 && part == nullptr) st = c->failure;
             }
             if (part != nullptr)
-                trimmed(part->bytes);
+                trimmed(part->bytes, 2 * partBytes);
             else
-                c->clear();
+                c->clear(2 * partBytes);
             std::lock_guard<std::mutex> lock(mutex);
             if (st.retcode != 0 && !failed) {
                 failed = true;
@@ -377,6 +379,9 @@ HvkIntake* begin(HvkWorkArea* wa) {
     if (in == nullptr) return nullptr;
     in->wa = wa;
     in->mostChunks = static_cast<size_t>(n + 2);
+    const size_t part = g_partBytes.load();
+    in->partBytes =
+        part > 0 ? part : std::clamp(static_cast<size_t>(wa->patt_size) / 8, kLeastPart, kMostPart);
     // Signals stay with the caller's threads.
     sigset_t all, old;
     sigfillset(&all);
@@ -396,7 +401,7 @@ HvkIntake* begin(HvkWorkArea* wa) {
 
 void hvk_IntakeSetWorkers(int32_t n) { g_workers.store(n < 0 ? -1 : n); }
 
-void hvk_IntakeSetPartBytes(size_t n) { g_partBytes.store(n > 0 ? n : kPartBytes); }
+void hvk_IntakeSetPartBytes(size_t n) { g_partBytes.store(n); }
 
 bool hvk_IntakeRoad(HvkWorkArea* wa, int32_t docno, int16_t doctype, HvkStatus* status) {
     HvkIntake* in = wa->intake;

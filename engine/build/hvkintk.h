@@ -21,7 +21,8 @@
  *
  * A worker hands a chunk's records on in parts while it records them, and
  * waits while the chunk holds four parts the filer has not filed: the
- * records out stay within a few megabytes however large a document is.
+ * records out follow the pool (a part is an eighth of it, between 32 and
+ * 256 KB) however large a document is.
  *
  * What the filer meets (memory, a write of a section) is reported by the
  * next document call, or by the run's finish, and the run is cancelled
@@ -64,8 +65,8 @@ void hvk_IntakeFree(HvkIntake* in);
 /* Test seam: the workers of the runs that start from now on (-1: by the
  * machine's processors; 0: no spread intake). */
 void hvk_IntakeSetWorkers(int32_t n);
-/* Test seam: the bytes of records a worker hands on at a time in the runs
- * that start from now on (0: the built-in 256 KB). */
+/* Test seam: the part of the records a worker hands on at a time in the
+ * runs that start from now on (0: by the pool). */
 void hvk_IntakeSetPartBytes(size_t n);
 
 #endif
