@@ -86,7 +86,8 @@ TEST(HostKit, OwnerServicesMakeTheServiceDatabaseTheOwners) {
     const std::string kit = std::string("bash ") + TVX_TEST_KIT + " ";
     const std::string create = kit + "create " + root + " --instance " + name + " --install " +
                                TVX_TEST_INSTALL + " --owner-services >/dev/null 2>&1";
-    const std::string destroy = kit + "destroy " + root + " --instance " + name + " >/dev/null 2>&1";
+    const std::string said = std::string(TVX_TEST_ROOT) + "/services-destroy.out";
+    const std::string destroy = kit + "destroy " + root + " --instance " + name + " >" + said + " 2>&1";
     // The instance goes also when the test stops early.
     struct Destroyed {
         const std::string& command;
@@ -112,6 +113,7 @@ TEST(HostKit, OwnerServicesMakeTheServiceDatabaseTheOwners) {
         EXPECT_EQ(st.st_uid, owner->pw_uid);
         EXPECT_EQ(st.st_mode & 07777, 0700u);
     }
-    ASSERT_EQ(std::system(destroy.c_str()), 0);
+    ASSERT_EQ(std::system(destroy.c_str()), 0) << hosttest::readFile(said);
     EXPECT_NE(::stat(root.c_str(), &st), 0) << "the root is gone";
+    std::remove(said.c_str());
 }

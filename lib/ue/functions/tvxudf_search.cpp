@@ -604,6 +604,10 @@ bool SearchCall::countEveryHit(const HvkSearchCond& cond) {
         memset(&released, 0, sizeof released);
         HVKsearchIndex_ReleaseResult(counts.res_handle, &released);
     }
+    if (cancelled && status.retcode == HVK_RC_SKIP_CALLBACK) {
+        TvxSetCancelledError(kFnDoSearch, 46, error);
+        return end(1, 46);
+    }
     if (status.retcode != 0 && status.retcode != kEngineNoHits) return failEngine(status, 30);
     if (counts.result_docnum > reported) reported = counts.result_docnum;
     return true;

@@ -632,15 +632,30 @@ TEST_F(MaskedSearch, MaskedWordsFindEveryCompletion) {
 }  // namespace
 
 // Every ask of the cancel test can stop the search (before the lock, after
-// the compile, in the engine, before the sort): each stop is error 360 with
-// nothing left behind, and the next search finds what a search finds.
+// the compile, in the engine, in the count of every hit behind a kept rank
+// count, before the sort): each stop is error 360 with nothing left behind,
+// and the next search finds what a search finds.
 TEST_F(Search, ACancelAtAnyStepReleasesEverything) {
     uetest::TestServer& server = uetest::TestServer::get();
-    for (const int32_t retrieval : {0, 1}) {
+    const struct {
+        int32_t retrieval;
+        int32_t rows;
+        bool keepStop;
+        std::set<std::string> where;
+    } roads[] = {
+        {0, 0, false, {"360/40", "360/41", "360/42", "360/45"}},
+        {1, 0, false, {"360/40", "360/41", "360/42", "360/45"}},
+        {1, 1, true, {"360/40", "360/41", "360/42", "360/45", "360/46"}},
+    };
+    for (const auto& road : roads) {
+        const int32_t retrieval = road.retrieval;
         const int32_t mask = retrieval == 1 ? kTvxMaskCount | kTvxMaskPositions : kTvxMaskMatch;
+        const auto search = [&](Result& r) {
+            run(r, "\"apple\" | \"zeta\"", 0, road.rows, mask, retrieval, true, nullptr, 0, road.keepStop);
+        };
         server.reset();
         Result plain;
-        run(plain, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
+        search(plain);
         ASSERT_EQ(plain.rc, 0u) << plain.outcome;
         const int32_t asks = server.cancelAsks;
         EXPECT_GE(asks, 4);  // before the lock, after the compile, a word in the engine, before the sort
@@ -650,7 +665,7 @@ TEST_F(Search, ACancelAtAnyStepReleasesEverything) {
             server.reset();
             server.cancelAt = at;
             Result r;
-            run(r, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
+            search(r);
             EXPECT_EQ(r.rc, 1u) << at;
             EXPECT_EQ(r.outcome.substr(0, 4), "360/") << at;
             where.insert(r.outcome);
@@ -658,10 +673,10 @@ TEST_F(Search, ACancelAtAnyStepReleasesEverything) {
             EXPECT_EQ(world->locksHeld(), 0u) << at;
             EXPECT_EQ(hostMemBlocksInUse(), before) << "after a cancel at ask " << at;
         }
-        EXPECT_EQ(where, (std::set<std::string>{"360/40", "360/41", "360/42", "360/45"}));
+        EXPECT_EQ(where, road.where) << retrieval << " " << road.rows;
         server.reset();
         Result again;
-        run(again, "\"apple\" | \"zeta\"", 0, 0, mask, retrieval, true);
+        search(again);
         EXPECT_EQ(again.rc, 0u) << again.outcome;
         EXPECT_EQ(again.keySet(), plain.keySet());
     }
