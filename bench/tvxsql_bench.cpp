@@ -582,11 +582,23 @@ int runBench(const Options& opt) {
     instance.sqlText("CREATE TABLE", std::string("CREATE TABLE ") + kTable + " (ID INTEGER, BODY CLOB);\n");
 
     auto t0 = std::chrono::steady_clock::now();
+    // The kit's cluster commits asynchronously, and until the load's commit
+    // is on disk VACUUM may not set the rows' hint bits, so it would leave
+    // every page not all visible: the planner would then cost each probe of
+    // a join by key as a heap fetch. The load commits synchronously.
+    db.exec("SET synchronous_commit = on");
     db.copyIn(std::string("COPY ") + kTable + " (ID, BODY) FROM STDIN", copyRows(rowsText));
     db.exec(std::string("ALTER TABLE ") + kTable + " ADD PRIMARY KEY (ID)");
+    db.exec("RESET synchronous_commit");
     // As autovacuum leaves a loaded table: the planner knows that its pages
     // are all visible, which an index-only scan of the key index relies on.
     db.exec(std::string("VACUUM ANALYZE ") + kTable);
+    {
+        Result visible = db.exec(std::string("SELECT RELPAGES, RELALLVISIBLE FROM PG_CLASS WHERE OID = '") +
+                                 kTable + "'::REGCLASS");
+        if (std::strcmp(PQgetvalue(visible.get(), 0, 0), PQgetvalue(visible.get(), 0, 1)) != 0)
+            throw std::runtime_error(std::string("VACUUM left pages of ") + kTable + " not all visible");
+    }
     const double loadSeconds = secondsSince(t0);
 
     t0 = std::chrono::steady_clock::now();

@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <string.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -29,6 +30,13 @@ int sysInit(int flags) {
 ssize_t sysRead(int fd, void* buf, size_t n) {
     const HvkWatchHooks* h = g_hooks.load();
     return h != nullptr && h->read != nullptr ? h->read(fd, buf, n) : ::read(fd, buf, n);
+}
+
+int sysReady(int epfd) {
+    const HvkWatchHooks* h = g_hooks.load();
+    if (h != nullptr && h->ready != nullptr) return h->ready(epfd);
+    struct epoll_event e;
+    return epoll_wait(epfd, &e, 1, 0);
 }
 
 // Watches every proper ancestor of dir below the root, then dir itself; the
@@ -66,8 +74,13 @@ bool HvkHeldWatch::start(const char* dir, const char* name, const char* const* p
     journal_ = slash != nullptr ? slash + 1 : journal;
     fd_ = sysInit(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) return false;
-    dirWd_ = watchDirAndAncestors(fd_, dir);
-    bool ok = dirWd_ >= 0;
+    // Level-triggered: ready while any event stays queued.
+    struct epoll_event in {};
+    in.events = EPOLLIN;
+    ep_ = epoll_create1(EPOLL_CLOEXEC);
+    bool ok = ep_ >= 0 && epoll_ctl(ep_, EPOLL_CTL_ADD, fd_, &in) == 0;
+    dirWd_ = ok ? watchDirAndAncestors(fd_, dir) : -1;
+    ok = dirWd_ >= 0;
     for (int32_t i = 0; ok && i < count; ++i) ok = inotify_add_watch(fd_, paths[i], kChange) >= 0;
     if (!ok) drop();
     return ok;
@@ -82,6 +95,12 @@ bool HvkHeldWatch::counts(int wd, uint32_t mask, const char* entry, uint32_t len
 
 bool HvkHeldWatch::stands() {
     if (fd_ < 0) return false;
+    for (;;) {
+        const int ready = sysReady(ep_);
+        if (ready == 0) return true;
+        if (ready > 0) break;
+        if (errno != EINTR) return false;
+    }
     alignas(struct inotify_event) char buf[4096];
     for (;;) {
         const ssize_t n = sysRead(fd_, buf, sizeof buf);
@@ -105,8 +124,9 @@ bool HvkHeldWatch::stands() {
 }
 
 void HvkHeldWatch::drop() {
+    if (ep_ >= 0) close(ep_);
     if (fd_ >= 0) close(fd_);
-    fd_ = dirWd_ = -1;
+    fd_ = ep_ = dirWd_ = -1;
 }
 
 void hvk_HeldWatchSetHooks(const HvkWatchHooks* hooks) { g_hooks.store(hooks); }

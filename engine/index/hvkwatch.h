@@ -3,8 +3,14 @@
  * entries that bear the index's name or its move journal's count), that
  * directory's ancestors (a move or removal of any of them), and the paths
  * given (any change to them or, for a directory, to what lies in it). Our
- * own reads make no event: opens and accesses are not watched. While no
- * event came, one read answers that nothing changed.
+ * own reads make no event: opens and accesses are not watched.
+ *
+ * The test asks an epoll instance over the inotify one whether an event is
+ * queued: the kernel marks it ready while it queues the event, inside the
+ * call that made the change, so a change made before the test is seen by
+ * it. While no event came, that one call (cheaper than a read that finds
+ * nothing) answers that nothing changed; a ready instance is read and its
+ * events weighed.
  *
  * The watch is not had when the instance cannot be made (the per-user
  * limit, no inotify), a path cannot be watched (too long, missing, too many
@@ -39,15 +45,18 @@ private:
     bool counts(int wd, uint32_t mask, const char* entry, uint32_t len) const;
 
     int fd_ = -1;
+    int ep_ = -1;
     int dirWd_ = -1;
     std::string name_, journal_;
 };
 
-/* Test seams: the instance's creation and its reads. Null fields keep the
- * real call. */
+/* Test seams: the instance's creation, its reads and the readiness test
+ * (epoll_wait's answer for the epoll instance given, without waiting). Null
+ * fields keep the real call. */
 struct HvkWatchHooks {
     int (*init)(int flags);
     ssize_t (*read)(int fd, void* buf, size_t n);
+    int (*ready)(int epfd);
 };
 void hvk_HeldWatchSetHooks(const HvkWatchHooks* hooks);
 

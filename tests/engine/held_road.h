@@ -20,7 +20,7 @@ inline int noWatchInstance(int) {
 }
 
 inline void useHeldRoad(HeldRoad road) {
-    static const HvkWatchHooks noWatch = {noWatchInstance, nullptr};
+    static const HvkWatchHooks noWatch = {noWatchInstance, nullptr, nullptr};
     hvk_HeldWatchSetHooks(road == HeldRoad::Stamped ? &noWatch : nullptr);
 }
 

@@ -1,18 +1,30 @@
 // The estimates of the process's last optimizations (tvxcp_memo.h).
 #include "tvxcp_memo.h"
 
+#include <time.h>
+
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <vector>
 
 namespace {
 
+std::atomic<int64_t> trustNanoseconds{1000000000};
+
+int64_t monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
 struct Kept {
     std::string key;
     TvxIndexStamp stamp;
     TvxCostEstimate estimate;
     uint64_t lastUse = 0;
+    int64_t confirmed = 0; /* monotonic time the stamp last held; 0: never */
 };
 
 struct Memo {
@@ -47,10 +59,17 @@ bool TvxRecallEstimate(const std::string& key, const char* indexDirectory, const
         Memo& m = memo();
         TvxIndexStamp known;
         bool found = false;
+        const int64_t now = monotonicNow();
         {
             std::lock_guard<std::mutex> hold(m.mutex);
-            for (const Kept& k : m.entries)
+            for (Kept& k : m.entries)
                 if (k.key == key) {
+                    if (k.confirmed != 0 &&
+                        now - k.confirmed < trustNanoseconds.load(std::memory_order_relaxed)) {
+                        k.lastUse = ++m.clock;
+                        *estimate = k.estimate;
+                        return true;
+                    }
                     known = k.stamp;
                     found = true;
                     break;
@@ -62,6 +81,7 @@ bool TvxRecallEstimate(const std::string& key, const char* indexDirectory, const
         for (Kept& k : m.entries)
             if (k.key == key && k.stamp == known) {
                 k.lastUse = ++m.clock;
+                k.confirmed = now;
                 *estimate = k.estimate;
                 return true;
             }
@@ -96,3 +116,5 @@ size_t TvxForgetEstimates() {
     m.entries.clear();
     return n;
 }
+
+void TvxSetCostMemoTrustWindow(int64_t window) { trustNanoseconds.store(window, std::memory_order_relaxed); }

@@ -5,9 +5,14 @@
  * index directory, code page and search argument, and gives it again while
  * the index's files are as the stamp taken before the work found them
  * (tvxudf_stamp.h). Only a successful estimate is kept; at most
- * kTvxCostMemoMax, the least recently used going first. The caller still
- * takes the index's shared lock for an estimate it recalls, so an index
- * under update leaves the defaults as before. */
+ * kTvxCostMemoMax, the least recently used going first. A stamp that
+ * confirmed an estimate holds for the trust window (one second unless set)
+ * without being taken again: the planner asks at every statement, and the
+ * stamp's calls to the file system would cost a rare word's search a tenth
+ * of its time, so an estimate may lag a change of the index by that long
+ * (it steers a plan, never a result). The caller still takes the index's
+ * shared lock for an estimate it recalls, so an index under update leaves
+ * the defaults as before. */
 #ifndef LIB_UE_TVXCP_MEMO_H
 #define LIB_UE_TVXCP_MEMO_H
 
@@ -46,5 +51,8 @@ void TvxRememberEstimate(const std::string& key, TvxIndexStamp stamp, const TvxC
 
 /* Drops every kept estimate; returns how many there were. */
 size_t TvxForgetEstimates();
+
+/* The tests' seam: how long a confirmed stamp holds, in nanoseconds. */
+void TvxSetCostMemoTrustWindow(int64_t window);
 
 #endif

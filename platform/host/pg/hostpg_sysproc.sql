@@ -5,15 +5,28 @@ CREATE OR REPLACE FUNCTION sysproc.auth_get_instance_authid() RETURNS varchar
   LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog
   AS $$ SELECT coalesce((SELECT i.owner FROM xdqhost.instance i), xdqhost.authid_of(10))::varchar $$;
 
+-- The database-level authorities that each of the grantees (host form)
+-- holds directly: its own rows, the database owner's implicit ones and the
+-- instance's system authorities of the instance owner and superusers.
+CREATE OR REPLACE FUNCTION xdqhost.held(grantees varchar[]) RETURNS TABLE (grantee varchar, authority varchar)
+  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  SELECT d.grantee::varchar, d.authority::varchar FROM xdqhost.dbauth d WHERE d.grantee = ANY (grantees)
+  UNION
+  SELECT g.id, a.authority
+    FROM unnest(grantees) g(id),
+         unnest(ARRAY['DBADM', 'DATAACCESS', 'ACCESSCTRL', 'SECADM', 'CONNECT', 'CREATETAB', 'IMPLICIT_SCHEMA',
+                      'LOAD']::varchar[]) a(authority)
+   WHERE g.id = (SELECT xdqhost.authid_of(db.datdba) FROM pg_database db WHERE db.datname = current_database())
+  UNION
+  SELECT g.id, a.authority
+    FROM unnest(grantees) g(id), unnest(ARRAY['SYSADM', 'SYSCTRL', 'SYSMAINT', 'SYSMON']::varchar[]) a(authority)
+   WHERE g.id = sysproc.auth_get_instance_authid()
+      OR EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = xdqhost.host_name(g.id) AND r.rolsuper) $$;
+
 -- Whether grantee (host form) holds a database-level authority directly.
 CREATE OR REPLACE FUNCTION xdqhost.holds(grantee varchar, authority varchar) RETURNS boolean
   LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
-  SELECT EXISTS (SELECT 1 FROM xdqhost.dbauth d WHERE d.grantee = holds.grantee AND d.authority = holds.authority)
-      OR (authority IN ('DBADM', 'DATAACCESS', 'ACCESSCTRL', 'SECADM', 'CONNECT', 'CREATETAB', 'IMPLICIT_SCHEMA', 'LOAD')
-          AND grantee = (SELECT xdqhost.authid_of(db.datdba) FROM pg_database db WHERE db.datname = current_database()))
-      OR (authority IN ('SYSADM', 'SYSCTRL', 'SYSMAINT', 'SYSMON')
-          AND (grantee = sysproc.auth_get_instance_authid()
-               OR EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = xdqhost.host_name(grantee) AND r.rolsuper))) $$;
+  SELECT EXISTS (SELECT 1 FROM xdqhost.held(ARRAY[grantee]) h WHERE h.authority = holds.authority) $$;
 
 -- The authorities of an authorization id and how it holds each: directly
 -- (D_USER, D_GROUP through a group it belongs to, D_PUBLIC), or through a
@@ -34,24 +47,35 @@ CREATE OR REPLACE FUNCTION sysproc.auth_list_authorities_for_authid(authid varch
         FROM pg_auth_members m JOIN up ON m.member = up.roleid)
     SELECT xdqhost.authid_of(up.roleid) AS id, xdqhost.authid_type(xdqhost.authid_of(up.roleid)) AS idtype,
            up.via_group FROM up),
+  -- what the id, PUBLIC and every role it belongs to hold, read once
+  held AS (
+    SELECT h.grantee, h.authority
+      FROM xdqhost.held(ARRAY[authid, 'PUBLIC']::varchar[] || ARRAY(SELECT m.id FROM member_of m)) h),
   auths(authority) AS (
     VALUES ('ACCESSCTRL'), ('BINDADD'), ('CONNECT'), ('CREATETAB'), ('CREATE_EXTERNAL_ROUTINE'),
            ('CREATE_NOT_FENCED_ROUTINE'), ('DATAACCESS'), ('DBADM'), ('EXPLAIN'), ('IMPLICIT_SCHEMA'), ('LOAD'),
            ('QUIESCE_CONNECT'), ('SECADM'), ('SQLADM'), ('SYSADM'), ('SYSCTRL'), ('SYSMAINT'), ('SYSMON'),
-           ('WLMADM'))
+           ('WLMADM')),
+  own AS (
+    SELECT a.authority, EXISTS (SELECT 1 FROM held h WHERE h.grantee = authid AND h.authority = a.authority) AS y
+      FROM auths a)
   SELECT a.authority::varchar,
-         CASE WHEN upper(authidtype) <> 'U' THEN '*' WHEN xdqhost.holds(authid, a.authority) THEN 'Y' ELSE 'N' END,
+         CASE WHEN upper(authidtype) <> 'U' THEN '*' WHEN a.y THEN 'Y' ELSE 'N' END,
          CASE WHEN upper(authidtype) = 'R' THEN '*'
-              WHEN upper(authidtype) = 'G' THEN CASE WHEN xdqhost.holds(authid, a.authority) THEN 'Y' ELSE 'N' END
-              WHEN EXISTS (SELECT 1 FROM member_of m WHERE m.idtype = 'G' AND xdqhost.holds(m.id, a.authority)) THEN 'Y'
+              WHEN upper(authidtype) = 'G' THEN CASE WHEN a.y THEN 'Y' ELSE 'N' END
+              WHEN EXISTS (SELECT 1 FROM member_of m JOIN held h ON h.grantee = m.id
+                            WHERE m.idtype = 'G' AND h.authority = a.authority) THEN 'Y'
               ELSE 'N' END,
-         CASE WHEN xdqhost.holds('PUBLIC', a.authority) THEN 'Y' ELSE 'N' END,
+         CASE WHEN EXISTS (SELECT 1 FROM held h WHERE h.grantee = 'PUBLIC' AND h.authority = a.authority) THEN 'Y'
+              ELSE 'N' END,
          CASE WHEN upper(authidtype) <> 'U' THEN '*'
-              WHEN EXISTS (SELECT 1 FROM member_of m WHERE m.idtype = 'R' AND NOT m.via_group
-                                                       AND xdqhost.holds(m.id, a.authority)) THEN 'Y' ELSE 'N' END,
+              WHEN EXISTS (SELECT 1 FROM member_of m JOIN held h ON h.grantee = m.id
+                            WHERE m.idtype = 'R' AND NOT m.via_group AND h.authority = a.authority) THEN 'Y'
+              ELSE 'N' END,
          CASE WHEN upper(authidtype) = 'R' THEN '*'
-              WHEN EXISTS (SELECT 1 FROM member_of m WHERE m.idtype = 'R' AND m.via_group
-                                                       AND xdqhost.holds(m.id, a.authority)) THEN 'Y' ELSE 'N' END,
+              WHEN EXISTS (SELECT 1 FROM member_of m JOIN held h ON h.grantee = m.id
+                            WHERE m.idtype = 'R' AND m.via_group AND h.authority = a.authority) THEN 'Y'
+              ELSE 'N' END,
          'N',
-         CASE WHEN upper(authidtype) <> 'R' THEN '*' WHEN xdqhost.holds(authid, a.authority) THEN 'Y' ELSE 'N' END
-    FROM auths a $$;
+         CASE WHEN upper(authidtype) <> 'R' THEN '*' WHEN a.y THEN 'Y' ELSE 'N' END
+    FROM own a $$;

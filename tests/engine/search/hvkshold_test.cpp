@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string.h>
+#include <sys/epoll.h>
 #include <sys/inotify.h>
 
 #include <atomic>
@@ -382,7 +383,8 @@ ssize_t faultyRead(int fd, void* buf, size_t n) {
     return -1;
 }
 
-const HvkWatchHooks kFaultyReads = {nullptr, faultyRead};
+// Every test answers ready, so that each held search reads the instance.
+const HvkWatchHooks kFaultyReads = {nullptr, faultyRead, [](int) { return 1; }};
 
 class HeldWatch : public HeldHandle {};
 
@@ -409,11 +411,20 @@ TEST_F(HeldWatch, AnOverflowedOrUnreadableInstanceMeansAReopen) {
 
 // An index named by a path relative to the working directory ("." steps
 // in it too) is watched as one named by its absolute path: a held search
-// reads the watch alone, and a change is seen.
+// asks the watch alone, once, and reads nothing while nothing came; a
+// change is seen.
+std::atomic<int> g_watchAsks{0};
+
 TEST_F(HeldWatch, AnIndexNamedByARelativePathIsWatched) {
-    static const HvkWatchHooks counted = {nullptr, [](int fd, void* buf, size_t n) {
+    static const HvkWatchHooks counted = {nullptr,
+                                          [](int fd, void* buf, size_t n) {
                                               ++g_watchReads;
                                               return ::read(fd, buf, n);
+                                          },
+                                          [](int epfd) {
+                                              ++g_watchAsks;
+                                              struct epoll_event e;
+                                              return epoll_wait(epfd, &e, 1, 0);
                                           }};
     hvk_HeldWatchSetHooks(&counted);
     const std::filesystem::path back = std::filesystem::current_path();
@@ -424,13 +435,43 @@ TEST_F(HeldWatch, AnIndexNamedByARelativePathIsWatched) {
     EXPECT_GT(opensOf("quick", &docs), 0);
     EXPECT_EQ((Docs{0, 2}), docs);
     g_watchReads = 0;
+    g_watchAsks = 0;
     EXPECT_EQ(0, opensOf("quick", &docs));
     EXPECT_EQ((Docs{0, 2}), docs);
-    EXPECT_EQ(1, g_watchReads.load());
+    EXPECT_EQ(1, g_watchAsks.load());
+    EXPECT_EQ(0, g_watchReads.load());
     build({"slow", "quick two"});
     EXPECT_EQ((Docs{1}), docsOf("quick"));
     std::filesystem::current_path(back);
     idx = absolute;
+}
+
+// The readiness test's first answer is a failure: one interrupted is asked
+// again and the open stands; any other opens afresh, held again after.
+std::atomic<int> g_readyErrno{0};
+
+TEST_F(HeldWatch, AFailedReadinessTestIsAskedAgainOrMeansAReopen) {
+    static const HvkWatchHooks failing = {nullptr, nullptr, [](int epfd) {
+                                              if (g_watchAsks++ == 0) {
+                                                  errno = g_readyErrno.load();
+                                                  return -1;
+                                              }
+                                              struct epoll_event e;
+                                              return epoll_wait(epfd, &e, 1, 0);
+                                          }};
+    hvk_HeldWatchSetHooks(&failing);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    for (const auto& [err, reopens] : {std::pair{EINTR, false}, std::pair{EBADF, true}}) {
+        SCOPED_TRACE(err);
+        g_readyErrno = err;
+        g_watchAsks = 0;
+        Docs docs;
+        EXPECT_EQ(reopens, opensOf("quick", &docs) > 0);
+        EXPECT_EQ((Docs{0, 2}), docs);
+        EXPECT_EQ(reopens ? 1 : 2, g_watchAsks.load());
+        EXPECT_EQ(0, opensOf("quick", &docs));
+        EXPECT_EQ((Docs{0, 2}), docs);
+    }
 }
 
 // The directory the index lies in, or one above it, moved away and another

@@ -6,6 +6,8 @@
 
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -164,6 +166,24 @@ TEST_F(CostStatistics, AnExclusiveLockElsewhereLeavesTheDefaults) {
     EXPECT_FLOAT_EQ(optimization("\"apple\"").run().firstIo, 13.0f);
 }
 
+// The engine's hits for "cherry" as the cost function reports them, or -1.
+float cherryHits(const uetest::SearchWorld& world) {
+    const std::string props = world.props();
+    const std::string instance = world.instance();
+    char* condition = nullptr;
+    int32_t limit = 0, expansion = 0, total = 0, stop = 0, flags = 0;
+    float hits = -1;
+    TvxIndexProps front{};
+    TvxTestRecord record{};
+    const uint32_t rc = TvxTextCostGetSelectivity(
+        "\"cherry\"", &record, 0, reinterpret_cast<const unsigned char*>(props.data()), props.size(),
+        uetest::kIndexName, instance.data(), static_cast<int32_t>(instance.size()), uetest::kDatabase,
+        static_cast<int32_t>(std::strlen(uetest::kDatabase)), 1208, &condition, &limit, &expansion, &hits,
+        &total, &stop, &flags, &front);
+    hostMemFree(condition);
+    return rc == 0 ? hits : -1.0f;
+}
+
 // An estimate serves the next optimization of the argument without the
 // engine (whose word files are moved away meanwhile) until the index's files
 // change: then the engine is asked again. (The statistics of the tests'
@@ -171,33 +191,41 @@ TEST_F(CostStatistics, AnExclusiveLockElsewhereLeavesTheDefaults) {
 TEST_F(CostStatistics, AnEstimateServesAgainUntilTheIndexsFilesChange) {
     namespace fs = std::filesystem;
     TvxSetIndexStampUnsureWindow(0);
+    TvxSetCostMemoTrustWindow(0);
     uetest::SearchWorld mine({{"c1", "cherry"}, {"c2", "cherry kiwi"}});
     ASSERT_TRUE(mine.ok());
-    const std::string props = mine.props();
-    const std::string instance = mine.instance();
-    const auto expected = [&] {
-        char* condition = nullptr;
-        int32_t limit = 0, expansion = 0, total = 0, stop = 0, flags = 0;
-        float hits = -1;
-        TvxIndexProps front{};
-        TvxTestRecord record{};
-        const uint32_t rc = TvxTextCostGetSelectivity(
-            "\"cherry\"", &record, 0, reinterpret_cast<const unsigned char*>(props.data()), props.size(),
-            uetest::kIndexName, instance.data(), static_cast<int32_t>(instance.size()), uetest::kDatabase,
-            static_cast<int32_t>(std::strlen(uetest::kDatabase)), 1208, &condition, &limit, &expansion, &hits,
-            &total, &stop, &flags, &front);
-        hostMemFree(condition);
-        return rc == 0 ? hits : -1.0f;
-    };
     TvxForgetEstimates();
-    EXPECT_FLOAT_EQ(expected(), 2.0f);
+    EXPECT_FLOAT_EQ(cherryHits(mine), 2.0f);
     const std::string words = mine.indexDirectory() + uetest::kIndexName + "/Fullmain/hvk.KEY";
     fs::rename(words, words + ".away");
-    EXPECT_FLOAT_EQ(expected(), 2.0f);
+    EXPECT_FLOAT_EQ(cherryHits(mine), 2.0f);
     fs::rename(words + ".away", words);
     ASSERT_TRUE(mine.add({{"c3", "cherry melon"}}));
-    EXPECT_FLOAT_EQ(expected(), 3.0f);
+    EXPECT_FLOAT_EQ(cherryHits(mine), 3.0f);
     EXPECT_EQ(TvxForgetEstimates(), 1u);
+    TvxSetCostMemoTrustWindow(1000000000);
+    TvxSetIndexStampUnsureWindow(100000000);
+}
+
+// Once a stamp has confirmed an estimate, the estimate serves for the trust
+// window without a look at the files: a change within it is seen when the
+// window has passed. A first recall always stamps.
+TEST_F(CostStatistics, AConfirmedEstimateHoldsForTheTrustWindowOnly) {
+    TvxSetIndexStampUnsureWindow(0);
+    TvxSetCostMemoTrustWindow(INT64_MAX / 2);
+    uetest::SearchWorld mine({{"c1", "cherry"}, {"c2", "cherry kiwi"}});
+    ASSERT_TRUE(mine.ok());
+    TvxForgetEstimates();
+    EXPECT_FLOAT_EQ(cherryHits(mine), 2.0f);
+    ASSERT_TRUE(mine.add({{"c3", "cherry melon"}}));
+    EXPECT_FLOAT_EQ(cherryHits(mine), 3.0f);  // kept but never confirmed: stamped
+    EXPECT_FLOAT_EQ(cherryHits(mine), 3.0f);  // the stamp holds: confirmed
+    ASSERT_TRUE(mine.add({{"c4", "cherry plum"}}));
+    EXPECT_FLOAT_EQ(cherryHits(mine), 3.0f);  // within the window
+    TvxSetCostMemoTrustWindow(0);
+    EXPECT_FLOAT_EQ(cherryHits(mine), 4.0f);
+    TvxForgetEstimates();
+    TvxSetCostMemoTrustWindow(1000000000);
     TvxSetIndexStampUnsureWindow(100000000);
 }
 
