@@ -173,6 +173,13 @@ TextOp* opAppend(HvkTextOps* ops, uint8_t op, int32_t docno, int32_t pos, int32_
     return t;
 }
 
+/* What the operations took so far handed to the spill where they are many
+ * (see HvkTextOps). */
+void spillIfFull(HvkTextOps* ops, HvkStatus* st) {
+    if (ops->bytes.size < ops->spillAt || ops->spill == nullptr || st->retcode != 0) return;
+    if (!ops->spill(ops, ops->spillWith)) hvk_Fail(st, HVK_RC_MEMORY, 19);
+}
+
 void RecordOut::run(const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* st) {
     if (st->retcode != 0 || n == 0) return;
     const size_t at = ops->bytes.size;
@@ -184,6 +191,7 @@ void RecordOut::run(const HvkPattOcc* occ, int32_t n, int32_t docno, HvkStatus* 
     }
     auto* t = reinterpret_cast<TextOp*>(ops->bytes.data + at);
     t->bytes = static_cast<uint32_t>(ops->bytes.size - at - sizeof(TextOp));
+    spillIfFull(ops, st);
 }
 
 void RecordOut::add(uint8_t type, const uint8_t* key, int32_t docno, int32_t pos, int32_t length,
@@ -212,10 +220,11 @@ void RecordOut::add(uint8_t type, const uint8_t* key, int32_t docno, int32_t pos
     memset(kb, 0, span);
     if (n > 0) memcpy(kb, key, n);
     ops->bytes.size += span;
+    spillIfFull(ops, st);
 }
 
 void RecordOut::field(int16_t fld, int32_t docno, int32_t pos, HvkStatus* st) {
-    if (st->retcode == 0) opAppend(ops, 'F', docno, pos, fld, st);
+    if (st->retcode == 0 && opAppend(ops, 'F', docno, pos, fld, st) != nullptr) spillIfFull(ops, st);
 }
 
 /* The positions the scan gives the pieces of three-byte cells: every
@@ -789,7 +798,7 @@ int32_t hvk_TextDocRecord(HvkWorkArea* wa, const uint8_t* text, int32_t len, int
 }
 
 void hvk_TextOpsDocEnd(HvkTextOps* ops, int32_t docno, int32_t count, HvkStatus* status) {
-    opAppend(ops, 'E', docno, count, 0, status);
+    if (opAppend(ops, 'E', docno, count, 0, status) != nullptr) spillIfFull(ops, status);
 }
 
 void hvk_TextOpsFile(HvkWorkArea* wa, const HvkTextOps* ops, HvkStatus* status) {

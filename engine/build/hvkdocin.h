@@ -41,6 +41,13 @@ void hvk_TextDocAdd(HvkWorkArea* wa, const uint8_t* text, int32_t len, int32_t d
  * patterns and field marks, and document ends. */
 struct HvkTextOps {
     HvkPattBytes bytes;
+    /* Where spill is set, the recording hands it the operations recorded
+     * so far once they take spillAt bytes or more, between two operations:
+     * spill takes them, to be filed before what follows, and leaves bytes
+     * empty; false (the run ends) fails the recording with 19. */
+    size_t spillAt = SIZE_MAX;
+    bool (*spill)(HvkTextOps* ops, void* with) = nullptr;
+    void* spillWith = nullptr;
     void clear() { bytes.size = 0; }
 };
 /* The positions of a text document or piece from firstPos on, with the

@@ -4,7 +4,16 @@
  * the filer files it and gives it back, its buffers kept for the next. A
  * chunk is queued once it holds kChunkText bytes of text; at most one
  * chunk a worker and two more are out, and the caller waits for one when
- * none is free. */
+ * none is free.
+ *
+ * A worker hands its chunk's records on in parts while it records, so the
+ * filer files a large document's records while the rest are made; a chunk
+ * holds at most kMostParts parts not yet filed, and its worker waits for
+ * the filer beyond that. A part is an eighth of the pool, between 32 and
+ * 256 KB. The records out are so bounded whatever the documents' sizes:
+ * at most kMostParts + 1 parts a chunk out, each at most a part and one
+ * operation (5 chunks of 5 parts: about 3 MB at a pool of 1 MB, 6 MB from
+ * 2 MB on). */
 #include "hvkintk.h"
 
 #include <signal.h>
@@ -30,11 +39,14 @@ namespace {
 
 constexpr int32_t kMostWorkers = 3;
 constexpr size_t kChunkText = 32 << 10;
-// What a chunk given back keeps of its buffers at most.
+constexpr size_t kLeastPart = 32 << 10;
+constexpr size_t kMostPart = 256 << 10;
+constexpr size_t kMostParts = 4;
+// What a chunk given back keeps of its text at most.
 constexpr size_t kKeptText = 8 * kChunkText;
-constexpr size_t kKeptOps = 32 * kKeptText;
 
 std::atomic<int32_t> g_workers{-1};
+std::atomic<size_t> g_partBytes{0};
 
 // The delimiters and fields of a piece, their pointers as offsets into
 // its text.
@@ -56,28 +68,34 @@ struct Item {
     int32_t bounds;  // index in Chunk::bounds, -1 none
 };
 
+using Part = std::unique_ptr<HvkTextOps>;
+
+// A large document's buffers are not kept for the records after it.
+void trimmed(HvkPattBytes& b, size_t kept) {
+    b.size = 0;
+    if (b.cap <= kept) return;
+    free(b.data);
+    b.data = nullptr;
+    b.cap = 0;
+}
+
 struct Chunk {
     std::vector<uint8_t> text;
     std::vector<Item> items;
     std::vector<Bounds> bounds;
     int32_t boundsUsed = 0;
-    HvkTextOps ops;
-    HvkStatus failure{};    // the worker's, after its records
-    bool recorded = false;  // under the intake's mutex
-    void clear() {
+    HvkTextOps ops;          // the records after the parts handed on
+    std::deque<Part> parts;  // handed on, not yet filed (the intake's mutex)
+    HvkStatus failure{};     // the worker's, after its records
+    bool recorded = false;   // the intake's mutex
+    void clear(size_t keptOps) {
         text.clear();
         items.clear();
         boundsUsed = 0;
-        ops.clear();
+        trimmed(ops.bytes, keptOps);
         failure = HvkStatus{};
         recorded = false;
-        // A large document's buffers are not kept for the chunks after it.
         if (text.capacity() > kKeptText) std::vector<uint8_t>().swap(text);
-        if (ops.bytes.cap > kKeptOps) {
-            free(ops.bytes.data);
-            ops.bytes.data = nullptr;
-            ops.bytes.cap = 0;
-        }
     }
 };
 
@@ -115,15 +133,17 @@ struct HvkIntake {
 
     std::mutex mutex;  // what follows
     std::condition_variable changed;
-    std::deque<Chunk*> toRecord;  // for the workers
-    std::deque<Chunk*> toFile;    // every chunk out, in order, for the filer
-    bool filing = false;          // the filer holds a chunk taken from toFile
-    std::vector<Chunk*> idle;     // given back, for the caller
+    std::deque<Chunk*> toRecord;   // for the workers
+    std::deque<Chunk*> toFile;     // every chunk out, in order, for the filer
+    bool filing = false;           // the filer holds a chunk taken from toFile
+    std::vector<Chunk*> idle;      // given back, for the caller
+    std::vector<Part> spareParts;  // filed, for the workers
     std::vector<std::unique_ptr<Chunk>> chunks;
     size_t mostChunks = 0;
-    bool ending = false;   // the caller queues nothing more
-    bool aborted = false;  // nothing more is filed
-    bool failed = false;   // the filer's first failure, in order
+    size_t partBytes = kMostPart;  // a worker hands on its records from 7/8 of this on
+    bool ending = false;           // the caller queues nothing more
+    bool aborted = false;          // nothing more is filed
+    bool failed = false;           // the filer's first failure, in order
     HvkStatus failure{};
 
     // The caller's.
@@ -133,7 +153,47 @@ struct HvkIntake {
 
     ~HvkIntake() { stop(true); }
 
+    /* Hands what the worker of c recorded so far to the filer; waits while
+     * c holds the most parts. false when the run ends. */
+    bool handOn(Chunk& c) {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return aborted || c.parts.size() < kMostParts; });
+        if (aborted) return false;
+        Part p;
+        if (!spareParts.empty()) {
+            p = std::move(spareParts.back());
+            spareParts.pop_back();
+        } else {
+            p.reset(new (std::nothrow) HvkTextOps);
+            if (p == nullptr) return false;
+        }
+        std::swap(p->bytes.data, c.ops.bytes.data);
+        std::swap(p->bytes.cap, c.ops.bytes.cap);
+        p->bytes.size = c.ops.bytes.size;
+        c.ops.bytes.size = 0;
+        try {
+            c.parts.push_back(std::move(p));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        changed.notify_all();
+        return true;
+    }
+
     void record(Chunk& c) {
+        c.ops.spillAt = partBytes - partBytes / 8;
+        c.ops.spill = [](HvkTextOps*, void* with) {
+            auto* w = static_cast<std::pair<HvkIntake*, Chunk*>*>(with);
+            return w->first->handOn(*w->second);
+        };
+        std::pair<HvkIntake*, Chunk*> with{this, &c};
+        c.ops.spillWith = &with;
+        recordItems(c);
+        c.ops.spill = nullptr;
+        c.ops.spillWith = nullptr;
+    }
+
+    void recordItems(Chunk& c) {
         BoundsView view;
         for (const Item& it : c.items) {
             HvkStatus st{};
@@ -176,38 +236,58 @@ struct HvkIntake {
         }
     }
 
+    // Files the chunks in order, each part as soon as it is handed on and
+    // the chunk's rest once its worker is done.
     void file() {
         for (;;) {
             Chunk* c;
+            Part part;  // null: the chunk's rest
             bool skip;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] {
                     return aborted || (ending && toFile.empty()) ||
-                           (!toFile.empty() && toFile.front()->recorded);
+                           (!toFile.empty() && (toFile.front()->recorded || !toFile.front()->parts.empty()));
                 });
                 if (aborted || toFile.empty()) return;
                 c = toFile.front();
-                toFile.pop_front();
+                if (!c->parts.empty()) {
+                    part = std::move(c->parts.front());
+                    c->parts.pop_front();
+                    changed.notify_all();
+                } else {
+                    toFile.pop_front();
+                }
                 filing = true;
                 skip = failed;
             }
             HvkStatus st{};
             if (!skip) {
                 try {
-                    hvk_TextOpsFile(wa, &c->ops, &st);
+                    hvk_TextOpsFile(wa, part != nullptr ? part.get() : &c->ops, &st);
                 } catch (...) {
                     hvk_StatusFromCaught(&st);
                 }
-                if (st.retcode == 0) st = c->failure;
+                if (st.retcode == 0 && part == nullptr) st = c->failure;
             }
+            if (part != nullptr)
+                trimmed(part->bytes, 2 * partBytes);
+            else
+                c->clear(2 * partBytes);
             std::lock_guard<std::mutex> lock(mutex);
             if (st.retcode != 0 && !failed) {
                 failed = true;
                 failure = st;
             }
-            c->clear();
-            idle.push_back(c);
+            if (part == nullptr) {
+                idle.push_back(c);
+            } else {
+                try {
+                    spareParts.push_back(std::move(part));
+                } catch (const std::bad_alloc&) {
+                    // The part goes; the next hand-on makes another.
+                }
+            }
             filing = false;
             changed.notify_all();
         }
@@ -299,6 +379,9 @@ HvkIntake* begin(HvkWorkArea* wa) {
     if (in == nullptr) return nullptr;
     in->wa = wa;
     in->mostChunks = static_cast<size_t>(n + 2);
+    const size_t part = g_partBytes.load();
+    in->partBytes =
+        part > 0 ? part : std::clamp(static_cast<size_t>(wa->patt_size) / 8, kLeastPart, kMostPart);
     // Signals stay with the caller's threads.
     sigset_t all, old;
     sigfillset(&all);
@@ -317,6 +400,8 @@ HvkIntake* begin(HvkWorkArea* wa) {
 }  // namespace
 
 void hvk_IntakeSetWorkers(int32_t n) { g_workers.store(n < 0 ? -1 : n); }
+
+void hvk_IntakeSetPartBytes(size_t n) { g_partBytes.store(n); }
 
 bool hvk_IntakeRoad(HvkWorkArea* wa, int32_t docno, int16_t doctype, HvkStatus* status) {
     HvkIntake* in = wa->intake;

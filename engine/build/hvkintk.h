@@ -19,12 +19,18 @@
  * everything handed, then files on the caller's thread as the run always
  * does.
  *
+ * A worker hands a chunk's records on in parts while it records them, and
+ * waits while the chunk holds four parts the filer has not filed: the
+ * records out follow the pool (a part is an eighth of it, between 32 and
+ * 256 KB) however large a document is.
+ *
  * What the filer meets (memory, a write of a section) is reported by the
  * next document call, or by the run's finish, and the run is cancelled
  * then; the document calls after it file nothing. */
 #ifndef HVKINTK_H
 #define HVKINTK_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "hvkapi.h"
@@ -59,5 +65,8 @@ void hvk_IntakeFree(HvkIntake* in);
 /* Test seam: the workers of the runs that start from now on (-1: by the
  * machine's processors; 0: no spread intake). */
 void hvk_IntakeSetWorkers(int32_t n);
+/* Test seam: the part of the records a worker hands on at a time in the
+ * runs that start from now on (0: by the pool). */
+void hvk_IntakeSetPartBytes(size_t n);
 
 #endif

@@ -51,6 +51,20 @@ bool copyTree(const fs::path& from, const fs::path& to, HvkStatus* status) {
     return true;
 }
 
+// The writeback of every file started at once, so that their syncs wait
+// for the device once rather than file by file.
+void startTree(const fs::path& at) {
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(at, ec)) {
+        fs::file_status st = e.symlink_status(ec);
+        if (ec) return;
+        if (fs::is_directory(st))
+            startTree(e.path());
+        else if (fs::is_regular_file(st))
+            hvk_StartWriteback(e.path().c_str());
+    }
+}
+
 // Files first, then the directory that names them.
 bool syncTree(const fs::path& at, HvkStatus* status) {
     std::error_code ec;
@@ -78,6 +92,7 @@ bool syncTree(const fs::path& at, HvkStatus* status) {
 
 void hvk_TreeSync(const char* path, HvkStatus* status) {
     if (status->retcode != 0) return;
+    startTree(fs::path(path));
     syncTree(fs::path(path), status);
 }
 

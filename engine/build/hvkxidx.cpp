@@ -46,10 +46,10 @@ HvkCellMarkFn hvk_XIndexFolderFor(const HvkBasicInfo* info) {
 
 namespace {
 
-/* The vocabulary's occurrences, a key a document, made ready to file as
- * each key ends (hvk_PattPrepare): handed to the run's filer in runs of
- * many keys, or each key's filed at once, as its hvk_PattAdd calls would
- * file them. */
+/* The vocabulary's occurrences, a key a document, as each key ends: made
+ * ready to file (hvk_PattPrepare) and handed to the run's filer in runs of
+ * many keys, or, without a filer, filed at once as its hvk_PattAdd calls
+ * would file them. */
 class XFiling {
 public:
     XFiling(HvkWorkArea* wa, HvkStatus* st) : m_wa(wa), m_st(st), m_filer(hvk_FilerOf(wa)) {}
@@ -68,8 +68,12 @@ public:
     void special(uint8_t type, int32_t pos) { m_occ[m_n++] = {nullptr, pos, 0, type, 0}; }
     /* The occurrences since the last key's end are key docno's. */
     void keyEnd(int32_t docno) {
+        if (m_filer == nullptr) {
+            hvk_PattAddRun(m_wa, m_occ, m_n, docno, m_st);
+            m_n = 0;
+            return;
+        }
         Buffer& b = m_buf[m_cur];
-        const size_t at = b.bytes.size;
         if (!hvk_PattPrepare(m_wa, m_occ, m_n, docno, &b.bytes)) {
             hvk_Fail(m_st, HVK_RC_MEMORY, 19);
             m_n = 0;
@@ -77,12 +81,7 @@ public:
         }
         b.n += m_n;
         m_n = 0;
-        if (m_filer == nullptr) {
-            hvk_PattFilePrepared(m_wa, b.bytes.data + at, b.n, m_st);
-            b.clear();
-        } else if (b.n >= kRun) {
-            handOn();
-        }
+        if (b.n >= kRun) handOn();
     }
     /* Everything filed; the filer's failure comes before the caller's,
      * being of the keys before. */

@@ -1026,6 +1026,17 @@ int hvk_SyncPath(const char* path) {
     return syncOne(path, true);
 }
 
+void hvk_StartWriteback(const char* path) {
+    int fd;
+    do fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return;
+    const int e = errno;
+    ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    ::close(fd);
+    errno = e;
+}
+
 int hvk_RemoveOnce(const char* path) {
     int r = sysUnlink(path);
     if (r == 0) return 0;

@@ -130,6 +130,9 @@ int hvk_TreeRemove(const char* path);
 /* Makes a file's or a directory's contents durable (a chunked file: each
  * chunk, then its directory). 0, else -1 with errno. */
 int hvk_SyncPath(const char* path);
+/* Starts writing a regular file's pages back without waiting for them, so
+ * that the syncs after it overlap; a hint: a failure does nothing. */
+void hvk_StartWriteback(const char* path);
 
 /* A run of writes (a flush, a merge, a buffer written out) that changes the
  * thread's signal mask once instead of around every write: SIGXFSZ stays

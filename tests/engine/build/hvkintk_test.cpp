@@ -57,6 +57,7 @@ class SpreadIntake : public Creation {
 protected:
     void TearDown() override {
         hvk_IntakeSetWorkers(-1);
+        hvk_IntakeSetPartBytes(0);
         hvk_FilerSetThreads(0);
         Creation::TearDown();
     }
@@ -177,6 +178,28 @@ TEST_F(SpreadIntake, BoundariesPiecesAndNumbersOutOfOrderFileAsAlone) {
     sys.poolsize = 32 << 10;
     parm.codepage = 34;
     expectSame(c);
+}
+
+// A document whose records are many parts (the filer files the first
+// while the worker makes the rest, and the worker waits on the filer) files
+// as on the caller's thread alone, beside small ones, at the parts' built-in
+// size and at parts of a few occurrences.
+TEST_F(SpreadIntake, ALargeDocumentHandedOnInPartsFilesAsAlone) {
+    std::vector<std::string> t = texts(24);
+    std::string large;
+    for (size_t i = 0; i < t.size(); ++i) large += t[i];
+    for (int i = 0; i < 6; ++i) large += large.substr(0, large.size() / 2);
+    t.insert(t.begin() + 5, large);
+    t.insert(t.begin() + 6, large.substr(large.size() / 3));
+    parm.codepage = 34;
+    for (const size_t part : {size_t(0), size_t(600)}) {
+        SCOPED_TRACE(testing::Message() << "parts of " << part << " bytes");
+        hvk_IntakeSetPartBytes(part);
+        for (const int32_t pool : {16 << 10, 1 << 20}) {
+            sys.poolsize = pool;
+            expectSame(calls(t));
+        }
+    }
 }
 
 std::atomic<int> g_writes{0};
