@@ -241,7 +241,26 @@ void listEnded(HvkListReader* r, HvkStatus* status) {
     r->blockReader = nullptr;
 }
 
+// The store's list object of r's list, made for a reader that has none.
+void attach(HvkIndexDesc* d, HvkListReader* r) {
+    if (d->store == nullptr) {
+        char path[HVK_IDX_PATH];
+        hvk_MakeIndexPath(path, sizeof path, d, HVK_K_SECOND);
+        throw CHvkException(HVK_RC_HANDLE, 3406, path);
+    }
+    r->blockReader = d->store->openListReader(reinterpret_cast<const uint8_t*>(&r->key));
+}
+
 }  // namespace
+
+void hvk_ListReaderAttach(HvkIndexDesc* d, HvkListReader* r, HvkStatus* status) {
+    if (r->blockReader != nullptr || r->docEnd == 'Y' || r->key.form == HVK_FORM_NO_POSTINGS) return;
+    try {
+        attach(d, r);
+    } catch (const CHvkException& e) {
+        hvk_StatusCopy(status, e);
+    }
+}
 
 void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status) {
     if (r->docEnd == 'Y') return;
@@ -252,12 +271,7 @@ void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, Hv
                 r->doc = 0x7fffffff;
                 return;
             }
-            if (d->store == nullptr) {
-                char path[HVK_IDX_PATH];
-                hvk_MakeIndexPath(path, sizeof path, d, HVK_K_SECOND);
-                throw CHvkException(HVK_RC_HANDLE, 3406, path);
-            }
-            r->blockReader = d->store->openListReader(reinterpret_cast<const uint8_t*>(&r->key));
+            attach(d, r);
         }
         int32_t doc = 0;
         if (r->blockReader->nextDoc(target < 0 ? 0 : target, &doc) == 0) {

@@ -59,6 +59,11 @@ void hvk_IndexFilesCopy(HvkIndexDesc* from, HvkIndexDesc* to, HvkStatus* status)
  * objects (made on the first document step), and the release of that
  * object. */
 void hvk_ListReaderNextDoc(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
+/* The list object made without a step (a reader that reads its list's
+ * entry table alone): the reader stays before its first document, and its
+ * first step goes on from there. Nothing for a reader that has one, is at
+ * its end or has no postings. */
+void hvk_ListReaderAttach(HvkIndexDesc* d, HvkListReader* r, HvkStatus* status);
 void hvk_ListReaderNextPos(HvkIndexDesc* d, HvkListReader* r, int32_t target, HvkStatus* status);
 /* The reader's current position and every one after it in its document,
  * in order, onto out (the reader is then at its position end); the

@@ -953,6 +953,7 @@ void Build::runGeneral() {
     if (!setUp()) return;
     if (const uint8_t op = countedByDocs()) return runCountedByDocs(op == 'A');
     if (rankedByDocs()) return runRankedByDocs();
+    if (failed()) return;
     if (!m_order.assign(static_cast<size_t>(m_wc))) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 700);
         return;
@@ -1074,7 +1075,7 @@ void Build::runSingleCounts() {
     int32_t doc = 0;
     constexpr int32_t kDocs = 128;
     HvkDocHits got[kDocs];
-    openTables();
+    if (!openTables() && failed()) return;
     HvkInterrupt batches(m_skip, 1);  // each batch counts many documents
     while (!batches.due(m_st)) {
         int32_t k = 1;
@@ -1247,7 +1248,7 @@ bool Build::rankedByDocs() {
 bool Build::openTables() {
     if (!m_tables.assign(static_cast<size_t>(m_wc))) return false;
     for (int32_t i = 0; i < m_wc; ++i)
-        if (!hvk_WordTablesOpen(&m_recs[i], &m_tables[static_cast<size_t>(i)])) return false;
+        if (!hvk_WordTablesOpen(&m_recs[i], &m_tables[static_cast<size_t>(i)], m_st)) return false;
     m_tabled = true;
     return true;
 }

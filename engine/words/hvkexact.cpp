@@ -83,6 +83,20 @@ void stateRelease(HvkWordResult* w, HvkStatus* status) {
 
 int32_t readerChars(const HvkKeySetCursor* c) { return c->readers[c->current].keyLength; }
 
+// The kept cursors on their first documents and positions, as the word's
+// first step needs them; false (the state released) on a failure.
+bool openKept(HvkWordResult* w, HvkExactMixState* s, HvkOpenPart* part, HvkStatus* status) {
+    if (s->opened) return true;
+    s->opened = 1;
+    for (int32_t i = 0; i < s->kept_count && status->retcode == 0; ++i)
+        hvk_KeySetOpen(&s->kept[i].cur, part, nullptr, status);
+    for (int32_t i = 0; i < s->kept_count && status->retcode == 0; ++i)
+        hvk_KeySetFirstPos(&s->kept[i].cur, 1, part, status);
+    if (status->retcode == 0) return true;
+    stateRelease(w, status);
+    return false;
+}
+
 void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_t D, int32_t P,
                HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
@@ -90,6 +104,7 @@ void exactNext(HvkWordResult* w, HvkOpenPart* part, void*, HvkResultOut*, int32_
         stateRelease(w, status);
         return;
     }
+    if (!openKept(w, s, part, status)) return;
     if (D < 0) {
         D = w->resume_doc;
         P = w->resume_pos;
@@ -412,6 +427,7 @@ int32_t countedEnd(HvkWordResult* w, HvkExactMixState* s, HvkStatus* status) {
 int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* status) {
     auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s == nullptr) return HVK_DOC_END;
+    if (!openKept(w, s, w->part, status)) return -1;
     HvkKeySetCursor* c = &s->kept[0].cur;
     if (s->ahead == nullptr) {
         const int32_t keys = std::max(c->count, 1);
@@ -490,12 +506,29 @@ int32_t countedDoc(HvkWordResult* w, int32_t from, int32_t* out, HvkStatus* stat
     }
 }
 
-// key_tables of a word count_doc counts: its one piece's keys.
-int32_t exactKeyTables(const HvkWordResult* w, HvkHeldTable* out, int32_t max) {
-    const auto* s = static_cast<const HvkExactMixState*>(w->state);
+// key_tables of a word count_doc counts: its one piece's keys. Before the
+// word's first step its keys' lists are made without a step; where one of
+// them has no table, the word is opened as its first step opens it and
+// the tables are taken from there.
+int32_t exactKeyTables(HvkWordResult* w, HvkHeldTable* out, int32_t max, HvkStatus* status) {
+    auto* s = static_cast<HvkExactMixState*>(w->state);
     if (s == nullptr || s->kept_count != 1 || !s->distinct) return -1;
     const HvkKeySetCursor& c = s->kept[0].cur;
     if (c.count > max) return -1;
+    if (!s->opened) {
+        bool all = true;
+        for (int32_t i = 0; i < c.count && all; ++i) {
+            HvkListReader& r = c.readers[i];
+            hvk_ListReaderAttach(&w->part->desc, &r, status);
+            if (status->retcode != 0) {
+                stateRelease(w, status);
+                return -1;
+            }
+            all = hvk_ListReaderHeldTable(&r, &out[i]);
+        }
+        if (all) return c.count;
+        if (!openKept(w, s, w->part, status)) return -1;
+    }
     for (int32_t i = 0; i < c.count; ++i) {
         const HvkListReader& r = c.readers[i];
         if (hvk_ListReaderHeldTable(&r, &out[i])) continue;
@@ -874,7 +907,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
                 p.len = cw;
                 mode = 'B';
             }
-            hvk_PieceKeySetOpen(&pw, &p, offset, main, mode, status, estimate);
+            hvk_PieceKeySetOpen(&pw, &p, offset, main, mode, status, 1);
             if (status->retcode == 0 && p.cur.count == 0) noHits = true;
             continue;
         }
@@ -920,7 +953,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             }
             if (n > 0) memcpy(entries, known, n * sizeof(HvkResultEntry));
             hvk_EntryKeysOpen(&p, entries, static_cast<int32_t>(n), main, leadUsed, trailUsed, 1, nullptr,
-                              status, estimate);
+                              status, 1);
             if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
             continue;
         }
@@ -969,7 +1002,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
                 hvk_PartMemoKeep(xpart->memo, key, static_cast<uint32_t>(kl), entries.data(),
                                  static_cast<uint32_t>(entries.size() * sizeof(HvkResultEntry)));
             hvk_EntryKeysOpen(&p, entries.data(), static_cast<int32_t>(entries.size()), main, leadUsed,
-                              trailUsed, filter, accept, status, estimate);
+                              trailUsed, filter, accept, status, 1);
         }
         if (status->retcode == 0 && p.cur.allCount == 0) noHits = true;
         hvk_ResultOutClose(&tmp, &local);
@@ -1039,13 +1072,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
     w->resume_pos = 0;
     w->part = main;
     w->arg2 = xpart;
-    if (!estimate)
-        for (int32_t i = 0; i < k && status->retcode == 0; ++i)
-            hvk_KeySetFirstPos(&kept[i].cur, 1, main, status);
-    if (status->retcode != 0) {
-        stateRelease(w, status);
-        return;
-    }
+    // The pieces' cursors are opened by the word's first step (openKept).
     if (!estimate && exactCountable(s, &w->count_len)) {
         w->count_rest = &exactCountRest;
         w->rest_pos = &exactRestPos;

@@ -57,6 +57,10 @@ struct HvkExactMixState {
     struct HvkCountAhead* ahead; /* counting whole documents: each key's documents counted ahead */
     int32_t ahead_count;
     int32_t ahead_low; /* the lowest of their next documents, when every key has one; else -1 */
+    /* The kept cursors are on their first documents and positions: made so
+     * at the word's first step, since a walk that reads its keys' entry
+     * tables alone never steps them. */
+    int32_t opened;
 };
 
 /* Whether every character of the word is one of its masks: such a word is

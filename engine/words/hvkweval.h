@@ -118,8 +118,9 @@ struct HvkWordResult {
     /* With count_doc, for a walk that reads the word's keys instead of
      * stepping the word (hvkwtab.h): the held entry tables of its keys'
      * lists into out, their number; -1 when a key's list has none, or the
-     * word has more than max keys. Null: not given. */
-    int32_t (*key_tables)(const HvkWordResult* w, HvkHeldTable* out, int32_t max);
+     * word has more than max keys, or on a failure (status set). Null: not
+     * given. */
+    int32_t (*key_tables)(HvkWordResult* w, HvkHeldTable* out, int32_t max, HvkStatus* status);
     /* Counts without positions: nonzero when no hit of w ever stands where
      * one of other's of the same length stands, so the two words' counts
      * add up. Null: not known. */

@@ -71,9 +71,9 @@ inline int32_t entryHits(const HvkHeldTable& key, uint32_t i, int32_t* last, Hvk
 
 }  // namespace
 
-bool hvk_WordTablesOpen(const HvkWordResult* w, HvkWordTables* t) {
+bool hvk_WordTablesOpen(HvkWordResult* w, HvkWordTables* t, HvkStatus* status) {
     if (w->key_tables == nullptr) return false;
-    const int32_t n = w->key_tables(w, t->keys, HVK_TABLE_KEYS);
+    const int32_t n = w->key_tables(w, t->keys, HVK_TABLE_KEYS, status);
     if (n < 0) return false;
     t->live = n;
     for (int32_t k = 0; k < t->live;)

@@ -34,8 +34,8 @@ struct HvkWordTables {
 
 /* The tables of w's keys, the word before its first document; false when
  * the word gives none (key_tables null, a key's list without a table, or
- * more keys than HVK_TABLE_KEYS). */
-bool hvk_WordTablesOpen(const HvkWordResult* w, HvkWordTables* t);
+ * more keys than HVK_TABLE_KEYS) or on a failure (status set). */
+bool hvk_WordTablesOpen(HvkWordResult* w, HvkWordTables* t, HvkStatus* status);
 /* The word on its first document from doc on; that document, or
  * HVK_DOC_END. */
 int32_t hvk_WordTablesTo(HvkWordTables* t, int32_t doc);

@@ -283,6 +283,9 @@ protected:
         hvk_HeldWatchSetHooks(nullptr);
         SearchIndex::TearDown();
     }
+    // The simple condition's mask characters (any string, one character);
+    // none by default.
+    char mask[2] = {0, 0};
     struct Ranked {
         Found found;
         std::vector<HvkRankDoc> best;
@@ -300,6 +303,8 @@ protected:
         c.simple_option.Operator.op = 'A';
         c.simple_option.casesens = static_cast<uint8_t>(casesens);
         c.simple_option.precision = 100;
+        c.simple_option.mask[0] = static_cast<uint8_t>(mask[0]);
+        c.simple_option.mask[1] = static_cast<uint8_t>(mask[1]);
         Ranked r;
         r.best.assign(static_cast<size_t>(std::max(count, 1)), HvkRankDoc{});
         HvkRankInfo info{};
@@ -386,6 +391,30 @@ TEST_P(RankedHeld, TheBestFewAsAFreshOpen) {
                         }
     }
     EXPECT_GT(cut, 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A ranked AND whose first words are read from their tables but whose
+// last word gives none (a leading or trailing mask) goes the road of every
+// word's hits: the words whose lists were made for their tables are then
+// stepped from their first documents, and rank as a fresh open ranks.
+TEST_P(RankedHeld, WordsLeftByTheTableRoadRankAsAFreshOpen) {
+    const char* ands[] = {"alpha *eta", "x beta gamm?", "alpha x *elta", "Alpha *eta"};
+    mask[0] = '*';
+    mask[1] = '?';
+    int cut = 0;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) deleteDocs({0, 77, 150, 210, 299});
+        for (const char* q : ands)
+            for (int32_t count : {0, 3})
+                for (int32_t hits : {0, 40}) {
+                    SCOPED_TRACE(testing::Message() << round);
+                    ASSERT_NO_FATAL_FAILURE(expectAsAFreshOpen(q, 0x31, count, -1, hits, &cut));
+                }
+    }
 }
 
 }  // namespace
