@@ -27,6 +27,12 @@ public:
     uint32_t getKind() const { return iv_ulKind; }
     /* The number in slot k (k below DUV_MAX_SLOTS). */
     uint64_t getSlotNumber(uint32_t ulSlot) const { return duvLoad64(iv_pbBuffer + duvSlotOffset(ulSlot)); }
+    /* Takes the bytes and count of a block this accessor's kind loaded and
+     * checked before; the positions are the caller's to set. */
+    void adoptCopy(const uint8_t* pbBytes, uint32_t ulCount) {
+        memcpy(iv_pbBuffer, pbBytes, DUV_BLOCK_SIZE);
+        iv_ulCount = ulCount;
+    }
 
 protected:
     explicit DuvClDocMapBlock(uint32_t ulKind);
