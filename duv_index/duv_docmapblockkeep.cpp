@@ -2,8 +2,6 @@
 
 #include "duv_docmapblockkeep.h"
 
-#include <string.h>
-
 #include "duv_docmaplayout.h"
 #include "duv_memory.h"
 
@@ -11,38 +9,40 @@ DuvClDocMapBlockKeep::~DuvClDocMapBlockKeep() {
     for (Entry& e : iv_aEntries) ZolClMemoryManager::free(e.pbBytes);
 }
 
+DuvClDocMapBlockKeep::Entry& DuvClDocMapBlockKeep::victim() {
+    Entry* pVictim = &iv_aEntries[0];
+    for (Entry& e : iv_aEntries) {
+        if (e.ulBlock == 0) return e;
+        if (e.ullLastUse < pVictim->ullLastUse) pVictim = &e;
+    }
+    return *pVictim;
+}
+
+void DuvClDocMapBlockKeep::exchange(Entry& e, DuvClDocMapBlock& clBlock) {
+    if (e.pbBytes == nullptr) e.pbBytes = static_cast<uint8_t*>(duvAllocate(DUV_BLOCK_SIZE));
+    uint32_t ulCount = e.ulCount;
+    clBlock.exchangeBuffer(e.pbBytes, ulCount);
+    e.ulCount = ulCount;
+    e.ulBlock = iv_ulHeld;
+    e.ullLastUse = ++iv_ullUses;
+}
+
 bool DuvClDocMapBlockKeep::restore(uint32_t ulBlock, DuvClDocMapBlock& clBlock) {
     for (Entry& e : iv_aEntries) {
         if (e.ulBlock != ulBlock) continue;
-        e.ullLastUse = ++iv_ullUses;
-        clBlock.adoptCopy(e.pbBytes, e.ulCount);
+        exchange(e, clBlock);
+        iv_ulHeld = ulBlock;
         return true;
     }
     return false;
 }
 
-void DuvClDocMapBlockKeep::keep(uint32_t ulBlock, const DuvClDocMapBlock& clBlock) {
-    Entry* pVictim = &iv_aEntries[0];
-    for (Entry& e : iv_aEntries) {
-        if (e.ulBlock == 0) {
-            pVictim = &e;
-            break;
-        }
-        if (e.ullLastUse < pVictim->ullLastUse) pVictim = &e;
-    }
-    if (pVictim->pbBytes == nullptr) pVictim->pbBytes = static_cast<uint8_t*>(duvAllocate(DUV_BLOCK_SIZE));
-    memcpy(pVictim->pbBytes, clBlock.getBuffer(), DUV_BLOCK_SIZE);
-    pVictim->ulBlock = ulBlock;
-    pVictim->ulCount = clBlock.getCount();
-    pVictim->ullLastUse = ++iv_ullUses;
+void DuvClDocMapBlockKeep::makeRoom(DuvClDocMapBlock& clBlock) {
+    if (iv_ulHeld != 0) exchange(victim(), clBlock);
+    iv_ulHeld = 0;
 }
 
 void DuvClDocMapBlockKeep::drop() {
     for (Entry& e : iv_aEntries) e.ulBlock = 0;
-}
-
-uint32_t DuvClDocMapBlockKeep::getKeptCount() const {
-    uint32_t ulKept = 0;
-    for (const Entry& e : iv_aEntries) ulKept += e.ulBlock != 0 ? 1 : 0;
-    return ulKept;
+    iv_ulHeld = 0;
 }

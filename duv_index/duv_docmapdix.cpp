@@ -196,9 +196,10 @@ void DuvClDocMapDix::loadBlock(uint32_t ulBlock) {
         else
             iv_pclBlockFix->rewind();
     } else {
+        if (fLive) iv_clKeep.makeRoom(clBlock);
         seekData(iv_lDataFd, ulBlock, iv_clDataFile);
         readBlockInto(iv_lDataFd, iv_clDataFile);
-        if (fLive) iv_clKeep.keep(ulBlock, clBlock);
+        if (fLive) iv_clKeep.held(ulBlock);
     }
     iv_ulCurrentBlock = ulBlock;
 }

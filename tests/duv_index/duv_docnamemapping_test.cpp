@@ -285,7 +285,8 @@ TEST_P(MappingKinds, ShortReadsOfIndexEntriesAndBlocksAreErrors) {
 
 // Blocks a lookup read stay with the mapping: while every read fails, the
 // names come back as the files gave them, in any order; the keep holds the
-// 32 blocks used last, so the first of 40 is read again.
+// 32 blocks used last beside the current one, so the first of 40 is read
+// again.
 TEST_P(MappingKinds, RepeatedLookupsReadNoBlockAgain) {
     fresh(256, GetParam());
     std::vector<uint64_t> numbers;
