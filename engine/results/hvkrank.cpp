@@ -572,26 +572,58 @@ void hvk_WordWeightsSet(HvkEvalRec* recs, int32_t word_count, int32_t part_docs,
     }
 }
 
+namespace {
+
+// A word's score from its weighted frequency tf and document-frequency
+// weight W, before its average hit factor.
+inline float wordScore(const HvkEvalRec& r, float tf, uint8_t flags, int32_t last_pos, int32_t last_len) {
+    const float W = r.weight;
+    if (tf == 0.0f) return 0.0f;
+    if (r.type == 'D' || r.type == 'E' || r.type == 'F' || (r.type == 'B' && r.longest == 0)) return 1.0f;
+    if ((flags & 0x10) == 0) return kScore[1] + (1.0f - kScore[1]) * W;
+    float L = static_cast<float>(static_cast<int64_t>(last_pos) + last_len + 1024) * kScore[0] / 1024.0f;
+    return kScore[1] +
+           (1.0f - kScore[1]) * (kScore[2] + ((1.0f - kScore[2]) * tf / 100.0f) / (tf / 100.0f + L)) * W;
+}
+
+// A node's score from the sum S, the least m and the greatest M of its
+// operands' scores (a NOT's negated ones inverted first).
+inline float nodeScore(const HvkOpNode& N, float S, float m, float M, float prox, float w2) {
+    const float mean = S / N.weight_sum;
+    float score = 0.0f;
+    switch (N.op) {
+        case 'A':
+        case 'N':
+            score = (1.0f - kScore[3]) * mean + kScore[3] * m;
+            break;
+        case 'O':
+            score = (1.0f - kScore[4]) * mean + kScore[4] * M;
+            break;
+        case 'D':
+            score = mean;
+            if (N.found != N.count) {
+                score = (static_cast<float>(N.found) * mean / static_cast<float>(N.count) + mean) * 0.5f;
+            }
+            break;
+        default:
+            break;
+    }
+    if (N.suffix == 'P') {
+        float share = w2 * prox;
+        score = static_cast<float>((1.0 - static_cast<double>(w2)) * static_cast<double>(score) +
+                                   static_cast<double>(share));
+    }
+    return score;
+}
+
+}  // namespace
+
 void hvk_RankScore(const HvkOpNode* nodes, int32_t node_count, HvkEvalRec* recs, int32_t word_count,
                    const HvkRankRequest* req, int32_t last_pos, int32_t last_len) {
     const uint8_t flags = req != nullptr ? req->flags : 0;
     for (int32_t w = 0; w < word_count; ++w) {
         HvkEvalRec& r = recs[w];
-        const float tf = r.wfreq;
-        const float W = r.weight;
-        if (tf == 0.0f) {
-            r.score = 0.0f;
-        } else if (r.type == 'D' || r.type == 'E' || r.type == 'F' || (r.type == 'B' && r.longest == 0)) {
-            r.score = 1.0f;
-        } else if ((flags & 0x10) == 0) {
-            r.score = kScore[1] + (1.0f - kScore[1]) * W;
-        } else {
-            float L =
-                static_cast<float>(static_cast<int64_t>(last_pos) + last_len + 1024) * kScore[0] / 1024.0f;
-            r.score = kScore[1] + (1.0f - kScore[1]) *
-                                      (kScore[2] + ((1.0f - kScore[2]) * tf / 100.0f) / (tf / 100.0f + L)) *
-                                      W;
-        }
+        r.score = wordScore(r, r.wfreq, flags, last_pos, last_len);
     }
     const float w2 = req != nullptr && req->prox != nullptr ? req->prox[1] : 0.5f;
     for (int32_t ni = 0; ni < node_count; ++ni) {
@@ -607,34 +639,26 @@ void hvk_RankScore(const HvkOpNode* nodes, int32_t node_count, HvkEvalRec* recs,
             if (k == 0 || s < m) m = s;
             if (k == 0 || s > M) M = s;
         }
-        const float mean = S / N.weight_sum;
-        float score = own.score;
-        switch (N.op) {
-            case 'A':
-            case 'N':
-                score = (1.0f - kScore[3]) * mean + kScore[3] * m;
-                break;
-            case 'O':
-                score = (1.0f - kScore[4]) * mean + kScore[4] * M;
-                break;
-            case 'D':
-                score = mean;
-                if (N.found != N.count) {
-                    score = (static_cast<float>(N.found) * mean / static_cast<float>(N.count) + mean) * 0.5f;
-                }
-                break;
-            default:
-                break;
-        }
-        if (N.suffix == 'P') {
-            float share = w2 * own.prox;
-            score = static_cast<float>((1.0 - static_cast<double>(w2)) * static_cast<double>(score) +
-                                       static_cast<double>(share));
-        }
-        own.score = score;
+        own.score = nodeScore(N, S, m, M, own.prox, w2);
     }
     if ((flags & 0x01) && node_count > 0) {
         HvkEvalRec& last = recs[nodes[node_count - 1].own];
         last.score = last.score * last.avg_factor;
     }
+}
+
+float hvk_RankScoreCounted(const HvkOpNode* node, const HvkEvalRec* recs, const int32_t* hits,
+                           const HvkRankRequest* req, int32_t last_pos, int32_t last_len) {
+    const uint8_t flags = req->flags;
+    // Factors of 1 multiply nothing away: the scores are those of
+    // hvk_RankScore with every average hit factor 1.
+    float S = 0.0f, m = 0.0f, M = 0.0f;
+    for (int32_t k = 0; k < node->count; ++k) {
+        const int32_t w = node->opnd[k];
+        const float s = wordScore(recs[w], static_cast<float>(100 * hits[w]), flags, last_pos, last_len);
+        S += s;
+        if (k == 0 || s < m) m = s;
+        if (k == 0 || s > M) M = s;
+    }
+    return nodeScore(*node, S, m, M, 0.0f, 0.5f);
 }

@@ -122,4 +122,12 @@ void hvk_WordWeightsSet(HvkEvalRec* recs, int32_t word_count, int32_t part_docs,
 void hvk_RankScore(const HvkOpNode* nodes, int32_t node_count, HvkEvalRec* recs, int32_t word_count,
                    const HvkRankRequest* req, int32_t last_pos, int32_t last_len);
 
+/* The score hvk_RankScore gives a document of one AND node without a
+ * proximity suffix, its words' records as hvk_WordWeightsSet left them,
+ * where word w has hits[w] hits (at most 2^24 / 100) of weight 100 each
+ * (its average hit factor and the node's 1) and every word has one: what
+ * the counts read before any position tell. */
+float hvk_RankScoreCounted(const HvkOpNode* node, const HvkEvalRec* recs, const int32_t* hits,
+                           const HvkRankRequest* req, int32_t last_pos, int32_t last_len);
+
 #endif

@@ -17,8 +17,13 @@ bool stronger(const HvkRankedDoc& a, const HvkRankedDoc& b) {
     return a.doc < b.doc;
 }
 
+// A heap of a few documents lies in its first page: its entries are
+// found there without the paged array's division.
 HvkRankedDoc& heapAt(HvkResultOut* out, int32_t i) {
-    return *static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(out->ranked, static_cast<uint64_t>(i)));
+    const HvkPagedArray* a = out->ranked;
+    const uint64_t k = static_cast<uint64_t>(i);
+    if (k < a->per_page) return *reinterpret_cast<HvkRankedDoc*>(a->pages[0] + k * a->elem_size);
+    return *static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(a, k));
 }
 
 struct FreeRange {

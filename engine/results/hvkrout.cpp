@@ -48,10 +48,6 @@ bool reserve(HvkPagedArray** arr, int64_t cap, uint64_t elem) {
 
 }  // namespace
 
-HvkResultEntry* hvk_ResultEntryAt(const HvkResultOut* out, int32_t i) {
-    return static_cast<HvkResultEntry*>(hvk_PagedArrayAt(out->entries, static_cast<uint64_t>(i)));
-}
-
 void hvk_ResultOutOpen(HvkResultOut* out, const char* workdir, int32_t hit_limit, HvkResult* resp, int ranked,
                        const char* freq_path, HvkStatus* status) {
     clearOut(out);

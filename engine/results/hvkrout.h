@@ -139,8 +139,14 @@ void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* re
                            int32_t* hits, HvkStatus* status);
 void hvk_ResultOutFree(HvkResultOut* out);
 
-/* The entry at index i of the memory list. */
-HvkResultEntry* hvk_ResultEntryAt(const HvkResultOut* out, int32_t i);
+/* The entry at index i of the memory list; one in the first page without
+ * the paged array's division (a ranked result seldom leaves it). */
+inline HvkResultEntry* hvk_ResultEntryAt(const HvkResultOut* out, int32_t i) {
+    const HvkPagedArray* a = out->entries;
+    const uint64_t k = static_cast<uint64_t>(i);
+    if (k < a->per_page) return reinterpret_cast<HvkResultEntry*>(a->pages[0] + k * a->elem_size);
+    return static_cast<HvkResultEntry*>(hvk_PagedArrayAt(a, k));
+}
 /* Frees a result set and all it holds; files are not removed. */
 void hvk_ResultSetFree(HvkResultSet* set);
 

@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -73,11 +74,16 @@ private:
     bool rankedByDocs();
     bool openTables();
     void runRankedByDocs();
-    bool takeByDocs(int32_t doc, const int32_t* in, const int32_t* last);
+    bool takeByDocs(int32_t doc, const int32_t* in);
+    void whereNow(HvkDocWhere* where, int32_t* counts) const;
+    bool scoredByCounts() const;
+    void lastHit(const int32_t* in, const int32_t* last, int32_t* pos, int32_t* len) const;
+    bool heapWants(int32_t doc, const int32_t* in);
     bool restFromWords(const HvkDocWhere* where, const int32_t* counts);
     bool wordsApart() const;
     void takeLater(float score);
     void keepLater(int32_t doc);
+    void laterSlots(size_t n);
     void dropLater(int32_t doc);
     void finishLater();
     bool takeCounted(int32_t doc, int32_t hits);
@@ -189,9 +195,9 @@ private:
     bool m_hitsDeferred = false;
     bool m_restFromWords = false;  // the sources of the deferred records: restFromWords
     // The walks by documents alone that read each word from its keys'
-    // tables (m_tabled); rankedByDocs also keeps where the positions of
-    // the document a word was counted on lie (HVK_TABLE_KEYS records a
-    // word, m_whereCount[w] of them).
+    // tables (m_tabled); rankedByDocs also asks, of a document the heap
+    // takes, where the positions of each word lie (HVK_TABLE_KEYS records
+    // a word, m_whereCount[w] of them).
     bool m_tabled = false;
     HvkSearchVector<HvkWordTables> m_tables;
     HvkSearchVector<HvkDocWhere> m_where;
@@ -206,8 +212,14 @@ private:
         int32_t slot;
     };
     bool m_later = false;
+    // rankedByDocs with scoredByCounts: the current document's score, when
+    // heapWants had it from the counts (m_scoreKnown).
+    bool m_scoreKnown = false;
+    float m_scoreByCounts = 0.0f;
     std::vector<Later> m_laterDocs;
-    std::vector<HvkDocWhere> m_laterWhere;
+    // m_laterSlots slots, left unset until a document takes one.
+    std::unique_ptr<HvkDocWhere[]> m_laterWhere;
+    size_t m_laterSlots = 0;
     std::vector<int32_t> m_laterCount;
     std::vector<int32_t> m_laterFree;
     int32_t m_live = 0;
@@ -645,7 +657,10 @@ bool Build::collectDoc(const int32_t* words, int32_t k) {
 // puts it.
 bool Build::writeDocHits() {
     m_hitsDeferred = false;
-    if (m_restFromWords && !restFromWords(m_where.data(), m_whereCount.data())) return false;
+    if (m_restFromWords) {
+        whereNow(m_where.data(), m_whereCount.data());
+        if (!restFromWords(m_where.data(), m_whereCount.data())) return false;
+    }
     if (!hitRoom(m_nhits - m_restFirst)) return false;
     RestSource* src = m_rest.data();
     int32_t live = m_restLive;
@@ -861,7 +876,9 @@ void Build::take() {
     }
 
     float score = 0.0f;
-    if (m_scoring) {
+    if (m_scoreKnown) {
+        score = m_scoreByCounts;
+    } else if (m_scoring) {
         int32_t lastPos = m_lastPos, lastLen = m_lastLen;
         if (!m_hitsDeferred) {
             const HvkResultEntry& last = m_hits[m_nhits - 1];
@@ -1254,13 +1271,12 @@ void Build::runRankedByDocs() {
     m_later = m_out->form == 'M' && m_req->rankcount <= kLaterMost && wordsApart();
     if (m_later) {
         // A slot for each document the heap holds, and one for the document
-        // that pushes another out.
+        // that pushes another out, made at once rather than one by one.
         const size_t slots = static_cast<size_t>(std::max(m_req->rankcount, 0)) + 1;
         try {
             m_laterDocs.reserve(slots);
             m_laterFree.reserve(slots);
-            m_laterWhere.reserve(slots * static_cast<size_t>(n) * HVK_TABLE_KEYS);
-            m_laterCount.reserve(slots * static_cast<size_t>(n));
+            laterSlots(slots);
         } catch (...) {
             hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
             return;
@@ -1278,6 +1294,7 @@ void Build::runRankedByDocs() {
         in[w] = hvk_WordTablesCount(&m_tables[static_cast<size_t>(w)], &last[w], m_st);
         return in[w] >= 0;
     };
+    const bool byCounts = scoredByCounts();
     for (int32_t w = 0; w < n; ++w) move(w, 0);
     m_target = 0;
     while (!m_ended && !m_interrupt.due(m_st)) {
@@ -1315,38 +1332,93 @@ void Build::runRankedByDocs() {
             for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
             continue;
         }
-        if (!takeByDocs(low, in, last)) return;
-        for (int32_t w = 0; w < n; ++w) move(w, low + 1);
-        if (m_nhits == 0) continue;
-        for (int32_t w = 0; w < m_wc; ++w) m_ev[static_cast<size_t>(w)].doc = at[w];
+        lastHit(in, last, &m_lastPos, &m_lastLen);
+        if (byCounts && !heapWants(low, in)) {
+            // What takeByDocs, the evaluation and take leave of a document
+            // the heap does not take: each word counts it.
+            for (int32_t w = 0; w < n; ++w) ++m_docs[static_cast<size_t>(w)];
+            for (int32_t w = 0; w < n; ++w) move(w, low + 1);
+            for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
+            continue;
+        }
+        if (!takeByDocs(low, in)) return;
+        // Every word stands on low until take has answered; the target is
+        // then the furthest word's next document, as the evaluation of the
+        // words moved past low would set it.
+        for (int32_t w = 0; w < m_wc; ++w) m_ev[static_cast<size_t>(w)].doc = low;
         const int matched =
             hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
         if (failed()) return;
         if (matched) take();
+        m_scoreKnown = false;
         if (failed()) return;
+        for (int32_t w = 0; w < n; ++w) move(w, low + 1);
+        for (int32_t w = 0; w < n; ++w) m_target = std::max(m_target, at[w]);
     }
     finishLater();
 }
 
-// Document doc, every word standing in it (in[w] hits, the last of them
-// last[w]): the sums collectDoc keeps, and where each word's positions lie
-// for the hit records, should the heap take the document (restFromWords).
-// False when the build ends.
-bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
+// Whether a document's score comes from its words' counts alone
+// (hvk_RankScoreCounted), so that the heap can be asked before anything
+// else is read: every word's hits weigh 100 (its field weight's default
+// factor 1), and no proximity suffix reads hits.
+bool Build::scoredByCounts() const {
+    if (m_nodes[0].suffix == 'P') return false;
+    for (int32_t w = 0; w < m_wc; ++w)
+        if (m_ev[static_cast<size_t>(w)].type != 'W' || 100.0f * m_recs[w].fw.default_w != 100.0f)
+            return false;
+    return true;
+}
+
+// The last hit of a document every word stands in (in[w] hits, the last
+// of them last[w]): the latest, of equal ones the longest.
+void Build::lastHit(const int32_t* in, const int32_t* last, int32_t* pos, int32_t* len) const {
+    *pos = -1;
+    *len = 0;
+    for (int32_t w = 0; w < m_wc; ++w) {
+        const int32_t l = m_recs[w].count_len;
+        if (in[w] > 0 && (last[w] > *pos || (last[w] == *pos && l > *len))) {
+            *pos = last[w];
+            *len = l;
+        }
+    }
+}
+
+// For scoredByCounts: whether take could keep document doc, every word
+// standing in it (in[w] hits, its last hit in m_lastPos and m_lastLen), as
+// the heap answers its score from the counts (kept for take in
+// m_scoreByCounts); true where take would rather stop the build at
+// a limit, or a count is too large for the score's sums to be the
+// products.
+bool Build::heapWants(int32_t doc, const int32_t* in) {
+    m_scoreKnown = false;
+    if (*m_docnum >= m_out->doc_limit || *m_occnum >= m_out->hit_limit) return true;
+    for (int32_t w = 0; w < m_wc; ++w)
+        if (in[w] > kExactSums) return true;
+    m_scoreByCounts = 0.0f;
+    if (m_scoring)
+        m_scoreByCounts = hvk_RankScoreCounted(m_nodes, m_ev.data(), in, m_req, m_lastPos, m_lastLen);
+    const HvkRankedDoc probe{doc, m_cbvalue, m_scoreByCounts, m_out->hits, 0, m_key};
+    m_scoreKnown = hvk_RankHeapTakes(&probe, m_req->rankcount, m_out);
+    return m_scoreKnown;
+}
+
+// Document doc, every word standing in it (in[w] hits, its last hit in
+// m_lastPos and m_lastLen): the sums collectDoc keeps. Where each word's positions lie is
+// asked of the tables only should the heap take the document (whereNow),
+// so the words stay on it until take has answered. False when the build
+// ends.
+bool Build::takeByDocs(int32_t doc, const int32_t* in) {
     m_cur.doc = m_cur.segNo = doc;
     m_cur.fromWord = 0;
     resetSums();
     int64_t total = 0;
-    m_lastPos = -1;
-    m_lastLen = 0;
     for (int32_t w = 0; w < m_wc; ++w) {
         HvkWordResult& W = m_recs[w];
         const int32_t k = in[w];
         W.check_doc = -1;
         W.check_pos = 0;
         W.hit_factor = W.fw.default_w;
-        m_whereCount[static_cast<size_t>(w)] = hvk_WordTablesWhere(
-            &m_tables[static_cast<size_t>(w)], &m_where[static_cast<size_t>(w) * HVK_TABLE_KEYS]);
         if (k == 0) continue;
         total += k;
         HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
@@ -1364,10 +1436,6 @@ bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
                 W.weighted_sum += weighted;
             }
         }
-        if (last[w] > m_lastPos || (last[w] == m_lastPos && W.count_len > m_lastLen)) {
-            m_lastPos = last[w];
-            m_lastLen = W.count_len;
-        }
     }
     if (total > INT32_MAX - m_nhits) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
@@ -1384,6 +1452,15 @@ bool Build::takeByDocs(int32_t doc, const int32_t* in, const int32_t* last) {
         if (e.wfreq > 0.0f) e.avg_factor = W.weighted_sum / e.wfreq;
     }
     return true;
+}
+
+// Where the positions of the document the tables stand on lie: each
+// word's records into where (HVK_TABLE_KEYS apart), their number into
+// counts[w].
+void Build::whereNow(HvkDocWhere* where, int32_t* counts) const {
+    for (int32_t w = 0; w < m_wc; ++w)
+        counts[w] = hvk_WordTablesWhere(&m_tables[static_cast<size_t>(w)],
+                                        where + static_cast<size_t>(w) * HVK_TABLE_KEYS);
 }
 
 // writeDocHits' sources: each word's positions from where they lie
@@ -1441,22 +1518,25 @@ void Build::keepLater(int32_t doc) {
             m_laterFree.pop_back();
         } else {
             slot = static_cast<int32_t>(m_laterDocs.size());
-            m_laterWhere.resize(per * static_cast<size_t>(slot + 1));
-            m_laterCount.resize(static_cast<size_t>(m_wc) * static_cast<size_t>(slot + 1));
+            if (static_cast<size_t>(slot) >= m_laterSlots) laterSlots(2 * m_laterSlots);
         }
         m_laterDocs.push_back(Later{doc, slot});
     } catch (...) {
         hvk_FailFirst(m_st, HVK_RC_MEMORY, 701);
         return;
     }
-    for (int32_t w = 0; w < m_wc; ++w) {
-        const size_t from = static_cast<size_t>(w) * HVK_TABLE_KEYS;
-        const int32_t n = m_whereCount[static_cast<size_t>(w)];
-        std::copy(m_where.begin() + static_cast<ptrdiff_t>(from),
-                  m_where.begin() + static_cast<ptrdiff_t>(from + static_cast<size_t>(n)),
-                  m_laterWhere.begin() + static_cast<ptrdiff_t>(per * static_cast<size_t>(slot) + from));
-        m_laterCount[static_cast<size_t>(m_wc) * static_cast<size_t>(slot) + static_cast<size_t>(w)] = n;
-    }
+    whereNow(m_laterWhere.get() + per * static_cast<size_t>(slot),
+             m_laterCount.data() + static_cast<size_t>(m_wc) * static_cast<size_t>(slot));
+}
+
+// At least n slots, those taken kept; throws std::bad_alloc.
+void Build::laterSlots(size_t n) {
+    const size_t per = static_cast<size_t>(m_wc) * HVK_TABLE_KEYS;
+    std::unique_ptr<HvkDocWhere[]> more(new HvkDocWhere[n * per]);
+    if (m_laterSlots > 0) std::copy(m_laterWhere.get(), m_laterWhere.get() + m_laterSlots * per, more.get());
+    m_laterWhere = std::move(more);
+    m_laterSlots = n;
+    m_laterCount.resize(n * static_cast<size_t>(m_wc));
 }
 
 void Build::dropLater(int32_t doc) {
@@ -1479,7 +1559,7 @@ void Build::finishLater() {
                                    [](const Later& l, int32_t doc) { return l.doc < doc; });
         if (it == m_laterDocs.end() || it->doc != d->doc) continue;
         const size_t slot = static_cast<size_t>(it->slot);
-        if (!restFromWords(m_laterWhere.data() + per * slot, m_laterCount.data() + slot * m_wc)) return;
+        if (!restFromWords(m_laterWhere.get() + per * slot, m_laterCount.data() + slot * m_wc)) return;
         int64_t total = 0;
         for (int32_t s = 0; s < m_restLive; ++s)
             total += m_rest[static_cast<size_t>(s)].end - m_rest[static_cast<size_t>(s)].at;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -400,6 +401,44 @@ TEST(Ranking, WordScores) {
     d.recs[0].type = 'D';
     hvk_RankScore(d.linked(), 1, d.recs.data(), 1, &d.req, 0, 0);
     EXPECT_EQ(1.0f, d.recs[0].score);
+}
+
+// The score of a plain AND from its words' counts alone is the full
+// score's bit for bit: every flag set, one to four words, their document
+// weights, counts from one hit to the largest exact sum, and last hits near
+// and far (a pruning that trusts the counted score must never rank a
+// document otherwise than the full score would).
+TEST(Ranking, CountedScoresAreTheFullScoresOfPlainHits) {
+    const int32_t counts[] = {1, 2, 3, 7, 40, 1000, (1 << 24) / 100};
+    const int32_t lasts[][2] = {{1, 1}, {9, 3}, {250, 7}, {70000, 1}, {0x3ffffffd, 2}};
+    int checked = 0;
+    for (uint8_t flags : {0x31, 0x30, 0x21, 0x20, 0x11, 0x10, 0x01, 0x00})
+        for (int32_t words = 1; words <= 4; ++words)
+            for (size_t c = 0; c < std::size(counts); ++c)
+                for (const auto& last : lasts) {
+                    Doc d(words, {});
+                    std::vector<int32_t> ops, hits;
+                    for (int32_t w = 0; w < words; ++w) {
+                        ops.push_back(w);
+                        // Counts and weights differ from word to word.
+                        const int32_t k = counts[(c + static_cast<size_t>(w) * 3) % std::size(counts)];
+                        hits.push_back(k);
+                        d.recs[size_t(w)].part_docs = 1 + 37 * w;
+                        d.recs[size_t(w)].wfreq = static_cast<float>(100 * k);
+                    }
+                    d.node('A', ops);
+                    d.req.flags = flags;
+                    hvk_WordWeightsSet(d.recs.data(), words, 530, &d.req);
+                    HvkOpNode* node = d.linked();
+                    const float counted =
+                        hvk_RankScoreCounted(node, d.recs.data(), hits.data(), &d.req, last[0], last[1]);
+                    hvk_RankScore(node, 1, d.recs.data(), words, &d.req, last[0], last[1]);
+                    ASSERT_EQ(d.recs[size_t(node->own)].score, counted)
+                        << "flags " << int{flags} << " words " << words << " count " << counts[c] << " last "
+                        << last[0];
+                    ++checked;
+                }
+    EXPECT_EQ(8 * 4 * 7 * 5, checked);
 }
 
 TEST(Ranking, NodeScoresWithHitFactorsAndProximity) {

@@ -250,8 +250,11 @@ TEST_F(RankedSearch, CountsOnlyGivesTheRankedCounts) {
 namespace {
 
 // A ranked AND on a held handle, whose words' lists are read in place, goes
-// by documents alone. It must rank as a fresh open ranks: the same
-// documents, scores, ranked counts and hit records. The index keeps case in
+// by documents alone, and a document whose score from its counts does not
+// enter the best is passed before its positions are looked for. It must
+// rank as a fresh open ranks, which scores every document from its hits:
+// the same documents, scores, ranked counts and hit records, ties
+// included (many documents here are alike, and x stands in every one). The index keeps case in
 // its keys, so a word searched without case has several lists: here they
 // start and end apart, one word ends early, one has a long gap between two
 // documents, and some documents hold long runs of a word (an entry of more
@@ -306,6 +309,21 @@ protected:
         r.found = search(c, &info);
         return r;
     }
+    // The held open (searched twice) ranks as a fresh open; *cut counts the
+    // searches a limit cut.
+    void expectAsAFreshOpen(const char* q, uint8_t options, int32_t count, int32_t limit, int32_t hits,
+                            int* cut) {
+        const char cs = q[0] == 'A' ? 'C' : 'N';
+        SCOPED_TRACE(testing::Message() << q << " options " << int{options} << " best " << count << " limit "
+                                        << limit << " hits " << hits);
+        HvkStatus st{};
+        HVKsearchIndex_Release(&handle, &st);
+        const Ranked want = ranked(q, cs, options, count, limit, hits);
+        ASSERT_EQ(0, want.found.st.retcode) << want.found.st.errcode;
+        ASSERT_FALSE(want.found.docs.empty());
+        if (want.found.st.retrieve_status & HVK_RETRIEVE_CUT) ++*cut;
+        for (int again = 0; again < 2; ++again) expectSame(want, ranked(q, cs, options, count, limit, hits));
+    }
     void expectSame(const Ranked& want, const Ranked& got) {
         ASSERT_EQ(0, got.found.st.retcode) << got.found.st.errcode;
         EXPECT_EQ(want.found.st.retrieve_status, got.found.st.retrieve_status);
@@ -342,21 +360,32 @@ TEST_P(RankedHeld, RanksAsAFreshOpen) {
                 for (int32_t count : {0, 3})
                     for (int32_t limit : {-1, 5})
                         for (int32_t hits : {0, 40}) {
-                            const char cs = q[0] == 'A' ? 'C' : 'N';
-                            SCOPED_TRACE(testing::Message()
-                                         << round << " " << q << " options " << int{options} << " best "
-                                         << count << " limit " << limit << " hits " << hits);
-                            HvkStatus st{};
-                            HVKsearchIndex_Release(&handle, &st);
-                            const Ranked want = ranked(q, cs, options, count, limit, hits);
-                            ASSERT_EQ(0, want.found.st.retcode) << want.found.st.errcode;
-                            ASSERT_FALSE(want.found.docs.empty());
-                            if (want.found.st.retrieve_status & HVK_RETRIEVE_CUT) ++cut;
-                            for (int again = 0; again < 2; ++again)
-                                expectSame(want, ranked(q, cs, options, count, limit, hits));
+                            SCOPED_TRACE(testing::Message() << round);
+                            ASSERT_NO_FATAL_FAILURE(expectAsAFreshOpen(q, options, count, limit, hits, &cut));
                         }
     }
     EXPECT_GT(cut, 0);  // the hit limit stops some searches
+}
+
+// The best one and the best ten, where the heap is asked before positions
+// are read: ties among many alike documents, a word in every document, one
+// word alone, several words, document weights with and without length
+// norms, a candidate limit and a hit limit, before and after deletions.
+TEST_P(RankedHeld, TheBestFewAsAFreshOpen) {
+    const char* ands[] = {"x alpha", "beta x", "alpha beta", "gamma beta alpha", "alpha"};
+    int cut = 0;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) deleteDocs({0, 2, 4, 77, 150, 210, 290});
+        for (const char* q : ands)
+            for (uint8_t options : {0x31, 0x30, 0x20})
+                for (int32_t count : {1, 10})
+                    for (int32_t limit : {-1, 5})
+                        for (int32_t hits : {0, 40}) {
+                            SCOPED_TRACE(testing::Message() << round);
+                            ASSERT_NO_FATAL_FAILURE(expectAsAFreshOpen(q, options, count, limit, hits, &cut));
+                        }
+    }
+    EXPECT_GT(cut, 0);
 }
 
 }  // namespace
