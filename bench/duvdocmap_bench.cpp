@@ -1,7 +1,8 @@
 // Document-map benchmarks: maps of 100,000 and 1,000,000 names of 12 and 40
 // bytes (like packed keys) built through the document-name mapping, in
 // both layouts at a name size of 256; names for 1,000 and 100,000 numbers
-// at a time, ascending and shuffled; one name to its number; an update
+// at a time, ascending and shuffled, and for 64 numbers of a map of 10,000
+// 12-byte names; one name to its number; an update
 // adding 10 % new names and one removing 10 % (process and commit). Time
 // per call and names/s.
 #include <stdlib.h>
@@ -155,6 +156,11 @@ void BM_ObtainDocumentIds(benchmark::State& state) {
 }
 BENCHMARK(BM_ObtainDocumentIds)
     ->ArgsProduct({{0, 1}, {100000, 1000000}, {12, 40}, {1000, 100000}, {1, 0}})
+    ->Unit(benchmark::kMicrosecond);
+// A rare word's hits mapped statement after statement through one held
+// search: 64 numbers of a map of 10,000 names.
+BENCHMARK(BM_ObtainDocumentIds)
+    ->ArgsProduct({{0, 1}, {10000}, {12}, {64}, {1}})
     ->Unit(benchmark::kMicrosecond);
 
 // One name at a time, as the search side asks without a handle.

@@ -91,6 +91,7 @@ void duvCloseMapDescriptors(int32_t& lDataFd, const ZolClFilename& data, int32_t
 }
 
 void DuvClDocMapDix::closeFiles() {
+    iv_clKeep.drop();
     duvCloseMapDescriptors(iv_lDataFd, iv_clDataFile, iv_lDataWorkFd, iv_clDataWorkFile, iv_lIndexFd,
                            iv_clIndexFile, iv_lIndexWorkFd, iv_clIndexWorkFile);
     if (iv_pclBlockSeq != nullptr) iv_pclBlockSeq->reset();
@@ -100,6 +101,7 @@ void DuvClDocMapDix::closeFiles() {
 }
 
 void DuvClDocMapDix::adoptIndexEntries(DuvStDixIndexEntry* pstEntries) {
+    iv_clKeep.drop();
     if (iv_pIndexEntries != nullptr) ZolClMemoryManager::free(iv_pIndexEntries);
     iv_pIndexEntries = pstEntries;
     iv_pIndexCursor = pstEntries;
@@ -183,8 +185,22 @@ void DuvClDocMapDix::readBlockInto(int32_t lFd, const ZolClFilename& name) {
 void DuvClDocMapDix::loadBlock(uint32_t ulBlock) {
     if (ulBlock == iv_ulCurrentBlock) return;
     iv_ulCurrentBlock = 0;
-    seekData(iv_lDataFd, ulBlock, iv_clDataFile);
-    readBlockInto(iv_lDataFd, iv_clDataFile);
+    // An update reads and rewrites its work copies: nothing of them is kept.
+    const bool fLive = iv_lDataWorkFd < 0;
+    if (!fLive) iv_clKeep.drop();
+    DuvClDocMapBlock& clBlock =
+        iv_pclBlockSeq != nullptr ? static_cast<DuvClDocMapBlock&>(*iv_pclBlockSeq) : *iv_pclBlockFix;
+    if (fLive && iv_clKeep.restore(ulBlock, clBlock)) {
+        if (iv_pclBlockSeq != nullptr)
+            iv_pclBlockSeq->rewind();
+        else
+            iv_pclBlockFix->rewind();
+    } else {
+        if (fLive) iv_clKeep.makeRoom(clBlock);
+        seekData(iv_lDataFd, ulBlock, iv_clDataFile);
+        readBlockInto(iv_lDataFd, iv_clDataFile);
+        if (fLive) iv_clKeep.held(ulBlock);
+    }
     iv_ulCurrentBlock = ulBlock;
 }
 
@@ -250,6 +266,7 @@ bool DuvClDocMapDix::find(DuvTyDocumentNumber tyNumber) {
 }
 
 void DuvClDocMapDix::setWorkingDirectory(const char* pszDirectory) {
+    iv_clKeep.drop();
     if (iv_iTempFileHandle >= 0) {
         DuvClException clException(DuvEnReasonCode_Operation_not_supported, nullptr);
         DUV_THROW(clException);
@@ -312,6 +329,7 @@ void DuvClDocMapDix::copySurvivingEntries(const DuvClDocMapDel& clDeleted) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     const uint32_t ulBlocks = iv_stIndexCtlRec.tyNumberEntries;
     clTrace.w32("iv_stIndexCtlRec.tyNumberEntries  ", ulBlocks);
+    iv_clKeep.drop();
     if (ulBlocks == 0) return;
     const uint64_t* pullListed = clDeleted.getArray();
     const size_t ulListed = static_cast<size_t>(clDeleted.getArrayLength() / sizeof(uint64_t));
@@ -341,6 +359,7 @@ void DuvClDocMapDix::copySurvivingEntries(const DuvClDocMapDel& clDeleted) {
 }
 
 void DuvClDocMapDix::mergeSortedEntries(uint8_t fRebuild, uint8_t fWorkFilesClosed) {
+    iv_clKeep.drop();
     DuvTyDocumentNumber tyHighestBefore = 0;
     if (!fRebuild) {
         prepareAppend();
@@ -393,6 +412,7 @@ void DuvClDocMapDix::mergeSortedEntries(uint8_t fRebuild, uint8_t fWorkFilesClos
 }
 
 void DuvClDocMapDix::prepareAppend() {
+    iv_clKeep.drop();
     iv_bRewriteLastBlock = 0;
     const uint32_t ulBlocks = iv_stDataCtlRec.tyNumberBlocks;
     if (iv_stIndexCtlRec.tyNumberEntries != 0) {
@@ -419,6 +439,7 @@ void DuvClDocMapDix::prepareAppend() {
 
 void DuvClDocMapDix::writeBlock() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
+    iv_clKeep.drop();
     errno = 0;
     const off_t llAt = duvFileCalls().pfuSeek(iv_lDataWorkFd, 0, SEEK_CUR);
     if (llAt < 0) throwWriteError(iv_clDataWorkFile, errno, DUV_HERE);
@@ -454,6 +475,7 @@ void DuvClDocMapDix::writeBlock() {
 }
 
 void DuvClDocMapDix::setBaseName(const char* pszBaseName) {
+    iv_clKeep.drop();
     if (iv_iTempFileHandle >= 0) {
         DuvClException clException(DuvEnReasonCode_Operation_not_supported, nullptr);
         DUV_THROW(clException);

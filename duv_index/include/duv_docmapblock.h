@@ -27,6 +27,17 @@ public:
     uint32_t getKind() const { return iv_ulKind; }
     /* The number in slot k (k below DUV_MAX_SLOTS). */
     uint64_t getSlotNumber(uint32_t ulSlot) const { return duvLoad64(iv_pbBuffer + duvSlotOffset(ulSlot)); }
+    /* Trades the buffer (32768 bytes from the memory manager) and count
+     * for another's: a block this accessor's kind loaded and checked
+     * before. The positions are the caller's to set. */
+    void exchangeBuffer(uint8_t*& pbBytes, uint32_t& ulCount) {
+        uint8_t* const pbMine = iv_pbBuffer;
+        const uint32_t ulMine = iv_ulCount;
+        iv_pbBuffer = pbBytes;
+        iv_ulCount = ulCount;
+        pbBytes = pbMine;
+        ulCount = ulMine;
+    }
 
 protected:
     explicit DuvClDocMapBlock(uint32_t ulKind);

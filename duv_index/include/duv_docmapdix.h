@@ -10,7 +10,10 @@
  * Block i holds the numbers above the highest of entry i - 1 up to its own.
  *
  * Lookups read through the read descriptors (the work files during an
- * update) with the index entries loaded by the owner: iv_pIndexEntries
+ * update) with the index entries loaded by the owner. The blocks they read
+ * from the live files stay in memory (duv_docmapblockkeep.h) until the
+ * files are closed, rewritten or renamed or new index entries are adopted;
+ * an update's work copies are never kept. iv_pIndexEntries
  * holds tyNumberEntries entries and one zero entry behind them, the cursor
  * on one of them. Updates buffer new-entry records (duv_docmaplayout.h)
  * in a 32768-byte buffer that spills to ".tdm" every K - 1 records; the
@@ -28,6 +31,7 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "duv_docmapblockkeep.h"
 #include "duv_docmapfiles.h"
 #include "duvapi.h"
 
@@ -59,8 +63,8 @@ public:
     ~DuvClDocMapDix() override;
 
     /* Closes the four map descriptors (a shared one once), empties the
-     * accessor and the new-entry buffer; ".tdm" and the loaded index
-     * entries stay. */
+     * accessor, the kept blocks and the new-entry buffer; ".tdm" and the
+     * loaded index entries stay. */
     void closeFiles();
     /* Takes ownership of the loaded index entries (from duvAllocate,
      * tyNumberEntries + 1 of them, the last zero) and puts the cursor on
@@ -70,7 +74,7 @@ public:
 
     /* The block whose range holds the number; 301 above the map. */
     uint32_t findBlock(DuvTyDocumentNumber tyNumber);
-    /* Makes block n current in a map of variable-length blocks; 17 when it
+    /* Makes block n current, from the kept blocks or the file; 17 when it
      * cannot be read whole. */
     void loadBlock(uint32_t ulBlock);
     /* The name of a number: the variable-length form gives the stored
@@ -133,6 +137,7 @@ private:
     uint32_t iv_tyEntriesInTempBuffer;
     uint8_t iv_bRewriteLastBlock;
     DuvStDixIndexEntry iv_stSearchKey;
+    DuvClDocMapBlockKeep iv_clKeep;
 };
 
 template <>

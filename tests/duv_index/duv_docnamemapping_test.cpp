@@ -4,9 +4,11 @@
 // directory, destroy).
 #include "duv_docnamemapping.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -279,6 +281,84 @@ TEST_P(MappingKinds, ShortReadsOfIndexEntriesAndBlocksAreErrors) {
     faults.readLimit = 2 * 48 + 4;
     EXPECT_EQ(DuvEnReasonCode_Docmap_corrupted, raised([&] { m().findNumber(docId("x")); }).getReasonCode());
     EXPECT_FALSE(m().isIndexLoaded());
+}
+
+// Blocks a lookup read stay with the mapping: while every read fails, the
+// names come back as the files gave them, in any order; the keep holds the
+// 32 blocks used last beside the current one, so the first of 40 is read
+// again.
+TEST_P(MappingKinds, RepeatedLookupsReadNoBlockAgain) {
+    fresh(256, GetParam());
+    std::vector<uint64_t> numbers;
+    for (int i = 0; i < 40 * 124; ++i) numbers.push_back(number(longName(i)));
+    commitAll();
+    fresh(256, GetParam());
+    const std::vector<uint64_t> first(numbers.begin(), numbers.begin() + 600);
+    const std::vector<std::string> fromFiles = namesOf(first);
+    for (size_t i = 0; i < first.size(); ++i) ASSERT_EQ(longName(static_cast<int>(i)), fromFiles[i]);
+    std::vector<uint64_t> shuffled = first;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(3));
+    std::vector<std::string> expected;
+    for (uint64_t n : shuffled) expected.push_back(fromFiles[n - first.front()]);
+    {
+        duvtest::FileFaults faults;
+        faults.readLimit = 0;
+        faults.readErrno = EIO;
+        faults.seekErrno = EIO;
+        EXPECT_EQ(fromFiles, namesOf(first));
+        EXPECT_EQ(expected, namesOf(shuffled, true));
+        EXPECT_EQ(expected, namesOf(shuffled, false));
+    }
+    namesOf(numbers);
+    duvtest::FileFaults faults;
+    faults.readLimit = 0;
+    faults.readErrno = EIO;
+    EXPECT_EQ(std::vector<std::string>{longName(40 * 124 - 1)}, namesOf({numbers.back()}));
+    EXPECT_EQ(DuvEnReasonCode_Io_read_error, raised([&] { namesOf({numbers.front()}); }).getReasonCode());
+}
+
+// The same mapping object maps after its own update and merge from the
+// files they wrote: names appended to the last block it had read, and
+// entries moved between blocks by the merge, never from blocks it kept.
+TEST_P(MappingKinds, LookupsAfterAnUpdateAndAMergeReadTheNewFiles) {
+    fresh(256, GetParam());
+    std::map<uint64_t, std::string> names;
+    const auto add = [&](int from, int to) {
+        for (int i = from; i < to; ++i) names[number(longName(i))] = longName(i);
+    };
+    const auto numbersOf = [&] {
+        std::vector<uint64_t> numbers;
+        for (const auto& [n, name] : names) numbers.push_back(n);
+        return numbers;
+    };
+    const auto expectLive = [&](const char* step) {
+        const std::vector<uint64_t> numbers = numbersOf();
+        const std::vector<std::string> got = namesOf(numbers);
+        for (size_t i = 0; i < numbers.size(); ++i) ASSERT_EQ(names[numbers[i]], got[i]) << step << " " << i;
+    };
+    add(0, 150);
+    commitAll();
+    fresh(256, GetParam());
+    expectLive("committed");
+
+    add(150, 300);
+    std::vector<uint64_t> removed;
+    for (int i = 0; i < 130; i += 2) {
+        removed.push_back(m().removeDocument(docId(longName(i))));
+        names.erase(removed.back());
+    }
+    commitAll();
+    add(300, 310);
+    commitAll();
+    expectLive("updated");
+
+    m().processMerge();
+    m().commitMerge();
+    EXPECT_EQ(DuvEnReturnCode_Success, m().finishCommit());
+    expectLive("merged");
+    for (uint64_t n : removed)
+        ASSERT_EQ(DuvEnReasonCode_Docmap_docnumber_not_found, raised([&] { namesOf({n}); }).getReasonCode())
+            << n;
 }
 
 TEST_F(Mapping, TheLookupArrayGrowsToTheLargestCount) {
