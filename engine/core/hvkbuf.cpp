@@ -1003,10 +1003,15 @@ int hvk_Access(const char* path, int mode) {
 
 namespace {
 
-int syncOne(const char* path, bool dir) {
+int openToSync(const char* path, int flags) {
     int fd;
-    do fd = ::open(path, O_RDONLY | O_CLOEXEC | (dir ? O_DIRECTORY : 0));
+    do fd = ::open(path, O_RDONLY | O_CLOEXEC | flags);
     while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+int syncOne(const char* path, bool dir) {
+    const int fd = openToSync(path, dir ? O_DIRECTORY : 0);
     if (fd < 0) return -1;
     const HvkFsHooks* h = g_hooks.load();
     int r = h && h->fsync ? h->fsync(fd) : ::fsync(fd);
@@ -1027,9 +1032,7 @@ int hvk_SyncPath(const char* path) {
 }
 
 void hvk_StartWriteback(const char* path) {
-    int fd;
-    do fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
+    const int fd = openToSync(path, 0);
     if (fd < 0) return;
     const int e = errno;
     ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);

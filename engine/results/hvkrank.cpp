@@ -587,10 +587,11 @@ inline float wordScore(const HvkEvalRec& r, float tf, uint8_t flags, int32_t las
 }
 
 // A node's score from the sum S, the least m and the greatest M of its
-// operands' scores (a NOT's negated ones inverted first).
-inline float nodeScore(const HvkOpNode& N, float S, float m, float M, float prox, float w2) {
+// operands' scores (a NOT's negated ones inverted first); an operator the
+// rank formula does not name keeps the score it has.
+inline float nodeScore(const HvkOpNode& N, float S, float m, float M, float prox, float w2, float kept) {
     const float mean = S / N.weight_sum;
-    float score = 0.0f;
+    float score = kept;
     switch (N.op) {
         case 'A':
         case 'N':
@@ -639,7 +640,7 @@ void hvk_RankScore(const HvkOpNode* nodes, int32_t node_count, HvkEvalRec* recs,
             if (k == 0 || s < m) m = s;
             if (k == 0 || s > M) M = s;
         }
-        own.score = nodeScore(N, S, m, M, own.prox, w2);
+        own.score = nodeScore(N, S, m, M, own.prox, w2, own.score);
     }
     if ((flags & 0x01) && node_count > 0) {
         HvkEvalRec& last = recs[nodes[node_count - 1].own];
@@ -660,5 +661,5 @@ float hvk_RankScoreCounted(const HvkOpNode* node, const HvkEvalRec* recs, const 
         if (k == 0 || s < m) m = s;
         if (k == 0 || s > M) M = s;
     }
-    return nodeScore(*node, S, m, M, 0.0f, 0.5f);
+    return nodeScore(*node, S, m, M, 0.0f, 0.5f, 0.0f);
 }
