@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -87,9 +89,13 @@ std::vector<Step> stepsOf(const std::vector<std::string>& code) {
 }
 
 // The README's names of the root, the instance and the build replaced by
-// the test's own.
-std::string localized(std::string text, const std::string& root, const std::string& instance) {
+// the test's own, and its schedule's minutes by two a quarter of an hour
+// from now: a scheduled update that began during the road would hold the
+// index against the road's own UPDATE INDEX.
+std::string localized(std::string text, const std::string& root, const std::string& instance,
+                      const std::string& minutes) {
     text = std::regex_replace(text, std::regex("/tmp/tvxdemo"), root);
+    text = std::regex_replace(text, std::regex("M\\(0,30\\)"), "M(" + minutes + ")");
     text = std::regex_replace(text, std::regex("\\bDEMO\\b"), instance);
     return std::regex_replace(text, std::regex("B=\\$PWD/build/dev"), "B=" + std::string(TVX_README_BUILD));
 }
@@ -149,12 +155,18 @@ TEST(Readme, TheRoadRunsAsWritten) {
     const std::string root = scratch.file("root");
     const std::string instance = std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + "R";
     ASSERT_EQ(::chdir(TVX_README_SOURCE), 0);
+    const time_t now = ::time(nullptr);
+    tm local{};
+    ::localtime_r(&now, &local);
+    const int soon = (local.tm_min + 15) % 60;
+    const std::string minutes = std::to_string(std::min(soon, (soon + 30) % 60)) + "," +
+                                std::to_string(std::max(soon, (soon + 30) % 60));
     {
         Shell shell;
         for (const Step& step : steps) {
-            const std::string commands = localized(step.commands, root, instance);
+            const std::string commands = localized(step.commands, root, instance, minutes);
             std::vector<std::string> expected;
-            for (const std::string& line : step.expected) expected.push_back(localized(line, root, instance));
+            for (const std::string& line : step.expected) expected.push_back(localized(line, root, instance, minutes));
             const std::vector<std::string> printed = shell.run(commands);
             bool same = printed.size() == expected.size();
             for (size_t i = 0; same && i < printed.size(); ++i) same = matches(expected[i], printed[i]);
