@@ -20,6 +20,7 @@
 #include "hvkpatt.h"
 #include "hvkprog.h"
 #include "hvkpsbr.h"
+#include "hvksnap.h"
 #include "hvksort.h"
 #include "hvkstatus.h"
 #include "hvkstore.h"
@@ -1114,6 +1115,10 @@ void HVK_createIndexLast(HvkWorkArea* wa, HvkStatus* status) {
         hvk_PartInfoRead(written, &back, status);
         if (status->retcode) return end();
         wa->binfo = back;
+        // The part's documents' index is written: the device takes it while
+        // the vocabulary index is made, and the commit's syncs wait for less.
+        char dir[HVK_IDX_PATH];
+        if (hvk_MakeIndexPath(dir, sizeof dir, written, HVK_K_DIR) > 0) hvk_TreeStartWriteback(dir);
         vocabularyFinish(wa, back, maps, status);
         if (status->retcode) return end();
     }

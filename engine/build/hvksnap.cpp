@@ -96,6 +96,8 @@ void hvk_TreeSync(const char* path, HvkStatus* status) {
     syncTree(fs::path(path), status);
 }
 
+void hvk_TreeStartWriteback(const char* path) { startTree(fs::path(path)); }
+
 void hvk_TreeLinkCopy(const char* from, const char* to, HvkStatus* status) {
     if (status->retcode != 0) return;
     copyTree(fs::path(from), fs::path(to), status);

@@ -27,4 +27,9 @@ void hvk_TreeLinkCopy(const char* from, const char* to, HvkStatus* status);
  * directory last; a failure is the write error with the path. */
 void hvk_TreeSync(const char* path, HvkStatus* status);
 
+/* Starts the writeback of every file of a tree and returns without waiting
+ * for it, so that a later sync of files no longer written waits for less.
+ * What cannot be opened is passed over: the sync reports it. */
+void hvk_TreeStartWriteback(const char* path);
+
 #endif
