@@ -518,8 +518,8 @@ inline void epochFor(HvkKeyTable* t, int32_t docno) {
  * table first. A key that is not special may come with its hash. settled:
  * an occurrence of the same document was filed since the buffer last
  * changed otherwise, so that the epoch and the buffer's document bounds
- * stand as they are. */
-__attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8_t group, uint8_t kind,
+ * stand as they are. false after a failure, which the status holds. */
+__attribute__((always_inline)) inline bool fileOccurrence(HvkWorkArea* wa, uint8_t group, uint8_t kind,
                                                           uint8_t type, uint8_t records, uint8_t stop,
                                                           const uint8_t* b, uint32_t len, int32_t docno,
                                                           int32_t pos, int32_t h, HvkStatus* status,
@@ -542,19 +542,19 @@ __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8
             if (f == kFiled) break;
             if (f == kNoMemory) {
                 hvk_Fail(status, HVK_RC_MEMORY, 19);
-                return;
+                return false;
             }
         }
         // A flush may take the key with it, or hand on the table: looked
         // for again.
-        if (hvk_PattMakeRoom(wa, docno, need, type, status) != 0) return;
+        if (hvk_PattMakeRoom(wa, docno, need, type, status) != 0) return false;
         t = wa->keys;
         settled = false;
     }
     if (group == kSpecial && type == HVK_PATT_DOCEND) {
         if (!t->addDocEnd(docno)) {
             hvk_Fail(status, HVK_RC_MEMORY, 19);
-            return;
+            return false;
         }
         ++t->epochDocEnds;
     }
@@ -562,10 +562,11 @@ __attribute__((always_inline)) inline void fileOccurrence(HvkWorkArea* wa, uint8
     ++t->epochHeads;
     ++t->heads;
     wa->patt_used += h * HVK_PATT_SIZE;
-    if (settled) return;
+    if (settled) return true;
     if (docno < wa->buf_high) wa->out_of_order = 1;
     if (docno > wa->buf_high) wa->buf_high = docno;
     if (docno < wa->buf_low) wa->buf_low = docno;
+    return true;
 }
 
 /* The flush's progress line: the vocabulary index's last document, or the
@@ -1540,7 +1541,7 @@ void hvk_PattFilePrepared(HvkWorkArea* wa, const uint8_t* at, int32_t n, HvkStat
             at += sizeof(Prepared) + p->span;
         }
     };
-    bool settled = false;
+    bool settled = false, docOk = false;
     int32_t docno = -1, cur = 0;
     gather(step[0], n < kStep ? n : kStep);
     for (int32_t i = 0; i < n; i += kStep) {
@@ -1563,20 +1564,32 @@ void hvk_PattFilePrepared(HvkWorkArea* wa, const uint8_t* at, int32_t n, HvkStat
             const uint8_t* kb = reinterpret_cast<const uint8_t*>(p + 1);
             if (p->docno != docno) {
                 docno = p->docno;
+                docOk = static_cast<uint32_t>(docno) <= HVK_DOCNO_MAX;
                 settled = false;
             }
-            if (p->road == kOther) {
+            // The key's bytes and hash as they lie in the record.
+            bool filed;
+            if (p->road == kWord && docOk) {
+                filed = fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, p->h, 0, kb, p->len, docno, p->pos, p->h,
+                                       status, &p->hash, settled);
+            } else if (p->road == kFixedKey && docOk) {
+                filed = fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, p->pos, 1, status,
+                                       &p->hash, settled);
+            } else if (p->road == kSpecialKey && docOk) {
+                filed = fileOccurrence(wa, kSpecial, sh.plain, p->type, 1, 0, nullptr, 0, docno, p->pos, 1,
+                                       status, nullptr, settled);
+            } else if (p->road == kOther) {
                 const HvkPattOcc o{p->keyed ? kb : nullptr, p->pos, p->length, p->type, p->bytes};
                 fileOther(wa, o, docno, status);
+                if (status->retcode != 0) return;
                 settled = false;
-            } else if (static_cast<uint32_t>(docno) > HVK_DOCNO_MAX) {
-                hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
+                continue;
             } else {
-                const Ahead a{p->hash, 0, p->len, p->h, static_cast<Road>(p->road)};
-                fileAhead(wa, sh, a, kb, p->type, p->pos, docno, settled, status);
-                settled = true;
+                hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
+                return;
             }
-            if (status->retcode != 0) return;
+            if (!filed) return;
+            settled = true;
         }
         cur ^= 1;
     }
