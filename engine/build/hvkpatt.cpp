@@ -1375,18 +1375,21 @@ __attribute__((always_inline)) inline uint32_t prepareOne(const RunShape& sh, co
     return 0;
 }
 
-/* Files an occurrence of a's road (not kOther) of document docno. */
-__attribute__((always_inline)) inline void fileAhead(HvkWorkArea* wa, const RunShape& sh, const Ahead& a,
+/* Files an occurrence of road (not kOther) of document docno: its key of
+ * len bytes at kb with its hash and h records, or the special key type.
+ * false after a failure. */
+__attribute__((always_inline)) inline bool fileAhead(HvkWorkArea* wa, const RunShape& sh, uint8_t road,
+                                                     const uint64_t* hash, uint32_t len, int32_t h,
                                                      const uint8_t* kb, uint8_t type, int32_t pos,
                                                      int32_t docno, bool settled, HvkStatus* status) {
-    if (a.road == kWord)
-        fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(a.h), 0, kb, a.len, docno, pos, a.h,
-                       status, &a.hash, settled);
-    else if (a.road == kFixedKey)
-        fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, 1, status, &a.hash, settled);
-    else
-        fileOccurrence(wa, kSpecial, sh.plain, type, 1, 0, nullptr, 0, docno, pos, 1, status, nullptr,
-                       settled);
+    if (road == kWord)
+        return fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, static_cast<uint8_t>(h), 0, kb, len, docno, pos, h,
+                              status, hash, settled);
+    if (road == kFixedKey)
+        return fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, pos, 1, status, hash,
+                              settled);
+    return fileOccurrence(wa, kSpecial, sh.plain, type, 1, 0, nullptr, 0, docno, pos, 1, status, nullptr,
+                          settled);
 }
 
 /* An occurrence of hvk_PattAdd's way, its fixed key's bytes as the run
@@ -1457,7 +1460,8 @@ void hvk_PattAddRun(HvkWorkArea* wa, const HvkPattOcc* occ, int32_t n, int32_t d
                 fileOther(wa, o, docno, status);
                 settled = false;
             } else {
-                fileAhead(wa, sh, a, keys + a.at, o.type, o.pos, docno, settled, status);
+                fileAhead(wa, sh, a.road, &a.hash, a.len, a.h, keys + a.at, o.type, o.pos, docno, settled,
+                          status);
                 settled = true;
             }
             if (status->retcode != 0) return;
@@ -1567,28 +1571,21 @@ void hvk_PattFilePrepared(HvkWorkArea* wa, const uint8_t* at, int32_t n, HvkStat
                 docOk = static_cast<uint32_t>(docno) <= HVK_DOCNO_MAX;
                 settled = false;
             }
-            // The key's bytes and hash as they lie in the record.
-            bool filed;
-            if (p->road == kWord && docOk) {
-                filed = fileOccurrence(wa, kVar, 'V', HVK_PATT_KEY, p->h, 0, kb, p->len, docno, p->pos, p->h,
-                                       status, &p->hash, settled);
-            } else if (p->road == kFixedKey && docOk) {
-                filed = fileOccurrence(wa, kFixed, 'F', HVK_PATT_KEY, 1, 0, kb, 6, docno, p->pos, 1, status,
-                                       &p->hash, settled);
-            } else if (p->road == kSpecialKey && docOk) {
-                filed = fileOccurrence(wa, kSpecial, sh.plain, p->type, 1, 0, nullptr, 0, docno, p->pos, 1,
-                                       status, nullptr, settled);
-            } else if (p->road == kOther) {
+            if (p->road == kOther) {
                 const HvkPattOcc o{p->keyed ? kb : nullptr, p->pos, p->length, p->type, p->bytes};
                 fileOther(wa, o, docno, status);
                 if (status->retcode != 0) return;
                 settled = false;
                 continue;
-            } else {
+            }
+            if (!docOk) {
                 hvk_Fail(status, HVK_RC_DOCNO_RANGE, docno);
                 return;
             }
-            if (!filed) return;
+            // The key's bytes and hash as they lie in the record.
+            if (!fileAhead(wa, sh, p->road, &p->hash, p->len, p->h, kb, p->type, p->pos, docno, settled,
+                           status))
+                return;
             settled = true;
         }
         cur ^= 1;
