@@ -166,7 +166,8 @@ TEST(Readme, TheRoadRunsAsWritten) {
         for (const Step& step : steps) {
             const std::string commands = localized(step.commands, root, instance, minutes);
             std::vector<std::string> expected;
-            for (const std::string& line : step.expected) expected.push_back(localized(line, root, instance, minutes));
+            for (const std::string& line : step.expected)
+                expected.push_back(localized(line, root, instance, minutes));
             const std::vector<std::string> printed = shell.run(commands);
             bool same = printed.size() == expected.size();
             for (size_t i = 0; same && i < printed.size(); ++i) same = matches(expected[i], printed[i]);
