@@ -5,10 +5,12 @@
 #include <string.h>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "hvkarena.h"
 #include "hvkframe.h"
+#include "hvkhcond.h"
 #include "hvkidesc.h"
 #include "hvkkset.h"
 #include "hvkparr.h"
@@ -443,6 +445,9 @@ void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
     HvkIndexInfo full{}, item{};
     hvk_CondIndexOpen(&oi, r->idxname, r->idxdir, r->outdir, mask, &full, &item, r->estimate, gsp);
     HvkCompiledCond cc{};
+    HvkCondInputs in{};
+    bool kept = false;  // cc is on the heap, for the handle to keep
+    HvkHeldCond* held = nullptr;
     HvkRankRequest req{};
     float* defaults = nullptr;
     if (gsp->retcode == HVK_RC_NOINDEX) {
@@ -456,11 +461,21 @@ void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
         if (!r->estimate && (mask & HVK_PARTS_FULL) && full.codepage != cond->codepage &&
             full.codepage == 37 && cond->codepage == 34)
             d = hvk_CondDesc(cond->codepage = 37);
-        hvk_CondPrepare(d, cond, &full, &item, &mask, r->rinfp, r->badKind, &cc, gsp);
-        if (!hvk_Failed(gsp) && r->rinfp != nullptr) hvk_RankRequestMake(r->rinfp, &req, &defaults, gsp);
-        if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, r->rinfp, r->estimate, cond->discon_count, gsp);
-        if (!hvk_Failed(gsp))
-            hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, r->partCodes, gsp);
+        in = HvkCondInputs{cond, r->rinfp, r->estimate, mask, &full, &item};
+        if (hvk_HeldCondTake(oi, in, &cc, &held)) {
+            kept = true;
+            if (r->rinfp != nullptr) hvk_RankRequestMake(r->rinfp, &req, &defaults, gsp);
+        } else {
+            // What the handle may keep outlives the search's memory.
+            kept = r->handle != nullptr && hvk_HeldCondKeepable(oi, in);
+            std::optional<HvkSearchHeap> heap;
+            if (kept) heap.emplace();
+            hvk_CondPrepare(d, cond, &full, &item, &mask, r->rinfp, r->badKind, &cc, gsp);
+            if (!hvk_Failed(gsp) && r->rinfp != nullptr) hvk_RankRequestMake(r->rinfp, &req, &defaults, gsp);
+            if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, r->rinfp, r->estimate, cond->discon_count, gsp);
+            if (!hvk_Failed(gsp))
+                hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, r->partCodes, gsp);
+        }
         if (!hvk_Failed(gsp) && r->estimate) {
             const uint8_t selector = cond->kind == HVK_COND_ITEMS ? 2 : 1;
             HvkStatus own{};
@@ -477,5 +492,10 @@ void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
     }
     hvk_CondIndexDone(&oi, r->handle, r->estimate, gsp);
     free(defaults);
-    hvk_CondRelease(&cc);
+    if (kept && !hvk_Failed(gsp)) {
+        hvk_HeldCondPut(oi, in, &cc, held);
+    } else {
+        hvk_CondRelease(&cc);
+        hvk_HeldCondDrop(held);
+    }
 }

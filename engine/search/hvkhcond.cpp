@@ -1,0 +1,159 @@
+/* The compiled condition a held search keeps (see hvkhcond.h). */
+#include "hvkhcond.h"
+
+#include <stdlib.h>
+#include <string.h>
+
+#include "hvktrace.h"
+
+namespace {
+
+using Held = HvkHeldCond;
+
+// Larger texts and range lists are compiled afresh each time, so that the
+// comparison stays a small part of a search.
+constexpr size_t kTextMax = size_t{16} << 10;
+constexpr uint32_t kRangesMax = 64;
+
+const char* condText(const HvkSearchCond* c) {
+    return c->kind == HVK_COND_SIMPLE ? c->simple_query : c->query;
+}
+
+// The ranges a simple condition's options name, 0 for another kind.
+uint32_t rangeCount(const HvkSearchCond* c) {
+    if (c->kind != HVK_COND_SIMPLE || c->simple_option.range == nullptr) return 0;
+    return c->simple_option.rangenum;
+}
+
+HvkSimpleOption optionKey(const HvkSearchCond* c) {
+    HvkSimpleOption o{};
+    if (c->kind != HVK_COND_SIMPLE) return o;
+    o = c->simple_option;
+    o.range = nullptr;
+    return o;
+}
+
+HvkRankInfo rankKey(const HvkRankInfo* r) {
+    HvkRankInfo k{};
+    if (r == nullptr) return k;
+    k = *r;
+    k.rankdoc = nullptr;
+    k.rank_callback = nullptr;
+    k.rank_param = nullptr;
+    return k;
+}
+
+HvkIndexInfo infoKey(const HvkIndexInfo* i) { return i != nullptr ? *i : HvkIndexInfo{}; }
+
+const char* heldText(const Held* h) { return reinterpret_cast<const char*>(h + 1); }
+
+const HvkRange* heldRanges(const Held* h) {
+    return reinterpret_cast<const HvkRange*>(heldText(h) + (h->textLen + 1 + alignof(HvkRange) - 1) /
+                                                               alignof(HvkRange) * alignof(HvkRange));
+}
+
+void heldFree(void* p) {
+    auto* h = static_cast<Held*>(p);
+    if (h == nullptr) return;
+    hvk_CondRelease(&h->cc);
+    free(h);
+}
+
+bool sameInputs(const Held* h, const HvkCondInputs& in) {
+    const HvkSearchCond* c = in.cond;
+    if (h->kind != c->kind || h->codepage != c->codepage || h->discon != c->discon_count ||
+        h->estimate != in.estimate || h->mask != in.mask || h->ranked != (in.rinfp != nullptr))
+        return false;
+    const char* text = condText(c);
+    if (h->hasText != (text != nullptr)) return false;
+    if (text != nullptr && (strncmp(text, heldText(h), h->textLen + 1) != 0)) return false;
+    const uint32_t ranges = rangeCount(c);
+    if (ranges != h->rangeCount) return false;
+    if (ranges > 0 && memcmp(c->simple_option.range, heldRanges(h), sizeof(HvkRange) * ranges) != 0)
+        return false;
+    const HvkSimpleOption o = optionKey(c);
+    const HvkRankInfo r = rankKey(in.rinfp);
+    const HvkIndexInfo f = infoKey(in.full), i = infoKey(in.item);
+    return memcmp(&o, &h->option, sizeof o) == 0 && memcmp(&r, &h->rank, sizeof r) == 0 &&
+           memcmp(&f, &h->full, sizeof f) == 0 && memcmp(&i, &h->item, sizeof i) == 0;
+}
+
+// A block holding in's key and an empty condition; null without memory.
+Held* make(const HvkCondInputs& in) {
+    const HvkSearchCond* c = in.cond;
+    const char* text = condText(c);
+    const size_t textLen = text != nullptr ? strlen(text) : 0;
+    const uint32_t ranges = rangeCount(c);
+    const size_t rangesAt = (textLen + 1 + alignof(HvkRange) - 1) / alignof(HvkRange) * alignof(HvkRange);
+    auto* h = static_cast<Held*>(malloc(sizeof(Held) + rangesAt + sizeof(HvkRange) * ranges));
+    if (h == nullptr) return nullptr;
+    memset(h, 0, sizeof *h);
+    h->kind = c->kind;
+    h->codepage = c->codepage;
+    h->hasText = text != nullptr;
+    h->ranked = in.rinfp != nullptr;
+    h->discon = c->discon_count;
+    h->estimate = in.estimate;
+    h->mask = in.mask;
+    h->textLen = textLen;
+    h->rangeCount = ranges;
+    h->option = optionKey(c);
+    h->rank = rankKey(in.rinfp);
+    h->full = infoKey(in.full);
+    h->item = infoKey(in.item);
+    auto* t = reinterpret_cast<char*>(h + 1);
+    if (text != nullptr) memcpy(t, text, textLen);
+    t[textLen] = '\0';
+    if (ranges > 0) memcpy(t + rangesAt, c->simple_option.range, sizeof(HvkRange) * ranges);
+    return h;
+}
+
+}  // namespace
+
+bool hvk_HeldCondKeepable(const HvkOpenIndex* oi, const HvkCondInputs& in) {
+    const HvkSearchCond* c = in.cond;
+    if (oi == nullptr || (c->kind != HVK_COND_SIMPLE && c->kind != HVK_COND_QUERY) || hvk_TraceOn())
+        return false;
+    const char* text = condText(c);
+    return (text == nullptr || strnlen(text, kTextMax) < kTextMax) && rangeCount(c) <= kRangesMax;
+}
+
+bool hvk_HeldCondTake(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkHeldCond** held) {
+    *held = nullptr;
+    auto* h = static_cast<Held*>(oi->heldCond);
+    if (h == nullptr) return false;
+    oi->heldCond = nullptr;
+    // Only the held open taken over as it stood: an open made afresh may be
+    // of a changed index. A kept kind, text and ranges compare equal only
+    // to keepable ones.
+    if (oi->takenOver && !hvk_TraceOn() && sameInputs(h, in)) {
+        *cc = h->cc;
+        memset(&h->cc, 0, sizeof h->cc);
+        *held = h;
+        ++h->reuses;
+        return true;
+    }
+    heldFree(h);
+    return false;
+}
+
+void hvk_HeldCondPut(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkHeldCond* held) {
+    Held* h = held;
+    if (h == nullptr) {
+        if (oi == nullptr || !oi->held || !hvk_HeldCondKeepable(oi, in)) return hvk_CondRelease(cc);
+        h = make(in);
+        if (h == nullptr) return hvk_CondRelease(cc);
+    } else if (oi == nullptr || !oi->held) {
+        hvk_CondRelease(cc);
+        return heldFree(h);
+    }
+    h->cc = *cc;
+    memset(cc, 0, sizeof *cc);
+    if (oi->heldCond != nullptr) oi->heldCondFree(oi->heldCond);
+    oi->heldCond = h;
+    oi->heldCondFree = &heldFree;
+}
+
+void hvk_HeldCondDrop(HvkHeldCond* held) {
+    if (held != nullptr) heldFree(held);
+}
