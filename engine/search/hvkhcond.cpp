@@ -1,6 +1,7 @@
 /* The compiled condition a held search keeps (see hvkhcond.h). */
 #include "hvkhcond.h"
 
+#include <stddef.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -59,6 +60,15 @@ void heldFree(void* p) {
     free(h);
 }
 
+// Equal bytes of a and b, the pointer at offset at (of type P) left out.
+template <class T, class P>
+bool sameBut(const T& a, const T& b, size_t at) {
+    const auto* x = reinterpret_cast<const unsigned char*>(&a);
+    const auto* y = reinterpret_cast<const unsigned char*>(&b);
+    return memcmp(x, y, at) == 0 &&
+           memcmp(x + at + sizeof(P), y + at + sizeof(P), sizeof(T) - at - sizeof(P)) == 0;
+}
+
 bool sameInputs(const Held* h, const HvkCondInputs& in) {
     const HvkSearchCond* c = in.cond;
     if (h->kind != c->kind || h->codepage != c->codepage || h->discon != c->discon_count ||
@@ -71,11 +81,19 @@ bool sameInputs(const Held* h, const HvkCondInputs& in) {
     if (ranges != h->rangeCount) return false;
     if (ranges > 0 && memcmp(c->simple_option.range, heldRanges(h), sizeof(HvkRange) * ranges) != 0)
         return false;
-    const HvkSimpleOption o = optionKey(c);
-    const HvkRankInfo r = rankKey(in.rinfp);
-    const HvkIndexInfo f = infoKey(in.full), i = infoKey(in.item);
-    return memcmp(&o, &h->option, sizeof o) == 0 && memcmp(&r, &h->rank, sizeof r) == 0 &&
-           memcmp(&f, &h->full, sizeof f) == 0 && memcmp(&i, &h->item, sizeof i) == 0;
+    if (c->kind == HVK_COND_SIMPLE &&
+        !sameBut<HvkSimpleOption, HvkRange*>(c->simple_option, h->option, offsetof(HvkSimpleOption, range)))
+        return false;
+    if (in.rinfp != nullptr) {
+        const HvkRankInfo& r = *in.rinfp;
+        if (r.rankcount != h->rank.rankcount || r.weight_option != h->rank.weight_option ||
+            r.howto_operate != h->rank.howto_operate || memcmp(r.rsv1, h->rank.rsv1, sizeof r.rsv1) != 0 ||
+            memcmp(r.rsv2, h->rank.rsv2, sizeof r.rsv2) != 0)
+            return false;
+    }
+    static const HvkIndexInfo none{};
+    return memcmp(in.full != nullptr ? in.full : &none, &h->full, sizeof h->full) == 0 &&
+           memcmp(in.item != nullptr ? in.item : &none, &h->item, sizeof h->item) == 0;
 }
 
 // A block holding in's key and an empty condition; null without memory.

@@ -376,9 +376,18 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
             status->retrieve_detail = 0;
         }
     }
-    if (outOpen) {
+    // A close whose failures are dropped: its record (1 KB) is cleared only
+    // where the output has files to close.
+    auto closeQuiet = [](HvkResultOut* o) {
+        if (o->file == nullptr && o->freq_file == nullptr) return;
         HvkStatus scratch{};
-        hvk_ResultOutClose(&out, status->retcode == 0 ? status : &scratch);
+        hvk_ResultOutClose(o, &scratch);
+    };
+    if (outOpen) {
+        if (status->retcode == 0)
+            hvk_ResultOutClose(&out, status);
+        else
+            closeQuiet(&out);
         if (status->retcode == 0) {
             if (req != nullptr) {
                 hvk_RankHeapFinish(req, &out, &resp->result_docnum, status);
@@ -388,12 +397,11 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
             }
             if (status->retcode == 0 && !out.out_of_order) resp->res_flags |= 0x80;
         }
-        hvk_ResultOutClose(&out, &scratch);
+        closeQuiet(&out);
         hvk_ResultOutFree(&out);
     }
     if (ctxOpen) {
-        HvkStatus scratch{};
-        hvk_ResultOutClose(&ctx, &scratch);
+        closeQuiet(&ctx);
         if (ctx.scratch != nullptr && ctx.scratch->inuse * ctx.scratch->alloc_bytes <= kWordScratchBytes) {
             oi->wordScratch = ctx.scratch;
             ctx.scratch = nullptr;
