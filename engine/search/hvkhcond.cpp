@@ -57,6 +57,7 @@ void heldFree(void* p) {
     auto* h = static_cast<Held*>(p);
     if (h == nullptr) return;
     hvk_CondRelease(&h->cc);
+    hvk_SearchWordsFree(&h->set);
     free(h);
 }
 
@@ -136,7 +137,8 @@ bool hvk_HeldCondKeepable(const HvkOpenIndex* oi, const HvkCondInputs& in) {
     return (text == nullptr || strnlen(text, kTextMax) < kTextMax) && rangeCount(c) <= kRangesMax;
 }
 
-bool hvk_HeldCondTake(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkHeldCond** held) {
+bool hvk_HeldCondTake(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkSearchWordSet* set,
+                      HvkHeldCond** held) {
     *held = nullptr;
     auto* h = static_cast<Held*>(oi->heldCond);
     if (h == nullptr) return false;
@@ -146,7 +148,9 @@ bool hvk_HeldCondTake(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond
     // to keepable ones.
     if (oi->takenOver && !hvk_TraceOn() && sameInputs(h, in)) {
         *cc = h->cc;
+        *set = h->set;
         memset(&h->cc, 0, sizeof h->cc);
+        memset(&h->set, 0, sizeof h->set);
         *held = h;
         ++h->reuses;
         return true;
@@ -155,18 +159,19 @@ bool hvk_HeldCondTake(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond
     return false;
 }
 
-void hvk_HeldCondPut(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkHeldCond* held) {
+void hvk_HeldCondPut(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkSearchWordSet* set,
+                     HvkHeldCond* held) {
     Held* h = held;
-    if (h == nullptr) {
-        if (oi == nullptr || !oi->held || !hvk_HeldCondKeepable(oi, in)) return hvk_CondRelease(cc);
-        h = make(in);
-        if (h == nullptr) return hvk_CondRelease(cc);
-    } else if (oi == nullptr || !oi->held) {
+    if (h == nullptr && oi != nullptr && oi->held && hvk_HeldCondKeepable(oi, in)) h = make(in);
+    if (h == nullptr || oi == nullptr || !oi->held) {
         hvk_CondRelease(cc);
+        hvk_SearchWordsFree(set);
         return heldFree(h);
     }
     h->cc = *cc;
+    h->set = *set;
     memset(cc, 0, sizeof *cc);
+    memset(set, 0, sizeof *set);
     if (oi->heldCond != nullptr) oi->heldCondFree(oi->heldCond);
     oi->heldCond = h;
     oi->heldCondFree = &heldFree;

@@ -20,6 +20,7 @@
 
 #include "hvkopen.h"
 #include "hvkscomp.h"
+#include "hvksdrv.h"
 
 /* What a compilation is made from. */
 struct HvkCondInputs {
@@ -38,7 +39,8 @@ bool hvk_HeldCondKeepable(const HvkOpenIndex* oi, const HvkCondInputs& in);
 /* A kept condition: one heap block, this record, then the condition's text
  * with its terminating zero, then a simple condition's ranges. */
 struct HvkHeldCond {
-    HvkCompiledCond cc; /* empty while a search has taken it over */
+    HvkCompiledCond cc;   /* empty while a search has taken it over */
+    HvkSearchWordSet set; /* cc's words as the word paths read them, or empty */
     uint8_t kind;
     uint8_t codepage;
     bool hasText;
@@ -54,17 +56,19 @@ struct HvkHeldCond {
     HvkIndexInfo full, item;
 };
 
-/* Moves oi's kept condition into *cc when it was compiled from the same
+/* Moves oi's kept condition into *cc (its words into *set) when it was compiled from the same
  * inputs on this open (*held is then its block, for hvk_HeldCondPut or
  * hvk_HeldCondDrop); otherwise frees it and returns false. */
-bool hvk_HeldCondTake(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkHeldCond** held);
+bool hvk_HeldCondTake(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkSearchWordSet* set,
+                      HvkHeldCond** held);
 
-/* Keeps *cc in oi (cc is left empty): in held's block when it was taken
+/* Keeps *cc and *set in oi (both are left empty): in held's block when it was taken
  * over, else in a new one under in. Releases it instead when oi is not held,
  * the inputs are not keepable or memory runs out. */
-void hvk_HeldCondPut(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkHeldCond* held);
+void hvk_HeldCondPut(HvkOpenIndex* oi, const HvkCondInputs& in, HvkCompiledCond* cc, HvkSearchWordSet* set,
+                     HvkHeldCond* held);
 
-/* Frees a taken block whose condition the caller released. */
+/* Frees a taken block whose condition and words the caller released. */
 void hvk_HeldCondDrop(HvkHeldCond* held);
 
 #endif

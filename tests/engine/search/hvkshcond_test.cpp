@@ -104,6 +104,12 @@ const std::vector<Ask>& asks() {
         {"a NOT", [] { return queryString("dog - lazy"); }},
         {"a simple AND", [] { return simple("the brown", 'A', 'N'); }},
         {"a simple OR, case kept", [] { return simple("Quick dog", 'O', 'C'); }},
+        {"a stemmed word",
+         [] {
+             HvkSearchCond c = simple("sleeping", 'O', 'N');
+             c.simple_option.stemming = 1;
+             return c;
+         }},
         {"a ranked AND", [] { return simple("the quick", 'A', 'N'); }, true},
         {"a ranked AND by proximity", [] { return simple("the quick", 'A', 'N'); }, true, 'P'},
     };
@@ -115,6 +121,7 @@ const std::vector<Ask>& asks() {
 TEST_P(HeldCond, AKeptConditionFindsWhatAFreshCompilationFinds) {
     for (const Ask& a : asks()) {
         const Found want = fresh(a);
+        EXPECT_FALSE(want.docs.empty()) << a.name;
         for (int i = 0; i < 3; ++i) expectSame(want, run(a), a.name);
         EXPECT_EQ(2, reuses()) << a.name;
     }
