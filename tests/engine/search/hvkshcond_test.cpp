@@ -78,19 +78,6 @@ protected:
         if (oi == nullptr || oi->heldCond == nullptr) return -1;
         return static_cast<const HvkHeldCond*>(oi->heldCond)->reuses;
     }
-    static void expectSame(const Found& want, const Found& got, const char* what) {
-        ASSERT_EQ(0, want.st.retcode) << what << " " << want.st.errcode;
-        ASSERT_EQ(0, got.st.retcode) << what << " " << got.st.errcode;
-        EXPECT_EQ(want.docs, got.docs) << what;
-        EXPECT_EQ(want.occnum, got.occnum) << what;
-        EXPECT_EQ(want.scores, got.scores) << what;
-        ASSERT_EQ(want.hits.size(), got.hits.size()) << what;
-        for (size_t d = 0; d < want.hits.size(); ++d) {
-            ASSERT_EQ(want.hits[d].size(), got.hits[d].size()) << what;
-            for (size_t h = 0; h < want.hits[d].size(); ++h)
-                EXPECT_EQ(want.hits[d][h].pos, got.hits[d][h].pos) << what;
-        }
-    }
 };
 TVX_HELD_ROADS(HeldCond);
 
@@ -122,7 +109,7 @@ TEST_P(HeldCond, AKeptConditionFindsWhatAFreshCompilationFinds) {
     for (const Ask& a : asks()) {
         const Found want = fresh(a);
         EXPECT_FALSE(want.docs.empty()) << a.name;
-        for (int i = 0; i < 3; ++i) expectSame(want, run(a), a.name);
+        for (int i = 0; i < 3; ++i) expectSameFound(want, run(a), a.name);
         EXPECT_EQ(2, reuses()) << a.name;
     }
 }
@@ -155,7 +142,7 @@ TEST_P(HeldCond, AnotherConditionRequestOrModeIsCompiledAfresh) {
         run(p.first);
         run(p.first);
         ASSERT_EQ(1, reuses()) << p.name;
-        expectSame(want, run(p.second), p.name);
+        expectSameFound(want, run(p.second), p.name);
         EXPECT_EQ(0, reuses()) << p.name;
     }
 }
@@ -204,14 +191,14 @@ TEST_P(HeldCond, AChangedIndexIsNeverServedAKeptCondition) {
     p.disable = 1;
     HvkStatus st = buildSmallIndex(idx, wrk, "ix", p, {"Quick one", "quick two", "QUICK three"}, {}, 0, 'N');
     ASSERT_EQ(0, st.retcode) << st.errcode;
-    expectSame(fresh(a), run(a), "case kept in the keys");
+    expectSameFound(fresh(a), run(a), "case kept in the keys");
     EXPECT_EQ(0, reuses());
     st = buildSmallIndex(idx, wrk, "ix", p, {"no match", "a Quick one"}, {}, 0, 'N');
     ASSERT_EQ(0, st.retcode) << st.errcode;
     const Found after = run(a);
     EXPECT_EQ(0, reuses());
     EXPECT_EQ((std::vector<int32_t>{1}), after.docs);
-    expectSame(fresh(a), after, "other documents");
+    expectSameFound(fresh(a), after, "other documents");
 }
 
 // A search that fails after it took the kept condition over (here its
