@@ -120,6 +120,7 @@ void DuvClDocMapDex::adoptIndexEntries(uint8_t* pbEntries) {
     if (iv_pbIndexEntries != nullptr) ZolClMemoryManager::free(iv_pbIndexEntries);
     iv_pbIndexEntries = pbEntries;
     iv_pbCurrentEntry = pbEntries;
+    iv_clKeep.drop();
 }
 
 void DuvClDocMapDex::closeFiles() {
@@ -128,6 +129,7 @@ void DuvClDocMapDex::closeFiles() {
     if (iv_pclBlockSeq != nullptr) iv_pclBlockSeq->reset();
     if (iv_pclBlockFix != nullptr) iv_pclBlockFix->reset();
     iv_ulCurrentBlock = 0;
+    iv_clKeep.drop();
     if (iv_pbHighestName != nullptr) memset(iv_pbHighestName, 0, iv_usMaxDocumentIDLength);
 }
 
@@ -184,6 +186,21 @@ void DuvClDocMapDex::loadDataBlock(uint32_t ulBlock) {
     iv_ulCurrentBlock = 0;
     if (ulBlock == 0 || ulBlock > iv_stDataCtlRec.tyNumberBlocks)
         throwCorrupted(iv_clIndexWorkFile.getAsCString(), DUV_HERE);
+    DuvClDocMapBlock& clBlock =
+        iv_pclBlockSeq != nullptr ? static_cast<DuvClDocMapBlock&>(*iv_pclBlockSeq) : *iv_pclBlockFix;
+    if (iv_pclKeptFor != &clBlock) {
+        iv_clKeep.drop();
+        iv_pclKeptFor = &clBlock;
+    }
+    if (iv_clKeep.restore(ulBlock, clBlock)) {
+        if (iv_pclBlockSeq != nullptr)
+            iv_pclBlockSeq->rewind();
+        else
+            iv_pclBlockFix->rewind();
+        iv_ulCurrentBlock = ulBlock;
+        return;
+    }
+    iv_clKeep.makeRoom(clBlock);
     errno = 0;
     if (duvFileCalls().pfuSeek(iv_lDataWorkFd, duvBlockOffset(ulBlock), SEEK_SET) !=
         duvBlockOffset(ulBlock)) {
@@ -196,6 +213,7 @@ void DuvClDocMapDex::loadDataBlock(uint32_t ulBlock) {
         iv_pclBlockSeq->loadBlockChecked(iv_lDataWorkFd, iv_clDataWorkFile.getAsCString());
     else
         iv_pclBlockFix->loadBlockChecked(iv_lDataWorkFd);
+    iv_clKeep.held(ulBlock);
     iv_ulCurrentBlock = ulBlock;
 }
 

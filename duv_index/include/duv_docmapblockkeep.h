@@ -6,13 +6,15 @@
  * blocks the last one read. An entry holds one checked block: its number,
  * its 32768-byte buffer and its entry count. Blocks change places with the
  * accessor's buffer, never copied: the block the accessor holds goes into
- * an entry when another one is made current. At most MAX_BLOCKS are kept
- * beside the accessor's (1 MiB); the one used longest ago makes room.
+ * an entry when another one is made current. At most the capacity's blocks
+ * are kept beside the accessor's (MAX_BLOCKS, 1 MiB, unless the owner asks
+ * for more); the one used longest ago makes room. A drop keeps the memory
+ * of MAX_BLOCKS entries and frees the rest.
  *
  * Rules (the owner keeps them):
- * - Only blocks the owner's lookups read from the live files are kept, and
- *   only while no work file is open; nothing else may change the accessor's
- *   buffer without a drop first.
+ * - Only blocks the owner's lookups read from one file that nothing writes
+ *   while they are kept; nothing else may change the accessor's buffer
+ *   without a drop first.
  * - Anything that closes, rewrites or renames the map's files drops every
  *   entry first, so a kept block never outlives the file it came from. */
 #ifndef DUV_DOCMAPBLOCKKEEP_H
@@ -20,13 +22,15 @@
 
 #include <stdint.h>
 
+#include <vector>
+
 #include "duv_docmapblock.h"
 
 class DuvClDocMapBlockKeep {
 public:
     enum : uint32_t { MAX_BLOCKS = 32 };
 
-    DuvClDocMapBlockKeep() = default;
+    explicit DuvClDocMapBlockKeep(uint32_t ulCapacity = MAX_BLOCKS);
     ~DuvClDocMapBlockKeep();
     DuvClDocMapBlockKeep(const DuvClDocMapBlockKeep&) = delete;
     DuvClDocMapBlockKeep& operator=(const DuvClDocMapBlockKeep&) = delete;
@@ -52,11 +56,13 @@ private:
         uint8_t* pbBytes;
     };
 
-    Entry& victim();
-    /* The entry takes the accessor's block and gives it its own buffer. */
-    void exchange(Entry& e, DuvClDocMapBlock& clBlock);
+    uint32_t victim() const;
+    /* Entry k takes the accessor's block and gives it its own buffer. */
+    void exchange(uint32_t ulEntry, DuvClDocMapBlock& clBlock);
+    void place(uint32_t ulBlock, uint32_t ulSlot);
 
-    Entry iv_aEntries[MAX_BLOCKS] = {};
+    std::vector<Entry> iv_aEntries;
+    std::vector<uint32_t> iv_aSlotOf;  // by block number: its entry + 1, 0: not kept
     uint64_t iv_ullUses = 0;
     uint32_t iv_ulHeld = 0;  // the block in the accessor's buffer, 0: none of ours
 };

@@ -12,7 +12,10 @@
  *
  * Lookups read the data work file with the index entries loaded by the
  * owner (tyNumberEntries + 1 entries, the last zero); every number found
- * passes the deleted-documents list. The merge rewrites both work files
+ * passes the deleted-documents list. An update's names come in the log's
+ * order, not the map's, so the blocks they read stay in a keep (up to
+ * KEEP_BLOCKS, 8 MiB) until the files close or the index entries are
+ * loaded again; only the merge writes the data work file, after closing. The merge rewrites both work files
  * from the existing entries and the update's new entries sorted by name;
  * the sort takes twins for equal keys, so the merge orders them.
  *
@@ -26,6 +29,7 @@
 
 #include <stdint.h>
 
+#include "duv_docmapblockkeep.h"
 #include "duv_docmapdix.h"
 #include "duv_docmapfiles.h"
 
@@ -33,6 +37,8 @@ class DuvClDocMapDel;
 
 class DuvClDocMapDex : public DuvClDocMapFiles {
 public:
+    enum : uint32_t { KEEP_BLOCKS = 256 };
+
     explicit DuvClDocMapDex(const DuvClIndexIdentity& paths);
     ~DuvClDocMapDex() override;
 
@@ -94,6 +100,8 @@ private:
     uint8_t* iv_pbHighestName;
     uint16_t iv_usIndexEntrySize;
     uint8_t* iv_pbSearchKey;
+    DuvClDocMapBlockKeep iv_clKeep{KEEP_BLOCKS};
+    const DuvClDocMapBlock* iv_pclKeptFor = nullptr;  // the accessor the keep's blocks were read for
 };
 
 #endif

@@ -10,9 +10,14 @@
 #include <utility>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "duv_docmap_fixture.h"
+#include "duv_docmapblockkeep.h"
 #include "duv_docmapdel.h"
 #include "duv_raised.h"
+#include "duv_seqblockaccess.h"
 
 namespace {
 
@@ -108,6 +113,88 @@ TEST_F(DexTest, ManyBlocksPrefixesAndListedNumbers) {
     }
     EXPECT_EQ(number("n00009"), 0u) << "number 10 is listed";
     EXPECT_EQ(number("n00010"), 11u);
+}
+
+// Names of about 100 bytes, n of them, numbered from 1 in name order.
+Entries longNames(int n, uint64_t ullFirst = 1) {
+    Entries sorted;
+    for (int i = 0; i < n; ++i) {
+        char prefix[16];
+        snprintf(prefix, sizeof prefix, "d%05d", i);
+        std::string name(prefix);
+        name.resize(100, 'q');
+        sorted.emplace_back(name, ullFirst + static_cast<uint64_t>(i));
+    }
+    return sorted;
+}
+
+// An update looks names up in the log's order: the blocks come back from
+// the keep, and a merge between two passes is never answered from blocks
+// of the file it replaced.
+TEST_F(DexTest, LookupsInAnyOrderAcrossBlocksAndAfterAMerge) {
+    const int n = 3000;
+    const Entries names = longNames(n);
+    merge(names);
+    ASSERT_GT(dex->getDataCtlRecord().tyNumberBlocks, 8u);
+    open();
+    for (int pass = 0; pass < 2; ++pass)
+        for (int k = 0; k < n; ++k) {
+            const int i = static_cast<int>((static_cast<int64_t>(k) * 1327) % n);
+            ASSERT_EQ(number(names[i].first), static_cast<uint64_t>(i + 1)) << pass << " " << i;
+        }
+    dex->closeFiles();
+    Entries again;
+    for (int i = 0; i < n; i += 7) again.emplace_back(names[i].first, 5000 + static_cast<uint64_t>(i));
+    merge(again);
+    open();
+    for (int k = n; k-- > 0;) {
+        const int i = static_cast<int>((static_cast<int64_t>(k) * 1327) % n);
+        const uint64_t expected = i % 7 == 0 ? 5000 + static_cast<uint64_t>(i) : static_cast<uint64_t>(i + 1);
+        ASSERT_EQ(number(names[i].first), expected) << i;
+    }
+}
+
+// The keep with room for two: the block used longest ago gives way, and a
+// drop forgets every block.
+TEST_F(DexTest, TheBlockKeepGivesUpTheBlockUsedLongestAgo) {
+    merge(longNames(1500));
+    const uint32_t blocks = dex->getDataCtlRecord().tyNumberBlocks;
+    ASSERT_GE(blocks, 4u);
+    dex->closeFiles();
+    const int fd = ::open(workFile(".xed").c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    DuvClDocMapBlockSeq accessor(256);
+    std::vector<std::string> firstNames(blocks + 1);
+    for (uint32_t b = 1; b <= blocks; ++b) {
+        ASSERT_EQ(::lseek(fd, duvBlockOffset(b), SEEK_SET), duvBlockOffset(b));
+        accessor.loadBlockChecked(fd);
+        firstNames[b].assign(reinterpret_cast<const char*>(accessor.getName()), accessor.getNameLength());
+    }
+    DuvClDocMapBlockKeep keep(2);
+    int reads = 0;
+    const auto load = [&](uint32_t b) {
+        if (!keep.restore(b, accessor)) {
+            keep.makeRoom(accessor);
+            ::lseek(fd, duvBlockOffset(b), SEEK_SET);
+            accessor.loadBlockChecked(fd);
+            keep.held(b);
+            ++reads;
+        }
+        accessor.rewind();
+        return std::string(reinterpret_cast<const char*>(accessor.getName()), accessor.getNameLength());
+    };
+    const struct {
+        uint32_t block;
+        int reads;  // after the load
+    } steps[] = {{1, 1}, {2, 2}, {3, 3}, {1, 3}, {2, 3}, {4, 4}, {3, 5}, {2, 5}, {4, 5}, {1, 6}};
+    for (const auto& step : steps) {
+        EXPECT_EQ(load(step.block), firstNames[step.block]) << step.block;
+        EXPECT_EQ(reads, step.reads) << step.block;
+    }
+    keep.drop();
+    EXPECT_EQ(load(4), firstNames[4]);
+    EXPECT_EQ(reads, 7) << "a dropped keep holds nothing";
+    ::close(fd);
 }
 
 // Block 1 is filled so that "x" ends it and "x\0", equal to it when padded,
