@@ -32,9 +32,7 @@ void DuvClDocMapBlockKeep::place(uint32_t ulBlock, uint32_t ulSlot) {
 void DuvClDocMapBlockKeep::exchange(uint32_t ulEntry, DuvClDocMapBlock& clBlock) {
     Entry& e = iv_aEntries[ulEntry];
     if (e.pbBytes == nullptr) e.pbBytes = static_cast<uint8_t*>(duvAllocate(DUV_BLOCK_SIZE));
-    uint32_t ulCount = e.ulCount;
-    clBlock.exchangeBuffer(e.pbBytes, ulCount);
-    e.ulCount = ulCount;
+    clBlock.exchangeBuffer(e.pbBytes, e.ulCount, e.ulShape);
     place(e.ulBlock, 0);
     e.ulBlock = iv_ulHeld;
     place(e.ulBlock, ulEntry + 1);

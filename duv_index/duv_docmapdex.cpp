@@ -220,6 +220,10 @@ void DuvClDocMapDex::loadDataBlock(uint32_t ulBlock) {
 template <>
 bool DuvClDocMapDex::searchBlock<DuvClDocMapBlockSeq>(const uint8_t* pbName, uint16_t usLength) {
     DuvClDocMapBlockSeq& clBlock = *iv_pclBlockSeq;
+    // Names of one length are in memcmp order: a binary search decides.
+    bool fDecided = false;
+    const bool fFound = clBlock.findByLength(pbName, usLength, fDecided);
+    if (fDecided) return fFound;
     if (!clBlock.hasEntry() || compareNames(pbName, usLength, clBlock.getName(), clBlock.getNameLength()) < 0)
         clBlock.rewind();
     for (; clBlock.hasEntry(); clBlock.next()) {

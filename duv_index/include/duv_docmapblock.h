@@ -27,16 +27,19 @@ public:
     uint32_t getKind() const { return iv_ulKind; }
     /* The number in slot k (k below DUV_MAX_SLOTS). */
     uint64_t getSlotNumber(uint32_t ulSlot) const { return duvLoad64(iv_pbBuffer + duvSlotOffset(ulSlot)); }
-    /* Trades the buffer (32768 bytes from the memory manager) and count
-     * for another's: a block this accessor's kind loaded and checked
+    /* Trades the buffer (32768 bytes from the memory manager), count and
+     * shape for another's: a block this accessor's kind loaded and checked
      * before. The positions are the caller's to set. */
-    void exchangeBuffer(uint8_t*& pbBytes, uint32_t& ulCount) {
+    void exchangeBuffer(uint8_t*& pbBytes, uint32_t& ulCount, uint32_t& ulShape) {
         uint8_t* const pbMine = iv_pbBuffer;
         const uint32_t ulMine = iv_ulCount;
+        const uint32_t ulShapeMine = iv_ulShape;
         iv_pbBuffer = pbBytes;
         iv_ulCount = ulCount;
+        iv_ulShape = ulShape;
         pbBytes = pbMine;
         ulCount = ulMine;
+        ulShape = ulShapeMine;
     }
 
 protected:
@@ -46,6 +49,7 @@ protected:
     void clear() {
         memset(iv_pbBuffer, 0, DUV_BLOCK_SIZE);
         iv_ulCount = 0;
+        iv_ulShape = 0;
     }
     /* Reads a whole block at the descriptor's position; when fewer bytes
      * arrive (a failed read included) the buffer is cleared and the answer
@@ -65,6 +69,9 @@ protected:
     uint8_t* iv_pbBuffer;
     uint32_t iv_ulCount;
     uint32_t iv_ulKind;
+    // What a check of the loaded block learnt of its layout (the kind's
+    // own); 0: nothing.
+    uint32_t iv_ulShape = 0;
 };
 
 /* The accessors' raises: DuvClException with return code 8, action

@@ -52,6 +52,7 @@ private:
     struct Entry {
         uint32_t ulBlock;  // 0: free
         uint32_t ulCount;
+        uint32_t ulShape;
         uint64_t ullLastUse;
         uint8_t* pbBytes;
     };

@@ -64,6 +64,33 @@ public:
         iv_ulNamePos += 2u + getNameLength();
         ++iv_ulSlot;
     }
+    /* Where every name of a checked block has one length (the block was
+     * written in name order): decided true when the name is in it, the
+     * positions on its entry, or false when it is not. Undecided for a
+     * block of several lengths, the positions untouched. */
+    bool findByLength(const uint8_t* pbName, uint16_t usLength, bool& fDecided) {
+        fDecided = iv_ulShape != 0;
+        if (!fDecided) return false;
+        const uint32_t ulLength = iv_ulShape - 1;
+        if (usLength != ulLength) return false;
+        const uint32_t ulStride = 2u + ulLength;
+        uint32_t ulLow = 0;
+        uint32_t ulHigh = iv_ulCount;
+        while (ulLow < ulHigh) {
+            const uint32_t ulMid = ulLow + (ulHigh - ulLow) / 2;
+            const int iCmp = memcmp(iv_pbBuffer + ulMid * ulStride + 2, pbName, ulLength);
+            if (iCmp == 0) {
+                iv_ulSlot = ulMid;
+                iv_ulNamePos = ulMid * ulStride;
+                return true;
+            }
+            if (iCmp < 0)
+                ulLow = ulMid + 1;
+            else
+                ulHigh = ulMid;
+        }
+        return false;
+    }
     /* Back to entry 0. */
     void rewind() {
         iv_ulNamePos = 0;
@@ -87,6 +114,7 @@ public:
         if (!hasRoom(usLength))
             duvThrowBlockError(DuvEnReasonCode_Invalid_calling_sequence, nullptr, DUV_SEQBLOCK_HERE);
         setSlotNumber(iv_ulSlot, ullNumber);
+        iv_ulShape = 0;
         uint8_t* pbEntry = iv_pbBuffer + iv_ulNamePos;
         duvStore16(pbEntry, usLength);
         memcpy(pbEntry + 2, pbName, usLength);
@@ -110,20 +138,28 @@ public:
 
 private:
     /* The slots from slot 0 to the first zero one, each entry checked to
-     * lie below the slot that follows it. */
+     * lie below the slot that follows it; the shape is the names' one
+     * length + 1 where they all have one. */
     void countEntries(const char* pszFileName) {
         iv_ulCount = 0;
+        iv_ulShape = 0;
         uint32_t ulPos = 0;
         uint32_t ulSlot = 0;
+        uint32_t ulShape = 0;
         for (; ulSlot < DUV_MAX_SLOTS && getSlotNumber(ulSlot) != 0; ++ulSlot) {
             const int64_t llLimit = static_cast<int64_t>(duvSlotOffset(ulSlot)) - DUV_SLOT_SIZE;
             if (ulPos + 2 > llLimit) damaged(pszFileName, DUV_SEQBLOCK_HERE);
             const uint16_t usLength = duvLoad16(iv_pbBuffer + ulPos);
             if (usLength > iv_usNameSize || ulPos + 2 + usLength > llLimit)
                 damaged(pszFileName, DUV_SEQBLOCK_HERE);
+            if (ulSlot == 0)
+                ulShape = usLength + 1u;
+            else if (ulShape != usLength + 1u)
+                ulShape = UINT32_MAX;
             ulPos += 2u + usLength;
         }
         iv_ulCount = ulSlot;
+        iv_ulShape = ulShape == UINT32_MAX ? 0 : ulShape;
     }
 
     /* A damaged block is not kept. */

@@ -214,3 +214,11 @@ HvkSearchArena::~HvkSearchArena() {
     for (; i < a.count && kept + a.pages[i].size <= HVK_ARENA_KEPT; ++i) kept += a.pages[i].size;
     freePages(a, i);
 }
+
+HvkSearchHeap::HvkSearchHeap() {
+    Arena& a = t_arena;
+    m_depth = a.depth;
+    a.depth = 0;
+}
+
+HvkSearchHeap::~HvkSearchHeap() { t_arena.depth = m_depth; }

@@ -77,6 +77,20 @@ private:
     size_t m_n = 0, m_cap = 0;
 };
 
+/* Inside a search, a stretch whose blocks outlive it (what a held handle
+ * keeps for the next search): while it lives, the calls above are the
+ * heap's on this thread. */
+class HvkSearchHeap {
+public:
+    HvkSearchHeap();
+    ~HvkSearchHeap();
+    HvkSearchHeap(const HvkSearchHeap&) = delete;
+    HvkSearchHeap& operator=(const HvkSearchHeap&) = delete;
+
+private:
+    int m_depth;
+};
+
 /* A search on this thread from construction to destruction. */
 class HvkSearchArena {
 public:

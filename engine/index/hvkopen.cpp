@@ -589,6 +589,7 @@ void hvk_IndexFreeForSearch(HvkOpenIndex** pp, HvkStatus* status) {
     delete oi->stampPlan;
     hvk_PagedArrayFree(&oi->wordScratch);
     free(oi->recordScratch);
+    if (oi->heldCond != nullptr) oi->heldCondFree(oi->heldCond);
     free(oi);
     *pp = nullptr;
 }

@@ -112,6 +112,12 @@ struct HvkOpenIndex {
      * next search instead of fresh memory; freed with the record. */
     void* recordScratch;
     size_t recordScratchBytes;
+    /* The last search's compiled condition, with what it was compiled
+     * from, for the next search of the same condition on the open as it
+     * stands (made and read by the search road); freed with the record by
+     * heldCondFree. */
+    void* heldCond;
+    void (*heldCondFree)(void*);
 };
 
 /* Opens (or reopens) both parts of one kind; the status tells failure. */

@@ -19,6 +19,7 @@
 #include <memory>
 #include <vector>
 
+#include "hvkarena.h"
 #include "hvkcoder.h"
 #include "hvkobj.h"
 #include "hvkpostd.h"
@@ -226,6 +227,11 @@ std::shared_ptr<HvkHeldList> hvk_HeldListMake(std::vector<uint8_t>&& bytes);
 class CHvkHeldListReader : public CHvkBufferedList {
 public:
     CHvkHeldListReader(std::shared_ptr<const HvkHeldList> held, const HvkListDesc& d);
+    /* A search makes one per key and releases it before it ends: in the
+     * search's memory (hvkarena.h), the heap's outside a search. */
+    static void* operator new(size_t n, const std::nothrow_t&) noexcept { return hvk_SearchAlloc(n); }
+    static void operator delete(void* p, const std::nothrow_t&) noexcept { hvk_SearchFree(p); }
+    static void operator delete(void* p) noexcept { hvk_SearchFree(p); }
     uint64_t open(HvkListDesc& d) override;
     void finish(HvkListDesc& d) override { (void)d; }
     int32_t kind() const override { return HVK_LIST_SEQ; }

@@ -13,17 +13,19 @@ HvkCpDesc hvk_CondDesc(uint8_t codepage) {
 }
 
 int hvk_CondPartsMask(const HvkCpDesc& d, const HvkSearchCond* cond, const HvkRankInfo* rinfp) {
-    HvkStatus scratch{};
+    // The kinds that need one clear a status record (1 KB) of their own.
     switch (cond->kind) {
         case HVK_COND_ITEMS:
             return HVK_PARTS_ITEM;
         case HVK_COND_MIXED: {
             if (cond->mix_num < 1 || cond->mix_order == nullptr || cond->mix_order[0] == '\0')
                 return HVK_PARTS_FULL;
+            HvkStatus scratch{};
             int m = hvk_MixParts(cond->mix_num, cond->mix, cond->mix_order, &scratch);
             return scratch.retcode == 0 && m != 0 ? m : HVK_PARTS_FULL;
         }
         case HVK_COND_QUERY_ITEMS: {
+            HvkStatus scratch{};
             HvkCondBuffers reg{};
             int m = hvk_QueryWithItemsParts(d, cond->query, rinfp, &reg, &scratch);
             hvk_ReleaseCondBuffers(&reg);

@@ -227,11 +227,8 @@ void hvk_EvalQuery(const HvkBuildPart* part, const HvkRankRequest* req, int32_t 
     }
     if (prepared) hvk_WordCursorsClose(copy, wc, ctx);
     releaseWords(copy, wc, ctx, status);
-    if (readersOpen) {
-        HvkStatus scratch{};
-        hvk_EvalRelease(copy, wc, en.nodes, en.count, &readers, &scratch);
-        hvk_StatusKeepFirst(status, &scratch);
-    }
+    // The release keeps only a first failure.
+    if (readersOpen) hvk_EvalRelease(copy, wc, en.nodes, en.count, &readers, status);
     if (status->retcode == 0)
         for (int32_t i = 0; i < recCount; ++i) recs[map[i]] = copy[i];
     hvk_EvalNodesFree(&en);

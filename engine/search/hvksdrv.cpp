@@ -5,10 +5,12 @@
 #include <string.h>
 
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "hvkarena.h"
 #include "hvkframe.h"
+#include "hvkhcond.h"
 #include "hvkidesc.h"
 #include "hvkkset.h"
 #include "hvkparr.h"
@@ -195,6 +197,10 @@ void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepa
     }
 }
 
+uint8_t hvk_SearchCodepage(const HvkOpenIndex* oi) {
+    return ((oi->openParts & HVK_PART_FULL) ? oi->full : oi->item).docs[0].info.codepage;
+}
+
 void hvk_SearchWordsFree(HvkSearchWordSet* set) {
     hvk_SearchFree(set->words);
     memset(set, 0, sizeof *set);
@@ -216,7 +222,7 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
                 int32_t node_count, HvkCondNode* nodes, const HvkRankRequest* req, HvkResult* scope,
                 int32_t hit_limit, int32_t cand_limit, int32_t passon, int32_t wordnum_max,
                 const char* freq_file, const HvkSkipCallback* skip, const int32_t* part_docs,
-                int32_t* part_est, HvkStatus* status, int32_t estimate) {
+                int32_t* part_est, HvkStatus* status, int32_t estimate, HvkSearchWordSet* made) {
     (void)passon;
     // No entry trace of its own: the exported callers trace the arguments.
     HvkFrame frame("", "HVK_Search end", status);
@@ -242,7 +248,8 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
     HvkResultOut ctx;
     bool outOpen = false, ctxOpen = false;
     HvkWordResult* recs[2] = {nullptr, nullptr};
-    HvkSearchWordSet set{};
+    HvkSearchWordSet own{};
+    HvkSearchWordSet& set = made != nullptr && made->words != nullptr ? *made : own;
     const int32_t records = word_count + node_count;
     const size_t recBytes = 2 * sizeof(HvkWordResult) * static_cast<size_t>(records > 0 ? records : 0);
 
@@ -282,8 +289,8 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
             recs[1] = recs[0] + records;
     }
     const HvkOpenKind& kind = (oi->openParts & HVK_PART_FULL) ? oi->full : oi->item;
-    if (status->retcode == 0)
-        hvk_SearchWordsMake(words, word_count, kind.docs[0].info.codepage, &set, status);
+    if (status->retcode == 0 && &set == &own)
+        hvk_SearchWordsMake(words, word_count, hvk_SearchCodepage(oi), &own, status);
     if (status->retcode == 0) {
         for (int32_t w = 0; w < word_count; ++w) words[w].wi.docfreq = 0;
         if (resp->res_docfreq != nullptr)
@@ -374,9 +381,18 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
             status->retrieve_detail = 0;
         }
     }
-    if (outOpen) {
+    // A close whose failures are dropped: its record (1 KB) is cleared only
+    // where the output has files to close.
+    auto closeQuiet = [](HvkResultOut* o) {
+        if (o->file == nullptr && o->freq_file == nullptr) return;
         HvkStatus scratch{};
-        hvk_ResultOutClose(&out, status->retcode == 0 ? status : &scratch);
+        hvk_ResultOutClose(o, &scratch);
+    };
+    if (outOpen) {
+        if (status->retcode == 0)
+            hvk_ResultOutClose(&out, status);
+        else
+            closeQuiet(&out);
         if (status->retcode == 0) {
             if (req != nullptr) {
                 hvk_RankHeapFinish(req, &out, &resp->result_docnum, status);
@@ -386,19 +402,18 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
             }
             if (status->retcode == 0 && !out.out_of_order) resp->res_flags |= 0x80;
         }
-        hvk_ResultOutClose(&out, &scratch);
+        closeQuiet(&out);
         hvk_ResultOutFree(&out);
     }
     if (ctxOpen) {
-        HvkStatus scratch{};
-        hvk_ResultOutClose(&ctx, &scratch);
+        closeQuiet(&ctx);
         if (ctx.scratch != nullptr && ctx.scratch->inuse * ctx.scratch->alloc_bytes <= kWordScratchBytes) {
             oi->wordScratch = ctx.scratch;
             ctx.scratch = nullptr;
         }
         hvk_ResultOutFree(&ctx);
     }
-    hvk_SearchWordsFree(&set);
+    hvk_SearchWordsFree(&own);
     if (recs[0] != nullptr && recBytes <= kRecordScratchBytes) {
         free(oi->recordScratch);
         oi->recordScratch = recs[0];
@@ -443,6 +458,10 @@ void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
     HvkIndexInfo full{}, item{};
     hvk_CondIndexOpen(&oi, r->idxname, r->idxdir, r->outdir, mask, &full, &item, r->estimate, gsp);
     HvkCompiledCond cc{};
+    HvkCondInputs in{};
+    bool kept = false;  // cc is on the heap, for the handle to keep
+    HvkHeldCond* held = nullptr;
+    HvkSearchWordSet set{};  // cc's words as the word paths read them, when kept
     HvkRankRequest req{};
     float* defaults = nullptr;
     if (gsp->retcode == HVK_RC_NOINDEX) {
@@ -456,11 +475,27 @@ void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
         if (!r->estimate && (mask & HVK_PARTS_FULL) && full.codepage != cond->codepage &&
             full.codepage == 37 && cond->codepage == 34)
             d = hvk_CondDesc(cond->codepage = 37);
-        hvk_CondPrepare(d, cond, &full, &item, &mask, r->rinfp, r->badKind, &cc, gsp);
-        if (!hvk_Failed(gsp) && r->rinfp != nullptr) hvk_RankRequestMake(r->rinfp, &req, &defaults, gsp);
-        if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, r->rinfp, r->estimate, cond->discon_count, gsp);
-        if (!hvk_Failed(gsp))
-            hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, r->partCodes, gsp);
+        in = HvkCondInputs{cond, r->rinfp, r->estimate, mask, &full, &item};
+        if (hvk_HeldCondTake(oi, in, &cc, &set, &held)) {
+            kept = true;
+            if (r->rinfp != nullptr) hvk_RankRequestMake(r->rinfp, &req, &defaults, gsp);
+        } else {
+            // What the handle may keep outlives the search's memory.
+            kept = r->handle != nullptr && hvk_HeldCondKeepable(oi, in);
+            std::optional<HvkSearchHeap> heap;
+            if (kept) heap.emplace();
+            hvk_CondPrepare(d, cond, &full, &item, &mask, r->rinfp, r->badKind, &cc, gsp);
+            if (!hvk_Failed(gsp) && r->rinfp != nullptr) hvk_RankRequestMake(r->rinfp, &req, &defaults, gsp);
+            if (!hvk_Failed(gsp)) hvk_CondCompile(&cc, r->rinfp, r->estimate, cond->discon_count, gsp);
+            if (!hvk_Failed(gsp))
+                hvk_CondWordsSetUp(&cc, d, mask, cond->codepage, &full, &item, r->partCodes, gsp);
+            // The words as the word paths read them, kept with it; without
+            // memory the search makes its own and reports that.
+            if (kept && !hvk_Failed(gsp)) {
+                HvkStatus own{};
+                hvk_SearchWordsMake(cc.words, cc.wordCount, hvk_SearchCodepage(oi), &set, &own);
+            }
+        }
         if (!hvk_Failed(gsp) && r->estimate) {
             const uint8_t selector = cond->kind == HVK_COND_ITEMS ? 2 : 1;
             HvkStatus own{};
@@ -471,11 +506,17 @@ void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
             HVK_Search(&oi, r->resp, cc.wordCount, cc.words, cc.nodeCount, cc.nodes,
                        r->rinfp != nullptr ? &req : nullptr, cond->scope, cond->discon_count,
                        cond->retrieve_limit, cond->passon_value, r->docfreqMax, r->freqFile,
-                       cond->skip_callback, r->partDocs, r->partEst, gsp, r->estimate);
+                       cond->skip_callback, r->partDocs, r->partEst, gsp, r->estimate, &set);
             if (!hvk_Failed(gsp)) hvk_CondDocfreqBack(&cc, cond);
         }
     }
     hvk_CondIndexDone(&oi, r->handle, r->estimate, gsp);
     free(defaults);
-    hvk_CondRelease(&cc);
+    if (kept && !hvk_Failed(gsp)) {
+        hvk_HeldCondPut(oi, in, &cc, &set, held);
+    } else {
+        hvk_CondRelease(&cc);
+        hvk_SearchWordsFree(&set);
+        hvk_HeldCondDrop(held);
+    }
 }

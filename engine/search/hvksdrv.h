@@ -28,6 +28,8 @@ struct HvkSearchWordSet {
 void hvk_SearchWordsMake(const HvkWordInfo* words, int32_t count, uint8_t codepage, HvkSearchWordSet* set,
                          HvkStatus* status);
 void hvk_SearchWordsFree(HvkSearchWordSet* set);
+/* The code page the open's words are made for. */
+uint8_t hvk_SearchCodepage(const HvkOpenIndex* oi);
 
 /* Releases every record's word path; the first failure reaches status only
  * when it holds none. */
@@ -35,12 +37,15 @@ void hvk_WordResultsClose(HvkWordResult* recs, int32_t count, HvkStatus* status)
 
 /* freq_file: a bare name is the frequency file in the open index's work
  * directory. part_docs and part_est (estimate mode): documents and
- * estimated matches of the main and the supplementary part. */
+ * estimated matches of the main and the supplementary part. made (or
+ * null): the words already made of words for this open
+ * (hvk_SearchWordsMake, hvk_SearchCodepage), else they are made and freed
+ * here. */
 void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWordInfo* words,
                 int32_t node_count, HvkCondNode* nodes, const HvkRankRequest* req, HvkResult* scope,
                 int32_t hit_limit, int32_t cand_limit, int32_t passon, int32_t wordnum_max,
                 const char* freq_file, const HvkSkipCallback* skip, const int32_t* part_docs,
-                int32_t* part_est, HvkStatus* status, int32_t estimate);
+                int32_t* part_est, HvkStatus* status, int32_t estimate, HvkSearchWordSet* made = nullptr);
 
 /* Opens the kinds in mask for retrieval (keyOnly: for counting). */
 void hvk_CondIndexOpen(HvkOpenIndex** oi, const char* idxname, const char* idxdir, const char* workDir,

@@ -148,6 +148,7 @@ void hvk_DelimReadersOpen(HvkOpenPart* part, HvkWordResult* recs, int32_t word_c
             return;
         }
         if (rd->delim[n] == nullptr) rd->delim[n] = newReader(part, n, status);
+        if (n >= rd->delim_end) rd->delim_end = n + 1;
         if (status->retcode != 0) return;
     }
     if (node_count > 0) {
@@ -179,7 +180,8 @@ void hvk_DelimNodesClose(HvkOpNode* nodes, int32_t node_count) {
 
 void hvk_EvalRelease(HvkWordResult* recs, int32_t word_count, const HvkOpNode* nodes, int32_t node_count,
                      HvkEvalReaders* rd, HvkStatus* status) {
-    for (HvkDelimReader*& r : rd->delim) freeReader(r);
+    for (int32_t n = 0; n < rd->delim_end; ++n) freeReader(rd->delim[n]);
+    rd->delim_end = 0;
     hvk_NodesRelease(recs, word_count, nodes, node_count, rd, status);
 }
 

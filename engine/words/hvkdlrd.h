@@ -45,6 +45,7 @@ struct HvkDelimReader {
 /* The readers of one part's evaluation besides the word cursors. */
 struct HvkEvalReaders {
     HvkDelimReader* delim[HVK_SPECIAL_KEYS]; /* the words' readers by delimiter number */
+    int32_t delim_end;                       /* the numbers from it on hold none */
     HvkFieldTable fields;                    /* the words' field table */
     HvkFieldTable* node_fields;              /* one table per node */
     int32_t node_count;

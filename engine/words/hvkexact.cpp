@@ -754,11 +754,7 @@ void hvk_PieceClose(HvkWordPiece* piece, HvkStatus* status) {
 }
 
 void hvk_PiecesClose(HvkWordPiece* pieces, int32_t count, HvkStatus* status) {
-    for (int32_t i = 0; i < count; ++i) {
-        HvkStatus scratch = {};
-        hvk_PieceClose(&pieces[i], &scratch);
-        hvk_StatusKeepFirst(status, &scratch);
-    }
+    for (int32_t i = 0; i < count; ++i) hvk_PieceClose(&pieces[i], status);
 }
 
 bool hvk_ExactWordAllMasks(const HvkExactWord* word, int32_t cw) {

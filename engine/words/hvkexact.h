@@ -73,7 +73,8 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
 /* The state an estimate left; frees it and clears the word's state. */
 void hvk_ExactMixStateFree(HvkWordResult* w, HvkStatus* status);
 
-/* Closes a piece by its kind. */
+/* Closes a piece by its kind; a failure reaches status only while it holds
+ * none. */
 void hvk_PieceClose(HvkWordPiece* piece, HvkStatus* status);
 /* Closes count pieces, each whatever became of the others; status keeps the
  * first failure. */

@@ -214,19 +214,29 @@ void hvk_FieldWeightsSet(HvkOpenPart* part, const HvkOpNode* nodes, int32_t node
     for (int32_t n = 0; n < node_count; ++n) hvk_FieldTableInit(&node_tables[n], weighted);
     if (node_count <= 0) return;
 
-    // The pure steps work on one array of field records.
+    // The pure steps work on one array of field records: on the stack for
+    // the few records of most conditions.
     const int32_t records = hvk_FieldRecordCount(nodes, node_count, word_count);
-    HvkSearchVector<HvkFieldWeights> fw;
-    HvkSearchVector<HvkFieldNode> fn;
-    if (!fw.assign(static_cast<size_t>(records)) || !fn.assign(static_cast<size_t>(node_count))) {
-        hvk_FailFirst(status, HVK_RC_MEMORY, 862);
-        return;
+    constexpr int32_t kNear = 8;
+    HvkFieldWeights fwNear[kNear];
+    HvkFieldNode fnNear[kNear];
+    HvkSearchVector<HvkFieldWeights> fwFar;
+    HvkSearchVector<HvkFieldNode> fnFar;
+    HvkFieldWeights* fw = fwNear;
+    HvkFieldNode* fn = fnNear;
+    if (records > kNear || node_count > kNear) {
+        if (!fwFar.assign(static_cast<size_t>(records)) || !fnFar.assign(static_cast<size_t>(node_count))) {
+            hvk_FailFirst(status, HVK_RC_MEMORY, 862);
+            return;
+        }
+        fw = fwFar.data();
+        fn = fnFar.data();
     }
     for (int32_t i = 0; i < records; ++i) fw[i] = recs[i].fw;
     for (int32_t n = 0; n < node_count; ++n)
         fn[n] = HvkFieldNode{nodes[n].count, nodes[n].opnd, nodes[n].own};
 
-    hvk_FieldListsBuild(fw.data(), fn.data(), node_count, weighted, status);
+    hvk_FieldListsBuild(fw, fn, node_count, weighted, status);
     if (status->retcode == 0) {
         for (int32_t i = 0; i < word_count; ++i) tableFill(words_table, fw[i], status);
         if (status->retcode == 0) hvk_FieldTableOpen(words_table, part, status);
@@ -238,7 +248,7 @@ void hvk_FieldWeightsSet(HvkOpenPart* part, const HvkOpNode* nodes, int32_t node
         if (status->retcode == 0) hvk_FieldTableOpen(&node_tables[n], part, status);
         if (status->retcode == 0) tablePresent(&own, &node_tables[n]);
     }
-    if (status->retcode == 0) hvk_FieldWeightsNormalise(fw.data(), fn.data(), node_count, weighted);
+    if (status->retcode == 0) hvk_FieldWeightsNormalise(fw, fn, node_count, weighted);
 
     // Back into the results in every case, so that the release finds the lists.
     for (int32_t i = 0; i < records; ++i) recs[i].fw = fw[i];

@@ -24,10 +24,15 @@ void closeReaders(HvkKeySetCursor* c, HvkStatus* status) {
     if (c->allReaders == nullptr) return;
     for (int32_t i = 0; i < c->kept && c->readers != nullptr; ++i)
         c->allReaders[c->keptIndex[i]] = c->readers[i];
+    // A close records its failure whole: into status while it holds none,
+    // else into a record of its own, dropped (the first failure is kept).
     for (int32_t i = 0; i < c->allCount; ++i) {
+        if (status->retcode == 0) {
+            hvk_ListReaderClose(&c->allReaders[i], status);
+            continue;
+        }
         HvkStatus scratch = {};
         hvk_ListReaderClose(&c->allReaders[i], &scratch);
-        hvk_StatusKeepFirst(status, &scratch);
     }
     hvk_SearchFree(c->allReaders);
     c->allReaders = nullptr;

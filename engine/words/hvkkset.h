@@ -45,7 +45,8 @@ struct HvkPieceWord {
  * piece's characters. */
 void hvk_PieceKeySetOpen(const HvkPieceWord* word, HvkWordPiece* piece, int32_t offset, HvkOpenPart* part,
                          char mode, HvkStatus* status, int estimate);
-/* Closes and frees what the open gave the piece; returns status. */
+/* Closes and frees what the open gave the piece; a failure reaches status
+ * only while it holds none. Returns status. */
 HvkStatus* hvk_KeySetClose(HvkWordPiece* piece, HvkStatus* status);
 /* Gives the cursor the readers of all `made` keys (taking `all`) and the
  * kept array without the stop-word keys, which only mark retrieve_status

@@ -142,6 +142,10 @@ TEST_F(DexTest, LookupsInAnyOrderAcrossBlocksAndAfterAMerge) {
             const int i = static_cast<int>((static_cast<int64_t>(k) * 1327) % n);
             ASSERT_EQ(number(names[i].first), static_cast<uint64_t>(i + 1)) << pass << " " << i;
         }
+    // Names of one length fill these blocks: other lengths are in none.
+    EXPECT_EQ(number(names[5].first.substr(0, 99)), 0u);
+    EXPECT_EQ(number(names[5].first + "q"), 0u);
+    EXPECT_EQ(number("d00005"), 0u);
     dex->closeFiles();
     Entries again;
     for (int i = 0; i < n; i += 7) again.emplace_back(names[i].first, 5000 + static_cast<uint64_t>(i));

@@ -4,6 +4,7 @@
 #ifndef TESTS_ENGINE_SEARCH_FIXTURE_H
 #define TESTS_ENGINE_SEARCH_FIXTURE_H
 
+#include <gtest/gtest.h>
 #include <stdio.h>
 #include <string.h>
 
@@ -24,6 +25,21 @@ struct Found {
     std::vector<std::vector<HvkOccurrence>> hits;
     std::vector<float> scores;
 };
+
+// got found, hit for hit and score for score, what want found.
+inline void expectSameFound(const Found& want, const Found& got, const std::string& what) {
+    ASSERT_EQ(0, want.st.retcode) << what << " " << want.st.errcode;
+    ASSERT_EQ(0, got.st.retcode) << what << " " << got.st.errcode;
+    EXPECT_EQ(want.docs, got.docs) << what;
+    EXPECT_EQ(want.occnum, got.occnum) << what;
+    EXPECT_EQ(want.scores, got.scores) << what;
+    ASSERT_EQ(want.hits.size(), got.hits.size()) << what;
+    for (size_t d = 0; d < want.hits.size(); ++d) {
+        ASSERT_EQ(want.hits[d].size(), got.hits[d].size()) << what;
+        for (size_t h = 0; h < want.hits[d].size(); ++h)
+            EXPECT_EQ(want.hits[d][h].pos, got.hits[d][h].pos) << what;
+    }
+}
 
 // Five short documents most search tests use.
 inline const std::vector<const char*>& sampleDocs() {

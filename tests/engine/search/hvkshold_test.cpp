@@ -62,19 +62,7 @@ protected:
     // q searched three times on the held handle finds, hit for hit, what
     // want holds.
     void expectHeldFinds(const char* q, const Found& want) {
-        ASSERT_EQ(0, want.st.retcode) << q;
-        for (int i = 0; i < 3; ++i) {
-            Found got = search(query(q));
-            ASSERT_EQ(0, got.st.retcode) << q;
-            EXPECT_EQ(want.docs, got.docs) << q;
-            EXPECT_EQ(want.occnum, got.occnum) << q;
-            ASSERT_EQ(want.hits.size(), got.hits.size()) << q;
-            for (size_t d = 0; d < want.hits.size(); ++d) {
-                ASSERT_EQ(want.hits[d].size(), got.hits[d].size()) << q;
-                for (size_t h = 0; h < want.hits[d].size(); ++h)
-                    EXPECT_EQ(want.hits[d][h].pos, got.hits[d][h].pos) << q;
-            }
-        }
+        for (int i = 0; i < 3; ++i) expectSameFound(want, search(query(q)), q);
     }
     // Bytes the held open remembers of the main part's vocabulary.
     uint64_t rememberedBytes() const {
