@@ -188,10 +188,6 @@ void DuvClDocMapDex::loadDataBlock(uint32_t ulBlock) {
         throwCorrupted(iv_clIndexWorkFile.getAsCString(), DUV_HERE);
     DuvClDocMapBlock& clBlock =
         iv_pclBlockSeq != nullptr ? static_cast<DuvClDocMapBlock&>(*iv_pclBlockSeq) : *iv_pclBlockFix;
-    if (iv_pclKeptFor != &clBlock) {
-        iv_clKeep.drop();
-        iv_pclKeptFor = &clBlock;
-    }
     if (iv_clKeep.restore(ulBlock, clBlock)) {
         if (iv_pclBlockSeq != nullptr)
             iv_pclBlockSeq->rewind();

@@ -101,7 +101,6 @@ private:
     uint16_t iv_usIndexEntrySize;
     uint8_t* iv_pbSearchKey;
     DuvClDocMapBlockKeep iv_clKeep{KEEP_BLOCKS};
-    const DuvClDocMapBlock* iv_pclKeptFor = nullptr;  // the accessor the keep's blocks were read for
 };
 
 #endif
