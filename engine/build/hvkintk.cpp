@@ -364,8 +364,8 @@ namespace {
 
 int32_t workersFor(const HvkWorkArea* wa) {
     const int32_t asked = g_workers.load();
-    if (asked == 0 || wa->cparm.purpose != 1 || wa->stop_lists != nullptr || wa->operation != 'N' ||
-        wa->target_xindex == 'Y' || wa->sink == nullptr || wa->sink != wa->own_sink)
+    if (asked == 0 || wa->cparm.purpose != 1 || wa->stop_lists != nullptr || wa->target_xindex == 'Y' ||
+        wa->sink == nullptr || wa->sink != wa->own_sink)
         return 0;
     if (asked > 0) return asked;
     const int32_t cpus = hvk_Processors();
@@ -418,7 +418,9 @@ bool hvk_IntakeRoad(HvkWorkArea* wa, int32_t docno, int16_t doctype, HvkStatus* 
     // safely. While it stands built, a number goes into it, the key table's
     // business.
     if (in->serialLast) in->listBuilt = wa->doclist_built != 0;
-    const bool spread = !in->listBuilt && doctype == HVK_DOC_NEW &&
+    // A replacing document's mark goes to the live parts' deletion lists,
+    // which the filer never reads.
+    const bool spread = !in->listBuilt && (doctype == HVK_DOC_NEW || doctype == HVK_DOC_REPLACED) &&
                         (docno == wa->doc_open || docno > wa->run_high || docno < wa->run_low);
     in->serialLast = !spread;
     if (!spread) {

@@ -1,4 +1,4 @@
-/* The spread intake of a creation run's text documents.
+/* The spread intake of a full-text run's text documents.
  *
  * A document call checks its document and counts its positions on the
  * caller's thread, as the run's own filing would (hvk_TextDocCount), and
@@ -11,13 +11,14 @@
  * flush falls where it falls without the intake and the files are the
  * same at every pool and block setting.
  *
- * A document call takes this road when the run is a new index's full-text
- * run without stop words, the machine gives the process more than one
- * processor, the document is new and its number answers the number test
- * without the key table (above or below every number the run took, or the
- * open document's). Any other call first waits until the filer has filed
- * everything handed, then files on the caller's thread as the run always
- * does.
+ * A document call takes this road when the run is a full-text run (of a
+ * new index or an extension) without stop words, the machine gives the
+ * process more than one processor, the document is new or replacing and
+ * its number answers the number test without the key table (above or below
+ * every number the run took, or the open document's). Any other call first
+ * waits until the filer has filed everything handed, then files on the
+ * caller's thread as the run always does. A deletion marks its documents
+ * while the intake goes on.
  *
  * A worker hands a chunk's records on in parts while it records them, and
  * waits while the chunk holds four parts the filer has not filed: the

@@ -17,7 +17,6 @@
 #include "hvkframe.h"
 #include "hvkidesc.h"
 #include "hvkimnt.h"
-#include "hvkintk.h"
 #include "hvkmerge.h"
 #include "hvkpath.h"
 #include "hvksnap.h"
@@ -276,9 +275,9 @@ HVK_CAPI void HVKdeleteDocs(void* pvoidcwh, int32_t numdoc, const int32_t* docNO
             // would never reach the index.
             hvk_StatusSet(gsp, HVK_RC_CALLSEQ, 2125, nullptr, nullptr, 0);
         } else {
-            // The run's key table, and what its flushes write, are the
-            // filer's until it has filed what it was handed.
-            if (h->full_work != nullptr) hvk_IntakeSettle(static_cast<HvkWorkArea*>(h->full_work));
+            // The marks go to the live parts' deletion lists and the run's
+            // own list, which neither the filer nor the flusher reads: a
+            // spread intake goes on meanwhile.
             hvk_DelDocMark(static_cast<HvkWorkArea*>(h->full_work), h->full_work ? numdoc : 0, docNO, gsp);
             if (!hvk_Failed(gsp) && h->item_work != nullptr)
                 hvk_DelDocMark(static_cast<HvkWorkArea*>(h->item_work), numdoc, docNO, gsp);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/build/hvkextend.h"
 #include "engine/build/hvkfiler.h"
 #include "engine/build/hvkintk.h"
 #include "engine/core/hvkbuf.h"
@@ -21,9 +22,11 @@ namespace {
 struct Call {
     int32_t docno;
     std::string text;
-    std::vector<std::pair<size_t, int16_t>> delimiters;
-    std::vector<std::pair<std::pair<size_t, size_t>, int16_t>> fields;
+    std::vector<std::pair<size_t, int16_t>> delimiters = {};
+    std::vector<std::pair<std::pair<size_t, size_t>, int16_t>> fields = {};
     bool more = false;  // the next call goes on with the same document
+    int16_t type = HVK_DOC_NEW;
+    std::vector<int32_t> deletedBefore = {};  // documents deleted before the call
 };
 
 /* Texts whose pieces the scan cuts in every way it can: blanks inside and
@@ -66,18 +69,25 @@ protected:
      * thread alone, and the vocabulary without a filer); each call's next
      * free position into positions. The run's status. */
     HvkStatus run(const std::vector<Call>& calls, int32_t workers, std::vector<int32_t>* positions,
-                  bool growth = true) {
+                  bool growth = true, uint8_t op = 'N', uint8_t mode = 'B') {
         hvk_IntakeSetWorkers(workers);
         hvk_FilerSetThreads(workers == 0 ? 1 : 2);
-        std::filesystem::remove_all(out);
-        std::filesystem::create_directories(out);
+        if (op == 'N') {
+            std::filesystem::remove_all(out);
+            std::filesystem::create_directories(out);
+        }
         HvkStatus st{};
-        void* h = init(&st);
+        void* h = init(&st, op, nullptr, mode);
         if (st.retcode) return st;
         auto* wa = static_cast<HvkWorkArea*>(static_cast<HvkCreateHandle*>(h)->full_work);
         if (!growth) wa->patt_step = 0;
         int32_t sp = 0;
+        spreadSeen = false;
         for (const Call& c : calls) {
+            if (!c.deletedBefore.empty())
+                HVKdeleteDocs(h, static_cast<int32_t>(c.deletedBefore.size()), c.deletedBefore.data(),
+                              nullptr, &st);
+            if (st.retcode) return st;
             std::vector<int16_t> numbers;
             std::vector<const char*> at;
             std::vector<HvkFieldBoundary> fields;
@@ -99,9 +109,12 @@ protected:
             b.fld_boundary_num = static_cast<int32_t>(fields.size());
             b.fld_boundary = fields.empty() ? nullptr : fields.data();
             const bool bounded = !at.empty() || !fields.empty();
-            HVKcreateIndexOneDoc(h, c.text.data(), static_cast<int32_t>(c.text.size()), c.docno, &sp,
-                                 bounded ? &b : nullptr, &st);
+            HvkDocInfo di{};
+            di.usDocType = c.type;
+            HVKcreateIndexOneDocExt(h, c.text.data(), static_cast<int32_t>(c.text.size()), c.docno, &sp,
+                                    bounded ? &b : nullptr, &di, &st);
             if (st.retcode) return st;
+            spreadSeen = spreadSeen || wa->intake != nullptr;
             positions->push_back(sp);
             if (!c.more) sp = 0;
         }
@@ -124,9 +137,12 @@ protected:
         EXPECT_TRUE(files == indexFiles(out));
     }
 
+    bool spreadSeen = false;  // the last run's intake was spread
+
     static std::vector<Call> calls(const std::vector<std::string>& docs) {
         std::vector<Call> c;
-        for (size_t i = 0; i < docs.size(); ++i) c.push_back({static_cast<int32_t>(i), docs[i], {}, {}});
+        for (size_t i = 0; i < docs.size(); ++i)
+            c.push_back({.docno = static_cast<int32_t>(i), .text = docs[i]});
         return c;
     }
 };
@@ -164,14 +180,14 @@ TEST_F(SpreadIntake, BoundariesPiecesAndNumbersOutOfOrderFileAsAlone) {
     const std::vector<std::string> t = texts(40);
     std::vector<Call> c;
     for (int32_t i = 0; i < 40; ++i) {
-        Call call{i < 20 ? 100 + i : 60 - i, t[static_cast<size_t>(i)], {}, {}};
+        Call call{.docno = i < 20 ? 100 + i : 60 - i, .text = t[static_cast<size_t>(i)]};
         const size_t n = call.text.size();
         if (i % 4 == 1) call.delimiters = {{n / 4, 3}, {n / 2, 7}};
         if (i % 4 == 2) call.fields = {{{0, n / 3}, 1}, {{n / 3, n}, 2}};
         if (i % 5 == 3) {
             call.more = true;
             c.push_back(call);
-            call = Call{call.docno, t[static_cast<size_t>((i + 7) % 40)], {}, {}};
+            call = Call{.docno = call.docno, .text = t[static_cast<size_t>((i + 7) % 40)]};
         }
         c.push_back(call);
     }
@@ -199,6 +215,47 @@ TEST_F(SpreadIntake, ALargeDocumentHandedOnInPartsFilesAsAlone) {
             sys.poolsize = pool;
             expectSame(calls(t));
         }
+    }
+}
+
+// An extension run spreads as a creation does: new documents, documents
+// replaced in the supplementary part, deletions of the main part's, the
+// supplementary part's and the run's own documents between the calls (a
+// replaced number below the run's lowest, and one inside its range, which
+// the caller's thread files) give the files of the caller's thread alone,
+// in a batch and an online run.
+TEST_F(SpreadIntake, AnExtensionWithReplacedAndDeletedDocumentsFilesAsAlone) {
+    const std::vector<std::string> t = texts(120);
+    std::vector<Call> base, supp, run3;
+    for (int32_t i = 0; i < 50; ++i) base.push_back({.docno = i, .text = t[static_cast<size_t>(i)]});
+    for (int32_t i = 50; i < 80; ++i) supp.push_back({.docno = i, .text = t[static_cast<size_t>(i)]});
+    for (int32_t i = 0; i < 40; ++i) {
+        Call c{.docno = 100 + i, .text = t[static_cast<size_t>(80 + i)]};
+        if (i == 10) c = Call{.docno = 60, .text = t[3], .type = HVK_DOC_REPLACED};
+        if (i == 20) c = Call{.docno = 120, .text = t[7], .deletedBefore = {3, 9, 105, 65}};
+        if (i == 30) c = Call{.docno = 70, .text = t[11], .type = HVK_DOC_REPLACED, .deletedBefore = {112}};
+        if (i % 7 == 5) c.deletedBefore.push_back(i + 10);
+        run3.push_back(c);
+    }
+    sys.poolsize = 16 << 10;
+    parm.codepage = 34;
+    for (const uint8_t mode : {'B', 'O'}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        std::map<std::string, std::string> files[2];
+        std::vector<int32_t> positions[2];
+        for (const int32_t workers : {0, 3}) {
+            const int w = workers == 0 ? 0 : 1;
+            std::vector<int32_t> scratch;
+            ASSERT_EQ(0, run(base, 0, &scratch).retcode);
+            HvkStatus st = run(supp, workers, &scratch, true, 'A', mode);
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+            st = run(run3, workers, &positions[w], true, 'A', mode);
+            ASSERT_EQ(0, st.retcode) << st.errcode;
+            EXPECT_EQ(workers > 0, spreadSeen);
+            files[w] = indexFiles(out);
+        }
+        EXPECT_EQ(positions[0], positions[1]);
+        EXPECT_TRUE(files[0] == files[1]);
     }
 }
 
