@@ -52,10 +52,6 @@ void hvk_IntakeDocEnd(HvkIntake* in, int32_t docno, int32_t count, HvkStatus* st
  * the run (17/2533). */
 void hvk_IntakeText(HvkIntake* in, const uint8_t* text, int32_t len, int32_t docno, int64_t firstPos,
                     int32_t next, const HvkBoundaryInfo* beip, HvkStatus* status);
-/* Waits until everything handed is filed and its flushes written (another
- * caller of the key table comes next); a failure stays for the next road
- * or finish. */
-void hvk_IntakeSettle(HvkWorkArea* wa);
 /* Everything handed filed and the threads ended, the first failure in
  * status; the intake is then gone (wa->intake null). */
 void hvk_IntakeFinish(HvkWorkArea* wa, HvkStatus* status);
@@ -69,5 +65,9 @@ void hvk_IntakeSetWorkers(int32_t n);
 /* Test seam: the part of the records a worker hands on at a time in the
  * runs that start from now on (0: by the pool). */
 void hvk_IntakeSetPartBytes(size_t n);
+/* Test seam: waits until everything handed is filed and its flushes
+ * written, so that the run's work area can be looked at; a failure stays
+ * for the next road or finish. */
+void hvk_IntakeSettle(HvkWorkArea* wa);
 
 #endif
