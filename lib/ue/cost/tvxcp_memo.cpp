@@ -75,8 +75,9 @@ bool TvxRecallEstimate(const std::string& key, const char* indexDirectory, const
                     break;
                 }
         }
-        *stamp = TvxStampIndex(indexDirectory, indexName, found ? &known : nullptr);
-        if (!found || !known.sure || !(*stamp == known)) return false;
+        const bool stands = found && TvxStampStands(indexDirectory, indexName, known);
+        *stamp = stands ? known : TvxStampIndex(indexDirectory, indexName, found ? &known : nullptr);
+        if (!found || (!stands && (!known.sure || !(*stamp == known)))) return false;
         std::lock_guard<std::mutex> hold(m.mutex);
         for (Kept& k : m.entries)
             if (k.key == key && k.stamp == known) {

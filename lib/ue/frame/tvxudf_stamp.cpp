@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "tvxudf_watch.h"
+
 namespace {
 
 // A change this recent may share its clock tick with a later change of the
@@ -68,6 +70,9 @@ bool TvxIndexStamp::operator==(const TvxIndexStamp& o) const {
 TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& indexName,
                             const TvxIndexStamp* known) {
     TvxIndexStamp out;
+    // Begun before the files are looked at, so that a change after the look
+    // is queued.
+    const uint64_t watched = TvxWatchIndex(directory, indexName);
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return out;
     struct stat st;
@@ -92,7 +97,12 @@ TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& ind
     out.sure = out.directory.modified < limit && out.directory.changed < limit;
     for (const TvxEntryStamp& e : out.entries) out.sure = out.sure && e.modified < limit && e.changed < limit;
     out.taken = true;
+    out.watched = watched;
     return out;
+}
+
+bool TvxStampStands(const std::string& directory, const std::string& indexName, const TvxIndexStamp& known) {
+    return known.taken && known.watched != 0 && TvxWatchStands(directory, indexName, known.watched);
 }
 
 void TvxSetIndexStampUnsureWindow(int64_t window) {

@@ -6,7 +6,9 @@
  * before it was made is sure and equals the stamp now: any difference (a
  * rebuild, an extension, a merge, a drop) makes it afresh. A stamp is sure
  * when every time in it is older than the unsure window (100 ms unless
- * set), so that a later change within the same clock tick cannot hide. */
+ * set), so that a later change within the same clock tick cannot hide.
+ * A stamp taken under the process's watch of the index (tvxudf_watch.h)
+ * stands while the watch does, without a look at the files. */
 #ifndef LIB_UE_TVXUDF_STAMP_H
 #define LIB_UE_TVXUDF_STAMP_H
 
@@ -31,8 +33,9 @@ struct TvxEntryStamp {
 };
 
 struct TvxIndexStamp {
-    bool taken = false; /* false: the directory could not be read */
-    bool sure = false;  /* every time older than the unsure window */
+    bool taken = false;   /* false: the directory could not be read */
+    bool sure = false;    /* every time older than the unsure window */
+    uint64_t watched = 0; /* the epoch of the watch begun before it, or 0 */
     TvxEntryStamp directory;
     std::vector<TvxEntryStamp> entries; /* by name */
 
@@ -44,6 +47,11 @@ struct TvxIndexStamp {
  * stamped again without listing the directory. */
 TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& indexName,
                             const TvxIndexStamp* known);
+
+/* Whether the index's files are as the stamp found them, by the watch the
+ * stamp was taken under; false when no watch vouches for it (the caller
+ * then takes the stamp again and compares). */
+bool TvxStampStands(const std::string& directory, const std::string& indexName, const TvxIndexStamp& known);
 
 /* The tests' seam: how old a change must be at the stamp for its times to be
  * trusted, in nanoseconds. */

@@ -91,6 +91,7 @@ TvxHeldIndex* TvxTakeHeldIndex(const char* indexName, const char* indexDirectory
             }
         }
         for (KeptSet* f : foreign) release(f);
+        if (found != nullptr && TvxStampStands(indexDirectory, indexName, found->stamp)) return found;
         TvxIndexStamp now =
             TvxStampIndex(indexDirectory, indexName, found != nullptr ? &found->stamp : nullptr);
         if (found != nullptr && found->stamp.sure && now == found->stamp) {

@@ -17,8 +17,10 @@
  *   size and modification and change times, stamped before the open. Any
  *   difference (a rebuild, an extension, a merge, a drop) opens the index
  *   afresh; so does a stamp whose times were too recent to tell a later
- *   change of the same clock tick. The engine's search handle checks the
- *   engine's own files in the same way.
+ *   change of the same clock tick. While the process's watch of the index,
+ *   begun before the stamp, has seen no change, the set serves without a
+ *   second stamp. The engine's search handle checks the engine's own files
+ *   in the same way.
  * - A failed search releases its set; a kept set is never shared by two
  *   searches at once (a second concurrent search opens a set of its own).
  * - The keep holds at most kTvxHeldIndexMax sets; the least recently used

@@ -172,13 +172,24 @@ TEST_F(KeptIndex, AnotherProcessesChangeIsSeenByTheNextSearch) {
 }
 
 // A stamp whose times may share a clock tick with a later change is not
-// trusted: the next search opens the index again.
-TEST_F(KeptIndex, TooRecentTimesOpenTheIndexAgain) {
+// trusted where no watch of the index vouches for it (its directory named
+// through a symbolic link): the next search opens the index again. Under
+// the watch, begun before the stamp, the times do not matter.
+TEST_F(KeptIndex, TooRecentTimesOpenTheIndexAgainWhereNoWatchVouches) {
     TvxSetHeldIndexUnsureWindow(int64_t{3600} * 1000000000);
     EXPECT_EQ(search("\"apple\""), (Keys{"ab", "abc", "d1"}));
-    EXPECT_EQ(TvxHeldIndexCount(), 1u);
-    EXPECT_FALSE(keptOpen(props));
-    EXPECT_EQ(search("\"apple\""), (Keys{"ab", "abc", "d1"}));
+    EXPECT_TRUE(keptOpen(props));
+
+    std::string real = props.indexDirectory;
+    while (real.size() > 1 && real.back() == '/') real.pop_back();
+    const std::string link = scratch.file("linked");
+    std::filesystem::create_directory_symlink(real, link);
+    TvxIndexProps linked = props;
+    std::snprintf(linked.indexDirectory, sizeof linked.indexDirectory, "%s/", link.c_str());
+    EXPECT_EQ(search("\"apple\"", &linked), (Keys{"ab", "abc", "d1"}));
+    EXPECT_EQ(TvxHeldIndexCount(), 2u);
+    EXPECT_FALSE(keptOpen(linked));
+    EXPECT_EQ(search("\"apple\"", &linked), (Keys{"ab", "abc", "d1"}));
 }
 
 // A failed search keeps nothing; an index that is gone fails as it does

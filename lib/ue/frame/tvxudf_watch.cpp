@@ -1,0 +1,312 @@
+// The process's watch of the indexes it stamps (tvxudf_watch.h).
+#include "tvxudf_watch.h"
+
+#include <dirent.h>
+#include <errno.h>
+#include <pthread.h>
+#include <string.h>
+#include <sys/epoll.h>
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+// Every event that changes what a stamp looks at; opens, accesses and
+// closes without a write (what our own reads make) are left out.
+// Overflow, removed watches and unmounts come unasked.
+constexpr uint32_t kChange = IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM |
+                             IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
+// An ancestor counts only for its own move or removal.
+constexpr uint32_t kAncestor = IN_MOVE_SELF | IN_DELETE_SELF;
+constexpr uint32_t kGone = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
+// A watch never follows a symbolic link and holds only a directory; one
+// path's watch serves every index that needs it, their masks joined.
+constexpr uint32_t kHow = IN_DONT_FOLLOW | IN_ONLYDIR | IN_MASK_ADD;
+
+enum class Role : uint8_t { ancestor, directory, entry };
+
+struct Index {
+    std::string directory, name;
+    uint64_t epoch = 0; /* 0: not watched, or an event counted since */
+    uint64_t lastUse = 0;
+    std::vector<int> wds;
+};
+
+struct Use {
+    Index* index;
+    Role role;
+};
+
+struct Registry {
+    std::mutex mutex;
+    int fd = -1;
+    int ep = -1;
+    std::vector<std::unique_ptr<Index>> indexes;
+    std::unordered_map<int, std::vector<Use>> uses;
+    uint64_t clock = 0;
+};
+
+// Outside the registry: a child's epochs follow those of the stamps it
+// inherited, so none of them can stand for a watch of its own.
+std::atomic<uint64_t> g_epochs{0};
+
+// Replaced in a forked child, which abandons the parent's (its descriptors
+// closed unread, its memory left) and starts afresh at its next use.
+std::atomic<Registry*> g_registry{nullptr};
+
+void forgetInChild() {
+    Registry* r = g_registry.exchange(nullptr);
+    if (r == nullptr) return;
+    if (r->ep >= 0) close(r->ep);
+    if (r->fd >= 0) close(r->fd);
+}
+
+Registry* registry() {
+    static const bool registered = [] { return pthread_atfork(nullptr, nullptr, forgetInChild) == 0; }();
+    if (!registered) return nullptr;
+    Registry* r = g_registry.load();
+    if (r != nullptr) return r;
+    Registry* made = new (std::nothrow) Registry;
+    if (made == nullptr) return nullptr;
+    if (g_registry.compare_exchange_strong(r, made)) return made;
+    delete made;
+    return r;
+}
+
+bool belongsTo(const char* entry, size_t length, const std::string& name) {
+    return length >= name.size() && name.compare(0, name.size(), entry, name.size()) == 0 &&
+           (length == name.size() || entry[name.size()] == '.');
+}
+
+bool counts(const Use& u, uint32_t mask, const char* entry, uint32_t len) {
+    const size_t n = strnlen(entry, len);
+    switch (u.role) {
+        case Role::ancestor:
+            return n == 0 && (mask & kGone) != 0;
+        case Role::directory:
+            return n == 0 || belongsTo(entry, n, u.index->name);
+        case Role::entry:
+            return true;
+    }
+    return true;
+}
+
+void markAll(Registry& r) {
+    for (auto& i : r.indexes) i->epoch = 0;
+}
+
+// Reads every queued event and marks the indexes they count for.
+void drain(Registry& r) {
+    if (r.fd < 0) return;
+    for (;;) {
+        struct epoll_event ready;
+        const int n = epoll_wait(r.ep, &ready, 1, 0);
+        if (n == 0) return;
+        if (n > 0) break;
+        if (errno != EINTR) {
+            markAll(r);
+            return;
+        }
+    }
+    alignas(struct inotify_event) char buf[4096];
+    for (;;) {
+        const ssize_t n = read(r.fd, buf, sizeof buf);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN) markAll(r);
+            return;
+        }
+        size_t at = 0;
+        const size_t got = static_cast<size_t>(n);
+        while (at + sizeof(struct inotify_event) <= got) {
+            struct inotify_event e;
+            memcpy(&e, buf + at, sizeof e);
+            const char* entry = buf + at + sizeof e;
+            at += sizeof e + e.len;
+            if (at > got || (e.mask & IN_Q_OVERFLOW) != 0) {
+                markAll(r);
+                continue;
+            }
+            const auto found = r.uses.find(e.wd);
+            if (found == r.uses.end()) continue;
+            for (const Use& u : found->second)
+                if (counts(u, e.mask, entry, e.len)) u.index->epoch = 0;
+            if ((e.mask & IN_IGNORED) != 0) r.uses.erase(found);
+        }
+        if (at != got) markAll(r);
+    }
+}
+
+bool haveInstance(Registry& r) {
+    if (r.fd >= 0) return true;
+    r.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (r.fd < 0) return false;
+    // Level-triggered: ready while any event stays queued.
+    struct epoll_event in {};
+    in.events = EPOLLIN;
+    r.ep = epoll_create1(EPOLL_CLOEXEC);
+    if (r.ep >= 0 && epoll_ctl(r.ep, EPOLL_CTL_ADD, r.fd, &in) == 0) return true;
+    if (r.ep >= 0) close(r.ep);
+    close(r.fd);
+    r.fd = r.ep = -1;
+    return false;
+}
+
+bool watchPath(Registry& r, Index& i, const std::string& path, uint32_t mask, Role role) {
+    const int wd = inotify_add_watch(r.fd, path.c_str(), mask | kHow);
+    if (wd < 0) return false;
+    r.uses[wd].push_back(Use{&i, role});
+    i.wds.push_back(wd);
+    return true;
+}
+
+// The directory's proper ancestors below the root, then the directory.
+bool watchDirectory(Registry& r, Index& i) {
+    const std::string& dir = i.directory;
+    if (dir.empty() || dir[0] != '/') return false;
+    std::string prefix;
+    size_t at = 0;
+    while (at < dir.size()) {
+        while (at < dir.size() && dir[at] == '/') ++at;
+        if (at == dir.size()) break;
+        size_t end = dir.find('/', at);
+        if (end == std::string::npos) end = dir.size();
+        const std::string_view part(dir.data() + at, end - at);
+        if (part == "." || part == "..") return false;
+        prefix.append("/").append(part);
+        at = end;
+        while (at < dir.size() && dir[at] == '/') ++at;
+        const bool last = at == dir.size();
+        if (!watchPath(r, i, prefix, last ? kChange : kAncestor, last ? Role::directory : Role::ancestor))
+            return false;
+    }
+    return !prefix.empty();
+}
+
+// Every entry that belongs to the index and is a directory.
+bool watchEntries(Registry& r, Index& i) {
+    DIR* list = opendir(i.directory.c_str());
+    if (list == nullptr) return false;
+    bool ok = true;
+    while (const dirent* e = readdir(list)) {
+        if (!belongsTo(e->d_name, strlen(e->d_name), i.name)) continue;
+        if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
+        std::string path = i.directory;
+        if (path.back() != '/') path += '/';
+        path += e->d_name;
+        if (!watchPath(r, i, path, kChange, Role::entry) && !(e->d_type == DT_UNKNOWN && errno == ENOTDIR)) {
+            ok = false;
+            break;
+        }
+    }
+    closedir(list);
+    return ok;
+}
+
+// Takes the index's part out of its watches; the watches no index uses any
+// more are left to the caller.
+std::vector<int> detach(Registry& r, Index& i) {
+    std::vector<int> unused;
+    for (int wd : i.wds) {
+        const auto found = r.uses.find(wd);
+        if (found == r.uses.end()) continue;
+        auto& list = found->second;
+        list.erase(std::remove_if(list.begin(), list.end(), [&](const Use& u) { return u.index == &i; }),
+                   list.end());
+        if (list.empty()) unused.push_back(wd);
+    }
+    i.wds.clear();
+    i.epoch = 0;
+    return unused;
+}
+
+void removeUnused(Registry& r, const std::vector<int>& wds) {
+    for (int wd : wds) {
+        const auto found = r.uses.find(wd);
+        if (found != r.uses.end() && !found->second.empty()) continue;
+        if (found != r.uses.end()) r.uses.erase(found);
+        inotify_rm_watch(r.fd, wd);
+    }
+}
+
+// Watches the index afresh. What it watched stays watched until the new
+// watches are added, so a path that both need keeps its descriptor.
+void rewatch(Registry& r, Index& i) {
+    std::vector<int> unused = detach(r, i);
+    if (haveInstance(r) && watchDirectory(r, i) && watchEntries(r, i)) {
+        i.epoch = g_epochs.fetch_add(1) + 1;
+    } else {
+        const std::vector<int> failed = detach(r, i);
+        unused.insert(unused.end(), failed.begin(), failed.end());
+    }
+    removeUnused(r, unused);
+}
+
+Index* find(Registry& r, const std::string& directory, const std::string& name) {
+    for (auto& i : r.indexes)
+        if (i->directory == directory && i->name == name) return i.get();
+    return nullptr;
+}
+
+}  // namespace
+
+uint64_t TvxWatchIndex(const std::string& directory, const std::string& indexName) {
+    Registry* r = registry();
+    if (r == nullptr) return 0;
+    try {
+        std::lock_guard<std::mutex> hold(r->mutex);
+        drain(*r);
+        Index* i = find(*r, directory, indexName);
+        if (i == nullptr) {
+            if (r->indexes.size() >= kTvxWatchedIndexMax) {
+                auto oldest =
+                    std::min_element(r->indexes.begin(), r->indexes.end(),
+                                     [](const auto& a, const auto& b) { return a->lastUse < b->lastUse; });
+                removeUnused(*r, detach(*r, **oldest));
+                r->indexes.erase(oldest);
+            }
+            auto made = std::make_unique<Index>();
+            made->directory = directory;
+            made->name = indexName;
+            i = made.get();
+            r->indexes.push_back(std::move(made));
+        }
+        i->lastUse = ++r->clock;
+        if (i->epoch == 0) rewatch(*r, *i);
+        return i->epoch;
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+}
+
+bool TvxWatchStands(const std::string& directory, const std::string& indexName, uint64_t epoch) {
+    if (epoch == 0) return false;
+    Registry* r = registry();
+    if (r == nullptr) return false;
+    std::lock_guard<std::mutex> hold(r->mutex);
+    drain(*r);
+    for (auto& i : r->indexes)
+        if (i->epoch == epoch) {
+            i->lastUse = ++r->clock;
+            return i->directory == directory && i->name == indexName;
+        }
+    return false;
+}
+
+size_t TvxWatchedIndexCount() {
+    Registry* r = registry();
+    if (r == nullptr) return 0;
+    std::lock_guard<std::mutex> hold(r->mutex);
+    size_t n = 0;
+    for (auto& i : r->indexes) n += i->epoch != 0;
+    return n;
+}
