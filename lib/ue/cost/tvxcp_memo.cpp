@@ -75,9 +75,8 @@ bool TvxRecallEstimate(const std::string& key, const char* indexDirectory, const
                     break;
                 }
         }
-        const bool stands = found && TvxStampStands(indexDirectory, indexName, known);
-        *stamp = stands ? known : TvxStampIndex(indexDirectory, indexName, found ? &known : nullptr);
-        if (!found || (!stands && (!known.sure || !(*stamp == known)))) return false;
+        *stamp = TvxStampIndex(indexDirectory, indexName, found ? &known : nullptr, false);
+        if (!found || !known.sure || !(*stamp == known)) return false;
         std::lock_guard<std::mutex> hold(m.mutex);
         for (Kept& k : m.entries)
             if (k.key == key && k.stamp == known) {

@@ -10,11 +10,9 @@
  * without being taken again: the planner asks at every statement, and the
  * stamp's calls to the file system would cost a rare word's search a tenth
  * of its time, so an estimate may lag a change of the index by that long
- * (it steers a plan, never a result); past the window, a stamp taken under
- * the process's watch of the index stands while the watch does, without a
- * look at the files. The caller still takes the index's shared lock for
- * an estimate it recalls, so an index under update leaves the defaults as
- * before. */
+ * (it steers a plan, never a result). The caller still takes the index's
+ * shared lock for an estimate it recalls, so an index under update leaves
+ * the defaults as before. */
 #ifndef LIB_UE_TVXCP_MEMO_H
 #define LIB_UE_TVXCP_MEMO_H
 

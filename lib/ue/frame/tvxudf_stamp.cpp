@@ -68,11 +68,11 @@ bool TvxIndexStamp::operator==(const TvxIndexStamp& o) const {
 }
 
 TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& indexName,
-                            const TvxIndexStamp* known) {
+                            const TvxIndexStamp* known, bool watch) {
     TvxIndexStamp out;
     // Begun before the files are looked at, so that a change after the look
     // is queued.
-    const uint64_t watched = TvxWatchIndex(directory, indexName);
+    const uint64_t watched = watch ? TvxWatchIndex(directory, indexName) : 0;
     const int fd = open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return out;
     struct stat st;

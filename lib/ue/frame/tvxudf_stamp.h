@@ -44,9 +44,11 @@ struct TvxIndexStamp {
 
 /* The stamp of the index's files now. When the directory is as a sure
  * `known` found it, no entry came or went: the entries `known` names are
- * stamped again without listing the directory. */
+ * stamped again without listing the directory. With `watch`, under the
+ * process's watch of the index, begun first (an inotify instance for the
+ * process, so a caller that stamps seldom does without). */
 TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& indexName,
-                            const TvxIndexStamp* known);
+                            const TvxIndexStamp* known, bool watch);
 
 /* Whether the index's files are as the stamp found them, by the watch the
  * stamp was taken under; false when no watch vouches for it (the caller

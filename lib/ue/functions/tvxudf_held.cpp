@@ -93,7 +93,7 @@ TvxHeldIndex* TvxTakeHeldIndex(const char* indexName, const char* indexDirectory
         for (KeptSet* f : foreign) release(f);
         if (found != nullptr && TvxStampStands(indexDirectory, indexName, found->stamp)) return found;
         TvxIndexStamp now =
-            TvxStampIndex(indexDirectory, indexName, found != nullptr ? &found->stamp : nullptr);
+            TvxStampIndex(indexDirectory, indexName, found != nullptr ? &found->stamp : nullptr, true);
         if (found != nullptr && found->stamp.sure && now == found->stamp) {
             found->stamp = std::move(now);
             return found;

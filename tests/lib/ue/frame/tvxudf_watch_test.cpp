@@ -40,7 +40,7 @@ protected:
         write(dir + "OTHER", "o");
         write(dir + "IDXS", "s");
     }
-    TvxIndexStamp stamp(const std::string& name = "IDX") { return TvxStampIndex(dir, name, nullptr); }
+    TvxIndexStamp stamp(const std::string& name = "IDX") { return TvxStampIndex(dir, name, nullptr, true); }
     bool stands(const TvxIndexStamp& s, const std::string& name = "IDX") {
         return TvxStampStands(dir, name, s);
     }
@@ -148,12 +148,12 @@ TEST_F(Watch, APathItCannotWatchLeavesTheStampToBeCompared) {
                                  scratch.path() + "/parent/x/../dir/"};
     for (const std::string& p : paths) {
         SCOPED_TRACE(p);
-        const TvxIndexStamp s = TvxStampIndex(p, "IDX", nullptr);
+        const TvxIndexStamp s = TvxStampIndex(p, "IDX", nullptr, true);
         EXPECT_TRUE(s.taken);
         EXPECT_EQ(s.watched, 0u);
         EXPECT_FALSE(TvxStampStands(p, "IDX", s));
     }
-    const TvxIndexStamp missing = TvxStampIndex(scratch.path() + "/none/", "IDX", nullptr);
+    const TvxIndexStamp missing = TvxStampIndex(scratch.path() + "/none/", "IDX", nullptr, true);
     EXPECT_FALSE(missing.taken);
     EXPECT_FALSE(TvxStampStands(scratch.path() + "/none/", "IDX", missing));
 }
@@ -168,7 +168,7 @@ TEST_F(Watch, AForkedChildLeavesTheParentsEventsQueued) {
     if (child == 0) {
         write(dir + "IDX.DIX", "child", std::ios::app);
         const bool inherited = TvxStampStands(dir, "IDX", before);
-        const TvxIndexStamp own = TvxStampIndex(dir, "IDX", nullptr);
+        const TvxIndexStamp own = TvxStampIndex(dir, "IDX", nullptr, true);
         const bool ownStands = TvxStampStands(dir, "IDX", own);
         _exit(!inherited && own.watched > before.watched && ownStands ? 0 : 1);
     }
