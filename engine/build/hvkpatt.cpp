@@ -1540,6 +1540,9 @@ void hvk_PattFilePrepared(HvkWorkArea* wa, const uint8_t* at, int32_t n, HvkStat
         const HvkKeyTable* t = wa->keys;
         for (int32_t j = 0; j < m; ++j) {
             const auto* p = reinterpret_cast<const Prepared*>(at);
+            // Each record's place follows from the one before: the lines
+            // ahead are asked for before the walk depends on them.
+            __builtin_prefetch(at + 512);
             into[j] = p;
             if (p->road == kWord || p->road == kFixedKey) __builtin_prefetch(t->slotFor(p->hash));
             at += sizeof(Prepared) + p->span;
