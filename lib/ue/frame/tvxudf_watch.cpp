@@ -7,6 +7,7 @@
 #include <string.h>
 #include <sys/epoll.h>
 #include <sys/inotify.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,10 +35,19 @@ constexpr uint32_t kHow = IN_DONT_FOLLOW | IN_ONLYDIR | IN_MASK_ADD;
 
 enum class Role : uint8_t { ancestor, directory, entry };
 
+constexpr int64_t kRetryNanoseconds = 1000000000;
+
+int64_t monotonicNow() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
 struct Index {
     std::string directory, name;
     uint64_t epoch = 0; /* 0: not watched, or an event counted since */
     uint64_t lastUse = 0;
+    int64_t retryAt = 0; /* monotonic: no new watch tried before */
     std::vector<int> wds;
 };
 
@@ -281,7 +291,13 @@ uint64_t TvxWatchIndex(const std::string& directory, const std::string& indexNam
             r->indexes.push_back(std::move(made));
         }
         i->lastUse = ++r->clock;
-        if (i->epoch == 0) rewatch(*r, *i);
+        if (i->epoch != 0) return i->epoch;
+        // A path that could not be watched (a symbolic link on it, the
+        // limits) is tried again only now and then: each try costs calls.
+        const int64_t now = monotonicNow();
+        if (now < i->retryAt) return 0;
+        rewatch(*r, *i);
+        if (i->epoch == 0) i->retryAt = now + kRetryNanoseconds;
         return i->epoch;
     } catch (const std::bad_alloc&) {
         return 0;
