@@ -49,10 +49,13 @@ protected:
                   source_));
         if (remote_) {
             // The nicknames: the remote control and change-data tables imported
-            // over a loopback server, as the server's own account (peer).
+            // over a loopback server, as the server's own account (peer). The
+            // extension alone first: another test may create it meanwhile.
+            const std::string ext = "CREATE EXTENSION IF NOT EXISTS postgres_fdw;";
+            ASSERT_TRUE(admin(ext) || admin(ext));
             ASSERT_TRUE(
-                admin("CREATE EXTENSION IF NOT EXISTS postgres_fdw; CREATE SERVER rem" + id_ +
-                      " FOREIGN DATA WRAPPER postgres_fdw OPTIONS (host '" + socketDir() +
+                admin("CREATE SERVER rem" + id_ + " FOREIGN DATA WRAPPER postgres_fdw OPTIONS (host '" +
+                      socketDir() +
                       "', port '5432', dbname 'tvxrem'); DO $$ BEGIN EXECUTE format('CREATE USER MAPPING FOR "
                       "CURRENT_USER SERVER rem" +
                       id_ +
