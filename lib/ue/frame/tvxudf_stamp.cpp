@@ -20,11 +20,6 @@ std::atomic<int64_t> unsureNanoseconds{100000000};
 
 int64_t nanoseconds(const timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec; }
 
-bool belongsTo(const char* entry, const std::string& indexName) {
-    const size_t n = indexName.size();
-    return strncmp(entry, indexName.c_str(), n) == 0 && (entry[n] == '\0' || entry[n] == '.');
-}
-
 bool listEntries(int directoryFd, const std::string& indexName, std::vector<TvxEntryStamp>* out) {
     const int listFd = dup(directoryFd);
     DIR* list = listFd < 0 ? nullptr : fdopendir(listFd);
@@ -34,7 +29,7 @@ bool listEntries(int directoryFd, const std::string& indexName, std::vector<TvxE
     }
     bool done = true;
     while (const dirent* e = readdir(list)) {
-        if (!belongsTo(e->d_name, indexName)) continue;
+        if (!TvxEntryBelongsTo(e->d_name, strlen(e->d_name), indexName)) continue;
         struct stat st;
         if (fstatat(directoryFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
             done = false;
@@ -101,7 +96,7 @@ TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& ind
     return out;
 }
 
-bool TvxStampStands(const std::string& directory, const std::string& indexName, const TvxIndexStamp& known) {
+bool TvxStampStands(std::string_view directory, std::string_view indexName, const TvxIndexStamp& known) {
     return known.taken && known.watched != 0 && TvxWatchStands(directory, indexName, known.watched);
 }
 

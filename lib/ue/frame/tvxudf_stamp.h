@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 /* One directory entry as the file system describes it. */
@@ -53,7 +54,7 @@ TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& ind
 /* Whether the index's files are as the stamp found them, by the watch the
  * stamp was taken under; false when no watch vouches for it (the caller
  * then takes the stamp again and compares). */
-bool TvxStampStands(const std::string& directory, const std::string& indexName, const TvxIndexStamp& known);
+bool TvxStampStands(std::string_view directory, std::string_view indexName, const TvxIndexStamp& known);
 
 /* The tests' seam: how old a change must be at the stamp for its times to be
  * trusted, in nanoseconds. */

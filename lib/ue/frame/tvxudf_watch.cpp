@@ -92,18 +92,13 @@ Registry* registry() {
     return r;
 }
 
-bool belongsTo(const char* entry, size_t length, const std::string& name) {
-    return length >= name.size() && name.compare(0, name.size(), entry, name.size()) == 0 &&
-           (length == name.size() || entry[name.size()] == '.');
-}
-
 bool counts(const Use& u, uint32_t mask, const char* entry, uint32_t len) {
     const size_t n = strnlen(entry, len);
     switch (u.role) {
         case Role::ancestor:
             return n == 0 && (mask & kGone) != 0;
         case Role::directory:
-            return n == 0 || belongsTo(entry, n, u.index->name);
+            return n == 0 || TvxEntryBelongsTo(entry, n, u.index->name);
         case Role::entry:
             return true;
     }
@@ -208,7 +203,7 @@ bool watchEntries(Registry& r, Index& i) {
     if (list == nullptr) return false;
     bool ok = true;
     while (const dirent* e = readdir(list)) {
-        if (!belongsTo(e->d_name, strlen(e->d_name), i.name)) continue;
+        if (!TvxEntryBelongsTo(e->d_name, strlen(e->d_name), i.name)) continue;
         if (e->d_type != DT_DIR && e->d_type != DT_UNKNOWN) continue;
         std::string path = i.directory;
         if (path.back() != '/') path += '/';
@@ -261,7 +256,7 @@ void rewatch(Registry& r, Index& i) {
     removeUnused(r, unused);
 }
 
-Index* find(Registry& r, const std::string& directory, const std::string& name) {
+Index* indexOf(Registry& r, const std::string& directory, const std::string& name) {
     for (auto& i : r.indexes)
         if (i->directory == directory && i->name == name) return i.get();
     return nullptr;
@@ -269,13 +264,18 @@ Index* find(Registry& r, const std::string& directory, const std::string& name) 
 
 }  // namespace
 
+bool TvxEntryBelongsTo(const char* entry, size_t length, std::string_view indexName) {
+    const size_t n = indexName.size();
+    return length >= n && indexName.compare(0, n, entry, n) == 0 && (length == n || entry[n] == '.');
+}
+
 uint64_t TvxWatchIndex(const std::string& directory, const std::string& indexName) {
     Registry* r = registry();
     if (r == nullptr) return 0;
     try {
         std::lock_guard<std::mutex> hold(r->mutex);
         drain(*r);
-        Index* i = find(*r, directory, indexName);
+        Index* i = indexOf(*r, directory, indexName);
         if (i == nullptr) {
             if (r->indexes.size() >= kTvxWatchedIndexMax) {
                 auto oldest =
@@ -304,7 +304,7 @@ uint64_t TvxWatchIndex(const std::string& directory, const std::string& indexNam
     }
 }
 
-bool TvxWatchStands(const std::string& directory, const std::string& indexName, uint64_t epoch) {
+bool TvxWatchStands(std::string_view directory, std::string_view indexName, uint64_t epoch) {
     if (epoch == 0) return false;
     Registry* r = registry();
     if (r == nullptr) return false;

@@ -26,8 +26,13 @@
 #include <stdint.h>
 
 #include <string>
+#include <string_view>
 
 constexpr size_t kTvxWatchedIndexMax = 64;
+
+/* Whether a directory entry of that name (length bytes) belongs to the
+ * index: the index's name, or its name followed by ".". */
+bool TvxEntryBelongsTo(const char* entry, size_t length, std::string_view indexName);
 
 /* Begins (or continues) the watch of the index; the watch's epoch, which no
  * other watch of the process ever has, or 0 when the index is not watched. */
@@ -35,7 +40,7 @@ uint64_t TvxWatchIndex(const std::string& directory, const std::string& indexNam
 
 /* Whether nothing that counts happened to the index since the watch of
  * that epoch began. */
-bool TvxWatchStands(const std::string& directory, const std::string& indexName, uint64_t epoch);
+bool TvxWatchStands(std::string_view directory, std::string_view indexName, uint64_t epoch);
 
 /* The tests' seam: the number of indexes watched now. */
 size_t TvxWatchedIndexCount();
