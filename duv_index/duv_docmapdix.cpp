@@ -209,12 +209,14 @@ void DuvClDocMapDix::obtainDocName<DuvClDocMapBlockSeq>(const DuvTyDocumentNumbe
                                                         uint16_t& usLength, uint8_t* pbName) {
     DuvClDocMapBlockSeq& clBlock = *iv_pclBlockSeq;
     loadBlock(findBlock(tyNumber));
-    if (!clBlock.hasEntry() || clBlock.getNumber() > tyNumber) clBlock.rewind();
-    bool fFound = false;
-    if (clBlock.hasEntry() && clBlock.getNumber() <= tyNumber) {
-        while (clBlock.hasEntry() && clBlock.getNumber() != tyNumber) clBlock.next();
-        fFound = clBlock.hasEntry();
-        if (!fFound) clBlock.rewind();
+    bool fFound = clBlock.seekNumber(tyNumber);
+    if (!fFound) {
+        if (!clBlock.hasEntry() || clBlock.getNumber() > tyNumber) clBlock.rewind();
+        if (clBlock.hasEntry() && clBlock.getNumber() <= tyNumber) {
+            while (clBlock.hasEntry() && clBlock.getNumber() != tyNumber) clBlock.next();
+            fFound = clBlock.hasEntry();
+            if (!fFound) clBlock.rewind();
+        }
     }
     if (!fFound) throwNumberError(DuvEnReasonCode_Docmap_docnumber_not_found, tyNumber, DUV_HERE);
     usLength = clBlock.getNameLength();

@@ -91,6 +91,41 @@ public:
         }
         return false;
     }
+    /* Where every name of a checked block has one length, the entries'
+     * places follow from their slots: true when a slot holds the number,
+     * found by halving as the numbers rise, the positions on its entry.
+     * False otherwise, the positions untouched, for the walk to decide.
+     * From an entry not above the number the search gallops forward, so
+     * that ascending look-ups of nearby numbers stay near. */
+    bool seekNumber(uint64_t ullNumber) {
+        if (iv_ulShape == 0) return false;
+        uint32_t ulLow = 0;
+        uint32_t ulHigh = iv_ulCount;
+        if (hasEntry() && getSlotNumber(iv_ulSlot) <= ullNumber) {
+            ulLow = iv_ulSlot;
+            for (uint32_t ulStep = 1; ulLow + ulStep < iv_ulCount; ulStep *= 2) {
+                if (getSlotNumber(ulLow + ulStep) > ullNumber) {
+                    ulHigh = ulLow + ulStep;
+                    break;
+                }
+                ulLow += ulStep;
+            }
+        }
+        while (ulLow < ulHigh) {
+            const uint32_t ulMid = ulLow + (ulHigh - ulLow) / 2;
+            const uint64_t ullHere = getSlotNumber(ulMid);
+            if (ullHere == ullNumber) {
+                iv_ulSlot = ulMid;
+                iv_ulNamePos = ulMid * (iv_ulShape + 1u);
+                return true;
+            }
+            if (ullHere < ullNumber)
+                ulLow = ulMid + 1;
+            else
+                ulHigh = ulMid;
+        }
+        return false;
+    }
     /* Back to entry 0. */
     void rewind() {
         iv_ulNamePos = 0;

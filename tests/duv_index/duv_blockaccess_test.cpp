@@ -250,6 +250,47 @@ TEST_F(DuvBlockTest, SeqLoadsStepsAndWritesTheLayout) {
     }
 }
 
+// A number's entry found by halving where the names have one length (the
+// numbers rise with gaps, as deletions leave them), its name read from
+// there; a number not held, or a block of several lengths, leaves the
+// positions where they were.
+TEST_F(DuvBlockTest, SeqSeeksANumberWhereTheNamesHaveOneLength) {
+    const uint32_t ulCount = 2000;
+    Image img;
+    for (uint32_t k = 0; k < ulCount; ++k) img.seq(k, number(k), name(k, 5));
+    DuvClDocMapBlockSeq block(16);
+    ASSERT_EQ(block.loadBlock(reader(img.b)), ulCount);
+    for (uint32_t k : {1999u, 0u, 1000u, 1u, 1998u, 577u, 1000u}) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(block.seekNumber(number(k)));
+        EXPECT_EQ(block.getIndex(), k);
+        EXPECT_EQ(block.getNumber(), number(k));
+        ASSERT_EQ(block.getNameLength(), 5u);
+        EXPECT_EQ(Bytes(block.getName(), block.getName() + 5), name(k, 5));
+        block.next();
+        if (k + 1 < ulCount) {
+            EXPECT_EQ(block.getNumber(), number(k + 1)) << "the walk goes on from there";
+        }
+    }
+    block.rewind();
+    for (uint32_t k = 0; k < ulCount; k += 1 + k % 3) {
+        ASSERT_TRUE(block.seekNumber(number(k))) << k;
+        ASSERT_EQ(Bytes(block.getName(), block.getName() + 5), name(k, 5)) << k;
+    }
+    block.rewind();
+    block.next();
+    for (uint64_t ullAbsent : {number(0) - 1, number(7) + 1, number(ulCount - 1) + 1, uint64_t{0}}) {
+        EXPECT_FALSE(block.seekNumber(ullAbsent));
+        EXPECT_EQ(block.getIndex(), 1u);
+        EXPECT_EQ(block.getNumber(), number(1));
+    }
+
+    DuvClDocMapBlockSeq varied(256);
+    ASSERT_EQ(varied.loadBlock(reader(seqImage({5, 5, 6}).b)), 3u);
+    EXPECT_FALSE(varied.seekNumber(number(1)));
+    EXPECT_EQ(varied.getIndex(), 0u);
+}
+
 TEST_F(DuvBlockTest, SeqContinuesBehindTheLoadedEntries) {
     DuvClDocMapBlockSeq block(256);
     ASSERT_EQ(block.loadBlock(reader(seqImage({3, 200}).b)), 2u);
