@@ -92,6 +92,8 @@ private:
     void giveCounts(const CountSum& sum);
     bool setUp();
     bool positionsUnneeded() const;
+    bool documentsOnly() const;
+    bool firstHitSingle() const;
     void cleanUp();
     bool stands(const HvkWordResult& w) const;
     bool step(int32_t w, int32_t how);
@@ -151,6 +153,9 @@ private:
     // The result counts documents only: one hit of each word tells what a
     // document holds, and the word then moves past the document.
     bool m_firstOnly = false;
+    // One entry a document that is its first hit: the single word's first
+    // hit there (m_lastKept) is the entry.
+    bool m_keepFirst = false;
     // Counting: after a word's first hit in a document the word counts the
     // rest of them in one pass (count_rest) instead of giving them one by
     // one.
@@ -360,6 +365,7 @@ bool Build::setUp() {
         // sorts hits out, one per word and document.
         m_counting = m_single || (m_simple && (m_flags & (0x08 | 0x04)) == 0);
         m_firstOnly = m_out->dataform == 2;
+        m_keepFirst = !documentsOnly();
         m_batch = m_counting && !m_firstOnly && !hvk_PartHasBoundaryList(p0) && batchable();
     }
     m_docBatch = !m_counting && !m_firstOnly && !m_freqOn && !hvk_PartHasBoundaryList(p0) && docBatchable();
@@ -417,19 +423,33 @@ bool Build::wordsApart() const {
     return true;
 }
 
-// A result that keeps no position: counts only, or a file of document
-// numbers alone; unranked, without a frequency file, and with no word
-// range, field, delimiter or window that would judge hits by position.
+// A result that keeps no position: counts only, a file of document
+// numbers alone, or one entry a document of a single word (its first hit
+// is the word's first there); unranked, without a frequency file, and
+// with no word range, field, delimiter or window that would judge hits by
+// position.
 bool Build::positionsUnneeded() const {
     if (m_req != nullptr || m_freqOn) return false;
-    const bool docFile = m_out->form == 'F' && m_out->res_type == HVK_RES_FILE_HEADER && m_out->dataform == 2;
-    if (m_out->form != '0' && !docFile) return false;
+    if (!documentsOnly() && !firstHitSingle()) return false;
     if ((m_flags & (0x20 | 0x08 | 0x04)) != 0) return false;
     for (int32_t i = 0; i < m_nc; ++i)
         if (m_ev[static_cast<size_t>(m_nodes[i].own)].fields != nullptr) return false;
     for (int32_t i = 0; i < m_wc; ++i)
         if (m_recs[i].fw.list != nullptr || m_recs[i].rangenum != 0) return false;
     return true;
+}
+
+// Counts only, or a file of document numbers alone.
+bool Build::documentsOnly() const {
+    return m_out->form == '0' ||
+           (m_out->form == 'F' && m_out->res_type == HVK_RES_FILE_HEADER && m_out->dataform == 2);
+}
+
+// One entry a document from one word whose every hit has a length, so
+// that the compaction keeps its first hit first, in the cursor's document.
+bool Build::firstHitSingle() const {
+    return m_out->dataform == 2 && m_single && m_wc == 1 && m_recs[0].type == 'W' &&
+           m_recs[0].own_boundary == nullptr;
 }
 
 void Build::cleanUp() {
@@ -913,7 +933,9 @@ void Build::take() {
 
 // The first n hits at the end of the result, counted.
 void Build::append(int32_t n) {
-    if (m_counting) {
+    if (m_keepFirst) {
+        hvk_ResultAppend(&m_lastKept, n, m_out, m_st);
+    } else if (m_counting) {
         // Counts, or a file of document numbers (one entry a document):
         // the output reads no more than the first entry's document.
         HvkResultEntry one{};

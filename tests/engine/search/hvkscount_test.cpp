@@ -153,6 +153,62 @@ TEST_F(CountsOnly, SameDocumentsAndCountsAsThePositionalRoad) {
     HVKsearchIndex_ReleaseResult(scope.res_handle, &st);
 }
 
+// One entry a document is the document's first hit: for a single word it
+// is the word's first hit there, what the result of every hit begins each
+// document with, entry for entry, in memory and spilled alike.
+TEST_F(CountsOnly, OneEntryADocumentIsItsFirstHit) {
+    struct Case {
+        const char* q;
+        int32_t limit;  // a document limit below 0
+    } cases[] = {
+        {"quick", 0}, {"the", 0},    {"banana*", 0},      {"quick*", 0},      {"bananas", 0},
+        {"zebra", 0}, {"quick", -2}, {"brown + lazy", 0}, {"dog - quick", 0},
+    };
+    struct Skip {
+        static int32_t fn(HvkSkipRequest* rq, void*) {
+            if (rq->docno == 0) rq->next_docno = 5;
+            if (rq->docno == 7) rq->accept = 0;
+            return 0;
+        }
+    };
+    HvkSkipCallback cb{};
+    cb.cb_func = &Skip::fn;
+    cb.cb_flags = 1;
+    HvkResult scope = resultRecord(HVK_RES_MEMORY);
+    ASSERT_EQ(0, searchInto(&scope, query("the")).retcode);
+    for (bool spilling : {true, false}) {
+        noWorkDir = !spilling;
+        for (int filter : {0, 1, 2})
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message() << c.q << " limit " << c.limit << " filter " << filter
+                                                << " work directory " << spilling);
+                HvkSearchCond cond = query(c.q);
+                cond.discon_count = c.limit;
+                if (filter == 1) cond.skip_callback = &cb;
+                if (filter == 2) cond.scope = &scope;
+                dataform = 1;
+                const Found all = search(cond);
+                dataform = 2;
+                const Found one = search(cond);
+                ASSERT_EQ(0, one.st.retcode) << one.st.errcode;
+                EXPECT_EQ(all.docs, one.docs);
+                EXPECT_EQ(one.docnum, one.occnum);
+                ASSERT_EQ(all.hits.size(), one.hits.size());
+                for (size_t d = 0; d < one.hits.size(); ++d) {
+                    ASSERT_EQ(1u, one.hits[d].size());
+                    const HvkOccurrence& want = all.hits[d][0];
+                    const HvkOccurrence& got = one.hits[d][0];
+                    EXPECT_EQ(want.docno, got.docno);
+                    EXPECT_EQ(want.pos, got.pos) << "document " << want.docno;
+                    EXPECT_EQ(want.len, got.len);
+                    EXPECT_EQ(0, memcmp(&want, &got, sizeof want)) << "document " << want.docno;
+                }
+            }
+    }
+    HvkStatus st{};
+    HVKsearchIndex_ReleaseResult(scope.res_handle, &st);
+}
+
 // ANDs and ORs of words that stand apart in most of their documents: an
 // AND's words move on by documents alone until they meet, and the counted
 // road goes by each word's document counts. What the searches find is
