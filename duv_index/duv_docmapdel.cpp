@@ -75,6 +75,7 @@ void DuvClDocMapDel::reset() {
     closeStream();
     if (iv_pullPending != nullptr) memset(iv_pullPending, 0, PENDING_SIZE);
     iv_ullRoom = PENDING_SIZE;
+    iv_clPendingSet.clear();
     if (iv_pullArray != nullptr) ZolClMemoryManager::free(iv_pullArray);
     iv_pullArray = nullptr;
     iv_ullArrayLength = 0;
@@ -122,8 +123,10 @@ void DuvClDocMapDel::addNumber(DuvTyDocumentNumber tyNumber) {
     if (iv_pullPending == nullptr) {
         iv_pullPending = allocateZeroed(PENDING_SIZE);
         iv_ullRoom = PENDING_SIZE;
+        iv_clPendingSet.reserve(PENDING_SIZE / ENTRY);
     }
     if (iv_ullRoom < ENTRY) flushPending();
+    iv_clPendingSet.insert(tyNumber);
     iv_pullPending[(PENDING_SIZE - iv_ullRoom) / ENTRY] = tyNumber;
     iv_ullRoom -= ENTRY;
 }
@@ -135,14 +138,7 @@ void DuvClDocMapDel::filterDeleted(DuvTyDocumentNumber& tyNumber) const {
         tyNumber = 0;
         return;
     }
-    if (tyNumber == 0 || iv_pullPending == nullptr) return;
-    const uint64_t ullPending = (PENDING_SIZE - iv_ullRoom) / ENTRY;
-    for (uint64_t i = 0; i < ullPending && iv_pullPending[i] != 0; ++i) {
-        if (iv_pullPending[i] == tyNumber) {
-            tyNumber = 0;
-            return;
-        }
-    }
+    if (tyNumber != 0 && iv_clPendingSet.count(tyNumber) != 0) tyNumber = 0;
 }
 
 void DuvClDocMapDel::flushPending() {
@@ -174,6 +170,7 @@ void DuvClDocMapDel::flushPending() {
     }
     iv_ullRoom = PENDING_SIZE;
     memset(iv_pullPending, 0, PENDING_SIZE);
+    iv_clPendingSet.clear();
 
     closeStream();
     iv_pStream = fopen(iv_clWorkFile.getAsCString(), "r+b");

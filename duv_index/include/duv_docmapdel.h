@@ -19,6 +19,8 @@
 #include <stdint.h>
 #include <stdio.h>
 
+#include <unordered_set>
+
 #include "duv_docmapdix.h"
 #include "duv_exception.h"
 #include "duv_indexfile.h"
@@ -96,6 +98,9 @@ private:
     uint64_t* iv_pullArray;
     uint64_t* iv_pullPending;
     uint64_t iv_ullRoom;
+    // The pending numbers again, for the test of every look-up of an update:
+    // the buffer keeps their removal order, which the file takes.
+    std::unordered_set<uint64_t> iv_clPendingSet;
 };
 
 #endif

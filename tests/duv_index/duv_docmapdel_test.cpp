@@ -106,6 +106,20 @@ TEST_F(DelTest, TheBufferHolds4096AndThe4097thFlushesThemSorted) {
     EXPECT_EQ(filtered(HIGH + 5000 - 4096), 0u) << "pending after the flush";
 }
 
+// A rollback's reset forgets what was pending: the name may go again, and
+// every look-up of the next batch sees its own removals only.
+TEST_F(DelTest, AResetForgetsThePendingNumbers) {
+    del.loadWorkList();
+    for (uint32_t i = 0; i < 3000; ++i) remove(i);
+    del.reset();
+    EXPECT_EQ(del.getPendingCount(), 0u);
+    EXPECT_EQ(filtered(HIGH + 5000), HIGH + 5000);
+    del.loadWorkList();
+    remove(0);
+    EXPECT_EQ(filtered(HIGH + 5000), 0u);
+    EXPECT_EQ(filtered(HIGH + 4999), HIGH + 4999);
+}
+
 TEST_F(DelTest, TwoProcessedBatchesEndUpSortedInOneList) {
     del.loadWorkList();
     for (uint32_t i : {10u, 30u, 20u}) remove(i);
