@@ -61,11 +61,13 @@ bool fetchLocator(Stmt& st, SQLUSMALLINT col, SQLSMALLINT type, int32_t& locator
     const SQLSMALLINT ct = dataCType(type);
     const size_t terminator = ct == SQL_C_CHAR ? 1 : ct == SQL_C_WCHAR ? 2 : 0;
     std::string data;
-    std::vector<char> buf(65536);
+    // In parts through a buffer on the stack: a fresh 64 KB vector cleared
+    // for every LOB of a fetch cost more than reading a row of text.
+    char buf[8192];
     isNull = false;
     while (true) {
         SQLLEN ind = 0;
-        const SQLRETURN rc = ::SQLGetData(st.drv, col, ct, buf.data(), static_cast<SQLLEN>(buf.size()), &ind);
+        const SQLRETURN rc = ::SQLGetData(st.drv, col, ct, buf, static_cast<SQLLEN>(sizeof buf), &ind);
         if (rc == SQL_NO_DATA) break;
         if (rc != SQL_SUCCESS && rc != SQL_SUCCESS_WITH_INFO) {
             collectDriverDiagnostics(SQL_HANDLE_STMT, st.drv, st.diag);
@@ -77,11 +79,13 @@ bool fetchLocator(Stmt& st, SQLUSMALLINT col, SQLSMALLINT type, int32_t& locator
             return true;
         }
         // A truncated part fills the buffer but for the terminator.
-        const size_t got =
-            rc == SQL_SUCCESS_WITH_INFO || ind == SQL_NO_TOTAL || static_cast<size_t>(ind) >= buf.size()
-                ? buf.size() - terminator
-                : static_cast<size_t>(ind);
-        data.append(buf.data(), got);
+        const bool truncated =
+            rc == SQL_SUCCESS_WITH_INFO || ind == SQL_NO_TOTAL || static_cast<size_t>(ind) >= sizeof buf;
+        const size_t got = truncated ? sizeof buf - terminator : static_cast<size_t>(ind);
+        // The first part of a long value tells its whole length.
+        if (truncated && data.empty() && ind != SQL_NO_TOTAL && ind > 0)
+            data.reserve(static_cast<size_t>(ind));
+        data.append(buf, got);
         if (rc == SQL_SUCCESS) break;
     }
     locator = keep(*st.dbc, type, std::move(data));

@@ -441,6 +441,79 @@ TEST_F(Session, LocatorsGiveLengthsPartsAndAreFreed) {
     EXPECT_EQ(SQLGetLength(req, SQL_C_BLOB_LOCATOR, b, &len, &ind), SQL_ERROR);
 }
 
+// A LOB longer than one read of the driver comes whole into its locator, at
+// and around the reads' bounds, for every kind of LOB.
+TEST_F(Session, LongLobsComeWholeIntoTheirLocators) {
+    run("CREATE TABLE {S}.LL (N INTEGER, C CLOB(100K), D DBCLOB(100K), B BLOB(100K))");
+    const int lengths[] = {8191, 8192, 8193, 20000, 70001};
+    auto clobOf = [](int n) {
+        std::string v;
+        for (int i = 0; i < n; ++i) v.push_back(static_cast<char>('a' + i % 23));
+        return v;
+    };
+    auto dbclobOf = [](int n) {
+        std::u16string v;
+        for (int i = 0; i < n; ++i)
+            v.push_back(i % 7 == 0 ? u'\u00fc' : static_cast<char16_t>(u'A' + i % 19));
+        return v;
+    };
+    auto blobOf = [](int n) {
+        std::string v;
+        for (int i = 0; i < n; ++i) v.push_back(static_cast<char>((i * 37 + 11) % 256));
+        return v;
+    };
+    for (int n : lengths) {
+        std::string dbclob;  // as UTF-8 text for the insert
+        for (char16_t u : dbclobOf(n))
+            dbclob += u == u'\u00fc' ? "\xc3\xbc" : std::string(1, static_cast<char>(u));
+        std::string hex;
+        for (unsigned char b : blobOf(n)) {
+            static const char digits[] = "0123456789ABCDEF";
+            hex += digits[b >> 4];
+            hex += digits[b & 15];
+        }
+        run("INSERT INTO {S}.LL VALUES (" + std::to_string(n) + ", '" + clobOf(n) + "', '" + dbclob +
+            "', X'" + hex + "')");
+    }
+    SQLHSTMT h = prepare(compose("SELECT N, C, D, B FROM {S}.LL ORDER BY N", schema_));
+    ASSERT_EQ(SQLSetStmtAttr(h, SQL_ATTR_LOCATOR_BIND, reinterpret_cast<SQLPOINTER>(1), 0), SQL_SUCCESS);
+    SQLINTEGER n = 0, c = 0, d = 0, b = 0, ni = 0, ci = 0, di = 0, bi = 0;
+    ASSERT_EQ(SQLBindCol(h, 1, SQL_C_LONG, &n, 4, &ni), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 2, SQL_C_CLOB_LOCATOR, &c, 4, &ci), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 3, SQL_C_DBCLOB_LOCATOR, &d, 4, &di), SQL_SUCCESS);
+    ASSERT_EQ(SQLBindCol(h, 4, SQL_C_BLOB_LOCATOR, &b, 4, &bi), SQL_SUCCESS);
+    ASSERT_EQ(SQLExecute(h), SQL_SUCCESS) << diag(SQL_HANDLE_STMT, h).message;
+    SQLHSTMT req = prepare("VALUES 0");
+    for (int want : lengths) {
+        SCOPED_TRACE(want);
+        ASSERT_EQ(SQLFetch(h), SQL_SUCCESS) << diag(SQL_HANDLE_STMT, h).message;
+        ASSERT_EQ(n, want);
+        SQLINTEGER len = 0, ind = 0;
+        ASSERT_EQ(SQLGetLength(req, SQL_C_CLOB_LOCATOR, c, &len, &ind), SQL_SUCCESS);
+        EXPECT_EQ(len, want);
+        std::vector<char> text(static_cast<size_t>(want) + 1);
+        ASSERT_EQ(SQLGetSubString(req, SQL_C_CLOB_LOCATOR, c, 1, want, SQL_C_CHAR, text.data(),
+                                  static_cast<SQLINTEGER>(text.size()), &len, &ind),
+                  SQL_SUCCESS);
+        EXPECT_EQ(std::string(text.data(), static_cast<size_t>(len)), clobOf(want));
+        ASSERT_EQ(SQLGetLength(req, SQL_C_DBCLOB_LOCATOR, d, &len, &ind), SQL_SUCCESS);
+        EXPECT_EQ(len, want);  // characters
+        std::vector<char16_t> wide(static_cast<size_t>(want) + 1);
+        ASSERT_EQ(SQLGetSubString(req, SQL_C_DBCLOB_LOCATOR, d, 1, want, SQL_C_DBCHAR, wide.data(),
+                                  static_cast<SQLINTEGER>(wide.size() * 2), &len, &ind),
+                  SQL_SUCCESS);
+        EXPECT_EQ(std::u16string(wide.data(), static_cast<size_t>(want)), dbclobOf(want));
+        ASSERT_EQ(SQLGetLength(req, SQL_C_BLOB_LOCATOR, b, &len, &ind), SQL_SUCCESS);
+        EXPECT_EQ(len, want);
+        std::vector<char> raw(static_cast<size_t>(want));
+        ASSERT_EQ(SQLGetSubString(req, SQL_C_BLOB_LOCATOR, b, 1, want, SQL_C_BINARY, raw.data(),
+                                  static_cast<SQLINTEGER>(raw.size()), &len, &ind),
+                  SQL_SUCCESS);
+        EXPECT_EQ(std::string(raw.data(), static_cast<size_t>(len)), blobOf(want));
+    }
+    commit();
+}
+
 // CALL of a procedure with BLOB(4096) and CLOB(32000) parameters in and out
 // (a procedure's CLOB parameters are bytea, as host DDL declares them).
 TEST_F(Session, CallWithLobParametersInAndOut) {
