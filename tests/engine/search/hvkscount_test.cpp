@@ -32,7 +32,39 @@ protected:
         });
         deleteDocs({4, 6});
         build({"the quick quick fox", "lazy banana dog", "brown brown brown"}, "ix", 8, "", {}, 'A');
+        skip.cb_func = &skipSome;
+        skip.cb_flags = 1;
     }
+    void TearDown() override {
+        HvkStatus st{};
+        if (scope.res_handle != nullptr) HVKsearchIndex_ReleaseResult(scope.res_handle, &st);
+        SearchIndex::TearDown();
+    }
+
+    // The search of q with a limit (discon_count: a hit limit above 0, a
+    // document limit below) under a filter: none (0), a skip callback that
+    // jumps from document 0 to 5 and drops 7 (1), or a scope of the
+    // documents holding "the" (2). What either road takes counts.
+    HvkSearchCond filtered(const char* q, int32_t limit, int filter) {
+        HvkSearchCond c = query(q);
+        c.discon_count = limit;
+        if (filter == 1) c.skip_callback = &skip;
+        if (filter == 2) {
+            if (scope.res_handle == nullptr) {
+                scope = resultRecord(HVK_RES_MEMORY);
+                EXPECT_EQ(0, searchInto(&scope, query("the")).retcode);
+            }
+            c.scope = &scope;
+        }
+        return c;
+    }
+    static int32_t skipSome(HvkSkipRequest* rq, void*) {
+        if (rq->docno == 0) rq->next_docno = 5;
+        if (rq->docno == 7) rq->accept = 0;
+        return 0;
+    }
+    HvkSkipCallback skip{};
+    HvkResult scope{};
 
     // What the positional road gives: a memory result read back.
     struct Outcome {
@@ -98,30 +130,13 @@ TEST_F(CountsOnly, SameDocumentsAndCountsAsThePositionalRoad) {
         {"the + dog", -3},
         {"brown", 6},
     };
-    // A skip callback that jumps from document 0 to 5 and drops 7, and a
-    // scope of the documents holding "the": what either road takes counts.
-    struct Skip {
-        static int32_t fn(HvkSkipRequest* rq, void*) {
-            if (rq->docno == 0) rq->next_docno = 5;
-            if (rq->docno == 7) rq->accept = 0;
-            return 0;
-        }
-    };
-    HvkSkipCallback cb{};
-    cb.cb_func = &Skip::fn;
-    cb.cb_flags = 1;
-    HvkResult scope = resultRecord(HVK_RES_MEMORY);
-    ASSERT_EQ(0, searchInto(&scope, query("the")).retcode);
     for (int filter : {0, 1, 2})
         for (uint8_t form : {1, 2}) {
             dataform = form;
             for (const Case& c : cases) {
                 SCOPED_TRACE(testing::Message()
                              << c.q << " limit " << c.limit << " form " << int(form) << " filter " << filter);
-                HvkSearchCond cond = query(c.q);
-                cond.discon_count = c.limit;
-                if (filter == 1) cond.skip_callback = &cb;
-                if (filter == 2) cond.scope = &scope;
+                const HvkSearchCond cond = filtered(c.q, c.limit, filter);
                 Outcome want = memorySearch(cond);
                 Outcome got = recordSearch(cond, HVK_RES_NONE);
                 EXPECT_EQ(want.docnum, got.docnum);
@@ -143,14 +158,8 @@ TEST_F(CountsOnly, SameDocumentsAndCountsAsThePositionalRoad) {
     Outcome q = memorySearch(query("quick"));
     EXPECT_EQ((Docs{0, 1, 5, 7, 8}), q.docs);
     EXPECT_EQ(9, q.occnum);
-    HvkSearchCond skipped = query("quick");
-    skipped.skip_callback = &cb;
-    EXPECT_EQ((Docs{0, 5, 8}), memorySearch(skipped).docs);
-    HvkSearchCond scoped = query("quick");
-    scoped.scope = &scope;
-    EXPECT_EQ((Docs{0, 1, 8}), memorySearch(scoped).docs);
-    HvkStatus st{};
-    HVKsearchIndex_ReleaseResult(scope.res_handle, &st);
+    EXPECT_EQ((Docs{0, 5, 8}), memorySearch(filtered("quick", 0, 1)).docs);
+    EXPECT_EQ((Docs{0, 1, 8}), memorySearch(filtered("quick", 0, 2)).docs);
 }
 
 // One entry a document is the document's first hit: for a single word it
@@ -164,28 +173,13 @@ TEST_F(CountsOnly, OneEntryADocumentIsItsFirstHit) {
         {"quick", 0}, {"the", 0},    {"banana*", 0},      {"quick*", 0},      {"bananas", 0},
         {"zebra", 0}, {"quick", -2}, {"brown + lazy", 0}, {"dog - quick", 0},
     };
-    struct Skip {
-        static int32_t fn(HvkSkipRequest* rq, void*) {
-            if (rq->docno == 0) rq->next_docno = 5;
-            if (rq->docno == 7) rq->accept = 0;
-            return 0;
-        }
-    };
-    HvkSkipCallback cb{};
-    cb.cb_func = &Skip::fn;
-    cb.cb_flags = 1;
-    HvkResult scope = resultRecord(HVK_RES_MEMORY);
-    ASSERT_EQ(0, searchInto(&scope, query("the")).retcode);
     for (bool spilling : {true, false}) {
         noWorkDir = !spilling;
         for (int filter : {0, 1, 2})
             for (const Case& c : cases) {
                 SCOPED_TRACE(testing::Message() << c.q << " limit " << c.limit << " filter " << filter
                                                 << " work directory " << spilling);
-                HvkSearchCond cond = query(c.q);
-                cond.discon_count = c.limit;
-                if (filter == 1) cond.skip_callback = &cb;
-                if (filter == 2) cond.scope = &scope;
+                const HvkSearchCond cond = filtered(c.q, c.limit, filter);
                 dataform = 1;
                 const Found all = search(cond);
                 dataform = 2;
@@ -205,8 +199,6 @@ TEST_F(CountsOnly, OneEntryADocumentIsItsFirstHit) {
                 }
             }
     }
-    HvkStatus st{};
-    HVKsearchIndex_ReleaseResult(scope.res_handle, &st);
 }
 
 // ANDs and ORs of words that stand apart in most of their documents: an
