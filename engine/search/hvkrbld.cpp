@@ -365,7 +365,7 @@ bool Build::setUp() {
         // sorts hits out, one per word and document.
         m_counting = m_single || (m_simple && (m_flags & (0x08 | 0x04)) == 0);
         m_firstOnly = m_out->dataform == 2;
-        m_keepFirst = !documentsOnly();
+        m_keepFirst = firstHitSingle() && !documentsOnly();
         m_batch = m_counting && !m_firstOnly && !hvk_PartHasBoundaryList(p0) && batchable();
     }
     m_docBatch = !m_counting && !m_firstOnly && !m_freqOn && !hvk_PartHasBoundaryList(p0) && docBatchable();
