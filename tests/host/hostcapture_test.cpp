@@ -20,16 +20,6 @@ struct Param {
     bool binary = false;
 };
 
-std::string hex(const std::string& bytes) {
-    static const char* digits = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : bytes) {
-        out.push_back(digits[c >> 4]);
-        out.push_back(digits[c & 15]);
-    }
-    return out;
-}
-
 class Capture : public HostDb, public ::testing::WithParamInterface<bool> {
 protected:
     void SetUp() override {

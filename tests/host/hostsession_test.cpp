@@ -466,14 +466,8 @@ TEST_F(Session, LongLobsComeWholeIntoTheirLocators) {
         std::string dbclob;  // as UTF-8 text for the insert
         for (char16_t u : dbclobOf(n))
             dbclob += u == u'\u00fc' ? "\xc3\xbc" : std::string(1, static_cast<char>(u));
-        std::string hex;
-        for (unsigned char b : blobOf(n)) {
-            static const char digits[] = "0123456789ABCDEF";
-            hex += digits[b >> 4];
-            hex += digits[b & 15];
-        }
         run("INSERT INTO {S}.LL VALUES (" + std::to_string(n) + ", '" + clobOf(n) + "', '" + dbclob +
-            "', X'" + hex + "')");
+            "', X'" + hex(blobOf(n)) + "')");
     }
     SQLHSTMT h = prepare(compose("SELECT N, C, D, B FROM {S}.LL ORDER BY N", schema_));
     ASSERT_EQ(SQLSetStmtAttr(h, SQL_ATTR_LOCATOR_BIND, reinterpret_cast<SQLPOINTER>(1), 0), SQL_SUCCESS);

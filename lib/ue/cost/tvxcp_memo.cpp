@@ -1,8 +1,6 @@
 // The estimates of the process's last optimizations (tvxcp_memo.h).
 #include "tvxcp_memo.h"
 
-#include <time.h>
-
 #include <algorithm>
 #include <atomic>
 #include <mutex>
@@ -12,12 +10,6 @@
 namespace {
 
 std::atomic<int64_t> trustNanoseconds{1000000000};
-
-int64_t monotonicNow() {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
 
 struct Kept {
     std::string key;
@@ -59,7 +51,7 @@ bool TvxRecallEstimate(const std::string& key, const char* indexDirectory, const
         Memo& m = memo();
         TvxIndexStamp known;
         bool found = false;
-        const int64_t now = monotonicNow();
+        const int64_t now = TvxMonotonicNanoseconds();
         {
             std::lock_guard<std::mutex> hold(m.mutex);
             for (Kept& k : m.entries)

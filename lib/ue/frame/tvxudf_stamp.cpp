@@ -96,6 +96,12 @@ TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& ind
     return out;
 }
 
+int64_t TvxMonotonicNanoseconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return nanoseconds(now);
+}
+
 bool TvxStampStands(std::string_view directory, std::string_view indexName, const TvxIndexStamp& known) {
     return known.taken && known.watched != 0 && TvxWatchStands(directory, indexName, known.watched);
 }

@@ -56,6 +56,10 @@ TvxIndexStamp TvxStampIndex(const std::string& directory, const std::string& ind
  * then takes the stamp again and compares). */
 bool TvxStampStands(std::string_view directory, std::string_view indexName, const TvxIndexStamp& known);
 
+/* The monotonic clock, in nanoseconds: the windows and retry times of what
+ * a process keeps are measured on it. */
+int64_t TvxMonotonicNanoseconds();
+
 /* The tests' seam: how old a change must be at the stamp for its times to be
  * trusted, in nanoseconds. */
 void TvxSetIndexStampUnsureWindow(int64_t window);

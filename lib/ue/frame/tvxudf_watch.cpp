@@ -7,7 +7,6 @@
 #include <string.h>
 #include <sys/epoll.h>
 #include <sys/inotify.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +17,8 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "tvxudf_stamp.h"
 
 namespace {
 
@@ -36,12 +37,6 @@ constexpr uint32_t kHow = IN_DONT_FOLLOW | IN_ONLYDIR | IN_MASK_ADD;
 enum class Role : uint8_t { ancestor, directory, entry };
 
 constexpr int64_t kRetryNanoseconds = 1000000000;
-
-int64_t monotonicNow() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
-}
 
 struct Index {
     std::string directory, name;
@@ -294,7 +289,7 @@ uint64_t TvxWatchIndex(const std::string& directory, const std::string& indexNam
         if (i->epoch != 0) return i->epoch;
         // A path that could not be watched (a symbolic link on it, the
         // limits) is tried again only now and then: each try costs calls.
-        const int64_t now = monotonicNow();
+        const int64_t now = TvxMonotonicNanoseconds();
         if (now < i->retryAt) return 0;
         rewatch(*r, *i);
         if (i->epoch == 0) i->retryAt = now + kRetryNanoseconds;
