@@ -97,6 +97,19 @@ struct Entry {
     uint32_t len;
 };
 
+/* Whether doc is in the ascending deletion list from deleted on, which moves
+ * to its first number not below doc. The documents asked for ascend too, and
+ * most numbers of a list that many of them are in are met one after the
+ * other: the search gallops from where it stands. */
+inline bool deletedFrom(const uint32_t*& deleted, const uint32_t* end, uint32_t doc) {
+    if (deleted == end || *deleted >= doc) return deleted != end && *deleted == doc;
+    size_t step = 1;
+    const size_t left = static_cast<size_t>(end - deleted);
+    while (step < left && deleted[step] < doc) step *= 2;
+    deleted = std::lower_bound(deleted + step / 2 + 1, deleted + (step < left ? step : left), doc);
+    return deleted != end && *deleted == doc;
+}
+
 bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out, const uint32_t* deleted = nullptr,
                 uint32_t deletedCount = 0) {
     const uint8_t* p = bytes.data();
@@ -108,10 +121,7 @@ bool decodeList(const std::vector<uint8_t>& bytes, std::vector<Entry>& out, cons
         int h = hvk_GetHeader(p, static_cast<size_t>(e - p), &gap, &len);
         if (h <= 0 || static_cast<int64_t>(len) > e - p - h) return false;
         doc += gap;
-        // Documents ascend: the deletion list is searched from where the
-        // last one was found.
-        deleted = std::lower_bound(deleted, dend, static_cast<uint32_t>(doc));
-        if (deleted == dend || *deleted != static_cast<uint32_t>(doc))
+        if (!deletedFrom(deleted, dend, static_cast<uint32_t>(doc)))
             out.push_back({static_cast<int32_t>(doc), p + h, len});
         p += h + len;
     }
@@ -227,6 +237,67 @@ bool concatenateLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<List
     return true;
 }
 
+/* The lists of one key whose inputs' documents do not interleave (each
+ * input's last document below the next one's first), a live part's with its
+ * deleted documents among them: each input's entries in turn, the deleted
+ * ones left out, each entry's bytes as they are with its document difference
+ * counted anew: the bytes the entry-by-entry road writes for such lists.
+ * False, with nothing written, where two inputs' documents interleave. */
+bool sequenceLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>& ins, HvkKeyRec* rec,
+                   CombineRoom& room, HvkStatus* status) {
+    std::vector<uint64_t>& first = room.heap;
+    first.clear();
+    for (size_t i = 0; i < ins.size(); ++i) {
+        const std::vector<uint8_t>& b = room.bytes[i];
+        if (b.empty()) continue;
+        uint32_t gap = 0, len = 0;
+        const int h = hvk_GetHeader(b.data(), b.size(), &gap, &len);
+        if (h <= 0 || gap == 0) return false;
+        const int64_t doc = int64_t(gap) - 1;
+        if (doc > ins[i].key.lastDoc || ins[i].key.lastDoc >= HVK_NO_DOC) return false;
+        first.push_back(static_cast<uint64_t>(doc) << 32 | i);
+    }
+    std::sort(first.begin(), first.end());
+    for (size_t j = 1; j < first.size(); ++j)
+        if (static_cast<int64_t>(first[j] >> 32) <= ins[static_cast<uint32_t>(first[j - 1])].key.lastDoc)
+            return false;
+    const int64_t start = out->storePos;
+    int32_t prev = -1, docs = 0;
+    for (const uint64_t f : first) {
+        const ListIn& in = ins[static_cast<uint32_t>(f)];
+        const std::vector<uint8_t>& b = room.bytes[static_cast<uint32_t>(f)];
+        const uint8_t* p = b.data();
+        const uint8_t* e = p + b.size();
+        const uint32_t* deleted = in.deleted;
+        const uint32_t* dend = deleted + in.deletedCount;
+        int64_t doc = -1;
+        while (p < e) {
+            uint32_t gap = 0, len = 0;
+            const int h = hvk_GetHeader(p, static_cast<size_t>(e - p), &gap, &len);
+            doc += gap;
+            // The key's last document is what kept the inputs apart.
+            if (h <= 0 || static_cast<int64_t>(len) > e - p - h || doc > in.key.lastDoc) {
+                hvk_Fail(status, HVK_RC_UNEXPECTED, 1291);
+                return true;
+            }
+            if (!deletedFrom(deleted, dend, static_cast<uint32_t>(doc))) {
+                hvk_DocEntryEmitBytes(out, static_cast<uint32_t>(doc - prev), p + h, len, wa->block,
+                                      &wa->block_fill, status);
+                if (status->retcode) return true;
+                prev = static_cast<int32_t>(doc);
+                ++docs;
+            }
+            p += h + len;
+        }
+    }
+    rec->form = 0;
+    hvk_KeySetOffset(*rec, start);
+    rec->length = static_cast<int32_t>(out->storePos - start);
+    rec->lastDoc = prev;
+    rec->docCount = docs;
+    return true;
+}
+
 /* Combines the lists of one key into the output store: documents ascend
  * across the inputs; a document that a full buffer split over two sections
  * gets one entry with the positions of both pieces in input order. */
@@ -242,6 +313,7 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
     for (size_t i = 0; i < k; ++i)
         if (!readList(ins[i], bytes[i], status)) return;
     if (concatenateLists(wa, out, ins, rec, room, status)) return;
+    if (sequenceLists(wa, out, ins, rec, room, status)) return;
     for (size_t i = 0; i < k; ++i) {
         ents[i].clear();
         if (!decodeList(bytes[i], ents[i], ins[i].deleted, ins[i].deletedCount)) {

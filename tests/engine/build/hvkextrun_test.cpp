@@ -307,6 +307,50 @@ TEST_F(Extension, DocumentsDeletedByTheirOwnRunAreGone) {
     }
 }
 
+// A run's new documents join a supplementary part of which it deletes none,
+// some or all: the merged part holds the survivors and the new documents,
+// as a fresh index of them does, and verifies.
+TEST_F(Extension, SupplementaryDocumentsDeletedByTheNextRunLeaveWithItsMerge) {
+    const std::vector<std::string> texts = corpus(100);
+    const std::vector<Doc> mainDocs = numbered({texts.begin(), texts.begin() + 30}, 0);
+    const std::vector<Doc> suppDocs = numbered({texts.begin() + 30, texts.begin() + 70}, 30);
+    const std::vector<Doc> newDocs = numbered({texts.begin() + 70, texts.end()}, 70);
+    struct Case {
+        const char* what;
+        int32_t every;  // every k-th document of the part deleted; 0: none
+    };
+    for (const Case& c : {Case{"none", 0}, Case{"every third", 3}, Case{"all", 1}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(out + "/books");
+        ASSERT_EQ(0, run(mainDocs, 'N').retcode);
+        ASSERT_EQ(0, run(suppDocs).retcode);
+        std::vector<int32_t> gone;
+        std::vector<Doc> want = mainDocs;
+        for (const Doc& d : suppDocs) {
+            if (c.every != 0 && (d.no - 30) % c.every == 0)
+                gone.push_back(d.no);
+            else
+                want.push_back(d);
+        }
+        HvkStatus st{};
+        void* h = init(&st, 'A');
+        ASSERT_EQ(0, st.retcode);
+        if (!gone.empty()) HVKdeleteDocs(h, static_cast<int32_t>(gone.size()), gone.data(), nullptr, &st);
+        for (const Doc& d : newDocs) doc(h, d.no, d.text, &st);
+        HVKcreateIndexLast(h, &st);
+        HVKcreateIndexTerm(h, 'G', &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        expectClean();
+        want.insert(want.end(), newDocs.begin(), newDocs.end());
+        EXPECT_TRUE(whole() == fresh(want));
+        HvkVerifyInfo vi{};
+        HVKverifyIndex("books", out.c_str(), path("verify.out").c_str(), 0x48, &vi, &st);
+        ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_EQ(static_cast<int32_t>(want.size()) - 30, vi.supp_count);
+        EXPECT_EQ(99, vi.supp_last);
+    }
+}
+
 // Deletions after the finish would never reach the index: refused, and the
 // run ends without touching the index.
 TEST_F(Extension, DeletionsAfterTheFinishAreRefused) {
