@@ -185,6 +185,15 @@ int32_t lastPosition(const uint8_t* q, const uint8_t* end) {
     return last;
 }
 
+/* The key record of a list written to out's store from start on. */
+inline void listWritten(HvkKeyRec* rec, const HvkIndexDesc* out, int64_t start, int32_t last, int32_t docs) {
+    rec->form = 0;
+    hvk_KeySetOffset(*rec, start);
+    rec->length = static_cast<int32_t>(out->storePos - start);
+    rec->lastDoc = last;
+    rec->docCount = docs;
+}
+
 /* The lists of the run's own sections whose documents follow each other
  * (no document in two of them, nothing deleted): each list's bytes as
  * they are, its first entry's document difference counted anew. Whatever
@@ -229,11 +238,7 @@ bool concatenateLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<List
         prev = ins[i].key.lastDoc;
         docs += ins[i].key.docCount;
     }
-    rec->form = 0;
-    hvk_KeySetOffset(*rec, start);
-    rec->length = static_cast<int32_t>(out->storePos - start);
-    rec->lastDoc = prev;
-    rec->docCount = docs;
+    listWritten(rec, out, start, prev, docs);
     return true;
 }
 
@@ -290,11 +295,7 @@ bool sequenceLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>
             p += h + len;
         }
     }
-    rec->form = 0;
-    hvk_KeySetOffset(*rec, start);
-    rec->length = static_cast<int32_t>(out->storePos - start);
-    rec->lastDoc = prev;
-    rec->docCount = docs;
+    listWritten(rec, out, start, prev, docs);
     return true;
 }
 
@@ -385,11 +386,7 @@ void combineLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>&
                 std::push_heap(heap.begin(), heap.end(), std::greater<uint64_t>());
             }
     }
-    rec->form = 0;
-    hvk_KeySetOffset(*rec, start);
-    rec->length = static_cast<int32_t>(out->storePos - start);
-    rec->lastDoc = prev;
-    rec->docCount = docs;
+    listWritten(rec, out, start, prev, docs);
 }
 
 /* The run's section writer: each flush becomes one section of level 0. */
