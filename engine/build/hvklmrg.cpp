@@ -194,6 +194,32 @@ inline void listWritten(HvkKeyRec* rec, const HvkIndexDesc* out, int64_t start, 
     rec->docCount = docs;
 }
 
+/* Whether the read lists of one key hold documents apart: each one's first
+ * document (from a whole first entry) not above its key record's last, that
+ * below HVK_NO_DOC, and every list's last below the next one's first. Into
+ * room.heap the non-empty lists in document order, each as its first
+ * document above its input's index. */
+bool inputsApart(const std::vector<ListIn>& ins, CombineRoom& room) {
+    std::vector<uint64_t>& first = room.heap;
+    first.clear();
+    for (size_t i = 0; i < ins.size(); ++i) {
+        const std::vector<uint8_t>& b = room.bytes[i];
+        if (b.empty()) continue;
+        uint32_t gap = 0, len = 0;
+        const int h = hvk_GetHeader(b.data(), b.size(), &gap, &len);
+        if (h <= 0 || gap == 0 || static_cast<int64_t>(len) > static_cast<int64_t>(b.size()) - h)
+            return false;
+        const int64_t doc = int64_t(gap) - 1;
+        if (doc > ins[i].key.lastDoc || ins[i].key.lastDoc >= HVK_NO_DOC) return false;
+        first.push_back(static_cast<uint64_t>(doc) << 32 | i);
+    }
+    std::sort(first.begin(), first.end());
+    for (size_t j = 1; j < first.size(); ++j)
+        if (static_cast<int64_t>(first[j] >> 32) <= ins[static_cast<uint32_t>(first[j - 1])].key.lastDoc)
+            return false;
+    return true;
+}
+
 /* The lists of the run's own sections whose documents follow each other
  * (no document in two of them, nothing deleted): each list's bytes as
  * they are, its first entry's document difference counted anew. Whatever
@@ -201,26 +227,11 @@ inline void listWritten(HvkKeyRec* rec, const HvkIndexDesc* out, int64_t start, 
  * it. False, with nothing written, for lists that need that road. */
 bool concatenateLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>& ins, HvkKeyRec* rec,
                       CombineRoom& room, HvkStatus* status) {
-    size_t k = ins.size();
-    std::vector<uint32_t>& order = room.taken;
-    order.clear();
-    std::vector<uint64_t>& first = room.heap;
-    first.clear();
-    for (size_t i = 0; i < k; ++i) {
-        if (ins[i].live || ins[i].deletedCount > 0 || ins[i].key.docCount <= 0) return false;
-        const std::vector<uint8_t>& b = room.bytes[i];
-        uint32_t gap = 0, len = 0;
-        int h = hvk_GetHeader(b.data(), b.size(), &gap, &len);
-        if (h <= 0 || gap == 0 || static_cast<int64_t>(len) > static_cast<int64_t>(b.size()) - h)
+    for (size_t i = 0; i < ins.size(); ++i)
+        if (ins[i].live || ins[i].deletedCount > 0 || ins[i].key.docCount <= 0 || room.bytes[i].empty())
             return false;
-        int64_t doc = int64_t(gap) - 1;
-        if (doc > ins[i].key.lastDoc) return false;
-        first.push_back(static_cast<uint64_t>(doc) << 32 | i);
-    }
-    std::sort(first.begin(), first.end());
-    for (size_t j = 1; j < k; ++j)
-        if (static_cast<int64_t>(first[j] >> 32) <= ins[static_cast<uint32_t>(first[j - 1])].key.lastDoc)
-            return false;
+    if (!inputsApart(ins, room)) return false;
+    const std::vector<uint64_t>& first = room.heap;
     int64_t start = out->storePos;
     int32_t prev = -1, docs = 0;
     for (uint64_t f : first) {
@@ -250,22 +261,8 @@ bool concatenateLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<List
  * False, with nothing written, where two inputs' documents interleave. */
 bool sequenceLists(HvkWorkArea* wa, HvkIndexDesc* out, const std::vector<ListIn>& ins, HvkKeyRec* rec,
                    CombineRoom& room, HvkStatus* status) {
-    std::vector<uint64_t>& first = room.heap;
-    first.clear();
-    for (size_t i = 0; i < ins.size(); ++i) {
-        const std::vector<uint8_t>& b = room.bytes[i];
-        if (b.empty()) continue;
-        uint32_t gap = 0, len = 0;
-        const int h = hvk_GetHeader(b.data(), b.size(), &gap, &len);
-        if (h <= 0 || gap == 0) return false;
-        const int64_t doc = int64_t(gap) - 1;
-        if (doc > ins[i].key.lastDoc || ins[i].key.lastDoc >= HVK_NO_DOC) return false;
-        first.push_back(static_cast<uint64_t>(doc) << 32 | i);
-    }
-    std::sort(first.begin(), first.end());
-    for (size_t j = 1; j < first.size(); ++j)
-        if (static_cast<int64_t>(first[j] >> 32) <= ins[static_cast<uint32_t>(first[j - 1])].key.lastDoc)
-            return false;
+    if (!inputsApart(ins, room)) return false;
+    const std::vector<uint64_t>& first = room.heap;
     const int64_t start = out->storePos;
     int32_t prev = -1, docs = 0;
     for (const uint64_t f : first) {
