@@ -23,7 +23,8 @@ DuvEnReturnCode duvDocMapIdToNumber(DuvTyIndexSearchHandle hIndexSearch, const D
         if (pstId->usLength == 0 || pstId->usLength > pclIndex->getConfig()->getMaxDocumentIdLength())
             return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_docid);
         DuvClDocNameMapping& clMapping = *pclIndex->getDocNameMapping();
-        *ptyNumber = clMapping.findNumber(*pstId);
+        // A search writes nothing: the committed maps are read in place.
+        *ptyNumber = clMapping.findCommittedNumber(*pstId);
     });
 }
 

@@ -29,7 +29,7 @@ DuvEnReturnCode duvHandleNewHighlighter(DuvTyIndexHandle hIndex, int64_t llTrunc
     return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         if (phHighlighter == nullptr) return duvRefuse(info, DUV_AT(80), DuvEnReasonCode_Invalid_argument);
         if (*phHighlighter != nullptr) return duvRefuse(info, DUV_AT(86), DuvEnReasonCode_Invalid_argument);
-        hIndex->prepareDocMapFiles();
+        hIndex->prepareForReading();
         DuvStHighlighterIndex stIndex{};
         stIndex.pclIndex = hIndex;
         stIndex.pclContext = hIndex->getContext();

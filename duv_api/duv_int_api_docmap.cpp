@@ -211,7 +211,7 @@ DuvEnReturnCode displayMap(DuvTyIndexHandle hIndex, DuvTyFlag fIndexOnly, DuvTyF
     return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, pszHandler, [&](DuvClErrorInfo& info) {
         if (pclConsole == nullptr) return duvRefuse(info, pszHandler, DuvEnReasonCode_Invalid_argument);
         const ZolClConsoleUI& console = *pclConsole;
-        hIndex->prepareDocMapFiles();
+        hIndex->prepareForReading();
         DuvTyOwned<typename Display::Map> map = openOwnMap<typename Display::Map>(*hIndex);
         const uint64_t ullDocuments = Display::documents(*map);
         const DuvStDataCtlRecord& stData = map->getDataCtlRecord();
@@ -258,7 +258,7 @@ DuvEnReturnCode duvDisplayDel(DuvTyIndexHandle hIndex, ZolClConsoleUI* pclConsol
     return duvFrame(duvIndexErrorInfo(hIndex), DUV_FRAME_CLEARING, DUV_HERE, [&](DuvClErrorInfo& info) {
         if (pclConsole == nullptr) return duvRefuse(info, DUV_HERE, DuvEnReasonCode_Invalid_argument);
         const ZolClConsoleUI& console = *pclConsole;
-        hIndex->prepareDocMapFiles();
+        hIndex->prepareForReading();
         DuvTyOwned<DuvClDocMapDel> del = duvMakeOwned<DuvClDocMapDel>(hIndex->getIdentity());
         del->loadLiveList();
         const uint64_t ullDeleted = del->getArrayLength() / sizeof(uint64_t);

@@ -307,17 +307,21 @@ void DuvClNameMap::move(const char* pszTargetDirectory) {
 }
 
 void DuvClNameMap::open() {
-    if (!iv_fLoaded) {
-        const ZolClFilenameABase clMap = getMapFileName();
-        if (exists(clMap)) readFile(clMap);
-        iv_fLoaded = true;
-    }
+    if (iv_fLoaded) return;
+    const ZolClFilenameABase clMap = getMapFileName();
+    if (exists(clMap)) readFile(clMap);
+    iv_fLoaded = true;
+}
+
+void DuvClNameMap::beginUpdate() {
+    open();
+    // What an update that was killed or failed left: the commit copy may
+    // be another process's only while that one holds the update lock,
+    // which this update holds now.
     removeIfExistent(getWorkFileName());
     removeIfExistent(getCommitFileName());
     iv_fWorkFileWritten = false;
 }
-
-void DuvClNameMap::beginUpdate() { open(); }
 
 void DuvClNameMap::processUpdate() {
     iv_fLoaded = true;
@@ -332,7 +336,7 @@ void DuvClNameMap::commitUpdate() {
     const bool fBeside = strcmp(clWork.getAsCString(), clCommit.getAsCString()) == 0;
     // 1: the work file's bytes beside the map file (the working directory
     // may lie on another file system), written straight into the commit
-    // file: the next open removes one that a kill left.
+    // file: the next update removes one that a kill left.
     if (!fBeside) {
         if (faultAt(1)) throwFileError(-1, clCommit, DuvEnReasonCode_Io_write_error);
         withWholeFile(clWork, [&](const unsigned char* pb, size_t ul) { writeWhole(clCommit, pb, ul); });
@@ -352,7 +356,7 @@ void DuvClNameMap::commitUpdate() {
     }
     iv_fWorkFileWritten = false;
     iv_fLoaded = true;
-    // 4: the work file is no longer needed; one left behind goes at the next open.
+    // 4: the work file is no longer needed; one left behind goes at the next update.
     if (!fBeside) {
         if (faultAt(4)) throwFileError(-1, clWork, DuvEnReasonCode_Io_remove_error);
         removeIfExistent(clWork);

@@ -1,5 +1,6 @@
 // The commit marker: written before the document maps go live, settled by
-// the next load after a process was killed within a commit.
+// the next load for a change after a process was killed within a commit,
+// and read by readers for the committed state.
 #define DUV_SOURCE "duv_index/duv_commitmarker"
 
 #include "duv_commitmarker.h"
@@ -314,15 +315,35 @@ void duvSwitchMapsUnderMarker(const DuvClIndexIdentity& identity, DuvClDocNameMa
     duvRemoveCommitMarker(identity);
 }
 
+namespace {
+
+// What decides was replaced: the commit went through.
+bool passedCommitPoint(const DuvClIndexIdentity& identity, const MarkerContent& content) {
+    return content.fConfigDecides ? !(configMark(identity) == content.stBefore)
+                                  : !(duvEngineMark(identity) == content.stBefore);
+}
+
+}  // namespace
+
+DuvStLookupCopies duvCommittedLookupCopies(const DuvClIndexIdentity& identity) {
+    const std::string name = markerName(identity);
+    if (!exists(name)) return DUV_LOOKUP_ALL_LIVE;
+    MarkerContent content{};
+    if (!readMarker(name, content) || passedCommitPoint(identity, content)) return DUV_LOOKUP_ALL_LIVE;
+    const auto before = [&](DuvEnDocMapFile enFile) {
+        return (content.ulLiveBefore & (1u << enFile)) != 0 ? DUV_LOOKUP_BEFORE_COMMIT : DUV_LOOKUP_NONE;
+    };
+    // The live set is whole or absent: its first file tells.
+    return DuvStLookupCopies{before(DUV_DOCMAP_DIX_DATA), before(DUV_DOCMAP_DEL_LIST)};
+}
+
 void duvSettleCommitMarker(const DuvClIndexIdentity& identity, DuvClDocNameMapping& mapping) {
     const std::string name = markerName(identity);
     if (!exists(name)) return;
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     MarkerContent content{};
     if (readMarker(name, content)) {
-        // What decides was replaced: the commit went through.
-        const bool fNew = content.fConfigDecides ? !(configMark(identity) == content.stBefore)
-                                                 : !(duvEngineMark(identity) == content.stBefore);
+        const bool fNew = passedCommitPoint(identity, content);
         clTrace.flag(content.fConfigDecides ? "configuration rewritten" : "engine committed", fNew ? 1 : 0);
         mapping.forgetLoadedState();
         if (fNew)

@@ -108,6 +108,25 @@ void DuvClDocMapDel::loadWorkList() { load(iv_clWorkFile, "r+b"); }
 
 void DuvClDocMapDel::loadLiveList() { load(iv_clLiveFile, "rb"); }
 
+void DuvClDocMapDel::loadCommittedList(DuvEnLookupCopy enCopy) {
+    reset();
+    if (enCopy == DUV_LOOKUP_NONE) return;
+    if (enCopy == DUV_LOOKUP_BEFORE_COMMIT) {
+        ZolClFilename clBackup(iv_clLiveFile);
+        if (clBackup.setNewExtension(duvDocMapExtension(DUV_DOCMAP_DEL_LIST, DUV_DOCMAP_BACKUP))) {
+            load(clBackup, "rb");
+            // Missing now, it was settled back to the live name meanwhile.
+            struct stat stBackup;
+            if (iv_pullArray != nullptr || ::stat(clBackup.getAsCString(), &stBackup) == 0) {
+                closeStream();
+                return;
+            }
+        }
+    }
+    load(iv_clLiveFile, "rb");
+    closeStream();
+}
+
 void DuvClDocMapDel::removeDocument(DuvClDocMapDex& clDex, const DuvStDocumentId& stId) {
     DuvTyDocumentNumber tyNumber = 0;
     clDex.obtainDocNumber(stId, tyNumber, *this);

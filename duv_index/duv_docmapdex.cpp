@@ -197,18 +197,22 @@ void DuvClDocMapDex::loadDataBlock(uint32_t ulBlock) {
         return;
     }
     iv_clKeep.makeRoom(clBlock);
+    // An update's work copy, else what the lookups opened.
+    const bool fWork = iv_lDataWorkFd >= 0;
+    const int32_t lFd = fWork ? iv_lDataWorkFd : iv_lDataFd;
+    const ZolClFilename& name = fWork ? iv_clDataWorkFile : iv_clDataFile;
     errno = 0;
-    if (duvFileCalls().pfuSeek(iv_lDataWorkFd, duvBlockOffset(ulBlock), SEEK_SET) !=
-        duvBlockOffset(ulBlock)) {
-        DuvClException clException(DuvEnReasonCode_Io_read_error, iv_clDataWorkFile.getAsCString());
+    if (lFd < 0 ||
+        duvFileCalls().pfuSeek(lFd, duvBlockOffset(ulBlock), SEEK_SET) != duvBlockOffset(ulBlock)) {
+        DuvClException clException(DuvEnReasonCode_Io_read_error, name.getAsCString());
         clException.setContext(nullptr);
         DUV_THROW(clException);
     }
     // A block the index names must be there whole: a short one is 17.
     if (iv_pclBlockSeq != nullptr)
-        iv_pclBlockSeq->loadBlockChecked(iv_lDataWorkFd, iv_clDataWorkFile.getAsCString());
+        iv_pclBlockSeq->loadBlockChecked(lFd, name.getAsCString());
     else
-        iv_pclBlockFix->loadBlockChecked(iv_lDataWorkFd);
+        iv_pclBlockFix->loadBlockChecked(lFd);
     iv_clKeep.held(ulBlock);
     iv_ulCurrentBlock = ulBlock;
 }

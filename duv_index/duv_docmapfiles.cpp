@@ -70,7 +70,10 @@ DuvClDocMapFiles::DuvClDocMapFiles(const DuvClIndexIdentity& paths, const char* 
       iv_pclBlockFix(nullptr),
       iv_usMaxDocumentIDLength(0),
       iv_usEntrySize(0),
-      iv_ullEntriesPerBlock(0) {}
+      iv_ullEntriesPerBlock(0),
+      iv_enLookupCopy(DUV_LOOKUP_LIVE),
+      iv_pszDataBackupExtension(nullptr),
+      iv_pszIndexBackupExtension(nullptr) {}
 
 DuvClDocMapFiles::~DuvClDocMapFiles() {
     // A live member that shares its work descriptor is closed once.
@@ -161,12 +164,31 @@ void DuvClDocMapFiles::openWorkFiles() {
     }
 }
 
+void DuvClDocMapFiles::openForLookup(const ZolClFilename& live, const char* pszBackupExtension,
+                                     int32_t& lFd) const {
+    lFd = -1;
+    if (iv_enLookupCopy == DUV_LOOKUP_NONE) return;
+    if (iv_enLookupCopy == DUV_LOOKUP_BEFORE_COMMIT) {
+        // A settle beside this reader renames the backup back to the live
+        // name: the same bytes either way.
+        ZolClFilename clBackup(live);
+        if (pszBackupExtension != nullptr && clBackup.setNewExtension(pszBackupExtension))
+            openFile(clBackup.getAsCString(), "rb", 1, lFd);
+        if (lFd >= 0) return;
+    }
+    openFile(live.getAsCString(), "rb", 1, lFd);
+}
+
 int32_t DuvClDocMapFiles::readIndexControlRecord(const char* pszMode, bool fUseWorkFile) {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_LOW, DUV_COMP_DOCMAP);
     int32_t& lFd = fUseWorkFile ? iv_lIndexWorkFd : iv_lIndexFd;
     const ZolClFilename& name = fUseWorkFile ? iv_clIndexWorkFile : iv_clIndexFile;
     if (lFd >= 0) return 1;
-    openFile(name.getAsCString(), pszMode, 1, lFd);
+    // A live index file read-only is a lookup's.
+    if (!fUseWorkFile && strcmp(pszMode, "rb") == 0)
+        openForLookup(name, iv_pszIndexBackupExtension, lFd);
+    else
+        openFile(name.getAsCString(), pszMode, 1, lFd);
     if (lFd < 0) {
         traceText(clTrace, "empty index file ", name);
         return 0;
@@ -207,7 +229,7 @@ void DuvClDocMapFiles::openFiles(uint8_t& fExists) {
     }
     // Opened for lookups before: the descriptor is kept, not opened again.
     if (iv_lDataFd < 0) {
-        openFile(iv_clDataFile.getAsCString(), "rb", 1, iv_lDataFd);
+        openForLookup(iv_clDataFile, iv_pszDataBackupExtension, iv_lDataFd);
         if (iv_lDataFd >= 0) {
             DuvStDataCtlRecord stRecord;
             errno = 0;

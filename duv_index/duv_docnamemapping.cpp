@@ -47,6 +47,8 @@ DuvClDocNameMapping::DuvClDocNameMapping(const DuvClIndexIdentity* pclOwner, Duv
       iv_fMerging(false),
       iv_fOpenedForReading(false),
       iv_fIndexLoaded(false),
+      iv_fDeletedRead(false),
+      iv_stLookupCopies(DUV_LOOKUP_ALL_LIVE),
       iv_stSortArea(),
       iv_ppullLookup(nullptr),
       iv_ulLookupCapacity(0),
@@ -269,6 +271,7 @@ void DuvClDocNameMapping::loadForMerge() {
 
 void DuvClDocNameMapping::closeMaps() {
     iv_fOpenedForReading = false;
+    iv_fDeletedRead = false;
     iv_clDix.closeFiles();
     iv_clDex.closeFiles();
     iv_clDel.reset();
@@ -356,6 +359,16 @@ void DuvClDocNameMapping::setWorkingDirectory(const char* pszDirectory) {
     iv_clDel.setWorkingDirectory(pszDirectory);
 }
 
+void DuvClDocNameMapping::setLookupCopies(const DuvStLookupCopies& stCopies) {
+    if (stCopies == iv_stLookupCopies) return;
+    closeMaps();
+    iv_stLookupCopies = stCopies;
+    iv_clDix.setLookupCopy(stCopies.enMaps, duvDocMapExtension(DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_BACKUP),
+                           duvDocMapExtension(DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_BACKUP));
+    iv_clDex.setLookupCopy(stCopies.enMaps, duvDocMapExtension(DUV_DOCMAP_DEX_DATA, DUV_DOCMAP_BACKUP),
+                           duvDocMapExtension(DUV_DOCMAP_DEX_INDEX, DUV_DOCMAP_BACKUP));
+}
+
 // ---------------------------------------------------------------- processing
 
 void DuvClDocNameMapping::processUpdate() {
@@ -440,6 +453,24 @@ void DuvClDocNameMapping::openForReading() {
             reinterpret_cast<DuvStDixIndexEntry*>(iv_clDix.readIndexEntries(sizeof(DuvStDixIndexEntry))));
     }
     iv_fOpenedForReading = true;
+}
+
+DuvTyDocumentNumber DuvClDocNameMapping::findCommittedNumber(const DuvStDocumentId& stId) {
+    if (iv_fWorkFilesReady || iv_fIndexLoaded) return findNumber(stId);
+    if (!iv_fOpenedForReading) {
+        // Maps never written name nothing; one to three live files are 103.
+        if (iv_stLookupCopies.enMaps == DUV_LOOKUP_NONE ||
+            (iv_stLookupCopies.enMaps == DUV_LOOKUP_LIVE && countLiveFiles() == 0))
+            return 0;
+        openForReading();
+    }
+    if (!iv_fDeletedRead) {
+        iv_clDel.loadCommittedList(iv_stLookupCopies.enDeleted);
+        iv_fDeletedRead = true;
+    }
+    DuvTyDocumentNumber tyNumber = 0;
+    iv_clDex.obtainDocNumber(stId, tyNumber, iv_clDel);
+    return tyNumber;
 }
 
 void DuvClDocNameMapping::sortNumberPointers(uint32_t ulCount) {

@@ -197,8 +197,20 @@ void DuvClIndex::prepareDocMapFiles() {
     DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
     checkExistence();
     // A commit a killed process left half done is finished or undone
-    // before anything reads the maps.
+    // before the change touches the maps.
     duvSettleCommitMarker(iv_clIdentity, *iv_pclDocNameMapping);
+    iv_pclDocNameMapping->setLookupCopies(DUV_LOOKUP_ALL_LIVE);
+    openComponents();
+}
+
+void DuvClIndex::prepareForReading() {
+    DuvClFunctionTrace clTrace(DUV_HERE, ZOL_TRACE_DETAIL_HIGH, DUV_COMP_DOCMAP);
+    checkExistence();
+    iv_pclDocNameMapping->setLookupCopies(duvCommittedLookupCopies(iv_clIdentity));
+    openComponents();
+}
+
+void DuvClIndex::openComponents() {
     if (!iv_fOpened) {
         iv_pclFileManager->openAll();
         iv_fOpened = true;
@@ -486,7 +498,7 @@ void DuvClIndex::removeMadeDirectories(bool fPrivate) {
 void DuvClIndex::obtainNumberOfDocuments(uint64_t& rullCount) {
     rullCount = 0;
     checkExistence();
-    prepareDocMapFiles();
+    prepareForReading();
     iv_pclDocNameMapping->getDex().obtainNumberOfDocuments(rullCount);
 }
 

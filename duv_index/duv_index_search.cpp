@@ -12,8 +12,9 @@ namespace {
 // Where callers and logs know the warning of an empty index by.
 const char s_szEmptyOrigin[] = DUV_AT(46);
 
+// A search writes nothing of the index: it loads it for reading.
 DuvClIndex* prepared(DuvClIndex* pclIndex) {
-    pclIndex->prepareDocMapFiles();
+    pclIndex->prepareForReading();
     return pclIndex;
 }
 

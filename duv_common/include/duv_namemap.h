@@ -20,9 +20,13 @@
  * Files: the map file in the index directory (index name, map extension),
  * the work file in the working directory (work extension). An update writes
  * the work file at processUpdate; commitUpdate copies it beside the map
- * file, flushes the copy and renames it over the map file, so a failure at
- * any step leaves the old map or the new one. open removes a work file or a
- * copy left behind. */
+ * file (the commit copy, work extension in the index directory), flushes
+ * the copy and renames it over the map file, so a failure at any step
+ * leaves the old map or the new one: the map file is the committed map,
+ * and a commit copy is never read. open only reads (a search's load writes
+ * nothing, and a commit copy there may be an update's at work);
+ * beginUpdate, under the update lock, removes a work file or a commit copy
+ * left behind. */
 #ifndef DUV_NAMEMAP_H
 #define DUV_NAMEMAP_H
 

@@ -12,15 +12,39 @@
  * index aside, and so does the mark. Written and synced before the maps
  * go live; removed after the backups.
  *
- * Every load of the index settles a marker it finds: the engine at its new
- * state finishes the commit (backups removed), otherwise the old maps come
- * back from the backups and maps the commit placed without a backup go;
- * the marker goes last, so a settling cut short is repeated whole. A marker
- * cut short while it was written never let maps go live and is dropped.
- * A switch of the maps alone writes a marker of its own kind, decided in
- * the same way by the identity of the configuration file "<name>.ini";
- * its settling also removes the file a cut-short rewrite of the
- * configuration left beside it. */
+ * A load for a change (DuvClIndex::prepareDocMapFiles: updates, merges,
+ * maintenance, whose callers hold the update or the exclusive lock)
+ * settles a marker it finds: the engine at its new state finishes the
+ * commit (backups removed), otherwise the old maps come back from the
+ * backups and maps the commit placed without a backup go; the marker goes
+ * last, so a settling cut short is repeated whole. A marker cut short
+ * while it was written never let maps go live and is dropped. A switch of
+ * the maps alone writes a marker of its own kind, decided in the same way
+ * by the identity of the configuration file "<name>.ini"; its settling
+ * also removes the file a cut-short rewrite of the configuration left
+ * beside it.
+ *
+ * Invariant of the readers: a load for reading (DuvClIndex::
+ * prepareForReading: searches, highlighting, counts) writes, renames and
+ * removes nothing, and reads the committed state, which is what a settle
+ * keeps:
+ * - no marker, or one cut short or not ours: the live maps;
+ * - what decides differs from the marker's mark (the commit passed its
+ *   point): the live maps, the backups beside them being stale;
+ * - otherwise the maps of before the commit: of a set live then, each
+ *   file's backup, or its live file where the commit made no backup yet;
+ *   of a set not live then, none.
+ * The engine's readers take the old engine index or the new one by the
+ * same identity the mark is taken from, so numbers and names stay in
+ * step. A settle beside a reader only turns backups back into live files
+ * of the same bytes, which a reader that misses a backup opens instead;
+ * the maps are looked up under the shared lock, so no commit moves their
+ * files meanwhile. The name maps keep no backups: their map file is the
+ * committed state whatever the marker says (they only gain names, so one
+ * ahead of the engine holds only names the engine has no data for), and
+ * their commit copies ("<name>.tf$" beside the map) are never read. The
+ * configuration is committed by one rename: "<name>.ini" is the committed
+ * one, never a "<name>.ini.new" beside it. */
 #ifndef DUV_COMMITMARKER_H
 #define DUV_COMMITMARKER_H
 
@@ -28,6 +52,7 @@
 
 #include <functional>
 
+#include "duv_docmapnames.h"
 #include "duvapi.h"
 
 class DuvClDocNameMapping;
@@ -59,6 +84,9 @@ DUV_EXPORT void duvWriteCommitMarker(const DuvClIndexIdentity& identity, uint32_
 /* Removes the marker; reason 23 when it stays. */
 DUV_EXPORT void duvRemoveCommitMarker(const DuvClIndexIdentity& identity);
 DUV_EXPORT bool duvCommitMarkerExists(const DuvClIndexIdentity& identity);
+/* What the document maps' lookups of a reader read (above); the marker
+ * is read, nothing is changed. */
+DUV_EXPORT DuvStLookupCopies duvCommittedLookupCopies(const DuvClIndexIdentity& identity);
 /* Settles a marker a killed commit left (nothing without one). The
  * mapping forgets what it loaded. Failures are thrown (22, 23) and leave
  * the marker. */

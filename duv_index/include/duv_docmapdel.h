@@ -22,6 +22,7 @@
 #include <unordered_set>
 
 #include "duv_docmapdix.h"
+#include "duv_docmapnames.h"
 #include "duv_exception.h"
 #include "duv_indexfile.h"
 #include "zol_filename.h"
@@ -46,6 +47,10 @@ public:
     void loadWorkList();
     /* The live list, read only. */
     void loadLiveList();
+    /* The list a reader's lookups filter by, read only and closed again:
+     * the live one, the one of before an unsettled commit (its backup, its
+     * live file where it has none) or none (duv_docmapnames.h). */
+    void loadCommittedList(DuvEnLookupCopy enCopy);
     /* Adds the number of the name to the pending ones. */
     void removeDocument(DuvClDocMapDex& clDex, const DuvStDocumentId& stId);
     /* Adds a number to the pending ones (a document found by the caller). */

@@ -14,7 +14,8 @@
  * 0 must be the configured one.
  *
  * States: closed (all descriptors -1); open for lookups (openFiles: live
- * files read-only); open for update (openWorkFiles: both work copies
+ * files read-only, or the copies of before an unsettled commit that the
+ * lookup copy names); open for update (openWorkFiles: both work copies
  * read-write, created when missing; openFiles then reads through them, the
  * live members sharing the work descriptors). writeControlRecords ends an
  * update's writing: the records reach the work files and both are closed.
@@ -34,6 +35,7 @@
 
 #include <bit>
 
+#include "duv_docmapnames.h"
 #include "duv_fileaccess.h"
 #include "duv_fixblockaccess.h"
 #include "duv_indexfile.h"
@@ -138,6 +140,16 @@ public:
     int32_t readIndexControlRecord(const char* pszMode, bool fUseWorkFile);
     /* Opens the map for lookups; fExists cleared when it holds nothing. */
     void openFiles(uint8_t& fExists);
+    /* What the next lookups open (the live files unless set): with
+     * DUV_LOOKUP_BEFORE_COMMIT each file under the backup extension given
+     * for it, its live one where that is missing. Opens and closes
+     * nothing. */
+    void setLookupCopy(DuvEnLookupCopy enCopy, const char* pszDataBackupExtension,
+                       const char* pszIndexBackupExtension) {
+        iv_enLookupCopy = enCopy;
+        iv_pszDataBackupExtension = pszDataBackupExtension;
+        iv_pszIndexBackupExtension = pszIndexBackupExtension;
+    }
     /* Points both work names to pszDirectory; refused (4) while either work
      * file is open. */
     void setWorkingDirectory(const char* pszDirectory);
@@ -187,6 +199,9 @@ public:
 protected:
     /* Closes a work descriptor and every live member sharing it. */
     void closeWorkFile(int32_t& lWorkFd, int32_t& lLiveFd, const ZolClFilename& name);
+    /* Opens a live file read-only for lookups, as the lookup copy says;
+     * a missing file leaves lFd at -1. */
+    void openForLookup(const ZolClFilename& live, const char* pszBackupExtension, int32_t& lFd) const;
 
     ZolClFilename iv_clDataFile;
     int32_t iv_lDataFd;
@@ -204,6 +219,9 @@ protected:
     uint16_t iv_usMaxDocumentIDLength;
     uint16_t iv_usEntrySize;
     uint64_t iv_ullEntriesPerBlock;
+    DuvEnLookupCopy iv_enLookupCopy;
+    const char* iv_pszDataBackupExtension;
+    const char* iv_pszIndexBackupExtension;
 };
 
 #endif

@@ -34,6 +34,21 @@ enum DuvEnDocMapFile : uint32_t {
 
 enum DuvEnDocMapCopy : uint32_t { DUV_DOCMAP_LIVE, DUV_DOCMAP_WORK, DUV_DOCMAP_BACKUP };
 
+/* What the lookups of a map read (duv_commitmarker.h says which holds the
+ * committed state): the live files; the map of before a commit that has
+ * not passed its point, each file's backup, or its live file where the
+ * commit made none yet; or nothing, the map not having existed then. */
+enum DuvEnLookupCopy : uint32_t { DUV_LOOKUP_LIVE, DUV_LOOKUP_BEFORE_COMMIT, DUV_LOOKUP_NONE };
+
+/* The copies of the live set (DEX and DIX, whole or absent together) and
+ * of the deleted list, which may have been absent before the commit. */
+struct DuvStLookupCopies {
+    DuvEnLookupCopy enMaps;
+    DuvEnLookupCopy enDeleted;
+    bool operator==(const DuvStLookupCopies&) const = default;
+};
+inline constexpr DuvStLookupCopies DUV_LOOKUP_ALL_LIVE = {DUV_LOOKUP_LIVE, DUV_LOOKUP_LIVE};
+
 /* The four files of the live set in the order they are counted, copied,
  * renamed, moved and backed up; the second list adds the deleted list. */
 inline constexpr DuvEnDocMapFile DUV_DOCMAP_LIVE_SET[] = {DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_DIX_INDEX,

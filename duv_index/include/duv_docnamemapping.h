@@ -128,6 +128,10 @@ public:
     /* Re-points every work and temporary name; 4 while any is open, and
      * then nothing changes. */
     void setWorkingDirectory(const char* pszDirectory);
+    /* What a reader's lookups read (each load of the index sets it from
+     * the commit marker); a change closes the maps, so that the next
+     * lookup opens the copies named. */
+    void setLookupCopies(const DuvStLookupCopies& stCopies);
 
     /* Names for numbers (the maps opened for lookups once). Names go to
      * pbNames + i * usMaxLength, lengths (variable-length names only) to
@@ -140,6 +144,10 @@ public:
                               uint16_t* pusLengths, uint8_t* pbNames, bool fInGivenOrder);
     /* The first ulCount pointers of the lookup array, by their numbers. */
     void sortNumberPointers(uint32_t ulCount);
+    /* The number of a name for a reader (0: none): the maps and the
+     * deleted list opened for reading once, nothing written. Within an
+     * update of this mapping, findNumber. */
+    DuvTyDocumentNumber findCommittedNumber(const DuvStDocumentId& stId);
 
     DuvClDocMapDix& getDix() { return iv_clDix; }
     DuvClDocMapDex& getDex() { return iv_clDex; }
@@ -203,6 +211,9 @@ private:
     bool iv_fMerging;
     bool iv_fOpenedForReading;
     bool iv_fIndexLoaded;
+    /* The deleted list of the lookup copies read (findCommittedNumber). */
+    bool iv_fDeletedRead;
+    DuvStLookupCopies iv_stLookupCopies;
     DuvStSortWorkArea iv_stSortArea;
     const uint64_t** iv_ppullLookup;
     uint32_t iv_ulLookupCapacity;

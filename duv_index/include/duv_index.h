@@ -15,6 +15,10 @@
  * - The index exists exactly while its configuration file exists.
  * - Loading opens the components once per object (configuration first);
  *   create and destroy make the next load read them again.
+ * - A load for reading (searches, highlighting, counts) writes, renames
+ *   and removes no file of the index: it reads the committed state
+ *   (duv_commitmarker.h). Only a load for a change settles what a killed
+ *   commit left; its callers hold the update or the exclusive lock.
  * - destroy removes the configuration last, so a failed destroy can be
  *   repeated; create first removes an engine index and document maps of
  *   that name that belong to no index.
@@ -76,8 +80,13 @@ public:
 
     bool isExistent() const;
     void checkExistence() const;
-    /* Loads the index: opens the components once, sizes the maps. */
+    /* Loads the index for a change (an update, a merge, maintenance):
+     * settles a commit a killed process left, then opens the components
+     * once and sizes the maps. */
     void prepareDocMapFiles();
+    /* Loads the index for reading: the same without the settling; the
+     * maps' lookups read the committed state the commit marker names. */
+    void prepareForReading();
     /* The next load opens the components again and sizes the maps from the
      * configuration anew (after the maps were rebuilt with another size). */
     void forgetLoadedState();
@@ -119,6 +128,8 @@ private:
     class Carrier;
 
     void buildComponents();
+    /* The components opened once, the maps sized. */
+    void openComponents();
     void makePrivateWorkingDirectory();
     static bool makeOwnerOnlyDirectory(const char* pszPath);
     void removeMadeDirectories(bool fPrivate);

@@ -14,7 +14,7 @@ class DuvClIndex;
 
 class DuvClIndexSearch {
 public:
-    /* Prepares the index's document maps first (100 for a missing index). */
+    /* Loads the index for reading first (100 for a missing index). */
     explicit DuvClIndexSearch(DuvClIndex* pclIndex);
     virtual ~DuvClIndexSearch();
     DuvClIndexSearch(const DuvClIndexSearch&) = delete;

@@ -1,7 +1,8 @@
 // A process killed before each file step of a release-3 name-map
 // migration (both switches of the maps and the rewrite of the
 // configuration): fresh processes then find the old names or the new ones,
-// never neither, and the next migration ends with the files of one that
+// never neither, a search without changing a file and the next change
+// after settling, and the next migration ends with the files of one that
 // was never killed.
 #include <stdio.h>
 #include <stdlib.h>
@@ -117,10 +118,13 @@ protected:
         });
     }
     // What a fresh process finds: the old names under the old maximum, or
-    // the new ones (none when dropping) under the new.
-    int stateInFreshProcess(bool fDropAll) {
+    // the new ones (none when dropping) under the new. A search settles
+    // nothing; with fSettle the process first loads the index for a change,
+    // as the next update does, and no marker may be left.
+    int stateInFreshProcess(bool fDropAll, bool fSettle = true) {
         return inChild([&]() -> int {
             std::unique_ptr<DuvClIndex> reader = open();
+            if (fSettle) reader->prepareDocMapFiles();
             DuvTyIndexSearchHandle h = nullptr;
             const DuvEnReturnCode rc = duvHandleNewIndexSearch(reader.get(), &h);
             if (rc != DuvEnReturnCode_Success && rc != DuvEnReturnCode_Warning) return STATE_NEITHER;
@@ -137,7 +141,7 @@ protected:
             uint64_t ullCount = 0;
             reader->obtainNumberOfDocuments(ullCount);
             const uint16_t usLength = reader->getConfig()->getMaxDocumentIdLength();
-            if (duvCommitMarkerExists(reader->getIdentity())) return STATE_NEITHER;
+            if (fSettle && duvCommitMarkerExists(reader->getIdentity())) return STATE_NEITHER;
             if (oldNumbers == std::vector<int>{1, 0, 3, 4} && newNumbers == std::vector<int>{0, 0, 0} &&
                 ullCount == 3 && usLength == 64)
                 return STATE_OLD;
@@ -161,9 +165,12 @@ protected:
             rebuild();
             const int iExit = migrateInChild(ulStep, fDropAll);
             ASSERT_TRUE(iExit == KILLED || iExit == 0) << iExit;
-            const int iState = stateInFreshProcess(fDropAll);
+            const std::map<std::string, std::string> unread = filesOf(dir.path());
+            const int iState = stateInFreshProcess(fDropAll, false);
             EXPECT_TRUE(iState == STATE_OLD || iState == STATE_NEW) << iState;
-            // Settled once, the second look agrees.
+            EXPECT_EQ(std::vector<std::string>{}, differing(unread, filesOf(dir.path())))
+                << "the search changed files";
+            // The settled index answers what the search found.
             EXPECT_EQ(iState, stateInFreshProcess(fDropAll));
             (iState == STATE_OLD ? iOld : iNew) += 1;
             // The next migration succeeds from either state (an index

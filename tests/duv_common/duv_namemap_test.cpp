@@ -294,10 +294,18 @@ TEST_F(NameMaps, UpdateProtocol) {
     m_fields.lookUpNumber("a", number);
     EXPECT_EQ(2, number);
 
-    // A work file and a commit copy left behind are removed at open, never read.
+    // A work file and a commit copy left behind are never read; a load
+    // leaves them (the copy may be a running update's), the next update
+    // removes them.
     duvtest::writeBytes(workFile("tf"), "junk");
     duvtest::writeBytes(m_index.file("ix.tf$"), "junk");
-    m_manager.openAll();
+    DuvClFieldNameMap reader(&m_identity, &m_info);
+    reader.initialize();
+    reader.open();
+    EXPECT_EQ(2u, reader.getCount());
+    EXPECT_EQ("junk", duvtest::readBytes(workFile("tf")));
+    EXPECT_EQ("junk", duvtest::readBytes(m_index.file("ix.tf$")));
+    m_manager.beginUpdateAll();
     EXPECT_FALSE(duvtest::exists(workFile("tf")));
     EXPECT_FALSE(duvtest::exists(m_index.file("ix.tf$")));
 
@@ -374,7 +382,9 @@ TEST_F(NameMaps, ACommitThatFailsAtAnyStepLeavesAReadableMap) {
         if (!c.newMap) {
             EXPECT_EQ(oldMap, duvtest::readBytes(mapFile("tf"))) << c.step;
         }
-        EXPECT_FALSE(duvtest::exists(workFile("tf"))) << "open removes what was left, step " << c.step;
+        // The next update removes what was left.
+        reader.beginUpdate();
+        EXPECT_FALSE(duvtest::exists(workFile("tf"))) << c.step;
         EXPECT_FALSE(duvtest::exists(m_index.file("ix.tf$"))) << c.step;
         if (c.newMap) {
             duvtest::writeBytes(mapFile("tf"), oldMap);
