@@ -4,8 +4,6 @@
 // sizes, modification times) and answers the committed state, the one the
 // next update's settling then keeps.
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -33,7 +31,6 @@ enum class Hook { map, engine, nameMap };
 // batches replace 1 to 5 with "new", remove 6 to 10 and add 101 to 105.
 enum class Start { fresh, loaded, withDeleted };
 
-Hook g_enHook = Hook::map;
 uint32_t g_ulKillAt = 0;
 uint32_t g_ulRenames = 0;
 
@@ -98,37 +95,25 @@ protected:
     // The batch's commit in a child that dies at the hook's n-th step;
     // false when the commit ended before it.
     bool killedAt(Hook enHook, uint32_t ulStep, Start enStart) {
-        const pid_t pid = fork();
-        if (pid == 0) {
-            g_enHook = enHook;
+        return childEndsWith(KILLED, [&] {
             g_ulKillAt = ulStep;
-            try {
-                std::unique_ptr<DuvClIndex> own = makeIndex();
-                own->prepareDocMapFiles();
-                DuvClIndexUpdate u(*own);
-                u.checkMemoryPool();
-                if (enStart == Start::fresh) {
-                    for (int i = 1; i <= 30; ++i) runDocument(*own, u, docName(i), "new");
-                } else {
-                    for (int i = 1; i <= 5; ++i) runDocument(*own, u, docName(i), "new");
-                    for (int i = 6; i <= 10; ++i) runDocument(*own, u, docName(i), nullptr);
-                    for (int i = 101; i <= 105; ++i) runDocument(*own, u, docName(i), "new");
-                }
-                u.process();
-                if (enHook == Hook::map) duvSetCommitStepHook(killAtMapStep);
-                if (enHook == Hook::engine) hvk_CommitSetStepHook(killAtEngineStep);
-                if (enHook == Hook::nameMap) duvSetNameMapFault(killAtRename);
-                u.commit();
-            } catch (...) {
-                _exit(99);
+            std::unique_ptr<DuvClIndex> own = makeIndex();
+            own->prepareDocMapFiles();
+            DuvClIndexUpdate u(*own);
+            u.checkMemoryPool();
+            if (enStart == Start::fresh) {
+                for (int i = 1; i <= 30; ++i) runDocument(*own, u, docName(i), "new");
+            } else {
+                for (int i = 1; i <= 5; ++i) runDocument(*own, u, docName(i), "new");
+                for (int i = 6; i <= 10; ++i) runDocument(*own, u, docName(i), nullptr);
+                for (int i = 101; i <= 105; ++i) runDocument(*own, u, docName(i), "new");
             }
-            _exit(0);
-        }
-        int iStatus = 0;
-        waitpid(pid, &iStatus, 0);
-        EXPECT_TRUE(WIFEXITED(iStatus));
-        EXPECT_NE(99, WEXITSTATUS(iStatus));
-        return WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == KILLED;
+            u.process();
+            if (enHook == Hook::map) duvSetCommitStepHook(killAtMapStep);
+            if (enHook == Hook::engine) hvk_CommitSetStepHook(killAtEngineStep);
+            if (enHook == Hook::nameMap) duvSetNameMapFault(killAtRename);
+            u.commit();
+        });
     }
 
     // Every entry below the index folder.

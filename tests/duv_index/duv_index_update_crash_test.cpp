@@ -50,48 +50,37 @@ protected:
     // Runs the commit in a child that dies at the step; false when the
     // commit ended before it.
     bool killedAt(uint32_t ulStep, bool fEngineStep, bool fMerge) {
-        const pid_t pid = fork();
-        if (pid == 0) {
+        return childEndsWith(KILLED, [&] {
             g_ulKillAt = ulStep;
-            try {
-                std::unique_ptr<DuvClIndex> own = makeIndex();
-                own->prepareDocMapFiles();
-                if (fMerge) {
-                    DuvClIndexMerge merge(*own, &errorInfo);
-                    merge.process();
-                    if (fEngineStep)
-                        hvk_CommitSetStepHook(killAtEngineStep);
-                    else
-                        duvSetCommitStepHook(killAtMapStep);
-                    merge.commit();
-                } else {
-                    DuvClIndexUpdate u(*own);
-                    u.checkMemoryPool();
-                    auto run = [&](const std::string& name, const char* body) {
-                        runDocument(*own, u, name, body);
-                    };
-                    for (int i = 1; i <= 5; ++i) run(docName(i), "new");
-                    for (int i = 6; i <= 10; ++i) run(docName(i), nullptr);
-                    for (int i = 101; i <= 105; ++i) run(docName(i), "new");
-                    // Twice in the batch: the engine run deletes its own first one.
-                    run(docName(103), "new");
-                    u.process();
-                    if (fEngineStep)
-                        hvk_CommitSetStepHook(killAtEngineStep);
-                    else
-                        duvSetCommitStepHook(killAtMapStep);
-                    u.commit();
-                }
-            } catch (...) {
-                _exit(99);
+            std::unique_ptr<DuvClIndex> own = makeIndex();
+            own->prepareDocMapFiles();
+            if (fMerge) {
+                DuvClIndexMerge merge(*own, &errorInfo);
+                merge.process();
+                if (fEngineStep)
+                    hvk_CommitSetStepHook(killAtEngineStep);
+                else
+                    duvSetCommitStepHook(killAtMapStep);
+                merge.commit();
+            } else {
+                DuvClIndexUpdate u(*own);
+                u.checkMemoryPool();
+                auto run = [&](const std::string& name, const char* body) {
+                    runDocument(*own, u, name, body);
+                };
+                for (int i = 1; i <= 5; ++i) run(docName(i), "new");
+                for (int i = 6; i <= 10; ++i) run(docName(i), nullptr);
+                for (int i = 101; i <= 105; ++i) run(docName(i), "new");
+                // Twice in the batch: the engine run deletes its own first one.
+                run(docName(103), "new");
+                u.process();
+                if (fEngineStep)
+                    hvk_CommitSetStepHook(killAtEngineStep);
+                else
+                    duvSetCommitStepHook(killAtMapStep);
+                u.commit();
             }
-            _exit(0);
-        }
-        int iStatus = 0;
-        waitpid(pid, &iStatus, 0);
-        EXPECT_TRUE(WIFEXITED(iStatus));
-        EXPECT_NE(99, WEXITSTATUS(iStatus));
-        return WEXITSTATUS(iStatus) == KILLED;
+        });
     }
     static std::set<std::string> range(int first, int last) {
         std::set<std::string> out;

@@ -5,9 +5,13 @@
 #ifndef DUV_UPDATE_FIXTURE_H
 #define DUV_UPDATE_FIXTURE_H
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -201,6 +205,26 @@ inline void runDocument(DuvClIndex& index, DuvClIndexUpdate& u, const std::strin
         u.updateDocument(d, DuvEnDocumentFormat_Text, nullptr, body, strlen(body), 1208,
                          ZolClLanguage("en_US"));
     u.resetDocumentState();
+}
+
+// The body in a child process of its own, which a kill may end: true when
+// it ended with exit code iCode. A throw (code 99) or an end other than an
+// exit fails the test.
+inline bool childEndsWith(int iCode, const std::function<void()>& body) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        try {
+            body();
+        } catch (...) {
+            _exit(99);
+        }
+        _exit(0);
+    }
+    int iStatus = 0;
+    waitpid(pid, &iStatus, 0);
+    EXPECT_TRUE(WIFEXITED(iStatus));
+    EXPECT_NE(99, WEXITSTATUS(iStatus));
+    return WIFEXITED(iStatus) && WEXITSTATUS(iStatus) == iCode;
 }
 
 inline std::string docName(int i) {
