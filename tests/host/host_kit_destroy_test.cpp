@@ -87,11 +87,16 @@ TEST(HostKit, OwnerServicesMakeTheServiceDatabaseTheOwners) {
     const std::string create = kit + "create " + root + " --instance " + name + " --install " +
                                TVX_TEST_INSTALL + " --owner-services >" + said + " 2>&1";
     const std::string destroy = kit + "destroy " + root + " --instance " + name + " >" + said + " 2>&1";
-    // The instance goes also when the test stops early.
+    // The instance goes also when the test stops early, and so does what
+    // the kit said.
     struct Destroyed {
         const std::string& command;
-        ~Destroyed() { std::system(command.c_str()); }
-    } destroyed{destroy};
+        const std::string& said;
+        ~Destroyed() {
+            std::system(command.c_str());
+            std::remove(said.c_str());
+        }
+    } destroyed{destroy, said};
     std::system(destroy.c_str());
     const bool asRoot = ::geteuid() == 0;
     struct stat st;
@@ -116,5 +121,4 @@ TEST(HostKit, OwnerServicesMakeTheServiceDatabaseTheOwners) {
     }
     ASSERT_EQ(std::system(destroy.c_str()), 0) << hosttest::readFile(said);
     EXPECT_NE(::stat(root.c_str(), &st), 0) << "the root is gone";
-    std::remove(said.c_str());
 }
