@@ -19,8 +19,7 @@
 // belong to a second instance name under the same ROOT, which has no
 // instance directory.
 TEST(HostKit, DestroyRemovesTheNamedObjectsUnlessOneIsHeld) {
-    std::string name = std::string(TVX_TEST_INSTANCE).substr(0, 7);
-    name += name.back() == 'D' ? 'E' : 'D';
+    const std::string name = TVX_TEST_OBJECTS_INSTANCE;
     const std::string shm = "/dev/shm/tvx-" + name, err = std::string(TVX_TEST_ROOT) + "/destroy.err";
     const auto before = hosttest::getEnv("XDQINSTANCE");
     ::setenv("XDQINSTANCE", name.c_str(), 1);
@@ -51,7 +50,7 @@ TEST(HostKit, DestroyRemovesTheNamedObjectsUnlessOneIsHeld) {
 TEST(HostKit, DestroyOfTheLastInstanceTakesTheRegistryAndTheRoot) {
     const std::string root = std::string(TVX_TEST_ROOT) + "-registry";
     const std::string destroy =
-        std::string("bash ") + TVX_TEST_KIT + " destroy " + root + " --instance REGLAST";
+        std::string("bash ") + TVX_TEST_KIT + " destroy " + root + " --instance " TVX_TEST_LAST_INSTANCE;
     struct stat st;
     for (const bool another : {true, false}) {
         ASSERT_TRUE(::mkdir(root.c_str(), 0700) == 0 || errno == EEXIST);
@@ -78,21 +77,26 @@ TEST(HostKit, DestroyOfTheLastInstanceTakesTheRegistryAndTheRoot) {
 // create --owner-services gives the root's service database to the instance
 // owner (xdqinst when the kit runs as root), who cannot make it in a root
 // of the calling user's; it refuses a database of another account before it
-// makes the instance, and accepts its own one again.
+// makes the instance, and accepts its own one again. What the kit said is
+// shown with a command that failed.
 TEST(HostKit, OwnerServicesMakeTheServiceDatabaseTheOwners) {
     const std::string root = std::string(TVX_TEST_ROOT) + "-services";
-    std::string name = std::string(TVX_TEST_INSTANCE).substr(0, 7);
-    name += name.back() == 'S' ? 'T' : 'S';
+    const std::string name = TVX_TEST_SERVICES_INSTANCE;
     const std::string kit = std::string("bash ") + TVX_TEST_KIT + " ";
+    const std::string said = std::string(TVX_TEST_ROOT) + "/services-kit.out";
     const std::string create = kit + "create " + root + " --instance " + name + " --install " +
-                               TVX_TEST_INSTALL + " --owner-services >/dev/null 2>&1";
-    const std::string said = std::string(TVX_TEST_ROOT) + "/services-destroy.out";
+                               TVX_TEST_INSTALL + " --owner-services >" + said + " 2>&1";
     const std::string destroy = kit + "destroy " + root + " --instance " + name + " >" + said + " 2>&1";
-    // The instance goes also when the test stops early.
+    // The instance goes also when the test stops early, and so does what
+    // the kit said.
     struct Destroyed {
         const std::string& command;
-        ~Destroyed() { std::system(command.c_str()); }
-    } destroyed{destroy};
+        const std::string& said;
+        ~Destroyed() {
+            std::system(command.c_str());
+            std::remove(said.c_str());
+        }
+    } destroyed{destroy, said};
     std::system(destroy.c_str());
     const bool asRoot = ::geteuid() == 0;
     struct stat st;
@@ -100,13 +104,15 @@ TEST(HostKit, OwnerServicesMakeTheServiceDatabaseTheOwners) {
         ASSERT_EQ(::mkdir(root.c_str(), 0700), 0);
         ASSERT_EQ(::mkdir((root + "/services").c_str(), 0700), 0);
         EXPECT_NE(std::system(create.c_str()), 0) << "the calling user's database is refused";
+        EXPECT_NE(hosttest::readFile(said).find("belongs to another account"), std::string::npos)
+            << hosttest::readFile(said);
         EXPECT_NE(::stat((root + "/" + name).c_str(), &st), 0) << "nothing is made";
         ASSERT_EQ(::rmdir((root + "/services").c_str()), 0);
     }
     // The kit makes the account first when it is missing.
     const passwd* owner = nullptr;
     for (int run = 0; run < 2; ++run) {
-        ASSERT_EQ(std::system(create.c_str()), 0) << "run " << run;
+        ASSERT_EQ(std::system(create.c_str()), 0) << "run " << run << ":\n" << hosttest::readFile(said);
         owner = asRoot ? ::getpwnam("xdqinst") : ::getpwuid(::geteuid());
         ASSERT_NE(owner, nullptr);
         ASSERT_EQ(::stat((root + "/services").c_str(), &st), 0);
@@ -115,5 +121,4 @@ TEST(HostKit, OwnerServicesMakeTheServiceDatabaseTheOwners) {
     }
     ASSERT_EQ(std::system(destroy.c_str()), 0) << hosttest::readFile(said);
     EXPECT_NE(::stat(root.c_str(), &st), 0) << "the root is gone";
-    std::remove(said.c_str());
 }

@@ -57,9 +57,10 @@ constexpr int kRowPartition[40] = {0, 0, 0, 3, 1, 0, 3, 1, 0, 3, 2, 0, 3, 2, 0, 
 
 class FourPartitions : public ::testing::Test {
 protected:
+    static constexpr const char* kName = TVX_TEST_PARTITIONS_INSTANCE;
     const std::string& root() const { return root_.path(); }
     std::string kit(const std::string& args) const {
-        return std::string("bash ") + TVX_TEST_KIT + " " + args + " " + root() + " --instance INST4";
+        return std::string("bash ") + TVX_TEST_KIT + " " + args + " " + root() + " --instance " + kName;
     }
 
     void SetUp() override {
@@ -67,9 +68,9 @@ protected:
         ASSERT_EQ(run(kit("create") + " --database TVXDB --install " + TVX_TEST_INSTALL +
                       " --partitions 4 >/dev/null"),
                   0);
-        const std::string inst = root() + "/INST4";
+        const std::string inst = root() + "/" + kName;
         putEnv("XDQ_ROOT", root());
-        putEnv("XDQINSTANCE", std::string("INST4"));
+        putEnv("XDQINSTANCE", std::string(kName));
         putEnv("ODBCINI", inst + "/odbc.ini");
         putEnv("ODBCSYSINI", inst);
         ASSERT_EQ(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env_), SQL_SUCCESS);
@@ -200,10 +201,11 @@ TEST_F(FourPartitions, TheKitsPartitionsAreTheHostsOwnServices) {
         CloseServiceHandle(manager);
         return service != nullptr;
     };
-    for (const char* partition : {"0", "1", "2", "3"}) EXPECT_TRUE(exists(std::string("INST4-") + partition));
-    EXPECT_FALSE(exists("INST4-4"));
+    const std::string name = std::string(kName) + "-";
+    for (const char* partition : {"0", "1", "2", "3"}) EXPECT_TRUE(exists(name + partition));
+    EXPECT_FALSE(exists(name + "4"));
     TearDown();
-    for (const char* partition : {"0", "3"}) EXPECT_FALSE(exists(std::string("INST4-") + partition));
+    for (const char* partition : {"0", "3"}) EXPECT_FALSE(exists(name + partition));
 }
 
 }  // namespace

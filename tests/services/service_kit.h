@@ -3,8 +3,8 @@
 // made once for the program (xdqkit create with an installation folder,
 // the lock service's configuration with short waits) and destroyed after
 // it, the environment of its services, and the clean-up that lets no
-// service outlive its test. The instance is named after the build's kit
-// instance with a letter of the test program's own.
+// service outlive its test. The instance is the test program's own
+// (TVX_SERVICE_KIT_INSTANCE, services_add_kit_test).
 #ifndef TESTS_SERVICES_SERVICE_KIT_H
 #define TESTS_SERVICES_SERVICE_KIT_H
 
@@ -37,10 +37,10 @@ inline std::string waitForLine(const std::string& folder, const std::string& fil
 
 class KitServiceTest : public testing::Test {
 protected:
-    // Creates the instance `letter` with the installation install(): a
-    // folder that `prepare` fills first, or the build when it is null.
-    static void makeKit(char letter, void (*prepare)() = nullptr) {
-        instance_ = std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + letter;
+    // Creates the instance with the installation install(): a folder that
+    // `prepare` fills first, or the build when it is null.
+    static void makeKit(void (*prepare)() = nullptr) {
+        instance_ = TVX_SERVICE_KIT_INSTANCE;
         root_ = new tvxtest::ScratchDir("tvxkit");
         ASSERT_TRUE(root_->made());
         install_ = prepare != nullptr ? root_->file("install") : std::string(TVX_TEST_INSTALL);

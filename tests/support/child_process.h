@@ -1,12 +1,13 @@
 // A program the test starts as a second process, with pipes on its standard
-// input and output: the tests send it lines and read its answers, end its
-// input, kill it or wait for its end. A child still running when the object
-// goes is killed and reaped.
+// input and output: the tests send it lines and read its answers (with a
+// guard against a child that hangs), end its input, kill it or wait for its
+// end. A child still running when the object goes is killed and reaped.
 #ifndef TESTS_SUPPORT_CHILD_PROCESS_H
 #define TESTS_SUPPORT_CHILD_PROCESS_H
 
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,6 +67,15 @@ public:
         char c;
         while (fromChild_ >= 0 && read(fromChild_, &c, 1) == 1 && c != '\n') s.push_back(c);
         return s;
+    }
+    // Whether output, or its end, comes within `milliseconds`: the guard of
+    // a wait for a line against a child that hangs.
+    bool readable(int milliseconds) {
+        pollfd p{fromChild_, POLLIN, 0};
+        int rc;
+        while ((rc = poll(&p, 1, milliseconds)) < 0 && errno == EINTR) {
+        }
+        return fromChild_ >= 0 && rc == 1;
     }
     void send(const std::string& text) {
         const std::string l = text + "\n";

@@ -1,9 +1,9 @@
-// The README's road as written: its command-language, search-language,
-// names and taking-down sections are taken from README.md, their commands
-// run one after the other by one shell in the source folder, on a kit
-// instance of the test's own, and what each prints is compared with the
-// README's "#>" lines below it ("…" stands for any text of a line), so that
-// the README cannot drift from the product.
+// The README's road as written: every section of README.md that holds
+// commands but the build's is taken from it, their commands run one after
+// the other by one shell started in the source folder, on kit instances of
+// the test's own, and what each prints is compared with the README's "#>"
+// lines below it ("…" stands for any text of a line), so that the README
+// cannot drift from the product.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -23,8 +24,16 @@
 
 namespace {
 
+// The sections in the order they run: the searches from SQL need the road's
+// index, before it is taken down.
 const std::vector<std::string> kSections = {"A text index through the command language",
-                                            "The search language", "Names", "Taking it down"};
+                                            "Searching from SQL on a kit instance",
+                                            "The search language",
+                                            "Names",
+                                            "Taking it down",
+                                            "A partitioned instance"};
+// The commands of this section are the suite and the road themselves.
+const std::string kBuild = "Build and test";
 // The end of a step's output, written by the shell.
 const std::string kEnd = "\036readme-end";
 
@@ -49,19 +58,28 @@ std::string rstrip(std::string text) {
     return text;
 }
 
-// The indented lines of the named sections, in the README's order.
-std::vector<std::string> codeOf(const std::string& readme) {
-    std::vector<std::string> code;
-    bool inside = false;
+// The indented lines of each section that holds any.
+std::map<std::string, std::vector<std::string>> codeOf(const std::string& readme) {
+    std::map<std::string, std::vector<std::string>> code;
+    std::string section;
     for (const std::string& line : lines(readme)) {
         if (line.rfind("## ", 0) == 0) {
-            inside = false;
-            for (const std::string& name : kSections) inside = inside || line == "## " + name;
+            section = line.substr(3);
             continue;
         }
-        if (inside && line.rfind("    ", 0) == 0) code.push_back(line.substr(4));
+        if (!section.empty() && line.rfind("    ", 0) == 0) code[section].push_back(line.substr(4));
     }
     return code;
+}
+
+// The indented lines of kSections, in their order.
+std::vector<std::string> roadOf(const std::map<std::string, std::vector<std::string>>& code) {
+    std::vector<std::string> road;
+    for (const std::string& name : kSections) {
+        const auto section = code.find(name);
+        if (section != code.end()) road.insert(road.end(), section->second.begin(), section->second.end());
+    }
+    return road;
 }
 
 // The steps: a run of command lines and the "#>" lines after it. The build
@@ -88,16 +106,17 @@ std::vector<Step> stepsOf(const std::vector<std::string>& code) {
     return steps;
 }
 
-// The README's names of the root, the instance and the build replaced by
+// The README's names of the roots, the instance and the build replaced by
 // the test's own, and its schedule's minutes by two a quarter of an hour
 // from now: a scheduled update that began during the road would hold the
 // index against the road's own UPDATE INDEX.
-std::string localized(std::string text, const std::string& root, const std::string& instance,
+std::string localized(std::string text, const std::vector<std::string>& roots, const std::string& instance,
                       const std::string& minutes) {
-    text = std::regex_replace(text, std::regex("/tmp/tvxdemo"), root);
+    text = std::regex_replace(text, std::regex("/tmp/tvxdemo"), roots[0]);
+    text = std::regex_replace(text, std::regex("/tmp/tvxparts"), roots[1]);
     text = std::regex_replace(text, std::regex("M\\(0,30\\)"), "M(" + minutes + ")");
     text = std::regex_replace(text, std::regex("\\bDEMO\\b"), instance);
-    return std::regex_replace(text, std::regex("B=\\$PWD/build/dev"), "B=" + std::string(TVX_README_BUILD));
+    return std::regex_replace(text, std::regex("B=\\$SRC/build/dev"), "B=" + std::string(TVX_README_BUILD));
 }
 
 // An expected line against a printed one: "…" matches any text.
@@ -146,14 +165,23 @@ private:
 };
 
 TEST(Readme, TheRoadRunsAsWritten) {
-    const std::vector<Step> steps = stepsOf(codeOf(readFile(TVX_README_SOURCE "/README.md")));
+    const std::map<std::string, std::vector<std::string>> code =
+        codeOf(readFile(TVX_README_SOURCE "/README.md"));
+    for (const auto& [section, lines] : code)
+        EXPECT_TRUE(section == kBuild ||
+                    std::find(kSections.begin(), kSections.end(), section) != kSections.end())
+            << "the README's section \"" << section << "\" holds commands that no test runs";
+    for (const std::string& section : kSections)
+        EXPECT_TRUE(code.count(section) != 0)
+            << "the README has no section \"" << section << "\" of commands";
+    const std::vector<Step> steps = stepsOf(roadOf(code));
     ASSERT_GT(steps.size(), 20u) << "the README's sections were not found";
     tvxtest::ScratchDir scratch("tvxreadme");
     ASSERT_TRUE(scratch.made());
-    // The instance owner passes through to the root.
+    // The instance owner passes through to the roots.
     ::chmod(scratch.path().c_str(), 0711);
-    const std::string root = scratch.file("root");
-    const std::string instance = std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + "R";
+    const std::vector<std::string> roots = {scratch.file("root"), scratch.file("parts")};
+    const std::string instance = TVX_README_INSTANCE;
     ASSERT_EQ(::chdir(TVX_README_SOURCE), 0);
     const time_t now = ::time(nullptr);
     tm local{};
@@ -164,10 +192,10 @@ TEST(Readme, TheRoadRunsAsWritten) {
     {
         Shell shell;
         for (const Step& step : steps) {
-            const std::string commands = localized(step.commands, root, instance, minutes);
+            const std::string commands = localized(step.commands, roots, instance, minutes);
             std::vector<std::string> expected;
             for (const std::string& line : step.expected)
-                expected.push_back(localized(line, root, instance, minutes));
+                expected.push_back(localized(line, roots, instance, minutes));
             const std::vector<std::string> printed = shell.run(commands);
             bool same = printed.size() == expected.size();
             for (size_t i = 0; same && i < printed.size(); ++i) same = matches(expected[i], printed[i]);
@@ -178,14 +206,19 @@ TEST(Readme, TheRoadRunsAsWritten) {
             if (!same) break;
         }
     }
-    // After a step that failed: whatever of the instance is left.
+    // After a step that failed: whatever of the instances is left, their
+    // services stopped and unregistered by the programs of their
+    // installation folders.
     if (HasFailure()) {
         Shell shell;
         const std::string kit = "bash " TVX_README_SOURCE "/platform/host/kit/xdqkit";
-        shell.run(kit + " owner " + root + " --instance " + instance +
-                  " -- " TVX_README_BUILD "/bin/xdqtext stop force\n" + kit + " owner " + root +
-                  " --instance " + instance + " -- " TVX_README_BUILD "/bin/tvxreg unregister " + instance +
-                  " -f\n" + kit + " destroy " + root + " --instance " + instance + "\n");
+        for (const std::string& root : roots) {
+            const std::string owner = kit + " owner " + root + " --instance " + instance + " -- ";
+            std::string commands = "cd " + scratch.path() + "\n" + owner + "xdqtext stop force\n";
+            for (const char* partition : {"", " -n 0", " -n 1"})
+                commands += owner + "tvxreg unregister " + instance + partition + " -f\n";
+            shell.run(commands + kit + " destroy " + root + " --instance " + instance + "\n");
+        }
     }
 }
 

@@ -72,7 +72,7 @@ std::string describe(const Ran& ran) {
 }
 
 Stage::Stage(char letter, int partitions)
-    : instance_(std::string(TVX_TEST_KIT_INSTANCE).substr(0, 7) + letter),
+    : instance_(std::string(TVX_TEST_KIT_INSTANCE) + "_" + letter),
       partitions_(partitions),
       print_(std::getenv("TVX_ROAD_PRINT") != nullptr) {}
 
@@ -195,7 +195,9 @@ Ran Stage::run(const std::string& shown, std::vector<std::string> argv, bool qui
     const std::string log = instanceDir() + "/xdqdiag.log";
     const std::string before = readFile(log);
     // The shell joins standard error to standard output and marks the end.
-    argv.insert(argv.begin(), {"-c", "\"$@\" 2>&1; rc=$?; printf '" + kEnd + "\\n'; exit $rc", "sh"});
+    const std::vector<std::string> shell =
+        inScratch("\"$@\" 2>&1; rc=$?; printf '" + kEnd + "\\n'; exit $rc");
+    argv.insert(argv.begin(), shell.begin(), shell.end());
     tvxtest::ChildProcess child("/bin/sh", argv);
     Ran ran;
     ran.shown = shown;
@@ -223,6 +225,10 @@ Ran Stage::run(const std::string& shown, std::vector<std::string> argv, bool qui
         std::cout << std::flush;
     }
     return ran;
+}
+
+std::vector<std::string> Stage::inScratch(const std::string& script) const {
+    return {"-c", "cd \"$0\" || exit 125\n" + script, scratch_->path()};
 }
 
 Ran Stage::asKitUser(const std::string& command, bool quiet) {
@@ -282,8 +288,9 @@ std::unique_ptr<tvxtest::ChildProcess> Stage::ownerProcess(const std::string& pr
     const std::string command = quoted(shown);
     if (print_) std::cout << ownerAccount_ << "$ " << command << " &\n" << std::flush;
     std::vector<std::string> argv = asOwner(command);
-    argv.erase(argv.begin());
-    return std::make_unique<tvxtest::ChildProcess>("/bin/bash", argv);
+    const std::vector<std::string> shell = inScratch("exec \"$@\"");
+    argv.insert(argv.begin(), shell.begin(), shell.end());
+    return std::make_unique<tvxtest::ChildProcess>("/bin/sh", argv);
 }
 
 Ran Stage::script(const std::string& statements) {

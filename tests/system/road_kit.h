@@ -40,8 +40,9 @@ std::string describe(const Ran& ran);
 
 class Stage {
 public:
-    // The instance is named after the build's kit instance (its first seven
-    // characters and the road's letter); it has `partitions` partitions.
+    // The instance is named after the build's kit instance, "_" and the
+    // road's letter (each taken in tests/system/CMakeLists.txt); it has
+    // `partitions` partitions.
     explicit Stage(char letter = 'Y', int partitions = 1);
     ~Stage();
     Stage(const Stage&) = delete;
@@ -66,9 +67,9 @@ public:
               const std::vector<std::string>& environment = {});
     // xdqtext with the words of a command text, as the instance owner.
     Ran xdqtext(const std::string& text, const std::vector<std::string>& environment = {});
-    // A program outside the installation as the instance owner, kept
-    // running with pipes on its standard input and output; `environment`
-    // adds NAME=value entries.
+    // A program as the instance owner (one of the installation's bin/, or
+    // one named by its absolute path), kept running with pipes on its
+    // standard input and output; `environment` adds NAME=value entries.
     std::unique_ptr<tvxtest::ChildProcess> ownerProcess(const std::string& program,
                                                         const std::vector<std::string>& args,
                                                         const std::vector<std::string>& environment = {});
@@ -109,6 +110,11 @@ private:
     // and the instance's environment read from `xdqkit env`.
     bool handOver(std::string* problem);
     Ran run(const std::string& shown, std::vector<std::string> argv, bool quiet = false);
+    // The arguments of /bin/sh that run `script` (its arguments after them)
+    // in the scratch folder: no command of the road starts in the caller's
+    // folder, which may be one the instance owner cannot enter (a checkout
+    // in a private folder).
+    std::vector<std::string> inScratch(const std::string& script) const;
     // The shell lines that give the kit's user and the instance owner the
     // environment of the road's commands, printed once each.
     std::string kitPrelude() const;

@@ -124,15 +124,17 @@ protected:
         return st;
     }
 
-    /* The run spread and on the caller's thread alone: the same positions
-     * and the same files. */
+    /* The run spread and on the caller's thread alone, each on its own
+     * road: the same positions and the same files. */
     void expectSame(const std::vector<Call>& calls, bool growth = true) {
         std::vector<int32_t> alone, spread;
         HvkStatus st = run(calls, 0, &alone, growth);
         ASSERT_EQ(0, st.retcode) << st.errcode;
+        EXPECT_FALSE(spreadSeen) << "the run without workers was spread";
         const auto files = indexFiles(out);
         st = run(calls, 3, &spread, growth);
         ASSERT_EQ(0, st.retcode) << st.errcode;
+        ASSERT_TRUE(spreadSeen) << "the run of three workers was not spread";
         EXPECT_EQ(alone, spread);
         EXPECT_TRUE(files == indexFiles(out));
     }

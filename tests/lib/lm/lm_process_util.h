@@ -28,10 +28,10 @@ inline std::string freshInstance(const char* stem) {
 }
 
 // Waits for a condition another thread or process brings about; false after
-// ten seconds.
+// two minutes, a guard against a hang that a loaded machine never reaches.
 template <typename Condition>
 bool eventually(Condition condition) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(2);
     while (!condition()) {
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::yield();

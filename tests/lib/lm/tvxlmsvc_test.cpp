@@ -223,6 +223,37 @@ TEST_F(LockServiceTest, TableNamesCarryThePartitionInUpperCase) {
     EXPECT_EQ(service.line(), "stopped 0 0 0");
 }
 
+// The holder's channel is named for the instance alone, so the stand-ins
+// of an instance's partitions share the holder of the first: the others
+// start none and fail without it, serve while it runs, and stop before it,
+// each partition's table its own until then.
+TEST_F(LockServiceTest, TheStandInsOfAnInstancesPartitionsShareTheFirstsHolder) {
+    const std::string instance = lmproc::freshInstance("parts");
+    {
+        Child lone(TVX_LM_STANDIN, {instance, config_, "shared-holder"}, {"XDQNODE=1"});
+        EXPECT_EQ(lone.line(), "failed holder");
+        EXPECT_EQ(lone.wait(), 1);
+    }
+    Child first(TVX_LM_STANDIN, {instance, config_}, {"XDQNODE=0"});
+    ASSERT_EQ(first.line(), "ready");
+    std::vector<std::unique_ptr<Child>> others;
+    for (const char* node : {"XDQNODE=1", "XDQNODE=2"}) {
+        others.push_back(std::make_unique<Child>(TVX_LM_STANDIN,
+                                                 std::vector<std::string>{instance, config_, "shared-holder"},
+                                                 std::vector<std::string>{node}));
+        ASSERT_EQ(others.back()->line(), "ready") << node;
+    }
+    for (const auto& other : others) {
+        other->send("stop");
+        EXPECT_EQ(other->line(), "stopped 0 0 0");
+        EXPECT_EQ(other->wait(), 0);
+    }
+    EXPECT_EQ(check(instance), TVXLM_RC_OK) << "partition 0 still serves";
+    first.send("stop");
+    EXPECT_EQ(first.line(), "stopped 0 0 0");
+    EXPECT_EQ(check(instance), TVXLM_RC_NOT_AVAILABLE);
+}
+
 TEST_F(LockServiceTest, TableOutlivesTheProcessThatStartedIt) {
     HolderThread holder(lmproc::freshInstance("outlive"));
     ASSERT_TRUE(holder.up());

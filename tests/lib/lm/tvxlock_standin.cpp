@@ -1,7 +1,8 @@
 // A stand-in for the instance service in tests: the shared-memory holder on
-// a thread and the lock service "TEXT" of the instance.
+// a thread and the lock service "TEXT" of the instance, on the partition of
+// XDQNODE.
 //
-//   tvxlock_standin <instance name> [<configuration file>]
+//   tvxlock_standin <instance name> [<configuration file> [shared-holder]]
 //
 // The configuration file defaults to xdqext/xdqextlm.cfg in the instance
 // directory. The program starts the holder, waits for it (at most 100 tests
@@ -9,7 +10,14 @@
 // keeps the table) and prints "ready". It then serves until its standard
 // input reads "stop" or ends, stops the lock service and the holder, prints
 // "stopped <result> <reason> <detail>" and ends with 0. A start that fails
-// prints "failed <result> <reason> <detail>" and ends with 1.
+// prints "failed <result> <reason> <detail>" ("failed holder" without a
+// holder) and ends with 1.
+//
+// The holder's channel is named for the instance alone, so one holder
+// serves every partition of the instance, as the holder of a machine's
+// primary partition does: with "shared-holder" the program starts none and
+// uses the one that runs (another stand-in's, started before it and stopped
+// after it).
 #include <stdio.h>
 
 #include <chrono>
@@ -52,7 +60,9 @@ TVXLM_RETURN stopService(const char* instance, TVXLM_LOCK_ERROR& error) {
     return rc;
 }
 
+// The holder this program started, if any.
 void stopHolder(const char* instance, std::thread& holder) {
+    if (!holder.joinable()) return;
     if (stopTvxShmHolder(instance) == 0)
         holder.join();
     else
@@ -62,16 +72,18 @@ void stopHolder(const char* instance, std::thread& holder) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2 && argc != 3) {
-        fprintf(stderr, "usage: tvxlock_standin <instance name> [<configuration file>]\n");
+    const bool shared = argc == 4 && std::string(argv[3]) == "shared-holder";
+    if (argc < 2 || argc > 4 || (argc == 4 && !shared)) {
+        fprintf(stderr, "usage: tvxlock_standin <instance name> [<configuration file> [shared-holder]]\n");
         return 2;
     }
     std::string instance = argv[1];
-    const std::string configuration = argc == 3 ? argv[2] : defaultConfiguration();
+    const std::string configuration = argc >= 3 ? argv[2] : defaultConfiguration();
 
-    std::thread holder(runTvxShmHolder, static_cast<void*>(instance.data()));
+    std::thread holder;
+    if (!shared) holder = std::thread(runTvxShmHolder, static_cast<void*>(instance.data()));
     TVXLM_LOCK_ERROR error{0, 0};
-    if (!waitForHolder(instance.c_str())) {
+    if (shared ? !shmHolderIsUp(instance.c_str()) : !waitForHolder(instance.c_str())) {
         std::cout << "failed holder" << std::endl;
         stopHolder(instance.c_str(), holder);
         return 1;

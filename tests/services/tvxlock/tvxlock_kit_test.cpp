@@ -39,7 +39,7 @@ protected:
     // The installation: the program and the stand-in in bin/, the build's
     // libraries and messages beside them.
     static void SetUpTestSuite() {
-        makeKit('S', [] {
+        makeKit([] {
             fs::create_directories(install_ + "/bin");
             fs::copy_file(TVX_LOCK_PROGRAM, install_ + "/bin/tvxlock");
             fs::copy_file(TVX_XDQTEXT_RECORD, install_ + "/bin/xdqtext");

@@ -37,7 +37,7 @@ struct Outcome {
 
 class RegistrationTool : public servicekit::KitServiceTest {
 protected:
-    static void SetUpTestSuite() { makeKit('R'); }
+    static void SetUpTestSuite() { makeKit(); }
     void SetUp() override {
         KitServiceTest::SetUp();
         service_ = "XDQEXT - " + instance_ + "-0";

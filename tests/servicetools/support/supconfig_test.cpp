@@ -401,8 +401,8 @@ TEST_F(ConfigurationDump, EveryRowStandsInItsPlaceWithTheEmptyLinesOfItsTable) {
     expectLayout(db.body, kDatabaseLayout);
 }
 
-// The rows that the Part words, whole: the description padded to 50 (a
-// tab counts as one), the label padded to 30 (empty: 30 blanks).
+// The rows whose wording is fixed, whole: the description padded to 50
+// (a tab counts as one), the label padded to 30 (empty: 30 blanks).
 TEST_F(ConfigurationDump, TheQuotedRowsByteForByte) {
     host_.values = {{100, int16(1)}, {101, int16(0x0c00)}, {42, real(0.000004f)}, {33, int16(1)}};
     const std::string body = manager().body;

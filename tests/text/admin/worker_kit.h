@@ -8,21 +8,20 @@
 #ifndef TESTS_TEXT_ADMIN_WORKER_KIT_H
 #define TESTS_TEXT_ADMIN_WORKER_KIT_H
 
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "host/host_paths.h"
+#include "tests/lib/lm/lock_standin.h"
 #include "tests/lib/util/driver/driver_kit.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxdist.h"
@@ -81,13 +80,12 @@ inline std::string node(const std::string& directory, int partition) {
 
 // The lock service "TEXT" of the kit instance on each of its partitions and
 // on partition 2, one stand-in each, started by the instance owner through
-// the kit; their folder is the owner's.
+// the kit; their folder is the owner's. The first partition's stand-in runs
+// the instance's shared-memory holder, which the others share: it starts
+// first and stops last.
 class LockService {
 public:
     LockService() {
-        // A stand-in that ended early must not end this process when it is
-        // told to stop, leaving the others running.
-        ::signal(SIGPIPE, SIG_IGN);
         if (!hosttest::useTestInstance() || !owner("mkdir -p -m 0755 " + folder_)) return;
         const std::string config = folder_ + "/xdqextlm.cfg";
         std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
@@ -96,52 +94,31 @@ public:
         std::vector<int> served = partitions();
         if (std::find(served.begin(), served.end(), 2) == served.end()) served.push_back(2);
         for (int partition : served) {
-            const std::string output = folder_ + "." + std::to_string(partition) + ".out";
-            FILE* pipe =
-                ::popen((kit() + " exec" + kitArgs() + "-- env XDQNODE=" + std::to_string(partition) + " " +
-                         TVX_LM_STANDIN + " " + hosttest::kInstance + " " + config + " >" + output + " 2>&1")
-                            .c_str(),
-                        "w");
-            if (pipe == nullptr) return;
-            services_.push_back({pipe, output});
+            services_.push_back(std::make_unique<lmproc::LockStandIn>(TVX_TEST_KIT, hosttest::kitRoot(),
+                                                                      hosttest::kInstance, TVX_LM_STANDIN,
+                                                                      config, partition, !services_.empty()));
+            if (!services_.back()->ready()) return;
         }
-        for (int i = 0; i < 100 && !ready(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     ~LockService() {
-        for (const Service& service : services_) {
-            std::fputs("stop\n", service.pipe);
-            std::fflush(service.pipe);
-            ::pclose(service.pipe);
-            std::remove(service.output.c_str());
-        }
+        while (!services_.empty()) services_.pop_back();
         owner("rm -rf " + folder_);
     }
     LockService(const LockService&) = delete;
     LockService& operator=(const LockService&) = delete;
 
-    bool ready() const {
-        for (const Service& service : services_)
-            if (!said(service.output, "ready")) return false;
-        return !services_.empty();
-    }
+    bool ready() const { return !services_.empty() && services_.back()->ready(); }
+    // What the stand-in that is not ready printed.
+    std::string said() const { return services_.empty() ? "no stand-in" : services_.back()->said(); }
 
 private:
-    struct Service {
-        FILE* pipe;
-        std::string output;
-    };
     static std::string kit() { return std::string("bash ") + TVX_TEST_KIT; }
     static bool owner(const std::string& command) {
         return hosttest::run(kit() + " exec" + kitArgs() + "-- " + command + " >/dev/null 2>&1") == 0;
     }
-    static bool said(const std::string& output, const char* word) {
-        std::ifstream in(output);
-        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        return text.find(word) != std::string::npos;
-    }
 
     std::string folder_ = "/tmp/tvxwkit-" + std::to_string(::getpid());
-    std::vector<Service> services_;
+    std::vector<std::unique_ptr<lmproc::LockStandIn>> services_;
 };
 
 // The outcome of one partition: the starter's rating and the error file's
@@ -167,7 +144,8 @@ protected:
     void SetUp() override {
         DriverDb::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(service_ != nullptr && service_->ready()) << "the lock service does not run";
+        ASSERT_TRUE(service_ != nullptr && service_->ready())
+            << "the lock service does not run: " << (service_ != nullptr ? service_->said() : "");
         ASSERT_EQ(partitions().size(), size_t{TVX_TEST_PARTITIONS}) << "the instance's partitions";
         ASSERT_TRUE(scratch_.made());
         ::chmod(scratch_.path().c_str(), 0755);

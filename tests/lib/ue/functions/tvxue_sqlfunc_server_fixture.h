@@ -11,17 +11,17 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "tests/host/hosttextindex_test.h"
+#include "tests/lib/lm/lock_standin.h"
 
 namespace sqlfunctest {
 
@@ -85,8 +85,7 @@ inline KitRun kitScript(const std::string& file) {
 // instance and the function scripts, for the whole suite.
 struct World {
     std::string dir = "/tmp/tvxsqlfn-" + std::to_string(::getpid());
-    FILE* locks = nullptr;
-    std::string lockOutput = dir + "/locks.out";
+    std::unique_ptr<lmproc::LockStandIn> locks;
     bool ok = false;
 
     World() {
@@ -107,24 +106,18 @@ struct World {
     }
     // The lock service, started by the instance owner; true once it is ready.
     bool startLocks() {
-        std::remove(lockOutput.c_str());
-        locks = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCKS + " " + kInstance + " " + dir +
-                         "/xdqextlm.cfg >" + lockOutput + " 2>&1")
-                            .c_str(),
-                        "w");
-        if (locks == nullptr) return false;
-        for (int i = 0; i < 100 && readFile(lockOutput).find("ready") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        return readFile(lockOutput).find("ready") != std::string::npos;
+        locks = std::make_unique<lmproc::LockStandIn>(TVX_TEST_KIT, kitRoot(), kInstance, TVX_TEST_LOCKS,
+                                                      dir + "/xdqextlm.cfg");
+        return locks->ready();
     }
     void stopLocks() {
         if (locks == nullptr) return;
-        std::fputs("stop\n", locks);
-        std::fflush(locks);
-        ::pclose(locks);
-        locks = nullptr;
-        EXPECT_NE(readFile(lockOutput).find("stopped 0"), std::string::npos) << readFile(lockOutput);
+        const std::string said = locks->stop();
+        locks.reset();
+        EXPECT_EQ(said.rfind("stopped 0", 0), 0u) << said;
     }
+    // What the lock service printed last.
+    std::string locksSaid() const { return locks != nullptr ? locks->said() : "no lock service"; }
 };
 
 inline World* world = nullptr;
@@ -141,7 +134,7 @@ protected:
     void SetUp() override {
         HostDb::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(world->ok) << "no lock service or function scripts: " << readFile(world->lockOutput);
+        ASSERT_TRUE(world->ok) << "no lock service or function scripts: " << world->locksSaid();
         static int serial = 0;
         index_ = "IXS" + std::to_string(::getpid() % 100000) + "_" + std::to_string(++serial);
         sql("CREATE TABLE {S}.DOCS (ID INTEGER, BODY CLOB)");
@@ -272,20 +265,14 @@ protected:
     }
 
     // Runs a statement while `tvxcp_lock_child` holds the index's exclusive
-    // lock; *held is what the holder printed ("held\n" once it held it).
+    // lock; *held is the holder's first line ("held" once it holds it).
     Outcome underExclusiveLock(const std::string& statement, std::string* held) {
-        const std::string heldOutput = world->dir + "/held.out";
-        FILE* holder = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCK_CHILD + " " + kInstance +
-                                " " + kAlias + " " + index_ + " >" + heldOutput + " 2>&1")
-                                   .c_str(),
-                               "w");
-        if (holder == nullptr) return Outcome{};
-        for (int i = 0; i < 100 && readFile(heldOutput).empty(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        *held = readFile(heldOutput);
-        const Outcome o = execute(statement);
-        ::pclose(holder);
-        std::remove(heldOutput.c_str());
+        tvxtest::ChildProcess holder("/bin/bash", {TVX_TEST_KIT, "exec", kitRoot(), "--instance", kInstance,
+                                                   "--", TVX_TEST_LOCK_CHILD, kInstance, kAlias, index_});
+        *held = holder.readable(lmproc::LockStandIn::kGuardMs) ? holder.line() : "no answer";
+        const Outcome o = held->empty() ? Outcome{} : execute(statement);
+        holder.closeInput();
+        holder.wait();
         return o;
     }
 

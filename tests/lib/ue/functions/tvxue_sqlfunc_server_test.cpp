@@ -304,7 +304,7 @@ TEST_F(SearchFromSql, AnExclusiveLockOfAnotherProcessFailsTheStatement) {
         "SELECT COUNT(*) FROM {S}.DOCS WHERE " + scalar("TEXTMATCH", "\"apple\"") + " = 1";
     std::string held;
     const Outcome o = underExclusiveLock(apple, &held);
-    ASSERT_EQ(held, "held\n");
+    ASSERT_EQ(held, "held");
     EXPECT_EQ(o.rc, SQL_ERROR);
     ASSERT_FALSE(o.diags.empty());
     EXPECT_EQ(o.diags[0].state, "38716") << o.diags[0].message;
@@ -331,13 +331,13 @@ TEST_F(SearchFromSql, TheSessionSeesTheLockServiceStopAndStartAgain) {
     EXPECT_EQ(stopped.diags[0].state, "38784") << stopped.diags[0].message;
     EXPECT_NE(stopped.diags[0].message.find("TVX0184E"), std::string::npos) << stopped.diags[0].message;
 
-    ASSERT_TRUE(world->startLocks()) << readFile(world->lockOutput);
+    ASSERT_TRUE(world->startLocks()) << world->locksSaid();
     EXPECT_EQ(idsFound(melon), (std::vector<int>{7, 8}));
     EXPECT_EQ(locksHeld(), "locks 0\n");
 
     std::string held;
     const Outcome blocked = underExclusiveLock(apple, &held);
-    ASSERT_EQ(held, "held\n");
+    ASSERT_EQ(held, "held");
     EXPECT_EQ(blocked.rc, SQL_ERROR);
     ASSERT_FALSE(blocked.diags.empty());
     EXPECT_NE(blocked.diags[0].message.find("TVX0116E"), std::string::npos) << blocked.diags[0].message;

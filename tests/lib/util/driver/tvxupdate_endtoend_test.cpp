@@ -6,13 +6,13 @@
 // registered index after every update.
 #include <sys/stat.h>
 
-#include <chrono>
 #include <fstream>
+#include <memory>
 #include <set>
 #include <sstream>
-#include <thread>
 
 #include "tests/host/hosttextindex_test.h"
+#include "tests/lib/lm/lock_standin.h"
 #include "tests/lib/util/index/tvxixdef_kit.h"
 
 namespace {
@@ -57,14 +57,9 @@ protected:
         std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
                                  "          XWAIT=\"1\" XATTEMPT=\"50\"/>\r\n";
         ::chmod(config.c_str(), 0644);
-        locks_ = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCKS + " " + hosttest::kInstance +
-                          " " + config + " >" + lockOutput_ + " 2>&1")
-                             .c_str(),
-                         "w");
-        ASSERT_NE(locks_, nullptr);
-        for (int i = 0; i < 100 && readFile(lockOutput_).find("ready") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_NE(readFile(lockOutput_).find("ready"), std::string::npos) << readFile(lockOutput_);
+        locks_ = std::make_unique<lmproc::LockStandIn>(TVX_TEST_KIT, kitRoot(), hosttest::kInstance,
+                                                       TVX_TEST_LOCKS, config);
+        ASSERT_TRUE(locks_->ready()) << locks_->said();
         const KitRun functions = kitScript("tvxcudf.ddl");
         ASSERT_EQ(functions.exitCode, 0) << functions.errors;
         insert("TFORMATS",
@@ -88,11 +83,7 @@ protected:
             EXPECT_EQ(asOwner(std::string(TVX_TEST_WORKER) + " drop " + identifier_), "result 0 1\n");
         }
         kitScript("tvxdudf.ddl");
-        if (locks_ != nullptr) {
-            std::fputs("stop\n", locks_);
-            std::fflush(locks_);
-            ::pclose(locks_);
-        }
+        locks_.reset();
         asOwner("rm -rf " + base_);
         Catalog::TearDown();
     }
@@ -137,8 +128,7 @@ protected:
 
     std::string identifier_ = "IXU" + std::to_string(::getpid() % 100000);
     std::string base_ = "/tmp/tvxupdate-" + std::to_string(::getpid());
-    std::string lockOutput_ = kitRoot() + "/update-locks." + std::to_string(::getpid()) + ".out";
-    FILE* locks_ = nullptr;
+    std::unique_ptr<lmproc::LockStandIn> locks_;
     bool created_ = false;
     bool registered_ = false;
 };

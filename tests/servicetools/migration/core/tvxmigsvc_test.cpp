@@ -33,7 +33,7 @@ public:
 class InstanceServices : public servicekit::KitServiceTest {
 protected:
     static void SetUpTestSuite() {
-        makeKit('M', [] {
+        makeKit([] {
             fs::create_directories(install_ + "/bin");
             fs::create_directories(install_ + "/xdqext");
             for (const char* program : {"tvxprisc", "tvxcsdem", "tvxlock", "xdq_all"})
