@@ -131,7 +131,10 @@ public:
     /* The drop of the index on this partition: destroys the engine index
      * only while holding the exclusive lock; a refused lock fails with the
      * lock error (and 191 for a later failure), destroys nothing and keeps
-     * the lock-table entry. A missing index (132) is no failure. */
+     * the lock-table entry. A missing index (132) is no failure. Before the
+     * first file goes, the drop marks the catalog row (committed) and the
+     * partition (tvxdropmk.h); a mark that cannot be made fails the drop
+     * with nothing destroyed. */
     unsigned deleteIndex(TvxError& error);
 
     /* What killed runs of the index's commands left on this partition.
@@ -308,6 +311,9 @@ private:
     unsigned cacheFill(TvxXDQFactoryTextDocument& factory, TvxGlobalSharedMemory& directory, TvxError& error);
     unsigned lockFailure(const TVXLM_LOCK_ERROR& lockError, uint64_t probe, uint64_t reason, TvxError& error);
     unsigned removeTemporaryFile(const std::string& name, TvxError& error);
+    /* The two marks of deleteIndex; a missing index directory holds nothing
+     * to mark. */
+    unsigned markDropBegun(TvxError& error);
     unsigned countDocument(uint32_t& sinceCommit, int32_t& inRun, TvxError& error);
     bool actionIsAbort() const;
     /* The listed drivers with deleteOnCleanUp, taken out of the list. */

@@ -62,6 +62,13 @@ public:
      * and the row's UPDATETIME to the statement's timestamp. */
     unsigned updateUpdateModeAndTime(int updateMode, TvxCLIConnection& connection, TvxError& error);
     unsigned updateUpdateTime(TvxCLIConnection& connection, TvxError& error);
+    /* The drop mark, ACTIVEFLAG of the TTEXTCOLUMNS row: 0 as the insert
+     * writes it, 1 from the moment a DROP INDEX begins to remove the index's
+     * files on a partition until the drop deletes the row. An index so
+     * marked may be whole, half removed or gone on its partitions; only DROP
+     * INDEX works on it. No row is no error and reads as no mark. */
+    unsigned markDropBegun(TvxCLIConnection& connection, TvxError& error) const;
+    unsigned readDropBegun(TvxCLIConnection& connection, bool& begun, TvxError& error) const;
 
     /* ---- Expression lists: a new definition only, else 103. A text that
      * holds one of the eight delimiters is refused with 103. */

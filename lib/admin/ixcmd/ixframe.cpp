@@ -1,5 +1,6 @@
 // The frame's operations that need no type of index object: the catalog
-// object, the partition list, the accessors and the tolerant index check.
+// object, the partition list, the accessors, the tolerant index check and
+// the refusal of an index whose drop did not end.
 #include "ixframe.h"
 
 #include "tvxcat.h"
@@ -46,6 +47,17 @@ uint32_t toleratingMissingTable(uint32_t result, TvxError& error) {
     if (result == 0 || error.currentEntry().errorCode != 135) return result;
     error.reset();
     return 0;
+}
+
+uint32_t refuseUnfinishedDrop(TvxCLIConnection* connection, const TvxTextIndexDefinition* index,
+                              uint16_t function, TvxError& error) {
+    if (connection == nullptr || index == nullptr) return 0;
+    bool begun = false;
+    if (const uint32_t result = index->readDropBegun(*connection, begun, error); result != 0) return result;
+    if (!begun) return 0;
+    refuse(error, 313, function, 31, {index->getIndexIdentifier()});
+    error.trace(true);
+    return 1;
 }
 
 }  // namespace tvxixcmd

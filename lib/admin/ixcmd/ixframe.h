@@ -78,6 +78,12 @@ std::string indexIdentifierOf(const TvxTextIndexDefinition* index);
 // object; any other result stays.
 uint32_t toleratingMissingTable(uint32_t result, TvxError& error);
 
+// An index whose catalog row holds the drop mark (a DROP INDEX began to
+// remove its files and did not end) is for DROP INDEX alone: 313 naming the
+// identifier, written to the diagnostic log. 0 for an index without it.
+uint32_t refuseUnfinishedDrop(TvxCLIConnection* connection, const TvxTextIndexDefinition* index,
+                              uint16_t function, TvxError& error);
+
 // The end of a run that may hold a command lock: after a success the
 // release reports into the caller's error object; after a failure (or a
 // warning result) it runs with a scratch error object, so that the first

@@ -135,6 +135,10 @@ uint32_t TvxUpdateCommand::execute(TvxError& error) {
     // The client's check does not bind the server.
     if (result == 0 && topLevel) result = checkAuthorization(error);
     if (result == 0 && topLevel) result = lockCommand(getIndexIdentifier(), error);
+    // Under the command lock no drop runs: a drop mark is that of a drop
+    // that did not end, over files that may be half gone.
+    if (result == 0 && topLevel)
+        result = refuseUnfinishedDrop(getConnection(), getIndexInformation(), fn, error);
     if (result == 0) result = updateIndex(error);
     if (topLevel) return result = finishRun(result, error, [this](TvxError& e) { return unlockCommand(e); });
     return result = finishNestedRun(getConnection(), result, error);

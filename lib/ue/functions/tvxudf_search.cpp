@@ -6,14 +6,19 @@
 // result: element sizes, the key order, the sort, the lookup, the filters.
 #include "tvxudf_search.h"
 
+#include <limits.h>
 #include <math.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+
 #include <bit>
 
 #include "duvapi.h"
 #include "host/host_mem.h"
 #include "hvkapi.h"
+#include "tvxdropmk.h"
 #include "tvxlm.h"
 #include "tvxsa_compile.h"
 #include "tvxudf_cancel.h"
@@ -62,6 +67,17 @@ bool keepPositions(const HvkOccurrence* occ, int32_t matches, int32_t maxPositio
     pair->positionCount = n;
     pair->positions = block;
     return true;
+}
+
+// Whether a drop of the index began on this partition (its marker): the
+// index's files may be half gone, and a search of them would answer as if
+// documents were missing.
+bool dropBegun(const TvxIndexProps& props) {
+    char marker[PATH_MAX];
+    const int n = snprintf(marker, sizeof marker, "%s/%s%s", props.indexDirectory, props.indexName,
+                           TVX_DROP_MARKER_SUFFIX);
+    struct stat st;
+    return n > 0 && static_cast<size_t>(n) < sizeof marker && ::lstat(marker, &st) == 0;
 }
 
 }  // namespace
@@ -441,6 +457,12 @@ bool SearchCall::lock() {
     // against the files the search reads.
     held = TvxTakeHeldIndex(props.indexName, props.indexDirectory, props.workDirectory);
     if (held == nullptr) held = &local;
+    // A set opened afresh: a kept one's stamp would have seen a marker come.
+    if (held->handles.index == nullptr && dropBegun(props)) {
+        TvxErrorSetTvxError(313, kFnDoSearch, 47, error);
+        TvxErrorAddMsgString(props.indexName, error);
+        return end(1, 47);
+    }
     return true;
 }
 

@@ -2,10 +2,12 @@
 // create from a temporary configuration file, destroy, clear, copy, move,
 // document models, and the drop of the index on this partition.
 #include <errno.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include "tvxcache.h"
 #include "tvxcli_fail.h"
+#include "tvxdropmk.h"
 #include "tvxftidx.h"
 #include "tvxixcfg.h"
 #include "tvxixdef.h"
@@ -29,6 +31,7 @@ constexpr uint64_t kProbeCopy = 0x1B000B07;
 constexpr uint64_t kProbeMove = 0x1B000B08;
 constexpr uint64_t kProbeModel = 0x1B000B09;
 constexpr uint64_t kProbeDeleteIndex = 0x1B000B0A;
+constexpr uint64_t kProbeMarkDrop = 0x1B000B0B;
 
 constexpr int32_t kDefaultRemoveAttempts = 360;
 constexpr int32_t kRemovePause = 5000; /* milliseconds */
@@ -47,6 +50,16 @@ void recordSecondFailure(TvxError& caller, TvxError& step, bool& failed, uint64_
     } else if (!unlessAlready191 || caller.currentEntry().errorCode != 191) {
         caller.setTvxError(191, kProbeDeleteIndex, reason);
     }
+}
+
+// The file and then its directory on disk; false when either fails.
+bool syncedWithDirectory(int fd, const std::string& directory) {
+    if (::fsync(fd) != 0) return false;
+    const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0) return false;
+    const bool synced = ::fsync(dir) == 0;
+    ::close(dir);
+    return synced;
 }
 
 }  // namespace
@@ -208,6 +221,27 @@ unsigned TvxFullTextIndex::engineAddDocumentModel(const std::string& modelName, 
     return rc;
 }
 
+unsigned TvxFullTextIndex::markDropBegun(TvxError& error) {
+    uint32_t rc = 1;
+    TvxFunctionTrace trace(kProbeMarkDrop, rc);
+    if (ivIndexDefinition.markDropBegun(ivConnection, error) != 0 || ivConnection.commit(error) != 0) {
+        error.trace(false);
+        return rc;
+    }
+    const std::string marker = ivIndexDirectory + "/" + ivIndexIdentifier + TVX_DROP_MARKER_SUFFIX;
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == ENOENT) return rc = 0;
+    const bool synced = fd >= 0 && syncedWithDirectory(fd, ivIndexDirectory);
+    if (fd >= 0) ::close(fd);
+    if (!synced) {
+        error.setTvxError(212, kProbeMarkDrop, 1);
+        error.addMsgParameter(marker);
+        error.trace(false);
+        return rc;
+    }
+    return rc = 0;
+}
+
 unsigned TvxFullTextIndex::deleteIndex(TvxError& error) {
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeDeleteIndex, rc);
@@ -216,8 +250,17 @@ unsigned TvxFullTextIndex::deleteIndex(TvxError& error) {
     if (!failed) failed = requestExclusiveLock(error) != 0;
 
     // Only under the exclusive lock: a search or an update of another
-    // process may still use the index.
-    if (ivExclusiveLockValid && engineDestroyIndex(step) != 0) {
+    // process may still use the index. Nothing goes unmarked: a drop
+    // stopped halfway never leaves an index that reads as whole.
+    bool marked = false;
+    if (ivExclusiveLockValid) {
+        marked = markDropBegun(step) == 0;
+        if (!marked) {
+            recordSecondFailure(error, step, failed, 9, false);
+            step.reset();
+        }
+    }
+    if (marked && engineDestroyIndex(step) != 0) {
         if (holdsError(step) && step.currentEntry().errorCode != 132)
             recordSecondFailure(error, step, failed, 3, false);
         step.trace(false);
@@ -227,7 +270,7 @@ unsigned TvxFullTextIndex::deleteIndex(TvxError& error) {
         error.trace(false);
     }
 
-    if (ivExclusiveLockValid && ivIndexDefinition.isCacheable()) {
+    if (marked && ivIndexDefinition.isCacheable()) {
         if (TvxIndexSharedMemory::destroyFiles(
                 ivConnection.getInstanceName(), ivConnection.getDatabaseAlias(),
                 ivConnection.getCoordinatorNode(), cacheDefinition(nullptr), step) != 0) {

@@ -1,6 +1,7 @@
 // The text index definition record: its initial state, the two reading
 // constructors with the TTEXTCOLUMNS and TTEXTREPLICATION reads, the value
-// constructor, and the statements that delete or touch the TTEXTINDEXES row.
+// constructor, the statements that delete or touch the TTEXTINDEXES row, and
+// the drop mark of the TTEXTCOLUMNS row.
 //
 // A reading constructor fetches one row per table. Its derived flags
 // (recreate-on-update, cache, temporary cache, auxiliary log) are set only
@@ -29,6 +30,8 @@ constexpr uint64_t kProbeReplicationRow = 0x1B000204;
 constexpr uint64_t kProbeDelete = 0x1B000205;
 constexpr uint64_t kProbeModeAndTime = 0x1B000206;
 constexpr uint64_t kProbeTime = 0x1B000207;
+constexpr uint64_t kProbeMarkDrop = 0x1B00021B;
+constexpr uint64_t kProbeReadDrop = 0x1B00021C;
 
 // Two blanks before FROM.
 const char* const kSelectById =
@@ -71,6 +74,15 @@ const char* const kUpdateModeAndTime =
 
 const char* const kUpdateTime =
     "update XDQEXT.\"TTEXTINDEXES\" set \"UPDATETIME\"=CURRENT TIMESTAMP where \"INDEXIDENTIFIER\"=?";
+
+// ACTIVEFLAG, which nothing else reads, holds the drop mark.
+constexpr int32_t kDropBegun = 1;
+
+const char* const kMarkDrop =
+    "update XDQEXT.\"TTEXTCOLUMNS\" set \"ACTIVEFLAG\"=? where \"INDEXIDENTIFIER\"=?";
+
+const char* const kSelectDropMark =
+    "SELECT \"ACTIVEFLAG\" FROM XDQEXT.\"TTEXTCOLUMNS\" WHERE \"INDEXIDENTIFIER\"=? FOR READ ONLY";
 
 // A statement without result set on the key values, executed once.
 unsigned runOther(TvxCLIConnection& connection, const char* text,
@@ -323,4 +335,29 @@ unsigned TvxTextIndexDefinition::updateUpdateTime(TvxCLIConnection& connection, 
     uint32_t rc = 1;
     TvxFunctionTrace trace(kProbeTime, rc);
     return rc = runOther(connection, kUpdateTime, {&INDEXIDENTIFIER}, error);
+}
+
+unsigned TvxTextIndexDefinition::markDropBegun(TvxCLIConnection& connection, TvxError& error) const {
+    uint32_t rc = 1;
+    TvxFunctionTrace trace(kProbeMarkDrop, rc);
+    TvxCLIInteger mark(error);
+    if (holdsError(error) || mark.setValue(kDropBegun, error) != 0) return rc;
+    return rc = runOther(connection, kMarkDrop, {&mark, &INDEXIDENTIFIER}, error);
+}
+
+unsigned TvxTextIndexDefinition::readDropBegun(TvxCLIConnection& connection, bool& begun,
+                                               TvxError& error) const {
+    uint32_t rc = 1;
+    TvxFunctionTrace trace(kProbeReadDrop, rc);
+    begun = false;
+    TvxCLIInteger mark(error);
+    if (holdsError(error)) return rc;
+    TvxCLISelectRowFetch select(connection, kSelectDropMark, error);
+    if (holdsError(error)) return rc;
+    rc = INDEXIDENTIFIER.bindInputParm(&select, error);
+    if (rc == 0) rc = mark.bindOutputColumn(&select, error);
+    bool found = false;
+    if (rc == 0) rc = executeAndFetch(select, found, error);
+    begun = rc == 0 && found && !mark.isNull() && mark.getValue() == kDropBegun;
+    return rc;
 }

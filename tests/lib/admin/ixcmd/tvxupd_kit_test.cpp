@@ -168,6 +168,30 @@ TEST_F(UpdateIndex, AnIncrementalUpdateRunsOnlyWhatIsPending) {
     EXPECT_EQ(parameters(1, "update"), workerFile("", 0, 0));
 }
 
+// A drop that began on a partition and did not end marks the catalog row:
+// the update starts no run, pending or not, and says that DROP INDEX is
+// what the index takes; its lock goes.
+TEST_F(UpdateIndex, AnIndexWhoseDropBeganTakesNoUpdate) {
+    makeIndex();
+    firstUpdateThen(3);
+    const std::string before = updateState();
+    TvxError error;
+    ASSERT_EQ(made_->markDropBegun(*conn_, error), 0u) << describe(error);
+    ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+    for (int pending : {3, 0}) {
+        SCOPED_TRACE(pending);
+        if (pending == 0) run("DELETE FROM XDQEXT.TLOG" + id_);
+        auto command = update();
+        TvxError refused;
+        EXPECT_EQ(execute(*command, refused), 1u);
+        EXPECT_EQ(entryOf(refused), product(313, TVX_FN_UPDATE_EXECUTE, 31, {id_}));
+        EXPECT_EQ(calls(), "");
+        EXPECT_EQ(updateState(), before);
+        EXPECT_EQ(rows(), std::vector<locktest::Row>{});
+    }
+    EXPECT_EQ(triggers(), 4);
+}
+
 TEST_F(UpdateIndex, OnePartitionShortOfSpaceStopsTheUpdateEverywhere) {
     makeIndex();
     firstUpdateThen(3);

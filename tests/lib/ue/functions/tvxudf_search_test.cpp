@@ -66,6 +66,7 @@ protected:
         unsigned char* keys = nullptr;
         TvxPositionPair* positions = nullptr;
         std::string outcome;
+        std::string message;  // of a failure
         size_t elementSize = 0;
         ~Result() { TvxFreeSearchResult(hits, keys, positions); }
         std::string key(int32_t i) const {
@@ -105,6 +106,7 @@ protected:
         r.keys = result.keyBuffer;
         r.positions = result.positionList;
         r.outcome = outcome(e.ivErrorInfo);
+        if (r.rc != 0) r.message = uetest::message(e.ivErrorInfo);
         r.elementSize = TvxHitElementSize(mask, table);
     }
 
@@ -580,6 +582,35 @@ TEST_F(Search, FailuresReleaseEverything) {
         EXPECT_EQ(hostMemBlocksInUse(), before) << "after failing allocation " << n;
     }
     EXPECT_GT(failures, 3);
+}
+
+// A partition on which a drop began is searched by no one, a process's kept
+// handles included, until the marker goes: the index's files may be half
+// gone. The refusal names DROP INDEX and the index, and leaves nothing held.
+TEST_F(Search, APartitionWhoseDropBeganIsNeverSearched) {
+    Result before;
+    run(before, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+    ASSERT_EQ(before.rc, 0u) << before.outcome;
+    const std::string marker = std::string(props.indexDirectory) + "/" + uetest::kIndexName + ".drop";
+    std::ofstream{marker};
+    for (int32_t retrieval : {0, 1}) {
+        const int64_t blocks = hostMemBlocksInUse();
+        Result r;
+        run(r, "\"apple\"", 0, 0, kTvxMaskMatch, retrieval, false);
+        EXPECT_EQ(r.rc, 1u);
+        EXPECT_EQ(r.outcome, "313/47");
+        EXPECT_NE(r.message.find("TVX0313E"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find(uetest::kIndexName), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("DROP INDEX"), std::string::npos) << r.message;
+        EXPECT_EQ(r.hits, nullptr);
+        EXPECT_EQ(world->locksHeld(), 0u);
+        EXPECT_EQ(hostMemBlocksInUse(), blocks);
+    }
+    std::filesystem::remove(marker);
+    Result after;
+    run(after, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
+    ASSERT_EQ(after.rc, 0u) << after.outcome;
+    EXPECT_EQ(after.keySet(), before.keySet());
 }
 
 // Masked terms over Polish text on the whole road: the compiler's masks, the

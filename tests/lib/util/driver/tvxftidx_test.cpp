@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "duv_errinfo.h"
+#include "duv_index.h"
 #include "tests/lib/lm/lm_process_util.h"
 #include "tests/lib/util/driver/driver_engine_kit.h"
 #include "tests/support/scratch_dir.h"
@@ -334,6 +335,44 @@ TEST_F(DriverTest, DeleteIndex) {
     EXPECT_EQ(d->engineGetRecordsCounts(documents, highest, counts), 0u) << describe(counts);
     EXPECT_EQ(documents, 0);
     EXPECT_EQ(highest, 0);
+}
+
+// Before a drop removes a file it marks the catalog row, committed, and the
+// partition; a drop that stops halfway leaves both, a refused lock
+// neither, and the leftovers of the finished drop take the marker along.
+TEST_F(DriverTest, ADropMarksTheCatalogRowAndThePartitionBeforeItRemovesAFile) {
+    insert("TTEXTCOLUMNS", {{"INDEXIDENTIFIER", "'" + settings_.identifier + "'"}, {"ACTIVEFLAG", "0"}});
+    const std::string marked =
+        "SELECT COUNT(*) FROM XDQEXT.TTEXTCOLUMNS WHERE ACTIVEFLAG = 1 AND INDEXIDENTIFIER = '" +
+        settings_.identifier + "'";
+    const std::string node = scratch_.file("ix/NODE0000/");
+    const std::string marker = node + settings_.identifier + ".drop";
+    fill(1);  // a partition without a row forgives every failure
+    auto d = created();
+    {
+        auto updater = other("U");
+        TvxError error;
+        EXPECT_EQ(d->deleteIndex(error), 1u);
+        EXPECT_EQ(count(marked), 0);
+        EXPECT_FALSE(std::filesystem::exists(marker));
+    }
+    // The index library stops after the engine index and two components.
+    duvSetIndexStepFault([](int step) { return step == 2; });
+    TvxError error;
+    EXPECT_EQ(d->deleteIndex(error), 1u);
+    duvSetIndexStepFault(nullptr);
+    EXPECT_EQ(count(marked), 1);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_TRUE(std::filesystem::exists(node + settings_.identifier + ".ini")) << "half gone";
+    error.reset();
+    EXPECT_EQ(d->deleteIndex(error), 0u) << describe(error);
+    EXPECT_TRUE(std::filesystem::exists(marker));
+    EXPECT_EQ(d->removeLeftovers(error), 0u) << describe(error);
+    std::string left;
+    for (const auto& entry : std::filesystem::directory_iterator(node))
+        left += entry.path().filename().string();
+    EXPECT_EQ(left, "");
+    EXPECT_EQ(count(marked), 1) << "the drop's catalog step deletes the row";
 }
 
 }  // namespace

@@ -453,6 +453,33 @@ TEST_F(Reading, UpdatesOfAMissingRowSucceedAndAFailedOneKeepsTheNewMode) {
     EXPECT_EQ(d.UPDATEMODE.getValue(), 5);
 }
 
+// The drop mark lives in the TTEXTCOLUMNS row of its index alone, goes with
+// the row, and a missing row reads as no mark.
+TEST_F(Reading, TheDropMarkIsTheColumnRowsOwnAndGoesWithIt) {
+    insertIndex("IXDROP", "S", "DROP");
+    insertIndex("IXKEEP", "S", "KEEP");
+    TvxError error;
+    Definition dropped("IXDROP", *conn_, error), kept("IXKEEP", *conn_, error);
+    ASSERT_TRUE(holdsNoError(error)) << describe(error);
+    const auto marks = [&] {
+        std::string seen;
+        for (const Definition* d : {&dropped, &kept}) {
+            bool begun = true;
+            EXPECT_EQ(d->readDropBegun(*conn_, begun, error), 0u) << describe(error);
+            seen += begun ? "1" : "0";
+        }
+        return seen;
+    };
+    EXPECT_EQ(marks(), "00");
+    ASSERT_EQ(dropped.markDropBegun(*conn_, error), 0u) << describe(error);
+    EXPECT_EQ(marks(), "10");
+    EXPECT_EQ(count("SELECT COUNT(*) FROM XDQEXT.TTEXTCOLUMNS WHERE ACTIVEFLAG = 1"), 1);
+    ASSERT_EQ(dropped.deleteEntries(*conn_, error), 0u) << describe(error);
+    EXPECT_EQ(marks(), "00");
+    EXPECT_EQ(dropped.markDropBegun(*conn_, error), 0u) << describe(error);
+    EXPECT_TRUE(holdsNoError(error));
+}
+
 TEST_F(Reading, ADefinitionFromTheCatalogRefusesTheListAndColumnFunctionSetters) {
     insertIndex("IXREAD", "S", "READ", {{"CACHEOPTION", "1"}}, {{"TABLETYPE", "'V'"}});
     TvxError error;

@@ -1,8 +1,8 @@
 // The kill harness: a command of the administration, run on a kit instance
 // of its own as a user runs it, has one of its processes killed (SIGKILL)
-// at a random moment; then only the command is run again, as its messages
-// tell an administrator, with no CONTROL CLEAR ALL LOCKS and no other
-// repair. After every trial the harness checks what a user relies on:
+// at a point of its life; then only the command is run again, as its
+// messages tell an administrator, with no CONTROL CLEAR ALL LOCKS and no
+// other repair. After every trial the harness checks what a user relies on:
 //   - the repeated command succeeds;
 //   - every row is found by its current word exactly once, and the words
 //     of former versions and deleted rows find nothing;
@@ -10,11 +10,24 @@
 //     service's index entries are those of the indexes that exist;
 //   - the index folder, TMP_<index>, the work folder and the instance's
 //     tmp/ hold no file beyond those of a clean run.
+// A killed DROP INDEX leaves, before it is repeated, an index that is whole
+// (it answers as before and takes an update), gone (no catalog row, file,
+// table, view or trigger of it) or refused: an update fails with TVX0313E,
+// which names DROP INDEX, and a search answers as before or fails with it
+// (with TVX0198E once no file of the index is left), never with fewer rows.
+//
+// The kill points: the first run of each command and program is not
+// killed; it measures the victim's life, from the moment the harness sees
+// it to its end. Each later run draws a fraction of that life from the seed
+// (TVX_KILL_SEED, printed; each test draws from it anew, so a test run
+// alone replays its points) and kills there. A victim that ended first is
+// counted apart, and after three such runs in a row the life is measured
+// again; every test requires that its kills landed.
+//
 // One test per killed program: the update worker, the front end xdqtext,
 // the administration server, the create and the drop worker. The number
 // of kills of each is TVX_KILL_TRIALS (10 by default; the long form sets a
-// few hundred), the rows TVX_KILL_ROWS, the random numbers' seed
-// TVX_KILL_SEED; each test prints its figures.
+// few hundred), the rows TVX_KILL_ROWS; each test prints its figures.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -185,7 +198,9 @@ protected:
         ::unsetenv("TZ");
         ::tzset();
         stage_ = new road::Stage('K');
-        random_.seed(static_cast<unsigned>(setting("TVX_KILL_SEED", 1547)));
+        seed_ = static_cast<unsigned>(setting("TVX_KILL_SEED", 1547));
+        std::cout << "kill: seed " << seed_ << " (TVX_KILL_SEED replays it)" << std::endl;
+        random_.seed(seed_);
         ready_ = setUpStage();
     }
     static void TearDownTestSuite() {
@@ -198,15 +213,23 @@ protected:
         stage_ = nullptr;
     }
     void SetUp() override {
-        kills_ = missed_ = 0;
+        kills_ = missed_ = measured_ = 0;
+        states_.clear();
+        used_.clear();
+        points_.seed(seed_);
         begin_ = Clock::now();
         if (!ready_) GTEST_SKIP() << "the stage could not be set up";
     }
     void TearDown() override {
         const double seconds = std::chrono::duration<double>(Clock::now() - begin_).count();
-        std::cout << "kill: " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": "
-                  << kills_ << " kills landed, " << missed_ << " runs ended before their kill, " << seconds
-                  << " s, " << docs_.rows().size() << " rows" << std::endl;
+        std::cout << "kill: " << ::testing::UnitTest::GetInstance()->current_test_info()->name() << ": seed "
+                  << seed_ << ", " << kills_ << " kills landed, " << missed_ << " victims ended first, "
+                  << measured_ << " lives measured (";
+        for (const std::string& key : used_)
+            std::cout << " " << key << " " << lives_[key].count() / 1000 << " ms";
+        std::cout << " ),";
+        for (const auto& [state, count] : states_) std::cout << " " << count << " " << state << ",";
+        std::cout << " " << seconds << " s, " << docs_.rows().size() << " rows" << std::endl;
         if (HasFailure()) ready_ = false;  // the next test would start from a broken state
     }
 
@@ -318,19 +341,23 @@ protected:
 
     // ---- A run with a kill
 
+    enum class Outcome { measured, killed, endedFirst };
     struct Run {
-        bool killed = false;
+        Outcome outcome = Outcome::endedFirst;
         Ran ran;
     };
 
-    // Starts the command and kills the target program's first process at a
-    // random moment of its life: a moment before its measured length, so
-    // that most kills land; a run that ended first teaches the length.
+    // Starts the command and kills the target program's first process at
+    // the point of its life drawn from the seed; the first run of a command
+    // and program, and the one after three victims in a row ended first,
+    // measure the life instead.
     Run runKilling(const std::string& command, Target target) {
         const std::string program = programOf(target);
         std::vector<std::string> words;
         std::istringstream text(command);
         for (std::string w; text >> w;) words.push_back(w);
+        const std::string key = program + " in " + words.front();
+        used_.insert(key);
         const auto started = Clock::now();
         std::unique_ptr<tvxtest::ChildProcess> child =
             stage().ownerProcess(stage().install() + "/bin/xdqtext", words);
@@ -354,14 +381,21 @@ protected:
         }
         if (victim.pid != 0) {
             const auto seen = Clock::now();
-            std::uniform_int_distribution<long> at(0, lifetime_[target].count());
-            const auto when = seen + std::chrono::microseconds(at(random_));
-            while (Clock::now() < when && runs(victim)) pause(std::chrono::microseconds(200));
-            if (runs(victim) && ::kill(victim.pid, SIGKILL) == 0) {
-                run.killed = true;
+            const auto life = lives_.find(key);
+            if (life == lives_.end() || endedInARow_[key] >= 3) {
+                waitForEnd(victim);
+                lives_[key] = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - seen);
+                endedInARow_[key] = 0;
+                run.outcome = Outcome::measured;
             } else {
-                lifetime_[target] =
-                    std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - seen);
+                const double fraction = std::uniform_real_distribution<double>(0.0, 1.0)(points_);
+                const auto when = seen + std::chrono::microseconds(static_cast<long>(
+                                             fraction * static_cast<double>(life->second.count())));
+                while (Clock::now() < when && runs(victim)) pause(std::chrono::microseconds(100));
+                if (runs(victim) && ::kill(victim.pid, SIGKILL) == 0) {
+                    run.outcome = Outcome::killed;
+                    waitForEnd(victim);
+                }
             }
         }
         for (std::string line; !(line = child->line()).empty() || startOf(child->pid()) != 0;) {
@@ -375,17 +409,39 @@ protected:
         for (const auto end = Clock::now() + std::chrono::seconds(60);
              !processesOf(stage().install(), "").empty() && Clock::now() < end;)
             pause(std::chrono::milliseconds(2));
-        if (run.killed)
-            ++kills_;
-        else
-            ++missed_;
+        switch (run.outcome) {
+            case Outcome::killed:
+                ++kills_;
+                endedInARow_[key] = 0;
+                break;
+            case Outcome::measured:
+                ++measured_;
+                break;
+            case Outcome::endedFirst:
+                ++missed_;
+                ++endedInARow_[key];
+                break;
+        }
         return run;
+    }
+
+    // Until the process has ended, its exit done: one that no longer shows
+    // its program may still run its exit, and a command repeated meanwhile
+    // would take it for running.
+    static void waitForEnd(const Process& victim) {
+        for (const auto end = Clock::now() + std::chrono::seconds(120); runs(victim) && Clock::now() < end;)
+            pause(std::chrono::microseconds(200));
     }
 
     // ---- The checks after a trial
 
-    // Every current word finds its row once, no retired word finds a row.
-    static void expectSearchesFollow(const std::string& identifier) {
+    // A search of every current and retired word: the statement as it ran
+    // and, when it answered, how its rows differ from the table's.
+    struct Searched {
+        Ran ran;
+        std::string diff;
+    };
+    static Searched search(const std::string& identifier) {
         std::vector<std::pair<std::string, int>> words;
         for (const auto& [id, version] : docs_.rows()) words.push_back({Docs::word(id, version), id});
         for (const std::string& word : docs_.retired()) words.push_back({word, 0});
@@ -393,13 +449,14 @@ protected:
         for (const auto& [word, id] : words)
             values += std::string(values.empty() ? "" : ", ") + "('" + word + "')";
         Rows rows;
-        const Ran ran = stage().psql(
+        Searched searched;
+        searched.ran = stage().psql(
             "SELECT W.WORD, XDQEXT.TVXUNPACKTEXTKEYINT(T.KEY, 0) FROM (VALUES " + values +
                 ") AS W(WORD), LATERAL XDQEXT.TEXTSEARCH('" + identifier +
                 "', '', (SELECT INDEXPROPERTIES FROM XDQEXT.TTEXTCOLUMNS WHERE INDEXIDENTIFIER = '" +
                 identifier + "'), '\"' || W.WORD || '\"', NULL, NULL) AS T ORDER BY 1, 2",
             &rows);
-        ASSERT_RAN(ran);
+        if (searched.ran.exitCode != 0) return searched;
         Rows expected;
         for (const auto& [word, id] : words)
             if (id != 0) expected.push_back({word, std::to_string(id)});
@@ -409,10 +466,17 @@ protected:
                             std::back_inserter(missing));
         std::set_difference(rows.begin(), rows.end(), expected.begin(), expected.end(),
                             std::back_inserter(extra));
-        std::string diff;
-        for (const auto& row : missing) diff += " missing " + row[0] + "->" + row[1];
-        for (const auto& row : extra) diff += " extra " + row[0] + "->" + (row.size() > 1 ? row[1] : "");
-        EXPECT_EQ(diff, "") << "every row by its current word once, no retired word";
+        for (const auto& row : missing) searched.diff += " missing " + row[0] + "->" + row[1];
+        for (const auto& row : extra)
+            searched.diff += " extra " + row[0] + "->" + (row.size() > 1 ? row[1] : "");
+        return searched;
+    }
+
+    // Every current word finds its row once, no retired word finds a row.
+    static void expectSearchesFollow(const std::string& identifier) {
+        const Searched searched = search(identifier);
+        ASSERT_RAN(searched.ran);
+        EXPECT_EQ(searched.diff, "") << "every row by its current word once, no retired word";
     }
 
     // The lock service's listing: no index under a lock; the number of
@@ -491,13 +555,20 @@ protected:
 
     // ---- The trials of one program
 
+    // Every kill of a run of trials landed: a victim that ended first does
+    // not count, and a machine where every run ends first fails.
+    void expectKillsLanded(int landed, int wanted) {
+        EXPECT_EQ(landed, wanted) << "kills that landed (" << missed_ << " victims ended first)";
+    }
+
     // Update trials: the rows changed, the update killed, the update again.
     void updateTrials(Target target, int wanted) {
-        for (int attempts = 0; kills_ < wanted && attempts < 3 * wanted; ++attempts) {
+        const int before = kills_;
+        for (int attempts = 0; kills_ - before < wanted && attempts < 3 * wanted; ++attempts) {
             change();
             ASSERT_FALSE(HasFatalFailure());
             const Run run = runKilling("update index DOCSIX for text", target);
-            if (!run.killed) {
+            if (run.outcome != Outcome::killed) {
                 EXPECT_EQ(run.ran.exitCode, 0) << describe(run.ran);
             }
             const Ran again = stage().xdqtext("update index DOCSIX for text");
@@ -506,55 +577,114 @@ protected:
             expectNothingLeft();
             if (HasFailure()) return;
         }
+        expectKillsLanded(kills_ - before, wanted);
     }
 
     // Create trials: a second index created and killed; the create again,
     // after a drop when the index is there already (133); its first update
     // and searches; then dropped, and everything as before.
     void createTrials(Target target, int wanted) {
-        for (int attempts = 0; kills_ < wanted && attempts < 3 * wanted; ++attempts) {
+        const int before = kills_;
+        for (int attempts = 0; kills_ - before < wanted && attempts < 3 * wanted; ++attempts) {
             const Run run = runKilling(createText(kSecond), target);
-            if (!run.killed) {
+            if (run.outcome != Outcome::killed) {
                 ASSERT_EQ(run.ran.exitCode, 0) << describe(run.ran);
-            }
-            if (run.killed) {
+            } else {
                 Ran again = stage().xdqtext(createText(kSecond));
                 if (again.exitCode != 0 && again.output.find("TVX0133E") != std::string::npos) {
-                    ASSERT_RAN(stage().xdqtext(std::string("drop index ") + kSecond + " for text"));
+                    ASSERT_RAN(stage().xdqtext(dropText()));
                     again = stage().xdqtext(createText(kSecond));
                 }
                 ASSERT_RAN(again);
             }
             ASSERT_TRUE(update(kSecond));
             expectSearchesFollow(identifierOf(kSecond));
-            ASSERT_RAN(stage().xdqtext(std::string("drop index ") + kSecond + " for text"));
+            ASSERT_RAN(stage().xdqtext(dropText()));
             expectNothingLeft();
             if (HasFailure()) return;
         }
+        expectKillsLanded(kills_ - before, wanted);
     }
 
-    // Drop trials: a second index made and loaded, its drop killed, the drop
-    // again; everything as before.
+    static std::string dropText() { return std::string("drop index ") + kSecond + " for text"; }
+
+    // Nothing of the index is left: no catalog row, no table, view, index,
+    // trigger or trigger function named after its identifier, no file.
+    static void expectGone(const std::string& identifier) {
+        EXPECT_EQ(identifierOf(kSecond), "");
+        const std::string id = "'" + identifier + "'";
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM XDQEXT.TTEXTCOLUMNS WHERE INDEXIDENTIFIER = " + id), 0);
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM XDQEXT.TCONFIGURATION WHERE INDEXIDENTIFIER = " + id), 0);
+        const std::string named = " ILIKE '%" + identifier + "%'";
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM pg_class WHERE relname" + named), 0) << "tables and views";
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM pg_trigger WHERE tgname" + named), 0) << "triggers";
+        EXPECT_EQ(rowsOf("SELECT count(*) FROM pg_proc WHERE proname" + named), 0) << "trigger functions";
+        std::string files;
+        std::error_code ec;
+        for (const auto& entry :
+             fs::directory_iterator(stage().instanceDir() + "/xdqext/indexes/NODE0000", ec))
+            if (entry.path().filename().string().find(identifier) != std::string::npos)
+                files += " " + entry.path().filename().string();
+        EXPECT_EQ(files, "") << "files of the index";
+    }
+
+    // What a killed DROP left, before anything repairs it: the index gone,
+    // whole (it answers as before and takes an update) or refused (an
+    // update fails with TVX0313E, which names DROP INDEX; a search answers
+    // as before, fails with it, or, with no file of the index left, finds
+    // no index: TVX0198E).
+    void expectWholeGoneOrRefused(const std::string& identifier) {
+        if (identifierOf(kSecond).empty()) {
+            expectGone(identifier);
+            ++states_["gone"];
+            return;
+        }
+        const Searched searched = search(identifier);
+        const Ran updated = stage().xdqtext("update index " + std::string(kSecond) + " for text");
+        const bool answered = searched.ran.exitCode == 0;
+        if (answered) {
+            EXPECT_EQ(searched.diff, "") << "a search of an index that a kill left";
+        } else {
+            const std::string& out = searched.ran.output;
+            EXPECT_TRUE(out.find("TVX0313E") != std::string::npos ||
+                        out.find("TVX0198E") != std::string::npos)
+                << describe(searched.ran);
+        }
+        if (updated.exitCode == 0) {
+            EXPECT_TRUE(answered) << "an update succeeded where a search failed:\n" << describe(searched.ran);
+            ++states_["whole"];
+        } else {
+            EXPECT_NE(updated.output.find("TVX0313E"), std::string::npos) << describe(updated);
+            ++states_[answered ? "refused, searches answered" : "refused"];
+        }
+    }
+
+    // Drop trials: a second index made and loaded, its drop killed, what the
+    // kill left, the drop again; everything as before.
     void dropTrials(Target target, int wanted) {
-        for (int attempts = 0; kills_ < wanted && attempts < 3 * wanted; ++attempts) {
+        const int before = kills_;
+        for (int attempts = 0; kills_ - before < wanted && attempts < 3 * wanted; ++attempts) {
             ASSERT_TRUE(createIndex(kSecond));
             ASSERT_TRUE(update(kSecond));
-            const Run run = runKilling(std::string("drop index ") + kSecond + " for text", target);
-            if (!run.killed) {
+            const std::string identifier = identifierOf(kSecond);
+            const Run run = runKilling(dropText(), target);
+            if (run.outcome != Outcome::killed) {
                 ASSERT_EQ(run.ran.exitCode, 0) << describe(run.ran);
-            }
-            if (run.killed) {
+            } else {
+                expectWholeGoneOrRefused(identifier);
+                if (HasFailure()) return;
                 // A kill after the drop was done: the index is not found,
                 // which tells the administrator that it is gone.
-                const Ran again = stage().xdqtext(std::string("drop index ") + kSecond + " for text");
+                const Ran again = stage().xdqtext(dropText());
                 const bool gone =
                     again.output.find("TVX0132E") != std::string::npos && identifierOf(kSecond).empty();
                 ASSERT_TRUE(again.exitCode == 0 || gone) << describe(again);
             }
-            EXPECT_EQ(identifierOf(kSecond), "");
+            expectGone(identifier);
             expectNothingLeft();
             if (HasFailure()) return;
         }
+        expectKillsLanded(kills_ - before, wanted);
     }
 
     static int trials() { return setting("TVX_KILL_TRIALS", 10); }
@@ -564,15 +694,17 @@ protected:
     static inline Docs docs_;
     static inline std::string identifier_;
     static inline int entries_ = 0;
-    static inline std::mt19937 random_;
-    static inline std::map<Target, std::chrono::microseconds> lifetime_ = {
-        {Target::updateWorker, std::chrono::milliseconds(400)},
-        {Target::xdqtext, std::chrono::milliseconds(600)},
-        {Target::server, std::chrono::milliseconds(400)},
-        {Target::createWorker, std::chrono::milliseconds(200)},
-        {Target::dropWorker, std::chrono::milliseconds(200)}};
+    static inline unsigned seed_ = 0;
+    static inline std::mt19937 random_;  // the rows' changes
+    std::mt19937 points_;                // the kill points of this test
+    // The victims' lives, by program and command, measured in this run.
+    static inline std::map<std::string, std::chrono::microseconds> lives_;
+    static inline std::map<std::string, int> endedInARow_;
     int kills_ = 0;
     int missed_ = 0;
+    int measured_ = 0;
+    std::map<std::string, int> states_;  // what the killed drops left
+    std::set<std::string> used_;         // the lives this test drew from
     Clock::time_point begin_;
 };
 
@@ -586,7 +718,7 @@ TEST_F(Kill, TheAdministrationServer) {
     const int half = (trials() + 1) / 2;
     createTrials(Target::server, half);
     ASSERT_FALSE(HasFailure());
-    dropTrials(Target::server, kills_ + half);
+    dropTrials(Target::server, half);
 }
 
 TEST_F(Kill, TheCreateWorker) { createTrials(Target::createWorker, trials()); }
@@ -605,15 +737,17 @@ TEST_F(Kill, ADropDuringAHeldIndexLockLeavesTheIndexWhole) {
     const std::unique_ptr<tvxtest::ChildProcess> search =
         stage().ownerProcess(TVX_ROAD_LOCK_CHILD, {stage().instance(), "TVXDB", identifier, "S"});
     ASSERT_EQ(search->line(), "held");
-    const Ran refused = stage().xdqtext(std::string("drop index ") + kSecond + " for text");
+    const Ran refused = stage().xdqtext(dropText());
     EXPECT_NE(refused.exitCode, 0) << describe(refused);
     EXPECT_EQ(identifierOf(kSecond), identifier) << "the catalog keeps the index";
     expectSearchesFollow(identifier);
     EXPECT_TRUE(fs::exists(stage().instanceDir() + "/xdqext/indexes/NODE0000/" + identifier + ".ini"));
     search->send("");
     EXPECT_EQ(search->wait(), 0);
-    ASSERT_RAN(stage().xdqtext(std::string("drop index ") + kSecond + " for text"));
-    EXPECT_EQ(identifierOf(kSecond), "");
+    // Nothing was removed, so nothing marks the index: it takes updates.
+    EXPECT_TRUE(update(kSecond));
+    ASSERT_RAN(stage().xdqtext(dropText()));
+    expectGone(identifier);
     expectNothingLeft();
 }
 
