@@ -1,19 +1,15 @@
-// The partition list of the instance, from "<instance directory>/xdqnodes.cfg".
-//
-// One partition a line: the number in decimal (white space and a sign may
-// precede it), white space, the host name up to the next white space; the
-// rest of the line is the host's. A line without both is skipped; a line of
-// more than 79 characters (its line end aside) ends the reading. Host names
-// are kept in lower case. Without the file the instance is partition 0 on
-// "localhost".
+// The partition list of the instance, from "<instance directory>/xdqnodes.cfg"
+// as the host's reader gives it (host_xdqnodes.h: its lines, and the line
+// that ends the reading). Host names are kept in lower case. Without the
+// file the instance is partition 0 on "localhost".
 #include <algorithm>
-#include <fstream>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "host/host_paths.h"
+#include "host/host_xdqnodes.h"
 #include "tvxdist.h"
-#include "tvxdist_internal.h"
 
 bool TvxXDQNodesCfg::cvChecked = false;
 bool TvxXDQNodesCfg::cvIsAvailable = false;
@@ -23,7 +19,6 @@ int32_t TvxXDQNodesCfg::cvSchedulerNode = 0;
 
 namespace {
 
-constexpr size_t kMaxLine = 79;
 constexpr int32_t kNoPartition = 1000;
 
 std::mutex& readingLock() {
@@ -38,23 +33,6 @@ struct EntriesOwner {
         TvxXDQNodesCfg::cvNodeList.clear();
     }
 } entriesOwner;
-
-bool isSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// "%d %s": the number and the host name of a line.
-bool scanLine(const std::string& line, int32_t& number, std::string& host) {
-    const char* end = nullptr;
-    const uint32_t value = tvxdist::decimalModulo(line.c_str(), &end);
-    if (end == line.c_str()) return false;
-    size_t i = static_cast<size_t>(end - line.c_str());
-    while (i < line.size() && isSpace(line[i])) ++i;
-    const size_t begin = i;
-    while (i < line.size() && !isSpace(line[i])) ++i;
-    if (i == begin) return false;
-    number = static_cast<int32_t>(value);
-    host = line.substr(begin, i - begin);
-    return true;
-}
 
 void lowerAscii(std::string& text) {
     for (char& c : text)
@@ -75,20 +53,14 @@ void TvxXDQNodesCfg::CheckForXDQNodesCfg() {
     if (cvChecked) return;
     int32_t lowest = kNoPartition;
     char directory[4096];
-    std::ifstream in;
-    if (hostInstancePath(-1, directory, sizeof directory) == 0)
-        in.open(std::string(directory) + "/xdqnodes.cfg", std::ios::in | std::ios::binary);
-    if (in.is_open()) {
+    std::vector<hostnodes::Entry> entries;
+    if (hostInstancePath(-1, directory, sizeof directory) == 0 &&
+        hostnodes::readFile(std::string(directory) + "/xdqnodes.cfg", entries)) {
         cvIsAvailable = true;
-        int32_t number = 0;
-        std::string line, host;
-        while (std::getline(in, line)) {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            if (line.size() > kMaxLine) break;
-            if (!scanLine(line, number, host)) continue;
-            lowest = std::min(lowest, number);
-            lowerAscii(host);
-            cvNodeList.push_back(new TvxNodeInfo(number, host));
+        for (hostnodes::Entry& entry : entries) {
+            lowest = std::min(lowest, entry.number);
+            lowerAscii(entry.host);
+            cvNodeList.push_back(new TvxNodeInfo(entry.number, entry.host));
         }
         if (cvNodeList.size() > 1) cvIsLocal = false;
     } else {

@@ -4,6 +4,7 @@
 #include "host/host_internal.h"
 #include "host/host_keyhash.h"
 #include "host/host_paths.h"
+#include "host/host_xdqnodes.h"
 
 #include <algorithm>
 #include <cctype>
@@ -300,19 +301,12 @@ void storeTyped(const HostConfigGetItem& item, char kind, const std::string& tex
 HostKernelBlock g_kernel = {HOST_INTERFACE_VERSION, 0, 3, 1, 0, 0, {0}};
 std::mutex g_kernelLock;
 
-// The partition numbers of xdqnodes.cfg in file order: lines of a number
-// from 0 to 999 and a host name; false without the file.
+// The partition numbers of xdqnodes.cfg in file order (host_xdqnodes.h);
+// false without the file.
 bool partitionNumbers(const std::string& instDir, std::vector<int32_t>& numbers) {
-    std::vector<std::string> lines;
-    if (!hostint::readLines(instDir + "/xdqnodes.cfg", lines)) return false;
-    for (const auto& l : lines) {
-        unsigned num = 0;
-        char host[80];
-        int digitsEnd = 0;
-        if (l.size() <= 79 && std::sscanf(l.c_str(), "%u%n %79s", &num, &digitsEnd, host) == 2 &&
-            std::isdigit(static_cast<unsigned char>(l[0])) && digitsEnd <= 3 && num <= 999)
-            numbers.push_back(static_cast<int32_t>(num));
-    }
+    std::vector<hostnodes::Entry> entries;
+    if (!hostnodes::readFile(instDir + "/xdqnodes.cfg", entries)) return false;
+    for (const hostnodes::Entry& entry : entries) numbers.push_back(entry.number);
     return true;
 }
 

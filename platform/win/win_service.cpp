@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <new>
 #include <vector>
 
+#include "host/host_xdqnodes.h"
 #include "win/win_svchandle.h"
 
 namespace tvxwin::svc {
@@ -63,23 +65,16 @@ bool isRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// Whether the partition list of the instance directory (xdqnodes.cfg:
-// "number host ..." lines) names more than one partition, one of them
+// Whether the partition list of the instance directory (xdqnodes.cfg, read
+// as the host reads it) names more than one partition, one of them
 // `partition`: the instance is partitioned and that partition is one of its
 // own.
 bool listsPartition(const std::string& directory, unsigned long partition) {
-    std::ifstream in(directory + "/xdqnodes.cfg");
-    int listed = 0;
-    bool found = false;
-    for (std::string line; std::getline(in, line);) {
-        const size_t digits = line.find_first_not_of("0123456789");
-        if (digits == 0 || digits == std::string::npos || digits > 3 ||
-            (line[digits] != ' ' && line[digits] != '\t') || trimmed(line.substr(digits)).empty())
-            continue;
-        ++listed;
-        found = found || std::stoul(line.substr(0, digits)) == partition;
-    }
-    return listed > 1 && found;
+    std::vector<hostnodes::Entry> entries;
+    if (!hostnodes::readFile(directory + "/xdqnodes.cfg", entries) || entries.size() < 2) return false;
+    return std::any_of(entries.begin(), entries.end(), [partition](const hostnodes::Entry& entry) {
+        return entry.number >= 0 && static_cast<unsigned long>(entry.number) == partition;
+    });
 }
 
 // The instance directory of a host service's name: the instance's own, or

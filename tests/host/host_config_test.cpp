@@ -101,8 +101,9 @@ TEST(HostConfig, MoreThanOnePartitionMakesThePartitionedNodeType) {
 }
 
 // The list ascending and each number once, lines that name no partition
-// skipped; partition 0 alone without the file; a short buffer still learns
-// the count.
+// skipped, read as the product's partition list reads them (a sign, any
+// number of digits, a long line ends the reading); partition 0 alone without
+// the file; a short buffer still learns the count.
 TEST(HostConfig, PartitionListAscendingWithPartitionZeroWithoutAList) {
     TempInstance inst;
     int32_t list[8] = {0};
@@ -110,17 +111,19 @@ TEST(HostConfig, PartitionListAscendingWithPartitionZeroWithoutAList) {
     ASSERT_EQ(hostPartitionList(list, 8, &count), 0);
     EXPECT_EQ(count, 1u);
     EXPECT_EQ(list[0], 0);
-    writeFile(inst.dir() + "/xdqnodes.cfg",
-              "3 hostB 0\n# comment\n1 hostA 1\n-2 hostA 2\n1000 hostA 3\n1 hostA 1\n7\n0 hostA 0\n");
+    writeFile(
+        inst.dir() + "/xdqnodes.cfg",
+        "3 hostB 0\n# comment\n1 hostA 1\n -2 hostA 2\n1000 hostA 3\n1 hostA 1\n7\n0 hostA 0\n5 hostA " +
+            std::string(73, 'x') + "\n9 hostA 9\n");
     ASSERT_EQ(hostPartitionList(list, 8, &count), 0);
-    ASSERT_EQ(count, 3u);
-    EXPECT_EQ((std::vector<int32_t>(list, list + 3)), (std::vector<int32_t>{0, 1, 3}));
-    int32_t one = -1;
+    ASSERT_EQ(count, 5u);
+    EXPECT_EQ((std::vector<int32_t>(list, list + 5)), (std::vector<int32_t>{-2, 0, 1, 3, 1000}));
+    int32_t one = 7;
     ASSERT_EQ(hostPartitionList(&one, 1, &count), 0);
-    EXPECT_EQ(count, 3u);
-    EXPECT_EQ(one, 0);
+    EXPECT_EQ(count, 5u);
+    EXPECT_EQ(one, -2);
     EXPECT_EQ(hostPartitionList(nullptr, 0, &count), 0);
-    EXPECT_EQ(count, 3u);
+    EXPECT_EQ(count, 5u);
     EXPECT_EQ(hostPartitionList(nullptr, 1, &count), HOST_RC_BAD_ARGUMENT);
 }
 

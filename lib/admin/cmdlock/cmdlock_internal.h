@@ -1,13 +1,12 @@
 // What the command lock's sources share: the probe ids, a value's text, the
 // mutex of cvInstanceList, the table's delimited name, a statement run with
-// its parameters, the two ways a failure ends, and the holders of rows.
+// its parameters and the two ways a failure ends.
 #pragma once
 
 #include <cstdint>
 #include <initializer_list>
 #include <mutex>
 #include <string>
-#include <vector>
 
 #include "tvxcli.h"
 #include "tvxcmdlk.h"
@@ -45,26 +44,5 @@ uint32_t recordCaught(TvxError& error, uint16_t function, uint64_t probe, bool l
 // The commit after a failed step, with a scratch error object so that the
 // caller's keeps the first failure; always 1.
 uint32_t commitAfterFailure(TvxCLIConnection& connection);
-
-// A lock that `lock` asks for.
-struct Request {
-    int32_t scope;
-    std::string identifier;
-    bool forced;
-};
-
-// A row that refuses the request and whose holder cannot be told ended or
-// running (another machine's partition).
-struct UnknownHolder {
-    bool found = false;
-    int32_t process = 0;
-    int32_t node = 0;
-};
-
-// Deletes every row whose holder has ended (tvxcmdlk_holder.cpp), under the
-// caller's table lock and without a commit; notes the first row of a holder
-// that cannot be told that refuses the request. 1 when a statement failed.
-uint32_t removeEndedHolders(TvxCLIConnection& connection, const Request& request, UnknownHolder& unknown,
-                            TvxError& error);
 
 }  // namespace tvxcmdlk

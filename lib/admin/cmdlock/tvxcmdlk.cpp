@@ -1,5 +1,6 @@
 // TvxCommandLock (tvxcmdlk.h): the life of a lock object, its registration
-// in cvInstanceList, and lock and unlock with their steps.
+// in cvInstanceList, and lock and unlock with their steps (the conflict test
+// checkConstraint in tvxcmdlk_check.cpp).
 //
 // Rules: a step tests the caller's error object before it runs its
 // statement and fails without a new entry when it holds an error, so the
@@ -53,21 +54,6 @@ uint32_t runStatement(TvxCLIConnection& connection, const std::string& text,
 
 using tvxcmdlk::holdsError;
 using tvxcmdlk::probeId;
-
-namespace {
-
-// The refusal by a row whose holder cannot be told ended: 235, which names
-// its process and partition and how to release the lock of a holder that
-// has ended.
-uint32_t refuseUnknownHolder(const tvxcmdlk::UnknownHolder& unknown, TvxError& error) {
-    error.setTvxError(235, probeId(TVX_FN_COMMAND_LOCK_CHECK), 12);
-    error.addMsgParameter(unknown.process);
-    error.addMsgParameter(unknown.node);
-    error.trace(false);
-    return 1;
-}
-
-}  // namespace
 
 const std::string TvxCommandLock::cvTableSchema = "XDQEXT";
 const std::string TvxCommandLock::cvTableName = "TCOMMANDLOCKS";
@@ -206,14 +192,7 @@ uint32_t TvxCommandLock::lock(TvxCLIConnection& connection, TvxError& error) {
     // when this command distributes nothing.
     TvxWorkFolder::removeLeftovers();
     uint32_t steps = lockTable(connection, error);
-    tvxcmdlk::UnknownHolder unknown;
-    if (steps == 0) {
-        const tvxcmdlk::Request request{ivLockScope.getValue(), tvxcmdlk::textOf(ivIndexIdentifier),
-                                        ivForced};
-        steps = tvxcmdlk::removeEndedHolders(connection, request, unknown, error);
-    }
-    if (steps == 0)
-        steps = unknown.found ? refuseUnknownHolder(unknown, error) : checkConstraint(connection, error);
+    if (steps == 0) steps = checkConstraint(connection, error);
     if (steps == 0) {
         // Beside the row, so that others can tell whether this process ended.
         TvxWorkFolder::recordHolder();
@@ -242,43 +221,6 @@ uint32_t TvxCommandLock::lockTable(TvxCLIConnection& connection, TvxError& error
     TvxFunctionTrace trace(probeId(TVX_FN_COMMAND_LOCK_LOCK_TABLE), result);
     return result = tvxcmdlk::runStatement(
                connection, "LOCK TABLE " + tvxcmdlk::tableName() + " IN EXCLUSIVE MODE", {}, error);
-}
-
-// Fetches until the answer is known: for a database lock that is not
-// forced a scope-1 row decides (233) over any scope-0 row (234), whatever
-// order the rows come in; for every other request the first row is a
-// conflict (233).
-uint32_t TvxCommandLock::checkConstraint(TvxCLIConnection& connection, TvxError& error) {
-    uint32_t result = 1;
-    TvxFunctionTrace trace(probeId(TVX_FN_COMMAND_LOCK_CHECK), result);
-    if (holdsError(error)) return result;
-    const int32_t scope = ivLockScope.getValue();
-    const bool byIdentifier = scope == 0 || scope == 2;
-    std::string query = "SELECT LOCKSCOPE FROM " + tvxcmdlk::tableName() + " WHERE ";
-    if (scope == 0)
-        query += std::string("LOCKSCOPE = 1") + " OR LOCKSCOPE = 0 AND INDEXIDENTIFIER = ?";
-    else if (scope == 2)
-        query += std::string("LOCKSCOPE = 2") + " AND INDEXIDENTIFIER = ?";
-    else
-        query += std::string("LOCKSCOPE = 1") + (ivForced ? "" : " OR LOCKSCOPE = 0");
-    TvxCLISelectRowFetch select(connection, query, error);
-    TvxCLIInteger foundScope(error);
-    if (holdsError(error)) return result;
-    if ((byIdentifier && ivIndexIdentifier.bindInputParm(&select, error) != 0) ||
-        foundScope.bindOutputColumn(&select, error) != 0 || select.execute(error) != 0)
-        return result;
-    bool end = false;
-    if (select.fetch(&end, error) != 0) return result;
-    if (end) return result = 0;
-    int reason = 233;
-    if (!byIdentifier && !ivForced) {
-        while (!end && foundScope.getValue() != 1)
-            if (select.fetch(&end, error) != 0) return result;
-        if (end) reason = 234;
-    }
-    error.setTvxError(reason, probeId(TVX_FN_COMMAND_LOCK_CHECK), 11);
-    error.trace(false);
-    return result;
 }
 
 uint32_t TvxCommandLock::insertRow(TvxCLIConnection& connection, TvxError& error) {

@@ -207,19 +207,22 @@ TEST_F(ServiceTest, AHostInstanceIsAServiceToReadOnly) {
     EXPECT_EQ(GetLastError(), ERROR_SERVICE_EXISTS);
 }
 
-// A partitioned instance has a host service for each partition of its list,
+// A partitioned instance has a host service for each partition of its list
+// (read as the host reads it: a line over 79 characters ends the list),
 // named the instance, "-" and the number, with the instance's account.
 TEST_F(ServiceTest, EachPartitionOfAPartitionedInstanceIsAHostService) {
     ASSERT_EQ(mkdir(root_.file("INST8").c_str(), 0700), 0);
     std::ofstream(root_.file("INST8/instance.cfg")) << "OWNER = inst8\n";
     const std::string nodes = root_.file("INST8/xdqnodes.cfg");
-    std::ofstream(nodes) << "0 localhost 0\n1 localhost 1\n12 otherhost 0\n";
+    std::ofstream(nodes) << "0 localhost 0\n1 localhost 1\n12 otherhost 0\n  +13\totherhost\n14 otherhost "
+                         << std::string(70, 'x') << "\n15 otherhost\n";
     const struct {
         const char* name;
         bool exists;
-    } cases[] = {{"INST8-0", true},   {"INST8-1", true}, {"INST8-12", true}, {"INST8-2", false},
-                 {"INST8-01", false}, {"INST8-", false}, {"INST8-x", false}, {"INST9-0", false},
-                 {"-0", false},       {"INST8", true}};
+    } cases[] = {{"INST8-0", true},   {"INST8-1", true},   {"INST8-12", true}, {"INST8-13", true},
+                 {"INST8-14", false}, {"INST8-15", false}, {"INST8-2", false}, {"INST8-01", false},
+                 {"INST8-", false},   {"INST8-x", false},  {"INST9-0", false}, {"-0", false},
+                 {"INST8", true}};
     for (const auto& c : cases) {
         Handle service(open(c.name, SERVICE_QUERY_CONFIG));
         EXPECT_EQ(static_cast<bool>(service), c.exists) << c.name;

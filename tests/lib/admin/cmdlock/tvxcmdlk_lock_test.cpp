@@ -193,35 +193,29 @@ TEST_F(Lock, TheLockOfAKilledProcessGoesToTheNextCommand) {
     EXPECT_EQ(mine.unlock(*conn_, error), 0u) << describe(error);
 }
 
-// The texts the server is given, per operation and scope.
+// The texts the server is given, per operation: whatever the requested
+// scope, lock reads the rows once under its table lock.
 TEST_F(Lock, EveryStatementIsTheTablesOwnText) {
     const std::string lockTable = "LOCK TABLE \"XDQEXT\".\"TCOMMANDLOCKS\" IN EXCLUSIVE MODE";
-    const std::string select = "SELECT LOCKSCOPE FROM \"XDQEXT\".\"TCOMMANDLOCKS\" WHERE ";
     const std::string insert =
         "INSERT INTO \"XDQEXT\".\"TCOMMANDLOCKS\" (\"COMMANDIDENTIFIER\",\"INDEXIDENTIFIER\",\"LOCKSCOPE\","
         "\"PROCESSIDENTIFIER\",\"THREADIDENTIFIER\",\"NODENUMBER\",\"LOCKTIME\") "
         "VALUES(?,?,?,?,?,?,CURRENT TIMESTAMP)";
     const std::string remove =
         "DELETE FROM \"XDQEXT\".\"TCOMMANDLOCKS\" WHERE LOCKSCOPE = ? AND INDEXIDENTIFIER = ?";
-    const std::string holders =
+    const std::string read =
         "SELECT LOCKSCOPE, INDEXIDENTIFIER, PROCESSIDENTIFIER, NODENUMBER FROM \"XDQEXT\".\"TCOMMANDLOCKS\"";
-    struct Case {
-        Requested requested;
-        std::string condition;
-    };
-    for (const Case& c : {Case{Requested::Index, "LOCKSCOPE = 1 OR LOCKSCOPE = 0 AND INDEXIDENTIFIER = ?"},
-                          Case{Requested::Database, "LOCKSCOPE = 1 OR LOCKSCOPE = 0"},
-                          Case{Requested::DatabaseForced, "LOCKSCOPE = 1"},
-                          Case{Requested::Object, "LOCKSCOPE = 2 AND INDEXIDENTIFIER = ?"}}) {
-        SCOPED_TRACE(c.condition);
+    for (Requested requested :
+         {Requested::Index, Requested::Database, Requested::DatabaseForced, Requested::Object}) {
+        SCOPED_TRACE("requested kind " + std::to_string(static_cast<int>(requested)));
         TvxError error;
-        auto lock = requestOf(c.requested, error);
+        auto lock = requestOf(requested, error);
         Injection injection;
         injection.table().SQLPrepare = Prepared::prepare;
         Prepared::clear();
         ASSERT_EQ(lock->lock(*conn_, error), 0u) << describe(error);
         ASSERT_EQ(lock->unlock(*conn_, error), 0u) << describe(error);
-        EXPECT_EQ(Prepared::texts, (Texts{lockTable, holders, select + c.condition, insert, remove}));
+        EXPECT_EQ(Prepared::texts, (Texts{lockTable, read, insert, remove}));
     }
     TvxError error;
     std::list<TvxCommandLock> locks;
