@@ -963,7 +963,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         const HvkExactWord* accept = nullptr;
         if (p.masked == 'Y') {
             hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark,
-                                status);
+                                ctx->interrupt, status);
             if (tmp.stop == 'Y') ctx->stop = 'Y';
         } else if (stemmed) {
             int32_t stem = word->stem_len(word->stem_ctx, p.text, p.len);
@@ -978,7 +978,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             // every vocabulary word: the word then has no stemmed forms.
             if (stem > 0)
                 hvk_XIndexMaskMatch(key, cut + 2 * cw, cw, xpart, anyCell, zero, &tmp, word->test_mark,
-                                    status);
+                                    ctx->interrupt, status);
             accept = word;
         } else {
             HvkEvalWord plain{key, kl, static_cast<int16_t>(cw)};
