@@ -62,18 +62,13 @@ void toXIndexCell(const uint8_t* c, int32_t width, int32_t w, uint8_t* d) {
 }
 
 // The forms under which the vocabulary may hold an I or i cell of a
-// pattern, besides the cell itself. The scanner gives the I and i of a word
-// that holds a Latin Extended-A letter their Turkish forms (I dotless i's
-// letter, i dotted I's), and a mask may stand for that letter; in a search
-// word the scanner's rule reaches only the letters between two masks,
-// while the mark routine gives a whole word's I and i Turkish cells of
-// class 7, which the vocabulary holds with their case marked away.
+// pattern, besides the cell itself: indexes of code page 34 built before
+// I and i kept their own cells gave those of a word holding a Latin
+// Extended-A letter their Turkish forms (I dotless i's letter, i dotted
+// I's), and a mask may stand for that letter.
 int32_t turkishForms(const uint8_t* c, uint8_t forms[2][3]) {
-    uint8_t cls = c[2];
-    if (c[0] == 0xC4 && (c[1] == 0xB0 || c[1] == 0xB1) && cls == HVK_CLS_TURKISH_I)
-        cls = HVK_CLS_NOCASE;
-    else if (c[0] != '!' || c[1] != 'I')
-        return 0;
+    const uint8_t cls = c[2];
+    if (c[0] != '!' || c[1] != 'I') return 0;
     int32_t n = 0;
     if (cls == HVK_CLS_UPPER || cls == HVK_CLS_NOCASE) {
         forms[n][0] = 0xC4, forms[n][1] = 0xB1, forms[n][2] = cls;

@@ -8,10 +8,10 @@
  * entry fits when it holds every piece, each run's pieces one after the
  * other and the runs as far apart as the masks between them allow (found
  * in time linear in the pieces' positions in the entry). In three-byte
- * cells the pattern's I and i also stand for their Turkish forms, which the
- * scanner gives the I and i of a word that holds a Latin Extended-A letter:
- * a mask may stand for that letter. A pattern of masks alone keeps its end
- * marker as its one piece. */
+ * cells the pattern's I and i also stand for their Turkish forms, which
+ * indexes of code page 34 built before I and i kept their own cells hold
+ * in words with a Latin Extended-A letter. A pattern of masks alone keeps
+ * its end marker as its one piece. */
 #ifndef HVKMASK_H
 #define HVKMASK_H
 
