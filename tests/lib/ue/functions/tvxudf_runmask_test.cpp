@@ -164,4 +164,20 @@ TEST(RunMaskSearch, TurkishWordsOfAnIndexOfTheLanguageTrTr) {
     expectPrefixFormsFindTheWord(world, {"kılıç", "İstanbul", "şişli", "ışık"});
 }
 
+// A mask of 61 any-string masks each before an "a", and one before a "b",
+// over the index word "abab...ab" of 120 letters answers (no row; the
+// matcher no longer backtracks through the ways the masks could be laid
+// out), and with 60 finds the row.
+TEST(RunMaskSearch, AMaskOfManyAnyStringsAnswersOverALongWord) {
+    std::string word;
+    for (int i = 0; i < 60; ++i) word += "ab";
+    World world({{"w", word}, {"x", "abba baab"}});
+    ASSERT_TRUE(world.ok());
+    for (int runs : {60, 61}) {
+        std::string term = "\"";
+        for (int i = 0; i < runs; ++i) term += "%a";
+        EXPECT_EQ(world.rows(term + "%b\""), runs == 60 ? Keys{"w"} : Keys{}) << runs;
+    }
+}
+
 }  // namespace
