@@ -83,41 +83,44 @@ int32_t turkishForms(const uint8_t* c, uint8_t forms[2][3]) {
 
 }  // namespace
 
-bool hvk_MaskChainFits(const std::vector<std::vector<int32_t>>& pos, const int32_t* least,
-                       const int32_t* greatest, int32_t lo, int32_t hi, std::vector<int32_t>* reach,
-                       int64_t* steps) {
+bool hvk_MaskChainFits(std::vector<std::vector<int32_t>>& pos, const int32_t* least, const int32_t* greatest,
+                       int32_t lo, int32_t hi, int64_t* steps) {
     // The positions of each piece that some chain of the pieces before it
-    // reaches, piece after piece: a position p is reached when a reached q
-    // of the piece before lies in [p - greatest, p - least]. Both lists
-    // ascend, so the window only moves on: each position is looked at once
-    // per piece, however the masks would let a chain be chosen.
+    // reaches, piece after piece, kept in place of the piece's positions: a
+    // position p is reached when a reached q of the piece before lies in
+    // [p - greatest, p - least]. Both lists ascend, so the window only moves
+    // on: each position is looked at once per piece, however the masks
+    // would let a chain be chosen.
     int64_t n = 0;
-    reach->clear();
     if (pos.empty()) return false;
+    size_t kept = 0;
     for (int32_t p : pos[0]) {
         ++n;
         if (p > hi) break;
-        if (p >= lo) reach->push_back(p);
+        if (p >= lo) pos[0][kept++] = p;
     }
-    std::vector<int32_t> next;
-    for (size_t j = 1; j < pos.size() && !reach->empty(); ++j) {
-        next.clear();
+    pos[0].resize(kept);
+    for (size_t j = 1; j < pos.size() && kept > 0; ++j) {
+        const std::vector<int32_t>& reach = pos[j - 1];
+        std::vector<int32_t>& here = pos[j];
         size_t a = 0;
-        for (int32_t p : pos[j]) {
+        kept = 0;
+        for (size_t k = 0; k < here.size(); ++k) {
+            const int32_t p = here[k];
             ++n;
             const int64_t from = static_cast<int64_t>(p) - greatest[j];
             const int64_t to = static_cast<int64_t>(p) - least[j];
-            while (a < reach->size() && (*reach)[a] < from) {
+            while (a < reach.size() && reach[a] < from) {
                 ++a;
                 ++n;
             }
-            if (a == reach->size()) break;
-            if ((*reach)[a] <= to) next.push_back(p);
+            if (a == reach.size()) break;
+            if (reach[a] <= to) here[kept++] = p;
         }
-        reach->swap(next);
+        here.resize(kept);
     }
     if (steps != nullptr) *steps += n;
-    return !reach->empty();
+    return kept > 0;
 }
 
 void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, HvkOpenPart* xpart,
@@ -304,7 +307,7 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
     const int32_t hi = pieces[0].greatest + base;
     const size_t np = pieces.size();
     std::vector<std::vector<int32_t>> pos(np);
-    std::vector<int32_t> least(np), greatest(np), reach;
+    std::vector<int32_t> least(np), greatest(np);
 
     int32_t T = 0;
     for (;;) {
@@ -349,7 +352,7 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
             least[j] = pieces[j].least;
             greatest[j] = pieces[j].greatest;
         }
-        const bool fits = hvk_MaskChainFits(pos, least.data(), greatest.data(), lo, hi, &reach, nullptr);
+        const bool fits = hvk_MaskChainFits(pos, least.data(), greatest.data(), lo, hi, nullptr);
         if (!fits) continue;
         HvkResultEntry hit = {E, 0, 0, 0, 0, 0, 0};
         hvk_ResultAppend(&hit, 1, out, status);

@@ -37,11 +37,11 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
 
 /* Whether the pieces' positions in one entry (pos[j] ascending) make a
  * chain: piece 0 within [lo, hi], piece j at least least[j] and at most
- * greatest[j] behind piece j - 1. Work is linear in the positions given
- * (each is looked at once or twice), whatever the masks; steps, when not
- * null, is raised by the positions looked at. reach is scratch. */
-bool hvk_MaskChainFits(const std::vector<std::vector<int32_t>>& pos, const int32_t* least,
-                       const int32_t* greatest, int32_t lo, int32_t hi, std::vector<int32_t>* reach,
-                       int64_t* steps);
+ * greatest[j] behind piece j - 1. Each list is left holding the positions
+ * that chains of the pieces up to it reach. Work is linear in the positions
+ * given (each is looked at once or twice), whatever the masks; steps, when
+ * not null, is raised by the positions looked at. */
+bool hvk_MaskChainFits(std::vector<std::vector<int32_t>>& pos, const int32_t* least, const int32_t* greatest,
+                       int32_t lo, int32_t hi, int64_t* steps);
 
 #endif

@@ -109,12 +109,11 @@ struct Alternating {
 };
 
 TEST(MaskChain, AChainIsFoundOrRefusedInStepsLinearInThePositions) {
-    std::vector<int32_t> reach;
     for (int32_t runs : {1, 59, 60, 61, 63, 200}) {
         Alternating a(runs);
         int64_t steps = 0;
         const bool fits =
-            hvk_MaskChainFits(a.pos, a.least.data(), a.greatest.data(), 2, 2 + HVK_MASK_SPAN, &reach, &steps);
+            hvk_MaskChainFits(a.pos, a.least.data(), a.greatest.data(), 2, 2 + HVK_MASK_SPAN, &steps);
         EXPECT_EQ(runs <= 60, fits) << runs;
         EXPECT_LE(steps, 2 * a.positions) << runs;
     }
@@ -122,9 +121,13 @@ TEST(MaskChain, AChainIsFoundOrRefusedInStepsLinearInThePositions) {
     // 2 or 6 and "b" at 4 or 9.
     const std::vector<std::vector<int32_t>> pos = {{2, 6}, {4, 9}};
     const int32_t one[] = {0, 2}, two[] = {0, 3};
-    EXPECT_TRUE(hvk_MaskChainFits(pos, one, one, 2, 6, &reach, nullptr));
-    EXPECT_FALSE(hvk_MaskChainFits(pos, two, two, 2, 2, &reach, nullptr));
-    EXPECT_TRUE(hvk_MaskChainFits(pos, two, two, 2, 6, &reach, nullptr));
+    auto fits = [&](const int32_t* d, int32_t lo, int32_t hi) {
+        std::vector<std::vector<int32_t>> p = pos;
+        return hvk_MaskChainFits(p, d, d, lo, hi, nullptr);
+    };
+    EXPECT_TRUE(fits(one, 2, 6));
+    EXPECT_FALSE(fits(two, 2, 2));
+    EXPECT_TRUE(fits(two, 2, 6));
 }
 
 // Over the index word of 120 letters "abab...ab": the mask "%a" 61 times
