@@ -74,7 +74,6 @@ struct Literal {
     int32_t cells = 0;
     std::vector<int32_t> starts;
     std::vector<int32_t> valid;  // starts from which the rest of the word follows
-    Forms last;                  // forms of its last cell
     KeySet right;                // keys going on from its last cell into a run
     bool needRight = false;
 };
@@ -227,32 +226,11 @@ Forms formsOf(const HvkExactWord* ex, int32_t at, int32_t cs) {
     return f;
 }
 
-// Keys of two cells or more that begin with one of the forms and go on
-// with a run cell: a walk from the first key not below each form.
-bool rightKeys(const Forms& f, HvkOpenPart* part, int32_t cs, std::vector<HvkKeyRec>* out,
-               HvkStatus* status) {
-    HvkKeyRec buf[HVK_KEY_MAX_RECORDS];
-    for (int32_t k = 0; k < f.count; ++k) {
-        uint8_t key[kKeyBytes] = {};
-        memcpy(key, f.cell[k], static_cast<size_t>(cs));
-        HvkKeyRec rec = {};
-        int32_t number = -1;
-        const int32_t found = hvk_KeySeek(key, part, &rec, &number, status);
-        if (status->retcode != 0) return false;
-        for (int32_t n = number; found >= 0 && n >= 0 && n < part->info.fixedRecords; ++n) {
-            hvk_KeyRead(&part->desc, buf, n, status);
-            if (status->retcode != 0) return false;
-            if (memcmp(buf[0].head, key, static_cast<size_t>(cs)) != 0) break;
-            if (usable(buf[0]) && keyCells(buf[0].head, cs) >= 2 && runCell(buf[0].head + cs, cs))
-                out->push_back(buf[0]);
-        }
-    }
-    return true;
-}
-
-// Every key that begins with the stretch's cells, each in any of its
-// forms: a walk from the first key not below each choice of forms.
-bool prefixKeys(const HvkExactWord* ex, int32_t at, int32_t cells, HvkOpenPart* part, int32_t cs,
+// Every usable key that begins with the cells of the word from `at` on,
+// each in any of its forms, and that `keep` keeps: a walk from the first
+// key not below each choice of forms.
+template <typename Keep>
+bool prefixKeys(const HvkExactWord* ex, int32_t at, int32_t cells, HvkOpenPart* part, int32_t cs, Keep keep,
                 std::vector<HvkKeyRec>* out, HvkStatus* status) {
     std::vector<Forms> forms;
     for (int32_t i = 0; i < cells; ++i) forms.push_back(formsOf(ex, at + i, cs));
@@ -272,7 +250,7 @@ bool prefixKeys(const HvkExactWord* ex, int32_t at, int32_t cells, HvkOpenPart* 
             hvk_KeyRead(&part->desc, buf, n, status);
             if (status->retcode != 0) return false;
             if (memcmp(buf[0].head, key, bytes) != 0) break;
-            if (usable(buf[0])) out->push_back(buf[0]);
+            if (usable(buf[0]) && keep(buf[0])) out->push_back(buf[0]);
         }
         more = false;
         for (int32_t i = 0; i < cells && !more; ++i) {
@@ -546,7 +524,6 @@ void cut(const HvkSearchWord* word, int32_t cs, RunState* s) {
         memset(l.word.ex.mask_one, 0, sizeof l.word.ex.mask_one);
         l.offset = i;
         l.cells = j - i;
-        l.last = formsOf(ex, j - 1, cs);
         if (s->lits.empty()) s->first = formsOf(ex, i, cs);
         s->lits.push_back(std::move(l));
         s->gaps.push_back(Gap{});
@@ -648,7 +625,8 @@ void hvk_RunMaskOpen(const HvkSearchWord* word, int kind, HvkWordResult* w, HvkO
                 // character alone, its alternatives only beside others).
                 std::vector<HvkKeyRec> keys;
                 l.keyed = true;
-                if (!prefixKeys(&word->ex, l.offset, l.cells, part0, cs, &keys, status) ||
+                auto all = [](const HvkKeyRec&) { return true; };
+                if (!prefixKeys(&word->ex, l.offset, l.cells, part0, cs, all, &keys, status) ||
                     !openSet(l.keys, keys, part0, cs, 875, status, estimate))
                     return fail();
                 count = setDocs(l.keys);
@@ -686,7 +664,12 @@ void hvk_RunMaskOpen(const HvkSearchWord* word, int kind, HvkWordResult* w, HvkO
         for (Literal& l : s->lits) {
             if (!l.needRight) continue;
             std::vector<HvkKeyRec> keys;
-            if (!rightKeys(l.last, part0, cs, &keys, status) ||
+            // Keys of two cells or more from the stretch's last cell on into
+            // a run cell.
+            auto intoRun = [cs](const HvkKeyRec& k) {
+                return keyCells(k.head, cs) >= 2 && runCell(k.head + cs, cs);
+            };
+            if (!prefixKeys(&word->ex, l.offset + l.cells - 1, 1, part0, cs, intoRun, &keys, status) ||
                 !openSet(l.right, keys, part0, cs, 871, status, 0))
                 return fail();
         }

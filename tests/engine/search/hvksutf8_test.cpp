@@ -9,6 +9,7 @@
 #include "engine/index/hvkbinf.h"
 #include "engine/index/hvkidesc.h"
 #include "tests/engine/search_fixture.h"
+#include "tests/support/utf8_chars.h"
 
 namespace {
 
@@ -78,20 +79,14 @@ protected:
     }
     // The text each hit of `word` in document `doc` covers.
     std::vector<std::string> hitTexts(const char* word, int32_t doc, const char* text) {
-        Found f = search(q(word));
-        std::vector<std::string> out;
-        for (size_t d = 0; d < f.docs.size(); ++d) {
-            if (f.docs[d] != doc) continue;
-            std::vector<HvkHitinfo> hi(f.hits[d].size());
-            HvkStatus st{};
-            HVKgetHitinfo(text, static_cast<int32_t>(strlen(text)), static_cast<int32_t>(hi.size()),
-                          f.hits[d].data(), 0, hi.data(), cp, &st);
-            EXPECT_EQ(0, st.retcode) << word << " " << st.errcode;
-            for (const HvkHitinfo& h : hi)
-                out.push_back(h.start < 0 || h.end < h.start ? "?"
-                                                             : std::string(text + h.start, text + h.end));
-        }
-        return out;
+        return hitTextsOf(search(q(word)), doc, text, cp);
+    }
+    // Index "ix" made afresh of docs, case kept (disable 0) or ignored (1).
+    void buildCase(const std::vector<const char*>& docs, uint8_t disable) {
+        std::filesystem::remove_all(idx + "/ix");
+        HvkCreateParm p = parm();
+        p.disable = disable;
+        ASSERT_EQ(0, buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N').retcode);
     }
     uint8_t cp = 34;
 };
@@ -238,10 +233,7 @@ TEST_F(Utf8Search, PolishWordsFoldWithoutTheTurkishLetters) {
     const std::vector<const char*> docs = {"LICENCJĘ", "licencję", "Licencja"};
     for (uint8_t disable : {1, 0}) {
         SCOPED_TRACE(disable ? "case ignored" : "case kept");
-        std::filesystem::remove_all(idx + "/ix");
-        HvkCreateParm p = parm();
-        p.disable = disable;
-        ASSERT_EQ(0, buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N').retcode);
+        ASSERT_NO_FATAL_FAILURE(buildCase(docs, disable));
         std::vector<Case> cases;
         for (const char* term : {"\"LICENCJĘ\"", "\"licencję\"", "\"licencję%\"<%_>", "\"l%Ę\"<%_>",
                                  "\"%icencję\"<%_>", "\"li_encję\"<%_>", "\"%CENCJĘ\"<%_>"})
@@ -395,24 +387,11 @@ TEST_F(Utf8Search, AMergeKeepsTheCreateParameters) {
 TEST_F(Utf8Search, EveryMaskedFormFindsTheWord) {
     const std::vector<const char*> docs = {"ustawić",  "licencję", "Licencja", "wniosków", "přílišné",
                                            "kılıçlar", "İstanbul", "café",     "Καλημέρα", "привет"};
-    auto chars = [](const std::string& w) {
-        std::vector<std::string> out;
-        for (size_t i = 0; i < w.size();) {
-            size_t n = 1;
-            while (i + n < w.size() && (static_cast<uint8_t>(w[i + n]) & 0xC0) == 0x80) ++n;
-            out.push_back(w.substr(i, n));
-            i += n;
-        }
-        return out;
-    };
     for (uint8_t disable : {0, 1}) {
         SCOPED_TRACE(disable ? "case ignored" : "case kept");
-        std::filesystem::remove_all(idx + "/ix");
-        HvkCreateParm p = parm();
-        p.disable = disable;
-        ASSERT_EQ(0, buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N').retcode);
+        ASSERT_NO_FATAL_FAILURE(buildCase(docs, disable));
         for (size_t d = 0; d < docs.size(); ++d) {
-            const std::vector<std::string> c = chars(docs[d]);
+            const std::vector<std::string> c = tvxtest::utf8Characters(docs[d]);
             std::vector<std::string> forms = {docs[d]};
             for (size_t k = 1; k < c.size(); ++k) {
                 std::string head, tail, masked;

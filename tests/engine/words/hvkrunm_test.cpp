@@ -11,22 +11,13 @@
 #include <vector>
 
 #include "tests/engine/search_fixture.h"
+#include "tests/support/utf8_chars.h"
 
 namespace {
 
 using Docs = std::vector<int32_t>;
 
-// The characters of a UTF-8 text.
-std::vector<std::string> characters(const std::string& w) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < w.size();) {
-        size_t n = 1;
-        while (i + n < w.size() && (static_cast<uint8_t>(w[i + n]) & 0xC0) == 0x80) ++n;
-        out.push_back(w.substr(i, n));
-        i += n;
-    }
-    return out;
-}
+using tvxtest::utf8Characters;
 
 class RunMasks : public SearchIndex {
 protected:
@@ -49,20 +40,7 @@ protected:
     }
     // The text each hit of term covers in document doc.
     std::vector<std::string> hitTexts(const std::string& term, int32_t doc, const char* text) {
-        Found f = find(term);
-        std::vector<std::string> out;
-        for (size_t d = 0; d < f.docs.size(); ++d) {
-            if (f.docs[d] != doc) continue;
-            std::vector<HvkHitinfo> hi(f.hits[d].size());
-            HvkStatus st{};
-            HVKgetHitinfo(text, static_cast<int32_t>(strlen(text)), static_cast<int32_t>(hi.size()),
-                          f.hits[d].data(), 0, hi.data(), cp, &st);
-            EXPECT_EQ(0, st.retcode) << term << " " << st.errcode;
-            for (const HvkHitinfo& h : hi)
-                out.push_back(h.start < 0 || h.end < h.start ? "?"
-                                                             : std::string(text + h.start, text + h.end));
-        }
-        return out;
+        return hitTextsOf(find(term), doc, text, cp);
     }
     uint8_t cp = 34;
 };
@@ -97,7 +75,7 @@ TEST_F(RunMasks, EveryMaskedFormOfEveryPrefixFindsTheRowsOfTheWord) {
         for (const std::string& w : words) {
             const Docs want = find(w, "").docs;
             ASSERT_FALSE(want.empty()) << w;
-            const std::vector<std::string> c = characters(w);
+            const std::vector<std::string> c = utf8Characters(w);
             std::vector<std::string> forms = {w + "%"};
             std::string head;
             for (size_t k = 0; k + 1 < c.size(); ++k) {
@@ -128,7 +106,7 @@ TEST_F(RunMasks, TurkishWordsOfTheTurkishCodePage) {
         for (const std::string w : {"kılıç", "İstanbul", "ışık", "şişli"}) {
             const Docs want = find(w, "").docs;
             ASSERT_FALSE(want.empty()) << w;
-            const std::vector<std::string> c = characters(w);
+            const std::vector<std::string> c = utf8Characters(w);
             std::string head;
             for (size_t k = 0; k + 1 < c.size(); ++k) {
                 head += c[k];

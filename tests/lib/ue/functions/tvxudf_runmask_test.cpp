@@ -11,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "tests/lib/ue/tvxue_search_fixture.h"
-#include "tvxudf_props.h"
-#include "tvxudf_search.h"
+#include "tests/lib/ue/functions/tvxue_search_keys.h"
+#include "tests/support/utf8_chars.h"
 
 namespace {
 
 using Keys = std::set<std::string>;
-using uetest::outcome;
 
 // The rows of a search over one world.
 class World {
@@ -37,36 +35,11 @@ public:
         props_.ccsid = 1208;
         return true;
     }
-    // The keys of the rows the argument finds; the failure's outcome in
-    // *failure (empty on success).
-    Keys rows(const std::string& argument, std::string* failure = nullptr) {
-        TvxError e;
-        const TvxSearchRequest request{.props = &props_,
-                                       .searchArgument = argument.c_str(),
-                                       .serviceName = "TEXT",
-                                       .firstRow = 0,
-                                       .numberOfRows = 0,
-                                       .resultMask = kTvxMaskMatch,
-                                       .retrieval = 0,
-                                       .keepStopSearch = false,
-                                       .maxPositions = 0,
-                                       .tableLayout = false,
-                                       .plan = nullptr};
-        TvxSearchResult result{};
-        const uint32_t rc = TvxDoSearch(&request, &result, &e.ivErrorInfo);
-        Keys keys;
-        const size_t size = TvxHitElementSize(kTvxMaskMatch, false);
-        for (int32_t i = 0; rc == 0 && i < result.count; ++i) {
-            const auto* hit = reinterpret_cast<const TvxHitMatch*>(
-                static_cast<const unsigned char*>(result.hits) + i * size);
-            keys.insert(std::string(reinterpret_cast<const char*>(hit->keyRef), *hit->lengthRef));
-        }
-        TvxFreeSearchResult(result.hits, result.keyBuffer, result.positionList);
-        const std::string failed = rc == 0 ? "" : outcome(e.ivErrorInfo);
-        if (failure != nullptr)
-            *failure = failed;
-        else
-            EXPECT_EQ(failed, "") << argument;
+    // The keys of the rows the argument finds.
+    Keys rows(const std::string& argument) {
+        Keys keys = uetest::searchKeys(&props_, argument.c_str());
+        EXPECT_TRUE(keys.empty() || keys.begin()->rfind("failed: ", 0) != 0)
+            << argument << " " << *keys.begin();
         return keys;
     }
 
@@ -77,16 +50,7 @@ private:
     TvxIndexProps props_{};
 };
 
-std::vector<std::string> characters(const std::string& w) {
-    std::vector<std::string> out;
-    for (size_t i = 0; i < w.size();) {
-        size_t n = 1;
-        while (i + n < w.size() && (static_cast<uint8_t>(w[i + n]) & 0xC0) == 0x80) ++n;
-        out.push_back(w.substr(i, n));
-        i += n;
-    }
-    return out;
-}
+using tvxtest::utf8Characters;
 
 // Every masked form of every proper prefix of each word: the prefix with
 // "%", and with "_" where one character is left; each finds every row the
@@ -95,7 +59,7 @@ void expectPrefixFormsFindTheWord(World& world, const std::vector<std::string>& 
     for (const std::string& w : words) {
         const Keys want = world.rows("\"" + w + "\"");
         ASSERT_FALSE(want.empty()) << w;
-        const std::vector<std::string> c = characters(w);
+        const std::vector<std::string> c = utf8Characters(w);
         std::string head;
         for (size_t k = 0; k + 1 < c.size(); ++k) {
             head += c[k];
