@@ -561,6 +561,28 @@ int hvk_RunMaskKind(const HvkSearchWord* word, int32_t cs) {
     return word->precision >= 100 ? 1 : 0;
 }
 
+bool hvk_RunMaskTrim(const HvkSearchWord* word, int32_t cs, HvkSearchWord* out) {
+    const HvkExactWord* ex = &word->ex;
+    if (word->precision < 100 || cs < 1 || emptyCell(ex->mask_any, cs)) return false;
+    const int32_t n = ex->len / cs;
+    auto cell = [&](int32_t i) { return ex->text + static_cast<size_t>(i) * cs; };
+    auto isAny = [&](int32_t i) { return memcmp(cell(i), ex->mask_any, static_cast<size_t>(cs)) == 0; };
+    auto isOne = [&](int32_t i) {
+        return !emptyCell(ex->mask_one, cs) && memcmp(cell(i), ex->mask_one, static_cast<size_t>(cs)) == 0;
+    };
+    int32_t a = 0, b = n;
+    while (a < b && isAny(a)) ++a;
+    if (a == b || isOne(a) || !runCell(cell(a), cs)) a = 0;
+    while (b > a && isAny(b - 1)) --b;
+    if (b == a || isOne(b - 1) || !runCell(cell(b - 1), cs)) b = n;
+    if (a == 0 && b == n) return false;
+    *out = *word;
+    out->ex.text = cell(a);
+    out->ex.len = (b - a) * cs;
+    if (ex->alts != nullptr) out->ex.alts = ex->alts + a;
+    return true;
+}
+
 void hvk_RunMaskOpen(const HvkSearchWord* word, int kind, HvkWordResult* w, HvkOpenPart* part0,
                      HvkOpenPart* part1, HvkResultOut* ctx, HvkStatus* status, int estimate) {
     hvk_EndOfHits(w);

@@ -31,6 +31,12 @@
  * (exact precision); 2: masks alone. */
 int hvk_RunMaskKind(const HvkSearchWord* word, int32_t width);
 
+/* A word of letters and run characters whose any-string masks stand at
+ * its ends beside run characters: they ask nothing, the stretch being found
+ * inside longer runs too. True, with *out the word without them, when
+ * there are such masks (exact precision only). */
+bool hvk_RunMaskTrim(const HvkSearchWord* word, int32_t width, HvkSearchWord* out);
+
 void hvk_RunMaskOpen(const HvkSearchWord* word, int kind, HvkWordResult* w, HvkOpenPart* part0,
                      HvkOpenPart* part1, HvkResultOut* ctx, HvkStatus* status, int estimate);
 

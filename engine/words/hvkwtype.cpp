@@ -107,12 +107,14 @@ void release(HvkWordResult* w, HvkOpenPart* part, HvkStatus* status) {
 
 void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkOpenPart* part1,
                 HvkResultOut* ctx, HvkStatus* status, int estimate) {
-    const HvkExactWord* ex = &word->ex;
     const int32_t cw = part0->info.cellSize;
     if (const int runs = hvk_RunMaskKind(word, cw); runs != 0) {
         hvk_RunMaskOpen(word, runs, w, part0, part1, ctx, status, estimate);
         return;
     }
+    HvkSearchWord trimmed;
+    if (hvk_RunMaskTrim(word, cw, &trimmed)) word = &trimmed;
+    const HvkExactWord* ex = &word->ex;
     uint8_t* text = const_cast<uint8_t*>(ex->text);
     const uint8_t* end = ex->text + ex->len;
     uint8_t *s = nullptr, *e = nullptr, *next = nullptr;

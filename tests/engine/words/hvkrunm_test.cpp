@@ -62,6 +62,8 @@ const std::vector<const char*>& wordDocs() {
         "Ustawić coś",                   // 10
         "apple pie",                     // 11 plain Latin
         "Mixed 東京タワー and Latin",    // 12
+        "Tokyo東京タワー",               // 13 letters and kanji in one word
+        "東京Tower",                     // 14
     };
     return docs;
 }
@@ -72,6 +74,11 @@ TEST_F(RunMasks, EveryMaskedFormOfEveryPrefixFindsTheRowsOfTheWord) {
     for (uint8_t disable : {0, 1}) {
         SCOPED_TRACE(disable ? "case ignored" : "case kept");
         ASSERT_NO_FATAL_FAILURE(make(wordDocs(), 34, disable));
+        // A word of letters and such characters: any-string masks at its
+        // ends beside the characters, as in a word of them alone.
+        EXPECT_EQ((Docs{13}), find("Tokyo東%").docs);
+        EXPECT_EQ((Docs{13}), find("Tokyo東京タ%").docs);
+        EXPECT_EQ((Docs{14}), find("%京Tower").docs);
         for (const std::string& w : words) {
             const Docs want = find(w, "").docs;
             ASSERT_FALSE(want.empty()) << w;
