@@ -352,30 +352,12 @@ int hvk_CpNextCharClass(int cp, const uint8_t* p, const uint8_t** next, const ui
 
 int32_t hvk_MarkWordChars(uint8_t* cells, int32_t len, int32_t cs) {
     if (cs <= 0) return 4;
-    bool latinExt = false;
-    if (cs == 3)
-        for (int32_t i = 0; i + 3 <= len; i += 3)
-            if (cells[i] == 0xC4 || cells[i] == 0xC5) {
-                latinExt = true;
-                break;
-            }
+    // I and i fold as every other letter: their Turkish forms are code page
+    // 37's, which its conversion gives them.
     int rc = 4;
     for (int32_t i = 0; i + cs <= len; i += cs) {
-        uint8_t* c = cells + i;
-        uint8_t& cls = c[cs - 1];
+        uint8_t& cls = cells[i + cs - 1];
         if (cls != 1 && cls != 2 && cls != 3 && cls != 7) continue;
-        if (latinExt && c[0] == '!' && c[1] == 'I') {
-            if (cls == 1) {
-                c[0] = 0xC4;
-                c[1] = 0xB1;
-                cls = HVK_CLS_TURKISH_I;
-            } else if (cls == 2) {
-                c[0] = 0xC4;
-                c[1] = 0xB0;
-                cls = HVK_CLS_TURKISH_I;
-            }
-            continue;
-        }
         cls = HVK_CLS_NOCASE;
         rc = 0;
     }

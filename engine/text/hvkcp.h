@@ -157,7 +157,6 @@ int hvk_TrimText(const uint8_t* s, const uint8_t* e, int cp, int flags, const ui
 int hvk_TrimTextCells(const uint8_t* s, const uint8_t* e, int flags, const uint8_t** first,
                       const uint8_t** last, int limit, const uint8_t* blank, int blankLen);
 
-// The cell scanners may rewrite Turkish i cells of the word they return.
 using HvkWordCellScanner = int (*)(uint8_t* cells, const uint8_t* end, int cellSize, uint8_t** start,
                                    uint8_t** wend, uint8_t** next);
 int hvk_NextWordCells(uint8_t* cells, const uint8_t* end, int cellSize, uint8_t** start, uint8_t** wend,

@@ -6,9 +6,6 @@
 
 #include "hvkcp.h"
 
-// Sets the Turkish forms of the i cells of one word of three-byte cells.
-void hvk_TurkishWordCells(uint8_t* from, uint8_t* to);
-
 namespace hvkscan {
 
 constexpr int kMaxWord = 128;
@@ -57,16 +54,8 @@ inline int scanCellsT(uint8_t* cells, const uint8_t* end, int anyCs, uint8_t** s
         // The cells that fit, at most a word's: a division only near the end.
         const uint8_t* lim =
             end - cells >= kMaxWord * cs ? cells + kMaxWord * cs : cells + (end - cells) / cs * cs;
-        // The Turkish pass changes only words with Latin Extended-A lead
-        // bytes (0xC4, 0xC5), which can be there only when the bytes' union
-        // reaches 0xC4.
-        uint8_t leads = cells[0];
         uint8_t* q = cells + cs;
-        while (q < lim && isPieceCell<m>(q, cs)) {
-            leads |= q[0];
-            q += cs;
-        }
-        if (cs == 3 && leads >= 0xC4) hvk_TurkishWordCells(cells, q);
+        while (q < lim && isPieceCell<m>(q, cs)) q += cs;
         *start = cells;
         *wend = q;
         if (m == kTerms) {

@@ -133,38 +133,6 @@ int hvk_TrimText(const uint8_t* s, const uint8_t* e, int cp, int flags, const ui
 
 // ---------------------------------------------------------------- cell scanners
 
-// Turkish i cells inside one word of three-byte cells: when the word holds
-// Latin Extended-A letters, plain I and i take their Turkish forms, and
-// Turkish i cells written by the mark routine lose their class 7.
-void hvk_TurkishWordCells(uint8_t* from, uint8_t* to) {
-    int counted = 0, listed7 = 0;
-    for (uint8_t* c = from; c + 3 <= to; c += 3) {
-        if (c[0] == 0xC4 || c[0] == 0xC5) {
-            ++counted;
-            if (c[0] == 0xC4 && (c[1] == 0xB1 || c[1] == 0xB0) && c[2] == HVK_CLS_TURKISH_I) ++listed7;
-        }
-    }
-    if (!counted) return;
-    bool only7 = counted == listed7;
-    for (uint8_t* c = from; c + 3 <= to; c += 3) {
-        if (c[0] == '!' && c[1] == 'I') {
-            if (c[2] == HVK_CLS_UPPER) {
-                c[0] = 0xC4;
-                c[1] = 0xB1;
-            } else if (c[2] == HVK_CLS_LOWER) {
-                c[0] = 0xC4;
-                c[1] = 0xB0;
-            }
-        } else if (c[0] == 0xC4 && (c[1] == 0xB1 || c[1] == 0xB0) && c[2] == HVK_CLS_TURKISH_I) {
-            if (only7) {
-                c[0] = '!';
-                c[1] = 'I';
-            }
-            c[2] = HVK_CLS_NOCASE;
-        }
-    }
-}
-
 int hvk_NextWordCells(uint8_t* cells, const uint8_t* end, int cs, uint8_t** start, uint8_t** wend,
                       uint8_t** next) {
     return scanCells<kWords>(cells, end, cs, start, wend, next);

@@ -46,6 +46,19 @@ bool emptyChar(const uint8_t* m, int32_t w) {
     return true;
 }
 
+// Whether a word-class text of three-byte cells holds an I or i and a
+// letter of the Latin Extended-A block (lead byte 0xC4 or 0xC5).
+bool heldInTurkishForms(const uint8_t* text, int32_t len, int32_t cw) {
+    if (cw != 3) return false;
+    bool plainI = false, extended = false;
+    for (const uint8_t* c = text; c + 3 <= text + len; c += 3) {
+        if (c[2] < HVK_CLS_UPPER || c[2] > HVK_CLS_NOCASE) continue;
+        plainI = plainI || (c[0] == '!' && c[1] == 'I');
+        extended = extended || c[0] == 0xC4 || c[0] == 0xC5;
+    }
+    return plainI && extended;
+}
+
 size_t blockAlign(size_t n) {
     constexpr size_t a = alignof(std::max_align_t);
     return (n + a - 1) / a * a;
@@ -931,7 +944,12 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             kl += cw;
         }
         const bool stemmed = p.masked != 'Y' && !estimate && word->stem_len != nullptr && p.len / cw >= 3;
-        const bool filter = p.masked != 'Y' && !stemmed;
+        // Indexes of code page 34 built before I and i kept their own cells
+        // hold those of a word with a Latin Extended-A letter in their
+        // Turkish forms: the mask walk finds such a word under every form.
+        const bool turkish = p.masked != 'Y' && !stemmed && leadUsed == 0 && trailUsed == 0 &&
+                             heldInTurkishForms(p.text, p.len, cw);
+        const bool filter = p.masked != 'Y' && !stemmed && !turkish;
         // The plain walk's entries depend on the key alone: a held open
         // remembers them.
         uint32_t knownLen = 0;
@@ -961,9 +979,13 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         tmp.entries = ctx->scratch;
         ctx->scratch = nullptr;
         const HvkExactWord* accept = nullptr;
-        if (p.masked == 'Y') {
-            hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark,
+        if (turkish) {
+            const uint8_t none[6] = {};
+            hvk_XIndexMaskMatch(key, kl, cw, xpart, none, none, &tmp, word->test_mark, ctx->interrupt,
                                 status);
+        } else if (p.masked == 'Y') {
+            hvk_XIndexMaskMatch(key, kl, cw, xpart, word->mask_any, word->mask_one, &tmp, word->test_mark,
+                                ctx->interrupt, status);
             if (tmp.stop == 'Y') ctx->stop = 'Y';
         } else if (stemmed) {
             int32_t stem = word->stem_len(word->stem_ctx, p.text, p.len);
@@ -978,7 +1000,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             // every vocabulary word: the word then has no stemmed forms.
             if (stem > 0)
                 hvk_XIndexMaskMatch(key, cut + 2 * cw, cw, xpart, anyCell, zero, &tmp, word->test_mark,
-                                    status);
+                                    ctx->interrupt, status);
             accept = word;
         } else {
             HvkEvalWord plain{key, kl, static_cast<int16_t>(cw)};

@@ -8,6 +8,7 @@
 
 #include "hvkarena.h"
 #include "hvkcp.h"
+#include "hvkintr.h"
 #include "hvkpcur.h"
 #include "hvkplrd.h"
 #include "hvkstatus.h"
@@ -61,18 +62,13 @@ void toXIndexCell(const uint8_t* c, int32_t width, int32_t w, uint8_t* d) {
 }
 
 // The forms under which the vocabulary may hold an I or i cell of a
-// pattern, besides the cell itself. The scanner gives the I and i of a word
-// that holds a Latin Extended-A letter their Turkish forms (I dotless i's
-// letter, i dotted I's), and a mask may stand for that letter; in a search
-// word the scanner's rule reaches only the letters between two masks,
-// while the mark routine gives a whole word's I and i Turkish cells of
-// class 7, which the vocabulary holds with their case marked away.
+// pattern, besides the cell itself: indexes of code page 34 built before
+// I and i kept their own cells gave those of a word holding a Latin
+// Extended-A letter their Turkish forms (I dotless i's letter, i dotted
+// I's), and a mask may stand for that letter.
 int32_t turkishForms(const uint8_t* c, uint8_t forms[2][3]) {
-    uint8_t cls = c[2];
-    if (c[0] == 0xC4 && (c[1] == 0xB0 || c[1] == 0xB1) && cls == HVK_CLS_TURKISH_I)
-        cls = HVK_CLS_NOCASE;
-    else if (c[0] != '!' || c[1] != 'I')
-        return 0;
+    const uint8_t cls = c[2];
+    if (c[0] != '!' || c[1] != 'I') return 0;
     int32_t n = 0;
     if (cls == HVK_CLS_UPPER || cls == HVK_CLS_NOCASE) {
         forms[n][0] = 0xC4, forms[n][1] = 0xB1, forms[n][2] = cls;
@@ -87,9 +83,51 @@ int32_t turkishForms(const uint8_t* c, uint8_t forms[2][3]) {
 
 }  // namespace
 
+bool hvk_MaskChainFits(std::vector<std::vector<int32_t>>& pos, const int32_t* least, const int32_t* greatest,
+                       int32_t lo, int32_t hi, int64_t* steps) {
+    // The positions of each piece that some chain of the pieces before it
+    // reaches, piece after piece, kept in place of the piece's positions: a
+    // position p is reached when a reached q of the piece before lies in
+    // [p - greatest, p - least]. Both lists ascend, so the window only moves
+    // on: each position is looked at once per piece, however the masks
+    // would let a chain be chosen.
+    int64_t n = 0;
+    if (pos.empty()) return false;
+    size_t kept = 0;
+    for (int32_t p : pos[0]) {
+        ++n;
+        if (p > hi) break;
+        if (p >= lo) pos[0][kept++] = p;
+    }
+    pos[0].resize(kept);
+    for (size_t j = 1; j < pos.size() && kept > 0; ++j) {
+        const std::vector<int32_t>& reach = pos[j - 1];
+        std::vector<int32_t>& here = pos[j];
+        size_t a = 0;
+        kept = 0;
+        for (size_t k = 0; k < here.size(); ++k) {
+            const int32_t p = here[k];
+            ++n;
+            const int64_t from = static_cast<int64_t>(p) - greatest[j];
+            const int64_t to = static_cast<int64_t>(p) - least[j];
+            while (a < reach.size() && reach[a] < from) {
+                ++a;
+                ++n;
+            }
+            if (a == reach.size()) break;
+            if (reach[a] <= to) here[kept++] = p;
+        }
+        here.resize(kept);
+    }
+    if (steps != nullptr) *steps += n;
+    return kept > 0;
+}
+
 void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, HvkOpenPart* xpart,
                          const uint8_t* any_mask, const uint8_t* one_mask, HvkResultOut* out,
-                         HvkCellTestMarkFn test_mark, HvkStatus* status) {
+                         HvkCellTestMarkFn test_mark, const HvkSkipCallback* interrupt_test,
+                         HvkStatus* status) {
+    HvkInterrupt interrupt(interrupt_test);
     const int32_t w = xpart->info.cellSize;
     const int32_t K = xpart->info.keyChars;
     if (w < 1 || K < 1 || width < 1) return;
@@ -203,6 +241,7 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
             return true;
         }
         for (int32_t r = number; found >= 0 && r >= 0 && r < xpart->info.fixedRecords; ++r) {
+            if (interrupt.due(status)) return false;
             hvk_KeyRead(&xpart->desc, buf, r, status);
             if (status->retcode != 0) return false;
             int c = memcmp(buf[0].head, key, static_cast<size_t>(len * w));
@@ -268,10 +307,11 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
     const int32_t hi = pieces[0].greatest + base;
     const size_t np = pieces.size();
     std::vector<std::vector<int32_t>> pos(np);
-    std::vector<size_t> choice(np, 0);
+    std::vector<int32_t> least(np), greatest(np);
 
     int32_t T = 0;
     for (;;) {
+        if (interrupt.due(status)) break;
         // Every piece on one entry.
         int32_t E = T;
         bool raised, ended = false;
@@ -308,51 +348,11 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
         if (status->retcode != 0) break;
         if (missing) continue;
 
-        // The earliest chain of positions the distances allow.
-        size_t c0 = 0;
-        while (c0 < pos[0].size() && pos[0][c0] < lo) ++c0;
-        if (c0 >= pos[0].size() || pos[0][c0] > hi) continue;
-        choice[0] = c0;
-        bool fits = false;
-        size_t j = 1;
-        for (;;) {
-            if (j >= np) {
-                fits = true;
-                break;
-            }
-            int32_t prev = pos[j - 1][choice[j - 1]];
-            int64_t lower = static_cast<int64_t>(prev) + pieces[j].least;
-            int64_t upper = static_cast<int64_t>(prev) + pieces[j].greatest;
-            size_t k = 0;
-            while (k < pos[j].size() && pos[j][k] < lower) ++k;
-            if (k < pos[j].size() && pos[j][k] <= upper) {
-                choice[j++] = k;
-                continue;
-            }
-            // Back: the piece before moves on within its own bounds.
-            bool resumed = false;
-            while (!resumed) {
-                --j;
-                size_t nk = choice[j] + 1;
-                if (j == 0) {
-                    if (nk < pos[0].size() && pos[0][nk] <= hi) {
-                        choice[0] = nk;
-                        j = 1;
-                        resumed = true;
-                    } else {
-                        break;
-                    }
-                } else {
-                    int32_t pp = pos[j - 1][choice[j - 1]];
-                    if (nk < pos[j].size() && pos[j][nk] <= static_cast<int64_t>(pp) + pieces[j].greatest) {
-                        choice[j] = nk;
-                        ++j;
-                        resumed = true;
-                    }
-                }
-            }
-            if (!resumed) break;
+        for (size_t j = 0; j < np; ++j) {
+            least[j] = pieces[j].least;
+            greatest[j] = pieces[j].greatest;
         }
+        const bool fits = hvk_MaskChainFits(pos, least.data(), greatest.data(), lo, hi, nullptr);
         if (!fits) continue;
         HvkResultEntry hit = {E, 0, 0, 0, 0, 0, 0};
         hvk_ResultAppend(&hit, 1, out, status);

@@ -7,6 +7,7 @@
 #include "hvkfmix.h"
 #include "hvkintr.h"
 #include "hvkkwin.h"
+#include "hvkrunm.h"
 #include "hvkstatus.h"
 
 namespace {
@@ -106,8 +107,14 @@ void release(HvkWordResult* w, HvkOpenPart* part, HvkStatus* status) {
 
 void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkOpenPart* part1,
                 HvkResultOut* ctx, HvkStatus* status, int estimate) {
-    const HvkExactWord* ex = &word->ex;
     const int32_t cw = part0->info.cellSize;
+    if (const int runs = hvk_RunMaskKind(word, cw); runs != 0) {
+        hvk_RunMaskOpen(word, runs, w, part0, part1, ctx, status, estimate);
+        return;
+    }
+    HvkSearchWord trimmed;
+    if (hvk_RunMaskTrim(word, cw, &trimmed)) word = &trimmed;
+    const HvkExactWord* ex = &word->ex;
     uint8_t* text = const_cast<uint8_t*>(ex->text);
     const uint8_t* end = ex->text + ex->len;
     uint8_t *s = nullptr, *e = nullptr, *next = nullptr;
@@ -135,6 +142,14 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
         if (w->void_flag == 0) w->doc_count = st != nullptr ? hvk_WordCountMax(st->kept, st->kept_count) : 0;
         return;
     }
+    hvk_PlainWordOpen(word, w, part0, ctx, status, estimate);
+}
+
+}  // namespace
+
+void hvk_PlainWordOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkResultOut* ctx,
+                       HvkStatus* status, int estimate) {
+    const HvkExactWord* ex = &word->ex;
     HvkEvalWord plain{ex->text, ex->len, ex->width};
     const bool keySet = ex->alts != nullptr || ex->start_option == 'S';
     const bool shorter = ex->len < part0->fixedLen;
@@ -163,8 +178,6 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
         hvk_PiecesOpen(&plain, w, part0, ctx, status, 0, nullptr);
     }
 }
-
-}  // namespace
 
 void hvk_KeySetPiecesOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part, HvkResultOut*,
                           HvkStatus* status, int estimate) {

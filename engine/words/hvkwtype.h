@@ -22,6 +22,12 @@ struct HvkSearchWord {
     HvkItemTextWord item; /* 'E': the item's markers, number and slot layout */
 };
 
+/* A word that no scanner cuts into segments: its keys as its length, its
+ * alternatives and its precision take them (prefix, pieces, key sets or
+ * windows). */
+void hvk_PlainWordOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkResultOut* ctx,
+                       HvkStatus* status, int estimate);
+
 /* 1 when a segmented word goes to fuzzy matching, 0 for exact matching. */
 int hvk_WordNeedsFuzzy(const HvkSearchWord* word, int32_t width, HvkStatus* status);
 

@@ -41,6 +41,23 @@ inline void expectSameFound(const Found& want, const Found& got, const std::stri
     }
 }
 
+// The text each hit of document doc in f covers in text, by the hit
+// information of code page cp ("?" for a hit it cannot place).
+inline std::vector<std::string> hitTextsOf(const Found& f, int32_t doc, const char* text, uint8_t cp) {
+    std::vector<std::string> out;
+    for (size_t d = 0; d < f.docs.size(); ++d) {
+        if (f.docs[d] != doc) continue;
+        std::vector<HvkHitinfo> hi(f.hits[d].size());
+        HvkStatus st{};
+        HVKgetHitinfo(text, static_cast<int32_t>(strlen(text)), static_cast<int32_t>(hi.size()),
+                      f.hits[d].data(), 0, hi.data(), cp, &st);
+        EXPECT_EQ(0, st.retcode) << st.errcode;
+        for (const HvkHitinfo& h : hi)
+            out.push_back(h.start < 0 || h.end < h.start ? "?" : std::string(text + h.start, text + h.end));
+    }
+    return out;
+}
+
 // Five short documents most search tests use.
 inline const std::vector<const char*>& sampleDocs() {
     static const std::vector<const char*> docs = {

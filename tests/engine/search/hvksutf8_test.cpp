@@ -9,6 +9,7 @@
 #include "engine/index/hvkbinf.h"
 #include "engine/index/hvkidesc.h"
 #include "tests/engine/search_fixture.h"
+#include "tests/support/utf8_chars.h"
 
 namespace {
 
@@ -78,20 +79,14 @@ protected:
     }
     // The text each hit of `word` in document `doc` covers.
     std::vector<std::string> hitTexts(const char* word, int32_t doc, const char* text) {
-        Found f = search(q(word));
-        std::vector<std::string> out;
-        for (size_t d = 0; d < f.docs.size(); ++d) {
-            if (f.docs[d] != doc) continue;
-            std::vector<HvkHitinfo> hi(f.hits[d].size());
-            HvkStatus st{};
-            HVKgetHitinfo(text, static_cast<int32_t>(strlen(text)), static_cast<int32_t>(hi.size()),
-                          f.hits[d].data(), 0, hi.data(), cp, &st);
-            EXPECT_EQ(0, st.retcode) << word << " " << st.errcode;
-            for (const HvkHitinfo& h : hi)
-                out.push_back(h.start < 0 || h.end < h.start ? "?"
-                                                             : std::string(text + h.start, text + h.end));
-        }
-        return out;
+        return hitTextsOf(search(q(word)), doc, text, cp);
+    }
+    // Index "ix" made afresh of docs, case kept (disable 0) or ignored (1).
+    void buildCase(const std::vector<const char*>& docs, uint8_t disable) {
+        std::filesystem::remove_all(idx + "/ix");
+        HvkCreateParm p = parm();
+        p.disable = disable;
+        ASSERT_EQ(0, buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N').retcode);
     }
     uint8_t cp = 34;
 };
@@ -205,8 +200,9 @@ TEST_F(Utf8Search, HitsMapBackToTheBytesOfTheirText) {
 }
 
 // Turkish dotted and dotless i: one letter each with its own capital in
-// code page 37; in 34 'I' and 'i' are a pair, and a word with a letter of
-// the Latin Extended-A block takes the Turkish pairs.
+// code page 37; in 34 'I' and 'i' are a pair wherever they stand, a word
+// with another letter of the Latin Extended-A block too, and 'İ' and 'ı'
+// letters of their own.
 TEST_F(Utf8Search, TurkishLettersFoldByTheCodePage) {
     const std::vector<const char*> docs = {"Istanbul", "İzmir", "ılık", "Şişli"};
     struct Row {
@@ -214,7 +210,8 @@ TEST_F(Utf8Search, TurkishLettersFoldByTheCodePage) {
         Docs in34, in37;
     } rows[] = {
         {"istanbul", {0}, {}}, {"ıstanbul", {}, {0}}, {"ISTANBUL", {0}, {0}}, {"izmir", {}, {1}},
-        {"İZMİR", {1}, {1}},   {"ILIK", {}, {2}},     {"şişli", {3}, {3}},    {"ŞİŞLİ", {3}, {3}},
+        {"İZMİR", {}, {1}},    {"ILIK", {}, {2}},     {"şişli", {3}, {3}},    {"ŞİŞLİ", {}, {3}},
+        {"ŞIŞLI", {3}, {}},    {"İzmir", {1}, {1}},
     };
     for (uint8_t page : {34, 37}) {
         cp = page;
@@ -227,6 +224,38 @@ TEST_F(Utf8Search, TurkishLettersFoldByTheCodePage) {
             EXPECT_EQ(page == 34 ? r.in34 : r.in37, f.docs) << name << " " << r.q;
         }
     }
+}
+
+// In an index that ignores case a Polish word is one word in both cases:
+// the exact words and their masks find both spellings; an index that keeps
+// case finds both without the case option and one with it.
+TEST_F(Utf8Search, PolishWordsFoldWithoutTheTurkishLetters) {
+    const std::vector<const char*> docs = {"LICENCJĘ", "licencję", "Licencja"};
+    for (uint8_t disable : {1, 0}) {
+        SCOPED_TRACE(disable ? "case ignored" : "case kept");
+        ASSERT_NO_FATAL_FAILURE(buildCase(docs, disable));
+        std::vector<Case> cases;
+        for (const char* term : {"\"LICENCJĘ\"", "\"licencję\"", "\"licencję%\"<%_>", "\"l%Ę\"<%_>",
+                                 "\"%icencję\"<%_>", "\"li_encję\"<%_>", "\"%CENCJĘ\"<%_>"})
+            cases.push_back({term, {0, 1}});
+        for (const char* term : {"\"licencj%\"<%_>", "\"LICENCJ_\"<%_>", "\"lic%\"<%_>"})
+            cases.push_back({term, {0, 1, 2}});
+        cases.push_back({"\"licencję\"#C", disable ? Docs{0, 1} : Docs{1}});
+        expectDocs(cases, disable ? "case ignored" : "case kept");
+    }
+}
+
+// Indexes of code page 34 built while the scanner gave the I and i of a
+// word with a Latin Extended-A letter the Turkish forms hold such a word
+// under the keys of "lİcencję" or "lıcencję": the exact word is found
+// under those forms too.
+TEST_F(Utf8Search, WordsOfIndexesBuiltWithTheTurkishFormsAreFound) {
+    HvkCreateParm p = parm();
+    p.disable = 1;
+    ASSERT_EQ(0,
+              buildSmallIndex(idx, wrk, "ix", p, {"lİcencję", "LıCENCJĘ", "licencję", "lIcencja"}, {}, 0, 'N')
+                  .retcode);
+    expectDocs({{"licencję", {0, 1, 2}}, {"LICENCJĘ", {0, 1, 2}}, {"licencja", {3}}}, "older forms");
 }
 
 // Every word is found whether the index respects case or not.
@@ -353,30 +382,16 @@ TEST_F(Utf8Search, AMergeKeepsTheCreateParameters) {
 // Every masked form of a word finds what the word finds: its prefixes with
 // an any-string mask or with one one-character mask per missing letter, its
 // suffixes behind an any-string mask and the word with one letter masked.
-// The scanner gives the I and i of a word holding a Latin Extended-A letter
-// (Polish, Czech, Turkish...) their Turkish forms, so a pattern that leaves
-// that letter to a mask must let its I and i stand for those forms.
+// Words with letters of the Latin Extended-A block (Polish, Czech,
+// Turkish...) among them, whose I and i are letters like any other.
 TEST_F(Utf8Search, EveryMaskedFormFindsTheWord) {
     const std::vector<const char*> docs = {"ustawić",  "licencję", "Licencja", "wniosków", "přílišné",
                                            "kılıçlar", "İstanbul", "café",     "Καλημέρα", "привет"};
-    auto chars = [](const std::string& w) {
-        std::vector<std::string> out;
-        for (size_t i = 0; i < w.size();) {
-            size_t n = 1;
-            while (i + n < w.size() && (static_cast<uint8_t>(w[i + n]) & 0xC0) == 0x80) ++n;
-            out.push_back(w.substr(i, n));
-            i += n;
-        }
-        return out;
-    };
     for (uint8_t disable : {0, 1}) {
         SCOPED_TRACE(disable ? "case ignored" : "case kept");
-        std::filesystem::remove_all(idx + "/ix");
-        HvkCreateParm p = parm();
-        p.disable = disable;
-        ASSERT_EQ(0, buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N').retcode);
+        ASSERT_NO_FATAL_FAILURE(buildCase(docs, disable));
         for (size_t d = 0; d < docs.size(); ++d) {
-            const std::vector<std::string> c = chars(docs[d]);
+            const std::vector<std::string> c = tvxtest::utf8Characters(docs[d]);
             std::vector<std::string> forms = {docs[d]};
             for (size_t k = 1; k < c.size(); ++k) {
                 std::string head, tail, masked;

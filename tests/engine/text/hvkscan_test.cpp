@@ -105,23 +105,17 @@ TEST(CellScanners, EdgeArguments) {
     EXPECT_EQ(n, base + 4);
 }
 
-TEST(CellScanners, TurkishIInsideAWord) {
-    // Plain I next to a Latin Extended-A letter takes its Turkish form.
-    Bytes cells = toCells(34, "I\xC5\x9F");
+TEST(CellScanners, IBesideALatinExtendedALetterStaysI) {
+    // The scanners write no cell: I and i keep their plain cells next to a
+    // letter of the Latin Extended-A block, marked or not.
+    Bytes cells = toCells(34, "I\xC5\x9Fi");
     Piece p = wordCells(hvk_NextWordCells, cells, 0, 3);
     EXPECT_EQ(p.result, 1);
-    EXPECT_EQ(hex(cells), "C4 B1 01 C5 9E 02");
-    // Marked Turkish i cells lose class 7; a word whose only such cell is the
-    // marked i turns back into a plain caseless I.
-    cells = toCells(34, "I\xC5\x9F");
+    EXPECT_EQ(p.end, 3);
+    EXPECT_EQ(hex(cells), "21 49 01 C5 9E 02 21 49 02");
     hvk_MarkWordChars(cells.data(), static_cast<int32_t>(cells.size()), 3);
     wordCells(hvk_NextWordCells, cells, 0, 3);
-    EXPECT_EQ(hex(cells), "C4 B1 03 C5 9E 03");
-    cells = toCells(34, "I \xC5\x9F");
-    hvk_MarkWordChars(cells.data(), static_cast<int32_t>(cells.size()), 3);
-    ASSERT_EQ(hex(Bytes(cells.begin(), cells.begin() + 3)), "C4 B1 07");
-    wordCells(hvk_NextWordCells, cells, 0, 3);
-    EXPECT_EQ(hex(Bytes(cells.begin(), cells.begin() + 3)), "21 49 03");
+    EXPECT_EQ(hex(cells), "21 49 03 C5 9E 03 21 49 03");
 }
 
 struct CharPiece {

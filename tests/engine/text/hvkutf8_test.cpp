@@ -292,17 +292,23 @@ TEST(Utf8Class, Letters) {
     }
 }
 
-TEST(Utf8Marks, MarkWordCharsFoldsCaseAndTurkishI) {
+TEST(Utf8Marks, MarkWordCharsFoldsCaseOfEveryLetter) {
     Bytes cells = toCells(34, "Istanbul");
     EXPECT_EQ(hvk_MarkWordChars(cells.data(), static_cast<int32_t>(cells.size()), 3), 0);
     for (size_t i = 0; i < cells.size(); i += 3) EXPECT_EQ(cells[i + 2], 3);
     EXPECT_EQ(cells[1], 'I');
 
+    // I and i beside a letter of the Latin Extended-A block fold as they do
+    // anywhere in code page 34; in 37 the conversion gave them their Turkish
+    // cells, which fold to Turkish pairs.
     cells = toCells(34,
                     "I\xC5\x9F"
                     "i");
     EXPECT_EQ(hvk_MarkWordChars(cells.data(), static_cast<int32_t>(cells.size()), 3), 0);
-    EXPECT_EQ(hex(cells), "C4 B1 07 C5 9E 03 C4 B0 07");
+    EXPECT_EQ(hex(cells), "21 49 03 C5 9E 03 21 49 03");
+    cells = toCells(37, "Ii\xC4\xB1\xC4\xB0");
+    EXPECT_EQ(hvk_MarkWordChars(cells.data(), static_cast<int32_t>(cells.size()), 3), 0);
+    EXPECT_EQ(hex(cells), "C4 B1 03 C4 B0 03 C4 B1 03 C4 B0 03");
 
     cells = toCells(34, "12 ,");
     EXPECT_EQ(hvk_MarkWordChars(cells.data(), static_cast<int32_t>(cells.size()), 3), 4);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "duv_docid.h"
@@ -108,8 +109,10 @@ struct Doc {
 // rows of a table by their keys.
 class SearchWorld {
 public:
-    explicit SearchWorld(const std::vector<Doc>& docs, int partitions = 1)
-        : instance_("DIAGLEVEL = 3\n"),
+    // indexV4: further lines of the index configuration's section IndexV4.
+    explicit SearchWorld(const std::vector<Doc>& docs, int partitions = 1, std::string indexV4 = "")
+        : indexV4_(std::move(indexV4)),
+          instance_("DIAGLEVEL = 3\n"),
           holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())),
           partitions_(partitions),
           services_(static_cast<size_t>(partitions), nullptr) {
@@ -267,7 +270,8 @@ private:
 
     bool updatePart(const std::vector<Doc>& docs, const std::string& directory, bool create) {
         const std::string ini = root_.file("src.ini");
-        std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n[IndexV4]\nBlockMode=OFF\n";
+        std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n[IndexV4]\nBlockMode=OFF\n"
+                           << indexV4_;
         DuvTyErrorInfoHandle info = nullptr;
         DuvTyContextHandle context = nullptr;
         DuvTyIndexHandle index = nullptr;
@@ -310,6 +314,7 @@ private:
         return done;
     }
 
+    const std::string indexV4_;
     hosttest::TempInstance instance_;
     lmproc::HolderThread holder_;
     const tvxtest::ScratchDir root_{"tvxue"};

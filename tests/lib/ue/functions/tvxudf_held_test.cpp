@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/lib/ue/functions/tvxue_search_keys.h"
 #include "tests/lib/ue/tvxue_search_fixture.h"
 #include "tests/support/child_process.h"
 #include "tvxudf_held.h"
@@ -76,27 +77,7 @@ protected:
     // The keys a bulk search of the argument finds; "failed: ..." with the
     // outcome when it fails.
     Keys search(const char* argument, const TvxIndexProps* on = nullptr) {
-        TvxError e;
-        const TvxSearchRequest request{.props = on != nullptr ? on : &props,
-                                       .searchArgument = argument,
-                                       .serviceName = "TEXT",
-                                       .firstRow = 0,
-                                       .numberOfRows = 0,
-                                       .resultMask = kTvxMaskMatch,
-                                       .retrieval = 0,
-                                       .keepStopSearch = false,
-                                       .maxPositions = 0,
-                                       .tableLayout = false,
-                                       .plan = nullptr};
-        TvxSearchResult result{};
-        Keys keys;
-        if (TvxDoSearch(&request, &result, &e.ivErrorInfo) != 0) return {"failed: " + outcome(e.ivErrorInfo)};
-        for (int32_t i = 0; i < result.count; ++i) {
-            const TvxHitMatch& h = static_cast<const TvxHitMatch*>(result.hits)[i];
-            keys.insert(std::string(reinterpret_cast<const char*>(h.keyRef), *h.lengthRef));
-        }
-        TvxFreeSearchResult(result.hits, result.keyBuffer, result.positionList);
-        return keys;
+        return uetest::searchKeys(on != nullptr ? on : &props, argument);
     }
 
     // The indexer changes the index in a process of its own.
