@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -93,6 +94,7 @@ protected:
             std::fflush(locks_);
             ::pclose(locks_);
         }
+        std::remove(lockOutput_.c_str());
         asOwner("rm -rf " + base_);
         Catalog::TearDown();
     }
