@@ -24,6 +24,7 @@
 #include "duv_memory.h"
 #include "duv_msgtab.h"
 #include "duv_namemap.h"
+#include "duv_privatedir.h"
 #include "duv_trace.h"
 #include "zol_directory.h"
 
@@ -139,14 +140,11 @@ void DuvClIndex::initialize() {
 }
 
 void DuvClIndex::makePrivateWorkingDirectory() {
-    char szTemplate[ZolClLocation::MAX_TEXT + 1];
+    char szPath[ZolClLocation::MAX_TEXT + 1];
     const ZolClLocation clTmp(zolGetTmpDirectory(), false);
-    const int iLength = snprintf(szTemplate, sizeof szTemplate, "%sduvXXXXXX", clTmp.getAsCString());
-    // mkdtemp makes it owner-only.
-    if (iLength <= 0 || static_cast<size_t>(iLength) + 1 >= sizeof szTemplate ||
-        mkdtemp(szTemplate) == nullptr)
+    if (!duvMakePrivateDirectory(clTmp.getAsCString(), szPath, sizeof szPath))
         throwWithMessage(DuvEnReasonCode_Io_mkdir_error, DUV_MSG_DIRECTORY, clTmp.getAsCString(), DUV_HERE);
-    const ZolClLocation clPrivate(szTemplate, false);
+    const ZolClLocation clPrivate(szPath, false);
     snprintf(iv_szPrivateDirectory, sizeof iv_szPrivateDirectory, "%s", clPrivate.getAsCString());
     iv_clIdentity.setWorkingDirectory(iv_szPrivateDirectory);
 }

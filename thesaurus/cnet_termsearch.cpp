@@ -70,6 +70,10 @@ void cnet_FindTermWords(HvkCNETCursor** slot, const HvkCNETDictionary* d, const 
     int32_t displayLength = 0;
     cnet_UnnormalizeTerm(h->codePage, term, termLength, display, sizeof display, &displayLength, st);
     if (cnet_HasError(st)) return;
+    // A term of blanks alone has no display form: no word of a dictionary
+    // is such a term (its compilation refuses empty words), and the engine
+    // searches no empty text.
+    if (displayLength == 0) return;
 
     HvkCNETCursor local;
     HvkCNETCursor* c = nullptr;

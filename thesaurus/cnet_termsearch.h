@@ -25,7 +25,8 @@ struct HvkCNETCursor {
 /* Finds the words whose display form matches term (normalized form).
  * slot null, or a cursor that cannot be allocated: a cursor of the call's
  * own, released before returning. Hits are ordered by their ranking byte,
- * then word number; *hits (caller frees) and *count when asked. Engine
+ * then word number; *hits (caller frees) and *count when asked. A term
+ * whose display form is empty (blanks alone) finds no word. Engine
  * failures are taken over last. */
 void cnet_FindTermWords(HvkCNETCursor** slot, const HvkCNETDictionary* d, const HvkCNETHeader* h,
                         const uint8_t* term, int32_t termLength, uint16_t precision, const uint8_t* mask,

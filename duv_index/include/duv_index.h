@@ -27,8 +27,8 @@
  *   step fails; name, directory and key change only on success.
  * - The working directory is owner-only: "TMP_<name>" below the directory
  *   given to setWorkingDirectory, else a private directory made under the
- *   temporary directory and removed with the object. destroy removes only
- *   a "TMP_" directory this object made. */
+ *   temporary directory (duv_privatedir.h) and removed with the object.
+ *   destroy removes only a "TMP_" directory this object made. */
 #ifndef DUV_INDEX_H
 #define DUV_INDEX_H
 

@@ -5,7 +5,8 @@
 // its process id:
 //   <partition>.<pid>.<thread>.par            a distributed command's parameters
 //   <partition>.<pid>.<thread>.<N>.<k>.err    one of its error files
-//   <partition>.<pid>.holder                  the process's start time, decimal
+//   <partition>.<pid>.holder                  the stamp of the process's start time
+//                                             at 64 bits (win_process.h), decimal
 // Nothing else in the folder is touched.
 #include <dirent.h>
 #include <errno.h>
@@ -24,13 +25,14 @@
 namespace {
 
 constexpr char kHolderSuffix[] = "holder";
+constexpr unsigned kStampBits = 64;
 
 std::string holderName(int32_t partition, uint32_t pid) {
     return std::to_string(partition) + "." + std::to_string(pid) + "." + kHolderSuffix;
 }
 
-// The start a holder record holds; 0 without a readable one.
-uint64_t recordedStart(const std::string& path) {
+// The stamp a holder record holds; 0 (not recorded) without a readable one.
+uint64_t recordedStamp(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return 0;
     char text[32];
@@ -117,7 +119,7 @@ bool TvxWorkFolder::recordHolder() {
     ::unlink(path.c_str());
     const int fd = tvxdist::createExclusive(path);
     if (fd < 0) return false;
-    const std::string text = std::to_string(winCurrentProcessStartTime()) + "\n";
+    const std::string text = std::to_string(winStartStamp(winCurrentProcessStartTime(), kStampBits)) + "\n";
     const bool written = tvxdist::writeAll(fd, text.data(), text.size());
     ::close(fd);
     if (!written) {
@@ -131,10 +133,10 @@ bool TvxWorkFolder::recordHolder() {
 
 TvxWorkFolder::Fate TvxWorkFolder::fateOf(int32_t partition, uint32_t pid) {
     if (!sameMachine(partition)) return unknown;
-    uint64_t start = 0;
+    uint64_t stamp = 0;
     std::string folder, failed;
-    if (tvxdist::workFolder(folder, failed)) start = recordedStart(folder + "/" + holderName(partition, pid));
-    switch (winProcessFate(pid, start, start != 0 ? 64 : 0)) {
+    if (tvxdist::workFolder(folder, failed)) stamp = recordedStamp(folder + "/" + holderName(partition, pid));
+    switch (winProcessFate(pid, stamp, kStampBits)) {
         case WIN_PROCESS_RUNS:
             return runs;
         case WIN_PROCESS_ENDED:

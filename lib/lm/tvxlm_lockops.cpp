@@ -86,7 +86,7 @@ uint32_t holderStart(const TVXLM_LT_LOCKINFO& info) {
 void writeHolder(TVXLM_LT_LOCKINFO& info, uint32_t mode) {
     TvxlmGetProcessAndThreadId(&info.processId, &info.threadId);
     info.reserved = 0;
-    const uint64_t start = winCurrentProcessStartTime();
+    const uint64_t start = winStartStamp(winCurrentProcessStartTime(), kHolderStartBits);
     for (int i = 0; i < 3; ++i) info.holderStart[i] = static_cast<uint8_t>(start >> (8 * i));
     TvxlmStore(info.mode, mode);
 }
@@ -219,10 +219,8 @@ uint32_t releaseEndedOfDatabase(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db) 
 }  // namespace
 
 bool TvxlmHolderEnded(const TVXLM_LT_LOCKINFO& info) {
-    const uint32_t start = holderStart(info);
-    // A start of 0 was never written: such a holder cannot be told.
-    return info.mode != 0 && info.processId != 0 && start != 0 &&
-           winProcessFate(info.processId, start, kHolderStartBits) == WIN_PROCESS_ENDED;
+    return info.mode != 0 &&
+           winProcessFate(info.processId, holderStart(info), kHolderStartBits) == WIN_PROCESS_ENDED;
 }
 
 uint32_t TvxlmReleaseEnded(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, TVXLM_LT_INDEX* index,

@@ -17,9 +17,9 @@
 // under the latch of what holds them (database names under the table latch,
 // index names under their database latch) and are read without latches.
 //
-// A holder is known by its process id and the lowest bits of its process's
-// start time (win_process.h): 24 bits in a lock info, 16 for the table's
-// creator. A lock whose holder has ended is given back by the next request
+// A holder is known by its process id and the stamp of its process's start
+// time (win_process.h) in the bytes the layout leaves unused: 24 bits in a
+// lock info, 16 for the table's creator. A lock whose holder has ended is given back by the next request
 // it keeps out; a table whose creator has ended is taken over by the next
 // start. Fewer bits only make an id given out again pass for its earlier
 // holder now and then: a running holder never passes for ended.
@@ -59,7 +59,7 @@ struct TVXLM_LT_LOCKINFO {
     uint32_t processId;
     uint32_t threadId;
     uint8_t reserved;        // always 0, copied into status lists
-    uint8_t holderStart[3];  // the holder's start time, lowest 24 bits, little-endian
+    uint8_t holderStart[3];  // the stamp of the holder's start time at 24 bits, little-endian
 };
 static_assert(sizeof(TVXLM_LT_LOCKINFO) == 16);
 static_assert(offsetof(TVXLM_LT_LOCKINFO, processId) == 4);
@@ -136,7 +136,7 @@ struct TVXLM_LOCK_TABLE {
     // 1 from a stop until the table goes or a start lays it out again: no
     // attach and no lock request is served from it any more.
     uint8_t stopped;
-    uint8_t creatorStart[2];  // its start time, lowest 16 bits, little-endian
+    uint8_t creatorStart[2];  // the stamp of its start time at 16 bits, little-endian
     uint32_t databaseOffset;  // always 616
     uint32_t indexOffset;
     uint32_t lockAreaOffset;

@@ -60,7 +60,7 @@ constexpr unsigned kCreatorStartBits = 16;
 
 // The calling process as the table's creator.
 void stampCreator(TVXLM_LOCK_TABLE* table) {
-    const uint64_t start = winCurrentProcessStartTime();
+    const uint64_t start = winStartStamp(winCurrentProcessStartTime(), kCreatorStartBits);
     table->creatorProcessId = GetCurrentProcessId();
     table->creatorStart[0] = static_cast<uint8_t>(start);
     table->creatorStart[1] = static_cast<uint8_t>(start >> 8);
@@ -68,8 +68,7 @@ void stampCreator(TVXLM_LOCK_TABLE* table) {
 
 bool creatorEnded(const TVXLM_LOCK_TABLE* table) {
     const uint32_t start = uint32_t{table->creatorStart[0]} | uint32_t{table->creatorStart[1]} << 8;
-    return table->creatorProcessId != 0 &&
-           winProcessFate(table->creatorProcessId, start, kCreatorStartBits) == WIN_PROCESS_ENDED;
+    return winProcessFate(table->creatorProcessId, start, kCreatorStartBits) == WIN_PROCESS_ENDED;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Named kernel objects in a per-instance directory of POSIX shared memory.
 #include "win/win_namespace.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -12,6 +13,8 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "win/win_handle.h"
 
@@ -96,55 +99,117 @@ std::unordered_map<std::string, std::weak_ptr<NamedEntry>>& interned() {
 
 thread_local int t_lockDepth = 0;
 
+// The files of released objects that this process still holds because their
+// header stays mapped (a robust mutex a thread of this process owns): the
+// mapping keeps the file's lock, so its descriptor is kept with it, for the
+// release at the process's end.
+struct KeptFile {
+    int fd;
+    std::string dir;
+    std::string leaf;
+    dev_t dev;
+    ino_t ino;
+};
+std::vector<KeptFile>& keptFiles() {
+    static auto* v = new std::vector<KeptFile>;
+    return *v;
+}
+
+// Whether this process holds an object in the namespace directory dir.
+bool holdsObjectsIn(const std::string& dir) {
+    const std::string prefix = dir + "/";
+    std::lock_guard<std::mutex> g(internLock());
+    for (const auto& [key, weak] : interned())
+        if (key.compare(0, prefix.size(), prefix) == 0 && !weak.expired()) return true;
+    return false;
+}
+
+// The namespace directories this process made (path, device, inode), which
+// go with their last object, and those it has looked through for objects
+// nobody holds. Guarded by dirLock().
+struct DirId {
+    dev_t dev;
+    ino_t ino;
+};
+std::mutex& dirLock() {
+    static std::mutex* m = new std::mutex;
+    return *m;
+}
+std::unordered_map<std::string, DirId>& madeDirs() {
+    static auto* m = new std::unordered_map<std::string, DirId>;
+    return *m;
+}
+std::unordered_set<std::string>& lookedDirs() {
+    static auto* s = new std::unordered_set<std::string>;
+    return *s;
+}
+
+// Removes the object file leaf when nobody holds it. Called with the
+// namespace locked, so no object is half made or half released.
+void removeUnlessHeld(int dirfd, const char* leaf) {
+    const int fd = openat(dirfd, leaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;  // gone, or another account's
+    struct stat st {};
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+        unlinkat(dirfd, leaf, 0);
+    close(fd);
+}
+
+// Calls visit with each name in the directory but "." and ".." until it
+// answers false; false when the directory cannot be read.
+template <class Visit>
+bool eachName(int dirfd, Visit visit) {
+    // A description of its own: a dup would share (and move) the offset.
+    const int scan = openat(dirfd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (scan < 0) return false;
+    DIR* d = fdopendir(scan);
+    if (d == nullptr) {
+        close(scan);
+        return false;
+    }
+    while (const dirent* e = readdir(d)) {
+        if (strcmp(e->d_name, ".") == 0 || strcmp(e->d_name, "..") == 0) continue;
+        if (!visit(e->d_name)) break;
+    }
+    closedir(d);
+    return true;
+}
+
+// The object files of a namespace directory ("n-" and "h-" names).
+std::vector<std::string> objectLeaves(int dirfd) {
+    std::vector<std::string> leaves;
+    eachName(dirfd, [&](const char* name) {
+        if ((name[0] == 'n' || name[0] == 'h') && name[1] == '-') leaves.push_back(name);
+        return true;
+    });
+    return leaves;
+}
+
+// Whether the directory holds nothing but its lock file.
+bool holdsOnlyTheLock(int dirfd) {
+    bool only = true;
+    return eachName(dirfd, [&](const char* name) { return only = strcmp(name, ".lock") == 0; }) && only;
+}
+
 // The namespace directory open and its lock file locked exclusively. A
 // thread that already holds the lock (a release run from inside a create)
 // does not lock again.
 class NsLock {
 public:
-    NsLock(const std::string& dir, bool create) {
+    NsLock(const std::string& dir, bool create) : dir_(dir) {
         if (dir.empty()) {
             error_ = ERROR_PATH_NOT_FOUND;
             return;
         }
-        if (create) {
-            if (mkdir(dir.c_str(), 02770) == 0) {
-                chmod(dir.c_str(), 02770);  // the umask must not narrow the instance group's access
-            } else if (errno != EEXIST) {
-                error_ = lastErrno();
-                return;
-            }
+        // A directory that its maker removed with its last object, while this
+        // process waited for its lock or was about to make its lock file, is
+        // made (or looked for) again.
+        while (!acquire(create)) {
+            if (lockfd_ >= 0) close(lockfd_);
+            if (dirfd_ >= 0) close(dirfd_);
+            lockfd_ = dirfd_ = -1;
+            if (error_ != 0) return;
         }
-        dirfd_ = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (dirfd_ < 0) {
-            error_ = errno == ENOENT ? ERROR_FILE_NOT_FOUND : lastErrno();
-            return;
-        }
-        struct stat st {};
-        if (fstat(dirfd_, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWOTH) != 0) {
-            // Someone else's world-writable directory must not hold our objects.
-            error_ = ERROR_ACCESS_DENIED;
-            return;
-        }
-        if (t_lockDepth > 0) {
-            ++t_lockDepth;
-            nested_ = true;
-            return;
-        }
-        lockfd_ = openat(dirfd_, ".lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
-        if (lockfd_ < 0 && errno == EACCES)
-            lockfd_ = openat(dirfd_, ".lock", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (lockfd_ < 0) {
-            error_ = lastErrno();
-            return;
-        }
-        while (flock(lockfd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error_ = lastErrno();
-                return;
-            }
-        }
-        ++t_lockDepth;
-        locked_ = true;
     }
     ~NsLock() {
         if (locked_ || nested_) --t_lockDepth;
@@ -156,7 +221,110 @@ public:
     uint32_t error() const { return error_; }
     int dirfd() const { return dirfd_; }
 
+    // Once per process and directory: the objects there that nobody holds
+    // (their last holder ended without letting go) are removed.
+    void lookOnce() {
+        if (error_ != 0 || nested_) return;
+        {
+            std::lock_guard<std::mutex> g(dirLock());
+            if (!lookedDirs().insert(dir_).second) return;
+        }
+        for (const std::string& leaf : objectLeaves(dirfd_)) removeUnlessHeld(dirfd_, leaf.c_str());
+    }
+
+    // A directory this process made goes once this process holds nothing
+    // more in it (or ends) and nobody holds any object left in it: what
+    // ended processes left there goes first, then the lock file, while it
+    // is still locked.
+    void removeIfMadeAndUnused(bool ending) {
+        if (error_ != 0 || !locked_) return;
+        struct stat st {};
+        if (fstat(dirfd_, &st) != 0) return;
+        {
+            std::lock_guard<std::mutex> g(dirLock());
+            auto it = madeDirs().find(dir_);
+            if (it == madeDirs().end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino) return;
+        }
+        if (!ending && holdsObjectsIn(dir_)) return;
+        removeIfUnused();
+    }
+
+    // Removes the objects nobody holds and then, when nothing is left, the
+    // lock file (while it is still locked) and the directory; false when
+    // something in it is still held.
+    bool removeIfUnused() {
+        if (error_ != 0 || !locked_) return false;
+        for (const std::string& leaf : objectLeaves(dirfd_)) removeUnlessHeld(dirfd_, leaf.c_str());
+        if (!holdsOnlyTheLock(dirfd_)) return false;
+        {
+            std::lock_guard<std::mutex> g(dirLock());
+            madeDirs().erase(dir_);
+            lookedDirs().erase(dir_);
+        }
+        unlinkat(dirfd_, ".lock", 0);
+        rmdir(dir_.c_str());  // a lock file made meanwhile keeps it
+        return true;
+    }
+
 private:
+    // One attempt; false to try again (error_ set: give up).
+    bool acquire(bool create) {
+        bool made = false;
+        if (create) {
+            if (mkdir(dir_.c_str(), 02770) == 0) {
+                chmod(dir_.c_str(), 02770);  // the umask must not narrow the instance group's access
+                made = true;
+            } else if (errno != EEXIST) {
+                error_ = lastErrno();
+                return false;
+            }
+        }
+        dirfd_ = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (dirfd_ < 0) {
+            if (errno == ENOENT && create) return false;  // removed since the mkdir found it
+            error_ = errno == ENOENT ? ERROR_FILE_NOT_FOUND : lastErrno();
+            return false;
+        }
+        struct stat st {};
+        if (fstat(dirfd_, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWOTH) != 0) {
+            // Someone else's world-writable directory must not hold our objects.
+            error_ = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        if (made) {
+            std::lock_guard<std::mutex> g(dirLock());
+            madeDirs()[dir_] = DirId{st.st_dev, st.st_ino};
+            lookedDirs().erase(dir_);
+        }
+        if (t_lockDepth > 0) {
+            ++t_lockDepth;
+            nested_ = true;
+            return true;
+        }
+        lockfd_ = openat(dirfd_, ".lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0660);
+        if (lockfd_ < 0 && errno == EACCES)
+            lockfd_ = openat(dirfd_, ".lock", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (lockfd_ < 0) {
+            if (errno == ENOENT) return false;  // the directory went meanwhile
+            error_ = lastErrno();
+            return false;
+        }
+        while (flock(lockfd_, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                error_ = lastErrno();
+                return false;
+            }
+        }
+        struct stat lockSt {};
+        if (fstat(lockfd_, &lockSt) != 0 || lockSt.st_nlink == 0 || fstat(dirfd_, &st) != 0 ||
+            st.st_nlink == 0)
+            return false;  // its remover held the lock
+        ++t_lockDepth;
+        locked_ = true;
+        return true;
+    }
+
+    std::string dir_;
     int dirfd_ = -1;
     int lockfd_ = -1;
     bool locked_ = false;
@@ -244,6 +412,59 @@ struct NamespaceAccess {
     static void intern(const std::string& key, const std::shared_ptr<NamedEntry>& e) {
         std::lock_guard<std::mutex> g(internLock());
         interned()[key] = e;
+        // A process that ends lets go of what it holds, as its handles close:
+        // objects nobody else holds go with it. Once per process (a child
+        // forked from this one registers its own).
+        static pid_t registered = 0;
+        if (registered != getpid()) {
+            registered = exitingProcess() = getpid();
+            atexit(releaseAllAtExit);
+        }
+    }
+
+    static pid_t& exitingProcess() {
+        static pid_t pid = 0;
+        return pid;
+    }
+
+    static void releaseAllAtExit() {
+        if (exitingProcess() != getpid()) return;
+        std::vector<std::shared_ptr<NamedEntry>> live;
+        {
+            std::lock_guard<std::mutex> g(internLock());
+            for (const auto& [key, weak] : interned())
+                if (auto e = weak.lock()) live.push_back(std::move(e));
+        }
+        for (const auto& e : live) releaseAtExit(e->dirPath_, e->leaf_, e->fd_, e->dev_, e->ino_);
+        std::vector<KeptFile> kept;
+        {
+            std::lock_guard<std::mutex> g(internLock());
+            kept = keptFiles();
+        }
+        for (const KeptFile& k : kept) releaseAtExit(k.dir, k.leaf, k.fd, k.dev, k.ino);
+        std::vector<std::string> made;
+        {
+            std::lock_guard<std::mutex> g(dirLock());
+            for (const auto& [dir, id] : madeDirs()) made.push_back(dir);
+        }
+        for (const std::string& dir : made) {
+            NsLock lock(dir, false);
+            lock.removeIfMadeAndUnused(true);
+        }
+    }
+
+    // An object's file goes when this process is its only holder (its shared
+    // lock on fd then becomes exclusive); the entry itself stays for the
+    // destructors that run after.
+    static void releaseAtExit(const std::string& dir, const std::string& leaf, int fd, dev_t dev, ino_t ino) {
+        NsLock lock(dir, false);
+        if (lock.error() != 0 || fd < 0) return;
+        const int f = openat(lock.dirfd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (f < 0) return;
+        struct stat st {};
+        if (fstat(f, &st) == 0 && st.st_dev == dev && st.st_ino == ino && flock(fd, LOCK_EX | LOCK_NB) == 0)
+            unlinkat(lock.dirfd(), leaf.c_str(), 0);
+        close(f);
     }
 
     // Opens the file of a live object with a shared flock, or removes a dead
@@ -290,6 +511,11 @@ NamedEntry::~NamedEntry() {
         if (it != interned().end() && it->second.expired()) interned().erase(it);
     }
     if (base_ && !keepMapped_) munmap(base_, baseSize_);
+    if (fd_ >= 0 && keepMapped_ && base_) {
+        std::lock_guard<std::mutex> g(internLock());
+        keptFiles().push_back(KeptFile{fd_, dirPath_, leaf_, dev_, ino_});
+        return;  // held by its mapping until the process ends
+    }
     if (fd_ >= 0) close(fd_);
     if (lock.error() != 0) return;
     int f = openat(lock.dirfd(), leaf_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -298,6 +524,7 @@ NamedEntry::~NamedEntry() {
     if (fstat(f, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_ && flock(f, LOCK_EX | LOCK_NB) == 0)
         unlinkat(lock.dirfd(), leaf_.c_str(), 0);
     close(f);
+    lock.removeIfMadeAndUnused(false);
 }
 
 std::string NamedEntry::extraText() const {
@@ -309,6 +536,12 @@ std::string namespaceDirectory() {
     const char* inst = getenv("XDQINSTANCE");
     if (!inst || !*inst) return std::string();
     return std::string(kRoot) + "/tvx-" + escape(inst);
+}
+
+bool removeNamespaceIfUnused(const std::string& directory) {
+    NsLock lock(directory, false);
+    if (lock.error() != 0) return lock.error() == ERROR_FILE_NOT_FOUND;
+    return lock.removeIfUnused();
 }
 
 std::string namedObjectLeaf(const char* name) {
@@ -331,6 +564,7 @@ NamedResult createNamed(const char* name, const CreateSpec& spec) {
         r.error = lock.error();
         return r;
     }
+    lock.lookOnce();
     const std::string key = dir + "/" + leaf;
     r = NamespaceAccess::fromIntern(key, spec.type, true);
     if (r.entry || r.error) return r;
@@ -415,6 +649,7 @@ NamedResult openNamed(const char* name, NamedType type, bool needWrite) {
         r.error = lock.error();
         return r;
     }
+    lock.lookOnce();
     const std::string key = dir + "/" + leaf;
     r = NamespaceAccess::fromIntern(key, type, needWrite);
     if (r.entry || r.error) {

@@ -12,8 +12,16 @@
 // its file. The last process to let go, or the next create or open after the
 // last holder died, finds no other holder and removes the file, so an object
 // lives exactly while some process holds it, and a crashed owner's object
-// never looks alive. Creates, opens and releases are serialized by an
-// exclusive flock on the namespace's lock file.
+// never looks alive. A process that ends lets go of what it still holds (at
+// exit: the files it alone holds go), and the first create or open a
+// process makes in a namespace removes every object there that nobody
+// holds, so the objects of killed processes go too, whatever their names.
+// A namespace directory that a process made goes with that process's last
+// object when nothing else is left in it; one made otherwise (the kit makes
+// an instance's, in the owner's group) stays. Creates, opens and releases
+// are serialized by an exclusive flock on the namespace's lock file; a
+// process that gets the lock of a directory or lock file removed meanwhile
+// starts again.
 #ifndef PLATFORM_WIN_NAMESPACE_H
 #define PLATFORM_WIN_NAMESPACE_H
 
@@ -114,6 +122,11 @@ NamedResult openNamed(const char* name, NamedType type, bool needWrite);
 // invalid or no instance is set.
 std::string namedObjectLeaf(const char* name);
 std::string namespaceDirectory();
+
+// Removes the objects of a namespace directory that nobody holds and, when
+// none is left, the directory itself: for a program that ends with a
+// namespace of its own (a test's). False when something in it is still held.
+bool removeNamespaceIfUnused(const std::string& directory);
 
 }  // namespace tvxwin
 

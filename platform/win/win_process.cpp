@@ -267,7 +267,14 @@ extern "C" uint64_t winCurrentProcessStartTime(void) {
     return knownStart.load(std::memory_order_relaxed);
 }
 
-extern "C" int winProcessFate(uint32_t ulProcessId, uint64_t startTime, unsigned bits) {
+extern "C" uint64_t winStartStamp(uint64_t startTime, unsigned bits) {
+    if (startTime == 0) return 0;
+    const uint64_t mask = bits == 0 || bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
+    const uint64_t low = startTime & mask;
+    return low != 0 ? low : 1;
+}
+
+extern "C" int winProcessFate(uint32_t ulProcessId, uint64_t stamp, unsigned bits) {
     if (ulProcessId == 0 || ulProcessId > static_cast<uint32_t>(INT_MAX)) return WIN_PROCESS_UNKNOWN;
     const pid_t pid = static_cast<pid_t>(ulProcessId);
     if (::kill(pid, 0) != 0 && errno == ESRCH) return WIN_PROCESS_ENDED;
@@ -275,7 +282,6 @@ extern "C" int winProcessFate(uint32_t ulProcessId, uint64_t startTime, unsigned
     const uint64_t start = readStartTime(pid, &ended);
     if (ended) return WIN_PROCESS_ENDED;
     if (start == 0) return WIN_PROCESS_UNKNOWN;
-    if (bits == 0) return WIN_PROCESS_RUNS;
-    const uint64_t mask = bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << bits) - 1;
-    return (start & mask) == (startTime & mask) ? WIN_PROCESS_RUNS : WIN_PROCESS_ENDED;
+    if (stamp == 0) return WIN_PROCESS_RUNS;
+    return winStartStamp(start, bits) == stamp ? WIN_PROCESS_RUNS : WIN_PROCESS_ENDED;
 }

@@ -56,7 +56,13 @@ int winTerminateProcess(uint32_t ulProcessId, uint32_t ulExitCode);
 /* Process identity. A process is known by its id and its start time (clock
  * ticks since boot, field 22 of /proc/<pid>/stat), so that an id the
  * system hands out again never passes for the process that had it before.
- * A zombie has ended. */
+ * A zombie has ended.
+ *
+ * A record that keeps the start in fewer bits (a field of a shared layout)
+ * keeps its stamp at that width, and every reader compares stamps at the
+ * same width through winProcessFate: an id given out again is told with
+ * the odds of those bits, and a running process is never taken for ended.
+ * A stamp of 0 is a start not recorded: then the id alone decides. */
 
 /* The start time of the process running under this id; 0 when none runs
  * or its start cannot be read. */
@@ -65,18 +71,20 @@ uint64_t winProcessStartTime(uint32_t ulProcessId);
  * win_kernel.h). */
 uint64_t winCurrentProcessStartTime(void);
 
+/* The stamp of a start time at a width of `bits` bits (1 to 64; 0 or more
+ * counts as 64): its lowest bits, 1 when those are all 0, so that only a
+ * start not known (0) stamps as 0. */
+uint64_t winStartStamp(uint64_t startTime, unsigned bits);
+
 enum {
     WIN_PROCESS_RUNS = 0,   /* the process with that id and start time runs */
     WIN_PROCESS_ENDED = 1,  /* no process runs under the id, or one that started at another time */
     WIN_PROCESS_UNKNOWN = 2 /* cannot be told: id 0, or a process not ours to look at */
 };
-/* What became of the process that ran under this id and started at a time
- * whose lowest `bits` bits (1 to 64) are `startTime`: a record that keeps
- * only some bits of the start time tells an id given out again with the
- * odds of those bits, and never takes a running process for ended. With
- * `bits` 0 the start is not known: a process running under the id counts
- * as that process. */
-int winProcessFate(uint32_t ulProcessId, uint64_t startTime, unsigned bits);
+/* What became of the process that ran under this id, recorded with the
+ * stamp of its start at `bits` bits. With a stamp of 0 a process running
+ * under the id counts as that process. */
+int winProcessFate(uint32_t ulProcessId, uint64_t stamp, unsigned bits);
 
 #ifdef __cplusplus
 }

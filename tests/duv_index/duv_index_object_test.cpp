@@ -1,9 +1,11 @@
 // The index object: create from ".ini" fixtures, the lifecycle on disk
 // with the engine index and the component files, the undo of a rename or
-// move that fails after its engine step, names, the working directory and
-// the merge recommendation.
+// move that fails after its engine step, names, the working directory (the
+// private ones of ended processes removed) and the merge recommendation.
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,7 +27,10 @@
 #include "tests/duv_common/duv_test_dir.h"
 #include "tests/duv_index/duv_kernel_fixture.h"
 #include "tests/duv_index/duv_raised.h"
+#include "win/win_process.h"
 #include "zol_mempool.h"
+
+extern char** environ;
 
 namespace {
 
@@ -458,6 +463,61 @@ TEST_F(IndexTest, WorkingDirectoryCases) {
     create();
     index->destroy();
     EXPECT_TRUE(exists(d + "/TMP_docs"));
+}
+
+// A private directory is named after its process; the first one a process
+// makes under a temporary directory goes with those there of processes
+// that have ended (as a killed one leaves them), and nothing else.
+TEST_F(IndexTest, PrivateDirectoriesOfEndedProcessesGoWithTheNextOne) {
+    pid_t child = 0;
+    char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
+    ASSERT_EQ(0, posix_spawn(&child, "/bin/true", nullptr, nullptr, argv, environ));
+    int status = 0;
+    ASSERT_EQ(child, waitpid(child, &status, 0));
+    const std::string ended = std::to_string(child);
+    const std::string self = std::to_string(getpid());
+    const std::string start = std::to_string(winStartStamp(winCurrentProcessStartTime(), 64));
+    const std::string otherStart = std::to_string(winStartStamp(winCurrentProcessStartTime() + 1, 64));
+
+    const std::string tmp = dir.file("tmp") + "/";
+    fs::create_directories(tmp);
+    const std::vector<std::string> gone = {"duv" + ended + "-" + start + "-aB3dE9",
+                                           "duv" + self + "-" + otherStart + "-aB3dE9"};
+    const std::vector<std::string> kept = {
+        "duv" + self + "-" + start + "-aB3dE9",  // this process
+        "duvaB3dE9",                             // a name that tells no process
+        "duv" + ended + "-" + start + "-aB3",    // not mkdtemp's
+        "duv" + ended + "-x-aB3dE9",
+        "duv0" + ended + "-" + start + "-aB3dE9",
+    };
+    for (const std::string& name : gone) {
+        fs::create_directories(tmp + name + "/left");
+        writeBytes(tmp + name + "/left/file", "x");
+        ASSERT_TRUE(exists(tmp + name + "/left/file"));
+    }
+    for (const std::string& name : kept) fs::create_directories(tmp + name);
+    writeBytes(tmp + "duv" + ended + "-" + start + "-fILE00", "x");
+    fs::create_directories(dir.file("target"));
+    writeBytes(dir.file("target/file"), "x");
+    fs::create_directory_symlink(dir.file("target"), tmp + "duv" + ended + "-" + start + "-lINK00");
+
+    const char* saved = getenv("TMP");
+    const std::string restore = saved != nullptr ? saved : "";
+    setenv("TMP", tmp.c_str(), 1);
+    std::unique_ptr<DuvClIndex> other = open("other");
+    const std::string privateDir = other->getWorkingDirectory();
+    if (saved != nullptr)
+        setenv("TMP", restore.c_str(), 1);
+    else
+        unsetenv("TMP");
+
+    EXPECT_EQ(0u, privateDir.rfind(tmp + "duv" + self + "-" + start + "-", 0)) << privateDir;
+    for (const std::string& name : gone) EXPECT_FALSE(exists(tmp + name)) << name;
+    for (const std::string& name : kept) EXPECT_TRUE(exists(tmp + name)) << name;
+    EXPECT_TRUE(exists(tmp + "duv" + ended + "-" + start + "-fILE00")) << "a file";
+    EXPECT_TRUE(exists(dir.file("target/file"))) << "a link is not followed";
+    other.reset();
+    EXPECT_FALSE(exists(privateDir));
 }
 
 // While the maps have work files open the working directory stays as it

@@ -23,13 +23,14 @@ TEST(HostKit, DestroyRemovesTheNamedObjectsUnlessOneIsHeld) {
     const std::string shm = "/dev/shm/tvx-" + name, err = std::string(TVX_TEST_ROOT) + "/destroy.err";
     const auto before = hosttest::getEnv("XDQINSTANCE");
     ::setenv("XDQINSTANCE", name.c_str(), 1);
+    // Held first: a process's first create removes what nobody holds.
+    HANDLE held = CreateEvent(nullptr, TRUE, FALSE, "Global\\XDQKIT_HELD");
+    ASSERT_NE(held, nullptr);
     const pid_t child = ::fork();
     if (child == 0) _exit(CreateEvent(nullptr, TRUE, FALSE, "Global\\XDQKIT_LEFT") ? 0 : 1);
     int status = -1;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_EQ(status, 0);
-    HANDLE held = CreateEvent(nullptr, TRUE, FALSE, "Global\\XDQKIT_HELD");
-    ASSERT_NE(held, nullptr);
     const std::string destroy = std::string("bash ") + TVX_TEST_KIT + " destroy " + TVX_TEST_ROOT +
                                 " --instance " + name + " 2>" + err;
     EXPECT_NE(std::system(destroy.c_str()), 0);

@@ -13,7 +13,9 @@
 #include <optional>
 #include <string>
 
+#include "tests/support/own_instance.h"
 #include "tests/support/scratch_dir.h"
+#include "win/win_namespace.h"
 
 namespace hosttest {
 
@@ -66,6 +68,7 @@ public:
         oldInstance_ = getEnv("XDQINSTANCE");
         putEnv("XDQ_ROOT", root_.path());
         putEnv("XDQINSTANCE", std::string("TINST"));
+        tvxtest::removeNamespaceAtExit(tvxwin::namespaceDirectory());
     }
     ~TempInstance() {
         putEnv("XDQ_ROOT", oldRoot_);

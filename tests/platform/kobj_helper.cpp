@@ -156,5 +156,23 @@ int main(int argc, char** argv) {
         CloseHandle(m);
         return 0;
     }
+    if (role == "leave") {  // name: an event and a mapping, left open at the process's end
+        HANDLE e = hostCreateEvent(&sa, TRUE, FALSE, name);
+        HANDLE m = hostCreateFileMapping(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, 4096,
+                                         (std::string(name) + "_MEM").c_str());
+        if (!e || !m) return fail("create");
+        say("ready");
+        return 0;
+    }
+    if (role == "churn") {  // name iterations: made and let go again and again
+        const long n = strtol(argv[3], nullptr, 10);
+        for (long i = 0; i < n; ++i) {
+            HANDLE e = hostCreateEvent(&sa, TRUE, FALSE, name);
+            if (!e) return fail("create");
+            CloseHandle(e);
+        }
+        say("done");
+        return 0;
+    }
     return 2;
 }

@@ -253,7 +253,8 @@ TEST_F(KernelObjects, KilledOwnersObjectsAreDetectedAndReplaced) {
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
     EXPECT_EQ(nullptr, hostOpenEvent(EVENT_ALL_ACCESS, FALSE, "Global\\XDQEXT_IS_EVENT_REQ"));
     EXPECT_EQ(ERROR_FILE_NOT_FOUND, GetLastError());
-    EXPECT_EQ(1u, namespaceFiles().size());  // the opens removed what they found dead
+    // The first open of this process removed every object nobody held.
+    EXPECT_EQ(0u, namespaceFiles().size());
     // A create replaces the dead object with a new one.
     HANDLE mx = hostCreateMutex(&sa_, FALSE, "Global\\XDQEXT_IS_MUTEX");
     ASSERT_NE(nullptr, mx);
@@ -268,6 +269,82 @@ TEST_F(KernelObjects, KilledOwnersObjectsAreDetectedAndReplaced) {
     UnmapViewOfFile(p);
     CloseHandle(m);
     CloseHandle(mx);
+}
+
+// Objects whose names nobody opens again (a process id in them) go with
+// the next process that looks into the namespace; so does what a process
+// held when it ended without letting go.
+TEST_F(KernelObjects, ObjectsOfEndedProcessesGoWithTheNextProcessThatLooks) {
+    {
+        ChildProcess killed(TVX_KOBJ_HELPER, {"hold-event", "Global\\REQ_killed"});
+        ASSERT_EQ("ready", killed.line());
+        killed.killHard();
+        EXPECT_EQ(128 + SIGKILL, killed.wait());
+    }
+    EXPECT_EQ((std::vector<std::string>{"n-REQ_killed"}), namespaceFiles());
+    ChildProcess next(TVX_KOBJ_HELPER, {"hold-event", "Global\\other"});
+    ASSERT_EQ("ready", next.line());
+    EXPECT_EQ((std::vector<std::string>{"n-other"}), namespaceFiles());
+    next.closeInput();
+    EXPECT_EQ(0, next.wait());
+}
+
+TEST_F(KernelObjects, AProcessThatEndsLetsGoOfWhatItHolds) {
+    HANDLE mine = hostCreateEvent(&sa_, TRUE, FALSE, "Global\\kept");
+    ASSERT_NE(nullptr, mine);
+    {
+        ChildProcess left(TVX_KOBJ_HELPER, {"leave", "Global\\left"});
+        ASSERT_EQ("ready", left.line());
+        EXPECT_EQ(0, left.wait());
+    }
+    EXPECT_EQ((std::vector<std::string>{"n-kept"}), namespaceFiles());
+    // What another process still holds stays.
+    {
+        ChildProcess left(TVX_KOBJ_HELPER, {"leave", "Global\\kept"});
+        ASSERT_EQ("ready", left.line());
+        EXPECT_EQ(0, left.wait());
+    }
+    EXPECT_EQ((std::vector<std::string>{"n-kept"}), namespaceFiles());
+    CloseHandle(mine);
+}
+
+// A namespace directory goes with the last object of the process that made
+// it; one that another made (the kit makes an instance's) stays. Processes
+// that make and let go of objects in a directory that comes and goes meet
+// no failure (each waits for the lock of a directory that its maker may be
+// removing, and makes it anew when it went).
+TEST_F(KernelObjects, ANamespaceDirectoryGoesWithItsMakersLastObject) {
+    const std::string dir = tvxwin::namespaceDirectory();
+    struct stat st;
+    HANDLE e = hostCreateEvent(&sa_, TRUE, FALSE, "Global\\only");
+    ASSERT_NE(nullptr, e);
+    ASSERT_EQ(0, stat(dir.c_str(), &st));
+    CloseHandle(e);
+    EXPECT_NE(0, stat(dir.c_str(), &st)) << "made here, gone with its last object";
+    {
+        ChildProcess left(TVX_KOBJ_HELPER, {"leave", "Global\\left"});
+        ASSERT_EQ("ready", left.line());
+        EXPECT_EQ(0, left.wait());
+    }
+    EXPECT_NE(0, stat(dir.c_str(), &st)) << "made by the child, gone with its end";
+
+    ChildProcess a(TVX_KOBJ_HELPER, {"churn", "Global\\churn", "3000"});
+    ChildProcess b(TVX_KOBJ_HELPER, {"churn", "Global\\churn", "3000"});
+    EXPECT_EQ("done", a.line());
+    EXPECT_EQ("done", b.line());
+    EXPECT_EQ(0, a.wait());
+    EXPECT_EQ(0, b.wait());
+    // Whichever made it last may have ended while the other held an object.
+    if (stat(dir.c_str(), &st) == 0) {
+        unlink((dir + "/.lock").c_str());
+        ASSERT_EQ(0, rmdir(dir.c_str()));
+    }
+
+    ASSERT_EQ(0, mkdir(dir.c_str(), 02770));
+    e = hostCreateEvent(&sa_, TRUE, FALSE, "Global\\only");
+    ASSERT_NE(nullptr, e);
+    CloseHandle(e);
+    EXPECT_EQ(0, stat(dir.c_str(), &st)) << "made by another, it stays";
 }
 
 struct FakeClock {

@@ -166,7 +166,8 @@ TEST_F(Refer, HighestTerms) {
 }
 
 TEST_F(Refer, Refusals) {
-    define(":WORDS:SYNONYM\nx\ny\n");
+    // A first line of NUL bytes is a line of blanks, skipped.
+    define(std::string("\0\0\0\n", 4) + ":WORDS:SYNONYM\nx\ny\n");
     ASSERT_EQ(0, regist(1).retcode) << st.errcode;
     struct Case {
         const char* what;
@@ -186,6 +187,11 @@ TEST_F(Refer, Refusals) {
          },
          503, 4309},
         {"unknown word", [](HvkCNETWord& w, HvkCNETReferParm&) { w.word[0] = 'q'; }, 552, 4212},
+        // Blanks alone, the bytes a definition line of them holds: no word
+        // has that term, and the engine is not asked to search nothing.
+        {"NUL bytes",
+         [](HvkCNETWord& w, HvkCNETReferParm&) { memcpy(w.word, "\0\0\0", 3), w.wordLength = 3; }, 552, 4212},
+        {"blanks", [](HvkCNETWord& w, HvkCNETReferParm&) { w.word[0] = ' '; }, 552, 4212},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -9,7 +9,11 @@
  * no look-ahead first): the cut then leaves the text ending in the
  * database name. A refused database name ends the parse at once with result
  * 1; the first token that fits no rule ends it with result 1 after the error
- * hook. The stack holds 200 entries and does not grow.
+ * hook. The stack holds 200 entries and does not grow. A pass over a command
+ * whose grammar stored a user (the parse driver runs it for those only)
+ * that ends without the cut has not found the clause the grammar read: it
+ * is refused as a syntax error at the end of the text (150), so that
+ * neither the user nor the password is sent on or shown.
  *
  * The scanner's values point into its buffer until it reads on; the parser
  * copies each name when it reads it, so the value stack holds copies. */
@@ -37,6 +41,9 @@ namespace {
 
 /* The copies of the pass's names, until the pass ends. */
 tvxadm::TokenCopies passCopies;
+
+/* Whether this pass has cut the user and password off the text. */
+bool passCut = false;
 
 /* The scanner's next token; a name's text copied. */
 int tvxconnlex(ClauseValue* value, TvxCommandInput* input) {
@@ -92,7 +99,11 @@ command
 connection_options
     : T_CONNECT_TO
     | T_CONNECT_TO database_name
-    | T_CONNECT_TO database_name T_USER_VALUE T_USING_VALUE { tvxxx::cutAfterDatabaseName(*input); }
+    | T_CONNECT_TO database_name T_USER_VALUE T_USING_VALUE
+        {
+            tvxxx::cutAfterDatabaseName(*input);
+            passCut = true;
+        }
     ;
 
 database_name
@@ -145,11 +156,20 @@ int tvxxx::parse(TvxCommandInput* input) {
     if (input == nullptr) return 1;
     tvxconndebug = xxdebug;
     const bool clean = input->ivError.status() == TVX_ERROR_NONE;
+    const bool named = !input->ivUserIdentifier.empty();
     PassScope scope(input);
+    passCut = false;
     const int result = tvxconnparse(input);
     // A scanner that failed ended the text early: the pass has failed with
     // the scanner's error.
-    return result == 0 && clean && input->ivError.status() != TVX_ERROR_NONE ? 1 : result;
+    if (result == 0 && clean && input->ivError.status() != TVX_ERROR_NONE) return 1;
+    // The grammar read a user and a password that this pass did not find:
+    // the text cannot be sent on with them, and no piece of it is shown.
+    if (result == 0 && named && !passCut) {
+        input->setSyntaxError(std::string());
+        return 1;
+    }
+    return result;
 }
 
 extern "C" {

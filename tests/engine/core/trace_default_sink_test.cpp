@@ -44,6 +44,14 @@ TEST(EngineTraceDefaultSink, RecordsReachTheTraceFile) {
     ASSERT_TRUE(dir.made());
     const std::string file = dir.file("e.trc");
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    // Exit code: 0 passed, 2 tracing stayed off, 3 no record read, 4.. a field differs.
-    EXPECT_EXIT(std::_Exit(traceIntoDefaultInstance(file)), ::testing::ExitedWithCode(0), "");
+    // Exit code: 0 passed, 2 tracing stayed off, 3 no record read, 4.. a field differs. The child
+    // runs the test anew with a folder of its own, which its _Exit would leave behind.
+    EXPECT_EXIT(
+        {
+            const int code = traceIntoDefaultInstance(file);
+            std::error_code ec;
+            std::filesystem::remove_all(dir.path(), ec);
+            std::_Exit(code);
+        },
+        ::testing::ExitedWithCode(0), "");
 }

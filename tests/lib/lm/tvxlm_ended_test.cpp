@@ -11,7 +11,6 @@
 
 #include "lm_test_util.h"
 #include "win/win_kernel.h"
-#include "win/win_process.h"
 
 extern char** environ;
 
@@ -144,8 +143,8 @@ TEST_F(EndedHolders, AnUpgradeDoesNotWaitForTheSLockOfAnEndedSearch) {
     EXPECT_EQ(ix->state, TVXLM_STATE_U | TVXLM_STATE_X);
 }
 
-// A holder that runs, and one whose start was never written, keep their
-// locks; an id that runs again under another start is an ended holder.
+// A holder that runs keeps its locks; an id that runs again under another
+// start is an ended holder. Without a start written the id alone decides.
 TEST_F(EndedHolders, OnlyHoldersKnownToHaveEndedLoseTheirLocks) {
     TVXLM_LOCK_ID mine{};
     ASSERT_EQ(take(TVXLM_LOCK_U, &mine), TVXLM_RC_OK);
@@ -155,23 +154,16 @@ TEST_F(EndedHolders, OnlyHoldersKnownToHaveEndedLoseTheirLocks) {
     entry->lockInfo.holderStart[0] ^= 0x5A;
     EXPECT_EQ(ask(TVXLM_LOCK_U), 0) << "the id runs again, started at another time";
 
-    const TVXLM_LOCK_ID unknown = takeAsEnded(TVXLM_LOCK_U);
+    TVXLM_LOCK_ID unknown{};
+    ASSERT_EQ(take(TVXLM_LOCK_U, &unknown), TVXLM_RC_OK);
     memset(TvxlmLockEntry(t.table(), ix, unknown.entryNo)->lockInfo.holderStart, 0, 3);
-    EXPECT_EQ(ask(TVXLM_LOCK_U), 4) << "no start was written";
-}
+    EXPECT_EQ(ask(TVXLM_LOCK_U), 4) << "no start was written, and a process runs under the id";
+    TVXLM_LOCK_ERROR r{0, 0};
+    ASSERT_EQ(TvxlmReleaseLock(t.table(), &unknown, &r), TVXLM_RC_OK);
 
-// What the start time of a process tells about it.
-TEST(ProcessFate, TheIdAndTheStartTimeTogether) {
-    const uint32_t self = static_cast<uint32_t>(getpid());
-    const uint64_t start = winCurrentProcessStartTime();
-    ASSERT_NE(start, 0u);
-    EXPECT_EQ(winProcessStartTime(self), start);
-    EXPECT_EQ(winProcessFate(self, start, 64), WIN_PROCESS_RUNS);
-    EXPECT_EQ(winProcessFate(self, start & 0xFFFF, 16), WIN_PROCESS_RUNS) << "low bits only";
-    EXPECT_EQ(winProcessFate(self, start + 1, 64), WIN_PROCESS_ENDED) << "another start: the id given again";
-    const uint32_t ended = endedPid();
-    EXPECT_EQ(winProcessFate(ended, start, 64), WIN_PROCESS_ENDED);
-    EXPECT_EQ(winProcessFate(0, start, 64), WIN_PROCESS_UNKNOWN);
+    const TVXLM_LOCK_ID gone = takeAsEnded(TVXLM_LOCK_U);
+    memset(TvxlmLockEntry(t.table(), ix, gone.entryNo)->lockInfo.holderStart, 0, 3);
+    EXPECT_EQ(ask(TVXLM_LOCK_U), 0) << "no start was written, and no process runs under the id";
 }
 
 }  // namespace

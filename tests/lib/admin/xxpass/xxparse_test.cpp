@@ -62,7 +62,9 @@ TEST(ClauseScanner, Tokens) {
             // After a separator in the name's place, or a character after the
             // name, the clause is over: the scan is before a clause again.
             {"CONNECT TO (db", {"CONNECT_TO", "(", "d"}},
-            {"CONNECT TO \"\" USER", {"CONNECT_TO", "NAME:\"\"", "U"}},
+            // An empty quoted name is no name; a double quote after the
+            // name is skipped, as the grammars skip one that opens nothing.
+            {"CONNECT TO \"\" USER", {"CONNECT_TO", "\"", "U"}},
             // A quoted run before the clause is skipped whole.
             {"DIRECTORY \"c:/x CONNECT TO y\" CONNECT TO db", {"CONNECT_TO", "NAME:db"}},
             {"x\"y CONNECT TO \"z\" CONNECT TO db", {"CONNECT_TO", "NAME:db"}},
@@ -146,7 +148,7 @@ TEST(ClausePass, TheCutAndItsEdges) {
         {update + "CONNECT TO", 0, update + "CONNECT TO", "", ""},
         // A separator where the name belongs, USER without blanks, no USING.
         {update + "CONNECT TO (x", 1, update + "CONNECT TO (x", "", "151/88 ("},
-        {cut + " USER\tjoe USING pw", 1, cut + " USER\tjoe USING pw", "MYDB", "151/88 U"},
+        {cut + " USERjoe USING pw", 1, cut + " USERjoe USING pw", "MYDB", "151/88 U"},
         {cut + " USER joe", 1, cut + " USER joe", "MYDB", "150/99"},
         {cut + " USER joe PASSWORD pw", 1, cut + " USER joe PASSWORD pw", "MYDB", "151/88 ********"},
         {cut + " CONNECT TO other", 1, cut + " CONNECT TO other", "MYDB", "151/88 C"},
@@ -164,6 +166,8 @@ TEST(ClausePass, MendedRules) {
         {cut + " USER joe USING p(a,s)s", 0, cut, "MYDB", ""},
         {cut + " USER joe USING\tpw", 0, cut, "MYDB", ""},
         {cut + " USER joe USING\"pw\"", 0, cut, "MYDB", ""},
+        // White space of any kind after USER.
+        {cut + " USER\tjoe USING pw", 0, cut, "MYDB", ""},
         {cut + " USER joe USING \"pw", 1, cut, "MYDB", "151/88 ********"},
         {"CREATE INDEX i FOR TEXT ON t (c) INDEX DIRECTORY \"c:/x CONNECT TO y\" CONNECT TO db USER u USING "
          "pw",
@@ -191,6 +195,59 @@ TEST(ClausePass, AfterEitherGrammar) {
         EXPECT_EQ(input.ivDatabaseName, "MYDB");
         EXPECT_EQ(input.ivUserIdentifier, "JOE");
         EXPECT_EQ(input.ivPassword, "p(a, s) w,d");
+    }
+}
+
+// Texts that a grammar accepts with a password, found by fuzzing the command
+// input (xxpass_fuzz_test.cpp), passed as the parse driver passes them: the
+// pass reads the clause where the grammar read it and cuts it off whole,
+// or, where it cannot tell, refuses the command without showing any of it.
+TEST(ClausePass, TheClauseAsTheGrammarsReadIt) {
+    struct Case {
+        std::string text;
+        int result;
+        std::string left;
+        std::string database;
+    };
+    const std::string drop = "DROP INDEX S.IX FOR TEXT ";
+    const std::string create = "CREATE INDEX I FOR TEXT ON T (C) ";
+    const Case cases[] = {
+        // A double quote that opens nothing, between or after the words.
+        {drop + "connect\"to TVXDB user bob using secret", 0, drop + "connect\"to TVXDB", "TVXDB"},
+        {drop + "CONNECT \"\"TO mydb USER bob USING pw", 0, drop + "CONNECT \"\"TO mydb", "MYDB"},
+        {drop + "CONNECT TO mydb \"USER bob USING pw", 0, drop + "CONNECT TO mydb", "MYDB"},
+        {drop + "CONNECT TO mydb USER bob \"USING pw", 0, drop + "CONNECT TO mydb", "MYDB"},
+        {drop + "CONNECT TO mydb USER bob USING (pw\"", 0, drop + "CONNECT TO mydb", "MYDB"},
+        // A quoted name with blanks, a quoted name and the next word unspaced.
+        {drop + "CONNECT TO \"My Db\" USER \"b o\" USING pw", 0, drop + "CONNECT TO \"My Db\"", "My Db"},
+        {drop + "CONNECT TO \"MyDb\"USER bob USING pw", 0, drop + "CONNECT TO \"MyDb\"", "MyDb"},
+        // A password right after USING.
+        {drop + "CONNECT TO mydb USER bob USING(pw,w)", 0, drop + "CONNECT TO mydb", "MYDB"},
+        // An expression list, whose quotes are no quotes, holding CONNECT TO.
+        {create + "ATTRIBUTES (\"x) CONNECT TO db USER u USING \"pw\"", 0,
+         create + "ATTRIBUTES (\"x) CONNECT TO db", "DB"},
+        {create + "ATTRIBUTES (a CONNECT TO b, f(c)) CONNECT TO db USER u USING pw", 0,
+         create + "ATTRIBUTES (a CONNECT TO b, f(c)) CONNECT TO db", "DB"},
+        // The older syntax reads i" as an index name, the pass a quoted run:
+        // refused, the text kept out of the error.
+        {"CLEAR INDEX EVENTS i\" FOR TEXT CONNECT TO \"MyDb\" USER U USING \"(pw\"", 1, "", "MyDb"},
+    };
+    for (const Case& c : cases) {
+        TvxCommandInput input(0, c.text);
+        if (yyparse(&input) != 0) {
+            input.reset();
+            ASSERT_EQ(ccparse(&input), 0) << c.text;
+        }
+        ASSERT_FALSE(input.ivUserIdentifier.empty()) << c.text;
+        input.ivReadPosition = 0;
+        EXPECT_EQ(xxparse(&input), c.result) << c.text;
+        EXPECT_EQ(input.ivDatabaseName, c.database) << c.text;
+        if (c.result == 0) {
+            EXPECT_EQ(input.ivCommandString, c.left) << c.text;
+            EXPECT_EQ(error(input), "") << c.text;
+        } else {
+            EXPECT_EQ(error(input), "150/99") << c.text;
+        }
     }
 }
 

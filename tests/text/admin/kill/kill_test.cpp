@@ -51,6 +51,7 @@
 
 #include "tests/support/read_file.h"
 #include "tests/system/road_kit.h"
+#include "win/win_process.h"
 
 namespace {
 
@@ -83,19 +84,11 @@ struct Process {
     bool operator<(const Process& o) const { return pid < o.pid || (pid == o.pid && start < o.start); }
 };
 
-unsigned long long startOf(pid_t pid) {
-    const std::string stat = readFile("/proc/" + std::to_string(pid) + "/stat");
-    const size_t close = stat.rfind(')');
-    if (close == std::string::npos || close + 2 >= stat.size()) return 0;
-    if (stat[close + 2] == 'Z') return 0;
-    std::istringstream fields(stat.substr(close + 2));
-    std::string field;
-    for (int i = 3; i <= 22 && fields >> field; ++i)
-        if (i == 22) return std::strtoull(field.c_str(), nullptr, 10);
-    return 0;
-}
+unsigned long long startOf(pid_t pid) { return winProcessStartTime(static_cast<uint32_t>(pid)); }
 
-bool runs(const Process& p) { return p.pid > 0 && startOf(p.pid) == p.start; }
+bool runs(const Process& p) {
+    return p.pid > 0 && winProcessFate(static_cast<uint32_t>(p.pid), p.start, 64) == WIN_PROCESS_RUNS;
+}
 
 // The running processes of a program of the installation's bin folder (an
 // empty name: of every program there but the instance service).
