@@ -1,6 +1,8 @@
 // The benchmarks' text and index: a folder of text files read once (HTML
-// with its markup stripped), and an index built from it by the creation
-// road; the percentile and the result digest the search benchmarks report.
+// with its markup stripped), the same text cut into paragraphs or chunks of
+// plain text, and an index built from it by the creation road; the
+// percentile and the result digest the search benchmarks report. Tests
+// that search real prose include it too.
 //
 // HVK_BENCH_DOCS names the folder (default: the Python documentation's HTML,
 // installed by bench/setup); HVK_BENCH_LIMIT caps the number of files
@@ -72,12 +74,121 @@ inline std::string stripMarkup(const std::string& html) {
     return out;
 }
 
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The folder of the documentation: HVK_BENCH_DOCS, else the Python
+// documentation's HTML that bench/setup installs.
+inline std::string docsRoot() {
+    const char* dir = getenv("HVK_BENCH_DOCS");
+    return dir ? dir : "/usr/share/doc/python3.11/html";
+}
+
+// Text with markup and entities stripped, blanks collapsed, and no '<',
+// '>' or '&' left, which the indexer's XML wrapping would read as markup.
+inline std::string plainText(const std::string& html) {
+    const std::string stripped = stripMarkup(html);
+    std::string out;
+    for (char c : stripped) {
+        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' ||
+                           c == '<' || c == '>' || c == '&';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+inline size_t words(const std::string& text) {
+    size_t n = text.empty() ? 0 : 1;
+    for (char c : text) n += c == ' ';
+    return n;
+}
+
+// The folder's HTML files, sorted by path.
+inline std::vector<std::filesystem::path> htmlFiles(const std::string& root) {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file(ec) &&
+            (it->path().extension() == ".html" || it->path().extension() == ".htm"))
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// Every <p> element of the folder's HTML files of at least four words.
+inline std::vector<std::string> allParagraphs(const std::string& root) {
+    std::vector<std::string> out;
+    for (const auto& file : htmlFiles(root)) {
+        const std::string html = readFile(file.string());
+        for (size_t at = 0; (at = html.find("<p", at)) != std::string::npos;) {
+            const char next = at + 2 < html.size() ? html[at + 2] : '\0';
+            if (next != '>' && next != ' ' && next != '\n' && next != '\t') {
+                at += 2;
+                continue;
+            }
+            const size_t open = html.find('>', at);
+            const size_t close = open == std::string::npos ? open : html.find("</p>", open);
+            if (close == std::string::npos) break;
+            std::string text = plainText(html.substr(open + 1, close - open - 1));
+            if (words(text) >= 4) out.push_back(std::move(text));
+            at = close + 4;
+        }
+    }
+    return out;
+}
+
+// The text of every HTML file cut into chunks of about `bytes` bytes, each
+// ending before a blank where there is one; chunks of fewer than four
+// words are left out.
+inline std::vector<std::string> allChunks(const std::string& root, size_t bytes) {
+    std::vector<std::string> out;
+    for (const auto& file : htmlFiles(root)) {
+        const std::string text = plainText(readFile(file.string()));
+        for (size_t at = 0; at < text.size();) {
+            size_t end = std::min(text.size(), at + bytes);
+            if (end < text.size()) {
+                const size_t blank = text.rfind(' ', end);
+                if (blank != std::string::npos && blank > at) end = blank;
+            }
+            std::string chunk = text.substr(at, end - at);
+            if (words(chunk) >= 4) out.push_back(std::move(chunk));
+            at = end;
+            while (at < text.size() && text[at] == ' ') ++at;
+        }
+    }
+    return out;
+}
+
+// Rows of real prose for wide searches: every paragraph, the three longest
+// pages whole, and one long row of the longest pages one after another up
+// to 2 MB (the rows, in this order; none without the documentation).
+inline std::vector<std::string> proseRows(const std::string& root) {
+    std::vector<std::string> rows = allParagraphs(root);
+    if (rows.empty()) return rows;
+    std::vector<std::string> pages = allChunks(root, size_t{1} << 30);
+    std::sort(pages.begin(), pages.end(),
+              [](const std::string& a, const std::string& b) { return a.size() > b.size(); });
+    std::string joined;
+    for (size_t i = 0; i < pages.size() && joined.size() < (size_t{2} << 20); ++i) {
+        if (i < 3) rows.push_back(pages[i]);
+        joined += pages[i] + " ";
+    }
+    rows.push_back(joined);
+    return rows;
+}
+
 // The files of the folder as they are, or with HTML markup stripped.
 inline std::vector<std::string> readCorpus(bool stripHtml) {
     namespace fs = std::filesystem;
     std::vector<std::string> v;
-    const char* dir = getenv("HVK_BENCH_DOCS");
-    std::string root = dir ? dir : "/usr/share/doc/python3.11/html";
+    const std::string root = docsRoot();
     size_t limit = getenv("HVK_BENCH_LIMIT") ? strtoul(getenv("HVK_BENCH_LIMIT"), nullptr, 10) : 2000;
     std::error_code ec;
     std::vector<fs::path> files;

@@ -84,97 +84,10 @@ double secondsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
 std::string shellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
-}
-
-// --- The text -----------------------------------------------------------
-
-// Text with markup and entities stripped, blanks collapsed, and no '<',
-// '>' or '&' left, which the indexer's XML wrapping would read as markup.
-std::string plainText(const std::string& html) {
-    const std::string stripped = hvkbench::stripMarkup(html);
-    std::string out;
-    for (char c : stripped) {
-        const bool blank = c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v' ||
-                           c == '<' || c == '>' || c == '&';
-        if (!blank)
-            out += c;
-        else if (!out.empty() && out.back() != ' ')
-            out += ' ';
-    }
-    if (!out.empty() && out.back() == ' ') out.pop_back();
-    return out;
-}
-
-size_t words(const std::string& text) {
-    size_t n = text.empty() ? 0 : 1;
-    for (char c : text) n += c == ' ';
-    return n;
-}
-
-// The folder's HTML files, sorted by path.
-std::vector<fs::path> htmlFiles(const std::string& root) {
-    std::vector<fs::path> files;
-    std::error_code ec;
-    for (auto it = fs::recursive_directory_iterator(root, ec);
-         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
-        if (it->is_regular_file(ec) &&
-            (it->path().extension() == ".html" || it->path().extension() == ".htm"))
-            files.push_back(it->path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
-
-// Every <p> element of the folder's HTML files of at least four words.
-std::vector<std::string> allParagraphs(const std::string& root) {
-    std::vector<std::string> out;
-    for (const auto& file : htmlFiles(root)) {
-        const std::string html = readFile(file.string());
-        for (size_t at = 0; (at = html.find("<p", at)) != std::string::npos;) {
-            const char next = at + 2 < html.size() ? html[at + 2] : '\0';
-            if (next != '>' && next != ' ' && next != '\n' && next != '\t') {
-                at += 2;
-                continue;
-            }
-            const size_t open = html.find('>', at);
-            const size_t close = open == std::string::npos ? open : html.find("</p>", open);
-            if (close == std::string::npos) break;
-            std::string text = plainText(html.substr(open + 1, close - open - 1));
-            if (words(text) >= 4) out.push_back(std::move(text));
-            at = close + 4;
-        }
-    }
-    return out;
-}
-
-// The text of every HTML file cut into chunks of about `bytes` bytes, each
-// ending before a blank where there is one; chunks of fewer than four
-// words are left out.
-std::vector<std::string> allChunks(const std::string& root, size_t bytes) {
-    std::vector<std::string> out;
-    for (const auto& file : htmlFiles(root)) {
-        const std::string text = plainText(readFile(file.string()));
-        for (size_t at = 0; at < text.size();) {
-            size_t end = std::min(text.size(), at + bytes);
-            if (end < text.size()) {
-                const size_t blank = text.rfind(' ', end);
-                if (blank != std::string::npos && blank > at) end = blank;
-            }
-            std::string chunk = text.substr(at, end - at);
-            if (words(chunk) >= 4) out.push_back(std::move(chunk));
-            at = end;
-            while (at < text.size() && text[at] == ' ') ++at;
-        }
-    }
-    return out;
 }
 
 // n paragraphs spread evenly over all of them, in their order.
@@ -226,7 +139,7 @@ public:
         const int rc = std::system((command + " >>" + shellQuote(log_) + " 2>&1").c_str());
         checkInterrupt();
         if (rc != 0) {
-            std::string tail = readFile(log_);
+            std::string tail = hvkbench::readFile(log_);
             if (tail.size() > 2000) tail = "..." + tail.substr(tail.size() - 2000);
             throw std::runtime_error(what + " failed:\n" + tail);
         }
@@ -303,14 +216,14 @@ public:
                         "w");
         if (pipe_ == nullptr) throw std::runtime_error("cannot start the lock service");
         for (int i = 0; i < 200; ++i) {
-            const std::string out = readFile(output_);
+            const std::string out = hvkbench::readFile(output_);
             if (out.find("ready") != std::string::npos) return;
             if (out.find("failed") != std::string::npos) break;
             checkInterrupt();
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         stop();
-        throw std::runtime_error("the lock service did not start: " + readFile(output_));
+        throw std::runtime_error("the lock service did not start: " + hvkbench::readFile(output_));
     }
     ~LockService() { stop(); }
     LockService(const LockService&) = delete;
@@ -556,10 +469,10 @@ void printRatios(const std::vector<const Query*>& kinds, const std::vector<std::
 }
 
 int runBench(const Options& opt) {
-    const char* docsEnv = getenv("HVK_BENCH_DOCS");
-    const std::string docs = docsEnv ? docsEnv : "/usr/share/doc/python3.11/html";
-    const std::vector<std::string> rowsText =
-        opt.paragraphs != 0 ? sample(allParagraphs(docs), opt.paragraphs) : allChunks(docs, opt.chunkBytes);
+    const std::string docs = hvkbench::docsRoot();
+    const std::vector<std::string> rowsText = opt.paragraphs != 0
+                                                  ? sample(hvkbench::allParagraphs(docs), opt.paragraphs)
+                                                  : hvkbench::allChunks(docs, opt.chunkBytes);
     if (rowsText.empty()) {
         std::cerr << "tvxsql_bench: no text in " << docs << " (run bench/setup)\n";
         return 1;

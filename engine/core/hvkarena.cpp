@@ -49,6 +49,9 @@ struct Arena {
     int depth;            // searches running
     bool keyed;           // the destructor is set for this thread
     unsigned char* last;  // the last block taken, while it is
+    size_t held;          // bytes the running searches hold, heads included
+    size_t limit;         // what they may hold (0: no limit)
+    bool refused;         // the limit refused a block
 };
 
 __thread Arena t_arena;
@@ -123,6 +126,10 @@ void setSize(unsigned char* b, size_t n) {
 void* take(Arena& a, size_t n) {
     const size_t need = kHead + (n + 15) / 16 * 16;
     if (need < n) return nullptr;
+    if (a.limit != 0 && need > a.limit - (a.held < a.limit ? a.held : a.limit)) {
+        a.refused = true;
+        return nullptr;
+    }
     if (a.count == 0 || a.used + need > a.pages[a.page].size) {
         // On to the next page kept where it holds the block, else to a new
         // one put there.
@@ -136,6 +143,7 @@ void* take(Arena& a, size_t n) {
     setSize(b, n);
     UNPOISON(b, n);
     a.used += need;
+    a.held += need;
     a.last = b;
     return b;
 }
@@ -166,7 +174,12 @@ void* hvk_SearchRealloc(void* p, size_t n) {
     const size_t grown = (n + 15) / 16 * 16, had = (old + 15) / 16 * 16;
     if (b == a.last && a.used - had + grown <= a.pages[a.page].size) {
         // The last block grows where it stands.
+        if (a.limit != 0 && a.held + (grown - had) > a.limit) {
+            a.refused = true;
+            return nullptr;
+        }
         a.used += grown - had;
+        a.held += grown - had;
         setSize(b, n);
         UNPOISON(b, n);
         return p;
@@ -188,19 +201,30 @@ void hvk_SearchFree(void* p) {
     if (b == a.last) {
         // The last block taken is given back to the mark.
         a.used -= kHead + (n + 15) / 16 * 16;
+        a.held -= kHead + (n + 15) / 16 * 16;
         a.last = nullptr;
     }
 }
 
-HvkSearchArena::HvkSearchArena() {
+HvkSearchArena::HvkSearchArena(size_t limit) {
     Arena& a = t_arena;
     m_page = a.page;
     m_used = a.used;
+    m_held = a.held;
+    m_limit = a.limit;
+    m_refused = a.refused;
+    if (a.depth == 0 || a.limit == 0) a.limit = limit;
+    a.refused = false;
     ++a.depth;
 }
 
+bool HvkSearchArena::limitRefused() const { return t_arena.refused; }
+
 HvkSearchArena::~HvkSearchArena() {
     Arena& a = t_arena;
+    a.held = m_held;
+    a.limit = m_limit;
+    a.refused = m_refused || (a.refused && a.depth > 1);
     for (size_t i = m_page; i <= a.page && i < a.count; ++i) {
         const size_t from = i == m_page ? m_used : 0;
         POISON(a.pages[i].base + from, a.pages[i].size - from);

@@ -10,7 +10,13 @@
  * the search (a held record, a caller's) may be freed during it: the free
  * tells arena blocks by their pages. Searches nest (a callback may search
  * again): an inner one gives back only what it took. Between searches the
- * arena keeps at most HVK_ARENA_KEPT bytes of pages. */
+ * arena keeps at most HVK_ARENA_KEPT bytes of pages.
+ *
+ * A search may bound what it holds of the arena at once: a block that
+ * would take it past its limit is refused (the call answers null, as when
+ * memory runs out), and the search can tell afterwards that its limit,
+ * not the heap, refused it. A nested search keeps the limit of the one it
+ * runs in. */
 #ifndef HVKARENA_H
 #define HVKARENA_H
 
@@ -91,17 +97,24 @@ private:
     int m_depth;
 };
 
-/* A search on this thread from construction to destruction. */
+/* A search on this thread from construction to destruction; limit: the
+ * bytes it may hold of the arena at once (0: the one it runs in, or none). */
 class HvkSearchArena {
 public:
-    HvkSearchArena();
+    explicit HvkSearchArena(size_t limit = 0);
     ~HvkSearchArena();
     HvkSearchArena(const HvkSearchArena&) = delete;
     HvkSearchArena& operator=(const HvkSearchArena&) = delete;
 
+    /* Whether the limit refused a block since the search began. */
+    bool limitRefused() const;
+
 private:
     size_t m_page;
     size_t m_used;
+    size_t m_held;
+    size_t m_limit;
+    bool m_refused;
 };
 
 #endif

@@ -1,10 +1,24 @@
-/* Ranking and proximity (see hvkrank.h). */
+/* Ranking and proximity (see hvkrank.h).
+ *
+ * The full evaluation visits at each node only the hits its operands own:
+ * every record keeps the list of the hits it owns, in hit order; a node's
+ * hits are the merge of its operands' lists, and the hits it claims become
+ * the list of its own record. A hit that no node claims is not visited
+ * again, so a document costs its hits times the depth at which they are
+ * claimed, not its hits times its nodes. Every loop of a node that the
+ * evaluation runs over all hits acts on none but the node's own: a hit's
+ * flags change only where it is owned or pending, and a hit is pending
+ * only for the node whose pass set it. */
 #include "hvkrank.h"
 
 #include <string.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "hvkarena.h"
+#include "hvkintr.h"
+#include "hvkstatus.h"
 
 namespace {
 
@@ -14,6 +28,14 @@ namespace {
 const float kScore[5] = {0.3f, 0.35f, 0.3f, 0.01f, 0.99f};
 
 const int32_t kAnyPos = 0x3fffffff;
+
+// Hits whose evaluation work counts as one step of the interrupt test.
+const int32_t kHitsPerStep = 64;
+// Windows the proximity search values between two interrupt tests.
+const int32_t kWindowsPerTest = 4096;
+// The slot of a record whose list a node has gathered (no node's operand
+// now).
+const int32_t kGathered = -2;
 
 bool lower(int32_t d1, int32_t p1, int32_t d2, int32_t p2) { return d1 != d2 ? d1 < d2 : p1 < p2; }
 
@@ -35,6 +57,20 @@ void recomputeFreq(HvkEvalRec* recs, int32_t word_count, const HvkResultEntry* h
     }
 }
 
+// Room for n elements in b, its first `keep` elements kept.
+bool fit(HvkEvalBuf* b, size_t n, size_t keep = 0) {
+    if (n <= b->cap) return true;
+    size_t cap = b->cap < 64 ? 64 : b->cap;
+    while (cap < n) cap *= 2;
+    auto* grown = static_cast<int32_t*>(hvk_SearchAlloc(sizeof(int32_t) * cap));
+    if (grown == nullptr) return false;
+    if (keep > 0) memcpy(grown, b->p, sizeof(int32_t) * keep);
+    hvk_SearchFree(b->p);
+    b->p = grown;
+    b->cap = cap;
+    return true;
+}
+
 // ---------------------------------------------------------------- proximity
 
 struct Prox {
@@ -46,6 +82,9 @@ struct Prox {
     float penalty;  // first proximity weight
     int32_t c;
     float best;
+    HvkInterrupt* intr;
+    HvkStatus* status;
+    const int32_t* slotMap;     // per record: its operand slot, or null
     int32_t* chosen = nullptr;  // per operand: hit index, -1 none
     int32_t* win = nullptr;     // hit indexes in position order
     int32_t* gaps = nullptr;
@@ -54,9 +93,19 @@ struct Prox {
     int32_t* list = nullptr;     // qualifying hit indexes, by operand, each in hit order
     int32_t* lpos = nullptr;     // their positions
     int32_t m = 0;
+    int32_t windows = 0;
+    bool stopped = false;
+    bool ascending = false;  // the operand indexes ascend
 
-    bool qualifies(int32_t k, int32_t op) const {
-        return hits[k].len != 0 && hs[k].active && hs[k].owner == node->opnd[op];
+    // The operand slot whose hit k qualifies, or -1: a hit with a length,
+    // active and owned by the operand itself.
+    int32_t slotOf(int32_t k) const {
+        if (hits[k].len == 0 || !hs[k].active) return -1;
+        const int32_t r = hs[k].owner;
+        if (slotMap != nullptr) return slotMap[r];
+        if (!ascending) return operandSlot(node, r);
+        const int32_t* at = std::lower_bound(node->opnd, node->opnd + c, r);
+        return at != node->opnd + c && *at == r ? static_cast<int32_t>(at - node->opnd) : -1;
     }
     int32_t endOf(int32_t k) const { return hits[k].pos + hits[k].len; }
 
@@ -133,8 +182,20 @@ struct Prox {
         if (v > best) best = v;
     }
 
+    // The interrupt test, every so many windows: true once it stopped the
+    // search.
+    bool halted() {
+        if (stopped) return true;
+        if (intr != nullptr && ++windows >= kWindowsPerTest) {
+            windows = 0;
+            stopped = intr->dueAfter(kWindowsPerTest / kHitsPerStep, status);
+        }
+        return stopped;
+    }
+
     // Leaving operands out stops as soon as it cannot beat the best value.
     void search(int32_t op, int32_t r) {
+        if (halted()) return;
         if (op >= c) {
             value();
             return;
@@ -142,7 +203,7 @@ struct Prox {
         const bool present = recs[node->opnd[op]].wfreq != 0.0f;
         if (present) {
             if (m == 0) {
-                for (int32_t i = first[op]; i < first[op + 1]; ++i) {
+                for (int32_t i = first[op]; i < first[op + 1] && !stopped; ++i) {
                     push(op, list[i], 0);
                     search(op + 1, r);
                     pop(op, 0);
@@ -163,7 +224,7 @@ struct Prox {
                     if (before >= 0 && hs[before].unit != hs[P].unit) before = -1;
                 }
                 for (int32_t cand : {after, before}) {
-                    if (cand < 0) continue;
+                    if (cand < 0 || stopped) continue;
                     int32_t at = fitAt(cand);
                     if (at < 0) continue;
                     push(op, cand, at);
@@ -180,35 +241,33 @@ struct Prox {
     }
 };
 
-}  // namespace
-
-int hvk_HitOwnedByNode(const HvkOpNode* node, const HvkHitState* hs) {
-    return operandSlot(node, hs->owner) >= 0 ? 1 : 0;
-}
-
-void hvk_NotDeactivate(const HvkOpNode* node, HvkHitState* hs, int32_t count) {
-    for (int32_t k = 0; k < count; ++k) {
-        if (operandSlot(node, hs[k].owner) > 0) hs[k].active = 0;
-    }
-}
-
-float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs, int32_t count,
-                    const HvkOpNode* node, const HvkRankRequest* req, float start) {
+// The proximity value over the hits idx[0 .. n) (in hit order; all hits
+// when idx is null); slotMap, when given, the operand slot of each record.
+float proxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs, int32_t count,
+                const int32_t* idx, int32_t n, const int32_t* slotMap, const HvkOpNode* node,
+                const HvkRankRequest* req, float start, HvkInterrupt* intr, HvkStatus* status) {
     const int32_t c = node->count;
     if (c < 2) return start;
+    if (idx == nullptr) n = count;
+    auto at = [&](int32_t i) { return idx != nullptr ? idx[i] : i; };
     const float penalty = req != nullptr && req->prox != nullptr ? req->prox[0] : 0.2f;
-    Prox px{recs, hits, hs, count, node, penalty, c, start};
+    Prox px{recs, hits, hs, count, node, penalty, c, start, intr, status, slotMap};
+    px.ascending = std::is_sorted(node->opnd, node->opnd + c, [](int32_t a, int32_t b) { return a <= b; });
     // One scratch area per thread, kept: the score is asked for in every
-    // document and pass. Layout: chosen, win, gaps, first, next, list, lpos.
+    // document and pass. Layout: chosen, win, gaps, first, next, list, lpos;
+    // slots: each hit's operand slot.
     thread_local std::vector<int32_t> scratch;
+    thread_local std::vector<int32_t> slots;
     thread_local std::vector<uint8_t> ordered;
     const size_t cs = static_cast<size_t>(c);
     const size_t head = cs + 2 * (cs + 1) + (cs + 1) + cs;
     scratch.assign(head, 0);
+    slots.resize(static_cast<size_t>(n));
     int32_t* first = scratch.data() + cs + 2 * (cs + 1);
-    for (int32_t k = 0; k < count; ++k) {
-        for (int32_t op = 0; op < c; ++op)
-            if (px.qualifies(k, op)) ++first[op + 1];
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t op = px.slotOf(at(i));
+        slots[static_cast<size_t>(i)] = op;
+        if (op >= 0) ++first[op + 1];
     }
     for (int32_t op = 0; op < c; ++op) first[op + 1] += first[op];
     scratch.resize(head + 2 * static_cast<size_t>(first[c]));
@@ -223,28 +282,256 @@ float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const Hv
     px.ordered = ordered.data();
     std::fill(px.chosen, px.chosen + cs, -1);
     std::copy(px.first, px.first + cs, next);
-    for (int32_t k = 0; k < count; ++k) {
-        for (int32_t op = 0; op < c; ++op) {
-            if (!px.qualifies(k, op)) continue;
-            const int32_t at = next[op]++;
-            if (at > px.first[op] && px.lpos[at - 1] > hits[k].pos) px.ordered[op] = 0;
-            px.list[at] = k;
-            px.lpos[at] = hits[k].pos;
-        }
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t op = slots[static_cast<size_t>(i)];
+        if (op < 0) continue;
+        const int32_t k = at(i);
+        const int32_t to = next[op]++;
+        if (to > px.first[op] && px.lpos[to - 1] > hits[k].pos) px.ordered[op] = 0;
+        px.list[to] = k;
+        px.lpos[to] = hits[k].pos;
     }
     if (recs[node->opnd[0]].wfreq != 0.0f) {
-        for (int32_t i = px.first[0]; i < px.first[1]; ++i) {
+        for (int32_t i = px.first[0]; i < px.first[1] && !px.stopped; ++i) {
             px.push(0, px.list[i], 0);
             px.search(1, c);
             px.pop(0, 0);
         }
     }
-    if (c > 2 && px.best < static_cast<float>(c - 1) / static_cast<float>(c)) px.search(1, c - 1);
+    if (c > 2 && !px.stopped && px.best < static_cast<float>(c - 1) / static_cast<float>(c))
+        px.search(1, c - 1);
     return px.best;
 }
 
-int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState* hs, int32_t count,
-                       HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status) {
+// ------------------------------------------------------- the node's hits
+
+// One document's evaluation over the scratch: the hit lists of the
+// records, the hits of the node being evaluated, and what the unit walk
+// reads of the document's hits.
+class Lists {
+public:
+    Lists(HvkEvalScratch* s, const HvkResultEntry* hits, HvkHitState* hs, int32_t n)
+        : m_s(s), m_hits(hits), m_hs(hs), m_n(n) {}
+
+    // Every hit in the list of its owner; false when memory runs out.
+    bool build(int32_t records) {
+        HvkEvalScratch& s = *m_s;
+        const size_t r = static_cast<size_t>(records);
+        if (!fit(&s.start, r) || !fit(&s.length, r) || !fit(&s.slot, r) ||
+            !fit(&s.pool, static_cast<size_t>(m_n)))
+            return false;
+        std::fill(s.length.p, s.length.p + r, 0);
+        std::fill(s.slot.p, s.slot.p + r, -1);
+        for (int32_t k = 0; k < m_n; ++k) {
+            const int32_t o = m_hs[k].owner;
+            if (o >= 0 && o < records) ++s.length.p[o];
+        }
+        int32_t at = 0;
+        for (size_t i = 0; i < r; ++i) {
+            s.start.p[i] = at;
+            at += s.length.p[i];
+            s.length.p[i] = 0;
+        }
+        for (int32_t k = 0; k < m_n; ++k) {
+            const int32_t o = m_hs[k].owner;
+            if (o >= 0 && o < records) s.pool.p[s.start.p[o] + s.length.p[o]++] = k;
+        }
+        s.used = static_cast<size_t>(at);
+        m_records = records;
+        m_walkReady = false;
+        m_marksClear = false;
+        return true;
+    }
+
+    // The hits node N's operands own, in hit order, into cand(); the
+    // operands' slots marked. False when memory runs out.
+    bool gather(const HvkOpNode& N) {
+        HvkEvalScratch& s = *m_s;
+        size_t total = 0;
+        for (int32_t i = 0; i < N.count; ++i) {
+            const int32_t r = N.opnd[i];
+            if (r < 0 || r >= m_records) continue;
+            // A list a node gathered already may hold hits that node
+            // claimed: only what the operand still owns.
+            if (s.slot.p[r] == kGathered) {
+                int32_t* l = s.pool.p + s.start.p[r];
+                int32_t kept = 0;
+                for (int32_t j = 0; j < s.length.p[r]; ++j)
+                    if (m_hs[l[j]].owner == r) l[kept++] = l[j];
+                s.length.p[r] = kept;
+            }
+            total += static_cast<size_t>(s.length.p[r]);
+        }
+        const size_t c = static_cast<size_t>(N.count);
+        if (!fit(&s.cand, total) || !fit(&s.heap, 3 * c)) return false;
+        m_count = 0;
+        int32_t lists = 0;
+        int32_t* heads = s.heap.p;         // per list: its record, then its next place
+        int32_t* heap = s.heap.p + 2 * c;  // list numbers, the lowest next hit on top
+        for (int32_t i = 0; i < N.count; ++i) {
+            const int32_t r = N.opnd[i];
+            if (r < 0 || r >= m_records) continue;
+            s.slot.p[r] = i;
+            if (s.length.p[r] == 0) continue;
+            heads[2 * lists] = r;
+            heads[2 * lists + 1] = 0;
+            ++lists;
+        }
+        if (lists == 1) {
+            const int32_t r = heads[0];
+            memcpy(s.cand.p, s.pool.p + s.start.p[r], sizeof(int32_t) * static_cast<size_t>(s.length.p[r]));
+            m_count = s.length.p[r];
+            return true;
+        }
+        if (lists == 2) {
+            const int32_t* a = s.pool.p + s.start.p[heads[0]];
+            const int32_t* ae = a + s.length.p[heads[0]];
+            const int32_t* b = s.pool.p + s.start.p[heads[2]];
+            const int32_t* be = b + s.length.p[heads[2]];
+            int32_t* out = s.cand.p;
+            while (a != ae && b != be) *out++ = *a < *b ? *a++ : *b++;
+            while (a != ae) *out++ = *a++;
+            while (b != be) *out++ = *b++;
+            m_count = static_cast<int32_t>(out - s.cand.p);
+            return true;
+        }
+        // Lists that fill much of the hits they span: marked and read in
+        // hit order.
+        int32_t low = INT32_MAX, high = -1;
+        for (int32_t h = 0; h < lists; ++h) {
+            const int32_t* l = s.pool.p + s.start.p[heads[2 * h]];
+            low = std::min(low, l[0]);
+            high = std::max(high, l[s.length.p[heads[2 * h]] - 1]);
+        }
+        if (total * 8 >= static_cast<size_t>(high - low + 1)) {
+            if (!m_marksClear && !clearMarks()) return false;
+            int32_t* mark = s.mark.p;
+            for (int32_t h = 0; h < lists; ++h) {
+                const int32_t* l = s.pool.p + s.start.p[heads[2 * h]];
+                for (int32_t j = 0; j < s.length.p[heads[2 * h]]; ++j) mark[l[j]] = 1;
+            }
+            for (int32_t k = low; k <= high; ++k)
+                if (mark[k] != 0) {
+                    mark[k] = 0;
+                    s.cand.p[m_count++] = k;
+                }
+            return true;
+        }
+        // A merge of the lists by their next hits.
+        auto nextOf = [&](int32_t h) { return s.pool.p[s.start.p[heads[2 * h]] + heads[2 * h + 1]]; };
+        auto greater = [&](int32_t a, int32_t b) { return nextOf(a) > nextOf(b); };
+        for (int32_t h = 0; h < lists; ++h) heap[h] = h;
+        std::make_heap(heap, heap + lists, greater);
+        int32_t live = lists;
+        while (live > 0) {
+            std::pop_heap(heap, heap + live, greater);
+            const int32_t h = heap[live - 1];
+            s.cand.p[m_count++] = nextOf(h);
+            if (++heads[2 * h + 1] < s.length.p[heads[2 * h]])
+                std::push_heap(heap, heap + live, greater);
+            else
+                --live;
+        }
+        return true;
+    }
+
+    // The operands' slots unmarked (their lists gathered), and the hits the
+    // node claimed made the list of its own record. False when memory runs
+    // out.
+    bool settle(const HvkOpNode& N) {
+        HvkEvalScratch& s = *m_s;
+        for (int32_t i = 0; i < N.count; ++i) {
+            const int32_t r = N.opnd[i];
+            if (r >= 0 && r < m_records) s.slot.p[r] = kGathered;
+        }
+        if (N.own < 0 || N.own >= m_records) return true;
+        if (!fit(&s.pool, s.used + static_cast<size_t>(m_count), s.used)) return false;
+        const int32_t at = static_cast<int32_t>(s.used);
+        int32_t claimed = 0;
+        for (int32_t i = 0; i < m_count; ++i) {
+            const int32_t k = s.cand.p[i];
+            if (m_hs[k].owner == N.own) s.pool.p[at + claimed++] = k;
+        }
+        s.start.p[N.own] = at;
+        s.length.p[N.own] = claimed;
+        s.used += static_cast<size_t>(claimed);
+        return true;
+    }
+
+    const int32_t* cand() const { return m_s->cand.p; }
+    // Per record: its operand slot in the node gathered last, -1 none.
+    const int32_t* slots() const { return m_s->slot.p; }
+    int32_t count() const { return m_count; }
+
+    // Whether a hit other than the node's own, between the node's hits a
+    // and b (hit indexes, a < b), ends the unit [ustart, uend) as the walk
+    // over every hit would meet it: one that starts at or after the unit's
+    // start and ends after its end. False when memory runs out on the way.
+    bool closesBetween(int32_t a, int32_t b, int64_t ustart, int64_t uend, bool* closes) {
+        *closes = false;
+        if (b - a < 2) return true;
+        if (!m_walkReady && !walkPrepare()) return false;
+        if (m_ascending) {
+            // When b ends the unit itself, one before it ending it first
+            // changes nothing: the walk goes on at b, the node's next hit,
+            // either way, and b lies in none of the unit's hits. Else, the
+            // hits by position, only a hit before b that reaches past the
+            // unit's end can end it.
+            const int64_t p = m_hits[b].pos;
+            if (p >= ustart && p + m_hits[b].len > uend) return true;
+            if (m_s->endMax.p[b] <= uend) return true;
+        }
+        for (int32_t x = a + 1; x < b && !*closes; ++x) {
+            const int64_t p = m_hits[x].pos;
+            *closes = p >= ustart && p + m_hits[x].len > uend;
+        }
+        return true;
+    }
+
+private:
+    // A mark for each hit, all clear (they are cleared again as they are
+    // read).
+    bool clearMarks() {
+        if (!fit(&m_s->mark, static_cast<size_t>(m_n))) return false;
+        std::fill(m_s->mark.p, m_s->mark.p + m_n, 0);
+        m_marksClear = true;
+        return true;
+    }
+
+    // Whether the hits ascend by position, and for each hit the furthest
+    // end of the hits before it.
+    bool walkPrepare() {
+        HvkEvalScratch& s = *m_s;
+        if (!fit(&s.endMax, static_cast<size_t>(m_n) + 1)) return false;
+        m_ascending = true;
+        int32_t furthest = INT32_MIN;
+        for (int32_t k = 0; k < m_n; ++k) {
+            s.endMax.p[k] = furthest;
+            if (k > 0 && m_hits[k].pos < m_hits[k - 1].pos) m_ascending = false;
+            furthest = std::max(furthest, m_hits[k].pos + m_hits[k].len);
+        }
+        s.endMax.p[m_n] = furthest;
+        m_walkReady = true;
+        return true;
+    }
+
+    HvkEvalScratch* m_s;
+    const HvkResultEntry* m_hits;
+    HvkHitState* m_hs;
+    int32_t m_n;
+    int32_t m_records = 0;
+    int32_t m_count = 0;
+    bool m_walkReady = false;
+    bool m_marksClear = false;
+    bool m_ascending = true;
+};
+
+// The delimiter-unit evaluation of node over its hits cand[0 .. cn), in
+// hit order. A hit of another node never opens a unit or lies in one; it
+// only ends a unit that it reaches past, as the walk over every hit meets
+// it (lists.closesBetween).
+int evalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState* hs, const int32_t* cand,
+                   int32_t cn, Lists* lists, HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status) {
     const int32_t c = node->count;
     const bool strict = !hvk_FuzzySuffix(node->suffix);
     node->found = 0;
@@ -256,23 +543,24 @@ int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState*
     }
     for (int32_t k = 0; k < c; ++k) recs[node->opnd[k]].wfreq = 0.0f;
     if (strict && present < c) {
-        for (int32_t k = 0; k < count; ++k) {
-            if (hvk_HitOwnedByNode(node, &hs[k]) && !hs[k].pending) hs[k].active = 0;
+        for (int32_t i = 0; i < cn; ++i) {
+            HvkHitState& s = hs[cand[i]];
+            if (!s.pending) s.active = 0;
         }
         return 0;
     }
     if (!strict && present == 0) return 0;
 
-    for (int32_t k = 0; k < count; ++k) hs[k].unit = -1;
+    for (int32_t i = 0; i < cn; ++i) hs[cand[i]].unit = -1;
     auto opens = [&](int32_t k) {
-        return hits[k].len != 0 && hs[k].active && hvk_HitOwnedByNode(node, &hs[k]) &&
-               recs[hs[k].owner].overflow == 0;
+        return hits[k].len != 0 && hs[k].active && recs[hs[k].owner].overflow == 0;
     };
     int32_t unitNo = 0;
-    int32_t k = 0;
-    while (k < count) {
+    int32_t i = 0;
+    while (i < cn) {
+        const int32_t k = cand[i];
         if (!opens(k)) {
-            ++k;
+            ++i;
             continue;
         }
         HvkDelimUnit u{};
@@ -281,13 +569,23 @@ int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState*
         int64_t ustart = static_cast<int64_t>(u.start) - env->seg_start;
         int64_t uend = u.end >= kAnyPos ? INT64_MAX : static_cast<int64_t>(u.end) - env->seg_start;
         if (uend < static_cast<int64_t>(hits[k].pos) + hits[k].len) {
-            ++k;
+            ++i;
             continue;
         }
-        for (int32_t i = 0; i < c; ++i) recs[node->opnd[i]].unit_weight = 0.0f;
+        for (int32_t j = 0; j < c; ++j) recs[node->opnd[j]].unit_weight = 0.0f;
         int32_t found = 0;
-        int32_t m = k;
-        for (; m < count; ++m) {
+        int32_t j = i;
+        for (int32_t prev = k; j < cn; ++j) {
+            const int32_t m = cand[j];
+            if (j > i) {
+                bool closes = false;
+                if (!lists->closesBetween(prev, m, ustart, uend, &closes)) {
+                    hvk_FailFirst(status, HVK_RC_MEMORY, 701);
+                    return 0;
+                }
+                if (closes) break;
+            }
+            prev = m;
             hs[m].in_unit = 0;
             if (hits[m].pos < ustart) continue;
             if (static_cast<int64_t>(hits[m].pos) + hits[m].len > uend) break;
@@ -302,30 +600,76 @@ int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState*
         const float share = static_cast<float>(found) / static_cast<float>(c);
         if (strict) {
             if (found == c) {
-                for (int32_t i = 0; i < c; ++i) recs[node->opnd[i]].wfreq += recs[node->opnd[i]].unit_weight;
+                for (int32_t q = 0; q < c; ++q) recs[node->opnd[q]].wfreq += recs[node->opnd[q]].unit_weight;
             } else {
-                for (int32_t i = k; i < m; ++i) {
-                    if (hs[i].in_unit) {
-                        hs[i].in_unit = 0;
-                        hs[i].surviving = 0;
+                for (int32_t q = i; q < j; ++q) {
+                    HvkHitState& s = hs[cand[q]];
+                    if (s.in_unit) {
+                        s.in_unit = 0;
+                        s.surviving = 0;
                     }
                 }
             }
         } else {
-            for (int32_t i = 0; i < c; ++i) {
-                HvkEvalRec& r = recs[node->opnd[i]];
+            for (int32_t q = 0; q < c; ++q) {
+                HvkEvalRec& r = recs[node->opnd[q]];
                 r.wfreq += r.unit_weight * static_cast<float>(found) / static_cast<float>(c);
             }
-            for (int32_t i = k; i < m; ++i) {
-                if (!hs[i].in_unit) continue;
-                hs[i].unit_factor = hs[i].unit_factor == 0.0f ? share : hs[i].unit_factor * share;
+            for (int32_t q = i; q < j; ++q) {
+                HvkHitState& s = hs[cand[q]];
+                if (!s.in_unit) continue;
+                s.unit_factor = s.unit_factor == 0.0f ? share : s.unit_factor * share;
             }
         }
         if (found > node->found) node->found = found;
         ++unitNo;
-        k = m;
+        i = j;
     }
     return strict ? (node->found == c ? 1 : 0) : 1;
+}
+
+// The records a condition of these nodes indexes: words, nodes' own
+// records and operands.
+int32_t recordCount(const HvkOpNode* nodes, int32_t node_count, int32_t word_count) {
+    int32_t n = word_count;
+    for (int32_t i = 0; i < node_count; ++i) {
+        n = std::max(n, nodes[i].own + 1);
+        for (int32_t k = 0; k < nodes[i].count; ++k) n = std::max(n, nodes[i].opnd[k] + 1);
+    }
+    return n;
+}
+
+}  // namespace
+
+HvkEvalScratch::~HvkEvalScratch() {
+    for (HvkEvalBuf* b : {&pool, &start, &length, &cand, &slot, &heap, &mark, &endMax}) hvk_SearchFree(b->p);
+}
+
+int hvk_HitOwnedByNode(const HvkOpNode* node, const HvkHitState* hs) {
+    return operandSlot(node, hs->owner) >= 0 ? 1 : 0;
+}
+
+void hvk_NotDeactivate(const HvkOpNode* node, HvkHitState* hs, int32_t count) {
+    for (int32_t k = 0; k < count; ++k) {
+        if (operandSlot(node, hs[k].owner) > 0) hs[k].active = 0;
+    }
+}
+
+float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs, int32_t count,
+                    const HvkOpNode* node, const HvkRankRequest* req, float start, HvkInterrupt* intr,
+                    HvkStatus* status) {
+    return proxScore(recs, hits, hs, count, nullptr, count, nullptr, node, req, start, intr, status);
+}
+
+int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState* hs, int32_t count,
+                       HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status) {
+    HvkEvalScratch own;
+    Lists lists(&own, hits, hs, count);
+    std::vector<int32_t> cand;
+    for (int32_t k = 0; k < count; ++k)
+        if (hvk_HitOwnedByNode(node, &hs[k])) cand.push_back(k);
+    return evalDelimUnits(node, hits, hs, cand.data(), static_cast<int32_t>(cand.size()), &lists, recs, env,
+                          status);
 }
 
 int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkHitState* hs, int32_t* count,
@@ -335,6 +679,13 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
     const bool weighted = env->req != nullptr && (env->req->flags & 0x01) != 0;
     uint16_t curField = 0;
     bool delimTookPart = false;
+    HvkInterrupt* intr = env->interrupt;
+    HvkEvalScratch local;
+    Lists lists(env->scratch != nullptr ? env->scratch : &local, hits, hs, n);
+    if (!lists.build(recordCount(nodes, node_count, word_count))) {
+        hvk_FailFirst(status, HVK_RC_MEMORY, 701);
+        return 0;
+    }
 
     for (int32_t ni = 0; ni < node_count; ++ni) {
         HvkOpNode& N = nodes[ni];
@@ -348,6 +699,16 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
         if (N.op == 'D') delimTookPart = true;
         bool anyTrue = false;
         float truth = own.wfreq;
+        if (!lists.gather(N)) {
+            hvk_FailFirst(status, HVK_RC_MEMORY, 701);
+            return 0;
+        }
+        // The node's hits: every hit its operands own, and no other. One
+        // stays owned (by an operand) until the node claims it.
+        const int32_t* cand = lists.cand();
+        const int32_t cn = lists.count();
+        if (intr != nullptr && intr->dueAfter(1 + cn / kHitsPerStep, status)) return 0;
+        auto owned = [&](int32_t k) { return hs[k].owner != N.own; };
 
         // 32 bits: a table of more than 32767 fields must not loop for ever.
         for (int32_t i = 0; i < passes; ++i) {
@@ -366,9 +727,6 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
                 curField = 0;
             }
 
-            auto owned = [&](int32_t k) {
-                return hvk_HitOwnedByNode(&N, &hs[k]) || (N.op == 'D' && hs[k].in_unit);
-            };
             auto lowestOperand = [&](int32_t d0, int32_t p0) {
                 int32_t d = d0, p = p0;
                 for (int32_t k = 0; k < N.count; ++k) {
@@ -414,19 +772,21 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
                     lowestOperand(0x7ffffffe, kAnyPos);
                     break;
                 case 'D': {
-                    t = static_cast<float>(hvk_EvalDelimUnits(&N, hits, hs, n, recs, env, status));
+                    t = static_cast<float>(evalDelimUnits(&N, hits, hs, cand, cn, &lists, recs, env, status));
                     if (status->retcode != 0) return 0;
                     if (hvk_FuzzySuffix(N.suffix)) {
                         lowestOperand(recs[N.opnd[0]].doc, recs[N.opnd[0]].pos);
-                        for (int32_t k = 0; k < n; ++k) {
-                            if (hs[k].active && owned(k)) hs[k].carried = hs[k].unit_factor;
+                        for (int32_t q = 0; q < cn; ++q) {
+                            HvkHitState& s = hs[cand[q]];
+                            if (s.active) s.carried = s.unit_factor;
                         }
                     } else {
                         highestDoc();
                     }
                     if (last) {
-                        for (int32_t k = 0; k < n; ++k) {
-                            if (owned(k) && !hs[k].active && !hs[k].pending) hs[k].surviving = 0;
+                        for (int32_t q = 0; q < cn; ++q) {
+                            HvkHitState& s = hs[cand[q]];
+                            if (!s.active && !s.pending) s.surviving = 0;
                         }
                     }
                     break;
@@ -444,7 +804,9 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
                                 if (recs[N.opnd[k]].wfreq > 0.0f) t = 0.0f;
                             }
                         }
-                        hvk_NotDeactivate(&N, hs, n);
+                        // The hits of the other operands become inactive.
+                        for (int32_t q = 0; q < cn; ++q)
+                            if (hs[cand[q]].owner != N.opnd[0]) hs[cand[q]].active = 0;
                     }
                     break;
                 }
@@ -455,7 +817,8 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
             if (t == 1.0f) {
                 anyTrue = true;
                 if (!weighted && N.suffix != 'P') {
-                    for (int32_t k = 0; k < n; ++k) {
+                    for (int32_t q = 0; q < cn; ++q) {
+                        const int32_t k = cand[q];
                         if (!last) {
                             if (hs[k].active && owned(k)) hs[k].pending = 1;
                         } else if (hs[k].pending || (hs[k].active && owned(k))) {
@@ -467,12 +830,15 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
                     float H = 1.0f;
                     if (weighted) H = isDefault ? (ft != nullptr ? ft->default_w : 1.0f) : ft->list[i].norm;
                     if (N.suffix == 'P' && own.prox < H && H > 0.0f) {
-                        float v = hvk_ProxScore(recs, hits, hs, n, &N, env->req, own.prox / H);
+                        float v = proxScore(recs, hits, hs, n, cand, cn, lists.slots(), &N, env->req,
+                                            own.prox / H, intr, status);
+                        if (status->retcode != 0) return 0;
                         float vh = v * H;
                         own.prox = vh > own.prox ? vh : own.prox;
                     }
                     if (!last) {
-                        for (int32_t k = 0; k < n; ++k) {
+                        for (int32_t q = 0; q < cn; ++q) {
+                            const int32_t k = cand[q];
                             if (hs[k].active && owned(k)) {
                                 if (H > hs[k].weight) hs[k].weight = H;
                                 hs[k].pending = 1;
@@ -481,7 +847,8 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
                     } else {
                         float sum = 0.0f;
                         int32_t claimed = 0;
-                        for (int32_t k = 0; k < n; ++k) {
+                        for (int32_t q = 0; q < cn; ++q) {
+                            const int32_t k = cand[q];
                             if (!owned(k)) continue;
                             float f;
                             if (isDefault) {
@@ -501,14 +868,15 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
                         }
                         // A node that holds but claims no hit keeps the neutral factor.
                         own.avg_factor = claimed > 0 ? sum / static_cast<float>(claimed) : 1.0f;
-                        for (int32_t k = 0; k < n; ++k) hs[k].pending = 0;
+                        for (int32_t q = 0; q < cn; ++q) hs[cand[q]].pending = 0;
                     }
                 }
             } else if (last) {
                 if (anyTrue) {
                     float sum = 0.0f;
                     int32_t claimed = 0;
-                    for (int32_t k = 0; k < n; ++k) {
+                    for (int32_t q = 0; q < cn; ++q) {
+                        const int32_t k = cand[q];
                         if (!hs[k].pending) continue;
                         hs[k].owner = static_cast<int16_t>(N.own);
                         hs[k].pending = 0;
@@ -524,6 +892,10 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
             truth = t;
         }
         own.wfreq = truth;
+        if (!lists.settle(N)) {
+            hvk_FailFirst(status, HVK_RC_MEMORY, 701);
+            return 0;
+        }
     }
 
     const HvkOpNode& root = nodes[node_count - 1];

@@ -14,6 +14,7 @@
 #ifndef HVKRANK_H
 #define HVKRANK_H
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include "hvkapi.h"
@@ -79,8 +80,32 @@ struct HvkOpNode {
     void* delim_reader; /* 'D': reader of the node's delimiter list */
 };
 
+class HvkInterrupt;
+
+/* A growable array of the evaluation's, in the search's memory. */
+struct HvkEvalBuf {
+    int32_t* p = nullptr;
+    size_t cap = 0;
+};
+
+/* What the full evaluation keeps from one document to the next: the lists
+ * of the hits each record owns, one after another in `pool` (a record's at
+ * start[r], length[r] of them), the hits of the node being evaluated, the
+ * operands' slots by record, a mark per hit for the merge of many lists,
+ * and what the delimiter-unit walk reads of a document's hits. */
+struct HvkEvalScratch {
+    HvkEvalBuf pool, start, length, cand, slot, heap, mark, endMax;
+    size_t used = 0;
+    HvkEvalScratch() = default;
+    HvkEvalScratch(const HvkEvalScratch&) = delete;
+    HvkEvalScratch& operator=(const HvkEvalScratch&) = delete;
+    ~HvkEvalScratch();
+};
+
 /* What the evaluation asks of the part: field membership of a hit and the
- * delimiter unit around a position. */
+ * delimiter unit around a position; the scratch it keeps between documents
+ * (null: its own for one document) and the search's interrupt test (or
+ * null), asked by the work of each node. */
 struct HvkEvalEnv {
     const HvkRankRequest* req; /* or null */
     int32_t doc;               /* the document cursor's reported document */
@@ -96,6 +121,8 @@ struct HvkEvalEnv {
     void (*unit_at)(void* ctx, const HvkOpNode* node, int32_t doc, int32_t pos, HvkDelimUnit* unit,
                     HvkStatus* status);
     void* unit_ctx;
+    HvkEvalScratch* scratch;
+    HvkInterrupt* interrupt;
 };
 
 int hvk_HitOwnedByNode(const HvkOpNode* node, const HvkHitState* hs);
@@ -104,12 +131,16 @@ void hvk_NotDeactivate(const HvkOpNode* node, HvkHitState* hs, int32_t count);
 int hvk_EvalDelimUnits(HvkOpNode* node, const HvkResultEntry* hits, HvkHitState* hs, int32_t count,
                        HvkEvalRec* recs, const HvkEvalEnv* env, HvkStatus* status);
 
-/* Best proximity value of node's operands, at least start. */
+/* Best proximity value of node's operands, at least start. The interrupt
+ * test, when given, is asked as the windows are valued; once it answers,
+ * the status holds why and the value is the best one found so far. */
 float hvk_ProxScore(const HvkEvalRec* recs, const HvkResultEntry* hits, const HvkHitState* hs, int32_t count,
-                    const HvkOpNode* node, const HvkRankRequest* req, float start);
+                    const HvkOpNode* node, const HvkRankRequest* req, float start,
+                    HvkInterrupt* intr = nullptr, HvkStatus* status = nullptr);
 
 /* Full evaluation. *count is reduced to the kept hits, moved to the front.
- * Returns 1 when the document matches. */
+ * Returns 1 when the document matches. Each node visits the hits its
+ * operands own and no other. */
 int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkHitState* hs, int32_t* count,
                 HvkEvalRec* recs, int32_t word_count, int32_t* target, const HvkEvalEnv* env,
                 HvkStatus* status);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "hvkintr.h"
 #include "hvkparr.h"
 #include "hvkstatus.h"
 
@@ -90,7 +91,7 @@ int hvk_OpFlagsGet(const HvkOpNode* nodes, int32_t node_count, const HvkEvalRec*
 
 int hvk_EvalSimple(HvkOpNode* nodes, int32_t node_count, const HvkResultEntry* hits, const HvkHitState* hs,
                    int32_t count, HvkEvalRec* recs, int32_t* target, const HvkRankRequest* req,
-                   HvkStatus* status) {
+                   HvkStatus* status, HvkInterrupt* intr) {
     for (int32_t ni = 0; ni < node_count; ++ni) {
         HvkOpNode& N = nodes[ni];
         HvkEvalRec& own = recs[N.own];
@@ -125,7 +126,8 @@ int hvk_EvalSimple(HvkOpNode* nodes, int32_t node_count, const HvkResultEntry* h
             own.doc = d;
             own.pos = p;
         }
-        own.prox = N.suffix == 'P' ? hvk_ProxScore(recs, hits, hs, count, &N, req, 0.0f) : 0.0f;
+        own.prox = N.suffix == 'P' ? hvk_ProxScore(recs, hits, hs, count, &N, req, 0.0f, intr, status) : 0.0f;
+        if (N.suffix == 'P' && status->retcode != 0) return 0;
         own.avg_factor = 1.0f;
     }
     if (node_count < 1) return 0;

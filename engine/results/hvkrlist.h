@@ -26,10 +26,11 @@
 int hvk_OpFlagsGet(const HvkOpNode* nodes, int32_t node_count, const HvkEvalRec* recs, uint8_t* flags,
                    HvkStatus* status);
 /* The evaluation of a condition of at most one node without NOT,
- * proximity lists of fields or both AND and OR; keeps every hit. */
+ * proximity lists of fields or both AND and OR; keeps every hit. The
+ * interrupt test, when given, is asked by the proximity search. */
 int hvk_EvalSimple(HvkOpNode* nodes, int32_t node_count, const HvkResultEntry* hits, const HvkHitState* hs,
                    int32_t count, HvkEvalRec* recs, int32_t* target, const HvkRankRequest* req,
-                   HvkStatus* status);
+                   HvkStatus* status, HvkInterrupt* intr = nullptr);
 void hvk_HitsCompact(HvkResultEntry* hits, int32_t* count);
 /* Ranking key of a document; *cbvalue gets the callback's value. */
 uint32_t hvk_RankKeyGet(int32_t doc, const HvkRankRequest* req, int32_t* cbvalue);

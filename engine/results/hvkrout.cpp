@@ -6,12 +6,16 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "hvkintr.h"
 #include "hvkparr.h"
 #include "hvkpath.h"
 #include "hvkstatus.h"
 #include "hvktemp.h"
 
 namespace {
+
+// Hits whose copy counts as one step of the interrupt test.
+constexpr int32_t kHitsPerStep = 64;
 
 void copyPath(char* dst, const char* src) {
     if (src == nullptr) {
@@ -362,7 +366,8 @@ void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc*
 }
 
 void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* resp, HvkRankDoc* rankdoc,
-                           int32_t* hits, HvkStatus* status) {
+                           int32_t* hits, HvkStatus* status, const HvkSkipCallback* skip) {
+    HvkInterrupt interrupt(skip);
     if (out->form != 'M' && out->form != '0') {
         hvk_FailFirstCodes(status, HVK_RC_UNEXPECTED, 279);
         return;
@@ -411,6 +416,7 @@ void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* re
     }
     for (int32_t r = 0; docs != nullptr && r < count && status->retcode == 0; ++r) {
         HvkRankedDoc* d = static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(heap, static_cast<uint64_t>(r)));
+        if (interrupt.dueAfter(1 + d->count / kHitsPerStep, status)) break;
         docs[r] = *d;
         int32_t at = d->first;
         int32_t left = d->count;

@@ -134,9 +134,11 @@ void hvk_ResultStoreAtLater(int32_t n, int32_t index, HvkResultOut* out, HvkStat
 void hvk_ResultFill(const HvkResultEntry* e, int32_t n, int32_t index, HvkResultOut* out);
 void hvk_ResultOutClose(HvkResultOut* out, HvkStatus* status);
 void hvk_ResultOutDetach(HvkResultOut* out, HvkResult* resp, const HvkRankedDoc* ranked, HvkStatus* status);
-/* rankdoc: the caller's array of ranked documents, or null. */
+/* rankdoc: the caller's array of ranked documents, or null; skip: the
+ * search's interrupt test (or null), asked as the documents' hits are
+ * copied. */
 void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* resp, HvkRankDoc* rankdoc,
-                           int32_t* hits, HvkStatus* status);
+                           int32_t* hits, HvkStatus* status, const HvkSkipCallback* skip = nullptr);
 void hvk_ResultOutFree(HvkResultOut* out);
 
 /* The entry at index i of the memory list; one in the first page without

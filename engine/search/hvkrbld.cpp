@@ -25,7 +25,10 @@
 namespace {
 
 constexpr int32_t kHitFirst = 64;
-constexpr int32_t kHitGrowth = 4096;
+// Hits whose collection and evaluation count as one step of the interrupt
+// test, and how many a document's collection takes between two tests.
+constexpr int32_t kHitsPerStep = 64;
+constexpr int32_t kHitsPerTest = 1 << 16;
 constexpr int32_t kReleasePos = 0x40000000;
 constexpr int32_t kExactSums = (1 << 24) / 100;  // adding 100.0f this many times is exact
 
@@ -39,6 +42,19 @@ bool growTo(T** p, int32_t cap, int32_t ec, HvkStatus* st) {
     *p = grown;
     return true;
 }
+
+// A word of writeMergedHits' tournament: where its next hit is, that hit,
+// its length and its stamp among words at the same hit.
+struct HvkMergeHead {
+    const int32_t* at;
+    int32_t pos;
+    uint16_t len;
+    int32_t stamp;
+};
+
+// Words a document's hits are merged from in their ordered array; more go
+// through a tournament (writeMergedHits).
+constexpr int32_t kMergeInPlace = 8;
 
 // One build over one part: the state both loops share.
 class Build {
@@ -108,6 +124,9 @@ private:
     bool docBatchable() const;
     bool collectDoc(const int32_t* words, int32_t k);
     bool writeDocHits();
+    bool writeMergedHits(int32_t live, int32_t at, bool states);
+    struct RestSource;
+    static bool headsAscend(const RestSource* src, int32_t live);
     bool countRest(int32_t w);
     template <bool kCounting>
     bool collectHit(int32_t w);
@@ -123,6 +142,13 @@ private:
     bool docDone();
     int32_t hitCheck(HvkWordResult& w);
     bool failed() const { return m_st->retcode != 0; }
+    // Within one document's collection, the interrupt test every so many
+    // hits; false when it ends the search.
+    bool collectedDue() {
+        if (m_nhits < m_nextTest) return true;
+        m_nextTest = m_nhits + kHitsPerTest;
+        return !m_interrupt.dueAfter(kHitsPerTest / kHitsPerStep, m_st);
+    }
 
     HvkWordResult* m_recs;
     int32_t m_wc;
@@ -190,6 +216,9 @@ private:
     };
     std::vector<std::vector<int32_t>> m_restPos;
     HvkSearchVector<RestSource> m_rest;
+    // writeMergedHits: each word's next hit and the tournament over them.
+    HvkSearchVector<HvkMergeHead> m_heads;
+    HvkSearchVector<int32_t> m_mergeTree;
     int32_t m_restLive = 0;
     int32_t m_restFirst = 0;               // the first hit record of collectDoc's hits
     int32_t m_lastPos = 0, m_lastLen = 0;  // the last of them
@@ -231,6 +260,7 @@ private:
     HvkResultEntry* m_hits = nullptr;
     HvkHitState* m_hs = nullptr;
     int32_t m_nhits = 0;
+    int32_t m_nextTest = kHitsPerTest;  // collectedDue's next test
     int32_t m_cap = 0;
     int32_t m_accepted = 0;
     const uint32_t* m_del = nullptr;
@@ -525,16 +555,25 @@ int32_t Build::hitCheck(HvkWordResult& w) {
 
 // Room for more hits in both hit arrays.
 bool Build::hitRoom(int32_t more) {
-    while (m_cap - m_nhits < more) {
-        // Doubling from a small start up to steps of kHitGrowth: most
-        // documents hold a few hits, and a large first block costs more to
-        // obtain and give back than the search spends on them.
-        const int32_t cap = m_cap == 0 ? kHitFirst : m_cap + (m_cap < kHitGrowth ? m_cap : kHitGrowth);
-        if (!growTo(&m_hits, cap, m_single ? 702 : 701, m_st) ||
-            !growTo(&m_hs, cap, m_single ? 702 : 707, m_st))
+    if (m_cap - m_nhits >= more) return true;
+    // Doubling from a small start, most documents holding a few hits. A
+    // grown array leaves its old block in the search's memory until the
+    // search ends, so the blocks a document's hits took add up to twice
+    // their last size; grown by a fixed step they would add up to the
+    // square of the hits over the step.
+    int64_t cap = m_cap == 0 ? kHitFirst : m_cap;
+    while (cap - m_nhits < more) cap *= 2;
+    if (cap > INT32_MAX) {
+        if (static_cast<int64_t>(m_nhits) + more > INT32_MAX) {
+            hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
             return false;
-        m_cap = cap;
+        }
+        cap = INT32_MAX;
     }
+    if (!growTo(&m_hits, static_cast<int32_t>(cap), m_single ? 702 : 701, m_st) ||
+        !growTo(&m_hs, static_cast<int32_t>(cap), m_single ? 702 : 707, m_st))
+        return false;
+    m_cap = static_cast<int32_t>(cap);
     return true;
 }
 
@@ -689,6 +728,7 @@ bool Build::writeDocHits() {
     // Hit states are read by the evaluation alone: not for hits written
     // only once the document is taken.
     const bool states = !m_deferHits;
+    if (live > kMergeInPlace && headsAscend(src, live)) return writeMergedHits(live, at, states);
     while (live > 0) {
         RestSource s = src[0];
         const int32_t w = s.word;
@@ -732,6 +772,90 @@ bool Build::writeDocHits() {
     return true;
 }
 
+// Whether the sources' first hits ascend by position, then length, as
+// writeMergedHits takes them.
+bool Build::headsAscend(const RestSource* src, int32_t live) {
+    for (int32_t i = 1; i < live; ++i)
+        if (*src[i].at < *src[i - 1].at || (*src[i].at == *src[i - 1].at && src[i].len < src[i - 1].len))
+            return false;
+    return true;
+}
+
+// writeDocHits for many words whose first hits ascend (headsAscend): the
+// same hits in the same order, the words in a tournament by their next hit
+// (position, then length) in place of the ordered array, whose every
+// reordering moves past the words before the place. Of words at the same
+// next hit the order puts first the word that gave a hit last, then the
+// others as they stood at first: the stamp tells them apart so, counting
+// down as words give hits.
+bool Build::writeMergedHits(int32_t live, int32_t at, bool states) {
+    const RestSource* src = m_rest.data();
+    // A tournament over the words: heads[w] the next hit of word w (its
+    // position INT32_MAX once it has none), tree[0] the winner, tree[1 ..
+    // live) the loser of each match.
+    if (!m_heads.assign(static_cast<size_t>(live)) || !m_mergeTree.assign(3 * static_cast<size_t>(live))) {
+        hvk_FailFirst(m_st, HVK_RC_MEMORY, m_single ? 702 : 701);
+        return false;
+    }
+    HvkMergeHead* heads = m_heads.data();
+    int32_t* tree = m_mergeTree.data();
+    for (int32_t i = 0; i < live; ++i) heads[i] = HvkMergeHead{src[i].at, *src[i].at, src[i].len, i};
+    auto before = [heads](int32_t a, int32_t b) {
+        const HvkMergeHead& x = heads[a];
+        const HvkMergeHead& y = heads[b];
+        if (x.pos != y.pos) return x.pos < y.pos;
+        if (x.len != y.len) return x.len < y.len;
+        return x.stamp < y.stamp;
+    };
+    // The first matches, bottom up: up[j] the winner of node j, the words
+    // the leaves live .. 2 live - 1.
+    int32_t* up = tree + live;
+    for (int32_t i = 0; i < live; ++i) up[live + i] = i;
+    for (int32_t j = live - 1; j >= 1; --j) {
+        const int32_t l = up[2 * j], r = up[2 * j + 1];
+        const bool left = before(l, r);
+        up[j] = left ? l : r;
+        tree[j] = left ? r : l;
+    }
+    tree[0] = up[1];
+    const int32_t doc = m_cur.segNo, start = m_cur.segStart;
+    int32_t stamp = 0;
+    for (;;) {
+        const int32_t w0 = tree[0];
+        HvkMergeHead& top = heads[w0];
+        if (top.pos == INT32_MAX) break;
+        const RestSource& s = src[w0];
+        const int32_t w = s.word;
+        HvkResultEntry& h = m_hits[at];
+        h.doc = doc;
+        h.pos = *top.at - start;
+        h.len = s.len;
+        h.weight = 100;
+        h.kind = m_recs[w].tag;
+        h.word = static_cast<int16_t>(m_single ? 0 : w);
+        h.spare = 0;
+        if (states) {
+            HvkHitState& state = m_hs[at];
+            state = HvkHitState{};
+            state.unit = -1;
+            state.owner = static_cast<int16_t>(w);
+            state.active = 1;
+            state.surviving = 1;
+        }
+        ++at;
+        // Its next hit, the latest given of any at that place; the matches
+        // on its way up played again.
+        ++top.at;
+        top.pos = top.at != s.end ? *top.at : INT32_MAX;
+        top.stamp = --stamp;
+        int32_t x = w0;
+        for (int32_t j = (w0 + live) / 2; j >= 1; j /= 2)
+            if (before(tree[j], x)) std::swap(tree[j], x);
+        tree[0] = x;
+    }
+    return true;
+}
+
 // The word's hits of the current document after the one just collected,
 // as collectHit<true> would take them: every one accepted and kept. The
 // word then moves past the document.
@@ -768,6 +892,7 @@ bool Build::resetSums() {
         m_recs[i].doc_hits = 0;
     }
     m_nhits = 0;
+    m_nextTest = kHitsPerTest;
     m_accepted = 0;
     m_kept = 0;
     m_hitsDeferred = false;
@@ -992,6 +1117,9 @@ void Build::runGeneral() {
 
     HvkEvalEnv env{};
     hvk_EvalEnvSet(&env, m_part->readers, m_part->part0, m_nodes, &m_cur, m_req);
+    HvkEvalScratch scratch;
+    env.scratch = &scratch;
+    env.interrupt = &m_interrupt;
     m_target = 0;
     while (!m_ended) {
         if (m_live < needed || m_interrupt.due(m_st)) break;
@@ -1029,9 +1157,11 @@ void Build::runGeneral() {
         }
         while (m_live > 0 && stands(m_recs[m_order[0]])) {
             const int32_t w = m_order[0];
-            if (!collect(w)) return;
+            if (!collect(w) || !collectedDue()) return;
             hvk_WordCursorsReorder(&m_live, 1, m_order.data(), m_recs);
         }
+        // A document of many hits weighs as many documents.
+        if (m_nhits >= kHitsPerStep && m_interrupt.dueAfter(m_nhits / kHitsPerStep, m_st)) return;
         if (m_nhits > 0) {
             for (int32_t w = 0; w < m_wc; ++w) {
                 HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
@@ -1043,8 +1173,8 @@ void Build::runGeneral() {
             }
             int matched;
             if (m_simple) {
-                matched =
-                    hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
+                matched = hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req,
+                                         m_st, &m_interrupt);
             } else {
                 hvk_EvalEnvDoc(&env, &m_cur);
                 matched = hvk_EvalDoc(m_nodes, m_nc, m_hits, m_hs, &m_nhits, m_ev.data(), m_wc, &m_target,
@@ -1369,8 +1499,8 @@ void Build::runRankedByDocs() {
         // then the furthest word's next document, as the evaluation of the
         // words moved past low would set it.
         for (int32_t w = 0; w < m_wc; ++w) m_ev[static_cast<size_t>(w)].doc = low;
-        const int matched =
-            hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target, m_req, m_st);
+        const int matched = hvk_EvalSimple(m_nodes, m_nc, m_hits, m_hs, m_nhits, m_ev.data(), &m_target,
+                                           m_req, m_st, &m_interrupt);
         if (failed()) return;
         if (matched) take();
         m_scoreKnown = false;
@@ -1623,7 +1753,8 @@ void Build::runSingle() {
             if (!collectDoc(&only, 1)) return;
         }
         while (stands(w))
-            if (!collect(0)) return;
+            if (!collect(0) || !collectedDue()) return;
+        if (m_nhits >= kHitsPerStep && m_interrupt.dueAfter(m_nhits / kHitsPerStep, m_st)) return;
         if (m_accepted > 0) {
             HvkEvalRec& e = m_ev[0];
             if (m_scoring && e.wfreq > 0.0f) e.avg_factor = w.weighted_sum / e.wfreq;

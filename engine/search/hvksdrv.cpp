@@ -4,7 +4,10 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <new>
 #include <optional>
 #include <vector>
 
@@ -28,6 +31,19 @@
 #define LOC HVK_LOC("hvk_rtrv")
 
 namespace {
+
+// A step of the search whose growing arrays answer memory running out (or
+// the search's limit refusing it) by throwing: the throw becomes the
+// status a failed step reports (sub-code ec), so that the search ends by
+// the road of any failure, every open thing closed.
+template <class F>
+void guarded(HvkStatus* status, int32_t ec, F&& step) {
+    try {
+        step();
+    } catch (const std::bad_alloc&) {
+        hvk_FailFirst(status, HVK_RC_MEMORY, ec);
+    }
+}
 
 // The words' scratch pages a search's open keeps for the next search.
 constexpr uint64_t kWordScratchBytes = uint64_t{1} << 20;
@@ -325,7 +341,10 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
             ctx.high_doc = HVK_DOCNO_MAX;
         }
         Parts p = partsOf(oi, j);
-        hvk_SearchWords(p.full0, p.full1, p.item0, p.item1, word_count, set.words, r, &ctx, status, estimate);
+        guarded(status, 1445, [&] {
+            hvk_SearchWords(p.full0, p.full1, p.item0, p.item1, word_count, set.words, r, &ctx, status,
+                            estimate);
+        });
         if (ctx.stop == 'Y') wordsStopped = true;
         if (status->retcode != 0) {
             HvkStatus scratch{};
@@ -352,8 +371,10 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
         if (!estimate) {
             HvkBuildPart bp{p.full0 != nullptr ? p.full0 : p.item0, p.full0 != nullptr ? p.full1 : p.item1,
                             nullptr, scope != nullptr ? &sc : nullptr};
-            hvk_EvalQuery(&bp, req, word_count, r, words, node_count, nodes, &ctx, &out, &resp->result_docnum,
-                          &resp->result_occnum, skip, status);
+            guarded(status, 1446, [&] {
+                hvk_EvalQuery(&bp, req, word_count, r, words, node_count, nodes, &ctx, &out,
+                              &resp->result_docnum, &resp->result_occnum, skip, status);
+            });
         }
         if (scope != nullptr) {
             HvkStatus own{};
@@ -396,7 +417,8 @@ void HVK_Search(HvkOpenIndex** oip, HvkResult* resp, int32_t word_count, HvkWord
         if (status->retcode == 0) {
             if (req != nullptr) {
                 hvk_RankHeapFinish(req, &out, &resp->result_docnum, status);
-                hvk_ResultRankedWrite(&out, oi->workDir, resp, req->rankdoc, &resp->result_occnum, status);
+                hvk_ResultRankedWrite(&out, oi->workDir, resp, req->rankdoc, &resp->result_occnum, status,
+                                      skip);
             } else {
                 hvk_ResultOutDetach(&out, resp, nullptr, status);
             }
@@ -448,9 +470,22 @@ void hvk_CondIndexDone(HvkOpenIndex** oi, void** handle, int32_t keep, HvkStatus
     }
 }
 
+namespace {
+
+// The bytes the caller lets the search hold of its memory (0: no limit).
+size_t memoryLimit(const HvkSearchCond* cond) {
+    const HvkSkipCallback* cb = cond->skip_callback;
+    if (cb == nullptr) return 0;
+    return static_cast<size_t>(std::min<uint64_t>(cb->memory_limit, SIZE_MAX));
+}
+
+}  // namespace
+
 void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
-    // What the road takes and gives back comes from the search's memory.
-    HvkSearchArena arena;
+    // What the road takes and gives back comes from the search's memory,
+    // within the caller's limit.
+    const size_t limit = memoryLimit(r->cond);
+    HvkSearchArena arena(limit);
     HvkSearchCond* cond = r->cond;
     HvkCpDesc d = hvk_CondDesc(cond->codepage);
     HvkOpenIndex* oi = r->handle != nullptr ? static_cast<HvkOpenIndex*>(*r->handle) : nullptr;
@@ -509,6 +544,12 @@ void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
                        cond->skip_callback, r->partDocs, r->partEst, gsp, r->estimate, &set);
             if (!hvk_Failed(gsp)) hvk_CondDocfreqBack(&cc, cond);
         }
+    }
+    // A block the limit refused is the failure the sites reported as memory.
+    if (gsp->retcode == HVK_RC_MEMORY && arena.limitRefused()) {
+        gsp->retcode = HVK_RC_WORK_HITS;
+        gsp->errcode = HVK_EC_SEARCH_MEMORY;
+        gsp->errvalue = static_cast<int32_t>(std::min<size_t>(limit >> 10, INT32_MAX));
     }
     hvk_CondIndexDone(&oi, r->handle, r->estimate, gsp);
     free(defaults);

@@ -58,6 +58,30 @@ inline std::vector<std::string> hitTextsOf(const Found& f, int32_t doc, const ch
     return out;
 }
 
+// A search's interrupt test (a skip callback record with
+// HVK_SKIP_INTERRUPT, always asked with a null request): answers 0 until
+// it has been asked `answerAt` times, then `answer`.
+struct InterruptTest {
+    int32_t asked = 0;
+    int32_t answerAt = 0;  // 0: never answers
+    int32_t answer = 0;
+    static int32_t fn(HvkSkipRequest* rq, void* data) {
+        EXPECT_EQ(nullptr, rq);
+        auto* t = static_cast<InterruptTest*>(data);
+        ++t->asked;
+        return t->answerAt != 0 && t->asked >= t->answerAt ? t->answer : 0;
+    }
+    // The record that installs it; limit: the search's memory limit.
+    HvkSkipCallback record(uint64_t limit = 0) {
+        HvkSkipCallback cb{};
+        cb.cb_func = &fn;
+        cb.cb_flags = HVK_SKIP_INTERRUPT;
+        cb.cb_data = this;
+        cb.memory_limit = limit;
+        return cb;
+    }
+};
+
 // Five short documents most search tests use.
 inline const std::vector<const char*>& sampleDocs() {
     static const std::vector<const char*> docs = {

@@ -131,7 +131,7 @@ leftParen: T_LEFT_PAREN { RUN(HVKDS_writeParen(" ( ", S->inSections, S)); };
 rightParen: T_RIGHT_PAREN { RUN(HVKDS_writeParen(" ) ", S->inSections, S)); };
 
 search_atom_list
-    : search_atom comma search_atom_list
+    : search_atom_list comma search_atom
     | search_atom
     ;
 

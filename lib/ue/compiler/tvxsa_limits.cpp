@@ -25,10 +25,11 @@ constexpr uint64_t kFnBuildAttribute = 0x1B000000 | 458;
 constexpr int32_t kLimitMax = 2147483646;
 constexpr double kHighest = std::numeric_limits<double>::max();
 
-// The inserts of error 154 after the value: what it is, the valid range.
-void addRange(const char* what, int32_t low, int32_t high, _TVXTLSData* state) {
+// The inserts of error 154 after the value: what it is and the range it
+// takes, from 1.
+void addRange(const char* what, int32_t high, _TVXTLSData* state) {
     TvxErrorAddMsgString(what, state->error);
-    TvxErrorAddMsgLong(low, state->error);
+    TvxErrorAddMsgLong(1, state->error);
     TvxErrorAddMsgLong(high, state->error);
 }
 
@@ -50,7 +51,7 @@ uint32_t checkOption(const char16_t* number, int32_t high, uint64_t functionId, 
     if (value < 1 || value > high) {
         TvxErrorSetTvxError(154, functionId, 1, state->error);
         TvxErrorAddMsgLong(value, state->error);
-        addRange(what, 0, high, state);
+        addRange(what, high, state);
         return 1;
     }
     setOption(option, room, marker, value);
@@ -63,7 +64,7 @@ uint32_t setLimit(const char16_t* number, const char* what, int32_t* target, _TV
     if (failed || value < 1 || value > kLimitMax) {
         TvxErrorSetTvxError(154, kFnLimit, 1, state->error);
         addUString2MsgString(number, state);
-        addRange(what, 0, kLimitMax, state);
+        addRange(what, kLimitMax, state);
         return 1;
     }
     *target = value;

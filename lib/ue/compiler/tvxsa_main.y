@@ -5,7 +5,9 @@
  * rule aborts, so no argument with a syntax error is partly accepted.
  *
  * The parse stack holds 200 entries and never grows: 196 nested pairs of
- * parentheses compile, 197 exhaust it ("memory exhausted", result 2).
+ * parentheses compile, 197 exhaust it ("memory exhausted", result 2). A
+ * list in parentheses grows to the left, as an OR chain does, so its
+ * length takes no stack.
  *
  * A term of a thesaurus invocation is written by its text literal's action
  * only as a pending term; the invocation's action expands and writes it.
@@ -139,7 +141,7 @@ context_argument
 
 text_literal_list
     : text_literal
-    | text_literal comma text_literal_list
+    | text_literal_list comma text_literal
     ;
 
 context_unit

@@ -197,7 +197,7 @@ uint32_t HVKDS_checkAndSetStopSearch(const char16_t* number, int kind, _TVXTLSDa
         TvxErrorSetTvxError(154, kFnStopSearch, 1, state->error);
         addUString2MsgString(number, state);
         TvxErrorAddMsgString("STOP SEARCH", state->error);
-        TvxErrorAddMsgLong(0, state->error);
+        TvxErrorAddMsgLong(1, state->error);
         TvxErrorAddMsgLong(kStopMax, state->error);
         return 1;
     }

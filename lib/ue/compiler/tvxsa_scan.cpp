@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "tvxsa_build.h"
+#include "tvxsa_compile.h"
 #include "tvxsa_state.h"
 
 namespace {
@@ -363,6 +364,13 @@ int Scanner::inPhrase() {
         return masked ? T_WORD_OR_PHRASE_MASKING : T_WORD_OR_PHRASE;
     }
     if (c == u'\0') return fail(170, 14);
+    // No index word holds a control character, and the engine's condition
+    // text would not read one as itself: a term that holds one is the
+    // argument's syntax error, at the character.
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+        tvxyyerror("control character", s);
+        return 0;
+    }
     return append(doubled, kTvxsaPhraseUnits, 15);
 }
 
@@ -462,7 +470,7 @@ int Scanner::afterName() {
         else
             TvxErrorAddMsgLong(static_cast<int32_t>(value), s->error);
         TvxErrorAddMsgString("WEIGHT LIMIT", s->error);
-        TvxErrorAddMsgLong(0, s->error);
+        TvxErrorAddMsgLong(1, s->error);
         TvxErrorAddMsgLong(1000, s->error);
         return -1;
     }

@@ -6,6 +6,7 @@
 // result: element sizes, the key order, the sort, the lookup, the filters.
 #include "tvxudf_search.h"
 
+#include <errno.h>
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -14,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <bit>
+#include <string>
 
 #include "duvapi.h"
 #include "host/host_mem.h"
@@ -43,6 +45,10 @@ constexpr size_t kOccurrenceCopied = 12; /* what a position entry keeps of the e
 // numbers the document map is given at once.
 constexpr int32_t kCancelEvery = 1024;
 constexpr int64_t kMapChunk = 65536;
+
+// Reason of the search's error when its working memory would pass its
+// limit.
+constexpr uint64_t kReasonMemoryLimit = 47;
 
 inline TvxHitMatch* element(void* hits, size_t size, int64_t i) {
     return reinterpret_cast<TvxHitMatch*>(static_cast<unsigned char*>(hits) + i * static_cast<int64_t>(size));
@@ -326,6 +332,15 @@ private:
         if (!TvxStopWhenCancelled(kFnDoSearch, reason, error)) return true;
         return end(1, reason);
     }
+    // The search's working memory would pass its limit.
+    bool memoryLimit() {
+        TvxErrorSetTvxError(360, kFnDoSearch, kReasonMemoryLimit, error);
+        const std::string text = "The search needs more working memory than its limit of " +
+                                 std::to_string(interrupt.memory_limit >> 20) + " MB (" +
+                                 kTvxSearchMemoryVariable + ") allows.";
+        TvxErrorAddMsgString(text.c_str(), error);
+        return end(1, kReasonMemoryLimit);
+    }
     // The engine's interrupt test of the search.
     static int32_t interruptAnswer(HvkSkipRequest* request, void* data) {
         if (request != nullptr || !TvxSearchCancelled()) return 0;
@@ -570,6 +585,7 @@ bool SearchCall::engineSearch() {
     interrupt.cb_func = &SearchCall::interruptAnswer;
     interrupt.cb_flags = HVK_SKIP_INTERRUPT;
     interrupt.cb_data = this;
+    interrupt.memory_limit = TvxSearchMemoryLimit();
     cond.skip_callback = &interrupt;
     resultRecord.res_type = kResultMemory;
     resultRecord.res_handle_memory = kTvxMaxHits;
@@ -589,6 +605,8 @@ bool SearchCall::engineSearch() {
         resultRecord.result_docnum = 0;
     } else if (status.retcode == kEngineMemory) {
         return fail(104, 8);
+    } else if (status.retcode == kEngineTooManyHits && status.errcode == HVK_EC_SEARCH_MEMORY) {
+        return memoryLimit();
     } else if (status.retcode == kEngineTooManyHits) {
         TvxErrorSetTvxError(360, kFnDoSearch, 9, error);
         TvxErrorAddMsgString("A search engine operation failed: too many hits.", error);
@@ -630,6 +648,7 @@ bool SearchCall::countEveryHit(const HvkSearchCond& cond) {
         TvxSetCancelledError(kFnDoSearch, 46, error);
         return end(1, 46);
     }
+    if (status.retcode == kEngineTooManyHits && status.errcode == HVK_EC_SEARCH_MEMORY) return memoryLimit();
     if (status.retcode != 0 && status.retcode != kEngineNoHits) return failEngine(status, 30);
     if (counts.result_docnum > reported) reported = counts.result_docnum;
     return true;
@@ -882,4 +901,23 @@ uint32_t TvxDoSearch(const TvxSearchRequest* request, TvxSearchResult* result, T
     *result = TvxSearchResult{};
     SearchCall call(*request, result, error);
     return call.run();
+}
+
+uint64_t TvxSearchMemoryLimit() {
+    const char* text = getenv(kTvxSearchMemoryVariable);
+    if (text == nullptr || *text == '\0') return kTvxSearchMemoryDefault;
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long long mb = strtoull(text, &end, 10);
+    // A value that is not a number of megabytes keeps the default.
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || mb > (UINT64_MAX >> 20))
+        return kTvxSearchMemoryDefault;
+    return static_cast<uint64_t>(mb) << 20;
+}
+
+bool TvxIsMemoryLimitRefusal(const TvxErrorInfo* error) {
+    if (error == nullptr) return false;
+    const TvxErrorEntry& e = error->entries[error->current];
+    return e.kind == TVX_ERROR_TVX && e.errorCode == 360 && e.functionId == kFnDoSearch &&
+           e.reason == kReasonMemoryLimit;
 }

@@ -153,6 +153,8 @@ void TvxDeliverError(const TvxErrorInfo* error, char* sqlstate, char* message) {
     if (sqlstate != nullptr) TvxErrorMapToSQLSTATE(error, sqlstate, HOST_SQLSTATE_SIZE);
     if (sqlstate != nullptr && TvxIsAuthorityRefusal(error))
         memcpy(sqlstate, kTvxAuthoritySqlstate, sizeof kTvxAuthoritySqlstate);
+    if (sqlstate != nullptr && TvxIsMemoryLimitRefusal(error))
+        memcpy(sqlstate, kTvxMemoryLimitSqlstate, sizeof kTvxMemoryLimitSqlstate);
     if (message != nullptr) {
         memset(message, 0, HOST_MESSAGE_SIZE);
         TvxErrorGenerateMessage("tvxadm.mo", error, HOST_MESSAGE_SIZE - 1, message, false);

@@ -450,6 +450,12 @@ void highlightRow(const HostLob* document, const HostLob* information, const cha
     if (TvxStopWhenCancelled(kFnHighlight, 15, error)) return;
     const char* doc = document->data;
     const uint64_t docLength = document->length;
+    // An empty text has nothing to mark: it is its own highlighted text.
+    if (docLength == 0) {
+        if (capacity > 0) result->data[0] = '\0';
+        *resultNull = 0;
+        return;
+    }
     const DuvEnDocumentFormat format = plain ? DuvEnDocumentFormat_Text : DuvEnDocumentFormat_Xml;
     if (handlePx5Error(duvHighlighterProcessDocument(h.highlighter, doc, docLength, format, 1208,
                                                      o.hasModel ? o.model.c_str() : nullptr,

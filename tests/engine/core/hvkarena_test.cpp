@@ -1,6 +1,7 @@
 // A search's memory: blocks of the arena while a search runs, the heap's
 // otherwise; a block keeps its bytes when it grows; a nested search gives
-// back only what it took; heap blocks are freed as such inside a search.
+// back only what it took; heap blocks are freed as such inside a search; a
+// search's limit on what it holds.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <string.h>
@@ -63,6 +64,35 @@ TEST(SearchArena, BlocksOfASearchKeepTheirBytesAndAreGivenBackAtItsEnd) {
     void* q = hvk_SearchRealloc(p, 4096);
     ASSERT_NE(nullptr, q);
     hvk_SearchFree(q);
+}
+
+// A limit bounds what a search holds at once: the block that would pass
+// it is refused (null), the search can tell, what it gives back is room
+// again, and a nested search runs within it.
+TEST(SearchArena, ALimitRefusesTheBlockThatWouldPassIt) {
+    {
+        HvkSearchArena search(64u << 10);
+        EXPECT_FALSE(search.limitRefused());
+        void* a = hvk_SearchAlloc(40u << 10);
+        ASSERT_NE(nullptr, a);
+        EXPECT_EQ(nullptr, hvk_SearchAlloc(30u << 10));
+        EXPECT_TRUE(search.limitRefused());
+        EXPECT_EQ(nullptr, hvk_SearchRealloc(a, 70u << 10));  // grown where it stands, still past it
+        hvk_SearchFree(a);                                    // the last block: its room given back
+        void* b = hvk_SearchAlloc(60u << 10);
+        EXPECT_NE(nullptr, b);
+        {
+            HvkSearchArena inner(1u << 30);
+            EXPECT_EQ(nullptr, hvk_SearchAlloc(8u << 10));
+        }
+        hvk_SearchFree(b);
+    }
+    // The next search starts afresh, without the limit.
+    HvkSearchArena next;
+    EXPECT_FALSE(next.limitRefused());
+    void* big = hvk_SearchAlloc(1u << 20);
+    EXPECT_NE(nullptr, big);
+    hvk_SearchFree(big);
 }
 
 }  // namespace

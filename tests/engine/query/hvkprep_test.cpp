@@ -572,7 +572,7 @@ TEST(Checks, ReservedFields) {
     EXPECT_NE(hvk_CheckResultReserved(&r, &st), 0);
     EXPECT_EQ(rcText(st), "128/1703");
     HvkSkipCallback cb{};
-    cb.rsv[19] = 1;
+    cb.rsv[sizeof cb.rsv - 1] = 1;
     EXPECT_NE(hvk_CheckCondExtReserved(&cb, &st), 0);
     EXPECT_EQ(rcText(st), "128/1751");
     // Any bit of any byte of a reserved field.

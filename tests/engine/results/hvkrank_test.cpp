@@ -178,6 +178,25 @@ TEST(Ranking, DelimiterUnitsStrict) {
     EXPECT_EQ(2, d.nodes[0].found);
 }
 
+// A 'D' node claims the hits of its own operands only: the hits another
+// one put in its units stay where that node's match took them. Here the
+// OR holds by its first operand whatever the second's AND, whose 'D' node
+// holds in another unit.
+TEST(Ranking, DelimiterUnitsOfAnotherNodeAreNotClaimed) {
+    // Units [1,10) [10,20): a b | c d; no e.
+    Doc d(5, {{0, 3}, {1, 5}, {2, 12}, {3, 14}});
+    d.units = {10, 20};
+    const int32_t ab = d.node('D', {0, 1});
+    const int32_t cd = d.node('D', {2, 3});
+    const int32_t cde = d.node('A', {cd, 4});
+    d.node('O', {ab, cde});
+    int32_t kept = 0;
+    EXPECT_EQ(1, d.eval(&kept));
+    ASSERT_EQ(2, kept);
+    EXPECT_EQ(3, d.hits[0].pos);
+    EXPECT_EQ(5, d.hits[1].pos);
+}
+
 TEST(Ranking, DelimiterUnitsFuzzyShares) {
     Doc d(2, {{0, 3}, {0, 11}, {1, 14}});
     d.units = {10, 20};

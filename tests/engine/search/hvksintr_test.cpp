@@ -25,25 +25,8 @@ protected:
         build(docs);
     }
 
-    // Answers 0 until it has been asked `answerAt` times, then `answer`.
-    struct Test {
-        int32_t asked = 0;
-        int32_t answerAt = 0;  // 0: never answers
-        int32_t answer = 0;
-        static int32_t fn(HvkSkipRequest* rq, void* data) {
-            EXPECT_EQ(nullptr, rq);
-            auto* t = static_cast<Test*>(data);
-            ++t->asked;
-            return t->answerAt != 0 && t->asked >= t->answerAt ? t->answer : 0;
-        }
-    };
-    HvkSkipCallback record(Test* t) {
-        HvkSkipCallback cb{};
-        cb.cb_func = &Test::fn;
-        cb.cb_flags = HVK_SKIP_INTERRUPT;
-        cb.cb_data = t;
-        return cb;
-    }
+    using Test = InterruptTest;
+    HvkSkipCallback record(Test* t) { return t->record(); }
 
     // One search by road: a memory result, counts only, or ranked.
     HvkStatus run(const char* q, char road, HvkSkipCallback* cb, int32_t* docnum) {

@@ -38,6 +38,19 @@ std::string repeated(const std::string& term, const std::string& op, int n) {
     return text;
 }
 
+// n distinct terms "t0", "t1", ... joined by commas, and their condition
+// text.
+std::string list(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += (i > 0 ? ", \"t" : "\"t") + std::to_string(i) + "\"";
+    return text;
+}
+std::string listText(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += (i > 0 ? " +  \"t" : "\"t") + std::to_string(i) + "\"";
+    return text;
+}
+
 struct Case {
     const char* name;
     std::string argument;
@@ -107,14 +120,14 @@ TEST_F(ParseTest, ArgumentsAndTheirOutputs) {
          1,
          kUnset,
          "154/1",
-         {"0", "STOP SEARCH", "0", "2147483646"}},
+         {"0", "STOP SEARCH", "1", "2147483646"}},
         {"stop after 2147483647 words",
          "STOP SEARCH AFTER 2147483647 WORDS \"a\"",
          false,
          1,
          kUnset,
          "154/1",
-         {"2147483647", "STOP SEARCH", "0", "2147483646"}},
+         {"2147483647", "STOP SEARCH", "1", "2147483646"}},
         {"free text of two words", "IS ABOUT EN_US \"a b\"", false, 0, "(\"a\" *P \"b\")", "", {}, 0, 2},
         {"free text after a boolean part, alternate",
          "\"a\" & IS ABOUT EN_US \"b c\"",
@@ -182,6 +195,44 @@ TEST_F(ParseTest, ArgumentsAndTheirOutputs) {
          "",
          {}},
         {"500 repeats", repeated("\"the\"", " | ", 500), false, 0, "\"the\"", "", {}},
+        // A control character in a term is the argument's syntax error at
+        // the character, whatever the character and the syntax.
+        {"a control character in a term",
+         "\"a\x01"
+         "b\"",
+         false,
+         1,
+         kUnset,
+         "157/2",
+         {"\"a"}},
+        {"a control character alone, alternate", "\"\x01\"", true, 1, kUnset, "157/2", {"\""}},
+        {"a tab in a term", "\"kiwi\" | \"a\tb\"", false, 1, "\"kiwi\" +  ", "157/2", {"kiwi\" | \"a"}},
+        {"DEL in a term", "\"\x7f\"", false, 1, kUnset, "157/2", {"\""}},
+        // Range errors name the range the option takes.
+        {"fuzzy level 0",
+         "FUZZY FORM OF 0 \"abc\"",
+         false,
+         1,
+         kUnset,
+         "154/1",
+         {"0", "MATCHLEVEL", "1", "100"}},
+        {"result limit 0",
+         "RESULT LIMIT 0 \"a\"",
+         false,
+         1,
+         kUnset,
+         "154/1",
+         {"0", "RESULT LIMIT", "1", "2147483646"}},
+        // A list in parentheses is as long as the argument lets it be.
+        {"a list of 150 terms", "(" + list(150) + ")", false, 0, " ( " + listText(150) + " ) ", "", {}},
+        {"a list of 150 terms, alternate",
+         "(" + list(150) + ")",
+         true,
+         0,
+         " ( " + listText(150) + " ) ",
+         "",
+         {}},
+        {"a list of 99 repeats", "(" + repeated("\"a\"", ", ", 99) + ")", false, 0, " ( \"a\" ) ", "", {}},
         {"196 nested pairs", nested(196), false, 0, parens(196), "", {}},
         {"196 nested pairs, alternate", nested(196), true, 0, parens(196), "", {}},
     };

@@ -20,6 +20,7 @@
 #include "tvxudf_lock.h"
 #include "tvxudf_props.h"
 #include "tvxudf_search.h"
+#include "tvxue_cache.h"
 
 namespace {
 
@@ -66,7 +67,7 @@ protected:
         unsigned char* keys = nullptr;
         TvxPositionPair* positions = nullptr;
         std::string outcome;
-        std::string message;  // of a failure
+        std::string sqlstate, message;  // what the host is given of a failure
         size_t elementSize = 0;
         ~Result() { TvxFreeSearchResult(hits, keys, positions); }
         std::string key(int32_t i) const {
@@ -106,7 +107,13 @@ protected:
         r.keys = result.keyBuffer;
         r.positions = result.positionList;
         r.outcome = outcome(e.ivErrorInfo);
-        if (r.rc != 0) r.message = uetest::message(e.ivErrorInfo);
+        if (r.rc != 0) {
+            char sqlstate[HOST_SQLSTATE_SIZE + 1] = {0};
+            char message[HOST_MESSAGE_SIZE] = {0};
+            TvxDeliverError(&e.ivErrorInfo, sqlstate, message);
+            r.sqlstate = sqlstate;
+            r.message = message;
+        }
         r.elementSize = TvxHitElementSize(mask, table);
     }
 
@@ -611,6 +618,39 @@ TEST_F(Search, APartitionWhoseDropBeganIsNeverSearched) {
     run(after, "\"apple\"", 0, 0, kTvxMaskMatch, 0, false);
     ASSERT_EQ(after.rc, 0u) << after.outcome;
     EXPECT_EQ(after.keySet(), before.keySet());
+}
+
+// A search whose working memory would pass the limit of the server
+// process's setting fails with its own error and SQLSTATE 54000, leaving
+// nothing behind; without the setting (256 MB) or with 0 (none) the same
+// search answers.
+TEST_F(Search, TheWorkingMemoryLimitEndsASearchThatWouldPassIt) {
+    std::string wide;
+    for (int i = 0; i < 20; ++i) wide += std::string(i > 0 ? " | " : "") + "\"zeta\" & \"zeta\"";
+    const int64_t before = hostMemBlocksInUse();
+    ASSERT_EQ(setenv(kTvxSearchMemoryVariable, "1", 1), 0);
+    {
+        Result r;
+        run(r, wide.c_str(), 0, 0, kTvxMaskMatch, 0, false);
+        EXPECT_EQ(r.rc, 1u);
+        EXPECT_EQ(r.outcome, "360/47");
+        EXPECT_EQ(r.hits, nullptr);
+        EXPECT_EQ(r.sqlstate, "54000");
+        EXPECT_NE(r.message.find("TVX0360E"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find("limit of 1 MB (TVX_SEARCH_MEMORY_MB)"), std::string::npos) << r.message;
+    }
+    EXPECT_EQ(world->locksHeld(), 0u);
+    EXPECT_EQ(hostMemBlocksInUse(), before);
+    for (const char* setting : {"0", "", "not a number"}) {
+        SCOPED_TRACE(setting);
+        ASSERT_EQ(setenv(kTvxSearchMemoryVariable, setting, 1), 0);
+        Result r;
+        run(r, wide.c_str(), 0, 0, kTvxMaskMatch, 0, false);
+        EXPECT_EQ(r.rc, 0u) << r.outcome;
+        EXPECT_EQ(r.count, 1);
+    }
+    unsetenv(kTvxSearchMemoryVariable);
+    EXPECT_EQ(TvxSearchMemoryLimit(), uint64_t{256} << 20);
 }
 
 // Masked terms over Polish text on the whole road: the compiler's masks, the

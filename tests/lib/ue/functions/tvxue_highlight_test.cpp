@@ -231,6 +231,10 @@ TEST_F(Highlight, RendersTheHitsOfTheRow) {
         {&apple.at("d1"), kDocD1, kTags + "WINDOW_NUMBER=1 WINDOW_SIZE=4", "<b>apple</b> <b>apple</b>"},
         {&apple.at("d1"), kDocD1, kTags + "WINDOW_NUMBER=2 WINDOW_SIZE=4",
          "<b>apple</b> <b>apple</b> ...  <b>apple</b> banana"},
+        // An empty text is its own highlighted text, in every mode.
+        {&apple.at("d1"), "", kTags, ""},
+        {&apple.at("d1"), "", kTags + "WINDOW_NUMBER=2", ""},
+        {&apple.at("d1"), "", kTags + "FORMAT=\"XML\" WINDOW_NUMBER=1 WINDOW_SIZE=4", ""},
     };
     for (const Case& c : cases) {
         HighlightStatement st;
