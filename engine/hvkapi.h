@@ -315,24 +315,16 @@ typedef int32_t (*HvkSkipFn)(HvkSkipRequest* request, void* cb_data);
  * its evaluation does) call it with a null request, and an answer other
  * than 0 ends the search as a skip answer does (150, the answer as error
  * code). Without HVK_SKIP_CALLED it is asked nothing per document, and the
- * search takes the roads a search without a skip callback takes.
- *
- * memory_limit, when not 0, bounds the bytes the search takes in its
- * working memory (its compiled condition, the words' states and readers,
- * the builders' hit lists); a search that would take more fails with
- * HVK_RC_WORK_HITS and HVK_EC_SEARCH_MEMORY, and errvalue then holds the
- * limit in KB. */
+ * search takes the roads a search without a skip callback takes. */
 #define HVK_SKIP_CALLED 1u
 #define HVK_SKIP_INTERRUPT 2u
-#define HVK_EC_SEARCH_MEMORY 1490
 
 typedef struct HvkSkipCallback {
     HvkSkipFn cb_func;
     uint32_t cb_flags; /* HVK_SKIP_CALLED, HVK_SKIP_INTERRUPT */
     uint8_t pad1[4];
     void* cb_data;
-    uint64_t memory_limit; /* bytes; 0: none */
-    uint8_t rsv[12];
+    uint8_t rsv[20];
     uint8_t pad2[4];
 } HvkSkipCallback;
 
@@ -601,7 +593,6 @@ HVK_CHECK_SIZE(HvkFieldWeight, 12);
 HVK_CHECK_SIZE(HvkSkipRequest, 32);
 HVK_CHECK_SIZE(HvkSkipCallback, 48);
 HVK_CHECK_OFF(HvkSkipCallback, cb_data, 16);
-HVK_CHECK_OFF(HvkSkipCallback, memory_limit, 24);
 HVK_CHECK_SIZE(HvkOperator, 36);
 HVK_CHECK_SIZE(HvkSimpleOption, 96);
 HVK_CHECK_OFF(HvkSimpleOption, casesens, 36);
@@ -681,6 +672,13 @@ typedef struct HvkPosIterator HvkPosIterator;
 HVK_CAPI void HVKinit(HvkStatus* gsp);
 HVK_CAPI void HVKterm(HvkStatus* gsp);
 HVK_CAPI void HVKinitThread(HvkStatus* gsp);
+/* The bytes a search run on the calling thread may take of its working
+ * memory (its compiled condition, the words' states and readers, the
+ * builders' hit lists); 0, where a thread starts, bounds nothing. A search
+ * that would take more fails with HVK_RC_WORK_HITS and HVK_EC_SEARCH_MEMORY,
+ * errvalue holding the limit in KB. Returns the limit it replaces. */
+#define HVK_EC_SEARCH_MEMORY 1490
+HVK_CAPI uint64_t HVKsetSearchMemoryLimit(uint64_t bytes);
 HVK_CAPI void HVKtermThread(HvkStatus* gsp);
 
 /* Writes the message for *gsp into msgbuf (at least HVK_MESSAGE_MAX bytes).

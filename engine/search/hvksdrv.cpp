@@ -472,19 +472,22 @@ void hvk_CondIndexDone(HvkOpenIndex** oi, void** handle, int32_t keep, HvkStatus
 
 namespace {
 
-// The bytes the caller lets the search hold of its memory (0: no limit).
-size_t memoryLimit(const HvkSearchCond* cond) {
-    const HvkSkipCallback* cb = cond->skip_callback;
-    if (cb == nullptr) return 0;
-    return static_cast<size_t>(std::min<uint64_t>(cb->memory_limit, SIZE_MAX));
-}
+// The bytes the calling thread lets its searches hold of their memory (0: no
+// limit).
+thread_local uint64_t searchMemoryLimit = 0;
 
 }  // namespace
+
+HVK_CAPI uint64_t HVKsetSearchMemoryLimit(uint64_t bytes) {
+    const uint64_t before = searchMemoryLimit;
+    searchMemoryLimit = bytes;
+    return before;
+}
 
 void hvk_SearchRoadRun(HvkSearchRoad* r, HvkStatus* gsp) {
     // What the road takes and gives back comes from the search's memory,
     // within the caller's limit.
-    const size_t limit = memoryLimit(r->cond);
+    const size_t limit = static_cast<size_t>(std::min<uint64_t>(searchMemoryLimit, SIZE_MAX));
     HvkSearchArena arena(limit);
     HvkSearchCond* cond = r->cond;
     HvkCpDesc d = hvk_CondDesc(cond->codepage);

@@ -71,15 +71,26 @@ struct InterruptTest {
         ++t->asked;
         return t->answerAt != 0 && t->asked >= t->answerAt ? t->answer : 0;
     }
-    // The record that installs it; limit: the search's memory limit.
-    HvkSkipCallback record(uint64_t limit = 0) {
+    // The record that installs it.
+    HvkSkipCallback record() {
         HvkSkipCallback cb{};
         cb.cb_func = &fn;
         cb.cb_flags = HVK_SKIP_INTERRUPT;
         cb.cb_data = this;
-        cb.memory_limit = limit;
         return cb;
     }
+};
+
+// The memory limit of the thread's searches while it stands.
+class SearchMemoryLimit {
+public:
+    explicit SearchMemoryLimit(uint64_t bytes) : before_(HVKsetSearchMemoryLimit(bytes)) {}
+    ~SearchMemoryLimit() { HVKsetSearchMemoryLimit(before_); }
+    SearchMemoryLimit(const SearchMemoryLimit&) = delete;
+    SearchMemoryLimit& operator=(const SearchMemoryLimit&) = delete;
+
+private:
+    uint64_t before_;
 };
 
 // Five short documents most search tests use.

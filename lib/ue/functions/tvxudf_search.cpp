@@ -50,6 +50,19 @@ constexpr int64_t kMapChunk = 65536;
 // limit.
 constexpr uint64_t kReasonMemoryLimit = 47;
 
+// The engine's bound on the working memory of the searches the thread runs
+// while it stands (0: none); the thread's earlier bound comes back after.
+class MemoryBound {
+public:
+    explicit MemoryBound(uint64_t bytes) : before_(HVKsetSearchMemoryLimit(bytes)) {}
+    ~MemoryBound() { HVKsetSearchMemoryLimit(before_); }
+    MemoryBound(const MemoryBound&) = delete;
+    MemoryBound& operator=(const MemoryBound&) = delete;
+
+private:
+    uint64_t before_;
+};
+
 inline TvxHitMatch* element(void* hits, size_t size, int64_t i) {
     return reinterpret_cast<TvxHitMatch*>(static_cast<unsigned char*>(hits) + i * static_cast<int64_t>(size));
 }
@@ -336,7 +349,7 @@ private:
     bool memoryLimit() {
         TvxErrorSetTvxError(360, kFnDoSearch, kReasonMemoryLimit, error);
         const std::string text = "The search needs more working memory than its limit of " +
-                                 std::to_string(interrupt.memory_limit >> 20) + " MB (" +
+                                 std::to_string(memoryBound >> 20) + " MB (" +
                                  kTvxSearchMemoryVariable + ") allows.";
         TvxErrorAddMsgString(text.c_str(), error);
         return end(1, kReasonMemoryLimit);
@@ -439,6 +452,7 @@ private:
     void* engineResult = nullptr;
     bool cursorOpen = false;
     HvkSkipCallback interrupt{};
+    uint64_t memoryBound = 0; /* bytes the engine's search may hold; 0: no bound */
     bool cancelled = false; /* the engine's interrupt test answered */
     int32_t total = 0;      /* the hits the engine's result holds */
     int32_t reported = 0;   /* the total handed out: every hit, where it was asked for */
@@ -585,7 +599,7 @@ bool SearchCall::engineSearch() {
     interrupt.cb_func = &SearchCall::interruptAnswer;
     interrupt.cb_flags = HVK_SKIP_INTERRUPT;
     interrupt.cb_data = this;
-    interrupt.memory_limit = TvxSearchMemoryLimit();
+    memoryBound = TvxSearchMemoryLimit();
     cond.skip_callback = &interrupt;
     resultRecord.res_type = kResultMemory;
     resultRecord.res_handle_memory = kTvxMaxHits;
@@ -594,6 +608,7 @@ bool SearchCall::engineSearch() {
 
     HvkStatus status;
     memset(&status, 0, sizeof status);
+    const MemoryBound bound(memoryBound);
     HVKsearchIndex(&held->engineSearch, props.indexName, props.indexDirectory, props.workDirectory, cond,
                    withRank ? &rank : nullptr, nullptr, nullptr, &resultRecord, &status);
     engineResult = resultRecord.res_handle;
@@ -637,6 +652,7 @@ bool SearchCall::countEveryHit(const HvkSearchCond& cond) {
     rank.howto_operate = 'S';
     HvkStatus status;
     memset(&status, 0, sizeof status);
+    const MemoryBound bound(memoryBound);
     HVKsearchIndex(&held->engineSearch, props.indexName, props.indexDirectory, props.workDirectory, cond,
                    (settings.conditionFlags & 3) != 0 ? &rank : nullptr, nullptr, nullptr, &counts, &status);
     if (counts.res_handle != nullptr) {

@@ -42,7 +42,7 @@ protected:
     }
 
     using Test = InterruptTest;
-    static HvkSkipCallback record(Test* t, uint64_t limit = 0) { return t->record(limit); }
+    static HvkSkipCallback record(Test* t) { return t->record(); }
 
     // One search of index name by road: a memory result ('M'), counts
     // only ('C'), the ten best ('R') or every document ranked ('A').
@@ -159,13 +159,17 @@ TEST_F(Bounded, AMemoryLimitEndsASearchThatWouldHoldMore) {
     ASSERT_EQ(0, run(q, 'M', nullptr, &plain).retcode);
 
     Test quiet;
-    HvkSkipCallback cb = record(&quiet, 256u << 10);
+    HvkSkipCallback cb = record(&quiet);
     int32_t docnum = -1;
-    HvkStatus st = run(q, 'M', &cb, &docnum);
-    EXPECT_EQ(HVK_RC_WORK_HITS, st.retcode);
-    EXPECT_EQ(HVK_EC_SEARCH_MEMORY, st.errcode);
-    EXPECT_EQ(256, st.errvalue);
-    EXPECT_EQ(0, docnum);
+    HvkStatus st{};
+    {
+        SearchMemoryLimit bound(256u << 10);
+        st = run(q, 'M', &cb, &docnum);
+        EXPECT_EQ(HVK_RC_WORK_HITS, st.retcode);
+        EXPECT_EQ(HVK_EC_SEARCH_MEMORY, st.errcode);
+        EXPECT_EQ(256, st.errvalue);
+        EXPECT_EQ(0, docnum);
+    }
     ASSERT_EQ(0, run(q, 'M', nullptr, &docnum).retcode);
     EXPECT_EQ(plain, docnum);
 
@@ -175,7 +179,8 @@ TEST_F(Bounded, AMemoryLimitEndsASearchThatWouldHoldMore) {
         for (uint64_t limit = 16u << 10; limit <= (64u << 20); limit *= 4) {
             SCOPED_TRACE(testing::Message() << r.q << " road " << r.road << " limit " << limit);
             Test t;
-            cb = record(&t, limit);
+            cb = record(&t);
+            SearchMemoryLimit bound(limit);
             st = run(r.q, r.road, &cb, &docnum);
             if (st.retcode == 0) {
                 EXPECT_EQ(want, docnum);
@@ -194,7 +199,8 @@ TEST_F(Bounded, AMemoryLimitEndsASearchThatWouldHoldMore) {
 TEST_F(Bounded, ADocumentsHitsTakeMemoryInProportion) {
     const std::string q = wide(40, "*");
     Test t;
-    HvkSkipCallback cb = record(&t, 480000u * 256u);
+    HvkSkipCallback cb = record(&t);
+    SearchMemoryLimit bound(480000u * 256u);
     int32_t docnum = 0;
     const HvkStatus st = run(q, 'M', &cb, &docnum);
     EXPECT_EQ(0, st.retcode) << st.errcode;

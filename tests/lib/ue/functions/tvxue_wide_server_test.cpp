@@ -78,7 +78,7 @@ protected:
                          << " (bench/setup installs it)";
         HostDb::SetUp();
         if (HasFatalFailure()) return;
-        ASSERT_TRUE(world->ok) << "no lock service or function scripts: " << readFile(world->lockOutput);
+        ASSERT_TRUE(world->ok) << "no lock service or function scripts: " << world->locksSaid();
         index_ = "IXW" + std::to_string(::getpid() % 100000);
         sql("CREATE TABLE {S}.DOCS (ID INTEGER, BODY CLOB)");
         ASSERT_EQ(SQLEndTran(SQL_HANDLE_DBC, dbc_, SQL_COMMIT), SQL_SUCCESS);
