@@ -16,7 +16,6 @@
  * 2 MB on). */
 #include "hvkintk.h"
 
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -34,6 +33,7 @@
 #include "hvkfiler.h"
 #include "hvkpatt.h"
 #include "hvkstatus.h"
+#include "hvkthread.h"
 
 namespace {
 
@@ -143,8 +143,7 @@ struct HvkIntake {
     size_t partBytes = kMostPart;  // a worker hands on its records from 7/8 of this on
     bool ending = false;           // the caller queues nothing more
     bool aborted = false;          // nothing more is filed
-    bool failed = false;           // the filer's first failure, in order
-    HvkStatus failure{};
+    HvkFailureLatch failure;       // the filer's first failure, in order
 
     // The caller's.
     Chunk* current = nullptr;
@@ -259,7 +258,7 @@ struct HvkIntake {
                     toFile.pop_front();
                 }
                 filing = true;
-                skip = failed;
+                skip = failure.failed();
             }
             HvkStatus st{};
             if (!skip) {
@@ -275,10 +274,7 @@ struct HvkIntake {
             else
                 c->clear(2 * partBytes);
             std::lock_guard<std::mutex> lock(mutex);
-            if (st.retcode != 0 && !failed) {
-                failed = true;
-                failure = st;
-            }
+            failure.record(st);
             if (part == nullptr) {
                 idle.push_back(c);
             } else {
@@ -335,9 +331,7 @@ struct HvkIntake {
 
     bool failedInto(HvkStatus* st) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!failed) return false;
-        *st = failure;
-        return true;
+        return failure.reportInto(st);
     }
 
     void stop(bool abort) {
@@ -382,18 +376,18 @@ HvkIntake* begin(HvkWorkArea* wa) {
     const size_t part = g_partBytes.load();
     in->partBytes =
         part > 0 ? part : std::clamp(static_cast<size_t>(wa->patt_size) / 8, kLeastPart, kMostPart);
-    // Signals stay with the caller's threads.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
+    HvkIntake* const at = in.get();
     try {
-        for (int32_t i = 0; i < n; ++i) in->workers.emplace_back(&HvkIntake::work, in.get());
-        in->filer = std::thread(&HvkIntake::file, in.get());
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        return nullptr;  // the threads started are ended
+        in->workers.reserve(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        in->workers.emplace_back();
+        if (!hvk_ThreadStart(in->workers.back(), [at] { at->work(); }))
+            return nullptr;  // the threads started are ended
+    }
+    if (!hvk_ThreadStart(in->filer, [at] { at->file(); })) return nullptr;
     return in.release();
 }
 
