@@ -134,6 +134,28 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
     });
 }
 
+HVK_CAPI void HVK_removeLeftovers(const char* idxname, const char* idxdir, HvkStatus* gsp) {
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVK_removeLeftovers start", "HVK_removeLeftovers end", gsp);
+        f.start(LOC);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxdir", idxdir);
+        f.started();
+        f.clearStatus();
+        if (idxname == nullptr || idxdir == nullptr) {
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 2677, nullptr, nullptr, 0);
+        } else if (strlen(idxname) + strlen(idxdir) >= 2047) {
+            hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2678, nullptr, nullptr, 0);
+        } else if (hvk_IndexNameCheck(idxname) != 0) {
+            hvk_StatusSet(gsp, HVK_RC_INDEXNAME, 2679, idxname, nullptr, 0);
+        } else {
+            hvk_IndexCommitRecover(idxdir, idxname, gsp);
+        }
+        f.end(LOC);
+        f.endStatus(LOC);
+    });
+}
+
 HVK_CAPI int32_t HVKgetIndexInfo(const char* idxname, const char* idxdir, HvkCreateParm* hparmp,
                                  int32_t* docnum, const uint8_t* gip, HvkStatus* gsp) {
     return hvk_ExportGuard<int32_t>(gsp, 0, [&]() -> int32_t {
