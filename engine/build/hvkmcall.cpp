@@ -15,6 +15,7 @@
 #include "hvkcrun.h"
 #include "hvkddoc.h"
 #include "hvkframe.h"
+#include "hvkgen.h"
 #include "hvkidesc.h"
 #include "hvkimnt.h"
 #include "hvkmerge.h"
@@ -107,6 +108,8 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
         } else if (function == 'C') {
             copyIndex(idxname, idxdir, idxname, targetname, false, gsp);
         } else {
+            // Once the target stands, the source is no index to its readers.
+            HvkIndexChange change(idxdir, idxname);
             const char* newname = function == 'R' ? targetname : idxname;
             const char* newdir = function == 'R' ? idxdir : targetname;
             // The whole index directory moves in one rename: it either happens
