@@ -86,15 +86,7 @@ void HvkFiler::run() {
     for (;;) {
         waitFor(this, filerSleeps, [&] { return handed.load() != seen; });
         if (stop.load()) return;
-        if (!failure.failed()) {
-            HvkStatus st{};
-            try {
-                hvk_PattFilePrepared(wa, at, n, &st);
-            } catch (...) {
-                failure.recordCaught();
-            }
-            failure.record(st);
-        }
+        failure.attempt([this](HvkStatus* st) { hvk_PattFilePrepared(wa, at, n, st); });
         ++seen;
         filed.store(seen);
         wakeIf(this, callerSleeps);

@@ -69,15 +69,7 @@ struct HvkFlusher {
                 t = writing;
                 j = job;
             }
-            if (!failure.failed()) {
-                HvkStatus st{};
-                try {
-                    hvk_PattWriteSection(wa, t, j, &st);
-                } catch (...) {
-                    failure.recordCaught();
-                }
-                failure.record(st);
-            }
+            failure.attempt([&](HvkStatus* st) { hvk_PattWriteSection(wa, t, j, st); });
             t->clear();
             std::lock_guard<std::mutex> lock(mutex);
             spare = t;

@@ -241,7 +241,6 @@ struct HvkIntake {
         for (;;) {
             Chunk* c;
             Part part;  // null: the chunk's rest
-            bool skip;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] {
@@ -258,23 +257,18 @@ struct HvkIntake {
                     toFile.pop_front();
                 }
                 filing = true;
-                skip = failure.failed();
             }
-            HvkStatus st{};
-            if (!skip) {
-                try {
-                    hvk_TextOpsFile(wa, part != nullptr ? part.get() : &c->ops, &st);
-                } catch (...) {
-                    hvk_StatusFromCaught(&st);
-                }
-                if (st.retcode == 0 && part == nullptr) st = c->failure;
-            }
+            // After a failure nothing more is filed; a chunk's rest brings
+            // its worker's failure.
+            failure.attempt([&](HvkStatus* st) {
+                hvk_TextOpsFile(wa, part != nullptr ? part.get() : &c->ops, st);
+                if (st->retcode == 0 && part == nullptr) *st = c->failure;
+            });
             if (part != nullptr)
                 trimmed(part->bytes, 2 * partBytes);
             else
                 c->clear(2 * partBytes);
             std::lock_guard<std::mutex> lock(mutex);
-            failure.record(st);
             if (part == nullptr) {
                 idle.push_back(c);
             } else {

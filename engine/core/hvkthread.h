@@ -66,6 +66,19 @@ public:
     bool reportInto(HvkStatus* st) const;
     /* Forgets the failure kept. */
     void clear();
+    /* A worker's step: unless a failure is kept, work(status) on a cleared
+     * status, its failure, or what it threw, kept. */
+    template <class Work>
+    void attempt(Work&& work) {
+        if (failed()) return;
+        HvkStatus st{};
+        try {
+            work(&st);
+        } catch (...) {
+            recordCaught();
+        }
+        record(st);
+    }
 
 private:
     std::atomic<int> m_state{0}; /* 0 none, 1 being kept, 2 kept */

@@ -44,6 +44,20 @@ Step recorded(int32_t rc, int32_t code) {
     return [=](HvkFailureLatch& l) { l.record(failure(rc, code)); };
 }
 
+// A worker's step through the latch: fails with (rc, code), or throws.
+Step attempted(int32_t rc, int32_t code) {
+    return [=](HvkFailureLatch& l) {
+        l.attempt([=](HvkStatus* st) {
+            st->retcode = rc;
+            st->errcode = code;
+        });
+    };
+}
+
+Step attemptThrowing() {
+    return [](HvkFailureLatch& l) { l.attempt([](HvkStatus*) { throw std::bad_alloc(); }); };
+}
+
 template <class E>
 Step thrown(E e) {
     return [=](HvkFailureLatch& l) {
@@ -115,6 +129,10 @@ TEST(WorkerThread, TheFirstFailureReachesTheWaitingThread) {
         {"the waiter's own failure first", {recorded(4, 44)}, failure(9, 99), 4, 9, 99},
         {"cleared, then another", {recorded(4, 44), clear, recorded(5, 55)}, {}, 5, 5, 55},
         {"cleared alone", {recorded(4, 44), clear}, {}, 0, 0, 0},
+        {"an attempt that succeeds", {attempted(0, 0)}, {}, 0, 0, 0},
+        {"an attempt that fails", {attempted(4, 44)}, {}, 4, 4, 44},
+        {"an attempt that throws", {attemptThrowing()}, {}, HVK_RC_MEMORY, HVK_RC_MEMORY, 3200},
+        {"an attempt after a failure", {attempted(4, 44), attempted(5, 55)}, {}, 4, 4, 44},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,4 +152,26 @@ TEST(WorkerThread, TheFirstFailureReachesTheWaitingThread) {
         latch.reportInto(&again);
         EXPECT_EQ(c.latched, again.retcode);
     }
+}
+
+// Once a failure is kept, a worker's next steps do no work.
+TEST(WorkerThread, NoAttemptRunsAfterAFailure) {
+    HvkFailureLatch latch;
+    int runs = 0;
+    auto step = [&](int32_t rc) {
+        latch.attempt([&](HvkStatus* st) {
+            ++runs;
+            st->retcode = rc;
+        });
+    };
+    step(0);
+    step(0);
+    EXPECT_EQ(2, runs);
+    step(6);
+    step(0);
+    step(7);
+    EXPECT_EQ(3, runs);
+    HvkStatus st{};
+    EXPECT_TRUE(latch.reportInto(&st));
+    EXPECT_EQ(6, st.retcode);
 }
