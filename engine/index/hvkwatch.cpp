@@ -52,7 +52,7 @@ bool HvkHeldWatch::start(const char* dir, const char* name, const char* const* p
     }
     // Read once watched: a writer that began since shows in the word, one
     // that ended before in the stamps the caller tests next.
-    gen_ = ino != 0 ? hvk_GenWord(dev, ino) : nullptr;
+    gen_ = ino != 0 ? hvk_GenWordOf(dir, name, dev, ino) : nullptr;
     if (gen_ != nullptr) {
         genSeen_ = gen_->load(std::memory_order_acquire);
         if (!hvk_GenSettled(genSeen_)) gen_ = nullptr;

@@ -30,7 +30,7 @@ protected:
     uint64_t wordOf(const std::string& dir, const std::string& name) {
         struct stat st;
         if (::stat((dir + "/" + name).c_str(), &st) != 0) return 0;
-        const std::atomic<uint64_t>* w = hvk_GenWord(st.st_dev, st.st_ino);
+        const std::atomic<uint64_t>* w = hvk_GenWordOf(dir.c_str(), name.c_str(), st.st_dev, st.st_ino);
         return w != nullptr ? w->load() : 0;
     }
 };
@@ -93,4 +93,44 @@ TEST_F(GenWords, AWriterInItsMidstShows) {
     EXPECT_TRUE(hvk_GenSettled(after));
     EXPECT_NE(before, after);
     EXPECT_NE(during, after);
+}
+
+// A reader trusts a word only where every process that may change the
+// index may also announce in the table: the index directory and the
+// directory it lies in are the table's owner's, writable by no one else
+// but a group that is the table's, and the table writable by its owner
+// (and group, where that group may write the directories).
+TEST_F(GenWords, AWordIsTrustedOnlyWhereEveryWriterMayAnnounce) {
+    const uint32_t me = getuid(), mine = getgid();
+    const struct {
+        const char* what;
+        uint32_t uid, gid, mode;  // the table's
+        mode_t in, index;         // the modes of the directory and the index directory
+        bool trusted;
+    } cases[] = {
+        {"the owner's alone", me, mine, 0660, 0700, 0700, true},
+        {"a table of another owner", me + 1, mine, 0660, 0700, 0700, false},
+        {"a directory anyone may write", me, mine, 0660, 0777, 0700, false},
+        {"an index directory anyone may write", me, mine, 0660, 0700, 0707, false},
+        {"a group that may write, the table's", me, mine, 0660, 0770, 0770, true},
+        {"a group that may write, not the table's", me, mine + 1, 0660, 0770, 0700, false},
+        {"an index directory's group may write, not the table's", me, mine + 1, 0660, 0700, 0770, false},
+        {"a group that may not write, not the table's", me, mine + 1, 0660, 0750, 0750, true},
+        {"a table its group may not write", me, mine, 0600, 0770, 0700, false},
+        {"a table its owner may not write", me, mine, 0060, 0700, 0700, false},
+    };
+    std::filesystem::create_directories(path("d/ix"));
+    struct stat st;
+    ASSERT_EQ(0, ::stat(path("d/ix").c_str(), &st));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        hvk_GenPrivateOwner(false, c.uid, c.gid, c.mode);
+        ASSERT_EQ(0, chmod(path("d").c_str(), c.in));
+        ASSERT_EQ(0, chmod(path("d/ix").c_str(), c.index));
+        EXPECT_EQ(c.trusted, hvk_GenWordOf(path("d").c_str(), "ix", st.st_dev, st.st_ino) != nullptr);
+    }
+    hvk_GenPrivateOwner(true, 0, 0, 0);
+    chmod(path("d").c_str(), 0700);
+    // Another directory than the stamps saw is never the word's.
+    EXPECT_EQ(nullptr, hvk_GenWordOf(path("d").c_str(), "ix", st.st_dev, st.st_ino + 1));
 }
