@@ -20,8 +20,12 @@ namespace {
 
 class GenWords : public ScratchDir {
 protected:
-    // A word a killed writer left would stay unsettled for a later test
-    // whose directory takes the same slot.
+    // A word a killed writer left (here, or in a test before that killed
+    // a forked writer) stays unsettled for a directory that takes its slot.
+    void SetUp() override {
+        ScratchDir::SetUp();
+        hvk_GenClearPrivateWords();
+    }
     void TearDown() override {
         hvk_GenClearPrivateWords();
         ScratchDir::TearDown();

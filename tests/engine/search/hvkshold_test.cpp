@@ -41,6 +41,12 @@ const HvkFsHooks kCountingHooks = {countingOpen, nullptr, nullptr, nullptr, null
 
 class HeldHandle : public SampleSearch {
 protected:
+    // Words left unsettled by writers killed in tests before (the crash
+    // tests kill forked ones) would leave these tests' words untrusted.
+    void SetUp() override {
+        hvk_GenClearPrivateWords();
+        SampleSearch::SetUp();
+    }
     void TearDown() override {
         hvk_FsSetHooks(nullptr);
         hvk_HeldWatchSetHooks(nullptr);
@@ -571,7 +577,7 @@ TEST_F(HeldWatch, AWriterKilledInItsMidstLeavesTheKernelToAsk) {
 // A rename, a move to another directory and the settling of a killed
 // move whose target stands: each is seen by the next held search.
 TEST_P(HeldSearch, MovesAndTheSettlingOfAKilledMoveAreSeen) {
-    auto move = [this](char how, const char* from, const std::string& fromDir, const std::string& to) {
+    auto move = [](char how, const char* from, const std::string& fromDir, const std::string& to) {
         HvkStatus st{};
         HVK_moveIndex(how, from, fromDir.c_str(), to.c_str(), &st);
         ASSERT_EQ(0, st.retcode) << how << " " << st.errcode << " " << st.errfname1;
