@@ -712,6 +712,14 @@ HVK_CAPI void HVKcreateIndexTermMerge(void* a, void* b, void* c, HvkStatus* gsp)
 /* function: bit 0 the full-text part, bit 1 the item part. */
 HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char* idxdir, HvkStatus* gsp);
 
+/* What killed runs of index idxname in idxdir left there, settled as the
+ * index's next writer settles it: an interrupted commit finished or undone
+ * by its journal, the journal of a move that had put its copy in place
+ * with the source it left, and the temporary index that a run marker names
+ * with the work files named after it and the marker. What stays is the
+ * index whole, or none. A failure names the path that could not go. */
+HVK_CAPI void HVK_removeLeftovers(const char* idxname, const char* idxdir, HvkStatus* gsp);
+
 /* Index maintenance. function 'C' copies the index into the directory
  * targetname, 'R' renames it to targetname in its directory, 'M' moves it
  * into the directory targetname. */

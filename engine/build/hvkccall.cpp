@@ -17,6 +17,7 @@
 #include "hvkdocin.h"
 #include "hvkframe.h"
 #include "hvkfset.h"
+#include "hvkgen.h"
 #include "hvklmrg.h"
 #include "hvkpath.h"
 #include "hvksnap.h"
@@ -593,6 +594,7 @@ HVK_CAPI void HVK_deleteIndex(uint8_t function, const char* idxname, const char*
         } else if (function < 1 || function > 3) {
             hvk_Fail(gsp, HVK_RC_PARAM, 2673);
         } else {
+            HvkIndexChange change(idxdir, idxname);
             // When no kind stays, the index goes whole: renamed out of the way
             // in one step, so that a crash leaves it whole or gone, then
             // removed (the next writer removes what a crash left).

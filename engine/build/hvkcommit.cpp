@@ -12,6 +12,7 @@
 #include <atomic>
 
 #include "hvkbuf.h"
+#include "hvkgen.h"
 #include "hvkidesc.h"
 #include "hvkpath.h"
 #include "hvksnap.h"
@@ -120,6 +121,8 @@ void hvk_IndexCommit(const char* outdir, const char* tempname, const char* idxna
         hvk_RemoveOnce(journal);
         return;
     }
+    // The live index's readers learn of the change before it begins.
+    HvkIndexChange change(outdir, idxname);
     bool hadOld = exists(live);
     if (hadOld) {
         if (!step(HVK_COMMIT_ASIDE) || hvk_RenameFile(live, old) != 0) {
@@ -244,6 +247,7 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
         // A move that put its copy in place only had the source left to
         // remove: it leaves the name in one rename, then goes as a tree.
         if (hvk_MoveJournalTarget(moved, target, sizeof target) && exists(target) && exists(live)) {
+            HvkIndexChange change(outdir, idxname);
             if (exists(gone)) (void)hvk_TreeRemove(gone);
             if (hvk_RenameFile(live, gone) != 0)
                 return (void)hvk_FailFiles(status, HVK_RC_RENAME, 1806, live, gone);
@@ -258,6 +262,7 @@ void hvk_IndexCommitRecover(const char* outdir, const char* idxname, HvkStatus* 
         char tempname[HVK_IDX_TEXT];
         firstLine(journal, tempname, sizeof tempname);
         if (!exists(live) && exists(old)) {
+            HvkIndexChange change(outdir, oldname);
             if (hvk_RenameFile(old, live) != 0)
                 return (void)hvk_FailFiles(status, HVK_RC_RENAME, 1806, old, live);
             if (hvk_SyncPath(outdir) != 0)

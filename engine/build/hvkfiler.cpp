@@ -7,16 +7,15 @@
 #include "hvkfiler.h"
 
 #include <sched.h>
-#include <signal.h>
 
 #include <atomic>
 #include <condition_variable>
-#include <exception>
 #include <mutex>
 #include <new>
 #include <thread>
 
 #include "hvkstatus.h"
+#include "hvkthread.h"
 
 namespace {
 
@@ -50,9 +49,9 @@ struct HvkFiler {
     const uint8_t* at = nullptr;
     int32_t n = 0;
 
-    // The filer's first failure since the last settle, and what it threw.
-    HvkStatus status{};
-    std::exception_ptr thrown;
+    // The filer's first failure since the last settle; the runs handed
+    // after it are not filed.
+    HvkFailureLatch failure;
 
     void run();
     void waitFiled();
@@ -87,11 +86,7 @@ void HvkFiler::run() {
     for (;;) {
         waitFor(this, filerSleeps, [&] { return handed.load() != seen; });
         if (stop.load()) return;
-        try {
-            hvk_PattFilePrepared(wa, at, n, &status);
-        } catch (...) {
-            thrown = std::current_exception();
-        }
+        failure.attempt([this](HvkStatus* st) { hvk_PattFilePrepared(wa, at, n, st); });
         ++seen;
         filed.store(seen);
         wakeIf(this, callerSleeps);
@@ -115,19 +110,11 @@ HvkFiler* hvk_FilerOf(HvkWorkArea* wa) {
         wa->filer_none = 1;
         return nullptr;
     }
-    // Signals stay with the caller's threads.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
-    try {
-        f->thread = std::thread([f] { f->run(); });
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    if (!hvk_ThreadStart(f->thread, [f] { f->run(); })) {
         delete f;
         wa->filer_none = 1;
         return nullptr;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
     wa->filer = f;
     return f;
 }
@@ -146,16 +133,8 @@ void hvk_FilerWait(HvkFiler* f) { f->waitFiled(); }
 
 void hvk_FilerSettle(HvkFiler* f, HvkStatus* status) {
     f->waitFiled();
-    if (f->thrown) {
-        std::exception_ptr e = f->thrown;
-        f->thrown = nullptr;
-        f->status = HvkStatus{};
-        std::rethrow_exception(e);
-    }
-    if (f->status.retcode != 0) {
-        if (status->retcode == 0) *status = f->status;
-        f->status = HvkStatus{};
-    }
+    f->failure.reportInto(status);
+    f->failure.clear();
 }
 
 void hvk_FilerFree(HvkFiler* f) {

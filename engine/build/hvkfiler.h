@@ -12,7 +12,7 @@
  *
  * The run takes a filer when the machine gives the process more than one
  * processor. The filer starts at the first run handed to it and ends with
- * the work area; it takes no signal. */
+ * the work area; it is one of the engine's workers (hvkthread.h). */
 #ifndef HVKFILER_H
 #define HVKFILER_H
 
@@ -32,11 +32,12 @@ HvkFiler* hvk_FilerOf(HvkWorkArea* wa);
  * run handed before is filed; they stay as they are until the next hand or
  * settle returns. Nothing is handed when status already holds a failure. */
 void hvk_FilerHand(HvkFiler* f, HvkWorkArea* wa, const uint8_t* at, int32_t n, HvkStatus* status);
-/* Waits until what was handed is filed. Its first failure goes into status
- * when status holds none; what the filer threw is thrown here. */
+/* Waits until what was handed is filed. Its first failure (what the filer
+ * threw as the status an export's frame makes of it) goes into status when
+ * status holds none, and is forgotten. */
 void hvk_FilerSettle(HvkFiler* f, HvkStatus* status);
-/* Waits as settle does, keeping the filer's failure for the next settle and
- * throwing nothing (for an unwinding caller). */
+/* Waits as settle does, keeping the filer's failure for the next settle
+ * (for an unwinding caller). */
 void hvk_FilerWait(HvkFiler* f);
 /* The processors the process may run on (at least 1). */
 int32_t hvk_Processors();

@@ -8,6 +8,7 @@
 #include "hvkbuf.h"
 #include "hvkframe.h"
 #include "hvkfset.h"
+#include "hvkgen.h"
 #include "hvkidesc.h"
 #include "hvkstatus.h"
 
@@ -131,6 +132,7 @@ void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const 
     } else if (newdir != nullptr && strlen(newdir) > HVK_NAME_LIMIT) {
         hvk_Fail(gsp, HVK_RC_NAME_LENGTH, 2311);
     } else if (which == 3) {
+        HvkIndexChange change(idxdir, idxname);
         uint8_t bits = 0;
         HvkIndexDesc* d = new HvkIndexDesc[2];
         for (int k = 0; k < 2 && !hvk_Failed(gsp); ++k) {
@@ -158,6 +160,8 @@ void HVK_renameIndex(const char* idxname, const char* idxdir, const char* const 
         }
         delete[] d;
     } else if (which == 1 || which == 2) {
+        // The kind leaves one index and joins another that may stand.
+        HvkIndexChange change(idxdir, idxname, idxdir, newname);
         const int k = which - 1;
         // Order: sub-part 0 main, sub-part 1 main, sub-part 0 supp, sub-part 1 supp.
         static const struct {

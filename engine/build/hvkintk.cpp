@@ -16,7 +16,6 @@
  * 2 MB on). */
 #include "hvkintk.h"
 
-#include <signal.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -34,6 +33,7 @@
 #include "hvkfiler.h"
 #include "hvkpatt.h"
 #include "hvkstatus.h"
+#include "hvkthread.h"
 
 namespace {
 
@@ -143,8 +143,7 @@ struct HvkIntake {
     size_t partBytes = kMostPart;  // a worker hands on its records from 7/8 of this on
     bool ending = false;           // the caller queues nothing more
     bool aborted = false;          // nothing more is filed
-    bool failed = false;           // the filer's first failure, in order
-    HvkStatus failure{};
+    HvkFailureLatch failure;       // the filer's first failure, in order
 
     // The caller's.
     Chunk* current = nullptr;
@@ -242,7 +241,6 @@ struct HvkIntake {
         for (;;) {
             Chunk* c;
             Part part;  // null: the chunk's rest
-            bool skip;
             {
                 std::unique_lock<std::mutex> lock(mutex);
                 changed.wait(lock, [&] {
@@ -259,26 +257,18 @@ struct HvkIntake {
                     toFile.pop_front();
                 }
                 filing = true;
-                skip = failed;
             }
-            HvkStatus st{};
-            if (!skip) {
-                try {
-                    hvk_TextOpsFile(wa, part != nullptr ? part.get() : &c->ops, &st);
-                } catch (...) {
-                    hvk_StatusFromCaught(&st);
-                }
-                if (st.retcode == 0 && part == nullptr) st = c->failure;
-            }
+            // After a failure nothing more is filed; a chunk's rest brings
+            // its worker's failure.
+            failure.attempt([&](HvkStatus* st) {
+                hvk_TextOpsFile(wa, part != nullptr ? part.get() : &c->ops, st);
+                if (st->retcode == 0 && part == nullptr) *st = c->failure;
+            });
             if (part != nullptr)
                 trimmed(part->bytes, 2 * partBytes);
             else
                 c->clear(2 * partBytes);
             std::lock_guard<std::mutex> lock(mutex);
-            if (st.retcode != 0 && !failed) {
-                failed = true;
-                failure = st;
-            }
             if (part == nullptr) {
                 idle.push_back(c);
             } else {
@@ -335,9 +325,7 @@ struct HvkIntake {
 
     bool failedInto(HvkStatus* st) {
         std::lock_guard<std::mutex> lock(mutex);
-        if (!failed) return false;
-        *st = failure;
-        return true;
+        return failure.reportInto(st);
     }
 
     void stop(bool abort) {
@@ -382,18 +370,18 @@ HvkIntake* begin(HvkWorkArea* wa) {
     const size_t part = g_partBytes.load();
     in->partBytes =
         part > 0 ? part : std::clamp(static_cast<size_t>(wa->patt_size) / 8, kLeastPart, kMostPart);
-    // Signals stay with the caller's threads.
-    sigset_t all, old;
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &old);
+    HvkIntake* const at = in.get();
     try {
-        for (int32_t i = 0; i < n; ++i) in->workers.emplace_back(&HvkIntake::work, in.get());
-        in->filer = std::thread(&HvkIntake::file, in.get());
-    } catch (...) {
-        pthread_sigmask(SIG_SETMASK, &old, nullptr);
-        return nullptr;  // the threads started are ended
+        in->workers.reserve(static_cast<size_t>(n));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    for (int32_t i = 0; i < n; ++i) {
+        in->workers.emplace_back();
+        if (!hvk_ThreadStart(in->workers.back(), [at] { at->work(); }))
+            return nullptr;  // the threads started are ended
+    }
+    if (!hvk_ThreadStart(in->filer, [at] { at->file(); })) return nullptr;
     return in.release();
 }
 

@@ -15,6 +15,7 @@
 #include "hvkcrun.h"
 #include "hvkddoc.h"
 #include "hvkframe.h"
+#include "hvkgen.h"
 #include "hvkidesc.h"
 #include "hvkimnt.h"
 #include "hvkmerge.h"
@@ -107,6 +108,8 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
         } else if (function == 'C') {
             copyIndex(idxname, idxdir, idxname, targetname, false, gsp);
         } else {
+            // Once the target stands, the source is no index to its readers.
+            HvkIndexChange change(idxdir, idxname);
             const char* newname = function == 'R' ? targetname : idxname;
             const char* newdir = function == 'R' ? idxdir : targetname;
             // The whole index directory moves in one rename: it either happens
@@ -129,6 +132,28 @@ HVK_CAPI void HVK_moveIndex(char function, const char* idxname, const char* idxd
         }
 
         if (f.btrc() == 'Y') hvk_BtrcStatus(nullptr, 0, gsp);
+        f.end(LOC);
+        f.endStatus(LOC);
+    });
+}
+
+HVK_CAPI void HVK_removeLeftovers(const char* idxname, const char* idxdir, HvkStatus* gsp) {
+    hvk_ExportGuard(gsp, [&] {
+        HvkFrame f("HVK_removeLeftovers start", "HVK_removeLeftovers end", gsp);
+        f.start(LOC);
+        HvkFrame::argText(LOC, "idxname", idxname);
+        HvkFrame::argText(LOC, "idxdir", idxdir);
+        f.started();
+        f.clearStatus();
+        if (idxname == nullptr || idxdir == nullptr) {
+            hvk_StatusSet(gsp, HVK_RC_PARAM, 2677, nullptr, nullptr, 0);
+        } else if (strlen(idxname) + strlen(idxdir) >= 2047) {
+            hvk_StatusSet(gsp, HVK_RC_NAME_LENGTH, 2678, nullptr, nullptr, 0);
+        } else if (hvk_IndexNameCheck(idxname) != 0) {
+            hvk_StatusSet(gsp, HVK_RC_INDEXNAME, 2679, idxname, nullptr, 0);
+        } else {
+            hvk_IndexCommitRecover(idxdir, idxname, gsp);
+        }
         f.end(LOC);
         f.endStatus(LOC);
     });

@@ -14,12 +14,14 @@
 #include <atomic>
 #include <deque>
 #include <new>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "hvkpath.h"
 #include "hvkstatus.h"
+#include "hvkthread.h"
 
 namespace {
 
@@ -38,11 +40,10 @@ int sysOpen(const char* path, int oflags, mode_t mode) {
     return fd;
 }
 
-// Writes inside a write run (HvkWriteRun) find SIGXFSZ blocked already;
-// runHadXfsz tells whether the thread had it blocked before the run.
+// Writes inside a write run (HvkWriteRun) find SIGXFSZ blocked already by
+// the outermost run's block.
 thread_local int32_t t_runDepth = 0;
-thread_local bool t_runHadXfsz = false;
-thread_local sigset_t t_runOld;
+thread_local std::optional<HvkSignalBlock> t_runBlock;
 
 void consumeXfsz() {
     sigset_t xfsz;
@@ -63,20 +64,19 @@ ssize_t rawWrite(int fd, const void* data, size_t n) {
         do w = ::write(fd, data, n);
         while (w < 0 && errno == EINTR);
         int saved = errno;
-        if (w < 0 && saved == EFBIG && !t_runHadXfsz) consumeXfsz();
+        if (w < 0 && saved == EFBIG && !t_runBlock->hadBlocked(SIGXFSZ)) consumeXfsz();
         errno = saved;
         return w;
     }
-    sigset_t xfsz, old;
-    sigemptyset(&xfsz);
-    sigaddset(&xfsz, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &xfsz, &old);
     ssize_t w;
-    do w = ::write(fd, data, n);
-    while (w < 0 && errno == EINTR);
-    int saved = errno;
-    if (w < 0 && saved == EFBIG && !sigismember(&old, SIGXFSZ)) consumeXfsz();
-    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    int saved;
+    {
+        HvkSignalBlock xfsz(SIGXFSZ);
+        do w = ::write(fd, data, n);
+        while (w < 0 && errno == EINTR);
+        saved = errno;
+        if (w < 0 && saved == EFBIG && !xfsz.hadBlocked(SIGXFSZ)) consumeXfsz();
+    }
     errno = saved;
     return w;
 }
@@ -84,17 +84,11 @@ ssize_t rawWrite(int fd, const void* data, size_t n) {
 }  // namespace
 
 HvkWriteRun::HvkWriteRun() {
-    if (t_runDepth++ > 0) return;
-    sigset_t xfsz;
-    sigemptyset(&xfsz);
-    sigaddset(&xfsz, SIGXFSZ);
-    pthread_sigmask(SIG_BLOCK, &xfsz, &t_runOld);
-    t_runHadXfsz = sigismember(&t_runOld, SIGXFSZ) != 0;
+    if (t_runDepth++ == 0) t_runBlock.emplace(SIGXFSZ);
 }
 
 HvkWriteRun::~HvkWriteRun() {
-    if (--t_runDepth > 0) return;
-    pthread_sigmask(SIG_SETMASK, &t_runOld, nullptr);
+    if (--t_runDepth == 0) t_runBlock.reset();
 }
 
 namespace {

@@ -286,7 +286,11 @@ int32_t watchHeld(HvkStampPlan& plan, const HvkOpenStamp* stamps, int32_t count,
     int32_t n = 0;
     for (int32_t i = 0; i < count; ++i)
         if (stamps[i].present == 1) paths[n++] = plan.paths[i];
-    if (!plan.watch.start(dir, name, paths, n)) return 0;
+    // The first stamp is the index directory's: its word tells of the
+    // engine's writers.
+    const bool known = count > 0 && stamps[0].present == 1;
+    if (!plan.watch.start(dir, name, paths, n, known ? stamps[0].dev : 0, known ? stamps[0].ino : 0))
+        return 0;
     char journal[HVK_IDX_PATH + 8];
     hvk_MoveJournalPath(dir, name, journal, sizeof journal);
     if (access(journal, F_OK) == 0 || errno != ENOENT) {

@@ -40,13 +40,16 @@
  * A held open watches what those tests look at (hvkwatch.h): the index
  * directory, the part and deletion directories and files that were
  * present, the directory the index lies in (entries of the index's name and
- * its move journal's) and that directory's ancestors. The watch is started
- * at the first hold, after the open, and the stamps are then tested once
- * more by path: a change between the stamps and the watch shows there, and
- * the open is not held. From then on a held search reads the watch once,
- * and only a change it reports opens the index afresh. Where the watch
- * cannot be had, or the move journal lies beside the index (its target lies
- * where no watch looks), the held search tests as above.
+ * its move journal's) and that directory's ancestors; and it reads the
+ * index directory's generation word (hvkgen.h), which the engine's writers
+ * move around every change. The watch is started at the first hold, after
+ * the open, the word read, and the stamps are then tested once more by
+ * path: a change between the stamps and the watch shows there, and the
+ * open is not held. From then on a held search asks the watch, the word
+ * first and the kernel's events at its intervals, and only a change it
+ * reports opens the index afresh. Where the watch cannot be had, or the
+ * move journal lies beside the index (its target lies where no watch
+ * looks), the held search tests as above.
  *
  * Since no file of a live index changes in place, the held key and posting
  * files keep copies of what they read (hvk_BufKeepReads); a fresh open

@@ -5,7 +5,6 @@
 #include <errno.h>
 #include <pthread.h>
 #include <string.h>
-#include <sys/epoll.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -19,20 +18,16 @@
 #include <vector>
 
 #include "tvxudf_stamp.h"
+#include "watch/watch_core.h"
 
 namespace {
 
-// Every event that changes what a stamp looks at; opens, accesses and
-// closes without a write (what our own reads make) are left out.
-// Overflow, removed watches and unmounts come unasked.
-constexpr uint32_t kChange = IN_CREATE | IN_DELETE | IN_DELETE_SELF | IN_MOVE_SELF | IN_MOVED_FROM |
-                             IN_MOVED_TO | IN_MODIFY | IN_ATTRIB | IN_CLOSE_WRITE;
-// An ancestor counts only for its own move or removal.
-constexpr uint32_t kAncestor = IN_MOVE_SELF | IN_DELETE_SELF;
-constexpr uint32_t kGone = IN_MOVE_SELF | IN_DELETE_SELF | IN_IGNORED | IN_UNMOUNT;
-// A watch never follows a symbolic link and holds only a directory; one
-// path's watch serves every index that needs it, their masks joined.
-constexpr uint32_t kHow = IN_DONT_FOLLOW | IN_ONLYDIR | IN_MASK_ADD;
+// What gone means for an ancestor: moved, removed, or its watch lost.
+constexpr uint32_t kGone = tvxwatch::kAncestor | IN_IGNORED | IN_UNMOUNT;
+// Every watch is of a directory; one path's watch serves every index that
+// needs it, their masks joined.
+constexpr uint32_t kHow = tvxwatch::kDirectory | IN_MASK_ADD;
+constexpr tvxwatch::Calls kCalls = {nullptr, nullptr, nullptr};
 
 enum class Role : uint8_t { ancestor, directory, entry };
 
@@ -87,8 +82,7 @@ Registry* registry() {
     return r;
 }
 
-bool counts(const Use& u, uint32_t mask, const char* entry, uint32_t len) {
-    const size_t n = strnlen(entry, len);
+bool counts(const Use& u, uint32_t mask, const char* entry, size_t n) {
     switch (u.role) {
         case Role::ancestor:
             return n == 0 && (mask & kGone) != 0;
@@ -107,59 +101,29 @@ void markAll(Registry& r) {
 // Reads every queued event and marks the indexes they count for.
 void drain(Registry& r) {
     if (r.fd < 0) return;
-    for (;;) {
-        struct epoll_event ready;
-        const int n = epoll_wait(r.ep, &ready, 1, 0);
-        if (n == 0) return;
-        if (n > 0) break;
-        if (errno != EINTR) {
-            markAll(r);
-            return;
-        }
+    const int ready = tvxwatch::queued(kCalls, r.ep);
+    if (ready == 0) return;
+    if (ready < 0) {
+        markAll(r);
+        return;
     }
-    alignas(struct inotify_event) char buf[4096];
-    for (;;) {
-        const ssize_t n = read(r.fd, buf, sizeof buf);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            if (errno != EAGAIN) markAll(r);
-            return;
-        }
-        size_t at = 0;
-        const size_t got = static_cast<size_t>(n);
-        while (at + sizeof(struct inotify_event) <= got) {
-            struct inotify_event e;
-            memcpy(&e, buf + at, sizeof e);
-            const char* entry = buf + at + sizeof e;
-            at += sizeof e + e.len;
-            if (at > got || (e.mask & IN_Q_OVERFLOW) != 0) {
+    const tvxwatch::Drained d =
+        tvxwatch::drain(kCalls, r.fd, [&r](int wd, uint32_t mask, const char* entry, size_t n) {
+            if ((mask & IN_Q_OVERFLOW) != 0) {
                 markAll(r);
-                continue;
+                return true;
             }
-            const auto found = r.uses.find(e.wd);
-            if (found == r.uses.end()) continue;
+            const auto found = r.uses.find(wd);
+            if (found == r.uses.end()) return true;
             for (const Use& u : found->second)
-                if (counts(u, e.mask, entry, e.len)) u.index->epoch = 0;
-            if ((e.mask & IN_IGNORED) != 0) r.uses.erase(found);
-        }
-        if (at != got) markAll(r);
-    }
+                if (counts(u, mask, entry, n)) u.index->epoch = 0;
+            if ((mask & IN_IGNORED) != 0) r.uses.erase(found);
+            return true;
+        });
+    if (d == tvxwatch::Drained::failed) markAll(r);
 }
 
-bool haveInstance(Registry& r) {
-    if (r.fd >= 0) return true;
-    r.fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (r.fd < 0) return false;
-    // Level-triggered: ready while any event stays queued.
-    struct epoll_event in {};
-    in.events = EPOLLIN;
-    r.ep = epoll_create1(EPOLL_CLOEXEC);
-    if (r.ep >= 0 && epoll_ctl(r.ep, EPOLL_CTL_ADD, r.fd, &in) == 0) return true;
-    if (r.ep >= 0) close(r.ep);
-    close(r.fd);
-    r.fd = r.ep = -1;
-    return false;
-}
+bool haveInstance(Registry& r) { return r.fd >= 0 || tvxwatch::open(kCalls, r.fd, r.ep); }
 
 bool watchPath(Registry& r, Index& i, const std::string& path, uint32_t mask, Role role) {
     const int wd = inotify_add_watch(r.fd, path.c_str(), mask | kHow);
@@ -171,25 +135,10 @@ bool watchPath(Registry& r, Index& i, const std::string& path, uint32_t mask, Ro
 
 // The directory's proper ancestors below the root, then the directory.
 bool watchDirectory(Registry& r, Index& i) {
-    const std::string& dir = i.directory;
-    if (dir.empty() || dir[0] != '/') return false;
-    std::string prefix;
-    size_t at = 0;
-    while (at < dir.size()) {
-        while (at < dir.size() && dir[at] == '/') ++at;
-        if (at == dir.size()) break;
-        size_t end = dir.find('/', at);
-        if (end == std::string::npos) end = dir.size();
-        const std::string_view part(dir.data() + at, end - at);
-        if (part == "." || part == "..") return false;
-        prefix.append("/").append(part);
-        at = end;
-        while (at < dir.size() && dir[at] == '/') ++at;
-        const bool last = at == dir.size();
-        if (!watchPath(r, i, prefix, last ? kChange : kAncestor, last ? Role::directory : Role::ancestor))
-            return false;
-    }
-    return !prefix.empty();
+    return tvxwatch::walkAncestors(i.directory, [&](const std::string& path, bool last) {
+        return watchPath(r, i, path, last ? tvxwatch::kChange : tvxwatch::kAncestor,
+                         last ? Role::directory : Role::ancestor);
+    });
 }
 
 // Every entry that belongs to the index and is a directory.
@@ -203,7 +152,8 @@ bool watchEntries(Registry& r, Index& i) {
         std::string path = i.directory;
         if (path.back() != '/') path += '/';
         path += e->d_name;
-        if (!watchPath(r, i, path, kChange, Role::entry) && !(e->d_type == DT_UNKNOWN && errno == ENOTDIR)) {
+        if (!watchPath(r, i, path, tvxwatch::kChange, Role::entry) &&
+            !(e->d_type == DT_UNKNOWN && errno == ENOTDIR)) {
             ok = false;
             break;
         }

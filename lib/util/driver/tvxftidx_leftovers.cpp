@@ -5,15 +5,14 @@
 // the work files in "TMP_<identifier>". Every file of an index is named
 // after its identifier, which no other index of the directory shares, so
 // once the index itself is gone, everything of that name is a leftover.
-// The engine's runs name their temporary index after a shortened name
-// ("IXssmm!xyz"): its run marker "<identifier>%run" and commit journal
-// "<identifier>%commit" name it on their first line (the marker the run's
-// work folder on its second), and it goes with them.
+// The engine's runs also leave what is not named so (a temporary index, its
+// work files): the engine settles those itself (HVK_removeLeftovers) before
+// the names are removed.
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "hvkapi.h"
 #include "tvxftidx.h"
 
 namespace {
@@ -38,27 +37,17 @@ unsigned removeAll(const std::vector<fs::path>& paths, uint64_t reason, TvxError
     return 0;
 }
 
-// A temporary index name as the engine's marker and journal give it: a bare
-// name of its own scheme, never the index itself.
-bool temporaryName(const std::string& name, const std::string& identifier) {
-    return !name.empty() && name.find('/') == std::string::npos && name.find('!') != std::string::npos &&
-           name != "." && name != ".." && name != identifier;
-}
-
-// What an engine marker or journal names: the temporary index in the
-// directory and, for a marker, its work files "<work folder>/<name>.*".
-void namedByEngineFile(const fs::path& file, bool marker, const fs::path& directory,
-                       const std::string& identifier, std::vector<fs::path>& found) {
-    std::ifstream in(file, std::ios::binary);
-    std::string temporary, workFolder;
-    std::getline(in, temporary);
-    std::getline(in, workFolder);
-    if (!temporaryName(temporary, identifier)) return;
-    found.push_back(directory / temporary);
-    if (!marker || workFolder.empty()) return;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(workFolder, ec))
-        if (entry.path().filename().string().rfind(temporary + ".", 0) == 0) found.push_back(entry.path());
+// What the engine's killed runs left in directory, beyond the names of the
+// index: 0, or 1 with the path that could not go traced as 225.
+unsigned engineLeftovers(const std::string& directory, const std::string& identifier, TvxError& error) {
+    HvkStatus st{};
+    HVK_removeLeftovers(identifier.c_str(), directory.c_str(), &st);
+    // A name the engine refuses names no engine index.
+    if (st.retcode == 0 || st.retcode == HVK_RC_INDEXNAME) return 0;
+    error.setTvxError(225, kProbeLeftovers, 1);
+    error.addMsgParameter(st.errfname1[0] != '\0' ? st.errfname1 : directory);
+    error.trace(false);
+    return 1;
 }
 
 }  // namespace
@@ -70,10 +59,9 @@ unsigned TvxFullTextIndex::removeLeftovers(TvxError& error) {
     if (fs::exists(fs::path(ivIndexDirectory) / (ivIndexIdentifier + ".ini"), ec)) return rc;
     std::vector<fs::path> found;
     for (const std::string& directory : {ivIndexDirectory, ivWorkDirectory}) {
+        if (engineLeftovers(directory, ivIndexIdentifier, error) != 0) return rc = 1;
         for (const auto& entry : fs::directory_iterator(directory, ec)) {
             const std::string name = entry.path().filename().string();
-            if (name == ivIndexIdentifier + "%run" || name == ivIndexIdentifier + "%commit")
-                namedByEngineFile(entry.path(), name.back() == 'n', directory, ivIndexIdentifier, found);
             if (name.rfind(ivIndexIdentifier, 0) == 0 ||
                 name.rfind(".zolcopy." + ivIndexIdentifier, 0) == 0 || name == "TMP_" + ivIndexIdentifier)
                 found.push_back(entry.path());

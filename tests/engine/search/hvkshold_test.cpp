@@ -16,6 +16,7 @@
 #include "engine/build/hvkimnt.h"
 #include "engine/core/hvkbuf.h"
 #include "engine/core/hvkparr.h"
+#include "engine/index/hvkgen.h"
 #include "engine/index/hvkidesc.h"
 #include "engine/index/hvkmemo.h"
 #include "engine/index/hvkopen.h"
@@ -40,6 +41,12 @@ const HvkFsHooks kCountingHooks = {countingOpen, nullptr, nullptr, nullptr, null
 
 class HeldHandle : public SampleSearch {
 protected:
+    // Words left unsettled by writers killed in tests before (the crash
+    // tests kill forked ones) would leave these tests' words untrusted.
+    void SetUp() override {
+        hvk_GenClearPrivateWords();
+        SampleSearch::SetUp();
+    }
     void TearDown() override {
         hvk_FsSetHooks(nullptr);
         hvk_HeldWatchSetHooks(nullptr);
@@ -161,8 +168,10 @@ TEST_P(HeldSearch, ChangesInPlaceAreSeen) {
     renameKind("gone", "ix", 1);
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
-    // Damage inside a main file, which no directory above it shows.
+    // Damage inside a main file, which no directory above it shows and no
+    // writer of the engine announces.
     ASSERT_TRUE(std::filesystem::remove(idx + "/ix/Fullmain/hvk.KEY/0000"));
+    lookAtTheKernel();
     EXPECT_NE(0, search(query("quick")).st.retcode);
 }
 
@@ -333,7 +342,8 @@ TEST_P(HeldSearch, ChangesBesideTheIndexLeaveItHeld) {
 TEST_P(HeldSearch, AMoveIsSeenOnceItsTargetStands) {
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     const std::string target = path("elsewhere") + "/ix";
-    spit(idx + "/ix%moved", target + "\n");
+    spit(idx + "/ix%moved", target + "\n");  // by hand: no writer announces it
+    lookAtTheKernel();
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     std::filesystem::create_directories(target);
@@ -372,7 +382,7 @@ ssize_t faultyRead(int fd, void* buf, size_t n) {
 }
 
 // Every test answers ready, so that each held search reads the instance.
-const HvkWatchHooks kFaultyReads = {nullptr, faultyRead, [](int) { return 1; }};
+const HvkWatchHooks kFaultyReads = {nullptr, faultyRead, [](int) { return 1; }, everyLookDue};
 
 class HeldWatch : public HeldHandle {};
 
@@ -413,7 +423,8 @@ TEST_F(HeldWatch, AnIndexNamedByARelativePathIsWatched) {
                                               ++g_watchAsks;
                                               struct epoll_event e;
                                               return epoll_wait(epfd, &e, 1, 0);
-                                          }};
+                                          },
+                                          everyLookDue};
     hvk_HeldWatchSetHooks(&counted);
     const std::filesystem::path back = std::filesystem::current_path();
     const std::string absolute = idx;
@@ -439,14 +450,16 @@ TEST_F(HeldWatch, AnIndexNamedByARelativePathIsWatched) {
 std::atomic<int> g_readyErrno{0};
 
 TEST_F(HeldWatch, AFailedReadinessTestIsAskedAgainOrMeansAReopen) {
-    static const HvkWatchHooks failing = {nullptr, nullptr, [](int epfd) {
+    static const HvkWatchHooks failing = {nullptr, nullptr,
+                                          [](int epfd) {
                                               if (g_watchAsks++ == 0) {
                                                   errno = g_readyErrno.load();
                                                   return -1;
                                               }
                                               struct epoll_event e;
                                               return epoll_wait(epfd, &e, 1, 0);
-                                          }};
+                                          },
+                                          everyLookDue};
     hvk_HeldWatchSetHooks(&failing);
     EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
     for (const auto& [err, reopens] : {std::pair{EINTR, false}, std::pair{EBADF, true}}) {
@@ -472,11 +485,131 @@ TEST_P(HeldSearch, AnIndexMadeWhereTheDirectoryWasIsSeen) {
         build({"quick one"});
         EXPECT_EQ((Docs{0}), docsOf("quick"));
         EXPECT_EQ((Docs{0}), docsOf("quick"));
-        std::filesystem::rename(path(moved), path(moved + "-old"));
+        std::filesystem::rename(path(moved), path(moved + "-old"));  // by hand
         std::filesystem::create_directories(idx);
         build({"slow", "quick two"});
+        lookAtTheKernel();
         EXPECT_EQ((Docs{1}), docsOf("quick"));
         std::filesystem::remove_all(path(moved + "-old"));
-        std::filesystem::remove_all(path("a"));
+        std::filesystem::remove_all(path("a"));  // by hand too
+        lookAtTheKernel();
     }
+}
+
+namespace {
+
+std::atomic<int> g_kernelAsks{0};
+
+// The kernel's readiness tests counted, with the look's clock standing
+// still unless a test lets the look come.
+const HvkWatchHooks kCountedStill = {nullptr, nullptr,
+                                     [](int epfd) {
+                                         ++g_kernelAsks;
+                                         struct epoll_event e;
+                                         return epoll_wait(epfd, &e, 1, 0);
+                                     },
+                                     lookClockStill};
+
+// Kernel asks and opens of one search of q on the held handle.
+struct Cost {
+    int asks, opens;
+};
+
+}  // namespace
+
+// While no writer of the engine has begun a change, a held search asks
+// the generation word alone: no readiness test, no open. The kernel is
+// asked once the look's interval has passed, and an engine change is seen
+// by the word at once.
+TEST_F(HeldWatch, AnUnchangedWordAsksNoSystemCall) {
+    hvk_HeldWatchSetHooks(&kCountedStill);
+    auto cost = [this](const char* q, const Docs& want) {
+        g_kernelAsks = 0;
+        Docs docs;
+        const int opens = opensOf(q, &docs);
+        EXPECT_EQ(want, docs) << q;
+        return Cost{g_kernelAsks.load(), opens};
+    };
+    EXPECT_GT(cost("quick", {0, 2}).opens, 0);
+    for (int i = 0; i < 3; ++i) {
+        const Cost c = cost("quick", {0, 2});
+        EXPECT_EQ(0, c.asks);
+        EXPECT_EQ(0, c.opens);
+    }
+    lookAtTheKernel();
+    EXPECT_EQ(1, cost("quick", {0, 2}).asks);
+    EXPECT_EQ(0, cost("quick", {0, 2}).asks);
+    deleteDocs({0});
+    EXPECT_GT(cost("quick", {2}).opens, 0);
+    EXPECT_EQ(0, cost("quick", {2}).asks);
+}
+
+// A writer killed in its midst leaves the word unsettled: the held open is
+// opened afresh, and from then on every held search asks the kernel, which
+// shows a change by hand at once; the next commit gives the index a
+// directory of its own and a settled word again.
+TEST_F(HeldWatch, AWriterKilledInItsMidstLeavesTheKernelToAsk) {
+    hvk_HeldWatchSetHooks(&kCountedStill);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    hvk_GenBeginOnly(idx.c_str(), "ix");
+    Docs docs;
+    EXPECT_GT(opensOf("quick", &docs), 0);
+    EXPECT_EQ((Docs{0, 2}), docs);
+    for (int i = 0; i < 2; ++i) {
+        g_kernelAsks = 0;
+        EXPECT_EQ(0, opensOf("quick", &docs));
+        EXPECT_EQ((Docs{0, 2}), docs);
+        EXPECT_EQ(1, g_kernelAsks.load());
+    }
+    spit(idx + "/ix%moved", path("elsewhere/ix") + "\n");  // by hand, no look let come
+    std::filesystem::create_directories(path("elsewhere/ix"));
+    EXPECT_EQ(HVK_RC_NOINDEX, search(query("quick")).st.retcode);
+    std::filesystem::remove(idx + "/ix%moved");
+    build({"quick fix"}, "ix", 5, "", {}, 'A');
+    EXPECT_EQ((Docs{0, 2, 5}), docsOf("quick"));
+    g_kernelAsks = 0;
+    EXPECT_EQ(0, opensOf("quick", &docs));
+    EXPECT_EQ(0, g_kernelAsks.load());
+    hvk_GenClearPrivateWords();
+}
+
+// A rename, a move to another directory and the settling of a killed
+// move whose target stands: each is seen by the next held search.
+TEST_P(HeldSearch, MovesAndTheSettlingOfAKilledMoveAreSeen) {
+    auto move = [](char how, const char* from, const std::string& fromDir, const std::string& to) {
+        HvkStatus st{};
+        HVK_moveIndex(how, from, fromDir.c_str(), to.c_str(), &st);
+        ASSERT_EQ(0, st.retcode) << how << " " << st.errcode << " " << st.errfname1;
+    };
+    auto gone = [this] {
+        const Found f = search(query("quick"));
+        EXPECT_EQ(HVK_RC_NOINDEX, f.st.retcode);
+        EXPECT_TRUE(f.docs.empty());
+    };
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    move('R', "ix", idx, "iz");
+    gone();
+    move('R', "iz", idx, "ix");
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    std::filesystem::create_directories(path("there"));
+    move('M', "ix", idx, path("there"));
+    gone();
+    move('M', "ix", path("there"), idx);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    // A move killed once its copy stood: the journal's readers find the
+    // index still until the settling removes the source.
+    std::filesystem::copy(idx + "/ix", path("there/ix"), std::filesystem::copy_options::recursive);
+    HvkStatus st{};
+    HVK_removeLeftovers("ix", idx.c_str(), &st);  // nothing left yet
+    ASSERT_EQ(0, st.retcode);
+    EXPECT_EQ((Docs{0, 2}), docsOf("quick"));
+    spit(idx + "/ix%moved", path("there/ix") + "\n");
+    HVK_removeLeftovers("ix", idx.c_str(), &st);
+    ASSERT_EQ(0, st.retcode) << st.errcode << " " << st.errfname1;
+    ASSERT_FALSE(exists(idx + "/ix"));
+    gone();
 }
