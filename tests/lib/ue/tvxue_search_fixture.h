@@ -16,6 +16,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "duv_docid.h"
@@ -42,9 +43,10 @@ constexpr int32_t kKeyLength = 256; /* the index's MaxDocumentIDLength */
 
 // The host's server as these tests play it: who may search (every index,
 // unless a test says otherwise), the instance its database belongs to (the
-// last world's, unless a test says otherwise), the current user and the
+// newest living world's, unless a test says otherwise), the current user and the
 // cancel test (never answers, unless a test names the ask at which it
 // starts to). Installed at its first use; a test that changes it resets it.
+// A world makes the instance its own while it lives.
 class TestServer {
 public:
     static TestServer& get() {
@@ -128,7 +130,9 @@ public:
           holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())),
           partitions_(partitions),
           services_(static_cast<size_t>(partitions), nullptr) {
+        // The server's instance is this world's while it lives.
         TestServer& server = TestServer::get();
+        serverInstance_ = {server.instancePath, server.instanceName};
         server.instancePath = root_.path();
         server.instanceName = instance();
         if (partitions > 1) {
@@ -146,6 +150,8 @@ public:
     ~SearchWorld() {
         for (int p = 0; p < partitions_; ++p) stopService(p);
         hostSetPartitionNumber(0);
+        TestServer::get().instancePath = serverInstance_.first;
+        TestServer::get().instanceName = serverInstance_.second;
     }
     SearchWorld(const SearchWorld&) = delete;
     SearchWorld& operator=(const SearchWorld&) = delete;
@@ -333,6 +339,7 @@ private:
     const int partitions_;
     std::vector<void*> services_;
     bool ok_ = false;
+    std::pair<std::string, std::string> serverInstance_;  // the server's before this world
 };
 
 // A test suite over one SearchWorld of seven documents (the counts the cost

@@ -13,7 +13,6 @@
 
 namespace {
 
-using cptest::Optimization;
 using uetest::TestServer;
 
 class CostAuthority : public uetest::FruitWorldTest {
@@ -31,13 +30,7 @@ protected:
     // "apple" from the engine's estimate, 10 for a word in no document, 11
     // for the defaults.
     float firstIo(const std::string& argument) const {
-        Optimization o;
-        o.indexName = uetest::kIndexName;
-        o.properties = world->props();
-        o.instance = world->instance();
-        o.database = uetest::kDatabase;
-        o.argument = argument;
-        return o.run().firstIo;
+        return cptest::optimizationOver(*world, argument).run().firstIo;
     }
 };
 

@@ -47,13 +47,7 @@ protected:
     void TearDown() override { EXPECT_EQ(world->locksHeld(), 0u); }
 
     Optimization optimization(const std::string& argument) const {
-        Optimization o;
-        o.indexName = uetest::kIndexName;
-        o.properties = world->props();
-        o.instance = world->instance();
-        o.database = uetest::kDatabase;
-        o.argument = argument;
-        return o;
+        return cptest::optimizationOver(*world, argument);
     }
 };
 
