@@ -25,6 +25,14 @@ uint32_t fail(int32_t code, uint64_t reason, TvxErrorInfo* error) {
     return 1;
 }
 
+// An argument no search can take: the caller's own, traced and not logged,
+// so that no caller fills the diagnostic log (a table function logs what
+// fails its statement once).
+uint32_t refuseArgument(TvxErrorInfo* error) {
+    TvxErrorTrace(error, false);
+    return 1;
+}
+
 int32_t partitionOfText(const char text[4]) {
     int32_t value = 0;
     for (int i = 0; i < 4; ++i) {
@@ -209,18 +217,18 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
                 TvxErrorAddMsgString(local.indexDirectory, error);
             }
         }
-        TvxErrorTrace(error, true);
-        return 1;
+        return refuseArgument(error);
     }
     if (isNull(request->notReadNull) || !propsGiven || searchArgument == nullptr ||
-        isNull(request->searchArgumentNull))
-        return fail(129, 5, error);
+        isNull(request->searchArgumentNull)) {
+        TvxErrorSetTvxError(129, kFnPrepare, 5, error);
+        return refuseArgument(error);
+    }
     // The lock table, the cache header and a plan hold no longer name.
     if (strlen(indexName) > kTvxLockIndexNameMax) {
         TvxErrorSetTvxError(262, kFnPrepare, 6, error);
         TvxErrorAddMsgString(indexName, error);
-        TvxErrorTrace(error, true);
-        return 1;
+        return refuseArgument(error);
     }
     if (dbinfo == nullptr) return fail(103, 30, error);
 
