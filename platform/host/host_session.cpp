@@ -10,10 +10,15 @@ namespace {
 
 std::atomic<int32_t (*)(void)> g_cancel{nullptr};
 std::atomic<int32_t (*)(const char*, int32_t, HostTextIndexAccess*)> g_access{nullptr};
+std::atomic<uint32_t (*)(void)> g_user{nullptr};
 
+// Everything but the user, whom a refusal names.
 void refuse(HostTextIndexAccess* answer) {
     if (answer == nullptr) return;
+    char user[sizeof answer->user];
+    std::memcpy(user, answer->user, sizeof user);
     std::memset(answer, 0, sizeof *answer);
+    std::memcpy(answer->user, user, sizeof user);
     answer->verdict = HOST_ACCESS_REFUSED;
 }
 
@@ -24,6 +29,12 @@ extern "C" {
 void hostSetSessionServices(const HostSessionServices* services) {
     g_cancel.store(services != nullptr ? services->cancelRequested : nullptr, std::memory_order_release);
     g_access.store(services != nullptr ? services->textIndexAccess : nullptr, std::memory_order_release);
+    g_user.store(services != nullptr ? services->currentUser : nullptr, std::memory_order_release);
+}
+
+uint32_t hostCurrentUser(void) {
+    uint32_t (*user)(void) = g_user.load(std::memory_order_acquire);
+    return user != nullptr ? user() : 0;
 }
 
 int32_t hostCancelRequested(void) {
@@ -32,15 +43,19 @@ int32_t hostCancelRequested(void) {
 }
 
 int32_t hostTextIndexAccess(const char* indexName, int32_t refresh, HostTextIndexAccess* answer) {
+    if (answer != nullptr) answer->user[0] = '\0';
     refuse(answer);
     auto* ask = g_access.load(std::memory_order_acquire);
     if (answer == nullptr || indexName == nullptr) return HOST_RC_BAD_ARGUMENT;
     if (ask == nullptr) return HOST_RC_FAILED;
     const int32_t rc = ask(indexName, refresh, answer);
-    if (rc != 0) refuse(answer);
     answer->user[sizeof answer->user - 1] = '\0';
+    if (rc != 0) refuse(answer);
     answer->indexDirectory[sizeof answer->indexDirectory - 1] = '\0';
     answer->workDirectory[sizeof answer->workDirectory - 1] = '\0';
+    answer->instancePath[sizeof answer->instancePath - 1] = '\0';
+    answer->instanceName[sizeof answer->instanceName - 1] = '\0';
+    if (answer->propsLength > sizeof answer->props) answer->propsLength = 0;
     return rc;
 }
 

@@ -1,6 +1,6 @@
 /* What the server of a session gives the routines it runs: whether the
- * session's statement is to stop (a cancel or its time-out), and who may
- * search a text index.
+ * session's statement is to stop (a cancel or its time-out), who may
+ * search a text index, and who the user is whose rights count at the call.
  *
  * The server module registers its services once, when it loads a routine's
  * library; a process with no server (a program, a test) has none until it
@@ -20,20 +20,31 @@ extern "C" {
 
 #define HOST_ACCESS_NAME_SIZE 129      /* a host authorization id and its NUL */
 #define HOST_ACCESS_DIRECTORY_SIZE 257 /* a directory of the catalog and its NUL */
+#define HOST_ACCESS_PROPS_SIZE 1024    /* the longest property string of the catalog */
 
-/* Who may search a text index. */
-#define HOST_ACCESS_REFUSED 0 /* the session user may not, or no server answers */
-#define HOST_ACCESS_BOUND 1   /* may read the index that the directories name */
-#define HOST_ACCESS_ANY 2     /* may read every index (the instance owner, a superuser) */
+/* Who may search a text index: the user whose rights the server checks at
+ * the call (its current user: SET ROLE and a SECURITY DEFINER function
+ * change it), as a SELECT of the index's table written there is checked. */
+#define HOST_ACCESS_REFUSED 0      /* the user may not, or no server answers */
+#define HOST_ACCESS_BOUND 1        /* may read the index that the answer names */
+#define HOST_ACCESS_ANY 2          /* may read every index (the instance owner, a superuser) */
+#define HOST_ACCESS_ROW_SECURITY 3 /* may not: the table's row security applies to the user */
 
-/* The answer for one text index and the session user. With
+/* The answer for one text index and the current user. With
  * HOST_ACCESS_BOUND the directories are the index's, as its catalog row
- * holds them (without the partition suffix); otherwise they are empty. */
+ * holds them (without the partition suffix), and the property string its
+ * catalog row holds (propsLength 0 when the row holds none); otherwise
+ * they are empty. With HOST_ACCESS_BOUND and HOST_ACCESS_ANY the instance
+ * is the server's own, which every property string must name. */
 typedef struct HostTextIndexAccess {
     int32_t verdict;
-    char user[HOST_ACCESS_NAME_SIZE]; /* the session user in host form */
+    char user[HOST_ACCESS_NAME_SIZE]; /* the current user in host form, whatever the verdict */
     char indexDirectory[HOST_ACCESS_DIRECTORY_SIZE];
     char workDirectory[HOST_ACCESS_DIRECTORY_SIZE];
+    char instancePath[HOST_ACCESS_DIRECTORY_SIZE];
+    char instanceName[HOST_ACCESS_NAME_SIZE];
+    uint32_t propsLength;
+    unsigned char props[HOST_ACCESS_PROPS_SIZE];
 } HostTextIndexAccess;
 
 typedef struct HostSessionServices {
@@ -41,8 +52,11 @@ typedef struct HostSessionServices {
     int32_t (*cancelRequested)(void);
     /* Fills the answer for the index name; refresh 1 asks the catalog again
      * instead of the server's kept answer. Returns 0, or a host code with
-     * the verdict HOST_ACCESS_REFUSED. */
+     * the verdict HOST_ACCESS_REFUSED (the user still named when known). */
     int32_t (*textIndexAccess)(const char* indexName, int32_t refresh, HostTextIndexAccess* answer);
+    /* The server's id of the current user, the one the answers are for:
+     * an answer kept across calls holds while it stays the same. */
+    uint32_t (*currentUser)(void);
 } HostSessionServices;
 
 /* Registers the server's services (copied); null removes them. */
@@ -51,8 +65,12 @@ void hostSetSessionServices(const HostSessionServices* services);
 /* The cancel test: 1 when the statement is to stop. */
 int32_t hostCancelRequested(void);
 
+/* The current user's id; 0 without a server (or one that does not say). */
+uint32_t hostCurrentUser(void);
+
 /* The answer for the index name, as above; without a server
- * HOST_ACCESS_REFUSED and HOST_RC_FAILED. */
+ * HOST_ACCESS_REFUSED and HOST_RC_FAILED. Every text of the answer ends in
+ * its NUL. */
 int32_t hostTextIndexAccess(const char* indexName, int32_t refresh, HostTextIndexAccess* answer);
 
 #ifdef __cplusplus

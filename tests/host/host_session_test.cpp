@@ -1,6 +1,8 @@
 // The session services a server registers for its routines: none at first
-// (nothing cancelled, every index refused), a server's answers passed on
-// with their texts ended inside their fields, a failing answer a refusal.
+// (nothing cancelled, every index refused, no user), a server's answers
+// passed on with their texts ended inside their fields and a property
+// string's length inside its buffer, a failing answer a refusal that still
+// names the user.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,8 +23,12 @@ struct Server {
         std::memset(answer->user, 'U', sizeof answer->user);  // no NUL of its own
         std::strcpy(answer->indexDirectory, "/ix/idx");
         std::strcpy(answer->workDirectory, "/ix/work");
+        std::memset(answer->instancePath, 'P', sizeof answer->instancePath);
+        std::memset(answer->instanceName, 'N', sizeof answer->instanceName);
+        answer->propsLength = sizeof answer->props + 1;
         return rc;
     }
+    static uint32_t currentUser() { return 42; }
 };
 
 TEST(SessionServices, NoneUntilAServerRegistersThem) {
@@ -34,9 +40,12 @@ TEST(SessionServices, NoneUntilAServerRegistersThem) {
     EXPECT_EQ(a.verdict, HOST_ACCESS_REFUSED);
     EXPECT_STREQ(a.user, "");
     EXPECT_STREQ(a.indexDirectory, "");
+    EXPECT_EQ(a.propsLength, 0u);
     EXPECT_EQ(hostTextIndexAccess(nullptr, 0, &a), HOST_RC_BAD_ARGUMENT);
+    EXPECT_EQ(hostCurrentUser(), 0u);
 
-    const HostSessionServices services{&Server::cancelRequested, &Server::textIndexAccess};
+    const HostSessionServices services{&Server::cancelRequested, &Server::textIndexAccess,
+                                       &Server::currentUser};
     hostSetSessionServices(&services);
     Server::cancel = 7;
     EXPECT_EQ(hostCancelRequested(), 1);
@@ -49,11 +58,17 @@ TEST(SessionServices, NoneUntilAServerRegistersThem) {
     EXPECT_EQ(std::strlen(a.user), sizeof a.user - 1);
     EXPECT_STREQ(a.indexDirectory, "/ix/idx");
     EXPECT_STREQ(a.workDirectory, "/ix/work");
+    EXPECT_EQ(std::strlen(a.instancePath), sizeof a.instancePath - 1);
+    EXPECT_EQ(std::strlen(a.instanceName), sizeof a.instanceName - 1);
+    EXPECT_EQ(a.propsLength, 0u);
+    EXPECT_EQ(hostCurrentUser(), 42u);
 
     Server::rc = HOST_RC_NO_MEMORY;
     EXPECT_EQ(hostTextIndexAccess("OTHER", 0, &a), HOST_RC_NO_MEMORY);
     EXPECT_EQ(a.verdict, HOST_ACCESS_REFUSED);
+    EXPECT_EQ(std::strlen(a.user), sizeof a.user - 1);
     EXPECT_STREQ(a.indexDirectory, "");
+    EXPECT_STREQ(a.instancePath, "");
     Server::rc = 0;
     hostSetSessionServices(nullptr);
     EXPECT_EQ(hostCancelRequested(), 0);

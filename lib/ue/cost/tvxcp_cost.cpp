@@ -15,6 +15,7 @@
 #include "tvxcp_memo.h"
 #include "tvxlm.h"
 #include "tvxsa_compile.h"
+#include "tvxudf_authority.h"
 #include "tvxudf_lock.h"
 #include "tvxudf_partition.h"
 #include "tvxudf_props.h"
@@ -558,9 +559,15 @@ uint32_t TvxTextCostGetSelectivity(const char* query, const TvxTestRecord* testR
     freeBlock(condition);
     TvxError error;
     TvxIndexProps props{};
-    if (properties == nullptr ||
+    // An estimate tells what the index holds: it is made only for a caller
+    // who may search the index, from the index's own property string.
+    HostTextIndexAccess access;
+    if (properties == nullptr || TvxAskSearchAuthority(indexName, &access, &error.ivErrorInfo) != 0 ||
         TvxDecodeProps(properties, propertiesLength, &props, &error.ivErrorInfo) != 0)
         return 1;
+    const TvxNamedIndex named{properties,          propertiesLength,   props.indexDirectory,
+                              props.workDirectory, props.instancePath, props.instanceName};
+    if (TvxCheckNamedIndex(indexName, named, &access, &error.ivErrorInfo) != 0) return 1;
     front->version = props.version;
     front->localFlag = props.localFlag;
     front->nicknameFlag = props.nicknameFlag;

@@ -18,10 +18,16 @@ constexpr uint64_t kFnDecodeExtInfo = 0x1B001003;
 constexpr uint64_t kFnDecodePlan = 0x1B001004;
 
 constexpr size_t kFixedProps = 20;
+// The host's partitions are numbered 0 to 999; a key is as long as the
+// index library's longest document name can be.
+constexpr uint16_t kMostPartitions = 1000;
+constexpr int32_t kLongestKey = 65535;
 
+// The bytes are the caller's: a failure is traced, not logged, so that no
+// caller fills the diagnostic log with them.
 uint32_t fail(int32_t code, uint64_t functionId, uint32_t reason, TvxErrorInfo* error) {
     TvxErrorSetTvxError(code, functionId, reason, error);
-    TvxErrorTrace(error, true);
+    TvxErrorTrace(error, false);
     return 1;
 }
 
@@ -107,6 +113,17 @@ void copyHead(const unsigned char* bytes, TvxIndexProps* props) {
     props->partitionCount = be16(bytes + 7);
 }
 
+// The fixed fields no index of the host has: a partition that is not four
+// digits, more partitions than the host numbers, a key length that is
+// negative or longer than any document name.
+uint32_t headReason(const TvxIndexProps& props) {
+    for (const char c : props.partitionText)
+        if (c < '0' || c > '9') return 16;
+    if (props.partitionCount > kMostPartitions) return 17;
+    if (props.keyLength < 0 || props.keyLength > kLongestKey) return 18;
+    return 0;
+}
+
 }  // namespace
 
 bool TvxPlainAbsolute(const char* path, size_t length) {
@@ -132,6 +149,7 @@ uint32_t TvxDecodeProps(const unsigned char* bytes, size_t length, TvxIndexProps
     if (length < kFixedProps + 2) return fail(103, kFnDecodeProps, 9, error);
     copyHead(bytes, props);
     props->keyLength = be32(bytes + 16);
+    if (const uint32_t reason = headReason(*props)) return fail(103, kFnDecodeProps, reason, error);
 
     size_t at = kFixedProps;
     uint32_t reason = readDirectory(bytes, length, &at, {9, 1, 3, 14}, props->workDirectory);
@@ -183,7 +201,7 @@ uint32_t TvxDecodePlan(const HostBinary* argument, TvxSearchPlan** plan, TvxErro
     if (copy[0] != 'A') {
         TvxErrorSetTvxError(103, kFnDecodePlan, 2, error);
         TvxErrorAddTraceBinary(copy, 1, error);
-        TvxErrorTrace(error, true);
+        TvxErrorTrace(error, false);
         hostMemFree(copy);
         return 1;
     }

@@ -11,7 +11,8 @@
  * counted texts.
  *
  * Every failure is product error 103 (105 when memory is short) in the
- * caller's error object, traced; the decoders then return 1. */
+ * caller's error object, traced but not logged (the bytes come from SQL:
+ * no caller fills the diagnostic log); the decoders then return 1. */
 #ifndef LIB_UE_TVXUDF_PROPS_H
 #define LIB_UE_TVXUDF_PROPS_H
 
@@ -28,7 +29,9 @@
 bool TvxPlainAbsolute(const char* path, size_t length);
 
 /* Decodes a property string. Both directories must be absolute paths
- * without "." or ".." components, and fit their buffers with the suffix. */
+ * without "." or ".." components, and fit their buffers with the suffix;
+ * the partition is four digits, the number of partitions at most 1000 and
+ * the key length 0 to 65535 (reasons 16, 17 and 18). */
 uint32_t TvxDecodeProps(const unsigned char* bytes, size_t length, TvxIndexProps* props, TvxErrorInfo* error);
 /* The error form: the first text into workDirectory's buffer, the second
  * into indexDirectory's. */

@@ -7,6 +7,7 @@
 #include <string.h>
 
 #include "host/host_mem.h"
+#include "host/host_session.h"
 #include "tvxerror.h"
 #include "tvxudf_authority.h"
 #include "tvxudf_cancel.h"
@@ -21,6 +22,14 @@ constexpr uint64_t kFnPrepare = 0x1B001210;
 uint32_t fail(int32_t code, uint64_t reason, TvxErrorInfo* error) {
     TvxErrorSetTvxError(code, kFnPrepare, reason, error);
     TvxErrorTrace(error, true);
+    return 1;
+}
+
+// An argument no search can take: the caller's own, traced and not logged,
+// so that no caller fills the diagnostic log (a table function logs what
+// fails its statement once).
+uint32_t refuseArgument(TvxErrorInfo* error) {
+    TvxErrorTrace(error, false);
     return 1;
 }
 
@@ -47,14 +56,19 @@ TvxSearchCacheEntry* findEntry(const TvxSearchCache* cache, int32_t part, const 
     return nullptr;
 }
 
+// Whether the cache holds the properties' bytes as decoded and checked for
+// the user.
+bool checkedBefore(const TvxSearchCache* cache, const HostBinary* props, uint32_t user) {
+    return cache != nullptr && cache->propBytes != nullptr && cache->propUser == user &&
+           cache->propLength == props->length && memcmp(cache->propBytes, props->data, props->length) == 0;
+}
+
 // The entry a row takes without the partition read or a decode: its
 // properties' bytes are those decoded before and the statement searched its
 // argument in the row's part already (the parts loaded by that search).
-TvxSearchCacheEntry* knownEntry(const TvxSearchCache* cache, const HostBinary* props,
+TvxSearchCacheEntry* knownEntry(const TvxSearchCache* cache, const HostBinary* props, uint32_t user,
                                 const HostBinary* rowKey, const char* searchArgument) {
-    if (cache == nullptr || cache->propBytes == nullptr || cache->propLength != props->length ||
-        memcmp(cache->propBytes, props->data, props->length) != 0)
-        return nullptr;
+    if (!checkedBefore(cache, props, user)) return nullptr;
     int32_t part = kTvxWholeIndex;
     if (TvxSpansPartitions(&cache->props)) {
         if (cache->parts.partitions == nullptr) return nullptr;
@@ -205,18 +219,18 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
                 TvxErrorAddMsgString(local.indexDirectory, error);
             }
         }
-        TvxErrorTrace(error, true);
-        return 1;
+        return refuseArgument(error);
     }
     if (isNull(request->notReadNull) || !propsGiven || searchArgument == nullptr ||
-        isNull(request->searchArgumentNull))
-        return fail(129, 5, error);
+        isNull(request->searchArgumentNull)) {
+        TvxErrorSetTvxError(129, kFnPrepare, 5, error);
+        return refuseArgument(error);
+    }
     // The lock table, the cache header and a plan hold no longer name.
     if (strlen(indexName) > kTvxLockIndexNameMax) {
         TvxErrorSetTvxError(262, kFnPrepare, 6, error);
         TvxErrorAddMsgString(indexName, error);
-        TvxErrorTrace(error, true);
-        return 1;
+        return refuseArgument(error);
     }
     if (dbinfo == nullptr) return fail(103, 30, error);
 
@@ -224,7 +238,8 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
     // statement searched already takes that result: no partition read, no
     // decode, no copy of the decoded properties.
     TvxSearchCache* cache = pad->cache;
-    if (TvxSearchCacheEntry* known = knownEntry(cache, props, request->rowKey, searchArgument);
+    const uint32_t user = hostCurrentUser();
+    if (TvxSearchCacheEntry* known = knownEntry(cache, props, user, request->rowKey, searchArgument);
         known != nullptr) {
         if (indexDirectory != nullptr) memcpy(indexDirectory, cache->props.indexDirectory, kTvxDirectorySize);
         pad->currentEntry = known;
@@ -235,10 +250,12 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
 
     const unsigned char* propBytes = reinterpret_cast<const unsigned char*>(props->data);
     const int32_t partition = TvxProcessPartition();
-    const bool decodedBefore = cache != nullptr && cache->propBytes != nullptr &&
-                               cache->propLength == props->length && cache->propPartition == partition &&
-                               memcmp(cache->propBytes, propBytes, props->length) == 0;
+    const bool decodedBefore = checkedBefore(cache, props, user) && cache->propPartition == partition;
+    // Nothing of the index is opened, locked or read for a caller that may
+    // not search it, and its property string is not even decoded.
+    HostTextIndexAccess answer;
     if (!decodedBefore) {
+        if (TvxAskSearchAuthority(indexName, &answer, error) != 0) return 1;
         TvxIndexProps check;
         memset(&check, 0, sizeof check);
         if (TvxDecodeProps(propBytes, props->length, &check, error) != 0) return 1;
@@ -267,15 +284,23 @@ uint32_t TvxPrepareSearch(const TvxPrepareRequest* request, TvxScratchpad* pad, 
         cache->propLength = props->length;
         cache->propPartition = partition;
         memset(&cache->props, 0, sizeof cache->props);
-        // Nothing of the index is opened, locked or read for a caller that
-        // may not search it; a refused string is not kept as decoded.
-        if (TvxDecodeProps(copy, props->length, &cache->props, error) != 0 ||
-            TvxCheckSearchAuthority(indexName, cache->props.indexDirectory, cache->props.workDirectory,
-                                    error) != 0) {
+        // A string that is not the index's own is not kept as decoded.
+        uint32_t rc = TvxDecodeProps(copy, props->length, &cache->props, error);
+        if (rc == 0) {
+            const TvxNamedIndex named{copy,
+                                      props->length,
+                                      cache->props.indexDirectory,
+                                      cache->props.workDirectory,
+                                      cache->props.instancePath,
+                                      cache->props.instanceName};
+            rc = TvxCheckNamedIndex(indexName, named, &answer, error);
+        }
+        if (rc != 0) {
             hostMemFree(cache->propBytes);
             cache->propBytes = nullptr;
             return 1;
         }
+        cache->propUser = user;
         const size_t nameLength =
             dbinfo->nameLength < sizeof dbinfo->name ? dbinfo->nameLength : sizeof dbinfo->name;
         memcpy(cache->databaseName, dbinfo->name, nameLength);

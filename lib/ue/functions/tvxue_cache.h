@@ -42,11 +42,13 @@ struct TvxSearchCache {
     TvxSearchCacheEntry* firstEntry; /* newest first */
     TvxSearchPlan* plan;
     /* The properties as the last row passed them, decoded from this copy with
-     * the process's partition: rows that pass the same bytes are not decoded
-     * again. */
+     * the process's partition and checked for the host's current user: rows
+     * that pass the same bytes while that user stays are not decoded or
+     * checked again. */
     unsigned char* propBytes;
     uint16_t propLength;
     int32_t propPartition;
+    uint32_t propUser;
     TvxIndexProps props;
     char databaseName[129];
     TvxIndexParts parts; /* loaded for an index with a part on each partition */

@@ -422,7 +422,12 @@ void highlightRow(const HostLob* document, const HostLob* information, const cha
         setError({103, 13, {}, false}, error);
         return;
     }
-    if (TvxCheckSearchAuthority(indexName.c_str(), indexDirectory.c_str(), nullptr, error) != 0) return;
+    // The information names the index and its directory, nothing else.
+    HostTextIndexAccess answer;
+    const TvxNamedIndex named{nullptr, 0, indexDirectory.c_str(), nullptr, nullptr, nullptr};
+    if (TvxAskSearchAuthority(indexName.c_str(), &answer, error) != 0 ||
+        TvxCheckNamedIndex(indexName.c_str(), named, &answer, error) != 0)
+        return;
 
     Handles h;
     if (duvHandleNewErrorInfo(&h.info) != DuvEnReturnCode_Success) {

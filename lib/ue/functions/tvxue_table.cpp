@@ -5,6 +5,7 @@
 #include <string.h>
 
 #include "host/host_mem.h"
+#include "tvxudf_authority.h"
 #include "tvxudf_partition.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
@@ -220,8 +221,13 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
 
     switch (type) {
         case HOST_CALL_TABLE_FIRST: {
+            // A caller who may not search the index learns nothing of its
+            // partitions either; the search asks again with what it reads.
+            HostTextIndexAccess answer;
             if (TvxIsRowRangeFunction(specificName) &&
-                checkPartition(indexName, props, propsNull, error) != 0)
+                ((indexName != nullptr && !isNull(indexNameNull) &&
+                  TvxAskSearchAuthority(indexName, &answer, error) != 0) ||
+                 checkPartition(indexName, props, propsNull, error) != 0))
                 break;
             pad->testRecord =
                 static_cast<TvxTestRecord*>(hostMemAlloc(sizeof(TvxTestRecord), __FILE__, __LINE__));
@@ -349,7 +355,8 @@ TVXUE_CAPI void TvxTextSearchTF(const char* indexName, const char* notRead, cons
 
     const int32_t kind = error->entries[error->current].kind;
     if (kind != TVX_ERROR_NONE && kind != TVX_ERROR_WARNING) {
-        TvxErrorTrace(error, true);
+        // A refused caller leaves nothing in the diagnostic log.
+        TvxErrorTrace(error, !TvxIsAuthorityRefusal(error));
         TvxDeliverError(error, sqlstate, message);
         TvxDeleteErrorObject(&pad->error);
         freeRowSettings(pad);

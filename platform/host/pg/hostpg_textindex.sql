@@ -156,26 +156,38 @@ REVOKE ALL ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, int
 GRANT EXECUTE ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, integer, integer) TO PUBLIC;
 
 -- Who may search a text index, for the search functions and the property
--- function: the session user's verdict (0 refused, 1 may read the index
--- that its directories name, 2 may read every index: the instance owner and
--- a superuser), the user in host form, and, for a verdict that is not 0,
--- where the index lies: its registration ('R', which comes first), its
--- catalog row ('C', with its directories and property string) or neither
--- ('N'). A holder of
--- DATAACCESS, and a user with SELECT on the index's table (or view), may
--- read an index of the catalog; an index registered by hand has no table
--- and answers the owner only. A refused user learns nothing else, so
--- everyone may call it.
-CREATE OR REPLACE FUNCTION xdqhost.text_index_access(index_name text, OUT verdict integer,
-    OUT host_user text, OUT source "char", OUT index_dir text, OUT work_dir text, OUT props bytea)
+-- function: the verdict for the user `asker` (the server module passes the
+-- current user at the call, so SET ROLE and SECURITY DEFINER functions
+-- count as they count for a SELECT): 0 refused, 1 may read the index that
+-- its directories and property string name, 2 may read every index (the
+-- instance owner and a superuser); the user in host form; for a verdict
+-- that is not 0, where the index lies: its registration ('R', which comes
+-- first), its catalog row ('C', with its directories and property string)
+-- or neither ('N'), and the instance of this database, which every property
+-- string names. A holder of DATAACCESS, and a user with SELECT on the
+-- index's table (or view), may read an index of the catalog; an index
+-- registered by hand has no table and answers the owner only. Through a
+-- view the tables below it are read as PostgreSQL reads them, with the
+-- rights of the view's owner (of the user who reads it for a
+-- security_invoker view), who must hold SELECT on them. row_tables lists
+-- the tables of a catalog index with row security enabled, each with the
+-- user row_users names whom a SELECT would check for it; the module asks
+-- PostgreSQL whether their row security applies. A refused user learns
+-- nothing else. Only the module asks, as the function's owner.
+DROP FUNCTION IF EXISTS xdqhost.text_index_access(text);
+CREATE OR REPLACE FUNCTION xdqhost.text_index_access(index_name text, asker oid, OUT verdict integer,
+    OUT host_user text, OUT source "char", OUT index_dir text, OUT work_dir text, OUT props bytea,
+    OUT instance_path text, OUT instance_name text, OUT row_tables oid[], OUT row_users oid[])
   LANGUAGE plpgsql VOLATILE SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
   tschema text;
   tname text;
   base regclass;
+  asker_name name := (SELECT r.rolname FROM pg_roles r WHERE r.oid = asker);
+  unreadable boolean := false;
   n bigint := 0;
 BEGIN
-  host_user := xdqhost.host_name(session_user);
+  host_user := xdqhost.host_name(coalesce(asker_name, ''));
   source := 'N';
   SELECT t.index_dir, t.work_dir INTO index_dir, work_dir FROM xdqhost.text_indexes t
     WHERE t.name::text = index_name;
@@ -198,31 +210,63 @@ BEGIN
     END;
     IF n > 0 THEN source := 'C'; END IF;
   END IF;
-  IF EXISTS (SELECT 1 FROM pg_roles r WHERE r.rolname = session_user AND r.rolsuper)
-     OR EXISTS (SELECT 1 FROM xdqhost.instance i WHERE i.owner = host_user) THEN
-    verdict := 2;
-    RETURN;
+  IF source = 'C' AND tschema IS NOT NULL AND tname IS NOT NULL THEN
+    base := to_regclass(format('%I.%I', xdqhost.host_name(tschema), xdqhost.host_name(tname)));
   END IF;
   verdict := 0;
-  IF source = 'C' THEN
+  IF asker_name IS NULL THEN
+    verdict := 0;
+  ELSIF EXISTS (SELECT 1 FROM pg_roles r WHERE r.oid = asker AND r.rolsuper)
+     OR EXISTS (SELECT 1 FROM xdqhost.instance i WHERE i.owner = host_user) THEN
+    verdict := 2;
+  ELSIF source = 'C' THEN
     IF EXISTS (SELECT 1 FROM sysproc.auth_list_authorities_for_authid(host_user, 'U') a
                 WHERE a.authority = 'DATAACCESS'
                   AND 'Y' IN (a.d_user, a.d_group, a.d_public, a.role_user, a.role_group, a.role_public)) THEN
       verdict := 1;
-    ELSE
-      IF tschema IS NOT NULL AND tname IS NOT NULL THEN
-        base := to_regclass(format('%I.%I', xdqhost.host_name(tschema), xdqhost.host_name(tname)));
-      END IF;
-      IF base IS NOT NULL AND has_table_privilege(session_user, base, 'SELECT') THEN verdict := 1; END IF;
+    ELSIF base IS NOT NULL AND has_table_privilege(asker, base, 'SELECT') THEN
+      verdict := 1;
     END IF;
+  END IF;
+  IF verdict <> 0 AND base IS NOT NULL THEN
+    -- The relations a SELECT of the base reads, each with the user it is
+    -- checked for.
+    WITH RECURSIVE reach(rel, checker, depth) AS (
+      SELECT base::oid, asker, 0
+      UNION
+      SELECT d.refobjid,
+             CASE WHEN EXISTS (SELECT 1 FROM unnest(v.reloptions) o
+                                WHERE split_part(o, '=', 1) = 'security_invoker'
+                                  AND lower(split_part(o, '=', 2)) IN ('t', 'tr', 'tru', 'true', 'y', 'ye',
+                                                                       'yes', 'on', '1'))
+                  THEN r.checker ELSE v.relowner END,
+             r.depth + 1
+        FROM reach r
+        JOIN pg_class v ON v.oid = r.rel AND v.relkind = 'v'
+        JOIN pg_rewrite w ON w.ev_class = v.oid
+        JOIN pg_depend d ON d.classid = 'pg_rewrite'::regclass AND d.objid = w.oid
+                        AND d.refclassid = 'pg_class'::regclass AND d.refobjid <> v.oid
+       WHERE r.depth < 16)
+    SELECT array_agg(x.rel) FILTER (WHERE x.relrowsecurity),
+           array_agg(x.checker) FILTER (WHERE x.relrowsecurity),
+           bool_or(x.below AND NOT has_table_privilege(x.checker, x.rel, 'SELECT'))
+      INTO row_tables, row_users, unreadable
+      FROM (SELECT DISTINCT r.rel, r.checker, r.depth > 0 AS below, c.relrowsecurity
+              FROM reach r JOIN pg_class c ON c.oid = r.rel) x;
+    IF unreadable AND verdict = 1 THEN verdict := 0; END IF;
   END IF;
   IF verdict = 0 THEN
     source := 'N';
     index_dir := NULL;
     work_dir := NULL;
     props := NULL;
+    row_tables := NULL;
+    row_users := NULL;
+  ELSE
+    SELECT i.path, i.name INTO instance_path, instance_name FROM xdqhost.instance i;
   END IF;
 END $$;
+REVOKE ALL ON FUNCTION xdqhost.text_index_access(text, oid) FROM PUBLIC;
 
 -- A grant or revoke of a database authority changes who may search: the
 -- server processes that keep answers drop them.

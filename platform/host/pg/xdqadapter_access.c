@@ -1,11 +1,21 @@
-/* Who may search a text index, kept per server process, session user and
+/* Who may search a text index, kept per server process, current user and
  * index name, and the session services the routines get (host_session.h).
  *
- * The answer comes from xdqhost.text_index_access (hostpg_textindex.sql),
- * read through a kept plan at the first question of a user about a name. It
- * is kept until the server invalidates what it rests on: a change of a
- * table or view (pg_class: GRANT and REVOKE, CREATE and DROP), of a role or
- * a membership (pg_authid, pg_auth_members), or of a relation cache entry
+ * The user is PostgreSQL's current user at the call (GetUserId), whose
+ * rights a SELECT written in the same place is checked for: SET ROLE and
+ * SECURITY DEFINER functions change it, a view does not (a function in a
+ * view runs as the user who reads the view). The answer comes from
+ * xdqhost.text_index_access (hostpg_textindex.sql), which only its owner
+ * may call: the module asks it as that owner, for the current user, through
+ * a kept plan at the first question of a user about a name. Where the
+ * index's table has row security that applies to the user (PostgreSQL's
+ * check_enable_rls: not for a superuser, a BYPASSRLS role or the owner
+ * without FORCE), the answer is HOST_ACCESS_ROW_SECURITY: the index holds
+ * every row, the user's SELECT would see only some. An answer is kept
+ * until the server invalidates what it rests on: a change of a table or
+ * view (pg_class: GRANT and REVOKE, CREATE and DROP, row security and its
+ * FORCE), of a role or a membership (pg_authid: BYPASSRLS too,
+ * pg_auth_members), or of a relation cache entry
  * (the statement triggers on the registries, xdqhost.text_props_changed, and
  * every DDL), which PostgreSQL applies at the next command of this process.
  * The callbacks only mark the cache stale, since they can run in the middle
@@ -23,16 +33,25 @@
 
 #include "host_defs.h"
 
+#include "access/htup_details.h"
 #include "access/xact.h"
+#include "catalog/pg_proc.h"
 #include "catalog/pg_type.h"
 #include "executor/spi.h"
 #include "miscadmin.h"
+#include "nodes/value.h"
+#include "parser/parse_func.h"
+#include "utils/acl.h"
+#include "utils/array.h"
 #include "utils/builtins.h"
 #include "utils/hsearch.h"
 #include "utils/inval.h"
 #include "utils/memutils.h"
 #include "utils/resowner.h"
+#include "utils/rls.h"
 #include "utils/syscache.h"
+
+#include "xdqadapter_routine.h"
 
 #define ACCESS_NAME_MAX 64 /* a longer name is never an index's */
 
@@ -88,27 +107,81 @@ static void copy_text(char* to, size_t size, HeapTuple row, TupleDesc d, int col
     strlcpy(to, v != NULL ? v : "", size);
 }
 
-/* The answer as the package's function gives it; the property string is
- * copied into the cache's memory. */
-static void read_answer(const char* name, XdqAccess* out) {
-    Oid types[1] = {TEXTOID};
-    Datum args[1];
+void xdq_current_host_user(char* out, size_t size) {
+    const char* user = GetUserNameFromId(GetUserId(), true);
+    xdq_host_name(out, size, user != NULL ? user : "");
+}
+
+/* The owner of the answer's function, who alone may call it. */
+static Oid access_owner(void) {
+    Oid types[2] = {TEXTOID, OIDOID};
+    const Oid fn =
+        LookupFuncName(list_make2(makeString("xdqhost"), makeString("text_index_access")), 2, types, false);
+    HeapTuple t = SearchSysCache1(PROCOID, ObjectIdGetDatum(fn));
+    Oid owner;
+    if (!HeapTupleIsValid(t)) elog(ERROR, "the text index access function %u is gone", fn);
+    owner = ((Form_pg_proc)GETSTRUCT(t))->proowner;
+    ReleaseSysCache(t);
+    return owner;
+}
+
+/* Whether the row security of a table the answer lists applies to the user
+ * a SELECT checks it for. */
+static bool row_security_applies(HeapTuple row, TupleDesc d) {
+    bool tablesNull, usersNull;
+    const Datum tables = SPI_getbinval(row, d, 9, &tablesNull);
+    const Datum users = SPI_getbinval(row, d, 10, &usersNull);
+    Datum *t, *u;
+    bool *tNulls, *uNulls;
+    int nt, nu;
+    if (tablesNull || usersNull) return false;
+    deconstruct_array(DatumGetArrayTypeP(tables), OIDOID, sizeof(Oid), true, TYPALIGN_INT, &t, &tNulls, &nt);
+    deconstruct_array(DatumGetArrayTypeP(users), OIDOID, sizeof(Oid), true, TYPALIGN_INT, &u, &uNulls, &nu);
+    for (int i = 0; i < nt && i < nu; ++i)
+        if (!tNulls[i] && !uNulls[i] &&
+            check_enable_rls(DatumGetObjectId(t[i]), DatumGetObjectId(u[i]), true) == RLS_ENABLED)
+            return true;
+    return nt != nu;
+}
+
+static void refused(XdqAccess* a, int32 verdict) {
+    char user[HOST_ACCESS_NAME_SIZE];
+    memcpy(user, a->user, sizeof user);
+    memset(a, 0, sizeof *a);
+    memcpy(a->user, user, sizeof user);
+    a->verdict = verdict;
+    a->source = 'N';
+}
+
+/* The answer for the user as the package's function gives it, asked as the
+ * function's owner; the property string is copied into the cache's
+ * memory. An error leaves the user to the (sub)transaction's abort. */
+static void read_answer(const char* name, Oid user, XdqAccess* out) {
+    Oid types[2] = {TEXTOID, OIDOID};
+    Datum args[2];
     bool isnull;
     HeapTuple row;
     TupleDesc d;
+    Oid caller;
+    int context;
+    int rc;
     if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "SPI_connect failed");
     if (accessPlan == NULL) {
         SPIPlanPtr p = SPI_prepare(
-            "SELECT a.verdict, a.host_user, a.source, a.index_dir, a.work_dir, a.props "
-            "FROM xdqhost.text_index_access($1) a",
-            1, types);
+            "SELECT a.verdict, a.host_user, a.source, a.index_dir, a.work_dir, a.props, a.instance_path, "
+            "a.instance_name, a.row_tables, a.row_users FROM xdqhost.text_index_access($1, $2) a",
+            2, types);
         if (p == NULL || SPI_keepplan(p) != 0)
             elog(ERROR, "the text index access cannot be asked: %s", SPI_result_code_string(SPI_result));
         accessPlan = p;
     }
     args[0] = CStringGetTextDatum(name);
-    if (SPI_execute_plan(accessPlan, args, NULL, true, 1) != SPI_OK_SELECT || SPI_processed != 1)
-        elog(ERROR, "the text index access gave no answer");
+    args[1] = ObjectIdGetDatum(user);
+    GetUserIdAndSecContext(&caller, &context);
+    SetUserIdAndSecContext(access_owner(), context | SECURITY_LOCAL_USERID_CHANGE);
+    rc = SPI_execute_plan(accessPlan, args, NULL, true, 1);
+    SetUserIdAndSecContext(caller, context);
+    if (rc != SPI_OK_SELECT || SPI_processed != 1) elog(ERROR, "the text index access gave no answer");
     row = SPI_tuptable->vals[0];
     d = SPI_tuptable->tupdesc;
     memset(out, 0, sizeof *out);
@@ -119,7 +192,13 @@ static void read_answer(const char* name, XdqAccess* out) {
     if (isnull) out->source = 'N';
     copy_text(out->indexDir, sizeof out->indexDir, row, d, 4);
     copy_text(out->workDir, sizeof out->workDir, row, d, 5);
-    {
+    copy_text(out->instancePath, sizeof out->instancePath, row, d, 7);
+    copy_text(out->instanceName, sizeof out->instanceName, row, d, 8);
+    if (out->verdict == HOST_ACCESS_REFUSED) {
+        refused(out, HOST_ACCESS_REFUSED);
+    } else if (row_security_applies(row, d)) {
+        refused(out, HOST_ACCESS_ROW_SECURITY);
+    } else {
         const Datum props = SPI_getbinval(row, d, 6, &isnull);
         if (!isnull) {
             bytea* b = DatumGetByteaPP(props);
@@ -132,25 +211,18 @@ static void read_answer(const char* name, XdqAccess* out) {
     SPI_finish();
 }
 
-static void refused(XdqAccess* a) {
-    memset(a, 0, sizeof *a);
-    a->verdict = HOST_ACCESS_REFUSED;
-    a->source = 'N';
+/* The key of the user's answer for the name; a name no index can have is
+ * the empty name. */
+static void key_of(const char* name, AccessKey* key) {
+    memset(key, 0, sizeof *key);
+    key->user = GetUserId();
+    if (strlen(name) < ACCESS_NAME_MAX) strlcpy(key->name, name, sizeof key->name);
 }
 
 /* The kept answer, when one can be had without a read (and so without
- * anything that could raise an error): a name no index has is refused, a
- * stale cache keeps nothing. */
-static const XdqAccess* kept_answer(const char* name, bool refresh, AccessKey* key) {
-    static XdqAccess unknown;
+ * anything that could raise an error); a stale cache keeps nothing. */
+static const XdqAccess* kept_answer(const AccessKey* key, bool refresh) {
     AccessEntry* e;
-    memset(key, 0, sizeof *key);
-    key->user = GetSessionUserId();
-    if (strlen(name) >= ACCESS_NAME_MAX) {
-        refused(&unknown);
-        return &unknown;
-    }
-    strlcpy(key->name, name, sizeof key->name);
     if (refresh || stale || answers == NULL) return NULL;
     e = hash_search(answers, key, HASH_FIND, NULL);
     return e != NULL ? &e->answer : NULL;
@@ -163,9 +235,10 @@ const XdqAccess* xdq_text_index_access(const char* name, bool refresh) {
     bool found;
     const XdqAccess* kept;
     ready_cache();
-    kept = kept_answer(name, refresh, &key);
+    key_of(name, &key);
+    kept = kept_answer(&key, refresh);
     if (kept != NULL) return kept;
-    read_answer(name, &fresh);
+    read_answer(key.name, key.user, &fresh);
     /* an invalidation during the read marks the cache stale; the next
      * question reads again */
     e = hash_search(answers, &key, HASH_ENTER, &found);
@@ -181,6 +254,14 @@ static void fill(HostTextIndexAccess* to, const XdqAccess* a) {
     if (a->verdict == HOST_ACCESS_BOUND) {
         strlcpy(to->indexDirectory, a->indexDir, sizeof to->indexDirectory);
         strlcpy(to->workDirectory, a->workDir, sizeof to->workDirectory);
+        if (a->props != NULL && VARSIZE_ANY_EXHDR(a->props) <= sizeof to->props) {
+            to->propsLength = (uint32)VARSIZE_ANY_EXHDR(a->props);
+            memcpy(to->props, VARDATA_ANY(a->props), to->propsLength);
+        }
+    }
+    if (a->verdict == HOST_ACCESS_BOUND || a->verdict == HOST_ACCESS_ANY) {
+        strlcpy(to->instancePath, a->instancePath, sizeof to->instancePath);
+        strlcpy(to->instanceName, a->instanceName, sizeof to->instanceName);
     }
 }
 
@@ -188,11 +269,13 @@ static void fill(HostTextIndexAccess* to, const XdqAccess* a) {
  * that no error leaves. */
 static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess* answer) {
     AccessKey key;
-    const XdqAccess* kept = kept_answer(name, refresh != 0, &key);
+    const XdqAccess* kept;
     MemoryContext old = CurrentMemoryContext;
     ResourceOwner owner = CurrentResourceOwner;
     volatile int32 rc = HOST_RC_FAILED;
     volatile bool inSubtransaction = false;
+    key_of(name, &key);
+    kept = kept_answer(&key, refresh != 0);
     if (kept != NULL) {
         fill(answer, kept);
         return 0;
@@ -224,6 +307,7 @@ static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess
         if (inSubtransaction) RollbackAndReleaseCurrentSubTransaction();
         MemoryContextSwitchTo(old);
         CurrentResourceOwner = owner;
+        xdq_current_host_user(answer->user, sizeof answer->user);
     }
     PG_END_TRY();
     return rc;
@@ -231,8 +315,10 @@ static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess
 
 static int32 cancel_service(void) { return QueryCancelPending || ProcDiePending ? 1 : 0; }
 
+static uint32_t user_service(void) { return (uint32_t)GetUserId(); }
+
 void xdq_access_offer_services(void* library) {
-    static const HostSessionServices services = {cancel_service, access_service};
+    static const HostSessionServices services = {cancel_service, access_service, user_service};
     void (*set)(const HostSessionServices*) =
         (void (*)(const HostSessionServices*))dlsym(library, "hostSetSessionServices");
     if (set != NULL) set(&services);

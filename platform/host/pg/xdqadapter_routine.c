@@ -265,8 +265,7 @@ static void routines_changed(Datum arg, int cacheid, uint32 hashvalue) {
     routinesStale = true;
 }
 
-/* Host names are the case-swapped PostgreSQL names. */
-static void host_name(char* out, size_t size, const char* pg) {
+void xdq_host_name(char* out, size_t size, const char* pg) {
     size_t i = 0;
     for (; pg[i] && i + 1 < size; ++i) {
         const char c = pg[i];
@@ -373,8 +372,8 @@ static void load_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
         r->finalCall = DatumGetBool(SPI_getbinval(row, d, 6, &isnull));
         r->dbinfo = DatumGetBool(SPI_getbinval(row, d, 7, &isnull));
         strlcpy(r->specname, SPI_getvalue(row, d, 8), sizeof r->specname);
-        host_name(schema, sizeof schema, SPI_getvalue(row, d, 9));
-        host_name(proc, sizeof proc, SPI_getvalue(row, d, 10));
+        xdq_host_name(schema, sizeof schema, SPI_getvalue(row, d, 9));
+        xdq_host_name(proc, sizeof proc, SPI_getvalue(row, d, 10));
         snprintf(r->funcname, sizeof r->funcname, "%s.%s", schema, proc);
         r->funcnameSize = strlen(r->funcname) + 1;
         r->specnameSize = strlen(r->specname) + 1;
@@ -689,7 +688,7 @@ static void fill_dbinfo(CallSite* site) {
     i->ccsid = 1208;
     {
         char id[sizeof i->authid + 1];
-        host_name(id, sizeof id, user);
+        xdq_host_name(id, sizeof id, user);
         i->authidLength = (uint16)strlen(id);
         memcpy(i->authid, id, i->authidLength);
     }

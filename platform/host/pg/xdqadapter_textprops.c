@@ -1,5 +1,7 @@
 /* xdqhost.text_props(name): the property string of a text index, for a
- * caller who may search it (xdqadapter_access.c; anyone else gets 42501):
+ * caller who may search it (xdqadapter_access.c; anyone else gets 42501
+ * and the search functions' refusal, the product's message 143, or 314
+ * where the table's row security applies to the caller):
  * an index of the product's catalog gives the string its catalog row holds,
  * read again at each call site's first call; a registered one the string
  * made from its registration, which the search functions decode (numbers
@@ -18,9 +20,10 @@
  * (xdq_text_props_changed) registers a relation cache invalidation, which
  * PostgreSQL applies in this process at its next command and sends to every
  * other at commit. A call site also keeps its last answer, so a call per
- * row costs a comparison and a copy. The partition is the session's
- * (xdqhost.partition), read at every call from the module's own copy of
- * the setting. */
+ * row costs a comparison and a copy while the current user stays the same
+ * (a plan can serve several: SET ROLE between calls, SECURITY DEFINER
+ * functions). The partition is the session's (xdqhost.partition), read
+ * at every call from the module's own copy of the setting. */
 #include "postgres.h"
 
 #include "catalog/namespace.h"
@@ -28,6 +31,8 @@
 #include "commands/trigger.h"
 #include "executor/spi.h"
 #include "fmgr.h"
+#include "mb/pg_wchar.h"
+#include "miscadmin.h"
 #include "utils/builtins.h"
 #include "utils/guc.h"
 #include "utils/hsearch.h"
@@ -61,9 +66,10 @@ static Oid watched[3];        /* text_indexes, instance, nodes */
 static SPIPlanPtr indexPlan = NULL;
 static SPIPlanPtr instancePlan = NULL;
 
-/* A call site's last answer. */
+/* A call site's last answer, for the user it was given to. */
 typedef struct LastAnswer {
     uint64 generation;
+    Oid user;
     int32 partition;
     char name[PROPS_NAME_MAX];
     bytea* props;
@@ -210,23 +216,42 @@ static bytea* copy_bytea_in(const bytea* b, MemoryContext mcxt) {
 
 static bytea* copy_bytea(const bytea* b) { return copy_bytea_in(b, CurrentMemoryContext); }
 
-/* Who may ask: the search functions' own answer. An index of the catalog
- * gives its property string as its row holds it now. */
+/* A name as an error shows it: cut to a few characters, since a caller
+ * may pass any text. */
+static const char* shown(const char* name) {
+    const int n = (int)strlen(name);
+    if (n < PROPS_NAME_MAX) return name;
+    return psprintf("%.*s...", pg_mbcliplen(name, n, PROPS_NAME_MAX - 1), name);
+}
+
+/* Who may ask: the search functions' own answer, refused with their
+ * refusal (the texts of the product's messages 143 and 314, as the routine
+ * adapter reports a routine's error). An index of the catalog gives its
+ * property string as its row holds it now. */
 static const XdqAccess* checked_access(const char* name) {
     const XdqAccess* a = xdq_text_index_access(name, false);
-    if (a->verdict != HOST_ACCESS_REFUSED && a->source == 'C') a = xdq_text_index_access(name, true);
-    if (a->verdict == HOST_ACCESS_REFUSED)
+    if (a->verdict != HOST_ACCESS_REFUSED && a->verdict != HOST_ACCESS_ROW_SECURITY && a->source == 'C')
+        a = xdq_text_index_access(name, true);
+    if (a->verdict == HOST_ACCESS_ROW_SECURITY)
         ereport(ERROR, (errcode(ERRCODE_INSUFFICIENT_PRIVILEGE),
-                        errmsg("permission denied: user \"%s\" may not search the text index \"%s\"", a->user,
-                               name)));
+                        errmsg("[sqlcode=-443] TVX0314E The table of the text index has row security that "
+                               "applies to the user \"%s\"; the text index cannot be searched.",
+                               a->user)));
+    if (a->verdict != HOST_ACCESS_BOUND && a->verdict != HOST_ACCESS_ANY)
+        ereport(ERROR,
+                (errcode(ERRCODE_INSUFFICIENT_PRIVILEGE),
+                 errmsg("[sqlcode=-443] TVX0143E The user \"%s\" does not hold the authority needed for this "
+                        "command.",
+                        a->user)));
     if (a->source == 'C' && a->props == NULL)
         ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
-                        errmsg("the catalog row of text index %s holds no property string", name)));
+                        errmsg("the catalog row of text index %s holds no property string", shown(name))));
     return a;
 }
 
 /* The call site's answer, kept for its next call. */
 static Datum keep_answer(LastAnswer* last, const char* name, int32 partition) {
+    last->user = GetUserId();
     last->partition = partition;
     last->generation = generation;
     strlcpy(last->name, name, sizeof last->name);
@@ -250,8 +275,8 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
     char* name;
     /* Changes committed since this command began are applied first. */
     AcceptInvalidationMessages();
-    if (last != NULL && valid && last->generation == generation && last->partition == partition &&
-        same_name(last, given))
+    if (last != NULL && valid && last->generation == generation && last->user == GetUserId() &&
+        last->partition == partition && same_name(last, given))
         PG_RETURN_BYTEA_P(copy_bytea(last->props));
     name = text_to_cstring(given);
 
@@ -270,7 +295,8 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
     }
     if (strlen(name) >= PROPS_NAME_MAX ||
         ((row = hash_search(indexRows, name, HASH_FIND, NULL)) == NULL && !read_rows(name, &row)))
-        ereport(ERROR, (errcode(ERRCODE_UNDEFINED_OBJECT), errmsg("text index %s is not registered", name)));
+        ereport(ERROR,
+                (errcode(ERRCODE_UNDEFINED_OBJECT), errmsg("text index %s is not registered", shown(name))));
     if (!instanceKnown)
         ereport(ERROR, (errcode(ERRCODE_OBJECT_NOT_IN_PREREQUISITE_STATE),
                         errmsg("the database belongs to no instance")));

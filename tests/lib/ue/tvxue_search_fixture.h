@@ -42,28 +42,39 @@ constexpr const char* kDatabase = "SAMPLE";
 constexpr int32_t kKeyLength = 256; /* the index's MaxDocumentIDLength */
 
 // The host's server as these tests play it: who may search (every index,
-// unless a test says otherwise) and the cancel test (never answers, unless
-// a test names the ask at which it starts to). Installed at its first use;
-// a test that changes it resets it.
+// unless a test says otherwise), the instance its database belongs to (the
+// newest living world's, unless a test says otherwise), the current user and the
+// cancel test (never answers, unless a test names the ask at which it
+// starts to). Installed at its first use; a test that changes it resets it.
+// A world makes the instance its own while it lives.
 class TestServer {
 public:
     static TestServer& get() {
         static TestServer* server = [] {
             auto* made = new TestServer;
-            const HostSessionServices services{&TestServer::cancel, &TestServer::access};
+            const HostSessionServices services{&TestServer::cancel, &TestServer::access, &TestServer::user};
             hostSetSessionServices(&services);
             return made;
         }();
         return *server;
     }
-    void reset() { *this = TestServer{}; }
+    // Everything as it was installed, but the instance.
+    void reset() {
+        TestServer fresh;
+        fresh.instancePath = instancePath;
+        fresh.instanceName = instanceName;
+        *this = fresh;
+    }
 
-    // The answer, and the one a refresh gives (the same unless set).
+    // The answer, and the one a refresh gives (the same unless set); an
+    // answer that lets the user search names the instance below.
     HostTextIndexAccess answer = made(HOST_ACCESS_ANY, "", "");
     bool refreshedSet = false;
     HostTextIndexAccess refreshed{};
     int32_t accessAsks = 0, refreshes = 0;
     std::string lastName;
+    std::string instancePath, instanceName;
+    uint32_t currentUser = 10;
 
     int32_t cancelAt = 0;  // 0: never
     int32_t cancelAsks = 0;
@@ -90,8 +101,13 @@ private:
         s.refreshes += refresh != 0;
         s.lastName = name;
         *out = refresh != 0 && s.refreshedSet ? s.refreshed : s.answer;
+        if (out->verdict == HOST_ACCESS_BOUND || out->verdict == HOST_ACCESS_ANY) {
+            std::snprintf(out->instancePath, sizeof out->instancePath, "%s", s.instancePath.c_str());
+            std::snprintf(out->instanceName, sizeof out->instanceName, "%s", s.instanceName.c_str());
+        }
         return 0;
     }
+    static uint32_t user() { return get().currentUser; }
 };
 
 // An XML document holds its body in the field "body"; a plain-text one is
@@ -116,7 +132,11 @@ public:
           holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())),
           partitions_(partitions),
           services_(static_cast<size_t>(partitions), nullptr) {
-        TestServer::get();
+        // The server's instance is this world's while it lives.
+        TestServer& server = TestServer::get();
+        serverInstance_ = {server.instancePath, server.instanceName};
+        server.instancePath = root_.path();
+        server.instanceName = instance();
         if (partitions > 1) {
             std::ofstream nodes(instance_.dir() + "/xdqnodes.cfg");
             for (int p = 0; p < partitions; ++p) nodes << p << " localhost " << p << "\n";
@@ -132,6 +152,8 @@ public:
     ~SearchWorld() {
         for (int p = 0; p < partitions_; ++p) stopService(p);
         hostSetPartitionNumber(0);
+        TestServer::get().instancePath = serverInstance_.first;
+        TestServer::get().instanceName = serverInstance_.second;
     }
     SearchWorld(const SearchWorld&) = delete;
     SearchWorld& operator=(const SearchWorld&) = delete;
@@ -321,6 +343,7 @@ private:
     const int partitions_;
     std::vector<void*> services_;
     bool ok_ = false;
+    std::pair<std::string, std::string> serverInstance_;  // the server's before this world
 };
 
 // A test suite over one SearchWorld of seven documents (the counts the cost

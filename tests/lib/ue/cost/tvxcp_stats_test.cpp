@@ -47,13 +47,7 @@ protected:
     void TearDown() override { EXPECT_EQ(world->locksHeld(), 0u); }
 
     Optimization optimization(const std::string& argument) const {
-        Optimization o;
-        o.indexName = uetest::kIndexName;
-        o.properties = world->props();
-        o.instance = world->instance();
-        o.database = uetest::kDatabase;
-        o.argument = argument;
-        return o;
+        return cptest::optimizationOver(*world, argument);
     }
 };
 
@@ -268,7 +262,12 @@ TEST_F(CostStatistics, AnEngineFailureIsRetriedOnTheIndexsPartition) {
     ::setenv(TVX_TESTFILE_DIR_VARIABLE, root.c_str(), 1);
     Optimization o = optimization("@FILE=retry@\"apple\"");
     o.properties = propsOn(root, "0001", world->instance());
+    // The server's instance is the one these properties name.
+    uetest::TestServer& server = uetest::TestServer::get();
+    const std::string ownPath = server.instancePath;
+    server.instancePath = root;
     const Planned p = o.run();
+    server.instancePath = ownPath;
     ::unsetenv(TVX_TESTFILE_DIR_VARIABLE);
     std::stringstream text;
     text << std::ifstream(root + "/retry.0000").rdbuf();

@@ -119,6 +119,18 @@ private:
     std::vector<HostCostRequirement> requirementRecords;
 };
 
+// An optimization of the argument over the index of a search world
+// (tests/lib/ue/tvxue_search_fixture.h), whose index and database names are
+// the record's own.
+template <class World>
+Optimization optimizationOver(const World& world, const std::string& argument) {
+    Optimization o;
+    o.properties = world.props();
+    o.instance = world.instance();
+    o.argument = argument;
+    return o;
+}
+
 inline const TvxSearchPlan& planOf(const Planned& p) {
     return *reinterpret_cast<const TvxSearchPlan*>(p.plan.data());
 }

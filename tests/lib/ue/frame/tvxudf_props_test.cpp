@@ -20,11 +20,13 @@ std::string counted(const std::string& bytes) { return be16(static_cast<int>(byt
 
 std::string z(const std::string& text) { return text + std::string(1, '\0'); }
 
-// Version 1, local, nickname 'N', partition "0005", 2 partitions, key length
-// 0x01020304, then the given tail.
-std::string head() {
-    return std::string("\x01\x01N0005", 7) + be16(2) + std::string(7, '\0') +
-           std::string("\x01\x02\x03\x04", 4);
+std::string be32(uint32_t n) { return be16(static_cast<int>(n >> 16)) + be16(static_cast<int>(n & 0xFFFF)); }
+
+// Version 1, local, nickname 'N', the partition (default "0005"), the
+// number of partitions (2), the key length (0xFF04), then the given tail.
+std::string head(const std::string& partition = "0005", int partitions = 2, uint32_t keyLength = 0xFF04) {
+    return std::string("\x01\x01N", 3) + partition + be16(partitions) + std::string(7, '\0') +
+           be32(keyLength);
 }
 
 std::string props(const std::string& work = counted(z("/work")),
@@ -68,7 +70,7 @@ TEST_F(PropsTest, DecodesAndAppendsThePartitionSuffix) {
     EXPECT_EQ(d.props.nicknameFlag, 'N');
     EXPECT_EQ(std::string(d.props.partitionText, 4), "0005");
     EXPECT_EQ(d.props.partitionCount, 2);
-    EXPECT_EQ(d.props.keyLength, 0x01020304);
+    EXPECT_EQ(d.props.keyLength, 0xFF04);
 }
 
 TEST_F(PropsTest, EveryFailureHasItsReason) {
@@ -101,12 +103,22 @@ TEST_F(PropsTest, EveryFailureHasItsReason) {
          "103/7"},
         {"name without NUL",
          props(counted(z("/work")), counted(z("/idx")), counted(z("/inst")), counted("i")), "103/8"},
+        // Fixed fields no index of the host has.
+        {"partition not digits", head("abcd") + props().substr(20), "103/16"},
+        {"partition with a blank", head("000 ") + props().substr(20), "103/16"},
+        {"1001 partitions", head("0005", 1001) + props().substr(20), "103/17"},
+        {"65535 partitions", head("0005", 65535) + props().substr(20), "103/17"},
+        {"key length -1", head("0005", 2, 0xFFFFFFFF) + props().substr(20), "103/18"},
+        {"key length 65536", head("0005", 2, 0x10000) + props().substr(20), "103/18"},
     };
     for (const auto& c : cases) {
         const Decoded d = decode(c.bytes);
         EXPECT_EQ(d.rc, 1u) << c.name;
         EXPECT_EQ(d.outcome, c.outcome) << c.name;
     }
+    // The bounds themselves decode.
+    for (const std::string& bounds : {head("0999", 1000, 65535), head("0000", 0, 0)})
+        EXPECT_EQ(decode(bounds + props().substr(20)).rc, 0u);
     // The longest directory that fits: 246 bytes and the suffix.
     const Decoded fits = decode(props(counted(z(longest.substr(1).insert(0, "/")))));
     EXPECT_EQ(fits.rc, 0u) << fits.outcome;

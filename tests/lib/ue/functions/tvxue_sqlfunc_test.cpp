@@ -385,7 +385,8 @@ public:
         if (r.positionsNull == 0) r.positions.assign(positions->data, positions->length);
         if (out != nullptr) *out = r;
     }
-    // Open, fetch to the end, close; the rows and the state after open.
+    // Open, fetch to the end, close; the rows and the state after open (or
+    // after a first call that failed).
     std::vector<TableRow> scan(const char* argument, const std::string* plan, const char* key,
                                int32_t firstRow = 0, int32_t numberOfRows = 0,
                                const int32_t* numberOfHits = nullptr) {
@@ -393,7 +394,10 @@ public:
         if (!first_) {
             call(HOST_CALL_TABLE_FIRST, argument, plan, key, firstRow, numberOfRows, numberOfHits);
             first_ = true;
-            if (st_.state() != "00000") return rows;
+            if (st_.state() != "00000") {
+                openState = st_.state() + " " + st_.message;
+                return rows;
+            }
         }
         call(HOST_CALL_TABLE_OPEN, argument, plan, key, firstRow, numberOfRows, numberOfHits);
         openState = st_.state() + " " + st_.message;
