@@ -122,26 +122,54 @@ inline std::vector<std::filesystem::path> htmlFiles(const std::string& root) {
     return files;
 }
 
+// A <p> element of an HTML text: where its content begins and where its
+// "</p>" stands.
+struct Paragraph {
+    size_t content, close;
+    std::string markup(const std::string& html) const { return html.substr(content, close - content); }
+};
+
+// The first <p> element at or after `at`: "<p>", or (unless plainOnly)
+// also "<p" and a blank before attributes. An element runs to the first
+// "</p>" after its tag, and the next one is looked for after that; false
+// when there is none or it is not closed, which ends the text's paragraphs.
+inline bool nextParagraph(const std::string& html, size_t at, Paragraph* p, bool plainOnly = false) {
+    for (; (at = html.find(plainOnly ? "<p>" : "<p", at)) != std::string::npos; at += 2) {
+        const char next = at + 2 < html.size() ? html[at + 2] : '\0';
+        if (next != '>' && next != ' ' && next != '\n' && next != '\t') continue;
+        const size_t open = html.find('>', at);
+        const size_t close = open == std::string::npos ? open : html.find("</p>", open);
+        if (close == std::string::npos) return false;
+        *p = {open + 1, close};
+        return true;
+    }
+    return false;
+}
+
 // Every <p> element of the folder's HTML files of at least four words.
 inline std::vector<std::string> allParagraphs(const std::string& root) {
     std::vector<std::string> out;
     for (const auto& file : htmlFiles(root)) {
         const std::string html = readFile(file.string());
-        for (size_t at = 0; (at = html.find("<p", at)) != std::string::npos;) {
-            const char next = at + 2 < html.size() ? html[at + 2] : '\0';
-            if (next != '>' && next != ' ' && next != '\n' && next != '\t') {
-                at += 2;
-                continue;
-            }
-            const size_t open = html.find('>', at);
-            const size_t close = open == std::string::npos ? open : html.find("</p>", open);
-            if (close == std::string::npos) break;
-            std::string text = plainText(html.substr(open + 1, close - open - 1));
+        Paragraph p;
+        for (size_t at = 0; nextParagraph(html, at, &p); at = p.close + 4) {
+            std::string text = plainText(p.markup(html));
             if (words(text) >= 4) out.push_back(std::move(text));
-            at = close + 4;
         }
     }
     return out;
+}
+
+// Where a piece of text that starts at `at` ends when cut at about `bytes`
+// bytes: at the last blank before at + bytes, where there is one after
+// `at`, else at + bytes (or the text's end).
+inline size_t pieceEnd(const std::string& text, size_t at, size_t bytes) {
+    size_t end = std::min(text.size(), at + bytes);
+    if (end < text.size()) {
+        const size_t blank = text.rfind(' ', end);
+        if (blank != std::string::npos && blank > at) end = blank;
+    }
+    return end;
 }
 
 // The text of every HTML file cut into chunks of about `bytes` bytes, each
@@ -152,11 +180,7 @@ inline std::vector<std::string> allChunks(const std::string& root, size_t bytes)
     for (const auto& file : htmlFiles(root)) {
         const std::string text = plainText(readFile(file.string()));
         for (size_t at = 0; at < text.size();) {
-            size_t end = std::min(text.size(), at + bytes);
-            if (end < text.size()) {
-                const size_t blank = text.rfind(' ', end);
-                if (blank != std::string::npos && blank > at) end = blank;
-            }
+            const size_t end = pieceEnd(text, at, bytes);
             std::string chunk = text.substr(at, end - at);
             if (words(chunk) >= 4) out.push_back(std::move(chunk));
             at = end;
@@ -198,8 +222,7 @@ inline std::vector<std::string> readCorpus(bool stripHtml) {
     std::sort(files.begin(), files.end());
     for (const auto& p : files) {
         if (v.size() >= limit) break;
-        std::ifstream in(p, std::ios::binary);
-        std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string s = readFile(p.string());
         std::string ext = p.extension().string();
         if (stripHtml && (ext == ".html" || ext == ".htm")) s = stripMarkup(s);
         if (!s.empty()) v.push_back(std::move(s));

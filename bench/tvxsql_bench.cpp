@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "bench/hvkbench_corpus.h"
+#include "bench/tvxbench_pq.h"
 
 namespace fs = std::filesystem;
 
@@ -244,54 +245,18 @@ private:
 
 // --- The session ------------------------------------------------------------
 
-using Result = std::unique_ptr<PGresult, decltype(&PQclear)>;
+using Result = tvxbench::PgResult;
 
-// One libpq session on the instance's first database, as the caller's own
-// identity (a superuser of the kit's cluster).
-class Session {
+// The session on the instance's first database; a statement does not start
+// once a signal has come.
+class Session : public tvxbench::PgSession {
 public:
-    explicit Session(const Instance& instance) {
-        const std::string host = instance.socketDir();
-        const char* keys[] = {"host", "port", "dbname", nullptr};
-        const char* values[] = {host.c_str(), "5432", "tvxdb", nullptr};
-        conn_ = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(conn_) != CONNECTION_OK) {
-            const std::string message = "connect: " + error();
-            PQfinish(conn_);
-            throw std::runtime_error(message);
-        }
-    }
-    ~Session() { PQfinish(conn_); }
-    Session(const Session&) = delete;
-    Session& operator=(const Session&) = delete;
+    explicit Session(const Instance& instance) : PgSession(instance.socketDir()) {}
 
     Result exec(const std::string& sql) {
         checkInterrupt();
-        Result r(PQexec(conn_, sql.c_str()), PQclear);
-        const ExecStatusType st = PQresultStatus(r.get());
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-            throw std::runtime_error(sql.substr(0, 300) + "\n" + error());
-        return r;
+        return PgSession::exec(sql);
     }
-
-    // COPY ... FROM STDIN of rows already in the text format.
-    void copyIn(const std::string& sql, const std::string& data) {
-        Result r(PQexec(conn_, sql.c_str()), PQclear);
-        if (PQresultStatus(r.get()) != PGRES_COPY_IN) throw std::runtime_error(sql + "\n" + error());
-        constexpr size_t kPiece = 1 << 20;
-        for (size_t at = 0; at < data.size(); at += kPiece)
-            if (PQputCopyData(conn_, data.data() + at,
-                              static_cast<int>(std::min(kPiece, data.size() - at))) != 1)
-                throw std::runtime_error("COPY: " + error());
-        if (PQputCopyEnd(conn_, nullptr) != 1) throw std::runtime_error("COPY: " + error());
-        Result end(PQgetResult(conn_), PQclear);
-        if (PQresultStatus(end.get()) != PGRES_COMMAND_OK) throw std::runtime_error("COPY: " + error());
-        while (PGresult* more = PQgetResult(conn_)) PQclear(more);
-    }
-
-private:
-    std::string error() const { return PQerrorMessage(conn_); }
-    PGconn* conn_ = nullptr;
 };
 
 // --- The measurements -------------------------------------------------------

@@ -38,8 +38,6 @@
 #include <string.h>
 #include <unistd.h>
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -51,6 +49,7 @@
 
 #include "bench/hvkbench_corpus.h"
 #include "bench/tvxbench_kit.h"
+#include "bench/tvxbench_pq.h"
 #include "tvxcache.h"
 #include "tvxevtbl.h"
 #include "tvxformats.h"
@@ -142,16 +141,14 @@ void execute(TvxCLIConnection& connection, const std::string& text) {
     if (connection.commit(error) != 0) die("commit failed", &error);
 }
 
-// N <p> elements of the documentation, markup stripped, each at least 40
-// bytes.
+// N <p> elements of the documentation written "<p>" (no attributes),
+// markup stripped, each at least 40 bytes.
 std::vector<std::string> paragraphs(size_t n) {
     std::vector<std::string> out;
     for (const std::string& html : hvkbench::rawCorpus()) {
-        for (size_t at = 0; out.size() < n && (at = html.find("<p>", at)) != std::string::npos;) {
-            const size_t end = html.find("</p>", at);
-            if (end == std::string::npos) break;
-            std::string text = hvkbench::stripMarkup(html.substr(at + 3, end - at - 3));
-            at = end;
+        hvkbench::Paragraph p;
+        for (size_t at = 0; out.size() < n && hvkbench::nextParagraph(html, at, &p, true); at = p.close + 4) {
+            std::string text = hvkbench::stripMarkup(p.markup(html));
             if (text.size() >= 40) out.push_back(std::move(text));
         }
         if (out.size() >= n) break;
@@ -183,11 +180,7 @@ std::vector<std::string> pieces(size_t n) {
         const size_t before = out.size();
         for (const std::string& text : texts) {
             for (size_t at = 0; at < text.size() && out.size() < n;) {
-                size_t end = std::min(text.size(), at + kBytes);
-                if (end < text.size()) {
-                    const size_t blank = text.rfind(' ', end);
-                    if (blank != std::string::npos && blank > at) end = blank;
-                }
+                const size_t end = hvkbench::pieceEnd(text, at, kBytes);
                 if (end - at >= 40) out.push_back(text.substr(at, end - at));
                 at = end + 1;
             }
@@ -213,33 +206,6 @@ void loadRows(TvxCLIConnection& connection, const std::vector<std::string>& text
         execute(connection, insert);
     }
 }
-
-// PostgreSQL's own statements, in a session of their own on the instance's
-// socket.
-class Postgres {
-public:
-    explicit Postgres(const Options& o) {
-        const std::string host = o.kit + "/" + o.instance + "/pg/run";
-        const char* keys[] = {"host", "port", "dbname", nullptr};
-        const char* values[] = {host.c_str(), "5432", "tvxdb", nullptr};
-        conn_ = PQconnectdbParams(keys, values, 0);
-        if (PQstatus(conn_) != CONNECTION_OK) die(std::string("no libpq session: ") + PQerrorMessage(conn_));
-    }
-    ~Postgres() { PQfinish(conn_); }
-    Postgres(const Postgres&) = delete;
-    Postgres& operator=(const Postgres&) = delete;
-
-    void exec(const std::string& sql) {
-        PGresult* r = PQexec(conn_, sql.c_str());
-        const ExecStatusType st = PQresultStatus(r);
-        PQclear(r);
-        if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-            die(sql.substr(0, 120) + ": " + PQerrorMessage(conn_));
-    }
-
-private:
-    PGconn* conn_ = nullptr;
-};
 
 // The driver with the road's steps in reach.
 struct Driver : TvxFullTextIndex {
@@ -412,7 +378,9 @@ int main(int argc, char** argv) {
     TvxError error;
     TvxCLIConnection connection("TVXDB", "", "", error);
     if (failed(error)) die("no connection to TVXDB of the kit", &error);
-    Postgres postgres(o);
+    // PostgreSQL's own statements, in a session of their own.
+    tvxbench::PgSession postgres(o.kit + "/" + o.instance + "/pg/run",
+                                 [](const std::string& message) { die(message); });
     std::string instance = connection.getInstanceName();
     std::thread holder(runTvxShmHolder, static_cast<void*>(instance.data()));
     for (int i = 0; i < 10000 && !shmHolderIsUp(instance.c_str()); ++i) std::this_thread::yield();

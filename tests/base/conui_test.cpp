@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "zol_conui.h"
 #include "zol_cursor.h"
@@ -355,10 +356,7 @@ struct ProgramRun {
     std::string out, err;
 };
 
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tvxtest::readFile;
 
 // Starts the test program as "conui_prog" with the arguments, the text as
 // standard input and CONUI_PROG_MODE set to the mode.
@@ -389,7 +387,7 @@ ProgramRun runProgram(std::vector<std::string> args, const std::string& input = 
     }
     int status = 0;
     waitpid(pid, &status, 0);
-    return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, slurp(out), slurp(err)};
+    return ProgramRun{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out), readFile(err)};
 }
 
 bool has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }

@@ -15,6 +15,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 
 class TempTree : public ::testing::Test {
@@ -39,10 +40,7 @@ protected:
         std::ofstream(path(relative), std::ios::binary) << content;
     }
 
-    std::string read(const std::string& relative) const {
-        std::ifstream in(path(relative), std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string read(const std::string& relative) const { return tvxtest::readFile(path(relative)); }
 
     bool exists(const std::string& relative) const {
         struct stat st {};

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "zol_inisave.h"
 
@@ -19,12 +20,7 @@ protected:
         m_dir = m_scratch.path();
         m_path = m_scratch.file("test.ini");
     }
-    std::string contents() const {
-        std::ifstream in(m_path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
+    std::string contents() const { return tvxtest::readFile(m_path); }
     ZolClFilename name() const { return ZolClFilename(m_path.c_str()); }
 
     tvxtest::ScratchDir m_scratch{"zolinisave"};

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/win/win_process.h"
+#include "tests/support/read_file.h"
 #include "zol_process.h"
 
 namespace {
@@ -32,10 +33,7 @@ std::vector<std::string> nulSeparated(const std::string& data) {
     return words;
 }
 
-std::string slurp(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tvxtest::readFile;
 
 TEST(CommandLine, QuotingAndNumbers) {
     ZolClExeFile exe{ZolClFilename("/opt/Program Files/t/x")};
@@ -120,7 +118,7 @@ TEST(Processes, ArgumentsArriveIntact) {
     for (const auto& a : args) p.addArgument(a.c_str());
     ASSERT_TRUE(p.launch());
     EXPECT_EQ(p.getResult(), 0u);
-    EXPECT_EQ(nulSeparated(slurp(dump)), args);
+    EXPECT_EQ(nulSeparated(readFile(dump)), args);
     std::remove(dump.c_str());
 }
 
@@ -147,7 +145,7 @@ TEST(Processes, AsyncLaunchAndKill) {
     uint32_t pid = p.getResult();
     ASSERT_GT(pid, 0u);
     // Our child (its command line is only readable once its exec is done).
-    std::string status = slurp("/proc/" + std::to_string(pid) + "/status");
+    std::string status = readFile("/proc/" + std::to_string(pid) + "/status");
     EXPECT_NE(status.find("\nPPid:\t" + std::to_string(getpid()) + "\n"), std::string::npos) << status;
 
     ZolClProcess child(pid);

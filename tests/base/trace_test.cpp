@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "zol_error.h"
 #include "zol_memmgr.h"
@@ -44,10 +45,7 @@ protected:
             for (const char* v : kVars) unsetenv((std::string(key) + "_TRACE_" + v).c_str());
     }
     static void set(const char* name, const char* value) { setenv(name, value, 1); }
-    std::string content() const {
-        std::ifstream in(m_file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    std::string content() const { return tvxtest::readFile(m_file); }
     void writeFile(const std::string& bytes) const { std::ofstream(m_file, std::ios::binary) << bytes; }
 
     tvxtest::ScratchDir m_scratch{"zoltrc"};

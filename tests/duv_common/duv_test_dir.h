@@ -9,6 +9,7 @@
 #include <iterator>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace duvtest {
@@ -22,10 +23,7 @@ inline void writeBytes(const std::string& name, const std::string& bytes) {
     std::ofstream(name, std::ios::binary | std::ios::trunc) << bytes;
 }
 
-inline std::string readBytes(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+inline std::string readBytes(const std::string& name) { return tvxtest::readFile(name); }
 
 inline bool exists(const std::string& name) { return std::filesystem::exists(name); }
 

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 
 class ScratchDir : public ::testing::Test {
@@ -47,10 +48,7 @@ protected:
         }
         return "";
     }
-    static std::string slurp(const std::string& p) {
-        std::ifstream in(p, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
+    static std::string slurp(const std::string& p) { return tvxtest::readFile(p); }
     static void spit(const std::string& p, const std::string& data) {
         std::ofstream out(p, std::ios::binary | std::ios::trunc);
         out << data;

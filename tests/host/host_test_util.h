@@ -14,15 +14,13 @@
 #include <string>
 
 #include "tests/support/own_instance.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "win/win_namespace.h"
 
 namespace hosttest {
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tvxtest::readFile;
 
 inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

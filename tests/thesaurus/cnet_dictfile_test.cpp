@@ -8,6 +8,7 @@
 #include <iterator>
 
 #include "cnet_fixture.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -24,10 +25,7 @@ std::vector<TestGroup> synonymGroups() {
     return {{kSynonym, {{0, 100, 0, kPlain}, {1, 100, 0, kPlain}}, {}}};
 }
 
-Bytes readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using tvxtest::readFileBytes;
 void writeFile(const std::string& p, const Bytes& b) {
     std::ofstream out(p, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
@@ -77,10 +75,10 @@ TEST_F(DictFiles, WrittenBytesMatchTheFormat) {
                        'c', 'd', 'e', 0, 0, 0, 0, 0, 0, 0, 0, 0, 3, 1, 0x50, 0};
     const Bytes grf = {0, 0, 0, 0, 0, 0, 0, 0x10, 0, 0, 0, 2, 0, 0, 0, 0, 3, 1, 0, 0};
     const Bytes grv = {0, 0, 0, 0, 0x64, 0, 0xff, 0, 0, 0, 0, 1, 0x64, 0, 0xff, 0};
-    EXPECT_EQ(wdf, readFile(path("thes.wdf")));
-    EXPECT_EQ(wdv, readFile(path("thes.wdv")));
-    EXPECT_EQ(grf, readFile(path("thes.grf")));
-    EXPECT_EQ(grv, readFile(path("thes.grv")));
+    EXPECT_EQ(wdf, readFileBytes(path("thes.wdf")));
+    EXPECT_EQ(wdv, readFileBytes(path("thes.wdv")));
+    EXPECT_EQ(grf, readFileBytes(path("thes.grf")));
+    EXPECT_EQ(grv, readFileBytes(path("thes.grv")));
 }
 
 TEST_F(DictFiles, RecordsReadBack) {
@@ -167,8 +165,8 @@ TEST_F(DictFiles, VariablePartLengthAndRewrite) {
     cnet_WriteWord(d.get(), 0, 2, g, 4, r, reinterpret_cast<const uint8_t*>("abcdefgh"), 8, &st);
     cnet_CloseDictionary(d.get(), &st);
     ASSERT_EQ(0, st.retcode);
-    const Bytes wdf = readFile(path("thes.wdf"));
-    const Bytes wdv = readFile(path("thes.wdv"));
+    const Bytes wdf = readFileBytes(path("thes.wdf"));
+    const Bytes wdv = readFileBytes(path("thes.wdv"));
     EXPECT_EQ(40u + 8 + 8 + 32, wdv.size());
     EXPECT_EQ(40u, cnet_Get32(wdf.data() + 80));
     EXPECT_EQ(0, memcmp("xy\0\0", wdv.data(), 4));
@@ -232,7 +230,7 @@ TEST_F(DictFiles, ExistenceAndCodePage) {
 
 TEST_F(DictFiles, VersionBytes) {
     writeSynonyms();
-    Bytes wdf = readFile(path("thes.wdf"));
+    Bytes wdf = readFileBytes(path("thes.wdf"));
     put32(wdf, 4, 0);
     writeFile(path("thes.wdf"), wdf);
     EXPECT_EQ(0, readAll().retcode);
@@ -245,8 +243,8 @@ TEST_F(DictFiles, VersionBytes) {
 
 TEST_F(DictFiles, CorruptFilesStopTheReaders) {
     writeSynonyms();
-    const Bytes files[4] = {readFile(path("thes.wdf")), readFile(path("thes.wdv")),
-                            readFile(path("thes.grf")), readFile(path("thes.grv"))};
+    const Bytes files[4] = {readFileBytes(path("thes.wdf")), readFileBytes(path("thes.wdv")),
+                            readFileBytes(path("thes.grf")), readFileBytes(path("thes.grv"))};
     const char* names[4] = {"thes.wdf", "thes.wdv", "thes.grf", "thes.grv"};
     const struct {
         const char* what;
@@ -304,10 +302,10 @@ TEST_F(DictFiles, RenameReplacesAndRemoveClears) {
     auto to = std::make_unique<HvkCNETDictionary>();
     cnet_SetupDictionary(from.get(), "thes", dir.c_str(), 1);
     cnet_SetupDictionary(to.get(), "thes", dir.c_str(), 0);
-    const Bytes newWdf = readFile(path("thes.w1f"));
+    const Bytes newWdf = readFileBytes(path("thes.w1f"));
     cnet_RenameDictionaryFiles(from.get(), to.get(), &st);
     ASSERT_EQ(0, st.retcode);
-    EXPECT_EQ(newWdf, readFile(path("thes.wdf")));
+    EXPECT_EQ(newWdf, readFileBytes(path("thes.wdf")));
     EXPECT_FALSE(exists("thes.w1f"));
     EXPECT_EQ(0, readAll().retcode);
 

@@ -14,6 +14,7 @@
 #include "cnet_fixture.h"
 #include "cnet_lock.h"
 #include "cnet_seams.h"
+#include "tests/support/read_file.h"
 #include "tests/thesaurus/cnet_lockholder.h"
 
 namespace {
@@ -45,10 +46,7 @@ protected:
         CnetScratch::TearDown();
     }
     void touch(const std::string& leaf, const char* content) { std::ofstream(path(leaf)) << content; }
-    std::string content(const std::string& leaf) {
-        std::ifstream in(path(leaf));
-        return std::string(std::istreambuf_iterator<char>(in), {});
-    }
+    std::string content(const std::string& leaf) { return tvxtest::readFile(path(leaf)); }
     void lock(int mode) { lockWith(mode, &quiet); }
     void lockWith(int mode, const HvkCNETOptions* opt) {
         cnet_ClearStatus(&st);

@@ -8,16 +8,12 @@
 #include <vector>
 
 #include "hvkcnetapi.h"
+#include "tests/support/read_file.h"
 #include "tests/thesaurus/cnet_dictcheck.h"
 
 namespace {
 
-std::string readText(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 void patch(const std::string& p, long offset, uint8_t value) {
     std::fstream f(p, std::ios::in | std::ios::out | std::ios::binary);
@@ -125,14 +121,14 @@ TEST_F(Maint, DumpAndRecompileGiveTheSameDictionary) {
     ASSERT_EQ(0, regist(1).retcode) << st.errcode;
     dump(path("dump.txt"), 0);
     ASSERT_EQ(0, st.retcode) << st.errcode;
-    const std::string text = readText(path("dump.txt"));
+    const std::string text = readFile(path("dump.txt"));
     EXPECT_NE(std::string::npos, text.find("\r\n"));
     define(text);
     const std::string second = path("second");
     std::filesystem::create_directory(second);
     ASSERT_EQ(0, regist(1, 5, second).retcode) << st.errcode;
     for (const char* ext : {".wdf", ".wdv", ".grf", ".grv"})
-        EXPECT_EQ(readText(path(std::string("thes") + ext)), readText(second + "/thes" + ext)) << ext;
+        EXPECT_EQ(readFile(path(std::string("thes") + ext)), readFile(second + "/thes" + ext)) << ext;
 }
 
 TEST_F(Maint, DumpOfOneWordAndTheReplaceBit) {
@@ -144,7 +140,7 @@ TEST_F(Maint, DumpOfOneWordAndTheReplaceBit) {
     w.precision = 100;
     dump(path("one.txt"), 0, &w);
     ASSERT_EQ(0, st.retcode) << st.errcode;
-    const std::string one = readText(path("one.txt"));
+    const std::string one = readFile(path("one.txt"));
     EXPECT_EQ(2, std::count(one.begin(), one.end(), ':') / 2) << one;  // two blocks with ":WORDS:..."
     EXPECT_EQ(std::string::npos, one.find("Q")) << one;
     // The dump exists now: without the replace bit it stays.
@@ -155,12 +151,12 @@ TEST_F(Maint, DumpOfOneWordAndTheReplaceBit) {
     char msg[HVK_CNET_MESSAGE_MAX];
     hvkCNETgetMessage(5, &st, msg);
     EXPECT_NE(nullptr, strstr(msg, "one.txt")) << msg;
-    EXPECT_EQ(one, readText(path("one.txt")));
+    EXPECT_EQ(one, readFile(path("one.txt")));
     // With it the whole dictionary is written (a word of length 0 is none).
     w.wordLength = 0;
     dump(path("one.txt"), HVK_CNET_OPT_REPLACE, &w);
     EXPECT_EQ(0, st.retcode) << st.errcode;
-    const std::string all = readText(path("one.txt"));
+    const std::string all = readFile(path("one.txt"));
     EXPECT_NE(std::string::npos, all.find("Q"));
     memcpy(w.word, "zz", 2);
     w.wordLength = 2;

@@ -11,16 +11,14 @@
 #include "cnet_lock.h"
 #include "cnet_seams.h"
 #include "cnet_termsearch.h"
+#include "tests/support/read_file.h"
 #include "tests/thesaurus/cnet_dictcheck.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes readFile(const std::string& p) {
-    std::ifstream in(p, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+using tvxtest::readFileBytes;
 void put32(Bytes& b, uint32_t v) {
     for (int i = 3; i >= 0; --i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -124,10 +122,10 @@ TEST_F(Regist, SynonymPairGoldenBytes) {
     grv.insert(grv.end(), {100, 0, 255, 0});
     put32(grv, 1);
     grv.insert(grv.end(), {100, 0, 3, 1});
-    EXPECT_EQ(wdf, readFile(path("thes.wdf")));
-    EXPECT_EQ(wdv, readFile(path("thes.wdv")));
-    EXPECT_EQ(grf, readFile(path("thes.grf")));
-    EXPECT_EQ(grv, readFile(path("thes.grv")));
+    EXPECT_EQ(wdf, readFileBytes(path("thes.wdf")));
+    EXPECT_EQ(wdv, readFileBytes(path("thes.wdv")));
+    EXPECT_EQ(grf, readFileBytes(path("thes.grf")));
+    EXPECT_EQ(grv, readFileBytes(path("thes.grv")));
     EXPECT_EQ(dictionary({{"X", {{"Y", "3,1,100"}}}, {"Y", {{"X", "3,1,100"}}}}), readDictionary());
     expectIndexFinds();
     EXPECT_TRUE(exists("thes.lk3"));
@@ -150,10 +148,10 @@ TEST_F(Regist, LowerTermGoldenBytes) {
                        0,    0, 0, 1, 2, 1, 50, 0};                          //    (b, lower, 50)
     const Bytes grf = {0, 0, 0, 0, 0, 0, 0, 24, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 0};
     const Bytes grv = {0, 0, 0, 0, 100, 0, 255, 0, 0, 0, 0, 1, 100, 0, 255, 0, 0, 0, 0, 2, 50, 0, 2, 1};
-    EXPECT_EQ(wdf, readFile(path("thes.wdf")));
-    EXPECT_EQ(wdv, readFile(path("thes.wdv")));
-    EXPECT_EQ(grf, readFile(path("thes.grf")));
-    EXPECT_EQ(grv, readFile(path("thes.grv")));
+    EXPECT_EQ(wdf, readFileBytes(path("thes.wdf")));
+    EXPECT_EQ(wdv, readFileBytes(path("thes.wdv")));
+    EXPECT_EQ(grf, readFileBytes(path("thes.grf")));
+    EXPECT_EQ(grv, readFileBytes(path("thes.grv")));
 }
 
 TEST_F(Regist, LowerTermsAndStrengths) {
@@ -229,12 +227,12 @@ TEST_F(Regist, ConsoleLinesAndQuietRuns) {
 TEST_F(Regist, ExistingDictionary) {
     define(":WORDS:SYNONYM\nx\ny\n");
     ASSERT_EQ(0, regist(1).retcode);
-    const Bytes before = readFile(path("thes.wdf"));
+    const Bytes before = readFileBytes(path("thes.wdf"));
     const auto listing = files();
     define(":WORDS:SYNONYM\nu\nv\n");
     EXPECT_EQ(544, regist(0).retcode);
     EXPECT_EQ(4109, st.errcode);
-    EXPECT_EQ(before, readFile(path("thes.wdf")));
+    EXPECT_EQ(before, readFileBytes(path("thes.wdf")));
     EXPECT_EQ(listing, files());
     ASSERT_EQ(0, regist(1).retcode);
     EXPECT_EQ(dictionary({{"U", {{"V", "3,1,100"}}}, {"V", {{"U", "3,1,100"}}}}), readDictionary());
@@ -295,14 +293,14 @@ TEST_F(Regist, SpillingSorterGivesTheSameDictionary) {
     ASSERT_EQ(0, regist(1).retcode) << st.errcode;
     const std::string names[] = {"thes.wdf", "thes.wdv", "thes.grf", "thes.grv"};
     std::vector<Bytes> unspilled;
-    for (const std::string& n : names) unspilled.push_back(readFile(path(n)));
+    for (const std::string& n : names) unspilled.push_back(readFileBytes(path(n)));
     const CnetSorterLimits tiny{2, 4, 16, 32};
     CnetSeams seams{nullptr, nullptr, &tiny, nullptr};
     cnet_SetSeams(&seams);
     const int32_t rc = regist(1).retcode;
     cnet_SetSeams(nullptr);
     ASSERT_EQ(0, rc) << st.errcode;
-    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(unspilled[i], readFile(path(names[i]))) << names[i];
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(unspilled[i], readFileBytes(path(names[i]))) << names[i];
     expectIndexFinds();
     expectNoWorkFiles();
 }
@@ -324,8 +322,8 @@ TEST_F(Regist, TermsWithoutADisplayFormAreRefusedAtTheirLine) {
     define(":WORDS:SYNONYM\nalpha\nbeta\n");
     ASSERT_EQ(0, regist(1, 34).retcode) << st.errcode;
     const Dictionary before = readDictionary();
-    const std::vector<Bytes> files = {readFile(path("thes.wdf")), readFile(path("thes.wdv")),
-                                      readFile(path("thes.grf")), readFile(path("thes.grv"))};
+    const std::vector<Bytes> files = {readFileBytes(path("thes.wdf")), readFileBytes(path("thes.wdv")),
+                                      readFileBytes(path("thes.grf")), readFileBytes(path("thes.grv"))};
     for (const std::string& term : {std::string("\xff"), std::string("\xc3"),
                                     std::string("a\xff"
                                                 "b"),
@@ -337,8 +335,9 @@ TEST_F(Regist, TermsWithoutADisplayFormAreRefusedAtTheirLine) {
         EXPECT_EQ(3u, st.errline);
         EXPECT_EQ(path("def.txt"), st.errfname1);
         EXPECT_EQ(before, readDictionary());
-        EXPECT_EQ(files, (std::vector<Bytes>{readFile(path("thes.wdf")), readFile(path("thes.wdv")),
-                                             readFile(path("thes.grf")), readFile(path("thes.grv"))}));
+        EXPECT_EQ(files,
+                  (std::vector<Bytes>{readFileBytes(path("thes.wdf")), readFileBytes(path("thes.wdv")),
+                                      readFileBytes(path("thes.grf")), readFileBytes(path("thes.grv"))}));
         expectIndexFinds();
         expectNoWorkFiles();
         EXPECT_TRUE(exists("thes.lk3"));

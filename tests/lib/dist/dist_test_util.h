@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "host/host_paths.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxdist.h"
 
@@ -66,12 +67,7 @@ private:
     std::string directory_;
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

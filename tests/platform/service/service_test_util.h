@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "win/win_service.h"
 #include "win/win_svcrecord.h"
@@ -26,12 +27,7 @@ namespace svctest {
 
 constexpr int kWaitMs = 30000;
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tvxtest::readFile;
 
 // Closes a manager or service handle.
 class Handle {

@@ -13,16 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/read_file.h"
 #include "tvxerror.h"
 
 namespace controltest {
 
 using Parameters = std::vector<std::pair<std::string, std::string>>;
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tvxtest::readFile;
 
 // The code and reason of the current entry, printable (the error file's
 // flat form carries codes and inserts, no reasons).

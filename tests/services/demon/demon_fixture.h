@@ -18,6 +18,7 @@
 #include "host/host_paths.h"
 #include "tests/support/child_process.h"
 #include "tests/support/own_instance.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxerror.h"
 #include "win/win_wait.h"
@@ -51,10 +52,7 @@ private:
     std::string directory_;
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tvxtest::readFile;
 
 inline void writeFile(const std::string& path, const std::string& text) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << text;

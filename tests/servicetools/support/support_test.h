@@ -19,6 +19,7 @@
 #include "supcollect.h"
 #include "supmain.h"
 #include "suprunner.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 
 namespace suptest {
@@ -56,10 +57,7 @@ public:
     std::function<std::string(const Command&)> answer;
 };
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using tvxtest::readFile;
 
 struct Outcome {
     int exitCode;

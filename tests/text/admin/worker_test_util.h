@@ -13,14 +13,11 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/read_file.h"
+
 namespace workertest {
 
-inline std::string readFile(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return bytes.str();
-}
+using tvxtest::readFile;
 
 // What a starter leaves in an error file before the run: error 249.
 inline std::string starterBytes() {

@@ -11,18 +11,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "tvxdist.h"
 
 namespace {
 
 constexpr uint64_t kWorker = 0x1B0009FE;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 }  // namespace
 

@@ -13,6 +13,7 @@
 #include "command_test_util.h"
 #include "tests/lib/admin/transport/transport_test_util.h"
 #include "tests/lib/util/cli/tvxcli_kit.h"
+#include "tests/support/read_file.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ const char* const kDropProcedure =
     "p.pronamespace WHERE n.nspname = 'xdqext' AND p.proname = 'tvxsrvsp' LOOP EXECUTE 'DROP ROUTINE ' || r; "
     "END LOOP; END$$;";
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 bool exists(const std::string& path) {
     struct stat st {};

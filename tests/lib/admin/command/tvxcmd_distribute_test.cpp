@@ -10,6 +10,7 @@
 
 #include "command_test_util.h"
 #include "host/host_paths.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxdist.h"
 #include "tvxixdef.h"
@@ -18,12 +19,7 @@ namespace {
 
 using namespace cmdtest;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 // An index record made from values, with its log table and commit count
 // as the test sets them.

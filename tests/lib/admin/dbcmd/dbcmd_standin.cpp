@@ -12,18 +12,14 @@
 #include <sstream>
 #include <string>
 
+#include "tests/support/read_file.h"
 #include "tvxdist.h"
 
 namespace {
 
 constexpr uint64_t kStandIn = 0x1B0009FD;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 // The parameter lines, CR LF dropped, joined by blanks.
 std::string parameters(const std::string& file) {

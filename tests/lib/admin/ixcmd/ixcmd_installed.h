@@ -15,17 +15,13 @@
 
 #include "host/host_paths.h"
 #include "ixcmd_kit.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxdist.h"
 
 namespace ixcmdtest {
 
-inline std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 // The test's installation (bin/ with xdq_all and the given programs linked
 // to their stand-ins) and instance folder of two partitions, in place of the

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/read_file.h"
 #include "tvxdist.h"
 
 extern char** environ;
@@ -27,12 +28,7 @@ namespace {
 
 constexpr uint64_t kRecorder = 0x1B0009FD;
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using tvxtest::readFile;
 
 // The rows of `query` as psql prints them unaligned, into `file`.
 void see(const std::string& socket, const std::string& query, const std::string& file) {

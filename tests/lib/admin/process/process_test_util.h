@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/lib/admin/transport/transport_test_util.h"
+#include "tests/support/read_file.h"
 #include "tvxproc.h"
 #include "tvxsrvsp.h"
 #include "tvxsync.h"
@@ -77,15 +78,12 @@ inline void place(TvxProcedureMemory& block, const Message& m, TvxError& error) 
                            reinterpret_cast<const unsigned char*>(m.character.data()), error);
 }
 
-inline std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tvxtest::readFile;
 
 // The stub's record: every name with its values in order.
 inline std::map<std::string, std::vector<std::string>> seen(const std::string& path) {
     std::map<std::string, std::vector<std::string>> values;
-    std::istringstream in(slurp(path));
+    std::istringstream in(readFile(path));
     for (std::string line; std::getline(in, line);) {
         const auto eq = line.find('=');
         if (eq != std::string::npos) values[line.substr(0, eq)].push_back(line.substr(eq + 1));

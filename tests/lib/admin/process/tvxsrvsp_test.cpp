@@ -82,7 +82,7 @@ TEST_F(Installation, TheProgramGetsTheTenArgumentsAndItsExitCodeComesBack) {
     withEmpty[1] = "";
     EXPECT_EQ(procedure.startProcess("tvxadmsv", withEmpty, exitCode, error), 1u);
     EXPECT_EQ(entryOf(error), product(103, {"548", "13"}, {"mandatory parameter is zero"}));
-    EXPECT_EQ(proctest::slurp(seenFile()), "");
+    EXPECT_EQ(proctest::readFile(seenFile()), "");
 }
 
 // Only an absolute path or the installation's bin folder: a program on

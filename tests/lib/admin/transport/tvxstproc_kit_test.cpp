@@ -13,6 +13,7 @@
 #include "tests/lib/admin/transport/transport_test_util.h"
 #include "tests/lib/util/catalog/tvxcatalog_kit.h"
 #include "tests/lib/util/cli/tvxcli_kit.h"
+#include "tests/support/read_file.h"
 #include "tvxcli.h"
 #include "tvxtrans.h"
 
@@ -50,10 +51,7 @@ const char* const kDropAll =
 
 std::string kit(const std::string& args) { return std::string("bash ") + TVX_TEST_KIT + " " + args; }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tvxtest::readFile;
 
 void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;

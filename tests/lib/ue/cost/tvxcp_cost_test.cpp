@@ -13,6 +13,7 @@
 
 #include "host/host.h"
 #include "tests/lib/ue/cost/tvxcp_test_util.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxudf_props.h"
 #include "tvxudf_testmode.h"
@@ -295,12 +296,7 @@ protected:
         ::setenv(TVX_TESTFILE_DIR_VARIABLE, dir.path().c_str(), 1);
     }
     void TearDown() override { ::unsetenv(TVX_TESTFILE_DIR_VARIABLE); }
-    std::string file(const std::string& name) const {
-        std::ifstream in(dir.file(name + ".0000"));
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    std::string file(const std::string& name) const { return tvxtest::readFile(dir.file(name + ".0000")); }
     const tvxtest::ScratchDir dir{"tvxcp-testmode"};
 };
 

@@ -10,6 +10,7 @@
 
 #include "cache_test_util.h"
 #include "lib/util/cache/tvxidxlayout.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxidxshm_fixture.h"
 
@@ -32,10 +33,7 @@ void writeFile(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using tvxtest::readFile;
 
 std::vector<std::string> filesIn(const std::string& directory) {
     std::vector<std::string> names;

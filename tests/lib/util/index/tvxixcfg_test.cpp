@@ -12,6 +12,7 @@
 
 #include "duvapi.h"
 #include "tests/lib/util/index/tvxixdef_kit.h"
+#include "tests/support/read_file.h"
 #include "tests/support/scratch_dir.h"
 #include "tvxixcfg.h"
 
@@ -39,12 +40,7 @@ std::string expectedFile(const std::string& stopwords = "0", const std::string& 
            "\r\n";
 }
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using tvxtest::readFile;
 
 class ConfigurationFileTest : public Catalog {
 protected:

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "tests/lib/util/cli/tvxcli_kit.h"
+#include "tests/support/read_file.h"
 #include "tvxcli.h"
 #include "tvxutil.h"
 
@@ -41,10 +42,7 @@ const std::vector<std::string> kFunctions = {"SBCSWORDBREAK",
                                              "TVXUNPACKTEXTKEYTIME",
                                              "TVXUNPACKTEXTKEYVFBD"};
 
-std::string readAll(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using tvxtest::readFile;
 
 void writeScript(const std::string& name, const std::string& text) {
     std::ofstream(name, std::ios::binary | std::ios::trunc) << text;
@@ -70,8 +68,8 @@ protected:
 
     // The build's function scripts into the test installation.
     static void installScripts() {
-        writeScript(kCreate, readAll(std::string(TVX_TEST_DDL) + "/tvxcudf.ddl"));
-        writeScript(kDrop, readAll(std::string(TVX_TEST_DDL) + "/tvxdudf.ddl"));
+        writeScript(kCreate, readFile(std::string(TVX_TEST_DDL) + "/tvxcudf.ddl"));
+        writeScript(kDrop, readFile(std::string(TVX_TEST_DDL) + "/tvxdudf.ddl"));
     }
 
     // The program as the instance owner with the default database set.
@@ -82,7 +80,7 @@ protected:
             std::string("bash ") + TVX_TEST_KIT + " exec " + hosttest::kitRoot() + " --instance " +
             hosttest::kInstance + " -- env ODBCINI=" + inst + "/odbc.ini ODBCSYSINI=" + inst +
             " XDQDBDFT=" + hosttest::kAlias + " " + TVX_XDQEXTHL + " " + argument + " >" + out);
-        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readAll(out)};
+        Outcome outcome{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(out)};
         std::remove(out.c_str());
         return outcome;
     }
@@ -138,7 +136,7 @@ TEST_F(Reinstaller, AFailingCreateStatementRollsTheDropBack) {
     const Rows before = functions();
     // The type does not exist: 42704, which no create may pass over.
     writeScript(kCreate,
-                readAll(kCreate) +
+                readFile(kCreate) +
                     "CREATE FUNCTION XDQEXT.BROKEN (NOSUCHTYPE) RETURNS INTEGER SPECIFIC XDQEXT.TVXX1\n"
                     "  EXTERNAL NAME 'TVXUE!SBCSWordBreak' LANGUAGE C PARAMETER STYLE SQL NO SQL;\n");
     const Outcome outcome = reinstall("50");
@@ -158,7 +156,8 @@ TEST_F(Reinstaller, AScriptThatCannotBeReadIs112WithItsPathRolledBack) {
     };
     for (const Case& c :
          {Case{"a line of 100 characters",
-               [] { writeScript(kCreate, "-- " + std::string(97, 'x') + "\n" + readAll(kCreate)); }, kCreate},
+               [] { writeScript(kCreate, "-- " + std::string(97, 'x') + "\n" + readFile(kCreate)); },
+               kCreate},
           Case{"no drop script", [] { std::remove(kDrop.c_str()); }, kDrop}}) {
         SCOPED_TRACE(c.name);
         installScripts();
@@ -176,7 +175,7 @@ TEST_F(Reinstaller, AUserWhoIsNotTheOwnerIsRefused) {
     ASSERT_EQ(reinstall("100").exitCode, 0);
     const Rows before = functions();
     const std::string config = hosttest::kitRoot() + "/" + hosttest::kInstance + "/instance.cfg";
-    const std::string saved = readAll(config);
+    const std::string saved = readFile(config);
     std::string changed;
     std::istringstream lines(saved);
     for (std::string line; std::getline(lines, line);)
