@@ -9,6 +9,7 @@
 
 #include <errno.h>
 #include <gtest/gtest.h>
+#include <sys/epoll.h>
 
 #include <atomic>
 #include <ostream>
@@ -33,6 +34,17 @@ inline int64_t lookClockStill() { return g_lookClock.load(); }
 /* On the generation road, the next held search asks the kernel too: what
  * no writer of the engine announces (a change by hand) is seen then. */
 inline void lookAtTheKernel() { g_lookClock += 2 * HVK_WATCH_LOOK_NS; }
+
+inline std::atomic<int> g_kernelAsks{0};
+
+/* The kernel's readiness tests counted in g_kernelAsks, with the look's
+ * clock standing still unless a test lets the look come. */
+inline int countedReadiness(int epfd) {
+    ++g_kernelAsks;
+    struct epoll_event e;
+    return epoll_wait(epfd, &e, 1, 0);
+}
+inline const HvkWatchHooks kCountedStill = {nullptr, nullptr, countedReadiness, lookClockStill};
 
 inline void useHeldRoad(HeldRoad road) {
     static const HvkWatchHooks noWatch = {noWatchInstance, nullptr, nullptr, nullptr};

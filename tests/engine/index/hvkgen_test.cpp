@@ -1,8 +1,14 @@
 // The generation words of index directories: a change announced moves the
 // word of the directory, by whatever path it is named; a writer in its
 // midst, or one that never ended, leaves the word unsettled.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -11,6 +17,8 @@
 
 #include "engine/index/hvkgen.h"
 #include "tests/engine/fs_fixture.h"
+#include "tests/engine/held_road.h"
+#include "tests/engine/search_fixture.h"
 
 // Every engine test process keeps its words to itself and the processes it
 // forks: a change in another test process never costs a held test an open.
@@ -137,4 +145,252 @@ TEST_F(GenWords, AWordIsTrustedOnlyWhereEveryWriterMayAnnounce) {
     chmod(path("d").c_str(), 0700);
     // Another directory than the stamps saw is never the word's.
     EXPECT_EQ(nullptr, hvk_GenWordOf(path("d").c_str(), "ix", st.st_dev, st.st_ino + 1));
+}
+
+namespace {
+
+// A process of its own on the machine's table under the test's name: it
+// runs the steps the test sends, a byte each, and answers each with a
+// number. It ends through exit, as a process ends (its static objects'
+// ends run), or killed.
+class Peer {
+public:
+    Peer(const std::string& table, std::function<int32_t(char)> step) {
+        int down[2], up[2];
+        if (pipe(down) != 0) return;
+        if (pipe(up) != 0) {
+            close(down[0]);
+            close(down[1]);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(down[1]);
+            close(up[0]);
+            s_down = down[0];
+            s_up = up[1];
+            hvk_GenUseTableName(table.c_str());
+            for (char c = hear(); c != 'x'; c = hear()) tell(step(c));
+            exit(0);
+        }
+        close(down[0]);
+        close(up[1]);
+        down_ = down[1];
+        up_ = up[0];
+    }
+    ~Peer() {
+        if (pid_ > 0) kill();
+        if (down_ >= 0) close(down_);
+        if (up_ >= 0) close(up_);
+    }
+    Peer(const Peer&) = delete;
+    Peer& operator=(const Peer&) = delete;
+
+    void send(char c) {
+        if (write(down_, &c, 1) != 1) ADD_FAILURE() << "the peer is gone";
+    }
+    // The next answer; -1 when none comes within a minute.
+    int32_t answer() {
+        int32_t r = -1;
+        if (!readable() || read(up_, &r, sizeof r) != sizeof r) return -1;
+        return r;
+    }
+    int32_t ask(char c) {
+        send(c);
+        return answer();
+    }
+    // The exit code of its end through exit (killed when it does not end
+    // within a minute).
+    int end() {
+        if (pid_ <= 0) return -1;
+        send('x');
+        char c;
+        if (!readable() || read(up_, &c, 1) != 0) ::kill(pid_, SIGKILL);
+        return reap();
+    }
+    void kill() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGKILL);
+        reap();
+    }
+    // In the peer: an answer, and the next byte the test sends ('x' once
+    // the test is gone).
+    static void tell(int32_t r) {
+        if (write(s_up, &r, sizeof r) != sizeof r) _exit(2);
+    }
+    static char hear() {
+        char c = 'x';
+        return read(s_down, &c, 1) == 1 ? c : 'x';
+    }
+
+private:
+    bool readable() {
+        pollfd p{up_, POLLIN, 0};
+        return poll(&p, 1, 60000) == 1;
+    }
+    int reap() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+    static inline int s_down = -1, s_up = -1;
+    pid_t pid_ = -1;
+    int down_ = -1, up_ = -1;
+};
+
+constexpr int32_t kOpened = 1000;
+
+// Once, in the peer: its making of the table answers kOpened once the name
+// is opened, and goes on at the test's next byte.
+void waitOnceOpened() {
+    static bool waited = false;
+    if (waited) return;
+    waited = true;
+    Peer::tell(kOpened);
+    Peer::hear();
+}
+
+// The sample index, searched and changed by peers on a table of the test's
+// own. A peer's steps: 'h' holds the index (the first search opens it, the
+// second holds it, with the kernel's asks counted and the look's clock
+// standing still) and answers the documents "quick" finds, as does 's'; 'a'
+// answers the kernel's asks of one search; a digit deletes that document
+// (a commit), answering 0; 'b' begins a change of the index and never ends
+// it; 'f' forks a child that ends through exit at once, and answers its
+// status; 'w' waits at its next making of the table (waitOnceOpened), then
+// holds as 'h'.
+class GenTable : public SampleSearch {
+protected:
+    void SetUp() override {
+        SampleSearch::SetUp();
+        table = "/tvx.hvkgen.t" + std::to_string(getpid());
+        shm_unlink(table.c_str());
+    }
+    void TearDown() override {
+        shm_unlink(table.c_str());
+        SampleSearch::TearDown();
+    }
+    bool named() const {
+        const int fd = shm_open(table.c_str(), O_RDONLY, 0);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    }
+    int32_t step(char c) {
+        const auto found = [this] { return static_cast<int32_t>(docsOf("quick").size()); };
+        switch (c) {
+            case 'w':
+                hvk_GenSetOpenedHook(waitOnceOpened);
+                [[fallthrough]];
+            case 'h':
+                hvk_HeldWatchSetHooks(&kCountedStill);
+                found();
+                return found();
+            case 's':
+                return found();
+            case 'a':
+                g_kernelAsks = 0;
+                found();
+                return g_kernelAsks.load();
+            case 'b':
+                hvk_GenBeginOnly(idx.c_str(), "ix");
+                return 0;
+            case 'f': {
+                const pid_t child = fork();
+                if (child == 0) exit(0);
+                int status = -1;
+                return waitpid(child, &status, 0) == child ? status : -1;
+            }
+            default: {
+                const testing::TestResult& r =
+                    *testing::UnitTest::GetInstance()->current_test_info()->result();
+                const int failures = r.total_part_count();
+                deleteDocs({c - '0'});
+                return r.total_part_count() > failures ? -1 : 0;
+            }
+        }
+    }
+    Peer peer() {
+        return Peer(table, [this](char c) { return step(c); });
+    }
+    std::string table;
+};
+
+}  // namespace
+
+// The table is made by the first writer, kept while any process holds it
+// (a forked child's end aside) and gone when the last ends; a process that
+// comes meanwhile holds the same table, and each holder's held search sees
+// another's commit at once.
+TEST_F(GenTable, TheTableLivesWhileAProcessHoldsIt) {
+    Peer reader = peer();
+    EXPECT_EQ(2, reader.ask('h'));
+    EXPECT_FALSE(named());  // a reader makes none
+    {
+        Peer writer = peer();
+        EXPECT_EQ(0, writer.ask('0'));
+        EXPECT_TRUE(named());
+        EXPECT_EQ(1, reader.ask('s'));  // seen by the kernel's events: no word when the hold began
+        EXPECT_EQ(0, reader.ask('a'));  // held again, on the writer's table
+        EXPECT_EQ(0, writer.end());
+    }
+    EXPECT_TRUE(named());
+    EXPECT_EQ(0, reader.ask('f'));  // a forked child's end gives up only what it inherited
+    EXPECT_TRUE(named());
+    Peer writer = peer();
+    EXPECT_EQ(0, writer.ask('2'));
+    EXPECT_EQ(0, reader.ask('s'));
+    EXPECT_EQ(0, reader.ask('a'));
+    EXPECT_EQ(0, reader.end());
+    EXPECT_TRUE(named());
+    EXPECT_EQ(0, writer.end());
+    EXPECT_FALSE(named());
+}
+
+// A table whose holders were all killed is left; the next process finds it
+// unheld and takes it over fresh: the word a writer killed in its midst
+// left goes, and the new holders see each other's commits.
+TEST_F(GenTable, AnUnheldLeftoverIsTakenOverFresh) {
+    {
+        Peer killed = peer();
+        EXPECT_EQ(0, killed.ask('0'));
+        EXPECT_EQ(0, killed.ask('b'));
+        killed.kill();
+    }
+    ASSERT_TRUE(named());
+    Peer reader = peer();
+    EXPECT_EQ(1, reader.ask('h'));
+    EXPECT_EQ(0, reader.ask('a'));
+    Peer writer = peer();
+    EXPECT_EQ(0, writer.ask('2'));
+    EXPECT_EQ(0, reader.ask('s'));
+    EXPECT_EQ(0, writer.end());
+    EXPECT_EQ(0, reader.end());
+    EXPECT_FALSE(named());
+}
+
+// A process that opened the name just before its last holder removed it
+// and another made it anew locks a removed table: it starts again and
+// holds the new one, whose writers' commits its held search sees.
+TEST_F(GenTable, ATableRemovedAndMadeAnewMeanwhileIsNotSettledOn) {
+    Peer first = peer();
+    EXPECT_EQ(0, first.ask('0'));
+    Peer late = peer();
+    late.send('w');
+    ASSERT_EQ(kOpened, late.answer());
+    EXPECT_EQ(0, first.end());
+    EXPECT_FALSE(named());
+    Peer maker = peer();
+    EXPECT_EQ(0, maker.ask('4'));
+    EXPECT_TRUE(named());
+    late.send('g');
+    EXPECT_EQ(1, late.answer());
+    EXPECT_EQ(0, late.ask('a'));
+    EXPECT_EQ(0, maker.ask('2'));
+    EXPECT_EQ(0, late.ask('s'));
+    EXPECT_EQ(0, late.end());
+    EXPECT_EQ(0, maker.end());
+    EXPECT_FALSE(named());
 }

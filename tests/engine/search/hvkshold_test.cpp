@@ -498,18 +498,6 @@ TEST_P(HeldSearch, AnIndexMadeWhereTheDirectoryWasIsSeen) {
 
 namespace {
 
-std::atomic<int> g_kernelAsks{0};
-
-// The kernel's readiness tests counted, with the look's clock standing
-// still unless a test lets the look come.
-const HvkWatchHooks kCountedStill = {nullptr, nullptr,
-                                     [](int epfd) {
-                                         ++g_kernelAsks;
-                                         struct epoll_event e;
-                                         return epoll_wait(epfd, &e, 1, 0);
-                                     },
-                                     lookClockStill};
-
 // Kernel asks and opens of one search of q on the held handle.
 struct Cost {
     int asks, opens;

@@ -77,12 +77,13 @@ protected:
         manager_.reset(OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
         ASSERT_TRUE(manager_);
     }
-    // No service process outlives its test.
+    // No service process outlives its test, nor holds what it opened past
+    // it.
     void TearDown() override {
         std::unique_ptr<tvxwin::svc::Database> db;
         if (tvxwin::svc::Database::open(false, &db) == 0)
             for (const tvxwin::svc::Record& r : db->readAll())
-                if (tvxwin::svc::processRuns(r)) kill(r.pid, SIGKILL);
+                if (tvxwin::svc::processRuns(r)) killAndWait(r.pid);
         manager_.reset();
         unsetenv("XDQ_ROOT");
     }
