@@ -35,12 +35,12 @@
 #include "miscadmin.h"
 #include "utils/builtins.h"
 #include "utils/guc.h"
-#include "utils/hsearch.h"
 #include "utils/inval.h"
 #include "utils/lsyscache.h"
 #include "utils/memutils.h"
 
 #include "xdqadapter_access.h"
+#include "xdqadapter_cache.h"
 #include "xdqadapter_partition.h"
 
 #define PROPS_NAME_MAX 64 /* longer names are never registered */
@@ -53,59 +53,43 @@ typedef struct IndexRow {
     char* indexDir;
 } IndexRow;
 
-/* What the process knows, in propsMemory; valid while valid is set. */
-static MemoryContext propsMemory = NULL;
-static HTAB* indexRows = NULL;
+static Oid watched[3]; /* text_indexes, instance, nodes */
+
+static bool props_watch(Oid relid) {
+    return relid == watched[0] || relid == watched[1] || relid == watched[2];
+}
+
+/* What the process knows: the registered indexes read, and beside them, in
+ * the cache's memory, the instance and its number of partitions. */
+static XdqCache indexRows = {XDQ_CACHE_OF("xdq text props", char[PROPS_NAME_MAX], IndexRow, HASH_STRINGS),
+                             .relations = true, .watches = props_watch};
 static bool instanceKnown = false;
 static char* instancePath = NULL;
 static char* instanceName = NULL;
 static int64 partitionCount = 0;
-static bool valid = false;
-static uint64 generation = 1; /* raised by every invalidation */
-static Oid watched[3];        /* text_indexes, instance, nodes */
 static SPIPlanPtr indexPlan = NULL;
 static SPIPlanPtr instancePlan = NULL;
 
 /* A call site's last answer, for the user it was given to. */
 typedef struct LastAnswer {
-    uint64 generation;
+    uint64 made; /* the cache's table it was given from */
     Oid user;
     int32 partition;
     char name[PROPS_NAME_MAX];
     bytea* props;
 } LastAnswer;
 
-static void props_changed(Datum arg, Oid relid) {
-    (void)arg;
-    if (relid != InvalidOid && relid != watched[0] && relid != watched[1] && relid != watched[2]) return;
-    valid = false;
-    ++generation;
-}
-
-/* Drops what was known and readies the cache. The callback only marks it
- * invalid, since it may run in the middle of a read. */
+/* Readies the cache; a table made anew knows nothing of the instance, and
+ * the tables it watches are looked up again. */
 static void ready_cache(void) {
-    HASHCTL ctl;
-    if (propsMemory == NULL) {
-        propsMemory = AllocSetContextCreate(TopMemoryContext, "xdq text props", ALLOCSET_SMALL_SIZES);
-        CacheRegisterRelcacheCallback(props_changed, (Datum)0);
-    }
-    if (valid && indexRows != NULL) return;
-    MemoryContextReset(propsMemory);
-    memset(&ctl, 0, sizeof ctl);
-    ctl.keysize = PROPS_NAME_MAX;
-    ctl.entrysize = sizeof(IndexRow);
-    ctl.hcxt = propsMemory;
-    indexRows = hash_create("xdq text indexes", 16, &ctl, HASH_ELEM | HASH_STRINGS | HASH_CONTEXT);
-    instanceKnown = false;
-    instancePath = instanceName = NULL;
-    {
+    if (xdq_cache_ready(&indexRows)) {
         const Oid ns = get_namespace_oid("xdqhost", false);
+        instanceKnown = false;
+        instancePath = instanceName = NULL;
         watched[0] = get_relname_relid("text_indexes", ns);
         watched[1] = get_relname_relid("instance", ns);
         watched[2] = get_relname_relid("nodes", ns);
     }
-    valid = true;
 }
 
 static SPIPlanPtr kept_plan(SPIPlanPtr* plan, const char* text, int nargs, Oid* types) {
@@ -122,7 +106,7 @@ static SPIPlanPtr kept_plan(SPIPlanPtr* plan, const char* text, int nargs, Oid* 
 
 static char* kept_text(HeapTuple row, TupleDesc d, int column) {
     char* v = SPI_getvalue(row, d, column);
-    return MemoryContextStrdup(propsMemory, v != NULL ? v : "");
+    return MemoryContextStrdup(indexRows.memory, v != NULL ? v : "");
 }
 
 /* The index's row (a name shorter than PROPS_NAME_MAX) and the instance,
@@ -144,7 +128,7 @@ static bool read_rows(const char* name, IndexRow** out) {
         bool found, isnull;
         HeapTuple row = SPI_tuptable->vals[0];
         TupleDesc d = SPI_tuptable->tupdesc;
-        IndexRow* e = hash_search(indexRows, name, HASH_ENTER, &found);
+        IndexRow* e = xdq_cache_enter(&indexRows, name, &found);
         e->keyLength = DatumGetInt32(SPI_getbinval(row, d, 1, &isnull));
         e->workDir = kept_text(row, d, 2);
         e->indexDir = kept_text(row, d, 3);
@@ -253,7 +237,7 @@ static const XdqAccess* checked_access(const char* name) {
 static Datum keep_answer(LastAnswer* last, const char* name, int32 partition) {
     last->user = GetUserId();
     last->partition = partition;
-    last->generation = generation;
+    last->made = indexRows.made;
     strlcpy(last->name, name, sizeof last->name);
     PG_RETURN_BYTEA_P(copy_bytea(last->props));
 }
@@ -275,8 +259,8 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
     char* name;
     /* Changes committed since this command began are applied first. */
     AcceptInvalidationMessages();
-    if (last != NULL && valid && last->generation == generation && last->user == GetUserId() &&
-        last->partition == partition && same_name(last, given))
+    if (last != NULL && xdq_cache_fresh(&indexRows) && last->made == indexRows.made &&
+        last->user == GetUserId() && last->partition == partition && same_name(last, given))
         PG_RETURN_BYTEA_P(copy_bytea(last->props));
     name = text_to_cstring(given);
 
@@ -294,7 +278,7 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
         return keep_answer(last, name, partition);
     }
     if (strlen(name) >= PROPS_NAME_MAX ||
-        ((row = hash_search(indexRows, name, HASH_FIND, NULL)) == NULL && !read_rows(name, &row)))
+        ((row = xdq_cache_find(&indexRows, name)) == NULL && !read_rows(name, &row)))
         ereport(ERROR,
                 (errcode(ERRCODE_UNDEFINED_OBJECT), errmsg("text index %s is not registered", shown(name))));
     if (!instanceKnown)
