@@ -23,6 +23,7 @@
 #include "tvxdropmk.h"
 #include "tvxlm.h"
 #include "tvxsa_compile.h"
+#include "tvxudf_authority.h"
 #include "tvxudf_cancel.h"
 #include "tvxudf_held.h"
 #include "tvxudf_lock.h"
@@ -349,8 +350,8 @@ private:
     bool memoryLimit() {
         TvxErrorSetTvxError(360, kFnDoSearch, kReasonMemoryLimit, error);
         const std::string text = "The search needs more working memory than its limit of " +
-                                 std::to_string(memoryBound >> 20) + " MB (" +
-                                 kTvxSearchMemoryVariable + ") allows.";
+                                 std::to_string(memoryBound >> 20) + " MB (" + kTvxSearchMemoryVariable +
+                                 ") allows.";
         TvxErrorAddMsgString(text.c_str(), error);
         return end(1, kReasonMemoryLimit);
     }
@@ -453,9 +454,9 @@ private:
     bool cursorOpen = false;
     HvkSkipCallback interrupt{};
     uint64_t memoryBound = 0; /* bytes the engine's search may hold; 0: no bound */
-    bool cancelled = false; /* the engine's interrupt test answered */
-    int32_t total = 0;      /* the hits the engine's result holds */
-    int32_t reported = 0;   /* the total handed out: every hit, where it was asked for */
+    bool cancelled = false;   /* the engine's interrupt test answered */
+    int32_t total = 0;        /* the hits the engine's result holds */
+    int32_t reported = 0;     /* the total handed out: every hit, where it was asked for */
     bool bulkAscending = false;
     // the hits, their document numbers and keys
     size_t elementSize = 0;
@@ -488,8 +489,7 @@ bool SearchCall::lock() {
     if (held == nullptr) held = &local;
     // A set opened afresh: a kept one's stamp would have seen a marker come.
     if (held->handles.index == nullptr && dropBegun(props)) {
-        TvxErrorSetTvxError(313, kFnDoSearch, 47, error);
-        TvxErrorAddMsgString(props.indexName, error);
+        TvxSetUnfinishedDrop(props.indexName, kFnDoSearch, 47, error);
         return end(1, 47);
     }
     return true;

@@ -11,13 +11,16 @@
  * index's table has row security that applies to the user (PostgreSQL's
  * check_enable_rls: not for a superuser, a BYPASSRLS role or the owner
  * without FORCE), the answer is HOST_ACCESS_ROW_SECURITY: the index holds
- * every row, the user's SELECT would see only some. An answer is kept
- * until the server invalidates what it rests on: a change of a table or
- * view (pg_class: GRANT and REVOKE, CREATE and DROP, row security and its
- * FORCE), of a role or a membership (pg_authid: BYPASSRLS too,
- * pg_auth_members), or of a relation cache entry
- * (the statement triggers on the registries, xdqhost.text_props_changed, and
- * every DDL), which PostgreSQL applies at the next command of this process;
+ * every row, the user's SELECT would see only some. For a user who may
+ * search an index of the catalog whose row carries the drop mark (a DROP
+ * INDEX of it began and did not end) it is HOST_ACCESS_DROP_BEGUN: its
+ * files may be half gone. An answer is kept until the server invalidates
+ * what it rests on: a change of a table or view (pg_class: GRANT and
+ * REVOKE, CREATE and DROP, row security and its FORCE), of a role or a
+ * membership (pg_authid: BYPASSRLS too, pg_auth_members), or of a relation
+ * cache entry (the statement triggers on the registries and on the
+ * catalog's XDQEXT.TTEXTCOLUMNS, xdqhost.text_props_changed, and every
+ * DDL), which PostgreSQL applies at the next command of this process;
  * the next question after one reads again (xdqadapter_cache.h).
  *
  * The routines ask from inside their own frames, where no server error may

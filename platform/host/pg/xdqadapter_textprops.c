@@ -1,8 +1,10 @@
 /* xdqhost.text_props(name): the property string of a text index, for a
  * caller who may search it (xdqadapter_access.c; anyone else gets 42501
  * and the search functions' refusal, the product's message 143, or 314
- * where the table's row security applies to the caller):
- * an index of the product's catalog gives the string its catalog row holds,
+ * where the table's row security applies to the caller; a caller who may
+ * search an index of the catalog whose DROP INDEX did not end gets 313, as
+ * from the search functions): an index of the product's catalog gives the
+ * string its catalog row holds,
  * read again at each call site's first call; a registered one the string
  * made from its registration, which the search functions decode (numbers
  * big-endian):
@@ -44,6 +46,10 @@
 #include "xdqadapter_partition.h"
 
 #define PROPS_NAME_MAX 64 /* longer names are never registered */
+
+/* The search functions' SQLSTATE of the product's error 313, an index
+ * whose drop did not end (38600 and the error's number). */
+#define XDQ_UNFINISHED_DROP_STATE MAKE_SQLSTATE('3', '8', '9', '1', '3')
 
 /* One registered index as its row says. */
 typedef struct IndexRow {
@@ -210,8 +216,9 @@ static const char* shown(const char* name) {
 
 /* Who may ask: the search functions' own answer, refused with their
  * refusal (the texts of the product's messages 143 and 314, as the routine
- * adapter reports a routine's error). An index of the catalog gives its
- * property string as its row holds it now. */
+ * adapter reports a routine's error), and, for a caller who may search an
+ * index of the catalog whose row carries the drop mark, their 313. An index
+ * of the catalog gives its property string as its row holds it now. */
 static const XdqAccess* checked_access(const char* name) {
     const XdqAccess* a = xdq_text_index_access(name, false);
     if (a->verdict != HOST_ACCESS_REFUSED && a->verdict != HOST_ACCESS_ROW_SECURITY && a->source == 'C')
@@ -221,6 +228,11 @@ static const XdqAccess* checked_access(const char* name) {
                         errmsg("[sqlcode=-443] TVX0314E The table of the text index has row security that "
                                "applies to the user \"%s\"; the text index cannot be searched.",
                                a->user)));
+    if (a->verdict == HOST_ACCESS_DROP_BEGUN)
+        ereport(ERROR, (errcode(XDQ_UNFINISHED_DROP_STATE),
+                        errmsg("[sqlcode=-443] TVX0313E The text index with the identifier \"%s\" was not "
+                               "dropped completely. Run DROP INDEX again to remove it.",
+                               shown(name))));
     if (a->verdict != HOST_ACCESS_BOUND && a->verdict != HOST_ACCESS_ANY)
         ereport(ERROR,
                 (errcode(ERRCODE_INSUFFICIENT_PRIVILEGE),
