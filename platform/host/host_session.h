@@ -29,13 +29,16 @@ extern "C" {
 #define HOST_ACCESS_BOUND 1        /* may read the index that the answer names */
 #define HOST_ACCESS_ANY 2          /* may read every index (the instance owner, a superuser) */
 #define HOST_ACCESS_ROW_SECURITY 3 /* may not: the table's row security applies to the user */
+#define HOST_ACCESS_DROP_BEGUN 4   /* may, but its DROP INDEX began and did not end (the row's mark) */
 
 /* The answer for one text index and the current user. With
  * HOST_ACCESS_BOUND the directories are the index's, as its catalog row
  * holds them (without the partition suffix), and the property string its
  * catalog row holds (propsLength 0 when the row holds none); otherwise
  * they are empty. With HOST_ACCESS_BOUND and HOST_ACCESS_ANY the instance
- * is the server's own, which every property string must name. */
+ * is the server's own, which every property string must name; with
+ * HOST_ACCESS_DROP_BEGUN, given only to a user who may search the index,
+ * the answer holds the user alone. */
 typedef struct HostTextIndexAccess {
     int32_t verdict;
     char user[HOST_ACCESS_NAME_SIZE]; /* the current user in host form, whatever the verdict */

@@ -283,3 +283,17 @@ int32_t demo_join(const HostLob* a, HostLob* b, HostLob* c) {
     b->length = a->length;
     return 0;
 }
+
+/* A cost function of a table function: the plan call's cardinality is the
+ * search argument read as a decimal number. */
+int32_t demo_cost(HostCostRecord* r) {
+    char digits[16];
+    const size_t n = r->searchArgumentLength < 0                       ? 0
+                     : (size_t)r->searchArgumentLength < sizeof digits ? (size_t)r->searchArgumentLength
+                                                                       : sizeof digits - 1;
+    if (r->callMode != HOST_COST_CALL_PLAN) return 0;
+    memcpy(digits, r->searchArgument, n);
+    digits[n] = '\0';
+    r->cardinality = (float)atoi(digits);
+    return 0;
+}

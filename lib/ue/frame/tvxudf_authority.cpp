@@ -9,6 +9,8 @@ namespace {
 constexpr uint64_t kFnAuthority = 0x1B001211;
 constexpr int32_t kRefused = 143;
 constexpr int32_t kRowSecurity = 314;
+constexpr int32_t kUnfinishedDrop = 313;
+constexpr uint64_t kReasonDropMark = 2;
 
 // The decoded directory without the partition suffix its decoder appended
 // ("/NODE" and four digits) is the catalog's directory.
@@ -38,7 +40,12 @@ bool allows(const HostTextIndexAccess& a, const TvxNamedIndex& named) {
            sameDirectory(named.workDirectory, a.workDirectory);
 }
 
-uint32_t refuse(const HostTextIndexAccess& a, TvxErrorInfo* error) {
+uint32_t refuse(const char* indexName, const HostTextIndexAccess& a, TvxErrorInfo* error) {
+    if (a.verdict == HOST_ACCESS_DROP_BEGUN) {
+        TvxSetUnfinishedDrop(indexName, kFnAuthority, kReasonDropMark, error);
+        TvxErrorTrace(error, true);
+        return 1;
+    }
     TvxErrorSetTvxError(a.verdict == HOST_ACCESS_ROW_SECURITY ? kRowSecurity : kRefused, kFnAuthority, 1,
                         error);
     TvxErrorAddMsgString(a.user, error);
@@ -51,7 +58,7 @@ uint32_t refuse(const HostTextIndexAccess& a, TvxErrorInfo* error) {
 uint32_t TvxAskSearchAuthority(const char* indexName, HostTextIndexAccess* answer, TvxErrorInfo* error) {
     hostTextIndexAccess(indexName, 0, answer);
     if (answer->verdict == HOST_ACCESS_BOUND || answer->verdict == HOST_ACCESS_ANY) return 0;
-    return refuse(*answer, error);
+    return refuse(indexName, *answer, error);
 }
 
 uint32_t TvxCheckNamedIndex(const char* indexName, const TvxNamedIndex& named, HostTextIndexAccess* answer,
@@ -59,7 +66,12 @@ uint32_t TvxCheckNamedIndex(const char* indexName, const TvxNamedIndex& named, H
     if (allows(*answer, named)) return 0;
     hostTextIndexAccess(indexName, 1, answer);
     if (allows(*answer, named)) return 0;
-    return refuse(*answer, error);
+    return refuse(indexName, *answer, error);
+}
+
+void TvxSetUnfinishedDrop(const char* indexName, uint64_t functionId, uint64_t reason, TvxErrorInfo* error) {
+    TvxErrorSetTvxError(kUnfinishedDrop, functionId, reason, error);
+    TvxErrorAddMsgString(indexName, error);
 }
 
 bool TvxIsAuthorityRefusal(const TvxErrorInfo* error) {

@@ -24,7 +24,14 @@
  *
  * A refused caller gets product error 143 with the user as its insert (314
  * where row security is why) and SQLSTATE 42501: whether the index exists,
- * or what it holds, stays unsaid. Nothing goes to the diagnostic log. */
+ * or what it holds, stays unsaid. Nothing goes to the diagnostic log.
+ *
+ * A caller who may search an index of the catalog whose row carries the
+ * drop mark (a DROP INDEX of it began to remove its files and did not end)
+ * gets product error 313, which names DROP INDEX, as a search that finds a
+ * partition's drop marker does, with the SQLSTATE the error maps to; it is
+ * logged. Every server process drops its answers when the catalog's row
+ * changes, so a mark is seen by every session's next statement. */
 #ifndef LIB_UE_TVXUDF_AUTHORITY_H
 #define LIB_UE_TVXUDF_AUTHORITY_H
 
@@ -58,7 +65,13 @@ struct TvxNamedIndex {
 uint32_t TvxCheckNamedIndex(const char* indexName, const TvxNamedIndex& named, HostTextIndexAccess* answer,
                             TvxErrorInfo* error);
 
-/* Whether the error object's current entry is a refusal of these checks. */
+/* Product error 313 with the index's identifier as its insert: a drop of
+ * the index began and did not end (its catalog row's mark, or a
+ * partition's marker), so its files may be half gone. */
+void TvxSetUnfinishedDrop(const char* indexName, uint64_t functionId, uint64_t reason, TvxErrorInfo* error);
+
+/* Whether the error object's current entry is a refusal of these checks
+ * (143 or 314, SQLSTATE 42501; not the unfinished drop). */
 bool TvxIsAuthorityRefusal(const TvxErrorInfo* error);
 
 /* The refusal's SQLSTATE. */

@@ -23,6 +23,7 @@
 #include "tvxdropmk.h"
 #include "tvxlm.h"
 #include "tvxsa_compile.h"
+#include "tvxudf_authority.h"
 #include "tvxudf_cancel.h"
 #include "tvxudf_held.h"
 #include "tvxudf_lock.h"
@@ -488,8 +489,7 @@ bool SearchCall::lock() {
     if (held == nullptr) held = &local;
     // A set opened afresh: a kept one's stamp would have seen a marker come.
     if (held->handles.index == nullptr && dropBegun(props)) {
-        TvxErrorSetTvxError(313, kFnDoSearch, 47, error);
-        TvxErrorAddMsgString(props.indexName, error);
+        TvxSetUnfinishedDrop(props.indexName, kFnDoSearch, 47, error);
         return end(1, 47);
     }
     return true;

@@ -49,6 +49,9 @@ BEGIN
 END $$;
 REVOKE ALL ON FUNCTION xdqhost.grant_data_schema(oid) FROM PUBLIC;
 
+-- Each new schema and relation: its data rights, and for the product's
+-- catalog table of text index rows the trigger that makes every server
+-- process drop its answers of who may search (hostpg_textindex.sql).
 CREATE OR REPLACE FUNCTION xdqhost.on_create_data_object() RETURNS event_trigger
   LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
 DECLARE
@@ -59,6 +62,7 @@ BEGIN
       PERFORM xdqhost.grant_data_schema(c.objid);
     ELSIF c.classid = 'pg_class'::regclass THEN
       PERFORM xdqhost.grant_data_rights(c.objid);
+      PERFORM xdqhost.watch_text_catalog(c.objid::regclass);
     END IF;
   END LOOP;
 END $$;

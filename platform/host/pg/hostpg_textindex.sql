@@ -164,12 +164,14 @@ GRANT EXECUTE ON PROCEDURE xdqhost.set_cost_function(text, text, text, integer, 
 -- that is not 0, where the index lies: its registration ('R', which comes
 -- first), its catalog row ('C', with its directories and property string)
 -- or neither ('N'), and the instance of this database, which every property
--- string names. A holder of DATAACCESS, and a user with SELECT on the
--- index's table (or view), may read an index of the catalog; an index
--- registered by hand has no table and answers the owner only. Through a
--- view the tables below it are read as PostgreSQL reads them, with the
--- rights of the view's owner (of the user who reads it for a
--- security_invoker view), who must hold SELECT on them. row_tables lists
+-- string names; 4 for a user who may read an index of the catalog whose
+-- row carries the drop mark (ACTIVEFLAG 1: a DROP INDEX of it began to
+-- remove its files and did not end). A holder of DATAACCESS, and a user
+-- with SELECT on the index's table (or view), may read an index of the
+-- catalog; an index registered by hand has no table and answers the owner
+-- only. Through a view the tables below it are read as PostgreSQL reads
+-- them, with the rights of the view's owner (of the user who reads it for
+-- a security_invoker view), who must hold SELECT on them. row_tables lists
 -- the tables of a catalog index with row security enabled, each with the
 -- user row_users names whom a SELECT would check for it; the module asks
 -- PostgreSQL whether their row security applies. A refused user learns
@@ -186,6 +188,7 @@ DECLARE
   asker_name name := (SELECT r.rolname FROM pg_roles r WHERE r.oid = asker);
   unreadable boolean := false;
   n bigint := 0;
+  drop_mark integer;
 BEGIN
   host_user := xdqhost.host_name(coalesce(asker_name, ''));
   source := 'N';
@@ -200,10 +203,10 @@ BEGIN
     BEGIN
       EXECUTE 'LOCK TABLE xdqext.ttextindexes, xdqext.ttextcolumns IN ACCESS SHARE MODE NOWAIT';
       EXECUTE 'SELECT c.tableschema::text, c.tablename::text, i.indexdirectory::text, i.workdirectory::text,
-                      c.indexproperties
+                      c.indexproperties, c.activeflag
                  FROM xdqext.ttextcolumns c JOIN xdqext.ttextindexes i ON i.indexidentifier = c.indexidentifier
                 WHERE c.indexidentifier::text OPERATOR(pg_catalog.=) $1'
-        INTO tschema, tname, index_dir, work_dir, props USING index_name;
+        INTO tschema, tname, index_dir, work_dir, props, drop_mark USING index_name;
       GET DIAGNOSTICS n = ROW_COUNT;
     EXCEPTION WHEN lock_not_available OR undefined_table THEN
       n := 0;
@@ -255,6 +258,7 @@ BEGIN
               FROM reach r JOIN pg_class c ON c.oid = r.rel) x;
     IF unreadable AND verdict = 1 THEN verdict := 0; END IF;
   END IF;
+  IF verdict <> 0 AND source = 'C' AND drop_mark = 1 THEN verdict := 4; END IF;
   IF verdict = 0 THEN
     source := 'N';
     index_dir := NULL;
@@ -273,3 +277,26 @@ REVOKE ALL ON FUNCTION xdqhost.text_index_access(text, oid) FROM PUBLIC;
 DROP TRIGGER IF EXISTS text_props_changed ON xdqhost.dbauth;
 CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON xdqhost.dbauth
   FOR EACH STATEMENT EXECUTE FUNCTION xdqhost.text_props_changed();
+
+-- The product's catalog row of an index holds what the answers above rest
+-- on (its table, its property string, the drop mark): a change of
+-- XDQEXT.TTEXTCOLUMNS drops them in every server process too, from the
+-- table's creation on (the event trigger on new objects,
+-- hostpg_authority.sql, gives the table its trigger).
+CREATE OR REPLACE FUNCTION xdqhost.watch_text_catalog(t regclass) RETURNS void
+  LANGUAGE plpgsql SECURITY DEFINER SET search_path = pg_catalog AS $$
+BEGIN
+  IF t = to_regclass('xdqext.ttextcolumns') THEN
+    EXECUTE format('DROP TRIGGER IF EXISTS text_props_changed ON %s', t);
+    EXECUTE format('CREATE TRIGGER text_props_changed AFTER INSERT OR UPDATE OR DELETE OR TRUNCATE ON %s '
+                   'FOR EACH STATEMENT EXECUTE FUNCTION xdqhost.text_props_changed()', t);
+  END IF;
+END $$;
+REVOKE ALL ON FUNCTION xdqhost.watch_text_catalog(regclass) FROM PUBLIC;
+
+DO $$
+BEGIN
+  IF to_regclass('xdqext.ttextcolumns') IS NOT NULL THEN
+    PERFORM xdqhost.watch_text_catalog(to_regclass('xdqext.ttextcolumns'));
+  END IF;
+END $$;

@@ -11,15 +11,17 @@
  * index's table has row security that applies to the user (PostgreSQL's
  * check_enable_rls: not for a superuser, a BYPASSRLS role or the owner
  * without FORCE), the answer is HOST_ACCESS_ROW_SECURITY: the index holds
- * every row, the user's SELECT would see only some. An answer is kept
- * until the server invalidates what it rests on: a change of a table or
- * view (pg_class: GRANT and REVOKE, CREATE and DROP, row security and its
- * FORCE), of a role or a membership (pg_authid: BYPASSRLS too,
- * pg_auth_members), or of a relation cache entry
- * (the statement triggers on the registries, xdqhost.text_props_changed, and
- * every DDL), which PostgreSQL applies at the next command of this process.
- * The callbacks only mark the cache stale, since they can run in the middle
- * of a read; the next question drops it.
+ * every row, the user's SELECT would see only some. For a user who may
+ * search an index of the catalog whose row carries the drop mark (a DROP
+ * INDEX of it began and did not end) it is HOST_ACCESS_DROP_BEGUN: its
+ * files may be half gone. An answer is kept until the server invalidates
+ * what it rests on: a change of a table or view (pg_class: GRANT and
+ * REVOKE, CREATE and DROP, row security and its FORCE), of a role or a
+ * membership (pg_authid: BYPASSRLS too, pg_auth_members), or of a relation
+ * cache entry (the statement triggers on the registries and on the
+ * catalog's XDQEXT.TTEXTCOLUMNS, xdqhost.text_props_changed, and every
+ * DDL), which PostgreSQL applies at the next command of this process;
+ * the next question after one reads again (xdqadapter_cache.h).
  *
  * The routines ask from inside their own frames, where no server error may
  * be raised: their questions are answered from the cache, and a read runs
@@ -44,13 +46,12 @@
 #include "utils/acl.h"
 #include "utils/array.h"
 #include "utils/builtins.h"
-#include "utils/hsearch.h"
-#include "utils/inval.h"
 #include "utils/memutils.h"
 #include "utils/resowner.h"
 #include "utils/rls.h"
 #include "utils/syscache.h"
 
+#include "xdqadapter_cache.h"
 #include "xdqadapter_routine.h"
 
 #define ACCESS_NAME_MAX 64 /* a longer name is never an index's */
@@ -65,42 +66,9 @@ typedef struct AccessEntry {
     XdqAccess answer;
 } AccessEntry;
 
-static MemoryContext accessMemory = NULL;
-static HTAB* answers = NULL;
-static bool stale = true;
+static XdqCache answers = {XDQ_CACHE_OF("xdq text index access", AccessKey, AccessEntry, HASH_BLOBS),
+                           XDQ_CACHE_CATALOGS(RELOID, AUTHOID, AUTHMEMROLEMEM), .relations = true};
 static SPIPlanPtr accessPlan = NULL;
-
-static void access_changed_sys(Datum arg, int cacheid, uint32 hashvalue) {
-    (void)arg;
-    (void)cacheid;
-    (void)hashvalue;
-    stale = true;
-}
-
-static void access_changed_rel(Datum arg, Oid relid) {
-    (void)arg;
-    (void)relid;
-    stale = true;
-}
-
-static void ready_cache(void) {
-    HASHCTL ctl;
-    if (accessMemory == NULL) {
-        accessMemory = AllocSetContextCreate(TopMemoryContext, "xdq text index access", ALLOCSET_SMALL_SIZES);
-        CacheRegisterSyscacheCallback(RELOID, access_changed_sys, (Datum)0);
-        CacheRegisterSyscacheCallback(AUTHOID, access_changed_sys, (Datum)0);
-        CacheRegisterSyscacheCallback(AUTHMEMROLEMEM, access_changed_sys, (Datum)0);
-        CacheRegisterRelcacheCallback(access_changed_rel, (Datum)0);
-    }
-    if (!stale && answers != NULL) return;
-    MemoryContextReset(accessMemory);
-    memset(&ctl, 0, sizeof ctl);
-    ctl.keysize = sizeof(AccessKey);
-    ctl.entrysize = sizeof(AccessEntry);
-    ctl.hcxt = accessMemory;
-    answers = hash_create("xdq text index access", 16, &ctl, HASH_ELEM | HASH_BLOBS | HASH_CONTEXT);
-    stale = false;
-}
 
 static void copy_text(char* to, size_t size, HeapTuple row, TupleDesc d, int column) {
     const char* v = SPI_getvalue(row, d, column);
@@ -203,7 +171,7 @@ static void read_answer(const char* name, Oid user, XdqAccess* out) {
         if (!isnull) {
             bytea* b = DatumGetByteaPP(props);
             const Size n = VARSIZE_ANY_EXHDR(b);
-            out->props = MemoryContextAlloc(accessMemory, VARHDRSZ + n);
+            out->props = MemoryContextAlloc(answers.memory, VARHDRSZ + n);
             SET_VARSIZE(out->props, VARHDRSZ + n);
             memcpy(VARDATA(out->props), VARDATA_ANY(b), n);
         }
@@ -222,9 +190,7 @@ static void key_of(const char* name, AccessKey* key) {
 /* The kept answer, when one can be had without a read (and so without
  * anything that could raise an error); a stale cache keeps nothing. */
 static const XdqAccess* kept_answer(const AccessKey* key, bool refresh) {
-    AccessEntry* e;
-    if (refresh || stale || answers == NULL) return NULL;
-    e = hash_search(answers, key, HASH_FIND, NULL);
+    AccessEntry* e = refresh ? NULL : xdq_cache_find(&answers, key);
     return e != NULL ? &e->answer : NULL;
 }
 
@@ -234,14 +200,14 @@ const XdqAccess* xdq_text_index_access(const char* name, bool refresh) {
     AccessEntry* e;
     bool found;
     const XdqAccess* kept;
-    ready_cache();
+    xdq_cache_ready(&answers);
     key_of(name, &key);
     kept = kept_answer(&key, refresh);
     if (kept != NULL) return kept;
     read_answer(key.name, key.user, &fresh);
     /* an invalidation during the read marks the cache stale; the next
      * question reads again */
-    e = hash_search(answers, &key, HASH_ENTER, &found);
+    e = xdq_cache_enter(&answers, &key, &found);
     if (found && e->answer.props != NULL) pfree(e->answer.props);
     e->answer = fresh;
     return &e->answer;

@@ -61,6 +61,7 @@
 
 #include "host_routine.h"
 #include "xdqadapter_access.h"
+#include "xdqadapter_cache.h"
 #include "xdqadapter_columns.h"
 #include "xdqadapter_partition.h"
 #include "xdqadapter_routine.h"
@@ -246,24 +247,15 @@ static void* load_library(const char* name, const char* routine) {
 }
 
 /* The routines described in this process, by function oid, each in a
- * memory context of its own below routineMemory. The invalidation callbacks
- * only mark the cache stale (they may run in the middle of a registry
- * read); the next lookup drops it. */
+ * memory context of its own below the cache's, until pg_proc or pg_type
+ * changes. */
 typedef struct CachedRoutine {
     Oid fn;
     Routine r;
 } CachedRoutine;
 
-static HTAB* routineCache = NULL;
-static MemoryContext routineMemory = NULL;
-static bool routinesStale = false;
-
-static void routines_changed(Datum arg, int cacheid, uint32 hashvalue) {
-    (void)arg;
-    (void)cacheid;
-    (void)hashvalue;
-    routinesStale = true;
-}
+static XdqCache routines = {XDQ_CACHE_OF("xdq routines", Oid, CachedRoutine, HASH_BLOBS),
+                            XDQ_CACHE_CATALOGS(PROCOID, TYPEOID)};
 
 void xdq_host_name(char* out, size_t size, const char* pg) {
     size_t i = 0;
@@ -470,23 +462,9 @@ static void copy_routine(Routine* to, const Routine* from, MemoryContext mcxt) {
 /* The routine of fn as a copy in mcxt: from the process's cache, else read
  * from the registry into it. A routine the registry refuses is not kept. */
 static void describe_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) {
-    CachedRoutine* cached = NULL;
-    if (routineMemory == NULL) {
-        routineMemory = AllocSetContextCreate(TopMemoryContext, "xdq routines", ALLOCSET_SMALL_SIZES);
-        CacheRegisterSyscacheCallback(PROCOID, routines_changed, (Datum)0);
-        CacheRegisterSyscacheCallback(TYPEOID, routines_changed, (Datum)0);
-    }
-    if (routinesStale || routineCache == NULL) {
-        HASHCTL ctl;
-        routinesStale = false;
-        MemoryContextReset(routineMemory);
-        memset(&ctl, 0, sizeof ctl);
-        ctl.keysize = sizeof(Oid);
-        ctl.entrysize = sizeof(CachedRoutine);
-        ctl.hcxt = routineMemory;
-        routineCache = hash_create("xdq routines", 64, &ctl, HASH_ELEM | HASH_BLOBS | HASH_CONTEXT);
-    }
-    cached = hash_search(routineCache, &fn, HASH_FIND, NULL);
+    CachedRoutine* cached;
+    xdq_cache_ready(&routines);
+    cached = xdq_cache_find(&routines, &fn);
     if (cached == NULL || cached->r.kind != kind) {
         /* Read in the statement's memory (gone with a refusal), then kept. */
         Routine loaded;
@@ -494,8 +472,8 @@ static void describe_routine(Oid fn, char kind, Routine* r, MemoryContext mcxt) 
         MemoryContext own = AllocSetContextCreate(CurrentMemoryContext, "xdq routine", ALLOCSET_SMALL_SIZES);
         memset(&loaded, 0, sizeof loaded);
         load_routine(fn, kind, &loaded, own);
-        MemoryContextSetParent(own, routineMemory);
-        cached = hash_search(routineCache, &fn, HASH_ENTER, &found);
+        MemoryContextSetParent(own, routines.memory);
+        cached = xdq_cache_enter(&routines, &fn, &found);
         cached->r = loaded;
     }
     copy_routine(r, &cached->r, mcxt);

@@ -28,12 +28,10 @@
 #include "nodes/supportnodes.h"
 #include "optimizer/optimizer.h"
 #include "utils/builtins.h"
-#include "utils/hsearch.h"
-#include "utils/inval.h"
-#include "utils/memutils.h"
 #include "utils/syscache.h"
 
 #include "host_routine.h"
+#include "xdqadapter_cache.h"
 #include "xdqadapter_routine.h"
 
 typedef int32_t (*CostFunction)(HostCostRecord*);
@@ -46,15 +44,8 @@ typedef struct CostBinding {
     int nameArg, propsArg, argumentArg;
 } CostBinding;
 
-static HTAB* bindings = NULL;
-static bool bindingsStale = false;
-
-static void bindings_changed(Datum arg, int cacheid, uint32 hashvalue) {
-    (void)arg;
-    (void)cacheid;
-    (void)hashvalue;
-    bindingsStale = true;
-}
+static XdqCache bindings = {XDQ_CACHE_OF("xdq cost bindings", Oid, CostBinding, HASH_BLOBS),
+                            XDQ_CACHE_CATALOGS(PROCOID)};
 
 static const CostBinding* binding_of(Oid fn) {
     CostBinding* b;
@@ -62,17 +53,8 @@ static const CostBinding* binding_of(Oid fn) {
     Oid argtypes[1] = {OIDOID};
     Datum values[1];
     int ret;
-    if (bindings == NULL || bindingsStale) {
-        HASHCTL ctl;
-        if (bindings == NULL) CacheRegisterSyscacheCallback(PROCOID, bindings_changed, (Datum)0);
-        if (bindings != NULL) hash_destroy(bindings);
-        memset(&ctl, 0, sizeof ctl);
-        ctl.keysize = sizeof(Oid);
-        ctl.entrysize = sizeof(CostBinding);
-        bindings = hash_create("xdq cost bindings", 16, &ctl, HASH_ELEM | HASH_BLOBS);
-        bindingsStale = false;
-    }
-    b = hash_search(bindings, &fn, HASH_FIND, NULL);
+    xdq_cache_ready(&bindings);
+    b = xdq_cache_find(&bindings, &fn);
     if (b != NULL) return b;
 
     if (SPI_connect() != SPI_OK_CONNECT) elog(ERROR, "SPI_connect failed");
@@ -85,7 +67,7 @@ static const CostBinding* binding_of(Oid fn) {
         SPI_finish();
         elog(ERROR, "reading the cost function of function %u failed", fn);
     }
-    b = hash_search(bindings, &fn, HASH_ENTER, &found);
+    b = xdq_cache_enter(&bindings, &fn, &found);
     b->entry = NULL;
     if (SPI_processed == 1) {
         TupleDesc d = SPI_tuptable->tupdesc;

@@ -1,8 +1,10 @@
 /* xdqhost.text_props(name): the property string of a text index, for a
  * caller who may search it (xdqadapter_access.c; anyone else gets 42501
  * and the search functions' refusal, the product's message 143, or 314
- * where the table's row security applies to the caller):
- * an index of the product's catalog gives the string its catalog row holds,
+ * where the table's row security applies to the caller; a caller who may
+ * search an index of the catalog whose DROP INDEX did not end gets 313, as
+ * from the search functions): an index of the product's catalog gives the
+ * string its catalog row holds,
  * read again at each call site's first call; a registered one the string
  * made from its registration, which the search functions decode (numbers
  * big-endian):
@@ -35,15 +37,19 @@
 #include "miscadmin.h"
 #include "utils/builtins.h"
 #include "utils/guc.h"
-#include "utils/hsearch.h"
 #include "utils/inval.h"
 #include "utils/lsyscache.h"
 #include "utils/memutils.h"
 
 #include "xdqadapter_access.h"
+#include "xdqadapter_cache.h"
 #include "xdqadapter_partition.h"
 
 #define PROPS_NAME_MAX 64 /* longer names are never registered */
+
+/* The search functions' SQLSTATE of the product's error 313, an index
+ * whose drop did not end (38600 and the error's number). */
+#define XDQ_UNFINISHED_DROP_STATE MAKE_SQLSTATE('3', '8', '9', '1', '3')
 
 /* One registered index as its row says. */
 typedef struct IndexRow {
@@ -53,59 +59,43 @@ typedef struct IndexRow {
     char* indexDir;
 } IndexRow;
 
-/* What the process knows, in propsMemory; valid while valid is set. */
-static MemoryContext propsMemory = NULL;
-static HTAB* indexRows = NULL;
+static Oid watched[3]; /* text_indexes, instance, nodes */
+
+static bool props_watch(Oid relid) {
+    return relid == watched[0] || relid == watched[1] || relid == watched[2];
+}
+
+/* What the process knows: the registered indexes read, and beside them, in
+ * the cache's memory, the instance and its number of partitions. */
+static XdqCache indexRows = {XDQ_CACHE_OF("xdq text props", char[PROPS_NAME_MAX], IndexRow, HASH_STRINGS),
+                             .relations = true, .watches = props_watch};
 static bool instanceKnown = false;
 static char* instancePath = NULL;
 static char* instanceName = NULL;
 static int64 partitionCount = 0;
-static bool valid = false;
-static uint64 generation = 1; /* raised by every invalidation */
-static Oid watched[3];        /* text_indexes, instance, nodes */
 static SPIPlanPtr indexPlan = NULL;
 static SPIPlanPtr instancePlan = NULL;
 
 /* A call site's last answer, for the user it was given to. */
 typedef struct LastAnswer {
-    uint64 generation;
+    uint64 made; /* the cache's table it was given from */
     Oid user;
     int32 partition;
     char name[PROPS_NAME_MAX];
     bytea* props;
 } LastAnswer;
 
-static void props_changed(Datum arg, Oid relid) {
-    (void)arg;
-    if (relid != InvalidOid && relid != watched[0] && relid != watched[1] && relid != watched[2]) return;
-    valid = false;
-    ++generation;
-}
-
-/* Drops what was known and readies the cache. The callback only marks it
- * invalid, since it may run in the middle of a read. */
+/* Readies the cache; a table made anew knows nothing of the instance, and
+ * the tables it watches are looked up again. */
 static void ready_cache(void) {
-    HASHCTL ctl;
-    if (propsMemory == NULL) {
-        propsMemory = AllocSetContextCreate(TopMemoryContext, "xdq text props", ALLOCSET_SMALL_SIZES);
-        CacheRegisterRelcacheCallback(props_changed, (Datum)0);
-    }
-    if (valid && indexRows != NULL) return;
-    MemoryContextReset(propsMemory);
-    memset(&ctl, 0, sizeof ctl);
-    ctl.keysize = PROPS_NAME_MAX;
-    ctl.entrysize = sizeof(IndexRow);
-    ctl.hcxt = propsMemory;
-    indexRows = hash_create("xdq text indexes", 16, &ctl, HASH_ELEM | HASH_STRINGS | HASH_CONTEXT);
-    instanceKnown = false;
-    instancePath = instanceName = NULL;
-    {
+    if (xdq_cache_ready(&indexRows)) {
         const Oid ns = get_namespace_oid("xdqhost", false);
+        instanceKnown = false;
+        instancePath = instanceName = NULL;
         watched[0] = get_relname_relid("text_indexes", ns);
         watched[1] = get_relname_relid("instance", ns);
         watched[2] = get_relname_relid("nodes", ns);
     }
-    valid = true;
 }
 
 static SPIPlanPtr kept_plan(SPIPlanPtr* plan, const char* text, int nargs, Oid* types) {
@@ -122,7 +112,7 @@ static SPIPlanPtr kept_plan(SPIPlanPtr* plan, const char* text, int nargs, Oid* 
 
 static char* kept_text(HeapTuple row, TupleDesc d, int column) {
     char* v = SPI_getvalue(row, d, column);
-    return MemoryContextStrdup(propsMemory, v != NULL ? v : "");
+    return MemoryContextStrdup(indexRows.memory, v != NULL ? v : "");
 }
 
 /* The index's row (a name shorter than PROPS_NAME_MAX) and the instance,
@@ -144,7 +134,7 @@ static bool read_rows(const char* name, IndexRow** out) {
         bool found, isnull;
         HeapTuple row = SPI_tuptable->vals[0];
         TupleDesc d = SPI_tuptable->tupdesc;
-        IndexRow* e = hash_search(indexRows, name, HASH_ENTER, &found);
+        IndexRow* e = xdq_cache_enter(&indexRows, name, &found);
         e->keyLength = DatumGetInt32(SPI_getbinval(row, d, 1, &isnull));
         e->workDir = kept_text(row, d, 2);
         e->indexDir = kept_text(row, d, 3);
@@ -226,8 +216,9 @@ static const char* shown(const char* name) {
 
 /* Who may ask: the search functions' own answer, refused with their
  * refusal (the texts of the product's messages 143 and 314, as the routine
- * adapter reports a routine's error). An index of the catalog gives its
- * property string as its row holds it now. */
+ * adapter reports a routine's error), and, for a caller who may search an
+ * index of the catalog whose row carries the drop mark, their 313. An index
+ * of the catalog gives its property string as its row holds it now. */
 static const XdqAccess* checked_access(const char* name) {
     const XdqAccess* a = xdq_text_index_access(name, false);
     if (a->verdict != HOST_ACCESS_REFUSED && a->verdict != HOST_ACCESS_ROW_SECURITY && a->source == 'C')
@@ -237,6 +228,11 @@ static const XdqAccess* checked_access(const char* name) {
                         errmsg("[sqlcode=-443] TVX0314E The table of the text index has row security that "
                                "applies to the user \"%s\"; the text index cannot be searched.",
                                a->user)));
+    if (a->verdict == HOST_ACCESS_DROP_BEGUN)
+        ereport(ERROR, (errcode(XDQ_UNFINISHED_DROP_STATE),
+                        errmsg("[sqlcode=-443] TVX0313E The text index with the identifier \"%s\" was not "
+                               "dropped completely. Run DROP INDEX again to remove it.",
+                               shown(name))));
     if (a->verdict != HOST_ACCESS_BOUND && a->verdict != HOST_ACCESS_ANY)
         ereport(ERROR,
                 (errcode(ERRCODE_INSUFFICIENT_PRIVILEGE),
@@ -253,7 +249,7 @@ static const XdqAccess* checked_access(const char* name) {
 static Datum keep_answer(LastAnswer* last, const char* name, int32 partition) {
     last->user = GetUserId();
     last->partition = partition;
-    last->generation = generation;
+    last->made = indexRows.made;
     strlcpy(last->name, name, sizeof last->name);
     PG_RETURN_BYTEA_P(copy_bytea(last->props));
 }
@@ -275,8 +271,8 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
     char* name;
     /* Changes committed since this command began are applied first. */
     AcceptInvalidationMessages();
-    if (last != NULL && valid && last->generation == generation && last->user == GetUserId() &&
-        last->partition == partition && same_name(last, given))
+    if (last != NULL && xdq_cache_fresh(&indexRows) && last->made == indexRows.made &&
+        last->user == GetUserId() && last->partition == partition && same_name(last, given))
         PG_RETURN_BYTEA_P(copy_bytea(last->props));
     name = text_to_cstring(given);
 
@@ -294,7 +290,7 @@ Datum xdq_text_props(PG_FUNCTION_ARGS) {
         return keep_answer(last, name, partition);
     }
     if (strlen(name) >= PROPS_NAME_MAX ||
-        ((row = hash_search(indexRows, name, HASH_FIND, NULL)) == NULL && !read_rows(name, &row)))
+        ((row = xdq_cache_find(&indexRows, name)) == NULL && !read_rows(name, &row)))
         ereport(ERROR,
                 (errcode(ERRCODE_UNDEFINED_OBJECT), errmsg("text index %s is not registered", shown(name))));
     if (!instanceKnown)

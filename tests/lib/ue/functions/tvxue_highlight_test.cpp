@@ -451,6 +451,7 @@ TEST_F(Highlight, TheHostsAuthorityAndCancelHoldForItsIndex) {
         {"its own directories", uetest::TestServer::made(HOST_ACCESS_BOUND, world->indexBase(), "/any"), 0, 0,
          "00000"},
         {"cancelled", uetest::TestServer::made(HOST_ACCESS_ANY, "", ""), 1, 360, sqlstateOf(360)},
+        {"drop not ended", uetest::TestServer::made(HOST_ACCESS_DROP_BEGUN, "", ""), 0, 313, sqlstateOf(313)},
     };
     for (const auto& c : cases) {
         server.reset();
