@@ -399,9 +399,7 @@ protected:
         run.ran.shown = command;
         // What the killed command started goes on to its end; the user
         // repeats the command once the instance is quiet.
-        for (const auto end = Clock::now() + std::chrono::seconds(60);
-             !processesOf(stage().install(), "").empty() && Clock::now() < end;)
-            pause(std::chrono::milliseconds(2));
+        waitQuiet();
         switch (run.outcome) {
             case Outcome::killed:
                 ++kills_;
@@ -416,6 +414,14 @@ protected:
                 break;
         }
         return run;
+    }
+
+    // Until no program of the installation runs: a server that replied to
+    // its client may still run its exit, which removes its holder record.
+    static void waitQuiet() {
+        for (const auto end = Clock::now() + std::chrono::seconds(60);
+             !processesOf(stage().install(), "").empty() && Clock::now() < end;)
+            pause(std::chrono::milliseconds(2));
     }
 
     // Until the process has ended, its exit done: one that no longer shows
@@ -536,6 +542,7 @@ protected:
     // Nothing a trial leaves: no command-lock row, no lock, no lock-service
     // entry beyond the indexes', no file beyond a clean run's.
     void expectNothingLeft() {
+        waitQuiet();
         EXPECT_EQ(rowsOf("SELECT count(*) FROM XDQEXT.TCOMMANDLOCKS"), 0) << "a command-lock row is left";
         std::string locked;
         EXPECT_EQ(indexEntries(&locked), entries_) << "lock-service entries";
@@ -624,8 +631,7 @@ protected:
     // What a killed DROP left, before anything repairs it: the index gone,
     // whole (it answers as before and takes an update) or refused (an
     // update fails with TVX0313E, which names DROP INDEX; a search answers
-    // as before, fails with it, or, with no file of the index left, finds
-    // no index: TVX0198E).
+    // as before or fails with it, also where no file of the index is left).
     void expectWholeGoneOrRefused(const std::string& identifier) {
         if (identifierOf(kSecond).empty()) {
             expectGone(identifier);
@@ -639,9 +645,7 @@ protected:
             EXPECT_EQ(searched.diff, "") << "a search of an index that a kill left";
         } else {
             const std::string& out = searched.ran.output;
-            EXPECT_TRUE(out.find("TVX0313E") != std::string::npos ||
-                        out.find("TVX0198E") != std::string::npos)
-                << describe(searched.ran);
+            EXPECT_NE(out.find("TVX0313E"), std::string::npos) << describe(searched.ran);
         }
         if (updated.exitCode == 0) {
             EXPECT_TRUE(answered) << "an update succeeded where a search failed:\n" << describe(searched.ran);
