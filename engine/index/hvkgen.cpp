@@ -140,8 +140,8 @@ Table* settle(int fd, bool writable, bool made, bool* again) {
     return t;
 }
 
-// The machine's table: made by the first writer, for its owner and group
-// to read and write whatever the umask says; a reader only opens it.
+// The machine's table: made by the first writer, or reader of an index it
+// owns, for its owner and group to read and write.
 Table* machineTable(bool create) {
     // A forked child gives up the table it inherited with its parent's lock.
     static const bool forks = pthread_atfork(nullptr, nullptr, forgetInChild) == 0;
@@ -280,8 +280,6 @@ HvkIndexChange::~HvkIndexChange() {
 }
 
 const std::atomic<uint64_t>* hvk_GenWordOf(const char* dir, const char* name, uint64_t dev, uint64_t ino) {
-    Table* t = table(false);
-    if (t == nullptr) return nullptr;
     char path[HVK_IDX_PATH];
     struct stat index, in;
     if (hvk_PathJoin(path, sizeof path, dir, name) != 0 || stat(path, &index) != 0 || stat(dir, &in) != 0)
@@ -290,6 +288,13 @@ const std::atomic<uint64_t>* hvk_GenWordOf(const char* dir, const char* name, ui
     // them fails anyway.
     if (static_cast<uint64_t>(index.st_dev) != dev || static_cast<uint64_t>(index.st_ino) != ino)
         return nullptr;
+    // A reader that owns the index and the directory it lies in makes the
+    // table when none is there: one it makes is its index's writers' too,
+    // whereas searches that wait for a writer's table would go without a
+    // word wherever no writer outlives its update.
+    const uid_t self = geteuid();
+    Table* t = table(index.st_uid == self && in.st_uid == self);
+    if (t == nullptr) return nullptr;
     if (!writersCanAnnounce(*t, index) || !writersCanAnnounce(*t, in)) return nullptr;
     return slot(t, dev, ino);
 }

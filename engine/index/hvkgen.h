@@ -23,7 +23,8 @@
  * may change the index may also write the table: the index directory and
  * the directory it lies in belong to the table's owner, and no one else
  * may write them but their group, which is the table's (the table is made
- * by the first writer, for its owner and group). From then on a word as
+ * by the first writer, or by the first reader that owns both directories,
+ * for its owner and group). From then on a word as
  * read means that no writer has begun a change of the directory since; a
  * change committed before that read shows in the stamps' test. So a change
  * committed before a search began (its writer's last announcement made
@@ -31,7 +32,8 @@
  * is seen by the search: by the word, or by the stamps.
  *
  * Lifetime. The table lives while a process holds it: the name is made by
- * the first writer that finds none, and removed by the last process that
+ * the first writer, or reader of an index it owns, that finds none, and
+ * removed by the last process that
  * gives its table up. A process holds its table by a shared lock (flock)
  * on the descriptor it keeps for its life, taken after it opened the name
  * and before anything of the table is read; once locked, the name must
@@ -76,7 +78,8 @@
  * now and then, never a change unseen.
  *
  * What the words do not cover: where no word is trusted (no shared memory,
- * no table when the hold began, directories others may write) a held
+ * no table when the hold began and the reader may not make one, directories
+ * others may write) a held
  * search reads the kernel's events at every search, as before the words;
  * and no word tells of a change the engine does not make (a file removed
  * by hand, a directory moved, the table's name removed by hand). A reader trusting its word still

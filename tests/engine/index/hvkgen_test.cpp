@@ -320,20 +320,20 @@ protected:
 
 }  // namespace
 
-// The table is made by the first writer, kept while any process holds it
-// (a forked child's end aside) and gone when the last ends; a process that
-// comes meanwhile holds the same table, and each holder's held search sees
-// another's commit at once.
+// The table is made by the first writer or reader of an index it owns,
+// kept while any process holds it (a forked child's end aside) and gone
+// when the last ends; a process that comes meanwhile holds the same table,
+// and each holder's held search sees another's commit at once.
 TEST_F(GenTable, TheTableLivesWhileAProcessHoldsIt) {
     Peer reader = peer();
     EXPECT_EQ(2, reader.ask('h'));
-    EXPECT_FALSE(named());  // a reader makes none
+    EXPECT_TRUE(named());           // the reader owns the index
+    EXPECT_EQ(0, reader.ask('a'));  // its word trusted: no kernel ask
     {
         Peer writer = peer();
         EXPECT_EQ(0, writer.ask('0'));
-        EXPECT_TRUE(named());
-        EXPECT_EQ(1, reader.ask('s'));  // seen by the kernel's events: no word when the hold began
-        EXPECT_EQ(0, reader.ask('a'));  // held again, on the writer's table
+        EXPECT_EQ(1, reader.ask('s'));  // seen by the word
+        EXPECT_EQ(0, reader.ask('a'));
         EXPECT_EQ(0, writer.end());
     }
     EXPECT_TRUE(named());
@@ -393,4 +393,21 @@ TEST_F(GenTable, ATableRemovedAndMadeAnewMeanwhileIsNotSettledOn) {
     EXPECT_EQ(0, late.end());
     EXPECT_EQ(0, maker.end());
     EXPECT_FALSE(named());
+}
+
+// A reader of an index another user owns makes no table, which its writers
+// could not announce in; it reads the kernel's events until a writer's
+// table is there at its next hold.
+TEST_F(GenTable, AReaderOfAnotherUsersIndexMakesNone) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving the index to another user takes root";
+    const std::string dir = idx + "/ix";
+    struct stat st {};
+    ASSERT_EQ(0, stat(dir.c_str(), &st));
+    ASSERT_EQ(0, chown(dir.c_str(), st.st_uid + 1, static_cast<gid_t>(-1)));
+    Peer reader = peer();
+    EXPECT_EQ(2, reader.ask('h'));
+    EXPECT_FALSE(named());
+    EXPECT_EQ(1, reader.ask('a'));
+    EXPECT_EQ(0, reader.end());
+    EXPECT_EQ(0, chown(dir.c_str(), st.st_uid, static_cast<gid_t>(-1)));
 }
