@@ -204,16 +204,19 @@ unsigned runScheduler() {
     bool timedOut = false;
     for (;;) {
         error.reset();
-        // Reset before the command is read: a client writes its command
-        // first and posts after, so a post that follows the reset is either
-        // read now or ends the wait below.
-        TvxError scratch;
-        channel.resetRequest(scratch);
         if (timedOut) {
+            // Neither the event reset nor the field cleared: a client that
+            // writes and posts while the due commands start is served at
+            // the wait's wake that its post makes. A command served is
+            // cleared, so the field holds none that is not pending.
             runDueCommands(nextIndex, entryCount, waitMinutes);
-            putDemonText(*block, offsetof(DemonCommandBlock, command), kNotSet);
             timedOut = false;
         } else {
+            // Reset before the command is read: a client writes its command
+            // first and posts after, so a post that follows the reset is
+            // either read now or ends the wait below.
+            TvxError scratch;
+            channel.resetRequest(scratch);
             const std::string command = demonText(block->command);
             if (command == "stop") return rc;
             if (command == "change") {

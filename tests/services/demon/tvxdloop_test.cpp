@@ -280,6 +280,51 @@ TEST_F(SchedulerLoop, AChangeWithoutAUsableCommandIsRefusedAndTheLoopGoesOn) {
     EXPECT_EQ(again.stop(), 0u);
 }
 
+// A client that writes its change and posts while the loop starts the
+// commands of a time-out's minute is served: the loop neither clears the
+// field nor drops the post after the start.
+TEST_F(SchedulerLoop, AChangeSentWhileTheDueCommandsStartIsServed) {
+    static std::mutex mutex;
+    static std::condition_variable changed;
+    static bool starting = false;
+    setSchedulerStartFunction([](const char* commandLine) {
+        record(commandLine);
+        std::unique_lock<std::mutex> lock(mutex);
+        starting = true;
+        changed.notify_all();
+        // Until the client has posted: its command is in the field then.
+        for (int i = 0; i < 3000 && schedulerChannel().ivRequestEvent.isReset(); ++i) {
+            lock.unlock();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            lock.lock();
+        }
+    });
+    starting = false;
+    // Two seconds before Wednesday 12:01, which the first change schedules.
+    setClock(minute(3, 12, 0), 58);
+    StartChannel starter(schedulerChannel().ivUpperInstanceName);
+    LoopThread loop;
+    ASSERT_TRUE(starter.answered());
+    TvxError error;
+    ASSERT_EQ(
+        TvxDemonResource::sendSchedulerCommand(instance_.name(), "change", "DB1", "IX1", "D(3) H(12) M(1)",
+                                               "xdqtext update index SCH.IX1 for text", error),
+        0u)
+        << error.currentEntry().errorCode;
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(30), [] { return starting; }));
+    }
+    const std::string line = "xdqtext update index SCH.IX2 for text";
+    EXPECT_EQ(TvxDemonResource::sendSchedulerCommand(instance_.name(), "change", "DB1", "IX2",
+                                                     "D(4) H(1) M(0)", line, error),
+              0u)
+        << error.currentEntry().errorCode;
+    EXPECT_NE(demontest::readFile(instance_.schedulerFile()).find(line), std::string::npos);
+    EXPECT_EQ(loop.stop(), 0u);
+    EXPECT_EQ(started(), std::vector<std::string>{"xdqtext update index SCH.IX1 for text"});
+}
+
 // A wait clock that never advances: waits poll until their event comes,
 // and once the test holds them, each wait of another thread than the
 // test's (the loop's) hands its milliseconds to sleepMs, which keeps it
