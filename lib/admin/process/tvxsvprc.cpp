@@ -7,6 +7,7 @@
 #include "transport_fail.h"
 #include "tvxcli.h"
 #include "tvxcmd.h"
+#include "tvxdist.h"
 #include "tvxproc.h"
 #include "tvxsync.h"
 #include "tvxutil.h"
@@ -122,6 +123,10 @@ uint32_t TvxServerProcess::execute(TvxError& error) {
     uint32_t result = 0;
     TvxFunctionTrace trace(probeId(TVX_FN_SERVER_PROCESS_EXECUTE), result);
     try {
+        // What killed runs left goes at every command, also at one that
+        // ends before its command lock would (a DROP of an index that a
+        // killed DROP removed whole).
+        TvxWorkFolder::removeLeftovers();
         uint32_t outcome = 0;
         if (ivConnection == nullptr) {
             outcome =

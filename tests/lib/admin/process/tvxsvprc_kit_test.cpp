@@ -4,6 +4,11 @@
 // process's own connection and their replies replace the request.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "tests/host/hostdb_fixture.h"
@@ -68,6 +73,25 @@ TEST_F(ServerProcess, AFailedCommandIsRepliedWithItsError) {
     EXPECT_EQ(proctest::readReply(after, replied), result);
     EXPECT_EQ(entryOf(replied).code, 151);
     EXPECT_EQ(entryOf(replied).code, entryOf(error).code);
+}
+
+// The holder record of a killed server goes at the next command, also at
+// one that fails before it would lock.
+TEST_F(ServerProcess, EveryCommandRemovesWhatKilledRunsLeft) {
+    const pid_t child = fork();
+    if (child == 0) _exit(0);
+    ASSERT_GT(child, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const std::string folder = hosttest::kitRoot() + "/" + hosttest::kInstance + "/tmp";
+    std::filesystem::create_directories(folder);
+    const std::string record = folder + "/0." + std::to_string(child) + ".holder";
+    std::ofstream(record) << "1\n";
+    ASSERT_TRUE(std::filesystem::exists(record));
+    TvxError error;
+    Message after;
+    EXPECT_NE(run(proctest::request("NOT A COMMAND"), after, error), 0u);
+    EXPECT_FALSE(std::filesystem::exists(record));
 }
 
 }  // namespace
