@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "duv_api_index_internal.h"
+#include "duv_commitmarker.h"
 #include "duv_context.h"
 #include "duv_docmapdel.h"
 #include "duv_docmapdex.h"
@@ -190,10 +191,18 @@ struct DixDisplay {
     }
 };
 
-// A map object of the index's layout, its files open for reading.
+// A map object of the index's layout, its files of the committed state
+// (a killed commit's marker left standing) open for reading.
 template <class Map>
 DuvTyOwned<Map> openOwnMap(DuvClIndex& index) {
     DuvTyOwned<Map> map = duvMakeOwned<Map>(index.getIdentity());
+    const DuvEnLookupCopy enCopy = duvCommittedLookupCopies(index.getIdentity()).enMaps;
+    if constexpr (std::is_same_v<Map, DuvClDocMapDex>)
+        map->setLookupCopy(enCopy, duvDocMapExtension(DUV_DOCMAP_DEX_DATA, DUV_DOCMAP_BACKUP),
+                           duvDocMapExtension(DUV_DOCMAP_DEX_INDEX, DUV_DOCMAP_BACKUP));
+    else
+        map->setLookupCopy(enCopy, duvDocMapExtension(DUV_DOCMAP_DIX_DATA, DUV_DOCMAP_BACKUP),
+                           duvDocMapExtension(DUV_DOCMAP_DIX_INDEX, DUV_DOCMAP_BACKUP));
     const DuvClIndexConfig& clConfig = *index.getConfig();
     map->setNameSize(clConfig.getMaxDocumentIdLength(), clConfig.getDocumentIdSizeIsFix());
     if constexpr (std::is_same_v<Map, DuvClDocMapDex>) map->prepareBuffers();
@@ -260,7 +269,7 @@ DuvEnReturnCode duvDisplayDel(DuvTyIndexHandle hIndex, ZolClConsoleUI* pclConsol
         const ZolClConsoleUI& console = *pclConsole;
         hIndex->prepareForReading();
         DuvTyOwned<DuvClDocMapDel> del = duvMakeOwned<DuvClDocMapDel>(hIndex->getIdentity());
-        del->loadLiveList();
+        del->loadCommittedList(duvCommittedLookupCopies(hIndex->getIdentity()).enDeleted);
         const uint64_t ullDeleted = del->getArrayLength() / sizeof(uint64_t);
         console.format("Number of deleted documents in index", low32(ullDeleted));
         if (ullDeleted == 0) return;

@@ -12,6 +12,9 @@
 #include "hvkapi.h"
 #include "hvkstatus.h"
 
+/* Hits whose collection, evaluation or copy count as one step. */
+inline constexpr int32_t HVK_HITS_PER_STEP = 64;
+
 class HvkInterrupt {
 public:
     explicit HvkInterrupt(const HvkSkipCallback* cb, int32_t every = 64)

@@ -29,8 +29,6 @@ const float kScore[5] = {0.3f, 0.35f, 0.3f, 0.01f, 0.99f};
 
 const int32_t kAnyPos = 0x3fffffff;
 
-// Hits whose evaluation work counts as one step of the interrupt test.
-const int32_t kHitsPerStep = 64;
 // Windows the proximity search values between two interrupt tests.
 const int32_t kWindowsPerTest = 4096;
 // The slot of a record whose list a node has gathered (no node's operand
@@ -188,7 +186,7 @@ struct Prox {
         if (stopped) return true;
         if (intr != nullptr && ++windows >= kWindowsPerTest) {
             windows = 0;
-            stopped = intr->dueAfter(kWindowsPerTest / kHitsPerStep, status);
+            stopped = intr->dueAfter(kWindowsPerTest / HVK_HITS_PER_STEP, status);
         }
         return stopped;
     }
@@ -707,7 +705,7 @@ int hvk_EvalDoc(HvkOpNode* nodes, int32_t node_count, HvkResultEntry* hits, HvkH
         // stays owned (by an operand) until the node claims it.
         const int32_t* cand = lists.cand();
         const int32_t cn = lists.count();
-        if (intr != nullptr && intr->dueAfter(1 + cn / kHitsPerStep, status)) return 0;
+        if (intr != nullptr && intr->dueAfter(1 + cn / HVK_HITS_PER_STEP, status)) return 0;
         auto owned = [&](int32_t k) { return hs[k].owner != N.own; };
 
         // 32 bits: a table of more than 32767 fields must not loop for ever.

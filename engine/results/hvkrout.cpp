@@ -14,9 +14,6 @@
 
 namespace {
 
-// Hits whose copy counts as one step of the interrupt test.
-constexpr int32_t kHitsPerStep = 64;
-
 void copyPath(char* dst, const char* src) {
     if (src == nullptr) {
         dst[0] = '\0';
@@ -416,7 +413,7 @@ void hvk_ResultRankedWrite(HvkResultOut* out, const char* workdir, HvkResult* re
     }
     for (int32_t r = 0; docs != nullptr && r < count && status->retcode == 0; ++r) {
         HvkRankedDoc* d = static_cast<HvkRankedDoc*>(hvk_PagedArrayAt(heap, static_cast<uint64_t>(r)));
-        if (interrupt.dueAfter(1 + d->count / kHitsPerStep, status)) break;
+        if (interrupt.dueAfter(1 + d->count / HVK_HITS_PER_STEP, status)) break;
         docs[r] = *d;
         int32_t at = d->first;
         int32_t left = d->count;

@@ -25,9 +25,7 @@
 namespace {
 
 constexpr int32_t kHitFirst = 64;
-// Hits whose collection and evaluation count as one step of the interrupt
-// test, and how many a document's collection takes between two tests.
-constexpr int32_t kHitsPerStep = 64;
+// Hits a document's collection takes between two interrupt tests.
 constexpr int32_t kHitsPerTest = 1 << 16;
 constexpr int32_t kReleasePos = 0x40000000;
 constexpr int32_t kExactSums = (1 << 24) / 100;  // adding 100.0f this many times is exact
@@ -147,7 +145,7 @@ private:
     bool collectedDue() {
         if (m_nhits < m_nextTest) return true;
         m_nextTest = m_nhits + kHitsPerTest;
-        return !m_interrupt.dueAfter(kHitsPerTest / kHitsPerStep, m_st);
+        return !m_interrupt.dueAfter(kHitsPerTest / HVK_HITS_PER_STEP, m_st);
     }
 
     HvkWordResult* m_recs;
@@ -1161,7 +1159,7 @@ void Build::runGeneral() {
             hvk_WordCursorsReorder(&m_live, 1, m_order.data(), m_recs);
         }
         // A document of many hits weighs as many documents.
-        if (m_nhits >= kHitsPerStep && m_interrupt.dueAfter(m_nhits / kHitsPerStep, m_st)) return;
+        if (m_nhits >= HVK_HITS_PER_STEP && m_interrupt.dueAfter(m_nhits / HVK_HITS_PER_STEP, m_st)) return;
         if (m_nhits > 0) {
             for (int32_t w = 0; w < m_wc; ++w) {
                 HvkEvalRec& e = m_ev[static_cast<size_t>(w)];
@@ -1754,7 +1752,7 @@ void Build::runSingle() {
         }
         while (stands(w))
             if (!collect(0) || !collectedDue()) return;
-        if (m_nhits >= kHitsPerStep && m_interrupt.dueAfter(m_nhits / kHitsPerStep, m_st)) return;
+        if (m_nhits >= HVK_HITS_PER_STEP && m_interrupt.dueAfter(m_nhits / HVK_HITS_PER_STEP, m_st)) return;
         if (m_accepted > 0) {
             HvkEvalRec& e = m_ev[0];
             if (m_scoring && e.wfreq > 0.0f) e.avg_factor = w.weighted_sum / e.wfreq;

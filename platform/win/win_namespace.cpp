@@ -238,12 +238,13 @@ public:
     // is still locked.
     void removeIfMadeAndUnused(bool ending) {
         if (error_ != 0 || !locked_) return;
-        struct stat st {};
-        if (fstat(dirfd_, &st) != 0) return;
         {
+            // Most directories were made by others: no stat for those.
             std::lock_guard<std::mutex> g(dirLock());
             auto it = madeDirs().find(dir_);
-            if (it == madeDirs().end() || it->second.dev != st.st_dev || it->second.ino != st.st_ino) return;
+            if (it == madeDirs().end()) return;
+            struct stat st {};
+            if (fstat(dirfd_, &st) != 0 || it->second.dev != st.st_dev || it->second.ino != st.st_ino) return;
         }
         if (!ending && holdsObjectsIn(dir_)) return;
         removeIfUnused();

@@ -2,10 +2,8 @@
 // with the engine index and the component files, the undo of a rename or
 // move that fails after its engine step, names, the working directory (the
 // private ones of ended processes removed) and the merge recommendation.
-#include <spawn.h>
 #include <stdlib.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -27,10 +25,9 @@
 #include "tests/duv_common/duv_test_dir.h"
 #include "tests/duv_index/duv_kernel_fixture.h"
 #include "tests/duv_index/duv_raised.h"
+#include "tests/support/child_process.h"
 #include "win/win_process.h"
 #include "zol_mempool.h"
-
-extern char** environ;
 
 namespace {
 
@@ -469,11 +466,8 @@ TEST_F(IndexTest, WorkingDirectoryCases) {
 // makes under a temporary directory goes with those there of processes
 // that have ended (as a killed one leaves them), and nothing else.
 TEST_F(IndexTest, PrivateDirectoriesOfEndedProcessesGoWithTheNextOne) {
-    pid_t child = 0;
-    char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-    ASSERT_EQ(0, posix_spawn(&child, "/bin/true", nullptr, nullptr, argv, environ));
-    int status = 0;
-    ASSERT_EQ(child, waitpid(child, &status, 0));
+    const pid_t child = tvxtest::endedProcessId();
+    ASSERT_GT(child, 0);
     const std::string ended = std::to_string(child);
     const std::string self = std::to_string(getpid());
     const std::string start = std::to_string(winStartStamp(winCurrentProcessStartTime(), 64));

@@ -116,6 +116,15 @@ private:
     int result_ = -1;
 };
 
+// The id of a process that has run and been reaped (0 when none could be
+// started): an id no process of this start holds.
+inline pid_t endedProcessId() {
+    ChildProcess child("/bin/true", {});
+    const pid_t pid = child.pid();
+    if (pid <= 0 || child.wait() < 0) return 0;
+    return pid;
+}
+
 }  // namespace tvxtest
 
 #endif

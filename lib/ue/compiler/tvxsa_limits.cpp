@@ -25,14 +25,6 @@ constexpr uint64_t kFnBuildAttribute = 0x1B000000 | 458;
 constexpr int32_t kLimitMax = 2147483646;
 constexpr double kHighest = std::numeric_limits<double>::max();
 
-// The inserts of error 154 after the value: what it is and the range it
-// takes, from 1.
-void addRange(const char* what, int32_t high, _TVXTLSData* state) {
-    TvxErrorAddMsgString(what, state->error);
-    TvxErrorAddMsgLong(1, state->error);
-    TvxErrorAddMsgLong(high, state->error);
-}
-
 // An option text: the marker and the value's decimal digits.
 void setOption(char16_t* option, size_t room, char16_t marker, int32_t value) {
     char digits[12];
@@ -51,7 +43,7 @@ uint32_t checkOption(const char16_t* number, int32_t high, uint64_t functionId, 
     if (value < 1 || value > high) {
         TvxErrorSetTvxError(154, functionId, 1, state->error);
         TvxErrorAddMsgLong(value, state->error);
-        addRange(what, high, state);
+        addRangeInserts(what, high, state);
         return 1;
     }
     setOption(option, room, marker, value);
@@ -64,7 +56,7 @@ uint32_t setLimit(const char16_t* number, const char* what, int32_t* target, _TV
     if (failed || value < 1 || value > kLimitMax) {
         TvxErrorSetTvxError(154, kFnLimit, 1, state->error);
         addUString2MsgString(number, state);
-        addRange(what, kLimitMax, state);
+        addRangeInserts(what, kLimitMax, state);
         return 1;
     }
     *target = value;
@@ -86,6 +78,12 @@ uint32_t checkLimit(const char16_t* number, _TVXTLSData* state) {
 }
 
 }  // namespace
+
+void addRangeInserts(const char* what, int32_t high, _TVXTLSData* state) {
+    TvxErrorAddMsgString(what, state->error);
+    TvxErrorAddMsgLong(1, state->error);
+    TvxErrorAddMsgLong(high, state->error);
+}
 
 uint32_t HVKDS_checkAndSetWeight(const char16_t* number, _TVXTLSData* state) {
     constexpr size_t room = sizeof state->weightOption / sizeof state->weightOption[0];

@@ -196,9 +196,7 @@ uint32_t HVKDS_checkAndSetStopSearch(const char16_t* number, int kind, _TVXTLSDa
     if (value < 1 || value > kStopMax) {
         TvxErrorSetTvxError(154, kFnStopSearch, 1, state->error);
         addUString2MsgString(number, state);
-        TvxErrorAddMsgString("STOP SEARCH", state->error);
-        TvxErrorAddMsgLong(1, state->error);
-        TvxErrorAddMsgLong(kStopMax, state->error);
+        addRangeInserts("STOP SEARCH", kStopMax, state);
         return 1;
     }
     state->stopSearch = kind == 1 ? -value : value;

@@ -469,9 +469,7 @@ int Scanner::afterName() {
             TvxErrorAddMsgString(digits.c_str(), s->error);
         else
             TvxErrorAddMsgLong(static_cast<int32_t>(value), s->error);
-        TvxErrorAddMsgString("WEIGHT LIMIT", s->error);
-        TvxErrorAddMsgLong(1, s->error);
-        TvxErrorAddMsgLong(1000, s->error);
+        addRangeInserts("WEIGHT LIMIT", 1000, s);
         return -1;
     }
     lastNode()->weight = static_cast<int32_t>(value);

@@ -210,6 +210,9 @@ void releaseAllocatedMemory(void** list, size_t count, _TVXTLSData* state);
 /* Adds the UTF-16 text, converted to the database code page, as a message
  * insert; adds nothing when it cannot be converted. */
 void addUString2MsgString(const char16_t* text, _TVXTLSData* state);
+/* The inserts of error 154 after the value: what it is and the range it
+ * takes, from 1 to high. */
+void addRangeInserts(const char* what, int32_t high, _TVXTLSData* state);
 /* A new section query (text block and node, both recorded); null after
  * error 105/1 (text) or 105/2 (node). */
 struct sectionQuery* createNewQueryStructure(_TVXTLSData* state);

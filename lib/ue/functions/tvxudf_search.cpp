@@ -47,9 +47,10 @@ constexpr size_t kOccurrenceCopied = 12; /* what a position entry keeps of the e
 constexpr int32_t kCancelEvery = 1024;
 constexpr int64_t kMapChunk = 65536;
 
-// Reason of the search's error when its working memory would pass its
-// limit.
+// Reasons of the search's errors: its working memory would pass its limit
+// (360), its index's drop began (313).
 constexpr uint64_t kReasonMemoryLimit = 47;
+constexpr uint64_t kReasonDropBegun = 47;
 
 // The engine's bound on the working memory of the searches the thread runs
 // while it stands (0: none); the thread's earlier bound comes back after.
@@ -489,8 +490,8 @@ bool SearchCall::lock() {
     if (held == nullptr) held = &local;
     // A set opened afresh: a kept one's stamp would have seen a marker come.
     if (held->handles.index == nullptr && dropBegun(props)) {
-        TvxSetUnfinishedDrop(props.indexName, kFnDoSearch, 47, error);
-        return end(1, 47);
+        TvxSetUnfinishedDrop(props.indexName, kFnDoSearch, kReasonDropBegun, error);
+        return end(1, kReasonDropBegun);
     }
     return true;
 }

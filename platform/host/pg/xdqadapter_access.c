@@ -75,7 +75,8 @@ static void copy_text(char* to, size_t size, HeapTuple row, TupleDesc d, int col
     strlcpy(to, v != NULL ? v : "", size);
 }
 
-void xdq_current_host_user(char* out, size_t size) {
+/* The current user in host form. */
+static void current_host_user(char* out, size_t size) {
     const char* user = GetUserNameFromId(GetUserId(), true);
     xdq_host_name(out, size, user != NULL ? user : "");
 }
@@ -252,6 +253,8 @@ static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess
         BeginInternalSubTransaction(NULL);
         inSubtransaction = true;
         MemoryContextSwitchTo(old);
+        /* named in a refusal too; a catalog read, so inside the guard */
+        current_host_user(answer->user, sizeof answer->user);
         fill(answer, xdq_text_index_access(name, refresh != 0));
         ReleaseCurrentSubTransaction();
         inSubtransaction = false;
@@ -273,7 +276,6 @@ static int32 access_service(const char* name, int32 refresh, HostTextIndexAccess
         if (inSubtransaction) RollbackAndReleaseCurrentSubTransaction();
         MemoryContextSwitchTo(old);
         CurrentResourceOwner = owner;
-        xdq_current_host_user(answer->user, sizeof answer->user);
     }
     PG_END_TRY();
     return rc;

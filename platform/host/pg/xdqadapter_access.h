@@ -29,9 +29,6 @@ typedef struct XdqAccess {
  * Valid until the next call. */
 const XdqAccess* xdq_text_index_access(const char* name, bool refresh);
 
-/* The current user in host form. */
-void xdq_current_host_user(char* out, size_t size);
-
 /* Gives a routine library just loaded the module's session services, when
  * it (or a library it stands on) takes them. */
 void xdq_access_offer_services(void* library);

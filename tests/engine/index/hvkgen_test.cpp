@@ -22,7 +22,7 @@
 
 // Every engine test process keeps its words to itself and the processes it
 // forks: a change in another test process never costs a held test an open.
-static const bool g_privateWords = (hvk_GenUsePrivateWords(), true);
+[[maybe_unused]] static const bool g_privateWords = (hvk_GenUsePrivateWords(), true);
 
 namespace {
 
@@ -52,7 +52,6 @@ protected:
 // Each case: what is done between a first and a second reading of the word
 // of "d/ix", and what the second reading shows against the first.
 TEST_F(GenWords, AnnouncedChangesMoveTheWordOfTheirDirectory) {
-    ASSERT_TRUE(g_privateWords);
     std::filesystem::create_directories(path("d/ix"));
     std::filesystem::create_directories(path("d/iy"));
     std::filesystem::create_directory_symlink(path("d"), path("link"));

@@ -14,13 +14,7 @@
 
 namespace {
 
-// The id of a process that has run and been reaped.
-uint32_t endedProcess() {
-    tvxtest::ChildProcess child("/bin/true", {});
-    const uint32_t pid = static_cast<uint32_t>(child.pid());
-    child.wait();
-    return pid;
-}
+uint32_t endedProcess() { return static_cast<uint32_t>(tvxtest::endedProcessId()); }
 
 std::vector<std::string> sorted(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());

@@ -3,16 +3,13 @@
 // cannot be told, still refuse. Ended holders are made by taking a lock
 // under the id of a process that has exited (the process-id seam).
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
 
 #include "lm_test_util.h"
+#include "tests/support/child_process.h"
 #include "win/win_kernel.h"
-
-extern char** environ;
 
 namespace {
 
@@ -24,14 +21,7 @@ uint32_t g_fakePid = 0;
 uint32_t fakePid() { return g_fakePid; }
 
 // The id of a process that has run and been reaped.
-uint32_t endedPid() {
-    pid_t pid = 0;
-    char* argv[] = {const_cast<char*>("/bin/true"), nullptr};
-    if (posix_spawn(&pid, "/bin/true", nullptr, nullptr, argv, environ) != 0) return 0;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return static_cast<uint32_t>(pid);
-}
+uint32_t endedPid() { return static_cast<uint32_t>(tvxtest::endedProcessId()); }
 
 // One attempt a mode, so that a grant shows that giving back cost none.
 TVXLM_DATABASE_CONFIG singleAttempts() {

@@ -4,15 +4,13 @@
 // process's own connection and their replies replace the request.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "tests/host/hostdb_fixture.h"
 #include "tests/lib/admin/process/process_test_util.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -78,11 +76,8 @@ TEST_F(ServerProcess, AFailedCommandIsRepliedWithItsError) {
 // The holder record of a killed server goes at the next command, also at
 // one that fails before it would lock.
 TEST_F(ServerProcess, EveryCommandRemovesWhatKilledRunsLeft) {
-    const pid_t child = fork();
-    if (child == 0) _exit(0);
+    const pid_t child = tvxtest::endedProcessId();
     ASSERT_GT(child, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
     const std::string folder = hosttest::kitRoot() + "/" + hosttest::kInstance + "/tmp";
     std::filesystem::create_directories(folder);
     const std::string record = folder + "/0." + std::to_string(child) + ".holder";

@@ -17,12 +17,14 @@
 #include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
 #include "tests/host/hosttextindex_test.h"
+#include "tests/lib/lm/lock_standin.h"
 #include "tests/lib/util/index/tvxixdef_kit.h"
 
 namespace {
@@ -129,14 +131,9 @@ protected:
         std::ofstream(config) << "<DEFAULT SWAIT=\"50\" SATTEMPT=\"50\" UWAIT=\"500\" UATTEMPT=\"10\"\r\n"
                                  "          XWAIT=\"500\" XATTEMPT=\"60\"/>\r\n";
         ::chmod(config.c_str(), 0644);
-        locks_ = ::popen((kKit + " exec" + kitArgs() + "-- " + TVX_TEST_LOCKS + " " + hosttest::kInstance +
-                          " " + config + " >" + lockOutput() + " 2>&1")
-                             .c_str(),
-                         "w");
-        ASSERT_NE(locks_, nullptr);
-        for (int i = 0; i < 100 && readFile(lockOutput()).find("ready") == std::string::npos; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        ASSERT_NE(readFile(lockOutput()).find("ready"), std::string::npos) << readFile(lockOutput());
+        locks_ = std::make_unique<lmproc::LockStandIn>(TVX_TEST_KIT, kitRoot(), hosttest::kInstance,
+                                                       TVX_TEST_LOCKS, config);
+        ASSERT_TRUE(locks_->ready()) << locks_->said();
         const KitRun functions = kitSql(readFile(kDdl + "tvxcudf.ddl"));
         ASSERT_EQ(functions.exitCode, 0) << functions.errors;
         functions_ = true;
@@ -161,16 +158,10 @@ protected:
             EXPECT_EQ(worker("drop " + identifier_), "result 0 1\n");
         }
         if (functions_) kitSql(readFile(kDdl + "tvxdudf.ddl"));
-        if (locks_ != nullptr) {
-            std::fputs("stop\n", locks_);
-            std::fflush(locks_);
-            ::pclose(locks_);
-        }
+        locks_.reset();
         asOwner("rm -rf " + base_, "/dev/null");
         Catalog::TearDown();
     }
-
-    std::string lockOutput() const { return base_ + "/locks.out"; }
 
     // The worker's report of one command.
     std::string worker(const std::string& command) {
@@ -310,7 +301,7 @@ protected:
 
     std::string identifier_ = "IXC" + std::to_string(::getpid() % 100000);
     std::string base_ = "/tmp/tvxconcur-" + std::to_string(::getpid());
-    FILE* locks_ = nullptr;
+    std::unique_ptr<lmproc::LockStandIn> locks_;
     bool functions_ = false;
     bool created_ = false;
     bool registered_ = false;
