@@ -123,13 +123,18 @@ void setSize(unsigned char* b, size_t n) {
     POISON(b - kHead, sizeof n);
 }
 
+// Whether more bytes would take the arena past its limit; a refusal is
+// remembered for the search's error.
+bool refuses(Arena& a, size_t more) {
+    if (a.limit == 0 || more <= a.limit - (a.held < a.limit ? a.held : a.limit)) return false;
+    a.refused = true;
+    return true;
+}
+
 void* take(Arena& a, size_t n) {
     const size_t need = kHead + (n + 15) / 16 * 16;
     if (need < n) return nullptr;
-    if (a.limit != 0 && need > a.limit - (a.held < a.limit ? a.held : a.limit)) {
-        a.refused = true;
-        return nullptr;
-    }
+    if (refuses(a, need)) return nullptr;
     if (a.count == 0 || a.used + need > a.pages[a.page].size) {
         // On to the next page kept where it holds the block, else to a new
         // one put there.
@@ -174,10 +179,7 @@ void* hvk_SearchRealloc(void* p, size_t n) {
     const size_t grown = (n + 15) / 16 * 16, had = (old + 15) / 16 * 16;
     if (b == a.last && a.used - had + grown <= a.pages[a.page].size) {
         // The last block grows where it stands.
-        if (a.limit != 0 && a.held + (grown - had) > a.limit) {
-            a.refused = true;
-            return nullptr;
-        }
+        if (refuses(a, grown - had)) return nullptr;
         a.used += grown - had;
         a.held += grown - had;
         setSize(b, n);

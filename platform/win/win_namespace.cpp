@@ -155,6 +155,20 @@ void removeUnlessHeld(int dirfd, const char* leaf) {
     close(fd);
 }
 
+// Removes the object file leaf while it is still the file (dev, ino) and
+// lockFd (the file opened here when -1) gets the exclusive lock, so that no
+// one else holds it; false when there is no such file to open.
+bool unlinkIfSoleHolder(int dirfd, const std::string& leaf, int lockFd, dev_t dev, ino_t ino) {
+    const int f = openat(dirfd, leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (f < 0) return false;
+    struct stat st {};
+    if (fstat(f, &st) == 0 && st.st_dev == dev && st.st_ino == ino &&
+        flock(lockFd >= 0 ? lockFd : f, LOCK_EX | LOCK_NB) == 0)
+        unlinkat(dirfd, leaf.c_str(), 0);
+    close(f);
+    return true;
+}
+
 // Calls visit with each name in the directory but "." and ".." until it
 // answers false; false when the directory cannot be read.
 template <class Visit>
@@ -460,12 +474,7 @@ struct NamespaceAccess {
     static void releaseAtExit(const std::string& dir, const std::string& leaf, int fd, dev_t dev, ino_t ino) {
         NsLock lock(dir, false);
         if (lock.error() != 0 || fd < 0) return;
-        const int f = openat(lock.dirfd(), leaf.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-        if (f < 0) return;
-        struct stat st {};
-        if (fstat(f, &st) == 0 && st.st_dev == dev && st.st_ino == ino && flock(fd, LOCK_EX | LOCK_NB) == 0)
-            unlinkat(lock.dirfd(), leaf.c_str(), 0);
-        close(f);
+        unlinkIfSoleHolder(lock.dirfd(), leaf, fd, dev, ino);
     }
 
     // Opens the file of a live object with a shared flock, or removes a dead
@@ -519,13 +528,7 @@ NamedEntry::~NamedEntry() {
     }
     if (fd_ >= 0) close(fd_);
     if (lock.error() != 0) return;
-    int f = openat(lock.dirfd(), leaf_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (f < 0) return;
-    struct stat st {};
-    if (fstat(f, &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_ && flock(f, LOCK_EX | LOCK_NB) == 0)
-        unlinkat(lock.dirfd(), leaf_.c_str(), 0);
-    close(f);
-    lock.removeIfMadeAndUnused(false);
+    if (unlinkIfSoleHolder(lock.dirfd(), leaf_, -1, dev_, ino_)) lock.removeIfMadeAndUnused(false);
 }
 
 std::string NamedEntry::extraText() const {

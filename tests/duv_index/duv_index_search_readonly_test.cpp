@@ -19,8 +19,6 @@
 namespace duvtest {
 namespace {
 
-enum { KILLED = 42 };
-
 // Where the child dies: before the n-th step of the marker's commit, of the
 // engine's, or before the rename of the n-th name map ("tf", "an", "as").
 enum class Hook { map, engine, nameMap };
@@ -31,16 +29,8 @@ enum class Hook { map, engine, nameMap };
 // batches replace 1 to 5 with "new", remove 6 to 10 and add 101 to 105.
 enum class Start { fresh, loaded, withDeleted };
 
-uint32_t g_ulKillAt = 0;
 uint32_t g_ulRenames = 0;
 
-void killAtMapStep(uint32_t ulStep) {
-    if (ulStep == g_ulKillAt) _exit(KILLED);
-}
-int killAtEngineStep(int iStep) {
-    if (static_cast<uint32_t>(iStep) == g_ulKillAt) _exit(KILLED);
-    return 0;
-}
 bool killAtRename(int iStep) {
     if (iStep == 3 && ++g_ulRenames == g_ulKillAt) _exit(KILLED);
     return false;
@@ -165,16 +155,11 @@ protected:
         return answer;
     }
 
-    static std::set<std::string> range(int first, int last) {
-        std::set<std::string> out;
-        for (int i = first; i <= last; ++i) out.insert(docName(i));
-        return out;
-    }
     static Answer before(Start enStart) {
         Answer a;
         if (enStart == Start::fresh) return a;
         const int iLast = enStart == Start::withDeleted ? 29 : 30;
-        a.oldHits = range(1, iLast);
+        a.oldHits = docNames(1, iLast);
         a.ullMapped = iLast;
         a.numbered = {docName(1), docName(6)};
         if (iLast == 30) a.numbered.insert(docName(30));
@@ -183,18 +168,18 @@ protected:
     static Answer after(Start enStart) {
         Answer a;
         if (enStart == Start::fresh) {
-            a.newHits = range(1, 30);
+            a.newHits = docNames(1, 30);
             a.ullMapped = 30;
             a.numbered = {docName(1), docName(6), docName(30)};
             return a;
         }
         const int iLast = enStart == Start::withDeleted ? 29 : 30;
-        a.oldHits = range(11, iLast);
+        a.oldHits = docNames(11, iLast);
         a.ullMapped = iLast;
         a.numbered = {docName(1), docName(101)};
         if (iLast == 30) a.numbered.insert(docName(30));
-        a.newHits = range(1, 5);
-        for (const std::string& n : range(101, 105)) a.newHits.insert(n);
+        a.newHits = docNames(1, 5);
+        for (const std::string& n : docNames(101, 105)) a.newHits.insert(n);
         return a;
     }
 

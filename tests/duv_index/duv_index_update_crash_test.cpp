@@ -17,16 +17,7 @@
 namespace duvtest {
 namespace {
 
-enum { KILLED = 42, STATE_OLD = 1, STATE_NEW = 2, STATE_MIXED = 3 };
-
-uint32_t g_ulKillAt = 0;
-void killAtMapStep(uint32_t ulStep) {
-    if (ulStep == g_ulKillAt) _exit(KILLED);
-}
-int killAtEngineStep(int iStep) {
-    if (static_cast<uint32_t>(iStep) == g_ulKillAt) _exit(KILLED);
-    return 0;
-}
+enum { STATE_OLD = 1, STATE_NEW = 2, STATE_MIXED = 3 };
 
 class CommitCrashTest : public UpdateFixture {
 protected:
@@ -82,11 +73,6 @@ protected:
             }
         });
     }
-    static std::set<std::string> range(int first, int last) {
-        std::set<std::string> out;
-        for (int i = first; i <= last; ++i) out.insert(docName(i));
-        return out;
-    }
     // What a fresh process finds.
     int stateInFreshProcess(bool fMerge) {
         const pid_t pid = fork();
@@ -101,16 +87,17 @@ protected:
                     uint64_t first = 0, second = 0;
                     reader->getKernelInterface()->obtainDocumentCounts(first, second);
                     const bool fDel = std::filesystem::exists(idxDir + "ix.del");
-                    const bool fNames = found("old") == range(11, 30) && mappedDocuments() == 20;
+                    const bool fNames = found("old") == docNames(11, 30) && mappedDocuments() == 20;
                     if (fNames && first == 30 && fDel) iState = STATE_OLD;
                     if (fNames && first == 20 && second == 0 && !fDel) iState = STATE_NEW;
                 } else {
                     const std::set<std::string> oldHits = found("old"), newHits = found("new");
-                    std::set<std::string> expectNew = range(1, 5);
-                    for (const std::string& n : range(101, 105)) expectNew.insert(n);
+                    std::set<std::string> expectNew = docNames(1, 5);
+                    for (const std::string& n : docNames(101, 105)) expectNew.insert(n);
                     const uint64_t mapped = mappedDocuments();
-                    if (mapped == 30 && oldHits == range(1, 30) && newHits.empty()) iState = STATE_OLD;
-                    if (mapped == 30 && oldHits == range(11, 30) && newHits == expectNew) iState = STATE_NEW;
+                    if (mapped == 30 && oldHits == docNames(1, 30) && newHits.empty()) iState = STATE_OLD;
+                    if (mapped == 30 && oldHits == docNames(11, 30) && newHits == expectNew)
+                        iState = STATE_NEW;
                 }
                 if (duvCommitMarkerExists(DuvClIndexIdentity("ix", idxDir.c_str(), wrkDir.c_str())))
                     iState = STATE_MIXED;

@@ -233,6 +233,25 @@ inline std::string docName(int i) {
     return ach;
 }
 
+// The names docName(first) to docName(last).
+inline std::set<std::string> docNames(int first, int last) {
+    std::set<std::string> out;
+    for (int i = first; i <= last; ++i) out.insert(docName(i));
+    return out;
+}
+
+// The exit code of a child a commit hook killed, and the hooks: before
+// the g_ulKillAt-th step of the marker's commit, or of the engine's.
+inline constexpr int KILLED = 42;
+inline uint32_t g_ulKillAt = 0;
+inline void killAtMapStep(uint32_t ulStep) {
+    if (ulStep == g_ulKillAt) _exit(KILLED);
+}
+inline int killAtEngineStep(int iStep) {
+    if (static_cast<uint32_t>(iStep) == g_ulKillAt) _exit(KILLED);
+    return 0;
+}
+
 }  // namespace duvtest
 
 #endif

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -102,6 +103,23 @@ inline bool admin(const std::string& sqlText, const std::string& database = "tvx
                        " -p 5432 -d " + database + " -f " + file + " >/dev/null");
     std::remove(file.c_str());
     return rc == 0;
+}
+
+// A script run by this process's role, a superuser of the cluster, through
+// psql to its first failure: what it printed, and the failure with its
+// SQLSTATE (after psql's "psql:FILE:LINE: "). `base` names its two files,
+// which go afterwards.
+inline std::string superuserScript(const std::string& script, const std::string& base) {
+    std::ofstream(base + ".sql") << script;
+    run("/usr/lib/postgresql/15/bin/psql -X -q -tA -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -h " +
+        socketDir() + " -p 5432 -d tvxdb -f " + base + ".sql >" + base + ".out 2>&1");
+    std::string got;
+    {
+        std::ifstream in(base + ".out", std::ios::binary);
+        got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    for (const char* ext : {".sql", ".out"}) std::remove((base + ext).c_str());
+    return got;
 }
 
 // Runs one PostgreSQL statement through psql as the calling user; the rows

@@ -40,13 +40,7 @@ protected:
     // first failure: what it printed and the failure with its SQLSTATE
     // (after psql's "psql:FILE:LINE: ").
     std::string asSuperuser(const std::string& script) {
-        const std::string base = kitRoot() + "/props-access." + std::to_string(::getpid());
-        std::ofstream(base + ".sql") << script;
-        run("/usr/lib/postgresql/15/bin/psql -X -q -tA -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -h " +
-            socketDir() + " -p 5432 -d tvxdb -f " + base + ".sql >" + base + ".out 2>&1");
-        std::string got = readFile(base + ".out");
-        for (const char* ext : {".sql", ".out"}) std::remove((base + ext).c_str());
-        return got;
+        return hosttest::superuserScript(script, kitRoot() + "/props-access." + std::to_string(::getpid()));
     }
     std::string asRole(const std::string& script) {
         return asSuperuser("SET ROLE " + role_ + ";\n" + script);

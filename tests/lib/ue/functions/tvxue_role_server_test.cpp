@@ -72,12 +72,7 @@ protected:
     // through psql, to its first failure: what it printed, and the failure
     // with its SQLSTATE.
     std::string asSuperuser(const std::string& script) {
-        const std::string base = world->dir + "/super";
-        std::ofstream(base + ".sql") << compose(script, pg_);
-        run("/usr/lib/postgresql/15/bin/psql -X -q -tA -v ON_ERROR_STOP=1 -v VERBOSITY=verbose -h " +
-            socketDir() + " -p 5432 -d tvxdb -f " + base + ".sql >" + base + ".out 2>&1");
-        std::string got = readFile(base + ".out");
-        for (const char* ext : {".sql", ".out"}) std::remove((base + ext).c_str());
+        std::string got = hosttest::superuserScript(compose(script, pg_), world->dir + "/super");
         while (!got.empty() && got.back() == '\n') got.pop_back();
         return got;
     }
