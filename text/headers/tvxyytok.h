@@ -20,6 +20,8 @@
 
 #include <stdint.h>
 
+#include "tvxtoklist.h"
+
 namespace tvxyy {
 
 #define TVXYY_TOKENS(X)      \
@@ -113,21 +115,11 @@ namespace tvxyy {
     X(T_VIEW)                \
     X(T_WORK)
 
-enum Token : int {
-    kTokenBase = 257,
-#define TVXYY_TOKENS_ENUM(name) name,
-    TVXYY_TOKENS(TVXYY_TOKENS_ENUM)
-#undef TVXYY_TOKENS_ENUM
-        kTokenEnd
-};
-inline constexpr int kTokenCount = kTokenEnd - kTokenBase - 1;
+enum Token : int { TVX_TOKEN_ENUM(TVXYY_TOKENS) };
 static_assert(T_WORK == 258 + 88, "89 named tokens");
 
-// The grammar's check of one token (its generated TOK_ code); beside it
-// YYMAXUTOK, one past its highest number, must be kTokenEnd.
-#define TVXYY_GRAMMAR_CODE(name)                       \
-    static_assert(int{TOK_##name} == int{tvxyy::name}, \
-                  #name " has another number in the grammar than in tvxyytok.h");
+// The grammar's check of one token (tvxtoklist.h).
+#define TVXYY_GRAMMAR_CODE(name) TVX_GRAMMAR_CODE(tvxyy, name)
 
 struct YYSTYPE {
     uint64_t length;

@@ -19,6 +19,7 @@
 
 #include "scanexports.h"
 #include "tvxadmci_export.h"
+#include "tvxtoklist.h"
 
 namespace tvxadm {
 
@@ -69,21 +70,11 @@ namespace tvxadm {
     X(T_USING)            \
     X(T_WORK)
 
-enum CcToken : int {
-    kTokenBase = 257,
-#define TVXCC_TOKENS_ENUM(name) name,
-    TVXCC_TOKENS(TVXCC_TOKENS_ENUM)
-#undef TVXCC_TOKENS_ENUM
-        kTokenEnd
-};
-inline constexpr int kTokenCount = kTokenEnd - kTokenBase - 1;
+enum CcToken : int { TVX_TOKEN_ENUM(TVXCC_TOKENS) };
 static_assert(T_NAME == 282 && T_QUOTED_NAME == 286 && T_STRING == 287 && T_WORK == 296, "token numbers");
 
-// The grammar's check of one token (its generated TOK_ code); beside it
-// YYMAXUTOK, one past its highest number, must be kTokenEnd.
-#define TVXCC_GRAMMAR_CODE(name)                        \
-    static_assert(int{TOK_##name} == int{tvxadm::name}, \
-                  #name " has another number in the grammar than in cclex.h");
+// The grammar's check of one token (tvxtoklist.h).
+#define TVXCC_GRAMMAR_CODE(name) TVX_GRAMMAR_CODE(tvxadm, name)
 
 // The semantic value: for T_NAME, T_QUOTED_NAME, T_STRING and T_NUMBER the
 // token's length and its first character in the scanner's buffer (valid

@@ -22,6 +22,7 @@
 
 #include "scanexports.h"
 #include "tvxadmci_export.h"
+#include "tvxtoklist.h"
 
 class TvxCommandInput;
 
@@ -42,21 +43,11 @@ namespace tvxxx {
     X(T_USER_VALUE)     \
     X(T_USING_VALUE)
 
-enum Token : int {
-    kTokenBase = 257,
-#define TVXXX_TOKENS_ENUM(name) name,
-    TVXXX_TOKENS(TVXXX_TOKENS_ENUM)
-#undef TVXXX_TOKENS_ENUM
-        kTokenEnd
-};
-inline constexpr int kTokenCount = kTokenEnd - kTokenBase - 1;
+enum Token : int { TVX_TOKEN_ENUM(TVXXX_TOKENS) };
 static_assert(T_QUOTED_NAME == 261 && T_USING_VALUE == 264, "token numbers");
 
-// The grammar's check of one token (its generated TOK_ code); beside it
-// YYMAXUTOK, one past its highest number, must be kTokenEnd.
-#define TVXXX_GRAMMAR_CODE(name)                       \
-    static_assert(int{TOK_##name} == int{tvxxx::name}, \
-                  #name " has another number in the grammar than in xxlex.h");
+// The grammar's check of one token (tvxtoklist.h).
+#define TVXXX_GRAMMAR_CODE(name) TVX_GRAMMAR_CODE(tvxxx, name)
 
 // The value of T_NAME and T_QUOTED_NAME: the name's length and first
 // character (a quoted one without its quotes) in the scanner's buffer,
