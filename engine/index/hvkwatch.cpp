@@ -1,7 +1,6 @@
 #include "hvkwatch.h"
 
 #include <string.h>
-#include <sys/inotify.h>
 #include <time.h>
 
 #include "hvkgen.h"
@@ -39,13 +38,11 @@ bool HvkHeldWatch::start(const char* dir, const char* name, const char* const* p
     journal_ = slash != nullptr ? slash + 1 : journal;
     const tvxwatch::Calls c = calls();
     if (!tvxwatch::open(c, fd_, ep_)) return false;
-    bool ok = tvxwatch::walkAncestors(dir, [&](const std::string& path, bool last) {
-        const int wd = inotify_add_watch(
-            fd_, path.c_str(), (last ? tvxwatch::kChange : tvxwatch::kAncestor) | tvxwatch::kDirectory);
+    bool ok = tvxwatch::watchDirectory(fd_, dir, 0, [&](int wd, bool last) {
         if (last) dirWd_ = wd;
-        return wd >= 0;
+        return true;
     });
-    for (int32_t i = 0; ok && i < count; ++i) ok = inotify_add_watch(fd_, paths[i], tvxwatch::kChange) >= 0;
+    for (int32_t i = 0; ok && i < count; ++i) ok = tvxwatch::watchEntry(fd_, paths[i], 0) >= 0;
     if (!ok) {
         drop();
         return false;

@@ -123,13 +123,32 @@ void hvk_DefaultWindow(const HvkRankInfo* rank, HvkPostfixElem* el) {
 }
 
 namespace {
-void setOperator(HvkPostfixElem* el, int16_t code, uint8_t letter) {
+struct OperatorChar {
+    uint8_t c;
+    int16_t code;
+    uint8_t letter;
+};
+constexpr OperatorChar kOperators[] = {
+    {'*', HVK_TK_AND, 'A'}, {'+', HVK_TK_OR, 'O'}, {'-', HVK_TK_NOT, 'N'}, {'#', HVK_TK_SNOT, 'N'}};
+static_assert(sizeof kOperators / sizeof kOperators[0] == sizeof kHvkOperatorChars - 1);
+
+bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+}  // namespace
+
+int16_t hvk_OperatorOfChar(uint8_t c, uint8_t* letter) {
+    for (const OperatorChar& o : kOperators) {
+        if (o.c != c) continue;
+        *letter = o.letter;
+        return o.code;
+    }
+    return 0;
+}
+
+void hvk_SetOperator(HvkPostfixElem* el, int16_t code, uint8_t letter) {
     el->type = code;
     el->Operator.op = letter;
     el->itemNo = -1;
 }
-bool isDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-}  // namespace
 
 void hvk_NextOrderToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next, HvkStatus* st) {
     std::memset(el, 0, sizeof *el);
@@ -143,30 +162,13 @@ void hvk_NextOrderToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint
         return;
     }
     uint8_t c = *p;
-    bool isOp = true;
-    switch (c) {
-        case '*':
-            setOperator(el, HVK_TK_AND, 'A');
-            break;
-        case '+':
-            setOperator(el, HVK_TK_OR, 'O');
-            break;
-        case '-':
-            setOperator(el, HVK_TK_NOT, 'N');
-            break;
-        case '#':
-            setOperator(el, HVK_TK_SNOT, 'N');
-            break;
-        case '(':
-            setOperator(el, HVK_TK_LPAREN, 0);
-            break;
-        case ')':
-            setOperator(el, HVK_TK_RPAREN, 0);
-            break;
-        default:
-            isOp = false;
-            break;
-    }
+    uint8_t letter = 0;
+    const int16_t code = hvk_OperatorOfChar(c, &letter);
+    const bool isOp = code != 0 || c == '(' || c == ')';
+    if (code != 0)
+        hvk_SetOperator(el, code, letter);
+    else if (isOp)
+        hvk_SetOperator(el, c == '(' ? HVK_TK_LPAREN : HVK_TK_RPAREN, 0);
     if (isOp) {
         ++p;
         if (c == '*' && p < end && isDigit(*p)) {
@@ -184,7 +186,7 @@ void hvk_NextOrderToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint
                 hvk_Fail(st, HVK_RC_SYNTAX, 1165);
                 return;
             }
-            setOperator(el, HVK_TK_PROX, 'D');
+            hvk_SetOperator(el, HVK_TK_PROX, 'D');
             el->Operator.op_dlmno = static_cast<uint16_t>(v);
         }
         if (p < end && (*p == 'S' || *p == 'F')) {

@@ -168,6 +168,15 @@ void hvk_CtxCharCell(HvkParseCtx* ctx, uint8_t ch, uint8_t* dest);
 using HvkTokenFn = void (*)(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next,
                             HvkStatus* st);
 
+// The one-character operators of order strings and query strings alike,
+// in this order: "*" AND, "+" OR, "-" NOT, "#" special NOT.
+inline constexpr char kHvkOperatorChars[] = "*+-#";
+// The element code of an operator character of kHvkOperatorChars, with its
+// letter ('A', 'O', 'N', 'N') in *letter; 0 for any other character.
+int16_t hvk_OperatorOfChar(uint8_t c, uint8_t* letter);
+// Makes *el the operator of that code and letter, with no item.
+void hvk_SetOperator(HvkPostfixElem* el, int16_t code, uint8_t letter);
+
 // Order strings of struct-word, item and mixed conditions.
 void hvk_NextOrderToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint8_t** next, HvkStatus* st);
 

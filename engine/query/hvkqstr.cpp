@@ -194,12 +194,6 @@ void wordDefaults(HvkPostfixElem* el) {
     el->winfoX.set_mark = hvk_CellSetMark;
 }
 
-void setOp(HvkPostfixElem* el, int16_t code, uint8_t letter) {
-    el->type = code;
-    el->Operator.op = letter;
-    el->itemNo = -1;
-}
-
 // ---------------------------------------------------------------- option parsers
 
 // Field form of "@": "F" n, or "[" entries "]" with "F" n or "F" n "_" m.
@@ -696,24 +690,9 @@ void hvk_ItemNumWordInfo(const HvkCpDesc& desc, const HvkItemCond* item, int32_t
 
 namespace {
 
-// Operator letter of a one-character operator token, or code 0.
+// The code and letter of a one-character operator token, or code 0.
 int16_t operatorCode(HvkParseCtx* ctx, const uint8_t* c, uint8_t* letter) {
-    switch (cellAmong(ctx, c, "*+-#")) {
-        case '*':
-            *letter = 'A';
-            return HVK_TK_AND;
-        case '+':
-            *letter = 'O';
-            return HVK_TK_OR;
-        case '-':
-            *letter = 'N';
-            return HVK_TK_NOT;
-        case '#':
-            *letter = 'N';
-            return HVK_TK_SNOT;
-        default:
-            return 0;
-    }
+    return hvk_OperatorOfChar(cellAmong(ctx, c, kHvkOperatorChars), letter);
 }
 
 // Applies a window suffix cell to an operator; false (with the status set)
@@ -829,12 +808,12 @@ void hvk_NextQueryToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint
     }
 
     if (hvk_CtxCellIs(ctx, p, '(')) {
-        setOp(el, HVK_TK_LPAREN, 0);
+        hvk_SetOperator(el, HVK_TK_LPAREN, 0);
         *next = p + cs;
         return;
     }
     if (hvk_CtxCellIs(ctx, p, ')')) {
-        setOp(el, HVK_TK_RPAREN, 0);
+        hvk_SetOperator(el, HVK_TK_RPAREN, 0);
         uint8_t* q = p + cs;
         uint8_t at = hvk_GroupOptionChar(cp, 0), dollar = hvk_GroupOptionChar(cp, 1);
         // Value ends: "$" (index 0 here), blank, "(", ")".
@@ -894,13 +873,13 @@ void hvk_NextQueryToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint
     int16_t code = operatorCode(ctx, p, &letter);
     if (code) {
         if (n == 1) {
-            setOp(el, code, letter);
+            hvk_SetOperator(el, code, letter);
             hvk_DefaultWindow(ctx->rank, el);
             *next = te;
             return;
         }
         if (n == 2 && cellAmong(ctx, p + cs, "SFP")) {
-            setOp(el, code, letter);
+            hvk_SetOperator(el, code, letter);
             windowSuffix(ctx, p + cs, el, st);
             *next = te;
             return;
@@ -919,7 +898,7 @@ void hvk_NextQueryToken(HvkParseCtx* ctx, uint8_t* pos, HvkPostfixElem* el, uint
             int32_t rest = cellsOf(ctx, q, te);
             if (nd >= 1 && nd <= 3 && v <= HVK_QUERY_DLMNO_MAX &&
                 (rest == 0 || (rest == 1 && cellAmong(ctx, q, "SPF")))) {
-                setOp(el, HVK_TK_PROX, 'D');
+                hvk_SetOperator(el, HVK_TK_PROX, 'D');
                 el->Operator.op_dlmno = static_cast<uint16_t>(v);
                 if (rest == 1)
                     windowSuffix(ctx, q, el, st);

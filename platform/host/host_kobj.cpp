@@ -1,11 +1,11 @@
 // The host's kernel-object services over the platform's Windows calls.
 #include "host/host_kobj.h"
 
-#include <errno.h>
 #include <sched.h>
-#include <signal.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "win/win_process.h"
 
 namespace {
 
@@ -14,7 +14,17 @@ const WIN_SECURITY_DESCRIPTOR kOwnerAndGroup = {WIN_SECURITY_DESCRIPTOR_MAGIC, 0
 
 uint32_t* word(volatile void* latch) { return static_cast<uint32_t*>(const_cast<void*>(latch)); }
 
-uint32_t holderValue() { return (static_cast<uint32_t>(getpid()) << 8) | 1u; }
+// The latch word of the calling process as its holder (host_kobj.h).
+constexpr unsigned kPidShift = 8;
+constexpr uint32_t kPidMask = (1u << 22) - 1;
+constexpr unsigned kStampShift = 30;
+constexpr unsigned kStampBits = 2;
+
+uint32_t holderValue() {
+    const uint32_t pid = static_cast<uint32_t>(getpid()) & kPidMask;
+    const uint64_t stamp = winStartStamp(winCurrentProcessStartTime(), kStampBits);
+    return static_cast<uint32_t>(stamp) << kStampShift | pid << kPidShift | 1u;
+}
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -108,9 +118,8 @@ extern "C" int32_t hostLatchRecover(volatile void* latch) {
     uint32_t* w = word(latch);
     uint32_t v = __atomic_load_n(w, __ATOMIC_SEQ_CST);
     if ((v & 0xFFu) == 0) return 0;
-    const pid_t holder = static_cast<pid_t>(v >> 8);
-    if (holder <= 0) return 0;
-    if (kill(holder, 0) == 0 || errno != ESRCH) return 0;  // still running (or not ours to judge)
+    const uint32_t holder = (v >> kPidShift) & kPidMask;
+    if (winProcessFate(holder, v >> kStampShift, kStampBits) != WIN_PROCESS_ENDED) return 0;
     return __atomic_compare_exchange_n(w, &v, 0u, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST) ? 1 : 0;
 }
 

@@ -45,9 +45,11 @@ HANDLE hostCreateMutex(SECURITY_ATTRIBUTES* sa, BOOL initialOwner, const char* n
 HANDLE hostOpenMutex(uint32_t access, BOOL inherit, const char* name);
 
 /* One-byte latch on the 32-bit latch word (4-byte aligned, zero when free)
- * in shared memory. Byte 0 is the latch; while it is taken, the upper three
- * bytes hold the holder's process id. All steps are full barriers; waiting
- * has no time-out.
+ * in shared memory. Byte 0 is the latch; while it is taken, the next 22
+ * bits hold the holder's process id (Linux gives none of 2^22 or more) and
+ * the top two its start as a stamp of that width (win/win_process.h), so
+ * that an id given out again is told from the holder with those odds. All
+ * steps are full barriers; waiting has no time-out.
  *   hostLatchExchange: takes the latch if free; 0 when the caller holds it
  *     now, else the latch byte found (nonzero: taken).
  *   hostLatchConflict: returns once the caller holds the latch (spins,
@@ -57,8 +59,9 @@ HANDLE hostOpenMutex(uint32_t access, BOOL inherit, const char* name);
  *     limit.
  *   hostLatchRelease: frees it.
  *   hostLatchRecover: the instance's clean-up: frees a latch whose holding
- *     process has ended; 1 when it did, 0 when the latch is free, its
- *     holder runs or is unknown. */
+ *     process has ended (winProcessFate: none of that id and start runs,
+ *     or it is a zombie); 1 when it did, 0 when the latch is free, its
+ *     holder runs or cannot be told. */
 uint32_t hostLatchExchange(volatile void* latch);
 void hostLatchConflict(volatile void* latch);
 void hostLatchRelease(volatile void* latch);

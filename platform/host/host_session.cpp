@@ -11,6 +11,7 @@ namespace {
 std::atomic<int32_t (*)(void)> g_cancel{nullptr};
 std::atomic<int32_t (*)(const char*, int32_t, HostTextIndexAccess*)> g_access{nullptr};
 std::atomic<uint32_t (*)(void)> g_user{nullptr};
+std::atomic<int64_t (*)(void)> g_memory{nullptr};
 
 // Everything but the user, whom a refusal names.
 void refuse(HostTextIndexAccess* answer) {
@@ -30,6 +31,13 @@ void hostSetSessionServices(const HostSessionServices* services) {
     g_cancel.store(services != nullptr ? services->cancelRequested : nullptr, std::memory_order_release);
     g_access.store(services != nullptr ? services->textIndexAccess : nullptr, std::memory_order_release);
     g_user.store(services != nullptr ? services->currentUser : nullptr, std::memory_order_release);
+    g_memory.store(services != nullptr ? services->searchMemoryKb : nullptr, std::memory_order_release);
+}
+
+uint64_t hostSearchMemoryLimit(void) {
+    int64_t (*setting)(void) = g_memory.load(std::memory_order_acquire);
+    const int64_t kb = setting != nullptr ? setting() : HOST_SEARCH_MEMORY_DEFAULT_KB;
+    return static_cast<uint64_t>(kb >= 0 ? kb : HOST_SEARCH_MEMORY_DEFAULT_KB) << 10;
 }
 
 uint32_t hostCurrentUser(void) {

@@ -1,6 +1,7 @@
 /* What the server of a session gives the routines it runs: whether the
  * session's statement is to stop (a cancel or its time-out), who may
- * search a text index, and who the user is whose rights count at the call.
+ * search a text index, who the user is whose rights count at the call, and
+ * the working memory a text search may hold.
  *
  * The server module registers its services once, when it loads a routine's
  * library; a process with no server (a program, a test) has none until it
@@ -50,6 +51,12 @@ typedef struct HostTextIndexAccess {
     unsigned char props[HOST_ACCESS_PROPS_SIZE];
 } HostTextIndexAccess;
 
+/* The server's setting of the working memory one text search may hold, in
+ * kB (its unit), 0 for no limit; a superuser sets it, so that no role
+ * raises its own. Without a server the default holds. */
+#define HOST_SEARCH_MEMORY_SETTING "xdqhost.search_work_mem"
+#define HOST_SEARCH_MEMORY_DEFAULT_KB 262144 /* 256 MB */
+
 typedef struct HostSessionServices {
     /* 1 when the session's statement is to stop, else 0. */
     int32_t (*cancelRequested)(void);
@@ -60,6 +67,8 @@ typedef struct HostSessionServices {
     /* The server's id of the current user, the one the answers are for:
      * an answer kept across calls holds while it stays the same. */
     uint32_t (*currentUser)(void);
+    /* The setting HOST_SEARCH_MEMORY_SETTING as it holds now, in kB. */
+    int64_t (*searchMemoryKb)(void);
 } HostSessionServices;
 
 /* Registers the server's services (copied); null removes them. */
@@ -70,6 +79,11 @@ int32_t hostCancelRequested(void);
 
 /* The current user's id; 0 without a server (or one that does not say). */
 uint32_t hostCurrentUser(void);
+
+/* The working memory one text search may hold, in bytes, 0 for no limit:
+ * the server's setting at the call; without a server, or for a value
+ * below 0, the default. */
+uint64_t hostSearchMemoryLimit(void);
 
 /* The answer for the index name, as above; without a server
  * HOST_ACCESS_REFUSED and HOST_RC_FAILED. Every text of the answer ends in

@@ -1,10 +1,11 @@
 // The partition list file of a host instance,
 // "<instance directory>/xdqnodes.cfg": its one reader. The host's services
 // (the partition list and the node type, host_config.cpp), the service
-// manager of platform/win (the services of an instance's partitions) and the
-// product's partition list (TvxXDQNodesCfg) read it here, so that the
-// partitions the search functions spread an index's rows over are those the
-// administration programs run on.
+// manager of platform/win (the services of an instance's partitions), the
+// product's partition list (TvxXDQNodesCfg) and the kit, which loads the
+// server's list (xdqhost.nodes) through tools/xdqkitnodes.cpp, read it
+// here, so that the partitions the server and the search functions spread
+// an index's rows over are those the administration programs run on.
 //
 // One partition a line, scanned as "%d %s":
 //   - the number in decimal; white space and a sign may precede it, and a

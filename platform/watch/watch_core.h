@@ -17,7 +17,8 @@
  * - The ancestor walk: the directory's proper ancestors below the root,
  *   outermost first, then the directory. A relative path, or one with "."
  *   or ".." components, is refused: no watch of the directories themselves
- *   would show such a path leading elsewhere.
+ *   would show such a path leading elsewhere. Both watches set up their
+ *   watches here (watchDirectory, watchEntry), with the masks above.
  * - Reading drains the queue: events are handed on one by one until the
  *   queue is empty or the caller stops; a failed read or an event cut
  *   short means nothing more can be told.
@@ -99,6 +100,26 @@ bool walkAncestors(std::string_view dir, Add add) {
         if (!add(prefix, at == dir.size())) return false;
     }
     return !prefix.empty();
+}
+
+/* Watches dir as walkAncestors hands it out: each ancestor for its own
+ * move or removal (kAncestor), dir for a change (kChange), every one as a
+ * directory (kDirectory) and with `flags` (IN_MASK_ADD, say) besides.
+ * made(wd, last) learns of each watch and answers whether to go on. False
+ * when the walk refuses dir, a watch cannot be made (errno) or made says
+ * stop; the watches made before stay. */
+template <class Made>
+bool watchDirectory(int fd, std::string_view dir, uint32_t flags, Made made) {
+    return walkAncestors(dir, [&](const std::string& path, bool last) {
+        const int wd = inotify_add_watch(fd, path.c_str(), (last ? kChange : kAncestor) | kDirectory | flags);
+        return wd >= 0 && made(wd, last);
+    });
+}
+
+/* Watches an entry of a watched directory for a change (kChange), with
+ * `flags` besides; its watch, or -1 (errno). */
+inline int watchEntry(int fd, const char* path, uint32_t flags) {
+    return inotify_add_watch(fd, path, kChange | flags);
 }
 
 /* Whether an event is queued: 1 yes, 0 no, -1 the test failed (errno);

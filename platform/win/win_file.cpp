@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -71,6 +72,12 @@ int copyData(int in, int out) {
     }
 }
 
+// A copy's temporary file: this, at most the first kCopyLeaf bytes of the
+// target's name (which may already be as long as the file system allows),
+// and a unique tail.
+constexpr char kCopyPrefix[] = ".zolcopy.";
+constexpr size_t kCopyLeaf = 200;
+
 // Copies the source into a new temporary file in the target's directory;
 // on success its name is in tmpName.
 int copyToTemporary(const char* source, const char* target, std::string& tmpName) {
@@ -84,11 +91,10 @@ int copyToTemporary(const char* source, const char* target, std::string& tmpName
     }
     std::string dir = directoryOf(target);
     // Named after the target, so that a copy cut short by a kill tells whose
-    // it was; at most the target name's first 200 bytes, as that name may
-    // already be as long as the file system allows.
+    // it was.
     const char* slash = std::strrchr(target, '/');
-    const std::string leaf = std::string(slash != nullptr ? slash + 1 : target).substr(0, 200);
-    tmpName = dir + (dir == "/" ? "" : "/") + ".zolcopy." + leaf + ".XXXXXX";
+    const std::string leaf = std::string(slash != nullptr ? slash + 1 : target).substr(0, kCopyLeaf);
+    tmpName = dir + (dir == "/" ? "" : "/") + kCopyPrefix + leaf + ".XXXXXX";
     int out = mkostemp(tmpName.data(), O_CLOEXEC);
     if (out < 0) {
         int err = errno;
@@ -183,6 +189,17 @@ extern "C" int winCopyFile(const char* pszSource, const char* pszTarget) {
         return err;
     }
     return 0;
+}
+
+extern "C" int winIsCopyTemporary(const char* pszEntryName, const char* pszTargetPrefix) {
+    if (pszEntryName == nullptr || pszTargetPrefix == nullptr) return 0;
+    const std::string_view name(pszEntryName);
+    const std::string_view prefix = std::string_view(pszTargetPrefix).substr(0, kCopyLeaf);
+    const std::string_view head(kCopyPrefix);
+    return name.size() > head.size() + prefix.size() && name.substr(0, head.size()) == head &&
+                   name.substr(head.size(), prefix.size()) == prefix
+               ? 1
+               : 0;
 }
 
 extern "C" int winMoveFile(const char* pszSource, const char* pszTarget) {

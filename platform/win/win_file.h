@@ -46,6 +46,10 @@ int winSetReadOnly(const char* pszName, int bReadOnly);
 /* Copies a regular file with its permission bits and modification time,
  * replacing the target; a read-only target is refused (EACCES). */
 int winCopyFile(const char* pszSource, const char* pszTarget);
+/* Whether an entry name is the temporary file of a copy into a target
+ * whose name begins with pszTargetPrefix: what a copy cut short by a kill
+ * leaves beside that target. 1 or 0. */
+int winIsCopyTemporary(const char* pszEntryName, const char* pszTargetPrefix);
 /* Moves a file or directory; EEXIST when the target exists. Across file
  * systems a regular file is copied and the source removed. */
 int winMoveFile(const char* pszSource, const char* pszTarget);

@@ -176,6 +176,31 @@ TEST_F(Files, CopyFailures) {
     EXPECT_EQ(read("target"), "old");
 }
 
+// What a copy cut short leaves beside its target is known by the target's
+// name, at most its first 200 bytes of it, and nothing else is.
+TEST(File, ACopysTemporaryIsToldByItsTargetsName) {
+    const std::string longName(230, 'L');
+    const struct {
+        const char* entry;
+        std::string target;
+        int temporary;
+    } cases[] = {
+        {".zolcopy.IX1.ini.Ab12Cd", "IX1", 1},
+        {".zolcopy.IX12.ini.Ab12Cd", "IX1", 1},  // a prefix, as an index's names are
+        {".zolcopy.IX2.ini.Ab12Cd", "IX1", 0},
+        {".zolcopy.IX1", "IX1", 0},
+        {"IX1.ini", "IX1", 0},
+        {"zolcopy.IX1.ini.Ab12Cd", "IX1", 0},
+        {"..zolcopy.IX1.ini.Ab12Cd", "IX1", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(winIsCopyTemporary(c.entry, c.target.c_str()), c.temporary) << c.entry;
+    const std::string cut = ".zolcopy." + longName.substr(0, 200) + ".Ab12Cd";
+    EXPECT_EQ(winIsCopyTemporary(cut.c_str(), longName.c_str()), 1);
+    EXPECT_EQ(winIsCopyTemporary(nullptr, "IX1"), 0);
+    EXPECT_EQ(winIsCopyTemporary(cut.c_str(), nullptr), 0);
+}
+
 TEST_F(Files, RetryOnlyWhileInUse) {
     ZolClFile a = file("a.txt");
     failNext(3, EBUSY);

@@ -1,8 +1,9 @@
 // The session services a server registers for its routines: none at first
-// (nothing cancelled, every index refused, no user), a server's answers
-// passed on with their texts ended inside their fields and a property
-// string's length inside its buffer, a failing answer a refusal that still
-// names the user.
+// (nothing cancelled, every index refused, no user, the default search
+// memory), a server's answers passed on with their texts ended inside their
+// fields and a property string's length inside its buffer, a failing answer
+// a refusal that still names the user, the search memory setting read at
+// each call.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -29,6 +30,8 @@ struct Server {
         return rc;
     }
     static uint32_t currentUser() { return 42; }
+    static inline int64_t memoryKb = 0;
+    static int64_t searchMemoryKb() { return memoryKb; }
 };
 
 TEST(SessionServices, NoneUntilAServerRegistersThem) {
@@ -43,9 +46,10 @@ TEST(SessionServices, NoneUntilAServerRegistersThem) {
     EXPECT_EQ(a.propsLength, 0u);
     EXPECT_EQ(hostTextIndexAccess(nullptr, 0, &a), HOST_RC_BAD_ARGUMENT);
     EXPECT_EQ(hostCurrentUser(), 0u);
+    EXPECT_EQ(hostSearchMemoryLimit(), uint64_t{256} << 20);
 
     const HostSessionServices services{&Server::cancelRequested, &Server::textIndexAccess,
-                                       &Server::currentUser};
+                                       &Server::currentUser, &Server::searchMemoryKb};
     hostSetSessionServices(&services);
     Server::cancel = 7;
     EXPECT_EQ(hostCancelRequested(), 1);
@@ -62,6 +66,15 @@ TEST(SessionServices, NoneUntilAServerRegistersThem) {
     EXPECT_EQ(std::strlen(a.instanceName), sizeof a.instanceName - 1);
     EXPECT_EQ(a.propsLength, 0u);
     EXPECT_EQ(hostCurrentUser(), 42u);
+    // The setting in kB, read at each call; 0 is no limit, a value below 0
+    // the default.
+    for (const auto& [kb, bytes] : {std::pair<int64_t, uint64_t>{64, 65536},
+                                    {0, 0},
+                                    {-1, uint64_t{256} << 20},
+                                    {int64_t{1} << 31, uint64_t{1} << 41}}) {
+        Server::memoryKb = kb;
+        EXPECT_EQ(hostSearchMemoryLimit(), bytes) << kb;
+    }
 
     Server::rc = HOST_RC_NO_MEMORY;
     EXPECT_EQ(hostTextIndexAccess("OTHER", 0, &a), HOST_RC_NO_MEMORY);

@@ -13,6 +13,15 @@ namespace {
 std::string be16(int n) { return {static_cast<char>((n >> 8) & 0xFF), static_cast<char>(n & 0xFF)}; }
 std::string be32(int n) { return be16(n >> 16) + be16(n & 0xFFFF); }
 std::string counted(const std::string& text) { return be16(static_cast<int>(text.size()) + 1) + text + '\0'; }
+std::string hex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    for (const unsigned char c : bytes) {
+        out += digits[c >> 4];
+        out += digits[c & 15];
+    }
+    return out;
+}
 
 class TextIndex : public HostDb {
 protected:
@@ -84,8 +93,9 @@ TEST_F(TextIndex, OwnerRegistersAndThePropertiesDescribeTheIndex) {
 }
 
 // The properties are cached in the server process, and every change of the
-// tables they come from, made by another process, is seen by the next
-// statement; a statement's rows all get the same string; the partition is the
+// tables they come from is seen by the next statement (a registration made
+// by another process, the instance changed and rolled back in the process
+// itself); a statement's rows all get the same string; the partition is the
 // session's at every call.
 TEST_F(TextIndex, ThePropertiesFollowTheirTables) {
     ASSERT_EQ(kitSql(registerCall("/var/tvx/idx", "/var/tvx/work", "14")).exitCode, 0);
@@ -103,10 +113,17 @@ TEST_F(TextIndex, ThePropertiesFollowTheirTables) {
               0);
     EXPECT_EQ(textProps(dbc_, name_), expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", tail));
 
-    ASSERT_TRUE(admin("UPDATE xdqhost.instance SET path = path || '/moved';"));
+    // The instance, which every test of the kit instance reads, changes in a
+    // transaction that never commits: its own statements see the change, and
+    // once it is rolled back the string is as before.
+    const std::string props = "SELECT encode(xdqhost.text_props('" + name_ + "'), 'hex');\n";
     const std::string moved = counted(kitRoot() + "/" + kInstance + "/moved") + counted(kInstance);
-    EXPECT_EQ(textProps(dbc_, name_), expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", moved));
-    ASSERT_TRUE(admin("UPDATE xdqhost.instance SET path = left(path, length(path) - 6);"));
+    EXPECT_EQ(superuserScript("BEGIN;\n" + props + "UPDATE xdqhost.instance SET path = path || '/moved';\n" +
+                                  props + "ROLLBACK;\n" + props,
+                              kitRoot() + "/moved." + std::to_string(::getpid())),
+              hex(expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", tail)) + "\n" +
+                  hex(expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", moved)) + "\n" +
+                  hex(expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", tail)) + "\n");
     EXPECT_EQ(textProps(dbc_, name_), expected("0000", 30, "/var/tvx/work2", "/var/tvx/idx2", tail));
 
     ASSERT_EQ(SQLSetConnectAttr(dbc_, SQL_ATTR_CONNECT_NODE, reinterpret_cast<SQLPOINTER>(3), SQL_NTS),

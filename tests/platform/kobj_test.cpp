@@ -21,6 +21,7 @@
 #include "win/win_filehandle.h"
 #include "win/win_handle_table.h"
 #include "win/win_namespace.h"
+#include "win/win_process.h"
 
 namespace {
 
@@ -521,6 +522,50 @@ TEST_F(KernelObjects, LatchOfAKilledHolderIsRecoveredByTheCleanUp) {
     p[1] = 0x55;
     p[0] = 0;
     EXPECT_EQ(0u, hostLatchExchange(p));
+    hostLatchRelease(p);
+    UnmapViewOfFile(p);
+    CloseHandle(m);
+}
+
+// The holder is judged by its process identity, id and start: an id given
+// out again to a process of another start, and a holder that ended but
+// was not reaped, no longer hold the latch; a start not recorded leaves
+// the id alone to decide.
+TEST_F(KernelObjects, LatchRecoveryJudgesTheHolderByItsIdAndStart) {
+    HANDLE m = createMap("Global\\li", 4096);
+    auto* p = static_cast<uint32_t*>(MapViewOfFile(m, FILE_MAP_ALL_ACCESS, 0, 0, 0));
+    ASSERT_NE(nullptr, p);
+    const uint32_t self = static_cast<uint32_t>(::getpid());
+    const uint32_t own = static_cast<uint32_t>(winStartStamp(winCurrentProcessStartTime(), 2));
+    ASSERT_NE(own, 0u);
+    const pid_t zombie = ::fork();
+    ASSERT_GE(zombie, 0);
+    if (zombie == 0) ::_exit(0);
+    siginfo_t ended{};
+    ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(zombie), &ended, WEXITED | WNOWAIT), 0);
+    const uint32_t dead = static_cast<uint32_t>(zombie);
+    const struct {
+        const char* holder;
+        uint32_t pid, stamp;
+        int32_t recovered;
+    } cases[] = {
+        {"this process", self, own, 0},
+        {"this process's id with another start", self, own % 3 + 1, 1},
+        {"this process's id, no start recorded", self, 0, 0},
+        {"a zombie", dead, 0, 1},
+        {"no id", 0, own, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.holder);
+        *p = c.stamp << 30 | c.pid << 8 | 1u;
+        EXPECT_EQ(hostLatchRecover(p), c.recovered);
+        EXPECT_EQ(*p, c.recovered != 0 ? 0u : (c.stamp << 30 | c.pid << 8 | 1u));
+    }
+    ::waitpid(zombie, nullptr, 0);
+    // The word a taker writes is the one recovery reads.
+    *p = 0;
+    ASSERT_EQ(0u, hostLatchExchange(p));
+    EXPECT_EQ(*p, own << 30 | self << 8 | 1u);
     hostLatchRelease(p);
     UnmapViewOfFile(p);
     CloseHandle(m);

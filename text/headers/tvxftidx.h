@@ -141,7 +141,8 @@ public:
      * removeLeftovers, while no index of the name exists in the index
      * directory (no "<identifier>.ini"): every entry of the index and work
      * directories whose name begins with the identifier (or is a copy cut
-     * short, ".zolcopy.<identifier>..."), and the work directory's
+     * short into such a name, as the platform's copy tells it), and the
+     * work directory's
      * "TMP_<identifier>" (before a create, after a drop).
      * clearWorkFiles, under the update lock: the contents of
      * "TMP_<identifier>", which only the holder of that lock writes.

@@ -390,9 +390,10 @@ password
 
 %%
 
-/* The grammar's token numbers are the scanner's. */
-static_assert(int{TOK_T_ADMINISTRATION} == int{tvxadm::T_ADMINISTRATION} && int{TOK_T_NAME} == int{tvxadm::T_NAME} &&
-              int{TOK_T_QUOTED_NAME} == int{tvxadm::T_QUOTED_NAME} && int{TOK_T_WORK} == int{tvxadm::T_WORK});
+/* The grammar's token numbers are the scanner's (cclex.h): every one, and no other. */
+TVXCC_TOKENS(TVXCC_GRAMMAR_CODE)
+static_assert(YYMAXUTOK == tvxadm::kTokenEnd,
+              "the grammar declares a token or a code that cclex.h does not list");
 
 namespace {
 

@@ -19,54 +19,62 @@
 
 #include "scanexports.h"
 #include "tvxadmci_export.h"
+#include "tvxtoklist.h"
 
 namespace tvxadm {
 
-// The older grammar's token numbers: its token names in this order from 258.
-// A single character token is its character code ('(', ')', ',', '.'); 0 is
-// the end of the input.
-enum CcToken : int {
-    T_ADMINISTRATION = 258,
-    T_CCSID,
-    T_CLEAR,
-    T_COMMA,  // declared, never returned: a comma comes as ','
-    T_COMMIT_COUNT,
-    T_CONNECT,
-    T_CREATE,
-    T_DATABASE,
-    T_DAY,
-    T_DIRECTORY,
-    T_DOCUMENT_MODEL,
-    T_EVENTS,
-    T_FILE,
-    T_FOR,
-    T_FORMAT,
-    T_FREQUENCY,
-    T_FUNCTION,
-    T_HOUR,
-    T_IN,
-    T_INDEX,
-    T_LANGUAGE,
-    T_MASKING_SYMBOL,
-    T_MINUTE,
-    T_MINIMUM,
-    T_NAME,
-    T_NONE,
-    T_NUMBER,
-    T_ON,
-    T_QUOTED_NAME,
-    T_STRING,
-    T_TABLES,
-    T_TEXT,
-    T_TO,
-    T_UPDATE,
-    T_UPDATE_FREQUENCY,
-    T_UPDATE_MINIMUM,
-    T_USER,
-    T_USING,
-    T_WORK
-};
+// The older grammar's token numbers: its token names in the order of
+// TVXCC_TOKENS from 258 (T_COMMA is declared but never returned: a comma
+// comes as ','). A single character token is its character code ('(', ')',
+// ',', '.'); 0 is the end of the input. The grammar declares the tokens
+// again with their numbers and checks after its tables (TVXCC_GRAMMAR_CODE)
+// that each has the number the list gives it and that it declares no other.
+#define TVXCC_TOKENS(X)   \
+    X(T_ADMINISTRATION)   \
+    X(T_CCSID)            \
+    X(T_CLEAR)            \
+    X(T_COMMA)            \
+    X(T_COMMIT_COUNT)     \
+    X(T_CONNECT)          \
+    X(T_CREATE)           \
+    X(T_DATABASE)         \
+    X(T_DAY)              \
+    X(T_DIRECTORY)        \
+    X(T_DOCUMENT_MODEL)   \
+    X(T_EVENTS)           \
+    X(T_FILE)             \
+    X(T_FOR)              \
+    X(T_FORMAT)           \
+    X(T_FREQUENCY)        \
+    X(T_FUNCTION)         \
+    X(T_HOUR)             \
+    X(T_IN)               \
+    X(T_INDEX)            \
+    X(T_LANGUAGE)         \
+    X(T_MASKING_SYMBOL)   \
+    X(T_MINUTE)           \
+    X(T_MINIMUM)          \
+    X(T_NAME)             \
+    X(T_NONE)             \
+    X(T_NUMBER)           \
+    X(T_ON)               \
+    X(T_QUOTED_NAME)      \
+    X(T_STRING)           \
+    X(T_TABLES)           \
+    X(T_TEXT)             \
+    X(T_TO)               \
+    X(T_UPDATE)           \
+    X(T_UPDATE_FREQUENCY) \
+    X(T_UPDATE_MINIMUM)   \
+    X(T_USER)             \
+    X(T_USING)            \
+    X(T_WORK)
+
+enum CcToken : int { TVX_TOKEN_ENUM(TVXCC_TOKENS) };
 static_assert(T_NAME == 282 && T_QUOTED_NAME == 286 && T_STRING == 287 && T_WORK == 296, "token numbers");
+
+// The grammar's check of one token (tvxtoklist.h).
+#define TVXCC_GRAMMAR_CODE(name) TVX_GRAMMAR_CODE(tvxadm, name)
 
 // The semantic value: for T_NAME, T_QUOTED_NAME, T_STRING and T_NUMBER the
 // token's length and its first character in the scanner's buffer (valid

@@ -22,23 +22,32 @@
 
 #include "scanexports.h"
 #include "tvxadmci_export.h"
+#include "tvxtoklist.h"
 
 class TvxCommandInput;
 
 namespace tvxxx {
 
-// The pass's token numbers, from 258 in the order of their names. A single
-// character is its character code (unsigned); 0 is the end of the text.
-enum Token : int {
-    T_CONNECT_TO = 258,
-    T_NAME,
-    T_NUMBER,  // declared, never returned
-    T_QUOTED_NAME,
-    T_STRING,  // declared, never returned
-    T_USER_VALUE,
-    T_USING_VALUE
-};
+// The pass's token numbers, from 258 in the order of TVXXX_TOKENS (T_NUMBER
+// and T_STRING are declared but never returned). A single character is its
+// character code (unsigned); 0 is the end of the text. The grammar declares
+// the tokens again with their numbers and checks after its tables
+// (TVXXX_GRAMMAR_CODE) that each has the number the list gives it and that
+// it declares no other.
+#define TVXXX_TOKENS(X) \
+    X(T_CONNECT_TO)     \
+    X(T_NAME)           \
+    X(T_NUMBER)         \
+    X(T_QUOTED_NAME)    \
+    X(T_STRING)         \
+    X(T_USER_VALUE)     \
+    X(T_USING_VALUE)
+
+enum Token : int { TVX_TOKEN_ENUM(TVXXX_TOKENS) };
 static_assert(T_QUOTED_NAME == 261 && T_USING_VALUE == 264, "token numbers");
+
+// The grammar's check of one token (tvxtoklist.h).
+#define TVXXX_GRAMMAR_CODE(name) TVX_GRAMMAR_CODE(tvxxx, name)
 
 // The value of T_NAME and T_QUOTED_NAME: the name's length and first
 // character (a quoted one without its quotes) in the scanner's buffer,

@@ -114,10 +114,10 @@ database_name
 
 %%
 
-/* The grammar's token numbers are the scanner's. */
-static_assert(int{TOK_T_CONNECT_TO} == int{tvxxx::T_CONNECT_TO} &&
-              int{TOK_T_QUOTED_NAME} == int{tvxxx::T_QUOTED_NAME} &&
-              int{TOK_T_USING_VALUE} == int{tvxxx::T_USING_VALUE});
+/* The grammar's token numbers are the scanner's (xxlex.h): every one, and no other. */
+TVXXX_TOKENS(TVXXX_GRAMMAR_CODE)
+static_assert(YYMAXUTOK == tvxxx::kTokenEnd,
+              "the grammar declares a token or a code that xxlex.h does not list");
 
 namespace {
 

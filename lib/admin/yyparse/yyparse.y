@@ -677,9 +677,10 @@ expression
 
 %%
 
-/* The grammar's token numbers are the scanner's (both follow one list). */
-static_assert(int{TOK_T_ACTIVATE} == int{tvxyy::T_ACTIVATE} && int{TOK_T_NAME} == int{tvxyy::T_NAME} &&
-              int{TOK_T_RPENDING} == int{tvxyy::T_RPENDING} && int{TOK_T_WORK} == int{tvxyy::T_WORK});
+/* The grammar's token numbers are the scanner's (tvxyytok.h): every one, and no other. */
+TVXYY_TOKENS(TVXYY_GRAMMAR_CODE)
+static_assert(YYMAXUTOK == tvxyy::kTokenEnd,
+              "the grammar declares a token or a code that tvxyytok.h does not list");
 
 namespace {
 

@@ -206,3 +206,9 @@ word_or_phrase
     ;
 
 %%
+
+/* The token codes are the scanner's (tvxsa_state.h): every one but MASK
+ * EXPANSION, and no other. */
+TVXSA_TOKENS_BOTH(TVXSA_GRAMMAR_CODE)
+static_assert(YYMAXUTOK == kTvxsaEndBoth,
+              "the grammar declares a token or a code that tvxsa_state.h does not list");

@@ -267,3 +267,9 @@ word_or_phrase
     ;
 
 %%
+
+/* The token codes are the scanner's (tvxsa_state.h): every one, and no other. */
+TVXSA_TOKENS_BOTH(TVXSA_GRAMMAR_CODE)
+TVXSA_TOKENS_MAIN_ONLY(TVXSA_GRAMMAR_CODE)
+static_assert(YYMAXUTOK == kTvxsaEndMain,
+              "the grammar declares a token or a code that tvxsa_state.h does not list");

@@ -21,62 +21,84 @@
 #include "duvapi.h"
 #include "tvxerror.h"
 
-/* Token codes, the same in both grammars; 0 is the end of input. */
-enum TvxToken {
-    T_WORD_OR_PHRASE_MASKING = 258,
-    T_WORD_OR_PHRASE = 259,
-    T_NUMBER = 260,
-    T_VARIABLE_LIST = 261,
-    T_BOOLEAN_AND = 262,
-    T_BOOLEAN_OR = 263,
-    T_BOOLEAN_MINUS = 264,
-    T_BOOLEAN_ACCUM = 265,
-    T_NOT = 266,
-    T_FORM = 267,
-    T_OF = 268,
-    T_PRECISE = 269,
-    T_STEMMED = 270,
-    T_COMMA = 271,
-    T_IN = 272,
-    T_SAME = 273,
-    T_PARAGRAPH = 274,
-    T_AS = 275,
-    T_SENTENCE = 276,
-    T_LEFT_PAREN = 277,
-    T_RIGHT_PAREN = 278,
-    T_FUZZY = 279,
-    T_IS = 280,
-    T_ABOUT = 281,
-    T_SECTIONS = 282,
-    T_THESAURUS = 283,
-    T_EXPAND = 284,
-    T_SYNONYM = 285,
-    T_RELATED = 286,
-    T_RELATION = 287,
-    T_BROADER = 288,
-    T_NARROWER = 289,
-    T_FOR = 290,
-    T_LEVELS = 291,
-    T_RESULT = 292,
-    T_WEIGHT = 293,
-    T_LIMIT = 294,
-    T_TERM = 295,
-    T_AND = 296,
-    T_ESCAPE = 297,
-    T_ESCAPE_CHAR = 298,
-    T_LANGUAGE = 299,
-    T_ATTRIBUTE = 300,
-    T_BETWEEN = 301,
-    T_HIGHER = 302,
-    T_SMALLER = 303,
-    T_STOP = 304,
-    T_SEARCH = 305,
-    T_AFTER = 306,
-    T_DOCUMENTS = 307,
-    T_WORDS = 308,
-    T_COUNT = 309,
-    T_MASK_EXPANSION = 310
-};
+/* Token codes, the same in both grammars; 0 is the end of input. The
+ * grammars declare them again with their codes, and each checks at its end
+ * (TVXSA_GRAMMAR_CODE) that every token of this list has the code given
+ * here and that it declares no other: a code that differs fails the
+ * build. The alternate grammar has every token but MASK EXPANSION. */
+#define TVXSA_TOKENS_BOTH(X)         \
+    X(T_WORD_OR_PHRASE_MASKING, 258) \
+    X(T_WORD_OR_PHRASE, 259)         \
+    X(T_NUMBER, 260)                 \
+    X(T_VARIABLE_LIST, 261)          \
+    X(T_BOOLEAN_AND, 262)            \
+    X(T_BOOLEAN_OR, 263)             \
+    X(T_BOOLEAN_MINUS, 264)          \
+    X(T_BOOLEAN_ACCUM, 265)          \
+    X(T_NOT, 266)                    \
+    X(T_FORM, 267)                   \
+    X(T_OF, 268)                     \
+    X(T_PRECISE, 269)                \
+    X(T_STEMMED, 270)                \
+    X(T_COMMA, 271)                  \
+    X(T_IN, 272)                     \
+    X(T_SAME, 273)                   \
+    X(T_PARAGRAPH, 274)              \
+    X(T_AS, 275)                     \
+    X(T_SENTENCE, 276)               \
+    X(T_LEFT_PAREN, 277)             \
+    X(T_RIGHT_PAREN, 278)            \
+    X(T_FUZZY, 279)                  \
+    X(T_IS, 280)                     \
+    X(T_ABOUT, 281)                  \
+    X(T_SECTIONS, 282)               \
+    X(T_THESAURUS, 283)              \
+    X(T_EXPAND, 284)                 \
+    X(T_SYNONYM, 285)                \
+    X(T_RELATED, 286)                \
+    X(T_RELATION, 287)               \
+    X(T_BROADER, 288)                \
+    X(T_NARROWER, 289)               \
+    X(T_FOR, 290)                    \
+    X(T_LEVELS, 291)                 \
+    X(T_RESULT, 292)                 \
+    X(T_WEIGHT, 293)                 \
+    X(T_LIMIT, 294)                  \
+    X(T_TERM, 295)                   \
+    X(T_AND, 296)                    \
+    X(T_ESCAPE, 297)                 \
+    X(T_ESCAPE_CHAR, 298)            \
+    X(T_LANGUAGE, 299)               \
+    X(T_ATTRIBUTE, 300)              \
+    X(T_BETWEEN, 301)                \
+    X(T_HIGHER, 302)                 \
+    X(T_SMALLER, 303)                \
+    X(T_STOP, 304)                   \
+    X(T_SEARCH, 305)                 \
+    X(T_AFTER, 306)                  \
+    X(T_DOCUMENTS, 307)              \
+    X(T_WORDS, 308)                  \
+    X(T_COUNT, 309)
+#define TVXSA_TOKENS_MAIN_ONLY(X) X(T_MASK_EXPANSION, 310)
+
+#define TVXSA_TOKEN_ENUM(name, code) name = code,
+enum TvxToken { TVXSA_TOKENS_BOTH(TVXSA_TOKEN_ENUM) TVXSA_TOKENS_MAIN_ONLY(TVXSA_TOKEN_ENUM) };
+#undef TVXSA_TOKEN_ENUM
+
+#define TVXSA_TOKEN_ONE(name, code) +1
+/* One past the last code of each grammar: the codes run from 258 without
+ * a gap, so a grammar's highest code tells whether it declares any other. */
+constexpr int kTvxsaEndBoth = 258 TVXSA_TOKENS_BOTH(TVXSA_TOKEN_ONE);
+constexpr int kTvxsaEndMain = kTvxsaEndBoth TVXSA_TOKENS_MAIN_ONLY(TVXSA_TOKEN_ONE);
+#undef TVXSA_TOKEN_ONE
+static_assert(T_COUNT == kTvxsaEndBoth - 1 && T_MASK_EXPANSION == kTvxsaEndMain - 1,
+              "token codes with a gap");
+
+/* A grammar's check of one token (its generated TOK_ code), after its
+ * tables; beside it YYMAXUTOK, one past the grammar's highest code, must be
+ * its end above. */
+#define TVXSA_GRAMMAR_CODE(name, code) \
+    static_assert(TOK_##name == (code), #name " has another code in the grammar than in tvxsa_state.h");
 
 /* The mask record of a phrase; the phrase text (at most 4081 units and a
  * NUL) follows it in the same block. */

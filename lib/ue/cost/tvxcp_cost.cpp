@@ -36,6 +36,7 @@ constexpr int32_t kCmpGreaterEqual = 4;
 constexpr int32_t kCmpNotEqual = 5;
 
 constexpr size_t kMaxPlanIndexName = 19;
+constexpr int32_t kBadTestValue = 102;
 constexpr int32_t kMaxNameLength = 128;
 
 TvxCostScratch* scratchOf(HostCostRecord* record) {
@@ -135,6 +136,16 @@ int32_t firstCall(HostCostRecord* record) {
         st->expectGiven = s->testRecord->set[TVX_TEST_EXPECT_CARDINALITY];
         TvxUDFWriteTestFile(s->testRecord, "\n\n============\n\nCost-Function: Text_First with query: %s\n",
                             s->searchArgument);
+        // The expected hits stand for the total of documents too, a 32-bit
+        // count: a value beyond it (or not a number) is refused.
+        const float expected = s->testRecord->values[TVX_TEST_EXPECT_CARDINALITY];
+        if (st->expectGiven && !(expected >= -2147483648.0f && expected < 2147483648.0f)) {
+            TvxUDFWriteTestFile(s->testRecord,
+                                "Cost-Function: EXPECT_CARDINALITY(%e) is no count of documents\n",
+                                static_cast<double>(expected));
+            releaseScratch(s);
+            return kBadTestValue;
+        }
     }
     st->conditionFlags = 0;
     st->resultLimit = 0;

@@ -25,7 +25,9 @@
 /* 0 done; 1 the scratch length is not 88 (calls after the first); 2 no
  * memory; 5 a requirement on an unknown column or with an unknown
  * comparison; 22 an unknown call mode; 100 the statement's code page is
- * 1363 or 970 (declined in every mode); 101 an index name over 19 bytes. */
+ * 1363 or 970 (declined in every mode); 101 an index name over 19 bytes;
+ * 102 (first call) a test-mode EXPECT_CARDINALITY that no count of
+ * documents (32 bits) holds, nothing kept. */
 TVXCP_CAPI int32_t TvxTextCost(HostCostRecord* record);
 
 /* -1: the search runs on the calling partition (local flag 1, the same

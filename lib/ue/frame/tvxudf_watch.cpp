@@ -24,9 +24,9 @@ namespace {
 
 // What gone means for an ancestor: moved, removed, or its watch lost.
 constexpr uint32_t kGone = tvxwatch::kAncestor | IN_IGNORED | IN_UNMOUNT;
-// Every watch is of a directory; one path's watch serves every index that
-// needs it, their masks joined.
-constexpr uint32_t kHow = tvxwatch::kDirectory | IN_MASK_ADD;
+// One path's watch serves every index that needs it, their masks joined;
+// every watch is of a directory.
+constexpr uint32_t kJoined = IN_MASK_ADD;
 constexpr tvxwatch::Calls kCalls = {nullptr, nullptr, nullptr};
 
 enum class Role : uint8_t { ancestor, directory, entry };
@@ -125,19 +125,16 @@ void drain(Registry& r) {
 
 bool haveInstance(Registry& r) { return r.fd >= 0 || tvxwatch::open(kCalls, r.fd, r.ep); }
 
-bool watchPath(Registry& r, Index& i, const std::string& path, uint32_t mask, Role role) {
-    const int wd = inotify_add_watch(r.fd, path.c_str(), mask | kHow);
-    if (wd < 0) return false;
+void use(Registry& r, Index& i, int wd, Role role) {
     r.uses[wd].push_back(Use{&i, role});
     i.wds.push_back(wd);
-    return true;
 }
 
 // The directory's proper ancestors below the root, then the directory.
 bool watchDirectory(Registry& r, Index& i) {
-    return tvxwatch::walkAncestors(i.directory, [&](const std::string& path, bool last) {
-        return watchPath(r, i, path, last ? tvxwatch::kChange : tvxwatch::kAncestor,
-                         last ? Role::directory : Role::ancestor);
+    return tvxwatch::watchDirectory(r.fd, i.directory, kJoined, [&](int wd, bool last) {
+        use(r, i, wd, last ? Role::directory : Role::ancestor);
+        return true;
     });
 }
 
@@ -152,8 +149,10 @@ bool watchEntries(Registry& r, Index& i) {
         std::string path = i.directory;
         if (path.back() != '/') path += '/';
         path += e->d_name;
-        if (!watchPath(r, i, path, tvxwatch::kChange, Role::entry) &&
-            !(e->d_type == DT_UNKNOWN && errno == ENOTDIR)) {
+        const int wd = tvxwatch::watchEntry(r.fd, path.c_str(), tvxwatch::kDirectory | kJoined);
+        if (wd >= 0) {
+            use(r, i, wd, Role::entry);
+        } else if (!(e->d_type == DT_UNKNOWN && errno == ENOTDIR)) {
             ok = false;
             break;
         }

@@ -6,7 +6,6 @@
 // result: element sizes, the key order, the sort, the lookup, the filters.
 #include "tvxudf_search.h"
 
-#include <errno.h>
 #include <limits.h>
 #include <math.h>
 #include <stdio.h>
@@ -19,6 +18,7 @@
 
 #include "duvapi.h"
 #include "host/host_mem.h"
+#include "host/host_session.h"
 #include "hvkapi.h"
 #include "tvxdropmk.h"
 #include "tvxlm.h"
@@ -64,6 +64,19 @@ public:
 private:
     uint64_t before_;
 };
+
+// A limit as SHOW gives the setting: in the largest of kB, MB, GB and TB
+// that holds it whole.
+std::string shownSize(uint64_t bytes) {
+    static const char* const units[] = {"kB", "MB", "GB", "TB"};
+    uint64_t value = bytes >> 10;
+    size_t unit = 0;
+    while (unit + 1 < sizeof units / sizeof units[0] && value != 0 && value % 1024 == 0) {
+        value /= 1024;
+        ++unit;
+    }
+    return std::to_string(value) + units[unit];
+}
 
 inline TvxHitMatch* element(void* hits, size_t size, int64_t i) {
     return reinterpret_cast<TvxHitMatch*>(static_cast<unsigned char*>(hits) + i * static_cast<int64_t>(size));
@@ -351,8 +364,7 @@ private:
     bool memoryLimit() {
         TvxErrorSetTvxError(360, kFnDoSearch, kReasonMemoryLimit, error);
         const std::string text = "The search needs more working memory than its limit of " +
-                                 std::to_string(memoryBound >> 20) + " MB (" + kTvxSearchMemoryVariable +
-                                 ") allows.";
+                                 shownSize(memoryBound) + " (" HOST_SEARCH_MEMORY_SETTING ") allows.";
         TvxErrorAddMsgString(text.c_str(), error);
         return end(1, kReasonMemoryLimit);
     }
@@ -920,17 +932,7 @@ uint32_t TvxDoSearch(const TvxSearchRequest* request, TvxSearchResult* result, T
     return call.run();
 }
 
-uint64_t TvxSearchMemoryLimit() {
-    const char* text = getenv(kTvxSearchMemoryVariable);
-    if (text == nullptr || *text == '\0') return kTvxSearchMemoryDefault;
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long mb = strtoull(text, &end, 10);
-    // A value that is not a number of megabytes keeps the default.
-    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || mb > (UINT64_MAX >> 20))
-        return kTvxSearchMemoryDefault;
-    return static_cast<uint64_t>(mb) << 20;
-}
+uint64_t TvxSearchMemoryLimit() { return hostSearchMemoryLimit(); }
 
 bool TvxIsMemoryLimitRefusal(const TvxErrorInfo* error) {
     if (error == nullptr) return false;

@@ -118,11 +118,9 @@ struct TvxSearchResult {
 uint32_t TvxDoSearch(const TvxSearchRequest* request, TvxSearchResult* result, TvxErrorInfo* error);
 
 /* The working memory one search may hold (the engine's limit, in bytes):
- * the megabytes the server process's environment variable
- * TVX_SEARCH_MEMORY_MB gives, 0 for no limit, else 256 MB. A search past
- * it fails with TVX0360E and SQLSTATE 54000. */
-constexpr const char* kTvxSearchMemoryVariable = "TVX_SEARCH_MEMORY_MB";
-constexpr uint64_t kTvxSearchMemoryDefault = uint64_t{256} << 20;
+ * the server's setting xdqhost.search_work_mem at the call (the session
+ * services of host_session.h; 256 MB without a server), 0 for no limit.
+ * A search past it fails with TVX0360E and SQLSTATE 54000. */
 constexpr char kTvxMemoryLimitSqlstate[] = "54000";
 uint64_t TvxSearchMemoryLimit();
 /* Whether the error is a search's refusal at its memory limit. */

@@ -1,19 +1,21 @@
 // What killed runs of an index's commands leave on a partition: the create's
 // temporary configuration "<identifier>.TMP", files written beside their
-// target ("<identifier>.mdx.tmp", ".zolcopy.<identifier>.ini.XXXXXX" of a
-// copy cut short), the engine files of an index whose drop was killed, and
-// the work files in "TMP_<identifier>". Every file of an index is named
-// after its identifier, which no other index of the directory shares, so
-// once the index itself is gone, everything of that name is a leftover.
-// The engine's runs also leave what is not named so (a temporary index, its
-// work files): the engine settles those itself (HVK_removeLeftovers) before
-// the names are removed.
+// target under a name that begins with the target's, the engine files of an
+// index whose drop was killed, and the work files in "TMP_<identifier>".
+// Every file of an index is named after its identifier, which no other
+// index of the directory shares, so once the index itself is gone,
+// everything of that name is a leftover. Two layers below leave what is not
+// named so, and each tells its own: a copy cut short (the platform's copy,
+// winIsCopyTemporary) and the engine's runs (a temporary index, its work
+// files), which the engine settles itself (HVK_removeLeftovers) before the
+// names are removed.
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "hvkapi.h"
 #include "tvxftidx.h"
+#include "win/win_file.h"
 
 namespace {
 
@@ -63,7 +65,8 @@ unsigned TvxFullTextIndex::removeLeftovers(TvxError& error) {
         for (const auto& entry : fs::directory_iterator(directory, ec)) {
             const std::string name = entry.path().filename().string();
             if (name.rfind(ivIndexIdentifier, 0) == 0 ||
-                name.rfind(".zolcopy." + ivIndexIdentifier, 0) == 0 || name == "TMP_" + ivIndexIdentifier)
+                winIsCopyTemporary(name.c_str(), ivIndexIdentifier.c_str()) != 0 ||
+                name == "TMP_" + ivIndexIdentifier)
                 found.push_back(entry.path());
         }
         if (ivWorkDirectory == ivIndexDirectory) break;

@@ -52,6 +52,7 @@
 #include "utils/syscache.h"
 
 #include "xdqadapter_cache.h"
+#include "xdqadapter_memory.h"
 #include "xdqadapter_routine.h"
 
 #define ACCESS_NAME_MAX 64 /* a longer name is never an index's */
@@ -286,7 +287,8 @@ static int32 cancel_service(void) { return QueryCancelPending || ProcDiePending 
 static uint32_t user_service(void) { return (uint32_t)GetUserId(); }
 
 void xdq_access_offer_services(void* library) {
-    static const HostSessionServices services = {cancel_service, access_service, user_service};
+    static const HostSessionServices services = {cancel_service, access_service, user_service,
+                                                 xdq_search_memory_kb};
     void (*set)(const HostSessionServices*) =
         (void (*)(const HostSessionServices*))dlsym(library, "hostSetSessionServices");
     if (set != NULL) set(&services);

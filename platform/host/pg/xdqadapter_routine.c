@@ -63,6 +63,7 @@
 #include "xdqadapter_access.h"
 #include "xdqadapter_cache.h"
 #include "xdqadapter_columns.h"
+#include "xdqadapter_memory.h"
 #include "xdqadapter_partition.h"
 #include "xdqadapter_routine.h"
 
@@ -1082,6 +1083,7 @@ static void xdq_executor_end(QueryDesc* queryDesc) {
 void _PG_init(void);
 void _PG_init(void) {
     xdq_partition_define();
+    xdq_search_memory_define();
     previousExecutorStart = ExecutorStart_hook;
     ExecutorStart_hook = xdq_executor_start;
     previousExecutorRun = ExecutorRun_hook;

@@ -43,16 +43,17 @@ constexpr int32_t kKeyLength = 256; /* the index's MaxDocumentIDLength */
 
 // The host's server as these tests play it: who may search (every index,
 // unless a test says otherwise), the instance its database belongs to (the
-// newest living world's, unless a test says otherwise), the current user and the
+// newest living world's, unless a test says otherwise), the current user, the
 // cancel test (never answers, unless a test names the ask at which it
-// starts to). Installed at its first use; a test that changes it resets it.
-// A world makes the instance its own while it lives.
+// starts to) and the search memory setting (its default). Installed at its first use; a test that changes it
+// resets it. A world makes the instance its own while it lives.
 class TestServer {
 public:
     static TestServer& get() {
         static TestServer* server = [] {
             auto* made = new TestServer;
-            const HostSessionServices services{&TestServer::cancel, &TestServer::access, &TestServer::user};
+            const HostSessionServices services{&TestServer::cancel, &TestServer::access, &TestServer::user,
+                                               &TestServer::searchMemory};
             hostSetSessionServices(&services);
             return made;
         }();
@@ -75,6 +76,7 @@ public:
     std::string lastName;
     std::string instancePath, instanceName;
     uint32_t currentUser = 10;
+    int64_t searchMemoryKb = HOST_SEARCH_MEMORY_DEFAULT_KB;  // the setting's kB
 
     int32_t cancelAt = 0;  // 0: never
     int32_t cancelAsks = 0;
@@ -108,6 +110,7 @@ private:
         return 0;
     }
     static uint32_t user() { return get().currentUser; }
+    static int64_t searchMemory() { return get().searchMemoryKb; }
 };
 
 // An XML document holds its body in the field "body"; a plain-text one is

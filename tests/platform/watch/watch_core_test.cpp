@@ -1,5 +1,6 @@
-// The directory watch's mechanism: the walk over a directory's ancestors,
-// the readiness test, and the reading of the queue event by event.
+// The directory watch's mechanism: the walk over a directory's ancestors
+// and the watches set up over it, the readiness test, and the reading of
+// the queue event by event.
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -197,11 +198,13 @@ TEST(WatchCore, AChangeIsQueuedInsideTheCallThatMadeIt) {
     const tvxwatch::Calls real = {nullptr, nullptr, nullptr};
     ASSERT_TRUE(tvxwatch::open(real, fd, ep));
     int wd = -1;
-    ASSERT_TRUE(tvxwatch::walkAncestors(scratch.path(), [&](const std::string& path, bool last) {
-        wd = inotify_add_watch(fd, path.c_str(),
-                               (last ? tvxwatch::kChange : tvxwatch::kAncestor) | tvxwatch::kDirectory);
-        return wd >= 0;
+    int ancestors = 0;
+    ASSERT_TRUE(tvxwatch::watchDirectory(fd, scratch.path(), 0, [&](int w, bool last) {
+        if (last) wd = w;
+        ancestors += !last;
+        return true;
     }));
+    EXPECT_EQ(ancestors, 1);  // /tmp
     EXPECT_EQ(0, tvxwatch::queued(real, ep));
     std::ofstream(scratch.path() + "/made") << "x";
     EXPECT_EQ(1, tvxwatch::queued(real, ep));
@@ -213,6 +216,24 @@ TEST(WatchCore, AChangeIsQueuedInsideTheCallThatMadeIt) {
               }));
     EXPECT_EQ(std::vector<std::string>{"made"}, names);
     EXPECT_EQ(0, tvxwatch::queued(real, ep));
+
+    // An entry's watch sees its own change; a link on the way to a
+    // directory, or a stop said by the caller, ends the set-up.
+    const int entry = tvxwatch::watchEntry(fd, (scratch.path() + "/made").c_str(), 0);
+    ASSERT_GE(entry, 0);
+    std::ofstream(scratch.path() + "/made", std::ios::app) << "y";
+    int changed = 0;
+    tvxwatch::drain(real, fd, [&](int w, uint32_t mask, const char*, size_t n) {
+        changed += w == entry && n == 0 && (mask & IN_MODIFY) != 0;
+        return true;
+    });
+    EXPECT_GT(changed, 0);
+    ASSERT_EQ(::symlink(scratch.path().c_str(), (scratch.path() + "/link").c_str()), 0);
+    EXPECT_FALSE(tvxwatch::watchDirectory(fd, scratch.path() + "/link", 0, [](int, bool) { return true; }));
+    EXPECT_EQ(errno, ENOTDIR);
+    int asked = 0;
+    EXPECT_FALSE(tvxwatch::watchDirectory(fd, scratch.path(), 0, [&](int, bool) { return ++asked < 0; }));
+    EXPECT_EQ(asked, 1);
     tvxwatch::close(fd, ep);
     EXPECT_EQ(-1, fd);
 }

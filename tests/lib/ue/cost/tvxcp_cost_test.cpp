@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -340,6 +341,35 @@ TEST_F(CostTestMode, ExpectedCardinalityAndReturnedValues) {
     p = refused.run();
     EXPECT_EQ(planOf(p).primaryKey, 'N');
     EXPECT_TRUE(p.accepted.empty());
+}
+
+// EXPECT_CARDINALITY is also the total of documents, a 32-bit count: a
+// value that no such count holds fails the first call, which keeps nothing
+// and says why in the test file; the largest that fits plans.
+TEST_F(CostTestMode, AnExpectedCardinalityBeyondACountFailsTheFirstCall) {
+    const struct {
+        const char* value;
+        int32_t rc;
+    } cases[] = {{"1e10", 102}, {"2147483648", 102}, {"-2147483904", 102}, {"nan", 102},
+                 {"inf", 102},  {"-inf", 102},       {"2147483520", 0},    {"-2147483648", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        Optimization o;
+        o.argument = std::string("@FILE=expect,EXPECT_CARDINALITY=") + c.value + "@\"apple\"";
+        const int64_t before = hostMemBlocksInUse();
+        const int32_t rc = o.call(HOST_COST_CALL_FIRST);
+        ASSERT_EQ(rc, c.rc);
+        const bool said = file("expect").find("Cost-Function: EXPECT_CARDINALITY(") != std::string::npos;
+        EXPECT_EQ(said, c.rc != 0);
+        if (rc != 0) {
+            EXPECT_EQ(hostMemBlocksInUse(), before);
+        } else {
+            EXPECT_EQ(o.plan().rc, 0);
+            EXPECT_EQ(o.call(HOST_COST_CALL_PLAN_END), 0);
+            EXPECT_EQ(o.call(HOST_COST_CALL_FINAL), 0);
+        }
+        std::remove(dir.file("expect.0000").c_str());
+    }
 }
 
 TEST_F(CostTestMode, SettingsHoldForOneOptimizationOnly) {

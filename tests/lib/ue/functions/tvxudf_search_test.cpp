@@ -620,16 +620,17 @@ TEST_F(Search, APartitionWhoseDropBeganIsNeverSearched) {
     EXPECT_EQ(after.keySet(), before.keySet());
 }
 
-// A search whose working memory would pass the limit of the server
-// process's setting fails with its own error and SQLSTATE 54000, leaving
-// nothing behind; without the setting (256 MB) or with 0 (none) the same
-// search answers.
+// A search whose working memory would pass the limit of the server's
+// setting fails with its own error and SQLSTATE 54000, leaving nothing
+// behind; with the default (256 MB), a larger limit or 0 (none) the same
+// search answers. The setting is read at each search.
 TEST_F(Search, TheWorkingMemoryLimitEndsASearchThatWouldPassIt) {
     std::string wide;
     for (int i = 0; i < 20; ++i) wide += std::string(i > 0 ? " | " : "") + "\"zeta\" & \"zeta\"";
     const int64_t before = hostMemBlocksInUse();
-    ASSERT_EQ(setenv(kTvxSearchMemoryVariable, "1", 1), 0);
-    {
+    uetest::TestServer& server = uetest::TestServer::get();
+    for (const auto& [kb, shown] : {std::pair<int64_t, const char*>{1024, "1MB"}, {1536, "1536kB"}}) {
+        server.searchMemoryKb = kb;
         Result r;
         run(r, wide.c_str(), 0, 0, kTvxMaskMatch, 0, false);
         EXPECT_EQ(r.rc, 1u);
@@ -637,19 +638,21 @@ TEST_F(Search, TheWorkingMemoryLimitEndsASearchThatWouldPassIt) {
         EXPECT_EQ(r.hits, nullptr);
         EXPECT_EQ(r.sqlstate, "54000");
         EXPECT_NE(r.message.find("TVX0360E"), std::string::npos) << r.message;
-        EXPECT_NE(r.message.find("limit of 1 MB (TVX_SEARCH_MEMORY_MB)"), std::string::npos) << r.message;
+        EXPECT_NE(r.message.find(std::string("limit of ") + shown + " (xdqhost.search_work_mem)"),
+                  std::string::npos)
+            << r.message;
     }
     EXPECT_EQ(world->locksHeld(), 0u);
     EXPECT_EQ(hostMemBlocksInUse(), before);
-    for (const char* setting : {"0", "", "not a number"}) {
-        SCOPED_TRACE(setting);
-        ASSERT_EQ(setenv(kTvxSearchMemoryVariable, setting, 1), 0);
+    for (const int64_t kb : {int64_t{HOST_SEARCH_MEMORY_DEFAULT_KB}, int64_t{1} << 30, int64_t{0}}) {
+        SCOPED_TRACE(kb);
+        server.searchMemoryKb = kb;
         Result r;
         run(r, wide.c_str(), 0, 0, kTvxMaskMatch, 0, false);
         EXPECT_EQ(r.rc, 0u) << r.outcome;
         EXPECT_EQ(r.count, 1);
     }
-    unsetenv(kTvxSearchMemoryVariable);
+    server.searchMemoryKb = HOST_SEARCH_MEMORY_DEFAULT_KB;
     EXPECT_EQ(TvxSearchMemoryLimit(), uint64_t{256} << 20);
 }
 
