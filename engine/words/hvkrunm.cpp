@@ -808,8 +808,7 @@ bool aloneHits(RunState* s, int32_t D, HvkStatus* status) {
         Characters chars(*s, q);
         for (int32_t l = q + 1; l <= last; ++l)
             if (chars.upTo(l) == u) {
-                while (l < last && !startsCharacter(*s, l + 1)) ++l;
-                s->hits.push_back(Hit{q, l - q + 1});
+                s->hits.push_back(Hit{q, throughCharacter(*s, l, last) - q + 1});
                 break;
             }
     }
