@@ -19,7 +19,7 @@ DuvClNormalizerHandle::DuvClNormalizerHandle(DuvTyIndexSearchHandle hIndexSearch
                                              const char* pszLanguage)
     : iv_hIndexSearch(hIndexSearch),
       iv_pclErrorInfo(hIndexSearch->getErrorInfo()),
-      iv_clLanguage(languageOf(pszLanguage)),
+      iv_clLanguage(languageFor(pszLanguage)),
       iv_clCCSID(static_cast<ZolClCCSID::ZolEnCCSID>(usCCSID)),
       iv_pclNormalizer(createFor(iv_clLanguage)) {}
 
@@ -31,16 +31,21 @@ bool DuvClNormalizerHandle::isThai(const char* pszLanguage) {
 }
 
 DuvClNormalizer& DuvClNormalizerHandle::obtainNormalizer(const char* pszLanguage) {
-    const bool fThai = isThai(pszLanguage);
+    const ZolClLanguage clLanguage = languageFor(pszLanguage);
+    const bool fThai = clLanguage.getLanguage() == s_lThai;
     const bool fCurrentThai = (iv_pclNormalizer->getFlags() & DuvClNormalizer::FLAG_THAI) != 0;
     if (fThai != fCurrentThai) {
-        const ZolClLanguage clLanguage = languageOf(pszLanguage);
         DuvClNormalizer* pclNew = createFor(clLanguage);
         DuvClNormalizer::destroy(iv_pclNormalizer);
         iv_pclNormalizer = pclNew;
         iv_clLanguage = clLanguage;
     }
     return *iv_pclNormalizer;
+}
+
+ZolClLanguage DuvClNormalizerHandle::languageFor(const char* pszLanguage) const {
+    if (pszLanguage != nullptr && pszLanguage[0] != '\0') return languageOf(pszLanguage);
+    return iv_hIndexSearch->getIndex()->getConfig()->getStopwordLanguage();
 }
 
 ZolClLanguage DuvClNormalizerHandle::languageOf(const char* pszLanguage) {

@@ -720,8 +720,9 @@ DUV_CAPI DuvEnReturnCode duvAttributeMapNumber(DuvTyIndexSearchHandle hIndexSear
  * Texts normalized the way the index of an index-search handle stores its
  * words (its Unicode normalization, umlaut and accent options), for a CCSID
  * and a language; a language beginning with "th" (any case) gets Thai word
- * separation. Made on an index-search handle, which must outlive it, and
- * reporting into its error information. */
+ * separation, and no language (null or empty) is the language of the
+ * index's configuration. Made on an index-search handle, which must outlive
+ * it, and reporting into its error information. */
 
 DUV_HANDLE(DuvClNormalizerHandle, DuvTyNormalizerHandle);
 

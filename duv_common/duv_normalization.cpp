@@ -31,15 +31,17 @@ struct Plan {
     bool fUmlautNormalization;
 };
 
-Plan planFor(const DuvStNormalizationOptions& options, const ZolClCCSID& ccsid,
-             const ZolClLanguage& language) {
+// Text of every code page is compared in one form: the text is UTF-16 by
+// now, and a document and the terms that search it may come in different
+// code pages, one of which holds a character composed and the other
+// decomposed. The CCSID chooses nothing.
+Plan planFor(const DuvStNormalizationOptions& options, const ZolClLanguage& language) {
     if (language.getLanguage() == s_lThai) return {DuvClNormalizer::FLAG_THAI, UNORM_NONE, false, false};
     if (options.lUnicodeNormalization < 0 || options.lUnicodeNormalization > 2) {
         DuvClException clException(DuvEnReasonCode_Index_ini_file_invalid_option_data, nullptr);
         DUV_THROW(clException);
     }
-    const bool fUnicodeText = ccsid.isUCS2() || ccsid.getNumber() == ZolClCCSID::CCSID_UTF8;
-    const int32_t lMode = fUnicodeText ? options.lUnicodeNormalization : 0;
+    const int32_t lMode = options.lUnicodeNormalization;
     const bool fTable = options.fUmlautNormalization || options.fAccentRemoval;
     Plan stPlan{0, UNORM_NONE, options.fAccentRemoval, options.fUmlautNormalization};
     if (lMode != 0) {
@@ -325,14 +327,14 @@ bool isBuiltFor(const DuvClNormalizer& normalizer, const Plan& stPlan) {
 
 DuvClNormalizer::~DuvClNormalizer() = default;
 
-DuvClNormalizer* DuvClNormalizer::create(const DuvStNormalizationOptions& options, const ZolClCCSID& ccsid,
+DuvClNormalizer* DuvClNormalizer::create(const DuvStNormalizationOptions& options, const ZolClCCSID&,
                                          const ZolClLanguage& language) {
-    return build(planFor(options, ccsid, language));
+    return build(planFor(options, language));
 }
 
-DuvClNormalizer* DuvClNormalizer::renew(const DuvStNormalizationOptions& options, const ZolClCCSID& ccsid,
+DuvClNormalizer* DuvClNormalizer::renew(const DuvStNormalizationOptions& options, const ZolClCCSID&,
                                         const ZolClLanguage& language, DuvClNormalizer* pclCurrent) {
-    const Plan stPlan = planFor(options, ccsid, language);
+    const Plan stPlan = planFor(options, language);
     if (pclCurrent != nullptr && isBuiltFor(*pclCurrent, stPlan)) return pclCurrent;
     DuvClNormalizer* pclNew = build(stPlan);
     destroy(pclCurrent);

@@ -6,7 +6,10 @@
  *
  * A language is Thai when its first two characters are "th" in any case;
  * the handle then holds language "th" itself when the string is no valid
- * Thai code ("thai"), so that its normalizer and its choice agree. */
+ * Thai code ("thai"), so that its normalizer and its choice agree. A call
+ * that names no language (null or empty) takes the index's: the language
+ * of its configuration (StopwordLanguage), which its documents came with,
+ * so that a term is separated into words as the index's text was. */
 #ifndef DUV_NORMHANDLE_H
 #define DUV_NORMHANDLE_H
 
@@ -40,6 +43,7 @@ public:
 
 private:
     static ZolClLanguage languageOf(const char* pszLanguage);
+    ZolClLanguage languageFor(const char* pszLanguage) const;
     DuvClNormalizer* createFor(const ZolClLanguage& language) const;
 
     DuvTyIndexSearchHandle iv_hIndexSearch;

@@ -5,9 +5,11 @@
  * table): a plain copy (0); NFC or NFKC through ICU (1); the mapping table
  * (4), which removes accents and expands umlauts and ligatures from U+00C0
  * to U+0233; both (5); and, for Thai text, word separation (2). Which kind
- * a text gets follows from the index's options, the text's CCSID (Unicode
- * normalization only for UCS-2 and 1208) and its language (Thai whatever
- * the options).
+ * a text gets follows from the index's options and the text's language
+ * (Thai whatever the options); the Unicode normalization applies to text of
+ * every CCSID, since a document and the terms that search it may come in
+ * code pages of which one holds a character composed, the other
+ * decomposed.
  *
  * normalize writes at most the capacity, lowers the remaining source count
  * by what it consumed and returns the units written; what does not fit

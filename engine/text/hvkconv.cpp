@@ -871,8 +871,8 @@ void u8Cell(const uint8_t* p, const uint8_t* e, HvkCont* cont, int ctl, const Hv
         } else if (s >= 0x84 && s <= 0x87) {
             set(b, s, t, 3);
         } else {  // 0xB8..0xBF
-            const uint8_t* c = hvk_u8_e1ext + ((s - 0xB8) * 64 + (t - 0x80)) * 2;
-            set(s, c[0], c[1], 3);
+            const uint8_t* c = hvk_u8_e1ext + ((s - 0xB8) * 64 + (t - 0x80)) * 3;
+            set(c[0], c[1], c[2], 3);
         }
         return;
     }

@@ -442,6 +442,44 @@ void hvk_CpFullStopBytes(const HvkCpDesc* d, uint8_t* firsts, uint8_t* seconds) 
 
 // ---------------------------------------------------------------- Korean
 
+uint8_t hvk_U8CellCluster(const uint8_t* c) {
+    if (c[1] == 0xFF && c[2] == 0xFF) {
+        if (c[0] < 0x80 || c[0] > 0xBF) return 0;
+        uint8_t k = HVK_CLUSTER_EXTEND;
+        if (c[0] == 0x87) k |= HVK_CLUSTER_RI_SECOND;
+        if (c[0] >= 0xA6) k |= HVK_CLUSTER_RI_THIRD;
+        return k;
+    }
+    // Three-byte characters keep their bytes from 0xE2 on.
+    if (c[0] < 0xE2 || c[0] > 0xEF || (c[1] & 0xC0) != 0x80 || (c[2] & 0xC0) != 0x80) return 0;
+    const unsigned cp = (c[0] & 0x0Fu) << 12 | (c[1] & 0x3Fu) << 6 | (c[2] & 0x3Fu);
+    if (cp == 0x200D) return HVK_CLUSTER_EXTEND | HVK_CLUSTER_ZWJ;
+    unsigned lo = 0, hi = hvk_u8_extend_count;
+    while (lo < hi) {
+        const unsigned mid = (lo + hi) / 2;
+        const unsigned v = static_cast<unsigned>(hvk_u8_extend[2 * mid] << 8 | hvk_u8_extend[2 * mid + 1]);
+        if (v == cp) return HVK_CLUSTER_EXTEND;
+        if (v < cp)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return 0;
+}
+
+int32_t hvk_U8LegacyForms(const uint8_t* cell, uint8_t (*forms)[3], int32_t max) {
+    int32_t n = 0;
+    for (unsigned i = 0; i < hvk_u8_legacy_count && n < max; ++i) {
+        const uint8_t* e = hvk_u8_legacy + 4 * i;
+        if (e[0] != cell[0] || e[1] != cell[1]) continue;
+        forms[n][0] = e[2];
+        forms[n][1] = e[3];
+        forms[n][2] = cell[2];
+        ++n;
+    }
+    return n;
+}
+
 bool hvk_CpIsKoreanCapable(const HvkCpDesc* d) {
     int n = d->cp_number;
     return n == 3 || n == 13 || n == 34 || n == 37;

@@ -108,6 +108,23 @@ bool hvk_CpIsFullStop(const HvkCpDesc* d, const uint8_t* cell);
 void hvk_CpFullStopBytes(const HvkCpDesc* d, uint8_t* firsts, uint8_t* seconds);
 bool hvk_CpIsKoreanCapable(const HvkCpDesc* d);
 
+// What a three-byte cell is to the character a reader sees.
+enum : uint8_t {
+    // It continues the character before it: a mark, a joiner, a variation
+    // selector, or a later cell of a four-byte character outside plane 2.
+    HVK_CLUSTER_EXTEND = 1,
+    // The zero-width joiner: the character after it joins the one before.
+    HVK_CLUSTER_ZWJ = 2,
+    // The second and the third cell of a regional indicator.
+    HVK_CLUSTER_RI_SECOND = 4,
+    HVK_CLUSTER_RI_THIRD = 8,
+};
+uint8_t hvk_U8CellCluster(const uint8_t* cell);
+// The cells of three bytes under which indexes built before letters of one
+// case folding shared a cell hold the letter of this cell (its class
+// kept), up to max; their number.
+int32_t hvk_U8LegacyForms(const uint8_t* cell, uint8_t (*forms)[3], int32_t max);
+
 // One syllable-unit record of a Korean word.
 struct HvkKoreanUnit {
     int32_t used;

@@ -8,8 +8,16 @@ extern const unsigned char hvk_u8_two[30 * 64 * 3];    // leads 0xC2..0xDF x sec
 extern const unsigned char hvk_u8_e0tib[4 * 64 * 3];   // 0xE0 0xBC..0xBF x third
 extern const unsigned char hvk_u8_e1mong[3 * 64 * 3];  // 0xE1 0xA0..0xA2 x third
 extern const unsigned char hvk_u8_e183[64 * 3];        // 0xE1 0x83 x third
-extern const unsigned char hvk_u8_e1ext[8 * 64 * 2];   // 0xE1 0xB8..0xBF x third: (third, class)
-extern const unsigned char hvk_u8_ef[5 * 64 * 3];      // 0xEF 0xB9, 0xBC..0xBF x third
+extern const unsigned char hvk_u8_e1ext[8 * 64 * 3];   // 0xE1 0xB8..0xBF x third
+// Pairs (new first two bytes, old first two bytes) of the letters that case
+// folding moved, sorted.
+extern const unsigned hvk_u8_legacy_count;
+extern const unsigned char hvk_u8_legacy[];
+// Code points (big-endian, sorted) of the three-byte characters that
+// continue the character before them.
+extern const unsigned hvk_u8_extend_count;
+extern const unsigned char hvk_u8_extend[];
+extern const unsigned char hvk_u8_ef[5 * 64 * 3];  // 0xEF 0xB9, 0xBC..0xBF x third
 
 // ASCII tables (0x20..0x7F, two-byte cells) of the ASCII-based double-byte
 // code pages; 4 and 9 share the GBK table.

@@ -46,15 +46,20 @@ bool emptyChar(const uint8_t* m, int32_t w) {
     return true;
 }
 
-// Whether a word-class text of three-byte cells holds an I or i and a
-// letter of the Latin Extended-A block (lead byte 0xC4 or 0xC5).
-bool heldInTurkishForms(const uint8_t* text, int32_t len, int32_t cw) {
+// Whether older indexes may hold a word-class text of three-byte cells
+// under other cells: one with an I or i and a letter of the Latin
+// Extended-A block (lead byte 0xC4 or 0xC5) in its Turkish forms, one with
+// a letter that case folding moved onto another letter's cell under that
+// letter's own.
+bool heldInOlderForms(const uint8_t* text, int32_t len, int32_t cw) {
     if (cw != 3) return false;
     bool plainI = false, extended = false;
     for (const uint8_t* c = text; c + 3 <= text + len; c += 3) {
         if (c[2] < HVK_CLS_UPPER || c[2] > HVK_CLS_NOCASE) continue;
         plainI = plainI || (c[0] == '!' && c[1] == 'I');
         extended = extended || c[0] == 0xC4 || c[0] == 0xC5;
+        uint8_t forms[2][3];
+        if (hvk_U8LegacyForms(c, forms, 2) > 0) return true;
     }
     return plainI && extended;
 }
@@ -944,12 +949,12 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
             kl += cw;
         }
         const bool stemmed = p.masked != 'Y' && !estimate && word->stem_len != nullptr && p.len / cw >= 3;
-        // Indexes of code page 34 built before I and i kept their own cells
-        // hold those of a word with a Latin Extended-A letter in their
-        // Turkish forms: the mask walk finds such a word under every form.
-        const bool turkish = p.masked != 'Y' && !stemmed && leadUsed == 0 && trailUsed == 0 &&
-                             heldInTurkishForms(p.text, p.len, cw);
-        const bool filter = p.masked != 'Y' && !stemmed && !turkish;
+        // Older indexes may hold the word under other cells (Turkish forms,
+        // letters before case folding shared their cells): the mask walk
+        // finds it under every form.
+        const bool older = p.masked != 'Y' && !stemmed && leadUsed == 0 && trailUsed == 0 &&
+                           heldInOlderForms(p.text, p.len, cw);
+        const bool filter = p.masked != 'Y' && !stemmed && !older;
         // The plain walk's entries depend on the key alone: a held open
         // remembers them.
         uint32_t knownLen = 0;
@@ -979,7 +984,7 @@ void hvk_ExactMix(const HvkExactWord* word, HvkWordResult* w, HvkOpenPart* main,
         tmp.entries = ctx->scratch;
         ctx->scratch = nullptr;
         const HvkExactWord* accept = nullptr;
-        if (turkish) {
+        if (older) {
             const uint8_t none[6] = {};
             hvk_XIndexMaskMatch(key, kl, cw, xpart, none, none, &tmp, word->test_mark, ctx->interrupt,
                                 status);

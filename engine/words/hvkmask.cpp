@@ -16,7 +16,7 @@
 namespace {
 
 // The most forms one pattern character stands for: itself and its two
-// Turkish forms.
+// Turkish forms, or the two cells older indexes held its letters under.
 constexpr int32_t kForms = 3;
 
 struct Piece {
@@ -61,14 +61,15 @@ void toXIndexCell(const uint8_t* c, int32_t width, int32_t w, uint8_t* d) {
     d[1] = static_cast<uint8_t>((c[1] & 0x3f) | ((c[2] % 6) << 6));
 }
 
-// The forms under which the vocabulary may hold an I or i cell of a
-// pattern, besides the cell itself: indexes of code page 34 built before
-// I and i kept their own cells gave those of a word holding a Latin
-// Extended-A letter their Turkish forms (I dotless i's letter, i dotted
-// I's), and a mask may stand for that letter.
-int32_t turkishForms(const uint8_t* c, uint8_t forms[2][3]) {
+// The forms under which the vocabulary may hold a cell of a pattern,
+// besides the cell itself. Indexes of code page 34 built before I and i
+// kept their own cells gave those of a word holding a Latin Extended-A
+// letter their Turkish forms (I dotless i's letter, i dotted I's), and a
+// mask may stand for that letter; indexes built before letters of one case
+// folding shared a cell hold some under cells of their own.
+int32_t olderForms(const uint8_t* c, uint8_t forms[2][3]) {
     const uint8_t cls = c[2];
-    if (c[0] != '!' || c[1] != 'I') return 0;
+    if (c[0] != '!' || c[1] != 'I') return hvk_U8LegacyForms(c, forms, 2);
     int32_t n = 0;
     if (cls == HVK_CLS_UPPER || cls == HVK_CLS_NOCASE) {
         forms[n][0] = 0xC4, forms[n][1] = 0xB1, forms[n][2] = cls;
@@ -159,9 +160,9 @@ void hvk_XIndexMaskMatch(const uint8_t* pattern, int32_t len, int32_t width, Hvk
         }
         toXIndexCell(c, width, w, form(i, 0));
         if (width != 3) continue;
-        uint8_t turkish[2][3];
-        const int32_t k = turkishForms(c, turkish);
-        for (int32_t f = 0; f < k; ++f) toXIndexCell(turkish[f], width, w, form(i, 1 + f));
+        uint8_t older[2][3];
+        const int32_t k = olderForms(c, older);
+        for (int32_t f = 0; f < k; ++f) toXIndexCell(older[f], width, w, form(i, 1 + f));
         formCount[static_cast<size_t>(i)] += k;
     }
     auto at = [&](int32_t i) { return form(i, 0); };

@@ -108,12 +108,20 @@ void release(HvkWordResult* w, HvkOpenPart* part, HvkStatus* status) {
 void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkOpenPart* part1,
                 HvkResultOut* ctx, HvkStatus* status, int estimate) {
     const int32_t cw = part0->info.cellSize;
+    HvkSearchWord trimmed;
+    if (hvk_RunMaskTrim(word, cw, &trimmed)) word = &trimmed;
     if (const int runs = hvk_RunMaskKind(word, cw); runs != 0) {
         hvk_RunMaskOpen(word, runs, w, part0, part1, ctx, status, estimate);
         return;
     }
-    HvkSearchWord trimmed;
-    if (hvk_RunMaskTrim(word, cw, &trimmed)) word = &trimmed;
+    hvk_WordRoadOpen(word, w, part0, part1, ctx, status, estimate);
+}
+
+}  // namespace
+
+void hvk_WordRoadOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkOpenPart* part1,
+                      HvkResultOut* ctx, HvkStatus* status, int estimate) {
+    const int32_t cw = part0->info.cellSize;
     const HvkExactWord* ex = &word->ex;
     uint8_t* text = const_cast<uint8_t*>(ex->text);
     const uint8_t* end = ex->text + ex->len;
@@ -144,8 +152,6 @@ void searchWord(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0,
     }
     hvk_PlainWordOpen(word, w, part0, ctx, status, estimate);
 }
-
-}  // namespace
 
 void hvk_PlainWordOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkResultOut* ctx,
                        HvkStatus* status, int estimate) {

@@ -28,6 +28,12 @@ struct HvkSearchWord {
 void hvk_PlainWordOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkResultOut* ctx,
                        HvkStatus* status, int estimate);
 
+/* A word by the road its text chooses, the masks beside run characters
+ * aside (hvkrunm): segmented words to exact or fuzzy matching, the others
+ * as hvk_PlainWordOpen takes them. */
+void hvk_WordRoadOpen(const HvkSearchWord* word, HvkWordResult* w, HvkOpenPart* part0, HvkOpenPart* part1,
+                      HvkResultOut* ctx, HvkStatus* status, int estimate);
+
 /* 1 when a segmented word goes to fuzzy matching, 0 for exact matching. */
 int hvk_WordNeedsFuzzy(const HvkSearchWord* word, int32_t width, HvkStatus* status);
 

@@ -76,7 +76,7 @@ struct Case {
     std::u16string source, expected;
 };
 
-// Unicode normalization only for UCS-2 and UTF-8 text; the table removes
+// Unicode normalization for text of every CCSID; the table removes
 // accents and expands umlauts as its two options say; NFKC chunks of two
 // units are not looked up in the table, one-unit chunks are.
 TEST_F(NormalizerApiTest, ProcessNormalizesAsTheIndexConfigurationSays) {
@@ -85,8 +85,8 @@ TEST_F(NormalizerApiTest, ProcessNormalizesAsTheIndexConfigurationSays) {
         {"UnicodeNormalization=NONE\n", kUtf8, u"e\u0301\u00E9", u"e\u0301\u00E9"},
         {"UnicodeNormalization=NFC\n", kUtf8, u"e\u0301\uFB01", u"\u00E9\uFB01"},
         {"UnicodeNormalization=NFC\n", kUcs2, u"A\u0308x", u"\u00C4x"},
-        {"UnicodeNormalization=NFC\n", kPc850, u"e\u0301", u"e\u0301"},
-        {"UnicodeNormalization=NFC\nAccentRemoval=ON\n", kPc850, u"\u00E9e\u0301", u"ee\u0301"},
+        {"UnicodeNormalization=NFC\n", kPc850, u"e\u0301", u"\u00E9"},
+        {"UnicodeNormalization=NFC\nAccentRemoval=ON\n", kPc850, u"\u00E9e\u0301", u"ee"},
         {"AccentRemoval=ON\n", kUtf8, u"\u00C0\u00C4\u00E9", u"A\u00C4e"},
         {"UmlautNormalization=ON\n", kUtf8, u"\u00E4\u00DF\u00E9\u00C5", u"aess\u00E9Aa"},
         {"UnicodeNormalization=NFKC\n", kUtf8, u"\uFB01\u00C4", u"fi\u00C4"},

@@ -49,9 +49,9 @@ TEST(DuvNormalizer, KindsAndResults) {
         U16 expected;
         size_t left;
     } cases[] = {
-        {"NFC asked, CCSID 850: the table alone", 1, false, true, 850, "en", 4, 3, u"caf\u00e9", 8, u"cafe",
-         0},
-        {"NFC asked, CCSID 850, no mapping: a copy", 1, false, false, 850, "en", 0, 1, u"caf\u00e9", 8,
+        {"NFC asked, CCSID 850: NFC and the table", 1, false, true, 850, "en", 5, 3, u"cafe\u0301", 8,
+         u"cafe", 0},
+        {"NFC asked, CCSID 1258, no mapping: NFC", 1, false, false, 1258, "en", 1, 3, u"cafe\u0301", 8,
          u"caf\u00e9", 0},
         {"accents alone", 0, false, true, 1208, "en", 4, 3, u"\u00c0\u00c4", 8, u"A\u00c4", 0},
         {"umlauts alone", 0, true, false, 1208, "en", 4, 3, u"\u00e4\u00df\u00e9", 8, u"aess\u00e9", 0},
@@ -111,9 +111,10 @@ TEST(DuvNormalizer, RenewKeepsOnlyTheKindCreateWouldBuild) {
     DuvClNormalizer* kept = current;
     current = DuvClNormalizer::renew(nfcTable, ccsid(13488), ZolClLanguage("de"), current);
     EXPECT_EQ(kept, current);
-    // A CCSID without Unicode normalization after a Unicode document: the table alone.
+    // Another CCSID after a Unicode document: text of every CCSID is
+    // normalized, the same normalizer stays.
     current = DuvClNormalizer::renew(nfcTable, ccsid(850), ZolClLanguage("en"), current);
-    EXPECT_EQ(4u, current->getFlags());
+    EXPECT_EQ(kept, current);
     // Other table options: a new table.
     DuvClNormalizer* table = current;
     current = DuvClNormalizer::renew({1, false, true}, ccsid(850), ZolClLanguage("en"), current);

@@ -14,6 +14,16 @@
 //  - a lower-case letter folds to its upper case only where the table can
 //    hold the upper case (same lead byte, same range) and the mapping goes
 //    back; otherwise it keeps its bytes with class 2.
+//  - in the UTF-8 tables that carry case (two-byte characters, 0xE1
+//    0xB8..0xBF) letters of one simple case folding share the bytes of the
+//    folded letter's cell, each keeping its own class (final sigma with
+//    sigma, capital sharp s with sharp s); a folding into ASCII (long s)
+//    is left out. Where that moves a letter off the bytes the rule above
+//    gave it, the legacy table pairs the new bytes with the old ones, as
+//    indexes built before hold them.
+//  - cells that continue the character before them to a reader: marks and
+//    joiners of the grapheme cluster rules (Extend, ZWJ, SpacingMark) among
+//    the three-byte characters that keep their bytes.
 //  - full-width forms are found through NFKC.
 #include <unicode/uchar.h>
 #include <unicode/ucnv.h>
@@ -21,6 +31,7 @@
 #include <unicode/uscript.h>
 #include <unicode/utf8.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -236,8 +247,9 @@ unsigned asciiUpper(unsigned b) { return (b >= 'a' && b <= 'z') ? b - 32 : b; }
 
 // ---------------------------------------------------------------- UTF-8
 
-// Cell of a two-byte UTF-8 character by the rule of its lead byte.
-void twoByteCell(unsigned lead, unsigned second, unsigned char cell[3]) {
+// Cell of a two-byte UTF-8 character by the rule of its lead byte, case
+// folding aside.
+void leadRuleCell(unsigned lead, unsigned second, unsigned char cell[3]) {
     UChar32 c = static_cast<UChar32>(((lead & 0x1F) << 6) | (second & 0x3F));
     cell[0] = static_cast<unsigned char>(lead);
     cell[1] = static_cast<unsigned char>(second);
@@ -286,6 +298,63 @@ void twoByteCell(unsigned lead, unsigned second, unsigned char cell[3]) {
         }
     }
     cell[2] = static_cast<unsigned char>(cls);
+}
+
+// The first two bytes of a character's cell by the rules before case
+// folding: ASCII as '!' and its upper case, two-byte characters by their
+// lead byte, 0xE1 0xB8..0xBF by their row; false for any other character.
+bool ruleBytes(UChar32 c, unsigned char bytes[2]) {
+    if (c > 0x20 && c < 0x80) {
+        bytes[0] = '!';
+        bytes[1] = static_cast<unsigned char>(asciiUpper(static_cast<unsigned>(c)));
+        return true;
+    }
+    Bytes b = utf8(c);
+    unsigned char cell[3];
+    if (b.size() == 2 && b[0] >= 0xC2) {
+        leadRuleCell(b[0], b[1], cell);
+        bytes[0] = cell[0];
+        bytes[1] = cell[1];
+        return true;
+    }
+    if (b.size() == 3 && b[0] == 0xE1 && b[1] >= 0xB8) {
+        unsigned v = b[2];
+        if (baseClass(c, 3) == 2) {
+            UChar32 up = u_toupper(c);
+            if (up != c && u_tolower(up) == c) {
+                Bytes ub = utf8(up);
+                if (ub.size() == 3 && ub[0] == 0xE1 && ub[1] == b[1]) v = ub[2];
+            }
+        }
+        bytes[0] = b[1];
+        bytes[1] = static_cast<unsigned char>(v);
+        return true;
+    }
+    return false;
+}
+
+// Pairs of (new bytes, old bytes) where case folding moved a letter.
+std::vector<std::pair<Bytes, Bytes>> legacy;
+
+// A cased letter whose simple case folding is another letter takes the
+// bytes of that letter's cell, its class kept; the move is recorded.
+void foldCell(UChar32 c, unsigned char cell[3]) {
+    const int8_t t = u_charType(c);
+    if (t != U_UPPERCASE_LETTER && t != U_LOWERCASE_LETTER && t != U_TITLECASE_LETTER) return;
+    // A letter the rules hold as a symbol (the micro sign) stays one.
+    if (cell[2] < 1 || cell[2] > 3) return;
+    const UChar32 f = u_foldCase(c, U_FOLD_CASE_DEFAULT);
+    unsigned char bytes[2];
+    if (f == c || f < 0x80 || !ruleBytes(f, bytes)) return;
+    if (bytes[0] == cell[0] && bytes[1] == cell[1]) return;
+    legacy.push_back({Bytes{bytes[0], bytes[1]}, Bytes{cell[0], cell[1]}});
+    cell[0] = bytes[0];
+    cell[1] = bytes[1];
+}
+
+void twoByteCell(unsigned lead, unsigned second, unsigned char cell[3]) {
+    leadRuleCell(lead, second, cell);
+    foldCell(static_cast<UChar32>(((lead & 0x1F) << 6) | (second & 0x3F)), cell);
 }
 
 // Cell of a character given by three UTF-8 bytes whose table form is
@@ -355,25 +424,44 @@ void utf8Tables() {
     }
     emit("hvk_u8_e183", geo);
 
-    // 0xE1 0xB8..0xBF (Latin extended additional, Greek extended): per second
-    // byte a (third byte, class) table; lower case folds within the row.
+    // 0xE1 0xB8..0xBF (Latin extended additional, Greek extended): whole
+    // cells, (second byte, third byte, class); lower case folds within the
+    // row, and case folding may take a letter out of it.
     Bytes ext;
     for (unsigned s = 0xB8; s <= 0xBF; ++s)
         for (unsigned t = 0x80; t <= 0xBF; ++t) {
             UChar32 c = static_cast<UChar32>(0x1000 | ((s & 0x3F) << 6) | (t & 0x3F));
-            int cls = baseClass(c, 3);
-            unsigned v = t;
-            if (cls == 2) {
-                UChar32 up = u_toupper(c);
-                if (up != c && u_tolower(up) == c) {
-                    Bytes ub = utf8(up);
-                    if (ub.size() == 3 && ub[0] == 0xE1 && ub[1] == s) v = ub[2];
-                }
-            }
-            ext.push_back(static_cast<unsigned char>(v));
-            ext.push_back(static_cast<unsigned char>(cls));
+            unsigned char cell[3];
+            ruleBytes(c, cell);
+            cell[2] = static_cast<unsigned char>(baseClass(c, 3));
+            foldCell(c, cell);
+            ext.insert(ext.end(), cell, cell + 3);
         }
     emit("hvk_u8_e1ext", ext);
+
+    // The bytes letters had before case folding moved them, after their
+    // new bytes: four bytes a pair, sorted.
+    std::sort(legacy.begin(), legacy.end());
+    legacy.erase(std::unique(legacy.begin(), legacy.end()), legacy.end());
+    Bytes old;
+    for (const auto& [now, before] : legacy) {
+        old.insert(old.end(), now.begin(), now.end());
+        old.insert(old.end(), before.begin(), before.end());
+    }
+    std::fprintf(out, "extern const unsigned hvk_u8_legacy_count = %zu;\n", legacy.size());
+    emit("hvk_u8_legacy", old);
+
+    // Three-byte characters that continue the one before them (marks,
+    // joiners, variation selectors), big-endian code points, sorted.
+    Bytes extend;
+    for (UChar32 c = 0x800; c <= 0xFFFF; ++c) {
+        const int32_t gcb = u_getIntPropertyValue(c, UCHAR_GRAPHEME_CLUSTER_BREAK);
+        if (gcb != U_GCB_EXTEND && gcb != U_GCB_ZWJ && gcb != U_GCB_SPACING_MARK) continue;
+        extend.push_back(static_cast<unsigned char>(c >> 8));
+        extend.push_back(static_cast<unsigned char>(c & 0xFF));
+    }
+    std::fprintf(out, "extern const unsigned hvk_u8_extend_count = %zu;\n", extend.size() / 2);
+    emit("hvk_u8_extend", extend);
 
     // 0xEF 0xB9 and 0xEF 0xBC..0xBF: compatibility forms through NFKC.
     Bytes ef;

@@ -40,6 +40,29 @@ uint32_t writeOptions(int masked, const TvxsaStream& stream, const _VARIABLE_LIS
     return 0;
 }
 
+// A normalizer that separates words (Thai) sets blanks between the words
+// of a phrase, a mask among them: a blank it set beside a mask goes, so
+// that the mask stays in the word it was written in. Only a phrase that
+// is the source with blanks set into it is changed.
+size_t joinMasks(const char16_t* source, size_t n, char16_t* text, size_t m, const _MSK* mask) {
+    if (mask == nullptr || m <= n) return m;
+    auto masked = [&](size_t i) {
+        return i < n && (source[i] == mask->singleMaskChar || source[i] == mask->multiMaskChar);
+    };
+    size_t i = 0, j = 0, kept = 0;
+    for (; j < m; ++j) {
+        if (i < n && text[j] == source[i]) {
+            text[kept++] = text[j];
+            ++i;
+        } else if (text[j] == u' ') {
+            if (!(i > 0 && masked(i - 1)) && !masked(i)) text[kept++] = text[j];
+        } else {
+            return m;
+        }
+    }
+    return i == n ? kept : m;
+}
+
 }  // namespace
 
 uint32_t writePhraseToStream(const char16_t* phrase, size_t length, int masked, const TvxsaStream& stream,
@@ -55,6 +78,7 @@ uint32_t writePhraseToStream(const char16_t* phrase, size_t length, int masked, 
     const DuvEnReturnCode rc =
         duvNormalizerProcess(state->normalizer, state->language, phrase, n, work.units(), &normalized);
     if (handlePx5Error(rc, state->errorInfo, kFnPhrase, 4, state->error) != 0) return 1;
+    if (masked) normalized = joinMasks(phrase, n, work.units(), static_cast<size_t>(normalized), state->mask);
     size_t bytes = 0;
     const char* utf8 = tvxsaUtf8(work.units(), static_cast<size_t>(normalized), &bytes, kFnPhrase, state);
     if (utf8 == nullptr) return 1;

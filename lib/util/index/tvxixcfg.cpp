@@ -3,11 +3,15 @@
 // configuration rows and its maximum key length merged in:
 //
 //   INDEXSTOPWORDS "1"       INDEXV4 DeleteStopWords 0
-//   INDEXSTOPWORDS "0"       INDEXV4 DeleteStopWords 1, StopWordLanguage the
-//                            index's language, INDEX ResourceLocation
+//   INDEXSTOPWORDS "0"       INDEXV4 DeleteStopWords 1, INDEX ResourceLocation
 //                            <installation>/xdqext/resources
 //   TREATNUMBERSASWORDS      INDEXV4 TreatNumbersAsWords the row's value
-//   (always, after the rows) INDEX MaxDocumentIDLength MAXIMUMKEYLENGTH
+//   (always, after the rows) INDEXV4 StopWordLanguage the index's language,
+//                            INDEX MaxDocumentIDLength MAXIMUMKEYLENGTH
+//
+// The language is the index's whatever the stop-word row says: besides the
+// stop-word list it chooses the engine's code page (the Turkish letters of
+// TR_TR) and the language a search separates its terms in (Thai).
 //
 // Names of sections and options compare without regard to case, so the
 // template may spell them as the index library's reader does.
@@ -99,6 +103,10 @@ unsigned TvxIndexConfigurationFile::loadAndMerge(TvxCLIConnection& connection, T
             select, ivParameterName, ivParameterValue, error,
             [&](const char*, const char*) { return mergeCurrentParameterValue(error); });
     if (rc != 0) return rc;
+    const std::string& language = ivDefinition.getLanguage();
+    if (!language.empty())
+        rc = mergeSectionParameterValue(kIndexV4Section, "StopWordLanguage", language.c_str(), error);
+    if (rc != 0) return rc;
     char length[24];
     std::snprintf(length, sizeof length, "%d", static_cast<int>(ivDefinition.getMaximumKeyLength()));
     return rc = mergeSectionParameterValue(kIndexSection, "MaxDocumentIDLength", length, error);
@@ -117,9 +125,6 @@ unsigned TvxIndexConfigurationFile::mergeCurrentParameterValue(TvxError& error) 
             return rc = mergeSectionParameterValue(kIndexV4Section, "DeleteStopWords", "0", error);
         if (value != "0") return rc = refuse(1);
         rc = mergeSectionParameterValue(kIndexV4Section, "DeleteStopWords", "1", error);
-        if (rc == 0)
-            rc = mergeSectionParameterValue(kIndexV4Section, "StopWordLanguage",
-                                            ivDefinition.getLanguage().c_str(), error);
         if (rc == 0)
             rc = mergeSectionParameterValue(kIndexSection, "ResourceLocation", ivResourceDirectory.c_str(),
                                             error);

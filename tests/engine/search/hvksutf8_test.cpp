@@ -258,6 +258,27 @@ TEST_F(Utf8Search, WordsOfIndexesBuiltWithTheTurkishFormsAreFound) {
     expectDocs({{"licencję", {0, 1, 2}}, {"LICENCJĘ", {0, 1, 2}}, {"licencja", {3}}}, "older forms");
 }
 
+// Letters of one case folding are one letter in an index that ignores
+// case: final sigma with sigma, capital sharp s with sharp s, the theta
+// symbol with theta, capital y diaeresis with y diaeresis. The index of
+// the fixture was built before they shared their cells, and holds each
+// under its own: it answers the same.
+TEST_F(Utf8Search, LettersOfOneCaseFoldingFindEachOtherInNewAndOlderIndexes) {
+    const std::vector<const char*> docs = {"οδος", "ΟΔΟΣ", "STRAẞE", "straße", "ϑεα", "θεα", "ŸES", "ÿes"};
+    const std::vector<Case> cases = {{"οδος", {0, 1}},         {"ΟΔΟΣ", {0, 1}},          {"οδοσ", {0, 1}},
+                                     {"straße", {2, 3}},       {"STRAẞE", {2, 3}},        {"θεα", {4, 5}},
+                                     {"ϑΕΑ", {4, 5}},          {"ÿes", {6, 7}},           {"ŸES", {6, 7}},
+                                     {"\"%δος\"<%_>", {0, 1}}, {"\"stra_e\"<%_>", {2, 3}}};
+    HvkCreateParm p = parm();
+    p.disable = 1;
+    ASSERT_EQ(0, buildSmallIndex(idx, wrk, "ix", p, docs, {}, 0, 'N').retcode);
+    expectDocs(cases, "new");
+    std::filesystem::remove_all(idx + "/ix");
+    std::filesystem::copy(std::string(TVX_FIXTURES) + "/engine/casefold/ix", idx + "/ix",
+                          std::filesystem::copy_options::recursive);
+    expectDocs(cases, "older");
+}
+
 // Every word is found whether the index respects case or not.
 TEST_F(Utf8Search, AnIndexThatIgnoresCaseFindsItsWords) {
     HvkCreateParm p = parm();

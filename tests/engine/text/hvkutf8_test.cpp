@@ -18,10 +18,15 @@ TEST(Utf8Cells, TellingRows) {
         {"e acute", "\xC3\xA9", "C3 89 02"},
         {"E acute", "\xC3\x89", "C3 89 01"},
         {"y diaeresis keeps its bytes", "\xC3\xBF", "C3 BF 02"},
+        {"capital Y diaeresis folds onto them", "\xC5\xB8", "C3 BF 01"},
+        {"sharp s", "\xC3\x9F", "C3 9F 02"},
+        {"capital sharp s folds with sharp s", "\xE1\xBA\x9E", "C3 9F 01"},
         {"s cedilla", "\xC5\x9F", "C5 9E 02"},
         {"capital I with dot", "\xC4\xB0", "C4 B0 01"},
         {"dotless i", "\xC4\xB1", "C4 B1 02"},
-        {"final sigma", "\xCF\x82", "CF 82 02"},
+        {"final sigma folds with sigma", "\xCF\x82", "CE A3 02"},
+        {"theta symbol folds with theta", "\xCF\x91", "CE 98 02"},
+        {"long s keeps its bytes", "\xC5\xBF", "C5 BF 02"},
         {"sigma folds across leads", "\xCF\x83", "CE A3 02"},
         {"micro sign", "\xC2\xB5", "C2 B5 04"},
         {"no-break space", "\xC2\xA0", "C2 A0 04"},
@@ -57,6 +62,54 @@ TEST(Utf8Cells, TellingRows) {
         {"stray continuation byte", "\x80", "80 FF FF"},
     };
     for (const auto& c : cases) EXPECT_EQ(hex(toCells(34, c.text)), c.cells) << c.name;
+}
+
+// What a cell is to the characters a reader sees, and the cells older
+// indexes held a letter under that case folding moved.
+TEST(Utf8Cells, ClustersAndOlderForms) {
+    struct Row {
+        const char* name;
+        std::string_view text;
+        uint8_t cluster;
+    } rows[] = {
+        {"variation selector 16", "\xEF\xB8\x8F", HVK_CLUSTER_EXTEND},
+        {"combining enclosing keycap", "\xE2\x83\xA3", HVK_CLUSTER_EXTEND},
+        {"zero-width joiner", "\xE2\x80\x8D", HVK_CLUSTER_EXTEND | HVK_CLUSTER_ZWJ},
+        {"kana voiced mark", "\xE3\x82\x99", HVK_CLUSTER_EXTEND},
+        {"ideograph", "\xE6\x97\xA5", 0},
+        {"katakana", "\xE3\x83\x91", 0},
+        {"digit", "1", 0},
+    };
+    for (const Row& r : rows) {
+        const Bytes cells = toCells(34, r.text);
+        ASSERT_EQ(cells.size(), 3u) << r.name;
+        EXPECT_EQ(hvk_U8CellCluster(cells.data()), r.cluster) << r.name;
+    }
+    // A regional indicator (U+1F1E9): a lead cell, then two that go on with it.
+    const Bytes ri = toCells(34, "\xF0\x9F\x87\xA9");
+    ASSERT_EQ(ri.size(), 9u);
+    const uint8_t* c = ri.data();
+    EXPECT_EQ(hvk_U8CellCluster(c), 0);
+    EXPECT_EQ(hvk_U8CellCluster(c + 3), HVK_CLUSTER_EXTEND | HVK_CLUSTER_RI_SECOND);
+    EXPECT_EQ(hvk_U8CellCluster(c + 6), HVK_CLUSTER_EXTEND | HVK_CLUSTER_RI_THIRD);
+
+    struct Older {
+        std::string_view text;
+        std::vector<std::string> forms;
+    } older[] = {
+        {"\xCF\x83", {"CF 82 02"}},              // sigma: the final sigma's own bytes
+        {"\xCE\xB8", {"CF 91 02", "CF B4 02"}},  // theta: the theta symbol's and capital's
+        {"\xC3\x9F", {"BA 9E 02"}},              // sharp s: the capital's row bytes
+        {"\xC3\xA9", {}},                        // e acute: never moved
+    };
+    for (const Older& o : older) {
+        const Bytes cells = toCells(34, o.text);
+        uint8_t forms[3][3];
+        const int32_t n = hvk_U8LegacyForms(cells.data(), forms, 3);
+        std::vector<std::string> got;
+        for (int32_t i = 0; i < n; ++i) got.push_back(hex(Bytes(forms[i], forms[i] + 3)));
+        EXPECT_EQ(got, o.forms) << hex(cells);
+    }
 }
 
 TEST(Utf8Cells, ControlBytesAsBlanks) {

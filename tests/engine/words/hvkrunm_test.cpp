@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -181,16 +182,17 @@ TEST_F(RunMasks, MasksStandForCharactersOfTheSameRun) {
 
 // A term of masks alone takes the characters of these scripts in as it
 // takes words: "%" and "_" every row with a word or such a character,
-// "__" a word of two letters or two such characters in a row; an index of
-// many characters meets the expansion limit as one of many words does.
+// "__" a word of two letters or two such characters in a row (an emoji of
+// three cells is one character); an index of many characters meets the
+// expansion limit as one of many words does.
 TEST_F(RunMasks, MasksAloneTakeTheseCharactersIn) {
     const std::vector<const char*> docs = {"관리자에게", "ファイル", "文", "🚀", "apple pie", "ab", "!!! 42"};
     ASSERT_NO_FATAL_FAILURE(make(docs, 34, 0));
     EXPECT_EQ((Docs{0, 1, 2, 3, 4, 5}), find("%").docs);
     EXPECT_EQ((Docs{0, 1, 2, 3, 4, 5}), find("%%%").docs);
     EXPECT_EQ((Docs{0, 1, 2, 3}), find("_").docs);
-    EXPECT_EQ((Docs{0, 1, 3, 5}), find("__").docs);
-    EXPECT_EQ((Docs{0, 1, 3, 4}), find("___").docs);  // the emoji is three cells
+    EXPECT_EQ((Docs{0, 1, 5}), find("__").docs);
+    EXPECT_EQ((Docs{0, 1, 4}), find("___").docs);
     EXPECT_EQ((Docs{0, 1, 2, 3, 4, 5}), find("_%").docs);
     HvkSearchCond c = query("\"%\"<%_>");
     c.codepage = cp;
@@ -199,6 +201,114 @@ TEST_F(RunMasks, MasksAloneTakeTheseCharactersIn) {
     EXPECT_EQ(0, f.st.retcode);
     EXPECT_EQ(HVK_RETRIEVE_CUT, f.st.retrieve_status & HVK_RETRIEVE_CUT);
     EXPECT_EQ(HVK_DETAIL_WORD_LIMIT, f.st.retrieve_detail);
+}
+
+// The characters of a text as a reader sees them: code points, a variation
+// selector, keycap or joiner with the one before, regional indicators in
+// pairs.
+std::vector<std::string> readerCharacters(const std::string& text) {
+    std::vector<std::string> out;
+    bool pairOpen = false;
+    for (const std::string& c : utf8Characters(text)) {
+        const bool extend = c == "\xEF\xB8\x8F" || c == "\xE2\x83\xA3" || c == "\xE2\x80\x8D";
+        const bool ri =
+            c.size() == 4 && c.compare(0, 3, "\xF0\x9F\x87") == 0 && static_cast<unsigned char>(c[3]) >= 0xA6;
+        if (!out.empty() && (extend || (ri && pairOpen) || out.back().ends_with("\xE2\x80\x8D"))) {
+            out.back() += c;
+            if (ri) pairOpen = false;
+            continue;
+        }
+        out.push_back(c);
+        pairOpen = ri;
+    }
+    return out;
+}
+
+// A character of a word: a letter or a digit (the index's words hold
+// digits), here ASCII or two-byte UTF-8.
+bool wordCharacter(const std::string& c) {
+    const auto b = static_cast<unsigned char>(c[0]);
+    return (c.size() == 1 && std::isalnum(b)) || (c.size() == 2 && b >= 0xC2 && b <= 0xDF);
+}
+
+// Every masked form of every stretch of a few characters of these texts
+// finds every row the stretch itself finds: a one-character mask in place
+// of one character, an any-string mask in place of one to three. The
+// stretches end where words end; the masks never stand for a blank, and a
+// mask that a word's letter stands beside stands for letters unless a
+// character of another script stands on its other side.
+TEST_F(RunMasks, AMaskedTermFindsEveryRowItsCharactersWrittenOutFind) {
+    const std::vector<const char*> docs = {"sパスワードを入力",
+                                           "libpamを再起動",
+                                           "GNU公共許可",
+                                           "press 1\xEF\xB8\x8F\xE2\x83\xA3 now",
+                                           "🌍🌎🌏",
+                                           "🇩🇪🇫🇷 ok",
+                                           "I \xE2\x9D\xA4\xEF\xB8\x8F tea",
+                                           "文字 x",
+                                           "文字列 x",
+                                           "ab 文字",
+                                           "관리자 계정",
+                                           "ファイル を開く",
+                                           "go 🚀🎉 now",
+                                           "Tokyo東京",
+                                           "apple pie",
+                                           "Καλημέρα κόσμε",
+                                           "👨\xE2\x80\x8D👩 family"};
+    ASSERT_NO_FATAL_FAILURE(make(docs, 34, 1));
+    int32_t forms = 0;
+    for (const char* doc : docs) {
+        const std::vector<std::string> c = readerCharacters(doc);
+        const int32_t n = static_cast<int32_t>(c.size());
+        for (int32_t i = 0; i < n; ++i)
+            for (int32_t j = i + 2; j <= std::min(n, i + 6); ++j) {
+                auto ch = [&](int32_t k) {
+                    return k < i || k >= j ? std::string(" ") : c[static_cast<size_t>(k)];
+                };
+                auto inWord = [&](int32_t k) {
+                    return k >= 0 && k < n && wordCharacter(c[static_cast<size_t>(k)]);
+                };
+                if (ch(i) == " " || ch(j - 1) == " ") continue;
+                if ((inWord(i - 1) && inWord(i)) || (inWord(j - 1) && inWord(j))) continue;
+                auto text = [&](int32_t from, int32_t to, const std::string& mask) {
+                    std::string t;
+                    for (int32_t k = i; k < j; ++k) {
+                        if (k == from) t += mask;
+                        if (k < from || k > to) t += c[static_cast<size_t>(k)];
+                    }
+                    return t;
+                };
+                const Docs want = find(text(j, j, ""), "").docs;
+                ASSERT_FALSE(want.empty()) << text(j, j, "");
+                for (int32_t a = i; a < j; ++a)
+                    for (int32_t b = a; b < j && b < a + 3; ++b) {
+                        bool blank = false, letters = true, others = true;
+                        for (int32_t k = a; k <= b; ++k) {
+                            blank = blank || ch(k) == " ";
+                            letters = letters && wordCharacter(ch(k));
+                            others = others && !wordCharacter(ch(k));
+                        }
+                        if (blank) break;
+                        if (!letters && !others) continue;
+                        const std::string left = ch(a - 1), right = ch(b + 1);
+                        const bool wordLeft = left != " " && wordCharacter(left);
+                        const bool wordRight = right != " " && wordCharacter(right);
+                        const bool runLeft = left != " " && !wordLeft, runRight = right != " " && !wordRight;
+                        const bool between = (wordLeft && runRight) || (runLeft && wordRight);
+                        if (!between && (others ? wordLeft || wordRight : runLeft || runRight)) continue;
+                        for (const char* mask : {"_", "%"}) {
+                            if (*mask == '_' && b > a) continue;
+                            const std::string form = text(a, b, mask);
+                            const Docs got = find(form).docs;
+                            ++forms;
+                            for (int32_t d : want)
+                                EXPECT_NE(std::find(got.begin(), got.end(), d), got.end())
+                                    << form << " misses row " << d << " that " << text(j, j, "") << " finds";
+                        }
+                    }
+            }
+    }
+    EXPECT_GT(forms, 1000);
 }
 
 }  // namespace

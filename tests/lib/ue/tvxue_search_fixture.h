@@ -119,6 +119,7 @@ struct Doc {
     std::string name;
     std::string body;
     DuvEnDocumentFormat format = DuvEnDocumentFormat_Xml;
+    std::string language = "en_US";
 };
 
 // The instance, the lock service and one index under "<root>/idx/NODE0000";
@@ -128,9 +129,12 @@ struct Doc {
 // rows of a table by their keys.
 class SearchWorld {
 public:
-    // indexV4: further lines of the index configuration's section IndexV4.
-    explicit SearchWorld(const std::vector<Doc>& docs, int partitions = 1, std::string indexV4 = "")
+    // indexV4, index: further lines of the index configuration's sections
+    // IndexV4 and Index.
+    explicit SearchWorld(const std::vector<Doc>& docs, int partitions = 1, std::string indexV4 = "",
+                         std::string index = "")
         : indexV4_(std::move(indexV4)),
+          index_(std::move(index)),
           instance_("DIAGLEVEL = 3\n"),
           holder_("UE" + std::to_string(::getpid()) + "_" + std::to_string(++worlds())),
           partitions_(partitions),
@@ -295,7 +299,8 @@ private:
 
     bool updatePart(const std::vector<Doc>& docs, const std::string& directory, bool create) {
         const std::string ini = root_.file("src.ini");
-        std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n[IndexV4]\nBlockMode=OFF\n"
+        std::ofstream(ini) << "[IndexId]\nVersion=4.6\n[Index]\nRespectCase=OFF\n"
+                           << index_ << "[IndexV4]\nBlockMode=OFF\n"
                            << indexV4_;
         DuvTyErrorInfoHandle info = nullptr;
         DuvTyContextHandle context = nullptr;
@@ -324,7 +329,7 @@ private:
                                                  ? "<doc><body>" + d.body + "</body></doc>"
                                                  : d.body;
                     update.updateDocument(*id, d.format, nullptr, text.data(), text.size(), 1208,
-                                          ZolClLanguage("en_US"));
+                                          ZolClLanguage(d.language.c_str()));
                     update.resetDocumentState();
                     duvHandleDeleteDocumentID(&id);
                 }
@@ -340,6 +345,7 @@ private:
     }
 
     const std::string indexV4_;
+    const std::string index_;
     hosttest::TempInstance instance_;
     lmproc::HolderThread holder_;
     const tvxtest::ScratchDir root_{"tvxue"};

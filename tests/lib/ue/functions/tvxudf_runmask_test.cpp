@@ -18,37 +18,7 @@ namespace {
 
 using Keys = std::set<std::string>;
 
-// The rows of a search over one world.
-class World {
-public:
-    explicit World(const std::vector<uetest::Doc>& docs, const std::string& indexV4 = "")
-        : world_(docs, 1, indexV4) {}
-    bool ok() {
-        if (!world_.ok()) return false;
-        propBytes_ = world_.props();
-        TvxError e;
-        if (TvxDecodeProps(reinterpret_cast<const unsigned char*>(propBytes_.data()), propBytes_.size(),
-                           &props_, &e.ivErrorInfo) != 0)
-            return false;
-        props_.indexName = uetest::kIndexName;
-        props_.databaseName = database_;
-        props_.ccsid = 1208;
-        return true;
-    }
-    // The keys of the rows the argument finds.
-    Keys rows(const std::string& argument) {
-        Keys keys = uetest::searchKeys(&props_, argument.c_str());
-        EXPECT_TRUE(keys.empty() || keys.begin()->rfind("failed: ", 0) != 0)
-            << argument << " " << *keys.begin();
-        return keys;
-    }
-
-private:
-    uetest::SearchWorld world_;
-    std::string propBytes_;
-    char database_[16] = "SAMPLE";
-    TvxIndexProps props_{};
-};
+using World = uetest::KeyWorld;
 
 using tvxtest::utf8Characters;
 
@@ -119,7 +89,7 @@ TEST(RunMaskSearch, CaseFoldsWithoutTheTurkishLetters) {
 TEST(RunMaskSearch, TurkishWordsOfAnIndexOfTheLanguageTrTr) {
     World world(
         {{"k1", "kılıç"}, {"k2", "KILIÇ"}, {"i1", "İstanbul"}, {"i2", "istanbul"}, {"s1", "Şişli ışık"}},
-        "StopwordLanguage=TR_TR\n");
+        {.indexV4 = "StopwordLanguage=TR_TR\n", .index = ""});
     ASSERT_TRUE(world.ok());
     EXPECT_EQ(world.rows("\"kılıç\""), (Keys{"k1", "k2"}));
     EXPECT_EQ(world.rows("\"İSTANBUL\""), (Keys{"i1", "i2"}));

@@ -5,6 +5,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 #include "tests/lib/ue/tvxue_search_fixture.h"
 #include "tvxudf_props.h"
@@ -37,6 +38,44 @@ inline std::set<std::string> searchKeys(const TvxIndexProps* props, const char* 
     TvxFreeSearchResult(result.hits, result.keyBuffer, result.positionList);
     return keys;
 }
+
+// Further lines of the index configuration's sections IndexV4 and Index.
+struct IndexLines {
+    std::string indexV4;
+    std::string index;
+};
+
+// A SearchWorld searched by its property string: the keys of the rows an
+// argument finds.
+class KeyWorld {
+public:
+    explicit KeyWorld(const std::vector<Doc>& docs, const IndexLines& lines = {})
+        : world_(docs, 1, lines.indexV4, lines.index) {}
+    bool ok() {
+        if (!world_.ok()) return false;
+        propBytes_ = world_.props();
+        TvxError e;
+        if (TvxDecodeProps(reinterpret_cast<const unsigned char*>(propBytes_.data()), propBytes_.size(),
+                           &props_, &e.ivErrorInfo) != 0)
+            return false;
+        props_.indexName = kIndexName;
+        props_.databaseName = database_;
+        props_.ccsid = 1208;
+        return true;
+    }
+    std::set<std::string> rows(const std::string& argument) {
+        std::set<std::string> keys = searchKeys(&props_, argument.c_str());
+        EXPECT_TRUE(keys.empty() || keys.begin()->rfind("failed: ", 0) != 0)
+            << argument << " " << *keys.begin();
+        return keys;
+    }
+
+private:
+    SearchWorld world_;
+    std::string propBytes_;
+    char database_[16] = "SAMPLE";
+    TvxIndexProps props_{};
+};
 
 }  // namespace uetest
 

@@ -34,7 +34,7 @@ std::string expectedFile(const std::string& stopwords = "0", const std::string& 
     return "\r\n[IndexId]\r\nVersion\t= 4.6\r\n"
            "\r\n[Index]\r\nRespectCase\t= ON\r\nDocumentIDMapping\t= ON\r\nMaxDocumentIDLength\t= " +
            keyLength + "\r\nResourceLocation\t= " + resources +
-           "\r\nSeparateParagraphs\t= ON\r\nMaskResolutionLimit\t= 1000\r\n"
+           "\r\nSeparateParagraphs\t= ON\r\nMaskResolutionLimit\t= 1000\r\nUnicodeNormalization\t= NFC\r\n"
            "\r\n[IndexV4]\r\nBlockMode\t= OFF\r\nDeleteStopwords\t= " +
            stopwords + "\r\nStopwordLanguage\t= " + language + "\r\nTreatNumbersAsWords\t= " + numbers +
            "\r\n";
@@ -74,17 +74,22 @@ TEST_F(ConfigurationFileTest, FilesFromTheInstalledTemplate) {
         const char* id;
         std::vector<std::pair<std::string, std::string>> rows;
         std::string expected;
+        std::string language = "EN_US";
     };
     const std::vector<Case> cases = {
         {"IXNOROWS", {}, expectedFile()},
         {"IXSTOP0", {{"INDEXSTOPWORDS", "0"}}, expectedFile("1", "EN_US", resources)},
         {"IXSTOP1", {{"INDEXSTOPWORDS", "1"}}, expectedFile("0")},
+        // The language is the index's whatever the stop-word row says.
+        {"IXTRSTOP1", {{"INDEXSTOPWORDS", "1"}}, expectedFile("0", "TR_TR"), "TR_TR"},
+        {"IXTHNOROWS", {}, expectedFile("0", "TH_TH"), "TH_TH"},
+        {"IXTRSTOP0", {{"INDEXSTOPWORDS", "0"}}, expectedFile("1", "TR_TR", resources), "TR_TR"},
         {"IXNUM1", {{"TREATNUMBERSASWORDS", "1"}}, expectedFile("0", "EN_US", "\"\"", "1")},
         // Rows that the engine does not read leave the file as it is.
         {"IXOTHERS", {{"IGNOREEMPTYDOCS", "1"}, {"UPDATEDELAY", "30"}, {"AUXLOG", "ON"}}, expectedFile()},
     };
     for (const Case& c : cases) {
-        makeIndex(c.id, c.rows);
+        makeIndex(c.id, c.rows, c.language);
         TvxError error;
         EXPECT_EQ(generate(c.id, error), c.expected) << c.id << ": " << describe(error);
     }
