@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host_defs.h"
+#include "win/win_wait.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ void hostSetSessionServices(const HostSessionServices* services) {
     g_cancel.store(services != nullptr ? services->cancelRequested : nullptr, std::memory_order_release);
     g_access.store(services != nullptr ? services->textIndexAccess : nullptr, std::memory_order_release);
     g_user.store(services != nullptr ? services->currentUser : nullptr, std::memory_order_release);
+    // The platform's waits (events, mutexes, the named objects' lock) end
+    // on the same test.
+    winSetCancelTest(services != nullptr && services->cancelRequested != nullptr ? hostCancelRequested
+                                                                                 : nullptr);
 }
 
 uint32_t hostCurrentUser(void) {
