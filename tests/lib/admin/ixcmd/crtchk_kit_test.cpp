@@ -284,7 +284,7 @@ TEST_F(CreateChecks, PathsOutsideTheInstanceNeedTheServersRightToNameThem) {
     run(std::string("GRANT DBADM ON DATABASE TO USER ") + kDbadm);
     const std::string instance = models.substr(0, models.size() - std::string("/xdqext/models").size());
     const std::string data = instance + "/pg/data";
-    const std::string role = "tvxixusr";
+    const std::string role = kUserRole;
     ASSERT_EQ(hosttest::run(std::string("bash ") + TVX_TEST_KIT + " role " + hosttest::kitRoot() +
                             " --instance " + hosttest::kInstance + " " + kUser + " >/dev/null"),
               0);
@@ -292,6 +292,9 @@ TEST_F(CreateChecks, PathsOutsideTheInstanceNeedTheServersRightToNameThem) {
         std::string role;
         ~Revoke() { hosttest::admin("REVOKE pg_write_server_files, pg_read_server_files FROM " + role); }
     } revoke{role};
+    hosttest::admin("REVOKE pg_write_server_files, pg_read_server_files FROM " + role);
+    TvxError fresh;
+    conn_->commit(fresh);
     const auto index = [](const std::string& path) -> Edit {
         return [path](TvxCommandInput& input) { input.ivIndexDirectory = path; };
     };

@@ -35,15 +35,7 @@ class SearchWaits : public SearchFromSql {
 protected:
     // The suite's lock service waits a minute for an S lock: only the
     // statement's end ends the wait.
-    static void SetUpTestSuite() {
-        SearchFromSql::SetUpTestSuite();
-        if (!world->ok) return;
-        world->stopLocks();
-        std::ofstream(world->dir + "/xdqextlm.cfg")
-            << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"60000\" SATTEMPT=\"2\"\r\n"
-               "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
-        world->ok = world->startLocks();
-    }
+    static void SetUpTestSuite() { world = new World(60000); }
 
     // The search in a session of its own (a new server process, which has
     // attached to nothing yet) under the statement time-out given; psql's
