@@ -20,6 +20,7 @@
 
 #include "win/win_handle.h"
 #include "win/win_svchandle.h"
+#include "win/win_user.h"
 #include "win/win_wait.h"
 
 namespace tvxwin {
@@ -39,15 +40,10 @@ constexpr int kLockTries = 64;
 
 uint32_t lastErrno() { return winErrorFromErrno(errno); }
 
-// An account as a refusal names it.
 std::string accountOf(uid_t uid) {
-    char buffer[1024];
-    passwd entry{};
-    passwd* found = nullptr;
-    const std::string number = " (uid " + std::to_string(uid) + ")";
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return "the account \"" + std::string(found->pw_name) + "\"" + number;
-    return "an account without a name" + number;
+    char text[300];
+    winAccountText(uid, text, sizeof text);
+    return text;
 }
 
 // Whether the namespace's files may belong to uid: root's, this process's

@@ -5,6 +5,7 @@
 // attached or removed; and the waits a server session makes on kernel
 // objects (the namespace lock, events, latches) end on its cancel test.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>

@@ -6,10 +6,8 @@
 #ifndef TESTS_SUPPORT_OTHER_ACCOUNT_H
 #define TESTS_SUPPORT_OTHER_ACCOUNT_H
 
-#include <grp.h>
 #include <pwd.h>
 #include <sys/types.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -42,22 +40,6 @@ inline std::optional<Account> otherAccount() {
                              kOtherAccount + ") 8>/run/xdqkit-useradd.lock";
     if (std::system(make.c_str()) != 0) return std::nullopt;
     return findAccount(kOtherAccount);
-}
-
-// Runs `work` in a child process of this one that has become the account
-// (its groups dropped); its exit code (work's answer, 0 for success), or -1.
-template <class Work>
-int runAs(const Account& account, Work work) {
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        if (::setgroups(0, nullptr) != 0 || ::setgid(account.gid) != 0 || ::setuid(account.uid) != 0)
-            _exit(125);
-        _exit(work());
-    }
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
 }
 
 }  // namespace tvxtest

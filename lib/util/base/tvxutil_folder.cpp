@@ -9,7 +9,6 @@
 // making, or take the index's files away; a folder of a database server's
 // data directory holds the server's own files, which no command may touch.
 #include <limits.h>
-#include <pwd.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,17 +16,14 @@
 #include <cstdio>
 
 #include "tvxutil.h"
+#include "win/win_user.h"
 
 namespace {
 
 std::string accountOf(uid_t uid) {
-    char buffer[1024];
-    passwd entry{};
-    passwd* found = nullptr;
-    const std::string number = " (uid " + std::to_string(uid) + ")";
-    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr)
-        return "the account \"" + std::string(found->pw_name) + "\"" + number;
-    return "an account without a name" + number;
+    char text[300];
+    winAccountText(uid, text, sizeof text);
+    return text;
 }
 
 std::string modeOf(const struct stat& st) {

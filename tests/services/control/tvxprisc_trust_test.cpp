@@ -4,52 +4,30 @@
 // with error 360, which names the folder and its owner, and no service
 // starts.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
-#include <fstream>
+#include <cstdlib>
 #include <string>
 
-#include "control_fixture.h"
-#include "tests/platform/service/service_test_util.h"
+#include "prisc_fixture.h"
 #include "tests/support/other_account.h"
-#include "tvxprisc.h"
 #include "win/win_namespace.h"
 
 namespace {
 
 using controltest::insert;
-using controltest::Parameters;
-using controltest::ProgramRun;
 
-class ForeignNamespace : public svctest::ServiceTest {
+class ForeignNamespace : public controltest::InstanceServiceControl {
 protected:
     void SetUp() override {
-        ServiceTest::SetUp();
-        instance_ = "F" + std::to_string(getpid() % 100000);
-        setenv("XDQINSTANCE", instance_.c_str(), 1);
-        ASSERT_EQ(mkdir(root_.file(instance_).c_str(), 0700), 0);
-        ASSERT_EQ(mkdir(root_.file(instance_ + "/xdqext").c_str(), 0700), 0);
-        std::ofstream(root_.file(instance_ + "/xdqext/xdqextlm.cfg"))
-            << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"1\" SWAIT=\"1\" SATTEMPT=\"1\"\r\n"
-               "          XWAIT=\"1\" XATTEMPT=\"1\"/>\r\n";
-        svctest::Handle s(create("XDQEXT - " + instance_, nullptr, TVX_LOCK_PROGRAM));
-        ASSERT_TRUE(s) << GetLastError();
+        InstanceServiceControl::SetUp();
         folder_ = tvxwin::namespaceDirectory();
     }
     void TearDown() override {
         std::system(("rm -rf " + folder_ + " " + folder_ + ".other").c_str());
-        ServiceTest::TearDown();
-    }
-    bool running() {
-        svctest::Handle s(open("XDQEXT - " + instance_));
-        SERVICE_STATUS st{};
-        QueryServiceStatus(s.get(), &st);
-        return st.dwCurrentState == SERVICE_RUNNING;
+        InstanceServiceControl::TearDown();
     }
 
-    std::string instance_;
     std::string folder_;
-    ProgramRun run_{root_.path()};
 };
 
 TEST_F(ForeignNamespace, StartStopAndCheckEndAtOnceWithTheFolderAndItsOwner) {
@@ -64,7 +42,7 @@ TEST_F(ForeignNamespace, StartStopAndCheckEndAtOnceWithTheFolderAndItsOwner) {
         ASSERT_EQ(std::system(make.c_str()), 0);
         for (const char* function : {"start", "check", "stop"}) {
             SCOPED_TRACE(function);
-            EXPECT_EQ(run_.run(tvxpriscMain, Parameters{{"-i", instance_}, {"-f", function}}), 1);
+            EXPECT_EQ(control(function), 1);
             const TvxError reported = run_.reported();
             EXPECT_EQ(reported.currentEntry().errorCode, 360);
             const std::string why = insert(reported, 0);
