@@ -62,11 +62,18 @@ bool trustedOwner(uid_t uid) {
            found->pw_uid == uid;
 }
 
-// Why a file of the namespace (its directory, lock file or an object) must
-// not be used, empty when it may: what another account owns or may write
-// could hand this process objects of that account's making, or take the
-// namespace's lock for good. Group write is the instance group's (02770).
+// Whether a file of the namespace (its directory, lock file or an object)
+// may be used: what another account owns or may write could hand this
+// process objects of that account's making, or take the namespace's lock
+// for good. Group write is the instance group's (02770).
+bool trusted(const struct stat& st, bool directory) {
+    return (directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && (st.st_mode & S_IWOTH) == 0 &&
+           trustedOwner(st.st_uid);
+}
+
+// Why a file of the namespace may not be used, empty when it may.
 std::string distrust(const struct stat& st, bool directory, const std::string& what) {
+    if (trusted(st, directory)) return std::string();
     const std::string owner = accountOf(st.st_uid);
     if (S_ISLNK(st.st_mode)) return what + " is a symbolic link of " + owner + ".";
     if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
@@ -229,7 +236,7 @@ void removeUnlessHeld(int dirfd, const char* leaf) {
     const int fd = openat(dirfd, leaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;  // gone, or another account's
     struct stat st {};
-    if (fstat(fd, &st) == 0 && distrust(st, false, leaf).empty() && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (fstat(fd, &st) == 0 && trusted(st, false) && flock(fd, LOCK_EX | LOCK_NB) == 0)
         unlinkat(dirfd, leaf, 0);
     close(fd);
 }
@@ -388,7 +395,7 @@ private:
             error_ = lastErrno();
             return false;
         }
-        if (!distrust(st, true, dir_).empty()) {
+        if (!trusted(st, true)) {
             error_ = ERROR_ACCESS_DENIED;
             return false;
         }
@@ -413,7 +420,7 @@ private:
             return false;
         }
         struct stat lockSt {};
-        if (fstat(lockfd_, &lockSt) != 0 || !distrust(lockSt, false, ".lock").empty()) {
+        if (fstat(lockfd_, &lockSt) != 0 || !trusted(lockSt, false)) {
             error_ = ERROR_ACCESS_DENIED;
             return false;
         }
@@ -579,7 +586,7 @@ struct NamespaceAccess {
         }
         // Another account's file is never attached, nor removed.
         struct stat st {};
-        if (fstat(fd, &st) != 0 || !distrust(st, false, leaf).empty()) {
+        if (fstat(fd, &st) != 0 || !trusted(st, false)) {
             *error = ERROR_ACCESS_DENIED;
             close(fd);
             return -1;

@@ -85,12 +85,13 @@ std::string TvxUtilities::namedDirectoryRefusal(const std::string& directory) {
 std::string TvxUtilities::ownFolderRefusal(const std::string& folder) {
     struct stat st {};
     if (::lstat(folder.c_str(), &st) != 0) return "The folder " + folder + " cannot be read.";
-    const std::string owner = accountOf(st.st_uid);
-    if (S_ISLNK(st.st_mode)) return "The folder " + folder + " is a symbolic link of " + owner + ".";
-    if (!S_ISDIR(st.st_mode)) return "The path " + folder + " is no folder; it belongs to " + owner + ".";
+    if (S_ISLNK(st.st_mode))
+        return "The folder " + folder + " is a symbolic link of " + accountOf(st.st_uid) + ".";
+    if (!S_ISDIR(st.st_mode))
+        return "The path " + folder + " is no folder; it belongs to " + accountOf(st.st_uid) + ".";
     if (st.st_uid != geteuid())
-        return "The folder " + folder + " belongs to " + owner + ", not to the instance owner " +
-               accountOf(geteuid()) + ".";
+        return "The folder " + folder + " belongs to " + accountOf(st.st_uid) +
+               ", not to the instance owner " + accountOf(geteuid()) + ".";
     if ((st.st_mode & (S_IRWXG | S_IRWXO)) != 0)
         return "The folder " + folder + " is open to other accounts (mode " + modeOf(st) +
                "); an index folder is the instance owner's alone (0700).";
