@@ -53,7 +53,9 @@ int holdLatch(const char* instance, const char* database, const char* index) {
 }
 
 int holdNamespace() {
-    const int fd = open((tvxwin::namespaceDirectory() + "/.lock").c_str(), O_RDWR | O_CLOEXEC);
+    // Read access is all a flock needs, and all a lock file that a root
+    // process made under its umask may give.
+    const int fd = open((tvxwin::namespaceDirectory() + "/.lock").c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0 || flock(fd, LOCK_EX) != 0) return failed("lock");
     holdUntilInputEnds();
     close(fd);
