@@ -1,12 +1,15 @@
 // Setters for failures of the components below the product: the host
 // database's call-level interface, the text index library, the core engine,
-// the thesaurus engine, the operating system and the lock manager. Each
+// the thesaurus engine, the operating system, the lock manager and the
+// instance's named objects. Each
 // places its entry, keeps the source's data and adds the inserts its message
 // shows.
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "duvapi.h"
+#include "host/host_kobj.h"
 #include "host/hostcli_api.h"
 #include "hvkapi.h"
 #include "hvkcnetapi.h"
@@ -185,6 +188,19 @@ TvxErrorInfo* TvxErrorSetSystemError(uint32_t code, int32_t errNumber, uint64_t 
 
 namespace {
 
+// The lock manager's reason for refused named objects, which its entry
+// shows as error 360 with the refusal's text.
+constexpr int32_t kNamedObjectsRefused = 50;
+constexpr int32_t kRefusalError = 360;
+
+// The refusal's text for an insert; a refusal gone since the failure that
+// it caused still names its kind.
+std::string refusalText() {
+    char text[512];
+    if (hostNamedObjectsRefused(text, sizeof text) != 0) return text;
+    return "The instance's named objects belong to another account or may be written by every account.";
+}
+
 // Product error code of a lock manager reason code; unlisted codes give 115.
 int32_t lockErrorCode(int32_t reasonCode) {
     struct Range {
@@ -210,9 +226,24 @@ extern "C" TvxErrorInfo* TvxErrorSetLockMgrError(const TVXLM_LOCK_ERROR* lockErr
     if (TvxErrorSetErrorInternal(TVX_ERROR_LOCKMGR, 115, functionId, reason, rec) == nullptr) return nullptr;
     TvxErrorEntry& e = currentEntry(*rec);
     e.lockError = codes;
+    if (codes.reasonCode == kNamedObjectsRefused) {
+        e.errorCode = kRefusalError;
+        const std::string text = refusalText();
+        addInsert(e, text.c_str(), text.size());
+        return rec;
+    }
     e.errorCode = lockErrorCode(codes.reasonCode);
     addInsertNumber(e, codes.reasonCode);
     addInsertNumber(e, codes.systemCode);
     addBlankPair(e);
+    return rec;
+}
+
+extern "C" TvxErrorInfo* TvxErrorSetNamedObjectsRefusal(uint64_t functionId, uint64_t reason,
+                                                        TvxErrorInfo* rec) {
+    if (rec == nullptr || hostNamedObjectsRefused(nullptr, 0) == 0) return nullptr;
+    const std::string text = refusalText();
+    if (TvxErrorSetTvxError(kRefusalError, functionId, reason, rec) == nullptr) return nullptr;
+    TvxErrorAddMsgString(text.c_str(), rec);
     return rec;
 }

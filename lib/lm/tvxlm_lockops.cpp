@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "host/host_session.h"
 #include "tvxlm_lockops.h"
 #include "win/win_kernel.h"
 #include "win/win_process.h"
@@ -17,12 +18,24 @@ constexpr int32_t kUpdateStatusMax = 16;
 // without counting as attempts: each give-back frees at least one entry.
 constexpr uint32_t kFreeRetries = 16;
 
-void defaultSleep(int32_t milliSeconds) { zolSleepMilliSeconds(milliSeconds); }
+// The longest piece of a wait between attempts before the cancel test.
+constexpr int32_t kSleepSliceMs = 50;
+
+// A server session's statement that is to stop ends the wait early.
+void defaultSleep(int32_t milliSeconds) {
+    for (int32_t left = milliSeconds; left > 0 && hostCancelRequested() == 0; left -= kSleepSliceMs)
+        zolSleepMilliSeconds(left < kSleepSliceMs ? left : kSleepSliceMs);
+}
 
 std::atomic<TvxlmSleepFunction> gSleep{defaultSleep};
 
-void sleepBetweenAttempts(uint32_t milliSeconds) {
+// The wait before the next attempt; false when the caller's statement is to
+// stop (a server session's cancel), which ends the request as its last
+// attempt would.
+bool sleepBetweenAttempts(uint32_t milliSeconds) {
+    if (hostCancelRequested() != 0) return false;
     gSleep.load(std::memory_order_relaxed)(static_cast<int32_t>(milliSeconds));
+    return hostCancelRequested() == 0;
 }
 
 // The reason of the conflicts in bits, by the order S, U, R, B, X, IX; 0
@@ -300,8 +313,7 @@ TVXLM_RETURN TvxlmLockIndex(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, TVXL
             --attempt;
             continue;
         }
-        if (attempt >= attempts) return TvxlmFail(error, reason);
-        sleepBetweenAttempts(pair->wait);
+        if (attempt >= attempts || !sleepBetweenAttempts(pair->wait)) return TvxlmFail(error, reason);
     }
 
     if (index->uLockCnt >= table->config.maxLocksPerIndex) return TvxlmFail(error, 12);
@@ -353,8 +365,7 @@ TVXLM_RETURN TvxlmLockDatabase(TVXLM_LOCK_TABLE* table, TVXLM_LT_DATABASE* db, u
             --attempt;
             continue;
         }
-        if (attempt >= attempts) return TvxlmFail(error, reason);
-        sleepBetweenAttempts(pair->wait);
+        if (attempt >= attempts || !sleepBetweenAttempts(pair->wait)) return TvxlmFail(error, reason);
     }
     writeHolder(db->lockInfo, mode);
     *lockId = TVXLM_LOCK_ID{mode, db->slotNo, 0, 0};
@@ -467,7 +478,7 @@ TVXLM_RETURN TvxlmUpgradeLock(TVXLM_LOCK_TABLE* table, const TVXLM_LOCK_ID* lock
             --attempt;
             continue;
         }
-        if (attempt < attempts) sleepBetweenAttempts(db->config.x.wait);
+        if (attempt < attempts && !sleepBetweenAttempts(db->config.x.wait)) break;
     }
     TVXLM_LOCK_ERROR releaseError{0, 0};
     if (TvxlmReleaseLock(table, &ix, &releaseError) != TVXLM_RC_OK)

@@ -107,7 +107,11 @@ void TvxlmGetProcessAndThreadId(uint32_t* processId, uint32_t* threadId);
 // ---- Waiting ----------------------------------------------------------------
 
 // The sleep between two attempts; null restores the base library's
-// zolSleepMilliSeconds. Returns the function replaced. Process-wide.
+// zolSleepMilliSeconds, in pieces of 50 ms. Returns the function replaced.
+// Process-wide. In a server's session (host_session.h) a statement that is
+// to stop ends the sleep and the request's attempts: the request fails as
+// its last attempt would, with the conflict's reason (35 for a latch whose
+// wait the cancel ended).
 typedef void (*TvxlmSleepFunction)(int32_t milliSeconds);
 TvxlmSleepFunction TvxlmSetSleepFunction(TvxlmSleepFunction sleep);
 

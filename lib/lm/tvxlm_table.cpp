@@ -70,12 +70,13 @@ void resetIndexLocks(TVXLM_LOCK_TABLE* table, TVXLM_LT_INDEX* index) {
     index->uFreePos = 0;
 }
 
-// Runs change under a latch of the table. Clearing and freeing cannot fail:
-// the latches wait until they are granted.
+// Runs change under a latch of the table. Clearing and freeing wait until
+// the latch is granted; only a server session's cancel (tvxsync.h) ends the
+// wait, and then nothing is changed.
 template <typename Change>
 void underLatch(TVXLM_LOCK_TABLE* table, TvxLatchMem* latchMem, Change change) {
     TvxLatch latch(latchMem);
-    latch.requestExclusive(static_cast<int32_t>(table->config.latchTimeout));
+    if (!latch.requestExclusive(static_cast<int32_t>(table->config.latchTimeout))) return;
     change();
     latch.releaseExclusive();
 }

@@ -31,6 +31,7 @@ constexpr uint32_t kMutexNotClosed = 33;
 constexpr uint32_t kEmptyName = 36;
 constexpr uint32_t kLongName = 37;
 constexpr uint32_t kMissing = 38;
+constexpr uint32_t kRefused = 50;
 constexpr uint32_t kArgService = 3;
 constexpr uint32_t kArgInstance = 4;
 
@@ -54,6 +55,12 @@ std::string partitionField() {
     char field[5];
     hostSnprintf(field, sizeof field, "%04d", partition);
     return field;
+}
+
+// The reason of a failed create or open of the table's memory or mutex:
+// the refusal of the instance's named objects when that caused it.
+uint32_t unlessRefused(uint32_t reason) {
+    return hostNamedObjectsRefused(nullptr, 0) != 0 ? kRefused : reason;
 }
 
 constexpr unsigned kCreatorStartBits = 16;
@@ -132,7 +139,7 @@ TVXLM_RETURN TvxLockingService::create(const TVXLM_TABLE_CONFIG* tableConfig,
     if (ivMemory.ivErrorState != 0) {
         const uint32_t state = ivMemory.ivErrorState;
         found = takeOver(size);
-        if (found == TakeOver::none) return fail(TVXLM_RC_ERROR, kTableNotCreated, state);
+        if (found == TakeOver::none) return fail(TVXLM_RC_ERROR, unlessRefused(kTableNotCreated), state);
     }
     const bool adopted = found == TakeOver::stopped;
 
@@ -146,7 +153,7 @@ TVXLM_RETURN TvxLockingService::create(const TVXLM_TABLE_CONFIG* tableConfig,
     };
     ivMutex.create();
     if (ivMutex.ivErrorState != 0) {
-        fail(TVXLM_RC_ERROR, kMutexNotCreated, ivMutex.ivErrorState);
+        fail(TVXLM_RC_ERROR, unlessRefused(kMutexNotCreated), ivMutex.ivErrorState);
         return cleanUp();
     }
     if (ivMemory.ivErrorState != 0 || ivMemory.ivStartAddress == nullptr) {
@@ -191,7 +198,11 @@ TVXLM_RETURN TvxLockingService::open() {
     // the table would outlive its stop in this process.
     if (ivOpen && ivMemory.ivStartAddress != nullptr) return TVXLM_RC_OK;
     ivMemory.open();
-    if (ivMemory.ivErrorState != 0) return fail(TVXLM_RC_NOT_AVAILABLE, kNoService, ivMemory.ivErrorState);
+    if (ivMemory.ivErrorState != 0) {
+        if (unlessRefused(kNoService) == kRefused)
+            return fail(TVXLM_RC_ERROR, kRefused, ivMemory.ivErrorState);
+        return fail(TVXLM_RC_NOT_AVAILABLE, kNoService, ivMemory.ivErrorState);
+    }
     if (ivMemory.ivStartAddress == nullptr) return fail(TVXLM_RC_ERROR, kTableAddress, ivMemory.ivErrorState);
     // A stopped table lasts while some process still maps it; to an attach
     // it is no service.
@@ -312,8 +323,7 @@ TVXLM_LOCK_TABLE* TvxLockingService::getLockTable() {
 void TvxLockingService::validateLatches() {
     if (ivLockTable == nullptr) return;
     volatile void* word = &ivLockTable->latch.latchWord;
-    if (hostLatchExchange(word) != 0) hostLatchConflict(word);
-    hostLatchRelease(word);
+    if (hostLatchExchange(word) == 0 || hostLatchConflict(word) == 0) hostLatchRelease(word);
 }
 
 TVXLM_RETURN TvxLockingService::requestHold() {

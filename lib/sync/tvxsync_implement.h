@@ -107,7 +107,7 @@ class TVXSYNC_EXPORT TvxLatchImplement {
 public:
     explicit TvxLatchImplement(TvxLatch& owner) : ivOwner(owner) {}
     virtual ~TvxLatchImplement();
-    void requestExclusive();
+    bool requestExclusive();
     void releaseExclusive();
     TvxLatch& ivOwner;
 };

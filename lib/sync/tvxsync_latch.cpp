@@ -6,7 +6,7 @@
 
 TvxLatchImplement::~TvxLatchImplement() = default;
 
-void TvxLatchImplement::requestExclusive() {
+bool TvxLatchImplement::requestExclusive() {
     TvxLatch& o = ivOwner;
     volatile void* word = &o.ivLatchMem->latchWord;
     if (hostLatchExchange(word) != 0) {
@@ -17,12 +17,14 @@ void TvxLatchImplement::requestExclusive() {
                 TvxSxmImplement::traceFunction(tvxsync::kPointBase + 0x80, "hostLatchRecover()", 1);
             if (hostLatchExchange(word) == 0) {
                 o.ivExclusive = true;
-                return;
+                return true;
             }
         }
-        hostLatchConflict(word);
+        // A cancelled wait leaves the latch to its holder.
+        if (hostLatchConflict(word) != 0) return false;
     }
     o.ivExclusive = true;
+    return true;
 }
 
 void TvxLatchImplement::releaseExclusive() {
@@ -55,8 +57,7 @@ TvxLatch::~TvxLatch() { ivImplement->~TvxLatchImplement(); }
 
 bool TvxLatch::requestExclusive(int32_t) {
     if (ivLatchMem == nullptr) return true;
-    ivImplement->requestExclusive();
-    return true;
+    return ivImplement->requestExclusive();
 }
 
 void TvxLatch::releaseExclusive() {

@@ -2,9 +2,14 @@
 #include "host/host_kobj.h"
 
 #include <sched.h>
+#include <string.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <string>
+
+#include "host/host_session.h"
+#include "win/win_namespace.h"
 #include "win/win_process.h"
 
 namespace {
@@ -25,6 +30,17 @@ uint32_t holderValue() {
     const uint64_t stamp = winStartStamp(winCurrentProcessStartTime(), kStampBits);
     return static_cast<uint32_t>(stamp) << kStampShift | pid << kPidShift | 1u;
 }
+
+int64_t monotonicNs() {
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+// How long a latch wait lasts before the session's cancel ends it: a
+// latch is held for short updates, so a release, which waits for it too,
+// is not given up for a cancel that merely meets a busy latch.
+constexpr int64_t kLatchCancelGraceNs = 200 * 1000000LL;
 
 inline void cpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -86,12 +102,13 @@ extern "C" uint32_t hostLatchExchange(volatile void* latch) {
     }
 }
 
-extern "C" void hostLatchConflict(volatile void* latch) {
+extern "C" int32_t hostLatchConflict(volatile void* latch) {
     uint32_t* w = word(latch);
     uint32_t round = 0;
     long pauseNs = 1000;
+    int64_t cancellableFrom = 0;
     for (;;) {
-        if ((__atomic_load_n(w, __ATOMIC_RELAXED) & 0xFFu) == 0 && hostLatchExchange(latch) == 0) return;
+        if ((__atomic_load_n(w, __ATOMIC_RELAXED) & 0xFFu) == 0 && hostLatchExchange(latch) == 0) return 0;
         ++round;
         // A holder that ended inside the latch never frees it: after a short
         // spin, and then at intervals, free a dead holder's latch and take it.
@@ -106,6 +123,8 @@ extern "C" void hostLatchConflict(volatile void* latch) {
             timespec ts{0, pauseNs};
             nanosleep(&ts, nullptr);
             if (pauseNs < 1000000) pauseNs *= 2;
+            if (cancellableFrom == 0) cancellableFrom = monotonicNs() + kLatchCancelGraceNs;
+            if (hostCancelRequested() != 0 && monotonicNs() >= cancellableFrom) return 1;
         }
     }
 }
@@ -121,6 +140,20 @@ extern "C" int32_t hostLatchRecover(volatile void* latch) {
     const uint32_t holder = (v >> kPidShift) & kPidMask;
     if (winProcessFate(holder, v >> kStampShift, kStampBits) != WIN_PROCESS_ENDED) return 0;
     return __atomic_compare_exchange_n(w, &v, 0u, false, __ATOMIC_SEQ_CST, __ATOMIC_SEQ_CST) ? 1 : 0;
+}
+
+extern "C" int32_t hostNamedObjectsRefused(char* text, uint32_t size) {
+    const std::string why = tvxwin::namespaceRefusal();
+    if (why.empty()) {
+        if (text != nullptr && size > 0) text[0] = '\0';
+        return 0;
+    }
+    if (text != nullptr && size > 0) {
+        const size_t n = why.size() < size - 1 ? why.size() : size - 1;
+        memcpy(text, why.data(), n);
+        text[n] = '\0';
+    }
+    return 1;
 }
 
 extern "C" int32_t hostCompareAndExchange(volatile int32_t* target, int32_t exchange, int32_t comparand) {

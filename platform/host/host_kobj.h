@@ -52,20 +52,31 @@ HANDLE hostOpenMutex(uint32_t access, BOOL inherit, const char* name);
  * steps are full barriers; waiting has no time-out.
  *   hostLatchExchange: takes the latch if free; 0 when the caller holds it
  *     now, else the latch byte found (nonzero: taken).
- *   hostLatchConflict: returns once the caller holds the latch (spins,
- *     yields, then backs off in short sleeps); after the spin and then at
- *     intervals it recovers the latch of a holder that has ended
- *     (hostLatchRecover) and takes it. A live holder is waited for without
- *     limit.
+ *   hostLatchConflict: 0 once the caller holds the latch (spins, yields,
+ *     then backs off in short sleeps); after the spin and then at intervals
+ *     it recovers the latch of a holder that has ended (hostLatchRecover)
+ *     and takes it. A live holder is waited for without limit, except in a
+ *     server's session: a wait that has lasted 200 ms ends when the
+ *     session's statement is to stop (hostCancelRequested), with 1 and the
+ *     latch not held.
  *   hostLatchRelease: frees it.
  *   hostLatchRecover: the instance's clean-up: frees a latch whose holding
  *     process has ended (winProcessFate: none of that id and start runs,
  *     or it is a zombie); 1 when it did, 0 when the latch is free, its
  *     holder runs or cannot be told. */
 uint32_t hostLatchExchange(volatile void* latch);
-void hostLatchConflict(volatile void* latch);
+int32_t hostLatchConflict(volatile void* latch);
 void hostLatchRelease(volatile void* latch);
 int32_t hostLatchRecover(volatile void* latch);
+
+/* Whether the instance's named objects are refused: the folder of its
+ * namespace, or a file in it, is a symbolic link, belongs to an account
+ * other than root, this process's and the instance owner's, or may be
+ * written by every account. Creates and opens of named objects then fail
+ * (ERROR_ACCESS_DENIED); this gives 1 and the reason, a sentence naming
+ * the file and its owner, in text (cut to size, with its NUL; text may be
+ * null), else 0 and an empty text. */
+int32_t hostNamedObjectsRefused(char* text, uint32_t size);
 
 /* 32-bit compare-and-exchange with a full barrier: stores exchange when
  * *target equals comparand; returns the value *target had. */

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/host_defs.h"
+#include "win/win_wait.h"
 
 namespace {
 
@@ -32,6 +33,10 @@ void hostSetSessionServices(const HostSessionServices* services) {
     g_access.store(services != nullptr ? services->textIndexAccess : nullptr, std::memory_order_release);
     g_user.store(services != nullptr ? services->currentUser : nullptr, std::memory_order_release);
     g_memory.store(services != nullptr ? services->searchMemoryKb : nullptr, std::memory_order_release);
+    // The platform's waits (events, mutexes, the named objects' lock) end
+    // on the same test.
+    winSetCancelTest(services != nullptr && services->cancelRequested != nullptr ? hostCancelRequested
+                                                                                 : nullptr);
 }
 
 uint64_t hostSearchMemoryLimit(void) {

@@ -71,7 +71,9 @@ typedef struct HostSessionServices {
     int64_t (*searchMemoryKb)(void);
 } HostSessionServices;
 
-/* Registers the server's services (copied); null removes them. */
+/* Registers the server's services (copied); null removes them. The cancel
+ * test also becomes the platform's (win/win_wait.h), so that the waits of
+ * kernel objects end on it. */
 void hostSetSessionServices(const HostSessionServices* services);
 
 /* The cancel test: 1 when the statement is to stop. */

@@ -4,11 +4,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -17,6 +19,9 @@
 #include <vector>
 
 #include "win/win_handle.h"
+#include "win/win_svchandle.h"
+#include "win/win_user.h"
+#include "win/win_wait.h"
 
 namespace tvxwin {
 
@@ -29,7 +34,88 @@ constexpr size_t kMaxLeaf = 200;  // escaped names longer than this are hashed
 constexpr size_t kMaxName = 32767;
 constexpr uint32_t kPage = 4096;
 
+// Tries of a create or open whose namespace directory or lock file another
+// process removed meanwhile: each try follows such a removal.
+constexpr int kLockTries = 64;
+
 uint32_t lastErrno() { return winErrorFromErrno(errno); }
+
+std::string accountOf(uid_t uid) {
+    char text[300];
+    winAccountText(uid, text, sizeof text);
+    return text;
+}
+
+// Whether the namespace's files may belong to uid: root's, this process's
+// account's and, for a process of another account (root's), the instance
+// owner's (the OWNER of the instance's configuration).
+bool trustedOwner(uid_t uid) {
+    if (uid == 0 || uid == geteuid()) return true;
+    const char* instance = getenv("XDQINSTANCE");
+    if (instance == nullptr || *instance == '\0') return false;
+    const std::optional<std::string> owner = svc::instanceOwner(instance);
+    if (!owner) return false;
+    char buffer[1024];
+    passwd entry{};
+    passwd* found = nullptr;
+    return getpwnam_r(owner->c_str(), &entry, buffer, sizeof buffer, &found) == 0 && found != nullptr &&
+           found->pw_uid == uid;
+}
+
+// Whether a file of the namespace (its directory, lock file or an object)
+// may be used: what another account owns or may write could hand this
+// process objects of that account's making, or take the namespace's lock
+// for good. Group write is the instance group's (02770).
+bool trusted(const struct stat& st, bool directory) {
+    return (directory ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode)) && (st.st_mode & S_IWOTH) == 0 &&
+           trustedOwner(st.st_uid);
+}
+
+// Why a file of the namespace may not be used, empty when it may.
+std::string distrust(const struct stat& st, bool directory, const std::string& what) {
+    if (trusted(st, directory)) return std::string();
+    const std::string owner = accountOf(st.st_uid);
+    if (S_ISLNK(st.st_mode)) return what + " is a symbolic link of " + owner + ".";
+    if (directory ? !S_ISDIR(st.st_mode) : !S_ISREG(st.st_mode))
+        return what + " is not a " + (directory ? "folder" : "file") + "; it belongs to " + owner + ".";
+    if (!trustedOwner(st.st_uid))
+        return what + " belongs to " + owner + ", not to the instance's account or root.";
+    if ((st.st_mode & S_IWOTH) != 0) {
+        char mode[8];
+        snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return what + " of " + owner + " may be written by every account (mode " + mode + ").";
+    }
+    return std::string();
+}
+
+std::string folderText(const std::string& dir) {
+    return "The folder " + dir + " of the instance's named objects";
+}
+
+std::string fileText(const std::string& dir, const char* leaf) {
+    return "The file " + dir + "/" + leaf + " of the instance's named objects";
+}
+
+// The flock op on fd, waiting while other processes hold a conflicting
+// lock: in the kernel, or, in a process with a cancel test, in short sleeps
+// between tries until the test answers (ERROR_CANCELLED). 0 or the error.
+uint32_t takeFlock(int fd, int op) {
+    const WinCancelTest test = winGetCancelTest();
+    if (test == nullptr) {
+        while (flock(fd, op) != 0)
+            if (errno != EINTR) return lastErrno();
+        return 0;
+    }
+    long pauseNs = 20000;
+    for (;;) {
+        if (flock(fd, op | LOCK_NB) == 0) return 0;
+        if (errno != EWOULDBLOCK && errno != EINTR) return lastErrno();
+        if (test() != 0) return ERROR_CANCELLED;
+        timespec ts{0, pauseNs};
+        nanosleep(&ts, nullptr);
+        if (pauseNs < 5000000) pauseNs *= 2;
+    }
+}
 
 // Injective: the characters kept as they are never include '%'.
 std::string escape(const std::string& s) {
@@ -150,7 +236,7 @@ void removeUnlessHeld(int dirfd, const char* leaf) {
     const int fd = openat(dirfd, leaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return;  // gone, or another account's
     struct stat st {};
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flock(fd, LOCK_EX | LOCK_NB) == 0)
+    if (fstat(fd, &st) == 0 && trusted(st, false) && flock(fd, LOCK_EX | LOCK_NB) == 0)
         unlinkat(dirfd, leaf, 0);
     close(fd);
 }
@@ -217,11 +303,12 @@ public:
         }
         // A directory that its maker removed with its last object, while this
         // process waited for its lock or was about to make its lock file, is
-        // made (or looked for) again.
-        while (!acquire(create)) {
+        // made (or looked for) again, a bounded number of times.
+        for (int tries = 1; !acquire(create); ++tries) {
             if (lockfd_ >= 0) close(lockfd_);
             if (dirfd_ >= 0) close(dirfd_);
             lockfd_ = dirfd_ = -1;
+            if (error_ == 0 && tries >= kLockTries) error_ = ERROR_PATH_NOT_FOUND;
             if (error_ != 0) return;
         }
     }
@@ -297,12 +384,18 @@ private:
         dirfd_ = open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (dirfd_ < 0) {
             if (errno == ENOENT && create) return false;  // removed since the mkdir found it
-            error_ = errno == ENOENT ? ERROR_FILE_NOT_FOUND : lastErrno();
+            // A symbolic link or a file in the directory's place.
+            error_ = errno == ENOENT                      ? ERROR_FILE_NOT_FOUND
+                     : errno == ELOOP || errno == ENOTDIR ? ERROR_ACCESS_DENIED
+                                                          : lastErrno();
             return false;
         }
         struct stat st {};
-        if (fstat(dirfd_, &st) != 0 || !S_ISDIR(st.st_mode) || (st.st_mode & S_IWOTH) != 0) {
-            // Someone else's world-writable directory must not hold our objects.
+        if (fstat(dirfd_, &st) != 0) {
+            error_ = lastErrno();
+            return false;
+        }
+        if (!trusted(st, true)) {
             error_ = ERROR_ACCESS_DENIED;
             return false;
         }
@@ -320,17 +413,18 @@ private:
         if (lockfd_ < 0 && errno == EACCES)
             lockfd_ = openat(dirfd_, ".lock", O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         if (lockfd_ < 0) {
-            if (errno == ENOENT) return false;  // the directory went meanwhile
-            error_ = lastErrno();
+            // Gone with the directory, or never made: a directory of ours
+            // that this account may not write in is no namespace for it.
+            if (errno == ENOENT && (fstat(dirfd_, &st) != 0 || st.st_nlink == 0)) return false;
+            error_ = errno == ENOENT ? ERROR_ACCESS_DENIED : lastErrno();
             return false;
         }
-        while (flock(lockfd_, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                error_ = lastErrno();
-                return false;
-            }
-        }
         struct stat lockSt {};
+        if (fstat(lockfd_, &lockSt) != 0 || !trusted(lockSt, false)) {
+            error_ = ERROR_ACCESS_DENIED;
+            return false;
+        }
+        if ((error_ = takeFlock(lockfd_, LOCK_EX)) != 0) return false;
         if (fstat(lockfd_, &lockSt) != 0 || lockSt.st_nlink == 0 || fstat(dirfd_, &st) != 0 ||
             st.st_nlink == 0)
             return false;  // its remover held the lock
@@ -487,7 +581,14 @@ struct NamespaceAccess {
             *writable = false;
         }
         if (fd < 0) {
-            *error = errno == ENOENT ? 0 : lastErrno();
+            *error = errno == ENOENT ? 0 : errno == ELOOP ? ERROR_ACCESS_DENIED : lastErrno();
+            return -1;
+        }
+        // Another account's file is never attached, nor removed.
+        struct stat st {};
+        if (fstat(fd, &st) != 0 || !trusted(st, false)) {
+            *error = ERROR_ACCESS_DENIED;
+            close(fd);
             return -1;
         }
         if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -502,12 +603,9 @@ struct NamespaceAccess {
             close(fd);
             return -1;
         }
-        while (flock(fd, LOCK_SH) != 0) {
-            if (errno != EINTR) {
-                *error = lastErrno();
-                close(fd);
-                return -1;
-            }
+        if ((*error = takeFlock(fd, LOCK_SH)) != 0) {
+            close(fd);
+            return -1;
         }
         return fd;
     }
@@ -540,6 +638,24 @@ std::string namespaceDirectory() {
     const char* inst = getenv("XDQINSTANCE");
     if (!inst || !*inst) return std::string();
     return std::string(kRoot) + "/tvx-" + escape(inst);
+}
+
+std::string namespaceRefusal() {
+    const std::string dir = namespaceDirectory();
+    struct stat st {};
+    if (dir.empty() || lstat(dir.c_str(), &st) != 0) return std::string();
+    std::string why = distrust(st, true, folderText(dir));
+    if (!why.empty()) return why;
+    const int dirfd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dirfd < 0) return std::string();
+    eachName(dirfd, [&](const char* name) {
+        struct stat fileSt {};
+        if (fstatat(dirfd, name, &fileSt, AT_SYMLINK_NOFOLLOW) == 0)
+            why = distrust(fileSt, false, fileText(dir, name));
+        return why.empty();
+    });
+    close(dirfd);
+    return why;
 }
 
 bool removeNamespaceIfUnused(const std::string& directory) {

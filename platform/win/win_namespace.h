@@ -21,7 +21,13 @@
 // an instance's, in the owner's group) stays. Creates, opens and releases
 // are serialized by an exclusive flock on the namespace's lock file; a
 // process that gets the lock of a directory or lock file removed meanwhile
-// starts again.
+// starts again, a bounded number of times. A process with a cancel test
+// (win_wait.h) ends its waits for these flocks when the test answers.
+//
+// Trust: the directory, its lock file and every object file are used only
+// while each is what its name says (no symbolic link), belongs to root,
+// this process's account or the instance owner, and is not writable by
+// every account; anything else is refused, never attached or removed.
 #ifndef PLATFORM_WIN_NAMESPACE_H
 #define PLATFORM_WIN_NAMESPACE_H
 
@@ -122,6 +128,14 @@ NamedResult openNamed(const char* name, NamedType type, bool needWrite);
 // invalid or no instance is set.
 std::string namedObjectLeaf(const char* name);
 std::string namespaceDirectory();
+
+// Why the current instance's named objects are refused, empty when they
+// are not: its namespace directory, or a file in it, is a symbolic link,
+// not a directory or file, belongs to an account other than root, this
+// process's and the instance owner's, or may be written by every account.
+// Creates and opens refuse such a directory, lock file or object with
+// ERROR_ACCESS_DENIED; this names the file and its owner.
+std::string namespaceRefusal();
 
 // Removes the objects of a namespace directory that nobody holds and, when
 // none is left, the directory itself: for a program that ends with a

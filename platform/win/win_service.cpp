@@ -212,6 +212,12 @@ uint32_t openRecord(const ServiceObject& service, std::unique_ptr<Database>* db,
     return isGone(*record) ? ERROR_SERVICE_DOES_NOT_EXIST : 0;
 }
 
+std::optional<std::string> instanceOwner(const char* instance) {
+    const std::optional<InstanceService> service = instanceService(instance);
+    if (!service || !service->startName) return std::nullopt;
+    return service->startName->substr(2);  // after ".\\"
+}
+
 }  // namespace tvxwin::svc
 
 using namespace tvxwin;

@@ -1,6 +1,7 @@
 // The handles of the service control manager and the look-up of the service
 // a handle refers to, for the manager's sources (win_service.cpp,
-// win_svccontrol.cpp).
+// win_svccontrol.cpp), and the owner of a host instance, which the named
+// objects' namespace trusts (win_namespace.cpp).
 #ifndef PLATFORM_WIN_SVCHANDLE_H
 #define PLATFORM_WIN_SVCHANDLE_H
 
@@ -32,6 +33,10 @@ public:
     const std::string name;
     std::optional<InstanceService> instance;
 };
+
+// The account of a host instance (the OWNER of its instance.cfg under
+// $XDQ_ROOT, as its service runs under it), when that can be read.
+std::optional<std::string> instanceOwner(const char* instance);
 
 // The service of a handle granted `right`; null with the last error set
 // (ERROR_ACCESS_DENIED without the right).

@@ -17,15 +17,15 @@ namespace {
 std::mutex g_seamLock;
 std::optional<std::string> g_seamName;
 
-// The effective user's name, or the error: ERROR_NONE_MAPPED when the user
+// The name of a user, or the error: ERROR_NONE_MAPPED when the user
 // database has no entry.
-uint32_t effectiveUserName(std::string& name) {
+uint32_t userName(uid_t uid, std::string& name) {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     std::vector<char> buffer(size > 0 ? static_cast<size_t>(size) : 1024);
     for (;;) {
         struct passwd entry;
         struct passwd* found = nullptr;
-        const int rc = ::getpwuid_r(::geteuid(), &entry, buffer.data(), buffer.size(), &found);
+        const int rc = ::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found);
         if (rc == ERANGE) {
             buffer.resize(buffer.size() * 2);
             continue;
@@ -51,7 +51,7 @@ extern "C" BOOL GetUserNameA(char* lpBuffer, uint32_t* pcbBuffer) {
             name = *g_seamName;
         } else {
             guard.unlock();
-            if (const uint32_t error = effectiveUserName(name); error != ERROR_SUCCESS) {
+            if (const uint32_t error = userName(::geteuid(), name); error != ERROR_SUCCESS) {
                 SetLastError(error);
                 return FALSE;
             }
@@ -77,4 +77,21 @@ extern "C" void winSetUserName(const char* pszName) {
         g_seamName = pszName;
     else
         g_seamName.reset();
+}
+
+extern "C" void winAccountText(uint32_t uid, char* text, uint32_t size) {
+    if (text == nullptr || size == 0) return;
+    std::string name;
+    std::string said;
+    try {
+        const std::string number = " (uid " + std::to_string(uid) + ")";
+        said = userName(static_cast<uid_t>(uid), name) == ERROR_SUCCESS
+                   ? "the account \"" + name + "\"" + number
+                   : "an account without a name" + number;
+    } catch (const std::bad_alloc&) {
+        said.clear();
+    }
+    const size_t n = said.size() < size - 1 ? said.size() : size - 1;
+    std::memcpy(text, said.data(), n);
+    text[n] = '\0';
 }

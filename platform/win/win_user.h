@@ -1,4 +1,5 @@
-/* The user name of the process, on POSIX: the name of the effective user. */
+/* The user name of the process, on POSIX: the name of the effective user;
+ * and the text that names an account in messages. */
 #ifndef PLATFORM_WIN_USER_H
 #define PLATFORM_WIN_USER_H
 
@@ -21,6 +22,11 @@ BOOL GetUserNameA(char* lpBuffer, uint32_t* pcbBuffer);
 /* Test seam: GetUserNameA answers this name (copied); null restores the
  * effective user's. */
 void winSetUserName(const char* pszName);
+
+/* The account of a user id as messages name it, into text with its
+ * terminator (cut to size): the account "NAME" (uid N), or an account
+ * without a name (uid N). */
+void winAccountText(uint32_t uid, char* text, uint32_t size);
 
 #ifdef __cplusplus
 }

@@ -19,8 +19,21 @@ extern "C" {
 /* Waits until the object is signalled, at most `milliseconds` (0 polls,
  * INFINITE waits without limit). WAIT_OBJECT_0; WAIT_ABANDONED for a mutex
  * whose owner ended without releasing it (the caller owns it now);
- * WAIT_TIMEOUT (last error ERROR_TIMEOUT); WAIT_FAILED with the last error. */
+ * WAIT_TIMEOUT (last error ERROR_TIMEOUT); WAIT_FAILED with the last error,
+ * ERROR_CANCELLED when the process's cancel test answered during the wait. */
 uint32_t WaitForSingleObject(HANDLE h, uint32_t milliseconds);
+
+/* The process's cancel test: a process whose waits must end on a request
+ * of its own (a database server's, for its statement's cancel and
+ * time-out) registers it, and every wait of this layer that can last (a
+ * wait above with a time-out other than 0, the named objects' namespace
+ * lock) then asks it at least every 50 ms and ends with ERROR_CANCELLED
+ * when it answers nonzero. Without a test (null removes it) nothing is
+ * cancelled and waits block in the kernel. */
+typedef int32_t (*WinCancelTest)(void);
+void winSetCancelTest(WinCancelTest test);
+/* The registered test, or null. */
+WinCancelTest winGetCancelTest(void);
 
 /* Test seam for the clock of finite waits. With a clock set, a finite wait
  * polls the object, asks sleepMs for the rest of its time and polls again,

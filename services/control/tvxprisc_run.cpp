@@ -46,6 +46,11 @@ uint32_t runFunction(TvxArguments& arguments, TvxError& error) {
         reportArguments(error, instance, function, force);
         return 1;
     }
+    // The services never run on named objects of another account's making.
+    if (TvxErrorSetNamedObjectsRefusal(kMain, 50, &error.ivErrorInfo) != nullptr) {
+        error.trace(true);
+        return 1;
+    }
     if (function == "start") return startInstanceService(kNoInstallation, instance, partition, error);
     if (function == "stop") {
         const bool forced = arguments.getParameter("-fo", force, error) == 0;

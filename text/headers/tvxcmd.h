@@ -235,6 +235,18 @@ protected:
     /* An absolute path without empty, "." or ".." components (a trailing
      * '/' allowed); else 195/21. */
     virtual uint32_t checkPath(const std::string& path, TvxError& error) const;
+    /* A path outside the instance's own folders (its xdqext folder, where
+     * the defaults put indexes and models; links resolved), named by a
+     * request's user who holds neither DBADM nor the server's right to
+     * write (write) or read its files (TvxUtilities::
+     * checkServerFilesAuthorization): 143/25 with the user. Without a
+     * connection nothing is checked. */
+    uint32_t checkServerPath(const std::string& path, bool write, TvxError& error) const;
+    /* A directory the command's workers write below (index, work, cache):
+     * checkPath, checkServerPath for writing, then 360/27 with the reason
+     * for one the instance owner may not keep index data in
+     * (TvxUtilities::namedDirectoryRefusal). */
+    uint32_t checkNamedDirectory(const std::string& path, TvxError& error) const;
 
     /* The database command lock (forced when forcedLocking()). */
     uint32_t lockCommand(TvxError& error);

@@ -203,6 +203,12 @@ TVXERROR_CAPI TvxErrorInfo* TvxErrorSetSystemError(uint32_t code, int32_t errNum
                                                    uint64_t reason, TvxErrorInfo* rec);
 TVXERROR_CAPI TvxErrorInfo* TvxErrorSetLockMgrError(const TVXLM_LOCK_ERROR* lockError, uint64_t functionId,
                                                     uint64_t reason, TvxErrorInfo* rec);
+/* When the instance's named objects are refused (their folder or a file in
+ * it another account's, host_kobj.h): product error 360 with the refusal,
+ * a sentence naming the file and its owner, as its insert; null and nothing
+ * recorded otherwise. A lock manager error of reason 50 reads the same. */
+TVXERROR_CAPI TvxErrorInfo* TvxErrorSetNamedObjectsRefusal(uint64_t functionId, uint64_t reason,
+                                                           TvxErrorInfo* rec);
 
 /* Inserts of the current entry: 0 added, 1 not (ten held, or no memory). */
 TVXERROR_CAPI uint32_t TvxErrorAddMsgString(const char* text, TvxErrorInfo* rec);

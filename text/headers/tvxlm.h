@@ -16,7 +16,9 @@
  * out of range; 20 no memory; 21 to 33 the service's shared memory and mutex;
  * 34 latch setup; 35 latch refused; 36 empty name; 37 name too long;
  * 38 missing argument; 39 the lock id names no held lock; 40 an update
- * status length outside 0 to 16. For 36 to 38 the detail is the argument:
+ * status length outside 0 to 16; 50 the instance's named objects are
+ * refused (another account's, host_kobj.h), the detail the object's
+ * error state. For 36 to 38 the detail is the argument:
  * 1 database name, 2 index name, 3 service name, 4 instance name,
  * 11 database slot, 20 service handle, 21 lock id. */
 #ifndef TVXLM_H

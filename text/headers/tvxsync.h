@@ -204,7 +204,9 @@ class TVXSYNC_EXPORT TvxLatch {
 public:
     explicit TvxLatch(TvxLatchMem* latch);
     virtual ~TvxLatch();
-    /* Waits until the latch is held; the time-out is not used. */
+    /* Waits until the latch is held (true); the time-out is not used. In a
+     * server's session a long wait ends when its statement is to stop
+     * (host_kobj.h): false, and the latch is not held. */
     bool requestExclusive(int32_t timeout = 0);
     void releaseExclusive();
 

@@ -72,6 +72,20 @@ public:
     /* 0 when the directory (a relative one against the current directory)
      * exists, 1 otherwise. */
     static unsigned checkDirectory(const std::string& directory);
+    /* The absolute path with its links resolved; for a path that does not
+     * exist, its deepest existing folder resolved and the rest appended. */
+    static std::string resolvedPath(const std::string& path);
+    /* Why the instance owner may not keep index data below the directory
+     * that a command names, empty when it may: a folder on its path (links
+     * resolved; the directory itself and every folder above it) that other
+     * accounts may write without the sticky bit, or one that is a database
+     * server's data directory, refuses it. */
+    static std::string namedDirectoryRefusal(const std::string& directory);
+    /* Why the folder may not hold index data that the product keeps there
+     * (the NODEnnnn folder of a named directory), empty when it may: it
+     * must be a folder, no symbolic link, of this process's account and
+     * closed to others (0700). */
+    static std::string ownFolderRefusal(const std::string& folder);
 
     /* Nothing to do on this platform: 0, true, 0; nothing is changed. */
     static unsigned getHomeDirectory(const std::string& user, std::string& homeDirectory);
@@ -138,6 +152,12 @@ public:
                                             TvxError& error);
     static unsigned checkDATAACCESSAuthorization(const std::string& authorizationId,
                                                  TvxCLIConnection& connection, TvxError& error);
+    /* 0 when the database server lets the id name its files: write them
+     * (write) or read them, as its right to do so from SQL goes (on
+     * PostgreSQL the roles pg_write_server_files and pg_read_server_files,
+     * which a superuser holds); 360 otherwise, as the checks above. */
+    static unsigned checkServerFilesAuthorization(const std::string& authorizationId, bool write,
+                                                  TvxCLIConnection& connection, TvxError& error);
     /* 301 (replacing the check's error) when the owner lacks either; nothing
      * to check for an empty instance name. */
     static unsigned checkInstanceOwnerDBADMDATAACCESS(const std::string& instance,

@@ -1,10 +1,13 @@
 // The server command base: the locking level, the two command lock objects
 // and their operations, the authority check of the request's user and the
-// check of a path named in a command.
+// checks of a path named in a command.
+#include <limits.h>
+
 #include <algorithm>
 #include <new>
 
 #include "command_fail.h"
+#include "host/host_paths.h"
 #include "tvxcat.h"
 #include "tvxcmd.h"
 #include "tvxcmdlk.h"
@@ -209,6 +212,52 @@ uint32_t TvxServerCommand::checkPath(const std::string& path, TvxError& error) c
         }
     } catch (...) {
         result = fail(error, 103, fn, 23, Record::TraceAndLog, TvxExceptionCaughtText.c_str());
+    }
+    return result;
+}
+
+uint32_t TvxServerCommand::checkServerPath(const std::string& path, bool write, TvxError& error) const {
+    uint32_t result = 0;
+    constexpr uint16_t fn = TVX_FN_SERVER_CHECK_PATH;
+    TvxFunctionTrace trace(probeId(fn), result);
+    TvxCLIConnection* connection = getConnection();
+    if (connection == nullptr) return result;
+    try {
+        // The workers act with the instance owner's rights: a caller names a
+        // path elsewhere only with a right that lets it name one from SQL.
+        char instance[PATH_MAX];
+        if (hostInstancePath(-1, instance, sizeof instance) == 0) {
+            const std::string own = TvxUtilities::resolvedPath(std::string(instance) + "/xdqext") + "/";
+            if (TvxUtilities::resolvedPath(path).compare(0, own.size(), own) == 0) return result;
+        }
+        const std::string& user = getUserIdentifier();
+        // Each check its own error object: a failure it holds stops the next.
+        TvxError dbadm, serverFiles;
+        if (TvxUtilities::checkDBADMAuthorization(user, *connection, dbadm) == 0) return result;
+        if (TvxUtilities::checkServerFilesAuthorization(user, write, *connection, serverFiles) == 0)
+            return result;
+        result = refuse(error, 143, fn, 25, {user});
+        error.trace(false);
+    } catch (...) {
+        result = fail(error, 103, fn, 26, Record::TraceAndLog, TvxExceptionCaughtText.c_str());
+    }
+    return result;
+}
+
+uint32_t TvxServerCommand::checkNamedDirectory(const std::string& path, TvxError& error) const {
+    uint32_t result = 0;
+    constexpr uint16_t fn = TVX_FN_SERVER_CHECK_PATH;
+    TvxFunctionTrace trace(probeId(fn), result);
+    if ((result = checkPath(path, error)) != 0) return result;
+    if ((result = checkServerPath(path, true, error)) != 0) return result;
+    try {
+        const std::string refusal = TvxUtilities::namedDirectoryRefusal(path);
+        if (!refusal.empty()) {
+            result = refuse(error, 360, fn, 27, {refusal});
+            error.trace(false);
+        }
+    } catch (...) {
+        result = fail(error, 103, fn, 28, Record::TraceAndLog, TvxExceptionCaughtText.c_str());
     }
     return result;
 }

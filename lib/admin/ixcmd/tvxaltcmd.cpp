@@ -164,7 +164,7 @@ uint32_t TvxAlterCommand::checkRequest(TvxError& error) {
 
     if (index->isCacheable()) {
         if (ivPersistentCache == 1 && !ivCacheDirectory.empty()) {
-            if ((result = checkPath(ivCacheDirectory, error)) != 0) return result;
+            if ((result = checkNamedDirectory(ivCacheDirectory, error)) != 0) return result;
         } else if (ivPersistentCache == 1) {
             TvxCLIConnection* connection = getConnection();
             if (connection == nullptr)
@@ -192,8 +192,10 @@ uint32_t TvxAlterCommand::checkRequest(TvxError& error) {
 
     if (ivCommitCount != -1 && !index->getLocalControlSchema().empty())
         return result = refuse(error, 306, fn, 17);
-    if (!ivIndexDirectory.empty() && (result = checkPath(ivIndexDirectory, error)) != 0) return result;
-    if (!ivWorkDirectory.empty() && (result = checkPath(ivWorkDirectory, error)) != 0) return result;
+    if (!ivIndexDirectory.empty() && (result = checkNamedDirectory(ivIndexDirectory, error)) != 0)
+        return result;
+    if (!ivWorkDirectory.empty() && (result = checkNamedDirectory(ivWorkDirectory, error)) != 0)
+        return result;
     return result;
 }
 

@@ -112,7 +112,7 @@ uint32_t TvxCreateCommand::closePreparation(TvxError& error) {
             value = fallback;
             return 0u;
         }
-        return checkPath(value, error);
+        return checkNamedDirectory(value, error);
     };
 
     if (!ivFunctionName.empty()) {
@@ -306,6 +306,7 @@ uint32_t TvxCreateCommand::checkModelFile(TvxError& error) const {
     // it must come from the instance's model directory.
     if (ivModelFile.find('/') == std::string::npos) return result;
     if (!TvxUtilities::isAbsolutePath(ivModelFile)) return result = checkPath(ivModelFile, error);
+    if ((result = checkServerPath(ivModelFile, false, error)) != 0) return result;
     char instance[PATH_MAX];
     const std::string base = hostInstancePath(-1, instance, sizeof instance) == 0
                                  ? realPath(std::string(instance) + "/xdqext/models")

@@ -195,7 +195,13 @@ uint32_t TvxServerProcedure::placeRequest(TvxError& error) {
         keepResult(1);
         return fail(error, 105, TVX_FN_SERVER_PROCEDURE_READ_ITEMS, 3, Record::Trace);
     }
-    if (holdsError(error)) return keepResult(1);
+    if (holdsError(error)) {
+        // The block is a named object: another account's namespace is named.
+        if (TvxErrorSetNamedObjectsRefusal(probeId(TVX_FN_SERVER_PROCEDURE_READ_ITEMS), 11,
+                                           &error.ivErrorInfo))
+            error.trace(true);
+        return keepResult(1);
+    }
     uint32_t result = ivProcedureMemory->getMemoryKey(ivMemoryKey, error);
     if (result == 0) result = ivProcedureMemory->setBinaryData(binaryUsed, binaryBytes(w), error);
     if (result == 0)

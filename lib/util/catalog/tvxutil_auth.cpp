@@ -1,7 +1,8 @@
 // Database authorities on the caller's connection: the instance owner as
-// the database reports it, DBADM granted to that owner, and whether an
+// the database reports it, DBADM granted to that owner, whether an
 // authorization id holds DBADM or DATAACCESS directly, through a group,
-// through PUBLIC or through a role. Caller values reach the statements only
+// through PUBLIC or through a role, and whether the server lets it name its
+// files. Caller values reach the statements only
 // as bound parameters; the owner is written as a delimited identifier.
 #include <memory>
 #include <string>
@@ -27,6 +28,7 @@ constexpr uint64_t kProbeCheck = 0x1B000140;
 constexpr uint64_t kProbeCheckDBADM = 0x1B000141;
 constexpr uint64_t kProbeCheckDATAACCESS = 0x1B000142;
 constexpr uint64_t kProbeOwnerBoth = 0x1B000143;
+constexpr uint64_t kProbeServerFiles = 0x1B00014A;
 
 constexpr int32_t kAuthorizationIdLength = 128;
 
@@ -37,6 +39,8 @@ constexpr const char* kAuthoritiesQuery =
     "TABLE(SYSPROC.AUTH_LIST_AUTHORITIES_FOR_AUTHID(?,'U')) AS T WHERE AUTHORITY=? FOR READ ONLY";
 constexpr int kHoldingColumns = 7;
 constexpr const char* kNotHeld = "User does not have the authority to perform the requested command";
+// 'Y' when the server lets the id name its files: write (1) or read (0).
+constexpr const char* kServerFilesQuery = "VALUES XDQHOST.SERVER_FILES_RIGHT(?, ?)";
 
 // A VARCHAR input value holding the text; the error object tells when it
 // cannot be made.
@@ -130,6 +134,28 @@ unsigned TvxUtilities::checkDATAACCESSAuthorization(const std::string& authoriza
     uint32_t rc = 0;
     TvxFunctionTrace trace(kProbeCheckDATAACCESS, rc);
     return rc = commonCheckAuthorization(cvDATAACCESSAuthority, authorizationId, connection, error);
+}
+
+unsigned TvxUtilities::checkServerFilesAuthorization(const std::string& authorizationId, bool write,
+                                                     TvxCLIConnection& connection, TvxError& error) {
+    uint32_t rc = 0;
+    TvxFunctionTrace trace(kProbeServerFiles, rc);
+    TvxCLIChar holding(1, error);
+    if (holdsError(error)) return rc = 1;
+    const std::unique_ptr<TvxCLIVarchar> id = textValue(authorizationId, error);
+    if (holdsError(error)) return rc = 1;
+    const std::unique_ptr<TvxCLIVarchar> kind = textValue(write ? "WRITE" : "READ", error);
+    if (holdsError(error)) return rc = 1;
+    TvxCLISelectRowFetch select(connection, kServerFilesQuery, error);
+    if (holdsError(error)) return rc = 1;
+    if ((rc = id->bindInputParm(&select, error)) != 0) return rc;
+    if ((rc = kind->bindInputParm(&select, error)) != 0) return rc;
+    if ((rc = holding.bindOutputColumn(&select, error)) != 0) return rc;
+    if ((rc = select.execute(error)) != 0) return rc;
+    bool endOfData = false;
+    if ((rc = select.fetch(&endOfData, error)) != 0) return rc;
+    if (!endOfData && holdsY(holding)) return rc;
+    return rc = fail(error, 360, kProbeServerFiles, 10, Record::None, {kNotHeld});
 }
 
 // A missing authority replaces the check's error with 301; the failing

@@ -5,6 +5,17 @@ CREATE OR REPLACE FUNCTION sysproc.auth_get_instance_authid() RETURNS varchar
   LANGUAGE sql STABLE SECURITY DEFINER SET search_path = pg_catalog
   AS $$ SELECT coalesce((SELECT i.owner FROM xdqhost.instance i), xdqhost.authid_of(10))::varchar $$;
 
+-- 'Y' when PostgreSQL lets the host id's role name server-side files as
+-- COPY does: kind WRITE through pg_write_server_files, READ through
+-- pg_read_server_files (a superuser holds both); else 'N'.
+CREATE OR REPLACE FUNCTION xdqhost.server_files_right(authid varchar, kind varchar) RETURNS char(1)
+  LANGUAGE sql STABLE SET search_path = pg_catalog AS $$
+  SELECT CASE WHEN EXISTS (
+    SELECT 1 FROM pg_roles r WHERE r.rolname = xdqhost.host_name(authid)
+      AND pg_has_role(r.oid, CASE WHEN upper(kind) = 'WRITE' THEN 'pg_write_server_files'
+                                  ELSE 'pg_read_server_files' END, 'USAGE'))
+  THEN 'Y' ELSE 'N' END::char(1) $$;
+
 -- The database-level authorities that each of the grantees (host form)
 -- holds directly: its own rows, the database owner's implicit ones and the
 -- instance's system authorities of the instance owner and superusers.

@@ -157,6 +157,15 @@ TEST(ErrorRecord, LockManagerReasonsMapToProductErrors) {
         EXPECT_EQ(e.lockError.systemCode, 77);
         EXPECT_EQ(inserts(e), (std::vector<std::string>{std::to_string(c.reason), "77", " ", " "}));
     }
+    // Refused named objects read as error 360 with the refusal's text.
+    TvxError err;
+    const TVXLM_LOCK_ERROR lock = {50, 77};
+    ASSERT_EQ(TvxErrorSetLockMgrError(&lock, kFn, 5, &err.ivErrorInfo), &err.ivErrorInfo);
+    const TvxErrorEntry& e = current(err.ivErrorInfo);
+    EXPECT_EQ(e.errorCode, 360);
+    EXPECT_EQ(e.kind, TVX_ERROR_LOCKMGR);
+    ASSERT_EQ(inserts(e).size(), 1u);
+    EXPECT_NE(inserts(e)[0].find("named objects"), std::string::npos) << inserts(e)[0];
 }
 
 TEST(ErrorRecord, SystemError) {

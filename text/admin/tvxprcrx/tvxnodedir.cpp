@@ -8,7 +8,6 @@
 
 #include "tvxerror.h"
 #include "tvxutil.h"
-#include "zol_directory.h"
 
 namespace {
 
@@ -22,11 +21,15 @@ void fail(int code, uint64_t reason, const std::string& directory, TvxError& err
 }
 
 // The sub-directory holds index data: made for the owner alone. Another
-// worker of the same index may make it at the same time.
-bool makeOwnerDirectory(const std::string& name) {
+// worker of the same index may make it at the same time; one that was
+// there before must be the owner's alone too (why not, in *refusal).
+bool makeOwnerDirectory(const std::string& name, std::string* refusal) {
     if (::mkdir(name.c_str(), 0700) == 0) return true;
     struct stat st;
-    return errno == EEXIST && ::stat(name.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (errno != EEXIST || ::lstat(name.c_str(), &st) != 0 || !(S_ISDIR(st.st_mode) || S_ISLNK(st.st_mode)))
+        return false;
+    *refusal = TvxUtilities::ownFolderRefusal(name);
+    return refusal->empty();
 }
 
 }  // namespace
@@ -55,11 +58,18 @@ unsigned createIndexDirectories(unsigned partition, const std::string& directory
         fail(107, 7, directory, error);
         return rc = 1;
     }
+    std::string refusal = TvxUtilities::namedDirectoryRefusal(directory);
+    if (!refusal.empty()) {
+        fail(360, 10, refusal, error);
+        return rc = 1;
+    }
     std::string node;
     if ((rc = getNodeDirectoryName(partition, directory, node, error)) != 0) return rc;
-    const ZolClDirectory sub(node.c_str());
-    if (!sub.isExistent() && !makeOwnerDirectory(node)) {
-        fail(227, 9, directory, error);
+    if (!makeOwnerDirectory(node, &refusal)) {
+        if (refusal.empty())
+            fail(227, 9, directory, error);
+        else
+            fail(360, 11, refusal, error);
         return rc = 1;
     }
     return rc;

@@ -90,6 +90,13 @@ protected:
         ASSERT_EQ(ix.insertEntries(*conn_, error), 0u) << describe(error);
         ASSERT_EQ(TvxEventTable::createTable(ix, "", *conn_, error), 0u) << describe(error);
         ASSERT_EQ(conn_->commit(error), 0u) << describe(error);
+        // kUser names folders outside the instance, as the server's right to
+        // write its files lets it.
+        ASSERT_TRUE(hosttest::admin("GRANT pg_write_server_files TO " + std::string(kUserRole)));
+    }
+    void TearDown() override {
+        hosttest::admin("REVOKE pg_write_server_files FROM " + std::string(kUserRole));
+        Installed::TearDown();
     }
 
     // Over the index's TTEXTINDEXES row, committed.

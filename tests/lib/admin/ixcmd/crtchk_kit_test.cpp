@@ -236,6 +236,7 @@ TEST_F(CreateChecks, TheDefaultsTableCounts) {
 TEST_F(CreateChecks, PathsAndTheModelFile) {
     const std::string models = modelDirectory();
     ASSERT_FALSE(models.empty());
+    run(std::string("GRANT DBADM ON DATABASE TO USER ") + kDbadm);
     const auto model = [](const std::string& format, const std::string& file) -> Edit {
         return [format, file](TvxCommandInput& in) {
             in.ivFormat = format;
@@ -247,11 +248,15 @@ TEST_F(CreateChecks, PathsAndTheModelFile) {
         {"a model with TEXT before its path", model("TEXT", "m/x"), product(148, 640, 11, {"TEXT"}), {}},
         {"plain model file name", model("HTML", "m.gpp"), accepted(), {}},
         {"inside the model directory", model("HTML", models + "/m.gpp"), accepted(), {}},
-        {"outside", model("HTML", "/tmp/m.gpp"), product(312, 641, 1, {"/tmp/m.gpp"}), {}},
+        {"outside, by a caller without the server's right",
+         model("HTML", "/tmp/m.gpp"),
+         product(143, 1032, 25, {kUser}),
+         {}},
+        {"outside", model("HTML", "/tmp/m.gpp"), product(312, 641, 1, {"/tmp/m.gpp"}), {}, kDbadm},
         {"out by ..", model("HTML", models + "/../x"), product(312, 641, 1, {models + "/../x"}), {}},
         {"relative with a folder", model("HTML", "m/x"), product(195, 1032, 21, {"m/x"}), {}},
         {"index directory", [](TvxCommandInput& in) { in.ivIndexDirectory = "/data/idx"; }, accepted(),
-         [](const Create& c) { EXPECT_EQ(c.ivIndexDirectory, "/data/idx"); }},
+         [](const Create& c) { EXPECT_EQ(c.ivIndexDirectory, "/data/idx"); }, kDbadm},
         {"relative index directory",
          [](TvxCommandInput& in) { in.ivIndexDirectory = "data"; },
          product(195, 1032, 21, {"data"}),
@@ -266,6 +271,78 @@ TEST_F(CreateChecks, PathsAndTheModelFile) {
     EXPECT_EQ(create->checkPath("", error), 1u);
     EXPECT_EQ(entryOf(error).reason, 195);
     EXPECT_EQ(entryOf(error).probe, 21u);
+}
+
+// A caller names a folder or file outside the instance's own folders only
+// with DBADM or the server's own right to name its files (PostgreSQL's
+// pg_write_server_files for a folder the workers write, pg_read_server_files
+// for a file they read); inside, CONTROL of the table suffices. The server's
+// data directory is refused to everyone who may name it.
+TEST_F(CreateChecks, PathsOutsideTheInstanceNeedTheServersRightToNameThem) {
+    const std::string models = modelDirectory();
+    ASSERT_FALSE(models.empty());
+    run(std::string("GRANT DBADM ON DATABASE TO USER ") + kDbadm);
+    const std::string instance = models.substr(0, models.size() - std::string("/xdqext/models").size());
+    const std::string data = instance + "/pg/data";
+    const std::string role = kUserRole;
+    ASSERT_EQ(hosttest::run(std::string("bash ") + TVX_TEST_KIT + " role " + hosttest::kitRoot() +
+                            " --instance " + hosttest::kInstance + " " + kUser + " >/dev/null"),
+              0);
+    struct Revoke {
+        std::string role;
+        ~Revoke() { hosttest::admin("REVOKE pg_write_server_files, pg_read_server_files FROM " + role); }
+    } revoke{role};
+    hosttest::admin("REVOKE pg_write_server_files, pg_read_server_files FROM " + role);
+    TvxError fresh;
+    conn_->commit(fresh);
+    const auto index = [](const std::string& path) -> Edit {
+        return [path](TvxCommandInput& input) { input.ivIndexDirectory = path; };
+    };
+    const auto work = [](const std::string& path) -> Edit {
+        return [path](TvxCommandInput& input) { input.ivWorkDirectory = path; };
+    };
+    const auto modelFile = [](const std::string& path) -> Edit {
+        return [path](TvxCommandInput& input) {
+            input.ivFormat = "HTML";
+            input.ivModelName = "M";
+            input.ivModelFile = path;
+        };
+    };
+    const std::string inside = instance + "/xdqext/indexes/mine";
+    const Entry refused = product(143, 1032, 25, {kUser});
+    check({
+        {"inside the instance", index(inside), accepted(), {}},
+        {"a data directory, without the right", index(data + "/base"), refused, {}},
+        {"a work folder outside, without the right", work("/var/tmp/ix"), refused, {}},
+        {"a model file outside, without the right", modelFile("/etc/hosts"), refused, {}},
+    });
+    // Granted by another session: the checks' connection sees it from its
+    // next transaction on.
+    TvxError scratch;
+    ASSERT_TRUE(hosttest::admin("GRANT pg_write_server_files TO " + role));
+    conn_->commit(scratch);
+    check({
+        {"a folder outside, with the right to write", work("/var/tmp/ix"), accepted(), {}},
+        {"a model file outside, with the right to write only", modelFile("/etc/hosts"), refused, {}},
+    });
+    // Its insert says why; the check's number is the same for every caller.
+    auto create = command<Create>(request(index(data + "/base")), kUser);
+    TvxError error;
+    EXPECT_EQ(create->checkIndex(error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 360);
+    const std::vector<std::string> why = entryOf(error).inserts;
+    ASSERT_EQ(why.size(), 1u);
+    EXPECT_NE(why[0].find("data directory " + data), std::string::npos) << why[0];
+    auto byDbadm = command<Create>(request(index(data + "/base")), kDbadm);
+    error.reset();
+    EXPECT_EQ(byDbadm->checkIndex(error), 1u);
+    EXPECT_EQ(entryOf(error).reason, 360);
+    ASSERT_TRUE(hosttest::admin("GRANT pg_read_server_files TO " + role));
+    conn_->commit(scratch);
+    check({{"a model file outside, with the right to read",
+            modelFile("/etc/hosts"),
+            product(312, 641, 1, {"/etc/hosts"}),
+            {}}});
 }
 
 TEST_F(CreateChecks, CacheRecreateAndCapture) {

@@ -126,7 +126,9 @@ protected:
         ASSERT_EQ(service_->line(), "ready");
         directory_ = inst + "/ixcmd-ix";
         std::filesystem::remove_all(directory_);
-        for (const char* dir : {"", "/NODE0000"}) ASSERT_EQ(::mkdir((directory_ + dir).c_str(), 0755), 0);
+        // The partition's folder as the workers make it: the owner's alone.
+        ASSERT_EQ(::mkdir(directory_.c_str(), 0755), 0);
+        ASSERT_EQ(::mkdir((directory_ + "/NODE0000").c_str(), 0700), 0);
     }
     void TearDown() override {
         if (service_) {

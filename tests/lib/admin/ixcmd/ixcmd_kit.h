@@ -32,6 +32,7 @@ using utiltest::describe;
 // The request's users: one with CONTROL on the index's table (also the
 // index schema), one with no authority at all.
 inline const char* const kUser = "TVXIXUSR";
+inline const char* const kUserRole = "tvxixusr";  // its PostgreSQL role: the host id case-swapped
 inline const char* const kNobody = "TVXIXNONE";
 inline const char* const kIndex = "IX000001";
 

@@ -78,8 +78,9 @@ protected:
         }
         directory_ = inst + "/tvxupd-ix";
         std::filesystem::remove_all(directory_);
+        // The partition's folder as the workers make it: the owner's alone.
         for (const char* dir : {"", "/NODE0000"}) {
-            ASSERT_EQ(::mkdir((directory_ + dir).c_str(), 0755), 0);
+            ASSERT_EQ(::mkdir((directory_ + dir).c_str(), *dir == '\0' ? 0755 : 0700), 0);
             ASSERT_EQ(own(directory_ + dir), 0);
         }
         config_ = inst + "/tvxupd-lm.cfg";

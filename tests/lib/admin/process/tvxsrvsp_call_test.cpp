@@ -12,6 +12,7 @@
 
 #include "tests/lib/admin/process/process_test_util.h"
 #include "tests/lib/util/cli/tvxcli_kit.h"
+#include "tests/support/other_account.h"
 #include "tvxcli.h"
 #include "tvxtrans.h"
 #include "tvxutil.h"
@@ -137,6 +138,33 @@ TEST_F(Call, AnOwnerWithoutDATAACCESSStartsNoProgram) {
     TvxError error;
     EXPECT_EQ(call("HELP", error), 1u);
     EXPECT_EQ(entryOf(error).code, 301);
+    EXPECT_TRUE(seen().empty());
+}
+
+// The instance's namespace folder made first by another local account (the
+// kit's own moved aside meanwhile): the procedure's block, a named object
+// of the server process, is refused at once with error 360, which names
+// the folder and its owner, and no program runs.
+TEST_F(Call, ANamespaceFolderOfAnotherAccountRefusesTheCommandAtOnce) {
+    const std::optional<tvxtest::Account> other = tvxtest::otherAccount();
+    if (!other) GTEST_SKIP() << "needs root and the account xdqplain";
+    const std::string folder = std::string("/dev/shm/tvx-") + hosttest::kInstance;
+    const std::string aside = folder + ".aside";
+    ASSERT_EQ(std::rename(folder.c_str(), aside.c_str()), 0);
+    struct Restore {
+        std::string folder, aside;
+        ~Restore() {
+            hosttest::run("rm -rf " + folder);
+            std::rename(aside.c_str(), folder.c_str());
+        }
+    } restore{folder, aside};
+    ASSERT_EQ(hosttest::run("runuser -u " + other->name + " -- mkdir -m 0755 " + folder), 0);
+    TvxError error;
+    EXPECT_EQ(call("HELP", error), 1u);
+    EXPECT_EQ(entryOf(error).code, 360);
+    ASSERT_EQ(entryOf(error).inserts.size(), 1u);
+    EXPECT_NE(entryOf(error).inserts[0].find(folder), std::string::npos) << entryOf(error).inserts[0];
+    EXPECT_NE(entryOf(error).inserts[0].find("\"" + other->name + "\""), std::string::npos);
     EXPECT_TRUE(seen().empty());
 }
 

@@ -88,10 +88,13 @@ struct World {
     std::unique_ptr<lmproc::LockStandIn> locks;
     bool ok = false;
 
-    World() {
+    // The lock service's waits: milliseconds of an S lock's wait, two
+    // attempts each.
+    explicit World(int sWait = 1) {
         if (!useTestInstance() || !asOwner("mkdir -m 0755 " + dir)) return;
         const std::string config = dir + "/xdqextlm.cfg";
-        std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"1\" SATTEMPT=\"2\"\r\n"
+        std::ofstream(config) << "<DEFAULT UWAIT=\"1\" UATTEMPT=\"2\" SWAIT=\"" << sWait
+                              << "\" SATTEMPT=\"2\"\r\n"
                                  "          XWAIT=\"1\" XATTEMPT=\"2\"/>\r\n";
         ::chmod(config.c_str(), 0644);
         if (!startLocks()) return;

@@ -49,6 +49,8 @@ protected:
         for (std::string line; std::getline(settings, line);)
             if (line.rfind("OWNER", 0) != 0) kept += line + "\n";
         std::ofstream(instanceDir() + "/instance.cfg") << kept << "OWNER = " << own->pw_name << "\n";
+        // And its namespace of named objects, in the group that the kit gave it.
+        ASSERT_EQ(::chown(("/dev/shm/tvx-" + instance_).c_str(), own->pw_uid, static_cast<gid_t>(-1)), 0);
     }
     void SetUp() override {
         KitServiceTest::SetUp();

@@ -38,17 +38,21 @@ protected:
     tvxtest::ScratchDir dir_;
 };
 
+// Made for the owner alone, and reused while it stays so; one opened to
+// others is refused (the rules' own cases: tvxnodedir_trust_test.cpp).
 TEST_F(IndexDirectories, ThePartitionDirectoryIsMadeForTheOwnerOrReused) {
     TvxError error;
     EXPECT_EQ(createIndexDirectories(7, dir_.path(), error), 0u);
     struct stat st;
     ASSERT_EQ(::stat(dir_.file("NODE0007").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0700u);
-    ASSERT_EQ(::chmod(dir_.file("NODE0007").c_str(), 0750), 0);
     EXPECT_EQ(createIndexDirectories(7, dir_.path() + "/", error), 0u);
+    EXPECT_EQ(error.currentEntry().errorCode, 1);
+    ASSERT_EQ(::chmod(dir_.file("NODE0007").c_str(), 0750), 0);
+    EXPECT_EQ(createIndexDirectories(7, dir_.path() + "/", error), 1u);
+    EXPECT_EQ(error.currentEntry().errorCode, 360);
     ASSERT_EQ(::stat(dir_.file("NODE0007").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0750u);
-    EXPECT_EQ(error.currentEntry().errorCode, 1);
 }
 
 // Both failures name the directory as the caller gave it, with the probe

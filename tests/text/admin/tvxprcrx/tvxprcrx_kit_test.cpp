@@ -61,13 +61,19 @@ TEST_F(CreateIndex, ATemporaryCacheGetsNoDirectoryAndAnIndexWithoutModelsStays) 
 TEST_F(CreateIndex, ExistingPartitionDirectoriesAreReused) {
     catalog();
     model("M0", 0, kModelXml);
+    // The owner's alone, as the workers make them; a file in each tells
+    // that they are not made anew.
     for (int p : partitions()) {
-        ASSERT_EQ(::mkdir(node(settings_.indexDirectory, p).c_str(), 0750), 0);
-        ASSERT_EQ(::mkdir(node(settings_.workDirectory, p).c_str(), 0750), 0);
+        for (const std::string& folder :
+             {node(settings_.indexDirectory, p), node(settings_.workDirectory, p)}) {
+            ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+            std::ofstream(folder + "/kept") << "kept";
+        }
     }
     for (const Outcome& o : create()) EXPECT_EQ(o.rating, 0u) << o.code << " " << o.insert;
     for (int p : partitions()) {
-        EXPECT_EQ(mode(node(settings_.indexDirectory, p)), 0750u);
+        EXPECT_EQ(mode(node(settings_.indexDirectory, p)), 0700u);
+        EXPECT_EQ(tvxtest::readFile(node(settings_.workDirectory, p) + "/kept"), "kept");
         EXPECT_EQ(engineModels(settings_.indexDirectory, p), "M0*");
     }
 }

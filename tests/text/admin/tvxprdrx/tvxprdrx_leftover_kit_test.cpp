@@ -33,8 +33,11 @@ TEST_F(DropIndex, TheLeftoversOfKilledRunsGoBeforeACreateAndAfterADrop) {
     };
     const std::vector<std::string> others = {".zolcopy.OTHERIX1.ini.Ij56Kl", "OTHERIX1.ini"};
     std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    std::filesystem::create_directories(work, ignored);
+    // The partition folders as the workers make them: the owner's alone.
+    for (const std::string& made : {folder, work}) {
+        std::filesystem::create_directories(made, ignored);
+        std::filesystem::permissions(made, std::filesystem::perms::owner_all, ignored);
+    }
     leave();
     created();
     for (const std::string& name : engineFiles())
