@@ -186,7 +186,7 @@ int32_t cancelAfterAsks() { return ++g_asks >= g_answerFrom ? 1 : 0; }
 void cancelFromAsk(int32_t ask) {
     g_asks = 0;
     g_answerFrom = ask;
-    static const HostSessionServices services{&cancelAfterAsks, nullptr, nullptr};
+    static const HostSessionServices services{&cancelAfterAsks, nullptr, nullptr, nullptr};
     hostSetSessionServices(&services);
 }
 

@@ -28,7 +28,7 @@ protected:
         ix = t.index(db, "IX");
         g_stop = false;
         g_asks = 0;
-        static const HostSessionServices services{&statementToStop, nullptr, nullptr};
+        static const HostSessionServices services{&statementToStop, nullptr, nullptr, nullptr};
         hostSetSessionServices(&services);
     }
     ~CancelledLocks() override { hostSetSessionServices(nullptr); }
@@ -101,7 +101,8 @@ TEST_F(CancelledLocks, TheDefaultSleepEndsWithinAPiece) {
     g_asks = 0;
     static int32_t asksToStop = 0;
     asksToStop = 3;
-    static const HostSessionServices late{[] { return ++g_asks >= asksToStop ? 1 : 0; }, nullptr, nullptr};
+    static const HostSessionServices late{[] { return ++g_asks >= asksToStop ? 1 : 0; }, nullptr, nullptr,
+                                          nullptr};
     hostSetSessionServices(&late);
     EXPECT_EQ(lockIndex(TVXLM_LOCK_U, &second), TVXLM_RC_ERROR);
     EXPECT_EQ(e.reasonCode, 4);
