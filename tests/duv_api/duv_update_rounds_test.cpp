@@ -83,13 +83,7 @@ public:
         }
         rows_.erase(it);
     }
-    bool holds(const std::string& name) const { return rows_.count(name) != 0; }
     const std::vector<std::string>& tokens(const std::string& name) const { return rows_.at(name); }
-    const std::map<std::string, std::vector<std::string>>& rows() const { return rows_; }
-    size_t rowsOfWord(const std::string& w) const {
-        const auto it = rowsOf_.find(w);
-        return it == rowsOf_.end() ? 0 : it->second.size();
-    }
     const std::unordered_map<std::string, Names>& words() const { return rowsOf_; }
 
     Names word(const std::string& w) const {
