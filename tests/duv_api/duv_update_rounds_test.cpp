@@ -229,7 +229,7 @@ protected:
 };
 
 std::string rowName(size_t i) {
-    char text[16];
+    char text[24];
     snprintf(text, sizeof text, "r%06zu", i);
     return text;
 }
